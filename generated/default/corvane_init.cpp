@@ -1,0 +1,11 @@
+#include "generated/corvane_init.h"
+
+#include <vector>
+
+rex::PPCImageInfo corvane_init() {
+  static const std::vector<rex::runtime::FunctionRecord> table = rex::runtime::RegisteredFunctions();
+  rex::PPCImageInfo info;
+  info.functions = table.data();
+  info.function_count = table.size();
+  return info;
+}

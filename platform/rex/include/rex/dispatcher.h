@@ -1,0 +1,121 @@
+#pragma once
+// Calls between guest functions go through the dispatcher by guest address, so a hook or a test's
+// fake stands in for every caller.
+
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace rex::system {
+class ThreadState;
+}
+
+namespace rex::runtime {
+
+// Raised when guest code calls an address that has no function: the program never jumps blindly.
+class UnknownGuestFunction : public std::runtime_error {
+ public:
+  explicit UnknownGuestFunction(uint32_t address);
+  uint32_t address() const { return address_; }
+
+ private:
+  uint32_t address_;
+};
+
+class FunctionDispatcher {
+ public:
+  explicit FunctionDispatcher(memory::Memory* memory, uint32_t code_base = memory::kCodeBase,
+                              uint32_t code_size = memory::kCodeSize);
+
+  memory::Memory* memory() const { return memory_; }
+  uint8_t* base() const { return memory_ ? memory_->virtual_membase() : nullptr; }
+
+  // Enters the records, resolving several at one address by kind (hook > translated > stand-in).
+  // Two records of the same kind at one address are a build fault: logged, the first one kept,
+  // and the result is false.
+  bool Install(std::span<const FunctionRecord> records);
+  bool InstallRegistered() { return Install(RegisteredFunctions()); }
+
+  // Replaces the entry at an address and returns the one it replaced (null when none).
+  GuestFunction SetFunction(uint32_t address, GuestFunction function);
+  GuestFunction Lookup(uint32_t address) const {
+    const uint32_t off = address - code_base_;
+    if (off < code_size_ && (off & 3) == 0) return code_table_[off >> 2];
+    auto it = other_.find(address);
+    return it == other_.end() ? nullptr : it->second;
+  }
+  const char* NameOf(uint32_t address) const;
+
+  // Runs the function at the address; throws UnknownGuestFunction when there is none.
+  void Call(PPCContext& ctx, uint32_t address) {
+    GuestFunction f = Lookup(address);
+    if (!f) [[unlikely]] ThrowUnknown(address);
+    f(ctx, base());
+  }
+
+  // Runs a guest function to its return on the calling thread with the thread state's context
+  // and stack, arguments in r3 onwards. Returns r3.
+  uint32_t ExecuteInterrupt(system::ThreadState* thread_state, uint32_t address,
+                            const uint64_t* args, size_t arg_count);
+
+ private:
+  [[noreturn]] static void ThrowUnknown(uint32_t address);
+
+  memory::Memory* memory_;
+  uint32_t code_base_;
+  uint32_t code_size_;
+  std::vector<GuestFunction> code_table_;
+  std::unordered_map<uint32_t, GuestFunction> other_;
+  std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
+};
+
+// The process's dispatcher (one function table per process); tests install their own.
+FunctionDispatcher* CurrentDispatcher();
+void SetCurrentDispatcher(FunctionDispatcher* dispatcher);
+
+}  // namespace rex::runtime
+
+namespace rex {
+
+// Calls a guest function by address through the process's dispatcher.
+inline void CallGuest(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {
+  runtime::CurrentDispatcher()->Call(ctx, address);
+}
+
+// Virtual call: the object's vtable word at +0, the slot's function at vtable + 4 * slot.
+// r3 is set to the object; other argument registers are the caller's.
+inline void CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot) {
+  const uint32_t vtable = Load32(base, object);
+  const uint32_t fn = Load32(base, vtable + 4 * slot);
+  ctx.r3 = object;
+  CallGuest(ctx, base, fn);
+}
+
+// A frame on the guest stack for records a function keeps there: moves r1 down by the rounded size
+// (plus the back chain) and restores it on destruction.
+class GuestStackFrame {
+ public:
+  GuestStackFrame(PPCContext& ctx, uint8_t* base, uint32_t size)
+      : ctx_(ctx), saved_r1_(ctx.r1) {
+    const uint32_t bytes = (size + 16 + 15) & ~15u;
+    ctx.r1 = uint32_t(saved_r1_) - bytes;
+    Store32(base, uint32_t(ctx.r1), uint32_t(saved_r1_));  // back chain
+  }
+  ~GuestStackFrame() { ctx_.r1 = saved_r1_; }
+  GuestStackFrame(const GuestStackFrame&) = delete;
+  GuestStackFrame& operator=(const GuestStackFrame&) = delete;
+  // Guest address of the frame's local area at the given offset (past the 16-byte link area).
+  uint32_t Local(uint32_t offset = 0) const { return uint32_t(ctx_.r1) + 16 + offset; }
+
+ private:
+  PPCContext& ctx_;
+  uint64_t saved_r1_;
+};
+
+}  // namespace rex

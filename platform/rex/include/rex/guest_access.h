@@ -1,0 +1,87 @@
+#pragma once
+// Typed big-endian access to guest memory. Every module reads and writes guest data through these;
+// none casts a guest address to a host structure.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace rex {
+
+// The 0xE0000000 window is mapped 4 KiB further on in host memory.
+constexpr uint32_t kHighWindowBase = 0xE0000000u;
+constexpr uint64_t kHighWindowHostOffset = 0x1000u;
+
+inline uint8_t* HostPtr(uint8_t* base, uint32_t addr) {
+  return base + addr + (addr >= kHighWindowBase ? kHighWindowHostOffset : 0);
+}
+inline const uint8_t* HostPtr(const uint8_t* base, uint32_t addr) {
+  return base + addr + (addr >= kHighWindowBase ? kHighWindowHostOffset : 0);
+}
+
+inline uint16_t ByteSwap16(uint16_t v) { return __builtin_bswap16(v); }
+inline uint32_t ByteSwap32(uint32_t v) { return __builtin_bswap32(v); }
+inline uint64_t ByteSwap64(uint64_t v) { return __builtin_bswap64(v); }
+
+// Loads from and stores to a host pointer holding big-endian data.
+inline uint16_t LoadBE16(const void* p) { uint16_t v; std::memcpy(&v, p, 2); return ByteSwap16(v); }
+inline uint32_t LoadBE32(const void* p) { uint32_t v; std::memcpy(&v, p, 4); return ByteSwap32(v); }
+inline uint64_t LoadBE64(const void* p) { uint64_t v; std::memcpy(&v, p, 8); return ByteSwap64(v); }
+inline void StoreBE16(void* p, uint16_t v) { v = ByteSwap16(v); std::memcpy(p, &v, 2); }
+inline void StoreBE32(void* p, uint32_t v) { v = ByteSwap32(v); std::memcpy(p, &v, 4); }
+inline void StoreBE64(void* p, uint64_t v) { v = ByteSwap64(v); std::memcpy(p, &v, 8); }
+
+// Guest-address accessors.
+inline uint8_t Load8(const uint8_t* base, uint32_t a) { return *HostPtr(base, a); }
+inline uint16_t Load16(const uint8_t* base, uint32_t a) { return LoadBE16(HostPtr(base, a)); }
+inline uint32_t Load32(const uint8_t* base, uint32_t a) { return LoadBE32(HostPtr(base, a)); }
+inline uint64_t Load64(const uint8_t* base, uint32_t a) { return LoadBE64(HostPtr(base, a)); }
+inline float LoadF32(const uint8_t* base, uint32_t a) { return std::bit_cast<float>(Load32(base, a)); }
+inline double LoadF64(const uint8_t* base, uint32_t a) { return std::bit_cast<double>(Load64(base, a)); }
+
+inline void Store8(uint8_t* base, uint32_t a, uint8_t v) { *HostPtr(base, a) = v; }
+inline void Store16(uint8_t* base, uint32_t a, uint16_t v) { StoreBE16(HostPtr(base, a), v); }
+inline void Store32(uint8_t* base, uint32_t a, uint32_t v) { StoreBE32(HostPtr(base, a), v); }
+inline void Store64(uint8_t* base, uint32_t a, uint64_t v) { StoreBE64(HostPtr(base, a), v); }
+inline void StoreF32(uint8_t* base, uint32_t a, float v) { Store32(base, a, std::bit_cast<uint32_t>(v)); }
+inline void StoreF64(uint8_t* base, uint32_t a, double v) { Store64(base, a, std::bit_cast<uint64_t>(v)); }
+
+// Byte blocks (no swapping). Ranges must not cross from below into the 0xE0000000 window.
+inline void CopyToGuest(uint8_t* base, uint32_t a, const void* src, size_t n) {
+  std::memcpy(HostPtr(base, a), src, n);
+}
+inline void CopyFromGuest(const uint8_t* base, uint32_t a, void* dst, size_t n) {
+  std::memcpy(dst, HostPtr(base, a), n);
+}
+inline void FillGuest(uint8_t* base, uint32_t a, uint8_t value, size_t n) {
+  std::memset(HostPtr(base, a), value, n);
+}
+
+// C strings: the read stops at the terminator or after max_len bytes, whichever comes first.
+inline std::string LoadString(const uint8_t* base, uint32_t a, size_t max_len = 4096) {
+  const char* p = reinterpret_cast<const char*>(HostPtr(base, a));
+  return std::string(p, strnlen(p, max_len));
+}
+// Writes the text and its terminator.
+inline void StoreString(uint8_t* base, uint32_t a, std::string_view s) {
+  CopyToGuest(base, a, s.data(), s.size());
+  Store8(base, a + uint32_t(s.size()), 0);
+}
+// Wide strings: big-endian UTF-16 code units, terminated by a zero unit.
+inline std::u16string LoadWString(const uint8_t* base, uint32_t a, size_t max_units = 4096) {
+  std::u16string out;
+  for (size_t i = 0; i < max_units; ++i) {
+    uint16_t c = Load16(base, a + uint32_t(2 * i));
+    if (c == 0) break;
+    out.push_back(char16_t(c));
+  }
+  return out;
+}
+inline void StoreWString(uint8_t* base, uint32_t a, std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) Store16(base, a + uint32_t(2 * i), uint16_t(s[i]));
+  Store16(base, a + uint32_t(2 * s.size()), 0);
+}
+
+}  // namespace rex

@@ -1,0 +1,239 @@
+#pragma once
+// Kernel objects and guest threads.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rex/dispatcher.h"
+#include "rex/memory.h"
+#include "rex/ppc_context.h"
+
+namespace rex::system {
+
+// Status codes in the console's style.
+constexpr uint32_t X_STATUS_SUCCESS = 0x00000000u;
+constexpr uint32_t X_STATUS_ABANDONED_WAIT_0 = 0x00000080u;
+constexpr uint32_t X_STATUS_TIMEOUT = 0x00000102u;
+constexpr uint32_t X_STATUS_UNSUCCESSFUL = 0xC0000001u;
+constexpr uint32_t X_STATUS_INVALID_PARAMETER = 0xC000000Du;
+constexpr uint32_t X_STATUS_NO_MEMORY = 0xC0000017u;
+
+class XThread;
+class KernelState;
+
+// Reference-counted kernel object. Created with one reference held by the creator.
+class XObject {
+ public:
+  explicit XObject(KernelState* kernel_state);
+  virtual ~XObject() = default;
+  XObject(const XObject&) = delete;
+  XObject& operator=(const XObject&) = delete;
+
+  KernelState* kernel_state() const { return kernel_state_; }
+  void Retain() { ref_count_.fetch_add(1, std::memory_order_relaxed); }
+  // Drops one reference; the object is deleted with the last one.
+  void Release();
+  int32_t ref_count() const { return ref_count_.load(); }
+
+  // Waits until the object is signalled. timeout_us: null waits forever. Returns X_STATUS_SUCCESS,
+  // X_STATUS_ABANDONED_WAIT_0 or X_STATUS_TIMEOUT.
+  uint32_t Wait(uint32_t wait_reason, uint32_t processor_mode, bool alertable,
+                const int64_t* timeout_us);
+
+ protected:
+  // Signalled-state protocol under the object's mutex: IsSignalled is asked before a wait and
+  // Acquire is called once a waiter is satisfied (auto-reset objects consume the signal).
+  virtual bool IsSignalledLocked() const = 0;
+  virtual uint32_t AcquireLocked() { return X_STATUS_SUCCESS; }
+  void NotifyLocked() { cv_.notify_all(); }
+  std::mutex mutex_;
+
+ private:
+  KernelState* kernel_state_;
+  std::atomic<int32_t> ref_count_{1};
+  std::condition_variable cv_;
+};
+
+class XEvent : public XObject {
+ public:
+  XEvent(KernelState* kernel_state, bool manual_reset, bool initial_state);
+  void Set();
+  void Reset();
+  void Pulse();
+  bool IsSignalled();
+
+ protected:
+  bool IsSignalledLocked() const override { return signalled_; }
+  uint32_t AcquireLocked() override {
+    if (!manual_reset_) signalled_ = false;
+    return X_STATUS_SUCCESS;
+  }
+
+ private:
+  bool manual_reset_;
+  bool signalled_;
+};
+
+class XSemaphore : public XObject {
+ public:
+  XSemaphore(KernelState* kernel_state, int32_t initial_count, int32_t maximum_count);
+  // Adds to the count; false (count unchanged) when it would pass the maximum.
+  bool Release(int32_t count, int32_t* previous_count = nullptr);
+  using XObject::Release;
+
+ protected:
+  bool IsSignalledLocked() const override { return count_ > 0; }
+  uint32_t AcquireLocked() override {
+    --count_;
+    return X_STATUS_SUCCESS;
+  }
+
+ private:
+  int32_t count_;
+  int32_t maximum_;
+};
+
+// The context and stack a guest thread runs on.
+class ThreadState {
+ public:
+  ThreadState(KernelState* kernel_state, uint32_t stack_size, uint32_t thread_id);
+  ~ThreadState();
+  PPCContext* context() { return &context_; }
+  uint32_t stack_base() const { return stack_base_; }   // lowest address
+  uint32_t stack_limit() const { return stack_base_ + stack_size_; }
+  uint32_t stack_size() const { return stack_size_; }
+  uint32_t thread_id() const { return thread_id_; }
+
+ private:
+  KernelState* kernel_state_;
+  PPCContext context_;
+  uint32_t stack_base_ = 0;
+  uint32_t stack_size_;
+  uint32_t thread_id_;
+};
+
+// A guest thread. It owns a host thread, a guest stack and a nonzero thread id, and is signalled
+// when it ends.
+class XThread : public XObject {
+ public:
+  struct CreationParams {
+    uint32_t stack_size = 64 * 1024;
+    uint32_t creation_flags = 0;  // bit 0: created suspended
+    uint32_t start_address = 0;   // guest function to run
+    uint32_t start_context = 0;   // handed in r3
+  };
+  static constexpr uint32_t kCreateSuspended = 1;
+
+  XThread(KernelState* kernel_state, const CreationParams& params, std::string name = {});
+  ~XThread() override;
+
+  // Starts the host thread (held at the start while suspended). Returns X_STATUS_SUCCESS.
+  uint32_t Create();
+  void Resume();
+  // Blocks until the thread has ended (no-op for a thread never created).
+  void Join();
+
+  static XThread* GetCurrentThread();
+  static uint32_t GetCurrentThreadId();
+
+  uint32_t thread_id() const { return thread_state_->thread_id(); }
+  ThreadState* thread_state() const { return thread_state_.get(); }
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  uint8_t active_cpu() const { return active_cpu_.load(); }
+  void SetActiveCpu(uint8_t cpu) { active_cpu_.store(cpu > 5 ? 5 : cpu); }
+  bool running() const { return running_.load(); }
+  bool has_ended() const { return ended_.load(); }
+  uint32_t exit_code() const { return exit_code_; }
+  // An error that ended the thread (an unknown guest address, an uncaught guest exception).
+  const std::string& failure() const { return failure_; }
+
+ protected:
+  bool IsSignalledLocked() const override { return ended_.load(); }
+  // The thread's work; the base runs the guest start function.
+  virtual uint32_t Execute();
+  void RunBody();
+
+  CreationParams params_;
+  std::unique_ptr<ThreadState> thread_state_;
+  std::string name_;
+  std::thread host_thread_;
+  std::atomic<uint8_t> active_cpu_{0};
+  std::atomic<bool> running_{false};
+  std::atomic<bool> ended_{false};
+  std::mutex suspend_mutex_;
+  std::condition_variable suspend_cv_;
+  bool suspended_ = false;
+  uint32_t exit_code_ = 0;
+  std::string failure_;
+};
+
+// A host thread with a guest identity (a thread id, a guest stack, a context for interrupts).
+class XHostThread : public XThread {
+ public:
+  XHostThread(KernelState* kernel_state, uint32_t stack_size, uint32_t creation_flags,
+              std::function<int()> host_fn);
+
+ protected:
+  uint32_t Execute() override;
+
+ private:
+  std::function<int()> host_fn_;
+};
+
+// Process-wide kernel state: guest memory, the dispatcher, thread ids, notification listeners.
+class KernelState {
+ public:
+  KernelState(memory::Memory* memory, runtime::FunctionDispatcher* dispatcher);
+  ~KernelState();
+
+  memory::Memory* memory() const { return memory_; }
+  runtime::FunctionDispatcher* function_dispatcher() const { return dispatcher_; }
+  uint32_t AllocateThreadId() { return next_thread_id_.fetch_add(1); }
+
+  // Delivers a system notification to every listener. Returns the number of listeners reached.
+  using NotificationListener = std::function<void(uint32_t id, uint32_t value)>;
+  int AddNotificationListener(NotificationListener listener);
+  void RemoveNotificationListener(int token);
+  size_t BroadcastNotification(uint32_t id, uint32_t value);
+
+ private:
+  memory::Memory* memory_;
+  runtime::FunctionDispatcher* dispatcher_;
+  std::atomic<uint32_t> next_thread_id_{1};
+  std::mutex listeners_mutex_;
+  int next_listener_token_ = 1;
+  std::vector<std::pair<int, NotificationListener>> listeners_;
+};
+
+KernelState* kernel_state();
+void set_kernel_state(KernelState* state);
+
+}  // namespace rex::system
+
+namespace rex::thread {
+
+// A counting semaphore for host code (the audio frame semaphore).
+class Semaphore {
+ public:
+  Semaphore(int32_t initial, int32_t maximum) : count_(initial), maximum_(maximum) {}
+  bool Release(int32_t count = 1);
+  void Wait();
+  bool TryWait();
+  int32_t count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  int32_t count_;
+  int32_t maximum_;
+};
+
+}  // namespace rex::thread

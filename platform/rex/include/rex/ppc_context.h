@@ -1,0 +1,44 @@
+#pragma once
+// The PowerPC register context every translated function and every hook works on.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rex::system {
+class XThread;
+}
+
+struct PPCCRField {
+  bool lt = false;
+  bool gt = false;
+  bool eq = false;
+  bool so = false;
+};
+
+struct PPCContext {
+  // General registers. Arguments arrive in r3-r10, the result leaves in r3, r1 is the stack pointer.
+  uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0, r6 = 0, r7 = 0;
+  uint64_t r8 = 0, r9 = 0, r10 = 0, r11 = 0, r12 = 0, r13 = 0, r14 = 0, r15 = 0;
+  uint64_t r16 = 0, r17 = 0, r18 = 0, r19 = 0, r20 = 0, r21 = 0, r22 = 0, r23 = 0;
+  uint64_t r24 = 0, r25 = 0, r26 = 0, r27 = 0, r28 = 0, r29 = 0, r30 = 0, r31 = 0;
+  // Floating-point registers. Float arguments arrive in f1-f13, the result leaves in f1.
+  double f0 = 0, f1 = 0, f2 = 0, f3 = 0, f4 = 0, f5 = 0, f6 = 0, f7 = 0;
+  double f8 = 0, f9 = 0, f10 = 0, f11 = 0, f12 = 0, f13 = 0, f14 = 0, f15 = 0;
+  double f16 = 0, f17 = 0, f18 = 0, f19 = 0, f20 = 0, f21 = 0, f22 = 0, f23 = 0;
+  double f24 = 0, f25 = 0, f26 = 0, f27 = 0, f28 = 0, f29 = 0, f30 = 0, f31 = 0;
+  uint64_t lr = 0;
+  uint64_t ctr = 0;
+  uint64_t xer = 0;
+  PPCCRField cr0, cr1, cr2, cr3, cr4, cr5, cr6, cr7;
+  uint32_t fpscr = 0;
+  // The guest thread this context runs on (null for a context made by host code outside any thread).
+  rex::system::XThread* thread = nullptr;
+
+  // Indexed access for code that walks the register file (argument marshalling, dumps).
+  uint64_t& gpr(unsigned n) { return (&r0)[n & 31]; }
+  uint64_t gpr(unsigned n) const { return (&r0)[n & 31]; }
+  double& fpr(unsigned n) { return (&f0)[n & 31]; }
+  double fpr(unsigned n) const { return (&f0)[n & 31]; }
+};
+
+static_assert(sizeof(uint64_t) * 32 == offsetof(PPCContext, f0), "general registers are contiguous");

@@ -1,0 +1,98 @@
+#include "rex/chrono.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace rex::chrono {
+namespace {
+
+struct ClockState {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::atomic<bool> fake{false};
+  std::atomic<uint64_t> fake_ns{0};
+  uint64_t epoch = 0;  // bumped to end every current sleep
+  int fake_sleepers = 0;
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+ClockState& State() {
+  static auto* s = new ClockState();
+  return *s;
+}
+
+}  // namespace
+
+uint64_t Clock::QueryHostTickCount() {
+  ClockState& s = State();
+  if (s.fake.load(std::memory_order_acquire)) return s.fake_ns.load(std::memory_order_acquire);
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now() - s.start)
+                      .count());
+}
+
+uint64_t Clock::QueryGuestTickCount() {
+  const unsigned __int128 ns = QueryHostTickCount();
+  return uint64_t(ns * guest_tick_frequency() / host_tick_frequency());
+}
+
+void Clock::SetFake(bool fake) {
+  ClockState& s = State();
+  {
+    std::lock_guard lock(s.mutex);
+    s.fake_ns.store(0);
+    s.fake.store(fake, std::memory_order_release);
+    ++s.epoch;
+  }
+  s.cv.notify_all();
+}
+
+bool Clock::is_fake() { return State().fake.load(std::memory_order_acquire); }
+
+void Clock::AdvanceFake(uint64_t nanoseconds) {
+  ClockState& s = State();
+  {
+    std::lock_guard lock(s.mutex);
+    s.fake_ns.fetch_add(nanoseconds, std::memory_order_acq_rel);
+  }
+  s.cv.notify_all();
+}
+
+}  // namespace rex::chrono
+
+namespace rex::thread {
+
+void Sleep(uint64_t microseconds) {
+  auto& s = rex::chrono::State();
+  std::unique_lock lock(s.mutex);
+  const uint64_t epoch = s.epoch;
+  if (s.fake.load()) {
+    const uint64_t until = s.fake_ns.load() + microseconds * 1000;
+    ++s.fake_sleepers;
+    s.cv.notify_all();
+    s.cv.wait(lock, [&] { return s.epoch != epoch || !s.fake.load() || s.fake_ns.load() >= until; });
+    --s.fake_sleepers;
+    return;
+  }
+  s.cv.wait_for(lock, std::chrono::microseconds(microseconds), [&] { return s.epoch != epoch; });
+}
+
+void WaitForFakeSleepers(int count) {
+  auto& s = rex::chrono::State();
+  std::unique_lock lock(s.mutex);
+  s.cv.wait(lock, [&] { return s.fake_sleepers >= count || !s.fake.load(); });
+}
+
+void InterruptSleeps() {
+  auto& s = rex::chrono::State();
+  {
+    std::lock_guard lock(s.mutex);
+    ++s.epoch;
+  }
+  s.cv.notify_all();
+}
+
+}  // namespace rex::thread

@@ -1,0 +1,51 @@
+#include "rex/filesystem.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+namespace rex::filesystem {
+
+std::filesystem::path GetExecutableFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::filesystem::current_path();
+  return exe.parent_path();
+}
+
+std::optional<std::filesystem::path> ResolveGuestPath(const std::filesystem::path& game_data_root,
+                                                      const std::string& guest_path) {
+  const auto colon = guest_path.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::string device = guest_path.substr(0, colon);
+  std::transform(device.begin(), device.end(), device.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (device != "game" && device != "d") return std::nullopt;
+  std::filesystem::path out = game_data_root;
+  std::string part;
+  auto flush = [&]() -> bool {
+    if (part.empty() || part == ".") {
+      part.clear();
+      return true;
+    }
+    if (part == "..") return false;  // the guest never leaves its device
+    out /= part;
+    part.clear();
+    return true;
+  };
+  for (size_t i = colon + 1; i < guest_path.size(); ++i) {
+    const char c = guest_path[i];
+    if (c == '\\' || c == '/') {
+      if (!flush()) return std::nullopt;
+    } else if (c == '\0') {
+      return std::nullopt;
+    } else {
+      part.push_back(c);
+    }
+  }
+  if (!flush()) return std::nullopt;
+  return out;
+}
+
+}  // namespace rex::filesystem

@@ -1,0 +1,95 @@
+#include "rex/function_table.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "rex/dispatcher.h"
+#include "rex/logging.h"
+
+namespace rex::runtime {
+namespace {
+
+std::vector<FunctionRecord>& Records() {
+  static auto* r = new std::vector<FunctionRecord>();
+  return *r;
+}
+std::multimap<std::string, ImageDataLayer>& Layers() {
+  static auto* l = new std::multimap<std::string, ImageDataLayer>();
+  return *l;
+}
+std::atomic<FunctionDispatcher*> g_dispatcher{nullptr};
+
+}  // namespace
+
+void RegisterFunction(const FunctionRecord& record) { Records().push_back(record); }
+const std::vector<FunctionRecord>& RegisteredFunctions() { return Records(); }
+
+void RegisterImageDataLayer(const char* name, ImageDataLayer layer) { Layers().emplace(name, layer); }
+void LayRegisteredImageData(uint8_t* base) {
+  for (auto& [name, layer] : Layers()) layer(base);
+}
+
+UnknownGuestFunction::UnknownGuestFunction(uint32_t address)
+    : std::runtime_error(fmt::format("guest call to {:08X}, where no function is registered", address)),
+      address_(address) {}
+
+FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, uint32_t code_base, uint32_t code_size)
+    : memory_(memory), code_base_(code_base), code_size_(code_size), code_table_(code_size / 4 + 1) {}
+
+bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
+  bool ok = true;
+  for (const FunctionRecord& r : records) {
+    auto it = names_.find(r.address);
+    if (it != names_.end()) {
+      const FunctionKind existing = it->second.second;
+      if (existing == r.kind) {
+        if (Lookup(r.address) != r.function) {
+          LogError("core", "two functions registered at {:08X}: {} and {}; keeping {}", r.address,
+                   it->second.first, r.name, it->second.first);
+          ok = false;
+        }
+        continue;
+      }
+      if (existing > r.kind) continue;  // a hook or the translated body already stands here
+    }
+    SetFunction(r.address, r.function);
+    names_[r.address] = {r.name, r.kind};
+  }
+  return ok;
+}
+
+GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction function) {
+  const uint32_t off = address - code_base_;
+  GuestFunction previous;
+  if (off < code_size_ && (off & 3) == 0) {
+    previous = code_table_[off >> 2];
+    code_table_[off >> 2] = function;
+  } else {
+    auto it = other_.find(address);
+    previous = it == other_.end() ? nullptr : it->second;
+    if (function) {
+      other_[address] = function;
+    } else if (it != other_.end()) {
+      other_.erase(it);
+    }
+  }
+  return previous;
+}
+
+const char* FunctionDispatcher::NameOf(uint32_t address) const {
+  auto it = names_.find(address);
+  return it == names_.end() ? nullptr : it->second.first;
+}
+
+void FunctionDispatcher::ThrowUnknown(uint32_t address) {
+  LogError("cpu", "guest call to {:08X}, where no function is registered", address);
+  throw UnknownGuestFunction(address);
+}
+
+FunctionDispatcher* CurrentDispatcher() { return g_dispatcher.load(std::memory_order_acquire); }
+void SetCurrentDispatcher(FunctionDispatcher* dispatcher) {
+  g_dispatcher.store(dispatcher, std::memory_order_release);
+}
+
+}  // namespace rex::runtime

@@ -1,0 +1,56 @@
+#include "rex/runtime.h"
+
+#include <system_error>
+
+#include "rex/filesystem.h"
+#include "rex/logging.h"
+
+namespace rex {
+
+Runtime::Runtime() = default;
+
+Runtime::~Runtime() {
+  if (system::kernel_state() == kernel_state_.get()) system::set_kernel_state(nullptr);
+  if (runtime::CurrentDispatcher() == dispatcher_.get()) runtime::SetCurrentDispatcher(nullptr);
+}
+
+bool Runtime::Setup(const PPCImageInfo& image) {
+  memory_ = std::make_unique<memory::Memory>();
+  if (!memory_->Initialize()) return false;
+  dispatcher_ = std::make_unique<runtime::FunctionDispatcher>(memory_.get(), image.code_base, image.code_size);
+  if (image.functions) {
+    dispatcher_->Install({image.functions, image.function_count});
+  } else {
+    dispatcher_->InstallRegistered();
+  }
+  kernel_state_ = std::make_unique<system::KernelState>(memory_.get(), dispatcher_.get());
+  memory::BaseHeap* heap = memory_->LookupHeap(image.image_base);
+  if (!heap || !heap->AllocFixed(image.image_base, image.image_size, 0,
+                                 memory::kAllocationReserve | memory::kAllocationCommit,
+                                 memory::kProtectRead | memory::kProtectWrite)) {
+    LogError("core", "cannot commit the image range {:08X}-{:08X}", image.image_base,
+             image.image_base + image.image_size);
+    return false;
+  }
+  runtime::LayRegisteredImageData(memory_->virtual_membase());
+  runtime::SetCurrentDispatcher(dispatcher_.get());
+  system::set_kernel_state(kernel_state_.get());
+  return true;
+}
+
+Runtime::ImageStatus Runtime::FindGameImage(const std::filesystem::path& game_data_root, std::string* message) {
+  auto path = filesystem::ResolveGuestPath(game_data_root, kEntryImagePath);
+  std::error_code ec;
+  if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+    *message = fmt::format(
+        "no game image found: looked for default.xex in the game data folder \"{}\"; pass "
+        "--game_data_root=<folder with the game's files>",
+        game_data_root.string());
+    return ImageStatus::kMissing;
+  }
+  *message = fmt::format("found the game image \"{}\", but loading game images is not available in this build",
+                         path->string());
+  return ImageStatus::kNotLoadable;
+}
+
+}  // namespace rex

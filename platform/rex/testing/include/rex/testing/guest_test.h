@@ -1,0 +1,123 @@
+#pragma once
+// The shared test fixture: a fresh guest memory, kernel state and function table per test, a fake
+// clock, captured log lines, and helpers to lay guest data, call guest functions and fake neighbours.
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rex/chrono.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/kernel.h"
+#include "rex/logging.h"
+#include "rex/runtime.h"
+
+namespace rex::testing {
+
+struct LogLine {
+  std::string category;
+  spdlog::level::level_enum level;
+  std::string text;
+};
+
+// Collects every log line (category, level, message text) while it is installed.
+class LogCapture : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::vector<LogLine> Lines();
+  std::vector<std::string> Texts();
+  void Clear();
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override;
+  void flush_() override {}
+
+ private:
+  std::vector<LogLine> lines_;
+};
+
+// Registers of one call seen by a fake.
+struct FakeCall {
+  uint64_t r3, r4, r5, r6, r7, r8, r9, r10;
+  double f1, f2;
+  uint64_t lr;
+};
+
+// A recording stand-in for a guest function, for one test. It records each call and then runs its
+// behaviour (default: set r3 to the configured result).
+class Fake {
+ public:
+  const std::vector<FakeCall>& calls() const { return calls_; }
+  size_t count() const { return calls_.size(); }
+  // Pairs of (r3, r4) of every call, a common shape for assertions.
+  std::vector<std::pair<uint32_t, uint32_t>> Args() const;
+  Fake& Returns(uint64_t r3) {
+    result_ = r3;
+    return *this;
+  }
+  Fake& Does(std::function<void(PPCContext&, uint8_t*)> behaviour) {
+    behaviour_ = std::move(behaviour);
+    return *this;
+  }
+  void Invoke(PPCContext& ctx, uint8_t* base);
+
+ private:
+  std::mutex mutex_;
+  std::vector<FakeCall> calls_;
+  uint64_t result_ = 0;
+  std::function<void(PPCContext&, uint8_t*)> behaviour_;
+};
+
+class GuestTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  uint8_t* base() const { return runtime_->base(); }
+  memory::Memory& memory() const { return *runtime_->memory(); }
+  runtime::FunctionDispatcher& dispatcher() const { return *runtime_->dispatcher(); }
+  system::KernelState& kernel() const { return *runtime_->kernel_state(); }
+
+  // Committed, zeroed read/write guest memory in the 0x40000000 heap (64 KiB pages).
+  uint32_t Alloc(uint32_t size, uint32_t alignment = 16);
+  // Physical memory seen through the given alias window (0xA0000000, 0xC0000000, 0xE0000000).
+  uint32_t AllocPhysical(uint32_t size, uint32_t window = 0xA0000000u);
+
+  // Lays big-endian words or a C string into guest memory.
+  void LayWords(uint32_t address, std::initializer_list<uint32_t> words);
+  void LayString(uint32_t address, std::string_view text) { StoreString(base(), address, text); }
+
+  // Calls the guest function at the address through the dispatcher, with r3.. set from args.
+  void Call(uint32_t address, std::initializer_list<uint64_t> args = {});
+  uint64_t Result() const { return ctx.r3; }
+
+  // Puts a recording fake in the table at the address for this test.
+  Fake& FakeAt(uint32_t address);
+
+  std::vector<std::string> LogTexts() { return log_->Texts(); }
+  std::vector<LogLine> LogLines() { return log_->Lines(); }
+  bool Logged(std::string_view text);
+  void ClearLog() { log_->Clear(); }
+
+  // Moves the fake clock.
+  void AdvanceClock(uint64_t nanoseconds) { chrono::Clock::AdvanceFake(nanoseconds); }
+
+  PPCContext ctx;  // the context Call() uses; r1 is on a guest stack of 256 KiB
+
+ private:
+  std::unique_ptr<Runtime> runtime_;
+  std::shared_ptr<LogCapture> log_;
+  std::vector<std::unique_ptr<Fake>> fakes_;
+  uint32_t stack_ = 0;
+};
+
+// Runs the fake that FakeAt put at an address (used by the fixture's table entries).
+void RunFakeAt(uint32_t slot, PPCContext& ctx, uint8_t* base);
+
+}  // namespace rex::testing

@@ -1,0 +1,131 @@
+#include "rex/testing/guest_test.h"
+
+#include <array>
+#include <utility>
+
+namespace rex::testing {
+namespace {
+
+constexpr size_t kMaxFakes = 128;
+std::array<Fake*, kMaxFakes> g_fake_slots{};
+
+template <size_t N>
+void FakeThunk(PPCContext& ctx, uint8_t* base) {
+  g_fake_slots[N]->Invoke(ctx, base);
+}
+
+template <size_t... I>
+constexpr std::array<runtime::GuestFunction, sizeof...(I)> MakeThunks(std::index_sequence<I...>) {
+  return {&FakeThunk<I>...};
+}
+constexpr auto kThunks = MakeThunks(std::make_index_sequence<kMaxFakes>{});
+
+}  // namespace
+
+std::vector<LogLine> LogCapture::Lines() {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+std::vector<std::string> LogCapture::Texts() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (auto& l : lines_) out.push_back(l.text);
+  return out;
+}
+
+void LogCapture::Clear() {
+  std::lock_guard lock(mutex_);
+  lines_.clear();
+}
+
+void LogCapture::sink_it_(const spdlog::details::log_msg& msg) {
+  lines_.push_back({std::string(msg.logger_name.data(), msg.logger_name.size()), msg.level,
+                    std::string(msg.payload.data(), msg.payload.size())});
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Fake::Args() const {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (auto& c : calls_) out.emplace_back(uint32_t(c.r3), uint32_t(c.r4));
+  return out;
+}
+
+void Fake::Invoke(PPCContext& ctx, uint8_t* base) {
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({ctx.r3, ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8, ctx.r9, ctx.r10, ctx.f1, ctx.f2, ctx.lr});
+  }
+  if (behaviour_) {
+    behaviour_(ctx, base);
+  } else {
+    ctx.r3 = result_;
+  }
+}
+
+void GuestTest::SetUp() {
+  chrono::Clock::SetFake(true);
+  log_ = std::make_shared<LogCapture>();
+  AddLogSink(log_);
+  runtime_ = std::make_unique<Runtime>();
+  ASSERT_TRUE(runtime_->Setup(PPCImageInfo{}));
+  memory::BaseHeap* heap = memory().LookupHeap(0x40000000u);
+  ASSERT_TRUE(heap->Alloc(256 * 1024, 0x10000, memory::kAllocationReserve | memory::kAllocationCommit,
+                          memory::kProtectRead | memory::kProtectWrite, true, &stack_));
+  ctx = PPCContext{};
+  ctx.r1 = stack_ + 256 * 1024 - 0x100;
+}
+
+void GuestTest::TearDown() {
+  for (size_t i = 0; i < fakes_.size(); ++i) g_fake_slots[i] = nullptr;
+  runtime_.reset();
+  fakes_.clear();
+  RemoveLogSink(log_);
+  chrono::Clock::SetFake(false);
+}
+
+uint32_t GuestTest::Alloc(uint32_t size, uint32_t alignment) {
+  uint32_t address = 0;
+  memory::BaseHeap* heap = memory().LookupHeap(0x40000000u);
+  EXPECT_TRUE(heap->Alloc(size, alignment, memory::kAllocationReserve | memory::kAllocationCommit,
+                          memory::kProtectRead | memory::kProtectWrite, false, &address));
+  return address;
+}
+
+uint32_t GuestTest::AllocPhysical(uint32_t size, uint32_t window) {
+  uint32_t address = 0;
+  memory::BaseHeap* heap = memory().LookupHeap(window);
+  EXPECT_TRUE(heap && heap->Alloc(size, 0, memory::kAllocationReserve | memory::kAllocationCommit,
+                                  memory::kProtectRead | memory::kProtectWrite, false, &address));
+  return address;
+}
+
+void GuestTest::LayWords(uint32_t address, std::initializer_list<uint32_t> words) {
+  for (uint32_t w : words) {
+    Store32(base(), address, w);
+    address += 4;
+  }
+}
+
+void GuestTest::Call(uint32_t address, std::initializer_list<uint64_t> args) {
+  unsigned reg = 3;
+  for (uint64_t a : args) ctx.gpr(reg++) = a;
+  dispatcher().Call(ctx, address);
+}
+
+Fake& GuestTest::FakeAt(uint32_t address) {
+  if (fakes_.size() >= kMaxFakes) throw std::runtime_error("too many fakes in one test");
+  fakes_.push_back(std::make_unique<Fake>());
+  const size_t slot = fakes_.size() - 1;
+  g_fake_slots[slot] = fakes_.back().get();
+  dispatcher().SetFunction(address, kThunks[slot]);
+  return *fakes_.back();
+}
+
+bool GuestTest::Logged(std::string_view text) {
+  for (auto& t : log_->Texts()) {
+    if (t == text) return true;
+  }
+  return false;
+}
+
+}  // namespace rex::testing

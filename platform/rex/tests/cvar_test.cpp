@@ -1,0 +1,76 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "rex/cvar.h"
+#include "rex/flags.h"
+
+namespace rex {
+namespace {
+
+class CvarTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    cvar::ResetAllToDefaults();
+    unsetenv("REX_LOG_LEVEL");
+    unsetenv("REX_WINDOW_WIDTH");
+  }
+};
+
+TEST_F(CvarTest, SetByNameParsesPerType) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool ok;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"window_width", "1920", true, "1920"},   {"window_width", "19x", false, "1280"},
+      {"window_width", "99999999999", false, "1280"}, {"fullscreen", "true", true, "true"},
+      {"fullscreen", "maybe", false, "false"},  {"overlay_scale", "1.5", true, "1.5"},
+      {"overlay_scale", "", false, "1"},        {"log_level", "warn", true, "warn"},
+      {"no_such_flag", "1", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    cvar::ResetAllToDefaults();
+    EXPECT_EQ(cvar::SetFlagByName(c.name, c.text), c.ok) << c.name << "=" << c.text;
+    if (c.after) {
+      EXPECT_EQ(cvar::FindFlag(c.name)->ToString(), c.after) << c.name;
+    }
+  }
+  EXPECT_EQ(cvar::Query<double>("overlay_scale"), 1.0);
+  EXPECT_EQ(cvar::Query<int32_t>("no_such_flag"), 0);
+}
+
+TEST_F(CvarTest, CommandLineThenEnvironmentThenFile) {
+  const char* argv[] = {"corvane", "--window_width=800", "--log_level", "error", "--fullscreen", "rest",
+                        "--bogus=1"};
+  std::vector<std::string> errors;
+  auto positional = cvar::ParseCommandLine(7, argv, &errors);
+  EXPECT_EQ(positional, std::vector<std::string>{"rest"});
+  EXPECT_EQ(errors, std::vector<std::string>{"unknown flag --bogus"});
+  EXPECT_EQ(*FLAGS_window_width, 800);
+  EXPECT_EQ(*FLAGS_log_level, "error");
+  EXPECT_TRUE(*FLAGS_fullscreen);
+
+  // The environment pass comes after the command line and wins over it.
+  setenv("REX_LOG_LEVEL", "debug", 1);
+  cvar::ApplyEnvironment();
+  EXPECT_EQ(*FLAGS_log_level, "debug");
+  EXPECT_EQ(*FLAGS_window_width, 800);
+
+  // The settings-file pass takes flag names in any section and ignores the rest.
+  auto path = std::filesystem::temp_directory_path() / "rex_cvar_test.ini";
+  std::ofstream(path) << "[Display]\nwindow_width = 1024 ; a comment\nunknown_key = 3\n# log_level = off\n"
+                         "[Diagnostics]\nlog_level = \"warn\"\n";
+  EXPECT_EQ(cvar::ApplyConfigFile(path), 2);
+  EXPECT_EQ(*FLAGS_window_width, 1024);
+  EXPECT_EQ(*FLAGS_log_level, "warn");
+  std::filesystem::remove(path);
+  EXPECT_EQ(cvar::ApplyConfigFile(path), 0);
+}
+
+}  // namespace
+}  // namespace rex

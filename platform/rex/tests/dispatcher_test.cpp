@@ -1,0 +1,97 @@
+#include "rex/testing/guest_test.h"
+
+namespace rex {
+namespace {
+
+constexpr uint32_t kDouble = 0x82120010u;
+constexpr uint32_t kSumTwice = 0x82120020u;
+constexpr uint32_t kVirtualTarget = 0x82120030u;
+constexpr uint32_t kLocals = 0x82120040u;
+constexpr uint32_t kOverridden = 0x82120050u;
+
+void DoubleIt(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(ctx.r3) * 2; }
+// Calls its neighbour through the dispatcher, so a hook or fake stands in for it.
+void SumTwice(PPCContext& ctx, uint8_t* base) {
+  const uint32_t x = uint32_t(ctx.r3);
+  CallGuest(ctx, base, kDouble);
+  const uint32_t a = uint32_t(ctx.r3);
+  ctx.r3 = x + 1;
+  CallGuest(ctx, base, kDouble);
+  ctx.r3 = a + uint32_t(ctx.r3);
+}
+void VirtualTarget(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + 4); }
+// Keeps a record on the guest stack while it calls a neighbour.
+void Locals(PPCContext& ctx, uint8_t* base) {
+  GuestStackFrame frame(ctx, base, 8);
+  Store32(base, frame.Local(0), 7);
+  ctx.r3 = 5;
+  CallGuest(ctx, base, kDouble);
+  ctx.r3 += Load32(base, frame.Local(0));
+}
+void TranslatedBody(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
+void StandIn(PPCContext& ctx, uint8_t*) { ctx.r3 = 2; }
+void Hook(PPCContext& ctx, uint8_t*) { ctx.r3 = 3; }
+
+REX_GUEST_FUNCTION(kDouble, DoubleIt)
+REX_GUEST_FUNCTION(kSumTwice, SumTwice)
+REX_GUEST_FUNCTION(kVirtualTarget, VirtualTarget)
+REX_GUEST_FUNCTION(kLocals, Locals)
+REX_GUEST_STANDIN(kOverridden, StandIn)
+REX_GUEST_HOOK(kOverridden, Hook)
+REX_GUEST_FUNCTION(kOverridden, TranslatedBody)
+
+class DispatcherTest : public testing::GuestTest {};
+
+TEST_F(DispatcherTest, CallsGoThroughTheTable) {
+  Call(kSumTwice, {10});
+  EXPECT_EQ(Result(), 20u + 22u);
+  auto& fake = FakeAt(kDouble).Returns(100);
+  Call(kSumTwice, {10});
+  EXPECT_EQ(Result(), 200u);
+  EXPECT_EQ(fake.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{10, 0}, {11, 0}}));
+}
+
+TEST_F(DispatcherTest, HookWinsOverTranslatedWinsOverStandIn) {
+  Call(kOverridden);
+  EXPECT_EQ(Result(), 3u);
+  EXPECT_STREQ(dispatcher().NameOf(kOverridden), "Hook");
+}
+
+TEST_F(DispatcherTest, UnknownAddressIsAClearError) {
+  try {
+    Call(0x82130000u);
+    FAIL() << "no error";
+  } catch (const runtime::UnknownGuestFunction& e) {
+    EXPECT_EQ(e.address(), 0x82130000u);
+    EXPECT_STREQ(e.what(), "guest call to 82130000, where no function is registered");
+  }
+  EXPECT_TRUE(Logged("guest call to 82130000, where no function is registered"));
+  // Addresses outside the code range work the same way.
+  EXPECT_THROW(Call(0x12345678u), runtime::UnknownGuestFunction);
+}
+
+TEST_F(DispatcherTest, DuplicateRegistrationOfOneKindIsReported) {
+  const runtime::FunctionRecord twice[] = {{0x82120100u, &DoubleIt, "DoubleIt", runtime::FunctionKind::kTranslated},
+                                           {0x82120100u, &StandIn, "Other", runtime::FunctionKind::kTranslated}};
+  EXPECT_FALSE(dispatcher().Install(twice));
+  EXPECT_TRUE(Logged("two functions registered at 82120100: DoubleIt and Other; keeping DoubleIt"));
+}
+
+TEST_F(DispatcherTest, VirtualCallReadsTheSlotFromGuestMemory) {
+  const uint32_t vtable = Alloc(16);
+  const uint32_t object = Alloc(16);
+  LayWords(vtable, {0, 0, kVirtualTarget});
+  LayWords(object, {vtable, 0xABCD});
+  CallVirtual(ctx, base(), object, 2);
+  EXPECT_EQ(Result(), 0xABCDu);
+}
+
+TEST_F(DispatcherTest, StackFrameIsRestoredAndHoldsLocals) {
+  const uint64_t r1 = ctx.r1;
+  Call(kLocals);
+  EXPECT_EQ(Result(), 17u);
+  EXPECT_EQ(ctx.r1, r1);
+}
+
+}  // namespace
+}  // namespace rex

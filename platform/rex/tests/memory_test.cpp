@@ -1,0 +1,144 @@
+#include <sys/mman.h>
+
+#include "rex/testing/guest_test.h"
+
+namespace rex {
+namespace {
+
+using testing::GuestTest;
+using memory::kProtectRead;
+using memory::kProtectWrite;
+
+class MemoryTest : public GuestTest {};
+
+TEST_F(MemoryTest, PhysicalAliasesSharePagesAndTheHighWindowIsShifted) {
+  const uint32_t a = AllocPhysical(0x1000000, 0xC0000000u);  // one 16 MiB page
+  const uint32_t phys = a & 0x1FFFFFFFu;
+  // The same physical page, committed through each of the other windows as a view of it.
+  for (uint32_t window : {0x80000000u, 0xA0000000u, 0xE0000000u}) {
+    memory::BaseHeap* heap = memory().LookupHeap(window | phys);
+    ASSERT_TRUE(heap->AllocFixed(window | phys, 0x1000, 0, memory::kAllocationCommit | memory::kAllocationReserve,
+                                 kProtectRead | kProtectWrite))
+        << std::hex << window;
+  }
+  Store32(base(), a + 8, 0x11223344u);
+  EXPECT_EQ(Load32(base(), 0xA0000000u | (phys + 8)), 0x11223344u);
+  EXPECT_EQ(Load32(base(), 0x80000000u | (phys + 8)), 0x11223344u);
+  Store32(base(), 0xE0000000u | (phys + 12), 0xCAFEF00Du);
+  EXPECT_EQ(Load32(base(), a + 12), 0xCAFEF00Du);
+  // The 0xE0000000 window sits 0x1000 further on in host memory.
+  EXPECT_EQ(memory().TranslateVirtual(0xE0000000u | phys), base() + (0xE0000000u | phys) + 0x1000);
+  EXPECT_EQ(HostPtr(base(), 0xDFFFFFFFu), base() + 0xDFFFFFFFu);
+  EXPECT_EQ(LoadBE32(memory().TranslatePhysical(phys + 8)), 0x11223344u);
+}
+
+TEST_F(MemoryTest, AliasesNeverHandOutTheSamePhysicalPages) {
+  const uint32_t a = AllocPhysical(0x10000, 0xA0000000u);
+  const uint32_t e = AllocPhysical(0x10000, 0xE0000000u);
+  EXPECT_NE(a & 0x1FFFFFFFu, e & 0x1FFFFFFFu);
+  EXPECT_GE(e & 0x1FFFFFFFu, (a & 0x1FFFFFFFu) + 0x10000);
+}
+
+TEST_F(MemoryTest, RangeAccessCoversTheWholeRange) {
+  const uint32_t a = Alloc(0x20000);
+  memory::BaseHeap* heap = memory().LookupHeap(a);
+  ASSERT_NE(heap, nullptr);
+  EXPECT_EQ(heap->QueryRangeAccess(a, a + 0x1FFFF), kProtectRead | kProtectWrite);
+  // Half mapped: the page after the allocation is not committed.
+  EXPECT_EQ(heap->QueryRangeAccess(a + 0x10000, a + 0x20000), 0u);
+  ASSERT_TRUE(heap->Protect(a, 0x10000, kProtectRead));
+  EXPECT_EQ(heap->QueryRangeAccess(a, a + 0xFFFF), kProtectRead);
+  EXPECT_EQ(heap->QueryRangeAccess(a, a + 0x1FFFF), kProtectRead);
+  ASSERT_TRUE(heap->Release(a));
+  EXPECT_EQ(heap->QueryRangeAccess(a, a), 0u);
+  // Only physical windows see an allocation made through them.
+  const uint32_t e = AllocPhysical(0x1000, 0xE0000000u);
+  EXPECT_NE(memory().LookupHeap(e)->QueryRangeAccess(e, e + 0xFFF), 0u);
+  const uint32_t as_a = (e & 0x1FFFFFFFu) | 0xA0000000u;
+  EXPECT_EQ(memory().LookupHeap(as_a)->QueryRangeAccess(as_a, as_a + 0xFFF), 0u);
+}
+
+TEST_F(MemoryTest, FreedPhysicalMemoryComesBackZeroed) {
+  const uint32_t a = AllocPhysical(0x10000, 0xA0000000u);
+  Store32(base(), a, 0xDEADBEEFu);
+  ASSERT_TRUE(memory().LookupHeap(a)->Release(a));
+  const uint32_t b = AllocPhysical(0x10000, 0xA0000000u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(Load32(base(), b), 0u);
+}
+
+TEST_F(MemoryTest, ImageRangeIsCommitted) {
+  memory::BaseHeap* heap = memory().LookupHeap(memory::kImageBase);
+  ASSERT_NE(heap, nullptr);
+  EXPECT_NE(heap->QueryRangeAccess(memory::kImageBase, memory::kImageBase + memory::kImageSize - 1), 0u);
+  EXPECT_EQ(heap->QueryRangeAccess(memory::kImageBase + memory::kImageSize,
+                                   memory::kImageBase + memory::kImageSize),
+            0u);
+}
+
+struct MmioProbe {
+  std::vector<std::pair<uint32_t, uint32_t>> writes;
+  static uint32_t Read(PPCContext*, void*, uint32_t address) { return address ^ 0xFFFF0000u; }
+  static void Write(PPCContext*, void* self, uint32_t address, uint32_t value) {
+    static_cast<MmioProbe*>(self)->writes.emplace_back(address, value);
+  }
+};
+
+TEST_F(MemoryTest, MappedRangeRoutesToItsHandlers) {
+  MmioProbe probe;
+  ASSERT_TRUE(memory().AddVirtualMappedRange(0x7FC80000u, 0xFFFF0000u, 0x0000FFFFu, &probe,
+                                             &MmioProbe::Read, &MmioProbe::Write));
+  // A second range overlapping the first is refused.
+  EXPECT_FALSE(memory().AddVirtualMappedRange(0x7FC80000u, 0xFFFF0000u, 0x10, &probe, &MmioProbe::Read,
+                                              &MmioProbe::Write));
+  uint32_t v = 0;
+  ASSERT_TRUE(memory().ReadMmio(0x7FC80714u, &v));
+  EXPECT_EQ(v, 0x7FC80714u ^ 0xFFFF0000u);
+  EXPECT_TRUE(memory().WriteMmio(0x7FC8FFFCu, 42));
+  EXPECT_FALSE(memory().WriteMmio(0x7FC90000u, 1));
+  EXPECT_FALSE(memory().ReadMmio(0x7FC7FFFCu, &v));
+  EXPECT_EQ(probe.writes, (std::vector<std::pair<uint32_t, uint32_t>>{{0x7FC8FFFCu, 42}}));
+}
+
+TEST(RingBufferTest, WrapsAndCountsAvailableWords) {
+  uint8_t bytes[16];
+  for (int i = 0; i < 16; ++i) bytes[i] = uint8_t(i);
+  memory::RingBuffer ring(bytes, 16);
+  ring.set_read_offset(12);
+  ring.set_write_offset(4);
+  EXPECT_EQ(ring.read_count(), 8u);
+  EXPECT_EQ(ring.ReadAndSwap32(), 0x0C0D0E0Fu);
+  EXPECT_EQ(ring.read_offset(), 0u);
+  EXPECT_EQ(ring.ReadAndSwap32(), 0x00010203u);
+  EXPECT_TRUE(ring.empty());
+}
+
+TEST(GuestAccessTest, BigEndianRoundTrips) {
+  alignas(8) uint8_t mem[32] = {};
+  StoreBE32(mem, 0x01020304u);
+  EXPECT_EQ(mem[0], 1);
+  EXPECT_EQ(mem[3], 4);
+  StoreBE64(mem + 8, 0x0102030405060708ull);
+  EXPECT_EQ(mem[8], 1);
+  EXPECT_EQ(LoadBE64(mem + 8), 0x0102030405060708ull);
+  StoreBE16(mem + 16, 0xABCD);
+  EXPECT_EQ(mem[16], 0xAB);
+  EXPECT_EQ(LoadBE16(mem + 16), 0xABCD);
+}
+
+TEST_F(MemoryTest, StringsAndFloatsThroughGuestAddresses) {
+  const uint32_t a = Alloc(64);
+  StoreF32(base(), a, 1.5f);
+  EXPECT_EQ(Load32(base(), a), 0x3FC00000u);
+  StoreF64(base(), a + 8, -2.0);
+  EXPECT_EQ(Load64(base(), a + 8), 0xC000000000000000ull);
+  StoreString(base(), a + 16, "abc");
+  EXPECT_EQ(LoadString(base(), a + 16), "abc");
+  EXPECT_EQ(LoadString(base(), a + 16, 2), "ab");
+  StoreWString(base(), a + 32, u"hé");
+  EXPECT_EQ(Load16(base(), a + 32), 0x0068);
+  EXPECT_EQ(LoadWString(base(), a + 32), u"hé");
+}
+
+}  // namespace
+}  // namespace rex
