@@ -1,0 +1,106 @@
+// The cost of a guest call through the dispatcher and of big-endian guest access, each beside the
+// plain host equivalent in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/runtime.h"
+
+namespace {
+
+constexpr uint32_t kLeaf = 0x82120100u;
+constexpr uint32_t kOutsideCode = 0x40001000u;
+
+void Leaf(PPCContext& ctx, uint8_t*) { ctx.r3 = ctx.r3 + 1; }
+REX_GUEST_FUNCTION(kLeaf, Leaf)
+
+rex::Runtime& SharedRuntime() {
+  static rex::Runtime* runtime = [] {
+    auto* r = new rex::Runtime();
+    if (!r->Setup(rex::PPCImageInfo{})) std::abort();
+    r->dispatcher()->SetFunction(kOutsideCode, &Leaf);
+    return r;
+  }();
+  return *runtime;
+}
+
+void BM_GuestCallInCodeRange(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  PPCContext ctx;
+  for (auto _ : state) {
+    rex::CallGuest(ctx, rt.base(), kLeaf);
+    benchmark::DoNotOptimize(ctx.r3);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GuestCallInCodeRange);
+
+void BM_GuestCallOutsideCodeRange(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  PPCContext ctx;
+  for (auto _ : state) {
+    rex::CallGuest(ctx, rt.base(), kOutsideCode);
+    benchmark::DoNotOptimize(ctx.r3);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GuestCallOutsideCodeRange);
+
+void BM_PlainIndirectHostCall(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  PPCContext ctx;
+  rex::runtime::GuestFunction volatile fn = &Leaf;
+  for (auto _ : state) {
+    fn(ctx, rt.base());
+    benchmark::DoNotOptimize(ctx.r3);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainIndirectHostCall);
+
+constexpr uint32_t kWords = 64 * 1024;
+
+void BM_GuestLoad32(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  uint32_t a = rt.memory()->SystemHeapAlloc(kWords * 4);
+  uint8_t* base = rt.base();
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < kWords; ++i) sum += rex::Load32(base, a + 4 * i);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWords * 4);
+  rt.memory()->SystemHeapFree(a);
+}
+BENCHMARK(BM_GuestLoad32);
+
+void BM_GuestStore32(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  uint32_t a = rt.memory()->SystemHeapAlloc(kWords * 4);
+  uint8_t* base = rt.base();
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kWords; ++i) rex::Store32(base, a + 4 * i, i);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWords * 4);
+  rt.memory()->SystemHeapFree(a);
+}
+BENCHMARK(BM_GuestStore32);
+
+void BM_HostNativeLoad32(benchmark::State& state) {
+  std::vector<uint32_t> host(kWords, 1);
+  for (auto _ : state) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < kWords; ++i) sum += host[i];
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kWords * 4);
+}
+BENCHMARK(BM_HostNativeLoad32);
+
+}  // namespace
+
+BENCHMARK_MAIN();
