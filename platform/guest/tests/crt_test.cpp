@@ -10,6 +10,7 @@
 
 #include "guest/crt.h"
 #include "guest/imports.h"
+#include "guest/variadic.h"
 #include "rex/testing/guest_test.h"
 
 namespace {
@@ -159,6 +160,37 @@ TEST_F(CrtTest, FprintfFormatsGuestVariadicsLikeGlibc) {
   EXPECT_EQ(captured, expected);
   EXPECT_EQ(int32_t(Result()), n);
   EXPECT_EQ(stream_seen, kStderrStream);
+}
+
+TEST_F(CrtTest, FormattingEdgeCases) {
+  const uint32_t wide = Alloc(16);
+  rex::StoreWString(base(), wide, u"\u20ACx");
+  const uint32_t count = Alloc(4);
+  struct Case {
+    const char* format;
+    std::vector<uint64_t> args;
+    const char* text;
+    int written;
+  } cases[] = {
+      {"[%ls]", {wide}, "[\xE2\x82\xACx]", 6},
+      {"[%s]", {0}, "[(null)]", 8},
+      {"%*d|%-*d|", {uint64_t(-3), 7, 3, 8}, "7  |8  |", 8},
+      {"%.*f", {uint64_t(-1), std::bit_cast<uint64_t>(0.5)}, "0.500000", 8},
+      {"ab%n", {count}, "ab", 2},
+      {"%hhd %hu", {300, 0x12345}, "44 9029", 7},
+      {"cut %*d", {100000, 1}, "cut ", -1},
+      {"bad %q", {}, "bad ", -1},
+  };
+  for (const Case& c : cases) {
+    const uint32_t fmt = Text(c.format);
+    PPCContext call = ctx;
+    for (size_t i = 0; i < c.args.size(); ++i) call.gpr(3 + unsigned(i)) = c.args[i];
+    VariadicArgs args(call, base(), 0);
+    int written = 0;
+    EXPECT_EQ(FormatGuest(base(), fmt, args, &written), c.text) << c.format;
+    EXPECT_EQ(written, c.written) << c.format;
+  }
+  EXPECT_EQ(rex::Load32(base(), count), 2u);
 }
 
 TEST_F(CrtTest, StringRoutines) {
