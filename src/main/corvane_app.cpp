@@ -182,9 +182,10 @@ void CorvaneApp::OnPostSetup() {
     if (const char* open = std::getenv("KV_OVERLAY_OPEN"); open && open[0] == '1') CountSettingsToggle();
   }
 
-  // Added once per process and never removed.
-  static const bool watch_added = (SDL_AddEventWatch(&GamepadChordWatch, nullptr), true);
-  (void)watch_added;
+  // Never removed. SDL drops its watches when its event loop stops, so the watch is put back on
+  // every set-up, and taken out first so it is never there twice.
+  SDL_DelEventWatch(&GamepadChordWatch, nullptr);
+  SDL_AddEventWatch(&GamepadChordWatch, nullptr);
 }
 
 void CorvaneApp::CreateDialogs(rex::ui::ImGuiDrawer* drawer) {

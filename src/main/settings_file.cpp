@@ -49,7 +49,8 @@ KeyTable ParseLines(std::istream& in) {
     if (eq == std::string::npos) continue;
     const std::string key = Lower(TrimSpaces(std::string_view(t).substr(0, eq)));
     const std::string value = TrimSpaces(std::string_view(t).substr(eq + 1));
-    table[section.empty() ? key : section + "." + key] = value;
+    // A key outside any named section is never used: keep it out of the way of the dotted names.
+    if (!section.empty()) table[section + "." + key] = value;
   }
   return table;
 }
