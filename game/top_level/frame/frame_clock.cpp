@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "game/top_level/neighbours.h"
+#include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
-#include "rex/kernel.h"
 
 namespace game {
 namespace {
@@ -111,7 +111,8 @@ void FrameClockInit(PPCContext& ctx, uint8_t* base) {
   StoreF32(base, Field(kRatioDenominator), ratio);
   StoreF32(base, Field(kStepIncrementSetting), 1.0f);
   ResetTimer(ctx, base, kSpareTimer);
-  Store32(base, kThreadIdWord, rex::system::XThread::GetCurrentThreadId());
+  rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId);
+  Store32(base, kThreadIdWord, uint32_t(ctx.r3));
   Store8(base, kThreadFlagByte, 1);
 }
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/top_level/neighbours.h"
+#include "guest/containers.h"
+#include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -21,90 +22,14 @@ using rex::Store8;
 
 // Arguments are outside input: a text longer than this is taken up to this length.
 constexpr uint32_t kMaxArgumentLength = 32 * 1024;
-constexpr uint32_t kStringSize = guest_string::kFieldSize;
+constexpr uint32_t kStringSize = guest::GuestString::kFieldSize;
 
-uint32_t OperatorNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  ctx.r3 = size;
-  rex::CallGuest(ctx, base, neighbours::kOperatorNew);
-  return uint32_t(ctx.r3);
+guest::GuestString String(PPCContext& ctx, uint8_t* base, uint32_t address) {
+  return guest::GuestString(ctx, base, address);
 }
 
-void OperatorDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
-  ctx.r3 = block;
-  rex::CallGuest(ctx, base, neighbours::kOperatorDelete);
-}
-
-// --- GuestString -------------------------------------------------------------------------------
-
-void StringInit(uint8_t* base, uint32_t s) {
-  Store32(base, s + guest_string::kCapacity, guest_string::kInlineCapacity);
-  Store32(base, s + guest_string::kLength, 0);
-  Store8(base, s, 0);
-}
-
-uint32_t StringData(uint8_t* base, uint32_t s) {
-  return Load32(base, s + guest_string::kCapacity) > guest_string::kInlineCapacity ? Load32(base, s) : s;
-}
-
-uint32_t StringLength(uint8_t* base, uint32_t s) { return Load32(base, s + guest_string::kLength); }
-
-// Frees the heap buffer when there is one and leaves the string empty.
-void StringRelease(PPCContext& ctx, uint8_t* base, uint32_t s) {
-  if (Load32(base, s + guest_string::kCapacity) > guest_string::kInlineCapacity) {
-    OperatorDelete(ctx, base, Load32(base, s));
-  }
-  StringInit(base, s);
-}
-
-// Assigns `length` characters from guest memory, growing into a heap buffer when they do not fit.
-void StringAssign(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t text, uint32_t length) {
-  const uint32_t capacity = Load32(base, s + guest_string::kCapacity);
-  if (length > capacity) {
-    const uint32_t new_capacity = length | guest_string::kInlineCapacity;
-    const uint32_t buffer = OperatorNew(ctx, base, new_capacity + 1);
-    if (capacity > guest_string::kInlineCapacity) OperatorDelete(ctx, base, Load32(base, s));
-    Store32(base, s, buffer);
-    Store32(base, s + guest_string::kCapacity, new_capacity);
-  }
-  const uint32_t data = StringData(base, s);
-  std::memmove(rex::HostPtr(base, data), rex::HostPtr(base, text), length);
-  Store8(base, data + length, 0);
-  Store32(base, s + guest_string::kLength, length);
-}
-
-uint32_t CStringLength(const uint8_t* base, uint32_t text) {
-  return uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), kMaxArgumentLength));
-}
-
-// --- Vector of 28-byte strings: {first, last, end of storage} ---------------------------------
-
-void VectorAppendString(PPCContext& ctx, uint8_t* base, uint32_t vec, uint32_t text, uint32_t length) {
-  uint32_t first = Load32(base, vec);
-  uint32_t last = Load32(base, vec + 4);
-  if (last == Load32(base, vec + 8)) {
-    const uint32_t count = (last - first) / kStringSize;
-    const uint32_t new_count = std::max<uint32_t>(4, count * 2);
-    const uint32_t storage = OperatorNew(ctx, base, new_count * kStringSize);
-    // The strings move with their buffers; the old storage is freed without releasing them.
-    if (count) std::memcpy(rex::HostPtr(base, storage), rex::HostPtr(base, first), count * kStringSize);
-    if (first) OperatorDelete(ctx, base, first);
-    first = storage;
-    last = storage + count * kStringSize;
-    Store32(base, vec, first);
-    Store32(base, vec + 8, storage + new_count * kStringSize);
-  }
-  StringInit(base, last);
-  Store32(base, last + 24, 0);
-  StringAssign(ctx, base, last, text, length);
-  Store32(base, vec + 4, last + kStringSize);
-}
-
-void VectorReleaseStrings(PPCContext& ctx, uint8_t* base, uint32_t vec) {
-  const uint32_t first = Load32(base, vec);
-  const uint32_t last = Load32(base, vec + 4);
-  for (uint32_t s = first; s < last; s += kStringSize) StringRelease(ctx, base, s);
-  if (first) OperatorDelete(ctx, base, first);
-  for (uint32_t off = 0; off < 12; off += 4) Store32(base, vec + off, 0);
+guest::GuestVector StringVector(PPCContext& ctx, uint8_t* base, uint32_t address) {
+  return guest::GuestVector(ctx, base, address, kStringSize);
 }
 
 // --- Option table ------------------------------------------------------------------------------
@@ -159,10 +84,10 @@ void Apply(PPCContext& ctx, uint8_t* base, const OptionRow& row, uint32_t value)
       break;
     case Action::kValueA:
     case Action::kValueB:
-      ctx.r3 = StringData(base, value);
+      ctx.r3 = String(ctx, base, value).data();
       ctx.r4 = 0;
       ctx.r5 = 10;
-      rex::CallGuest(ctx, base, neighbours::kCrtStrtol);
+      rex::CallGuest(ctx, base, guest::kStrtol);
       Store32(base, c + (row.action == Action::kValueA ? kValueA : kValueB), uint32_t(ctx.r3));
       break;
     case Action::kSwitchB:
@@ -182,7 +107,7 @@ void Apply(PPCContext& ctx, uint8_t* base, const OptionRow& row, uint32_t value)
     case Action::kTextExtra:
       Store8(base, c + kTextOptionGiven, 1);
       Store32(base, c + kTextOptionWord, 0);
-      StringAssign(ctx, base, c + kTextOption, StringData(base, value), StringLength(base, value));
+      String(ctx, base, c + kTextOption).Assign(String(ctx, base, value).Get());
       if (row.action == Action::kTextExtra) {
         Store8(base, c + kTextOptionExtra, 1);
         Store32(base, c + kSwitchD, 1);
@@ -193,10 +118,10 @@ void Apply(PPCContext& ctx, uint8_t* base, const OptionRow& row, uint32_t value)
 
 void PrintUsage(PPCContext& ctx, uint8_t* base, uint32_t program_name) {
   for (size_t i = 0; i < std::size(kUsageFormats); ++i) {
-    ctx.r3 = neighbours::kCrtStderr;
+    rex::CallGuest(ctx, base, guest::kStreamStderr);
     ctx.r4 = kUsageFormats[i];
     if (i == 0) ctx.r5 = program_name;
-    rex::CallGuest(ctx, base, neighbours::kCrtFprintf);
+    rex::CallGuest(ctx, base, guest::kFprintf);
   }
 }
 
@@ -210,16 +135,22 @@ void GameContextInit(PPCContext& ctx, uint8_t* base) {
   Store8(base, c + kSwitchB, 1);
   Store32(base, c + kSizeIndexA, 1);
   Store32(base, c + kSizeIndexB, 16);
-  StringInit(base, c + kTextOption);
+  String(ctx, base, c + kTextOption).Construct();
 }
 
 void StringVectorAppendCStrings(PPCContext& ctx, uint8_t* base) {
   const uint32_t vec = uint32_t(ctx.r3);
   const uint32_t first = uint32_t(ctx.r4);
   const uint32_t end = uint32_t(ctx.r5);
+  rex::GuestStackFrame frame(ctx, base, kStringSize);
+  guest::GuestString temporary = String(ctx, base, frame.Local());
   for (uint32_t p = first; p < end && end - p >= 4; p += 4) {
     const uint32_t text = Load32(base, p);
-    VectorAppendString(ctx, base, vec, text, text ? CStringLength(base, text) : 0);
+    temporary.Construct();
+    temporary.Assign(text ? rex::LoadString(base, text, kMaxArgumentLength) : std::string());
+    const uint32_t element = StringVector(ctx, base, vec).PushBack();
+    String(ctx, base, element).CopyConstructFrom(frame.Local());
+    temporary.Release();
   }
 }
 
@@ -235,7 +166,7 @@ void GameParseCommandLine(PPCContext& ctx, uint8_t* base) {
 
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t strings = frame.Local();
-  rex::FillGuest(base, strings, 0, 16);
+  StringVector(ctx, base, strings).Construct();
   if (entries > 1) {
     ctx.r3 = strings;
     ctx.r4 = vector + 4;
@@ -248,9 +179,9 @@ void GameParseCommandLine(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = (Load32(base, strings + 4) - first) / kStringSize;
   bool usage = false;
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t arg = first + i * kStringSize;
-    const uint32_t length = StringLength(base, arg);
-    const uint32_t data = StringData(base, arg);
+    const guest::GuestString arg = String(ctx, base, first + i * kStringSize);
+    const uint32_t length = arg.size();
+    const uint32_t data = arg.data();
     if (length == 0 || Load8(base, data) != prefix) continue;
     const OptionRow* row = FindOption(base, data, length);
     if (!row) continue;
@@ -266,10 +197,10 @@ void GameParseCommandLine(PPCContext& ctx, uint8_t* base) {
   if (usage) {
     PrintUsage(ctx, base, entries ? Load32(base, vector) : 0);
     ctx.r3 = 0;
-    rex::CallGuest(ctx, base, neighbours::kCrtExit);
+    rex::CallGuest(ctx, base, guest::kExit);
     return;  // exit does not come back; nothing after the parse runs
   }
-  VectorReleaseStrings(ctx, base, strings);
+  StringVector(ctx, base, strings).Release([&](uint32_t s) { String(ctx, base, s).Release(); });
 }
 
 REX_GUEST_FUNCTION(kGameContextInit, GameContextInit)

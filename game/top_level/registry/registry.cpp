@@ -1,8 +1,8 @@
 // Registry objects, the manager's lifetime, registration, requests and queries.
 
 #include <algorithm>
-#include <cstring>
 
+#include "guest/imports.h"
 #include "registry_internal.h"
 #include "rex/function_table.h"
 #include "rex/logging.h"
@@ -94,10 +94,9 @@ void RegistryCopyName(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = dest;
   if (dest == src) return;
   // Only the first 31 characters are kept, so the search never needs to look further.
-  const size_t length = strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, src)),
-                                std::min(limit, kMaxNameLength));
-  std::memmove(rex::HostPtr(base, dest), rex::HostPtr(base, src), length);
-  Store8(base, dest + uint32_t(length), 0);
+  const uint32_t length = Invoke(ctx, base, guest::kStrnlen, {src, std::min(limit, kMaxNameLength)});
+  Invoke(ctx, base, guest::kStrncpy, {dest, src, length});
+  Store8(base, dest + length, 0);
 }
 
 void RegistryObjectConstruct(PPCContext& ctx, uint8_t* base) {
@@ -126,15 +125,15 @@ void RegistryObjectDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t flags = uint32_t(ctx.r4);
   DetachDestroyed(base, object);
   Store32(base, object + kVtable, kBaseVtable);
-  if (flags & 1) Invoke(ctx, base, neighbours::kOperatorDelete, {object});
+  if (flags & 1) guest::GuestDelete(ctx, base, object);
   ctx.r3 = object;
 }
 
 void RegistryManagerAcquire(PPCContext& ctx, uint8_t* base) {
   const int32_t count = int32_t(Load32(base, kRefCount));
   if (count == 0) {
-    const uint32_t manager = Invoke(ctx, base, neighbours::kOperatorNew, {registry_manager::kSize});
-    const uint32_t sentinel = Invoke(ctx, base, neighbours::kOperatorNew, {kNodeSize});
+    const uint32_t manager = guest::GuestNew(ctx, base, registry_manager::kSize);
+    const uint32_t sentinel = guest::GuestNew(ctx, base, kNodeSize);
     Store32(base, sentinel + kNodeNext, sentinel);
     Store32(base, sentinel + kNodePrev, sentinel);
     Store32(base, sentinel + kNodeObject, 0);
@@ -157,8 +156,8 @@ void RegistryManagerRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Manager(base);
   if (count != 0 || manager == 0) return;
   FreeNodesWhere(ctx, base, [](uint32_t) { return true; });
-  Invoke(ctx, base, neighbours::kOperatorDelete, {Load32(base, manager + kHead)});
-  Invoke(ctx, base, neighbours::kOperatorDelete, {manager});
+  guest::GuestDelete(ctx, base, Load32(base, manager + kHead));
+  guest::GuestDelete(ctx, base, manager);
   Store32(base, kManagerPointer, 0);
 }
 
@@ -197,7 +196,7 @@ void RegistryAdd(PPCContext& ctx, uint8_t* base) {
   SetField(base, object, kPendingRequest, kReqStart);
   Invoke(ctx, base, kRegistryApplyRequest, {object});
   if (!listed) {
-    const uint32_t node = Invoke(ctx, base, neighbours::kOperatorNew, {kNodeSize});
+    const uint32_t node = guest::GuestNew(ctx, base, kNodeSize);
     const uint32_t manager = Manager(base);
     const uint32_t head = Load32(base, manager + kHead);
     const uint32_t last = Load32(base, head + kNodePrev);

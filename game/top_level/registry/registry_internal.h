@@ -6,6 +6,7 @@
 
 #include "game/top_level/neighbours.h"
 #include "game/top_level/registry.h"
+#include "guest/allocation.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 
@@ -64,7 +65,7 @@ inline void FreeNode(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t 
   rex::Store32(base, prev + kNodeNext, next);
   rex::Store32(base, next + kNodePrev, prev);
   rex::Store32(base, manager + kCount, rex::Load32(base, manager + kCount) - 1);
-  Invoke(ctx, base, neighbours::kOperatorDelete, {node});
+  guest::GuestDelete(ctx, base, node);
 }
 
 // Frees, in list order, every node whose object (0 for a destroyed one) the predicate picks.

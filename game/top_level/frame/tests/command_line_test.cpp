@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "game/top_level/game_context.h"
+#include "guest/containers.h"
+#include "guest/imports.h"
 #include "heap_fixture.h"
 
 namespace game {
@@ -46,13 +48,15 @@ std::ostream& operator<<(std::ostream& os, const Settings& s) {
 
 class CommandLineTest : public testing::HeapFixture {
  protected:
+  static constexpr uint32_t kStderr = 0x5EDE0002;
+
   void SetUp() override {
     HeapFixture::SetUp();
     LayString(kOptionPrefix, "-x");
     for (const OptionText& o : kOptionTexts) LayString(o.address, o.text);
     for (size_t i = 0; i < std::size(kUsageFormats); ++i) LayString(kUsageFormats[i], "usage line " + std::to_string(i));
     // strtol of a guest C library with a 32-bit long, checked against glibc's.
-    FakeAt(neighbours::kCrtStrtol).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(guest::kStrtol).Does([](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(c.r4, 0u);
       EXPECT_EQ(c.r5, 10u);
       const std::string text = rex::LoadString(b, uint32_t(c.r3));
@@ -62,8 +66,9 @@ class CommandLineTest : public testing::HeapFixture {
       if (v < INT32_MIN) v = INT32_MIN;
       c.r3 = uint32_t(int32_t(v));
     });
-    fprintf_ = &FakeAt(neighbours::kCrtFprintf);
-    exit_ = &FakeAt(neighbours::kCrtExit);
+    FakeAt(guest::kStreamStderr).Returns(kStderr);
+    fprintf_ = &FakeAt(guest::kFprintf);
+    exit_ = &FakeAt(guest::kExit);
     next_string_ = Alloc(0x10000);
     Call(kGameContextInit, {kContext});
   }
@@ -99,9 +104,7 @@ class CommandLineTest : public testing::HeapFixture {
     s.text_given = rex::Load8(b, kContext + kTextOptionGiven);
     s.text_extra = rex::Load8(b, kContext + kTextOptionExtra);
     const uint32_t str = kContext + kTextOption;
-    const uint32_t cap = rex::Load32(b, str + guest_string::kCapacity);
-    const uint32_t data = cap > guest_string::kInlineCapacity ? rex::Load32(b, str) : str;
-    s.text = std::string(reinterpret_cast<const char*>(rex::HostPtr(b, data)), rex::Load32(b, str + guest_string::kLength));
+    s.text = guest::GuestString(ctx, base(), str).Get();
     return s;
   }
 
@@ -185,7 +188,7 @@ TEST_F(CommandLineTest, UsageIsPrintedAfterTheScanAndEndsTheProgram) {
   EXPECT_EQ(Read().value_a, 3);
   ASSERT_EQ(fprintf_->count(), 20u);
   for (size_t i = 0; i < 20; ++i) {
-    EXPECT_EQ(fprintf_->calls()[i].r3, neighbours::kCrtStderr);
+    EXPECT_EQ(fprintf_->calls()[i].r3, kStderr);
     EXPECT_EQ(fprintf_->calls()[i].r4, kUsageFormats[i]) << i;
   }
   EXPECT_EQ(fprintf_->calls()[0].r5, rex::Load32(base(), argv)) << "the first line names the program";
@@ -247,7 +250,7 @@ TEST_F(CommandLineTest, ContextStartsWithItsDefaults) {
   expected[kSwitchB] = 1;
   put32(kSizeIndexA, 1);
   put32(kSizeIndexB, 16);
-  put32(kTextOption + guest_string::kCapacity, 15);
+  put32(kTextOption + 20, 15);
   std::vector<uint8_t> actual(kSize);
   rex::CopyFromGuest(base(), kContext, actual.data(), kSize);
   EXPECT_EQ(actual, expected);

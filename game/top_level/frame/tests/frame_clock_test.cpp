@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/top_level/neighbours.h"
+#include "guest/imports.h"
 #include "rex/testing/guest_test.h"
 
 namespace game {
@@ -29,6 +30,7 @@ class FrameClockTest : public rex::testing::GuestTest {
       }
       rex::Store64(b, uint32_t(c.r3), uint64_t(us));
     });
+    FakeAt(guest::kCurrentGuestThreadId).Returns(0x51);
     swap_ = &FakeAt(neighbours::kGlSwapBuffers).Does([this](PPCContext&, uint8_t*) { events_.push_back("swap"); });
     rex::StoreF32(base(), kRatioValue, 1.0f);
     rex::StoreF32(base(), kSnapTolerance, 0.001f);
@@ -75,6 +77,7 @@ TEST_F(FrameClockTest, InitWritesTheStartingValues) {
   EXPECT_EQ(rex::LoadF32(base(), kClock + kRatioDenominator), 0.75f);
   EXPECT_EQ(rex::Load8(base(), kClock + kRatioModeSetting), 0);
   for (uint32_t off = kFrameUs; off < kFrameTimer; off += 8) EXPECT_EQ(Word64(off), 0) << off;
+  EXPECT_EQ(rex::Load32(base(), kThreadIdWord), 0x51u);
   EXPECT_EQ(rex::Load8(base(), kThreadFlagByte), 1);
   EXPECT_EQ(Steps(), 0) << "no logic steps before the first frame";
 }

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "game/top_level/neighbours.h"
+#include "guest/allocation.h"
 #include "rex/testing/guest_test.h"
 
 namespace game::testing {
@@ -17,7 +17,7 @@ class HeapFixture : public rex::testing::GuestTest {
     GuestTest::SetUp();
     arena_ = Alloc(kArenaSize);
     next_ = arena_;
-    FakeAt(neighbours::kOperatorNew).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(guest::kOperatorNew).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t size = uint32_t(c.r3);
       const uint32_t block = next_;
       next_ += (size + 15) & ~15u;
@@ -26,7 +26,7 @@ class HeapFixture : public rex::testing::GuestTest {
       live_[block] = size;
       c.r3 = block;
     });
-    FakeAt(neighbours::kOperatorDelete).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(guest::kOperatorDelete).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t block = uint32_t(c.r3);
       if (block == 0) return;
       auto it = live_.find(block);

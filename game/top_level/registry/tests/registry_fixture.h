@@ -2,6 +2,7 @@
 // Registry objects for tests: each object's virtual steps are fakes that log "step name" and answer
 // from the object's script, and can run a callback (to register or post requests from inside a step).
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "game/top_level/frame_clock.h"
+#include "game/top_level/neighbours.h"
+#include "guest/allocation.h"
+#include "guest/imports.h"
 #include "game/top_level/registry.h"
 #include "heap_fixture.h"
 
@@ -48,6 +52,14 @@ class RegistryTest : public HeapFixture {
     FakeAt(neighbours::kPerfTimerStart);
     FakeAt(neighbours::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store64(b, uint32_t(c.r3), elapsed_us_);
+    });
+    // The C run time's string routines, over glibc's.
+    FakeAt(guest::kStrnlen).Does([](PPCContext& c, uint8_t* b) {
+      c.r3 = strnlen(reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r3))), uint32_t(c.r4));
+    });
+    FakeAt(guest::kStrncpy).Does([](PPCContext& c, uint8_t* b) {
+      strncpy(reinterpret_cast<char*>(rex::HostPtr(b, uint32_t(c.r3))),
+              reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r4))), uint32_t(c.r5));
     });
     rex::StoreString(base(), registry_object::kDefaultName, "unnamed");
     Call(kRegistryManagerAcquire);

@@ -216,7 +216,7 @@ TEST_F(RegistryPassesTest, TeardownEndsEverythingThenClearsTheList) {
 // virtual table out of freed memory.
 TEST_F(RegistryPassesTest, DestroyingAListedObjectDropsItsNode) {
   const uint32_t a = Made("A");
-  Call(neighbours::kOperatorNew, {kSize});
+  Call(guest::kOperatorNew, {kSize});
   const uint32_t doomed = uint32_t(Result());
   Call(kRegistryObjectConstruct, {doomed});
   rex::Store32(base(), doomed, rex::Load32(base(), a));

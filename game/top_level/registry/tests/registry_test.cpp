@@ -29,7 +29,7 @@ TEST_F(RegistryObjectTest, ConstructSetsTheDefaults) {
 }
 
 TEST_F(RegistryObjectTest, DestructorsStoreTheBaseTableAndFreeOnRequest) {
-  Call(neighbours::kOperatorNew, {kSize});
+  Call(guest::kOperatorNew, {kSize});
   const uint32_t heap_object = uint32_t(Result());
   Call(kRegistryObjectConstruct, {heap_object});
   Call(kRegistryObjectDeletingDestruct, {heap_object, 0});

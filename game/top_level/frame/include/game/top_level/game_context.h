@@ -23,7 +23,7 @@ constexpr uint32_t kSwitchD = 0x24;
 constexpr uint32_t kTextOptionGiven = 0x28;
 constexpr uint32_t kTextOptionExtra = 0x29;
 constexpr uint32_t kSwitchE = 0x2A;
-constexpr uint32_t kTextOption = 0x2C;  // GuestString
+constexpr uint32_t kTextOption = 0x2C;  // GuestString (28-byte field)
 constexpr uint32_t kTextOptionWord = 0x48;
 constexpr uint32_t kPhaseTimes = 0x50;  // 7 x {lastUs, peakUs}
 constexpr uint32_t kPhaseTimeCount = 7;
@@ -35,14 +35,6 @@ constexpr uint32_t kUsageFormats[20] = {
     0x82072060, 0x82072034, 0x82072010, 0x82071FF0, 0x82071FD0, 0x82071FB0, 0x82071F90,
     0x82071F70, 0x82071F50, 0x82071F2C, 0x82071F08, 0x82071EDC, 0x82071EB8};
 }  // namespace game_context
-
-// GuestString: 16-byte inline buffer or heap pointer at +0, length at +16, capacity at +20.
-namespace guest_string {
-constexpr uint32_t kLength = 16;
-constexpr uint32_t kCapacity = 20;
-constexpr uint32_t kInlineCapacity = 15;
-constexpr uint32_t kFieldSize = 28;  // as a record field or vector element: plus an allocator word
-}  // namespace guest_string
 
 constexpr uint32_t kGameContextInit = 0x8219B380;
 constexpr uint32_t kStringVectorAppendCStrings = 0x8219B440;
