@@ -2,8 +2,9 @@
 
 #include "game/top_level/game_context.h"
 
-#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "guest/containers.h"
 #include "guest/imports.h"

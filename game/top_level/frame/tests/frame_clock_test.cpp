@@ -18,10 +18,10 @@ class FrameClockTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    resets_ = &FakeAt(neighbours::kPerfTimerReset).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(neighbours::kPerfTimerReset).Does([this](PPCContext& c, uint8_t*) {
       events_.push_back("reset " + Name(uint32_t(c.r3)));
     });
-    elapsed_ = &FakeAt(neighbours::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(neighbours::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
       events_.push_back("elapsed " + Name(uint32_t(c.r4)));
       int64_t us = 0;
       if (!elapsed_values_.empty()) {
@@ -56,8 +56,6 @@ class FrameClockTest : public rex::testing::GuestTest {
   int64_t Word64(uint32_t offset) { return int64_t(rex::Load64(base(), kClock + offset)); }
   float Accumulator() { return rex::LoadF32(base(), kClock + kStepAccumulator); }
 
-  rex::testing::Fake* resets_ = nullptr;
-  rex::testing::Fake* elapsed_ = nullptr;
   rex::testing::Fake* swap_ = nullptr;
   std::vector<std::string> events_;
   std::deque<int64_t> elapsed_values_;
