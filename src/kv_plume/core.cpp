@@ -186,7 +186,7 @@ void Shutdown() {
   s.colorTarget.reset();
   s.depthTarget.reset();
   // 8. Overlay.
-  s.overlaySource = nullptr;
+  s.imguiDrawer = nullptr;
   s.frameUiCallback = nullptr;
   s.overlayPipeline.reset();
   s.overlayLinearSet.reset();

@@ -110,7 +110,10 @@ void EndFrame(bool present) {
   s.frameOpen = false;
 
   // Give the overlay source a chance to make its textures while nothing can be recorded.
-  if (s.overlaySource && !s.overlayTextureMade && BuildImGuiPass()) s.overlaySource->Draw(kFrameWidth, kFrameHeight);
+  if (s.imguiDrawer && !s.overlayTextureMade && BuildImGuiPass()) {
+    rex::ui::AppUIDrawContext context(nullptr, kFrameWidth, kFrameHeight);
+    s.imguiDrawer->Draw(context);
+  }
 
   const uint32_t n = ++s.frameNumber;
   if (s.meshDumpFile) {
@@ -267,10 +270,10 @@ void OnSwap() {
   }
 }
 
-void SetOverlaySource(OverlaySource* source) {
+void SetImGuiDrawer(rex::ui::ImGuiDrawer* drawer) {
   std::lock_guard lock(RendererMutex());
-  state().overlaySource = source;
-  Warn("plume: SDK overlay {} -- settings/console will draw through the native renderer", source ? "attached" : "detached");
+  state().imguiDrawer = drawer;
+  Warn("plume: SDK overlay {} -- settings/console will draw through the native renderer", drawer ? "attached" : "detached");
 }
 
 void SetFrameUiCallback(std::function<void()> callback) {

@@ -13,6 +13,8 @@ PlumeImGuiTexture::~PlumeImGuiTexture() {
   texture.reset();
 }
 
+PlumeImmediateDrawer::~PlumeImmediateDrawer() { white_.reset(); }
+
 bool BuildImGuiPass() {
   State& s = state();
   if (s.overlayPipeline) return true;
@@ -56,7 +58,7 @@ bool BuildImGuiPass() {
   p.pipelineLayout = s.overlayLayout.get();
   p.vertexShader = s.overlayVs.get();
   p.pixelShader = s.overlayPs.get();
-  p.inputSlots.push_back({0, sizeof(OverlayVertex), RenderInputSlotClassification::PER_VERTEX_DATA});
+  p.inputSlots.push_back({0, sizeof(rex::ui::ImmediateVertex), RenderInputSlotClassification::PER_VERTEX_DATA});
   p.inputElements = {{"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0},
                      {"TEXCOORD", 0, 1, RenderFormat::R32G32_FLOAT, 0, 8},
                      {"COLOR", 0, 2, RenderFormat::R8G8B8A8_UNORM, 0, 16}};
@@ -84,17 +86,15 @@ bool BuildImGuiPass() {
   return true;
 }
 
-std::unique_ptr<PlumeImGuiTexture> OverlayDrawer::CreateTexture(uint32_t width, uint32_t height, uint32_t filter,
-                                                                bool, const uint8_t* data) {
+std::unique_ptr<rex::ui::ImmediateTexture> PlumeImmediateDrawer::CreateTexture(uint32_t width, uint32_t height,
+                                                                           rex::ui::ImmediateTextureFilter filter,
+                                                                           bool, const uint8_t* data) {
   State& s = state();
   if (!data || !s.device || !s.uploadList || width == 0 || height == 0) return nullptr;
   // The upload list may itself be recording the blit of a Swap without a frame; it cannot take an
   // upload in the middle of that.
   if (s.overlayList == s.uploadList.get()) return nullptr;
-  auto t = std::make_unique<PlumeImGuiTexture>();
-  t->width = width;
-  t->height = height;
-  t->filter = filter;
+  auto t = std::make_unique<PlumeImGuiTexture>(width, height, uint32_t(filter));
   RenderDevice& dev = *s.device;
   t->texture = dev.createTexture(RenderTextureDesc::Texture2D(width, height, 1, RenderFormat::R8G8B8A8_UNORM));
   if (!t->texture) return nullptr;
@@ -120,11 +120,12 @@ std::unique_ptr<PlumeImGuiTexture> OverlayDrawer::CreateTexture(uint32_t width, 
   if (!t->set) return nullptr;
   t->set->setTexture(0, t->texture.get(), RenderTextureLayout::SHADER_READ);
   s.overlayTextureMade = true;
-  Warn("plume: overlay texture {}x{} ({})", width, height, filter == 1 ? "linear" : "nearest");
+  Warn("plume: overlay texture {}x{} ({})", width, height, t->filter == 1 ? "linear" : "nearest");
   return t;
 }
 
-void OverlayDrawer::Begin(float width, float height) {
+void PlumeImmediateDrawer::Begin(rex::ui::UIDrawContext& context, float width, float height) {
+  rex::ui::ImmediateDrawer::Begin(context, width, height);
   State& s = state();
   RenderCommandList* l = s.overlayList;
   if (!l) return;
@@ -135,44 +136,33 @@ void OverlayDrawer::Begin(float width, float height) {
   viewport.height = float(s.overlayHeight);
   l->setViewports(viewport);
   l->setScissors(RenderRect{0, 0, int32_t(s.overlayWidth), int32_t(s.overlayHeight)});
-  ImGuiTransform xform;
-  xform.scale[0] = 2.0f / width;
-  if (s.shaderFormat == 2) {
-    xform.scale[1] = 2.0f / height;
-    xform.translate[0] = -1.0f;
-    xform.translate[1] = -1.0f;
-  } else {
-    xform.scale[1] = -2.0f / height;
-    xform.translate[0] = -1.0f;
-    xform.translate[1] = 1.0f;
-  }
+  const ImGuiTransform xform = OverlayTransform(width, height, s.shaderFormat);
   l->setGraphicsPushConstants(0, &xform, 0, sizeof xform);
 }
 
-void OverlayDrawer::UploadBatch(const void* vertices, uint32_t vertexCount, const uint16_t* indices,
-                                int32_t indexCount) {
+void PlumeImmediateDrawer::BeginDrawBatch(const rex::ui::ImmediateDrawBatch& batch) {
   State& s = state();
   RenderCommandList* l = s.overlayList;
   if (!l) return;
   indexed_ = false;
-  const uint32_t vertexBytes = vertexCount * uint32_t(sizeof(OverlayVertex));
+  const uint32_t vertexBytes = batch.vertex_count * uint32_t(sizeof(rex::ui::ImmediateVertex));
   std::unique_ptr<RenderBuffer> vb =
       s.device->createBuffer(RenderBufferDesc::UploadBuffer(vertexBytes, RenderBufferFlag::VERTEX));
   if (!vb) return;
   void* mapped = vb->map();
   if (!mapped) return;
-  std::memcpy(mapped, vertices, vertexBytes);
+  std::memcpy(mapped, batch.vertices, vertexBytes);
   vb->unmap();
-  const RenderInputSlot slot{0, sizeof(OverlayVertex), RenderInputSlotClassification::PER_VERTEX_DATA};
+  const RenderInputSlot slot{0, sizeof(rex::ui::ImmediateVertex), RenderInputSlotClassification::PER_VERTEX_DATA};
   const RenderVertexBufferView view{RenderBufferReference(vb.get(), 0), vertexBytes};
   l->setVertexBuffers(0, &view, 1, &slot);
   s.lists.buffers.push_back(std::move(vb));
-  if (!indices || indexCount <= 0) return;
-  const uint32_t indexBytes = uint32_t(indexCount) * 2;
+  if (!batch.indices || batch.index_count == 0) return;
+  const uint32_t indexBytes = batch.index_count * 2;
   std::unique_ptr<RenderBuffer> ib = s.device->createBuffer(RenderBufferDesc::UploadBuffer(indexBytes, RenderBufferFlag::INDEX));
   void* mappedIndices = ib ? ib->map() : nullptr;
   if (!mappedIndices) return;
-  std::memcpy(mappedIndices, indices, indexBytes);
+  std::memcpy(mappedIndices, batch.indices, indexBytes);
   ib->unmap();
   const RenderIndexBufferView iview{RenderBufferReference(ib.get(), 0), indexBytes, RenderFormat::R16_UINT};
   l->setIndexBuffer(&iview);
@@ -180,39 +170,50 @@ void OverlayDrawer::UploadBatch(const void* vertices, uint32_t vertexCount, cons
   indexed_ = true;
 }
 
-void OverlayDrawer::Draw(const OverlayDraw& draw) {
+void PlumeImmediateDrawer::Draw(const rex::ui::ImmediateDraw& draw) {
   State& s = state();
   RenderCommandList* l = s.overlayList;
   if (!l) return;
-  if (draw.primitive != 1) {
+  if (draw.primitive_type != rex::ui::ImmediatePrimitiveType::kTriangles) {
     if (!s.overlayLineWarned) {
       s.overlayLineWarned = true;
       Warn("plume: overlay line draw skipped (no line pipeline)");
     }
     return;
   }
-  const PlumeImGuiTexture* texture = draw.texture && draw.texture->set ? draw.texture : nullptr;
-  if (!texture) {
+  auto* texture = dynamic_cast<const PlumeImGuiTexture*>(draw.texture);
+  if (!texture || !texture->set) {
     if (!white_) {
       const uint8_t white[4] = {255, 255, 255, 255};
-      white_ = CreateTexture(1, 1, 0, false, white);
+      white_ = CreateTexture(1, 1, rex::ui::ImmediateTextureFilter::kNearest, false, white);
     }
     if (!white_) return;
-    texture = white_.get();
+    texture = static_cast<const PlumeImGuiTexture*>(white_.get());
   }
   l->setGraphicsDescriptorSet(texture->set.get(), 0);
   l->setGraphicsDescriptorSet(texture->filter == 0 ? s.overlayNearestSet.get() : s.overlayLinearSet.get(), 1);
   RenderRect rect{0, 0, int32_t(s.overlayWidth), int32_t(s.overlayHeight)};
   if (draw.scissor) {
-    if (draw.width <= 0 || draw.height <= 0) return;
-    rect = {draw.left, draw.top, draw.left + draw.width, draw.top + draw.height};
+    uint32_t left, top, width, height;
+    if (!ScissorToRenderTarget(draw, left, top, width, height)) return;
+    rect = {int32_t(left), int32_t(top), int32_t(left + width), int32_t(top + height)};
   }
   l->setScissors(rect);
   if (indexed_) {
-    l->drawIndexedInstanced(draw.count, 1, draw.firstIndex, draw.baseVertex, 0);
+    l->drawIndexedInstanced(draw.count, 1, draw.index_offset, int32_t(draw.base_vertex), 0);
   } else {
-    l->drawInstanced(draw.count, 1, uint32_t(draw.baseVertex), 0);
+    l->drawInstanced(draw.count, 1, draw.base_vertex, 0);
   }
+}
+
+ImGuiTransform OverlayTransform(float width, float height, uint32_t shaderFormat) {
+  if (shaderFormat == 2) return {{2.0f / width, 2.0f / height}, {-1.0f, -1.0f}};
+  return {{2.0f / width, -2.0f / height}, {-1.0f, 1.0f}};
+}
+
+std::unique_ptr<rex::ui::ImmediateDrawer> CreateImmediateDrawer() {
+  Warn("plume: detached-mode ImmediateDrawer created for the SDK overlay");
+  return std::make_unique<PlumeImmediateDrawer>();
 }
 
 }  // namespace kv_plume

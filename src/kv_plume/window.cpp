@@ -362,12 +362,13 @@ bool RecordBlit(RenderCommandList* list, RenderTexture* texture, uint32_t index,
   list->setScissors(RenderRect{int32_t(box.x), int32_t(box.y), int32_t(box.x + box.width), int32_t(box.y + box.height)});
   list->drawInstanced(3, 1, 0, 0);
 
-  if (s.overlaySource && BuildImGuiPass()) {
+  if (s.imguiDrawer && BuildImGuiPass()) {
     if (s.frameUiCallback) s.frameUiCallback();
     s.overlayList = list;
     s.overlayWidth = s.swapChain->getWidth();
     s.overlayHeight = s.swapChain->getHeight();
-    s.overlaySource->Draw(s.overlayWidth, s.overlayHeight);
+    rex::ui::AppUIDrawContext context(nullptr, s.overlayWidth, s.overlayHeight);
+    s.imguiDrawer->Draw(context);
     s.overlayList = nullptr;
   }
 

@@ -17,6 +17,7 @@
 #include "kv_plume/shader_blobs.h"
 #include "plume/plume.h"
 #include "rex/logging.h"
+#include "rex/ui/imgui_drawer.h"
 
 namespace kv_plume {
 
@@ -138,7 +139,7 @@ struct State {
   std::unique_ptr<plume::RenderSampler> overlayLinearSampler, overlayNearestSampler;
   std::unique_ptr<plume::RenderDescriptorSet> overlayLinearSet, overlayNearestSet;
   std::unique_ptr<plume::RenderPipeline> overlayPipeline;
-  OverlaySource* overlaySource = nullptr;
+  rex::ui::ImGuiDrawer* imguiDrawer = nullptr;  // not owned
   std::function<void()> frameUiCallback;
   plume::RenderCommandList* overlayList = nullptr;
   uint32_t overlayWidth = 0, overlayHeight = 0;

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include "rex/ui/imgui_drawer.h"
+#include "rex/ui/immediate_drawer.h"
 
 namespace kv_plume {
 
@@ -28,15 +32,11 @@ void RetrySwapchain();
 void OnSwap();
 void SetFrameUiCallback(std::function<void()> callback);
 
-// What draws the overlay (the runtime's ImGui drawer): Draw is called with the render-target size,
-// under the renderer mutex, while the overlay drawer can record (and once with 1280 x 720 outside of it,
-// so the drawer can make its textures).
-class OverlaySource {
- public:
-  virtual ~OverlaySource() = default;
-  virtual void Draw(uint32_t width, uint32_t height) = 0;
-};
-// Attaches (or, with null, detaches) the overlay source; it is not owned.
-void SetOverlaySource(OverlaySource* source);
+// Attaches (or, with null, detaches) the runtime's ImGui drawer, which is not owned. It is drawn under
+// the renderer mutex over every presented frame, and once per frame end until it has made its first
+// texture.
+void SetImGuiDrawer(rex::ui::ImGuiDrawer* drawer);
+// The overlay drawer the runtime's ImGui drawer draws through.
+std::unique_ptr<rex::ui::ImmediateDrawer> CreateImmediateDrawer();
 
 }  // namespace kv_plume

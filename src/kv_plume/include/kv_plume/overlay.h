@@ -7,16 +7,9 @@
 #include <memory>
 
 #include "plume/plume.h"
+#include "rex/ui/immediate_drawer.h"
 
 namespace kv_plume {
-
-// One overlay vertex, laid out as Dear ImGui's ImDrawVert: position, texture coordinate, RGBA8 colour.
-struct OverlayVertex {
-  float x, y;
-  float u, v;
-  uint32_t rgba;
-};
-static_assert(sizeof(OverlayVertex) == 20);
 
 // The overlay's push-constant block: clip position = scale * position + translate.
 struct ImGuiTransform {
@@ -25,46 +18,42 @@ struct ImGuiTransform {
 };
 static_assert(sizeof(ImGuiTransform) == 16);
 
-class PlumeImGuiTexture {
+class PlumeImGuiTexture : public rex::ui::ImmediateTexture {
  public:
-  ~PlumeImGuiTexture();
-  uint32_t width = 0, height = 0;
+  PlumeImGuiTexture(uint32_t width, uint32_t height, uint32_t filter)
+      : rex::ui::ImmediateTexture(width, height), filter(filter) {}
+  ~PlumeImGuiTexture() override;
   std::unique_ptr<plume::RenderTexture> texture;
   std::unique_ptr<plume::RenderDescriptorSet> set;
-  uint32_t filter = 0;  // 0 nearest, 1 linear
+  uint32_t filter;  // 0 nearest, 1 linear
 };
 
-// One element of a batch. With `scissor` set, the rectangle (in render-target pixels) limits the draw,
-// and an empty rectangle means nothing is visible.
-struct OverlayDraw {
-  uint32_t primitive = 1;  // 1 triangles; anything else is a line draw
-  uint32_t count = 0;
-  uint32_t firstIndex = 0;
-  int32_t baseVertex = 0;
-  const PlumeImGuiTexture* texture = nullptr;
-  bool scissor = false;
-  int32_t left = 0, top = 0, width = 0, height = 0;
-};
-
-// The recording side of the overlay drawer. Every call expects the renderer mutex to be held; Begin,
-// UploadBatch and Draw record only while the blit has made its command list current.
-class OverlayDrawer {
+// The runtime's immediate drawer on the native renderer. Every call runs under the renderer mutex
+// (the ImGui drawer is drawn from inside the frame end); Begin, BeginDrawBatch and Draw record only
+// while the blit has made its command list current.
+class PlumeImmediateDrawer : public rex::ui::ImmediateDrawer {
  public:
-  // A linear (filter 1) or nearest (0) RGBA8 texture of width x height tightly packed pixels, uploaded
-  // before the call returns; null when the data or the device is missing or an object cannot be made.
-  std::unique_ptr<PlumeImGuiTexture> CreateTexture(uint32_t width, uint32_t height, uint32_t filter, bool repeat,
-                                                   const uint8_t* data);
-  void Begin(float width, float height);
-  void UploadBatch(const void* vertices, uint32_t vertexCount, const uint16_t* indices, int32_t indexCount);
-  void Draw(const OverlayDraw& draw);
+  ~PlumeImmediateDrawer() override;
+  // A linear or nearest RGBA8 texture of width x height tightly packed pixels, uploaded before the
+  // call returns; null when the data or the device is missing or an object cannot be made.
+  std::unique_ptr<rex::ui::ImmediateTexture> CreateTexture(uint32_t width, uint32_t height,
+                                                           rex::ui::ImmediateTextureFilter filter, bool repeat,
+                                                           const uint8_t* data) override;
+  void Begin(rex::ui::UIDrawContext& context, float width, float height) override;
+  void BeginDrawBatch(const rex::ui::ImmediateDrawBatch& batch) override;
+  void Draw(const rex::ui::ImmediateDraw& draw) override;
+  void EndDrawBatch() override {}
 
  private:
-  std::unique_ptr<PlumeImGuiTexture> white_;
+  std::unique_ptr<rex::ui::ImmediateTexture> white_;
   bool indexed_ = false;
 };
 
 // Builds the overlay pipeline, layout, samplers and shaders once; true when the pipeline exists.
 bool BuildImGuiPass();
+
+// The push constants of an overlay pass of the given coordinate space: SPIR-V's clip space has y down.
+ImGuiTransform OverlayTransform(float width, float height, uint32_t shaderFormat);
 
 // Row pitch of an overlay texture upload: width x 4 rounded up to a multiple of 256 bytes.
 constexpr uint32_t OverlayRowPitch(uint32_t width) { return (width * 4 + 255) & ~255u; }
