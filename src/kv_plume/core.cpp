@@ -188,6 +188,7 @@ void Shutdown() {
   // 8. Overlay.
   s.imguiDrawer = nullptr;
   s.frameUiCallback = nullptr;
+  ReleaseOverlayTextures();
   s.overlayPipeline.reset();
   s.overlayLinearSet.reset();
   s.overlayNearestSet.reset();

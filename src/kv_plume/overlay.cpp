@@ -1,6 +1,8 @@
 // Overlay drawer: the runtime's Dear ImGui output drawn over the blitted frame.
 
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "kv_plume/internal.h"
 
@@ -8,9 +10,34 @@ namespace kv_plume {
 
 using namespace plume;
 
+namespace {
+
+// Overlay textures are owned by the runtime, which may keep them past the renderer's teardown; the
+// teardown releases their GPU objects while the device still exists.
+std::mutex g_textureMutex;
+std::set<PlumeImGuiTexture*> g_liveTextures;
+
+}  // namespace
+
+PlumeImGuiTexture::PlumeImGuiTexture(uint32_t width, uint32_t height, uint32_t filter)
+    : rex::ui::ImmediateTexture(width, height), filter(filter) {
+  std::lock_guard lock(g_textureMutex);
+  g_liveTextures.insert(this);
+}
+
 PlumeImGuiTexture::~PlumeImGuiTexture() {
+  std::lock_guard lock(g_textureMutex);
+  g_liveTextures.erase(this);
   set.reset();
   texture.reset();
+}
+
+void ReleaseOverlayTextures() {
+  std::lock_guard lock(g_textureMutex);
+  for (PlumeImGuiTexture* t : g_liveTextures) {
+    t->set.reset();
+    t->texture.reset();
+  }
 }
 
 PlumeImmediateDrawer::~PlumeImmediateDrawer() { white_.reset(); }

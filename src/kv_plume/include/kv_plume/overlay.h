@@ -20,8 +20,7 @@ static_assert(sizeof(ImGuiTransform) == 16);
 
 class PlumeImGuiTexture : public rex::ui::ImmediateTexture {
  public:
-  PlumeImGuiTexture(uint32_t width, uint32_t height, uint32_t filter)
-      : rex::ui::ImmediateTexture(width, height), filter(filter) {}
+  PlumeImGuiTexture(uint32_t width, uint32_t height, uint32_t filter);
   ~PlumeImGuiTexture() override;
   std::unique_ptr<plume::RenderTexture> texture;
   std::unique_ptr<plume::RenderDescriptorSet> set;
@@ -51,6 +50,9 @@ class PlumeImmediateDrawer : public rex::ui::ImmediateDrawer {
 
 // Builds the overlay pipeline, layout, samplers and shaders once; true when the pipeline exists.
 bool BuildImGuiPass();
+
+// Releases the GPU objects of every overlay texture still alive (at the renderer's teardown).
+void ReleaseOverlayTextures();
 
 // The push constants of an overlay pass of the given coordinate space: SPIR-V's clip space has y down.
 ImGuiTransform OverlayTransform(float width, float height, uint32_t shaderFormat);
