@@ -1,7 +1,9 @@
-// Data of the guest run time in the image: the exception classes' tables and texts.
+// Data of the guest run time in the image: the exception classes' tables and texts, the text of
+// the debug print of main's result.
 
 #include "guest/exceptions.h"
 #include "guest/imports.h"
+#include "guest/startup.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 
@@ -18,6 +20,7 @@ void LayGuestRuntimeData(uint8_t* base) {
   rex::StoreString(base, kLengthErrorMessage, "string or vector too long");
   rex::StoreString(base, kOutOfRangeMessage, "invalid position");
   rex::StoreString(base, kOutOfRangeMessage + 0x18, "unknown exception");
+  rex::StoreString(base, kMainResultFormat, "title main returned %d\n");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ constexpr uint32_t kStrncpy = 0x8F002028u;      // dst, src, n -> dst
 constexpr uint32_t kStrcpyBounded = 0x8F00202Cu;  // dst, dst size, src -> 0 or 34 (cut)
 constexpr uint32_t kStrstr = 0x8F002030u;       // haystack, needle -> address or 0
 constexpr uint32_t kStrtol = 0x8F002034u;       // text, end out (or 0), base -> value
-constexpr uint32_t kModf = 0x8F002038u;         // f1, r3 = integer part out (f64) -> f1 fraction
+constexpr uint32_t kModf = 0x8F002038u;         // f1 (and its r3 slot), r4 = integer part out (f64) -> f1 fraction
 constexpr uint32_t kFloor = 0x8F00203Cu;        // f1 -> f1
 constexpr uint32_t kCeil = 0x8F002040u;         // f1 -> f1
 constexpr uint32_t kSin = 0x8F002044u;          // f1 -> f1

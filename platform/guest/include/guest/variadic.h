@@ -50,8 +50,9 @@ class VariadicArgs {
 // C formatting of a guest format string with guest arguments, conversion by conversion through the
 // host's own printf: d i u o x X c s p n % with the flags, width, precision (also *), and the
 // length modifiers hh h l ll j z t L; f F e E g G a A for doubles. %s reads a guest string (null
-// prints "(null)"), %n stores the count so far through its guest pointer. `written` receives the
-// number of characters, or -1 for a format the host cannot take (the text up to there is kept).
+// prints "(null)"), %ls and %lc big-endian UTF-16 printed as UTF-8, %n stores the count so far
+// through its guest pointer. `written` receives the number of characters, or -1 for a format the
+// host cannot take or a width or precision beyond 4096 (the text up to there is kept).
 std::string FormatGuest(uint8_t* base, uint32_t format, VariadicArgs& args, int* written);
 
 }  // namespace guest
