@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kv_plume/draw_internal.h"
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/overlay.h"
 #include "kv_plume/shader_blobs.h"
@@ -48,6 +49,7 @@ struct ShaderEntry {
   uint32_t vfetchLayoutChanges = 0;
   uint32_t snapshotLogCounter = 0;
   bool snapshotWarningGiven = false;
+  VertexLayout layout;
 };
 
 struct Switches {
@@ -70,10 +72,19 @@ struct PendingClear {
   uint32_t stencil = 0;
 };
 
-// Objects a frame made or retired, released once that frame's fence has passed.
+// One mapped upload buffer of the per-frame arena.
+struct ArenaChunk {
+  std::unique_ptr<plume::RenderBuffer> buffer;
+  uint8_t* host = nullptr;
+  uint64_t size = 0;
+};
+
+// Objects a frame made or retired, released once that frame's fence has passed; the arena chunks a
+// frame wrote stay for later frames but are not written while the GPU may still read them.
 struct FrameLists {
   std::vector<std::unique_ptr<plume::RenderBuffer>> buffers;
   std::vector<std::unique_ptr<plume::RenderTexture>> retiredTextures;
+  std::vector<ArenaChunk> arenaChunks;
 };
 
 struct State {
@@ -172,6 +183,9 @@ struct State {
   float vertexConstants[256][4] = {};
   float pixelConstants[256][4] = {};
   uint32_t droppedConstantRegions = 0;
+
+  // The draw path (released before the device).
+  DrawPath draw;
 };
 
 State& state();
