@@ -55,31 +55,17 @@ void MakeFreeHeader(uint8_t* base, uint32_t h) {
 
 // Ring links: a new block h goes right after `after`.
 void RingInsertAfter(uint8_t* base, uint32_t after, uint32_t h) {
-  const uint32_t next = Next(base, after);
-  Store32(base, h + gh::kPrev, after);
-  Store32(base, h + gh::kNext, next);
-  Store32(base, next + gh::kPrev, h);
-  Store32(base, after + gh::kNext, h);
+  detail::ListLinkBefore(base, Next(base, after), h, gh::kNext, gh::kPrev);
 }
 
-void RingUnlink(uint8_t* base, uint32_t h) {
-  const uint32_t next = Next(base, h), prev = Prev(base, h);
-  Store32(base, prev + gh::kNext, next);
-  Store32(base, next + gh::kPrev, prev);
-}
+void RingUnlink(uint8_t* base, uint32_t h) { detail::ListUnlink(base, h, gh::kNext, gh::kPrev); }
 
 void FreeListInsertBefore(uint8_t* base, uint32_t position, uint32_t h) {
-  const uint32_t prev = PrevFree(base, position);
-  Store32(base, h + gh::kNextFree, position);
-  Store32(base, h + gh::kPrevFree, prev);
-  Store32(base, prev + gh::kNextFree, h);
-  Store32(base, position + gh::kPrevFree, h);
+  detail::ListLinkBefore(base, position, h, gh::kNextFree, gh::kPrevFree);
 }
 
 void FreeListUnlink(uint8_t* base, uint32_t h) {
-  const uint32_t next = NextFree(base, h), prev = PrevFree(base, h);
-  Store32(base, prev + gh::kNextFree, next);
-  Store32(base, next + gh::kPrevFree, prev);
+  detail::ListUnlink(base, h, gh::kNextFree, gh::kPrevFree);
   Store32(base, h + gh::kNextFree, 0);
   Store32(base, h + gh::kPrevFree, 0);
 }

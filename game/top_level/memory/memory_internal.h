@@ -35,6 +35,22 @@ inline uint32_t InvokeSlot(PPCContext& ctx, uint8_t* base, uint32_t object, uint
 
 inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
 
+// Doubly linked circular lists in guest memory whose nodes keep their next and previous links at
+// the given offsets (the list head is a node of the same shape).
+inline void ListLinkBefore(uint8_t* base, uint32_t position, uint32_t node, uint32_t next, uint32_t prev) {
+  const uint32_t before = rex::Load32(base, position + prev);
+  rex::Store32(base, node + next, position);
+  rex::Store32(base, node + prev, before);
+  rex::Store32(base, before + next, node);
+  rex::Store32(base, position + prev, node);
+}
+
+inline void ListUnlink(uint8_t* base, uint32_t node, uint32_t next, uint32_t prev) {
+  const uint32_t after = rex::Load32(base, node + next), before = rex::Load32(base, node + prev);
+  rex::Store32(base, before + next, after);
+  rex::Store32(base, after + prev, before);
+}
+
 // The text a heap's name pointer refers to ("" for none).
 inline std::string HeapNameText(const uint8_t* base, uint32_t name) {
   return name ? rex::LoadString(base, name, 256) : std::string();

@@ -35,18 +35,10 @@ uint32_t Start(const uint8_t* base, uint32_t r) { return Load32(base, r + ph::kS
 uint32_t Size(const uint8_t* base, uint32_t r) { return Load32(base, r + ph::kSize); }
 bool IsAllocated(const uint8_t* base, uint32_t r) { return (Load8(base, r + ph::kFlags) & ph::kFlagAllocated) != 0; }
 
-void Unlink(uint8_t* base, uint32_t r) {
-  const uint32_t next = Next(base, r), prev = Prev(base, r);
-  Store32(base, prev + ph::kNext, next);
-  Store32(base, next + ph::kPrev, prev);
-}
+void Unlink(uint8_t* base, uint32_t r) { detail::ListUnlink(base, r, ph::kNext, ph::kPrev); }
 
 void LinkBefore(uint8_t* base, uint32_t position, uint32_t r) {
-  const uint32_t prev = Prev(base, position);
-  Store32(base, r + ph::kNext, position);
-  Store32(base, r + ph::kPrev, prev);
-  Store32(base, prev + ph::kNext, r);
-  Store32(base, position + ph::kPrev, r);
+  detail::ListLinkBefore(base, position, r, ph::kNext, ph::kPrev);
 }
 
 void ResetHead(uint8_t* base, uint32_t head) {
