@@ -3,7 +3,6 @@
 // Heaps are shared by every guest thread; each front-end operation holds the pair's lock around
 // the heap's own virtual operation and nothing else.
 #include <atomic>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -12,8 +11,8 @@
 #include "memory_internal.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
-#include "rex/kernel.h"
-#include "rex/kernel_imports.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
 #include "rex/logging.h"
 
 namespace game {
@@ -25,20 +24,10 @@ using detail::InvokeSlot;
 using rex::Load32;
 using rex::Store32;
 
-constexpr uint32_t kWaitAcquired = 0;
-constexpr uint32_t kWaitAbandoned = 128;
 constexpr uint32_t kLockedIndexLimit = 2 * kHeapLockRecordCount;  // indexes 0-9 have a lock record
 
-// The calling guest thread's id: the running guest thread's, else the one its context carries in
-// r13; host code that runs outside any guest thread gets a stable nonzero id of its own, since 0
-// means "not held" in a lock record.
-uint32_t CurrentThreadId(const PPCContext& ctx) {
-  if (uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
-  if (uint32_t id = uint32_t(ctx.r13)) return id;
-  static std::atomic<uint32_t> next_host_id{0xF0000000u};
-  thread_local const uint32_t host_id = next_host_id.fetch_add(1);
-  return host_id;
-}
+// The calling guest thread's id (nonzero; 0 means "not held" in a lock record).
+uint32_t CurrentThreadId(PPCContext& ctx, uint8_t* base) { return Invoke(ctx, base, guest::kCurrentGuestThreadId, {}); }
 
 // The owner word of a lock record is read by threads that do not hold the lock (to detect a nested
 // acquire), so it is accessed atomically.
@@ -107,7 +96,7 @@ void HeapLock(PPCContext& ctx, uint8_t* base) {
     Invoke(ctx, base, kHeapMutexRelease, {record});
     return;
   }
-  const uint32_t self = CurrentThreadId(ctx);
+  const uint32_t self = CurrentThreadId(ctx, base);
   if (LoadOwner(base, record) == self) {
     // The lock is not re-entrant: waiting here would never end.
     const std::string text = fmt::format("heap lock {}: thread {:08X} already holds it", index / 2, self);
@@ -213,7 +202,7 @@ void HeapPrimeConstruct(PPCContext& ctx, uint8_t* base) {
 void HeapMutexInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = Arg(ctx, 0);
   StoreOwner(base, record, 0);
-  const uint32_t handle = Invoke(ctx, base, rex::imports::kCreateMutant, {0, 0, 0});
+  const uint32_t handle = Invoke(ctx, base, guest::kCreateMutexObject, {0, 0, 0});
   Store32(base, record + 4, handle);
   ctx.r3 = handle ? 0 : 0xFFFFFFFFu;
 }
@@ -224,14 +213,14 @@ void HeapMutexInit(PPCContext& ctx, uint8_t* base) {
 void HeapMutexTryAcquire(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = Arg(ctx, 0);
   const uint32_t handle = Load32(base, record + 4);
-  const uint32_t wait = Invoke(ctx, base, rex::imports::kWaitForSingleObject, {handle, 0});
-  if (wait != kWaitAcquired && wait != kWaitAbandoned) {
+  const uint32_t wait = Invoke(ctx, base, guest::kWaitForObject, {handle, 0});
+  if (wait != guest::kWaitObject0 && wait != guest::kWaitAbandoned) {
     ctx.r3 = 0xFFFFFFFFu;
     return;
   }
-  const uint32_t self = CurrentThreadId(ctx);
+  const uint32_t self = CurrentThreadId(ctx, base);
   if (LoadOwner(base, record) == self) {
-    Invoke(ctx, base, rex::imports::kReleaseMutant, {handle});
+    Invoke(ctx, base, guest::kReleaseMutexObject, {handle});
     ctx.r3 = 0xFFFFFFFFu;
     return;
   }
@@ -242,12 +231,12 @@ void HeapMutexTryAcquire(PPCContext& ctx, uint8_t* base) {
 // (record) -> 0 when released, -1 when the caller does not hold the lock or the release failed.
 void HeapMutexRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = Arg(ctx, 0);
-  if (LoadOwner(base, record) != CurrentThreadId(ctx)) {
+  if (LoadOwner(base, record) != CurrentThreadId(ctx, base)) {
     ctx.r3 = 0xFFFFFFFFu;
     return;
   }
   StoreOwner(base, record, 0);
-  const uint32_t released = Invoke(ctx, base, rex::imports::kReleaseMutant, {Load32(base, record + 4)});
+  const uint32_t released = Invoke(ctx, base, guest::kReleaseMutexObject, {Load32(base, record + 4)});
   ctx.r3 = released ? 0 : 0xFFFFFFFFu;
 }
 

@@ -8,7 +8,8 @@
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
-#include "rex/kernel_imports.h"
+#include "guest/exceptions.h"
+#include "guest/imports.h"
 
 namespace game {
 namespace {
@@ -66,9 +67,9 @@ void OperatorNew(PPCContext& ctx, uint8_t* base) {
   }
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t exception = frame.Local();
-  rex::Store32(base, exception, kGuestAllocationFailureVtable);
-  rex::Store32(base, exception + 4, kGuestAllocationFailureMessage);
-  Invoke(ctx, base, rex::imports::kGuestThrow, {exception, kGuestAllocationFailureThrowInfo});
+  rex::Store32(base, exception, guest::kGuestAllocationFailureVtable);
+  rex::Store32(base, exception + 4, guest::kAllocationFailureMessage);
+  Invoke(ctx, base, guest::kCxxThrowException, {exception, guest::kAllocationFailureThrowInfo});
   throw std::runtime_error(fmt::format("operator new: no memory for {} bytes, and the exception throw returned", size));
 }
 

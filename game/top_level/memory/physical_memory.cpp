@@ -3,7 +3,7 @@
 #include "game/memory/memory.h"
 #include "memory_internal.h"
 #include "rex/function_table.h"
-#include "rex/kernel_imports.h"
+#include "guest/imports.h"
 
 namespace game {
 namespace {
@@ -29,21 +29,21 @@ uint32_t ProtectionForType(uint32_t type) {
 void PhysicalAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t size = Arg(ctx, 0);
   const uint32_t protect = ProtectionForType(Arg(ctx, 1));
-  ctx.r3 = Invoke(ctx, base, rex::imports::kMmAllocatePhysicalMemoryEx,
+  ctx.r3 = Invoke(ctx, base, guest::kMmAllocatePhysicalMemoryEx,
                   {0, size, protect, 0, 0xFFFFFFFFu, kArenaAlignment});
 }
 
 void PhysicalFree(PPCContext& ctx, uint8_t* base) {
-  Invoke(ctx, base, rex::imports::kMmFreePhysicalMemory, {0, Arg(ctx, 0)});
+  Invoke(ctx, base, guest::kMmFreePhysicalMemory, {0, Arg(ctx, 0)});
 }
 
 // (destination, source, count) -> destination. Both sides cached: the platform's cacheable copy;
 // otherwise the run time's plain byte copy. The destination is asked only when the source is cached.
 void MemCopy(PPCContext& ctx, uint8_t* base) {
   const uint32_t dest = Arg(ctx, 0), src = Arg(ctx, 1), count = Arg(ctx, 2);
-  bool cached = Invoke(ctx, base, rex::imports::kMmQueryAddressProtect, {src}) == kCachedProtect;
-  if (cached) cached = Invoke(ctx, base, rex::imports::kMmQueryAddressProtect, {dest}) == kCachedProtect;
-  Invoke(ctx, base, cached ? rex::imports::kCacheableMemCopy : rex::imports::kGuestMemCopy, {dest, src, count});
+  bool cached = Invoke(ctx, base, guest::kMmQueryAddressProtect, {src}) == kCachedProtect;
+  if (cached) cached = Invoke(ctx, base, guest::kMmQueryAddressProtect, {dest}) == kCachedProtect;
+  Invoke(ctx, base, cached ? guest::kMemcpyCacheable : guest::kMemcpy, {dest, src, count});
   ctx.r3 = dest;
 }
 

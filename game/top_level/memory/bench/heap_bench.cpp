@@ -1,58 +1,18 @@
 // Allocations and frees per second through the heap table for the general heap (index 6/7) and the
-// physical heap (index 2/3), beside glibc malloc/free replaying the same sequence in the same run.
+// physical heap (index 2/3), over the platform's kernel services, beside glibc malloc/free replaying
+// the same sequence in the same run.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdlib>
-#include <mutex>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "game/memory/memory.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
-#include "rex/kernel.h"
-#include "rex/kernel_imports.h"
 #include "rex/runtime.h"
 
 namespace {
-
-// ---- A minimal kernel for the heaps: physical memory and recursive mutants ----
-void BenchPhysicalAlloc(PPCContext& ctx, uint8_t*) {
-  uint32_t address = 0;
-  auto* heap = rex::system::kernel_state()->memory()->LookupHeap(0xA0000000u);
-  heap->Alloc(uint32_t(ctx.r4), uint32_t(ctx.r8), rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
-              rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &address);
-  ctx.r3 = address;
-}
-
-struct Mutant {
-  std::mutex mutex;
-  std::thread::id owner;
-  int count = 0;
-};
-std::array<Mutant, 8> g_mutants;
-uint32_t g_mutant_count = 0;
-
-void BenchCreateMutant(PPCContext& ctx, uint8_t*) { ctx.r3 = 0x100 + g_mutant_count++; }
-void BenchWait(PPCContext& ctx, uint8_t*) {
-  Mutant& m = g_mutants[uint32_t(ctx.r3) - 0x100];
-  std::lock_guard lock(m.mutex);
-  if (m.count == 0 || m.owner == std::this_thread::get_id()) {
-    m.owner = std::this_thread::get_id();
-    ++m.count;
-    ctx.r3 = 0;
-  } else {
-    ctx.r3 = 258;
-  }
-}
-void BenchRelease(PPCContext& ctx, uint8_t*) {
-  Mutant& m = g_mutants[uint32_t(ctx.r3) - 0x100];
-  std::lock_guard lock(m.mutex);
-  --m.count;
-  ctx.r3 = 1;
-}
 
 struct Op {
   bool alloc;
@@ -114,17 +74,11 @@ struct Bench {
 
   Bench() {
     if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
-    auto* d = runtime.dispatcher();
-    d->SetFunction(rex::imports::kMmAllocatePhysicalMemoryEx, &BenchPhysicalAlloc);
-    d->SetFunction(rex::imports::kCreateMutant, &BenchCreateMutant);
-    d->SetFunction(rex::imports::kWaitForSingleObject, &BenchWait);
-    d->SetFunction(rex::imports::kReleaseMutant, &BenchRelease);
     uint32_t stack = 0;
     runtime.memory()->LookupHeap(0x40000000u)->Alloc(0x40000, 0x10000,
                                                      rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
                                                      rex::memory::kProtectRead | rex::memory::kProtectWrite, true, &stack);
     ctx.r1 = stack + 0x40000 - 0x100;
-    ctx.r13 = 1;
     // Heaps big enough for the sequence's peak.
     uint8_t* base = runtime.base();
     const uint32_t sizes[4] = {4u << 20, 96u << 20, 4u << 20, 96u << 20};

@@ -5,7 +5,8 @@
 
 #include "memory_test_support.h"
 #include "rex/guest_access.h"
-#include "rex/kernel_imports.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
 
 namespace game::testing {
 namespace {
@@ -35,7 +36,7 @@ TEST_F(GeneralHeapTest, FreshHeapIsTwoBoundaryBlocksAroundOneFreeBlockOverAnFFAr
   ASSERT_EQ(v.ring.size(), 3u);
   EXPECT_EQ(v.size, 0x10000u);
   EXPECT_EQ(v.arena % 0x10000, 0u);
-  EXPECT_EQ(FakeKernel::ProtectionOf(v.arena), 0x20000004u);  // cached: the name matches no arena type
+  EXPECT_EQ(guest::QueryAddressProtect(v.arena), 4u);  // cached: the name matches no arena type
   EXPECT_EQ(v.ring[0].header, v.arena);                         // base + A - 32
   EXPECT_EQ(v.ring[1].header, v.arena + 32);                    // base + 2A - 32
   EXPECT_EQ(v.ring[2].header, v.arena + 0x10000 - 32);
@@ -63,14 +64,14 @@ TEST_F(GeneralHeapTest, ArenaMemoryTypeFollowsTheHeapName) {
     std::string name;
     uint32_t protect;
   };
-  const Case cases[] = {{rex::LoadString(base(), 0x82072250u), 0x20000404u},
-                        {rex::LoadString(base(), 0x82072238u), 0x20000404u},
-                        {rex::LoadString(base(), 0x82072228u), 0x20000204u},
-                        {"SomeOtherHeap", 0x20000004u}};
+  const Case cases[] = {{rex::LoadString(base(), 0x82072250u), 0x404u},  // write-combined
+                        {rex::LoadString(base(), 0x82072238u), 0x404u},
+                        {rex::LoadString(base(), 0x82072228u), 0x204u},  // uncached
+                        {"SomeOtherHeap", 4u}};
   for (const Case& c : cases) {
     const uint32_t heap = MakeGeneralHeap(1000, 32, c.name);
     EXPECT_EQ(Load32(base(), heap + gh::kArenaSize), 1024u) << c.name;  // rounded up to A
-    EXPECT_EQ(FakeKernel::ProtectionOf(Load32(base(), heap + gh::kArenaBase)), c.protect) << c.name;
+    EXPECT_EQ(guest::QueryAddressProtect(Load32(base(), heap + gh::kArenaBase)), c.protect) << c.name;
   }
 }
 
@@ -232,7 +233,7 @@ TEST_F(GeneralHeapTest, FullQueueIsReleasedBeforeTheNextFreeIsQueued) {
 }
 
 TEST_F(GeneralHeapTest, ConstructionWithoutAnArenaStopsStartUp) {
-  FakeKernel::FailPhysicalAllocations(1);
+  FakeAt(guest::kMmAllocatePhysicalMemoryEx).Returns(0);
   EXPECT_THROW(MakeGeneralHeap(0x10000), std::runtime_error);
   EXPECT_TRUE(Logged("heap 'TestHeap': no arena of 65536 bytes"));
   EXPECT_THROW(MakeGeneralHeap(64, 32, "Tiny"), std::runtime_error);
@@ -240,7 +241,7 @@ TEST_F(GeneralHeapTest, ConstructionWithoutAnArenaStopsStartUp) {
 }
 
 TEST_F(GeneralHeapTest, DeletingDestructorReturnsTheArena) {
-  auto& free_memory = FakeAt(rex::imports::kMmFreePhysicalMemory);
+  auto& free_memory = FakeAt(guest::kMmFreePhysicalMemory);
   auto& op_delete = FakeAt(kOperatorDelete);
   const uint32_t heap = MakeGeneralHeap(0x10000);
   const uint32_t arena = Load32(base(), heap + gh::kArenaBase);

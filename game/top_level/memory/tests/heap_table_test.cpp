@@ -5,7 +5,10 @@
 #include <thread>
 
 #include "memory_test_support.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
 #include "rex/guest_access.h"
+#include "rex/kernel.h"
 
 namespace game::testing {
 namespace {
@@ -23,10 +26,10 @@ class HeapTableTest : public HeapTest {
     rex::runtime::CurrentDispatcher()->Call(c, address);
     return uint32_t(c.r3);
   }
-  PPCContext OtherThread(uint32_t id) {
+  // A context with a guest stack of its own, for another host thread.
+  PPCContext OtherContext() {
     PPCContext c;
     c.r1 = Alloc(0x10000) + 0x10000 - 0x100;
-    c.r13 = id;
     return c;
   }
 };
@@ -44,7 +47,7 @@ TEST_F(HeapTableTest, HeapsInitBuildsTheTableOnceFromTheDescriptors) {
   EXPECT_EQ(Load32(base(), kPhysicalHeapCount), 1u);
   EXPECT_EQ(Load32(base(), Heap(6) + general_heap::kArenaSize), 2u << 20);
   // The physical heap's arena is write-combined.
-  EXPECT_EQ(FakeKernel::ProtectionOf(Load32(base(), Heap(2) + physical_heap::kArenaBase)), 0x20000404u);
+  EXPECT_EQ(guest::QueryAddressProtect(Load32(base(), Heap(2) + physical_heap::kArenaBase)), 0x404u);
   std::set<uint32_t> handles;
   for (uint32_t n = 0; n < kHeapLockRecordCount; ++n) {
     EXPECT_EQ(Load32(base(), Record(n)), 0u);
@@ -53,9 +56,9 @@ TEST_F(HeapTableTest, HeapsInitBuildsTheTableOnceFromTheDescriptors) {
   EXPECT_EQ(handles.size(), 5u);
   EXPECT_EQ(handles.count(0), 0u);
 
-  const int allocations = FakeKernel::physical_allocations();
+  auto& physical = FakeAt(guest::kMmAllocatePhysicalMemoryEx);
   Call(kHeapsInit);
-  EXPECT_EQ(FakeKernel::physical_allocations(), allocations);
+  EXPECT_EQ(physical.count(), 0u);
   EXPECT_EQ(Load32(base(), kGeneralHeapCount), 3u);
 }
 
@@ -111,15 +114,15 @@ TEST_F(HeapTableTest, MutexResultsNestedAcquireAndAbandonedMutex) {
   LaySmallDescriptors();
   Call(kHeapsInit);
   const uint32_t record = Record(3);
-  ctx.r13 = 0x111;
+  const uint32_t self = guest::CurrentGuestThreadId();
   EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0u);
-  EXPECT_EQ(Load32(base(), record), 0x111u);
+  EXPECT_EQ(Load32(base(), record), self);
   EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // already held by the caller
   EXPECT_THROW(Call(kHeapLock, {7, 1}), std::logic_error);
-  EXPECT_TRUE(Logged("heap lock 3: thread 00000111 already holds it"));
+  EXPECT_TRUE(Logged(fmt::format("heap lock 3: thread {:08X} already holds it", self)));
 
   std::thread([&] {
-    PPCContext other = OtherThread(0x222);
+    PPCContext other = OtherContext();
     EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // timed out
     EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0xFFFFFFFFu);     // not the owner
   }).join();
@@ -127,33 +130,41 @@ TEST_F(HeapTableTest, MutexResultsNestedAcquireAndAbandonedMutex) {
   EXPECT_EQ(Load32(base(), record), 0u);
   // One release frees the lock: the nested try gave its extra acquisition back.
   std::thread([&] {
-    PPCContext other = OtherThread(0x222);
+    PPCContext other = OtherContext();
     EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0u);
     EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0u);
   }).join();
 
-  // An abandoned mutex belongs to the waiter like a plain acquisition.
-  FakeKernel::AbandonNextWait();
+  // A guest thread that ends holding the lock leaves its mutex abandoned: the next waiter owns it.
+  auto* holder = new rex::system::XHostThread(&kernel(), 0, 0, [&] {
+    PPCContext& c = *rex::system::XThread::GetCurrentThread()->thread_state()->context();
+    return int(RunOn(c, kHeapMutexTryAcquire, {record}));
+  });
+  holder->Create();
+  holder->Join();
+  EXPECT_EQ(holder->exit_code(), 0u);
+  holder->Release();
+  EXPECT_NE(Load32(base(), record), 0u);
   EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0u);
-  EXPECT_EQ(Load32(base(), record), 0x111u);
+  EXPECT_EQ(Load32(base(), record), self);
   EXPECT_EQ(Run(kHeapMutexRelease, {record}), 0u);
   std::thread([&] {
-    PPCContext other = OtherThread(0x333);
+    PPCContext other = OtherContext();
     EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0u);
     EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0u);
   }).join();
 }
 
-TEST_F(HeapTableTest, StartUpStopsWhenALockOrAnArenaCannotBeHad) {
+TEST_F(HeapTableTest, StartUpStopsWhenALockCannotBeHad) {
   LaySmallDescriptors();
-  FakeKernel::FailNextMutant();
+  FakeAt(guest::kCreateMutexObject).Returns(0);
   EXPECT_THROW(Call(kHeapsInit), std::runtime_error);
   EXPECT_TRUE(Logged("heap lock 0: the platform could not create its mutex"));
 }
 
 TEST_F(HeapTableTest, PhysicalHeapWithoutArenaStopsStartUp) {
   LayDescriptors({{2, 0x10000, 32, "HeapTwo"}, {0, 0x10000, 32, "A"}, {4, 0x10000, 32, "B"}, {6, 0x10000, 32, "C"}});
-  FakeKernel::FailPhysicalAllocations(1);
+  FakeAt(guest::kMmAllocatePhysicalMemoryEx).Returns(0);
   EXPECT_THROW(Call(kHeapsInit), std::runtime_error);
   EXPECT_TRUE(Logged("heap 'HeapTwo': no arena of 65536 bytes"));
   EXPECT_EQ(Load32(base(), kPhysicalHeapCount), 0u);
@@ -206,7 +217,7 @@ class HeapStressTest : public HeapTableTest {
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (size_t t = 0; t < indexes_per_thread.size(); ++t) {
-      PPCContext c = OtherThread(0x100 + uint32_t(t));
+      PPCContext c = OtherContext();
       threads.emplace_back([&, c, t]() mutable {
         const std::vector<uint32_t>& indexes = indexes_per_thread[t];
         std::mt19937 rng(uint32_t(t) * 7919 + 1);

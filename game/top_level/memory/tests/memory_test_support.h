@@ -1,7 +1,6 @@
 #pragma once
-// Test support for the memory module: a small fake kernel (physical memory, recursive mutants that
-// really lock, byte copies) installed at the import addresses, a fixture that builds heaps, and
-// independent readers of the heaps' guest layouts for invariant checks.
+// Test support for the memory module: a fixture that builds heaps over the platform's real kernel
+// services, and independent readers of the heaps' guest layouts for invariant checks.
 
 #include <gtest/gtest.h>
 
@@ -15,20 +14,6 @@
 
 namespace game::testing {
 
-// The fake kernel's state is process-wide; Install resets it.
-struct FakeKernel {
-  static void Install(rex::runtime::FunctionDispatcher& dispatcher);
-  // The next n physical allocations fail.
-  static void FailPhysicalAllocations(int n);
-  // The next mutant creation fails.
-  static void FailNextMutant();
-  // The next wait on any mutant reports it abandoned (and acquires it, as the kernel does).
-  static void AbandonNextWait();
-  // Protection word recorded for the physical range holding the address (0 when none).
-  static uint32_t ProtectionOf(uint32_t address);
-  static int physical_allocations();
-};
-
 struct HeapDescriptor {
   uint32_t index, size, alignment;
   std::string name;
@@ -36,8 +21,6 @@ struct HeapDescriptor {
 
 class HeapTest : public rex::testing::GuestTest {
  protected:
-  void SetUp() override;
-
   // Calls a guest function with 32-bit arguments and returns r3's low word.
   uint32_t Run(uint32_t address, std::initializer_list<uint64_t> args = {}) {
     Call(address, args);

@@ -2,7 +2,8 @@
 
 #include "memory_test_support.h"
 #include "rex/guest_access.h"
-#include "rex/kernel_imports.h"
+#include "guest/exceptions.h"
+#include "guest/imports.h"
 
 namespace game::testing {
 namespace {
@@ -17,10 +18,6 @@ class OperatorNewTest : public HeapTest {
     LaySmallDescriptors();
   }
   uint32_t Heap6() { return Load32(base(), kHeapTable + 24); }
-};
-
-struct GuestThrown {
-  uint32_t object, info;
 };
 
 TEST_F(OperatorNewTest, FirstUseInstallsTheDefaultsThenAllocatesFromHeap7) {
@@ -71,23 +68,17 @@ TEST_F(OperatorNewTest, InstalledHooksReceiveEveryCall) {
 
 TEST_F(OperatorNewTest, ExhaustionThrowsTheAllocationFailureOrReturnsNullWithoutThrow) {
   FakeAt(kGlSetAllocHooks);
-  auto& thrower = FakeAt(rex::imports::kGuestThrow).Does([](PPCContext& c, uint8_t* b) {
-    EXPECT_EQ(Load32(b, uint32_t(c.r3)), kGuestAllocationFailureVtable);
-    EXPECT_EQ(Load32(b, uint32_t(c.r3) + 4), kGuestAllocationFailureMessage);
-    throw GuestThrown{uint32_t(c.r3), uint32_t(c.r4)};
-  });
   EXPECT_EQ(Run(kOperatorNewNoThrow, {64u << 20}), 0u);
-  EXPECT_EQ(thrower.count(), 0u);
-  const uint64_t r1 = ctx.r1;
   try {
     Call(kOperatorNew, {64u << 20});
     ADD_FAILURE() << "operator new returned";
-  } catch (const GuestThrown& thrown) {
-    EXPECT_EQ(thrown.info, kGuestAllocationFailureThrowInfo);
-    EXPECT_LT(thrown.object, r1);  // built on the thrower's stack
+  } catch (const guest::GuestThrow& thrown) {
+    EXPECT_EQ(thrown.vtable(), guest::kGuestAllocationFailureVtable);
+    EXPECT_EQ(thrown.message_address(), guest::kAllocationFailureMessage);
+    EXPECT_EQ(thrown.throw_info(), guest::kAllocationFailureThrowInfo);
   }
   // A throw routine that returns must not let a null block through.
-  thrower.Does([](PPCContext&, uint8_t*) {});
+  FakeAt(guest::kCxxThrowException);
   EXPECT_THROW(Call(kOperatorNew, {64u << 20}), std::runtime_error);
 }
 

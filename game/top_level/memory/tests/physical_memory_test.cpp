@@ -2,12 +2,12 @@
 
 #include "memory_test_support.h"
 #include "rex/guest_access.h"
-#include "rex/kernel_imports.h"
+#include "guest/imports.h"
 
 namespace game::testing {
 namespace {
 
-namespace imports = rex::imports;
+namespace imports = guest;
 using Calls = std::vector<std::pair<uint32_t, uint32_t>>;
 
 class PhysicalMemoryTest : public HeapTest {};
@@ -37,8 +37,8 @@ TEST_F(PhysicalMemoryTest, MemCopyUsesTheCacheableCopyOnlyWhenBothSidesAreCached
   auto& query = FakeAt(imports::kMmQueryAddressProtect).Does([&](PPCContext& c, uint8_t*) {
     c.r3 = protection.at(uint32_t(c.r3));
   });
-  auto& crt_copy = FakeAt(imports::kGuestMemCopy);
-  auto& cacheable_copy = FakeAt(imports::kCacheableMemCopy);
+  auto& crt_copy = FakeAt(imports::kMemcpy);
+  auto& cacheable_copy = FakeAt(imports::kMemcpyCacheable);
   struct Case {
     uint32_t dest, src;
     bool cacheable;

@@ -163,11 +163,6 @@ enum HeapSlot : uint32_t {
 inline constexpr uint32_t kAllocHookCell = 0x82502D10u;
 inline constexpr uint32_t kFreeHookCell = 0x82502D14u;
 
-// The allocation failure exception object and its throw information.
-inline constexpr uint32_t kGuestAllocationFailureVtable = 0x82000848u;
-inline constexpr uint32_t kGuestAllocationFailureMessage = 0x82072DD8u;
-inline constexpr uint32_t kGuestAllocationFailureThrowInfo = 0x821019A0u;
-
 // ---- General heap layout ----
 namespace general_heap {
 inline constexpr uint32_t kControlBlockSize = 40184;
