@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "game/memory/memory.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
 #include "memory_internal.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
-#include "guest/imports.h"
-#include "guest/kernel.h"
 #include "rex/logging.h"
 
 namespace game {
@@ -41,8 +41,10 @@ void StoreOwner(uint8_t* base, uint32_t record, uint32_t id) {
 }
 
 uint32_t LockRecord(uint32_t index) { return kHeapLockRecords + 8 * (index / 2); }
-bool HeapsCreated(const uint8_t* base) { return rex::Load8(base, kHeapsCreated) != 0; }
-uint32_t HeapAt(const uint8_t* base, uint32_t index) {
+// The created flag is tested by every caller before the heaps are used, from any thread.
+std::atomic_ref<uint8_t> CreatedFlag(uint8_t* base) { return std::atomic_ref<uint8_t>(*rex::HostPtr(base, kHeapsCreated)); }
+bool HeapsCreated(uint8_t* base) { return CreatedFlag(base).load(std::memory_order_acquire) != 0; }
+uint32_t HeapAt(uint8_t* base, uint32_t index) {
   return index < 8 && HeapsCreated(base) ? Load32(base, kHeapTable + 4 * index) : 0;
 }
 
@@ -126,7 +128,7 @@ void HeapsInit(PPCContext& ctx, uint8_t* base) {
     Store32(base, kHeapTable + 4 * (index + 1), heap);
   }
   Invoke(ctx, base, kHeapLocksInit, {});
-  rex::Store8(base, kHeapsCreated, 1);
+  CreatedFlag(base).store(1, std::memory_order_release);
 }
 
 // (index, size, tag, alignment) -> block or 0.

@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "game/memory/memory.h"
+#include "guest/exceptions.h"
+#include "guest/imports.h"
 #include "memory_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
-#include "guest/exceptions.h"
-#include "guest/imports.h"
 
 namespace game {
 namespace {

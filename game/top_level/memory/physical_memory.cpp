@@ -1,9 +1,9 @@
 // Physical memory for the heaps' arenas, and the copy routine that picks the fastest copy for the
 // memory on both sides.
 #include "game/memory/memory.h"
+#include "guest/imports.h"
 #include "memory_internal.h"
 #include "rex/function_table.h"
-#include "guest/imports.h"
 
 namespace game {
 namespace {
