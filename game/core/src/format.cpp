@@ -174,9 +174,10 @@ void FloatDigitsExponent(PPCContext& ctx, uint8_t* base) {
     return (tiny ? x * 1e300 : x) / ctx.f1;
   };
   double m = scaled(e);
-  // log10 can land on the neighbouring power of ten for values next to one: keep one digit in front.
-  if (m < 1.0) m = scaled(--e);
-  else if (m >= 10.0) m = scaled(++e);
+  // log10 can round up to the next integer for a value just below a power of ten; then m lies just
+  // below 1 and the rounding of the digits carries it to "1.000...". When log10 rounds down
+  // instead, m reaches 10 and would give two digits before the point: take the next exponent.
+  if (m >= 10.0) m = scaled(++e);
   double ip;
   const double frac = std::modf(m, &ip);
   IntegerDigits(ip, d);

@@ -19,6 +19,7 @@ class CoreTest : public rex::testing::GuestTest {
     GuestTest::SetUp();
     heap_next_ = Alloc(4 << 20);
     errno_cell_ = Alloc(16);
+    scratch_begin_ = scratch_next_ = Alloc(kScratchSize);
     FakeAt(addr::kOperatorNew).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t size = uint32_t(c.r3);
       c.r3 = heap_next_;
@@ -31,13 +32,22 @@ class CoreTest : public rex::testing::GuestTest {
     FakeAt(addr::kCrtErrnoLocation).Returns(errno_cell_);
   }
 
+  // Short-lived guest data from a ring: a test that lays many samples reuses it from the start.
+  uint32_t Scratch(uint32_t size) {
+    size = (size + 15) & ~15u;
+    if (scratch_next_ + size > scratch_begin_ + kScratchSize) scratch_next_ = scratch_begin_;
+    const uint32_t a = scratch_next_;
+    scratch_next_ += size;
+    rex::FillGuest(base(), a, 0, size);
+    return a;
+  }
   uint32_t Text(std::string_view s) {
-    const uint32_t a = Alloc(uint32_t(s.size()) + 16);
+    const uint32_t a = Scratch(uint32_t(s.size()) + 16);
     rex::StoreString(base(), a, s);
     return a;
   }
   uint32_t WText(std::u16string_view s) {
-    const uint32_t a = Alloc(uint32_t(2 * s.size()) + 16);
+    const uint32_t a = Scratch(uint32_t(2 * s.size()) + 16);
     rex::StoreWString(base(), a, s);
     return a;
   }
@@ -64,7 +74,7 @@ class CoreTest : public rex::testing::GuestTest {
   }
   // Lays an argument list of 8-byte slots and returns its address.
   uint32_t ArgList(const std::vector<uint64_t>& slots) {
-    const uint32_t a = Alloc(uint32_t(8 * slots.size()) + 8, 8);
+    const uint32_t a = Scratch(uint32_t(8 * slots.size()) + 8);
     for (size_t i = 0; i < slots.size(); ++i) rex::Store64(base(), a + 8 * uint32_t(i), slots[i]);
     return a;
   }
@@ -73,6 +83,8 @@ class CoreTest : public rex::testing::GuestTest {
   uint32_t Errno() { return rex::Load32(base(), errno_cell_); }
   void SetErrno(uint32_t v) { rex::Store32(base(), errno_cell_, v); }
 
+  static constexpr uint32_t kScratchSize = 8 << 20;
+  uint32_t scratch_begin_ = 0, scratch_next_ = 0;
   uint32_t heap_next_ = 0;
   uint32_t errno_cell_ = 0;
   int allocations_ = 0;
