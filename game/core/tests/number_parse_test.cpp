@@ -190,6 +190,7 @@ TEST_F(ParseTest, RealsMatchGlibcBitForBit) {
   // Up to 15 significant digits with an effective decimal exponent in [-22, 22] (doubles), up to 7
   // digits in [-10, 10] (singles): one correctly rounded scaling, as glibc gives.
   std::mt19937_64 rng(8);
+  int checked = 0;
   for (int i = 0; i < 20000; ++i) {
     const bool single = i % 2;
     const int digits = 1 + int(rng() % (single ? 7 : 15));
@@ -201,6 +202,7 @@ TEST_F(ParseTest, RealsMatchGlibcBitForBit) {
     // effective exponent of the integer formed by the digits
     const int exp10 = effective + (digits - point);
     if (effective < -limit || effective > limit) continue;
+    ++checked;
     std::string text = (rng() % 2 ? "-" : "") + mantissa.substr(0, size_t(point)) + "." + mantissa.substr(size_t(point));
     if (exp10 != 0) text += "e" + std::to_string(exp10);
     if (single) {
@@ -215,6 +217,7 @@ TEST_F(ParseTest, RealsMatchGlibcBitForBit) {
                 std::bit_cast<uint64_t>(want)) << text;
     }
   }
+  EXPECT_GT(checked, 8000);
 }
 
 TEST_F(ParseTest, FrontEndsAndFoldedComparisons) {
