@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "rex/filesystem.h"
+#include "rex/graphics_system.h"
 #include "rex/logging.h"
 
 namespace rex {
@@ -10,6 +11,10 @@ namespace rex {
 Runtime::Runtime() = default;
 
 Runtime::~Runtime() {
+  // The graphics system's threads and register window use this runtime's memory: it goes first.
+  if (system::kernel_state() == kernel_state_.get() && system::GetGraphicsSystem()) {
+    system::SetGraphicsSystem(nullptr);
+  }
   if (system::kernel_state() == kernel_state_.get()) system::set_kernel_state(nullptr);
   if (runtime::CurrentDispatcher() == dispatcher_.get()) runtime::SetCurrentDispatcher(nullptr);
 }
