@@ -16,19 +16,20 @@ using namespace support;
 
 bool HexValid(uint8_t c) { return !(tables::kHexValue[c] & 0x80); }
 
-// Percent-decoding of the bytes [src, src + len) into at most `room` bytes; stops at a 0 byte or
-// at a '%' without two valid hex digits.
-std::string UrlDecode(const uint8_t* base, uint32_t src, uint32_t len, uint64_t room) {
+// Percent-decoding of `len` bytes (byte i from at(i)) into at most `room` bytes; stops at a '%'
+// without two valid hex digits and, in the buffer forms, at a 0 byte.
+template <typename At>
+std::string PercentDecode(At at, uint64_t len, uint64_t room, bool stop_at_zero) {
   std::string out;
-  for (uint32_t i = 0; i < len && out.size() < room;) {
-    const uint8_t c = Load8(base, src + i);
-    if (c == 0) break;
+  for (uint64_t i = 0; i < len && out.size() < room;) {
+    const uint8_t c = at(i);
+    if (c == 0 && stop_at_zero) break;
     if (c == '+') {
       out.push_back(' ');
       ++i;
     } else if (c == '%') {
       if (len - i < 3) break;
-      const uint8_t hi = Load8(base, src + i + 1), lo = Load8(base, src + i + 2);
+      const uint8_t hi = at(i + 1), lo = at(i + 2);
       if (!HexValid(hi) || !HexValid(lo)) break;
       out.push_back(char((tables::kHexValue[hi] << 4) | tables::kHexValue[lo]));
       i += 3;
@@ -40,11 +41,14 @@ std::string UrlDecode(const uint8_t* base, uint32_t src, uint32_t len, uint64_t 
   return out;
 }
 
-std::string UrlEncode(const uint8_t* base, uint32_t src, uint32_t len, uint64_t room) {
+// Percent-encoding: safe bytes are copied, others become "%XY"; the encoding ends before a byte
+// whose code does not fit the room left.
+template <typename At>
+std::string PercentEncode(At at, uint64_t len, uint64_t room, bool stop_at_zero) {
   std::string out;
-  for (uint32_t i = 0; i < len && out.size() < room; ++i) {
-    const uint8_t c = Load8(base, src + i);
-    if (c == 0) break;
+  for (uint64_t i = 0; i < len && out.size() < room; ++i) {
+    const uint8_t c = at(i);
+    if (c == 0 && stop_at_zero) break;
     if (tables::kSafe[c]) {
       out.push_back(char(c));
       continue;
@@ -57,32 +61,18 @@ std::string UrlEncode(const uint8_t* base, uint32_t src, uint32_t len, uint64_t 
   return out;
 }
 
-}  // namespace
-
-// r3 = destination, r4 = size, r5 = source, r6 = length -> r3 = bytes written (no terminator).
-void UrlDecodeToBuffer(PPCContext& ctx, uint8_t* base) {
+template <typename Coder>
+void CodeToBuffer(PPCContext& ctx, uint8_t* base, Coder code) {
   const uint32_t dst = uint32_t(ctx.r3), size = uint32_t(ctx.r4), src = uint32_t(ctx.r5), len = uint32_t(ctx.r6);
   if (dst == 0 || src == 0 || len == 0) {
     ctx.r3 = 0;
     return;
   }
-  const std::string out = UrlDecode(base, src, len, size);
+  const std::string out = code([&](uint64_t i) { return Load8(base, src + uint32_t(i)); }, len, size, true);
   rex::CopyToGuest(base, dst, out.data(), out.size());
   ctx.r3 = out.size();
 }
 
-void UrlEncodeToBuffer(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = uint32_t(ctx.r3), size = uint32_t(ctx.r4), src = uint32_t(ctx.r5), len = uint32_t(ctx.r6);
-  if (dst == 0 || src == 0 || len == 0) {
-    ctx.r3 = 0;
-    return;
-  }
-  const std::string out = UrlEncode(base, src, len, size);
-  rex::CopyToGuest(base, dst, out.data(), out.size());
-  ctx.r3 = out.size();
-}
-
-namespace {
 // The string forms read the whole source string; a 0 byte in it is an ordinary byte.
 template <typename Coder>
 void CodeString(PPCContext& ctx, uint8_t* base, Coder code) {
@@ -93,44 +83,26 @@ void CodeString(PPCContext& ctx, uint8_t* base, Coder code) {
   gstr::Assign(ctx, base, out, result);
   ctx.r3 = out;
 }
+
 }  // namespace
+
+// r3 = destination, r4 = size, r5 = source, r6 = length -> r3 = bytes written (no terminator).
+void UrlDecodeToBuffer(PPCContext& ctx, uint8_t* base) {
+  CodeToBuffer(ctx, base, [](auto at, uint64_t len, uint64_t room, bool stop) { return PercentDecode(at, len, room, stop); });
+}
+void UrlEncodeToBuffer(PPCContext& ctx, uint8_t* base) {
+  CodeToBuffer(ctx, base, [](auto at, uint64_t len, uint64_t room, bool stop) { return PercentEncode(at, len, room, stop); });
+}
 
 // r3 = output string (constructed here), r4 = source string -> r3 = output.
 void UrlDecodeString(PPCContext& ctx, uint8_t* base) {
   CodeString(ctx, base, [](const std::string& in) {
-    std::string out;
-    for (size_t i = 0; i < in.size();) {
-      const uint8_t c = uint8_t(in[i]);
-      if (c == '+') {
-        out.push_back(' ');
-        ++i;
-      } else if (c == '%') {
-        if (in.size() - i < 3 || !HexValid(uint8_t(in[i + 1])) || !HexValid(uint8_t(in[i + 2]))) break;
-        out.push_back(char((tables::kHexValue[uint8_t(in[i + 1])] << 4) | tables::kHexValue[uint8_t(in[i + 2])]));
-        i += 3;
-      } else {
-        out.push_back(char(c));
-        ++i;
-      }
-    }
-    return out;
+    return PercentDecode([&](uint64_t i) { return uint8_t(in[i]); }, in.size(), ~uint64_t(0), false);
   });
 }
-
 void UrlEncodeString(PPCContext& ctx, uint8_t* base) {
   CodeString(ctx, base, [](const std::string& in) {
-    std::string out;
-    for (const char ch : in) {
-      const uint8_t c = uint8_t(ch);
-      if (tables::kSafe[c]) {
-        out.push_back(ch);
-      } else {
-        out.push_back('%');
-        out.push_back(tables::kHexDigits[c >> 4]);
-        out.push_back(tables::kHexDigits[c & 15]);
-      }
-    }
-    return out;
+    return PercentEncode([&](uint64_t i) { return uint8_t(in[i]); }, in.size(), ~uint64_t(0), false);
   });
 }
 
