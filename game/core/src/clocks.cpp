@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "game/core/addresses.h"
-#include "game/core/numeric.h"
+#include "guest/numeric.h"
 #include "guest_support.h"
 #include "rex/function_table.h"
 
@@ -166,7 +166,7 @@ void PerfTimerElapsedUs(PPCContext& ctx, uint8_t* base) {
   const uint32_t timer = uint32_t(ctx.r4);
   const int64_t ticks = int64_t(QueryCounter(ctx, base) - Load64(base, timer + kTimerCount));
   const double us = double(ticks) * rex::LoadF64(base, timer + kTimerFactor);
-  Store64(base, out, uint64_t(num::SatTruncI64(us)));
+  Store64(base, out, uint64_t(guest::TruncateToInt64(us)));
   ctx.r3 = out;
 }
 

@@ -77,9 +77,9 @@ void CodeToBuffer(PPCContext& ctx, uint8_t* base, Coder code) {
 template <typename Coder>
 void CodeString(PPCContext& ctx, uint8_t* base, Coder code) {
   const uint32_t out = uint32_t(ctx.r3), src = uint32_t(ctx.r4);
-  const std::string in = gstr::Bytes(base, src);
+  const std::string in = gstr::Bytes(ctx, base, src);
   const std::string result = code(in);
-  gstr::InitEmpty(base, out);
+  gstr::InitEmpty(ctx, base, out);
   gstr::Assign(ctx, base, out, result);
   ctx.r3 = out;
 }
@@ -218,7 +218,7 @@ void FixedString10Write(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3), fs = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 24);
   const uint32_t text = frame.Local();
-  gstr::InitEmpty(base, text);
+  gstr::InitEmpty(ctx, base, text);
   std::string bytes(LengthWithin(base, fs, 10), '\0');
   rex::CopyFromGuest(base, fs, bytes.data(), bytes.size());
   gstr::Assign(ctx, base, text, bytes);

@@ -8,7 +8,8 @@
 #include <limits>
 
 #include "game/core/addresses.h"
-#include "game/core/numeric.h"
+#include "guest/crt.h"
+#include "guest/numeric.h"
 #include "guest_support.h"
 #include "rex/function_table.h"
 
@@ -45,8 +46,8 @@ void IntegerDigits(double ip, DigitBuffer& d) {
     // q' = floor(q / 10) by a multiplication by 0.1 and the digit by one fused step: exact below 2^53.
     double q = ip, next;
     do {
-      next = std::floor(q * 0.1);
-      d.buf[d.end++] = char('0' + num::SatTruncI32(std::fma(-10.0, next, q)));
+      next = guest::Floor(q * 0.1);
+      d.buf[d.end++] = char('0' + guest::TruncateToInt32(std::fma(-10.0, next, q)));
       q = next;
     } while (next != 0.0);
   } else {
@@ -97,13 +98,13 @@ int FractionDigits(double frac, int precision, DigitBuffer& d, bool* carried) {
   if (frac == 0.0 || precision == 0) return 0;
   while (stored < precision && d.end < 1 + kDigitArea) {
     double digit;
-    frac = std::modf(frac * 10.0, &digit);
+    frac = guest::Modf(frac * 10.0, &digit);
     d.buf[d.end++] = char('0' + int(digit));
     ++stored;
     if (frac == 0.0) return stored;
   }
   double next;
-  std::modf(frac * 10.0, &next);
+  guest::Modf(frac * 10.0, &next);
   if (int(next) > kRoundingThreshold) *carried = RoundUp(d);
   return stored;
 }
@@ -125,7 +126,7 @@ void FloatDigitsFixed(PPCContext& ctx, uint8_t* base) {
   const int precision = int32_t(Load32(base, prec_ref));
   DigitBuffer d;
   double ip;
-  const double frac = std::modf(x, &ip);
+  const double frac = guest::Modf(x, &ip);
   IntegerDigits(ip, d);
   int int_digits = d.end - d.start;
   bool carried;
@@ -160,7 +161,7 @@ void FloatDigitsExponent(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 1;
     return;
   }
-  int e = num::SatTruncI32(std::floor(std::log10(x)));
+  int e = guest::TruncateToInt32(guest::Floor(guest::Log10(x)));
   if (general && e >= -4 && e < precision) {
     ctx.r3 = uint64_t(-1);
     return;
@@ -179,7 +180,7 @@ void FloatDigitsExponent(PPCContext& ctx, uint8_t* base) {
   // instead, m reaches 10 and would give two digits before the point: take the next exponent.
   if (m >= 10.0) m = scaled(++e);
   double ip;
-  const double frac = std::modf(m, &ip);
+  const double frac = guest::Modf(m, &ip);
   IntegerDigits(ip, d);
   bool carried;
   const int fraction = FractionDigits(frac, precision, d, &carried);
@@ -604,7 +605,7 @@ void StringFormatShort(PPCContext& ctx, uint8_t* base) {
   Invoke(ctx, base, addr::kFormatStringCore, {buf, limit, format, args});
   const uint32_t m = std::min<uint32_t>(Load32(base, limit), 255);
   Store8(base, buf + m, 0);
-  gstr::InitEmpty(base, out);
+  gstr::InitEmpty(ctx, base, out);
   gstr::Assign(ctx, base, out, rex::LoadString(base, buf, 256));
   ctx.r3 = out;
 }

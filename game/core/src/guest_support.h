@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/addresses.h"
+#include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/ppc_context.h"
@@ -59,70 +60,32 @@ struct ArgReader {
   uint32_t Take32() { return uint32_t(Take64()); }
 };
 
-// --- Guest strings (24 bytes: inline buffer or heap pointer, size at +16, capacity at +20) ---------
+// --- Guest strings (the guest standard library's layout, guest/containers.h) -----------------------
 namespace gstr {
-constexpr uint32_t kSize = 16;
-constexpr uint32_t kCapacity = 20;
-constexpr uint32_t kInlineCapacity = 15;
-constexpr uint32_t kWideInlineCapacity = 7;
+using guest::GuestString;
+using guest::GuestWideString;
+constexpr uint32_t kSize = 16;  // offset of the length word
 
-inline uint32_t Data(const uint8_t* base, uint32_t s, uint32_t inline_capacity = kInlineCapacity) {
-  return Load32(base, s + kCapacity) > inline_capacity ? Load32(base, s) : s;
+inline void InitEmpty(PPCContext& ctx, uint8_t* base, uint32_t s) { GuestString(ctx, base, s).Construct(); }
+inline void InitEmptyWide(PPCContext& ctx, uint8_t* base, uint32_t s) { GuestWideString(ctx, base, s).Construct(); }
+inline uint32_t Data(PPCContext& ctx, uint8_t* base, uint32_t s) { return GuestString(ctx, base, s).data(); }
+inline uint32_t Size(PPCContext& ctx, uint8_t* base, uint32_t s) { return GuestString(ctx, base, s).size(); }
+inline std::string Bytes(PPCContext& ctx, uint8_t* base, uint32_t s) { return GuestString(ctx, base, s).Get(); }
+inline void Assign(PPCContext& ctx, uint8_t* base, uint32_t s, std::string_view text) {
+  GuestString(ctx, base, s).Assign(text);
 }
-inline uint32_t Size(const uint8_t* base, uint32_t s) { return Load32(base, s + kSize); }
-
-inline void InitEmpty(uint8_t* base, uint32_t s, uint32_t inline_capacity = kInlineCapacity) {
-  rex::FillGuest(base, s, 0, 16);
-  Store32(base, s + kSize, 0);
-  Store32(base, s + kCapacity, inline_capacity);
+inline void AssignWide(PPCContext& ctx, uint8_t* base, uint32_t s, std::u16string_view text) {
+  GuestWideString(ctx, base, s).Assign(text);
 }
-
-inline void Release(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t inline_capacity = kInlineCapacity) {
-  if (Load32(base, s + kCapacity) > inline_capacity) Invoke(ctx, base, addr::kOperatorDelete, {Load32(base, s)});
-  InitEmpty(base, s, inline_capacity);
-}
-
-// Makes s hold the n units of `units` (unit_bytes 1 or 2, host order) and a terminator; s must be
-// constructed. The old heap block, if any, is released first.
-inline void AssignUnits(PPCContext& ctx, uint8_t* base, uint32_t s, const void* units, uint32_t n,
-                        uint32_t unit_bytes, uint32_t inline_capacity) {
-  Release(ctx, base, s, inline_capacity);
-  uint32_t data = s;
-  if (n > inline_capacity) {
-    data = uint32_t(Invoke(ctx, base, addr::kOperatorNew, {uint64_t(n + 1) * unit_bytes}));
-    Store32(base, s, data);
-    Store32(base, s + kCapacity, n);
-  }
-  if (unit_bytes == 1) {
-    rex::CopyToGuest(base, data, units, n);
-    Store8(base, data + n, 0);
-  } else {
-    const uint16_t* u = static_cast<const uint16_t*>(units);
-    for (uint32_t i = 0; i < n; ++i) Store16(base, data + 2 * i, u[i]);
-    Store16(base, data + 2 * n, 0);
-  }
-  Store32(base, s + kSize, n);
-}
-
-inline void Assign(PPCContext& ctx, uint8_t* base, uint32_t s, std::string_view bytes) {
-  AssignUnits(ctx, base, s, bytes.data(), uint32_t(bytes.size()), 1, kInlineCapacity);
-}
-inline void AssignWide(PPCContext& ctx, uint8_t* base, uint32_t s, const std::vector<uint16_t>& units) {
-  AssignUnits(ctx, base, s, units.data(), uint32_t(units.size()), 2, kWideInlineCapacity);
-}
+inline void Release(PPCContext& ctx, uint8_t* base, uint32_t s) { GuestString(ctx, base, s).Release(); }
+inline void ReleaseWide(PPCContext& ctx, uint8_t* base, uint32_t s) { GuestWideString(ctx, base, s).Release(); }
 
 // Moves the record from `from` into `to` (no copy of the characters); `from` is left empty.
-inline void Move(uint8_t* base, uint32_t to, uint32_t from, uint32_t inline_capacity = kInlineCapacity) {
-  uint8_t record[24];
-  rex::CopyFromGuest(base, from, record, 24);
-  rex::CopyToGuest(base, to, record, 24);
-  InitEmpty(base, from, inline_capacity);
-}
-
-inline std::string Bytes(const uint8_t* base, uint32_t s) {
-  std::string out(Size(base, s), '\0');
-  if (!out.empty()) rex::CopyFromGuest(base, Data(base, s), out.data(), out.size());
-  return out;
+inline void Move(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
+  uint8_t record[GuestString::kSize];
+  rex::CopyFromGuest(base, from, record, sizeof record);
+  rex::CopyToGuest(base, to, record, sizeof record);
+  InitEmpty(ctx, base, from);
 }
 }  // namespace gstr
 

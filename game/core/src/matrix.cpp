@@ -8,6 +8,7 @@
 
 #include "game/core/addresses.h"
 #include "game/core/numeric.h"
+#include "guest/numeric.h"
 #include "guest_support.h"
 #include "rex/function_table.h"
 
@@ -72,7 +73,7 @@ void SinCos(PPCContext& ctx, uint8_t* base) {
   const float t = angle + kPi;
   const float a = std::fabs(t);
   const float q = a * kInvTwoPi;
-  const float n = float(double(num::SatTruncI64(q)));
+  const float n = float(double(guest::TruncateToInt64(q)));
   const float r = std::fmaf(-n, kTwoPi, a);
   float y = r - kPi;
   if (!(t >= 0.0f)) y = -y;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "game/core/addresses.h"
+#include "guest/crt.h"
 #include "guest_support.h"
 #include "rex/function_table.h"
 
@@ -143,7 +144,7 @@ void SelfCheckStrings(PPCContext& ctx, uint8_t* base) {
   Invoke(ctx, base, addr::kStrCopyBounded, {other, tail, 3});
   // Strings assigned and released.
   const uint32_t str = s.Bytes(24), str2 = s.Bytes(24);
-  gstr::InitEmpty(base, str);
+  gstr::InitEmpty(ctx, base, str);
   gstr::Assign(ctx, base, str, "short");
   gstr::Assign(ctx, base, str, "a text longer than the inline buffer");
   gstr::Release(ctx, base, str);
@@ -163,14 +164,14 @@ void SelfCheckStrings(PPCContext& ctx, uint8_t* base) {
   Invoke(ctx, base, addr::kFixedString10Equals, {sub, s.Text("cdef")});
   // Percent and hex codings, string and buffer forms.
   const uint32_t plain = s.Bytes(24), coded = s.Bytes(24), back = s.Bytes(24);
-  gstr::InitEmpty(base, plain);
+  gstr::InitEmpty(ctx, base, plain);
   gstr::Assign(ctx, base, plain, "a b&c=d/e");
   Invoke(ctx, base, addr::kUrlEncodeString, {coded, plain});
   Invoke(ctx, base, addr::kUrlDecodeString, {back, coded});
   gstr::Release(ctx, base, coded);
   gstr::Release(ctx, base, back);
   const uint32_t buffer = s.Bytes(64), buffer2 = s.Bytes(64);
-  const uint32_t n = uint32_t(Invoke(ctx, base, addr::kUrlEncodeToBuffer, {buffer, 64, gstr::Data(base, plain), 9}));
+  const uint32_t n = uint32_t(Invoke(ctx, base, addr::kUrlEncodeToBuffer, {buffer, 64, gstr::Data(ctx, base, plain), 9}));
   Invoke(ctx, base, addr::kUrlDecodeToBuffer, {buffer2, 64, buffer, n});
   Invoke(ctx, base, addr::kHexEncodeString, {coded, plain});
   Invoke(ctx, base, addr::kHexDecodeString, {back, coded});
@@ -207,10 +208,10 @@ void SelfCheckTextConversion(PPCContext& ctx, uint8_t* base) {
   Invoke(ctx, base, addr::kUtf8ToWide, {units, s.Text("a\xE2\x82\xAC"), 8});
   Invoke(ctx, base, addr::kUtf8WholeCharPrefix, {s.Text("a\xC3\xA9\xE2\x82\xAC text"), 10});
   const uint32_t narrow = s.Bytes(24), converted = s.Bytes(24);
-  gstr::InitEmpty(base, narrow);
+  gstr::InitEmpty(ctx, base, narrow);
   gstr::Assign(ctx, base, narrow, "wide \xE2\x82\xAC string");
-  Invoke(ctx, base, addr::kUtf8ToWideString, {converted, gstr::Data(base, narrow), gstr::Size(base, narrow)});
-  gstr::Release(ctx, base, converted, gstr::kWideInlineCapacity);
+  Invoke(ctx, base, addr::kUtf8ToWideString, {converted, gstr::Data(ctx, base, narrow), gstr::Size(ctx, base, narrow)});
+  gstr::ReleaseWide(ctx, base, converted);
   gstr::Release(ctx, base, narrow);
   ctx.r3 = object;
 }
@@ -301,7 +302,7 @@ void RealChecks(PPCContext& ctx, uint8_t* base) {
   const std::pair<const char*, double> expected_doubles[] = {{"0.1", 0.1}, {"1e22", 1e22}};
   for (auto [text, want] : expected_doubles) {
     const double got = parse(to_double, text);
-    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) (void)std::nextafter(got, want);
+    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) (void)guest::Nextafter(got, want);
   }
   const std::pair<const char*, float> expected_floats[] = {{"0.1", 0.1f}, {"2.5e-3", 2.5e-3f}};
   for (auto [text, want] : expected_floats) {
@@ -326,13 +327,13 @@ void WStrToRealSelfCheck(PPCContext& ctx, uint8_t* base) { RealChecks<true>(ctx,
 void StringStreamSelfCheck(PPCContext& ctx, uint8_t* base) {
   Scratch s(ctx, base, 128);
   const uint32_t a = s.Text("abc"), b = s.Text("abd");
-  for (int i = 0; i < 2; ++i) (void)std::memcmp(rex::HostPtr(base, a), rex::HostPtr(base, b), 3);
+  for (int i = 0; i < 2; ++i) (void)guest::Memcmp(base, a, b, 3);
   const uint32_t written = s.Bytes(24), expected = s.Bytes(24);
-  gstr::InitEmpty(base, written);
-  gstr::InitEmpty(base, expected);
+  gstr::InitEmpty(ctx, base, written);
+  gstr::InitEmpty(ctx, base, expected);
   gstr::Assign(ctx, base, written, "abc");
   gstr::Assign(ctx, base, expected, "xyz");
-  (void)(gstr::Bytes(base, written) == gstr::Bytes(base, expected));
+  (void)(gstr::Bytes(ctx, base, written) == gstr::Bytes(ctx, base, expected));
   gstr::Release(ctx, base, written);
   gstr::Release(ctx, base, expected);
 }

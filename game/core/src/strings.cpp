@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/core/addresses.h"
+#include "guest/crt.h"
 #include "guest_support.h"
 #include "rex/function_table.h"
 #include "text_tables.h"
@@ -53,15 +54,12 @@ void StrCopyBounded(PPCContext& ctx, uint8_t* base) {
 // r3 = destination holding text, r4 = source, r5 = size -> r3 = length it tried to create.
 void StrAppendBounded(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = uint32_t(ctx.r3), src = uint32_t(ctx.r4), size = uint32_t(ctx.r5);
-  const uint8_t* p = rex::HostPtr(base, dst);
-  const void* hit = std::memchr(p, 0, size);
+  const uint32_t hit = guest::Memchr(base, dst, 0, size);
   if (!hit) {
-    uint32_t n = 0;
-    while (Load8(base, src + n) != 0) ++n;
-    ctx.r3 = size + n;
+    ctx.r3 = size + guest::Strlen(base, src);
     return;
   }
-  const uint32_t n = uint32_t(static_cast<const uint8_t*>(hit) - p);
+  const uint32_t n = hit - dst;
   ctx.r3 = n + uint32_t(Invoke(ctx, base, addr::kStrCopyBounded, {dst + n, src, size - n}));
 }
 
@@ -73,21 +71,21 @@ void StringFormatV(PPCContext& ctx, uint8_t* base) {
   const uint32_t buf = frame.Local();
   const uint32_t temp = buf + 256;
   const int32_t n = int32_t(Invoke(ctx, base, addr::kFormatStringV, {buf, 256, format, args}));
-  gstr::InitEmpty(base, out);
+  gstr::InitEmpty(ctx, base, out);
   if (n >= 0 && n <= 255) {
     std::string text(size_t(n), '\0');
     rex::CopyFromGuest(base, buf, text.data(), text.size());
     gstr::Assign(ctx, base, out, text);
   } else if (n >= 256) {
     // Formatted again straight into a string of the exact size.
-    gstr::InitEmpty(base, temp);
+    gstr::InitEmpty(ctx, base, temp);
     gstr::Assign(ctx, base, temp, std::string(size_t(n) + 1, '\0'));
     const int32_t again =
-        int32_t(Invoke(ctx, base, addr::kFormatStringV, {gstr::Data(base, temp), uint32_t(n) + 1, format, args}));
+        int32_t(Invoke(ctx, base, addr::kFormatStringV, {gstr::Data(ctx, base, temp), uint32_t(n) + 1, format, args}));
     if (again == n) {
       Store32(base, temp + gstr::kSize, uint32_t(n));
-      Store8(base, gstr::Data(base, temp) + uint32_t(n), 0);
-      gstr::Move(base, out, temp);
+      Store8(base, gstr::Data(ctx, base, temp) + uint32_t(n), 0);
+      gstr::Move(ctx, base, out, temp);
     }
     gstr::Release(ctx, base, temp);
   }
@@ -104,9 +102,9 @@ void StringFormat(PPCContext& ctx, uint8_t* base) {
 void StringReplaceChar(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), src = uint32_t(ctx.r4);
   const char from = char(ctx.r5), to = char(ctx.r6);
-  std::string text = gstr::Bytes(base, src);
+  std::string text = gstr::Bytes(ctx, base, src);
   std::replace(text.begin(), text.end(), from, to);
-  gstr::InitEmpty(base, out);
+  gstr::InitEmpty(ctx, base, out);
   gstr::Assign(ctx, base, out, text);
   ctx.r3 = out;
 }
@@ -150,10 +148,10 @@ void CStrToUInt32(PPCContext& ctx, uint8_t* base) {
 void StringToInt32(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3);
   const uint64_t radix = ctx.r4;
-  const uint32_t data = gstr::Data(base, s);
+  const uint32_t data = gstr::Data(ctx, base, s);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t end_ref = frame.Local();
-  Store32(base, end_ref, data + gstr::Size(base, s));
+  Store32(base, end_ref, data + gstr::Size(ctx, base, s));
   Invoke(ctx, base, addr::kStrToInt32, {data, end_ref, radix});
 }
 

@@ -2,7 +2,7 @@
 // U+FFFF keep their low 16 bits and surrogate units are encoded one by one. Decoding accepts the
 // well-formed UTF-8 sequences and, for lead bytes 0x81-0x9F, two-byte Shift-JIS characters.
 #include <cstdint>
-#include <vector>
+#include <string>
 
 #include "game/core/addresses.h"
 #include "guest_support.h"
@@ -276,7 +276,7 @@ void Utf8ToWideString(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3);
   uint32_t src = uint32_t(ctx.r4);
   const uint32_t end = src + uint32_t(ctx.r5);
-  std::vector<uint16_t> units;
+  std::u16string units;
   bool valid = true;
   while (src != end) {
     uint16_t unit;
@@ -289,7 +289,7 @@ void Utf8ToWideString(PPCContext& ctx, uint8_t* base) {
     units.push_back(unit);
     src += uint32_t(r);
   }
-  gstr::InitEmpty(base, out, gstr::kWideInlineCapacity);
+  gstr::InitEmptyWide(ctx, base, out);
   if (valid) gstr::AssignWide(ctx, base, out, units);
   ctx.r3 = out;
 }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "guest/allocation.h"
+#include "guest/imports.h"
+
 namespace game::addr {
 
 // --- Clocks --------------------------------------------------------------------------------------
@@ -153,8 +156,8 @@ constexpr uint32_t kWTextNull = 0x8207A038;         // u"(null)", printed for a 
 constexpr uint32_t kTextFixedStringPosition = 0x8207A048;  // "invalid string position"
 
 // --- Neighbours: other subsystems of the game ----------------------------------------------------
-constexpr uint32_t kOperatorNew = 0x821AA4A8;
-constexpr uint32_t kOperatorDelete = 0x821AA548;
+constexpr uint32_t kOperatorNew = guest::kOperatorNew;
+constexpr uint32_t kOperatorDelete = guest::kOperatorDelete;
 constexpr uint32_t kEmptyDebugMessage = 0x82126280;
 constexpr uint32_t kStatsRecordGet = 0x82260A40;
 constexpr uint32_t kStatsAccumulate = 0x82260A58;
@@ -162,12 +165,13 @@ constexpr uint32_t kConvertShiftJisText = 0x82318E20;
 constexpr uint32_t kThrowOutOfRangeText = 0x821C7A10;
 constexpr uint32_t kOStreamWriteString = 0x821C7B40;
 
-// --- The console's run-time library inside the image ---------------------------------------------
-constexpr uint32_t kCrtTime64 = 0x824D8A10;                  // (ptr or 0) -> r3 seconds
-constexpr uint32_t kCrtGmtime64S = 0x824D8A90;               // (tm*, const time64*) -> r3 error code
-constexpr uint32_t kCrtErrnoLocation = 0x824D8B20;           // () -> r3 address of the errno word
-constexpr uint32_t kQueryPerformanceCounter = 0x824D8B60;    // (u64*) -> r3 success
-constexpr uint32_t kQueryPerformanceFrequency = 0x824D8BA0;  // (u64*) -> r3 success
-constexpr uint32_t kOStreamPut = 0x824D8C00;                 // (stream, byte) -> r3 stream
+// --- The console's libraries inside the image ---------------------------------------------------
+constexpr uint32_t kCrtTime64 = guest::kTime;                                // (ptr or 0) -> r3 seconds
+constexpr uint32_t kCrtGmtime64S = guest::kGmtimeS;                          // (tm*, time*) -> r3 error code
+constexpr uint32_t kCrtErrnoLocation = guest::kErrnoAddress;                 // -> r3 address of errno
+constexpr uint32_t kQueryPerformanceCounter = guest::kReadPerformanceCounter;      // (u64*) -> r3 success
+constexpr uint32_t kQueryPerformanceFrequency = guest::kReadPerformanceFrequency;  // (u64*) -> r3 success
+// The standard library's output-stream put (guard, then the stream buffer's put).
+constexpr uint32_t kOStreamPut = 0x821C7C80;  // (stream, byte) -> r3 stream
 
 }  // namespace game::addr

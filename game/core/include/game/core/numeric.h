@@ -1,33 +1,11 @@
 #pragma once
-// Floating-point steps as the console's CPU performs them: saturating conversions to integers,
-// rounding to single precision, and the flush of subnormal values that the four-wide vector unit
-// applies to its inputs and results.
+// The flush of subnormal values that the console's four-wide vector unit applies to its inputs and
+// results (the scalar conversions and roundings are in guest/numeric.h).
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace game::num {
-
-// Truncation toward zero to a signed 64-bit integer, saturating at the limits; NaN gives the most
-// negative value.
-inline int64_t SatTruncI64(double v) {
-  if (std::isnan(v)) return std::numeric_limits<int64_t>::min();
-  if (v >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-  if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(v);
-}
-
-// Truncation toward zero to a signed 32-bit integer, saturating; NaN gives the most negative value.
-inline int32_t SatTruncI32(double v) {
-  if (std::isnan(v)) return std::numeric_limits<int32_t>::min();
-  if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
-  if (v <= -2147483649.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(v);
-}
-
-inline float Single(double v) { return static_cast<float>(v); }
 
 // A subnormal value becomes a zero of the same sign (the vector unit's non-IEEE mode).
 inline float Ftz(float v) {
