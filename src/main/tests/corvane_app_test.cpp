@@ -48,7 +48,35 @@ void TestEntry(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_FUNCTION(kTestEntry, TestEntry)
 
+class AppTest;
+
+// A GPU plug-in without a presenter, as ferrogpu is; it records what the frame asks of it.
+class FakeGraphicsSystem : public rex::system::IGraphicsSystem {
+ public:
+  explicit FakeGraphicsSystem(AppTest* test) : test_(test) {}
+  ~FakeGraphicsSystem() override;
+  uint32_t SetupPresentation(rex::ui::WindowedAppContext* context) override;
+  uint32_t SetupGuestGpu(rex::runtime::FunctionDispatcher* dispatcher, rex::system::KernelState* kernel) override;
+  uint32_t ReservedSlot3() override { return 0; }
+  rex::ui::UiProvider* GetUiProvider() override { return nullptr; }
+  rex::ui::Presenter* GetPresenter() override { return nullptr; }
+  void SetInterruptCallback(uint32_t, uint32_t) override {}
+  void InitializeRingBuffer(uint32_t, uint32_t) override {}
+  void EnableReadPointerWriteBack(uint32_t, uint32_t) override {}
+  void ReservedSlot9() override {}
+  void Shutdown() override;
+
+ private:
+  AppTest* test_;
+};
+
 class AppTest : public ::testing::Test {
+ public:
+  void Event(const std::string& e) {
+    std::lock_guard lock(events_mutex_);
+    events_.push_back(e);
+  }
+
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -79,17 +107,10 @@ class AppTest : public ::testing::Test {
     l.plume_shutdown = [this] { Event("plume_shutdown"); };
     l.d3d9_trace_dump = [this](const char* tag) { Event(std::string("d3d9_trace_dump ") + tag); };
     l.shader_dump = [this](const char* tag) { Event(std::string("shader_dump ") + tag); };
-    rex::SetGpuPluginLoader([this](const std::string& name, rex::ui::WindowedAppContext*, rex::LoadedGpuPlugin* out,
-                                   std::string*) {
+    rex::SetGpuPluginLoader([this](const std::string& name) -> std::unique_ptr<rex::system::IGraphicsSystem> {
       Event("load " + name);
-      out->system = std::make_shared<int>(1);
-      out->has_presenter = false;
-      out->setup_guest_gpu = [this](rex::runtime::FunctionDispatcher*, rex::system::KernelState* ks) {
-        Event(ks ? "setup_guest_gpu" : "setup_guest_gpu(null)");
-        return 0u;
-      };
-      out->shutdown = [this] { Event("gpu_shutdown"); };
-      return true;
+      if (name == "missing") return nullptr;
+      return std::make_unique<FakeGraphicsSystem>(this);
     });
     g_entry.calls = 0;
     g_entry.fail = false;
@@ -105,10 +126,6 @@ class AppTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  void Event(const std::string& e) {
-    std::lock_guard lock(events_mutex_);
-    events_.push_back(e);
-  }
   std::vector<std::string> Events() {
     std::lock_guard lock(events_mutex_);
     return events_;
@@ -153,6 +170,19 @@ class AppTest : public ::testing::Test {
   std::unique_ptr<corvane::CorvaneApp> app_;
 };
 
+FakeGraphicsSystem::~FakeGraphicsSystem() { test_->Event("gpu_deleted"); }
+uint32_t FakeGraphicsSystem::SetupPresentation(rex::ui::WindowedAppContext* context) {
+  test_->Event(context ? "gpu_setup_presentation" : "gpu_setup_presentation(null)");
+  return 0;
+}
+uint32_t FakeGraphicsSystem::SetupGuestGpu(rex::runtime::FunctionDispatcher* dispatcher, rex::system::KernelState* kernel) {
+  test_->Event(dispatcher && kernel ? "gpu_setup_guest_gpu" : "gpu_setup_guest_gpu(null)");
+  // The runtime routes the guest's video calls here only once it owns the plug-in.
+  EXPECT_EQ(rex::system::GetGraphicsSystem(), nullptr);
+  return 0;
+}
+void FakeGraphicsSystem::Shutdown() { test_->Event("gpu_shutdown"); }
+
 TEST_F(AppTest, RunsTheEntryOnTheGuestMainThreadAndShutsDownInOrder) {
   EXPECT_EQ(Run({}), 0);
   EXPECT_EQ(g_entry.calls, 1);
@@ -161,7 +191,8 @@ TEST_F(AppTest, RunsTheEntryOnTheGuestMainThreadAndShutsDownInOrder) {
   EXPECT_EQ(corvane_debug::Stage(), 5);
   const std::vector<std::string> expected = {
       "load plume",
-      "setup_guest_gpu",
+      "gpu_setup_presentation",
+      "gpu_setup_guest_gpu",
       "plume_set_host_window",
       "plume_create_immediate_drawer",
       "plume_set_imgui_drawer",
@@ -171,6 +202,7 @@ TEST_F(AppTest, RunsTheEntryOnTheGuestMainThreadAndShutsDownInOrder) {
       "plume_dump shutdown",
       "plume_shutdown",
       "gpu_shutdown",
+      "gpu_deleted",
       "plume_set_frame_ui_callback(empty)",
       "plume_set_imgui_drawer(null)",
   };
@@ -201,6 +233,19 @@ TEST_F(AppTest, WithoutGameDataStartUpStopsNamingTheFolder) {
   EXPECT_EQ(Run({"--game_data_root=" + (dir_ / "data").string()}, 0), 1);
   EXPECT_TRUE(Logged("found the game image \"" + (dir_ / "data" / "default.xex").string() +
                      "\", but loading game images is not available in this build"));
+}
+
+TEST_F(AppTest, APlugInThatCannotBeLoadedStopsStartUp) {
+  EXPECT_EQ(Run({"--gpu_plugin=missing"}), 1);
+  EXPECT_TRUE(Logged("start-up stopped: the GPU plug-in \"missing\" could not be loaded"));
+  EXPECT_EQ(g_entry.calls, 0);
+  // Without one (KV_PLUME_NOGPU) the run goes on and the overlay is the frame's own.
+  setenv("KV_PLUME_NOGPU", "1", 1);
+  rex::cvar::ResetAllToDefaults();
+  events_.clear();
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(g_entry.calls, 1);
+  for (auto& e : Events()) EXPECT_NE(e.rfind("load", 0), 0u) << e;
 }
 
 TEST_F(AppTest, ASettingsFileThatCannotBeTestedStopsStartUp) {

@@ -213,10 +213,12 @@ TEST_F(SettingsFileTest, AFolderThatCannotTakeTheFileKeepsTheDefaults) {
   EXPECT_FALSE(corvane::ReadSettingsFile(dir_ / "plain", paths_));
   EXPECT_EQ(Flag("window_width"), "1280");
 
+  // A read-only folder; where permissions do not bind this user (root), a folder of the process file
+  // system, which takes no new files from anyone.
   ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
-  if (access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not apply to this user";
-  EXPECT_FALSE(corvane::ReadSettingsFile(dir_, paths_));
-  EXPECT_FALSE(fs::exists(dir_ / "corvane.ini"));
+  const fs::path read_only = access(dir_.c_str(), W_OK) == 0 ? fs::path("/proc/self") : dir_;
+  EXPECT_FALSE(corvane::ReadSettingsFile(read_only, paths_));
+  EXPECT_FALSE(fs::exists(read_only / "corvane.ini"));
   EXPECT_EQ(Flag("window_width"), "1280");
 }
 

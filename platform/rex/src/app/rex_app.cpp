@@ -14,9 +14,6 @@
 
 namespace rex {
 
-bool LoadGpuPluginThroughRuntime(const std::string& name, ui::WindowedAppContext* context, LoadedGpuPlugin* out,
-                                 std::string* error);
-
 namespace {
 
 std::mutex& LoaderMutex() {
@@ -29,7 +26,8 @@ GpuPluginLoader& Loader() {
 }
 GpuPluginLoader CurrentLoader() {
   std::lock_guard lock(LoaderMutex());
-  return Loader() ? Loader() : GpuPluginLoader(&LoadGpuPluginThroughRuntime);
+  if (Loader()) return Loader();
+  return [](const std::string& name) { return system::LoadGpuPlugin(name); };
 }
 
 constexpr uint32_t kMainThreadStackSize = 256 * 1024;
@@ -80,8 +78,14 @@ void ReXApp::OnDestroy() {
   immediate_drawer_.reset();
   if (audio_system_) audio_system_->Shutdown();
   audio_system_.reset();
-  if (gpu_plugin_.shutdown) gpu_plugin_.shutdown();
-  gpu_plugin_ = {};
+  if (installed_graphics_system_ && system::GetGraphicsSystem() == installed_graphics_system_) {
+    system::SetGraphicsSystem(nullptr);  // shuts the plug-in down and deletes it
+  }
+  installed_graphics_system_ = nullptr;
+  if (graphics_system_) {
+    graphics_system_->Shutdown();
+    graphics_system_.reset();
+  }
   if (main_thread_) {
     main_thread_->Release();
     main_thread_ = nullptr;
@@ -147,12 +151,19 @@ bool ReXApp::SetupPresentation() {
   runtime_config_.audio_system_factory = &audio::sdl::SDLAudioSystem::Create;
   OnPreSetup(runtime_config_);
 
-  if (!runtime_config_.gpu_plugin.empty()) {
-    std::string error;
-    if (!CurrentLoader()(runtime_config_.gpu_plugin, app_context_, &gpu_plugin_, &error)) {
-      LogError("core", "cannot load the GPU plug-in \"{}\": {}", runtime_config_.gpu_plugin, error);
+  const std::string& plugin = runtime_config_.gpu_plugin;
+  if (!plugin.empty()) {
+    graphics_system_ = CurrentLoader()(plugin);
+    if (!graphics_system_) {
+      LogError("core", "start-up stopped: the GPU plug-in \"{}\" could not be loaded", plugin);
       return false;
     }
+    if (const uint32_t status = graphics_system_->SetupPresentation(app_context_); status != system::X_STATUS_SUCCESS) {
+      LogError("core", "start-up stopped: the GPU plug-in \"{}\" could not set up presentation (status {:08X})",
+               plugin, status);
+      return false;
+    }
+    has_presenter_ = graphics_system_->GetPresenter() != nullptr;
   }
 
   window_ = std::make_unique<ui::Window>(app_context_, title_.empty() ? name_ : title_, *FLAGS_window_width,
@@ -163,7 +174,7 @@ bool ReXApp::SetupPresentation() {
 
   // Without a plug-in, or with one that presents, the overlay is the frame's; otherwise the
   // plug-in's side owns it.
-  if (!gpu_plugin_.system || gpu_plugin_.has_presenter) {
+  if (!graphics_system_ || has_presenter_) {
     immediate_drawer_ = CreateImmediateDrawer();
     imgui_drawer_ = std::make_unique<ui::ImGuiDrawer>(window_.get(), kOwnOverlayZOrder);
     imgui_drawer_->SetImmediateDrawer(immediate_drawer_.get());
@@ -189,13 +200,16 @@ bool ReXApp::ConstructRuntime() {
     audio_system_ = runtime_config_.audio_system_factory(runtime_->dispatcher());
     if (audio_system_) audio_system_->Setup(runtime_->kernel_state());
   }
-  if (gpu_plugin_.setup_guest_gpu) {
-    const uint32_t status = gpu_plugin_.setup_guest_gpu(runtime_->dispatcher(), runtime_->kernel_state());
+  if (graphics_system_) {
+    const uint32_t status = graphics_system_->SetupGuestGpu(runtime_->dispatcher(), runtime_->kernel_state());
     if (status != system::X_STATUS_SUCCESS) {
-      LogError("core", "the GPU plug-in \"{}\" could not set up the guest GPU (status {:08X})",
+      LogError("core", "start-up stopped: the GPU plug-in \"{}\" could not set up the guest GPU (status {:08X})",
                runtime_config_.gpu_plugin, status);
       return false;
     }
+    // From here the runtime owns it and routes the guest's video calls to it.
+    installed_graphics_system_ = graphics_system_.get();
+    system::SetGraphicsSystem(std::move(graphics_system_));
   }
   OnPostSetup();
   return true;

@@ -12,6 +12,7 @@
 
 #include "rex/filesystem.h"
 #include "rex/function_table.h"
+#include "rex/graphics_system.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/immediate_drawer.h"
 #include "rex/ui/window.h"
@@ -27,18 +28,10 @@ namespace runtime {
 class FunctionDispatcher;
 }
 
-// A GPU plug-in as the frame holds it: the plug-in's graphics system behind an owning handle and
-// the few operations the frame calls on it.
-struct LoadedGpuPlugin {
-  std::shared_ptr<void> system;  // deleted through the plug-in's own deleter
-  bool has_presenter = false;
-  std::function<uint32_t(runtime::FunctionDispatcher*, system::KernelState*)> setup_guest_gpu;
-  std::function<void()> shutdown;
-};
-// Loads the named plug-in (the name is never empty). False with the reason when it cannot.
-using GpuPluginLoader =
-    std::function<bool(const std::string& name, ui::WindowedAppContext* context, LoadedGpuPlugin* out, std::string* error)>;
-// The loader the frame uses; tests put a fake in its place. An empty function restores the default.
+// Loads the named GPU plug-in (the name is never empty); null when it cannot (the reason is logged).
+// The frame uses system::LoadGpuPlugin; tests put a fake in its place (an empty function restores
+// the default).
+using GpuPluginLoader = std::function<std::unique_ptr<system::IGraphicsSystem>(const std::string& name)>;
 void SetGpuPluginLoader(GpuPluginLoader loader);
 
 class ReXApp : public ui::WindowListener, public ui::WindowInputListener {
@@ -93,7 +86,10 @@ class ReXApp : public ui::WindowListener, public ui::WindowInputListener {
   const PathConfig& paths() const { return paths_; }
   const RuntimeConfig& runtime_config() const { return runtime_config_; }
   system::IAudioSystem* audio_system() const { return audio_system_.get(); }
-  const LoadedGpuPlugin& gpu_plugin() const { return gpu_plugin_; }
+  // The GPU plug-in's graphics system (the runtime owns it once the runtime is set up), or null.
+  system::IGraphicsSystem* graphics_system() const {
+    return graphics_system_ ? graphics_system_.get() : installed_graphics_system_;
+  }
   system::XThread* main_thread() const { return main_thread_; }
   // The process's exit status: 0, or 1 when the guest main thread failed.
   int exit_code() const { return exit_code_; }
@@ -113,7 +109,9 @@ class ReXApp : public ui::WindowListener, public ui::WindowInputListener {
   std::unique_ptr<ui::Window> window_;
   std::unique_ptr<ui::ImmediateDrawer> immediate_drawer_;
   std::unique_ptr<ui::ImGuiDrawer> imgui_drawer_;
-  LoadedGpuPlugin gpu_plugin_;
+  std::unique_ptr<system::IGraphicsSystem> graphics_system_;  // until the runtime takes it
+  system::IGraphicsSystem* installed_graphics_system_ = nullptr;
+  bool has_presenter_ = false;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<system::IAudioSystem> audio_system_;
   system::XThread* main_thread_ = nullptr;
