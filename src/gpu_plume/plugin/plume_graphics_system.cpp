@@ -240,6 +240,9 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
     do {
       rex::thread::InterruptSleeps();
     } while (slot->Wait(0, 0, false, &slice_us) == rex::system::X_STATUS_TIMEOUT);
+    // The thread drops its own reference after it has signalled its end; joining makes sure it is
+    // done with the runtime before the caller may tear the runtime down.
+    slot->Join();
     ReleaseThread(slot);
   }
 
@@ -349,9 +352,10 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
     if (write_pointer_writes_.fetch_add(1, std::memory_order_relaxed) < 4) {
       Info("ferrogpu: guest set the ring write pointer to {:08X}", value);
     }
+    // The register is stored first, so a packet the drain runs at once may still overwrite it.
+    SetRegister(kRegRingWritePointer, value);
     write_pointer_.exchange(value);
     drain_cv_.notify_one();
-    SetRegister(kRegRingWritePointer, value);
   }
 
   void WritePacketRegister(uint32_t index, uint32_t value) {
@@ -391,8 +395,11 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
       const uint32_t size = ring_size_.load(std::memory_order_relaxed);
       if (w == kWritePointerNeverWritten || w == read_pointer_.load(std::memory_order_relaxed) || base == 0 ||
           !memory_) {
+        // The writer signals without the mutex, so a wake-up can be missed; the pointer is looked at
+        // again under the mutex, which narrows that window, and the wait is bounded to 1 ms.
         std::unique_lock lock(drain_mutex_);
-        drain_cv_.wait_for(lock, std::chrono::milliseconds(1));
+        drain_cv_.wait_for(lock, std::chrono::milliseconds(1),
+                           [&] { return write_pointer_.load(std::memory_order_acquire) != w || !running_.load(); });
         continue;
       }
       DrainStretch(base, size, w);

@@ -618,6 +618,7 @@ TEST_F(VblankTest, VerticalBlanksFollowTheGuestClockOnCpu2WithCatchUp) {
   ASSERT_TRUE(WaitUntil([&] { return InterruptCount() == 1; }));
   EXPECT_EQ(Interrupts()[0], (InterruptCall{0, 0x4242, 2}));
   // Held up for 100 ms: the due vertical blanks come back to back.
+  rex::thread::WaitForFakeSleepers(1);
   AdvanceClock(100'000'000);
   ASSERT_TRUE(WaitUntil([&] { return InterruptCount() == 7; }));
   rex::thread::WaitForFakeSleepers(1);
