@@ -548,14 +548,8 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
       case kClearMemoryWord:
         if (uint8_t* host = WritableRange(p[0] & kPhysicalWordMask, 4)) std::memset(host, 0, 4);
         break;
-      case kSetBinMask:
-        bin_mask_ = uint64_t(p[0]) << 32 | p[1];
-        LogBinChange("MASK64");
-        break;
-      case kSetBinSelect:
-        bin_select_ = uint64_t(p[0]) << 32 | p[1];
-        LogBinChange("SELECT64");
-        break;
+      case kSetBinMask: SetBin(bin_mask_, uint64_t(p[0]) << 32 | p[1], 0, "MASK64"); break;
+      case kSetBinSelect: SetBin(bin_select_, uint64_t(p[0]) << 32 | p[1], 0, "SELECT64"); break;
       case kInterrupt: {
         const uint32_t mask = p[0];
         if (interrupt_packets_.fetch_add(1, std::memory_order_relaxed) < 4) {
@@ -589,29 +583,22 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
         break;
       }
       case kEventWriteZpd: OcclusionCounts(); break;
-      case kSetBinMaskLo:
-        bin_mask_ = (bin_mask_ & ~0xFFFFFFFFull) | p[0];
-        LogBinChange("MASK_LO");
-        break;
-      case kSetBinMaskHi:
-        bin_mask_ = (bin_mask_ & 0xFFFFFFFFull) | uint64_t(p[0]) << 32;
-        LogBinChange("MASK_HI");
-        break;
-      case kSetBinSelectLo:
-        bin_select_ = (bin_select_ & ~0xFFFFFFFFull) | p[0];
-        LogBinChange("SELECT_LO");
-        break;
-      case kSetBinSelectHi:
-        bin_select_ = (bin_select_ & 0xFFFFFFFFull) | uint64_t(p[0]) << 32;
-        LogBinChange("SELECT_HI");
-        break;
+      case kSetBinMaskLo: SetBin(bin_mask_, p[0], kHighHalf, "MASK_LO"); break;
+      case kSetBinMaskHi: SetBin(bin_mask_, uint64_t(p[0]) << 32, kLowHalf, "MASK_HI"); break;
+      case kSetBinSelectLo: SetBin(bin_select_, p[0], kHighHalf, "SELECT_LO"); break;
+      case kSetBinSelectHi: SetBin(bin_select_, uint64_t(p[0]) << 32, kLowHalf, "SELECT_HI"); break;
       case kSwapMarker: swap_counter_.fetch_add(1, std::memory_order_relaxed); break;
       default: break;
     }
     return true;
   }
 
-  void LogBinChange(const char* name) {
+  static constexpr uint64_t kLowHalf = 0x00000000FFFFFFFFull;
+  static constexpr uint64_t kHighHalf = 0xFFFFFFFF00000000ull;
+
+  // Replaces the bits of a bin register outside `kept` and reports the change.
+  void SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name) {
+    bin = (bin & kept) | bits;
     if (bin_changes_++ < 16) {
       Warn("ferrogpu: SET_BIN_{} -> select={:016X} mask={:016X}", name, bin_select_, bin_mask_);
     }
