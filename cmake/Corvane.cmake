@@ -20,13 +20,17 @@ function(corvane_add_module_dirs root)
   endforeach()
 endfunction()
 
-# corvane_module(NAME SOURCES ... [DEPS ...])
+# corvane_module(NAME SOURCES ... [DEPS ...] [MODULE_DEPS ...])
 # A static library of guest functions or host code. Its object files register guest functions at
-# static initialisation, so consumers must link it whole: use corvane_link_modules.
+# static initialisation, so consumers must link it whole: use corvane_link_modules. DEPS are ordinary
+# libraries; MODULE_DEPS are other modules, which are then linked whole wherever this one is.
 function(corvane_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PUBLIC_INCLUDES" ${ARGN})
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;MODULE_DEPS;PUBLIC_INCLUDES" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
   target_link_libraries(${name} PUBLIC rexruntime ${M_DEPS})
+  foreach(mod ${M_MODULE_DEPS})
+    target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
+  endforeach()
   if(M_PUBLIC_INCLUDES)
     target_include_directories(${name} PUBLIC ${M_PUBLIC_INCLUDES})
   else()

@@ -3,12 +3,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <cctype>
 #include <system_error>
 
 namespace rex::filesystem {
 
+namespace {
+std::mutex g_folder_mutex;
+std::filesystem::path g_folder_override;
+}  // namespace
+
+void SetExecutableFolderForTest(const std::filesystem::path& folder) {
+  std::lock_guard lock(g_folder_mutex);
+  g_folder_override = folder;
+}
+
 std::filesystem::path GetExecutableFolder() {
+  {
+    std::lock_guard lock(g_folder_mutex);
+    if (!g_folder_override.empty()) return g_folder_override;
+  }
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::filesystem::current_path();

@@ -26,7 +26,7 @@ REX_DEFINE_FLAG(int32_t, resolution_scale, 1, "Render resolution scale", "GPU");
 REX_DEFINE_FLAG(int32_t, anisotropic_override, -1, "Anisotropic filtering override (-1: the game's)", "GPU");
 REX_DEFINE_FLAG(std::string, present_effect, "none", "Post effect: none, fxaa, cas, fsr", "GPU");
 REX_DEFINE_FLAG(double, present_cas_additional_sharpness, 0.0, "Extra sharpness of the CAS effect", "GPU");
-REX_DEFINE_FLAG(int32_t, present_fsr_quality_mode, 0, "FSR quality mode", "GPU");
+REX_DEFINE_FLAG(std::string, present_fsr_quality_mode, "auto", "FSR quality mode: auto, ultra_quality, quality, balanced or performance", "GPU");
 REX_DEFINE_FLAG(bool, present_dither, true, "Dither the presented picture", "GPU");
 REX_DEFINE_FLAG(bool, gpu_allow_invalid_fetch_constants, false, "Accept invalid fetch constants", "GPU");
 REX_DEFINE_FLAG(bool, d3d12_readback_memexport, false, "Read back memory exports", "GPU");

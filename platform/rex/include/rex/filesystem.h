@@ -17,6 +17,9 @@ class IAudioSystem;
 namespace rex::filesystem {
 // The folder that holds the running program.
 std::filesystem::path GetExecutableFolder();
+// Puts another folder in the program's place (tests run the program in a temporary folder); an
+// empty path goes back to the real one.
+void SetExecutableFolderForTest(const std::filesystem::path& folder);
 // Maps a guest path such as "game:\default.xex" onto the host below the game data root. Returns
 // nothing for another device or a path that would leave the root ("..").
 std::optional<std::filesystem::path> ResolveGuestPath(const std::filesystem::path& game_data_root,

@@ -30,7 +30,7 @@ REX_DECLARE_FLAG(int32_t, resolution_scale);
 REX_DECLARE_FLAG(int32_t, anisotropic_override);
 REX_DECLARE_FLAG(std::string, present_effect);
 REX_DECLARE_FLAG(double, present_cas_additional_sharpness);
-REX_DECLARE_FLAG(int32_t, present_fsr_quality_mode);
+REX_DECLARE_FLAG(std::string, present_fsr_quality_mode);
 REX_DECLARE_FLAG(bool, present_dither);
 REX_DECLARE_FLAG(bool, gpu_allow_invalid_fetch_constants);
 REX_DECLARE_FLAG(bool, d3d12_readback_memexport);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "rex/dispatcher.h"
@@ -204,6 +205,17 @@ class KernelState {
   void RemoveNotificationListener(int token);
   size_t BroadcastNotification(uint32_t id, uint32_t value);
 
+  // Process-wide state of a module built on the kernel (handle tables, physical ranges, exit lists):
+  // one T per kernel state, made on first use and destroyed with the kernel state.
+  template <typename T>
+  T& Extension() {
+    static const char key = 0;
+    std::lock_guard lock(extensions_mutex_);
+    auto& slot = extensions_[&key];
+    if (!slot) slot = std::make_shared<T>(this);
+    return *static_cast<T*>(slot.get());
+  }
+
  private:
   memory::Memory* memory_;
   runtime::FunctionDispatcher* dispatcher_;
@@ -211,6 +223,8 @@ class KernelState {
   std::mutex listeners_mutex_;
   int next_listener_token_ = 1;
   std::vector<std::pair<int, NotificationListener>> listeners_;
+  std::mutex extensions_mutex_;
+  std::unordered_map<const void*, std::shared_ptr<void>> extensions_;
 };
 
 KernelState* kernel_state();

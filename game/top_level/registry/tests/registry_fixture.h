@@ -1,0 +1,147 @@
+#pragma once
+// Registry objects for tests: each object's virtual steps are fakes that log "step name" and answer
+// from the object's script, and can run a callback (to register or post requests from inside a step).
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "game/top_level/frame_clock.h"
+#include "game/top_level/neighbours.h"
+#include "guest/allocation.h"
+#include "guest/imports.h"
+#include "game/top_level/registry.h"
+#include "heap_fixture.h"
+
+namespace game::testing {
+
+struct Script {
+  bool start = true;
+  bool update = false;
+  bool end = true;
+  std::function<void()> on_step;  // runs inside every step of the object, before it answers
+};
+
+// (life state, run mode, pending request, next life state, next run mode)
+using State = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t>;
+
+class RegistryTest : public HeapFixture {
+ protected:
+  static constexpr uint32_t kFakeSlots = 0x8FFE0000;
+  static constexpr const char* kStepNames[6] = {"destroy", "start", "update", "end", "drawA", "drawB"};
+
+  void SetUp() override {
+    HeapFixture::SetUp();
+    next_object_ = Alloc(0x10000);
+    next_name_ = Alloc(0x1000);
+    vtable_ = Alloc(32);
+    for (uint32_t slot = 0; slot < 6; ++slot) {
+      rex::Store32(base(), vtable_ + 4 * slot, kFakeSlots + 4 * slot);
+      FakeAt(kFakeSlots + 4 * slot).Does([this, slot](PPCContext& c, uint8_t*) {
+        const uint32_t object = uint32_t(c.r3);
+        Script& s = scripts_[object];
+        log_.push_back(std::string(kStepNames[slot]) + " " + object_names_[object]);
+        if (s.on_step) s.on_step();
+        c.r3 = slot == 1 ? s.start : slot == 2 ? s.update : slot == 3 ? s.end : object;
+      });
+    }
+    FakeAt(neighbours::kPerfTimerStart);
+    FakeAt(neighbours::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
+      rex::Store64(b, uint32_t(c.r3), elapsed_us_);
+    });
+    // The C run time's string routines, over glibc's.
+    FakeAt(guest::kStrnlen).Does([](PPCContext& c, uint8_t* b) {
+      c.r3 = strnlen(reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r3))), uint32_t(c.r4));
+    });
+    FakeAt(guest::kStrncpy).Does([](PPCContext& c, uint8_t* b) {
+      strncpy(reinterpret_cast<char*>(rex::HostPtr(b, uint32_t(c.r3))),
+              reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r4))), uint32_t(c.r5));
+    });
+    rex::StoreString(base(), registry_object::kDefaultName, "unnamed");
+    Call(kRegistryManagerAcquire);
+    SetSteps(1);
+  }
+
+  // A constructed registry object with the test's virtual table; `name` is also its name text.
+  uint32_t Make(const std::string& name) {
+    const uint32_t object = next_object_;
+    next_object_ += 128;
+    Call(kRegistryObjectConstruct, {object});
+    rex::Store32(base(), object, vtable_);
+    object_names_[object] = name;
+    name_texts_[object] = next_name_;
+    LayString(next_name_, name);
+    next_name_ += uint32_t(name.size() + 8) & ~3u;
+    scripts_[object];
+    return object;
+  }
+  bool Add(uint32_t object, int32_t priority = 2, uint32_t parent = 0) {
+    Call(kRegistryAdd, {object, parent, name_texts_[object], uint32_t(priority)});
+    return Result() != 0;
+  }
+  uint32_t Made(const std::string& name, int32_t priority = 2) {
+    const uint32_t object = Make(name);
+    EXPECT_TRUE(Add(object, priority));
+    return object;
+  }
+  uint32_t NameText(uint32_t object) { return name_texts_[object]; }
+
+  // A whole frame: update, then both draw passes.
+  void Frame() {
+    Call(kRegistryUpdateAll);
+    Call(kRegistryDrawPassA);
+    Call(kRegistryDrawPassB);
+  }
+  void Update() { Call(kRegistryUpdateAll); }
+  void SetSteps(int32_t n) { rex::Store32(base(), frame_clock::kClock + frame_clock::kLogicSteps, uint32_t(n)); }
+
+  int32_t Word(uint32_t object, uint32_t offset) { return int32_t(rex::Load32(base(), object + offset)); }
+  void SetWord(uint32_t object, uint32_t offset, int32_t v) { rex::Store32(base(), object + offset, uint32_t(v)); }
+  State StateOf(uint32_t object) {
+    using namespace registry_object;
+    return {Word(object, kLifeState), Word(object, kRunMode), Word(object, kPendingRequest),
+            Word(object, kNextLifeState), Word(object, kNextRunMode)};
+  }
+  void Force(uint32_t object, int32_t life, int32_t run) {
+    using namespace registry_object;
+    SetWord(object, kLifeState, life);
+    SetWord(object, kNextLifeState, life);
+    SetWord(object, kRunMode, run);
+    SetWord(object, kNextRunMode, run);
+    SetWord(object, kPendingRequest, 0);
+  }
+  uint32_t CallOn(uint32_t function, uint32_t object, uint32_t arg = 0) {
+    Call(function, {object, arg});
+    return uint32_t(Result());
+  }
+
+  uint32_t Manager() { return rex::Load32(base(), registry_manager::kManagerPointer); }
+  uint32_t Count() { return rex::Load32(base(), Manager() + registry_manager::kCount); }
+  // Names of the listed objects in list order.
+  std::vector<std::string> Listed() {
+    std::vector<std::string> out;
+    const uint32_t head = rex::Load32(base(), Manager());
+    for (uint32_t n = rex::Load32(base(), head); n != head; n = rex::Load32(base(), n)) {
+      const uint32_t object = rex::Load32(base(), n + 8);
+      out.push_back(object ? object_names_[object] : "-");
+    }
+    return out;
+  }
+  std::vector<std::string> TakeLog() { return std::exchange(log_, {}); }
+
+  std::map<uint32_t, Script> scripts_;
+  std::vector<std::string> log_;
+  uint64_t elapsed_us_ = 7;
+
+ private:
+  uint32_t vtable_ = 0;
+  uint32_t next_object_ = 0, next_name_ = 0;
+  std::map<uint32_t, std::string> object_names_;
+  std::map<uint32_t, uint32_t> name_texts_;
+};
+
+}  // namespace game::testing

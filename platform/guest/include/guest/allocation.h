@@ -1,0 +1,29 @@
+#pragma once
+// Allocation of the guest standard library: every container, string and node comes from the game's
+// OperatorNew and goes back through OperatorDelete, called through the dispatcher by address. Until
+// the game's own functions stand there, a default stand-in (a small heap of its own) serves them.
+
+#include <cstdint>
+
+#include "rex/ppc_context.h"
+
+namespace guest {
+
+constexpr uint32_t kOperatorNew = 0x821AA4A8u;
+constexpr uint32_t kOperatorNewNoThrow = 0x821AA530u;
+constexpr uint32_t kOperatorDelete = 0x821AA548u;
+
+// OperatorNew(size): never returns 0 (it throws GuestAllocationFailure instead).
+uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size);
+// OperatorDelete(block); 0 is allowed.
+void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block);
+
+// The default heap behind the stand-ins: 16-byte aligned blocks from 1 MiB arenas of the
+// 64 KiB-page heap. Allocate returns 0 when memory runs out or the size is absurd; Free ignores
+// (and logs) a block it did not hand out.
+uint32_t DefaultHeapAllocate(uint32_t size);
+void DefaultHeapFree(uint32_t block);
+// Blocks handed out and not yet freed (tests check containers for leaks with it).
+uint32_t DefaultHeapLiveBlocks();
+
+}  // namespace guest

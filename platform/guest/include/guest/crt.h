@@ -1,0 +1,73 @@
+#pragma once
+// The C run time of the game image, as far as the game calls it: memory and string routines on
+// guest memory, strtol, the mathematical functions, calendar time, the per-thread errno, the
+// run-time heap and formatted output to the standard streams. The guest entry points are at the
+// addresses in guest/imports.h; host code calls these functions directly.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace guest {
+
+constexpr int32_t kEINVAL = 22;
+constexpr int32_t kERANGE = 34;
+
+// Stream designators of the standard streams (addresses in the platform's data page).
+constexpr uint32_t kStdoutStream = 0x8345F0C0u;
+constexpr uint32_t kStderrStream = 0x8345F0D0u;
+
+// Longest text the string routines look at; a longer one is taken as cut there.
+constexpr uint32_t kMaxGuestText = 1u << 20;
+
+uint32_t Strlen(const uint8_t* base, uint32_t s);
+uint32_t Strnlen(const uint8_t* base, uint32_t s, uint32_t limit);
+int32_t Strcmp(const uint8_t* base, uint32_t a, uint32_t b);
+int32_t Strncmp(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n);
+void Strcpy(uint8_t* base, uint32_t dst, uint32_t src);
+// Copies at most n bytes and pads with zeroes up to n (no terminator when src is n or longer).
+void Strncpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);
+// The checked copy: the text and its terminator when they fit in `size` bytes (result 0); otherwise
+// an empty destination and ERANGE (EINVAL for a null pointer or a size of 0).
+int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src);
+uint32_t Strstr(const uint8_t* base, uint32_t haystack, uint32_t needle);
+void Memcpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);
+void Memmove(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);
+void Memset(uint8_t* base, uint32_t dst, uint8_t value, uint32_t n);
+int32_t Memcmp(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n);
+uint32_t Memchr(const uint8_t* base, uint32_t p, uint8_t value, uint32_t n);
+
+// strtol with a 32-bit long: out-of-range values saturate and set errno to ERANGE; *end (when
+// given) receives the guest address where the parse stopped (the text itself when no digit).
+int32_t Strtol(const uint8_t* base, uint32_t text, uint32_t* end, int radix);
+
+double Modf(double x, double* integer_part);
+double Floor(double x);
+double Ceil(double x);
+double Sin(double x);
+double Cos(double x);
+double Pow(double x, double y);
+double Log10(double x);
+double Nextafter(double x, double y);
+
+// Calendar time: seconds since 1970-01-01 UTC. Tests set their own clock.
+int64_t Time();
+void SetCalendarClock(std::function<int64_t()> clock);  // null: the host's clock
+// The error-code UTC conversion: fills the 9-word broken-down record (tm order, tm_yday from 0,
+// Sunday = 0, isdst 0) and returns 0; EINVAL for a null pointer or a time before 1970 or after
+// the year 3000 (the record is then filled with -1).
+int32_t GmtimeToGuest(uint8_t* base, uint32_t record, int64_t time);
+
+// The calling thread's errno, a word in guest memory (made on first use).
+int32_t GetErrno();
+void SetErrno(int32_t value);
+uint32_t ErrnoAddress();
+
+// Formatted output to a standard stream (stdout or stderr designator); other streams write nothing
+// and answer -1. The text goes to the stream sink: the host's own stream unless a test set one.
+using StreamSink = std::function<void(uint32_t stream, std::string_view text)>;
+void SetStreamSink(StreamSink sink);  // null: the host's stdout and stderr
+int32_t WriteToStream(uint32_t stream, std::string_view text);
+
+}  // namespace guest

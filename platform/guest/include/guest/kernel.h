@@ -1,0 +1,138 @@
+#pragma once
+// The console's kernel and the Win32-style wrappers of its platform library, as far as the game
+// uses them: physical memory with protection words, handles to mutants and events, critical
+// sections in guest memory, the performance counter, thread ids, debug print and the title's end.
+// The guest entry points (addresses in guest/imports.h) marshal registers onto these host functions.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "rex/kernel.h"
+
+namespace guest {
+
+// NT status codes the wrappers translate.
+constexpr uint32_t kStatusSuccess = 0x00000000u;
+constexpr uint32_t kStatusAbandonedWait0 = 0x00000080u;
+constexpr uint32_t kStatusTimeout = 0x00000102u;
+constexpr uint32_t kStatusInvalidHandle = 0xC0000008u;
+constexpr uint32_t kStatusNoMemory = 0xC0000017u;
+constexpr uint32_t kStatusObjectTypeMismatch = 0xC0000024u;
+constexpr uint32_t kStatusMutantNotOwned = 0xC0000046u;
+
+// Results of the Win32-style wait.
+constexpr uint32_t kWaitObject0 = 0u;
+constexpr uint32_t kWaitAbandoned = 128u;
+constexpr uint32_t kWaitTimeout = 258u;
+constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+
+// Page protection words of the memory calls.
+constexpr uint32_t kPageReadOnly = 0x02u;
+constexpr uint32_t kPageReadWrite = 0x04u;
+constexpr uint32_t kPageNoCache = 0x200u;
+constexpr uint32_t kPageWriteCombine = 0x400u;
+constexpr uint32_t kMemLargePages = 0x20000000u;
+constexpr uint32_t kMem16MbPages = 0x40000000u;
+
+// ---- physical memory ----
+// Allocates a physical range, at least 64 KiB aligned, whose physical address lies in [min, max];
+// records the protection word. Returns the guest address (64 KiB pages window for large pages, the
+// 16 MiB window for 16 MiB pages, the 4 KiB window otherwise) or 0.
+uint32_t AllocatePhysicalMemory(uint32_t size, uint32_t protect, uint32_t alignment = 0x10000,
+                                uint32_t min_address = 0, uint32_t max_address = 0xFFFFFFFFu);
+// Frees a range this allocator handed out; false (nothing freed) for any other address.
+bool FreePhysicalMemory(uint32_t address);
+// The page protection of the address: the recorded word's protection bits inside a physical
+// allocation, otherwise derived from the page (4 plain read-write cached, 2 read-only, plus 0x200
+// uncached or 0x400 write-combined), 0 for memory that is not committed.
+uint32_t QueryAddressProtect(uint32_t address);
+
+// ---- handles ----
+// Enters an object in the handle table (taking a reference) and returns its handle.
+uint32_t CreateHandle(rex::system::XObject* object);
+// The object behind a handle with a reference taken for the caller, or null.
+rex::system::XObject* ReferenceHandle(uint32_t handle);
+// Drops the table's reference. False for an unknown handle.
+bool CloseHandle(uint32_t handle);
+
+// ---- mutants ----
+// A mutex that its owning thread may acquire again (each acquisition needs one release). When its
+// owning guest thread ends without releasing, the next waiter gets it with the abandoned result.
+class Mutant : public rex::system::XObject {
+ public:
+  Mutant(rex::system::KernelState* kernel_state, bool initial_owner);
+  ~Mutant() override;
+  // Releases one acquisition of the calling thread; kStatusMutantNotOwned when it holds none.
+  uint32_t ReleaseMutant(int32_t* previous_count = nullptr);
+  bool OwnedByCaller();
+
+ protected:
+  bool IsSignalledLocked() const override;
+  uint32_t AcquireLocked() override;
+
+ private:
+  void TakeLocked();
+  bool owned_ = false;
+  std::thread::id owner_;
+  rex::system::XThread* owner_thread_ = nullptr;  // retained while owning
+  int32_t recursion_ = 0;
+};
+
+// Waits on a handle; timeout_us null waits forever. Returns kStatusSuccess, kStatusAbandonedWait0,
+// kStatusTimeout or kStatusInvalidHandle.
+uint32_t WaitForHandle(uint32_t handle, const int64_t* timeout_us);
+// The Win32-style forms.
+uint32_t CreateMutexObject(bool initial_owner);             // handle or 0
+bool ReleaseMutexObject(uint32_t handle);
+uint32_t WaitForObject(uint32_t handle, uint32_t milliseconds);  // 0, 128, 258 or 0xFFFFFFFF
+uint32_t CreateEventObject(bool manual_reset, bool initial_state);  // handle or 0
+bool SetEventObject(uint32_t handle);
+bool ResetEventObject(uint32_t handle);
+
+// ---- critical sections (28 bytes of guest memory) ----
+// +16 lock count (-1 free), +20 recursion count, +24 owning thread id (0 free).
+void InitializeCriticalSection(uint8_t* base, uint32_t cs);
+void EnterCriticalSection(uint8_t* base, uint32_t cs);
+bool TryEnterCriticalSection(uint8_t* base, uint32_t cs);
+// A leave by a thread that does not own the section changes nothing.
+void LeaveCriticalSection(uint8_t* base, uint32_t cs);
+
+// ---- time, threads, text ----
+// The performance counter runs at the console's time base (the fake clock in tests).
+uint64_t PerformanceCounter();
+uint64_t PerformanceFrequency();
+// Milliseconds since the clock started, wrapping at 32 bits.
+uint32_t TickCountMs();
+// A nonzero id of the calling thread: its guest thread id, or for a host thread without a guest
+// identity a fixed id from 0x80000001 on (so 0 can always mean "nobody").
+uint32_t CurrentGuestThreadId();
+// The kernel's debug print: one log line in category "core" (trailing line breaks dropped).
+void DebugPrint(const std::string& text);
+
+// ---- the title's end ----
+enum class TitleEndKind { kTerminateTitle, kBugCheck };
+// Thrown to unwind the guest code when the title ends; the runtime's entry catches it.
+class TitleEnd : public std::exception {
+ public:
+  TitleEnd(TitleEndKind kind, uint32_t code) : kind_(kind), code_(code) {}
+  TitleEndKind kind() const { return kind_; }
+  uint32_t code() const { return code_; }
+  const char* what() const noexcept override;
+
+ private:
+  TitleEndKind kind_;
+  uint32_t code_;
+};
+// Records the end (so host code can see it after the unwinding) and throws TitleEnd.
+[[noreturn]] void EndTitle(TitleEndKind kind, uint32_t code);
+// The end recorded for this kernel state, if the title has ended.
+struct TitleEndRecord {
+  bool ended = false;
+  TitleEndKind kind = TitleEndKind::kTerminateTitle;
+  uint32_t code = 0;
+};
+TitleEndRecord LastTitleEnd();
+
+}  // namespace guest

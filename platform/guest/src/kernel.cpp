@@ -1,0 +1,533 @@
+#include "guest/kernel.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "guest/imports.h"
+#include "guest/variadic.h"
+#include "rex/chrono.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/logging.h"
+
+namespace guest {
+namespace {
+
+using rex::system::KernelState;
+using rex::system::XObject;
+
+// The per-process state of this module, one per kernel state.
+struct KernelServices {
+  explicit KernelServices(KernelState*) {}
+  ~KernelServices() {
+    for (auto& [h, obj] : handles) obj->Release();
+  }
+  std::mutex mutex;
+  uint32_t next_handle = 0xF8000004u;
+  std::unordered_map<uint32_t, XObject*> handles;
+  struct PhysicalRange {
+    uint32_t size;
+    uint32_t protect;
+  };
+  std::map<uint32_t, PhysicalRange> physical;  // by guest address
+  TitleEndRecord title_end;
+};
+
+KernelState* Kernel() {
+  KernelState* ks = rex::system::kernel_state();
+  if (!ks) throw std::runtime_error("guest kernel services used without a kernel state");
+  return ks;
+}
+KernelServices& Services() { return Kernel()->Extension<KernelServices>(); }
+
+uint32_t RexProtectFrom(uint32_t protect) {
+  uint32_t p = rex::memory::kProtectRead | rex::memory::kProtectWrite;
+  if (protect & kPageNoCache) p |= rex::memory::kProtectNoCache;
+  if (protect & kPageWriteCombine) p |= rex::memory::kProtectWriteCombine;
+  return p;
+}
+
+}  // namespace
+
+// ---- physical memory ----
+
+uint32_t AllocatePhysicalMemory(uint32_t size, uint32_t protect, uint32_t alignment, uint32_t min_address,
+                                uint32_t max_address) {
+  if (size == 0) return 0;
+  rex::memory::Memory* memory = Kernel()->memory();
+  const uint32_t window = (protect & kMem16MbPages) ? 0xC0000000u : (protect & kMemLargePages) ? 0xA0000000u : 0xE0000000u;
+  rex::memory::BaseHeap* heap = memory->LookupHeap(window);
+  if (!heap) return 0;
+  if (alignment < 0x10000u) alignment = 0x10000u;
+  if (alignment & (alignment - 1)) return 0;
+  uint32_t address = 0;
+  if (!heap->Alloc(size, alignment, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
+                   RexProtectFrom(protect), false, &address)) {
+    return 0;
+  }
+  auto* physical_heap = static_cast<rex::memory::PhysicalHeap*>(heap);
+  const uint32_t physical = physical_heap->GetPhysicalAddress(address);
+  if (physical < min_address || uint64_t(physical) + size - 1 > max_address) {
+    heap->Release(address);
+    return 0;
+  }
+  KernelServices& s = Services();
+  std::lock_guard lock(s.mutex);
+  s.physical[address] = {size, protect};
+  return address;
+}
+
+bool FreePhysicalMemory(uint32_t address) {
+  KernelServices& s = Services();
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.physical.erase(address) == 0) return false;
+  }
+  rex::memory::BaseHeap* heap = Kernel()->memory()->LookupHeap(address);
+  return heap && heap->Release(address);
+}
+
+uint32_t QueryAddressProtect(uint32_t address) {
+  KernelServices& s = Services();
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.physical.upper_bound(address);
+    if (it != s.physical.begin()) {
+      --it;
+      if (address - it->first < it->second.size) return it->second.protect & 0xFFFFu;
+    }
+  }
+  rex::memory::BaseHeap* heap = Kernel()->memory()->LookupHeap(address);
+  uint32_t p = 0;
+  if (!heap || !heap->IsCommitted(address) || !heap->QueryProtect(address, &p)) return 0;
+  uint32_t word = 0;
+  if (p & rex::memory::kProtectWrite) {
+    word = kPageReadWrite;
+  } else if (p & rex::memory::kProtectRead) {
+    word = kPageReadOnly;
+  } else {
+    return 0x01;  // no access
+  }
+  if (p & rex::memory::kProtectNoCache) word |= kPageNoCache;
+  if (p & rex::memory::kProtectWriteCombine) word |= kPageWriteCombine;
+  return word;
+}
+
+// ---- handles ----
+
+uint32_t CreateHandle(XObject* object) {
+  KernelServices& s = Services();
+  std::lock_guard lock(s.mutex);
+  object->Retain();
+  const uint32_t handle = s.next_handle;
+  s.next_handle += 4;
+  s.handles[handle] = object;
+  return handle;
+}
+
+XObject* ReferenceHandle(uint32_t handle) {
+  KernelServices& s = Services();
+  std::lock_guard lock(s.mutex);
+  auto it = s.handles.find(handle);
+  if (it == s.handles.end()) return nullptr;
+  it->second->Retain();
+  return it->second;
+}
+
+bool CloseHandle(uint32_t handle) {
+  XObject* obj = nullptr;
+  {
+    KernelServices& s = Services();
+    std::lock_guard lock(s.mutex);
+    auto it = s.handles.find(handle);
+    if (it == s.handles.end()) return false;
+    obj = it->second;
+    s.handles.erase(it);
+  }
+  obj->Release();
+  return true;
+}
+
+namespace {
+// A reference on the object behind a handle, dropped at scope end.
+template <typename T>
+class HandleRef {
+ public:
+  explicit HandleRef(uint32_t handle) : obj_(ReferenceHandle(handle)) {}
+  ~HandleRef() {
+    if (obj_) obj_->Release();
+  }
+  HandleRef(const HandleRef&) = delete;
+  HandleRef& operator=(const HandleRef&) = delete;
+  XObject* object() const { return obj_; }
+  T* get() const { return dynamic_cast<T*>(obj_); }
+
+ private:
+  XObject* obj_;
+};
+}  // namespace
+
+// ---- mutants ----
+
+Mutant::Mutant(KernelState* kernel_state, bool initial_owner) : XObject(kernel_state) {
+  if (initial_owner) {
+    std::lock_guard lock(mutex_);
+    TakeLocked();
+  }
+}
+
+Mutant::~Mutant() {
+  if (owner_thread_) owner_thread_->Release();
+}
+
+void Mutant::TakeLocked() {
+  owned_ = true;
+  owner_ = std::this_thread::get_id();
+  if (owner_thread_) owner_thread_->Release();
+  owner_thread_ = rex::system::XThread::GetCurrentThread();
+  if (owner_thread_) owner_thread_->Retain();
+  recursion_ = 1;
+}
+
+bool Mutant::IsSignalledLocked() const {
+  return !owned_ || owner_ == std::this_thread::get_id() || (owner_thread_ && owner_thread_->has_ended());
+}
+
+uint32_t Mutant::AcquireLocked() {
+  if (owned_ && owner_ == std::this_thread::get_id()) {
+    ++recursion_;
+    return kStatusSuccess;
+  }
+  const bool abandoned = owned_;  // only an ended owner lets another thread in while owned
+  TakeLocked();
+  return abandoned ? kStatusAbandonedWait0 : kStatusSuccess;
+}
+
+uint32_t Mutant::ReleaseMutant(int32_t* previous_count) {
+  std::lock_guard lock(mutex_);
+  if (!owned_ || owner_ != std::this_thread::get_id()) return kStatusMutantNotOwned;
+  if (previous_count) *previous_count = 1 - recursion_;
+  if (--recursion_ == 0) {
+    owned_ = false;
+    owner_ = {};
+    if (owner_thread_) owner_thread_->Release();
+    owner_thread_ = nullptr;
+    NotifyLocked();
+  }
+  return kStatusSuccess;
+}
+
+bool Mutant::OwnedByCaller() {
+  std::lock_guard lock(mutex_);
+  return owned_ && owner_ == std::this_thread::get_id();
+}
+
+uint32_t WaitForHandle(uint32_t handle, const int64_t* timeout_us) {
+  HandleRef<XObject> ref(handle);
+  if (!ref.object()) return kStatusInvalidHandle;
+  return ref.object()->Wait(0, 0, false, timeout_us);
+}
+
+uint32_t CreateMutexObject(bool initial_owner) {
+  auto* m = new Mutant(Kernel(), initial_owner);
+  const uint32_t handle = CreateHandle(m);
+  m->Release();
+  return handle;
+}
+
+bool ReleaseMutexObject(uint32_t handle) {
+  HandleRef<Mutant> ref(handle);
+  return ref.get() && ref.get()->ReleaseMutant() == kStatusSuccess;
+}
+
+uint32_t WaitForObject(uint32_t handle, uint32_t milliseconds) {
+  const int64_t timeout_us = int64_t(milliseconds) * 1000;
+  const uint32_t status = WaitForHandle(handle, milliseconds == kInfinite ? nullptr : &timeout_us);
+  switch (status) {
+    case kStatusSuccess: return kWaitObject0;
+    case kStatusAbandonedWait0: return kWaitAbandoned;
+    case kStatusTimeout: return kWaitTimeout;
+    default: return kWaitFailed;
+  }
+}
+
+uint32_t CreateEventObject(bool manual_reset, bool initial_state) {
+  auto* e = new rex::system::XEvent(Kernel(), manual_reset, initial_state);
+  const uint32_t handle = CreateHandle(e);
+  e->Release();
+  return handle;
+}
+
+bool SetEventObject(uint32_t handle) {
+  HandleRef<rex::system::XEvent> ref(handle);
+  if (!ref.get()) return false;
+  ref.get()->Set();
+  return true;
+}
+
+bool ResetEventObject(uint32_t handle) {
+  HandleRef<rex::system::XEvent> ref(handle);
+  if (!ref.get()) return false;
+  ref.get()->Reset();
+  return true;
+}
+
+// ---- critical sections ----
+
+namespace {
+constexpr uint32_t kCsLockCount = 16;
+constexpr uint32_t kCsRecursion = 20;
+constexpr uint32_t kCsOwner = 24;
+
+std::atomic_ref<uint32_t> OwnerWord(uint8_t* base, uint32_t cs) {
+  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(rex::HostPtr(base, cs + kCsOwner)));
+}
+bool TryTake(uint8_t* base, uint32_t cs, uint32_t me) {
+  std::atomic_ref<uint32_t> owner = OwnerWord(base, cs);
+  uint32_t expected = 0;
+  return owner.compare_exchange_strong(expected, rex::ByteSwap32(me), std::memory_order_acquire);
+}
+void Entered(uint8_t* base, uint32_t cs) {
+  rex::Store32(base, cs + kCsRecursion, rex::Load32(base, cs + kCsRecursion) + 1);
+  rex::Store32(base, cs + kCsLockCount, rex::Load32(base, cs + kCsLockCount) + 1);
+}
+}  // namespace
+
+void InitializeCriticalSection(uint8_t* base, uint32_t cs) {
+  rex::FillGuest(base, cs, 0, 28);
+  rex::Store32(base, cs + kCsLockCount, 0xFFFFFFFFu);
+}
+
+bool TryEnterCriticalSection(uint8_t* base, uint32_t cs) {
+  const uint32_t me = CurrentGuestThreadId();
+  if (rex::ByteSwap32(OwnerWord(base, cs).load(std::memory_order_acquire)) != me && !TryTake(base, cs, me)) {
+    return false;
+  }
+  Entered(base, cs);
+  return true;
+}
+
+void EnterCriticalSection(uint8_t* base, uint32_t cs) {
+  for (unsigned spins = 0; !TryEnterCriticalSection(base, cs); ++spins) {
+    if (spins > 64) std::this_thread::yield();
+  }
+}
+
+void LeaveCriticalSection(uint8_t* base, uint32_t cs) {
+  const uint32_t me = CurrentGuestThreadId();
+  if (rex::ByteSwap32(OwnerWord(base, cs).load(std::memory_order_acquire)) != me) return;
+  const uint32_t depth = rex::Load32(base, cs + kCsRecursion);
+  rex::Store32(base, cs + kCsLockCount, rex::Load32(base, cs + kCsLockCount) - 1);
+  rex::Store32(base, cs + kCsRecursion, depth - 1);
+  if (depth <= 1) {
+    rex::Store32(base, cs + kCsRecursion, 0);
+    OwnerWord(base, cs).store(0, std::memory_order_release);
+  }
+}
+
+// ---- time, threads, text ----
+
+uint64_t PerformanceCounter() { return rex::chrono::Clock::QueryGuestTickCount(); }
+uint64_t PerformanceFrequency() { return rex::chrono::Clock::guest_tick_frequency(); }
+uint32_t TickCountMs() { return uint32_t(rex::chrono::Clock::QueryHostTickCount() / 1'000'000u); }
+
+uint32_t CurrentGuestThreadId() {
+  if (const uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
+  static std::atomic<uint32_t> next_host_id{0x80000001u};
+  thread_local const uint32_t host_id = next_host_id.fetch_add(1);
+  return host_id;
+}
+
+void DebugPrint(const std::string& text) {
+  std::string_view t = text;
+  while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.remove_suffix(1);
+  rex::LogInfo("core", "{}", t);
+}
+
+// ---- the title's end ----
+
+const char* TitleEnd::what() const noexcept {
+  return kind_ == TitleEndKind::kBugCheck ? "the title ended with a bug check" : "the title ended";
+}
+
+void EndTitle(TitleEndKind kind, uint32_t code) {
+  if (KernelState* ks = rex::system::kernel_state()) {
+    KernelServices& s = ks->Extension<KernelServices>();
+    std::lock_guard lock(s.mutex);
+    s.title_end = {true, kind, code};
+  }
+  if (kind == TitleEndKind::kBugCheck) {
+    rex::LogError("core", "bug check {:08X}: the title stops", code);
+  } else {
+    rex::LogInfo("core", "the title ended");
+  }
+  throw TitleEnd(kind, code);
+}
+
+TitleEndRecord LastTitleEnd() {
+  KernelServices& s = Services();
+  std::lock_guard lock(s.mutex);
+  return s.title_end;
+}
+
+// ---- guest entry points ----
+
+namespace {
+
+int64_t TimeoutFromGuest(uint8_t* base, uint32_t ptr, int64_t* storage) {
+  // 100 ns units; negative is relative, positive an absolute system time (taken as already due
+  // when it is not in the future of the clock's start).
+  const int64_t t = int64_t(rex::Load64(base, ptr));
+  *storage = t < 0 ? -t / 10 : 0;
+  return *storage;
+}
+
+void GuestMmAllocatePhysicalMemoryEx(PPCContext& ctx, uint8_t*) {
+  ctx.r3 = AllocatePhysicalMemory(uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r8), uint32_t(ctx.r6),
+                                  uint32_t(ctx.r7));
+}
+void GuestMmFreePhysicalMemory(PPCContext& ctx, uint8_t*) {
+  FreePhysicalMemory(uint32_t(ctx.r4));
+  ctx.r3 = 0;
+}
+void GuestMmQueryAddressProtect(PPCContext& ctx, uint8_t*) { ctx.r3 = QueryAddressProtect(uint32_t(ctx.r3)); }
+
+void GuestNtCreateMutant(PPCContext& ctx, uint8_t* base) {
+  const uint32_t out = uint32_t(ctx.r3);
+  const uint32_t handle = CreateMutexObject(ctx.r5 & 0xFF);
+  if (out) rex::Store32(base, out, handle);
+  ctx.r3 = kStatusSuccess;
+}
+void GuestNtReleaseMutant(PPCContext& ctx, uint8_t* base) {
+  HandleRef<Mutant> ref(uint32_t(ctx.r3));
+  if (!ref.object()) {
+    ctx.r3 = kStatusInvalidHandle;
+    return;
+  }
+  if (!ref.get()) {
+    ctx.r3 = kStatusObjectTypeMismatch;
+    return;
+  }
+  int32_t previous = 0;
+  const uint32_t status = ref.get()->ReleaseMutant(&previous);
+  if (status == kStatusSuccess && uint32_t(ctx.r4)) rex::Store32(base, uint32_t(ctx.r4), uint32_t(previous));
+  ctx.r3 = status;
+}
+void GuestNtWaitForSingleObjectEx(PPCContext& ctx, uint8_t* base) {
+  int64_t timeout_us = 0;
+  const uint32_t timeout_ptr = uint32_t(ctx.r6);
+  if (timeout_ptr) TimeoutFromGuest(base, timeout_ptr, &timeout_us);
+  ctx.r3 = WaitForHandle(uint32_t(ctx.r3), timeout_ptr ? &timeout_us : nullptr);
+}
+void GuestNtCreateEvent(PPCContext& ctx, uint8_t* base) {
+  const uint32_t handle = CreateEventObject(uint32_t(ctx.r5) == 0, ctx.r6 & 0xFF);
+  if (uint32_t(ctx.r3)) rex::Store32(base, uint32_t(ctx.r3), handle);
+  ctx.r3 = kStatusSuccess;
+}
+template <void (rex::system::XEvent::*Op)()>
+void EventOp(PPCContext& ctx, uint8_t* base, uint32_t previous_out) {
+  HandleRef<rex::system::XEvent> ref(uint32_t(ctx.r3));
+  if (!ref.get()) {
+    ctx.r3 = ref.object() ? kStatusObjectTypeMismatch : kStatusInvalidHandle;
+    return;
+  }
+  if (previous_out) rex::Store32(base, previous_out, ref.get()->IsSignalled() ? 1u : 0u);
+  (ref.get()->*Op)();
+  ctx.r3 = kStatusSuccess;
+}
+void GuestNtSetEvent(PPCContext& ctx, uint8_t* base) { EventOp<&rex::system::XEvent::Set>(ctx, base, uint32_t(ctx.r4)); }
+void GuestNtPulseEvent(PPCContext& ctx, uint8_t* base) { EventOp<&rex::system::XEvent::Pulse>(ctx, base, uint32_t(ctx.r4)); }
+void GuestNtClearEvent(PPCContext& ctx, uint8_t* base) { EventOp<&rex::system::XEvent::Reset>(ctx, base, 0); }
+void GuestNtClose(PPCContext& ctx, uint8_t*) {
+  ctx.r3 = CloseHandle(uint32_t(ctx.r3)) ? kStatusSuccess : kStatusInvalidHandle;
+}
+void GuestKeQueryPerformanceFrequency(PPCContext& ctx, uint8_t*) { ctx.r3 = PerformanceFrequency(); }
+void GuestKeQuerySystemTime(PPCContext& ctx, uint8_t* base) {
+  // 100 ns units since 1601-01-01.
+  constexpr uint64_t kEpochDelta = 116444736000000000ull;
+  const uint64_t ns = rex::chrono::Clock::QueryHostTickCount();
+  if (uint32_t(ctx.r3)) rex::Store64(base, uint32_t(ctx.r3), kEpochDelta + ns / 100);
+}
+void GuestKeBugCheck(PPCContext& ctx, uint8_t*) { EndTitle(TitleEndKind::kBugCheck, uint32_t(ctx.r3)); }
+void GuestXamLoaderTerminateTitle(PPCContext&, uint8_t*) { EndTitle(TitleEndKind::kTerminateTitle, 0); }
+void GuestDbgPrint(PPCContext& ctx, uint8_t* base) {
+  VariadicArgs args(ctx, base, 1);
+  int written = 0;
+  DebugPrint(FormatGuest(base, uint32_t(ctx.r3), args, &written));
+  ctx.r3 = 0;
+}
+void GuestRtlInitializeCriticalSection(PPCContext& ctx, uint8_t* base) { InitializeCriticalSection(base, uint32_t(ctx.r3)); }
+void GuestRtlEnterCriticalSection(PPCContext& ctx, uint8_t* base) { EnterCriticalSection(base, uint32_t(ctx.r3)); }
+void GuestRtlLeaveCriticalSection(PPCContext& ctx, uint8_t* base) { LeaveCriticalSection(base, uint32_t(ctx.r3)); }
+void GuestRtlTryEnterCriticalSection(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = TryEnterCriticalSection(base, uint32_t(ctx.r3)) ? 1 : 0;
+}
+
+void GuestCreateMutexObject(PPCContext& ctx, uint8_t*) { ctx.r3 = CreateMutexObject(ctx.r4 & 0xFF); }
+void GuestReleaseMutexObject(PPCContext& ctx, uint8_t*) { ctx.r3 = ReleaseMutexObject(uint32_t(ctx.r3)) ? 1 : 0; }
+void GuestWaitForObject(PPCContext& ctx, uint8_t*) { ctx.r3 = WaitForObject(uint32_t(ctx.r3), uint32_t(ctx.r4)); }
+void GuestCreateEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = CreateEventObject(ctx.r4 & 0xFF, ctx.r5 & 0xFF); }
+void GuestSetEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = SetEventObject(uint32_t(ctx.r3)) ? 1 : 0; }
+void GuestResetEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = ResetEventObject(uint32_t(ctx.r3)) ? 1 : 0; }
+void GuestCloseObjectHandle(PPCContext& ctx, uint8_t*) { ctx.r3 = CloseHandle(uint32_t(ctx.r3)) ? 1 : 0; }
+void GuestReadPerformanceCounter(PPCContext& ctx, uint8_t* base) {
+  if (!uint32_t(ctx.r3)) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::Store64(base, uint32_t(ctx.r3), PerformanceCounter());
+  ctx.r3 = 1;
+}
+void GuestReadPerformanceFrequency(PPCContext& ctx, uint8_t* base) {
+  if (!uint32_t(ctx.r3)) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::Store64(base, uint32_t(ctx.r3), PerformanceFrequency());
+  ctx.r3 = 1;
+}
+void GuestCurrentGuestThreadId(PPCContext& ctx, uint8_t*) { ctx.r3 = CurrentGuestThreadId(); }
+void GuestReadTickCount(PPCContext& ctx, uint8_t*) { ctx.r3 = TickCountMs(); }
+void GuestSleepMs(PPCContext& ctx, uint8_t*) { rex::thread::Sleep(uint64_t(uint32_t(ctx.r3)) * 1000); }
+
+}  // namespace
+}  // namespace guest
+
+using namespace guest;
+REX_GUEST_STANDIN(kMmAllocatePhysicalMemoryEx, GuestMmAllocatePhysicalMemoryEx)
+REX_GUEST_STANDIN(kMmFreePhysicalMemory, GuestMmFreePhysicalMemory)
+REX_GUEST_STANDIN(kMmQueryAddressProtect, GuestMmQueryAddressProtect)
+REX_GUEST_STANDIN(kNtCreateMutant, GuestNtCreateMutant)
+REX_GUEST_STANDIN(kNtReleaseMutant, GuestNtReleaseMutant)
+REX_GUEST_STANDIN(kNtWaitForSingleObjectEx, GuestNtWaitForSingleObjectEx)
+REX_GUEST_STANDIN(kNtCreateEvent, GuestNtCreateEvent)
+REX_GUEST_STANDIN(kNtSetEvent, GuestNtSetEvent)
+REX_GUEST_STANDIN(kNtPulseEvent, GuestNtPulseEvent)
+REX_GUEST_STANDIN(kNtClearEvent, GuestNtClearEvent)
+REX_GUEST_STANDIN(kNtClose, GuestNtClose)
+REX_GUEST_STANDIN(kKeQueryPerformanceFrequency, GuestKeQueryPerformanceFrequency)
+REX_GUEST_STANDIN(kKeQuerySystemTime, GuestKeQuerySystemTime)
+REX_GUEST_STANDIN(kKeBugCheck, GuestKeBugCheck)
+REX_GUEST_STANDIN(kXamLoaderTerminateTitle, GuestXamLoaderTerminateTitle)
+REX_GUEST_STANDIN(kDbgPrint, GuestDbgPrint)
+REX_GUEST_STANDIN(kRtlInitializeCriticalSection, GuestRtlInitializeCriticalSection)
+REX_GUEST_STANDIN(kRtlEnterCriticalSection, GuestRtlEnterCriticalSection)
+REX_GUEST_STANDIN(kRtlLeaveCriticalSection, GuestRtlLeaveCriticalSection)
+REX_GUEST_STANDIN(kRtlTryEnterCriticalSection, GuestRtlTryEnterCriticalSection)
+REX_GUEST_STANDIN(kCreateMutexObject, GuestCreateMutexObject)
+REX_GUEST_STANDIN(kReleaseMutexObject, GuestReleaseMutexObject)
+REX_GUEST_STANDIN(kWaitForObject, GuestWaitForObject)
+REX_GUEST_STANDIN(kCreateEventObject, GuestCreateEventObject)
+REX_GUEST_STANDIN(kSetEventObject, GuestSetEventObject)
+REX_GUEST_STANDIN(kResetEventObject, GuestResetEventObject)
+REX_GUEST_STANDIN(kCloseObjectHandle, GuestCloseObjectHandle)
+REX_GUEST_STANDIN(kReadPerformanceCounter, GuestReadPerformanceCounter)
+REX_GUEST_STANDIN(kReadPerformanceFrequency, GuestReadPerformanceFrequency)
+REX_GUEST_STANDIN(kCurrentGuestThreadId, GuestCurrentGuestThreadId)
+REX_GUEST_STANDIN(kReadTickCount, GuestReadTickCount)
+REX_GUEST_STANDIN(kSleepMs, GuestSleepMs)

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+#include "guest/crt.h"
+#include "guest/imports.h"
+#include "guest/variadic.h"
+#include "rex/testing/guest_test.h"
+
+namespace {
+
+using namespace guest;
+using rex::testing::GuestTest;
+
+class CrtTest : public GuestTest {
+ protected:
+  void TearDown() override {
+    SetStreamSink(nullptr);
+    SetCalendarClock(nullptr);
+    GuestTest::TearDown();
+  }
+  uint32_t Text(std::string_view s) {
+    const uint32_t a = Alloc(uint32_t(s.size() + 1));
+    LayString(a, s);
+    return a;
+  }
+};
+
+TEST_F(CrtTest, StrtolMatchesGlibcWithA32BitLong) {
+  const char* inputs[] = {"12", "-7", "  +42xyz", "0x1F", "017", "abc", "", " 5", "-0", "2147483647",
+                          "2147483648", "-2147483648", "-2147483649", "99999999999999999999999", "z", "-"};
+  const uint32_t end_out = Alloc(4);
+  for (int radix : {10, 0, 16}) {
+    for (const char* in : inputs) {
+      const uint32_t text = Text(in);
+      SetErrno(0);
+      Call(kStrtol, {text, end_out, uint64_t(radix)});
+      errno = 0;
+      char* end = nullptr;
+      const long long expected = std::strtoll(in, &end, radix);
+      const bool range = errno == ERANGE || expected > INT32_MAX || expected < INT32_MIN;
+      const int32_t clamped = range ? (expected < 0 ? INT32_MIN : INT32_MAX) : int32_t(expected);
+      EXPECT_EQ(int32_t(Result()), clamped) << in << " base " << radix;
+      EXPECT_EQ(rex::Load32(base(), end_out) - text, uint32_t(end - in)) << in << " base " << radix;
+      EXPECT_EQ(GetErrno(), range ? kERANGE : 0) << in << " base " << radix;
+    }
+  }
+}
+
+TEST_F(CrtTest, MathMatchesGlibc) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> dist(-1e4, 1e4);
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 2.5, -2.5, 1e300, -1e-300, INFINITY, -INFINITY, NAN};
+  for (int i = 0; i < 200; ++i) values.push_back(dist(rng));
+  const uint32_t ip = Alloc(8);
+  auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+  for (double v : values) {
+    ctx.f1 = v;
+    Call(kModf, {0, ip});
+    double integer = 0;
+    const double frac = std::modf(v, &integer);
+    EXPECT_TRUE(same(ctx.f1, frac)) << v;
+    EXPECT_TRUE(same(rex::LoadF64(base(), ip), integer)) << v;
+    struct {
+      uint32_t address;
+      double (*oracle)(double);
+    } unary[] = {{kFloor, std::floor}, {kCeil, std::ceil}, {kSin, std::sin}, {kCos, std::cos}, {kLog10, std::log10}};
+    for (auto& u : unary) {
+      ctx.f1 = v;
+      Call(u.address);
+      EXPECT_TRUE(same(ctx.f1, u.oracle(v))) << v << " at " << std::hex << u.address;
+    }
+    ctx.f1 = v;
+    ctx.f2 = 1.5;
+    Call(kPow);
+    EXPECT_TRUE(same(ctx.f1, std::pow(v, 1.5))) << v;
+    ctx.f1 = v;
+    ctx.f2 = 0.0;
+    Call(kNextafter);
+    EXPECT_TRUE(same(ctx.f1, std::nextafter(v, 0.0))) << v;
+  }
+}
+
+TEST_F(CrtTest, TimeAndUtcConversionMatchGlibc) {
+  SetCalendarClock([] { return int64_t(1153207693); });
+  const uint32_t t = Alloc(8);
+  Call(kTime, {t});
+  EXPECT_EQ(Result(), 1153207693u);
+  EXPECT_EQ(rex::Load64(base(), t), 1153207693u);
+  const uint32_t record = Alloc(36);
+  for (int64_t when : {int64_t(0), int64_t(1153207693), int64_t(951782400) /* 2000-02-29 */, int64_t(2147483648),
+                       int64_t(32535215999)}) {
+    rex::Store64(base(), t, uint64_t(when));
+    Call(kGmtimeS, {record, t});
+    ASSERT_EQ(Result(), 0u) << when;
+    std::tm tm{};
+    const time_t tt = time_t(when);
+    gmtime_r(&tt, &tm);
+    const int expected[9] = {tm.tm_sec, tm.tm_min, tm.tm_hour, tm.tm_mday, tm.tm_mon, tm.tm_year, tm.tm_wday, tm.tm_yday, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(int32_t(rex::Load32(base(), record + 4 * i)), expected[i]) << when << " field " << i;
+  }
+  for (int64_t bad : {int64_t(-1), int64_t(32535216000)}) {
+    rex::Store64(base(), t, uint64_t(bad));
+    Call(kGmtimeS, {record, t});
+    EXPECT_EQ(Result(), uint64_t(kEINVAL));
+    EXPECT_EQ(rex::Load32(base(), record), 0xFFFFFFFFu);
+  }
+  Call(kGmtimeS, {record, 0});
+  EXPECT_EQ(Result(), uint64_t(kEINVAL));
+}
+
+TEST_F(CrtTest, ErrnoBelongsToTheThread) {
+  SetErrno(kERANGE);
+  Call(kErrnoAddress);
+  const uint32_t mine = uint32_t(Result());
+  EXPECT_EQ(rex::Load32(base(), mine), uint32_t(kERANGE));
+  int32_t other = -1;
+  uint32_t other_cell = 0;
+  std::thread th([&] {
+    other = GetErrno();
+    other_cell = ErrnoAddress();
+  });
+  th.join();
+  EXPECT_EQ(other, 0);
+  EXPECT_NE(other_cell, mine);
+}
+
+TEST_F(CrtTest, FprintfFormatsGuestVariadicsLikeGlibc) {
+  std::string captured;
+  uint32_t stream_seen = 0;
+  SetStreamSink([&](uint32_t stream, std::string_view text) {
+    stream_seen = stream;
+    captured.append(text);
+  });
+  const uint32_t fmt = Text("%s: %d %5.2f|%-4x|%c %lld %u %e %%\n");
+  const uint32_t name = Text("corvane");
+  // Ten variadic slots: six in r5-r10, then the caller's parameter area from doubleword 8.
+  ctx.r5 = name;
+  ctx.r6 = uint64_t(int64_t(-42));
+  ctx.r7 = std::bit_cast<uint64_t>(3.14159);
+  ctx.r8 = 0xAB;
+  ctx.r9 = 'Z';
+  ctx.r10 = uint64_t(-1234567890123ll);
+  rex::Store64(base(), uint32_t(ctx.r1) + 16 + 8 * 8, 4000000000u);
+  rex::Store64(base(), uint32_t(ctx.r1) + 16 + 8 * 9, std::bit_cast<uint64_t>(-0.00125));
+  Call(kStreamStderr);
+  const uint32_t err = uint32_t(Result());
+  ctx.r3 = err;
+  ctx.r4 = fmt;
+  dispatcher().Call(ctx, kFprintf);
+  char expected[256];
+  const int n = std::snprintf(expected, sizeof expected, "%s: %d %5.2f|%-4x|%c %lld %u %e %%\n", "corvane", -42, 3.14159,
+                              0xAB, 'Z', -1234567890123ll, 4000000000u, -0.00125);
+  EXPECT_EQ(captured, expected);
+  EXPECT_EQ(int32_t(Result()), n);
+  EXPECT_EQ(stream_seen, kStderrStream);
+}
+
+TEST_F(CrtTest, FormattingEdgeCases) {
+  const uint32_t wide = Alloc(16);
+  rex::StoreWString(base(), wide, u"\u20ACx");
+  const uint32_t count = Alloc(4);
+  struct Case {
+    const char* format;
+    std::vector<uint64_t> args;
+    const char* text;
+    int written;
+  } cases[] = {
+      {"[%ls]", {wide}, "[\xE2\x82\xACx]", 6},
+      {"[%s]", {0}, "[(null)]", 8},
+      {"%*d|%-*d|", {uint64_t(-3), 7, 3, 8}, "7  |8  |", 8},
+      {"%.*f", {uint64_t(-1), std::bit_cast<uint64_t>(0.5)}, "0.500000", 8},
+      {"ab%n", {count}, "ab", 2},
+      {"%hhd %hu", {300, 0x12345}, "44 9029", 7},
+      {"cut %*d", {100000, 1}, "cut ", -1},
+      {"bad %q", {}, "bad ", -1},
+  };
+  for (const Case& c : cases) {
+    const uint32_t fmt = Text(c.format);
+    PPCContext call = ctx;
+    for (size_t i = 0; i < c.args.size(); ++i) call.gpr(3 + unsigned(i)) = c.args[i];
+    VariadicArgs args(call, base(), 0);
+    int written = 0;
+    EXPECT_EQ(FormatGuest(base(), fmt, args, &written), c.text) << c.format;
+    EXPECT_EQ(written, c.written) << c.format;
+  }
+  EXPECT_EQ(rex::Load32(base(), count), 2u);
+}
+
+TEST_F(CrtTest, StringRoutines) {
+  const uint32_t a = Text("hello world"), b = Text("hello"), buf = Alloc(32);
+  Call(kStrlen, {a});
+  EXPECT_EQ(Result(), 11u);
+  Call(kStrnlen, {a, 4});
+  EXPECT_EQ(Result(), 4u);
+  Call(kStrcmp, {a, b});
+  EXPECT_GT(int32_t(Result()), 0);
+  Call(kStrncmp, {a, b, 5});
+  EXPECT_EQ(Result(), 0u);
+  Call(kStrstr, {a, Text("wor")});
+  EXPECT_EQ(Result(), a + 6);
+  rex::FillGuest(base(), buf, 0xEE, 32);
+  Call(kStrncpy, {buf, b, 8});
+  EXPECT_EQ(rex::LoadString(base(), buf), "hello");
+  EXPECT_EQ(rex::Load8(base(), buf + 7), 0u) << "padded with zeroes";
+  EXPECT_EQ(rex::Load8(base(), buf + 8), 0xEEu);
+  Call(kStrcpyBounded, {buf, 6, b});
+  EXPECT_EQ(Result(), 0u);
+  Call(kStrcpyBounded, {buf, 5, b});
+  EXPECT_EQ(Result(), uint64_t(kERANGE));
+  EXPECT_EQ(rex::Load8(base(), buf), 0u);
+  Call(kMemset, {buf, 0x41, 3});
+  Call(kMemcpy, {buf + 3, b, 2});
+  EXPECT_EQ(rex::LoadString(base(), buf, 5), "AAAhe");
+  Call(kMemchr, {a, 'w', 11});
+  EXPECT_EQ(Result(), a + 6);
+  Call(kMemchr, {a, 'q', 11});
+  EXPECT_EQ(Result(), 0u);
+}
+
+}  // namespace

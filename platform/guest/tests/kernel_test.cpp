@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "guest/imports.h"
+#include "guest/kernel.h"
+#include "rex/testing/guest_test.h"
+
+namespace {
+
+using rex::testing::GuestTest;
+using namespace guest;
+
+class KernelTest : public GuestTest {
+ protected:
+  // Runs fn on another host thread and returns its result.
+  template <typename F>
+  static auto OnOtherThread(F fn) {
+    decltype(fn()) result{};
+    std::thread t([&] { result = fn(); });
+    t.join();
+    return result;
+  }
+};
+
+TEST_F(KernelTest, PhysicalMemoryIsAlignedAndReportsItsProtection) {
+  struct Case {
+    uint32_t protect;
+    uint32_t reported;
+  } cases[] = {{0x20000004u, 4u}, {0x20000404u, 0x404u}, {0x20000204u, 0x204u}};
+  for (const Case& c : cases) {
+    Call(kMmAllocatePhysicalMemoryEx, {0, 0x12345, c.protect, 0, 0xFFFFFFFFu, 0x10000});
+    const uint32_t a = uint32_t(Result());
+    ASSERT_NE(a, 0u) << std::hex << c.protect;
+    EXPECT_EQ(a & 0xFFFFu, 0u);
+    for (uint32_t probe : {a, a + 0x12344}) {
+      Call(kMmQueryAddressProtect, {probe});
+      EXPECT_EQ(Result(), c.reported) << std::hex << c.protect << " at " << probe;
+    }
+    // The memory is usable through the address handed out.
+    rex::Store32(base(), a + 0x12340, 0xCAFEF00Du);
+    EXPECT_EQ(rex::Load32(base(), a + 0x12340), 0xCAFEF00Du);
+  }
+}
+
+TEST_F(KernelTest, ProtectionOfOrdinaryAndMissingMemory) {
+  const uint32_t plain = Alloc(0x100);
+  EXPECT_EQ(QueryAddressProtect(plain), 4u);
+  EXPECT_EQ(QueryAddressProtect(0x82000000u), 4u);  // the image
+  EXPECT_EQ(QueryAddressProtect(0x30000000u), 0u);  // never committed
+}
+
+TEST_F(KernelTest, FreeReleasesOnlyRangesItHandedOut) {
+  const uint32_t a = AllocatePhysicalMemory(0x20000, 0x20000404u);
+  ASSERT_NE(a, 0u);
+  EXPECT_FALSE(FreePhysicalMemory(a + 0x10000));
+  Call(kMmFreePhysicalMemory, {0, a});
+  EXPECT_EQ(QueryAddressProtect(a), 0u);
+  EXPECT_FALSE(FreePhysicalMemory(a));
+  // Zero size, an alignment that is not a power of two, and a range above the highest address fail.
+  EXPECT_EQ(AllocatePhysicalMemory(0, 0x20000004u), 0u);
+  EXPECT_EQ(AllocatePhysicalMemory(0x10000, 0x20000004u, 0x30000), 0u);
+  EXPECT_EQ(AllocatePhysicalMemory(0x10000, 0x20000004u, 0x10000, 0, 0x8000), 0u);
+}
+
+TEST_F(KernelTest, MutexWaitResultsIncludingTheOwnersNestedWait) {
+  const uint32_t h = CreateMutexObject(false);
+  ASSERT_NE(h, 0u);
+  EXPECT_EQ(WaitForObject(h, 0), 0u);
+  EXPECT_EQ(WaitForObject(h, 0), 0u) << "the owner's nested wait succeeds";
+  EXPECT_EQ(OnOtherThread([&] { return WaitForObject(h, 0); }), 258u);
+  EXPECT_FALSE(OnOtherThread([&] { return ReleaseMutexObject(h); })) << "only the owner releases";
+  EXPECT_TRUE(ReleaseMutexObject(h));
+  EXPECT_EQ(OnOtherThread([&] { return WaitForObject(h, 0); }), 258u) << "still held once";
+  EXPECT_TRUE(ReleaseMutexObject(h));
+  EXPECT_FALSE(ReleaseMutexObject(h));
+  EXPECT_EQ(OnOtherThread([&] {
+              const uint32_t r = WaitForObject(h, 0);
+              ReleaseMutexObject(h);
+              return r;
+            }),
+            0u);
+  EXPECT_EQ(WaitForObject(0x1234, 0), 0xFFFFFFFFu);
+  const uint32_t event = CreateEventObject(true, false);
+  EXPECT_FALSE(ReleaseMutexObject(event));
+}
+
+TEST_F(KernelTest, MutexHeldByAnEndedGuestThreadIsAbandoned) {
+  const uint32_t h = CreateMutexObject(false);
+  auto* t = new rex::system::XHostThread(&kernel(), 0, 0, [h] { return int(WaitForObject(h, 0)); });
+  t->Create();
+  t->Join();
+  EXPECT_EQ(t->exit_code(), 0u);
+  t->Release();
+  EXPECT_EQ(WaitForObject(h, 0), 128u);
+  EXPECT_EQ(WaitForObject(h, 0), 0u) << "the new owner holds it normally";
+}
+
+TEST_F(KernelTest, NtMutantCallsThroughTheTable) {
+  const uint32_t out = Alloc(16);
+  Call(kNtCreateMutant, {out, 0, 1});
+  EXPECT_EQ(Result(), 0u);
+  const uint32_t h = rex::Load32(base(), out);
+  ASSERT_NE(h, 0u);
+  rex::Store64(base(), out + 8, 0);  // zero timeout: just a test
+  const uint32_t status = OnOtherThread([&] {
+    PPCContext c = ctx;
+    c.r3 = h;
+    c.r4 = 0;
+    c.r5 = 0;
+    c.r6 = out + 8;
+    dispatcher().Call(c, kNtWaitForSingleObjectEx);
+    return uint32_t(c.r3);
+  });
+  EXPECT_EQ(status, kStatusTimeout);
+  Call(kNtReleaseMutant, {h, out + 4});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(int32_t(rex::Load32(base(), out + 4)), 0) << "previous count of a singly held mutant";
+  Call(kNtReleaseMutant, {h, 0});
+  EXPECT_EQ(Result(), kStatusMutantNotOwned);
+  Call(kNtClose, {h});
+  EXPECT_EQ(Result(), 0u);
+  Call(kNtReleaseMutant, {h, 0});
+  EXPECT_EQ(Result(), kStatusInvalidHandle);
+}
+
+TEST_F(KernelTest, EventsAutoAndManualReset) {
+  const uint32_t automatic = CreateEventObject(false, false);
+  const uint32_t manual = CreateEventObject(true, true);
+  EXPECT_EQ(WaitForObject(automatic, 0), 258u);
+  EXPECT_TRUE(SetEventObject(automatic));
+  EXPECT_EQ(WaitForObject(automatic, 0), 0u);
+  EXPECT_EQ(WaitForObject(automatic, 0), 258u) << "an automatic event is consumed by one wait";
+  EXPECT_EQ(WaitForObject(manual, 0), 0u);
+  EXPECT_EQ(WaitForObject(manual, 0), 0u);
+  EXPECT_TRUE(ResetEventObject(manual));
+  EXPECT_EQ(WaitForObject(manual, 0), 258u);
+  EXPECT_TRUE(CloseHandle(manual));
+  EXPECT_FALSE(SetEventObject(manual));
+  const uint32_t mutex = CreateMutexObject(false);
+  EXPECT_FALSE(SetEventObject(mutex));
+
+  const uint32_t out = Alloc(8);
+  Call(kNtCreateEvent, {out, 0, 1, 0});
+  const uint32_t h = rex::Load32(base(), out);
+  Call(kNtSetEvent, {h, out + 4});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(rex::Load32(base(), out + 4), 0u);
+  Call(kWaitForObject, {h, 0});
+  EXPECT_EQ(Result(), 0u);
+}
+
+TEST_F(KernelTest, CriticalSectionIsRecursiveForItsOwnerOnly) {
+  const uint32_t cs = Alloc(28);
+  rex::FillGuest(base(), cs, 0xAB, 28);
+  Call(kRtlInitializeCriticalSection, {cs});
+  EXPECT_EQ(rex::Load32(base(), cs + 16), 0xFFFFFFFFu);
+  EXPECT_EQ(rex::Load32(base(), cs + 24), 0u);
+  Call(kRtlEnterCriticalSection, {cs});
+  Call(kRtlEnterCriticalSection, {cs});
+  EXPECT_EQ(rex::Load32(base(), cs + 16), 1u);
+  EXPECT_EQ(rex::Load32(base(), cs + 20), 2u);
+  EXPECT_EQ(rex::Load32(base(), cs + 24), CurrentGuestThreadId());
+  EXPECT_FALSE(OnOtherThread([&] { return TryEnterCriticalSection(base(), cs); }));
+  OnOtherThread([&] {
+    LeaveCriticalSection(base(), cs);  // not the owner: no effect
+    return 0;
+  });
+  EXPECT_EQ(rex::Load32(base(), cs + 20), 2u);
+  Call(kRtlLeaveCriticalSection, {cs});
+  EXPECT_FALSE(OnOtherThread([&] { return TryEnterCriticalSection(base(), cs); }));
+  Call(kRtlLeaveCriticalSection, {cs});
+  EXPECT_EQ(rex::Load32(base(), cs + 24), 0u);
+  EXPECT_TRUE(OnOtherThread([&] {
+    const bool entered = TryEnterCriticalSection(base(), cs);
+    LeaveCriticalSection(base(), cs);
+    return entered;
+  }));
+}
+
+TEST_F(KernelTest, CriticalSectionExcludesConcurrentThreads) {
+  const uint32_t cs = Alloc(28);
+  const uint32_t counter = Alloc(4);
+  InitializeCriticalSection(base(), cs);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        EnterCriticalSection(base(), cs);
+        rex::Store32(base(), counter, rex::Load32(base(), counter) + 1);
+        LeaveCriticalSection(base(), cs);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(rex::Load32(base(), counter), 8000u);
+}
+
+TEST_F(KernelTest, PerformanceCounterFollowsTheClock) {
+  const uint32_t out = Alloc(16);
+  Call(kReadPerformanceFrequency, {out});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(rex::Load64(base(), out), 50'000'000u);
+  Call(kReadPerformanceCounter, {out});
+  const uint64_t t0 = rex::Load64(base(), out);
+  AdvanceClock(2'000'000);  // 2 ms
+  Call(kReadPerformanceCounter, {out + 8});
+  EXPECT_EQ(rex::Load64(base(), out + 8) - t0, 100'000u);
+  Call(kReadTickCount);
+  EXPECT_EQ(Result(), 2u);
+  Call(kReadPerformanceCounter, {0});
+  EXPECT_EQ(Result(), 0u);
+  Call(kKeQueryPerformanceFrequency);
+  EXPECT_EQ(Result(), 50'000'000u);
+}
+
+TEST_F(KernelTest, ThreadIdsAreNonzeroStableAndDistinct) {
+  Call(kCurrentGuestThreadId);
+  const uint32_t mine = uint32_t(Result());
+  EXPECT_NE(mine, 0u);
+  EXPECT_EQ(CurrentGuestThreadId(), mine);
+  const uint32_t other = OnOtherThread([] { return CurrentGuestThreadId(); });
+  EXPECT_NE(other, 0u);
+  EXPECT_NE(other, mine);
+  auto* t = new rex::system::XHostThread(&kernel(), 0, 0, [] { return int(CurrentGuestThreadId()); });
+  t->Create();
+  t->Join();
+  EXPECT_EQ(t->exit_code(), t->thread_id());
+  t->Release();
+}
+
+TEST_F(KernelTest, DebugPrintLogsTheFormattedText) {
+  const uint32_t fmt = Alloc(64);
+  LayString(fmt, "main returned %d (%s)\n");
+  const uint32_t text = Alloc(16);
+  LayString(text, "ok");
+  Call(kDbgPrint, {fmt, uint64_t(-3), text});
+  EXPECT_TRUE(Logged("main returned -3 (ok)"));
+}
+
+TEST_F(KernelTest, EndingTheTitleUnwindsAndIsRecorded) {
+  EXPECT_FALSE(LastTitleEnd().ended);
+  EXPECT_THROW(Call(kXamLoaderTerminateTitle), TitleEnd);
+  EXPECT_TRUE(LastTitleEnd().ended);
+  EXPECT_EQ(LastTitleEnd().kind, TitleEndKind::kTerminateTitle);
+  try {
+    Call(kKeBugCheck, {0xF4});
+    FAIL() << "a bug check returned";
+  } catch (const TitleEnd& e) {
+    EXPECT_EQ(e.kind(), TitleEndKind::kBugCheck);
+    EXPECT_EQ(e.code(), 0xF4u);
+  }
+  EXPECT_TRUE(Logged("bug check 000000F4: the title stops"));
+}
+
+}  // namespace

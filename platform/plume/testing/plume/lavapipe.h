@@ -1,0 +1,17 @@
+#pragma once
+// Points the Vulkan loader at Mesa's software driver and SDL at its offscreen video driver, so tests
+// render for real without a GPU or a display. Call before the first Vulkan or SDL use in the process.
+
+#include <cstdlib>
+
+namespace plume::testing {
+
+inline constexpr const char* kLavapipeIcd = "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json";
+
+inline void UseLavapipe(const char* icd = kLavapipeIcd) {
+  setenv("VK_ICD_FILENAMES", icd, 1);
+  setenv("VK_DRIVER_FILES", icd, 1);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+}  // namespace plume::testing

@@ -1,0 +1,273 @@
+#include "corvane_debug/census.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "rex/logging.h"
+
+namespace corvane_debug {
+namespace {
+
+constexpr const char* kLabels[kCensusCount] = {
+    "D3D_InterruptCallback sub_822346A0",
+    "D3D_CDevice_AddCallsToPrimaryBuffer sub_82234FA8",
+    "GPU/cache sub_824140B8",
+    "boot present sub_82130D68",
+    "boot present sub_82131088",
+    "D3D_WorkerThread sub_8223CF68",
+    "D3DDevice_SynchronizeToPresentationInterval sub_82233C78",
+    "frame wait sub_822337C0",
+    "D3D_CDevice_KickOff sub_82235B20",
+    "D3D_CDevice_BeginRingBig sub_82235D58",
+    "D3DDevice_Swap sub_82233C80",
+    "device/init sub_822297D8",
+    "D3DDevice_SetRenderState_PresentInterval sub_8221E940",
+    "state B sub_8221E950",
+    "D3DDevice_SetRenderState_HalfPixelOffset sub_8221E658",
+    "boot poll sub_82130870",
+    "backbuffer sub_822337E8",
+    "scene setup sub_8222C4C8",
+    "D3DDevice_Resolve sub_8222EBC0",
+    "begin scene sub_8212F028",
+    "D3DDevice_SetShaderGPRAllocation sub_82223F28",
+    "copy/hash sub_824DC8A8",
+    "copy/hash sub_824EB2B8",
+    "gate in sub_82242A30",
+    "gate out sub_82242A30",
+    "logo setup in sub_8212C7A8",
+    "logo setup out sub_8212C7A8",
+    "boot poll in sub_82130870",
+    "boot poll out sub_82130870",
+    "end scene sub_8212F000",
+    "D3DDevice_CreateSurface sub_8222AF38",
+    "D3DDevice_CreateTexture sub_8222AE18",
+    "boot bind sub_822203B8",
+    "D3DDevice_SetDepthStencilSurface sub_822200E0",
+    "boot shader path sub_8212E068",
+    "boot alloc A sub_82220730",
+    "boot clear A sub_82221780",
+    "boot unlock A sub_822207F8",
+    "boot draw sub_82223EA8",
+    "boot alloc B sub_82220808",
+    "boot clear B sub_822217D0",
+    "boot unlock B sub_822208B8",
+    "boot object sub_8212C408",
+    "boot ui A sub_82129DE0",
+    "boot ui B sub_82126280",
+    "boot ui C sub_8212A850",
+    "boot ui D sub_82128638",
+    "boot ui E in sub_8212AD80",
+    "boot ui E out sub_8212AD80",
+    "boot ui F in sub_8212A928",
+    "boot ui F out sub_8212A928",
+    "boot ui G in sub_8212C7B8",
+    "boot ui G out sub_8212C7B8",
+    "ui tex size A sub_82241750",
+    "ui tex load sub_822429C8",
+    "D3DDevice_CreateVertexShader sub_82225658",
+    "ui tex size B sub_82241740",
+    "D3DDevice_CreatePixelShader sub_82225470",
+    "main shader setup sub_8212F990",
+    "audio init driver AudioInitDriver",
+    "audio submit frame AudioSubmitRenderFrame",
+    "input raw state InputGetRawState",
+    "input caps ex InputGetCapabilitiesEx",
+    "D3D_VideoModeInitialize sub_82237F18",
+    "D3D_DriverInitialize sub_82238028",
+    "D3DDevice_SetRingBufferParameters sub_82235EA0",
+    "net xnet startup NetXNetStartup",
+    "net wsa startup NetWsaStartup",
+    "ui msgbox ex UiShowMessageBoxEx",
+    "ui signin UiShowSignin",
+    "user signin info UserGetSigninInfo",
+    "voice headset VoiceCheckHeadset",
+    "session create SessionCreate",
+    "sys platform info SysPlatformInfo",
+    "launch title LaunchTitle",
+    "crypto sha CryptoSha",
+    "frame render sub_8212B828",
+    "scene render sub_8212B3C8",
+    "D3DDevice_EndTiling sub_8222CB88",
+    "input caps InputGetCapabilities sub_82210450",
+    "input state InputGetState sub_82210458",
+    "input setstate InputSetState sub_82210468",
+};
+
+// Fields other than the counters are written and read without ordering: a report may mix two hits
+// of one record, which it accepts. Relaxed atomics give exactly that without a data race.
+struct HookCensusEntry {
+  std::atomic<uint32_t> hits{0};
+  std::atomic<uint32_t> last_lr{0}, last_r3{0}, last_r4{0}, last_r5{0}, last_thread{0};
+  std::atomic<int64_t> last_time_us{0};
+};
+
+struct HookCensusRecentHit {
+  std::atomic<uint64_t> sequence{0};
+  std::atomic<uint32_t> id{0}, hit{0}, lr{0}, r3{0}, r4{0}, r5{0}, thread{0};
+  std::atomic<int64_t> time_us{0};
+};
+
+HookCensusEntry g_entries[kCensusCount];
+HookCensusRecentHit g_recent[kRecentHitCount];
+std::atomic<uint64_t> g_sequence{0};
+std::atomic<int32_t> g_stage{0};
+std::atomic<int64_t> g_start_ns{0};
+// The full-table switch: 0 not read yet, 1 off, 2 on.
+std::atomic<int> g_full_table{0};
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+int64_t MicrosecondsSinceStart() { return (SteadyNanoseconds() - g_start_ns.load(kRelaxed)) / 1000; }
+
+uint32_t ThreadValue() {
+  return uint32_t(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+}
+
+double SecondsSince(int64_t now_us, int64_t then_us) {
+  return then_us != 0 ? double(now_us - then_us) / 1'000'000.0 : -1.0;
+}
+
+bool FullTable() {
+  int state = g_full_table.load();
+  if (state == 0) {
+    const char* v = std::getenv("KV_TRACE_D3D9");
+    const int read = (v && std::atoi(v) != 0) ? 2 : 1;
+    // Whoever reads first decides for the whole run.
+    g_full_table.compare_exchange_strong(state, read);
+    state = g_full_table.load();
+  }
+  return state == 2;
+}
+
+[[maybe_unused]] const bool g_started = (MarkStartTime(), true);
+
+}  // namespace
+
+void MarkStartTime() { g_start_ns.store(SteadyNanoseconds()); }
+
+uint32_t RecordHookHit(uint32_t id, const PPCContext& ctx) {
+  const uint32_t thread = ThreadValue();
+  const int64_t now = MicrosecondsSinceStart();
+  HookCensusEntry& e = g_entries[id];
+  e.last_lr.store(uint32_t(ctx.lr), kRelaxed);
+  e.last_r3.store(uint32_t(ctx.r3), kRelaxed);
+  e.last_r4.store(uint32_t(ctx.r4), kRelaxed);
+  e.last_r5.store(uint32_t(ctx.r5), kRelaxed);
+  e.last_thread.store(thread, kRelaxed);
+  e.last_time_us.store(now, kRelaxed);
+  const uint32_t hit = e.hits.fetch_add(1) + 1;
+
+  const uint64_t sequence = g_sequence.fetch_add(1) + 1;
+  HookCensusRecentHit& slot = g_recent[sequence % kRecentHitCount];
+  slot.id.store(id, kRelaxed);
+  slot.hit.store(hit, kRelaxed);
+  slot.lr.store(uint32_t(ctx.lr), kRelaxed);
+  slot.r3.store(uint32_t(ctx.r3), kRelaxed);
+  slot.r4.store(uint32_t(ctx.r4), kRelaxed);
+  slot.r5.store(uint32_t(ctx.r5), kRelaxed);
+  slot.thread.store(thread, kRelaxed);
+  slot.time_us.store(now, kRelaxed);
+  slot.sequence.store(sequence, std::memory_order_release);
+  return hit;
+}
+
+void SetStage(int32_t stage) { g_stage.store(stage, kRelaxed); }
+int32_t Stage() { return g_stage.load(kRelaxed); }
+
+const char* StageName(int32_t stage) {
+  switch (stage) {
+    case 0: return "Starting";
+    case 1: return "PreSetup";
+    case 2: return "PostSetup";
+    case 3: return "PreLaunchModule";
+    case 4: return "PostLaunchModule";
+    case 5: return "GuestThreadExit";
+    default: return "Unknown";
+  }
+}
+
+CensusSnapshot Snapshot() {
+  CensusSnapshot s{};
+  s.stage = g_stage.load(kRelaxed);
+  const int64_t now = MicrosecondsSinceStart();
+  s.uptime_seconds = double(now) / 1'000'000.0;
+  for (uint32_t i = 0; i < kCensusCount; ++i) {
+    const HookCensusEntry& e = g_entries[i];
+    s.entries[i] = {kLabels[i],
+                    e.hits.load(),
+                    e.last_lr.load(kRelaxed),
+                    e.last_r3.load(kRelaxed),
+                    e.last_r4.load(kRelaxed),
+                    e.last_r5.load(kRelaxed),
+                    e.last_thread.load(kRelaxed),
+                    SecondsSince(now, e.last_time_us.load(kRelaxed))};
+  }
+  for (uint32_t i = 0; i < kRecentHitCount; ++i) {
+    const HookCensusRecentHit& r = g_recent[i];
+    const uint32_t id = r.id.load(kRelaxed);
+    s.recent[i] = {r.sequence.load(std::memory_order_acquire),
+                   id < kCensusCount ? kLabels[id] : "unknown",
+                   r.hit.load(kRelaxed),
+                   r.lr.load(kRelaxed),
+                   r.r3.load(kRelaxed),
+                   r.r4.load(kRelaxed),
+                   r.r5.load(kRelaxed),
+                   r.thread.load(kRelaxed),
+                   SecondsSince(now, r.time_us.load(kRelaxed))};
+  }
+  return s;
+}
+
+void LogCensus(const char* tag) {
+  static const rex::LogCategoryId category = rex::RegisterLogCategory("core");
+  spdlog::logger* log = rex::GetLoggerRaw(category);
+  if (!log || !log->should_log(spdlog::level::warn)) return;
+  const CensusSnapshot s = Snapshot();
+  uint32_t fired = 0;
+  for (const auto& e : s.entries) fired += e.hits != 0 ? 1 : 0;
+  const char* stage = StageName(s.stage);
+  if (!FullTable()) {
+    log->warn("Corvane hook census ({}): stage={} uptime={:.1f}s, {} of {} hooks fired (set KV_TRACE_D3D9=1 for the full table)",
+              tag, stage, s.uptime_seconds, fired, kCensusCount);
+    return;
+  }
+  log->warn("===== CORVANE HOOK CENSUS ({}) stage={} uptime={:.1f}s =====", tag, stage, s.uptime_seconds);
+  for (const auto& e : s.entries) {
+    if (e.hits == 0) continue;
+    log->warn("  {:>9}  {:<44} last={:.1f}s r3={:08X} r4={:08X}", e.hits, e.label, e.seconds_since, e.r3, e.r4);
+  }
+  log->warn("  -- never fired --");
+  for (const auto& e : s.entries) {
+    if (e.hits == 0 && e.label && *e.label) log->warn("     {}", e.label);
+  }
+  log->warn("===== end census ({} of {} fired) =====", fired, kCensusCount);
+}
+
+}  // namespace corvane_debug
+
+namespace corvane_debug::testing {
+
+void ResetCensus() {
+  for (auto& e : g_entries) {
+    e.hits = 0;
+    e.last_lr = e.last_r3 = e.last_r4 = e.last_r5 = e.last_thread = 0;
+    e.last_time_us = 0;
+  }
+  for (auto& r : g_recent) {
+    r.sequence = 0;
+    r.id = r.hit = r.lr = r.r3 = r.r4 = r.r5 = r.thread = 0;
+    r.time_us = 0;
+  }
+  g_sequence = 0;
+  g_stage = 0;
+  g_full_table = 0;
+}
+
+}  // namespace corvane_debug::testing

@@ -1,0 +1,19 @@
+// Hands the application shell the renderer's entry points.
+
+#include "kv_plume/kv_plume.h"
+#include "main/host_links.h"
+
+namespace {
+
+const bool g_linked = [] {
+  corvane::HostLinks& links = corvane::Links();
+  links.plume_disable = kv_plume::Disable;
+  links.plume_set_host_window = kv_plume::SetHostWindow;
+  links.plume_create_immediate_drawer = kv_plume::CreateImmediateDrawer;
+  links.plume_set_imgui_drawer = kv_plume::SetImGuiDrawer;
+  links.plume_set_frame_ui_callback = kv_plume::SetFrameUiCallback;
+  links.plume_shutdown = kv_plume::Shutdown;
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,223 @@
+#pragma once
+// The renderer's process-wide state and the internal steps of a frame. Functions here expect the caller
+// to hold the renderer mutex unless they say otherwise.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kv_plume/kv_plume.h"
+#include "kv_plume/overlay.h"
+#include "kv_plume/shader_blobs.h"
+#include "plume/plume.h"
+#include "rex/logging.h"
+#include "rex/ui/imgui_drawer.h"
+
+namespace kv_plume {
+
+inline constexpr uint32_t kFrameWidth = 1280;
+inline constexpr uint32_t kFrameHeight = 720;
+inline constexpr uint32_t kFrameBytes = kFrameWidth * kFrameHeight * 4;
+inline constexpr uint32_t kHeapTextures = 4096;
+inline constexpr uint32_t kHeapSamplers = 64;
+
+// Every renderer message is a warning of the "core" category.
+template <typename... Args>
+void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  rex::LogWarn("core", fmt, std::forward<Args>(args)...);
+}
+
+
+struct ShaderEntry {
+  const ShaderBlobRecord* record = nullptr;
+  std::unique_ptr<plume::RenderShader> shader;
+  uint32_t guestObject = 0;
+  std::vector<uint8_t> guestCode;
+  uint32_t liveMicrocodeAddress = 0;
+  bool liveMicrocodeFound = false;
+  bool layoutKnown = false;
+  bool notPatchedDiagnosticsGiven = false;
+  bool readWarningGiven = false;
+  bool placeholderWarningGiven = false;
+  uint32_t vfetchLayoutChanges = 0;
+  uint32_t snapshotLogCounter = 0;
+  bool snapshotWarningGiven = false;
+};
+
+struct Switches {
+  bool persist = true, texProbe = true;
+  int32_t texCap = 4096;
+  bool gpuLoop = true, resolveClear = true, prof = false, mtScatter = true, scatter = false, ring = true;
+  bool arena = true, swapPresent = true, stateCensus = false, depthState = true, texExtent = true;
+  bool meshDump = false;
+  std::string meshDumpFolder;
+  int32_t meshEvery = 300, meshFrom = 0, meshFrames = 0, meshVerts = 32, meshMaxN = 0;
+  bool meshRectOn = false;
+  float meshRect[4] = {};
+};
+
+// The pending guest clear: bits 0-3 colour, bit 4 depth, bit 5 stencil.
+struct PendingClear {
+  uint32_t flags = 0;
+  float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float depth = 1.0f;
+  uint32_t stencil = 0;
+};
+
+// Objects a frame made or retired, released once that frame's fence has passed.
+struct FrameLists {
+  std::vector<std::unique_ptr<plume::RenderBuffer>> buffers;
+  std::vector<std::unique_ptr<plume::RenderTexture>> retiredTextures;
+};
+
+struct State {
+  // Device (first, so it is released last at exit).
+  std::unique_ptr<plume::RenderInterface> renderInterface;
+  std::unique_ptr<plume::RenderDevice> device;
+  std::string backend = "none";
+  uint32_t shaderFormat = 0;
+
+  // Run state.
+  bool disabled = false;
+  bool bringUpAttempted = false;
+  bool ready = false;
+  Switches sw;
+
+  // Shader registry.
+  std::unordered_map<uint64_t, ShaderEntry> shaders;
+  std::unordered_map<uint32_t, uint64_t> shaderObjects;
+  std::unordered_map<uint64_t, std::vector<uint8_t>> decodedSpirv;
+  uint32_t shadersCreated = 0, shadersUnresolved = 0, shadersFailed = 0;
+
+  // Window.
+  void* window = nullptr;
+  bool appWindow = false;
+  bool windowAttempted = false;
+
+  // Frame resources.
+  uint32_t offscreenState = 0;  // 0 not attempted, 1 ready, 2 failed
+  std::unique_ptr<plume::RenderCommandQueue> queue;
+  std::unique_ptr<plume::RenderCommandList> frameList, altFrameList, uploadList;
+  std::unique_ptr<plume::RenderCommandFence> frameFence, altFrameFence, uploadFence;
+  bool framePending = false, altFramePending = false;
+  std::unique_ptr<plume::RenderTexture> colorTarget, depthTarget, resolveMirror;
+  std::unique_ptr<plume::RenderFramebuffer> framebuffer;
+  std::unique_ptr<plume::RenderBuffer> readback;
+  std::unique_ptr<plume::RenderDescriptorSet> textureSet, samplerSet;
+  std::unique_ptr<plume::RenderSampler> defaultSampler;
+  std::vector<std::unique_ptr<plume::RenderTexture>> heapTextures;  // the checker first
+  bool textureControl = false;
+  bool frameOpen = false, targetInitialised = false;
+  PendingClear pendingClear;
+  uint32_t drawsRecorded = 0, drawsSkipped = 0, drawsDroppedNoPipeline = 0;
+  bool firstDrawTrace = true;
+  uint32_t meshFramesDumped = 0;
+
+  // Swap chain.
+  std::unique_ptr<plume::RenderSwapChain> swapChain;
+  std::unique_ptr<plume::RenderCommandSemaphore> acquireSemaphore, presentSemaphore;
+  std::vector<std::unique_ptr<plume::RenderFramebuffer>> swapFramebuffers;
+  bool swapUnavailableLogged = false;
+  uint32_t swapRetries = 0;
+
+  // Blit pass.
+  std::unique_ptr<plume::RenderShader> blitVs, blitPs;
+  std::unique_ptr<plume::RenderPipelineLayout> blitLayout;
+  std::unique_ptr<plume::RenderDescriptorSet> blitTextureSet, blitSamplerSet;
+  std::unique_ptr<plume::RenderSampler> blitSampler;
+  std::unique_ptr<plume::RenderPipeline> blitPipeline;
+
+  // Overlay pass and overlay.
+  std::unique_ptr<plume::RenderShader> overlayVs, overlayPs;
+  std::unique_ptr<plume::RenderPipelineLayout> overlayLayout;
+  std::unique_ptr<plume::RenderSampler> overlayLinearSampler, overlayNearestSampler;
+  std::unique_ptr<plume::RenderDescriptorSet> overlayLinearSet, overlayNearestSet;
+  std::unique_ptr<plume::RenderPipeline> overlayPipeline;
+  rex::ui::ImGuiDrawer* imguiDrawer = nullptr;  // not owned
+  std::function<void()> frameUiCallback;
+  plume::RenderCommandList* overlayList = nullptr;
+  uint32_t overlayWidth = 0, overlayHeight = 0;
+  bool overlayTextureMade = false;
+  bool overlayLineWarned = false;
+
+  // Frame end.
+  uint32_t frameNumber = 0;
+  bool resolveClosing = false;
+  bool meshDumpFrame = false;
+  std::FILE* meshDumpFile = nullptr;
+  FrameLists lists, altLists;
+  std::vector<uint8_t> framePixels;
+  bool dumpSwitchRead = false;
+  bool dumpSet = false;
+  int32_t dumpFrame = 0;
+  // Timing accumulators, reset at every report.
+  double endFrameMs = 0, gpuWaitMs = 0, presentMs = 0, recordMs = 0, scatterMs = 0;
+  uint32_t presents = 0, presentsFromClosedFrame = 0, guestSwaps = 0, scatters = 0;
+  uint32_t mirrorBinds = 0, mirrorBindsLate = 0, mirrorRefreshes = 0;
+  double profVertexMs = 0, profVertexBufferMs = 0, profTextureMs = 0, profProbeMs = 0, profConstantMs = 0,
+         profCommandMs = 0;
+  uint32_t profProbeCalls = 0;
+  uint64_t lastReportNs = 0;
+  uint32_t arenaChunks = 0;
+  uint64_t arenaPeak = 0;
+  bool newCombination = false;
+
+  // Shader constant shadows (vertex, pixel): 256 registers of four floats.
+  float vertexConstants[256][4] = {};
+  float pixelConstants[256][4] = {};
+  uint32_t droppedConstantRegions = 0;
+};
+
+State& state();
+std::mutex& RendererMutex();
+// The switch guard: false when disabled or KV_PLUME is off.
+bool SwitchOn();
+// Reads the KV_PLUME_ switches of bring-up into sw (unset ones keep their value) and logs their state.
+void ReadSwitches(Switches& sw);
+
+// Window, swap chain and frame target.
+bool EnsureWindow();
+bool TrySwapchain(const char* reason);
+bool EnsureSwapchainSized();
+void RebuildSwapchainFramebuffers();
+bool EnsureOffscreen();
+bool BuildBlit();
+bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, uint32_t index,
+                plume::RenderTextureLayout colorLayout);
+bool BeginFrame();
+void ApplyGuestClear(uint32_t flags);
+bool MeshDumpDue();
+void Step(const char* text);
+void PumpWindowMessages();
+// Destroys the renderer's own window (not the application's) and forgets the handle.
+void ReleaseWindow();
+
+// Frame end and presentation.
+void EndFrame(bool present);
+void PresentOnly();
+
+// Letterbox placement of the 1280 x 720 frame in a W x H target.
+struct Letterbox {
+  float x, y, width, height;
+};
+Letterbox FitFrame(float targetWidth, float targetHeight);
+
+// The embedded blit and overlay shaders (SPIR-V) and their DXIL stand-ins.
+extern const uint8_t kBlitVsSpirv[];
+extern const size_t kBlitVsSpirv_size;
+extern const uint8_t kBlitPsSpirv[];
+extern const size_t kBlitPsSpirv_size;
+extern const uint8_t kOverlayVsSpirv[];
+extern const size_t kOverlayVsSpirv_size;
+extern const uint8_t kOverlayPsSpirv[];
+extern const size_t kOverlayPsSpirv_size;
+// An empty DXIL container: Direct3D 12 does not exist on this platform, so these are never compiled.
+extern const uint8_t kDxilPlaceholder[32];
+
+}  // namespace kv_plume

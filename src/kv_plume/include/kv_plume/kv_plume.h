@@ -1,0 +1,42 @@
+#pragma once
+// The native renderer: draws the game's Direct3D 9 work through plume, presents it, and draws the
+// runtime's overlay over it. One process-wide renderer of free functions; every public entry point
+// applies the switch guard, the ready guard and the renderer mutex as its contract says.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "rex/ui/imgui_drawer.h"
+#include "rex/ui/immediate_drawer.h"
+
+namespace kv_plume {
+
+// Switches the renderer off for the run (the emulated GPU renderer draws instead).
+void Disable();
+// False when disabled or KV_PLUME is 0; read once per process.
+bool Enabled();
+// Brings up the plume device once per process; true when it is ready.
+bool Init();
+// Releases every GPU object; the renderer stays down for the rest of the process.
+void Shutdown();
+
+// Shader creation: announced with the container hash before the guest creates the shader, then tied
+// to the guest object the guest's create call returned.
+void OnShaderCreated(uint64_t hash, bool isVertexShader);
+void RegisterShaderObject(uint32_t guestObject, uint64_t hash, const uint8_t* code, uint32_t codeLength);
+
+// Presentation. The window handle is an SDL_Window*.
+void SetHostWindow(void* windowHandle);
+void RetrySwapchain();
+void OnSwap();
+void SetFrameUiCallback(std::function<void()> callback);
+
+// Attaches (or, with null, detaches) the runtime's ImGui drawer, which is not owned. It is drawn under
+// the renderer mutex over every presented frame, and once per frame end until it has made its first
+// texture.
+void SetImGuiDrawer(rex::ui::ImGuiDrawer* drawer);
+// The overlay drawer the runtime's ImGui drawer draws through.
+std::unique_ptr<rex::ui::ImmediateDrawer> CreateImmediateDrawer();
+
+}  // namespace kv_plume

@@ -1,0 +1,16 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+#include "game_binding.glsl"
+layout(location = 0) in vec4 in_position;
+layout(location = 8) in vec4 in_color;
+layout(location = 4) in vec2 in_texcoord0;
+layout(location = 0) out vec4 out_color;
+layout(location = 1) out vec2 out_texcoord0;
+layout(location = 2) out vec2 out_texcoord1;
+void main() {
+  vec4 p = in_position;
+  gl_Position = Transform(p);
+  out_color = in_color;
+  out_texcoord0 = in_texcoord0;
+  out_texcoord1 = vec2(0.0);
+}
