@@ -748,13 +748,19 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
     if (!thread) return;
     thread->SetActiveCpu(uint8_t(cpu));
     const uint64_t args[2] = {source, interrupt_user_data_.load(std::memory_order_relaxed)};
+    // The callback address is the guest's; a bad one must not end the plug-in's thread.
+    auto failed = [&](const char* why) {
+      if (FirstReport(Fault::kCallback)) {
+        Warn("ferrogpu: interrupt callback {:08X} failed: {} -- the interrupt is dropped", callback, why);
+      }
+    };
     try {
       dispatcher_->ExecuteInterrupt(thread->thread_state(), callback, args, 2);
     } catch (const std::exception& e) {
-      // The callback address is the guest's; a bad one must not end the plug-in's thread.
-      if (FirstReport(Fault::kCallback)) {
-        Warn("ferrogpu: interrupt callback {:08X} failed: {} -- the interrupt is dropped", callback, e.what());
-      }
+      failed(e.what());
+      return;
+    } catch (...) {
+      failed("unknown exception");
       return;
     }
     if (source == 0 && (vblanks_delivered_.fetch_add(1, std::memory_order_relaxed) + 1) % 600 == 0) HealthReport();
