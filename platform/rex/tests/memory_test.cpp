@@ -98,6 +98,11 @@ TEST_F(MemoryTest, MappedRangeRoutesToItsHandlers) {
   EXPECT_FALSE(memory().WriteMmio(0x7FC90000u, 1));
   EXPECT_FALSE(memory().ReadMmio(0x7FC7FFFCu, &v));
   EXPECT_EQ(probe.writes, (std::vector<std::pair<uint32_t, uint32_t>>{{0x7FC8FFFCu, 42}}));
+  // Only the owner of the range removes it; afterwards the window answers nothing.
+  int other = 0;
+  EXPECT_FALSE(memory().RemoveVirtualMappedRange(0x7FC80000u, &other));
+  EXPECT_TRUE(memory().RemoveVirtualMappedRange(0x7FC80000u, &probe));
+  EXPECT_FALSE(memory().ReadMmio(0x7FC80714u, &v));
 }
 
 TEST(RingBufferTest, WrapsAndCountsAvailableWords) {

@@ -173,6 +173,8 @@ class Memory {
   bool AddVirtualMappedRange(uint32_t virtual_address, uint32_t mask, uint32_t size, void* context,
                              MmioReadHandler read_handler, MmioWriteHandler write_handler);
   const MappedRange* MappedRangeAt(uint32_t address) const;
+  // Removes the range that starts at the address and serves the context (its owner is going away).
+  bool RemoveVirtualMappedRange(uint32_t virtual_address, void* context);
   // Reads or writes a 32-bit value (host order) in a mapped range. False when none holds the address.
   bool ReadMmio(uint32_t address, uint32_t* out_value, PPCContext* ctx = nullptr) const;
   bool WriteMmio(uint32_t address, uint32_t value, PPCContext* ctx = nullptr) const;
