@@ -120,7 +120,8 @@ class PhysicalHeap : public BaseHeap {
   bool AllocFixed(uint32_t address, uint32_t size, uint32_t alignment, uint32_t allocation_type,
                   uint32_t protect) override;
   bool Release(uint32_t address, uint32_t* out_size = nullptr) override;
-  uint32_t GetPhysicalAddress(uint32_t address) const { return (address - heap_base_) & (kPhysicalSize - 1); }
+  // Every window sees physical memory at the low bits of its addresses (0x90000000 shows 0x10000000 on).
+  uint32_t GetPhysicalAddress(uint32_t address) const { return address & (kPhysicalSize - 1); }
   BaseHeap* parent() const { return parent_; }
 
  private:
