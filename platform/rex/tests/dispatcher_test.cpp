@@ -60,7 +60,7 @@ TEST_F(DispatcherTest, HookWinsOverTranslatedWinsOverStandIn) {
 TEST_F(DispatcherTest, ReplacedFunctionIsTheBestRankedEntryBelowTheStandingOne) {
   // Registered in the order stand-in, hook, translated: the hook stands, the translated body is
   // what it replaced, whatever the order of registration.
-  const uint32_t kAddr = 0x82120200u;
+  const uint32_t kAddr = 0x82120F00u;
   const runtime::FunctionRecord records[] = {
       {kAddr, &StandIn, "StandIn", runtime::FunctionKind::kStandIn},
       {kAddr, &Hook, "Hook", runtime::FunctionKind::kHook},
