@@ -97,7 +97,10 @@ void SnapshotCode(uint64_t hash, uint8_t kind, uint32_t container, uint32_t virt
                  KindText(kind), hash, container, virtual_size, physical_size);
     return;
   }
-  Snapshot r{hash, kind, container, {}};
+  Snapshot r;
+  r.hash = hash;
+  r.kind = kind;
+  r.container = container;
   r.code.assign(host + virtual_size, host + virtual_size + physical_size);
   s.snapshots.push_back(std::move(r));
 }
