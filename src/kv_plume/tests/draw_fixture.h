@@ -50,7 +50,7 @@ class DrawTest : public rex::testing::GuestTest {
   void SetUp() override {
     plume::testing::UseLavapipe();
     GuestTest::SetUp();
-    device = Alloc(0x4000);
+    device = Alloc(0x8000);  // the device words and its constant blocks
     LayWords(device + 10552, {0x00010001});  // blend: one, add, zero
     LayWords(device + 10460, {0x0000000F});  // all four channels written
     vertexObject = Alloc(256);
