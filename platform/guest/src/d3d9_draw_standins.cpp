@@ -36,7 +36,7 @@ REX_GUEST_STANDIN(0x8221F490u, D3DDevice_SetStreamSource)
 
 // r3 device, r4 pixel (non-zero) or vertex constants, r5 start register, r6 count: the registers go
 // to the device's constant block; returns where the caller writes them, 0 past register 255.
-void GpuBeginShaderConstantF4(PPCContext& ctx, uint8_t* base) {
+void GpuBeginShaderConstantF4(PPCContext& ctx, uint8_t*) {
   const uint32_t device = uint32_t(ctx.r3), start = uint32_t(ctx.r5), count = uint32_t(ctx.r6);
   const uint32_t block = device + kD3DConstantBlockOffset + (ctx.r4 ? 4096u : 0u);
   const bool fits = start < 256 && count <= 256 - start;
