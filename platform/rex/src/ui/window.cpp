@@ -259,6 +259,8 @@ void SDLWindowedAppContext::RunLoop(const std::function<void()>& idle) {
     RunPendingCalls();
     if (idle && !quit_.load()) idle();
   }
+  // Calls handed over before the quit request still run: their senders may wait on them.
+  RunPendingCalls();
 }
 
 }  // namespace rex::ui
