@@ -2,7 +2,9 @@
 // Calls between guest functions go through the dispatcher by guest address, so a hook or a test's
 // fake stands in for every caller.
 
+#include <cassert>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -111,6 +113,17 @@ inline void CallGuest(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {
 // stand-in), never the hook itself.
 inline void CallReplaced(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {
   runtime::CurrentDispatcher()->CallReplaced(ctx, address);
+}
+
+// Calls a guest function by address with r3 onwards set from the arguments; returns r3. Arguments past
+// the eight argument registers travel on the stack, which this helper does not lay out.
+template <typename T>
+inline uint64_t CallGuestWithArgs(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<T> args) {
+  assert(args.size() <= 8 && "arguments past r10 go on the guest stack");
+  unsigned reg = 3;
+  for (T a : args) ctx.gpr(reg++) = uint64_t(a);
+  CallGuest(ctx, base, address);
+  return ctx.r3;
 }
 
 // Virtual call: the object's vtable word at +0, the slot's function at vtable + 4 * slot.
