@@ -107,9 +107,7 @@ void GuestTest::LayWords(uint32_t address, std::initializer_list<uint32_t> words
 }
 
 void GuestTest::Call(uint32_t address, std::initializer_list<uint64_t> args) {
-  unsigned reg = 3;
-  for (uint64_t a : args) ctx.gpr(reg++) = a;
-  dispatcher().Call(ctx, address);
+  CallGuestWithArgs(ctx, base(), address, args);
 }
 
 runtime::GuestFunction GuestTest::NewFake() {
