@@ -15,6 +15,7 @@
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/overlay.h"
 #include "kv_plume/shader_blobs.h"
+#include "kv_plume/texture_heap.h"
 #include "plume/plume.h"
 #include "rex/logging.h"
 #include "rex/ui/imgui_drawer.h"
@@ -172,6 +173,12 @@ struct State {
   float vertexConstants[256][4] = {};
   float pixelConstants[256][4] = {};
   uint32_t droppedConstantRegions = 0;
+
+  // The device of the last captured draw (0 before the first).
+  uint32_t drawDevice = 0;
+  // Texture heap and resolves (after the device and frame resources, so released before them).
+  TextureHeapState textures;
+  ResolveState resolves;
 };
 
 State& state();
