@@ -117,6 +117,12 @@ uint32_t TextureCapacity() {
   return s.textureSet ? std::min(cap, s.textureSet->getCapacity()) : cap;
 }
 
+uint32_t SamplerLimit() {
+  const State& s = state();
+  // Slot 0 is the default sampler; a device may grant fewer descriptors than the set asks for.
+  return s.samplerSet ? std::min(kMaxSamplers, s.samplerSet->getCapacity() - 1) : 0;
+}
+
 uint64_t ProbeTextureContents(const TextureFetch& f, uint32_t alias, uint32_t extent, uint8_t* base) {
   State& s = state();
   ++s.profProbeCalls;
@@ -377,7 +383,7 @@ uint32_t EnsureSampler(const TextureFetch& f) {
   const uint32_t key = (f.magFilter == 0 ? 1u : 0u) | (f.minFilter == 0 ? 2u : 0u) | (f.clampX & 7) << 2 |
                        (f.clampY & 7) << 5;
   if (const auto it = t.samplerSlots.find(key); it != t.samplerSlots.end()) return it->second;
-  if (t.samplers.size() >= kMaxSamplers || !s.samplerSet) return 0;
+  if (t.samplers.size() >= SamplerLimit()) return 0;
   RenderSamplerDesc desc;
   desc.minFilter = f.minFilter != 0 ? RenderFilter::LINEAR : RenderFilter::NEAREST;
   desc.magFilter = f.magFilter != 0 ? RenderFilter::LINEAR : RenderFilter::NEAREST;

@@ -108,7 +108,9 @@ uint64_t ProbeTextureContents(const TextureFetch& f, uint32_t alias, uint32_t ex
 TextureKey MakeTextureKey(const TextureFetch& f);
 plume::RenderTextureAddressMode TranslateClampMode(uint32_t code);
 bool ProbeDue(const TextureEntry& e);
+// Heap slots and samplers in use at most: the configured cap, or what the device granted when less.
 uint32_t TextureCapacity();
+uint32_t SamplerLimit();
 // Releases every object of the texture heap and forgets its tables (teardown).
 void ReleaseTextureHeap();
 
