@@ -31,6 +31,7 @@ function(corvane_module name)
   foreach(mod ${M_MODULE_DEPS})
     target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
   endforeach()
+  set_property(TARGET ${name} PROPERTY CORVANE_MODULE_DEPS ${M_MODULE_DEPS})
   if(M_PUBLIC_INCLUDES)
     target_include_directories(${name} PUBLIC ${M_PUBLIC_INCLUDES})
   else()
@@ -39,10 +40,39 @@ function(corvane_module name)
   set_property(GLOBAL APPEND PROPERTY CORVANE_MODULES ${name})
 endfunction()
 
-# Links module libraries whole, so that their guest-function registrations are kept.
+# Links module libraries whole, so that their guest-function registrations are kept. The linking
+# happens once every folder is read: a module that another wanted module already brings in through its
+# MODULE_DEPS is not linked a second time (the linker would see its objects twice).
 function(corvane_link_modules target)
-  foreach(mod ${ARGN})
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
+  set_property(TARGET ${target} APPEND PROPERTY CORVANE_WANTED_MODULES ${ARGN})
+  get_property(scheduled TARGET ${target} PROPERTY CORVANE_LINK_SCHEDULED)
+  if(NOT scheduled)
+    set_property(TARGET ${target} PROPERTY CORVANE_LINK_SCHEDULED TRUE)
+    # Deferred arguments are expanded when the call runs, so the target name is written in now.
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _corvane_link_wanted_modules \"${target}\")")
+  endif()
+endfunction()
+
+function(_corvane_link_wanted_modules target)
+  get_property(wanted TARGET ${target} PROPERTY CORVANE_WANTED_MODULES)
+  list(REMOVE_DUPLICATES wanted)
+  set(reached "")
+  set(queue ${wanted})
+  while(queue)
+    list(POP_FRONT queue mod)
+    get_property(deps TARGET ${mod} PROPERTY CORVANE_MODULE_DEPS)
+    foreach(dep ${deps})
+      if(NOT dep IN_LIST reached)
+        list(APPEND reached ${dep})
+        list(APPEND queue ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  foreach(mod ${wanted})
+    if(NOT mod IN_LIST reached)
+      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
+    endif()
   endforeach()
 endfunction()
 
@@ -73,8 +103,10 @@ function(corvane_bench name)
   target_link_libraries(${name} PRIVATE rexruntime benchmark::benchmark ${B_DEPS})
 endfunction()
 
-# Links every module library declared anywhere in the tree into the target.
+# Links every module library declared anywhere in the tree into the target (called once all folders
+# are read).
 function(corvane_link_all_modules target)
   get_property(mods GLOBAL PROPERTY CORVANE_MODULES)
-  corvane_link_modules(${target} ${mods})
+  set_property(TARGET ${target} APPEND PROPERTY CORVANE_WANTED_MODULES ${mods})
+  _corvane_link_wanted_modules(${target})
 endfunction()

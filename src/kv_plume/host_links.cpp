@@ -1,6 +1,7 @@
-// Hands the application shell the renderer's entry points.
+// Hands the application shell and the shader dump the renderer's entry points.
 
 #include "kv_plume/kv_plume.h"
+#include "kv_shader_dump/kv_shader_dump.h"
 #include "main/host_links.h"
 
 namespace {
@@ -13,6 +14,8 @@ const bool g_linked = [] {
   links.plume_set_imgui_drawer = kv_plume::SetImGuiDrawer;
   links.plume_set_frame_ui_callback = kv_plume::SetFrameUiCallback;
   links.plume_shutdown = kv_plume::Shutdown;
+  // Every guest shader the creation hooks see is announced to the renderer before it is created.
+  kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
   return true;
 }();
 

@@ -263,6 +263,7 @@ void GuestFree(PPCContext& c, uint8_t*) {
 
 using namespace guest;
 REX_GUEST_STANDIN(kMemcpy, GuestMemcpy)
+REX_GUEST_STANDIN(kMemcpyCacheable, GuestMemcpy)
 REX_GUEST_STANDIN(kMemmove, GuestMemmove)
 REX_GUEST_STANDIN(kMemset, GuestMemset)
 REX_GUEST_STANDIN(kMemcmp, GuestMemcmp)

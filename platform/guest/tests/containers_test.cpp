@@ -271,7 +271,9 @@ class MapChecker {
     for (uint32_t c : {l, r}) {
       if (c == h) continue;
       EXPECT_EQ(Load32(base_, c + 4), n) << "parent link";
-      if (red) EXPECT_EQ(Load8(base_, c + m_.colour_offset()), 1) << "red node with a red child";
+      if (red) {
+        EXPECT_EQ(Load8(base_, c + m_.colour_offset()), 1) << "red node with a red child";
+      }
     }
     const int lh = Walk(l, h, keys);
     keys->push_back(Load32(base_, n + 12));
@@ -354,7 +356,9 @@ TEST_F(ContainersTest, MapFollowsAHostModel) {
       } else if (op < 9) {
         const uint32_t n = m.Find(key);
         ASSERT_EQ(n != m.End(), model.count(key) == 1);
-        if (n != m.End()) ASSERT_EQ(Load32(base(), m.Payload(n)), model[key]);
+        if (n != m.End()) {
+          ASSERT_EQ(Load32(base(), m.Payload(n)), model[key]);
+        }
       } else if (!model.empty()) {
         // Erase through a node, checking the successor it hands back.
         auto it = model.lower_bound(key);
@@ -514,7 +518,9 @@ TEST_F(ContainersTest, DequeFollowsAHostModel) {
       model.clear();
     }
     ASSERT_EQ(d.size(), model.size());
-    if (model.empty()) ASSERT_EQ(Load32(base(), a + 12), 0u) << "an empty deque starts over at offset 0";
+    if (model.empty()) {
+      ASSERT_EQ(Load32(base(), a + 12), 0u) << "an empty deque starts over at offset 0";
+    }
     for (uint32_t i = 0; i < model.size(); ++i) ASSERT_EQ(Load32(base(), d.At(i)), model[i]) << step;
   }
   d.Release();

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
+#include <utility>
 #include <thread>
 
 namespace rex::chrono {
@@ -15,7 +17,9 @@ struct ClockState {
   std::atomic<bool> fake{false};
   std::atomic<uint64_t> fake_ns{0};
   uint64_t epoch = 0;  // bumped to end every current sleep
-  int fake_sleepers = 0;
+  // Deadlines of the threads asleep on the fake clock (with the epoch they sleep in): a sleeper
+  // whose deadline has passed, or whose epoch ended, no longer counts even before it wakes.
+  std::multiset<std::pair<uint64_t, uint64_t>> fake_sleepers;
   const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
@@ -71,10 +75,10 @@ void Sleep(uint64_t microseconds) {
   const uint64_t epoch = s.epoch;
   if (s.fake.load()) {
     const uint64_t until = s.fake_ns.load() + microseconds * 1000;
-    ++s.fake_sleepers;
+    const auto entry = s.fake_sleepers.emplace(until, epoch);
     s.cv.notify_all();
     s.cv.wait(lock, [&] { return s.epoch != epoch || !s.fake.load() || s.fake_ns.load() >= until; });
-    --s.fake_sleepers;
+    s.fake_sleepers.erase(entry);
     return;
   }
   s.cv.wait_for(lock, std::chrono::microseconds(microseconds), [&] { return s.epoch != epoch; });
@@ -83,7 +87,12 @@ void Sleep(uint64_t microseconds) {
 void WaitForFakeSleepers(int count) {
   auto& s = rex::chrono::State();
   std::unique_lock lock(s.mutex);
-  s.cv.wait(lock, [&] { return s.fake_sleepers >= count || !s.fake.load(); });
+  auto still_asleep = [&] {
+    int n = 0;
+    for (const auto& [until, epoch] : s.fake_sleepers) n += until > s.fake_ns.load() && epoch == s.epoch;
+    return n;
+  };
+  s.cv.wait(lock, [&] { return still_asleep() >= count || !s.fake.load(); });
 }
 
 void InterruptSleeps() {

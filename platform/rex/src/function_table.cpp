@@ -51,6 +51,13 @@ bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
         }
         continue;
       }
+      // The best-ranked of the entries below the standing one is the function it replaced.
+      const FunctionKind lower = existing > r.kind ? r.kind : existing;
+      GuestFunction lower_fn = existing > r.kind ? r.function : Lookup(r.address);
+      auto rep = replaced_.find(r.address);
+      if (rep == replaced_.end() || rep->second.second < lower) {
+        replaced_[r.address] = {lower_fn, lower};
+      }
       if (existing > r.kind) continue;  // a hook or the translated body already stands here
     }
     SetFunction(r.address, r.function);
@@ -73,6 +80,17 @@ GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction fu
     } else if (it != other_.end()) {
       other_.erase(it);
     }
+  }
+  return previous;
+}
+
+GuestFunction FunctionDispatcher::SetReplaced(uint32_t address, GuestFunction function) {
+  auto it = replaced_.find(address);
+  GuestFunction previous = it == replaced_.end() ? nullptr : it->second.first;
+  if (function) {
+    replaced_[address] = {function, it == replaced_.end() ? FunctionKind::kStandIn : it->second.second};
+  } else if (it != replaced_.end()) {
+    replaced_.erase(it);
   }
   return previous;
 }

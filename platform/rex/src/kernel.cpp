@@ -85,10 +85,13 @@ ThreadState::ThreadState(KernelState* kernel_state, uint32_t stack_size, uint32_
   context_.r13 = thread_id_;
 }
 
-ThreadState::~ThreadState() {
+ThreadState::~ThreadState() { ReleaseStack(); }
+
+void ThreadState::ReleaseStack() {
   if (stack_base_ && kernel_state_ && kernel_state_->memory()) {
     if (memory::BaseHeap* heap = kernel_state_->memory()->LookupHeap(stack_base_)) heap->Release(stack_base_);
   }
+  stack_base_ = 0;
 }
 
 XThread::XThread(KernelState* kernel_state, const CreationParams& params, std::string name)
@@ -147,6 +150,7 @@ void XThread::RunBody() {
     exit_code_ = X_STATUS_UNSUCCESSFUL;
   }
   t_current_thread = nullptr;
+  thread_state_->ReleaseStack();
   {
     std::lock_guard lock(mutex_);
     ended_ = true;

@@ -398,6 +398,13 @@ bool Memory::AddVirtualMappedRange(uint32_t virtual_address, uint32_t mask, uint
   return true;
 }
 
+bool Memory::RemoveVirtualMappedRange(uint32_t virtual_address, void* context) {
+  std::lock_guard lock(mapped_mutex_);
+  return std::erase_if(mapped_ranges_, [&](const MappedRange& r) {
+           return r.address == virtual_address && r.context == context;
+         }) != 0;
+}
+
 const MappedRange* Memory::MappedRangeAt(uint32_t address) const {
   std::lock_guard lock(mapped_mutex_);
   for (const MappedRange& r : mapped_ranges_) {

@@ -57,6 +57,37 @@ TEST_F(DispatcherTest, HookWinsOverTranslatedWinsOverStandIn) {
   EXPECT_STREQ(dispatcher().NameOf(kOverridden), "Hook");
 }
 
+TEST_F(DispatcherTest, ReplacedFunctionIsTheBestRankedEntryBelowTheStandingOne) {
+  // Registered in the order stand-in, hook, translated: the hook stands, the translated body is
+  // what it replaced, whatever the order of registration.
+  const uint32_t kAddr = 0x82120F00u;
+  const runtime::FunctionRecord records[] = {
+      {kAddr, &StandIn, "StandIn", runtime::FunctionKind::kStandIn},
+      {kAddr, &Hook, "Hook", runtime::FunctionKind::kHook},
+      {kAddr, &TranslatedBody, "TranslatedBody", runtime::FunctionKind::kTranslated},
+      {kAddr + 4, &StandIn, "StandIn", runtime::FunctionKind::kStandIn},
+      {kAddr + 4, &Hook, "Hook", runtime::FunctionKind::kHook}};
+  ASSERT_TRUE(dispatcher().Install(records));
+  Call(kAddr);
+  EXPECT_EQ(Result(), 3u);
+  dispatcher().CallReplaced(ctx, kAddr);
+  EXPECT_EQ(Result(), 1u);
+  // Without a translated body, the stand-in is what the hook replaced.
+  dispatcher().CallReplaced(ctx, kAddr + 4);
+  EXPECT_EQ(Result(), 2u);
+  // A lone entry replaced nothing.
+  EXPECT_EQ(dispatcher().LookupReplaced(kDouble), nullptr);
+  EXPECT_THROW(dispatcher().CallReplaced(ctx, kDouble), runtime::UnknownGuestFunction);
+  // A test's fake body goes under the hook, which stays in the table.
+  auto& body = FakeBodyAt(kAddr).Returns(9);
+  ctx.r3 = 4;
+  CallReplaced(ctx, base(), kAddr);
+  EXPECT_EQ(Result(), 9u);
+  EXPECT_EQ(body.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{4, 0}}));
+  Call(kAddr);
+  EXPECT_EQ(Result(), 3u);
+}
+
 TEST_F(DispatcherTest, UnknownAddressIsAClearError) {
   try {
     Call(0x82130000u);

@@ -130,6 +130,24 @@ TEST_F(KernelTest, FakeClockDrivesSleepAndTicks) {
   EXPECT_EQ(chrono::Clock::QueryGuestTickCount() - t0, 50'000u);
 }
 
+TEST_F(KernelTest, ASleeperWhoseDeadlinePassedNoLongerCounts) {
+  std::atomic<int> wakes{0};
+  std::thread sleeper([&] {
+    thread::Sleep(1000);
+    ++wakes;
+    thread::Sleep(1000);
+    ++wakes;
+  });
+  thread::WaitForFakeSleepers(1);
+  AdvanceClock(1'000'000);
+  // Returns only once the thread sleeps again, so its first wake-up has happened.
+  thread::WaitForFakeSleepers(1);
+  EXPECT_EQ(wakes, 1);
+  AdvanceClock(1'000'000);
+  sleeper.join();
+  EXPECT_EQ(wakes, 2);
+}
+
 TEST_F(KernelTest, InterruptSleepsEndsASleep) {
   std::thread sleeper([] { thread::Sleep(60'000'000); });
   thread::WaitForFakeSleepers(1);

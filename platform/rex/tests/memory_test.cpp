@@ -32,6 +32,17 @@ TEST_F(MemoryTest, PhysicalAliasesSharePagesAndTheHighWindowIsShifted) {
   EXPECT_EQ(LoadBE32(memory().TranslatePhysical(phys + 8)), 0x11223344u);
 }
 
+TEST_F(MemoryTest, TheUpperSmallPageWindowSeesTheUpperPhysicalHalf) {
+  const uint32_t v = AllocPhysical(0x1000, 0x90000000u);
+  auto* heap = static_cast<memory::PhysicalHeap*>(memory().LookupHeap(v));
+  EXPECT_EQ(heap->GetPhysicalAddress(v), v & 0x1FFFFFFFu);
+  EXPECT_GE(heap->GetPhysicalAddress(v), 0x10000000u);
+  Store32(base(), v + 4, 0x5A5A1234u);
+  EXPECT_EQ(LoadBE32(memory().TranslatePhysical((v & 0x1FFFFFFFu) + 4)), 0x5A5A1234u);
+  ASSERT_TRUE(heap->Release(v));
+  EXPECT_EQ(memory().physical_heap()->QueryRangeAccess(v & 0x1FFFFFFFu, (v & 0x1FFFFFFFu) + 0xFFF), 0u);
+}
+
 TEST_F(MemoryTest, AliasesNeverHandOutTheSamePhysicalPages) {
   const uint32_t a = AllocPhysical(0x10000, 0xA0000000u);
   const uint32_t e = AllocPhysical(0x10000, 0xE0000000u);
@@ -98,6 +109,11 @@ TEST_F(MemoryTest, MappedRangeRoutesToItsHandlers) {
   EXPECT_FALSE(memory().WriteMmio(0x7FC90000u, 1));
   EXPECT_FALSE(memory().ReadMmio(0x7FC7FFFCu, &v));
   EXPECT_EQ(probe.writes, (std::vector<std::pair<uint32_t, uint32_t>>{{0x7FC8FFFCu, 42}}));
+  // Only the owner of the range removes it; afterwards the window answers nothing.
+  int other = 0;
+  EXPECT_FALSE(memory().RemoveVirtualMappedRange(0x7FC80000u, &other));
+  EXPECT_TRUE(memory().RemoveVirtualMappedRange(0x7FC80000u, &probe));
+  EXPECT_FALSE(memory().ReadMmio(0x7FC80714u, &v));
 }
 
 TEST(RingBufferTest, WrapsAndCountsAvailableWords) {

@@ -152,7 +152,9 @@ TEST(ImmediateDrawerTest, ScissorToRenderTarget) {
     d.scissor_bottom = c.b;
     uint32_t x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(rec.ScissorToRenderTarget(d, x, y, w, h), c.ok) << c.l << "," << c.t;
-    if (c.ok) EXPECT_EQ((std::array<uint32_t, 4>{x, y, w, h}), (std::array<uint32_t, 4>{c.x, c.y, c.w, c.h})) << c.l;
+    if (c.ok) {
+      EXPECT_EQ((std::array<uint32_t, 4>{x, y, w, h}), (std::array<uint32_t, 4>{c.x, c.y, c.w, c.h})) << c.l;
+    }
   }
   rec.End();
 }

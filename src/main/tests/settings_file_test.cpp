@@ -242,7 +242,9 @@ TEST(SettingsParsers, IntegersAgreeWithStrtolWhereTheyAccept) {
   for (auto [text, ok] : cases) {
     int32_t v = 12345;
     EXPECT_EQ(corvane::ParseInt(text, &v), ok) << text;
-    if (ok) EXPECT_EQ(v, std::strtol(text, nullptr, 10)) << text;
+    if (ok) {
+      EXPECT_EQ(v, std::strtol(text, nullptr, 10)) << text;
+    }
   }
 }
 
@@ -252,7 +254,9 @@ TEST(SettingsParsers, DoublesNeedTheWholeText) {
   for (auto [text, ok] : cases) {
     double v = 0;
     EXPECT_EQ(corvane::ParseDouble(text, &v), ok) << text;
-    if (ok) EXPECT_EQ(v, std::strtod(text, nullptr)) << text;
+    if (ok) {
+      EXPECT_EQ(v, std::strtod(text, nullptr)) << text;
+    }
   }
 }
 

@@ -58,8 +58,14 @@ class RegistryTest : public HeapFixture {
       c.r3 = strnlen(reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r3))), uint32_t(c.r4));
     });
     FakeAt(guest::kStrncpy).Does([](PPCContext& c, uint8_t* b) {
-      strncpy(reinterpret_cast<char*>(rex::HostPtr(b, uint32_t(c.r3))),
-              reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r4))), uint32_t(c.r5));
+      // strncpy: copy up to n bytes, stopping at the terminator, and pad the rest with zeros.
+      const uint32_t dst = uint32_t(c.r3), src = uint32_t(c.r4), n = uint32_t(c.r5);
+      bool ended = false;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t ch = ended ? 0 : rex::Load8(b, src + i);
+        ended = ended || ch == 0;
+        rex::Store8(b, dst + i, ch);
+      }
     });
     rex::StoreString(base(), registry_object::kDefaultName, "unnamed");
     Call(kRegistryManagerAcquire);

@@ -46,6 +46,7 @@ constexpr uint32_t kReadPerformanceFrequency = 0x8F001020u; // out u64 -> 1/0
 constexpr uint32_t kCurrentGuestThreadId = 0x8F001024u;     // -> nonzero thread id
 constexpr uint32_t kReadTickCount = 0x8F001028u;            // -> milliseconds, 32-bit wrapping
 constexpr uint32_t kSleepMs = 0x8F00102Cu;                  // milliseconds
+constexpr uint32_t kMemcpyCacheable = 0x8F001030u;          // dst, src, n -> dst: the copy for cached memory
 
 // C run time.
 constexpr uint32_t kMemcpy = 0x8F002000u;       // dst, src, n -> dst

@@ -31,6 +31,8 @@ void Sleep(uint64_t microseconds);
 // Ends every current sleep at once (used by shutdown paths and tests).
 void InterruptSleeps();
 // Blocks until at least `count` threads are asleep on the fake clock (tests use it before they
-// advance the clock, so no wake-up is missed).
+// advance the clock, so no wake-up is missed). A thread whose sleep the clock has already ended
+// does not count, even before it has woken, so after an advance this waits for the thread to go
+// back to sleep.
 void WaitForFakeSleepers(int count);
 }  // namespace rex::thread

@@ -52,6 +52,24 @@ class FunctionDispatcher {
   }
   const char* NameOf(uint32_t address) const;
 
+  // The function a higher-ranked entry took the place of at an address (the translated body or
+  // stand-in under a hook, the stand-in under a translated function), or null. A wrapping hook runs
+  // its body through this; the table itself still leads every caller to the hook.
+  GuestFunction LookupReplaced(uint32_t address) const {
+    auto it = replaced_.find(address);
+    return it == replaced_.end() ? nullptr : it->second.first;
+  }
+  // Sets the replaced function at an address (tests put a fake body under a hook) and returns the
+  // one it replaced.
+  GuestFunction SetReplaced(uint32_t address, GuestFunction function);
+  // Runs the function that the entry at the address replaced; throws UnknownGuestFunction when
+  // there is none.
+  void CallReplaced(PPCContext& ctx, uint32_t address) {
+    GuestFunction f = LookupReplaced(address);
+    if (!f) [[unlikely]] ThrowUnknown(address);
+    f(ctx, base());
+  }
+
   // Runs the function at the address; throws UnknownGuestFunction when there is none.
   void Call(PPCContext& ctx, uint32_t address) {
     GuestFunction f = Lookup(address);
@@ -73,6 +91,7 @@ class FunctionDispatcher {
   std::vector<GuestFunction> code_table_;
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
+  std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>> replaced_;
 };
 
 // The process's dispatcher (one function table per process); tests install their own.
@@ -86,6 +105,12 @@ namespace rex {
 // Calls a guest function by address through the process's dispatcher.
 inline void CallGuest(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {
   runtime::CurrentDispatcher()->Call(ctx, address);
+}
+
+// Runs the function that the hook standing at the address replaced (its translated body or
+// stand-in), never the hook itself.
+inline void CallReplaced(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {
+  runtime::CurrentDispatcher()->CallReplaced(ctx, address);
 }
 
 // Virtual call: the object's vtable word at +0, the slot's function at vtable + 4 * slot.

@@ -106,6 +106,9 @@ class ThreadState {
  public:
   ThreadState(KernelState* kernel_state, uint32_t stack_size, uint32_t thread_id);
   ~ThreadState();
+  // Gives the guest stack back. A thread does this itself before it reports its end, so nothing of
+  // it touches guest memory once a waiter may tear the runtime down.
+  void ReleaseStack();
   PPCContext* context() { return &context_; }
   uint32_t stack_base() const { return stack_base_; }   // lowest address
   uint32_t stack_limit() const { return stack_base_ + stack_size_; }

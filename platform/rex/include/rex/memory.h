@@ -120,7 +120,8 @@ class PhysicalHeap : public BaseHeap {
   bool AllocFixed(uint32_t address, uint32_t size, uint32_t alignment, uint32_t allocation_type,
                   uint32_t protect) override;
   bool Release(uint32_t address, uint32_t* out_size = nullptr) override;
-  uint32_t GetPhysicalAddress(uint32_t address) const { return (address - heap_base_) & (kPhysicalSize - 1); }
+  // Every window sees physical memory at the low bits of its addresses (0x90000000 shows 0x10000000 on).
+  uint32_t GetPhysicalAddress(uint32_t address) const { return address & (kPhysicalSize - 1); }
   BaseHeap* parent() const { return parent_; }
 
  private:
@@ -173,6 +174,8 @@ class Memory {
   bool AddVirtualMappedRange(uint32_t virtual_address, uint32_t mask, uint32_t size, void* context,
                              MmioReadHandler read_handler, MmioWriteHandler write_handler);
   const MappedRange* MappedRangeAt(uint32_t address) const;
+  // Removes the range that starts at the address and serves the context (its owner is going away).
+  bool RemoveVirtualMappedRange(uint32_t virtual_address, void* context);
   // Reads or writes a 32-bit value (host order) in a mapped range. False when none holds the address.
   bool ReadMmio(uint32_t address, uint32_t* out_value, PPCContext* ctx = nullptr) const;
   bool WriteMmio(uint32_t address, uint32_t value, PPCContext* ctx = nullptr) const;

@@ -35,10 +35,21 @@ struct PPCContext {
   rex::system::XThread* thread = nullptr;
 
   // Indexed access for code that walks the register file (argument marshalling, dumps).
-  uint64_t& gpr(unsigned n) { return (&r0)[n & 31]; }
-  uint64_t gpr(unsigned n) const { return (&r0)[n & 31]; }
-  double& fpr(unsigned n) { return (&f0)[n & 31]; }
-  double fpr(unsigned n) const { return (&f0)[n & 31]; }
+  // The registers of each kind are contiguous (checked below), so they are addressed from the
+  // record's start rather than by stepping past one member.
+  uint64_t& gpr(unsigned n) { return *reinterpret_cast<uint64_t*>(Byte(offsetof(PPCContext, r0) + 8 * (n & 31))); }
+  uint64_t gpr(unsigned n) const {
+    return *reinterpret_cast<const uint64_t*>(Byte(offsetof(PPCContext, r0) + 8 * (n & 31)));
+  }
+  double& fpr(unsigned n) { return *reinterpret_cast<double*>(Byte(offsetof(PPCContext, f0) + 8 * (n & 31))); }
+  double fpr(unsigned n) const {
+    return *reinterpret_cast<const double*>(Byte(offsetof(PPCContext, f0) + 8 * (n & 31)));
+  }
+
+ private:
+  char* Byte(size_t offset) { return reinterpret_cast<char*>(this) + offset; }
+  const char* Byte(size_t offset) const { return reinterpret_cast<const char*>(this) + offset; }
 };
 
-static_assert(sizeof(uint64_t) * 32 == offsetof(PPCContext, f0), "general registers are contiguous");
+static_assert(offsetof(PPCContext, r31) - offsetof(PPCContext, r0) == 8 * 31, "general registers are contiguous");
+static_assert(offsetof(PPCContext, f31) - offsetof(PPCContext, f0) == 8 * 31, "float registers are contiguous");

@@ -112,12 +112,21 @@ void GuestTest::Call(uint32_t address, std::initializer_list<uint64_t> args) {
   dispatcher().Call(ctx, address);
 }
 
-Fake& GuestTest::FakeAt(uint32_t address) {
+runtime::GuestFunction GuestTest::NewFake() {
   if (fakes_.size() >= kMaxFakes) throw std::runtime_error("too many fakes in one test");
   fakes_.push_back(std::make_unique<Fake>());
   const size_t slot = fakes_.size() - 1;
   g_fake_slots[slot] = fakes_.back().get();
-  dispatcher().SetFunction(address, kThunks[slot]);
+  return kThunks[slot];
+}
+
+Fake& GuestTest::FakeAt(uint32_t address) {
+  dispatcher().SetFunction(address, NewFake());
+  return *fakes_.back();
+}
+
+Fake& GuestTest::FakeBodyAt(uint32_t address) {
+  dispatcher().SetReplaced(address, NewFake());
   return *fakes_.back();
 }
 

@@ -5,15 +5,17 @@
 
 #include <cstdint>
 
+#include "game/core/addresses.h"
+
 namespace game::neighbours {
 
 // Performance timer (tables, clocks and vector math).
-constexpr uint32_t kPerfTimerStart = 0x821CF1C8;  // r3 16-byte timer
+constexpr uint32_t kPerfTimerStart = addr::kPerfTimerStart;          // r3 16-byte timer
+constexpr uint32_t kPerfTimerReset = addr::kPerfTimerReset;          // r3 timer
+constexpr uint32_t kPerfTimerElapsedUs = addr::kPerfTimerElapsedUs;  // r3 8-byte result, r4 timer -> r3 result
 
-// The image places the following routines too, but nothing fixes their addresses for us yet; they
-// are gathered here so that their owners' addresses replace them in one edit.
-constexpr uint32_t kPerfTimerReset = 0x8FFF0100;      // r3 timer
-constexpr uint32_t kPerfTimerElapsedUs = 0x8FFF0110;  // r3 8-byte result, r4 timer -> r3 result
-constexpr uint32_t kGlSwapBuffers = 0x8FFF0200;       // presents the frame
+// The image places this routine too, but nothing fixes its address for us yet; it stands here so
+// that its owner's address replaces it in one edit.
+constexpr uint32_t kGlSwapBuffers = 0x8FFF0200;  // presents the frame
 
 }  // namespace game::neighbours

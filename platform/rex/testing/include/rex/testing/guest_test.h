@@ -99,6 +99,9 @@ class GuestTest : public ::testing::Test {
 
   // Puts a recording fake in the table at the address for this test.
   Fake& FakeAt(uint32_t address);
+  // Puts a recording fake under the hook at the address, as the body the hook wraps, for this test;
+  // the hook stays in the table.
+  Fake& FakeBodyAt(uint32_t address);
 
   std::vector<std::string> LogTexts() { return log_->Texts(); }
   std::vector<LogLine> LogLines() { return log_->Lines(); }
@@ -111,6 +114,8 @@ class GuestTest : public ::testing::Test {
   PPCContext ctx;  // the context Call() uses; r1 is on a guest stack of 256 KiB
 
  private:
+  runtime::GuestFunction NewFake();
+
   std::unique_ptr<Runtime> runtime_;
   std::shared_ptr<LogCapture> log_;
   std::vector<std::unique_ptr<Fake>> fakes_;

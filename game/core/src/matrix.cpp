@@ -1,0 +1,357 @@
+// 4x4 single-precision matrices (row-major, points as column vectors), sine and cosine, the vector
+// tolerance test and the small floating-point utilities. Every step rounds to binary32 unless it is
+// a fused multiply-add; the four-wide steps flush subnormal values as the vector unit does.
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "game/core/addresses.h"
+#include "game/core/numeric.h"
+#include "guest/numeric.h"
+#include "guest_support.h"
+#include "rex/function_table.h"
+
+namespace game {
+namespace {
+using namespace support;
+using num::Ftz;
+using num::VAdd;
+using num::VMul;
+using Mat = std::array<float, 16>;
+
+Mat LoadMat(const uint8_t* base, uint32_t m) {
+  Mat out;
+  for (uint32_t k = 0; k < 16; ++k) out[k] = rex::LoadF32(base, m + 4 * k);
+  return out;
+}
+void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
+  for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base, m + 4 * k, v[k]);
+}
+
+// r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
+float RowDot(const float* row, float x, float y, float z) {
+  return std::fmaf(row[2], z, std::fmaf(row[0], x, row[1] * y));
+}
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kTwoPi = 6.28318530717958647692f;
+constexpr float kInvTwoPi = 0.15915494309189533577f;
+
+// Taylor coefficients, as binary32: sine y^1, y^3, ..., y^23; cosine y^0, y^2, ..., y^22.
+constexpr std::array<float, 12> MakeCoefficients(bool odd) {
+  std::array<float, 12> c{};
+  double f = 1.0;  // running factorial
+  int n = 0;
+  for (int k = 0; k < 12; ++k) {
+    const int power = 2 * k + (odd ? 1 : 0);
+    while (n < power) f *= ++n;
+    c[k] = float((k % 2 ? -1.0 : 1.0) / f);
+  }
+  return c;
+}
+constexpr std::array<float, 12> kSineCoefficients = MakeCoefficients(true);
+constexpr std::array<float, 12> kCosineCoefficients = MakeCoefficients(false);
+
+using Vec4 = std::array<float, 4>;
+Vec4 VMul4(const Vec4& a, const Vec4& b) { return {VMul(a[0], b[0]), VMul(a[1], b[1]), VMul(a[2], b[2]), VMul(a[3], b[3])}; }
+Vec4 VScale4(const Vec4& a, float s) { return VMul4(a, {s, s, s, s}); }
+// (g3c3 + g2c2) + (g1c1 + g0c0), each product and sum rounded and flushed.
+float Dot4(const Vec4& g, const float* c) {
+  const Vec4 p = VMul4(g, {c[0], c[1], c[2], c[3]});
+  return VAdd(VAdd(p[3], p[2]), VAdd(p[1], p[0]));
+}
+
+}  // namespace
+
+// f1 = angle, r4 = sine out, r5 = cosine out.
+void SinCos(PPCContext& ctx, uint8_t* base) {
+  const float angle = float(ctx.f1);
+  const uint32_t sin_out = uint32_t(ctx.r4);
+  const uint32_t cos_out = uint32_t(ctx.r5);
+  // Reduction to [-pi, pi] in scalar steps.
+  const float t = angle + kPi;
+  const float a = std::fabs(t);
+  const float q = a * kInvTwoPi;
+  const float n = float(double(guest::TruncateToInt64(q)));
+  const float r = std::fmaf(-n, kTwoPi, a);
+  float y = r - kPi;
+  if (!(t >= 0.0f)) y = -y;
+  // Polynomials as four-wide dot products.
+  const float y2 = y * y;
+  const float y3 = y2 * y;
+  const Vec4 v{1.0f, y, y2, y3};
+  const Vec4 p = VMul4(v, v);          // 1, y^2, y^4, y^6
+  const Vec4 w = VScale4(p, y);        // y, y^3, y^5, y^7
+  const float e = VMul(p[3], v[2]);    // y^8
+  const Vec4 we = VScale4(w, e), wee = VScale4(we, e);
+  const Vec4 pe = VScale4(p, e), pee = VScale4(pe, e);
+  const float sine = (Dot4(wee, &kSineCoefficients[8]) + Dot4(we, &kSineCoefficients[4])) + Dot4(w, &kSineCoefficients[0]);
+  const float cosine = (Dot4(pee, &kCosineCoefficients[8]) + Dot4(pe, &kCosineCoefficients[4])) + Dot4(p, &kCosineCoefficients[0]);
+  rex::StoreF32(base, cos_out, cosine);
+  rex::StoreF32(base, sin_out, sine);
+}
+
+// r3 = a, r4 = b, f1 = tolerance -> r3 = 1 when every component is within the tolerance.
+void Vec3NearlyEqual(PPCContext& ctx, uint8_t* base) {
+  const uint32_t a = uint32_t(ctx.r3), b = uint32_t(ctx.r4);
+  const float tolerance = float(ctx.f1);
+  for (uint32_t k = 0; k < 3; ++k) {
+    const float d = std::fabs(rex::LoadF32(base, b + 4 * k) - rex::LoadF32(base, a + 4 * k));
+    if (d > tolerance) {
+      ctx.r3 = 0;
+      return;
+    }
+  }
+  ctx.r3 = 1;
+}
+
+void Mat4Zero(PPCContext& ctx, uint8_t* base) { StoreMat(base, uint32_t(ctx.r3), Mat{}); }
+
+void Mat4Identity(PPCContext& ctx, uint8_t* base) {
+  Mat m{};
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+void Mat4Copy(PPCContext& ctx, uint8_t* base) { StoreMat(base, uint32_t(ctx.r3), LoadMat(base, uint32_t(ctx.r4))); }
+
+// r3 = m, then sixteen floats in row-major order: f1-f13, the last three in argument slots 14-16.
+void Mat4Set(PPCContext& ctx, uint8_t* base) {
+  Mat m;
+  for (unsigned k = 0; k < 13; ++k) m[k] = float(ctx.fpr(1 + k));
+  for (unsigned k = 13; k < 16; ++k) m[k] = float(rex::LoadF64(base, ArgSlotAddress(ctx, k + 1)));
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+// r3 = dst, r4 = vector.
+void Mat4Translation(PPCContext& ctx, uint8_t* base) {
+  const uint32_t v = uint32_t(ctx.r4);
+  Mat m{};
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  m[3] = rex::LoadF32(base, v);
+  m[7] = rex::LoadF32(base, v + 4);
+  m[11] = rex::LoadF32(base, v + 8);
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+void Mat4Transpose(PPCContext& ctx, uint8_t* base) {
+  const Mat s = LoadMat(base, uint32_t(ctx.r4));
+  Mat d;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) d[4 * i + j] = s[4 * j + i];
+  StoreMat(base, uint32_t(ctx.r3), d);
+}
+
+// r3 = m, f1 = factor.
+void Mat4Scale(PPCContext& ctx, uint8_t* base) {
+  const float f = float(ctx.f1);
+  Mat m = LoadMat(base, uint32_t(ctx.r3));
+  for (float& e : m) e *= f;
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+// r3 = m, f1-f3 = sx, sy, sz: rows 0-2 only.
+void Mat4ScaleAxes(PPCContext& ctx, uint8_t* base) {
+  const float s[3] = {float(ctx.f1), float(ctx.f2), float(ctx.f3)};
+  Mat m = LoadMat(base, uint32_t(ctx.r3));
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[4 * i + j] *= s[j];
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+// r3 = m, f1-f3 = x, y, z: M := M·T.
+void Mat4Translate(PPCContext& ctx, uint8_t* base) {
+  const float x = float(ctx.f1), y = float(ctx.f2), z = float(ctx.f3);
+  Mat m = LoadMat(base, uint32_t(ctx.r3));
+  for (int i = 0; i < 4; ++i) m[4 * i + 3] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+namespace {
+// M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
+// product with c and the sum are one fused step. `sign` is +1 when column u gains s·w.
+void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
+  const uint32_t m_addr = uint32_t(ctx.r3);
+  const double angle = ctx.f1;
+  float s, c;
+  {
+    rex::GuestStackFrame frame(ctx, base, 8);
+    const uint32_t out = frame.Local();
+    ctx.f1 = angle;
+    Invoke(ctx, base, addr::kSinCos, {0, out, out + 4});
+    s = rex::LoadF32(base, out);
+    c = rex::LoadF32(base, out + 4);
+  }
+  Mat m = LoadMat(base, m_addr);
+  for (int i = 0; i < 4; ++i) {
+    const float u = m[4 * i + cu], w = m[4 * i + cw];
+    const float sw = s * w, su = s * u;
+    m[4 * i + cu] = std::fmaf(c, u, u_gains ? sw : -sw);
+    m[4 * i + cw] = std::fmaf(c, w, u_gains ? -su : su);
+  }
+  StoreMat(base, m_addr, m);
+}
+}  // namespace
+
+void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
+void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
+void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
+
+// r3 = dst, r4 = a, r5 = b: dst := a·b, row by row in four-wide steps with no fused step.
+void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
+  const Mat a = LoadMat(base, uint32_t(ctx.r4));
+  const Mat b = LoadMat(base, uint32_t(ctx.r5));
+  Mat d;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float sum = VMul(a[4 * i], b[j]);
+      for (int k = 1; k < 4; ++k) sum = VAdd(sum, VMul(a[4 * i + k], b[4 * k + j]));
+      d[4 * i + j] = sum;
+    }
+  }
+  StoreMat(base, uint32_t(ctx.r3), d);
+}
+
+namespace {
+// x·y − z·w with the second product rounded first and the rest one fused step.
+float FusedMinor(float x, float y, float z, float w) { return std::fmaf(x, y, -(z * w)); }
+
+float Determinant(const Mat& m) {
+  auto s = [&](int j, int k) { return FusedMinor(m[j], m[4 + k], m[k], m[4 + j]); };
+  auto c = [&](int j, int k) { return FusedMinor(m[8 + j], m[12 + k], m[8 + k], m[12 + j]); };
+  float det = std::fmaf(s(0, 1), c(2, 3), -(s(0, 2) * c(1, 3)));
+  det = std::fmaf(s(0, 3), c(1, 2), det);
+  det = std::fmaf(s(1, 2), c(0, 3), det);
+  det = std::fmaf(-s(1, 3), c(0, 2), det);
+  det = std::fmaf(s(2, 3), c(0, 1), det);
+  return det;
+}
+
+// The cofactor of element [row][col]: the signed determinant of the 3x3 matrix left without them.
+float Cofactor(const Mat& m, int row, int col) {
+  int r[3], c[3];
+  for (int k = 0, n = 0; k < 4; ++k)
+    if (k != row) r[n++] = k;
+  for (int k = 0, n = 0; k < 4; ++k)
+    if (k != col) c[n++] = k;
+  auto e = [&](int i, int j) { return m[4 * r[i] + c[j]]; };
+  auto minor = [&](int i0, int j0, int i1, int j1) { return e(i0, j0) * e(i1, j1) - e(i0, j1) * e(i1, j0); };
+  float t = e(0, 0) * minor(1, 1, 2, 2);
+  t = std::fmaf(-e(0, 1), minor(1, 0, 2, 2), t);
+  t = std::fmaf(e(0, 2), minor(1, 0, 2, 1), t);
+  return ((row + col) & 1) ? -t : t;
+}
+}  // namespace
+
+// r3 = m -> f1 = determinant.
+void Mat4Determinant(PPCContext& ctx, uint8_t* base) { ctx.f1 = Determinant(LoadMat(base, uint32_t(ctx.r3))); }
+
+// r3 = m: replaced by its inverse; unchanged when the determinant is exactly zero.
+void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m_addr = uint32_t(ctx.r3);
+  rex::CallGuest(ctx, base, addr::kMat4Determinant);
+  const float det = float(ctx.f1);
+  if (det == 0.0f) return;
+  const Mat m = LoadMat(base, m_addr);
+  Mat adj;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) adj[4 * i + j] = Cofactor(m, j, i);
+  StoreMat(base, m_addr, adj);
+  ctx.f1 = 1.0f / det;
+  Invoke(ctx, base, addr::kMat4Scale, {m_addr});
+}
+
+namespace {
+void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
+  const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
+  float r[3];
+  for (int i = 0; i < 3; ++i) {
+    r[i] = RowDot(&m[4 * i], x, y, z);
+    if (point) r[i] = r[i] + m[4 * i + 3];
+  }
+  for (int i = 0; i < 3; ++i) rex::StoreF32(base, out + 4 * i, r[i]);
+}
+
+// Items go in ascending order, four per step and then the rest one by one; each item is read
+// completely before its results are stored, so in and out may be the same array.
+void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
+  const Mat m = LoadMat(base, uint32_t(ctx.r3));  // the private copy
+  const uint32_t in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
+  const int32_t count = int32_t(ctx.r6);
+  for (int32_t k = 0; k < count; ++k) TransformOne(base, m, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
+}
+}  // namespace
+
+// r3 = m, r4 = v, r5 = out.
+void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {
+  TransformOne(base, LoadMat(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
+}
+void Mat4TransformVector(PPCContext& ctx, uint8_t* base) {
+  TransformOne(base, LoadMat(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
+}
+// r3 = m, r4 = in, r5 = out, r6 = count (a negative count transforms nothing).
+void Mat4TransformPoints(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, true); }
+void Mat4TransformVectors(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, false); }
+
+// --- Floating-point utilities --------------------------------------------------------------------
+
+// f1 = x -> r3 = 1 for +-infinity.
+void IsInfinite(PPCContext& ctx, uint8_t*) { ctx.r3 = !std::isnan(ctx.f1) && !std::isfinite(ctx.f1); }
+
+// f1 = x, r4 = n -> f1 = x^n by binary powering.
+void PowInt(PPCContext& ctx, uint8_t*) {
+  const double x = ctx.f1;
+  const int32_t n = int32_t(ctx.r4);
+  uint32_t m = n < 0 ? 0u - uint32_t(n) : uint32_t(n);
+  double result = 1.0, b = x;
+  while (m != 0) {
+    if (m & 1) result *= b;
+    m >>= 1;
+    if (m != 0) b *= b;
+  }
+  ctx.f1 = n < 0 ? 1.0 / result : result;
+}
+
+// f1 = x, f2 = y -> f1 = the next binary32 value after x towards y.
+void NextAfterFloat(PPCContext& ctx, uint8_t*) {
+  const float x = float(ctx.f1), y = float(ctx.f2);
+  auto result = [&](float v) { ctx.f1 = v; };
+  if (std::isnan(x)) return result(x);
+  if (std::isnan(y)) return result(y);
+  if (x == y) return result(x);
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  const bool away = (x < y) != (x < 0.0f);
+  if (x == 0.0f) return result(std::bit_cast<float>(y < 0.0f ? 0x80000001u : 0x00000001u));
+  if (!away) return result(std::bit_cast<float>(bits - 1));
+  const uint32_t mag = bits & 0x7FFFFFFFu;
+  if (mag + 1 >= 0x7F800000u) return result(x < 0.0f ? -INFINITY : INFINITY);
+  result(std::bit_cast<float>((bits & 0x80000000u) | (mag + 1)));
+}
+
+REX_GUEST_FUNCTION(addr::kSinCos, SinCos)
+REX_GUEST_FUNCTION(addr::kVec3NearlyEqual, Vec3NearlyEqual)
+REX_GUEST_FUNCTION(addr::kMat4Zero, Mat4Zero)
+REX_GUEST_FUNCTION(addr::kMat4Identity, Mat4Identity)
+REX_GUEST_FUNCTION(addr::kMat4Copy, Mat4Copy)
+REX_GUEST_FUNCTION(addr::kMat4Set, Mat4Set)
+REX_GUEST_FUNCTION(addr::kMat4Translation, Mat4Translation)
+REX_GUEST_FUNCTION(addr::kMat4Transpose, Mat4Transpose)
+REX_GUEST_FUNCTION(addr::kMat4Scale, Mat4Scale)
+REX_GUEST_FUNCTION(addr::kMat4ScaleAxes, Mat4ScaleAxes)
+REX_GUEST_FUNCTION(addr::kMat4Translate, Mat4Translate)
+REX_GUEST_FUNCTION(addr::kMat4RotateX, Mat4RotateX)
+REX_GUEST_FUNCTION(addr::kMat4RotateY, Mat4RotateY)
+REX_GUEST_FUNCTION(addr::kMat4RotateZ, Mat4RotateZ)
+REX_GUEST_FUNCTION(addr::kMat4Multiply, Mat4Multiply)
+REX_GUEST_FUNCTION(addr::kMat4Determinant, Mat4Determinant)
+REX_GUEST_FUNCTION(addr::kMat4Inverse, Mat4Inverse)
+REX_GUEST_FUNCTION(addr::kMat4TransformPoint, Mat4TransformPoint)
+REX_GUEST_FUNCTION(addr::kMat4TransformVector, Mat4TransformVector)
+REX_GUEST_FUNCTION(addr::kMat4TransformPoints, Mat4TransformPoints)
+REX_GUEST_FUNCTION(addr::kMat4TransformVectors, Mat4TransformVectors)
+REX_GUEST_FUNCTION(addr::kIsInfinite, IsInfinite)
+REX_GUEST_FUNCTION(addr::kPowInt, PowInt)
+REX_GUEST_FUNCTION(addr::kNextAfterFloat, NextAfterFloat)
+
+}  // namespace game

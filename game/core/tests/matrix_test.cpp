@@ -1,0 +1,380 @@
+// Matrices, sine and cosine and the floating-point utilities, against a double-precision reference
+// and the exact cases where the single-precision steps must come out bit for bit.
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <random>
+
+#include "core_test.h"
+
+namespace game::testing {
+namespace {
+
+using Mat = std::array<float, 16>;
+
+class MatrixTest : public CoreTest {
+ protected:
+  uint32_t LayMat(const Mat& m) {
+    const uint32_t a = Alloc(64);
+    for (int k = 0; k < 16; ++k) rex::StoreF32(base(), a + 4 * k, m[k]);
+    return a;
+  }
+  Mat ReadMat(uint32_t a) {
+    Mat m;
+    for (int k = 0; k < 16; ++k) m[k] = rex::LoadF32(base(), a + 4 * k);
+    return m;
+  }
+  uint32_t LayVec(float x, float y, float z) {
+    const uint32_t a = Alloc(12);
+    rex::StoreF32(base(), a, x);
+    rex::StoreF32(base(), a + 4, y);
+    rex::StoreF32(base(), a + 8, z);
+    return a;
+  }
+  std::array<float, 3> ReadVec(uint32_t a) {
+    return {rex::LoadF32(base(), a), rex::LoadF32(base(), a + 4), rex::LoadF32(base(), a + 8)};
+  }
+  Mat RandomMat(std::mt19937& rng, float range = 10.0f) {
+    std::uniform_real_distribution<float> d(-range, range);
+    Mat m;
+    for (float& e : m) e = d(rng);
+    return m;
+  }
+  std::pair<float, float> SinCos(float angle) {
+    const uint32_t out = Alloc(8);
+    ctx.f1 = angle;
+    Call(addr::kSinCos, {0, out, out + 4});
+    return {rex::LoadF32(base(), out), rex::LoadF32(base(), out + 4)};
+  }
+  void CallWithFloats(uint32_t address, uint32_t m, std::initializer_list<double> floats) {
+    int k = 1;
+    for (double f : floats) ctx.fpr(k++) = f;
+    Call(address, {m});
+  }
+  static Mat Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+};
+
+// Reference product in double precision.
+std::array<double, 16> RefMul(const Mat& a, const Mat& b) {
+  std::array<double, 16> d{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) d[4 * i + j] += double(a[4 * i + k]) * double(b[4 * k + j]);
+  return d;
+}
+
+TEST_F(MatrixTest, MultiplyMatchesDoubleReferenceAndAllowsAliasing) {
+  std::mt19937 rng(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    const Mat a = RandomMat(rng), b = RandomMat(rng);
+    const auto ref = RefMul(a, b);
+    const uint32_t ma = LayMat(a), mb = LayMat(b), dst = Alloc(64);
+    Call(addr::kMat4Multiply, {dst, ma, mb});
+    const Mat got = ReadMat(dst);
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(got[k], ref[k], 1e-4 * (1 + std::fabs(ref[k]))) << k;
+    Call(addr::kMat4Multiply, {ma, ma, mb});  // dst = a
+    EXPECT_EQ(ReadMat(ma), got);
+    const uint32_t ma2 = LayMat(a);
+    Call(addr::kMat4Multiply, {mb, ma2, mb});  // dst = b
+    EXPECT_EQ(ReadMat(mb), got);
+  }
+  // Squaring in place equals squaring into a separate matrix.
+  const Mat a = RandomMat(rng);
+  const uint32_t m = LayMat(a), m2 = LayMat(a), dst = Alloc(64);
+  Call(addr::kMat4Multiply, {dst, m, m2});
+  Call(addr::kMat4Multiply, {m, m, m});
+  EXPECT_EQ(ReadMat(m), ReadMat(dst));
+}
+
+TEST_F(MatrixTest, MultiplySumsRoundedProductsInOrderAndFlushesSubnormals) {
+  // Row 0 of a times column 0 of b gives products 1, 2^-24, 2^-24 and -1: summed left to right with a
+  // rounding after each addition, 1 + 2^-24 rounds back to 1 and the result is 0, where a fused or
+  // reordered sum would give 2^-23.
+  Mat a{}, b{};
+  a[0] = 1.0f; a[1] = 1.0f; a[2] = 1.0f; a[3] = -1.0f;
+  b[0] = 1.0f; b[4] = 0x1p-24f; b[8] = 0x1p-24f; b[12] = 1.0f;
+  // Row 2: a subnormal input lane counts as zero, so [2][1] = 1 · 2^-140 is 0, not the subnormal.
+  a[8] = 1.0f;
+  b[1] = 0x1p-140f;
+  // Row 3: 2^-70 · 2^-70 = 2^-140 is a subnormal product, flushed to 0.
+  a[12] = 0x1p-70f;
+  b[2] = 0x1p-70f;
+  const uint32_t dst = Alloc(64);
+  Call(addr::kMat4Multiply, {dst, LayMat(a), LayMat(b)});
+  const Mat d = ReadMat(dst);
+  EXPECT_EQ(std::bit_cast<uint32_t>(d[0]), 0u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(d[9]), 0u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(d[14]), 0u);
+}
+
+TEST_F(MatrixTest, IdentityZeroCopySetTransposeAndScale) {
+  std::mt19937 rng(3);
+  const Mat a = RandomMat(rng);
+  const uint32_t m = LayMat(a), dst = Alloc(64), id = Alloc(64);
+  Call(addr::kMat4Identity, {id});
+  EXPECT_EQ(ReadMat(id), Identity());
+  Call(addr::kMat4Multiply, {dst, id, m});
+  EXPECT_EQ(ReadMat(dst), a);
+  Call(addr::kMat4Multiply, {dst, m, id});
+  EXPECT_EQ(ReadMat(dst), a);
+  Call(addr::kMat4Copy, {dst, m});
+  EXPECT_EQ(ReadMat(dst), a);
+  Call(addr::kMat4Transpose, {dst, dst});
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(ReadMat(dst)[4 * i + j], a[4 * j + i]);
+  Call(addr::kMat4Transpose, {dst, dst});
+  EXPECT_EQ(ReadMat(dst), a);
+  Call(addr::kMat4Zero, {dst});
+  EXPECT_EQ(ReadMat(dst), Mat{});
+
+  // Mat4Set: thirteen values in f1-f13, the last three in argument slots 14-16, each narrowed.
+  for (int k = 0; k < 13; ++k) ctx.fpr(1 + k) = 0.1 * (k + 1);
+  CallSlots(addr::kMat4Set, {dst, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, D(1.4), D(1.5), D(1.6)});
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(ReadMat(dst)[k], float(0.1 * (k + 1))) << k;
+
+  Call(addr::kMat4Copy, {dst, m});
+  CallWithFloats(addr::kMat4Scale, dst, {2.5});
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(ReadMat(dst)[k], a[k] * 2.5f);
+}
+
+TEST_F(MatrixTest, ScaleAxesTouchesOnlyTheUpperLeftBlock) {
+  Mat a;
+  for (int k = 0; k < 16; ++k) a[k] = float(k + 1);
+  const uint32_t m = LayMat(a);
+  CallWithFloats(addr::kMat4ScaleAxes, m, {2.0, 3.0, 4.0});
+  const Mat got = ReadMat(m);
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      const float factor = (i < 3 && j < 3) ? float(j + 2) : 1.0f;
+      EXPECT_EQ(got[4 * i + j], a[4 * i + j] * factor) << i << "," << j;
+    }
+  }
+}
+
+TEST_F(MatrixTest, TranslateComposesOnTheRightIncludingRowThree) {
+  std::mt19937 rng(5);
+  const Mat a = RandomMat(rng);
+  const uint32_t m = LayMat(a);
+  CallWithFloats(addr::kMat4Translate, m, {1.5, -2.0, 0.25});
+  const Mat got = ReadMat(m);
+  for (int i = 0; i < 4; ++i) {
+    const float t = std::fmaf(a[4 * i + 2], 0.25f, std::fmaf(a[4 * i], 1.5f, a[4 * i + 1] * -2.0f));
+    EXPECT_EQ(got[4 * i + 3], t + a[4 * i + 3]) << i;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(got[4 * i + j], a[4 * i + j]);
+  }
+}
+
+TEST_F(MatrixTest, TranslationAndTransforms) {
+  const uint32_t v = LayVec(3.0f, -4.0f, 5.5f), m = Alloc(64), out = Alloc(12);
+  Call(addr::kMat4Translation, {m, v});
+  const uint32_t origin = LayVec(0, 0, 0);
+  Call(addr::kMat4TransformPoint, {m, origin, out});
+  EXPECT_EQ(ReadVec(out), (std::array<float, 3>{3.0f, -4.0f, 5.5f}));
+  const uint32_t dir = LayVec(0.5f, 0.25f, -1.0f);
+  Call(addr::kMat4TransformVector, {m, dir, out});
+  EXPECT_EQ(ReadVec(out), (std::array<float, 3>{0.5f, 0.25f, -1.0f}));
+
+  // A general matrix against a double reference; out may equal v.
+  std::mt19937 rng(9);
+  const Mat a = RandomMat(rng);
+  const uint32_t ma = LayMat(a), p = LayVec(1.25f, -0.5f, 2.0f);
+  Call(addr::kMat4TransformPoint, {ma, p, p});
+  const auto got = ReadVec(p);
+  for (int i = 0; i < 3; ++i) {
+    const double ref = a[4 * i] * 1.25 + a[4 * i + 1] * -0.5 + a[4 * i + 2] * 2.0 + a[4 * i + 3];
+    EXPECT_NEAR(got[i], ref, 1e-5 * (1 + std::fabs(ref)));
+  }
+}
+
+TEST_F(MatrixTest, BatchTransformsMatchSingleTransformsInPlaceAndForFive) {
+  std::mt19937 rng(21);
+  const Mat a = RandomMat(rng);
+  const uint32_t m = LayMat(a);
+  for (bool point : {true, false}) {
+    const uint32_t batch = point ? addr::kMat4TransformPoints : addr::kMat4TransformVectors;
+    const uint32_t single = point ? addr::kMat4TransformPoint : addr::kMat4TransformVector;
+    const uint32_t arr = Alloc(12 * 5), expect = Alloc(12 * 5);
+    std::uniform_real_distribution<float> d(-5, 5);
+    for (int k = 0; k < 15; ++k) rex::StoreF32(base(), arr + 4 * k, d(rng));
+    for (uint32_t k = 0; k < 5; ++k) Call(single, {m, arr + 12 * k, expect + 12 * k});
+    const std::string before = ReadBytes(arr, 60);
+    Call(batch, {m, arr, arr, 0});
+    EXPECT_EQ(ReadBytes(arr, 60), before);
+    Call(batch, {m, arr, arr, uint64_t(-3)});  // a negative count transforms nothing
+    EXPECT_EQ(ReadBytes(arr, 60), before);
+    Call(batch, {m, arr, arr, 5});
+    EXPECT_EQ(ReadBytes(arr, 60), ReadBytes(expect, 60));
+  }
+}
+
+TEST_F(MatrixTest, DeterminantAndInverse) {
+  const uint32_t id = LayMat(Identity());
+  Call(addr::kMat4Determinant, {id});
+  EXPECT_EQ(ctx.f1, 1.0);
+  Call(addr::kMat4Determinant, {LayMat(Mat{})});
+  EXPECT_EQ(ctx.f1, 0.0);
+
+  Call(addr::kMat4Inverse, {id});
+  EXPECT_EQ(ReadMat(id), Identity());
+
+  Mat diag = Identity();
+  diag[0] = 2; diag[5] = 4; diag[10] = 8;
+  const uint32_t dm = LayMat(diag);
+  Call(addr::kMat4Inverse, {dm});
+  Mat want = Identity();
+  want[0] = 0.5f; want[5] = 0.25f; want[10] = 0.125f;
+  EXPECT_EQ(ReadMat(dm), want);
+
+  // A zero row: the determinant is exactly 0 and the matrix stays bit for bit.
+  std::mt19937 rng(8);
+  Mat singular = RandomMat(rng);
+  singular[8] = singular[9] = singular[10] = singular[11] = 0.0f;
+  const uint32_t sm = LayMat(singular);
+  Call(addr::kMat4Inverse, {sm});
+  EXPECT_EQ(ReadMat(sm), singular);
+
+  // The inverse of a translation is the opposite translation.
+  const uint32_t t = Alloc(64);
+  Call(addr::kMat4Translation, {t, LayVec(3, -7, 0.5f)});
+  Call(addr::kMat4Inverse, {t});
+  Mat tw = Identity();
+  tw[3] = -3; tw[7] = 7; tw[11] = -0.5f;
+  EXPECT_EQ(ReadMat(t), tw);
+
+  // General matrices: M · inverse(M) is near the identity.
+  for (int trial = 0; trial < 50; ++trial) {
+    const Mat a = RandomMat(rng, 2.0f);
+    const uint32_t m = LayMat(a);
+    Call(addr::kMat4Determinant, {m});
+    if (std::fabs(ctx.f1) < 0.5) continue;
+    Call(addr::kMat4Inverse, {m});
+    const auto prod = RefMul(a, ReadMat(m));
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(prod[k], (k % 5 == 0) ? 1.0 : 0.0, 1e-3) << trial << ":" << k;
+  }
+}
+
+TEST_F(MatrixTest, RotationsComposeOnTheRight) {
+  // Rz(pi/2) maps (1, 0, 0) to about (0, 1, 0).
+  const uint32_t m = LayMat(Identity()), out = Alloc(12);
+  ctx.f1 = M_PI / 2;
+  Call(addr::kMat4RotateZ, {m});
+  Call(addr::kMat4TransformPoint, {m, LayVec(1, 0, 0), out});
+  const auto p = ReadVec(out);
+  EXPECT_NEAR(p[0], 0.0f, 1e-6);
+  EXPECT_NEAR(p[1], 1.0f, 1e-6);
+  EXPECT_EQ(p[2], 0.0f);
+
+  // Each rotation against the reference matrix M·R in double precision.
+  std::mt19937 rng(17);
+  for (uint32_t fn : {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ}) {
+    const Mat a = RandomMat(rng);
+    const float angle = 0.7f;
+    const uint32_t ma = LayMat(a);
+    ctx.f1 = angle;
+    Call(fn, {ma});
+    const double s = std::sin(double(angle)), c = std::cos(double(angle));
+    Mat r = Identity();
+    if (fn == addr::kMat4RotateX) { r[5] = float(c); r[6] = float(-s); r[9] = float(s); r[10] = float(c); }
+    if (fn == addr::kMat4RotateY) { r[0] = float(c); r[2] = float(s); r[8] = float(-s); r[10] = float(c); }
+    if (fn == addr::kMat4RotateZ) { r[0] = float(c); r[1] = float(-s); r[4] = float(s); r[5] = float(c); }
+    const auto ref = RefMul(a, r);
+    const Mat got = ReadMat(ma);
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(got[k], ref[k], 2e-5 * (1 + std::fabs(ref[k]))) << k;
+  }
+}
+
+TEST_F(MatrixTest, SinCosAgainstDoubleReference) {
+  // Absolute error: the reduction's binary32 pi costs about an ulp of the shifted angle, which
+  // grows with |angle|.
+  std::mt19937 rng(1);
+  std::uniform_real_distribution<float> small(-3.2f, 3.2f), large(-200.0f, 200.0f);
+  for (int i = 0; i < 4000; ++i) {
+    const float angle = i < 2000 ? small(rng) : large(rng);
+    const auto [s, c] = SinCos(angle);
+    const double tolerance = 2e-6 + 2e-7 * std::fabs(angle);
+    EXPECT_NEAR(s, std::sin(double(angle)), tolerance) << angle;
+    EXPECT_NEAR(c, std::cos(double(angle)), tolerance) << angle;
+  }
+  auto [s0, c0] = SinCos(0.0f);
+  EXPECT_NEAR(s0, 0.0f, 1e-6);
+  EXPECT_NEAR(c0, 1.0f, 1e-6);
+  auto [s1, c1] = SinCos(float(M_PI / 2));
+  EXPECT_NEAR(s1, 1.0f, 1e-6);
+  EXPECT_NEAR(c1, 0.0f, 1e-6);
+  auto [s2, c2] = SinCos(float(-M_PI / 2));
+  EXPECT_NEAR(s2, -1.0f, 1e-6);
+  // Whole turns and negation.
+  for (int k = -3; k <= 3; ++k) {
+    const auto [sa, ca] = SinCos(1.0f + float(2 * M_PI * k));
+    EXPECT_NEAR(sa, std::sin(1.0), 4e-6);
+    EXPECT_NEAR(ca, std::cos(1.0), 4e-6);
+  }
+  const auto [sp, cp] = SinCos(0.8f);
+  const auto [sn, cn] = SinCos(-0.8f);
+  EXPECT_NEAR(sn, -sp, 1e-6);
+  EXPECT_NEAR(cn, cp, 1e-6);
+  // One address for both: the sine stays.
+  const uint32_t one = Alloc(4);
+  ctx.f1 = 0.5;
+  Call(addr::kSinCos, {0, one, one});
+  EXPECT_NEAR(rex::LoadF32(base(), one), std::sin(0.5), 2e-6);
+}
+
+TEST_F(MatrixTest, Vec3NearlyEqual) {
+  const uint32_t a = LayVec(1, 2, 3);
+  struct Case { float x, y, z, tol; uint64_t want; };
+  const Case cases[] = {{1, 2, 3, 0.0f, 1}, {1, 2.5f, 3, 0.5f, 1}, {1, 2.5f, 3, 0.49f, 0}, {1, 2, NAN, 0.0f, 1},
+                        {5, 2, 3, NAN, 1}, {1, 2, 2.0f, 0.5f, 0}};
+  for (const Case& c : cases) {
+    ctx.f1 = c.tol;
+    Call(addr::kVec3NearlyEqual, {a, LayVec(c.x, c.y, c.z)});
+    EXPECT_EQ(Result(), c.want) << c.x << " " << c.y << " " << c.z << " " << c.tol;
+  }
+}
+
+TEST_F(MatrixTest, FloatUtilities) {
+  struct InfCase { double x; uint64_t want; };
+  for (const InfCase& c : {InfCase{INFINITY, 1}, {-INFINITY, 1}, {NAN, 0}, {0.0, 0}, {DBL_MAX, 0}, {4.9e-324, 0}}) {
+    ctx.f1 = c.x;
+    Call(addr::kIsInfinite);
+    EXPECT_EQ(Result(), c.want) << c.x;
+    ctx.f1 = c.x;
+    Call(addr::kIsFinite);
+    EXPECT_EQ(Result(), uint64_t(std::isfinite(c.x))) << c.x;
+  }
+  struct PowCase { double x; int32_t n; double want; };
+  for (const PowCase& c : {PowCase{2.0, 10, 1024.0}, {2.0, -2, 0.25}, {NAN, 0, 1.0}, {0.0, -1, INFINITY},
+                           {10.0, INT32_MIN, 0.0}, {10.0, 22, 1e22}, {10.0, -3, 1.0 / 1000.0}}) {
+    ctx.f1 = c.x;
+    Call(addr::kPowInt, {0, uint64_t(int64_t(c.n))});
+    EXPECT_EQ(ctx.f1, c.want) << c.x << "^" << c.n;
+  }
+  auto next = [&](float x, float y) {
+    ctx.f1 = x;
+    ctx.f2 = y;
+    Call(addr::kNextAfterFloat);
+    return std::bit_cast<uint32_t>(float(ctx.f1));
+  };
+  // glibc's nextafterf agrees except when x == y.
+  std::mt19937 rng(4);
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, FLT_MAX, -FLT_MAX, INFINITY, -INFINITY, FLT_MIN, 1e-45f, 2.0f};
+  for (float x : specials) {
+    for (float y : specials) {
+      if (x == y) continue;
+      EXPECT_EQ(next(x, y), std::bit_cast<uint32_t>(std::nextafterf(x, y))) << x << " -> " << y;
+    }
+  }
+  for (int i = 0; i < 2000; ++i) {
+    const float x = std::bit_cast<float>(uint32_t(rng())), y = std::bit_cast<float>(uint32_t(rng()));
+    if (std::isnan(x) || std::isnan(y) || x == y) continue;
+    EXPECT_EQ(next(x, y), std::bit_cast<uint32_t>(std::nextafterf(x, y)));
+  }
+  EXPECT_EQ(next(-0.0f, 0.0f), 0x80000000u);
+  EXPECT_EQ(next(3.0f, 3.0f), std::bit_cast<uint32_t>(3.0f));
+  EXPECT_EQ(next(NAN, 1.0f), std::bit_cast<uint32_t>(NAN));
+  EXPECT_TRUE(std::isnan(std::bit_cast<float>(next(1.0f, NAN))));
+}
+
+}  // namespace
+}  // namespace game::testing

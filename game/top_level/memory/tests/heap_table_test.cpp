@@ -1,0 +1,285 @@
+#include <atomic>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "memory_test_support.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
+#include "rex/guest_access.h"
+#include "rex/kernel.h"
+
+namespace game::testing {
+namespace {
+
+using rex::Load32;
+
+class HeapTableTest : public HeapTest {
+ protected:
+  uint32_t Heap(uint32_t index) { return Load32(base(), kHeapTable + 4 * index); }
+  uint32_t Record(uint32_t n) { return kHeapLockRecords + 8 * n; }
+  // Runs a guest function on another context (another thread's).
+  static uint32_t RunOn(PPCContext& c, uint32_t address, std::initializer_list<uint64_t> args) {
+    unsigned reg = 3;
+    for (uint64_t a : args) c.gpr(reg++) = a;
+    rex::runtime::CurrentDispatcher()->Call(c, address);
+    return uint32_t(c.r3);
+  }
+  // A context with a guest stack of its own, for another host thread.
+  PPCContext OtherContext() {
+    PPCContext c;
+    c.r1 = Alloc(0x10000) + 0x10000 - 0x100;
+    return c;
+  }
+};
+
+TEST_F(HeapTableTest, HeapsInitBuildsTheTableOnceFromTheDescriptors) {
+  LaySmallDescriptors();
+  EXPECT_EQ(Run(kHeapIndexOf, {0x40001000u}), kHeapIndexNone);  // before the heaps exist
+  Call(kHeapsInit);
+  const uint32_t general = kGeneralHeapBlocks, size = general_heap::kControlBlockSize;
+  const uint32_t expected[8] = {general, general, kPhysicalHeapBlocks, kPhysicalHeapBlocks,
+                                general + size, general + size, general + 2 * size, general + 2 * size};
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(Heap(i), expected[i]) << i;
+  EXPECT_EQ(rex::Load8(base(), kHeapsCreated), 1);
+  EXPECT_EQ(Load32(base(), kGeneralHeapCount), 3u);
+  EXPECT_EQ(Load32(base(), kPhysicalHeapCount), 1u);
+  EXPECT_EQ(Load32(base(), Heap(6) + general_heap::kArenaSize), 2u << 20);
+  // The physical heap's arena is write-combined.
+  EXPECT_EQ(guest::QueryAddressProtect(Load32(base(), Heap(2) + physical_heap::kArenaBase)), 0x404u);
+  std::set<uint32_t> handles;
+  for (uint32_t n = 0; n < kHeapLockRecordCount; ++n) {
+    EXPECT_EQ(Load32(base(), Record(n)), 0u);
+    handles.insert(Load32(base(), Record(n) + 4));
+  }
+  EXPECT_EQ(handles.size(), 5u);
+  EXPECT_EQ(handles.count(0), 0u);
+
+  auto& physical = FakeAt(guest::kMmAllocatePhysicalMemoryEx);
+  Call(kHeapsInit);
+  EXPECT_EQ(physical.count(), 0u);
+  EXPECT_EQ(Load32(base(), kGeneralHeapCount), 3u);
+}
+
+TEST_F(HeapTableTest, FrontEndAllocatesFreesAndFindsTheOwningHeap) {
+  LaySmallDescriptors();
+  const uint32_t small = Alloc6(0, 6);  // creates the heaps on first use
+  ASSERT_NE(small, 0u);
+  EXPECT_EQ(Load32(base(), small - 32 + general_heap::kRequestedSize), 4u);
+  const uint32_t low = Alloc6(100, 6), high = Alloc6(100, 7);
+  const uint32_t arena = Load32(base(), Heap(6) + general_heap::kArenaBase);
+  EXPECT_LT(low, high);
+  EXPECT_GT(high, arena + (1u << 20));  // from the top of heap 6's 2 MB
+  EXPECT_EQ(Run(kHeapIndexOf, {high}), 6u);
+  const uint32_t physical = Alloc6(100, 3);
+  EXPECT_EQ(Run(kHeapIndexOf, {physical}), 2u);
+  EXPECT_EQ(Run(kHeapIndexOf, {Alloc6(100, 5)}), 4u);
+  EXPECT_EQ(Run(kHeapIndexOf, {arena + (2u << 20)}), kHeapIndexNone);  // the end address is outside
+  EXPECT_EQ(Run(kHeapIndexOf, {arena + (2u << 20) - 1}), 6u);
+  EXPECT_EQ(Run(kHeapIndexOf, {0}), kHeapIndexNone);
+  EXPECT_EQ(Run(kHeapIndexOf, {0x40001000u}), kHeapIndexNone);
+
+  Call(kHeapFree, {7, high});
+  EXPECT_EQ(Run(kGeneralHeapBlockSize, {Heap(6), high}), 0xFFFFFFFFu);
+  Call(kHeapFree, {3, physical});
+  EXPECT_EQ(ReadRanges(base(), Heap(2)).size(), 1u);
+  EXPECT_TRUE(GeneralHeapConsistent(base(), Heap(6)));
+}
+
+TEST_F(HeapTableTest, IndexesWithoutAHeapLockTheirRecordOrNothing) {
+  LaySmallDescriptors();
+  Call(kHeapsInit);
+  auto& acquire = FakeAt(kHeapMutexTryAcquire).Returns(0);
+  auto& release = FakeAt(kHeapMutexRelease).Returns(0);
+  EXPECT_EQ(Alloc6(16, 8), 0u);
+  Call(kHeapFree, {9, 0x40001000u});
+  Call(kHeapDeferFrees, {8});
+  EXPECT_EQ(acquire.Args().size(), 3u);
+  EXPECT_EQ(acquire.calls()[0].r3, Record(4));
+  EXPECT_EQ(release.count(), 3u);
+
+  // Past index 9 there is no lock record: nothing is locked, nothing beyond the records is touched.
+  const uint32_t table0 = Heap(0);
+  EXPECT_EQ(Alloc6(16, 10), 0u);
+  Call(kHeapFree, {200, 0x40001000u});
+  Call(kHeapLock, {12, 1});
+  EXPECT_EQ(acquire.count(), 3u);
+  EXPECT_TRUE(Logged("heap lock: heap index 12 has no lock"));
+  EXPECT_EQ(Heap(0), table0);
+  EXPECT_EQ(rex::Load8(base(), kAllocHooksInstalled), 0);
+}
+
+TEST_F(HeapTableTest, MutexResultsNestedAcquireAndAbandonedMutex) {
+  LaySmallDescriptors();
+  Call(kHeapsInit);
+  const uint32_t record = Record(3);
+  const uint32_t self = guest::CurrentGuestThreadId();
+  EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0u);
+  EXPECT_EQ(Load32(base(), record), self);
+  EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // already held by the caller
+  EXPECT_THROW(Call(kHeapLock, {7, 1}), std::logic_error);
+  EXPECT_TRUE(Logged(fmt::format("heap lock 3: thread {:08X} already holds it", self)));
+
+  std::thread([&] {
+    PPCContext other = OtherContext();
+    EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // timed out
+    EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0xFFFFFFFFu);     // not the owner
+  }).join();
+  EXPECT_EQ(Run(kHeapMutexRelease, {record}), 0u);
+  EXPECT_EQ(Load32(base(), record), 0u);
+  // One release frees the lock: the nested try gave its extra acquisition back.
+  std::thread([&] {
+    PPCContext other = OtherContext();
+    EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0u);
+    EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0u);
+  }).join();
+
+  // A guest thread that ends holding the lock leaves its mutex abandoned: the next waiter owns it.
+  auto* holder = new rex::system::XHostThread(&kernel(), 0, 0, [&] {
+    PPCContext& c = *rex::system::XThread::GetCurrentThread()->thread_state()->context();
+    return int(RunOn(c, kHeapMutexTryAcquire, {record}));
+  });
+  holder->Create();
+  holder->Join();
+  EXPECT_EQ(holder->exit_code(), 0u);
+  holder->Release();
+  EXPECT_NE(Load32(base(), record), 0u);
+  EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0u);
+  EXPECT_EQ(Load32(base(), record), self);
+  EXPECT_EQ(Run(kHeapMutexRelease, {record}), 0u);
+  std::thread([&] {
+    PPCContext other = OtherContext();
+    EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0u);
+    EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0u);
+  }).join();
+}
+
+TEST_F(HeapTableTest, StartUpStopsWhenALockCannotBeHad) {
+  LaySmallDescriptors();
+  FakeAt(guest::kCreateMutexObject).Returns(0);
+  EXPECT_THROW(Call(kHeapsInit), std::runtime_error);
+  EXPECT_TRUE(Logged("heap lock 0: the platform could not create its mutex"));
+}
+
+TEST_F(HeapTableTest, PhysicalHeapWithoutArenaStopsStartUp) {
+  LayDescriptors({{2, 0x10000, 32, "HeapTwo"}, {0, 0x10000, 32, "A"}, {4, 0x10000, 32, "B"}, {6, 0x10000, 32, "C"}});
+  FakeAt(guest::kMmAllocatePhysicalMemoryEx).Returns(0);
+  EXPECT_THROW(Call(kHeapsInit), std::runtime_error);
+  EXPECT_TRUE(Logged("heap 'HeapTwo': no arena of 65536 bytes"));
+  EXPECT_EQ(Load32(base(), kPhysicalHeapCount), 0u);
+}
+
+TEST_F(HeapTableTest, DescriptorWithAnInvalidIndexIsSkipped) {
+  LayDescriptors({{0, 0x10000, 32, "A"}, {7, 0x10000, 32, "Bad"}, {4, 0x10000, 32, "B"}, {6, 0x10000, 32, "C"}});
+  Call(kHeapsInit);
+  EXPECT_TRUE(Logged("heap descriptor 1: heap index 7 is not 0, 2, 4 or 6"));
+  EXPECT_EQ(Heap(2), 0u);
+  EXPECT_EQ(Heap(3), 0u);
+  EXPECT_EQ(Alloc6(16, 2), 0u);
+  EXPECT_NE(Alloc6(16, 4), 0u);
+}
+
+TEST_F(HeapTableTest, PrimeObjectCreatesTheHeapsAndServesOneBlockFromHeap6) {
+  LaySmallDescriptors();
+  EXPECT_EQ(Run(kHeapPrimeConstruct, {kHeapPrimeObject}), kHeapPrimeObject);
+  EXPECT_EQ(rex::Load8(base(), kHeapsCreated), 1);
+  EXPECT_EQ(Load32(base(), Heap(6) + general_heap::kSerial), 1u);
+  EXPECT_EQ(ReadGeneralHeap(base(), Heap(6)).ring.size(), 3u);  // served and returned
+  EXPECT_EQ(Load32(base(), Record(3)), 0u);
+}
+
+TEST_F(HeapTableTest, DeferAndFlushReachTheHeapUnderItsLock) {
+  LaySmallDescriptors();
+  const uint32_t block = Alloc6(16, 7);
+  Call(kHeapDeferFrees, {7});
+  EXPECT_EQ(rex::Load8(base(), Heap(6) + general_heap::kDeferredMode), 1);
+  Call(kHeapFree, {6, block});
+  EXPECT_EQ(Run(kGeneralHeapBlockSize, {Heap(6), block}), 16u);
+  Call(kHeapFlushFrees, {7});
+  EXPECT_EQ(Run(kGeneralHeapBlockSize, {Heap(6), block}), 0xFFFFFFFFu);
+
+  auto& empty = FakeAt(kSharedEmptyFunction);  // the physical heap has no deferred frees
+  Call(kHeapDeferFrees, {2});
+  Call(kHeapFlushFrees, {3});
+  ASSERT_EQ(empty.count(), 2u);
+  EXPECT_EQ(empty.calls()[1].r3, Heap(2));
+  EXPECT_EQ(Load32(base(), Record(1)), 0u);
+}
+
+// Several guest threads allocate, write, check and free; blocks never overlap (each thread's pattern
+// survives until it frees the block) and the heaps are whole afterwards.
+class HeapStressTest : public HeapTableTest {
+ protected:
+  void RunThreads(const std::vector<std::vector<uint32_t>>& indexes_per_thread, bool toggle_deferred) {
+    LaySmallDescriptors(4u << 20);
+    Call(kHeapsInit);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < indexes_per_thread.size(); ++t) {
+      PPCContext c = OtherContext();
+      threads.emplace_back([&, c, t]() mutable {
+        const std::vector<uint32_t>& indexes = indexes_per_thread[t];
+        std::mt19937 rng(uint32_t(t) * 7919 + 1);
+        const uint8_t pattern = uint8_t(0x10 + t);
+        struct Live {
+          uint32_t block, size, index;
+        };
+        std::vector<Live> live;
+        bool deferred = false;
+        auto release = [&](size_t j) {
+          const Live l = live[j];
+          if (!Filled(l.block, pattern, l.size)) ++failures;
+          if (rng() % 2) {
+            RunOn(c, kHeapFree, {l.index, l.block});
+          } else {
+            RunOn(c, kMemFree, {l.block});
+          }
+          live[j] = live.back();
+          live.pop_back();
+        };
+        for (int op = 0; op < 3000; ++op) {
+          if (toggle_deferred && t == 0 && op % 50 == 49) {
+            RunOn(c, deferred ? kHeapFlushFrees : kHeapDeferFrees, {7});
+            deferred = !deferred;
+          }
+          if (live.empty() || (live.size() < 48 && rng() % 2)) {
+            const uint32_t index = indexes[rng() % indexes.size()];
+            const uint32_t size = 1 + rng() % 3000;
+            const uint32_t block = RunOn(c, kHeapAlloc, {index, size, 0x1234, (rng() % 4 == 0) ? 256u : 0u});
+            if (block == 0) {
+              ++failures;
+              continue;
+            }
+            rex::FillGuest(base(), block, pattern, size);
+            live.push_back({block, size, index});
+          } else {
+            release(rng() % live.size());
+          }
+        }
+        while (!live.empty()) release(live.size() - 1);
+        if (deferred) RunOn(c, kHeapFlushFrees, {7});
+      });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (uint32_t index : {0u, 4u, 6u}) {
+      EXPECT_TRUE(GeneralHeapConsistent(base(), Heap(index))) << index;
+      EXPECT_EQ(ReadGeneralHeap(base(), Heap(index)).ring.size(), 3u) << index;
+    }
+    EXPECT_TRUE(PhysicalHeapConsistent(base(), Heap(2)));
+    EXPECT_EQ(ReadRanges(base(), Heap(2)).size(), 1u);
+    for (uint32_t n = 0; n < kHeapLockRecordCount; ++n) {
+      EXPECT_EQ(Load32(base(), Record(n)), 0u) << n;
+      EXPECT_EQ(Run(kHeapMutexTryAcquire, {Record(n)}), 0u) << n;  // nobody kept the mutex
+      EXPECT_EQ(Run(kHeapMutexRelease, {Record(n)}), 0u) << n;
+    }
+  }
+};
+
+TEST_F(HeapStressTest, FourThreadsShareOneHeapPair) { RunThreads({{6, 7}, {6, 7}, {7}, {6}}, true); }
+
+TEST_F(HeapStressTest, FourThreadsOnFourHeapPairs) { RunThreads({{0, 1}, {2, 3}, {4, 5}, {6, 7}}, false); }
+
+}  // namespace
+}  // namespace game::testing

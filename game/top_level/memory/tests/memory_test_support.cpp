@@ -1,0 +1,162 @@
+#include "memory_test_support.h"
+
+#include "rex/guest_access.h"
+
+namespace game::testing {
+using rex::Load32;
+using rex::Load8;
+
+void HeapTest::LayDescriptors(const std::vector<HeapDescriptor>& descriptors) {
+  const uint32_t names = Alloc(0x1000);
+  uint32_t i = 0;
+  for (const HeapDescriptor& d : descriptors) {
+    const uint32_t name = names + 64 * i;
+    LayString(name, d.name);
+    LayWords(kHeapDescriptors + 16 * i, {d.index, d.size, d.alignment, name});
+    ++i;
+  }
+}
+
+void HeapTest::LaySmallDescriptors(uint32_t size) {
+  LayDescriptors({{0, size, 32, "HeapZero"}, {2, size, 32, "HeapTwo"}, {4, size, 32, "HeapFour"},
+                  {6, 2 * size, 32, "HeapSix"}});
+}
+
+uint32_t HeapTest::MakeGeneralHeap(uint32_t size, uint32_t alignment, const std::string& name) {
+  const uint32_t desc = Alloc(0x100);
+  LayString(desc + 0x40, name);
+  LayWords(desc, {6, size, alignment, desc + 0x40});
+  Call(kGeneralHeapConstruct, {kGeneralHeapBlocks, desc + 4});
+  return kGeneralHeapBlocks;
+}
+
+uint32_t HeapTest::MakePhysicalHeap(uint32_t size, uint32_t arena) {
+  if (arena == 0) arena = AllocPhysical(size);
+  const uint32_t name = Alloc(0x100);
+  LayString(name, "PhysHeap");
+  Call(kPhysicalHeapConstruct, {kPhysicalHeapBlocks, arena, size, name});
+  return kPhysicalHeapBlocks;
+}
+
+bool HeapTest::Filled(uint32_t address, uint8_t value, uint32_t count) {
+  const uint8_t* p = rex::HostPtr(base(), address);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (p[i] != value) return false;
+  }
+  return true;
+}
+
+GeneralHeapView ReadGeneralHeap(const uint8_t* base, uint32_t heap) {
+  namespace gh = general_heap;
+  GeneralHeapView view;
+  view.arena = Load32(base, heap + gh::kArenaBase);
+  view.size = Load32(base, heap + gh::kArenaSize);
+  const uint32_t sentinel = heap + gh::kSentinel;
+  const size_t limit = view.size / 32 + 4;
+  for (uint32_t h = Load32(base, sentinel); h != sentinel && view.ring.size() < limit; h = Load32(base, h)) {
+    const uint32_t next = Load32(base, h);
+    view.ring.push_back({h, next, next - h, Load32(base, h + gh::kFlags), Load32(base, h + gh::kRequestedSize),
+                         Load32(base, h + gh::kTag), Load32(base, h + gh::kBlockSerial)});
+  }
+  for (uint32_t h = Load32(base, sentinel + gh::kNextFree); h != sentinel && view.free_list.size() < limit;
+       h = Load32(base, h + gh::kNextFree)) {
+    view.free_list.push_back(h);
+  }
+  return view;
+}
+
+::testing::AssertionResult GeneralHeapConsistent(const uint8_t* base, uint32_t heap) {
+  namespace gh = general_heap;
+  const GeneralHeapView v = ReadGeneralHeap(base, heap);
+  const uint32_t sentinel = heap + gh::kSentinel;
+  if (v.ring.size() < 3) return ::testing::AssertionFailure() << "ring holds " << v.ring.size() << " blocks";
+  for (const GeneralBlock* b : {&v.ring.front(), &v.ring.back()}) {
+    if ((b->flags & 0xA0000000u) != 0xA0000000u) {
+      return ::testing::AssertionFailure() << "block " << std::hex << b->header << " should be a boundary block";
+    }
+  }
+  std::vector<uint32_t> free_blocks;
+  uint32_t prev = sentinel;
+  for (size_t i = 0; i < v.ring.size(); ++i) {
+    const GeneralBlock& b = v.ring[i];
+    if (b.header < v.arena || b.header + 32 > v.arena + v.size) {
+      return ::testing::AssertionFailure() << "block " << std::hex << b.header << " outside the arena";
+    }
+    if (Load32(base, b.header + gh::kPrev) != prev) {
+      return ::testing::AssertionFailure() << "block " << std::hex << b.header << " has a wrong previous link";
+    }
+    if (i + 1 < v.ring.size() && b.next <= b.header) {
+      return ::testing::AssertionFailure() << "ring does not ascend at " << std::hex << b.header;
+    }
+    if (!b.allocated()) {
+      free_blocks.push_back(b.header);
+      if (i > 0 && !v.ring[i - 1].allocated()) {
+        return ::testing::AssertionFailure() << "free neighbours at " << std::hex << b.header;
+      }
+    } else if (Load32(base, b.header + gh::kNextFree) || Load32(base, b.header + gh::kPrevFree)) {
+      return ::testing::AssertionFailure() << "allocated block " << std::hex << b.header << " has free links";
+    }
+    prev = b.header;
+  }
+  if (Load32(base, sentinel + gh::kPrev) != v.ring.back().header) {
+    return ::testing::AssertionFailure() << "sentinel does not point back at the last block";
+  }
+  if (v.free_list != free_blocks) return ::testing::AssertionFailure() << "free list differs from the free blocks";
+  uint32_t prev_free = sentinel;
+  for (uint32_t h : v.free_list) {
+    if (Load32(base, h + gh::kPrevFree) != prev_free) {
+      return ::testing::AssertionFailure() << "free block " << std::hex << h << " has a wrong previous link";
+    }
+    prev_free = h;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<RangeRecord> ReadRanges(const uint8_t* base, uint32_t heap) {
+  namespace ph = physical_heap;
+  std::vector<RangeRecord> out;
+  const uint32_t head = heap + ph::kManager + ph::kInUseHead;
+  for (uint32_t r = Load32(base, head); r != head && out.size() <= ph::kPoolRecords; r = Load32(base, r)) {
+    out.push_back({r, Load32(base, r + ph::kStart), Load32(base, r + ph::kSize), Load32(base, r + ph::kAlignment),
+                   Load32(base, r + ph::kTag), Load32(base, r + ph::kRecordSerial),
+                   (Load8(base, r + ph::kFlags) & 0x80) != 0});
+  }
+  return out;
+}
+
+uint32_t CountSpareRecords(const uint8_t* base, uint32_t heap) {
+  namespace ph = physical_heap;
+  const uint32_t head = heap + ph::kManager + ph::kSpareHead;
+  uint32_t n = 0;
+  for (uint32_t r = Load32(base, head); r != head && n <= ph::kPoolRecords; r = Load32(base, r)) ++n;
+  return n;
+}
+
+::testing::AssertionResult PhysicalHeapConsistent(const uint8_t* base, uint32_t heap) {
+  namespace ph = physical_heap;
+  const uint32_t manager = heap + ph::kManager;
+  const std::vector<RangeRecord> ranges = ReadRanges(base, heap);
+  if (ranges.empty()) return ::testing::AssertionFailure() << "no ranges";
+  uint32_t expected = Load32(base, manager + ph::kRangeStart);
+  uint32_t prev = manager + ph::kInUseHead;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const RangeRecord& r = ranges[i];
+    if (r.start != expected) return ::testing::AssertionFailure() << "gap or overlap at " << std::hex << r.start;
+    if ((r.start | r.size) & 31) return ::testing::AssertionFailure() << "range not 32-byte granular at " << std::hex << r.start;
+    if (r.size == 0) return ::testing::AssertionFailure() << "empty range at " << std::hex << r.start;
+    if (Load32(base, r.record + ph::kPrev) != prev) return ::testing::AssertionFailure() << "wrong previous link";
+    if (i > 0 && !r.allocated && !ranges[i - 1].allocated) {
+      return ::testing::AssertionFailure() << "free neighbours at " << std::hex << r.start;
+    }
+    expected = r.start + r.size;
+    prev = r.record;
+  }
+  if (expected != Load32(base, manager + ph::kRangeEnd)) return ::testing::AssertionFailure() << "ranges end early";
+  const uint32_t spare = CountSpareRecords(base, heap);
+  if (spare + ranges.size() != ph::kPoolRecords) {
+    return ::testing::AssertionFailure() << ranges.size() << " records in use and " << spare << " spare";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace game::testing
