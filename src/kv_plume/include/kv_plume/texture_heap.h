@@ -81,6 +81,7 @@ struct ResolveState {
   std::vector<uint32_t> columnMap;
   uint8_t channelMap[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   bool complete = false;
+  uint8_t* destination = nullptr;  // the guest texture being written, during a conversion job
   std::vector<ResolveFlagsRecord> flags;
   uint32_t flagsOverflow = 0, flagsCalls = 0, flagsApplied = 0;
 };
