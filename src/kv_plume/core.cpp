@@ -171,6 +171,8 @@ void Shutdown() {
   // 2, 3. Per-frame lists.
   s.lists = {};
   s.altLists = {};
+  // 3, 5. Upload arena, pipelines and expansion index buffers.
+  ReleaseDrawResources();
   // 4. Shader registry.
   s.shaders.clear();
   s.decodedSpirv.clear();

@@ -186,10 +186,7 @@ void EndFrame(bool present) {
   s.lists.buffers.clear();
   s.lists.retiredTextures.clear();
 
-  if (s.newCombination) {
-    // Pipelines are built in batches here once draw recording files combinations.
-    s.newCombination = false;
-  }
+  if (s.newCombination) BuildPipelinesLocked("new combination");
 
   if (readback) {
     const auto* pixels = static_cast<const uint8_t*>(s.readback->map());

@@ -3,6 +3,7 @@
 #include "kv_plume/kv_plume.h"
 #include "kv_shader_dump/kv_shader_dump.h"
 #include "main/host_links.h"
+#include "stubs/hooks.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const bool g_linked = [] {
   links.plume_shutdown = kv_plume::Shutdown;
   // Every guest shader the creation hooks see is announced to the renderer before it is created.
   kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
+  // The layout reader after the guest's incremental patch-and-load routine.
+  stubs::SetIncrementalPatchHandler(&kv_plume::OnIncrementalPatch);
   return true;
 }();
 

@@ -402,6 +402,15 @@ uint32_t EnsureSampler(const TextureFetch& f) {
   return slot;
 }
 
+bool BindSamplerTexture(uint32_t sampler, uint8_t* base, uint32_t* heapSlot, uint32_t* samplerSlot) {
+  TextureFetch f;
+  const int32_t slot = EnsureTexture(sampler, base, f);
+  if (slot < 0) return false;
+  *heapSlot = uint32_t(slot);
+  *samplerSlot = EnsureSampler(f);
+  return true;
+}
+
 void OnGpuCacheInvalidate(uint32_t address, uint32_t size) {
   if (!SwitchOn()) return;
   std::lock_guard lock(RendererMutex());

@@ -69,7 +69,7 @@ void DecodeFetchAt(TextureFetch& out, uint32_t address, uint8_t* base) {
 
 void DecodeFetchSlot(TextureFetch& out, uint32_t slot, uint8_t* base) {
   out = TextureFetch{};
-  const uint32_t device = state().drawDevice;
+  const uint32_t device = state().draw.device;
   if (slot >= 8 || device == 0) return;
   const uint64_t address = uint64_t(device) + kDeviceFetchConstants + kFetchBytes * slot;
   if (address > 0xFFFFFFFFu) return;

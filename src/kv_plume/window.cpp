@@ -387,7 +387,7 @@ bool BeginFrame() {
   State& s = state();
   if (s.frameOpen) return true;
   if (!EnsureOffscreen()) return false;
-  // The per-frame upload arena is reset here once it exists.
+  ArenaReset();
   RenderCommandList& l = *s.frameList;
   l.begin();
   l.barriers(RenderBarrierStage::GRAPHICS, {{s.colorTarget.get(), RenderTextureLayout::COLOR_WRITE},

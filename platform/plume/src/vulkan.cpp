@@ -308,6 +308,8 @@ class VulkanDevice final : public RenderDevice {
   ~VulkanDevice() override {
     if (device_) {
       vkDeviceWaitIdle(device_);
+      placeholderTexture_.reset();
+      placeholderSampler_.reset();
       vkDestroyDevice(device_, nullptr);
     }
   }
@@ -357,6 +359,12 @@ class VulkanDevice final : public RenderDevice {
   RenderDeviceCapabilities capabilities_;
   VkPhysicalDeviceMemoryProperties memory_{};
   std::atomic<bool> rootDescriptorWarned{false};
+  // What every texture and sampler descriptor of a new set holds until it is written: Direct3D 12 lets a
+  // shader table carry unwritten descriptors, and the software driver faults on binding a set that has
+  // them.
+  std::mutex placeholderMutex;
+  std::unique_ptr<RenderTexture> placeholderTexture_;
+  std::unique_ptr<RenderSampler> placeholderSampler_;
 };
 
 // ---- resources -------------------------------------------------------------------------------------
@@ -1433,6 +1441,22 @@ std::unique_ptr<RenderDescriptorSet> VulkanDevice::createDescriptorSet(const Ren
   a.descriptorSetCount = 1;
   a.pSetLayouts = &set->layout_.layout;
   if (vkAllocateDescriptorSets(device_, &a, &set->set_) != VK_SUCCESS) return nullptr;
+  {
+    std::lock_guard lock(placeholderMutex);
+    if (!placeholderTexture_) {
+      placeholderTexture_ = createTexture(RenderTextureDesc::Texture2D(1, 1, 1, RenderFormat::R8G8B8A8_UNORM));
+    }
+    if (!placeholderSampler_) placeholderSampler_ = createSampler(RenderSamplerDesc{});
+  }
+  for (const auto& r : set->layout_.ranges) {
+    for (uint32_t i = 0; i < r.count; ++i) {
+      if (r.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE && placeholderTexture_) {
+        set->setTexture(r.first + i, placeholderTexture_.get(), RenderTextureLayout::SHADER_READ, nullptr);
+      } else if (r.type == VK_DESCRIPTOR_TYPE_SAMPLER && placeholderSampler_) {
+        set->setSampler(r.first + i, placeholderSampler_.get());
+      }
+    }
+  }
   return set;
 }
 

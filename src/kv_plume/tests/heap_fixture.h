@@ -57,7 +57,7 @@ class HeapTest : public rex::testing::GuestTest {
     std::lock_guard lock(RendererMutex());
     ASSERT_TRUE(EnsureOffscreen());
     device_ = Alloc(0x1000);
-    state().drawDevice = device_;
+    state().draw.device = device_;
     AllocPhysical(0x1000);  // physical address 0 is no texture's base
 
   }

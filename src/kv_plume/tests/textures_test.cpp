@@ -78,7 +78,7 @@ TEST_F(TextureDecodeTest, SlotConstantsComeFromTheCapturedDevice) {
   TextureFetch f;
   DecodeFetchSlot(f, 3, base());
   EXPECT_EQ(f.valid, 0) << "no draw captured yet";
-  state().drawDevice = device;
+  state().draw.device = device;
   for (uint32_t s = 0; s < 8; ++s) {
     DecodeFetchSlot(f, s, base());
     EXPECT_EQ(f.valid, 1);
@@ -87,7 +87,7 @@ TEST_F(TextureDecodeTest, SlotConstantsComeFromTheCapturedDevice) {
   }
   DecodeFetchSlot(f, 8, base());
   EXPECT_EQ(f.valid, 0);
-  state().drawDevice = 0xFFFFFF00u;  // the constants would lie past the end of the address space
+  state().draw.device = 0xFFFFFF00u;  // the constants would lie past the end of the address space
   DecodeFetchSlot(f, 0, base());
   EXPECT_EQ(f.valid, 0);
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kv_plume/draw_internal.h"
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/overlay.h"
 #include "kv_plume/shader_blobs.h"
@@ -49,6 +50,7 @@ struct ShaderEntry {
   uint32_t vfetchLayoutChanges = 0;
   uint32_t snapshotLogCounter = 0;
   bool snapshotWarningGiven = false;
+  VertexLayout layout;
 };
 
 struct Switches {
@@ -71,10 +73,19 @@ struct PendingClear {
   uint32_t stencil = 0;
 };
 
-// Objects a frame made or retired, released once that frame's fence has passed.
+// One mapped upload buffer of the per-frame arena.
+struct ArenaChunk {
+  std::unique_ptr<plume::RenderBuffer> buffer;
+  uint8_t* host = nullptr;
+  uint64_t size = 0;
+};
+
+// Objects a frame made or retired, released once that frame's fence has passed; the arena chunks a
+// frame wrote stay for later frames but are not written while the GPU may still read them.
 struct FrameLists {
   std::vector<std::unique_ptr<plume::RenderBuffer>> buffers;
   std::vector<std::unique_ptr<plume::RenderTexture>> retiredTextures;
+  std::vector<ArenaChunk> arenaChunks;
 };
 
 struct State {
@@ -174,8 +185,8 @@ struct State {
   float pixelConstants[256][4] = {};
   uint32_t droppedConstantRegions = 0;
 
-  // The device of the last captured draw (0 before the first).
-  uint32_t drawDevice = 0;
+  // The draw path (released before the device).
+  DrawPath draw;
   // Texture heap and resolves (after the device and frame resources, so released before them).
   TextureHeapState textures;
   ResolveState resolves;

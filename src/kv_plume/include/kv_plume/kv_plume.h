@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "kv_plume/draw.h"
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/immediate_drawer.h"
 

@@ -1,0 +1,337 @@
+// Draw recording: each captured guest draw becomes commands of the open frame. Vertex data is copied out
+// of guest memory through the guest's vertex fetch constants, put into host byte order and uploaded;
+// quad lists and fans are drawn through two prebuilt expansion index buffers.
+
+#include <chrono>
+#include <cstring>
+
+#include "kv_guest_mem/kv_guest_mem.h"
+#include "kv_plume/internal.h"
+#include "rex/guest_access.h"
+
+namespace kv_plume {
+
+using namespace plume;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Times a step into an accumulator when KV_PLUME_PROF is on.
+class ProfTimer {
+ public:
+  explicit ProfTimer(double& into) : into_(state().sw.prof ? &into : nullptr) {
+    if (into_) start_ = Clock::now();
+  }
+  ~ProfTimer() {
+    if (into_) *into_ += MsSince(start_);
+  }
+
+ private:
+  double* into_;
+  Clock::time_point start_;
+};
+
+struct IndexPlan {
+  uint32_t count = 0;
+  const RenderBuffer* buffer = nullptr;
+};
+
+// Skips the rest of the draw; the message is given once per combination.
+template <typename... Args>
+void SkipDraw(KvPlumeCombination& c, spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  if (!c.skipWarned) {
+    c.skipWarned = true;
+    Warn(fmt, std::forward<Args>(args)...);
+  }
+  ++state().drawsSkipped;
+}
+
+// The guest bytes of one input slot: N vertices of stride T from the draw's start vertex, read through
+// the slot's vertex fetch constant. Null when any part of it is not readable guest memory.
+const uint8_t* SlotSource(uint32_t device, uint32_t fetchConstant, uint32_t start, uint32_t count, uint32_t stride,
+                          uint8_t* base, uint32_t* firstVertex) {
+  if (count == 0 || stride == 0 || fetchConstant >= 96 || device == 0) return nullptr;
+  const uint64_t bytes = uint64_t(count) * stride;
+  const uint64_t span = (uint64_t(start) + count) * stride;
+  if (bytes > kMaxSlotBytes || span > 0xFFFFFFFFull) return nullptr;
+  const uint8_t* fetch = kv_guest_mem::GuestPointer(base, device + kVertexFetchOffset + fetchConstant * 8, 8);
+  if (!fetch) return nullptr;
+  const uint32_t physical = rex::LoadBE32(fetch) & ~3u;
+  if (physical == 0) return nullptr;
+  const uint32_t address = kv_guest_mem::PhysicalToVirtual(physical, uint32_t(span));
+  if (address == 0) return nullptr;
+  *firstVertex = address + stride * start;
+  return kv_guest_mem::GuestPointer(base, *firstVertex, uint32_t(bytes));
+}
+
+// Puts every element of the slot's vertices into host byte order, in place.
+void ConvertSlot(const KvPlumeCombination& c, uint32_t fetchConstant, uint32_t count, uint32_t stride,
+                 std::vector<uint8_t>& data) {
+  for (const VertexLayoutElement& e : c.attributes) {
+    if (e.fetchConstant != fetchConstant) continue;
+    uint8_t map[16];
+    const uint32_t size = UploadByteOrder(e, map);
+    bool identity = true;
+    for (uint32_t i = 0; i < size; ++i) identity = identity && map[i] == i;
+    if (size == 0 || identity) continue;
+    for (uint32_t v = 0; v < count; ++v) {
+      const uint64_t p = e.offset + uint64_t(stride) * v;
+      if (p + size > data.size()) break;
+      uint8_t in[16];
+      std::memcpy(in, &data[p], size);
+      for (uint32_t i = 0; i < size; ++i) data[p + i] = in[map[i]];
+    }
+  }
+}
+
+uint64_t GpuAddress(const UploadAlloc& a) { return a.buffer->getDeviceAddress() + a.offset; }
+
+}  // namespace
+
+void SnapshotDrawVertices(uint8_t* base) {
+  State& s = state();
+  if (!SwitchOn() || !s.ready || !base || !IsRenderThread()) return;
+  DrawPath& d = s.draw;
+  // Each accepted capture is recorded once.
+  if (!d.captureValid) return;
+  d.captureValid = false;
+  if (d.vertexCount == 0) return;
+  std::lock_guard lock(RendererMutex());
+  if (!s.ready) return;
+  auto it = s.shaders.find(d.vsHash);
+  if (it == s.shaders.end() || !it->second.layoutKnown) {
+    ++s.drawsDroppedNoPipeline;
+    return;
+  }
+  ShaderEntry& entry = it->second;
+  FlushConstants(base);
+  if (d.currentCombination == kNoCombination) return;
+  KvPlumeCombination& c = d.combos[d.currentCombination];
+  if (c.pipelineState == 0 && !entry.layout.empty() &&
+      (!c.attributesCopied || !VertexLayoutsEqual(c.attributes, entry.layout))) {
+    c.attributes = entry.layout;
+    c.attributesCopied = true;
+  }
+  const Clock::time_point start = Clock::now();
+  if (c.pipelineState == 1 && c.pipeline) {
+    if (d.indexBuffersState != 1) {
+      ++d.droppedNoIndexBuffers;
+    } else if (!BeginFrame()) {
+    } else if (s.drawsRecorded >= kMaxDrawsPerFrame) {
+      ++s.drawsSkipped;
+    } else {
+      DrawIntoFrame(c, entry, base);
+    }
+  } else {
+    ++s.drawsDroppedNoPipeline;
+  }
+  s.recordMs += MsSince(start);
+}
+
+void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
+  State& s = state();
+  DrawPath& d = s.draw;
+  const uint32_t S = d.startVertex, N = d.vertexCount;
+  const uint32_t type = c.primitiveType;
+  if (type != 4 && type != 5 && type != 6 && type != 13) {
+    SkipDraw(c, "plume: topology {} ({}) not drawable yet -- draws skipped", type, PrimitiveTypeName(type));
+    return;
+  }
+  IndexPlan plan;
+  if (type == 5 || type == 13) {
+    if (N < (type == 5 ? 3u : 4u)) return;
+    // The expansion buffers serve vertices 0..4095; a longer draw would index past their end.
+    if (N > kMaxExpandedVertices) {
+      SkipDraw(c, "plume: {} draw of {} vertices skipped -- the expansion index buffers serve at most {}",
+               PrimitiveTypeName(type), N, kMaxExpandedVertices);
+      return;
+    }
+    plan.count = type == 5 ? 3 * N - 6 : (N / 4) * 6;
+    plan.buffer = type == 5 ? d.fanIndices.get() : d.quadIndices.get();
+    if (plan.count == 0 || !plan.buffer) return;
+  } else if (N < 3) {
+    return;
+  }
+
+  std::vector<RenderVertexBufferView> views;
+  uint32_t firstVertex = 0;
+  for (uint32_t i = 0; i < c.inputSlots.size(); ++i) {
+    const uint32_t T = c.inputSlots[i].stride, F = c.slotFetchConstants[i];
+    std::vector<uint8_t> bytes;
+    {
+      ProfTimer timer(s.profVertexMs);
+      uint32_t slotFirst = 0;
+      const uint8_t* src = SlotSource(d.device, F, S, N, T, base, &slotFirst);
+      if (!src) {
+        SkipDraw(c, "plume: draws skipped -- slot {} (fetch const {}, stride {}) has no readable vertex data", i, F, T);
+        return;
+      }
+      bytes.assign(src, src + size_t(T) * N);
+      ConvertSlot(c, F, N, T, bytes);
+      if (i == 0) {
+        firstVertex = slotFirst;
+        if (MeshDumpDue()) MeshDumpDraw(c, d.currentCombination, entry, S, N, T, bytes, base);
+      }
+    }
+    ProfTimer timer(s.profVertexBufferMs);
+    Step("createBuffer(vertex)");
+    const UploadAlloc alloc = UploadTake(bytes.size(), 16, RenderBufferFlag::VERTEX);
+    if (!alloc.host) return;
+    std::memcpy(alloc.host, bytes.data(), bytes.size());
+    RenderVertexBufferView view;
+    view.buffer = RenderBufferReference(alloc.buffer, alloc.offset);
+    view.size = uint32_t(bytes.size());
+    views.push_back(view);
+  }
+  if (views.empty()) return;
+  ++c.recordedDraws;
+  if (!d.constantsCaptured) {
+    if (!d.noConstantsWarned) {
+      d.noConstantsWarned = true;
+      Warn("plume: no shader constants captured yet -- draws would transform by whatever is in the buffer, so they are "
+           "skipped");
+    }
+    ++s.drawsSkipped;
+    return;
+  }
+
+  uint32_t block[256] = {};
+  {
+    ProfTimer timer(s.profTextureMs);
+    for (uint32_t sampler = 0; sampler < 8; ++sampler) {
+      uint32_t heapSlot = 0, samplerSlot = 0;
+      if (BindSamplerTexture(sampler, base, &heapSlot, &samplerSlot)) {
+        block[sampler] = heapSlot;
+        block[48 + sampler] = samplerSlot;
+      }
+    }
+  }
+  UploadAlloc b2;
+  {
+    ProfTimer timer(s.profConstantMs);
+    if (d.cbVersion != d.flushCounter || !d.cbVertex.host || !d.cbPixel.host) {
+      d.cbVertex = UploadTake(sizeof s.vertexConstants, 256, RenderBufferFlag::CONSTANT);
+      d.cbPixel = UploadTake(sizeof s.pixelConstants, 256, RenderBufferFlag::CONSTANT);
+      if (!d.cbVertex.host || !d.cbPixel.host) {
+        d.cbVertex = {};
+        d.cbPixel = {};
+        Warn("plume: could not upload the shader constant buffers");
+        return;
+      }
+      std::memcpy(d.cbVertex.host, s.vertexConstants, sizeof s.vertexConstants);
+      std::memcpy(d.cbPixel.host, s.pixelConstants, sizeof s.pixelConstants);
+      d.cbVersion = d.flushCounter;
+    }
+    b2 = UploadTake(sizeof block, 256, RenderBufferFlag::CONSTANT);
+    if (!b2.host) {
+      Warn("plume: could not upload the shader constant buffers");
+      return;
+    }
+    std::memcpy(b2.host, block, sizeof block);
+  }
+  ++s.drawsRecorded;
+
+  {
+    ProfTimer timer(s.profCommandMs);
+    RenderCommandList& l = *s.frameList;
+    Step("setPipeline");
+    l.setPipeline(c.pipeline.get());
+    Step("setGraphicsPipelineLayout");
+    l.setGraphicsPipelineLayout(d.pipelineLayout.get());
+    if (s.shaderFormat == 2) {
+      Step("setGraphicsPushConstants (3 CBV addresses)");
+      const uint64_t addresses[3] = {GpuAddress(d.cbVertex), GpuAddress(d.cbPixel), GpuAddress(b2)};
+      l.setGraphicsPushConstants(0, addresses, 0, sizeof addresses);
+    } else {
+      Step("setGraphicsRootDescriptor x3");
+      l.setGraphicsRootDescriptor(RenderBufferReference(d.cbVertex.buffer, d.cbVertex.offset), 0);
+      l.setGraphicsRootDescriptor(RenderBufferReference(d.cbPixel.buffer, d.cbPixel.offset), 1);
+      l.setGraphicsRootDescriptor(RenderBufferReference(b2.buffer, b2.offset), 2);
+    }
+    // The layout declares three texture sets; all three see the heap, so no shader reads an unbound one.
+    Step("setGraphicsDescriptorSet x2");
+    for (uint32_t set = 0; set < 3; ++set) l.setGraphicsDescriptorSet(s.textureSet.get(), set);
+    l.setGraphicsDescriptorSet(s.samplerSet.get(), 3);
+    Step("setViewports/setScissors");
+    RenderViewport viewport;
+    viewport.width = float(kFrameWidth);
+    viewport.height = float(kFrameHeight);
+    l.setViewports(viewport);
+    l.setScissors(RenderRect{0, 0, int32_t(kFrameWidth), int32_t(kFrameHeight)});
+    Step("setVertexBuffers");
+    l.setVertexBuffers(0, views.data(), uint32_t(views.size()), c.inputSlots.data());
+    if (!plan.buffer) {
+      Step("drawInstanced");
+      l.drawInstanced(N, 1, 0, 0);
+    } else {
+      Step("setIndexBuffer");
+      RenderIndexBufferView index;
+      index.buffer = RenderBufferReference(plan.buffer, 0);
+      index.size = plan.count * 2;
+      index.format = RenderFormat::R16_UINT;
+      l.setIndexBuffer(&index);
+      Step("drawIndexedInstanced");
+      l.drawIndexedInstanced(plan.count, 1, 0, 0, 0);
+    }
+  }
+  s.firstDrawTrace = false;
+  if (c.recordedDraws == 1) {
+    Warn("plume: first draw of {} + {} recorded -- {} verts -> {} indices, {} slots (vertex data @{:08X})",
+         entry.record->name, PrimitiveTypeName(type), N, plan.count, views.size(), firstVertex);
+  }
+}
+
+bool BuildIndexBuffers() {
+  State& s = state();
+  if (!SwitchOn() || !s.ready) return false;
+  std::lock_guard lock(RendererMutex());
+  if (!s.ready) return false;
+  DrawPath& d = s.draw;
+  if (d.indexBuffersState != 0) return d.indexBuffersState == 1;
+  std::vector<uint16_t> quads, fans;
+  quads.reserve(kQuadIndexCount);
+  for (uint16_t q = 0; q < kQuadIndexCount / 6; ++q) {
+    const uint16_t v = uint16_t(4 * q);
+    for (uint16_t i : {v, uint16_t(v + 1), uint16_t(v + 2), v, uint16_t(v + 2), uint16_t(v + 3)}) quads.push_back(i);
+  }
+  fans.reserve(kFanIndexCount);
+  for (uint16_t i = 2; i < kMaxExpandedVertices; ++i) {
+    for (uint16_t k : {uint16_t(0), uint16_t(i - 1), i}) fans.push_back(k);
+  }
+  auto make = [&](std::unique_ptr<RenderBuffer>& buffer, const std::vector<uint16_t>& indices) {
+    const uint64_t bytes = indices.size() * 2;
+    buffer = s.device->createBuffer(RenderBufferDesc::UploadBuffer(bytes, RenderBufferFlag::INDEX));
+    void* mapped = buffer ? buffer->map() : nullptr;
+    if (!mapped) return false;
+    std::memcpy(mapped, indices.data(), bytes);
+    buffer->unmap();
+    return true;
+  };
+  if (!make(d.quadIndices, quads) || !make(d.fanIndices, fans)) {
+    d.indexBuffersState = 2;
+    Warn("plume: failed to create the expansion index buffers");
+    return false;
+  }
+  d.indexBuffersState = 1;
+  Warn("plume: index buffers ready -- quad {} indices ({} quads), fan {} indices, max {} vertices/draw", kQuadIndexCount,
+       kQuadIndexCount / 6, kFanIndexCount, kMaxExpandedVertices);
+  return true;
+}
+
+void ReleaseDrawResources() {
+  State& s = state();
+  DrawPath& d = s.draw;
+  for (uint32_t i = 0; i < d.comboCount; ++i) d.combos[i].pipeline.reset();
+  d.pipelineLayout.reset();
+  d.quadIndices.reset();
+  d.fanIndices.reset();
+  d.indexBuffersState = 0;
+  ArenaReset();
+}
+
+}  // namespace kv_plume

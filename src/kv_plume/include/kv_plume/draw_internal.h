@@ -1,0 +1,196 @@
+#pragma once
+// State and internal steps of the draw path: the draw-state shadow and its combinations, pipelines,
+// shader constants, the upload arena, draw recording, clears and the mesh dump. Included by internal.h;
+// the state lives in the renderer's State (so it is released before the device).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kv_plume/draw.h"
+#include "kv_plume/vertex_layout.h"
+#include "plume/plume.h"
+
+namespace kv_plume {
+
+struct ShaderEntry;
+
+inline constexpr uint32_t kMaxCombos = 128;
+inline constexpr uint32_t kNoCombination = 0xFFFFFFFFu;
+inline constexpr uint64_t kUnregisteredShader = ~0ull;
+inline constexpr uint32_t kDefaultBlendControl = 0x00010001u;
+inline constexpr uint32_t kMaxDrawsPerFrame = 8192;
+// Vertices one quad-list or fan draw may use: the expansion index buffers end there.
+inline constexpr uint32_t kMaxExpandedVertices = 4096;
+inline constexpr uint32_t kQuadIndexCount = 6144;
+inline constexpr uint32_t kFanIndexCount = 12282;
+// Guest vertex fetch constants live at device + 1152, 8 bytes each.
+inline constexpr uint32_t kVertexFetchOffset = 1152;
+// Bound on one slot's vertex copy: guest sizes are input.
+inline constexpr uint64_t kMaxSlotBytes = 64ull << 20;
+inline constexpr uint64_t kArenaChunkSize = 0x400000;
+
+struct StreamPair {
+  uint32_t stream = 0, stride = 0;
+};
+
+// One shader and render-state combination: the unit that gets one pipeline.
+struct KvPlumeCombination {
+  // Key.
+  uint64_t vsHash = 0, psHash = 0;
+  uint32_t primitiveType = 0;
+  uint32_t blendControl = kDefaultBlendControl;
+  uint8_t writeMask = 15;
+  uint32_t depthKey = 0;
+  // Statistics.
+  uint64_t draws = 0, vertices = 0;
+  uint32_t fewestVertices = 0xFFFFFFFFu, mostVertices = 0;
+  StreamPair streamPairs[6];
+  uint32_t streamPairCount = 0, streamPairOverflow = 0;
+  uint32_t declaration = 0;
+  uint64_t declarationMismatches = 0;
+  // Pipeline: 0 not built, 1 built, 2 failed or unusable.
+  uint32_t pipelineState = 0;
+  std::unique_ptr<plume::RenderPipeline> pipeline;
+  std::vector<plume::RenderInputSlot> inputSlots;
+  std::vector<uint32_t> slotFetchConstants;
+  VertexLayout attributes;
+  bool attributesCopied = false;
+  uint32_t recordedDraws = 0;
+  bool skipWarned = false, texturesLogged = false;
+};
+
+struct StreamSource {
+  uint32_t buffer = 0, offset = 0, stride = 0;
+};
+
+struct ConstantRegion {
+  bool pixel = false;
+  uint32_t start = 0, count = 0, address = 0;
+};
+
+// Mapped upload memory for one draw's data; a null host pointer is a failed allocation.
+struct UploadAlloc {
+  const plume::RenderBuffer* buffer = nullptr;
+  uint64_t offset = 0;
+  uint8_t* host = nullptr;
+};
+
+struct DrawPath {
+  // Vertex layouts.
+  uint64_t incrementalPatches = 0, vfetchPatches = 0;
+  std::unordered_map<uint32_t, bool> incrementalFirstCallLogged;
+
+  // Render-thread ownership of the shadow.
+  uint32_t owner = 0;
+  bool secondThreadLogged = false;
+
+  // Bound state.
+  uint32_t vertexShader = 0, pixelShader = 0, declaration = 0;
+  uint32_t declarationChanges = 0;
+  struct DeclCensus {
+    uint32_t declaration = 0;
+    uint64_t binds = 0;
+  } declCensus[8];
+  uint32_t declCensusCount = 0, declCensusOverflow = 0;
+  StreamSource streams[16];
+
+  // Draw capture. captureValid is set by an accepted capture and consumed by the snapshot, so a draw
+  // refused under the render-thread rule never re-records the previous capture.
+  uint32_t device = 0, startVertex = 0, vertexCount = 0;
+  uint64_t vsHash = 0;
+  uint32_t currentCombination = kNoCombination;
+  bool captureValid = false;
+
+  // Device register shadow, resolved once per device.
+  uint32_t resolvedDevice = 0;
+  const uint8_t* depthControlPtr = nullptr;
+  const uint8_t* blendControlPtr = nullptr;
+  const uint8_t* colorMaskPtr = nullptr;
+  const uint8_t* colorControlPtr = nullptr;
+  const uint8_t* modeControlPtr = nullptr;
+
+  // Statistics.
+  uint64_t draws = 0, unresolvedDraws = 0;
+  uint32_t comboOverflow = 0, stateCensusOverflow = 0;
+  bool alphaTestWarned = false, faceCullingWarned = false;
+  struct StateCensus {
+    uint32_t depthControl = 0, colorControl = 0, modeControl = 0;
+    uint64_t draws = 0;
+  } stateCensus[64];
+  uint32_t stateCensusCount = 0;
+
+  // Combinations.
+  KvPlumeCombination combos[kMaxCombos];
+  uint32_t comboCount = 0;
+
+  // Pipelines.
+  std::unique_ptr<plume::RenderPipelineLayout> pipelineLayout;
+  bool bisectDone = false;
+
+  // Expansion index buffers: 0 not built, 1 ready, 2 failed.
+  uint32_t indexBuffersState = 0;
+  std::unique_ptr<plume::RenderBuffer> quadIndices, fanIndices;
+  uint64_t droppedNoIndexBuffers = 0;
+  bool noConstantsWarned = false;
+
+  // Shader constants.
+  ConstantRegion pending[64];
+  uint32_t pendingCount = 0;
+  bool constantsCaptured = false;
+  uint32_t flushCounter = 0;
+  bool firstVertexBlockLogged = false, rawDumpLogged = false;
+
+  // Upload arena.
+  uint64_t arenaChunkIndex = 0, arenaCursor = 0, arenaHighWater = 0;
+  UploadAlloc cbVertex, cbPixel;
+  uint32_t cbVersion = 0xFFFFFFFFu;
+
+  // Clears and mesh dump.
+  uint32_t clearCount = 0;
+  float meshConstants[5][4] = {};
+  bool meshConstantsWritten = false;
+};
+
+// True when the calling thread owns the draw-state shadow (nothing is logged).
+bool IsRenderThread();
+
+// The registry entry of a guest shader object, or null.
+ShaderEntry* EntryForObject(uint32_t shaderObject);
+
+// Pipelines (renderer mutex held).
+void BuildPipelinesLocked(const char* reason);
+uint32_t InputLocation(uint8_t usage, uint8_t usageIndex);
+const char* SemanticName(uint8_t usage);
+
+// Guest blend and depth state.
+plume::RenderBlend TranslateBlendFactor(uint32_t factor);
+plume::RenderBlendOperation TranslateBlendOp(uint32_t op);
+plume::RenderBlendDesc& TranslateBlendControl(plume::RenderBlendDesc& desc, uint32_t blendControl, uint32_t mask);
+plume::RenderComparisonFunction TranslateCompareFunc(uint32_t func);
+void ApplyDepthControl(plume::RenderGraphicsPipelineDesc& desc, uint32_t depthControl);
+
+// Shader constants and upload memory.
+void FlushConstants(uint8_t* base);
+UploadAlloc UploadTake(uint64_t size, uint64_t alignment, uint32_t usage);
+UploadAlloc ArenaTake(uint64_t size, uint64_t alignment);
+void ArenaReset();
+
+// Draw recording (renderer mutex held).
+void DrawIntoFrame(KvPlumeCombination& combo, ShaderEntry& entry, uint8_t* base);
+// The texture heap slot and sampler slot bound to guest sampler s for this draw; false leaves the
+// sampler on heap slot 0 (the control checker) and sampler slot 0.
+bool BindSamplerTexture(uint32_t sampler, uint8_t* base, uint32_t* heapSlot, uint32_t* samplerSlot);
+
+// Clears and mesh dump.
+void MeshDumpDraw(const KvPlumeCombination& combo, uint32_t comboIndex, const ShaderEntry& entry, uint32_t start,
+                  uint32_t count, uint32_t stride, const std::vector<uint8_t>& bytes, uint8_t* base);
+// "tex0=..." of the mesh dump for guest sampler 0.
+std::string MeshTextureText(uint8_t* base);
+
+// Releases the draw path's GPU objects and resets the arena (at teardown).
+void ReleaseDrawResources();
+
+}  // namespace kv_plume

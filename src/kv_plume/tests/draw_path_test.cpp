@@ -1,0 +1,257 @@
+// Guest draws fed through the renderer's entry points, drawn on lavapipe and checked in the presented
+// frame: primitive types, big-endian vertex data through the fetch constants, constants, clears, bad
+// draws, and the mesh dump.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "draw_fixture.h"
+
+namespace kv_plume::testing {
+namespace {
+
+constexpr Pixel kRed{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kBlue{255, 0, 0, 255}, kWhite{255, 255, 255, 255};
+
+// Concatenates the vertices of several draws into one buffer; returns the start vertex of each.
+std::vector<uint32_t> Append(std::vector<Vertex>& all, std::initializer_list<std::vector<Vertex>> draws) {
+  std::vector<uint32_t> starts;
+  for (const auto& d : draws) {
+    starts.push_back(uint32_t(all.size()));
+    all.insert(all.end(), d.begin(), d.end());
+  }
+  return starts;
+}
+
+TEST_F(DrawTest, ListsStripsFansAndQuadsReachThePresentedFrame) {
+  AppWindow();
+  PrepareShaders();
+  SetIdentity();
+  std::vector<Vertex> all;
+  // Four vertical bands, one per primitive type, from one vertex buffer at different start vertices.
+  const auto starts = Append(all, {Band(4, -1.0f, -0.5f, 255, 0, 0), Band(6, -0.5f, 0.0f, 0, 255, 0),
+                                   Band(5, 0.0f, 0.5f, 0, 0, 255), Band(13, 0.5f, 1.0f, 255, 255, 255)});
+  LayVertices(all);
+  const uint32_t types[4] = {4, 6, 5, 13}, counts[4] = {6, 4, 4, 4};
+  auto drawAll = [&] {
+    for (int i = 0; i < 4; ++i) Draw(types[i], starts[i], counts[i]);
+  };
+
+  // The first frame files four combinations but has no pipelines yet: nothing is recorded.
+  drawAll();
+  EXPECT_EQ(state().draw.comboCount, 4u);
+  EXPECT_EQ(state().drawsDroppedNoPipeline, 4u);
+  Swap();
+  EXPECT_TRUE(Logged("plume: pipeline layout built -- 4 descriptor sets (t/space0-2, s/space3) + b0/b1/b2 space4 as a "
+                     "24-byte push-constant block of buffer addresses, matching the offline shader translator's binding "
+                     "model"));
+  EXPECT_TRUE(Logged("plume: pipeline 0 BUILT  vs_e73ecaec5e171ff2 + ps_4efe789579c5eb31  TRIANGLELIST -> TRIANGLE_LIST  "
+                     "slots=1 : POSITION0@0/s0(fc95) COLOR0@12/s0(fc95) "));
+  EXPECT_TRUE(Logged("plume: pipelines (new combination) -- built 4 / waiting on layout 0 / failed 0 (of 4 observed "
+                     "combinations)"));
+  EXPECT_TRUE(Logged("plume: index buffers ready -- quad 6144 indices (1024 quads), fan 12282 indices, max 4096 "
+                     "vertices/draw"));
+
+  drawAll();
+  OnSwap();
+  EXPECT_TRUE(Logged("plume: first draw of vs_e73ecaec5e171ff2 + TRIANGLEFAN recorded -- 4 verts -> 6 indices, 1 slots "
+                     "(vertex data @" + fmt::format("{:08X}", state().draw.streams[0].buffer + starts[2] * kStride) + ")"));
+  EXPECT_EQ(CountLogged("plume: FRAME 1 -- 4 draws recorded (0 skipped, 4 dropped"), 1u);
+  const Image frame = Presented();
+  ASSERT_EQ(frame.width, 1280u);
+  const Pixel expected[4] = {kRed, kGreen, kBlue, kWhite};
+  for (int band = 0; band < 4; ++band) {
+    for (uint32_t y : {5u, 360u, 714u}) {
+      const uint32_t x = 160 + 320 * uint32_t(band);
+      EXPECT_EQ(frame.at(x, y), expected[band]) << "band " << band << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST_F(DrawTest, ConstantsTransformTheVertices) {
+  AppWindow();
+  PrepareShaders();
+  // x is halved by c0: a full-width list covers only the middle half of the frame.
+  SetTransform({{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
+  LayVertices(Band(4, -1.0f, 1.0f, 0, 255, 0));
+  Draw(4, 0, 6);
+  Swap();
+  Draw(4, 0, 6);
+  OnSwap();
+  const Image frame = Presented();
+  ASSERT_EQ(frame.width, 1280u);
+  EXPECT_EQ(frame.at(200, 360), kClearColor);
+  EXPECT_EQ(frame.at(340, 360), kGreen);
+  EXPECT_EQ(frame.at(940, 360), kGreen);
+  EXPECT_EQ(frame.at(1080, 360), kClearColor);
+  EXPECT_TRUE(Logged("plume:   vertex constants -- 4 of 256 registers non-zero; c0=(0.500,0.000,0.000,0.000) "
+                     "c1=(0.000,1.000,0.000,0.000) c2=(0.000,0.000,1.000,0.000) c3=(0.000,0.000,0.000,1.000) "));
+}
+
+TEST_F(DrawTest, DrawsWaitForConstantsAndTooFewVerticesRecordNothing) {
+  AppWindow();
+  PrepareShaders();
+  std::vector<Vertex> all;
+  const auto starts = Append(all, {Band(13, -1.0f, 1.0f, 255, 0, 0), Band(4, -1.0f, 1.0f, 0, 255, 0)});
+  LayVertices(all);
+  Draw(13, starts[0], 4);
+  Draw(4, starts[1], 6);
+  Swap();
+  // Without constants a draw would transform by garbage: skipped, said once.
+  Draw(4, starts[1], 6);
+  Draw(4, starts[1], 6);
+  EXPECT_EQ(CountLogged("plume: no shader constants captured yet"), 1u);
+  EXPECT_EQ(state().drawsSkipped, 2u);
+  SetIdentity();
+  Draw(13, starts[0], 3);  // a quad needs four vertices
+  Draw(4, starts[1], 2);   // a triangle three
+  EXPECT_EQ(state().drawsRecorded, 0u);
+  EXPECT_EQ(state().drawsSkipped, 2u) << "too few vertices count nothing";
+  Draw(13, starts[0], 6);  // one quad of six vertices
+  EXPECT_EQ(state().drawsRecorded, 1u);
+  OnSwap();
+  EXPECT_EQ(Presented().at(640, 360), kRed);
+}
+
+TEST_F(DrawTest, BadDrawsAreSkippedAndSaidOnce) {
+  AppWindow();
+  PrepareShaders();
+  SetIdentity();
+  LayVertices(Band(4, -1.0f, 0.0f, 255, 0, 0));
+  Draw(4, 0, 6);
+  Draw(13, 0, 4);
+  Draw(5, 0, 4);
+  Draw(1, 0, 4);
+  Swap();
+
+  // A quad list or fan longer than the expansion buffers reach.
+  Draw(13, 0, 8192);
+  Draw(13, 0, 8192);
+  Draw(5, 0, 5000);
+  EXPECT_EQ(CountLogged("plume: QUADLIST draw of 8192 vertices skipped -- the expansion index buffers serve at most "
+                        "4096"),
+            1u);
+  EXPECT_TRUE(Logged("plume: TRIANGLEFAN draw of 5000 vertices skipped -- the expansion index buffers serve at most 4096"));
+  // Points are not drawable: said once per combination, every draw counted.
+  Draw(1, 0, 4);
+  Draw(1, 0, 4);
+  EXPECT_EQ(CountLogged("plume: topology 1 (POINTLIST) not drawable yet -- draws skipped"), 1u);
+  // Vertex ranges beyond the buffer the guest mapped, a fetch constant that leads nowhere, a start vertex
+  // that runs the 32-bit range over.
+  Draw(4, 0, 0x100000);
+  Draw(4, 0xFFFFFFF0u, 6);
+  SetFetchConstant(95, 0);
+  Draw(4, 0, 6);
+  EXPECT_EQ(CountLogged("plume: draws skipped -- slot 0 (fetch const 95, stride 16) has no readable vertex data"), 1u);
+  EXPECT_EQ(state().drawsSkipped, 8u);
+  EXPECT_EQ(state().drawsRecorded, 0u);
+  // The good draw still comes through.
+  LayVertices(Band(4, -1.0f, 0.0f, 255, 0, 0));
+  Draw(4, 0, 6);
+  OnSwap();
+  EXPECT_EQ(Presented().at(320, 360), kRed);
+  EXPECT_EQ(Presented().at(960, 360), kClearColor);
+}
+
+TEST_F(DrawTest, ClearsReachTheFrameTarget) {
+  AppWindow();
+  PrepareShaders();
+  SetIdentity();
+  std::vector<Vertex> all;
+  const auto starts = Append(all, {Band(4, -1.0f, 0.0f, 255, 0, 0), Band(4, 0.0f, 1.0f, 0, 255, 0)});
+  LayVertices(all);
+  Draw(4, starts[0], 6);
+  Swap();
+  const uint32_t colour = Alloc(16);
+  LayWords(colour, {std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(1.0f),
+                    std::bit_cast<uint32_t>(1.0f)});
+  // Inside an open frame the clear is recorded where it falls: it covers the first band, not the second.
+  Draw(4, starts[0], 6);
+  OnClear(0x1, 0x12345678, colour, 1.0f, 0, base());
+  Draw(4, starts[1], 6);
+  OnSwap();
+  EXPECT_TRUE(Logged("plume: CLEAR #1 flags 0x1 target colour (0.000,0.000,1.000,1.000) z=1.000 stencil=0 "
+                     "rect=12345678 (frame 0 open)"));
+  Image frame = Presented();
+  EXPECT_EQ(frame.at(320, 360), kBlue);
+  EXPECT_EQ(frame.at(960, 360), kGreen);
+
+  // Between frames the clear waits for the next frame begin; depth and stencil keep the colour as it was.
+  LayWords(colour, {std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(1.0f),
+                    std::bit_cast<uint32_t>(1.0f)});
+  OnClear(0x30, 0, colour, 0.25f, 7, base());
+  OnClear(0x1, 0, colour, 1.0f, 0, base());
+  EXPECT_TRUE(Logged("plume: CLEAR #2 flags 0x30 z stencil colour (0.000,0.000,1.000,1.000) z=0.250 stencil=7 "
+                     "rect=00000000 (frame 1 closed)"));
+  EXPECT_EQ(state().pendingClear.flags, 0x31u);
+  Draw(4, starts[1], 6);
+  OnSwap();
+  frame = Presented();
+  EXPECT_EQ(frame.at(320, 360), kWhite);
+  EXPECT_EQ(frame.at(960, 360), kGreen);
+  EXPECT_EQ(state().pendingClear.flags, 0u);
+}
+
+TEST_F(DrawTest, MeshDumpDescribesEveryDrawOfTheChosenFrames) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kv_plume_mesh_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  setenv("KV_PLUME_WINDOW", "0", 1);
+  setenv("KV_PLUME_MESHDUMP", dir.c_str(), 1);
+  setenv("KV_PLUME_MESHEVERY", "2", 1);
+  setenv("KV_PLUME_MESHVERTS", "2", 1);
+  setenv("KV_PLUME_MESHMAXN", "5", 1);
+  PrepareShaders();
+  SetIdentity();
+  std::vector<Vertex> all;
+  const auto starts = Append(all, {Band(4, -1.0f, -0.5f, 255, 0, 0), Band(13, 0.25f, 0.75f, 0, 255, 0)});
+  LayVertices(all);
+  Draw(4, starts[0], 6);
+  Draw(13, starts[1], 4);
+  Swap();
+  for (int frame = 1; frame <= 3; ++frame) {
+    Draw(4, starts[0], 6);
+    Draw(13, starts[1], 4);
+    OnSwap();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "mesh_000001.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "mesh_000003.txt"));
+  EXPECT_TRUE(Logged("plume: wrote frame 2 to " + (dir / "mesh_000002.bmp").string()));
+  std::ifstream in(dir / "mesh_000002.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  // The six-vertex list is above the detail cap of 5: its draw line alone.
+  EXPECT_EQ(text.str(),
+            "frame 2\n"
+            "C c0=(1.000000,0.000000,0.000000,0.000000) c72=(0.000000,0.000000,0.000000,0.000000) "
+            "c73=(0.000000,0.000000,0.000000,0.000000) c74=(0.000000,0.000000,0.000000,0.000000) "
+            "c75=(0.000000,0.000000,0.000000,0.000000)\n"
+            "D 0 combo=0 topo=TRIANGLELIST vs=vs_e73ecaec5e171ff2 n=6 start=0 stride=16 "
+            "bb=(-1.00,-1.00,0.50)-(-0.50,1.00,0.50) depth=(1000000015047466219876688855040.0000,"
+            "-1000000015047466219876688855040.0000) tex0=none\n"
+            "D 1 combo=1 topo=QUADLIST vs=vs_e73ecaec5e171ff2 n=4 start=6 stride=16 "
+            "bb=(0.25,-1.00,0.50)-(0.75,1.00,0.50) depth=(1000000015047466219876688855040.0000,"
+            "-1000000015047466219876688855040.0000) tex0=none\n"
+            "  v0 0.250 -1.000 0.500 d=0.0000 uv0=0.0000,0.0000 uv1=0.0000,0.0000\n"
+            "  v1 0.750 -1.000 0.500 d=0.0000 uv0=0.0000,0.0000 uv1=0.0000,0.0000\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(DrawTest, NoDrawAfterTheRendererIsReleased) {
+  AppWindow();
+  PrepareShaders();
+  SetIdentity();
+  LayVertices(Band(4, -1.0f, 1.0f, 255, 0, 0));
+  Draw(4, 0, 6);
+  Swap();
+  Shutdown();
+  Draw(4, 0, 6);
+  OnClear(0x1, 0, 0, 1.0f, 0, base());
+  EXPECT_FALSE(BuildIndexBuffers());
+  BuildPipelines("periodic");
+  OnSwap();
+  EXPECT_EQ(state().drawsRecorded, 0u);
+  EXPECT_FALSE(state().frameOpen);
+}
+
+}  // namespace
+}  // namespace kv_plume::testing
