@@ -66,7 +66,7 @@ class HeapTest : public rex::testing::GuestTest {
   uint32_t Physical(uint32_t size) { return AllocPhysical(size, 0xA0000000u) & 0x1FFFFFFFu; }
   uint8_t* PhysicalHost(uint32_t p) { return At(p | 0xA0000000u); }
 
-  void Bind(uint32_t sampler, const FetchSpec& spec) { LayFetch(At(device_ + 1152 + 24 * sampler), spec); }
+  void Bind(uint32_t sampler, const FetchFields& fields) { LayFetch(At(device_ + 1152 + 24 * sampler), fields); }
   int32_t Ensure(uint32_t sampler, TextureFetch* out = nullptr) {
     std::lock_guard lock(RendererMutex());
     TextureFetch f;
@@ -74,10 +74,10 @@ class HeapTest : public rex::testing::GuestTest {
     if (out) *out = f;
     return slot;
   }
-  uint32_t Sampler(const FetchSpec& spec) {
+  uint32_t Sampler(const FetchFields& fields) {
     std::lock_guard lock(RendererMutex());
     uint32_t w[6];
-    EncodeFetch(spec, w);
+    EncodeFetch(fields, w);
     return EnsureSampler(DecodeFetchWords(w[0], w[1], w[2], w[3]));
   }
   // A w x h 8:8:8:8 texture in linear guest memory, texel (x, y) = colour(x, y) in guest byte order.

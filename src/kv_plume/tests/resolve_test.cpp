@@ -18,9 +18,9 @@ struct Destination {
 
 class ResolveFixture : public HeapTest {
  protected:
-  Destination Dest(const FetchSpec& spec, uint32_t size, uint32_t offset = 28) {
+  Destination Dest(const FetchFields& fields, uint32_t size, uint32_t offset = 28) {
     Destination d{Alloc(64), Physical(size)};
-    FetchSpec f = spec;
+    FetchFields f = fields;
     f.base = d.physical;
     LayFetch(At(d.object + offset), f);
     return d;

@@ -17,7 +17,7 @@
 namespace kv_plume::testing {
 
 // The fields of a texture fetch constant a test asks for, encoded into its first four words.
-struct FetchSpec {
+struct FetchFields {
   uint32_t base = 0, width = 1, height = 1, format = 6, pitch = 0;
   bool tiled = false;
   uint32_t endianness = 0, swizzle = 0x688, mag = 1, min = 1, clampX = 0, clampY = 0;
@@ -26,7 +26,7 @@ struct FetchSpec {
   uint32_t numberFormat = 0;
 };
 
-inline void EncodeFetch(const FetchSpec& f, uint32_t out[6]) {
+inline void EncodeFetch(const FetchFields& f, uint32_t out[6]) {
   out[0] = f.type | f.signs << 2 | f.clampX << 10 | f.clampY << 13 | f.pitch << 22 | uint32_t(f.tiled) << 31;
   out[1] = f.base | f.endianness << 6 | f.format;
   out[2] = (f.width - 1) | (f.height - 1) << 13;
@@ -34,7 +34,7 @@ inline void EncodeFetch(const FetchSpec& f, uint32_t out[6]) {
   out[4] = out[5] = 0;
 }
 
-inline void LayFetch(uint8_t* host, const FetchSpec& f) {
+inline void LayFetch(uint8_t* host, const FetchFields& f) {
   uint32_t w[6];
   EncodeFetch(f, w);
   for (int i = 0; i < 6; ++i) rex::StoreBE32(host + 4 * i, w[i]);

@@ -17,9 +17,9 @@ class TextureDecodeTest : public rex::testing::GuestTest {
   uint8_t* At(uint32_t address) { return rex::HostPtr(base(), address); }
   // Guest physical memory seen through one alias window; returns the physical address.
   uint32_t Physical(uint32_t size, uint32_t window = 0xA0000000u) { return AllocPhysical(size, window) & 0x1FFFFFFFu; }
-  TextureFetch Fetch(const FetchSpec& spec) {
+  TextureFetch Fetch(const FetchFields& fields) {
     const uint32_t at = Alloc(24);
-    LayFetch(At(at), spec);
+    LayFetch(At(at), fields);
     TextureFetch f;
     DecodeFetchAt(f, at, base());
     return f;
@@ -27,10 +27,10 @@ class TextureDecodeTest : public rex::testing::GuestTest {
 };
 
 TEST_F(TextureDecodeTest, FetchConstantFieldsAndValidity) {
-  FetchSpec spec{.base = 0x0ABCD000, .width = 640, .height = 360, .format = 20, .pitch = 20, .tiled = true,
+  FetchFields fields{.base = 0x0ABCD000, .width = 640, .height = 360, .format = 20, .pitch = 20, .tiled = true,
                  .endianness = 2, .swizzle = 0xFAC, .mag = 0, .min = 3, .clampX = 5, .clampY = 6,
                  .signs = 0xE4, .numberFormat = 1};
-  const TextureFetch f = Fetch(spec);
+  const TextureFetch f = Fetch(fields);
   EXPECT_EQ(f.valid, 1);
   EXPECT_EQ(f.base, 0x0ABCD000u);
   EXPECT_EQ(f.width, 640u);
@@ -54,11 +54,11 @@ TEST_F(TextureDecodeTest, FetchConstantFieldsAndValidity) {
   EXPECT_EQ(ones.height, 1u);
   EXPECT_EQ(ones.swizzle, 0u);
 
-  spec.type = 1;
-  EXPECT_EQ(Fetch(spec).valid, 0) << "type bits must be 2";
-  spec.type = 2;
-  spec.base = 0;
-  EXPECT_EQ(Fetch(spec).valid, 0) << "base 0";
+  fields.type = 1;
+  EXPECT_EQ(Fetch(fields).valid, 0) << "type bits must be 2";
+  fields.type = 2;
+  fields.base = 0;
+  EXPECT_EQ(Fetch(fields).valid, 0) << "base 0";
 
   // Unreadable memory leaves the values before decoding.
   TextureFetch none;
@@ -219,11 +219,11 @@ TEST_F(TextureDecodeTest, Format88ExtentRuleDecidesWhichTexelsAreRead) {
       guest[o + 1] = uint8_t(y + 100);
     }
   }
-  FetchSpec spec{.base = p, .width = 32, .height = 32, .format = 10, .pitch = 1, .tiled = true, .endianness = 1};
+  FetchFields fields{.base = p, .width = 32, .height = 32, .format = 10, .pitch = 1, .tiled = true, .endianness = 1};
   for (const bool tilerBound : {true, false}) {
     state().sw.texExtent = tilerBound;
     DecodedTexture d;
-    ASSERT_TRUE(DecodeTexture(Fetch(spec), base(), d));
+    ASSERT_TRUE(DecodeTexture(Fetch(fields), base(), d));
     EXPECT_EQ(d.extent, tilerBound ? 3072u : 2048u);
     uint32_t zero = 0;
     for (uint32_t y = 0; y < 32; ++y) {
