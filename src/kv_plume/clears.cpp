@@ -52,7 +52,14 @@ void OnClear(uint32_t flags, uint32_t rect, uint32_t colour, float depth, uint32
   }
 }
 
-std::string MeshTextureText(uint8_t*) { return "tex0=none"; }
+std::string MeshTextureText(uint8_t* base) {
+  TextureFetch f;
+  DecodeFetchSlot(f, 0, base);
+  if (!f.valid) return "tex0=none";
+  char text[160];
+  std::snprintf(text, sizeof text, "tex0=%08X_%ux%u_f%u_s%03X", f.base, f.width, f.height, f.format, f.swizzle);
+  return text;
+}
 
 void MeshDumpDraw(const KvPlumeCombination& c, uint32_t comboIndex, const ShaderEntry& entry, uint32_t start,
                   uint32_t count, uint32_t stride, const std::vector<uint8_t>& bytes, uint8_t* base) {

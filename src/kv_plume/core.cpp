@@ -177,6 +177,7 @@ void Shutdown() {
   s.shaders.clear();
   s.decodedSpirv.clear();
   // 6. Texture heap.
+  ReleaseTextureHeap();
   s.heapTextures.clear();
   s.resolveMirror.reset();
   s.textureSet.reset();

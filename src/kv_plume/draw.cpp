@@ -93,8 +93,6 @@ uint64_t GpuAddress(const UploadAlloc& a) { return a.buffer->getDeviceAddress() 
 
 }  // namespace
 
-bool BindSamplerTexture(uint32_t, uint8_t*, uint32_t*, uint32_t*) { return false; }
-
 void SnapshotDrawVertices(uint8_t* base) {
   State& s = state();
   if (!SwitchOn() || !s.ready || !base || !IsRenderThread()) return;

@@ -14,11 +14,6 @@ using namespace plume;
 
 namespace {
 
-uint64_t NowNs() {
-  return uint64_t(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-}
-
 double MsSince(uint64_t startNs) { return double(NowNs() - startNs) / 1e6; }
 
 void PutLE(uint8_t* p, uint32_t v, int bytes) {

@@ -181,8 +181,7 @@ void ArenaReset();
 // Draw recording (renderer mutex held).
 void DrawIntoFrame(KvPlumeCombination& combo, ShaderEntry& entry, uint8_t* base);
 // The texture heap slot and sampler slot bound to guest sampler s for this draw; false leaves the
-// sampler on heap slot 0 (the control checker) and sampler slot 0. Until guest textures are uploaded
-// every sampler reads the checker.
+// sampler on heap slot 0 (the control checker) and sampler slot 0.
 bool BindSamplerTexture(uint32_t sampler, uint8_t* base, uint32_t* heapSlot, uint32_t* samplerSlot);
 
 // Clears and mesh dump.

@@ -16,6 +16,7 @@
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/overlay.h"
 #include "kv_plume/shader_blobs.h"
+#include "kv_plume/texture_heap.h"
 #include "plume/plume.h"
 #include "rex/logging.h"
 #include "rex/ui/imgui_drawer.h"
@@ -186,6 +187,9 @@ struct State {
 
   // The draw path (released before the device).
   DrawPath draw;
+  // Texture heap and resolves (after the device and frame resources, so released before them).
+  TextureHeapState textures;
+  ResolveState resolves;
 };
 
 State& state();
