@@ -1,6 +1,8 @@
 // Hands the application shell and the shader dump the renderer's entry points.
 
+#include "d3d9_feeds/feeds.h"
 #include "kv_plume/kv_plume.h"
+#include "kv_plume/texture_heap.h"
 #include "kv_shader_dump/kv_shader_dump.h"
 #include "main/host_links.h"
 #include "stubs/hooks.h"
@@ -19,6 +21,12 @@ const bool g_linked = [] {
   kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
   // The layout reader after the guest's incremental patch-and-load routine.
   stubs::SetIncrementalPatchHandler(&kv_plume::OnIncrementalPatch);
+  // The guest's cache invalidations and resolves.
+  d3d9_feeds::ResolveLinks resolve;
+  resolve.onGpuCacheInvalidate = &kv_plume::OnGpuCacheInvalidate;
+  resolve.onResolveFlags = &kv_plume::OnResolveFlags;
+  resolve.onResolve = &kv_plume::OnResolve;
+  d3d9_feeds::SetResolveLinks(resolve);
   return true;
 }();
 
