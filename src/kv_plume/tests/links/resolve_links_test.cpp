@@ -48,5 +48,13 @@ TEST_F(ResolveLinksTest, InvalidationsAndResolvesThroughTheHooksReachTheRenderer
   EXPECT_TRUE(Logged("plume: RESOLVE entry #1 early-out (enabled=true init=false dest=40123400)"));
 }
 
+TEST_F(ResolveLinksTest, TheSwapHookReportsTheRendererEvery1800Swaps) {
+  for (uint32_t s = 1; s < 1800; ++s) Call(kSwap, {device});
+  EXPECT_EQ(CountLogged("===== plume renderer ("), 0u);
+  Call(kSwap, {device});
+  EXPECT_TRUE(Logged("===== plume renderer (periodic) ====="));
+  EXPECT_TRUE(Logged("===== end plume renderer ====="));
+}
+
 }  // namespace
 }  // namespace kv_plume::testing
