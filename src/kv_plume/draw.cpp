@@ -110,27 +110,30 @@ void SnapshotDrawVertices(uint8_t* base) {
   }
   ShaderEntry& entry = it->second;
   FlushConstants(base);
-  if (d.currentCombination == kNoCombination) return;
-  KvPlumeCombination& c = d.combos[d.currentCombination];
-  if (c.pipelineState == 0 && !entry.layout.empty() &&
-      (!c.attributesCopied || !VertexLayoutsEqual(c.attributes, entry.layout))) {
-    c.attributes = entry.layout;
-    c.attributesCopied = true;
-  }
-  const Clock::time_point start = Clock::now();
-  if (c.pipelineState == 1 && c.pipeline) {
-    if (d.indexBuffersState != 1) {
-      ++d.droppedNoIndexBuffers;
-    } else if (!BeginFrame()) {
-    } else if (s.drawsRecorded >= kMaxDrawsPerFrame) {
-      ++s.drawsSkipped;
-    } else {
-      DrawIntoFrame(c, entry, base);
+  if (d.currentCombination != kNoCombination) {
+    KvPlumeCombination& c = d.combos[d.currentCombination];
+    if (c.pipelineState == 0 && !entry.layout.empty() &&
+        (!c.attributesCopied || !VertexLayoutsEqual(c.attributes, entry.layout))) {
+      c.attributes = entry.layout;
+      c.attributesCopied = true;
     }
-  } else {
-    ++s.drawsDroppedNoPipeline;
+    const Clock::time_point start = Clock::now();
+    if (c.pipelineState == 1 && c.pipeline) {
+      if (d.indexBuffersState != 1) {
+        ++d.droppedNoIndexBuffers;
+      } else if (!BeginFrame()) {
+      } else if (s.drawsRecorded >= kMaxDrawsPerFrame) {
+        ++s.drawsSkipped;
+      } else {
+        DrawIntoFrame(c, entry, base);
+      }
+    } else {
+      ++s.drawsDroppedNoPipeline;
+    }
+    s.recordMs += MsSince(start);
   }
-  s.recordMs += MsSince(start);
+  // Whether the draw was recorded or not.
+  VertexSnapshot(entry, d.startVertex, d.vertexCount, d.device, base);
 }
 
 void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
@@ -176,6 +179,8 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
       if (i == 0) {
         firstVertex = slotFirst;
         if (MeshDumpDue()) MeshDumpDraw(c, d.currentCombination, entry, S, N, T, bytes, base);
+        // Counted up only after the slot loop: a draw dropped later in it keeps the turn.
+        if (c.recordedDraws <= 2) SlotZeroLogs(c, T, bytes, N, entry);
       }
     }
     ProfTimer timer(s.profVertexBufferMs);
@@ -200,15 +205,24 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     return;
   }
 
+  if (s.firstDrawTrace) FirstDrawLogs(base);
+
   uint32_t block[256] = {};
   {
     ProfTimer timer(s.profTextureMs);
+    uint8_t unresolved = 0;
     for (uint32_t sampler = 0; sampler < 8; ++sampler) {
       uint32_t heapSlot = 0, samplerSlot = 0;
       if (BindSamplerTexture(sampler, base, &heapSlot, &samplerSlot)) {
         block[sampler] = heapSlot;
         block[48 + sampler] = samplerSlot;
+      } else {
+        unresolved |= uint8_t(1u << sampler);
       }
+    }
+    if (!c.texturesLogged) {
+      c.texturesLogged = true;
+      TextureMessage(d.currentCombination, entry, block, unresolved);
     }
   }
   UploadAlloc b2;

@@ -1,6 +1,8 @@
 // Hands the application shell and the shader dump the renderer's entry points.
 
+#include "d3d9_feeds/feeds.h"
 #include "kv_plume/kv_plume.h"
+#include "kv_plume/texture_heap.h"
 #include "kv_shader_dump/kv_shader_dump.h"
 #include "main/host_links.h"
 #include "stubs/hooks.h"
@@ -14,11 +16,19 @@ const bool g_linked = [] {
   links.plume_create_immediate_drawer = kv_plume::CreateImmediateDrawer;
   links.plume_set_imgui_drawer = kv_plume::SetImGuiDrawer;
   links.plume_set_frame_ui_callback = kv_plume::SetFrameUiCallback;
+  links.plume_dump = kv_plume::Dump;
   links.plume_shutdown = kv_plume::Shutdown;
   // Every guest shader the creation hooks see is announced to the renderer before it is created.
   kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
   // The layout reader after the guest's incremental patch-and-load routine.
   stubs::SetIncrementalPatchHandler(&kv_plume::OnIncrementalPatch);
+  // The guest's cache invalidations and resolves, and the periodic report of the Swap hook.
+  d3d9_feeds::ResolveLinks resolve;
+  resolve.onGpuCacheInvalidate = &kv_plume::OnGpuCacheInvalidate;
+  resolve.onResolveFlags = &kv_plume::OnResolveFlags;
+  resolve.onResolve = &kv_plume::OnResolve;
+  resolve.dump = &kv_plume::Dump;
+  d3d9_feeds::SetResolveLinks(resolve);
   return true;
 }();
 

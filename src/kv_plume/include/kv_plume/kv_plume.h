@@ -21,6 +21,8 @@ bool Enabled();
 bool Init();
 // Releases every GPU object; the renderer stays down for the rest of the process.
 void Shutdown();
+// Writes the renderer's statistics report into the log under the tag; changes nothing.
+void Dump(const char* tag);
 
 // Shader creation: announced with the container hash before the guest creates the shader, then tied
 // to the guest object the guest's create call returned.
