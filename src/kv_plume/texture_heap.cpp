@@ -112,15 +112,16 @@ bool ProbeDue(const TextureEntry& e) { return e.probeFrame != state().frameNumbe
 
 uint32_t TextureCapacity() {
   const State& s = state();
-  const uint32_t cap = uint32_t(s.sw.texCap);
-  // A device that grants fewer descriptors than asked caps the heap there too.
+  // The shaders' array and a device that grants fewer descriptors than asked cap the heap too.
+  const uint32_t cap = std::min(uint32_t(s.sw.texCap), kShaderHeapTextures);
   return s.textureSet ? std::min(cap, s.textureSet->getCapacity()) : cap;
 }
 
 uint32_t SamplerLimit() {
   const State& s = state();
   // Slot 0 is the default sampler; a device may grant fewer descriptors than the set asks for.
-  return s.samplerSet ? std::min(kMaxSamplers, s.samplerSet->getCapacity() - 1) : 0;
+  const uint32_t cap = std::min(kMaxSamplers, kShaderHeapSamplers - 1);
+  return s.samplerSet ? std::min(cap, s.samplerSet->getCapacity() - 1) : 0;
 }
 
 uint64_t ProbeTextureContents(const TextureFetch& f, uint32_t alias, uint32_t extent, uint8_t* base) {

@@ -63,24 +63,24 @@ class TexturedDrawTest : public DrawTest {
     return p;
   }
 
-  // Sampler 0 of the next draw: the texture, its filter (0 point, 1 linear) and its clamp mode.
-  void BindSampler0(uint32_t texture, uint32_t filter, uint32_t clamp) {
+  // Sampler 0 of the next draw: the texture, its filters (0 point, 1 linear; the minification filter
+  // defaults to the magnification one) and its clamp mode.
+  void BindSampler0(uint32_t texture, uint32_t filter, uint32_t clamp, int min_filter = -1) {
     FetchFields f;
     f.base = texture, f.width = 2, f.height = 2, f.pitch = 1;
     f.swizzle = 0x688;
-    f.mag = f.min = filter;
+    f.mag = filter;
+    f.min = min_filter < 0 ? filter : uint32_t(min_filter);
     f.clampX = f.clampY = clamp;
     LayFetch(rex::HostPtr(base(), device + 1152), f);
   }
 };
 
-// Both tests are disabled: on this machine's software driver (Mesa lavapipe 22.3) a draw whose shader
-// indexes the sampler array dynamically gets the sampler at the texture's index, not at the sampler
-// index the shader computed. Here the second band's texture sits in heap slot 2 with sampler slot 1, and
-// it is sampled with sampler slot 2 (the default sampler: linear, clamp), so its point-sampled white
-// comes out (254, 254, 255). When heap and sampler slots happen to coincide the same draws come out
-// right. They pass once each draw binds its textures and samplers at matching indices.
-TEST_F(TexturedDrawTest, DISABLED_EachDrawSamplesTheTextureItsFetchConstantNames) {
+// Mesa's lavapipe (22.3), the software driver the tests run on, samples with the sampler at the
+// texture's array index when a shader indexes both arrays at run time. The draws below therefore give
+// every texture its own sampler state, in the same order, so texture and sampler heap slots coincide
+// (1, 2, ...) and the pixels show what the renderer binds rather than that driver fault.
+TEST_F(TexturedDrawTest, EachDrawSamplesTheTextureItsFetchConstantNames) {
   AppWindow();
   PrepareTexturedShaders();
   SetIdentity();
@@ -89,7 +89,7 @@ TEST_F(TexturedDrawTest, DISABLED_EachDrawSamplesTheTextureItsFetchConstantNames
   auto drawAll = [&] {
     BindSampler0(redGreen, 0, 0);
     Draw(13, 0, 4);
-    BindSampler0(whiteBlue, 0, 0);
+    BindSampler0(whiteBlue, 0, 0, /*min_filter=*/1);  // minification never applies here: only the slot differs
     Draw(13, 4, 4);
   };
   drawAll();
@@ -109,21 +109,21 @@ TEST_F(TexturedDrawTest, DISABLED_EachDrawSamplesTheTextureItsFetchConstantNames
   }
 }
 
-// With texture heap slots 1 and 2 and sampler slots 1 to 4, the driver samples the first, second and
-// fourth band with sampler slot 1 (point, wrap) and the third with slot 2 (point, mirror).
-TEST_F(TexturedDrawTest, DISABLED_EachDrawSamplesItsOwnTextureWithItsOwnSamplerState) {
+// Four sampler states, each on its own copy of a texture (see above: heap and sampler slots 1-4 coincide).
+TEST_F(TexturedDrawTest, EachDrawSamplesItsOwnTextureWithItsOwnSamplerState) {
   AppWindow();
   PrepareTexturedShaders();
   SetIdentity();
   LayBands({{-1.0f, -0.5f}, {-0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}});
-  const uint32_t redGreen = TwoColumnTexture(kRed, kGreen), whiteBlue = TwoColumnTexture(kWhite, kBlue);
+  const uint32_t redGreen = TwoColumnTexture(kRed, kGreen), redGreenToo = TwoColumnTexture(kRed, kGreen);
+  const uint32_t whiteBlue = TwoColumnTexture(kWhite, kBlue), redGreenThird = TwoColumnTexture(kRed, kGreen);
   struct Band {
     uint32_t texture, filter, clamp;
   };
-  const Band bands[4] = {{redGreen, 0, 0},    // point, wrap
-                         {redGreen, 0, 1},    // point, mirror
-                         {whiteBlue, 0, 2},   // point, clamp
-                         {redGreen, 1, 2}};   // linear, clamp
+  const Band bands[4] = {{redGreen, 0, 0},        // point, wrap
+                         {redGreenToo, 0, 1},     // point, mirror
+                         {whiteBlue, 0, 2},       // point, clamp
+                         {redGreenThird, 1, 2}};  // linear, clamp
   auto drawAll = [&] {
     for (uint32_t i = 0; i < 4; ++i) {
       BindSampler0(bands[i].texture, bands[i].filter, bands[i].clamp);
@@ -150,8 +150,9 @@ TEST_F(TexturedDrawTest, DISABLED_EachDrawSamplesItsOwnTextureWithItsOwnSamplerS
       }
     }
   }
-  // Linear filtering blends the two texels half way between their centres, and clamps beyond u = 1.
-  const Pixel middle = frame.at(960 + 40, 360);
+  // Linear filtering blends the two texels half way between their centres (u = 0.5, 80 pixels into
+  // the band), and clamps beyond u = 1.
+  const Pixel middle = frame.at(960 + 80, 360);
   EXPECT_NEAR(middle.r, 128, 16);
   EXPECT_NEAR(middle.g, 128, 16);
   EXPECT_EQ(middle.b, 0);

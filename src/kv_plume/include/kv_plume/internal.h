@@ -28,6 +28,10 @@ inline constexpr uint32_t kFrameHeight = 720;
 inline constexpr uint32_t kFrameBytes = kFrameWidth * kFrameHeight * 4;
 inline constexpr uint32_t kHeapTextures = 4096;
 inline constexpr uint32_t kHeapSamplers = 64;
+// The game shaders' view of the heap (shaders/game_binding.glsl declares g_textures[32] and
+// g_samplers[32]): no slot at or past these is ever handed to a draw.
+inline constexpr uint32_t kShaderHeapTextures = 32;
+inline constexpr uint32_t kShaderHeapSamplers = 32;
 
 // Every renderer message is a warning of the "core" category.
 template <typename... Args>
