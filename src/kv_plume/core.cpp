@@ -159,14 +159,7 @@ void Shutdown() {
       s.frameList->end();
       s.frameOpen = false;
     }
-    if (s.framePending) {
-      s.queue->waitForCommandFence(s.frameFence.get());
-      s.framePending = false;
-    }
-    if (s.altFramePending) {
-      s.queue->waitForCommandFence(s.altFrameFence.get());
-      s.altFramePending = false;
-    }
+    WaitForSubmittedFramesLocked();
   }
   // 2, 3. Per-frame lists.
   s.lists = {};

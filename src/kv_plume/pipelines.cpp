@@ -12,14 +12,8 @@ using namespace plume;
 namespace {
 
 RenderPipelineLayoutDesc SharedLayoutDesc(uint32_t shaderFormat) {
-  RenderDescriptorSetDesc textures;
-  textures.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  textures.lastRangeIsBoundless = true;
-  textures.boundlessRangeSize = kHeapTextures;
-  RenderDescriptorSetDesc samplers;
-  samplers.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
-  samplers.lastRangeIsBoundless = true;
-  samplers.boundlessRangeSize = kHeapSamplers;
+  const RenderDescriptorSetDesc textures = HeapTextureSetDesc();
+  const RenderDescriptorSetDesc samplers = HeapSamplerSetDesc();
   RenderPipelineLayoutDesc desc;
   desc.descriptorSetDescs = {textures, textures, textures, samplers};
   if (shaderFormat == 2) {

@@ -139,14 +139,7 @@ bool EnsureSwapchainSized() {
   State& s = state();
   if (!s.swapChain) return false;
   if (!s.swapChain->needsResize()) return true;
-  if (s.framePending) {
-    s.queue->waitForCommandFence(s.frameFence.get());
-    s.framePending = false;
-  }
-  if (s.altFramePending) {
-    s.queue->waitForCommandFence(s.altFrameFence.get());
-    s.altFramePending = false;
-  }
+  WaitForSubmittedFramesLocked();
   s.swapFramebuffers.clear();
   s.swapChain->resize();
   RebuildSwapchainFramebuffers();
@@ -169,6 +162,34 @@ void RetrySwapchain() {
     }
   } else if (n % 300 == 0) {
     Warn("plume: swapchain retry #{} still waiting -- offscreen state {} not ready", n, s.offscreenState);
+  }
+}
+
+RenderDescriptorSetDesc HeapTextureSetDesc() {
+  RenderDescriptorSetDesc textures;
+  textures.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
+  textures.lastRangeIsBoundless = true;
+  textures.boundlessRangeSize = kHeapTextures;
+  return textures;
+}
+
+RenderDescriptorSetDesc HeapSamplerSetDesc() {
+  RenderDescriptorSetDesc samplers;
+  samplers.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
+  samplers.lastRangeIsBoundless = true;
+  samplers.boundlessRangeSize = kHeapSamplers;
+  return samplers;
+}
+
+void WaitForSubmittedFramesLocked() {
+  State& s = state();
+  if (s.framePending) {
+    s.queue->waitForCommandFence(s.frameFence.get());
+    s.framePending = false;
+  }
+  if (s.altFramePending) {
+    s.queue->waitForCommandFence(s.altFrameFence.get());
+    s.altFramePending = false;
   }
 }
 
@@ -222,16 +243,8 @@ bool EnsureOffscreen() {
     return false;
   }
 
-  RenderDescriptorSetDesc textures;
-  textures.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  textures.lastRangeIsBoundless = true;
-  textures.boundlessRangeSize = kHeapTextures;
-  RenderDescriptorSetDesc samplers;
-  samplers.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
-  samplers.lastRangeIsBoundless = true;
-  samplers.boundlessRangeSize = kHeapSamplers;
-  s.textureSet = dev.createDescriptorSet(textures);
-  s.samplerSet = dev.createDescriptorSet(samplers);
+  s.textureSet = dev.createDescriptorSet(HeapTextureSetDesc());
+  s.samplerSet = dev.createDescriptorSet(HeapSamplerSetDesc());
   s.defaultSampler = dev.createSampler(RenderSamplerDesc{});
   if (!s.textureSet || !s.samplerSet || !s.defaultSampler) {
     Warn("plume: descriptor sets/sampler failed -- textures={} samplers={} sampler={}", bool(s.textureSet),

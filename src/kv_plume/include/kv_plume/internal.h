@@ -209,6 +209,12 @@ bool TrySwapchain(const char* reason);
 bool EnsureSwapchainSized();
 void RebuildSwapchainFramebuffers();
 bool EnsureOffscreen();
+// The texture heap's and the sampler heap's set descriptions; the heap sets and every draw pipeline's
+// layout are made from these, so they always agree.
+plume::RenderDescriptorSetDesc HeapTextureSetDesc();
+plume::RenderDescriptorSetDesc HeapSamplerSetDesc();
+// Waits for the frame submissions still in flight (renderer mutex held).
+void WaitForSubmittedFramesLocked();
 bool BuildBlit();
 bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, uint32_t index,
                 plume::RenderTextureLayout colorLayout);
