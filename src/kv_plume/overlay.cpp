@@ -48,11 +48,8 @@ bool BuildImGuiPass() {
   if (!s.device) return false;
   RenderDevice& dev = *s.device;
   const bool spirv = s.shaderFormat == 2;
-  const auto format = RenderShaderFormat(s.shaderFormat);
-  s.overlayVs = spirv ? dev.createShader(kOverlayVsSpirv, kOverlayVsSpirv_size, "main_vs", format)
-                      : dev.createShader(kDxilPlaceholder, sizeof kDxilPlaceholder, "main_vs", format);
-  s.overlayPs = spirv ? dev.createShader(kOverlayPsSpirv, kOverlayPsSpirv_size, "main_ps", format)
-                      : dev.createShader(kDxilPlaceholder, sizeof kDxilPlaceholder, "main_ps", format);
+  s.overlayVs = CreateEmbeddedShader(kOverlayVsSpirv, kOverlayVsSpirv_size, "main_vs");
+  s.overlayPs = CreateEmbeddedShader(kOverlayPsSpirv, kOverlayPsSpirv_size, "main_ps");
   if (!s.overlayVs || !s.overlayPs) {
     Warn("plume: overlay shaders failed to load as {}", spirv ? "SPIR-V" : "DXIL");
     return false;

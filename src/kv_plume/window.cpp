@@ -298,16 +298,20 @@ bool EnsureOffscreen() {
   return true;
 }
 
+std::unique_ptr<RenderShader> CreateEmbeddedShader(const uint8_t* spirv, size_t spirvSize, const char* entry) {
+  State& s = state();
+  const auto format = RenderShaderFormat(s.shaderFormat);
+  if (s.shaderFormat == 2) return s.device->createShader(spirv, spirvSize, entry, format);
+  return s.device->createShader(kDxilPlaceholder, sizeof kDxilPlaceholder, entry, format);
+}
+
 bool BuildBlit() {
   State& s = state();
   if (s.blitPipeline) return true;
   RenderDevice& dev = *s.device;
   const bool spirv = s.shaderFormat == 2;
-  const auto format = RenderShaderFormat(s.shaderFormat);
-  s.blitVs = spirv ? dev.createShader(kBlitVsSpirv, kBlitVsSpirv_size, "main_vs", format)
-                   : dev.createShader(kDxilPlaceholder, sizeof kDxilPlaceholder, "main_vs", format);
-  s.blitPs = spirv ? dev.createShader(kBlitPsSpirv, kBlitPsSpirv_size, "main_ps", format)
-                   : dev.createShader(kDxilPlaceholder, sizeof kDxilPlaceholder, "main_ps", format);
+  s.blitVs = CreateEmbeddedShader(kBlitVsSpirv, kBlitVsSpirv_size, "main_vs");
+  s.blitPs = CreateEmbeddedShader(kBlitPsSpirv, kBlitPsSpirv_size, "main_ps");
   if (!s.blitVs || !s.blitPs) {
     Warn("plume: blit shaders failed to load as {} (vs={} ps={})", spirv ? "SPIR-V" : "DXIL", bool(s.blitVs),
          bool(s.blitPs));

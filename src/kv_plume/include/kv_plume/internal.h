@@ -215,6 +215,9 @@ plume::RenderDescriptorSetDesc HeapTextureSetDesc();
 plume::RenderDescriptorSetDesc HeapSamplerSetDesc();
 // Waits for the frame submissions still in flight (renderer mutex held).
 void WaitForSubmittedFramesLocked();
+// One of the renderer's own shaders ("main_vs" or "main_ps"): the embedded SPIR-V on a SPIR-V device,
+// the DXIL stand-in otherwise.
+std::unique_ptr<plume::RenderShader> CreateEmbeddedShader(const uint8_t* spirv, size_t spirvSize, const char* entry);
 bool BuildBlit();
 bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, uint32_t index,
                 plume::RenderTextureLayout colorLayout);
