@@ -76,7 +76,7 @@ void FrameClockFlagC(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load8(base, Fiel
 
 void FrameClockCounter(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Field(kFrameCounter)); }
 
-void FrameClockComputeSteps(PPCContext&, uint8_t* base) {
+void FrameClockComputeSteps(PPCContext& ctx, uint8_t* base) {
   // Single precision throughout, as the console computes it.
   float d = LoadF32(base, Field(kStepIncrement));
   if (Load8(base, Field(kRatioMode)) != 0) {
@@ -85,8 +85,14 @@ void FrameClockComputeSteps(PPCContext&, uint8_t* base) {
     d = r * d;
   }
   const float a = LoadF32(base, Field(kStepAccumulator)) + d;
-  float whole = 0.0f;
-  const float fraction = std::modf(a, &whole);
+  // The C library's modf splits the sum; both parts of a single-precision value are exact in it.
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t integer_part = frame.Local();
+  ctx.f1 = double(a);
+  ctx.r4 = integer_part;
+  rex::CallGuest(ctx, base, guest::kModf);
+  const float fraction = float(ctx.f1);
+  const float whole = float(rex::LoadF64(base, integer_part));
   const float tolerance = LoadF32(base, kSnapTolerance);
   int32_t steps = TruncateToInt32(whole);
   float accumulator = fraction;

@@ -154,6 +154,20 @@ TEST_F(FrameClockTest, SnapClearsTheAccumulator) {
   EXPECT_EQ(Accumulator(), 0.25f);
 }
 
+// The split of the accumulated steps is the C library's modf, reached by address like every other
+// routine of the image.
+TEST_F(FrameClockTest, StepsAreSplitByTheLibrarysModf) {
+  auto& modf = FakeAt(guest::kModf).Does([](PPCContext& c, uint8_t* b) {
+    rex::StoreF64(b, uint32_t(c.r4), 5.0);
+    c.f1 = 0.25;
+  });
+  Call(kFrameClockBeginLogic);
+  ASSERT_EQ(modf.count(), 1u);
+  EXPECT_EQ(modf.calls()[0].f1, 1.0) << "the sum of accumulator and increment";
+  EXPECT_EQ(Steps(), 5);
+  EXPECT_EQ(Accumulator(), 0.25f);
+}
+
 TEST_F(FrameClockTest, FlagBKeepsTheLastStepCount) {
   rex::StoreF32(base(), kClock + kStepIncrementSetting, 2.5f);
   Call(kFrameClockBeginLogic);
