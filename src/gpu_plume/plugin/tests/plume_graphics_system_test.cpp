@@ -452,6 +452,41 @@ TEST_F(PacketTest, CommandStreamInterruptsFollowTheCpuMask) {
   EXPECT_EQ(CountLoggedPrefix("ferrogpu: command-stream INTERRUPT"), 4);
 }
 
+TEST_F(PacketTest, DiagnosticMessagesStopAtTheirLimits) {
+  StartGpu();
+  // The first stretches: "drained" is reported while at most seven packets have been walked.
+  for (int i = 0; i < 8; ++i) Submit({0x00000000});
+  EXPECT_EQ(CountLoggedPrefix("ferrogpu: drained to "), 7);
+
+  const uint32_t target = AllocPhysical(0x1000);
+  struct Case {
+    Words packet;
+    int repeats;
+    std::string prefix;
+    int logged;
+  };
+  for (const Case& c : {Case{WaitRegMem(7, 0x0900, 0, 0), 9, "ferrogpu: WAIT_REG_MEM reg ", 8},
+                        Case{{pm4::Type3(pm4::kEventWriteShadow, 3), 0, Phys(target) | 2, 1}, 17,
+                             "ferrogpu: EVENT_WRITE_SHD ", 16},
+                        Case{{pm4::Type3(pm4::kEventWriteZpd, 1), 0}, 13, "ferrogpu: ZPD #", 12},
+                        Case{{pm4::Type3(pm4::kSetBinMaskLo, 1), 0xFFFFFFFF}, 17, "ferrogpu: SET_BIN_", 16}}) {
+    Words stream;
+    for (int i = 0; i < c.repeats; ++i) stream = Cat({stream, c.packet});
+    Submit(stream);
+    EXPECT_EQ(CountLoggedPrefix(c.prefix), c.logged) << c.prefix;
+  }
+  EXPECT_TRUE(Logged("ferrogpu: ZPD #11 counts_addr=00000000 struct: 00000000 00000000 00000000 00000000 00000000 "
+                     "00000000 00000000 00000000"));
+
+  // Scratch write-backs are reported eight times, the latch of scratch 1 eighty times.
+  WriteReg(0x01DD, Phys(target));
+  WriteReg(0x01DC, 0x3);
+  for (uint32_t i = 0; i < 81; ++i) WriteReg(0x0579, i);
+  EXPECT_EQ(Load32(base(), target + 4), 80u);
+  EXPECT_EQ(CountLoggedPrefix("ferrogpu: scratch writeback -- "), 8);
+  EXPECT_EQ(CountLoggedPrefix("ferrogpu: latch reg1 "), 80);
+}
+
 // ---- waits ----
 
 using WaitTest = GpuTest;
