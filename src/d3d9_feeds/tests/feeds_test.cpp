@@ -158,6 +158,27 @@ TEST_F(FeedsTest, SwapHookSchedulesThePeriodicWork) {
   EXPECT_EQ(CountLogged("Corvane VdSwap caller enter #"), 16u + 3u);
 }
 
+TEST_F(FeedsTest, PatchTestRunsAtSwaps600And3600AfterThatSwapsReports) {
+  kv_shader_patchtest::testing::ResetPatchTest();
+  corvane_debug::testing::ResetCensus();
+  setenv("KV_PATCHTEST", "1", 1);
+  for (uint32_t s = 1; s <= 4200; ++s) Call(kSwap, {device});
+  unsetenv("KV_PATCHTEST");
+  kv_shader_patchtest::testing::ResetPatchTest();
+  // The report and check headers in the order they were written.
+  std::vector<std::string> order;
+  for (const std::string& t : LogTexts()) {
+    if (t.rfind("===== patchtest", 0) == 0 || t.rfind("Corvane hook census (", 0) == 0 ||
+        t.rfind("===== shader inventory", 0) == 0) {
+      order.push_back(t.substr(0, t.find(')') + 1));
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"===== patchtest (frame 600)", "Corvane hook census (periodic)",
+                                             "===== shader inventory (periodic)", "Corvane hook census (periodic)",
+                                             "===== shader inventory (periodic)", "===== patchtest (frame 3600)"}));
+  EXPECT_TRUE(Logged("===== patchtest (frame 3600) check #2 over 0 snapshots ====="));
+}
+
 TEST_F(FeedsTest, ShaderCreationHashesSnapshotsAndRegistersOnlyPlausibleContainers) {
   ASSERT_TRUE(Init());
   kv_shader_dump::testing::ResetShaderDump();
