@@ -79,14 +79,15 @@ void CreateShader(PPCContext& ctx, uint8_t* base, uint32_t address, uint8_t kind
   uint64_t hash = 0;
   uint32_t virtualSize = 0, physicalSize = 0;
   uint8_t* host = nullptr;
-  if (const uint8_t* header = container ? kv_guest_mem::GuestPointer(base, container, 12) : nullptr) {
-    virtualSize = rex::LoadBE32(header + 4);
-    physicalSize = rex::LoadBE32(header + 8);
-    const uint64_t total = uint64_t(virtualSize) + physicalSize;
-    // The whole container must be readable before it is hashed; the dump bounds its size itself.
-    if (total <= 0xFFFFFFFFull && (host = kv_guest_mem::GuestPointer(base, container, uint32_t(std::max<uint64_t>(total, 12))))) {
-      hash = kv_shader_dump::Record(kind, container, virtualSize, physicalSize, host);
+  if (container != 0) {
+    host = kv_guest_mem::GuestPointer(base, container, 12);
+    if (host) {
+      virtualSize = rex::LoadBE32(host + 4);
+      physicalSize = rex::LoadBE32(host + 8);
     }
+    // Every creation is counted; the dump rejects implausible sizes and hashes only a container that
+    // lies wholly in readable guest memory.
+    hash = kv_shader_dump::Record(kind, container, virtualSize, physicalSize, host);
   }
   if (hash != 0) {
     kv_shader_patchtest::SnapshotCode(hash, kind, container, virtualSize, physicalSize, host);

@@ -6,7 +6,10 @@
 #include "d3d9_feeds/feeds.h"
 #include "draw_fixture.h"
 #include "guest/d3d9.h"
+#include "corvane_debug/census.h"
 #include "kv_d3d9_trace/kv_d3d9_trace.h"
+#include "kv_shader_dump/kv_shader_dump.h"
+#include "kv_shader_patchtest/kv_shader_patchtest.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -153,6 +156,81 @@ TEST_F(FeedsTest, SwapHookSchedulesThePeriodicWork) {
   EXPECT_EQ(kv_d3d9_trace::testing::CallCount(39), 1u);
   // The census logs the first 16 swaps and then every 1000th.
   EXPECT_EQ(CountLogged("Corvane VdSwap caller enter #"), 16u + 3u);
+}
+
+TEST_F(FeedsTest, PatchTestRunsAtSwaps600And3600AfterThatSwapsReports) {
+  kv_shader_patchtest::testing::ResetPatchTest();
+  corvane_debug::testing::ResetCensus();
+  setenv("KV_PATCHTEST", "1", 1);
+  for (uint32_t s = 1; s <= 4200; ++s) Call(kSwap, {device});
+  unsetenv("KV_PATCHTEST");
+  kv_shader_patchtest::testing::ResetPatchTest();
+  // The report and check headers in the order they were written.
+  std::vector<std::string> order;
+  for (const std::string& t : LogTexts()) {
+    if (t.rfind("===== patchtest", 0) == 0 || t.rfind("Corvane hook census (", 0) == 0 ||
+        t.rfind("===== shader inventory", 0) == 0) {
+      order.push_back(t.substr(0, t.find(')') + 1));
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"===== patchtest (frame 600)", "Corvane hook census (periodic)",
+                                             "===== shader inventory (periodic)", "Corvane hook census (periodic)",
+                                             "===== shader inventory (periodic)", "===== patchtest (frame 3600)"}));
+  EXPECT_TRUE(Logged("===== patchtest (frame 3600) check #2 over 0 snapshots ====="));
+}
+
+TEST_F(FeedsTest, ShaderCreationHashesSnapshotsAndRegistersOnlyPlausibleContainers) {
+  ASSERT_TRUE(Init());
+  kv_shader_dump::testing::ResetShaderDump();
+  kv_shader_patchtest::testing::ResetPatchTest();
+  corvane_debug::testing::ResetCensus();
+  kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
+  setenv("KV_PATCHTEST", "", 1);
+  struct Case {
+    uint32_t hook;
+    uint32_t census;
+    uint32_t virtualSize, physicalSize;
+    bool handled;
+  } cases[] = {
+      {0x82225658u, 55, 0x20, 0x30, true},
+      {0x82225470u, 57, 0x40, 0x00, true},  // no microcode: hashed, nothing to snapshot
+      {0x82225658u, 55, 0x20, 0x1F, false},
+      {0x82225470u, 57, 0xFFFFFF00u, 0x200, false},  // sizes no guest memory could hold
+  };
+  uint32_t object = 0x9000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{:08X} {:X}+{:X}", c.hook, c.virtualSize, c.physicalSize));
+    const uint32_t container = Alloc(0x100);
+    for (uint32_t i = 0; i < 0x100; ++i) rex::Store8(base(), container + i, uint8_t(i * 13 + object));
+    LayWords(container + 4, {c.virtualSize, c.physicalSize});
+    ++object;
+    FakeBodyAt(c.hook).Returns(object);
+    ClearLog();
+    const uint32_t hitsBefore = corvane_debug::Snapshot().entries[c.census].hits;
+    Call(c.hook, {container});
+    EXPECT_EQ(Result(), object) << "the creation ran and its object is the result";
+    EXPECT_EQ(corvane_debug::Snapshot().entries[c.census].hits, hitsBefore + 1);
+    const bool vertex = c.hook == 0x82225658u;
+    const std::string remembered =
+        c.handled && c.physicalSize != 0
+            ? fmt::format("patchtest: {} {:016X} container@{:08X} object@{:08X} code {} bytes", vertex ? "VS" : "PS",
+                          kv_shader_dump::ContainerHash(base() + container, c.virtualSize + c.physicalSize), container,
+                          object, c.physicalSize)
+            : std::string("patchtest: ");
+    EXPECT_EQ(CountLogged(remembered), c.handled && c.physicalSize != 0 ? 1u : 0u);
+    EXPECT_EQ(CountLogged(fmt::format("shader dump REJECTED {} ea={:08X} virtual={:08X} physical={:08X} -- implausible "
+                                      "size, is r3 really the container pointer?",
+                                      vertex ? "VS" : "PS", container, c.virtualSize, c.physicalSize)),
+              c.handled ? 0u : 1u);
+  }
+  unsetenv("KV_PATCHTEST");
+  ClearLog();
+  kv_shader_dump::Dump("periodic");
+  EXPECT_TRUE(Logged("   CreateVertexShader calls=2  unique=0"));
+  EXPECT_TRUE(Logged("   CreatePixelShader  calls=2  unique=0"));
+  EXPECT_TRUE(Logged("   REJECTED 2 blobs on implausible size"));
+  kv_shader_patchtest::testing::ResetPatchTest();
+  kv_shader_dump::SetRendererLinks({});
 }
 
 TEST_F(FeedsTest, DeclarationsAreDumpedOnceEach) {
