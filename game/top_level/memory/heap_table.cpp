@@ -98,6 +98,12 @@ void HeapLock(PPCContext& ctx, uint8_t* base) {
     Invoke(ctx, base, kHeapMutexRelease, {record});
     return;
   }
+  if (Load32(base, record + 4) == 0) {
+    // Before the heaps are created the pair has no mutex, and waiting on none would never end.
+    // There is no heap to protect then either.
+    rex::LogError("core", "heap lock {}: no mutex (the heaps are not created yet)", index / 2);
+    return;
+  }
   const uint32_t self = CurrentThreadId(ctx, base);
   if (LoadOwner(base, record) == self) {
     // The lock is not re-entrant: waiting here would never end.

@@ -189,6 +189,17 @@ TEST_F(HeapTableTest, PrimeObjectCreatesTheHeapsAndServesOneBlockFromHeap6) {
   EXPECT_EQ(Load32(base(), Record(3)), 0u);
 }
 
+// Defer and flush do not create the heaps; before they exist the pair's lock has no mutex to wait
+// on, and a wait on no mutex never succeeds.
+TEST_F(HeapTableTest, DeferAndFlushBeforeTheHeapsExistReturnAtOnce) {
+  LaySmallDescriptors();
+  Call(kHeapDeferFrees, {7});
+  Call(kHeapFlushFrees, {7});
+  EXPECT_EQ(rex::Load8(base(), kHeapsCreated), 0);
+  EXPECT_EQ(Load32(base(), Record(3)), 0u);
+  EXPECT_TRUE(Logged("heap lock 3: no mutex (the heaps are not created yet)"));
+}
+
 TEST_F(HeapTableTest, DeferAndFlushReachTheHeapUnderItsLock) {
   LaySmallDescriptors();
   const uint32_t block = Alloc6(16, 7);
