@@ -141,7 +141,9 @@ std::string FormatGuest(uint8_t* base, uint32_t format, VariadicArgs& args, int*
         }
         break;
       case 'p':
-        Append(out, directive + "08X", args.NextU32());
+        // Eight upper-case hex digits as a minimum precision, so a width or the '-' flag still
+        // applies to the whole field.
+        Append(out, directive + (directive.find('.') == std::string::npos ? ".8X" : "X"), args.NextU32());
         break;
       case 's': {
         const uint32_t p = args.NextU32();

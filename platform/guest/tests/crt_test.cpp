@@ -180,6 +180,7 @@ TEST_F(CrtTest, FormattingEdgeCases) {
       {"%hhd %hu", {300, 0x12345}, "44 9029", 7},
       {"cut %*d", {100000, 1}, "cut ", -1},
       {"bad %q", {}, "bad ", -1},
+      {"[%p|%10p|%-10p]", {0xABC, 0xABC, 0xABC}, "[00000ABC|  00000ABC|00000ABC  ]", 32},
   };
   for (const Case& c : cases) {
     const uint32_t fmt = Text(c.format);
