@@ -141,7 +141,9 @@ std::string FormatGuest(uint8_t* base, uint32_t format, VariadicArgs& args, int*
         }
         break;
       case 'p':
-        Append(out, directive + "08X", args.NextU32());
+        // Eight upper-case hex digits as a minimum precision, so a width or the '-' flag still
+        // applies to the whole field.
+        Append(out, directive + (directive.find('.') == std::string::npos ? ".8X" : "X"), args.NextU32());
         break;
       case 's': {
         const uint32_t p = args.NextU32();
@@ -163,7 +165,19 @@ std::string FormatGuest(uint8_t* base, uint32_t format, VariadicArgs& args, int*
         break;
       case 'n': {
         const uint32_t p = args.NextU32();
-        if (p) rex::Store32(base, p, uint32_t(out.size()));
+        // The count goes into an object of the length modifier's size, nothing around it.
+        if (p) {
+          const uint64_t n = out.size();
+          if (length == "hh") {
+            rex::Store8(base, p, uint8_t(n));
+          } else if (length == "h") {
+            rex::Store16(base, p, uint16_t(n));
+          } else if (wide) {
+            rex::Store64(base, p, n);
+          } else {
+            rex::Store32(base, p, uint32_t(n));
+          }
+        }
         break;
       }
       default:

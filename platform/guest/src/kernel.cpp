@@ -349,6 +349,16 @@ void DebugPrint(const std::string& text) {
   rex::LogInfo("core", "{}", t);
 }
 
+// 100 ns units since 1601-01-01: the system time reads the clock as counting from 1970.
+constexpr uint64_t kEpochDelta = 116444736000000000ull;
+uint64_t SystemTime() { return kEpochDelta + rex::chrono::Clock::QueryHostTickCount() / 100; }
+
+int64_t WaitTimeoutMicroseconds(int64_t timeout) {
+  if (timeout < 0) return -(timeout / 10);
+  const uint64_t now = SystemTime();
+  return uint64_t(timeout) > now ? int64_t((uint64_t(timeout) - now) / 10) : 0;
+}
+
 // ---- the title's end ----
 
 const char* TitleEnd::what() const noexcept {
@@ -380,10 +390,7 @@ TitleEndRecord LastTitleEnd() {
 namespace {
 
 int64_t TimeoutFromGuest(uint8_t* base, uint32_t ptr, int64_t* storage) {
-  // 100 ns units; negative is relative, positive an absolute system time (taken as already due
-  // when it is not in the future of the clock's start).
-  const int64_t t = int64_t(rex::Load64(base, ptr));
-  *storage = t < 0 ? -t / 10 : 0;
+  *storage = WaitTimeoutMicroseconds(int64_t(rex::Load64(base, ptr)));
   return *storage;
 }
 
@@ -448,10 +455,7 @@ void GuestNtClose(PPCContext& ctx, uint8_t*) {
 }
 void GuestKeQueryPerformanceFrequency(PPCContext& ctx, uint8_t*) { ctx.r3 = PerformanceFrequency(); }
 void GuestKeQuerySystemTime(PPCContext& ctx, uint8_t* base) {
-  // 100 ns units since 1601-01-01.
-  constexpr uint64_t kEpochDelta = 116444736000000000ull;
-  const uint64_t ns = rex::chrono::Clock::QueryHostTickCount();
-  if (uint32_t(ctx.r3)) rex::Store64(base, uint32_t(ctx.r3), kEpochDelta + ns / 100);
+  if (uint32_t(ctx.r3)) rex::Store64(base, uint32_t(ctx.r3), SystemTime());
 }
 void GuestKeBugCheck(PPCContext& ctx, uint8_t*) { EndTitle(TitleEndKind::kBugCheck, uint32_t(ctx.r3)); }
 void GuestXamLoaderTerminateTitle(PPCContext&, uint8_t*) { EndTitle(TitleEndKind::kTerminateTitle, 0); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "guest/crt.h"
 #include "guest/imports.h"
@@ -180,6 +183,7 @@ TEST_F(CrtTest, FormattingEdgeCases) {
       {"%hhd %hu", {300, 0x12345}, "44 9029", 7},
       {"cut %*d", {100000, 1}, "cut ", -1},
       {"bad %q", {}, "bad ", -1},
+      {"[%p|%10p|%-10p]", {0xABC, 0xABC, 0xABC}, "[00000ABC|  00000ABC|00000ABC  ]", 32},
   };
   for (const Case& c : cases) {
     const uint32_t fmt = Text(c.format);
@@ -191,6 +195,23 @@ TEST_F(CrtTest, FormattingEdgeCases) {
     EXPECT_EQ(written, c.written) << c.format;
   }
   EXPECT_EQ(rex::Load32(base(), count), 2u);
+
+  // %n stores into an object of its length modifier's size and leaves the bytes after it alone.
+  const uint32_t cells = Alloc(16);
+  for (auto [format, size] : {std::pair{"abc%hhn", 1u}, {"abc%hn", 2u}, {"abc%n", 4u}, {"abc%lln", 8u}}) {
+    rex::FillGuest(base(), cells, 0xEE, 16);
+    PPCContext call = ctx;
+    call.r3 = cells;
+    VariadicArgs args(call, base(), 0);
+    int written = 0;
+    FormatGuest(base(), Text(format), args, &written);
+    std::vector<uint8_t> expected(16, 0xEE);
+    std::fill_n(expected.begin(), size, 0);
+    expected[size - 1] = 3;
+    std::vector<uint8_t> got(16);
+    rex::CopyFromGuest(base(), cells, got.data(), 16);
+    EXPECT_EQ(got, expected) << format;
+  }
 }
 
 TEST_F(CrtTest, StringRoutines) {

@@ -150,6 +150,23 @@ TEST_F(KernelTest, EventsAutoAndManualReset) {
   EXPECT_EQ(Result(), 0u);
 }
 
+TEST_F(KernelTest, WaitTimeoutsRelativeAndAbsolute) {
+  AdvanceClock(5'000'000'000ull);
+  const int64_t now = int64_t(SystemTime());
+  const uint32_t out = Alloc(8);
+  Call(kKeQuerySystemTime, {out});
+  EXPECT_EQ(int64_t(rex::Load64(base(), out)), now);
+  struct Case {
+    int64_t timeout;
+    int64_t microseconds;
+  } cases[] = {
+      {-10, 1}, {-15'000'000, 1'500'000}, {0, 0}, {now - 1, 0}, {now, 0},
+      {now + 10'000'000, 1'000'000},  // a deadline one second ahead
+      {INT64_MIN, 922337203685477580},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WaitTimeoutMicroseconds(c.timeout), c.microseconds) << c.timeout;
+}
+
 TEST_F(KernelTest, CriticalSectionIsRecursiveForItsOwnerOnly) {
   const uint32_t cs = Alloc(28);
   rex::FillGuest(base(), cs, 0xAB, 28);

@@ -108,6 +108,11 @@ uint32_t TickCountMs();
 // A nonzero id of the calling thread: its guest thread id, or for a host thread without a guest
 // identity a fixed id from 0x80000001 on (so 0 can always mean "nobody").
 uint32_t CurrentGuestThreadId();
+// The kernel's system time: 100 ns units since 1601-01-01.
+uint64_t SystemTime();
+// A kernel wait's timeout word (100 ns units: negative relative, otherwise an absolute system time)
+// as the microseconds left to wait; a deadline not in the future is due at once.
+int64_t WaitTimeoutMicroseconds(int64_t timeout);
 // The kernel's debug print: one log line in category "core" (trailing line breaks dropped).
 void DebugPrint(const std::string& text);
 
