@@ -130,13 +130,15 @@ void MeshDumpDraw(const KvPlumeCombination& c, uint32_t comboIndex, const Shader
     return;
   }
   const uint32_t lines = std::min(count, uint32_t(sw.meshVerts));
-  auto value = [&](const VertexLayoutElement* e, uint32_t v, uint32_t k) {
-    return e ? FloatAt(bytes, uint64_t(stride) * v + e->offset + 4 * k) : 0.0f;
+  // A position, depth or coordinate pair reads as zeros unless all of its bytes lie within the data.
+  auto value = [&](const VertexLayoutElement* e, uint32_t width, uint32_t v, uint32_t k) {
+    const uint64_t at = uint64_t(stride) * v + (e ? e->offset : 0);
+    return e && at + width <= bytes.size() ? FloatAt(bytes, at + 4 * k) : 0.0f;
   };
   for (uint32_t v = 0; v < lines; ++v) {
-    std::fprintf(f, "  v%u %.3f %.3f %.3f d=%.4f uv0=%.4f,%.4f uv1=%.4f,%.4f\n", v, value(position, v, 0),
-                 value(position, v, 1), value(position, v, 2), value(depth, v, 0), value(uv0, v, 0), value(uv0, v, 1),
-                 value(uv1, v, 0), value(uv1, v, 1));
+    std::fprintf(f, "  v%u %.3f %.3f %.3f d=%.4f uv0=%.4f,%.4f uv1=%.4f,%.4f\n", v, value(position, 12, v, 0),
+                 value(position, 12, v, 1), value(position, 12, v, 2), value(depth, 4, v, 0), value(uv0, 8, v, 0),
+                 value(uv0, 8, v, 1), value(uv1, 8, v, 0), value(uv1, 8, v, 1));
   }
 }
 

@@ -2,6 +2,7 @@
 // frame: primitive types, big-endian vertex data through the fetch constants, constants, clears, bad
 // draws, and the mesh dump.
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -233,6 +234,39 @@ TEST_F(DrawTest, MeshDumpDescribesEveryDrawOfTheChosenFrames) {
             "-1000000015047466219876688855040.0000) tex0=none\n"
             "  v0 0.250 -1.000 0.500 d=0.0000 uv0=0.0000,0.0000 uv1=0.0000,0.0000\n"
             "  v1 0.750 -1.000 0.500 d=0.0000 uv0=0.0000,0.0000 uv1=0.0000,0.0000\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(DrawTest, MeshDumpReadsAnAttributeOnlyWhenAllOfItsBytesAreThere) {
+  const auto dir = std::filesystem::temp_directory_path() / ("kv_plume_mesh_ends_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  state().sw.meshDumpFolder = dir.string();
+  // Two vertices of stride 16: the position at 8 and the second coordinate pair at 12 run past the end
+  // of the data on the last vertex.
+  KvPlumeCombination c;
+  c.primitiveType = 4;
+  c.attributes = {{.usage = 0, .format = 57, .offset = 8},
+                  {.usage = 5, .format = 37, .offset = 0},
+                  {.usage = 5, .usageIndex = 1, .format = 37, .offset = 12}};
+  std::vector<uint8_t> bytes(32);
+  for (uint32_t i = 0; i < 8; ++i) {
+    const float v = float(i + 1);
+    std::memcpy(&bytes[4 * i], &v, 4);
+  }
+  ShaderEntry entry;
+  MeshDumpDraw(c, 3, entry, 0, 2, 16, bytes, base());
+  ASSERT_NE(state().meshDumpFile, nullptr);
+  std::fclose(state().meshDumpFile);
+  state().meshDumpFile = nullptr;
+  std::ifstream in(dir / "mesh_000001.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string tail =
+      "D 0 combo=3 topo=TRIANGLELIST vs=? n=2 start=0 stride=16 bb=(3.00,4.00,5.00)-(3.00,4.00,5.00) "
+      "depth=(1000000015047466219876688855040.0000,-1000000015047466219876688855040.0000) tex0=none\n"
+      "  v0 3.000 4.000 5.000 d=0.0000 uv0=1.0000,2.0000 uv1=4.0000,5.0000\n"
+      "  v1 0.000 0.000 0.000 d=0.0000 uv0=5.0000,6.0000 uv1=0.0000,0.0000\n";
+  EXPECT_TRUE(text.str().ends_with(tail)) << text.str();
   std::filesystem::remove_all(dir);
 }
 

@@ -160,6 +160,11 @@ TEST_F(DrawStateTest, DrawsAreFiledUnderCombinations) {
   EXPECT_EQ(CountLogged("plume: FACE CULLING ENABLED by the guest (PA_SU_SC_MODE_CNTL 00000006, front 0 back 1 face 1)"),
             1u);
 
+  // The colour mask is the low four bits of the last byte of its big-endian word.
+  LayWords(device + 10460, {0xFFFFFF13});
+  Draw(4, 0, 3);
+  EXPECT_TRUE(Logged("plume: new combo 3 -- blend 00010001 write-mask 3 depth 00000076 (z 1 write 1 func 7)"));
+
   // The table holds 128 combinations; the next draw files nowhere.
   for (uint32_t prim = 100; d.comboCount < kMaxCombos; ++prim) Draw(prim, 0, 3);
   Draw(1000, 0, 3);

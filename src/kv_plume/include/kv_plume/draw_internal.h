@@ -148,18 +148,7 @@ struct DrawPath {
   UploadAlloc cbVertex, cbPixel;
   uint32_t cbVersion = 0xFFFFFFFFu;
 
-  // Diagnostics of the first draws (renderer mutex held). The vertex snapshot: the first vertex of every
-// attribute, as laid out in guest memory, for a vertex shader's first two draws.
-void VertexSnapshot(ShaderEntry& entry, uint32_t start, uint32_t count, uint32_t device, uint8_t* base);
-// Positions and slot-0 attributes of a combination's first draws, from the converted slot-0 bytes.
-void SlotZeroLogs(const KvPlumeCombination& combo, uint32_t stride, const std::vector<uint8_t>& bytes, uint32_t count,
-                  const ShaderEntry& entry);
-// The texture fetch constants of the eight samplers and the vertex constants c72-c75.
-void FirstDrawLogs(uint8_t* base);
-// The heap slots of samplers 0-3 and the samplers without a texture, once per combination.
-void TextureMessage(uint32_t comboIndex, const ShaderEntry& entry, const uint32_t* heapSlots, uint8_t unresolved);
-
-// Clears and mesh dump.
+  // Clears and mesh dump.
   uint32_t clearCount = 0;
   float meshConstants[5][4] = {};
   bool meshConstantsWritten = false;
