@@ -99,6 +99,10 @@ TitleEndRecord RunTitle(PPCContext& ctx, uint8_t* base, const std::vector<std::s
         uint32_t bytes = uint32_t(4 * (arguments.size() + 1));
         for (const auto& a : arguments) bytes += uint32_t(a.size() + 1);
         const uint32_t argv = memory->SystemHeapAlloc(bytes);
+        if (argv == 0) {
+          rex::LogError("core", "no guest memory for the title's {} arguments ({} bytes)", arguments.size(), bytes);
+          EndTitle(TitleEndKind::kBugCheck, rex::system::X_STATUS_NO_MEMORY);
+        }
         uint32_t text = argv + uint32_t(4 * (arguments.size() + 1));
         for (size_t i = 0; i < arguments.size(); ++i) {
           rex::Store32(base, argv + uint32_t(4 * i), text);

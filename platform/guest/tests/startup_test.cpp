@@ -116,6 +116,17 @@ TEST_F(StartupTest, UncaughtGuestExceptionEndsTheTitleLoudly) {
   EXPECT_TRUE(Logged("uncaught GuestAllocationFailure: bad allocation"));
 }
 
+TEST_F(StartupTest, ArgumentsThatDoNotFitEndTheTitleInsteadOfWritingToAddressZero) {
+  // Leave the run time's heap less room than the argument vector needs.
+  ASSERT_NE(memory().SystemHeapAlloc(0x3FE00000u), 0u);
+  auto& main = FakeAt(kGameMain);
+  const TitleEndRecord end = RunTitle(ctx, base(), {"game.exe", std::string(0x300000, 'a')});
+  EXPECT_EQ(main.count(), 0u);
+  EXPECT_EQ(end.kind, TitleEndKind::kBugCheck);
+  EXPECT_EQ(end.code, rex::system::X_STATUS_NO_MEMORY);
+  EXPECT_TRUE(Logged("no guest memory for the title's 2 arguments (3145750 bytes)"));
+}
+
 TEST_F(StartupTest, DynamicCastAcceptsIdObjectsAndTheirCollector) {
   const uint32_t object = Alloc(8);
   struct Case {
