@@ -43,17 +43,7 @@ class FeedsTest : public DrawTest {
 
   // Vertex data in physical memory bound as stream 0 through the guest's SetStreamSource.
   void BindVertices(const std::vector<Vertex>& vertices) {
-    const uint32_t at = AllocPhysical(uint32_t(vertices.size()) * kStride + 64);
-    for (size_t i = 0; i < vertices.size(); ++i) {
-      const Vertex& v = vertices[i];
-      const uint32_t a = at + uint32_t(i) * kStride;
-      rex::StoreF32(base(), a, v.x);
-      rex::StoreF32(base(), a + 4, v.y);
-      rex::StoreF32(base(), a + 8, v.z);
-      const uint8_t bytes[4] = {v.a, v.b, v.g, v.r};
-      rex::CopyToGuest(base(), a + 12, bytes, 4);
-    }
-    Call(kSetStreamSource, {device, 0, at, 0, kStride});
+    Call(kSetStreamSource, {device, 0, WriteVertexBuffer(vertices), 0, kStride});
   }
 
   // The guest writes c0..c3 where GpuBeginShaderConstantF4 tells it to.

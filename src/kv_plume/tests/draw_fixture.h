@@ -99,8 +99,8 @@ class DrawTest : public rex::testing::GuestTest {
     OnSetPixelShader(pixelObject);
   }
 
-  // Vertices in physical memory, reached through vertex fetch constant 95 and bound as stream 0.
-  uint32_t LayVertices(const std::vector<Vertex>& vertices) {
+  // A big-endian vertex buffer in physical memory; returns its address.
+  uint32_t WriteVertexBuffer(const std::vector<Vertex>& vertices) {
     const uint32_t at = AllocPhysical(uint32_t(vertices.size()) * kStride + 64);
     for (size_t i = 0; i < vertices.size(); ++i) {
       const Vertex& v = vertices[i];
@@ -112,6 +112,12 @@ class DrawTest : public rex::testing::GuestTest {
       const uint8_t bytes[4] = {v.a, v.b, v.g, v.r};
       rex::CopyToGuest(base(), a + 12, bytes, 4);
     }
+    return at;
+  }
+
+  // Vertices in physical memory, reached through vertex fetch constant 95 and bound as stream 0.
+  uint32_t LayVertices(const std::vector<Vertex>& vertices) {
+    const uint32_t at = WriteVertexBuffer(vertices);
     SetFetchConstant(95, (at & 0x1FFFFFFFu) | 3);
     OnSetStreamSource(0, at, 0, kStride);
     return at;
