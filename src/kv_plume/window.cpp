@@ -276,12 +276,6 @@ bool EnsureOffscreen() {
     const char* control = std::getenv("KV_PLUME_TEXCONTROL");
     const uint32_t count = control && control[0] == '1' ? kHeapTextures : 1;
     for (uint32_t i = 0; i < count; ++i) s.textureSet->setTexture(i, checker.get(), RenderTextureLayout::SHADER_READ);
-    // A shader that indexes the heap makes every descriptor of it in use: slots no texture or sampler has
-    // taken yet must still hold a valid one, so they show the checker and the default sampler.
-    for (uint32_t i = count; i < s.textureSet->getCapacity(); ++i) {
-      s.textureSet->setTexture(i, checker.get(), RenderTextureLayout::SHADER_READ);
-    }
-    for (uint32_t i = 1; i < s.samplerSet->getCapacity(); ++i) s.samplerSet->setSampler(i, s.defaultSampler.get());
     s.textureControl = count > 1;
     s.heapTextures.insert(s.heapTextures.begin(), std::move(checker));
     Warn("plume: control checker in {} heap slot(s){}", count,
