@@ -20,29 +20,28 @@ function(corvane_add_module_dirs root)
   endforeach()
 endfunction()
 
-# corvane_module(NAME SOURCES ... [DEPS ...] [MODULE_DEPS ...])
-# A static library of guest functions or host code. Its object files register guest functions at
-# static initialisation, so consumers must link it whole: use corvane_link_modules. DEPS are ordinary
-# libraries; MODULE_DEPS are other modules, which are then linked whole wherever this one is.
+# corvane_module(NAME SOURCES ... [DEPS ...] [USES ...])
+# A static library of guest functions or host code, with its public headers in include/. Its object
+# files register guest functions at static initialisation, so consumers must link it whole: use
+# corvane_link_modules. DEPS are ordinary libraries. USES names every other module whose headers this
+# one includes (its addresses, layouts or interfaces): that is the one way to reach another module's
+# headers, and the used module is then linked whole wherever this one is, so its functions stand in
+# the table too.
 function(corvane_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;MODULE_DEPS;PUBLIC_INCLUDES" ${ARGN})
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;USES" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
   target_link_libraries(${name} PUBLIC rexruntime ${M_DEPS})
-  foreach(mod ${M_MODULE_DEPS})
+  foreach(mod ${M_USES})
     target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
   endforeach()
-  set_property(TARGET ${name} PROPERTY CORVANE_MODULE_DEPS ${M_MODULE_DEPS})
-  if(M_PUBLIC_INCLUDES)
-    target_include_directories(${name} PUBLIC ${M_PUBLIC_INCLUDES})
-  else()
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR})
-  endif()
+  set_property(TARGET ${name} PROPERTY CORVANE_MODULE_DEPS ${M_USES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   set_property(GLOBAL APPEND PROPERTY CORVANE_MODULES ${name})
 endfunction()
 
 # Links module libraries whole, so that their guest-function registrations are kept. The linking
 # happens once every folder is read: a module that another wanted module already brings in through its
-# MODULE_DEPS is not linked a second time (the linker would see its objects twice).
+# USES is not linked a second time (the linker would see its objects twice).
 function(corvane_link_modules target)
   set_property(TARGET ${target} APPEND PROPERTY CORVANE_WANTED_MODULES ${ARGN})
   get_property(scheduled TARGET ${target} PROPERTY CORVANE_LINK_SCHEDULED)

@@ -28,7 +28,7 @@ using rex::Store8;
 
 // Calls the guest function at addr with r3.. set from the list; returns r3.
 inline uint64_t Invoke(PPCContext& ctx, uint8_t* base, uint32_t addr, std::initializer_list<uint64_t> gprs) {
-  return rex::CallGuestWithArgs(ctx, base, addr, gprs);
+  return rex::CallGuest(ctx, base, addr, gprs);
 }
 
 // Where argument slot i of the current call lives in the caller's parameter area: r3-r10 carry

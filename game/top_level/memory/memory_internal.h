@@ -18,7 +18,9 @@ namespace game::detail {
 
 // Calls the guest function at the address with r3.. set from the arguments; returns r3.
 inline uint32_t Invoke(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint32_t> args) {
-  return uint32_t(rex::CallGuestWithArgs(ctx, base, address, args));
+  unsigned reg = 3;
+  for (uint32_t a : args) ctx.gpr(reg++) = a;
+  return uint32_t(rex::CallGuest(ctx, base, address));
 }
 
 // Calls a virtual slot of the object (r3 = object, r4.. from the arguments); returns r3.

@@ -17,7 +17,9 @@ using namespace registry_object;
 
 // Calls a guest function with r3 onwards set from the arguments; returns r3's low word.
 inline uint32_t Invoke(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint32_t> args = {}) {
-  return uint32_t(rex::CallGuestWithArgs(ctx, base, address, args));
+  unsigned reg = 3;
+  for (uint32_t a : args) ctx.gpr(reg++) = a;
+  return uint32_t(rex::CallGuest(ctx, base, address));
 }
 
 // A virtual step; its result counts as true when the low byte of r3 is nonzero.

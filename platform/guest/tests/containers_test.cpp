@@ -68,6 +68,12 @@ TEST_F(ContainersTest, StringLayoutInlineAndOnTheHeap) {
   EXPECT_EQ(rex::LoadString(base(), heap), "sixteen chars!!!");
   EXPECT_EQ(Load32(base(), a + 16), 16u);
   EXPECT_EQ(Load32(base(), a + 20), 31u);
+  // A growing append rounds up to the inline mask, or grows by half when that is larger.
+  s.Append("0123456789abcdef");  // 32 units: 32 | 15
+  EXPECT_EQ(Load32(base(), a + 20), 47u);
+  s.Append("0123456789abcdef");  // 48 units: 48 | 15 = 63, but 47 + 47 / 2 = 70 is larger
+  EXPECT_EQ(Load32(base(), a + 20), 70u);
+  EXPECT_EQ(sizes, std::vector<uint32_t>({32, 48, 71}));
   s.Release();
   EXPECT_EQ(Load32(base(), a + 16), 0u);
   EXPECT_EQ(Load32(base(), a + 20), 15u);

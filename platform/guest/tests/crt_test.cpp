@@ -224,6 +224,11 @@ TEST_F(CrtTest, StringRoutines) {
   EXPECT_GT(int32_t(Result()), 0);
   Call(kStrncmp, {a, b, 5});
   EXPECT_EQ(Result(), 0u);
+  // Bytes compare as unsigned characters, as in the C library.
+  Call(kStrncmp, {Text("\x80x"), Text("ax"), 2});
+  EXPECT_GT(int32_t(Result()), 0);
+  Call(kStrcmp, {Text("a"), Text("a\xFF")});
+  EXPECT_LT(int32_t(Result()), 0);
   Call(kStrstr, {a, Text("wor")});
   EXPECT_EQ(Result(), a + 6);
   rex::FillGuest(base(), buf, 0xEE, 32);

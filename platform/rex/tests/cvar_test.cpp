@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "rex/cvar.h"
+#include "rex/env.h"
 #include "rex/flags.h"
 
 namespace rex {
@@ -70,6 +71,37 @@ TEST_F(CvarTest, CommandLineThenEnvironmentThenFile) {
   EXPECT_EQ(*FLAGS_log_level, "warn");
   std::filesystem::remove(path);
   EXPECT_EQ(cvar::ApplyConfigFile(path), 0);
+}
+
+}  // namespace
+}  // namespace rex
+
+namespace rex {
+namespace {
+
+TEST(EnvTest, OneRuleForOnOffSwitches) {
+  struct Case {
+    const char* value;  // null: unset
+    bool fallback, flag;
+    int number;
+  } cases[] = {
+      {nullptr, true, true, 7}, {nullptr, false, false, 7}, {"1", false, true, 1},  {"0", true, false, 0},
+      {"", true, false, 0},     {"off", true, false, 0},    {"2x", false, true, 2}, {"-1", false, true, -1},
+  };
+  for (const Case& c : cases) {
+    if (c.value) setenv("REX_ENV_TEST", c.value, 1);
+    else unsetenv("REX_ENV_TEST");
+    EXPECT_EQ(env::Flag("REX_ENV_TEST", c.fallback), c.flag) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(env::Int("REX_ENV_TEST", 7), c.number) << (c.value ? c.value : "(unset)");
+    EXPECT_EQ(env::Present("REX_ENV_TEST"), c.value != nullptr);
+    EXPECT_EQ(env::Text("REX_ENV_TEST").has_value(), c.value != nullptr);
+  }
+  setenv("REX_ENV_TEST", "0abc", 1);
+  EXPECT_TRUE(env::StartsWith("REX_ENV_TEST", '0'));
+  EXPECT_FALSE(env::StartsWith("REX_ENV_TEST", '1'));
+  EXPECT_EQ(*env::Text("REX_ENV_TEST"), "0abc");
+  unsetenv("REX_ENV_TEST");
+  EXPECT_FALSE(env::StartsWith("REX_ENV_TEST", '0'));
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST_F(DispatcherTest, UnknownAddressIsAClearError) {
   EXPECT_TRUE(Logged("guest call to 82130000, where no function is registered"));
   // Addresses outside the code range work the same way.
   EXPECT_THROW(Call(0x12345678u), runtime::UnknownGuestFunction);
+  // An address inside the code range that is not word-aligned names no function, even beside one.
+  EXPECT_THROW(Call(kDouble + 2), runtime::UnknownGuestFunction);
 }
 
 TEST_F(DispatcherTest, DuplicateRegistrationOfOneKindIsReported) {
@@ -113,8 +115,28 @@ TEST_F(DispatcherTest, VirtualCallReadsTheSlotFromGuestMemory) {
   const uint32_t object = Alloc(16);
   LayWords(vtable, {0, 0, kVirtualTarget});
   LayWords(object, {vtable, 0xABCD});
-  CallVirtual(ctx, base(), object, 2);
+  EXPECT_EQ(CallVirtual(ctx, base(), object, 2), 0xABCDu);
   EXPECT_EQ(Result(), 0xABCDu);
+}
+
+TEST_F(DispatcherTest, ArgumentsFillR3OnwardsAndTheResultIsR3) {
+  auto& fake = FakeAt(0x82120F80u).Returns(0x1234);
+  ctx.r5 = 0xEEEE;
+  EXPECT_EQ(CallGuest(ctx, base(), 0x82120F80u, {7, 8}), 0x1234u);
+  ASSERT_EQ(fake.count(), 1u);
+  EXPECT_EQ(fake.calls()[0].r3, 7u);
+  EXPECT_EQ(fake.calls()[0].r4, 8u);
+  EXPECT_EQ(fake.calls()[0].r5, 0xEEEEu);  // registers past the arguments stay as the caller set them
+  // A virtual call's arguments start at r4; r3 is the object.
+  const uint32_t vtable = Alloc(16);
+  const uint32_t object = Alloc(16);
+  LayWords(vtable, {0x82120F80u});
+  LayWords(object, {vtable});
+  EXPECT_EQ(CallVirtual(ctx, base(), object, 0, {5, 6}), 0x1234u);
+  ASSERT_EQ(fake.count(), 2u);
+  EXPECT_EQ(fake.calls()[1].r3, object);
+  EXPECT_EQ(fake.calls()[1].r4, 5u);
+  EXPECT_EQ(fake.calls()[1].r5, 6u);
 }
 
 TEST_F(DispatcherTest, StackFrameIsRestoredAndHoldsLocals) {
@@ -122,6 +144,24 @@ TEST_F(DispatcherTest, StackFrameIsRestoredAndHoldsLocals) {
   Call(kLocals);
   EXPECT_EQ(Result(), 17u);
   EXPECT_EQ(ctx.r1, r1);
+}
+
+TEST_F(DispatcherTest, StackFrameLiesBelowTheCallersFrameWithItsBackChain) {
+  // The caller's frame: its back chain at r1 and its locals just above.
+  const uint32_t caller = uint32_t(ctx.r1);
+  LayWords(caller, {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u});
+  for (uint32_t size : {0u, 1u, 8u, 17u, 100u}) {
+    GuestStackFrame frame(ctx, base(), size);
+    const uint32_t r1 = uint32_t(ctx.r1);
+    EXPECT_EQ(r1 % 16, 0u) << size;
+    EXPECT_EQ(Load32(base(), r1), caller) << size;  // back chain names the caller's frame
+    EXPECT_GE(frame.Local(0), r1 + 16) << size;      // locals past the link area
+    EXPECT_LE(frame.Local(0) + size, caller) << size;  // and below the caller's frame
+    FillGuest(base(), frame.Local(0), 0xAB, size);
+    EXPECT_EQ(Load32(base(), caller), 0x11111111u) << size;
+    EXPECT_EQ(Load32(base(), caller + 12), 0x44444444u) << size;
+  }
+  EXPECT_EQ(uint32_t(ctx.r1), caller);
 }
 
 }  // namespace

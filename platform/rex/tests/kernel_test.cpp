@@ -93,6 +93,13 @@ TEST_F(KernelTest, EventsAndSemaphores) {
   EXPECT_EQ(ev->Wait(0, 0, false, &zero), system::X_STATUS_SUCCESS);
   EXPECT_EQ(ev->Wait(0, 0, false, &zero), system::X_STATUS_TIMEOUT);  // auto reset consumed it
   ev->Release();
+  auto* manual = new system::XEvent(&kernel(), true, false);
+  manual->Set();
+  EXPECT_EQ(manual->Wait(0, 0, false, &zero), system::X_STATUS_SUCCESS);
+  EXPECT_EQ(manual->Wait(0, 0, false, &zero), system::X_STATUS_SUCCESS);  // stays signalled after a wait
+  manual->Reset();
+  EXPECT_EQ(manual->Wait(0, 0, false, &zero), system::X_STATUS_TIMEOUT);
+  manual->Release();
   auto* sem = new system::XSemaphore(&kernel(), 0, 2);
   EXPECT_TRUE(sem->Release(2));
   EXPECT_FALSE(sem->Release(1));

@@ -1,5 +1,7 @@
 #include <sys/mman.h>
 
+#include "rex/atomic_word.h"
+#include "rex/guest_range.h"
 #include "rex/testing/guest_test.h"
 
 namespace rex {
@@ -67,6 +69,62 @@ TEST_F(MemoryTest, RangeAccessCoversTheWholeRange) {
   EXPECT_NE(memory().LookupHeap(e)->QueryRangeAccess(e, e + 0xFFF), 0u);
   const uint32_t as_a = (e & 0x1FFFFFFFu) | 0xA0000000u;
   EXPECT_EQ(memory().LookupHeap(as_a)->QueryRangeAccess(as_a, as_a + 0xFFF), 0u);
+}
+
+TEST_F(MemoryTest, ReleaseTakesOnlyTheStartOfAnAllocation) {
+  const uint32_t a = Alloc(0x20000);
+  memory::BaseHeap* heap = memory().LookupHeap(a);
+  EXPECT_FALSE(heap->Release(a + 0x10000));  // the second page of the allocation
+  EXPECT_EQ(heap->QueryRangeAccess(a, a + 0x1FFFF), kProtectRead | kProtectWrite);
+  uint32_t size = 0;
+  EXPECT_TRUE(heap->Release(a, &size));
+  EXPECT_EQ(size, 0x20000u);
+  EXPECT_FALSE(heap->Release(a));
+}
+
+TEST_F(MemoryTest, GuestRangeCheck) {
+  const uint32_t a = Alloc(0x20000);
+  ASSERT_TRUE(memory().LookupHeap(a)->Protect(a + 0x10000, 0x10000, kProtectRead));
+  struct Case {
+    uint32_t address, length, access;
+    bool ok;
+  } cases[] = {
+      {a, 0x20000, kProtectRead, true},
+      {a, 0x10000, kProtectRead | kProtectWrite, true},
+      {a + 0xFFFF, 2, kProtectRead | kProtectWrite, false},  // second byte on the read-only page
+      {a + 0x10000, 0x10000, kProtectRead, true},
+      {a, 0x20001, kProtectRead, false},  // one byte past the allocation
+      {a, 0, kProtectRead, false},
+      {0, 4, kProtectRead, false},
+      {0xFFFFFFF0u, 0x20, kProtectRead, false},  // wraps past the top
+      {0x7FFF0000u, 4, kProtectRead, false},     // no heap there
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GuestRangeAccessible(c.address, c.length, c.access), c.ok) << std::hex << c.address << " " << c.length;
+  }
+  EXPECT_EQ(GuestRangePointer(base(), a + 0x10000, 4), HostPtr(base(), a + 0x10000));
+  EXPECT_EQ(GuestRangeWritablePointer(base(), a + 0x10000, 4), nullptr);
+  EXPECT_EQ(GuestRangeWritablePointer(base(), a, 4), HostPtr(base(), a));
+  EXPECT_EQ(GuestRangePointer(nullptr, a, 4), nullptr);
+}
+
+TEST_F(MemoryTest, AtomicGuestWordsStayBigEndian) {
+  const uint32_t a = Alloc(16);
+  AtomicWord32 w(base(), a);
+  w.Store(0x01020304u);
+  EXPECT_EQ(Load32(base(), a), 0x01020304u);
+  EXPECT_EQ(w.FetchAdd(0xFF), 0x01020304u);  // the carry crosses bytes, as in the guest's order
+  EXPECT_EQ(Load32(base(), a), 0x01020403u);
+  uint32_t expected = 5;
+  EXPECT_FALSE(w.CompareExchange(expected, 9));
+  EXPECT_EQ(expected, 0x01020403u);
+  EXPECT_TRUE(w.CompareExchange(expected, 9));
+  EXPECT_EQ(w.Exchange(10), 9u);
+  EXPECT_EQ(w.Load(), 10u);
+  AtomicByte flag(base(), a + 5);
+  flag.Store(1);
+  EXPECT_EQ(Load8(base(), a + 5), 1u);
+  EXPECT_EQ(flag.Exchange(0), 1u);
 }
 
 TEST_F(MemoryTest, FreedPhysicalMemoryComesBackZeroed) {

@@ -104,35 +104,36 @@ void SetCurrentDispatcher(FunctionDispatcher* dispatcher);
 
 namespace rex {
 
-// Calls a guest function by address through the process's dispatcher.
-inline void CallGuest(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {
+// Calls a guest function by address through the process's dispatcher, with r3 onwards set from the
+// arguments (none: the registers stay as the caller set them); returns r3 (f1 stays in the context).
+// Arguments past the eight argument registers travel on the stack, which this call does not lay out.
+inline uint64_t CallGuest(PPCContext& ctx, uint8_t* /*base*/, uint32_t address,
+                          std::initializer_list<uint64_t> args = {}) {
+  assert(args.size() <= 8 && "arguments past r10 go on the guest stack");
+  unsigned reg = 3;
+  for (uint64_t a : args) ctx.gpr(reg++) = a;
   runtime::CurrentDispatcher()->Call(ctx, address);
+  return ctx.r3;
 }
 
 // Runs the function that the hook standing at the address replaced (its translated body or
-// stand-in), never the hook itself.
+// stand-in), never the hook itself. A wrapping hook passes its own registered address.
 inline void CallReplaced(PPCContext& ctx, uint8_t* /*base*/, uint32_t address) {
   runtime::CurrentDispatcher()->CallReplaced(ctx, address);
 }
 
-// Calls a guest function by address with r3 onwards set from the arguments; returns r3. Arguments past
-// the eight argument registers travel on the stack, which this helper does not lay out.
-template <typename T>
-inline uint64_t CallGuestWithArgs(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<T> args) {
-  assert(args.size() <= 8 && "arguments past r10 go on the guest stack");
-  unsigned reg = 3;
-  for (T a : args) ctx.gpr(reg++) = uint64_t(a);
-  CallGuest(ctx, base, address);
-  return ctx.r3;
-}
-
-// Virtual call: the object's vtable word at +0, the slot's function at vtable + 4 * slot.
-// r3 is set to the object; other argument registers are the caller's.
-inline void CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot) {
+// Virtual call: the object's vtable word at +0, the slot's function at vtable + 4 * slot. r3 is the
+// object, r4 onwards are set from the arguments (none: the caller's registers stay); returns r3.
+inline uint64_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
+                            std::initializer_list<uint64_t> args = {}) {
+  assert(args.size() <= 7 && "arguments past r10 go on the guest stack");
   const uint32_t vtable = Load32(base, object);
   const uint32_t fn = Load32(base, vtable + 4 * slot);
   ctx.r3 = object;
-  CallGuest(ctx, base, fn);
+  unsigned reg = 4;
+  for (uint64_t a : args) ctx.gpr(reg++) = a;
+  runtime::CurrentDispatcher()->Call(ctx, fn);
+  return ctx.r3;
 }
 
 // A frame on the guest stack for records a function keeps there: moves r1 down by the rounded size

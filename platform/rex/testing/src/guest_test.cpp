@@ -79,6 +79,7 @@ void GuestTest::TearDown() {
   for (size_t i = 0; i < fakes_.size(); ++i) g_fake_slots[i] = nullptr;
   runtime_.reset();
   fakes_.clear();
+  fake_heaps_.clear();
   RemoveLogSink(log_);
   chrono::Clock::SetFake(false);
 }
@@ -107,7 +108,40 @@ void GuestTest::LayWords(uint32_t address, std::initializer_list<uint32_t> words
 }
 
 void GuestTest::Call(uint32_t address, std::initializer_list<uint64_t> args) {
-  CallGuestWithArgs(ctx, base(), address, args);
+  CallGuest(ctx, base(), address, args);
+}
+
+uint32_t FakeHeap::Allocate(uint8_t* base, uint32_t size) {
+  const uint32_t rounded = size == 0 ? 16 : (size + 15) & ~15u;
+  if (rounded < size || rounded > arena_ + size_ - next_) throw std::runtime_error("test arena exhausted");
+  const uint32_t block = next_;
+  next_ += rounded;
+  FillGuest(base, block, 0xCD, size);
+  live_[block] = size;
+  ++allocations_;
+  return block;
+}
+
+void FakeHeap::Free(uint8_t* base, uint32_t block) {
+  if (block == 0) return;
+  auto it = live_.find(block);
+  if (it == live_.end()) {
+    ADD_FAILURE() << "free of a block that is not allocated: " << std::hex << block;
+    return;
+  }
+  FillGuest(base, block, 0xDD, it->second);
+  live_.erase(it);
+  ++frees_;
+}
+
+FakeHeap& GuestTest::UseFakeHeap(uint32_t allocate, uint32_t free, uint32_t arena_size) {
+  fake_heaps_.push_back(std::make_unique<FakeHeap>());
+  FakeHeap* heap = fake_heaps_.back().get();
+  heap->arena_ = heap->next_ = Alloc(arena_size);
+  heap->size_ = arena_size;
+  FakeAt(allocate).Does([heap](PPCContext& c, uint8_t* b) { c.r3 = heap->Allocate(b, uint32_t(c.r3)); });
+  FakeAt(free).Does([heap](PPCContext& c, uint8_t* b) { heap->Free(b, uint32_t(c.r3)); });
+  return *heap;
 }
 
 runtime::GuestFunction GuestTest::NewFake() {

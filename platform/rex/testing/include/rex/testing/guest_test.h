@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,27 @@ class Fake {
   std::function<void(PPCContext&, uint8_t*)> behaviour_;
 };
 
+// A fake allocator over an arena of guest memory, standing at an allocate/free pair of guest addresses
+// (size in r3 -> block in r3; block in r3). Blocks are 16-byte aligned; new ones are filled with 0xCD
+// and freed ones with 0xDD, so a read through a stale pointer shows. Freeing a block that is not
+// allocated fails the test; freeing 0 does nothing.
+class FakeHeap {
+ public:
+  uint32_t allocations() const { return allocations_; }
+  uint32_t frees() const { return frees_; }
+  // Blocks allocated and not yet freed, by address, with their sizes.
+  const std::map<uint32_t, uint32_t>& live_blocks() const { return live_; }
+
+ private:
+  friend class GuestTest;
+  uint32_t Allocate(uint8_t* base, uint32_t size);
+  void Free(uint8_t* base, uint32_t block);
+
+  uint32_t arena_ = 0, size_ = 0, next_ = 0;
+  uint32_t allocations_ = 0, frees_ = 0;
+  std::map<uint32_t, uint32_t> live_;
+};
+
 class GuestTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -97,6 +119,9 @@ class GuestTest : public ::testing::Test {
   void Call(uint32_t address, std::initializer_list<uint64_t> args = {});
   uint64_t Result() const { return ctx.r3; }
 
+  // Puts a FakeHeap over a fresh arena at the allocate and free addresses for this test.
+  FakeHeap& UseFakeHeap(uint32_t allocate, uint32_t free, uint32_t arena_size = 4u << 20);
+
   // Puts a recording fake in the table at the address for this test.
   Fake& FakeAt(uint32_t address);
   // Puts a recording fake under the hook at the address, as the body the hook wraps, for this test;
@@ -119,6 +144,7 @@ class GuestTest : public ::testing::Test {
   std::unique_ptr<Runtime> runtime_;
   std::shared_ptr<LogCapture> log_;
   std::vector<std::unique_ptr<Fake>> fakes_;
+  std::vector<std::unique_ptr<FakeHeap>> fake_heaps_;
   uint32_t stack_ = 0;
 };
 
