@@ -1,0 +1,61 @@
+#pragma once
+// What every fuzz harness shares: one runtime per process (guest memory, the function table with
+// every guest function linked into the harness, kernel state, a guest stack that ends at a no-access
+// page), guarded guest memory for the input, and the check that stops the run when a property the
+// harness asserts does not hold. Harnesses are libFuzzer entry points:
+//   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+
+#include "rex/memory.h"
+#include "rex/ppc_context.h"
+#include "rex/runtime.h"
+#include "rex/testing/guarded_memory.h"
+
+namespace rex::fuzzing {
+
+class Harness {
+ public:
+  // The process's harness runtime, set up on first use with logging off.
+  static Harness& Get();
+
+  uint8_t* base() const { return runtime_->base(); }
+  memory::Memory& memory() const { return *runtime_->memory(); }
+  // A fresh context whose r1 lies near the top of the guest stack.
+  PPCContext Context() const;
+  // Calls a guest function through the dispatcher, as the game does; returns r3.
+  uint64_t Call(PPCContext& ctx, uint32_t address, std::initializer_list<uint64_t> args);
+
+  // Guarded blocks in the low virtual heap and in the 0xE0000000 physical window. A harness gives
+  // back what it placed at the end of each input (EndInput).
+  testing::GuardedMemory& guarded() { return *guarded_; }
+  testing::GuardedMemory& guarded_physical() { return *guarded_physical_; }
+  void EndInput();
+
+  // Puts a guest allocator at an allocate/free pair of addresses (size in r3 -> block in r3; block
+  // in r3) whose every block ends at a no-access page and is unmapped when freed. Blocks above
+  // `largest` are refused with 0, as a heap without room would; a free of anything that is not a
+  // live block stops the run.
+  void UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t largest);
+
+ private:
+  Harness();
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<testing::GuardedMemory> guarded_;
+  std::unique_ptr<testing::GuardedMemory> guarded_physical_;
+  std::unique_ptr<testing::GuardedMemory> allocator_;
+  uint32_t stack_top_ = 0;
+};
+
+[[noreturn]] void Fail(const char* file, int line, const char* condition);
+
+}  // namespace rex::fuzzing
+
+// A property of the entry point that must hold for every input; a failure stops the run, and the
+// fuzzer keeps the input as a crash.
+#define FUZZ_CHECK(condition) \
+  ((condition) ? (void)0 : ::rex::fuzzing::Fail(__FILE__, __LINE__, #condition))
