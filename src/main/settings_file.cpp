@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -141,7 +142,8 @@ bool ParseDouble(std::string_view text, double* out) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(t.c_str(), &end);
-  if (end == t.c_str() || end != t.c_str() + t.size() || errno == ERANGE) return false;
+  // NaN is no number a key can take: it would pass every clamp.
+  if (end == t.c_str() || end != t.c_str() + t.size() || errno == ERANGE || std::isnan(v)) return false;
   *out = v;
   return true;
 }

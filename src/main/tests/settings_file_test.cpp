@@ -154,7 +154,8 @@ TEST_F(SettingsFileTest, KeysMapOntoFlagsWithTheirParsersAndLimits) {
 }
 
 TEST_F(SettingsFileTest, CasSharpnessIsClampedAndWrittenWithSixDecimals) {
-  const std::pair<const char*, double> cases[] = {{"2.5", 1.0}, {"-1", 0.0}, {"0.25", 0.25}, {"0.5abc", 0.75}, {"", 0.75}};
+  const std::pair<const char*, double> cases[] = {{"2.5", 1.0}, {"-1", 0.0}, {"0.25", 0.25}, {"0.5abc", 0.75}, {"", 0.75},
+                                                  {"nan", 0.75}};
   for (auto [text, expected] : cases) {
     rex::cvar::SetFlagByName("present_cas_additional_sharpness", "0.75");
     Read(std::string("[Graphics]\ncas_sharpness = ") + text);
@@ -250,7 +251,8 @@ TEST(SettingsParsers, IntegersAgreeWithStrtolWhereTheyAccept) {
 
 TEST(SettingsParsers, DoublesNeedTheWholeText) {
   const std::pair<const char*, bool> cases[] = {{"1.5", true}, {" -2e3 ", true}, {"1e999", false}, {"", false},
-                                                {"1.5x", false}, {"x", false}};
+                                                {"1.5x", false}, {"x", false},  {"nan", false},
+                                                {"-inf", true}};
   for (auto [text, ok] : cases) {
     double v = 0;
     EXPECT_EQ(corvane::ParseDouble(text, &v), ok) << text;
