@@ -1,14 +1,17 @@
 #include "rex/fuzzing/harness.h"
 
+#include <algorithm>
+
 #include "rex/dispatcher.h"
+#include "rex/guest_access.h"
 #include "rex/logging.h"
 
 namespace rex::fuzzing {
 namespace {
 
 constexpr uint32_t kStackSize = 256 * 1024;
-// The caller's parameter area above r1 (variadic arguments are homed there).
-constexpr uint32_t kStackHeadroom = 0x100;
+// The least room above r1 for the caller's parameter area (variadic arguments are homed there).
+constexpr uint32_t kParameterArea = 0x100;
 
 struct GuardedAllocator {
   testing::GuardedMemory* memory = nullptr;
@@ -46,9 +49,9 @@ Harness::Harness() {
   stack_top_ = stack + kStackSize;
 }
 
-PPCContext Harness::Context() const {
+PPCContext Harness::Context(uint32_t parameter_area) const {
   PPCContext ctx{};
-  ctx.r1 = stack_top_ - kStackHeadroom;
+  ctx.r1 = stack_top_ - ((std::max(parameter_area, kParameterArea) + 15) & ~15u);
   return ctx;
 }
 
@@ -66,6 +69,27 @@ void Harness::UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t lar
   runtime_->dispatcher()->SetFunction(allocate, &GuardedAllocate);
   runtime_->dispatcher()->SetFunction(free, &GuardedFree);
 }
+
+FormatArguments::FormatArguments(Harness& harness, FuzzedDataProvider& input, size_t slots)
+    : harness_(harness) {
+  const std::string text = input.ConsumeRandomLengthString(256);
+  bytes_.assign(text.begin(), text.end());
+  // Pointers reach offsets 0..text length; a stored count takes at most 8 bytes from there, and the
+  // 8 zeros after those end every text.
+  const uint32_t reach = uint32_t(bytes_.size());
+  bytes_.resize(bytes_.size() + 16, 0);
+  text_ = harness.guarded().Place(bytes_);
+  list_ = harness.guarded().Allocate(uint32_t(8 * slots));
+  if (text_ == 0 || list_ == 0) Fail(__FILE__, __LINE__, "guest memory for the arguments");
+  for (size_t i = 0; i < slots; ++i) {
+    const uint32_t high = input.ConsumeIntegral<uint32_t>();
+    const uint16_t pick = input.ConsumeIntegral<uint16_t>();
+    const uint32_t low = pick == 0 ? 0 : text_ + (pick - 1u) % (reach + 1);
+    Store64(harness.base(), list_ + 8 * uint32_t(i), uint64_t(high) << 32 | low);
+  }
+}
+
+void FormatArguments::Restore() const { CopyToGuest(harness_.base(), text_, bytes_.data(), bytes_.size()); }
 
 void Fail(const char* file, int line, const char* condition) {
   std::fprintf(stderr, "%s:%d: fuzz check failed: %s\n", file, line, condition);

@@ -5,11 +5,14 @@
 // harness asserts does not hold. Harnesses are libFuzzer entry points:
 //   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "rex/memory.h"
 #include "rex/ppc_context.h"
@@ -25,8 +28,10 @@ class Harness {
 
   uint8_t* base() const { return runtime_->base(); }
   memory::Memory& memory() const { return *runtime_->memory(); }
-  // A fresh context whose r1 lies near the top of the guest stack.
-  PPCContext Context() const;
+  // A fresh context whose r1 lies near the top of the guest stack, with `parameter_area` bytes above
+  // it for the caller's parameter area (where argument slots 8 and up of a variadic call go).
+  PPCContext Context(uint32_t parameter_area = 0x100) const;
+  runtime::FunctionDispatcher& dispatcher() const { return *runtime_->dispatcher(); }
   // Calls a guest function through the dispatcher, as the game does; returns r3.
   uint64_t Call(PPCContext& ctx, uint32_t address, std::initializer_list<uint64_t> args);
 
@@ -49,6 +54,24 @@ class Harness {
   std::unique_ptr<testing::GuardedMemory> guarded_physical_;
   std::unique_ptr<testing::GuardedMemory> allocator_;
   uint32_t stack_top_ = 0;
+};
+
+// A guest argument list (8-byte slots, as a va_list reaches them) that every conversion of a format
+// may take, for formats the input chooses: a slot's high word comes from the input; its low word is
+// 0 or the address of text from the input with at least 8 writable bytes behind it and zeros after
+// them, so a number, a text (narrow or wide) or a count stored through %n all stay in bounds.
+class FormatArguments {
+ public:
+  FormatArguments(Harness& harness, FuzzedDataProvider& input, size_t slots);
+  uint32_t list() const { return list_; }
+  // Lays the texts again as the first call found them (a count stored through %n changes them).
+  void Restore() const;
+
+ private:
+  Harness& harness_;
+  uint32_t list_ = 0;
+  uint32_t text_ = 0;
+  std::vector<uint8_t> bytes_;
 };
 
 [[noreturn]] void Fail(const char* file, int line, const char* condition);
