@@ -13,6 +13,7 @@
 #include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -212,7 +213,10 @@ void OnResolve(uint32_t textureObject, uint8_t* base) {
   const uint32_t size = F.tiled ? ((P + 31) & ~31u) * ((F.height + 31) & ~31u) * 4 : P * F.height * 4;
   const uint32_t q = F.base & 0x1FFFFFFFu;
   const uint32_t v = kv_guest_mem::PhysicalToVirtual(q, size);
-  uint8_t* dst = v ? kv_guest_mem::GuestPointer(base, v, size) : nullptr;
+  // The write-back stores into the destination, so then it must be writable as well as readable.
+  uint8_t* dst = !v ? nullptr
+                 : s.sw.scatter ? rex::GuestRangeWritablePointer(base, v, size)
+                                : kv_guest_mem::GuestPointer(base, v, size);
   if (!dst) {
     if (n <= 4) Warn("plume: RESOLVE #{} -- dest {:08X} ({}x{}) not writable", n, F.base, F.width, F.height);
     return;

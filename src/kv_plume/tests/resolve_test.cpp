@@ -143,6 +143,20 @@ TEST_F(ResolveFixture, ResolvesThatFindNothingWriteNothing) {
   EXPECT_TRUE(state().textures.resolveStamps.empty());
 }
 
+TEST_F(ResolveFixture, AReadOnlyDestinationIsRefusedByTheWriteBack) {
+  setenv("KV_PLUME_SCATTER", "1", 1);
+  BringUp();
+  FrameFromClears({0.2f, 0.4f, 0.6f, 1.0f}, {0, 0, 8, 8}, {1.0f, 0.0f, 0.0f, 1.0f});
+  const Destination d = Dest({.width = 64, .height = 64, .pitch = 2}, 64 * 64 * 4);
+  ASSERT_TRUE(memory().LookupHeap(d.physical | 0xA0000000u)->Protect(d.physical | 0xA0000000u, 64 * 64 * 4,
+                                                                      rex::memory::kProtectRead));
+  ClearLog();
+  OnResolve(d.object, base());
+  EXPECT_TRUE(Logged(fmt::format("plume: RESOLVE #1 -- dest {:08X} (64x64) not writable", d.physical)));
+  EXPECT_TRUE(state().textures.resolveStamps.empty());
+  EXPECT_EQ(state().scatters, 0u);
+}
+
 TEST_F(ResolveFixture, ResolveFlagsFoldClearsIntoTheFrameTarget) {
   BringUp();
   const uint32_t stack = Alloc(256);
