@@ -1,10 +1,12 @@
-// The program's links from the Direct3D 9 hooks to the renderer: cache invalidations, resolve flags,
-// resolves and the periodic report reach the renderer through the guest's calls, with their registers.
+// The program's links from the Direct3D 9 hooks to the renderer, as the program connects them at
+// start-up: cache invalidations, resolve flags, resolves and the periodic report reach the renderer
+// through the guest's calls, with their registers.
 
 #include <bit>
 
 #include "d3d9_feeds/feeds.h"
 #include "draw_fixture.h"
+#include "main/host_wiring.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -17,6 +19,7 @@ class ResolveLinksTest : public DrawTest {
   void SetUp() override {
     DrawTest::SetUp();
     d3d9_feeds::testing::ResetFeeds();
+    corvane::ConnectHost();
   }
 };
 
