@@ -3,7 +3,6 @@
 // their first calls, and the boot trace switched on by KV_TRACE_BOOT.
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 
 #include "corvane_debug/addresses.h"
