@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
-#include <utility>
 
 #include "corvane_debug/addresses.h"
 #include "guest/imports.h"
@@ -42,45 +41,38 @@ std::atomic<IncrementalPatchHandler> g_incremental_patch{nullptr};
 struct Blade {
   uint32_t address;
   const char* import_name;
-  const char* hook_name;
 };
 constexpr Blade kBlades[] = {
-    {addr::kXamShowFriendsUIThunk, "__imp__XamShowFriendsUI", "XamShowFriendsUIStub"},
-    {addr::kXamShowQuickChatUIThunk, "__imp__XamShowQuickChatUI", "XamShowQuickChatUIStub"},
-    {addr::kXamShowGamerCardUIForXUIDThunk, "__imp__XamShowGamerCardUIForXUID", "XamShowGamerCardUIForXUIDStub"},
-    {addr::kXamShowAchievementsUIThunk, "__imp__XamShowAchievementsUI", "XamShowAchievementsUIStub"},
-    {addr::kXamShowPlayerReviewUIThunk, "__imp__XamShowPlayerReviewUI", "XamShowPlayerReviewUIStub"},
-    {addr::kXamShowGameInviteUIThunk, "__imp__XamShowGameInviteUI", "XamShowGameInviteUIStub"},
+    {addr::kXamShowFriendsUIThunk, "__imp__XamShowFriendsUI"},
+    {addr::kXamShowQuickChatUIThunk, "__imp__XamShowQuickChatUI"},
+    {addr::kXamShowGamerCardUIForXUIDThunk, "__imp__XamShowGamerCardUIForXUID"},
+    {addr::kXamShowAchievementsUIThunk, "__imp__XamShowAchievementsUI"},
+    {addr::kXamShowPlayerReviewUIThunk, "__imp__XamShowPlayerReviewUI"},
+    {addr::kXamShowGameInviteUIThunk, "__imp__XamShowGameInviteUI"},
 };
 std::atomic<uint32_t> g_blade_calls[std::size(kBlades)];
 
-template <size_t I>
+constexpr size_t BladeIndex(uint32_t address) {
+  for (size_t i = 0; i < std::size(kBlades); ++i) {
+    if (kBlades[i].address == address) return i;
+  }
+  return std::size(kBlades);
+}
+
+template <uint32_t Address>
 void SystemUiStub(PPCContext& ctx, uint8_t*) {
-  KvBladeOpenClose(kBlades[I].import_name, g_blade_calls[I]);
+  constexpr size_t kIndex = BladeIndex(Address);
+  static_assert(kIndex < std::size(kBlades), "a system-UI stub stands at a blade's import thunk");
+  KvBladeOpenClose(kBlades[kIndex].import_name, g_blade_calls[kIndex]);
   ctx.r3 = 0;
 }
 
-template <size_t... I>
-bool RegisterBlades(std::index_sequence<I...>) {
-  return (RegisterHook(kBlades[I].address, &SystemUiStub<I>, kBlades[I].hook_name) && ...);
-}
-[[maybe_unused]] const bool g_blades_registered = RegisterBlades(std::make_index_sequence<std::size(kBlades)>{});
-
 // ---- import stubs that answer 0 ----
 
-void ZeroImportStub(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
-
-constexpr std::pair<uint32_t, const char*> kZeroImports[] = {
-    {addr::kZeroImportNetA, "ZeroImportStubNetA"},       {addr::kZeroImportNetB, "ZeroImportStubNetB"},
-    {addr::kZeroImportAudio, "ZeroImportStubAudio"},     {addr::kZeroImportKernelD, "ZeroImportStubKernelD"},
-    {addr::kZeroImportKernelC, "ZeroImportStubKernelC"}, {addr::kZeroImportKernelB, "ZeroImportStubKernelB"},
-    {addr::kZeroImportKernelG, "ZeroImportStubKernelG"}, {addr::kZeroImportKernelA, "ZeroImportStubKernelA"},
-    {addr::kZeroImportKernelF, "ZeroImportStubKernelF"}, {addr::kZeroImportKernelE, "ZeroImportStubKernelE"},
-};
-[[maybe_unused]] const bool g_zero_imports_registered = [] {
-  for (const auto& [address, name] : kZeroImports) RegisterHook(address, &ZeroImportStub, name);
-  return true;
-}();
+template <uint32_t>
+void ZeroImportStub(PPCContext& ctx, uint8_t*) {
+  ctx.r3 = 0;
+}
 
 // ---- logging wrappers ----
 
@@ -162,6 +154,24 @@ void KvBladeOpenClose(const char* import_name, std::atomic<uint32_t>& counter) {
   rex::thread::Sleep(kBladeWaitMicroseconds);
   if (kernel) kernel->BroadcastNotification(kSystemUiNotification, 0);
 }
+
+STUBS_HOOK(XamShowFriendsUIStub, addr::kXamShowFriendsUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowQuickChatUIStub, addr::kXamShowQuickChatUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowGamerCardUIForXUIDStub, addr::kXamShowGamerCardUIForXUIDThunk, SystemUiStub)
+STUBS_HOOK(XamShowAchievementsUIStub, addr::kXamShowAchievementsUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowPlayerReviewUIStub, addr::kXamShowPlayerReviewUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowGameInviteUIStub, addr::kXamShowGameInviteUIThunk, SystemUiStub)
+
+STUBS_HOOK(ZeroImportStubNetA, addr::kZeroImportNetA, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubNetB, addr::kZeroImportNetB, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubAudio, addr::kZeroImportAudio, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelD, addr::kZeroImportKernelD, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelC, addr::kZeroImportKernelC, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelB, addr::kZeroImportKernelB, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelG, addr::kZeroImportKernelG, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelA, addr::kZeroImportKernelA, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelF, addr::kZeroImportKernelF, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelE, addr::kZeroImportKernelE, ZeroImportStub)
 
 STUBS_HOOK(AudioInitDriverHook, guest::kAudioInitDriver, EntryExit, "AudioInitDriver")
 STUBS_HOOK(D3D_VideoModeInitializeHook, guest::kD3D_VideoModeInitialize, EntryExit, "D3D_VideoModeInitialize")
