@@ -60,7 +60,12 @@ TEST_F(GuardedMemoryTest, GuardedPhysicalMemoryFaultsThroughItsWindow) {
   EXPECT_EQ(Load8(base(), a + 2), 3u);
   EXPECT_FALSE(GuestRangeAccessible(a, 4));
   EXPECT_DEATH(Touch(base(), a + 3), "");
+  // Code that reads physical memory directly meets the guard too.
+  const uint32_t guard = (a + 3) & 0x1FFFFFFFu;
+  EXPECT_EQ(memory().physical_heap()->QueryRangeAccess(guard - 3, guard), 0u);
+  EXPECT_DEATH(Touch(memory().TranslatePhysical(guard), 0), "");
   EXPECT_TRUE(physical.Free(a));
+  Touch(memory().TranslatePhysical(guard), 0);  // readable again once the block is gone
   EXPECT_FALSE(physical.Free(a));
   EXPECT_EQ(physical.live_blocks(), 0u);
 }

@@ -1,5 +1,7 @@
 #include "rex/testing/guarded_memory.h"
 
+#include <sys/mman.h>
+
 #include <stdexcept>
 
 #include "rex/guest_access.h"
@@ -7,7 +9,9 @@
 namespace rex::testing {
 
 GuardedMemory::GuardedMemory(memory::Memory& memory, uint32_t heap_address)
-    : memory_(memory), heap_(memory.LookupHeap(heap_address)) {
+    : memory_(memory),
+      heap_(memory.LookupHeap(heap_address)),
+      physical_(dynamic_cast<memory::PhysicalHeap*>(heap_)) {
   if (!heap_ || heap_->page_size() != 0x1000u) {
     throw std::invalid_argument("guarded memory needs a heap of 4 KiB pages");
   }
@@ -27,15 +31,29 @@ uint32_t GuardedMemory::Allocate(uint32_t size) {
   }
   const uint32_t guard = start + uint32_t(data_pages) * page;
   heap_->Protect(guard, page, memory::kProtectNoAccess);
+  if (physical_) {
+    const uint32_t physical = physical_->GetPhysicalAddress(guard);
+    physical_->parent()->Protect(physical, page, memory::kProtectNoAccess);
+    mprotect(memory_.physical_membase() + physical, page, PROT_NONE);
+  }
   const uint32_t block = guard - size;
-  live_[block] = start;
+  live_[block] = {start, guard};
   return block;
+}
+
+void GuardedMemory::Release(const Pages& pages) {
+  if (physical_) {
+    // The host's view of physical memory is readable everywhere but at live guards.
+    mprotect(memory_.physical_membase() + physical_->GetPhysicalAddress(pages.guard), heap_->page_size(),
+             PROT_READ | PROT_WRITE);
+  }
+  heap_->Release(pages.start);
 }
 
 bool GuardedMemory::Free(uint32_t block) {
   auto it = live_.find(block);
   if (it == live_.end()) return false;
-  heap_->Release(it->second);
+  Release(it->second);
   live_.erase(it);
   return true;
 }
@@ -48,7 +66,7 @@ uint32_t GuardedMemory::Place(std::span<const uint8_t> bytes) {
 }
 
 void GuardedMemory::FreeAll() {
-  for (const auto& [block, start] : live_) heap_->Release(start);
+  for (const auto& [block, pages] : live_) Release(pages);
   live_.clear();
 }
 

@@ -15,7 +15,8 @@ namespace rex::testing {
 
 // Heaps whose pages are host pages (4 KiB), so the guard is a real no-access page on the host: the
 // low virtual heap for plain guest data, the 0xE0000000 window for memory that the GPU side reaches
-// by physical address.
+// by physical address. In a physical window the guard page is also no-access in the physical heap
+// and in the host's view of physical memory, for code that reads physical memory directly.
 inline constexpr uint32_t kGuardedVirtualHeap = 0x00010000u;
 inline constexpr uint32_t kGuardedPhysicalHeap = 0xE0000000u;
 
@@ -43,9 +44,15 @@ class GuardedMemory {
   size_t live_blocks() const { return live_.size(); }
 
  private:
+  struct Pages {
+    uint32_t start, guard;
+  };
+  void Release(const Pages& pages);
+
   memory::Memory& memory_;
   memory::BaseHeap* heap_;
-  std::map<uint32_t, uint32_t> live_;  // block -> start of its pages
+  memory::PhysicalHeap* physical_;  // heap_ when it is a physical window
+  std::map<uint32_t, Pages> live_;  // by block
 };
 
 }  // namespace rex::testing
