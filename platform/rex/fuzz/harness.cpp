@@ -1,6 +1,10 @@
 #include "rex/fuzzing/harness.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
+#include <system_error>
 
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
@@ -68,6 +72,21 @@ void Harness::UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t lar
   g_allocator = {allocator_.get(), largest};
   runtime_->dispatcher()->SetFunction(allocate, &GuardedAllocate);
   runtime_->dispatcher()->SetFunction(free, &GuardedFree);
+}
+
+const std::filesystem::path& ScratchFolder() {
+  // Never destroyed, so the removal at exit still finds it.
+  static const std::filesystem::path* folder = [] {
+    auto* f = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("corvane-fuzz-" + std::to_string(getpid())));
+    std::filesystem::create_directories(*f);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(ScratchFolder(), ignored);
+    });
+    return f;
+  }();
+  return *folder;
 }
 
 FormatArguments::FormatArguments(Harness& harness, FuzzedDataProvider& input, size_t slots)

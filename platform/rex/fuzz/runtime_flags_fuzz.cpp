@@ -1,8 +1,6 @@
 // The runtime's settings-file pass over arbitrary file text: every flag it sets must hold a value
 // that reads back as itself, and it never sets more flags than the file has assignment lines.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,14 +16,7 @@ REX_DEFINE_FLAG(uint32_t, fuzz_uint32, 0, "fuzz harness: an unsigned flag", "Fuz
 
 namespace {
 
-const std::filesystem::path& SettingsPath() {
-  static const std::filesystem::path path = [] {
-    auto folder = std::filesystem::temp_directory_path() / ("corvane-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return folder / "corvane.ini";
-  }();
-  return path;
-}
+std::filesystem::path SettingsPath() { return rex::fuzzing::ScratchFolder() / "corvane.ini"; }
 
 // A flag's text must parse as its own type and format back to the same text.
 template <typename T>

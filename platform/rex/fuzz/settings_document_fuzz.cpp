@@ -3,8 +3,6 @@
 // names a line it came from.
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -15,14 +13,7 @@
 
 namespace {
 
-const std::filesystem::path& DocumentPath() {
-  static const std::filesystem::path path = [] {
-    auto folder = std::filesystem::temp_directory_path() / ("corvane-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return folder / "corvane.ini";
-  }();
-  return path;
-}
+std::filesystem::path DocumentPath() { return rex::fuzzing::ScratchFolder() / "corvane.ini"; }
 
 std::string Trimmed(const std::string& s) {
   size_t b = 0, e = s.size();

@@ -3,7 +3,6 @@
 // rules put them, and a number it accepts is the number glibc reads.
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -19,14 +18,7 @@
 
 namespace {
 
-const std::filesystem::path& ProgramFolder() {
-  static const std::filesystem::path folder = [] {
-    auto f = std::filesystem::temp_directory_path() / ("corvane-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
-}
+const std::filesystem::path& ProgramFolder() { return rex::fuzzing::ScratchFolder(); }
 
 // A flag the file sets lies within its key's limits; one it leaves keeps its default.
 void CheckWithin(const char* flag, int32_t low, int32_t high) {

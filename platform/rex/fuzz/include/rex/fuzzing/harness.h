@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -55,6 +56,9 @@ class Harness {
   std::unique_ptr<testing::GuardedMemory> allocator_;
   uint32_t stack_top_ = 0;
 };
+
+// A folder of this process's own for files a harness writes (removed when the process ends).
+const std::filesystem::path& ScratchFolder();
 
 // A guest argument list (8-byte slots, as a va_list reaches them) that every conversion of a format
 // may take, for formats the input chooses: a slot's high word comes from the input; its low word is
