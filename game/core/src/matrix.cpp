@@ -54,7 +54,10 @@ constexpr std::array<float, 12> kSineCoefficients = MakeCoefficients(true);
 constexpr std::array<float, 12> kCosineCoefficients = MakeCoefficients(false);
 
 using Vec4 = std::array<float, 4>;
-Vec4 VMul4(const Vec4& a, const Vec4& b) { return {VectorMultiply(a[0], b[0]), VectorMultiply(a[1], b[1]), VectorMultiply(a[2], b[2]), VectorMultiply(a[3], b[3])}; }
+Vec4 VMul4(const Vec4& a, const Vec4& b) {
+  return {VectorMultiply(a[0], b[0]), VectorMultiply(a[1], b[1]), VectorMultiply(a[2], b[2]),
+          VectorMultiply(a[3], b[3])};
+}
 Vec4 VScale4(const Vec4& a, float s) { return VMul4(a, {s, s, s, s}); }
 // (g3c3 + g2c2) + (g1c1 + g0c0), each product and sum rounded and flushed.
 float Dot4(const Vec4& g, const float* c) {

@@ -105,7 +105,8 @@ void ScanStringV(PPCContext& ctx, uint8_t* base) {
         } else {
           const uint32_t radix = c == 'd' ? 10 : c == 'i' ? 0 : c == 'o' ? 8 : c == 'u' ? 10 : 16;
           const bool is_signed = c == 'd' || c == 'i';
-          value = rex::CallGuest(ctx, base, is_signed ? addr::kStrToIntMax : addr::kStrToUIntMax, {cur, field_end, radix});
+          value =
+              rex::CallGuest(ctx, base, is_signed ? addr::kStrToIntMax : addr::kStrToUIntMax, {cur, field_end, radix});
         }
         const uint32_t stop = Load32(base, field_end);
         if (stop == cur) break;  // nothing parsed: skipped, the scan goes on

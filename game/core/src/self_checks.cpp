@@ -166,7 +166,8 @@ void SelfCheckStrings(PPCContext& ctx, uint8_t* base) {
   gstr::Release(ctx, base, coded);
   gstr::Release(ctx, base, back);
   const uint32_t buffer = s.Bytes(64), buffer2 = s.Bytes(64);
-  const uint32_t n = uint32_t(rex::CallGuest(ctx, base, addr::kUrlEncodeToBuffer, {buffer, 64, gstr::Data(ctx, base, plain), 9}));
+  const uint32_t n =
+      uint32_t(rex::CallGuest(ctx, base, addr::kUrlEncodeToBuffer, {buffer, 64, gstr::Data(ctx, base, plain), 9}));
   rex::CallGuest(ctx, base, addr::kUrlDecodeToBuffer, {buffer2, 64, buffer, n});
   rex::CallGuest(ctx, base, addr::kHexEncodeString, {coded, plain});
   rex::CallGuest(ctx, base, addr::kHexDecodeString, {back, coded});

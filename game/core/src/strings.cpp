@@ -64,8 +64,8 @@ void StringFormatV(PPCContext& ctx, uint8_t* base) {
     // Formatted again straight into a string of the exact size.
     gstr::InitEmpty(ctx, base, temp);
     gstr::Assign(ctx, base, temp, std::string(size_t(n) + 1, '\0'));
-    const int32_t again =
-        int32_t(rex::CallGuest(ctx, base, addr::kFormatStringV, {gstr::Data(ctx, base, temp), uint32_t(n) + 1, format, args}));
+    const int32_t again = int32_t(
+        rex::CallGuest(ctx, base, addr::kFormatStringV, {gstr::Data(ctx, base, temp), uint32_t(n) + 1, format, args}));
     if (again == n) {
       Store32(base, temp + gstr::kSize, uint32_t(n));
       Store8(base, gstr::Data(ctx, base, temp) + uint32_t(n), 0);

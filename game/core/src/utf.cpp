@@ -85,7 +85,8 @@ int DecodeChar(PPCContext& ctx, uint8_t* base, uint32_t src, uint32_t n, uint16_
       rex::GuestStackFrame frame(ctx, base, 8);
       const uint32_t scratch = frame.Local();
       Store64(base, scratch, 0);
-      const uint32_t written = uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kConvertShiftJisText, {scratch, src}));
+      const uint32_t written =
+          uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kConvertShiftJisText, {scratch, src}));
       if (written == 0 || written > 4) return kInvalid;
       uint8_t bytes[4];
       rex::CopyFromGuest(base, scratch, bytes, 4);

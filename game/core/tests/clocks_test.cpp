@@ -196,7 +196,8 @@ TEST_F(ClockTest, CalendarAgainstGlibc) {
     const time_t last = time_t(int64_t(rex::Load64(base(), time)));
     struct tm t {};
     ASSERT_TRUE(gmtime_r(&last, &t));
-    const int fields[9] = {t.tm_sec, t.tm_min, t.tm_hour, t.tm_mday, t.tm_mon, t.tm_year, t.tm_wday, t.tm_yday, t.tm_isdst};
+    const int fields[9] = {t.tm_sec,  t.tm_min,  t.tm_hour, t.tm_mday, t.tm_mon,
+                           t.tm_year, t.tm_wday, t.tm_yday, t.tm_isdst};
     for (int k = 0; k < 9; ++k) EXPECT_EQ(int32_t(rex::Load32(base(), tm + 4 * k)), fields[k]) << k;
   }
   rex::FillGuest(base(), tm, 0, 36);

@@ -216,7 +216,9 @@ TEST_F(StringsTest, FixedCapacityStrings) {
 
   // Writing goes through the stream's string insertion with a string of the text.
   std::string written;
-  FakeAt(support::addr::kOStreamWriteString).Does([&](PPCContext& c, uint8_t*) { written = GuestStringText(uint32_t(c.r4)); });
+  FakeAt(support::addr::kOStreamWriteString).Does([&](PPCContext& c, uint8_t*) {
+    written = GuestStringText(uint32_t(c.r4));
+  });
   Call(addr::kFixedString10Write, {0x40001000, f10});
   EXPECT_EQ(Result(), 0x40001000u);
   EXPECT_EQ(written, "abcdefghi");

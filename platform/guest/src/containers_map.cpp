@@ -15,7 +15,11 @@ using rex::Store8;
 // ---- ordered map ----
 
 GuestMap::GuestMap(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t node_size, bool signed_keys)
-    : ctx_(ctx), base_(base), address_(address), node_size_(node_size < 20 ? 20 : node_size), signed_keys_(signed_keys) {}
+    : ctx_(ctx),
+      base_(base),
+      address_(address),
+      node_size_(node_size < 20 ? 20 : node_size),
+      signed_keys_(signed_keys) {}
 
 uint32_t GuestMap::L(uint32_t n) const { return Load32(base_, n + kLeft); }
 uint32_t GuestMap::P(uint32_t n) const { return Load32(base_, n + kParent); }

@@ -130,7 +130,8 @@ TEST_F(CrtTest, StandInLogsItsFirstCallAndLeavesTheRegisters) {
     EXPECT_EQ(Result(), 0x40001000u);
     EXPECT_EQ(ctx.r4, uint64_t('x'));
   }
-  EXPECT_EQ(LogTexts(), std::vector<std::string>{"OStreamPut (8F004000) is not built yet; a stand-in returns without effect"});
+  EXPECT_EQ(LogTexts(),
+            std::vector<std::string>{"OStreamPut (8F004000) is not built yet; a stand-in returns without effect"});
 }
 
 TEST_F(CrtTest, TimeAndUtcConversionMatchGlibc) {

@@ -48,7 +48,8 @@ class CommandLineTest : public rex::testing::GuestTest {
     heap_ = &UseFakeHeap(addr::kOperatorNew, addr::kOperatorDelete);
     LayString(addr::kOptionPrefix, "-x");
     for (size_t row = 0; row < std::size(kOptionWords); ++row) LayString(addr::kOptionTexts[row], kOptionWords[row]);
-    for (size_t i = 0; i < std::size(addr::kUsageFormats); ++i) LayString(addr::kUsageFormats[i], "usage line " + std::to_string(i));
+    for (size_t i = 0; i < std::size(addr::kUsageFormats); ++i)
+      LayString(addr::kUsageFormats[i], "usage line " + std::to_string(i));
     // strtol of a guest C library with a 32-bit long, checked against glibc's.
     FakeAt(guest::kStrtol).Does([](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(c.r4, 0u);

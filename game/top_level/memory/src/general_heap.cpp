@@ -178,8 +178,8 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = EffectiveAlignment(base, heap);
   const uint64_t rounded = (uint64_t(requested) + a - 1) / a * a;
   if (rounded < 3ull * a || rounded > 0xFFFFFFFFull) {
-    memory_detail::FailHeapStartup(fmt::format("heap '{}': an arena of {} bytes cannot hold blocks aligned to {}", name_text,
-                                 requested, a));
+    memory_detail::FailHeapStartup(
+        fmt::format("heap '{}': an arena of {} bytes cannot hold blocks aligned to {}", name_text, requested, a));
   }
   const uint32_t size = uint32_t(rounded);
 

@@ -27,7 +27,9 @@ using rex::Store32;
 constexpr uint32_t kLockedIndexLimit = 2 * kHeapLockRecordCount;  // indexes 0-9 have a lock record
 
 // The calling guest thread's id (nonzero; 0 means "not held" in a lock record).
-uint32_t CurrentThreadId(PPCContext& ctx, uint8_t* base) { return rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId); }
+uint32_t CurrentThreadId(PPCContext& ctx, uint8_t* base) {
+  return rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId);
+}
 
 // The owner word of a lock record is read by threads that do not hold the lock (to detect a nested
 // acquire), so it is accessed atomically.

@@ -39,7 +39,8 @@ void MemAlignmentFromCode(PPCContext& ctx, uint8_t*) {
 void MemAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t size = Arg(ctx, 0), attributes = Arg(ctx, 1);
   const uint32_t index = HeapIndexFor(attributes);
-  const uint32_t alignment = rex::CallGuest(ctx, base, addr::kMemAlignmentFromCode, {(attributes >> 24) & 15, attributes >> 31});
+  const uint32_t alignment =
+      rex::CallGuest(ctx, base, addr::kMemAlignmentFromCode, {(attributes >> 24) & 15, attributes >> 31});
   const uint32_t tag = rex::CallGuest(ctx, base, addr::kMemDefaultAllocParam);
   const uint32_t block = rex::CallGuest(ctx, base, addr::kHeapAlloc, {index, size, tag, alignment});
   if (block && (attributes & kZeroFillBit)) rex::FillGuest(base, block, 0, size);

@@ -29,7 +29,8 @@ uint32_t CallAllocHook(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t a
 
 // (size) -> block or 0: the GL-style layer's allocation callback.
 void DefaultNew(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kHeapAlloc, {7, Arg(ctx, 0), Load32(base, addr::kGlNewTagWord), 0}));
+  ctx.r3 =
+      uint32_t(rex::CallGuest(ctx, base, addr::kHeapAlloc, {7, Arg(ctx, 0), Load32(base, addr::kGlNewTagWord), 0}));
 }
 
 // (block).

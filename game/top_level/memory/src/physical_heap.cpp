@@ -432,7 +432,8 @@ void RangeManagerFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t head = InUseHead(manager), prev = Prev(base, r);
   uint32_t survivor = r;
   if (prev != head && (rex::CallGuest(ctx, base, addr::kRangeManagerMerge, {manager, prev, r}) & 0xFF)) survivor = prev;
-  if (Next(base, survivor) != head) rex::CallGuest(ctx, base, addr::kRangeManagerMerge, {manager, survivor, Next(base, survivor)});
+  if (Next(base, survivor) != head)
+    rex::CallGuest(ctx, base, addr::kRangeManagerMerge, {manager, survivor, Next(base, survivor)});
   ctx.r3 = 1;
 }
 

@@ -86,7 +86,8 @@ TEST_F(PhysicalHeapTest, AlignedCarvesLeaveGapAndRemainderRecords) {
   EXPECT_EQ(AllocIn(heap, 2, 64, 4096), arena + 4096);
   auto ranges = ReadRanges(base(), heap);
   ASSERT_EQ(ranges.size(), 3u);
-  EXPECT_EQ(std::tie(ranges[0].start, ranges[0].size, ranges[0].tag), std::tuple(arena + 32, 4064u, addr::kGapRangeTag));
+  EXPECT_EQ(std::tie(ranges[0].start, ranges[0].size, ranges[0].tag),
+            std::tuple(arena + 32, 4064u, addr::kGapRangeTag));
   EXPECT_FALSE(ranges[0].allocated);
   EXPECT_EQ(std::tie(ranges[1].start, ranges[1].size, ranges[1].alignment), std::tuple(arena + 4096, 64u, 4096u));
   EXPECT_EQ(std::tie(ranges[2].start, ranges[2].tag), std::tuple(arena + 4160, addr::kRemainderRangeTag));

@@ -139,7 +139,8 @@ TEST_F(RegistryPassesTest, FirstDrawPassRefusesRequestsTheSecondAcceptsThem) {
   Running();
   std::vector<uint32_t> answers;
   scripts_[a].on_step = [&] {
-    for (uint32_t f : {addr::kRegistryRequestPause, addr::kRegistryRequestSuspend, addr::kRegistryRequestEnd}) answers.push_back(CallOn(f, a));
+    for (uint32_t f : {addr::kRegistryRequestPause, addr::kRegistryRequestSuspend, addr::kRegistryRequestEnd})
+      answers.push_back(CallOn(f, a));
     answers.push_back(Add(extra) ? 1 : 0);
     Call(addr::kRegistryApplyRequest, {a});
   };

@@ -242,7 +242,8 @@ TEST_F(RegistryObjectTest, RequestsAreRefusedForUnlistedObjectsAndUnfitModes) {
   EXPECT_EQ(CallOn(addr::kRegistryRequestResume, object), 0u);
   EXPECT_EQ(Word(object, kPendingRequest), 0);
   Force(object, kLifeFinished, kRunOff);
-  for (uint32_t f : {addr::kRegistryRequestEnd, addr::kRegistryRequestPause, addr::kRegistryRequestSuspend, addr::kRegistryRequestResume}) {
+  for (uint32_t f : {addr::kRegistryRequestEnd, addr::kRegistryRequestPause, addr::kRegistryRequestSuspend,
+                     addr::kRegistryRequestResume}) {
     EXPECT_EQ(CallOn(f, object), 0u) << "a finished object can only be registered again";
   }
 }
