@@ -1,14 +1,12 @@
 // The frame clock at a fixed address: exit request, frame counter, logic steps, frame timings.
 
-#include <cmath>
-#include <limits>
-
 #include "game/core/addresses.h"
 #include "game/graphics/addresses.h"
 #include "game/top_level/addresses.h"
 #include "game/top_level/frame_layout.h"
 #include "guest/crt.h"
 #include "guest/imports.h"
+#include "guest/numeric.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -36,14 +34,6 @@ void ResetTimer(PPCContext& ctx, uint8_t* base, uint32_t timer_offset) {
 int64_t SampleTimer(PPCContext& ctx, uint8_t* base, uint32_t timer_offset, uint32_t result_offset) {
   rex::CallGuest(ctx, base, core::addr::kPerfTimerElapsedUs, {Field(result_offset), Field(timer_offset)});
   return int64_t(Load64(base, Field(result_offset)));
-}
-
-// Conversion toward zero as the console does it: saturating, NaN to the most negative value.
-int32_t TruncateToInt32(float v) {
-  if (std::isnan(v)) return std::numeric_limits<int32_t>::min();
-  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-  if (v < -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return int32_t(v);
 }
 
 void FrameClockStepCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Field(kLogicSteps)); }
@@ -88,12 +78,12 @@ void FrameClockComputeSteps(PPCContext& ctx, uint8_t* base) {
   const float fraction = float(guest::CallModf(ctx, base, double(a), integer_part));
   const float whole = float(rex::LoadF64(base, integer_part));
   const float tolerance = LoadF32(base, addr::kFrameClockSnapTolerance);
-  int32_t steps = TruncateToInt32(whole);
+  int32_t steps = guest::TruncateToInt32(whole);
   float accumulator = fraction;
   if (fraction < tolerance) {
     accumulator = 0.0f;
   } else if (1.0f - fraction < tolerance) {
-    steps = TruncateToInt32(whole + 1.0f);
+    steps = guest::TruncateToInt32(whole + 1.0f);
     accumulator = 0.0f;
   }
   StoreF32(base, Field(kStepAccumulator), accumulator);
