@@ -19,6 +19,20 @@ class RegistryPassesTest : public testing::RegistryTest {
   }
 };
 
+// A plain registry object works through the image's class table: in its first update it starts, asks
+// to end and completes its end step (the shared routine that answers 1), and it leaves the list in the
+// next one without ever being drawn.
+TEST_F(RegistryPassesTest, PlainObjectRunsThroughTheImagesClassTable) {
+  const uint32_t object = Alloc(kSize);
+  Call(addr::kRegistryObjectConstruct, {object});
+  Call(addr::kRegistryAdd, {object, 0, addr::kRegistryDefaultName, uint32_t(kDefaultPriority)});
+  ASSERT_EQ(Result(), 1u);
+  Frame();
+  EXPECT_EQ(StateOf(object), State(kLifeEnding, kRunActive, kReqNone, kLifeFinished, kRunOff));
+  Frame();
+  EXPECT_EQ(CallOn(addr::kRegistryContains, object), 0u);
+}
+
 TEST_F(RegistryPassesTest, FixedRateObjectsFollowTheLogicSteps) {
   struct Case {
     int32_t steps;
