@@ -44,7 +44,6 @@ enum Request : int32_t { kReqNone = 0, kReqStart = 1, kReqEnd = 2, kReqPause = 3
 // its own words. RegistryNode, 12 bytes: {next, previous, object}.
 namespace registry_manager {
 constexpr uint32_t kList = 0;
-constexpr uint32_t kHead = 0;
 constexpr uint32_t kCount = 4;
 constexpr uint32_t kRunningObject = 12;
 constexpr uint32_t kDrawPassActive = 16;
