@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/core/addresses.h"
+#include "game/top_level/addresses.h"
 #include "guest/containers.h"
 #include "guest/exceptions.h"
 #include "rex/fuzzing/harness.h"
@@ -18,7 +19,8 @@ namespace {
 
 using rex::fuzzing::FormatArguments;
 using rex::fuzzing::Harness;
-namespace addr = game::addr;
+namespace addr = game::core::addr;
+namespace top_level = game::top_level::addr;
 
 // Guest blocks above this are refused, as a heap without room would refuse them.
 constexpr uint32_t kLargestBlock = 16u << 20;
@@ -29,14 +31,9 @@ constexpr int32_t kCompared = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Harness& h = Harness::Get();
-  static const bool once = [&] {
-    h.UseGuardedAllocator(addr::kOperatorNew, addr::kOperatorDelete, kLargestBlock);
-    // The Shift-JIS converter of another subsystem is not in the table yet: a neutral stand-in that
-    // converts nothing (the character then counts as invalid), as the module's tests fake it.
-    h.dispatcher().SetFunction(addr::kConvertShiftJisText, [](PPCContext& c, uint8_t*) { c.r3 = 0; });
-    return true;
-  }();
-  (void)once;
+  static const bool allocator =
+      (h.UseGuardedAllocator(top_level::kOperatorNew, top_level::kOperatorDelete, kLargestBlock), true);
+  (void)allocator;
   uint8_t* base = h.base();
   FuzzedDataProvider input(data, size);
   const uint32_t bounded = input.ConsumeIntegralInRange<uint32_t>(0, 300);

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "game/core/addresses.h"
+#include "guest/imports.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
 
 namespace {
 
 using rex::fuzzing::Harness;
-namespace addr = game::addr;
+namespace addr = game::core::addr;
 
 constexpr uint32_t kERange = 34;
 
@@ -37,7 +38,7 @@ class Parser {
     wide_ = h.guarded().Place(wide);
     end_ref_ = h.guarded().Allocate(4);
     ctx_ = h.Context();
-    errno_ = uint32_t(h.Call(ctx_, addr::kCrtErrnoLocation, {}));
+    errno_ = uint32_t(h.Call(ctx_, guest::kErrnoAddress, {}));
   }
   Parsed Run(uint32_t fn, bool wide, bool real, int32_t radix = 10) {
     const uint32_t first = wide ? wide_ : narrow_;

@@ -14,7 +14,7 @@
 namespace {
 
 using rex::fuzzing::Harness;
-namespace addr = game::addr;
+namespace addr = game::core::addr;
 
 struct Scan {
   int32_t count;

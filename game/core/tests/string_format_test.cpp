@@ -36,13 +36,13 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 using StringFormatTest = CoreTest;
 
 TEST_F(StringFormatTest, AWidthNoGuestStringCanHoldEndsInTheGuestsAllocationFailure) {
-  auto& allocate = FakeAt(addr::kOperatorNew).Returns(0);  // no guest heap has 2 GiB to give
+  auto& allocate = FakeAt(top_level::addr::kOperatorNew).Returns(0);  // no guest heap has 2 GiB to give
   const uint32_t out = Scratch(24), format = Text("%2147483647d"), args = ArgList({7});
   g_largest_host_allocation = 0;
   try {
@@ -57,4 +57,4 @@ TEST_F(StringFormatTest, AWidthNoGuestStringCanHoldEndsInTheGuestsAllocationFail
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing
