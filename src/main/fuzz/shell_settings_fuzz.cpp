@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(sharpness >= 0.0 && sharpness <= 1.0);
   const double ignored = corvane::IgnoredRefreshRate();
   FUZZ_CHECK(ignored != 60.0);
-  // A storage path is absolute, or lies in the program's folder.
+  // A storage path is absolute (a relative one is joined to the program's folder).
   for (const std::filesystem::path& p : {paths.cache_root, paths.user_data_root}) {
     FUZZ_CHECK(p.empty() || p.is_absolute());
   }
