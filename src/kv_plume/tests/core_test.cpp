@@ -1,6 +1,6 @@
 // Bring-up, switches and teardown of the renderer, on Mesa's software Vulkan driver.
 
-#include "renderer_fixture.h"
+#include "kv_plume/testing/renderer_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

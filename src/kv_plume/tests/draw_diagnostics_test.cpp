@@ -2,8 +2,8 @@
 // slot-0 positions and attributes, the run's first-draw fetch constants and constants, and the textures
 // a combination binds.
 
-#include "draw_fixture.h"
-#include "texture_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
+#include "kv_plume/testing/texture_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

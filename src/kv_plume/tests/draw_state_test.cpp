@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "renderer_fixture.h"
+#include "kv_plume/testing/renderer_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

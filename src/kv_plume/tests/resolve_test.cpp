@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "heap_fixture.h"
+#include "kv_plume/testing/heap_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kv_shader_dump/container_hash.h"
-#include "renderer_fixture.h"
+#include "kv_plume/testing/renderer_fixture.h"
 #include "smolv/smolv.h"
 
 namespace kv_plume::testing {

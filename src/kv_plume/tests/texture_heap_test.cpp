@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "heap_fixture.h"
+#include "kv_plume/testing/heap_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

@@ -1,8 +1,8 @@
 // Guest draws that sample guest textures: one pipeline, the texture and sampler state of each draw
 // chosen by the fetch constant the game wrote before it, every band checked in the presented frame.
 
-#include "draw_fixture.h"
-#include "texture_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
+#include "kv_plume/testing/texture_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "kv_plume/internal.h"
 #include "kv_plume/textures.h"
 #include "rex/testing/guest_test.h"
-#include "texture_fixture.h"
+#include "kv_plume/testing/texture_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

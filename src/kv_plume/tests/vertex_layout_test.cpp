@@ -1,7 +1,7 @@
 // Vertex layouts from the guest's patched fetch instructions, through the three readers, and the byte
 // maps that put guest vertex elements into host order.
 
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

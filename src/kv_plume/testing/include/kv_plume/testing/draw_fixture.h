@@ -1,0 +1,182 @@
+#pragma once
+// Guest fixtures for the draw path: a Direct3D device with its vertex fetch constants and render-state
+// words, a vertex shader's container code and its patched copy, big-endian vertex buffers, constants.
+// Every test runs in a process of its own (the renderer is one per process).
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <vector>
+
+#include "kv_plume/internal.h"
+#include "plume/lavapipe.h"
+#include "rex/guest_range.h"
+#include "rex/testing/guest_test.h"
+#include "renderer_fixture.h"
+
+namespace kv_plume::testing {
+
+// The precompiled shaders the fixtures draw with: POSITION0 at fetch instruction 3, COLOR0 at 4, and the
+// pixel shader that writes the interpolated colour.
+inline constexpr uint64_t kVsPositionColor = 0xe73ecaec5e171ff2ull;
+inline constexpr uint64_t kPsColor = 0x4efe789579c5eb31ull;
+inline constexpr uint32_t kPositionFormat = 57;  // 32_32_32_FLOAT
+inline constexpr uint32_t kColorFormat = 6;      // 8_8_8_8
+inline constexpr uint32_t kStride = 16;          // x, y, z, colour
+
+// The three words of a vertex-fetch instruction.
+struct Fetch {
+  uint32_t w0, w1, w2;
+};
+// Fetch constant fc = index * 3 + select; opcode bits are the instruction's identity.
+inline Fetch MakeFetch(uint32_t opcode, uint32_t fetchConstant, uint32_t format, uint32_t strideWords,
+                       uint32_t offsetWords, uint32_t swizzle = 0x688, bool isSigned = false, bool integer = false) {
+  return {opcode | (fetchConstant / 3) << 20 | (fetchConstant % 3) << 25,
+          swizzle | uint32_t(isSigned) << 12 | uint32_t(integer) << 13 | format << 16, strideWords | offsetWords << 8};
+}
+
+inline uint8_t* ReadGuest(uint32_t address, uint32_t length, uint8_t* base) {
+  return rex::GuestRangePointer(base, address, length);
+}
+
+struct Vertex {
+  float x, y, z;
+  uint8_t r, g, b, a;
+};
+
+class DrawTest : public rex::testing::GuestTest {
+ protected:
+  void SetUp() override {
+    plume::testing::UseLavapipe();
+    GuestTest::SetUp();
+    device = Alloc(0x8000);  // the device words and its constant blocks
+    LayWords(device + 10552, {0x00010001});  // blend: one, add, zero
+    LayWords(device + 10460, {0x0000000F});  // all four channels written
+    vertexObject = Alloc(256);
+    pixelObject = Alloc(256);
+    AllocPhysical(0x1000);  // physical address 0 means "no vertex buffer" to a fetch constant
+  }
+  void TearDown() override {
+    Shutdown();
+    GuestTest::TearDown();
+  }
+
+  // Container code of a vertex shader with `inputs` fetch instructions from index 3 on, still on the
+  // compiler's placeholder (no format, no stride); opcode of instruction i is 0x1000 + i.
+  static std::vector<uint8_t> ContainerCode(uint32_t instructions) {
+    std::vector<uint8_t> code(instructions * 12);
+    for (uint32_t i = 0; i < instructions; ++i) {
+      const Fetch f = MakeFetch(0x1000 + i, 95, 0, 0, 0);
+      rex::StoreBE32(&code[i * 12], f.w0);
+      rex::StoreBE32(&code[i * 12 + 4], f.w1);
+      rex::StoreBE32(&code[i * 12 + 8], f.w2);
+    }
+    return code;
+  }
+
+  // Lays the patched copy of the code with the given fetch instructions at 3, 4, ...; returns its address.
+  uint32_t PatchedCode(std::initializer_list<Fetch> fetches, uint32_t instructions = 5) {
+    const uint32_t at = Alloc(instructions * 12);
+    rex::CopyToGuest(base(), at, code_.data(), code_.size());
+    uint32_t i = 3;
+    for (const Fetch& f : fetches) LayWords(at + 12 * i++, {f.w0, f.w1, f.w2});
+    return at;
+  }
+
+  // Brings the renderer up, creates and registers the two shaders, and gives the vertex shader a layout
+  // of position and colour in one 16-byte stream through the vertex fetch patcher.
+  void PrepareShaders() {
+    ASSERT_TRUE(Init());
+    OnShaderCreated(kVsPositionColor, true);
+    OnShaderCreated(kPsColor, false);
+    code_ = ContainerCode(5);
+    RegisterShaderObject(vertexObject, kVsPositionColor, code_.data(), uint32_t(code_.size()));
+    RegisterShaderObject(pixelObject, kPsColor, nullptr, 0);
+    const uint32_t patched = PatchedCode({MakeFetch(0x1003, 95, kPositionFormat, 4, 0), MakeFetch(0x1004, 95, kColorFormat, 4, 3)});
+    OnVfetchPatch(vertexObject, patched, 0x50000000, 0, ReadGuest, base());
+    OnSetVertexShader(vertexObject);
+    OnSetPixelShader(pixelObject);
+  }
+
+  // A big-endian vertex buffer in physical memory; returns its address.
+  uint32_t WriteVertexBuffer(const std::vector<Vertex>& vertices) {
+    const uint32_t at = AllocPhysical(uint32_t(vertices.size()) * kStride + 64);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const Vertex& v = vertices[i];
+      const uint32_t a = at + uint32_t(i) * kStride;
+      rex::StoreF32(base(), a, v.x);
+      rex::StoreF32(base(), a + 4, v.y);
+      rex::StoreF32(base(), a + 8, v.z);
+      // The shader's compiled swizzle reads the colour word's bytes back to front.
+      const uint8_t bytes[4] = {v.a, v.b, v.g, v.r};
+      rex::CopyToGuest(base(), a + 12, bytes, 4);
+    }
+    return at;
+  }
+
+  // Vertices in physical memory, reached through vertex fetch constant 95 and bound as stream 0.
+  uint32_t LayVertices(const std::vector<Vertex>& vertices) {
+    const uint32_t at = WriteVertexBuffer(vertices);
+    SetFetchConstant(95, (at & 0x1FFFFFFFu) | 3);
+    OnSetStreamSource(0, at, 0, kStride);
+    return at;
+  }
+  void SetFetchConstant(uint32_t fc, uint32_t word0) { LayWords(device + 1152 + fc * 8, {word0, 0}); }
+
+  // Vertex constants c0..c3 (one row per register), through the constant hook.
+  void SetTransform(const float (&rows)[4][4]) {
+    const uint32_t at = Alloc(64);
+    OnGpuBeginShaderConstantF4(false, 0, 4, at, base());
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) rex::StoreF32(base(), at + uint32_t(r * 16 + c * 4), rows[r][c]);
+    }
+  }
+  void SetIdentity() { SetTransform({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}); }
+
+  void Draw(uint32_t primitive, uint32_t start, uint32_t count) {
+    OnDrawVertices(device, primitive, start, count, base());
+    SnapshotDrawVertices(base());
+  }
+
+  // What the Swap hook does between frames: end the frame, then build what new combinations need.
+  void Swap() {
+    OnSwap();
+    BuildPipelines("new combination");
+    BuildIndexBuffers();
+  }
+
+  SDL_Window* AppWindow() {
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("app", 0, 0, 1280, 720, SDL_WINDOW_SHOWN);
+    EXPECT_TRUE(window) << SDL_GetError();
+    SetHostWindow(window);
+    return window;
+  }
+  Image Presented() {
+    Image image;
+    std::lock_guard lock(RendererMutex());
+    if (state().swapChain) state().swapChain->readPresented(image.bytes, &image.width, &image.height);
+    return image;
+  }
+  size_t CountLogged(const std::string& prefix) {
+    size_t n = 0;
+    for (const auto& t : LogTexts()) n += t.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  uint32_t device = 0, vertexObject = 0, pixelObject = 0;
+  std::vector<uint8_t> code_;
+};
+
+// An axis-aligned band x0..x1 over the whole height, as the vertices each primitive type needs.
+inline std::vector<Vertex> Band(uint32_t primitive, float x0, float x1, uint8_t r, uint8_t g, uint8_t b) {
+  auto v = [&](float x, float y) { return Vertex{x, y, 0.5f, r, g, b, 255}; };
+  switch (primitive) {
+    case 4: return {v(x0, -1), v(x1, -1), v(x1, 1), v(x0, -1), v(x1, 1), v(x0, 1)};
+    case 6: return {v(x0, -1), v(x1, -1), v(x0, 1), v(x1, 1)};
+    default: return {v(x0, -1), v(x1, -1), v(x1, 1), v(x0, 1)};  // fan and quad
+  }
+}
+
+}  // namespace kv_plume::testing
