@@ -140,7 +140,7 @@ void FirstDrawLogs(uint8_t* base) {
   }
   const State& st = state();
   for (uint32_t c = 72; c <= 75; ++c) {
-    const float* r = st.vertexConstants[c];
+    const float* r = st.draw.vertexConstants[c];
     Warn("plume: captured vertex c{} = {:.4f} {:.4f} {:.4f} {:.4f}", c, r[0], r[1], r[2], r[3]);
   }
 }

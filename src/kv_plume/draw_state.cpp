@@ -27,7 +27,7 @@ uint32_t ReadRegister(const uint8_t* p, uint32_t fallback) { return p ? rex::Loa
 // The container hash of a bound shader object: 0 for none, all ones for an unregistered object.
 uint64_t BoundHash(uint32_t object) {
   if (object == 0) return 0;
-  const auto& objects = state().shaderObjects;
+  const auto& objects = state().shaders.objects;
   auto it = objects.find(object);
   return it == objects.end() ? kUnregisteredShader : it->second;
 }
@@ -171,7 +171,7 @@ void OnDrawVertices(uint32_t device, uint32_t primitiveType, uint32_t startVerte
     c.writeMask = mask;
     c.depthKey = depthKey;
     c.declaration = d.declaration;
-    s.newCombination = true;
+    d.newCombination = true;
     Warn("plume: new combo {} -- blend {:08X} write-mask {:X} depth {:08X} (z {} write {} func {})", index, blend, mask,
          depthKey, (depthKey >> 1) & 1, (depthKey >> 2) & 1, depthKey >> 4);
   }

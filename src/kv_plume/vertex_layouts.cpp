@@ -117,10 +117,10 @@ std::string SwizzleLetters(uint32_t swizzle) {
 
 ShaderEntry* EntryForObject(uint32_t shaderObject) {
   State& s = state();
-  auto obj = s.shaderObjects.find(shaderObject);
-  if (obj == s.shaderObjects.end()) return nullptr;
-  auto it = s.shaders.find(obj->second);
-  return it == s.shaders.end() ? nullptr : &it->second;
+  auto obj = s.shaders.objects.find(shaderObject);
+  if (obj == s.shaders.objects.end()) return nullptr;
+  auto it = s.shaders.entries.find(obj->second);
+  return it == s.shaders.entries.end() ? nullptr : &it->second;
 }
 
 void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t microcode, GuestRangeReader reader,
@@ -131,7 +131,9 @@ void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t mi
   DrawPath& d = s.draw;
   ++d.incrementalPatches;
   const ShaderBlobRecord* named = nullptr;
-  if (auto obj = s.shaderObjects.find(shaderObject); obj != s.shaderObjects.end()) named = FindShaderBlob(obj->second);
+  if (auto obj = s.shaders.objects.find(shaderObject); obj != s.shaders.objects.end()) {
+    named = FindShaderBlob(obj->second);
+  }
   if (bool& logged = d.incrementalFirstCallLogged[shaderObject]; !logged) {
     logged = true;
     Warn("plume: IncrementalShaderPatchAndLoad first call for {} (shader={:08X} decl={:08X} ucode={:08X})",
@@ -290,7 +292,7 @@ void DeriveVertexLayouts(const char* reason, GuestRangeReader reader, uint8_t* b
   std::lock_guard lock(RendererMutex());
   State& s = state();
   uint32_t derived = 0, pending = 0;
-  for (auto& [hash, e] : s.shaders) {
+  for (auto& [hash, e] : s.shaders.entries) {
     if (!IsVertexEntry(e)) continue;
     if (e.layoutKnown) {
       ++derived;

@@ -169,7 +169,7 @@ TEST_F(DiagnosticsTest, FirstDrawsLogSlotZeroFetchConstantsConstantsAndTextures)
   EXPECT_EQ(CountLogged("plume: draw 3"), 0u);
   EXPECT_EQ(CountLogged("plume: captured vertex"), 0u);
   EXPECT_EQ(CountLogged("plume: combo 0"), 0u);
-  EXPECT_EQ(state().drawsRecorded, 3u);
+  EXPECT_EQ(state().frame.drawsRecorded, 3u);
 }
 
 }  // namespace

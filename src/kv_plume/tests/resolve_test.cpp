@@ -29,8 +29,8 @@ class ResolveFixture : public HeapTest {
   void FrameFromClears(const plume::RenderColor& all, const plume::RenderRect& rect, const plume::RenderColor& inside) {
     std::lock_guard lock(RendererMutex());
     ASSERT_TRUE(BeginFrame());
-    state().frameList->clearColor(0, all);
-    state().frameList->clearColor(0, inside, &rect);
+    state().frame.list->clearColor(0, all);
+    state().frame.list->clearColor(0, inside, &rect);
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(ResolveFixture, ResolveWritesTheFrameIntoGuestMemoryAndTheMirror) {
   EXPECT_EQ(wrong, 0u) << "texels that differ from the frame";
 
   // The GPU path: the destination is now sampled from the mirror.
-  EXPECT_EQ(state().mirrorRefreshes, 1u);
+  EXPECT_EQ(state().textures.mirrorRefreshes, 1u);
   EXPECT_EQ(state().textures.mirrorGenerations[d.physical], 1u);
   Bind(0, {.base = d.physical, .width = 1280, .height = 720, .pitch = 40});
   const int32_t slot = Ensure(0);
@@ -83,10 +83,10 @@ TEST_F(ResolveFixture, DestinationsOfOtherSizesLayoutsAndSwizzles) {
   BringUp();
   {
     std::lock_guard lock(RendererMutex());
-    state().framePixels.resize(kFrameBytes);
-    for (size_t i = 0; i < kFrameBytes; ++i) state().framePixels[i] = uint8_t(i * 7 + (i >> 12));
+    state().frame.pixels.resize(kFrameBytes);
+    for (size_t i = 0; i < kFrameBytes; ++i) state().frame.pixels[i] = uint8_t(i * 7 + (i >> 12));
   }
-  const uint8_t* frame = state().framePixels.data();
+  const uint8_t* frame = state().frame.pixels.data();
   struct Case {
     uint32_t width, height, pitch;
     bool tiled;
@@ -103,7 +103,7 @@ TEST_F(ResolveFixture, DestinationsOfOtherSizesLayoutsAndSwizzles) {
                                 .swizzle = c.swizzle},
                                size);
     std::memset(PhysicalHost(d.physical), 0xEE, size);
-    state().frameNumber += 1;  // a new renderer frame for each resolve
+    state().frame.number += 1;  // a new renderer frame for each resolve
     OnResolve(d.object, base());
     const uint8_t* guest = PhysicalHost(d.physical);
     for (uint32_t y = 0; y < c.height; ++y) {
@@ -159,7 +159,7 @@ TEST_F(ResolveFixture, ResolveFlagsFoldClearsIntoTheFrameTarget) {
                             fmt::format("plume:   resolve-clear colour ptr {:08X} -> (1.000,0.500,0.000,1.000) "
                                         "z=0.250 stencil=7 -- APPLIED to the frame target",
                                         colour)}));
-  const PendingClear& p = state().pendingClear;
+  const PendingClear& p = state().target.pendingClear;
   EXPECT_EQ(p.flags, 0x31u);
   EXPECT_EQ(p.color[1], 0.5f);
   EXPECT_EQ(p.depth, 0.25f);
@@ -191,7 +191,7 @@ TEST_F(ResolveFixture, ResolveClearCanBeSwitchedOff) {
   OnResolveFlags(0x100, 0, 0.0f, base());
   const uint32_t stack = Alloc(256);
   OnResolveFlags(0x200, stack, 0.5f, base());
-  EXPECT_EQ(state().pendingClear.flags, 0u);
+  EXPECT_EQ(state().target.pendingClear.flags, 0u);
   EXPECT_EQ(LogTexts().back(), "plume:   resolve-clear colour ptr 00000000 -> (unreadable) z=0.500 stencil=0 -- IGNORED "
                                "(KV_PLUME_RESOLVECLEAR=0)");
 }

@@ -96,7 +96,7 @@ TEST_F(TexturedDrawTest, EachDrawSamplesTheTextureItsFetchConstantNames) {
   Swap();
   drawAll();
   OnSwap();
-  ASSERT_EQ(state().drawsRecorded, 2u);
+  ASSERT_EQ(state().frame.drawsRecorded, 2u);
   const Image frame = Presented();
   ASSERT_EQ(frame.width, 1280u);
   // Each band is 640 pixels wide with u = 0..2 across it; the point-sampled texture repeats twice.
@@ -134,7 +134,7 @@ TEST_F(TexturedDrawTest, EachDrawSamplesItsOwnTextureWithItsOwnSamplerState) {
   Swap();
   drawAll();
   OnSwap();
-  ASSERT_EQ(state().drawsRecorded, 4u);
+  ASSERT_EQ(state().frame.drawsRecorded, 4u);
   const Image frame = Presented();
   ASSERT_EQ(frame.width, 1280u);
 

@@ -156,7 +156,7 @@ class DrawTest : public rex::testing::GuestTest {
   Image Presented() {
     Image image;
     std::lock_guard lock(RendererMutex());
-    if (state().swapChain) state().swapChain->readPresented(image.bytes, &image.width, &image.height);
+    if (state().swap.chain) state().swap.chain->readPresented(image.bytes, &image.width, &image.height);
     return image;
   }
   size_t CountLogged(const std::string& prefix) {

@@ -129,7 +129,7 @@ inline std::vector<Rgba> HeapTest::Sample(int32_t slot, uint32_t sampler, uint32
   using namespace plume;
   std::lock_guard lock(RendererMutex());
   State& s = state();
-  RenderDevice& dev = *s.device;
+  RenderDevice& dev = *s.gpu.device;
   if (!pass_) {
     pass_ = std::make_unique<Pass>();
     Pass& p = *pass_;
@@ -146,7 +146,7 @@ inline std::vector<Rgba> HeapTest::Sample(int32_t slot, uint32_t sampler, uint32
     layout.descriptorSetDescs = {textures, samplers};
     layout.pushConstantRanges.push_back({0, 0, 0, 24, RenderShaderStageFlag::ALL});
     p.layout = dev.createPipelineLayout(layout);
-    p.list = s.queue->createCommandList();
+    p.list = s.gpu.queue->createCommandList();
     p.fence = dev.createCommandFence();
   }
   Pass& p = *pass_;
@@ -178,8 +178,8 @@ inline std::vector<Rgba> HeapTest::Sample(int32_t slot, uint32_t sampler, uint32
   l.setFramebuffer(framebuffer.get());
   l.setPipeline(pipeline.get());
   l.setGraphicsPipelineLayout(p.layout.get());
-  l.setGraphicsDescriptorSet(s.textureSet.get(), 0);
-  l.setGraphicsDescriptorSet(s.samplerSet.get(), 1);
+  l.setGraphicsDescriptorSet(s.textures.textureSet.get(), 0);
+  l.setGraphicsDescriptorSet(s.textures.samplerSet.get(), 1);
   l.setGraphicsPushConstants(0, &params, 0, sizeof params);
   RenderViewport viewport;
   viewport.width = float(w);
@@ -191,8 +191,8 @@ inline std::vector<Rgba> HeapTest::Sample(int32_t slot, uint32_t sampler, uint32
   l.copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), RenderFormat::R8G8B8A8_UNORM, w, h, 1, w),
                       RenderTextureCopyLocation::Subresource(target.get()));
   l.end();
-  s.queue->executeCommandLists(&l, p.fence.get());
-  s.queue->waitForCommandFence(p.fence.get());
+  s.gpu.queue->executeCommandLists(&l, p.fence.get());
+  s.gpu.queue->waitForCommandFence(p.fence.get());
   std::vector<Rgba> pixels(size_t(w) * h);
   std::memcpy(pixels.data(), readback->map(), pixels.size() * 4);
   readback->unmap();

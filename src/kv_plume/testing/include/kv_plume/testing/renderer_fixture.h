@@ -81,7 +81,7 @@ class RendererTest : public ::testing::Test {
   Image Presented() {
     Image image;
     std::lock_guard lock(RendererMutex());
-    if (state().swapChain) state().swapChain->readPresented(image.bytes, &image.width, &image.height);
+    if (state().swap.chain) state().swap.chain->readPresented(image.bytes, &image.width, &image.height);
     return image;
   }
 
