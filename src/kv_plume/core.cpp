@@ -228,6 +228,7 @@ void Shutdown() {
 
 void Reset() {
   Shutdown();
+  StopWorkerPool();
   std::lock_guard lock(g_mutex);
   if (std::FILE* meshDump = g_state->diag.meshDumpFile) std::fclose(meshDump);
   g_state.emplace();

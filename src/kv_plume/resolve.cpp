@@ -96,11 +96,9 @@ void StopWorkerPool() {
 }
 
 void EnsureWorkerPool() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    StartWorkerPool();
-    std::atexit(StopWorkerPool);
-  });
+  static std::once_flag stopAtExit;
+  std::call_once(stopAtExit, [] { std::atexit(StopWorkerPool); });
+  StartWorkerPool();
 }
 
 uint32_t WorkerCount() {

@@ -1678,8 +1678,7 @@ class VulkanInterface final : public RenderInterface {
 }  // namespace
 
 std::unique_ptr<RenderInterface> CreateD3D12Interface() {
-  static std::atomic<bool> said{false};
-  if (!said.exchange(true)) rex::LogInfo(kLog, "plume: Direct3D 12 is not available on this platform");
+  rex::LogInfo(kLog, "plume: Direct3D 12 is not available on this platform");
   return nullptr;
 }
 

@@ -141,6 +141,20 @@ TEST_F(CoreTest, DisableWinsOverKvPlume) {
   EXPECT_FALSE(Init());
 }
 
+TEST_F(CoreTest, KvPlumeIsReadOnceARunAndResetForgetsItAndTheSwitchOff) {
+  setenv("KV_PLUME", "0", 1);
+  EXPECT_FALSE(Enabled());
+  setenv("KV_PLUME", "1", 1);
+  EXPECT_FALSE(Enabled()) << "read once";
+  Reset();
+  EXPECT_TRUE(Enabled());
+  Disable();
+  EXPECT_FALSE(Enabled());
+  Reset();
+  EXPECT_TRUE(Enabled());
+  EXPECT_TRUE(Init());
+}
+
 TEST_F(CoreTest, ShutdownBeforeBringUpLeavesBringUpPossible) {
   Shutdown();
   EXPECT_TRUE(Init());

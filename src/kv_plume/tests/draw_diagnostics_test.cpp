@@ -139,7 +139,7 @@ TEST_F(DiagnosticsTest, FirstDrawsLogSlotZeroFetchConstantsConstantsAndTextures)
   const uint32_t texture = AllocPhysical(32 * 4 * 4) & 0x1FFFFFFFu;
   FetchFields fields;
   fields.base = texture, fields.width = 4, fields.height = 4, fields.pitch = 1;
-  LayFetch(rex::HostPtr(base(), device + 1152), fields);
+  LayFetch(device + 1152, fields);
   ClearLog();
   Draw(4, 0, 20);
   EXPECT_EQ(CountLogged("plume: draw 1 slot0 stride 16 positions: "), 1u);

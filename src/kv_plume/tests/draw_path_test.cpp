@@ -89,6 +89,36 @@ TEST_F(DrawTest, ConstantsTransformTheVertices) {
                      "c1=(0.000,1.000,0.000,0.000) c2=(0.000,0.000,1.000,0.000) c3=(0.000,0.000,0.000,1.000) "));
 }
 
+// Bring-up, a drawn and presented frame and teardown, twice in one process: the second run starts from
+// nothing (its own window, shaders, pipelines and frame count) and shows its own pixels.
+TEST_F(DrawTest, BringUpDrawAndTeardownRepeatInOneProcess) {
+  const Pixel colours[2] = {kRed, kBlue};
+  for (int run = 0; run < 2; ++run) {
+    ClearLog();
+    PrepareShaders();
+    SetIdentity();
+    const Pixel c = colours[run];
+    LayVertices(Band(4, -1.0f, 0.0f, c.r, c.g, c.b));
+    Draw(4, 0, 6);
+    Swap();
+    Draw(4, 0, 6);
+    OnSwap();
+    EXPECT_TRUE(Logged("bringing up the native renderer (KV_PLUME=0 reverts to Xenos emulation)")) << run;
+    EXPECT_TRUE(Logged("plume: swapchain ready (first frame) -- 1280x720 for a 1280x720 frame, 2 buffers, vsync off"))
+        << run;
+    EXPECT_EQ(CountLogged("plume: pipeline 0 BUILT"), 1u) << run;
+    EXPECT_EQ(CountLogged("plume: FRAME 1 -- 1 draws recorded (0 skipped, 1 dropped"), 1u) << run;
+    const Image shown = Presented();
+    ASSERT_EQ(shown.width, 1280u) << run;
+    EXPECT_EQ(shown.at(320, 360), c) << run;
+    EXPECT_EQ(shown.at(960, 360), kClearColor) << run;
+
+    Shutdown();
+    EXPECT_FALSE(Init()) << "teardown ends the run";
+    Reset();
+  }
+}
+
 TEST_F(DrawTest, DrawsWaitForConstantsAndTooFewVerticesRecordNothing) {
   AppWindow();
   PrepareShaders();

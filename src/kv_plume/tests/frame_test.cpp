@@ -147,13 +147,11 @@ TEST_F(FrameTest, LetterboxBlitPlacesTheFrameInWindowsOfAnySize) {
     EXPECT_TRUE(Logged(fmt::format("plume: swapchain resized to {}x{} (frame is 1280x720)", c.w, c.h)) ||
                 (c.w == 1280 && c.h == 1024));
   }
-  Shutdown();
-  SDL_DestroyWindow(window);
 }
 
 TEST_F(FrameTest, FrameTargetOrientationSurvivesTheBlit) {
   // The top rows of the frame target must arrive at the top of the window (the SPIR-V viewport flip).
-  SDL_Window* window = AppWindow(1280, 1024);
+  AppWindow(1280, 1024);
   ASSERT_TRUE(Init());
   {
     std::lock_guard lock(RendererMutex());
@@ -167,8 +165,6 @@ TEST_F(FrameTest, FrameTargetOrientationSurvivesTheBlit) {
   EXPECT_EQ(shown.at(640, 152 + 99), (Pixel{0, 255, 0, 255}));
   EXPECT_EQ(shown.at(640, 152 + 101), kClearColor);
   EXPECT_EQ(shown.at(640, 152 + 719), kClearColor);
-  Shutdown();
-  SDL_DestroyWindow(window);
 }
 
 TEST_F(FrameTest, SwapRetriesReportEveryThreeHundredth) {

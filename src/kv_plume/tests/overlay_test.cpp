@@ -25,7 +25,7 @@ class Rectangles : public rex::ui::ImGuiDialog {
 };
 
 TEST_F(OverlayTest, ImGuiOutputIsDrawnOverTheFrame) {
-  SDL_Window* window = AppWindow(1280, 720);
+  AppWindow(1280, 720);
   ASSERT_TRUE(Init());
   std::unique_ptr<rex::ui::ImmediateDrawer> drawer = CreateImmediateDrawer();
   EXPECT_TRUE(Logged("plume: detached-mode ImmediateDrawer created for the SDK overlay"));
@@ -78,11 +78,10 @@ TEST_F(OverlayTest, ImGuiOutputIsDrawnOverTheFrame) {
   EXPECT_EQ(callbacks, 2) << "no per-frame callback without an attached drawer";
   // The runtime keeps its textures past the renderer's teardown.
   Shutdown();
-  SDL_DestroyWindow(window);
 }
 
 TEST_F(OverlayTest, UntexturedDrawsUseOneWhiteTexture) {
-  SDL_Window* window = AppWindow(320, 180);
+  AppWindow(320, 180);
   ASSERT_TRUE(Init());
   auto drawer = CreateImmediateDrawer();
   EmptyFrame();
@@ -132,7 +131,6 @@ TEST_F(OverlayTest, UntexturedDrawsUseOneWhiteTexture) {
   EXPECT_EQ(shown.at(59, 59), (Pixel{0, 255, 0, 255}));
   EXPECT_EQ(shown.at(60, 60), kBlack);
   Shutdown();
-  SDL_DestroyWindow(window);
 }
 
 TEST_F(OverlayTest, DrawerRecordsNothingOutsideTheBlitAndSkipsLines) {

@@ -22,7 +22,7 @@ class ResolveFixture : public HeapTest {
     Destination d{Alloc(64), Physical(size)};
     FetchFields f = fields;
     f.base = d.physical;
-    LayFetch(At(d.object + offset), f);
+    LayFetch(d.object + offset, f);
     return d;
   }
   // The frame target as read back, blue, green, red, alpha.
@@ -196,8 +196,8 @@ TEST_F(ResolveFixture, ResolveClearCanBeSwitchedOff) {
                                "(KV_PLUME_RESOLVECLEAR=0)");
 }
 
-// The pool is per process; each test runs in a process of its own.
 TEST(WorkerPoolTest, ThreadCountFollowsTheMachine) {
+  StopWorkerPool();  // a pool an earlier resolve started
   for (const auto& [hw, workers] : {std::pair{4u, 0u}, {5u, 2u}, {8u, 5u}, {16u, 5u}}) {
     StartWorkerPool(hw);
     EXPECT_EQ(WorkerCount(), workers) << hw << " hardware threads";
@@ -206,6 +206,7 @@ TEST(WorkerPoolTest, ThreadCountFollowsTheMachine) {
 }
 
 TEST(WorkerPoolTest, JobsAreCutIntoChunksOfThirtyTwoRows) {
+  StopWorkerPool();
   StartWorkerPool(8);
   for (const uint32_t count : {0u, 32u, 33u, 720u}) {
     std::mutex m;

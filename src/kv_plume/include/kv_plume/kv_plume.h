@@ -21,9 +21,9 @@ bool Enabled();
 bool Init();
 // Releases every GPU object; the renderer stays down for the rest of the run.
 void Shutdown();
-// Ends the run: releases what Shutdown releases and forgets everything else (the switch-off, the
-// KV_PLUME value, the switches, every table and counter), so that the renderer is as at program start
-// and the next Init brings it up anew in the same process.
+// Ends the run: releases what Shutdown releases, stops the conversion workers and forgets everything
+// else (the switch-off, the KV_PLUME value, the switches, every table and counter), so that the
+// renderer is as at program start and the next Init brings it up anew in the same process.
 void Reset();
 // Writes the renderer's statistics report into the log under the tag; changes nothing.
 void Dump(const char* tag);

@@ -136,6 +136,7 @@ const char* ResolveSourceName(uint32_t flags);
 void ScatterRows(uint32_t firstRow, uint32_t endRow);
 
 // The conversion workers: at most min(hardware threads - 2, 6) threads on one job, the caller included.
+// EnsureWorkerPool starts them when they are not running; they are stopped at exit.
 using ParallelJob = std::function<void(uint32_t first, uint32_t end)>;
 void EnsureWorkerPool();
 void ParallelFor(const ParallelJob& job, uint32_t count);
