@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -30,7 +30,7 @@ void OnClear(uint32_t flags, uint32_t rect, uint32_t colour, float depth, uint32
   if (!s.run.ready) return;
   PendingClear& p = s.target.pendingClear;
   if ((flags & 0xF) && colour != 0) {
-    if (const uint8_t* c = kv_guest_mem::GuestPointer(base, colour, 16)) {
+    if (const uint8_t* c = rex::GuestRangePointer(base, colour, 16)) {
       for (int i = 0; i < 4; ++i) p.color[i] = std::bit_cast<float>(rex::LoadBE32(c + 4 * i));
     }
   }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -36,7 +36,7 @@ void FlushConstants(uint8_t* base) {
     const ConstantRegion& r = d.pending[i];
     if (r.start > 255) continue;
     const uint32_t n = std::min(r.count, 256 - r.start);
-    const uint8_t* src = kv_guest_mem::GuestPointer(base, r.address, n * 16);
+    const uint8_t* src = rex::GuestRangePointer(base, r.address, n * 16);
     if (!src) continue;
     if (!r.pixel && r.start == 72 && !d.rawDumpLogged) {
       d.rawDumpLogged = true;

@@ -8,6 +8,7 @@
 #include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -59,14 +60,14 @@ const uint8_t* SlotSource(uint32_t device, uint32_t fetchConstant, uint32_t star
   const uint64_t bytes = uint64_t(count) * stride;
   const uint64_t span = (uint64_t(start) + count) * stride;
   if (bytes > kMaxSlotBytes || span > 0xFFFFFFFFull) return nullptr;
-  const uint8_t* fetch = kv_guest_mem::GuestPointer(base, device + kVertexFetchOffset + fetchConstant * 8, 8);
+  const uint8_t* fetch = rex::GuestRangePointer(base, device + kVertexFetchOffset + fetchConstant * 8, 8);
   if (!fetch) return nullptr;
   const uint32_t physical = rex::LoadBE32(fetch) & ~3u;
   if (physical == 0) return nullptr;
   const uint32_t address = kv_guest_mem::PhysicalToVirtual(physical, uint32_t(span));
   if (address == 0) return nullptr;
   *firstVertex = address + stride * start;
-  return kv_guest_mem::GuestPointer(base, *firstVertex, uint32_t(bytes));
+  return rex::GuestRangePointer(base, *firstVertex, uint32_t(bytes));
 }
 
 // Puts every element of the slot's vertices into host byte order, in place.

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -35,7 +35,7 @@ uint64_t BoundHash(uint32_t object) {
 void ResolveDevice(DrawPath& d, uint32_t device, uint8_t* base) {
   d.resolvedDevice = device;
   auto field = [&](uint32_t offset) -> const uint8_t* {
-    return device ? kv_guest_mem::GuestPointer(base, device + offset, 4) : nullptr;
+    return device ? rex::GuestRangePointer(base, device + offset, 4) : nullptr;
   };
   d.depthControlPtr = field(kDepthControlOffset);
   d.blendControlPtr = field(kBlendControlOffset);

@@ -13,6 +13,7 @@
 #include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -209,18 +210,26 @@ void OnResolve(uint32_t textureObject, uint8_t* base) {
   const uint32_t P = std::max(F.pitch * 32, F.width);
   const uint32_t size = F.tiled ? ((P + 31) & ~31u) * ((F.height + 31) & ~31u) * 4 : P * F.height * 4;
   const uint32_t q = F.base & 0x1FFFFFFFu;
-  const uint32_t v = kv_guest_mem::PhysicalToVirtual(q, size);
-  uint8_t* dst = v ? kv_guest_mem::GuestPointer(base, v, size) : nullptr;
-  if (!dst) {
+  auto notWritable = [&] {
     if (n <= 4) Warn("plume: RESOLVE #{} -- dest {:08X} ({}x{}) not writable", n, F.base, F.width, F.height);
+  };
+  const uint32_t v = kv_guest_mem::PhysicalToVirtual(q, size);
+  if (!v || !rex::GuestRangePointer(base, v, size)) {
+    notWritable();
     return;
   }
   TextureHeapState& t = s.textures;
-  t.mirrorGenerations[q] = s.textures.mirrorRefreshes;
+  t.mirrorGenerations[q] = t.mirrorRefreshes;
   const uint32_t frame = s.frame.number + 1;
   if (auto stamp = t.resolveStamps.find(q); stamp != t.resolveStamps.end() && stamp->second == frame) return;
   t.resolveStamps[q] = frame;
   if (s.frame.pixels.empty() || !s.sw.scatter) return;
+  // The writeback stores into the destination: memory the guest may only read is left alone.
+  uint8_t* dst = rex::GuestRangeWritablePointer(base, v, size);
+  if (!dst) {
+    notWritable();
+    return;
+  }
 
   const uint64_t start = NowNs();
   ++s.timing.scatters;
@@ -278,9 +287,9 @@ void OnResolveFlags(uint32_t flags, uint32_t r1, float clearDepth, uint8_t* base
   bool colourReadable = false;
   float colour[4] = {};
   if ((flags & 0x300) && r1 != 0) {
-    if (const uint8_t* p = kv_guest_mem::GuestPointer(base, r1 + 92, 4)) {
+    if (const uint8_t* p = rex::GuestRangePointer(base, r1 + 92, 4)) {
       colourPointer = rex::LoadBE32(p);
-      if (const uint8_t* q = kv_guest_mem::GuestPointer(base, colourPointer, 16)) {
+      if (const uint8_t* q = rex::GuestRangePointer(base, colourPointer, 16)) {
         for (int i = 0; i < 4; ++i) {
           const uint32_t bits = rex::LoadBE32(q + 4 * i);
           std::memcpy(&colour[i], &bits, 4);
@@ -288,7 +297,7 @@ void OnResolveFlags(uint32_t flags, uint32_t r1, float clearDepth, uint8_t* base
         colourReadable = true;
       }
     }
-    if (const uint8_t* p = kv_guest_mem::GuestPointer(base, r1 + 108, 4)) stencil = rex::LoadBE32(p);
+    if (const uint8_t* p = rex::GuestRangePointer(base, r1 + 108, 4)) stencil = rex::LoadBE32(p);
     if (s.sw.resolveClear) {
       uint32_t bits = 0;
       if (flags & 0x100) {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/env.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -133,7 +133,7 @@ uint64_t ProbeTextureContents(const TextureFetch& f, uint32_t alias, uint32_t ex
   ++s.prof.probeCalls;
   const Stopwatch watch = StartProfStopwatch(s.prof.probeMs);
   uint64_t h = kFnvOffset;
-  const uint8_t* p = extent ? kv_guest_mem::GuestPointer(base, f.base | alias, extent) : nullptr;
+  const uint8_t* p = extent ? rex::GuestRangePointer(base, f.base | alias, extent) : nullptr;
   if (!p) {
     StopProfStopwatch(watch);
     return 0;

@@ -8,10 +8,10 @@
 
 #include <chrono>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "plume/lavapipe.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/memory.h"
 #include "rex/runtime.h"
 
@@ -21,7 +21,7 @@ constexpr uint64_t kVs = 0xe73ecaec5e171ff2ull, kPs = 0x4efe789579c5eb31ull;
 constexpr uint32_t kStride = 16;
 
 uint8_t* Reader(uint32_t address, uint32_t length, uint8_t* base) {
-  return kv_guest_mem::GuestPointer(base, address, length);
+  return rex::GuestRangePointer(base, address, length);
 }
 
 uint32_t Alloc(rex::Runtime& rt, uint32_t heapBase, uint32_t size) {

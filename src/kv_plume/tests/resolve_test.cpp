@@ -143,6 +143,23 @@ TEST_F(ResolveFixture, ResolvesThatFindNothingWriteNothing) {
   EXPECT_TRUE(state().textures.resolveStamps.empty());
 }
 
+// A destination the guest may only read keeps its bytes (the host view of such memory is read-only
+// too); the resolve still stamps it, so the texture heap sees it as resolved into.
+TEST_F(ResolveFixture, AReadOnlyDestinationIsNotWrittenBack) {
+  setenv("KV_PLUME_SCATTER", "1", 1);
+  BringUp();
+  FrameFromClears({0.2f, 0.4f, 0.6f, 1.0f}, {0, 0, 1, 1}, {0.2f, 0.4f, 0.6f, 1.0f});
+  const uint32_t size = 1280 * 720 * 4;
+  const Destination d = Dest({.width = 1280, .height = 720, .pitch = 40}, size);
+  std::memset(PhysicalHost(d.physical), 0xEE, size);
+  const uint32_t view = d.physical | 0xA0000000u;
+  ASSERT_TRUE(memory().LookupHeap(view)->Protect(view, size, rex::memory::kProtectRead));
+  OnResolve(d.object, base());
+  EXPECT_TRUE(Logged(fmt::format("plume: RESOLVE #1 -- dest {:08X} (1280x720) not writable", d.physical)));
+  EXPECT_EQ(PhysicalHost(d.physical)[0], 0xEE);
+  EXPECT_EQ(state().textures.resolveStamps.at(d.physical), 2u) << "the frame the resolve closed was frame 1";
+}
+
 TEST_F(ResolveFixture, ResolveFlagsFoldClearsIntoTheFrameTarget) {
   BringUp();
   const uint32_t stack = Alloc(256);
