@@ -181,6 +181,12 @@ TEST_F(RegisterWindowTest, WritesWithSideEffects) {
   EXPECT_EQ(Load32(base(), scratch + 8), 0x22222222u);
   EXPECT_TRUE(Logged(fmt::format("ferrogpu: scratch writeback -- reg 2 value 22222222 -> phys {:08X}",
                                  Phys(scratch) + 8)));
+  // Scratch 4-7 are written back as well; the register after them is not a scratch register.
+  WriteReg(0x01DC, 0xF6);
+  for (uint32_t n = 4; n < 8; ++n) WriteReg(0x0578 + n, 0x40404040 + n);
+  WriteReg(0x0580, 0x55555555);
+  for (uint32_t n = 4; n < 8; ++n) EXPECT_EQ(Load32(base(), scratch + 4 * n), 0x40404040 + n) << "scratch " << n;
+  EXPECT_EQ(Load32(base(), scratch + 32), 0u);
   // Scratch 1 also reports the latch, against the vertical-blank clock.
   WriteReg(0x0579, 5);
   WriteReg(0x0579, 0);
