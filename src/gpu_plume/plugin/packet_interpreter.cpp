@@ -6,8 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "ferrogpu/pm4.h"
 #include "plume_graphics_system.h"
-#include "pm4.h"
 #include "rex/env.h"
 
 namespace ferrogpu {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "pm4.h"
+#include "ferrogpu/pm4.h"
 
 namespace ferrogpu {
 

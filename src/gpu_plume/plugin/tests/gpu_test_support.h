@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "pm4.h"
+#include "ferrogpu/pm4.h"
 #include "rex/filesystem.h"
 #include "rex/graphics_system.h"
 #include "rex/kernel.h"
