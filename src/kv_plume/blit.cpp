@@ -38,9 +38,8 @@ bool BuildBlit() {
     Warn("plume: blit shaders failed to load as {} (vs={} ps={})", spirv ? "SPIR-V" : "DXIL", bool(b.vs), bool(b.ps));
     return false;
   }
-  RenderDescriptorSetDesc textureSet, samplerSet;
-  textureSet.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  samplerSet.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
+  const RenderDescriptorSetDesc textureSet = DescriptorSetDesc(RenderDescriptorRangeType::TEXTURE);
+  const RenderDescriptorSetDesc samplerSet = DescriptorSetDesc(RenderDescriptorRangeType::SAMPLER);
   RenderPipelineLayoutDesc layout;
   layout.descriptorSetDescs = {textureSet, samplerSet};
   b.layout = dev.createPipelineLayout(layout);

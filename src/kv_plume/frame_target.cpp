@@ -41,8 +41,8 @@ bool CreateTarget(State& s) {
   FrameTarget& t = s.target;
   t.color = dev.createTexture(RenderTextureDesc::Texture2D(kFrameWidth, kFrameHeight, 1, RenderFormat::B8G8R8A8_UNORM,
                                                            RenderTextureFlag::RENDER_TARGET));
-  t.depth = dev.createTexture(
-      RenderTextureDesc::Texture2D(kFrameWidth, kFrameHeight, 1, RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET));
+  t.depth = dev.createTexture(RenderTextureDesc::Texture2D(kFrameWidth, kFrameHeight, 1, RenderFormat::D32_FLOAT,
+                                                           RenderTextureFlag::DEPTH_TARGET));
   if (!t.color || !t.depth) {
     Warn("plume: offscreen targets failed -- color={} depth={}", bool(t.color), bool(t.depth));
     return false;
@@ -101,7 +101,8 @@ void PlaceControlChecker(State& s) {
   l.begin();
   l.barriers(RenderBarrierStage::COPY, {checker.get(), RenderTextureLayout::COPY_DEST});
   l.copyTextureRegion(RenderTextureCopyLocation::Subresource(checker.get()),
-                      RenderTextureCopyLocation::PlacedFootprint(staging.get(), RenderFormat::R8G8B8A8_UNORM, 2, 2, 1, 64));
+                      RenderTextureCopyLocation::PlacedFootprint(staging.get(), RenderFormat::R8G8B8A8_UNORM, 2, 2, 1,
+                                                                 64));
   l.barriers(RenderBarrierStage::GRAPHICS, {checker.get(), RenderTextureLayout::SHADER_READ});
   l.end();
   s.gpu.queue->executeCommandLists(&l, s.gpu.uploadFence.get());
@@ -120,20 +121,22 @@ void PlaceControlChecker(State& s) {
 
 }  // namespace
 
+RenderDescriptorSetDesc DescriptorSetDesc(RenderDescriptorRangeType type, uint32_t heapSize) {
+  RenderDescriptorSetDesc desc;
+  desc.descriptorRanges.push_back({type, 1, 0});
+  if (heapSize != 0) {
+    desc.lastRangeIsBoundless = true;
+    desc.boundlessRangeSize = heapSize;
+  }
+  return desc;
+}
+
 RenderDescriptorSetDesc HeapTextureSetDesc() {
-  RenderDescriptorSetDesc textures;
-  textures.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  textures.lastRangeIsBoundless = true;
-  textures.boundlessRangeSize = kHeapTextures;
-  return textures;
+  return DescriptorSetDesc(RenderDescriptorRangeType::TEXTURE, kHeapTextures);
 }
 
 RenderDescriptorSetDesc HeapSamplerSetDesc() {
-  RenderDescriptorSetDesc samplers;
-  samplers.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
-  samplers.lastRangeIsBoundless = true;
-  samplers.boundlessRangeSize = kHeapSamplers;
-  return samplers;
+  return DescriptorSetDesc(RenderDescriptorRangeType::SAMPLER, kHeapSamplers);
 }
 
 void WaitForSubmittedFramesLocked() {

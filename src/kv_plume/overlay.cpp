@@ -55,9 +55,8 @@ bool BuildImGuiPass() {
     Warn("plume: overlay shaders failed to load as {}", spirv ? "SPIR-V" : "DXIL");
     return false;
   }
-  RenderDescriptorSetDesc textureSet, samplerSet;
-  textureSet.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  samplerSet.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
+  const RenderDescriptorSetDesc textureSet = DescriptorSetDesc(RenderDescriptorRangeType::TEXTURE);
+  const RenderDescriptorSetDesc samplerSet = DescriptorSetDesc(RenderDescriptorRangeType::SAMPLER);
   RenderPipelineLayoutDesc layout;
   layout.descriptorSetDescs = {textureSet, samplerSet};
   layout.pushConstantRanges.push_back({0, 2, 0, sizeof(ImGuiTransform), RenderShaderStageFlag::VERTEX});
@@ -139,9 +138,7 @@ std::unique_ptr<rex::ui::ImmediateTexture> PlumeImmediateDrawer::CreateTexture(u
   l.end();
   s.gpu.queue->executeCommandLists(&l, s.gpu.uploadFence.get());
   s.gpu.queue->waitForCommandFence(s.gpu.uploadFence.get());
-  RenderDescriptorSetDesc set;
-  set.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  t->set = dev.createDescriptorSet(set);
+  t->set = dev.createDescriptorSet(DescriptorSetDesc(RenderDescriptorRangeType::TEXTURE));
   if (!t->set) return nullptr;
   t->set->setTexture(0, t->texture.get(), RenderTextureLayout::SHADER_READ);
   o.textureMade = true;

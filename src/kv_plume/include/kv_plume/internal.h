@@ -245,6 +245,9 @@ bool TrySwapchain(const char* reason);
 bool EnsureSwapchainSized();
 void RebuildSwapchainFramebuffers();
 bool EnsureOffscreen();
+// A descriptor set of one range of one descriptor, of textures or of samplers; with a heap size the
+// range is boundless, up to that many.
+plume::RenderDescriptorSetDesc DescriptorSetDesc(plume::RenderDescriptorRangeType type, uint32_t heapSize = 0);
 // The texture heap's and the sampler heap's set descriptions; the heap sets and every draw pipeline's
 // layout are made from these, so they always agree.
 plume::RenderDescriptorSetDesc HeapTextureSetDesc();
