@@ -1,100 +1,36 @@
 #include "corvane_debug/census.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <thread>
 
+#include "kv_guest_mem/guest_names.h"
+#include "rex/env.h"
 #include "rex/logging.h"
 
 namespace corvane_debug {
 namespace {
 
-constexpr const char* kLabels[kCensusCount] = {
-    "D3D_InterruptCallback sub_822346A0",
-    "D3D_CDevice_AddCallsToPrimaryBuffer sub_82234FA8",
-    "GPU/cache sub_824140B8",
-    "boot present sub_82130D68",
-    "boot present sub_82131088",
-    "D3D_WorkerThread sub_8223CF68",
-    "D3DDevice_SynchronizeToPresentationInterval sub_82233C78",
-    "frame wait sub_822337C0",
-    "D3D_CDevice_KickOff sub_82235B20",
-    "D3D_CDevice_BeginRingBig sub_82235D58",
-    "D3DDevice_Swap sub_82233C80",
-    "device/init sub_822297D8",
-    "D3DDevice_SetRenderState_PresentInterval sub_8221E940",
-    "state B sub_8221E950",
-    "D3DDevice_SetRenderState_HalfPixelOffset sub_8221E658",
-    "boot poll sub_82130870",
-    "backbuffer sub_822337E8",
-    "scene setup sub_8222C4C8",
-    "D3DDevice_Resolve sub_8222EBC0",
-    "begin scene sub_8212F028",
-    "D3DDevice_SetShaderGPRAllocation sub_82223F28",
-    "copy/hash sub_824DC8A8",
-    "copy/hash sub_824EB2B8",
-    "gate in sub_82242A30",
-    "gate out sub_82242A30",
-    "logo setup in sub_8212C7A8",
-    "logo setup out sub_8212C7A8",
-    "boot poll in sub_82130870",
-    "boot poll out sub_82130870",
-    "end scene sub_8212F000",
-    "D3DDevice_CreateSurface sub_8222AF38",
-    "D3DDevice_CreateTexture sub_8222AE18",
-    "boot bind sub_822203B8",
-    "D3DDevice_SetDepthStencilSurface sub_822200E0",
-    "boot shader path sub_8212E068",
-    "boot alloc A sub_82220730",
-    "boot clear A sub_82221780",
-    "boot unlock A sub_822207F8",
-    "boot draw sub_82223EA8",
-    "boot alloc B sub_82220808",
-    "boot clear B sub_822217D0",
-    "boot unlock B sub_822208B8",
-    "boot object sub_8212C408",
-    "boot ui A sub_82129DE0",
-    "boot ui B sub_82126280",
-    "boot ui C sub_8212A850",
-    "boot ui D sub_82128638",
-    "boot ui E in sub_8212AD80",
-    "boot ui E out sub_8212AD80",
-    "boot ui F in sub_8212A928",
-    "boot ui F out sub_8212A928",
-    "boot ui G in sub_8212C7B8",
-    "boot ui G out sub_8212C7B8",
-    "ui tex size A sub_82241750",
-    "ui tex load sub_822429C8",
-    "D3DDevice_CreateVertexShader sub_82225658",
-    "ui tex size B sub_82241740",
-    "D3DDevice_CreatePixelShader sub_82225470",
-    "main shader setup sub_8212F990",
-    "audio init driver AudioInitDriver",
-    "audio submit frame AudioSubmitRenderFrame",
-    "input raw state InputGetRawState",
-    "input caps ex InputGetCapabilitiesEx",
-    "D3D_VideoModeInitialize sub_82237F18",
-    "D3D_DriverInitialize sub_82238028",
-    "D3DDevice_SetRingBufferParameters sub_82235EA0",
-    "net xnet startup NetXNetStartup",
-    "net wsa startup NetWsaStartup",
-    "ui msgbox ex UiShowMessageBoxEx",
-    "ui signin UiShowSignin",
-    "user signin info UserGetSigninInfo",
-    "voice headset VoiceCheckHeadset",
-    "session create SessionCreate",
-    "sys platform info SysPlatformInfo",
-    "launch title LaunchTitle",
-    "crypto sha CryptoSha",
-    "frame render sub_8212B828",
-    "scene render sub_8212B3C8",
-    "D3DDevice_EndTiling sub_8222CB88",
-    "input caps InputGetCapabilities sub_82210450",
-    "input state InputGetState sub_82210458",
-    "input setstate InputSetState sub_82210468",
-};
+// The report's labels, built once from the table: its text and, where the entry asks for it, the
+// function's sub_ name.
+constexpr size_t kLabelSize = 64;
+constexpr auto kLabels = [] {
+  std::array<std::array<char, kLabelSize>, kCensusCount> labels{};
+  for (uint32_t i = 0; i < kCensusCount; ++i) {
+    const CensusEntry& e = kCensusTable[i];
+    char* out = labels[i].data();
+    const size_t length = e.name.size() + (e.sub_name ? 1 + kv_guest_mem::kSubNameLength : 0);
+    if (length >= kLabelSize) throw "a census label does not fit";
+    std::copy(e.name.begin(), e.name.end(), out);
+    if (e.sub_name) {
+      out[e.name.size()] = ' ';
+      kv_guest_mem::WriteSubName(e.address, out + e.name.size() + 1);
+    }
+  }
+  return labels;
+}();
 
 // Fields other than the counters are written and read without ordering: a report may mix two hits
 // of one record, which it accepts. Relaxed atomics give exactly that without a data race.
@@ -137,8 +73,7 @@ double SecondsSince(int64_t now_us, int64_t then_us) {
 bool FullTable() {
   int state = g_full_table.load();
   if (state == 0) {
-    const char* v = std::getenv("KV_TRACE_D3D9");
-    const int read = (v && std::atoi(v) != 0) ? 2 : 1;
+    const int read = rex::env::Flag("KV_TRACE_D3D9", false) ? 2 : 1;
     // Whoever reads first decides for the whole run.
     g_full_table.compare_exchange_strong(state, read);
     state = g_full_table.load();
@@ -152,7 +87,16 @@ bool FullTable() {
 
 void MarkStartTime() { g_start_ns.store(SteadyNanoseconds()); }
 
-uint32_t RecordHookHit(uint32_t id, const PPCContext& ctx) {
+std::optional<CensusKey> CensusKey::Find(uint32_t address, CensusPoint point) {
+  const uint32_t index = CensusIndexOf(address, point);
+  if (index == kCensusCount) return std::nullopt;
+  return CensusKey(Index{}, index);
+}
+
+const char* NameOf(CensusKey key) { return kLabels[key.index()].data(); }
+
+uint32_t RecordHookHit(CensusKey key, const PPCContext& ctx) {
+  const uint32_t id = key.index();
   const uint32_t thread = ThreadValue();
   const int64_t now = MicrosecondsSinceStart();
   HookCensusEntry& e = g_entries[id];
@@ -200,7 +144,7 @@ CensusSnapshot Snapshot() {
   s.uptime_seconds = double(now) / 1'000'000.0;
   for (uint32_t i = 0; i < kCensusCount; ++i) {
     const HookCensusEntry& e = g_entries[i];
-    s.entries[i] = {kLabels[i],
+    s.entries[i] = {kLabels[i].data(),
                     e.hits.load(),
                     e.last_lr.load(kRelaxed),
                     e.last_r3.load(kRelaxed),
@@ -213,7 +157,7 @@ CensusSnapshot Snapshot() {
     const HookCensusRecentHit& r = g_recent[i];
     const uint32_t id = r.id.load(kRelaxed);
     s.recent[i] = {r.sequence.load(std::memory_order_acquire),
-                   id < kCensusCount ? kLabels[id] : "unknown",
+                   id < kCensusCount ? kLabels[id].data() : "unknown",
                    r.hit.load(kRelaxed),
                    r.lr.load(kRelaxed),
                    r.r3.load(kRelaxed),
@@ -245,7 +189,7 @@ void LogCensus(const char* tag) {
   }
   log->warn("  -- never fired --");
   for (const auto& e : s.entries) {
-    if (e.hits == 0 && e.label && *e.label) log->warn("     {}", e.label);
+    if (e.hits == 0 && *e.label) log->warn("     {}", e.label);
   }
   log->warn("===== end census ({} of {} fired) =====", fired, kCensusCount);
 }

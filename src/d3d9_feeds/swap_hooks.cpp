@@ -4,16 +4,18 @@
 #include <algorithm>
 #include <string>
 
+#include "corvane_debug/addresses.h"
 #include "corvane_debug/census.h"
+#include "d3d9_feeds/addresses.h"
 #include "d3d9_feeds/feeds.h"
+#include "guest/imports.h"
 #include "kv_d3d9_trace/kv_d3d9_trace.h"
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/kv_plume.h"
 #include "kv_shader_dump/kv_shader_dump.h"
 #include "kv_shader_patchtest/kv_shader_patchtest.h"
 #include "rex/dispatcher.h"
-#include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/logging.h"
 #include "stubs/hooks.h"
 
@@ -22,6 +24,11 @@ namespace d3d9_feeds {
 const ResolveLinks& CurrentResolveLinks();
 
 namespace {
+
+namespace game = corvane_debug::game;
+using corvane_debug::CensusKey;
+using corvane_debug::CensusPoint;
+using kv_guest_mem::SubName;
 
 uint32_t g_swaps = 0;
 uint32_t g_bootPace = 0;
@@ -37,7 +44,7 @@ uint32_t Reg(uint64_t r) { return uint32_t(r); }
 
 // A guest word, or `fallback` when it is not readable.
 uint32_t Word(uint8_t* base, uint32_t address, uint32_t fallback = 0) {
-  const uint8_t* p = kv_guest_mem::GuestPointer(base, address, 4);
+  const uint8_t* p = rex::GuestRangePointer(base, address, 4);
   return p ? rex::LoadBE32(p) : fallback;
 }
 
@@ -54,7 +61,7 @@ void DumpDeclaration(uint8_t* base, uint32_t elements, uint32_t declaration) {
                declaration, elements);
   uint32_t highest[8] = {};
   for (uint32_t i = 0; i < kMaxDeclarationElements; ++i) {
-    const uint8_t* e = kv_guest_mem::GuestPointer(base, elements + 12 * i, 12);
+    const uint8_t* e = rex::GuestRangePointer(base, elements + 12 * i, 12);
     if (!e) break;  // the array runs off readable memory: nothing more to show
     const uint16_t stream = rex::LoadBE16(e);
     if (stream == 0x00FF || stream == 0xFFFF) {
@@ -73,32 +80,31 @@ void DumpDeclaration(uint8_t* base, uint32_t elements, uint32_t declaration) {
 }
 
 // Shader creation: hash and announce the container, run the creation, register the object.
-void CreateShader(PPCContext& ctx, uint8_t* base, uint32_t address, uint8_t kind, uint32_t censusId,
-                  const char* label) {
+template <uint32_t Address, uint8_t Kind>
+void CreateShaderHook(PPCContext& ctx, uint8_t* base) {
   const uint32_t container = Reg(ctx.r3);
   uint64_t hash = 0;
   uint32_t virtualSize = 0, physicalSize = 0;
   uint8_t* host = nullptr;
   if (container != 0) {
-    host = kv_guest_mem::GuestPointer(base, container, 12);
+    host = rex::GuestRangePointer(base, container, 12);
     if (host) {
       virtualSize = rex::LoadBE32(host + 4);
       physicalSize = rex::LoadBE32(host + 8);
     }
     // Every creation is counted; the dump rejects implausible sizes and hashes only a container that
     // lies wholly in readable guest memory.
-    hash = kv_shader_dump::Record(kind, container, virtualSize, physicalSize, host);
+    hash = kv_shader_dump::Record(Kind, container, virtualSize, physicalSize, host);
   }
   if (hash != 0) {
-    kv_shader_patchtest::SnapshotCode(hash, kind, container, virtualSize, physicalSize, host);
-    stubs::RunBody(ctx, base, address);
+    kv_shader_patchtest::SnapshotCode(hash, Kind, container, virtualSize, physicalSize, host);
+    rex::CallReplaced(ctx, base, Address);
     kv_plume::RegisterShaderObject(Reg(ctx.r3), hash, host + virtualSize, physicalSize);
     kv_shader_patchtest::RememberObject(hash, Reg(ctx.r3));
   } else {
-    stubs::RunBody(ctx, base, address);
+    rex::CallReplaced(ctx, base, Address);
   }
-  const uint32_t hit = corvane_debug::RecordHookHit(censusId, ctx);
-  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall(label, hit, ctx);
+  stubs::CountAndLog(Address, SubName<Address>(), ctx);
 }
 
 // The largest (record word >> 13) & 0xFFFF over the object's list, 0 for an empty one.
@@ -106,7 +112,7 @@ uint32_t ListKey(uint8_t* base, uint32_t object) {
   uint32_t key = 0;
   uint32_t node = Word(base, object + 32);
   for (uint32_t n = 0; node != 0 && n < kMaxListNodes; ++n) {
-    const uint8_t* p = kv_guest_mem::GuestPointer(base, node, 8);
+    const uint8_t* p = rex::GuestRangePointer(base, node, 8);
     if (!p) break;
     const uint32_t record = rex::LoadBE32(p);
     key = std::max(key, (Word(base, record) >> 13) & 0xFFFF);
@@ -115,8 +121,7 @@ uint32_t ListKey(uint8_t* base, uint32_t object) {
   return key;
 }
 
-}  // namespace
-
+template <uint32_t Address>
 void D3DDevice_SwapHook(PPCContext& ctx, uint8_t* base) {
   const uint32_t device = Reg(ctx.r3);
   kv_d3d9_trace::OnFrame();
@@ -139,132 +144,134 @@ void D3DDevice_SwapHook(PPCContext& ctx, uint8_t* base) {
     kv_plume::BuildPipelines(reason);
     kv_plume::BuildIndexBuffers();
   }
-  const uint32_t hit = corvane_debug::RecordHookHit(10, ctx);
+  const uint32_t hit = corvane_debug::RecordHookHit(Address, ctx);
   const bool logs = stubs::kDefaultRule.Passes(hit);
   if (logs) {
     rex::LogInfo("core", "Corvane VdSwap caller enter #{} lr={:08X} r3={:08X} r4={:08X} r5={:08X} r6={:08X} r7={:08X} "
                  "r8={:08X}",
                  hit, uint32_t(ctx.lr), Reg(ctx.r3), Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r6), Reg(ctx.r7), Reg(ctx.r8));
   }
-  stubs::RunBody(ctx, base, 0x82233C80u);
+  rex::CallReplaced(ctx, base, Address);
   if (logs) rex::LogInfo("core", "Corvane VdSwap caller exit #{} result={:08X}", hit, Reg(ctx.r3));
 }
-REX_GUEST_HOOK(0x82233C80u, D3DDevice_SwapHook)
 
+template <uint32_t Address>
 void D3DDevice_ResolveHook(PPCContext& ctx, uint8_t* base) {
-  const uint32_t hit = corvane_debug::RecordHookHit(18, ctx);
+  const uint32_t hit = corvane_debug::RecordHookHit(Address, ctx);
   const uint32_t destination = Reg(ctx.r6);
-  stubs::RunBody(ctx, base, 0x8222EBC0u);
-  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall("sub_8222EBC0", hit, ctx);
+  rex::CallReplaced(ctx, base, Address);
+  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall(SubName<Address>(), hit, ctx);
   if (CurrentResolveLinks().onResolve) CurrentResolveLinks().onResolve(destination, base);
 }
-REX_GUEST_HOOK(0x8222EBC0u, D3DDevice_ResolveHook)
 
+template <uint32_t Address>
 void CreateVertexDeclarationHook(PPCContext& ctx, uint8_t* base) {
   const uint32_t elements = Reg(ctx.r3);
-  stubs::RunBody(ctx, base, 0x82223EA8u);
+  rex::CallReplaced(ctx, base, Address);
   const uint32_t declaration = Reg(ctx.r3);
   const bool known = std::find(g_dumpedDeclarations, g_dumpedDeclarations + g_dumpedDeclarationCount, declaration) !=
                      g_dumpedDeclarations + g_dumpedDeclarationCount;
   if (elements != 0 && !known && g_dumpedDeclarationCount < 16) DumpDeclaration(base, elements, declaration);
-  const uint32_t hit = corvane_debug::RecordHookHit(38, ctx);
-  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall("CreateVertexDeclaration", hit, ctx);
+  stubs::CountAndLog(Address, "CreateVertexDeclaration", ctx);
 }
-REX_GUEST_HOOK(0x82223EA8u, CreateVertexDeclarationHook)
 
-void D3DDevice_CreateVertexShaderHook(PPCContext& ctx, uint8_t* base) {
-  CreateShader(ctx, base, 0x82225658u, 1, 55, "sub_82225658");
-}
-REX_GUEST_HOOK(0x82225658u, D3DDevice_CreateVertexShaderHook)
-
-void D3DDevice_CreatePixelShaderHook(PPCContext& ctx, uint8_t* base) {
-  CreateShader(ctx, base, 0x82225470u, 0, 57, "sub_82225470");
-}
-REX_GUEST_HOOK(0x82225470u, D3DDevice_CreatePixelShaderHook)
-
+// Counted twice per call, before and after the body, under the one entry of its address.
+template <uint32_t Address>
 void MainShaderSetupHook(PPCContext& ctx, uint8_t* base) {
-  uint32_t hit = corvane_debug::RecordHookHit(58, ctx);
-  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall("sub_8212F990 enter", hit, ctx);
-  stubs::RunBody(ctx, base, 0x8212F990u);
-  hit = corvane_debug::RecordHookHit(58, ctx);
-  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall("sub_8212F990 exit", hit, ctx);
+  stubs::CountAndLog(Address, SubName<Address, " enter">(), ctx);
+  rex::CallReplaced(ctx, base, Address);
+  stubs::CountAndLog(Address, SubName<Address, " exit">(), ctx);
 }
-REX_GUEST_HOOK(0x8212F990u, MainShaderSetupHook)
 
 // The GL-style layer starts without its default shaders; every register stays as it came in.
+template <uint32_t Address>
 void BootUiEBypassStub(PPCContext& ctx, uint8_t*) {
-  uint32_t hit = corvane_debug::RecordHookHit(47, ctx);
-  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall("sub_8212AD80 bypass enter", hit, ctx);
-  hit = corvane_debug::RecordHookHit(48, ctx);
-  if (stubs::kDefaultRule.Passes(hit)) stubs::LogGuestCall("sub_8212AD80 bypass exit", hit, ctx);
+  stubs::CountAndLog(CensusKey(Address, CensusPoint::kEnter), SubName<Address, " bypass enter">(), ctx);
+  stubs::CountAndLog(CensusKey(Address, CensusPoint::kExit), SubName<Address, " bypass exit">(), ctx);
 }
-REX_GUEST_HOOK(0x8212AD80u, BootUiEBypassStub)
 
+template <uint32_t Address>
 void CompileShaderTextHook(PPCContext& ctx, uint8_t* base) {
   std::string text;
   const uint32_t source = Reg(ctx.r3);
   // Up to the first zero byte or the first unreadable one.
   for (uint32_t i = 0; source != 0 && i < kMaxShaderText; ++i) {
-    const uint8_t* p = kv_guest_mem::GuestPointer(base, source + i, 1);
+    const uint8_t* p = rex::GuestRangePointer(base, source + i, 1);
     if (!p || *p == 0) break;
     text.push_back(*p >= 0x20 && *p <= 0x7E ? char(*p) : '.');
   }
-  const uint32_t hit = corvane_debug::RecordHookHit(54, ctx);
+  const uint32_t hit = corvane_debug::RecordHookHit(Address, ctx);
   const bool logs = stubs::kDefaultRule.Passes(hit);
   if (logs) {
-    rex::LogInfo("core", "Corvane hook sub_822429C8 enter #{} path='{}' len={} r5={:08X} r7={:08X} r8={:08X} r10={:08X}",
-                 hit, text, Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r7), Reg(ctx.r8), Reg(ctx.r10));
+    rex::LogInfo("core", "Corvane hook {} enter #{} path='{}' len={} r5={:08X} r7={:08X} r8={:08X} r10={:08X}",
+                 SubName<Address>(), hit, text, Reg(ctx.r4), Reg(ctx.r5), Reg(ctx.r7), Reg(ctx.r8), Reg(ctx.r10));
   }
-  stubs::RunBody(ctx, base, 0x822429C8u);
-  if (logs) rex::LogInfo("core", "Corvane hook sub_822429C8 exit #{} result={:08X}", hit, Reg(ctx.r3));
+  rex::CallReplaced(ctx, base, Address);
+  if (logs) rex::LogInfo("core", "Corvane hook {} exit #{} result={:08X}", SubName<Address>(), hit, Reg(ctx.r3));
 }
-REX_GUEST_HOOK(0x822429C8u, CompileShaderTextHook)
 
+template <uint32_t Address>
 void BootGraphicsInitHook(PPCContext& ctx, uint8_t* base) {
-  rex::LogInfo("core", "Corvane parent sub_82176F48 enter lr={:08X} r3={:08X} r4={:08X} r5={:08X}", uint32_t(ctx.lr),
-               Reg(ctx.r3), Reg(ctx.r4), Reg(ctx.r5));
-  stubs::RunBody(ctx, base, 0x82176F48u);
-  rex::LogInfo("core", "Corvane parent sub_82176F48 exit result={:08X} lr={:08X}", Reg(ctx.r3), uint32_t(ctx.lr));
+  rex::LogInfo("core", "Corvane parent {} enter lr={:08X} r3={:08X} r4={:08X} r5={:08X}", SubName<Address>(),
+               uint32_t(ctx.lr), Reg(ctx.r3), Reg(ctx.r4), Reg(ctx.r5));
+  rex::CallReplaced(ctx, base, Address);
+  rex::LogInfo("core", "Corvane parent {} exit result={:08X} lr={:08X}", SubName<Address>(), Reg(ctx.r3),
+               uint32_t(ctx.lr));
 }
-REX_GUEST_HOOK(0x82176F48u, BootGraphicsInitHook)
 
-void CompileEntryPatchHook(PPCContext& ctx, uint8_t* base) {
+void CompileEntryPatch(PPCContext& ctx, uint8_t* base, stubs::Body body) {
   const uint32_t record = Reg(ctx.r3);
-  const uint8_t* r = record ? kv_guest_mem::GuestPointer(base, record, 8) : nullptr;
+  const uint8_t* r = record ? rex::GuestRangePointer(base, record, 8) : nullptr;
   const uint32_t a = r ? rex::LoadBE32(r) : 0, object = r ? rex::LoadBE32(r + 4) : 0;
   // Both words are written through pointers taken from guest memory: only where they are mapped.
-  if (object != 0 && kv_guest_mem::GuestPointer(base, object + 40, 16)) {
+  if (object != 0 && rex::GuestRangePointer(base, object + 40, 16)) {
     const uint32_t flags = rex::Load32(base, object + 40);
     if (!(flags & 0x10000000u)) rex::Store32(base, object + 40, flags | 0x10000000u);
     const uint32_t word = rex::Load32(base, object + 52);
     if (word == a) rex::Store32(base, object + 52, word ^ 1u);
   }
-  stubs::RunBody(ctx, base, 0x822F8D48u);
+  body(ctx, base);
 }
-REX_GUEST_HOOK(0x822F8D48u, CompileEntryPatchHook)
 
-void CompilerSetjmpResultHook(PPCContext& ctx, uint8_t* base) {
+void CompilerSetjmpResult(PPCContext& ctx, uint8_t* base, stubs::Body body) {
   const uint32_t lr = uint32_t(ctx.lr);
-  if ((lr == 0x822F9484u || lr == 0x822F9304u) && Reg(ctx.r4) == 0) {
+  if ((lr == addr::kCompilerSetjmpReturnA || lr == addr::kCompilerSetjmpReturnB) && Reg(ctx.r4) == 0) {
     const uint32_t r5 = Reg(ctx.r5);
-    stubs::RunBody(ctx, base, 0x824DFC40u);
+    body(ctx, base);
     if (r5 == 0x9C0) ctx.r3 = 0;
     return;
   }
-  stubs::RunBody(ctx, base, 0x824DFC40u);
+  body(ctx, base);
 }
-REX_GUEST_HOOK(0x824DFC40u, CompilerSetjmpResultHook)
 
-// The routine at 0x824C8D80 is one branch to the allocator's free routine.
-void SndBAllocatorFreeRedirectStub(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, 0x824C78D0u); }
-REX_GUEST_HOOK(0x824C8D80u, SndBAllocatorFreeRedirectStub)
+// The routine it stands at is one branch to the allocator's free routine.
+void SndBAllocatorFreeRedirectStub(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, addr::kSndBAllocatorFree);
+}
 
 // Larger keys sort first.
 void CompareKeyAt32DescendingStub(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = ListKey(base, Word(base, Reg(ctx.r3))), b = ListKey(base, Word(base, Reg(ctx.r4)));
   ctx.r3 = a > b ? uint64_t(-1) : a < b ? 1 : 0;
 }
-REX_GUEST_HOOK(0x82342258u, CompareKeyAt32DescendingStub)
+
+}  // namespace
+
+STUBS_HOOK(D3DDevice_SwapHook, guest::kD3DDevice_Swap, D3DDevice_SwapHook)
+STUBS_HOOK(D3DDevice_ResolveHook, guest::kD3DDevice_Resolve, D3DDevice_ResolveHook)
+STUBS_HOOK(CreateVertexDeclarationHook, guest::kCreateVertexDeclaration, CreateVertexDeclarationHook)
+STUBS_HOOK(D3DDevice_CreateVertexShaderHook, guest::kD3DDevice_CreateVertexShader, CreateShaderHook,
+           kv_shader_dump::kVertexShader)
+STUBS_HOOK(D3DDevice_CreatePixelShaderHook, guest::kD3DDevice_CreatePixelShader, CreateShaderHook,
+           kv_shader_dump::kPixelShader)
+STUBS_HOOK(MainShaderSetupHook, game::kMainShaderSetup, MainShaderSetupHook)
+STUBS_HOOK(BootUiEBypassStub, game::kGlDefaultShadersInit, BootUiEBypassStub)
+STUBS_HOOK(CompileShaderTextHook, guest::kCompileShaderText, CompileShaderTextHook)
+STUBS_HOOK(BootGraphicsInitHook, addr::kBootGraphicsInit, BootGraphicsInitHook)
+STUBS_HOOK(CompileEntryPatchHook, guest::kShaderCompilerErrorEntry, stubs::Wrapped, &CompileEntryPatch)
+STUBS_HOOK(CompilerSetjmpResultHook, guest::kCrtSetjmp, stubs::Wrapped, &CompilerSetjmpResult)
+REX_GUEST_HOOK(addr::kSndBAllocatorFreeBranch, SndBAllocatorFreeRedirectStub)
+REX_GUEST_HOOK(guest::kShaderCompilerCompareKeys, CompareKeyAt32DescendingStub)
 
 }  // namespace d3d9_feeds
 

@@ -3,146 +3,38 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kv_guest_mem/guest_names.h"
+#include "rex/env.h"
 #include "rex/logging.h"
 
 namespace kv_d3d9_trace {
 namespace {
 
-constexpr uint64_t Pack(uint64_t callers, uint64_t instructions) { return callers << 16 | instructions; }
+// The labels of the table, built from the addresses.
+constexpr auto kLabels = [] {
+  std::array<std::array<char, kv_guest_mem::kSubNameLength + 1>, kTraceCount> labels{};
+  for (uint32_t id = 0; id < kTraceCount; ++id) {
+    kv_guest_mem::WriteSubName(kTracedEntryPoints[id].address, labels[id].data());
+  }
+  return labels;
+}();
 
-constexpr D3D9TraceEntry kTable[kTraceCount] = {
-    {0x8213DB98u, "sub_8213DB98", "NOT-D3D9:CoproPopPolarPair", Pack(3, 45)},
-    {0x82161FE0u, "sub_82161FE0", "", Pack(5, 64)},
-    {0x821B7000u, "sub_821B7000", "??0Disassembler@D3D@@QAA@P6AJPAXPBDK@Z0P6AJ0KI0I@Z0@Z", Pack(2, 21)},
-    {0x821C29D0u, "sub_821C29D0", "?DoPrint@Disassembler@D3D@@AAAXPBDPAD@Z", Pack(3, 63)},
-    {0x821DC0E0u, "sub_821DC0E0", "D3DDevice_QueryBufferSpace", Pack(1, 75)},
-    {0x821FDE60u, "sub_821FDE60", "", Pack(1, 56)},
-    {0x82202020u, "sub_82202020", "", Pack(1, 54)},
-    {0x8221D0D0u, "sub_8221D0D0", "", Pack(3, 7)},
-    {0x8221D100u, "sub_8221D100", "", Pack(1, 7)},
-    {0x8221D130u, "sub_8221D130", "", Pack(1, 9)},
-    {0x8221D590u, "sub_8221D590", "", Pack(1, 13)},
-    {0x8221D5F0u, "sub_8221D5F0", "", Pack(1, 7)},
-    {0x8221D620u, "sub_8221D620", "", Pack(1, 36)},
-    {0x8221D7F8u, "sub_8221D7F8", "", Pack(1, 14)},
-    {0x8221D838u, "sub_8221D838", "", Pack(2, 7)},
-    {0x8221D868u, "sub_8221D868", "", Pack(2, 9)},
-    {0x8221DBD8u, "sub_8221DBD8", "", Pack(2, 41)},
-    {0x8221DCA0u, "sub_8221DCA0", "", Pack(2, 38)},
-    {0x8221DD98u, "sub_8221DD98", "", Pack(1, 14)},
-    {0x8221DE98u, "sub_8221DE98", "", Pack(1, 2)},
-    {0x8221DEA8u, "sub_8221DEA8", "", Pack(1, 18)},
-    {0x8221DF00u, "sub_8221DF00", "", Pack(1, 16)},
-    {0x8221DF50u, "sub_8221DF50", "", Pack(1, 16)},
-    {0x8221E690u, "sub_8221E690", "", Pack(1, 7)},
-    {0x8221E970u, "sub_8221E970", "", Pack(1, 50)},
-    {0x8221EB18u, "sub_8221EB18", "", Pack(1, 50)},
-    {0x8221EED8u, "sub_8221EED8", "", Pack(4, 23)},
-    {0x8221EF78u, "sub_8221EF78", "", Pack(3, 27)},
-    {0x8221EFF8u, "sub_8221EFF8", "", Pack(3, 27)},
-    {0x8221F398u, "sub_8221F398", "D3DDevice_SetScissorRect", Pack(2, 62)},
-    {0x8221F490u, "sub_8221F490", "D3DDevice_SetStreamSource", Pack(4, 72)},
-    {0x8221F640u, "sub_8221F640", "D3DDevice_GetRenderTarget", Pack(1, 17)},
-    {0x8221F688u, "sub_8221F688", "D3DDevice_GetDepthStencilSurface", Pack(1, 15)},
-    {0x8221F868u, "sub_8221F868", "", Pack(3, 22)},
-    {0x8221FC10u, "sub_8221FC10", "", Pack(1, 3)},
-    {0x8221FC20u, "sub_8221FC20", "D3DDevice_SetViewport", Pack(3, 32)},
-    {0x822203C0u, "sub_822203C0", "D3DResource_GetType", Pack(1, 35)},
-    {0x82221700u, "sub_82221700", "D3DResource_Release", Pack(6, 32)},
-    {0x82221818u, "sub_82221818", "D3DDevice_InvalidateGpuCache", Pack(2, 64)},
-    {0x82221918u, "sub_82221918", "D3DDevice_DrawVertices", Pack(1, 261)},
-    {0x82222B70u, "sub_82222B70", "", Pack(2, 8)},
-    {0x82222B90u, "sub_82222B90", "", Pack(3, 7)},
-    {0x82222BB0u, "sub_82222BB0", "", Pack(2, 1)},
-    {0x822230A8u, "sub_822230A8", "XMicrocodeShaderForEachInstruction", Pack(2, 93)},
-    {0x82223668u, "sub_82223668", "", Pack(3, 54)},
-    {0x82223740u, "sub_82223740", "", Pack(3, 54)},
-    {0x82223818u, "sub_82223818", "", Pack(3, 23)},
-    {0x82223878u, "sub_82223878", "", Pack(3, 23)},
-    {0x822238D8u, "sub_822238D8", "", Pack(3, 21)},
-    {0x82223930u, "sub_82223930", "", Pack(3, 21)},
-    {0x82223988u, "sub_82223988", "", Pack(4, 20)},
-    {0x82223A10u, "sub_82223A10", "D3DDevice_SetPixelShader", Pack(1, 111)},
-    {0x82223BD0u, "sub_82223BD0", "D3DDevice_SetVertexShader", Pack(3, 115)},
-    {0x82223DA0u, "sub_82223DA0", "D3DDevice_SetVertexDeclaration", Pack(2, 5)},
-    {0x82224010u, "sub_82224010", "", Pack(1, 1)},
-    {0x82224018u, "sub_82224018", "", Pack(1, 4)},
-    {0x82224D40u, "sub_82224D40", "", Pack(2, 10)},
-    {0x82224D68u, "sub_82224D68", "", Pack(2, 5)},
-    {0x82224D80u, "sub_82224D80", "", Pack(4, 5)},
-    {0x82224D98u, "sub_82224D98", "", Pack(3, 5)},
-    {0x82224DB0u, "sub_82224DB0", "", Pack(3, 5)},
-    {0x82224DC8u, "sub_82224DC8", "", Pack(1, 6)},
-    {0x82224DE0u, "sub_82224DE0", "", Pack(7, 12)},
-    {0x82224E10u, "sub_82224E10", "", Pack(4, 5)},
-    {0x82224E28u, "sub_82224E28", "", Pack(1, 5)},
-    {0x822250D8u, "sub_822250D8", "", Pack(5, 2)},
-    {0x822253C0u, "sub_822253C0", "", Pack(1, 22)},
-    {0x82225418u, "sub_82225418", "", Pack(1, 22)},
-    {0x822267F8u, "sub_822267F8", "", Pack(3, 31)},
-    {0x82226878u, "sub_82226878", "", Pack(1, 5)},
-    {0x822274D0u, "sub_822274D0", "", Pack(3, 19)},
-    {0x822280D0u, "sub_822280D0", "", Pack(3, 5)},
-    {0x822280E8u, "sub_822280E8", "", Pack(3, 5)},
-    {0x82228100u, "sub_82228100", "", Pack(3, 1)},
-    {0x82228790u, "sub_82228790", "", Pack(9, 1)},
-    {0x82228798u, "sub_82228798", "", Pack(4, 1)},
-    {0x822287A0u, "sub_822287A0", "", Pack(3, 1)},
-    {0x822287A8u, "sub_822287A8", "", Pack(3, 5)},
-    {0x822287C0u, "sub_822287C0", "", Pack(3, 5)},
-    {0x822287D8u, "sub_822287D8", "", Pack(3, 5)},
-    {0x822287F0u, "sub_822287F0", "", Pack(4, 5)},
-    {0x82228808u, "sub_82228808", "", Pack(3, 1)},
-    {0x82228810u, "sub_82228810", "", Pack(4, 1)},
-    {0x82228818u, "sub_82228818", "", Pack(4, 1)},
-    {0x82228978u, "sub_82228978", "", Pack(3, 5)},
-    {0x82228990u, "sub_82228990", "", Pack(9, 17)},
-    {0x822289D8u, "sub_822289D8", "", Pack(2, 1)},
-    {0x822289E0u, "sub_822289E0", "", Pack(1, 44)},
-    {0x82229388u, "sub_82229388", "D3DDevice_Suspend", Pack(2, 38)},
-    {0x82229420u, "sub_82229420", "D3DDevice_Resume", Pack(2, 33)},
-    {0x822298B0u, "sub_822298B0", "", Pack(3, 34)},
-    {0x82229A70u, "sub_82229A70", "", Pack(1, 5)},
-    {0x82229AF8u, "sub_82229AF8", "?BlockSizeOfGpuFormat@D3D@@YAXKPAK0@Z", Pack(2, 38)},
-    {0x82229C18u, "sub_82229C18", "?AlignTextureDimensions@D3D@@YAKPAK00KKKH@Z", Pack(1, 72)},
-    {0x8222A0B8u, "sub_8222A0B8", "?GetMipTailLevelOffsetCoords@D3D@@YAKKKKKKKKPAI00@Z", Pack(1, 86)},
-    {0x8222A860u, "sub_8222A860", "?SetTextureHeader@D3D@@YAXW4_D3DRESOURCETYPE@@IIIIKW4_D3DFORMAT@@W4MIPPACKINGTYPE@1@KHIPAUD3DBaseTexture@@PAK4@Z", Pack(1, 189)},
-    {0x8222AB58u, "sub_8222AB58", "?SetSurfaceHeader@D3D@@YAXIIW4_D3DFORMAT@@W4_D3DMULTISAMPLE_TYPE@@PBU_D3DSURFACE_PARAMETERS@@PAUD3DSurface@@PAK4@Z", Pack(1, 156)},
-    {0x8222ADC8u, "sub_8222ADC8", "", Pack(1, 4)},
-    {0x8222ADD8u, "sub_8222ADD8", "", Pack(1, 7)},
-    {0x8222ADF8u, "sub_8222ADF8", "", Pack(1, 7)},
-    {0x8222B070u, "sub_8222B070", "D3DDevice_SetTexture", Pack(2, 99)},
-    {0x8222B200u, "sub_8222B200", "", Pack(1, 19)},
-    {0x8222C390u, "sub_8222C390", "D3DDevice_ClearF", Pack(0, 0)},
-    {0x8222C6A8u, "sub_8222C6A8", "D3DDevice_SetPredication", Pack(3, 92)},
-    {0x8222C818u, "sub_8222C818", "D3DDevice_BeginTiling", Pack(1, 219)},
-    {0x8222DA70u, "sub_8222DA70", "D3DDevice_ResolveEx", Pack(0, 0)},
-    {0x82230DB0u, "sub_82230DB0", "", Pack(1, 58)},
-    {0x82233260u, "sub_82233260", "D3DVertexShader_Bind", Pack(1, 93)},
-    {0x822337F0u, "sub_822337F0", "", Pack(2, 23)},
-    {0x82295A08u, "sub_82295A08", "", Pack(1, 103)},
-    {0x822BD598u, "sub_822BD598", "", Pack(13, 58)},
-    {0x822FE328u, "sub_822FE328", "?bfi@D3D@@YAXPAEKKJ@Z", Pack(10, 39)},
-    {0x8232BDF0u, "sub_8232BDF0", "", Pack(3, 34)},
-    {0x82345D58u, "sub_82345D58", "", Pack(3, 92)},
-    {0x823CB3C0u, "sub_823CB3C0", "?WriteData@CCapture@D3D@@QAAXW4RecordType@@PBXKKKK@Z", Pack(10, 47)},
-    {0x823DBDF8u, "sub_823DBDF8", "", Pack(2, 62)},
-    {0x82441640u, "sub_82441640", "", Pack(4, 57)},
-    {0x8248EB18u, "sub_8248EB18", "", Pack(1, 49)},
-    {0x824C8668u, "sub_824C8668", "", Pack(4, 186)},
-    {0x824CAFF0u, "sub_824CAFF0", "", Pack(1, 19)},
-    {0x824DA560u, "sub_824DA560", "?ReportUnexpectedMemexport@D3D@@YAXH@Z", Pack(2, 2)},
-    {0x824F2A20u, "sub_824F2A20", "", Pack(1, 36)},
-    {0x824F7D28u, "sub_824F7D28", "", Pack(1, 49)},
-    {0x824F8C60u, "sub_824F8C60", "?DoDisassembly_InstructionCallback@Disassembler@D3D@@AAAJKKPATGPUSHADER_INSTRUCTION@@@Z", Pack(1, 774)},
-    {0x824F9AA0u, "sub_824F9AA0", "XDisassembleMicrocodeShaderRaw", Pack(1, 69)},
-};
+constexpr auto kTable = [] {
+  std::array<D3D9TraceEntry, kTraceCount> table{};
+  for (uint32_t id = 0; id < kTraceCount; ++id) {
+    const TracedEntryPoint& e = kTracedEntryPoints[id];
+    table[id] = {e.address, kLabels[id].data(), e.symbol, e.packed};
+  }
+  return table;
+}();
 
-constexpr uint32_t kControlIds[3] = {30, 39, 100};
+// The positive control: the stream source, the draw and the texture binding, one of which every
+// rendered frame calls.
+constexpr uint32_t kControlIds[3] = {TraceIdOf(guest::kD3DDevice_SetStreamSource), kDrawId,
+                                     TraceIdOf(kD3DDevice_SetTexture)};
 constexpr uint32_t kSlots = 12;
 constexpr uint32_t kMaxSequence = 512;
 constexpr uint32_t kBlocks = 12;
@@ -199,8 +91,7 @@ bool TraceSwitch() {
   State& s = S();
   int state = s.trace_switch.load(std::memory_order_acquire);
   if (state < 0) {
-    const char* value = std::getenv("KV_TRACE_D3D9");
-    state = value != nullptr && std::atoi(value) != 0 ? 1 : 0;
+    state = rex::env::Flag("KV_TRACE_D3D9", false) ? 1 : 0;
     int expected = -1;
     if (!s.trace_switch.compare_exchange_strong(expected, state)) state = expected;
   }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "kv_guest_mem/kv_guest_mem.h"
+#include "rex/env.h"
 #include "rex/logging.h"
 
 namespace kv_shader_dump {
@@ -40,7 +41,7 @@ bool DumpSwitch() {
   State& s = S();
   int state = s.dump_switch.load(std::memory_order_acquire);
   if (state < 0) {
-    state = std::getenv("KV_DUMP_SHADERS") != nullptr ? 1 : 0;
+    state = rex::env::Present("KV_DUMP_SHADERS") ? 1 : 0;
     int expected = -1;
     if (!s.dump_switch.compare_exchange_strong(expected, state)) state = expected;
   }

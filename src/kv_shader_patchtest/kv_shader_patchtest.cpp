@@ -9,6 +9,7 @@
 
 #include "kv_guest_mem/kv_guest_mem.h"
 #include "rex/guest_access.h"
+#include "rex/env.h"
 #include "rex/logging.h"
 
 namespace kv_shader_patchtest {
@@ -43,7 +44,7 @@ bool PatchSwitch() {
   State& s = S();
   int state = s.patch_switch.load(std::memory_order_acquire);
   if (state < 0) {
-    state = std::getenv("KV_PATCHTEST") != nullptr ? 1 : 0;
+    state = rex::env::Present("KV_PATCHTEST") ? 1 : 0;
     int expected = -1;
     if (!s.patch_switch.compare_exchange_strong(expected, state)) state = expected;
   }
@@ -52,9 +53,12 @@ bool PatchSwitch() {
 
 const char* KindText(uint8_t kind) { return kind != 0 ? "VS" : "PS"; }
 
-// Candidate microcode pointers lie in the physical windows or in the image.
+// Candidate microcode pointers lie in the physical windows or in the image (and a little past it).
+constexpr uint32_t kCandidateImageFirst = 0x82000000u;
+constexpr uint32_t kCandidateImageLast = 0x834FFFFFu;
 bool Candidate(uint32_t address) {
-  return (address >= 0xA0000000u && address <= 0xCFFFFFFFu) || (address >= 0x82000000u && address <= 0x834FFFFFu);
+  return (address >= 0xA0000000u && address <= 0xCFFFFFFFu) ||
+         (address >= kCandidateImageFirst && address <= kCandidateImageLast);
 }
 
 // The accessor vouches for 4 bytes only: every longer read is confirmed over its whole length.

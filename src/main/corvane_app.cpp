@@ -5,15 +5,16 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "corvane_debug/census.h"
 #include "generated/corvane_init.h"
+#include "guest/imports.h"
 #include "kv_null_audio/null_audio.h"
 #include "main/host_links.h"
 #include "main/settings_file.h"
 #include "rex/cvar.h"
+#include "rex/env.h"
 #include "rex/logging.h"
 #include "rex/ui/keybinds.h"
 
@@ -22,9 +23,6 @@ namespace {
 
 constexpr const char* kBindSettings = "bind_settings";
 constexpr size_t kOverlayZOrder = 64;
-constexpr uint32_t kSwapCensusId = 10;
-
-bool EnvPresent(const char* name) { return std::getenv(name) != nullptr; }
 
 std::unique_ptr<rex::system::IAudioSystem> NullAudioSystemFactory(rex::runtime::FunctionDispatcher* dispatcher) {
   return kv_null_audio::NullAudioSystem::Create(dispatcher);
@@ -80,7 +78,7 @@ void CorvaneDebugDialog::DrawPerfWindow(ImGuiIO& io) {
   const corvane_debug::CensusSnapshot snapshot = corvane_debug::Snapshot();
   accumulated_seconds_ += std::max(0.0f, io.DeltaTime);
   if (accumulated_seconds_ >= 0.25f) {
-    const uint32_t swaps = snapshot.entries[kSwapCensusId].hits;
+    const uint32_t swaps = snapshot[guest::kD3DDevice_Swap].hits;
     swap_rate_ = float(swaps - last_swap_count_) / accumulated_seconds_;
     last_swap_count_ = swaps;
     accumulated_seconds_ = 0.0f;
@@ -130,15 +128,14 @@ void CorvaneApp::OnPreSetup(rex::RuntimeConfig& config) {
   rex::cvar::SetFlagByName("gpu_allow_invalid_fetch_constants", "true");
 
   if (config.gpu_plugin.empty()) {
-    if (EnvPresent("KV_PLUME_NOGPU")) {
+    if (rex::env::Present("KV_PLUME_NOGPU")) {
       rex::LogWarn("core", "KV_PLUME_NOGPU: no GPU plugin at all -- the guest is expected to hang before the first draw");
     } else {
       config.gpu_plugin = "plume";
     }
   }
   if (config.gpu_plugin == "xenos") {
-    const char* plume = std::getenv("KV_PLUME");
-    if (plume && std::atoi(plume) != 0) {
+    if (rex::env::Flag("KV_PLUME", false)) {
       rex::LogError("core",
                     "--gpu_plugin=xenos with KV_PLUME=1 forced: BOTH renderers will fight over one window. This "
                     "combination is known to die silently seconds after launch. Unset KV_PLUME unless you are "
@@ -151,7 +148,7 @@ void CorvaneApp::OnPreSetup(rex::RuntimeConfig& config) {
     }
   }
 
-  if (EnvPresent("KV_NOAUDIO")) {
+  if (rex::env::Present("KV_NOAUDIO")) {
     config.audio_system_factory = &NullAudioSystemFactory;
     rex::LogWarn("core", "KV_NOAUDIO set -- using the silent null audio backend. There will be NO SOUND; this is for "
                          "unattended runs.");
@@ -161,7 +158,7 @@ void CorvaneApp::OnPreSetup(rex::RuntimeConfig& config) {
 
   rex::cvar::SetFlagByName("mnk_mode", "true");
   rex::cvar::SetFlagByName("mnk_mouse_capture", "false");
-  if (!EnvPresent("KV_NO_READBACK")) {
+  if (!rex::env::Present("KV_NO_READBACK")) {
     rex::cvar::SetFlagByName("d3d12_readback_memexport", "true");
     rex::cvar::SetFlagByName("d3d12_readback_resolve", "true");
   }
@@ -179,7 +176,7 @@ void CorvaneApp::OnPostSetup() {
     if (links.plume_set_imgui_drawer) links.plume_set_imgui_drawer(own_imgui_drawer_.get());
     if (links.plume_set_frame_ui_callback) links.plume_set_frame_ui_callback([this] { RunFrameUiCallback(); });
     rex::ui::RegisterBind(kBindSettings, "F4", "Toggle settings overlay", [this] { CountSettingsToggle(); });
-    if (const char* open = std::getenv("KV_OVERLAY_OPEN"); open && open[0] == '1') CountSettingsToggle();
+    if (rex::env::StartsWith("KV_OVERLAY_OPEN", '1')) CountSettingsToggle();
   }
 
   // Never removed. SDL drops its watches when its event loop stops, so the watch is put back on

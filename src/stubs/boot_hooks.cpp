@@ -3,15 +3,15 @@
 // their first calls, and the boot trace switched on by KV_TRACE_BOOT.
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 
-#include "corvane_debug/census.h"
+#include "corvane_debug/addresses.h"
+#include "guest/imports.h"
 #include "internal.h"
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "rex/chrono.h"
-#include "rex/function_table.h"
+#include "rex/env.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/logging.h"
 #include "stubs/hooks.h"
 
@@ -25,7 +25,6 @@ constexpr uint32_t kRingCursor = 0xA570449Cu;
 constexpr uint32_t kRingWord11040 = 0xA57044A0u;
 constexpr uint32_t kFenceSlots = 0xA5707920u;
 constexpr uint32_t kInterruptLatch = 0xB0090044u;
-constexpr uint32_t kXpsCallback = 0x8223C150u;
 // Printed for a word behind a null or unreadable pointer: nothing was read.
 constexpr uint32_t kNotRead = 0xDEADDEADu;
 
@@ -45,7 +44,7 @@ std::atomic<uint32_t> g_last_vblanks{0xFFFFFFFFu};
 
 // The word at a guest address, or kNotRead when it is not readable guest memory.
 uint32_t Word(uint8_t* base, uint32_t address) {
-  return kv_guest_mem::GuestRangeAccessible(address, 4) ? rex::Load32(base, address) : kNotRead;
+  return rex::GuestRangeAccessible(address, 4) ? rex::Load32(base, address) : kNotRead;
 }
 // The word at a pointer + offset; kNotRead when the pointer is 0.
 uint32_t Field(uint8_t* base, uint32_t pointer, uint32_t offset) {
@@ -63,8 +62,9 @@ std::string Words(uint8_t* base, uint32_t address, uint32_t count) {
 bool BootTraceOn() {
   int state = g_boot_trace.load(std::memory_order_acquire);
   if (state < 0) {
-    const char* value = std::getenv("KV_TRACE_BOOT");
-    state = value != nullptr && value[0] != '\0' && value[0] != '0' ? 1 : 0;
+    // On when set to anything whose first character is not '0'.
+    const auto value = rex::env::Text("KV_TRACE_BOOT");
+    state = value && !value->empty() && value->front() != '0' ? 1 : 0;
     int expected = -1;
     if (!g_boot_trace.compare_exchange_strong(expected, state)) state = expected;
   }
@@ -82,104 +82,108 @@ void DumpRingCursors(uint8_t* base, const char* tag) {
 }
 
 // ---- census wrappers ----
-// The label is "sub_" and the guest address, given here as its hexadecimal digits.
-#define STUBS_CENSUS(Kind, hex, Name, id)                                                       \
-  void Name(PPCContext& ctx, uint8_t* base) { Kind(ctx, base, 0x##hex##u, id, "sub_" #hex); } \
-  REX_GUEST_HOOK(0x##hex##u, Name)
-// Two ids: the first recorded and logged at entry, the second after the body.
-#define STUBS_CENSUS_AROUND(hex, Name, id_in, id_out)                                    \
-  void Name(PPCContext& ctx, uint8_t* base) {                                           \
-    const uint32_t in = corvane_debug::RecordHookHit(id_in, ctx);                       \
-    if (kDefaultRule.Passes(in)) LogGuestCall("sub_" #hex " enter", in, ctx);           \
-    RunBody(ctx, base, 0x##hex##u);                                                     \
-    const uint32_t out = corvane_debug::RecordHookHit(id_out, ctx);                     \
-    if (kDefaultRule.Passes(out)) LogGuestCall("sub_" #hex " exit", out, ctx);          \
-  }                                                                                     \
-  REX_GUEST_HOOK(0x##hex##u, Name)
 
-STUBS_CENSUS(CensusBefore, 824140B8, XmaDecoderHook, 2)
-STUBS_CENSUS(CensusBefore, 82130D68, PresentFrameHook, 3)
-STUBS_CENSUS(CensusBefore, 8223CF68, D3D_WorkerThreadHook, 5)
-STUBS_CENSUS(CensusBefore, 82233C78, D3DDevice_SynchronizeToPresentationIntervalHook, 6)
-STUBS_CENSUS(CensusBefore, 82235D58, D3D_CDevice_BeginRingBigHook, 9)
-STUBS_CENSUS(CensusAfter, 822297D8, DeviceInitHook, 11)
-STUBS_CENSUS(CensusAfter, 8221E940, D3DDevice_SetRenderState_PresentIntervalHook, 12)
-STUBS_CENSUS(CensusAfter, 8221E950, StateBHook, 13)
-STUBS_CENSUS(CensusAfter, 8221E658, D3DDevice_SetRenderState_HalfPixelOffsetHook, 14)
-STUBS_CENSUS(CensusAfter, 822337E8, BackbufferHook, 16)
-STUBS_CENSUS(CensusAfter, 8222C4C8, SceneSetupHook, 17)
-STUBS_CENSUS(CensusAfter, 8212F028, DeviceStateBitsSetHook, 19)
-STUBS_CENSUS(CensusAfter, 82223F28, D3DDevice_SetShaderGPRAllocationHook, 20)
-STUBS_CENSUS(CensusBefore, 824DC8A8, CrtStreamRoutineAHook, 21)
-STUBS_CENSUS(CensusBefore, 824EB2B8, CrtStreamRoutineBHook, 22)
-STUBS_CENSUS_AROUND(82242A30, GateFlagHook, 23, 24)
-STUBS_CENSUS_AROUND(8212C7A8, BlockPoolInitHook, 25, 26)
-STUBS_CENSUS_AROUND(82130870, GlInitializeHook, 27, 28)
-STUBS_CENSUS(CensusAfter, 8212F000, DeviceStateBitsClearHook, 29)
-STUBS_CENSUS(CensusAfter, 8222AF38, D3DDevice_CreateSurfaceHook, 30)
-STUBS_CENSUS(CensusAfter, 8222AE18, D3DDevice_CreateTextureHook, 31)
-STUBS_CENSUS(CensusAfter, 822203B8, BootBindHook, 32)
-STUBS_CENSUS(CensusAfter, 822200E0, D3DDevice_SetDepthStencilSurfaceHook, 33)
-STUBS_CENSUS(CensusAfter, 8212E068, GlScissorHook, 34)
-STUBS_CENSUS(CensusAfter, 82220730, BootAllocAHook, 35)
-STUBS_CENSUS(CensusAfter, 82221780, BootClearAHook, 36)
-STUBS_CENSUS(CensusAfter, 822207F8, BootUnlockAHook, 37)
-STUBS_CENSUS(CensusAfter, 82220808, BootAllocBHook, 39)
-STUBS_CENSUS(CensusAfter, 822217D0, BootClearBHook, 40)
-STUBS_CENSUS(CensusAfter, 822208B8, BootUnlockBHook, 41)
-STUBS_CENSUS(CensusAfter, 8212C408, BootObjectHook, 42)
-STUBS_CENSUS(CensusAfter, 82129DE0, BootUiAHook, 43)
-STUBS_CENSUS(CensusAfter, 82126280, EmptyFunctionHook, 44)
-STUBS_CENSUS(CensusAfter, 8212A850, BootUiCHook, 45)
-STUBS_CENSUS(CensusAfter, 82128638, BootUiDHook, 46)
-STUBS_CENSUS_AROUND(8212A928, BootUiFHook, 49, 50)
-STUBS_CENSUS_AROUND(8212C7B8, BootUiGHook, 51, 52)
-STUBS_CENSUS(CensusAfter, 82241750, ShaderProfileVertexHook, 53)
-STUBS_CENSUS(CensusAfter, 82241740, ShaderProfilePixelHook, 56)
-#undef STUBS_CENSUS
-#undef STUBS_CENSUS_AROUND
+namespace game = corvane_debug::game;
 
-// Runs the body and nothing else.
-void D3D_CDevice_AddCallsToPrimaryBufferHook(PPCContext& ctx, uint8_t* base) { RunBody(ctx, base, 0x82234FA8u); }
-REX_GUEST_HOOK(0x82234FA8u, D3D_CDevice_AddCallsToPrimaryBufferHook)
+STUBS_HOOK(XmaDecoderHook, guest::kXmaDecoderContextRoutine, CensusBefore)
+STUBS_HOOK(PresentFrameHook, game::kPresentFrame, CensusBefore)
+STUBS_HOOK(D3D_WorkerThreadHook, guest::kD3D_WorkerThread, CensusBefore)
+STUBS_HOOK(D3DDevice_SynchronizeToPresentationIntervalHook, guest::kD3DDevice_SynchronizeToPresentationInterval,
+           CensusBefore)
+STUBS_HOOK(D3D_CDevice_BeginRingBigHook, guest::kD3D_CDevice_BeginRingBig, CensusBefore)
+STUBS_HOOK(DeviceInitHook, guest::kD3DDeviceInitialization, CensusAfter)
+STUBS_HOOK(D3DDevice_SetRenderState_PresentIntervalHook, guest::kD3DDevice_SetRenderState_PresentInterval, CensusAfter)
+STUBS_HOOK(StateBHook, guest::kD3DDeviceRenderStateB, CensusAfter)
+STUBS_HOOK(D3DDevice_SetRenderState_HalfPixelOffsetHook, guest::kD3DDevice_SetRenderState_HalfPixelOffset, CensusAfter)
+STUBS_HOOK(BackbufferHook, guest::kD3DDeviceBackbuffer, CensusAfter)
+STUBS_HOOK(SceneSetupHook, guest::kD3DDeviceSceneSetup, CensusAfter)
+STUBS_HOOK(DeviceStateBitsSetHook, game::kDeviceStateBitsSet, CensusAfter)
+STUBS_HOOK(D3DDevice_SetShaderGPRAllocationHook, guest::kD3DDevice_SetShaderGPRAllocation, CensusAfter)
+STUBS_HOOK(CrtStreamRoutineAHook, guest::kCrtStreamRoutineA, CensusBefore)
+STUBS_HOOK(CrtStreamRoutineBHook, guest::kCrtStreamRoutineB, CensusBefore)
+STUBS_HOOK(GateFlagHook, guest::kShaderCompilerGateFlag, CensusAround)
+STUBS_HOOK(BlockPoolInitHook, game::kBlockPoolInit, CensusAround)
+STUBS_HOOK(GlInitializeHook, game::kGlInitialize, CensusAround)
+STUBS_HOOK(DeviceStateBitsClearHook, game::kDeviceStateBitsClear, CensusAfter)
+STUBS_HOOK(D3DDevice_CreateSurfaceHook, guest::kD3DDevice_CreateSurface, CensusAfter)
+STUBS_HOOK(D3DDevice_CreateTextureHook, guest::kD3DDevice_CreateTexture, CensusAfter)
+STUBS_HOOK(BootBindHook, guest::kD3DBootBind, CensusAfter)
+STUBS_HOOK(D3DDevice_SetDepthStencilSurfaceHook, guest::kD3DDevice_SetDepthStencilSurface, CensusAfter)
+STUBS_HOOK(GlScissorHook, game::kGlScissor, CensusAfter)
+STUBS_HOOK(BootAllocAHook, guest::kD3DResourceAllocA, CensusAfter)
+STUBS_HOOK(BootClearAHook, guest::kD3DResourceClearA, CensusAfter)
+STUBS_HOOK(BootUnlockAHook, guest::kD3DResourceUnlockA, CensusAfter)
+STUBS_HOOK(BootAllocBHook, guest::kD3DResourceAllocB, CensusAfter)
+STUBS_HOOK(BootClearBHook, guest::kD3DResourceClearB, CensusAfter)
+STUBS_HOOK(BootUnlockBHook, guest::kD3DResourceUnlockB, CensusAfter)
+STUBS_HOOK(BootObjectHook, game::kGlMatrixStacksInit, CensusAfter)
+STUBS_HOOK(BootUiAHook, game::kGlRenderStateDefaults, CensusAfter)
+STUBS_HOOK(EmptyFunctionHook, game::kEmptyDebugMessage, CensusAfter)
+STUBS_HOOK(BootUiCHook, game::kGlArrayStateDefaults, CensusAfter)
+STUBS_HOOK(BootUiDHook, game::kGlSmallVertexBufferInit, CensusAfter)
+STUBS_HOOK(BootUiFHook, game::kGlScratchBlockInit, CensusAround)
+STUBS_HOOK(BootUiGHook, game::kGlDeviceTableInit, CensusAround)
+STUBS_HOOK(ShaderProfileVertexHook, guest::kShaderProfileVertex, CensusAfter)
+STUBS_HOOK(ShaderProfilePixelHook, guest::kShaderProfilePixel, CensusAfter)
+
+STUBS_HOOK(D3D_CDevice_AddCallsToPrimaryBufferHook, guest::kD3D_CDevice_AddCallsToPrimaryBuffer, Forward)
 
 // ---- always-logging wrappers ----
 
+namespace {
+
+template <uint32_t Address>
 void GraphicsDeviceSetupHook(PPCContext& ctx, uint8_t* base) {
-  const uint32_t hit = corvane_debug::RecordHookHit(4, ctx);
+  const uint32_t hit = corvane_debug::RecordHookHit(Address, ctx);
   const bool log = kDefaultRule.Passes(hit);
   if (log) {
     rex::LogInfo("core", "Corvane boot present B enter #{} lr={:08X} r3={:08X} r4={:08X} r5={:08X}", hit,
                  uint32_t(ctx.lr), uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5));
   }
-  RunBody(ctx, base, 0x82131088u);
+  rex::CallReplaced(ctx, base, Address);
   if (log) {
     rex::LogInfo("core", "Corvane boot present B exit #{} result={:08X} lr={:08X}", hit, uint32_t(ctx.r3),
                  uint32_t(ctx.lr));
   }
 }
-REX_GUEST_HOOK(0x82131088u, GraphicsDeviceSetupHook)
 
-void SwapNotifyHook(PPCContext& ctx, uint8_t* base) {
+void SwapNotify(PPCContext& ctx, uint8_t* base, Body body) {
   const uint32_t n = g_swap_notify.fetch_add(1) + 1;
   if (n <= 8) {
     rex::LogWarn("core", "Corvane swap-notify ENTER #{} r3={:08X} r4={:08X}", n, uint32_t(ctx.r3),
                  uint32_t(ctx.r4));
   }
-  RunBody(ctx, base, 0x82233568u);
+  body(ctx, base);
   const uint32_t now = g_swap_notify.load();
   if (now <= 8) rex::LogWarn("core", "Corvane swap-notify EXIT  #{}", now);
 }
-REX_GUEST_HOOK(0x82233568u, SwapNotifyHook)
 
 // ---- boot trace ----
 
-void D3D_InterruptCallbackHook(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kBody = 0x822346A0u;
-  corvane_debug::RecordHookHit(0, ctx);
+// What a boot-trace wrapper counts in the census whether or not the switch is on.
+enum class BootCensus { kNone, kRecord, kRecordAndLog };
+// The work of a boot-trace wrapper while the switch is on: it runs the body once itself. `hit` is the
+// census hit number (0 when the wrapper does not count).
+using BootTraceWork = void (*)(PPCContext& ctx, uint8_t* base, Body body, uint32_t hit);
+
+// Every boot-trace wrapper: its census count first, then with KV_TRACE_BOOT off only the body, with
+// it on the wrapper's own work.
+template <uint32_t Address, BootTraceWork Trace, BootCensus Census = BootCensus::kNone>
+void BootTraced(PPCContext& ctx, uint8_t* base) {
+  uint32_t hit = 0;
+  if constexpr (Census == BootCensus::kRecord) hit = corvane_debug::RecordHookHit(Address, ctx);
+  if constexpr (Census == BootCensus::kRecordAndLog) hit = CountAndLog(Address, kv_guest_mem::SubName<Address>(), ctx);
+  if (!BootTraceOn()) {
+    rex::CallReplaced(ctx, base, Address);
+    return;
+  }
+  Trace(ctx, base, Body(Address), hit);
+}
+
+void InterruptTrace(PPCContext& ctx, uint8_t* base, Body body, uint32_t) {
   const uint32_t source = uint32_t(ctx.r3);
-  if (!BootTraceOn() || source > 1) {
-    RunBody(ctx, base, kBody);
+  if (source > 1) {
+    body(ctx, base);
     return;
   }
   if (source == 1) {
@@ -190,14 +194,14 @@ void D3D_InterruptCallbackHook(PPCContext& ctx, uint8_t* base) {
     const uint32_t context = has_record ? Word(base, pending_record + 20) : 0;
     const uint32_t pending_before = Field(base, pending_record, 0);
     const uint32_t latch_before = Word(base, kInterruptLatch);
-    RunBody(ctx, base, kBody);
+    body(ctx, base);
     const uint32_t latch_after = Word(base, kInterruptLatch);
     const uint32_t pending_after = Field(base, pending_record, 0);
     if (n < 7 || n % 100000 == 0 || latch_after != latch_before) {
       rex::LogWarn("core", "Corvane ISR source-1 #{}: callback={:08X} ctx={:08X} pending {:08X}->{:08X}{} latch {:08X}->{:08X}",
                    n, callback, context, pending_before, pending_after,
                    pending_after == pending_before ? "  << NO-OP CLEAR" : "", latch_before, latch_after);
-      if (callback == kXpsCallback && context != 0) {
+      if (callback == guest::kD3DXpsInterruptCallback && context != 0) {
         rex::LogWarn("core", "Corvane xps-ctx @{:08X}: {}", context, Words(base, context, 24));
       }
     }
@@ -205,7 +209,7 @@ void D3D_InterruptCallbackHook(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t n = g_isr_source0.fetch_add(1) + 1;
   const uint32_t latch_before = Word(base, kInterruptLatch);
-  RunBody(ctx, base, kBody);
+  body(ctx, base);
   const uint32_t latch_after = Word(base, kInterruptLatch);
   if (latch_after != latch_before) {
     const uint32_t changes = g_latch_changes.fetch_add(1) + 1;
@@ -215,7 +219,6 @@ void D3D_InterruptCallbackHook(PPCContext& ctx, uint8_t* base) {
     }
   }
 }
-REX_GUEST_HOOK(0x822346A0u, D3D_InterruptCallbackHook)
 
 void XpsPlayLog(uint8_t* base, const char* tag, uint64_t n, uint32_t wrk, uint32_t ply) {
   rex::LogWarn("core",
@@ -228,31 +231,20 @@ void XpsPlayLog(uint8_t* base, const char* tag, uint64_t n, uint32_t wrk, uint32
                Field(base, ply, 356), Field(base, ply, 360), Field(base, ply, 16), Field(base, ply, 36));
 }
 
-void XpsPlayHook(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kBody = 0x8223CCA8u;
-  if (!BootTraceOn()) {
-    RunBody(ctx, base, kBody);
-    return;
-  }
+void XpsPlayTrace(PPCContext& ctx, uint8_t* base, Body body, uint32_t) {
   const uint64_t n = g_xps_play.fetch_add(1) + 1;
   const uint32_t wrk = uint32_t(ctx.r3);
   const uint32_t ply = Field(base, wrk, 0);
   if (n <= 24 || n % 100000 == 0) {
     XpsPlayLog(base, "enter", n, wrk, ply);
-    RunBody(ctx, base, kBody);
+    body(ctx, base);
     XpsPlayLog(base, "exit ", n, wrk, ply);
   } else {
-    RunBody(ctx, base, kBody);
+    body(ctx, base);
   }
 }
-REX_GUEST_HOOK(0x8223CCA8u, XpsPlayHook)
 
-void XpsEndHook(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kBody = 0x8223BFE0u;
-  if (!BootTraceOn()) {
-    RunBody(ctx, base, kBody);
-    return;
-  }
+void XpsEndTrace(PPCContext& ctx, uint8_t* base, Body body, uint32_t) {
   const uint64_t n = g_xps_end.fetch_add(1) + 1;
   const uint32_t ply = uint32_t(ctx.r3);
   const uint32_t end = uint32_t(ctx.r5);
@@ -262,24 +254,18 @@ void XpsEndHook(PPCContext& ctx, uint8_t* base) {
                  "[+64]={:08X} [+72]={:08X}",
                  n, ply, end, Field(base, end, 0), Field(base, ply, 60), Field(base, ply, 56), Field(base, ply, 64),
                  Field(base, ply, 72));
-    RunBody(ctx, base, kBody);
+    body(ctx, base);
     rex::LogWarn("core", "Corvane xps-end exit  #{}: result={:08X} end-word now {:08X} plays[+60]={}", n,
                  uint32_t(ctx.r3), Field(base, end, 0), Field(base, ply, 60));
   } else {
-    RunBody(ctx, base, kBody);
+    body(ctx, base);
   }
 }
-REX_GUEST_HOOK(0x8223BFE0u, XpsEndHook)
 
-void PresentWaitHook(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kBody = 0x822337C0u;
-  if (!BootTraceOn()) {
-    RunBody(ctx, base, kBody);
-    return;
-  }
+void PresentWaitTrace(PPCContext& ctx, uint8_t* base, Body body, uint32_t) {
   const uint32_t device = uint32_t(ctx.r3);
   const uint32_t queue = uint32_t(ctx.r4);
-  RunBody(ctx, base, kBody);
+  body(ctx, base);
   const uint32_t submitted = Field(base, queue, 4);
   const uint32_t outstanding = Field(base, queue, 8);
   const uint32_t vblanks = Field(base, device, 16824);
@@ -291,14 +277,8 @@ void PresentWaitHook(PPCContext& ctx, uint8_t* base) {
   rex::LogWarn("core", "Corvane present-wait: submitted={} outstanding={} guest-vblanks={} queue head={} tail={} (device {:08X})",
                submitted, outstanding, vblanks, head, tail, device);
 }
-REX_GUEST_HOOK(0x822337C0u, PresentWaitHook)
 
-void RingWaitPollHook(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kBody = 0x82228FB0u;
-  if (!BootTraceOn()) {
-    RunBody(ctx, base, kBody);
-    return;
-  }
+void RingWaitPollTrace(PPCContext& ctx, uint8_t* base, Body body, uint32_t) {
   const uint64_t n = g_ring_wait.fetch_add(1) + 1;
   if (n < 5 || n % 1000000 == 0) {
     const uint32_t it = uint32_t(ctx.r3);
@@ -306,19 +286,13 @@ void RingWaitPollHook(PPCContext& ctx, uint8_t* base) {
                  n, it, Field(base, it, 0), Field(base, it, 4), Field(base, it, 8), Field(base, it, 12),
                  Field(base, it, 16));
   }
-  RunBody(ctx, base, kBody);
+  body(ctx, base);
   const uint64_t now = g_ring_wait.load();
   if (now <= 4) rex::LogWarn("core", "Corvane ring-wait poll #{} result={:08X}", now, uint32_t(ctx.r3));
 }
-REX_GUEST_HOOK(0x82228FB0u, RingWaitPollHook)
 
-void RingRangeWaitHook(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kBody = 0x82234418u;
+void RingRangeWaitTrace(PPCContext& ctx, uint8_t* base, Body body, uint32_t) {
   constexpr uint64_t kLogSpacing = 500'000'000;
-  if (!BootTraceOn()) {
-    RunBody(ctx, base, kBody);
-    return;
-  }
   const uint32_t device = uint32_t(ctx.r3);
   const uint32_t start = uint32_t(ctx.r4);
   const uint32_t size = uint32_t(ctx.r5);
@@ -329,37 +303,44 @@ void RingRangeWaitHook(PPCContext& ctx, uint8_t* base) {
   const bool wrapped = start >= end;
   const bool waits = wrapped ? (start < reader || reader <= end) : (start < reader && reader <= end);
   if (!waits || !(g_ring_range.load() < 8 || tick - g_ring_range_tick.load() > kLogSpacing)) {
-    RunBody(ctx, base, kBody);
+    body(ctx, base);
     return;
   }
   const uint32_t n = g_ring_range.fetch_add(1) + 1;
   g_ring_range_tick.store(tick);
   rex::LogWarn("core", "Corvane ring-range WAITING #{}: start={:08X} size={:08X} end={:08X} reader={:08X}{}", n,
                start, size, end, reader, wrapped ? " (WRAPPED)" : "");
-  RunBody(ctx, base, kBody);
+  body(ctx, base);
   rex::LogWarn("core", "Corvane ring-range WAITING #{} satisfied, reader now {:08X}", n,
                Field(base, reader_record, 60));
 }
-REX_GUEST_HOOK(0x82234418u, RingRangeWaitHook)
 
-void D3D_CDevice_KickOffHook(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kBody = 0x82235B20u;
-  const uint32_t hit = corvane_debug::RecordHookHit(8, ctx);
-  if (kDefaultRule.Passes(hit)) LogGuestCall("sub_82235B20", hit, ctx);
-  if (!BootTraceOn() || hit >= 40) {
-    RunBody(ctx, base, kBody);
+void KickOffTrace(PPCContext& ctx, uint8_t* base, Body body, uint32_t hit) {
+  if (hit >= 40) {
+    body(ctx, base);
     return;
   }
   const uint32_t device = uint32_t(ctx.r3);
   rex::LogWarn("core", "Corvane KickOff enter #{} r4={:02X} fence={:08X}", hit, uint32_t(ctx.r4),
                Word(base, kFenceSlots));
-  RunBody(ctx, base, kBody);
+  body(ctx, base);
   rex::LogWarn("core", "Corvane KickOff exit #{} fence={:08X}", hit, Word(base, kFenceSlots));
   DumpRingCursors(base, "kickoff");
   const uint32_t block = Word(base, device + 11024);
   rex::LogWarn("core", "Corvane kick-block #{}: [dev+11024]={:08X} -> {}", hit, block, Words(base, block, 16));
 }
-REX_GUEST_HOOK(0x82235B20u, D3D_CDevice_KickOffHook)
+
+}  // namespace
+
+STUBS_HOOK(GraphicsDeviceSetupHook, game::kGraphicsDeviceSetup, GraphicsDeviceSetupHook)
+STUBS_HOOK(SwapNotifyHook, guest::kD3DSwapNotify, Wrapped, &SwapNotify)
+STUBS_HOOK(D3D_InterruptCallbackHook, guest::kD3D_InterruptCallback, BootTraced, &InterruptTrace, BootCensus::kRecord)
+STUBS_HOOK(XpsPlayHook, guest::kD3DXpsPlay, BootTraced, &XpsPlayTrace)
+STUBS_HOOK(XpsEndHook, guest::kD3DXpsEnd, BootTraced, &XpsEndTrace)
+STUBS_HOOK(PresentWaitHook, guest::kD3DPresentWait, BootTraced, &PresentWaitTrace)
+STUBS_HOOK(RingWaitPollHook, guest::kD3DRingWaitPoll, BootTraced, &RingWaitPollTrace)
+STUBS_HOOK(RingRangeWaitHook, guest::kD3DRingRangeWait, BootTraced, &RingRangeWaitTrace)
+STUBS_HOOK(D3D_CDevice_KickOffHook, guest::kD3D_CDevice_KickOff, BootTraced, &KickOffTrace, BootCensus::kRecordAndLog)
 
 namespace detail {
 void ResetBootHooks() {

@@ -6,24 +6,33 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
-#include "corvane_debug/census.h"
+#include "corvane_debug/addresses.h"
+#include "guest/imports.h"
 #include "internal.h"
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "rex/chrono.h"
-#include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/kernel.h"
 #include "rex/logging.h"
+#include "stubs/addresses.h"
 #include "stubs/hooks.h"
 
 namespace stubs {
 namespace {
 
+using kv_guest_mem::FixedText;
+namespace game = corvane_debug::game;
+
 constexpr uint32_t kSystemUiNotification = 9;
 constexpr uint64_t kBladeWaitMicroseconds = 100'000;
 constexpr uint32_t kMaxLaunchPath = 255;
+
+constexpr LogRule kEvery5000{8, 5000};
+constexpr LogRule kEvery2000{8, 2000};
+constexpr LogRule kFirstFive{5, 1000};
 
 std::atomic<IncrementalPatchHandler> g_incremental_patch{nullptr};
 
@@ -32,54 +41,102 @@ std::atomic<IncrementalPatchHandler> g_incremental_patch{nullptr};
 struct Blade {
   uint32_t address;
   const char* import_name;
-  std::atomic<uint32_t> calls{0};
 };
-Blade g_blades[] = {
-    {0x824FE91Cu, "__imp__XamShowFriendsUI"},
-    {0x824FE93Cu, "__imp__XamShowQuickChatUI"},
-    {0x824FE94Cu, "__imp__XamShowGamerCardUIForXUID"},
-    {0x824FE95Cu, "__imp__XamShowAchievementsUI"},
-    {0x824FE96Cu, "__imp__XamShowPlayerReviewUI"},
-    {0x824FE9ACu, "__imp__XamShowGameInviteUI"},
+constexpr Blade kBlades[] = {
+    {addr::kXamShowFriendsUIThunk, "__imp__XamShowFriendsUI"},
+    {addr::kXamShowQuickChatUIThunk, "__imp__XamShowQuickChatUI"},
+    {addr::kXamShowGamerCardUIForXUIDThunk, "__imp__XamShowGamerCardUIForXUID"},
+    {addr::kXamShowAchievementsUIThunk, "__imp__XamShowAchievementsUI"},
+    {addr::kXamShowPlayerReviewUIThunk, "__imp__XamShowPlayerReviewUI"},
+    {addr::kXamShowGameInviteUIThunk, "__imp__XamShowGameInviteUI"},
 };
+std::atomic<uint32_t> g_blade_calls[std::size(kBlades)];
 
-template <size_t I>
+constexpr size_t BladeIndex(uint32_t address) {
+  for (size_t i = 0; i < std::size(kBlades); ++i) {
+    if (kBlades[i].address == address) return i;
+  }
+  return std::size(kBlades);
+}
+
+template <uint32_t Address>
 void SystemUiStub(PPCContext& ctx, uint8_t*) {
-  KvBladeOpenClose(g_blades[I].import_name, g_blades[I].calls);
+  constexpr size_t kIndex = BladeIndex(Address);
+  static_assert(kIndex < std::size(kBlades), "a system-UI stub stands at a blade's import thunk");
+  KvBladeOpenClose(kBlades[kIndex].import_name, g_blade_calls[kIndex]);
   ctx.r3 = 0;
 }
 
-// The stubs get the names of the imports they answer for.
-void XamShowFriendsUIStub(PPCContext& ctx, uint8_t* base) { SystemUiStub<0>(ctx, base); }
-void XamShowQuickChatUIStub(PPCContext& ctx, uint8_t* base) { SystemUiStub<1>(ctx, base); }
-void XamShowGamerCardUIForXUIDStub(PPCContext& ctx, uint8_t* base) { SystemUiStub<2>(ctx, base); }
-void XamShowAchievementsUIStub(PPCContext& ctx, uint8_t* base) { SystemUiStub<3>(ctx, base); }
-void XamShowPlayerReviewUIStub(PPCContext& ctx, uint8_t* base) { SystemUiStub<4>(ctx, base); }
-void XamShowGameInviteUIStub(PPCContext& ctx, uint8_t* base) { SystemUiStub<5>(ctx, base); }
-
 // ---- import stubs that answer 0 ----
 
-void ZeroImportStub(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
+template <uint32_t>
+void ZeroImportStub(PPCContext& ctx, uint8_t*) {
+  ctx.r3 = 0;
+}
 
 // ---- logging wrappers ----
 
-// Records the hit at entry; when the rule lets it through, logs the enter line, runs the body and
-// logs the exit line with the result, otherwise only runs the body.
-void EntryExit(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t id, const char* enter_label,
-               const char* name, LogRule rule = kDefaultRule) {
-  const uint32_t hit = corvane_debug::RecordHookHit(id, ctx);
-  if (!rule.Passes(hit)) {
-    RunBody(ctx, base, address);
+template <FixedText Name, FixedText Suffix>
+inline constexpr auto kJoined = [] {
+  std::array<char, sizeof(Name.text) + sizeof(Suffix.text) - 1> out{};
+  std::copy_n(Name.text, sizeof(Name.text) - 1, out.data());
+  std::copy_n(Suffix.text, sizeof(Suffix.text), out.data() + sizeof(Name.text) - 1);
+  return out;
+}();
+
+// Records the hit at entry; when the rule lets it through, logs the enter line (the name and the
+// suffix), runs the body and logs the exit line with the result, otherwise only runs the body.
+template <uint32_t Address, FixedText Name, LogRule Rule = kDefaultRule, FixedText EnterSuffix = " enter">
+void EntryExit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t hit = corvane_debug::RecordHookHit(Address, ctx);
+  if (!Rule.Passes(hit)) {
+    rex::CallReplaced(ctx, base, Address);
     return;
   }
-  LogGuestCall(enter_label, hit, ctx);
-  RunBody(ctx, base, address);
-  rex::LogInfo("core", "Corvane {} exit #{} result={:08X}", name, hit, uint32_t(ctx.r3));
+  LogGuestCall(kJoined<Name, EnterSuffix>.data(), hit, ctx);
+  rex::CallReplaced(ctx, base, Address);
+  rex::LogInfo("core", "Corvane {} exit #{} result={:08X}", Name.text, hit, uint32_t(ctx.r3));
 }
 
-constexpr LogRule kEvery5000{8, 5000};
-constexpr LogRule kEvery2000{8, 2000};
-constexpr LogRule kFirstFive{5, 1000};
+// The game's title launch and exit: there is no other title to launch on this platform, so the
+// request ends the process. The path is shown as printable text; the guest hands its address, and
+// only readable bytes of it are read. The launch routine itself never runs.
+template <uint32_t Address>
+void LaunchTitleStub(PPCContext& ctx, uint8_t* base) {
+  CountAndLog(Address, "LaunchTitle", ctx);
+  std::string path;
+  const uint32_t text = uint32_t(ctx.r3);
+  for (uint32_t i = 0; text != 0 && i < kMaxLaunchPath; ++i) {
+    if (!rex::GuestRangeAccessible(text + i, 1)) break;
+    const uint8_t c = rex::Load8(base, text + i);
+    if (c == 0) break;
+    path.push_back(c >= 0x20 && c <= 0x7E ? char(c) : '.');
+  }
+  rex::LogInfo("core", "Corvane requested title launch/exit path='{}'; closing PC port", path);
+  // The process ends without its exit handlers: hand every line written so far to its file first.
+  rex::FlushLogs();
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+// The renderer learns of a shader's incremental patch after the platform applied it.
+template <uint32_t Address>
+void IncrementalShaderPatchAndLoadHook(PPCContext& ctx, uint8_t* base) {
+  const uint32_t shader = uint32_t(ctx.r5);
+  const uint32_t declaration = uint32_t(ctx.r7);
+  const uint32_t microcode = uint32_t(ctx.r8);
+  rex::CallReplaced(ctx, base, Address);
+  if (IncrementalPatchHandler handler = g_incremental_patch.load()) {
+    handler(shader, declaration, microcode, &GuestRangeCallback, base);
+  }
+}
+
+template <uint32_t Address>
+void AudioSubmitRenderFrameHook(PPCContext& ctx, uint8_t* base) {
+  const uint32_t hit = CountAndLog(Address, "AudioSubmitRenderFrame", ctx, kEvery5000);
+  if (hit % 600 == 0) DumpRingCursors(base, "periodic");
+  rex::CallReplaced(ctx, base, Address);
+}
 
 }  // namespace
 
@@ -98,121 +155,56 @@ void KvBladeOpenClose(const char* import_name, std::atomic<uint32_t>& counter) {
   if (kernel) kernel->BroadcastNotification(kSystemUiNotification, 0);
 }
 
-// Entry and exit logging wrappers.
-#define STUBS_ENTRY_EXIT(address, Name, id, function_name)                                   \
-  void Name(PPCContext& ctx, uint8_t* base) {                                                \
-    EntryExit(ctx, base, address, id, function_name " enter", function_name);               \
-  }                                                                                          \
-  REX_GUEST_HOOK(address, Name)
+STUBS_HOOK(XamShowFriendsUIStub, addr::kXamShowFriendsUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowQuickChatUIStub, addr::kXamShowQuickChatUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowGamerCardUIForXUIDStub, addr::kXamShowGamerCardUIForXUIDThunk, SystemUiStub)
+STUBS_HOOK(XamShowAchievementsUIStub, addr::kXamShowAchievementsUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowPlayerReviewUIStub, addr::kXamShowPlayerReviewUIThunk, SystemUiStub)
+STUBS_HOOK(XamShowGameInviteUIStub, addr::kXamShowGameInviteUIThunk, SystemUiStub)
 
-STUBS_ENTRY_EXIT(0x8242E438u, AudioInitDriverHook, 59, "AudioInitDriver")
-STUBS_ENTRY_EXIT(0x82237F18u, D3D_VideoModeInitializeHook, 63, "D3D_VideoModeInitialize")
-STUBS_ENTRY_EXIT(0x82238028u, D3D_DriverInitializeHook, 64, "D3D_DriverInitialize")
-STUBS_ENTRY_EXIT(0x82235EA0u, D3DDevice_SetRingBufferParametersHook, 65, "D3DDevice_SetRingBufferParameters")
-STUBS_ENTRY_EXIT(0x8240DA60u, NetXNetStartupHook, 66, "NetXNetStartup")
-STUBS_ENTRY_EXIT(0x8240DC38u, NetWsaStartupHook, 67, "NetWsaStartup")
-STUBS_ENTRY_EXIT(0x82210B78u, UiShowMessageBoxExHook, 68, "UiShowMessageBoxEx")
-STUBS_ENTRY_EXIT(0x8220F1D0u, UiShowSigninHook, 69, "UiShowSignin")
-STUBS_ENTRY_EXIT(0x82459FD0u, SessionCreateHook, 72, "SessionCreate")
-STUBS_ENTRY_EXIT(0x82210CB0u, SysPlatformInfoHook, 73, "SysPlatformInfo")
-#undef STUBS_ENTRY_EXIT
+STUBS_HOOK(ZeroImportStubNetA, addr::kZeroImportNetA, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubNetB, addr::kZeroImportNetB, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubAudio, addr::kZeroImportAudio, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelD, addr::kZeroImportKernelD, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelC, addr::kZeroImportKernelC, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelB, addr::kZeroImportKernelB, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelG, addr::kZeroImportKernelG, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelA, addr::kZeroImportKernelA, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelF, addr::kZeroImportKernelF, ZeroImportStub)
+STUBS_HOOK(ZeroImportStubKernelE, addr::kZeroImportKernelE, ZeroImportStub)
 
-void FrameRenderHook(PPCContext& ctx, uint8_t* base) {
-  EntryExit(ctx, base, 0x8212B828u, 76, "FrameRender", "FrameRender", kFirstFive);
-}
-REX_GUEST_HOOK(0x8212B828u, FrameRenderHook)
+STUBS_HOOK(AudioInitDriverHook, guest::kAudioInitDriver, EntryExit, "AudioInitDriver")
+STUBS_HOOK(D3D_VideoModeInitializeHook, guest::kD3D_VideoModeInitialize, EntryExit, "D3D_VideoModeInitialize")
+STUBS_HOOK(D3D_DriverInitializeHook, guest::kD3D_DriverInitialize, EntryExit, "D3D_DriverInitialize")
+STUBS_HOOK(D3DDevice_SetRingBufferParametersHook, guest::kD3DDevice_SetRingBufferParameters, EntryExit,
+           "D3DDevice_SetRingBufferParameters")
+STUBS_HOOK(NetXNetStartupHook, guest::kNetXNetStartup, EntryExit, "NetXNetStartup")
+STUBS_HOOK(NetWsaStartupHook, guest::kNetWsaStartup, EntryExit, "NetWsaStartup")
+STUBS_HOOK(UiShowMessageBoxExHook, guest::kUiShowMessageBoxEx, EntryExit, "UiShowMessageBoxEx")
+STUBS_HOOK(UiShowSigninHook, guest::kUiShowSignin, EntryExit, "UiShowSignin")
+STUBS_HOOK(SessionCreateHook, guest::kSessionCreate, EntryExit, "SessionCreate")
+STUBS_HOOK(SysPlatformInfoHook, guest::kSysPlatformInfo, EntryExit, "SysPlatformInfo")
+STUBS_HOOK(FrameRenderHook, game::kFrameRender, EntryExit, "FrameRender", kFirstFive, "")
 
-// Census wrappers that record and log at entry.
-#define STUBS_CENSUS_BEFORE(address, Name, id, label, rule)                          \
-  void Name(PPCContext& ctx, uint8_t* base) { CensusBefore(ctx, base, address, id, label, rule); } \
-  REX_GUEST_HOOK(address, Name)
+STUBS_HOOK(InputGetCapabilitiesHook, guest::kInputGetCapabilities, CensusBefore)
+STUBS_HOOK(InputGetStateHook, guest::kInputGetState, CensusBefore)
+STUBS_HOOK(InputSetStateHook, guest::kInputSetState, CensusBefore)
+STUBS_HOOK(InputGetRawStateHook, guest::kInputGetRawState, CensusBefore, kEvery2000, "InputGetRawState")
+STUBS_HOOK(InputGetCapabilitiesExHook, guest::kInputGetCapabilitiesEx, CensusBefore, kDefaultRule,
+           "InputGetCapabilitiesEx")
+STUBS_HOOK(UserGetSigninInfoHook, guest::kUserGetSigninInfo, CensusBefore, kDefaultRule, "UserGetSigninInfo")
+STUBS_HOOK(VoiceCheckHeadsetHook, guest::kVoiceCheckHeadset, CensusBefore, kDefaultRule, "VoiceCheckHeadset")
+STUBS_HOOK(CryptoShaHook, guest::kCryptoSha, CensusBefore, kDefaultRule, "CryptoSha")
+STUBS_HOOK(SceneRenderHook, game::kSceneRender, CensusBefore, kFirstFive, "SceneRender")
+STUBS_HOOK(D3DDevice_EndTilingHook, guest::kD3DDevice_EndTiling, CensusBefore, kFirstFive, "D3DDevice_EndTiling")
 
-STUBS_CENSUS_BEFORE(0x82210450u, InputGetCapabilitiesHook, 79, "sub_82210450", kDefaultRule)
-STUBS_CENSUS_BEFORE(0x82210458u, InputGetStateHook, 80, "sub_82210458", kDefaultRule)
-STUBS_CENSUS_BEFORE(0x82210468u, InputSetStateHook, 81, "sub_82210468", kDefaultRule)
-STUBS_CENSUS_BEFORE(0x8245D500u, InputGetRawStateHook, 61, "InputGetRawState", kEvery2000)
-STUBS_CENSUS_BEFORE(0x8245D348u, InputGetCapabilitiesExHook, 62, "InputGetCapabilitiesEx", kDefaultRule)
-STUBS_CENSUS_BEFORE(0x8220EC88u, UserGetSigninInfoHook, 70, "UserGetSigninInfo", kDefaultRule)
-STUBS_CENSUS_BEFORE(0x82461C58u, VoiceCheckHeadsetHook, 71, "VoiceCheckHeadset", kDefaultRule)
-STUBS_CENSUS_BEFORE(0x824F0110u, CryptoShaHook, 75, "CryptoSha", kDefaultRule)
-STUBS_CENSUS_BEFORE(0x8212B3C8u, SceneRenderHook, 77, "SceneRender", kFirstFive)
-STUBS_CENSUS_BEFORE(0x8222CB88u, D3DDevice_EndTilingHook, 78, "D3DDevice_EndTiling", kFirstFive)
-#undef STUBS_CENSUS_BEFORE
-
-// The game's title launch and exit: there is no other title to launch on this platform, so the
-// request ends the process. The path is shown as printable text; the guest hands its address, and
-// only readable bytes of it are read.
-void LaunchTitleStub(PPCContext& ctx, uint8_t* base) {
-  const uint32_t hit = corvane_debug::RecordHookHit(74, ctx);
-  if (kDefaultRule.Passes(hit)) LogGuestCall("LaunchTitle", hit, ctx);
-  std::string path;
-  const uint32_t address = uint32_t(ctx.r3);
-  for (uint32_t i = 0; address != 0 && i < kMaxLaunchPath; ++i) {
-    if (!kv_guest_mem::GuestRangeAccessible(address + i, 1)) break;
-    const uint8_t c = rex::Load8(base, address + i);
-    if (c == 0) break;
-    path.push_back(c >= 0x20 && c <= 0x7E ? char(c) : '.');
-  }
-  rex::LogInfo("core", "Corvane requested title launch/exit path='{}'; closing PC port", path);
-  // The process ends without its exit handlers: hand every line written so far to its file first.
-  rex::FlushLogs();
-  std::fflush(nullptr);
-  std::_Exit(0);
-}
-REX_GUEST_HOOK(0x822105D8u, LaunchTitleStub)
-
-// The renderer learns of a shader's incremental patch after the platform applied it.
-void IncrementalShaderPatchAndLoadHook(PPCContext& ctx, uint8_t* base) {
-  const uint32_t shader = uint32_t(ctx.r5);
-  const uint32_t declaration = uint32_t(ctx.r7);
-  const uint32_t microcode = uint32_t(ctx.r8);
-  RunBody(ctx, base, 0x822324F8u);
-  if (IncrementalPatchHandler handler = g_incremental_patch.load()) {
-    handler(shader, declaration, microcode, &GuestRangeCallback, base);
-  }
-}
-REX_GUEST_HOOK(0x822324F8u, IncrementalShaderPatchAndLoadHook)
-
-void AudioSubmitRenderFrameHook(PPCContext& ctx, uint8_t* base) {
-  const uint32_t hit = corvane_debug::RecordHookHit(60, ctx);
-  if (kEvery5000.Passes(hit)) LogGuestCall("AudioSubmitRenderFrame", hit, ctx);
-  if (hit % 600 == 0) DumpRingCursors(base, "periodic");
-  RunBody(ctx, base, 0x8242E038u);
-}
-REX_GUEST_HOOK(0x8242E038u, AudioSubmitRenderFrameHook)
-
-REX_GUEST_HOOK(0x824FE91Cu, XamShowFriendsUIStub)
-REX_GUEST_HOOK(0x824FE93Cu, XamShowQuickChatUIStub)
-REX_GUEST_HOOK(0x824FE94Cu, XamShowGamerCardUIForXUIDStub)
-REX_GUEST_HOOK(0x824FE95Cu, XamShowAchievementsUIStub)
-REX_GUEST_HOOK(0x824FE96Cu, XamShowPlayerReviewUIStub)
-REX_GUEST_HOOK(0x824FE9ACu, XamShowGameInviteUIStub)
-
-// The import thunks that answer 0 (their imports are named by the image's import table).
-void ZeroImportStubNetA(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubNetB(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubAudio(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubKernelA(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubKernelB(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubKernelC(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubKernelD(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubKernelE(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubKernelF(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-void ZeroImportStubKernelG(PPCContext& ctx, uint8_t* base) { ZeroImportStub(ctx, base); }
-REX_GUEST_HOOK(0x824FF24Cu, ZeroImportStubNetA)
-REX_GUEST_HOOK(0x824FF25Cu, ZeroImportStubNetB)
-REX_GUEST_HOOK(0x824FF51Cu, ZeroImportStubAudio)
-REX_GUEST_HOOK(0x824FF67Cu, ZeroImportStubKernelD)
-REX_GUEST_HOOK(0x824FF69Cu, ZeroImportStubKernelC)
-REX_GUEST_HOOK(0x824FF6BCu, ZeroImportStubKernelB)
-REX_GUEST_HOOK(0x824FF6ECu, ZeroImportStubKernelG)
-REX_GUEST_HOOK(0x824FF6FCu, ZeroImportStubKernelA)
-REX_GUEST_HOOK(0x824FF70Cu, ZeroImportStubKernelF)
-REX_GUEST_HOOK(0x824FF71Cu, ZeroImportStubKernelE)
+STUBS_HOOK(LaunchTitleStub, game::kLaunchTitle, LaunchTitleStub)
+STUBS_HOOK(IncrementalShaderPatchAndLoadHook, guest::kIncrementalShaderPatchAndLoad, IncrementalShaderPatchAndLoadHook)
+STUBS_HOOK(AudioSubmitRenderFrameHook, guest::kAudioSubmitRenderFrame, AudioSubmitRenderFrameHook)
 
 namespace detail {
 void ResetSystemHooks() {
-  for (Blade& b : g_blades) b.calls.store(0);
+  for (auto& calls : g_blade_calls) calls.store(0);
 }
 }  // namespace detail
 
@@ -220,8 +212,8 @@ void ResetSystemHooks() {
 
 namespace stubs::testing {
 uint32_t BladeCalls(uint32_t address) {
-  for (const auto& b : g_blades) {
-    if (b.address == address) return b.calls.load();
+  for (size_t i = 0; i < std::size(kBlades); ++i) {
+    if (kBlades[i].address == address) return g_blade_calls[i].load();
   }
   return 0;
 }

@@ -6,33 +6,23 @@
 #include <algorithm>
 
 #include "guest/d3d9.h"
-#include "rex/kernel.h"
-#include "rex/memory.h"
+#include "guest/imports.h"
 #include "returning_standin.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace guest {
-
-namespace {
-
-bool Writable(uint32_t address, uint32_t length) {
-  rex::system::KernelState* ks = rex::system::kernel_state();
-  rex::memory::BaseHeap* heap = ks && ks->memory() ? ks->memory()->LookupHeap(address) : nullptr;
-  return heap && length && (heap->QueryRangeAccess(address, address + length - 1) & rex::memory::kProtectWrite);
-}
-
-}  // namespace
 
 // r3 device, r4 stream, r5 vertex data (guest address), r6 offset, r7 stride.
 void D3DDevice_SetStreamSource(PPCContext& ctx, uint8_t* base) {
   const uint32_t device = uint32_t(ctx.r3), stream = uint32_t(ctx.r4);
   if (stream > 15) return;
   const uint32_t slot = device + kD3DVertexFetchOffset + (95 - stream) * 8;
-  if (!Writable(slot, 8)) return;
+  if (!rex::GuestRangeAccessible(slot, 8, rex::memory::kProtectWrite)) return;
   const uint32_t data = uint32_t(ctx.r5) + uint32_t(ctx.r6);
   rex::Store32(base, slot, ((data & 0x1FFFFFFFu) & ~3u) | 3u);
 }
-REX_GUEST_STANDIN(0x8221F490u, D3DDevice_SetStreamSource)
+REX_GUEST_STANDIN(kD3DDevice_SetStreamSource, D3DDevice_SetStreamSource)
 
 // r3 device, r4 pixel (non-zero) or vertex constants, r5 start register, r6 count: the registers go
 // to the device's constant block; returns where the caller writes them, 0 past register 255.
@@ -40,19 +30,21 @@ void GpuBeginShaderConstantF4(PPCContext& ctx, uint8_t*) {
   const uint32_t device = uint32_t(ctx.r3), start = uint32_t(ctx.r5), count = uint32_t(ctx.r6);
   const uint32_t block = device + kD3DConstantBlockOffset + (ctx.r4 ? 4096u : 0u);
   const bool fits = start < 256 && count <= 256 - start;
-  ctx.r3 = fits && Writable(block + start * 16, std::max(count, 1u) * 16) ? block + start * 16 : 0;
+  ctx.r3 = fits && rex::GuestRangeAccessible(block + start * 16, std::max(count, 1u) * 16, rex::memory::kProtectWrite)
+               ? block + start * 16
+               : 0;
 }
-REX_GUEST_STANDIN(0x822298B0u, GpuBeginShaderConstantF4)
+REX_GUEST_STANDIN(kGpuBeginShaderConstantF4, GpuBeginShaderConstantF4)
 
-GUEST_RETURNING_STANDIN(0x82221818u, D3DDevice_InvalidateGpuCache)
-GUEST_RETURNING_STANDIN(0x82221918u, D3DDevice_DrawVertices)
-GUEST_RETURNING_STANDIN(0x82223A10u, D3DDevice_SetPixelShader)
-GUEST_RETURNING_STANDIN(0x82223BD0u, D3DDevice_SetVertexShader)
-GUEST_RETURNING_STANDIN(0x82223DA0u, D3DDevice_SetVertexDeclaration)
-GUEST_RETURNING_STANDIN(0x8222C390u, D3DDevice_ClearF)
-GUEST_RETURNING_STANDIN(0x8222DA70u, D3DDevice_ResolveEx)
-GUEST_RETURNING_STANDIN(0x8222EBC0u, D3DDevice_Resolve)
-GUEST_RETURNING_STANDIN(0x82233C80u, D3DDevice_Swap)
-GUEST_RETURNING_STANDIN(0x82231BF8u, D3DVertexFetchPatch)
+GUEST_RETURNING_STANDIN(kD3DDevice_InvalidateGpuCache, D3DDevice_InvalidateGpuCache)
+GUEST_RETURNING_STANDIN(kD3DDevice_DrawVertices, D3DDevice_DrawVertices)
+GUEST_RETURNING_STANDIN(kD3DDevice_SetPixelShader, D3DDevice_SetPixelShader)
+GUEST_RETURNING_STANDIN(kD3DDevice_SetVertexShader, D3DDevice_SetVertexShader)
+GUEST_RETURNING_STANDIN(kD3DDevice_SetVertexDeclaration, D3DDevice_SetVertexDeclaration)
+GUEST_RETURNING_STANDIN(kD3DDevice_ClearF, D3DDevice_ClearF)
+GUEST_RETURNING_STANDIN(kD3DDevice_ResolveEx, D3DDevice_ResolveEx)
+GUEST_RETURNING_STANDIN(kD3DDevice_Resolve, D3DDevice_Resolve)
+GUEST_RETURNING_STANDIN(kD3DDevice_Swap, D3DDevice_Swap)
+GUEST_RETURNING_STANDIN(kD3DVertexFetchPatch, D3DVertexFetchPatch)
 
 }  // namespace guest

@@ -8,10 +8,10 @@
 
 #include <chrono>
 
+#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "plume/lavapipe.h"
 #include "rex/guest_access.h"
-#include "rex/guest_range.h"
 #include "rex/memory.h"
 #include "rex/runtime.h"
 
@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint64_t kVs = 0xe73ecaec5e171ff2ull, kPs = 0x4efe789579c5eb31ull;
 constexpr uint32_t kStride = 16;
-
-uint8_t* Reader(uint32_t address, uint32_t length, uint8_t* base) {
-  return rex::GuestRangePointer(base, address, length);
-}
 
 uint32_t Alloc(rex::Runtime& rt, uint32_t heapBase, uint32_t size) {
   uint32_t address = 0;
@@ -61,7 +57,7 @@ struct Scene {
     std::copy(code.begin(), code.end(), rex::HostPtr(base, patched));
     LayFetch(rex::HostPtr(base, patched + 36), 0x1003, 57, 4, 0);
     LayFetch(rex::HostPtr(base, patched + 48), 0x1004, 6, 4, 3);
-    kv_plume::OnVfetchPatch(vsObject, patched, 0, 0, Reader, base);
+    kv_plume::OnVfetchPatch(vsObject, patched, 0, 0, kv_guest_mem::GuestRangeCallback, base);
     kv_plume::OnSetVertexShader(vsObject);
     kv_plume::OnSetPixelShader(psObject);
 

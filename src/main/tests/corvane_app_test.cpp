@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane_debug/census.h"
+#include "guest/imports.h"
 #include "kv_null_audio/null_audio.h"
 #include "main/corvane_app.h"
 #include "main/host_links.h"
@@ -538,7 +539,7 @@ TEST_F(AppTest, PerfWindowOnlyThroughTheFramesOwnOverlay) {
 
   // The Swap rate: hits of the Swap hook over at least a quarter second of frames.
   corvane::CorvaneDebugDialog dialog(nullptr);
-  for (int i = 0; i < 30; ++i) corvane_debug::RecordHookHit(10, PPCContext{});
+  for (int i = 0; i < 30; ++i) corvane_debug::RecordHookHit(guest::kD3DDevice_Swap, PPCContext{});
   ImGuiIO& io = ImGui::GetIO();
   io.DeltaTime = 0.125f;
   ImGui::NewFrame();
@@ -546,7 +547,7 @@ TEST_F(AppTest, PerfWindowOnlyThroughTheFramesOwnOverlay) {
   EXPECT_EQ(dialog.swap_rate(), 0.0f);  // not a quarter second yet
   dialog.DrawPerfWindow(io);
   EXPECT_EQ(dialog.swap_rate(), 120.0f);
-  for (int i = 0; i < 5; ++i) corvane_debug::RecordHookHit(10, PPCContext{});
+  for (int i = 0; i < 5; ++i) corvane_debug::RecordHookHit(guest::kD3DDevice_Swap, PPCContext{});
   io.DeltaTime = 0.5f;
   dialog.DrawPerfWindow(io);
   EXPECT_EQ(dialog.swap_rate(), 10.0f);

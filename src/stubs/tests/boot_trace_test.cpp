@@ -73,7 +73,7 @@ TEST_F(BootTraceTest, CommandStreamInterruptLines) {
   EXPECT_EQ(lines[2], fmt::format("Corvane ISR source-1 #2: callback=8223C150 ctx={:08X} pending 00000000->00000000  "
                                   "<< NO-OP CLEAR latch 00000000->00000000", xps));
   EXPECT_EQ(lines[12].substr(0, 27), "Corvane ISR source-1 #8: ca");
-  EXPECT_EQ(corvane_debug::Snapshot().entries[0].hits, 8u);
+  EXPECT_EQ(corvane_debug::Snapshot()[kInterrupt].hits, 8u);
 
   // Vertical blanks log only a latch change.
   ClearLog();

@@ -13,9 +13,11 @@
 
 namespace {
 
+using corvane_debug::CensusKey;
+using corvane_debug::CensusPoint;
 using rex::testing::Fake;
 
-// What a fake body saw when it ran: the census hits of the ids the test watches and how many log
+// What a fake body saw when it ran: the census hits of the entries the test watches and how many log
 // lines were written before it.
 struct BodyView {
   std::vector<uint32_t> hits;
@@ -34,12 +36,17 @@ class HooksTest : public rex::testing::GuestTest {
     unsetenv("KV_TRACE_BOOT");
     GuestTest::TearDown();
   }
-  static uint32_t Hits(uint32_t id) { return corvane_debug::Snapshot().entries[id].hits; }
-  // A fake body that notes the census hits of `ids` and the log length, then answers `result`.
-  Fake& WatchingBody(uint32_t address, std::vector<uint32_t> ids, uint64_t result, BodyView* view) {
-    return FakeBodyAt(address).Does([this, ids, result, view](PPCContext& c, uint8_t*) {
+  static uint32_t Hits(CensusKey key) { return corvane_debug::Snapshot()[key].hits; }
+  static CensusKey Key(uint32_t address, CensusPoint point = CensusPoint::kCall) {
+    const auto key = CensusKey::Find(address, point);
+    EXPECT_TRUE(key.has_value()) << std::hex << address;
+    return key.value_or(CensusKey(0x822346A0u));
+  }
+  // A fake body that notes the census hits of `keys` and the log length, then answers `result`.
+  Fake& WatchingBody(uint32_t address, std::vector<CensusKey> keys, uint64_t result, BodyView* view) {
+    return FakeBodyAt(address).Does([this, keys, result, view](PPCContext& c, uint8_t*) {
       view->hits.clear();
-      for (uint32_t id : ids) view->hits.push_back(Hits(id));
+      for (CensusKey key : keys) view->hits.push_back(Hits(key));
       view->log_lines = LogTexts().size();
       c.r3 = result;
     });
@@ -60,74 +67,79 @@ class HooksTest : public rex::testing::GuestTest {
 // Census wrappers: one hit (before or after the body, or one of each), one call line with the
 // registers as they stand at that moment, the body run once, its result left in r3.
 TEST_F(HooksTest, CensusWrappersRecordLogAndRunTheBodyOnce) {
+  // Before: one entry counted at entry; after: one counted after the body; around: the entry point
+  // before the body and the exit point after it.
+  enum When { kBefore, kAfter, kAround };
   struct Case {
     uint32_t address;
-    int id_in;  // recorded and logged before the body, -1 none
-    int id_out; // recorded and logged after the body, -1 none
+    When when;
     const char* label_in;
     const char* label_out;
   };
   const Case cases[] = {
-      {0x824140B8u, 2, -1, "sub_824140B8", ""},
-      {0x82130D68u, 3, -1, "sub_82130D68", ""},
-      {0x8223CF68u, 5, -1, "sub_8223CF68", ""},
-      {0x82233C78u, 6, -1, "sub_82233C78", ""},
-      {0x82235D58u, 9, -1, "sub_82235D58", ""},
-      {0x822297D8u, -1, 11, "", "sub_822297D8"},
-      {0x8221E940u, -1, 12, "", "sub_8221E940"},
-      {0x8221E950u, -1, 13, "", "sub_8221E950"},
-      {0x8221E658u, -1, 14, "", "sub_8221E658"},
-      {0x822337E8u, -1, 16, "", "sub_822337E8"},
-      {0x8222C4C8u, -1, 17, "", "sub_8222C4C8"},
-      {0x8212F028u, -1, 19, "", "sub_8212F028"},
-      {0x82223F28u, -1, 20, "", "sub_82223F28"},
-      {0x824DC8A8u, 21, -1, "sub_824DC8A8", ""},
-      {0x824EB2B8u, 22, -1, "sub_824EB2B8", ""},
-      {0x82242A30u, 23, 24, "sub_82242A30 enter", "sub_82242A30 exit"},
-      {0x8212C7A8u, 25, 26, "sub_8212C7A8 enter", "sub_8212C7A8 exit"},
-      {0x82130870u, 27, 28, "sub_82130870 enter", "sub_82130870 exit"},
-      {0x8212F000u, -1, 29, "", "sub_8212F000"},
-      {0x8222AF38u, -1, 30, "", "sub_8222AF38"},
-      {0x8222AE18u, -1, 31, "", "sub_8222AE18"},
-      {0x822203B8u, -1, 32, "", "sub_822203B8"},
-      {0x822200E0u, -1, 33, "", "sub_822200E0"},
-      {0x8212E068u, -1, 34, "", "sub_8212E068"},
-      {0x82220730u, -1, 35, "", "sub_82220730"},
-      {0x82221780u, -1, 36, "", "sub_82221780"},
-      {0x822207F8u, -1, 37, "", "sub_822207F8"},
-      {0x82220808u, -1, 39, "", "sub_82220808"},
-      {0x822217D0u, -1, 40, "", "sub_822217D0"},
-      {0x822208B8u, -1, 41, "", "sub_822208B8"},
-      {0x8212C408u, -1, 42, "", "sub_8212C408"},
-      {0x82129DE0u, -1, 43, "", "sub_82129DE0"},
-      {0x82126280u, -1, 44, "", "sub_82126280"},
-      {0x8212A850u, -1, 45, "", "sub_8212A850"},
-      {0x82128638u, -1, 46, "", "sub_82128638"},
-      {0x8212A928u, 49, 50, "sub_8212A928 enter", "sub_8212A928 exit"},
-      {0x8212C7B8u, 51, 52, "sub_8212C7B8 enter", "sub_8212C7B8 exit"},
-      {0x82241750u, -1, 53, "", "sub_82241750"},
-      {0x82241740u, -1, 56, "", "sub_82241740"},
-      {0x82210450u, 79, -1, "sub_82210450", ""},
-      {0x82210458u, 80, -1, "sub_82210458", ""},
-      {0x82210468u, 81, -1, "sub_82210468", ""},
-      {0x8245D500u, 61, -1, "InputGetRawState", ""},
-      {0x8245D348u, 62, -1, "InputGetCapabilitiesEx", ""},
-      {0x8220EC88u, 70, -1, "UserGetSigninInfo", ""},
-      {0x82461C58u, 71, -1, "VoiceCheckHeadset", ""},
-      {0x824F0110u, 75, -1, "CryptoSha", ""},
-      {0x8212B3C8u, 77, -1, "SceneRender", ""},
-      {0x8222CB88u, 78, -1, "D3DDevice_EndTiling", ""},
-      {0x8242E038u, 60, -1, "AudioSubmitRenderFrame", ""},
-      {0x82235B20u, 8, -1, "sub_82235B20", ""},
+      {0x824140B8u, kBefore, "sub_824140B8", ""},
+      {0x82130D68u, kBefore, "sub_82130D68", ""},
+      {0x8223CF68u, kBefore, "sub_8223CF68", ""},
+      {0x82233C78u, kBefore, "sub_82233C78", ""},
+      {0x82235D58u, kBefore, "sub_82235D58", ""},
+      {0x822297D8u, kAfter, "", "sub_822297D8"},
+      {0x8221E940u, kAfter, "", "sub_8221E940"},
+      {0x8221E950u, kAfter, "", "sub_8221E950"},
+      {0x8221E658u, kAfter, "", "sub_8221E658"},
+      {0x822337E8u, kAfter, "", "sub_822337E8"},
+      {0x8222C4C8u, kAfter, "", "sub_8222C4C8"},
+      {0x8212F028u, kAfter, "", "sub_8212F028"},
+      {0x82223F28u, kAfter, "", "sub_82223F28"},
+      {0x824DC8A8u, kBefore, "sub_824DC8A8", ""},
+      {0x824EB2B8u, kBefore, "sub_824EB2B8", ""},
+      {0x82242A30u, kAround, "sub_82242A30 enter", "sub_82242A30 exit"},
+      {0x8212C7A8u, kAround, "sub_8212C7A8 enter", "sub_8212C7A8 exit"},
+      {0x82130870u, kAround, "sub_82130870 enter", "sub_82130870 exit"},
+      {0x8212F000u, kAfter, "", "sub_8212F000"},
+      {0x8222AF38u, kAfter, "", "sub_8222AF38"},
+      {0x8222AE18u, kAfter, "", "sub_8222AE18"},
+      {0x822203B8u, kAfter, "", "sub_822203B8"},
+      {0x822200E0u, kAfter, "", "sub_822200E0"},
+      {0x8212E068u, kAfter, "", "sub_8212E068"},
+      {0x82220730u, kAfter, "", "sub_82220730"},
+      {0x82221780u, kAfter, "", "sub_82221780"},
+      {0x822207F8u, kAfter, "", "sub_822207F8"},
+      {0x82220808u, kAfter, "", "sub_82220808"},
+      {0x822217D0u, kAfter, "", "sub_822217D0"},
+      {0x822208B8u, kAfter, "", "sub_822208B8"},
+      {0x8212C408u, kAfter, "", "sub_8212C408"},
+      {0x82129DE0u, kAfter, "", "sub_82129DE0"},
+      {0x82126280u, kAfter, "", "sub_82126280"},
+      {0x8212A850u, kAfter, "", "sub_8212A850"},
+      {0x82128638u, kAfter, "", "sub_82128638"},
+      {0x8212A928u, kAround, "sub_8212A928 enter", "sub_8212A928 exit"},
+      {0x8212C7B8u, kAround, "sub_8212C7B8 enter", "sub_8212C7B8 exit"},
+      {0x82241750u, kAfter, "", "sub_82241750"},
+      {0x82241740u, kAfter, "", "sub_82241740"},
+      {0x82210450u, kBefore, "sub_82210450", ""},
+      {0x82210458u, kBefore, "sub_82210458", ""},
+      {0x82210468u, kBefore, "sub_82210468", ""},
+      {0x8245D500u, kBefore, "InputGetRawState", ""},
+      {0x8245D348u, kBefore, "InputGetCapabilitiesEx", ""},
+      {0x8220EC88u, kBefore, "UserGetSigninInfo", ""},
+      {0x82461C58u, kBefore, "VoiceCheckHeadset", ""},
+      {0x824F0110u, kBefore, "CryptoSha", ""},
+      {0x8212B3C8u, kBefore, "SceneRender", ""},
+      {0x8222CB88u, kBefore, "D3DDevice_EndTiling", ""},
+      {0x8242E038u, kBefore, "AudioSubmitRenderFrame", ""},
+      {0x82235B20u, kBefore, "sub_82235B20", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{:08X}", c.address));
     ClearLog();
     BodyView view;
-    std::vector<uint32_t> ids;
-    if (c.id_in >= 0) ids.push_back(c.id_in);
-    if (c.id_out >= 0) ids.push_back(c.id_out);
-    Fake& body = WatchingBody(c.address, ids, 0xC0DE0000u + c.address % 0x1000, &view);
+    const bool in = c.when != kAfter, out = c.when != kBefore;
+    const CensusPoint in_point = c.when == kAround ? CensusPoint::kEnter : CensusPoint::kCall;
+    const CensusPoint out_point = c.when == kAround ? CensusPoint::kExit : CensusPoint::kCall;
+    std::vector<CensusKey> keys;
+    if (in) keys.push_back(Key(c.address, in_point));
+    if (out) keys.push_back(Key(c.address, out_point));
+    Fake& body = WatchingBody(c.address, keys, 0xC0DE0000u + c.address % 0x1000, &view);
     SetRegs(0x11111111u, 0x22222222u, 0x33333333u, 0x82400000u);
     Call(c.address);
     ASSERT_EQ(body.count(), 1u);
@@ -135,14 +147,14 @@ TEST_F(HooksTest, CensusWrappersRecordLogAndRunTheBodyOnce) {
     EXPECT_EQ(Result(), result);
     std::vector<std::string> expected;
     size_t i = 0;
-    if (c.id_in >= 0) {
+    if (in) {
       EXPECT_EQ(view.hits[i++], 1u) << "recorded before the body";
       expected.push_back(CallLine(c.label_in, 1, 0x82400000u, 0x11111111u, 0x22222222u, 0x33333333u));
     }
     EXPECT_EQ(view.log_lines, expected.size());
-    if (c.id_out >= 0) {
+    if (out) {
       EXPECT_EQ(view.hits[i], 0u) << "recorded after the body";
-      EXPECT_EQ(Hits(c.id_out), 1u);
+      EXPECT_EQ(Hits(Key(c.address, out_point)), 1u);
       expected.push_back(CallLine(c.label_out, 1, 0x82400000u, result, 0x22222222u, 0x33333333u));
     }
     EXPECT_EQ(LogTexts(), expected);
@@ -153,28 +165,27 @@ TEST_F(HooksTest, CensusWrappersRecordLogAndRunTheBodyOnce) {
 TEST_F(HooksTest, EntryExitWrappersLogBothLinesAroundTheBody) {
   struct Case {
     uint32_t address;
-    uint32_t id;
     const char* name;
     const char* enter_label;
   };
   const Case cases[] = {
-      {0x8242E438u, 59, "AudioInitDriver", "AudioInitDriver enter"},
-      {0x82237F18u, 63, "D3D_VideoModeInitialize", "D3D_VideoModeInitialize enter"},
-      {0x82238028u, 64, "D3D_DriverInitialize", "D3D_DriverInitialize enter"},
-      {0x82235EA0u, 65, "D3DDevice_SetRingBufferParameters", "D3DDevice_SetRingBufferParameters enter"},
-      {0x8240DA60u, 66, "NetXNetStartup", "NetXNetStartup enter"},
-      {0x8240DC38u, 67, "NetWsaStartup", "NetWsaStartup enter"},
-      {0x82210B78u, 68, "UiShowMessageBoxEx", "UiShowMessageBoxEx enter"},
-      {0x8220F1D0u, 69, "UiShowSignin", "UiShowSignin enter"},
-      {0x82459FD0u, 72, "SessionCreate", "SessionCreate enter"},
-      {0x82210CB0u, 73, "SysPlatformInfo", "SysPlatformInfo enter"},
-      {0x8212B828u, 76, "FrameRender", "FrameRender"},
+      {0x8242E438u, "AudioInitDriver", "AudioInitDriver enter"},
+      {0x82237F18u, "D3D_VideoModeInitialize", "D3D_VideoModeInitialize enter"},
+      {0x82238028u, "D3D_DriverInitialize", "D3D_DriverInitialize enter"},
+      {0x82235EA0u, "D3DDevice_SetRingBufferParameters", "D3DDevice_SetRingBufferParameters enter"},
+      {0x8240DA60u, "NetXNetStartup", "NetXNetStartup enter"},
+      {0x8240DC38u, "NetWsaStartup", "NetWsaStartup enter"},
+      {0x82210B78u, "UiShowMessageBoxEx", "UiShowMessageBoxEx enter"},
+      {0x8220F1D0u, "UiShowSignin", "UiShowSignin enter"},
+      {0x82459FD0u, "SessionCreate", "SessionCreate enter"},
+      {0x82210CB0u, "SysPlatformInfo", "SysPlatformInfo enter"},
+      {0x8212B828u, "FrameRender", "FrameRender"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearLog();
     BodyView view;
-    Fake& body = WatchingBody(c.address, {c.id}, 0x80070057u, &view);
+    Fake& body = WatchingBody(c.address, {Key(c.address)}, 0x80070057u, &view);
     SetRegs(7, 8, 9, 0x82500000u);
     Call(c.address);
     ASSERT_EQ(body.count(), 1u);
@@ -228,7 +239,7 @@ TEST_F(HooksTest, AlwaysLoggingWrappersAndThePlainForward) {
   EXPECT_EQ(LogTexts(), (std::vector<std::string>{
                             "Corvane boot present B enter #1 lr=82177000 r3=00000001 r4=00000002 r5=00000003",
                             "Corvane boot present B exit #1 result=00001234 lr=82177000"}));
-  EXPECT_EQ(Hits(4), 1u);
+  EXPECT_EQ(Hits(0x82131088u), 1u);
 
   // Swap notification: ENTER and EXIT for its first 8 calls only, no census, switch or not.
   ClearLog();
@@ -248,7 +259,7 @@ TEST_F(HooksTest, AlwaysLoggingWrappersAndThePlainForward) {
   EXPECT_EQ(forward.count(), 1u);
   EXPECT_EQ(Result(), 5u);
   EXPECT_TRUE(LogTexts().empty());
-  EXPECT_EQ(Hits(1), 0u);
+  EXPECT_EQ(Hits(0x82234FA8u), 0u);
 }
 
 TEST_F(HooksTest, ZeroImportStubsAnswerZeroAndLeaveTheOtherRegisters) {
@@ -264,7 +275,7 @@ TEST_F(HooksTest, ZeroImportStubsAnswerZeroAndLeaveTheOtherRegisters) {
     EXPECT_EQ(ctx.lr, 0x82000010u);
   }
   EXPECT_TRUE(LogTexts().empty());
-  for (uint32_t id = 0; id < corvane_debug::kCensusCount; ++id) EXPECT_EQ(Hits(id), 0u);
+  for (const auto& entry : corvane_debug::Snapshot().entries) EXPECT_EQ(entry.hits, 0u) << entry.label;
 }
 
 // The renderer learns of the incremental patch after the body, with the registers of entry.
@@ -303,7 +314,7 @@ TEST_F(HooksTest, IncrementalPatchFeedsTheRendererAfterTheBody) {
   EXPECT_EQ(p.microcode, 0x40003000u);
   EXPECT_EQ(p.base, base());
   EXPECT_EQ(Result(), 1u);
-  EXPECT_EQ(Hits(0), 0u);
+  EXPECT_EQ(Hits(0x822346A0u), 0u);
   // The reader hands out only readable guest ranges.
   const uint32_t block = Alloc(0x10000);
   EXPECT_EQ(p.reader(block, 0x10000, base()), base() + block);

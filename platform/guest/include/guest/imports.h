@@ -90,3 +90,97 @@ constexpr uint32_t kExceptionDestructor = 0x8F003008u;  // object, flags -> obje
 constexpr uint32_t kExceptionWhat = 0x8F00300Cu;        // object -> message address (vtable slot 1)
 
 }  // namespace guest
+
+namespace guest {
+
+// ---- The platform's routines inside the image ----
+// Direct3D, the shader compiler, input, audio, network, system UI and the C run time's stream and
+// save routines have fixed addresses in the game image. The hooks stand at these addresses and run
+// what stood there before them; where no translated code stands there yet, a stand-in that only
+// returns does (src/*_standins.cpp).
+
+// Direct3D 9: driver and ring set-up.
+constexpr uint32_t kD3D_VideoModeInitialize = 0x82237F18u;
+constexpr uint32_t kD3D_DriverInitialize = 0x82238028u;
+constexpr uint32_t kD3DDevice_SetRingBufferParameters = 0x82235EA0u;
+constexpr uint32_t kD3DDeviceInitialization = 0x822297D8u;
+constexpr uint32_t kD3DBootBind = 0x822203B8u;
+// Direct3D 9: the device's ring, present and interrupt machinery.
+constexpr uint32_t kD3D_WorkerThread = 0x8223CF68u;
+constexpr uint32_t kD3D_CDevice_BeginRingBig = 0x82235D58u;
+constexpr uint32_t kD3D_CDevice_KickOff = 0x82235B20u;
+constexpr uint32_t kD3D_CDevice_AddCallsToPrimaryBuffer = 0x82234FA8u;
+constexpr uint32_t kD3D_InterruptCallback = 0x822346A0u;
+constexpr uint32_t kD3DDevice_SynchronizeToPresentationInterval = 0x82233C78u;
+constexpr uint32_t kD3DSwapNotify = 0x82233568u;
+constexpr uint32_t kD3DPresentWait = 0x822337C0u;
+constexpr uint32_t kD3DRingWaitPoll = 0x82228FB0u;
+constexpr uint32_t kD3DRingRangeWait = 0x82234418u;
+constexpr uint32_t kD3DXpsPlay = 0x8223CCA8u;
+constexpr uint32_t kD3DXpsEnd = 0x8223BFE0u;
+constexpr uint32_t kD3DXpsInterruptCallback = 0x8223C150u;  // the XPS worker's pending-interrupt callback
+// Direct3D 9: render state, surfaces and resources of the boot path.
+constexpr uint32_t kD3DDevice_SetRenderState_PresentInterval = 0x8221E940u;
+constexpr uint32_t kD3DDeviceRenderStateB = 0x8221E950u;
+constexpr uint32_t kD3DDevice_SetRenderState_HalfPixelOffset = 0x8221E658u;
+constexpr uint32_t kD3DDeviceBackbuffer = 0x822337E8u;
+constexpr uint32_t kD3DDeviceSceneSetup = 0x8222C4C8u;
+constexpr uint32_t kD3DDevice_SetShaderGPRAllocation = 0x82223F28u;
+constexpr uint32_t kD3DDevice_CreateSurface = 0x8222AF38u;
+constexpr uint32_t kD3DDevice_CreateTexture = 0x8222AE18u;
+constexpr uint32_t kD3DDevice_SetDepthStencilSurface = 0x822200E0u;
+constexpr uint32_t kD3DDevice_EndTiling = 0x8222CB88u;
+constexpr uint32_t kD3DResourceAllocA = 0x82220730u;
+constexpr uint32_t kD3DResourceClearA = 0x82221780u;
+constexpr uint32_t kD3DResourceUnlockA = 0x822207F8u;
+constexpr uint32_t kD3DResourceAllocB = 0x82220808u;
+constexpr uint32_t kD3DResourceClearB = 0x822217D0u;
+constexpr uint32_t kD3DResourceUnlockB = 0x822208B8u;
+// Direct3D 9: the draw path and the frame.
+constexpr uint32_t kD3DDevice_SetStreamSource = 0x8221F490u;
+constexpr uint32_t kD3DDevice_InvalidateGpuCache = 0x82221818u;
+constexpr uint32_t kD3DDevice_DrawVertices = 0x82221918u;
+constexpr uint32_t kD3DDevice_SetPixelShader = 0x82223A10u;
+constexpr uint32_t kD3DDevice_SetVertexShader = 0x82223BD0u;
+constexpr uint32_t kD3DDevice_SetVertexDeclaration = 0x82223DA0u;
+constexpr uint32_t kGpuBeginShaderConstantF4 = 0x822298B0u;
+constexpr uint32_t kD3DDevice_ClearF = 0x8222C390u;
+constexpr uint32_t kD3DDevice_ResolveEx = 0x8222DA70u;
+constexpr uint32_t kD3DDevice_Resolve = 0x8222EBC0u;
+constexpr uint32_t kD3DDevice_Swap = 0x82233C80u;
+// Direct3D 9 and the shader compiler: shaders and vertex declarations.
+constexpr uint32_t kCreateVertexDeclaration = 0x82223EA8u;
+constexpr uint32_t kD3DDevice_CreateVertexShader = 0x82225658u;
+constexpr uint32_t kD3DDevice_CreatePixelShader = 0x82225470u;
+constexpr uint32_t kIncrementalShaderPatchAndLoad = 0x822324F8u;
+constexpr uint32_t kD3DVertexFetchPatch = 0x82231BF8u;
+constexpr uint32_t kShaderProfileVertex = 0x82241750u;
+constexpr uint32_t kShaderProfilePixel = 0x82241740u;
+constexpr uint32_t kShaderCompilerGateFlag = 0x82242A30u;
+constexpr uint32_t kCompileShaderText = 0x822429C8u;
+constexpr uint32_t kShaderCompilerErrorEntry = 0x822F8D48u;   // reached on the error path of four compiler routines
+constexpr uint32_t kShaderCompilerCompareKeys = 0x82342258u;  // the compiler's sort callback
+// System entry points: audio driver, input, network, system UI, sessions, platform information, hashing.
+constexpr uint32_t kAudioInitDriver = 0x8242E438u;
+constexpr uint32_t kAudioSubmitRenderFrame = 0x8242E038u;
+constexpr uint32_t kXmaDecoderContextRoutine = 0x824140B8u;
+constexpr uint32_t kInputGetCapabilities = 0x82210450u;
+constexpr uint32_t kInputGetState = 0x82210458u;
+constexpr uint32_t kInputSetState = 0x82210468u;
+constexpr uint32_t kInputGetRawState = 0x8245D500u;
+constexpr uint32_t kInputGetCapabilitiesEx = 0x8245D348u;
+constexpr uint32_t kNetXNetStartup = 0x8240DA60u;
+constexpr uint32_t kNetWsaStartup = 0x8240DC38u;
+constexpr uint32_t kUiShowMessageBoxEx = 0x82210B78u;
+constexpr uint32_t kUiShowSignin = 0x8220F1D0u;
+constexpr uint32_t kUserGetSigninInfo = 0x8220EC88u;
+constexpr uint32_t kVoiceCheckHeadset = 0x82461C58u;
+constexpr uint32_t kSessionCreate = 0x82459FD0u;
+constexpr uint32_t kSysPlatformInfo = 0x82210CB0u;
+constexpr uint32_t kCryptoSha = 0x824F0110u;
+// The C run time inside the image: two stream routines and the register-save routine (setjmp).
+constexpr uint32_t kCrtStreamRoutineA = 0x824DC8A8u;
+constexpr uint32_t kCrtStreamRoutineB = 0x824EB2B8u;
+constexpr uint32_t kCrtSetjmp = 0x824DFC40u;
+
+}  // namespace guest

@@ -1,21 +1,44 @@
 #pragma once
 // The hook census: per hooked guest function, how often the game reached it and with which
-// registers it was last reached, plus a ring of the most recent hits. Lock-free; safe from any
-// thread.
+// registers it was last reached, plus a ring of the most recent hits. Entries are keyed by the
+// guest address of the hooked function (census_table.h). Lock-free; safe from any thread.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
+#include "corvane_debug/census_table.h"
 #include "rex/ppc_context.h"
 
 namespace corvane_debug {
 
-constexpr uint32_t kCensusCount = 82;
 constexpr uint32_t kRecentHitCount = 24;
 
-// Counts one hit of the hook with this census id (0..81, a constant of the calling hook) and
-// returns that id's hit number (1 for the first hit).
-uint32_t RecordHookHit(uint32_t id, const PPCContext& ctx);
+// A census entry, named by its guest address and point. Hooks name theirs with constants, which the
+// compiler checks against the table; Find looks one up at run time.
+class CensusKey {
+ public:
+  consteval CensusKey(uint32_t address, CensusPoint point = CensusPoint::kCall)
+      : index_(CheckedIndex(address, point)) {}
+  static std::optional<CensusKey> Find(uint32_t address, CensusPoint point = CensusPoint::kCall);
+  uint32_t index() const { return index_; }
+
+ private:
+  struct Index {};
+  constexpr CensusKey(Index, uint32_t index) : index_(index) {}
+  static consteval uint32_t CheckedIndex(uint32_t address, CensusPoint point) {
+    const uint32_t index = CensusIndexOf(address, point);
+    if (index == kCensusCount) throw "the census table has no entry for this address and point";
+    return index;
+  }
+  uint32_t index_;
+};
+
+// Counts one hit of the entry and returns that entry's hit number (1 for the first hit).
+uint32_t RecordHookHit(CensusKey key, const PPCContext& ctx);
+
+// The entry's label in the report.
+const char* NameOf(CensusKey key);
 
 void SetStage(int32_t stage);
 int32_t Stage();
@@ -35,8 +58,10 @@ struct CensusSnapshot {
   };
   int32_t stage;
   double uptime_seconds;
-  std::array<Entry, kCensusCount> entries;
+  std::array<Entry, kCensusCount> entries;  // in the table's order
   std::array<Recent, kRecentHitCount> recent;
+
+  const Entry& operator[](CensusKey key) const { return entries[key.index()]; }
 };
 CensusSnapshot Snapshot();
 

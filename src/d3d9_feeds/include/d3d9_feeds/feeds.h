@@ -5,18 +5,19 @@
 
 #include <cstdint>
 
+#include "kv_guest_mem/kv_guest_mem.h"
 #include "rex/ppc_context.h"
 
 namespace d3d9_feeds {
 
 // The range reader handed to the vertex-fetch layout reader: `length` readable bytes at the guest
 // address, or null.
-uint8_t* VfetchGuestRangeCallback(uint32_t address, uint32_t length, uint8_t* base);
+inline constexpr auto& VfetchGuestRangeCallback = kv_guest_mem::GuestRangeCallback;
 // One readable guest word at the address, or null (the patch test's accessor).
 uint8_t* GuestWordCallback(uint32_t address, uint8_t* base);
 
-// Renderer entry points of the resolve and texture paths, linked in by the renderer when it has them;
-// a null entry is not called.
+// Renderer entry points of the resolve and texture paths; the program installs them at start-up. A
+// null entry is not called.
 struct ResolveLinks {
   void (*onGpuCacheInvalidate)(uint32_t address, uint32_t size) = nullptr;
   void (*onResolveFlags)(uint32_t flags, uint32_t stack, float depth, uint8_t* base) = nullptr;

@@ -6,13 +6,15 @@
 
 #include <cstdint>
 
+#include "kv_d3d9_trace/addresses.h"
 #include "rex/ppc_context.h"
 
 namespace kv_d3d9_trace {
 
-constexpr uint32_t kTraceCount = 125;
-constexpr uint32_t kDrawId = 39;
+// The draw call, whose calls close a per-draw call sequence.
+constexpr uint32_t kDrawId = TraceIdOf(guest::kD3DDevice_DrawVertices);
 
+// A row of the trace table, with the label the report shows ("sub_" and the address).
 struct D3D9TraceEntry {
   uint64_t address;
   const char* label;

@@ -1,10 +1,13 @@
-// The program's links from the Direct3D 9 hooks to the renderer: cache invalidations, resolve flags,
-// resolves and the periodic report reach the renderer through the guest's calls, with their registers.
+// The program's links from the Direct3D 9 hooks to the renderer, as the program connects them at
+// start-up: cache invalidations, resolve flags, resolves and the periodic report reach the renderer
+// through the guest's calls, with their registers.
 
 #include <bit>
 
 #include "d3d9_feeds/feeds.h"
 #include "draw_fixture.h"
+#include "main/host_links.h"
+#include "main/host_wiring.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -17,6 +20,7 @@ class ResolveLinksTest : public DrawTest {
   void SetUp() override {
     DrawTest::SetUp();
     d3d9_feeds::testing::ResetFeeds();
+    corvane::ConnectHost();
   }
 };
 
@@ -54,6 +58,26 @@ TEST_F(ResolveLinksTest, TheSwapHookReportsTheRendererEvery1800Swaps) {
   Call(kSwap, {device});
   EXPECT_TRUE(Logged("===== plume renderer (periodic) ====="));
   EXPECT_TRUE(Logged("===== end plume renderer ====="));
+}
+
+// A shell link left empty would silently keep the renderer or a report out of the program.
+TEST_F(ResolveLinksTest, TheShellGetsEveryLink) {
+  const corvane::HostLinks& l = corvane::Links();
+  const std::pair<const char*, bool> links[] = {
+      {"plume_disable", bool(l.plume_disable)},
+      {"plume_set_host_window", bool(l.plume_set_host_window)},
+      {"plume_create_immediate_drawer", bool(l.plume_create_immediate_drawer)},
+      {"plume_set_imgui_drawer", bool(l.plume_set_imgui_drawer)},
+      {"plume_set_frame_ui_callback", bool(l.plume_set_frame_ui_callback)},
+      {"plume_dump", bool(l.plume_dump)},
+      {"plume_shutdown", bool(l.plume_shutdown)},
+      {"d3d9_trace_dump", bool(l.d3d9_trace_dump)},
+      {"shader_dump", bool(l.shader_dump)},
+  };
+  for (auto [name, set] : links) EXPECT_TRUE(set) << name;
+  ClearLog();
+  l.shader_dump("shutdown");
+  EXPECT_TRUE(Logged("===== shader inventory (shutdown) ====="));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The calls the application shell makes into the native renderer and the diagnostic reports. The
-// modules that implement them fill these entries at static initialisation; an empty entry is
-// skipped, so the shell runs with any subset of them linked in (and tests put recorders here).
+// program fills these entries at start-up (main/host_wiring.h); an empty entry is skipped, so the
+// shell runs without them (and tests put recorders here).
 
 #include <functional>
 #include <memory>

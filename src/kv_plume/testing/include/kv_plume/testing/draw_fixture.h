@@ -5,8 +5,8 @@
 #include <bit>
 #include <vector>
 
+#include "kv_guest_mem/kv_guest_mem.h"
 #include "renderer_fixture.h"
-#include "rex/guest_range.h"
 
 namespace kv_plume::testing {
 
@@ -29,9 +29,8 @@ inline Fetch MakeFetch(uint32_t opcode, uint32_t fetchConstant, uint32_t format,
           swizzle | uint32_t(isSigned) << 12 | uint32_t(integer) << 13 | format << 16, strideWords | offsetWords << 8};
 }
 
-inline uint8_t* ReadGuest(uint32_t address, uint32_t length, uint8_t* base) {
-  return rex::GuestRangePointer(base, address, length);
-}
+// The guest-range reader the hooks hand to the renderer.
+inline constexpr auto& ReadGuest = kv_guest_mem::GuestRangeCallback;
 
 struct Vertex {
   float x, y, z;

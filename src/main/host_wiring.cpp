@@ -1,16 +1,19 @@
-// Hands the application shell and the shader dump the renderer's entry points.
+#include "main/host_wiring.h"
 
 #include "d3d9_feeds/feeds.h"
+#include "kv_d3d9_trace/kv_d3d9_trace.h"
+#include "kv_plume/draw.h"
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/texture_heap.h"
 #include "kv_shader_dump/kv_shader_dump.h"
 #include "main/host_links.h"
 #include "stubs/hooks.h"
 
-namespace {
+namespace corvane {
 
-const bool g_linked = [] {
-  corvane::HostLinks& links = corvane::Links();
+void ConnectHost() {
+  // The shell: the renderer's window, overlay and shutdown, and the reports it writes at shutdown.
+  HostLinks& links = Links();
   links.plume_disable = kv_plume::Disable;
   links.plume_set_host_window = kv_plume::SetHostWindow;
   links.plume_create_immediate_drawer = kv_plume::CreateImmediateDrawer;
@@ -18,6 +21,8 @@ const bool g_linked = [] {
   links.plume_set_frame_ui_callback = kv_plume::SetFrameUiCallback;
   links.plume_dump = kv_plume::Dump;
   links.plume_shutdown = kv_plume::Shutdown;
+  links.shader_dump = [](const char* tag) { kv_shader_dump::Dump(tag); };
+  links.d3d9_trace_dump = [](const char* tag) { kv_d3d9_trace::Dump(tag); };
   // Every guest shader the creation hooks see is announced to the renderer before it is created.
   kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
   // The layout reader after the guest's incremental patch-and-load routine.
@@ -29,7 +34,6 @@ const bool g_linked = [] {
   resolve.onResolve = &kv_plume::OnResolve;
   resolve.dump = &kv_plume::Dump;
   d3d9_feeds::SetResolveLinks(resolve);
-  return true;
-}();
+}
 
-}  // namespace
+}  // namespace corvane
