@@ -1,6 +1,6 @@
 #pragma once
-// The renderer's process-wide state and the internal steps of a frame. Functions here expect the caller
-// to hold the renderer mutex unless they say otherwise.
+// The renderer's state, one per process in records by job, and the internal steps of a frame. Functions
+// here expect the caller to hold the renderer mutex unless they say otherwise.
 
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +38,6 @@ template <typename... Args>
 void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
   rex::LogWarn("core", fmt, std::forward<Args>(args)...);
 }
-
 
 struct ShaderEntry {
   const ShaderBlobRecord* record = nullptr;
