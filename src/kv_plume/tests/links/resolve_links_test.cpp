@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "d3d9_feeds/feeds.h"
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 #include "main/host_links.h"
 #include "main/host_wiring.h"
 
