@@ -30,32 +30,6 @@ bool IsSweepOpcode(uint32_t opcode) {
 
 }  // namespace
 
-bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {
-  ++packets_.packets_walked;
-  const uint32_t header = reader.Read();
-  if (header == 0) return true;
-  const uint32_t count = pm4::PacketCount(header);
-  switch (pm4::PacketType(header)) {
-    case 0: {
-      if (reader.available < 4 * count) return false;
-      const uint32_t first = header & 0x7FFF;
-      const bool one_register = header & 0x8000;
-      for (uint32_t i = 0; i < count; ++i) WritePacketRegister(one_register ? first : first + i, reader.Read());
-      return true;
-    }
-    case 1: {
-      if (reader.available < 8) return false;
-      const uint32_t a = reader.Read();
-      const uint32_t b = reader.Read();
-      WritePacketRegister(header & 0x7FF, a);
-      WritePacketRegister((header >> 11) & 0x7FF, b);
-      return true;
-    }
-    case 2: return true;
-    default: return ExecuteType3(reader, header, count);
-  }
-}
-
 bool PlumeGraphicsSystem::ExecuteType3(PacketReader& reader, uint32_t header, uint32_t count) {
   using namespace pm4;
   if (reader.available < 4 * count) return false;

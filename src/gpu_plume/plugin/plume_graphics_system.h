@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "ferrogpu/pm4.h"
 #include "rex/chrono.h"
 #include "rex/dispatcher.h"
 #include "rex/graphics_system.h"
@@ -236,6 +237,9 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   void PublishProgress();
 
   // ---- packet interpreter (packet_interpreter.cpp) ----
+  // Runs the packet at the reader; false when it is incomplete or a wait inside it was abandoned.
+  // Defined below, so the drain's and the indirect buffers' loops compile it in place: it runs for
+  // every packet, and the type-3 ones go on to ExecuteType3.
   bool ExecutePacket(PacketReader& reader);
   bool ExecuteType3(PacketReader& reader, uint32_t header, uint32_t count);
   // Runs one type-3 packet. False only when a wait inside it was abandoned at shutdown.
@@ -269,5 +273,31 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   rex::system::XHostThread* drain_thread_ = nullptr;
   rex::system::XHostThread* vsync_thread_ = nullptr;
 };
+
+inline bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {
+  ++packets_.packets_walked;
+  const uint32_t header = reader.Read();
+  if (header == 0) return true;
+  const uint32_t count = pm4::PacketCount(header);
+  switch (pm4::PacketType(header)) {
+    case 0: {
+      if (reader.available < 4 * count) return false;
+      const uint32_t first = header & 0x7FFF;
+      const bool one_register = header & 0x8000;
+      for (uint32_t i = 0; i < count; ++i) WritePacketRegister(one_register ? first : first + i, reader.Read());
+      return true;
+    }
+    case 1: {
+      if (reader.available < 8) return false;
+      const uint32_t a = reader.Read();
+      const uint32_t b = reader.Read();
+      WritePacketRegister(header & 0x7FF, a);
+      WritePacketRegister((header >> 11) & 0x7FF, b);
+      return true;
+    }
+    case 2: return true;
+    default: return ExecuteType3(reader, header, count);
+  }
+}
 
 }  // namespace ferrogpu
