@@ -143,14 +143,17 @@ void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t mi
   if (!reader || microcode == 0 || !e || !IsVertexEntry(*e) || e->layoutKnown) return;
   const ShaderBlobRecord& r = *e->record;
   if (r.vertexInputCount == 0) return;
+  // The layout cannot be read from the microcode: said once per shader.
+  auto unreadable = [&] {
+    if (e->readWarningGiven) return;
+    e->readWarningGiven = true;
+    Warn("plume: {} incremental patch -- ucode@{:08X} is not {} bytes of readable guest memory, so the layout "
+         "cannot be read from it",
+         r.name, microcode, kIncrementalWindow);
+  };
   const uint8_t* window = reader(microcode, kIncrementalWindow, base);
   if (!window) {
-    if (!e->readWarningGiven) {
-      e->readWarningGiven = true;
-      Warn("plume: {} incremental patch -- ucode@{:08X} is not {} bytes of readable guest memory, so the layout "
-           "cannot be read from it",
-           r.name, microcode, kIncrementalWindow);
-    }
+    unreadable();
     return;
   }
   const uint32_t first = r.vertexInputs[0].instruction;
@@ -178,12 +181,7 @@ void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t mi
     const uint64_t at = uint64_t(start) + 3ull * in.instruction;
     // Bytes past the window are never read: such a layout is treated as not readable.
     if (at + 3 > kIncrementalWindow / 4) {
-      if (!e->readWarningGiven) {
-        e->readWarningGiven = true;
-        Warn("plume: {} incremental patch -- ucode@{:08X} is not {} bytes of readable guest memory, so the layout "
-             "cannot be read from it",
-             r.name, microcode, kIncrementalWindow);
-      }
+      unreadable();
       return;
     }
     const uint32_t w0 = Word(window, at), w1 = Word(window, at + 1), w2 = Word(window, at + 2);
