@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -135,16 +133,7 @@ bool ParseInt(std::string_view text, int32_t* out) {
   return true;
 }
 
-bool ParseDouble(std::string_view text, double* out) {
-  const std::string t = TrimSpaces(text);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end == t.c_str() || end != t.c_str() + t.size() || errno == ERANGE) return false;
-  *out = v;
-  return true;
-}
+bool ParseDouble(std::string_view text, double* out) { return rex::cvar::ParseValue(text, out); }
 
 bool ParseResolution(std::string_view text, int32_t* width, int32_t* height) {
   const std::string t = Lower(text);  // 'X' becomes 'x' here

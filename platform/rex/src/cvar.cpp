@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -80,7 +81,8 @@ bool ParseValue(std::string_view text, double* out) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || errno == ERANGE) return false;
+  // "nan" and "inf" convert, but no setting means them: they do not parse either.
+  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
   *out = v;
   return true;
 }

@@ -31,7 +31,9 @@ TEST_F(CvarTest, SetByNameParsesPerType) {
       {"window_width", "1920", true, "1920"},   {"window_width", "19x", false, "1280"},
       {"window_width", "99999999999", false, "1280"}, {"fullscreen", "true", true, "true"},
       {"fullscreen", "maybe", false, "false"},  {"overlay_scale", "1.5", true, "1.5"},
-      {"overlay_scale", "", false, "1"},        {"log_level", "warn", true, "warn"},
+      {"overlay_scale", "", false, "1"},        {"overlay_scale", "nan", false, "1"},
+      {"overlay_scale", "-inf", false, "1"},    {"overlay_scale", "1e400", false, "1"},
+      {"log_level", "warn", true, "warn"},
       {"no_such_flag", "1", false, nullptr},
   };
   for (const Case& c : cases) {

@@ -154,7 +154,8 @@ TEST_F(SettingsFileTest, KeysMapOntoFlagsWithTheirParsersAndLimits) {
 }
 
 TEST_F(SettingsFileTest, CasSharpnessIsClampedAndWrittenWithSixDecimals) {
-  const std::pair<const char*, double> cases[] = {{"2.5", 1.0}, {"-1", 0.0}, {"0.25", 0.25}, {"0.5abc", 0.75}, {"", 0.75}};
+  const std::pair<const char*, double> cases[] = {{"2.5", 1.0},    {"-1", 0.0},  {"0.25", 0.25}, {"0.5abc", 0.75},
+                                                  {"", 0.75},     {"nan", 0.75}, {"inf", 0.75}, {"-inf", 0.75}};
   for (auto [text, expected] : cases) {
     rex::cvar::SetFlagByName("present_cas_additional_sharpness", "0.75");
     Read(std::string("[Graphics]\ncas_sharpness = ") + text);
@@ -170,7 +171,7 @@ TEST_F(SettingsFileTest, DebugOverlayIsTheResult) {
 
 TEST_F(SettingsFileTest, RefreshRateIsOnlyRemembered) {
   const std::pair<const char*, double> cases[] = {{"60", 0.0}, {"60.0", 0.0}, {"30", 30.0}, {"59.94", 59.94}, {"0", 0.0},
-                                                  {"fast", 0.0}};
+                                                  {"fast", 0.0}, {"nan", 0.0}, {"inf", 0.0}};
   for (auto [text, expected] : cases) {
     Read(std::string("[Display]\nrefresh_rate = ") + text);
     EXPECT_EQ(corvane::IgnoredRefreshRate(), expected) << text;
@@ -249,8 +250,11 @@ TEST(SettingsParsers, IntegersAgreeWithStrtolWhereTheyAccept) {
 }
 
 TEST(SettingsParsers, DoublesNeedTheWholeText) {
-  const std::pair<const char*, bool> cases[] = {{"1.5", true}, {" -2e3 ", true}, {"1e999", false}, {"", false},
-                                                {"1.5x", false}, {"x", false}};
+  // strtod converts "nan" and "inf" in every spelling; no setting means them, so they do not parse.
+  const std::pair<const char*, bool> cases[] = {
+      {"1.5", true},   {" -2e3 ", true}, {"0x1p-2", true}, {"1e999", false},    {"-1e999", false}, {"", false},
+      {"1.5x", false}, {"x", false},     {"nan", false},   {"NaN(123)", false}, {"inf", false},    {"-Infinity", false},
+  };
   for (auto [text, ok] : cases) {
     double v = 0;
     EXPECT_EQ(corvane::ParseDouble(text, &v), ok) << text;

@@ -27,6 +27,8 @@ class FlagBase {
   std::string name_, description_, category_;
 };
 
+// The text's value as the type, false when it is not one. Numbers take the whole text (blanks around
+// it aside); a double must be finite and in range ("nan" and "inf" are not values).
 bool ParseValue(std::string_view text, bool* out);
 bool ParseValue(std::string_view text, int32_t* out);
 bool ParseValue(std::string_view text, int64_t* out);

@@ -27,7 +27,7 @@ void SetFlagInt(const char* name, int32_t value);
 std::string TrimSpaces(std::string_view text);
 bool ParseBool(std::string_view text, bool* out);
 bool ParseInt(std::string_view text, int32_t* out);
-bool ParseDouble(std::string_view text, double* out);
+bool ParseDouble(std::string_view text, double* out);  // the runtime's rule for flag values (rex/cvar.h)
 bool ParseResolution(std::string_view text, int32_t* width, int32_t* height);
 std::filesystem::path ParseStoragePath(std::string_view text, const std::filesystem::path& program_folder);
 int32_t AnisotropicOverride(std::string_view lower_text);
