@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "rex/cvar.h"
+#include "rex/logging.h"
 
 namespace corvane {
 namespace {
@@ -231,7 +232,15 @@ bool ReadSettingsFile(const std::filesystem::path& program_folder, rex::PathConf
   }
   bool debug_overlay = false;
   if (auto v = get("diagnostics.debug_overlay"); v && ParseBool(*v, &b)) debug_overlay = b;
-  if (auto v = get("diagnostics.log_level")) rex::cvar::SetFlagByName("log_level", Lower(*v));
+  if (auto v = get("diagnostics.log_level")) {
+    // The one value whose refusal is told: a level that went unnoticed would hide every later message.
+    const std::string level = Lower(*v);
+    if (!rex::cvar::SetFlagByName("log_level", level)) {
+      if (const rex::cvar::FlagBase* flag = rex::cvar::FindFlag("log_level")) {
+        rex::LogWarn("core", "corvane.ini: {}", rex::cvar::RefusedValueMessage(*flag, "[Diagnostics] log_level", level));
+      }
+    }
+  }
   if (auto v = get("diagnostics.log_max_files"); v && ParseInt(*v, &n)) SetFlagInt("log_max_files", std::clamp(n, 1, 50));
   if (auto v = get("diagnostics.log_max_file_size_mb"); v && ParseInt(*v, &n)) {
     SetFlagInt("log_max_file_size_mb", std::clamp(n, 1, 256));

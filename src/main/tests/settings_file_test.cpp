@@ -8,6 +8,8 @@
 
 #include "main/settings_file.h"
 #include "rex/cvar.h"
+#include "rex/logging.h"
+#include "rex/testing/guest_test.h"
 
 namespace {
 
@@ -161,6 +163,22 @@ TEST_F(SettingsFileTest, CasSharpnessIsClampedAndWrittenWithSixDecimals) {
     Read(std::string("[Graphics]\ncas_sharpness = ") + text);
     EXPECT_EQ(rex::cvar::Query<double>("present_cas_additional_sharpness"), expected) << text;
   }
+}
+
+TEST_F(SettingsFileTest, ALogLevelThatIsNoLevelKeepsTheLevelWithOneWarning) {
+  auto log = std::make_shared<rex::testing::LogCapture>();
+  rex::AddLogSink(log);
+  rex::cvar::SetFlagByName("log_level", "error");
+  Read("[Diagnostics]\nlog_level = Warnings\n");
+  EXPECT_EQ(Flag("log_level"), "error");
+  EXPECT_EQ(log->Texts(), std::vector<std::string>{
+                              "corvane.ini: bad value \"warnings\" for [Diagnostics] log_level (expected trace, debug, "
+                              "info, warn, error, critical or off); it stays \"error\""});
+  log->Clear();
+  Read("[Diagnostics]\nlog_level = Debug\n[Graphics]\ncas_sharpness = nan\n");
+  EXPECT_EQ(Flag("log_level"), "debug");
+  EXPECT_TRUE(log->Texts().empty()) << "other values that do not parse change nothing, silently";
+  rex::RemoveLogSink(log);
 }
 
 TEST_F(SettingsFileTest, DebugOverlayIsTheResult) {

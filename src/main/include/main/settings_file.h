@@ -12,7 +12,9 @@
 namespace corvane {
 
 // Reads <program folder>/corvane.ini (writing the default file first when there is none) and
-// applies every known key. Returns diagnostics.debug_overlay (false when missing or unparsable).
+// applies every known key. A value that does not parse changes nothing; for the log level, which
+// would otherwise go unnoticed, one warning names it. Returns diagnostics.debug_overlay (false when
+// missing or unparsable).
 // Throws std::filesystem::filesystem_error naming the path when the file's existence cannot be
 // tested for a reason other than its absence.
 bool ReadSettingsFile(const std::filesystem::path& program_folder, rex::PathConfig& paths);
