@@ -247,13 +247,18 @@ TEST(StartUpTest, EachWayOfStartingSaysWhatHappened) {
     const fs::path folder = ProgramFolder(c.with_plugin);
     if (c.settings) std::ofstream(folder / "corvane.ini") << c.settings;
     const Outcome run = RunProgram(folder, c.args, c.env);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
     EXPECT_EQ(run.status, c.status) << run.raw;
 
     std::optional<size_t> first_error;
     for (size_t i = 0; i < run.lines.size() && !first_error; ++i) {
       if (run.lines[i].level == "error" || run.lines[i].level == "critical") first_error = i;
     }
-    ASSERT_TRUE(first_error) << run.raw;
+    if (!first_error) {
+      ADD_FAILURE() << "no error line:\n" << run.raw;
+      continue;
+    }
     EXPECT_PRED2(Matches, run.lines[*first_error].text, Expand(c.first_error, folder)) << run.raw;
     // Every line before it is a warning the case expects, in order; anything else (SDL's or a
     // library's own complaint, a message of a later step) would come first and mislead.
@@ -270,8 +275,6 @@ TEST(StartUpTest, EachWayOfStartingSaysWhatHappened) {
     for (const Line& line : run.lines) {
       for (const std::string& text : never) EXPECT_EQ(line.text.find(text), std::string::npos) << line.text;
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 }
 
