@@ -15,7 +15,7 @@
 #include "rex/runtime.h"
 
 namespace {
-namespace addr = game::addr;
+namespace addr = game::core::addr;
 
 struct Guest {
   rex::Runtime runtime;

@@ -1,14 +1,17 @@
 // The seconds clock and play timer, the performance timer, and the calendar conversions.
 #include <cstdint>
 
+#include "game/assets/addresses.h"
 #include "game/core/addresses.h"
+#include "game/machine/addresses.h"
+#include "guest/imports.h"
 #include "guest/numeric.h"
-#include "guest_support.h"
+#include "support_internal.h"
 #include "rex/function_table.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
+using namespace internal;
 
 // SecondsClock fields.
 constexpr uint32_t kClockBase = 0, kClockMark = 8, kClockStarted = 16;
@@ -20,7 +23,7 @@ constexpr uint32_t kStatsTimedCount = 0, kStatsPlaySeconds = 4, kStatsTimedSecon
 constexpr uint32_t kBlockSize = 32, kBlockAccumulator = 4, kBlockFlaggedCount = 20, kBlockFlaggedMin = 24;
 
 int64_t Now(PPCContext& ctx, uint8_t* base) {
-  return int64_t(Invoke(ctx, base, addr::kCrtTime64, {0}));
+  return int64_t(rex::CallGuest(ctx, base, guest::kTime, {0}));
 }
 
 void ClearPlayTimer(uint8_t* base) {
@@ -40,8 +43,6 @@ void StartClock(PPCContext& ctx, uint8_t* base, uint32_t clock) {
   Store8(base, clock + kClockStarted, 1);
 }
 
-}  // namespace
-
 void SecondsClockStart(PPCContext& ctx, uint8_t* base) { StartClock(ctx, base, addr::kSecondsClock); }
 
 // r3 = clock: adds the whole seconds since the last count to the play seconds.
@@ -51,7 +52,7 @@ void SecondsClockElapsed(PPCContext& ctx, uint8_t* base) {
   const int64_t now = Now(ctx, base);
   const int64_t d = now - int64_t(Load64(base, clock + kClockBase));
   if (d > 0) {
-    const uint32_t stats = uint32_t(Invoke(ctx, base, addr::kStatsRecordGet, {}));
+    const uint32_t stats = uint32_t(rex::CallGuest(ctx, base, machine::addr::kStatsRecordGet));
     Store32(base, stats + kStatsPlaySeconds, Load32(base, stats + kStatsPlaySeconds) + uint32_t(d));
   }
   // Also when the calendar clock went back: it is not counted and does not hold the count back.
@@ -59,7 +60,7 @@ void SecondsClockElapsed(PPCContext& ctx, uint8_t* base) {
 }
 
 void SecondsClockUpdate(PPCContext& ctx, uint8_t* base) {
-  Invoke(ctx, base, addr::kSecondsClockElapsed, {addr::kSecondsClock});
+  rex::CallGuest(ctx, base, addr::kSecondsClockElapsed, {addr::kSecondsClock});
 }
 
 // r3 = slot: starts the play timer.
@@ -87,7 +88,7 @@ void StatsCategoryAddResult(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3);
   const uint32_t seconds = uint32_t(ctx.r4);
   const bool flag = uint8_t(ctx.r5) != 0;
-  Invoke(ctx, base, addr::kStatsAccumulate, {block + kBlockAccumulator, seconds});
+  rex::CallGuest(ctx, base, machine::addr::kStatsBlockAdd, {block + kBlockAccumulator, seconds});
   if (flag) {
     Store32(base, block + kBlockFlaggedCount, Load32(base, block + kBlockFlaggedCount) + 1);
     if (seconds < Load32(base, block + kBlockFlaggedMin)) Store32(base, block + kBlockFlaggedMin, seconds);
@@ -100,28 +101,27 @@ void PlayTimerFinish(PPCContext& ctx, uint8_t* base) {
   if (uint32_t(ctx.r3) != 0 || !Load8(base, t + kTimerActive)) return;
   const int64_t now = Now(ctx, base);
   const int64_t d = now - int64_t(Load64(base, t + kTimerStart));
-  const uint32_t stats = uint32_t(Invoke(ctx, base, addr::kStatsRecordGet, {}));
+  const uint32_t stats = uint32_t(rex::CallGuest(ctx, base, machine::addr::kStatsRecordGet));
   Store32(base, stats + kStatsTimedCount, Load32(base, stats + kStatsTimedCount) + 1);
   const int32_t category = int32_t(Load32(base, t + kTimerCategory));
   if (category >= 0 && category <= 2) {
-    Invoke(ctx, base, addr::kStatsCategoryAddResult,
+    rex::CallGuest(ctx, base, addr::kStatsCategoryAddResult,
            {stats + kStatsBlocks + kBlockSize * uint32_t(category), uint32_t(d), Load8(base, t + kTimerFlag)});
   }
   const int64_t e = now - int64_t(Load64(base, addr::kSecondsClock + kClockMark));
   if (e >= 0) Store32(base, stats + kStatsTimedSeconds, Load32(base, stats + kStatsTimedSeconds) + uint32_t(e));
   Store64(base, addr::kSecondsClock + kClockMark, uint64_t(now));
-  Invoke(ctx, base, addr::kSecondsClockElapsed, {addr::kSecondsClock});
+  rex::CallGuest(ctx, base, addr::kSecondsClockElapsed, {addr::kSecondsClock});
 }
 
 void PlayTimerEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r3);
-  Invoke(ctx, base, addr::kPlayTimerFinish, {slot});
+  rex::CallGuest(ctx, base, addr::kPlayTimerFinish, {slot});
   if (slot == 0) ClearPlayTimer(base);
-  Invoke(ctx, base, addr::kEmptyDebugMessage, {});
+  rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage);
 }
 
 // --- Performance timer ---------------------------------------------------------------------------
-namespace {
 // Microseconds per tick when the frequency cannot be read: the console's 50 MHz time base.
 constexpr double kFallbackMicrosPerTick = 0.02;
 constexpr uint32_t kTimerCount = 0, kTimerFactor = 8;
@@ -130,17 +130,16 @@ uint64_t QueryCounter(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t cell = frame.Local();
   Store64(base, cell, 0);
-  const bool ok = uint8_t(Invoke(ctx, base, addr::kQueryPerformanceCounter, {cell})) != 0;
+  const bool ok = uint8_t(rex::CallGuest(ctx, base, guest::kReadPerformanceCounter, {cell})) != 0;
   return ok ? Load64(base, cell) : 0;
 }
-}  // namespace
 
 // -> f1 microseconds per counter tick.
 void PerfTimerMicrosPerTick(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t cell = frame.Local();
   Store64(base, cell, 0);
-  const bool ok = uint8_t(Invoke(ctx, base, addr::kQueryPerformanceFrequency, {cell})) != 0;
+  const bool ok = uint8_t(rex::CallGuest(ctx, base, guest::kReadPerformanceFrequency, {cell})) != 0;
   const uint64_t frequency = Load64(base, cell);
   // A zero frequency would give an infinite factor; it is treated like a failed query.
   ctx.f1 = ok && frequency != 0 ? 1000000.0 / double(frequency) : kFallbackMicrosPerTick;
@@ -171,7 +170,6 @@ void PerfTimerElapsedUs(PPCContext& ctx, uint8_t* base) {
 }
 
 // --- Calendar ------------------------------------------------------------------------------------
-namespace {
 constexpr uint32_t kTmSize = 36;
 constexpr uint32_t kTmSec = 0, kTmMin = 4, kTmHour = 8, kTmMday = 12, kTmMon = 16, kTmYear = 20;
 
@@ -184,7 +182,6 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
   const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }
-}  // namespace
 
 // r3 = address of a 64-bit time, r4 = out -> r3 = out or 0.
 void CalendarFromTime(PPCContext& ctx, uint8_t* base) {
@@ -192,7 +189,7 @@ void CalendarFromTime(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, kTmSize);
   const uint32_t tm = frame.Local();
-  const uint32_t error = uint32_t(Invoke(ctx, base, addr::kCrtGmtime64S, {tm, time}));
+  const uint32_t error = uint32_t(rex::CallGuest(ctx, base, guest::kGmtimeS, {tm, time}));
   if (error != 0 || out == 0) {
     ctx.r3 = 0;
     return;
@@ -229,11 +226,13 @@ void CalendarSelfCheck(PPCContext& ctx, uint8_t* base) {
   Store32(base, tm + kTmMday, 18);
   Store32(base, tm + kTmMon, 6);
   Store32(base, tm + kTmYear, 106);
-  Invoke(ctx, base, addr::kCalendarToSeconds, {tm});
+  rex::CallGuest(ctx, base, addr::kCalendarToSeconds, {tm});
   Store64(base, time, 1153207693);
-  Invoke(ctx, base, addr::kCalendarFromTime, {time, out});
+  rex::CallGuest(ctx, base, addr::kCalendarFromTime, {time, out});
   ctx.r3 = object;
 }
+
+}  // namespace
 
 REX_GUEST_FUNCTION(addr::kSecondsClockStart, SecondsClockStart)
 REX_GUEST_FUNCTION(addr::kSecondsClockElapsed, SecondsClockElapsed)
@@ -252,4 +251,4 @@ REX_GUEST_FUNCTION(addr::kCalendarFromTime, CalendarFromTime)
 REX_GUEST_FUNCTION(addr::kCalendarToSeconds, CalendarToSeconds)
 REX_GUEST_FUNCTION(addr::kCalendarSelfCheck, CalendarSelfCheck)
 
-}  // namespace game
+}  // namespace game::core

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "game/core/addresses.h"
-#include "guest_support.h"
+#include "game/support/addresses.h"
+#include "guest/imports.h"
+#include "support_internal.h"
 #include "rex/function_table.h"
-#include "text_tables.h"
+#include "text_tables_internal.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
+using namespace internal;
 
 bool HexValid(uint8_t c) { return !(tables::kHexValue[c] & 0x80); }
 
@@ -84,8 +86,6 @@ void CodeString(PPCContext& ctx, uint8_t* base, Coder code) {
   ctx.r3 = out;
 }
 
-}  // namespace
-
 // r3 = destination, r4 = size, r5 = source, r6 = length -> r3 = bytes written (no terminator).
 void UrlDecodeToBuffer(PPCContext& ctx, uint8_t* base) {
   CodeToBuffer(ctx, base, [](auto at, uint64_t len, uint64_t room, bool stop) { return PercentDecode(at, len, room, stop); });
@@ -140,14 +140,13 @@ void StreamWriteVarUInt(PPCContext& ctx, uint8_t* base) {
   const uint32_t stream = uint32_t(ctx.r3);
   uint32_t v = uint32_t(ctx.r4);
   while (v >= 128) {
-    Invoke(ctx, base, addr::kOStreamPut, {stream, (v & 0x7F) | 0x80});
+    rex::CallGuest(ctx, base, guest::kOStreamPut, {stream, (v & 0x7F) | 0x80});
     v >>= 7;
   }
-  Invoke(ctx, base, addr::kOStreamPut, {stream, v});
+  rex::CallGuest(ctx, base, guest::kOStreamPut, {stream, v});
 }
 
 // --- Fixed-capacity strings ----------------------------------------------------------------------
-namespace {
 
 uint32_t LengthWithin(const uint8_t* base, uint32_t text, uint32_t max) {
   uint32_t n = 0;
@@ -168,8 +167,6 @@ void AssignFrom(PPCContext& ctx, uint8_t* base, uint32_t capacity, uint32_t keep
   if (dst == src) return;
   AssignBytes(base, dst, capacity, src, std::min(LengthWithin(base, src, max), keep));
 }
-
-}  // namespace
 
 // r3 = array, r4 = size, r5 = text, r6 = count: at most size - 1 bytes are kept; size 0 keeps nothing.
 void FixedStringAssign(PPCContext& ctx, uint8_t* base) {
@@ -193,13 +190,12 @@ void FixedString10AssignSub(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = uint32_t(ctx.r3), src = uint32_t(ctx.r4), position = uint32_t(ctx.r5), count = uint32_t(ctx.r6);
   const uint32_t length = LengthWithin(base, src, 10);
   if (position > length) {
-    Invoke(ctx, base, addr::kThrowOutOfRangeText, {addr::kTextFixedStringPosition});
+    rex::CallGuest(ctx, base, support::addr::kThrowOutOfRangeText, {addr::kTextFixedStringPosition});
     return;
   }
   AssignBytes(base, dst, 10, src + position, std::min({length - position, count, 9u}));
 }
 
-namespace {
 void Equals(PPCContext& ctx, uint8_t* base, uint32_t capacity) {
   const uint32_t fs = uint32_t(ctx.r3), text = uint32_t(ctx.r4);
   const uint32_t a = LengthWithin(base, fs, capacity);
@@ -207,7 +203,6 @@ void Equals(PPCContext& ctx, uint8_t* base, uint32_t capacity) {
   while (Load8(base, text + b) != 0) ++b;
   ctx.r3 = a == b && std::memcmp(rex::HostPtr(base, fs), rex::HostPtr(base, text), a) == 0;
 }
-}  // namespace
 
 // r3 = fixed string, r4 = 0-terminated text -> r3 = 1 when equal.
 void FixedString8Equals(PPCContext& ctx, uint8_t* base) { Equals(ctx, base, 8); }
@@ -222,10 +217,12 @@ void FixedString10Write(PPCContext& ctx, uint8_t* base) {
   std::string bytes(LengthWithin(base, fs, 10), '\0');
   rex::CopyFromGuest(base, fs, bytes.data(), bytes.size());
   gstr::Assign(ctx, base, text, bytes);
-  Invoke(ctx, base, addr::kOStreamWriteString, {stream, text});
+  rex::CallGuest(ctx, base, support::addr::kOStreamWriteString, {stream, text});
   gstr::Release(ctx, base, text);
   ctx.r3 = stream;
 }
+
+}  // namespace
 
 REX_GUEST_FUNCTION(addr::kUrlDecodeToBuffer, UrlDecodeToBuffer)
 REX_GUEST_FUNCTION(addr::kUrlEncodeToBuffer, UrlEncodeToBuffer)
@@ -247,4 +244,4 @@ REX_GUEST_FUNCTION(addr::kFixedString8Equals, FixedString8Equals)
 REX_GUEST_FUNCTION(addr::kFixedString10Equals, FixedString10Equals)
 REX_GUEST_FUNCTION(addr::kFixedString10Write, FixedString10Write)
 
-}  // namespace game
+}  // namespace game::core

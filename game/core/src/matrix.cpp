@@ -7,17 +7,17 @@
 #include <cstdint>
 
 #include "game/core/addresses.h"
-#include "game/core/numeric.h"
 #include "guest/numeric.h"
-#include "guest_support.h"
+#include "guest/variadic.h"
 #include "rex/function_table.h"
+#include "support_internal.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
-using num::Ftz;
-using num::VAdd;
-using num::VMul;
+using namespace internal;
+using guest::FlushSubnormal;
+using guest::VectorAdd;
+using guest::VectorMultiply;
 using Mat = std::array<float, 16>;
 
 Mat LoadMat(const uint8_t* base, uint32_t m) {
@@ -54,15 +54,16 @@ constexpr std::array<float, 12> kSineCoefficients = MakeCoefficients(true);
 constexpr std::array<float, 12> kCosineCoefficients = MakeCoefficients(false);
 
 using Vec4 = std::array<float, 4>;
-Vec4 VMul4(const Vec4& a, const Vec4& b) { return {VMul(a[0], b[0]), VMul(a[1], b[1]), VMul(a[2], b[2]), VMul(a[3], b[3])}; }
+Vec4 VMul4(const Vec4& a, const Vec4& b) {
+  return {VectorMultiply(a[0], b[0]), VectorMultiply(a[1], b[1]), VectorMultiply(a[2], b[2]),
+          VectorMultiply(a[3], b[3])};
+}
 Vec4 VScale4(const Vec4& a, float s) { return VMul4(a, {s, s, s, s}); }
 // (g3c3 + g2c2) + (g1c1 + g0c0), each product and sum rounded and flushed.
 float Dot4(const Vec4& g, const float* c) {
   const Vec4 p = VMul4(g, {c[0], c[1], c[2], c[3]});
-  return VAdd(VAdd(p[3], p[2]), VAdd(p[1], p[0]));
+  return VectorAdd(VectorAdd(p[3], p[2]), VectorAdd(p[1], p[0]));
 }
-
-}  // namespace
 
 // f1 = angle, r4 = sine out, r5 = cosine out.
 void SinCos(PPCContext& ctx, uint8_t* base) {
@@ -83,7 +84,7 @@ void SinCos(PPCContext& ctx, uint8_t* base) {
   const Vec4 v{1.0f, y, y2, y3};
   const Vec4 p = VMul4(v, v);          // 1, y^2, y^4, y^6
   const Vec4 w = VScale4(p, y);        // y, y^3, y^5, y^7
-  const float e = VMul(p[3], v[2]);    // y^8
+  const float e = VectorMultiply(p[3], v[2]);    // y^8
   const Vec4 we = VScale4(w, e), wee = VScale4(we, e);
   const Vec4 pe = VScale4(p, e), pee = VScale4(pe, e);
   const float sine = (Dot4(wee, &kSineCoefficients[8]) + Dot4(we, &kSineCoefficients[4])) + Dot4(w, &kSineCoefficients[0]);
@@ -120,7 +121,8 @@ void Mat4Copy(PPCContext& ctx, uint8_t* base) { StoreMat(base, uint32_t(ctx.r3),
 void Mat4Set(PPCContext& ctx, uint8_t* base) {
   Mat m;
   for (unsigned k = 0; k < 13; ++k) m[k] = float(ctx.fpr(1 + k));
-  for (unsigned k = 13; k < 16; ++k) m[k] = float(rex::LoadF64(base, ArgSlotAddress(ctx, k + 1)));
+  guest::VariadicArgs rest(ctx, base, 14);
+  for (unsigned k = 13; k < 16; ++k) m[k] = float(rest.NextDouble());
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
@@ -168,7 +170,6 @@ void Mat4Translate(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
-namespace {
 // M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
 // product with c and the sum are one fused step. `sign` is +1 when column u gains s·w.
 void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
@@ -179,7 +180,7 @@ void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
     rex::GuestStackFrame frame(ctx, base, 8);
     const uint32_t out = frame.Local();
     ctx.f1 = angle;
-    Invoke(ctx, base, addr::kSinCos, {0, out, out + 4});
+    rex::CallGuest(ctx, base, addr::kSinCos, {0, out, out + 4});
     s = rex::LoadF32(base, out);
     c = rex::LoadF32(base, out + 4);
   }
@@ -192,7 +193,6 @@ void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
   }
   StoreMat(base, m_addr, m);
 }
-}  // namespace
 
 void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
 void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
@@ -205,15 +205,14 @@ void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
   Mat d;
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
-      float sum = VMul(a[4 * i], b[j]);
-      for (int k = 1; k < 4; ++k) sum = VAdd(sum, VMul(a[4 * i + k], b[4 * k + j]));
+      float sum = VectorMultiply(a[4 * i], b[j]);
+      for (int k = 1; k < 4; ++k) sum = VectorAdd(sum, VectorMultiply(a[4 * i + k], b[4 * k + j]));
       d[4 * i + j] = sum;
     }
   }
   StoreMat(base, uint32_t(ctx.r3), d);
 }
 
-namespace {
 // x·y − z·w with the second product rounded first and the rest one fused step.
 float FusedMinor(float x, float y, float z, float w) { return std::fmaf(x, y, -(z * w)); }
 
@@ -242,7 +241,6 @@ float Cofactor(const Mat& m, int row, int col) {
   t = std::fmaf(e(0, 2), minor(1, 0, 2, 1), t);
   return ((row + col) & 1) ? -t : t;
 }
-}  // namespace
 
 // r3 = m -> f1 = determinant.
 void Mat4Determinant(PPCContext& ctx, uint8_t* base) { ctx.f1 = Determinant(LoadMat(base, uint32_t(ctx.r3))); }
@@ -259,10 +257,9 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
     for (int j = 0; j < 4; ++j) adj[4 * i + j] = Cofactor(m, j, i);
   StoreMat(base, m_addr, adj);
   ctx.f1 = 1.0f / det;
-  Invoke(ctx, base, addr::kMat4Scale, {m_addr});
+  rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
-namespace {
 void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
@@ -281,7 +278,6 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
   const int32_t count = int32_t(ctx.r6);
   for (int32_t k = 0; k < count; ++k) TransformOne(base, m, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
 }
-}  // namespace
 
 // r3 = m, r4 = v, r5 = out.
 void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {
@@ -320,14 +316,18 @@ void NextAfterFloat(PPCContext& ctx, uint8_t*) {
   if (std::isnan(x)) return result(x);
   if (std::isnan(y)) return result(y);
   if (x == y) return result(x);
+  constexpr uint32_t kSignBit = 1u << 31;
   const uint32_t bits = std::bit_cast<uint32_t>(x);
   const bool away = (x < y) != (x < 0.0f);
-  if (x == 0.0f) return result(std::bit_cast<float>(y < 0.0f ? 0x80000001u : 0x00000001u));
+  // From a zero: the smallest subnormal with the sign of y.
+  if (x == 0.0f) return result(std::bit_cast<float>((y < 0.0f ? kSignBit : 0u) | 1u));
   if (!away) return result(std::bit_cast<float>(bits - 1));
-  const uint32_t mag = bits & 0x7FFFFFFFu;
+  const uint32_t mag = bits & ~kSignBit;
   if (mag + 1 >= 0x7F800000u) return result(x < 0.0f ? -INFINITY : INFINITY);
-  result(std::bit_cast<float>((bits & 0x80000000u) | (mag + 1)));
+  result(std::bit_cast<float>((bits & kSignBit) | (mag + 1)));
 }
+
+}  // namespace
 
 REX_GUEST_FUNCTION(addr::kSinCos, SinCos)
 REX_GUEST_FUNCTION(addr::kVec3NearlyEqual, Vec3NearlyEqual)
@@ -354,4 +354,4 @@ REX_GUEST_FUNCTION(addr::kIsInfinite, IsInfinite)
 REX_GUEST_FUNCTION(addr::kPowInt, PowInt)
 REX_GUEST_FUNCTION(addr::kNextAfterFloat, NextAfterFloat)
 
-}  // namespace game
+}  // namespace game::core

@@ -8,13 +8,13 @@
 #include <limits>
 
 #include "game/core/addresses.h"
-#include "guest_support.h"
+#include "support_internal.h"
 #include "rex/function_table.h"
-#include "text_tables.h"
+#include "text_tables_internal.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
+using namespace internal;
 
 // 8-bit and 16-bit character access; past the end of a range the current 16-bit unit is 0xFFFF.
 struct Narrow {
@@ -129,7 +129,7 @@ void ParseInteger(PPCContext& ctx, uint8_t* base, IntKind kind) {
       value = range_error ? (minus ? 0 : ~uint64_t(0)) : (minus ? 0 - acc : acc);
       break;
   }
-  if (range_error) SetErrnoRange(ctx, base);
+  if (range_error) SetErrno(ctx, base, guest::kERANGE);
   ctx.r3 = value;
 }
 
@@ -157,7 +157,7 @@ struct RealConstants<float> {
 
 template <typename C>
 bool MatchWord(PPCContext& ctx, uint8_t* base, uint32_t pos, uint32_t word, uint32_t length) {
-  return int32_t(Invoke(ctx, base, C::kCompare, {pos, length, word, length})) == 0;
+  return int32_t(rex::CallGuest(ctx, base, C::kCompare, {pos, length, word, length})) == 0;
 }
 
 template <typename C, typename F>
@@ -252,20 +252,18 @@ F ParseReal(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t last_ref) {
   if (exponent >= 0) {
     const F v = p * acc;
     if (v > K::kOverflow) {
-      SetErrnoRange(ctx, base);
+      SetErrno(ctx, base, guest::kERANGE);
       return std::numeric_limits<F>::infinity() * sign;
     }
     return v * sign;
   }
   const F v = acc / p;
   if (v < K::kUnderflow) {
-    SetErrnoRange(ctx, base);
+    SetErrno(ctx, base, guest::kERANGE);
     return F(0.0);
   }
   return v * sign;
 }
-
-}  // namespace
 
 // Integer parsers: r3 = first, r4 = reference to the end, r5 = base -> r3 = value.
 void StrToInt32(PPCContext& ctx, uint8_t* base) { ParseInteger<Narrow>(ctx, base, IntKind::kInt32); }
@@ -293,6 +291,8 @@ void WStrToFloat(PPCContext& ctx, uint8_t* base) {
   ctx.f1 = ParseReal<Wide, float>(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4));
 }
 
+}  // namespace
+
 REX_GUEST_FUNCTION(addr::kStrToInt32, StrToInt32)
 REX_GUEST_FUNCTION(addr::kStrToUInt32, StrToUInt32)
 REX_GUEST_FUNCTION(addr::kStrToInt64, StrToInt64)
@@ -308,4 +308,4 @@ REX_GUEST_FUNCTION(addr::kStrToFloat, StrToFloat)
 REX_GUEST_FUNCTION(addr::kWStrToDouble, WStrToDouble)
 REX_GUEST_FUNCTION(addr::kWStrToFloat, WStrToFloat)
 
-}  // namespace game
+}  // namespace game::core

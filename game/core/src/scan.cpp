@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "game/core/addresses.h"
-#include "guest_support.h"
+#include "guest/variadic.h"
 #include "rex/function_table.h"
-#include "text_tables.h"
+#include "support_internal.h"
+#include "text_tables_internal.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
+using namespace internal;
 
 enum class Length { kNone, kHH, kH, kL, kLL, kJ, kZ, kT, kBigL };
 
@@ -28,8 +29,6 @@ void StoreInteger(uint8_t* base, uint32_t where, Length length, uint64_t v) {
   }
 }
 
-}  // namespace
-
 // r3 = input, r4 = reference to the input length (in: bytes, out: bytes consumed), r5 = format,
 // r6 = argument list -> r3 = assignment count, or -1 when nothing was assigned and the whole input
 // was consumed.
@@ -37,7 +36,7 @@ void ScanStringV(PPCContext& ctx, uint8_t* base) {
   const uint32_t start = uint32_t(ctx.r3);
   const uint32_t len_ref = uint32_t(ctx.r4);
   uint32_t f = uint32_t(ctx.r5);
-  ArgReader args{base, uint32_t(ctx.r6)};
+  guest::VariadicArgs args = guest::VariadicArgs::FromList(base, uint32_t(ctx.r6));
   const uint32_t end = start + Load32(base, len_ref);
   uint32_t cur = start;
   int32_t count = 0;
@@ -101,18 +100,19 @@ void ScanStringV(PPCContext& ctx, uint8_t* base) {
         uint64_t value = 0;
         double real = 0.0;
         if (floating) {
-          Invoke(ctx, base, addr::kStrToDouble, {cur, field_end});
+          rex::CallGuest(ctx, base, addr::kStrToDouble, {cur, field_end});
           real = ctx.f1;
         } else {
           const uint32_t radix = c == 'd' ? 10 : c == 'i' ? 0 : c == 'o' ? 8 : c == 'u' ? 10 : 16;
           const bool is_signed = c == 'd' || c == 'i';
-          value = Invoke(ctx, base, is_signed ? addr::kStrToIntMax : addr::kStrToUIntMax, {cur, field_end, radix});
+          value =
+              rex::CallGuest(ctx, base, is_signed ? addr::kStrToIntMax : addr::kStrToUIntMax, {cur, field_end, radix});
         }
         const uint32_t stop = Load32(base, field_end);
         if (stop == cur) break;  // nothing parsed: skipped, the scan goes on
         cur = stop;
         if (suppress) break;
-        const uint32_t where = args.Take32();
+        const uint32_t where = args.NextU32();
         if (floating) {
           if (length == Length::kL || length == Length::kBigL) rex::StoreF64(base, where, real);
           else rex::StoreF32(base, where, float(real));
@@ -124,7 +124,7 @@ void ScanStringV(PPCContext& ctx, uint8_t* base) {
       }
       case 's': {
         skip_space();
-        const uint32_t where = suppress ? 0 : args.Take32();
+        const uint32_t where = suppress ? 0 : args.NextU32();
         if (!suppress && where == 0) goto done;
         if (suppress && has_width && width == 0) goto done;
         const uint32_t field_limit = has_width ? std::min<uint64_t>(uint64_t(cur) + width, end) : end;
@@ -143,7 +143,7 @@ void ScanStringV(PPCContext& ctx, uint8_t* base) {
       case 'c': {
         const uint32_t want = has_width ? width : 1;
         if (want == 0) goto done;
-        const uint32_t where = suppress ? 0 : args.Take32();
+        const uint32_t where = suppress ? 0 : args.NextU32();
         if (!suppress && where == 0) goto done;
         const uint32_t n = std::min(want, end - cur);
         if (n == 0) goto done;
@@ -171,7 +171,7 @@ void ScanStringV(PPCContext& ctx, uint8_t* base) {
         }
         ++f;  // past the closing ']'
         if (has_width && width == 0) goto done;
-        const uint32_t where = suppress ? 0 : args.Take32();
+        const uint32_t where = suppress ? 0 : args.NextU32();
         if (!suppress && where == 0) goto done;
         uint32_t n = 0;
         while (cur != limit && set[Load8(base, cur)] != invert) {
@@ -187,7 +187,7 @@ void ScanStringV(PPCContext& ctx, uint8_t* base) {
         break;
       }
       case 'n': {
-        const uint32_t where = args.Take32();
+        const uint32_t where = args.NextU32();
         if (where != 0) StoreInteger(base, where, length, cur - start);
         break;
       }
@@ -206,13 +206,13 @@ done:
 
 // r3 = input, r4 = reference to the input length, r5 = format, further arguments.
 void ScanStringN(PPCContext& ctx, uint8_t* base) {
-  const uint32_t args = SpillVarArgs(ctx, base, 3);
-  Invoke(ctx, base, addr::kScanStringV, {ctx.r3, ctx.r4, ctx.r5, args});
+  const uint32_t args = guest::HomeVariadicArgs(ctx, base, 3);
+  rex::CallGuest(ctx, base, addr::kScanStringV, {ctx.r3, ctx.r4, ctx.r5, args});
 }
 
 // r3 = 0-terminated input, r4 = format, further arguments.
 void ScanString(PPCContext& ctx, uint8_t* base) {
-  const uint32_t args = SpillVarArgs(ctx, base, 2);
+  const uint32_t args = guest::HomeVariadicArgs(ctx, base, 2);
   const uint32_t input = uint32_t(ctx.r3);
   const uint64_t format = ctx.r4;
   rex::GuestStackFrame frame(ctx, base, 4);
@@ -220,11 +220,13 @@ void ScanString(PPCContext& ctx, uint8_t* base) {
   uint32_t n = 0;
   while (Load8(base, input + n) != 0) ++n;
   Store32(base, len, n);
-  Invoke(ctx, base, addr::kScanStringV, {input, len, format, args});
+  rex::CallGuest(ctx, base, addr::kScanStringV, {input, len, format, args});
 }
+
+}  // namespace
 
 REX_GUEST_FUNCTION(addr::kScanStringV, ScanStringV)
 REX_GUEST_FUNCTION(addr::kScanStringN, ScanStringN)
 REX_GUEST_FUNCTION(addr::kScanString, ScanString)
 
-}  // namespace game
+}  // namespace game::core

@@ -11,12 +11,12 @@
 
 #include "game/core/addresses.h"
 #include "guest/crt.h"
-#include "guest_support.h"
+#include "support_internal.h"
 #include "rex/function_table.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
+using namespace internal;
 
 // A guest stack frame with a bump allocator for sample data. Its first 0x100 bytes stay free: they
 // are the argument area that a variadic callee spills its registers into.
@@ -47,10 +47,7 @@ class Scratch {
   uint32_t next_;
 };
 
-void ClearErrno(PPCContext& ctx, uint8_t* base) {
-  const uint32_t where = uint32_t(Invoke(ctx, base, addr::kCrtErrnoLocation, {}));
-  if (where) Store32(base, where, 0);
-}
+void ClearErrno(PPCContext& ctx, uint8_t* base) { SetErrno(ctx, base, 0); }
 
 // Starts a timer; the matching Elapsed reads it into a local that nobody uses.
 struct Timing {
@@ -59,14 +56,12 @@ struct Timing {
   uint32_t timer;
   uint32_t elapsed;
   Timing(PPCContext& c, uint8_t* b, Scratch& s) : ctx(c), base(b), timer(s.Bytes(16)), elapsed(s.Bytes(8)) {}
-  void Start() { Invoke(ctx, base, addr::kPerfTimerStart, {timer}); }
+  void Start() { rex::CallGuest(ctx, base, addr::kPerfTimerStart, {timer}); }
   uint64_t Elapsed() {
-    Invoke(ctx, base, addr::kPerfTimerElapsedUs, {elapsed, timer});
+    rex::CallGuest(ctx, base, addr::kPerfTimerElapsedUs, {elapsed, timer});
     return Load64(base, elapsed);
   }
 };
-
-}  // namespace
 
 // r3 = the check object (ignored).
 void FormatSelfCheck(PPCContext& ctx, uint8_t* base) {
@@ -106,7 +101,7 @@ void FormatSelfCheck(PPCContext& ctx, uint8_t* base) {
       case 'w': arg = 0x3042; break;
       default: break;
     }
-    Invoke(ctx, base, addr::kStringFormatShort, {str, format, arg, arg});
+    rex::CallGuest(ctx, base, addr::kStringFormatShort, {str, format, arg, arg});
     gstr::Release(ctx, base, str);
   }
   timing.Elapsed();
@@ -123,11 +118,11 @@ void SelfCheckScanTiming(PPCContext& ctx, uint8_t* base) {
   timing.Start();
   for (std::string_view sample : {"12345", "  -678", "0x1F"}) {
     Store32(base, word, 0);
-    Invoke(ctx, base, addr::kScanString, {s.Text(sample), format, word});
+    rex::CallGuest(ctx, base, addr::kScanString, {s.Text(sample), format, word});
   }
   Store32(base, word, 0);
   Store32(base, length, 2);
-  Invoke(ctx, base, addr::kScanStringN, {s.Text("7Fzz"), length, hex_format, word});
+  rex::CallGuest(ctx, base, addr::kScanStringN, {s.Text("7Fzz"), length, hex_format, word});
   ctx.r3 = timing.Elapsed();
 }
 
@@ -138,10 +133,10 @@ void SelfCheckStrings(PPCContext& ctx, uint8_t* base) {
   const uint32_t small = s.Bytes(16), other = s.Bytes(16);
   const uint32_t text = s.Text("bounded"), tail = s.Text("copy");
   // Bounded copies and appends.
-  for (uint32_t size : {0u, 1u, 4u, 8u, 16u}) Invoke(ctx, base, addr::kStrCopyBounded, {small, text, size});
-  Invoke(ctx, base, addr::kStrCopyBounded, {small, text, 16});
-  Invoke(ctx, base, addr::kStrAppendBounded, {small, tail, 16});
-  Invoke(ctx, base, addr::kStrCopyBounded, {other, tail, 3});
+  for (uint32_t size : {0u, 1u, 4u, 8u, 16u}) rex::CallGuest(ctx, base, addr::kStrCopyBounded, {small, text, size});
+  rex::CallGuest(ctx, base, addr::kStrCopyBounded, {small, text, 16});
+  rex::CallGuest(ctx, base, addr::kStrAppendBounded, {small, tail, 16});
+  rex::CallGuest(ctx, base, addr::kStrCopyBounded, {other, tail, 3});
   // Strings assigned and released.
   const uint32_t str = s.Bytes(24), str2 = s.Bytes(24);
   gstr::InitEmpty(ctx, base, str);
@@ -151,30 +146,31 @@ void SelfCheckStrings(PPCContext& ctx, uint8_t* base) {
   // Fixed-capacity strings.
   const uint32_t f8 = s.Bytes(8), f7 = s.Bytes(7), f10 = s.Bytes(10), f16 = s.Bytes(16), c8 = s.Bytes(8), sub = s.Bytes(10);
   const uint32_t nine = s.Text("abcdefghi");
-  Invoke(ctx, base, addr::kFixedString8AssignText, {f8, nine, 9});
-  Invoke(ctx, base, addr::kFixedString8AssignTextB, {f8, nine, 9});
-  Invoke(ctx, base, addr::kFixedString10AssignText, {f10, nine, 9});
-  Invoke(ctx, base, addr::kFixedString7AssignFixed8, {f7, f8});
-  Invoke(ctx, base, addr::kFixedString16AssignFixed8, {f16, f8});
-  Invoke(ctx, base, addr::kFixedChars8Assign, {c8, nine, 9});
-  Invoke(ctx, base, addr::kFixedChars10Assign, {s.Bytes(10), nine, 9});
-  Invoke(ctx, base, addr::kFixedStringAssign, {s.Bytes(12), 12, nine, 9});
-  Invoke(ctx, base, addr::kFixedString10AssignSub, {sub, f10, 2, 4});
-  Invoke(ctx, base, addr::kFixedString8Equals, {f8, s.Text("abcdefg")});
-  Invoke(ctx, base, addr::kFixedString10Equals, {sub, s.Text("cdef")});
+  rex::CallGuest(ctx, base, addr::kFixedString8AssignText, {f8, nine, 9});
+  rex::CallGuest(ctx, base, addr::kFixedString8AssignTextB, {f8, nine, 9});
+  rex::CallGuest(ctx, base, addr::kFixedString10AssignText, {f10, nine, 9});
+  rex::CallGuest(ctx, base, addr::kFixedString7AssignFixed8, {f7, f8});
+  rex::CallGuest(ctx, base, addr::kFixedString16AssignFixed8, {f16, f8});
+  rex::CallGuest(ctx, base, addr::kFixedChars8Assign, {c8, nine, 9});
+  rex::CallGuest(ctx, base, addr::kFixedChars10Assign, {s.Bytes(10), nine, 9});
+  rex::CallGuest(ctx, base, addr::kFixedStringAssign, {s.Bytes(12), 12, nine, 9});
+  rex::CallGuest(ctx, base, addr::kFixedString10AssignSub, {sub, f10, 2, 4});
+  rex::CallGuest(ctx, base, addr::kFixedString8Equals, {f8, s.Text("abcdefg")});
+  rex::CallGuest(ctx, base, addr::kFixedString10Equals, {sub, s.Text("cdef")});
   // Percent and hex codings, string and buffer forms.
   const uint32_t plain = s.Bytes(24), coded = s.Bytes(24), back = s.Bytes(24);
   gstr::InitEmpty(ctx, base, plain);
   gstr::Assign(ctx, base, plain, "a b&c=d/e");
-  Invoke(ctx, base, addr::kUrlEncodeString, {coded, plain});
-  Invoke(ctx, base, addr::kUrlDecodeString, {back, coded});
+  rex::CallGuest(ctx, base, addr::kUrlEncodeString, {coded, plain});
+  rex::CallGuest(ctx, base, addr::kUrlDecodeString, {back, coded});
   gstr::Release(ctx, base, coded);
   gstr::Release(ctx, base, back);
   const uint32_t buffer = s.Bytes(64), buffer2 = s.Bytes(64);
-  const uint32_t n = uint32_t(Invoke(ctx, base, addr::kUrlEncodeToBuffer, {buffer, 64, gstr::Data(ctx, base, plain), 9}));
-  Invoke(ctx, base, addr::kUrlDecodeToBuffer, {buffer2, 64, buffer, n});
-  Invoke(ctx, base, addr::kHexEncodeString, {coded, plain});
-  Invoke(ctx, base, addr::kHexDecodeString, {back, coded});
+  const uint32_t n =
+      uint32_t(rex::CallGuest(ctx, base, addr::kUrlEncodeToBuffer, {buffer, 64, gstr::Data(ctx, base, plain), 9}));
+  rex::CallGuest(ctx, base, addr::kUrlDecodeToBuffer, {buffer2, 64, buffer, n});
+  rex::CallGuest(ctx, base, addr::kHexEncodeString, {coded, plain});
+  rex::CallGuest(ctx, base, addr::kHexDecodeString, {back, coded});
   gstr::Release(ctx, base, coded);
   gstr::Release(ctx, base, back);
   gstr::Release(ctx, base, plain);
@@ -183,7 +179,7 @@ void SelfCheckStrings(PPCContext& ctx, uint8_t* base) {
     std::string digits;
     for (uint32_t i = 0; i < count; ++i) digits.push_back(char('0' + i % 10));
     const uint32_t digits_text = s.Text(digits);
-    Invoke(ctx, base, addr::kStringFormat, {str2, s.Text("%s"), digits_text});
+    rex::CallGuest(ctx, base, addr::kStringFormat, {str2, s.Text("%s"), digits_text});
     gstr::Release(ctx, base, str2);
   }
   ctx.r3 = object;
@@ -195,28 +191,27 @@ void SelfCheckTextConversion(PPCContext& ctx, uint8_t* base) {
   Scratch s(ctx, base, 512);
   const uint32_t unit = s.Bytes(2);
   for (std::string_view sample : {"A", "\xC3\xA9", "\xE2\x82\xAC"}) {
-    Invoke(ctx, base, addr::kUtf8DecodeChar, {unit, s.Text(sample), uint32_t(sample.size())});
+    rex::CallGuest(ctx, base, addr::kUtf8DecodeChar, {unit, s.Text(sample), uint32_t(sample.size())});
   }
   const uint32_t wide = s.WText(u"Caf\u00E9 \u20AC 12345 text");
   const uint32_t guarded = s.Bytes(32);
   rex::FillGuest(base, guarded, 0x40, 32);
-  Invoke(ctx, base, addr::kWideToUtf8, {0, wide, 0});
-  Invoke(ctx, base, addr::kWideToUtf8, {guarded, wide, 19});
+  rex::CallGuest(ctx, base, addr::kWideToUtf8, {0, wide, 0});
+  rex::CallGuest(ctx, base, addr::kWideToUtf8, {guarded, wide, 19});
   const uint32_t units = s.Bytes(32);
   const uint32_t hello = s.Text("h\xC3\xA9llo");
-  for (uint32_t capacity : {6u, 5u, 4u}) Invoke(ctx, base, addr::kUtf8ToWide, {units, hello, capacity});
-  Invoke(ctx, base, addr::kUtf8ToWide, {units, s.Text("a\xE2\x82\xAC"), 8});
-  Invoke(ctx, base, addr::kUtf8WholeCharPrefix, {s.Text("a\xC3\xA9\xE2\x82\xAC text"), 10});
+  for (uint32_t capacity : {6u, 5u, 4u}) rex::CallGuest(ctx, base, addr::kUtf8ToWide, {units, hello, capacity});
+  rex::CallGuest(ctx, base, addr::kUtf8ToWide, {units, s.Text("a\xE2\x82\xAC"), 8});
+  rex::CallGuest(ctx, base, addr::kUtf8WholeCharPrefix, {s.Text("a\xC3\xA9\xE2\x82\xAC text"), 10});
   const uint32_t narrow = s.Bytes(24), converted = s.Bytes(24);
   gstr::InitEmpty(ctx, base, narrow);
   gstr::Assign(ctx, base, narrow, "wide \xE2\x82\xAC string");
-  Invoke(ctx, base, addr::kUtf8ToWideString, {converted, gstr::Data(ctx, base, narrow), gstr::Size(ctx, base, narrow)});
+  rex::CallGuest(ctx, base, addr::kUtf8ToWideString, {converted, gstr::Data(ctx, base, narrow), gstr::Size(ctx, base, narrow)});
   gstr::ReleaseWide(ctx, base, converted);
   gstr::Release(ctx, base, narrow);
   ctx.r3 = object;
 }
 
-namespace {
 // Parses each sample with the end one element before its start, so the parser stops at its 0.
 template <bool kWide>
 void IntegerChecks(PPCContext& ctx, uint8_t* base) {
@@ -249,18 +244,18 @@ void IntegerChecks(PPCContext& ctx, uint8_t* base) {
     const uint32_t first = text(sample.text);
     ClearErrno(ctx, base);
     Store32(base, end_ref, first - step);
-    Invoke(ctx, base, sample.function, {first, end_ref, 10});
+    rex::CallGuest(ctx, base, sample.function, {first, end_ref, 10});
   }
   const uint32_t int32 = kWide ? addr::kWStrToInt32 : addr::kStrToInt32;
   const uint32_t ranged = text("1234abc");
   const std::pair<uint32_t, uint32_t> ranges[] = {{4, 10}, {3, 10}, {3, 16}};
   for (auto [length, radix] : ranges) {
     Store32(base, end_ref, ranged + length * step);
-    Invoke(ctx, base, int32, {ranged, end_ref, radix});
+    rex::CallGuest(ctx, base, int32, {ranged, end_ref, radix});
   }
   const uint32_t hex = text("ff0");
   Store32(base, end_ref, hex + 3 * step);
-  Invoke(ctx, base, int32, {hex, end_ref, 16});
+  rex::CallGuest(ctx, base, int32, {hex, end_ref, 16});
   timing.Elapsed();
 }
 
@@ -273,7 +268,7 @@ void RealChecks(PPCContext& ctx, uint8_t* base) {
   auto parse = [&](uint32_t function, std::string_view t) {
     const uint32_t first = kWide ? s.WText(std::u16string(t.begin(), t.end())) : s.Text(t);
     Store32(base, end_ref, first - step);
-    Invoke(ctx, base, function, {first, end_ref});
+    rex::CallGuest(ctx, base, function, {first, end_ref});
     return ctx.f1;
   };
   const uint32_t to_double = kWide ? addr::kWStrToDouble : addr::kStrToDouble;
@@ -291,8 +286,8 @@ void RealChecks(PPCContext& ctx, uint8_t* base) {
   for (const char* text : kDoubles) {
     if (cleared++ < 10) ClearErrno(ctx, base);
     const double v = parse(to_double, text);
-    if (std::isnan(v)) continue;
-    (void)std::isfinite(v);
+    if (guest::CallIsNan(ctx, base, v)) continue;
+    guest::CallIsFinite(ctx, base, v);
   }
   for (const char* text : kFloats) {
     if (cleared++ < 18) ClearErrno(ctx, base);
@@ -302,7 +297,7 @@ void RealChecks(PPCContext& ctx, uint8_t* base) {
   const std::pair<const char*, double> expected_doubles[] = {{"0.1", 0.1}, {"1e22", 1e22}};
   for (auto [text, want] : expected_doubles) {
     const double got = parse(to_double, text);
-    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) (void)guest::Nextafter(got, want);
+    if (std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) guest::CallNextafter(ctx, base, got, want);
   }
   const std::pair<const char*, float> expected_floats[] = {{"0.1", 0.1f}, {"2.5e-3", 2.5e-3f}};
   for (auto [text, want] : expected_floats) {
@@ -315,7 +310,6 @@ void RealChecks(PPCContext& ctx, uint8_t* base) {
   }
   timing.Elapsed();
 }
-}  // namespace
 
 // r3 = the check object (ignored).
 void StrToIntSelfCheck(PPCContext& ctx, uint8_t* base) { IntegerChecks<false>(ctx, base); }
@@ -327,7 +321,7 @@ void WStrToRealSelfCheck(PPCContext& ctx, uint8_t* base) { RealChecks<true>(ctx,
 void StringStreamSelfCheck(PPCContext& ctx, uint8_t* base) {
   Scratch s(ctx, base, 128);
   const uint32_t a = s.Text("abc"), b = s.Text("abd");
-  for (int i = 0; i < 2; ++i) (void)guest::Memcmp(base, a, b, 3);
+  for (int i = 0; i < 2; ++i) rex::CallGuest(ctx, base, guest::kMemcmp, {a, b, 3});
   const uint32_t written = s.Bytes(24), expected = s.Bytes(24);
   gstr::InitEmpty(ctx, base, written);
   gstr::InitEmpty(ctx, base, expected);
@@ -337,6 +331,8 @@ void StringStreamSelfCheck(PPCContext& ctx, uint8_t* base) {
   gstr::Release(ctx, base, written);
   gstr::Release(ctx, base, expected);
 }
+
+}  // namespace
 
 REX_GUEST_FUNCTION(addr::kFormatSelfCheck, FormatSelfCheck)
 REX_GUEST_FUNCTION(addr::kSelfCheckScanTiming, SelfCheckScanTiming)
@@ -348,4 +344,4 @@ REX_GUEST_FUNCTION(addr::kStrToRealSelfCheck, StrToRealSelfCheck)
 REX_GUEST_FUNCTION(addr::kWStrToRealSelfCheck, WStrToRealSelfCheck)
 REX_GUEST_FUNCTION(addr::kStringStreamSelfCheck, StringStreamSelfCheck)
 
-}  // namespace game
+}  // namespace game::core

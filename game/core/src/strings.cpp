@@ -1,32 +1,20 @@
 // Byte-text routines: bounded copy and append, formatting into guest strings, character
-// replacement, case-folded range comparisons and the integer front ends. Also lays the read-only
-// texts that the text routines hand to one another.
+// replacement, case-folded range comparisons and the integer front ends.
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
 #include <string>
 
 #include "game/core/addresses.h"
-#include "guest/crt.h"
-#include "guest_support.h"
+#include "guest/imports.h"
+#include "guest/variadic.h"
 #include "rex/function_table.h"
-#include "text_tables.h"
+#include "support_internal.h"
+#include "text_tables_internal.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
-
-void LayTexts(uint8_t* base) {
-  rex::StoreString(base, addr::kTextInfWord, "inf");
-  rex::StoreString(base, addr::kTextInfContinuation, "inity");
-  rex::StoreString(base, addr::kTextNanWord, "nan");
-  rex::StoreWString(base, addr::kWTextInfWord, u"inf");
-  rex::StoreWString(base, addr::kWTextInfContinuation, u"inity");
-  rex::StoreWString(base, addr::kWTextNanWord, u"nan");
-  rex::StoreString(base, addr::kTextNull, "(null)");
-  rex::StoreWString(base, addr::kWTextNull, u"(null)");
-  rex::StoreString(base, addr::kTextFixedStringPosition, "invalid string position");
-}
+using namespace internal;
 
 uint32_t CopyBounded(uint8_t* base, uint32_t dst, uint32_t src, uint32_t size) {
   uint32_t i = 0;
@@ -42,10 +30,6 @@ uint32_t CopyBounded(uint8_t* base, uint32_t dst, uint32_t src, uint32_t size) {
   return i;
 }
 
-}  // namespace
-
-REX_IMAGE_DATA("game_core_texts", LayTexts)
-
 // r3 = destination, r4 = source, r5 = destination size -> r3 = length of the source.
 void StrCopyBounded(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = CopyBounded(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5));
@@ -54,13 +38,13 @@ void StrCopyBounded(PPCContext& ctx, uint8_t* base) {
 // r3 = destination holding text, r4 = source, r5 = size -> r3 = length it tried to create.
 void StrAppendBounded(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = uint32_t(ctx.r3), src = uint32_t(ctx.r4), size = uint32_t(ctx.r5);
-  const uint32_t hit = guest::Memchr(base, dst, 0, size);
+  const uint32_t hit = uint32_t(rex::CallGuest(ctx, base, guest::kMemchr, {dst, 0, size}));
   if (!hit) {
-    ctx.r3 = size + guest::Strlen(base, src);
+    ctx.r3 = size + uint32_t(rex::CallGuest(ctx, base, guest::kStrlen, {src}));
     return;
   }
   const uint32_t n = hit - dst;
-  ctx.r3 = n + uint32_t(Invoke(ctx, base, addr::kStrCopyBounded, {dst + n, src, size - n}));
+  ctx.r3 = n + uint32_t(rex::CallGuest(ctx, base, addr::kStrCopyBounded, {dst + n, src, size - n}));
 }
 
 // r3 = output string (constructed here), r4 = format, r5 = argument list -> r3 = output.
@@ -70,7 +54,7 @@ void StringFormatV(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 256 + 24);
   const uint32_t buf = frame.Local();
   const uint32_t temp = buf + 256;
-  const int32_t n = int32_t(Invoke(ctx, base, addr::kFormatStringV, {buf, 256, format, args}));
+  const int32_t n = int32_t(rex::CallGuest(ctx, base, addr::kFormatStringV, {buf, 256, format, args}));
   gstr::InitEmpty(ctx, base, out);
   if (n >= 0 && n <= 255) {
     std::string text(size_t(n), '\0');
@@ -80,8 +64,8 @@ void StringFormatV(PPCContext& ctx, uint8_t* base) {
     // Formatted again straight into a string of the exact size.
     gstr::InitEmpty(ctx, base, temp);
     gstr::Assign(ctx, base, temp, std::string(size_t(n) + 1, '\0'));
-    const int32_t again =
-        int32_t(Invoke(ctx, base, addr::kFormatStringV, {gstr::Data(ctx, base, temp), uint32_t(n) + 1, format, args}));
+    const int32_t again = int32_t(
+        rex::CallGuest(ctx, base, addr::kFormatStringV, {gstr::Data(ctx, base, temp), uint32_t(n) + 1, format, args}));
     if (again == n) {
       Store32(base, temp + gstr::kSize, uint32_t(n));
       Store8(base, gstr::Data(ctx, base, temp) + uint32_t(n), 0);
@@ -94,8 +78,8 @@ void StringFormatV(PPCContext& ctx, uint8_t* base) {
 
 // r3 = output string, r4 = format, further arguments -> r3 = output.
 void StringFormat(PPCContext& ctx, uint8_t* base) {
-  const uint32_t args = SpillVarArgs(ctx, base, 2);
-  Invoke(ctx, base, addr::kStringFormatV, {ctx.r3, ctx.r4, args});
+  const uint32_t args = guest::HomeVariadicArgs(ctx, base, 2);
+  rex::CallGuest(ctx, base, addr::kStringFormatV, {ctx.r3, ctx.r4, args});
 }
 
 // r3 = output string (constructed here), r4 = source string, r5 = from, r6 = to -> r3 = output.
@@ -109,7 +93,6 @@ void StringReplaceChar(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = out;
 }
 
-namespace {
 template <uint32_t kUnit>
 void CompareMapped(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = uint32_t(ctx.r3), len_a = uint32_t(ctx.r4);
@@ -126,7 +109,6 @@ void CompareMapped(PPCContext& ctx, uint8_t* base) {
   }
   ctx.r3 = uint64_t(int64_t(len_a < len_b ? -1 : len_a > len_b ? 1 : 0));
 }
-}  // namespace
 
 // r3 = a, r4 = length of a, r5 = b, r6 = length of b -> r3 = signed order.
 void StringCompareRangesMapped(PPCContext& ctx, uint8_t* base) { CompareMapped<1>(ctx, base); }
@@ -141,7 +123,7 @@ void CStrToUInt32(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t end_ref = frame.Local();
   Store32(base, end_ref, end);
-  Invoke(ctx, base, addr::kStrToUInt32, {text, end_ref, radix});
+  rex::CallGuest(ctx, base, addr::kStrToUInt32, {text, end_ref, radix});
 }
 
 // r3 = guest string, r4 = base -> r3 = signed 32-bit value.
@@ -152,8 +134,10 @@ void StringToInt32(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t end_ref = frame.Local();
   Store32(base, end_ref, data + gstr::Size(ctx, base, s));
-  Invoke(ctx, base, addr::kStrToInt32, {data, end_ref, radix});
+  rex::CallGuest(ctx, base, addr::kStrToInt32, {data, end_ref, radix});
 }
+
+}  // namespace
 
 REX_GUEST_FUNCTION(addr::kStrCopyBounded, StrCopyBounded)
 REX_GUEST_FUNCTION(addr::kStrAppendBounded, StrAppendBounded)
@@ -165,4 +149,4 @@ REX_GUEST_FUNCTION(addr::kWideCompareRangesMapped, WideCompareRangesMapped)
 REX_GUEST_FUNCTION(addr::kCStrToUInt32, CStrToUInt32)
 REX_GUEST_FUNCTION(addr::kStringToInt32, StringToInt32)
 
-}  // namespace game
+}  // namespace game::core

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "game/core/addresses.h"
-#include "guest_support.h"
+#include "game/text_draw/addresses.h"
+#include "support_internal.h"
 #include "rex/function_table.h"
 
-namespace game {
+namespace game::core {
 namespace {
-using namespace support;
+using namespace internal;
 
 constexpr int kInvalid = -1;
 constexpr int kIncomplete = -2;
@@ -84,7 +85,8 @@ int DecodeChar(PPCContext& ctx, uint8_t* base, uint32_t src, uint32_t n, uint16_
       rex::GuestStackFrame frame(ctx, base, 8);
       const uint32_t scratch = frame.Local();
       Store64(base, scratch, 0);
-      const uint32_t written = uint32_t(Invoke(ctx, base, addr::kConvertShiftJisText, {scratch, src}));
+      const uint32_t written =
+          uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kConvertShiftJisText, {scratch, src}));
       if (written == 0 || written > 4) return kInvalid;
       uint8_t bytes[4];
       rex::CopyFromGuest(base, scratch, bytes, 4);
@@ -100,8 +102,6 @@ int DecodeChar(PPCContext& ctx, uint8_t* base, uint32_t src, uint32_t n, uint16_
 
 // Bytes that remain from src up to end, where end may lie anywhere (an "unlimited" length).
 uint32_t Remaining(uint32_t src, uint32_t end) { return end - src; }
-
-}  // namespace
 
 // r3 = destination, r4 = unit -> r3 = bytes written (0 for a null destination).
 void Utf8EncodeUnit(PPCContext& ctx, uint8_t* base) {
@@ -178,7 +178,7 @@ void WideToUtf8(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t ref = frame.Local();
   Store32(base, ref, uint32_t(src));
-  Invoke(ctx, base, addr::kWideToUtf8Cursor, {dst, ref, capacity});
+  rex::CallGuest(ctx, base, addr::kWideToUtf8Cursor, {dst, ref, capacity});
 }
 
 // r3 = destination unit (or 0), r4 = bytes, r5 = bytes available -> r3 = signed result.
@@ -294,6 +294,8 @@ void Utf8ToWideString(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = out;
 }
 
+}  // namespace
+
 REX_GUEST_FUNCTION(addr::kUtf8EncodeUnit, Utf8EncodeUnit)
 REX_GUEST_FUNCTION(addr::kUtf8LengthWithin, Utf8LengthWithin)
 REX_GUEST_FUNCTION(addr::kWideToUtf8Cursor, WideToUtf8Cursor)
@@ -304,4 +306,4 @@ REX_GUEST_FUNCTION(addr::kUtf8ToWideN, Utf8ToWideN)
 REX_GUEST_FUNCTION(addr::kUtf8WholeCharPrefix, Utf8WholeCharPrefix)
 REX_GUEST_FUNCTION(addr::kUtf8ToWideString, Utf8ToWideString)
 
-}  // namespace game
+}  // namespace game::core

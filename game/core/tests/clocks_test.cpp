@@ -5,8 +5,11 @@
 #include <random>
 
 #include "core_test.h"
+#include "game/assets/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/text_draw/addresses.h"
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 class ClockTest : public CoreTest {
@@ -18,17 +21,17 @@ class ClockTest : public CoreTest {
       rex::Store32(base(), stats_ + 12 + 32 * b + 16, 0xFFFFFFFF);  // accumulator minimum
       rex::Store32(base(), stats_ + 12 + 32 * b + 24, 0xFFFFFFFF);  // flagged minimum
     }
-    FakeAt(addr::kCrtTime64).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint64_t(now_); });
-    FakeAt(addr::kStatsRecordGet).Returns(stats_);
+    FakeAt(guest::kTime).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint64_t(now_); });
+    FakeAt(machine::addr::kStatsRecordGet).Returns(stats_);
     // The accumulator: count, sum, maximum, minimum.
-    FakeAt(addr::kStatsAccumulate).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(machine::addr::kStatsBlockAdd).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t acc = uint32_t(c.r3), v = uint32_t(c.r4);
       rex::Store32(b, acc, rex::Load32(b, acc) + 1);
       rex::Store32(b, acc + 4, rex::Load32(b, acc + 4) + v);
       if (v > rex::Load32(b, acc + 8)) rex::Store32(b, acc + 8, v);
       if (v < rex::Load32(b, acc + 12)) rex::Store32(b, acc + 12, v);
     });
-    empty_ = &FakeAt(addr::kEmptyDebugMessage);
+    empty_ = &FakeAt(assets::addr::kEmptyDebugMessage);
   }
   uint32_t Stat(uint32_t offset) { return rex::Load32(base(), stats_ + offset); }
   uint32_t Block(int category, uint32_t offset) { return Stat(12 + 32 * uint32_t(category) + offset); }
@@ -101,11 +104,11 @@ TEST_F(ClockTest, PlayTimerFilesOneStretchPerEnd) {
 TEST_F(ClockTest, PerfTimer) {
   uint64_t counter = 5000;
   bool counter_ok = true, frequency_ok = true;
-  FakeAt(addr::kQueryPerformanceCounter).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(guest::kReadPerformanceCounter).Does([&](PPCContext& c, uint8_t* b) {
     if (counter_ok) rex::Store64(b, uint32_t(c.r3), counter);
     c.r3 = counter_ok;
   });
-  FakeAt(addr::kQueryPerformanceFrequency).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(guest::kReadPerformanceFrequency).Does([&](PPCContext& c, uint8_t* b) {
     if (frequency_ok) rex::Store64(b, uint32_t(c.r3), 50000000);
     c.r3 = frequency_ok;
   });
@@ -145,7 +148,7 @@ TEST_F(ClockTest, PerfTimer) {
 }
 
 TEST_F(ClockTest, CalendarAgainstGlibc) {
-  FakeAt(addr::kCrtGmtime64S).Does([](PPCContext& c, uint8_t* b) {
+  FakeAt(guest::kGmtimeS).Does([](PPCContext& c, uint8_t* b) {
     const time_t t = time_t(rex::Load64(b, uint32_t(c.r4)));
     struct tm tm;
     if (!gmtime_r(&t, &tm)) {
@@ -188,7 +191,15 @@ TEST_F(ClockTest, CalendarAgainstGlibc) {
     Call(addr::kCalendarToSeconds, {tm});
     EXPECT_EQ(int32_t(Result()), int32_t(when));
   }
-  EXPECT_EQ(rex::Load32(base(), tm), rex::Load32(base(), tm));
+  // The whole record comes across, the week and year days too (the round trip does not read them).
+  {
+    const time_t last = time_t(int64_t(rex::Load64(base(), time)));
+    struct tm t {};
+    ASSERT_TRUE(gmtime_r(&last, &t));
+    const int fields[9] = {t.tm_sec,  t.tm_min,  t.tm_hour, t.tm_mday, t.tm_mon,
+                           t.tm_year, t.tm_wday, t.tm_yday, t.tm_isdst};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(int32_t(rex::Load32(base(), tm + 4 * k)), fields[k]) << k;
+  }
   rex::FillGuest(base(), tm, 0, 36);
   rex::Store32(base(), tm + 12, 1);
   rex::Store32(base(), tm + 20, 70);
@@ -200,24 +211,32 @@ TEST_F(ClockTest, CalendarAgainstGlibc) {
 }
 
 TEST_F(ClockTest, StartUpSelfChecksRunOverTheRealRoutines) {
-  FakeAt(addr::kQueryPerformanceCounter).Returns(1);
-  FakeAt(addr::kQueryPerformanceFrequency).Returns(1);
-  FakeAt(addr::kConvertShiftJisText).Returns(0);
-  auto& puts = FakeAt(addr::kOStreamPut);
-  for (uint32_t check : {addr::kFormatSelfCheck, addr::kSelfCheckScanTiming, addr::kSelfCheckStrings,
-                         addr::kSelfCheckTextConversion, addr::kStrToIntSelfCheck, addr::kWStrToIntSelfCheck,
-                         addr::kStrToRealSelfCheck, addr::kWStrToRealSelfCheck, addr::kStringStreamSelfCheck}) {
+  FakeAt(guest::kReadPerformanceCounter).Returns(1);
+  FakeAt(guest::kReadPerformanceFrequency).Returns(1);
+  FakeAt(text_draw::addr::kConvertShiftJisText).Returns(0);
+  auto& puts = FakeAt(guest::kOStreamPut);
+  // The errno each check leaves behind: the parser checks end on a range error that no later
+  // clearing removes; the others do not touch errno.
+  constexpr uint32_t kUntouched = 77, kRange = 34;
+  const std::pair<uint32_t, uint32_t> checks[] = {
+      {addr::kFormatSelfCheck, kUntouched},      {addr::kSelfCheckScanTiming, kUntouched},
+      {addr::kSelfCheckStrings, kUntouched},     {addr::kSelfCheckTextConversion, kUntouched},
+      {addr::kStrToIntSelfCheck, kRange},        {addr::kWStrToIntSelfCheck, kRange},
+      {addr::kStrToRealSelfCheck, kRange},       {addr::kWStrToRealSelfCheck, kRange},
+      {addr::kStringStreamSelfCheck, kUntouched},
+  };
+  for (auto [check, expected_errno] : checks) {
     const uint64_t r1 = ctx.r1;
-    const int allocations = allocations_, frees = frees_;
-    SetErrno(77);
+    const uint32_t allocations = heap_->allocations(), frees = heap_->frees();
+    SetErrno(kUntouched);
     Call(check, {0x82E1C13D});
     EXPECT_EQ(ctx.r1, r1);
     // Every heap block a check takes it gives back.
-    EXPECT_EQ(allocations_ - allocations, frees_ - frees) << std::hex << check;
-    EXPECT_TRUE(Errno() == 0 || Errno() == 34 || Errno() == 77) << std::hex << check;
+    EXPECT_EQ(heap_->allocations() - allocations, heap_->frees() - frees) << std::hex << check;
+    EXPECT_EQ(Errno(), expected_errno) << std::hex << check;
   }
   EXPECT_EQ(puts.count(), 0u);
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing

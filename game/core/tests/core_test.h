@@ -1,6 +1,6 @@
 #pragma once
-// The fixture of this module's tests: the shared guest fixture plus fakes for the neighbours that
-// every routine may reach (allocation, errno) and helpers for texts and argument lists.
+// The fixture of this module's tests: the shared guest fixture with its fake heap behind OperatorNew
+// and OperatorDelete, a fake errno, and helpers for texts and argument lists.
 
 #include <bit>
 #include <cstdint>
@@ -9,27 +9,20 @@
 #include <vector>
 
 #include "game/core/addresses.h"
+#include "game/top_level/addresses.h"
+#include "guest/imports.h"
 #include "rex/testing/guest_test.h"
 
-namespace game::testing {
+namespace game::core::testing {
 
 class CoreTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    heap_next_ = Alloc(4 << 20);
+    heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete);
     errno_cell_ = Alloc(16);
     scratch_begin_ = scratch_next_ = Alloc(kScratchSize);
-    FakeAt(addr::kOperatorNew).Does([this](PPCContext& c, uint8_t*) {
-      const uint32_t size = uint32_t(c.r3);
-      c.r3 = heap_next_;
-      heap_next_ += (size + 15) & ~15u;
-      ++allocations_;
-    });
-    FakeAt(addr::kOperatorDelete).Does([this](PPCContext& c, uint8_t*) {
-      if (uint32_t(c.r3) != 0) ++frees_;
-    });
-    FakeAt(addr::kCrtErrnoLocation).Returns(errno_cell_);
+    FakeAt(guest::kErrnoAddress).Returns(errno_cell_);
   }
 
   // Short-lived guest data from a ring: a test that lays many samples reuses it from the start.
@@ -85,10 +78,8 @@ class CoreTest : public rex::testing::GuestTest {
 
   static constexpr uint32_t kScratchSize = 8 << 20;
   uint32_t scratch_begin_ = 0, scratch_next_ = 0;
-  uint32_t heap_next_ = 0;
+  rex::testing::FakeHeap* heap_ = nullptr;
   uint32_t errno_cell_ = 0;
-  int allocations_ = 0;
-  int frees_ = 0;
 };
 
-}  // namespace game::testing
+}  // namespace game::core::testing

@@ -9,7 +9,7 @@
 
 #include "core_test.h"
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 class FormatTest : public CoreTest {
@@ -306,4 +306,4 @@ TEST_F(FormatTest, HugeAndTinyValuesPrintTheirDigits) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing

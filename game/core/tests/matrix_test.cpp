@@ -8,7 +8,7 @@
 
 #include "core_test.h"
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 using Mat = std::array<float, 16>;
@@ -377,4 +377,4 @@ TEST_F(MatrixTest, FloatUtilities) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing

@@ -12,7 +12,7 @@
 
 #include "core_test.h"
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 class ParseTest : public CoreTest {
@@ -248,4 +248,4 @@ TEST_F(ParseTest, FrontEndsAndFoldedComparisons) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing

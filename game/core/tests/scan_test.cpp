@@ -7,7 +7,7 @@
 
 #include "core_test.h"
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 class ScanTest : public CoreTest {
@@ -197,4 +197,4 @@ TEST_F(ScanTest, VariadicEntries) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing

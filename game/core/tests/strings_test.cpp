@@ -3,8 +3,9 @@
 #include <string>
 
 #include "core_test.h"
+#include "game/support/addresses.h"
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 class StringsTest : public CoreTest {
@@ -143,7 +144,7 @@ TEST_F(StringsTest, HexCoding) {
 
 TEST_F(StringsTest, VarUIntIsUnsignedLeb128) {
   std::vector<uint32_t> puts;
-  FakeAt(addr::kOStreamPut).Does([&](PPCContext& c, uint8_t*) { puts.push_back(uint32_t(c.r4)); });
+  FakeAt(guest::kOStreamPut).Does([&](PPCContext& c, uint8_t*) { puts.push_back(uint32_t(c.r4)); });
   struct Case {
     uint32_t v;
     std::vector<uint32_t> bytes;
@@ -202,7 +203,7 @@ TEST_F(StringsTest, FixedCapacityStrings) {
   EXPECT_EQ(ReadBytes(sub, 10), std::string("cdef\0\0\0\0\0\0", 10));
   Call(addr::kFixedString10AssignSub, {sub, f10, 9, 4});
   EXPECT_EQ(ReadBytes(sub, 1), std::string("\0", 1));
-  auto& thrown = FakeAt(addr::kThrowOutOfRangeText);
+  auto& thrown = FakeAt(support::addr::kThrowOutOfRangeText);
   Call(addr::kFixedString10AssignSub, {sub, f10, 10, 1});
   ASSERT_EQ(thrown.count(), 1u);
   EXPECT_EQ(ReadString(uint32_t(thrown.calls()[0].r3)), "invalid string position");
@@ -215,11 +216,13 @@ TEST_F(StringsTest, FixedCapacityStrings) {
 
   // Writing goes through the stream's string insertion with a string of the text.
   std::string written;
-  FakeAt(addr::kOStreamWriteString).Does([&](PPCContext& c, uint8_t*) { written = GuestStringText(uint32_t(c.r4)); });
+  FakeAt(support::addr::kOStreamWriteString).Does([&](PPCContext& c, uint8_t*) {
+    written = GuestStringText(uint32_t(c.r4));
+  });
   Call(addr::kFixedString10Write, {0x40001000, f10});
   EXPECT_EQ(Result(), 0x40001000u);
   EXPECT_EQ(written, "abcdefghi");
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "core_test.h"
+#include "game/text_draw/addresses.h"
 
-namespace game::testing {
+namespace game::core::testing {
 namespace {
 
 // Converts with iconv; false when iconv rejects the input.
@@ -109,7 +110,7 @@ TEST_F(UtfTest, DecodeCharAcceptsExactlyWellFormedSequences) {
 }
 
 TEST_F(UtfTest, ShiftJisLeadsGoThroughTheTextConversion) {
-  auto& sjis = FakeAt(addr::kConvertShiftJisText).Does([](PPCContext& c, uint8_t* b) {
+  auto& sjis = FakeAt(text_draw::addr::kConvertShiftJisText).Does([](PPCContext& c, uint8_t* b) {
     // 0x82 0xA0 is HIRAGANA LETTER A (U+3042); anything else is unmapped.
     if (rex::Load8(b, uint32_t(c.r4)) == 0x82 && rex::Load8(b, uint32_t(c.r4) + 1) == 0xA0) {
       rex::CopyToGuest(b, uint32_t(c.r3), "\xE3\x81\x82", 3);
@@ -261,4 +262,4 @@ TEST_F(UtfTest, EncodeUnitLengthWithinAndWholeCharPrefix) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::core::testing

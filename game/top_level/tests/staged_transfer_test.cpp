@@ -1,9 +1,9 @@
-#include "game/top_level/staged_transfer.h"
-
+#include "game/top_level/addresses.h"
+#include "game/top_level/transfer_layout.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 
-namespace game {
+namespace game::top_level {
 namespace {
 
 class StagedTransferTest : public rex::testing::GuestTest {};
@@ -42,7 +42,7 @@ TEST_F(StagedTransferTest, StagesRunInOrderUntilTheErrorWordIsSet) {
         ctx.r3 = c.results[i];
       }));
     }
-    Call(kHandlerQueryChain, {stream, message});
+    Call(addr::kHandlerQueryChain, {stream, message});
     EXPECT_EQ(Result(), c.expected);
     EXPECT_EQ(rex::Load32(base(), stream + kNetStreamErrorWord), c.expected);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(stages[i]->count(), c.calls[i]) << i;
@@ -50,4 +50,4 @@ TEST_F(StagedTransferTest, StagesRunInOrderUntilTheErrorWordIsSet) {
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace game::top_level

@@ -1,5 +1,7 @@
 #include "guest/allocation.h"
 
+#include "game/top_level/addresses.h"
+
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -88,10 +90,8 @@ uint32_t DefaultHeapLiveBlocks() {
 }
 
 uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  PPCContext c = ctx;
-  c.r3 = size;
-  rex::CallGuest(c, base, kOperatorNew);
-  const uint32_t block = uint32_t(c.r3);
+  PPCContext c = ctx;  // the caller's registers stay as they are
+  const uint32_t block = uint32_t(rex::CallGuest(c, base, game::top_level::addr::kOperatorNew, {size}));
   if (!block) ThrowAllocationFailure(ctx, base);  // a replaced OperatorNew must not hand out 0
   return block;
 }
@@ -99,12 +99,11 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
   PPCContext c = ctx;
-  c.r3 = block;
-  rex::CallGuest(c, base, kOperatorDelete);
+  rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
 }
 
 }  // namespace guest
 
-REX_GUEST_STANDIN(guest::kOperatorNew, guest::DefaultOperatorNew)
-REX_GUEST_STANDIN(guest::kOperatorNewNoThrow, guest::DefaultOperatorNewNoThrow)
-REX_GUEST_STANDIN(guest::kOperatorDelete, guest::DefaultOperatorDelete)
+REX_GUEST_STANDIN(game::top_level::addr::kOperatorNew, guest::DefaultOperatorNew)
+REX_GUEST_STANDIN(game::top_level::addr::kOperatorNewNoThrow, guest::DefaultOperatorNewNoThrow)
+REX_GUEST_STANDIN(game::top_level::addr::kOperatorDelete, guest::DefaultOperatorDelete)

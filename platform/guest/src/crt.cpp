@@ -12,6 +12,7 @@
 
 #include "guest/allocation.h"
 #include "guest/imports.h"
+#include "guest/standin.h"
 #include "guest/variadic.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -257,6 +258,9 @@ void GuestMalloc(PPCContext& c, uint8_t*) { c.r3 = DefaultHeapAllocate(A(c.r3));
 void GuestFree(PPCContext& c, uint8_t*) {
   if (A(c.r3)) DefaultHeapFree(A(c.r3));
 }
+
+// The standard library's stream put is not built yet.
+GUEST_NEIGHBOUR_STANDIN(kOStreamPut, OStreamPut)
 
 }  // namespace
 }  // namespace guest

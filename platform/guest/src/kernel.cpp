@@ -10,6 +10,7 @@
 
 #include "guest/imports.h"
 #include "guest/variadic.h"
+#include "rex/atomic_word.h"
 #include "rex/chrono.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -284,13 +285,11 @@ constexpr uint32_t kCsLockCount = 16;
 constexpr uint32_t kCsRecursion = 20;
 constexpr uint32_t kCsOwner = 24;
 
-std::atomic_ref<uint32_t> OwnerWord(uint8_t* base, uint32_t cs) {
-  return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(rex::HostPtr(base, cs + kCsOwner)));
-}
+// The owner word is read by threads that do not hold the section.
+rex::AtomicWord32 OwnerWord(uint8_t* base, uint32_t cs) { return rex::AtomicWord32(base, cs + kCsOwner); }
 bool TryTake(uint8_t* base, uint32_t cs, uint32_t me) {
-  std::atomic_ref<uint32_t> owner = OwnerWord(base, cs);
   uint32_t expected = 0;
-  return owner.compare_exchange_strong(expected, rex::ByteSwap32(me), std::memory_order_acquire);
+  return OwnerWord(base, cs).CompareExchange(expected, me, std::memory_order_acquire);
 }
 void Entered(uint8_t* base, uint32_t cs) {
   rex::Store32(base, cs + kCsRecursion, rex::Load32(base, cs + kCsRecursion) + 1);
@@ -305,7 +304,7 @@ void InitializeCriticalSection(uint8_t* base, uint32_t cs) {
 
 bool TryEnterCriticalSection(uint8_t* base, uint32_t cs) {
   const uint32_t me = CurrentGuestThreadId();
-  if (rex::ByteSwap32(OwnerWord(base, cs).load(std::memory_order_acquire)) != me && !TryTake(base, cs, me)) {
+  if (OwnerWord(base, cs).Load(std::memory_order_acquire) != me && !TryTake(base, cs, me)) {
     return false;
   }
   Entered(base, cs);
@@ -320,13 +319,13 @@ void EnterCriticalSection(uint8_t* base, uint32_t cs) {
 
 void LeaveCriticalSection(uint8_t* base, uint32_t cs) {
   const uint32_t me = CurrentGuestThreadId();
-  if (rex::ByteSwap32(OwnerWord(base, cs).load(std::memory_order_acquire)) != me) return;
+  if (OwnerWord(base, cs).Load(std::memory_order_acquire) != me) return;
   const uint32_t depth = rex::Load32(base, cs + kCsRecursion);
   rex::Store32(base, cs + kCsLockCount, rex::Load32(base, cs + kCsLockCount) - 1);
   rex::Store32(base, cs + kCsRecursion, depth - 1);
   if (depth <= 1) {
     rex::Store32(base, cs + kCsRecursion, 0);
-    OwnerWord(base, cs).store(0, std::memory_order_release);
+    OwnerWord(base, cs).Store(0, std::memory_order_release);
   }
 }
 
@@ -338,7 +337,8 @@ uint32_t TickCountMs() { return uint32_t(rex::chrono::Clock::QueryHostTickCount(
 
 uint32_t CurrentGuestThreadId() {
   if (const uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
-  static std::atomic<uint32_t> next_host_id{0x80000001u};
+  constexpr uint32_t kFirstHostThreadId = 1u << 31 | 1;
+  static std::atomic<uint32_t> next_host_id{kFirstHostThreadId};
   thread_local const uint32_t host_id = next_host_id.fetch_add(1);
   return host_id;
 }

@@ -90,6 +90,50 @@ TEST_F(CrtTest, MathMatchesGlibc) {
   }
 }
 
+// Host code reaches the math routines by address: a fake in the table answers for every helper, and
+// modf's integer part goes to the guest slot while r3 keeps the caller's value.
+TEST_F(CrtTest, MathCallsOfGameCodeGoThroughTheTable) {
+  const uint32_t slot = Alloc(8);
+  auto answer = [](double v) { return [v](PPCContext& c, uint8_t*) { c.f1 = v; c.r3 = 1; }; };
+  auto& floor = FakeAt(kFloor).Does(answer(-1.0));
+  auto& log10 = FakeAt(kLog10).Does(answer(-2.0));
+  auto& nextafter = FakeAt(kNextafter).Does(answer(-3.0));
+  auto& is_nan = FakeAt(kIsNan).Does(answer(0.0));
+  auto& is_finite = FakeAt(kIsFinite).Does(answer(0.0));
+  auto& modf = FakeAt(kModf).Does([](PPCContext& c, uint8_t* b) {
+    rex::StoreF64(b, uint32_t(c.r4), 40.0);
+    c.f1 = 0.25;
+  });
+  EXPECT_EQ(CallFloor(ctx, base(), 2.5), -1.0);
+  EXPECT_EQ(CallLog10(ctx, base(), 100.0), -2.0);
+  EXPECT_EQ(CallNextafter(ctx, base(), 1.0, 2.0), -3.0);
+  EXPECT_TRUE(CallIsNan(ctx, base(), 1.0));
+  EXPECT_TRUE(CallIsFinite(ctx, base(), NAN));
+  ctx.r3 = 0x1234;
+  EXPECT_EQ(CallModf(ctx, base(), 40.25, slot), 0.25);
+  EXPECT_EQ(rex::LoadF64(base(), slot), 40.0);
+  ASSERT_EQ(modf.count(), 1u);
+  EXPECT_EQ(modf.calls()[0].r3, 0x1234u);
+  EXPECT_EQ(modf.calls()[0].f1, 40.25);
+  EXPECT_EQ(floor.calls().at(0).f1, 2.5);
+  EXPECT_EQ(log10.calls().at(0).f1, 100.0);
+  EXPECT_EQ(std::pair(nextafter.calls().at(0).f1, nextafter.calls().at(0).f2), std::pair(1.0, 2.0));
+  EXPECT_EQ(is_nan.count() + is_finite.count(), 2u);
+}
+
+// A routine whose subsystem is not built yet logs its first call only and changes no register.
+TEST_F(CrtTest, StandInLogsItsFirstCallAndLeavesTheRegisters) {
+  for (int i = 0; i < 3; ++i) {
+    ctx.r3 = 0x40001000u;
+    ctx.r4 = 'x';
+    Call(kOStreamPut);
+    EXPECT_EQ(Result(), 0x40001000u);
+    EXPECT_EQ(ctx.r4, uint64_t('x'));
+  }
+  EXPECT_EQ(LogTexts(),
+            std::vector<std::string>{"OStreamPut (8F004000) is not built yet; a stand-in returns without effect"});
+}
+
 TEST_F(CrtTest, TimeAndUtcConversionMatchGlibc) {
   SetCalendarClock([] { return int64_t(1153207693); });
   const uint32_t t = Alloc(8);

@@ -5,28 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "game/top_level/game_context.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/frame_layout.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
-#include "heap_fixture.h"
+#include "rex/testing/guest_test.h"
 
-namespace game {
+namespace game::top_level {
 namespace {
 
 using namespace game_context;
 
 // Option texts of this test's image, by row (the compared lengths are fixed by the table).
-struct OptionText {
-  uint32_t address;
-  const char* text;
-};
-constexpr OptionText kOptionTexts[] = {
-    {0x820721C4, "-usage"}, {0x82072158, "-debug"},    {0x82072160, "-a"},     {0x82072164, "-b"},
-    {0x82072168, "-sb"},    {0x8207216C, "-sc"},       {0x82072170, "-sd"},    {0x82072174, "-s01"},
-    {0x8207217C, "-s02w"},  {0x82072184, "-s03"},      {0x8207218C, "-s43w"},  {0x82072194, "-s06p"},
-    {0x8207219C, "-s07p"},  {0x820721A4, "-s08pp"},    {0x820721E8, "-s09p"},  {0x820721CC, "-s99fulls"},
-    {0x820721D8, "-s10pp"}, {0x820721E0, "-s14ppp"},   {0x820721AC, "-s15ppppp"}, {0x820721B8, "-tx"},
-    {0x820721BC, "-text"},
+constexpr const char* kOptionWords[21] = {
+    "-usage", "-debug", "-a",    "-b",        "-sb",    "-sc",     "-sd",       "-s01", "-s02w", "-s03", "-s43w",
+    "-s06p",  "-s07p",  "-s08pp", "-s09p",    "-s99fulls", "-s10pp", "-s14ppp", "-s15ppppp", "-tx", "-text",
 };
 
 struct Settings {
@@ -46,15 +39,17 @@ std::ostream& operator<<(std::ostream& os, const Settings& s) {
             << " text=" << int(s.text_given) << "/" << int(s.text_extra) << " '" << s.text << "'}";
 }
 
-class CommandLineTest : public testing::HeapFixture {
+class CommandLineTest : public rex::testing::GuestTest {
  protected:
   static constexpr uint32_t kStderr = 0x5EDE0002;
 
   void SetUp() override {
-    HeapFixture::SetUp();
-    LayString(kOptionPrefix, "-x");
-    for (const OptionText& o : kOptionTexts) LayString(o.address, o.text);
-    for (size_t i = 0; i < std::size(kUsageFormats); ++i) LayString(kUsageFormats[i], "usage line " + std::to_string(i));
+    GuestTest::SetUp();
+    heap_ = &UseFakeHeap(addr::kOperatorNew, addr::kOperatorDelete);
+    LayString(addr::kOptionPrefix, "-x");
+    for (size_t row = 0; row < std::size(kOptionWords); ++row) LayString(addr::kOptionTexts[row], kOptionWords[row]);
+    for (size_t i = 0; i < std::size(addr::kUsageFormats); ++i)
+      LayString(addr::kUsageFormats[i], "usage line " + std::to_string(i));
     // strtol of a guest C library with a 32-bit long, checked against glibc's.
     FakeAt(guest::kStrtol).Does([](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(c.r4, 0u);
@@ -70,7 +65,7 @@ class CommandLineTest : public testing::HeapFixture {
     fprintf_ = &FakeAt(guest::kFprintf);
     exit_ = &FakeAt(guest::kExit);
     next_string_ = Alloc(0x10000);
-    Call(kGameContextInit, {kContext});
+    Call(addr::kGameContextInit, {addr::kGameContext});
   }
 
   // Lays the argument vector (with its terminating null entry) and returns its address.
@@ -87,27 +82,28 @@ class CommandLineTest : public testing::HeapFixture {
   }
 
   void Parse(const std::vector<std::string>& args) {
-    Call(kGameParseCommandLine, {args.size(), Argv(args)});
+    Call(addr::kGameParseCommandLine, {args.size(), Argv(args)});
   }
 
   Settings Read() {
     const uint8_t* b = base();
     Settings s;
-    s.switch_a = rex::Load8(b, kContext + kSwitchA);
-    s.value_a = int32_t(rex::Load32(b, kContext + kValueA));
-    s.value_b = int32_t(rex::Load32(b, kContext + kValueB));
-    s.switch_b = rex::Load8(b, kContext + kSwitchB);
-    s.switch_c = rex::Load8(b, kContext + kSwitchC);
-    s.switch_d = int32_t(rex::Load32(b, kContext + kSwitchD));
-    s.size_a = int32_t(rex::Load32(b, kContext + kSizeIndexA));
-    s.size_b = int32_t(rex::Load32(b, kContext + kSizeIndexB));
-    s.text_given = rex::Load8(b, kContext + kTextOptionGiven);
-    s.text_extra = rex::Load8(b, kContext + kTextOptionExtra);
-    const uint32_t str = kContext + kTextOption;
+    s.switch_a = rex::Load8(b, addr::kGameContext + kSwitchA);
+    s.value_a = int32_t(rex::Load32(b, addr::kGameContext + kValueA));
+    s.value_b = int32_t(rex::Load32(b, addr::kGameContext + kValueB));
+    s.switch_b = rex::Load8(b, addr::kGameContext + kSwitchB);
+    s.switch_c = rex::Load8(b, addr::kGameContext + kSwitchC);
+    s.switch_d = int32_t(rex::Load32(b, addr::kGameContext + kSwitchD));
+    s.size_a = int32_t(rex::Load32(b, addr::kGameContext + kSizeIndexA));
+    s.size_b = int32_t(rex::Load32(b, addr::kGameContext + kSizeIndexB));
+    s.text_given = rex::Load8(b, addr::kGameContext + kTextOptionGiven);
+    s.text_extra = rex::Load8(b, addr::kGameContext + kTextOptionExtra);
+    const uint32_t str = addr::kGameContext + kTextOption;
     s.text = guest::GuestString(ctx, base(), str).Get();
     return s;
   }
 
+  rex::testing::FakeHeap* heap_ = nullptr;
   rex::testing::Fake* fprintf_ = nullptr;
   rex::testing::Fake* exit_ = nullptr;
   uint32_t next_string_ = 0;
@@ -165,7 +161,7 @@ TEST_F(CommandLineTest, ArgumentVectors) {
   for (const ParseCase& c : cases) {
     std::string line;
     for (auto& a : c.args) line += "[" + a + "]";
-    Call(kGameContextInit, {kContext});
+    Call(addr::kGameContextInit, {addr::kGameContext});
     Parse(c.args);
     EXPECT_EQ(Read(), c.expected) << line;
     EXPECT_EQ(exit_->count(), 0u) << line;
@@ -177,19 +173,19 @@ TEST_F(CommandLineTest, ReleasesEverythingButTheTextOption) {
   Parse({"prog", "-tx", "a text option longer than fifteen characters", "-debug", "another long argument here",
          "x", "y", "z", "-sb", "-sc"});
   // Only the text option's own buffer stays.
-  ASSERT_EQ(live_blocks().size(), 1u);
-  EXPECT_EQ(live_blocks().begin()->first, rex::Load32(base(), kContext + kTextOption));
+  ASSERT_EQ(heap_->live_blocks().size(), 1u);
+  EXPECT_EQ(heap_->live_blocks().begin()->first, rex::Load32(base(), addr::kGameContext + kTextOption));
 }
 
 TEST_F(CommandLineTest, UsageIsPrintedAfterTheScanAndEndsTheProgram) {
   const uint32_t argv = Argv({"prog", "-usage", "-debug", "-a", "3"});
-  Call(kGameParseCommandLine, {5, argv});
+  Call(addr::kGameParseCommandLine, {5, argv});
   EXPECT_EQ(Read().switch_a, 1) << "the whole vector is scanned first";
   EXPECT_EQ(Read().value_a, 3);
   ASSERT_EQ(fprintf_->count(), 20u);
   for (size_t i = 0; i < 20; ++i) {
     EXPECT_EQ(fprintf_->calls()[i].r3, kStderr);
-    EXPECT_EQ(fprintf_->calls()[i].r4, kUsageFormats[i]) << i;
+    EXPECT_EQ(fprintf_->calls()[i].r4, addr::kUsageFormats[i]) << i;
   }
   EXPECT_EQ(fprintf_->calls()[0].r5, rex::Load32(base(), argv)) << "the first line names the program";
   ASSERT_EQ(exit_->count(), 1u);
@@ -198,21 +194,21 @@ TEST_F(CommandLineTest, UsageIsPrintedAfterTheScanAndEndsTheProgram) {
 
 TEST_F(CommandLineTest, VectorBoundsAreRespected) {
   // No vector: nothing is read or allocated.
-  Call(kGameParseCommandLine, {3, 0});
+  Call(addr::kGameParseCommandLine, {3, 0});
   EXPECT_EQ(Read(), Settings{});
-  EXPECT_TRUE(live_blocks().empty());
+  EXPECT_TRUE(heap_->live_blocks().empty());
   // A count of 0 or below holds no options, whatever the vector holds.
   for (int64_t count : {0, -1, -100}) {
-    Call(kGameParseCommandLine, {uint64_t(count), Argv({"prog", "-debug"})});
+    Call(addr::kGameParseCommandLine, {uint64_t(count), Argv({"prog", "-debug"})});
     EXPECT_EQ(Read(), Settings{}) << count;
   }
   // The vector ends at its first null entry even when the count claims more.
-  Call(kGameParseCommandLine, {50, Argv({"prog", "-sc", "-a"})});
+  Call(addr::kGameParseCommandLine, {50, Argv({"prog", "-sc", "-a"})});
   EXPECT_EQ(Read(), With([](Settings& s) { s.switch_c = 1; }));
   // The count ends it before the null entry too.
-  Call(kGameParseCommandLine, {2, Argv({"prog", "-sc", "-debug"})});
+  Call(addr::kGameParseCommandLine, {2, Argv({"prog", "-sc", "-debug"})});
   EXPECT_EQ(Read().switch_a, 0);
-  EXPECT_TRUE(live_blocks().empty());
+  EXPECT_TRUE(heap_->live_blocks().empty());
 }
 
 TEST_F(CommandLineTest, AppendCopiesStringsIntoTheVector) {
@@ -220,7 +216,7 @@ TEST_F(CommandLineTest, AppendCopiesStringsIntoTheVector) {
   std::vector<std::string> texts;
   for (int i = 0; i < 11; ++i) texts.push_back(i % 2 ? std::string(20 + i, char('a' + i)) : std::string(i, 'q'));
   const uint32_t argv = Argv(texts);
-  Call(kStringVectorAppendCStrings, {vec, argv, argv + 4 * uint32_t(texts.size())});
+  Call(addr::kStringVectorAppendCStrings, {vec, argv, argv + 4 * uint32_t(texts.size())});
   const uint32_t first = rex::Load32(base(), vec);
   ASSERT_EQ(rex::Load32(base(), vec + 4) - first, 28u * texts.size());
   EXPECT_GE(rex::Load32(base(), vec + 8), rex::Load32(base(), vec + 4));
@@ -233,16 +229,16 @@ TEST_F(CommandLineTest, AppendCopiesStringsIntoTheVector) {
     EXPECT_EQ(rex::Load32(base(), s + 16), texts[i].size()) << i;
   }
   // The temporaries are gone: the storage plus one buffer per long string remain.
-  EXPECT_EQ(live_blocks().size(), 1u + 5u);
+  EXPECT_EQ(heap_->live_blocks().size(), 1u + 5u);
   // An empty or reversed range appends nothing.
-  Call(kStringVectorAppendCStrings, {vec, argv + 8, argv});
-  Call(kStringVectorAppendCStrings, {vec, argv, argv});
+  Call(addr::kStringVectorAppendCStrings, {vec, argv + 8, argv});
+  Call(addr::kStringVectorAppendCStrings, {vec, argv, argv});
   EXPECT_EQ(rex::Load32(base(), vec + 4) - first, 28u * texts.size());
 }
 
 TEST_F(CommandLineTest, ContextStartsWithItsDefaults) {
-  rex::FillGuest(base(), kContext, 0xEE, kSize);
-  Call(kGameContextInit, {kContext});
+  rex::FillGuest(base(), addr::kGameContext, 0xEE, kSize);
+  Call(addr::kGameContextInit, {addr::kGameContext});
   std::vector<uint8_t> expected(kSize, 0);
   auto put32 = [&](uint32_t off, uint32_t v) { rex::StoreBE32(&expected[off], v); };
   put32(kValueA, 0xFFFFFFFF);
@@ -252,9 +248,9 @@ TEST_F(CommandLineTest, ContextStartsWithItsDefaults) {
   put32(kSizeIndexB, 16);
   put32(kTextOption + 20, 15);
   std::vector<uint8_t> actual(kSize);
-  rex::CopyFromGuest(base(), kContext, actual.data(), kSize);
+  rex::CopyFromGuest(base(), addr::kGameContext, actual.data(), kSize);
   EXPECT_EQ(actual, expected);
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace game::top_level

@@ -1,15 +1,16 @@
-#include "game/top_level/frame_clock.h"
-
 #include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "game/top_level/neighbours.h"
+#include "game/core/addresses.h"
+#include "game/graphics/addresses.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/frame_layout.h"
 #include "guest/imports.h"
 #include "rex/testing/guest_test.h"
 
-namespace game {
+namespace game::top_level {
 namespace {
 
 using namespace frame_clock;
@@ -18,10 +19,10 @@ class FrameClockTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    FakeAt(neighbours::kPerfTimerReset).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(core::addr::kPerfTimerReset).Does([this](PPCContext& c, uint8_t*) {
       events_.push_back("reset " + Name(uint32_t(c.r3)));
     });
-    FakeAt(neighbours::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(core::addr::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
       events_.push_back("elapsed " + Name(uint32_t(c.r4)));
       int64_t us = 0;
       if (!elapsed_values_.empty()) {
@@ -31,15 +32,15 @@ class FrameClockTest : public rex::testing::GuestTest {
       rex::Store64(b, uint32_t(c.r3), uint64_t(us));
     });
     FakeAt(guest::kCurrentGuestThreadId).Returns(0x51);
-    swap_ = &FakeAt(neighbours::kGlSwapBuffers).Does([this](PPCContext&, uint8_t*) { events_.push_back("swap"); });
-    rex::StoreF32(base(), kRatioValue, 1.0f);
-    rex::StoreF32(base(), kSnapTolerance, 0.001f);
-    Call(kFrameClockInit);
+    swap_ = &FakeAt(graphics::addr::kGlSwapBuffers).Does([this](PPCContext&, uint8_t*) { events_.push_back("swap"); });
+    rex::StoreF32(base(), addr::kFrameClockRatioValue, 1.0f);
+    rex::StoreF32(base(), addr::kFrameClockSnapTolerance, 0.001f);
+    Call(addr::kFrameClockInit);
     events_.clear();
   }
 
   static std::string Name(uint32_t timer) {
-    switch (timer - kClock) {
+    switch (timer - addr::kFrameClock) {
       case kFrameTimer: return "frame";
       case kStartTimer: return "start";
       case kUpdateTimer: return "update";
@@ -50,11 +51,11 @@ class FrameClockTest : public rex::testing::GuestTest {
   }
 
   int32_t Steps() {
-    Call(kFrameClockStepCount);
+    Call(addr::kFrameClockStepCount);
     return int32_t(Result());
   }
-  int64_t Word64(uint32_t offset) { return int64_t(rex::Load64(base(), kClock + offset)); }
-  float Accumulator() { return rex::LoadF32(base(), kClock + kStepAccumulator); }
+  int64_t Word64(uint32_t offset) { return int64_t(rex::Load64(base(), addr::kFrameClock + offset)); }
+  float Accumulator() { return rex::LoadF32(base(), addr::kFrameClock + kStepAccumulator); }
 
   rex::testing::Fake* swap_ = nullptr;
   std::vector<std::string> events_;
@@ -62,38 +63,38 @@ class FrameClockTest : public rex::testing::GuestTest {
 };
 
 TEST_F(FrameClockTest, InitWritesTheStartingValues) {
-  rex::FillGuest(base(), kClock, 0xAB, kSize);
-  rex::StoreF32(base(), kRatioValue, 0.75f);
-  Call(kFrameClockInit);
+  rex::FillGuest(base(), addr::kFrameClock, 0xAB, kSize);
+  rex::StoreF32(base(), addr::kFrameClockRatioValue, 0.75f);
+  Call(addr::kFrameClockInit);
   EXPECT_EQ(events_, (std::vector<std::string>{"reset spare"}));
-  EXPECT_EQ(rex::Load8(base(), kClock + kExitRequested), 0);
-  EXPECT_EQ(rex::Load8(base(), kClock + kFlagB), 0);
-  EXPECT_EQ(rex::Load32(base(), kClock + kFrameCounter), 0u);
-  EXPECT_EQ(rex::LoadF32(base(), kClock + kStepIncrement), 1.0f);
-  EXPECT_EQ(rex::LoadF32(base(), kClock + kStepIncrementSetting), 1.0f);
-  EXPECT_EQ(rex::LoadF32(base(), kClock + kRatioNumerator), 0.75f);
-  EXPECT_EQ(rex::LoadF32(base(), kClock + kRatioDenominator), 0.75f);
-  EXPECT_EQ(rex::Load8(base(), kClock + kRatioModeSetting), 0);
+  EXPECT_EQ(rex::Load8(base(), addr::kFrameClock + kExitRequested), 0);
+  EXPECT_EQ(rex::Load8(base(), addr::kFrameClock + kFlagB), 0);
+  EXPECT_EQ(rex::Load32(base(), addr::kFrameClock + kFrameCounter), 0u);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kFrameClock + kStepIncrement), 1.0f);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kFrameClock + kStepIncrementSetting), 1.0f);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kFrameClock + kRatioNumerator), 0.75f);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kFrameClock + kRatioDenominator), 0.75f);
+  EXPECT_EQ(rex::Load8(base(), addr::kFrameClock + kRatioModeSetting), 0);
   for (uint32_t off = kFrameUs; off < kFrameTimer; off += 8) EXPECT_EQ(Word64(off), 0) << off;
-  EXPECT_EQ(rex::Load32(base(), kThreadIdWord), 0x51u);
-  EXPECT_EQ(rex::Load8(base(), kThreadFlagByte), 1);
+  EXPECT_EQ(rex::Load32(base(), addr::kFrameClockThreadId), 0x51u);
+  EXPECT_EQ(rex::Load8(base(), addr::kFrameClockThreadFlag), 1);
   EXPECT_EQ(Steps(), 0) << "no logic steps before the first frame";
 }
 
 TEST_F(FrameClockTest, ExitRequestAndFlagsAreReadBack) {
-  Call(kIsExitRequested);
+  Call(addr::kIsExitRequested);
   EXPECT_EQ(Result(), 0u);
-  Call(kRequestExit);
-  Call(kIsExitRequested);
+  Call(addr::kRequestExit);
+  Call(addr::kIsExitRequested);
   EXPECT_EQ(Result(), 1u);
-  rex::Store8(base(), kClock + kFlagB, 1);
-  rex::Store8(base(), kClock + kFlagC, 1);
-  Call(kFrameClockFlagB);
+  rex::Store8(base(), addr::kFrameClock + kFlagB, 1);
+  rex::Store8(base(), addr::kFrameClock + kFlagC, 1);
+  Call(addr::kFrameClockFlagB);
   EXPECT_EQ(Result(), 1u);
-  Call(kFrameClockFlagC);
+  Call(addr::kFrameClockFlagC);
   EXPECT_EQ(Result(), 1u);
-  Call(kFrameClockInit);
-  Call(kIsExitRequested);
+  Call(addr::kFrameClockInit);
+  Call(addr::kIsExitRequested);
   EXPECT_EQ(Result(), 0u);
 }
 
@@ -112,14 +113,14 @@ class StepSequence : public FrameClockTest, public ::testing::WithParamInterface
 
 TEST_P(StepSequence, FollowsTheAccumulator) {
   const StepCase& c = GetParam();
-  rex::StoreF32(base(), kClock + kStepIncrementSetting, c.increment);
-  rex::StoreF32(base(), kSnapTolerance, c.tolerance);
-  rex::Store8(base(), kClock + kRatioModeSetting, c.ratio_mode);
-  rex::StoreF32(base(), kClock + kRatioNumerator, c.numerator);
-  rex::StoreF32(base(), kClock + kRatioDenominator, c.denominator);
+  rex::StoreF32(base(), addr::kFrameClock + kStepIncrementSetting, c.increment);
+  rex::StoreF32(base(), addr::kFrameClockSnapTolerance, c.tolerance);
+  rex::Store8(base(), addr::kFrameClock + kRatioModeSetting, c.ratio_mode);
+  rex::StoreF32(base(), addr::kFrameClock + kRatioNumerator, c.numerator);
+  rex::StoreF32(base(), addr::kFrameClock + kRatioDenominator, c.denominator);
   std::vector<int32_t> seen;
   for (size_t i = 0; i < c.steps.size(); ++i) {
-    Call(kFrameClockBeginLogic);
+    Call(addr::kFrameClockBeginLogic);
     seen.push_back(Steps());
   }
   EXPECT_EQ(seen, c.steps);
@@ -144,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameClockTest, SnapClearsTheAccumulator) {
-  rex::StoreF32(base(), kClock + kStepIncrementSetting, 0.9995f);
-  Call(kFrameClockBeginLogic);
+  rex::StoreF32(base(), addr::kFrameClock + kStepIncrementSetting, 0.9995f);
+  Call(addr::kFrameClockBeginLogic);
   EXPECT_EQ(Steps(), 1);
   EXPECT_EQ(Accumulator(), 0.0f);
-  rex::StoreF32(base(), kClock + kStepIncrementSetting, 2.25f);
-  Call(kFrameClockBeginLogic);
+  rex::StoreF32(base(), addr::kFrameClock + kStepIncrementSetting, 2.25f);
+  Call(addr::kFrameClockBeginLogic);
   EXPECT_EQ(Steps(), 2);
   EXPECT_EQ(Accumulator(), 0.25f);
 }
@@ -161,7 +162,7 @@ TEST_F(FrameClockTest, StepsAreSplitByTheLibrarysModf) {
     rex::StoreF64(b, uint32_t(c.r4), 5.0);
     c.f1 = 0.25;
   });
-  Call(kFrameClockBeginLogic);
+  Call(addr::kFrameClockBeginLogic);
   ASSERT_EQ(modf.count(), 1u);
   EXPECT_EQ(modf.calls()[0].f1, 1.0) << "the sum of accumulator and increment";
   EXPECT_EQ(Steps(), 5);
@@ -169,18 +170,18 @@ TEST_F(FrameClockTest, StepsAreSplitByTheLibrarysModf) {
 }
 
 TEST_F(FrameClockTest, FlagBKeepsTheLastStepCount) {
-  rex::StoreF32(base(), kClock + kStepIncrementSetting, 2.5f);
-  Call(kFrameClockBeginLogic);
+  rex::StoreF32(base(), addr::kFrameClock + kStepIncrementSetting, 2.5f);
+  Call(addr::kFrameClockBeginLogic);
   ASSERT_EQ(Steps(), 2);
-  rex::Store8(base(), kClock + kFlagB, 1);
-  rex::StoreF32(base(), kClock + kStepIncrementSetting, 7.0f);
+  rex::Store8(base(), addr::kFrameClock + kFlagB, 1);
+  rex::StoreF32(base(), addr::kFrameClock + kStepIncrementSetting, 7.0f);
   for (int i = 0; i < 3; ++i) {
-    Call(kFrameClockBeginLogic);
+    Call(addr::kFrameClockBeginLogic);
     EXPECT_EQ(Steps(), 2);
   }
   EXPECT_EQ(Accumulator(), 0.5f);
   // The settings are still copied each frame.
-  EXPECT_EQ(rex::LoadF32(base(), kClock + kStepIncrement), 7.0f);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kFrameClock + kStepIncrement), 7.0f);
 }
 
 TEST_F(FrameClockTest, TimerOperationsUseTheirOwnTimers) {
@@ -189,11 +190,11 @@ TEST_F(FrameClockTest, TimerOperationsUseTheirOwnTimers) {
     std::vector<std::string> events;
   };
   const Case cases[] = {
-      {kFrameClockResetFrameTimers, {"reset frame", "reset start"}},
-      {kFrameClockSampleStartTimer, {"elapsed start"}},
-      {kFrameClockSampleUpdateTimer, {"elapsed update"}},
-      {kFrameClockStartDrawTimer, {"reset draw"}},
-      {kFrameClockBeginLogic, {"reset update"}},
+      {addr::kFrameClockResetFrameTimers, {"reset frame", "reset start"}},
+      {addr::kFrameClockSampleStartTimer, {"elapsed start"}},
+      {addr::kFrameClockSampleUpdateTimer, {"elapsed update"}},
+      {addr::kFrameClockStartDrawTimer, {"reset draw"}},
+      {addr::kFrameClockBeginLogic, {"reset update"}},
   };
   for (const Case& c : cases) {
     events_.clear();
@@ -201,41 +202,49 @@ TEST_F(FrameClockTest, TimerOperationsUseTheirOwnTimers) {
     EXPECT_EQ(events_, c.events) << std::hex << c.function;
   }
   elapsed_values_ = {41, 52};
-  Call(kFrameClockSampleStartTimer);
-  Call(kFrameClockSampleUpdateTimer);
+  Call(addr::kFrameClockSampleStartTimer);
+  Call(addr::kFrameClockSampleUpdateTimer);
   EXPECT_EQ(Word64(kStartGapUs), 41);
   EXPECT_EQ(Word64(kUpdateUs), 52);
 }
 
 TEST_F(FrameClockTest, PresentSamplesKeepsPeaksThenSwapsAndCounts) {
   elapsed_values_ = {300, 1000, 200, 900, 300, 1200};
-  Call(kFrameClockPresent);
+  Call(addr::kFrameClockPresent);
   EXPECT_EQ(events_, (std::vector<std::string>{"elapsed draw", "elapsed frame", "swap"}));
-  Call(kFrameClockPresent);
+  Call(addr::kFrameClockPresent);
   EXPECT_EQ(Word64(kDrawUs), 200);
   EXPECT_EQ(Word64(kDrawPeakUs), 300);
   EXPECT_EQ(Word64(kFrameUs), 900);
   EXPECT_EQ(Word64(kFramePeakUs), 1000);
-  Call(kFrameClockPresent);
+  Call(addr::kFrameClockPresent);
   EXPECT_EQ(Word64(kDrawPeakUs), 300);
   EXPECT_EQ(Word64(kFramePeakUs), 1200);
-  Call(kFrameClockCounter);
+  Call(addr::kFrameClockCounter);
   EXPECT_EQ(Result(), 3u);
   EXPECT_EQ(swap_->count(), 3u);
 }
 
 TEST_F(FrameClockTest, PeaksClearEvery120Frames) {
-  const uint32_t peaks[] = {0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
-  for (uint32_t counter : {0u, 1u, 119u, 120u, 121u, 240u, 359u}) {
-    for (uint32_t off : peaks) rex::Store64(base(), kClock + off, 77);
-    rex::Store64(base(), kClock + kDrawUs, 5);
-    rex::Store32(base(), kClock + kFrameCounter, counter);
-    Call(kFrameClockResetPeaks);
-    const int64_t expected = counter % 120 == 0 ? 0 : 77;
-    for (uint32_t off : peaks) EXPECT_EQ(Word64(off), expected) << "counter " << counter << " offset " << off;
+  const uint32_t peaks[] = {kFramePeakUs, kStartGapPeakUs, kUpdatePeakUs, kDrawPeakUs, 0x70, 0x80};
+  struct Case {
+    uint32_t counter;
+    bool cleared;
+  };
+  // 60 and 180 tell a period of 120 from one of 60 or 180.
+  const Case cases[] = {{0, true},    {1, false},  {60, false},  {119, false}, {120, true},
+                        {121, false}, {180, false}, {240, true}, {359, false}, {360, true}};
+  for (const Case& c : cases) {
+    for (uint32_t off : peaks) rex::Store64(base(), addr::kFrameClock + off, 77);
+    rex::Store64(base(), addr::kFrameClock + kDrawUs, 5);
+    rex::Store32(base(), addr::kFrameClock + kFrameCounter, c.counter);
+    Call(addr::kFrameClockResetPeaks);
+    for (uint32_t off : peaks) {
+      EXPECT_EQ(Word64(off), c.cleared ? 0 : 77) << "counter " << c.counter << " offset " << off;
+    }
     EXPECT_EQ(Word64(kDrawUs), 5) << "only the peaks are cleared";
   }
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace game::top_level

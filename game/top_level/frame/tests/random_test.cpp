@@ -1,12 +1,12 @@
-#include "game/top_level/random.h"
-
 #include <cmath>
 #include <limits>
 #include <random>
 
+#include "game/top_level/addresses.h"
+#include "game/top_level/frame_layout.h"
 #include "rex/testing/guest_test.h"
 
-namespace game {
+namespace game::top_level {
 namespace {
 
 class RandomTest : public rex::testing::GuestTest {
@@ -14,16 +14,16 @@ class RandomTest : public rex::testing::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     state_ = Alloc(mt_state::kSize);
-    rex::StoreF32(base(), mt_state::kScale, std::ldexp(1.0f, -23));
+    rex::StoreF32(base(), addr::kRandomUnitScale, std::ldexp(1.0f, -23));
   }
-  void Seed(uint32_t seed) { Call(kMtSeed, {state_, seed}); }
+  void Seed(uint32_t seed) { Call(addr::kMtSeed, {state_, seed}); }
   uint32_t Next() {
-    Call(kRandomNextU32, {state_});
+    Call(addr::kRandomNextU32, {state_});
     return uint32_t(Result());
   }
   bool Chance(double p) {
     ctx.f1 = p;
-    Call(kRandomChance, {state_});
+    Call(addr::kRandomChance, {state_});
     return Result() != 0;
   }
   uint32_t Index() { return rex::Load32(base(), state_ + mt_state::kIndex); }
@@ -97,4 +97,4 @@ TEST_F(RandomTest, ChanceFrequencyFollowsP) {
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace game::top_level

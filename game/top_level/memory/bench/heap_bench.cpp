@@ -7,12 +7,15 @@
 #include <random>
 #include <vector>
 
-#include "game/memory/memory.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/heap_layout.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
 
 namespace {
+
+namespace addr = game::top_level::addr;
 
 struct Op {
   bool alloc;
@@ -82,14 +85,13 @@ struct Bench {
     // Heaps big enough for the sequence's peak.
     uint8_t* base = runtime.base();
     const uint32_t sizes[4] = {4u << 20, 96u << 20, 4u << 20, 96u << 20};
-    for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, game::kHeapDescriptors + 16 * i + 4, sizes[i]);
-    Call(game::kHeapsInit, {});
+    for (uint32_t i = 0; i < game::top_level::kHeapDescriptorCount; ++i) {
+      rex::Store32(base, addr::kHeapDescriptors + game::top_level::kHeapDescriptorSize * i + 4, sizes[i]);
+    }
+    Call(addr::kHeapsInit, {});
   }
-  uint32_t Call(uint32_t address, std::initializer_list<uint32_t> args) {
-    unsigned reg = 3;
-    for (uint32_t a : args) ctx.gpr(reg++) = a;
-    rex::CallGuest(ctx, runtime.base(), address);
-    return uint32_t(ctx.r3);
+  uint32_t Call(uint32_t address, std::initializer_list<uint64_t> args) {
+    return uint32_t(rex::CallGuest(ctx, runtime.base(), address, args));
   }
 };
 
@@ -105,10 +107,10 @@ void RunHeap(benchmark::State& state, uint32_t even_index) {
   for (auto _ : state) {
     for (const Op& op : ops) {
       if (op.alloc) {
-        blocks[op.slot] = b.Call(game::kHeapAlloc, {even_index + (op.slot & 1), op.size, 0, 0});
+        blocks[op.slot] = b.Call(addr::kHeapAlloc, {even_index + (op.slot & 1), op.size, 0, 0});
         if (!blocks[op.slot]) state.SkipWithError("heap exhausted");
       } else {
-        b.Call(game::kHeapFree, {even_index, blocks[op.slot]});
+        b.Call(addr::kHeapFree, {even_index, blocks[op.slot]});
       }
     }
   }

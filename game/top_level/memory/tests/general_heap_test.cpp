@@ -8,7 +8,7 @@
 #include "guest/imports.h"
 #include "guest/kernel.h"
 
-namespace game::testing {
+namespace game::top_level::testing {
 namespace {
 
 namespace gh = general_heap;
@@ -21,11 +21,11 @@ uint64_t Need(uint32_t a, uint32_t size) { return a + (uint64_t(size) + a - 1) /
 class GeneralHeapTest : public HeapTest {
  protected:
   uint32_t AllocIn(uint32_t heap, uint32_t size, uint32_t index = 6, uint32_t alignment = 0) {
-    return Run(kGeneralHeapAlloc, {heap, size, index, kTag, alignment});
+    return Run(addr::kGeneralHeapAlloc, {heap, size, index, kTag, alignment});
   }
-  void FreeIn(uint32_t heap, uint32_t block) { Call(kGeneralHeapFree, {heap, block}); }
+  void FreeIn(uint32_t heap, uint32_t block) { Call(addr::kGeneralHeapFree, {heap, block}); }
   uint32_t Stat(uint32_t heap, uint32_t offset) {
-    Call(kGeneralHeapUpdateStatistics, {heap});
+    Call(addr::kGeneralHeapUpdateStatistics, {heap});
     return Load32(base(), heap + gh::kStats + offset);
   }
 };
@@ -42,10 +42,10 @@ TEST_F(GeneralHeapTest, FreshHeapIsTwoBoundaryBlocksAroundOneFreeBlockOverAnFFAr
   EXPECT_EQ(v.ring[2].header, v.arena + 0x10000 - 32);
   for (int i : {0, 2}) {
     EXPECT_EQ(v.ring[i].flags, 0xA0010020u);
-    EXPECT_EQ(v.ring[i].tag, kBoundaryBlockTag);
+    EXPECT_EQ(v.ring[i].tag, addr::kBoundaryBlockTag);
   }
   EXPECT_EQ(v.ring[1].flags, 0u);
-  EXPECT_EQ(v.ring[1].tag, kFreeBlockTag);
+  EXPECT_EQ(v.ring[1].tag, addr::kFreeBlockTag);
   EXPECT_EQ(v.free_list, std::vector<uint32_t>{v.arena + 32});
   EXPECT_TRUE(Filled(v.arena + 64, 0xFF, 0x10000 - 96));
   EXPECT_TRUE(GeneralHeapConsistent(base(), heap));
@@ -64,9 +64,9 @@ TEST_F(GeneralHeapTest, ArenaMemoryTypeFollowsTheHeapName) {
     std::string name;
     uint32_t protect;
   };
-  const Case cases[] = {{rex::LoadString(base(), 0x82072250u), 0x404u},  // write-combined
-                        {rex::LoadString(base(), 0x82072238u), 0x404u},
-                        {rex::LoadString(base(), 0x82072228u), 0x204u},  // uncached
+  const Case cases[] = {{rex::LoadString(base(), addr::kArenaTypeNames[0]), 0x404u},  // write-combined
+                        {rex::LoadString(base(), addr::kArenaTypeNames[1]), 0x404u},
+                        {rex::LoadString(base(), addr::kArenaTypeNames[2]), 0x204u},  // uncached
                         {"SomeOtherHeap", 4u}};
   for (const Case& c : cases) {
     const uint32_t heap = MakeGeneralHeap(1000, 32, c.name);
@@ -166,10 +166,10 @@ TEST_F(GeneralHeapTest, FreeIgnoresEverythingThatIsNotAnAllocatedBlockStart) {
 TEST_F(GeneralHeapTest, BlockSizeReportsRequestedSizeOrMinusOne) {
   const uint32_t heap = MakeGeneralHeap(0x10000);
   const uint32_t a = AllocIn(heap, 77);
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {heap, 0}), 0u);
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {heap, a}), 77u);
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, 0}), 0u);
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, a}), 77u);
   FreeIn(heap, a);
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {heap, a}), 0xFFFFFFFFu);
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, a}), 0xFFFFFFFFu);
 }
 
 TEST_F(GeneralHeapTest, ExactFitTakesTheWholeBlock) {
@@ -192,14 +192,14 @@ TEST_F(GeneralHeapTest, DeferredFreesKeepContentsUntilOneSortedRelease) {
   const uint32_t heap = MakeGeneralHeap(0x10000);
   std::vector<uint32_t> blocks;
   for (int i = 0; i < 6; ++i) blocks.push_back(AllocIn(heap, 40));
-  Call(kGeneralHeapDeferFrees, {heap});
+  Call(addr::kGeneralHeapDeferFrees, {heap});
   // Out of order, one block twice, and a pointer into a block.
   for (uint32_t b : {blocks[4], blocks[1], blocks[2], blocks[1], blocks[5] + 8}) FreeIn(heap, b);
   EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), 4u);
   for (uint32_t b : blocks) EXPECT_TRUE(Filled(b, 0xCD, 40));
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {heap, blocks[1]}), 40u);  // still allocated
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks[1]}), 40u);  // still allocated
 
-  Call(kGeneralHeapFlushFrees, {heap});
+  Call(addr::kGeneralHeapFlushFrees, {heap});
   EXPECT_EQ(rex::Load8(base(), heap + gh::kDeferredMode), 0);
   EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), 0u);
   EXPECT_TRUE(Filled(blocks[1], 0xCD, 40));  // released without the 0xDD fill
@@ -219,16 +219,16 @@ TEST_F(GeneralHeapTest, FullQueueIsReleasedBeforeTheNextFreeIsQueued) {
   std::vector<uint32_t> blocks;
   for (uint32_t i = 0; i <= gh::kQueueCapacity; ++i) blocks.push_back(AllocIn(heap, 1));
   ASSERT_NE(blocks.back(), 0u);
-  Call(kGeneralHeapDeferFrees, {heap});
+  Call(addr::kGeneralHeapDeferFrees, {heap});
   for (uint32_t i = 0; i < gh::kQueueCapacity; ++i) FreeIn(heap, blocks[i]);
   EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), gh::kQueueCapacity);
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {heap, blocks[0]}), 1u);
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks[0]}), 1u);
   FreeIn(heap, blocks.back());
   EXPECT_EQ(Load32(base(), heap + gh::kQueueCount), 1u);
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {heap, blocks[0]}), 0xFFFFFFFFu);
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {heap, blocks.back()}), 1u);
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks[0]}), 0xFFFFFFFFu);
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {heap, blocks.back()}), 1u);
   EXPECT_TRUE(GeneralHeapConsistent(base(), heap));
-  Call(kGeneralHeapFlushFrees, {heap});
+  Call(addr::kGeneralHeapFlushFrees, {heap});
   EXPECT_EQ(ReadGeneralHeap(base(), heap).ring.size(), 3u);
 }
 
@@ -242,14 +242,14 @@ TEST_F(GeneralHeapTest, ConstructionWithoutAnArenaStopsStartUp) {
 
 TEST_F(GeneralHeapTest, DeletingDestructorReturnsTheArena) {
   auto& free_memory = FakeAt(guest::kMmFreePhysicalMemory);
-  auto& op_delete = FakeAt(kOperatorDelete);
+  auto& op_delete = FakeAt(addr::kOperatorDelete);
   const uint32_t heap = MakeGeneralHeap(0x10000);
   const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
-  EXPECT_EQ(Run(kGeneralHeapDeletingDestruct, {heap, 1}), heap);
+  EXPECT_EQ(Run(addr::kGeneralHeapDeletingDestruct, {heap, 1}), heap);
   EXPECT_EQ(free_memory.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, arena}}));
   EXPECT_EQ(op_delete.Args()[0].first, heap);
   EXPECT_EQ(Load32(base(), heap + gh::kArenaBase), 0u);
-  EXPECT_EQ(Load32(base(), heap), kHeapBaseVtable);
+  EXPECT_EQ(Load32(base(), heap), addr::kHeapBaseVtable);
 }
 
 // Random allocate / free / deferred-free sequences against an interval model of the live blocks,
@@ -320,7 +320,7 @@ TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
         freed.push_back(block);
       }
     } else if (op < 88) {
-      Call(deferred ? kGeneralHeapFlushFrees : kGeneralHeapDeferFrees, {heap});
+      Call(deferred ? addr::kGeneralHeapFlushFrees : addr::kGeneralHeapDeferFrees, {heap});
       if (deferred) std::erase_if(model, [](const auto& kv) { return kv.second.queued; });
       deferred = !deferred;
     } else if (op < 95) {
@@ -358,7 +358,7 @@ TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
       used += b.size;
     }
     ASSERT_EQ(allocated, model.size());
-    Call(kGeneralHeapUpdateStatistics, {heap});
+    Call(addr::kGeneralHeapUpdateStatistics, {heap});
     const uint32_t stats = heap + gh::kStats;
     ASSERT_EQ(Load32(base(), stats + gh::kStatAllocatedCount), model.size() + 2);
     ASSERT_EQ(Load32(base(), stats + gh::kStatFreeTotal), kArena - 2 * kA - used);
@@ -373,4 +373,4 @@ TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneralHeapModelTest, ::testing::Values(1u, 2u, 7u, 42u, 2024u));
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::top_level::testing

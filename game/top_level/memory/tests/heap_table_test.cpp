@@ -4,27 +4,25 @@
 #include <stdexcept>
 #include <thread>
 
+#include "game/assets/addresses.h"
 #include "memory_test_support.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "rex/guest_access.h"
 #include "rex/kernel.h"
 
-namespace game::testing {
+namespace game::top_level::testing {
 namespace {
 
 using rex::Load32;
 
 class HeapTableTest : public HeapTest {
  protected:
-  uint32_t Heap(uint32_t index) { return Load32(base(), kHeapTable + 4 * index); }
-  uint32_t Record(uint32_t n) { return kHeapLockRecords + 8 * n; }
+  uint32_t Heap(uint32_t index) { return Load32(base(), addr::kHeapTable + 4 * index); }
+  uint32_t Record(uint32_t n) { return addr::kHeapLockRecords + 8 * n; }
   // Runs a guest function on another context (another thread's).
-  static uint32_t RunOn(PPCContext& c, uint32_t address, std::initializer_list<uint64_t> args) {
-    unsigned reg = 3;
-    for (uint64_t a : args) c.gpr(reg++) = a;
-    rex::runtime::CurrentDispatcher()->Call(c, address);
-    return uint32_t(c.r3);
+  uint32_t RunOn(PPCContext& c, uint32_t address, std::initializer_list<uint64_t> args) {
+    return uint32_t(rex::CallGuest(c, base(), address, args));
   }
   // A context with a guest stack of its own, for another host thread.
   PPCContext OtherContext() {
@@ -36,15 +34,15 @@ class HeapTableTest : public HeapTest {
 
 TEST_F(HeapTableTest, HeapsInitBuildsTheTableOnceFromTheDescriptors) {
   LaySmallDescriptors();
-  EXPECT_EQ(Run(kHeapIndexOf, {0x40001000u}), kHeapIndexNone);  // before the heaps exist
-  Call(kHeapsInit);
-  const uint32_t general = kGeneralHeapBlocks, size = general_heap::kControlBlockSize;
-  const uint32_t expected[8] = {general, general, kPhysicalHeapBlocks, kPhysicalHeapBlocks,
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {0x40001000u}), kHeapIndexNone);  // before the heaps exist
+  Call(addr::kHeapsInit);
+  const uint32_t general = addr::kGeneralHeapBlocks, size = general_heap::kControlBlockSize;
+  const uint32_t expected[8] = {general, general, addr::kPhysicalHeapBlocks, addr::kPhysicalHeapBlocks,
                                 general + size, general + size, general + 2 * size, general + 2 * size};
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(Heap(i), expected[i]) << i;
-  EXPECT_EQ(rex::Load8(base(), kHeapsCreated), 1);
-  EXPECT_EQ(Load32(base(), kGeneralHeapCount), 3u);
-  EXPECT_EQ(Load32(base(), kPhysicalHeapCount), 1u);
+  EXPECT_EQ(rex::Load8(base(), addr::kHeapsCreated), 1);
+  EXPECT_EQ(Load32(base(), addr::kGeneralHeapCount), 3u);
+  EXPECT_EQ(Load32(base(), addr::kPhysicalHeapCount), 1u);
   EXPECT_EQ(Load32(base(), Heap(6) + general_heap::kArenaSize), 2u << 20);
   // The physical heap's arena is write-combined.
   EXPECT_EQ(guest::QueryAddressProtect(Load32(base(), Heap(2) + physical_heap::kArenaBase)), 0x404u);
@@ -57,9 +55,9 @@ TEST_F(HeapTableTest, HeapsInitBuildsTheTableOnceFromTheDescriptors) {
   EXPECT_EQ(handles.count(0), 0u);
 
   auto& physical = FakeAt(guest::kMmAllocatePhysicalMemoryEx);
-  Call(kHeapsInit);
+  Call(addr::kHeapsInit);
   EXPECT_EQ(physical.count(), 0u);
-  EXPECT_EQ(Load32(base(), kGeneralHeapCount), 3u);
+  EXPECT_EQ(Load32(base(), addr::kGeneralHeapCount), 3u);
 }
 
 TEST_F(HeapTableTest, FrontEndAllocatesFreesAndFindsTheOwningHeap) {
@@ -71,30 +69,30 @@ TEST_F(HeapTableTest, FrontEndAllocatesFreesAndFindsTheOwningHeap) {
   const uint32_t arena = Load32(base(), Heap(6) + general_heap::kArenaBase);
   EXPECT_LT(low, high);
   EXPECT_GT(high, arena + (1u << 20));  // from the top of heap 6's 2 MB
-  EXPECT_EQ(Run(kHeapIndexOf, {high}), 6u);
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {high}), 6u);
   const uint32_t physical = Alloc6(100, 3);
-  EXPECT_EQ(Run(kHeapIndexOf, {physical}), 2u);
-  EXPECT_EQ(Run(kHeapIndexOf, {Alloc6(100, 5)}), 4u);
-  EXPECT_EQ(Run(kHeapIndexOf, {arena + (2u << 20)}), kHeapIndexNone);  // the end address is outside
-  EXPECT_EQ(Run(kHeapIndexOf, {arena + (2u << 20) - 1}), 6u);
-  EXPECT_EQ(Run(kHeapIndexOf, {0}), kHeapIndexNone);
-  EXPECT_EQ(Run(kHeapIndexOf, {0x40001000u}), kHeapIndexNone);
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {physical}), 2u);
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {Alloc6(100, 5)}), 4u);
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {arena + (2u << 20)}), kHeapIndexNone);  // the end address is outside
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {arena + (2u << 20) - 1}), 6u);
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {0}), kHeapIndexNone);
+  EXPECT_EQ(Run(addr::kHeapIndexOf, {0x40001000u}), kHeapIndexNone);
 
-  Call(kHeapFree, {7, high});
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {Heap(6), high}), 0xFFFFFFFFu);
-  Call(kHeapFree, {3, physical});
+  Call(addr::kHeapFree, {7, high});
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {Heap(6), high}), 0xFFFFFFFFu);
+  Call(addr::kHeapFree, {3, physical});
   EXPECT_EQ(ReadRanges(base(), Heap(2)).size(), 1u);
   EXPECT_TRUE(GeneralHeapConsistent(base(), Heap(6)));
 }
 
 TEST_F(HeapTableTest, IndexesWithoutAHeapLockTheirRecordOrNothing) {
   LaySmallDescriptors();
-  Call(kHeapsInit);
-  auto& acquire = FakeAt(kHeapMutexTryAcquire).Returns(0);
-  auto& release = FakeAt(kHeapMutexRelease).Returns(0);
+  Call(addr::kHeapsInit);
+  auto& acquire = FakeAt(addr::kHeapMutexTryAcquire).Returns(0);
+  auto& release = FakeAt(addr::kHeapMutexRelease).Returns(0);
   EXPECT_EQ(Alloc6(16, 8), 0u);
-  Call(kHeapFree, {9, 0x40001000u});
-  Call(kHeapDeferFrees, {8});
+  Call(addr::kHeapFree, {9, 0x40001000u});
+  Call(addr::kHeapDeferFrees, {8});
   EXPECT_EQ(acquire.Args().size(), 3u);
   EXPECT_EQ(acquire.calls()[0].r3, Record(4));
   EXPECT_EQ(release.count(), 3u);
@@ -102,77 +100,78 @@ TEST_F(HeapTableTest, IndexesWithoutAHeapLockTheirRecordOrNothing) {
   // Past index 9 there is no lock record: nothing is locked, nothing beyond the records is touched.
   const uint32_t table0 = Heap(0);
   EXPECT_EQ(Alloc6(16, 10), 0u);
-  Call(kHeapFree, {200, 0x40001000u});
-  Call(kHeapLock, {12, 1});
+  Call(addr::kHeapFree, {200, 0x40001000u});
+  Call(addr::kHeapLock, {12, 1});
   EXPECT_EQ(acquire.count(), 3u);
   EXPECT_TRUE(Logged("heap lock: heap index 12 has no lock"));
   EXPECT_EQ(Heap(0), table0);
-  EXPECT_EQ(rex::Load8(base(), kAllocHooksInstalled), 0);
+  EXPECT_EQ(rex::Load8(base(), addr::kAllocHooksInstalled), 0);
 }
 
 TEST_F(HeapTableTest, MutexResultsNestedAcquireAndAbandonedMutex) {
   LaySmallDescriptors();
-  Call(kHeapsInit);
+  Call(addr::kHeapsInit);
   const uint32_t record = Record(3);
   const uint32_t self = guest::CurrentGuestThreadId();
-  EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0u);
+  EXPECT_EQ(Run(addr::kHeapMutexTryAcquire, {record}), 0u);
   EXPECT_EQ(Load32(base(), record), self);
-  EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // already held by the caller
-  EXPECT_THROW(Call(kHeapLock, {7, 1}), std::logic_error);
+  EXPECT_EQ(Run(addr::kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // already held by the caller
+  EXPECT_THROW(Call(addr::kHeapLock, {7, 1}), std::logic_error);
   EXPECT_TRUE(Logged(fmt::format("heap lock 3: thread {:08X} already holds it", self)));
 
   std::thread([&] {
     PPCContext other = OtherContext();
-    EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // timed out
-    EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0xFFFFFFFFu);     // not the owner
+    EXPECT_EQ(RunOn(other, addr::kHeapMutexTryAcquire, {record}), 0xFFFFFFFFu);  // timed out
+    EXPECT_EQ(RunOn(other, addr::kHeapMutexRelease, {record}), 0xFFFFFFFFu);     // not the owner
   }).join();
-  EXPECT_EQ(Run(kHeapMutexRelease, {record}), 0u);
+  EXPECT_EQ(Load32(base(), record), self) << "a release by another thread leaves the owner word";
+  EXPECT_EQ(Run(addr::kHeapMutexRelease, {record}), 0u);
   EXPECT_EQ(Load32(base(), record), 0u);
   // One release frees the lock: the nested try gave its extra acquisition back.
   std::thread([&] {
     PPCContext other = OtherContext();
-    EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0u);
-    EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0u);
+    EXPECT_EQ(RunOn(other, addr::kHeapMutexTryAcquire, {record}), 0u);
+    EXPECT_EQ(RunOn(other, addr::kHeapMutexRelease, {record}), 0u);
   }).join();
 
   // A guest thread that ends holding the lock leaves its mutex abandoned: the next waiter owns it.
   auto* holder = new rex::system::XHostThread(&kernel(), 0, 0, [&] {
     PPCContext& c = *rex::system::XThread::GetCurrentThread()->thread_state()->context();
-    return int(RunOn(c, kHeapMutexTryAcquire, {record}));
+    return int(RunOn(c, addr::kHeapMutexTryAcquire, {record}));
   });
   holder->Create();
   holder->Join();
   EXPECT_EQ(holder->exit_code(), 0u);
   holder->Release();
   EXPECT_NE(Load32(base(), record), 0u);
-  EXPECT_EQ(Run(kHeapMutexTryAcquire, {record}), 0u);
+  EXPECT_EQ(Run(addr::kHeapMutexTryAcquire, {record}), 0u);
   EXPECT_EQ(Load32(base(), record), self);
-  EXPECT_EQ(Run(kHeapMutexRelease, {record}), 0u);
+  EXPECT_EQ(Run(addr::kHeapMutexRelease, {record}), 0u);
   std::thread([&] {
     PPCContext other = OtherContext();
-    EXPECT_EQ(RunOn(other, kHeapMutexTryAcquire, {record}), 0u);
-    EXPECT_EQ(RunOn(other, kHeapMutexRelease, {record}), 0u);
+    EXPECT_EQ(RunOn(other, addr::kHeapMutexTryAcquire, {record}), 0u);
+    EXPECT_EQ(RunOn(other, addr::kHeapMutexRelease, {record}), 0u);
   }).join();
 }
 
 TEST_F(HeapTableTest, StartUpStopsWhenALockCannotBeHad) {
   LaySmallDescriptors();
   FakeAt(guest::kCreateMutexObject).Returns(0);
-  EXPECT_THROW(Call(kHeapsInit), std::runtime_error);
+  EXPECT_THROW(Call(addr::kHeapsInit), std::runtime_error);
   EXPECT_TRUE(Logged("heap lock 0: the platform could not create its mutex"));
 }
 
 TEST_F(HeapTableTest, PhysicalHeapWithoutArenaStopsStartUp) {
   LayDescriptors({{2, 0x10000, 32, "HeapTwo"}, {0, 0x10000, 32, "A"}, {4, 0x10000, 32, "B"}, {6, 0x10000, 32, "C"}});
   FakeAt(guest::kMmAllocatePhysicalMemoryEx).Returns(0);
-  EXPECT_THROW(Call(kHeapsInit), std::runtime_error);
+  EXPECT_THROW(Call(addr::kHeapsInit), std::runtime_error);
   EXPECT_TRUE(Logged("heap 'HeapTwo': no arena of 65536 bytes"));
-  EXPECT_EQ(Load32(base(), kPhysicalHeapCount), 0u);
+  EXPECT_EQ(Load32(base(), addr::kPhysicalHeapCount), 0u);
 }
 
 TEST_F(HeapTableTest, DescriptorWithAnInvalidIndexIsSkipped) {
   LayDescriptors({{0, 0x10000, 32, "A"}, {7, 0x10000, 32, "Bad"}, {4, 0x10000, 32, "B"}, {6, 0x10000, 32, "C"}});
-  Call(kHeapsInit);
+  Call(addr::kHeapsInit);
   EXPECT_TRUE(Logged("heap descriptor 1: heap index 7 is not 0, 2, 4 or 6"));
   EXPECT_EQ(Heap(2), 0u);
   EXPECT_EQ(Heap(3), 0u);
@@ -182,8 +181,8 @@ TEST_F(HeapTableTest, DescriptorWithAnInvalidIndexIsSkipped) {
 
 TEST_F(HeapTableTest, PrimeObjectCreatesTheHeapsAndServesOneBlockFromHeap6) {
   LaySmallDescriptors();
-  EXPECT_EQ(Run(kHeapPrimeConstruct, {kHeapPrimeObject}), kHeapPrimeObject);
-  EXPECT_EQ(rex::Load8(base(), kHeapsCreated), 1);
+  EXPECT_EQ(Run(addr::kHeapPrimeConstruct, {addr::kHeapPrimeObject}), addr::kHeapPrimeObject);
+  EXPECT_EQ(rex::Load8(base(), addr::kHeapsCreated), 1);
   EXPECT_EQ(Load32(base(), Heap(6) + general_heap::kSerial), 1u);
   EXPECT_EQ(ReadGeneralHeap(base(), Heap(6)).ring.size(), 3u);  // served and returned
   EXPECT_EQ(Load32(base(), Record(3)), 0u);
@@ -193,9 +192,9 @@ TEST_F(HeapTableTest, PrimeObjectCreatesTheHeapsAndServesOneBlockFromHeap6) {
 // on, and a wait on no mutex never succeeds.
 TEST_F(HeapTableTest, DeferAndFlushBeforeTheHeapsExistReturnAtOnce) {
   LaySmallDescriptors();
-  Call(kHeapDeferFrees, {7});
-  Call(kHeapFlushFrees, {7});
-  EXPECT_EQ(rex::Load8(base(), kHeapsCreated), 0);
+  Call(addr::kHeapDeferFrees, {7});
+  Call(addr::kHeapFlushFrees, {7});
+  EXPECT_EQ(rex::Load8(base(), addr::kHeapsCreated), 0);
   EXPECT_EQ(Load32(base(), Record(3)), 0u);
   EXPECT_TRUE(Logged("heap lock 3: no mutex (the heaps are not created yet)"));
 }
@@ -203,16 +202,16 @@ TEST_F(HeapTableTest, DeferAndFlushBeforeTheHeapsExistReturnAtOnce) {
 TEST_F(HeapTableTest, DeferAndFlushReachTheHeapUnderItsLock) {
   LaySmallDescriptors();
   const uint32_t block = Alloc6(16, 7);
-  Call(kHeapDeferFrees, {7});
+  Call(addr::kHeapDeferFrees, {7});
   EXPECT_EQ(rex::Load8(base(), Heap(6) + general_heap::kDeferredMode), 1);
-  Call(kHeapFree, {6, block});
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {Heap(6), block}), 16u);
-  Call(kHeapFlushFrees, {7});
-  EXPECT_EQ(Run(kGeneralHeapBlockSize, {Heap(6), block}), 0xFFFFFFFFu);
+  Call(addr::kHeapFree, {6, block});
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {Heap(6), block}), 16u);
+  Call(addr::kHeapFlushFrees, {7});
+  EXPECT_EQ(Run(addr::kGeneralHeapBlockSize, {Heap(6), block}), 0xFFFFFFFFu);
 
-  auto& empty = FakeAt(kSharedEmptyFunction);  // the physical heap has no deferred frees
-  Call(kHeapDeferFrees, {2});
-  Call(kHeapFlushFrees, {3});
+  auto& empty = FakeAt(assets::addr::kEmptyDebugMessage);  // the physical heap has no deferred frees
+  Call(addr::kHeapDeferFrees, {2});
+  Call(addr::kHeapFlushFrees, {3});
   ASSERT_EQ(empty.count(), 2u);
   EXPECT_EQ(empty.calls()[1].r3, Heap(2));
   EXPECT_EQ(Load32(base(), Record(1)), 0u);
@@ -224,7 +223,7 @@ class HeapStressTest : public HeapTableTest {
  protected:
   void RunThreads(const std::vector<std::vector<uint32_t>>& indexes_per_thread, bool toggle_deferred) {
     LaySmallDescriptors(4u << 20);
-    Call(kHeapsInit);
+    Call(addr::kHeapsInit);
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (size_t t = 0; t < indexes_per_thread.size(); ++t) {
@@ -242,22 +241,22 @@ class HeapStressTest : public HeapTableTest {
           const Live l = live[j];
           if (!Filled(l.block, pattern, l.size)) ++failures;
           if (rng() % 2) {
-            RunOn(c, kHeapFree, {l.index, l.block});
+            RunOn(c, addr::kHeapFree, {l.index, l.block});
           } else {
-            RunOn(c, kMemFree, {l.block});
+            RunOn(c, addr::kMemFree, {l.block});
           }
           live[j] = live.back();
           live.pop_back();
         };
         for (int op = 0; op < 3000; ++op) {
           if (toggle_deferred && t == 0 && op % 50 == 49) {
-            RunOn(c, deferred ? kHeapFlushFrees : kHeapDeferFrees, {7});
+            RunOn(c, deferred ? addr::kHeapFlushFrees : addr::kHeapDeferFrees, {7});
             deferred = !deferred;
           }
           if (live.empty() || (live.size() < 48 && rng() % 2)) {
             const uint32_t index = indexes[rng() % indexes.size()];
             const uint32_t size = 1 + rng() % 3000;
-            const uint32_t block = RunOn(c, kHeapAlloc, {index, size, 0x1234, (rng() % 4 == 0) ? 256u : 0u});
+            const uint32_t block = RunOn(c, addr::kHeapAlloc, {index, size, 0x1234, (rng() % 4 == 0) ? 256u : 0u});
             if (block == 0) {
               ++failures;
               continue;
@@ -269,7 +268,7 @@ class HeapStressTest : public HeapTableTest {
           }
         }
         while (!live.empty()) release(live.size() - 1);
-        if (deferred) RunOn(c, kHeapFlushFrees, {7});
+        if (deferred) RunOn(c, addr::kHeapFlushFrees, {7});
       });
     }
     for (auto& th : threads) th.join();
@@ -282,8 +281,8 @@ class HeapStressTest : public HeapTableTest {
     EXPECT_EQ(ReadRanges(base(), Heap(2)).size(), 1u);
     for (uint32_t n = 0; n < kHeapLockRecordCount; ++n) {
       EXPECT_EQ(Load32(base(), Record(n)), 0u) << n;
-      EXPECT_EQ(Run(kHeapMutexTryAcquire, {Record(n)}), 0u) << n;  // nobody kept the mutex
-      EXPECT_EQ(Run(kHeapMutexRelease, {Record(n)}), 0u) << n;
+      EXPECT_EQ(Run(addr::kHeapMutexTryAcquire, {Record(n)}), 0u) << n;  // nobody kept the mutex
+      EXPECT_EQ(Run(addr::kHeapMutexRelease, {Record(n)}), 0u) << n;
     }
   }
 };
@@ -293,4 +292,4 @@ TEST_F(HeapStressTest, FourThreadsShareOneHeapPair) { RunThreads({{6, 7}, {6, 7}
 TEST_F(HeapStressTest, FourThreadsOnFourHeapPairs) { RunThreads({{0, 1}, {2, 3}, {4, 5}, {6, 7}}, false); }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::top_level::testing

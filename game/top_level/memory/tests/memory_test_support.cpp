@@ -2,7 +2,7 @@
 
 #include "rex/guest_access.h"
 
-namespace game::testing {
+namespace game::top_level::testing {
 using rex::Load32;
 using rex::Load8;
 
@@ -12,7 +12,7 @@ void HeapTest::LayDescriptors(const std::vector<HeapDescriptor>& descriptors) {
   for (const HeapDescriptor& d : descriptors) {
     const uint32_t name = names + 64 * i;
     LayString(name, d.name);
-    LayWords(kHeapDescriptors + 16 * i, {d.index, d.size, d.alignment, name});
+    LayWords(addr::kHeapDescriptors + 16 * i, {d.index, d.size, d.alignment, name});
     ++i;
   }
 }
@@ -26,16 +26,16 @@ uint32_t HeapTest::MakeGeneralHeap(uint32_t size, uint32_t alignment, const std:
   const uint32_t desc = Alloc(0x100);
   LayString(desc + 0x40, name);
   LayWords(desc, {6, size, alignment, desc + 0x40});
-  Call(kGeneralHeapConstruct, {kGeneralHeapBlocks, desc + 4});
-  return kGeneralHeapBlocks;
+  Call(addr::kGeneralHeapConstruct, {addr::kGeneralHeapBlocks, desc + 4});
+  return addr::kGeneralHeapBlocks;
 }
 
 uint32_t HeapTest::MakePhysicalHeap(uint32_t size, uint32_t arena) {
   if (arena == 0) arena = AllocPhysical(size);
   const uint32_t name = Alloc(0x100);
   LayString(name, "PhysHeap");
-  Call(kPhysicalHeapConstruct, {kPhysicalHeapBlocks, arena, size, name});
-  return kPhysicalHeapBlocks;
+  Call(addr::kPhysicalHeapConstruct, {addr::kPhysicalHeapBlocks, arena, size, name});
+  return addr::kPhysicalHeapBlocks;
 }
 
 bool HeapTest::Filled(uint32_t address, uint8_t value, uint32_t count) {
@@ -159,4 +159,4 @@ uint32_t CountSpareRecords(const uint8_t* base, uint32_t heap) {
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace game::testing
+}  // namespace game::top_level::testing

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "game/memory/memory.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/heap_layout.h"
 #include "rex/testing/guest_test.h"
 
-namespace game::testing {
+namespace game::top_level::testing {
 
 struct HeapDescriptor {
   uint32_t index, size, alignment;
@@ -38,7 +39,7 @@ class HeapTest : public rex::testing::GuestTest {
   uint32_t MakePhysicalHeap(uint32_t size, uint32_t arena = 0);
 
   uint32_t Alloc6(uint32_t size, uint32_t index = 6, uint32_t tag = 0x1234, uint32_t alignment = 0) {
-    return Run(kHeapAlloc, {index, size, tag, alignment});
+    return Run(addr::kHeapAlloc, {index, size, tag, alignment});
   }
 
   bool Filled(uint32_t address, uint8_t value, uint32_t count);
@@ -70,4 +71,4 @@ uint32_t CountSpareRecords(const uint8_t* base, uint32_t heap);
 // neighbours, and every pool record in exactly one list.
 ::testing::AssertionResult PhysicalHeapConsistent(const uint8_t* base, uint32_t heap);
 
-}  // namespace game::testing
+}  // namespace game::top_level::testing

@@ -6,7 +6,7 @@
 #include "memory_test_support.h"
 #include "rex/guest_access.h"
 
-namespace game::testing {
+namespace game::top_level::testing {
 namespace {
 
 namespace ph = physical_heap;
@@ -21,9 +21,9 @@ uint32_t SizeClass(uint32_t size) {
 class PhysicalHeapTest : public HeapTest {
  protected:
   uint32_t AllocIn(uint32_t heap, uint32_t index, uint32_t size, uint32_t alignment = 0) {
-    return Run(kPhysicalHeapAlloc, {heap, size, index, kTag, alignment});
+    return Run(addr::kPhysicalHeapAlloc, {heap, size, index, kTag, alignment});
   }
-  uint32_t FreeIn(uint32_t heap, uint32_t block) { return Run(kPhysicalHeapFree, {heap, block}); }
+  uint32_t FreeIn(uint32_t heap, uint32_t block) { return Run(addr::kPhysicalHeapFree, {heap, block}); }
   uint32_t Stat(uint32_t heap, uint32_t offset) { return Load32(base(), heap + ph::kStats + offset); }
   uint32_t Arena(uint32_t size) { return AllocPhysical(size); }
 };
@@ -31,7 +31,7 @@ class PhysicalHeapTest : public HeapTest {
 TEST_F(PhysicalHeapTest, FreshHeapIsOneFreeRangeRoundedTo32Bytes) {
   const uint32_t arena = Arena(0x20000);
   const uint32_t heap = MakePhysicalHeap(0x10000, arena + 8);
-  EXPECT_EQ(Load32(base(), heap), kPhysicalHeapVtable);
+  EXPECT_EQ(Load32(base(), heap), addr::kPhysicalHeapVtable);
   EXPECT_EQ(Load32(base(), heap + ph::kArenaBase), arena + 8);
   EXPECT_EQ(Load32(base(), heap + ph::kArenaSize), 0x10000u);
   const auto ranges = ReadRanges(base(), heap);
@@ -86,10 +86,11 @@ TEST_F(PhysicalHeapTest, AlignedCarvesLeaveGapAndRemainderRecords) {
   EXPECT_EQ(AllocIn(heap, 2, 64, 4096), arena + 4096);
   auto ranges = ReadRanges(base(), heap);
   ASSERT_EQ(ranges.size(), 3u);
-  EXPECT_EQ(std::tie(ranges[0].start, ranges[0].size, ranges[0].tag), std::tuple(arena + 32, 4064u, kGapRangeTag));
+  EXPECT_EQ(std::tie(ranges[0].start, ranges[0].size, ranges[0].tag),
+            std::tuple(arena + 32, 4064u, addr::kGapRangeTag));
   EXPECT_FALSE(ranges[0].allocated);
   EXPECT_EQ(std::tie(ranges[1].start, ranges[1].size, ranges[1].alignment), std::tuple(arena + 4096, 64u, 4096u));
-  EXPECT_EQ(std::tie(ranges[2].start, ranges[2].tag), std::tuple(arena + 4160, kRemainderRangeTag));
+  EXPECT_EQ(std::tie(ranges[2].start, ranges[2].tag), std::tuple(arena + 4160, addr::kRemainderRangeTag));
   EXPECT_EQ(ranges[2].alignment, 0u);
   EXPECT_TRUE(PhysicalHeapConsistent(base(), heap));
 
@@ -98,9 +99,9 @@ TEST_F(PhysicalHeapTest, AlignedCarvesLeaveGapAndRemainderRecords) {
   EXPECT_EQ(AllocIn(heap, 3, 64, 4096), arena + 0x8000);
   ranges = ReadRanges(base(), heap);
   ASSERT_EQ(ranges.size(), 3u);
-  EXPECT_EQ(std::tie(ranges[0].start, ranges[0].size, ranges[0].tag), std::tuple(arena, 0x8000u, kRemainderRangeTag));
+  EXPECT_EQ(std::tie(ranges[0].start, ranges[0].size, ranges[0].tag), std::tuple(arena, 0x8000u, addr::kRemainderRangeTag));
   EXPECT_TRUE(ranges[1].allocated);
-  EXPECT_EQ(std::tie(ranges[2].start, ranges[2].size, ranges[2].tag), std::tuple(arena + 0x8040, 32u, kGapRangeTag));
+  EXPECT_EQ(std::tie(ranges[2].start, ranges[2].size, ranges[2].tag), std::tuple(arena + 0x8040, 32u, addr::kGapRangeTag));
   EXPECT_TRUE(PhysicalHeapConsistent(base(), heap));
 }
 
@@ -108,7 +109,7 @@ TEST_F(PhysicalHeapTest, FreeMergesNeighboursAndReturnsRecordsToThePool) {
   const uint32_t heap = MakePhysicalHeap(0x10000);
   const uint32_t a = AllocIn(heap, 2, 64), b = AllocIn(heap, 2, 64);
   EXPECT_EQ(ReadRanges(base(), heap).size(), 3u);
-  EXPECT_EQ(Run(kPhysicalHeapBlockSize, {heap, b}), 64u);
+  EXPECT_EQ(Run(addr::kPhysicalHeapBlockSize, {heap, b}), 64u);
   EXPECT_EQ(FreeIn(heap, a), 1u);
   EXPECT_EQ(ReadRanges(base(), heap).size(), 3u);  // b is still allocated between a and the rest
   EXPECT_EQ(FreeIn(heap, b), 1u);
@@ -124,7 +125,7 @@ TEST_F(PhysicalHeapTest, FreeOfAnAddressThatStartsNoAllocatedRangeChangesNothing
   const uint32_t a = AllocIn(heap, 2, 64);
   AllocIn(heap, 2, 64);
   EXPECT_EQ(FreeIn(heap, a + 32), 0u);
-  EXPECT_EQ(Run(kPhysicalHeapBlockSize, {heap, a + 32}), 0u);
+  EXPECT_EQ(Run(addr::kPhysicalHeapBlockSize, {heap, a + 32}), 0u);
   EXPECT_EQ(ReadRanges(base(), heap).size(), 3u);
   EXPECT_EQ(FreeIn(heap, a), 1u);
   EXPECT_EQ(FreeIn(heap, a), 0u);
@@ -137,7 +138,7 @@ TEST_F(PhysicalHeapTest, StatisticsTotalsHighWaterAndHistogram) {
   for (uint32_t size : {100u, 1000u, 5000u, 0x200000u}) AllocIn(heap, 2, size);
   const uint32_t big = ReadRanges(base(), heap)[3].start;
   const uint32_t allocated = 128 + 1024 + 5024 + 0x200000;
-  Call(kPhysicalHeapUpdateStatistics, {heap});
+  Call(addr::kPhysicalHeapUpdateStatistics, {heap});
   EXPECT_EQ(rex::LoadString(base(), Stat(heap, ph::kStatName)), "PhysHeap");
   EXPECT_EQ(Stat(heap, ph::kStatRangeSize), 4u << 20);
   EXPECT_EQ(Stat(heap, ph::kStatRangeSize2), 4u << 20);
@@ -150,7 +151,7 @@ TEST_F(PhysicalHeapTest, StatisticsTotalsHighWaterAndHistogram) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Stat(heap, ph::kStatHistogram + 4 * i), expected_histogram[i]) << i;
 
   FreeIn(heap, big);
-  Call(kPhysicalHeapUpdateStatistics, {heap});
+  Call(addr::kPhysicalHeapUpdateStatistics, {heap});
   EXPECT_EQ(Stat(heap, ph::kStatAllocatedBytes), allocated - 0x200000);
   EXPECT_EQ(Stat(heap, ph::kStatHighWater), allocated);
   EXPECT_EQ(Stat(heap, ph::kStatHistogram + 16), 0u);
@@ -174,11 +175,11 @@ TEST_F(PhysicalHeapTest, EmptyPoolFailsAllocationsThatNeedARecordWithoutLosingTh
 }
 
 TEST_F(PhysicalHeapTest, DeletingDestructorEmptiesTheListsAndFreesTheObject) {
-  auto& op_delete = FakeAt(kOperatorDelete);
+  auto& op_delete = FakeAt(addr::kOperatorDelete);
   const uint32_t heap = MakePhysicalHeap(0x10000);
   AllocIn(heap, 2, 64);
-  EXPECT_EQ(Run(kPhysicalHeapDeletingDestruct, {heap, 1}), heap);
-  EXPECT_EQ(Load32(base(), heap), kHeapBaseVtable);
+  EXPECT_EQ(Run(addr::kPhysicalHeapDeletingDestruct, {heap, 1}), heap);
+  EXPECT_EQ(Load32(base(), heap), addr::kHeapBaseVtable);
   EXPECT_TRUE(ReadRanges(base(), heap).empty());
   EXPECT_EQ(CountSpareRecords(base(), heap), 0u);
   ASSERT_EQ(op_delete.count(), 1u);
@@ -262,7 +263,7 @@ TEST_P(PhysicalHeapModelTest, RandomSequenceMatchesIntervalModel) {
       ++histogram[SizeClass(e.size)];
     }
     high_water = std::max(high_water, allocated_bytes);
-    Call(kPhysicalHeapUpdateStatistics, {heap});
+    Call(addr::kPhysicalHeapUpdateStatistics, {heap});
     ASSERT_EQ(Stat(heap, ph::kStatAllocatedCount), model.size());
     ASSERT_EQ(Stat(heap, ph::kStatAllocatedBytes), allocated_bytes);
     ASSERT_EQ(Stat(heap, ph::kStatFreeBytes), kArena - allocated_bytes);
@@ -276,4 +277,4 @@ TEST_P(PhysicalHeapModelTest, RandomSequenceMatchesIntervalModel) {
 INSTANTIATE_TEST_SUITE_P(Seeds, PhysicalHeapModelTest, ::testing::Values(1u, 3u, 99u, 4096u));
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::top_level::testing

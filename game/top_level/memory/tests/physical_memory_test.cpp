@@ -4,7 +4,7 @@
 #include "rex/guest_access.h"
 #include "guest/imports.h"
 
-namespace game::testing {
+namespace game::top_level::testing {
 namespace {
 
 namespace imports = guest;
@@ -17,17 +17,17 @@ TEST_F(PhysicalMemoryTest, TypeChoosesTheProtectionWord) {
   const uint32_t expected[10] = {0x20000004u, 0x20000004u, 0x20000004u, 0x20000404u, 0x20000404u,
                                  0x20000404u, 0x20000404u, 0x20000204u, 0x20000004u, 0x20000004u};
   for (uint32_t type = 0; type < 10; ++type) {
-    EXPECT_EQ(Run(kPhysicalAlloc, {0x3000, type}), 0xA0120000u);
+    EXPECT_EQ(Run(addr::kPhysicalAlloc, {0x3000, type}), 0xA0120000u);
     const auto& c = mm.calls().back();
     EXPECT_EQ(std::tuple(c.r3, c.r4, c.r5, c.r6, c.r7, c.r8),
               std::tuple(0ull, 0x3000ull, uint64_t(expected[type]), 0ull, 0xFFFFFFFFull, 0x10000ull))
         << type;
   }
   mm.Returns(0);
-  EXPECT_EQ(Run(kPhysicalAlloc, {0x3000, 0}), 0u);
+  EXPECT_EQ(Run(addr::kPhysicalAlloc, {0x3000, 0}), 0u);
 
   auto& mm_free = FakeAt(imports::kMmFreePhysicalMemory);
-  Call(kPhysicalFree, {0xA0120000u});
+  Call(addr::kPhysicalFree, {0xA0120000u});
   EXPECT_EQ(mm_free.Args(), (Calls{{0, 0xA0120000u}}));
 }
 
@@ -49,7 +49,7 @@ TEST_F(PhysicalMemoryTest, MemCopyUsesTheCacheableCopyOnlyWhenBothSidesAreCached
                         {cached_a, combined, false, {combined}}};
   for (const Case& c : cases) {
     const size_t queries = query.count(), crt = crt_copy.count(), fast = cacheable_copy.count();
-    EXPECT_EQ(Run(kMemCopy, {c.dest, c.src, 123}), c.dest);
+    EXPECT_EQ(Run(addr::kMemCopy, {c.dest, c.src, 123}), c.dest);
     std::vector<uint32_t> queried;
     for (size_t i = queries; i < query.count(); ++i) queried.push_back(uint32_t(query.calls()[i].r3));
     EXPECT_EQ(queried, c.queried);
@@ -63,9 +63,9 @@ TEST_F(PhysicalMemoryTest, MemCopyUsesTheCacheableCopyOnlyWhenBothSidesAreCached
 TEST_F(PhysicalMemoryTest, MemCopyCopiesTheBytes) {
   const uint32_t src = Alloc(0x1000), dest = Alloc(0x1000);
   LayString(src, "copied through the guest");
-  EXPECT_EQ(Run(kMemCopy, {dest, src, 25}), dest);
+  EXPECT_EQ(Run(addr::kMemCopy, {dest, src, 25}), dest);
   EXPECT_EQ(rex::LoadString(base(), dest), "copied through the guest");
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::top_level::testing

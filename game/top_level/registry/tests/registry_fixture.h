@@ -1,6 +1,8 @@
 #pragma once
 // Registry objects for tests: each object's virtual steps are fakes that log "step name" and answer
 // from the object's script, and can run a callback (to register or post requests from inside a step).
+// OperatorNew and OperatorDelete are the shared fixture's fake heap, and the frame clock's step count
+// is a fake that answers the test's number.
 
 #include <cstring>
 #include <functional>
@@ -10,14 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "game/top_level/frame_clock.h"
-#include "game/top_level/neighbours.h"
-#include "guest/allocation.h"
+#include "game/core/addresses.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/registry_layout.h"
 #include "guest/imports.h"
-#include "game/top_level/registry.h"
-#include "heap_fixture.h"
+#include "rex/testing/guest_test.h"
 
-namespace game::testing {
+namespace game::top_level::testing {
 
 struct Script {
   bool start = true;
@@ -29,13 +30,14 @@ struct Script {
 // (life state, run mode, pending request, next life state, next run mode)
 using State = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t>;
 
-class RegistryTest : public HeapFixture {
+class RegistryTest : public rex::testing::GuestTest {
  protected:
   static constexpr uint32_t kFakeSlots = 0x8FFE0000;
   static constexpr const char* kStepNames[6] = {"destroy", "start", "update", "end", "drawA", "drawB"};
 
   void SetUp() override {
-    HeapFixture::SetUp();
+    GuestTest::SetUp();
+    heap_ = &UseFakeHeap(addr::kOperatorNew, addr::kOperatorDelete);
     next_object_ = Alloc(0x10000);
     next_name_ = Alloc(0x1000);
     vtable_ = Alloc(32);
@@ -49,8 +51,8 @@ class RegistryTest : public HeapFixture {
         c.r3 = slot == 1 ? s.start : slot == 2 ? s.update : slot == 3 ? s.end : object;
       });
     }
-    FakeAt(neighbours::kPerfTimerStart);
-    FakeAt(neighbours::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(core::addr::kPerfTimerStart);
+    FakeAt(core::addr::kPerfTimerElapsedUs).Does([this](PPCContext& c, uint8_t* b) {
       rex::Store64(b, uint32_t(c.r3), elapsed_us_);
     });
     // The C run time's string routines, over glibc's.
@@ -67,8 +69,9 @@ class RegistryTest : public HeapFixture {
         rex::Store8(b, dst + i, ch);
       }
     });
-    rex::StoreString(base(), registry_object::kDefaultName, "unnamed");
-    Call(kRegistryManagerAcquire);
+    FakeAt(addr::kFrameClockStepCount).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(steps_); });
+    rex::StoreString(base(), addr::kRegistryDefaultName, "unnamed");
+    Call(addr::kRegistryManagerAcquire);
     SetSteps(1);
   }
 
@@ -76,7 +79,7 @@ class RegistryTest : public HeapFixture {
   uint32_t Make(const std::string& name) {
     const uint32_t object = next_object_;
     next_object_ += 128;
-    Call(kRegistryObjectConstruct, {object});
+    Call(addr::kRegistryObjectConstruct, {object});
     rex::Store32(base(), object, vtable_);
     object_names_[object] = name;
     name_texts_[object] = next_name_;
@@ -86,7 +89,7 @@ class RegistryTest : public HeapFixture {
     return object;
   }
   bool Add(uint32_t object, int32_t priority = 2, uint32_t parent = 0) {
-    Call(kRegistryAdd, {object, parent, name_texts_[object], uint32_t(priority)});
+    Call(addr::kRegistryAdd, {object, parent, name_texts_[object], uint32_t(priority)});
     return Result() != 0;
   }
   uint32_t Made(const std::string& name, int32_t priority = 2) {
@@ -98,12 +101,14 @@ class RegistryTest : public HeapFixture {
 
   // A whole frame: update, then both draw passes.
   void Frame() {
-    Call(kRegistryUpdateAll);
-    Call(kRegistryDrawPassA);
-    Call(kRegistryDrawPassB);
+    Call(addr::kRegistryUpdateAll);
+    Call(addr::kRegistryDrawPassA);
+    Call(addr::kRegistryDrawPassB);
   }
-  void Update() { Call(kRegistryUpdateAll); }
-  void SetSteps(int32_t n) { rex::Store32(base(), frame_clock::kClock + frame_clock::kLogicSteps, uint32_t(n)); }
+  void Update() { Call(addr::kRegistryUpdateAll); }
+  void SetSteps(int32_t n) { steps_ = n; }
+  // Blocks of the fake heap not yet freed.
+  const std::map<uint32_t, uint32_t>& live_blocks() const { return heap_->live_blocks(); }
 
   int32_t Word(uint32_t object, uint32_t offset) { return int32_t(rex::Load32(base(), object + offset)); }
   void SetWord(uint32_t object, uint32_t offset, int32_t v) { rex::Store32(base(), object + offset, uint32_t(v)); }
@@ -125,7 +130,7 @@ class RegistryTest : public HeapFixture {
     return uint32_t(Result());
   }
 
-  uint32_t Manager() { return rex::Load32(base(), registry_manager::kManagerPointer); }
+  uint32_t Manager() { return rex::Load32(base(), addr::kRegistryManagerPointer); }
   uint32_t Count() { return rex::Load32(base(), Manager() + registry_manager::kCount); }
   // Names of the listed objects in list order.
   std::vector<std::string> Listed() {
@@ -144,10 +149,12 @@ class RegistryTest : public HeapFixture {
   uint64_t elapsed_us_ = 7;
 
  private:
+  rex::testing::FakeHeap* heap_ = nullptr;
+  int32_t steps_ = 0;
   uint32_t vtable_ = 0;
   uint32_t next_object_ = 0, next_name_ = 0;
   std::map<uint32_t, std::string> object_names_;
   std::map<uint32_t, uint32_t> name_texts_;
 };
 
-}  // namespace game::testing
+}  // namespace game::top_level::testing

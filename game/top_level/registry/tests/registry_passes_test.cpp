@@ -3,7 +3,7 @@
 
 #include "registry_fixture.h"
 
-namespace game {
+namespace game::top_level {
 namespace {
 
 using namespace registry_object;
@@ -19,6 +19,20 @@ class RegistryPassesTest : public testing::RegistryTest {
   }
 };
 
+// A plain registry object works through the image's class table: in its first update it starts, asks
+// to end and completes its end step (the shared routine that answers 1), and it leaves the list in the
+// next one without ever being drawn.
+TEST_F(RegistryPassesTest, PlainObjectRunsThroughTheImagesClassTable) {
+  const uint32_t object = Alloc(kSize);
+  Call(addr::kRegistryObjectConstruct, {object});
+  Call(addr::kRegistryAdd, {object, 0, addr::kRegistryDefaultName, uint32_t(kDefaultPriority)});
+  ASSERT_EQ(Result(), 1u);
+  Frame();
+  EXPECT_EQ(StateOf(object), State(kLifeEnding, kRunActive, kReqNone, kLifeFinished, kRunOff));
+  Frame();
+  EXPECT_EQ(CallOn(addr::kRegistryContains, object), 0u);
+}
+
 TEST_F(RegistryPassesTest, FixedRateObjectsFollowTheLogicSteps) {
   struct Case {
     int32_t steps;
@@ -32,7 +46,7 @@ TEST_F(RegistryPassesTest, FixedRateObjectsFollowTheLogicSteps) {
   };
   const uint32_t plain = Made("P");
   const uint32_t fixed = Made("F");
-  Call(kRegistrySetFixedRate, {fixed, 1});
+  Call(addr::kRegistrySetFixedRate, {fixed, 1});
   Update();
   for (const Case& c : cases) {
     TakeLog();
@@ -59,21 +73,21 @@ TEST_F(RegistryPassesTest, OrderOfEndingUpdatingAndDrawing) {
   Running();
   Update();
   EXPECT_EQ(TakeLog(), (Strings{"update A", "update C", "update B", "update D"}));
-  Call(kRegistryDrawPassA);
-  Call(kRegistryDrawPassB);
+  Call(addr::kRegistryDrawPassA);
+  Call(addr::kRegistryDrawPassB);
   EXPECT_EQ(TakeLog(), (Strings{"drawA A", "drawA C", "drawA B", "drawA D", "drawB A", "drawB C", "drawB B",
                                 "drawB D"}));
-  Call(kRegistryEndAll);
+  Call(addr::kRegistryEndAll);
   Update();
   EXPECT_EQ(TakeLog(), (Strings{"end D", "end B", "end C", "end A"})) << "priority 4 first, newest first";
-  Call(kRegistryAnyEnding);
+  Call(addr::kRegistryAnyEnding);
   EXPECT_EQ(Result(), 1u) << "ended objects wait for removal";
-  Call(kRegistryDrawPassA);
+  Call(addr::kRegistryDrawPassA);
   EXPECT_TRUE(TakeLog().empty()) << "ending objects are not drawn";
   Update();
   EXPECT_TRUE(Listed().empty());
   EXPECT_EQ(Count(), 0u);
-  Call(kRegistryAnyEnding);
+  Call(addr::kRegistryAnyEnding);
   EXPECT_EQ(Result(), 0u);
 }
 
@@ -112,7 +126,7 @@ TEST_F(RegistryPassesTest, ChildrenRegisteredDuringAnUpdate) {
   Running();
   scripts_[parent].on_step = [&] {
     if (Word(parent, kLifeState) == kLifeRunning && Word(child, kLifeState) == kLifeIdle) {
-      Call(kRegistryAddChild, {child, NameText(child)});
+      Call(addr::kRegistryAddChild, {child, NameText(child)});
     }
   };
   Update();
@@ -139,16 +153,17 @@ TEST_F(RegistryPassesTest, FirstDrawPassRefusesRequestsTheSecondAcceptsThem) {
   Running();
   std::vector<uint32_t> answers;
   scripts_[a].on_step = [&] {
-    for (uint32_t f : {kRegistryRequestPause, kRegistryRequestSuspend, kRegistryRequestEnd}) answers.push_back(CallOn(f, a));
+    for (uint32_t f : {addr::kRegistryRequestPause, addr::kRegistryRequestSuspend, addr::kRegistryRequestEnd})
+      answers.push_back(CallOn(f, a));
     answers.push_back(Add(extra) ? 1 : 0);
-    Call(kRegistryApplyRequest, {a});
+    Call(addr::kRegistryApplyRequest, {a});
   };
-  Call(kRegistryDrawPassA);
+  Call(addr::kRegistryDrawPassA);
   EXPECT_EQ(answers, (std::vector<uint32_t>{0, 0, 0, 0}));
   EXPECT_EQ(StateOf(a), (State{2, 1, 0, 2, 1}));
   EXPECT_EQ(Listed(), (Strings{"A"}));
   answers.clear();
-  Call(kRegistryDrawPassB);
+  Call(addr::kRegistryDrawPassB);
   EXPECT_EQ(answers[0], 1u);
   EXPECT_EQ(answers[3], 1u);
   EXPECT_EQ(Listed(), (Strings{"A", "X"}));
@@ -166,8 +181,8 @@ TEST_F(RegistryPassesTest, WhatIsDrawnAndTimed) {
   for (size_t i = 0; i < objects.size(); ++i) Force(objects[i], rows[i].life, rows[i].run);
   Force(hidden, kLifeRunning, kRunActive);
   elapsed_us_ = 13;
-  Call(kRegistryDrawPassA);
-  Call(kRegistryDrawPassB);
+  Call(addr::kRegistryDrawPassA);
+  Call(addr::kRegistryDrawPassB);
   Strings expected_a, expected_b;
   for (const Row& r : rows) {
     const std::string name = std::to_string(r.life) + "/" + std::to_string(r.run);
@@ -192,9 +207,9 @@ TEST_F(RegistryPassesTest, TeardownEndsEverythingThenClearsTheList) {
   scripts_[b].end = false;
   int frames = 0;
   for (;; ++frames) {
-    Call(kRegistryEndAll);
+    Call(addr::kRegistryEndAll);
     Update();
-    Call(kRegistryAnyEnding);
+    Call(addr::kRegistryAnyEnding);
     if (Result() == 0) break;
     if (frames == 2) scripts_[b].end = true;
   }
@@ -203,7 +218,7 @@ TEST_F(RegistryPassesTest, TeardownEndsEverythingThenClearsTheList) {
   EXPECT_TRUE(Listed().empty());
   Made("C");
   ASSERT_EQ(Count(), 1u);
-  Call(kRegistryClearList);
+  Call(addr::kRegistryClearList);
   EXPECT_EQ(Count(), 0u);
   EXPECT_TRUE(Listed().empty());
   const uint32_t head = rex::Load32(base(), Manager());
@@ -216,19 +231,19 @@ TEST_F(RegistryPassesTest, TeardownEndsEverythingThenClearsTheList) {
 // virtual table out of freed memory.
 TEST_F(RegistryPassesTest, DestroyingAListedObjectDropsItsNode) {
   const uint32_t a = Made("A");
-  Call(guest::kOperatorNew, {kSize});
+  Call(addr::kOperatorNew, {kSize});
   const uint32_t doomed = uint32_t(Result());
-  Call(kRegistryObjectConstruct, {doomed});
+  Call(addr::kRegistryObjectConstruct, {doomed});
   rex::Store32(base(), doomed, rex::Load32(base(), a));
-  Call(kRegistryAdd, {doomed, 0, 0x820783B0, 2});
+  Call(addr::kRegistryAdd, {doomed, 0, 0x820783B0, 2});
   ASSERT_EQ(Result(), 1u);
   Made("B");
   Running();
   ClearLog();
-  Call(kRegistryObjectDeletingDestruct, {doomed, 1});
+  Call(addr::kRegistryObjectDeletingDestruct, {doomed, 1});
   EXPECT_TRUE(Logged(fmt::format("registry object {:08X} destroyed while registered; its node is dropped", doomed)));
   EXPECT_FALSE(live_blocks().count(doomed));
-  EXPECT_EQ(CallOn(kRegistryContains, doomed), 0u);
+  EXPECT_EQ(CallOn(addr::kRegistryContains, doomed), 0u);
   Frame();
   EXPECT_EQ(TakeLog(), (Strings{"update A", "update B", "drawA A", "drawA B", "drawB A", "drawB B"}));
   EXPECT_EQ(Listed(), (Strings{"A", "B"}));
@@ -236,4 +251,4 @@ TEST_F(RegistryPassesTest, DestroyingAListedObjectDropsItsNode) {
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace game::top_level

@@ -3,7 +3,7 @@
 
 #include "registry_fixture.h"
 
-namespace game {
+namespace game::top_level {
 namespace {
 
 using namespace registry_object;
@@ -15,9 +15,9 @@ class RegistryObjectTest : public testing::RegistryTest {};
 TEST_F(RegistryObjectTest, ConstructSetsTheDefaults) {
   const uint32_t object = Alloc(kSize);
   rex::FillGuest(base(), object, 0xEE, kSize);
-  Call(kRegistryObjectConstruct, {object});
+  Call(addr::kRegistryObjectConstruct, {object});
   EXPECT_EQ(Result(), object);
-  EXPECT_EQ(rex::Load32(base(), object), kObjectVtable);
+  EXPECT_EQ(rex::Load32(base(), object), addr::kRegistryObjectVtable);
   EXPECT_EQ(Word(object, kPriority), 2);
   for (uint32_t off : {kParent, kLifeState, kRunMode, kPendingRequest, kNextLifeState, kNextRunMode,
                        kUpdateTimeUs, kDrawTimeUs}) {
@@ -29,20 +29,20 @@ TEST_F(RegistryObjectTest, ConstructSetsTheDefaults) {
 }
 
 TEST_F(RegistryObjectTest, DestructorsStoreTheBaseTableAndFreeOnRequest) {
-  Call(guest::kOperatorNew, {kSize});
+  Call(addr::kOperatorNew, {kSize});
   const uint32_t heap_object = uint32_t(Result());
-  Call(kRegistryObjectConstruct, {heap_object});
-  Call(kRegistryObjectDeletingDestruct, {heap_object, 0});
+  Call(addr::kRegistryObjectConstruct, {heap_object});
+  Call(addr::kRegistryObjectDeletingDestruct, {heap_object, 0});
   EXPECT_EQ(Result(), heap_object);
-  EXPECT_EQ(rex::Load32(base(), heap_object), kBaseVtable);
+  EXPECT_EQ(rex::Load32(base(), heap_object), addr::kRegistryBaseVtable);
   EXPECT_TRUE(live_blocks().count(heap_object));
-  Call(kRegistryObjectDeletingDestruct, {heap_object, 1});
+  Call(addr::kRegistryObjectDeletingDestruct, {heap_object, 1});
   EXPECT_EQ(Result(), heap_object);
   EXPECT_FALSE(live_blocks().count(heap_object));
 
   const uint32_t object = Make("A");
-  Call(kRegistryObjectDestruct, {object});
-  EXPECT_EQ(rex::Load32(base(), object), kBaseVtable);
+  Call(addr::kRegistryObjectDestruct, {object});
+  EXPECT_EQ(rex::Load32(base(), object), addr::kRegistryBaseVtable);
   EXPECT_TRUE(LogTexts().empty());
 }
 
@@ -65,7 +65,7 @@ TEST_F(RegistryObjectTest, CopyNameKeepsAtMost31Characters) {
   for (const Case& c : cases) {
     rex::FillGuest(base(), field, 'z', 40);
     LayString(source, c.source);
-    Call(kRegistryCopyName, {field, source, c.limit});
+    Call(addr::kRegistryCopyName, {field, source, c.limit});
     EXPECT_EQ(Result(), field);
     EXPECT_EQ(rex::LoadString(base(), field), c.expected) << c.source << " " << c.limit;
     // The bytes after the terminator keep what they held.
@@ -73,7 +73,7 @@ TEST_F(RegistryObjectTest, CopyNameKeepsAtMost31Characters) {
   }
   // Copying a name onto itself changes nothing.
   LayString(field, "same");
-  Call(kRegistryCopyName, {field, field, 0xFFFFFFFF});
+  Call(addr::kRegistryCopyName, {field, field, 0xFFFFFFFF});
   EXPECT_EQ(rex::LoadString(base(), field), "same");
 }
 
@@ -110,7 +110,7 @@ TEST_F(RegistryObjectTest, AddRegistersOnceAndAppends) {
 
   // The object's own name field as the name leaves it untouched.
   const uint32_t c = Make("C");
-  Call(kRegistryAdd, {c, 0, c + kName, 2});
+  Call(addr::kRegistryAdd, {c, 0, c + kName, 2});
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(rex::LoadString(base(), c + kName), "unnamed");
 }
@@ -120,8 +120,8 @@ TEST_F(RegistryObjectTest, AddChildTakesTheRunningObjectAsParent) {
   const uint32_t child = Make("C"), loose = Make("L"), under = Make("U"), prio = Make("Q");
   scripts_[parent].on_step = [&] {
     if (Word(parent, kLifeState) != kLifeRunning) return;
-    Call(kRegistryAddChild, {child, NameText(child)});
-    Call(kRegistryAddChildPriority, {prio, NameText(prio), 4});
+    Call(addr::kRegistryAddChild, {child, NameText(child)});
+    Call(addr::kRegistryAddChildPriority, {prio, NameText(prio), 4});
   };
   Update();
   EXPECT_EQ(Word(child, kParent), int32_t(parent));
@@ -129,9 +129,9 @@ TEST_F(RegistryObjectTest, AddChildTakesTheRunningObjectAsParent) {
   EXPECT_EQ(Word(prio, kParent), int32_t(parent));
   EXPECT_EQ(Word(prio, kPriority), 4);
   // Outside an update call there is no parent.
-  Call(kRegistryAddChild, {loose, NameText(loose)});
+  Call(addr::kRegistryAddChild, {loose, NameText(loose)});
   EXPECT_EQ(Word(loose, kParent), 0);
-  Call(kRegistryAddUnder, {under, child, NameText(under)});
+  Call(addr::kRegistryAddUnder, {under, child, NameText(under)});
   EXPECT_EQ(Word(under, kParent), int32_t(child));
   EXPECT_EQ(Word(under, kPriority), 2);
   EXPECT_EQ(Listed(), (Strings{"P", "C", "Q", "L", "U"}));
@@ -197,9 +197,9 @@ TEST_F(RegistryObjectTest, StateMachine) {
     TakeLog();
     if (t.event == Event::kApply) {
       SetWord(object, kPendingRequest, t.request);
-      Call(kRegistryApplyRequest, {object});
+      Call(addr::kRegistryApplyRequest, {object});
     } else {
-      Call(kRegistryUpdateObject, {object});
+      Call(addr::kRegistryUpdateObject, {object});
     }
     EXPECT_EQ(StateOf(object), t.expected) << t.what;
     Strings steps;
@@ -208,7 +208,7 @@ TEST_F(RegistryObjectTest, StateMachine) {
     if (t.restart) {
       EXPECT_EQ(rex::Load8(base(), object + kRestartFlag), 0) << t.what;
     }
-    Call(kRegistryClearList);
+    Call(addr::kRegistryClearList);
   }
 }
 
@@ -224,7 +224,7 @@ TEST_F(RegistryObjectTest, CanRequestFollowsTheRunMode) {
   for (int32_t run = 0; run < 4; ++run) {
     Force(object, kLifeRunning, run);
     for (int32_t request = 0; request < 7; ++request) {
-      EXPECT_EQ(CallOn(kRegistryCanRequest, object, uint32_t(request)), uint32_t(expected[run][request]))
+      EXPECT_EQ(CallOn(addr::kRegistryCanRequest, object, uint32_t(request)), uint32_t(expected[run][request]))
           << "run " << run << " request " << request;
     }
   }
@@ -233,16 +233,17 @@ TEST_F(RegistryObjectTest, CanRequestFollowsTheRunMode) {
 TEST_F(RegistryObjectTest, RequestsAreRefusedForUnlistedObjectsAndUnfitModes) {
   const uint32_t loose = Make("L");
   SetWord(loose, kRunMode, kRunActive);
-  for (uint32_t f : {kRegistryRequestEnd, kRegistryRequestPause, kRegistryRequestSuspend}) {
+  for (uint32_t f : {addr::kRegistryRequestEnd, addr::kRegistryRequestPause, addr::kRegistryRequestSuspend}) {
     EXPECT_EQ(CallOn(f, loose), 0u) << std::hex << f;
   }
   EXPECT_EQ(Word(loose, kPendingRequest), 0);
   const uint32_t object = Made("A");
   Force(object, kLifeRunning, kRunActive);
-  EXPECT_EQ(CallOn(kRegistryRequestResume, object), 0u);
+  EXPECT_EQ(CallOn(addr::kRegistryRequestResume, object), 0u);
   EXPECT_EQ(Word(object, kPendingRequest), 0);
   Force(object, kLifeFinished, kRunOff);
-  for (uint32_t f : {kRegistryRequestEnd, kRegistryRequestPause, kRegistryRequestSuspend, kRegistryRequestResume}) {
+  for (uint32_t f : {addr::kRegistryRequestEnd, addr::kRegistryRequestPause, addr::kRegistryRequestSuspend,
+                     addr::kRegistryRequestResume}) {
     EXPECT_EQ(CallOn(f, object), 0u) << "a finished object can only be registered again";
   }
 }
@@ -251,10 +252,10 @@ TEST_F(RegistryObjectTest, LaterRequestsReplaceEarlierOnes) {
   const uint32_t a = Made("A"), b = Made("B");
   Update();
   ASSERT_EQ(StateOf(a), (State{2, 1, 0, 2, 1}));
-  EXPECT_EQ(CallOn(kRegistryRequestPause, a), 1u);
-  EXPECT_EQ(CallOn(kRegistryRequestSuspend, a), 1u);
-  EXPECT_EQ(CallOn(kRegistryRequestPause, b), 1u);
-  EXPECT_EQ(CallOn(kRegistryRequestResume, b), 0u) << "b is still active";
+  EXPECT_EQ(CallOn(addr::kRegistryRequestPause, a), 1u);
+  EXPECT_EQ(CallOn(addr::kRegistryRequestSuspend, a), 1u);
+  EXPECT_EQ(CallOn(addr::kRegistryRequestPause, b), 1u);
+  EXPECT_EQ(CallOn(addr::kRegistryRequestResume, b), 0u) << "b is still active";
   Update();
   EXPECT_EQ(Word(a, kRunMode), kRunSuspended);
   EXPECT_EQ(Word(b, kRunMode), kRunPaused);
@@ -270,7 +271,7 @@ TEST_F(RegistryObjectTest, RequestsReachEveryDescendant) {
   Force(grandchild, kLifeRunning, kRunSuspended);
 
   // A pause reaches the paused child, which keeps it pending and tries again at every apply.
-  EXPECT_EQ(CallOn(kRegistryRequestPause, parent), 1u);
+  EXPECT_EQ(CallOn(addr::kRegistryRequestPause, parent), 1u);
   EXPECT_EQ(Word(child, kPendingRequest), kReqPause);
   EXPECT_EQ(Word(grandchild, kPendingRequest), kReqPause);
   Update();
@@ -282,14 +283,14 @@ TEST_F(RegistryObjectTest, RequestsReachEveryDescendant) {
 
   // An end reaches children and grandchildren whatever their mode.
   Force(child, kLifeRunning, kRunSuspended);
-  EXPECT_EQ(CallOn(kRegistryRequestEnd, parent), 1u);
+  EXPECT_EQ(CallOn(addr::kRegistryRequestEnd, parent), 1u);
   for (uint32_t o : {parent, child, grandchild}) EXPECT_EQ(Word(o, kPendingRequest), kReqEnd);
   EXPECT_EQ(Word(other, kPendingRequest), 0);
   Update();
   for (uint32_t o : {child, grandchild}) EXPECT_EQ(Word(o, kLifeState), kLifeEnding);
 
   // The tree walk itself makes no check and passes starts to no one.
-  Call(kRegistryRequestTree, {parent, kReqStart});
+  Call(addr::kRegistryRequestTree, {parent, kReqStart});
   EXPECT_EQ(Word(parent, kPendingRequest), kReqStart);
   EXPECT_EQ(Word(child, kPendingRequest), 0);
 }
@@ -297,7 +298,7 @@ TEST_F(RegistryObjectTest, RequestsReachEveryDescendant) {
 TEST_F(RegistryObjectTest, RequestToAStartingObjectWaitsForItsStart) {
   const uint32_t object = Made("A");
   scripts_[object].start = false;
-  EXPECT_EQ(CallOn(kRegistryRequestPause, object), 1u);
+  EXPECT_EQ(CallOn(addr::kRegistryRequestPause, object), 1u);
   Update();
   Update();
   EXPECT_EQ(StateOf(object), (State{1, 1, kReqPause, 1, 1}));
@@ -320,18 +321,18 @@ TEST_F(RegistryObjectTest, Queries) {
   const uint32_t object = Made("A");
   for (const Row& r : rows) {
     Force(object, r.life, r.run);
-    EXPECT_EQ(CallOn(kRegistryIsSuspended, object), r.suspended) << r.life << "/" << r.run;
-    EXPECT_EQ(CallOn(kRegistryIsAlive, object), r.alive) << r.life << "/" << r.run;
-    EXPECT_EQ(CallOn(kRegistryIsRunning, object), r.running) << r.life << "/" << r.run;
-    EXPECT_EQ(CallOn(kRegistryIsEnding, object), r.ending) << r.life << "/" << r.run;
+    EXPECT_EQ(CallOn(addr::kRegistryIsSuspended, object), r.suspended) << r.life << "/" << r.run;
+    EXPECT_EQ(CallOn(addr::kRegistryIsAlive, object), r.alive) << r.life << "/" << r.run;
+    EXPECT_EQ(CallOn(addr::kRegistryIsRunning, object), r.running) << r.life << "/" << r.run;
+    EXPECT_EQ(CallOn(addr::kRegistryIsEnding, object), r.ending) << r.life << "/" << r.run;
   }
   // An object that is not listed answers 0 to every query.
   const uint32_t loose = Make("L");
-  for (uint32_t f : {kRegistryIsSuspended, kRegistryIsAlive, kRegistryIsRunning, kRegistryIsEnding, kRegistryContains}) {
+  for (uint32_t f : {addr::kRegistryIsSuspended, addr::kRegistryIsAlive, addr::kRegistryIsRunning, addr::kRegistryIsEnding, addr::kRegistryContains}) {
     EXPECT_EQ(CallOn(f, loose), 0u) << std::hex << f;
   }
-  EXPECT_EQ(CallOn(kRegistryContains, object), 1u);
-  Call(kRegistrySetFixedRate, {object, 0x101});
+  EXPECT_EQ(CallOn(addr::kRegistryContains, object), 1u);
+  Call(addr::kRegistrySetFixedRate, {object, 0x101});
   EXPECT_EQ(rex::Load8(base(), object + kFixedRate), 1);
 }
 
@@ -339,33 +340,33 @@ TEST_F(RegistryObjectTest, ManagerLivesWhileReferenced) {
   const uint32_t manager = Manager();
   Made("A");
   Made("B");
-  Call(kRegistryManagerAddRef, {0x1234});
+  Call(addr::kRegistryManagerAddRef, {0x1234});
   EXPECT_EQ(Result(), 0x1234u);
   EXPECT_EQ(Manager(), manager);
-  Call(kRegistryManagerReleaseThunk, {0x1234});
+  Call(addr::kRegistryManagerReleaseThunk, {0x1234});
   EXPECT_EQ(Manager(), manager);
   EXPECT_EQ(Count(), 2u);
-  Call(kRegistryManagerRelease);
+  Call(addr::kRegistryManagerRelease);
   EXPECT_EQ(Manager(), 0u);
-  EXPECT_EQ(rex::Load32(base(), registry_manager::kRefCount), 0u);
+  EXPECT_EQ(rex::Load32(base(), addr::kRegistryManagerRefCount), 0u);
   EXPECT_TRUE(live_blocks().empty()) << "nodes, sentinel and manager are freed";
   // A fresh manager starts empty.
-  Call(kRegistryManagerAcquire);
+  Call(addr::kRegistryManagerAcquire);
   ASSERT_NE(Manager(), 0u);
   EXPECT_EQ(Count(), 0u);
   EXPECT_TRUE(Listed().empty());
 }
 
 TEST_F(RegistryObjectTest, WithoutAManagerNothingIsRegistered) {
-  Call(kRegistryManagerRelease);
+  Call(addr::kRegistryManagerRelease);
   ASSERT_EQ(Manager(), 0u);
   const uint32_t object = Make("A");
   EXPECT_FALSE(Add(object));
-  EXPECT_EQ(CallOn(kRegistryContains, object), 0u);
+  EXPECT_EQ(CallOn(addr::kRegistryContains, object), 0u);
   Update();
-  Call(kRegistryDrawPassA);
+  Call(addr::kRegistryDrawPassA);
   EXPECT_TRUE(log_.empty());
 }
 
 }  // namespace
-}  // namespace game
+}  // namespace game::top_level

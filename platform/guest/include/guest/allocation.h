@@ -1,17 +1,14 @@
 #pragma once
 // Allocation of the guest standard library: every container, string and node comes from the game's
-// OperatorNew and goes back through OperatorDelete, called through the dispatcher by address. Until
-// the game's own functions stand there, a default stand-in (a small heap of its own) serves them.
+// OperatorNew and goes back through OperatorDelete, called through the dispatcher at the addresses
+// the game's top level names. Until the game's own functions stand there, a default stand-in (a
+// small heap of its own) serves them.
 
 #include <cstdint>
 
 #include "rex/ppc_context.h"
 
 namespace guest {
-
-constexpr uint32_t kOperatorNew = 0x821AA4A8u;
-constexpr uint32_t kOperatorNewNoThrow = 0x821AA530u;
-constexpr uint32_t kOperatorDelete = 0x821AA548u;
 
 // OperatorNew(size): never returns 0 (it throws GuestAllocationFailure instead).
 uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size);

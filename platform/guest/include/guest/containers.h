@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "rex/guest_access.h"
 #include "rex/ppc_context.h"
 
 namespace guest {
@@ -180,6 +181,30 @@ class GuestMap {
 };
 
 // ---------------------------------------------------------------------------------------------
+// Doubly linked circular lists in guest memory: every node, the head included, keeps a next and a
+// previous word. The library's list keeps them first in the node; records that sit on several lists
+// at once keep each list's pair at its own offsets.
+struct ListLinks {
+  uint32_t next = 0;
+  uint32_t prev = 4;
+};
+
+// Links `node` in before `position`.
+inline void ListLinkBefore(uint8_t* base, uint32_t position, uint32_t node, ListLinks links = {}) {
+  const uint32_t before = rex::Load32(base, position + links.prev);
+  rex::Store32(base, node + links.next, position);
+  rex::Store32(base, node + links.prev, before);
+  rex::Store32(base, before + links.next, node);
+  rex::Store32(base, position + links.prev, node);
+}
+
+// Takes `node` out of its list; the node's own links keep their values.
+inline void ListUnlink(uint8_t* base, uint32_t node, ListLinks links = {}) {
+  const uint32_t after = rex::Load32(base, node + links.next), before = rex::Load32(base, node + links.prev);
+  rex::Store32(base, before + links.next, after);
+  rex::Store32(base, after + links.prev, before);
+}
+
 // List: +0 the head node, +4 the count. A node: +0 next, +4 previous, +8 payload; the head node is
 // linked to itself when the list is empty (a 24-byte head for a 16-byte payload).
 class GuestList {

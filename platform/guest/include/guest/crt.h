@@ -2,12 +2,18 @@
 // The C run time of the game image, as far as the game calls it: memory and string routines on
 // guest memory, strtol, the mathematical functions, calendar time, the per-thread errno, the
 // run-time heap and formatted output to the standard streams. The guest entry points are at the
-// addresses in guest/imports.h; host code calls these functions directly.
+// addresses in guest/imports.h; the stand-ins there and host code call these functions directly,
+// while game code reaches the run time by address (the Call* helpers below for the routines that
+// take doubles).
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "guest/imports.h"
+#include "rex/dispatcher.h"
+#include "rex/ppc_context.h"
 
 namespace guest {
 
@@ -69,5 +75,39 @@ uint32_t ErrnoAddress();
 using StreamSink = std::function<void(uint32_t stream, std::string_view text)>;
 void SetStreamSink(StreamSink sink);  // null: the host's stdout and stderr
 int32_t WriteToStream(uint32_t stream, std::string_view text);
+
+// Calls of the run time's math routines through the dispatcher at their addresses, so that a hook or
+// a test's fake stands in for every caller: double arguments travel in f1 and f2, the result comes
+// back in f1 (r3 for the tests), and the other registers stay as the caller left them.
+inline double CallFloor(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kFloor);
+  return ctx.f1;
+}
+inline double CallLog10(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kLog10);
+  return ctx.f1;
+}
+inline double CallNextafter(PPCContext& ctx, uint8_t* base, double x, double y) {
+  ctx.f1 = x;
+  ctx.f2 = y;
+  rex::CallGuest(ctx, base, kNextafter);
+  return ctx.f1;
+}
+// The integer part goes to the 8 bytes at the guest address `integer_part`; the fraction is returned.
+inline double CallModf(PPCContext& ctx, uint8_t* base, double x, uint32_t integer_part) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kModf, {ctx.r3, integer_part});  // the double takes r3's slot
+  return ctx.f1;
+}
+inline bool CallIsNan(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  return uint8_t(rex::CallGuest(ctx, base, kIsNan)) != 0;
+}
+inline bool CallIsFinite(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  return uint8_t(rex::CallGuest(ctx, base, kIsFinite)) != 0;
+}
 
 }  // namespace guest

@@ -83,6 +83,9 @@ constexpr uint32_t kIsFinite = 0x8F002078u;     // f1 -> 1/0
 constexpr uint32_t kMalloc = 0x8F00207Cu;       // size -> block or 0 (run-time heap)
 constexpr uint32_t kFree = 0x8F002080u;         // block (0 allowed)
 
+// C++ standard library: streams.
+constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put
+
 // Compiler run time: exceptions and run-time type information.
 constexpr uint32_t kCxxThrowException = 0x8F003000u;  // exception object, throw information
 constexpr uint32_t kDynamicCast = 0x8F003004u;        // object, vftable offset, source desc, target desc, is reference

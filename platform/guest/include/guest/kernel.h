@@ -106,7 +106,7 @@ uint64_t PerformanceFrequency();
 // Milliseconds since the clock started, wrapping at 32 bits.
 uint32_t TickCountMs();
 // A nonzero id of the calling thread: its guest thread id, or for a host thread without a guest
-// identity a fixed id from 0x80000001 on (so 0 can always mean "nobody").
+// identity a fixed id from 2^31 + 1 on (so 0 can always mean "nobody").
 uint32_t CurrentGuestThreadId();
 // The kernel's system time: 100 ns units since 1601-01-01.
 uint64_t SystemTime();

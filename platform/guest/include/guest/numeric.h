@@ -1,8 +1,10 @@
 #pragma once
 // Numeric behaviour of the console's processor that host C++ does not give by itself: saturating
 // float-to-integer conversions (a plain static_cast is undefined out of range), rounding to single
-// precision, shifts by 32 or more, and fused multiply-adds with one rounding.
+// precision, shifts by 32 or more, fused multiply-adds with one rounding, and the four-wide vector
+// unit's flush of subnormal values.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -77,5 +79,17 @@ inline float MultiplyAdd(float a, float c, float b) { return std::fmaf(a, c, b);
 inline float MultiplySubtract(float a, float c, float b) { return std::fmaf(a, c, -b); }
 inline float NegativeMultiplyAdd(float a, float c, float b) { return -std::fmaf(a, c, b); }
 inline float NegativeMultiplySubtract(float a, float c, float b) { return -std::fmaf(a, c, -b); }
+
+// The vector unit works in its non-IEEE mode: a subnormal input or result becomes a zero of the
+// same sign.
+inline float FlushSubnormal(float v) {
+  constexpr uint32_t kExponentBits = 0x7F800000u;
+  constexpr uint32_t kSignBit = 1u << 31;
+  const uint32_t bits = std::bit_cast<uint32_t>(v);
+  return (bits & kExponentBits) == 0 ? std::bit_cast<float>(bits & kSignBit) : v;
+}
+// Vector-unit steps: inputs and result flushed.
+inline float VectorMultiply(float a, float b) { return FlushSubnormal(FlushSubnormal(a) * FlushSubnormal(b)); }
+inline float VectorAdd(float a, float b) { return FlushSubnormal(FlushSubnormal(a) + FlushSubnormal(b)); }
 
 }  // namespace guest

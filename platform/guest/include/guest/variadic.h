@@ -47,6 +47,14 @@ class VariadicArgs {
   uint32_t list_ = 0;
 };
 
+// A variadic routine that hands its arguments on as a va_list first stores the register doublewords
+// from `first` on in their home slots of the parameter area, so that all its variadic arguments lie
+// in consecutive slots. Returns that va_list: the address of doubleword `first`.
+inline uint32_t HomeVariadicArgs(const PPCContext& ctx, uint8_t* base, unsigned first) {
+  for (unsigned k = first; k < 8; ++k) rex::Store64(base, uint32_t(ctx.r1) + 16 + 8 * k, ctx.gpr(3 + k));
+  return uint32_t(ctx.r1) + 16 + 8 * first;
+}
+
 // C formatting of a guest format string with guest arguments, conversion by conversion through the
 // host's own printf: d i u o x X c s p n % with the flags, width, precision (also *), and the
 // length modifiers hh h l ll j z t L; f F e E g G a A for doubles. %s reads a guest string (null

@@ -1,13 +1,10 @@
 #pragma once
-// Guest addresses of the clocks, text, number and matrix routines, of the neighbours they call and of
-// the static data they keep. Callers elsewhere in the game reach these routines only by address.
+// Guest addresses of the clocks, text, number and matrix routines (subsystem 6) and of the static
+// data they keep. Callers elsewhere in the game reach these routines only by address.
 
 #include <cstdint>
 
-#include "guest/allocation.h"
-#include "guest/imports.h"
-
-namespace game::addr {
+namespace game::core::addr {
 
 // --- Clocks --------------------------------------------------------------------------------------
 constexpr uint32_t kSecondsClockStart = 0x821CF480;
@@ -155,23 +152,4 @@ constexpr uint32_t kTextNull = 0x8207A030;          // "(null)", printed for a n
 constexpr uint32_t kWTextNull = 0x8207A038;         // u"(null)", printed for a null %ls
 constexpr uint32_t kTextFixedStringPosition = 0x8207A048;  // "invalid string position"
 
-// --- Neighbours: other subsystems of the game ----------------------------------------------------
-constexpr uint32_t kOperatorNew = guest::kOperatorNew;
-constexpr uint32_t kOperatorDelete = guest::kOperatorDelete;
-constexpr uint32_t kEmptyDebugMessage = 0x82126280;
-constexpr uint32_t kStatsRecordGet = 0x82260A40;
-constexpr uint32_t kStatsAccumulate = 0x82260A58;
-constexpr uint32_t kConvertShiftJisText = 0x82318E20;
-constexpr uint32_t kThrowOutOfRangeText = 0x821C7A10;
-constexpr uint32_t kOStreamWriteString = 0x821C7B40;
-
-// --- The console's libraries inside the image ---------------------------------------------------
-constexpr uint32_t kCrtTime64 = guest::kTime;                                // (ptr or 0) -> r3 seconds
-constexpr uint32_t kCrtGmtime64S = guest::kGmtimeS;                          // (tm*, time*) -> r3 error code
-constexpr uint32_t kCrtErrnoLocation = guest::kErrnoAddress;                 // -> r3 address of errno
-constexpr uint32_t kQueryPerformanceCounter = guest::kReadPerformanceCounter;      // (u64*) -> r3 success
-constexpr uint32_t kQueryPerformanceFrequency = guest::kReadPerformanceFrequency;  // (u64*) -> r3 success
-// The standard library's output-stream put (guard, then the stream buffer's put).
-constexpr uint32_t kOStreamPut = 0x821C7C80;  // (stream, byte) -> r3 stream
-
-}  // namespace game::addr
+}  // namespace game::core::addr

@@ -1,0 +1,12 @@
+#pragma once
+// Guest addresses of the geometry coprocessor (subsystem 11) that other subsystems and the host's
+// hooks call. Its routines are not built yet; stand-ins hold their places in the table.
+
+#include <cstdint>
+
+namespace game::coprocessor::addr {
+
+// Pops two parameter words and forms a pair from the angle table.
+constexpr uint32_t kCoproPopPolarPair = 0x8213DB98;
+
+}  // namespace game::coprocessor::addr

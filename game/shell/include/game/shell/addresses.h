@@ -1,0 +1,15 @@
+#pragma once
+// Guest addresses of the application shell, options and display layers (subsystem 7) that other
+// subsystems and the host's hooks call. Its routines are not built yet; stand-ins hold their places
+// in the table.
+
+#include <cstdint>
+
+namespace game::shell::addr {
+
+// (application object): the boot graphics initialisation.
+constexpr uint32_t kBootGraphicsInit = 0x82176F48;
+// The options block's volume routine.
+constexpr uint32_t kApplyVolumeOptions = 0x82161FE0;
+
+}  // namespace game::shell::addr

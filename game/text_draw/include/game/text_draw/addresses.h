@@ -1,0 +1,16 @@
+#pragma once
+// Guest addresses of the text, draw queue and data components (subsystem 20) that other subsystems
+// and the host's hooks call.
+
+#include <cstdint>
+
+namespace game::text_draw::addr {
+
+// (identifier) -> the record of a table of 31 records.
+constexpr uint32_t kIdTable31Lookup = 0x821DC0E0;
+
+// No image address fixes these functions; they take the subsystem's window of the table.
+constexpr uint32_t kWindow = 0x8F140000;
+constexpr uint32_t kConvertShiftJisText = kWindow + 0x0;  // (out, in) -> UTF-8 bytes written, 0-3
+
+}  // namespace game::text_draw::addr

@@ -1,0 +1,17 @@
+// The Shift-JIS conversion that the UTF-8 decoders reach before this subsystem is built. Its neutral
+// answer, no bytes written, makes the decoders treat the character as invalid.
+#include "game/text_draw/addresses.h"
+#include "guest/standin.h"
+
+namespace game::text_draw {
+namespace {
+
+void ConvertShiftJisText(PPCContext& ctx, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "ConvertShiftJisText", addr::kConvertShiftJisText);
+  ctx.r3 = 0;
+}
+REX_GUEST_STANDIN(addr::kConvertShiftJisText, ConvertShiftJisText)
+
+}  // namespace
+}  // namespace game::text_draw

@@ -1,0 +1,297 @@
+// The heap table: four heaps behind eight heap indexes (even: place low, odd: place high), created
+// once from the image's four heap descriptors, and one lock per heap pair over a platform mutex.
+// Heaps are shared by every guest thread; each front-end operation holds the pair's lock around
+// the heap's own virtual operation and nothing else.
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "game/top_level/addresses.h"
+#include "game/top_level/heap_layout.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
+#include "memory_internal.h"
+#include "rex/atomic_word.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/logging.h"
+
+namespace game::top_level {
+namespace {
+
+using memory_detail::Arg;
+using rex::Load32;
+using rex::Store32;
+
+constexpr uint32_t kLockedIndexLimit = 2 * kHeapLockRecordCount;  // indexes 0-9 have a lock record
+
+// The calling guest thread's id (nonzero; 0 means "not held" in a lock record).
+uint32_t CurrentThreadId(PPCContext& ctx, uint8_t* base) {
+  return rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId);
+}
+
+// The owner word of a lock record is read by threads that do not hold the lock (to detect a nested
+// acquire), so it is accessed atomically.
+uint32_t LoadOwner(uint8_t* base, uint32_t record) {
+  return rex::AtomicWord32(base, record).Load(std::memory_order_acquire);
+}
+void StoreOwner(uint8_t* base, uint32_t record, uint32_t id) {
+  rex::AtomicWord32(base, record).Store(id, std::memory_order_release);
+}
+
+uint32_t LockRecord(uint32_t index) { return addr::kHeapLockRecords + kHeapLockRecordSize * (index / 2); }
+// The created flag is tested by every caller before the heaps are used, from any thread.
+rex::AtomicByte CreatedFlag(uint8_t* base) { return rex::AtomicByte(base, addr::kHeapsCreated); }
+bool HeapsCreated(uint8_t* base) { return CreatedFlag(base).Load(std::memory_order_acquire) != 0; }
+uint32_t HeapAt(uint8_t* base, uint32_t index) {
+  return index < kHeapTableEntries && HeapsCreated(base) ? Load32(base, addr::kHeapTable + 4 * index) : 0;
+}
+
+void EnsureHeaps(PPCContext& ctx, uint8_t* base) {
+  if (!HeapsCreated(base)) rex::CallGuest(ctx, base, addr::kHeapsInit);
+}
+
+// Holds the lock of an index's pair for one heap operation; released also when the operation fails.
+class PairLock {
+ public:
+  PairLock(PPCContext& ctx, uint8_t* base, uint32_t index) : ctx_(ctx), base_(base), index_(index) {
+    rex::CallGuest(ctx_, base_, addr::kHeapLock, {index_, 1});
+  }
+  ~PairLock() {
+    try {
+      rex::CallGuest(ctx_, base_, addr::kHeapLock, {index_, 0});
+    } catch (const std::exception& e) {
+      rex::LogError("core", "heap lock {}: release failed: {}", index_ / 2, e.what());
+    }
+  }
+  PairLock(const PairLock&) = delete;
+  PairLock& operator=(const PairLock&) = delete;
+
+ private:
+  PPCContext& ctx_;
+  uint8_t* base_;
+  uint32_t index_;
+};
+
+// Creates the five lock records' mutexes; a lock that cannot exist stops start-up.
+void HeapLocksInit(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t i = 0; i < kHeapLockRecordCount; ++i) {
+    if (rex::CallGuest(ctx, base, addr::kHeapMutexInit, {addr::kHeapLockRecords + kHeapLockRecordSize * i}) != 0) {
+      memory_detail::FailHeapStartup(fmt::format("heap lock {}: the platform could not create its mutex", i));
+    }
+  }
+}
+
+// (index, acquire): takes (busy retry of zero-timeout waits) or releases the lock of the index's pair.
+void HeapLock(PPCContext& ctx, uint8_t* base) {
+  const uint32_t index = Arg(ctx, 0);
+  const bool acquire = (Arg(ctx, 1) & 0xFF) != 0;
+  if (index >= kLockedIndexLimit) {
+    rex::LogError("core", "heap lock: heap index {} has no lock", index);
+    return;
+  }
+  const uint32_t record = LockRecord(index);
+  if (!acquire) {
+    rex::CallGuest(ctx, base, addr::kHeapMutexRelease, {record});
+    return;
+  }
+  if (Load32(base, record + 4) == 0) {
+    // Before the heaps are created the pair has no mutex, and waiting on none would never end.
+    // There is no heap to protect then either.
+    rex::LogError("core", "heap lock {}: no mutex (the heaps are not created yet)", index / 2);
+    return;
+  }
+  const uint32_t self = CurrentThreadId(ctx, base);
+  if (LoadOwner(base, record) == self) {
+    // The lock is not re-entrant: waiting here would never end.
+    const std::string text = fmt::format("heap lock {}: thread {:08X} already holds it", index / 2, self);
+    rex::LogError("core", "{}", text);
+    throw std::logic_error(text);
+  }
+  while (rex::CallGuest(ctx, base, addr::kHeapMutexTryAcquire, {record}) != 0) std::this_thread::yield();
+}
+
+// Creates the heaps from the four descriptors, then the locks. Runs once.
+void HeapsInit(PPCContext& ctx, uint8_t* base) {
+  if (HeapsCreated(base)) return;
+  // The first use normally happens during static initialisation on the main thread; the host mutex
+  // only keeps two early callers on different threads from building the heaps twice.
+  static std::mutex init_mutex;
+  std::lock_guard guard(init_mutex);
+  if (HeapsCreated(base)) return;
+  for (uint32_t i = 0; i < kHeapDescriptorCount; ++i) {
+    const uint32_t desc = addr::kHeapDescriptors + kHeapDescriptorSize * i;
+    const uint32_t index = Load32(base, desc);
+    if (index > 6 || (index & 1)) {
+      rex::LogError("core", "heap descriptor {}: heap index {} is not 0, 2, 4 or 6", i, index);
+      continue;
+    }
+    const uint32_t heap = rex::CallGuest(ctx, base, index == 2 ? addr::kHeapCreatePhysical : addr::kHeapCreateGeneral, {desc + 4});
+    Store32(base, addr::kHeapTable + 4 * index, heap);
+    Store32(base, addr::kHeapTable + 4 * (index + 1), heap);
+  }
+  rex::CallGuest(ctx, base, addr::kHeapLocksInit);
+  CreatedFlag(base).Store(1, std::memory_order_release);
+}
+
+// (index, size, tag, alignment) -> block or 0.
+void HeapAlloc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t index = Arg(ctx, 0), tag = Arg(ctx, 2), alignment = Arg(ctx, 3);
+  const uint32_t size = Arg(ctx, 1) ? Arg(ctx, 1) : 4;
+  EnsureHeaps(ctx, base);
+  uint32_t block = 0;
+  if (index < kLockedIndexLimit) {
+    PairLock lock(ctx, base, index);
+    if (const uint32_t heap = HeapAt(base, index)) block = rex::CallVirtual(ctx, base, heap, kSlotAlloc, {size, index, tag, alignment});
+  }
+  ctx.r3 = block;
+}
+
+// (index, block).
+void HeapFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t index = Arg(ctx, 0), block = Arg(ctx, 1);
+  EnsureHeaps(ctx, base);
+  if (index >= kLockedIndexLimit) return;
+  PairLock lock(ctx, base, index);
+  if (const uint32_t heap = HeapAt(base, index)) rex::CallVirtual(ctx, base, heap, kSlotFree, {block});
+}
+
+// (block) -> the even index of the heap whose arena holds the block, or 8. The arena's end address
+// belongs to no heap. Takes no lock: the ranges never change after start-up.
+void HeapIndexOf(PPCContext& ctx, uint8_t* base) {
+  const uint32_t block = Arg(ctx, 0);
+  uint32_t found = kHeapIndexNone;
+  if (block != 0 && HeapsCreated(base)) {
+    for (uint32_t i = 0; i < kHeapDescriptorCount && found == kHeapIndexNone; ++i) {
+      const uint32_t index = Load32(base, addr::kHeapDescriptors + kHeapDescriptorSize * i);
+      const uint32_t heap = HeapAt(base, index);
+      if (!heap) continue;
+      const uint64_t arena = rex::CallVirtual(ctx, base, heap, kSlotBase);
+      const uint64_t size = rex::CallVirtual(ctx, base, heap, kSlotSize);
+      if (block >= arena && block < arena + size) found = index;
+    }
+  }
+  ctx.r3 = found;
+}
+
+void CallSlotLocked(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  const uint32_t index = Arg(ctx, 0);
+  if (index >= kLockedIndexLimit) return;
+  PairLock lock(ctx, base, index);
+  if (const uint32_t heap = HeapAt(base, index)) rex::CallVirtual(ctx, base, heap, slot);
+}
+
+void HeapDeferFrees(PPCContext& ctx, uint8_t* base) { CallSlotLocked(ctx, base, kSlotDeferFrees); }
+void HeapFlushFrees(PPCContext& ctx, uint8_t* base) { CallSlotLocked(ctx, base, kSlotFlushFrees); }
+
+// (this) -> this. Makes sure the heaps exist and heap 6 has served one block before the static
+// initialisers that follow run.
+void HeapPrimeConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t self = Arg(ctx, 0);
+  EnsureHeaps(ctx, base);
+  if (const uint32_t heap = HeapAt(base, 6)) {
+    uint32_t block;
+    {
+      PairLock lock(ctx, base, 6);
+      block = rex::CallVirtual(ctx, base, heap, kSlotAlloc, {4096, 6, addr::kPrimeTag, 0});
+    }
+    PairLock lock(ctx, base, 6);
+    rex::CallVirtual(ctx, base, heap, kSlotFree, {block});
+  }
+  ctx.r3 = self;
+}
+
+// (record) -> 0, or -1 when the platform cannot create the mutex.
+void HeapMutexInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t record = Arg(ctx, 0);
+  StoreOwner(base, record, 0);
+  const uint32_t handle = rex::CallGuest(ctx, base, guest::kCreateMutexObject, {0, 0, 0});
+  Store32(base, record + 4, handle);
+  ctx.r3 = handle ? 0 : 0xFFFFFFFFu;
+}
+
+// (record) -> 0 when the caller now holds the lock, -1 otherwise. The platform mutex is recursive
+// for its owner, so a successful wait by the thread that already holds the lock is given back at
+// once. An abandoned mutex is owned by the waiter like a plain acquisition.
+void HeapMutexTryAcquire(PPCContext& ctx, uint8_t* base) {
+  const uint32_t record = Arg(ctx, 0);
+  const uint32_t handle = Load32(base, record + 4);
+  const uint32_t wait = rex::CallGuest(ctx, base, guest::kWaitForObject, {handle, 0});
+  if (wait != guest::kWaitObject0 && wait != guest::kWaitAbandoned) {
+    ctx.r3 = 0xFFFFFFFFu;
+    return;
+  }
+  const uint32_t self = CurrentThreadId(ctx, base);
+  if (LoadOwner(base, record) == self) {
+    rex::CallGuest(ctx, base, guest::kReleaseMutexObject, {handle});
+    ctx.r3 = 0xFFFFFFFFu;
+    return;
+  }
+  StoreOwner(base, record, self);
+  ctx.r3 = 0;
+}
+
+// (record) -> 0 when released, -1 when the caller does not hold the lock or the release failed.
+void HeapMutexRelease(PPCContext& ctx, uint8_t* base) {
+  const uint32_t record = Arg(ctx, 0);
+  if (LoadOwner(base, record) != CurrentThreadId(ctx, base)) {
+    ctx.r3 = 0xFFFFFFFFu;
+    return;
+  }
+  StoreOwner(base, record, 0);
+  const uint32_t released = rex::CallGuest(ctx, base, guest::kReleaseMutexObject, {Load32(base, record + 4)});
+  ctx.r3 = released ? 0 : 0xFFFFFFFFu;
+}
+
+// (descriptor + 4) -> heap: the next general control block.
+void HeapCreateGeneral(PPCContext& ctx, uint8_t* base) {
+  const uint32_t desc = Arg(ctx, 0);
+  const uint32_t count = Load32(base, addr::kGeneralHeapCount);
+  if (count >= kGeneralHeapBlockCapacity) {
+    memory_detail::FailHeapStartup(fmt::format("heap '{}': all {} general heap control blocks are in use",
+                                        memory_detail::HeapNameText(base, Load32(base, desc + 8)), count));
+  }
+  const uint32_t heap = addr::kGeneralHeapBlocks + count * general_heap::kControlBlockSize;
+  rex::CallGuest(ctx, base, addr::kGeneralHeapConstruct, {heap, desc});
+  Store32(base, addr::kGeneralHeapCount, count + 1);
+  ctx.r3 = heap;
+}
+
+// (descriptor + 4) -> heap: the next physical control block over a write-combined arena.
+void HeapCreatePhysical(PPCContext& ctx, uint8_t* base) {
+  const uint32_t desc = Arg(ctx, 0);
+  const uint32_t size = Load32(base, desc), name = Load32(base, desc + 8);
+  const uint32_t count = Load32(base, addr::kPhysicalHeapCount);
+  if (count >= kPhysicalHeapBlockCapacity) {
+    memory_detail::FailHeapStartup(fmt::format("heap '{}': all {} physical heap control blocks are in use",
+                                        memory_detail::HeapNameText(base, name), count));
+  }
+  const uint32_t arena = rex::CallGuest(ctx, base, addr::kPhysicalAlloc, {size, 3});
+  if (arena == 0) {
+    memory_detail::FailHeapStartup(fmt::format("heap '{}': no arena of {} bytes", memory_detail::HeapNameText(base, name), size));
+  }
+  const uint32_t heap = addr::kPhysicalHeapBlocks + count * physical_heap::kControlBlockSize;
+  rex::CallGuest(ctx, base, addr::kPhysicalHeapConstruct, {heap, arena, size, name});
+  Store32(base, addr::kPhysicalHeapCount, count + 1);
+  ctx.r3 = heap;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kHeapLocksInit, HeapLocksInit)
+REX_GUEST_FUNCTION(addr::kHeapLock, HeapLock)
+REX_GUEST_FUNCTION(addr::kHeapsInit, HeapsInit)
+REX_GUEST_FUNCTION(addr::kHeapAlloc, HeapAlloc)
+REX_GUEST_FUNCTION(addr::kHeapFree, HeapFree)
+REX_GUEST_FUNCTION(addr::kHeapIndexOf, HeapIndexOf)
+REX_GUEST_FUNCTION(addr::kHeapPrimeConstruct, HeapPrimeConstruct)
+REX_GUEST_FUNCTION(addr::kHeapDeferFrees, HeapDeferFrees)
+REX_GUEST_FUNCTION(addr::kHeapFlushFrees, HeapFlushFrees)
+REX_GUEST_FUNCTION(addr::kHeapMutexInit, HeapMutexInit)
+REX_GUEST_FUNCTION(addr::kHeapMutexTryAcquire, HeapMutexTryAcquire)
+REX_GUEST_FUNCTION(addr::kHeapMutexRelease, HeapMutexRelease)
+REX_GUEST_FUNCTION(addr::kHeapCreateGeneral, HeapCreateGeneral)
+REX_GUEST_FUNCTION(addr::kHeapCreatePhysical, HeapCreatePhysical)
+
+}  // namespace game::top_level
