@@ -25,11 +25,20 @@ class Rectangles : public rex::ui::ImGuiDialog {
 };
 
 TEST_F(OverlayTest, ImGuiOutputIsDrawnOverTheFrame) {
+  constexpr const char* kDetached = "plume: SDK overlay detached -- settings/console will draw through the native renderer";
   AppWindow(1280, 720);
+  rex::ui::ImGuiDrawer imgui(nullptr, 64);
+  // The shell detaches at its teardown whether or not anything was attached or drawn: before the
+  // renderer runs, that is no news.
+  SetImGuiDrawer(nullptr);
+  SetImGuiDrawer(&imgui);
+  SetImGuiDrawer(nullptr);
+  EXPECT_EQ(CountLogged(kDetached), 0u);
   ASSERT_TRUE(Init());
+  SetImGuiDrawer(nullptr);
+  EXPECT_EQ(CountLogged(kDetached), 0u);
   std::unique_ptr<rex::ui::ImmediateDrawer> drawer = CreateImmediateDrawer();
   EXPECT_TRUE(Logged("plume: detached-mode ImmediateDrawer created for the SDK overlay"));
-  rex::ui::ImGuiDrawer imgui(nullptr, 64);
   imgui.SetImmediateDrawer(drawer.get());
   Rectangles dialog(&imgui);
   SetImGuiDrawer(&imgui);
@@ -72,12 +81,15 @@ TEST_F(OverlayTest, ImGuiOutputIsDrawnOverTheFrame) {
             1u);
 
   SetImGuiDrawer(nullptr);
-  EXPECT_TRUE(Logged("plume: SDK overlay detached -- settings/console will draw through the native renderer"));
+  EXPECT_EQ(CountLogged(kDetached), 1u);
   EmptyFrame();
   EXPECT_EQ(Presented().at(150, 125), kClearColor);
   EXPECT_EQ(callbacks, 2) << "no per-frame callback without an attached drawer";
   // The runtime keeps its textures past the renderer's teardown.
+  SetImGuiDrawer(&imgui);
   Shutdown();
+  SetImGuiDrawer(nullptr);  // the shell's teardown after the renderer's
+  EXPECT_EQ(CountLogged(kDetached), 1u);
 }
 
 TEST_F(OverlayTest, UntexturedDrawsUseOneWhiteTexture) {
