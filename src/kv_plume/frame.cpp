@@ -266,18 +266,13 @@ void OnSwap() {
 
 void SetImGuiDrawer(rex::ui::ImGuiDrawer* drawer) {
   std::lock_guard lock(RendererMutex());
-<<<<<<< HEAD
-  state().overlay.imguiDrawer = drawer;
-  Warn("plume: SDK overlay {} -- settings/console will draw through the native renderer", drawer ? "attached" : "detached");
-=======
   // Detaching is told only when a drawer really leaves a running renderer (not at the teardown of a
   // start-up that never drew, nor after Shutdown, which lets go of the drawer itself).
-  const bool detaches = !drawer && state().imguiDrawer && state().ready;
-  state().imguiDrawer = drawer;
+  const bool detaches = !drawer && state().overlay.imguiDrawer && state().run.ready;
+  state().overlay.imguiDrawer = drawer;
   if (drawer || detaches) {
     Warn("plume: SDK overlay {} -- settings/console will draw through the native renderer", drawer ? "attached" : "detached");
   }
->>>>>>> ux
 }
 
 void SetFrameUiCallback(std::function<void()> callback) {
