@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kLeaf = 0x82120100u;
 constexpr uint32_t kOutsideCode = 0x40001000u;
+constexpr uint32_t kInWindow = 0x8F000100u;  // an entry point no image address fixes
 
 void Leaf(PPCContext& ctx, uint8_t*) { ctx.r3 = ctx.r3 + 1; }
 REX_GUEST_FUNCTION(kLeaf, Leaf)
@@ -22,6 +23,7 @@ rex::Runtime& SharedRuntime() {
     auto* r = new rex::Runtime();
     if (!r->Setup(rex::PPCImageInfo{})) std::abort();
     r->dispatcher()->SetFunction(kOutsideCode, &Leaf);
+    r->dispatcher()->SetFunction(kInWindow, &Leaf);
     return r;
   }();
   return *runtime;
@@ -48,6 +50,17 @@ void BM_GuestCallOutsideCodeRange(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GuestCallOutsideCodeRange);
+
+void BM_GuestCallInWindow(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  PPCContext ctx;
+  for (auto _ : state) {
+    rex::CallGuest(ctx, rt.base(), kInWindow);
+    benchmark::DoNotOptimize(ctx.r3);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GuestCallInWindow);
 
 void BM_PlainIndirectHostCall(benchmark::State& state) {
   rex::Runtime& rt = SharedRuntime();

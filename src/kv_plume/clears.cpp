@@ -5,9 +5,9 @@
 #include <bit>
 #include <cstring>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -25,12 +25,12 @@ float FloatAt(const std::vector<uint8_t>& bytes, uint64_t offset) {
 
 void OnClear(uint32_t flags, uint32_t rect, uint32_t colour, float depth, uint32_t stencil, uint8_t* base) {
   State& s = state();
-  if (!SwitchOn() || !s.ready) return;
+  if (!SwitchOn() || !s.run.ready) return;
   std::lock_guard lock(RendererMutex());
-  if (!s.ready) return;
-  PendingClear& p = s.pendingClear;
+  if (!s.run.ready) return;
+  PendingClear& p = s.target.pendingClear;
   if ((flags & 0xF) && colour != 0) {
-    if (const uint8_t* c = kv_guest_mem::GuestPointer(base, colour, 16)) {
+    if (const uint8_t* c = rex::GuestRangePointer(base, colour, 16)) {
       for (int i = 0; i < 4; ++i) p.color[i] = std::bit_cast<float>(rex::LoadBE32(c + 4 * i));
     }
   }
@@ -41,11 +41,11 @@ void OnClear(uint32_t flags, uint32_t rect, uint32_t colour, float depth, uint32
     Warn("plume: CLEAR #{} flags {:#x}{}{}{} colour ({:.3f},{:.3f},{:.3f},{:.3f}) z={:.3f} stencil={} rect={:08X} "
          "(frame {} {})",
          n, flags, (flags & 0xF) ? " target" : "", (flags & 0x10) ? " z" : "", (flags & 0x20) ? " stencil" : "",
-         p.color[0], p.color[1], p.color[2], p.color[3], depth, stencil, rect, s.frameNumber,
-         s.frameOpen ? "open" : "closed");
+         p.color[0], p.color[1], p.color[2], p.color[3], depth, stencil, rect, s.frame.number,
+         s.frame.open ? "open" : "closed");
   }
   if (!s.sw.persist) return;
-  if (s.frameOpen) {
+  if (s.frame.open) {
     ApplyGuestClear(flags);
   } else {
     p.flags |= flags;
@@ -66,30 +66,30 @@ void MeshDumpDraw(const KvPlumeCombination& c, uint32_t comboIndex, const Shader
   State& s = state();
   DrawPath& d = s.draw;
   const Switches& sw = s.sw;
-  if (!s.meshDumpFile) {
+  if (!s.diag.meshDumpFile) {
     char name[32];
-    std::snprintf(name, sizeof name, "/mesh_%06u.txt", s.frameNumber + 1);
-    s.meshDumpFile = std::fopen((sw.meshDumpFolder + name).c_str(), "wb");
-    if (!s.meshDumpFile) {
+    std::snprintf(name, sizeof name, "/mesh_%06u.txt", s.frame.number + 1);
+    s.diag.meshDumpFile = std::fopen((sw.meshDumpFolder + name).c_str(), "wb");
+    if (!s.diag.meshDumpFile) {
       // A folder that cannot be written ends the mesh dump for the run.
       s.sw.meshDump = false;
       s.sw.meshDumpFolder.clear();
       return;
     }
-    s.meshDumpFrame = true;
-    std::fprintf(s.meshDumpFile, "frame %u\n", s.frameNumber + 1);
+    s.diag.meshDumpFrame = true;
+    std::fprintf(s.diag.meshDumpFile, "frame %u\n", s.frame.number + 1);
   }
-  std::FILE* f = s.meshDumpFile;
+  std::FILE* f = s.diag.meshDumpFile;
 
   static constexpr uint32_t kRegisters[5] = {0, 72, 73, 74, 75};
   bool same = d.meshConstantsWritten;
   for (uint32_t k = 0; k < 5 && same; ++k) {
-    same = std::equal(d.meshConstants[k], d.meshConstants[k] + 4, s.vertexConstants[kRegisters[k]]);
+    same = std::equal(d.meshConstants[k], d.meshConstants[k] + 4, d.vertexConstants[kRegisters[k]]);
   }
   if (!same) {
     std::fputc('C', f);
     for (uint32_t k = 0; k < 5; ++k) {
-      const float* r = s.vertexConstants[kRegisters[k]];
+      const float* r = d.vertexConstants[kRegisters[k]];
       std::fprintf(f, " c%u=(%.6f,%.6f,%.6f,%.6f)", kRegisters[k], r[0], r[1], r[2], r[3]);
       std::copy(r, r + 4, d.meshConstants[k]);
     }
@@ -122,7 +122,8 @@ void MeshDumpDraw(const KvPlumeCombination& c, uint32_t comboIndex, const Shader
   }
   std::fprintf(f, "D %u combo=%u topo=%s vs=%s n=%u start=%u stride=%u bb=(%.2f,%.2f,%.2f)-(%.2f,%.2f,%.2f) "
                "depth=(%.4f,%.4f) %s\n",
-               s.drawsRecorded, comboIndex, PrimitiveTypeName(c.primitiveType), entry.record ? entry.record->name : "?",
+               s.frame.drawsRecorded, comboIndex, PrimitiveTypeName(c.primitiveType),
+               entry.record ? entry.record->name : "?",
                count, start, stride, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2], dLo, dHi, MeshTextureText(base).c_str());
   if (sw.meshMaxN != 0 && count > uint32_t(sw.meshMaxN)) return;
   if (sw.meshRectOn &&

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -19,7 +19,7 @@ void OnGpuBeginShaderConstantF4(bool pixel, uint32_t start, uint32_t count, uint
   State& s = state();
   DrawPath& d = s.draw;
   if (d.pendingCount == 64) {
-    ++s.droppedConstantRegions;
+    ++d.droppedConstantRegions;
     return;
   }
   d.pending[d.pendingCount++] = {pixel, start, count, address};
@@ -36,7 +36,7 @@ void FlushConstants(uint8_t* base) {
     const ConstantRegion& r = d.pending[i];
     if (r.start > 255) continue;
     const uint32_t n = std::min(r.count, 256 - r.start);
-    const uint8_t* src = kv_guest_mem::GuestPointer(base, r.address, n * 16);
+    const uint8_t* src = rex::GuestRangePointer(base, r.address, n * 16);
     if (!src) continue;
     if (!r.pixel && r.start == 72 && !d.rawDumpLogged) {
       d.rawDumpLogged = true;
@@ -47,7 +47,7 @@ void FlushConstants(uint8_t* base) {
              rex::LoadBE32(p + 12));
       }
     }
-    float(*shadow)[4] = r.pixel ? s.pixelConstants : s.vertexConstants;
+    float(*shadow)[4] = r.pixel ? d.pixelConstants : d.vertexConstants;
     for (uint32_t k = 0; k < n; ++k) {
       for (uint32_t c = 0; c < 4; ++c) shadow[r.start + k][c] = std::bit_cast<float>(rex::LoadBE32(src + k * 16 + c * 4));
     }
@@ -60,13 +60,13 @@ void FlushConstants(uint8_t* base) {
 UploadAlloc UploadTake(uint64_t size, uint64_t alignment, uint32_t usage) {
   State& s = state();
   if (s.sw.arena) return ArenaTake(size, alignment);
-  const uint32_t flags = usage | (s.shaderFormat == 2 ? RenderBufferFlag::DEVICE_ADDRESSABLE : 0u);
-  std::unique_ptr<RenderBuffer> buffer = s.device->createBuffer(RenderBufferDesc::UploadBuffer(size, flags));
+  const uint32_t flags = usage | (s.gpu.shaderFormat == 2 ? RenderBufferFlag::DEVICE_ADDRESSABLE : 0u);
+  std::unique_ptr<RenderBuffer> buffer = s.gpu.device->createBuffer(RenderBufferDesc::UploadBuffer(size, flags));
   if (!buffer) return {};
   auto* host = static_cast<uint8_t*>(buffer->map());
   if (!host) return {};
   UploadAlloc alloc{buffer.get(), 0, host};
-  s.lists.buffers.push_back(std::move(buffer));
+  s.frame.lists.buffers.push_back(std::move(buffer));
   return alloc;
 }
 
@@ -75,7 +75,7 @@ UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) {
   DrawPath& d = s.draw;
   if (size == 0 || alignment == 0) return {};
   const uint64_t chunkSize = size + alignment >= kArenaChunkSize + 1 ? size + alignment : kArenaChunkSize;
-  std::vector<ArenaChunk>& chunks = s.lists.arenaChunks;
+  std::vector<ArenaChunk>& chunks = s.frame.lists.arenaChunks;
   for (;;) {
     if (d.arenaChunkIndex < chunks.size()) {
       ArenaChunk& chunk = chunks[d.arenaChunkIndex];
@@ -83,7 +83,7 @@ UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) {
       if (offset + size <= chunk.size) {
         d.arenaCursor = offset + size;
         d.arenaHighWater = std::max(d.arenaHighWater, d.arenaCursor);
-        s.arenaPeak = d.arenaHighWater;
+        d.arenaPeak = d.arenaHighWater;
         return {chunk.buffer.get(), offset, chunk.host + offset};
       }
       ++d.arenaChunkIndex;
@@ -91,14 +91,14 @@ UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) {
       continue;
     }
     const uint32_t flags = RenderBufferFlag::VERTEX | RenderBufferFlag::CONSTANT |
-                           (s.shaderFormat == 2 ? RenderBufferFlag::DEVICE_ADDRESSABLE : 0u);
+                           (s.gpu.shaderFormat == 2 ? RenderBufferFlag::DEVICE_ADDRESSABLE : 0u);
     ArenaChunk chunk;
-    chunk.buffer = s.device->createBuffer(RenderBufferDesc::UploadBuffer(chunkSize, flags));
+    chunk.buffer = s.gpu.device->createBuffer(RenderBufferDesc::UploadBuffer(chunkSize, flags));
     chunk.host = chunk.buffer ? static_cast<uint8_t*>(chunk.buffer->map()) : nullptr;
     if (!chunk.host) return {};
     chunk.size = chunkSize;
     chunks.push_back(std::move(chunk));
-    s.arenaChunks = uint32_t(chunks.size());
+    d.arenaChunks = uint32_t(chunks.size());
     Warn("plume: upload arena grew to {} chunks of {} KB", chunks.size(), chunkSize / 1024);
   }
 }
@@ -112,7 +112,7 @@ void ArenaReset() {
   d.cbVertex = {};
   d.cbPixel = {};
   d.cbVersion = 0xFFFFFFFFu;
-  s.arenaChunks = uint32_t(s.lists.arenaChunks.size());
+  d.arenaChunks = uint32_t(s.frame.lists.arenaChunks.size());
 }
 
 }  // namespace kv_plume

@@ -1,45 +1,50 @@
 // Renderer core: run switches, guards, bring-up of the plume device and teardown.
 
-#include <cstdlib>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "kv_plume/internal.h"
+#include "rex/env.h"
 
 namespace kv_plume {
 
 namespace {
 
-// Static construction gives every handle null and every flag its initial value; the state lives to
-// process exit and releases its objects in reverse order of declaration.
-State g_state;
+// Construction gives every handle null and every flag its initial value; the state lives to process
+// exit (or to the next Reset) and releases its objects in reverse order of declaration.
+std::optional<State> g_state{std::in_place};
 std::mutex g_mutex;
 
-bool ReadKvPlumeSwitch() {
-  const char* v = std::getenv("KV_PLUME");
-  return !v || std::atoi(v) != 0;
-}
+// The KV_PLUME value: -1 until it is first needed, then 0 or 1 for the rest of the run (until Reset).
+std::atomic<int> g_kvPlume{-1};
+
+bool ReadKvPlumeSwitch() { return rex::env::Flag("KV_PLUME", true); }
 
 bool KvPlumeValue() {
-  static const bool value = ReadKvPlumeSwitch();
-  return value;
+  int value = g_kvPlume.load(std::memory_order_acquire);
+  if (value < 0) {
+    // Two first readers read the same environment; the first to store wins.
+    int unread = -1;
+    g_kvPlume.compare_exchange_strong(unread, ReadKvPlumeSwitch() ? 1 : 0, std::memory_order_acq_rel);
+    value = g_kvPlume.load(std::memory_order_acquire);
+  }
+  return value != 0;
 }
 
 // A switch counted by atoi of its value being non-zero; an unset switch keeps its default.
-void ReadFlag(const char* name, bool& value) {
-  if (const char* v = std::getenv(name)) value = std::atoi(v) != 0;
-}
+void ReadFlag(const char* name, bool& value) { value = rex::env::Flag(name, value); }
 
-void ReadInt(const char* name, int32_t& value) {
-  if (const char* v = std::getenv(name)) value = std::atoi(v);
-}
+void ReadInt(const char* name, int32_t& value) { value = rex::env::Int(name, value); }
 
 }  // namespace
 
 void ReadSwitches(Switches& sw) {
   ReadFlag("KV_PLUME_PERSIST", sw.persist);
   ReadFlag("KV_PLUME_TEXPROBE", sw.texProbe);
-  if (const char* v = std::getenv("KV_PLUME_TEXCAP")) {
-    const int cap = std::atoi(v);
+  if (rex::env::Present("KV_PLUME_TEXCAP")) {
+    const int cap = rex::env::Int("KV_PLUME_TEXCAP", 0);
     sw.texCap = cap < 0 || cap >= 4096 ? 4096 : cap < 9 ? 8 : cap;
     Warn("plume: KV_PLUME_TEXCAP -- texture heap capped at {} slots", sw.texCap);
   }
@@ -64,17 +69,18 @@ void ReadSwitches(Switches& sw) {
                     : "OFF -- pitch*height*bpp, which drops rows 16..31 of every 32-wide 2-byte texture",
        sw.texExtent ? 1 : 0);
 
-  if (const char* dir = std::getenv("KV_PLUME_MESHDUMP")) {
+  if (const std::optional<std::string_view> dir = rex::env::Text("KV_PLUME_MESHDUMP")) {
     sw.meshDump = true;
-    sw.meshDumpFolder = dir;
+    sw.meshDumpFolder = std::string(*dir);
     ReadInt("KV_PLUME_MESHEVERY", sw.meshEvery);
     ReadInt("KV_PLUME_MESHFROM", sw.meshFrom);
     ReadInt("KV_PLUME_MESHFRAMES", sw.meshFrames);
     ReadInt("KV_PLUME_MESHVERTS", sw.meshVerts);
     ReadInt("KV_PLUME_MESHMAXN", sw.meshMaxN);
-    if (const char* rect = std::getenv("KV_PLUME_MESHRECT")) {
+    if (const std::optional<std::string_view> rect = rex::env::Text("KV_PLUME_MESHRECT")) {
+      const std::string text(*rect);
       float r[4];
-      if (std::sscanf(rect, "%f,%f,%f,%f", &r[0], &r[1], &r[2], &r[3]) == 4) {
+      if (std::sscanf(text.c_str(), "%f,%f,%f,%f", &r[0], &r[1], &r[2], &r[3]) == 4) {
         std::memcpy(sw.meshRect, r, sizeof r);
         sw.meshRectOn = true;
       }
@@ -103,123 +109,130 @@ void ReadSwitches(Switches& sw) {
        sw.gpuLoop ? 1 : 0);
 }
 
-State& state() { return g_state; }
+State& state() { return *g_state; }
 std::mutex& RendererMutex() { return g_mutex; }
 
-bool SwitchOn() { return !g_state.disabled && KvPlumeValue(); }
+bool SwitchOn() { return !g_state->run.disabled && KvPlumeValue(); }
 
-void Disable() { g_state.disabled = true; }
+void Disable() { g_state->run.disabled = true; }
 
 bool Enabled() { return SwitchOn(); }
 
 bool Init() {
   if (!SwitchOn()) return false;
   std::lock_guard lock(g_mutex);
-  State& s = g_state;
-  if (s.bringUpAttempted) return s.ready;
-  s.bringUpAttempted = true;
+  State& s = *g_state;
+  DeviceState& gpu = s.gpu;
+  if (s.run.bringUpAttempted) return s.run.ready;
+  s.run.bringUpAttempted = true;
   Warn("bringing up the native renderer (KV_PLUME=0 reverts to Xenos emulation)");
   ReadSwitches(s.sw);
 
-  s.renderInterface = plume::CreateD3D12Interface();
-  s.backend = "D3D12";
-  if (!s.renderInterface) {
-    s.renderInterface = plume::CreateVulkanInterface();
-    s.backend = "Vulkan";
+  gpu.renderInterface = plume::CreateD3D12Interface();
+  gpu.backend = "D3D12";
+  if (!gpu.renderInterface) {
+    gpu.renderInterface = plume::CreateVulkanInterface();
+    gpu.backend = "Vulkan";
   }
-  if (!s.renderInterface) {
+  if (!gpu.renderInterface) {
     Warn("plume: no render interface could be created");
     return false;
   }
-  s.device = s.renderInterface->createDevice("");
-  if (!s.device) {
-    Warn("plume: {} interface created but createDevice() failed", s.backend);
-    s.renderInterface.reset();
+  gpu.device = gpu.renderInterface->createDevice("");
+  if (!gpu.device) {
+    Warn("plume: {} interface created but createDevice() failed", gpu.backend);
+    gpu.renderInterface.reset();
     return false;
   }
-  s.shaderFormat = uint32_t(s.renderInterface->getCapabilities().shaderFormat);
-  const plume::RenderDeviceDescription& d = s.device->getDescription();
-  Warn("plume: {} device ready -- \"{}\" (vendor {}), shaderFormat={}", s.backend, d.name, d.vendorId, s.shaderFormat);
-  if (s.shaderFormat == 1 || s.shaderFormat == 2) {
-    s.ready = true;
+  gpu.shaderFormat = uint32_t(gpu.renderInterface->getCapabilities().shaderFormat);
+  const plume::RenderDeviceDescription& d = gpu.device->getDescription();
+  Warn("plume: {} device ready -- \"{}\" (vendor {}), shaderFormat={}", gpu.backend, d.name, d.vendorId,
+       gpu.shaderFormat);
+  if (gpu.shaderFormat == 1 || gpu.shaderFormat == 2) {
+    s.run.ready = true;
     return true;
   }
-  Warn("plume: backend wants shaderFormat={} but kv_shader_blobs only has DXIL+SPIRV", s.shaderFormat);
-  s.device.reset();
-  s.renderInterface.reset();
+  Warn("plume: backend wants shaderFormat={} but kv_shader_blobs only has DXIL+SPIRV", gpu.shaderFormat);
+  gpu.device.reset();
+  gpu.renderInterface.reset();
   return false;
 }
 
 void Shutdown() {
   std::lock_guard lock(g_mutex);
-  State& s = g_state;
+  State& s = *g_state;
+  FrameState& frame = s.frame;
   // 1. Let the GPU finish what was submitted.
-  if (s.queue && s.frameFence) {
-    if (s.frameOpen) {
-      s.frameList->end();
-      s.frameOpen = false;
+  if (s.gpu.queue && frame.fence) {
+    if (frame.open) {
+      frame.list->end();
+      frame.open = false;
     }
     WaitForSubmittedFramesLocked();
   }
   // 2, 3. Per-frame lists.
-  s.lists = {};
-  s.altLists = {};
+  frame.lists = {};
+  frame.altLists = {};
   // 3, 5. Upload arena, pipelines and expansion index buffers.
   ReleaseDrawResources();
   // 4. Shader registry.
-  s.shaders.clear();
-  s.decodedSpirv.clear();
+  s.shaders.entries.clear();
+  s.shaders.decodedSpirv.clear();
   // 6. Texture heap.
   ReleaseTextureHeap();
-  s.heapTextures.clear();
-  s.resolveMirror.reset();
-  s.textureSet.reset();
-  s.samplerSet.reset();
-  s.defaultSampler.reset();
   // 7. Frame target.
-  s.readback.reset();
-  s.framebuffer.reset();
-  s.colorTarget.reset();
-  s.depthTarget.reset();
+  s.target.readback.reset();
+  s.target.framebuffer.reset();
+  s.target.color.reset();
+  s.target.depth.reset();
   // 8. Overlay.
-  s.imguiDrawer = nullptr;
-  s.frameUiCallback = nullptr;
+  s.overlay.imguiDrawer = nullptr;
+  s.overlay.frameUiCallback = nullptr;
   ReleaseOverlayTextures();
-  s.overlayPipeline.reset();
-  s.overlayLinearSet.reset();
-  s.overlayNearestSet.reset();
-  s.overlayLinearSampler.reset();
-  s.overlayNearestSampler.reset();
-  s.overlayLayout.reset();
-  s.overlayVs.reset();
-  s.overlayPs.reset();
+  s.overlay.pipeline.reset();
+  s.overlay.linearSet.reset();
+  s.overlay.nearestSet.reset();
+  s.overlay.linearSampler.reset();
+  s.overlay.nearestSampler.reset();
+  s.overlay.layout.reset();
+  s.overlay.vs.reset();
+  s.overlay.ps.reset();
   // 9. Blit pass and swap chain.
-  s.blitPipeline.reset();
-  s.blitLayout.reset();
-  s.blitVs.reset();
-  s.blitPs.reset();
-  s.blitTextureSet.reset();
-  s.blitSamplerSet.reset();
-  s.blitSampler.reset();
-  s.swapFramebuffers.clear();
-  s.swapChain.reset();
-  s.acquireSemaphore.reset();
-  s.presentSemaphore.reset();
+  s.blit.pipeline.reset();
+  s.blit.layout.reset();
+  s.blit.vs.reset();
+  s.blit.ps.reset();
+  s.blit.textureSet.reset();
+  s.blit.samplerSet.reset();
+  s.blit.sampler.reset();
+  s.swap.framebuffers.clear();
+  s.swap.chain.reset();
+  s.swap.acquireSemaphore.reset();
+  s.swap.presentSemaphore.reset();
   // 10. Command lists, fences, queue.
-  s.frameList.reset();
-  s.altFrameList.reset();
-  s.uploadList.reset();
-  s.frameFence.reset();
-  s.altFrameFence.reset();
-  s.uploadFence.reset();
-  s.queue.reset();
+  frame.list.reset();
+  frame.altList.reset();
+  s.gpu.uploadList.reset();
+  frame.fence.reset();
+  frame.altFence.reset();
+  s.gpu.uploadFence.reset();
+  s.gpu.queue.reset();
   // 11. The renderer's own window.
   ReleaseWindow();
   // 12. Device and interface.
-  s.offscreenState = 0;
-  s.device.reset();
-  s.renderInterface.reset();
-  s.ready = false;
+  s.target.offscreenState = 0;
+  s.gpu.device.reset();
+  s.gpu.renderInterface.reset();
+  s.run.ready = false;
+}
+
+void Reset() {
+  Shutdown();
+  StopWorkerPool();
+  std::lock_guard lock(g_mutex);
+  if (std::FILE* meshDump = g_state->diag.meshDumpFile) std::fclose(meshDump);
+  g_state.emplace();
+  g_kvPlume.store(-1, std::memory_order_release);
 }
 
 }  // namespace kv_plume

@@ -8,6 +8,7 @@
 #include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -48,7 +49,7 @@ void SkipDraw(KvPlumeCombination& c, spdlog::format_string_t<Args...> fmt, Args&
     c.skipWarned = true;
     Warn(fmt, std::forward<Args>(args)...);
   }
-  ++state().drawsSkipped;
+  ++state().frame.drawsSkipped;
 }
 
 // The guest bytes of one input slot: N vertices of stride T from the draw's start vertex, read through
@@ -59,14 +60,14 @@ const uint8_t* SlotSource(uint32_t device, uint32_t fetchConstant, uint32_t star
   const uint64_t bytes = uint64_t(count) * stride;
   const uint64_t span = (uint64_t(start) + count) * stride;
   if (bytes > kMaxSlotBytes || span > 0xFFFFFFFFull) return nullptr;
-  const uint8_t* fetch = kv_guest_mem::GuestPointer(base, device + kVertexFetchOffset + fetchConstant * 8, 8);
+  const uint8_t* fetch = rex::GuestRangePointer(base, device + kVertexFetchOffset + fetchConstant * 8, 8);
   if (!fetch) return nullptr;
   const uint32_t physical = rex::LoadBE32(fetch) & ~3u;
   if (physical == 0) return nullptr;
   const uint32_t address = kv_guest_mem::PhysicalToVirtual(physical, uint32_t(span));
   if (address == 0) return nullptr;
   *firstVertex = address + stride * start;
-  return kv_guest_mem::GuestPointer(base, *firstVertex, uint32_t(bytes));
+  return rex::GuestRangePointer(base, *firstVertex, uint32_t(bytes));
 }
 
 // Puts every element of the slot's vertices into host byte order, in place.
@@ -95,17 +96,17 @@ uint64_t GpuAddress(const UploadAlloc& a) { return a.buffer->getDeviceAddress() 
 
 void SnapshotDrawVertices(uint8_t* base) {
   State& s = state();
-  if (!SwitchOn() || !s.ready || !base || !IsRenderThread()) return;
+  if (!SwitchOn() || !s.run.ready || !base || !IsRenderThread()) return;
   DrawPath& d = s.draw;
   // Each accepted capture is recorded once.
   if (!d.captureValid) return;
   d.captureValid = false;
   if (d.vertexCount == 0) return;
   std::lock_guard lock(RendererMutex());
-  if (!s.ready) return;
-  auto it = s.shaders.find(d.vsHash);
-  if (it == s.shaders.end() || !it->second.layoutKnown) {
-    ++s.drawsDroppedNoPipeline;
+  if (!s.run.ready) return;
+  auto it = s.shaders.entries.find(d.vsHash);
+  if (it == s.shaders.entries.end() || !it->second.layoutKnown) {
+    ++s.frame.drawsDroppedNoPipeline;
     return;
   }
   ShaderEntry& entry = it->second;
@@ -122,15 +123,15 @@ void SnapshotDrawVertices(uint8_t* base) {
       if (d.indexBuffersState != 1) {
         ++d.droppedNoIndexBuffers;
       } else if (!BeginFrame()) {
-      } else if (s.drawsRecorded >= kMaxDrawsPerFrame) {
-        ++s.drawsSkipped;
+      } else if (s.frame.drawsRecorded >= kMaxDrawsPerFrame) {
+        ++s.frame.drawsSkipped;
       } else {
         DrawIntoFrame(c, entry, base);
       }
     } else {
-      ++s.drawsDroppedNoPipeline;
+      ++s.frame.drawsDroppedNoPipeline;
     }
-    s.recordMs += MsSince(start);
+    s.timing.recordMs += MsSince(start);
   }
   // Whether the draw was recorded or not.
   VertexSnapshot(entry, d.startVertex, d.vertexCount, d.device, base);
@@ -167,7 +168,7 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     const uint32_t T = c.inputSlots[i].stride, F = c.slotFetchConstants[i];
     std::vector<uint8_t> bytes;
     {
-      ProfTimer timer(s.profVertexMs);
+      ProfTimer timer(s.prof.vertexMs);
       uint32_t slotFirst = 0;
       const uint8_t* src = SlotSource(d.device, F, S, N, T, base, &slotFirst);
       if (!src) {
@@ -183,7 +184,7 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
         if (c.recordedDraws <= 2) SlotZeroLogs(c, T, bytes, N, entry);
       }
     }
-    ProfTimer timer(s.profVertexBufferMs);
+    ProfTimer timer(s.prof.vertexBufferMs);
     Step("createBuffer(vertex)");
     const UploadAlloc alloc = UploadTake(bytes.size(), 16, RenderBufferFlag::VERTEX);
     if (!alloc.host) return;
@@ -201,15 +202,15 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
       Warn("plume: no shader constants captured yet -- draws would transform by whatever is in the buffer, so they are "
            "skipped");
     }
-    ++s.drawsSkipped;
+    ++s.frame.drawsSkipped;
     return;
   }
 
-  if (s.firstDrawTrace) FirstDrawLogs(base);
+  if (s.diag.firstDrawTrace) FirstDrawLogs(base);
 
   uint32_t block[256] = {};
   {
-    ProfTimer timer(s.profTextureMs);
+    ProfTimer timer(s.prof.textureMs);
     uint8_t unresolved = 0;
     for (uint32_t sampler = 0; sampler < 8; ++sampler) {
       uint32_t heapSlot = 0, samplerSlot = 0;
@@ -227,18 +228,18 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
   }
   UploadAlloc b2;
   {
-    ProfTimer timer(s.profConstantMs);
+    ProfTimer timer(s.prof.constantMs);
     if (d.cbVersion != d.flushCounter || !d.cbVertex.host || !d.cbPixel.host) {
-      d.cbVertex = UploadTake(sizeof s.vertexConstants, 256, RenderBufferFlag::CONSTANT);
-      d.cbPixel = UploadTake(sizeof s.pixelConstants, 256, RenderBufferFlag::CONSTANT);
+      d.cbVertex = UploadTake(sizeof d.vertexConstants, 256, RenderBufferFlag::CONSTANT);
+      d.cbPixel = UploadTake(sizeof d.pixelConstants, 256, RenderBufferFlag::CONSTANT);
       if (!d.cbVertex.host || !d.cbPixel.host) {
         d.cbVertex = {};
         d.cbPixel = {};
         Warn("plume: could not upload the shader constant buffers");
         return;
       }
-      std::memcpy(d.cbVertex.host, s.vertexConstants, sizeof s.vertexConstants);
-      std::memcpy(d.cbPixel.host, s.pixelConstants, sizeof s.pixelConstants);
+      std::memcpy(d.cbVertex.host, d.vertexConstants, sizeof d.vertexConstants);
+      std::memcpy(d.cbPixel.host, d.pixelConstants, sizeof d.pixelConstants);
       d.cbVersion = d.flushCounter;
     }
     b2 = UploadTake(sizeof block, 256, RenderBufferFlag::CONSTANT);
@@ -248,16 +249,16 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     }
     std::memcpy(b2.host, block, sizeof block);
   }
-  ++s.drawsRecorded;
+  ++s.frame.drawsRecorded;
 
   {
-    ProfTimer timer(s.profCommandMs);
-    RenderCommandList& l = *s.frameList;
+    ProfTimer timer(s.prof.commandMs);
+    RenderCommandList& l = *s.frame.list;
     Step("setPipeline");
     l.setPipeline(c.pipeline.get());
     Step("setGraphicsPipelineLayout");
     l.setGraphicsPipelineLayout(d.pipelineLayout.get());
-    if (s.shaderFormat == 2) {
+    if (s.gpu.shaderFormat == 2) {
       Step("setGraphicsPushConstants (3 CBV addresses)");
       const uint64_t addresses[3] = {GpuAddress(d.cbVertex), GpuAddress(d.cbPixel), GpuAddress(b2)};
       l.setGraphicsPushConstants(0, addresses, 0, sizeof addresses);
@@ -269,8 +270,8 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     }
     // The layout declares three texture sets; all three see the heap, so no shader reads an unbound one.
     Step("setGraphicsDescriptorSet x2");
-    for (uint32_t set = 0; set < 3; ++set) l.setGraphicsDescriptorSet(s.textureSet.get(), set);
-    l.setGraphicsDescriptorSet(s.samplerSet.get(), 3);
+    for (uint32_t set = 0; set < 3; ++set) l.setGraphicsDescriptorSet(s.textures.textureSet.get(), set);
+    l.setGraphicsDescriptorSet(s.textures.samplerSet.get(), 3);
     Step("setViewports/setScissors");
     RenderViewport viewport;
     viewport.width = float(kFrameWidth);
@@ -293,7 +294,7 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
       l.drawIndexedInstanced(plan.count, 1, 0, 0, 0);
     }
   }
-  s.firstDrawTrace = false;
+  s.diag.firstDrawTrace = false;
   if (c.recordedDraws == 1) {
     Warn("plume: first draw of {} + {} recorded -- {} verts -> {} indices, {} slots (vertex data @{:08X})",
          entry.record->name, PrimitiveTypeName(type), N, plan.count, views.size(), firstVertex);
@@ -302,9 +303,9 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
 
 bool BuildIndexBuffers() {
   State& s = state();
-  if (!SwitchOn() || !s.ready) return false;
+  if (!SwitchOn() || !s.run.ready) return false;
   std::lock_guard lock(RendererMutex());
-  if (!s.ready) return false;
+  if (!s.run.ready) return false;
   DrawPath& d = s.draw;
   if (d.indexBuffersState != 0) return d.indexBuffersState == 1;
   std::vector<uint16_t> quads, fans;
@@ -319,7 +320,7 @@ bool BuildIndexBuffers() {
   }
   auto make = [&](std::unique_ptr<RenderBuffer>& buffer, const std::vector<uint16_t>& indices) {
     const uint64_t bytes = indices.size() * 2;
-    buffer = s.device->createBuffer(RenderBufferDesc::UploadBuffer(bytes, RenderBufferFlag::INDEX));
+    buffer = s.gpu.device->createBuffer(RenderBufferDesc::UploadBuffer(bytes, RenderBufferFlag::INDEX));
     void* mapped = buffer ? buffer->map() : nullptr;
     if (!mapped) return false;
     std::memcpy(mapped, indices.data(), bytes);

@@ -10,6 +10,7 @@
 #include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -39,7 +40,7 @@ void SnapshotElement(const VertexLayoutElement& e, uint32_t start, uint32_t devi
   const uint32_t I = e.usageIndex, F = e.fetchConstant, stream = StreamOf(F);
   const uint64_t fetchAt = uint64_t(device) + kVertexFetchOffset + uint64_t(F) * 8;
   const uint32_t FA = uint32_t(fetchAt);
-  const uint8_t* fetch = fetchAt + 8 <= 0x100000000ull ? kv_guest_mem::GuestPointer(base, FA, 8) : nullptr;
+  const uint8_t* fetch = fetchAt + 8 <= 0x100000000ull ? rex::GuestRangePointer(base, FA, 8) : nullptr;
   if (!fetch) {
     Warn("   {}{} fetch const {} @{:08X} is not readable guest memory -- device+1152+fc*8 is not where this title "
          "keeps them",
@@ -68,7 +69,7 @@ void SnapshotElement(const VertexLayoutElement& e, uint32_t start, uint32_t devi
     return;
   }
   const uint64_t at = uint64_t(A) + uint64_t(T) * start + e.offset;
-  const uint8_t* raw = at + E <= 0x100000000ull ? kv_guest_mem::GuestPointer(base, uint32_t(at), E) : nullptr;
+  const uint8_t* raw = at + E <= 0x100000000ull ? rex::GuestRangePointer(base, uint32_t(at), E) : nullptr;
   if (!raw) return;
   const uint32_t V = uint32_t(at);
   uint8_t out[16] = {};
@@ -140,7 +141,7 @@ void FirstDrawLogs(uint8_t* base) {
   }
   const State& st = state();
   for (uint32_t c = 72; c <= 75; ++c) {
-    const float* r = st.vertexConstants[c];
+    const float* r = st.draw.vertexConstants[c];
     Warn("plume: captured vertex c{} = {:.4f} {:.4f} {:.4f} {:.4f}", c, r[0], r[1], r[2], r[3]);
   }
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -27,7 +27,7 @@ uint32_t ReadRegister(const uint8_t* p, uint32_t fallback) { return p ? rex::Loa
 // The container hash of a bound shader object: 0 for none, all ones for an unregistered object.
 uint64_t BoundHash(uint32_t object) {
   if (object == 0) return 0;
-  const auto& objects = state().shaderObjects;
+  const auto& objects = state().shaders.objects;
   auto it = objects.find(object);
   return it == objects.end() ? kUnregisteredShader : it->second;
 }
@@ -35,7 +35,7 @@ uint64_t BoundHash(uint32_t object) {
 void ResolveDevice(DrawPath& d, uint32_t device, uint8_t* base) {
   d.resolvedDevice = device;
   auto field = [&](uint32_t offset) -> const uint8_t* {
-    return device ? kv_guest_mem::GuestPointer(base, device + offset, 4) : nullptr;
+    return device ? rex::GuestRangePointer(base, device + offset, 4) : nullptr;
   };
   d.depthControlPtr = field(kDepthControlOffset);
   d.blendControlPtr = field(kBlendControlOffset);
@@ -171,7 +171,7 @@ void OnDrawVertices(uint32_t device, uint32_t primitiveType, uint32_t startVerte
     c.writeMask = mask;
     c.depthKey = depthKey;
     c.declaration = d.declaration;
-    s.newCombination = true;
+    d.newCombination = true;
     Warn("plume: new combo {} -- blend {:08X} write-mask {:X} depth {:08X} (z {} write {} func {})", index, blend, mask,
          depthKey, (depthKey >> 1) & 1, (depthKey >> 2) & 1, depthKey >> 4);
   }

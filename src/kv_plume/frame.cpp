@@ -1,12 +1,11 @@
 // Frame end and presentation: submit, copy, wait, present, release what the frame retired, and on
 // some frames inspect and dump the pixels and log reports.
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "kv_plume/internal.h"
+#include "rex/env.h"
 
 namespace kv_plume {
 
@@ -51,32 +50,30 @@ void LogConstantBlock(const char* name, const float (&block)[256][4]) {
 }
 
 void TimingReport(State& s) {
+  const FrameTiming& t = s.timing;
+  const RecordProfile& p = s.prof;
   const uint64_t now = NowNs();
-  const double wall = s.lastReportNs ? double(now - s.lastReportNs) / 1e6 : 0.0;
+  const double wall = t.lastReportNs ? double(now - t.lastReportNs) / 1e6 : 0.0;
   const double fps = wall != 0.0 ? 300000.0 / wall : 0.0;
-  const double gpuPct = s.endFrameMs != 0.0 ? s.gpuWaitMs * 100.0 / s.endFrameMs : 0.0;
-  const double ourWork = s.endFrameMs - s.gpuWaitMs - s.presentMs;
-  const double guestRest = wall - s.endFrameMs - s.scatterMs - s.recordMs;
+  const double gpuPct = t.endFrameMs != 0.0 ? t.gpuWaitMs * 100.0 / t.endFrameMs : 0.0;
+  const double ourWork = t.endFrameMs - t.gpuWaitMs - t.presentMs;
+  const double guestRest = wall - t.endFrameMs - t.scatterMs - t.recordMs;
   Warn("plume: timing over 300 frames -- wall {:.0f}ms ({:.1f}fps), endframe {:.0f}ms (of which GPU-wait {:.0f}ms = "
        "{:.0f}%, present {:.0f}ms, our work {:.0f}ms), scatter {:.0f}ms ({} scatters), record {:.0f}ms, guest+rest "
        "{:.0f}ms; {} binds served from the mirror ({} a generation late); {} presents ({} of them from an "
        "already-closed frame) for {} guest Swaps",
-       wall, fps, s.endFrameMs, s.gpuWaitMs, gpuPct, s.presentMs, ourWork, s.scatterMs, s.scatters, s.recordMs,
-       guestRest, s.mirrorBinds, s.mirrorBindsLate, s.presents, s.presentsFromClosedFrame, s.guestSwaps);
+       wall, fps, t.endFrameMs, t.gpuWaitMs, gpuPct, t.presentMs, ourWork, t.scatterMs, t.scatters, t.recordMs,
+       guestRest, t.mirrorBinds, t.mirrorBindsLate, t.presents, t.presentsFromClosedFrame, t.guestSwaps);
   if (s.sw.prof) {
-    const double rest = s.recordMs - s.profVertexMs - s.profVertexBufferMs - s.profTextureMs - s.profConstantMs -
-                        s.profCommandMs;
+    const double rest = t.recordMs - p.vertexMs - p.vertexBufferMs - p.textureMs - p.constantMs - p.commandMs;
     Warn("plume: record breakdown over 300 frames -- vtx {:.0f}ms, vbuf {:.0f}ms, tex {:.0f}ms (probe {:.0f}ms in {} "
          "calls), cb {:.0f}ms, cmd {:.0f}ms, rest {:.0f}ms; arena {} chunks, {} KB used at this frame's peak",
-         s.profVertexMs, s.profVertexBufferMs, s.profTextureMs, s.profProbeMs, s.profProbeCalls, s.profConstantMs,
-         s.profCommandMs, rest, s.arenaChunks, s.arenaPeak / 1024);
+         p.vertexMs, p.vertexBufferMs, p.textureMs, p.probeMs, p.probeCalls, p.constantMs, p.commandMs, rest,
+         s.draw.arenaChunks, s.draw.arenaPeak / 1024);
   }
-  s.lastReportNs = now;
-  s.endFrameMs = s.gpuWaitMs = s.presentMs = s.recordMs = s.scatterMs = 0;
-  s.presents = s.presentsFromClosedFrame = s.guestSwaps = s.scatters = 0;
-  s.mirrorBinds = s.mirrorBindsLate = 0;
-  s.profVertexMs = s.profVertexBufferMs = s.profTextureMs = s.profProbeMs = s.profConstantMs = s.profCommandMs = 0;
-  s.profProbeCalls = 0;
+  s.timing = {};
+  s.timing.lastReportNs = now;
+  s.prof = {};
 }
 
 void InspectFrame(State& s, uint32_t n, const uint8_t* pixels, uint32_t buffersReleased, bool presented) {
@@ -89,10 +86,10 @@ void InspectFrame(State& s, uint32_t n, const uint8_t* pixels, uint32_t buffersR
       if (coloured++ == 0) first = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     }
   }
-  const char* suffix = presented ? ", presented" : s.swapChain ? ", not presented (mid-frame resolve)" : "";
+  const char* suffix = presented ? ", presented" : s.swap.chain ? ", not presented (mid-frame resolve)" : "";
   Warn("plume: FRAME {} -- {} draws recorded ({} skipped, {} dropped for want of a pipeline so far), {} buffers; {} "
        "of {} pixels touched, {} with colour, first {:08X}{}",
-       n, s.drawsRecorded, s.drawsSkipped, s.drawsDroppedNoPipeline, buffersReleased, touched,
+       n, s.frame.drawsRecorded, s.frame.drawsSkipped, s.frame.drawsDroppedNoPipeline, buffersReleased, touched,
        kFrameWidth * kFrameHeight, coloured, first, suffix);
 }
 
@@ -100,162 +97,167 @@ void InspectFrame(State& s, uint32_t n, const uint8_t* pixels, uint32_t buffersR
 
 void EndFrame(bool present) {
   State& s = state();
-  if (!s.frameOpen) return;
+  FrameState& f = s.frame;
+  SwapChainState& swap = s.swap;
+  if (!f.open) return;
   const uint64_t start = NowNs();
-  s.frameOpen = false;
+  f.open = false;
 
   // Give the overlay source a chance to make its textures while nothing can be recorded.
-  if (s.imguiDrawer && !s.overlayTextureMade && BuildImGuiPass()) {
+  if (s.overlay.imguiDrawer && !s.overlay.textureMade && BuildImGuiPass()) {
     rex::ui::AppUIDrawContext context(nullptr, kFrameWidth, kFrameHeight);
-    s.imguiDrawer->Draw(context);
+    s.overlay.imguiDrawer->Draw(context);
   }
 
-  const uint32_t n = ++s.frameNumber;
-  if (s.meshDumpFile) {
-    std::fclose(s.meshDumpFile);
-    s.meshDumpFile = nullptr;
-    ++s.meshFramesDumped;
+  const uint32_t n = ++f.number;
+  if (s.diag.meshDumpFile) {
+    std::fclose(s.diag.meshDumpFile);
+    s.diag.meshDumpFile = nullptr;
+    ++s.diag.meshFramesDumped;
   }
   if (n % 300 == 0) TimingReport(s);
-  const bool readback = n < 9 || s.meshDumpFrame || (s.sw.scatter && s.resolveClosing) || n % 300 == 0;
+  const bool readback = n < 9 || s.diag.meshDumpFrame || (s.sw.scatter && f.resolveClosing) || n % 300 == 0;
 
   RenderTexture* swapTexture = nullptr;
   uint32_t swapIndex = 0;
   if ((present || !s.sw.swapPresent) && EnsureSwapchainSized() &&
-      s.swapChain->acquireTexture(s.acquireSemaphore.get(), &swapIndex)) {
-    swapTexture = s.swapChain->getTexture(swapIndex);
+      swap.chain->acquireTexture(swap.acquireSemaphore.get(), &swapIndex)) {
+    swapTexture = swap.chain->getTexture(swapIndex);
   }
-  const bool mirror = s.resolveMirror && s.resolveClosing;
-  RenderCommandList& l = *s.frameList;
+  RenderTexture* color = s.target.color.get();
+  RenderTexture* mirror = f.resolveClosing ? s.textures.resolveMirror.get() : nullptr;
+  RenderCommandList& l = *f.list;
   if (mirror) {
-    l.barriers(RenderBarrierStage::COPY, {{s.colorTarget.get(), RenderTextureLayout::COPY_SOURCE},
-                                          {s.resolveMirror.get(), RenderTextureLayout::COPY_DEST}});
-    l.copyTexture(s.resolveMirror.get(), s.colorTarget.get());
-    l.barriers(RenderBarrierStage::GRAPHICS, {s.resolveMirror.get(), RenderTextureLayout::SHADER_READ});
-    ++s.mirrorRefreshes;
+    l.barriers(RenderBarrierStage::COPY, {{color, RenderTextureLayout::COPY_SOURCE},
+                                          {mirror, RenderTextureLayout::COPY_DEST}});
+    l.copyTexture(mirror, color);
+    l.barriers(RenderBarrierStage::GRAPHICS, {mirror, RenderTextureLayout::SHADER_READ});
+    ++s.textures.mirrorRefreshes;
   } else {
-    l.barriers(RenderBarrierStage::COPY, {s.colorTarget.get(), RenderTextureLayout::COPY_SOURCE});
+    l.barriers(RenderBarrierStage::COPY, {color, RenderTextureLayout::COPY_SOURCE});
   }
   bool blitted = false;
   if (swapTexture) blitted = RecordBlit(&l, swapTexture, swapIndex, RenderTextureLayout::COPY_SOURCE);
   if (readback) {
-    l.copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(s.readback.get(), RenderFormat::B8G8R8A8_UNORM,
-                                                                   kFrameWidth, kFrameHeight, 1, kFrameWidth),
-                        RenderTextureCopyLocation::Subresource(s.colorTarget.get()));
+    l.copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(s.target.readback.get(),
+                                                                   RenderFormat::B8G8R8A8_UNORM, kFrameWidth,
+                                                                   kFrameHeight, 1, kFrameWidth),
+                        RenderTextureCopyLocation::Subresource(color));
   }
   l.end();
 
   const RenderCommandList* submitted = &l;
   if (swapTexture) {
-    RenderCommandSemaphore* wait = s.acquireSemaphore.get();
-    RenderCommandSemaphore* signal = s.presentSemaphore.get();
-    s.queue->executeCommandLists(&submitted, 1, &wait, 1, &signal, 1, s.frameFence.get());
+    RenderCommandSemaphore* wait = swap.acquireSemaphore.get();
+    RenderCommandSemaphore* signal = swap.presentSemaphore.get();
+    s.gpu.queue->executeCommandLists(&submitted, 1, &wait, 1, &signal, 1, f.fence.get());
   } else {
-    s.queue->executeCommandLists(&submitted, 1, nullptr, 0, nullptr, 0, s.frameFence.get());
+    s.gpu.queue->executeCommandLists(&submitted, 1, nullptr, 0, nullptr, 0, f.fence.get());
   }
-  s.framePending = true;
+  f.pending = true;
 
   if (s.sw.ring && !readback) {
-    std::swap(s.frameList, s.altFrameList);
-    std::swap(s.frameFence, s.altFrameFence);
-    s.framePending = s.altFramePending;
-    s.altFramePending = true;
-    std::swap(s.lists, s.altLists);
+    std::swap(f.list, f.altList);
+    std::swap(f.fence, f.altFence);
+    f.pending = f.altPending;
+    f.altPending = true;
+    std::swap(f.lists, f.altLists);
   }
 
   const uint64_t waitStart = NowNs();
-  if (s.framePending) {
-    s.queue->waitForCommandFence(s.frameFence.get());
-    s.framePending = false;
+  if (f.pending) {
+    s.gpu.queue->waitForCommandFence(f.fence.get());
+    f.pending = false;
   }
-  s.gpuWaitMs += MsSince(waitStart);
+  s.timing.gpuWaitMs += MsSince(waitStart);
 
   bool presented = false;
   if (swapTexture) {
     const uint64_t presentStart = NowNs();
-    RenderCommandSemaphore* wait = s.presentSemaphore.get();
+    RenderCommandSemaphore* wait = swap.presentSemaphore.get();
     // A blit that could not be recorded leaves nothing to show, but the acquired texture must still go
     // back to the chain so the semaphores stay paired.
-    presented = s.swapChain->present(swapIndex, &wait, 1) && blitted;
-    ++s.presents;
-    s.presentMs += MsSince(presentStart);
+    presented = swap.chain->present(swapIndex, &wait, 1) && blitted;
+    ++s.timing.presents;
+    s.timing.presentMs += MsSince(presentStart);
   }
   PumpWindowMessages();
 
-  const uint32_t buffersReleased = uint32_t(s.lists.buffers.size());
-  s.lists.buffers.clear();
-  s.lists.retiredTextures.clear();
+  const uint32_t buffersReleased = uint32_t(f.lists.buffers.size());
+  f.lists.buffers.clear();
+  f.lists.retiredTextures.clear();
 
-  if (s.newCombination) BuildPipelinesLocked("new combination");
+  if (s.draw.newCombination) BuildPipelinesLocked("new combination");
 
   if (readback) {
-    const auto* pixels = static_cast<const uint8_t*>(s.readback->map());
+    const auto* pixels = static_cast<const uint8_t*>(s.target.readback->map());
     if (!pixels) {
       Warn("plume: frame readback map failed");
     } else {
-      if (s.resolveClosing && s.sw.scatter) s.framePixels.assign(pixels, pixels + kFrameBytes);
-      if (!s.dumpSwitchRead) {
-        s.dumpSwitchRead = true;
-        if (const char* v = std::getenv("KV_PLUME_DUMP")) {
-          s.dumpSet = true;
-          s.dumpFrame = std::atoi(v);
-        }
+      if (f.resolveClosing && s.sw.scatter) f.pixels.assign(pixels, pixels + kFrameBytes);
+      Diagnostics& diag = s.diag;
+      if (!diag.dumpSwitchRead) {
+        diag.dumpSwitchRead = true;
+        diag.dumpSet = rex::env::Present("KV_PLUME_DUMP");
+        diag.dumpFrame = rex::env::Int("KV_PLUME_DUMP", 0);
       }
       std::string path;
-      if (s.dumpSet && n == uint32_t(s.dumpFrame)) {
+      if (diag.dumpSet && n == uint32_t(diag.dumpFrame)) {
         path = "plume_frame.bmp";
-      } else if (s.meshDumpFrame) {
+      } else if (diag.meshDumpFrame) {
         char name[32];
         std::snprintf(name, sizeof name, "/mesh_%06u.bmp", n);
         path = s.sw.meshDumpFolder + name;
       }
       if (!path.empty() && WriteFrameBmp(path, pixels)) Warn("plume: wrote frame {} to {}", n, path);
-      s.meshDumpFrame = false;
+      diag.meshDumpFrame = false;
       if (n <= 8 || n % 300 == 0) {
+        const DrawPath& d = s.draw;
         InspectFrame(s, n, pixels, buffersReleased, presented);
-        LogConstantBlock("vertex", s.vertexConstants);
-        LogConstantBlock("pixel", s.pixelConstants);
-        if (s.droppedConstantRegions) {
-          Warn("plume:   {} constant regions were dropped -- the pending list overflowed", s.droppedConstantRegions);
+        LogConstantBlock("vertex", d.vertexConstants);
+        LogConstantBlock("pixel", d.pixelConstants);
+        if (d.droppedConstantRegions) {
+          Warn("plume:   {} constant regions were dropped -- the pending list overflowed", d.droppedConstantRegions);
         }
       }
-      s.readback->unmap();
+      s.target.readback->unmap();
     }
   }
-  s.endFrameMs += MsSince(start);
+  s.timing.endFrameMs += MsSince(start);
 }
 
 void PresentOnly() {
   State& s = state();
-  if (s.offscreenState != 1 || !s.targetInitialised || !EnsureSwapchainSized()) return;
+  SwapChainState& swap = s.swap;
+  if (s.target.offscreenState != 1 || !s.target.initialised || !EnsureSwapchainSized()) return;
   uint32_t index = 0;
-  if (!s.swapChain->acquireTexture(s.acquireSemaphore.get(), &index)) return;
-  RenderTexture* texture = s.swapChain->getTexture(index);
+  if (!swap.chain->acquireTexture(swap.acquireSemaphore.get(), &index)) return;
+  RenderTexture* texture = swap.chain->getTexture(index);
   if (!texture) return;
-  RenderCommandList& l = *s.uploadList;
+  RenderCommandList& l = *s.gpu.uploadList;
   l.begin();
   const bool blitted = RecordBlit(&l, texture, index, RenderTextureLayout::COPY_SOURCE);
   l.end();
-  RenderCommandSemaphore* wait = s.acquireSemaphore.get();
-  RenderCommandSemaphore* signal = s.presentSemaphore.get();
+  RenderCommandSemaphore* wait = swap.acquireSemaphore.get();
+  RenderCommandSemaphore* signal = swap.presentSemaphore.get();
   const RenderCommandList* list = &l;
   // Without a blit the acquired texture is still handed back, so the acquire semaphore is consumed.
-  s.queue->executeCommandLists(&list, 1, &wait, 1, &signal, 1, s.uploadFence.get());
-  s.queue->waitForCommandFence(s.uploadFence.get());
-  s.swapChain->present(index, &signal, 1);
+  s.gpu.queue->executeCommandLists(&list, 1, &wait, 1, &signal, 1, s.gpu.uploadFence.get());
+  s.gpu.queue->waitForCommandFence(s.gpu.uploadFence.get());
+  swap.chain->present(index, &signal, 1);
   if (!blitted) return;
-  ++s.presents;
-  ++s.presentsFromClosedFrame;
+  ++s.timing.presents;
+  ++s.timing.presentsFromClosedFrame;
   PumpWindowMessages();
 }
 
 void OnSwap() {
-  if (!SwitchOn() || !state().ready) return;
+  if (!SwitchOn() || !state().run.ready) return;
   std::lock_guard lock(RendererMutex());
   State& s = state();
-  if (!s.ready) return;
-  ++s.guestSwaps;
-  if (s.frameOpen) {
+  if (!s.run.ready) return;
+  ++s.timing.guestSwaps;
+  if (s.frame.open) {
     EndFrame(true);
   } else if (s.sw.swapPresent) {
     PresentOnly();
@@ -264,13 +266,18 @@ void OnSwap() {
 
 void SetImGuiDrawer(rex::ui::ImGuiDrawer* drawer) {
   std::lock_guard lock(RendererMutex());
-  state().imguiDrawer = drawer;
-  Warn("plume: SDK overlay {} -- settings/console will draw through the native renderer", drawer ? "attached" : "detached");
+  // Detaching is told only when a drawer really leaves a running renderer (not at the teardown of a
+  // start-up that never drew, nor after Shutdown, which lets go of the drawer itself).
+  const bool detaches = !drawer && state().overlay.imguiDrawer && state().run.ready;
+  state().overlay.imguiDrawer = drawer;
+  if (drawer || detaches) {
+    Warn("plume: SDK overlay {} -- settings/console will draw through the native renderer", drawer ? "attached" : "detached");
+  }
 }
 
 void SetFrameUiCallback(std::function<void()> callback) {
   std::lock_guard lock(RendererMutex());
-  state().frameUiCallback = std::move(callback);
+  state().overlay.frameUiCallback = std::move(callback);
 }
 
 }  // namespace kv_plume

@@ -44,44 +44,43 @@ PlumeImmediateDrawer::~PlumeImmediateDrawer() { white_.reset(); }
 
 bool BuildImGuiPass() {
   State& s = state();
-  if (s.overlayPipeline) return true;
-  if (!s.device) return false;
-  RenderDevice& dev = *s.device;
-  const bool spirv = s.shaderFormat == 2;
-  s.overlayVs = CreateEmbeddedShader(kOverlayVsSpirv, kOverlayVsSpirv_size, "main_vs");
-  s.overlayPs = CreateEmbeddedShader(kOverlayPsSpirv, kOverlayPsSpirv_size, "main_ps");
-  if (!s.overlayVs || !s.overlayPs) {
+  OverlayState& o = s.overlay;
+  if (o.pipeline) return true;
+  if (!s.gpu.device) return false;
+  RenderDevice& dev = *s.gpu.device;
+  const bool spirv = s.gpu.shaderFormat == 2;
+  o.vs = CreateEmbeddedShader(kOverlayVsSpirv, kOverlayVsSpirv_size, "main_vs");
+  o.ps = CreateEmbeddedShader(kOverlayPsSpirv, kOverlayPsSpirv_size, "main_ps");
+  if (!o.vs || !o.ps) {
     Warn("plume: overlay shaders failed to load as {}", spirv ? "SPIR-V" : "DXIL");
     return false;
   }
-  RenderDescriptorSetDesc textureSet, samplerSet;
-  textureSet.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  samplerSet.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
+  const RenderDescriptorSetDesc textureSet = DescriptorSetDesc(RenderDescriptorRangeType::TEXTURE);
+  const RenderDescriptorSetDesc samplerSet = DescriptorSetDesc(RenderDescriptorRangeType::SAMPLER);
   RenderPipelineLayoutDesc layout;
   layout.descriptorSetDescs = {textureSet, samplerSet};
   layout.pushConstantRanges.push_back({0, 2, 0, sizeof(ImGuiTransform), RenderShaderStageFlag::VERTEX});
   layout.allowInputLayout = true;
-  s.overlayLayout = dev.createPipelineLayout(layout);
-  s.overlayLinearSet = dev.createDescriptorSet(samplerSet);
-  s.overlayNearestSet = dev.createDescriptorSet(samplerSet);
+  o.layout = dev.createPipelineLayout(layout);
+  o.linearSet = dev.createDescriptorSet(samplerSet);
+  o.nearestSet = dev.createDescriptorSet(samplerSet);
   RenderSamplerDesc linear;
   linear.addressU = linear.addressV = linear.addressW = RenderTextureAddressMode::CLAMP;
   RenderSamplerDesc nearest = linear;
   nearest.minFilter = nearest.magFilter = RenderFilter::NEAREST;
-  s.overlayLinearSampler = dev.createSampler(linear);
-  s.overlayNearestSampler = dev.createSampler(nearest);
-  if (!s.overlayLayout || !s.overlayLinearSet || !s.overlayNearestSet || !s.overlayLinearSampler ||
-      !s.overlayNearestSampler) {
+  o.linearSampler = dev.createSampler(linear);
+  o.nearestSampler = dev.createSampler(nearest);
+  if (!o.layout || !o.linearSet || !o.nearestSet || !o.linearSampler || !o.nearestSampler) {
     Warn("plume: overlay layout/samplers failed");
     return false;
   }
-  s.overlayLinearSet->setSampler(0, s.overlayLinearSampler.get());
-  s.overlayNearestSet->setSampler(0, s.overlayNearestSampler.get());
+  o.linearSet->setSampler(0, o.linearSampler.get());
+  o.nearestSet->setSampler(0, o.nearestSampler.get());
 
   RenderGraphicsPipelineDesc p;
-  p.pipelineLayout = s.overlayLayout.get();
-  p.vertexShader = s.overlayVs.get();
-  p.pixelShader = s.overlayPs.get();
+  p.pipelineLayout = o.layout.get();
+  p.vertexShader = o.vs.get();
+  p.pixelShader = o.ps.get();
   p.inputSlots.push_back({0, sizeof(rex::ui::ImmediateVertex), RenderInputSlotClassification::PER_VERTEX_DATA});
   p.inputElements = {{"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0},
                      {"TEXCOORD", 0, 1, RenderFormat::R32G32_FLOAT, 0, 8},
@@ -101,8 +100,8 @@ bool BuildImGuiPass() {
   b.dstBlendAlpha = RenderBlend::INV_SRC_ALPHA;
   b.blendOpAlpha = RenderBlendOperation::ADD;
   b.renderTargetWriteMask = RenderColorWriteEnable::ALL;
-  s.overlayPipeline = dev.createGraphicsPipeline(p);
-  if (!s.overlayPipeline) {
+  o.pipeline = dev.createGraphicsPipeline(p);
+  if (!o.pipeline) {
     Warn("plume: overlay pipeline creation failed");
     return false;
   }
@@ -114,12 +113,13 @@ std::unique_ptr<rex::ui::ImmediateTexture> PlumeImmediateDrawer::CreateTexture(u
                                                                            rex::ui::ImmediateTextureFilter filter,
                                                                            bool, const uint8_t* data) {
   State& s = state();
-  if (!data || !s.device || !s.uploadList || width == 0 || height == 0) return nullptr;
+  OverlayState& o = s.overlay;
+  if (!data || !s.gpu.device || !s.gpu.uploadList || width == 0 || height == 0) return nullptr;
   // The upload list may itself be recording the blit of a Swap without a frame; it cannot take an
   // upload in the middle of that.
-  if (s.overlayList == s.uploadList.get()) return nullptr;
+  if (o.list == s.gpu.uploadList.get()) return nullptr;
   auto t = std::make_unique<PlumeImGuiTexture>(width, height, uint32_t(filter));
-  RenderDevice& dev = *s.device;
+  RenderDevice& dev = *s.gpu.device;
   t->texture = dev.createTexture(RenderTextureDesc::Texture2D(width, height, 1, RenderFormat::R8G8B8A8_UNORM));
   if (!t->texture) return nullptr;
   const uint32_t pitch = OverlayRowPitch(width);
@@ -128,7 +128,7 @@ std::unique_ptr<rex::ui::ImmediateTexture> PlumeImmediateDrawer::CreateTexture(u
   if (!mapped) return nullptr;
   for (uint32_t y = 0; y < height; ++y) std::memcpy(mapped + size_t(y) * pitch, data + size_t(y) * width * 4, width * 4);
   staging->unmap();
-  RenderCommandList& l = *s.uploadList;
+  RenderCommandList& l = *s.gpu.uploadList;
   l.begin();
   l.barriers(RenderBarrierStage::COPY, {t->texture.get(), RenderTextureLayout::COPY_DEST});
   l.copyTextureRegion(RenderTextureCopyLocation::Subresource(t->texture.get()),
@@ -136,14 +136,12 @@ std::unique_ptr<rex::ui::ImmediateTexture> PlumeImmediateDrawer::CreateTexture(u
                                                                  height, 1, pitch / 4));
   l.barriers(RenderBarrierStage::GRAPHICS, {t->texture.get(), RenderTextureLayout::SHADER_READ});
   l.end();
-  s.queue->executeCommandLists(&l, s.uploadFence.get());
-  s.queue->waitForCommandFence(s.uploadFence.get());
-  RenderDescriptorSetDesc set;
-  set.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-  t->set = dev.createDescriptorSet(set);
+  s.gpu.queue->executeCommandLists(&l, s.gpu.uploadFence.get());
+  s.gpu.queue->waitForCommandFence(s.gpu.uploadFence.get());
+  t->set = dev.createDescriptorSet(DescriptorSetDesc(RenderDescriptorRangeType::TEXTURE));
   if (!t->set) return nullptr;
   t->set->setTexture(0, t->texture.get(), RenderTextureLayout::SHADER_READ);
-  s.overlayTextureMade = true;
+  o.textureMade = true;
   Warn("plume: overlay texture {}x{} ({})", width, height, t->filter == 1 ? "linear" : "nearest");
   return t;
 }
@@ -151,27 +149,29 @@ std::unique_ptr<rex::ui::ImmediateTexture> PlumeImmediateDrawer::CreateTexture(u
 void PlumeImmediateDrawer::Begin(rex::ui::UIDrawContext& context, float width, float height) {
   rex::ui::ImmediateDrawer::Begin(context, width, height);
   State& s = state();
-  RenderCommandList* l = s.overlayList;
+  OverlayState& o = s.overlay;
+  RenderCommandList* l = o.list;
   if (!l) return;
-  l->setPipeline(s.overlayPipeline.get());
-  l->setGraphicsPipelineLayout(s.overlayLayout.get());
+  l->setPipeline(o.pipeline.get());
+  l->setGraphicsPipelineLayout(o.layout.get());
   RenderViewport viewport;
-  viewport.width = float(s.overlayWidth);
-  viewport.height = float(s.overlayHeight);
+  viewport.width = float(o.width);
+  viewport.height = float(o.height);
   l->setViewports(viewport);
-  l->setScissors(RenderRect{0, 0, int32_t(s.overlayWidth), int32_t(s.overlayHeight)});
-  const ImGuiTransform xform = OverlayTransform(width, height, s.shaderFormat);
+  l->setScissors(RenderRect{0, 0, int32_t(o.width), int32_t(o.height)});
+  const ImGuiTransform xform = OverlayTransform(width, height, s.gpu.shaderFormat);
   l->setGraphicsPushConstants(0, &xform, 0, sizeof xform);
 }
 
 void PlumeImmediateDrawer::BeginDrawBatch(const rex::ui::ImmediateDrawBatch& batch) {
   State& s = state();
-  RenderCommandList* l = s.overlayList;
+  OverlayState& o = s.overlay;
+  RenderCommandList* l = o.list;
   if (!l) return;
   indexed_ = false;
   const uint32_t vertexBytes = batch.vertex_count * uint32_t(sizeof(rex::ui::ImmediateVertex));
   std::unique_ptr<RenderBuffer> vb =
-      s.device->createBuffer(RenderBufferDesc::UploadBuffer(vertexBytes, RenderBufferFlag::VERTEX));
+      s.gpu.device->createBuffer(RenderBufferDesc::UploadBuffer(vertexBytes, RenderBufferFlag::VERTEX));
   if (!vb) return;
   void* mapped = vb->map();
   if (!mapped) return;
@@ -180,27 +180,29 @@ void PlumeImmediateDrawer::BeginDrawBatch(const rex::ui::ImmediateDrawBatch& bat
   const RenderInputSlot slot{0, sizeof(rex::ui::ImmediateVertex), RenderInputSlotClassification::PER_VERTEX_DATA};
   const RenderVertexBufferView view{RenderBufferReference(vb.get(), 0), vertexBytes};
   l->setVertexBuffers(0, &view, 1, &slot);
-  s.lists.buffers.push_back(std::move(vb));
+  s.frame.lists.buffers.push_back(std::move(vb));
   if (!batch.indices || batch.index_count == 0) return;
   const uint32_t indexBytes = batch.index_count * 2;
-  std::unique_ptr<RenderBuffer> ib = s.device->createBuffer(RenderBufferDesc::UploadBuffer(indexBytes, RenderBufferFlag::INDEX));
+  std::unique_ptr<RenderBuffer> ib =
+      s.gpu.device->createBuffer(RenderBufferDesc::UploadBuffer(indexBytes, RenderBufferFlag::INDEX));
   void* mappedIndices = ib ? ib->map() : nullptr;
   if (!mappedIndices) return;
   std::memcpy(mappedIndices, batch.indices, indexBytes);
   ib->unmap();
   const RenderIndexBufferView iview{RenderBufferReference(ib.get(), 0), indexBytes, RenderFormat::R16_UINT};
   l->setIndexBuffer(&iview);
-  s.lists.buffers.push_back(std::move(ib));
+  s.frame.lists.buffers.push_back(std::move(ib));
   indexed_ = true;
 }
 
 void PlumeImmediateDrawer::Draw(const rex::ui::ImmediateDraw& draw) {
   State& s = state();
-  RenderCommandList* l = s.overlayList;
+  OverlayState& o = s.overlay;
+  RenderCommandList* l = o.list;
   if (!l) return;
   if (draw.primitive_type != rex::ui::ImmediatePrimitiveType::kTriangles) {
-    if (!s.overlayLineWarned) {
-      s.overlayLineWarned = true;
+    if (!o.lineWarned) {
+      o.lineWarned = true;
       Warn("plume: overlay line draw skipped (no line pipeline)");
     }
     return;
@@ -215,8 +217,8 @@ void PlumeImmediateDrawer::Draw(const rex::ui::ImmediateDraw& draw) {
     texture = static_cast<const PlumeImGuiTexture*>(white_.get());
   }
   l->setGraphicsDescriptorSet(texture->set.get(), 0);
-  l->setGraphicsDescriptorSet(texture->filter == 0 ? s.overlayNearestSet.get() : s.overlayLinearSet.get(), 1);
-  RenderRect rect{0, 0, int32_t(s.overlayWidth), int32_t(s.overlayHeight)};
+  l->setGraphicsDescriptorSet(texture->filter == 0 ? o.nearestSet.get() : o.linearSet.get(), 1);
+  RenderRect rect{0, 0, int32_t(o.width), int32_t(o.height)};
   if (draw.scissor) {
     uint32_t left, top, width, height;
     if (!ScissorToRenderTarget(draw, left, top, width, height)) return;

@@ -27,7 +27,7 @@ RenderPipelineLayoutDesc SharedLayoutDesc(uint32_t shaderFormat) {
 }
 
 void Bisect(const RenderGraphicsPipelineDesc& failed) {
-  RenderDevice& dev = *state().device;
+  RenderDevice& dev = *state().gpu.device;
   auto attempt = [&](const char* removed, const RenderGraphicsPipelineDesc& copy) {
     const bool builds = dev.createGraphicsPipeline(copy) != nullptr;
     Warn("plume:   bisect -- without {}: {}", removed, builds ? "BUILDS" : "still fails");
@@ -56,8 +56,8 @@ void Bisect(const RenderGraphicsPipelineDesc& failed) {
 }
 
 const ShaderEntry* EntryWithShader(uint64_t hash) {
-  auto it = state().shaders.find(hash);
-  return it != state().shaders.end() && it->second.shader ? &it->second : nullptr;
+  auto it = state().shaders.entries.find(hash);
+  return it != state().shaders.entries.end() && it->second.shader ? &it->second : nullptr;
 }
 
 }  // namespace
@@ -106,32 +106,32 @@ uint32_t InputLocation(uint8_t usage, uint8_t i) {
 }
 
 void BuildPipelines(const char* reason) {
-  if (!SwitchOn() || !state().ready) return;
+  if (!SwitchOn() || !state().run.ready) return;
   std::lock_guard lock(RendererMutex());
   BuildPipelinesLocked(reason);
 }
 
 bool HasNewCombination() {
-  if (!SwitchOn() || !state().ready) return false;
+  if (!SwitchOn() || !state().run.ready) return false;
   std::lock_guard lock(RendererMutex());
-  return state().newCombination;
+  return state().draw.newCombination;
 }
 
 void BuildPipelinesLocked(const char* reason) {
   State& s = state();
   // Ready is checked under the mutex: teardown may have run since the caller looked.
-  if (!SwitchOn() || !s.ready) return;
+  if (!SwitchOn() || !s.run.ready) return;
   DrawPath& d = s.draw;
-  s.newCombination = false;
+  d.newCombination = false;
   if (!d.pipelineLayout) {
-    d.pipelineLayout = s.device->createPipelineLayout(SharedLayoutDesc(s.shaderFormat));
+    d.pipelineLayout = s.gpu.device->createPipelineLayout(SharedLayoutDesc(s.gpu.shaderFormat));
     if (!d.pipelineLayout) {
       Warn("plume: createPipelineLayout failed; no pipelines can be built");
       return;
     }
     Warn("plume: pipeline layout built -- 4 descriptor sets (t/space0-2, s/space3) + b0/b1/b2 space4 as {}, matching "
          "the offline shader translator's binding model",
-         s.shaderFormat == 2 ? "a 24-byte push-constant block of buffer addresses" : "3 root CBVs");
+         s.gpu.shaderFormat == 2 ? "a 24-byte push-constant block of buffer addresses" : "3 root CBVs");
   }
   uint32_t built = 0, waiting = 0, failed = 0;
   for (uint32_t index = 0; index < d.comboCount; ++index) {
@@ -217,7 +217,7 @@ void BuildPipelinesLocked(const char* reason) {
     TranslateBlendControl(p.renderTargetBlend[0], c.blendControl, c.writeMask);
     p.depthTargetFormat = RenderFormat::D32_FLOAT;
     ApplyDepthControl(p, c.depthKey);
-    c.pipeline = s.device->createGraphicsPipeline(p);
+    c.pipeline = s.gpu.device->createGraphicsPipeline(p);
     if (c.pipeline) {
       ++built;
       c.pipelineState = 1;

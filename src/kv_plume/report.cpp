@@ -96,21 +96,21 @@ void Dump(const char* tag) {
   const DrawPath& d = s.draw;
   const uint64_t known = ActiveShaderBlobs().recordCount;
   Warn("===== plume renderer ({}) =====", tag ? tag : "");
-  if (s.ready) {
-    Warn("   backend={} shaderFormat={}", s.backend, s.shaderFormat);
+  if (s.run.ready) {
+    Warn("   backend={} shaderFormat={}", s.gpu.backend, s.gpu.shaderFormat);
   } else {
     Warn("   device NOT initialised");
   }
-  Warn("   shaders created {} / {} known    unresolved={} failed={}", s.shadersCreated, known, s.shadersUnresolved,
-       s.shadersFailed);
-  if (s.ready && s.shadersCreated != known) {
+  Warn("   shaders created {} / {} known    unresolved={} failed={}", s.shaders.created, known, s.shaders.unresolved,
+       s.shaders.failed);
+  if (s.run.ready && s.shaders.created != known) {
     Warn("   NOTE: {} of {} not yet created -- expected only if the game has not reached the code that creates them",
-         known - s.shadersCreated, known);
+         known - s.shaders.created, known);
   }
   Warn("   draws={} unresolved={} decl changes={} combos={} incremental-patches={} vfetch-patches-seen={} "
        "dropped-for-want-of-a-pipeline={} dropped-for-want-of-index-buffers={}",
        d.draws, d.unresolvedDraws, d.declarationChanges, d.comboCount, d.incrementalPatches, d.vfetchPatches,
-       s.drawsDroppedNoPipeline, d.droppedNoIndexBuffers);
+       s.frame.drawsDroppedNoPipeline, d.droppedNoIndexBuffers);
   if (d.comboOverflow != 0) {
     Warn("   WARNING: {} draws fell outside the {}-combo table -- the census below is INCOMPLETE, raise kMaxCombos",
          d.comboOverflow, kMaxCombos);

@@ -97,11 +97,9 @@ void StopWorkerPool() {
 }
 
 void EnsureWorkerPool() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    StartWorkerPool();
-    std::atexit(StopWorkerPool);
-  });
+  static std::once_flag stopAtExit;
+  std::call_once(stopAtExit, [] { std::atexit(StopWorkerPool); });
+  StartWorkerPool();
 }
 
 uint32_t WorkerCount() {
@@ -145,7 +143,7 @@ void ScatterRows(uint32_t firstRow, uint32_t endRow) {
   State& s = state();
   ResolveState& r = s.resolves;
   uint8_t* dst = r.destination;
-  const uint8_t* frame = s.framePixels.data();
+  const uint8_t* frame = s.frame.pixels.data();
   const uint32_t W = r.width, H = r.height;
   for (uint32_t y = firstRow; y < endRow; ++y) {
     const uint8_t* row = frame + size_t(uint64_t(y) * kFrameHeight / H) * kFrameRowBytes;
@@ -170,24 +168,24 @@ void OnResolve(uint32_t textureObject, uint8_t* base) {
   ResolveState& r = s.resolves;
   const uint32_t e = ++r.entries;
   const bool on = SwitchOn();
-  if (!on || !base || textureObject == 0 || !s.ready) {
+  if (!on || !base || textureObject == 0 || !s.run.ready) {
     if (e <= 4) {
-      Warn("plume: RESOLVE entry #{} early-out (enabled={} init={} dest={:08X})", e, on, s.ready, textureObject);
+      Warn("plume: RESOLVE entry #{} early-out (enabled={} init={} dest={:08X})", e, on, s.run.ready, textureObject);
     }
     return;
   }
   std::lock_guard lock(RendererMutex());
-  if (!s.ready) return;
-  if (s.frameOpen) {
-    s.resolveClosing = true;
+  if (!s.run.ready) return;
+  if (s.frame.open) {
+    s.frame.resolveClosing = true;
     EndFrame(false);
-    s.resolveClosing = false;
+    s.frame.resolveClosing = false;
   }
-  if (s.framePixels.empty() && s.sw.scatter) {
+  if (s.frame.pixels.empty() && s.sw.scatter) {
     if (e < 5 || e % 512 == 0) {
       Warn("plume: RESOLVE entry #{} -- no pixels ever captured (frame_open={}, dest={:08X}); the recorder has not "
            "drawn anything yet",
-           e, s.frameOpen, textureObject);
+           e, s.frame.open, textureObject);
     }
     return;
   }
@@ -212,24 +210,29 @@ void OnResolve(uint32_t textureObject, uint8_t* base) {
   const uint32_t P = std::max(F.pitch * 32, F.width);
   const uint32_t size = F.tiled ? ((P + 31) & ~31u) * ((F.height + 31) & ~31u) * 4 : P * F.height * 4;
   const uint32_t q = F.base & 0x1FFFFFFFu;
-  const uint32_t v = kv_guest_mem::PhysicalToVirtual(q, size);
-  // The write-back stores into the destination, so then it must be writable as well as readable.
-  uint8_t* dst = !v ? nullptr
-                 : s.sw.scatter ? rex::GuestRangeWritablePointer(base, v, size)
-                                : kv_guest_mem::GuestPointer(base, v, size);
-  if (!dst) {
+  auto notWritable = [&] {
     if (n <= 4) Warn("plume: RESOLVE #{} -- dest {:08X} ({}x{}) not writable", n, F.base, F.width, F.height);
+  };
+  const uint32_t v = kv_guest_mem::PhysicalToVirtual(q, size);
+  if (!v || !rex::GuestRangePointer(base, v, size)) {
+    notWritable();
     return;
   }
   TextureHeapState& t = s.textures;
-  t.mirrorGenerations[q] = s.mirrorRefreshes;
-  const uint32_t frame = s.frameNumber + 1;
+  t.mirrorGenerations[q] = t.mirrorRefreshes;
+  const uint32_t frame = s.frame.number + 1;
   if (auto stamp = t.resolveStamps.find(q); stamp != t.resolveStamps.end() && stamp->second == frame) return;
   t.resolveStamps[q] = frame;
-  if (s.framePixels.empty() || !s.sw.scatter) return;
+  if (s.frame.pixels.empty() || !s.sw.scatter) return;
+  // The writeback stores into the destination: memory the guest may only read is left alone.
+  uint8_t* dst = rex::GuestRangeWritablePointer(base, v, size);
+  if (!dst) {
+    notWritable();
+    return;
+  }
 
   const uint64_t start = NowNs();
-  ++s.scatters;
+  ++s.timing.scatters;
   if (P != r.pitch || F.width != r.width || F.height != r.height || size != r.size || (F.tiled != 0) != r.tiled) {
     const uint32_t m = ++r.mapsBuilt;
     r.pitch = P, r.width = F.width, r.height = F.height, r.size = size, r.tiled = F.tiled != 0;
@@ -271,7 +274,7 @@ void OnResolve(uint32_t textureObject, uint8_t* base) {
     Warn("plume: RESOLVE #{} -- frame -> guest {:08X} {}x{} {} (fetch at +{:#x})", n, F.base, F.width, F.height,
          F.tiled ? "tiled" : "linear", offset);
   }
-  AddElapsedMs(s.scatterMs, start);
+  AddElapsedMs(s.timing.scatterMs, start);
 }
 
 void OnResolveFlags(uint32_t flags, uint32_t r1, float clearDepth, uint8_t* base) {
@@ -284,9 +287,9 @@ void OnResolveFlags(uint32_t flags, uint32_t r1, float clearDepth, uint8_t* base
   bool colourReadable = false;
   float colour[4] = {};
   if ((flags & 0x300) && r1 != 0) {
-    if (const uint8_t* p = kv_guest_mem::GuestPointer(base, r1 + 92, 4)) {
+    if (const uint8_t* p = rex::GuestRangePointer(base, r1 + 92, 4)) {
       colourPointer = rex::LoadBE32(p);
-      if (const uint8_t* q = kv_guest_mem::GuestPointer(base, colourPointer, 16)) {
+      if (const uint8_t* q = rex::GuestRangePointer(base, colourPointer, 16)) {
         for (int i = 0; i < 4; ++i) {
           const uint32_t bits = rex::LoadBE32(q + 4 * i);
           std::memcpy(&colour[i], &bits, 4);
@@ -294,19 +297,19 @@ void OnResolveFlags(uint32_t flags, uint32_t r1, float clearDepth, uint8_t* base
         colourReadable = true;
       }
     }
-    if (const uint8_t* p = kv_guest_mem::GuestPointer(base, r1 + 108, 4)) stencil = rex::LoadBE32(p);
+    if (const uint8_t* p = rex::GuestRangePointer(base, r1 + 108, 4)) stencil = rex::LoadBE32(p);
     if (s.sw.resolveClear) {
       uint32_t bits = 0;
       if (flags & 0x100) {
         bits |= 1;
-        if (colourReadable) std::copy(colour, colour + 4, s.pendingClear.color);
+        if (colourReadable) std::copy(colour, colour + 4, s.target.pendingClear.color);
       }
       if (flags & 0x200) {
         bits |= 0x30;
-        s.pendingClear.depth = clearDepth;
-        s.pendingClear.stencil = stencil;
+        s.target.pendingClear.depth = clearDepth;
+        s.target.pendingClear.stencil = stencil;
       }
-      s.pendingClear.flags |= bits;
+      s.target.pendingClear.flags |= bits;
       ++r.flagsApplied;
     }
   }
@@ -322,7 +325,7 @@ void OnResolveFlags(uint32_t flags, uint32_t r1, float clearDepth, uint8_t* base
   r.flags.push_back({flags, 1});
   Warn("plume: RESOLVE FLAGS {:#06x} (new, call #{}) -- source {} fragments {:#x} exp-bias {}{}{} (frame {})", flags, c,
        ResolveSourceName(flags), (flags >> 4) & 7, int32_t(flags) >> 26, (flags & 0x100) ? "  *** CLEARRENDERTARGET ***" : "",
-       (flags & 0x200) ? "  *** CLEARDEPTHSTENCIL ***" : "", s.frameNumber);
+       (flags & 0x200) ? "  *** CLEARDEPTHSTENCIL ***" : "", s.frame.number);
   if (flags & 0x300) {
     Warn("plume:   resolve-clear colour ptr {:08X} -> {} z={:.3f} stencil={} -- {}", colourPointer,
          colourReadable ? fmt::format("({:.3f},{:.3f},{:.3f},{:.3f})", colour[0], colour[1], colour[2], colour[3])

@@ -52,17 +52,17 @@ void OnShaderCreated(uint64_t hash, bool isVertexShader) {
   if (!SwitchOn() || !Init()) return;
   std::lock_guard lock(RendererMutex());
   State& s = state();
-  if (!s.ready || s.shaders.count(hash)) return;
+  if (!s.run.ready || s.shaders.entries.count(hash)) return;
   const ShaderBlobRecord* record = FindShaderBlob(hash);
   if (!record) {
-    ++s.shadersUnresolved;
+    ++s.shaders.unresolved;
     Warn("plume: NO PRECOMPILED SHADER for {} container hash {:016X} -- re-run gen_shader_blobs, the game created a "
          "shader we have never seen",
          StageText(isVertexShader), hash);
     return;
   }
   if ((record->stage == 1) != isVertexShader) {
-    ++s.shadersFailed;
+    ++s.shaders.failed;
     Warn("plume: STAGE MISMATCH for {}: table says {}, hook says {}", record->name, StageText(record->stage == 1),
          StageText(isVertexShader));
     return;
@@ -70,10 +70,10 @@ void OnShaderCreated(uint64_t hash, bool isVertexShader) {
   const ShaderBlobTable& table = ActiveShaderBlobs();
   const uint8_t* code = nullptr;
   size_t codeSize = 0;
-  if (s.shaderFormat == 1) {
+  if (s.gpu.shaderFormat == 1) {
     const ShaderBlobVariant* v = FindShaderVariant(record, 0);
     if (!v || uint64_t(v->dxilOffset) + v->dxilSize > table.dxilPoolSize) {
-      ++s.shadersFailed;
+      ++s.shaders.failed;
       Warn("plume: {} has no specialisation for spec constants {:#x} (mask {:#x}, {} variants)", record->name, 0,
            record->specMask, record->variantCount);
       return;
@@ -85,16 +85,16 @@ void OnShaderCreated(uint64_t hash, bool isVertexShader) {
     const uint8_t* packed = inPool ? table.spirvPool + record->spirvOffset : nullptr;
     const size_t decodedSize = packed ? smolv::GetDecodedBufferSize(packed, record->spirvSize) : 0;
     if (decodedSize == 0) {
-      ++s.shadersFailed;
+      ++s.shaders.failed;
       Warn("plume: {} smol-v header is not decodable ({} bytes at +{})", record->name, record->spirvSize,
            record->spirvOffset);
       return;
     }
-    std::vector<uint8_t>& decoded = s.decodedSpirv[hash];
+    std::vector<uint8_t>& decoded = s.shaders.decodedSpirv[hash];
     decoded.resize(decodedSize);
     if (!smolv::Decode(packed, record->spirvSize, decoded.data(), decoded.size(), 0)) {
-      ++s.shadersFailed;
-      s.decodedSpirv.erase(hash);
+      ++s.shaders.failed;
+      s.shaders.decodedSpirv.erase(hash);
       Warn("plume: {} smol-v DECODE FAILED ({} -> {} bytes)", record->name, record->spirvSize, decodedSize);
       return;
     }
@@ -102,13 +102,13 @@ void OnShaderCreated(uint64_t hash, bool isVertexShader) {
     codeSize = decoded.size();
   }
   std::unique_ptr<plume::RenderShader> shader =
-      s.device->createShader(code, codeSize, "main", plume::RenderShaderFormat(s.shaderFormat));
+      s.gpu.device->createShader(code, codeSize, "main", plume::RenderShaderFormat(s.gpu.shaderFormat));
   if (!shader) {
-    ++s.shadersFailed;
+    ++s.shaders.failed;
     Warn("plume: createShader FAILED for {} ({} bytes)", record->name, codeSize);
     return;
   }
-  ++s.shadersCreated;
+  ++s.shaders.created;
   if (record->vertexInputCount) {
     std::string inputs;
     for (uint32_t i = 0; i < record->vertexInputCount; ++i) {
@@ -121,7 +121,7 @@ void OnShaderCreated(uint64_t hash, bool isVertexShader) {
   } else {
     Warn("plume: created PS {} ({} B)", record->name, codeSize);
   }
-  ShaderEntry& entry = s.shaders[hash];
+  ShaderEntry& entry = s.shaders.entries[hash];
   entry.record = record;
   entry.shader = std::move(shader);
 }
@@ -130,9 +130,9 @@ void RegisterShaderObject(uint32_t guestObject, uint64_t hash, const uint8_t* co
   if (!SwitchOn() || guestObject == 0) return;
   std::lock_guard lock(RendererMutex());
   State& s = state();
-  s.shaderObjects[guestObject] = hash;
-  auto it = s.shaders.find(hash);
-  if (it == s.shaders.end()) return;
+  s.shaders.objects[guestObject] = hash;
+  auto it = s.shaders.entries.find(hash);
+  if (it == s.shaders.entries.end()) return;
   it->second.guestObject = guestObject;
   if (code && codeLength && it->second.guestCode.empty()) it->second.guestCode.assign(code, code + codeLength);
 }

@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
+#include "rex/env.h"
+#include "rex/guest_range.h"
 
 namespace kv_plume {
 
@@ -28,8 +29,9 @@ uint32_t ResolveStampOf(const TextureHeapState& t, uint32_t physical) {
 // Moves the texture in a heap slot onto the frame's retired list: draws recorded earlier in the frame
 // may still sample it.
 void RetireSlotTexture(State& s, uint32_t slot) {
-  if (slot < s.heapTextures.size() && s.heapTextures[slot]) {
-    s.lists.retiredTextures.push_back(std::move(s.heapTextures[slot]));
+  TextureHeapState& t = s.textures;
+  if (slot < t.heapTextures.size() && t.heapTextures[slot]) {
+    s.frame.lists.retiredTextures.push_back(std::move(t.heapTextures[slot]));
   }
 }
 
@@ -38,7 +40,8 @@ bool UploadDecoded(State& s, const TextureFetch& f, const DecodedTexture& d, Ren
   TextureHeapState& t = s.textures;
   const uint32_t rowPitch = (d.rowBytes + 255) & ~255u;
   uint64_t stagingStart = NowNs();
-  std::unique_ptr<RenderBuffer> staging = s.device->createBuffer(RenderBufferDesc::UploadBuffer(uint64_t(rowPitch) * d.rows));
+  std::unique_ptr<RenderBuffer> staging =
+      s.gpu.device->createBuffer(RenderBufferDesc::UploadBuffer(uint64_t(rowPitch) * d.rows));
   auto* mapped = staging ? static_cast<uint8_t*>(staging->map()) : nullptr;
   if (!mapped) return false;
   for (uint32_t i = 0; i < d.rows; ++i) {
@@ -50,7 +53,7 @@ bool UploadDecoded(State& s, const TextureFetch& f, const DecodedTexture& d, Ren
   const uint32_t elementBytes = d.blockSize == 1 ? 4 : d.rowBytes / ((f.width + 3) / 4);
   const uint32_t rowWidth = rowPitch / elementBytes * d.blockSize;
   const uint64_t submitStart = NowNs();
-  RenderCommandList& l = *s.uploadList;
+  RenderCommandList& l = *s.gpu.uploadList;
   l.begin();
   l.barriers(RenderBarrierStage::COPY, {texture, RenderTextureLayout::COPY_DEST});
   l.copyTextureRegion(RenderTextureCopyLocation::Subresource(texture),
@@ -58,17 +61,17 @@ bool UploadDecoded(State& s, const TextureFetch& f, const DecodedTexture& d, Ren
                                                                  f.height, 1, rowWidth));
   l.barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::SHADER_READ});
   l.end();
-  s.queue->executeCommandLists(&l, s.uploadFence.get());
-  s.queue->waitForCommandFence(s.uploadFence.get());
+  s.gpu.queue->executeCommandLists(&l, s.gpu.uploadFence.get());
+  s.gpu.queue->waitForCommandFence(s.gpu.uploadFence.get());
   AddElapsedMs(t.submitMs, submitStart);
   return true;
 }
 
 void DumpTexture(const TextureFetch& f, const DecodedTexture& d, bool isNew) {
-  const char* folder = std::getenv("KV_PLUME_TEXDUMP");
-  if (!folder || !*folder || d.blockSize != 1 || (!isNew && d.pixels.size() > 1048576)) return;
+  const std::optional<std::string_view> folder = rex::env::Text("KV_PLUME_TEXDUMP");
+  if (!folder || folder->empty() || d.blockSize != 1 || (!isNew && d.pixels.size() > 1048576)) return;
   const std::string path =
-      fmt::format("{}/tex_{:08X}_{}x{}_f{}_s{:03X}.raw", folder, f.base, f.width, f.height, f.format, f.swizzle);
+      fmt::format("{}/tex_{:08X}_{}x{}_f{}_s{:03X}.raw", *folder, f.base, f.width, f.height, f.format, f.swizzle);
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
     std::fwrite(d.pixels.data(), 1, d.pixels.size(), file);
     std::fclose(file);
@@ -108,28 +111,29 @@ RenderTextureAddressMode TranslateClampMode(uint32_t code) {
   return code < 8 ? kModes[code] : M::WRAP;
 }
 
-bool ProbeDue(const TextureEntry& e) { return e.probeFrame != state().frameNumber + 1; }
+bool ProbeDue(const TextureEntry& e) { return e.probeFrame != state().frame.number + 1; }
 
 uint32_t TextureCapacity() {
   const State& s = state();
   // The shaders' array and a device that grants fewer descriptors than asked cap the heap too.
   const uint32_t cap = std::min(uint32_t(s.sw.texCap), kShaderHeapTextures);
-  return s.textureSet ? std::min(cap, s.textureSet->getCapacity()) : cap;
+  const TextureHeapState& t = s.textures;
+  return t.textureSet ? std::min(cap, t.textureSet->getCapacity()) : cap;
 }
 
 uint32_t SamplerLimit() {
-  const State& s = state();
+  const TextureHeapState& t = state().textures;
   // Slot 0 is the default sampler; a device may grant fewer descriptors than the set asks for.
   const uint32_t cap = std::min(kMaxSamplers, kShaderHeapSamplers - 1);
-  return s.samplerSet ? std::min(cap, s.samplerSet->getCapacity() - 1) : 0;
+  return t.samplerSet ? std::min(cap, t.samplerSet->getCapacity() - 1) : 0;
 }
 
 uint64_t ProbeTextureContents(const TextureFetch& f, uint32_t alias, uint32_t extent, uint8_t* base) {
   State& s = state();
-  ++s.profProbeCalls;
-  const Stopwatch watch = StartProfStopwatch(s.profProbeMs);
+  ++s.prof.probeCalls;
+  const Stopwatch watch = StartProfStopwatch(s.prof.probeMs);
   uint64_t h = kFnvOffset;
-  const uint8_t* p = extent ? kv_guest_mem::GuestPointer(base, f.base | alias, extent) : nullptr;
+  const uint8_t* p = extent ? rex::GuestRangePointer(base, f.base | alias, extent) : nullptr;
   if (!p) {
     StopProfStopwatch(watch);
     return 0;
@@ -175,7 +179,7 @@ RenderComponentMapping MirrorComponentMapping(uint32_t swizzle) {
 uint32_t EvictTextures(uint32_t n) {
   State& s = state();
   TextureHeapState& t = s.textures;
-  const uint32_t frame = s.frameNumber + 1;
+  const uint32_t frame = s.frame.number + 1;
   std::vector<std::pair<uint32_t, TextureKey>> candidates;
   for (const auto& [key, e] : t.cache) {
     if (frame - e.lastBound >= 3) candidates.emplace_back(e.lastBound, key);
@@ -190,8 +194,8 @@ uint32_t EvictTextures(uint32_t n) {
     const int32_t slot = it->second.slot;
     if (slot >= 0) {
       RetireSlotTexture(s, uint32_t(slot));
-      if (!s.heapTextures.empty() && s.heapTextures[0]) {
-        s.textureSet->setTexture(uint32_t(slot), s.heapTextures[0].get(), RenderTextureLayout::SHADER_READ);
+      if (!t.heapTextures.empty() && t.heapTextures[0]) {
+        t.textureSet->setTexture(uint32_t(slot), t.heapTextures[0].get(), RenderTextureLayout::SHADER_READ);
       }
       t.freeSlots.push_back(uint32_t(slot));
     }
@@ -214,13 +218,13 @@ int32_t AllocTextureSlot() {
   };
   if (!t.freeSlots.empty()) return pop();
   const uint32_t cap = TextureCapacity();
-  if (s.heapTextures.size() >= cap) {
+  if (t.heapTextures.size() >= cap) {
     EvictTextures(std::max(cap / 64, 1u));
     if (!t.freeSlots.empty()) return pop();
   }
-  if (s.heapTextures.size() >= cap) return -1;
-  s.heapTextures.emplace_back();
-  return int32_t(s.heapTextures.size() - 1);
+  if (t.heapTextures.size() >= cap) return -1;
+  t.heapTextures.emplace_back();
+  return int32_t(t.heapTextures.size() - 1);
 }
 
 int32_t EnsureMirrorSlot(TextureKey key, const TextureFetch& f) {
@@ -229,11 +233,11 @@ int32_t EnsureMirrorSlot(TextureKey key, const TextureFetch& f) {
   if (const auto it = t.mirrorSlots.find(key); it != t.mirrorSlots.end()) return it->second;
   RenderTextureViewDesc desc = RenderTextureViewDesc::Texture2D(RenderFormat::B8G8R8A8_UNORM);
   desc.componentMapping = MirrorComponentMapping(f.swizzle);
-  std::unique_ptr<RenderTextureView> view = s.device->createTextureView(s.resolveMirror.get(), desc);
+  std::unique_ptr<RenderTextureView> view = s.gpu.device->createTextureView(t.resolveMirror.get(), desc);
   if (!view) return -1;
   const int32_t slot = AllocTextureSlot();
   if (slot == -1) return -1;
-  s.textureSet->setTexture(uint32_t(slot), s.resolveMirror.get(), RenderTextureLayout::SHADER_READ, view.get());
+  t.textureSet->setTexture(uint32_t(slot), t.resolveMirror.get(), RenderTextureLayout::SHADER_READ, view.get());
   t.mirrorViews.push_back(std::move(view));
   t.mirrorSlots[key] = slot;
   Warn("plume: resolve destination {:08X} {}x{} swizzle {} -> mirror heap slot {} ({}x{} frame target, sampled "
@@ -246,20 +250,20 @@ int32_t EnsureTexture(uint32_t samplerSlot, uint8_t* base, TextureFetch& f) {
   State& s = state();
   TextureHeapState& t = s.textures;
   DecodeFetchSlot(f, samplerSlot, base);
-  if (s.textureControl) return 0;
-  if (f.valid != 1 || s.offscreenState != 1) return -1;
+  if (t.textureControl) return 0;
+  if (f.valid != 1 || s.target.offscreenState != 1) return -1;
   const TextureKey key = MakeTextureKey(f);
   const uint32_t p = f.base & kPhysicalMask;
-  const uint32_t frame = s.frameNumber + 1;
+  const uint32_t frame = s.frame.number + 1;
 
   // A resolve destination refreshed at this mirror generation or the one before samples the mirror.
-  if (s.sw.gpuLoop && s.resolveMirror && f.format == kGuestFormat8888) {
+  if (s.sw.gpuLoop && t.resolveMirror && f.format == kGuestFormat8888) {
     const auto g = t.mirrorGenerations.find(p);
-    if (g != t.mirrorGenerations.end() && s.mirrorRefreshes - g->second <= 1) {
+    if (g != t.mirrorGenerations.end() && t.mirrorRefreshes - g->second <= 1) {
       const int32_t slot = EnsureMirrorSlot(key, f);
       if (slot != -1) {
-        ++s.mirrorBinds;
-        if (s.mirrorRefreshes != g->second) ++s.mirrorBindsLate;
+        ++s.timing.mirrorBinds;
+        if (t.mirrorRefreshes != g->second) ++s.timing.mirrorBindsLate;
         return slot;
       }
     }
@@ -297,7 +301,7 @@ int32_t EnsureTexture(uint32_t samplerSlot, uint8_t* base, TextureFetch& f) {
   }
 
   const uint32_t cap = TextureCapacity();
-  if (isNew && t.freeSlots.empty() && s.heapTextures.size() >= cap && EvictTextures(std::max(cap / 64, 1u)) == 0) {
+  if (isNew && t.freeSlots.empty() && t.heapTextures.size() >= cap && EvictTextures(std::max(cap / 64, 1u)) == 0) {
     if (t.heapFull++ % 600 == 0) {
       Warn("plume: texture heap FULL ({} slots, all bound within two frames) -- new textures will draw wrong until "
            "pressure eases",
@@ -327,10 +331,10 @@ int32_t EnsureTexture(uint32_t samplerSlot, uint8_t* base, TextureFetch& f) {
   std::unique_ptr<RenderTexture> made;
   RenderTexture* texture = nullptr;
   if (entry && entry->width == f.width && entry->height == f.height && entry->format == d.hostFormat &&
-      uint32_t(target) < s.heapTextures.size() && s.heapTextures[target]) {
-    texture = s.heapTextures[target].get();
+      uint32_t(target) < t.heapTextures.size() && t.heapTextures[target]) {
+    texture = t.heapTextures[target].get();
   } else {
-    made = s.device->createTexture(RenderTextureDesc::Texture2D(f.width, f.height, 1, RenderFormat(d.hostFormat)));
+    made = s.gpu.device->createTexture(RenderTextureDesc::Texture2D(f.width, f.height, 1, RenderFormat(d.hostFormat)));
     if (!made) return -1;
     texture = made.get();
   }
@@ -348,8 +352,8 @@ int32_t EnsureTexture(uint32_t samplerSlot, uint8_t* base, TextureFetch& f) {
   }
   if (made) {
     RetireSlotTexture(s, uint32_t(target));
-    s.heapTextures[target] = std::move(made);
-    s.textureSet->setTexture(uint32_t(target), texture, RenderTextureLayout::SHADER_READ);
+    t.heapTextures[target] = std::move(made);
+    t.textureSet->setTexture(uint32_t(target), texture, RenderTextureLayout::SHADER_READ);
   }
 
   TextureEntry& e = t.cache[key];
@@ -392,10 +396,10 @@ uint32_t EnsureSampler(const TextureFetch& f) {
   desc.addressU = TranslateClampMode(f.clampX);
   desc.addressV = TranslateClampMode(f.clampY);
   desc.addressW = desc.addressU;
-  std::unique_ptr<RenderSampler> sampler = s.device->createSampler(desc);
+  std::unique_ptr<RenderSampler> sampler = s.gpu.device->createSampler(desc);
   if (!sampler) return 0;
   const uint32_t slot = uint32_t(t.samplers.size()) + 1;
-  s.samplerSet->setSampler(slot, sampler.get());
+  t.samplerSet->setSampler(slot, sampler.get());
   t.samplers.push_back(std::move(sampler));
   t.samplerSlots[key] = slot;
   Warn("plume: sampler state mag {} min {} clampU {} clampV {} -> heap slot {}", f.magFilter ? "linear" : "POINT",
@@ -431,7 +435,7 @@ void OnGpuCacheInvalidate(uint32_t address, uint32_t size) {
     current = &t.invalidations.back();
     if (t.invalidations.size() <= 8) {
       Warn("plume: INVALIDATE GPU CACHE {:08X}+{:#x} (new range #{}, call #{}, frame {})", address, size,
-           t.invalidations.size(), calls, s.frameNumber);
+           t.invalidations.size(), calls, s.frame.number);
     }
   }
   if (size == 0 || t.cachedLow >= t.cachedHigh) return;
@@ -460,6 +464,11 @@ void ReleaseTextureHeap() {
   t.mirrorViews.clear();
   t.samplerSlots.clear();
   t.samplers.clear();
+  t.heapTextures.clear();
+  t.resolveMirror.reset();
+  t.textureSet.reset();
+  t.samplerSet.reset();
+  t.defaultSampler.reset();
 }
 
 }  // namespace kv_plume

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kv_guest_mem/kv_guest_mem.h"
 #include "kv_plume/internal.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/memory.h"
 
 namespace kv_plume {
@@ -64,7 +64,7 @@ TextureFetch DecodeFetchWords(uint32_t d0, uint32_t d1, uint32_t d2, uint32_t d3
 
 void DecodeFetchAt(TextureFetch& out, uint32_t address, uint8_t* base) {
   out = TextureFetch{};
-  if (const uint8_t* p = kv_guest_mem::GuestPointer(base, address, kFetchBytes)) DecodeFetchBytes(out, p);
+  if (const uint8_t* p = rex::GuestRangePointer(base, address, kFetchBytes)) DecodeFetchBytes(out, p);
 }
 
 void DecodeFetchSlot(TextureFetch& out, uint32_t slot, uint8_t* base) {
@@ -109,7 +109,7 @@ const uint8_t* ResolveTextureMemory(const TextureFetch& f, uint8_t* base, uint32
   const uint8_t* first = nullptr;
   uint32_t firstAlias = 0;
   for (uint32_t a : kAliases) {
-    const uint8_t* p = kv_guest_mem::GuestPointer(base, f.base | a, extent);
+    const uint8_t* p = rex::GuestRangePointer(base, f.base | a, extent);
     if (!p) continue;
     if (std::any_of(p, p + window, [](uint8_t v) { return v != 0; })) {
       alias = a;

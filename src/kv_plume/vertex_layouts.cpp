@@ -117,10 +117,10 @@ std::string SwizzleLetters(uint32_t swizzle) {
 
 ShaderEntry* EntryForObject(uint32_t shaderObject) {
   State& s = state();
-  auto obj = s.shaderObjects.find(shaderObject);
-  if (obj == s.shaderObjects.end()) return nullptr;
-  auto it = s.shaders.find(obj->second);
-  return it == s.shaders.end() ? nullptr : &it->second;
+  auto obj = s.shaders.objects.find(shaderObject);
+  if (obj == s.shaders.objects.end()) return nullptr;
+  auto it = s.shaders.entries.find(obj->second);
+  return it == s.shaders.entries.end() ? nullptr : &it->second;
 }
 
 void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t microcode, GuestRangeReader reader,
@@ -131,7 +131,9 @@ void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t mi
   DrawPath& d = s.draw;
   ++d.incrementalPatches;
   const ShaderBlobRecord* named = nullptr;
-  if (auto obj = s.shaderObjects.find(shaderObject); obj != s.shaderObjects.end()) named = FindShaderBlob(obj->second);
+  if (auto obj = s.shaders.objects.find(shaderObject); obj != s.shaders.objects.end()) {
+    named = FindShaderBlob(obj->second);
+  }
   if (bool& logged = d.incrementalFirstCallLogged[shaderObject]; !logged) {
     logged = true;
     Warn("plume: IncrementalShaderPatchAndLoad first call for {} (shader={:08X} decl={:08X} ucode={:08X})",
@@ -141,14 +143,17 @@ void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t mi
   if (!reader || microcode == 0 || !e || !IsVertexEntry(*e) || e->layoutKnown) return;
   const ShaderBlobRecord& r = *e->record;
   if (r.vertexInputCount == 0) return;
+  // The layout cannot be read from the microcode: said once per shader.
+  auto unreadable = [&] {
+    if (e->readWarningGiven) return;
+    e->readWarningGiven = true;
+    Warn("plume: {} incremental patch -- ucode@{:08X} is not {} bytes of readable guest memory, so the layout "
+         "cannot be read from it",
+         r.name, microcode, kIncrementalWindow);
+  };
   const uint8_t* window = reader(microcode, kIncrementalWindow, base);
   if (!window) {
-    if (!e->readWarningGiven) {
-      e->readWarningGiven = true;
-      Warn("plume: {} incremental patch -- ucode@{:08X} is not {} bytes of readable guest memory, so the layout "
-           "cannot be read from it",
-           r.name, microcode, kIncrementalWindow);
-    }
+    unreadable();
     return;
   }
   const uint32_t first = r.vertexInputs[0].instruction;
@@ -176,12 +181,7 @@ void OnIncrementalPatch(uint32_t shaderObject, uint32_t declaration, uint32_t mi
     const uint64_t at = uint64_t(start) + 3ull * in.instruction;
     // Bytes past the window are never read: such a layout is treated as not readable.
     if (at + 3 > kIncrementalWindow / 4) {
-      if (!e->readWarningGiven) {
-        e->readWarningGiven = true;
-        Warn("plume: {} incremental patch -- ucode@{:08X} is not {} bytes of readable guest memory, so the layout "
-             "cannot be read from it",
-             r.name, microcode, kIncrementalWindow);
-      }
+      unreadable();
       return;
     }
     const uint32_t w0 = Word(window, at), w1 = Word(window, at + 1), w2 = Word(window, at + 2);
@@ -290,7 +290,7 @@ void DeriveVertexLayouts(const char* reason, GuestRangeReader reader, uint8_t* b
   std::lock_guard lock(RendererMutex());
   State& s = state();
   uint32_t derived = 0, pending = 0;
-  for (auto& [hash, e] : s.shaders) {
+  for (auto& [hash, e] : s.shaders.entries) {
     if (!IsVertexEntry(e)) continue;
     if (e.layoutKnown) {
       ++derived;

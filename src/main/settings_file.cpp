@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 
 #include "rex/cvar.h"
+#include "rex/logging.h"
 
 namespace corvane {
 namespace {
@@ -136,17 +134,7 @@ bool ParseInt(std::string_view text, int32_t* out) {
   return true;
 }
 
-bool ParseDouble(std::string_view text, double* out) {
-  const std::string t = TrimSpaces(text);
-  if (t.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(t.c_str(), &end);
-  // NaN is no number a key can take: it would pass every clamp.
-  if (end == t.c_str() || end != t.c_str() + t.size() || errno == ERANGE || std::isnan(v)) return false;
-  *out = v;
-  return true;
-}
+bool ParseDouble(std::string_view text, double* out) { return rex::cvar::ParseValue(text, out); }
 
 bool ParseResolution(std::string_view text, int32_t* width, int32_t* height) {
   const std::string t = Lower(text);  // 'X' becomes 'x' here
@@ -244,7 +232,15 @@ bool ReadSettingsFile(const std::filesystem::path& program_folder, rex::PathConf
   }
   bool debug_overlay = false;
   if (auto v = get("diagnostics.debug_overlay"); v && ParseBool(*v, &b)) debug_overlay = b;
-  if (auto v = get("diagnostics.log_level")) rex::cvar::SetFlagByName("log_level", Lower(*v));
+  if (auto v = get("diagnostics.log_level")) {
+    // The one value whose refusal is told: a level that went unnoticed would hide every later message.
+    const std::string level = Lower(*v);
+    if (!rex::cvar::SetFlagByName("log_level", level)) {
+      if (const rex::cvar::FlagBase* flag = rex::cvar::FindFlag("log_level")) {
+        rex::LogWarn("core", "corvane.ini: {}", rex::cvar::RefusedValueMessage(*flag, "[Diagnostics] log_level", level));
+      }
+    }
+  }
   if (auto v = get("diagnostics.log_max_files"); v && ParseInt(*v, &n)) SetFlagInt("log_max_files", std::clamp(n, 1, 50));
   if (auto v = get("diagnostics.log_max_file_size_mb"); v && ParseInt(*v, &n)) {
     SetFlagInt("log_max_file_size_mb", std::clamp(n, 1, 256));

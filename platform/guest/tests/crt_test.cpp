@@ -59,7 +59,8 @@ TEST_F(CrtTest, StrtolMatchesGlibcWithA32BitLong) {
 TEST_F(CrtTest, MathMatchesGlibc) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> dist(-1e4, 1e4);
-  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 2.5, -2.5, 1e300, -1e-300, INFINITY, -INFINITY, NAN};
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 2.5, -2.5, -3.0, 4.0, 5e-324, -4503599627370495.5,
+                                1e300, -1e-300, INFINITY, -INFINITY, NAN};
   for (int i = 0; i < 200; ++i) values.push_back(dist(rng));
   const uint32_t ip = Alloc(8);
   auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -80,7 +81,8 @@ bool ParseValue(std::string_view text, double* out) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || errno == ERANGE) return false;
+  // "nan" and "inf" convert, but no setting means them: they do not parse either.
+  if (end != t.c_str() + t.size() || errno == ERANGE || !std::isfinite(v)) return false;
   *out = v;
   return true;
 }
@@ -98,6 +100,12 @@ std::string FormatValue(double v) {
   return std::string(buf, p);
 }
 std::string FormatValue(const std::string& v) { return v; }
+std::string_view AcceptedValues(const bool*) { return "true or false"; }
+std::string_view AcceptedValues(const int32_t*) { return "a whole number"; }
+std::string_view AcceptedValues(const int64_t*) { return "a whole number"; }
+std::string_view AcceptedValues(const uint32_t*) { return "a whole number of at least 0"; }
+std::string_view AcceptedValues(const double*) { return "a number"; }
+std::string_view AcceptedValues(const std::string*) { return "text"; }
 
 FlagBase* FindFlag(std::string_view name) {
   std::lock_guard lock(RegistryMutex());
@@ -117,25 +125,37 @@ bool SetFlagByName(std::string_view name, std::string_view value) {
   return f && f->SetFromString(value);
 }
 
-std::vector<std::string> ParseCommandLine(int argc, const char* const* argv, std::vector<std::string>* errors) {
-  std::vector<std::string> positional;
+std::string RefusedValueMessage(const FlagBase& flag, std::string_view where, std::string_view value) {
+  std::string m = "bad value \"";
+  m.append(value).append("\" for ").append(where).append(" (expected ").append(flag.accepted());
+  m.append("); it stays \"").append(flag.ToString()).append("\"");
+  return m;
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+  CommandLine out;
   for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg.size() < 3 || arg.substr(0, 2) != "--") {
-      positional.emplace_back(arg);
+    const std::string_view given = argv[i];
+    if (given.size() < 2 || given[0] != '-') {
+      out.words.emplace_back(given);
       continue;
     }
-    arg.remove_prefix(2);
-    std::string_view name = arg, value;
+    std::string_view arg = given;
+    FlagBase* f = nullptr;
+    std::string_view name, value;
     bool has_value = false;
-    if (auto eq = arg.find('='); eq != std::string_view::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      has_value = true;
+    if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+      arg.remove_prefix(2);
+      name = arg;
+      if (auto eq = arg.find('='); eq != std::string_view::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        has_value = true;
+      }
+      f = FindFlag(name);
     }
-    FlagBase* f = FindFlag(name);
     if (!f) {
-      if (errors) errors->push_back("unknown flag --" + std::string(name));
+      out.errors.push_back("unknown flag \"" + std::string(given) + "\"");
       continue;
     }
     if (!has_value) {
@@ -145,23 +165,25 @@ std::vector<std::string> ParseCommandLine(int argc, const char* const* argv, std
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        if (errors) errors->push_back("flag --" + std::string(name) + " needs a value");
+        out.errors.push_back("the flag \"" + std::string(given) + "\" needs a value");
         continue;
       }
     }
-    if (!f->SetFromString(value) && errors) {
-      errors->push_back("bad value for --" + std::string(name) + ": " + std::string(value));
-    }
+    if (!f->SetFromString(value)) out.refused.push_back(RefusedValueMessage(*f, "--" + std::string(name), value));
   }
-  return positional;
+  return out;
 }
 
-void ApplyEnvironment() {
+std::vector<std::string> ApplyEnvironment() {
+  std::vector<std::string> refused;
   for (FlagBase* f : AllFlags()) {
     std::string env = "REX_";
     for (char c : f->name()) env.push_back(char(std::toupper(static_cast<unsigned char>(c))));
-    if (const char* v = std::getenv(env.c_str())) f->SetFromString(v);
+    if (const char* v = std::getenv(env.c_str()); v && !f->SetFromString(v)) {
+      refused.push_back(RefusedValueMessage(*f, env, v));
+    }
   }
+  return refused;
 }
 
 int ApplyConfigFile(const std::filesystem::path& path) {

@@ -1,6 +1,12 @@
 // The runtime's own flags, with their defaults.
 #include "rex/flags.h"
 
+#include "rex/logging.h"
+
+namespace {
+bool IsLogLevel(const std::string& text) { return rex::ParseLogLevel(text); }
+}  // namespace
+
 REX_DEFINE_FLAG(std::string, game_data_root, "", "Folder with the game's image and data", "Storage");
 REX_DEFINE_FLAG(std::string, user_data_root, "", "Folder for profiles and save content", "Storage");
 REX_DEFINE_FLAG(std::string, update_data_root, "", "Folder with title updates", "Storage");
@@ -8,7 +14,8 @@ REX_DEFINE_FLAG(std::string, cache_root, "", "Folder for caches", "Storage");
 REX_DEFINE_FLAG(std::string, metadata_root, "", "Folder for title metadata", "Storage");
 REX_DEFINE_FLAG(std::string, gpu_plugin, "", "GPU plug-in to load by name", "GPU");
 REX_DEFINE_FLAG(std::string, log_file, "", "Write the log to this file as well", "Logging");
-REX_DEFINE_FLAG(std::string, log_level, "info", "trace, debug, info, warn, error, critical or off", "Logging");
+// A name that is no level is refused: taken as "off" it would silence the program.
+REX_DEFINE_CHECKED_FLAG(std::string, log_level, "info", IsLogLevel, rex::kLogLevelNames, "Log level", "Logging");
 REX_DEFINE_FLAG(bool, log_verbose, false, "Source locations in console log lines", "Logging");
 REX_DEFINE_FLAG(int32_t, log_max_files, 0, "Rotating log files kept (0: one plain file)", "Logging");
 REX_DEFINE_FLAG(int32_t, log_max_file_size_mb, 0, "Size of one rotating log file in MiB", "Logging");

@@ -18,9 +18,9 @@ std::multimap<std::string, ImageDataLayer>& Layers() {
   static auto* l = new std::multimap<std::string, ImageDataLayer>();
   return *l;
 }
-std::atomic<FunctionDispatcher*> g_dispatcher{nullptr};
-
 }  // namespace
+
+std::atomic<FunctionDispatcher*> g_current_dispatcher{nullptr};
 
 void RegisterFunction(const FunctionRecord& record) { Records().push_back(record); }
 const std::vector<FunctionRecord>& RegisteredFunctions() { return Records(); }
@@ -72,6 +72,14 @@ GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction fu
   if (off < code_size_ && (off & 3) == 0) {
     previous = code_table_[off >> 2];
     code_table_[off >> 2] = function;
+  } else if (const uint32_t woff = address - kWindowBase; woff < kWindowSize && (woff & 3) == 0) {
+    std::unique_ptr<GuestFunction[]>& block = window_[woff >> 16];
+    if (!block) {
+      if (!function) return nullptr;
+      block = std::make_unique<GuestFunction[]>(0x10000 / 4);  // zeroed: no function
+    }
+    previous = block[(woff & 0xFFFF) >> 2];
+    block[(woff & 0xFFFF) >> 2] = function;
   } else {
     auto it = other_.find(address);
     previous = it == other_.end() ? nullptr : it->second;
@@ -105,9 +113,8 @@ void FunctionDispatcher::ThrowUnknown(uint32_t address) {
   throw UnknownGuestFunction(address);
 }
 
-FunctionDispatcher* CurrentDispatcher() { return g_dispatcher.load(std::memory_order_acquire); }
 void SetCurrentDispatcher(FunctionDispatcher* dispatcher) {
-  g_dispatcher.store(dispatcher, std::memory_order_release);
+  g_current_dispatcher.store(dispatcher, std::memory_order_release);
 }
 
 }  // namespace rex::runtime

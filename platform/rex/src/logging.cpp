@@ -35,6 +35,15 @@ LogState& State() {
 
 }  // namespace
 
+bool ParseLogLevel(std::string_view text, spdlog::level::level_enum* level) {
+  // spdlog's own lookup answers "off" for any name it does not know, which would silence the program.
+  const std::string name(text);
+  const spdlog::level::level_enum parsed = spdlog::level::from_str(name);
+  if (parsed == spdlog::level::off && name != "off") return false;
+  if (level) *level = parsed;
+  return true;
+}
+
 LogCategoryId RegisterLogCategory(std::string_view name) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
@@ -60,8 +69,7 @@ spdlog::logger* GetLoggerRaw(std::string_view name) { return GetLoggerRaw(Regist
 void ConfigureLogging(const LogConfig& config) {
   LogState& s = State();
   std::lock_guard lock(s.mutex);
-  s.level = spdlog::level::from_str(config.level);
-  if (config.level == "warning") s.level = spdlog::level::warn;
+  ParseLogLevel(config.level, &s.level);
   if (s.console) s.shared->remove_sink(s.console);
   if (s.file) s.shared->remove_sink(s.file);
   s.console.reset();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,9 @@ TEST_F(CvarTest, SetByNameParsesPerType) {
       {"window_width", "1920", true, "1920"},   {"window_width", "19x", false, "1280"},
       {"window_width", "99999999999", false, "1280"}, {"fullscreen", "true", true, "true"},
       {"fullscreen", "maybe", false, "false"},  {"overlay_scale", "1.5", true, "1.5"},
-      {"overlay_scale", "", false, "1"},        {"log_level", "warn", true, "warn"},
+      {"overlay_scale", "", false, "1"},        {"overlay_scale", "nan", false, "1"},
+      {"overlay_scale", "-inf", false, "1"},    {"overlay_scale", "1e400", false, "1"},
+      {"log_level", "warn", true, "warn"},
       {"no_such_flag", "1", false, nullptr},
   };
   for (const Case& c : cases) {
@@ -48,17 +51,17 @@ TEST_F(CvarTest, SetByNameParsesPerType) {
 TEST_F(CvarTest, CommandLineThenEnvironmentThenFile) {
   const char* argv[] = {"corvane", "--window_width=800", "--log_level", "error", "--fullscreen", "rest",
                         "--bogus=1"};
-  std::vector<std::string> errors;
-  auto positional = cvar::ParseCommandLine(7, argv, &errors);
-  EXPECT_EQ(positional, std::vector<std::string>{"rest"});
-  EXPECT_EQ(errors, std::vector<std::string>{"unknown flag --bogus"});
+  const cvar::CommandLine line = cvar::ParseCommandLine(7, argv);
+  EXPECT_EQ(line.words, std::vector<std::string>{"rest"});
+  EXPECT_EQ(line.errors, std::vector<std::string>{"unknown flag \"--bogus=1\""});
+  EXPECT_TRUE(line.refused.empty());
   EXPECT_EQ(*FLAGS_window_width, 800);
   EXPECT_EQ(*FLAGS_log_level, "error");
   EXPECT_TRUE(*FLAGS_fullscreen);
 
   // The environment pass comes after the command line and wins over it.
   setenv("REX_LOG_LEVEL", "debug", 1);
-  cvar::ApplyEnvironment();
+  EXPECT_TRUE(cvar::ApplyEnvironment().empty());
   EXPECT_EQ(*FLAGS_log_level, "debug");
   EXPECT_EQ(*FLAGS_window_width, 800);
 
@@ -71,6 +74,61 @@ TEST_F(CvarTest, CommandLineThenEnvironmentThenFile) {
   EXPECT_EQ(*FLAGS_log_level, "warn");
   std::filesystem::remove(path);
   EXPECT_EQ(cvar::ApplyConfigFile(path), 0);
+}
+
+// Every argument is either set, reported as not understood, or reported as refused; nothing is
+// dropped without a word.
+TEST_F(CvarTest, CommandLineReportsEveryArgumentItCannotTake) {
+  struct Case {
+    std::vector<const char*> args;
+    std::vector<std::string> words, errors, refused;
+    const char* flag;  // checked afterwards (null: none)
+    const char* value;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, {}, {"unknown flag \"--bogus\""}, {}, nullptr, nullptr},
+      {{"--Window_Width=800"}, {}, {"unknown flag \"--Window_Width=800\""}, {}, "window_width", "1280"},
+      {{"-window_width=800"}, {}, {"unknown flag \"-window_width=800\""}, {}, "window_width", "1280"},
+      {{"-x", "--", "--=1"}, {}, {"unknown flag \"-x\"", "unknown flag \"--\"", "unknown flag \"--=1\""}, {}, nullptr, nullptr},
+      {{"assets", "-"}, {"assets", "-"}, {}, {}, nullptr, nullptr},
+      {{"--log_level"}, {}, {"the flag \"--log_level\" needs a value"}, {}, "log_level", "info"},
+      {{"--log_level=warnings"},
+       {},
+       {},
+       {"bad value \"warnings\" for --log_level (expected trace, debug, info, warn, error, critical or off); it stays "
+        "\"info\""},
+       "log_level",
+       "info"},
+      {{"--log_level", "WARN"}, {}, {}, {"bad value \"WARN\" for --log_level (expected trace, debug, info, warn, error, critical or off); it stays \"info\""}, "log_level", "info"},
+      {{"--log_level=warning"}, {}, {}, {}, "log_level", "warning"},
+      {{"--log_level=off"}, {}, {}, {}, "log_level", "off"},
+      {{"--overlay_scale=nan"}, {}, {}, {"bad value \"nan\" for --overlay_scale (expected a number); it stays \"1\""}, "overlay_scale", "1"},
+      {{"--window_width=abc"}, {}, {}, {"bad value \"abc\" for --window_width (expected a whole number); it stays \"1280\""}, "window_width", "1280"},
+      {{"--fullscreen=maybe"}, {}, {}, {"bad value \"maybe\" for --fullscreen (expected true or false); it stays \"false\""}, "fullscreen", "false"},
+  };
+  for (const Case& c : cases) {
+    cvar::ResetAllToDefaults();
+    std::vector<const char*> argv = {"corvane"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const cvar::CommandLine line = cvar::ParseCommandLine(int(argv.size()), argv.data());
+    EXPECT_EQ(line.words, c.words) << c.args[0];
+    EXPECT_EQ(line.errors, c.errors) << c.args[0];
+    EXPECT_EQ(line.refused, c.refused) << c.args[0];
+    if (c.flag) {
+      EXPECT_EQ(cvar::FindFlag(c.flag)->ToString(), c.value) << c.args[0];
+    }
+  }
+  // The environment pass reports the same way and keeps the value it had.
+  cvar::SetFlagByName("log_level", "error");
+  setenv("REX_LOG_LEVEL", "warnings", 1);
+  setenv("REX_WINDOW_WIDTH", "wide", 1);
+  std::vector<std::string> refused = cvar::ApplyEnvironment();
+  std::sort(refused.begin(), refused.end());
+  EXPECT_EQ(refused, (std::vector<std::string>{
+                         "bad value \"warnings\" for REX_LOG_LEVEL (expected trace, debug, info, warn, error, critical or "
+                         "off); it stays \"error\"",
+                         "bad value \"wide\" for REX_WINDOW_WIDTH (expected a whole number); it stays \"1280\""}));
+  EXPECT_EQ(*FLAGS_log_level, "error");
 }
 
 }  // namespace

@@ -101,6 +101,17 @@ TEST_F(DispatcherTest, UnknownAddressIsAClearError) {
   EXPECT_THROW(Call(0x12345678u), runtime::UnknownGuestFunction);
   // An address inside the code range that is not word-aligned names no function, even beside one.
   EXPECT_THROW(Call(kDouble + 2), runtime::UnknownGuestFunction);
+  // The window of our own entry points is a table of its own: entries there resolve, their neighbours
+  // and unaligned addresses do not, and removing an entry removes it.
+  const uint32_t kWindowEntry = 0x8F130008u;
+  dispatcher().SetFunction(kWindowEntry, &DoubleIt);
+  Call(kWindowEntry, {21});
+  EXPECT_EQ(Result(), 42u);
+  EXPECT_THROW(Call(kWindowEntry + 4), runtime::UnknownGuestFunction);
+  EXPECT_THROW(Call(kWindowEntry + 1), runtime::UnknownGuestFunction);
+  EXPECT_THROW(Call(0x8F140008u), runtime::UnknownGuestFunction);
+  EXPECT_EQ(dispatcher().SetFunction(kWindowEntry, nullptr), &DoubleIt);
+  EXPECT_THROW(Call(kWindowEntry), runtime::UnknownGuestFunction);
 }
 
 TEST_F(DispatcherTest, DuplicateRegistrationOfOneKindIsReported) {

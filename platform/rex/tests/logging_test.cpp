@@ -40,5 +40,31 @@ TEST_F(LoggingTest, LevelFiltersAndLogFileReceivesLines) {
   std::filesystem::remove(path);
 }
 
+TEST_F(LoggingTest, ANameThatIsNoLevelKeepsTheLevel) {
+  // spdlog reads an unknown name as "off"; the program must not go silent on a typo.
+  for (const char* name : {"warnings", "WARN", "", "information"}) {
+    LogConfig config;
+    config.console = false;
+    config.level = "error";
+    ConfigureLogging(config);
+    config.level = name;
+    ConfigureLogging(config);
+    LogWarn("core", "dropped");
+    LogError("core", "kept");
+    EXPECT_EQ(LogTexts(), std::vector<std::string>{"kept"}) << name;
+    ClearLog();
+  }
+  const std::pair<const char*, spdlog::level::level_enum> names[] = {
+      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},   {"info", spdlog::level::info},
+      {"warn", spdlog::level::warn},   {"warning", spdlog::level::warn},  {"error", spdlog::level::err},
+      {"err", spdlog::level::err},     {"critical", spdlog::level::critical}, {"off", spdlog::level::off}};
+  for (auto [name, level] : names) {
+    spdlog::level::level_enum parsed = spdlog::level::n_levels;
+    EXPECT_TRUE(ParseLogLevel(name, &parsed)) << name;
+    EXPECT_EQ(parsed, level) << name;
+  }
+  ConfigureLogging({});
+}
+
 }  // namespace
 }  // namespace rex

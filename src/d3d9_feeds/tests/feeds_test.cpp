@@ -4,7 +4,7 @@
 #include <bit>
 
 #include "d3d9_feeds/feeds.h"
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 #include "guest/d3d9.h"
 #include "corvane_debug/census.h"
 #include "kv_d3d9_trace/kv_d3d9_trace.h"

@@ -20,10 +20,6 @@ namespace {
 constexpr uint64_t kVs = 0xe73ecaec5e171ff2ull, kPs = 0x4efe789579c5eb31ull;
 constexpr uint32_t kStride = 16;
 
-uint8_t* Reader(uint32_t address, uint32_t length, uint8_t* base) {
-  return kv_guest_mem::GuestPointer(base, address, length);
-}
-
 uint32_t Alloc(rex::Runtime& rt, uint32_t heapBase, uint32_t size) {
   uint32_t address = 0;
   rt.memory()->LookupHeap(heapBase)->Alloc(size, 0x1000, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
@@ -61,7 +57,7 @@ struct Scene {
     std::copy(code.begin(), code.end(), rex::HostPtr(base, patched));
     LayFetch(rex::HostPtr(base, patched + 36), 0x1003, 57, 4, 0);
     LayFetch(rex::HostPtr(base, patched + 48), 0x1004, 6, 4, 3);
-    kv_plume::OnVfetchPatch(vsObject, patched, 0, 0, Reader, base);
+    kv_plume::OnVfetchPatch(vsObject, patched, 0, 0, kv_guest_mem::GuestRangeCallback, base);
     kv_plume::OnSetVertexShader(vsObject);
     kv_plume::OnSetPixelShader(psObject);
 

@@ -1,6 +1,6 @@
 // Bring-up, switches and teardown of the renderer, on Mesa's software Vulkan driver.
 
-#include "renderer_fixture.h"
+#include "kv_plume/testing/renderer_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -13,19 +13,19 @@ TEST_F(CoreTest, BringsUpVulkanOnceAfterDirect3D12IsUnavailable) {
   ASSERT_TRUE(Init());
   EXPECT_TRUE(Logged("bringing up the native renderer (KV_PLUME=0 reverts to Xenos emulation)"));
   EXPECT_TRUE(Logged("plume: Direct3D 12 is not available on this platform"));
-  const auto& d = state().device->getDescription();
+  const auto& d = state().gpu.device->getDescription();
   EXPECT_TRUE(Logged(fmt::format("plume: Vulkan device ready -- \"{}\" (vendor 65541), shaderFormat=2", d.name)));
-  EXPECT_EQ(state().backend, "Vulkan");
+  EXPECT_EQ(state().gpu.backend, "Vulkan");
 
   ClearLog();
   EXPECT_TRUE(Init());
   EXPECT_TRUE(LogTexts().empty()) << "a second bring-up neither repeats nor logs";
 
   Shutdown();
-  EXPECT_FALSE(state().device);
+  EXPECT_FALSE(state().gpu.device);
   EXPECT_FALSE(Init()) << "teardown is final for the process";
   OnSwap();
-  EXPECT_EQ(state().guestSwaps, 0u);
+  EXPECT_EQ(state().timing.guestSwaps, 0u);
 }
 
 TEST_F(CoreTest, DefaultSwitchStatesAreLogged) {
@@ -141,6 +141,20 @@ TEST_F(CoreTest, DisableWinsOverKvPlume) {
   EXPECT_FALSE(Init());
 }
 
+TEST_F(CoreTest, KvPlumeIsReadOnceARunAndResetForgetsItAndTheSwitchOff) {
+  setenv("KV_PLUME", "0", 1);
+  EXPECT_FALSE(Enabled());
+  setenv("KV_PLUME", "1", 1);
+  EXPECT_FALSE(Enabled()) << "read once";
+  Reset();
+  EXPECT_TRUE(Enabled());
+  Disable();
+  EXPECT_FALSE(Enabled());
+  Reset();
+  EXPECT_TRUE(Enabled());
+  EXPECT_TRUE(Init());
+}
+
 TEST_F(CoreTest, ShutdownBeforeBringUpLeavesBringUpPossible) {
   Shutdown();
   EXPECT_TRUE(Init());
@@ -164,7 +178,7 @@ TEST_F(CoreTest, DriverWithoutDeviceIsReportedAndTheProgramGoesOn) {
   plume::testing::UseLavapipe("/usr/share/vulkan/icd.d/intel_icd.x86_64.json");
   if (Init()) GTEST_SKIP() << "this machine has a device for that driver";
   EXPECT_TRUE(Logged("plume: Vulkan interface created but createDevice() failed"));
-  EXPECT_FALSE(state().renderInterface) << "the interface is released";
+  EXPECT_FALSE(state().gpu.renderInterface) << "the interface is released";
   EXPECT_FALSE(Init());
 }
 

@@ -2,8 +2,8 @@
 // slot-0 positions and attributes, the run's first-draw fetch constants and constants, and the textures
 // a combination binds.
 
-#include "draw_fixture.h"
-#include "texture_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
+#include "kv_plume/testing/texture_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -139,7 +139,7 @@ TEST_F(DiagnosticsTest, FirstDrawsLogSlotZeroFetchConstantsConstantsAndTextures)
   const uint32_t texture = AllocPhysical(32 * 4 * 4) & 0x1FFFFFFFu;
   FetchFields fields;
   fields.base = texture, fields.width = 4, fields.height = 4, fields.pitch = 1;
-  LayFetch(rex::HostPtr(base(), device + 1152), fields);
+  LayFetch(device + 1152, fields);
   ClearLog();
   Draw(4, 0, 20);
   EXPECT_EQ(CountLogged("plume: draw 1 slot0 stride 16 positions: "), 1u);
@@ -169,7 +169,7 @@ TEST_F(DiagnosticsTest, FirstDrawsLogSlotZeroFetchConstantsConstantsAndTextures)
   EXPECT_EQ(CountLogged("plume: draw 3"), 0u);
   EXPECT_EQ(CountLogged("plume: captured vertex"), 0u);
   EXPECT_EQ(CountLogged("plume: combo 0"), 0u);
-  EXPECT_EQ(state().drawsRecorded, 3u);
+  EXPECT_EQ(state().frame.drawsRecorded, 3u);
 }
 
 }  // namespace

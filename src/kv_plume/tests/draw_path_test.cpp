@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -41,7 +41,7 @@ TEST_F(DrawTest, ListsStripsFansAndQuadsReachThePresentedFrame) {
   // The first frame files four combinations but has no pipelines yet: nothing is recorded.
   drawAll();
   EXPECT_EQ(state().draw.comboCount, 4u);
-  EXPECT_EQ(state().drawsDroppedNoPipeline, 4u);
+  EXPECT_EQ(state().frame.drawsDroppedNoPipeline, 4u);
   Swap();
   EXPECT_TRUE(Logged("plume: pipeline layout built -- 4 descriptor sets (t/space0-2, s/space3) + b0/b1/b2 space4 as a "
                      "24-byte push-constant block of buffer addresses, matching the offline shader translator's binding "
@@ -89,6 +89,36 @@ TEST_F(DrawTest, ConstantsTransformTheVertices) {
                      "c1=(0.000,1.000,0.000,0.000) c2=(0.000,0.000,1.000,0.000) c3=(0.000,0.000,0.000,1.000) "));
 }
 
+// Bring-up, a drawn and presented frame and teardown, twice in one process: the second run starts from
+// nothing (its own window, shaders, pipelines and frame count) and shows its own pixels.
+TEST_F(DrawTest, BringUpDrawAndTeardownRepeatInOneProcess) {
+  const Pixel colours[2] = {kRed, kBlue};
+  for (int run = 0; run < 2; ++run) {
+    ClearLog();
+    PrepareShaders();
+    SetIdentity();
+    const Pixel c = colours[run];
+    LayVertices(Band(4, -1.0f, 0.0f, c.r, c.g, c.b));
+    Draw(4, 0, 6);
+    Swap();
+    Draw(4, 0, 6);
+    OnSwap();
+    EXPECT_TRUE(Logged("bringing up the native renderer (KV_PLUME=0 reverts to Xenos emulation)")) << run;
+    EXPECT_TRUE(Logged("plume: swapchain ready (first frame) -- 1280x720 for a 1280x720 frame, 2 buffers, vsync off"))
+        << run;
+    EXPECT_EQ(CountLogged("plume: pipeline 0 BUILT"), 1u) << run;
+    EXPECT_EQ(CountLogged("plume: FRAME 1 -- 1 draws recorded (0 skipped, 1 dropped"), 1u) << run;
+    const Image shown = Presented();
+    ASSERT_EQ(shown.width, 1280u) << run;
+    EXPECT_EQ(shown.at(320, 360), c) << run;
+    EXPECT_EQ(shown.at(960, 360), kClearColor) << run;
+
+    Shutdown();
+    EXPECT_FALSE(Init()) << "teardown ends the run";
+    Reset();
+  }
+}
+
 TEST_F(DrawTest, DrawsWaitForConstantsAndTooFewVerticesRecordNothing) {
   AppWindow();
   PrepareShaders();
@@ -102,14 +132,14 @@ TEST_F(DrawTest, DrawsWaitForConstantsAndTooFewVerticesRecordNothing) {
   Draw(4, starts[1], 6);
   Draw(4, starts[1], 6);
   EXPECT_EQ(CountLogged("plume: no shader constants captured yet"), 1u);
-  EXPECT_EQ(state().drawsSkipped, 2u);
+  EXPECT_EQ(state().frame.drawsSkipped, 2u);
   SetIdentity();
   Draw(13, starts[0], 3);  // a quad needs four vertices
   Draw(4, starts[1], 2);   // a triangle three
-  EXPECT_EQ(state().drawsRecorded, 0u);
-  EXPECT_EQ(state().drawsSkipped, 2u) << "too few vertices count nothing";
+  EXPECT_EQ(state().frame.drawsRecorded, 0u);
+  EXPECT_EQ(state().frame.drawsSkipped, 2u) << "too few vertices count nothing";
   Draw(13, starts[0], 6);  // one quad of six vertices
-  EXPECT_EQ(state().drawsRecorded, 1u);
+  EXPECT_EQ(state().frame.drawsRecorded, 1u);
   OnSwap();
   EXPECT_EQ(Presented().at(640, 360), kRed);
 }
@@ -144,8 +174,8 @@ TEST_F(DrawTest, BadDrawsAreSkippedAndSaidOnce) {
   SetFetchConstant(95, 0);
   Draw(4, 0, 6);
   EXPECT_EQ(CountLogged("plume: draws skipped -- slot 0 (fetch const 95, stride 16) has no readable vertex data"), 1u);
-  EXPECT_EQ(state().drawsSkipped, 8u);
-  EXPECT_EQ(state().drawsRecorded, 0u);
+  EXPECT_EQ(state().frame.drawsSkipped, 8u);
+  EXPECT_EQ(state().frame.drawsRecorded, 0u);
   // The good draw still comes through.
   LayVertices(Band(4, -1.0f, 0.0f, 255, 0, 0));
   Draw(4, 0, 6);
@@ -184,13 +214,13 @@ TEST_F(DrawTest, ClearsReachTheFrameTarget) {
   OnClear(0x1, 0, colour, 1.0f, 0, base());
   EXPECT_TRUE(Logged("plume: CLEAR #2 flags 0x30 z stencil colour (0.000,0.000,1.000,1.000) z=0.250 stencil=7 "
                      "rect=00000000 (frame 1 closed)"));
-  EXPECT_EQ(state().pendingClear.flags, 0x31u);
+  EXPECT_EQ(state().target.pendingClear.flags, 0x31u);
   Draw(4, starts[1], 6);
   OnSwap();
   frame = Presented();
   EXPECT_EQ(frame.at(320, 360), kWhite);
   EXPECT_EQ(frame.at(960, 360), kGreen);
-  EXPECT_EQ(state().pendingClear.flags, 0u);
+  EXPECT_EQ(state().target.pendingClear.flags, 0u);
 }
 
 TEST_F(DrawTest, MeshDumpDescribesEveryDrawOfTheChosenFrames) {
@@ -255,9 +285,9 @@ TEST_F(DrawTest, MeshDumpReadsAnAttributeOnlyWhenAllOfItsBytesAreThere) {
   }
   ShaderEntry entry;
   MeshDumpDraw(c, 3, entry, 0, 2, 16, bytes, base());
-  ASSERT_NE(state().meshDumpFile, nullptr);
-  std::fclose(state().meshDumpFile);
-  state().meshDumpFile = nullptr;
+  ASSERT_NE(state().diag.meshDumpFile, nullptr);
+  std::fclose(state().diag.meshDumpFile);
+  state().diag.meshDumpFile = nullptr;
   std::ifstream in(dir / "mesh_000001.txt");
   std::stringstream text;
   text << in.rdbuf();
@@ -283,8 +313,8 @@ TEST_F(DrawTest, NoDrawAfterTheRendererIsReleased) {
   EXPECT_FALSE(BuildIndexBuffers());
   BuildPipelines("periodic");
   OnSwap();
-  EXPECT_EQ(state().drawsRecorded, 0u);
-  EXPECT_FALSE(state().frameOpen);
+  EXPECT_EQ(state().frame.drawsRecorded, 0u);
+  EXPECT_FALSE(state().frame.open);
 }
 
 }  // namespace

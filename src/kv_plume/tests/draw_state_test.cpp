@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -214,18 +214,18 @@ TEST_F(DrawStateTest, ConstantRegionsLandInTheShadows) {
   const uint32_t at = Alloc(16 * 16);
   for (uint32_t i = 0; i < 64; ++i) rex::StoreF32(base(), at + 4 * i, float(i + 1));
   OnGpuBeginShaderConstantF4(true, 250, 10, at, base());  // cut at register 255
-  EXPECT_EQ(state().pixelConstants[250][0], 0.0f) << "read only when the next region begins";
+  EXPECT_EQ(state().draw.pixelConstants[250][0], 0.0f) << "read only when the next region begins";
   OnGpuBeginShaderConstantF4(false, 256, 1, at, base());  // beyond the shadow
-  EXPECT_EQ(state().pixelConstants[250][0], 1.0f);
-  EXPECT_EQ(state().pixelConstants[255][3], 24.0f);
+  EXPECT_EQ(state().draw.pixelConstants[250][0], 1.0f);
+  EXPECT_EQ(state().draw.pixelConstants[255][3], 24.0f);
   OnGpuBeginShaderConstantF4(false, 72, 2, at, base());
   OnGpuBeginShaderConstantF4(false, 0, 0, at, base());  // an empty region flushes nothing
   EXPECT_EQ(state().draw.pendingCount, 1u);
-  EXPECT_EQ(state().vertexConstants[73][1], 0.0f);
+  EXPECT_EQ(state().draw.vertexConstants[73][1], 0.0f);
   OnGpuBeginShaderConstantF4(false, 10, 1, 0x7F000000, base());  // unreadable: dropped silently
   FlushConstants(base());
   EXPECT_EQ(state().draw.pendingCount, 0u);
-  EXPECT_EQ(state().vertexConstants[73][1], 6.0f);
+  EXPECT_EQ(state().draw.vertexConstants[73][1], 6.0f);
   EXPECT_EQ(state().draw.flushCounter, 2u);
   EXPECT_TRUE(Logged(fmt::format("plume: first vertex constant block -- start=72 count=2 dest={:08X}", at)));
   EXPECT_TRUE(Logged(fmt::format("plume: raw dwords at {:08X} (vertex c72, 2 regs):", at)));
@@ -235,7 +235,7 @@ TEST_F(DrawStateTest, ConstantRegionsLandInTheShadows) {
   EXPECT_EQ(CountLogged("plume: raw dwords"), 1u);
   // Every call reads the regions before it, so the pending list never overflows through the hook.
   for (uint32_t i = 0; i < 65; ++i) OnGpuBeginShaderConstantF4(false, 0, 1, at, base());
-  EXPECT_EQ(state().droppedConstantRegions, 0u);
+  EXPECT_EQ(state().draw.droppedConstantRegions, 0u);
   EXPECT_EQ(state().draw.pendingCount, 1u);
 }
 
@@ -243,7 +243,7 @@ TEST_F(DrawStateTest, ArenaBumpsThroughChunksAndNeverGoesBack) {
   ASSERT_TRUE(Init());
   std::lock_guard lock(RendererMutex());
   EXPECT_EQ(ArenaTake(0, 256).host, nullptr);
-  EXPECT_EQ(state().lists.arenaChunks.size(), 0u);
+  EXPECT_EQ(state().frame.lists.arenaChunks.size(), 0u);
   const UploadAlloc a = ArenaTake(100, 256), b = ArenaTake(100, 256);
   ASSERT_TRUE(a.host && b.host);
   EXPECT_EQ(a.offset, 0u);
@@ -251,14 +251,14 @@ TEST_F(DrawStateTest, ArenaBumpsThroughChunksAndNeverGoesBack) {
   EXPECT_EQ(a.buffer, b.buffer);
   const UploadAlloc big = ArenaTake(5u << 20, 256);
   ASSERT_TRUE(big.host);
-  EXPECT_EQ(state().lists.arenaChunks.at(1).size, (5u << 20) + 256);
+  EXPECT_EQ(state().frame.lists.arenaChunks.at(1).size, (5u << 20) + 256);
   const UploadAlloc after = ArenaTake(1024, 16);
-  ASSERT_EQ(state().lists.arenaChunks.size(), 3u);
-  EXPECT_EQ(after.buffer, state().lists.arenaChunks[2].buffer.get()) << "no way back";
+  ASSERT_EQ(state().frame.lists.arenaChunks.size(), 3u);
+  EXPECT_EQ(after.buffer, state().frame.lists.arenaChunks[2].buffer.get()) << "no way back";
   EXPECT_TRUE(Logged("plume: upload arena grew to 2 chunks of 5120 KB"));
   ArenaReset();
   EXPECT_EQ(ArenaTake(16, 16).offset, 0u);
-  EXPECT_EQ(state().lists.arenaChunks.size(), 3u) << "chunks serve the next frame";
+  EXPECT_EQ(state().frame.lists.arenaChunks.size(), 3u) << "chunks serve the next frame";
 }
 
 }  // namespace

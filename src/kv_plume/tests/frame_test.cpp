@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "renderer_fixture.h"
+#include "kv_plume/testing/renderer_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -33,8 +33,8 @@ TEST_F(FrameTest, HeadlessFramesAreClearedReadBackAndDumped) {
   // A guest clear with the frame target persisting: applied at the next frame begin.
   {
     std::lock_guard lock(RendererMutex());
-    state().pendingClear = {0xF, {1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0};
-    for (int i = 0; i < 10; ++i) state().vertexConstants[i][1] = float(i + 1);
+    state().target.pendingClear = {0xF, {1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0};
+    for (int i = 0; i < 10; ++i) state().draw.vertexConstants[i][1] = float(i + 1);
   }
   EmptyFrame();
   EXPECT_TRUE(Logged("plume: wrote frame 2 to plume_frame.bmp"));
@@ -76,7 +76,7 @@ TEST_F(FrameTest, WithoutPersistEveryFrameBeginsWithTheClear) {
   EmptyFrame();
   {
     std::lock_guard lock(RendererMutex());
-    state().pendingClear = {0xF, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0};
+    state().target.pendingClear = {0xF, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0};
   }
   EmptyFrame();
   EXPECT_EQ(CountLogged("plume: FRAME 2 -- 0 draws recorded (0 skipped, 0 dropped for want of a pipeline so far), 0 "
@@ -98,15 +98,15 @@ TEST_F(FrameTest, OwnWindowPresentsTheFrameTarget) {
   }
   {
     std::lock_guard lock(RendererMutex());
-    EXPECT_FALSE(state().appWindow);
-    EXPECT_EQ(state().presents, 1u);
+    EXPECT_FALSE(state().window.appWindow);
+    EXPECT_EQ(state().timing.presents, 1u);
   }
   // A Swap without an open frame shows the frame target again.
   OnSwap();
   std::lock_guard lock(RendererMutex());
-  EXPECT_EQ(state().presentsFromClosedFrame, 1u);
-  EXPECT_EQ(state().swapChain->getPresentCount(), 2u);
-  EXPECT_EQ(state().guestSwaps, 2u);
+  EXPECT_EQ(state().timing.presentsFromClosedFrame, 1u);
+  EXPECT_EQ(state().swap.chain->getPresentCount(), 2u);
+  EXPECT_EQ(state().timing.guestSwaps, 2u);
 }
 
 // The frame keeps its 16:9 shape in any window: scaled to fit, centred, black bars around it.
@@ -147,19 +147,17 @@ TEST_F(FrameTest, LetterboxBlitPlacesTheFrameInWindowsOfAnySize) {
     EXPECT_TRUE(Logged(fmt::format("plume: swapchain resized to {}x{} (frame is 1280x720)", c.w, c.h)) ||
                 (c.w == 1280 && c.h == 1024));
   }
-  Shutdown();
-  SDL_DestroyWindow(window);
 }
 
 TEST_F(FrameTest, FrameTargetOrientationSurvivesTheBlit) {
   // The top rows of the frame target must arrive at the top of the window (the SPIR-V viewport flip).
-  SDL_Window* window = AppWindow(1280, 1024);
+  AppWindow(1280, 1024);
   ASSERT_TRUE(Init());
   {
     std::lock_guard lock(RendererMutex());
     ASSERT_TRUE(BeginFrame());
     const plume::RenderRect topRows{0, 0, 1280, 100};
-    state().frameList->clearColor(0, plume::RenderColor{0.0f, 1.0f, 0.0f, 1.0f}, &topRows);
+    state().frame.list->clearColor(0, plume::RenderColor{0.0f, 1.0f, 0.0f, 1.0f}, &topRows);
   }
   OnSwap();
   const Image shown = Presented();
@@ -167,8 +165,6 @@ TEST_F(FrameTest, FrameTargetOrientationSurvivesTheBlit) {
   EXPECT_EQ(shown.at(640, 152 + 99), (Pixel{0, 255, 0, 255}));
   EXPECT_EQ(shown.at(640, 152 + 101), kClearColor);
   EXPECT_EQ(shown.at(640, 152 + 719), kClearColor);
-  Shutdown();
-  SDL_DestroyWindow(window);
 }
 
 TEST_F(FrameTest, SwapRetriesReportEveryThreeHundredth) {
@@ -197,13 +193,13 @@ TEST_F(FrameTest, MeshDumpScheduleAndFirstDrawTrace) {
     bool due;
   } cases[] = {{8, 0, false}, {9, 0, true}, {19, 1, true}, {29, 2, false}, {10, 0, false}};
   for (const Case& c : cases) {
-    s.frameNumber = c.frameNumber;
-    s.meshFramesDumped = c.dumped;
+    s.frame.number = c.frameNumber;
+    s.diag.meshFramesDumped = c.dumped;
     EXPECT_EQ(MeshDumpDue(), c.due) << c.frameNumber;
   }
   Step("first draw");
   EXPECT_TRUE(Logged("plume: offscreen step -- first draw"));
-  s.firstDrawTrace = false;
+  s.diag.firstDrawTrace = false;
   ClearLog();
   Step("later");
   EXPECT_TRUE(LogTexts().empty());

@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "renderer_fixture.h"
+#include "kv_plume/testing/renderer_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -25,11 +25,20 @@ class Rectangles : public rex::ui::ImGuiDialog {
 };
 
 TEST_F(OverlayTest, ImGuiOutputIsDrawnOverTheFrame) {
-  SDL_Window* window = AppWindow(1280, 720);
+  constexpr const char* kDetached = "plume: SDK overlay detached -- settings/console will draw through the native renderer";
+  AppWindow(1280, 720);
+  rex::ui::ImGuiDrawer imgui(nullptr, 64);
+  // The shell detaches at its teardown whether or not anything was attached or drawn: before the
+  // renderer runs, that is no news.
+  SetImGuiDrawer(nullptr);
+  SetImGuiDrawer(&imgui);
+  SetImGuiDrawer(nullptr);
+  EXPECT_EQ(CountLogged(kDetached), 0u);
   ASSERT_TRUE(Init());
+  SetImGuiDrawer(nullptr);
+  EXPECT_EQ(CountLogged(kDetached), 0u);
   std::unique_ptr<rex::ui::ImmediateDrawer> drawer = CreateImmediateDrawer();
   EXPECT_TRUE(Logged("plume: detached-mode ImmediateDrawer created for the SDK overlay"));
-  rex::ui::ImGuiDrawer imgui(nullptr, 64);
   imgui.SetImmediateDrawer(drawer.get());
   Rectangles dialog(&imgui);
   SetImGuiDrawer(&imgui);
@@ -57,7 +66,7 @@ TEST_F(OverlayTest, ImGuiOutputIsDrawnOverTheFrame) {
   EXPECT_EQ(shown.at(600, 600), kClearColor) << "a draw whose scissor is empty is dropped";
   {
     std::lock_guard lock(RendererMutex());
-    EXPECT_EQ(state().frameNumber, 1u);
+    EXPECT_EQ(state().frame.number, 1u);
   }
   // The overlay is drawn into the window, not into the frame target; its vertex and index buffers are
   // released once the frame has passed.
@@ -72,17 +81,19 @@ TEST_F(OverlayTest, ImGuiOutputIsDrawnOverTheFrame) {
             1u);
 
   SetImGuiDrawer(nullptr);
-  EXPECT_TRUE(Logged("plume: SDK overlay detached -- settings/console will draw through the native renderer"));
+  EXPECT_EQ(CountLogged(kDetached), 1u);
   EmptyFrame();
   EXPECT_EQ(Presented().at(150, 125), kClearColor);
   EXPECT_EQ(callbacks, 2) << "no per-frame callback without an attached drawer";
   // The runtime keeps its textures past the renderer's teardown.
+  SetImGuiDrawer(&imgui);
   Shutdown();
-  SDL_DestroyWindow(window);
+  SetImGuiDrawer(nullptr);  // the shell's teardown after the renderer's
+  EXPECT_EQ(CountLogged(kDetached), 1u);
 }
 
 TEST_F(OverlayTest, UntexturedDrawsUseOneWhiteTexture) {
-  SDL_Window* window = AppWindow(320, 180);
+  AppWindow(320, 180);
   ASSERT_TRUE(Init());
   auto drawer = CreateImmediateDrawer();
   EmptyFrame();
@@ -95,16 +106,16 @@ TEST_F(OverlayTest, UntexturedDrawsUseOneWhiteTexture) {
     State& s = state();
     ASSERT_TRUE(BuildImGuiPass());
     ASSERT_TRUE(BeginFrame());
-    s.frameList->barriers(plume::RenderBarrierStage::ALL, {s.colorTarget.get(), plume::RenderTextureLayout::COPY_SOURCE});
+    s.frame.list->barriers(plume::RenderBarrierStage::ALL, {s.target.color.get(), plume::RenderTextureLayout::COPY_SOURCE});
     uint32_t index = 0;
-    ASSERT_TRUE(s.swapChain->acquireTexture(s.acquireSemaphore.get(), &index));
-    s.overlayList = s.frameList.get();
-    s.overlayWidth = 320;
-    s.overlayHeight = 180;
-    plume::RenderTexture* target = s.swapChain->getTexture(index);
-    s.frameList->barriers(plume::RenderBarrierStage::GRAPHICS, {target, plume::RenderTextureLayout::COLOR_WRITE});
-    s.frameList->setFramebuffer(s.swapFramebuffers[index].get());
-    s.frameList->clearColor(0, plume::RenderColor{0, 0, 0, 1});
+    ASSERT_TRUE(s.swap.chain->acquireTexture(s.swap.acquireSemaphore.get(), &index));
+    s.overlay.list = s.frame.list.get();
+    s.overlay.width = 320;
+    s.overlay.height = 180;
+    plume::RenderTexture* target = s.swap.chain->getTexture(index);
+    s.frame.list->barriers(plume::RenderBarrierStage::GRAPHICS, {target, plume::RenderTextureLayout::COLOR_WRITE});
+    s.frame.list->setFramebuffer(s.swap.framebuffers[index].get());
+    s.frame.list->clearColor(0, plume::RenderColor{0, 0, 0, 1});
     rex::ui::AppUIDrawContext context(nullptr, 320, 180);
     drawer->Begin(context, 320, 180);
     drawer->BeginDrawBatch({quad, 4, indices, 6});
@@ -115,16 +126,16 @@ TEST_F(OverlayTest, UntexturedDrawsUseOneWhiteTexture) {
     drawer->Draw(draw);
     drawer->EndDrawBatch();
     drawer->End();
-    s.overlayList = nullptr;
-    s.frameList->barriers(plume::RenderBarrierStage::GRAPHICS, {target, plume::RenderTextureLayout::PRESENT});
-    s.frameList->end();
-    plume::RenderCommandSemaphore* wait = s.acquireSemaphore.get();
-    plume::RenderCommandSemaphore* signal = s.presentSemaphore.get();
-    const plume::RenderCommandList* list = s.frameList.get();
-    s.queue->executeCommandLists(&list, 1, &wait, 1, &signal, 1, s.frameFence.get());
-    s.queue->waitForCommandFence(s.frameFence.get());
-    s.swapChain->present(index, &signal, 1);
-    s.frameOpen = false;
+    s.overlay.list = nullptr;
+    s.frame.list->barriers(plume::RenderBarrierStage::GRAPHICS, {target, plume::RenderTextureLayout::PRESENT});
+    s.frame.list->end();
+    plume::RenderCommandSemaphore* wait = s.swap.acquireSemaphore.get();
+    plume::RenderCommandSemaphore* signal = s.swap.presentSemaphore.get();
+    const plume::RenderCommandList* list = s.frame.list.get();
+    s.gpu.queue->executeCommandLists(&list, 1, &wait, 1, &signal, 1, s.frame.fence.get());
+    s.gpu.queue->waitForCommandFence(s.frame.fence.get());
+    s.swap.chain->present(index, &signal, 1);
+    s.frame.open = false;
   }
   EXPECT_EQ(CountLogged("plume: overlay texture 1x1 (nearest)"), 1u);
   const Image shown = Presented();
@@ -132,7 +143,6 @@ TEST_F(OverlayTest, UntexturedDrawsUseOneWhiteTexture) {
   EXPECT_EQ(shown.at(59, 59), (Pixel{0, 255, 0, 255}));
   EXPECT_EQ(shown.at(60, 60), kBlack);
   Shutdown();
-  SDL_DestroyWindow(window);
 }
 
 TEST_F(OverlayTest, DrawerRecordsNothingOutsideTheBlitAndSkipsLines) {
@@ -162,12 +172,12 @@ TEST_F(OverlayTest, DrawerRecordsNothingOutsideTheBlitAndSkipsLines) {
   drawer->Draw(line);
   EXPECT_TRUE(LogTexts().empty()) << "outside the blit nothing is recorded, not even the warning";
 
-  state().overlayList = state().frameList.get();
-  state().frameList->begin();
+  state().overlay.list = state().frame.list.get();
+  state().frame.list->begin();
   drawer->Draw(line);
   drawer->Draw(line);
-  state().frameList->end();
-  state().overlayList = nullptr;
+  state().frame.list->end();
+  state().overlay.list = nullptr;
   EXPECT_EQ(LogTexts(), std::vector<std::string>{"plume: overlay line draw skipped (no line pipeline)"});
 }
 

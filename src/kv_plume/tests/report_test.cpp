@@ -1,7 +1,7 @@
 // The renderer report: its exact lines for a renderer that never came up, and for one with
 // combinations, a state census, resolve flags, invalidated ranges and declarations to show.
 
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <set>
 
-#include "heap_fixture.h"
+#include "kv_plume/testing/heap_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -22,15 +22,15 @@ class ResolveFixture : public HeapTest {
     Destination d{Alloc(64), Physical(size)};
     FetchFields f = fields;
     f.base = d.physical;
-    LayFetch(At(d.object + offset), f);
+    LayFetch(d.object + offset, f);
     return d;
   }
   // The frame target as read back, blue, green, red, alpha.
   void FrameFromClears(const plume::RenderColor& all, const plume::RenderRect& rect, const plume::RenderColor& inside) {
     std::lock_guard lock(RendererMutex());
     ASSERT_TRUE(BeginFrame());
-    state().frameList->clearColor(0, all);
-    state().frameList->clearColor(0, inside, &rect);
+    state().frame.list->clearColor(0, all);
+    state().frame.list->clearColor(0, inside, &rect);
   }
 };
 
@@ -61,7 +61,7 @@ TEST_F(ResolveFixture, ResolveWritesTheFrameIntoGuestMemoryAndTheMirror) {
   EXPECT_EQ(wrong, 0u) << "texels that differ from the frame";
 
   // The GPU path: the destination is now sampled from the mirror.
-  EXPECT_EQ(state().mirrorRefreshes, 1u);
+  EXPECT_EQ(state().textures.mirrorRefreshes, 1u);
   EXPECT_EQ(state().textures.mirrorGenerations[d.physical], 1u);
   Bind(0, {.base = d.physical, .width = 1280, .height = 720, .pitch = 40});
   const int32_t slot = Ensure(0);
@@ -83,10 +83,10 @@ TEST_F(ResolveFixture, DestinationsOfOtherSizesLayoutsAndSwizzles) {
   BringUp();
   {
     std::lock_guard lock(RendererMutex());
-    state().framePixels.resize(kFrameBytes);
-    for (size_t i = 0; i < kFrameBytes; ++i) state().framePixels[i] = uint8_t(i * 7 + (i >> 12));
+    state().frame.pixels.resize(kFrameBytes);
+    for (size_t i = 0; i < kFrameBytes; ++i) state().frame.pixels[i] = uint8_t(i * 7 + (i >> 12));
   }
-  const uint8_t* frame = state().framePixels.data();
+  const uint8_t* frame = state().frame.pixels.data();
   struct Case {
     uint32_t width, height, pitch;
     bool tiled;
@@ -103,7 +103,7 @@ TEST_F(ResolveFixture, DestinationsOfOtherSizesLayoutsAndSwizzles) {
                                 .swizzle = c.swizzle},
                                size);
     std::memset(PhysicalHost(d.physical), 0xEE, size);
-    state().frameNumber += 1;  // a new renderer frame for each resolve
+    state().frame.number += 1;  // a new renderer frame for each resolve
     OnResolve(d.object, base());
     const uint8_t* guest = PhysicalHost(d.physical);
     for (uint32_t y = 0; y < c.height; ++y) {
@@ -143,18 +143,21 @@ TEST_F(ResolveFixture, ResolvesThatFindNothingWriteNothing) {
   EXPECT_TRUE(state().textures.resolveStamps.empty());
 }
 
-TEST_F(ResolveFixture, AReadOnlyDestinationIsRefusedByTheWriteBack) {
+// A destination the guest may only read keeps its bytes (the host view of such memory is read-only
+// too); the resolve still stamps it, so the texture heap sees it as resolved into.
+TEST_F(ResolveFixture, AReadOnlyDestinationIsNotWrittenBack) {
   setenv("KV_PLUME_SCATTER", "1", 1);
   BringUp();
-  FrameFromClears({0.2f, 0.4f, 0.6f, 1.0f}, {0, 0, 8, 8}, {1.0f, 0.0f, 0.0f, 1.0f});
-  const Destination d = Dest({.width = 64, .height = 64, .pitch = 2}, 64 * 64 * 4);
-  ASSERT_TRUE(memory().LookupHeap(d.physical | 0xA0000000u)->Protect(d.physical | 0xA0000000u, 64 * 64 * 4,
-                                                                      rex::memory::kProtectRead));
-  ClearLog();
+  FrameFromClears({0.2f, 0.4f, 0.6f, 1.0f}, {0, 0, 1, 1}, {0.2f, 0.4f, 0.6f, 1.0f});
+  const uint32_t size = 1280 * 720 * 4;
+  const Destination d = Dest({.width = 1280, .height = 720, .pitch = 40}, size);
+  std::memset(PhysicalHost(d.physical), 0xEE, size);
+  const uint32_t view = d.physical | 0xA0000000u;
+  ASSERT_TRUE(memory().LookupHeap(view)->Protect(view, size, rex::memory::kProtectRead));
   OnResolve(d.object, base());
-  EXPECT_TRUE(Logged(fmt::format("plume: RESOLVE #1 -- dest {:08X} (64x64) not writable", d.physical)));
-  EXPECT_TRUE(state().textures.resolveStamps.empty());
-  EXPECT_EQ(state().scatters, 0u);
+  EXPECT_TRUE(Logged(fmt::format("plume: RESOLVE #1 -- dest {:08X} (1280x720) not writable", d.physical)));
+  EXPECT_EQ(PhysicalHost(d.physical)[0], 0xEE);
+  EXPECT_EQ(state().textures.resolveStamps.at(d.physical), 2u) << "the frame the resolve closed was frame 1";
 }
 
 TEST_F(ResolveFixture, ResolveFlagsFoldClearsIntoTheFrameTarget) {
@@ -173,7 +176,7 @@ TEST_F(ResolveFixture, ResolveFlagsFoldClearsIntoTheFrameTarget) {
                             fmt::format("plume:   resolve-clear colour ptr {:08X} -> (1.000,0.500,0.000,1.000) "
                                         "z=0.250 stencil=7 -- APPLIED to the frame target",
                                         colour)}));
-  const PendingClear& p = state().pendingClear;
+  const PendingClear& p = state().target.pendingClear;
   EXPECT_EQ(p.flags, 0x31u);
   EXPECT_EQ(p.color[1], 0.5f);
   EXPECT_EQ(p.depth, 0.25f);
@@ -205,13 +208,13 @@ TEST_F(ResolveFixture, ResolveClearCanBeSwitchedOff) {
   OnResolveFlags(0x100, 0, 0.0f, base());
   const uint32_t stack = Alloc(256);
   OnResolveFlags(0x200, stack, 0.5f, base());
-  EXPECT_EQ(state().pendingClear.flags, 0u);
+  EXPECT_EQ(state().target.pendingClear.flags, 0u);
   EXPECT_EQ(LogTexts().back(), "plume:   resolve-clear colour ptr 00000000 -> (unreadable) z=0.500 stencil=0 -- IGNORED "
                                "(KV_PLUME_RESOLVECLEAR=0)");
 }
 
-// The pool is per process; each test runs in a process of its own.
 TEST(WorkerPoolTest, ThreadCountFollowsTheMachine) {
+  StopWorkerPool();  // a pool an earlier resolve started
   for (const auto& [hw, workers] : {std::pair{4u, 0u}, {5u, 2u}, {8u, 5u}, {16u, 5u}}) {
     StartWorkerPool(hw);
     EXPECT_EQ(WorkerCount(), workers) << hw << " hardware threads";
@@ -220,6 +223,7 @@ TEST(WorkerPoolTest, ThreadCountFollowsTheMachine) {
 }
 
 TEST(WorkerPoolTest, JobsAreCutIntoChunksOfThirtyTwoRows) {
+  StopWorkerPool();
   StartWorkerPool(8);
   for (const uint32_t count : {0u, 32u, 33u, 720u}) {
     std::mutex m;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kv_shader_dump/container_hash.h"
-#include "renderer_fixture.h"
+#include "kv_plume/testing/renderer_fixture.h"
 #include "smolv/smolv.h"
 
 namespace kv_plume::testing {
@@ -148,19 +148,19 @@ class RegistrationTest : public RendererTest {
 
 TEST_F(RegistrationTest, CreationBringsUpTheRendererAndMakesEachShaderOnce) {
   OnShaderCreated(vsHash, true);
-  EXPECT_TRUE(state().ready) << "the first shader brings the renderer up";
-  const size_t decoded = state().decodedSpirv.at(vsHash).size();
+  EXPECT_TRUE(state().run.ready) << "the first shader brings the renderer up";
+  const size_t decoded = state().shaders.decodedSpirv.at(vsHash).size();
   EXPECT_TRUE(Logged(fmt::format("plume: created VS vs_fixture ({} B) inputs: POSITION0 COLOR0 DEPTH0 TEXCOORD0 "
                                  "TEXCOORD1 ",
                                  decoded)));
   OnShaderCreated(psHash, false);
-  EXPECT_TRUE(Logged(fmt::format("plume: created PS ps_fixture ({} B)", state().decodedSpirv.at(psHash).size())));
+  EXPECT_TRUE(Logged(fmt::format("plume: created PS ps_fixture ({} B)", state().shaders.decodedSpirv.at(psHash).size())));
   ClearLog();
   OnShaderCreated(vsHash, true);
   EXPECT_TRUE(LogTexts().empty());
-  EXPECT_EQ(state().shadersCreated, 2u);
-  EXPECT_EQ(state().shaders.at(vsHash).record, &records_[0]);
-  EXPECT_TRUE(state().shaders.at(vsHash).shader);
+  EXPECT_EQ(state().shaders.created, 2u);
+  EXPECT_EQ(state().shaders.entries.at(vsHash).record, &records_[0]);
+  EXPECT_TRUE(state().shaders.entries.at(vsHash).shader);
 }
 
 TEST_F(RegistrationTest, FailuresAreCountedAndLogged) {
@@ -171,7 +171,7 @@ TEST_F(RegistrationTest, FailuresAreCountedAndLogged) {
                                     "gen_shader_blobs, the game created a shader we have never seen",
                                     unknown)),
             2u);
-  EXPECT_EQ(state().shadersUnresolved, 2u);
+  EXPECT_EQ(state().shaders.unresolved, 2u);
 
   OnShaderCreated(psHash, true);
   EXPECT_TRUE(Logged("plume: STAGE MISMATCH for ps_fixture: table says PS, hook says VS"));
@@ -180,41 +180,41 @@ TEST_F(RegistrationTest, FailuresAreCountedAndLogged) {
 
   OnShaderCreated(badHeaderHash, false);
   EXPECT_TRUE(Logged(fmt::format("plume: ps_bad_header smol-v header is not decodable (24 bytes at +{})", badHeaderOffset_)));
-  EXPECT_FALSE(state().decodedSpirv.count(badHeaderHash));
+  EXPECT_FALSE(state().shaders.decodedSpirv.count(badHeaderHash));
 
   OnShaderCreated(truncatedHash, false);
   EXPECT_TRUE(Logged(fmt::format("plume: ps_truncated smol-v DECODE FAILED ({} -> {} bytes)", records_[3].spirvSize,
                                  smolv::GetDecodedBufferSize(pool_.data() + truncatedOffset_, records_[3].spirvSize))));
-  EXPECT_FALSE(state().decodedSpirv.count(truncatedHash)) << "the cache entry is removed";
-  EXPECT_EQ(state().shadersFailed, 4u);
-  EXPECT_TRUE(state().shaders.empty());
+  EXPECT_FALSE(state().shaders.decodedSpirv.count(truncatedHash)) << "the cache entry is removed";
+  EXPECT_EQ(state().shaders.failed, 4u);
+  EXPECT_TRUE(state().shaders.entries.empty());
 }
 
 TEST_F(RegistrationTest, RegistrationTiesGuestObjectsToEntries) {
   const uint8_t codeA[] = {1, 2, 3, 4}, codeB[] = {9, 9};
   RegisterShaderObject(0x40001000, vsHash, codeA, 4);
-  EXPECT_FALSE(state().ready) << "registration does not bring the renderer up";
-  EXPECT_EQ(state().shaderObjects.at(0x40001000), vsHash);
+  EXPECT_FALSE(state().run.ready) << "registration does not bring the renderer up";
+  EXPECT_EQ(state().shaders.objects.at(0x40001000), vsHash);
 
   OnShaderCreated(vsHash, true);
   RegisterShaderObject(0x40002000, vsHash, codeA, 4);
   RegisterShaderObject(0x40003000, vsHash, codeB, 2);
-  const ShaderEntry& e = state().shaders.at(vsHash);
+  const ShaderEntry& e = state().shaders.entries.at(vsHash);
   EXPECT_EQ(e.guestObject, 0x40003000u) << "the newest object takes over";
   EXPECT_EQ(e.guestCode, std::vector<uint8_t>(codeA, codeA + 4)) << "the first code is kept";
 
   RegisterShaderObject(0, psHash, codeA, 4);
-  EXPECT_FALSE(state().shaderObjects.count(0));
+  EXPECT_FALSE(state().shaders.objects.count(0));
   RegisterShaderObject(0x40002000, badHeaderHash, nullptr, 0);
-  EXPECT_EQ(state().shaderObjects.at(0x40002000), badHeaderHash) << "a reused address maps to the newest hash";
+  EXPECT_EQ(state().shaders.objects.at(0x40002000), badHeaderHash) << "a reused address maps to the newest hash";
 }
 
 TEST_F(RegistrationTest, EveryGeneratedShaderBecomesAVulkanShader) {
   SetShaderBlobTableForTest(nullptr);
   const ShaderBlobTable& t = kv_shader_blobs::kTable;
   for (uint64_t i = 0; i < t.recordCount; ++i) OnShaderCreated(t.records[i].key, t.records[i].stage == 1);
-  EXPECT_EQ(state().shadersCreated, 9u);
-  EXPECT_EQ(state().shadersFailed, 0u);
+  EXPECT_EQ(state().shaders.created, 9u);
+  EXPECT_EQ(state().shaders.failed, 0u);
   EXPECT_EQ(CountLogged("plume: created VS vs_e73ecaec5e171ff2 ("), 1u);
 }
 

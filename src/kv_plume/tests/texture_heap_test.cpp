@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <random>
 
-#include "heap_fixture.h"
+#include "kv_plume/testing/heap_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -164,7 +164,7 @@ TEST_F(TextureHeapTest, StaleTexturesAreReuploadedIntoTheirSlot) {
   Bind(0, {.base = p, .width = 4, .height = 4, .pitch = 1, .mag = 0, .min = 0});
   const int32_t slot = Ensure(0);
   ASSERT_EQ(slot, 1);
-  plume::RenderTexture* object = state().heapTextures[slot].get();
+  plume::RenderTexture* object = state().textures.heapTextures[slot].get();
   const uint32_t point = Sampler({.mag = 0, .min = 0});
 
   // Guest writes seen by the probe: once per frame at most.
@@ -172,7 +172,7 @@ TEST_F(TextureHeapTest, StaleTexturesAreReuploadedIntoTheirSlot) {
   PhysicalHost(p)[0] = 77;
   EXPECT_EQ(Ensure(0), slot);
   EXPECT_EQ(Uploads(), 1) << "probed already in this frame";
-  state().frameNumber = 1;
+  state().frame.number = 1;
   ClearLog();
   EXPECT_EQ(Ensure(0), slot);
   EXPECT_EQ(Uploads(), 2);
@@ -180,7 +180,7 @@ TEST_F(TextureHeapTest, StaleTexturesAreReuploadedIntoTheirSlot) {
                             "plume: texture {:08X} 4x4 contents changed -- re-uploading (this one 1 times, 1 "
                             "re-uploads overall)",
                             p)}));
-  EXPECT_EQ(state().heapTextures[slot].get(), object) << "same size and format: same texture object";
+  EXPECT_EQ(state().textures.heapTextures[slot].get(), object) << "same size and format: same texture object";
   EXPECT_EQ(Sample(slot, point, 4, 4)[0], (Rgba{77, 0, 255, 255}));
 
   // A resolve into the texture, then InvalidateGpuCache: each one re-upload, logged once per reason.
@@ -198,7 +198,7 @@ TEST_F(TextureHeapTest, StaleTexturesAreReuploadedIntoTheirSlot) {
 
   // Without an announcement or a probe a change goes unnoticed.
   state().sw.texProbe = false;
-  state().frameNumber = 5;
+  state().frame.number = 5;
   PhysicalHost(p)[0] = 99;
   EXPECT_EQ(Ensure(0), slot);
   EXPECT_EQ(Uploads(), 5);
@@ -208,9 +208,9 @@ TEST_F(TextureHeapTest, StaleTexturesAreReuploadedIntoTheirSlot) {
   state().textures.resolveStamps[p] = 6;
   // (a new size is a new fetch constant, but the key is base, format and swizzle: the same entry)
   EXPECT_EQ(Ensure(0), slot);
-  EXPECT_NE(state().heapTextures[slot].get(), object);
-  EXPECT_EQ(state().lists.retiredTextures.size(), 1u);
-  EXPECT_EQ(state().heapTextures[slot]->getDesc().width, 2u);
+  EXPECT_NE(state().textures.heapTextures[slot].get(), object);
+  EXPECT_EQ(state().frame.lists.retiredTextures.size(), 1u);
+  EXPECT_EQ(state().textures.heapTextures[slot]->getDesc().width, 2u);
 }
 
 TEST_F(TextureHeapTest, FormatsSwizzlesAndUnboundSamplers) {
@@ -240,7 +240,7 @@ TEST_F(TextureHeapTest, FormatsSwizzlesAndUnboundSamplers) {
   // The swizzled copy reads blue where red was.
   EXPECT_EQ(Sample(2, Sampler({.mag = 0, .min = 0}), 4, 4)[1], (Rgba{247, 0, 16, 255}));
   // With the control checker in every slot, guest textures are not uploaded.
-  state().textureControl = true;
+  state().textures.textureControl = true;
   Bind(6, {.base = p, .width = 2, .height = 2, .pitch = 1});
   EXPECT_EQ(Ensure(6), 0);
 }
@@ -263,22 +263,22 @@ TEST_F(TextureHeapTest, SmallCapEvictsTheLeastRecentlyBound) {
   EXPECT_EQ(bindTexture(7), -1);
   EXPECT_EQ(LogTexts(), std::vector<std::string>{"plume: texture heap FULL (8 slots, all bound within two frames) -- "
                                                  "new textures will draw wrong until pressure eases"});
-  EXPECT_EQ(state().heapTextures.size(), 8u);
+  EXPECT_EQ(state().textures.heapTextures.size(), 8u);
 
   // Textures 1-6 bound again while frame 3 is recorded; texture 0 was last bound in frame 1.
-  state().frameNumber = 2;
+  state().frame.number = 2;
   for (uint32_t i = 1; i < 7; ++i) bindTexture(i);
   EXPECT_EQ(bindTexture(7), -1) << "frame 3 - frame 1 = 2: still too recent";
-  state().frameNumber = 3;
+  state().frame.number = 3;
   ClearLog();
   EXPECT_EQ(bindTexture(7), 1) << "texture 0's slot";
   EXPECT_EQ(LogTexts()[0], "plume: texture heap at capacity (8) -- evicted 1 least-recently-bound (1 evictions total, 6 "
                            "entries remain)");
   EXPECT_EQ(Sample(1, 0, 2, 2)[0], (Rgba{80, 0, 0, 255}));
-  EXPECT_EQ(state().lists.retiredTextures.size(), 1u);
+  EXPECT_EQ(state().frame.lists.retiredTextures.size(), 1u);
 
   // An evicted slot shows the checker until it is used again.
-  state().frameNumber = 10;
+  state().frame.number = 10;
   {
     std::lock_guard lock(RendererMutex());
     EXPECT_EQ(EvictTextures(2), 2u);
@@ -295,11 +295,11 @@ TEST_F(TextureHeapTest, ResolveDestinationsAreSampledFromTheMirror) {
   {
     std::lock_guard lock(RendererMutex());
     ASSERT_TRUE(BeginFrame());
-    state().frameList->clearColor(0, plume::RenderColor{1.0f, 0.5f, 0.0f, 1.0f});
-    state().resolveClosing = true;
+    state().frame.list->clearColor(0, plume::RenderColor{1.0f, 0.5f, 0.0f, 1.0f});
+    state().frame.resolveClosing = true;
     EndFrame(false);
-    state().resolveClosing = false;
-    EXPECT_EQ(state().mirrorRefreshes, 1u);
+    state().frame.resolveClosing = false;
+    EXPECT_EQ(state().textures.mirrorRefreshes, 1u);
   }
   const uint32_t p = LinearTexture(64, 64, Pattern);
   state().textures.mirrorGenerations[p] = 1;
@@ -320,13 +320,13 @@ TEST_F(TextureHeapTest, ResolveDestinationsAreSampledFromTheMirror) {
   const std::vector<Rgba> constants = Sample(Ensure(1), 0, 4, 4);
   EXPECT_EQ(constants[0].r, 0);
   EXPECT_EQ(constants[0].a, 255);
-  EXPECT_EQ(state().mirrorBinds, 3u);
-  EXPECT_EQ(state().mirrorBindsLate, 0u);
+  EXPECT_EQ(state().timing.mirrorBinds, 3u);
+  EXPECT_EQ(state().timing.mirrorBindsLate, 0u);
 
-  state().mirrorRefreshes = 2;
+  state().textures.mirrorRefreshes = 2;
   EXPECT_EQ(Ensure(0), 1);
-  EXPECT_EQ(state().mirrorBindsLate, 1u);
-  state().mirrorRefreshes = 3;
+  EXPECT_EQ(state().timing.mirrorBindsLate, 1u);
+  state().textures.mirrorRefreshes = 3;
   EXPECT_EQ(Ensure(0), 3) << "two refreshes without a resolve: uploaded from guest memory";
   EXPECT_EQ(Uploads(), 1);
 }

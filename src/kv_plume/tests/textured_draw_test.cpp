@@ -1,8 +1,9 @@
 // Guest draws that sample guest textures: one pipeline, the texture and sampler state of each draw
 // chosen by the fetch constant the game wrote before it, every band checked in the presented frame.
 
-#include "draw_fixture.h"
-#include "texture_fixture.h"
+#include <bit>
+
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -16,18 +17,10 @@ constexpr Pixel kRed{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kBlue{255, 0, 0, 2
 class TexturedDrawTest : public DrawTest {
  protected:
   void PrepareTexturedShaders() {
-    ASSERT_TRUE(Init());
-    OnShaderCreated(kVsTex1, true);
-    OnShaderCreated(kPsTexture, false);
-    code_ = ContainerCode(6);
-    RegisterShaderObject(vertexObject, kVsTex1, code_.data(), uint32_t(code_.size()));
-    RegisterShaderObject(pixelObject, kPsTexture, nullptr, 0);
-    const uint32_t patched = PatchedCode({MakeFetch(0x1003, 95, kPositionFormat, 6, 0),
-                                          MakeFetch(0x1004, 95, kColorFormat, 6, 3), MakeFetch(0x1005, 95, 37, 6, 4)},
-                                         6);
-    OnVfetchPatch(vertexObject, patched, 0x50000000, 0, ReadGuest, base());
-    OnSetVertexShader(vertexObject);
-    OnSetPixelShader(pixelObject);
+    RegisterShaders(kVsTex1, kPsTexture, 6);
+    UseLayout({MakeFetch(0x1003, 95, kPositionFormat, 6, 0), MakeFetch(0x1004, 95, kColorFormat, 6, 3),
+               MakeFetch(0x1005, 95, 37, 6, 4)},
+              6);
   }
 
   // A band x0..x1 over the whole height as a quad, u running 0..2 across it, v 0..1 down it.
@@ -37,12 +30,8 @@ class TexturedDrawTest : public DrawTest {
     for (const auto& [x0, x1] : bands) {
       const float corners[4][4] = {{x0, -1, 0, 0}, {x1, -1, 2, 0}, {x1, 1, 2, 1}, {x0, 1, 0, 1}};
       for (const auto& c : corners) {
-        rex::StoreF32(base(), a, c[0]);
-        rex::StoreF32(base(), a + 4, c[1]);
-        rex::StoreF32(base(), a + 8, 0.5f);
-        LayWords(a + 12, {0xFFFFFFFF});
-        rex::StoreF32(base(), a + 16, c[2]);
-        rex::StoreF32(base(), a + 20, c[3]);
+        auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+        LayWords(a, {bits(c[0]), bits(c[1]), bits(0.5f), 0xFFFFFFFF, bits(c[2]), bits(c[3])});
         a += kTexStride;
       }
     }
@@ -56,8 +45,7 @@ class TexturedDrawTest : public DrawTest {
     for (uint32_t y = 0; y < 2; ++y) {
       for (uint32_t x = 0; x < 2; ++x) {
         const Pixel c = x == 0 ? left : right;
-        const uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
-        rex::CopyToGuest(base(), (p | 0xA0000000u) + (y * 32 + x) * 4, bytes, 4);
+        LayWords((p | 0xA0000000u) + (y * 32 + x) * 4, {uint32_t(c.r) << 24 | c.g << 16 | c.b << 8 | c.a});
       }
     }
     return p;
@@ -72,7 +60,7 @@ class TexturedDrawTest : public DrawTest {
     f.mag = filter;
     f.min = min_filter < 0 ? filter : uint32_t(min_filter);
     f.clampX = f.clampY = clamp;
-    LayFetch(rex::HostPtr(base(), device + 1152), f);
+    LayFetch(device + 1152, f);
   }
 };
 
@@ -96,7 +84,7 @@ TEST_F(TexturedDrawTest, EachDrawSamplesTheTextureItsFetchConstantNames) {
   Swap();
   drawAll();
   OnSwap();
-  ASSERT_EQ(state().drawsRecorded, 2u);
+  ASSERT_EQ(state().frame.drawsRecorded, 2u);
   const Image frame = Presented();
   ASSERT_EQ(frame.width, 1280u);
   // Each band is 640 pixels wide with u = 0..2 across it; the point-sampled texture repeats twice.
@@ -134,7 +122,7 @@ TEST_F(TexturedDrawTest, EachDrawSamplesItsOwnTextureWithItsOwnSamplerState) {
   Swap();
   drawAll();
   OnSwap();
-  ASSERT_EQ(state().drawsRecorded, 4u);
+  ASSERT_EQ(state().frame.drawsRecorded, 4u);
   const Image frame = Presented();
   ASSERT_EQ(frame.width, 1280u);
 

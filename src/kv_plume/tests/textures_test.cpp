@@ -4,22 +4,20 @@
 #include <random>
 #include <set>
 
-#include "kv_plume/internal.h"
+#include "kv_plume/testing/renderer_fixture.h"
 #include "kv_plume/textures.h"
-#include "rex/testing/guest_test.h"
-#include "texture_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
 
-class TextureDecodeTest : public rex::testing::GuestTest {
+// The decoder reads the renderer's switches and captured device; the renderer fixture resets them.
+class TextureDecodeTest : public RendererTest {
  protected:
-  uint8_t* At(uint32_t address) { return rex::HostPtr(base(), address); }
   // Guest physical memory seen through one alias window; returns the physical address.
   uint32_t Physical(uint32_t size, uint32_t window = 0xA0000000u) { return AllocPhysical(size, window) & 0x1FFFFFFFu; }
   TextureFetch Fetch(const FetchFields& fields) {
     const uint32_t at = Alloc(24);
-    LayFetch(At(at), fields);
+    LayFetch(at, fields);
     TextureFetch f;
     DecodeFetchAt(f, at, base());
     return f;
@@ -73,7 +71,7 @@ TEST_F(TextureDecodeTest, FetchConstantFieldsAndValidity) {
 TEST_F(TextureDecodeTest, SlotConstantsComeFromTheCapturedDevice) {
   const uint32_t device = Alloc(4096);
   for (uint32_t s = 0; s < 8; ++s) {
-    LayFetch(At(device + 1152 + 24 * s), {.base = 0x100000 * (s + 1), .width = 16 + s});
+    LayFetch(device + 1152 + 24 * s, {.base = 0x100000 * (s + 1), .width = 16 + s});
   }
   TextureFetch f;
   DecodeFetchSlot(f, 3, base());

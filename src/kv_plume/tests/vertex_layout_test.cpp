@@ -1,7 +1,7 @@
 // Vertex layouts from the guest's patched fetch instructions, through the three readers, and the byte
 // maps that put guest vertex elements into host order.
 
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 
 namespace kv_plume::testing {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(VertexLayoutTest, VfetchPatchDecodesTheLayoutAndFollowsChanges) {
   const uint32_t swapped = 1 | 0 << 3 | 2 << 6 | 3 << 9;
   uint32_t patched = PatchedCode({MakeFetch(0x1003, 95, 57, 5, 0), MakeFetch(0x1004, 94, 6, 1, 0, swapped)});
   OnVfetchPatch(vertexObject, patched, 0, 2, ReadGuest, base());
-  const ShaderEntry& e = state().shaders.at(kVsPositionColor);
+  const ShaderEntry& e = state().shaders.entries.at(kVsPositionColor);
   ASSERT_TRUE(e.layoutKnown);
   ASSERT_EQ(e.layout.size(), 2u);
   EXPECT_EQ(e.layout[0].stride, 20u);
@@ -92,19 +92,19 @@ TEST_F(VertexLayoutTest, VfetchPatchDecodesTheLayoutAndFollowsChanges) {
   }
   // The same layout again changes nothing and says nothing.
   OnVfetchPatch(vertexObject, patched, 0, 2, ReadGuest, base());
-  EXPECT_EQ(state().shaders.at(kVsPositionColor).vfetchLayoutChanges, 1u);
+  EXPECT_EQ(state().shaders.entries.at(kVsPositionColor).vfetchLayoutChanges, 1u);
   EXPECT_EQ(CountLogged("plume: vertex layout "), 1u);
 
   // A patch that differs only in the fetch constant bits is this shader; bits 0-19 are its identity.
   patched = PatchedCode({MakeFetch(0x1003, 80, 57, 5, 0), MakeFetch(0x1004, 94, 6, 1, 0)});
   OnVfetchPatch(vertexObject, patched, 0, 2, ReadGuest, base());
-  EXPECT_EQ(state().shaders.at(kVsPositionColor).layout[0].fetchConstant, 80u);
+  EXPECT_EQ(state().shaders.entries.at(kVsPositionColor).layout[0].fetchConstant, 80u);
   patched = PatchedCode({MakeFetch(0x2003, 95, 57, 5, 0), MakeFetch(0x1004, 94, 6, 1, 0)});
   OnVfetchPatch(vertexObject, patched, 0x1234, 7, ReadGuest, base());
   EXPECT_TRUE(Logged(fmt::format("plume: vs_e73ecaec5e171ff2 vfetch patch at {:08X}+36 is NOT this shader -- insn 3 "
                                  "reads {:08X}, the container says {:08X} (variant 7, decl 00001234)",
                                  patched, MakeFetch(0x2003, 95, 57, 5, 0).w0, MakeFetch(0x1003, 95, 0, 0, 0).w0)));
-  EXPECT_EQ(state().shaders.at(kVsPositionColor).layout[0].fetchConstant, 80u) << "layout kept";
+  EXPECT_EQ(state().shaders.entries.at(kVsPositionColor).layout[0].fetchConstant, 80u) << "layout kept";
   // Unreadable destination: the read warning was already given, so nothing more is said.
   OnVfetchPatch(vertexObject, 0x7F000000, 0, 0, ReadGuest, base());
   EXPECT_EQ(CountLogged("plume: vs_e73ecaec5e171ff2 vfetch patch"), 1u);
@@ -130,7 +130,7 @@ TEST_F(VertexLayoutTest, IncrementalPatchFindsTheAnchorInItsWindow) {
   LayWords(window + 8, {position.w0});
   LayWords(window + 40, {position.w0, position.w1, position.w2, colour.w0, colour.w1, colour.w2});
   OnIncrementalPatch(vertexObject, 0x5000, window, ReadGuest, base());
-  const ShaderEntry& e = state().shaders.at(kVsPositionColor);
+  const ShaderEntry& e = state().shaders.entries.at(kVsPositionColor);
   ASSERT_TRUE(e.layoutKnown);
   EXPECT_EQ(e.layout[1].offset, 12u);
   EXPECT_TRUE(Logged(fmt::format("plume: vertex layout for vs_e73ecaec5e171ff2 via INCREMENTAL patch (ucode @{:08X}+1 "
@@ -157,7 +157,7 @@ TEST_F(VertexLayoutTest, IncrementalPatchWarnsOnceWhenTheLayoutCannotBeRead) {
   OnIncrementalPatch(vertexObject, 0, 0x7F000000, ReadGuest, base());
   EXPECT_EQ(CountLogged("plume: vs_e73ecaec5e171ff2 incremental patch -- anchor"), 1u);
   EXPECT_EQ(CountLogged("plume: vs_e73ecaec5e171ff2 incremental patch"), 1u) << "one read warning per entry";
-  EXPECT_FALSE(state().shaders.at(kVsPositionColor).layoutKnown);
+  EXPECT_FALSE(state().shaders.entries.at(kVsPositionColor).layoutKnown);
 }
 
 TEST_F(VertexLayoutTest, DeriveFindsTheLiveMicrocodeThroughTheObject) {

@@ -8,6 +8,8 @@
 
 #include "main/settings_file.h"
 #include "rex/cvar.h"
+#include "rex/logging.h"
+#include "rex/testing/guest_test.h"
 
 namespace {
 
@@ -154,13 +156,29 @@ TEST_F(SettingsFileTest, KeysMapOntoFlagsWithTheirParsersAndLimits) {
 }
 
 TEST_F(SettingsFileTest, CasSharpnessIsClampedAndWrittenWithSixDecimals) {
-  const std::pair<const char*, double> cases[] = {{"2.5", 1.0}, {"-1", 0.0}, {"0.25", 0.25}, {"0.5abc", 0.75}, {"", 0.75},
-                                                  {"nan", 0.75}};
+  const std::pair<const char*, double> cases[] = {{"2.5", 1.0},    {"-1", 0.0},  {"0.25", 0.25}, {"0.5abc", 0.75},
+                                                  {"", 0.75},     {"nan", 0.75}, {"inf", 0.75}, {"-inf", 0.75}};
   for (auto [text, expected] : cases) {
     rex::cvar::SetFlagByName("present_cas_additional_sharpness", "0.75");
     Read(std::string("[Graphics]\ncas_sharpness = ") + text);
     EXPECT_EQ(rex::cvar::Query<double>("present_cas_additional_sharpness"), expected) << text;
   }
+}
+
+TEST_F(SettingsFileTest, ALogLevelThatIsNoLevelKeepsTheLevelWithOneWarning) {
+  auto log = std::make_shared<rex::testing::LogCapture>();
+  rex::AddLogSink(log);
+  rex::cvar::SetFlagByName("log_level", "error");
+  Read("[Diagnostics]\nlog_level = Warnings\n");
+  EXPECT_EQ(Flag("log_level"), "error");
+  EXPECT_EQ(log->Texts(), std::vector<std::string>{
+                              "corvane.ini: bad value \"warnings\" for [Diagnostics] log_level (expected trace, debug, "
+                              "info, warn, error, critical or off); it stays \"error\""});
+  log->Clear();
+  Read("[Diagnostics]\nlog_level = Debug\n[Graphics]\ncas_sharpness = nan\n");
+  EXPECT_EQ(Flag("log_level"), "debug");
+  EXPECT_TRUE(log->Texts().empty()) << "other values that do not parse change nothing, silently";
+  rex::RemoveLogSink(log);
 }
 
 TEST_F(SettingsFileTest, DebugOverlayIsTheResult) {
@@ -171,7 +189,7 @@ TEST_F(SettingsFileTest, DebugOverlayIsTheResult) {
 
 TEST_F(SettingsFileTest, RefreshRateIsOnlyRemembered) {
   const std::pair<const char*, double> cases[] = {{"60", 0.0}, {"60.0", 0.0}, {"30", 30.0}, {"59.94", 59.94}, {"0", 0.0},
-                                                  {"fast", 0.0}};
+                                                  {"fast", 0.0}, {"nan", 0.0}, {"inf", 0.0}};
   for (auto [text, expected] : cases) {
     Read(std::string("[Display]\nrefresh_rate = ") + text);
     EXPECT_EQ(corvane::IgnoredRefreshRate(), expected) << text;
@@ -250,9 +268,11 @@ TEST(SettingsParsers, IntegersAgreeWithStrtolWhereTheyAccept) {
 }
 
 TEST(SettingsParsers, DoublesNeedTheWholeText) {
-  const std::pair<const char*, bool> cases[] = {{"1.5", true}, {" -2e3 ", true}, {"1e999", false}, {"", false},
-                                                {"1.5x", false}, {"x", false},  {"nan", false},
-                                                {"-inf", true}};
+  // strtod converts "nan" and "inf" in every spelling; no setting means them, so they do not parse.
+  const std::pair<const char*, bool> cases[] = {
+      {"1.5", true},   {" -2e3 ", true}, {"0x1p-2", true}, {"1e999", false},    {"-1e999", false}, {"", false},
+      {"1.5x", false}, {"x", false},     {"nan", false},   {"NaN(123)", false}, {"inf", false},    {"-Infinity", false},
+  };
   for (auto [text, ok] : cases) {
     double v = 0;
     EXPECT_EQ(corvane::ParseDouble(text, &v), ok) << text;

@@ -567,7 +567,7 @@ class RenderInterface {
   virtual const RenderInterfaceCapabilities& getCapabilities() const = 0;
 };
 
-// Direct3D 12 is not available on this platform: logs that once and returns null.
+// Direct3D 12 is not available on this platform: logs that at each call and returns null.
 std::unique_ptr<RenderInterface> CreateD3D12Interface();
 // The Vulkan interface, or null (reason logged) when there is no loader or no instance.
 std::unique_ptr<RenderInterface> CreateVulkanInterface();

@@ -2,7 +2,10 @@
 // Calls between guest functions go through the dispatcher by guest address, so a hook or a test's
 // fake stands in for every caller.
 
+#include <array>
+#include <atomic>
 #include <cassert>
+#include <memory>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -49,6 +52,12 @@ class FunctionDispatcher {
   GuestFunction Lookup(uint32_t address) const {
     const uint32_t off = address - code_base_;
     if (off < code_size_ && (off & 3) == 0) return code_table_[off >> 2];
+    const uint32_t woff = address - kWindowBase;
+    if (woff < kWindowSize) {
+      if (woff & 3) return nullptr;
+      const GuestFunction* block = window_[woff >> 16].get();
+      return block ? block[(woff & 0xFFFF) >> 2] : nullptr;
+    }
     auto it = other_.find(address);
     return it == other_.end() ? nullptr : it->second;
   }
@@ -73,10 +82,12 @@ class FunctionDispatcher {
   }
 
   // Runs the function at the address; throws UnknownGuestFunction when there is none.
-  void Call(PPCContext& ctx, uint32_t address) {
+  void Call(PPCContext& ctx, uint32_t address) { Call(ctx, address, base()); }
+  // The same, for a caller that already holds the guest memory base (every guest function does).
+  void Call(PPCContext& ctx, uint32_t address, uint8_t* base) {
     GuestFunction f = Lookup(address);
     if (!f) [[unlikely]] ThrowUnknown(address);
-    f(ctx, base());
+    f(ctx, base);
   }
 
   // Runs a guest function to its return on the calling thread with the thread state's context
@@ -87,17 +98,26 @@ class FunctionDispatcher {
  private:
   [[noreturn]] static void ThrowUnknown(uint32_t address);
 
+  // The window of entry points that no image address fixes (the platform's stand-ins and each
+  // subsystem's 64 KiB block) is looked up as directly as the code range: one table per 64 KiB block,
+  // made when the first function of that block is entered.
+  static constexpr uint32_t kWindowBase = 0x8F000000u;
+  static constexpr uint32_t kWindowSize = 0x01000000u;
+
   memory::Memory* memory_;
   uint32_t code_base_;
   uint32_t code_size_;
   std::vector<GuestFunction> code_table_;
+  std::array<std::unique_ptr<GuestFunction[]>, kWindowSize / 0x10000> window_;
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
   std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>> replaced_;
 };
 
-// The process's dispatcher (one function table per process); tests install their own.
-FunctionDispatcher* CurrentDispatcher();
+// The process's dispatcher (one function table per process); tests install their own. Read inline on
+// every guest call, so it is a plain exported variable rather than a call into the runtime library.
+extern std::atomic<FunctionDispatcher*> g_current_dispatcher;
+inline FunctionDispatcher* CurrentDispatcher() { return g_current_dispatcher.load(std::memory_order_acquire); }
 void SetCurrentDispatcher(FunctionDispatcher* dispatcher);
 
 }  // namespace rex::runtime
@@ -107,12 +127,12 @@ namespace rex {
 // Calls a guest function by address through the process's dispatcher, with r3 onwards set from the
 // arguments (none: the registers stay as the caller set them); returns r3 (f1 stays in the context).
 // Arguments past the eight argument registers travel on the stack, which this call does not lay out.
-inline uint64_t CallGuest(PPCContext& ctx, uint8_t* /*base*/, uint32_t address,
+[[gnu::always_inline]] inline uint64_t CallGuest(PPCContext& ctx, uint8_t* base, uint32_t address,
                           std::initializer_list<uint64_t> args = {}) {
   assert(args.size() <= 8 && "arguments past r10 go on the guest stack");
   unsigned reg = 3;
   for (uint64_t a : args) ctx.gpr(reg++) = a;
-  runtime::CurrentDispatcher()->Call(ctx, address);
+  runtime::CurrentDispatcher()->Call(ctx, address, base);
   return ctx.r3;
 }
 
@@ -132,7 +152,7 @@ inline uint64_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uin
   ctx.r3 = object;
   unsigned reg = 4;
   for (uint64_t a : args) ctx.gpr(reg++) = a;
-  runtime::CurrentDispatcher()->Call(ctx, fn);
+  runtime::CurrentDispatcher()->Call(ctx, fn, base);
   return ctx.r3;
 }
 

@@ -18,8 +18,14 @@ LogCategoryId RegisterLogCategory(std::string_view name);
 spdlog::logger* GetLoggerRaw(LogCategoryId id);
 spdlog::logger* GetLoggerRaw(std::string_view name);
 
+// The level names a log level can be given as, for messages about a name that is none of them.
+inline constexpr const char* kLogLevelNames = "trace, debug, info, warn, error, critical or off";
+// True when the text names a level (one of kLogLevelNames, or "warning" or "err"); the level goes to
+// `level` when given.
+bool ParseLogLevel(std::string_view text, spdlog::level::level_enum* level = nullptr);
+
 struct LogConfig {
-  std::string level = "info";  // trace, debug, info, warn, error, critical, off
+  std::string level = "info";  // a name ParseLogLevel takes; any other text keeps the current level
   std::string file;            // empty: no log file
   bool console = true;         // standard error
   bool verbose = false;        // source locations in the console pattern

@@ -32,6 +32,7 @@ GpuPluginLoader CurrentLoader() {
 
 constexpr uint32_t kMainThreadStackSize = 256 * 1024;
 constexpr size_t kOwnOverlayZOrder = 64;
+constexpr const char* kSeeFlagTable = "the flags are listed in the table \"Flags\" of README.md";
 
 std::filesystem::path DefaultUserDataFolder(const std::string& app_name) {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / app_name;
@@ -252,15 +253,25 @@ void ReXApp::DrawOwnOverlay() {
 }
 
 int RunApp(int argc, const char* const* argv, AppFactory factory, const AppRunOptions& options) {
-  std::vector<std::string> errors;
-  cvar::ParseCommandLine(argc, argv, &errors);
-  cvar::ApplyEnvironment();
+  const cvar::CommandLine command_line = cvar::ParseCommandLine(argc, argv);
+  const std::vector<std::string> refused_environment = cvar::ApplyEnvironment();
   LogConfig early;
   early.level = *FLAGS_log_level;
   early.file = *FLAGS_log_file;
   early.verbose = *FLAGS_log_verbose;
   ConfigureLogging(early);
-  for (const std::string& e : errors) LogWarn("core", "{}", e);
+  // A value a flag refuses leaves its default; a command line that cannot be understood stops the
+  // program before anything starts, so a mistyped flag is never silently run without.
+  for (const std::string& m : command_line.refused) LogWarn("core", "{}", m);
+  for (const std::string& m : refused_environment) LogWarn("core", "{}", m);
+  if (!command_line.errors.empty() || !command_line.words.empty()) {
+    for (const std::string& e : command_line.errors) LogError("core", "{}; {}", e, kSeeFlagTable);
+    for (const std::string& w : command_line.words) {
+      LogError("core", "\"{}\" on the command line is not a flag (flags are --name=value); {}", w, kSeeFlagTable);
+    }
+    FlushLogs();
+    return 1;
+  }
 
   ui::SDLWindowedAppContext context;
   if (!context.Initialize()) {

@@ -3,7 +3,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "rex/env.h"
 #include "rex/logging.h"
 #include "rex/ui/keybinds.h"
 
@@ -156,16 +159,57 @@ SDLWindowedAppContext::~SDLWindowedAppContext() {
   if (initialized_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
+namespace {
+
+// Whether the Wayland client library can reach a compositor at all: it needs a socket handed over, an
+// absolute socket path, or the user's runtime folder. Without any of them, SDL's probe of Wayland
+// fails anyway and the library prints its own complaint about XDG_RUNTIME_DIR first.
+bool WaylandReachable() {
+  if (env::Present("WAYLAND_SOCKET")) return true;
+  const auto display = env::Text("WAYLAND_DISPLAY");
+  if (display && !display->empty() && display->front() == '/') return true;
+  const auto runtime_dir = env::Text("XDG_RUNTIME_DIR");
+  return runtime_dir && !runtime_dir->empty() && runtime_dir->front() == '/';
+}
+
+// SDL's video drivers in its own order of trying them, without Wayland.
+std::string VideoDriversWithoutWayland() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    if (!list.empty()) list += ',';
+    list += name;
+  }
+  return list;
+}
+
+}  // namespace
+
 bool SDLWindowedAppContext::Initialize() {
   ui_thread_ = std::this_thread::get_id();
+  const auto chosen = env::Text("SDL_VIDEODRIVER");
+  const bool driver_chosen = chosen && !chosen->empty();
+  if (!driver_chosen && !WaylandReachable()) SDL_SetHint(SDL_HINT_VIDEODRIVER, VideoDriversWithoutWayland().c_str());
   // Game controllers are welcome but not required (a machine without a joystick back end still runs).
   uint32_t subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
   if (SDL_InitSubSystem(subsystems) != 0) {
     subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     if (SDL_InitSubSystem(subsystems) != 0) {
-      LogError("core", "cannot start SDL video: {}", SDL_GetError());
+      LogError("core",
+               "no video device could be opened ({}); on a machine without a display, SDL_VIDEODRIVER=offscreen "
+               "runs headless",
+               SDL_GetError());
       return false;
     }
+  }
+  // SDL falls back to a driver without any window when it finds no display; say so, unless asked for.
+  const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!driver_chosen && (driver == "offscreen" || driver == "dummy")) {
+    LogWarn("core",
+            "no display found: running headless on SDL's \"{}\" video driver, without a window "
+            "(SDL_VIDEODRIVER=offscreen asks for this and keeps it quiet)",
+            driver);
   }
   initialized_ = true;
   wake_event_ = SDL_RegisterEvents(1);

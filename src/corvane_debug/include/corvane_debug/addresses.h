@@ -1,30 +1,35 @@
 #pragma once
-// Game routines that the hooks stand at and the hook census counts: the GL-style graphics layer's
-// start-up and frame routines, the shared empty debug-message routine and the title launch. They
-// belong to the game's subsystems and are named here until those subsystems' address headers exist.
+// Game routines that the hooks stand at and the hook census counts, by their owners' names: the
+// GL-style graphics layer's start-up and frame routines and the shared empty debug-message routine.
+// The title launch has no game owner's header yet; its hook is its one home.
 
 #include <cstdint>
 
+#include "game/assets/addresses.h"
+#include "game/graphics/addresses.h"
+
 namespace corvane_debug::game {
 
-constexpr uint32_t kGraphicsDeviceSetup = 0x82131088u;
-constexpr uint32_t kPresentFrame = 0x82130D68u;
-constexpr uint32_t kGlInitialize = 0x82130870u;
-constexpr uint32_t kBlockPoolInit = 0x8212C7A8u;
-constexpr uint32_t kGlMatrixStacksInit = 0x8212C408u;
-constexpr uint32_t kGlRenderStateDefaults = 0x82129DE0u;
-constexpr uint32_t kGlArrayStateDefaults = 0x8212A850u;
-constexpr uint32_t kGlSmallVertexBufferInit = 0x82128638u;
-constexpr uint32_t kGlDefaultShadersInit = 0x8212AD80u;
-constexpr uint32_t kGlScratchBlockInit = 0x8212A928u;
-constexpr uint32_t kGlDeviceTableInit = 0x8212C7B8u;
-constexpr uint32_t kGlScissor = 0x8212E068u;
-constexpr uint32_t kDeviceStateBitsSet = 0x8212F028u;
-constexpr uint32_t kDeviceStateBitsClear = 0x8212F000u;
-constexpr uint32_t kMainShaderSetup = 0x8212F990u;
-constexpr uint32_t kFrameRender = 0x8212B828u;
-constexpr uint32_t kSceneRender = 0x8212B3C8u;
-constexpr uint32_t kEmptyDebugMessage = 0x82126280u;
+using ::game::assets::addr::kEmptyDebugMessage;
+using ::game::graphics::addr::kBlockPoolInit;
+using ::game::graphics::addr::kDeviceStateBitsClear;
+using ::game::graphics::addr::kDeviceStateBitsSet;
+using ::game::graphics::addr::kFrameRender;
+using ::game::graphics::addr::kGlArrayStateDefaults;
+using ::game::graphics::addr::kGlDefaultShadersInit;
+using ::game::graphics::addr::kGlDeviceTableInit;
+using ::game::graphics::addr::kGlInitialize;
+using ::game::graphics::addr::kGlMatrixStacksInit;
+using ::game::graphics::addr::kGlRenderStateDefaults;
+using ::game::graphics::addr::kGlScissor;
+using ::game::graphics::addr::kGlScratchBlockInit;
+using ::game::graphics::addr::kGlSmallVertexBufferInit;
+using ::game::graphics::addr::kGraphicsDeviceSetup;
+using ::game::graphics::addr::kMainShaderSetup;
+using ::game::graphics::addr::kPresentFrame;
+using ::game::graphics::addr::kSceneRender;
+
+// The game's title launch and exit routine (a system-services routine no owner names yet).
 constexpr uint32_t kLaunchTitle = 0x822105D8u;
 
 }  // namespace corvane_debug::game

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "game/audio_b_base/addresses.h"
+#include "game/shell/addresses.h"
+
 namespace d3d9_feeds::addr {
 
 // The two calls inside the shader compiler whose register-save result the patch clears: the return
@@ -11,11 +14,11 @@ namespace d3d9_feeds::addr {
 constexpr uint32_t kCompilerSetjmpReturnA = 0x822F9484u;
 constexpr uint32_t kCompilerSetjmpReturnB = 0x822F9304u;
 
-// Game routines, named here until their subsystems' address headers exist: the application's boot
-// graphics initialisation, and audio library B's allocator release with the one-branch routine that
-// leads to it.
-constexpr uint32_t kBootGraphicsInit = 0x82176F48u;
+// Audio library B's one-branch routine that leads to its allocator release; the patch stands here.
 constexpr uint32_t kSndBAllocatorFreeBranch = 0x824C8D80u;
-constexpr uint32_t kSndBAllocatorFree = 0x824C78D0u;
+
+// Game routines the patches call or stand at, by their owners' names.
+using ::game::audio_b_base::addr::kSndBAllocatorFree;
+using ::game::shell::addr::kBootGraphicsInit;
 
 }  // namespace d3d9_feeds::addr

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "pm4.h"
+#include "ferrogpu/pm4.h"
 #include "rex/graphics_system.h"
 #include "rex/guest_access.h"
 #include "rex/logging.h"

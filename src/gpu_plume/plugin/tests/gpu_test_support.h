@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "pm4.h"
+#include "ferrogpu/pm4.h"
 #include "rex/filesystem.h"
 #include "rex/graphics_system.h"
 #include "rex/kernel.h"
@@ -67,19 +67,16 @@ class GpuTest : public rex::testing::GuestTest {
     AllocPhysical(0x10000);  // physical address 0 would mean "none"
     ring_ = AllocPhysical(kRingWords * 4);
     write_back_ = AllocPhysical(0x1000);
-    rex::Store32(base(), write_back_, 0xFFFFFFFFu);
+    LayWords(write_back_, {0xFFFFFFFFu});
     gpu_->InitializeRingBuffer(Phys(ring_), 13);
     gpu_->EnableReadPointerWriteBack(Phys(write_back_), 6);
   }
 
   static uint32_t Phys(uint32_t address) { return address & 0x1FFFFFFFu; }
 
-  // Lays words at the write pointer without handing them over.
+  // Lays words at the write pointer without handing them over; the ring wraps.
   void Lay(const Words& words) {
-    for (uint32_t w : words) {
-      rex::Store32(base(), ring_ + 4 * (wptr_ % kRingWords), w);
-      ++wptr_;
-    }
+    for (uint32_t w : words) LayWords(ring_ + 4 * (wptr_++ % kRingWords), {w});
   }
   void Kick() { WriteReg(0x1C5, wptr_); }
   // Lays the words, hands them to the GPU and returns once it has drained them.

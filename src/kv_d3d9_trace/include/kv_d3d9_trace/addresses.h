@@ -2,11 +2,21 @@
 // The 125 guest entry points of the Direct3D 9 call trace, in trace-id order: each with the symbol
 // the report shows for it ("" when it has none), its instruction count and its number of static
 // callers in the image. A trace wrapper stands at each address. Most are routines of the Direct3D 9
-// library and its neighbours inside the image; the platform's names are used where the tree has
-// them, and the rows marked "game" are game routines whose subsystems do not name them yet.
+// library and its neighbours inside the image, named in guest/imports.h; the few game routines among
+// them take their owners' names.
 
 #include <cstdint>
 #include <iterator>
+
+#include "game/audio_a_platform/addresses.h"
+#include "game/audio_b_base/addresses.h"
+#include "game/bridges/addresses.h"
+#include "game/coprocessor/addresses.h"
+#include "game/graphics/addresses.h"
+#include "game/shell/addresses.h"
+#include "game/support/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
 
 #include "guest/imports.h"
 
@@ -24,13 +34,13 @@ constexpr uint64_t Pack(uint64_t callers, uint64_t instructions) { return caller
 constexpr uint32_t kD3DDevice_SetTexture = 0x8222B070u;
 
 inline constexpr TracedEntryPoint kTracedEntryPoints[] = {
-    {0x8213DB98u, "NOT-D3D9:CoproPopPolarPair", Pack(3, 45)},  // game: CoproPopPolarPair
-    {0x82161FE0u, "", Pack(5, 64)},  // game: ApplyVolumeOptions
-    {0x821B7000u, "??0Disassembler@D3D@@QAA@P6AJPAXPBDK@Z0P6AJ0KI0I@Z0@Z", Pack(2, 21)},  // game: Scan36ByteRecords
-    {0x821C29D0u, "?DoPrint@Disassembler@D3D@@AAAXPBDPAD@Z", Pack(3, 63)},  // game: ListReleaseEntries
-    {0x821DC0E0u, "D3DDevice_QueryBufferSpace", Pack(1, 75)},  // game: IdTable31Lookup
-    {0x821FDE60u, "", Pack(1, 56)},  // game: RegistryDrawPassA
-    {0x82202020u, "", Pack(1, 54)},  // game: TextureCacheReset
+    {::game::coprocessor::addr::kCoproPopPolarPair, "NOT-D3D9:CoproPopPolarPair", Pack(3, 45)},
+    {::game::shell::addr::kApplyVolumeOptions, "", Pack(5, 64)},
+    {::game::bridges::addr::kScan36ByteRecords, "??0Disassembler@D3D@@QAA@P6AJPAXPBDK@Z0P6AJ0KI0I@Z0@Z", Pack(2, 21)},
+    {::game::support::addr::kListReleaseEntries, "?DoPrint@Disassembler@D3D@@AAAXPBDPAD@Z", Pack(3, 63)},
+    {::game::text_draw::addr::kIdTable31Lookup, "D3DDevice_QueryBufferSpace", Pack(1, 75)},
+    {::game::top_level::addr::kRegistryDrawPassA, "", Pack(1, 56)},
+    {::game::graphics::addr::kTextureCacheReset, "", Pack(1, 54)},
     {0x8221D0D0u, "", Pack(3, 7)},
     {0x8221D100u, "", Pack(1, 7)},
     {0x8221D130u, "", Pack(1, 9)},
@@ -141,9 +151,9 @@ inline constexpr TracedEntryPoint kTracedEntryPoints[] = {
     {0x823CB3C0u, "?WriteData@CCapture@D3D@@QAAXW4RecordType@@PBXKKKK@Z", Pack(10, 47)},
     {0x823DBDF8u, "", Pack(2, 62)},
     {0x82441640u, "", Pack(4, 57)},
-    {0x8248EB18u, "", Pack(1, 49)},  // game: SndAPlatformInitOnce
-    {0x824C8668u, "", Pack(4, 186)},  // game: SndBUtfReadTyped
-    {0x824CAFF0u, "", Pack(1, 19)},  // game: SndBLockSizeRecordInit
+    {::game::audio_a_platform::addr::kSndAPlatformInitOnce, "", Pack(1, 49)},
+    {::game::audio_b_base::addr::kSndBUtfReadTyped, "", Pack(4, 186)},
+    {::game::audio_b_base::addr::kSndBLockSizeRecordInit, "", Pack(1, 19)},
     {0x824DA560u, "?ReportUnexpectedMemexport@D3D@@YAXH@Z", Pack(2, 2)},
     {0x824F2A20u, "", Pack(1, 36)},
     {0x824F7D28u, "", Pack(1, 49)},

@@ -122,9 +122,10 @@ struct DrawPath {
   } stateCensus[64];
   uint32_t stateCensusCount = 0;
 
-  // Combinations.
+  // Combinations; a new one asks for a pipeline build at the frame's end.
   KvPlumeCombination combos[kMaxCombos];
   uint32_t comboCount = 0;
+  bool newCombination = false;
 
   // Pipelines.
   std::unique_ptr<plume::RenderPipelineLayout> pipelineLayout;
@@ -136,15 +137,21 @@ struct DrawPath {
   uint64_t droppedNoIndexBuffers = 0;
   bool noConstantsWarned = false;
 
-  // Shader constants.
+  // Shader constants: the shadows (vertex, pixel) of 256 registers of four floats, and the regions the
+  // guest is writing.
+  float vertexConstants[256][4] = {};
+  float pixelConstants[256][4] = {};
   ConstantRegion pending[64];
   uint32_t pendingCount = 0;
+  uint32_t droppedConstantRegions = 0;
   bool constantsCaptured = false;
   uint32_t flushCounter = 0;
   bool firstVertexBlockLogged = false, rawDumpLogged = false;
 
-  // Upload arena.
+  // Upload arena; its chunks live on the frame lists.
   uint64_t arenaChunkIndex = 0, arenaCursor = 0, arenaHighWater = 0;
+  uint32_t arenaChunks = 0;
+  uint64_t arenaPeak = 0;
   UploadAlloc cbVertex, cbPixel;
   uint32_t cbVersion = 0xFFFFFFFFu;
 

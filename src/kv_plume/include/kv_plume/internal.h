@@ -1,6 +1,6 @@
 #pragma once
-// The renderer's process-wide state and the internal steps of a frame. Functions here expect the caller
-// to hold the renderer mutex unless they say otherwise.
+// The renderer's state, one per process in records by job, and the internal steps of a frame. Functions
+// here expect the caller to hold the renderer mutex unless they say otherwise.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,7 +39,6 @@ void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
   rex::LogWarn("core", fmt, std::forward<Args>(args)...);
 }
 
-
 struct ShaderEntry {
   const ShaderBlobRecord* record = nullptr;
   std::unique_ptr<plume::RenderShader> shader;
@@ -57,6 +56,7 @@ struct ShaderEntry {
   VertexLayout layout;
 };
 
+// The KV_PLUME_ switches read at bring-up (kv_plume::Init), with their defaults.
 struct Switches {
   bool persist = true, texProbe = true;
   int32_t texCap = 4096;
@@ -92,106 +92,141 @@ struct FrameLists {
   std::vector<ArenaChunk> arenaChunks;
 };
 
-struct State {
-  // Device (first, so it is released last at exit).
+// Whether the renderer may run and whether it is up.
+struct RunState {
+  bool disabled = false;
+  bool bringUpAttempted = false;
+  bool ready = false;
+};
+
+// The plume device and the queue everything is submitted on, with the list and fence of uploads that
+// are waited for at once.
+struct DeviceState {
   std::unique_ptr<plume::RenderInterface> renderInterface;
   std::unique_ptr<plume::RenderDevice> device;
   std::string backend = "none";
   uint32_t shaderFormat = 0;
-
-  // Run state.
-  bool disabled = false;
-  bool bringUpAttempted = false;
-  bool ready = false;
-  Switches sw;
-
-  // Shader registry.
-  std::unordered_map<uint64_t, ShaderEntry> shaders;
-  std::unordered_map<uint32_t, uint64_t> shaderObjects;
-  std::unordered_map<uint64_t, std::vector<uint8_t>> decodedSpirv;
-  uint32_t shadersCreated = 0, shadersUnresolved = 0, shadersFailed = 0;
-
-  // Window.
-  void* window = nullptr;
-  bool appWindow = false;
-  bool windowAttempted = false;
-
-  // Frame resources.
-  uint32_t offscreenState = 0;  // 0 not attempted, 1 ready, 2 failed
   std::unique_ptr<plume::RenderCommandQueue> queue;
-  std::unique_ptr<plume::RenderCommandList> frameList, altFrameList, uploadList;
-  std::unique_ptr<plume::RenderCommandFence> frameFence, altFrameFence, uploadFence;
-  bool framePending = false, altFramePending = false;
-  std::unique_ptr<plume::RenderTexture> colorTarget, depthTarget, resolveMirror;
+  std::unique_ptr<plume::RenderCommandList> uploadList;
+  std::unique_ptr<plume::RenderCommandFence> uploadFence;
+};
+
+// The guest shaders the renderer has made host shaders for, by container hash, and the guest shader
+// objects that carry them.
+struct ShaderRegistry {
+  std::unordered_map<uint64_t, ShaderEntry> entries;
+  std::unordered_map<uint32_t, uint64_t> objects;
+  std::unordered_map<uint64_t, std::vector<uint8_t>> decodedSpirv;
+  uint32_t created = 0, unresolved = 0, failed = 0;
+};
+
+// The window presented into: the application's, handed over, or the renderer's own.
+struct WindowState {
+  void* handle = nullptr;  // an SDL_Window*
+  bool appWindow = false;
+  bool attempted = false;
+};
+
+// The 1280 x 720 target the guest's frame is drawn into and read back from.
+struct FrameTarget {
+  uint32_t offscreenState = 0;  // 0 not attempted, 1 ready, 2 failed
+  std::unique_ptr<plume::RenderTexture> color, depth;
   std::unique_ptr<plume::RenderFramebuffer> framebuffer;
   std::unique_ptr<plume::RenderBuffer> readback;
-  std::unique_ptr<plume::RenderDescriptorSet> textureSet, samplerSet;
-  std::unique_ptr<plume::RenderSampler> defaultSampler;
-  std::vector<std::unique_ptr<plume::RenderTexture>> heapTextures;  // the checker first
-  bool textureControl = false;
-  bool frameOpen = false, targetInitialised = false;
+  bool initialised = false;
   PendingClear pendingClear;
-  uint32_t drawsRecorded = 0, drawsSkipped = 0, drawsDroppedNoPipeline = 0;
-  bool firstDrawTrace = true;
-  uint32_t meshFramesDumped = 0;
+};
 
-  // Swap chain.
-  std::unique_ptr<plume::RenderSwapChain> swapChain;
-  std::unique_ptr<plume::RenderCommandSemaphore> acquireSemaphore, presentSemaphore;
-  std::vector<std::unique_ptr<plume::RenderFramebuffer>> swapFramebuffers;
-  bool swapUnavailableLogged = false;
-  uint32_t swapRetries = 0;
-
-  // Blit pass.
-  std::unique_ptr<plume::RenderShader> blitVs, blitPs;
-  std::unique_ptr<plume::RenderPipelineLayout> blitLayout;
-  std::unique_ptr<plume::RenderDescriptorSet> blitTextureSet, blitSamplerSet;
-  std::unique_ptr<plume::RenderSampler> blitSampler;
-  std::unique_ptr<plume::RenderPipeline> blitPipeline;
-
-  // Overlay pass and overlay.
-  std::unique_ptr<plume::RenderShader> overlayVs, overlayPs;
-  std::unique_ptr<plume::RenderPipelineLayout> overlayLayout;
-  std::unique_ptr<plume::RenderSampler> overlayLinearSampler, overlayNearestSampler;
-  std::unique_ptr<plume::RenderDescriptorSet> overlayLinearSet, overlayNearestSet;
-  std::unique_ptr<plume::RenderPipeline> overlayPipeline;
-  rex::ui::ImGuiDrawer* imguiDrawer = nullptr;  // not owned
-  std::function<void()> frameUiCallback;
-  plume::RenderCommandList* overlayList = nullptr;
-  uint32_t overlayWidth = 0, overlayHeight = 0;
-  bool overlayTextureMade = false;
-  bool overlayLineWarned = false;
-
-  // Frame end.
-  uint32_t frameNumber = 0;
-  bool resolveClosing = false;
-  bool meshDumpFrame = false;
-  std::FILE* meshDumpFile = nullptr;
+// The frame being recorded and the frames in flight. With KV_PLUME_RING the command list, its fence and
+// its lists alternate with a second set, whose completion is waited for one frame later.
+struct FrameState {
+  std::unique_ptr<plume::RenderCommandList> list, altList;
+  std::unique_ptr<plume::RenderCommandFence> fence, altFence;
+  bool pending = false, altPending = false;
   FrameLists lists, altLists;
-  std::vector<uint8_t> framePixels;
+  bool open = false;
+  uint32_t number = 0;  // frames ended
+  uint32_t drawsRecorded = 0, drawsSkipped = 0, drawsDroppedNoPipeline = 0;
+  bool resolveClosing = false;
+  std::vector<uint8_t> pixels;  // the frame a resolve closed, read back for KV_PLUME_SCATTER
+};
+
+// The swap chain of the window and what pairs its acquires with its presents.
+struct SwapChainState {
+  std::unique_ptr<plume::RenderSwapChain> chain;
+  std::unique_ptr<plume::RenderCommandSemaphore> acquireSemaphore, presentSemaphore;
+  std::vector<std::unique_ptr<plume::RenderFramebuffer>> framebuffers;
+  bool unavailableLogged = false;
+  uint32_t retries = 0;
+};
+
+// The pass that draws the frame target, letterboxed, into a swap-chain texture.
+struct BlitPass {
+  std::unique_ptr<plume::RenderShader> vs, ps;
+  std::unique_ptr<plume::RenderPipelineLayout> layout;
+  std::unique_ptr<plume::RenderDescriptorSet> textureSet, samplerSet;
+  std::unique_ptr<plume::RenderSampler> sampler;
+  std::unique_ptr<plume::RenderPipeline> pipeline;
+};
+
+// The overlay pass and what draws through it: the runtime's ImGui drawer (not owned) and the per-frame
+// UI callback; the command list and size of the swap-chain texture while the blit records.
+struct OverlayState {
+  std::unique_ptr<plume::RenderShader> vs, ps;
+  std::unique_ptr<plume::RenderPipelineLayout> layout;
+  std::unique_ptr<plume::RenderSampler> linearSampler, nearestSampler;
+  std::unique_ptr<plume::RenderDescriptorSet> linearSet, nearestSet;
+  std::unique_ptr<plume::RenderPipeline> pipeline;
+  rex::ui::ImGuiDrawer* imguiDrawer = nullptr;
+  std::function<void()> frameUiCallback;
+  plume::RenderCommandList* list = nullptr;
+  uint32_t width = 0, height = 0;
+  bool textureMade = false;
+  bool lineWarned = false;
+};
+
+// Frame pacing and presentation, accumulated between the timing reports of every 300th frame.
+struct FrameTiming {
+  double endFrameMs = 0, gpuWaitMs = 0, presentMs = 0, recordMs = 0, scatterMs = 0;
+  uint32_t presents = 0, presentsFromClosedFrame = 0, guestSwaps = 0, scatters = 0;
+  uint32_t mirrorBinds = 0, mirrorBindsLate = 0;
+  uint64_t lastReportNs = 0;
+};
+
+// The steps of draw recording timed with KV_PLUME_PROF, reset with the timing.
+struct RecordProfile {
+  double vertexMs = 0, vertexBufferMs = 0, textureMs = 0, probeMs = 0, constantMs = 0, commandMs = 0;
+  uint32_t probeCalls = 0;
+};
+
+// The first-draw trace, the mesh dump's open file and count, and the frame dump switch.
+struct Diagnostics {
+  bool firstDrawTrace = true;
+  std::FILE* meshDumpFile = nullptr;
+  bool meshDumpFrame = false;
+  uint32_t meshFramesDumped = 0;
   bool dumpSwitchRead = false;
   bool dumpSet = false;
   int32_t dumpFrame = 0;
-  // Timing accumulators, reset at every report.
-  double endFrameMs = 0, gpuWaitMs = 0, presentMs = 0, recordMs = 0, scatterMs = 0;
-  uint32_t presents = 0, presentsFromClosedFrame = 0, guestSwaps = 0, scatters = 0;
-  uint32_t mirrorBinds = 0, mirrorBindsLate = 0, mirrorRefreshes = 0;
-  double profVertexMs = 0, profVertexBufferMs = 0, profTextureMs = 0, profProbeMs = 0, profConstantMs = 0,
-         profCommandMs = 0;
-  uint32_t profProbeCalls = 0;
-  uint64_t lastReportNs = 0;
-  uint32_t arenaChunks = 0;
-  uint64_t arenaPeak = 0;
-  bool newCombination = false;
+};
 
-  // Shader constant shadows (vertex, pixel): 256 registers of four floats.
-  float vertexConstants[256][4] = {};
-  float pixelConstants[256][4] = {};
-  uint32_t droppedConstantRegions = 0;
-
-  // The draw path (released before the device).
+// The renderer, one per process. Each record holds one job's state; the device comes first, so at exit
+// it is released after everything made from it.
+struct State {
+  DeviceState gpu;
+  RunState run;
+  Switches sw;
+  ShaderRegistry shaders;
+  WindowState window;
+  FrameTarget target;
+  FrameState frame;
+  SwapChainState swap;
+  BlitPass blit;
+  OverlayState overlay;
+  FrameTiming timing;
+  RecordProfile prof;
+  Diagnostics diag;
   DrawPath draw;
-  // Texture heap and resolves (after the device and frame resources, so released before them).
   TextureHeapState textures;
   ResolveState resolves;
 };
@@ -209,6 +244,9 @@ bool TrySwapchain(const char* reason);
 bool EnsureSwapchainSized();
 void RebuildSwapchainFramebuffers();
 bool EnsureOffscreen();
+// A descriptor set of one range of one descriptor, of textures or of samplers; with a heap size the
+// range is boundless, up to that many.
+plume::RenderDescriptorSetDesc DescriptorSetDesc(plume::RenderDescriptorRangeType type, uint32_t heapSize = 0);
 // The texture heap's and the sampler heap's set descriptions; the heap sets and every draw pipeline's
 // layout are made from these, so they always agree.
 plume::RenderDescriptorSetDesc HeapTextureSetDesc();

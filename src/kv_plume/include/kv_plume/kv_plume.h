@@ -15,12 +15,16 @@ namespace kv_plume {
 
 // Switches the renderer off for the run (the emulated GPU renderer draws instead).
 void Disable();
-// False when disabled or KV_PLUME is 0; read once per process.
+// False when disabled or KV_PLUME is 0; read once per run.
 bool Enabled();
-// Brings up the plume device once per process; true when it is ready.
+// Brings up the plume device once per run; true when it is ready.
 bool Init();
-// Releases every GPU object; the renderer stays down for the rest of the process.
+// Releases every GPU object; the renderer stays down for the rest of the run.
 void Shutdown();
+// Ends the run: releases what Shutdown releases, stops the conversion workers and forgets everything
+// else (the switch-off, the KV_PLUME value, the switches, every table and counter), so that the
+// renderer is as at program start and the next Init brings it up anew in the same process.
+void Reset();
 // Writes the renderer's statistics report into the log under the tag; changes nothing.
 void Dump(const char* tag);
 

@@ -43,8 +43,18 @@ inline constexpr uint32_t kMaxInvalidationRanges = 96;
 inline constexpr uint32_t kMaxSamplers = 63;
 
 struct TextureHeapState {
+  // The heap's descriptor sets and default sampler, made with the frame target; the textures by heap
+  // slot, the control checker in slot 0 (in every slot with KV_PLUME_TEXCONTROL).
+  std::unique_ptr<plume::RenderDescriptorSet> textureSet, samplerSet;
+  std::unique_ptr<plume::RenderSampler> defaultSampler;
+  std::vector<std::unique_ptr<plume::RenderTexture>> heapTextures;
+  bool textureControl = false;
   std::vector<uint32_t> freeSlots;  // a stack
   std::unordered_map<TextureKey, TextureEntry> cache;
+  // The GPU-side copy of the frame target that a bind of a resolve destination samples
+  // (KV_PLUME_GPULOOP), and its generation: frame ends that refreshed it.
+  std::unique_ptr<plume::RenderTexture> resolveMirror;
+  uint32_t mirrorRefreshes = 0;
   // Written by resolves, keyed by physical address.
   std::unordered_map<uint32_t, uint32_t> resolveStamps, mirrorGenerations;
   std::unordered_map<TextureKey, int32_t> mirrorSlots;
@@ -112,7 +122,8 @@ bool ProbeDue(const TextureEntry& e);
 // Heap slots and samplers in use at most: the configured cap, or what the device granted when less.
 uint32_t TextureCapacity();
 uint32_t SamplerLimit();
-// Releases every object of the texture heap and forgets its tables (teardown).
+// Releases every object of the texture heap, its descriptor sets and the resolve mirror, and forgets
+// its tables (teardown).
 void ReleaseTextureHeap();
 
 // Invalidation of cached textures by the guest's InvalidateGpuCache (takes the renderer mutex).
@@ -125,6 +136,7 @@ const char* ResolveSourceName(uint32_t flags);
 void ScatterRows(uint32_t firstRow, uint32_t endRow);
 
 // The conversion workers: at most min(hardware threads - 2, 6) threads on one job, the caller included.
+// EnsureWorkerPool starts them when they are not running; they are stopped at exit.
 using ParallelJob = std::function<void(uint32_t first, uint32_t end)>;
 void EnsureWorkerPool();
 void ParallelFor(const ParallelJob& job, uint32_t count);

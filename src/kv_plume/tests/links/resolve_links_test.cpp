@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "d3d9_feeds/feeds.h"
-#include "draw_fixture.h"
+#include "kv_plume/testing/draw_fixture.h"
 #include "main/host_links.h"
 #include "main/host_wiring.h"
 
@@ -41,10 +41,10 @@ TEST_F(ResolveLinksTest, InvalidationsAndResolvesThroughTheHooksReachTheRenderer
   Call(kResolveEx, {device, 0x301});
   ASSERT_EQ(state().resolves.flags.size(), 1u);
   EXPECT_EQ(state().resolves.flags[0].flags, 0x301u);
-  EXPECT_EQ(state().pendingClear.color[0], 0.25f);
-  EXPECT_EQ(state().pendingClear.color[1], 0.5f);
-  EXPECT_EQ(state().pendingClear.depth, 0.75f);
-  EXPECT_EQ(state().pendingClear.stencil, 9u);
+  EXPECT_EQ(state().target.pendingClear.color[0], 0.25f);
+  EXPECT_EQ(state().target.pendingClear.color[1], 0.5f);
+  EXPECT_EQ(state().target.pendingClear.depth, 0.75f);
+  EXPECT_EQ(state().target.pendingClear.stencil, 9u);
 
   // Resolve: the destination texture in r6, handed on after the body ran.
   Call(kResolve, {device, 0, 0, 0x40123400});

@@ -1,24 +1,30 @@
 #pragma once
-// Shared set-up of the renderer tests. The renderer is one per process and reads its switches once, so
-// every test runs in a process of its own (CTest runs each discovered test separately) and sets its
-// environment before the first renderer call.
+// Shared set-up of the renderer tests: a guest runtime (the shared fixture), the renderer on Mesa's
+// software Vulkan driver, and SDL without a display. Every test starts from a renderer as at program
+// start and an environment without KV_PLUME switches, sets the switches it needs before its first
+// renderer call, and ends with the renderer reset and the environment restored, so any number of tests
+// run in one process.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kv_plume/internal.h"
 #include "plume/lavapipe.h"
-#include "rex/logging.h"
 #include "rex/testing/guest_test.h"
+#include "texture_fixture.h"
 
 namespace kv_plume::testing {
 
@@ -45,29 +51,27 @@ struct Image {
   }
 };
 
-class RendererTest : public ::testing::Test {
+class RendererTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
+    SaveAndClearSwitches();
     plume::testing::UseLavapipe();
-    log_ = std::make_shared<rex::testing::LogCapture>();
-    rex::AddLogSink(log_);
+    GuestTest::SetUp();
   }
   void TearDown() override {
-    Shutdown();
-    rex::RemoveLogSink(log_);
+    Reset();
+    for (SDL_Window* window : windows_) SDL_DestroyWindow(window);
+    windows_.clear();
+    GuestTest::TearDown();
+    RestoreSwitches();
   }
 
-  bool Logged(const std::string& text) {
-    const auto texts = log_->Texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-  }
+  // Log lines that begin with the prefix.
   size_t CountLogged(const std::string& prefix) {
     size_t n = 0;
-    for (const auto& t : log_->Texts()) n += t.rfind(prefix, 0) == 0;
+    for (const auto& t : LogTexts()) n += t.rfind(prefix, 0) == 0;
     return n;
   }
-  std::vector<std::string> LogTexts() { return log_->Texts(); }
-  void ClearLog() { log_->Clear(); }
 
   // A frame with nothing drawn: opened as the first draw would open it, closed as a Swap closes it.
   void EmptyFrame() {
@@ -78,23 +82,59 @@ class RendererTest : public ::testing::Test {
     OnSwap();
   }
 
+  // What the swap chain last presented, B8G8R8A8 rows, top row first; empty without a swap chain.
   Image Presented() {
     Image image;
     std::lock_guard lock(RendererMutex());
-    if (state().swapChain) state().swapChain->readPresented(image.bytes, &image.width, &image.height);
+    if (state().swap.chain) state().swap.chain->readPresented(image.bytes, &image.width, &image.height);
     return image;
   }
 
-  // A window of the given size on SDL's offscreen driver, handed to the renderer as the application's.
-  SDL_Window* AppWindow(int width, int height) {
+  uint8_t* At(uint32_t address) { return rex::HostPtr(base(), address); }
+
+  // A texture fetch constant's six words at a guest address.
+  void LayFetch(uint32_t address, const FetchFields& fields) {
+    const std::array<uint32_t, 6> w = EncodeFetch(fields);
+    LayWords(address, {w[0], w[1], w[2], w[3], w[4], w[5]});
+  }
+
+  // A window of the given size on SDL's offscreen driver, handed to the renderer as the application's;
+  // it lives to the end of the test.
+  SDL_Window* AppWindow(int width = int(kFrameWidth), int height = int(kFrameHeight)) {
     EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("app", 0, 0, width, height, SDL_WINDOW_SHOWN);
     EXPECT_TRUE(window) << SDL_GetError();
+    if (window) windows_.push_back(window);
     SetHostWindow(window);
     return window;
   }
 
-  std::shared_ptr<rex::testing::LogCapture> log_;
+ private:
+  static bool IsSwitch(const char* entry) { return std::string_view(entry).rfind("KV_PLUME", 0) == 0; }
+
+  static std::vector<std::string> SwitchNames() {
+    std::vector<std::string> names;
+    for (char** e = environ; *e; ++e) {
+      if (IsSwitch(*e)) names.emplace_back(*e, std::strcspn(*e, "="));
+    }
+    return names;
+  }
+
+  void SaveAndClearSwitches() {
+    for (const std::string& name : SwitchNames()) {
+      saved_.emplace_back(name, std::getenv(name.c_str()));
+      unsetenv(name.c_str());
+    }
+  }
+
+  void RestoreSwitches() {
+    for (const std::string& name : SwitchNames()) unsetenv(name.c_str());
+    for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+    saved_.clear();
+  }
+
+  std::vector<SDL_Window*> windows_;
+  std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 // Reads a 32-bit uncompressed bitmap written top row first (negative height), independently of the

@@ -1,9 +1,10 @@
 #pragma once
-// Guest texture data for tests: fetch constants laid into guest memory, a reference of the console
-// GPU's tiled address written independently of the renderer's, and Pillow as a decoder of DXT blocks.
+// Guest texture data for tests: the words of a fetch constant, a reference of the console GPU's tiled
+// address written independently of the renderer's, and Pillow as a decoder of DXT blocks.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "rex/guest_access.h"
 
 namespace kv_plume::testing {
 
@@ -26,18 +26,13 @@ struct FetchFields {
   uint32_t numberFormat = 0;
 };
 
-inline void EncodeFetch(const FetchFields& f, uint32_t out[6]) {
-  out[0] = f.type | f.signs << 2 | f.clampX << 10 | f.clampY << 13 | f.pitch << 22 | uint32_t(f.tiled) << 31;
-  out[1] = f.base | f.endianness << 6 | f.format;
-  out[2] = (f.width - 1) | (f.height - 1) << 13;
-  out[3] = f.numberFormat | f.swizzle << 1 | f.mag << 19 | f.min << 21;
-  out[4] = out[5] = 0;
-}
-
-inline void LayFetch(uint8_t* host, const FetchFields& f) {
-  uint32_t w[6];
-  EncodeFetch(f, w);
-  for (int i = 0; i < 6; ++i) rex::StoreBE32(host + 4 * i, w[i]);
+inline std::array<uint32_t, 6> EncodeFetch(const FetchFields& f) {
+  return {f.type | f.signs << 2 | f.clampX << 10 | f.clampY << 13 | f.pitch << 22 | uint32_t(f.tiled) << 31,
+          f.base | f.endianness << 6 | f.format,
+          (f.width - 1) | (f.height - 1) << 13,
+          f.numberFormat | f.swizzle << 1 | f.mag << 19 | f.min << 21,
+          0,
+          0};
 }
 
 // The tiled layout, element (x, y) of a surface of pitch P elements of 2^b bytes: 32 x 32 macro tiles

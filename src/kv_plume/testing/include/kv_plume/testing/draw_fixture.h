@@ -1,18 +1,11 @@
 #pragma once
 // Guest fixtures for the draw path: a Direct3D device with its vertex fetch constants and render-state
 // words, a vertex shader's container code and its patched copy, big-endian vertex buffers, constants.
-// Every test runs in a process of its own (the renderer is one per process).
-
-#include <SDL.h>
-#include <gtest/gtest.h>
 
 #include <bit>
 #include <vector>
 
 #include "kv_guest_mem/kv_guest_mem.h"
-#include "kv_plume/internal.h"
-#include "plume/lavapipe.h"
-#include "rex/testing/guest_test.h"
 #include "renderer_fixture.h"
 
 namespace kv_plume::testing {
@@ -36,30 +29,24 @@ inline Fetch MakeFetch(uint32_t opcode, uint32_t fetchConstant, uint32_t format,
           swizzle | uint32_t(isSigned) << 12 | uint32_t(integer) << 13 | format << 16, strideWords | offsetWords << 8};
 }
 
-inline uint8_t* ReadGuest(uint32_t address, uint32_t length, uint8_t* base) {
-  return kv_guest_mem::GuestPointer(base, address, length);
-}
+// The guest-range reader the hooks hand to the renderer.
+inline constexpr auto& ReadGuest = kv_guest_mem::GuestRangeCallback;
 
 struct Vertex {
   float x, y, z;
   uint8_t r, g, b, a;
 };
 
-class DrawTest : public rex::testing::GuestTest {
+class DrawTest : public RendererTest {
  protected:
   void SetUp() override {
-    plume::testing::UseLavapipe();
-    GuestTest::SetUp();
+    RendererTest::SetUp();
     device = Alloc(0x8000);  // the device words and its constant blocks
     LayWords(device + 10552, {0x00010001});  // blend: one, add, zero
     LayWords(device + 10460, {0x0000000F});  // all four channels written
     vertexObject = Alloc(256);
     pixelObject = Alloc(256);
     AllocPhysical(0x1000);  // physical address 0 means "no vertex buffer" to a fetch constant
-  }
-  void TearDown() override {
-    Shutdown();
-    GuestTest::TearDown();
   }
 
   // Container code of a vertex shader with `inputs` fetch instructions from index 3 on, still on the
@@ -84,19 +71,29 @@ class DrawTest : public rex::testing::GuestTest {
     return at;
   }
 
-  // Brings the renderer up, creates and registers the two shaders, and gives the vertex shader a layout
-  // of position and colour in one 16-byte stream through the vertex fetch patcher.
-  void PrepareShaders() {
+  // Brings the renderer up, creates the two shaders and registers their guest objects, the vertex
+  // shader with container code of `instructions` placeholder fetches.
+  void RegisterShaders(uint64_t vertexShader, uint64_t pixelShader, uint32_t instructions) {
     ASSERT_TRUE(Init());
-    OnShaderCreated(kVsPositionColor, true);
-    OnShaderCreated(kPsColor, false);
-    code_ = ContainerCode(5);
-    RegisterShaderObject(vertexObject, kVsPositionColor, code_.data(), uint32_t(code_.size()));
-    RegisterShaderObject(pixelObject, kPsColor, nullptr, 0);
-    const uint32_t patched = PatchedCode({MakeFetch(0x1003, 95, kPositionFormat, 4, 0), MakeFetch(0x1004, 95, kColorFormat, 4, 3)});
-    OnVfetchPatch(vertexObject, patched, 0x50000000, 0, ReadGuest, base());
+    OnShaderCreated(vertexShader, true);
+    OnShaderCreated(pixelShader, false);
+    code_ = ContainerCode(instructions);
+    RegisterShaderObject(vertexObject, vertexShader, code_.data(), uint32_t(code_.size()));
+    RegisterShaderObject(pixelObject, pixelShader, nullptr, 0);
+  }
+
+  // Gives the vertex shader the layout of the patched fetches through the vertex fetch patcher, and
+  // binds both shaders.
+  void UseLayout(std::initializer_list<Fetch> fetches, uint32_t instructions = 5) {
+    OnVfetchPatch(vertexObject, PatchedCode(fetches, instructions), 0x50000000, 0, ReadGuest, base());
     OnSetVertexShader(vertexObject);
     OnSetPixelShader(pixelObject);
+  }
+
+  // The position and colour shaders, with both attributes in one 16-byte stream.
+  void PrepareShaders() {
+    RegisterShaders(kVsPositionColor, kPsColor, 5);
+    UseLayout({MakeFetch(0x1003, 95, kPositionFormat, 4, 0), MakeFetch(0x1004, 95, kColorFormat, 4, 3)});
   }
 
   // A big-endian vertex buffer in physical memory; returns its address.
@@ -104,13 +101,10 @@ class DrawTest : public rex::testing::GuestTest {
     const uint32_t at = AllocPhysical(uint32_t(vertices.size()) * kStride + 64);
     for (size_t i = 0; i < vertices.size(); ++i) {
       const Vertex& v = vertices[i];
-      const uint32_t a = at + uint32_t(i) * kStride;
-      rex::StoreF32(base(), a, v.x);
-      rex::StoreF32(base(), a + 4, v.y);
-      rex::StoreF32(base(), a + 8, v.z);
       // The shader's compiled swizzle reads the colour word's bytes back to front.
-      const uint8_t bytes[4] = {v.a, v.b, v.g, v.r};
-      rex::CopyToGuest(base(), a + 12, bytes, 4);
+      const uint32_t colour = uint32_t(v.a) << 24 | uint32_t(v.b) << 16 | uint32_t(v.g) << 8 | v.r;
+      LayWords(at + uint32_t(i) * kStride,
+               {std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z), colour});
     }
     return at;
   }
@@ -144,25 +138,6 @@ class DrawTest : public rex::testing::GuestTest {
     OnSwap();
     BuildPipelines("new combination");
     BuildIndexBuffers();
-  }
-
-  SDL_Window* AppWindow() {
-    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("app", 0, 0, 1280, 720, SDL_WINDOW_SHOWN);
-    EXPECT_TRUE(window) << SDL_GetError();
-    SetHostWindow(window);
-    return window;
-  }
-  Image Presented() {
-    Image image;
-    std::lock_guard lock(RendererMutex());
-    if (state().swapChain) state().swapChain->readPresented(image.bytes, &image.width, &image.height);
-    return image;
-  }
-  size_t CountLogged(const std::string& prefix) {
-    size_t n = 0;
-    for (const auto& t : LogTexts()) n += t.rfind(prefix, 0) == 0;
-    return n;
   }
 
   uint32_t device = 0, vertexObject = 0, pixelObject = 0;

@@ -3,20 +3,12 @@
 // texture heap driven through EnsureTexture, and a small pass that samples one heap texture with one
 // sampler of the heap into an image read back from the GPU.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "kv_plume/internal.h"
-#include "plume/lavapipe.h"
-#include "rex/testing/guest_test.h"
-#include "texture_fixture.h"
+#include "renderer_fixture.h"
 
 namespace kv_plume {
 extern const uint8_t kSampleHeapVs[];
@@ -35,20 +27,18 @@ inline std::ostream& operator<<(std::ostream& os, const Rgba& p) {
   return os << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
 }
 
-class HeapTest : public rex::testing::GuestTest {
+class HeapTest : public RendererTest {
  protected:
   void SetUp() override {
-    plume::testing::UseLavapipe();
+    RendererTest::SetUp();
     setenv("KV_PLUME_WINDOW", "0", 1);
-    GuestTest::SetUp();
   }
   void TearDown() override {
     {
       std::lock_guard lock(RendererMutex());
       pass_.reset();
     }
-    Shutdown();
-    GuestTest::TearDown();
+    RendererTest::TearDown();
   }
 
   // Brings the renderer and its frame target up and gives it a captured device.
@@ -59,14 +49,12 @@ class HeapTest : public rex::testing::GuestTest {
     device_ = Alloc(0x1000);
     state().draw.device = device_;
     AllocPhysical(0x1000);  // physical address 0 is no texture's base
-
   }
 
-  uint8_t* At(uint32_t address) { return rex::HostPtr(base(), address); }
   uint32_t Physical(uint32_t size) { return AllocPhysical(size, 0xA0000000u) & 0x1FFFFFFFu; }
   uint8_t* PhysicalHost(uint32_t p) { return At(p | 0xA0000000u); }
 
-  void Bind(uint32_t sampler, const FetchFields& fields) { LayFetch(At(device_ + 1152 + 24 * sampler), fields); }
+  void Bind(uint32_t sampler, const FetchFields& fields) { LayFetch(device_ + 1152 + 24 * sampler, fields); }
   int32_t Ensure(uint32_t sampler, TextureFetch* out = nullptr) {
     std::lock_guard lock(RendererMutex());
     TextureFetch f;
@@ -76,10 +64,10 @@ class HeapTest : public rex::testing::GuestTest {
   }
   uint32_t Sampler(const FetchFields& fields) {
     std::lock_guard lock(RendererMutex());
-    uint32_t w[6];
-    EncodeFetch(fields, w);
+    const std::array<uint32_t, 6> w = EncodeFetch(fields);
     return EnsureSampler(DecodeFetchWords(w[0], w[1], w[2], w[3]));
   }
+
   // A w x h 8:8:8:8 texture in linear guest memory, texel (x, y) = colour(x, y) in guest byte order.
   template <typename F>
   uint32_t LinearTexture(uint32_t w, uint32_t h, F colour) {
@@ -99,12 +87,6 @@ class HeapTest : public rex::testing::GuestTest {
   // uv0 at the top left corner to uv0 + uvSize at the bottom right; R8G8B8A8 rows, top first.
   std::vector<Rgba> Sample(int32_t slot, uint32_t sampler, uint32_t w, uint32_t h, float u0 = 0, float v0 = 0,
                            float du = 1, float dv = 1);
-
-  size_t CountLogged(const std::string& prefix) {
-    size_t n = 0;
-    for (const auto& t : LogTexts()) n += t.rfind(prefix, 0) == 0;
-    return n;
-  }
 
   int64_t Uploads() {
     std::lock_guard lock(RendererMutex());
@@ -129,24 +111,17 @@ inline std::vector<Rgba> HeapTest::Sample(int32_t slot, uint32_t sampler, uint32
   using namespace plume;
   std::lock_guard lock(RendererMutex());
   State& s = state();
-  RenderDevice& dev = *s.device;
+  RenderDevice& dev = *s.gpu.device;
   if (!pass_) {
     pass_ = std::make_unique<Pass>();
     Pass& p = *pass_;
     p.vs = dev.createShader(kSampleHeapVs, kSampleHeapVs_size, "main_vs", RenderShaderFormat::SPIRV);
     p.ps = dev.createShader(kSampleHeapPs, kSampleHeapPs_size, "main_ps", RenderShaderFormat::SPIRV);
-    RenderDescriptorSetDesc textures, samplers;
-    textures.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, 1, 0});
-    textures.lastRangeIsBoundless = true;
-    textures.boundlessRangeSize = kHeapTextures;
-    samplers.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, 1, 0});
-    samplers.lastRangeIsBoundless = true;
-    samplers.boundlessRangeSize = kHeapSamplers;
     RenderPipelineLayoutDesc layout;
-    layout.descriptorSetDescs = {textures, samplers};
+    layout.descriptorSetDescs = {HeapTextureSetDesc(), HeapSamplerSetDesc()};
     layout.pushConstantRanges.push_back({0, 0, 0, 24, RenderShaderStageFlag::ALL});
     p.layout = dev.createPipelineLayout(layout);
-    p.list = s.queue->createCommandList();
+    p.list = s.gpu.queue->createCommandList();
     p.fence = dev.createCommandFence();
   }
   Pass& p = *pass_;
@@ -178,8 +153,8 @@ inline std::vector<Rgba> HeapTest::Sample(int32_t slot, uint32_t sampler, uint32
   l.setFramebuffer(framebuffer.get());
   l.setPipeline(pipeline.get());
   l.setGraphicsPipelineLayout(p.layout.get());
-  l.setGraphicsDescriptorSet(s.textureSet.get(), 0);
-  l.setGraphicsDescriptorSet(s.samplerSet.get(), 1);
+  l.setGraphicsDescriptorSet(s.textures.textureSet.get(), 0);
+  l.setGraphicsDescriptorSet(s.textures.samplerSet.get(), 1);
   l.setGraphicsPushConstants(0, &params, 0, sizeof params);
   RenderViewport viewport;
   viewport.width = float(w);
@@ -191,8 +166,8 @@ inline std::vector<Rgba> HeapTest::Sample(int32_t slot, uint32_t sampler, uint32
   l.copyTextureRegion(RenderTextureCopyLocation::PlacedFootprint(readback.get(), RenderFormat::R8G8B8A8_UNORM, w, h, 1, w),
                       RenderTextureCopyLocation::Subresource(target.get()));
   l.end();
-  s.queue->executeCommandLists(&l, p.fence.get());
-  s.queue->waitForCommandFence(p.fence.get());
+  s.gpu.queue->executeCommandLists(&l, p.fence.get());
+  s.gpu.queue->waitForCommandFence(p.fence.get());
   std::vector<Rgba> pixels(size_t(w) * h);
   std::memcpy(pixels.data(), readback->map(), pixels.size() * 4);
   readback->unmap();

@@ -1,0 +1,297 @@
+// The PM4 packet interpreter: register packets, and the type-3 opcodes the command processor acts on --
+// register and memory writes, waits, conditional writes, events, indirect buffers, bins, interrupts
+// and swap markers. Draw packets are walked over: the native renderer draws.
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "ferrogpu/pm4.h"
+#include "plume_graphics_system.h"
+#include "rex/env.h"
+
+namespace ferrogpu {
+
+namespace {
+
+constexpr uint64_t kLowHalf = 0x00000000FFFFFFFFull;
+constexpr uint64_t kHighHalf = 0xFFFFFFFF00000000ull;
+
+bool IsSweepOpcode(uint32_t opcode) {
+  using namespace pm4;
+  switch (opcode) {
+    case kRegRmw: case kQueryEvent: case kLoadRegisterBlock: case kLoadRegisterBlockFromMemory: case kRegToMem:
+    case kCondWrite: case kEventWrite: case kClearMemoryWord: case kSetConstant: case kSetConstantAlt:
+    case kEventWriteExtent:
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool PlumeGraphicsSystem::ExecuteType3(PacketReader& reader, uint32_t header, uint32_t count) {
+  using namespace pm4;
+  if (reader.available < 4 * count) return false;
+  const uint32_t opcode = Type3Opcode(header);
+  const Payload p{reader.ring.buffer(), reader.ring.capacity(), reader.ring.read_offset(), count};
+  // Both switches are read once, on the first packet that asks; their presence alone turns them on.
+  static const bool no_bin = rex::env::Present("KV_PLUME_NOBIN");
+  if (Type3Predicated(header) && !no_bin &&
+      ((packets_.bin_select & packets_.bin_mask) == 0 || opcode == kSwapMarker)) {
+    if (packets_.predicated_skips++ < 8) {
+      Warn("ferrogpu: predicated SKIP opcode {:02X} ({} words) select={:016X} mask={:016X}", opcode, count,
+           packets_.bin_select, packets_.bin_mask);
+    }
+    reader.Skip(4 * count);
+    return true;
+  }
+  static const bool no_sweep = rex::env::Present("KV_PLUME_NOSWEEP");
+  if (no_sweep && IsSweepOpcode(opcode)) {
+    reader.Skip(4 * count);
+    return true;
+  }
+  if (!packets_.opcode_seen[opcode]) {
+    packets_.opcode_seen[opcode] = true;
+    Warn("ferrogpu: first PM4 type-3 opcode {:02X} ({} words)", opcode, count);
+  }
+  const bool consumed = ExecuteOpcode(opcode, p);
+  reader.Skip(4 * count);
+  return consumed;
+}
+
+bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
+  using namespace pm4;
+  InterpreterState& in = packets_;
+  switch (opcode) {
+    case kRegRmw: {
+      const uint32_t r = p[0] & 0x1FFF;
+      const uint32_t and_mask = (p[0] >> 31) ? Register(p[1] & 0x1FFF) : p[1];
+      const uint32_t or_mask = (p[0] >> 30 & 1) ? Register(p[2] & 0x1FFF) : p[2];
+      WritePacketRegister(r, (Register(r) & and_mask) | or_mask);
+      break;
+    }
+    case kQueryEvent:
+      if (p[0] & 0x100) {
+        SetRegister(kRegEvent, 8);
+        const uint32_t bit = p[0] & 0x3F;
+        const uint32_t reg = bit < 32 ? kRegQueryLow : kRegQueryHigh;
+        SetRegister(reg, Register(reg) | (1u << (bit & 31)));
+      } else {
+        SetRegister(kRegEvent, 7);
+      }
+      break;
+    case kLoadRegisterBlock:
+      if (const auto first = RegisterBlockStart(p[0]); first && p.count >= 2) {
+        for (uint32_t i = 1; i < p.count; ++i) WritePacketRegister(*first + i - 1, p[i]);
+      }
+      break;
+    case kLoadRegisterBlockFromMemory: {
+      const uint32_t n = p[2] & 0xFFF;
+      const auto first = RegisterBlockStart(p[1]);
+      if (n == 0 || !first) break;
+      if (const uint8_t* src = ReadableRange(p[0] & kPhysicalMask, 4 * n)) {
+        for (uint32_t i = 0; i < n; ++i) WritePacketRegister(*first + i, rex::LoadBE32(src + 4 * i));
+      }
+      break;
+    }
+    case kIndirectBuffer:
+    case kIndirectBufferAlt:
+      RunIndirectBuffer(p[0] & kPhysicalMask, p[1] & 0xFFFFF);
+      break;
+    case kWaitRegMem: return WaitRegMem(p);
+    case kMemWrite:
+      for (uint32_t i = 1; i < p.count; ++i) StoreWithEndianMode(p[0] + 4 * (i - 1), p[i]);
+      break;
+    case kRegToMem: StoreWithEndianMode(p[1], Register(p[0] & 0x1FFF)); break;
+    case kCondWrite: ConditionalWrite(p); break;
+    case kEventWrite: SetRegister(kRegEvent, p[0] & 0x3F); break;
+    case kClearMemoryWord:
+      if (uint8_t* host = WritableRange(p[0] & kPhysicalWordMask, 4)) std::memset(host, 0, 4);
+      break;
+    case kSetBinMask: SetBin(in.bin_mask, uint64_t(p[0]) << 32 | p[1], 0, "MASK64"); break;
+    case kSetBinSelect: SetBin(in.bin_select, uint64_t(p[0]) << 32 | p[1], 0, "SELECT64"); break;
+    case kInterrupt: {
+      const uint32_t mask = p[0];
+      if (in.interrupt_packets.fetch_add(1, std::memory_order_relaxed) < 4) {
+        Warn("ferrogpu: command-stream INTERRUPT, cpu mask {:02X}", mask);
+      }
+      for (uint32_t cpu = 0; cpu < 6; ++cpu) {
+        if (mask >> cpu & 1) DispatchInterrupt(1, cpu);
+      }
+      break;
+    }
+    case kSetConstant:
+    case kSetConstantAlt:
+      for (uint32_t i = 1; i < p.count; ++i) WritePacketRegister((p[0] & 0xFFFF) + i - 1, p[i]);
+      break;
+    case kEventWriteShadow: {
+      const bool counter = p[0] >> 31;
+      const uint32_t value = counter ? in.swap_counter.load(std::memory_order_relaxed) : p[2];
+      StoreWithEndianMode(p[1], value);
+      if (in.event_shadow_writes++ < 16) {
+        Warn("ferrogpu: EVENT_WRITE_SHD -> phys {:08X} = {:08X}{}", p[1] & 0xFFFFFFFCu, value,
+             counter ? " (counter)" : "");
+      }
+      break;
+    }
+    case kEventWriteExtent: {
+      SetRegister(kRegEvent, p[0] & 0x3F);
+      static constexpr uint8_t kExtent[12] = {0, 0, 4, 0, 0, 0, 4, 0, 0, 0, 0, 1};
+      if (uint8_t* host = WritableRange(p[1] & kPhysicalWordMask, sizeof(kExtent))) {
+        std::memcpy(host, kExtent, sizeof(kExtent));
+      }
+      break;
+    }
+    case kEventWriteZpd: OcclusionCounts(); break;
+    case kSetBinMaskLo: SetBin(in.bin_mask, p[0], kHighHalf, "MASK_LO"); break;
+    case kSetBinMaskHi: SetBin(in.bin_mask, uint64_t(p[0]) << 32, kLowHalf, "MASK_HI"); break;
+    case kSetBinSelectLo: SetBin(in.bin_select, p[0], kHighHalf, "SELECT_LO"); break;
+    case kSetBinSelectHi: SetBin(in.bin_select, uint64_t(p[0]) << 32, kLowHalf, "SELECT_HI"); break;
+    case kSwapMarker: in.swap_counter.fetch_add(1, std::memory_order_relaxed); break;
+    default: break;
+  }
+  return true;
+}
+
+// Replaces the bits of a bin register outside `kept`.
+void PlumeGraphicsSystem::SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name) {
+  bin = (bin & kept) | bits;
+  LogBinChange(name);
+}
+
+void PlumeGraphicsSystem::LogBinChange(const char* name) {
+  if (packets_.bin_changes++ < 16) {
+    Warn("ferrogpu: SET_BIN_{} -> select={:016X} mask={:016X}", name, packets_.bin_select, packets_.bin_mask);
+  }
+}
+
+void PlumeGraphicsSystem::RunIndirectBuffer(uint32_t address, uint32_t length) {
+  InterpreterState& in = packets_;
+  if (in.indirect_buffers++ < 4) Warn("ferrogpu: indirect buffer at {:08X}, {} words", address, length);
+  if (length == 0) return;
+  if (in.indirect_depth >= kMaxIndirectDepth) {
+    Warn("ferrogpu: indirect buffer SKIPPED at depth {} ({} words) -- fences inside it are lost", in.indirect_depth,
+         length);
+    return;
+  }
+  uint8_t* host = PhysicalRange(address, 4 * length);
+  if (!host) {
+    if (FirstReport(Fault::kIndirectBuffer)) {
+      Warn("ferrogpu: indirect buffer at {:08X} ({} words) lies outside guest memory -- skipped", address, length);
+    }
+    return;
+  }
+  ++in.indirect_depth;
+  // The buffer is walked from its start to its end.
+  PacketReader reader{rex::memory::RingBuffer(host, 4 * length), 4 * length};
+  while (reader.available >= 4 && running_.load(std::memory_order_relaxed)) {
+    if (!ExecutePacket(reader)) {
+      Warn("ferrogpu: packet failed inside indirect buffer at {:08X} -- {} of {} words abandoned", address,
+           reader.available / 4, length);
+      break;
+    }
+  }
+  --in.indirect_depth;
+}
+
+uint32_t PlumeGraphicsSystem::PollRegister(uint32_t index) {
+  if (index == kRegWaitLatch) {
+    SetRegister(kRegWaitLatch, 0);
+    return 0;
+  }
+  return index > kMaxRegister ? 0 : Register(index);
+}
+
+bool PlumeGraphicsSystem::WaitRegMem(const Payload& p) {
+  InterpreterState& in = packets_;
+  const uint32_t control = p[0], target = p[1], reference = p[2], mask = p[3];
+  const uint32_t function = control & 7;
+  const bool memory = control & 0x10;
+  const char* kind = memory ? "mem" : "reg";
+  if (in.wait_packets++ < 8) {
+    Warn("ferrogpu: WAIT_REG_MEM {} {:08X} op={} ref={:08X} mask={:08X}", kind, target, function, reference, mask);
+  }
+  if (memory && !ReadableRange(target & kPhysicalWordMask, 4)) return true;
+  uint32_t interval_ms = std::max(p[4], 256u) >> 8;
+  if (interval_ms > kMaxWaitIntervalMs) {
+    if (FirstReport(Fault::kWaitInterval)) {
+      Warn("ferrogpu: WAIT_REG_MEM poll interval {:08X} is out of range -- polling every {} ms instead", p[4],
+           kMaxWaitIntervalMs);
+    }
+    interval_ms = kMaxWaitIntervalMs;
+  }
+  const uint64_t start = NowNs();
+  PublishProgress();
+  uint64_t spins = 1;
+  for (;; ++spins) {
+    const uint32_t value = memory ? PollMemory(target) : PollRegister(target);
+    if (pm4::Compare(function, value & mask, reference)) break;
+    if (!running_.load(std::memory_order_relaxed)) return false;
+    if (spins == 1000) {
+      Warn("ferrogpu: WAIT_REG_MEM parked 1000 spins -- {} {:08X} op={} ref={:08X} mask={:08X} current={:08X}", kind,
+           target, function, reference, mask, value);
+    }
+    if (spins < 500 || NowNs() - start < 4'000'000) {
+      std::this_thread::yield();
+    } else {
+      rex::thread::Sleep(uint64_t(interval_ms) * 1000);
+    }
+  }
+  if (spins > 1) {
+    const double elapsed = double(NowNs() - start) / 1e6;
+    in.total_wait_ms.store(in.total_wait_ms.load(std::memory_order_relaxed) + elapsed, std::memory_order_relaxed);
+    if (elapsed >= 1.0) {
+      const uint32_t n = in.long_waits.fetch_add(1, std::memory_order_relaxed) + 1;
+      if (n <= 40) {
+        Warn(
+            "ferrogpu: WAIT_REG_MEM park #{} took {:.2f}ms, cleared {:+.2f}ms after tick -- {} {:08X} op={} "
+            "ref={:08X} mask={:08X}",
+            n, elapsed, MsSinceVblank(), kind, target, function, reference, mask);
+      }
+    }
+  }
+  return true;
+}
+
+void PlumeGraphicsSystem::ConditionalWrite(const Payload& p) {
+  const uint32_t control = p[0];
+  uint32_t value;
+  if (control & 0x10) {
+    if (!ReadableRange(p[1] & kPhysicalWordMask, 4)) return;
+    value = PollMemory(p[1]);
+  } else {
+    value = Register(p[1] & 0x1FFF);
+  }
+  if (!pm4::Compare(control & 7, value & p[3], p[2])) return;
+  if (control & 0x100) {
+    StoreWithEndianMode(p[4], p[5]);
+  } else {
+    WritePacketRegister(p[4] & 0x1FFF, p[5]);
+  }
+}
+
+// The occlusion-count record of eight words at the address in the counts register.
+void PlumeGraphicsSystem::OcclusionCounts() {
+  const uint32_t address = Register(kRegCountsAddress);
+  const uint32_t physical = address & kPhysicalMask;
+  uint8_t* host = address ? WritableRange(physical, 32) : nullptr;
+  uint32_t words[8] = {};
+  if (host) std::memcpy(words, host, 32);  // little-endian host: the words as the GPU reads them
+  if (packets_.zpd_packets++ < 12) {
+    Warn("ferrogpu: ZPD #{} counts_addr={:08X} struct: {:08X} {:08X} {:08X} {:08X} {:08X} {:08X} {:08X} {:08X}",
+         packets_.zpd_packets - 1, address, words[0], words[1], words[2], words[3], words[4], words[5], words[6],
+         words[7]);
+  }
+  if (!host) return;
+  auto marker = [&](int i) { return rex::LoadBE32(host + 4 * i) == 0xFFFFFEEDu; };
+  const bool found = (marker(4) && marker(5)) || (marker(2) && marker(3));
+  std::memset(host, 0, 32);
+  if (found) {
+    static constexpr uint8_t kThousand[4] = {0xE8, 0x03, 0x00, 0x00};
+    std::memcpy(host, kThousand, 4);
+    std::memcpy(host + 16, kThousand, 4);
+  }
+}
+
+}  // namespace ferrogpu

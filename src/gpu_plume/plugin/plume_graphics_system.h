@@ -1,0 +1,303 @@
+#pragma once
+// ferrogpu's graphics-system object: the guest GPU's command processor. It owns the GPU register window,
+// drains the ring buffer and the indirect buffers the guest's graphics code fills with PM4 packets,
+// completes register and memory waits, writes fences back, and raises the vertical-blank and
+// command-stream interrupts. It draws nothing: the native renderer draws from the hooked graphics calls.
+//
+// Its jobs live in files of their own: the object's life cycle and the guest memory it touches
+// (plume_graphics_system.cpp), the register file and window (register_file.cpp), the ring drain
+// (ring_drain.cpp), the packet interpreter (packet_interpreter.cpp), and interrupts with the vertical
+// blank (interrupts.cpp).
+//
+// The command stream is guest-controlled input. Every range it names is checked against guest
+// physical memory before it is read or written, every count is bounded by what is present, and a
+// stream that breaks the rules is reported once and skipped; shutdown never waits on the guest.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ferrogpu/pm4.h"
+#include "rex/chrono.h"
+#include "rex/dispatcher.h"
+#include "rex/graphics_system.h"
+#include "rex/guest_access.h"
+#include "rex/kernel.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+
+namespace ferrogpu {
+
+inline constexpr uint32_t kRegisterWindowBase = 0x7FC80000u;
+inline constexpr uint32_t kRegisterWindowMask = 0xFFFF0000u;
+inline constexpr uint32_t kRegisterWindowSize = 0x0000FFFFu;
+inline constexpr uint32_t kRegisterCount = 0x5003;
+inline constexpr uint32_t kMaxRegister = kRegisterCount - 1;
+inline constexpr uint32_t kWritePointerNeverWritten = 0xBAADF00Du;
+inline constexpr uint32_t kPhysicalMask = 0x1FFFFFFFu;
+inline constexpr uint32_t kPhysicalWordMask = 0x1FFFFFFCu;
+inline constexpr uint32_t kMaxIndirectDepth = 4;
+// A guest-requested poll interval beyond this many milliseconds is not honoured.
+inline constexpr uint32_t kMaxWaitIntervalMs = 100;
+
+// Registers with a meaning of their own.
+enum : uint32_t {
+  kRegRingReadPointer = 0x01C4,
+  kRegRingWritePointer = 0x01C5,
+  kRegScratchMask = 0x01DC,
+  kRegScratchAddress = 0x01DD,
+  kRegScratch0 = 0x0578,
+  kRegWaitLatch = 0x0A31,
+  kRegQueryLow = 0x0C44,
+  kRegQueryHigh = 0x0C45,
+  kRegChipId = 0x0F00,
+  kRegChipRevision = 0x0F01,
+  kRegDisplayHeight = 0x194C,
+  kRegDisplayReady = 0x1951,
+  kRegDisplaySize = 0x1961,
+  kRegEvent = 0x21F9,
+  kRegCountsAddress = 0x2325,
+};
+
+rex::LogCategoryId Category();
+
+template <typename... Args>
+void Log(spdlog::level::level_enum level, spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  if (spdlog::logger* l = rex::GetLoggerRaw(Category()); l && l->should_log(level)) {
+    l->log(level, fmt, std::forward<Args>(args)...);
+  }
+}
+template <typename... Args>
+void Info(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  Log(spdlog::level::info, fmt, std::forward<Args>(args)...);
+}
+template <typename... Args>
+void Warn(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  Log(spdlog::level::warn, fmt, std::forward<Args>(args)...);
+}
+template <typename... Args>
+void Error(spdlog::format_string_t<Args...> fmt, Args&&... args) {
+  Log(spdlog::level::err, fmt, std::forward<Args>(args)...);
+}
+
+inline uint64_t NowNs() { return rex::chrono::Clock::QueryHostTickCount(); }
+
+// Kinds of malformed command stream; each is reported once per graphics system.
+enum class Fault { kRing, kIndirectBuffer, kMemoryRead, kMemoryWrite, kWaitInterval, kCallback, kVblankBehind, kCount };
+
+// The packets of a ring stretch or of an indirect buffer: a ring reader plus the bytes still to walk.
+struct PacketReader {
+  rex::memory::RingBuffer ring;
+  uint32_t available;  // bytes
+
+  uint32_t Read() {
+    available -= 4;
+    return ring.ReadAndSwap32();
+  }
+  void Skip(uint32_t bytes) {
+    available -= bytes;
+    ring.AdvanceRead(bytes);
+  }
+};
+
+// The payload of one type-3 packet. Words past the packet's own count read 0, so a short packet
+// never makes a handler read the next packet or past the buffer.
+struct Payload {
+  const uint8_t* buffer;
+  uint32_t capacity;
+  uint32_t start;
+  uint32_t count;
+  uint32_t operator[](uint32_t i) const {
+    if (i >= count) return 0;
+    return rex::LoadBE32(buffer + (uint64_t(start) + 4ull * i) % capacity);
+  }
+};
+
+// The register file and what the window counts. Guest threads, the drain and the vertical-blank
+// thread all reach it.
+struct RegisterFile {
+  RegisterFile();
+  std::array<std::atomic<uint32_t>, kRegisterCount> values;
+  std::unique_ptr<std::atomic<uint32_t>[]> read_counts;
+  std::atomic<uint64_t> write_pointer_writes{0};
+  std::atomic<uint64_t> scratch_write_backs{0};
+  std::atomic<uint32_t> latch_messages{0};
+};
+
+// The ring the guest fills and how far it has been walked.
+struct RingState {
+  std::atomic<uint32_t> base{0};
+  std::atomic<uint32_t> size{0};
+  std::atomic<uint32_t> read_pointer{0};
+  std::atomic<uint32_t> write_back_address{0};
+  std::atomic<uint32_t> write_pointer{kWritePointerNeverWritten};
+  // The drain thread's own: how far the stretch being walked has come, and what was last published.
+  uint32_t current_read_pointer = 0;
+  uint32_t published_read_pointer = 0;
+  std::mutex mutex;
+  std::condition_variable wake;
+};
+
+// The packet interpreter's state and counters: the drain thread's alone, but for the counters a
+// guest thread's report or the vertical blank reads.
+struct InterpreterState {
+  uint32_t indirect_depth = 0;
+  uint64_t packets_walked = 0;
+  uint64_t indirect_buffers = 0;
+  uint64_t wait_packets = 0;
+  uint64_t event_shadow_writes = 0;
+  uint64_t zpd_packets = 0;
+  uint64_t predicated_skips = 0;
+  uint64_t bin_changes = 0;
+  std::array<bool, 128> opcode_seen{};
+  uint64_t bin_select = 0xFFFFFFFFull;
+  uint64_t bin_mask = 0xFFFFFFFFull;
+  std::atomic<uint64_t> interrupt_packets{0};
+  std::atomic<uint32_t> swap_counter{0};
+  std::atomic<double> total_wait_ms{0};
+  std::atomic<uint32_t> long_waits{0};
+};
+
+// The guest's interrupt callback and the vertical blanks delivered to it.
+struct InterruptState {
+  std::atomic<uint32_t> callback{0};
+  std::atomic<uint32_t> user_data{0};
+  std::atomic<uint64_t> vblanks_delivered{0};
+  std::atomic<int64_t> last_vblank_ns{0};
+};
+
+class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
+ public:
+  ~PlumeGraphicsSystem() override;
+
+  uint32_t SetupPresentation(rex::ui::WindowedAppContext*) override;
+  uint32_t SetupGuestGpu(rex::runtime::FunctionDispatcher* dispatcher, rex::system::KernelState* kernel_state) override;
+  uint32_t ReservedSlot3() override { return 0; }
+  rex::ui::UiProvider* GetUiProvider() override { return nullptr; }
+  rex::ui::Presenter* GetPresenter() override { return nullptr; }
+  void SetInterruptCallback(uint32_t callback, uint32_t user_data) override;
+  void InitializeRingBuffer(uint32_t physical_address, uint32_t size_log2) override;
+  void EnableReadPointerWriteBack(uint32_t physical_address, uint32_t block_size) override;
+  void ReservedSlot9() override {}
+  void Shutdown() override;
+
+ private:
+  // ---- threads and faults (plume_graphics_system.cpp) ----
+  template <typename Body>
+  void StartThread(rex::system::XHostThread*& slot, const char* name, Body body);
+  static void StopThread(rex::system::XHostThread*& slot);
+  static void ReleaseThread(rex::system::XHostThread*& slot);
+  bool FirstReport(Fault fault) { return !fault_reported_[size_t(fault)].exchange(true); }
+
+  // ---- guest memory (plume_graphics_system.cpp) ----
+  // Host pointer of [physical, physical + size) when all of it is allocated guest physical memory,
+  // null otherwise: the one check of every range the command stream names.
+  uint8_t* PhysicalRange(uint32_t physical, uint32_t size) const;
+  // The same for a write or a read, reporting the first range outside guest memory.
+  uint8_t* WritableRange(uint32_t physical, uint32_t size);
+  const uint8_t* ReadableRange(uint32_t physical, uint32_t size);
+  // The GPU stores in its own little-endian order after the address word's endian transform.
+  void StoreWithEndianMode(uint32_t address_word, uint32_t value);
+  // Loads the word a memory poll looks at; the caller has checked the range.
+  uint32_t PollMemory(uint32_t address_word) const;
+  void StoreBigEndian(uint32_t physical, uint32_t value);
+
+  // ---- register file and window (register_file.cpp) ----
+  uint32_t Register(uint32_t index) const { return registers_.values[index].load(std::memory_order_relaxed); }
+  void SetRegister(uint32_t index, uint32_t value) {
+    registers_.values[index].store(value, std::memory_order_relaxed);
+  }
+  static uint32_t ReadRegister(PPCContext*, void* context, uint32_t address);
+  static void WriteRegister(PPCContext*, void* context, uint32_t address, uint32_t value);
+  uint32_t OnRead(uint32_t index);
+  void OnWrite(uint32_t index, uint32_t value);
+  // The one path by which packets and window writes other than the write pointer change the register
+  // file. Most registers only hold the value; the wait latch and the scratch registers do more.
+  void WritePacketRegister(uint32_t index, uint32_t value) {
+    if (index > kMaxRegister) return;
+    if (index == kRegWaitLatch || (index & 0x7FF8) == kRegScratch0) {
+      WriteSpecialRegister(index, value);
+      return;
+    }
+    SetRegister(index, value);
+  }
+  void WriteSpecialRegister(uint32_t index, uint32_t value);
+  std::string MostReadRegisters() const;
+
+  // ---- ring drain (ring_drain.cpp) ----
+  int DrainLoop();
+  void DrainStretch(uint32_t base, uint32_t size, uint32_t w);
+  void WriteBackReadPointer(uint32_t value);
+  // Publishes how far the ring has been walked while the drain waits, so the guest's ring-space waits
+  // can complete.
+  void PublishProgress();
+
+  // ---- packet interpreter (packet_interpreter.cpp) ----
+  // Runs the packet at the reader; false when it is incomplete or a wait inside it was abandoned.
+  // Defined below, so the drain's and the indirect buffers' loops compile it in place: it runs for
+  // every packet, and the type-3 ones go on to ExecuteType3.
+  bool ExecutePacket(PacketReader& reader);
+  bool ExecuteType3(PacketReader& reader, uint32_t header, uint32_t count);
+  // Runs one type-3 packet. False only when a wait inside it was abandoned at shutdown.
+  bool ExecuteOpcode(uint32_t opcode, const Payload& p);
+  void SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name);
+  void LogBinChange(const char* name);
+  void RunIndirectBuffer(uint32_t address, uint32_t length);
+  uint32_t PollRegister(uint32_t index);
+  bool WaitRegMem(const Payload& p);
+  void ConditionalWrite(const Payload& p);
+  void OcclusionCounts();
+
+  // ---- interrupts and vertical blank (interrupts.cpp) ----
+  void DispatchInterrupt(uint32_t source, uint32_t cpu);
+  int VsyncLoop();
+  double MsSinceVblank() const;
+  bool CallbackReady() const;
+  void HealthReport();
+
+  // ---- state ----
+  rex::runtime::FunctionDispatcher* dispatcher_ = nullptr;
+  rex::system::KernelState* kernel_state_ = nullptr;
+  rex::memory::Memory* memory_ = nullptr;
+  bool window_mapped_ = false;
+  RegisterFile registers_;
+  RingState ring_;
+  InterpreterState packets_;
+  InterruptState interrupts_;
+  std::array<std::atomic<bool>, size_t(Fault::kCount)> fault_reported_{};
+  std::atomic<bool> running_{false};
+  rex::system::XHostThread* drain_thread_ = nullptr;
+  rex::system::XHostThread* vsync_thread_ = nullptr;
+};
+
+inline bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {
+  ++packets_.packets_walked;
+  const uint32_t header = reader.Read();
+  if (header == 0) return true;
+  const uint32_t count = pm4::PacketCount(header);
+  switch (pm4::PacketType(header)) {
+    case 0: {
+      if (reader.available < 4 * count) return false;
+      const uint32_t first = header & 0x7FFF;
+      const bool one_register = header & 0x8000;
+      for (uint32_t i = 0; i < count; ++i) WritePacketRegister(one_register ? first : first + i, reader.Read());
+      return true;
+    }
+    case 1: {
+      if (reader.available < 8) return false;
+      const uint32_t a = reader.Read();
+      const uint32_t b = reader.Read();
+      WritePacketRegister(header & 0x7FF, a);
+      WritePacketRegister((header >> 11) & 0x7FF, b);
+      return true;
+    }
+    case 2: return true;
+    default: return ExecuteType3(reader, header, count);
+  }
+}
+
+}  // namespace ferrogpu
