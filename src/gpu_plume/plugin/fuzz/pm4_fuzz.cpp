@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "pm4.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/graphics_system.h"
 #include "rex/guest_access.h"
