@@ -52,7 +52,7 @@ std::atomic<uint64_t> g_sequence{0};
 std::atomic<int32_t> g_stage{0};
 std::atomic<int64_t> g_start_ns{0};
 // The full-table switch: 0 not read yet, 1 off, 2 on.
-std::atomic<int> g_full_table{0};
+rex::env::OnceSwitch g_full_table;  // whoever reads first decides for the whole run
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
@@ -71,14 +71,7 @@ double SecondsSince(int64_t now_us, int64_t then_us) {
 }
 
 bool FullTable() {
-  int state = g_full_table.load();
-  if (state == 0) {
-    const int read = rex::env::Flag("KV_TRACE_D3D9", false) ? 2 : 1;
-    // Whoever reads first decides for the whole run.
-    g_full_table.compare_exchange_strong(state, read);
-    state = g_full_table.load();
-  }
-  return state == 2;
+  return g_full_table.On([] { return rex::env::Flag("KV_TRACE_D3D9", false); });
 }
 
 [[maybe_unused]] const bool g_started = (MarkStartTime(), true);
@@ -211,7 +204,7 @@ void ResetCensus() {
   }
   g_sequence = 0;
   g_stage = 0;
-  g_full_table = 0;
+  g_full_table.Reset();
 }
 
 }  // namespace corvane_debug::testing

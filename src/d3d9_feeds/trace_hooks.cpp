@@ -7,6 +7,7 @@
 
 #include "d3d9_feeds/feeds.h"
 #include "guest/imports.h"
+#include "guest/standin.h"
 #include "kv_d3d9_trace/kv_d3d9_trace.h"
 #include "kv_plume/draw.h"
 #include "rex/guest_range.h"
@@ -139,6 +140,24 @@ bool RegisterTraceWrappers(std::integer_sequence<uint32_t, Ids...>) {
 }
 [[maybe_unused]] const bool g_trace_wrappers =
     RegisterTraceWrappers(std::make_integer_sequence<uint32_t, kv_d3d9_trace::kTraceCount>{});
+
+// Beneath each wrapper, until the platform's stand-in or the translated routine stands there (either
+// outranks it), a fallback for the library routine: it logs its first call and returns, so a traced
+// run goes on instead of stopping at an address with no body.
+template <uint32_t Address>
+void TracedRoutineFallback(PPCContext&, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "TracedRoutineFallback", Address);
+}
+template <uint32_t... Ids>
+bool RegisterTracedFallbacks(std::integer_sequence<uint32_t, Ids...>) {
+  (rex::runtime::RegisterFunction({kTracedAddress<Ids>, &TracedRoutineFallback<kTracedAddress<Ids>>,
+                                   "TracedRoutineFallback", rex::runtime::FunctionKind::kFallback}),
+   ...);
+  return true;
+}
+[[maybe_unused]] const bool g_traced_fallbacks =
+    RegisterTracedFallbacks(std::make_integer_sequence<uint32_t, kv_d3d9_trace::kTraceCount>{});
 
 // Not traced: the renderer reads the vertex-fetch instructions the routine patched.
 void VfetchPatch(PPCContext& ctx, uint8_t* base, Body body) {

@@ -66,7 +66,7 @@ struct D3D9TraceSequenceBlock {
 // histogram count or interleave their ids, which the diagnostics accept, but every index into the
 // arrays is bounded by a value read once.
 struct State {
-  std::atomic<int> trace_switch{-1};
+  rex::env::OnceSwitch trace_switch;
   D3D9TraceCounters counters[kTraceCount];
   D3D9TraceArgHistogram histograms[kTraceCount][4];
   uint16_t sequence[kMaxSequence] = {};
@@ -88,14 +88,7 @@ State& S() {
 }
 
 bool TraceSwitch() {
-  State& s = S();
-  int state = s.trace_switch.load(std::memory_order_acquire);
-  if (state < 0) {
-    state = rex::env::Flag("KV_TRACE_D3D9", false) ? 1 : 0;
-    int expected = -1;
-    if (!s.trace_switch.compare_exchange_strong(expected, state)) state = expected;
-  }
-  return state == 1;
+  return S().trace_switch.On([] { return rex::env::Flag("KV_TRACE_D3D9", false); });
 }
 
 const char* Shown(const char* symbol) { return symbol[0] != '\0' ? symbol : "(unidentified)"; }
@@ -323,7 +316,7 @@ void Dump(const char* reason) {
 namespace kv_d3d9_trace::testing {
 void ResetTrace() {
   State& s = S();
-  s.trace_switch.store(-1);
+  s.trace_switch.Reset();
   for (auto& c : s.counters) {
     c.count.store(0);
     c.captured.store(false);

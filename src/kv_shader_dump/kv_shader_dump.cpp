@@ -19,7 +19,7 @@ constexpr uint64_t kMaxContainer = 0x100000;
 constexpr uint32_t kLoggedRejections = 8;
 
 struct State {
-  std::atomic<int> dump_switch{-1};
+  rex::env::OnceSwitch dump_switch;
   std::atomic<uint32_t> vertex_calls{0};
   std::atomic<uint32_t> pixel_calls{0};
   std::atomic<uint32_t> rejected{0};
@@ -38,14 +38,7 @@ State& S() {
 }
 
 bool DumpSwitch() {
-  State& s = S();
-  int state = s.dump_switch.load(std::memory_order_acquire);
-  if (state < 0) {
-    state = rex::env::Present("KV_DUMP_SHADERS") ? 1 : 0;
-    int expected = -1;
-    if (!s.dump_switch.compare_exchange_strong(expected, state)) state = expected;
-  }
-  return state == 1;
+  return S().dump_switch.On([] { return rex::env::Present("KV_DUMP_SHADERS"); });
 }
 
 bool RendererEnabled() {
@@ -134,7 +127,7 @@ namespace kv_shader_dump::testing {
 void ResetShaderDump() {
   State& s = S();
   std::lock_guard lock(s.mutex);
-  s.dump_switch.store(-1);
+  s.dump_switch.Reset();
   s.vertex_calls.store(0);
   s.pixel_calls.store(0);
   s.rejected.store(0);

@@ -30,7 +30,7 @@ struct Snapshot {
 };
 
 struct State {
-  std::atomic<int> patch_switch{-1};
+  rex::env::OnceSwitch patch_switch;
   std::mutex mutex;
   std::vector<Snapshot> snapshots;
   uint32_t checks = 0;
@@ -41,14 +41,7 @@ State& S() {
 }
 
 bool PatchSwitch() {
-  State& s = S();
-  int state = s.patch_switch.load(std::memory_order_acquire);
-  if (state < 0) {
-    state = rex::env::Present("KV_PATCHTEST") ? 1 : 0;
-    int expected = -1;
-    if (!s.patch_switch.compare_exchange_strong(expected, state)) state = expected;
-  }
-  return state == 1;
+  return S().patch_switch.On([] { return rex::env::Present("KV_PATCHTEST"); });
 }
 
 const char* KindText(uint8_t kind) { return kind != 0 ? "VS" : "PS"; }
@@ -171,7 +164,7 @@ namespace kv_shader_patchtest::testing {
 void ResetPatchTest() {
   State& s = S();
   std::lock_guard lock(s.mutex);
-  s.patch_switch.store(-1);
+  s.patch_switch.Reset();
   s.snapshots.clear();
   s.checks = 0;
 }

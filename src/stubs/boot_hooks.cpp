@@ -29,7 +29,7 @@ constexpr uint32_t kInterruptLatch = 0xB0090044u;
 constexpr uint32_t kNotRead = 0xDEADDEADu;
 
 // Counters; a lost increment between threads only shifts which calls are logged.
-std::atomic<int> g_boot_trace{-1};
+rex::env::OnceSwitch g_boot_trace;
 std::atomic<uint32_t> g_isr_source1{0};
 std::atomic<uint32_t> g_isr_source0{0};
 std::atomic<uint32_t> g_latch_changes{0};
@@ -60,15 +60,11 @@ std::string Words(uint8_t* base, uint32_t address, uint32_t count) {
 }  // namespace
 
 bool BootTraceOn() {
-  int state = g_boot_trace.load(std::memory_order_acquire);
-  if (state < 0) {
+  return g_boot_trace.On([] {
     // On when set to anything whose first character is not '0'.
     const auto value = rex::env::Text("KV_TRACE_BOOT");
-    state = value && !value->empty() && value->front() != '0' ? 1 : 0;
-    int expected = -1;
-    if (!g_boot_trace.compare_exchange_strong(expected, state)) state = expected;
-  }
-  return state == 1;
+    return value && !value->empty() && value->front() != '0';
+  });
 }
 
 void DumpRingCursors(uint8_t* base, const char* tag) {
@@ -344,7 +340,7 @@ STUBS_HOOK(D3D_CDevice_KickOffHook, guest::kD3D_CDevice_KickOff, BootTraced, &Ki
 
 namespace detail {
 void ResetBootHooks() {
-  g_boot_trace.store(-1);
+  g_boot_trace.Reset();
   for (auto* c : {&g_isr_source1, &g_isr_source0, &g_latch_changes, &g_swap_notify, &g_ring_range}) c->store(0);
   for (auto* c : {&g_xps_play, &g_xps_end, &g_ring_wait, &g_ring_range_tick}) c->store(0);
   g_last_outstanding.store(0xFFFFFFFFu);

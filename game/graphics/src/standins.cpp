@@ -22,6 +22,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kGlDeviceTableInit, GlDeviceTableInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kGlScissor, GlScissor)
 GUEST_NEIGHBOUR_STANDIN(addr::kGlSetAllocHooks, GlSetAllocHooks)
 GUEST_NEIGHBOUR_STANDIN(addr::kGlSwapBuffers, GlSwapBuffers)
+GUEST_NEIGHBOUR_STANDIN(addr::kMainShaderSetup, MainShaderSetup)
+GUEST_NEIGHBOUR_STANDIN(addr::kTextureCacheReset, TextureCacheReset)
 
 }  // namespace
 }  // namespace game::graphics

@@ -8,5 +8,13 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN(addr::kBootGraphicsInit, BootGraphicsInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kApplyVolumeOptions, ApplyVolumeOptions)
 
+// Until the application loop exists, the title's main says so once and ends with exit code 0.
+void GameMain(PPCContext& ctx, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  ::guest::NoteStandIn(noted, "GameMain", addr::kGameMain);
+  ctx.r3 = 0;
+}
+REX_GUEST_STANDIN(addr::kGameMain, GameMain)
+
 }  // namespace
 }  // namespace game::shell

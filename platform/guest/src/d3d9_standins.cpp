@@ -3,6 +3,7 @@
 // setters of the boot path.
 
 #include "guest/imports.h"
+#include "guest/standin.h"
 #include "returning_standin.h"
 
 namespace guest {
@@ -44,5 +45,22 @@ GUEST_RETURNING_STANDIN(kD3DPresentWait, D3DPresentWait)
 GUEST_RETURNING_STANDIN(kD3DRingWaitPoll, D3DRingWaitPoll)
 GUEST_RETURNING_STANDIN(kD3DRingRangeWait, D3DRingRangeWait)
 GUEST_RETURNING_STANDIN(kD3D_CDevice_KickOff, D3D_CDevice_KickOff)
+
+// Creation and compiler routines the hooks wrap, not grown yet: each says so on its first call and
+// returns with the registers as it found them (a creation returns its first argument).
+GUEST_NEIGHBOUR_STANDIN(kCreateVertexDeclaration, CreateVertexDeclaration)
+GUEST_NEIGHBOUR_STANDIN(kD3DDevice_CreateVertexShader, D3DDevice_CreateVertexShader)
+GUEST_NEIGHBOUR_STANDIN(kD3DDevice_CreatePixelShader, D3DDevice_CreatePixelShader)
+GUEST_NEIGHBOUR_STANDIN(kCompileShaderText, CompileShaderText)
+GUEST_NEIGHBOUR_STANDIN(kShaderCompilerErrorEntry, ShaderCompilerErrorEntry)
+
+// setjmp, until the run time has one: it always reports the first return (0), so the code after it
+// takes its ordinary path.
+void CrtSetjmp(PPCContext& ctx, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  NoteStandIn(noted, "CrtSetjmp", kCrtSetjmp);
+  ctx.r3 = 0;
+}
+REX_GUEST_STANDIN(kCrtSetjmp, CrtSetjmp)
 
 }  // namespace guest

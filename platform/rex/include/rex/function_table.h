@@ -3,7 +3,7 @@
 // Modules register their functions at static initialisation with REX_GUEST_FUNCTION (translated game
 // functions), REX_GUEST_STANDIN (our own stand-ins for the console's libraries inside the image) or
 // REX_GUEST_HOOK (host functions that take a function's place). When several stand at one address,
-// the hook wins over the translated function, which wins over a stand-in.
+// the hook wins over the translated function, which wins over a stand-in, which wins over a fallback.
 
 #include <cstdint>
 #include <span>
@@ -18,7 +18,9 @@ namespace rex::runtime {
 
 using GuestFunction = void (*)(PPCContext& ctx, uint8_t* base);
 
-enum class FunctionKind : uint8_t { kStandIn = 0, kTranslated = 1, kHook = 2 };
+// A fallback holds an address only until anything else stands there (a generic stand-in for a whole
+// table of routines, for example).
+enum class FunctionKind : uint8_t { kFallback = 0, kStandIn = 1, kTranslated = 2, kHook = 3 };
 
 struct FunctionRecord {
   uint32_t address;

@@ -5,10 +5,14 @@
 
 #include <cstdint>
 
+#include "guest/startup.h"
+
 namespace game::shell::addr {
 
 // (application object): the boot graphics initialisation.
 constexpr uint32_t kBootGraphicsInit = 0x82176F48;
+// The game's main (argc, argv, envp) -> exit code; the C run time's start-up calls it by this name.
+using ::guest::kGameMain;
 // The options block's volume routine.
 constexpr uint32_t kApplyVolumeOptions = 0x82161FE0;
 

@@ -1,0 +1,75 @@
+// The program's function table and image data together, linked as the program links them: every
+// function word the image data lays names a registered function, and the start-up path that exists
+// runs to its end without stopping at an address where nothing is registered.
+
+#include <string_view>
+#include <vector>
+
+#include "guest/kernel.h"
+#include "guest/startup.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_range.h"
+#include "rex/memory.h"
+#include "rex/testing/guest_test.h"
+
+namespace {
+
+constexpr uint32_t kEntryWindowBase = 0x8F000000u;  // entry points no image address fixes
+constexpr uint32_t kEntryWindowEnd = 0x90000000u;
+constexpr uint32_t kDataWindowBase = 0x7C000000u;  // data no image address fixes
+constexpr uint32_t kDataWindowEnd = 0x7F000000u;
+
+bool NamesAFunction(uint32_t word) {
+  const bool code = word - rex::memory::kCodeBase < rex::memory::kCodeSize && (word & 3) == 0;
+  return code || (word >= kEntryWindowBase && word < kEntryWindowEnd);
+}
+
+class WholeProgramTest : public rex::testing::GuestTest {
+ protected:
+  // Words in the readable pages of [first, end) that name a function nobody registered.
+  std::vector<std::pair<uint32_t, uint32_t>> UnresolvedWords(uint32_t first, uint32_t end) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (uint32_t page = first; page < end; page += 0x1000) {
+      if (!rex::GuestRangeAccessible(page, 0x1000)) continue;
+      for (uint32_t a = page; a < page + 0x1000; a += 4) {
+        const uint32_t w = rex::Load32(base(), a);
+        if (NamesAFunction(w) && !dispatcher().Lookup(w)) out.emplace_back(a, w);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(WholeProgramTest, EveryFunctionWordTheImageDataLaysIsRegistered) {
+  size_t laid = 0;
+  for (uint32_t a = rex::memory::kImageBase; a < rex::memory::kImageBase + rex::memory::kImageSize; a += 4) {
+    laid += NamesAFunction(rex::Load32(base(), a));
+  }
+  EXPECT_GT(laid, 0u) << "the image data lays vtables and tables of functions";
+  for (auto [where, word] : UnresolvedWords(rex::memory::kImageBase, rex::memory::kImageBase + rex::memory::kImageSize)) {
+    ADD_FAILURE() << std::hex << "image word at " << where << " names " << word << ", where nothing is registered";
+  }
+  for (auto [where, word] : UnresolvedWords(kDataWindowBase, kDataWindowEnd)) {
+    ADD_FAILURE() << std::hex << "data word at " << where << " names " << word << ", where nothing is registered";
+  }
+}
+
+TEST_F(WholeProgramTest, EveryHookHasTheBodyItStandsOver) {
+  // A wrapping hook runs the function it took the place of, so something must stand beneath it; a
+  // stub (named so) replaces its routine and runs nothing beneath.
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.kind != rex::runtime::FunctionKind::kHook || std::string_view(record.name).find("Stub") != std::string_view::npos) continue;
+    EXPECT_NE(dispatcher().LookupReplaced(record.address), nullptr)
+        << record.name << " at " << std::hex << record.address << " stands over nothing";
+  }
+}
+
+TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
+  const guest::TitleEndRecord end = guest::RunTitle(ctx, base(), {"corvane"});
+  for (const auto& line : LogLines()) {
+    EXPECT_EQ(line.text.find("where no function is registered"), std::string::npos) << line.text;
+  }
+  EXPECT_EQ(end.kind, guest::TitleEndKind::kTerminateTitle);
+}
+
+}  // namespace
