@@ -5,6 +5,10 @@
 function(corvane_add_module_dirs root)
   if(EXISTS ${root}/CMakeLists.txt)
     add_subdirectory(${root})
+    # A module's fuzz harnesses live in its fuzz/ folder (see corvane_fuzz).
+    if(CORVANE_FUZZ AND EXISTS ${root}/fuzz/CMakeLists.txt)
+      add_subdirectory(${root}/fuzz)
+    endif()
     return()
   endif()
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${root} ${root}/*)
@@ -108,4 +112,44 @@ function(corvane_link_all_modules target)
   get_property(mods GLOBAL PROPERTY CORVANE_MODULES)
   set_property(TARGET ${target} APPEND PROPERTY CORVANE_WANTED_MODULES ${mods})
   _corvane_link_wanted_modules(${target})
+endfunction()
+
+# corvane_fuzz(NAME [SOURCES ...] [MODULES ...] [DEPS ...])
+# One libFuzzer harness of a module, declared in the module's fuzz/ folder, built only with
+# CORVANE_FUZZ=ON: NAME_fuzz from NAME_fuzz.cpp (or SOURCES), its seed inputs in corpus/NAME/ and,
+# where the format has keywords, its dictionary NAME.dict beside it. MODULES are linked whole. CTest
+# runs it as fuzz.NAME: every seed, then new inputs for CORVANE_FUZZ_SECONDS seconds, with the
+# inputs it finds kept in the build folder (fuzz/NAME/) and a crashing one written there too.
+function(corvane_fuzz name)
+  if(NOT CORVANE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;MODULES;DEPS" ${ARGN})
+  if(NOT F_SOURCES)
+    set(F_SOURCES ${name}_fuzz.cpp)
+  endif()
+  set(target ${name}_fuzz)
+  add_executable(${target} ${F_SOURCES})
+  corvane_link_modules(${target} ${F_MODULES})
+  target_link_libraries(${target} PRIVATE rex_fuzzing ${F_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(corvane_fuzzers ${target})
+
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  if(NOT IS_DIRECTORY ${seeds})
+    message(FATAL_ERROR "fuzz harness ${name}: no seed corpus in ${seeds}")
+  endif()
+  set(work ${CMAKE_BINARY_DIR}/fuzz/${name})
+  file(MAKE_DIRECTORY ${work}/corpus)
+  set(dict)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${name}.dict)
+    set(dict -dict=${CMAKE_CURRENT_SOURCE_DIR}/${name}.dict)
+  endif()
+  # A host allocation above 512 MiB or an input taking 20 s counts as a finding.
+  add_test(NAME fuzz.${name}
+           COMMAND ${target} -max_total_time=${CORVANE_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=3072
+                   -malloc_limit_mb=512 -print_final_stats=1 -artifact_prefix=${work}/ ${dict}
+                   ${work}/corpus ${seeds})
+  math(EXPR limit "${CORVANE_FUZZ_SECONDS} + 120")
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()

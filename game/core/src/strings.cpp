@@ -61,9 +61,11 @@ void StringFormatV(PPCContext& ctx, uint8_t* base) {
     rex::CopyFromGuest(base, buf, text.data(), text.size());
     gstr::Assign(ctx, base, out, text);
   } else if (n >= 256) {
-    // Formatted again straight into a string of the exact size.
+    // Formatted again straight into a string of the exact size. The guest string is sized first, so
+    // a length no guest allocation can hold ends in the guest's allocation failure, and no host
+    // buffer of that length is ever made.
     gstr::InitEmpty(ctx, base, temp);
-    gstr::Assign(ctx, base, temp, std::string(size_t(n) + 1, '\0'));
+    gstr::GuestString(ctx, base, temp).Reserve(uint32_t(n) + 1);
     const int32_t again = int32_t(
         rex::CallGuest(ctx, base, addr::kFormatStringV, {gstr::Data(ctx, base, temp), uint32_t(n) + 1, format, args}));
     if (again == n) {

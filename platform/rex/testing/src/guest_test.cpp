@@ -1,6 +1,7 @@
 #include "rex/testing/guest_test.h"
 
 #include <array>
+#include <stdexcept>
 #include <utility>
 
 namespace rex::testing {
@@ -77,6 +78,7 @@ void GuestTest::SetUp() {
 
 void GuestTest::TearDown() {
   for (size_t i = 0; i < fakes_.size(); ++i) g_fake_slots[i] = nullptr;
+  guarded_.reset();
   runtime_.reset();
   fakes_.clear();
   fake_heaps_.clear();
@@ -112,6 +114,16 @@ void GuestTest::Call(uint32_t address, std::initializer_list<uint64_t> args) {
 }
 
 uint32_t FakeHeap::Allocate(uint8_t* base, uint32_t size) {
+  if (guarded_) {
+    if (size > size_ - guarded_bytes_) throw std::runtime_error("test arena exhausted");
+    const uint32_t block = guarded_->Allocate(size);
+    if (block == 0) throw std::runtime_error("no guest pages left for a guarded block");
+    guarded_bytes_ += size;
+    FillGuest(base, block, 0xCD, size);
+    live_[block] = size;
+    ++allocations_;
+    return block;
+  }
   const uint32_t rounded = size == 0 ? 16 : (size + 15) & ~15u;
   if (rounded < size || rounded > arena_ + size_ - next_) throw std::runtime_error("test arena exhausted");
   const uint32_t block = next_;
@@ -129,19 +141,43 @@ void FakeHeap::Free(uint8_t* base, uint32_t block) {
     ADD_FAILURE() << "free of a block that is not allocated: " << std::hex << block;
     return;
   }
-  FillGuest(base, block, 0xDD, it->second);
+  if (guarded_) {
+    guarded_bytes_ -= it->second;
+    guarded_->Free(block);
+  } else {
+    FillGuest(base, block, 0xDD, it->second);
+  }
   live_.erase(it);
   ++frees_;
 }
 
-FakeHeap& GuestTest::UseFakeHeap(uint32_t allocate, uint32_t free, uint32_t arena_size) {
+FakeHeap& GuestTest::UseFakeHeap(uint32_t allocate, uint32_t free, uint32_t arena_size, FakeHeapMode mode) {
   fake_heaps_.push_back(std::make_unique<FakeHeap>());
   FakeHeap* heap = fake_heaps_.back().get();
-  heap->arena_ = heap->next_ = Alloc(arena_size);
+  if (mode == FakeHeapMode::kGuardPages) {
+    heap->guarded_ = &Guarded();
+  } else {
+    heap->arena_ = heap->next_ = Alloc(arena_size);
+  }
   heap->size_ = arena_size;
   FakeAt(allocate).Does([heap](PPCContext& c, uint8_t* b) { c.r3 = heap->Allocate(b, uint32_t(c.r3)); });
   FakeAt(free).Does([heap](PPCContext& c, uint8_t* b) { heap->Free(b, uint32_t(c.r3)); });
   return *heap;
+}
+
+GuardedMemory& GuestTest::Guarded() {
+  if (!guarded_) guarded_ = std::make_unique<GuardedMemory>(memory());
+  return *guarded_;
+}
+
+uint32_t GuestTest::GuardedInput(std::span<const uint8_t> bytes) {
+  const uint32_t block = Guarded().Place(bytes);
+  EXPECT_NE(block, 0u) << "no guest pages left for a guarded input";
+  return block;
+}
+
+uint32_t GuestTest::GuardedInput(std::string_view text) {
+  return GuardedInput(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 runtime::GuestFunction GuestTest::NewFake() {

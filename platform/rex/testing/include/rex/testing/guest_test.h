@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "rex/kernel.h"
 #include "rex/logging.h"
 #include "rex/runtime.h"
+#include "rex/testing/guarded_memory.h"
 
 namespace rex::testing {
 
@@ -75,10 +77,15 @@ class Fake {
   std::function<void(PPCContext&, uint8_t*)> behaviour_;
 };
 
+// How a FakeHeap places its blocks: packed into one arena, 16-byte aligned; or each block on pages of
+// its own that end at a no-access page (so a read or write past its end faults) and are given back
+// when it is freed (so a use after the free faults too). Guarded blocks are not aligned.
+enum class FakeHeapMode { kArena, kGuardPages };
+
 // A fake allocator over an arena of guest memory, standing at an allocate/free pair of guest addresses
-// (size in r3 -> block in r3; block in r3). Blocks are 16-byte aligned; new ones are filled with 0xCD
-// and freed ones with 0xDD, so a read through a stale pointer shows. Freeing a block that is not
-// allocated fails the test; freeing 0 does nothing.
+// (size in r3 -> block in r3; block in r3). New blocks are filled with 0xCD and freed arena blocks
+// with 0xDD, so a read through a stale pointer shows. Freeing a block that is not allocated fails
+// the test; freeing 0 does nothing.
 class FakeHeap {
  public:
   uint32_t allocations() const { return allocations_; }
@@ -92,6 +99,8 @@ class FakeHeap {
   void Free(uint8_t* base, uint32_t block);
 
   uint32_t arena_ = 0, size_ = 0, next_ = 0;
+  GuardedMemory* guarded_ = nullptr;  // the guard-page mode's pages; size_ is then its byte budget
+  uint64_t guarded_bytes_ = 0;
   uint32_t allocations_ = 0, frees_ = 0;
   std::map<uint32_t, uint32_t> live_;
 };
@@ -119,8 +128,15 @@ class GuestTest : public ::testing::Test {
   void Call(uint32_t address, std::initializer_list<uint64_t> args = {});
   uint64_t Result() const { return ctx.r3; }
 
-  // Puts a FakeHeap over a fresh arena at the allocate and free addresses for this test.
-  FakeHeap& UseFakeHeap(uint32_t allocate, uint32_t free, uint32_t arena_size = 4u << 20);
+  // A copy of the bytes in guest memory whose last byte lies directly before a no-access page, so a
+  // read past the end faults; returns the guest address of the first byte.
+  uint32_t GuardedInput(std::span<const uint8_t> bytes);
+  uint32_t GuardedInput(std::string_view text);
+
+  // Puts a FakeHeap over a fresh arena at the allocate and free addresses for this test. In the
+  // guard-page mode `arena_size` bounds the bytes live at once.
+  FakeHeap& UseFakeHeap(uint32_t allocate, uint32_t free, uint32_t arena_size = 4u << 20,
+                        FakeHeapMode mode = FakeHeapMode::kArena);
 
   // Puts a recording fake in the table at the address for this test.
   Fake& FakeAt(uint32_t address);
@@ -140,11 +156,13 @@ class GuestTest : public ::testing::Test {
 
  private:
   runtime::GuestFunction NewFake();
+  GuardedMemory& Guarded();
 
   std::unique_ptr<Runtime> runtime_;
   std::shared_ptr<LogCapture> log_;
   std::vector<std::unique_ptr<Fake>> fakes_;
   std::vector<std::unique_ptr<FakeHeap>> fake_heaps_;
+  std::unique_ptr<GuardedMemory> guarded_;
   uint32_t stack_ = 0;
 };
 

@@ -1,0 +1,58 @@
+#pragma once
+// Guest memory that ends directly before a page with no access. Guest memory is one big reservation,
+// so a read one byte past a buffer usually lands in other guest memory and no sanitizer notices;
+// with the buffer's last byte directly before a no-access page, that read faults instead. Used by
+// the unit tests' fixture and by the fuzz harnesses alike, so it needs no test framework.
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string_view>
+
+#include "rex/memory.h"
+
+namespace rex::testing {
+
+// Heaps whose pages are host pages (4 KiB), so the guard is a real no-access page on the host: the
+// low virtual heap for plain guest data, the 0xE0000000 window for memory that the GPU side reaches
+// by physical address. In a physical window the guard page is also no-access in the physical heap
+// and in the host's view of physical memory, for code that reads physical memory directly.
+inline constexpr uint32_t kGuardedVirtualHeap = 0x00010000u;
+inline constexpr uint32_t kGuardedPhysicalHeap = 0xE0000000u;
+
+class GuardedMemory {
+ public:
+  // Blocks come from the heap that holds `heap_address`; its pages must be 4 KiB.
+  explicit GuardedMemory(memory::Memory& memory, uint32_t heap_address = kGuardedVirtualHeap);
+  ~GuardedMemory();
+  GuardedMemory(const GuardedMemory&) = delete;
+  GuardedMemory& operator=(const GuardedMemory&) = delete;
+
+  // A committed, zeroed read/write block of `size` bytes whose end is the start of a no-access
+  // page (a block of 0 bytes is that page's address); 0 when the heap has no room.
+  uint32_t Allocate(uint32_t size);
+  // Gives back the block and its guard; from then on any access to the block faults as well. False
+  // for an address that is not the start of a live block.
+  bool Free(uint32_t block);
+  // A fresh block holding a copy of the bytes.
+  uint32_t Place(std::span<const uint8_t> bytes);
+  uint32_t Place(std::string_view text) {
+    return Place(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  }
+  // Gives back every live block.
+  void FreeAll();
+  size_t live_blocks() const { return live_.size(); }
+
+ private:
+  struct Pages {
+    uint32_t start, guard;
+  };
+  void Release(const Pages& pages);
+
+  memory::Memory& memory_;
+  memory::BaseHeap* heap_;
+  memory::PhysicalHeap* physical_;  // heap_ when it is a physical window
+  std::map<uint32_t, Pages> live_;  // by block
+};
+
+}  // namespace rex::testing
