@@ -7,7 +7,6 @@
 
 #include "guest/input.h"
 
-#include <algorithm>
 #include <bit>
 #include <mutex>
 #include <vector>
@@ -60,16 +59,6 @@ void FinishPending(uint8_t* base) {
   for (const PendingRequest& r : done) FinishBlock(base, r.block, r.extended_error);
 }
 
-// Takes a request block out of the pending list; true when it was there.
-bool TakePending(uint32_t block) {
-  InputLibrary& lib = Library();
-  std::lock_guard lock(lib.mutex);
-  auto it = std::find_if(lib.pending.begin(), lib.pending.end(), [&](const PendingRequest& r) { return r.block == block; });
-  if (it == lib.pending.end()) return false;
-  lib.pending.erase(it);
-  return true;
-}
-
 uint32_t StartRequest(uint8_t* base, uint32_t block, const rex::input::ForceRequest& request) {
   if (request.port >= rex::input::kPortCount ||
       !rex::GuestRangeWritablePointer(base, block, in::request_block::kSize)) {
@@ -77,7 +66,6 @@ uint32_t StartRequest(uint8_t* base, uint32_t block, const rex::input::ForceRequ
   }
   const rex::input::ForceOutcome outcome = rex::input::ForceFeedback()->Start(request);
   if (outcome.result != in::kErrorIoPending) return outcome.result;
-  TakePending(block);  // a block holds one request
   rex::Store32(base, block + in::request_block::kStatus, in::kErrorIoPending);
   rex::Store32(base, block + in::request_block::kExtendedError, 0);
   InputLibrary& lib = Library();
@@ -310,8 +298,9 @@ void OverlappedExtendedError(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = status == in::kErrorIoPending ? status : rex::Load32(base, block + in::request_block::kExtendedError);
 }
 
-// (block) -> 0 when a pending request was cancelled (finished at once as aborted), 1168 otherwise. A
-// block that reads 997 without a request behind it is finished too, so nobody waits on it for ever.
+// (block) -> 0 when the block was pending (it is finished at once as aborted), 1168 otherwise. The
+// library's own requests have all finished by the time this call looks; a block that still reads 997
+// has nothing behind it and is finished all the same, so nobody waits on it for ever.
 void CancelAsyncRequest(PPCContext& ctx, uint8_t* base) {
   FinishPending(base);
   const uint32_t block = uint32_t(ctx.r3);
@@ -319,8 +308,7 @@ void CancelAsyncRequest(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = in::kErrorBadArguments;
     return;
   }
-  const bool pending =
-      TakePending(block) || rex::Load32(base, block + in::request_block::kStatus) == in::kErrorIoPending;
+  const bool pending = rex::Load32(base, block + in::request_block::kStatus) == in::kErrorIoPending;
   if (pending) FinishBlock(base, block, in::kErrorOperationAborted);
   ctx.r3 = pending ? in::kSuccess : in::kErrorNotFound;
 }
