@@ -100,20 +100,25 @@ void StoreGamepad(uint8_t* base, uint32_t at, uint16_t buttons, uint8_t lt, uint
   rex::Store16(base, at + pad::kRightY, uint16_t(ry));
 }
 
+// The device on a port whose record the caller fills: false, with the result in r3, for a bad port
+// or record and for an empty port.
+bool DeviceForRecord(PPCContext& ctx, uint8_t* base, uint32_t port, uint32_t out, uint32_t size, PadSnapshot& s) {
+  FinishPending(base);
+  if (port >= rex::input::kPortCount || !rex::GuestRangeWritablePointer(base, out, size)) {
+    ctx.r3 = in::kErrorBadArguments;
+    return false;
+  }
+  s = Connected(port);
+  ctx.r3 = s.kind == DeviceKind::kNone ? in::kErrorDeviceNotConnected : in::kSuccess;
+  return s.kind != DeviceKind::kNone;
+}
+
 // (port, flags, capabilities out) -> 0, 1167 for an empty port
 void InputGetCapabilities(PPCContext& ctx, uint8_t* base) {
-  FinishPending(base);
-  const uint32_t port = uint32_t(ctx.r3), out = uint32_t(ctx.r5);
-  if (port >= rex::input::kPortCount || !rex::GuestRangeWritablePointer(base, out, in::capabilities::kSize)) {
-    ctx.r3 = in::kErrorBadArguments;
-    return;
-  }
-  const PadSnapshot s = Connected(port);
-  if (s.kind == DeviceKind::kNone) {
-    ctx.r3 = in::kErrorDeviceNotConnected;
-    return;
-  }
   namespace caps = in::capabilities;
+  const uint32_t out = uint32_t(ctx.r5);
+  PadSnapshot s;
+  if (!DeviceForRecord(ctx, base, uint32_t(ctx.r3), out, caps::kSize, s)) return;
   rex::FillGuest(base, out, 0, caps::kSize);
   rex::Store8(base, out + caps::kType, caps::kTypeGamepad);
   rex::Store8(base, out + caps::kSubType, s.kind == DeviceKind::kWheel ? caps::kSubTypeWheel : caps::kSubTypeGamepad);
@@ -122,26 +127,16 @@ void InputGetCapabilities(PPCContext& ctx, uint8_t* base) {
   const uint16_t motor = s.has_motors ? 0xFFFF : 0;
   rex::Store16(base, out + caps::kLeftMotorSpeed, motor);
   rex::Store16(base, out + caps::kRightMotorSpeed, motor);
-  ctx.r3 = in::kSuccess;
 }
 
 // (port, state out) -> 0, 1167 for an empty port
 void InputGetState(PPCContext& ctx, uint8_t* base) {
-  FinishPending(base);
-  const uint32_t port = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
-  if (port >= rex::input::kPortCount || !rex::GuestRangeWritablePointer(base, out, in::state::kSize)) {
-    ctx.r3 = in::kErrorBadArguments;
-    return;
-  }
-  const PadSnapshot s = Connected(port);
-  if (s.kind == DeviceKind::kNone) {
-    ctx.r3 = in::kErrorDeviceNotConnected;
-    return;
-  }
+  const uint32_t out = uint32_t(ctx.r4);
+  PadSnapshot s;
+  if (!DeviceForRecord(ctx, base, uint32_t(ctx.r3), out, in::state::kSize, s)) return;
   rex::Store32(base, out + in::state::kPacketNumber, s.packet);
   StoreGamepad(base, out + in::state::kGamepad, s.buttons, s.left_trigger, s.right_trigger, s.left_x, s.left_y,
                s.right_x, s.right_y);
-  ctx.r3 = in::kSuccess;
 }
 
 // (port, vibration) -> 0, 1167 for an empty port
