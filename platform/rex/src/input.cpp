@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 #include "rex/logging.h"
 
@@ -165,62 +166,83 @@ void ReadWheelState(SDL_Joystick* j, PadSnapshot& s) {
 
 const char* KindName(DeviceKind kind) { return kind == DeviceKind::kWheel ? "wheel" : "game controller"; }
 
+Port* FreePort(InputState& st) {
+  for (Port& p : st.ports) {
+    if (p.instance < 0) return &p;
+  }
+  return nullptr;
+}
+
+// Ports change only on the UI thread; devices are opened and closed outside the lock, so the guest's
+// reads never wait on SDL.
 void Attach(int device_index) {
   const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(device_index);
   if (instance < 0) return;
-  InputState& st = State();
-  std::lock_guard lock(st.mutex);
-  if (PortOf(st, instance)) return;
   const bool wheel = SDL_JoystickGetDeviceType(device_index) == SDL_JOYSTICK_TYPE_WHEEL;
   if (!wheel && !SDL_IsGameController(device_index)) return;
-  const char* name = SDL_JoystickNameForIndex(device_index);
-  auto free_port = std::find_if(st.ports.begin(), st.ports.end(), [](const Port& p) { return p.instance < 0; });
-  if (free_port == st.ports.end()) {
-    LogWarn("core", "input: all {} ports are taken; \"{}\" is not used", kPortCount, name ? name : "");
-    return;
+  const char* sdl_name = SDL_JoystickNameForIndex(device_index);
+  const std::string name = sdl_name ? sdl_name : "";
+  InputState& st = State();
+  {
+    std::lock_guard lock(st.mutex);
+    if (PortOf(st, instance)) return;
+    if (!FreePort(st)) {
+      LogWarn("core", "input: all {} ports are taken; \"{}\" is not used", kPortCount, name);
+      return;
+    }
   }
-  Port& port = *free_port;
-  PadSnapshot s;
+  Port opened;
+  opened.instance = instance;
+  PadSnapshot& s = opened.snapshot;
   if (wheel) {
-    port.wheel = SDL_JoystickOpen(device_index);
-    if (!port.wheel) {
-      LogWarn("core", "input: cannot open the wheel \"{}\": {}", name ? name : "", SDL_GetError());
+    opened.wheel = SDL_JoystickOpen(device_index);
+    if (!opened.wheel) {
+      LogWarn("core", "input: cannot open the wheel \"{}\": {}", name, SDL_GetError());
       return;
     }
     s.kind = DeviceKind::kWheel;
-    s.has_motors = SDL_JoystickHasRumble(port.wheel) == SDL_TRUE;
-    ReadWheelState(port.wheel, s);
+    s.has_motors = SDL_JoystickHasRumble(opened.wheel) == SDL_TRUE;
+    ReadWheelState(opened.wheel, s);
   } else {
-    port.controller = SDL_GameControllerOpen(device_index);
-    if (!port.controller) {
-      LogWarn("core", "input: cannot open the game controller \"{}\": {}", name ? name : "", SDL_GetError());
+    opened.controller = SDL_GameControllerOpen(device_index);
+    if (!opened.controller) {
+      LogWarn("core", "input: cannot open the game controller \"{}\": {}", name, SDL_GetError());
       return;
     }
     s.kind = DeviceKind::kGamepad;
-    s.has_motors = SDL_GameControllerHasRumble(port.controller) == SDL_TRUE;
-    ReadControllerState(port.controller, s);
+    s.has_motors = SDL_GameControllerHasRumble(opened.controller) == SDL_TRUE;
+    ReadControllerState(opened.controller, s);
   }
-  port.instance = instance;
-  port.snapshot = s;
-  const size_t index = size_t(&port - st.ports.data());
-  RaisePacket(st, index);
-  LogInfo("core", "input: port {} is the {} \"{}\"", index, KindName(s.kind), name ? name : "");
+  size_t index;
+  {
+    std::lock_guard lock(st.mutex);
+    Port* port = FreePort(st);
+    *port = opened;
+    index = size_t(port - st.ports.data());
+    RaisePacket(st, index);
+  }
+  LogInfo("core", "input: port {} is the {} \"{}\"", index, KindName(s.kind), name);
 }
 
 void Close(Port& port) {
   if (port.controller) SDL_GameControllerClose(port.controller);
   if (port.wheel) SDL_JoystickClose(port.wheel);
-  port = Port{};
 }
 
 void Detach(SDL_JoystickID instance) {
   InputState& st = State();
-  std::lock_guard lock(st.mutex);
-  Port* port = PortOf(st, instance);
-  if (!port) return;
-  const size_t index = size_t(port - st.ports.data());
-  LogInfo("core", "input: the {} on port {} was removed", KindName(port->snapshot.kind), index);
-  Close(*port);
+  Port removed;
+  size_t index;
+  {
+    std::lock_guard lock(st.mutex);
+    Port* port = PortOf(st, instance);
+    if (!port) return;
+    removed = *port;
+    *port = Port{};
+    index = size_t(port - st.ports.data());
+  }
+  Close(removed);
+  LogInfo("core", "input: the {} on port {} was removed", KindName(removed.snapshot.kind), index);
 }
 
 }  // namespace
@@ -303,8 +325,12 @@ bool HandleEvent(const SDL_Event& event) {
 
 void CloseAll() {
   InputState& st = State();
-  std::lock_guard lock(st.mutex);
-  for (Port& p : st.ports) Close(p);
+  std::array<Port, kPortCount> ports;
+  {
+    std::lock_guard lock(st.mutex);
+    ports.swap(st.ports);
+  }
+  for (Port& p : ports) Close(p);
 }
 
 void SetForceFeedbackBackend(std::shared_ptr<ForceFeedbackBackend> backend) {

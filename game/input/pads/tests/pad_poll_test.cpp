@@ -158,6 +158,19 @@ TEST_F(PadPollTest, PadWithoutMotorsSendsZeroSpeeds) {
   EXPECT_EQ(sent[0], (std::vector<std::pair<uint16_t, uint16_t>>{{0, 0}}));
 }
 
+TEST_F(PadPollTest, AFailedCapabilityReadKeepsTheFieldsAndTheMotors) {
+  ports[0].capabilities_fail = true;
+  ports[0].subtype = guest::input::capabilities::kSubTypeWheel;
+  rex::Store8(base(), PadField(0, rec::kHasMotors), 1);
+  rex::StoreF32(base(), PadField(0, rec::kMotors + rec::kMotorLevel), 0.5f);
+  Report(kA);
+  Poll();
+  EXPECT_EQ(rex::Load8(base(), PadField(0, rec::kConnected)), 1);
+  EXPECT_EQ(Pad(0, rec::kHeld), 0x4u);
+  EXPECT_EQ(Pad(0, rec::kWheel), 0u);
+  EXPECT_EQ(sent[0], (std::vector<std::pair<uint16_t, uint16_t>>{{32767, 0}}));
+}
+
 TEST_F(PadPollTest, PollAllHandsEachWheelToItsPollAndForceFeedback) {
   ports[1].connected = ports[2].connected = true;
   ports[0].subtype = ports[1].subtype = guest::input::capabilities::kSubTypeWheel;
