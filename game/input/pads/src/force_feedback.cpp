@@ -162,7 +162,8 @@ void ForceFeedbackUpdate(PPCContext& ctx, uint8_t* base) {
 
   if (state == fs::kUploading) {
     PrepareBlock(base, a, Load32(base, r + wr::kEventA));
-    if (rex::CallGuest(ctx, base, guest::kForceFeedbackDefineEffects, {port, addr::kForceEffectTable, force_effect::kCount, a}) ==
+    const uint32_t effects = addr::kForceEffectTable;
+    if (rex::CallGuest(ctx, base, guest::kForceFeedbackDefineEffects, {port, effects, force_effect::kCount, a}) ==
         kPending) {
       Store8(base, r + wr::kOutstanding, 1);
     } else {

@@ -176,7 +176,9 @@ void UpdateEdgesAndRepeat(uint8_t* base, uint32_t block, uint32_t r) {
   ++counter;
   Store16(base, r + rec::kRepeatCounter, counter);
   // An interval of 0 never divides: the button does not repeat.
-  if (interval != 0 && counter > delay && (counter - delay) % interval == 0) Store32(base, r + rec::kRepeat, mask & held);
+  if (interval != 0 && counter > delay && (counter - delay) % interval == 0) {
+    Store32(base, r + rec::kRepeat, mask & held);
+  }
 }
 
 // PadPoll (block, port)

@@ -118,7 +118,8 @@ void ReadShift(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t device, uint
     return;
   }
   Store32(base, value, 0);
-  const bool down_read = QueryProperty(ctx, base, guest::kInputDeviceGetBool, device, guest::kInputPropertyShiftDown, value);
+  const bool down_read =
+      QueryProperty(ctx, base, guest::kInputDeviceGetBool, device, guest::kInputPropertyShiftDown, value);
   if (down_read && Load32(base, value) != 0) {
     Store8(base, r + wr::kShiftHoldOff, wr::kShiftHoldOffPolls);
     Store8(base, r + wr::kShiftEvent, uint8_t(-1));

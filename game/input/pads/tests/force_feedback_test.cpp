@@ -92,7 +92,8 @@ TEST_F(ForceFeedbackTest, PowersUpThroughResetAndUploadToReady) {
   }
   EXPECT_EQ(states, states_after_each_step);
   // Reset, the six effects, then the level and the switch to the requested set 0 (effects 0 and 1).
-  EXPECT_EQ(backend->Kinds(), (std::vector<Kind>{Kind::kReset, Kind::kDefineEffects, Kind::kSetGain, Kind::kPlayEffects}));
+  EXPECT_EQ(backend->Kinds(),
+            (std::vector<Kind>{Kind::kReset, Kind::kDefineEffects, Kind::kSetGain, Kind::kPlayEffects}));
   const auto& define = backend->requests[1];
   EXPECT_EQ(define.count, 6u);
   ASSERT_EQ(define.words.size(), 6u * 29);
