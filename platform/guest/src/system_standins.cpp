@@ -9,10 +9,6 @@ namespace guest {
 
 GUEST_RETURNING_STANDIN(kAudioInitDriver, AudioInitDriver)
 GUEST_RETURNING_STANDIN(kAudioSubmitRenderFrame, AudioSubmitRenderFrame)
-GUEST_RETURNING_STANDIN(kInputGetCapabilities, InputGetCapabilities)
-GUEST_RETURNING_STANDIN(kInputGetState, InputGetState)
-GUEST_RETURNING_STANDIN(kInputSetState, InputSetState)
-GUEST_RETURNING_STANDIN(kInputGetRawState, InputGetRawState)
 GUEST_RETURNING_STANDIN(kInputGetCapabilitiesEx, InputGetCapabilitiesEx)
 GUEST_RETURNING_STANDIN(kNetXNetStartup, NetXNetStartup)
 GUEST_RETURNING_STANDIN(kNetWsaStartup, NetWsaStartup)
