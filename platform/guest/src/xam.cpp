@@ -37,11 +37,20 @@ constexpr uint32_t kLastLanguage = 12, kFallbackLanguage = 1;
 
 uint32_t Arg(const PPCContext& ctx, int n) { return uint32_t(ctx.gpr(3 + unsigned(n))); }
 
-// Writes a 32-bit answer through a caller's pointer; false when the pointer is not writable.
-bool StoreAnswer(uint8_t* base, uint32_t address, uint32_t value) {
-  if (!rex::GuestRangeWritablePointer(base, address, 4)) return false;
-  rex::Store32(base, address, value);
-  return true;
+// The status of a call that answers `size` bytes at `address` when `status` is success: `write` fills
+// them (host pointer); an address that cannot hold them gives `fault` instead.
+template <typename Write>
+uint32_t AnswerInto(uint8_t* base, uint32_t status, uint32_t address, uint32_t size, Write write,
+                    uint32_t fault = kStatusInvalidParameter) {
+  if (status != kStatusSuccess) return status;
+  uint8_t* out = rex::GuestRangeWritablePointer(base, address, size);
+  if (!out) return fault;
+  write(out);
+  return kStatusSuccess;
+}
+
+uint32_t AnswerWord(uint8_t* base, uint32_t status, uint32_t address, uint32_t value) {
+  return AnswerInto(base, status, address, 4, [&](uint8_t* out) { rex::StoreBE32(out, value); });
 }
 
 // A signed-in user 0-3, or the status that refuses the call.
@@ -57,27 +66,18 @@ void XamUserGetSigninState(PPCContext& ctx, uint8_t*) { ctx.r3 = xam_state().Use
 // user, flags, information out -> status. The information begins with the user id and the flags word.
 void XamUserGetSigninInfo(PPCContext& ctx, uint8_t* base) {
   rex::system::XamUser user;
-  uint32_t status = CheckUser(Arg(ctx, 0), &user);
-  const uint32_t info = Arg(ctx, 2);
-  if (status == kStatusSuccess) {
-    if (rex::GuestRangeWritablePointer(base, info, 12)) {
-      rex::Store64(base, info, user.xuid);
-      rex::Store32(base, info + 8, user.info_flags);
-    } else {
-      status = kStatusInvalidParameter;
-    }
-  }
-  ctx.r3 = status;
+  const uint32_t status = CheckUser(Arg(ctx, 0), &user);
+  ctx.r3 = AnswerInto(base, status, Arg(ctx, 2), 12, [&](uint8_t* out) {
+    rex::StoreBE64(out, user.xuid);
+    rex::StoreBE32(out + 8, user.info_flags);
+  });
 }
 
 // user, privilege, result out -> status.
 void XamUserCheckPrivilege(PPCContext& ctx, uint8_t* base) {
   rex::system::XamUser user;
-  uint32_t status = CheckUser(Arg(ctx, 0), &user);
-  if (status == kStatusSuccess && !StoreAnswer(base, Arg(ctx, 2), user.privileges.count(Arg(ctx, 1)) ? 1 : 0)) {
-    status = kStatusInvalidParameter;
-  }
-  ctx.r3 = status;
+  const uint32_t status = CheckUser(Arg(ctx, 0), &user);
+  ctx.r3 = AnswerWord(base, status, Arg(ctx, 2), user.privileges.count(Arg(ctx, 1)) ? 1 : 0);
 }
 
 // user, ids, count, answer out, request block -> status; the answer is 1 when every id is a friend.
@@ -89,12 +89,9 @@ void XamUserAreUsersFriends(PPCContext& ctx, uint8_t* base) {
   if (status == kStatusSuccess && (count == 0 || count > kMaxFriendQuery || !rex::GuestRangePointer(base, ids, 8 * count))) {
     status = kStatusInvalidParameter;
   }
-  if (status == kStatusSuccess) {
-    bool all = true;
-    for (uint32_t i = 0; i < count; ++i) all = all && user.friends.count(rex::Load64(base, ids + 8 * i)) != 0;
-    if (!StoreAnswer(base, answer, all ? 1 : 0)) status = kStatusInvalidParameter;
-  }
-  ctx.r3 = status;
+  bool all = status == kStatusSuccess;
+  for (uint32_t i = 0; all && i < count; ++i) all = user.friends.count(rex::Load64(base, ids + 8 * i)) != 0;
+  ctx.r3 = AnswerWord(base, status, answer, all ? 1 : 0);
 }
 
 // area mask, capacity -> listener handle.
@@ -136,17 +133,11 @@ void NetXNetStartup(PPCContext& ctx, uint8_t*) { ctx.r3 = xam_state().Answers().
 // version asked, data out -> status; the data begins with the version granted and the highest one.
 void NetWsaStartup(PPCContext& ctx, uint8_t* base) {
   const XamAnswers answers = xam_state().Answers();
-  const uint32_t data = Arg(ctx, 1);
-  uint32_t status = answers.socket_startup;
-  if (status == kStatusSuccess) {
-    if (rex::GuestRangeWritablePointer(base, data, 4)) {
-      rex::Store16(base, data, answers.socket_version);
-      rex::Store16(base, data + 2, answers.socket_version);
-    } else {
-      status = kSocketFault;
-    }
-  }
-  ctx.r3 = status;
+  auto write = [&](uint8_t* out) {
+    rex::StoreBE16(out, answers.socket_version);
+    rex::StoreBE16(out + 2, answers.socket_version);
+  };
+  ctx.r3 = AnswerInto(base, answers.socket_startup, Arg(ctx, 1), 4, write, kSocketFault);
 }
 
 // panes, flags -> 0. There is no sign-in view: the platform reports a system UI opened and closed
@@ -169,46 +160,29 @@ void XUserSetContext(PPCContext& ctx, uint8_t*) { ctx.r3 = xam_state().Answers()
 // user, information out (84 bytes) -> status.
 void XInviteGetAcceptedInfo(PPCContext& ctx, uint8_t* base) {
   const rex::system::XamInvitation invitation = xam_state().Invitation(Arg(ctx, 0));
-  uint32_t status = invitation.status;
-  if (status == kStatusSuccess) {
-    if (uint8_t* out = rex::GuestRangeWritablePointer(base, Arg(ctx, 1), kInvitationSize)) {
-      std::memcpy(out, invitation.info.data(), kInvitationSize);
-    } else {
-      status = kStatusInvalidParameter;
-    }
-  }
-  ctx.r3 = status;
+  ctx.r3 = AnswerInto(base, invitation.status, Arg(ctx, 1), kInvitationSize,
+                      [&](uint8_t* out) { std::memcpy(out, invitation.info.data(), kInvitationSize); });
 }
 
 // value out -> status.
 void OnlineStateQuery(PPCContext& ctx, uint8_t* base) {
   const XamAnswers answers = xam_state().Answers();
-  uint32_t status = answers.online_state_status;
-  if (status == kStatusSuccess && !StoreAnswer(base, Arg(ctx, 0), answers.online_state)) status = kStatusInvalidParameter;
-  ctx.r3 = status;
+  ctx.r3 = AnswerWord(base, answers.online_state_status, Arg(ctx, 0), answers.online_state);
 }
 
 // state out -> status.
 void MediaPlayerStateQuery(PPCContext& ctx, uint8_t* base) {
   const XamAnswers answers = xam_state().Answers();
-  uint32_t status = answers.media_state_status;
-  if (status == kStatusSuccess && !StoreAnswer(base, Arg(ctx, 0), answers.media_state)) status = kStatusInvalidParameter;
-  ctx.r3 = status;
+  ctx.r3 = AnswerWord(base, answers.media_state_status, Arg(ctx, 0), answers.media_state);
 }
 
 // 1, member list out (3848 bytes) -> status.
 void SystemExport2815(PPCContext& ctx, uint8_t* base) {
   const XamAnswers answers = xam_state().Answers();
-  uint32_t status = answers.member_list_status;
-  if (status == kStatusSuccess) {
-    if (uint8_t* out = rex::GuestRangeWritablePointer(base, Arg(ctx, 1), kMemberListSize)) {
-      std::memset(out, 0, kMemberListSize);
-      std::memcpy(out, answers.member_list.data(), std::min<size_t>(answers.member_list.size(), kMemberListSize));
-    } else {
-      status = kStatusInvalidParameter;
-    }
-  }
-  ctx.r3 = status;
+  ctx.r3 = AnswerInto(base, answers.member_list_status, Arg(ctx, 1), kMemberListSize, [&](uint8_t* out) {
+    std::memset(out, 0, kMemberListSize);
+    std::memcpy(out, answers.member_list.data(), std::min<size_t>(answers.member_list.size(), kMemberListSize));
+  });
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ namespace game::services {
 constexpr uint32_t kUserCount = 4;
 constexpr uint32_t kNoUser = 0xFFFFFFFFu;
 
+// The capacity the services give their notification listeners; 0 and -1 are failed listeners.
+constexpr uint32_t kListenerCapacity = 8;
+inline bool ListenerValid(uint32_t handle) { return handle != 0 && handle != 0xFFFFFFFFu; }
+
 inline bool ValidUser(uint32_t user) { return user < kUserCount; }
 inline uint32_t UserBit(uint32_t user) { return 1u << user; }
 inline uint32_t CountBits(uint32_t mask) { return uint32_t(std::popcount(mask)); }

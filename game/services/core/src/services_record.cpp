@@ -27,15 +27,12 @@ constexpr uint32_t kLanguageWithoutFlag = 2;
 constexpr uint16_t kSocketVersion = 0x0202;
 constexpr uint32_t kSocketDataSize = 400;
 constexpr uint32_t kOnlineAreas = 0xA2;  // online, media player, party
-constexpr uint32_t kListenerCapacity = 8;
 constexpr uint32_t kPopupPosition = 2;
 constexpr uint32_t kAwardMaskBytes = 4 * 3 * 4;
 constexpr uint32_t kAwardEntrySize = 8, kAwardTableRoom = 10;
 constexpr uint32_t kCrcPolynomial = 0xEDB88320u;
 constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr uint32_t kEntryFailureStatus = 1;
-
-bool ListenerValid(uint32_t handle) { return handle != 0 && handle != 0xFFFFFFFFu; }
 
 // (services record): the reset of the start-up's first step.
 void SystemServicesInit(PPCContext& ctx, uint8_t* base) {

@@ -20,7 +20,6 @@ namespace ss = signin_state;
 namespace rec = services_record;
 
 constexpr uint32_t kSystemArea = 1;
-constexpr uint32_t kListenerCapacity = 8;
 constexpr uint32_t kInfoFlagsForRefresh = 2;
 constexpr uint32_t kNoSuchUser = 1317;
 constexpr uint32_t kAllOutWaitMs = 1000;
@@ -40,8 +39,6 @@ constexpr uint32_t kResultSignin = 1, kResultSystemUi = 2, kResultStorage = 4, k
 // Texts of the sign-out message and the broadcast channels the services send on.
 constexpr uint32_t kTextSignedOutOnly = 641, kTextSignedOutOne = 640, kTextOk = 660;
 constexpr uint32_t kChannelSignedOut = 0, kChannelPartyChanged = 2;
-
-bool ListenerValid(uint32_t handle) { return handle != 0 && handle != 0xFFFFFFFFu; }
 
 // Reads one notification of a listener into (id, parameter); false when there is none. A listener
 // whose creation failed is never asked.
