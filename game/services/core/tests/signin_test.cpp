@@ -312,7 +312,9 @@ TEST_F(SigninTest, AFailedNetworkStartEndsTheGameWhenTheBuildSaysSo) {
     Frame();
     EXPECT_EQ(request_exit_->count() - exits, c.exits);
     EXPECT_EQ(update_callback_->count() - callbacks, c.cleared_callbacks);
-    if (c.cleared_callbacks) EXPECT_EQ(uint32_t(update_callback_->calls().back().r3), 0u);
+    if (c.cleared_callbacks) {
+      EXPECT_EQ(uint32_t(update_callback_->calls().back().r3), 0u);
+    }
   }
 }
 
