@@ -92,6 +92,26 @@ constexpr uint32_t kDynamicCast = 0x8F003004u;        // object, vftable offset,
 constexpr uint32_t kExceptionDestructor = 0x8F003008u;  // object, flags -> object (vtable slot 0)
 constexpr uint32_t kExceptionWhat = 0x8F00300Cu;        // object -> message address (vtable slot 1)
 
+// Users, notifications, region and language, network start-up and the system's in-process queries
+// (src/xam.cpp answers them from rex::system::XamState).
+constexpr uint32_t kXamUserGetSigninState = 0x8F00C000u;    // user -> 0 signed out, 1 locally, 2 online
+constexpr uint32_t kXamUserCheckPrivilege = 0x8F00C004u;    // user, privilege, result out (u32) -> status
+constexpr uint32_t kXamUserAreUsersFriends = 0x8F00C008u;   // user, ids (u64 each), count, answer out (u32), request -> status
+constexpr uint32_t kXamNotifyCreateListener = 0x8F00C00Cu;  // area mask, capacity -> handle (0 or -1: failed)
+constexpr uint32_t kXNotifyGetNext = 0x8F00C010u;           // listener, id wanted (0 any), id out, parameter out -> 1/0
+constexpr uint32_t kXNotifyPositionUI = 0x8F00C014u;        // position
+constexpr uint32_t kXGetGameRegion = 0x8F00C018u;           // -> region code
+constexpr uint32_t kXGetLanguage = 0x8F00C01Cu;             // -> language (the region's when the setting is 0 or above 12)
+constexpr uint32_t kXOnlineStartup = 0x8F00C020u;           // -> result, negative on failure
+constexpr uint32_t kXOnlineCleanup = 0x8F00C024u;           // -> result
+constexpr uint32_t kNetXNetCleanup = 0x8F00C028u;           // -> 0
+constexpr uint32_t kNetWsaCleanup = 0x8F00C02Cu;            // -> 0
+constexpr uint32_t kXUserSetContext = 0x8F00C030u;          // user, context id, value -> status
+constexpr uint32_t kXInviteGetAcceptedInfo = 0x8F00C034u;   // user, info out (84 bytes) -> status
+constexpr uint32_t kOnlineStateQuery = 0x8F00C038u;         // value out (u32) -> status
+constexpr uint32_t kMediaPlayerStateQuery = 0x8F00C03Cu;    // state out (u32: 0 idle, 1 playing, 2 paused) -> status
+constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3848 bytes) -> status (0x80004001: missing)
+
 }  // namespace guest
 
 namespace guest {
@@ -172,11 +192,11 @@ constexpr uint32_t kInputGetState = 0x82210458u;
 constexpr uint32_t kInputSetState = 0x82210468u;
 constexpr uint32_t kInputGetRawState = 0x8245D500u;
 constexpr uint32_t kInputGetCapabilitiesEx = 0x8245D348u;
-constexpr uint32_t kNetXNetStartup = 0x8240DA60u;
-constexpr uint32_t kNetWsaStartup = 0x8240DC38u;
+constexpr uint32_t kNetXNetStartup = 0x8240DA60u;  // parameters (or 0) -> 0 started
+constexpr uint32_t kNetWsaStartup = 0x8240DC38u;   // version asked, data out (its first halfword: version) -> 0 started
 constexpr uint32_t kUiShowMessageBoxEx = 0x82210B78u;
-constexpr uint32_t kUiShowSignin = 0x8220F1D0u;
-constexpr uint32_t kUserGetSigninInfo = 0x8220EC88u;
+constexpr uint32_t kUiShowSignin = 0x8220F1D0u;       // panes, flags -> 0 opened
+constexpr uint32_t kUserGetSigninInfo = 0x8220EC88u;  // user, flags, info out (u64 id, u32 flags) -> 0, 1317 no such user
 constexpr uint32_t kVoiceCheckHeadset = 0x82461C58u;
 constexpr uint32_t kSessionCreate = 0x82459FD0u;
 constexpr uint32_t kSysPlatformInfo = 0x82210CB0u;
