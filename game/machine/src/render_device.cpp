@@ -14,6 +14,8 @@ namespace {
 using namespace render;
 
 constexpr uint32_t R = addr::kRenderDeviceState;
+constexpr uint32_t kBit31 = 0x80000000u;            // a register value's flag; the list-disable bit
+constexpr uint32_t kRegisterValueBits = 0x800FFFFF;  // what a flagged register value adds to its word
 
 void MarkDirty(uint8_t* base, uint32_t flag) { rex::Store8(base, R + flag, 1); }
 
@@ -38,9 +40,9 @@ void RenderListWrite(PPCContext& ctx, uint8_t* base) {
     // A register write: address bits 12-14 into bits 20-22, bits 4-11 into bits 23-30, and with the
     // value's bit 31 set its bit 31 and low 20 bits.
     uint32_t word = ((a & 0x7000) | ((a << 11) & 0x7F8000)) << 8;
-    if (w & 0x80000000u) word |= w & 0x800FFFFF;
+    if (w & kBit31) word |= w & kRegisterValueBits;
     AppendListWord(base, word);
-  } else if (!(rex::Load32(base, addr::kRenderRegisterWords + kRegListDisable) & 0x80000000u)) {
+  } else if (!(rex::Load32(base, addr::kRenderRegisterWords + kRegListDisable) & kBit31)) {
     AppendListWord(base, w);
   }
 }
