@@ -165,7 +165,9 @@ TEST_F(BusTest, WideAccessesStopAtTheEndOfTheirStore) {
     EXPECT_EQ(Read(c.end - 8, 8), Bytes(8, 0xEE));
     EXPECT_EQ(Read(c.end, 16), Bytes(16, 0xA5));
     for (uint32_t w : guard_words) {
-      if (w < c.end || w >= c.end + 16) EXPECT_EQ(rex::Load32(base(), w), 0xC0DEC0DEu);
+      if (w < c.end || w >= c.end + 16) {
+        EXPECT_EQ(rex::Load32(base(), w), 0xC0DEC0DEu);
+      }
     }
   }
 }

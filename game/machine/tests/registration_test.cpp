@@ -81,7 +81,9 @@ TEST_F(RegistrationTest, EveryLaidTableWordNamesARegisteredHandlerOfItsRowsFamil
     for (uint32_t slot = 0; slot < bus::kWordsPerRow; ++slot) {
       const uint32_t word = rex::Load32(base(), addr::kBusRegionTable + 4 * (row * bus::kWordsPerRow + slot));
       EXPECT_EQ(word, slot < 12 ? expected[row * 12 + slot] : 0u) << std::hex << "row " << row << " slot " << slot;
-      if (word) EXPECT_NE(dispatcher().Lookup(word), nullptr) << std::hex << word;
+      if (word) {
+        EXPECT_NE(dispatcher().Lookup(word), nullptr) << std::hex << word;
+      }
     }
   }
 }
