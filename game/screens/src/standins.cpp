@@ -1,4 +1,5 @@
-// The screen manager's accessor, reached before this subsystem is built: no manager yet (0).
+// The screen manager's accessor (no manager yet: 0) and the scenes' routine that the emulated
+// machine's banked RAM reaches, before this subsystem is built.
 #include "game/screens/addresses.h"
 #include "guest/standin.h"
 
@@ -6,6 +7,7 @@ namespace game::screens {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerGet, ScreenManagerGet, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLinkRecordUnpack, LinkRecordUnpack, 0)
 
 }  // namespace
 }  // namespace game::screens

@@ -15,6 +15,9 @@ void ConvertShiftJisText(PPCContext& ctx, uint8_t*) {
 REX_GUEST_STANDIN(addr::kConvertShiftJisText, ConvertShiftJisText)
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kTextGet, TextGet, 0)
+// The mode sprites that follow the emulated display device.
+GUEST_NEIGHBOUR_STANDIN(addr::kModeAssetsReset, ModeAssetsReset)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeSpritesFollow, ModeSpritesFollow)
 
 }  // namespace
 }  // namespace game::text_draw
