@@ -37,6 +37,15 @@ bool Runtime::Setup(const PPCImageInfo& image) {
              image.image_base + image.image_size);
     return false;
   }
+  // The window of data no image address fixes: committed from the start, so no allocation lands in it.
+  constexpr uint32_t kDataWindowBase = 0x7C000000u, kDataWindowSize = 0x03000000u;
+  memory::BaseHeap* data_heap = memory_->LookupHeap(kDataWindowBase);
+  if (!data_heap || !data_heap->AllocFixed(kDataWindowBase, kDataWindowSize, 0,
+                                           memory::kAllocationReserve | memory::kAllocationCommit,
+                                           memory::kProtectRead | memory::kProtectWrite)) {
+    LogError("core", "cannot commit the data window {:08X}-{:08X}", kDataWindowBase, kDataWindowBase + kDataWindowSize);
+    return false;
+  }
   runtime::LayRegisteredImageData(memory_->virtual_membase());
   runtime::SetCurrentDispatcher(dispatcher_.get());
   system::set_kernel_state(kernel_state_.get());
