@@ -19,7 +19,7 @@
 namespace guest {
 namespace {
 
-uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+using d3d9::Arg;
 
 // The device's words when the address holds a whole device, else null.
 uint8_t* Device(uint8_t* base, uint32_t device) {

@@ -1,9 +1,14 @@
 #pragma once
-// What the Direct3D 9 stand-ins' files share: resources made over physical memory.
+// What the Direct3D 9 stand-ins' files share: call arguments, resources made over physical memory.
 
 #include <cstdint>
 
+#include "rex/ppc_context.h"
+
 namespace guest::d3d9 {
+
+// Argument n of the call, r3 onwards, as a 32-bit word.
+inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
 
 // A new resource of the kind: a zeroed header with one reference and `data_bytes` of zeroed data
 // (none for 0). Returns the header, or 0 when memory runs out.

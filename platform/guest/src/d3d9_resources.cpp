@@ -130,7 +130,7 @@ namespace {
 
 using d3d9::NewResource;
 
-uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+using d3d9::Arg;
 
 // The header of a resource of one of the kinds, or null.
 uint8_t* Header(uint8_t* base, uint32_t resource, uint32_t kind_a, uint32_t kind_b = 0) {

@@ -21,7 +21,6 @@ namespace game::graphics {
 namespace internal {
 
 namespace {
-namespace db = device_block;
 
 // The first call without a device says so; the flag lives with the layer's data, so a fresh memory
 // (a new run, a new test) logs again.

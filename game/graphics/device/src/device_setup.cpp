@@ -4,6 +4,7 @@
 // pool, the device table and the release queue's start-up block.
 
 #include <cmath>
+#include <utility>
 
 #include "device_internal.h"
 #include "game/assets/addresses.h"
