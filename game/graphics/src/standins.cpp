@@ -1,5 +1,5 @@
-// The layer's routines that the host's hooks and the layer's own start-up reach before the Parts
-// that own them are built.
+// The layer's routines that the host's hooks and the layer's own start-up reach before they are
+// built.
 #include "game/graphics/addresses.h"
 #include "guest/standin.h"
 
