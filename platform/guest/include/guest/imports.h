@@ -171,6 +171,15 @@ constexpr uint32_t kD3DDevice_ClearF = 0x8222C390u;
 constexpr uint32_t kD3DDevice_ResolveEx = 0x8222DA70u;
 constexpr uint32_t kD3DDevice_Resolve = 0x8222EBC0u;
 constexpr uint32_t kD3DDevice_Swap = 0x82233C80u;
+// Direct3D 9: the device hand-over, presentation, resources and platform objects the GL-style layer
+// reaches (each with a trace wrapper in front of it).
+constexpr uint32_t kD3DDevice_Suspend = 0x82229388u;
+constexpr uint32_t kD3DDevice_Resume = 0x82229420u;
+constexpr uint32_t kD3DDeviceFlagRoutine = 0x822337F0u;         // (device, 0 or 1)
+constexpr uint32_t kD3DResource_Release = 0x82221700u;          // (resource) -> references left
+constexpr uint32_t kD3DDevice_SetPredication = 0x8222C6A8u;     // (device, mask)
+constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
+constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
 // Direct3D 9 and the shader compiler: shaders and vertex declarations.
 constexpr uint32_t kCreateVertexDeclaration = 0x82223EA8u;
 constexpr uint32_t kD3DDevice_CreateVertexShader = 0x82225658u;
@@ -205,6 +214,21 @@ constexpr uint32_t kCryptoSha = 0x824F0110u;
 constexpr uint32_t kCrtStreamRoutineA = 0x824DC8A8u;
 constexpr uint32_t kCrtStreamRoutineB = 0x824EB2B8u;
 constexpr uint32_t kCrtSetjmp = 0x824DFC40u;
+
+// ---- Direct3D 9 routines no image address fixes ----
+// The render-state setters the GL-style layer calls that have no image address, and the video-mode
+// query of the system library.
+constexpr uint32_t kD3DSetCullMode = 0x8F00D000u;          // (device, 3-bit cull control)
+constexpr uint32_t kD3DSetAlphaTestEnable = 0x8F00D004u;   // (device, flag: bit 0)
+constexpr uint32_t kD3DSetBlendEnable = 0x8F00D008u;       // (device, render target, blend-control word)
+constexpr uint32_t kD3DSetDepthTestEnable = 0x8F00D00Cu;   // (device, flag: bit 0)
+constexpr uint32_t kD3DSetDepthWriteEnable = 0x8F00D010u;  // (device, flag: bit 0)
+constexpr uint32_t kD3DSetDepthFunc = 0x8F00D014u;         // (device, comparison 0-7)
+constexpr uint32_t kD3DSetDepthBiasSlope = 0x8F00D018u;    // (device, f32 bits)
+constexpr uint32_t kD3DSetDepthBias = 0x8F00D01Cu;         // (device, f32 bits)
+constexpr uint32_t kD3DSetPointSpriteEnable = 0x8F00D020u; // (device, flag word)
+constexpr uint32_t kD3DSetScissorTestEnable = 0x8F00D024u; // (device, flag word)
+constexpr uint32_t kXGetVideoMode = 0x8F00D100u;           // (video-mode record out)
 
 }  // namespace guest
 

@@ -17,7 +17,7 @@ using ::game::graphics::addr::kDeviceStateBitsClear;
 using ::game::graphics::addr::kDeviceStateBitsSet;
 using ::game::graphics::addr::kFrameRender;
 using ::game::graphics::addr::kGlArrayStateDefaults;
-using ::game::graphics::addr::kGlDefaultShadersInit;
+using ::game::graphics::addr::kGlBootShadersInit;
 using ::game::graphics::addr::kGlDeviceTableInit;
 using ::game::graphics::addr::kGlInitialize;
 using ::game::graphics::addr::kGlMatrixStacksInit;

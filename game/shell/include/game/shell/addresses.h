@@ -15,6 +15,8 @@ constexpr uint32_t kBootGraphicsInit = 0x82176F48;
 using ::guest::kGameMain;
 // The options block's volume routine.
 constexpr uint32_t kApplyVolumeOptions = 0x82161FE0;
+// (object-id holder): empties the holder (stores 0).
+constexpr uint32_t kIdHandleClear = 0x82162FE0;
 
 // No image address fixes these routines; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F070000;
