@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "game/services/addresses.h"
+#include "game/services/services_layout.h"
+
 namespace game::input::addr {
 
 // ---- records ----
@@ -19,11 +22,9 @@ constexpr uint32_t kForceEffectSets = 0x82074E10;  // ForceEffectSet entries of 
 constexpr uint32_t kForceGainScale = 0x82047734;   // f32, force level to gain
 
 // ---- the system services' record that the pad layer reads (subsystem 24) ----
-// Its two overlay words are nonzero while a system interface shows. The record's owner is the system
-// services' address header once that subsystem is built.
-constexpr uint32_t kSigninState = 0x82B27BE0;
-constexpr uint32_t kSigninOverlayA = kSigninState + 0x18;
-constexpr uint32_t kSigninOverlayB = kSigninState + 0x1C;
+// Its two overlay words are nonzero while a system interface shows.
+constexpr uint32_t kSigninOverlayA = services::addr::kSigninState + services::signin_state::kSystemUiShown;
+constexpr uint32_t kSigninOverlayB = services::addr::kSigninState + services::signin_state::kSigninUiRequested;
 
 // ---- start-up ----
 // The pad block's object initialiser (slot 26 of the object initialiser table) and the exit thunk it
