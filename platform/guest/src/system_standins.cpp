@@ -1,4 +1,4 @@
-// The platform's system routines inside the image that the hooks wrap: audio driver, input, network
+// The platform's system routines inside the image that the hooks wrap: input, network
 // start-up, message box and sign-in, voice, sessions, platform information, hashing, the XMA decoder
 // and two stream routines of the C run time.
 
@@ -7,8 +7,6 @@
 
 namespace guest {
 
-GUEST_RETURNING_STANDIN(kAudioInitDriver, AudioInitDriver)
-GUEST_RETURNING_STANDIN(kAudioSubmitRenderFrame, AudioSubmitRenderFrame)
 GUEST_RETURNING_STANDIN(kInputGetCapabilities, InputGetCapabilities)
 GUEST_RETURNING_STANDIN(kInputGetState, InputGetState)
 GUEST_RETURNING_STANDIN(kInputSetState, InputSetState)

@@ -37,6 +37,16 @@ bool Runtime::Setup(const PPCImageInfo& image) {
              image.image_base + image.image_size);
     return false;
   }
+  // The window of data without an image address is committed before any allocation could be
+  // handed out there (thread stacks come from the top of the same heap).
+  memory::BaseHeap* data_heap = memory_->LookupHeap(memory::kDataWindowBase);
+  if (!data_heap || !data_heap->AllocFixed(memory::kDataWindowBase, memory::kDataWindowSize, 0,
+                                           memory::kAllocationReserve | memory::kAllocationCommit,
+                                           memory::kProtectRead | memory::kProtectWrite)) {
+    LogError("core", "cannot commit the data window {:08X}-{:08X}", memory::kDataWindowBase,
+             memory::kDataWindowBase + memory::kDataWindowSize);
+    return false;
+  }
   runtime::LayRegisteredImageData(memory_->virtual_membase());
   runtime::SetCurrentDispatcher(dispatcher_.get());
   system::set_kernel_state(kernel_state_.get());

@@ -36,6 +36,10 @@ constexpr uint32_t kImageBase = 0x82000000u;
 constexpr uint32_t kImageSize = 0x01460000u;
 constexpr uint32_t kCodeBase = 0x82120000u;
 constexpr uint32_t kCodeSize = 0x003DF72Cu;
+// Data that no image address fixes: one megabyte per subsystem from the base (subsystem N at
+// base + N x 0x100000), committed by the runtime before the image data is laid.
+constexpr uint32_t kDataWindowBase = 0x7C000000u;
+constexpr uint32_t kDataWindowSize = 0x03000000u;
 
 class PhysicalHeap;
 
