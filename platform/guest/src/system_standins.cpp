@@ -7,10 +7,6 @@
 
 namespace guest {
 
-GUEST_RETURNING_STANDIN(kInputGetCapabilities, InputGetCapabilities)
-GUEST_RETURNING_STANDIN(kInputGetState, InputGetState)
-GUEST_RETURNING_STANDIN(kInputSetState, InputSetState)
-GUEST_RETURNING_STANDIN(kInputGetRawState, InputGetRawState)
 GUEST_RETURNING_STANDIN(kInputGetCapabilitiesEx, InputGetCapabilitiesEx)
 GUEST_RETURNING_STANDIN(kNetXNetStartup, NetXNetStartup)
 GUEST_RETURNING_STANDIN(kNetWsaStartup, NetWsaStartup)

@@ -232,3 +232,33 @@ constexpr uint32_t kCrtStreamRoutineB = 0x824EB2B8u;
 constexpr uint32_t kCrtSetjmp = 0x824DFC40u;
 
 }  // namespace guest
+
+namespace guest {
+
+// ---- The input library: device properties and force feedback ----
+// Entry points without an image address of their own (the state, capability, motor and raw-state
+// routines stand in the image, above). Request blocks and records: guest/input.h.
+constexpr uint32_t kInputDeviceGetInt = 0x8F00E000u;    // device, property id (16 bytes in r4:r5), out s32 -> 1/0
+constexpr uint32_t kInputDeviceGetFloat = 0x8F00E004u;  // device, property id (r4:r5), out f32 -> 1/0
+constexpr uint32_t kInputDeviceGetBool = 0x8F00E008u;   // device, property id (r4:r5), out 32-bit truth value -> 1/0
+constexpr uint32_t kForceFeedbackGetCaps = 0x8F00E00Cu;        // port, out 16 bytes -> 0 or an error
+constexpr uint32_t kForceFeedbackReset = 0x8F00E010u;          // port, block -> 997 started, or an error
+constexpr uint32_t kForceFeedbackDefineEffects = 0x8F00E014u;  // port, effect records, count, block -> 997 or an error
+constexpr uint32_t kForceFeedbackPlayEffects = 0x8F00E018u;    // port, {id, operation} pairs, count, mode, block -> 997/error
+constexpr uint32_t kForceFeedbackSetGain = 0x8F00E01Cu;        // port, gain 0-31, block -> 997 or an error
+constexpr uint32_t kOverlappedExtendedError = 0x8F00E020u;     // block -> 997 while pending, else its extended error
+constexpr uint32_t kCancelAsyncRequest = 0x8F00E024u;          // block -> 0 cancelled, 1168 when nothing was pending
+
+// Device property identifiers (16 bytes each) in the image's data; the library knows a property by
+// comparing the identifier it is given with these.
+constexpr uint32_t kInputPropertyRotationRange = 0x820EA150u;  // integer
+constexpr uint32_t kInputPropertySelectorKind = 0x820E9FC0u;   // integer
+constexpr uint32_t kInputPropertySelectorFitted = 0x820E9FD0u; // integer
+constexpr uint32_t kInputPropertySelectorPosition = 0x820E9FB0u;  // integer
+constexpr uint32_t kInputPropertyPedalOne = 0x820E9EB0u;       // float
+constexpr uint32_t kInputPropertyPedalTwo = 0x820E9EC0u;       // float
+constexpr uint32_t kInputPropertySteering = 0x820E9E00u;       // float
+constexpr uint32_t kInputPropertyShiftDown = 0x820E9F70u;      // truth value
+constexpr uint32_t kInputPropertyShiftUp = 0x820E9F80u;        // truth value
+
+}  // namespace guest
