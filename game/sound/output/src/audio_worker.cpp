@@ -151,7 +151,7 @@ void AudioWorkerDestroy(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = worker;
 }
 
-void AudioWorkerBaseDestroy(PPCContext& ctx, uint8_t*) { (void)ctx; }
+void AudioWorkerBaseDestroy(PPCContext&, uint8_t*) {}
 
 // The base class has none of the worker's operations; a call that reaches one is a fault of its
 // caller, reported and otherwise ignored.

@@ -38,7 +38,7 @@ class AudioWorkerLifecycleTest : public SoundOutputTest {
     Noted(guest::kSetGuestThreadProcessor, "thread.processor", 0);
     Noted(guest::kResumeGuestThread, "thread.resume", 1);
     Noted(guest::kCloseObjectHandle, "thread.close", 1);
-    Noted(guest::kWaitForObject, "thread.wait", 0, [this](PPCContext& c, uint8_t* b) {
+    Noted(guest::kWaitForObject, "thread.wait", 0, [this](PPCContext&, uint8_t* b) {
       stop_at_wait_ = Load32(b, worker_ + w::kStopRequest);
     });
   }
