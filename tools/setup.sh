@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb python3-pil
   clang libclang-rt-14-dev
+  # Test oracles: independent tools the tests compare with.
+  python3-numpy python3-scipy sox ffmpeg mpg123 twolame gzip
 )
 missing=()
 for p in "${packages[@]}"; do
