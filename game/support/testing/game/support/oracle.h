@@ -34,13 +34,14 @@ inline ToolResult RunTool(const std::string& command, std::string_view input) {
   return r;
 }
 
-// python3 running a script given as text, with the input on its standard input.
+// Debian's python3 (where its numpy and scipy are) running a script given as text, with the input
+// on its standard input.
 inline ToolResult RunPython(std::string_view script, std::string_view input) {
   static int counter = 0;
   const std::string path =
       "/tmp/corvane_oracle_" + std::to_string(getpid()) + "_script" + std::to_string(counter++) + ".py";
   std::ofstream(path).write(script.data(), std::streamsize(script.size()));
-  ToolResult r = RunTool("python3 '" + path + "'", input);
+  ToolResult r = RunTool("/usr/bin/python3 '" + path + "'", input);
   std::remove(path.c_str());
   return r;
 }
