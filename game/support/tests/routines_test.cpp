@@ -93,4 +93,25 @@ TEST_F(RoutinesTest, OStreamWriteStringIsTheStandardInsertion) {
   EXPECT_EQ(stream.state(), guest::kFailBit | guest::kBadBit);
 }
 
+// The fixed texts lie apart: each reads back whole, none cut by the next one laid.
+TEST_F(RoutinesTest, FixedTextsReadBackWhole) {
+  const std::pair<uint32_t, const char*> texts[] = {
+      {addr::kPathSeparators, ":\\/"},        {addr::kTextOpener, "${"},
+      {addr::kTextCloser, "}"},                {addr::kTextPairSeparator, "="},
+      {addr::kTextLineEnd, "\n"},              {addr::kReaderWhitespace, " \t\f"},
+      {addr::kReaderComment, "#!"},            {addr::kReaderKeyTerminators, "=: \t\f"},
+      {addr::kReaderAssignment, "=:"},         {addr::kPeriodOpeningMark, "["},
+      {addr::kDateTimeSeparators, "T "},       {addr::kSlashWildcard, "*"},
+      {addr::kDottedSeparators, ".*?"},        {addr::kTextSubstrPosition, "invalid string position"},
+      {addr::kFormatDateCompact, "%04d%02d%02d"}, {addr::kFormatDateExtended, "%04d-%02d-%02d"},
+      {addr::kFormatTimeCompact, "%02lld%02d%02d"}, {addr::kFormatTimeExtended, "%02lld:%02d:%02d"},
+      {addr::kFormatFraction, "%09d"},         {addr::kScanDate, "%d-%d-%d"},
+      {addr::kScanTime, "%d:%d:%d%n"},         {addr::kScanFraction, ".%9d%n"},
+      {addr::kScanHexCode, "%hx"},
+  };
+  for (auto [at, text] : texts) EXPECT_EQ(rex::LoadString(base(), at), text) << std::hex << at;
+  EXPECT_EQ(rex::Load32(base(), addr::kDaysBeforeMonth + 4 * 11), 334u);
+  EXPECT_EQ(rex::Load32(base(), addr::kDaysBeforeMonth + 48 + 4 * 2), 60u);
+}
+
 }  // namespace
