@@ -25,10 +25,14 @@ constexpr in::Date kUnreadableDate{1900, 1, 1};
 
 uint32_t A(uint64_t r) { return uint32_t(r); }
 
+// A variadic callee stores its register arguments in the caller's parameter area (eight
+// doublewords above the link area), so locals of a frame that calls one lie above that area.
+constexpr uint32_t kParameterArea = 64;
+
 // FormatString into a buffer of `size` bytes on the guest stack; the text it left there.
 std::string Format(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t format, std::initializer_list<uint64_t> values) {
-  rex::GuestStackFrame frame(ctx, base, size);
-  const uint32_t buffer = frame.Local();
+  rex::GuestStackFrame frame(ctx, base, kParameterArea + size);
+  const uint32_t buffer = frame.Local(kParameterArea);
   ctx.r3 = buffer;
   ctx.r4 = size;
   ctx.r5 = format;

@@ -154,6 +154,5 @@ constexpr uint32_t kScanFraction = kDataWindow + 0x1E0;
 constexpr uint32_t kScanHexCode = kDataWindow + 0x200;       // four hexadecimal digits into 16 bits
 constexpr uint32_t kDaysBeforeMonth = kDataWindow + 0x280;   // 2 rows of 12 i32: common, leap years
 constexpr uint32_t kStaticStringsGuard = kDataWindow + 0x300;  // u32: 1 once the Expand strings exist
-constexpr uint32_t kSelfCheckTexts = kDataWindow + 0x1000;   // sample texts of the self-checks
 
 }  // namespace game::support::addr
