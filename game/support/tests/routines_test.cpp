@@ -8,24 +8,14 @@
 #include "guest/exceptions.h"
 #include "guest/imports.h"
 #include "guest/streams.h"
-#include "rex/testing/guest_test.h"
+#include "game/support/support_test.h"
 
 namespace {
 
 namespace addr = game::support::addr;
 using guest::GuestString;
 
-class RoutinesTest : public rex::testing::GuestTest {
- protected:
-  uint32_t String(std::string_view text) {
-    const uint32_t a = Alloc(28);
-    GuestString s(ctx, base(), a);
-    s.Construct();
-    s.Assign(text);
-    return a;
-  }
-  std::string Get(uint32_t a) { return GuestString(ctx, base(), a).Get(); }
-};
+class RoutinesTest : public game::support::testing::SupportTest {};
 
 TEST_F(RoutinesTest, PathFileNameTakesWhatFollowsTheLastSeparator) {
   const std::pair<const char*, const char*> cases[] = {

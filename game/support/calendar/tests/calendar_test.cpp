@@ -11,7 +11,7 @@
 #include "game/support/addresses.h"
 #include "game/support/calendar_layout.h"
 #include "game/support/oracle.h"
-#include "rex/testing/guest_test.h"
+#include "game/support/support_test.h"
 
 namespace {
 
@@ -34,21 +34,8 @@ std::ostream& operator<<(std::ostream& o, const DateTime& t) { return o << t.dat
 
 constexpr int64_t kHour = 3600 * kNanosPerSecond;
 
-class CalendarTest : public rex::testing::GuestTest {
+class CalendarTest : public game::support::testing::SupportTest {
  protected:
-  // Short-lived records come from one arena, reused round after round (a page per record would
-  // run the heap out over thousands of cases).
-  uint32_t Mem(uint32_t n) {
-    if (arena_ == 0) arena_ = Alloc(kArena);
-    n = (n + 15) & ~15u;
-    if (next_ + n > kArena) next_ = 0;
-    const uint32_t a = arena_ + next_;
-    next_ += n;
-    return a;
-  }
-  static constexpr uint32_t kArena = 1 << 20;
-  uint32_t arena_ = 0, next_ = 0;
-
   uint32_t PutDate(Date d) {
     const uint32_t a = Mem(cal::kDateSize);
     Call(addr::kDateSet, {a, uint32_t(d.y), uint32_t(d.m), uint32_t(d.d)});

@@ -13,7 +13,7 @@
 #include "game/support/oracle.h"
 #include "guest/containers.h"
 #include "guest/streams.h"
-#include "rex/testing/guest_test.h"
+#include "game/support/support_test.h"
 
 namespace {
 
@@ -33,21 +33,8 @@ std::ostream& operator<<(std::ostream& o, const DateTime& t) {
   return o << t.y << '-' << t.m << '-' << t.d << 'T' << t.tod;
 }
 
-class DateTextTest : public rex::testing::GuestTest {
+class DateTextTest : public game::support::testing::SupportTest {
  protected:
-  // Short-lived records come from one arena, reused round after round (a page per record would
-  // run the heap out over thousands of cases).
-  uint32_t Mem(uint32_t n) {
-    if (arena_ == 0) arena_ = Alloc(kArena);
-    n = (n + 15) & ~15u;
-    if (next_ + n > kArena) next_ = 0;
-    const uint32_t a = arena_ + next_;
-    next_ += n;
-    return a;
-  }
-  static constexpr uint32_t kArena = 1 << 20;
-  uint32_t arena_ = 0, next_ = 0;
-
   uint32_t PutDateTime(DateTime t) {
     const uint32_t a = Mem(cal::kPeriodSize);
     LayWords(a, {uint32_t(t.y), uint32_t(t.m), uint32_t(t.d), 0});
@@ -57,13 +44,6 @@ class DateTextTest : public rex::testing::GuestTest {
   DateTime GetDateTime(uint32_t a) {
     return {int(rex::Load32(base(), a)), int(rex::Load32(base(), a + 4)), int(rex::Load32(base(), a + 8)),
             int64_t(rex::Load64(base(), a + cal::kTimeOfDay))};
-  }
-  uint32_t String(std::string_view text) {
-    const uint32_t a = Mem(28);
-    GuestString s(ctx, base(), a);
-    s.Construct();
-    s.Assign(text);
-    return a;
   }
   // A writer's text: (out string, record) -> out.
   std::string Write(uint32_t fn, uint32_t record) {

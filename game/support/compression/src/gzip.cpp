@@ -257,42 +257,35 @@ bool SetUpOneShot(PPCContext& ctx, uint8_t* base, const char* operation, OneShot
   return true;
 }
 
+// One call with the finish flush: at the stream's end the output total goes to the size reference
+// and the end call's result is answered; otherwise the stream is ended and -5 stands for a plain 0.
+template <int (*Step)(z_streamp, int), int (*End)(z_streamp)>
+int Finish(uint8_t* base, OneShot& shot) {
+  const int r = Step(&shot.z, Z_FINISH);
+  if (r == Z_STREAM_END) {
+    Store32(base, shot.size_ref, uint32_t(shot.z.total_out));
+    return End(&shot.z);
+  }
+  End(&shot.z);
+  return r == Z_OK ? Z_BUF_ERROR : r;
+}
+
 void GzipUncompress(PPCContext& ctx, uint8_t* base) {
   OneShot shot;
-  if (!SetUpOneShot(ctx, base, "GzipUncompress", &shot)) {
-    ctx.r3 = uint64_t(int64_t(Z_STREAM_ERROR));
-    return;
-  }
-  int r = inflateInit2(&shot.z, kGzipWindowBits);
-  if (r == Z_OK) {
-    r = inflate(&shot.z, Z_FINISH);
-    if (r == Z_STREAM_END) {
-      Store32(base, shot.size_ref, uint32_t(shot.z.total_out));
-      r = inflateEnd(&shot.z);
-    } else {
-      inflateEnd(&shot.z);
-      if (r == Z_OK) r = Z_BUF_ERROR;
-    }
+  int r = Z_STREAM_ERROR;
+  if (SetUpOneShot(ctx, base, "GzipUncompress", &shot)) {
+    r = inflateInit2(&shot.z, kGzipWindowBits);
+    if (r == Z_OK) r = Finish<inflate, inflateEnd>(base, shot);
   }
   ctx.r3 = uint64_t(int64_t(r));
 }
 
 void GzipCompress(PPCContext& ctx, uint8_t* base) {
   OneShot shot;
-  if (!SetUpOneShot(ctx, base, "GzipCompress", &shot)) {
-    ctx.r3 = uint64_t(int64_t(Z_STREAM_ERROR));
-    return;
-  }
-  int r = deflateInit2(&shot.z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY);
-  if (r == Z_OK) {
-    r = deflate(&shot.z, Z_FINISH);
-    if (r == Z_STREAM_END) {
-      Store32(base, shot.size_ref, uint32_t(shot.z.total_out));
-      r = deflateEnd(&shot.z);
-    } else {
-      deflateEnd(&shot.z);
-      if (r == Z_OK) r = Z_BUF_ERROR;
-    }
+  int r = Z_STREAM_ERROR;
+  if (SetUpOneShot(ctx, base, "GzipCompress", &shot)) {
+    r = deflateInit2(&shot.z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 8, Z_DEFAULT_STRATEGY);
+    if (r == Z_OK) r = Finish<deflate, deflateEnd>(base, shot);
   }
   ctx.r3 = uint64_t(int64_t(r));
 }

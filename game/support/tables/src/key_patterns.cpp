@@ -134,9 +134,12 @@ void StoreCursor(uint8_t* base, uint32_t view, const Cursor& c) {
   v.begin += uint32_t(c.at);
   in::StoreView(base, view, v);
 }
-void StoreToken(uint8_t* base, uint32_t token, uint32_t view_begin, const Cursor& from, std::string_view t) {
-  const uint32_t begin = view_begin + uint32_t(t.data() - from.text.data());
-  in::StoreView(base, token, {begin, begin + uint32_t(t.size())});
+// Stores the piece of `from` as a guest view over the characters that `view` covers (an empty view
+// at the begin when there is no piece).
+void StorePiece(uint8_t* base, uint32_t out, uint32_t view, const Cursor& from, std::string_view piece) {
+  const uint32_t view_begin = in::LoadView(base, view).begin;
+  const uint32_t begin = piece.data() ? view_begin + uint32_t(piece.data() - from.text.data()) : view_begin;
+  in::StoreView(base, out, {begin, begin + uint32_t(piece.size())});
 }
 
 bool MatchStrings(PPCContext& ctx, uint8_t* base, bool dotted) {
@@ -172,12 +175,7 @@ void NextToken(PPCContext& ctx, uint8_t* base, bool dotted) {
   std::string_view token;
   const std::string separators = Separators(base), wildcard = Wildcard(base);
   const int kind = dotted ? NextDottedToken(pattern, &token, separators) : NextSlashToken(pattern, &token, wildcard);
-  const uint32_t begin = in::LoadView(base, pattern_at).begin;
-  if (token.data()) {
-    StoreToken(base, token_at, begin, before, token);
-  } else {
-    in::StoreView(base, token_at, {begin, begin});
-  }
+  StorePiece(base, token_at, pattern_at, before, token);
   StoreCursor(base, pattern_at, pattern);
   ctx.r3 = uint64_t(int64_t(kind));
 }
@@ -191,12 +189,7 @@ void TakeKeySegmentEntry(PPCContext& ctx, uint8_t* base) {
   Cursor key = ViewCursor(base, key_at, storage);
   const Cursor before = key;
   const std::string_view segment = TakeKeySegment(key);
-  const uint32_t begin = in::LoadView(base, key_at).begin;
-  if (segment.data()) {
-    StoreToken(base, out, begin, before, segment);
-  } else {
-    in::StoreView(base, out, {begin, begin});
-  }
+  StorePiece(base, out, key_at, before, segment);
   StoreCursor(base, key_at, key);
   ctx.r3 = out;
 }
