@@ -37,15 +37,14 @@ bool Runtime::Setup(const PPCImageInfo& image) {
              image.image_base + image.image_size);
     return false;
   }
-  // Data that no image address fixes has a window of its own, 1 MiB per subsystem: reserved here so
-  // the allocator never hands it out, and committed for the image data to lay.
-  constexpr uint32_t kDataWindowBase = 0x7C000000u, kDataWindowSize = 0x03000000u;
-  memory::BaseHeap* data_heap = memory_->LookupHeap(kDataWindowBase);
-  if (!data_heap || !data_heap->AllocFixed(kDataWindowBase, kDataWindowSize, 0,
+  // Data of the game that no image address places lives in a window of its own, one megabyte per
+  // subsystem; it is committed before the image data is laid, so no allocation ever lands there.
+  memory::BaseHeap* data_heap = memory_->LookupHeap(memory::kOwnDataWindow);
+  if (!data_heap || !data_heap->AllocFixed(memory::kOwnDataWindow, memory::kOwnDataWindowSize, 0,
                                            memory::kAllocationReserve | memory::kAllocationCommit,
                                            memory::kProtectRead | memory::kProtectWrite)) {
-    LogError("core", "cannot commit the data window {:08X}-{:08X}", kDataWindowBase,
-             kDataWindowBase + kDataWindowSize);
+    LogError("core", "cannot commit the data window {:08X}-{:08X}", memory::kOwnDataWindow,
+             memory::kOwnDataWindow + memory::kOwnDataWindowSize);
     return false;
   }
   runtime::LayRegisteredImageData(memory_->virtual_membase());
