@@ -53,6 +53,7 @@ void FlushConstants(uint8_t* base) {
     }
     d.constantsCaptured = true;
     ++d.flushCounter;
+    ++(r.pixel ? d.pixelFlushes : d.vertexFlushes);
   }
   d.pendingCount = 0;
 }
@@ -111,7 +112,7 @@ void ArenaReset() {
   d.arenaHighWater = 0;
   d.cbVertex = {};
   d.cbPixel = {};
-  d.cbVersion = 0xFFFFFFFFu;
+  d.cbVertexVersion = d.cbPixelVersion = 0xFFFFFFFFu;
   d.arenaChunks = uint32_t(s.frame.lists.arenaChunks.size());
 }
 
