@@ -15,10 +15,10 @@ namespace {
 
 // Word by word where the run's table is a copy or swaps the bytes of every 16- or 32-bit unit (the byte
 // orders of the fetch constant, a texel's reversed bytes), byte by byte through the table otherwise.
-struct PortableKernel {
+struct PortableKernel : untile::RunByRun<PortableKernel> {
   enum class Mode { kBytes, kCopy, kSwap16, kReverse32, kSwapHalves };
 
-  explicit PortableKernel(const untile::Rows& rows) : r(rows) {
+  explicit PortableKernel(const untile::Rows& rows) : r(rows), runOut(rows.runOut) {
     if (r.runOut != 16 || std::endian::native != std::endian::little) return;
     for (const auto& [m, flip] : {std::pair{Mode::kCopy, 0u}, {Mode::kSwap16, 1u}, {Mode::kReverse32, 3u},
                                   {Mode::kSwapHalves, 2u}}) {
@@ -53,19 +53,8 @@ struct PortableKernel {
       dst[i] = uint8_t(((k & 0x80) ? 0 : src[k]) | r.fill[i]);
     }
   }
-  void Pair(const uint8_t* a, const uint8_t* b, uint8_t* dst) const {
-    Run(a, dst);
-    Run(b, dst + r.runOut);
-  }
-  void RowPair(const uint8_t* src, uint8_t* a, uint8_t* b) const {
-    Run(src, a);
-    Run(src + 16, b);
-  }
-  void Quad(const uint8_t* src, uint8_t* a, uint8_t* b) const {
-    Pair(src, src + 32, a);
-    Pair(src + 16, src + 48, b);
-  }
   const untile::Rows& r;
+  uint32_t runOut;
   Mode mode = Mode::kBytes;
 };
 

@@ -164,6 +164,25 @@ void ConvertTiledRows(const Rows& r, const Kernel& k, uint32_t first, uint32_t e
   }
 }
 
+// Pair, RowPair and Quad (below) of a kernel that converts one run at a time with Run; a kernel may
+// define its own, wider ones instead.
+template <typename Kernel>
+struct RunByRun {
+  void Pair(const uint8_t* a, const uint8_t* b, uint8_t* dst) const {
+    Self().Run(a, dst);
+    Self().Run(b, dst + Self().runOut);
+  }
+  void RowPair(const uint8_t* src, uint8_t* a, uint8_t* b) const {
+    Self().Run(src, a);
+    Self().Run(src + 16, b);
+  }
+  void Quad(const uint8_t* src, uint8_t* a, uint8_t* b) const {
+    Self().Pair(src, src + 32, a);
+    Self().Pair(src + 16, src + 48, b);
+  }
+  const Kernel& Self() const { return static_cast<const Kernel&>(*this); }
+};
+
 // Kernel: Run(src, dst) converts one run; Pair(a, b, dst) two runs whose outputs follow each other;
 // RowPair(src, a, b) a run of two paired rows (the odd row's 16 bytes later); Quad(src, a, b) runs 2i
 // and 2i + 1 of two paired rows (64 bytes: the even row's first run, the odd row's, the even row's

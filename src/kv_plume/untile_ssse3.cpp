@@ -8,9 +8,10 @@
 namespace kv_plume::untile {
 namespace {
 
-struct Ssse3Kernel {
+struct Ssse3Kernel : RunByRun<Ssse3Kernel> {
   explicit Ssse3Kernel(const Rows& r)
-      : wide(r.runOut == 32),
+      : runOut(r.runOut),
+        wide(r.runOut == 32),
         index0(_mm_load_si128(reinterpret_cast<const __m128i*>(r.index))),
         index1(_mm_load_si128(reinterpret_cast<const __m128i*>(r.index + 16))),
         fill0(_mm_load_si128(reinterpret_cast<const __m128i*>(r.fill))),
@@ -22,18 +23,7 @@ struct Ssse3Kernel {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_shuffle_epi8(s, index1), fill1));
     }
   }
-  void Pair(const uint8_t* a, const uint8_t* b, uint8_t* dst) const {
-    Run(a, dst);
-    Run(b, dst + (wide ? 32 : 16));
-  }
-  void RowPair(const uint8_t* src, uint8_t* a, uint8_t* b) const {
-    Run(src, a);
-    Run(src + 16, b);
-  }
-  void Quad(const uint8_t* src, uint8_t* a, uint8_t* b) const {
-    Pair(src, src + 32, a);
-    Pair(src + 16, src + 48, b);
-  }
+  uint32_t runOut;
   bool wide;
   __m128i index0, index1, fill0, fill1;
 };

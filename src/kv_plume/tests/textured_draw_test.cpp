@@ -51,6 +51,24 @@ class TexturedDrawTest : public DrawTest {
     return p;
   }
 
+  // One quad-list draw per band, each through sampler 0 with its texture, filter (0 point, 1 linear)
+  // and clamp mode; drawn in a frame that files the combination, then in the frame that is presented.
+  struct Band {
+    uint32_t texture, filter, clamp;
+  };
+  void DrawBandsTwice(const std::vector<Band>& bands) {
+    auto drawAll = [&] {
+      for (uint32_t i = 0; i < bands.size(); ++i) {
+        BindSampler0(bands[i].texture, bands[i].filter, bands[i].clamp);
+        Draw(13, 4 * i, 4);
+      }
+    };
+    drawAll();
+    Swap();
+    drawAll();
+    OnSwap();
+  }
+
   // Sampler 0 of the next draw: the texture, its filters (0 point, 1 linear; the minification filter
   // defaults to the magnification one) and its clamp mode.
   void BindSampler0(uint32_t texture, uint32_t filter, uint32_t clamp, int min_filter = -1, uint32_t size = 2) {
@@ -103,23 +121,10 @@ TEST_F(TexturedDrawTest, EachDrawSamplesItsOwnTextureWithItsOwnSamplerState) {
   LayBands({{-1.0f, -0.5f}, {-0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}});
   const uint32_t redGreen = TwoColumnTexture(kRed, kGreen), redGreenToo = TwoColumnTexture(kRed, kGreen);
   const uint32_t whiteBlue = TwoColumnTexture(kWhite, kBlue), redGreenThird = TwoColumnTexture(kRed, kGreen);
-  struct Band {
-    uint32_t texture, filter, clamp;
-  };
-  const Band bands[4] = {{redGreen, 0, 0},        // point, wrap
-                         {redGreenToo, 0, 1},     // point, mirror
-                         {whiteBlue, 0, 2},       // point, clamp
-                         {redGreenThird, 1, 2}};  // linear, clamp
-  auto drawAll = [&] {
-    for (uint32_t i = 0; i < 4; ++i) {
-      BindSampler0(bands[i].texture, bands[i].filter, bands[i].clamp);
-      Draw(13, 4 * i, 4);
-    }
-  };
-  drawAll();
-  Swap();
-  drawAll();
-  OnSwap();
+  DrawBandsTwice({{redGreen, 0, 0},        // point, wrap
+                  {redGreenToo, 0, 1},     // point, mirror
+                  {whiteBlue, 0, 2},       // point, clamp
+                  {redGreenThird, 1, 2}});  // linear, clamp
   ASSERT_EQ(state().frame.drawsRecorded, 4u);
   const Image frame = Presented();
   ASSERT_EQ(frame.width, 1280u);
@@ -157,23 +162,10 @@ TEST_F(TexturedDrawTest, TextureAndSamplerSlotsThatDifferEachSampleTheirOwnState
   LayBands({{-1.0f, -0.5f}, {-0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}});
   const uint32_t redGreen = TwoColumnTexture(kRed, kGreen), whiteBlue = TwoColumnTexture(kWhite, kBlue);
   const uint32_t blueRed = TwoColumnTexture(kBlue, kRed);
-  struct Band {
-    uint32_t texture, filter, clamp;
-  };
-  const Band bands[4] = {{redGreen, 0, 0},   // heap slot 1, sampler slot 1: point, wrap
-                         {whiteBlue, 0, 0},  // heap slot 2, sampler slot 1
-                         {blueRed, 0, 2},    // heap slot 3, sampler slot 2: point, clamp
-                         {redGreen, 1, 2}};  // heap slot 1, sampler slot 3: linear, clamp
-  auto drawAll = [&] {
-    for (uint32_t i = 0; i < 4; ++i) {
-      BindSampler0(bands[i].texture, bands[i].filter, bands[i].clamp);
-      Draw(13, 4 * i, 4);
-    }
-  };
-  drawAll();
-  Swap();
-  drawAll();
-  OnSwap();
+  DrawBandsTwice({{redGreen, 0, 0},   // heap slot 1, sampler slot 1: point, wrap
+                  {whiteBlue, 0, 0},  // heap slot 2, sampler slot 1
+                  {blueRed, 0, 2},    // heap slot 3, sampler slot 2: point, clamp
+                  {redGreen, 1, 2}});  // heap slot 1, sampler slot 3: linear, clamp
   ASSERT_EQ(state().frame.drawsRecorded, 4u);
   EXPECT_EQ(state().textures.cache.size(), 3u);
   EXPECT_EQ(state().textures.samplers.size(), 3u);
