@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb python3-pil
   clang libclang-rt-14-dev
+  # the double-precision reference of the GL-style layer's matrix tests
+  python3-numpy
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -92,6 +92,26 @@ constexpr uint32_t kDynamicCast = 0x8F003004u;        // object, vftable offset,
 constexpr uint32_t kExceptionDestructor = 0x8F003008u;  // object, flags -> object (vtable slot 0)
 constexpr uint32_t kExceptionWhat = 0x8F00300Cu;        // object -> message address (vtable slot 1)
 
+// Users, notifications, region and language, network start-up and the system's in-process queries
+// (src/xam.cpp answers them from rex::system::XamState).
+constexpr uint32_t kXamUserGetSigninState = 0x8F00C000u;    // user -> 0 signed out, 1 locally, 2 online
+constexpr uint32_t kXamUserCheckPrivilege = 0x8F00C004u;    // user, privilege, result out (u32) -> status
+constexpr uint32_t kXamUserAreUsersFriends = 0x8F00C008u;   // user, ids (u64 each), count, answer out (u32), request -> status
+constexpr uint32_t kXamNotifyCreateListener = 0x8F00C00Cu;  // area mask, capacity -> handle (0 or -1: failed)
+constexpr uint32_t kXNotifyGetNext = 0x8F00C010u;           // listener, id wanted (0 any), id out, parameter out -> 1/0
+constexpr uint32_t kXNotifyPositionUI = 0x8F00C014u;        // position
+constexpr uint32_t kXGetGameRegion = 0x8F00C018u;           // -> region code
+constexpr uint32_t kXGetLanguage = 0x8F00C01Cu;             // -> language (the region's when the setting is 0 or above 12)
+constexpr uint32_t kXOnlineStartup = 0x8F00C020u;           // -> result, negative on failure
+constexpr uint32_t kXOnlineCleanup = 0x8F00C024u;           // -> result
+constexpr uint32_t kNetXNetCleanup = 0x8F00C028u;           // -> 0
+constexpr uint32_t kNetWsaCleanup = 0x8F00C02Cu;            // -> 0
+constexpr uint32_t kXUserSetContext = 0x8F00C030u;          // user, context id, value -> status
+constexpr uint32_t kXInviteGetAcceptedInfo = 0x8F00C034u;   // user, info out (84 bytes) -> status
+constexpr uint32_t kOnlineStateQuery = 0x8F00C038u;         // value out (u32) -> status
+constexpr uint32_t kMediaPlayerStateQuery = 0x8F00C03Cu;    // state out (u32: 0 idle, 1 playing, 2 paused) -> status
+constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3848 bytes) -> status (0x80004001: missing)
+
 }  // namespace guest
 
 namespace guest {
@@ -151,6 +171,15 @@ constexpr uint32_t kD3DDevice_ClearF = 0x8222C390u;
 constexpr uint32_t kD3DDevice_ResolveEx = 0x8222DA70u;
 constexpr uint32_t kD3DDevice_Resolve = 0x8222EBC0u;
 constexpr uint32_t kD3DDevice_Swap = 0x82233C80u;
+// Direct3D 9: the device hand-over, presentation, resources and platform objects the GL-style layer
+// reaches (each with a trace wrapper in front of it).
+constexpr uint32_t kD3DDevice_Suspend = 0x82229388u;
+constexpr uint32_t kD3DDevice_Resume = 0x82229420u;
+constexpr uint32_t kD3DDeviceFlagRoutine = 0x822337F0u;         // (device, 0 or 1)
+constexpr uint32_t kD3DResource_Release = 0x82221700u;          // (resource) -> references left
+constexpr uint32_t kD3DDevice_SetPredication = 0x8222C6A8u;     // (device, mask)
+constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
+constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
 // Direct3D 9 and the shader compiler: shaders and vertex declarations.
 constexpr uint32_t kCreateVertexDeclaration = 0x82223EA8u;
 constexpr uint32_t kD3DDevice_CreateVertexShader = 0x82225658u;
@@ -172,11 +201,11 @@ constexpr uint32_t kInputGetState = 0x82210458u;
 constexpr uint32_t kInputSetState = 0x82210468u;
 constexpr uint32_t kInputGetRawState = 0x8245D500u;
 constexpr uint32_t kInputGetCapabilitiesEx = 0x8245D348u;
-constexpr uint32_t kNetXNetStartup = 0x8240DA60u;
-constexpr uint32_t kNetWsaStartup = 0x8240DC38u;
+constexpr uint32_t kNetXNetStartup = 0x8240DA60u;  // parameters (or 0) -> 0 started
+constexpr uint32_t kNetWsaStartup = 0x8240DC38u;   // version asked, data out (its first halfword: version) -> 0 started
 constexpr uint32_t kUiShowMessageBoxEx = 0x82210B78u;
-constexpr uint32_t kUiShowSignin = 0x8220F1D0u;
-constexpr uint32_t kUserGetSigninInfo = 0x8220EC88u;
+constexpr uint32_t kUiShowSignin = 0x8220F1D0u;       // panes, flags -> 0 opened
+constexpr uint32_t kUserGetSigninInfo = 0x8220EC88u;  // user, flags, info out (u64 id, u32 flags) -> 0, 1317 no such user
 constexpr uint32_t kVoiceCheckHeadset = 0x82461C58u;
 constexpr uint32_t kSessionCreate = 0x82459FD0u;
 constexpr uint32_t kSysPlatformInfo = 0x82210CB0u;
@@ -185,5 +214,50 @@ constexpr uint32_t kCryptoSha = 0x824F0110u;
 constexpr uint32_t kCrtStreamRoutineA = 0x824DC8A8u;
 constexpr uint32_t kCrtStreamRoutineB = 0x824EB2B8u;
 constexpr uint32_t kCrtSetjmp = 0x824DFC40u;
+
+// ---- Direct3D 9 routines no image address fixes ----
+// The render-state setters the GL-style layer calls that have no image address, and the video-mode
+// query of the system library.
+constexpr uint32_t kD3DSetCullMode = 0x8F00D000u;          // (device, 3-bit cull control)
+constexpr uint32_t kD3DSetAlphaTestEnable = 0x8F00D004u;   // (device, flag: bit 0)
+constexpr uint32_t kD3DSetBlendEnable = 0x8F00D008u;       // (device, render target, blend-control word)
+constexpr uint32_t kD3DSetDepthTestEnable = 0x8F00D00Cu;   // (device, flag: bit 0)
+constexpr uint32_t kD3DSetDepthWriteEnable = 0x8F00D010u;  // (device, flag: bit 0)
+constexpr uint32_t kD3DSetDepthFunc = 0x8F00D014u;         // (device, comparison 0-7)
+constexpr uint32_t kD3DSetDepthBiasSlope = 0x8F00D018u;    // (device, f32 bits)
+constexpr uint32_t kD3DSetDepthBias = 0x8F00D01Cu;         // (device, f32 bits)
+constexpr uint32_t kD3DSetPointSpriteEnable = 0x8F00D020u; // (device, flag word)
+constexpr uint32_t kD3DSetScissorTestEnable = 0x8F00D024u; // (device, flag word)
+constexpr uint32_t kXGetVideoMode = 0x8F00D100u;           // (video-mode record out)
+
+}  // namespace guest
+
+namespace guest {
+
+// ---- The input library: device properties and force feedback ----
+// Entry points without an image address of their own (the state, capability, motor and raw-state
+// routines stand in the image, above). Request blocks and records: guest/input.h.
+constexpr uint32_t kInputDeviceGetInt = 0x8F00E000u;    // device, property id (16 bytes in r4:r5), out s32 -> 1/0
+constexpr uint32_t kInputDeviceGetFloat = 0x8F00E004u;  // device, property id (r4:r5), out f32 -> 1/0
+constexpr uint32_t kInputDeviceGetBool = 0x8F00E008u;   // device, property id (r4:r5), out 32-bit truth value -> 1/0
+constexpr uint32_t kForceFeedbackGetCaps = 0x8F00E00Cu;        // port, out 16 bytes -> 0 or an error
+constexpr uint32_t kForceFeedbackReset = 0x8F00E010u;          // port, block -> 997 started, or an error
+constexpr uint32_t kForceFeedbackDefineEffects = 0x8F00E014u;  // port, effect records, count, block -> 997 or an error
+constexpr uint32_t kForceFeedbackPlayEffects = 0x8F00E018u;    // port, {id, operation} pairs, count, mode, block -> 997/error
+constexpr uint32_t kForceFeedbackSetGain = 0x8F00E01Cu;        // port, gain 0-31, block -> 997 or an error
+constexpr uint32_t kOverlappedExtendedError = 0x8F00E020u;     // block -> 997 while pending, else its extended error
+constexpr uint32_t kCancelAsyncRequest = 0x8F00E024u;          // block -> 0 cancelled, 1168 when nothing was pending
+
+// Device property identifiers (16 bytes each) in the image's data; the library knows a property by
+// comparing the identifier it is given with these.
+constexpr uint32_t kInputPropertyRotationRange = 0x820EA150u;  // integer
+constexpr uint32_t kInputPropertySelectorKind = 0x820E9FC0u;   // integer
+constexpr uint32_t kInputPropertySelectorFitted = 0x820E9FD0u; // integer
+constexpr uint32_t kInputPropertySelectorPosition = 0x820E9FB0u;  // integer
+constexpr uint32_t kInputPropertyPedalOne = 0x820E9EB0u;       // float
+constexpr uint32_t kInputPropertyPedalTwo = 0x820E9EC0u;       // float
+constexpr uint32_t kInputPropertySteering = 0x820E9E00u;       // float
+constexpr uint32_t kInputPropertyShiftDown = 0x820E9F70u;      // truth value
+constexpr uint32_t kInputPropertyShiftUp = 0x820E9F80u;        // truth value
 
 }  // namespace guest
