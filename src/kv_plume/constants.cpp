@@ -71,7 +71,9 @@ UploadAlloc UploadTake(uint64_t size, uint64_t alignment, uint32_t usage) {
   return alloc;
 }
 
-UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) {
+UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) { return ArenaTakeInStride(size, alignment, {}); }
+
+UploadAlloc ArenaTakeInStride(uint64_t size, uint64_t alignment, const VertexStream& stream) {
   State& s = state();
   DrawPath& d = s.draw;
   if (size == 0 || alignment == 0) return {};
@@ -80,7 +82,11 @@ UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) {
   for (;;) {
     if (d.arenaChunkIndex < chunks.size()) {
       ArenaChunk& chunk = chunks[d.arenaChunkIndex];
-      const uint64_t offset = (d.arenaCursor + alignment - 1) & ~(alignment - 1);
+      uint64_t offset = (d.arenaCursor + alignment - 1) & ~(alignment - 1);
+      if (chunk.buffer.get() == stream.buffer && stream.stride != 0 && d.arenaCursor >= stream.origin) {
+        // A whole number of vertices after the stream's origin, so the stream stays bound.
+        offset = stream.origin + (d.arenaCursor - stream.origin + stream.stride - 1) / stream.stride * stream.stride;
+      }
       if (offset + size <= chunk.size) {
         d.arenaCursor = offset + size;
         d.arenaHighWater = std::max(d.arenaHighWater, d.arenaCursor);

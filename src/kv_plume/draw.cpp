@@ -64,10 +64,11 @@ const uint8_t* SlotSource(uint32_t device, uint32_t fetchConstant, uint32_t star
   if (!fetch) return nullptr;
   const uint32_t physical = rex::LoadBE32(fetch) & ~3u;
   if (physical == 0) return nullptr;
+  // The alias found is readable over the whole span, which holds the draw's vertices.
   const uint32_t address = kv_guest_mem::PhysicalToVirtual(physical, uint32_t(span));
   if (address == 0) return nullptr;
   *firstVertex = address + stride * start;
-  return rex::GuestRangePointer(base, *firstVertex, uint32_t(bytes));
+  return rex::HostPtr(base, *firstVertex);
 }
 
 // The byte-order conversions of a combination's attributes that change anything.
@@ -194,6 +195,10 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
   std::vector<RenderVertexBufferView>& views = d.vertexViews;
   views.clear();
   uint32_t firstVertex = 0;
+  FrameBindings& bound = d.bound;
+  // A draw of one input slot places its vertices a whole number of vertices after those of the draw
+  // before when it can, and draws from the buffer that draw bound.
+  const bool oneStream = c.inputSlots.size() == 1 && s.sw.arena;
   for (uint32_t i = 0; i < c.inputSlots.size(); ++i) {
     const uint32_t T = c.inputSlots[i].stride, F = c.slotFetchConstants[i];
     std::vector<uint8_t>& bytes = d.vertexBytes;
@@ -216,7 +221,9 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     }
     ProfTimer timer(s.prof.vertexBufferMs);
     Step("createBuffer(vertex)");
-    const UploadAlloc alloc = UploadTake(bytes.size(), 16, RenderBufferFlag::VERTEX);
+    const UploadAlloc alloc =
+        oneStream ? ArenaTakeInStride(bytes.size(), 16, bound.stream.stride == T ? bound.stream : VertexStream{})
+                  : UploadTake(bytes.size(), 16, RenderBufferFlag::VERTEX);
     if (!alloc.host) return;
     std::memcpy(alloc.host, bytes.data(), bytes.size());
     RenderVertexBufferView view;
@@ -252,7 +259,6 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     samplerSet = UnitSamplerSet(slots);
     if (!textureSet || !samplerSet) return;
   }
-  FrameBindings& bound = d.bound;
   {
     // b0 and b1 are each uploaded again only when the guest changed one of its constants since.
     ProfTimer timer(s.prof.constantMs);
@@ -323,11 +329,21 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
       l.setScissors(RenderRect{0, 0, int32_t(kFrameWidth), int32_t(kFrameHeight)});
       bound.viewport = true;
     }
-    Step("setVertexBuffers");
-    l.setVertexBuffers(0, views.data(), uint32_t(views.size()), c.inputSlots.data());
+    // The vertex data starts at the draw's start vertex: vertex `baseVertex` of the bound stream.
+    uint32_t baseVertex = 0;
+    const VertexStream& was = bound.stream;
+    const uint64_t offset = views[0].buffer.offset;
+    if (oneStream && was.buffer == views[0].buffer.ref && was.stride == c.inputSlots[0].stride &&
+        offset >= was.origin && (offset - was.origin) % was.stride == 0) {
+      baseVertex = uint32_t((offset - was.origin) / was.stride);
+    } else {
+      Step("setVertexBuffers");
+      l.setVertexBuffers(0, views.data(), uint32_t(views.size()), c.inputSlots.data());
+      bound.stream = oneStream ? VertexStream{views[0].buffer.ref, offset, c.inputSlots[0].stride} : VertexStream{};
+    }
     if (!plan.buffer) {
       Step("drawInstanced");
-      l.drawInstanced(N, 1, 0, 0);
+      l.drawInstanced(N, 1, baseVertex, 0);
     } else {
       if (bound.indexBuffer != plan.buffer) {
         // The whole expansion buffer: every draw through it reads a prefix.
@@ -340,7 +356,7 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
         bound.indexBuffer = plan.buffer;
       }
       Step("drawIndexedInstanced");
-      l.drawIndexedInstanced(plan.count, 1, 0, 0, 0);
+      l.drawIndexedInstanced(plan.count, 1, 0, int32_t(baseVertex), 0);
     }
   }
   s.diag.firstDrawTrace = false;

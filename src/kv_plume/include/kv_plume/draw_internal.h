@@ -121,6 +121,14 @@ struct BindingMemo {
 };
 inline constexpr uint32_t kBindingMemos = 64;
 
+// A vertex buffer bound at an origin for vertices of a stride: draws whose data lies a whole number
+// of vertices after the origin draw from it without binding it again.
+struct VertexStream {
+  const plume::RenderBuffer* buffer = nullptr;
+  uint64_t origin = 0;
+  uint32_t stride = 0;
+};
+
 // What the frame's command list has bound so far; forgotten when a frame begins.
 struct FrameBindings {
   const plume::RenderPipeline* pipeline = nullptr;
@@ -129,6 +137,7 @@ struct FrameBindings {
   const plume::RenderDescriptorSet* textures = nullptr;
   const plume::RenderDescriptorSet* samplers = nullptr;
   const plume::RenderBuffer* indexBuffer = nullptr;
+  VertexStream stream;  // slot 0, when the last draw had one input slot
 };
 
 struct DrawPath {
@@ -248,6 +257,10 @@ void ApplyDepthControl(plume::RenderGraphicsPipelineDesc& desc, uint32_t depthCo
 void FlushConstants(uint8_t* base);
 UploadAlloc UploadTake(uint64_t size, uint64_t alignment, uint32_t usage);
 UploadAlloc ArenaTake(uint64_t size, uint64_t alignment);
+// An arena allocation that starts a whole number of vertices of `stream.stride` bytes after the
+// stream's origin when the stream's buffer is the arena's current chunk and it has room; otherwise as
+// ArenaTake.
+UploadAlloc ArenaTakeInStride(uint64_t size, uint64_t alignment, const VertexStream& stream);
 void ArenaReset();
 
 // Draw recording (renderer mutex held).
