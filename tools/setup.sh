@@ -7,6 +7,7 @@ packages=(
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-tools glslang-tools spirv-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb python3-pil
+  python3-numpy sox
   clang libclang-rt-14-dev
   # the double-precision reference of the GL-style layer's matrix tests
   python3-numpy

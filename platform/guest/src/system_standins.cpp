@@ -1,14 +1,13 @@
-// The platform's system routines inside the image that the hooks wrap: audio driver, input, message
-// box, voice, sessions, platform information, hashing, the XMA decoder and two stream routines of the
-// C run time. (Network start-up and sign-in answer from the users' state: src/xam.cpp.)
+// The platform's system routines inside the image that the hooks wrap: input, message box, voice,
+// sessions, platform information, hashing, the XMA decoder and two stream routines of the C run time.
+// (Network start-up and sign-in answer from the users' state: src/xam.cpp; the audio driver is
+// src/audio_driver.cpp.)
 
 #include "guest/imports.h"
 #include "returning_standin.h"
 
 namespace guest {
 
-GUEST_RETURNING_STANDIN(kAudioInitDriver, AudioInitDriver)
-GUEST_RETURNING_STANDIN(kAudioSubmitRenderFrame, AudioSubmitRenderFrame)
 GUEST_RETURNING_STANDIN(kInputGetCapabilitiesEx, InputGetCapabilitiesEx)
 GUEST_RETURNING_STANDIN(kUiShowMessageBoxEx, UiShowMessageBoxEx)
 GUEST_RETURNING_STANDIN(kVoiceCheckHeadset, VoiceCheckHeadset)

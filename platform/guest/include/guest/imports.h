@@ -48,6 +48,51 @@ constexpr uint32_t kReadTickCount = 0x8F001028u;            // -> milliseconds, 
 constexpr uint32_t kSleepMs = 0x8F00102Cu;                  // milliseconds
 constexpr uint32_t kMemcpyCacheable = 0x8F001030u;          // dst, src, n -> dst: the copy for cached memory
 
+// Win32-style wrappers: guest threads (guest/threads.h). Handles close with kCloseObjectHandle and
+// are waited for with kWaitForObject; -2 names the calling thread.
+constexpr uint32_t kCreateGuestThread = 0x8F001100u;        // attributes, stack size, start, parameter, flags (4 suspended), id out -> handle or 0
+constexpr uint32_t kResumeGuestThread = 0x8F001104u;        // handle -> previous suspend count or 0xFFFFFFFF
+constexpr uint32_t kSuspendGuestThread = 0x8F001108u;       // handle -> previous suspend count or 0xFFFFFFFF
+constexpr uint32_t kSetGuestThreadPriority = 0x8F00110Cu;   // handle, priority (-15..15) -> 1/0
+constexpr uint32_t kGetGuestThreadPriority = 0x8F001110u;   // handle -> priority or 0x7FFFFFFF
+constexpr uint32_t kSetGuestThreadProcessor = 0x8F001114u;  // handle, hardware thread 0-5 -> previous or 0xFFFFFFFF
+constexpr uint32_t kCurrentProcessorNumber = 0x8F001118u;   // -> the calling thread's hardware thread
+constexpr uint32_t kEndGuestThread = 0x8F00111Cu;           // exit code; ends the calling thread
+constexpr uint32_t kGetGuestThreadExitCode = 0x8F001120u;   // handle, code out -> 1/0 (code 259 while running)
+
+// The kernel's audio render clients, served by the application's audio system: a client's callback
+// (record of two words: guest function, argument) runs once for every frame the output can take and
+// submits one frame of 256 samples x 6 channels, big-endian floats, channel after channel.
+constexpr uint32_t kXAudioRegisterRenderDriverClient = 0x8F000100u;    // callback record, driver out -> status
+constexpr uint32_t kXAudioUnregisterRenderDriverClient = 0x8F000104u;  // driver -> status
+constexpr uint32_t kXAudioSubmitRenderDriverFrame = 0x8F000108u;       // driver, frame -> status
+
+// The platform audio engine (guest/audio_engine.h): its creation, the render callback its output
+// voice registers, the operations its tables name, and those tables in the platform's data.
+constexpr uint32_t kAudioEngineCreate = 0x8F005000u;        // engine out, flags, processor word -> status
+constexpr uint32_t kAudioEngineRenderFrame = 0x8F005004u;   // engine: mixes and submits one frame
+constexpr uint32_t kAudioEngineUnsupported = 0x8F005008u;   // the slots this platform does not provide
+constexpr uint32_t kAudioEngineRelease = 0x8F00500Cu;
+constexpr uint32_t kAudioEngineCreateSourceVoice = 0x8F005010u;
+constexpr uint32_t kAudioEngineCreateMasteringVoice = 0x8F005014u;
+constexpr uint32_t kAudioEngineCommitChanges = 0x8F005018u;
+constexpr uint32_t kAudioVoiceGetDetails = 0x8F00501Cu;
+constexpr uint32_t kAudioVoiceSetVolume = 0x8F005020u;
+constexpr uint32_t kAudioVoiceSetOutputMatrix = 0x8F005024u;
+constexpr uint32_t kAudioVoiceDestroy = 0x8F005028u;
+constexpr uint32_t kAudioVoiceStart = 0x8F00502Cu;
+constexpr uint32_t kAudioVoiceStop = 0x8F005030u;
+constexpr uint32_t kAudioVoiceSubmitBuffer = 0x8F005034u;
+constexpr uint32_t kAudioVoiceFlushBuffers = 0x8F005038u;
+constexpr uint32_t kAudioVoiceGetState = 0x8F00503Cu;
+constexpr uint32_t kAudioVoiceSetFrequencyRatio = 0x8F005040u;
+// Data: the block of the platform's data window that holds the engine's three operation tables
+// (no image address fixes them).
+constexpr uint32_t kAudioEngineData = 0x7C0A0000u;
+constexpr uint32_t kAudioEngineVtable = kAudioEngineData + 0x000u;       // 16 slots
+constexpr uint32_t kAudioOutputVoiceVtable = kAudioEngineData + 0x040u;  // 19 slots
+constexpr uint32_t kAudioInputVoiceVtable = kAudioEngineData + 0x100u;   // 29 slots
+
 // C run time.
 constexpr uint32_t kMemcpy = 0x8F002000u;       // dst, src, n -> dst
 constexpr uint32_t kMemmove = 0x8F002004u;      // dst, src, n -> dst
