@@ -66,29 +66,23 @@ float Rational(const uint8_t* base, float t) {
   return n / d;
 }
 
-// (f1 x, f2 y) -> f1: the angle of (x, y) in radians, by the region the vector falls in.
+// (f1 x, f2 y) -> f1: the angle of (x, y) in radians, from minus to plus a half turn.
 void VectorAngleRadians(PPCContext& ctx, uint8_t* base) {
   const float x = float(ctx.f1), y = float(ctx.f2);
   const float zero = Constant(base, addr::kZero);
-  const bool below_diagonal = x < y, below_antidiagonal = x < -y;
+  // The wedge the vector falls in: right, top, bottom or left of the lines y = x and y = -x.
+  const bool above_diagonal = x < y, below_antidiagonal = x < -y;
   float result;
-  if (!below_diagonal && !below_antidiagonal) {
+  if (!above_diagonal && !below_antidiagonal) {
     if (x == zero) {
       result = zero;
     } else {
       const float t = TruncatedRatio(y, x);
       result = Rational(base, t) * t;
     }
-  } else if (!below_diagonal) {
-    const float minus_quarter = Constant(base, addr::kMinusQuarterTurn);
-    if (y == zero) {
-      result = minus_quarter;
-    } else {
-      const float t = TruncatedRatio(x, y);
-      result = guest::NegativeMultiplySubtract(Rational(base, t), t, minus_quarter);
-    }
-  } else if (!below_antidiagonal) {
-    const float quarter = Constant(base, addr::kQuarterTurn);
+  } else if (above_diagonal != below_antidiagonal) {
+    // The top wedge counts from a quarter turn, the bottom one from minus a quarter turn.
+    const float quarter = Constant(base, above_diagonal ? addr::kQuarterTurn : addr::kMinusQuarterTurn);
     if (y == zero) {
       result = quarter;
     } else {
