@@ -9,4 +9,7 @@ namespace game::coprocessor::addr {
 // Pops two parameter words and forms a pair from the angle table.
 constexpr uint32_t kCoproPopPolarPair = 0x8213DB98;
 
+// Image data: the single-precision 1.0 that translated code of several subsystems reads.
+constexpr uint32_t kFloatOne = 0x820008B8;
+
 }  // namespace game::coprocessor::addr
