@@ -151,13 +151,11 @@ struct Bench {
   static void WindowWrite32(PPCContext& ctx, uint8_t* base) { WindowWrite<4>(ctx, base); }
 };
 
-Bench& Shared();
-
 // Records each work-RAM accessor call of a run into a plan, passing it on to the machine's own.
 rex::runtime::GuestFunction g_accessors[6];
 template <uint32_t Slot, uint32_t W, bool Write>
 void RecordingAccessor(PPCContext& ctx, uint8_t* base) {
-  Bench& b = Shared();
+  Bench& b = *Bench::Current();
   const uint32_t emulated = uint32_t(Write ? ctx.r3 : ctx.r4), variable = uint32_t(Write ? ctx.r4 : ctx.r3);
   b.recording->push_back({b.RamAt(emulated), rex::HostPtr(base, variable), W, Write});
   g_accessors[Slot](ctx, base);
@@ -220,7 +218,15 @@ double Seconds(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void Report(benchmark::State& state, size_t copies, double dispatched, double plain) {
+// Times both sides in turn over the benchmark's iterations; counters give each side's copies per
+// second and the ratio of their times.
+template <typename Dispatched, typename Plain>
+void TimeBoth(benchmark::State& state, size_t copies, Dispatched&& run_dispatched, Plain&& run_plain) {
+  double dispatched = 0, plain = 0;
+  for (auto _ : state) {
+    dispatched += Seconds(run_dispatched);
+    plain += Seconds(run_plain);
+  }
   const double n = double(state.iterations()) * double(copies);
   state.SetItemsProcessed(int64_t(n));
   state.counters["dispatched_per_s"] = n / dispatched;
@@ -261,12 +267,7 @@ void BM_RewindCapture(benchmark::State& state) {
     state.SkipWithError("the capture and the plain copy wrote different snapshots");
     return;
   }
-  double dispatched = 0, plain = 0;
-  for (auto _ : state) {
-    dispatched += Seconds([&] { b.Sync(false); });
-    plain += Seconds([&] { PlainFields(b.capture_plan); });
-  }
-  Report(state, b.capture_plan.size(), dispatched, plain);
+  TimeBoth(state, b.capture_plan.size(), [&] { b.Sync(false); }, [&] { PlainFields(b.capture_plan); });
 }
 
 void BM_RewindRestore(benchmark::State& state) {
@@ -292,12 +293,7 @@ void BM_RewindRestore(benchmark::State& state) {
     state.SkipWithError("the restore and the plain copy left different work RAM");
     return;
   }
-  double dispatched = 0, plain = 0;
-  for (auto _ : state) {
-    dispatched += Seconds([&] { b.Sync(true); });
-    plain += Seconds([&] { PlainFields(b.restore_plan); });
-  }
-  Report(state, b.restore_plan.size(), dispatched, plain);
+  TimeBoth(state, b.restore_plan.size(), [&] { b.Sync(true); }, [&] { PlainFields(b.restore_plan); });
 }
 
 void BM_BankCopy(benchmark::State& state) {
@@ -313,12 +309,9 @@ void BM_BankCopy(benchmark::State& state) {
     state.SkipWithError("the bank copy and the plain copy filled the windows differently");
     return;
   }
-  double dispatched = 0, plain = 0;
-  for (auto _ : state) {
-    dispatched += Seconds([&] { b.Run(addr::kEmuBankCopyToWindow, {emu::kCourseBank0}); });
-    plain += Seconds([&] { PlainBankCopy(b.bank_plan); });
-  }
-  Report(state, b.bank_plan.size(), dispatched, plain);
+  TimeBoth(
+      state, b.bank_plan.size(), [&] { b.Run(addr::kEmuBankCopyToWindow, {emu::kCourseBank0}); },
+      [&] { PlainBankCopy(b.bank_plan); });
 }
 
 BENCHMARK(BM_RewindCapture);

@@ -20,20 +20,11 @@ using rex::Store32;
 using rex::Store8;
 namespace st = rewind_state;
 namespace rr = rewind_ring;
-
+constexpr auto State = RewindStateField;
+constexpr auto Ring = RewindRingField;
 constexpr uint32_t kSlots = rr::kSlots;
-constexpr uint32_t State(uint32_t field) { return RewindStateField(field); }
-constexpr uint32_t Ring(uint32_t field) { return RewindRingField(field); }
 
 uint8_t Allowance(uint8_t* base) { return Load8(base, State(st::kAllowance)); }
-bool StepPending(uint8_t* base) {
-  return Load8(base, State(st::kStepBack)) != 0 || Load8(base, State(st::kStepForward)) != 0;
-}
-void ClearStepRequests(uint8_t* base) {
-  Store8(base, State(st::kStepForward), 0);
-  Store8(base, State(st::kStepBack), 0);
-}
-uint32_t NextPosition(uint32_t position) { return position + 1 >= kSlots ? 0 : position + 1; }
 
 // RewindIsBrowsing () -> the browsing byte
 void RewindIsBrowsing(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load8(base, State(st::kBrowsing)); }
@@ -70,7 +61,7 @@ void RewindAvailable(PPCContext& ctx, uint8_t* base) {
 // so the browse starts one slot back.
 void RewindBrowseBegin(PPCContext&, uint8_t* base) {
   Store8(base, State(st::kBrowsing), 1);
-  ClearStepRequests(base);
+  RewindClearStepRequests(base);
   const uint32_t position = Load32(base, Ring(rr::kPosition));
   if (position == Load32(base, Ring(rr::kLastPosition))) return;
   Store8(base, Ring(rr::kSteppedBack), 1);
@@ -80,12 +71,12 @@ void RewindBrowseBegin(PPCContext&, uint8_t* base) {
 
 // RewindRequestStepBack () -> 1 when a step is pending or now requested
 void RewindRequestStepBack(PPCContext& ctx, uint8_t* base) {
-  if (StepPending(base)) {
+  if (RewindStepRequested(base)) {
     ctx.r3 = 1;
     return;
   }
   ctx.r3 = 0;
-  if (Load8(base, State(st::kBrowsing)) == 0) return;
+  if (!RewindBrowsing(base)) return;
   if (Load32(base, Ring(rr::kDistance)) + 1 <= Load32(base, Ring(rr::kCount))) {
     Store8(base, State(st::kStepBack), 1);
     ctx.r3 = 1;
@@ -94,12 +85,12 @@ void RewindRequestStepBack(PPCContext& ctx, uint8_t* base) {
 
 // RewindRequestStepForward () -> 1 when a step is pending or now requested
 void RewindRequestStepForward(PPCContext& ctx, uint8_t* base) {
-  if (StepPending(base)) {
+  if (RewindStepRequested(base)) {
     ctx.r3 = 1;
     return;
   }
   ctx.r3 = 0;
-  if (Load8(base, State(st::kBrowsing)) == 0) return;
+  if (!RewindBrowsing(base)) return;
   if (Load32(base, Ring(rr::kDistance)) != 0) {
     Store8(base, State(st::kStepForward), 1);
     ctx.r3 = 1;
@@ -122,7 +113,7 @@ void RewindRingSettle(PPCContext& ctx, uint8_t* base) {
     // Back to the present: undo the step the browse began with.
     if (Load8(base, ring + rr::kSteppedBack) != 0) {
       if (count + 1 < kSlots) Store32(base, ring + rr::kCount, count + 1);
-      Store32(base, ring + rr::kPosition, NextPosition(position));
+      Store32(base, ring + rr::kPosition, NextRingPosition(position));
     }
     Store8(base, ring + rr::kSteppedBack, 0);
     ctx.r3 = 1;
@@ -141,7 +132,7 @@ void RewindRingSettle(PPCContext& ctx, uint8_t* base) {
 // RewindBrowseEnd (): a committed rewind uses one of a limited allowance
 void RewindBrowseEnd(PPCContext& ctx, uint8_t* base) {
   Store8(base, State(st::kBrowsing), 0);
-  ClearStepRequests(base);
+  RewindClearStepRequests(base);
   const uint32_t settled = uint32_t(rex::CallGuest(ctx, base, addr::kRewindRingSettle, {addr::kRewindRing}));
   const uint8_t a = Allowance(base);
   if (settled == 0 && a >= 1 && a < st::kUnlimited) Store8(base, State(st::kAllowance), uint8_t(a - 1));
@@ -150,7 +141,7 @@ void RewindBrowseEnd(PPCContext& ctx, uint8_t* base) {
 // RewindRingClear (): empties the ring and drops pending steps; browsing, counts and buffers stay
 void RewindRingClear(PPCContext&, uint8_t* base) {
   EmptyRing(base, addr::kRewindRing);
-  ClearStepRequests(base);
+  RewindClearStepRequests(base);
 }
 
 }  // namespace

@@ -54,13 +54,9 @@ constexpr SnapshotField kObjectFields[] = {
     {20, 86, 2}, {22, 88, 2}, {24, 90, 2}, {28, 92, 4}, {32, 108, 4},
 };
 
-constexpr uint32_t Ring(uint32_t field) { return RewindRingField(field); }
-constexpr uint32_t State(uint32_t field) { return RewindStateField(field); }
+constexpr auto State = RewindStateField;
+constexpr auto Ring = RewindRingField;
 
-bool Browsing(uint8_t* base) { return Load8(base, State(st::kBrowsing)) != 0; }
-bool StepRequested(uint8_t* base) {
-  return Load8(base, State(st::kStepBack)) != 0 || Load8(base, State(st::kStepForward)) != 0;
-}
 bool InRacePhase(PPCContext& ctx, uint8_t* base) {
   return rex::CallGuest(ctx, base, addr::kBridgeTestPhase21Or22) != 0;
 }
@@ -164,7 +160,7 @@ void RewindFrameBegin(PPCContext& ctx, uint8_t* base) {
     EmptyRing(base, addr::kRewindRing);
     distance = 0;
   }
-  if (Browsing(base)) {
+  if (RewindBrowsing(base)) {
     if (Load8(base, State(st::kStepBack)) != 0) {
       distance += 1;
       Store32(base, Ring(rr::kDistance), distance);
@@ -178,18 +174,17 @@ void RewindFrameBegin(PPCContext& ctx, uint8_t* base) {
 // RewindFrameEnd (): after the emulated frame. Completes the slot when an advance was asked for;
 // the count stops at 119. Step requests last one frame.
 void RewindFrameEnd(PPCContext&, uint8_t* base) {
-  if (!Browsing(base)) {
+  if (!RewindBrowsing(base)) {
     const uint32_t position = Load32(base, Ring(rr::kPosition));
     Store32(base, Ring(rr::kLastPosition), position);
     if (Load8(base, State(st::kAdvance)) != 0) {
       const uint32_t count = Load32(base, Ring(rr::kCount));
       if (count + 1 < kSlots) Store32(base, Ring(rr::kCount), count + 1);
-      Store32(base, Ring(rr::kPosition), position + 1 >= kSlots ? 0 : position + 1);
+      Store32(base, Ring(rr::kPosition), NextRingPosition(position));
     }
     Store8(base, State(st::kAdvance), 0);
   }
-  Store8(base, State(st::kStepForward), 0);
-  Store8(base, State(st::kStepBack), 0);
+  RewindClearStepRequests(base);
 }
 
 // Entities 0 .. N-1 of the slot and its globals. Entity 0 is the record at E0; entity i the record
@@ -269,9 +264,9 @@ void MiscSnapshotRestore(PPCContext& ctx, uint8_t* base) { CopyMisc(ctx, base, u
 template <uint32_t Capture, uint32_t Restore>
 void RewindSync(PPCContext& ctx, uint8_t* base) {
   if (!InRacePhase(ctx, base)) return;
-  if (!Browsing(base)) {
+  if (!RewindBrowsing(base)) {
     rex::CallGuest(ctx, base, Capture, {addr::kRewindRing});
-  } else if (StepRequested(base)) {
+  } else if (RewindStepRequested(base)) {
     rex::CallGuest(ctx, base, Restore, {addr::kRewindRing});
   }
 }
@@ -287,12 +282,12 @@ void RewindSyncObjects(PPCContext& ctx, uint8_t* base) {
 void RewindSyncMisc(PPCContext& ctx, uint8_t* base) {
   if (!InRacePhase(ctx, base)) return;
   const uint32_t misc = Load32(base, Ring(rr::kMiscBuffer));
-  if (!Browsing(base)) {
+  if (!RewindBrowsing(base)) {
     if (misc != 0) {
       rex::CallGuest(ctx, base, addr::kMiscSnapshotCapture,
                      {misc + misc_snapshot::kSize * CaptureSlot(base, addr::kRewindRing)});
     }
-  } else if (StepRequested(base) && misc != 0) {
+  } else if (RewindStepRequested(base) && misc != 0) {
     rex::CallGuest(ctx, base, addr::kMiscSnapshotRestore,
                    {misc + misc_snapshot::kSize * RestoreSlot(base, addr::kRewindRing)});
   }

@@ -43,6 +43,16 @@ class BridgesTest : public rex::testing::GuestTest {
     return uint32_t(Result());
   }
 
+  // Calls each function in turn with the same arguments; the accessor calls they made.
+  std::vector<AccessorCall> AccessorCalls(std::initializer_list<uint32_t> functions,
+                                          std::initializer_list<uint64_t> args = {}) {
+    std::vector<AccessorCall> log;
+    accessor_log_ = &log;
+    for (uint32_t f : functions) Call(f, args);
+    accessor_log_ = nullptr;
+    return log;
+  }
+
   // Heap 6 through HeapAlloc and HeapFree, on guard pages.
   void UseRewindHeap();
   // HeapAlloc calls whose 0-based number (counted over the test) is in the set return 0.

@@ -79,10 +79,7 @@ TEST_F(EntitySnapshotTest, RoundTripCopiesExactlyTheMappedFields) {
     const std::vector<uint8_t> snapshot_before = RandomBytes(rng, es::kSize + 2 * kMargin);
     PutRecord(source);
     PutSnapshot(snapshot_before);
-    std::vector<AccessorCall> log;
-    accessor_log_ = &log;
-    Call(addr::kEntitySnapshotCapture, {snapshot_, kRecord});
-    accessor_log_ = nullptr;
+    const std::vector<AccessorCall> log = AccessorCalls({addr::kEntitySnapshotCapture}, {snapshot_, kRecord});
     EXPECT_EQ(Record(), source) << "a capture only reads";
 
     // The snapshot bytes written are exactly those outside the gaps; the rest keep their bytes.
@@ -96,7 +93,9 @@ TEST_F(EntitySnapshotTest, RoundTripCopiesExactlyTheMappedFields) {
       const bool in_snapshot = b >= kMargin && b < kMargin + es::kSize;
       const bool field = in_snapshot && snapshot_gaps.count(b - kMargin) == 0;
       EXPECT_EQ(written.count(b - kMargin) != 0, field) << "snapshot byte " << int(b) - int(kMargin);
-      if (!field) EXPECT_EQ(snapshot[b], snapshot_before[b]) << "snapshot byte " << int(b) - int(kMargin);
+      if (!field) {
+        EXPECT_EQ(snapshot[b], snapshot_before[b]) << "snapshot byte " << int(b) - int(kMargin);
+      }
     }
 
     // Restoring into a record of other bytes changes exactly the mapped bytes, to the source's.
@@ -116,10 +115,7 @@ TEST_F(EntitySnapshotTest, FieldsGoInOrderAtTheirWidthsBigEndian) {
   std::mt19937 rng(9);
   const std::vector<uint8_t> source = RandomBytes(rng, es::kRecordSize + 2 * kMargin);
   PutRecord(source);
-  std::vector<AccessorCall> log;
-  accessor_log_ = &log;
-  Call(addr::kEntitySnapshotCapture, {snapshot_, kRecord});
-  accessor_log_ = nullptr;
+  const std::vector<AccessorCall> log = AccessorCalls({addr::kEntitySnapshotCapture}, {snapshot_, kRecord});
   ASSERT_EQ(log.size(), size_t(es::kFields));
   uint32_t widths[5] = {};
   for (size_t i = 0; i < log.size(); ++i) {

@@ -120,7 +120,9 @@ TEST_F(RewindRingTest, FinishEarnsOneRewindUpToTwentyAndReleases) {
     Call(addr::kRewindFinish);
     EXPECT_EQ(rex::Load8(base(), options_ + 28), c.after);
     EXPECT_EQ(save_pending_->count() - saves, c.saves ? 1u : 0u);
-    if (c.saves) EXPECT_EQ(save_pending_->calls().back().r3, 1u);
+    if (c.saves) {
+      EXPECT_EQ(save_pending_->calls().back().r3, 1u);
+    }
     EXPECT_EQ(Buffers(), std::vector<uint32_t>(5, 0));
   }
 }
@@ -143,12 +145,7 @@ TEST_F(RewindRingTest, AbsentBufferStopsOnlyItsOwnCopies) {
     auto& entity = FakeAt(addr::kEntitySnapshotCapture);
     auto& globals = FakeAt(addr::kGlobalsSnapshotCapture);
     auto& misc = FakeAt(addr::kMiscSnapshotCapture);
-    std::vector<AccessorCall> log;
-    accessor_log_ = &log;
-    Call(addr::kRewindSyncEntities);
-    Call(addr::kRewindSyncObjects);
-    Call(addr::kRewindSyncMisc);
-    accessor_log_ = nullptr;
+    const auto log = AccessorCalls({addr::kRewindSyncEntities, addr::kRewindSyncObjects, addr::kRewindSyncMisc});
     EXPECT_EQ(entity.count(), c.entities ? 2u : 0u);
     EXPECT_EQ(globals.count(), c.entities ? 1u : 0u);
     EXPECT_EQ(misc.count(), c.misc ? 1u : 0u);
@@ -184,10 +181,7 @@ TEST_F(RewindRingTest, EntityCountsZeroAndOne) {
   EXPECT_EQ(capture.count(), 0u);
   EXPECT_EQ(globals.count(), 1u);
   Setup(1, 0);  // entity 0 only; the entity table is not read
-  std::vector<AccessorCall> log;
-  accessor_log_ = &log;
-  Call(addr::kRewindCaptureEntities, {addr::kRewindRing});
-  accessor_log_ = nullptr;
+  const auto log = AccessorCalls({addr::kRewindCaptureEntities}, {addr::kRewindRing});
   EXPECT_EQ(capture.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{RingWord(rr::kEntityBuffer), Entity(0)}}));
   for (const AccessorCall& a : log) EXPECT_NE(a.address, emu::kEntityTable);
 }
@@ -280,12 +274,7 @@ TEST_F(RewindRingTest, RecordsOutsideWorkRamAreSkippedWholeAndLoggedOnce) {
   Poke(emu::kMiscRecord, emu::kWorkRamEnd - 8, 4);
   const uint32_t misc = RingWord(rr::kMiscBuffer);
   rex::FillGuest(base(), misc, 0xA5, 28);
-  std::vector<AccessorCall> log;
-  accessor_log_ = &log;
-  Call(addr::kRewindSyncEntities);
-  Call(addr::kRewindSyncObjects);
-  Call(addr::kRewindSyncMisc);
-  accessor_log_ = nullptr;
+  const auto log = AccessorCalls({addr::kRewindSyncEntities, addr::kRewindSyncObjects, addr::kRewindSyncMisc});
   EXPECT_EQ(entity.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{RingWord(rr::kEntityBuffer), Entity(0)}}));
   uint32_t object_fields_read = 0;
   for (const AccessorCall& a : log) object_fields_read += a.address >= emu::kWorkRamEnd - 2 * 128 - 64;

@@ -7,7 +7,7 @@
 
 namespace game::bridges {
 
-// ProductTableParams (12 bytes at guest 0x82502528).
+// ProductTableParams (12 bytes).
 namespace product_table {
 constexpr uint32_t kStep = 0;   // u32 A
 constexpr uint32_t kBase = 4;   // u32 B
@@ -17,7 +17,7 @@ constexpr uint32_t kColumns = 64;
 constexpr uint32_t kRowBytes = 512;
 }  // namespace product_table
 
-// RewindState (guest 0x82E1C140): the run's allowance, the browse and its step requests, the ring.
+// RewindState: the run's allowance, the browse and its step requests, the ring.
 namespace rewind_state {
 constexpr uint32_t kAllowance = 0;    // u8: 0 none, 1-19 that many, 20 or more unlimited
 constexpr uint32_t kBrowsing = 1;     // u8
