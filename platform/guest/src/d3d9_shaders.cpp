@@ -23,9 +23,10 @@ using d3d9::Arg;
 // are not readable.
 template <uint32_t Kind>
 void CreateShader(PPCContext& ctx, uint8_t* base) {
+  const uint32_t code = Arg(ctx, 0);
   shaders::ContainerView v;
   ctx.r3 = 0;
-  if (!shaders::ReadContainer(base, Arg(ctx, 0), &v)) return;
+  if (!shaders::ReadContainer(base, code, &v)) return;
   const uint32_t shader = d3d9::NewResource(base, Kind, v.Total());
   if (shader == 0) return;
   const uint32_t copy = rex::Load32(base, shader + kD3DResourceDataOffset);

@@ -246,9 +246,10 @@ std::string ConstantName(uint8_t* base, const shaders::ContainerView& v, uint32_
 // (function) -> a table of the container's constants, or 0 for a function that is not one of this
 // compiler's containers.
 void CreateShaderConstantTable(PPCContext& ctx, uint8_t* base) {
+  const uint32_t function = Arg(ctx, 0);
   shaders::ContainerView v;
   ctx.r3 = 0;
-  if (!shaders::ReadContainer(base, Arg(ctx, 0), &v) || !v.ours) return;
+  if (!shaders::ReadContainer(base, function, &v) || !v.ours) return;
   std::vector<std::string> names;
   uint32_t name_bytes = 0;
   for (uint32_t k = 0; k < v.constants; ++k) {
