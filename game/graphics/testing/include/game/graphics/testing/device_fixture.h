@@ -39,6 +39,14 @@ class DeviceTest : public rex::testing::GuestTest {
     Call(addr::kGraphicsDeviceSetup);
     return Result() == 1;
   }
+  // Puts the layer's own boot-shader routine back in place of the stub of SetUp.
+  void LiftBootShadersStub() {
+    for (const auto& record : rex::runtime::RegisteredFunctions()) {
+      if (record.address == addr::kGlBootShadersInit && record.kind == rex::runtime::FunctionKind::kTranslated) {
+        dispatcher().SetFunction(record.address, record.function);
+      }
+    }
+  }
   // One vertical blank of the platform's interrupt.
   void VerticalBlank() { Call(guest::kD3D_InterruptCallback, {0, Device()}); }
 
