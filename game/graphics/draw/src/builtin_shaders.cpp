@@ -76,8 +76,6 @@ uint32_t TextLength(PPCContext& ctx, uint8_t* base, uint32_t text) {
   return text ? uint32_t(rex::CallGuest(ctx, base, guest::kStrlen, {text})) : 0;
 }
 
-uint32_t SavedDevice(const uint8_t* base) { return Load32(base, addr::kGlDeviceBlock + device_block::kSavedDevice); }
-
 // (manager): the manager reset and the six built-in programs built in the order vertex 0, pixel 0,
 // vertex 1, pixel 1, vertex 2, pixel 2 (ids 0 to 5); bank 1 at the end. A text that does not compile
 // leaves its program without code, and its message is logged.
@@ -104,7 +102,7 @@ void MainShaderSetup(PPCContext& ctx, uint8_t* base) {
     }
     const uint32_t text = Load32(base, addr::kGlShaderSources + 4 * block);
     const uint32_t length = TextLength(ctx, base, text);
-    const bool bracket = SavedDevice(base) != 0;
+    const bool bracket = draw::SavedDevice(base) != 0;
     if (bracket) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
     if (text != 0 && length != 0) {
       const Compiled c = Compile(ctx, base, text, length, vertex);

@@ -23,12 +23,18 @@ inline uint32_t ActiveDevice(const uint8_t* base) {
   return rex::Load32(base, addr::kGlDeviceBlock + device_block::kActiveDevice);
 }
 
-// A public entry point's work inside the call bracket (which resumes a suspended device for it).
+inline uint32_t SavedDevice(const uint8_t* base) {
+  return rex::Load32(base, addr::kGlDeviceBlock + device_block::kSavedDevice);
+}
+
+// A public entry point's work inside the call bracket, which resumes a suspended device for it (only
+// suspend mode keeps a saved device, so without one the bracket has nothing to do).
 template <typename Body>
 void Bracketed(PPCContext& ctx, uint8_t* base, Body&& body) {
-  rex::CallGuest(ctx, base, addr::kGlResumeForCall);
+  const bool suspended = SavedDevice(base) != 0;
+  if (suspended) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
   body();
-  rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
+  if (suspended) rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
 }
 
 // Logs the message the first time its flag byte of the layer's data is seen clear; a fresh memory

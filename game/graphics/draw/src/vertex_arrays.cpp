@@ -156,6 +156,11 @@ void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, vas::kSlots * 4);
   const uint32_t offsets = frame.Local();
   const uint32_t device = ActiveDevice(base);
+  const uint32_t index = Load32(base, addr::kGlDeviceBlock + device_block::kRingIndex);
+  const uint32_t ring = addr::kGlDeviceBlock + device_block::kVertexRings +
+                        (index < device_block::kRingCount ? index : 0) * transient_ring::kSize;
+  const uint32_t ring_base = Load32(base, ring + transient_ring::kBase);
+  const uint32_t ring_capacity = Load32(base, addr::kGlDeviceBlock + device_block::kVertexRingCapacity);
   uint32_t copied = 0;
   for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
     const uint32_t r = state + vas::Record(slot);
@@ -178,9 +183,11 @@ void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 0;
       return;
     }
+    // The space lies inside the ring the device made (checked against its bounds, without a page
+    // walk); the array is the game's memory and is checked as any input.
     const uint8_t* from = bytes ? rex::GuestRangePointer(base, source, bytes) : nullptr;
-    uint8_t* to = bytes ? rex::GuestRangeWritablePointer(base, space, bytes) : nullptr;
-    if (bytes != 0 && (from == nullptr || to == nullptr)) {
+    const bool inside = ring_base != 0 && space >= ring_base && uint64_t(space - ring_base) + bytes <= ring_capacity;
+    if (bytes != 0 && (from == nullptr || !inside)) {
       draw::LogOnce(base, addr::kGlClientDataNoted,
                     "GL-style layer: a draw from client arrays skipped: slot {} reads {} bytes at {:08X}, which "
                     "are not readable",
@@ -188,7 +195,7 @@ void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 0;
       return;
     }
-    if (bytes != 0) std::memmove(to, from, bytes);
+    if (bytes != 0) std::memmove(rex::HostPtr(base, space), from, bytes);
     rex::CallGuest(ctx, base, guest::kD3DDevice_InvalidateGpuCache, {device, space, bytes, 0});
     ++copied;
   }
