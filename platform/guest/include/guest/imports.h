@@ -242,6 +242,11 @@ constexpr uint32_t kD3DResource_Release = 0x82221700u;          // (resource) ->
 constexpr uint32_t kD3DDevice_SetPredication = 0x8222C6A8u;     // (device, mask)
 constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
 constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
+// Direct3D 9: the shader and stream routines of the draw path (each with a trace wrapper in front).
+constexpr uint32_t kD3DPixelShaderGetFunction = 0x822253C0u;    // (shader, buffer or 0, byte count in/out) -> 0 or error
+constexpr uint32_t kD3DVertexShaderGetFunction = 0x82225418u;   // (shader, buffer or 0, byte count in/out) -> 0 or error
+constexpr uint32_t kD3DVertexShader_Bind = 0x82233260u;         // (shader, flags, declaration, strides, 0)
+constexpr uint32_t kD3DSetPrimitiveResetEnable = 0x8221E690u;   // (device, 0 or 1)
 // Direct3D 9 and the shader compiler: shaders and vertex declarations.
 constexpr uint32_t kCreateVertexDeclaration = 0x82223EA8u;
 constexpr uint32_t kD3DDevice_CreateVertexShader = 0x82225658u;
@@ -291,6 +296,24 @@ constexpr uint32_t kD3DSetDepthBias = 0x8F00D01Cu;         // (device, f32 bits)
 constexpr uint32_t kD3DSetPointSpriteEnable = 0x8F00D020u; // (device, flag word)
 constexpr uint32_t kD3DSetScissorTestEnable = 0x8F00D024u; // (device, flag word)
 constexpr uint32_t kXGetVideoMode = 0x8F00D100u;           // (video-mode record out)
+
+// ---- The shader utility library (no image address fixes it) ----
+// The compiler's container readers and the methods of its objects (slots: guest/shader_compiler.h),
+// with the objects' tables and the profile texts in the platform's data.
+constexpr uint32_t kCreateShaderConstantTable = 0x8F00D200u;      // (function) -> constant table or 0
+constexpr uint32_t kReadShaderInputSemantics = 0x8F00D204u;       // (function, pairs out or 0, count in/out) -> 0 or error
+constexpr uint32_t kShaderBufferRelease = 0x8F00D208u;            // (buffer) -> references left
+constexpr uint32_t kShaderBufferPointer = 0x8F00D20Cu;            // (buffer) -> bytes
+constexpr uint32_t kShaderBufferSize = 0x8F00D210u;               // (buffer) -> byte count
+constexpr uint32_t kConstantTableGetDesc = 0x8F00D214u;           // (table, description out) -> 0 or error
+constexpr uint32_t kConstantTableGetConstant = 0x8F00D218u;       // (table, parent, index) -> handle or 0
+constexpr uint32_t kConstantTableGetConstantDesc = 0x8F00D21Cu;   // (table, handle, description out, count) -> 0/error
+constexpr uint32_t kConstantTableGetConstantByName = 0x8F00D220u; // (table, parent, name) -> handle or 0
+constexpr uint32_t kShaderCompilerData = 0x7C0B0000u;
+constexpr uint32_t kShaderBufferVtable = kShaderCompilerData + 0x00u;   // 3 slots
+constexpr uint32_t kConstantTableVtable = kShaderCompilerData + 0x20u;  // 4 slots
+constexpr uint32_t kVertexShaderProfileText = kShaderCompilerData + 0x40u;
+constexpr uint32_t kPixelShaderProfileText = kShaderCompilerData + 0x50u;
 
 }  // namespace guest
 
