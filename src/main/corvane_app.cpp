@@ -182,7 +182,8 @@ void CorvaneApp::OnPostSetup() {
 
   // The platform's message boxes appear on the overlay that is drawn; without one they answer at once.
   rex::ui::ImGuiDrawer* overlay = has_own_imgui_drawer() ? imgui_drawer() : own_imgui_drawer_.get();
-  const bool overlay_drawn = overlay && overlay->immediate_drawer() && (has_own_imgui_drawer() || links.plume_set_imgui_drawer);
+  const bool overlay_drawn =
+      overlay && overlay->immediate_drawer() && (has_own_imgui_drawer() || links.plume_set_imgui_drawer);
   guest::SetSystemUiDrawer(overlay_drawn ? overlay : nullptr);
 
   // Never removed. SDL drops its watches when its event loop stops, so the watch is put back on
