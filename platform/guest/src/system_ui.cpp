@@ -18,6 +18,7 @@
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "guest/system_ui.h"
+#include "rex/atomic_word.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 #include "rex/guest_range.h"
@@ -82,11 +83,11 @@ void Broadcast(uint32_t id, uint32_t param) {
   if (rex::system::KernelState* kernel = rex::system::kernel_state()) kernel->BroadcastNotification(id, param);
 }
 
-// Writes the outcome of a request: its extended error, then its status, which callers poll, and sets
-// its event.
+// Writes the outcome of a request: its extended error, then its status, which the guest polls from
+// another thread, and sets its event.
 void FinishRequest(uint8_t* base, uint32_t block, uint32_t status, uint32_t extended_error) {
   rex::Store32(base, block + kBlockExtendedError, extended_error);
-  rex::Store32(base, block + kBlockStatus, status);
+  rex::AtomicWord32(base, block + kBlockStatus).Store(status, std::memory_order_release);
   if (const uint32_t event = rex::Load32(base, block + kBlockEvent)) SetEventObject(event);
 }
 
@@ -107,7 +108,7 @@ uint32_t AcceptRequest(uint8_t* base, uint32_t block) {
 }
 
 bool BlockUsable(uint8_t* base, uint32_t block) {
-  return block == 0 || rex::GuestRangeWritablePointer(base, block, kBlockSize) != nullptr;
+  return block == 0 || (block % 4 == 0 && rex::GuestRangeWritablePointer(base, block, kBlockSize) != nullptr);
 }
 
 // A 16-bit guest text as UTF-8: up to the terminator, kMaxTextUnits units, or the end of readable
