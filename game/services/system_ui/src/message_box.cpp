@@ -22,8 +22,6 @@ constexpr uint32_t kTitleTextBase = 200;  // text 200 + user: the title of a use
 // A box the platform keeps refusing ends, as cancelled, after this many refusals.
 constexpr uint32_t kMaxRefusals = 5;
 constexpr uint32_t kRefusedError = 1223;
-// The box's platform call takes nine arguments; the ninth travels in the parameter area.
-constexpr uint32_t kShowArguments = 9;
 
 // A new 16-bit copy of a UTF-8 text: 4n + 2 bytes for n bytes, converted with room for 2n units. A
 // missing text is taken as empty; the copy is terminated even when nothing converts into it.
@@ -86,7 +84,7 @@ void MessageBoxBegin(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = rex::Load32(base, box + mb::kUser);
   uint32_t status;
   {
-    rex::GuestStackFrame frame(ctx, base, 8 * kShowArguments);
+    rex::GuestStackFrame frame(ctx, base, 8);  // the ninth argument's doubleword, above the argument area
     rex::Store32(base, uint32_t(ctx.r1) + guest::StackArgumentWord(8), block);
     status = CallWord(ctx, base, guest::kUiShowMessageBoxEx,
                       {ValidUser(user) ? user : kAnyUser, rex::Load32(base, box + mb::kTitle),
