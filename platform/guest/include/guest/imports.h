@@ -178,6 +178,27 @@ constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3
 
 namespace guest {
 
+// ---- System UI, awards and profile settings ----
+// The platform's message box stands at kUiShowMessageBoxEx; the six system views are the image's
+// import thunks (host stubs answer them). Requests on a request block answer 997 when accepted.
+constexpr uint32_t kXamUserGetXUID = 0x8F00C044u;             // user, id out (u64) -> status (1317: not signed in)
+constexpr uint32_t kXamUserReadProfileSettings = 0x8F00C048u; // title, user, count, ids, size in/out, results or 0, block or 0 -> status (122: size query)
+constexpr uint32_t kXamWriteGamerTile = 0x8F00C04Cu;          // user, 0, large id, small id, 1, block -> 997
+constexpr uint32_t kWriteAchievements = 0x8F00C050u;          // count, AwardEntry list {user, id}, block -> 997
+constexpr uint32_t kXamShowDirtyDiscErrorUI = 0x8F00C054u;    // user or 255; returns once the screen is closed
+constexpr uint32_t kSystemExport773 = 0x8F00C058u;            // user -> status (120: missing)
+constexpr uint32_t kSystemExport779 = 0x8F00C05Cu;            // user, 1 -> status (120: missing)
+constexpr uint32_t kXamShowFriendsUI = 0x824FE91Cu;           // user -> 0 opened
+constexpr uint32_t kXamShowQuickChatUI = 0x824FE93Cu;         // user -> 0 opened
+constexpr uint32_t kXamShowGamerCardUIForXUID = 0x824FE94Cu;  // user, player id (u64), 0 -> 0 opened
+constexpr uint32_t kXamShowAchievementsUI = 0x824FE95Cu;      // user, 0 -> 0 opened
+constexpr uint32_t kXamShowPlayerReviewUI = 0x824FE96Cu;      // user, player id (u64) -> 0 opened
+constexpr uint32_t kXamShowGameInviteUI = 0x824FE9ACu;        // user, 0, 0, 0 -> 0 opened
+
+}  // namespace guest
+
+namespace guest {
+
 // ---- The platform's routines inside the image ----
 // Direct3D, the shader compiler, input, audio, network, system UI and the C run time's stream and
 // save routines have fixed addresses in the game image. The hooks stand at these addresses and run
