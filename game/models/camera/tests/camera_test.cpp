@@ -11,6 +11,7 @@
 #include "game/models/addresses.h"
 #include "game/models/camera_layout.h"
 #include "game/models/testing/numpy_oracle.h"
+#include "guest/allocation.h"
 
 namespace game::models::testing {
 namespace {
@@ -102,6 +103,11 @@ class CameraTest : public graphics::testing::DeviceTest {
 };
 
 constexpr Mat kZero{};
+
+std::array<double, 3> Sub3(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+  return {double(a[0]) - b[0], double(a[1]) - b[1], double(a[2]) - b[2]};
+}
+double Dot3(const std::array<double, 3>& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
 // numpy's float32 steps of the perspective and the projection record, in the routines' order.
 constexpr const char* kProjectionPy =
@@ -309,6 +315,139 @@ TEST_F(CameraTest, TransformPointMayWorkInPlace) {
   Call(addr::kTransformPoint, {m, p, p});
   for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(F(p + 4 * k), F(q + 4 * k));
   EXPECT_EQ(F(q), 1 * 0.5f + 2 * 1.5f + 3 * 2.5f + 4);
+}
+
+// numpy's frustum (the layer's: depth mapped to 0..1) times look-at, in double precision.
+constexpr const char* kScreenPy =
+    "def unit(v):\n"
+    "    n = np.sqrt(np.dot(v, v))\n"
+    "    return v / n if n != 0 else v\n"
+    "def frustum(l, r, b, t, n, fr):\n"
+    "    P = np.zeros((4, 4)); P[0,0] = 2*n/(r-l); P[1,1] = 2*n/(t-b)\n"
+    "    P[0,2] = (r+l)/(r-l); P[1,2] = (t+b)/(t-b); P[2,2] = -fr/(fr-n); P[3,2] = -1; P[2,3] = -(n*fr)/(fr-n)\n"
+    "    return P\n"
+    "def lookat(e, c, up):\n"
+    "    e, c = np.array(e, dtype=np.float64), np.array(c, dtype=np.float64)\n"
+    "    fw = unit(c - e); s = unit(np.cross(fw, up)); u = np.cross(s, fw)\n"
+    "    M = np.identity(4); M[0,0:3] = s; M[1,0:3] = u; M[2,0:3] = -fw\n"
+    "    T = np.identity(4); T[0:3,3] = -e\n"
+    "    return M @ T\n"
+    "def screen(W, H, n, fr, d, hx):\n"
+    "    hy = n / d * 0.5 * H\n"
+    "    out((frustum(-hx, hx, hy, -hy, n, fr) @ lookat([W/2, H/2, d], [W/2, H/2, 0], [0, 1, 0])).reshape(16))\n";
+
+TEST_F(CameraTest, ScreenProjectionsPutThePlaneZeroOnThePixelGrid) {
+  struct Case {
+    int32_t w, h;
+    Params p;
+    bool by_aspect;
+  };
+  const Case cases[] = {{1280, 720, {1280, 720, 0.8f, 0.5f, 5000, 0}, false},
+                        {1280, 720, {1280, 720, 0.2f, 10.0f, 900, 0}, false},
+                        {640, 480, {1280, 720, 1.4f, 0.25f, 100, 0}, false},
+                        {1280, 720, {1280, 720, 0.8f, 0.5f, 5000, 0}, true},
+                        {640, 480, {640, 480, 2.0f, 1.0f, 300, 0}, true},
+                        {1280, 720, {640, 480, 0.8f, 0.5f, 5000, 0}, true}};  // aspect 4:3 on a 16:9 display
+  const uint32_t r = Alloc(pr::kSize);
+  std::vector<Mat> got;
+  std::ostringstream py;
+  py.precision(17);
+  py << kScreenPy;
+  for (const Case& c : cases) {
+    SetDisplay(c.w, c.h);
+    Call(c.by_aspect ? addr::kScreenProjectionByAspect : addr::kScreenProjectionByWidth, {r, NewParams(c.p)});
+    EXPECT_EQ(Result(), r);
+    got.push_back(Read(r));
+    const double d = F(r + pr::kImagePlane), n = c.p.n;
+    const double aspect = rex::LoadF64(base(), r + pr::kAspect);
+    const double hx = n / d * 0.5 * (c.by_aspect ? c.h * aspect : c.w);
+    py << "screen(" << c.w << ", " << c.h << ", " << n << ", " << double(c.p.f) << ", " << d << ", " << hx << ")\n";
+    // The layer is left in projection mode with this projection current.
+    EXPECT_EQ(rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kMode), 0x1701u);
+  }
+  const auto reference = RunNumpy(py.str());
+  if (!reference) GTEST_SKIP() << "numpy is not installed";
+  ASSERT_EQ(reference->size(), 16 * std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i));
+    for (int k = 0; k < 16; ++k) {
+      float scale = 1.0f;
+      for (int j = 0; j < 4; ++j) scale = std::max(scale, std::fabs((*reference)[16 * i + 4 * (k / 4) + j]));
+      EXPECT_NEAR(got[i][k], (*reference)[16 * i + k], 16 * scale * 0x1p-24f) << "element " << k;
+    }
+    // The corners of the display, on the plane z = 0.
+    const double scale = c.by_aspect ? double(c.w) / (c.h * (double(c.p.width) / c.p.height)) : 1.0;
+    const auto top_left = Project(got[i], 0, 0, 0), bottom_right = Project(got[i], c.w, c.h, 0);
+    const auto centre = Project(got[i], c.w / 2.0, c.h / 2.0, 0);
+    EXPECT_NEAR(top_left[0], -scale, 1e-5);
+    EXPECT_NEAR(top_left[1], 1.0, 1e-5);
+    EXPECT_NEAR(bottom_right[0], scale, 1e-5);
+    EXPECT_NEAR(bottom_right[1], -1.0, 1e-5);
+    EXPECT_NEAR(centre[0], 0.0, 1e-6);
+    EXPECT_NEAR(centre[1], 0.0, 1e-6);
+  }
+}
+
+TEST_F(CameraTest, WithoutACameraQueriesGiveZeroAndTheFrameTouchesNothing) {
+  EXPECT_EQ(Camera(), 0u);
+  const uint32_t mode = rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kMode);
+  const uint32_t projection = rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kProjection);
+  const Mat before = Read(projection);
+  Call(addr::kCameraFrame);
+  EXPECT_EQ(display->count(), 0u);
+  EXPECT_EQ(rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kMode), mode);
+  EXPECT_EQ(Read(projection), before);
+  EXPECT_EQ(Query(addr::kCameraGetProjection), kZero);
+  EXPECT_EQ(Query(addr::kCameraGetMatrix, 0), kZero);
+  EXPECT_EQ(Query(addr::kCameraGetMatrix, 1), kZero);
+  EXPECT_EQ(Query(addr::kCameraGetView), kZero);
+}
+
+TEST_F(CameraTest, CameraLifeFromCreationAcrossFramesToDestruction) {
+  const size_t live = guest::DefaultHeapLiveBlocks();
+  Call(addr::kCameraCreate);
+  const uint32_t c = Camera();
+  ASSERT_NE(c, 0u);
+  for (uint32_t routine : {addr::kCameraGetProjection, addr::kCameraGetView}) EXPECT_EQ(Query(routine), kZero);
+  EXPECT_EQ(Query(addr::kCameraGetMatrix, 1), kZero);
+
+  rex::Store8(base(), c + cam::kPending, 1);
+  Call(addr::kCameraFrame);
+  EXPECT_EQ(rex::Load8(base(), c + cam::kCurrent), 1);
+  EXPECT_EQ(rex::Load8(base(), c + cam::kPending), 0);
+  const Mat view = Query(addr::kCameraGetView), projection = Query(addr::kCameraGetProjection);
+  EXPECT_EQ(view, Read(c + cam::kView + cv::kView));
+  EXPECT_EQ(projection, Read(c + cam::Projection(0)));
+  EXPECT_EQ(projection[14], 1.0f);  // the defaults' mirrored-depth form
+  // Blocks B and C are equal and fit the display: the two screen projections agree.
+  const Mat screen1 = Query(addr::kCameraGetMatrix, 0), screen2 = Query(addr::kCameraGetMatrix, 0x100);
+  EXPECT_EQ(screen2, Query(addr::kCameraGetMatrix, 0));  // only the flag's low byte counts
+  const Mat flagged = Query(addr::kCameraGetMatrix, 1);
+  for (int k = 0; k < 16; ++k) EXPECT_NEAR(flagged[k], screen1[k], 1e-6 * std::max(1.0f, std::fabs(screen1[k])));
+  // After the frame the layer holds projection 2 as its current projection matrix.
+  const uint32_t current = rex::Load32(base(), gl::kGlMatrixState + graphics::matrix_state::kProjection);
+  const Mat stacked = Read(current);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(stacked[4 * j + i], flagged[4 * i + j]);
+
+  Call(addr::kCameraFrame);
+  EXPECT_EQ(rex::Load8(base(), c + cam::kCurrent), 0);  // the pending flag lasted one frame
+
+  // A display change keeps the blocks' sizes; the screen projection follows the new display.
+  SetDisplay(640, 480);
+  Call(addr::kCameraFrame);
+  EXPECT_EQ(F(c + cam::kDesc + cd::kBlockB + pp::kWidth), 1280.0f);
+  EXPECT_EQ(F(c + cam::kDesc + cd::kBlockB + pp::kHeight), 720.0f);
+  const Mat moved = Query(addr::kCameraGetMatrix, 0);
+  const auto corner = Project(moved, 640, 480, 0);
+  EXPECT_NEAR(corner[0], 1.0, 1e-5);
+  EXPECT_NEAR(corner[1], -1.0, 1e-5);
+
+  Call(addr::kCameraDestroy);
+  EXPECT_EQ(Camera(), 0u);
+  EXPECT_EQ(guest::DefaultHeapLiveBlocks(), live);
+  EXPECT_EQ(Query(addr::kCameraGetView), kZero);
 }
 
 }  // namespace
