@@ -233,6 +233,17 @@ TEST_F(QuadListPortTest, AQueryThroughThePortPostsStatusCountAndTheChosenEntry) 
 
   send(0x40);
   EXPECT_THAT(Posted(), ElementsAre(0u, 0u, 9u)) << "an empty list posts the count 0 and leaves the entry";
+
+  // 130 quads that all hold the point at one height: the first 120 are kept, the last of them wins.
+  std::vector<uint32_t> ids;
+  for (uint32_t id = 100; id < 230; ++id) {
+    LayRecord(id, Square(0, 0, 1, 2.0f));
+    ids.push_back(id);
+  }
+  LayList(0x100, ids);
+  send(0x100);
+  EXPECT_THAT(Posted(), ElementsAre(0u, Bits(2.0f), 219u));
+  EXPECT_EQ(Accepted(), 120u);
 }
 
 }  // namespace
