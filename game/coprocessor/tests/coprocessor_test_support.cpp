@@ -21,6 +21,20 @@ std::vector<uint32_t> QuadReference(const char* mode, const std::vector<uint32_t
   return out;
 }
 
+void ExpectQuadReference(const char* mode, const std::vector<uint32_t>& input, const std::vector<uint32_t>& ours,
+                         size_t per_case) {
+  const std::vector<uint32_t> reference = QuadReference(mode, input);
+  ASSERT_EQ(reference.size(), ours.size()) << mode;
+  uint32_t mismatches = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (reference[i] != ours[i] && ++mismatches <= 5) {
+      ADD_FAILURE() << mode << " case " << i / per_case << " word " << i % per_case << ": " << std::hex << ours[i]
+                    << " against " << reference[i];
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << mode;
+}
+
 float AngleSine(uint32_t angle) {
   const uint32_t a = angle & 0xFFFF, within = a & 0x3FFF, quadrant = a >> 14;
   // Mirror the first quadrant, so the quarter turns are exactly 0, 1, 0 and -1.

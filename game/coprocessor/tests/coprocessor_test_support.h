@@ -69,6 +69,10 @@ inline float Float(uint32_t bits) { return std::bit_cast<float>(bits); }
 // Runs tests/quad_reference.py in `mode` on the words of the cases; its output words (empty when it
 // failed, with the failure added to the test).
 std::vector<uint32_t> QuadReference(const char* mode, const std::vector<uint32_t>& input);
+// Compares our words with the reference's in `mode` on the input, case by case (per_case words each),
+// naming the first few that differ.
+void ExpectQuadReference(const char* mode, const std::vector<uint32_t>& input, const std::vector<uint32_t>& ours,
+                         size_t per_case);
 
 // The angle table by its role: the sine of each angle rounded to single, exact at the quarter turns.
 float AngleSine(uint32_t angle);

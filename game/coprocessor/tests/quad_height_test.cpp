@@ -134,16 +134,7 @@ TEST_F(QuadHeightTest, RandomQuadsMatchTheExactRationalReferenceBitForBit) {
     }
     run(q, s * point(rng), s * point(rng));
   }
-  const std::vector<uint32_t> reference = QuadReference("height", input);
-  ASSERT_EQ(reference.size(), ours.size());
-  uint32_t mismatches = 0;
-  for (size_t i = 0; i < ours.size(); ++i) {
-    if (reference[i] != ours[i] && ++mismatches <= 5) {
-      ADD_FAILURE() << "case " << i / 6 << " word " << i % 6 << ": " << std::hex << ours[i] << " against "
-                    << reference[i];
-    }
-  }
-  EXPECT_EQ(mismatches, 0u);
+  ExpectQuadReference("height", input, ours, 6);
 }
 
 class NearestEntryTest : public CoproTest {

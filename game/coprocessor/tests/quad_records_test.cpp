@@ -40,21 +40,6 @@ class QuadRecordsTest : public CoproTest {
   // Random finite singles of moderate size.
   std::mt19937 rng_{30};
   float Random(float range) { return std::uniform_real_distribution<float>(-range, range)(rng_); }
-
-  // Compares our words with the reference's, case by case.
-  void ExpectReference(const char* mode, const std::vector<uint32_t>& input, const std::vector<uint32_t>& ours,
-                       size_t per_case) {
-    const std::vector<uint32_t> reference = QuadReference(mode, input);
-    ASSERT_EQ(reference.size(), ours.size()) << mode;
-    uint32_t mismatches = 0;
-    for (size_t i = 0; i < ours.size(); ++i) {
-      if (reference[i] != ours[i] && ++mismatches <= 5) {
-        ADD_FAILURE() << mode << " case " << i / per_case << " word " << i % per_case << ": " << std::hex << ours[i]
-                      << " against " << reference[i];
-      }
-    }
-    EXPECT_EQ(mismatches, 0u) << mode;
-  }
 };
 
 TEST_F(QuadRecordsTest, ExtentsAtAngleZeroAreTheOffsetsAndTheirNegatedMidpoints) {
@@ -108,7 +93,7 @@ TEST_F(QuadRecordsTest, ExtentsOfRandomRecordsMatchTheReference) {
     input.insert(input.end(), r.begin(), r.begin() + 9);
     input.insert(input.end(), {Bits(px), Bits(pz), Bits(AngleSine(r[15])), Bits(AngleSine(r[15] + 0x4000))});
   }
-  ExpectReference("extents", input, ours, 6);
+  ExpectQuadReference("extents", input, ours, 6);
 }
 
 TEST_F(QuadRecordsTest, CentroidDivisorsScaleMeansAndHeading) {
@@ -170,7 +155,7 @@ TEST_F(QuadRecordsTest, CentroidsOfRandomRecordsMatchTheReference) {
     input.insert(input.end(), r.begin(), r.begin() + 12);
     input.insert(input.end(), {Bits(ref[0]), Bits(ref[1]), Bits(ref[2]), offset, divisor});
   }
-  ExpectReference("centroid", input, ours, 4);
+  ExpectQuadReference("centroid", input, ours, 4);
 }
 
 TEST_F(QuadRecordsTest, ReadBackReturnsRecordWords12To15AsStored) {
