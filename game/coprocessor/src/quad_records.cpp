@@ -24,6 +24,10 @@ constexpr uint32_t kTwelveWords = 288;   // data word, before the write offset
 
 constexpr uint32_t kX = 0, kZ = 2;
 
+// Fields of a single's (or an integer's) bits.
+constexpr uint32_t kSignBit = 0x80000000u, kExponentField = 0x7F800000u, kMantissa = 0x007FFFFFu;
+constexpr uint32_t kExponentHalf = 0x3F000000u;  // exponent 126
+
 uint32_t Vertex(uint32_t v, uint32_t axis) { return kVertex + 3 * v + axis; }
 float MatrixF(const uint8_t* base, uint32_t m) { return std::bit_cast<float>(Matrix(base, m)); }
 
@@ -44,7 +48,7 @@ float AxisCoordinate(uint8_t* base, float first, float first_ref, float f, float
 // fl(h x fl(D[5] x fl(a + b))), h the single with data word 0's sign and mantissa and exponent 126
 // (0.5 while word 0 is zero).
 float ScaledSum(uint8_t* base, float a, float b) {
-  const float h = std::bit_cast<float>((Data(base, data::kIntZero) & 0x807FFFFFu) | 0x3F000000u);
+  const float h = std::bit_cast<float>((Data(base, data::kIntZero) & (kSignBit | kMantissa)) | kExponentHalf);
   return UnitProduct(base, h, UnitProduct(base, DataF(base, data::kFloatMinusOne), UnitSum(base, a, b)));
 }
 
@@ -78,7 +82,7 @@ void CoproQuadExtents(PPCContext& ctx, uint8_t* base) {
 }
 
 // Bits 23-30 of an integer replaced by copies of its sign bit.
-constexpr uint32_t SignFill(uint32_t v) { return (v & 0x807FFFFFu) | (v & 0x80000000u ? 0x7F800000u : 0u); }
+constexpr uint32_t SignFill(uint32_t v) { return (v & (kSignBit | kMantissa)) | (v & kSignBit ? kExponentField : 0u); }
 float SignFilledFloat(uint32_t v) { return float(int32_t(SignFill(v))); }
 
 float Reciprocal(PPCContext& ctx, uint8_t* base) {
