@@ -11,4 +11,8 @@ constexpr uint32_t kWindow = 0x8F0C0000;
 constexpr uint32_t kGetMode = kWindow + 0x000;    // -> the mode word (0-6)
 constexpr uint32_t kModeFlagC = kWindow + 0x004;  // -> the mode block's third flag byte
 
+// (hook slot) -> the bytes the emulated instruction pointer advances; called by the CPU's hook
+// instruction.
+constexpr uint32_t kRunNativeHook = kWindow + 0x008;
+
 }  // namespace game::emu_hooks::addr
