@@ -10,6 +10,9 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kGetMode, GetMode, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagC, ModeFlagC, 0)
 
+// Mode 0, as before any mode was set.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeIsZero, ModeIsZero, 1)
+
 // No native hook runs yet: a hook word advances past itself like any 4-byte instruction.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRunNativeHook, RunNativeHook, 4)
 
