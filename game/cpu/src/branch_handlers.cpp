@@ -69,41 +69,42 @@ void EmuTestNoneHandler(PPCContext& ctx, uint8_t* base) {
 // ---- Compare and branch ----
 
 // (instruction pointer, mask): compares operand src1 (literal allowed) with register src2, sets the
-// condition code and branches when it shares a bit with the mask.
+// condition code and branches when it shares a bit with the mask. The entries run the same core with
+// their mask.
 template <bool Signed>
-void CompareBranchCore(PPCContext& ctx, uint8_t* base) {
-  const uint32_t word = Word(base, ctx), mask = uint32_t(ctx.r4);
+[[gnu::always_inline]] inline uint32_t CompareBranch(uint8_t* base, uint32_t p, uint32_t mask) {
+  const uint32_t word = LoadEmulated32(base, p);
   const Registers r = RegisterFile(base);
   const uint32_t a = r[((word >> 19) & 31) + 32 * ((word >> 13) & 1)], b = r[(word >> 14) & 31];
   const bool less = Signed ? int32_t(a) < int32_t(b) : a < b;
   const uint32_t cc = less ? 4 : a == b ? 2 : 1;
   SetCondition(r, cc);
-  ctx.r3 = (cc & mask) ? Displacement13(word) : 4;
+  return (cc & mask) ? Displacement13(word) : 4;
 }
-void EmuCompareIntBranch(PPCContext& ctx, uint8_t* base) { CompareBranchCore<true>(ctx, base); }
-void EmuCompareOrdBranch(PPCContext& ctx, uint8_t* base) { CompareBranchCore<false>(ctx, base); }
+void EmuCompareIntBranch(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CompareBranch<true>(base, uint32_t(ctx.r3), uint32_t(ctx.r4));
+}
+void EmuCompareOrdBranch(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CompareBranch<false>(base, uint32_t(ctx.r3), uint32_t(ctx.r4));
+}
 
-template <uint32_t Core, uint32_t Mask>
-void CompareBranchEntry(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, Core, {uint32_t(ctx.r3), Mask});
-}
-#define CPU_COMPARE_ENTRY(Name, Core, Mask) \
-  void Name(PPCContext& ctx, uint8_t* base) { CompareBranchEntry<Core, Mask>(ctx, base); }
-CPU_COMPARE_ENTRY(EmuCompareIntBranchNever, addr::kEmuCompareIntBranch, 0)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchGreater, addr::kEmuCompareIntBranch, 1)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchEqual, addr::kEmuCompareIntBranch, 2)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchGreaterOrEqual, addr::kEmuCompareIntBranch, 3)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchLess, addr::kEmuCompareIntBranch, 4)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchNotEqual, addr::kEmuCompareIntBranch, 5)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchLessOrEqual, addr::kEmuCompareIntBranch, 6)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchAlways, addr::kEmuCompareIntBranch, 7)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchGreater, addr::kEmuCompareOrdBranch, 1)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchGreaterOrEqual, addr::kEmuCompareOrdBranch, 3)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchLess, addr::kEmuCompareOrdBranch, 4)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchNotEqual, addr::kEmuCompareOrdBranch, 5)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchLessOrEqual, addr::kEmuCompareOrdBranch, 6)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchEqual, addr::kEmuCompareOrdBranch, 2)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchAlways, addr::kEmuCompareOrdBranch, 7)
+#define CPU_COMPARE_ENTRY(Name, Signed, Mask) \
+  void Name(PPCContext& ctx, uint8_t* base) { ctx.r3 = CompareBranch<Signed>(base, uint32_t(ctx.r3), Mask); }
+CPU_COMPARE_ENTRY(EmuCompareIntBranchNever, true, 0)
+CPU_COMPARE_ENTRY(EmuCompareIntBranchGreater, true, 1)
+CPU_COMPARE_ENTRY(EmuCompareIntBranchEqual, true, 2)
+CPU_COMPARE_ENTRY(EmuCompareIntBranchGreaterOrEqual, true, 3)
+CPU_COMPARE_ENTRY(EmuCompareIntBranchLess, true, 4)
+CPU_COMPARE_ENTRY(EmuCompareIntBranchNotEqual, true, 5)
+CPU_COMPARE_ENTRY(EmuCompareIntBranchLessOrEqual, true, 6)
+CPU_COMPARE_ENTRY(EmuCompareIntBranchAlways, true, 7)
+CPU_COMPARE_ENTRY(EmuCompareOrdBranchGreater, false, 1)
+CPU_COMPARE_ENTRY(EmuCompareOrdBranchGreaterOrEqual, false, 3)
+CPU_COMPARE_ENTRY(EmuCompareOrdBranchLess, false, 4)
+CPU_COMPARE_ENTRY(EmuCompareOrdBranchNotEqual, false, 5)
+CPU_COMPARE_ENTRY(EmuCompareOrdBranchLessOrEqual, false, 6)
+CPU_COMPARE_ENTRY(EmuCompareOrdBranchEqual, false, 2)
+CPU_COMPARE_ENTRY(EmuCompareOrdBranchAlways, false, 7)
 #undef CPU_COMPARE_ENTRY
 
 // Bit test: bit (src1 & 31) of register src2. The condition code is cleared, and set to 2 when the

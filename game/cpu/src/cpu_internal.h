@@ -98,11 +98,13 @@ inline bool HasDisplacementWord(uint32_t word) {
 
 // A handler-table word that names no function: noted once per index between resets.
 [[gnu::noinline]] void NoteUnknownHandler(uint32_t index, uint32_t word);
-// Runs the handler of the instruction at guest pointer p and returns its byte count.
-[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p) {
+// Runs the handler of the instruction at guest pointer p and returns its byte count. The handler is
+// looked up in the function table on every call, so a hook or a fake put there is always found.
+[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p,
+                                                  const rex::runtime::FunctionDispatcher& dispatcher) {
   const uint32_t index = HandlerIndex(LoadEmulated32(base, p));
   const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
-  if (const rex::runtime::GuestFunction handler = rex::runtime::CurrentDispatcher()->Lookup(word)) [[likely]] {
+  if (const rex::runtime::GuestFunction handler = dispatcher.Lookup(word)) [[likely]] {
     ctx.r3 = p;
     handler(ctx, base);
     return uint32_t(ctx.r3);
@@ -119,7 +121,8 @@ bool MachineHalted(const uint8_t* base);
 
 // One step: runs the instruction at the instruction pointer, advances by its byte count, folds and
 // stores the new pointer and R[70]. False when the machine stopped instead.
-[[gnu::always_inline]] inline bool Step(PPCContext& ctx, uint8_t* base) {
+[[gnu::always_inline]] inline bool Step(PPCContext& ctx, uint8_t* base,
+                                        const rex::runtime::FunctionDispatcher& dispatcher) {
   const uint32_t ip = InstructionPointer(base);
   const uint32_t at = ip - ProgramBase(base);
   if (at >= kProgramSize - 4) [[unlikely]] {
@@ -129,7 +132,7 @@ bool MachineHalted(const uint8_t* base);
       return false;
     }
   }
-  const uint32_t n = RunHandler(ctx, base, ip);
+  const uint32_t n = RunHandler(ctx, base, ip, dispatcher);
   const uint32_t program = ProgramBase(base);
   const uint32_t d = FoldCodeAddress(InstructionPointer(base) + n - program);
   SetInstructionPointer(base, program + d);

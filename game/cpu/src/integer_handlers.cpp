@@ -10,7 +10,7 @@ namespace {
 struct Operands {
   uint32_t a, b, d;
 };
-Operands Decode(uint32_t word) {
+[[gnu::always_inline]] inline Operands Decode(uint32_t word) {
   return {(word & 31) + 32 * ((word >> 11) & 1), ((word >> 14) & 31) + 32 * ((word >> 12) & 1),
           ((word >> 19) & 31) + 32 * ((word >> 13) & 1)};
 }

@@ -22,14 +22,15 @@ void EmuDecode(PPCContext& ctx, uint8_t* base) {
 }
 
 void EmuStep(PPCContext& ctx, uint8_t* base) {
-  if (!MachineHalted(base)) Step(ctx, base);
+  if (!MachineHalted(base)) Step(ctx, base, *rex::runtime::CurrentDispatcher());
 }
 
 void EmuRunUntilYield(PPCContext& ctx, uint8_t* base) {
   if (MachineHalted(base)) return;
   rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage);
+  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
   for (uint64_t steps = 1;; ++steps) {
-    if (!Step(ctx, base)) [[unlikely]] return;
+    if (!Step(ctx, base, dispatcher)) [[unlikely]] return;
     if (rex::Load8(base, addr::kYieldByte)) [[unlikely]] {
       rex::Store8(base, addr::kYieldByte, 0);
       break;
@@ -43,7 +44,9 @@ void EmuRunUntilYield(PPCContext& ctx, uint8_t* base) {
 }
 
 // (instruction pointer) -> byte count; the instruction pointer, R[70] and the yield byte stay.
-void ExecuteInstructionAt(PPCContext& ctx, uint8_t* base) { ctx.r3 = RunHandler(ctx, base, uint32_t(ctx.r3)); }
+void ExecuteInstructionAt(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = RunHandler(ctx, base, uint32_t(ctx.r3), *rex::runtime::CurrentDispatcher());
+}
 
 // (byte count) -> the count, or 0 once a raised interrupt has been taken at the advanced pointer.
 void EmuApplyHookResult(PPCContext& ctx, uint8_t* base) {
