@@ -1,7 +1,7 @@
 #pragma once
 // A test opcode map for the emulated CPU and a small encoder for it. NOT the game image's handler
-// table, whose contents are the game's data: the tests, the benchmark and the fuzz harness lay this
-// map over the table. It keeps what is fixed: the hook at opcode 0x04, the register format at 0x50-0x7F
+// table, whose contents are the game's data: the tests and the benchmark lay this map over the
+// table. It keeps what is fixed: the hook at opcode 0x04, the register format at 0x50-0x7F
 // selected by opx, and the memory format at 0x80-0xCF with each family's nine modes at the decode subs
 // 0, 8, 4, 5, 7, 12, 13, 14 and 15 of one opcode.
 
