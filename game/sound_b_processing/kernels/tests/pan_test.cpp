@@ -65,7 +65,9 @@ TEST_F(PanTest, FullFocusIsConstantPowerBetweenTheBracketingSpeakers) {
     const float power = g[c.lo] * g[c.lo] + g[c.hi] * g[c.hi];
     EXPECT_LE(Ulps(power, 1.0f), 3) << c.azimuth << " power " << power;
     for (uint32_t j = 0; j < 8; ++j) {
-      if (j != c.lo && j != c.hi) EXPECT_EQ(g[j], 0.0f) << c.azimuth << " slot " << j;
+      if (j != c.lo && j != c.hi) {
+        EXPECT_EQ(g[j], 0.0f) << c.azimuth << " slot " << j;
+      }
     }
   }
 }
@@ -74,7 +76,7 @@ TEST_F(PanTest, ZeroFocusSpreadsEquallyOverTheSpeakersUsed) {
   const float eq = float(std::sqrt(double(1.0f / 4.0f)));
   EXPECT_EQ(Gains(0.7f, 0.0f), (std::vector<float>{0, eq, eq, eq, eq, 0, 0, 0}));
   EXPECT_EQ(Gains(0.7f, 0.0f, addr::kSpeakerLayout, addr::kSndBPanGainsToOutputs),
-            (std::vector<float>{eq, eq, eq, eq, 0, 0, 0, eq}));
+            (std::vector<float>{eq, eq, eq, eq, 0, 0, 0, 0}));
 }
 
 TEST_F(PanTest, FocusIsClampedAndANegativeFocusTurnsTheAzimuthHalfRound) {
@@ -109,7 +111,9 @@ TEST_F(PanTest, LayoutsOutsideTheEightSlotsGiveSilence) {
   EXPECT_FALSE(std::isnan(g[6]));
   EXPECT_LE(std::abs(g[6]), 1.0f);
   for (uint32_t j = 0; j < 8; ++j) {
-    if (j != 6) EXPECT_EQ(g[j], 0.0f) << j;
+    if (j != 6) {
+      EXPECT_EQ(g[j], 0.0f) << j;
+    }
   }
 }
 

@@ -91,7 +91,9 @@ TEST_F(RandomParamTest, RollDrawsInsideTheClampedSpread) {
     EXPECT_NEAR(got, want, 2e-7f) << c.centre << " " << c.x;
     EXPECT_EQ(F(p, rp::kCurrent), got);
     EXPECT_EQ(random_limits().size(), c.draws ? 1u : 0u) << c.centre << " " << c.x;
-    if (c.draws) EXPECT_EQ(random_limits()[0], 32767u);
+    if (c.draws) {
+      EXPECT_EQ(random_limits()[0], 32767u);
+    }
   }
 }
 
