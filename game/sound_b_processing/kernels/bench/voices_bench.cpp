@@ -147,9 +147,9 @@ struct GuestPath {
     rex::FillGuest(b, channels, 0, 4 * kBlock * kChannels);
     const uint32_t offset = 4 * kBlock * (block_index++ % kSourceBlocks);
     for (uint32_t v = 0; v < kVoices; ++v) {
-      const uint32_t src = source[v] + offset;
+      const uint8_t* src = rex::HostPtr(b, source[v] + offset);
       for (uint32_t i = 0; i < kBlock; i += 4) {
-        for (uint32_t j = 0; j < 4; ++j) ctx.v1.u32[j] = rex::Load32(b, src + 4 * (i + j));
+        for (uint32_t j = 0; j < 4; ++j) ctx.v1.u32[j] = rex::LoadBE32(src + 4 * (i + j));
         rex::CallGuest(ctx, b, addr::kSndBBlockBiquad, {filtered + 4 * i, state[v]});
       }
       ctx.f1 = scene.voices[v].envelope_x;

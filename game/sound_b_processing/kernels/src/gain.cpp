@@ -1,5 +1,8 @@
 // The gain kernels (scaled add in blocks of 32, scaled copy in blocks of 8) and the filter record's
 // coefficient copy.
+#include <bit>
+#include <cstring>
+
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "guest/numeric.h"
@@ -12,28 +15,65 @@ namespace {
 
 namespace iir = iir_filter;
 
+// Blocks of 32 floats: dst += src * gain in the vector unit's flush mode; each block is loaded whole
+// before it is stored, so overlapping buffers behave as the vector unit's. Built for AVX2 hosts too.
+// Vectors of eight lanes stay inside this file's inlined helpers and the clones made from them, so
+// their calling convention (which differs with and without AVX) never crosses a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+using U32x8 = uint32_t __attribute__((vector_size(32)));
+using F32x8 = float __attribute__((vector_size(32)));
+using U8x32 = uint8_t __attribute__((vector_size(32)));
+
+inline U32x8 Swap8(U32x8 x) {
+  const U8x32 bytes = std::bit_cast<U8x32>(x);
+#if defined(__clang__)
+  return std::bit_cast<U32x8>(__builtin_shufflevector(bytes, bytes, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
+                                                      19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28));
+#else
+  const U8x32 order = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  15, 14, 13, 12,
+                       19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
+  return std::bit_cast<U32x8>(__builtin_shuffle(bytes, order));
+#endif
+}
+inline U32x8 Flush8(U32x8 x) {
+  const U32x8 normal = reinterpret_cast<U32x8>((x & 0x7F800000u) != 0);
+  return x & (normal | 0x80000000u);
+}
+
+__attribute__((target_clones("avx2", "default"))) void MixBlocks(uint8_t* base, uint32_t dst, uint32_t src,
+                                                                 uint32_t blocks, float gain) {
+  constexpr uint32_t kVectors = 4;  // a block of 32 floats as four vectors of eight
+  const F32x8 g = {gain, gain, gain, gain, gain, gain, gain, gain};
+  for (uint32_t b = 0; b < blocks; ++b, dst += 32 * kVectors, src += 32 * kVectors) {
+    const uint8_t* sp = rex::HostPtr(base, src);
+    uint8_t* dp = rex::HostPtr(base, dst);
+    U32x8 s[kVectors], d[kVectors];
+    std::memcpy(s, sp, sizeof s);
+    std::memcpy(d, dp, sizeof d);
+    for (uint32_t i = 0; i < kVectors; ++i) {
+      const F32x8 product = std::bit_cast<F32x8>(Flush8(std::bit_cast<U32x8>(std::bit_cast<F32x8>(Flush8(Swap8(s[i]))) * g)));
+      const U32x8 sum = std::bit_cast<U32x8>(product + std::bit_cast<F32x8>(Flush8(Swap8(d[i]))));
+      d[i] = Swap8(Flush8(sum));
+    }
+    std::memcpy(dp, d, sizeof d);
+  }
+}
+
 // SndBMixScaledAdd (r3 dst, r4 src, r5 count, f1 gain): dst += src * gain, the count rounded up to
 // whole blocks of 32 floats, in the vector unit's flush mode (subnormal inputs and results are zero).
 void SndBMixScaledAdd(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = uint32_t(ctx.r5);
   if (count == 0) return;
-  const float gain = guest::RoundToSingle(ctx.f1);
-  uint32_t dst = VectorAddress(uint32_t(ctx.r3));
-  uint32_t src = VectorAddress(uint32_t(ctx.r4));
-  const uint32_t blocks = ((count - 1) >> 5) + 1;
-  float s[32], d[32];
-  for (uint32_t b = 0; b < blocks; ++b, dst += 128, src += 128) {
-    const uint8_t* sp = rex::HostPtr(base, src);
-    const uint8_t* dp = rex::HostPtr(base, dst);
-    for (uint32_t i = 0; i < 32; ++i) {
-      s[i] = std::bit_cast<float>(rex::LoadBE32(sp + 4 * i));
-      d[i] = std::bit_cast<float>(rex::LoadBE32(dp + 4 * i));
-    }
-    uint8_t* out = rex::HostPtr(base, dst);
-    for (uint32_t i = 0; i < 32; ++i) {
-      rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(guest::VectorAdd(guest::VectorMultiply(s[i], gain), d[i])));
-    }
-  }
+  MixBlocks(base, VectorAddress(uint32_t(ctx.r3)), VectorAddress(uint32_t(ctx.r4)), ((count - 1) >> 5) + 1,
+            guest::FlushSubnormal(guest::RoundToSingle(ctx.f1)));
+}
+
+// Blocks of 8 floats, out = in * gain, for buffers that are the same or apart.
+__attribute__((target_clones("avx2", "default"))) void CopyBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks,
+                                                                  float gain) {
+  const F32x4 g = {gain, gain, gain, gain};
+  for (uint32_t i = 0; i < 2 * blocks; ++i) StoreLanes(out + 16 * i, AsBits(AsFloats(LoadLanes(in + 16 * i)) * g));
 }
 
 // SndBScaledCopy (r3 dst, r4 src, r5 count, f1 gain): dst = src * gain element by element, the count
@@ -45,7 +85,17 @@ void SndBScaledCopy(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = uint32_t(ctx.r3);
   const uint32_t src = uint32_t(ctx.r4);
   const uint32_t n = (((count - 1) >> 3) + 1) * 8;
-  for (uint32_t i = 0; i < n; ++i) rex::StoreF32(base, dst + 4 * i, rex::LoadF32(base, src + 4 * i) * gain);
+  const uint8_t* in = rex::HostPtr(base, src);
+  uint8_t* out = rex::HostPtr(base, dst);
+  if (in == out || in + 4 * n <= out || out + 4 * n <= in) {
+    CopyBlocks(in, out, n / 8, gain);
+    return;
+  }
+  // Overlapping buffers: element by element, each read just before it is written.
+  for (uint32_t i = 0; i < n; ++i) {
+    const float v = std::bit_cast<float>(rex::LoadBE32(in + 4 * i)) * gain;
+    rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(v));
+  }
 }
 
 // SndBFilterCopyCoefs (r3 destination filter, r4 source filter): gain, counts and coefficients; the
@@ -69,3 +119,4 @@ REX_GUEST_FUNCTION(addr::kSndBMixScaledAdd, SndBMixScaledAdd)
 REX_GUEST_FUNCTION(addr::kSndBScaledCopy, SndBScaledCopy)
 REX_GUEST_FUNCTION(addr::kSndBFilterCopyCoefs, SndBFilterCopyCoefs)
 }  // namespace game::sound_b_processing
+#pragma GCC diagnostic pop

@@ -1,6 +1,8 @@
 // The reverb's signal path, four samples per call: the block biquad (a second-order section as a
 // column matrix), the filtered comb, and the reverb block step (pre-delay, five all-passes in series,
 // nine filtered combs in parallel, a left and a right mix).
+#include <bit>
+
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "rex/dispatcher.h"
@@ -35,27 +37,25 @@ void WriteAndAdvance(uint8_t* base, uint32_t record, const Vec4& v) {
   rex::Store32(base, record + dl::kWriteIndex, (w + 4) & mask);
 }
 
+// The section on one block: the sum over the eight columns, each times its input, in the order
+// in3, in2, in1, in0, xp1, xp2, yp1, yp2; the new history; the sum times the gain to `out`. Built for
+// AVX2 hosts too.
+__attribute__((target_clones("avx2", "default"))) void BiquadBlock(uint8_t* state, uint8_t* out, F32x4 in) {
+  auto scalar = [&](uint32_t offset) { return std::bit_cast<float>(rex::LoadBE32(state + offset)); };
+  const float x[8] = {in[3], in[2], in[1], in[0], scalar(bq::kXp1), scalar(bq::kXp2), scalar(bq::kYp1), scalar(bq::kYp2)};
+  F32x4 s = AsFloats(LoadLanes(state + bq::kColumnIn3)) * x[0];
+  for (uint32_t k = 1; k < 8; ++k) s = s + AsFloats(LoadLanes(state + bq::kColumnIn3 + 16 * k)) * x[k];
+  rex::StoreBE32(state + bq::kXp1, std::bit_cast<uint32_t>(x[0]));
+  rex::StoreBE32(state + bq::kXp2, std::bit_cast<uint32_t>(x[1]));
+  rex::StoreBE32(state + bq::kYp1, std::bit_cast<uint32_t>(s[3]));
+  rex::StoreBE32(state + bq::kYp2, std::bit_cast<uint32_t>(s[2]));
+  StoreLanes(out, AsBits(s * AsFloats(LoadLanes(state + bq::kGain))));
+}
+
 // SndBBlockBiquad (r3 output, r4 state, v1 input block) -> r3 unchanged.
 void SndBBlockBiquad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t state = uint32_t(ctx.r4);
-  const Vec4 in = FromRegister(ctx.v1);
-  const float xp1 = rex::LoadF32(base, state + bq::kXp1);
-  const float xp2 = rex::LoadF32(base, state + bq::kXp2);
-  const float yp1 = rex::LoadF32(base, state + bq::kYp1);
-  const float yp2 = rex::LoadF32(base, state + bq::kYp2);
-  Vec4 s = Mul(LoadVec(base, state + bq::kColumnIn3), Splat(in.lane[3]));
-  s = Add(s, Mul(LoadVec(base, state + bq::kColumnIn2), Splat(in.lane[2])));
-  s = Add(s, Mul(LoadVec(base, state + bq::kColumnIn1), Splat(in.lane[1])));
-  s = Add(s, Mul(LoadVec(base, state + bq::kColumnIn0), Splat(in.lane[0])));
-  s = Add(s, Mul(LoadVec(base, state + bq::kColumnXp1), Splat(xp1)));
-  s = Add(s, Mul(LoadVec(base, state + bq::kColumnXp2), Splat(xp2)));
-  s = Add(s, Mul(LoadVec(base, state + bq::kColumnYp1), Splat(yp1)));
-  s = Add(s, Mul(LoadVec(base, state + bq::kColumnYp2), Splat(yp2)));
-  rex::StoreF32(base, state + bq::kXp1, in.lane[3]);
-  rex::StoreF32(base, state + bq::kXp2, in.lane[2]);
-  rex::StoreF32(base, state + bq::kYp1, s.lane[3]);
-  rex::StoreF32(base, state + bq::kYp2, s.lane[2]);
-  StoreVec(base, uint32_t(ctx.r3), Mul(s, LoadVec(base, state + bq::kGain)));
+  BiquadBlock(rex::HostPtr(base, uint32_t(ctx.r4)), rex::HostPtr(base, VectorAddress(uint32_t(ctx.r3))),
+              std::bit_cast<F32x4>(ctx.v1.u32));
 }
 
 // SndBFilteredCombStep (r3 output, r4 comb, v1 input block) -> r3 the output address: writes the

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "rex/guest_access.h"
 #include "rex/ppc_context.h"
@@ -38,6 +39,40 @@ inline PPCVectorRegister ToRegister(const Vec4& v) {
 }
 
 inline Vec4 Splat(float x) { return {{x, x, x, x}}; }
+
+// Four lanes in host registers for the hot kernels (the compiler's vector extension: each lane
+// operation is the plain single-precision one).
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+using F32x4 = float __attribute__((vector_size(16)));
+
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+
+inline U32x4 ByteSwap(U32x4 x) {
+  const U8x16 bytes = std::bit_cast<U8x16>(x);
+#if defined(__clang__)
+  return std::bit_cast<U32x4>(__builtin_shufflevector(bytes, bytes, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+#else
+  const U8x16 order = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
+  return std::bit_cast<U32x4>(__builtin_shuffle(bytes, order));
+#endif
+}
+// Big-endian lanes at a host pointer (no alignment needed).
+inline U32x4 LoadLanes(const uint8_t* p) {
+  U32x4 v;
+  std::memcpy(&v, p, 16);
+  return ByteSwap(v);
+}
+inline void StoreLanes(uint8_t* p, U32x4 v) {
+  v = ByteSwap(v);
+  std::memcpy(p, &v, 16);
+}
+inline F32x4 AsFloats(U32x4 v) { return std::bit_cast<F32x4>(v); }
+inline U32x4 AsBits(F32x4 v) { return std::bit_cast<U32x4>(v); }
+// The vector unit's flush mode: a subnormal lane becomes a zero of its sign.
+inline U32x4 FlushLanes(U32x4 x) {
+  const U32x4 normal = reinterpret_cast<U32x4>((x & 0x7F800000u) != 0);
+  return x & (normal | 0x80000000u);
+}
 
 // Lane by lane, each result rounded to single precision.
 inline Vec4 Mul(const Vec4& a, const Vec4& b) {

@@ -102,6 +102,10 @@ TEST_F(GainTest, CopyScalesInPlaceAndAZeroGainKeepsNaNsOfTheSource) {
   LayFloats(b, {1, 2, 3, 4, 5, 6, 7, 8});
   Copy(b, b, 8, 0.5);
   EXPECT_EQ(Floats(b, 8), (std::vector<float>{0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4}));
+  // A destination one element further on: each element is read just before the previous write lands.
+  LayFloats(b, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  Copy(b + 4, b, 8, 2.0);
+  EXPECT_EQ(Floats(b, 9), (std::vector<float>{1, 2, 4, 8, 16, 32, 64, 128, 256}));
 
   const uint32_t s = Alloc(128), d = Alloc(128);
   std::vector<float> src(32, 1.0f);
