@@ -18,9 +18,8 @@ namespace iir = iir_filter;
 // Blocks of 32 floats: dst += src * gain in the vector unit's flush mode; each block is loaded whole
 // before it is stored, so overlapping buffers behave as the vector unit's. Built for AVX2 hosts too.
 // Vectors of eight lanes stay inside this file's inlined helpers and the clones made from them, so
-// their calling convention (which differs with and without AVX) never crosses a call.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
+// their calling convention (which differs with and without AVX) never crosses a call (the build says
+// so to the compiler for this file).
 using U32x8 = uint32_t __attribute__((vector_size(32)));
 using F32x8 = float __attribute__((vector_size(32)));
 using U8x32 = uint8_t __attribute__((vector_size(32)));
@@ -119,4 +118,3 @@ REX_GUEST_FUNCTION(addr::kSndBMixScaledAdd, SndBMixScaledAdd)
 REX_GUEST_FUNCTION(addr::kSndBScaledCopy, SndBScaledCopy)
 REX_GUEST_FUNCTION(addr::kSndBFilterCopyCoefs, SndBFilterCopyCoefs)
 }  // namespace game::sound_b_processing
-#pragma GCC diagnostic pop
