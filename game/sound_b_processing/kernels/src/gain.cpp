@@ -36,8 +36,8 @@ inline U32x8 Swap8(U32x8 x) {
 #endif
 }
 inline U32x8 Flush8(U32x8 x) {
-  const U32x8 normal = reinterpret_cast<U32x8>((x & 0x7F800000u) != 0);
-  return x & (normal | 0x80000000u);
+  const U32x8 normal = reinterpret_cast<U32x8>((x & kExponentBits) != 0);
+  return x & (normal | kSignBit);
 }
 
 __attribute__((target_clones("avx2", "default"))) void MixBlocks(uint8_t* base, uint32_t dst, uint32_t src,

@@ -11,6 +11,10 @@
 
 namespace game::sound_b_processing {
 
+// The sign bit and the exponent field of a single.
+constexpr uint32_t kSignBit = 0x80000000u;
+constexpr uint32_t kExponentBits = 0x7F800000u;
+
 struct Vec4 {
   float lane[4];
 };
@@ -70,8 +74,8 @@ inline F32x4 AsFloats(U32x4 v) { return std::bit_cast<F32x4>(v); }
 inline U32x4 AsBits(F32x4 v) { return std::bit_cast<U32x4>(v); }
 // The vector unit's flush mode: a subnormal lane becomes a zero of its sign.
 inline U32x4 FlushLanes(U32x4 x) {
-  const U32x4 normal = reinterpret_cast<U32x4>((x & 0x7F800000u) != 0);
-  return x & (normal | 0x80000000u);
+  const U32x4 normal = reinterpret_cast<U32x4>((x & kExponentBits) != 0);
+  return x & (normal | kSignBit);
 }
 
 // Lane by lane, each result rounded to single precision.
@@ -85,7 +89,7 @@ inline Vec4 Add(const Vec4& a, const Vec4& b) {
 // Flips the sign bit of every lane (zeros and NaNs included).
 inline Vec4 Negate(const Vec4& a) {
   Vec4 r;
-  for (uint32_t i = 0; i < 4; ++i) r.lane[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.lane[i]) ^ 0x80000000u);
+  for (uint32_t i = 0; i < 4; ++i) r.lane[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(a.lane[i]) ^ kSignBit);
   return r;
 }
 
