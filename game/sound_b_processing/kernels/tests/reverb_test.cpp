@@ -154,6 +154,8 @@ class ReverbNetworkTest : public ReverbTest {
 
 TEST_F(ReverbNetworkTest, EachCombReachesLeftAndRightWithItsOwnWeights) {
   TransparentAllpasses();
+  LayVector(addr::kReverbInputScale, 2, 2, 2, 2);     // the input is scaled by P times V: 6
+  LayVector(reverb_ + rv::kInputGain, 3, 3, 3, 3);
   const uint32_t weights[10] = {addr::kReverbMix5570, addr::kReverbMix5580, addr::kReverbMix5590, addr::kReverbMix55A0,
                                 addr::kReverbMix55B0, addr::kReverbMix55C0, addr::kReverbMix55D0, addr::kReverbMix55E0,
                                 addr::kReverbMix55F0, addr::kReverbMix5600};
@@ -184,10 +186,19 @@ TEST_F(ReverbNetworkTest, EachCombReachesLeftAndRightWithItsOwnWeights) {
     for (uint32_t n = 0; n < 6; ++n) {
       const auto out = Step(n == 0 ? Block(1, 1, 1, 1) : Block(0, 0, 0, 0));
       const bool hit = n == 4;
-      EXPECT_EQ(out[0], hit ? c.left : 0.0f) << "comb " << c.comb << " step " << n;
-      EXPECT_EQ(out[4], hit ? c.right : 0.0f) << "comb " << c.comb << " step " << n;
+      EXPECT_EQ(out[0], hit ? 6 * c.left : 0.0f) << "comb " << c.comb << " step " << n;
+      EXPECT_EQ(out[4], hit ? 6 * c.right : 0.0f) << "comb " << c.comb << " step " << n;
     }
   }
+}
+
+TEST_F(ReverbNetworkTest, TheAddendJoinsEveryAllPassOutput) {
+  TransparentAllpasses();
+  LayVector(addr::kReverbAllpassAddend, 0.5f, 0.5f, 0.5f, 0.5f);
+  rex::FillGuest(base(), addr::kReverbMix5570, 0, 16 * 10);  // only comb 3, unweighted, is heard
+  LayWords(CombAt(2) + dl::kDelay, {4});
+  EXPECT_EQ(Step(Block(0, 0, 0, 0))[0], 0.0f);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(Step(Block(0, 0, 0, 0))[0], 2.5f) << n;  // five stages, 0.5 each
 }
 
 TEST_F(ReverbNetworkTest, ChannelsTwoAndThreeAreExactNegations) {
