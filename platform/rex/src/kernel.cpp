@@ -33,12 +33,15 @@ uint32_t XObject::Wait(uint32_t /*wait_reason*/, uint32_t /*processor_mode*/, bo
   auto ready = [&] { return IsSignalledLocked(); };
   // A signalled object needs no deadline: the clock is read only when the wait may block.
   if (ready()) return AcquireLocked();
+  ++waiters_;
+  bool signalled = true;
   if (!timeout_us) {
     cv_.wait(lock, ready);
-  } else if (!cv_.wait_for(lock, std::chrono::microseconds(*timeout_us < 0 ? 0 : *timeout_us), ready)) {
-    return X_STATUS_TIMEOUT;
+  } else {
+    signalled = cv_.wait_for(lock, std::chrono::microseconds(*timeout_us < 0 ? 0 : *timeout_us), ready);
   }
-  return AcquireLocked();
+  --waiters_;
+  return signalled ? AcquireLocked() : X_STATUS_TIMEOUT;
 }
 
 XEvent::XEvent(KernelState* kernel_state, bool manual_reset, bool initial_state)

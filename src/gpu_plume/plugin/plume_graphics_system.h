@@ -113,7 +113,10 @@ struct Payload {
   uint32_t count;
   uint32_t operator[](uint32_t i) const {
     if (i >= count) return 0;
-    return rex::LoadBE32(buffer + (uint64_t(start) + 4ull * i) % capacity);
+    // start lies inside the buffer and the payload is no longer than the buffer: one lap at most.
+    uint64_t offset = uint64_t(start) + 4ull * i;
+    if (offset >= capacity) offset -= capacity;
+    return rex::LoadBE32(buffer + offset);
   }
 };
 

@@ -47,7 +47,6 @@ uint32_t Sentinel(uint32_t heap) { return heap + gh::kSentinel; }
 uint32_t Next(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kNext); }
 uint32_t Prev(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kPrev); }
 uint32_t NextFree(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kNextFree); }
-uint32_t PrevFree(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kPrevFree); }
 uint32_t Flags(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kFlags); }
 bool IsAllocated(const uint8_t* base, uint32_t h) { return (Flags(base, h) & gh::kFlagAllocated) != 0; }
 
@@ -84,15 +83,17 @@ void FreeListInsertBefore(RangeIndex& index, uint8_t* base, uint32_t position, u
   IndexSize(index, base, h);
 }
 
-void FreeListUnlink(RangeIndex& index, uint8_t* base, uint32_t h) {
+// Takes a block out of the free list (and out of the index, when given one: a caller that changes
+// several blocks at once may index the outcome itself).
+void FreeListUnlink(RangeIndex* index, uint8_t* base, uint32_t h) {
   guest::ListUnlink(base, h, kFreeList);
   Store32(base, h + gh::kNextFree, 0);
   Store32(base, h + gh::kPrevFree, 0);
-  index.Erase(h);
+  if (index) index->Erase(h);
 }
 
 // Takes a block out of both lists; its link words become 0 (the neighbour that absorbs it grows).
-void RemoveAbsorbed(RangeIndex& index, uint8_t* base, uint32_t h) {
+void RemoveAbsorbed(RangeIndex* index, uint8_t* base, uint32_t h) {
   RingUnlink(base, h);
   FreeListUnlink(index, base, h);
   Store32(base, h + gh::kNext, 0);
@@ -121,6 +122,37 @@ bool IsFreeableBlock(const uint8_t* base, uint32_t heap, uint32_t h) {
 // Longest ring walk that can be sound: one step per 32 bytes of arena, plus the sentinel.
 uint32_t WalkLimit(const uint8_t* base, uint32_t heap) {
   return Load32(base, heap + gh::kArenaSize) / 32 + 4;
+}
+
+// The free of a header marked free: inserted into the free list and coalesced, as InsertFree and
+// Coalesce do one after the other. Free neighbours in the ring are its neighbours in the free list, so
+// only a block between two allocated ones asks the index for its place; the index then learns the
+// outcome in one or two steps.
+void FreeAndCoalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h) {
+  const uint32_t sentinel = Sentinel(heap);
+  const uint32_t prev = Prev(base, h), next = Next(base, h);
+  const bool prev_free = prev != sentinel && !IsAllocated(base, prev);
+  const bool next_free = next != sentinel && !IsAllocated(base, next);
+  uint32_t position;
+  if (next_free) {
+    position = next;
+  } else if (prev_free) {
+    position = NextFree(base, prev);
+  } else {
+    const auto at = index.LowerBound(h);
+    position = at ? at->key : sentinel;
+  }
+  guest::ListLinkBefore(base, position, h, kFreeList);
+  if (next_free) RemoveAbsorbed(nullptr, base, next);
+  if (prev_free) {
+    RemoveAbsorbed(nullptr, base, h);
+    if (next_free) index.Erase(next);
+    IndexSize(index, base, prev);
+  } else if (next_free) {
+    index.Rekey(next, h, Next(base, h) - h);  // h takes next's place: nothing lies between them
+  } else {
+    IndexSize(index, base, h);
+  }
 }
 
 // Debug builds compare the index with a walk of the free list after every operation that changes it.
@@ -180,12 +212,12 @@ uint32_t Coalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h) {
   const uint32_t sentinel = Sentinel(heap);
   const uint32_t next = Next(base, h);
   if (next != sentinel && !IsAllocated(base, next)) {
-    RemoveAbsorbed(index, base, next);
+    RemoveAbsorbed(&index, base, next);
     IndexSize(index, base, h);
   }
   const uint32_t prev = Prev(base, h);
   if (prev != sentinel && !IsAllocated(base, prev)) {
-    RemoveAbsorbed(index, base, h);
+    RemoveAbsorbed(&index, base, h);
     IndexSize(index, base, prev);
     return prev;
   }
@@ -284,7 +316,7 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
     if (need == avail) {
       // The data of b starts 32 bytes in; that address is what must be aligned.
       if (alignment && (uint64_t(b) + gh::kHeaderSize) % alignment != 0) continue;
-      FreeListUnlink(index, base, b);
+      FreeListUnlink(&index, base, b);
     } else {
       uint64_t u = b;
       if (alignment) {
@@ -297,8 +329,9 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
         const uint32_t rest = b + uint32_t(need);
         MakeFreeHeader(base, rest);
         RingInsertAfter(base, b, rest);
-        FreeListInsertBefore(index, base, b, rest);
-        FreeListUnlink(index, base, b);
+        guest::ListLinkBefore(base, b, rest, kFreeList);
+        FreeListUnlink(nullptr, base, b);
+        index.Rekey(b, rest, n - rest);  // nothing lies between b and its rest
       } else {
         // b stays free, shortened; the block starts at u and the remainder after it is free.
         taken = uint32_t(u) - gh::kHeaderSize;
@@ -326,7 +359,7 @@ uint32_t AllocHigh(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t siz
   const uint32_t n = Next(base, b);
   if (n <= b || need > uint64_t(n - b)) return 0;
   if (need == n - b) {
-    FreeListUnlink(index, base, b);
+    FreeListUnlink(&index, base, b);
     return b;
   }
   const uint32_t taken = n - uint32_t(need);
@@ -485,9 +518,7 @@ void GeneralHeapFree(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, block, gh::kFreedFill, Next(base, h) - h - gh::kHeaderSize);
   Store32(base, h + gh::kFlags, 0);
   Store32(base, h + gh::kTag, addr::kFreeBlockTag);
-  RangeIndex& index = memory_detail::GeneralHeapIndex(base, heap);
-  InsertFree(index, base, heap, h);
-  Coalesce(index, base, heap, h);
+  FreeAndCoalesce(memory_detail::GeneralHeapIndex(base, heap), base, heap, h);
   CheckIndex(base, heap);
 }
 

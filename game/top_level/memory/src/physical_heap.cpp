@@ -212,8 +212,9 @@ void PoolInit(uint8_t* base, uint32_t manager) {
 void RangePoolInit(PPCContext& ctx, uint8_t* base) { PoolInit(base, Arg(ctx, 0)); }
 
 // Takes the first spare record, copies the range into it and links it before position; returns the
-// record, or the in-use list's head when there is no spare record.
-uint32_t ListInsert(RangeIndex& index, uint8_t* base, uint32_t manager, uint32_t position, uint32_t range) {
+// record, or the in-use list's head when there is no spare record. The record is indexed unless the
+// caller (a carve, which re-indexes every record it touches at once) passes no index.
+uint32_t ListInsert(RangeIndex* index, uint8_t* base, uint32_t manager, uint32_t position, uint32_t range) {
   const uint32_t spare_head = SpareHead(manager);
   const uint32_t r = Next(base, spare_head);
   if (r == spare_head) return InUseHead(manager);
@@ -222,14 +223,14 @@ uint32_t ListInsert(RangeIndex& index, uint8_t* base, uint32_t manager, uint32_t
   rex::CopyToGuest(base, r + ph::kFlags, bytes, sizeof(bytes));
   Unlink(base, r);
   LinkBefore(base, position, r);
-  IndexRecord(index, base, r);
+  if (index) IndexRecord(*index, base, r);
   return r;
 }
 
 // (out, manager, position, range) -> the new record, also stored at out.
 void RangeListInsert(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = Arg(ctx, 0), manager = Arg(ctx, 1);
-  const uint32_t r = ListInsert(memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 2), Arg(ctx, 3));
+  const uint32_t r = ListInsert(&memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 2), Arg(ctx, 3));
   if (out) Store32(base, out, r);
   ctx.r3 = r;
   CheckIndex(base, manager);
@@ -273,7 +274,7 @@ void RangeManagerConstruct(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, range, 0, ph::kRecordSize);
   Store32(base, range + ph::kStart, uint32_t(start));
   Store32(base, range + ph::kSize, usable);
-  ListInsert(index, base, manager, InUseHead(manager), range);
+  ListInsert(&index, base, manager, InUseHead(manager), range);
   Store32(base, manager + ph::kRangeStart, uint32_t(start));
   Store32(base, manager + ph::kRangeEnd, uint32_t(start) + usable);
   CheckIndex(base, manager);
@@ -329,6 +330,14 @@ void RangeManagerHistogram(PPCContext& ctx, uint8_t* base) {
 
 // ---- carving and merging ----
 
+// A carve splits one free record into up to three records in address order. The first of them takes
+// the old record's start, so its index entry is updated in place; the others are added.
+void IndexCarved(RangeIndex& index, const uint8_t* base, std::initializer_list<uint32_t> records) {
+  for (uint32_t r : records) {
+    if (r) IndexRecord(index, base, r);
+  }
+}
+
 // Start of size bytes carved from the low end of the free record r, or 0 when the pool cannot supply
 // the records a split needs (checked before anything changes). An alignment gap in front becomes a
 // free record; the allocation takes the low end of what is left and the rest stays free.
@@ -337,24 +346,23 @@ uint32_t CarveLow(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t ma
   const uint32_t pad = FrontPad(base, r, alignment);
   const bool remainder = Size(base, r) - pad > size;
   if (!SpareAvailable(base, manager, (pad ? 1 : 0) + (remainder ? 1 : 0))) return 0;
-  index.Erase(Start(base, r));  // r's start moves; it is indexed again at its new start below
   rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
   const uint32_t piece = frame.Local();
+  uint32_t gap = 0;
   if (pad) {
     SplitFront(base, r, pad, piece);
     SetFreePiece(base, piece, addr::kGapRangeTag);
     Store32(base, piece + ph::kRecordSerial, 0);
-    ListInsert(index, base, manager, r, piece);
+    gap = ListInsert(nullptr, base, manager, r, piece);
   }
   uint32_t taken = r;
   if (remainder) {
     SplitFront(base, r, size, piece);
-    taken = ListInsert(index, base, manager, r, piece);
+    taken = ListInsert(nullptr, base, manager, r, piece);
     SetFreePiece(base, r, addr::kRemainderRangeTag);
   }
   const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
-  IndexRecord(index, base, taken);
-  if (taken != r) IndexRecord(index, base, r);
+  IndexCarved(index, base, {gap, taken, taken != r ? r : 0});
   return start;
 }
 
@@ -366,26 +374,23 @@ uint32_t CarveHigh(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t m
   const uint32_t gap = BackPad(base, r, size, alignment);
   const bool remainder = Size(base, r) - gap > size;
   if (!SpareAvailable(base, manager, (gap ? 1 : 0) + (remainder ? 1 : 0))) return 0;
-  index.Erase(Start(base, r));  // r's start moves; it is indexed again at its new start below
   rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
   const uint32_t piece = frame.Local();
   uint32_t taken = r;
   if (gap) {
     SplitBack(base, r, gap, piece);
-    taken = ListInsert(index, base, manager, r, piece);
+    taken = ListInsert(nullptr, base, manager, r, piece);
     SetFreePiece(base, r, addr::kGapRangeTag);
   }
+  uint32_t below = 0;
   if (remainder) {
-    // taken's start moves up as well.
-    if (taken != r) index.Erase(Start(base, taken));
     SplitBack(base, taken, size, piece);
     SetFreePiece(base, piece, addr::kRemainderRangeTag);
     Store32(base, piece + ph::kRecordSerial, 0);
-    ListInsert(index, base, manager, taken, piece);
+    below = ListInsert(nullptr, base, manager, taken, piece);
   }
   const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
-  IndexRecord(index, base, taken);
-  if (taken != r) IndexRecord(index, base, r);
+  IndexCarved(index, base, {below, taken, taken != r ? r : 0});
   return start;
 }
 
@@ -405,21 +410,22 @@ void RangeManagerCarveHigh(PPCContext& ctx, uint8_t* base) {
   CheckIndex(base, manager);
 }
 
-// a absorbs b when both are free and contiguous (b's record returns to the spare list).
-bool Merge(RangeIndex& index, uint8_t* base, uint32_t manager, uint32_t a, uint32_t b) {
+// a absorbs b when both are free and contiguous (b's record returns to the spare list). With an
+// index, b's entry goes and a's is updated; a caller merging twice may pass none and index once.
+bool Merge(RangeIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32_t b) {
   if (!CanMerge(base, a, b)) return false;
-  index.Erase(Start(base, b));
+  if (index) index->Erase(Start(base, b));
   Store32(base, a + ph::kSize, Size(base, a) + Size(base, b));
   Unlink(base, b);
   LinkBefore(base, SpareHead(manager), b);
-  IndexRecord(index, base, a);
+  if (index) IndexRecord(*index, base, a);
   return true;
 }
 
 // (manager, a, b) -> 1 when a absorbed b, else 0.
 void RangeManagerMerge(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0);
-  ctx.r3 = Merge(memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2));
+  ctx.r3 = Merge(&memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2));
   CheckIndex(base, manager);
 }
 
@@ -517,11 +523,18 @@ uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   const uint32_t r = e->payload;
   if (!IsAllocated(base, r)) return 0;
   rex::Store8(base, r + ph::kFlags, uint8_t(Load8(base, r + ph::kFlags) & ~ph::kFlagAllocated));
-  IndexRecord(index, base, r);
   const uint32_t head = InUseHead(manager), prev = Prev(base, r);
   uint32_t survivor = r;
-  if (prev != head && Merge(index, base, manager, prev, r)) survivor = prev;
-  if (Next(base, survivor) != head) Merge(index, base, manager, survivor, Next(base, survivor));
+  if (prev != head && Merge(nullptr, base, manager, prev, r)) {
+    survivor = prev;
+    index.Erase(block);
+  }
+  const uint32_t next = Next(base, survivor);
+  if (next != head) {
+    const uint32_t next_start = Start(base, next);
+    if (Merge(nullptr, base, manager, survivor, next)) index.Erase(next_start);
+  }
+  IndexRecord(index, base, survivor);
   return 1;
 }
 

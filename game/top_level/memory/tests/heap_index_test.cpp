@@ -20,14 +20,16 @@ using rex::Load32;
 // ---- the index structure ----
 
 TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
+  // Few distinct keys make many updates and misses; many keys make many leaves, split and merged.
+  for (auto [seed, keys] : {std::pair{1u, 512u}, {2u, 512u}, {3u, 6000u}}) {
     std::mt19937 rng(seed);
     RangeIndex index;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> model;  // key -> size, payload
-    auto key = [&] { return (rng() % 512) * 32; };            // many repeats: updates and misses
+    auto key = [&] { return (rng() % keys) * 32; };
     for (int step = 0; step < 20000; ++step) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
-      const uint32_t op = rng() % 10;
+      // Filling first, then churn, then draining: leaves split, then merge.
+      const uint32_t op = step < 8000 ? rng() % 6 : step < 14000 ? rng() % 10 : 4 + rng() % 3;
       const uint32_t k = key(), size = rng() % 4 == 0 ? 0 : rng() % 5000;
       if (op < 4) {
         index.Put(k, size, k ^ 0x55);
@@ -38,6 +40,14 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
         const bool present = model.count(k) != 0;
         ASSERT_EQ(index.SetSize(k, size), present);
         if (present) model[k].first = size;
+      } else if (op < 8) {
+        const bool present = model.count(k) != 0;
+        const uint32_t to = rng() % 2 ? k + 32 * (rng() % 3) : key();  // near: in place; anywhere: moved
+        ASSERT_EQ(index.Rekey(k, to, size, 7), present);
+        if (present) {
+          model.erase(k);
+          model[to] = {size, 7};
+        }
       }
       ASSERT_EQ(index.size(), model.size());
 
@@ -232,7 +242,9 @@ TEST_P(PhysicalHeapIndexTest, IndexFollowsTheInUseListAndPlacementIsFirstFit) {
       const uint32_t block = live[rng() % live.size()];
       const uint32_t size = Run(addr::kPhysicalHeapBlockSize, {heap, block});
       ASSERT_NE(size, 0u);
-      if (size > 32) ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, block + 32}), 0u);
+      if (size > 32) {
+        ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, block + 32}), 0u);
+      }
     }
     ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
     ASSERT_TRUE(PhysicalHeapConsistent(base(), heap));

@@ -54,13 +54,18 @@ class XObject {
   // Acquire is called once a waiter is satisfied (auto-reset objects consume the signal).
   virtual bool IsSignalledLocked() const = 0;
   virtual uint32_t AcquireLocked() { return X_STATUS_SUCCESS; }
-  void NotifyLocked() { cv_.notify_all(); }
+  // Wakes the waiters; an object nobody waits on (a mutex taken and given back without contention)
+  // skips the wake-up call.
+  void NotifyLocked() {
+    if (waiters_) cv_.notify_all();
+  }
   std::mutex mutex_;
 
  private:
   KernelState* kernel_state_;
   std::atomic<int32_t> ref_count_{1};
   std::condition_variable cv_;
+  int waiters_ = 0;  // under mutex_
 };
 
 class XEvent : public XObject {
