@@ -219,6 +219,12 @@ class RingBuffer {
     if (read_offset_ >= capacity_) read_offset_ = 0;
     return __builtin_bswap32(v);
   }
+  // The big-endian word at the read offset, without advancing.
+  uint32_t PeekSwap32() const {
+    uint32_t v;
+    std::memcpy(&v, buffer_ + read_offset_, 4);
+    return __builtin_bswap32(v);
+  }
   void AdvanceRead(uint32_t bytes) { set_read_offset(read_offset_ + bytes); }
 
  private:
