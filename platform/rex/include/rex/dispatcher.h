@@ -124,14 +124,34 @@ void SetCurrentDispatcher(FunctionDispatcher* dispatcher);
 
 namespace rex {
 
+namespace detail {
+// Sets the argument registers from `first` on. One scalar store per register: a copying loop would
+// be vectorised into wide loads of the freshly written argument array, which stall the store
+// forwarding on every call.
+[[gnu::always_inline]] inline void SetArgumentRegisters(PPCContext& ctx, unsigned first,
+                                                        std::initializer_list<uint64_t> args) {
+  const uint64_t* a = args.begin();
+  switch (args.size()) {
+    case 8: ctx.gpr(first + 7) = a[7]; [[fallthrough]];
+    case 7: ctx.gpr(first + 6) = a[6]; [[fallthrough]];
+    case 6: ctx.gpr(first + 5) = a[5]; [[fallthrough]];
+    case 5: ctx.gpr(first + 4) = a[4]; [[fallthrough]];
+    case 4: ctx.gpr(first + 3) = a[3]; [[fallthrough]];
+    case 3: ctx.gpr(first + 2) = a[2]; [[fallthrough]];
+    case 2: ctx.gpr(first + 1) = a[1]; [[fallthrough]];
+    case 1: ctx.gpr(first) = a[0]; [[fallthrough]];
+    default: break;
+  }
+}
+}  // namespace detail
+
 // Calls a guest function by address through the process's dispatcher, with r3 onwards set from the
 // arguments (none: the registers stay as the caller set them); returns r3 (f1 stays in the context).
 // Arguments past the eight argument registers travel on the stack, which this call does not lay out.
 [[gnu::always_inline]] inline uint64_t CallGuest(PPCContext& ctx, uint8_t* base, uint32_t address,
                           std::initializer_list<uint64_t> args = {}) {
   assert(args.size() <= 8 && "arguments past r10 go on the guest stack");
-  unsigned reg = 3;
-  for (uint64_t a : args) ctx.gpr(reg++) = a;
+  detail::SetArgumentRegisters(ctx, 3, args);
   runtime::CurrentDispatcher()->Call(ctx, address, base);
   return ctx.r3;
 }
@@ -150,8 +170,7 @@ inline uint64_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uin
   const uint32_t vtable = Load32(base, object);
   const uint32_t fn = Load32(base, vtable + 4 * slot);
   ctx.r3 = object;
-  unsigned reg = 4;
-  for (uint64_t a : args) ctx.gpr(reg++) = a;
+  detail::SetArgumentRegisters(ctx, 4, args);
   runtime::CurrentDispatcher()->Call(ctx, fn, base);
   return ctx.r3;
 }
