@@ -50,8 +50,12 @@ class FunctionDispatcher {
   // Replaces the entry at an address and returns the one it replaced (null when none).
   GuestFunction SetFunction(uint32_t address, GuestFunction function);
   GuestFunction Lookup(uint32_t address) const {
-    const uint32_t off = address - code_base_;
-    if (off < code_size_ && (off & 3) == 0) return code_table_[off >> 2];
+    // The code range's entries are found from the address itself (the table's start is biased by the
+    // range's base), and the alignment is tested on the address: for the constant address of a call
+    // both the test and the offset fold away, leaving two loads before the call.
+    if (address - code_base_ < code_size_ && (address & 3) == 0) {
+      return *reinterpret_cast<const GuestFunction*>(code_entries_ + uintptr_t(address >> 2) * sizeof(GuestFunction));
+    }
     const uint32_t woff = address - kWindowBase;
     if (woff < kWindowSize) {
       if (woff & 3) return nullptr;
@@ -108,6 +112,7 @@ class FunctionDispatcher {
   uint32_t code_base_;
   uint32_t code_size_;
   std::vector<GuestFunction> code_table_;
+  uintptr_t code_entries_;  // the address of code_table_'s entry for guest address 0 (never itself read)
   std::array<std::unique_ptr<GuestFunction[]>, kWindowSize / 0x10000> window_;
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
