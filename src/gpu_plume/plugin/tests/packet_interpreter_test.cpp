@@ -37,6 +37,24 @@ TEST_F(PacketTest, RegisterPacketsAndFillers) {
   EXPECT_EQ(ReadReg(0x0200), 0x42u);
 }
 
+TEST_F(PacketTest, FillerRunsOfAnyLengthEndAtTheNextPacketAlsoAcrossTheRingsEnd) {
+  StartGpu();
+  wptr_ = kRingWords - 21;  // the ring wraps inside the runs below
+  WriteReg(0x01C5, wptr_);
+  ASSERT_TRUE(WaitForReadPointer(wptr_));
+  Words w;
+  for (uint32_t n = 1; n <= 9; ++n) {
+    for (uint32_t k = 0; k < n; ++k) w.push_back(k % 3 == 1 ? 0u : pm4::kType2);
+    w.insert(w.end(), {pm4::Type0(0x0300 + n, 1), n});
+  }
+  w.insert(w.end(), {0x80001234u, pm4::Type0(0x0310, 1), 0x10});  // type 2 with other bits: one word
+  w.insert(w.end(), 6, pm4::kType2);                              // a run up to the write pointer
+  Submit(w);
+  for (uint32_t n = 1; n <= 9; ++n) EXPECT_EQ(ReadReg(0x0300 + n), n) << n;
+  EXPECT_EQ(ReadReg(0x0310), 0x10u);
+  EXPECT_EQ(ReadReg(0x01C4), wptr_);
+}
+
 TEST_F(PacketTest, AnIncompletePacketIsDroppedAndTheReadPointerStillMoves) {
   StartGpu();
   const uint32_t target = AllocPhysical(0x1000);
