@@ -24,6 +24,17 @@ function(corvane_add_module_dirs root)
   endforeach()
 endfunction()
 
+# Adds every direct subfolder of the current folder that carries a CMakeLists.txt: the group modules
+# of a subsystem whose root folder is a module of its own.
+function(corvane_add_group_modules)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
 # corvane_module(NAME SOURCES ... [DEPS ...] [USES ...])
 # A static library of guest functions or host code, with its public headers in include/. Its object
 # files register guest functions at static initialisation, so consumers must link it whole: use

@@ -7,7 +7,12 @@ packages=(
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-tools glslang-tools spirv-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb python3-pil
+  python3-numpy sox
   clang libclang-rt-14-dev
+  # the double-precision reference of the GL-style layer's matrix tests
+  python3-numpy
+  # further test oracles of the support, audio and decoder tests
+  python3-scipy ffmpeg mpg123 twolame gzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -265,7 +265,7 @@ STUBS_HOOK(D3DDevice_CreateVertexShaderHook, guest::kD3DDevice_CreateVertexShade
 STUBS_HOOK(D3DDevice_CreatePixelShaderHook, guest::kD3DDevice_CreatePixelShader, CreateShaderHook,
            kv_shader_dump::kPixelShader)
 STUBS_HOOK(MainShaderSetupHook, game::kMainShaderSetup, MainShaderSetupHook)
-STUBS_HOOK(BootUiEBypassStub, game::kGlDefaultShadersInit, BootUiEBypassStub)
+STUBS_HOOK(BootUiEBypassStub, game::kGlBootShadersInit, BootUiEBypassStub)
 STUBS_HOOK(CompileShaderTextHook, guest::kCompileShaderText, CompileShaderTextHook)
 STUBS_HOOK(BootGraphicsInitHook, addr::kBootGraphicsInit, BootGraphicsInitHook)
 STUBS_HOOK(CompileEntryPatchHook, guest::kShaderCompilerErrorEntry, stubs::Wrapped, &CompileEntryPatch)

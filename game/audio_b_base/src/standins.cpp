@@ -8,6 +8,8 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBAllocatorFree, SndBAllocatorFree)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBUtfReadTyped, SndBUtfReadTyped)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBLockSizeRecordInit, SndBLockSizeRecordInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBBaseInit, SndBBaseInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBBaseFinish, SndBBaseFinish)
 
 }  // namespace
 }  // namespace game::audio_b_base

@@ -7,6 +7,11 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN(addr::kBootGraphicsInit, BootGraphicsInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kApplyVolumeOptions, ApplyVolumeOptions)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kAppForwardArgs, AppForwardArgs, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSetUpdateCallback, SetUpdateCallback)
+GUEST_NEIGHBOUR_STANDIN(addr::kSetRenderCallback, SetRenderCallback)
+GUEST_NEIGHBOUR_STANDIN(addr::kBroadcastSend, BroadcastSend)
+GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleClear, IdHandleClear)
 
 // Until the application loop exists, the title's main says so once and ends with exit code 0.
 void GameMain(PPCContext& ctx, uint8_t*) {

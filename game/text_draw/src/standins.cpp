@@ -1,5 +1,6 @@
 // The Shift-JIS conversion that the UTF-8 decoders reach before this subsystem is built. Its neutral
-// answer, no bytes written, makes the decoders treat the character as invalid.
+// answer, no bytes written, makes the decoders treat the character as invalid. The text lookup
+// answers as without a loaded table: no text.
 #include "game/text_draw/addresses.h"
 #include "guest/standin.h"
 
@@ -12,6 +13,11 @@ void ConvertShiftJisText(PPCContext& ctx, uint8_t*) {
   ctx.r3 = 0;
 }
 REX_GUEST_STANDIN(addr::kConvertShiftJisText, ConvertShiftJisText)
+
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kTextGet, TextGet, 0)
+// The mode sprites that follow the emulated display device.
+GUEST_NEIGHBOUR_STANDIN(addr::kModeAssetsReset, ModeAssetsReset)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeSpritesFollow, ModeSpritesFollow)
 
 }  // namespace
 }  // namespace game::text_draw

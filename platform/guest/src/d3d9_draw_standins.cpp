@@ -43,8 +43,6 @@ GUEST_RETURNING_STANDIN(kD3DDevice_SetVertexShader, D3DDevice_SetVertexShader)
 GUEST_RETURNING_STANDIN(kD3DDevice_SetVertexDeclaration, D3DDevice_SetVertexDeclaration)
 GUEST_RETURNING_STANDIN(kD3DDevice_ClearF, D3DDevice_ClearF)
 GUEST_RETURNING_STANDIN(kD3DDevice_ResolveEx, D3DDevice_ResolveEx)
-GUEST_RETURNING_STANDIN(kD3DDevice_Resolve, D3DDevice_Resolve)
-GUEST_RETURNING_STANDIN(kD3DDevice_Swap, D3DDevice_Swap)
 GUEST_RETURNING_STANDIN(kD3DVertexFetchPatch, D3DVertexFetchPatch)
 
 }  // namespace guest

@@ -154,25 +154,6 @@ bool CloseHandle(uint32_t handle) {
   return true;
 }
 
-namespace {
-// A reference on the object behind a handle, dropped at scope end.
-template <typename T>
-class HandleRef {
- public:
-  explicit HandleRef(uint32_t handle) : obj_(ReferenceHandle(handle)) {}
-  ~HandleRef() {
-    if (obj_) obj_->Release();
-  }
-  HandleRef(const HandleRef&) = delete;
-  HandleRef& operator=(const HandleRef&) = delete;
-  XObject* object() const { return obj_; }
-  T* get() const { return dynamic_cast<T*>(obj_); }
-
- private:
-  XObject* obj_;
-};
-}  // namespace
-
 // ---- mutants ----
 
 Mutant::Mutant(KernelState* kernel_state, bool initial_owner) : XObject(kernel_state) {
@@ -474,7 +455,10 @@ void GuestRtlTryEnterCriticalSection(PPCContext& ctx, uint8_t* base) {
 
 void GuestCreateMutexObject(PPCContext& ctx, uint8_t*) { ctx.r3 = CreateMutexObject(ctx.r4 & 0xFF); }
 void GuestReleaseMutexObject(PPCContext& ctx, uint8_t*) { ctx.r3 = ReleaseMutexObject(uint32_t(ctx.r3)) ? 1 : 0; }
-void GuestWaitForObject(PPCContext& ctx, uint8_t*) { ctx.r3 = WaitForObject(uint32_t(ctx.r3), uint32_t(ctx.r4)); }
+void GuestWaitForObject(PPCContext& ctx, uint8_t*) {
+  rex::system::XThread::HonourSuspension();  // a thread another one suspended stops at its waits
+  ctx.r3 = WaitForObject(uint32_t(ctx.r3), uint32_t(ctx.r4));
+}
 void GuestCreateEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = CreateEventObject(ctx.r4 & 0xFF, ctx.r5 & 0xFF); }
 void GuestSetEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = SetEventObject(uint32_t(ctx.r3)) ? 1 : 0; }
 void GuestResetEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = ResetEventObject(uint32_t(ctx.r3)) ? 1 : 0; }
@@ -497,7 +481,10 @@ void GuestReadPerformanceFrequency(PPCContext& ctx, uint8_t* base) {
 }
 void GuestCurrentGuestThreadId(PPCContext& ctx, uint8_t*) { ctx.r3 = CurrentGuestThreadId(); }
 void GuestReadTickCount(PPCContext& ctx, uint8_t*) { ctx.r3 = TickCountMs(); }
-void GuestSleepMs(PPCContext& ctx, uint8_t*) { rex::thread::Sleep(uint64_t(uint32_t(ctx.r3)) * 1000); }
+void GuestSleepMs(PPCContext& ctx, uint8_t*) {
+  rex::system::XThread::HonourSuspension();  // and at its sleeps
+  rex::thread::Sleep(uint64_t(uint32_t(ctx.r3)) * 1000);
+}
 
 }  // namespace
 }  // namespace guest

@@ -1,24 +1,15 @@
-// The platform's system routines inside the image that the hooks wrap: audio driver, input, network
-// start-up, message box and sign-in, voice, sessions, platform information, hashing, the XMA decoder
-// and two stream routines of the C run time.
+// The platform's system routines inside the image that the hooks wrap: input, message box, voice,
+// sessions, platform information, hashing, the XMA decoder and two stream routines of the C run time.
+// (Network start-up and sign-in answer from the users' state: src/xam.cpp; the audio driver is
+// src/audio_driver.cpp.)
 
 #include "guest/imports.h"
 #include "returning_standin.h"
 
 namespace guest {
 
-GUEST_RETURNING_STANDIN(kAudioInitDriver, AudioInitDriver)
-GUEST_RETURNING_STANDIN(kAudioSubmitRenderFrame, AudioSubmitRenderFrame)
-GUEST_RETURNING_STANDIN(kInputGetCapabilities, InputGetCapabilities)
-GUEST_RETURNING_STANDIN(kInputGetState, InputGetState)
-GUEST_RETURNING_STANDIN(kInputSetState, InputSetState)
-GUEST_RETURNING_STANDIN(kInputGetRawState, InputGetRawState)
 GUEST_RETURNING_STANDIN(kInputGetCapabilitiesEx, InputGetCapabilitiesEx)
-GUEST_RETURNING_STANDIN(kNetXNetStartup, NetXNetStartup)
-GUEST_RETURNING_STANDIN(kNetWsaStartup, NetWsaStartup)
 GUEST_RETURNING_STANDIN(kUiShowMessageBoxEx, UiShowMessageBoxEx)
-GUEST_RETURNING_STANDIN(kUiShowSignin, UiShowSignin)
-GUEST_RETURNING_STANDIN(kUserGetSigninInfo, UserGetSigninInfo)
 GUEST_RETURNING_STANDIN(kVoiceCheckHeadset, VoiceCheckHeadset)
 GUEST_RETURNING_STANDIN(kSessionCreate, SessionCreate)
 GUEST_RETURNING_STANDIN(kSysPlatformInfo, SysPlatformInfo)

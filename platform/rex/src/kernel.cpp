@@ -117,26 +117,52 @@ XThread::~XThread() {
     if (host_thread_.get_id() == std::this_thread::get_id()) {
       host_thread_.detach();
     } else {
-      Resume();
+      {
+        std::lock_guard lock(suspend_mutex_);
+        suspend_count_ = 0;
+      }
+      suspend_cv_.notify_all();
       host_thread_.join();
     }
   }
 }
 
 uint32_t XThread::Create() {
-  suspended_ = (params_.creation_flags & kCreateSuspended) != 0;
+  suspend_count_ = (params_.creation_flags & kCreateSuspended) != 0 ? 1 : 0;
   Retain();  // the running thread holds a reference until it ends
   running_ = true;
   host_thread_ = std::thread([this] { RunBody(); });
   return X_STATUS_SUCCESS;
 }
 
-void XThread::Resume() {
+uint32_t XThread::Resume() {
+  uint32_t previous = 0;
   {
     std::lock_guard lock(suspend_mutex_);
-    suspended_ = false;
+    previous = suspend_count_;
+    if (suspend_count_ > 0) --suspend_count_;
   }
   suspend_cv_.notify_all();
+  return previous;
+}
+
+uint32_t XThread::Suspend() {
+  std::unique_lock lock(suspend_mutex_);
+  const uint32_t previous = suspend_count_++;
+  if (t_current_thread == this) suspend_cv_.wait(lock, [&] { return suspend_count_ == 0; });
+  return previous;
+}
+
+uint32_t XThread::suspend_count() {
+  std::lock_guard lock(suspend_mutex_);
+  return suspend_count_;
+}
+
+void XThread::HonourSuspension() {
+  XThread* self = t_current_thread;
+  if (!self) return;
+  std::unique_lock lock(self->suspend_mutex_);
+  self->suspend_cv_.wait(lock, [&] { return self->suspend_count_ == 0; });
 }
 
 void XThread::Join() {
@@ -149,11 +175,13 @@ uint32_t XThread::GetCurrentThreadId() { return t_current_thread ? t_current_thr
 void XThread::RunBody() {
   {
     std::unique_lock lock(suspend_mutex_);
-    suspend_cv_.wait(lock, [&] { return !suspended_; });
+    suspend_cv_.wait(lock, [&] { return suspend_count_ == 0; });
   }
   t_current_thread = this;
   try {
     exit_code_ = Execute();
+  } catch (const ThreadExit& end) {
+    exit_code_ = end.code();
   } catch (const std::exception& e) {
     failure_ = e.what();
     LogError("cpu", "guest thread {:08X} ({}) ended: {}", thread_id(), name_, e.what());

@@ -37,6 +37,16 @@ bool Runtime::Setup(const PPCImageInfo& image) {
              image.image_base + image.image_size);
     return false;
   }
+  // Data of the game that no image address places lives in a window of its own, one megabyte per
+  // subsystem; it is committed before the image data is laid, so no allocation ever lands there.
+  memory::BaseHeap* data_heap = memory_->LookupHeap(memory::kOwnDataWindow);
+  if (!data_heap || !data_heap->AllocFixed(memory::kOwnDataWindow, memory::kOwnDataWindowSize, 0,
+                                           memory::kAllocationReserve | memory::kAllocationCommit,
+                                           memory::kProtectRead | memory::kProtectWrite)) {
+    LogError("core", "cannot commit the data window {:08X}-{:08X}", memory::kOwnDataWindow,
+             memory::kOwnDataWindow + memory::kOwnDataWindowSize);
+    return false;
+  }
   runtime::LayRegisteredImageData(memory_->virtual_membase());
   runtime::SetCurrentDispatcher(dispatcher_.get());
   system::set_kernel_state(kernel_state_.get());

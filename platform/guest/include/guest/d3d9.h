@@ -1,21 +1,145 @@
 #pragma once
-// Where the Direct3D 9 device keeps what the native renderer reads of it.
+// The Direct3D 9 device and resources of this platform as the game sees them in guest memory: the
+// device's words (those the native renderer and the hooks read among them), the resource header that
+// surfaces, textures, buffers, declarations and other platform objects share, and the records the
+// game exchanges with device creation and the video mode.
 
 #include <cstdint>
 
 namespace guest {
 
+// ---- the device ----
+// Device kind: 1 the main device (made with presentation parameters), 2 a device without them.
+inline constexpr uint32_t kD3DDeviceTypeOffset = 0;
+// Two 64-bit state words the game's hand-over code sets and clears bits of.
+inline constexpr uint32_t kD3DDeviceStateWordsOffset = 16;
+// The flag word whose bit kD3DDeviceFlagBit the flag routine sets (1) or clears (0).
+inline constexpr uint32_t kD3DDeviceFlagWordOffset = 32;
+inline constexpr uint32_t kD3DDeviceFlagBit = 1u;
+inline constexpr uint32_t kD3DDeviceSuspendedOffset = 36;   // 1 between Suspend and Resume
+inline constexpr uint32_t kD3DDeviceVblankCallbackOffset = 40;
+inline constexpr uint32_t kD3DDevicePresentIntervalOffset = 44;
+inline constexpr uint32_t kD3DDeviceRenderStateBOffset = 48;
+inline constexpr uint32_t kD3DDeviceHalfPixelOffsetOffset = 52;
+inline constexpr uint32_t kD3DDeviceGprOffset = 56;          // vertex, then pixel shader registers
+inline constexpr uint32_t kD3DDeviceRenderTargetsOffset = 64;  // 4 surfaces
+inline constexpr uint32_t kD3DDeviceDepthStencilOffset = 80;
+inline constexpr uint32_t kD3DDevicePredicationOffset = 84;
+inline constexpr uint32_t kD3DDeviceDepthBiasSlopeOffset = 88;  // f32
+inline constexpr uint32_t kD3DDeviceDepthBiasOffset = 92;       // f32
+inline constexpr uint32_t kD3DDevicePointSpriteOffset = 96;
+inline constexpr uint32_t kD3DDeviceScissorTestOffset = 100;
+inline constexpr uint32_t kD3DDeviceBackBufferWidthOffset = 104;
+inline constexpr uint32_t kD3DDeviceBackBufferHeightOffset = 108;
+// The record handed to the vertical-blank callback: vertical blanks, completed swaps, a third word.
+inline constexpr uint32_t kD3DDeviceVblankRecordOffset = 112;
 // The device's 96 vertex fetch constants, 8 bytes each; a stream's data is at constant 95 - stream.
 inline constexpr uint32_t kD3DVertexFetchOffset = 1152;
-// Render-state registers the draw reads: depth control, blend control, colour mask, colour control,
-// mode control.
+// Render-state registers the draw reads: colour mask, depth control (bit 1 test, bit 2 write, bits
+// 4-6 function), blend control, colour control (bits 0-2 alpha function, bit 3 alpha test), mode
+// control (bit 0 cull front, bit 1 cull back, bit 2 front faces clockwise).
+inline constexpr uint32_t kD3DColorMaskOffset = 10460;
 inline constexpr uint32_t kD3DDepthControlOffset = 10548;
 inline constexpr uint32_t kD3DBlendControlOffset = 10552;
-inline constexpr uint32_t kD3DColorMaskOffset = 10460;
 inline constexpr uint32_t kD3DColorControlOffset = 10556;
 inline constexpr uint32_t kD3DModeControlOffset = 10568;
+// Presentation counters, moved by Swap and the vertical-blank interrupt: vertical blanks, swaps
+// submitted, swaps retired, and the present queue's head and tail.
+inline constexpr uint32_t kD3DVblankCountOffset = 16824;
+inline constexpr uint32_t kD3DSwapsSubmittedOffset = 16840;
+inline constexpr uint32_t kD3DSwapsRetiredOffset = 16848;
+inline constexpr uint32_t kD3DPresentQueueHeadOffset = 16980;
+inline constexpr uint32_t kD3DPresentQueueTailOffset = 16984;
 // The vertex (then pixel) shader constants, 256 registers of 16 bytes each, after the device's words.
 inline constexpr uint32_t kD3DConstantBlockOffset = 0x5000;
 inline constexpr uint32_t kD3DDeviceSize = kD3DConstantBlockOffset + 2 * 4096;
+
+// ---- resources ----
+// Every object the device hands out starts with this header; its data lies in physical memory.
+inline constexpr uint32_t kD3DResourceKindOffset = 0;      // kD3DKind*
+inline constexpr uint32_t kD3DResourceRefCountOffset = 4;
+inline constexpr uint32_t kD3DResourceDataOffset = 8;      // guest address of the data (stable)
+inline constexpr uint32_t kD3DResourceDataSizeOffset = 12;
+inline constexpr uint32_t kD3DResourceWidthOffset = 16;    // a buffer's length
+inline constexpr uint32_t kD3DResourceHeightOffset = 20;   // a declaration's element count
+inline constexpr uint32_t kD3DResourceFormatOffset = 24;
+inline constexpr uint32_t kD3DResourceDepthOffset = 28;
+inline constexpr uint32_t kD3DResourceLevelsOffset = 32;
+inline constexpr uint32_t kD3DResourceUsageOffset = 36;
+inline constexpr uint32_t kD3DResourcePoolOffset = 40;     // a surface's multisample type
+inline constexpr uint32_t kD3DResourceTypeOffset = 44;     // a texture's resource type (3, 18, 20)
+inline constexpr uint32_t kD3DResourceLockCountOffset = 48;
+inline constexpr uint32_t kD3DResourcePitchOffset = 52;    // bytes per row of level 0
+inline constexpr uint32_t kD3DResourceHeaderSize = 64;
+// A surface header kept by the game inside its own records has the same size.
+inline constexpr uint32_t kD3DSurfaceHeaderSize = kD3DResourceHeaderSize;
+
+inline constexpr uint32_t kD3DKindVertexBuffer = 1;
+inline constexpr uint32_t kD3DKindIndexBuffer = 2;
+inline constexpr uint32_t kD3DKindTexture = 3;
+inline constexpr uint32_t kD3DKindSurface = 4;
+inline constexpr uint32_t kD3DKindVertexDeclaration = 5;
+inline constexpr uint32_t kD3DKindPlatformObject = 6;
+
+// Texture resource types.
+inline constexpr uint32_t kD3DTexture2D = 3;
+inline constexpr uint32_t kD3DTextureCube = 18;
+inline constexpr uint32_t kD3DTextureRow = 20;
+
+// Status of a call the device refuses.
+inline constexpr uint32_t kD3DErrInvalidCall = 0x8876086Cu;
+
+// ---- records exchanged with the game ----
+// Presentation parameters (124 bytes, big-endian words).
+inline constexpr uint32_t kPresentParamsWidth = 0;
+inline constexpr uint32_t kPresentParamsHeight = 4;
+inline constexpr uint32_t kPresentParamsBackBufferFormat = 8;
+inline constexpr uint32_t kPresentParamsBackBufferCount = 12;
+inline constexpr uint32_t kPresentParamsMultiSampleType = 16;
+inline constexpr uint32_t kPresentParamsMultiSampleQuality = 20;
+inline constexpr uint32_t kPresentParamsSwapEffect = 24;
+inline constexpr uint32_t kPresentParamsDeviceWindow = 28;
+inline constexpr uint32_t kPresentParamsWindowed = 32;
+inline constexpr uint32_t kPresentParamsAutoDepthStencil = 36;
+inline constexpr uint32_t kPresentParamsDepthStencilFormat = 40;
+inline constexpr uint32_t kPresentParamsFlags = 44;
+inline constexpr uint32_t kPresentParamsRefreshRate = 48;
+inline constexpr uint32_t kPresentParamsInterval = 52;
+inline constexpr uint32_t kPresentParamsNoAutoBackBuffer = 56;
+inline constexpr uint32_t kPresentParamsNoAutoFrontBuffer = 60;
+inline constexpr uint32_t kPresentParamsFrontBufferFormat = 64;
+inline constexpr uint32_t kPresentParamsFrontBufferColorSpace = 68;
+inline constexpr uint32_t kPresentParamsRingParameters = 72;  // 52 bytes
+inline constexpr uint32_t kPresentParamsSize = 124;
+
+// A vertex element (12 bytes): stream u16, offset u16, type u32, method u8, usage u8, usage index u8,
+// one unread byte. A list ends with stream 0xFF and type 0xFFFFFFFF.
+inline constexpr uint32_t kVertexElementStream = 0;
+inline constexpr uint32_t kVertexElementOffset = 2;
+inline constexpr uint32_t kVertexElementType = 4;
+inline constexpr uint32_t kVertexElementMethod = 8;
+inline constexpr uint32_t kVertexElementUsage = 9;
+inline constexpr uint32_t kVertexElementUsageIndex = 10;
+inline constexpr uint32_t kVertexElementSize = 12;
+inline constexpr uint16_t kVertexElementEndStream = 0xFF;
+inline constexpr uint32_t kVertexElementEndType = 0xFFFFFFFFu;
+// The longest element list a declaration takes, end marker included.
+inline constexpr uint32_t kMaxVertexElements = 65;
+
+// The video mode: display width, display height, interlaced flag (words).
+inline constexpr uint32_t kVideoModeWidth = 0;
+inline constexpr uint32_t kVideoModeHeight = 4;
+inline constexpr uint32_t kVideoModeInterlaced = 8;
+inline constexpr uint32_t kVideoModeSize = 12;
+
+// The present-wait record: 0, swaps submitted, swaps submitted but not yet retired.
+inline constexpr uint32_t kPresentWaitSubmitted = 4;
+inline constexpr uint32_t kPresentWaitOutstanding = 8;
+inline constexpr uint32_t kPresentWaitRecordSize = 12;
+
+// ---- stack arguments ----
+// The guest passes argument doubleword k (0-based) past the eighth in its parameter area at
+// r1 + 16 + 8k, a 32-bit value in the slot's low word; a float argument takes its doubleword too.
+constexpr uint32_t StackArgumentWord(uint32_t doubleword) { return 16 + 8 * doubleword + 4; }
 
 }  // namespace guest

@@ -48,6 +48,51 @@ constexpr uint32_t kReadTickCount = 0x8F001028u;            // -> milliseconds, 
 constexpr uint32_t kSleepMs = 0x8F00102Cu;                  // milliseconds
 constexpr uint32_t kMemcpyCacheable = 0x8F001030u;          // dst, src, n -> dst: the copy for cached memory
 
+// Win32-style wrappers: guest threads (guest/threads.h). Handles close with kCloseObjectHandle and
+// are waited for with kWaitForObject; -2 names the calling thread.
+constexpr uint32_t kCreateGuestThread = 0x8F001100u;        // attributes, stack size, start, parameter, flags (4 suspended), id out -> handle or 0
+constexpr uint32_t kResumeGuestThread = 0x8F001104u;        // handle -> previous suspend count or 0xFFFFFFFF
+constexpr uint32_t kSuspendGuestThread = 0x8F001108u;       // handle -> previous suspend count or 0xFFFFFFFF
+constexpr uint32_t kSetGuestThreadPriority = 0x8F00110Cu;   // handle, priority (-15..15) -> 1/0
+constexpr uint32_t kGetGuestThreadPriority = 0x8F001110u;   // handle -> priority or 0x7FFFFFFF
+constexpr uint32_t kSetGuestThreadProcessor = 0x8F001114u;  // handle, hardware thread 0-5 -> previous or 0xFFFFFFFF
+constexpr uint32_t kCurrentProcessorNumber = 0x8F001118u;   // -> the calling thread's hardware thread
+constexpr uint32_t kEndGuestThread = 0x8F00111Cu;           // exit code; ends the calling thread
+constexpr uint32_t kGetGuestThreadExitCode = 0x8F001120u;   // handle, code out -> 1/0 (code 259 while running)
+
+// The kernel's audio render clients, served by the application's audio system: a client's callback
+// (record of two words: guest function, argument) runs once for every frame the output can take and
+// submits one frame of 256 samples x 6 channels, big-endian floats, channel after channel.
+constexpr uint32_t kXAudioRegisterRenderDriverClient = 0x8F000100u;    // callback record, driver out -> status
+constexpr uint32_t kXAudioUnregisterRenderDriverClient = 0x8F000104u;  // driver -> status
+constexpr uint32_t kXAudioSubmitRenderDriverFrame = 0x8F000108u;       // driver, frame -> status
+
+// The platform audio engine (guest/audio_engine.h): its creation, the render callback its output
+// voice registers, the operations its tables name, and those tables in the platform's data.
+constexpr uint32_t kAudioEngineCreate = 0x8F005000u;        // engine out, flags, processor word -> status
+constexpr uint32_t kAudioEngineRenderFrame = 0x8F005004u;   // engine: mixes and submits one frame
+constexpr uint32_t kAudioEngineUnsupported = 0x8F005008u;   // the slots this platform does not provide
+constexpr uint32_t kAudioEngineRelease = 0x8F00500Cu;
+constexpr uint32_t kAudioEngineCreateSourceVoice = 0x8F005010u;
+constexpr uint32_t kAudioEngineCreateMasteringVoice = 0x8F005014u;
+constexpr uint32_t kAudioEngineCommitChanges = 0x8F005018u;
+constexpr uint32_t kAudioVoiceGetDetails = 0x8F00501Cu;
+constexpr uint32_t kAudioVoiceSetVolume = 0x8F005020u;
+constexpr uint32_t kAudioVoiceSetOutputMatrix = 0x8F005024u;
+constexpr uint32_t kAudioVoiceDestroy = 0x8F005028u;
+constexpr uint32_t kAudioVoiceStart = 0x8F00502Cu;
+constexpr uint32_t kAudioVoiceStop = 0x8F005030u;
+constexpr uint32_t kAudioVoiceSubmitBuffer = 0x8F005034u;
+constexpr uint32_t kAudioVoiceFlushBuffers = 0x8F005038u;
+constexpr uint32_t kAudioVoiceGetState = 0x8F00503Cu;
+constexpr uint32_t kAudioVoiceSetFrequencyRatio = 0x8F005040u;
+// Data: the block of the platform's data window that holds the engine's three operation tables
+// (no image address fixes them).
+constexpr uint32_t kAudioEngineData = 0x7C0A0000u;
+constexpr uint32_t kAudioEngineVtable = kAudioEngineData + 0x000u;       // 16 slots
+constexpr uint32_t kAudioOutputVoiceVtable = kAudioEngineData + 0x040u;  // 19 slots
+constexpr uint32_t kAudioInputVoiceVtable = kAudioEngineData + 0x100u;   // 29 slots
+
 // C run time.
 constexpr uint32_t kMemcpy = 0x8F002000u;       // dst, src, n -> dst
 constexpr uint32_t kMemmove = 0x8F002004u;      // dst, src, n -> dst
@@ -82,15 +127,52 @@ constexpr uint32_t kIsNan = 0x8F002074u;        // f1 -> 1/0
 constexpr uint32_t kIsFinite = 0x8F002078u;     // f1 -> 1/0
 constexpr uint32_t kMalloc = 0x8F00207Cu;       // size -> block or 0 (run-time heap)
 constexpr uint32_t kFree = 0x8F002080u;         // block (0 allowed)
+// C run time: further math, string and scanning routines.
+constexpr uint32_t kAtan2 = 0x8F002200u;        // f1 = y, f2 = x -> f1
+constexpr uint32_t kSqrt = 0x8F002204u;         // f1 -> f1
+constexpr uint32_t kTan = 0x8F002208u;          // f1 -> f1
+constexpr uint32_t kFmod = 0x8F00220Cu;         // f1, f2 -> f1
+constexpr uint32_t kStrchr = 0x8F002210u;       // s, character -> address or 0 (0 finds the terminator)
+constexpr uint32_t kSscanf = 0x8F002214u;       // text, format, variadic places -> conversions or -1
 
 // C++ standard library: streams.
 constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put
+// String streams (layout in guest/streams.h); every operation answers the stream unless noted.
+constexpr uint32_t kStringStreamConstruct = 0x8F004010u;  // stream, mode, text, length: over a copy of the text
+constexpr uint32_t kStringStreamDestruct = 0x8F004014u;   // stream
+constexpr uint32_t kStringStreamStr = 0x8F004018u;        // out GuestString (constructed here), stream -> out
+constexpr uint32_t kOStreamWrite = 0x8F00401Cu;           // stream, bytes, count: unformatted
+constexpr uint32_t kOStreamInsertChars = 0x8F004020u;     // stream, bytes, count: formatted (width, fill)
+constexpr uint32_t kOStreamInsertText = 0x8F004024u;      // stream, 0-terminated text: formatted
+constexpr uint32_t kOStreamInsertStream = 0x8F004028u;    // stream, source stream: what the source has left
+constexpr uint32_t kIStreamGetline = 0x8F00402Cu;         // stream, GuestString, delimiter
+constexpr uint32_t kIStreamReadToken = 0x8F004030u;       // stream, GuestString: a whitespace-delimited word
 
 // Compiler run time: exceptions and run-time type information.
 constexpr uint32_t kCxxThrowException = 0x8F003000u;  // exception object, throw information
 constexpr uint32_t kDynamicCast = 0x8F003004u;        // object, vftable offset, source desc, target desc, is reference
 constexpr uint32_t kExceptionDestructor = 0x8F003008u;  // object, flags -> object (vtable slot 0)
 constexpr uint32_t kExceptionWhat = 0x8F00300Cu;        // object -> message address (vtable slot 1)
+
+// Users, notifications, region and language, network start-up and the system's in-process queries
+// (src/xam.cpp answers them from rex::system::XamState).
+constexpr uint32_t kXamUserGetSigninState = 0x8F00C000u;    // user -> 0 signed out, 1 locally, 2 online
+constexpr uint32_t kXamUserCheckPrivilege = 0x8F00C004u;    // user, privilege, result out (u32) -> status
+constexpr uint32_t kXamUserAreUsersFriends = 0x8F00C008u;   // user, ids (u64 each), count, answer out (u32), request -> status
+constexpr uint32_t kXamNotifyCreateListener = 0x8F00C00Cu;  // area mask, capacity -> handle (0 or -1: failed)
+constexpr uint32_t kXNotifyGetNext = 0x8F00C010u;           // listener, id wanted (0 any), id out, parameter out -> 1/0
+constexpr uint32_t kXNotifyPositionUI = 0x8F00C014u;        // position
+constexpr uint32_t kXGetGameRegion = 0x8F00C018u;           // -> region code
+constexpr uint32_t kXGetLanguage = 0x8F00C01Cu;             // -> language (the region's when the setting is 0 or above 12)
+constexpr uint32_t kXOnlineStartup = 0x8F00C020u;           // -> result, negative on failure
+constexpr uint32_t kXOnlineCleanup = 0x8F00C024u;           // -> result
+constexpr uint32_t kNetXNetCleanup = 0x8F00C028u;           // -> 0
+constexpr uint32_t kNetWsaCleanup = 0x8F00C02Cu;            // -> 0
+constexpr uint32_t kXUserSetContext = 0x8F00C030u;          // user, context id, value -> status
+constexpr uint32_t kXInviteGetAcceptedInfo = 0x8F00C034u;   // user, info out (84 bytes) -> status
+constexpr uint32_t kOnlineStateQuery = 0x8F00C038u;         // value out (u32) -> status
+constexpr uint32_t kMediaPlayerStateQuery = 0x8F00C03Cu;    // state out (u32: 0 idle, 1 playing, 2 paused) -> status
+constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3848 bytes) -> status (0x80004001: missing)
 
 }  // namespace guest
 
@@ -151,6 +233,15 @@ constexpr uint32_t kD3DDevice_ClearF = 0x8222C390u;
 constexpr uint32_t kD3DDevice_ResolveEx = 0x8222DA70u;
 constexpr uint32_t kD3DDevice_Resolve = 0x8222EBC0u;
 constexpr uint32_t kD3DDevice_Swap = 0x82233C80u;
+// Direct3D 9: the device hand-over, presentation, resources and platform objects the GL-style layer
+// reaches (each with a trace wrapper in front of it).
+constexpr uint32_t kD3DDevice_Suspend = 0x82229388u;
+constexpr uint32_t kD3DDevice_Resume = 0x82229420u;
+constexpr uint32_t kD3DDeviceFlagRoutine = 0x822337F0u;         // (device, 0 or 1)
+constexpr uint32_t kD3DResource_Release = 0x82221700u;          // (resource) -> references left
+constexpr uint32_t kD3DDevice_SetPredication = 0x8222C6A8u;     // (device, mask)
+constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
+constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
 // Direct3D 9 and the shader compiler: shaders and vertex declarations.
 constexpr uint32_t kCreateVertexDeclaration = 0x82223EA8u;
 constexpr uint32_t kD3DDevice_CreateVertexShader = 0x82225658u;
@@ -172,11 +263,11 @@ constexpr uint32_t kInputGetState = 0x82210458u;
 constexpr uint32_t kInputSetState = 0x82210468u;
 constexpr uint32_t kInputGetRawState = 0x8245D500u;
 constexpr uint32_t kInputGetCapabilitiesEx = 0x8245D348u;
-constexpr uint32_t kNetXNetStartup = 0x8240DA60u;
-constexpr uint32_t kNetWsaStartup = 0x8240DC38u;
+constexpr uint32_t kNetXNetStartup = 0x8240DA60u;  // parameters (or 0) -> 0 started
+constexpr uint32_t kNetWsaStartup = 0x8240DC38u;   // version asked, data out (its first halfword: version) -> 0 started
 constexpr uint32_t kUiShowMessageBoxEx = 0x82210B78u;
-constexpr uint32_t kUiShowSignin = 0x8220F1D0u;
-constexpr uint32_t kUserGetSigninInfo = 0x8220EC88u;
+constexpr uint32_t kUiShowSignin = 0x8220F1D0u;       // panes, flags -> 0 opened
+constexpr uint32_t kUserGetSigninInfo = 0x8220EC88u;  // user, flags, info out (u64 id, u32 flags) -> 0, 1317 no such user
 constexpr uint32_t kVoiceCheckHeadset = 0x82461C58u;
 constexpr uint32_t kSessionCreate = 0x82459FD0u;
 constexpr uint32_t kSysPlatformInfo = 0x82210CB0u;
@@ -185,5 +276,50 @@ constexpr uint32_t kCryptoSha = 0x824F0110u;
 constexpr uint32_t kCrtStreamRoutineA = 0x824DC8A8u;
 constexpr uint32_t kCrtStreamRoutineB = 0x824EB2B8u;
 constexpr uint32_t kCrtSetjmp = 0x824DFC40u;
+
+// ---- Direct3D 9 routines no image address fixes ----
+// The render-state setters the GL-style layer calls that have no image address, and the video-mode
+// query of the system library.
+constexpr uint32_t kD3DSetCullMode = 0x8F00D000u;          // (device, 3-bit cull control)
+constexpr uint32_t kD3DSetAlphaTestEnable = 0x8F00D004u;   // (device, flag: bit 0)
+constexpr uint32_t kD3DSetBlendEnable = 0x8F00D008u;       // (device, render target, blend-control word)
+constexpr uint32_t kD3DSetDepthTestEnable = 0x8F00D00Cu;   // (device, flag: bit 0)
+constexpr uint32_t kD3DSetDepthWriteEnable = 0x8F00D010u;  // (device, flag: bit 0)
+constexpr uint32_t kD3DSetDepthFunc = 0x8F00D014u;         // (device, comparison 0-7)
+constexpr uint32_t kD3DSetDepthBiasSlope = 0x8F00D018u;    // (device, f32 bits)
+constexpr uint32_t kD3DSetDepthBias = 0x8F00D01Cu;         // (device, f32 bits)
+constexpr uint32_t kD3DSetPointSpriteEnable = 0x8F00D020u; // (device, flag word)
+constexpr uint32_t kD3DSetScissorTestEnable = 0x8F00D024u; // (device, flag word)
+constexpr uint32_t kXGetVideoMode = 0x8F00D100u;           // (video-mode record out)
+
+}  // namespace guest
+
+namespace guest {
+
+// ---- The input library: device properties and force feedback ----
+// Entry points without an image address of their own (the state, capability, motor and raw-state
+// routines stand in the image, above). Request blocks and records: guest/input.h.
+constexpr uint32_t kInputDeviceGetInt = 0x8F00E000u;    // device, property id (16 bytes in r4:r5), out s32 -> 1/0
+constexpr uint32_t kInputDeviceGetFloat = 0x8F00E004u;  // device, property id (r4:r5), out f32 -> 1/0
+constexpr uint32_t kInputDeviceGetBool = 0x8F00E008u;   // device, property id (r4:r5), out 32-bit truth value -> 1/0
+constexpr uint32_t kForceFeedbackGetCaps = 0x8F00E00Cu;        // port, out 16 bytes -> 0 or an error
+constexpr uint32_t kForceFeedbackReset = 0x8F00E010u;          // port, block -> 997 started, or an error
+constexpr uint32_t kForceFeedbackDefineEffects = 0x8F00E014u;  // port, effect records, count, block -> 997 or an error
+constexpr uint32_t kForceFeedbackPlayEffects = 0x8F00E018u;    // port, {id, operation} pairs, count, mode, block -> 997/error
+constexpr uint32_t kForceFeedbackSetGain = 0x8F00E01Cu;        // port, gain 0-31, block -> 997 or an error
+constexpr uint32_t kOverlappedExtendedError = 0x8F00E020u;     // block -> 997 while pending, else its extended error
+constexpr uint32_t kCancelAsyncRequest = 0x8F00E024u;          // block -> 0 cancelled, 1168 when nothing was pending
+
+// Device property identifiers (16 bytes each) in the image's data; the library knows a property by
+// comparing the identifier it is given with these.
+constexpr uint32_t kInputPropertyRotationRange = 0x820EA150u;  // integer
+constexpr uint32_t kInputPropertySelectorKind = 0x820E9FC0u;   // integer
+constexpr uint32_t kInputPropertySelectorFitted = 0x820E9FD0u; // integer
+constexpr uint32_t kInputPropertySelectorPosition = 0x820E9FB0u;  // integer
+constexpr uint32_t kInputPropertyPedalOne = 0x820E9EB0u;       // float
+constexpr uint32_t kInputPropertyPedalTwo = 0x820E9EC0u;       // float
+constexpr uint32_t kInputPropertySteering = 0x820E9E00u;       // float
+constexpr uint32_t kInputPropertyShiftDown = 0x820E9F70u;      // truth value
+constexpr uint32_t kInputPropertyShiftUp = 0x820E9F80u;        // truth value
 
 }  // namespace guest

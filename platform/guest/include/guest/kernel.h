@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "rex/kernel.h"
 
@@ -56,6 +57,27 @@ uint32_t CreateHandle(rex::system::XObject* object);
 rex::system::XObject* ReferenceHandle(uint32_t handle);
 // Drops the table's reference. False for an unknown handle.
 bool CloseHandle(uint32_t handle);
+
+// A reference on the object behind a handle, dropped at scope end.
+template <typename T>
+class HandleRef {
+ public:
+  explicit HandleRef(uint32_t handle) : obj_(ReferenceHandle(handle)) {}
+  // Takes over a reference the caller already holds (or null).
+  static HandleRef Adopt(rex::system::XObject* object) { return HandleRef(object); }
+  ~HandleRef() {
+    if (obj_) obj_->Release();
+  }
+  HandleRef(HandleRef&& other) noexcept : obj_(std::exchange(other.obj_, nullptr)) {}
+  HandleRef(const HandleRef&) = delete;
+  HandleRef& operator=(const HandleRef&) = delete;
+  rex::system::XObject* object() const { return obj_; }
+  T* get() const { return dynamic_cast<T*>(obj_); }
+
+ private:
+  explicit HandleRef(rex::system::XObject* object) : obj_(object) {}
+  rex::system::XObject* obj_;
+};
 
 // ---- mutants ----
 // A mutex that its owning thread may acquire again (each acquisition needs one release). When its

@@ -21,3 +21,12 @@ void NoteStandIn(std::atomic<bool>& noted, const char* name, uint32_t address);
     ::guest::NoteStandIn(noted, #Name, address); \
   }                                              \
   REX_GUEST_STANDIN(address, Name)
+
+// As GUEST_NEIGHBOUR_STANDIN, for a routine whose callers read its result: answers `result` in r3.
+#define GUEST_NEIGHBOUR_STANDIN_RESULT(address, Name, result) \
+  void Name(PPCContext& ctx, uint8_t*) {                       \
+    static std::atomic<bool> noted{false};                     \
+    ::guest::NoteStandIn(noted, #Name, address);               \
+    ctx.r3 = (result);                                         \
+  }                                                            \
+  REX_GUEST_STANDIN(address, Name)

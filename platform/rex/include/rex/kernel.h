@@ -29,6 +29,7 @@ constexpr uint32_t X_STATUS_NO_MEMORY = 0xC0000017u;
 
 class XThread;
 class KernelState;
+class IAudioSystem;  // rex/audio/audio_system.h
 
 // Reference-counted kernel object. Created with one reference held by the creator.
 class XObject {
@@ -129,6 +130,17 @@ class ThreadState {
   uint32_t thread_id_;
 };
 
+// Thrown on a guest thread to end it with an exit code (the platform's end-thread call); the
+// thread's body catches it. It is no std::exception, so nothing on the way mistakes it for an error.
+class ThreadExit {
+ public:
+  explicit ThreadExit(uint32_t code) : code_(code) {}
+  uint32_t code() const { return code_; }
+
+ private:
+  uint32_t code_;
+};
+
 // A guest thread. It owns a host thread, a guest stack and a nonzero thread id, and is signalled
 // when it ends.
 class XThread : public XObject {
@@ -146,7 +158,15 @@ class XThread : public XObject {
 
   // Starts the host thread (held at the start while suspended). Returns X_STATUS_SUCCESS.
   uint32_t Create();
-  void Resume();
+  // Suspension is counted: the thread runs while its count is 0. Resume lowers the count by one (not
+  // below 0) and Suspend raises it; both return the count before the call. A thread that suspends
+  // itself stops at once; one that another thread suspends stops at its next HonourSuspension (the
+  // platform's sleeps and waits make that call), since a host thread cannot be stopped from outside.
+  uint32_t Resume();
+  uint32_t Suspend();
+  uint32_t suspend_count();
+  // Stops the calling guest thread while its suspend count is above 0 (no-op on other threads).
+  static void HonourSuspension();
   // Blocks until the thread has ended (no-op for a thread never created).
   void Join();
 
@@ -159,6 +179,9 @@ class XThread : public XObject {
   void set_name(std::string name) { name_ = std::move(name); }
   uint8_t active_cpu() const { return active_cpu_.load(); }
   void SetActiveCpu(uint8_t cpu) { active_cpu_.store(cpu > 5 ? 5 : cpu); }
+  // The platform's priority of the thread (a hint; the host schedules as it likes).
+  int32_t priority() const { return priority_.load(); }
+  void set_priority(int32_t priority) { priority_.store(priority); }
   bool running() const { return running_.load(); }
   bool has_ended() const { return ended_.load(); }
   uint32_t exit_code() const { return exit_code_; }
@@ -176,11 +199,12 @@ class XThread : public XObject {
   std::string name_;
   std::thread host_thread_;
   std::atomic<uint8_t> active_cpu_{0};
+  std::atomic<int32_t> priority_{0};
   std::atomic<bool> running_{false};
   std::atomic<bool> ended_{false};
   std::mutex suspend_mutex_;
   std::condition_variable suspend_cv_;
-  bool suspended_ = false;
+  uint32_t suspend_count_ = 0;
   uint32_t exit_code_ = 0;
   std::string failure_;
 };
@@ -208,6 +232,12 @@ class KernelState {
   runtime::FunctionDispatcher* function_dispatcher() const { return dispatcher_; }
   uint32_t AllocateThreadId() { return next_thread_id_.fetch_add(1); }
 
+  // The application's audio system, which serves the guest's audio render clients; null when the
+  // program has none. The application sets it once the runtime is up and clears it before the
+  // system shuts down.
+  IAudioSystem* audio_system() const { return audio_system_.load(std::memory_order_acquire); }
+  void set_audio_system(IAudioSystem* audio_system) { audio_system_.store(audio_system, std::memory_order_release); }
+
   // Delivers a system notification to every listener. Returns the number of listeners reached.
   using NotificationListener = std::function<void(uint32_t id, uint32_t value)>;
   int AddNotificationListener(NotificationListener listener);
@@ -234,6 +264,7 @@ class KernelState {
   memory::Memory* memory_;
   runtime::FunctionDispatcher* dispatcher_;
   std::atomic<uint32_t> next_thread_id_{1};
+  std::atomic<IAudioSystem*> audio_system_{nullptr};
   std::mutex listeners_mutex_;
   int next_listener_token_ = 1;
   std::vector<std::pair<int, NotificationListener>> listeners_;

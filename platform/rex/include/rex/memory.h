@@ -37,6 +37,10 @@ constexpr uint32_t kImageBase = 0x82000000u;
 constexpr uint32_t kImageSize = 0x01460000u;
 constexpr uint32_t kCodeBase = 0x82120000u;
 constexpr uint32_t kCodeSize = 0x003DF72Cu;
+// The window for data of the game that no image address places (0x100000 bytes per subsystem),
+// committed at start-up.
+constexpr uint32_t kOwnDataWindow = 0x7C000000u;
+constexpr uint32_t kOwnDataWindowSize = 0x03000000u;
 
 class PhysicalHeap;
 

@@ -77,7 +77,10 @@ void ReXApp::OnDestroy() {
   // them); their drawing side goes now.
   if (imgui_drawer_) imgui_drawer_->SetImmediateDrawer(nullptr);
   immediate_drawer_.reset();
-  if (audio_system_) audio_system_->Shutdown();
+  if (audio_system_) {
+    if (runtime_ && runtime_->kernel_state()) runtime_->kernel_state()->set_audio_system(nullptr);
+    audio_system_->Shutdown();
+  }
   audio_system_.reset();
   if (installed_graphics_system_ && system::GetGraphicsSystem() == installed_graphics_system_) {
     system::SetGraphicsSystem(nullptr);  // shuts the plug-in down and deletes it
@@ -199,7 +202,11 @@ bool ReXApp::ConstructRuntime() {
   }
   if (runtime_config_.audio_system_factory) {
     audio_system_ = runtime_config_.audio_system_factory(runtime_->dispatcher());
-    if (audio_system_) audio_system_->Setup(runtime_->kernel_state());
+    if (audio_system_) {
+      audio_system_->Setup(runtime_->kernel_state());
+      // The guest's audio engine registers its render client with the kernel, which serves it here.
+      runtime_->kernel_state()->set_audio_system(audio_system_.get());
+    }
   }
   if (graphics_system_) {
     const uint32_t status = graphics_system_->SetupGuestGpu(runtime_->dispatcher(), runtime_->kernel_state());

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "rex/env.h"
+#include "rex/input.h"
 #include "rex/logging.h"
 #include "rex/ui/keybinds.h"
 
@@ -156,6 +157,7 @@ void Window::HandleEvent(const SDL_Event& event) {
 SDLWindowedAppContext::SDLWindowedAppContext() = default;
 
 SDLWindowedAppContext::~SDLWindowedAppContext() {
+  if (initialized_) input::CloseAll();
   if (initialized_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
 }
 
@@ -243,6 +245,8 @@ void SDLWindowedAppContext::RunPendingCalls() {
 }
 
 void SDLWindowedAppContext::Dispatch(const SDL_Event& event) {
+  // Game controllers and wheels belong to the guest's ports.
+  if (input::HandleEvent(event)) return;
   switch (event.type) {
     case SDL_QUIT: {
       // An interrupt from the terminal: treated like closing the window.
@@ -260,12 +264,6 @@ void SDLWindowedAppContext::Dispatch(const SDL_Event& event) {
       if (!any) RequestQuit();
       return;
     }
-    case SDL_CONTROLLERDEVICEADDED:
-      SDL_GameControllerOpen(event.cdevice.which);
-      return;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      if (SDL_GameController* c = SDL_GameControllerFromInstanceID(event.cdevice.which)) SDL_GameControllerClose(c);
-      return;
     case SDL_KEYDOWN:
       DispatchBindKey(event.key.keysym.sym, event.key.repeat != 0);
       break;

@@ -69,6 +69,9 @@ void GuestTest::SetUp() {
   AddLogSink(log_);
   runtime_ = std::make_unique<Runtime>();
   ASSERT_TRUE(runtime_->Setup(PPCImageInfo{}));
+  audio_ = std::make_unique<CapturingAudioSystem>(runtime_->dispatcher());
+  audio_->Setup(runtime_->kernel_state());
+  kernel().set_audio_system(audio_.get());
   memory::BaseHeap* heap = memory().LookupHeap(0x40000000u);
   ASSERT_TRUE(heap->Alloc(256 * 1024, 0x10000, memory::kAllocationReserve | memory::kAllocationCommit,
                           memory::kProtectRead | memory::kProtectWrite, true, &stack_));
@@ -79,6 +82,12 @@ void GuestTest::SetUp() {
 void GuestTest::TearDown() {
   for (size_t i = 0; i < fakes_.size(); ++i) g_fake_slots[i] = nullptr;
   guarded_.reset();
+  if (audio_) {
+    // Clients still registered stop here, before the memory their render callbacks use goes.
+    if (runtime_) kernel().set_audio_system(nullptr);
+    audio_->Shutdown();
+    audio_.reset();
+  }
   runtime_.reset();
   fakes_.clear();
   fake_heaps_.clear();

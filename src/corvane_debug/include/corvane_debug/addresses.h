@@ -1,12 +1,13 @@
 #pragma once
 // Game routines that the hooks stand at and the hook census counts, by their owners' names: the
-// GL-style graphics layer's start-up and frame routines and the shared empty debug-message routine.
-// The title launch has no game owner's header yet; its hook is its one home.
+// GL-style graphics layer's start-up and frame routines, the shared empty debug-message routine and
+// the title launch the system services leave through.
 
 #include <cstdint>
 
 #include "game/assets/addresses.h"
 #include "game/graphics/addresses.h"
+#include "game/services/addresses.h"
 
 namespace corvane_debug::game {
 
@@ -16,7 +17,7 @@ using ::game::graphics::addr::kDeviceStateBitsClear;
 using ::game::graphics::addr::kDeviceStateBitsSet;
 using ::game::graphics::addr::kFrameRender;
 using ::game::graphics::addr::kGlArrayStateDefaults;
-using ::game::graphics::addr::kGlDefaultShadersInit;
+using ::game::graphics::addr::kGlBootShadersInit;
 using ::game::graphics::addr::kGlDeviceTableInit;
 using ::game::graphics::addr::kGlInitialize;
 using ::game::graphics::addr::kGlMatrixStacksInit;
@@ -28,8 +29,6 @@ using ::game::graphics::addr::kGraphicsDeviceSetup;
 using ::game::graphics::addr::kMainShaderSetup;
 using ::game::graphics::addr::kPresentFrame;
 using ::game::graphics::addr::kSceneRender;
-
-// The game's title launch and exit routine (a system-services routine no owner names yet).
-constexpr uint32_t kLaunchTitle = 0x822105D8u;
+using ::game::services::addr::kLaunchTitle;
 
 }  // namespace corvane_debug::game

@@ -1,6 +1,6 @@
 #pragma once
-// Guest addresses of the GL-style graphics layer (subsystem 8) that other subsystems and the host's
-// hooks call. Its routines are not built yet; stand-ins hold their places in the table.
+// Guest addresses of the GL-style graphics layer (subsystem 8): its routines, the records it keeps in
+// the image, and the records and routines no image address fixes (the subsystem's windows).
 
 #include <cstdint>
 
@@ -23,16 +23,90 @@ constexpr uint32_t kGlMatrixStacksInit = 0x8212C408;
 constexpr uint32_t kGlRenderStateDefaults = 0x82129DE0;
 constexpr uint32_t kGlArrayStateDefaults = 0x8212A850;
 constexpr uint32_t kGlSmallVertexBufferInit = 0x82128638;
-constexpr uint32_t kGlDefaultShadersInit = 0x8212AD80;
+constexpr uint32_t kGlBootShadersInit = 0x8212AD80;
 constexpr uint32_t kGlScratchBlockInit = 0x8212A928;
 constexpr uint32_t kGlDeviceTableInit = 0x8212C7B8;
 constexpr uint32_t kGlScissor = 0x8212E068;
 
 // (allocation callback, free callback): the layer's allocator.
 constexpr uint32_t kGlSetAllocHooks = 0x82130478;
+// (the layer's data, kGlStaticData): the static construction at program start.
+constexpr uint32_t kGlStaticInit = 0x82131468;
 
-// No image address fixes these; they take the subsystem's window of the table.
+// Records in the image. The device block's allocation callbacks and its suspend-mode flag lie where
+// the image keeps them; the block's other fields follow in order around them.
+constexpr uint32_t kGlDeviceBlock = 0x825580E0;
+constexpr uint32_t kGlAllocCallbackCell = 0x82558168;
+constexpr uint32_t kGlFreeCallbackCell = 0x8255816C;
+constexpr uint32_t kGlSuspendFlag = 0x82558290;
+// The argument the image's static initialiser hands to GlStaticInit.
+constexpr uint32_t kGlStaticData = 0x82558180;
+// The background-colour word of SharedWordSet / SharedWordGet.
+constexpr uint32_t kBackgroundColorWord = 0x82B27730;
+
+// No image address fixes these functions; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F080000;
-constexpr uint32_t kGlSwapBuffers = kWindow + 0x0;  // presents the frame
+constexpr uint32_t kGlSwapBuffers = kWindow + 0x0;            // () presents the frame
+// Device block and call bracket.
+constexpr uint32_t kGlResumeForCall = kWindow + 0x100;        // ()
+constexpr uint32_t kGlSuspendAfterCall = kWindow + 0x104;     // ()
+constexpr uint32_t kGlEnterSuspendMode = kWindow + 0x108;     // ()
+constexpr uint32_t kGlLeaveSuspendMode = kWindow + 0x10C;     // ()
+constexpr uint32_t kGlAllocHook = kWindow + 0x110;            // (size, ...) -> block or 0
+constexpr uint32_t kGlFreeHook = kWindow + 0x114;             // (block)
+constexpr uint32_t kGlFrameTimingCallback = kWindow + 0x118;  // (vertical-blank record)
+constexpr uint32_t kGlFrameDelta = kWindow + 0x11C;           // (out word) -> 1 written, 0 not
+constexpr uint32_t kGlTransientVertexAlloc = kWindow + 0x120; // (size, offset out or 0) -> space or 0
+constexpr uint32_t kSharedWordSet = kWindow + 0x124;          // (word)
+constexpr uint32_t kSharedWordGet = kWindow + 0x128;          // (out word)
+// Start-up.
+constexpr uint32_t kVec3NormalizeInPlace = kWindow + 0x200;   // (three floats)
+// Clear, present and deferred release.
+constexpr uint32_t kGlClear = kWindow + 0x300;                // (GL mask)
+constexpr uint32_t kGlClearImpl = kWindow + 0x304;            // (manager, flags, colour, stencil, f1 depth)
+constexpr uint32_t kGlReleaseQueueFlush = kWindow + 0x308;    // ()
+constexpr uint32_t kGlReleaseQueueProcess = kWindow + 0x30C;  // (queue)
+constexpr uint32_t kGlReleaseQueueLastFlag = kWindow + 0x310; // () -> 0 or 1
+// Render-state record and capability switches.
+constexpr uint32_t kGlEnable = kWindow + 0x400;               // (cap)
+constexpr uint32_t kGlDisable = kWindow + 0x404;              // (cap)
+constexpr uint32_t kGlCapabilityImpl = kWindow + 0x408;       // (state, cap, flag)
+constexpr uint32_t kGlIsEnabledImpl = kWindow + 0x40C;        // (state, cap) -> enable byte
+constexpr uint32_t kGlCullControlBits = kWindow + 0x410;      // (front face, cull mode, enabled) -> 0-6
+// Matrix stacks and transforms (floats in f1 onwards).
+constexpr uint32_t kGlMatrixMode = kWindow + 0x500;           // (mode)
+constexpr uint32_t kGlLoadIdentity = kWindow + 0x504;         // ()
+constexpr uint32_t kGlLoadMatrixf = kWindow + 0x508;          // (row-major matrix)
+constexpr uint32_t kGlMultMatrixf = kWindow + 0x50C;          // (column-major matrix)
+constexpr uint32_t kGlTranslatef = kWindow + 0x510;           // (f1 x, f2 y, f3 z)
+constexpr uint32_t kGlFrustum = kWindow + 0x514;              // (f1-f6 left, right, bottom, top, near, far)
+constexpr uint32_t kGlFrustumImpl = kWindow + 0x518;          // (matrix, f1-f6)
+constexpr uint32_t kGlOrtho = kWindow + 0x51C;                // (f1-f6)
+constexpr uint32_t kGlOrthoImpl = kWindow + 0x520;            // (matrix, f1-f6)
+constexpr uint32_t kGlOrtho2D = kWindow + 0x524;              // (f1-f4 left, right, bottom, top)
+constexpr uint32_t kGlLookAt = kWindow + 0x528;               // (f1-f9 eye, centre, up)
+
+// No image address fixes these records; they take the subsystem's data window (laid out by the
+// *_layout.h headers beside this one).
+constexpr uint32_t kDataWindow = 0x7C800000;
+constexpr uint32_t kGlRenderState = kDataWindow + 0x0;
+constexpr uint32_t kGlAttribStack = kDataWindow + 0x800;
+constexpr uint32_t kGlMatrixState = kDataWindow + 0x6000;
+constexpr uint32_t kGlFramebufferManager = kDataWindow + 0x6400;
+constexpr uint32_t kGlReleaseQueue = kDataWindow + 0xE000;
+constexpr uint32_t kGlDeviceTable = kDataWindow + 0x1D000;
+constexpr uint32_t kGlBlockPool = kDataWindow + 0x1D800;
+constexpr uint32_t kGlVertexArrayState = kDataWindow + 0x1D900;
+constexpr uint32_t kGlShaderManager = kDataWindow + 0x1DC00;
+constexpr uint32_t kGlMatrixScratch = kDataWindow + 0x1E400;      // 16 floats: GlLoadMatrixf's transpose
+constexpr uint32_t kGlProjectionScratch = kDataWindow + 0x1E440;  // 16 floats: the projection builders'
+constexpr uint32_t kGlNoDeviceNoted = kDataWindow + 0x1E480;      // byte: a call without a device was logged
+constexpr uint32_t kGlPresentWaitGiveUps = kDataWindow + 0x1E484; // presents that stopped waiting for the platform
+// Constants of the game's data whose values the layer leaves open (laid by generated/default).
+constexpr uint32_t kGlClearColorScale = kDataWindow + 0x1E500;    // f32: pending-clear colour per byte step
+constexpr uint32_t kGlProjectionFactor = kDataWindow + 0x1E504;   // f32: the 2 of the projections
+constexpr uint32_t kGlBufferManager = kDataWindow + 0x20000;
+// The texture manager (3.2 MiB) is larger than the window: it takes 0x7E100000-0x7E4FFFFF.
+constexpr uint32_t kGlTextureManager = 0x7E100000;
 
 }  // namespace game::graphics::addr

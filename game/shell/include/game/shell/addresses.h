@@ -15,5 +15,14 @@ constexpr uint32_t kBootGraphicsInit = 0x82176F48;
 using ::guest::kGameMain;
 // The options block's volume routine.
 constexpr uint32_t kApplyVolumeOptions = 0x82161FE0;
+// (object-id holder): empties the holder (stores 0).
+constexpr uint32_t kIdHandleClear = 0x82162FE0;
+
+// No image address fixes these routines; they take the subsystem's window of the table.
+constexpr uint32_t kWindow = 0x8F070000;
+constexpr uint32_t kAppForwardArgs = kWindow + 0x000;     // -> the game's top-level entry's result
+constexpr uint32_t kSetUpdateCallback = kWindow + 0x004;  // function or 0 (0 ends the run loop)
+constexpr uint32_t kSetRenderCallback = kWindow + 0x008;  // function or 0
+constexpr uint32_t kBroadcastSend = kWindow + 0x00C;      // channel 0-11, argument
 
 }  // namespace game::shell::addr

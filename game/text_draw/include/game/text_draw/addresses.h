@@ -12,5 +12,11 @@ constexpr uint32_t kIdTable31Lookup = 0x821DC0E0;
 // No image address fixes these functions; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F140000;
 constexpr uint32_t kConvertShiftJisText = kWindow + 0x0;  // (out, in) -> UTF-8 bytes written, 0-3
+constexpr uint32_t kModeAssetsReset = kWindow + 0x4;      // () forgets the mode sprites' assets
+constexpr uint32_t kModeSpritesFollow = kWindow + 0x8;    // (display snapshot) places or hides them
+constexpr uint32_t kTextGet = kWindow + 0x100;  // (text id) -> the text, 0 without a table or past 728
+// (mixer, channel count, channel-buffer array, frame count) -> frame count: the audio worker's render
+// source over library B's mixer (its body stands in the sound layer's output group for now).
+constexpr uint32_t kSoundRenderCallback = kWindow + 0xC;
 
 }  // namespace game::text_draw::addr

@@ -20,6 +20,7 @@
 #include "rex/kernel.h"
 #include "rex/logging.h"
 #include "rex/runtime.h"
+#include "rex/testing/capturing_audio.h"
 #include "rex/testing/guarded_memory.h"
 
 namespace rex::testing {
@@ -152,6 +153,10 @@ class GuestTest : public ::testing::Test {
   // Moves the fake clock.
   void AdvanceClock(uint64_t nanoseconds) { chrono::Clock::AdvanceFake(nanoseconds); }
 
+  // The kernel's audio system in every test: it keeps the frames the guest's render clients submit,
+  // which render only when the test pulls them.
+  CapturingAudioSystem& audio() { return *audio_; }
+
   PPCContext ctx;  // the context Call() uses; r1 is on a guest stack of 256 KiB
 
  private:
@@ -159,6 +164,7 @@ class GuestTest : public ::testing::Test {
   GuardedMemory& Guarded();
 
   std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<CapturingAudioSystem> audio_;
   std::shared_ptr<LogCapture> log_;
   std::vector<std::unique_ptr<Fake>> fakes_;
   std::vector<std::unique_ptr<FakeHeap>> fake_heaps_;

@@ -1,0 +1,14 @@
+#pragma once
+// Guest addresses of the emulated-program hooks and the mode state (subsystem 12) that other
+// subsystems call.
+
+#include <cstdint>
+
+namespace game::emu_hooks::addr {
+
+// No image address fixes these routines; they take the subsystem's window of the table.
+constexpr uint32_t kWindow = 0x8F0C0000;
+constexpr uint32_t kGetMode = kWindow + 0x000;    // -> the mode word (0-6)
+constexpr uint32_t kModeFlagC = kWindow + 0x004;  // -> the mode block's third flag byte
+
+}  // namespace game::emu_hooks::addr

@@ -1,0 +1,13 @@
+// The mode queries the system services' presence reaches before this subsystem is built: mode 0,
+// flag clear, as before any mode was set.
+#include "game/emu_hooks/addresses.h"
+#include "guest/standin.h"
+
+namespace game::emu_hooks {
+namespace {
+
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kGetMode, GetMode, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagC, ModeFlagC, 0)
+
+}  // namespace
+}  // namespace game::emu_hooks

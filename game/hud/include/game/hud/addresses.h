@@ -1,0 +1,12 @@
+#pragma once
+// Guest addresses of the screen and heads-up classes (subsystem 22) that other subsystems call.
+
+#include <cstdint>
+
+namespace game::hud::addr {
+
+// No image address fixes these routines; they take the subsystem's window of the table.
+constexpr uint32_t kWindow = 0x8F160000;
+constexpr uint32_t kScreenJobAlive = kWindow + 0x000;  // -> whether the screens' shared job is alive
+
+}  // namespace game::hud::addr

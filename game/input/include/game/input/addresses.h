@@ -1,0 +1,60 @@
+#pragma once
+// Guest addresses of the controller input (subsystem 15): the pad layer's routines, records,
+// start-up and the image's constants and tables it reads.
+
+#include <cstdint>
+
+#include "game/services/addresses.h"
+#include "game/services/services_layout.h"
+
+namespace game::input::addr {
+
+// ---- records ----
+constexpr uint32_t kPadBlock = 0x82B2F9D0;         // PadBlock (pad_layout.h)
+constexpr uint32_t kPadBlockPointer = 0x82501558;  // initialised data holding kPadBlock
+constexpr uint32_t kForceEffectTable = 0x82B3C378; // six ForceEffectRecords
+
+// ---- the image's constants and tables ----
+constexpr uint32_t kStickDeadZone = 0x82044768;    // f32, a pad's dead zone
+constexpr uint32_t kMotorSpeedScale = 0x8204477C;  // f32, motor level to speed
+constexpr uint32_t kWheelRangeReset = 0x82074E70;  // f32, a wheel record's rotation range at reset
+constexpr uint32_t kForceEffectSets = 0x82074E10;  // ForceEffectSet entries of the sets 0-7
+constexpr uint32_t kForceGainScale = 0x82047734;   // f32, force level to gain
+
+// ---- the system services' record that the pad layer reads (subsystem 24) ----
+// Its two overlay words are nonzero while a system interface shows.
+constexpr uint32_t kSigninOverlayA = services::addr::kSigninState + services::signin_state::kSystemUiShown;
+constexpr uint32_t kSigninOverlayB = services::addr::kSigninState + services::signin_state::kSigninUiRequested;
+
+// ---- start-up ----
+// The pad block's object initialiser (slot 26 of the object initialiser table) and the exit thunk it
+// registers, which only calls the shared empty function.
+constexpr uint32_t kPadBlockInitialiser = 0x824FACC8;
+constexpr uint32_t kPadBlockInitialiserSlot = 26;
+constexpr uint32_t kPadBlockExitThunk = 0x824FD9F8;
+
+// ---- routines ----
+constexpr uint32_t kPadBlockInit = 0x821B4640;     // (block) -> block
+constexpr uint32_t kPadRecordsInit = 0x821B34D0;   // (block) -> block
+constexpr uint32_t kWheelRecordsInit = 0x821B4370; // (device base = block + 360)
+
+// No image address fixes these routines; they take the subsystem's window of the table.
+constexpr uint32_t kWindow = 0x8F0F0000;
+constexpr uint32_t kPadPollAll = kWindow + 0x00;          // (block) -> 1
+constexpr uint32_t kPadPoll = kWindow + 0x04;             // (block, port)
+constexpr uint32_t kPadVibrationA = kWindow + 0x08;       // (block, port, motor)
+constexpr uint32_t kPadVibrationB = kWindow + 0x0C;       // (block, port)
+constexpr uint32_t kWheelRecordReset = kWindow + 0x10;    // (device base, port)
+constexpr uint32_t kWheelPoll = kWindow + 0x14;           // (device base, port) -> 1 read, 0 not
+constexpr uint32_t kWheelPedalOne = kWindow + 0x18;       // (block, port) -> f1
+constexpr uint32_t kWheelPedalTwo = kWindow + 0x1C;       // (block, port) -> f1
+constexpr uint32_t kWheelSteering = kWindow + 0x20;       // (block, port) -> f1
+constexpr uint32_t kWheelShiftEvent = kWindow + 0x24;     // (block, port) -> -1, 0 or 1
+constexpr uint32_t kWheelSelector = kWindow + 0x28;       // (block, port) -> the selector byte, sign-extended
+constexpr uint32_t kPadSetEffectRequest = kWindow + 0x2C; // (block, port, effect set, f1 scale)
+constexpr uint32_t kPadSetRecordFloat = kWindow + 0x30;   // (block, port, f1 level)
+constexpr uint32_t kForceFeedbackUpdate = kWindow + 0x34; // (device base, port)
+constexpr uint32_t kForceFeedbackEventsCreate = kWindow + 0x38;  // (block) -> 1
+constexpr uint32_t kForceFeedbackEventsClose = kWindow + 0x3C;   // (block) -> 1
+
+}  // namespace game::input::addr

@@ -1,0 +1,21 @@
+// The model set's routines that the emulated machine's draw step reaches before this subsystem is
+// built. The shared handle stand-in hands out an empty handle: no scene object, no use count.
+#include "game/models/addresses.h"
+#include "guest/standin.h"
+#include "rex/guest_access.h"
+
+namespace game::models {
+namespace {
+
+void ModelSetShareHandle(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "ModelSetShareHandle", addr::kModelSetShareHandle);
+  const uint32_t handle = uint32_t(ctx.r3);
+  if (handle == 0) return;
+  rex::Store32(base, handle, 0);
+  rex::Store32(base, handle + 4, 0);
+}
+REX_GUEST_STANDIN(addr::kModelSetShareHandle, ModelSetShareHandle)
+
+}  // namespace
+}  // namespace game::models

@@ -1,0 +1,16 @@
+#pragma once
+// Guest addresses of the screen manager, scenes and screens (subsystem 21; game/screens and
+// game/scenes) that other subsystems call.
+
+#include <cstdint>
+
+namespace game::screens::addr {
+
+// No image address fixes these functions; they take the subsystem's window of the table (the lower
+// half for the screen manager's routines, the upper half for the scenes').
+constexpr uint32_t kWindow = 0x8F150000;
+constexpr uint32_t kScreenManagerGet = kWindow + 0x000;  // -> the ScreenManager (+0: the current scene)
+constexpr uint32_t kScenesWindow = kWindow + 0x8000;
+constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
+
+}  // namespace game::screens::addr

@@ -1,0 +1,13 @@
+// The screen manager's accessor (no manager yet: 0) and the scenes' routine that the emulated
+// machine's banked RAM reaches, before this subsystem is built.
+#include "game/screens/addresses.h"
+#include "guest/standin.h"
+
+namespace game::screens {
+namespace {
+
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerGet, ScreenManagerGet, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLinkRecordUnpack, LinkRecordUnpack, 0)
+
+}  // namespace
+}  // namespace game::screens

@@ -1,0 +1,87 @@
+#pragma once
+// Record layouts of the system services: the services record, the sign-in block, join requests and
+// the platform's party member list. All fields big-endian.
+
+#include <cstdint>
+
+namespace game::services {
+
+// SystemServices (at addr::kSystemServices). The ContentTask follows at +3960.
+namespace services_record {
+constexpr uint32_t kCounterFrequency = 0;   // int64: the performance counter's ticks per second
+constexpr uint32_t kRegionClass = 8;        // int32: 0, 1 or 2
+constexpr uint32_t kLanguageFlag = 12;      // int32: 0 for language 2, else 1
+constexpr uint32_t kConfigurationWord = 16; // int32: 13
+constexpr uint32_t kTextVariant = 20;       // byte
+constexpr uint32_t kProfileSettingA = 24;   // int32 x 3: difficulty, race camera, race transmission
+constexpr uint32_t kProfileSettingB = 28;
+constexpr uint32_t kProfileSettingC = 32;
+constexpr uint32_t kBootFlag = 36;          // int32: set once the boot graphics are up
+constexpr uint32_t kProfileState = 40;      // byte: the controller-vibration setting
+constexpr uint32_t kOnlineConnected = 41;   // byte
+constexpr uint32_t kLinkUp = 42;            // byte
+constexpr uint32_t kSystemMusic = 43;       // byte
+constexpr uint32_t kOnlineListener = 44;    // uint32: -1 until created
+constexpr uint32_t kRememberedDevice = 52;  // uint32 per user 0-3
+constexpr uint32_t kDeviceHoldsContent = 68;  // byte per user 0-3
+constexpr uint32_t kJoinRequests = 72;      // double-ended queue of JoinRequest (20 bytes)
+constexpr uint32_t kJoinPending = 92;       // byte
+constexpr uint32_t kMemberList = 96;        // MemberList
+constexpr uint32_t kContentTask = 3960;     // the embedded ContentTask
+}  // namespace services_record
+
+// The ContentTask's words these Parts read.
+namespace content_task {
+constexpr uint32_t kRunning = 76;  // byte: from its start step until its end step ran
+}  // namespace content_task
+
+// SigninState (at addr::kSigninState). The two overlay words sit at +24 and +28.
+namespace signin_state {
+constexpr uint32_t kMinimumUsers = 0;
+constexpr uint32_t kMaximumUsers = 4;
+constexpr uint32_t kOnlineOnly = 8;
+constexpr uint32_t kSigninPanes = 12;
+constexpr uint32_t kSystemListener = 16;
+constexpr uint32_t kSignedInMask = 20;
+constexpr uint32_t kSystemUiShown = 24;
+constexpr uint32_t kSigninUiRequested = 28;
+constexpr uint32_t kSignedInCount = 32;
+constexpr uint32_t kOnlineMask = 36;
+constexpr uint32_t kMessagePending = 40;
+constexpr uint32_t kEnabledMask = 44;
+constexpr uint32_t kEnabledCount = 48;
+constexpr uint32_t kExclusionMask = 52;
+constexpr uint32_t kPromptedMask = 56;
+constexpr uint32_t kSavedMask = 60;
+constexpr uint32_t kAllOutTime = 64;
+constexpr uint32_t kUserIds = 72;  // uint64 per user 0-3
+constexpr uint32_t kSize = 104;
+}  // namespace signin_state
+
+// JoinRequest, 88 bytes: the user, then the platform's accepted-invitation information.
+namespace join_request {
+constexpr uint32_t kUser = 0;
+constexpr uint32_t kInvitation = 4;
+constexpr uint32_t kInvitationSize = 84;
+constexpr uint32_t kSize = 88;
+}  // namespace join_request
+
+// MemberList, 3848 bytes in the platform's layout: a count, then up to 32 records of 120 bytes.
+namespace member_list {
+constexpr uint32_t kCount = 0;
+constexpr uint32_t kRecords = 8;
+constexpr uint32_t kRecordSize = 120;
+constexpr uint32_t kRecordUser = 24;
+constexpr uint32_t kRecordFlags = 36;  // bit 0: the record counts
+constexpr uint32_t kMaxRecords = 32;
+constexpr uint32_t kSize = 3848;
+}  // namespace member_list
+
+// The platform's sign-in information record: the user id, then the flags word.
+namespace signin_info {
+constexpr uint32_t kUserId = 0;
+constexpr uint32_t kFlags = 8;
+constexpr uint32_t kSize = 40;
+}  // namespace signin_info
+
+}  // namespace game::services

@@ -1,0 +1,1 @@
+corvane_image_data(graphics SOURCES image_data/graphics_constants.cpp USES game_graphics)

@@ -1,0 +1,1 @@
+corvane_image_data(guest SOURCES image_data/guest_runtime.cpp image_data/guest_audio.cpp USES guest)

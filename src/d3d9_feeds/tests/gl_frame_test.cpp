@@ -1,0 +1,47 @@
+// The GL-style layer on the platform's device, end to end on the software Vulkan driver: start-up,
+// a clear with the render state's clear colour, and the frame clock's present; the presented frame
+// holds that colour.
+
+#include "game/graphics/addresses.h"
+#include "game/graphics/device_layout.h"
+#include "game/graphics/render_state_layout.h"
+#include "game/top_level/addresses.h"
+#include "guest/imports.h"
+#include "kv_plume/testing/draw_fixture.h"
+
+namespace kv_plume::testing {
+namespace {
+
+namespace gl = game::graphics;
+
+TEST_F(DrawTest, GlStartUpClearAndTheFrameClocksPresentShowTheClearColour) {
+  AppWindow();
+  ASSERT_TRUE(Init());
+  constexpr uint32_t kAlloc = gl::addr::kWindow + 0xFF00, kFree = gl::addr::kWindow + 0xFF04;
+  UseFakeHeap(kAlloc, kFree);
+  Call(gl::addr::kGlSetAllocHooks, {kAlloc, kFree});
+  Call(gl::addr::kGraphicsDeviceSetup);
+  ASSERT_EQ(Result(), 1u);
+  const uint32_t device = rex::Load32(base(), gl::addr::kGlDeviceBlock + gl::device_block::kActiveDevice);
+
+  Call(guest::kD3D_InterruptCallback, {0, device});  // the start-up frame's swap completes
+  // The renderer opens a frame at its first draw; the layer draws nothing yet, so the test opens it.
+  {
+    std::lock_guard lock(RendererMutex());
+    ASSERT_TRUE(BeginFrame());
+  }
+  rex::Store32(base(), gl::addr::kGlRenderState + gl::render_state::kPackedClearColor, 0xFF20C040);
+  Call(gl::addr::kGlClear, {0x4100});
+  Call(game::top_level::addr::kFrameClockPresent);
+
+  const Image frame = Presented();  // blue, green, red, alpha
+  ASSERT_EQ(frame.width, 1280u);
+  for (uint32_t y = 0; y < frame.height; y += 97) {
+    for (uint32_t x = 0; x < frame.width; x += 101) ASSERT_EQ(frame.at(x, y), (Pixel{0x40, 0xC0, 0x20, 255})) << x << "," << y;
+  }
+  EXPECT_TRUE(Logged("plume: CLEAR #2 flags 0x1f target z colour (0.125,0.753,0.251,1.000) z=0.000 stencil=0 "
+                     "rect=00000000 (frame 0 open)"));
+}
+
+}  // namespace
+}  // namespace kv_plume::testing
