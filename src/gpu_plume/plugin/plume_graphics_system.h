@@ -119,7 +119,7 @@ struct PacketReader {
     }
     while (available >= 4) {
       const uint32_t word = ring.PeekSwap32();
-      if (word != 0 && word != 0x80000000u) break;
+      if (word != 0 && word != pm4::kType2) break;
       Read();
       ++n;
     }

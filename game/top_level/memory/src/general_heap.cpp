@@ -526,6 +526,8 @@ void GeneralHeapFree(PPCContext& ctx, uint8_t* base) {
 
 namespace memory_detail {
 
+namespace {
+
 // The free list as the guest holds it: each block with its size, in list order.
 std::vector<RangeIndex::Entry> WalkFreeList(const uint8_t* base, uint32_t heap) {
   std::vector<RangeIndex::Entry> blocks;
@@ -538,28 +540,14 @@ std::vector<RangeIndex::Entry> WalkFreeList(const uint8_t* base, uint32_t heap) 
   return blocks;
 }
 
+}  // namespace
+
 RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap) {
-  HeapIndexes& indexes = CurrentHeapIndexes();
-  if (RangeIndex* index = indexes.Find(heap)) return *index;
-  // Built before this kernel state kept indexes: the free list says what is free.
-  RangeIndex& index = indexes.Reset(heap);
-  for (const RangeIndex::Entry& e : WalkFreeList(base, heap)) index.Put(e.key, e.size);
-  return index;
+  return IndexOrRebuilt(heap, WalkFreeList, base);
 }
 
 std::string GeneralHeapIndexMismatch(const uint8_t* base, uint32_t heap) {
-  const RangeIndex* index = CurrentHeapIndexes().Find(heap);
-  if (!index) return "no index";
-  const std::vector<RangeIndex::Entry> walked = WalkFreeList(base, heap), indexed = index->Entries();
-  for (size_t i = 0; i < std::max(walked.size(), indexed.size()); ++i) {
-    if (i >= walked.size()) return fmt::format("index holds {:08X}, past the free list's end", indexed[i].key);
-    if (i >= indexed.size()) return fmt::format("free block {:08X} is missing from the index", walked[i].key);
-    if (walked[i].key != indexed[i].key || walked[i].size != indexed[i].size) {
-      return fmt::format("free block {:08X} of {} bytes, index entry {:08X} of {} bytes", walked[i].key,
-                         walked[i].size, indexed[i].key, indexed[i].size);
-    }
-  }
-  return {};
+  return IndexMismatch(heap, WalkFreeList(base, heap), "free block");
 }
 
 }  // namespace memory_detail

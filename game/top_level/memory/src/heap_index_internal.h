@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "range_index_internal.h"
 
@@ -51,6 +52,14 @@ class HeapIndexes {
 
 // This kernel state's heap indexes.
 HeapIndexes& CurrentHeapIndexes();
+
+// The index kept at `key`; when there is none yet (a heap built before this kernel state kept
+// indexes), it is built from `walk`, the entries of the heap's guest lists in address order.
+RangeIndex& IndexOrRebuilt(uint32_t key, std::vector<RangeIndex::Entry> (*walk)(const uint8_t*, uint32_t),
+                           const uint8_t* base);
+// Empty when the index at `key` holds exactly the walked entries, else the first difference; `what`
+// names an entry in the message ("free block").
+std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what);
 
 // The free-block index of a general heap and the range index of a physical heap's range manager,
 // rebuilt from the guest lists when the heap has none yet.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "heap_index_internal.h"
@@ -22,6 +23,31 @@ RangeIndex& HeapIndexes::Reset(uint32_t heap) {
   }
   rex::LogError("core", "heap at {:08X}: no room for its index ({} heaps have one)", heap, kSlots);
   throw std::runtime_error("no room for another heap index");
+}
+
+RangeIndex& IndexOrRebuilt(uint32_t key, std::vector<RangeIndex::Entry> (*walk)(const uint8_t*, uint32_t),
+                           const uint8_t* base) {
+  HeapIndexes& indexes = CurrentHeapIndexes();
+  if (RangeIndex* index = indexes.Find(key)) return *index;
+  RangeIndex& index = indexes.Reset(key);
+  for (const RangeIndex::Entry& e : walk(base, key)) index.Put(e.key, e.size, e.payload);
+  return index;
+}
+
+std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what) {
+  const RangeIndex* index = CurrentHeapIndexes().Find(key);
+  if (!index) return "no index";
+  const std::vector<RangeIndex::Entry> indexed = index->Entries();
+  for (size_t i = 0; i < std::max(walked.size(), indexed.size()); ++i) {
+    if (i >= walked.size()) return fmt::format("the index holds {:08X} past the lists' last {}", indexed[i].key, what);
+    if (i >= indexed.size()) return fmt::format("{} {:08X} is missing from the index", what, walked[i].key);
+    if (!(walked[i] == indexed[i])) {
+      return fmt::format("{} {:08X} offering {} bytes (record {:08X}); the index: {:08X} offering {} (record {:08X})",
+                         what, walked[i].key, walked[i].size, walked[i].payload, indexed[i].key, indexed[i].size,
+                         indexed[i].payload);
+    }
+  }
+  return {};
 }
 
 HeapIndexes& CurrentHeapIndexes() {

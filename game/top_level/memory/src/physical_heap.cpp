@@ -568,6 +568,8 @@ void PhysicalHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
 
 namespace memory_detail {
 
+namespace {
+
 // The in-use list as the guest holds it: each record's index entry, in list order.
 std::vector<RangeIndex::Entry> WalkInUse(const uint8_t* base, uint32_t manager) {
   std::vector<RangeIndex::Entry> records;
@@ -579,29 +581,14 @@ std::vector<RangeIndex::Entry> WalkInUse(const uint8_t* base, uint32_t manager) 
   return records;
 }
 
+}  // namespace
+
 RangeIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
-  HeapIndexes& indexes = CurrentHeapIndexes();
-  if (RangeIndex* index = indexes.Find(manager)) return *index;
-  // Built before this kernel state kept indexes: the in-use list says what is there.
-  RangeIndex& index = indexes.Reset(manager);
-  for (const RangeIndex::Entry& e : WalkInUse(base, manager)) index.Put(e.key, e.size, e.payload);
-  return index;
+  return IndexOrRebuilt(manager, WalkInUse, base);
 }
 
 std::string RangeManagerIndexMismatch(const uint8_t* base, uint32_t manager) {
-  const RangeIndex* index = CurrentHeapIndexes().Find(manager);
-  if (!index) return "no index";
-  const std::vector<RangeIndex::Entry> walked = WalkInUse(base, manager), indexed = index->Entries();
-  for (size_t i = 0; i < std::max(walked.size(), indexed.size()); ++i) {
-    if (i >= walked.size()) return fmt::format("index holds {:08X}, past the in-use list's end", indexed[i].key);
-    if (i >= indexed.size()) return fmt::format("range at {:08X} is missing from the index", walked[i].key);
-    if (!(walked[i] == indexed[i])) {
-      return fmt::format("record {:08X} at {:08X} offering {} bytes, index entry {:08X} at {:08X} offering {}",
-                         walked[i].payload, walked[i].key, walked[i].size, indexed[i].payload, indexed[i].key,
-                         indexed[i].size);
-    }
-  }
-  return {};
+  return IndexMismatch(manager, WalkInUse(base, manager), "range");
 }
 
 }  // namespace memory_detail
