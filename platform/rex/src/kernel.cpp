@@ -9,7 +9,10 @@ namespace rex::system {
 namespace {
 
 std::atomic<KernelState*> g_kernel_state{nullptr};
-thread_local XThread* t_current_thread = nullptr;
+// Read on every guest thread-id query (each heap lock asks twice). The runtime library is loaded with
+// the program, never opened later, so its thread-local lives in the static block and needs no lookup
+// call.
+__attribute__((tls_model("initial-exec"))) thread_local XThread* t_current_thread = nullptr;
 
 }  // namespace
 
