@@ -76,7 +76,7 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
       break;
     case kLoadRegisterBlock:
       if (const auto first = RegisterBlockStart(p[0]); first && p.count >= 2) {
-        for (uint32_t i = 1; i < p.count; ++i) WritePacketRegister(*first + i - 1, p[i]);
+        WritePacketRegisters(*first, p, 1);
       }
       break;
     case kLoadRegisterBlockFromMemory: {
@@ -84,7 +84,7 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
       const auto first = RegisterBlockStart(p[1]);
       if (n == 0 || !first) break;
       if (const uint8_t* src = ReadableRange(p[0] & kPhysicalMask, 4 * n)) {
-        for (uint32_t i = 0; i < n; ++i) WritePacketRegister(*first + i, rex::LoadBE32(src + 4 * i));
+        WritePacketRegisters(*first, Payload{src, 4 * n, 0, n}, 0);
       }
       break;
     }
@@ -118,8 +118,7 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
     }
     case kSetConstant:
     case kSetConstantAlt: {
-      const uint32_t first = p[0] & 0xFFFF;
-      for (uint32_t i = 1; i < p.count; ++i) WritePacketRegister(first + i - 1, p[i]);
+      WritePacketRegisters(p[0] & 0xFFFF, p, 1);
       break;
     }
     case kEventWriteShadow: {

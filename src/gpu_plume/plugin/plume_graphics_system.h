@@ -251,6 +251,11 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
     }
     SetRegister(index, value);
   }
+  // Writes the payload's words from `from` on to the registers from `first` on, in order, as
+  // WritePacketRegister would one by one. Register packets load blocks and are most of a drain's work:
+  // a block clear of the special registers and of the file's end, whose words do not wrap around the
+  // ring, is stored straight.
+  void WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from);
   void WriteSpecialRegister(uint32_t index, uint32_t value);
   std::string MostReadRegisters() const;
 
@@ -302,6 +307,22 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   rex::system::XHostThread* vsync_thread_ = nullptr;
 };
 
+inline void PlumeGraphicsSystem::WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from) {
+  if (from >= p.count) return;
+  const uint32_t n = p.count - from;
+  const uint64_t last = uint64_t(first) + n - 1;
+  const uint64_t begin = uint64_t(p.start) + 4ull * from;
+  const bool straight = last <= kMaxRegister && begin + 4ull * n <= p.capacity &&
+                        (last < kRegScratch0 || first > kRegScratch0 + 7) &&
+                        (last < kRegWaitLatch || first > kRegWaitLatch);
+  if (straight) {
+    const uint8_t* src = p.buffer + begin;
+    for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
+    return;
+  }
+  for (uint32_t i = from; i < p.count; ++i) WritePacketRegister(first + (i - from), p[i]);
+}
+
 inline bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {
   ++packets_.packets_walked;
   const uint32_t header = reader.Read();
@@ -315,8 +336,13 @@ inline bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {
     case 0: {
       if (reader.available < 4 * count) return false;
       const uint32_t first = header & 0x7FFF;
-      const bool one_register = header & 0x8000;
-      for (uint32_t i = 0; i < count; ++i) WritePacketRegister(one_register ? first : first + i, reader.Read());
+      if (header & 0x8000) {  // every word to the one register
+        for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, reader.Read());
+        return true;
+      }
+      const Payload p{reader.ring.buffer(), reader.ring.capacity(), reader.ring.read_offset(), count};
+      WritePacketRegisters(first, p, 0);
+      reader.Skip(4 * count);
       return true;
     }
     case 1: {
