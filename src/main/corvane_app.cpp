@@ -9,6 +9,7 @@
 
 #include "corvane_debug/census.h"
 #include "generated/corvane_init.h"
+#include "guest/files.h"
 #include "guest/imports.h"
 #include "kv_null_audio/null_audio.h"
 #include "main/host_links.h"
@@ -166,6 +167,8 @@ void CorvaneApp::OnPreSetup(rex::RuntimeConfig& config) {
 
 void CorvaneApp::OnPostSetup() {
   corvane_debug::SetStage(2);
+  // The guest's "game:" device is the game data folder.
+  guest::files::SetGameDataRoot(paths().game_data_root);
   HostLinks& links = Links();
   if (window() && links.plume_set_host_window) links.plume_set_host_window(window()->native_handle());
 

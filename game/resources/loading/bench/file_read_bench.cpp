@@ -1,0 +1,146 @@
+// Whole-file overlapped reads through the file slots (the platform's I/O thread reads, the main
+// thread polls as the resource manager does) beside pread of the same files into the same guest
+// buffer, in the same run. Both sides are checked to read the same bytes first; the throughput ratios
+// (wall time, since the slot's read happens on another thread) are printed at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "game/resources/addresses.h"
+#include "game/resources/loading_records.h"
+#include "guest/files.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/runtime.h"
+
+namespace {
+namespace addr = game::resources::addr;
+namespace fs = game::resources::file_slot;
+
+constexpr uint32_t kSizes[] = {64u << 10, 1u << 20, 8u << 20};
+
+struct Guest {
+  rex::Runtime runtime;
+  PPCContext ctx;
+  std::filesystem::path root;
+  uint32_t arena = 0, next = 0, buffer = 0;
+  std::map<uint32_t, uint32_t> slot_by_size;
+  std::map<uint32_t, int> fd_by_size;
+
+  Guest() {
+    if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
+    rex::memory::BaseHeap* heap = runtime.memory()->LookupHeap(0x40000000u);
+    if (!heap->Alloc(32 << 20, 0x10000, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
+                     rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &arena)) {
+      std::abort();
+    }
+    ctx.r1 = arena + (1 << 20) - 0x100;
+    next = arena + (1 << 20);
+    buffer = Bytes(kSizes[2]);
+    root = std::filesystem::temp_directory_path() / ("corvane_read_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(root);
+    guest::files::SetGameDataRoot(root);
+    rex::CallGuest(ctx, base(), addr::kFileSlotsInit);
+    for (uint32_t size : kSizes) {
+      const std::string name = "f" + std::to_string(size);
+      std::string content(size, '\0');
+      for (uint32_t i = 0; i < size; ++i) content[i] = char(i * 131 + i / 4099);
+      std::ofstream(root / name, std::ios::binary).write(content.data(), std::streamsize(size));
+      const uint32_t path = Bytes(64);
+      rex::StoreString(base(), path, "game:/" + name);
+      slot_by_size[size] = uint32_t(rex::CallGuest(ctx, base(), addr::kFileSlotOpen, {path, 1, 1}));
+      fd_by_size[size] = ::open((root / name).c_str(), O_RDONLY | O_CLOEXEC);
+      if (slot_by_size[size] == 0 || fd_by_size[size] < 0) std::abort();
+    }
+  }
+  ~Guest() { std::filesystem::remove_all(root); }
+  uint8_t* base() { return runtime.base(); }
+  uint32_t Bytes(uint32_t n) {
+    const uint32_t a = next;
+    next += (n + 15) & ~15u;
+    return a;
+  }
+
+  // One overlapped read of the whole file, polled until it is done; the slot's state.
+  int32_t SlotRead(uint32_t size) {
+    const uint32_t id = slot_by_size[size];
+    rex::CallGuest(ctx, base(), addr::kFileSlotReadAsync, {id, 0, size, buffer});
+    int32_t state;
+    do {
+      state = int32_t(rex::CallGuest(ctx, base(), addr::kFileSlotPoll, {id}));
+    } while (state == fs::kReading);
+    return state;
+  }
+  ssize_t Pread(uint32_t size) { return ::pread(fd_by_size[size], rex::HostPtr(base(), buffer), size, 0); }
+};
+
+Guest& G() {
+  static Guest* g = new Guest();
+  return *g;
+}
+
+void CheckSameOutput() {
+  Guest& g = G();
+  for (uint32_t size : kSizes) {
+    rex::FillGuest(g.base(), g.buffer, 0, size);
+    if (g.Pread(size) != ssize_t(size)) std::exit(1);
+    const std::string expected(reinterpret_cast<const char*>(rex::HostPtr(g.base(), g.buffer)), size);
+    rex::FillGuest(g.base(), g.buffer, 0, size);
+    if (g.SlotRead(size) != fs::kComplete ||
+        std::memcmp(rex::HostPtr(g.base(), g.buffer), expected.data(), size) != 0) {
+      std::fprintf(stderr, "the slot's read of %u bytes differs from pread\n", size);
+      std::exit(1);
+    }
+  }
+}
+
+void BM_SlotOverlappedRead(benchmark::State& state) {
+  const uint32_t size = uint32_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(G().SlotRead(size));
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+void BM_Pread(benchmark::State& state) {
+  const uint32_t size = uint32_t(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(G().Pread(size));
+  state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+BENCHMARK(BM_SlotOverlappedRead)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
+BENCHMARK(BM_Pread)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  CheckSameOutput();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (uint32_t size : kSizes) {
+    const std::string arg = "/" + std::to_string(size) + "/real_time";
+    auto ours = reporter.times.find("BM_SlotOverlappedRead" + arg), reference = reporter.times.find("BM_Pread" + arg);
+    if (ours != reporter.times.end() && reference != reporter.times.end() && ours->second > 0) {
+      std::printf("throughput of overlapped slot reads / pread, %u bytes: %.3fx (goal >= 0.5x)\n", size,
+                  reference->second / ours->second);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
