@@ -1,7 +1,8 @@
 // Whole-file overlapped reads through the file slots (the platform's I/O thread reads, the main
 // thread polls as the resource manager does) beside pread of the same files into the same guest
 // buffer, in the same run. Both sides are checked to read the same bytes first; the throughput ratios
-// (wall time, since the slot's read happens on another thread) are printed at the end.
+// (wall time, since the slot's read happens on another thread) are printed at the end. A small
+// file is read in less time than one hand-over between threads takes, so its ratio stays low.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,9 +15,12 @@
 #include <map>
 #include <string>
 
+#include "corvane_bench/ratio_reporter.h"
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
 #include "guest/files.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
@@ -25,7 +29,7 @@ namespace {
 namespace addr = game::resources::addr;
 namespace fs = game::resources::file_slot;
 
-constexpr uint32_t kSizes[] = {64u << 10, 1u << 20, 8u << 20};
+constexpr uint32_t kSizes[] = {64u << 10, 256u << 10, 1u << 20, 8u << 20};
 
 struct Guest {
   rex::Runtime runtime;
@@ -44,7 +48,7 @@ struct Guest {
     }
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
-    buffer = Bytes(kSizes[2]);
+    buffer = Bytes(kSizes[3]);
     root = std::filesystem::temp_directory_path() / ("corvane_read_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(root);
     guest::files::SetGameDataRoot(root);
@@ -69,10 +73,13 @@ struct Guest {
     return a;
   }
 
-  // One overlapped read of the whole file, polled until it is done; the slot's state.
+  // One overlapped read of the whole file: started, waited for on the slot's event (as a caller with
+  // nothing else to do waits), then polled; the slot's state.
   int32_t SlotRead(uint32_t size) {
     const uint32_t id = slot_by_size[size];
     rex::CallGuest(ctx, base(), addr::kFileSlotReadAsync, {id, 0, size, buffer});
+    rex::CallGuest(ctx, base(), guest::kWaitForObject,
+                   {rex::Load32(base(), addr::kFileSlots + (id - 1) * fs::kSize + fs::kEvent), guest::kInfinite});
     int32_t state;
     do {
       state = int32_t(rex::CallGuest(ctx, base(), addr::kFileSlotPoll, {id}));
@@ -112,33 +119,22 @@ void BM_Pread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(G().Pread(size));
   state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
-BENCHMARK(BM_SlotOverlappedRead)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
-BENCHMARK(BM_Pread)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+BENCHMARK(BM_SlotOverlappedRead)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->UseRealTime();
+BENCHMARK(BM_Pread)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[3])->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   CheckSameOutput();
-  RatioReporter reporter;
+  corvane_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (uint32_t size : kSizes) {
     const std::string arg = "/" + std::to_string(size) + "/real_time";
-    auto ours = reporter.times.find("BM_SlotOverlappedRead" + arg), reference = reporter.times.find("BM_Pread" + arg);
-    if (ours != reporter.times.end() && reference != reporter.times.end() && ours->second > 0) {
+    const auto *ours = reporter.Find("BM_SlotOverlappedRead" + arg), *reference = reporter.Find("BM_Pread" + arg);
+    if (ours && reference && ours->real > 0) {
       std::printf("throughput of overlapped slot reads / pread, %u bytes: %.3fx (goal >= 0.5x)\n", size,
-                  reference->second / ours->second);
+                  reference->real / ours->real);
     }
   }
   benchmark::Shutdown();

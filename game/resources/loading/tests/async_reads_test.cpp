@@ -39,6 +39,11 @@ class AsyncReadsTest : public LoadingTest {
   uint32_t RequestStatus(uint32_t id) {
     return rex::Load32(base(), Slot(id) + fs::kRequest + gf::overlapped::kStatus);
   }
+  // A file of the content in the game data folder, opened for reading in a slot.
+  uint32_t OpenFile(const std::string& name, const std::string& content) {
+    WriteFile("data/" + name, content);
+    return Open("game:/data/" + name);
+  }
   uint32_t StartRead(uint32_t id, uint64_t offset, uint32_t count, uint32_t buffer) {
     Call(addr::kFileSlotReadAsync, {id, offset, count, buffer});
     return uint32_t(Result());
@@ -50,8 +55,7 @@ class AsyncReadsTest : public LoadingTest {
 
 TEST_F(AsyncReadsTest, AReadStaysPendingUntilTheIoThreadCompletesIt) {
   const std::string content = Pattern(4096);
-  WriteFile("data/a.bin", content);
-  const uint32_t id = Open("game:/data/a.bin");
+  const uint32_t id = OpenFile("a.bin", content);
   HoldReads(false);
   const uint32_t buffer = Alloc(2048);
   ASSERT_EQ(StartRead(id, 1024, 2048, buffer), 1u);
@@ -71,8 +75,7 @@ TEST_F(AsyncReadsTest, AReadStaysPendingUntilTheIoThreadCompletesIt) {
 }
 
 TEST_F(AsyncReadsTest, AReadThatFailsLeavesTheSlotFailed) {
-  WriteFile("data/a.bin", Pattern(4096));
-  const uint32_t id = Open("game:/data/a.bin");
+  const uint32_t id = OpenFile("a.bin", Pattern(4096));
   HoldReads(false);
   gate_.FailWith(gf::kErrorCrc);
   gate_.Open();
@@ -91,8 +94,7 @@ TEST_F(AsyncReadsTest, AReadThatFailsLeavesTheSlotFailed) {
 
 TEST_F(AsyncReadsTest, TheBlockingReadWaitsForTheIoThread) {
   const std::string content = Pattern(2048);
-  WriteFile("data/a.bin", content);
-  const uint32_t id = Open("game:/data/a.bin");
+  const uint32_t id = OpenFile("a.bin", content);
   HoldReads(true);
   FakeAt(guest::kSleepMs);
   const uint32_t buffer = Alloc(2048);
@@ -105,8 +107,7 @@ TEST_F(AsyncReadsTest, TheBlockingReadWaitsForTheIoThread) {
 
 TEST_F(AsyncReadsTest, ClosingASlotWaitsForItsReadInFlight) {
   const std::string content = Pattern(8192);
-  WriteFile("data/a.bin", content);
-  const uint32_t id = Open("game:/data/a.bin");
+  const uint32_t id = OpenFile("a.bin", content);
   HoldReads(true);
   const uint32_t buffer = Alloc(8192);
   ASSERT_EQ(StartRead(id, 0, 8192, buffer), 1u);
@@ -122,9 +123,7 @@ TEST_F(AsyncReadsTest, ClosingASlotWaitsForItsReadInFlight) {
 
 TEST_F(AsyncReadsTest, StoppingTheWorkerFinishesEveryQueuedRead) {
   const std::string a = Pattern(3000), b = Pattern(5000).substr(1000);
-  WriteFile("data/a.bin", a);
-  WriteFile("data/b.bin", b);
-  const uint32_t first = Open("game:/data/a.bin"), second = Open("game:/data/b.bin");
+  const uint32_t first = OpenFile("a.bin", a), second = OpenFile("b.bin", b);
   HoldReads(true);
   const uint32_t buffer_a = Alloc(4096), buffer_b = Alloc(4096);
   ASSERT_EQ(StartRead(first, 0, 4096, buffer_a), 1u);
