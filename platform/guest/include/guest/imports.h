@@ -147,6 +147,8 @@ constexpr uint32_t kTan = 0x8F002208u;          // f1 -> f1
 constexpr uint32_t kFmod = 0x8F00220Cu;         // f1, f2 -> f1
 constexpr uint32_t kStrchr = 0x8F002210u;       // s, character -> address or 0 (0 finds the terminator)
 constexpr uint32_t kSscanf = 0x8F002214u;       // text, format, variadic places -> conversions or -1
+// C run time: the arc tangent.
+constexpr uint32_t kAtan = 0x8F002218u;         // f1 -> f1
 
 // C++ standard library: streams.
 constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put
@@ -315,6 +317,10 @@ constexpr uint32_t kCryptoSha = 0x824F0110u;
 constexpr uint32_t kCrtStreamRoutineA = 0x824DC8A8u;
 constexpr uint32_t kCrtStreamRoutineB = 0x824EB2B8u;
 constexpr uint32_t kCrtSetjmp = 0x824DFC40u;
+
+// A platform routine of the image that answers its second argument (r4); the null-hook instruction
+// handler passes (slot, 4) through it.
+constexpr uint32_t kPlatformSecondArgument = 0x8241BD40u;
 
 // ---- Direct3D 9 routines no image address fixes ----
 // The render-state setters the GL-style layer calls that have no image address, and the video-mode
