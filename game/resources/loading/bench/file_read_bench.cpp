@@ -1,8 +1,9 @@
 // Whole-file overlapped reads through the file slots (the platform's I/O thread reads, the main
 // thread polls as the resource manager does) beside pread of the same files into the same guest
-// buffer, in the same run. Both sides are checked to read the same bytes first; the throughput ratios
-// (wall time, since the slot's read happens on another thread) are printed at the end. A small
-// file is read in less time than one hand-over between threads takes, so its ratio stays low.
+// buffer, in the same run. Both sides are checked to read the same bytes first; the ratios of their
+// wall times (the slot's read happens on another thread) are printed at the end, at most 2x being the
+// goal. A small file is read in less time than one hand-over between threads takes, so its ratio
+// stays high.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,8 +15,9 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "corvane_bench/ratio_reporter.h"
+#include "corvane_bench/ratios.h"
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
 #include "guest/files.h"
@@ -125,18 +127,14 @@ BENCHMARK(BM_Pread)->Arg(kSizes[0])->Arg(kSizes[1])->Arg(kSizes[2])->Arg(kSizes[
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   CheckSameOutput();
-  corvane_bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::vector<corvane_bench::Ratio> ratios;
   for (uint32_t size : kSizes) {
     const std::string arg = "/" + std::to_string(size) + "/real_time";
-    const auto *ours = reporter.Find("BM_SlotOverlappedRead" + arg), *reference = reporter.Find("BM_Pread" + arg);
-    if (ours && reference && ours->real > 0) {
-      std::printf("throughput of overlapped slot reads / pread, %u bytes: %.3fx (goal >= 0.5x)\n", size,
-                  reference->real / ours->real);
-    }
+    corvane_bench::Ratio r{"BM_SlotOverlappedRead" + arg, "BM_Pread" + arg,
+                           "overlapped slot read / pread, " + std::to_string(size) + " bytes (goal <= 2x)"};
+    r.real_time = true;
+    ratios.push_back(r);
   }
-  benchmark::Shutdown();
-  return 0;
+  return corvane_bench::RunWithRatios(argc, argv, ratios);
 }

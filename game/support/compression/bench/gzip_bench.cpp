@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "corvane_bench/ratio_reporter.h"
 #include "game/support/addresses.h"
 #include "game/support/inflate_stream_layout.h"
 #include "rex/dispatcher.h"
@@ -185,17 +184,31 @@ BENCHMARK(BM_ZlibStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GzipUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibOneShot)->Unit(benchmark::kMillisecond);
 
+// Keeps each benchmark's processor time per iteration for the ratios (steadier than wall time on a
+// machine other work shares).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   CheckSameOutput();
-  // Processor time per iteration: steadier than wall time on a machine other work shares.
-  corvane_bench::RatioReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* ours, const char* reference) {
-    const auto *a = reporter.Find(ours), *b = reporter.Find(reference);
-    if (a && b && b->cpu > 0) std::printf("%s / %s: %.3fx (goal <= 1.1x)\n", ours, reference, a->cpu / b->cpu);
+    auto a = reporter.times.find(ours), b = reporter.times.find(reference);
+    if (a != reporter.times.end() && b != reporter.times.end() && b->second > 0) {
+      std::printf("%s / %s: %.3fx (goal <= 1.1x)\n", ours, reference, a->second / b->second);
+    }
   };
   ratio("BM_InflateStream", "BM_ZlibStream");
   ratio("BM_GzipUncompress", "BM_ZlibOneShot");
