@@ -48,6 +48,19 @@ constexpr uint32_t kReadTickCount = 0x8F001028u;            // -> milliseconds, 
 constexpr uint32_t kSleepMs = 0x8F00102Cu;                  // milliseconds
 constexpr uint32_t kMemcpyCacheable = 0x8F001030u;          // dst, src, n -> dst: the copy for cached memory
 
+// Win32-style wrappers: files over the game data folder (guest/files.h). File and find handles
+// close with kCloseObjectHandle; closing a file waits for its overlapped reads in flight.
+constexpr uint32_t kFileCreate = 0x8F006000u;            // path, access, share, security, disposition, flags, template -> handle or -1
+constexpr uint32_t kFileRead = 0x8F006004u;              // handle, buffer, count, count out (or 0), request (or 0) -> 1/0
+constexpr uint32_t kOverlappedGetResult = 0x8F006008u;   // handle, request, count out, wait flag -> 1/0
+constexpr uint32_t kFileSetPosition = 0x8F00600Cu;       // handle, distance (s64), new position out (u64, or 0), method -> 1/0
+constexpr uint32_t kFileGetInfoByHandle = 0x8F006010u;   // handle, record (52 bytes) -> 1/0
+constexpr uint32_t kFileFindFirst = 0x8F006014u;         // path, find record (320 bytes) -> handle or -1
+constexpr uint32_t kThreadLastError = 0x8F006018u;       // -> the calling thread's last error
+constexpr uint32_t kFileCacheSetSize = 0x8F00601Cu;      // bytes -> 1
+constexpr uint32_t kPlatformWorkerStart = 0x8F006020u;   // configuration record (36 bytes) -> 1/0
+constexpr uint32_t kPlatformWorkerStop = 0x8F006024u;    // finishes the queued reads, ends the I/O thread
+
 // Win32-style wrappers: guest threads (guest/threads.h). Handles close with kCloseObjectHandle and
 // are waited for with kWaitForObject; -2 names the calling thread.
 constexpr uint32_t kCreateGuestThread = 0x8F001100u;        // attributes, stack size, start, parameter, flags (4 suspended), id out -> handle or 0
