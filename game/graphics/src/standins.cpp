@@ -8,8 +8,6 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN(addr::kFrameRender, FrameRender)
 GUEST_NEIGHBOUR_STANDIN(addr::kSceneRender, SceneRender)
-GUEST_NEIGHBOUR_STANDIN(addr::kGlRenderStateDefaults, GlRenderStateDefaults)
-GUEST_NEIGHBOUR_STANDIN(addr::kGlScissor, GlScissor)
 GUEST_NEIGHBOUR_STANDIN(addr::kTextureCacheReset, TextureCacheReset)
 
 }  // namespace
