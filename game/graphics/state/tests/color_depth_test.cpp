@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+
+#include "rex/testing/oracle.h"
 
 #include "state_fixture.h"
 
@@ -88,6 +91,37 @@ TEST_F(ColorDepthTest, PackedColoursWrapUnclampedWithSaturatedConversions) {
   }
   EXPECT_EQ(StateFloats(rs::kClearColor, 4), (std::vector<float>{kInf, -kInf, 1e30f, -1e30f}))
       << "the floats are stored unchanged";
+}
+
+// The single-precision products of the channel scale and the depth-bias scale, against numpy's float32
+// arithmetic: the packed channel byte, the alpha reference's low 32 bits and the scaled units.
+TEST_F(ColorDepthTest, ProductsAgreeWithNumpyFloat32) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "numpy is not installed";
+  const std::vector<float> values = {1.0f, 0.5f, 0.3f, 0.7f, 0.999f, 2.0f, -1.0f, 1.7f, -0.4f, 123.456f, -7.77f, 1e6f};
+  constexpr float kBiasScale = 0.37f;
+  rex::StoreF32(base(), addr::kGlDepthBiasScale, kBiasScale);
+  rex::testing::OracleFiles files;
+  files.WriteFloats("in.f32", values);
+  std::ostringstream py;
+  py << "import numpy as np\n"
+        "v = np.fromfile('" << files.Path("in.f32") << "', dtype='<f4')\n"
+        "p = (v * np.float32(255)).astype(np.int64)\n"
+        "s = (v * np.float32(" << kBiasScale << ")).astype(np.float32).view(np.uint32)\n"
+        "open('" << files.Path("out.txt") << "', 'w').write(' '.join('%d %d %d' % (a & 0xFF, a & 0xFFFFFFFF, b) "
+        "for a, b in zip(p, s)))\n";
+  ASSERT_TRUE(rex::testing::RunCommand("/usr/bin/python3 -c \"" + py.str() + "\""));
+  std::istringstream expected(files.ReadText("out.txt"));
+  for (float v : values) {
+    SCOPED_TRACE(v);
+    uint32_t byte = 0, reference = 0, scaled = 0;
+    ASSERT_TRUE(expected >> byte >> reference >> scaled);
+    CallF(addr::kGlClearColor, {}, {v, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ((State(rs::kPackedClearColor) >> 16) & 0xFF, byte);
+    CallF(addr::kGlAlphaFuncImpl, {kState, 0x207}, {v});
+    EXPECT_EQ(DeviceWord(guest::kD3DDeviceAlphaRefOffset), reference);
+    CallF(addr::kGlPolygonOffsetImpl, {kState}, {0.0f, v});
+    EXPECT_EQ(State(rs::kScaledPolygonOffsetUnits), scaled);
+  }
 }
 
 TEST_F(ColorDepthTest, AlphaFunctionAndReferenceInTheColourControlAndDevice) {
