@@ -134,6 +134,8 @@ constexpr uint32_t kTan = 0x8F002208u;          // f1 -> f1
 constexpr uint32_t kFmod = 0x8F00220Cu;         // f1, f2 -> f1
 constexpr uint32_t kStrchr = 0x8F002210u;       // s, character -> address or 0 (0 finds the terminator)
 constexpr uint32_t kSscanf = 0x8F002214u;       // text, format, variadic places -> conversions or -1
+// C run time: the arc tangent.
+constexpr uint32_t kAtan = 0x8F002218u;         // f1 -> f1
 
 // C++ standard library: streams.
 constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put
