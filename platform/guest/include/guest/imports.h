@@ -264,6 +264,17 @@ constexpr uint32_t kD3DDevice_DrawVertices = 0x82221918u;
 constexpr uint32_t kD3DDevice_SetPixelShader = 0x82223A10u;
 constexpr uint32_t kD3DDevice_SetVertexShader = 0x82223BD0u;
 constexpr uint32_t kD3DDevice_SetVertexDeclaration = 0x82223DA0u;
+// The fixed-function render-state setters the GL-style layer reaches through their trace wrappers.
+constexpr uint32_t kD3DDevice_SetViewport = 0x8221FC20u;     // (device, viewport)
+constexpr uint32_t kD3DDevice_SetScissorRect = 0x8221F398u;  // (device, rectangle)
+constexpr uint32_t kD3DSetFillMode = 0x8221D100u;            // (device, 0 solid, 1 point, 0x25 wireframe)
+constexpr uint32_t kD3DSetAlphaRef = 0x8221D590u;            // (device, reference on the 8-bit scale)
+constexpr uint32_t kD3DSetAlphaFunc = 0x8221D5F0u;           // (device, comparison 0-7)
+constexpr uint32_t kD3DSetBlendFactor = 0x8221D620u;         // (device, A8R8G8B8)
+constexpr uint32_t kD3DSetColorWriteEnable = 0x8221DD98u;    // (device, 4-bit mask of render target 0)
+constexpr uint32_t kD3DSetPointSize = 0x8221DEA8u;           // (device, f32 bits)
+constexpr uint32_t kD3DSetPointSizeMin = 0x8221DF00u;        // (device, f32 bits)
+constexpr uint32_t kD3DSetPointSizeMax = 0x8221DF50u;        // (device, f32 bits)
 constexpr uint32_t kGpuBeginShaderConstantF4 = 0x822298B0u;
 constexpr uint32_t kD3DDevice_ClearF = 0x8222C390u;
 constexpr uint32_t kD3DDevice_ResolveEx = 0x8222DA70u;
