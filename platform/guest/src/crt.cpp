@@ -1,5 +1,6 @@
 #include "guest/crt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +82,44 @@ int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) 
   std::memmove(Ptr(base, dst), Ptr(base, src), len);
   rex::Store8(base, dst + len, 0);
   return 0;
+}
+
+int32_t StrncpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src, uint32_t count) {
+  if (!dst || size == 0) return kEINVAL;
+  if (!src) {
+    rex::Store8(base, dst, 0);
+    return kEINVAL;
+  }
+  const uint32_t len = Strnlen(base, src, count < size ? count : size);
+  if (len >= size) {
+    rex::Store8(base, dst, 0);
+    return kERANGE;
+  }
+  std::memmove(Ptr(base, dst), Ptr(base, src), len);
+  rex::Store8(base, dst + len, 0);
+  return 0;
+}
+
+int32_t StrncatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src, uint32_t count) {
+  if (!dst || size == 0) return kEINVAL;
+  const uint32_t have = Strnlen(base, dst, size);
+  if (!src || have == size) {
+    rex::Store8(base, dst, 0);
+    return kEINVAL;
+  }
+  const uint32_t room = size - have;  // bytes left, the terminator's among them
+  const uint32_t len = Strnlen(base, src, count < room ? count : room);
+  if (len >= room) {
+    rex::Store8(base, dst, 0);
+    return kERANGE;
+  }
+  std::memmove(Ptr(base, dst + have), Ptr(base, src), len);
+  rex::Store8(base, dst + have + len, 0);
+  return 0;
+}
+
+int32_t StrcatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {
+  return StrncatBounded(base, dst, size, src, 0xFFFFFFFFu);
 }
 
 uint32_t Strstr(const uint8_t* base, uint32_t haystack, uint32_t needle) {
@@ -217,6 +256,27 @@ void GuestStrncmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strncmp(b
 void GuestStrcpy(PPCContext& c, uint8_t* b) { Strcpy(b, A(c.r3), A(c.r4)); }
 void GuestStrncpy(PPCContext& c, uint8_t* b) { Strncpy(b, A(c.r3), A(c.r4), A(c.r5)); }
 void GuestStrcpyBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcpyBounded(b, A(c.r3), A(c.r4), A(c.r5))); }
+void GuestStrncpyBounded(PPCContext& c, uint8_t* b) {
+  c.r3 = uint32_t(StrncpyBounded(b, A(c.r3), A(c.r4), A(c.r5), A(c.r6)));
+}
+void GuestStrcatBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcatBounded(b, A(c.r3), A(c.r4), A(c.r5))); }
+void GuestStrncatBounded(PPCContext& c, uint8_t* b) {
+  c.r3 = uint32_t(StrncatBounded(b, A(c.r3), A(c.r4), A(c.r5), A(c.r6)));
+}
+// vsnprintf: at most size - 1 characters and a terminator (nothing is written for a size of 0);
+// answers the length the whole text needs, or -1 for a format that cannot be taken.
+void GuestVsnprintf(PPCContext& c, uint8_t* b) {
+  VariadicArgs args = VariadicArgs::FromList(b, A(c.r6));
+  int written = 0;
+  const std::string text = FormatGuest(b, A(c.r5), args, &written);
+  const uint32_t dst = A(c.r3), size = A(c.r4);
+  if (dst && size > 0) {
+    const uint32_t n = uint32_t(std::min<size_t>(text.size(), size - 1));
+    rex::CopyToGuest(b, dst, text.data(), n);
+    rex::Store8(b, dst + n, 0);
+  }
+  c.r3 = uint64_t(int64_t(written < 0 ? -1 : written));
+}
 void GuestStrstr(PPCContext& c, uint8_t* b) { c.r3 = Strstr(b, A(c.r3), A(c.r4)); }
 void GuestStrtol(PPCContext& c, uint8_t* b) {
   uint32_t end = 0;
@@ -286,6 +346,10 @@ REX_GUEST_STANDIN(kStrncmp, GuestStrncmp)
 REX_GUEST_STANDIN(kStrcpy, GuestStrcpy)
 REX_GUEST_STANDIN(kStrncpy, GuestStrncpy)
 REX_GUEST_STANDIN(kStrcpyBounded, GuestStrcpyBounded)
+REX_GUEST_STANDIN(kStrncpyBounded, GuestStrncpyBounded)
+REX_GUEST_STANDIN(kStrcatBounded, GuestStrcatBounded)
+REX_GUEST_STANDIN(kStrncatBounded, GuestStrncatBounded)
+REX_GUEST_STANDIN(kVsnprintf, GuestVsnprintf)
 REX_GUEST_STANDIN(kStrstr, GuestStrstr)
 REX_GUEST_STANDIN(kStrtol, GuestStrtol)
 REX_GUEST_STANDIN(kModf, GuestModf)
