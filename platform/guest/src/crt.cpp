@@ -68,22 +68,6 @@ void Strncpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n) {
   std::memset(Ptr(base, dst + len), 0, n - len);
 }
 
-int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {
-  if (!dst || size == 0) return kEINVAL;
-  if (!src) {
-    rex::Store8(base, dst, 0);
-    return kEINVAL;
-  }
-  const uint32_t len = Strnlen(base, src, size);
-  if (len >= size) {
-    rex::Store8(base, dst, 0);
-    return kERANGE;
-  }
-  std::memmove(Ptr(base, dst), Ptr(base, src), len);
-  rex::Store8(base, dst + len, 0);
-  return 0;
-}
-
 int32_t StrncpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src, uint32_t count) {
   if (!dst || size == 0) return kEINVAL;
   if (!src) {
@@ -116,6 +100,10 @@ int32_t StrncatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src,
   std::memmove(Ptr(base, dst + have), Ptr(base, src), len);
   rex::Store8(base, dst + have + len, 0);
   return 0;
+}
+
+int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {
+  return StrncpyBounded(base, dst, size, src, 0xFFFFFFFFu);
 }
 
 int32_t StrcatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {

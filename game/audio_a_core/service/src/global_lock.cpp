@@ -37,18 +37,20 @@ void SndAGlobalLockRelease(PPCContext& ctx, uint8_t* base) {
   LockWord(base).Store(0);
 }
 
-// SndALock: a lock that cannot be entered (none exists) is reported and the caller goes on.
-void SndALock(PPCContext& ctx, uint8_t* base) {
-  if (int32_t(rex::CallGuest(ctx, base, platform::kSndALockEnter, {LockWord(base).Load()})) < 0) {
-    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextGlobalLockEnterFailed});
+// Enters or leaves the global lock: one that cannot be (none exists) is reported and the caller
+// goes on.
+void GlobalLockOp(PPCContext& ctx, uint8_t* base, uint32_t lock_op, uint32_t failure_text) {
+  if (int32_t(rex::CallGuest(ctx, base, lock_op, {LockWord(base).Load()})) < 0) {
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {failure_text});
   }
 }
 
-// SndAUnlock
+// SndALock / SndAUnlock
+void SndALock(PPCContext& ctx, uint8_t* base) {
+  GlobalLockOp(ctx, base, platform::kSndALockEnter, addr::kTextGlobalLockEnterFailed);
+}
 void SndAUnlock(PPCContext& ctx, uint8_t* base) {
-  if (int32_t(rex::CallGuest(ctx, base, platform::kSndALockLeave, {LockWord(base).Load()})) < 0) {
-    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextGlobalLockLeaveFailed});
-  }
+  GlobalLockOp(ctx, base, platform::kSndALockLeave, addr::kTextGlobalLockLeaveFailed);
 }
 
 // SndALockQueues / SndAUnlockQueues: the same two operations under the request queues' names.

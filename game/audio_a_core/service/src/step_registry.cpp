@@ -70,28 +70,24 @@ void SndARegistryFinish(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndARegistryClear);
 }
 
-// SndAGroupLock (r3 = group)
-void SndAGroupLock(PPCContext& ctx, uint8_t* base) {
+// Enters or leaves a group's lock; a failure is reported and the caller goes on.
+void GroupLockOp(PPCContext& ctx, uint8_t* base, uint32_t lock_op, uint32_t failure_text) {
   const int32_t group = int32_t(uint32_t(ctx.r3));
   if (!GroupInRange(group)) {
     Notice(ctx, base, addr::kTextStepGroupOutOfRange);
     return;
   }
-  if (int32_t(rex::CallGuest(ctx, base, platform::kSndALockEnter, {Load32(base, GroupLockWord(group))})) < 0) {
-    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextGroupLockEnterFailed});
+  if (int32_t(rex::CallGuest(ctx, base, lock_op, {Load32(base, GroupLockWord(group))})) < 0) {
+    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {failure_text});
   }
 }
 
-// SndAGroupUnlock (r3 = group)
+// SndAGroupLock / SndAGroupUnlock (r3 = group)
+void SndAGroupLock(PPCContext& ctx, uint8_t* base) {
+  GroupLockOp(ctx, base, platform::kSndALockEnter, addr::kTextGroupLockEnterFailed);
+}
 void SndAGroupUnlock(PPCContext& ctx, uint8_t* base) {
-  const int32_t group = int32_t(uint32_t(ctx.r3));
-  if (!GroupInRange(group)) {
-    Notice(ctx, base, addr::kTextStepGroupOutOfRange);
-    return;
-  }
-  if (int32_t(rex::CallGuest(ctx, base, platform::kSndALockLeave, {Load32(base, GroupLockWord(group))})) < 0) {
-    rex::CallGuest(ctx, base, addr::kSndAPlatformError, {addr::kTextGroupLockLeaveFailed});
-  }
+  GroupLockOp(ctx, base, platform::kSndALockLeave, addr::kTextGroupLockLeaveFailed);
 }
 
 // SndARegisterStep (r3 = group, r4 = function, r5 = user word, r6 = name or 0) -> the slot, or -1

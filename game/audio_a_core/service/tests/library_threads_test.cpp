@@ -8,6 +8,7 @@
 #include "guest/kernel.h"
 #include "guest/threads.h"
 #include "rex/kernel.h"
+#include "rex/testing/gate.h"
 #include "service_test.h"
 
 namespace game::audio_a_core::testing {
@@ -40,32 +41,6 @@ class Runs {
   std::mutex mutex_;
   std::condition_variable cv_;
   int counts_[8] = {};
-};
-
-// A step stops here until the test opens it; the test can wait until one has arrived.
-class Gate {
- public:
-  void Pass() {
-    std::unique_lock lock(mutex_);
-    ++arrived_;
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return open_; });
-  }
-  void Set(bool open) {
-    std::lock_guard lock(mutex_);
-    open_ = open;
-    cv_.notify_all();
-  }
-  void WaitArrived(int n) {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return arrived_ >= n; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  int arrived_ = 0;
-  bool open_ = true;
 };
 
 struct ThreadState {
@@ -101,7 +76,7 @@ class LibraryThreadsTest : public ServiceTest {
     worker_processor_ = &FakeAt(platform::kSndAPlatSetWorkerProcessor);
   }
   void TearDown() override {
-    gate_.Set(true);
+    gate_.Open();
     if (Load32(base(), addr::kThreadsStarted) != 0) StopWhileTicking();
     ServiceTest::TearDown();
   }
@@ -148,7 +123,7 @@ class LibraryThreadsTest : public ServiceTest {
   uint32_t StopWhileTicking() {
     std::atomic<bool> done{false};
     uint32_t result = 0;
-    std::thread stopper = OnOtherThread([&](PPCContext& c) {
+    std::thread stopper = OnHostThread([&](PPCContext& c) {
       result = uint32_t(rex::CallGuest(c, base(), addr::kSndAStopThreads));
       done = true;
     });
@@ -161,7 +136,7 @@ class LibraryThreadsTest : public ServiceTest {
   }
 
   Runs runs_;
-  Gate gate_;
+  rex::testing::Gate gate_;
   rex::testing::Fake *create_ = nullptr, *worker_priority_ = nullptr, *worker_processor_ = nullptr;
   int creations_ = 0, fail_creation_ = 0, runs_before_start_ = 0;
   std::vector<ThreadState> at_first_resume_;
@@ -276,7 +251,7 @@ TEST_F(LibraryThreadsTest, APriorityThatCannotBeSetStopsTheStart) {
 TEST_F(LibraryThreadsTest, AThreadThatDoesNotEndKeepsTheRegistryUntilItHas) {
   Call(addr::kSndARegistryInit);
   RegisterSteps();
-  gate_.Set(false);
+  gate_.Close();
   std::atomic<uint32_t> stuck{0};
   auto& wait = FakeAt(guest::kWaitForObject).Does([&](PPCContext& c, uint8_t*) {
     c.r3 = uint32_t(c.r3) == stuck ? guest::kWaitTimeout : guest::WaitForObject(uint32_t(c.r3), uint32_t(c.r4));
@@ -299,7 +274,7 @@ TEST_F(LibraryThreadsTest, AThreadThatDoesNotEndKeepsTheRegistryUntilItHas) {
   EXPECT_EQ(create_->count(), 3u) << "no thread beside it";
   EXPECT_EQ(Run(addr::kSndAStopThreads), 1u);
 
-  gate_.Set(true);
+  gate_.Open();
   EXPECT_EQ(guest::WaitForObject(stuck, guest::kInfinite), guest::kWaitObject0);
   stuck = 0;
   ASSERT_EQ(Start(2), 1u);

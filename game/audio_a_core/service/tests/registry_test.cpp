@@ -15,7 +15,7 @@ class GlobalLockTest : public ServiceTest {
   // Whether another host thread can take and give back the global lock now (it never blocks).
   bool OtherThreadCanTake() {
     bool taken = false;
-    OnOtherThread([&](PPCContext& c) {
+    OnHostThread([&](PPCContext& c) {
       const uint32_t lock = Load32(base(), addr::kGlobalLock);
       taken = rex::CallGuest(c, base(), guest::kRtlTryEnterCriticalSection, {lock}) == 1;
       if (taken) rex::CallGuest(c, base(), guest::kRtlLeaveCriticalSection, {lock});

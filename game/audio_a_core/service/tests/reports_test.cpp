@@ -174,7 +174,7 @@ TEST_F(ReportsTest, ReportsFromSeveralThreadsNeverMix) {
   }
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.push_back(OnOtherThread([&, t](PPCContext& c) {
+    threads.push_back(OnHostThread([&, t](PPCContext& c) {
       for (int i = 0; i < kReports; ++i) {
         rex::CallGuest(c, base(), i % 2 ? addr::kSndAReportError : addr::kSndAReportNotice, {texts[t]});
       }

@@ -1,11 +1,10 @@
 #pragma once
-// The fixture of the core service's tests: the platform error sink's texts are captured, guest texts
-// are laid on demand, and host threads call guest functions on guest stacks of their own.
+// The fixture of the core service's tests: the platform error sink's texts are captured, in order, and
+// guest texts are laid on demand.
 
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,17 +41,6 @@ class ServiceTest : public rex::testing::GuestTest {
     std::lock_guard lock(sink_mutex_);
     return std::exchange(sink_, {});
   }
-  // A host thread calling guest functions with its own context on its own guest stack.
-  template <typename F>
-  std::thread OnOtherThread(F body) {
-    const uint32_t stack = Alloc(0x10000) + 0x10000 - 0x100;
-    return std::thread([this, stack, body]() mutable {
-      PPCContext c = ctx;
-      c.r1 = stack;
-      body(c);
-    });
-  }
-
  private:
   std::mutex sink_mutex_;
   std::vector<std::string> sink_;

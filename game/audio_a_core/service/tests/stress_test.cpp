@@ -38,7 +38,7 @@ TEST_F(StressTest, StepsReportsAndNestedLocksFromSeveralThreadsWhileLibraryThrea
   std::atomic<int> done{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.push_back(OnOtherThread([&, t](PPCContext& c) {
+    threads.push_back(OnHostThread([&, t](PPCContext& c) {
       for (int i = 0; i < kRounds; ++i) {
         const uint32_t group = 2 + 2 * uint32_t((t + i) % 3);
         const int32_t slot = int32_t(rex::CallGuest(c, base(), addr::kSndARegisterStep, {group, kPassingStep, 0, 0}));
@@ -65,7 +65,7 @@ TEST_F(StressTest, StepsReportsAndNestedLocksFromSeveralThreadsWhileLibraryThrea
   for (auto& th : threads) th.join();
 
   std::atomic<bool> stopped{false};
-  std::thread stopper = OnOtherThread([&](PPCContext& c) {
+  std::thread stopper = OnHostThread([&](PPCContext& c) {
     EXPECT_EQ(rex::CallGuest(c, base(), addr::kSndAStopThreads), 1u);
     stopped = true;
   });

@@ -57,7 +57,12 @@ class ModuleHold {
   uint32_t lock_;
 };
 
-bool Usable(uint8_t* base, uint32_t record) { return record != 0 && Load32(base, record + t::kValid) != 0; }
+// A null or not ready record is reported; the caller refuses the operation.
+bool Refused(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  if (record != 0 && Load32(base, record + t::kValid) != 0) return false;
+  Report(ctx, base, addr::kTextWorkerInvalid);
+  return true;
+}
 
 void SetEvent(PPCContext& ctx, uint8_t* base, uint32_t record) {
   rex::CallGuest(ctx, base, guest::kSetEventObject, {Word(base, record, t::kWakeEvent).Load()});
@@ -155,8 +160,7 @@ void SndAPlatThreadCreate(PPCContext& ctx, uint8_t* base) {
 void SndAPlatThreadPost(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), fn = uint32_t(ctx.r4), user = uint32_t(ctx.r5);
   ModuleHold hold(ctx, base);
-  if (!Usable(base, record)) {
-    Report(ctx, base, addr::kTextWorkerInvalid);
+  if (Refused(ctx, base, record)) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -181,8 +185,7 @@ void SndAPlatThreadPost(PPCContext& ctx, uint8_t* base) {
 void SndAPlatThreadKick(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   ModuleHold hold(ctx, base);
-  if (!Usable(base, record)) {
-    Report(ctx, base, addr::kTextWorkerInvalid);
+  if (Refused(ctx, base, record)) {
     ctx.r3 = uint64_t(int64_t(-1));
     return;
   }
@@ -195,8 +198,7 @@ void SndAPlatThreadKick(PPCContext& ctx, uint8_t* base) {
 void SndAPlatThreadIsDone(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), id = uint32_t(ctx.r4);
   ModuleHold hold(ctx, base);
-  if (!Usable(base, record)) {
-    Report(ctx, base, addr::kTextWorkerInvalid);
+  if (Refused(ctx, base, record)) {
     ctx.r3 = 0;
     return;
   }
@@ -212,10 +214,7 @@ void SndAPlatThreadIsDone(PPCContext& ctx, uint8_t* base) {
 // when the worker has not taken it up. Runs inside the caller's hold of the module lock.
 void SndAPlatThreadFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), id = uint32_t(ctx.r4);
-  if (!Usable(base, record)) {
-    Report(ctx, base, addr::kTextWorkerInvalid);
-    return;
-  }
+  if (Refused(ctx, base, record)) return;
   if (Load32(base, record + t::kRequestId) != id || Word(base, record, t::kPending).Load() == 0) return;
   SetEvent(ctx, base, record);
   if (Word(base, record, t::kPending).Load() == 1) SetEvent(ctx, base, record);
@@ -233,10 +232,7 @@ void SndAPlatThreadFinishLocked(PPCContext& ctx, uint8_t* base) {
 void SndAPlatThreadSetPriority(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), priority = uint32_t(ctx.r4);
   ModuleHold hold(ctx, base);
-  if (!Usable(base, record)) {
-    Report(ctx, base, addr::kTextWorkerInvalid);
-    return;
-  }
+  if (Refused(ctx, base, record)) return;
   if (priority == Load32(base, record + t::kPriority)) return;
   const uint32_t thread = Word(base, record, t::kThread).Load();
   rex::CallGuest(ctx, base, guest::kSetGuestThreadPriority, {thread, priority});
@@ -247,10 +243,7 @@ void SndAPlatThreadSetPriority(PPCContext& ctx, uint8_t* base) {
 void SndAPlatThreadSetProcessor(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3), processor = uint32_t(ctx.r4);
   ModuleHold hold(ctx, base);
-  if (!Usable(base, record)) {
-    Report(ctx, base, addr::kTextWorkerInvalid);
-    return;
-  }
+  if (Refused(ctx, base, record)) return;
   if (processor == Word(base, record, t::kProcessor).Load()) return;
   Word(base, record, t::kWantedProcessor).Store(processor);
   SetEvent(ctx, base, record);

@@ -11,23 +11,15 @@ using rex::Load8;
 
 class LockTest : public PlatformTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    other_stack_ = Alloc(0x10000) + 0x10000 - 0x100;
-  }
   // Whether a host thread other than the test's could take the lock now (it gives it back at once).
   bool OtherThreadCanTake(uint32_t lock) {
     bool taken = false;
-    std::thread other([&] {
-      PPCContext c = ctx;
-      c.r1 = other_stack_;
+    OnHostThread([&](PPCContext& c) {
       taken = rex::CallGuest(c, base(), guest::kRtlTryEnterCriticalSection, {lock}) == 1;
       if (taken) rex::CallGuest(c, base(), guest::kRtlLeaveCriticalSection, {lock});
-    });
-    other.join();
+    }).join();
     return taken;
   }
-  uint32_t other_stack_ = 0;
 };
 
 TEST_F(LockTest, CreateChecksTheAreaAndPlacesTheLockAtItsStartRoundedUpToFour) {

@@ -2,7 +2,6 @@
 // gate, the record's own lock held by the test, and a sleep that returns once the worker has begun
 // or ended.
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -11,6 +10,7 @@
 #include "guest/threads.h"
 #include "platform_test.h"
 #include "rex/atomic_word.h"
+#include "rex/testing/gate.h"
 
 namespace game::audio_a_platform::testing {
 namespace {
@@ -19,36 +19,6 @@ namespace t = plat_thread;
 using rex::Load32;
 
 constexpr uint32_t kRequest = 0x8FFF0000u;  // a request function of the tests
-
-// Requests stop here until the test opens it; the test can wait until one has arrived.
-class Gate {
- public:
-  void Close() {
-    std::lock_guard lock(mutex_);
-    open_ = false;
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void Pass() {
-    std::unique_lock lock(mutex_);
-    ++arrived_;
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return open_; });
-  }
-  void WaitArrived(int n) {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return arrived_ >= n; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  int arrived_ = 0;
-  bool open_ = true;
-};
 
 struct RequestRun {
   uint32_t user, thread_id, processor;
@@ -95,19 +65,8 @@ class PlatThreadTest : public PlatformTest {
     std::lock_guard lock(runs_mutex_);
     return runs_;
   }
-  // A host thread of its own calling guest functions (its own context on its own guest stack).
-  template <typename F>
-  std::thread OnOtherThread(F body) {
-    const uint32_t stack = Alloc(0x10000) + 0x10000 - 0x100;
-    return std::thread([this, stack, body] {
-      PPCContext c = ctx;
-      c.r1 = stack;
-      body(c);
-    });
-  }
-
   uint32_t area_ = 0, record_ = 0;
-  Gate gate_;
+  rex::testing::Gate gate_;
   rex::testing::Fake* sleep_ = nullptr;
   std::mutex runs_mutex_;
   std::vector<RequestRun> runs_;
@@ -215,7 +174,7 @@ TEST_F(PlatThreadTest, DestroyWaitsForTheRunningRequestThenEndsTheThreadAndClear
   EXPECT_EQ(Post(5), 1);
   gate_.WaitArrived(1);
   std::atomic<bool> destroyed{false};
-  std::thread destroyer = OnOtherThread([&](PPCContext& c) {
+  std::thread destroyer = OnHostThread([&](PPCContext& c) {
     rex::CallGuest(c, base(), addr::kSndAPlatThreadDestroy, {record_});
     destroyed = true;
   });
