@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev
   # the double-precision reference of the GL-style layer's matrix tests
   python3-numpy
+  # further test oracles of the support, audio and decoder tests
+  python3-scipy ffmpeg mpg123 twolame gzip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -53,6 +53,7 @@ void FlushConstants(uint8_t* base) {
     }
     d.constantsCaptured = true;
     ++d.flushCounter;
+    ++(r.pixel ? d.pixelFlushes : d.vertexFlushes);
   }
   d.pendingCount = 0;
 }
@@ -70,7 +71,9 @@ UploadAlloc UploadTake(uint64_t size, uint64_t alignment, uint32_t usage) {
   return alloc;
 }
 
-UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) {
+UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) { return ArenaTakeInStride(size, alignment, {}); }
+
+UploadAlloc ArenaTakeInStride(uint64_t size, uint64_t alignment, const VertexStream& stream) {
   State& s = state();
   DrawPath& d = s.draw;
   if (size == 0 || alignment == 0) return {};
@@ -79,7 +82,11 @@ UploadAlloc ArenaTake(uint64_t size, uint64_t alignment) {
   for (;;) {
     if (d.arenaChunkIndex < chunks.size()) {
       ArenaChunk& chunk = chunks[d.arenaChunkIndex];
-      const uint64_t offset = (d.arenaCursor + alignment - 1) & ~(alignment - 1);
+      uint64_t offset = (d.arenaCursor + alignment - 1) & ~(alignment - 1);
+      if (chunk.buffer.get() == stream.buffer && stream.stride != 0 && d.arenaCursor >= stream.origin) {
+        // A whole number of vertices after the stream's origin, so the stream stays bound.
+        offset = stream.origin + (d.arenaCursor - stream.origin + stream.stride - 1) / stream.stride * stream.stride;
+      }
       if (offset + size <= chunk.size) {
         d.arenaCursor = offset + size;
         d.arenaHighWater = std::max(d.arenaHighWater, d.arenaCursor);
@@ -111,7 +118,7 @@ void ArenaReset() {
   d.arenaHighWater = 0;
   d.cbVertex = {};
   d.cbPixel = {};
-  d.cbVersion = 0xFFFFFFFFu;
+  d.cbVertexVersion = d.cbPixelVersion = 0xFFFFFFFFu;
   d.arenaChunks = uint32_t(s.frame.lists.arenaChunks.size());
 }
 

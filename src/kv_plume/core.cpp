@@ -170,6 +170,7 @@ void Shutdown() {
     }
     WaitForSubmittedFramesLocked();
   }
+  frame.listBegun = false;
   // 2, 3. Per-frame lists.
   frame.lists = {};
   frame.altLists = {};

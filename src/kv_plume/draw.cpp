@@ -64,28 +64,56 @@ const uint8_t* SlotSource(uint32_t device, uint32_t fetchConstant, uint32_t star
   if (!fetch) return nullptr;
   const uint32_t physical = rex::LoadBE32(fetch) & ~3u;
   if (physical == 0) return nullptr;
+  // The alias found is readable over the whole span, which holds the draw's vertices.
   const uint32_t address = kv_guest_mem::PhysicalToVirtual(physical, uint32_t(span));
   if (address == 0) return nullptr;
   *firstVertex = address + stride * start;
-  return rex::GuestRangePointer(base, *firstVertex, uint32_t(bytes));
+  return rex::HostPtr(base, *firstVertex);
 }
 
-// Puts every element of the slot's vertices into host byte order, in place.
-void ConvertSlot(const KvPlumeCombination& c, uint32_t fetchConstant, uint32_t count, uint32_t stride,
-                 std::vector<uint8_t>& data) {
+// The byte-order conversions of a combination's attributes that change anything.
+void PlanByteOrder(KvPlumeCombination& c) {
+  c.byteOrder.clear();
   for (const VertexLayoutElement& e : c.attributes) {
+    ByteOrderStep step;
+    step.size = UploadByteOrder(e, step.map);
+    bool identity = true, reverse = step.size % 4 == 0;
+    for (uint32_t i = 0; i < step.size; ++i) {
+      identity = identity && step.map[i] == i;
+      reverse = reverse && step.map[i] == (i ^ 3);
+    }
+    if (step.size == 0 || identity) continue;
+    step.fetchConstant = e.fetchConstant;
+    step.offset = e.offset;
+    step.reverseWords = reverse;
+    c.byteOrder.push_back(step);
+  }
+  c.byteOrderKnown = true;
+}
+
+// Puts every element of the slot's vertices into host byte order, in place, attribute by attribute;
+// an attribute stops at the first vertex whose bytes would end past the data.
+void ConvertSlot(KvPlumeCombination& c, uint32_t fetchConstant, uint32_t count, uint32_t stride,
+                 std::vector<uint8_t>& data) {
+  if (!c.byteOrderKnown) PlanByteOrder(c);
+  for (const ByteOrderStep& e : c.byteOrder) {
     if (e.fetchConstant != fetchConstant) continue;
-    uint8_t map[16];
-    const uint32_t size = UploadByteOrder(e, map);
-    bool identity = true;
-    for (uint32_t i = 0; i < size; ++i) identity = identity && map[i] == i;
-    if (size == 0 || identity) continue;
     for (uint32_t v = 0; v < count; ++v) {
       const uint64_t p = e.offset + uint64_t(stride) * v;
-      if (p + size > data.size()) break;
+      if (p + e.size > data.size()) break;
+      uint8_t* bytes = &data[p];
+      if (e.reverseWords) {
+        for (uint32_t i = 0; i < e.size; i += 4) {
+          uint32_t word;
+          std::memcpy(&word, bytes + i, 4);
+          word = __builtin_bswap32(word);
+          std::memcpy(bytes + i, &word, 4);
+        }
+        continue;
+      }
       uint8_t in[16];
-      std::memcpy(in, &data[p], size);
-      for (uint32_t i = 0; i < size; ++i) data[p + i] = in[map[i]];
+      std::memcpy(in, bytes, e.size);
+      for (uint32_t i = 0; i < e.size; ++i) bytes[i] = in[e.map[i]];
     }
   }
 }
@@ -117,6 +145,7 @@ void SnapshotDrawVertices(uint8_t* base) {
         (!c.attributesCopied || !VertexLayoutsEqual(c.attributes, entry.layout))) {
       c.attributes = entry.layout;
       c.attributesCopied = true;
+      c.byteOrderKnown = false;
     }
     const Clock::time_point start = Clock::now();
     if (c.pipelineState == 1 && c.pipeline) {
@@ -162,11 +191,17 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     return;
   }
 
-  std::vector<RenderVertexBufferView> views;
+  // Reused from draw to draw, so a draw allocates nothing on the host.
+  std::vector<RenderVertexBufferView>& views = d.vertexViews;
+  views.clear();
   uint32_t firstVertex = 0;
+  FrameBindings& bound = d.bound;
+  // A draw of one input slot places its vertices a whole number of vertices after those of the draw
+  // before when it can, and draws from the buffer that draw bound.
+  const bool oneStream = c.inputSlots.size() == 1 && s.sw.arena;
   for (uint32_t i = 0; i < c.inputSlots.size(); ++i) {
     const uint32_t T = c.inputSlots[i].stride, F = c.slotFetchConstants[i];
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = d.vertexBytes;
     {
       ProfTimer timer(s.prof.vertexMs);
       uint32_t slotFirst = 0;
@@ -186,7 +221,9 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     }
     ProfTimer timer(s.prof.vertexBufferMs);
     Step("createBuffer(vertex)");
-    const UploadAlloc alloc = UploadTake(bytes.size(), 16, RenderBufferFlag::VERTEX);
+    const UploadAlloc alloc =
+        oneStream ? ArenaTakeInStride(bytes.size(), 16, bound.stream.stride == T ? bound.stream : VertexStream{})
+                  : UploadTake(bytes.size(), 16, RenderBufferFlag::VERTEX);
     if (!alloc.host) return;
     std::memcpy(alloc.host, bytes.data(), bytes.size());
     RenderVertexBufferView view;
@@ -208,90 +245,118 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
 
   if (s.diag.firstDrawTrace) FirstDrawLogs(base);
 
-  uint32_t block[256] = {};
+  UnitSlots slots;
+  const RenderDescriptorSet* textureSet = nullptr;
+  const RenderDescriptorSet* samplerSet = nullptr;
   {
     ProfTimer timer(s.prof.textureMs);
-    uint8_t unresolved = 0;
-    for (uint32_t sampler = 0; sampler < 8; ++sampler) {
-      uint32_t heapSlot = 0, samplerSlot = 0;
-      if (BindSamplerTexture(sampler, base, &heapSlot, &samplerSlot)) {
-        block[sampler] = heapSlot;
-        block[48 + sampler] = samplerSlot;
-      } else {
-        unresolved |= uint8_t(1u << sampler);
-      }
-    }
+    const uint8_t unresolved = BindSamplerUnits(base, slots);
     if (!c.texturesLogged) {
       c.texturesLogged = true;
-      TextureMessage(d.currentCombination, entry, block, unresolved);
+      TextureMessage(d.currentCombination, entry, slots.slot, unresolved);
     }
+    textureSet = UnitTextureSet(slots);
+    samplerSet = UnitSamplerSet(slots);
+    if (!textureSet || !samplerSet) return;
   }
-  UploadAlloc b2;
   {
+    // b0 and b1 are each uploaded again only when the guest changed one of its constants since.
     ProfTimer timer(s.prof.constantMs);
-    if (d.cbVersion != d.flushCounter || !d.cbVertex.host || !d.cbPixel.host) {
-      d.cbVertex = UploadTake(sizeof d.vertexConstants, 256, RenderBufferFlag::CONSTANT);
-      d.cbPixel = UploadTake(sizeof d.pixelConstants, 256, RenderBufferFlag::CONSTANT);
-      if (!d.cbVertex.host || !d.cbPixel.host) {
-        d.cbVertex = {};
-        d.cbPixel = {};
-        Warn("plume: could not upload the shader constant buffers");
-        return;
-      }
-      std::memcpy(d.cbVertex.host, d.vertexConstants, sizeof d.vertexConstants);
-      std::memcpy(d.cbPixel.host, d.pixelConstants, sizeof d.pixelConstants);
-      d.cbVersion = d.flushCounter;
-    }
-    b2 = UploadTake(sizeof block, 256, RenderBufferFlag::CONSTANT);
-    if (!b2.host) {
+    const bool vertex = d.cbVertexVersion != d.vertexFlushes || !d.cbVertex.host;
+    const bool pixel = d.cbPixelVersion != d.pixelFlushes || !d.cbPixel.host;
+    if (vertex) d.cbVertex = UploadTake(sizeof d.vertexConstants, 256, RenderBufferFlag::CONSTANT);
+    if (pixel) d.cbPixel = UploadTake(sizeof d.pixelConstants, 256, RenderBufferFlag::CONSTANT);
+    if (!d.cbVertex.host || !d.cbPixel.host) {
+      // Neither is kept, so the next draw uploads both again.
+      d.cbVertex = {};
+      d.cbPixel = {};
       Warn("plume: could not upload the shader constant buffers");
       return;
     }
-    std::memcpy(b2.host, block, sizeof block);
+    if (vertex) {
+      std::memcpy(d.cbVertex.host, d.vertexConstants, sizeof d.vertexConstants);
+      d.cbVertexVersion = d.vertexFlushes;
+    }
+    if (pixel) {
+      std::memcpy(d.cbPixel.host, d.pixelConstants, sizeof d.pixelConstants);
+      d.cbPixelVersion = d.pixelFlushes;
+    }
   }
   ++s.frame.drawsRecorded;
 
   {
+    // Only what differs from what the frame's list already has bound is recorded.
     ProfTimer timer(s.prof.commandMs);
     RenderCommandList& l = *s.frame.list;
-    Step("setPipeline");
-    l.setPipeline(c.pipeline.get());
-    Step("setGraphicsPipelineLayout");
-    l.setGraphicsPipelineLayout(d.pipelineLayout.get());
+    if (bound.pipeline != c.pipeline.get()) {
+      Step("setPipeline");
+      l.setPipeline(c.pipeline.get());
+      bound.pipeline = c.pipeline.get();
+    }
+    if (!bound.layout) {
+      Step("setGraphicsPipelineLayout");
+      l.setGraphicsPipelineLayout(d.pipelineLayout.get());
+      bound.layout = true;
+    }
+    // b0 and b1; b2, once the shaders' table of heap slots, stays empty: the shaders find each unit's
+    // texture and sampler in the sets bound below.
+    const uint64_t addresses[3] = {GpuAddress(d.cbVertex), GpuAddress(d.cbPixel), 0};
     if (s.gpu.shaderFormat == 2) {
-      Step("setGraphicsPushConstants (3 CBV addresses)");
-      const uint64_t addresses[3] = {GpuAddress(d.cbVertex), GpuAddress(d.cbPixel), GpuAddress(b2)};
-      l.setGraphicsPushConstants(0, addresses, 0, sizeof addresses);
+      if (std::memcmp(addresses, bound.constants, sizeof addresses) != 0) {
+        Step("setGraphicsPushConstants (3 CBV addresses)");
+        l.setGraphicsPushConstants(0, addresses, 0, sizeof addresses);
+        std::memcpy(bound.constants, addresses, sizeof addresses);
+      }
     } else {
-      Step("setGraphicsRootDescriptor x3");
+      Step("setGraphicsRootDescriptor x2");
       l.setGraphicsRootDescriptor(RenderBufferReference(d.cbVertex.buffer, d.cbVertex.offset), 0);
       l.setGraphicsRootDescriptor(RenderBufferReference(d.cbPixel.buffer, d.cbPixel.offset), 1);
-      l.setGraphicsRootDescriptor(RenderBufferReference(b2.buffer, b2.offset), 2);
     }
-    // The layout declares three texture sets; all three see the heap, so no shader reads an unbound one.
-    Step("setGraphicsDescriptorSet x2");
-    for (uint32_t set = 0; set < 3; ++set) l.setGraphicsDescriptorSet(s.textures.textureSet.get(), set);
-    l.setGraphicsDescriptorSet(s.textures.samplerSet.get(), 3);
-    Step("setViewports/setScissors");
-    RenderViewport viewport;
-    viewport.width = float(kFrameWidth);
-    viewport.height = float(kFrameHeight);
-    l.setViewports(viewport);
-    l.setScissors(RenderRect{0, 0, int32_t(kFrameWidth), int32_t(kFrameHeight)});
-    Step("setVertexBuffers");
-    l.setVertexBuffers(0, views.data(), uint32_t(views.size()), c.inputSlots.data());
+    // Each unit's texture in set 0 and its sampler in set 3, at the unit's index.
+    if (bound.textures != textureSet || bound.samplers != samplerSet) {
+      Step("setGraphicsDescriptorSet x2");
+      if (bound.textures != textureSet) l.setGraphicsDescriptorSet(const_cast<RenderDescriptorSet*>(textureSet), 0);
+      if (bound.samplers != samplerSet) l.setGraphicsDescriptorSet(const_cast<RenderDescriptorSet*>(samplerSet), 3);
+      bound.textures = textureSet;
+      bound.samplers = samplerSet;
+    }
+    if (!bound.viewport) {
+      Step("setViewports/setScissors");
+      RenderViewport viewport;
+      viewport.width = float(kFrameWidth);
+      viewport.height = float(kFrameHeight);
+      l.setViewports(viewport);
+      l.setScissors(RenderRect{0, 0, int32_t(kFrameWidth), int32_t(kFrameHeight)});
+      bound.viewport = true;
+    }
+    // The vertex data starts at the draw's start vertex: vertex `baseVertex` of the bound stream.
+    uint32_t baseVertex = 0;
+    const VertexStream& was = bound.stream;
+    const uint64_t offset = views[0].buffer.offset;
+    if (oneStream && was.buffer == views[0].buffer.ref && was.stride == c.inputSlots[0].stride &&
+        offset >= was.origin && (offset - was.origin) % was.stride == 0) {
+      baseVertex = uint32_t((offset - was.origin) / was.stride);
+    } else {
+      Step("setVertexBuffers");
+      l.setVertexBuffers(0, views.data(), uint32_t(views.size()), c.inputSlots.data());
+      bound.stream = oneStream ? VertexStream{views[0].buffer.ref, offset, c.inputSlots[0].stride} : VertexStream{};
+    }
     if (!plan.buffer) {
       Step("drawInstanced");
-      l.drawInstanced(N, 1, 0, 0);
+      l.drawInstanced(N, 1, baseVertex, 0);
     } else {
-      Step("setIndexBuffer");
-      RenderIndexBufferView index;
-      index.buffer = RenderBufferReference(plan.buffer, 0);
-      index.size = plan.count * 2;
-      index.format = RenderFormat::R16_UINT;
-      l.setIndexBuffer(&index);
+      if (bound.indexBuffer != plan.buffer) {
+        // The whole expansion buffer: every draw through it reads a prefix.
+        Step("setIndexBuffer");
+        RenderIndexBufferView index;
+        index.buffer = RenderBufferReference(plan.buffer, 0);
+        index.size = uint32_t(plan.buffer->getDesc().size);
+        index.format = RenderFormat::R16_UINT;
+        l.setIndexBuffer(&index);
+        bound.indexBuffer = plan.buffer;
+      }
       Step("drawIndexedInstanced");
-      l.drawIndexedInstanced(plan.count, 1, 0, 0, 0);
+      l.drawIndexedInstanced(plan.count, 1, 0, int32_t(baseVertex), 0);
     }
   }
   s.diag.firstDrawTrace = false;
@@ -346,6 +411,7 @@ void ReleaseDrawResources() {
   d.quadIndices.reset();
   d.fanIndices.reset();
   d.indexBuffersState = 0;
+  ReleaseUnitSets();
   ArenaReset();
 }
 

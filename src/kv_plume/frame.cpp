@@ -186,6 +186,11 @@ void EndFrame(bool present) {
   const uint32_t buffersReleased = uint32_t(f.lists.buffers.size());
   f.lists.buffers.clear();
   f.lists.retiredTextures.clear();
+  f.lists.retiredSets.clear();
+  // The list the next frame records into has finished on the GPU: begin it now, so the first draw of
+  // that frame does not pay for resetting what it recorded before.
+  f.list->begin();
+  f.listBegun = true;
 
   if (s.draw.newCombination) BuildPipelinesLocked("new combination");
 

@@ -110,7 +110,7 @@ void PlaceControlChecker(State& s) {
   staging.reset();
   // A value starting with 1 fills the whole heap with the checker.
   const uint32_t count = rex::env::StartsWith("KV_PLUME_TEXCONTROL", '1') ? kHeapTextures : 1;
-  for (uint32_t i = 0; i < count; ++i) t.textureSet->setTexture(i, checker.get(), RenderTextureLayout::SHADER_READ);
+  for (uint32_t i = 0; i < count; ++i) SetHeapTexture(i, checker.get());
   t.textureControl = count > 1;
   t.heapTextures.insert(t.heapTextures.begin(), std::move(checker));
   Warn("plume: control checker in {} heap slot(s){}", count,
@@ -137,6 +137,18 @@ RenderDescriptorSetDesc HeapTextureSetDesc() {
 
 RenderDescriptorSetDesc HeapSamplerSetDesc() {
   return DescriptorSetDesc(RenderDescriptorRangeType::SAMPLER, kHeapSamplers);
+}
+
+RenderDescriptorSetDesc UnitTextureSetDesc() {
+  RenderDescriptorSetDesc desc;
+  desc.descriptorRanges.push_back({RenderDescriptorRangeType::TEXTURE, kSamplerUnits, 0});
+  return desc;
+}
+
+RenderDescriptorSetDesc UnitSamplerSetDesc() {
+  RenderDescriptorSetDesc desc;
+  desc.descriptorRanges.push_back({RenderDescriptorRangeType::SAMPLER, kSamplerUnits, 0});
+  return desc;
 }
 
 void WaitForSubmittedFramesLocked() {
@@ -174,8 +186,11 @@ bool BeginFrame() {
   if (f.open) return true;
   if (!EnsureOffscreen()) return false;
   ArenaReset();
+  ForgetFrameBindings();
+  ForgetUnitBindings();
   RenderCommandList& l = *f.list;
-  l.begin();
+  if (!f.listBegun) l.begin();
+  f.listBegun = false;
   l.barriers(RenderBarrierStage::GRAPHICS, {{t.color.get(), RenderTextureLayout::COLOR_WRITE},
                                             {t.depth.get(), RenderTextureLayout::DEPTH_WRITE}});
   l.setFramebuffer(t.framebuffer.get());

@@ -12,8 +12,8 @@ using namespace plume;
 namespace {
 
 RenderPipelineLayoutDesc SharedLayoutDesc(uint32_t shaderFormat) {
-  const RenderDescriptorSetDesc textures = HeapTextureSetDesc();
-  const RenderDescriptorSetDesc samplers = HeapSamplerSetDesc();
+  const RenderDescriptorSetDesc textures = UnitTextureSetDesc();
+  const RenderDescriptorSetDesc samplers = UnitSamplerSetDesc();
   RenderPipelineLayoutDesc desc;
   desc.descriptorSetDescs = {textures, textures, textures, samplers};
   if (shaderFormat == 2) {

@@ -97,6 +97,9 @@ void StopWorkerPool() {
 }
 
 void EnsureWorkerPool() {
+  // The pool exists before the stop is registered, so at exit its threads are joined before it is
+  // destroyed (exit runs both in the reverse order of their registration).
+  Pool();
   static std::once_flag stopAtExit;
   std::call_once(stopAtExit, [] { std::atexit(StopWorkerPool); });
   StartWorkerPool();

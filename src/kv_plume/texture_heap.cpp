@@ -113,10 +113,18 @@ RenderTextureAddressMode TranslateClampMode(uint32_t code) {
 
 bool ProbeDue(const TextureEntry& e) { return e.probeFrame != state().frame.number + 1; }
 
+void SetHeapTexture(uint32_t slot, const RenderTexture* texture, const RenderTextureView* view) {
+  TextureHeapState& t = state().textures;
+  if (!t.textureSet->setTexture(slot, texture, RenderTextureLayout::SHADER_READ, view)) return;
+  if (slot >= t.heapDescriptors.size()) t.heapDescriptors.resize(slot + 1);
+  t.heapDescriptors[slot] = {texture, view};
+  ++t.heapWrites;
+}
+
 uint32_t TextureCapacity() {
   const State& s = state();
-  // The shaders' array and a device that grants fewer descriptors than asked cap the heap too.
-  const uint32_t cap = std::min(uint32_t(s.sw.texCap), kShaderHeapTextures);
+  // A device that grants fewer descriptors than asked caps the heap too.
+  const uint32_t cap = uint32_t(s.sw.texCap);
   const TextureHeapState& t = s.textures;
   return t.textureSet ? std::min(cap, t.textureSet->getCapacity()) : cap;
 }
@@ -124,8 +132,7 @@ uint32_t TextureCapacity() {
 uint32_t SamplerLimit() {
   const TextureHeapState& t = state().textures;
   // Slot 0 is the default sampler; a device may grant fewer descriptors than the set asks for.
-  const uint32_t cap = std::min(kMaxSamplers, kShaderHeapSamplers - 1);
-  return t.samplerSet ? std::min(cap, t.samplerSet->getCapacity() - 1) : 0;
+  return t.samplerSet ? std::min(kMaxSamplers, t.samplerSet->getCapacity() - 1) : 0;
 }
 
 uint64_t ProbeTextureContents(const TextureFetch& f, uint32_t alias, uint32_t extent, uint8_t* base) {
@@ -194,9 +201,7 @@ uint32_t EvictTextures(uint32_t n) {
     const int32_t slot = it->second.slot;
     if (slot >= 0) {
       RetireSlotTexture(s, uint32_t(slot));
-      if (!t.heapTextures.empty() && t.heapTextures[0]) {
-        t.textureSet->setTexture(uint32_t(slot), t.heapTextures[0].get(), RenderTextureLayout::SHADER_READ);
-      }
+      if (!t.heapTextures.empty() && t.heapTextures[0]) SetHeapTexture(uint32_t(slot), t.heapTextures[0].get());
       t.freeSlots.push_back(uint32_t(slot));
     }
     t.cache.erase(it);
@@ -237,7 +242,7 @@ int32_t EnsureMirrorSlot(TextureKey key, const TextureFetch& f) {
   if (!view) return -1;
   const int32_t slot = AllocTextureSlot();
   if (slot == -1) return -1;
-  t.textureSet->setTexture(uint32_t(slot), t.resolveMirror.get(), RenderTextureLayout::SHADER_READ, view.get());
+  SetHeapTexture(uint32_t(slot), t.resolveMirror.get(), view.get());
   t.mirrorViews.push_back(std::move(view));
   t.mirrorSlots[key] = slot;
   Warn("plume: resolve destination {:08X} {}x{} swizzle {} -> mirror heap slot {} ({}x{} frame target, sampled "
@@ -353,7 +358,7 @@ int32_t EnsureTexture(uint32_t samplerSlot, uint8_t* base, TextureFetch& f) {
   if (made) {
     RetireSlotTexture(s, uint32_t(target));
     t.heapTextures[target] = std::move(made);
-    t.textureSet->setTexture(uint32_t(target), texture, RenderTextureLayout::SHADER_READ);
+    SetHeapTexture(uint32_t(target), texture);
   }
 
   TextureEntry& e = t.cache[key];
@@ -407,15 +412,6 @@ uint32_t EnsureSampler(const TextureFetch& f) {
   return slot;
 }
 
-bool BindSamplerTexture(uint32_t sampler, uint8_t* base, uint32_t* heapSlot, uint32_t* samplerSlot) {
-  TextureFetch f;
-  const int32_t slot = EnsureTexture(sampler, base, f);
-  if (slot < 0) return false;
-  *heapSlot = uint32_t(slot);
-  *samplerSlot = EnsureSampler(f);
-  return true;
-}
-
 void OnGpuCacheInvalidate(uint32_t address, uint32_t size) {
   if (!SwitchOn()) return;
   std::lock_guard lock(RendererMutex());
@@ -446,6 +442,8 @@ void OnGpuCacheInvalidate(uint32_t address, uint32_t size) {
     if (e.dirty || e.extent == 0) continue;
     if (uint64_t(e.physicalBase) + e.extent <= q || e.physicalBase >= end) continue;
     e.dirty = 1;
+    // The sampler units' remembered slots may name it: the next bind looks again.
+    ForgetUnitBindings();
     const uint32_t d = ++t.invalidationDirtied;
     if (current) ++current->dirtied;
     if (d <= 8) {
@@ -465,6 +463,7 @@ void ReleaseTextureHeap() {
   t.samplerSlots.clear();
   t.samplers.clear();
   t.heapTextures.clear();
+  t.heapDescriptors.clear();
   t.resolveMirror.reset();
   t.textureSet.reset();
   t.samplerSet.reset();

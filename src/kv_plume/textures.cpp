@@ -24,14 +24,6 @@ void DecodeFetchBytes(TextureFetch& out, const uint8_t* p) {
   out = DecodeFetchWords(rex::LoadBE32(p), rex::LoadBE32(p + 4), rex::LoadBE32(p + 8), rex::LoadBE32(p + 12));
 }
 
-// Output byte c of an 8-bit texel from its four source channels and the selectors.
-inline void Swizzle4(uint8_t* out, const uint8_t* s, uint32_t swizzle) {
-  for (uint32_t c = 0; c < 4; ++c) {
-    const uint32_t k = SwizzleSelector(swizzle, c);
-    out[c] = k <= 3 ? s[k] : k == 4 ? 0 : k == 5 ? 255 : s[c];
-  }
-}
-
 }  // namespace
 
 bool GuestFormatHandled(uint32_t format) {
@@ -188,43 +180,6 @@ bool PlanDecode(const TextureFetch& f, DecodedTexture& out, DecodePlan& plan, ui
   }
   extent = SourceExtent(plan.P, plan.H, plan.b, plan.tiled, state().sw.texExtent);
   return true;
-}
-
-void DecodeRows(const TextureFetch& f, const DecodePlan& plan, const uint8_t* source, uint32_t extent,
-                DecodedTexture& out, uint32_t firstRow, uint32_t endRow) {
-  const uint32_t bytes = 1u << plan.b;
-  auto offsetOf = [&](uint32_t x, uint32_t y) -> uint64_t {
-    return plan.tiled ? TiledOffset2D(x, y, plan.P, plan.b) : (uint64_t(y) * plan.P + x) << plan.b;
-  };
-  for (uint32_t y = firstRow; y < endRow; ++y) {
-    uint8_t* row = out.pixels.data() + size_t(y) * out.rowBytes;
-    if (out.blockSize == 4) {
-      if (plan.tiled) {
-        for (uint32_t x = 0; x < plan.W; ++x) {
-          const uint64_t o = offsetOf(x, y);
-          if (o + bytes <= extent) std::memcpy(row + size_t(x) * bytes, source + o, bytes);
-        }
-      } else {
-        const uint64_t o = offsetOf(0, y);
-        if (o + out.rowBytes <= extent) std::memcpy(row, source + o, out.rowBytes);
-      }
-      SwapEndian(row, out.rowBytes, f.endianness);
-      continue;
-    }
-    for (uint32_t x = 0; x < plan.W; ++x) {
-      const uint64_t o = offsetOf(x, y);
-      if (o + bytes > extent) continue;
-      const uint8_t* s = source + o;
-      if (plan.b == 2) {
-        Swizzle4(row + size_t(x) * 4, s, f.swizzle);
-      } else {
-        uint8_t t0 = s[0], t1 = s[1];
-        if (f.endianness == 1) std::swap(t0, t1);
-        const uint8_t channels[4] = {t0, t1, t1, t1};
-        Swizzle4(row + size_t(x) * 4, channels, f.swizzle);
-      }
-    }
-  }
 }
 
 bool DecodeTexture(const TextureFetch& f, uint8_t* base, DecodedTexture& out) {

@@ -1,7 +1,6 @@
 // The settings' statistics routines that the clocks reach before the machine's subsystem is built,
-// and the region-table handler families of the machine that are not built yet: the coprocessor
-// ports, the system area, the paged region and the I/O registers. Their stand-ins store nothing on a
-// read and drop a write.
+// and the region-table handler families of the machine that are not built yet: the system area,
+// the paged region and the I/O registers. Their stand-ins store nothing on a read and drop a write.
 #include "game/machine/addresses.h"
 #include "guest/standin.h"
 
@@ -13,19 +12,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStatsRecordGet, StatsRecordGet, addr::kSta
 
 GUEST_NEIGHBOUR_STANDIN(addr::kStatsBlockAdd, StatsBlockAdd)
 
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortRead[0], CoproPortRead8)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortRead[1], CoproPortRead16)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortRead[2], CoproPortRead32)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortRead[3], CoproPortRead64)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortRead[4], CoproPortRead96)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortRead[5], CoproPortRead128)
-
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortWrite[0], CoproPortWrite8)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortWrite[1], CoproPortWrite16)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortWrite[2], CoproPortWrite32)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortWrite[3], CoproPortWrite64)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortWrite[4], CoproPortWrite96)
-GUEST_NEIGHBOUR_STANDIN(addr::kCoproPortWrite[5], CoproPortWrite128)
 
 GUEST_NEIGHBOUR_STANDIN(addr::kSystemAreaRead[0], SystemAreaRead8)
 GUEST_NEIGHBOUR_STANDIN(addr::kSystemAreaRead[1], SystemAreaRead16)

@@ -13,7 +13,6 @@
 
 #include "guest/allocation.h"
 #include "guest/imports.h"
-#include "guest/standin.h"
 #include "guest/variadic.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -166,6 +165,16 @@ double Cos(double x) { return std::cos(x); }
 double Pow(double x, double y) { return std::pow(x, y); }
 double Log10(double x) { return std::log10(x); }
 double Nextafter(double x, double y) { return std::nextafter(x, y); }
+double Atan2(double y, double x) { return std::atan2(y, x); }
+double Sqrt(double x) { return std::sqrt(x); }
+double Tan(double x) { return std::tan(x); }
+double Fmod(double x, double y) { return std::fmod(x, y); }
+
+uint32_t Strchr(const uint8_t* base, uint32_t s, uint8_t c) {
+  const uint32_t n = Strlen(base, s);
+  if (c == 0) return s + n;
+  return Memchr(base, s, c, n);
+}
 
 int64_t Time() {
   {
@@ -290,6 +299,15 @@ void GuestCos(PPCContext& c, uint8_t*) { c.f1 = Cos(c.f1); }
 void GuestPow(PPCContext& c, uint8_t*) { c.f1 = Pow(c.f1, c.f2); }
 void GuestLog10(PPCContext& c, uint8_t*) { c.f1 = Log10(c.f1); }
 void GuestNextafter(PPCContext& c, uint8_t*) { c.f1 = Nextafter(c.f1, c.f2); }
+void GuestAtan2(PPCContext& c, uint8_t*) { c.f1 = Atan2(c.f1, c.f2); }
+void GuestSqrt(PPCContext& c, uint8_t*) { c.f1 = Sqrt(c.f1); }
+void GuestTan(PPCContext& c, uint8_t*) { c.f1 = Tan(c.f1); }
+void GuestFmod(PPCContext& c, uint8_t*) { c.f1 = Fmod(c.f1, c.f2); }
+void GuestStrchr(PPCContext& c, uint8_t* b) { c.r3 = Strchr(b, A(c.r3), uint8_t(c.r4)); }
+void GuestSscanf(PPCContext& c, uint8_t* b) {
+  VariadicArgs args(c, b, 2);
+  c.r3 = uint64_t(int64_t(ScanGuest(b, A(c.r3), A(c.r4), args)));
+}
 void GuestIsNan(PPCContext& c, uint8_t*) { c.r3 = std::isnan(c.f1) ? 1 : 0; }
 void GuestIsFinite(PPCContext& c, uint8_t*) { c.r3 = std::isfinite(c.f1) ? 1 : 0; }
 void GuestTime(PPCContext& c, uint8_t* b) {
@@ -319,9 +337,6 @@ void GuestMalloc(PPCContext& c, uint8_t*) { c.r3 = DefaultHeapAllocate(A(c.r3));
 void GuestFree(PPCContext& c, uint8_t*) {
   if (A(c.r3)) DefaultHeapFree(A(c.r3));
 }
-
-// The standard library's stream put is not built yet.
-GUEST_NEIGHBOUR_STANDIN(kOStreamPut, OStreamPut)
 
 }  // namespace
 }  // namespace guest
@@ -354,6 +369,12 @@ REX_GUEST_STANDIN(kCos, GuestCos)
 REX_GUEST_STANDIN(kPow, GuestPow)
 REX_GUEST_STANDIN(kLog10, GuestLog10)
 REX_GUEST_STANDIN(kNextafter, GuestNextafter)
+REX_GUEST_STANDIN(kAtan2, GuestAtan2)
+REX_GUEST_STANDIN(kSqrt, GuestSqrt)
+REX_GUEST_STANDIN(kTan, GuestTan)
+REX_GUEST_STANDIN(kFmod, GuestFmod)
+REX_GUEST_STANDIN(kStrchr, GuestStrchr)
+REX_GUEST_STANDIN(kSscanf, GuestSscanf)
 REX_GUEST_STANDIN(kIsNan, GuestIsNan)
 REX_GUEST_STANDIN(kIsFinite, GuestIsFinite)
 REX_GUEST_STANDIN(kTime, GuestTime)

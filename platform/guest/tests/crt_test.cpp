@@ -14,6 +14,7 @@
 
 #include "guest/crt.h"
 #include "guest/imports.h"
+#include "guest/standin.h"
 #include "guest/variadic.h"
 #include "rex/testing/guest_test.h"
 
@@ -75,7 +76,8 @@ TEST_F(CrtTest, MathMatchesGlibc) {
     struct {
       uint32_t address;
       double (*oracle)(double);
-    } unary[] = {{kFloor, std::floor}, {kCeil, std::ceil}, {kSin, std::sin}, {kCos, std::cos}, {kLog10, std::log10}};
+    } unary[] = {{kFloor, std::floor}, {kCeil, std::ceil}, {kSin, std::sin},   {kCos, std::cos},
+                 {kLog10, std::log10}, {kSqrt, std::sqrt}, {kTan, std::tan}};
     for (auto& u : unary) {
       ctx.f1 = v;
       Call(u.address);
@@ -89,6 +91,17 @@ TEST_F(CrtTest, MathMatchesGlibc) {
     ctx.f2 = 0.0;
     Call(kNextafter);
     EXPECT_TRUE(same(ctx.f1, std::nextafter(v, 0.0))) << v;
+    // The two-argument routines with every value on either side, zeros and infinities among them.
+    for (double w : {0.0, -0.0, 1.5, -7.25, double(INFINITY), -double(INFINITY), double(NAN), dist(rng)}) {
+      ctx.f1 = v;
+      ctx.f2 = w;
+      Call(kAtan2);
+      EXPECT_TRUE(same(ctx.f1, std::atan2(v, w))) << v << ", " << w;
+      ctx.f1 = v;
+      ctx.f2 = w;
+      Call(kFmod);
+      EXPECT_TRUE(same(ctx.f1, std::fmod(v, w))) << v << ", " << w;
+    }
   }
 }
 
@@ -102,6 +115,10 @@ TEST_F(CrtTest, MathCallsOfGameCodeGoThroughTheTable) {
   auto& nextafter = FakeAt(kNextafter).Does(answer(-3.0));
   auto& is_nan = FakeAt(kIsNan).Does(answer(0.0));
   auto& is_finite = FakeAt(kIsFinite).Does(answer(0.0));
+  auto& atan2 = FakeAt(kAtan2).Does(answer(-4.0));
+  auto& sqrt = FakeAt(kSqrt).Does(answer(-5.0));
+  auto& tan = FakeAt(kTan).Does(answer(-6.0));
+  auto& fmod = FakeAt(kFmod).Does(answer(-7.0));
   auto& modf = FakeAt(kModf).Does([](PPCContext& c, uint8_t* b) {
     rex::StoreF64(b, uint32_t(c.r4), 40.0);
     c.f1 = 0.25;
@@ -111,6 +128,14 @@ TEST_F(CrtTest, MathCallsOfGameCodeGoThroughTheTable) {
   EXPECT_EQ(CallNextafter(ctx, base(), 1.0, 2.0), -3.0);
   EXPECT_TRUE(CallIsNan(ctx, base(), 1.0));
   EXPECT_TRUE(CallIsFinite(ctx, base(), NAN));
+  EXPECT_EQ(CallAtan2(ctx, base(), 3.0, 4.0), -4.0);
+  EXPECT_EQ(CallSqrt(ctx, base(), 9.0), -5.0);
+  EXPECT_EQ(CallTan(ctx, base(), 0.5), -6.0);
+  EXPECT_EQ(CallFmod(ctx, base(), 7.0, 2.0), -7.0);
+  EXPECT_EQ(std::pair(atan2.calls().at(0).f1, atan2.calls().at(0).f2), std::pair(3.0, 4.0));
+  EXPECT_EQ(std::pair(fmod.calls().at(0).f1, fmod.calls().at(0).f2), std::pair(7.0, 2.0));
+  EXPECT_EQ(sqrt.calls().at(0).f1, 9.0);
+  EXPECT_EQ(tan.calls().at(0).f1, 0.5);
   ctx.r3 = 0x1234;
   EXPECT_EQ(CallModf(ctx, base(), 40.25, slot), 0.25);
   EXPECT_EQ(rex::LoadF64(base(), slot), 40.0);
@@ -124,16 +149,19 @@ TEST_F(CrtTest, MathCallsOfGameCodeGoThroughTheTable) {
 }
 
 // A routine whose subsystem is not built yet logs its first call only and changes no register.
+constexpr uint32_t kTestStandIn = 0x8F00FFF0u;
+GUEST_NEIGHBOUR_STANDIN(kTestStandIn, NotBuiltRoutine)
+
 TEST_F(CrtTest, StandInLogsItsFirstCallAndLeavesTheRegisters) {
   for (int i = 0; i < 3; ++i) {
     ctx.r3 = 0x40001000u;
     ctx.r4 = 'x';
-    Call(kOStreamPut);
+    Call(kTestStandIn);
     EXPECT_EQ(Result(), 0x40001000u);
     EXPECT_EQ(ctx.r4, uint64_t('x'));
   }
   EXPECT_EQ(LogTexts(),
-            std::vector<std::string>{"OStreamPut (8F004000) is not built yet; a stand-in returns without effect"});
+            std::vector<std::string>{"NotBuiltRoutine (8F00FFF0) is not built yet; a stand-in returns without effect"});
 }
 
 TEST_F(CrtTest, TimeAndUtcConversionMatchGlibc) {
@@ -294,6 +322,15 @@ TEST_F(CrtTest, StringRoutines) {
   EXPECT_EQ(Result(), a + 6);
   Call(kMemchr, {a, 'q', 11});
   EXPECT_EQ(Result(), 0u);
+  // strchr: the first occurrence, 0 when absent, the terminator for 0; the character is a byte.
+  const std::pair<uint32_t, uint32_t> strchr_cases[] = {{'o', a + 4}, {'d', a + 10}, {'q', 0}, {0, a + 11}, {0x16F, a + 4}};
+  for (auto [c, want] : strchr_cases) {
+    Call(kStrchr, {a, c});
+    EXPECT_EQ(Result(), want) << c;
+  }
+  const uint32_t high = Text("a\xE9" "b");
+  Call(kStrchr, {high, 0xE9});
+  EXPECT_EQ(Result(), high + 1);
 }
 
 

@@ -138,13 +138,18 @@ class VulkanCommandList final : public RenderCommandList {
 
   void setVertexBuffers(uint32_t startSlot, const RenderVertexBufferView* views, uint32_t count,
                         const RenderInputSlot*) override {
-    std::vector<VkBuffer> buffers(count);
-    std::vector<VkDeviceSize> offsets(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      buffers[i] = static_cast<const VulkanBuffer*>(views[i].buffer.ref)->vk();
-      offsets[i] = views[i].buffer.offset;
+    // Bound with every draw: in batches through arrays on the stack.
+    constexpr uint32_t kBatch = 16;
+    VkBuffer buffers[kBatch];
+    VkDeviceSize offsets[kBatch];
+    for (uint32_t first = 0; first < count; first += kBatch) {
+      const uint32_t n = std::min(kBatch, count - first);
+      for (uint32_t i = 0; i < n; ++i) {
+        buffers[i] = static_cast<const VulkanBuffer*>(views[first + i].buffer.ref)->vk();
+        offsets[i] = views[first + i].buffer.offset;
+      }
+      vkCmdBindVertexBuffers(cb_, startSlot + first, n, buffers, offsets);
     }
-    if (count) vkCmdBindVertexBuffers(cb_, startSlot, count, buffers.data(), offsets.data());
   }
 
   void setIndexBuffer(const RenderIndexBufferView* view) override {

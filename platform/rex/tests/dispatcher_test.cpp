@@ -166,7 +166,7 @@ TEST_F(DispatcherTest, StackFrameLiesBelowTheCallersFrameWithItsBackChain) {
     const uint32_t r1 = uint32_t(ctx.r1);
     EXPECT_EQ(r1 % 16, 0u) << size;
     EXPECT_EQ(Load32(base(), r1), caller) << size;  // back chain names the caller's frame
-    EXPECT_GE(frame.Local(0), r1 + 16) << size;      // locals past the link area
+    EXPECT_GE(frame.Local(0), r1 + 16 + 64) << size;  // locals past the link area and the argument area
     EXPECT_LE(frame.Local(0) + size, caller) << size;  // and below the caller's frame
     FillGuest(base(), frame.Local(0), 0xAB, size);
     EXPECT_EQ(Load32(base(), caller), 0x11111111u) << size;

@@ -1,8 +1,8 @@
 // Guest textures from fetch constants and texel data the input chooses: decoding a fetch constant
 // from guest memory gives what its words say and reads nothing past its 24 bytes, every element of
 // a tiled surface lies within the extent the tiler reports, decoding in two bands of rows gives what
-// one pass gives (also from a source that ends directly before a no-access page), and the whole
-// decode through guest memory gives the same pixels.
+// one pass gives (also from a source that ends directly before a no-access page), so does every row
+// kernel the processor runs, and the whole decode through guest memory gives the same pixels.
 
 #include <algorithm>
 #include <cstring>
@@ -88,6 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv_plume::DecodeRows(f, plan, host, uint32_t(extent), two, 0, split);
   kv_plume::DecodeRows(f, plan, host, uint32_t(extent), two, split, one.rows);
   FUZZ_CHECK(two.pixels == one.pixels);
+  // Every row kernel the processor runs gives the same bytes.
+  for (const kv_plume::UntileIsa isa :
+       {kv_plume::UntileIsa::kPortable, kv_plume::UntileIsa::kSsse3, kv_plume::UntileIsa::kAvx2}) {
+    if (isa > kv_plume::BestUntileIsa()) break;
+    std::fill(two.pixels.begin(), two.pixels.end(), 0);
+    kv_plume::DecodeRowsWith(isa, f, plan, host, uint32_t(extent), two, 0, one.rows);
+    FUZZ_CHECK(two.pixels == one.pixels);
+  }
 
   // Through guest memory: the texture's base is a page of the physical window.
   const uint32_t pages = uint32_t((extent + 0xFFF) & ~uint64_t(0xFFF));

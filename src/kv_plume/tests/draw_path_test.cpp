@@ -2,6 +2,7 @@
 // frame: primitive types, big-endian vertex data through the fetch constants, constants, clears, bad
 // draws, and the mesh dump.
 
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,100 @@ TEST_F(DrawTest, ListsStripsFansAndQuadsReachThePresentedFrame) {
     for (uint32_t y : {5u, 360u, 714u}) {
       const uint32_t x = 160 + 320 * uint32_t(band);
       EXPECT_EQ(frame.at(x, y), expected[band]) << "band " << band << " at " << x << "," << y;
+    }
+  }
+}
+
+// Draws of one input slot in a row draw from the vertex buffer the first of them bound; a draw of two
+// slots, or of another stride, binds its own. Five bands from three vertex shaders: one 24-byte stream,
+// two streams (positions, colours), one 24-byte stream again, one 32-byte stream, one 24-byte stream.
+TEST_F(DrawTest, DrawsOfOneStreamShareABindingThatOtherLayoutsReplace) {
+  AppWindow();
+  ASSERT_TRUE(Init());
+  constexpr uint64_t kVsOneStream = 0xbbb789799b5582efull;  // POSITION0, COLOR0, TEXCOORD0 at 3..5
+  constexpr uint64_t kVsWideStream = 0x54cfa1bb69d12c22ull;  // and TEXCOORD1 at 6
+  struct Shader {
+    uint64_t hash;
+    uint32_t object;
+  };
+  // Registers a vertex shader with `count` fetch instructions from 3 on, patched to the given ones.
+  auto vertexShader = [&](uint64_t hash, std::initializer_list<Fetch> fetches) {
+    const uint32_t instructions = 3 + uint32_t(fetches.size());
+    const std::vector<uint8_t> code = ContainerCode(instructions);
+    const uint32_t object = Alloc(256), patched = Alloc(instructions * 12);
+    OnShaderCreated(hash, true);
+    RegisterShaderObject(object, hash, code.data(), uint32_t(code.size()));
+    rex::CopyToGuest(base(), patched, code.data(), code.size());
+    uint32_t i = 3;
+    for (const Fetch& f : fetches) LayWords(patched + 12 * i++, {f.w0, f.w1, f.w2});
+    OnVfetchPatch(object, patched, 0x50000000, 0, ReadGuest, base());
+    return Shader{hash, object};
+  };
+  const Shader one = vertexShader(kVsOneStream, {MakeFetch(0x1003, 95, kPositionFormat, 6, 0),
+                                                 MakeFetch(0x1004, 95, kColorFormat, 6, 3),
+                                                 MakeFetch(0x1005, 95, 37, 6, 4)});
+  const Shader two = vertexShader(kVsPositionColor, {MakeFetch(0x1003, 95, kPositionFormat, 3, 0),
+                                                     MakeFetch(0x1004, 94, kColorFormat, 1, 0)});
+  const Shader wide = vertexShader(kVsWideStream, {MakeFetch(0x1003, 95, kPositionFormat, 8, 0),
+                                                   MakeFetch(0x1004, 95, kColorFormat, 8, 3),
+                                                   MakeFetch(0x1005, 95, 37, 8, 4), MakeFetch(0x1006, 95, 37, 8, 6)});
+  OnShaderCreated(kPsColor, false);
+  RegisterShaderObject(pixelObject, kPsColor, nullptr, 0);
+  OnSetPixelShader(pixelObject);
+  SetIdentity();
+
+  // Each band's words: per vertex its position, then its colour where the layout interleaves it, then
+  // zeros for texture coordinates; two streams put the colours in a buffer of their own.
+  struct BandDraw {
+    Shader shader;
+    uint32_t words;  // per vertex in stream 0
+    Pixel colour;
+    uint32_t fc95 = 0, fc94 = 0, vertices = 0, colours = 0;
+  };
+  std::vector<BandDraw> bands = {{one, 6, kRed}, {two, 3, kGreen}, {one, 6, kBlue}, {wide, 8, kWhite},
+                                 {one, 6, Pixel{0, 255, 255, 255}}};
+  for (uint32_t b = 0; b < bands.size(); ++b) {
+    BandDraw& band = bands[b];
+    const float x0 = -1.0f + 0.4f * float(b), x1 = x0 + 0.4f;
+    const float corners[4][2] = {{x0, -1}, {x1, -1}, {x1, 1}, {x0, 1}};
+    const Pixel c = band.colour;
+    const uint32_t colour = uint32_t(c.a) << 24 | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r;
+    const uint32_t at = AllocPhysical(4 * band.words * 4 + 64), colours = AllocPhysical(4 * 4 + 64);
+    for (uint32_t v = 0; v < 4; ++v) {
+      std::vector<uint32_t> words(band.words, 0);
+      words[0] = std::bit_cast<uint32_t>(corners[v][0]);
+      words[1] = std::bit_cast<uint32_t>(corners[v][1]);
+      words[2] = std::bit_cast<uint32_t>(0.5f);
+      if (band.words > 3) words[3] = colour;
+      for (uint32_t w = 0; w < band.words; ++w) LayWords(at + (v * band.words + w) * 4, {words[w]});
+      LayWords(colours + v * 4, {colour});
+    }
+    band.fc95 = (at & 0x1FFFFFFFu) | 3;
+    band.fc94 = (colours & 0x1FFFFFFFu) | 3;
+    band.vertices = at;
+    band.colours = colours;
+  }
+  auto drawAll = [&] {
+    for (const BandDraw& band : bands) {
+      OnSetVertexShader(band.shader.object);
+      SetFetchConstant(95, band.fc95);
+      SetFetchConstant(94, band.fc94);
+      OnSetStreamSource(0, band.vertices, 0, band.words * 4);
+      OnSetStreamSource(1, band.colours, 0, 4);
+      Draw(13, 0, 4);
+    }
+  };
+  drawAll();
+  Swap();
+  drawAll();
+  OnSwap();
+  ASSERT_EQ(state().frame.drawsRecorded, 5u);
+  const Image frame = Presented();
+  ASSERT_EQ(frame.width, 1280u);
+  for (uint32_t b = 0; b < bands.size(); ++b) {
+    for (uint32_t y : {5u, 360u, 714u}) {
+      const uint32_t x = 128 + 256 * b;
+      EXPECT_EQ(frame.at(x, y), bands[b].colour) << "band " << b << " at " << x << "," << y;
     }
   }
 }

@@ -222,6 +222,18 @@ TEST(WorkerPoolTest, ThreadCountFollowsTheMachine) {
   }
 }
 
+// The first use of the pool in a process, then the process's ordinary end: its threads are joined, not
+// destroyed while they run.
+TEST(WorkerPoolDeathTest, AProcessThatStartedThePoolEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EnsureWorkerPool();
+        std::exit(WorkerCount() == 0 && std::thread::hardware_concurrency() >= 5 ? 2 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(WorkerPoolTest, JobsAreCutIntoChunksOfThirtyTwoRows) {
   StopWorkerPool();
   StartWorkerPool(8);

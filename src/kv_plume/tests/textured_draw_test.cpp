@@ -51,11 +51,29 @@ class TexturedDrawTest : public DrawTest {
     return p;
   }
 
+  // One quad-list draw per band, each through sampler 0 with its texture, filter (0 point, 1 linear)
+  // and clamp mode; drawn in a frame that files the combination, then in the frame that is presented.
+  struct Band {
+    uint32_t texture, filter, clamp;
+  };
+  void DrawBandsTwice(const std::vector<Band>& bands) {
+    auto drawAll = [&] {
+      for (uint32_t i = 0; i < bands.size(); ++i) {
+        BindSampler0(bands[i].texture, bands[i].filter, bands[i].clamp);
+        Draw(13, 4 * i, 4);
+      }
+    };
+    drawAll();
+    Swap();
+    drawAll();
+    OnSwap();
+  }
+
   // Sampler 0 of the next draw: the texture, its filters (0 point, 1 linear; the minification filter
   // defaults to the magnification one) and its clamp mode.
-  void BindSampler0(uint32_t texture, uint32_t filter, uint32_t clamp, int min_filter = -1) {
+  void BindSampler0(uint32_t texture, uint32_t filter, uint32_t clamp, int min_filter = -1, uint32_t size = 2) {
     FetchFields f;
-    f.base = texture, f.width = 2, f.height = 2, f.pitch = 1;
+    f.base = texture, f.width = size, f.height = size, f.pitch = 1;
     f.swizzle = 0x688;
     f.mag = filter;
     f.min = min_filter < 0 ? filter : uint32_t(min_filter);
@@ -64,10 +82,8 @@ class TexturedDrawTest : public DrawTest {
   }
 };
 
-// Mesa's lavapipe (22.3), the software driver the tests run on, samples with the sampler at the
-// texture's array index when a shader indexes both arrays at run time. The draws below therefore give
-// every texture its own sampler state, in the same order, so texture and sampler heap slots coincide
-// (1, 2, ...) and the pixels show what the renderer binds rather than that driver fault.
+// In the two tests below every texture has a sampler state of its own, in the same order, so texture
+// and sampler heap slots coincide (1, 2, ...); the test after them makes them differ.
 TEST_F(TexturedDrawTest, EachDrawSamplesTheTextureItsFetchConstantNames) {
   AppWindow();
   PrepareTexturedShaders();
@@ -105,23 +121,10 @@ TEST_F(TexturedDrawTest, EachDrawSamplesItsOwnTextureWithItsOwnSamplerState) {
   LayBands({{-1.0f, -0.5f}, {-0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}});
   const uint32_t redGreen = TwoColumnTexture(kRed, kGreen), redGreenToo = TwoColumnTexture(kRed, kGreen);
   const uint32_t whiteBlue = TwoColumnTexture(kWhite, kBlue), redGreenThird = TwoColumnTexture(kRed, kGreen);
-  struct Band {
-    uint32_t texture, filter, clamp;
-  };
-  const Band bands[4] = {{redGreen, 0, 0},        // point, wrap
-                         {redGreenToo, 0, 1},     // point, mirror
-                         {whiteBlue, 0, 2},       // point, clamp
-                         {redGreenThird, 1, 2}};  // linear, clamp
-  auto drawAll = [&] {
-    for (uint32_t i = 0; i < 4; ++i) {
-      BindSampler0(bands[i].texture, bands[i].filter, bands[i].clamp);
-      Draw(13, 4 * i, 4);
-    }
-  };
-  drawAll();
-  Swap();
-  drawAll();
-  OnSwap();
+  DrawBandsTwice({{redGreen, 0, 0},        // point, wrap
+                  {redGreenToo, 0, 1},     // point, mirror
+                  {whiteBlue, 0, 2},       // point, clamp
+                  {redGreenThird, 1, 2}});  // linear, clamp
   ASSERT_EQ(state().frame.drawsRecorded, 4u);
   const Image frame = Presented();
   ASSERT_EQ(frame.width, 1280u);
@@ -146,6 +149,97 @@ TEST_F(TexturedDrawTest, EachDrawSamplesItsOwnTextureWithItsOwnSamplerState) {
   EXPECT_EQ(middle.b, 0);
   EXPECT_EQ(frame.at(960 + 200, 360), kGreen);
   EXPECT_EQ(frame.at(960 + 280, 360), kGreen);
+}
+
+// Heap and sampler slots that differ, as they do in a game: the second texture shares the first one's
+// sampler state, the third has its own, and the fourth band samples the first texture again through a
+// third state. (Mesa's lavapipe samples with the sampler at the texture's index when a shader indexes a
+// heap of each by slots read at run time; each unit's texture and sampler now share the unit's index.)
+TEST_F(TexturedDrawTest, TextureAndSamplerSlotsThatDifferEachSampleTheirOwnState) {
+  AppWindow();
+  PrepareTexturedShaders();
+  SetIdentity();
+  LayBands({{-1.0f, -0.5f}, {-0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 1.0f}});
+  const uint32_t redGreen = TwoColumnTexture(kRed, kGreen), whiteBlue = TwoColumnTexture(kWhite, kBlue);
+  const uint32_t blueRed = TwoColumnTexture(kBlue, kRed);
+  DrawBandsTwice({{redGreen, 0, 0},   // heap slot 1, sampler slot 1: point, wrap
+                  {whiteBlue, 0, 0},  // heap slot 2, sampler slot 1
+                  {blueRed, 0, 2},    // heap slot 3, sampler slot 2: point, clamp
+                  {redGreen, 1, 2}});  // heap slot 1, sampler slot 3: linear, clamp
+  ASSERT_EQ(state().frame.drawsRecorded, 4u);
+  EXPECT_EQ(state().textures.cache.size(), 3u);
+  EXPECT_EQ(state().textures.samplers.size(), 3u);
+  const Image frame = Presented();
+  ASSERT_EQ(frame.width, 1280u);
+  // Quarters of each band at u 0.25, 0.75, 1.25, 1.75.
+  const Pixel expected[3][4] = {{kRed, kGreen, kRed, kGreen},     // wrap repeats
+                                {kWhite, kBlue, kWhite, kBlue},   // wrap, with the first texture's sampler
+                                {kBlue, kRed, kRed, kRed}};       // clamp holds the last texel
+  for (uint32_t band = 0; band < 3; ++band) {
+    for (uint32_t q = 0; q < 4; ++q) {
+      const uint32_t x = 320 * band + 40 + 80 * q;
+      EXPECT_EQ(frame.at(x, 360), expected[band][q]) << "band " << band << " quarter " << q;
+    }
+  }
+  // Linear: near red at the first texel's centre, half way between the texels at u = 0.5, and green from
+  // the second texel's centre on, clamped.
+  const Pixel first = frame.at(960 + 40, 360), middle = frame.at(960 + 80, 360);
+  EXPECT_NEAR(first.r, 255, 8);
+  EXPECT_NEAR(first.g, 0, 8);
+  EXPECT_NEAR(middle.r, 128, 16);
+  EXPECT_NEAR(middle.g, 128, 16);
+  for (const uint32_t x : {960u + 120, 960u + 200, 960u + 280}) EXPECT_EQ(frame.at(x, 360), kGreen) << x;
+}
+
+// A draw binds the slots a fetch constant gave earlier in the frame without looking them up again, but
+// not once the texture went stale: a texture the guest invalidates mid-frame is uploaded again at its
+// next bind, and a texture whose size changed comes back in a new texture object that the next frame's
+// draws sample.
+TEST_F(TexturedDrawTest, ATextureThatGoesStaleIsBoundAfreshAtItsNextDraw) {
+  AppWindow();
+  PrepareTexturedShaders();
+  SetIdentity();
+  LayBands({{-1.0f, 1.0f}});
+  const uint32_t texture = AllocPhysical(32 * 4 * 4) & 0x1FFFFFFFu;
+  auto fill = [&](uint32_t size, Pixel left, Pixel right) {
+    for (uint32_t y = 0; y < size; ++y) {
+      for (uint32_t x = 0; x < size; ++x) {
+        const Pixel c = x < size / 2 ? left : right;
+        LayWords((texture | 0xA0000000u) + (y * 32 + x) * 4, {uint32_t(c.r) << 24 | c.g << 16 | c.b << 8 | c.a});
+      }
+    }
+  };
+  fill(2, kRed, kGreen);
+  BindSampler0(texture, 0, 0);
+  Draw(13, 0, 4);
+  Swap();
+  const auto uploads = [&] { return state().textures.uploads; };
+  Draw(13, 0, 4);
+  const uint32_t first = uploads();
+  Draw(13, 0, 4);
+  EXPECT_EQ(uploads(), first) << "the second bind of the frame reuses the slots";
+  fill(2, kWhite, kBlue);
+  OnGpuCacheInvalidate(texture | 0xA0000000u, 32);
+  Draw(13, 0, 4);
+  EXPECT_EQ(uploads(), first + 1) << "invalidated mid-frame: uploaded again at the next bind";
+  Draw(13, 0, 4);
+  EXPECT_EQ(uploads(), first + 1);
+  OnSwap();
+  Image frame = Presented();
+  ASSERT_EQ(frame.width, 1280u);
+  EXPECT_EQ(frame.at(160, 360), kWhite);
+  EXPECT_EQ(frame.at(480, 360), kBlue);
+
+  // Four texels a side now: the heap slot stays, its texture object is new.
+  fill(4, kBlue, kRed);
+  BindSampler0(texture, 0, 0, -1, 4);
+  OnGpuCacheInvalidate(texture | 0xA0000000u, 32 * 4 * 4);
+  Draw(13, 0, 4);
+  OnSwap();
+  frame = Presented();
+  EXPECT_EQ(frame.at(160, 360), kBlue);
+  EXPECT_EQ(frame.at(480, 360), kRed);
+  EXPECT_EQ(state().textures.cache.size(), 1u);
 }
 
 }  // namespace

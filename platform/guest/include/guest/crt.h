@@ -51,6 +51,8 @@ void Memmove(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);
 void Memset(uint8_t* base, uint32_t dst, uint8_t value, uint32_t n);
 int32_t Memcmp(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n);
 uint32_t Memchr(const uint8_t* base, uint32_t p, uint8_t value, uint32_t n);
+// The first occurrence of the character in the text (the terminator itself for 0), or 0.
+uint32_t Strchr(const uint8_t* base, uint32_t s, uint8_t c);
 
 // strtol with a 32-bit long: out-of-range values saturate and set errno to ERANGE; *end (when
 // given) receives the guest address where the parse stopped (the text itself when no digit).
@@ -64,6 +66,10 @@ double Cos(double x);
 double Pow(double x, double y);
 double Log10(double x);
 double Nextafter(double x, double y);
+double Atan2(double y, double x);
+double Sqrt(double x);
+double Tan(double x);
+double Fmod(double x, double y);
 
 // Calendar time: seconds since 1970-01-01 UTC. Tests set their own clock.
 int64_t Time();
@@ -107,6 +113,28 @@ inline double CallNextafter(PPCContext& ctx, uint8_t* base, double x, double y) 
 inline double CallModf(PPCContext& ctx, uint8_t* base, double x, uint32_t integer_part) {
   ctx.f1 = x;
   rex::CallGuest(ctx, base, kModf, {ctx.r3, integer_part});  // the double takes r3's slot
+  return ctx.f1;
+}
+inline double CallAtan2(PPCContext& ctx, uint8_t* base, double y, double x) {
+  ctx.f1 = y;
+  ctx.f2 = x;
+  rex::CallGuest(ctx, base, kAtan2);
+  return ctx.f1;
+}
+inline double CallSqrt(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kSqrt);
+  return ctx.f1;
+}
+inline double CallTan(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kTan);
+  return ctx.f1;
+}
+inline double CallFmod(PPCContext& ctx, uint8_t* base, double x, double y) {
+  ctx.f1 = x;
+  ctx.f2 = y;
+  rex::CallGuest(ctx, base, kFmod);
   return ctx.f1;
 }
 inline bool CallIsNan(PPCContext& ctx, uint8_t* base, double x) {

@@ -127,6 +127,13 @@ constexpr uint32_t kIsNan = 0x8F002074u;        // f1 -> 1/0
 constexpr uint32_t kIsFinite = 0x8F002078u;     // f1 -> 1/0
 constexpr uint32_t kMalloc = 0x8F00207Cu;       // size -> block or 0 (run-time heap)
 constexpr uint32_t kFree = 0x8F002080u;         // block (0 allowed)
+// C run time: further math, string and scanning routines.
+constexpr uint32_t kAtan2 = 0x8F002200u;        // f1 = y, f2 = x -> f1
+constexpr uint32_t kSqrt = 0x8F002204u;         // f1 -> f1
+constexpr uint32_t kTan = 0x8F002208u;          // f1 -> f1
+constexpr uint32_t kFmod = 0x8F00220Cu;         // f1, f2 -> f1
+constexpr uint32_t kStrchr = 0x8F002210u;       // s, character -> address or 0 (0 finds the terminator)
+constexpr uint32_t kSscanf = 0x8F002214u;       // text, format, variadic places -> conversions or -1
 
 // C run time: the checked string copies and appends, and formatting into a bounded buffer. A checked
 // routine answers 0, or an error number with the destination left empty (22 a null pointer, a size
@@ -138,6 +145,16 @@ constexpr uint32_t kVsnprintf = 0x8F00230Cu;       // buffer, size, format, argu
 
 // C++ standard library: streams.
 constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put
+// String streams (layout in guest/streams.h); every operation answers the stream unless noted.
+constexpr uint32_t kStringStreamConstruct = 0x8F004010u;  // stream, mode, text, length: over a copy of the text
+constexpr uint32_t kStringStreamDestruct = 0x8F004014u;   // stream
+constexpr uint32_t kStringStreamStr = 0x8F004018u;        // out GuestString (constructed here), stream -> out
+constexpr uint32_t kOStreamWrite = 0x8F00401Cu;           // stream, bytes, count: unformatted
+constexpr uint32_t kOStreamInsertChars = 0x8F004020u;     // stream, bytes, count: formatted (width, fill)
+constexpr uint32_t kOStreamInsertText = 0x8F004024u;      // stream, 0-terminated text: formatted
+constexpr uint32_t kOStreamInsertStream = 0x8F004028u;    // stream, source stream: what the source has left
+constexpr uint32_t kIStreamGetline = 0x8F00402Cu;         // stream, GuestString, delimiter
+constexpr uint32_t kIStreamReadToken = 0x8F004030u;       // stream, GuestString: a whitespace-delimited word
 
 // Compiler run time: exceptions and run-time type information.
 constexpr uint32_t kCxxThrowException = 0x8F003000u;  // exception object, throw information

@@ -63,4 +63,11 @@ inline uint32_t HomeVariadicArgs(const PPCContext& ctx, uint8_t* base, unsigned 
 // host cannot take or a width or precision beyond 4096 (the text up to there is kept).
 std::string FormatGuest(uint8_t* base, uint32_t format, VariadicArgs& args, int* written);
 
+// C scanning of a guest text with a guest format into the guest places the arguments name, as the
+// host's sscanf reads: d i u o x X p, f e g a (and upper case), s c and scan sets, n, %%, with '*',
+// widths and the length modifiers hh h l ll j z t L (long is 32-bit, long double is double). Wide
+// characters are not taken: the scan stops there. Returns the number of assignments, or -1 when
+// the input ended before the first conversion.
+int ScanGuest(uint8_t* base, uint32_t text, uint32_t format, VariadicArgs& args);
+
 }  // namespace guest

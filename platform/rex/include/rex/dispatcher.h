@@ -157,20 +157,25 @@ inline uint64_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uin
 }
 
 // A frame on the guest stack for records a function keeps there: moves r1 down by the rounded size
-// (plus the back chain) and restores it on destruction.
+// and restores it on destruction. Its lowest bytes are the frame's link area (the back chain at +0) and
+// the argument area a callee homes its eight register arguments into (+16 to +80, as a variadic
+// callee does); the records lie above both, so no call made from the frame overwrites them.
 class GuestStackFrame {
  public:
+  static constexpr uint32_t kLinkArea = 16;
+  static constexpr uint32_t kArgumentArea = 64;
+
   GuestStackFrame(PPCContext& ctx, uint8_t* base, uint32_t size)
       : ctx_(ctx), saved_r1_(ctx.r1) {
-    const uint32_t bytes = (size + 16 + 15) & ~15u;
+    const uint32_t bytes = (size + kLinkArea + kArgumentArea + 15) & ~15u;
     ctx.r1 = uint32_t(saved_r1_) - bytes;
     Store32(base, uint32_t(ctx.r1), uint32_t(saved_r1_));  // back chain
   }
   ~GuestStackFrame() { ctx_.r1 = saved_r1_; }
   GuestStackFrame(const GuestStackFrame&) = delete;
   GuestStackFrame& operator=(const GuestStackFrame&) = delete;
-  // Guest address of the frame's local area at the given offset (past the 16-byte link area).
-  uint32_t Local(uint32_t offset = 0) const { return uint32_t(ctx_.r1) + 16 + offset; }
+  // Guest address of the frame's records at the given offset (past the link and argument areas).
+  uint32_t Local(uint32_t offset = 0) const { return uint32_t(ctx_.r1) + kLinkArea + kArgumentArea + offset; }
 
  private:
   PPCContext& ctx_;

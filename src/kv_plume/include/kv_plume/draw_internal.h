@@ -36,6 +36,14 @@ struct StreamPair {
   uint32_t stream = 0, stride = 0;
 };
 
+// The conversion of one attribute to host byte order: its bytes replaced by the bytes the map names;
+// reverseWords when that reverses every 32-bit word.
+struct ByteOrderStep {
+  uint32_t fetchConstant = 0, offset = 0, size = 0;
+  uint8_t map[16] = {};
+  bool reverseWords = false;
+};
+
 // One shader and render-state combination: the unit that gets one pipeline.
 struct KvPlumeCombination {
   // Key.
@@ -58,6 +66,9 @@ struct KvPlumeCombination {
   std::vector<uint32_t> slotFetchConstants;
   VertexLayout attributes;
   bool attributesCopied = false;
+  // The attributes' byte-order conversions, in attribute order, worked out once per attribute list.
+  std::vector<ByteOrderStep> byteOrder;
+  bool byteOrderKnown = false;
   uint32_t recordedDraws = 0;
   bool skipWarned = false, texturesLogged = false;
 };
@@ -76,6 +87,57 @@ struct UploadAlloc {
   const plume::RenderBuffer* buffer = nullptr;
   uint64_t offset = 0;
   uint8_t* host = nullptr;
+};
+
+// The heap slots (0-7) and sampler slots (8-15) of a draw's eight sampler units.
+struct UnitSlots {
+  uint32_t slot[16] = {};
+  bool operator==(const UnitSlots&) const = default;
+};
+
+// Eight slots of one kind as a key of the descriptor sets made for them.
+struct UnitKey {
+  uint16_t slot[8] = {};
+  bool operator==(const UnitKey&) const = default;
+};
+struct UnitKeyHash {
+  size_t operator()(const UnitKey& k) const;
+};
+
+// A descriptor set of a draw's eight textures or samplers, each at its unit's index; `heapWrites` is
+// the heap's write count when its textures were copied from the heap.
+struct UnitSet {
+  std::unique_ptr<plume::RenderDescriptorSet> set;
+  uint64_t heapWrites = 0;
+};
+
+// A fetch constant bound earlier: its first four words as the guest wrote them and the slots they gave,
+// good while its generation is the current one.
+struct BindingMemo {
+  uint8_t words[16] = {};
+  int32_t heapSlot = -1;
+  uint32_t samplerSlot = 0;
+  uint32_t generation = 0;
+};
+inline constexpr uint32_t kBindingMemos = 64;
+
+// A vertex buffer bound at an origin for vertices of a stride: draws whose data lies a whole number
+// of vertices after the origin draw from it without binding it again.
+struct VertexStream {
+  const plume::RenderBuffer* buffer = nullptr;
+  uint64_t origin = 0;
+  uint32_t stride = 0;
+};
+
+// What the frame's command list has bound so far; forgotten when a frame begins.
+struct FrameBindings {
+  const plume::RenderPipeline* pipeline = nullptr;
+  bool layout = false, viewport = false;
+  uint64_t constants[3] = {};  // the pushed buffer addresses of b0 and b1 (b2 stays 0)
+  const plume::RenderDescriptorSet* textures = nullptr;
+  const plume::RenderDescriptorSet* samplers = nullptr;
+  const plume::RenderBuffer* indexBuffer = nullptr;
+  VertexStream stream;  // slot 0, when the last draw had one input slot
 };
 
 struct DrawPath {
@@ -146,6 +208,7 @@ struct DrawPath {
   uint32_t droppedConstantRegions = 0;
   bool constantsCaptured = false;
   uint32_t flushCounter = 0;
+  uint32_t vertexFlushes = 0, pixelFlushes = 0;  // regions flushed into each shadow
   bool firstVertexBlockLogged = false, rawDumpLogged = false;
 
   // Upload arena; its chunks live on the frame lists.
@@ -153,7 +216,18 @@ struct DrawPath {
   uint32_t arenaChunks = 0;
   uint64_t arenaPeak = 0;
   UploadAlloc cbVertex, cbPixel;
-  uint32_t cbVersion = 0xFFFFFFFFu;
+  // The flush counts of each shadow when b0 and b1 were uploaded.
+  uint32_t cbVertexVersion = 0xFFFFFFFFu, cbPixelVersion = 0xFFFFFFFFu;
+
+  // What draws bind: the sampler units' slots, the sets made for them, what the frame has bound, and
+  // the converted bytes of the slot being uploaded.
+  BindingMemo bindingMemos[kBindingMemos];
+  uint32_t bindingGeneration = 1;
+  std::unordered_map<UnitKey, UnitSet, UnitKeyHash> textureUnitSets, samplerUnitSets;
+  FrameBindings bound;
+  bool unitSetsWarned = false;
+  std::vector<uint8_t> vertexBytes;
+  std::vector<plume::RenderVertexBufferView> vertexViews;
 
   // Clears and mesh dump.
   uint32_t clearCount = 0;
@@ -183,13 +257,27 @@ void ApplyDepthControl(plume::RenderGraphicsPipelineDesc& desc, uint32_t depthCo
 void FlushConstants(uint8_t* base);
 UploadAlloc UploadTake(uint64_t size, uint64_t alignment, uint32_t usage);
 UploadAlloc ArenaTake(uint64_t size, uint64_t alignment);
+// An arena allocation that starts a whole number of vertices of `stream.stride` bytes after the
+// stream's origin when the stream's buffer is the arena's current chunk and it has room; otherwise as
+// ArenaTake.
+UploadAlloc ArenaTakeInStride(uint64_t size, uint64_t alignment, const VertexStream& stream);
 void ArenaReset();
 
 // Draw recording (renderer mutex held).
 void DrawIntoFrame(KvPlumeCombination& combo, ShaderEntry& entry, uint8_t* base);
-// The texture heap slot and sampler slot bound to guest sampler s for this draw; false leaves the
-// sampler on heap slot 0 (the control checker) and sampler slot 0.
-bool BindSamplerTexture(uint32_t sampler, uint8_t* base, uint32_t* heapSlot, uint32_t* samplerSlot);
+// The texture heap slot and sampler slot of each of the eight sampler units for this draw, and the mask
+// of the units without a texture (left on heap slot 0, the control checker, and sampler slot 0).
+uint8_t BindSamplerUnits(uint8_t* base, UnitSlots& slots);
+// The descriptor sets that show the units' textures and samplers, made on first use; null when one
+// cannot be made.
+const plume::RenderDescriptorSet* UnitTextureSet(const UnitSlots& slots);
+const plume::RenderDescriptorSet* UnitSamplerSet(const UnitSlots& slots);
+// Forgets what the frame's command list has bound (a frame begins) and the fetch constants bound before
+// (the frame begins, or a cached texture went stale).
+void ForgetFrameBindings();
+void ForgetUnitBindings();
+// Releases the sets made for draws (teardown).
+void ReleaseUnitSets();
 
 // Diagnostics of the first draws (renderer mutex held). The vertex snapshot: the first vertex of every
 // attribute, as laid out in guest memory, for a vertex shader's first two draws.

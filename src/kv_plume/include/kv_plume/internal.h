@@ -28,10 +28,9 @@ inline constexpr uint32_t kFrameHeight = 720;
 inline constexpr uint32_t kFrameBytes = kFrameWidth * kFrameHeight * 4;
 inline constexpr uint32_t kHeapTextures = 4096;
 inline constexpr uint32_t kHeapSamplers = 64;
-// The game shaders' view of the heap (shaders/game_binding.glsl declares g_textures[32] and
-// g_samplers[32]): no slot at or past these is ever handed to a draw.
-inline constexpr uint32_t kShaderHeapTextures = 32;
-inline constexpr uint32_t kShaderHeapSamplers = 32;
+// The guest sampler units a draw binds: the game shaders see each unit's texture and sampler at the
+// unit's index of the sets a draw binds (shaders/game_binding.glsl).
+inline constexpr uint32_t kSamplerUnits = 8;
 
 // Every renderer message is a warning of the "core" category.
 template <typename... Args>
@@ -89,6 +88,7 @@ struct ArenaChunk {
 struct FrameLists {
   std::vector<std::unique_ptr<plume::RenderBuffer>> buffers;
   std::vector<std::unique_ptr<plume::RenderTexture>> retiredTextures;
+  std::vector<std::unique_ptr<plume::RenderDescriptorSet>> retiredSets;
   std::vector<ArenaChunk> arenaChunks;
 };
 
@@ -145,6 +145,7 @@ struct FrameState {
   bool pending = false, altPending = false;
   FrameLists lists, altLists;
   bool open = false;
+  bool listBegun = false;  // the next frame's list was begun when the last frame ended
   uint32_t number = 0;  // frames ended
   uint32_t drawsRecorded = 0, drawsSkipped = 0, drawsDroppedNoPipeline = 0;
   bool resolveClosing = false;
@@ -251,6 +252,10 @@ plume::RenderDescriptorSetDesc DescriptorSetDesc(plume::RenderDescriptorRangeTyp
 // layout are made from these, so they always agree.
 plume::RenderDescriptorSetDesc HeapTextureSetDesc();
 plume::RenderDescriptorSetDesc HeapSamplerSetDesc();
+// The sets a draw binds: one texture or one sampler per sampler unit. Every draw pipeline's layout is
+// made from these.
+plume::RenderDescriptorSetDesc UnitTextureSetDesc();
+plume::RenderDescriptorSetDesc UnitSamplerSetDesc();
 // Waits for the frame submissions still in flight (renderer mutex held).
 void WaitForSubmittedFramesLocked();
 // One of the renderer's own shaders ("main_vs" or "main_ps"): the embedded SPIR-V on a SPIR-V device,

@@ -42,12 +42,22 @@ struct InvalidationRecord {
 inline constexpr uint32_t kMaxInvalidationRanges = 96;
 inline constexpr uint32_t kMaxSamplers = 63;
 
+// What a heap slot's descriptor shows: a texture, through a view of it or not.
+struct HeapDescriptor {
+  const plume::RenderTexture* texture = nullptr;
+  const plume::RenderTextureView* view = nullptr;
+};
+
 struct TextureHeapState {
   // The heap's descriptor sets and default sampler, made with the frame target; the textures by heap
   // slot, the control checker in slot 0 (in every slot with KV_PLUME_TEXCONTROL).
   std::unique_ptr<plume::RenderDescriptorSet> textureSet, samplerSet;
   std::unique_ptr<plume::RenderSampler> defaultSampler;
   std::vector<std::unique_ptr<plume::RenderTexture>> heapTextures;
+  // What each heap slot's descriptor holds, and a count of the writes: the sets draws bind copy from
+  // here and copy again when the count moved.
+  std::vector<HeapDescriptor> heapDescriptors;
+  uint64_t heapWrites = 0;
   bool textureControl = false;
   std::vector<uint32_t> freeSlots;  // a stack
   std::unordered_map<TextureKey, TextureEntry> cache;
@@ -119,6 +129,8 @@ uint64_t ProbeTextureContents(const TextureFetch& f, uint32_t alias, uint32_t ex
 TextureKey MakeTextureKey(const TextureFetch& f);
 plume::RenderTextureAddressMode TranslateClampMode(uint32_t code);
 bool ProbeDue(const TextureEntry& e);
+// Writes a heap slot's texture descriptor (through a view when there is one), in the shader-read layout.
+void SetHeapTexture(uint32_t slot, const plume::RenderTexture* texture, const plume::RenderTextureView* view = nullptr);
 // Heap slots and samplers in use at most: the configured cap, or what the device granted when less.
 uint32_t TextureCapacity();
 uint32_t SamplerLimit();

@@ -89,4 +89,12 @@ bool PlanDecode(const TextureFetch& f, DecodedTexture& out, DecodePlan& plan, ui
 void DecodeRows(const TextureFetch& f, const DecodePlan& plan, const uint8_t* source, uint32_t extent,
                 DecodedTexture& out, uint32_t firstRow, uint32_t endRow);
 
+// The row conversion runs on the widest instruction set the processor has; each gives the same bytes.
+// Ordered: a kernel runs wherever a later one does.
+enum class UntileIsa : uint8_t { kPortable, kSsse3, kAvx2 };
+UntileIsa BestUntileIsa();
+// DecodeRows with a chosen kernel (one the processor lacks falls back to the best it has).
+void DecodeRowsWith(UntileIsa isa, const TextureFetch& f, const DecodePlan& plan, const uint8_t* source,
+                    uint32_t extent, DecodedTexture& out, uint32_t firstRow, uint32_t endRow);
+
 }  // namespace kv_plume

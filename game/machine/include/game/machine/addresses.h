@@ -150,9 +150,28 @@ constexpr uint32_t kMachineSharedMemory = 0x82E28E40;  // 128 KB
 constexpr uint32_t kModelSetFloatA = 0x82076F14;
 constexpr uint32_t kModelSetFloatB = 0x82076F18;
 
-// ---- Handler families of the region table built elsewhere in this subsystem ----
+// ---- Coprocessor ports, rows 0x08 and 0x09 ----
 constexpr uint32_t kCoproPortRead[6] = {0x821E9E50, 0x821E9ED0, 0x821E9FC8, 0x821EA428, 0x821EA560, 0x821EA6C0};
 constexpr uint32_t kCoproPortWrite[6] = {0x821EA0E8, 0x821EA160, 0x821EA250, 0x821EA828, 0x821EA948, 0x821EAA78};
+// Direct entries of native code and the instruction handlers, and the ports' reset.
+constexpr uint32_t kCoproBusCommand = kWindow + 0x500;     // (value with the command number in bits 4-11)
+constexpr uint32_t kCoproBusParameter = kWindow + 0x504;   // (word)
+constexpr uint32_t kCoproBusReadResult = kWindow + 0x508;  // () -> the next result word
+constexpr uint32_t kCoproDeviceReset = kWindow + 0x50C;
+
+// The port block.
+constexpr uint32_t kCoproRegisterPointer = 0x82E28898;        // holds kCoproControlWord
+constexpr uint32_t kCoproControlWord = 0x82E2889C;            // emulated 0x980000
+constexpr uint32_t kCoproStatusWord = 0x82E288A0;             // emulated 0x980004
+constexpr uint32_t kCoproSharedMemoryPointer = 0x82E288A4;    // holds kMachineSharedMemory
+constexpr uint32_t kCoproOutputBuffer = 0x82E288A8;           // 256 result words
+constexpr uint32_t kCoproResultCount = 0x82E28CA8;
+constexpr uint32_t kCoproReadIndex = 0x82E28CAC;
+constexpr uint32_t kCoproSecondRegisterPointer = 0x82E28CB0;  // holds kRenderRegisterWords
+constexpr uint32_t kCoproSpareWord = 0x82E28CB4;              // every unmapped register offset
+constexpr uint32_t kCoproHalfwordTemporary = 0x82E28CC4;
+
+// ---- Handler families of the region table built elsewhere in this subsystem ----
 constexpr uint32_t kSystemAreaRead[6] = {0x821EDB20, 0x821EDBB0, 0x821EDC40, 0x821EDCD0, 0x821EDD60, 0x821EDDF0};
 constexpr uint32_t kSystemAreaWrite[6] = {0x821EDE80, 0x821EDF00, 0x821EDF80, 0x821EE000, 0x821EE080, 0x821EE100};
 constexpr uint32_t kPagedRead[6] = {0x821EE180, 0x821EE1C0, 0x821EE200, 0x821EE240, 0x821EE288, 0x821EE2E0};

@@ -162,4 +162,21 @@ constexpr uint32_t kReg980010 = 0x8;
 constexpr uint32_t kReg980014 = 0xC;
 }  // namespace render
 
+// ---- Coprocessor ports: emulated ranges of rows 0x08 and 0x09 ----
+namespace ports {
+constexpr uint32_t kRenderStart = 0x800000;            // the render device's command side
+constexpr uint32_t kCommandByAddressStart = 0x880000;  // 4-byte writes: the command in address bits 4-11
+constexpr uint32_t kPortStart = 0x884000;
+constexpr uint32_t kPortEnd = 0x888000;
+constexpr uint32_t kSharedWindowStart = 0x900000;      // the 128 KB shared memory; nothing after it
+constexpr uint32_t kRegisterBlockStart = 0x980000;
+constexpr uint32_t kRegisterBlockSize = 0x24;
+constexpr uint32_t kControlOffset = 0x00;
+constexpr uint32_t kStatusOffset = 0x04;
+constexpr uint32_t kRenderRegistersOffset = 0x08;      // four registers in kRenderRegisterWords
+constexpr uint32_t kRenderRegistersEnd = 0x18;
+constexpr uint32_t kControlBlocked = 0x80000000u;      // control word bit: port writes are ignored
+constexpr uint32_t kResultWords = 256;
+}  // namespace ports
+
 }  // namespace game::machine

@@ -1,0 +1,107 @@
+// The shared string routines: file names, the range error, equality and stream insertion.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/support/addresses.h"
+#include "guest/containers.h"
+#include "guest/exceptions.h"
+#include "guest/imports.h"
+#include "guest/streams.h"
+#include "game/support/support_test.h"
+
+namespace {
+
+namespace addr = game::support::addr;
+using guest::GuestString;
+
+class RoutinesTest : public game::support::testing::SupportTest {};
+
+TEST_F(RoutinesTest, PathFileNameTakesWhatFollowsTheLastSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"options.bin", "options.bin"},
+      {"game:\\data\\options.bin", "options.bin"},
+      {"game:\\data\\", ""},
+      {"game:", ""},
+      {"d:name", "name"},
+      {"a/b\\c", "c"},
+      {"a\\b/c", "c"},
+      {"a/b:c\\", ""},
+      {"folder/sub.dir/file.tar.gz", "file.tar.gz"},
+  };
+  for (auto [path, name] : cases) {
+    const uint32_t in = String(path), out = Alloc(28);
+    rex::FillGuest(base(), out, 0xEE, 28);
+    Call(addr::kPathFileName, {out, in});
+    EXPECT_EQ(Result(), out);
+    EXPECT_EQ(Get(out), name) << path;
+    EXPECT_EQ(Get(in), path) << "the path is not changed";
+  }
+}
+
+TEST_F(RoutinesTest, ThrowOutOfRangeTextRaisesTheErrorWithTheCallersText) {
+  const uint32_t text = Alloc(32);
+  LayString(text, "past the end of the data");
+  try {
+    Call(addr::kThrowOutOfRangeText, {text});
+    FAIL() << "returned";
+  } catch (const guest::GuestThrow& e) {
+    EXPECT_EQ(e.vtable(), guest::kGuestOutOfRangeVtable);
+    EXPECT_EQ(e.message(), "past the end of the data");
+    EXPECT_EQ(e.message_address(), text);
+  }
+}
+
+TEST_F(RoutinesTest, StringEqualsComparesSizeAndBytes) {
+  const std::tuple<std::string, std::string, uint64_t> cases[] = {
+      {"", "", 1}, {"abc", "abc", 1}, {"abc", "abd", 0}, {"abc", "ab", 0},
+      {std::string("a\0b", 3), std::string("a\0c", 3), 0}, {std::string("a\0", 2), "a", 0},
+      {std::string(40, 'x'), std::string(40, 'x'), 1}, {std::string(40, 'x'), std::string(39, 'x') + "y", 0},
+  };
+  for (const auto& [a, b, want] : cases) {
+    Call(addr::kStringEquals, {String(a), String(b)});
+    EXPECT_EQ(Result(), want) << a << " / " << b;
+  }
+}
+
+TEST_F(RoutinesTest, OStreamWriteStringIsTheStandardInsertion) {
+  namespace sl = guest::stream_layout;
+  const uint32_t s = Alloc(sl::kSize);
+  guest::GuestStringStream stream(ctx, base(), s);
+  stream.Construct(guest::kModeOut);
+  Call(addr::kOStreamWriteString, {s, String(std::string("a\0b", 3))});
+  EXPECT_EQ(Result(), s);
+  rex::Store32(base(), s + sl::kWidth, 5);
+  rex::Store32(base(), s + sl::kFill, '.');
+  Call(addr::kOStreamWriteString, {s, String("xy")});
+  EXPECT_EQ(stream.Str(), std::string("a\0b...xy", 8));
+  // A stream that is not good takes nothing and records the failure.
+  stream.Clear(guest::kFailBit);
+  Call(addr::kOStreamWriteString, {s, String("z")});
+  EXPECT_EQ(stream.Str(), std::string("a\0b...xy", 8));
+  EXPECT_EQ(stream.state(), guest::kFailBit | guest::kBadBit);
+}
+
+// The fixed texts lie apart: each reads back whole, none cut by the next one laid.
+TEST_F(RoutinesTest, FixedTextsReadBackWhole) {
+  const std::pair<uint32_t, const char*> texts[] = {
+      {addr::kPathSeparators, ":\\/"},        {addr::kTextOpener, "${"},
+      {addr::kTextCloser, "}"},                {addr::kTextPairSeparator, "="},
+      {addr::kTextLineEnd, "\n"},              {addr::kReaderWhitespace, " \t\f"},
+      {addr::kReaderComment, "#!"},            {addr::kReaderKeyTerminators, "=: \t\f"},
+      {addr::kReaderAssignment, "=:"},         {addr::kPeriodOpeningMark, "["},
+      {addr::kDateTimeSeparators, "T "},       {addr::kSlashWildcard, "*"},
+      {addr::kDottedSeparators, ".*?"},        {addr::kTextSubstrPosition, "invalid string position"},
+      {addr::kFormatDateCompact, "%04d%02d%02d"}, {addr::kFormatDateExtended, "%04d-%02d-%02d"},
+      {addr::kFormatTimeCompact, "%02lld%02d%02d"}, {addr::kFormatTimeExtended, "%02lld:%02d:%02d"},
+      {addr::kFormatFraction, "%09d"},         {addr::kScanDate, "%d-%d-%d"},
+      {addr::kScanTime, "%d:%d:%d%n"},         {addr::kScanFraction, ".%9d%n"},
+      {addr::kScanHexCode, "%hx"},
+  };
+  for (auto [at, text] : texts) EXPECT_EQ(rex::LoadString(base(), at), text) << std::hex << at;
+  EXPECT_EQ(rex::Load32(base(), addr::kDaysBeforeMonth + 4 * 11), 334u);
+  EXPECT_EQ(rex::Load32(base(), addr::kDaysBeforeMonth + 48 + 4 * 2), 60u);
+}
+
+}  // namespace
