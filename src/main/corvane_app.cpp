@@ -10,6 +10,7 @@
 #include "corvane_debug/census.h"
 #include "generated/corvane_init.h"
 #include "guest/imports.h"
+#include "guest/system_ui.h"
 #include "kv_null_audio/null_audio.h"
 #include "main/host_links.h"
 #include "main/settings_file.h"
@@ -179,6 +180,12 @@ void CorvaneApp::OnPostSetup() {
     if (rex::env::StartsWith("KV_OVERLAY_OPEN", '1')) CountSettingsToggle();
   }
 
+  // The platform's message boxes appear on the overlay that is drawn; without one they answer at once.
+  rex::ui::ImGuiDrawer* overlay = has_own_imgui_drawer() ? imgui_drawer() : own_imgui_drawer_.get();
+  const bool overlay_drawn =
+      overlay && overlay->immediate_drawer() && (has_own_imgui_drawer() || links.plume_set_imgui_drawer);
+  guest::SetSystemUiDrawer(overlay_drawn ? overlay : nullptr);
+
   // Never removed. SDL drops its watches when its event loop stops, so the watch is put back on
   // every set-up, and taken out first so it is never there twice.
   SDL_DelEventWatch(&GamepadChordWatch, nullptr);
@@ -205,6 +212,7 @@ void CorvaneApp::OnPostLaunchModule(rex::system::XThread*) { corvane_debug::SetS
 void CorvaneApp::OnGuestThreadExit(rex::system::XThread*) { corvane_debug::SetStage(5); }
 
 void CorvaneApp::OnShutdown() {
+  guest::SetSystemUiDrawer(nullptr);
   HostLinks& links = Links();
   if (links.d3d9_trace_dump) links.d3d9_trace_dump("shutdown");
   if (links.shader_dump) links.shader_dump("shutdown");

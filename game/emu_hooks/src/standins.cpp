@@ -9,5 +9,8 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kGetMode, GetMode, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagC, ModeFlagC, 0)
 
+// Mode 0, as before any mode was set.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeIsZero, ModeIsZero, 1)
+
 }  // namespace
 }  // namespace game::emu_hooks

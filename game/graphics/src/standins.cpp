@@ -9,11 +9,7 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN(addr::kFrameRender, FrameRender)
 GUEST_NEIGHBOUR_STANDIN(addr::kSceneRender, SceneRender)
 GUEST_NEIGHBOUR_STANDIN(addr::kGlRenderStateDefaults, GlRenderStateDefaults)
-GUEST_NEIGHBOUR_STANDIN(addr::kGlArrayStateDefaults, GlArrayStateDefaults)
-GUEST_NEIGHBOUR_STANDIN(addr::kGlSmallVertexBufferInit, GlSmallVertexBufferInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kGlScissor, GlScissor)
-GUEST_NEIGHBOUR_STANDIN(addr::kMainShaderSetup, MainShaderSetup)
-GUEST_NEIGHBOUR_STANDIN(addr::kGlBootShadersInit, GlBootShadersInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kTextureCacheReset, TextureCacheReset)
 
 }  // namespace

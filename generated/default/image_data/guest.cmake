@@ -1,1 +1,2 @@
-corvane_image_data(guest SOURCES image_data/guest_runtime.cpp image_data/guest_audio.cpp USES guest)
+corvane_image_data(guest SOURCES image_data/guest_runtime.cpp image_data/guest_audio.cpp
+                   image_data/guest_shader_compiler.cpp USES guest)

@@ -17,14 +17,16 @@
 #include "rex/xboxkrnl_video.h"
 
 namespace guest {
+
+uint8_t* d3d9::Device(uint8_t* base, uint32_t device) {
+  return device ? rex::GuestRangeWritablePointer(base, device, kD3DDeviceSize) : nullptr;
+}
+
 namespace {
 
 using d3d9::Arg;
 
-// The device's words when the address holds a whole device, else null.
-uint8_t* Device(uint8_t* base, uint32_t device) {
-  return device ? rex::GuestRangeWritablePointer(base, device, kD3DDeviceSize) : nullptr;
-}
+using d3d9::Device;
 
 // Stores argument 1 of the call (the value after the device) in the device word at Offset.
 template <uint32_t Offset>

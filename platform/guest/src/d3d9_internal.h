@@ -10,6 +10,9 @@ namespace guest::d3d9 {
 // Argument n of the call, r3 onwards, as a 32-bit word.
 inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
 
+// The device's words when the address holds a whole device, else null.
+uint8_t* Device(uint8_t* base, uint32_t device);
+
 // A new resource of the kind: a zeroed header with one reference and `data_bytes` of zeroed data
 // (none for 0). Returns the header, or 0 when memory runs out.
 uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes);
@@ -17,5 +20,9 @@ uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes);
 uint32_t ReleaseResource(uint8_t* base, uint32_t resource);
 // Zeroed physical memory (16-byte aligned) for a record of the device itself; 0 when none is left.
 uint32_t AllocateDeviceMemory(uint8_t* base, uint32_t bytes);
+// The host view of the header of a resource of one of the kinds, or null.
+uint8_t* Header(uint8_t* base, uint32_t resource, uint32_t kind_a, uint32_t kind_b = 0);
+// Gives back a block of AllocateDeviceMemory.
+void FreeDeviceMemory(uint32_t block);
 
 }  // namespace guest::d3d9

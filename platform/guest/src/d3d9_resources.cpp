@@ -85,6 +85,9 @@ void FreeBlock(uint32_t at) {
 }  // namespace
 
 uint32_t AllocateDeviceMemory(uint8_t* base, uint32_t bytes) { return AllocateBlock(base, bytes); }
+void FreeDeviceMemory(uint32_t block) {
+  if (block != 0) FreeBlock(block);
+}
 
 uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes) {
   const uint32_t header = AllocateBlock(base, kD3DResourceHeaderSize);
@@ -105,6 +108,13 @@ uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes) {
   std::lock_guard lock(s.mutex);
   s.resources.insert(header);
   return header;
+}
+
+uint8_t* Header(uint8_t* base, uint32_t resource, uint32_t kind_a, uint32_t kind_b) {
+  uint8_t* h = resource ? rex::GuestRangeWritablePointer(base, resource, kD3DResourceHeaderSize) : nullptr;
+  if (!h) return nullptr;
+  const uint32_t kind = rex::LoadBE32(h + kD3DResourceKindOffset);
+  return kind == kind_a || (kind_b != 0 && kind == kind_b) ? h : nullptr;
 }
 
 // A header the game built itself (over memory of its own) loses the reference but is never freed.
@@ -132,13 +142,7 @@ using d3d9::NewResource;
 
 using d3d9::Arg;
 
-// The header of a resource of one of the kinds, or null.
-uint8_t* Header(uint8_t* base, uint32_t resource, uint32_t kind_a, uint32_t kind_b = 0) {
-  uint8_t* h = resource ? rex::GuestRangeWritablePointer(base, resource, kD3DResourceHeaderSize) : nullptr;
-  if (!h) return nullptr;
-  const uint32_t kind = rex::LoadBE32(h + kD3DResourceKindOffset);
-  return kind == kind_a || (kind_b != 0 && kind == kind_b) ? h : nullptr;
-}
+using d3d9::Header;
 
 // The largest resource this platform makes: its whole physical memory.
 constexpr uint64_t kMaxResourceBytes = 512ull << 20;

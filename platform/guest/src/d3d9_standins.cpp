@@ -1,6 +1,7 @@
 // The platform's Direct3D 9 routines inside the image that the hooks wrap and nothing here relies on
 // beyond their return: the driver and ring set-up, the device's ring and XPS machinery, the shader
-// compiler's entry points. The device and its resources are d3d9_device.cpp's and d3d9_resources.cpp's.
+// compiler's internals. The device and its resources are d3d9_device.cpp's and d3d9_resources.cpp's,
+// shaders d3d9_shaders.cpp's, the compiler shader_compiler.cpp's.
 
 #include "guest/imports.h"
 #include "guest/standin.h"
@@ -17,8 +18,6 @@ GUEST_RETURNING_STANDIN(kD3D_WorkerThread, D3D_WorkerThread)
 GUEST_RETURNING_STANDIN(kD3DDevice_SynchronizeToPresentationInterval, D3DDevice_SynchronizeToPresentationInterval)
 GUEST_RETURNING_STANDIN(kD3D_CDevice_BeginRingBig, D3D_CDevice_BeginRingBig)
 GUEST_RETURNING_STANDIN(kShaderCompilerGateFlag, ShaderCompilerGateFlag)
-GUEST_RETURNING_STANDIN(kShaderProfileVertex, ShaderProfileVertex)
-GUEST_RETURNING_STANDIN(kShaderProfilePixel, ShaderProfilePixel)
 GUEST_RETURNING_STANDIN(kD3D_CDevice_AddCallsToPrimaryBuffer, D3D_CDevice_AddCallsToPrimaryBuffer)
 GUEST_RETURNING_STANDIN(kD3DSwapNotify, D3DSwapNotify)
 GUEST_RETURNING_STANDIN(kD3DXpsPlay, D3DXpsPlay)
@@ -27,11 +26,8 @@ GUEST_RETURNING_STANDIN(kD3DRingWaitPoll, D3DRingWaitPoll)
 GUEST_RETURNING_STANDIN(kD3DRingRangeWait, D3DRingRangeWait)
 GUEST_RETURNING_STANDIN(kD3D_CDevice_KickOff, D3D_CDevice_KickOff)
 
-// Creation and compiler routines the hooks wrap, not grown yet: each says so on its first call and
-// returns with the registers as it found them (a creation returns its first argument).
-GUEST_NEIGHBOUR_STANDIN(kD3DDevice_CreateVertexShader, D3DDevice_CreateVertexShader)
-GUEST_NEIGHBOUR_STANDIN(kD3DDevice_CreatePixelShader, D3DDevice_CreatePixelShader)
-GUEST_NEIGHBOUR_STANDIN(kCompileShaderText, CompileShaderText)
+// A compiler routine the hooks wrap, not grown yet: it says so on its first call and returns with the
+// registers as it found them.
 GUEST_NEIGHBOUR_STANDIN(kShaderCompilerErrorEntry, ShaderCompilerErrorEntry)
 
 // setjmp, until the run time has one: it always reports the first return (0), so the code after it

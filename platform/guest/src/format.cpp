@@ -2,6 +2,7 @@
 #include <string>
 
 #include "guest/variadic.h"
+#include "utf16_internal.h"
 
 namespace guest {
 namespace {
@@ -10,6 +11,8 @@ constexpr size_t kMaxFormatLength = 64 * 1024;
 constexpr size_t kMaxStringArgument = 64 * 1024;
 // Widths and precisions past this are refused: they come from guest data.
 constexpr long kMaxFieldWidth = 4096;
+
+}  // namespace
 
 // UTF-16 units to UTF-8 (a lone surrogate becomes U+FFFD).
 std::string Utf8FromUtf16(const std::u16string& in) {
@@ -39,6 +42,8 @@ std::string Utf8FromUtf16(const std::u16string& in) {
   }
   return out;
 }
+
+namespace {
 
 template <typename T>
 void Append(std::string& out, const std::string& directive, T value) {

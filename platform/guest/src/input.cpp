@@ -18,6 +18,7 @@
 #include "rex/guest_range.h"
 #include "rex/input.h"
 #include "rex/kernel.h"
+#include "system_ui_internal.h"
 
 namespace guest {
 namespace {
@@ -299,6 +300,11 @@ void OverlappedExtendedError(PPCContext& ctx, uint8_t* base) {
 void CancelAsyncRequest(PPCContext& ctx, uint8_t* base) {
   FinishPending(base);
   const uint32_t block = uint32_t(ctx.r3);
+  // A message box on screen is closed as cancelled; its block has finished when this returns.
+  if (CancelSystemUiRequest(base, block)) {
+    ctx.r3 = in::kSuccess;
+    return;
+  }
   if (!rex::GuestRangeWritablePointer(base, block, in::request_block::kSize)) {
     ctx.r3 = in::kErrorBadArguments;
     return;

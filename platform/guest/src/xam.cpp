@@ -1,4 +1,4 @@
-// The platform's user and system-service calls: sign-in state and information, privileges and
+// The platform's user and system-service calls: sign-in state, information and user id, privileges and
 // friends, notification listeners, region and language, the network start-up and clean-up, the
 // user context, the in-process queries (accepted invitation, online state, media player) and the
 // system export behind the party member list. They answer from the users' state of the kernel
@@ -71,6 +71,13 @@ void XamUserGetSigninInfo(PPCContext& ctx, uint8_t* base) {
     rex::StoreBE64(out, user.xuid);
     rex::StoreBE32(out + 8, user.info_flags);
   });
+}
+
+// user, id out -> status.
+void XamUserGetXUID(PPCContext& ctx, uint8_t* base) {
+  rex::system::XamUser user;
+  const uint32_t status = CheckUser(Arg(ctx, 0), &user);
+  ctx.r3 = AnswerInto(base, status, Arg(ctx, 1), 8, [&](uint8_t* out) { rex::StoreBE64(out, user.xuid); });
 }
 
 // user, privilege, result out -> status.
@@ -189,6 +196,7 @@ void SystemExport2815(PPCContext& ctx, uint8_t* base) {
 
 REX_GUEST_STANDIN(kXamUserGetSigninState, XamUserGetSigninState)
 REX_GUEST_STANDIN(kUserGetSigninInfo, XamUserGetSigninInfo)
+REX_GUEST_STANDIN(kXamUserGetXUID, XamUserGetXUID)
 REX_GUEST_STANDIN(kXamUserCheckPrivilege, XamUserCheckPrivilege)
 REX_GUEST_STANDIN(kXamUserAreUsersFriends, XamUserAreUsersFriends)
 REX_GUEST_STANDIN(kXamNotifyCreateListener, XamNotifyCreateListener)

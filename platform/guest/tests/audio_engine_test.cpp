@@ -94,8 +94,10 @@ class AudioEngineTest : public GuestTest {
     uint32_t context, queued;
     uint64_t played;
   };
+  // Polled in loops, so the record is taken once: an allocation per poll runs the heap dry on a slow machine.
   State GetState(uint32_t voice) {
-    const uint32_t out = Alloc(kStateSize);
+    if (!state_out_) state_out_ = Alloc(kStateSize);
+    const uint32_t out = state_out_;
     EXPECT_EQ(Virtual(voice, kVoiceGetState, {out, 0}), kOk);
     return {Word(out), Word(out + 4), rex::Load64(base(), out + 8)};
   }
@@ -108,7 +110,7 @@ class AudioEngineTest : public GuestTest {
     return out;
   }
 
-  uint32_t engine_ = 0, output_ = 0;
+  uint32_t engine_ = 0, output_ = 0, state_out_ = 0;
 };
 
 TEST_F(AudioEngineTest, SixChannelsMixDownToTwoAsSoxRemixAndNumpyDo) {

@@ -38,10 +38,7 @@ uint64_t Clock::QueryHostTickCount() {
                       .count());
 }
 
-uint64_t Clock::QueryGuestTickCount() {
-  const unsigned __int128 ns = QueryHostTickCount();
-  return uint64_t(ns * guest_tick_frequency() / host_tick_frequency());
-}
+uint64_t Clock::QueryGuestTickCount() { return GuestTicksAt(QueryHostTickCount()); }
 
 void Clock::SetFake(bool fake) {
   ClockState& s = State();
@@ -82,6 +79,23 @@ void Sleep(uint64_t microseconds) {
     return;
   }
   s.cv.wait_for(lock, std::chrono::microseconds(microseconds), [&] { return s.epoch != epoch; });
+}
+
+void SleepUntil(uint64_t host_tick_deadline) {
+  auto& s = rex::chrono::State();
+  std::unique_lock lock(s.mutex);
+  const uint64_t epoch = s.epoch;
+  if (s.fake.load()) {
+    if (s.fake_ns.load() >= host_tick_deadline) return;
+    const auto entry = s.fake_sleepers.emplace(host_tick_deadline, epoch);
+    s.cv.notify_all();
+    s.cv.wait(lock, [&] { return s.epoch != epoch || !s.fake.load() || s.fake_ns.load() >= host_tick_deadline; });
+    s.fake_sleepers.erase(entry);
+    return;
+  }
+  const uint64_t now = rex::chrono::Clock::QueryHostTickCount();
+  if (now >= host_tick_deadline) return;
+  s.cv.wait_for(lock, std::chrono::nanoseconds(host_tick_deadline - now), [&] { return s.epoch != epoch; });
 }
 
 void WaitForFakeSleepers(int count) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
 #include "rex/kernel.h"
 #include "rex/logging.h"
@@ -26,6 +27,8 @@ void XamState::SetRunDefaults() {
   users_[0].xuid = kLocalUserId;
   answers_ = XamAnswers{};
   invitations_.clear();
+  boxes_.clear();
+  pending_requests_.clear();
 }
 
 XamUser XamState::User(uint32_t index) const {
@@ -99,6 +102,29 @@ void XamState::Deliver(uint32_t id, uint32_t param) {
     }
     listener.queue.emplace_back(id, param);
   }
+}
+
+void XamState::QueueBox(XamBoxScript script) {
+  std::lock_guard lock(mutex_);
+  boxes_.push_back(script);
+}
+
+bool XamState::TakeBox(XamBoxScript* script) {
+  std::lock_guard lock(mutex_);
+  if (boxes_.empty()) return false;
+  *script = boxes_.front();
+  boxes_.pop_front();
+  return true;
+}
+
+void XamState::AddPendingRequest(uint32_t block) {
+  std::lock_guard lock(mutex_);
+  pending_requests_.push_back(block);
+}
+
+std::vector<uint32_t> XamState::TakePendingRequests() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(pending_requests_, {});
 }
 
 XamState& xam_state() {

@@ -135,6 +135,21 @@ TEST_F(KernelTest, FakeClockDrivesSleepAndTicks) {
   sleeper.join();
   EXPECT_TRUE(woke);
   EXPECT_EQ(chrono::Clock::QueryGuestTickCount() - t0, 50'000u);
+  // A sleep to a deadline the clock has passed returns at once; one ahead waits for the clock.
+  const uint64_t now = chrono::Clock::QueryHostTickCount();
+  thread::SleepUntil(now);
+  std::atomic<bool> until_woke{false};
+  std::thread until([&] {
+    thread::SleepUntil(now + 2'000);
+    until_woke = true;
+  });
+  thread::WaitForFakeSleepers(1);
+  AdvanceClock(1'999);
+  thread::WaitForFakeSleepers(1);
+  EXPECT_FALSE(until_woke);
+  AdvanceClock(1);
+  until.join();
+  EXPECT_TRUE(until_woke);
 }
 
 TEST_F(KernelTest, ASleeperWhoseDeadlinePassedNoLongerCounts) {

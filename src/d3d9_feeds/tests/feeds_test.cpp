@@ -41,9 +41,15 @@ class FeedsTest : public DrawTest {
     Call(kSetPixelShader, {device, pixelObject});
   }
 
-  // Vertex data in physical memory bound as stream 0 through the guest's SetStreamSource.
+  // Vertex data in a vertex buffer of the platform's device bound as stream 0 through the guest's
+  // SetStreamSource.
   void BindVertices(const std::vector<Vertex>& vertices) {
-    Call(kSetStreamSource, {device, 0, WriteVertexBuffer(vertices), 0, kStride});
+    const uint32_t bytes = uint32_t(vertices.size()) * kStride;
+    Call(guest::kD3DResourceAllocA, {bytes, 0, 0});
+    const uint32_t buffer = uint32_t(Result());
+    const uint32_t data = WriteVertexBuffer(vertices);
+    rex::CopyToGuest(base(), rex::Load32(base(), buffer + guest::kD3DResourceDataOffset), At(data), bytes);
+    Call(kSetStreamSource, {device, 0, buffer, 0, kStride});
   }
 
   // The guest writes c0..c3 where GpuBeginShaderConstantF4 tells it to.

@@ -76,7 +76,10 @@ int PlumeGraphicsSystem::VsyncLoop() {
   const uint64_t max_behind = std::max<uint64_t>(1, uint64_t(rate + 0.5));
   uint64_t last = rex::chrono::Clock::QueryGuestTickCount();
   while (running_.load(std::memory_order_acquire)) {
-    const uint64_t now = rex::chrono::Clock::QueryGuestTickCount();
+    // One reading of the clock serves both the blanks due and the next wake-up, so a move of the
+    // clock while the blanks are delivered is seen on the next turn rather than slept through.
+    const uint64_t host_now = rex::chrono::Clock::QueryHostTickCount();
+    const uint64_t now = rex::chrono::Clock::GuestTicksAt(host_now);
     if ((now - last) / period > max_behind) {
       if (FirstReport(Fault::kVblankBehind)) {
         Warn("ferrogpu: vertical blank fell {} periods behind -- delivering one and resuming from now",
@@ -89,7 +92,7 @@ int PlumeGraphicsSystem::VsyncLoop() {
       DispatchInterrupt(0, 2);
       last += period;
     }
-    rex::thread::Sleep(1000);
+    rex::thread::SleepUntil(host_now + 1'000'000);
   }
   return 0;
 }

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "device_fixture.h"
+#include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/render_state_layout.h"
 #include "game/services/addresses.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "device_fixture.h"
+#include "game/graphics/testing/device_fixture.h"
 #include "game/assets/addresses.h"
 #include "game/graphics/render_state_layout.h"
 #include "game/graphics/texture_layout.h"
@@ -68,7 +68,7 @@ TEST_F(SetupTest, StartUpRunsItsCallsInOrderAndPresentsOneFrame) {
       "CreateIB(0x28000,0,1,0)", "LockIB(0,0,4096)", "UnlockIB", "CreateIB(0x28000,0,1,0)", "LockIB(0,0,4096)",
       "UnlockIB", "CreateIB(0x28000,0,1,0)", "LockIB(0,0,4096)", "UnlockIB",
       "MatrixStacksInit", "RenderStateDefaults", "Empty", "ArrayStateDefaults", "SmallVertexBufferInit",
-      "BootShadersInit", "ScratchBlockInit", "PlatformAllocate(0x40000,0)", "DeviceTableInit", "BitsClear",
+      "CreateVB(192,0,0)", "LockVB(0,0,4096)", "UnlockVB", "BootShadersInit", "ScratchBlockInit", "PlatformAllocate(0x40000,0)", "DeviceTableInit", "BitsClear",
       fmt::format("VblankCallback(0x{:X})", addr::kGlFrameTimingCallback), "Clear(0,0,1,0)", "ClearF(1)",
       "Resolve(0)", "ResolveEx(0)", "BitsSet", "GPR(0,0,0)", "Swap", "GPR(0,48,80)", "BitsClear"};
   EXPECT_EQ(Collapsed(), expected);

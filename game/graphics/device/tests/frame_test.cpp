@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "device_fixture.h"
+#include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/framebuffer_layout.h"
 #include "game/graphics/render_state_layout.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "device_fixture.h"
+#include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/matrix_layout.h"
 #include "game/graphics/texture_layout.h"
 

@@ -3,7 +3,7 @@
 
 #include <bit>
 
-#include "device_fixture.h"
+#include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/matrix_layout.h"
 #include "game/graphics/render_state_layout.h"
 #include "game/graphics/texture_layout.h"

@@ -33,6 +33,18 @@ inline constexpr uint32_t kD3DDeviceBackBufferWidthOffset = 104;
 inline constexpr uint32_t kD3DDeviceBackBufferHeightOffset = 108;
 // The record handed to the vertical-blank callback: vertical blanks, completed swaps, a third word.
 inline constexpr uint32_t kD3DDeviceVblankRecordOffset = 112;
+// The draw state the shader and stream routines keep: the vertex and pixel shaders and the vertex
+// declaration set, each stream's stride (16 words), the primitive-reset enable, and the shader,
+// declaration and strides the vertex fetches were last patched for (18 words).
+inline constexpr uint32_t kD3DDeviceVertexShaderOffset = 128;
+inline constexpr uint32_t kD3DDevicePixelShaderOffset = 132;
+inline constexpr uint32_t kD3DDeviceDeclarationOffset = 136;
+inline constexpr uint32_t kD3DDeviceStreamStridesOffset = 140;
+inline constexpr uint32_t kD3DDevicePrimitiveResetOffset = 204;
+inline constexpr uint32_t kD3DDevicePatchedShaderOffset = 208;
+inline constexpr uint32_t kD3DDevicePatchedDeclarationOffset = 212;
+inline constexpr uint32_t kD3DDevicePatchedStridesOffset = 216;
+inline constexpr uint32_t kD3DStreamCount = 16;
 // The device's 96 vertex fetch constants, 8 bytes each; a stream's data is at constant 95 - stream.
 inline constexpr uint32_t kD3DVertexFetchOffset = 1152;
 // Render-state registers the draw reads: colour mask, depth control (bit 1 test, bit 2 write, bits
@@ -80,6 +92,16 @@ inline constexpr uint32_t kD3DKindTexture = 3;
 inline constexpr uint32_t kD3DKindSurface = 4;
 inline constexpr uint32_t kD3DKindVertexDeclaration = 5;
 inline constexpr uint32_t kD3DKindPlatformObject = 6;
+inline constexpr uint32_t kD3DKindVertexShader = 7;
+inline constexpr uint32_t kD3DKindPixelShader = 8;
+
+// A shader object: its data is its own copy of the compiled container (header, then microcode); the
+// copy's microcode is the live one the device patches. A vertex shader keeps the declaration and
+// stream-0 stride bound to it.
+inline constexpr uint32_t kD3DShaderMicrocodeOffset = 16;        // address of the live microcode
+inline constexpr uint32_t kD3DShaderMicrocodeBytesOffset = 20;
+inline constexpr uint32_t kD3DShaderBoundDeclarationOffset = 24;
+inline constexpr uint32_t kD3DShaderBoundStrideOffset = 28;
 
 // Texture resource types.
 inline constexpr uint32_t kD3DTexture2D = 3;

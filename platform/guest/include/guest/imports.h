@@ -186,6 +186,27 @@ constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3
 
 namespace guest {
 
+// ---- System UI, awards and profile settings ----
+// The platform's message box stands at kUiShowMessageBoxEx; the six system views are the image's
+// import thunks (host stubs answer them). Requests on a request block answer 997 when accepted.
+constexpr uint32_t kXamUserGetXUID = 0x8F00C044u;             // user, id out (u64) -> status (1317: not signed in)
+constexpr uint32_t kXamUserReadProfileSettings = 0x8F00C048u; // title, user, count, ids, size in/out, results or 0, block or 0 -> status (122: size query)
+constexpr uint32_t kXamWriteGamerTile = 0x8F00C04Cu;          // user, 0, large id, small id, 1, block -> 997
+constexpr uint32_t kWriteAchievements = 0x8F00C050u;          // count, AwardEntry list {user, id}, block -> 997
+constexpr uint32_t kXamShowDirtyDiscErrorUI = 0x8F00C054u;    // user or 255; returns once the screen is closed
+constexpr uint32_t kSystemExport773 = 0x8F00C058u;            // user -> status (120: missing)
+constexpr uint32_t kSystemExport779 = 0x8F00C05Cu;            // user, 1 -> status (120: missing)
+constexpr uint32_t kXamShowFriendsUI = 0x824FE91Cu;           // user -> 0 opened
+constexpr uint32_t kXamShowQuickChatUI = 0x824FE93Cu;         // user -> 0 opened
+constexpr uint32_t kXamShowGamerCardUIForXUID = 0x824FE94Cu;  // user, player id (u64), 0 -> 0 opened
+constexpr uint32_t kXamShowAchievementsUI = 0x824FE95Cu;      // user, 0 -> 0 opened
+constexpr uint32_t kXamShowPlayerReviewUI = 0x824FE96Cu;      // user, player id (u64) -> 0 opened
+constexpr uint32_t kXamShowGameInviteUI = 0x824FE9ACu;        // user, 0, 0, 0 -> 0 opened
+
+}  // namespace guest
+
+namespace guest {
+
 // ---- The platform's routines inside the image ----
 // Direct3D, the shader compiler, input, audio, network, system UI and the C run time's stream and
 // save routines have fixed addresses in the game image. The hooks stand at these addresses and run
@@ -250,6 +271,11 @@ constexpr uint32_t kD3DResource_Release = 0x82221700u;          // (resource) ->
 constexpr uint32_t kD3DDevice_SetPredication = 0x8222C6A8u;     // (device, mask)
 constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
 constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
+// Direct3D 9: the shader and stream routines of the draw path (each with a trace wrapper in front).
+constexpr uint32_t kD3DPixelShaderGetFunction = 0x822253C0u;    // (shader, buffer or 0, byte count in/out) -> 0 or error
+constexpr uint32_t kD3DVertexShaderGetFunction = 0x82225418u;   // (shader, buffer or 0, byte count in/out) -> 0 or error
+constexpr uint32_t kD3DVertexShader_Bind = 0x82233260u;         // (shader, flags, declaration, strides, 0)
+constexpr uint32_t kD3DSetPrimitiveResetEnable = 0x8221E690u;   // (device, 0 or 1)
 // Direct3D 9 and the shader compiler: shaders and vertex declarations.
 constexpr uint32_t kCreateVertexDeclaration = 0x82223EA8u;
 constexpr uint32_t kD3DDevice_CreateVertexShader = 0x82225658u;
@@ -299,6 +325,24 @@ constexpr uint32_t kD3DSetDepthBias = 0x8F00D01Cu;         // (device, f32 bits)
 constexpr uint32_t kD3DSetPointSpriteEnable = 0x8F00D020u; // (device, flag word)
 constexpr uint32_t kD3DSetScissorTestEnable = 0x8F00D024u; // (device, flag word)
 constexpr uint32_t kXGetVideoMode = 0x8F00D100u;           // (video-mode record out)
+
+// ---- The shader utility library (no image address fixes it) ----
+// The compiler's container readers and the methods of its objects (slots: guest/shader_compiler.h),
+// with the objects' tables and the profile texts in the platform's data.
+constexpr uint32_t kCreateShaderConstantTable = 0x8F00D200u;      // (function) -> constant table or 0
+constexpr uint32_t kReadShaderInputSemantics = 0x8F00D204u;       // (function, pairs out or 0, count in/out) -> 0 or error
+constexpr uint32_t kShaderBufferRelease = 0x8F00D208u;            // (buffer) -> references left
+constexpr uint32_t kShaderBufferPointer = 0x8F00D20Cu;            // (buffer) -> bytes
+constexpr uint32_t kShaderBufferSize = 0x8F00D210u;               // (buffer) -> byte count
+constexpr uint32_t kConstantTableGetDesc = 0x8F00D214u;           // (table, description out) -> 0 or error
+constexpr uint32_t kConstantTableGetConstant = 0x8F00D218u;       // (table, parent, index) -> handle or 0
+constexpr uint32_t kConstantTableGetConstantDesc = 0x8F00D21Cu;   // (table, handle, description out, count) -> 0/error
+constexpr uint32_t kConstantTableGetConstantByName = 0x8F00D220u; // (table, parent, name) -> handle or 0
+constexpr uint32_t kShaderCompilerData = 0x7C0B0000u;
+constexpr uint32_t kShaderBufferVtable = kShaderCompilerData + 0x00u;   // 3 slots
+constexpr uint32_t kConstantTableVtable = kShaderCompilerData + 0x20u;  // 4 slots
+constexpr uint32_t kVertexShaderProfileText = kShaderCompilerData + 0x40u;
+constexpr uint32_t kPixelShaderProfileText = kShaderCompilerData + 0x50u;
 
 }  // namespace guest
 

@@ -11,6 +11,10 @@ class Clock {
   // The console's time base.
   static constexpr uint64_t guest_tick_frequency() { return 50'000'000ull; }
   static uint64_t QueryGuestTickCount();
+  // The guest tick count that a host tick count (nanoseconds) stands for.
+  static uint64_t GuestTicksAt(uint64_t host_ticks) {
+    return uint64_t((unsigned __int128)host_ticks * guest_tick_frequency() / host_tick_frequency());
+  }
   // Host ticks are nanoseconds.
   static constexpr uint64_t host_tick_frequency() { return 1'000'000'000ull; }
   static uint64_t QueryHostTickCount();
@@ -28,6 +32,10 @@ class Clock {
 namespace rex::thread {
 // Sleeps for the given microseconds on the current clock (real or fake).
 void Sleep(uint64_t microseconds);
+// Sleeps until the host tick count (nanoseconds, real or fake) reaches the deadline; returns at once
+// when it already has. A loop that read the clock and then sleeps to a deadline taken from that
+// reading cannot miss a move of the clock made in between, as a relative sleep could.
+void SleepUntil(uint64_t host_tick_deadline);
 // Ends every current sleep at once (used by shutdown paths and tests).
 void InterruptSleeps();
 // Blocks until at least `count` threads are asleep on the fake clock (tests use it before they

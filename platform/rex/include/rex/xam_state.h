@@ -1,9 +1,10 @@
 #pragma once
 // The console's view of its users and of what its system services answer: the four user slots
 // (sign-in state, user id, information flags, privileges, friends), the notification listeners the
-// game creates, and the answers of the network start-up, region and language queries, the accepted
-// invitation query, the online and media-player state queries and the party member list. The
-// platform's stand-ins (platform/guest) read it; one instance lives beside each kernel state.
+// game creates, the answers of the network start-up, region and language queries, the accepted
+// invitation query, the online and media-player state queries and the party member list, and how the
+// system's requests, message boxes and profile settings answer. The platform's stand-ins
+// (platform/guest) read it; one instance lives beside each kernel state.
 //
 // A run starts with user 0 signed in locally under a fixed id, never online; tests script it
 // (rex::testing::FakeXam).
@@ -20,12 +21,20 @@ namespace rex::system {
 
 class KernelState;
 
+// One profile setting of a user: its id, the platform's value type and a 32-bit value.
+struct XamProfileSetting {
+  uint32_t id = 0;
+  uint8_t type = 0;
+  int32_t value = 0;
+};
+
 struct XamUser {
   uint32_t signin_state = 0;  // 0 signed out, 1 signed in locally, 2 signed in to the online service
   uint64_t xuid = 0;
   uint32_t info_flags = 0;  // the flags word of the sign-in information
   std::set<uint32_t> privileges;
   std::set<uint64_t> friends;
+  std::vector<XamProfileSetting> settings;  // what a profile-settings read returns (none in a run)
 };
 
 // What the platform answers where no user state decides it. A status of 0 is success.
@@ -43,6 +52,12 @@ struct XamAnswers {
   uint32_t media_state_status = kMissing;
   uint32_t media_state = 0;
   uint32_t set_context_status = 0;
+  // The system's requests on a request block (achievements, gamer picture, profile settings): the
+  // status a call answers (997: accepted), whether an accepted request finishes at once, and the
+  // status it finishes with (0: success).
+  uint32_t request_start_status = 997;
+  bool requests_finish_at_once = true;
+  uint32_t request_result = 0;
 
   // The status of a query whose service this platform does not have.
   static constexpr uint32_t kMissing = 0x80004001u;
@@ -52,6 +67,15 @@ struct XamAnswers {
 struct XamInvitation {
   uint32_t status = XamAnswers::kMissing;
   std::array<uint8_t, 84> info{};
+};
+
+// How the next message box answers, for a scripted run; without a script a box is shown on the
+// runtime's window, or answered with its focus button when there is none.
+struct XamBoxScript {
+  uint32_t start_status = 997;  // anything else: the box is refused with this status
+  int32_t button = -1;          // the button pressed; -1: the focus button
+  bool cancelled = false;       // the user backed out: an extended error instead of a button
+  bool reports_closed = true;   // false: the system never reports its UI gone
 };
 
 class XamState {
@@ -92,6 +116,13 @@ class XamState {
   // Queues a notification for every listener of its area (the kernel's broadcast lands here).
   void Deliver(uint32_t id, uint32_t param);
 
+  // Scripted message boxes, taken one per box in the order queued.
+  void QueueBox(XamBoxScript script);
+  bool TakeBox(XamBoxScript* script);
+  // Request blocks of accepted requests that did not finish at once (guest addresses), oldest first.
+  void AddPendingRequest(uint32_t block);
+  std::vector<uint32_t> TakePendingRequests();
+
  private:
   struct Listener {
     uint64_t area_mask = 0;
@@ -107,6 +138,8 @@ class XamState {
   XamAnswers answers_;
   std::map<uint32_t, XamInvitation> invitations_;
   std::map<uint32_t, Listener> listeners_;
+  std::deque<XamBoxScript> boxes_;
+  std::vector<uint32_t> pending_requests_;
   uint32_t next_listener_ = 0xF9000001u;
   bool warned_full_ = false;
 };

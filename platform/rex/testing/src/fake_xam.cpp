@@ -1,6 +1,7 @@
 #include "rex/testing/fake_xam.h"
 
 #include "rex/guest_access.h"
+#include "rex/memory.h"
 
 namespace rex::testing {
 
@@ -62,6 +63,31 @@ FakeXam& FakeXam::MemberList(uint32_t status, uint32_t count,
     a.member_list_status = status;
     a.member_list = std::move(list);
   });
+}
+
+FakeXam& FakeXam::Setting(uint32_t user, uint32_t id, uint8_t type, int32_t value) {
+  system::XamUser u = state_.User(user);
+  u.settings.push_back({id, type, value});
+  state_.SetUser(user, u);
+  return *this;
+}
+
+FakeXam& FakeXam::Box(const system::XamBoxScript& script) {
+  state_.QueueBox(script);
+  return *this;
+}
+
+size_t FakeXam::FinishRequests(uint32_t status) const {
+  constexpr uint32_t kPending = 997, kExtendedError = 24;
+  uint8_t* base = system::kernel_state()->memory()->virtual_membase();
+  size_t finished = 0;
+  for (uint32_t block : state_.TakePendingRequests()) {
+    if (Load32(base, block) != kPending) continue;
+    Store32(base, block + kExtendedError, status);
+    Store32(base, block, status);
+    ++finished;
+  }
+  return finished;
 }
 
 void FakeXam::Notify(uint32_t id, uint32_t param) const { system::kernel_state()->BroadcastNotification(id, param); }

@@ -4,15 +4,18 @@
 
 #include <cstdint>
 
+#include "guest/imports.h"
+
 namespace stubs::addr {
 
-// The system UI's dialogs ("blades"); the stubs report one opened and closed at once.
-constexpr uint32_t kXamShowFriendsUIThunk = 0x824FE91Cu;
-constexpr uint32_t kXamShowQuickChatUIThunk = 0x824FE93Cu;
-constexpr uint32_t kXamShowGamerCardUIForXUIDThunk = 0x824FE94Cu;
-constexpr uint32_t kXamShowAchievementsUIThunk = 0x824FE95Cu;
-constexpr uint32_t kXamShowPlayerReviewUIThunk = 0x824FE96Cu;
-constexpr uint32_t kXamShowGameInviteUIThunk = 0x824FE9ACu;
+// The system UI's dialogs ("blades"); the stubs report one opened and closed at once. The platform's
+// import list names their thunks.
+constexpr uint32_t kXamShowFriendsUIThunk = guest::kXamShowFriendsUI;
+constexpr uint32_t kXamShowQuickChatUIThunk = guest::kXamShowQuickChatUI;
+constexpr uint32_t kXamShowGamerCardUIForXUIDThunk = guest::kXamShowGamerCardUIForXUID;
+constexpr uint32_t kXamShowAchievementsUIThunk = guest::kXamShowAchievementsUI;
+constexpr uint32_t kXamShowPlayerReviewUIThunk = guest::kXamShowPlayerReviewUI;
+constexpr uint32_t kXamShowGameInviteUIThunk = guest::kXamShowGameInviteUI;
 
 // Imports that answer 0 (the image's import table names the library and ordinal of each).
 constexpr uint32_t kZeroImportNetA = 0x824FF24Cu;     // after NetDll_XNetXnAddrToInAddr

@@ -1,6 +1,7 @@
 #pragma once
 // Guest addresses of the emulated-memory bridges (subsystem 14) that other subsystems and the
-// host's hooks call. Its routines are not built yet; stand-ins hold their places in the table.
+// host's hooks call, the guest data they keep, and the emulated machine's fixed addresses they read
+// and write. Routines not built yet keep stand-ins in the table.
 
 #include <cstdint>
 
@@ -9,4 +10,125 @@ namespace game::bridges::addr {
 // Walks an array of 36-byte records.
 constexpr uint32_t kScan36ByteRecords = 0x821B7000;
 
+// No image address fixes these routines; they take the subsystem's window of the table.
+constexpr uint32_t kWindow = 0x8F0E0000;
+
+// ---- Fixed-address bridges and the work-RAM base ----
+constexpr uint32_t kWorkRamBase = kWindow + 0x000;            // -> guest address of the work-RAM copy
+constexpr uint32_t kEmuReadMode501460 = kWindow + 0x004;      // -> course number 0-2
+constexpr uint32_t kBridgeReadByte501460 = kWindow + 0x008;   // -> the course byte
+constexpr uint32_t kBridgeWriteByte501460 = kWindow + 0x00C;  // (value)
+constexpr uint32_t kEmuStateByte501460 = kWindow + 0x010;     // -> the course byte
+constexpr uint32_t kBridgeIsByte5010D8Set = kWindow + 0x014;  // -> 1 when nonzero
+constexpr uint32_t kEmuIsByte5fe626One = kWindow + 0x018;     // -> 1 when exactly 1
+constexpr uint32_t kBridgeReadHalf5FE5A8 = kWindow + 0x01C;   // -> the halfword, zero-extended
+constexpr uint32_t kBridgeReadByte540027 = kWindow + 0x020;   // -> the slot count byte
+constexpr uint32_t kBridgeReadWord501AB8 = kWindow + 0x024;   // -> the status word
+constexpr uint32_t kEmuReadMode501a98 = kWindow + 0x028;      // -> the word, codes 1 and 2 exchanged
+constexpr uint32_t kBridgeTestPhase21Or22 = kWindow + 0x02C;  // -> 1 in race phase 21 or 22
+constexpr uint32_t kRewindEntityCount = kWindow + 0x030;      // -> entities per rewind slot
+constexpr uint32_t kRewindObjectCount = kWindow + 0x034;      // -> objects per rewind slot
+constexpr uint32_t kEmuSetFlag82502534 = kWindow + 0x038;     // (value) -> the byte stored
+
+// ---- Product tables and the course-bank copy ----
+constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
+constexpr uint32_t kProductTableSetBase = kWindow + 0x104;   // (value) -> value
+constexpr uint32_t kProductTableSetScale = kWindow + 0x108;  // (f1 = scale)
+constexpr uint32_t kProductTableFill = kWindow + 0x10C;
+constexpr uint32_t kEmuCopyBlockByMode = kWindow + 0x110;
+constexpr uint32_t kEmuBankCopyToWindow = kWindow + 0x114;  // (emulated source address)
+
+// ---- Rewind: state, ring and snapshots ----
+constexpr uint32_t kRewindPrepare = kWindow + 0x200;
+constexpr uint32_t kRewindFinish = kWindow + 0x204;
+constexpr uint32_t kRewindReleaseBuffers = kWindow + 0x208;
+constexpr uint32_t kRewindFrameBegin = kWindow + 0x20C;
+constexpr uint32_t kRewindFrameEnd = kWindow + 0x210;
+constexpr uint32_t kRewindSyncEntities = kWindow + 0x214;
+constexpr uint32_t kRewindSyncObjects = kWindow + 0x218;
+constexpr uint32_t kRewindSyncMisc = kWindow + 0x21C;
+constexpr uint32_t kRewindRingSetup = kWindow + 0x220;        // (ring, entity count, object count)
+constexpr uint32_t kRewindRingRelease = kWindow + 0x224;      // (ring)
+constexpr uint32_t kRewindCaptureEntities = kWindow + 0x228;  // (ring)
+constexpr uint32_t kRewindRestoreEntities = kWindow + 0x22C;  // (ring)
+constexpr uint32_t kRewindCaptureObjects = kWindow + 0x230;   // (ring)
+constexpr uint32_t kRewindRestoreObjects = kWindow + 0x234;   // (ring)
+constexpr uint32_t kGlobalsSnapshotCapture = kWindow + 0x238;  // (record)
+constexpr uint32_t kGlobalsSnapshotRestore = kWindow + 0x23C;  // (record)
+constexpr uint32_t kMiscSnapshotCapture = kWindow + 0x240;     // (record)
+constexpr uint32_t kMiscSnapshotRestore = kWindow + 0x244;     // (record)
+constexpr uint32_t kEntitySnapshotCapture = kWindow + 0x248;   // (snapshot, emulated record)
+constexpr uint32_t kEntitySnapshotRestore = kWindow + 0x24C;   // (snapshot, emulated record)
+
+// ---- Rewind: browse control and queries ----
+constexpr uint32_t kRewindIsBrowsing = kWindow + 0x300;         // -> the browsing byte
+constexpr uint32_t kRewindUnlimited = kWindow + 0x304;          // -> 1 at an allowance of 20 or more
+constexpr uint32_t kRewindAllowanceShown = kWindow + 0x308;     // -> the allowance to display
+constexpr uint32_t kBridgeTestPhase22Ready = kWindow + 0x30C;   // -> 1 when a rewind may run now
+constexpr uint32_t kRewindAvailable = kWindow + 0x310;          // -> 1 when a browse may begin
+constexpr uint32_t kRewindBrowseBegin = kWindow + 0x314;
+constexpr uint32_t kRewindRequestStepBack = kWindow + 0x318;    // -> 1 when a step is pending
+constexpr uint32_t kRewindRequestStepForward = kWindow + 0x31C; // -> 1 when a step is pending
+constexpr uint32_t kRewindAtLatest = kWindow + 0x320;           // -> 1 at the newest snapshot
+constexpr uint32_t kRewindBrowseEnd = kWindow + 0x324;
+constexpr uint32_t kRewindRingSettle = kWindow + 0x328;         // (ring) -> 0 after a committed rewind
+constexpr uint32_t kRewindRingClear = kWindow + 0x32C;
+
+// ---- Guest data ----
+constexpr uint32_t kRewindState = 0x82E1C140;  // RewindState; its RewindRing at +8
+constexpr uint32_t kRewindRing = 0x82E1C148;
+constexpr uint32_t kProductTableParams = 0x82502528;
+constexpr uint32_t kEmuFlag82502534 = 0x82502534;
+// Image data: the entity counts of course codes 0, 1 and 2 (three big-endian words).
+constexpr uint32_t kRewindEntityCounts = 0x82076830;
+// Image data: the name strings that tag the rewind buffers' allocations.
+constexpr uint32_t kRewindEntityBufferTag = 0x82076820;
+constexpr uint32_t kRewindGlobalsBufferTag = 0x82076814;
+constexpr uint32_t kRewindMiscBufferTag = 0x82076804;
+constexpr uint32_t kRewindBlockBufferTag = 0x820767F4;
+constexpr uint32_t kRewindObjectBufferTag = 0x820767E4;
+
+// No image address fixes this data; it takes the subsystem's data window. The rewind ring's record
+// of the sizes its two count-dependent buffers were allocated with, and the bridges' once-only log
+// marks (guest data, so each run of the program starts afresh).
+constexpr uint32_t kDataWindow = 0x7CE00000;
+constexpr uint32_t kRewindBufferSizes = kDataWindow + 0x000;  // RewindBufferSizes (16 bytes)
+constexpr uint32_t kBridgeLogMarks = kDataWindow + 0x010;     // one byte per once-only message
+
 }  // namespace game::bridges::addr
+
+// Fixed addresses of the emulated machine (work RAM is emulated 0x500000-0x5FFFFF, little-endian).
+namespace game::bridges::emu {
+
+constexpr uint32_t kWorkRamStart = 0x500000;
+constexpr uint32_t kWorkRamEnd = 0x600000;
+
+constexpr uint32_t kPhase = 0x5010A0;            // u8 phase of the emulated program
+constexpr uint32_t kCounter = 0x5010CC;          // u32 frame counter that paces the rewind ring
+constexpr uint32_t kFlag5010D8 = 0x5010D8;       // u8
+constexpr uint32_t kEntity0 = 0x501220;          // u32 address of entity 0's record
+constexpr uint32_t kEntityTable = 0x501224;      // u32 T: entities 1 and up at T + (i - 1) x S
+constexpr uint32_t kEntityStrideOffset = 8;      // S is the word at T + 8
+constexpr uint32_t kObjectTable = 0x501254;      // u32 O: object k at O + 128 x (k + 1)
+constexpr uint32_t kMiscRecord = 0x501270;       // u32 Q
+constexpr uint32_t kCourseByte = 0x501460;       // u8 course code (1 and 2 exchanged)
+constexpr uint32_t kStatusWord501854 = 0x501854; // u32; bit 0 set outside a running race
+constexpr uint32_t kSingleEntity = 0x501A80;     // u16; nonzero selects a single entity
+constexpr uint32_t kRewindHold = 0x501A8C;       // u32; nonzero empties the rewind ring
+constexpr uint32_t kMode501A98 = 0x501A98;       // u32 codes 1 and 2 in the emulated order
+constexpr uint32_t kStatus501AB8 = 0x501AB8;     // u32
+constexpr uint32_t kBlock = 0x503600;            // 25 words of the block snapshot
+constexpr uint32_t kSlotCount = 0x540027;        // u8
+constexpr uint32_t kHalf5FE5A8 = 0x5FE5A8;       // u16
+constexpr uint32_t kFlag5FE626 = 0x5FE626;       // u8
+
+// Product tables: three tables of 32 rows of 512 bytes (64 used 16-bit entries per row).
+constexpr uint32_t kProductTables[3] = {0x1810000, 0x1814000, 0x1818000};
+// Course banks of 1 MB (16-bit words) and the two windows they are copied into.
+constexpr uint32_t kCourseBank0 = 0x2200000;
+constexpr uint32_t kCourseBank1 = 0x2300000;
+constexpr uint32_t kCourseBank2 = 0x2400000;
+constexpr uint32_t kWindow16 = 0x12200000;
+constexpr uint32_t kWindow32 = 0x12600000;
+
+}  // namespace game::bridges::emu

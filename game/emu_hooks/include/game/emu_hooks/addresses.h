@@ -11,4 +11,6 @@ constexpr uint32_t kWindow = 0x8F0C0000;
 constexpr uint32_t kGetMode = kWindow + 0x000;    // -> the mode word (0-6)
 constexpr uint32_t kModeFlagC = kWindow + 0x004;  // -> the mode block's third flag byte
 
+constexpr uint32_t kModeIsZero = kWindow + 0x008;  // -> 1 when the mode word is 0
+
 }  // namespace game::emu_hooks::addr

@@ -85,6 +85,60 @@ constexpr uint32_t kGlOrtho = kWindow + 0x51C;                // (f1-f6)
 constexpr uint32_t kGlOrthoImpl = kWindow + 0x520;            // (matrix, f1-f6)
 constexpr uint32_t kGlOrtho2D = kWindow + 0x524;              // (f1-f4 left, right, bottom, top)
 constexpr uint32_t kGlLookAt = kWindow + 0x528;               // (f1-f9 eye, centre, up)
+// Client vertex arrays and draws.
+constexpr uint32_t kGlVertexPointer = kWindow + 0x600;          // (size, type, stride, pointer)
+constexpr uint32_t kGlColorPointer = kWindow + 0x604;           // (size, type, stride, pointer)
+constexpr uint32_t kGlTexCoordPointer = kWindow + 0x608;        // (size, type, stride, pointer)
+constexpr uint32_t kGlVertexAttribPointer = kWindow + 0x60C;    // (index, size, type, normalized, stride, pointer)
+constexpr uint32_t kGlEnableClientState = kWindow + 0x610;      // (array)
+constexpr uint32_t kGlDisableClientState = kWindow + 0x614;     // (array)
+constexpr uint32_t kGlEnableVertexAttribArray = kWindow + 0x618; // (index)
+constexpr uint32_t kGlClientActiveTexture = kWindow + 0x61C;    // (texture)
+constexpr uint32_t kGlDrawArrays = kWindow + 0x620;             // (mode, first, count)
+constexpr uint32_t kGlArrayPointerImpl = kWindow + 0x624;       // (state, size, type, stride, pointer, slot)
+constexpr uint32_t kGlArrayEnableImpl = kWindow + 0x628;        // (state, slot, enable)
+constexpr uint32_t kGlClientStateImpl = kWindow + 0x62C;        // (state, array, enable)
+constexpr uint32_t kGlClientActiveTextureImpl = kWindow + 0x630; // (state, texture)
+constexpr uint32_t kGlPrimitiveToD3D = kWindow + 0x634;         // (mode, count) -> primitive type
+constexpr uint32_t kGlDrawArraysImpl = kWindow + 0x638;         // (state, mode, first, count)
+constexpr uint32_t kGlCopyClientArrays = kWindow + 0x63C;       // (state, first, count) -> 1 the draw may go out
+constexpr uint32_t kGlBindClientArrayStreams = kWindow + 0x640; // (state, 16 ring offsets)
+constexpr uint32_t kGlSelectVertexDeclaration = kWindow + 0x644; // (state) -> declaration
+// Buffer objects.
+constexpr uint32_t kGlGenBuffers = kWindow + 0x700;             // (n, names out)
+constexpr uint32_t kGlBindBuffer = kWindow + 0x704;             // (target, name)
+constexpr uint32_t kGlBufferData = kWindow + 0x708;             // (target, size, data, usage)
+constexpr uint32_t kGlMapBuffer = kWindow + 0x70C;              // (target, access) -> CPU address or 0
+constexpr uint32_t kGlUnmapBuffer = kWindow + 0x710;            // (target) -> 1 or 0
+constexpr uint32_t kGlBoundBufferRecord = kWindow + 0x714;      // (manager, target) -> record or 0
+constexpr uint32_t kGlBoundBufferName = kWindow + 0x718;        // (manager, target) -> name or 0
+constexpr uint32_t kGlBufferSubDataImpl = kWindow + 0x71C;      // (manager, target, offset, size, data)
+constexpr uint32_t kGlGenBuffersImpl = kWindow + 0x720;         // (manager, n, names out)
+constexpr uint32_t kGlBindBufferImpl = kWindow + 0x724;         // (manager, target, name)
+constexpr uint32_t kGlBufferDataImpl = kWindow + 0x728;         // (manager, target, size, data, usage)
+constexpr uint32_t kGlMapBufferImpl = kWindow + 0x72C;          // (manager, target, access) -> CPU address or 0
+constexpr uint32_t kGlUnmapBufferImpl = kWindow + 0x730;        // (manager, target) -> 1 or 0
+// Programs and shader state.
+constexpr uint32_t kGlGenPrograms = kWindow + 0x800;            // (n, ids out)
+constexpr uint32_t kGlBindProgram = kWindow + 0x804;            // (kind, id)
+constexpr uint32_t kGlProgramBinary = kWindow + 0x808;          // (kind, size, code)
+constexpr uint32_t kGlProgramEnvParameter4fv = kWindow + 0x80C; // (kind, index, four floats)
+constexpr uint32_t kGlApplyShaderState = kWindow + 0x810;       // ()
+constexpr uint32_t kGlSelectShaderBank = kWindow + 0x814;       // (flag)
+constexpr uint32_t kGlGenProgramsImpl = kWindow + 0x818;        // (manager, n, ids out)
+constexpr uint32_t kGlProgramBinaryImpl = kWindow + 0x81C;      // (manager, kind, size, code)
+constexpr uint32_t kGlProgramEnvParameterImpl = kWindow + 0x820; // (manager, kind, index, four floats)
+constexpr uint32_t kGlSelectShaderBankImpl = kWindow + 0x824;   // (manager, flag)
+constexpr uint32_t kGlUploadTransformConstants = kWindow + 0x828; // (manager)
+constexpr uint32_t kGlUploadVertexConstants = kWindow + 0x82C;  // (manager)
+constexpr uint32_t kGlSelectShaders = kWindow + 0x830;          // (manager)
+constexpr uint32_t kGlBuildShaderDeclaration = kWindow + 0x834; // (declaration out, pairs, count) -> stride
+constexpr uint32_t kDeclTypeForUsage = kWindow + 0x838;         // (usage, usage index) -> type
+constexpr uint32_t kDeclTypeSize = kWindow + 0x83C;             // (type) -> bytes
+constexpr uint32_t kGlFindConstantInRange = kWindow + 0x840;    // (table, first register, count) -> handle or 0
+constexpr uint32_t kGlRealloc = kWindow + 0x844;                // (old block, new size) -> block or 0
+// Built-in shaders.
+constexpr uint32_t kGlSetupShaders = kWindow + 0x900;           // ()
 
 // No image address fixes these records; they take the subsystem's data window (laid out by the
 // *_layout.h headers beside this one).
@@ -102,9 +156,21 @@ constexpr uint32_t kGlMatrixScratch = kDataWindow + 0x1E400;      // 16 floats: 
 constexpr uint32_t kGlProjectionScratch = kDataWindow + 0x1E440;  // 16 floats: the projection builders'
 constexpr uint32_t kGlNoDeviceNoted = kDataWindow + 0x1E480;      // byte: a call without a device was logged
 constexpr uint32_t kGlPresentWaitGiveUps = kDataWindow + 0x1E484; // presents that stopped waiting for the platform
+constexpr uint32_t kGlRingFullNoted = kDataWindow + 0x1E488;      // byte: a draw skipped for a full ring was logged
+constexpr uint32_t kGlClientDataNoted = kDataWindow + 0x1E489;    // byte: a draw skipped for unreadable arrays was logged
 // Constants of the game's data whose values the layer leaves open (laid by generated/default).
 constexpr uint32_t kGlClearColorScale = kDataWindow + 0x1E500;    // f32: pending-clear colour per byte step
 constexpr uint32_t kGlProjectionFactor = kDataWindow + 0x1E504;   // f32: the 2 of the projections
+constexpr uint32_t kGlPixelBufferTag = kDataWindow + 0x1E540;     // text: heap label of pixel-buffer storage
+// The game's data for the built-in shaders: pointers to the six source texts (vertex 0, pixel 0,
+// vertex 1, pixel 1, vertex 2, pixel 2), to the two boot texts (vertex, pixel), to the entry-point
+// name and to the two constant names the vertex-program load looks up; and the boot declaration's
+// element list (up to 16 elements).
+constexpr uint32_t kGlShaderSources = kDataWindow + 0x1E600;
+constexpr uint32_t kGlBootShaderSources = kDataWindow + 0x1E618;
+constexpr uint32_t kGlShaderEntryPoint = kDataWindow + 0x1E620;
+constexpr uint32_t kGlBuiltinConstantNames = kDataWindow + 0x1E624;
+constexpr uint32_t kGlBootDeclarationElements = kDataWindow + 0x1E640;
 constexpr uint32_t kGlBufferManager = kDataWindow + 0x20000;
 // The texture manager (3.2 MiB) is larger than the window: it takes 0x7E100000-0x7E4FFFFF.
 constexpr uint32_t kGlTextureManager = 0x7E100000;

@@ -15,6 +15,40 @@ constexpr uint32_t kProfileSetupTask = 0x833ECD40;
 constexpr uint32_t kSystemUiRequest = 0x833ECF08;
 constexpr uint32_t kSystemMessageBox = 0x833ECF68;
 constexpr uint32_t kOnlineServiceTask = 0x833ED000;
+constexpr uint32_t kAwardWriter = 0x833EEC10;
+// The award table: a vector of {award number, achievement id} pairs kept sorted.
+constexpr uint32_t kAwardTable = 0x833ECD2C;
+
+// Virtual tables and registry names of the system-UI jobs, the profile set-up and the award writer.
+constexpr uint32_t kMessageBoxVtable = 0x8207800C;
+constexpr uint32_t kProfileSetupVtable = 0x82078038;
+constexpr uint32_t kProfileSetupName = 0x82078050;
+constexpr uint32_t kSystemUiRequestVtable = 0x82078068;
+constexpr uint32_t kSystemUiRequestName = 0x82078080;
+constexpr uint32_t kAwardWriterVtable = 0x820782BC;
+
+// Routines in the image: the profile set-up's starter and the award writer's construction.
+constexpr uint32_t kProfileSetupStart = 0x821F2488;  // -> bool: the task was registered
+constexpr uint32_t kAwardWriterConstruct = 0x821FA488;  // (writer) -> writer
+constexpr uint32_t kAwardWriterDestruct = 0x821FAD50;   // (writer)
+
+// Object initialisers of the jobs (their slots in the object initialiser table) and the exit
+// thunks they register.
+constexpr uint32_t kMessageBoxInitialiser = 0x824FC250;
+constexpr uint32_t kMessageBoxInitialiserSlot = 128;
+constexpr uint32_t kMessageBoxExitThunk = 0x824FE448;
+constexpr uint32_t kProfileSetupInitialiser = 0x824FC320;
+constexpr uint32_t kProfileSetupInitialiserSlot = 130;
+constexpr uint32_t kProfileSetupExitThunk = 0x824FE468;
+constexpr uint32_t kAwardTableInitialiser = 0x824FC3B0;
+constexpr uint32_t kAwardTableInitialiserSlot = 131;
+constexpr uint32_t kAwardTableExitThunk = 0x824FE4F0;
+constexpr uint32_t kAwardWriterInitialiser = 0x824FC3C0;
+constexpr uint32_t kAwardWriterInitialiserSlot = 132;
+constexpr uint32_t kAwardWriterExitThunk = 0x824FE4E0;
+constexpr uint32_t kSystemUiRequestInitialiser = 0x824FC3F8;
+constexpr uint32_t kSystemUiRequestInitialiserSlot = 133;
+constexpr uint32_t kSystemUiRequestExitThunk = 0x824FE478;
 
 // The game's title launch and exit routine (a host stub stands at it and ends the program).
 constexpr uint32_t kLaunchTitle = 0x822105D8;
@@ -81,6 +115,39 @@ constexpr uint32_t kActiveUserMemberCount = kWindow + 0x31C;  // -> count
 // System-UI requests and message boxes.
 // box, user, title or 0, text, button texts, count, focus, flags -> bool: the box job was registered
 constexpr uint32_t kMessageBoxStart = kWindow + 0x400;
+constexpr uint32_t kRequestGamerCardUi = kWindow + 0x404;      // address of a 64-bit player id -> bool
+constexpr uint32_t kRequestAchievementsUi = kWindow + 0x408;   // -> bool
+constexpr uint32_t kRequestFriendsUi = kWindow + 0x40C;        // -> bool
+constexpr uint32_t kRequestLateBoundViewUi = kWindow + 0x410;  // -> bool (request type 6)
+constexpr uint32_t kSystemUiRequestIdle = kWindow + 0x414;     // -> bool
+constexpr uint32_t kSystemUiBusy = kWindow + 0x418;            // -> bool: an overlay word is set
+constexpr uint32_t kStartDiscErrorUiThread = kWindow + 0x41C;  // -> thread handle
+constexpr uint32_t kDiscErrorUiThread = kWindow + 0x420;       // the thread's start routine
+constexpr uint32_t kSystemUiRequestBegin = kWindow + 0x424;    // registry steps: (request) -> bool
+constexpr uint32_t kSystemUiRequestUpdate = kWindow + 0x428;
+constexpr uint32_t kSystemUiRequestEnd = kWindow + 0x42C;
+constexpr uint32_t kMessageBoxBegin = kWindow + 0x430;         // registry steps: (box) -> bool
+constexpr uint32_t kMessageBoxUpdate = kWindow + 0x434;
+constexpr uint32_t kMessageBoxEnd = kWindow + 0x438;
+
+// Awards.
+constexpr uint32_t kSetPendingAwardBit = kWindow + 0x500;      // user, award number
+constexpr uint32_t kAwardTableAdd = kWindow + 0x504;           // award number, achievement id
+constexpr uint32_t kAwardTableClear = kWindow + 0x508;
+constexpr uint32_t kAwardFlush = kWindow + 0x50C;
+constexpr uint32_t kAwardWriterStart = kWindow + 0x510;        // writer, 12 mask words -> bool
+constexpr uint32_t kAwardWriterBegin = kWindow + 0x514;        // registry steps: (writer) -> bool
+constexpr uint32_t kAwardWriterUpdate = kWindow + 0x518;
+constexpr uint32_t kAwardWriterEnd = kWindow + 0x51C;
+constexpr uint32_t kAwardWriterDeletingDestruct = kWindow + 0x520;  // (writer, flags) -> writer
+
+// The profile set-up task.
+constexpr uint32_t kProfileSetupIdle = kWindow + 0x600;        // -> bool: the task is not registered
+constexpr uint32_t kClaimSoleSignedInUser = kWindow + 0x604;
+constexpr uint32_t kActiveUserProfileUsable = kWindow + 0x608; // -> bool
+constexpr uint32_t kProfileSetupBegin = kWindow + 0x60C;       // registry steps: (task) -> bool
+constexpr uint32_t kProfileSetupUpdate = kWindow + 0x610;
+constexpr uint32_t kProfileSetupEnd = kWindow + 0x614;
 
 // ---- Data no image address places: the subsystem's data window ----
 constexpr uint32_t kDataWindow = 0x7D800000;
@@ -92,9 +159,20 @@ constexpr uint32_t kGameStarted = kDataWindow + 0x007;          // byte
 constexpr uint32_t kLastPollResult = kDataWindow + 0x008;       // int32
 constexpr uint32_t kExitOnNetworkFailure = kDataWindow + 0x00C; // byte of the game's build
 constexpr uint32_t kAwardMasks = kDataWindow + 0x010;           // 4 users x 3 words
-constexpr uint32_t kAwardTable = kDataWindow + 0x040;           // vector of 8-byte pairs
 constexpr uint32_t kCrcTable = kDataWindow + 0x100;             // 256 words
 constexpr uint32_t kFileRootText = kDataWindow + 0x500;         // the game's file root
 constexpr uint32_t kExitPathText = kDataWindow + 0x540;         // the path the title exit launches
+// The system-UI jobs' state beside them: how often the box's platform call was refused, and since
+// when a job waits for the system UI (ticks of ReadTickCount).
+constexpr uint32_t kMessageBoxRefusals = kDataWindow + 0x580;       // uint32
+constexpr uint32_t kMessageBoxClosedSince = kDataWindow + 0x584;    // uint32, valid while the byte below is set
+constexpr uint32_t kMessageBoxClosedSeen = kDataWindow + 0x588;     // byte
+constexpr uint32_t kSystemUiRequestOpened = kDataWindow + 0x58C;    // uint32
+// Texts of the game's data no piece gives (laid empty): the registry names of the message box and
+// the award writer, the message box's fallback title, the heap tag of the profile settings.
+constexpr uint32_t kMessageBoxName = kDataWindow + 0x590;
+constexpr uint32_t kAwardWriterName = kDataWindow + 0x5B0;
+constexpr uint32_t kMessageBoxFallbackTitle = kDataWindow + 0x5D0;  // at most two characters
+constexpr uint32_t kProfileSettingsTag = kDataWindow + 0x5D8;
 
 }  // namespace game::services::addr

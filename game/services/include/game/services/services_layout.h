@@ -1,6 +1,7 @@
 #pragma once
-// Record layouts of the system services: the services record, the sign-in block, join requests and
-// the platform's party member list. All fields big-endian.
+// Record layouts of the system services: the services record, the sign-in block, join requests, the
+// platform's party member list, request blocks and profile settings, and the system-UI, profile
+// set-up and award jobs. All fields big-endian.
 
 #include <cstdint>
 
@@ -83,5 +84,90 @@ constexpr uint32_t kUserId = 0;
 constexpr uint32_t kFlags = 8;
 constexpr uint32_t kSize = 40;
 }  // namespace signin_info
+
+// The platform's asynchronous request block: the status reads 997 while the request runs, then its
+// result; the extended error tells a failed or cancelled request.
+namespace request_block {
+constexpr uint32_t kStatus = 0;
+constexpr uint32_t kTransferred = 4;
+constexpr uint32_t kEvent = 12;
+constexpr uint32_t kExtendedError = 24;
+constexpr uint32_t kSize = 28;
+constexpr uint32_t kPending = 997;
+}  // namespace request_block
+
+// The platform's profile-settings results: a count and a pointer to that many 40-byte records.
+namespace profile_settings {
+constexpr uint32_t kCount = 0;
+constexpr uint32_t kRecordsPointer = 4;
+constexpr uint32_t kRecordSource = 0;
+constexpr uint32_t kRecordUser = 8;
+constexpr uint32_t kRecordId = 16;
+constexpr uint32_t kRecordType = 24;   // byte
+constexpr uint32_t kRecordValue = 32;  // int32 for the 32-bit integer type
+constexpr uint32_t kRecordSize = 40;
+constexpr uint8_t kTypeInt32 = 1;      // the platform's code of a 32-bit integer value
+// The settings the profile set-up reads, in the order it asks for them.
+constexpr uint32_t kDifficulty = 0x10040015;
+constexpr uint32_t kRaceCamera = 0x10040027;
+constexpr uint32_t kRaceTransmission = 0x10040026;
+constexpr uint32_t kControllerVibration = 0x10040003;
+}  // namespace profile_settings
+
+// AwardEntry, 8 bytes: the platform's achievement list element {user, id}. The award table's pairs
+// have the same shape: {award number (signed), achievement id}.
+namespace award_entry {
+constexpr uint32_t kUser = 0;
+constexpr uint32_t kId = 4;
+constexpr uint32_t kSize = 8;
+}  // namespace award_entry
+
+// SystemUiRequest (at addr::kSystemUiRequest), a registry object.
+namespace system_ui_request {
+constexpr uint32_t kType = 76;
+constexpr uint32_t kPlayerId = 80;  // uint64
+constexpr uint32_t kUiSeen = 88;    // byte
+constexpr uint32_t kSize = 96;
+}  // namespace system_ui_request
+
+// SystemMessageBox (at addr::kSystemMessageBox), a registry object. The texts are owned 16-bit
+// texts; the platform writes the pressed button into the result's first word.
+namespace message_box {
+constexpr uint32_t kTitle = 76;
+constexpr uint32_t kText = 80;
+constexpr uint32_t kButtons = 84;  // three text pointers
+constexpr uint32_t kButtonCount = 96;
+constexpr uint32_t kFocus = 100;
+constexpr uint32_t kUser = 104;
+constexpr uint32_t kFlags = 108;
+constexpr uint32_t kResult = 112;  // 8 bytes
+constexpr uint32_t kRequest = 120;  // request block
+constexpr uint32_t kMaxButtons = 3;
+constexpr uint32_t kSize = 152;
+}  // namespace message_box
+
+// ProfileSetupTask (at addr::kProfileSetupTask), a registry object.
+namespace profile_setup {
+constexpr uint32_t kState = 76;
+constexpr uint32_t kUser = 80;        // int32, -1 none
+constexpr uint32_t kSettingIds = 84;  // four uint32
+constexpr uint32_t kSettingsBuffer = 100;
+constexpr uint32_t kRequest = 104;    // request block
+constexpr uint32_t kSettingCount = 4;
+constexpr uint32_t kSize = 132;
+}  // namespace profile_setup
+
+// AwardWriter (at addr::kAwardWriter), a registry object.
+namespace award_writer {
+constexpr uint32_t kState = 76;
+constexpr uint32_t kMasks = 80;          // 4 users x 3 words
+constexpr uint32_t kRequest = 128;       // request block
+constexpr uint32_t kAchievements = 156;  // vector of AwardEntry: the platform's list
+constexpr uint32_t kPictures = 172;      // deque of AwardEntry {user, picture id}
+constexpr uint32_t kSentAwards = 196;    // vector of {user, award number}, one per achievement entry
+constexpr uint32_t kMaskWords = 12;
+constexpr uint32_t kSize = 208;
+constexpr int32_t kStateDone = 6;
+}  // namespace award_writer
 
 }  // namespace game::services

@@ -25,4 +25,8 @@ constexpr uint32_t kSetUpdateCallback = kWindow + 0x004;  // function or 0 (0 en
 constexpr uint32_t kSetRenderCallback = kWindow + 0x008;  // function or 0
 constexpr uint32_t kBroadcastSend = kWindow + 0x00C;      // channel 0-11, argument
 
+// Options record 0 and its accessor (no image address fixes the accessor).
+constexpr uint32_t kOptionsRecord0 = kWindow + 0x010;  // -> guest address of options record 0
+constexpr uint32_t kOptionsRecord0Data = 0x82B33858;
+
 }  // namespace game::shell::addr

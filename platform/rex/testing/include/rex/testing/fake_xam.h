@@ -1,8 +1,9 @@
 #pragma once
 // A scriptable stand-in for the console's users and system answers in a test: it clears the
 // platform's user state of the test's kernel (nobody signed in, every query missing) and lets the
-// test sign users in and out, grant privileges, make friends, queue notifications and set what the
-// queries answer. The platform's own stand-ins then answer from it.
+// test sign users in and out, grant privileges, make friends, give them profile settings, queue
+// notifications, script message boxes, finish the system's requests and set what the queries answer.
+// The platform's own stand-ins then answer from it.
 
 #include <array>
 #include <cstdint>
@@ -32,8 +33,16 @@ class FakeXam {
   // The party member list the system export answers: count, then (user index, flags) records.
   FakeXam& MemberList(uint32_t status, uint32_t count, const std::vector<std::pair<uint32_t, uint32_t>>& members);
 
+  // A profile setting the user's profile-settings read returns.
+  FakeXam& Setting(uint32_t user, uint32_t id, uint8_t type, int32_t value);
+  // How the next message box answers (queued: one script per box).
+  FakeXam& Box(const system::XamBoxScript& script);
+
   // Broadcasts a notification through the kernel state, as the platform would.
   void Notify(uint32_t id, uint32_t param) const;
+  // Finishes every accepted request still pending (status 997) with the status, which is also its
+  // extended error; returns how many there were.
+  size_t FinishRequests(uint32_t status) const;
 
  private:
   system::XamState& state_;

@@ -1,5 +1,5 @@
 #pragma once
-// The device group's tests: the layer's allocator on a fake heap, start-up on the platform's stand-in
+// The GL-style layer's tests: the layer's allocator on a fake heap, start-up on the platform's stand-in
 // device through the hooks, and a spy that records the calls reaching chosen addresses.
 
 #include <fmt/format.h>
@@ -25,6 +25,8 @@ class DeviceTest : public rex::testing::GuestTest {
     GuestTest::SetUp();
     heap = &UseFakeHeap(kTestAlloc, kTestFree);
     Call(addr::kGlSetAllocHooks, {kTestAlloc, kTestFree});
+    // The running program replaces the boot shaders' routine by a stub; so do these tests.
+    FakeAt(addr::kGlBootShadersInit);
   }
 
   uint32_t BlockWord(uint32_t offset) { return rex::Load32(base(), addr::kGlDeviceBlock + offset); }
@@ -36,6 +38,14 @@ class DeviceTest : public rex::testing::GuestTest {
   bool StartUp() {
     Call(addr::kGraphicsDeviceSetup);
     return Result() == 1;
+  }
+  // Puts the layer's own boot-shader routine back in place of the stub of SetUp.
+  void LiftBootShadersStub() {
+    for (const auto& record : rex::runtime::RegisteredFunctions()) {
+      if (record.address == addr::kGlBootShadersInit && record.kind == rex::runtime::FunctionKind::kTranslated) {
+        dispatcher().SetFunction(record.address, record.function);
+      }
+    }
   }
   // One vertical blank of the platform's interrupt.
   void VerticalBlank() { Call(guest::kD3D_InterruptCallback, {0, Device()}); }

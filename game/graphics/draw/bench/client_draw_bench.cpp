@@ -1,0 +1,164 @@
+// GlDrawArrays of 4 and 64 client vertices (positions and byte colours) per second, beside a bare
+// loop that makes the same copies into the transient ring and the same Direct3D 9 calls through the
+// dispatcher, in the same run. Both sides first draw once from an empty ring and must leave the same
+// ring bytes, fetch constants and ring use; the counters give each side's draws per second and the
+// ratio of their times.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "game/graphics/addresses.h"
+#include "game/graphics/device_layout.h"
+#include "guest/d3d9.h"
+#include "guest/imports.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/runtime.h"
+
+namespace {
+
+namespace addr = game::graphics::addr;
+namespace db = game::graphics::device_block;
+namespace ring = game::graphics::transient_ring;
+
+constexpr uint32_t kBatch = 256;  // draws between two ring resets (64-vertex draws use 1 KiB each)
+constexpr uint32_t kGlQuads = 7, kQuadList = 13;
+constexpr uint32_t kAllocate = addr::kWindow + 0xFF00, kFree = addr::kWindow + 0xFF04;
+
+// The layer's allocator for the bench: bump allocation over a block of guest memory.
+uint32_t g_next = 0, g_end = 0;
+void BumpAllocate(PPCContext& ctx, uint8_t*) {
+  const uint32_t size = (uint32_t(ctx.r3) + 15) & ~15u;
+  ctx.r3 = g_end - g_next >= size ? g_next : 0;
+  if (ctx.r3) g_next += size;
+}
+void NoFree(PPCContext&, uint8_t*) {}
+void NoBootShaders(PPCContext&, uint8_t*) {}
+
+struct Bench {
+  rex::Runtime runtime;
+  PPCContext ctx;
+  uint32_t positions = 0, colours = 0, device = 0;
+
+  Bench() {
+    if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
+    auto* heap = runtime.memory()->LookupHeap(0x40000000u);
+    const uint32_t rw = rex::memory::kProtectRead | rex::memory::kProtectWrite;
+    const uint32_t commit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
+    uint32_t stack = 0, arena = 0;
+    heap->Alloc(0x40000, 0x10000, commit, rw, true, &stack);
+    heap->Alloc(0x400000, 0x10000, commit, rw, false, &arena);
+    heap->Alloc(0x10000, 0x10000, commit, rw, false, &positions);
+    ctx.r1 = stack + 0x40000 - 0x100;
+    g_next = arena;
+    g_end = arena + 0x400000;
+    colours = positions + 64 * 12;
+    for (uint32_t i = 0; i < 64 * 12; i += 4) rex::StoreF32(base(), positions + i, float(i) * 0.25f);
+    for (uint32_t i = 0; i < 64; ++i) rex::Store32(base(), colours + 4 * i, 0xFF000000u | i * 0x030201u);
+
+    auto& dispatcher = *runtime.dispatcher();
+    dispatcher.SetFunction(kAllocate, &BumpAllocate);
+    dispatcher.SetFunction(kFree, &NoFree);
+    dispatcher.SetFunction(addr::kGlBootShadersInit, &NoBootShaders);
+    rex::CallGuest(ctx, base(), addr::kGlSetAllocHooks, {kAllocate, kFree});
+    if (rex::CallGuest(ctx, base(), addr::kGraphicsDeviceSetup) != 1) std::abort();
+    device = Block(db::kActiveDevice);
+    rex::CallGuest(ctx, base(), addr::kGlEnableClientState, {0x8074});
+    rex::CallGuest(ctx, base(), addr::kGlEnableClientState, {0x8076});
+    rex::CallGuest(ctx, base(), addr::kGlVertexPointer, {3, 0x1406, 0, positions});
+    rex::CallGuest(ctx, base(), addr::kGlColorPointer, {4, 0x1401, 0, colours});
+  }
+  uint8_t* base() { return runtime.base(); }
+  uint32_t Block(uint32_t offset) { return rex::Load32(base(), addr::kGlDeviceBlock + offset); }
+  uint32_t Ring(uint32_t field) { return addr::kGlDeviceBlock + db::kVertexRings + field; }  // ring 0
+  void ResetRing() {
+    rex::Store32(base(), Ring(ring::kCurrent), rex::Load32(base(), Ring(ring::kBase)));
+    rex::Store32(base(), Ring(ring::kUsed), 0);
+  }
+  // What a draw leaves: the ring's used bytes, the bytes themselves, fetch constants 95 and 92.
+  std::vector<uint8_t> Outcome() {
+    const uint32_t used = rex::Load32(base(), Ring(ring::kUsed));
+    std::vector<uint8_t> out(rex::HostPtr(base(), rex::Load32(base(), Ring(ring::kBase))),
+                             rex::HostPtr(base(), rex::Load32(base(), Ring(ring::kBase))) + used);
+    for (uint32_t fc : {95u, 92u}) {
+      const uint8_t* w = rex::HostPtr(base(), device + guest::kD3DVertexFetchOffset + fc * 8);
+      out.insert(out.end(), w, w + 8);
+    }
+    return out;
+  }
+};
+
+Bench& Shared() {
+  static Bench* bench = new Bench();
+  return *bench;
+}
+
+void LayerDraw(Bench& b, uint32_t count) { rex::CallGuest(b.ctx, b.base(), addr::kGlDrawArrays, {kGlQuads, 0, count}); }
+
+// The same copies and calls without the layer.
+void BareDraw(Bench& b, uint32_t count) {
+  uint8_t* base = b.base();
+  const uint32_t vb = rex::Load32(base, b.Ring(ring::kBuffer));
+  uint32_t offsets[2];
+  const uint32_t sources[2] = {b.positions, b.colours}, strides[2] = {12, 4};
+  for (int k = 0; k < 2; ++k) {
+    const uint32_t bytes = strides[k] * count, rounded = (bytes + 15) & ~15u;
+    const uint32_t at = rex::Load32(base, b.Ring(ring::kCurrent)), used = rex::Load32(base, b.Ring(ring::kUsed));
+    std::memcpy(rex::HostPtr(base, at), rex::HostPtr(base, sources[k]), bytes);
+    rex::Store32(base, b.Ring(ring::kCurrent), at + rounded);
+    rex::Store32(base, b.Ring(ring::kUsed), used + rounded);
+    offsets[k] = used;
+    rex::CallGuest(b.ctx, base, guest::kD3DDevice_InvalidateGpuCache, {b.device, at, bytes, 0});
+  }
+  rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetStreamSource, {b.device, 0, vb, offsets[0], 12, 1});
+  rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetStreamSource, {b.device, 3, vb, offsets[1], 4, 2});
+  const uint32_t declaration = b.Block(db::kDeclarations + 4 * db::kDeclarationColumns);  // row 1, column 0
+  rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetVertexDeclaration, {b.device, declaration});
+  rex::CallGuest(b.ctx, base, guest::kD3DDevice_DrawVertices, {b.device, kQuadList, 0, count});
+  rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetVertexDeclaration, {b.device, 0});
+}
+
+template <typename F>
+double Seconds(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_ClientDraw(benchmark::State& state) {
+  Bench& b = Shared();
+  const uint32_t count = uint32_t(state.range(0));
+  b.ResetRing();
+  LayerDraw(b, count);
+  const std::vector<uint8_t> layer = b.Outcome();
+  b.ResetRing();
+  BareDraw(b, count);
+  if (b.Outcome() != layer) {
+    state.SkipWithError("the layer and the bare loop left different rings or fetch constants");
+    return;
+  }
+  double layer_s = 0, bare_s = 0;
+  for (auto _ : state) {
+    b.ResetRing();
+    layer_s += Seconds([&] {
+      for (uint32_t i = 0; i < kBatch; ++i) LayerDraw(b, count);
+    });
+    b.ResetRing();
+    bare_s += Seconds([&] {
+      for (uint32_t i = 0; i < kBatch; ++i) BareDraw(b, count);
+    });
+  }
+  const double draws = double(state.iterations()) * kBatch;
+  state.SetItemsProcessed(int64_t(draws));
+  state.counters["layer_draws_per_s"] = draws / layer_s;
+  state.counters["bare_draws_per_s"] = draws / bare_s;
+  state.counters["layer_time_ratio"] = layer_s / bare_s;
+}
+BENCHMARK(BM_ClientDraw)->Arg(4)->Arg(64);
+
+}  // namespace
+
+BENCHMARK_MAIN();

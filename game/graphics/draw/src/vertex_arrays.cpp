@@ -1,0 +1,337 @@
+// Client vertex arrays and the non-indexed draw: one array record per attribute slot, bound to its
+// Direct3D stream at pointer time when a buffer object holds it, otherwise copied into the current
+// transient vertex ring at draw time and drawn through one of the device block's prebuilt vertex
+// declarations.
+
+#include <cstring>
+
+#include "draw_internal.h"
+#include "game/graphics/addresses.h"
+#include "game/graphics/device_layout.h"
+#include "game/graphics/draw_layout.h"
+#include "guest/imports.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/guest_range.h"
+
+namespace game::graphics {
+namespace {
+
+namespace vas = vertex_array_state;
+namespace rec = array_record;
+using draw::ActiveDevice;
+using draw::Arg;
+using rex::Load32;
+using rex::Load8;
+using rex::Store32;
+using rex::Store8;
+
+constexpr uint32_t kGlVertexArray = 0x8074, kGlNormalArray = 0x8075, kGlColorArray = 0x8076;
+constexpr uint32_t kGlTextureCoordArray = 0x8078, kGlPrimitiveRestart = 0x8558;
+constexpr uint32_t kGlTexture0 = 0x84C0;
+constexpr uint32_t kGlUnsignedByte = 0x1401, kGlFloat = 0x1406;
+constexpr uint32_t kPrimitiveRestartBit = 1u << 31;
+
+// Bytes per component of the types a pointer call takes; 0 for the others.
+uint32_t TypeBytes(uint32_t type) {
+  switch (type) {
+    case 0x1400: case 0x1401: return 1;            // byte, unsigned byte
+    case 0x1402: case 0x140B: case 0x140C: return 2;  // short, half float, fixed (2 bytes as well)
+    case 0x1406: case 0x6020: return 4;            // float, the layer's own 4-byte type
+    default: return 0;
+  }
+}
+
+constexpr uint32_t FetchMask(uint32_t stream) { return 1u << (stream / 3); }
+
+void SetStream(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t buffer, uint32_t offset, uint32_t stride) {
+  rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource,
+                 {ActiveDevice(base), stream, buffer, offset, stride, FetchMask(stream)});
+}
+
+uint32_t BoundArrayBuffer(PPCContext& ctx, uint8_t* base) {
+  return uint32_t(rex::CallGuest(ctx, base, addr::kGlBoundBufferRecord, {addr::kGlBufferManager, draw::kGlArrayBuffer}));
+}
+
+// (state, size, type, stride, pointer, slot). A slot past the sixteen records is ignored.
+void GlArrayPointerImpl(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), size = Arg(ctx, 1), type = Arg(ctx, 2), pointer = Arg(ctx, 4), slot = Arg(ctx, 5);
+  uint32_t stride = Arg(ctx, 3);
+  const uint32_t bytes = TypeBytes(type);
+  if (bytes == 0 || slot >= vas::kSlots) return;
+  const uint32_t element = size * bytes;
+  if (stride == 0) stride = element;
+  const uint32_t r = state + vas::Record(slot);
+  Store32(base, r + rec::kStride, stride);
+  Store32(base, r + rec::kSize, size);
+  Store32(base, r + rec::kType, type);
+  Store32(base, r + rec::kPointer, pointer);
+  const uint32_t buffer = BoundArrayBuffer(ctx, base);
+  Store8(base, r + rec::kInBuffer, buffer != 0);
+  if (buffer == 0) return;
+  // Interleaved data binds only slots 0 and 1; the pointer is never an offset into the buffer.
+  if (stride > element && slot > 1) return;
+  SetStream(ctx, base, slot, Load32(base, buffer + buffer_record::kVertexBuffer), 0, stride);
+}
+
+// (state, slot, enable): disabling clears the slot's stream.
+void GlArrayEnableImpl(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), slot = Arg(ctx, 1), enable = Arg(ctx, 2);
+  if (slot >= vas::kSlots) return;
+  Store8(base, state + vas::Record(slot) + rec::kEnabled, uint8_t(enable));
+  if (enable == 0) SetStream(ctx, base, slot, 0, 0, 0);
+}
+
+// The slot of the client active unit's texture coordinates, or kSlots for a unit past the eight.
+uint32_t TexCoordSlot(const uint8_t* base, uint32_t state) {
+  const uint32_t unit = Load32(base, state + vas::kClientActiveUnit);
+  return unit < vas::kClientUnits ? vas::kTexCoordSlot + unit : vas::kSlots;
+}
+
+// (state, array, enable).
+void GlClientStateImpl(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), array = Arg(ctx, 1), enable = Arg(ctx, 2);
+  uint32_t slot = vas::kSlots;
+  switch (array) {
+    case kGlVertexArray: slot = vas::kPositionSlot; break;
+    case kGlNormalArray: slot = vas::kNormalSlot; break;
+    case kGlColorArray: slot = vas::kColorSlot; break;
+    case kGlTextureCoordArray: {
+      const uint32_t tex = TexCoordSlot(base, state);
+      if (tex < vas::kSlots) rex::CallGuest(ctx, base, addr::kGlArrayEnableImpl, {state, tex, enable});
+      return;
+    }
+    case kGlPrimitiveRestart: {
+      const uint32_t word = Load32(base, state + vas::kPrimitiveRestart) & ~kPrimitiveRestartBit;
+      Store32(base, state + vas::kPrimitiveRestart, word | (enable ? kPrimitiveRestartBit : 0));
+      rex::CallGuest(ctx, base, guest::kD3DSetPrimitiveResetEnable, {ActiveDevice(base), enable ? 1u : 0u});
+      return;
+    }
+    default: return;
+  }
+  Store8(base, state + vas::Record(slot) + rec::kEnabled, uint8_t(enable));
+  if (enable == 0) SetStream(ctx, base, slot, 0, 0, 0);
+}
+
+void GlClientActiveTextureImpl(PPCContext& ctx, uint8_t* base) {
+  Store32(base, Arg(ctx, 0) + vas::kClientActiveUnit, Arg(ctx, 1) - kGlTexture0);
+}
+
+// (mode, count) -> the Direct3D primitive type.
+void GlPrimitiveToD3D(PPCContext& ctx, uint8_t*) {
+  constexpr uint32_t kPointList = 1, kLineList = 2, kLineStrip = 3, kTriangleList = 4, kTriangleFan = 5,
+                     kTriangleStrip = 6, kQuadList = 13;
+  constexpr uint32_t kTypes[] = {kPointList,     kLineList,    kTriangleList, kLineStrip,   kTriangleList,
+                                 kTriangleStrip, kTriangleFan, kQuadList,     kTriangleList};
+  const uint32_t mode = Arg(ctx, 0);
+  if (mode < std::size(kTypes)) {
+    ctx.r3 = kTypes[mode];
+  } else {
+    constexpr uint32_t kPolygon = 9;
+    ctx.r3 = mode == kPolygon && Arg(ctx, 1) == 4 ? kQuadList : kTriangleList;
+  }
+}
+
+// (state, 16 ring offsets): every client array's stream, on the current ring's buffer.
+void GlBindClientArrayStreams(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), offsets = Arg(ctx, 1);
+  const uint32_t index = Load32(base, addr::kGlDeviceBlock + device_block::kRingIndex);
+  if (index >= device_block::kRingCount) return;
+  const uint32_t ring = Load32(base, addr::kGlDeviceBlock + device_block::kVertexRings + index * transient_ring::kSize +
+                                         transient_ring::kBuffer);
+  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
+    const uint32_t r = state + vas::Record(slot);
+    if (Load8(base, r + rec::kEnabled) == 0 || Load8(base, r + rec::kInBuffer) != 0) continue;
+    SetStream(ctx, base, slot, ring, Load32(base, offsets + 4 * slot), Load32(base, r + rec::kStride));
+  }
+}
+
+// (state, first, count) -> 1 when the draw may go out: every client array copied into the ring (its
+// extent stride x (first + count)) and its stream bound; 0 when one of them could not be copied (the
+// ring is full, the extent does not fit 32 bits, or the array is not readable guest memory), so that
+// the draw never goes out on the streams of an earlier draw.
+void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), first = Arg(ctx, 1), count = Arg(ctx, 2);
+  rex::GuestStackFrame frame(ctx, base, vas::kSlots * 4);
+  const uint32_t offsets = frame.Local();
+  const uint32_t device = ActiveDevice(base);
+  const uint32_t index = Load32(base, addr::kGlDeviceBlock + device_block::kRingIndex);
+  const uint32_t ring = addr::kGlDeviceBlock + device_block::kVertexRings +
+                        (index < device_block::kRingCount ? index : 0) * transient_ring::kSize;
+  const uint32_t ring_base = Load32(base, ring + transient_ring::kBase);
+  const uint32_t ring_capacity = Load32(base, addr::kGlDeviceBlock + device_block::kVertexRingCapacity);
+  uint32_t copied = 0;
+  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
+    const uint32_t r = state + vas::Record(slot);
+    if (Load8(base, r + rec::kEnabled) == 0 || Load8(base, r + rec::kInBuffer) != 0) continue;
+    const uint32_t stride = Load32(base, r + rec::kStride), source = Load32(base, r + rec::kPointer);
+    const uint64_t extent = uint64_t(stride) * (uint64_t(first) + count);
+    if (extent > 0xFFFFFFFFull) {
+      draw::LogOnce(base, addr::kGlClientDataNoted,
+                    "GL-style layer: a draw from client arrays skipped: slot {} would read {} bytes ({} x ({} + {}))",
+                    slot, extent, stride, first, count);
+      ctx.r3 = 0;
+      return;
+    }
+    const uint32_t bytes = uint32_t(extent);
+    const uint32_t space =
+        uint32_t(rex::CallGuest(ctx, base, addr::kGlTransientVertexAlloc, {bytes, offsets + 4 * slot}));
+    if (space == 0) {
+      draw::LogOnce(base, addr::kGlRingFullNoted,
+                    "GL-style layer: a draw from client arrays skipped: the transient vertex ring is full");
+      ctx.r3 = 0;
+      return;
+    }
+    // The space lies inside the ring the device made (checked against its bounds, without a page
+    // walk); the array is the game's memory and is checked as any input.
+    const uint8_t* from = bytes ? rex::GuestRangePointer(base, source, bytes) : nullptr;
+    const bool inside = ring_base != 0 && space >= ring_base && uint64_t(space - ring_base) + bytes <= ring_capacity;
+    if (bytes != 0 && (from == nullptr || !inside)) {
+      draw::LogOnce(base, addr::kGlClientDataNoted,
+                    "GL-style layer: a draw from client arrays skipped: slot {} reads {} bytes at {:08X}, which "
+                    "are not readable",
+                    slot, bytes, source);
+      ctx.r3 = 0;
+      return;
+    }
+    if (bytes != 0) std::memmove(rex::HostPtr(base, space), from, bytes);
+    rex::CallGuest(ctx, base, guest::kD3DDevice_InvalidateGpuCache, {device, space, bytes, 0});
+    ++copied;
+  }
+  if (copied != 0) rex::CallGuest(ctx, base, addr::kGlBindClientArrayStreams, {state, offsets});
+  ctx.r3 = 1;
+}
+
+// (state) -> the prebuilt declaration: row 1 for byte colours in slot 3, column 1 + the highest
+// enabled texture-coordinate slot's set (0 without one).
+void GlSelectVertexDeclaration(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0);
+  const uint32_t colour = state + vas::Record(vas::kColorSlot);
+  const uint32_t row = Load8(base, colour + rec::kEnabled) != 0 && Load32(base, colour + rec::kType) == kGlUnsignedByte;
+  uint32_t column = 0;
+  for (uint32_t slot = vas::kTexCoordSlot; slot < vas::kSlots; ++slot) {
+    if (Load8(base, state + vas::Record(slot) + rec::kEnabled) != 0) column = 1 + slot - vas::kTexCoordSlot;
+  }
+  ctx.r3 = Load32(base, addr::kGlDeviceBlock + device_block::kDeclarations +
+                            4 * (row * device_block::kDeclarationColumns + column));
+}
+
+// (state, mode, first, count).
+void GlDrawArraysImpl(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), mode = Arg(ctx, 1), first = Arg(ctx, 2), count = Arg(ctx, 3);
+  if (int32_t(count) <= 0) return;
+  const uint32_t device = ActiveDevice(base);
+  const uint32_t primitive = uint32_t(rex::CallGuest(ctx, base, addr::kGlPrimitiveToD3D, {mode, count}));
+  if (BoundArrayBuffer(ctx, base) != 0) {
+    rex::CallGuest(ctx, base, guest::kD3DDevice_DrawVertices, {device, primitive, first, count});
+    return;
+  }
+  if (rex::CallGuest(ctx, base, addr::kGlCopyClientArrays, {state, first, count}) == 0) return;
+  const uint32_t declaration = uint32_t(rex::CallGuest(ctx, base, addr::kGlSelectVertexDeclaration, {state}));
+  rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexDeclaration, {device, declaration});
+  rex::CallGuest(ctx, base, guest::kD3DDevice_DrawVertices, {device, primitive, first, count});
+  rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexDeclaration, {device, 0});
+}
+
+// (state): every record disabled, 4 floats, stride 16 (through the pointer call, which also binds a
+// buffer bound at this moment), and every stream cleared.
+void GlArrayStateDefaults(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0);
+  constexpr uint32_t kDefaultSize = 4;
+  rex::FillGuest(base, state + vas::kClientActiveUnit, 0, vas::kPrimitiveRestart - vas::kClientActiveUnit);
+  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
+    Store32(base, state + vas::Record(slot) + rec::kSize, kDefaultSize);
+    Store32(base, state + vas::Record(slot) + rec::kType, kGlFloat);
+  }
+  rex::CallGuest(ctx, base, addr::kGlClientActiveTextureImpl,
+                 {state, kGlTexture0 + Load32(base, state + vas::kClientActiveUnit)});
+  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
+    const uint32_t r = state + vas::Record(slot);
+    rex::CallGuest(ctx, base, addr::kGlArrayPointerImpl,
+                   {state, Load32(base, r + rec::kSize), Load32(base, r + rec::kType), Load32(base, r + rec::kStride),
+                    Load32(base, r + rec::kPointer), slot});
+    rex::CallGuest(ctx, base, addr::kGlArrayEnableImpl, {state, slot, 0});
+  }
+}
+
+// ---- public entry points: the single array state, inside the call bracket ----
+
+template <uint32_t Slot>
+void PointerOnSlot(PPCContext& ctx, uint8_t* base) {
+  const uint32_t size = Arg(ctx, 0), type = Arg(ctx, 1), stride = Arg(ctx, 2), pointer = Arg(ctx, 3);
+  draw::Bracketed(ctx, base, [&] {
+    rex::CallGuest(ctx, base, addr::kGlArrayPointerImpl, {addr::kGlVertexArrayState, size, type, stride, pointer, Slot});
+  });
+}
+void GlVertexPointer(PPCContext& ctx, uint8_t* base) { PointerOnSlot<vas::kPositionSlot>(ctx, base); }
+void GlColorPointer(PPCContext& ctx, uint8_t* base) { PointerOnSlot<vas::kColorSlot>(ctx, base); }
+
+void GlTexCoordPointer(PPCContext& ctx, uint8_t* base) {
+  const uint32_t size = Arg(ctx, 0), type = Arg(ctx, 1), stride = Arg(ctx, 2), pointer = Arg(ctx, 3);
+  draw::Bracketed(ctx, base, [&] {
+    const uint32_t slot = TexCoordSlot(base, addr::kGlVertexArrayState);
+    if (slot >= vas::kSlots) return;
+    rex::CallGuest(ctx, base, addr::kGlArrayPointerImpl, {addr::kGlVertexArrayState, size, type, stride, pointer, slot});
+  });
+}
+
+// (index, size, type, normalized, stride, pointer): the normalized flag is not used.
+void GlVertexAttribPointer(PPCContext& ctx, uint8_t* base) {
+  const uint32_t index = Arg(ctx, 0), size = Arg(ctx, 1), type = Arg(ctx, 2), stride = Arg(ctx, 4), pointer = Arg(ctx, 5);
+  draw::Bracketed(ctx, base, [&] {
+    rex::CallGuest(ctx, base, addr::kGlArrayPointerImpl, {addr::kGlVertexArrayState, size, type, stride, pointer, index});
+  });
+}
+
+template <uint32_t Enable>
+void ClientState(PPCContext& ctx, uint8_t* base) {
+  const uint32_t array = Arg(ctx, 0);
+  draw::Bracketed(ctx, base, [&] {
+    rex::CallGuest(ctx, base, addr::kGlClientStateImpl, {addr::kGlVertexArrayState, array, Enable});
+  });
+}
+void GlEnableClientState(PPCContext& ctx, uint8_t* base) { ClientState<1>(ctx, base); }
+void GlDisableClientState(PPCContext& ctx, uint8_t* base) { ClientState<0>(ctx, base); }
+
+void GlEnableVertexAttribArray(PPCContext& ctx, uint8_t* base) {
+  const uint32_t index = Arg(ctx, 0);
+  draw::Bracketed(ctx, base, [&] {
+    rex::CallGuest(ctx, base, addr::kGlArrayEnableImpl, {addr::kGlVertexArrayState, index, 1});
+  });
+}
+
+void GlClientActiveTexture(PPCContext& ctx, uint8_t* base) {
+  Store32(base, addr::kGlVertexArrayState + vas::kClientActiveUnit, Arg(ctx, 0) - kGlTexture0);
+}
+
+void GlDrawArrays(PPCContext& ctx, uint8_t* base) {
+  const uint32_t mode = Arg(ctx, 0), first = Arg(ctx, 1), count = Arg(ctx, 2);
+  draw::Bracketed(ctx, base, [&] {
+    rex::CallGuest(ctx, base, addr::kGlDrawArraysImpl, {addr::kGlVertexArrayState, mode, first, count});
+  });
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kGlArrayPointerImpl, GlArrayPointerImpl)
+REX_GUEST_FUNCTION(addr::kGlArrayEnableImpl, GlArrayEnableImpl)
+REX_GUEST_FUNCTION(addr::kGlClientStateImpl, GlClientStateImpl)
+REX_GUEST_FUNCTION(addr::kGlClientActiveTextureImpl, GlClientActiveTextureImpl)
+REX_GUEST_FUNCTION(addr::kGlPrimitiveToD3D, GlPrimitiveToD3D)
+REX_GUEST_FUNCTION(addr::kGlBindClientArrayStreams, GlBindClientArrayStreams)
+REX_GUEST_FUNCTION(addr::kGlCopyClientArrays, GlCopyClientArrays)
+REX_GUEST_FUNCTION(addr::kGlSelectVertexDeclaration, GlSelectVertexDeclaration)
+REX_GUEST_FUNCTION(addr::kGlDrawArraysImpl, GlDrawArraysImpl)
+REX_GUEST_FUNCTION(addr::kGlArrayStateDefaults, GlArrayStateDefaults)
+REX_GUEST_FUNCTION(addr::kGlVertexPointer, GlVertexPointer)
+REX_GUEST_FUNCTION(addr::kGlColorPointer, GlColorPointer)
+REX_GUEST_FUNCTION(addr::kGlTexCoordPointer, GlTexCoordPointer)
+REX_GUEST_FUNCTION(addr::kGlVertexAttribPointer, GlVertexAttribPointer)
+REX_GUEST_FUNCTION(addr::kGlEnableClientState, GlEnableClientState)
+REX_GUEST_FUNCTION(addr::kGlDisableClientState, GlDisableClientState)
+REX_GUEST_FUNCTION(addr::kGlEnableVertexAttribArray, GlEnableVertexAttribArray)
+REX_GUEST_FUNCTION(addr::kGlClientActiveTexture, GlClientActiveTexture)
+REX_GUEST_FUNCTION(addr::kGlDrawArrays, GlDrawArrays)
+
+}  // namespace game::graphics

@@ -1,0 +1,52 @@
+// Image data of the system-UI jobs, the profile set-up and the award writer: their virtual tables
+// (deleting destructor, start, update and end steps, two draw passes that draw nothing) and their
+// object initialisers' slots. Their registry names, the message box's fallback title and the heap tag
+// of the profile settings are texts of the game's data: they stay empty here.
+
+#include "game/assets/addresses.h"
+#include "game/services/addresses.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/registry_layout.h"
+#include "guest/startup.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace addr = game::services::addr;
+namespace top = game::top_level::addr;
+
+void LayVtable(uint8_t* base, uint32_t vtable, uint32_t destroy, uint32_t start, uint32_t update, uint32_t end) {
+  using namespace game::top_level::registry_object;
+  uint32_t slots[kSlotCount] = {};
+  slots[kSlotDestroy] = destroy;
+  slots[kSlotStart] = start;
+  slots[kSlotUpdate] = update;
+  slots[kSlotEnd] = end;
+  slots[kSlotDrawA] = slots[kSlotDrawB] = game::assets::addr::kEmptyDebugMessage;
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, vtable + 4 * i, slots[i]);
+}
+
+void LayInitialiser(uint8_t* base, uint32_t slot, uint32_t initialiser) {
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (slot - 1), initialiser);
+}
+
+void LaySystemUiImageData(uint8_t* base) {
+  LayVtable(base, addr::kMessageBoxVtable, top::kRegistryObjectDeletingDestruct, addr::kMessageBoxBegin,
+            addr::kMessageBoxUpdate, addr::kMessageBoxEnd);
+  LayVtable(base, addr::kProfileSetupVtable, top::kRegistryObjectDeletingDestruct, addr::kProfileSetupBegin,
+            addr::kProfileSetupUpdate, addr::kProfileSetupEnd);
+  LayVtable(base, addr::kSystemUiRequestVtable, top::kRegistryObjectDeletingDestruct, addr::kSystemUiRequestBegin,
+            addr::kSystemUiRequestUpdate, addr::kSystemUiRequestEnd);
+  LayVtable(base, addr::kAwardWriterVtable, addr::kAwardWriterDeletingDestruct, addr::kAwardWriterBegin,
+            addr::kAwardWriterUpdate, addr::kAwardWriterEnd);
+  LayInitialiser(base, addr::kMessageBoxInitialiserSlot, addr::kMessageBoxInitialiser);
+  LayInitialiser(base, addr::kProfileSetupInitialiserSlot, addr::kProfileSetupInitialiser);
+  LayInitialiser(base, addr::kAwardTableInitialiserSlot, addr::kAwardTableInitialiser);
+  LayInitialiser(base, addr::kAwardWriterInitialiserSlot, addr::kAwardWriterInitialiser);
+  LayInitialiser(base, addr::kSystemUiRequestInitialiserSlot, addr::kSystemUiRequestInitialiser);
+}
+
+}  // namespace
+
+REX_IMAGE_DATA("services_system_ui", LaySystemUiImageData)
