@@ -168,6 +168,7 @@ double Nextafter(double x, double y) { return std::nextafter(x, y); }
 double Atan2(double y, double x) { return std::atan2(y, x); }
 double Sqrt(double x) { return std::sqrt(x); }
 double Tan(double x) { return std::tan(x); }
+double Atan(double x) { return std::atan(x); }
 double Fmod(double x, double y) { return std::fmod(x, y); }
 
 uint32_t Strchr(const uint8_t* base, uint32_t s, uint8_t c) {
@@ -302,6 +303,7 @@ void GuestNextafter(PPCContext& c, uint8_t*) { c.f1 = Nextafter(c.f1, c.f2); }
 void GuestAtan2(PPCContext& c, uint8_t*) { c.f1 = Atan2(c.f1, c.f2); }
 void GuestSqrt(PPCContext& c, uint8_t*) { c.f1 = Sqrt(c.f1); }
 void GuestTan(PPCContext& c, uint8_t*) { c.f1 = Tan(c.f1); }
+void GuestAtan(PPCContext& c, uint8_t*) { c.f1 = Atan(c.f1); }
 void GuestFmod(PPCContext& c, uint8_t*) { c.f1 = Fmod(c.f1, c.f2); }
 void GuestStrchr(PPCContext& c, uint8_t* b) { c.r3 = Strchr(b, A(c.r3), uint8_t(c.r4)); }
 void GuestSscanf(PPCContext& c, uint8_t* b) {
@@ -372,6 +374,7 @@ REX_GUEST_STANDIN(kNextafter, GuestNextafter)
 REX_GUEST_STANDIN(kAtan2, GuestAtan2)
 REX_GUEST_STANDIN(kSqrt, GuestSqrt)
 REX_GUEST_STANDIN(kTan, GuestTan)
+REX_GUEST_STANDIN(kAtan, GuestAtan)
 REX_GUEST_STANDIN(kFmod, GuestFmod)
 REX_GUEST_STANDIN(kStrchr, GuestStrchr)
 REX_GUEST_STANDIN(kSscanf, GuestSscanf)

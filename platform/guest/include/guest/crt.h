@@ -69,6 +69,7 @@ double Nextafter(double x, double y);
 double Atan2(double y, double x);
 double Sqrt(double x);
 double Tan(double x);
+double Atan(double x);
 double Fmod(double x, double y);
 
 // Calendar time: seconds since 1970-01-01 UTC. Tests set their own clock.
@@ -129,6 +130,21 @@ inline double CallSqrt(PPCContext& ctx, uint8_t* base, double x) {
 inline double CallTan(PPCContext& ctx, uint8_t* base, double x) {
   ctx.f1 = x;
   rex::CallGuest(ctx, base, kTan);
+  return ctx.f1;
+}
+inline double CallSin(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kSin);
+  return ctx.f1;
+}
+inline double CallCos(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kCos);
+  return ctx.f1;
+}
+inline double CallAtan(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kAtan);
   return ctx.f1;
 }
 inline double CallFmod(PPCContext& ctx, uint8_t* base, double x, double y) {

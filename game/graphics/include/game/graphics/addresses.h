@@ -139,6 +139,9 @@ constexpr uint32_t kGlFindConstantInRange = kWindow + 0x840;    // (table, first
 constexpr uint32_t kGlRealloc = kWindow + 0x844;                // (old block, new size) -> block or 0
 // Built-in shaders.
 constexpr uint32_t kGlSetupShaders = kWindow + 0x900;           // ()
+// What the camera reads of the layer: the state query and the display-mode record.
+constexpr uint32_t kGlGetFloatv = kWindow + 0xA00;              // (pname, out floats)
+constexpr uint32_t kDisplayModeState = kWindow + 0xA04;         // () -> display-mode record
 
 // No image address fixes these records; they take the subsystem's data window (laid out by the
 // *_layout.h headers beside this one).
@@ -171,6 +174,8 @@ constexpr uint32_t kGlBootShaderSources = kDataWindow + 0x1E618;
 constexpr uint32_t kGlShaderEntryPoint = kDataWindow + 0x1E620;
 constexpr uint32_t kGlBuiltinConstantNames = kDataWindow + 0x1E624;
 constexpr uint32_t kGlBootDeclarationElements = kDataWindow + 0x1E640;
+// The display-mode record: mode index, width, height (s32), width-to-height ratio (f64), flag byte.
+constexpr uint32_t kDisplayModeRecord = kDataWindow + 0x1F000;
 constexpr uint32_t kGlBufferManager = kDataWindow + 0x20000;
 // The texture manager (3.2 MiB) is larger than the window: it takes 0x7E100000-0x7E4FFFFF.
 constexpr uint32_t kGlTextureManager = 0x7E100000;

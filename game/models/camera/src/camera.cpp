@@ -1,0 +1,171 @@
+// The game's one camera: created at start-up, rebuilt every rendered frame from its live description
+// (a view matrix, a perspective from block A and the two screen projections from blocks B and C),
+// queried by the draw passes, freed at teardown.
+#include <cmath>
+
+#include "camera_internal.h"
+#include "game/core/addresses.h"
+#include "game/graphics/addresses.h"
+#include "game/models/addresses.h"
+#include "game/models/camera_layout.h"
+#include "guest/allocation.h"
+#include "guest/crt.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+
+namespace game::models {
+namespace {
+
+namespace pp = projection_params;
+namespace pr = projection_record;
+namespace cv = camera_view;
+namespace cd = camera_desc;
+namespace cam = camera;
+using internal::CopyBytes;
+using internal::StoreVec3;
+using rex::LoadF32;
+using rex::StoreF32;
+
+uint32_t TheCamera(const uint8_t* base) { return rex::Load32(base, addr::kCameraPointer); }
+
+// (camera): zero view, flags clear, the three projections in their initial state.
+void CameraInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  rex::CallGuest(ctx, base, core::addr::kMat4Zero, {c + cam::kView + cv::kView});
+  rex::CallGuest(ctx, base, core::addr::kMat4Zero, {c + cam::kView + cv::kInverse});
+  StoreVec3(base, c + cam::kView + cv::kEye, 0.0f, 0.0f, 0.0f);
+  StoreVec3(base, c + cam::kView + cv::kPitch, 0.0f, 0.0f, 0.0f);
+  rex::Store8(base, c + cam::kView + cv::kReverse, 0);
+  rex::Store8(base, c + cam::kView + cv::kReverseCopy, 0);
+  for (uint32_t k = 0; k < 3; ++k) rex::CallGuest(ctx, base, addr::kProjectionRecordInit, {c + cam::Projection(k)});
+}
+
+// One block of the defaults: width, height, field of view, near and far; handedness clear.
+void DefaultBlock(uint8_t* base, uint32_t block) {
+  CopyBytes(base, block, addr::kProjectionDefaults, 20);
+  rex::Store8(base, block + pp::kHandedness, 0);
+}
+
+// (description): eye (0, 1, Z0) looking at (0, 1, 0), the three blocks at their defaults.
+void CameraDescInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t d = uint32_t(ctx.r3);
+  StoreVec3(base, d + cd::kEye, 0.0f, 1.0f, LoadF32(base, addr::kCameraZ0));
+  StoreVec3(base, d + cd::kTarget, 0.0f, 1.0f, 0.0f);
+  StoreF32(base, d + cd::kRoll, 0.0f);
+  rex::Store8(base, d + cd::kReverse, 0);
+  for (uint32_t block : {cd::kBlockA, cd::kBlockB, cd::kBlockC}) DefaultBlock(base, d + block);
+}
+
+// (camera): eye (2, 2, 2) on the origin; block A the display's size; blocks B and C the screen
+// blocks, whose field of view is 2 atan(R tan PHI).
+void CameraSetDefaults(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3), d = c + cam::kDesc;
+  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, graphics::addr::kDisplayModeState));
+  const float width = float(int32_t(rex::Load32(base, mode + display_mode::kWidth)));
+  const float height = float(int32_t(rex::Load32(base, mode + display_mode::kHeight)));
+  StoreVec3(base, d + cd::kEye, 2.0f, 2.0f, 2.0f);
+  StoreVec3(base, d + cd::kTarget, 0.0f, 0.0f, 0.0f);
+  StoreF32(base, d + cd::kRoll, 0.0f);
+  const uint32_t a = d + cd::kBlockA, b = d + cd::kBlockB;
+  StoreF32(base, a + pp::kWidth, width);
+  StoreF32(base, a + pp::kHeight, height);
+  CopyBytes(base, a + pp::kFieldOfView, addr::kProjectionDefaults + pp::kFieldOfView, 12);
+  CopyBytes(base, b, a, pp::kSize);
+  StoreF32(base, b + pp::kFar, LoadF32(base, addr::kScreenFarDistance));
+  const float tangent = float(guest::CallTan(ctx, base, rex::LoadF64(base, addr::kCameraPhi)));
+  const float product = LoadF32(base, addr::kCameraRatio) * tangent;
+  const float half = float(guest::CallAtan(ctx, base, double(product)));
+  StoreF32(base, b + pp::kFieldOfView, 2.0f * half);
+  CopyBytes(base, d + cd::kBlockC, b, pp::kSize);
+  rex::Store8(base, c + cam::kCurrent, 0);
+  rex::Store8(base, c + cam::kPending, 0);
+}
+
+// ()
+void CameraCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = guest::GuestNew(ctx, base, cam::kSize);
+  if (c != 0) {
+    rex::CallGuest(ctx, base, addr::kCameraInit, {c});
+    rex::CallGuest(ctx, base, addr::kCameraDescInit, {c + cam::kDesc});
+    rex::Store32(base, c + cam::kUnusedWord, 0);
+    rex::Store8(base, c + cam::kUnusedByte, 0);
+    for (uint32_t k = 0; k < 2; ++k) {
+      rex::CallGuest(ctx, base, addr::kCameraDescInit, {c + cam::kSpareDescs + k * cd::kSize});
+    }
+  }
+  rex::Store32(base, addr::kCameraPointer, c);
+  if (c != 0) rex::CallGuest(ctx, base, addr::kCameraSetDefaults, {c});
+}
+
+// (camera, description): the view and the three projections rebuilt through temporaries.
+void CameraUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3), d = uint32_t(ctx.r4);
+  rex::GuestStackFrame frame(ctx, base, pr::kSize + cv::kSize + 32);
+  const uint32_t record = frame.Local(), view = frame.Local(pr::kSize), pose = frame.Local(pr::kSize + cv::kSize);
+  rex::CallGuest(ctx, base, addr::kCameraPoseFromDesc, {pose, d});
+  rex::CallGuest(ctx, base, addr::kCameraViewBuild, {view, pose});
+  CopyBytes(base, c + cam::kView, view, cv::kReverseCopy + 1);
+  const uint32_t steps[3][2] = {{addr::kProjectionRecordBuild, cd::kBlockA},
+                                {addr::kScreenProjectionByWidth, cd::kBlockB},
+                                {addr::kScreenProjectionByAspect, cd::kBlockC}};
+  for (uint32_t k = 0; k < 3; ++k) {
+    rex::CallGuest(ctx, base, steps[k][0], {record, d + steps[k][1]});
+    rex::CallGuest(ctx, base, addr::kProjectionRecordCopy, {c + cam::Projection(k), record});
+  }
+}
+
+// (): the current flag takes the pending one for this frame, then the camera is rebuilt.
+void CameraFrame(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = TheCamera(base);
+  if (c == 0) return;
+  rex::Store8(base, c + cam::kCurrent, rex::Load8(base, c + cam::kPending));
+  rex::Store8(base, c + cam::kPending, 0);
+  rex::CallGuest(ctx, base, addr::kCameraUpdate, {c, c + cam::kDesc});
+}
+
+// Copies the camera's matrix at `offset` to out, or the zero matrix without a camera.
+void CopyOrZero(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t offset) {
+  const uint32_t c = TheCamera(base);
+  if (c == 0) {
+    rex::CallGuest(ctx, base, core::addr::kMat4Zero, {out});
+    return;
+  }
+  CopyBytes(base, out, c + offset, kMat4Size);
+}
+
+// (matrix out): projection 0.
+void CameraGetProjection(PPCContext& ctx, uint8_t* base) {
+  CopyOrZero(ctx, base, uint32_t(ctx.r3), cam::Projection(0) + pr::kMatrix);
+}
+
+// (matrix out, flag byte): projection 2 when the flag is set, else projection 1.
+void CameraGetMatrix(PPCContext& ctx, uint8_t* base) {
+  const uint32_t which = uint8_t(ctx.r4) != 0 ? 2 : 1;
+  CopyOrZero(ctx, base, uint32_t(ctx.r3), cam::Projection(which) + pr::kMatrix);
+}
+
+// (matrix out): the view matrix; the zero matrix without a camera, like the other queries.
+void CameraGetView(PPCContext& ctx, uint8_t* base) {
+  CopyOrZero(ctx, base, uint32_t(ctx.r3), cam::kView + cv::kView);
+}
+
+// (): the camera freed whole; no camera afterwards.
+void CameraDestroy(PPCContext& ctx, uint8_t* base) {
+  guest::GuestDelete(ctx, base, TheCamera(base));
+  rex::Store32(base, addr::kCameraPointer, 0);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kCameraInit, CameraInit)
+REX_GUEST_FUNCTION(addr::kCameraDescInit, CameraDescInit)
+REX_GUEST_FUNCTION(addr::kCameraSetDefaults, CameraSetDefaults)
+REX_GUEST_FUNCTION(addr::kCameraCreate, CameraCreate)
+REX_GUEST_FUNCTION(addr::kCameraUpdate, CameraUpdate)
+REX_GUEST_FUNCTION(addr::kCameraFrame, CameraFrame)
+REX_GUEST_FUNCTION(addr::kCameraGetProjection, CameraGetProjection)
+REX_GUEST_FUNCTION(addr::kCameraGetMatrix, CameraGetMatrix)
+REX_GUEST_FUNCTION(addr::kCameraGetView, CameraGetView)
+REX_GUEST_FUNCTION(addr::kCameraDestroy, CameraDestroy)
+
+}  // namespace game::models
