@@ -6,12 +6,7 @@
 namespace game::coprocessor {
 namespace {
 
-float SafeQuotient(PPCContext& ctx, uint8_t* base, float n, float d) {
-  ctx.f1 = n;
-  ctx.f2 = d;
-  rex::CallGuest(ctx, base, addr::kSafeDivide);
-  return float(ctx.f1);
-}
+float SafeQuotient(PPCContext& ctx, uint8_t* base, float n, float d) { return CallFloat(ctx, base, addr::kSafeDivide, n, d); }
 
 void CoproMultiply(PPCContext&, uint8_t* base) {
   const float p = PopFloat(base), q = PopFloat(base);

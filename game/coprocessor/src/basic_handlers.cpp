@@ -23,7 +23,7 @@ void CoproLoadRecord(PPCContext& ctx, uint8_t* base) {
   const uint32_t page = a & 0xF0000;
   for (uint32_t k = 0; k < 16; ++k) {
     const uint32_t word = page | read;
-    SetData(base, write, block != 0 && word < kBlockWords ? rex::Load32(base, block + 4 * word) : 0);
+    SetData(base, write, BlockWord(base, block, word));
     read = (read + 1) & 0xFFFF;
     ++write;
   }

@@ -15,11 +15,9 @@ constexpr uint32_t kVerticalPlaneHeight = 0xBDCCCCCD;  // -0.1
 void CoproSetTableBases(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3) & 0xFFFF;
   const uint32_t block = uint32_t(rex::CallGuest(ctx, base, machine::addr::kEmuBlock2MB));
-  // The directory's words lie in the block's first 64 K + 32 words, always inside it.
-  const auto directory = [&](uint32_t word) { return block != 0 ? rex::Load32(base, block + 4 * word) : 0; };
   SetCursor(base, state::kRamWriteIndex, m);
-  SetData(base, data::kListBase, directory(m + data::kListDirectory) + data::kTableBaseTag);
-  SetData(base, data::kRecordTableBase, directory(m + data::kRecordDirectory) + data::kTableBaseTag);
+  SetData(base, data::kListBase, BlockWord(base, block, m + data::kListDirectory) + data::kTableBaseTag);
+  SetData(base, data::kRecordTableBase, BlockWord(base, block, m + data::kRecordDirectory) + data::kTableBaseTag);
   SetCursor(base, state::kRamWriteOffset, data::kStartupWriteOffset);
 }
 

@@ -2,8 +2,38 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+
+#include "rex/testing/oracle.h"
 
 namespace game::coprocessor::testing {
+
+std::vector<uint32_t> QuadReference(const char* mode, const std::vector<uint32_t>& input) {
+  rex::testing::OracleFiles files;
+  files.WriteInts("in", std::vector<int32_t>(input.begin(), input.end()));
+  if (!rex::testing::RunCommand(std::string("/usr/bin/python3 ") + COPRO_QUAD_REFERENCE_SCRIPT + " " + mode + " " +
+                                files.Path("in") + " " + files.Path("out"))) {
+    ADD_FAILURE() << "the quad reference failed in mode " << mode;
+    return {};
+  }
+  std::vector<uint32_t> out;
+  for (float v : files.ReadFloats("out")) out.push_back(Bits(v));
+  return out;
+}
+
+void ExpectQuadReference(const char* mode, const std::vector<uint32_t>& input, const std::vector<uint32_t>& ours,
+                         size_t per_case) {
+  const std::vector<uint32_t> reference = QuadReference(mode, input);
+  ASSERT_EQ(reference.size(), ours.size()) << mode;
+  uint32_t mismatches = 0;
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (reference[i] != ours[i] && ++mismatches <= 5) {
+      ADD_FAILURE() << mode << " case " << i / per_case << " word " << i % per_case << ": " << std::hex << ours[i]
+                    << " against " << reference[i];
+    }
+  }
+  EXPECT_EQ(mismatches, 0u) << mode;
+}
 
 float AngleSine(uint32_t angle) {
   const uint32_t a = angle & 0xFFFF, within = a & 0x3FFF, quadrant = a >> 14;
@@ -41,6 +71,12 @@ void CoproTest::SetUp() {
       {kLoad, {addr::kCoproMatrixLoad, 12}},
       {kSelectTables, {addr::kCoproSelectTables, 1}},
       {kReadRecord0To11, {addr::kCoproReadRecordWords0To11, 1}},
+      {kQuadExtents, {addr::kCoproQuadExtents, 3}},
+      {kQuadCentroid, {addr::kCoproQuadCentroid, 6}},
+      {kReadRecord12To14, {addr::kCoproReadRecordWords12To14, 1}},
+      {kReadRecord15, {addr::kCoproReadRecordWord15, 1}},
+      {kLoadTwelveWords, {addr::kCoproLoadTwelveWords, 12}},
+      {kPointInQuad, {addr::kCoproPointInQuad, 3}},
       {kIdentity, {addr::kCoproMatrixIdentityEntry, 0}},
       {kRead, {addr::kCoproMatrixRead, 0}},
       {kTranslate, {addr::kCoproMatrixTranslate, 3}},
@@ -48,6 +84,9 @@ void CoproTest::SetUp() {
       {kRotateX, {addr::kCoproMatrixRotateX, 1}},
       {kRotateY, {addr::kCoproMatrixRotateY, 1}},
       {kRotateZ, {addr::kCoproMatrixRotateZ, 1}},
+      {kQuadListQuery, {addr::kCoproQuadListQuery, 5}},
+      {kSetCircle, {addr::kCoproSetCircle, 3}},
+      {kCircleDistance, {addr::kCoproCircleDistance, 2}},
       {kTransformPoint, {addr::kCoproTransformPoint, 3}},
       {kAccumulatorSet, {addr::kCoproAccumulatorSet, 1}},
       {kAccumulatorGet, {addr::kCoproAccumulatorGet, 0}},
@@ -55,6 +94,17 @@ void CoproTest::SetUp() {
       {kAccumulatorSubtract, {addr::kCoproAccumulatorSubtract, 1}},
       {kAccumulatorMultiply, {addr::kCoproAccumulatorMultiply, 1}},
       {kAccumulatorDivide, {addr::kCoproAccumulatorDivide, 1}},
+      {kAngleValue, {addr::kCoproAngleValue, 1}},
+      {kAngleQuarterValue, {addr::kCoproAngleQuarterValue, 1}},
+      {kAngleValueScaled, {addr::kCoproAngleValueScaled, 2}},
+      {kAngleQuarterValueScaled, {addr::kCoproAngleQuarterValueScaled, 2}},
+      {kPolarToCartesian, {addr::kCoproPolarToCartesian, 2}},
+      {kPolarOffset, {addr::kCoproPolarOffset, 4}},
+      {kPolarSum, {addr::kCoproPolarSum, 4}},
+      {kVectorAngle, {addr::kCoproVectorAngle, 2}},
+      {kPointAngle, {addr::kCoproPointAngle, 4}},
+      {kPointDistance, {addr::kCoproPointDistance, 4}},
+      {kNormalize, {addr::kCoproNormalize, 3}},
   };
   for (const auto& [n, entry] : entries) SetEntry(n, entry.first, entry.second);
 
@@ -89,6 +139,16 @@ std::vector<uint32_t> CoproTest::RunFloats(uint32_t command, const std::vector<f
   std::vector<uint32_t> words;
   for (float p : params) words.push_back(Bits(p));
   return Run(command, words);
+}
+
+void CoproTest::LayBlockWords(uint32_t word, const std::vector<uint32_t>& words) {
+  for (size_t k = 0; k < words.size(); ++k) rex::Store32(base(), block_ + 4 * (word + uint32_t(k)), words[k]);
+}
+
+void CoproTest::SelectTableSet(uint32_t list, uint32_t records) {
+  LayBlockWords(data::kListDirectory, {list});
+  LayBlockWords(data::kRecordDirectory, {records});
+  Run(kSelectTables, {0});
 }
 
 std::array<uint32_t, 12> CoproTest::CurrentMatrix() {

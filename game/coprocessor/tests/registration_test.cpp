@@ -23,7 +23,14 @@ TEST_F(RegistrationTest, EveryRoutineIsRegisteredOnceAsTranslated) {
       addr::kCoproMatrixRead, addr::kCoproMatrixTranslate, addr::kCurrentMatrixTranslate, addr::kCoproMatrixScale,
       addr::kCoproMatrixRotateX, addr::kCoproMatrixRotateY, addr::kCoproMatrixRotateZ, addr::kCoproTransformPoint,
       addr::kCoproMultiply, addr::kCoproDivide, addr::kCoproAccumulatorAdd, addr::kCoproAccumulatorSubtract,
-      addr::kCoproAccumulatorMultiply, addr::kCoproAccumulatorDivide,
+      addr::kCoproAccumulatorMultiply, addr::kCoproAccumulatorDivide, addr::kCoproMacSubtract, addr::kCoproRamDivide,
+      addr::kCoproQuadHeight, addr::kCoproNearestEntry, addr::kCoproQuadExtents, addr::kCoproQuadAxisMean,
+      addr::kCoproQuadCentroid, addr::kCoproReadRecordWords12To14, addr::kCoproReadRecordWord15,
+      addr::kCoproLoadTwelveWords, addr::kCoproPointInQuad, addr::kCoproQuadListQuery, addr::kCoproSetCircle,
+      addr::kCoproCircleDistance, addr::kCoproAngleValue, addr::kCoproAngleQuarterValue, addr::kCoproAngleValueScaled,
+      addr::kCoproAngleQuarterValueScaled, addr::kCoproPolarToCartesian, addr::kCoproPolarSum,
+      addr::kCoproPolarOffset, addr::kCoproVectorAngle, addr::kCoproPointDistance, addr::kCoproPointAngle,
+      addr::kCoproNormalize,
   };
   std::map<uint32_t, int> translated, listed;
   for (const auto& record : rex::runtime::RegisteredFunctions()) {

@@ -30,9 +30,25 @@ BaseHeap::BaseHeap(uint8_t* membase, uint32_t heap_base, uint32_t heap_size, uin
       heap_base_(heap_base),
       heap_size_(heap_size),
       page_size_(page_size),
+      page_shift_(uint32_t(__builtin_ctz(page_size))),
       host_address_offset_(host_address_offset),
       name_(std::move(name)),
-      pages_(heap_size / page_size) {}
+      pages_(heap_size / page_size),
+      access_(new std::atomic<uint8_t>[pages_.size()]) {
+  for (size_t i = 0; i < pages_.size(); ++i) access_[i].store(0, std::memory_order_relaxed);
+}
+
+void BaseHeap::PublishAccess(uint32_t first_page, uint32_t page_count) {
+  for (uint32_t i = first_page; i < first_page + page_count; ++i) {
+    const PageEntry& e = pages_[i];
+    uint32_t a = 0;
+    if (e.state & kAllocationCommit) {
+      a = e.protect & (kProtectRead | kProtectWrite);
+      if (a & kProtectWrite) a |= kProtectRead;
+    }
+    access_[i].store(uint8_t(a), std::memory_order_release);
+  }
+}
 
 bool BaseHeap::RangeFree(uint32_t first_page, uint32_t page_count) const {
   if (uint64_t(first_page) + page_count > pages_.size()) return false;
@@ -88,6 +104,7 @@ void BaseHeap::MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t 
     e.protect = protect;
   }
   if (state & kAllocationCommit) ApplyHostProtect(first_page, page_count, protect);
+  PublishAccess(first_page, page_count);
 }
 
 bool BaseHeap::Alloc(uint32_t size, uint32_t alignment, uint32_t allocation_type, uint32_t protect,
@@ -125,6 +142,7 @@ bool BaseHeap::AllocFixed(uint32_t address, uint32_t size, uint32_t /*alignment*
         pages_[first + i].protect = protect;
       }
       ApplyHostProtect(first, count, protect);
+      PublishAccess(first, count);
     }
     return true;
   }
@@ -160,6 +178,7 @@ bool BaseHeap::Release(uint32_t address, uint32_t* out_size) {
   ApplyHostProtect(page, count, kProtectNoAccess);
   if (release_hook_) release_hook_(heap_base_ + page * page_size_, count * page_size_);
   for (uint32_t i = 0; i < count; ++i) pages_[page + i] = PageEntry{};
+  PublishAccess(page, count);
   if (out_size) *out_size = count * page_size_;
   return true;
 }
@@ -175,22 +194,16 @@ bool BaseHeap::Protect(uint32_t address, uint32_t size, uint32_t protect) {
   }
   for (uint32_t i = first; i < last; ++i) pages_[i].protect = protect;
   ApplyHostProtect(first, last - first, protect);
+  PublishAccess(first, last - first);
   return true;
 }
 
 uint32_t BaseHeap::QueryRangeAccess(uint32_t first, uint32_t last) const {
   if (last < first || !Contains(first) || !Contains(last)) return 0;
-  std::lock_guard lock(mutex_);
-  const uint32_t p0 = (first - heap_base_) / page_size_;
-  const uint32_t p1 = (last - heap_base_) / page_size_;
+  const uint32_t p0 = (first - heap_base_) >> page_shift_;
+  const uint32_t p1 = (last - heap_base_) >> page_shift_;
   uint32_t access = kProtectRead | kProtectWrite;
-  for (uint32_t p = p0; p <= p1; ++p) {
-    const PageEntry& e = pages_[p];
-    if (!(e.state & kAllocationCommit)) return 0;
-    uint32_t a = e.protect & (kProtectRead | kProtectWrite);
-    if (a & kProtectWrite) a |= kProtectRead;
-    access &= a;
-  }
+  for (uint32_t p = p0; p <= p1 && access; ++p) access &= access_[p].load(std::memory_order_acquire);
   return access;
 }
 
@@ -297,6 +310,7 @@ bool PhysicalHeap::Release(uint32_t address, uint32_t* out_size) {
 Memory::Memory() = default;
 
 Memory::~Memory() {
+  heap_by_block_.fill(nullptr);
   heaps_.clear();
   physical_parent_.reset();
   if (virtual_membase_) munmap(virtual_membase_, kReservationSize);
@@ -347,6 +361,11 @@ bool Memory::Initialize() {
   heaps_.push_back(std::make_unique<PhysicalHeap>(vb, 0xA0000000u, 0x20000000u, 0x10000u, 0u, parent, "vA0000000"));
   heaps_.push_back(std::make_unique<PhysicalHeap>(vb, 0xC0000000u, 0x20000000u, 0x1000000u, 0u, parent, "vC0000000"));
   heaps_.push_back(std::make_unique<PhysicalHeap>(vb, 0xE0000000u, 0x20000000u, 0x1000u, 0x1000u, parent, "vE0000000"));
+  for (const auto& h : heaps_) {
+    const uint64_t first = h->heap_base() >> kHeapBlockShift;
+    const uint64_t end = (uint64_t(h->heap_base()) + h->heap_size()) >> kHeapBlockShift;
+    for (uint64_t b = first; b < end; ++b) heap_by_block_[b] = h.get();
+  }
   // The lowest 64 KiB are never handed out, so no allocation looks like a null pointer.
   heaps_[0]->AllocFixed(0, 0x10000, 0x1000, kAllocationReserve, kProtectNoAccess);
   return true;
@@ -354,13 +373,6 @@ bool Memory::Initialize() {
 
 uint8_t* Memory::TranslateVirtual(uint32_t address) const {
   return virtual_membase_ + address + (address >= 0xE0000000u ? 0x1000u : 0u);
-}
-
-BaseHeap* Memory::LookupHeap(uint32_t address) const {
-  for (const auto& h : heaps_) {
-    if (h->Contains(address)) return h.get();
-  }
-  return nullptr;
 }
 
 BaseHeap* Memory::LookupHeapByType(bool physical, uint32_t page_size) const {

@@ -64,6 +64,14 @@ TEST_F(MemoryTest, RangeAccessCoversTheWholeRange) {
   EXPECT_EQ(heap->QueryRangeAccess(a, a + 0x1FFFF), kProtectRead);
   ASSERT_TRUE(heap->Release(a));
   EXPECT_EQ(heap->QueryRangeAccess(a, a), 0u);
+  // Reserved is not accessible until a later call commits the range in place.
+  uint32_t r = 0;
+  ASSERT_TRUE(heap->Alloc(0x20000, 0, memory::kAllocationReserve, kProtectRead | kProtectWrite, false, &r));
+  EXPECT_EQ(heap->QueryRangeAccess(r, r + 0x1FFFF), 0u);
+  ASSERT_TRUE(heap->AllocFixed(r, 0x10000, 0, memory::kAllocationCommit, kProtectRead | kProtectWrite));
+  EXPECT_EQ(heap->QueryRangeAccess(r, r + 0xFFFF), kProtectRead | kProtectWrite);
+  EXPECT_EQ(heap->QueryRangeAccess(r, r + 0x10000), 0u);
+  ASSERT_TRUE(heap->Release(r));
   // Only physical windows see an allocation made through them.
   const uint32_t e = AllocPhysical(0x1000, 0xE0000000u);
   EXPECT_NE(memory().LookupHeap(e)->QueryRangeAccess(e, e + 0xFFF), 0u);

@@ -313,6 +313,10 @@ constexpr uint32_t kCrtStreamRoutineA = 0x824DC8A8u;
 constexpr uint32_t kCrtStreamRoutineB = 0x824EB2B8u;
 constexpr uint32_t kCrtSetjmp = 0x824DFC40u;
 
+// A platform routine of the image that answers its second argument (r4); the null-hook instruction
+// handler passes (slot, 4) through it.
+constexpr uint32_t kPlatformSecondArgument = 0x8241BD40u;
+
 // ---- Direct3D 9 routines no image address fixes ----
 // The render-state setters the GL-style layer calls that have no image address, and the video-mode
 // query of the system library.

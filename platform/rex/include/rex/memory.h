@@ -5,6 +5,8 @@
 // share pages; each alias heap keeps its own page states, and the physical heap below them keeps
 // allocations through different aliases apart.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,7 +82,8 @@ class BaseHeap {
   bool Protect(uint32_t address, uint32_t size, uint32_t protect);
 
   // The access bits that hold for every page of the inclusive range [first, last]; 0 when any page
-  // is not committed or the range leaves the heap.
+  // is not committed or the range leaves the heap. Takes no lock: every guest-range check of a draw
+  // or a copy goes through here.
   uint32_t QueryRangeAccess(uint32_t first, uint32_t last) const;
   bool QueryProtect(uint32_t address, uint32_t* out_protect) const;
   bool QueryRegionInfo(uint32_t address, HeapAllocationInfo* out) const;
@@ -101,14 +104,21 @@ class BaseHeap {
   bool RangeFree(uint32_t first_page, uint32_t page_count) const;
   void MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t state, uint32_t protect);
   void ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32_t protect);
+  // Refreshes the lock-free access summary of pages [first_page, first_page + page_count) from
+  // their entries; called under the mutex after every change of state or protection.
+  void PublishAccess(uint32_t first_page, uint32_t page_count);
 
   uint8_t* membase_;
   uint32_t heap_base_;
   uint32_t heap_size_;
   uint32_t page_size_;
+  uint32_t page_shift_;  // page sizes are powers of two
   uint32_t host_address_offset_;
   std::string name_;
   std::vector<PageEntry> pages_;
+  // Per page: kProtectRead/kProtectWrite as they hold for a committed page (write implies read),
+  // 0 for a page that is not committed.
+  std::unique_ptr<std::atomic<uint8_t>[]> access_;
   std::function<void(uint32_t, uint32_t)> release_hook_;
   mutable std::recursive_mutex mutex_;
 };
@@ -165,7 +175,8 @@ class Memory {
     return physical_membase_ + (physical_address & (kPhysicalSize - 1));
   }
 
-  BaseHeap* LookupHeap(uint32_t address) const;
+  // The heap that holds address, or null. Inline: every guest-range check starts here.
+  BaseHeap* LookupHeap(uint32_t address) const { return heap_by_block_[address >> kHeapBlockShift]; }
   BaseHeap* LookupHeapByType(bool physical, uint32_t page_size) const;
   BaseHeap* physical_heap() const { return physical_parent_.get(); }
 
@@ -193,6 +204,9 @@ class Memory {
   int physical_fd_ = -1;
   std::unique_ptr<BaseHeap> physical_parent_;
   std::vector<std::unique_ptr<BaseHeap>> heaps_;
+  // Every heap starts and ends on a 16 MiB boundary, so one entry per 16 MiB block finds it.
+  static constexpr uint32_t kHeapBlockShift = 24;
+  std::array<BaseHeap*, (1u << (32 - kHeapBlockShift))> heap_by_block_{};
   mutable std::mutex mapped_mutex_;
   std::vector<MappedRange> mapped_ranges_;
 };

@@ -72,6 +72,41 @@ constexpr uint32_t kCoproAccumulatorSubtract = 0x8213E628;
 constexpr uint32_t kCoproAccumulatorMultiply = 0x8213E660;
 constexpr uint32_t kCoproAccumulatorDivide = 0x8213E698;
 
+// ---- Quad height and nearest entry (routines of the quad list query) ----
+constexpr uint32_t kCoproMacSubtract = 0x82139C90;      // (address of scratch0)
+constexpr uint32_t kCoproRamDivide = 0x82139CF8;        // (a, b, c data words): D[c] = D[a] / trunc10(D[b])
+constexpr uint32_t kCoproQuadHeight = 0x8213A068;
+constexpr uint32_t kCoproNearestEntry = 0x8213B000;
+
+// ---- Quad records: extents, centroid, read-back and the twelve-word load ----
+constexpr uint32_t kCoproQuadExtents = 0x8213B430;
+constexpr uint32_t kCoproQuadAxisMean = 0x8213BDA8;
+constexpr uint32_t kCoproQuadCentroid = 0x8213C018;
+constexpr uint32_t kCoproReadRecordWords12To14 = 0x8213C4F8;
+constexpr uint32_t kCoproReadRecordWord15 = 0x8213C5B8;
+constexpr uint32_t kCoproLoadTwelveWords = 0x8213C618;
+
+// ---- Point-in-quad and the quad list query ----
+constexpr uint32_t kCoproPointInQuad = 0x8213C6B8;
+constexpr uint32_t kCoproQuadListQuery = 0x8213CC80;
+
+// ---- Circles ----
+constexpr uint32_t kCoproSetCircle = 0x8213D5E8;
+constexpr uint32_t kCoproCircleDistance = 0x8213D6B0;
+
+// ---- Angle, polar and vector commands ----
+constexpr uint32_t kCoproAngleValue = 0x8213F390;
+constexpr uint32_t kCoproAngleQuarterValue = 0x8213F3C0;
+constexpr uint32_t kCoproAngleValueScaled = 0x8213F3F0;
+constexpr uint32_t kCoproAngleQuarterValueScaled = 0x8213F440;
+constexpr uint32_t kCoproPolarToCartesian = 0x8213E008;
+constexpr uint32_t kCoproPolarSum = 0x8213E098;
+constexpr uint32_t kCoproPolarOffset = 0x8213E2C0;
+constexpr uint32_t kCoproVectorAngle = 0x8213F490;
+constexpr uint32_t kCoproPointDistance = 0x8213F5B0;
+constexpr uint32_t kCoproPointAngle = 0x8213F610;
+constexpr uint32_t kCoproNormalize = 0x8213F6A0;
+
 // ---- State ----
 constexpr uint32_t kCoproState = 0x82B2BE08;  // state_layout.h gives its fields
 

@@ -48,14 +48,25 @@ constexpr uint32_t kMatrixWord0 = 512;  // matrix word m is data word 512 + m
 constexpr uint32_t kStartupWords = 14;
 constexpr uint32_t kIntZero = 0;
 constexpr uint32_t kIntOne = 1;
+constexpr uint32_t kIntMinusOne = 2;
 constexpr uint32_t kFloatZero = 3;
 constexpr uint32_t kFloatOne = 4;
+constexpr uint32_t kFloatMinusOne = 5;
+constexpr uint32_t kWriteIndexStart = 13;  // low 16 bits: a cursor start some commands read
 constexpr uint32_t kCurrentMatrix = 7;     // low 16 bits: the current matrix's matrix word
 constexpr uint32_t kMatrixStackBase = 8;
 constexpr uint32_t kMatrixDepth = 9;
 constexpr uint32_t kPushCopy = 16;         // twelve words: the matrix a push copies
+constexpr uint32_t kQuery = 55;            // the reference value of the nearest-entry search
+constexpr uint32_t kMailboxAddress = 58;   // a shared-memory word address, advanced by its step
+constexpr uint32_t kMailboxStep = 59;
+constexpr uint32_t kPoint = 83;            // P (x, y, z); a quad's height lands in y
 constexpr uint32_t kRecord = 86;           // sixteen words: the record CoproLoadRecord loads
 constexpr uint32_t kAccumulator = 104;
+// The divide step's numerator, divisor and quotient; the search's pair count, best key and value.
+constexpr uint32_t kOperandA = 112;
+constexpr uint32_t kOperandB = 113;
+constexpr uint32_t kQuotient = 115;
 constexpr uint32_t kListBase = 105;
 constexpr uint32_t kRecordTableBase = 106;
 constexpr uint32_t kMatrixWord1Copy = 126;
@@ -67,6 +78,13 @@ constexpr uint32_t kListDirectory = 16;       // block word 16 + set: a set's li
 constexpr uint32_t kRecordDirectory = 32;     // block word 32 + set: its record table base
 constexpr uint32_t kStartupWriteOffset = 0x200;
 }  // namespace data
+
+// Words of the machine's shared memory that the quad list query and the search post to.
+namespace shared {
+constexpr uint32_t kStatus = 0x7FFC;  // -1 while a query runs, then 0
+constexpr uint32_t kKey = 0x7FFD;     // the number of quads accepted, or the chosen key
+constexpr uint32_t kValue = 0x7FFE;   // the chosen value
+}  // namespace shared
 
 namespace angle {
 constexpr uint32_t kUnits = 0x10000;  // one turn

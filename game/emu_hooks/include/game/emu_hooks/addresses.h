@@ -13,4 +13,8 @@ constexpr uint32_t kModeFlagC = kWindow + 0x004;  // -> the mode block's third f
 
 constexpr uint32_t kModeIsZero = kWindow + 0x008;  // -> 1 when the mode word is 0
 
+// (hook slot) -> the bytes the emulated instruction pointer advances; called by the CPU's hook
+// instruction.
+constexpr uint32_t kRunNativeHook = kWindow + 0x00C;
+
 }  // namespace game::emu_hooks::addr

@@ -171,6 +171,12 @@ constexpr uint32_t kCoproSecondRegisterPointer = 0x82E28CB0;  // holds kRenderRe
 constexpr uint32_t kCoproSpareWord = 0x82E28CB4;              // every unmapped register offset
 constexpr uint32_t kCoproHalfwordTemporary = 0x82E28CC4;
 
+// ---- Machine control block ----
+constexpr uint32_t kMachineControlBlock = 0x82E20860;
+// While it holds 1 the machine runs no instructions; the emulated CPU sets it when its program
+// leaves program memory, and the machine's reset clears it.
+constexpr uint32_t kMachineHaltWord = 0x82E20874;
+
 // ---- Handler families of the region table built elsewhere in this subsystem ----
 constexpr uint32_t kSystemAreaRead[6] = {0x821EDB20, 0x821EDBB0, 0x821EDC40, 0x821EDCD0, 0x821EDD60, 0x821EDDF0};
 constexpr uint32_t kSystemAreaWrite[6] = {0x821EDE80, 0x821EDF00, 0x821EDF80, 0x821EE000, 0x821EE080, 0x821EE100};

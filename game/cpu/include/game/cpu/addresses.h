@@ -1,0 +1,167 @@
+#pragma once
+// Guest addresses of the emulated CPU (subsystem 10): its state block, its routines and instruction
+// handlers, and the image data it reads.
+
+#include <cstdint>
+
+namespace game::cpu::addr {
+
+// ---- CPU state (EmuCpuState, 0x82B3A130-0x82B3A2C7; field offsets in cpu_layout.h) ----
+constexpr uint32_t kCpuState = 0x82B3A130;
+constexpr uint32_t kScaledRegRecords = 0x82B3A130;  // four records of 8 bytes
+constexpr uint32_t kYieldByte = 0x82B3A150;
+constexpr uint32_t kInterruptRaisedByte = 0x82B3A151;
+constexpr uint32_t kRegisterFile = 0x82B3A158;      // EmuRegisterFile, 72 words
+constexpr uint32_t kInterruptPending = 0x82B3A278;  // emulated register 0xE80000
+constexpr uint32_t kInterruptEnable = 0x82B3A27C;   // emulated register 0xE80004
+constexpr uint32_t kResetClearedWord = 0x82B3A280;
+constexpr uint32_t kResetClearedByte = 0x82B3A284;
+constexpr uint32_t kProgramBase = 0x82B3A288;        // guest address of emulated 0
+constexpr uint32_t kWorkRamBase = 0x82B3A28C;        // guest address of emulated 0x500000
+constexpr uint32_t kUpperHalfBase = 0x82B3A290;      // guest address emulated 0x200000 maps to
+constexpr uint32_t kSystemTableAddress = 0x82B3A294;  // emulated
+constexpr uint32_t kControlBlockAddress = 0x82B3A298;  // emulated
+constexpr uint32_t kProcedureTablePointer = 0x82B3A29C;
+constexpr uint32_t kSupervisorStack = 0x82B3A2A0;     // emulated
+constexpr uint32_t kInterruptTablePointer = 0x82B3A2A4;
+constexpr uint32_t kInterruptStack = 0x82B3A2A8;      // emulated
+constexpr uint32_t kControlBlock40Pointer = 0x82B3A2AC;
+constexpr uint32_t kCallDepth = 0x82B3A2B0;           // normal state
+constexpr uint32_t kInterruptedDepth = 0x82B3A2B4;    // interrupted state
+constexpr uint32_t kServicedVector = 0x82B3A2B8;
+constexpr uint32_t kInputVectors = 0x82B3A2B9;        // four bytes, inputs 0-3
+constexpr uint32_t kResetSetByte = 0x82B3A2BD;
+constexpr uint32_t kInstructionPointer = 0x82B3A2C0;  // guest address of the next instruction
+constexpr uint32_t kRegisterFilePointer = 0x82B3A2C4;
+
+// ---- Image data ----
+constexpr uint32_t kEmuHandlerTable = 0x8205B5F0;  // 4096 handler words, index opcode x 16 + sub
+constexpr uint32_t kRangeTable = 0x820620C8;       // {key, value} records ended by a value of 0
+constexpr uint32_t kEmuLiteralTable = 0x82063F40;  // 32 records of 16 bytes
+
+// ---- Routines no image address fixes: the subsystem's window of the table ----
+constexpr uint32_t kWindow = 0x8F0A0000;
+// State, register file and start-up.
+constexpr uint32_t kEmuRegisters = kWindow + 0x000;                // () -> register-file pointer
+constexpr uint32_t kEmuSetRegister = kWindow + 0x004;              // (n, value)
+constexpr uint32_t kEmuSetRegisterFloat = kWindow + 0x008;         // (n, f1)
+constexpr uint32_t kEmuCallDepth = kWindow + 0x00C;                // () -> normal-state depth
+constexpr uint32_t kEmuRequestYield = kWindow + 0x010;
+constexpr uint32_t kEmuTranslateAddress = kWindow + 0x014;         // (emulated address) -> guest pointer or 0
+constexpr uint32_t kEmuModifyArithControl = kWindow + 0x018;       // (value, mask) -> old word
+constexpr uint32_t kEmuModifyProcessControl = kWindow + 0x01C;     // (value, mask) -> old word
+constexpr uint32_t kEmuInstructionAddress = kWindow + 0x020;       // () -> emulated address
+constexpr uint32_t kEmuSetInstructionAddress = kWindow + 0x024;    // (emulated address)
+constexpr uint32_t kEmuAdvanceInstructionPointer = kWindow + 0x028;  // (bytes)
+constexpr uint32_t kEmuSetInterruptVectors = kWindow + 0x02C;      // (four vector bytes)
+constexpr uint32_t kEmuReset = kWindow + 0x030;
+constexpr uint32_t kEmuInitFromBootRecord = kWindow + 0x034;       // (system table, control block, start)
+constexpr uint32_t kEmuReinitMessage = kWindow + 0x038;            // (emulated message address) -> 1 or 0
+// Decode, step and run loop.
+constexpr uint32_t kEmuDecode = kWindow + 0x100;            // (instruction pointer) -> handler address
+constexpr uint32_t kEmuStep = kWindow + 0x104;
+constexpr uint32_t kEmuRunUntilYield = kWindow + 0x108;
+constexpr uint32_t kExecuteInstructionAt = kWindow + 0x10C;  // (instruction pointer) -> byte count
+constexpr uint32_t kEmuApplyHookResult = kWindow + 0x110;    // (byte count) -> byte count
+// Call and return.
+constexpr uint32_t kEmuCall = kWindow + 0x200;              // (emulated target)
+constexpr uint32_t kEmuReturn = kWindow + 0x204;
+constexpr uint32_t kEmuCallAndRun = kWindow + 0x208;        // (emulated target)
+constexpr uint32_t kEmuRangeTableLookup = kWindow + 0x20C;  // (value, out pointer) -> value word
+// Interrupts.
+constexpr uint32_t kEmuSignalInterruptInput = kWindow + 0x300;  // (input 0-3)
+constexpr uint32_t kEmuDeliverPending = kWindow + 0x304;        // () -> 1 when it entered a vector
+
+// ---- Instruction handlers (reached through kEmuHandlerTable; argument: instruction pointer,
+// result: byte count) ----
+constexpr uint32_t kEmuNopHandler = 0x82180DC0;
+constexpr uint32_t kHookOpcodeHandler = 0x82182648;      // opcode 0x04
+constexpr uint32_t kNullHookOpcodeHandler = 0x821825E0;
+constexpr uint32_t kEmuTestNoneHandler = 0x82182588;
+
+// Branch format.
+constexpr uint32_t kEmuBranchHandler = 0x821826A8;
+constexpr uint32_t kEmuBranchLinkHandler = 0x821826E0;
+constexpr uint32_t kEmuCallHandler = 0x82182A18;
+constexpr uint32_t kEmuReturnHandler = 0x82182A98;
+// Branch-if, by condition mask 1, 2, 3, 4, 5, 6, 7, then the one taken when the condition code is 0.
+constexpr uint32_t kEmuBranchIfHandler[8] = {0x82182750, 0x821827A8, 0x82182800, 0x82182858,
+                                             0x821828B0, 0x82182910, 0x82182968, 0x821829C0};
+
+// Compare and branch: the two cores (instruction pointer, mask) -> byte count, and their entries.
+constexpr uint32_t kEmuCompareIntBranch = 0x82182330;
+constexpr uint32_t kEmuCompareOrdBranch = 0x82182460;
+constexpr uint32_t kEmuCompareIntBranchEntry[8] = {0x82182420, 0x82182428, 0x82182430, 0x82182438,
+                                                   0x82182440, 0x82182448, 0x82182450, 0x82182458};  // masks 0-7
+// The ordinal entries in address order; their masks are kCompareOrdMasks.
+constexpr uint32_t kEmuCompareOrdBranchEntry[7] = {0x82182550, 0x82182558, 0x82182560, 0x82182568,
+                                                   0x82182570, 0x82182578, 0x82182580};
+constexpr uint32_t kCompareOrdMasks[7] = {1, 3, 4, 5, 6, 2, 7};
+constexpr uint32_t kEmuBitClearBranchHandler = 0x82182180;
+constexpr uint32_t kEmuBitSetBranchHandler = 0x82182258;
+
+// Memory-format families: one handler per addressing mode, in the order offset, base plus offset,
+// base, relative, base plus scaled index, displacement, base plus displacement, scaled index plus
+// displacement, base plus scaled index plus displacement (decode subs 0, 8, 4, 5, 7, 12, 13, 14, 15).
+using ModeFamily = const uint32_t[9];
+constexpr ModeFamily kEmuBranchExtHandler = {0x82182AC0, 0x82182AF8, 0x82182B50, 0x82182B98, 0x82182BE8,
+                                             0x82182C50, 0x82182C98, 0x82182D00, 0x82182D78};
+constexpr ModeFamily kEmuBranchLinkExtHandler = {0x82182E08, 0x82182E50, 0x82182EB0, 0x82182F00, 0x82182F68,
+                                                 0x82182FD8, 0x82183030, 0x821830A0, 0x82183120};
+constexpr ModeFamily kEmuCallExtHandler = {0x821831B8, 0x82183208, 0x82183278, 0x821832D0, 0x82183338,
+                                           0x821833A0, 0x821833F8, 0x82183480, 0x821834F8};
+constexpr ModeFamily kEmuLoadWord = {0x82183588, 0x821835D0, 0x82183630, 0x82183680, 0x821836E8,
+                                     0x82183788, 0x821837E0, 0x82183850, 0x821838D0};
+constexpr ModeFamily kEmuLoadByte = {0x82183970, 0x821839D0, 0x82183A48, 0x82183AB0, 0x82183B30,
+                                     0x82183BB8, 0x82183C28, 0x82183CB0, 0x82183D48};
+constexpr ModeFamily kEmuLoadHalf = {0x82183DF8, 0x82183E58, 0x82183ED0, 0x82183F38, 0x82183FB8,
+                                     0x82184040, 0x821840B0, 0x82184138, 0x821841D0};
+constexpr ModeFamily kEmuLoadSignedByte = {0x82184280, 0x821842E8, 0x82184368, 0x821843D0, 0x82184450,
+                                           0x821844E0, 0x82184558, 0x821845E8, 0x82184680};
+constexpr ModeFamily kEmuLoadSignedHalf = {0x82184730, 0x82184798, 0x82184818, 0x82184880, 0x82184900,
+                                           0x82184990, 0x82184A08, 0x82184A98, 0x82184B30};
+constexpr ModeFamily kEmuLoadTwoWords = {0x82184BE0, 0x82184C28, 0x82184C88, 0x82184CD8, 0x82184D40,
+                                         0x82184DB0, 0x82184E08, 0x82184E78, 0x82184EF8};
+constexpr ModeFamily kEmuLoadThreeWords = {0x82184F98, 0x82184FE0, 0x82185040, 0x82185090, 0x821850F8,
+                                           0x82185168, 0x821851C0, 0x82185230, 0x821852B0};
+constexpr ModeFamily kEmuLoadFourWords = {0x82185350, 0x82185398, 0x821853F8, 0x82185448, 0x821854B0,
+                                          0x82185520, 0x82185578, 0x821855E8, 0x82185668};
+constexpr ModeFamily kEmuLoadAddress = {0x82185708, 0x82185738, 0x82185780, 0x821857B0, 0x821857F8,
+                                        0x82185850, 0x82185890, 0x821858E8, 0x82185948};
+constexpr ModeFamily kEmuStoreWord = {0x821859C8, 0x82185A10, 0x82185A98, 0x82185AE8, 0x82185B48,
+                                      0x82185BF0, 0x82185C48, 0x82185CB8, 0x82185D38};
+constexpr ModeFamily kEmuStoreByte = {0x821860B0, 0x82186100, 0x82186168, 0x821861B8, 0x82185DD8,
+                                      0x82186220, 0x82185E50, 0x82186280, 0x82185EC8};
+constexpr ModeFamily kEmuStoreHalf = {0x82185F68, 0x82186300, 0x82186368, 0x821863B8, 0x82186420,
+                                      0x82186498, 0x82185FB8, 0x82186030, 0x821864F8};
+constexpr ModeFamily kEmuStoreTwoWords = {0x82186598, 0x821865E0, 0x82186640, 0x82186690, 0x821866F0,
+                                          0x82186760, 0x821867B8, 0x82186828, 0x821868A8};
+constexpr ModeFamily kEmuStoreThreeWords = {0x82186948, 0x82186990, 0x821869F0, 0x82186A40, 0x82186AA0,
+                                            0x82186B10, 0x82186B68, 0x82186BD8, 0x82186C58};
+constexpr ModeFamily kEmuStoreFourWords = {0x82186CF8, 0x82186D40, 0x82186DA0, 0x82186DF0, 0x82186E50,
+                                           0x82186EC0, 0x82186F18, 0x82186F88, 0x82187008};
+
+// Register format: integer arithmetic, logic and moves.
+constexpr uint32_t kEmuAdd = 0x82187160;
+constexpr uint32_t kEmuSubtract = 0x82189DF8;
+constexpr uint32_t kEmuMultiply = 0x82188CC8;
+constexpr uint32_t kEmuAnd = 0x821873E0;
+constexpr uint32_t kEmuAndNot = 0x82187450;
+constexpr uint32_t kEmuOr = 0x82189148;
+constexpr uint32_t kEmuOrNot = 0x821891B8;
+constexpr uint32_t kEmuXor = 0x8218A310;
+constexpr uint32_t kEmuXnor = 0x8218A2A0;
+constexpr uint32_t kEmuNand = 0x82188EA8;
+constexpr uint32_t kEmuNor = 0x82188F18;
+constexpr uint32_t kEmuNotAnd = 0x82188FE8;
+constexpr uint32_t kEmuNotOr = 0x821890D8;
+constexpr uint32_t kEmuNot = 0x82188F88;
+constexpr uint32_t kEmuMove = 0x82188BA8;
+constexpr uint32_t kEmuAddWithCarry = 0x821870A8;
+constexpr uint32_t kEmuSubtractWithCarry = 0x82189D48;
+constexpr uint32_t kEmuMoveTwoWords = 0x8218A670;
+constexpr uint32_t kEmuMoveThreeWords = 0x8218A700;
+constexpr uint32_t kEmuMoveFourWords = 0x8218A798;
+constexpr uint32_t kEmuLiteralRecord = 0x8218A380;  // (n) -> literal record n's address
+
+}  // namespace game::cpu::addr

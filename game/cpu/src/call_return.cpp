@@ -1,0 +1,99 @@
+// Procedure call and return: 64-byte frames in emulated memory holding the caller's sixteen local
+// registers, the two call-depth counters, running an emulated procedure to its return from native
+// code, and the range table that maps return addresses.
+#include "cpu_internal.h"
+#include "rex/function_table.h"
+
+namespace game::cpu {
+namespace {
+
+// The depth counter a call or plain return counts on: the interrupted state's while R[69] bit 13 is set.
+uint32_t DepthCounter(const Registers& r) {
+  return (r[reg::kProcessControl] & reg::kInterruptedState) ? addr::kInterruptedDepth : addr::kCallDepth;
+}
+void AddToCounter(uint8_t* base, uint32_t counter, uint32_t delta) {
+  rex::Store32(base, counter, rex::Load32(base, counter) + delta);
+}
+
+// (target): a new frame above the stack pointer, the instruction pointer at the folded target.
+void EmuCall(PPCContext& ctx, uint8_t* base) {
+  const uint32_t target = FoldCodeAddress(uint32_t(ctx.r3));
+  const Registers r = RegisterFile(base);
+  const uint32_t program = ProgramBase(base);
+  r.Set(reg::kReturnAddress, InstructionPointer(base) - program);
+  const uint32_t frame = (r[reg::kStackPointer] + kFrameSize - 1) & ~reg::kFrameMask;
+  const uint32_t current = r[reg::kFramePointer] & ~reg::kFrameMask;
+  SaveFrameWords(base, r.Address(0), current, 4 * reg::kLocals);
+  AddToCounter(base, DepthCounter(r), 1);
+  r.Set(reg::kPreviousFrame, current | (r[reg::kPreviousFrame] & reg::kFrameMask));
+  SetInstructionPointer(base, program + target);
+  r.Set(reg::kFramePointer, frame | (r[reg::kFramePointer] & reg::kFrameMask));
+  r.Set(reg::kStackPointer, frame + kFrameSize);
+  r.Set(reg::kPreviousFrame, r[reg::kPreviousFrame] & ~reg::kReturnKindMask);
+}
+
+// Back to the caller's frame and to the address in its R[2]; an interrupt return also restores the
+// control words from the record below the frame and lets a pending interrupt in.
+void EmuReturn(PPCContext& ctx, uint8_t* base) {
+  const Registers r = RegisterFile(base);
+  const bool interrupt = (r[reg::kPreviousFrame] & reg::kReturnKindMask) != 0;
+  if (interrupt) {
+    const uint32_t frame = r[reg::kFramePointer] & ~reg::kFrameMask;
+    LoadFrameWords(base, r.Address(reg::kProcessControl), frame - kInterruptRecordSize, 4);
+    LoadFrameWords(base, r.Address(reg::kArithControl), frame - kInterruptRecordSize + 4, 4);
+  }
+  r.Set(reg::kFramePointer, (r[reg::kPreviousFrame] & ~reg::kFrameMask) | (r[reg::kFramePointer] & reg::kFrameMask));
+  LoadFrameWords(base, r.Address(0), r[reg::kFramePointer] & ~reg::kFrameMask, 4 * reg::kLocals);
+  if (interrupt) {
+    rex::Store8(base, addr::kServicedVector, 0);
+    AddToCounter(base, addr::kInterruptedDepth, uint32_t(-1));
+  } else {
+    AddToCounter(base, DepthCounter(r), uint32_t(-1));
+  }
+  SetInstructionPointer(base, ProgramBase(base) + r[reg::kReturnAddress]);
+  if (interrupt) rex::CallGuest(ctx, base, addr::kEmuDeliverPending);
+}
+
+// (target): calls the emulated procedure and runs it until it has returned, that is until the depth
+// counter its call raised is back where it was.
+void EmuCallAndRun(PPCContext& ctx, uint8_t* base) {
+  if (MachineHalted(base)) return;
+  const uint32_t counter = DepthCounter(RegisterFile(base));
+  const uint32_t depth = rex::Load32(base, counter);
+  rex::CallGuest(ctx, base, addr::kEmuCall, {uint32_t(ctx.r3)});
+  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
+  for (uint64_t steps = 1;; ++steps) {
+    if (!Step(ctx, base, dispatcher)) [[unlikely]] return;
+    if (rex::Load32(base, counter) == depth) return;
+    if (steps == kStepBudget) [[unlikely]] {
+      NoteBudgetSpent(base, "a call from native code");
+      return;
+    }
+  }
+}
+
+// (x, out) -> the value word of the last record whose key <= x; x minus its key goes through out.
+void EmuRangeTableLookup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t x = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
+  uint32_t result = 0, key = 0;
+  if (rex::Load32(base, addr::kRangeTable + 4) != 0) {
+    for (uint32_t record = addr::kRangeTable;; record += 8) {
+      const uint32_t k = rex::Load32(base, record);
+      if (k > x) break;
+      key = k;
+      result = rex::Load32(base, record + 4);
+      if (rex::Load32(base, record + 12) == 0) break;
+    }
+  }
+  rex::Store32(base, out, x - key);
+  ctx.r3 = result;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kEmuCall, EmuCall)
+REX_GUEST_FUNCTION(addr::kEmuReturn, EmuReturn)
+REX_GUEST_FUNCTION(addr::kEmuCallAndRun, EmuCallAndRun)
+REX_GUEST_FUNCTION(addr::kEmuRangeTableLookup, EmuRangeTableLookup)
+
+}  // namespace game::cpu

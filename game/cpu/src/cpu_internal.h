@@ -1,0 +1,152 @@
+#pragma once
+// What the CPU's routines and instruction handlers share: the register file and instruction pointer
+// in the state block, little-endian instruction words, address translation with its range checks,
+// the decoder and the step.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "game/cpu/addresses.h"
+#include "game/cpu/cpu_layout.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+
+namespace game::cpu {
+
+// ---- Emulated words: least significant byte first ----
+inline uint32_t LoadEmulated32(const uint8_t* base, uint32_t address) {
+  uint32_t v;
+  std::memcpy(&v, rex::HostPtr(base, address), 4);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+
+// ---- Register file, through the register-file pointer of the state block ----
+struct Registers {
+  uint8_t* base;
+  uint32_t file;  // guest address of R[0]
+
+  uint32_t operator[](uint32_t n) const { return rex::Load32(base, file + 4 * n); }
+  void Set(uint32_t n, uint32_t value) const { rex::Store32(base, file + 4 * n, value); }
+  uint32_t Address(uint32_t n) const { return file + 4 * n; }
+};
+inline Registers RegisterFile(uint8_t* base) { return {base, rex::Load32(base, addr::kRegisterFilePointer)}; }
+
+// ---- Instruction pointer: a guest pointer into program memory ----
+inline uint32_t ProgramBase(const uint8_t* base) { return rex::Load32(base, addr::kProgramBase); }
+inline uint32_t InstructionPointer(const uint8_t* base) { return rex::Load32(base, addr::kInstructionPointer); }
+inline void SetInstructionPointer(uint8_t* base, uint32_t ip) { rex::Store32(base, addr::kInstructionPointer, ip); }
+inline uint32_t InstructionAddress(const uint8_t* base) { return InstructionPointer(base) - ProgramBase(base); }
+
+// The folding of an emulated code address that the step and a call apply.
+inline uint32_t FoldCodeAddress(uint32_t a) {
+  if (a - kFoldStart < kFoldSize) return a - kFoldStart;
+  if (a >= kHighFoldStart) return a & kHighFoldMask;
+  return a;
+}
+
+// ---- Address translation ----
+// Guest pointer of emulated address a in program memory, its upper half or work RAM, else 0.
+inline uint32_t TranslateAddress(const uint8_t* base, uint32_t a) {
+  if (a < kProgramSize) return ProgramBase(base) + a;
+  if (a - kUpperHalfStart < kUpperHalfSize) return rex::Load32(base, addr::kUpperHalfBase) + (a - kUpperHalfStart);
+  if (a - kWorkRamStart < kWorkRamSize) return rex::Load32(base, addr::kWorkRamBase) + (a - kWorkRamStart);
+  return 0;
+}
+// As TranslateAddress, for n bytes from a that must all lie in the same one of those ranges.
+inline uint32_t TranslateRange(const uint8_t* base, uint32_t a, uint32_t n) {
+  if (a < kProgramSize) return n <= kProgramSize - a ? ProgramBase(base) + a : 0;
+  if (a - kUpperHalfStart < kUpperHalfSize) {
+    return n <= kUpperHalfSize - (a - kUpperHalfStart)
+               ? rex::Load32(base, addr::kUpperHalfBase) + (a - kUpperHalfStart)
+               : 0;
+  }
+  if (a - kWorkRamStart < kWorkRamSize) {
+    return n <= kWorkRamSize - (a - kWorkRamStart) ? rex::Load32(base, addr::kWorkRamBase) + (a - kWorkRamStart) : 0;
+  }
+  return 0;
+}
+
+// ---- Frames: R[0]-R[15] kept raw (game byte order) in emulated memory ----
+// A frame or record whose bytes lie outside the translated ranges has no storage: a save is dropped
+// and a load gives zeros, noted once between resets.
+void SaveFrameWords(uint8_t* base, uint32_t from, uint32_t emulated, uint32_t bytes);
+void LoadFrameWords(uint8_t* base, uint32_t to, uint32_t emulated, uint32_t bytes);
+
+// ---- Decode ----
+// Handler-table index of an instruction word: opcode x 16 + the sub-field of its opcode group.
+inline uint32_t HandlerIndex(uint32_t word) {
+  const uint32_t opcode = word >> 24;
+  const uint32_t group = opcode >> 4;
+  uint32_t sub = 0;
+  if (group - 5 < 3) {
+    sub = (word >> 7) & 15;
+  } else if (group - 8 < 5) {
+    sub = (word & 0x1000) ? (word >> 10) & 15 : (word & 0x2000) ? 8 : 0;
+  }
+  return opcode * 16 + sub;
+}
+
+// True for a memory-format long form with a displacement word after the instruction.
+inline bool HasDisplacementWord(uint32_t word) {
+  const uint32_t group = word >> 28;
+  if (group - 8 >= 5 || !(word & 0x1000)) return false;
+  const uint32_t mode = (word >> 10) & 15;
+  return mode == 5 || mode >= 12;
+}
+
+// A handler-table word that names no function: noted once per index between resets.
+[[gnu::noinline]] void NoteUnknownHandler(uint32_t index, uint32_t word);
+// Runs the handler of the instruction at guest pointer p and returns its byte count. The handler is
+// looked up in the function table on every call, so a hook or a fake put there is always found.
+[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p,
+                                                  const rex::runtime::FunctionDispatcher& dispatcher) {
+  const uint32_t index = HandlerIndex(LoadEmulated32(base, p));
+  const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
+  if (const rex::runtime::GuestFunction handler = dispatcher.Lookup(word)) [[likely]] {
+    ctx.r3 = p;
+    handler(ctx, base);
+    return uint32_t(ctx.r3);
+  }
+  NoteUnknownHandler(index, word);
+  return 4;
+}
+
+// ---- Step ----
+// Stops the machine for an instruction pointer outside program memory: one error naming the emulated
+// address, and the machine's halt word set until the next reset.
+[[gnu::noinline]] void StopMachine(uint8_t* base, uint32_t emulated);
+bool MachineHalted(const uint8_t* base);
+
+// One step: runs the instruction at the instruction pointer, advances by its byte count, folds and
+// stores the new pointer and R[70]. False when the machine stopped instead.
+[[gnu::always_inline]] inline bool Step(PPCContext& ctx, uint8_t* base,
+                                        const rex::runtime::FunctionDispatcher& dispatcher) {
+  const uint32_t ip = InstructionPointer(base);
+  const uint32_t at = ip - ProgramBase(base);
+  if (at >= kProgramSize - 4) [[unlikely]] {
+    // The last word of program memory runs unless its displacement word would lie past the end.
+    if (at != kProgramSize - 4 || HasDisplacementWord(LoadEmulated32(base, ip))) {
+      StopMachine(base, at);
+      return false;
+    }
+  }
+  const uint32_t n = RunHandler(ctx, base, ip, dispatcher);
+  const uint32_t program = ProgramBase(base);
+  const uint32_t d = FoldCodeAddress(InstructionPointer(base) + n - program);
+  SetInstructionPointer(base, program + d);
+  RegisterFile(base).Set(reg::kNextAddress, d);
+  return true;
+}
+
+[[gnu::noinline]] void NoteBudgetSpent(uint8_t* base, const char* loop);
+
+// A start-up table (procedure table, interrupt table, the control block's kept pointer) outside the
+// machine's memory: noted once between resets.
+[[gnu::noinline]] void NoteTableOutside(const char* table, uint32_t emulated, bool refused);
+
+// Clears the once-between-resets notes of every part of the CPU.
+void ClearCpuNotes();
+
+}  // namespace game::cpu

@@ -1,0 +1,272 @@
+// The memory-format handlers: loads of 1, 2, 4, 8, 12 and 16 bytes, the address computation and
+// stores, one handler per operation and addressing mode, each one bus access (or none). Three of them
+// hand the emulated program's coprocessor traffic straight to the coprocessor's bus entries.
+//
+// A byte or halfword load reads the bus into a temporary cleared first, so an address the bus answers
+// with nothing loads 0; word and multi-word loads read straight into the register file and leave it
+// as it was in that case.
+#include "game/machine/addresses.h"
+#include "memory_format_internal.h"
+#include "rex/function_table.h"
+
+namespace game::cpu {
+namespace {
+
+enum class Op {
+  kLoadWord, kLoadByte, kLoadHalf, kLoadSignedByte, kLoadSignedHalf, kLoadTwoWords, kLoadThreeWords,
+  kLoadFourWords, kLoadAddress, kStoreWord, kStoreByte, kStoreHalf, kStoreTwoWords, kStoreThreeWords,
+  kStoreFourWords,
+};
+
+constexpr bool IsStore(Op o) { return o >= Op::kStoreWord; }
+
+// Bytes the operation moves.
+constexpr uint32_t WidthOf(Op o) {
+  switch (o) {
+    case Op::kLoadByte: case Op::kLoadSignedByte: case Op::kStoreByte: return 1;
+    case Op::kLoadHalf: case Op::kLoadSignedHalf: case Op::kStoreHalf: return 2;
+    case Op::kLoadTwoWords: case Op::kStoreTwoWords: return 8;
+    case Op::kLoadThreeWords: case Op::kStoreThreeWords: return 12;
+    case Op::kLoadFourWords: case Op::kStoreFourWords: return 16;
+    default: return 4;
+  }
+}
+
+constexpr uint32_t WidthIndex(uint32_t width) {
+  return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : width == 8 ? 3 : width == 12 ? 4 : 5;
+}
+constexpr uint32_t kBusRead[6] = {machine::addr::kBusRead8,  machine::addr::kBusRead16, machine::addr::kBusRead32,
+                                  machine::addr::kBusRead64, machine::addr::kBusRead96, machine::addr::kBusRead128};
+constexpr uint32_t kBusWrite[6] = {machine::addr::kBusWrite8,  machine::addr::kBusWrite16,
+                                   machine::addr::kBusWrite32, machine::addr::kBusWrite64,
+                                   machine::addr::kBusWrite96, machine::addr::kBusWrite128};
+
+// The register fields that turn three of the handlers into coprocessor transfers.
+constexpr uint32_t kCoproBase = 27, kCoproIndex = 28;
+
+// Returns true when the instruction was a coprocessor transfer, which makes no bus access.
+template <Op O, Mode M>
+[[gnu::always_inline]] inline bool CoproShortcut(PPCContext& ctx, uint8_t* base, const Registers& r, uint32_t word) {
+  using namespace memory_field;
+  if constexpr (M == Mode::kBaseIndex && (O == Op::kLoadWord || O == Op::kStoreWord)) {
+    if (Base(word) != kCoproBase || Index(word) != kCoproIndex) return false;
+    if constexpr (O == Op::kLoadWord) {
+      r.Set(Reg(word), uint32_t(rex::CallGuest(ctx, base, machine::addr::kCoproBusReadResult)));
+    } else {
+      rex::CallGuest(ctx, base, machine::addr::kCoproBusParameter, {r[Reg(word)]});
+    }
+    return true;
+  } else if constexpr (M == Mode::kBaseOffset && O == Op::kStoreWord) {
+    if (Base(word) != kCoproBase) return false;
+    // The 12-bit offset is the command value: the command number is its bits 4-11.
+    rex::CallGuest(ctx, base, machine::addr::kCoproBusCommand, {Offset(word)});
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <Op O, Mode M>
+void MemoryHandler(PPCContext& ctx, uint8_t* base) {
+  const uint32_t p = uint32_t(ctx.r3);
+  const uint32_t word = LoadEmulated32(base, p);
+  const Registers r = RegisterFile(base);
+  const uint32_t n = memory_field::Reg(word);
+  if (CoproShortcut<O, M>(ctx, base, r, word)) {
+    ctx.r3 = LengthOf(M);
+    return;
+  }
+  const uint32_t ea = EffectiveAddress<M>(base, r, p, word);
+  constexpr uint32_t kWidth = WidthOf(O);
+  if constexpr (O == Op::kLoadAddress) {
+    r.Set(n, ea);
+  } else if constexpr (IsStore(O)) {
+    // A byte or halfword store takes the low bytes of the register's big-endian word.
+    rex::CallGuest(ctx, base, kBusWrite[WidthIndex(kWidth)], {ea, r.Address(n) + (kWidth < 4 ? 4 - kWidth : 0)});
+  } else if constexpr (kWidth >= 4) {
+    rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {r.Address(n), ea});
+  } else {
+    uint32_t value;
+    {
+      rex::GuestStackFrame frame(ctx, base, 4);
+      const uint32_t temporary = frame.Local();
+      rex::Store32(base, temporary, 0);
+      rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {temporary, ea});
+      value = kWidth == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
+    }
+    if constexpr (O == Op::kLoadSignedByte) value = uint32_t(int32_t(int8_t(value)));
+    if constexpr (O == Op::kLoadSignedHalf) value = uint32_t(int32_t(int16_t(value)));
+    r.Set(n, value);
+  }
+  ctx.r3 = LengthOf(M);
+}
+
+CPU_MODE_FAMILY(EmuLoadWord, MemoryHandler<Op::kLoadWord)
+CPU_MODE_FAMILY(EmuLoadByte, MemoryHandler<Op::kLoadByte)
+CPU_MODE_FAMILY(EmuLoadHalf, MemoryHandler<Op::kLoadHalf)
+CPU_MODE_FAMILY(EmuLoadSignedByte, MemoryHandler<Op::kLoadSignedByte)
+CPU_MODE_FAMILY(EmuLoadSignedHalf, MemoryHandler<Op::kLoadSignedHalf)
+CPU_MODE_FAMILY(EmuLoadTwoWords, MemoryHandler<Op::kLoadTwoWords)
+CPU_MODE_FAMILY(EmuLoadThreeWords, MemoryHandler<Op::kLoadThreeWords)
+CPU_MODE_FAMILY(EmuLoadFourWords, MemoryHandler<Op::kLoadFourWords)
+CPU_MODE_FAMILY(EmuLoadAddress, MemoryHandler<Op::kLoadAddress)
+CPU_MODE_FAMILY(EmuStoreWord, MemoryHandler<Op::kStoreWord)
+CPU_MODE_FAMILY(EmuStoreByte, MemoryHandler<Op::kStoreByte)
+CPU_MODE_FAMILY(EmuStoreHalf, MemoryHandler<Op::kStoreHalf)
+CPU_MODE_FAMILY(EmuStoreTwoWords, MemoryHandler<Op::kStoreTwoWords)
+CPU_MODE_FAMILY(EmuStoreThreeWords, MemoryHandler<Op::kStoreThreeWords)
+CPU_MODE_FAMILY(EmuStoreFourWords, MemoryHandler<Op::kStoreFourWords)
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[0], EmuLoadWordOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[1], EmuLoadWordBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[2], EmuLoadWordBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[3], EmuLoadWordRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[4], EmuLoadWordBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[5], EmuLoadWordDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[6], EmuLoadWordBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[7], EmuLoadWordIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadWord[8], EmuLoadWordBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[0], EmuLoadByteOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[1], EmuLoadByteBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[2], EmuLoadByteBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[3], EmuLoadByteRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[4], EmuLoadByteBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[5], EmuLoadByteDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[6], EmuLoadByteBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[7], EmuLoadByteIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadByte[8], EmuLoadByteBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[0], EmuLoadHalfOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[1], EmuLoadHalfBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[2], EmuLoadHalfBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[3], EmuLoadHalfRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[4], EmuLoadHalfBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[5], EmuLoadHalfDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[6], EmuLoadHalfBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[7], EmuLoadHalfIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadHalf[8], EmuLoadHalfBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[0], EmuLoadSignedByteOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[1], EmuLoadSignedByteBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[2], EmuLoadSignedByteBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[3], EmuLoadSignedByteRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[4], EmuLoadSignedByteBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[5], EmuLoadSignedByteDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[6], EmuLoadSignedByteBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[7], EmuLoadSignedByteIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedByte[8], EmuLoadSignedByteBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[0], EmuLoadSignedHalfOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[1], EmuLoadSignedHalfBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[2], EmuLoadSignedHalfBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[3], EmuLoadSignedHalfRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[4], EmuLoadSignedHalfBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[5], EmuLoadSignedHalfDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[6], EmuLoadSignedHalfBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[7], EmuLoadSignedHalfIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadSignedHalf[8], EmuLoadSignedHalfBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[0], EmuLoadTwoWordsOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[1], EmuLoadTwoWordsBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[2], EmuLoadTwoWordsBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[3], EmuLoadTwoWordsRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[4], EmuLoadTwoWordsBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[5], EmuLoadTwoWordsDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[6], EmuLoadTwoWordsBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[7], EmuLoadTwoWordsIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadTwoWords[8], EmuLoadTwoWordsBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[0], EmuLoadThreeWordsOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[1], EmuLoadThreeWordsBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[2], EmuLoadThreeWordsBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[3], EmuLoadThreeWordsRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[4], EmuLoadThreeWordsBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[5], EmuLoadThreeWordsDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[6], EmuLoadThreeWordsBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[7], EmuLoadThreeWordsIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadThreeWords[8], EmuLoadThreeWordsBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[0], EmuLoadFourWordsOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[1], EmuLoadFourWordsBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[2], EmuLoadFourWordsBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[3], EmuLoadFourWordsRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[4], EmuLoadFourWordsBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[5], EmuLoadFourWordsDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[6], EmuLoadFourWordsBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[7], EmuLoadFourWordsIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadFourWords[8], EmuLoadFourWordsBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[0], EmuLoadAddressOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[1], EmuLoadAddressBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[2], EmuLoadAddressBase)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[3], EmuLoadAddressRelative)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[4], EmuLoadAddressBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[5], EmuLoadAddressDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[6], EmuLoadAddressBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[7], EmuLoadAddressIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuLoadAddress[8], EmuLoadAddressBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[0], EmuStoreWordOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[1], EmuStoreWordBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[2], EmuStoreWordBase)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[3], EmuStoreWordRelative)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[4], EmuStoreWordBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[5], EmuStoreWordDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[6], EmuStoreWordBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[7], EmuStoreWordIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreWord[8], EmuStoreWordBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[0], EmuStoreByteOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[1], EmuStoreByteBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[2], EmuStoreByteBase)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[3], EmuStoreByteRelative)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[4], EmuStoreByteBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[5], EmuStoreByteDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[6], EmuStoreByteBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[7], EmuStoreByteIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreByte[8], EmuStoreByteBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[0], EmuStoreHalfOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[1], EmuStoreHalfBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[2], EmuStoreHalfBase)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[3], EmuStoreHalfRelative)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[4], EmuStoreHalfBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[5], EmuStoreHalfDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[6], EmuStoreHalfBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[7], EmuStoreHalfIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreHalf[8], EmuStoreHalfBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[0], EmuStoreTwoWordsOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[1], EmuStoreTwoWordsBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[2], EmuStoreTwoWordsBase)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[3], EmuStoreTwoWordsRelative)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[4], EmuStoreTwoWordsBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[5], EmuStoreTwoWordsDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[6], EmuStoreTwoWordsBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[7], EmuStoreTwoWordsIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreTwoWords[8], EmuStoreTwoWordsBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[0], EmuStoreThreeWordsOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[1], EmuStoreThreeWordsBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[2], EmuStoreThreeWordsBase)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[3], EmuStoreThreeWordsRelative)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[4], EmuStoreThreeWordsBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[5], EmuStoreThreeWordsDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[6], EmuStoreThreeWordsBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[7], EmuStoreThreeWordsIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreThreeWords[8], EmuStoreThreeWordsBaseIndexDisplacement)
+
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[0], EmuStoreFourWordsOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[1], EmuStoreFourWordsBaseOffset)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[2], EmuStoreFourWordsBase)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[3], EmuStoreFourWordsRelative)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[4], EmuStoreFourWordsBaseIndex)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[5], EmuStoreFourWordsDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[6], EmuStoreFourWordsBaseDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[7], EmuStoreFourWordsIndexDisplacement)
+REX_GUEST_FUNCTION(addr::kEmuStoreFourWords[8], EmuStoreFourWordsBaseIndexDisplacement)
+
+}  // namespace game::cpu
