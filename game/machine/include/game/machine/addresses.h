@@ -177,6 +177,41 @@ constexpr uint32_t kMachineControlBlock = 0x82E20860;
 // leaves program memory, and the machine's reset clears it.
 constexpr uint32_t kMachineHaltWord = 0x82E20874;
 
+constexpr uint32_t kMachineControlClear = kWindow + 0x800;
+constexpr uint32_t kMachineSetupMemory = kWindow + 0x804;
+constexpr uint32_t kMachineStartup = kWindow + 0x808;       // () -> 1 once set up, hooked and reset
+constexpr uint32_t kMachineStartupStage = kWindow + 0x80C;  // () -> 1 once the images are in place
+constexpr uint32_t kMachineReset = kWindow + 0x810;
+constexpr uint32_t kMachineRestart = kWindow + 0x814;
+constexpr uint32_t kMachineSetRunning = kWindow + 0x818;
+constexpr uint32_t kDeviceRunFrame = kWindow + 0x81C;
+constexpr uint32_t kMachineSetRequestLatch = kWindow + 0x820;  // (byte)
+constexpr uint32_t kMachineRequestLatch = kWindow + 0x824;     // () -> the latch byte
+constexpr uint32_t kMachineSetProgramSignal = kWindow + 0x828;
+constexpr uint32_t kMachineProgramSignal = kWindow + 0x82C;    // () -> the signal byte
+constexpr uint32_t kMachineHalted = kWindow + 0x830;           // () -> 1 while the halt word is 1
+constexpr uint32_t kMemoryMapInit = kWindow + 0x834;
+constexpr uint32_t kWorkRamClear = kWindow + 0x838;
+constexpr uint32_t kServiceBlockInit = kWindow + 0x83C;
+constexpr uint32_t kMachineEmptyRoutine = 0x821E9478;
+
+// ---- Machine service routines, called only by address ----
+constexpr uint32_t kServiceNoEffectA = 0x821EABA8;    // -> 0
+constexpr uint32_t kServiceZeroA = 0x821EAC18;        // -> 0
+constexpr uint32_t kServiceToggle = 0x821EAC40;       // -> 0, flips the toggle byte
+constexpr uint32_t kServiceFirstSetOne = 0x821EAC58;  // -> 0, work-RAM halfword 0x510DAC = 1
+constexpr uint32_t kServiceFirstSet150 = 0x821EAC88;  // -> 0, 0x510DAC = 150
+constexpr uint32_t kServiceSecondSetOne = 0x821EACB8; // -> 0, 0x512DAC = 1
+constexpr uint32_t kServiceSecondSet150 = 0x821EACE8; // -> 0, 0x512DAC = 150
+constexpr uint32_t kServiceOne = 0x821EAD18;          // -> 1
+constexpr uint32_t kServiceTwoA = 0x821EAD30;         // -> 2
+constexpr uint32_t kServiceRestart = 0x821EAD70;      // -> 0 after the machine restarted
+constexpr uint32_t kServiceNoEffectB = 0x821EADA0;    // -> 0
+constexpr uint32_t kServiceZeroB = 0x821EADD0;        // -> 0
+constexpr uint32_t kServiceTwoB = 0x821EAE18;         // -> 2
+constexpr uint32_t kServiceBlock = 0x82E28CC8;
+constexpr uint32_t kServiceToggleByte = 0x82E28E0C;
+
 // ---- Machine settings, backup area and statistics ----
 constexpr uint32_t kSettingsInit = kWindow + 0x600;
 constexpr uint32_t kMachineSettings = kWindow + 0x604;     // () -> the option holder

@@ -179,6 +179,19 @@ constexpr uint32_t kControlBlocked = 0x80000000u;      // control word bit: port
 constexpr uint32_t kResultWords = 256;
 }  // namespace ports
 
+// ---- Machine control block ----
+namespace control {
+constexpr uint32_t kStage = 0x00;         // u32: 0, 1 while the images load, 2 once they are in place
+constexpr uint32_t kRunning = 0x08;       // u8
+constexpr uint32_t kRequestLatch = 0x09;  // u8
+constexpr uint32_t kProgramSignal = 0x0A; // u8
+constexpr uint32_t kFrameCounter = 0x0C;  // u32
+constexpr uint32_t kHaltWord = 0x14;      // u32
+// Work-RAM halfwords the service routines set.
+constexpr uint32_t kServiceFirstHalfword = 0x510DAC;
+constexpr uint32_t kServiceSecondHalfword = 0x512DAC;
+}  // namespace control
+
 // ---- Machine settings block (offsets from the option holder) ----
 namespace settings {
 constexpr uint32_t kSlots = 7;
