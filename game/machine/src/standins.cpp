@@ -1,7 +1,6 @@
-// The region-table handler families of the machine that are not built yet (the system area and the
-// paged region), and the statistics routines and I/O-register handlers whose translations live in
-// the control group module: these answer for programs and tests that link this module without it.
-// The stand-ins store nothing on a read and drop a write.
+// The statistics routines and the handler families of the system area, the paged region and the I/O
+// registers, whose translations live in the control group module: these answer for programs and
+// tests that link this module without it. The stand-ins store nothing on a read and drop a write.
 #include "game/machine/addresses.h"
 #include "guest/standin.h"
 

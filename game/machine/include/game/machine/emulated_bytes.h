@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/machine/addresses.h"
+#include "game/machine/machine_layout.h"
 #include "rex/guest_access.h"
 #include "rex/ppc_context.h"
 
@@ -64,6 +66,24 @@ inline void WriteEmulated(uint8_t* base, uint32_t source, uint8_t* store, uint32
   rex::CopyFromGuest(base, source, bytes, W);
   ReorderEmulated<W>(bytes);
   ScatterConfined(store, size, offset, bytes, W);
+}
+
+}  // namespace game::machine
+
+namespace game::machine {
+
+// Bytes of guest memory from p on that belong to the same memory of the machine (program memory,
+// work RAM or one of the memory blocks), 0 when p lies in none of them.
+inline uint32_t BytesInMachineMemory(const uint8_t* base, uint32_t p) {
+  const auto inside = [p](uint32_t start, uint32_t size) -> uint32_t {
+    return start != 0 && p - start < size ? size - (p - start) : 0;
+  };
+  if (const uint32_t n = inside(addr::kProgramMemory, kProgramMemorySize)) return n;
+  if (const uint32_t n = inside(addr::kWorkRam, kWorkRamSize)) return n;
+  for (uint32_t b = 0; b < blocks::kCount; ++b) {
+    if (const uint32_t n = inside(rex::Load32(base, addr::kEmuBlockTable + 4 * b), blocks::kSizes[b])) return n;
+  }
+  return 0;
 }
 
 }  // namespace game::machine

@@ -179,6 +179,16 @@ constexpr uint32_t kControlBlocked = 0x80000000u;      // control word bit: port
 constexpr uint32_t kResultWords = 256;
 }  // namespace ports
 
+// ---- System area: emulated ranges of rows 0x0E and 0x0F ----
+namespace system_area {
+constexpr uint32_t kIrqStart = 0xE00000;  // up to the CPU's interrupt registers
+constexpr uint32_t kIrqEnd = 0xE80008;
+constexpr uint32_t kScaledStart = 0xF00000;
+constexpr uint32_t kScaledEnd = 0xF00018;
+constexpr uint32_t kLatchStart = 0xF80000;
+constexpr uint32_t kLatchSize = 4;
+}  // namespace system_area
+
 // ---- Machine control block ----
 namespace control {
 constexpr uint32_t kStage = 0x00;         // u32: 0, 1 while the images load, 2 once they are in place
