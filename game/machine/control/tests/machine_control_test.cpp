@@ -10,6 +10,7 @@
 #include "game/resources/addresses.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
+#include "game/top_level/addresses.h"
 
 namespace game::machine::testing {
 namespace {
@@ -65,6 +66,42 @@ TEST_F(MachineControlTest, StartUpWaitsForTheImagesThenSetsUpHooksAndResetsInOne
   rex::Store32(base(), kBlock, 3);
   Call(addr::kMachineStartupStage);
   EXPECT_EQ(Result(), 0u);
+}
+
+// The same start-up through the real image loader, with the resource manager faked: busy for the
+// first polls, then every file small and in place.
+TEST_F(MachineControlTest, StartUpAnswersZeroWhileTheResourceManagerIsBusy) {
+  const uint32_t names = Alloc(0x100), data = Alloc(64);
+  for (uint32_t i = 0; i < 7; ++i) {
+    LayString(names + 16 * i, "IMAGE" + std::to_string(i));
+    LayWords(addr::kImageFileNames + 4 * i, {names + 16 * i});
+    LayWords(addr::kImageSizeLimits + 4 * i, {64});
+  }
+  FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) { c.r3 = Alloc(uint32_t(c.r4)); });
+  FakeAt(resources::addr::kResourceLoadStartSimple).Returns(1);
+  int busy_polls = 5;
+  FakeAt(resources::addr::kResourceIsBusy).Does([&](PPCContext& c, uint8_t*) {
+    c.r3 = busy_polls > 0 ? 1 : 0;
+    if (busy_polls > 0) --busy_polls;
+  });
+  FakeAt(resources::addr::kResourceGetSize).Returns(64);
+  FakeAt(resources::addr::kResourceGetData).Returns(data);
+  FakeAt(resources::addr::kResourceReleaseEx);
+  auto& hooks = FakeAt(emu_hooks::addr::kInstallHooks);
+  auto& reset = FakeAt(addr::kMachineReset);
+  Call(addr::kMachineControlClear);
+  int zeros = 0;
+  for (; zeros < 20; ++zeros) {
+    Call(addr::kMachineStartup);
+    if (Result() != 0) break;
+    EXPECT_EQ(reset.count(), 0u);
+  }
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_GE(zeros, 2);  // the call that starts the loads, then at least one busy poll
+  EXPECT_EQ(busy_polls, 0);
+  EXPECT_EQ(hooks.count(), 1u);
+  EXPECT_EQ(reset.count(), 1u);
+  EXPECT_EQ(Word(control::kStage), 2u);
 }
 
 TEST_F(MachineControlTest, SetUpMapsTheMemoriesThenResetsTheDevicesAndThePageTable) {
