@@ -16,5 +16,11 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeIsZero, ModeIsZero, 1)
 // No native hook runs yet: a hook word advances past itself like any 4-byte instruction.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRunNativeHook, RunNativeHook, 4)
 
+// The machine's input ports: no mirrored channel, no mode-4 parameter.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagA, ModeFlagA, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFourParamByte2, ModeFourParamByte2, 0)
+// No hook words: the machine's program runs unpatched.
+GUEST_NEIGHBOUR_STANDIN(addr::kInstallHooks, InstallHooks)
+
 }  // namespace
 }  // namespace game::emu_hooks

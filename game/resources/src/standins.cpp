@@ -13,5 +13,9 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResourceGetSize, ResourceGetSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResourceGetData, ResourceGetData, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kResourceReleaseEx, ResourceReleaseEx)
 
+// The machine's reset: no hook flags to clear, the backup header stays as it is.
+GUEST_NEIGHBOUR_STANDIN(addr::kHookFlagBlockReset, HookFlagBlockReset)
+GUEST_NEIGHBOUR_STANDIN(addr::kMachineBackupAreaBuild, MachineBackupAreaBuild)
+
 }  // namespace
 }  // namespace game::resources

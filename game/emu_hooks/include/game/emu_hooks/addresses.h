@@ -17,4 +17,8 @@ constexpr uint32_t kModeIsZero = kWindow + 0x008;  // -> 1 when the mode word is
 // instruction.
 constexpr uint32_t kRunNativeHook = kWindow + 0x00C;
 
+constexpr uint32_t kModeFlagA = kWindow + 0x010;          // -> the mode block's first flag byte
+constexpr uint32_t kModeFourParamByte2 = kWindow + 0x014; // -> parameter byte 2 in mode 4, else 0
+constexpr uint32_t kInstallHooks = kWindow + 0x018;       // patches the hook words into program memory
+
 }  // namespace game::emu_hooks::addr

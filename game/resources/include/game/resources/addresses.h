@@ -13,6 +13,10 @@ constexpr uint32_t kResourceGetSize = kWindow + 0x8;          // (handle) -> loa
 constexpr uint32_t kResourceGetData = kWindow + 0xC;          // (handle) -> loaded data or 0
 constexpr uint32_t kResourceReleaseEx = kWindow + 0x10;       // (handle, tidy flag)
 
+// The native hooks' state that the emulated machine's reset rebuilds.
+constexpr uint32_t kHookFlagBlockReset = kWindow + 0xF00;
+constexpr uint32_t kMachineBackupAreaBuild = kWindow + 0xF04;  // (five-byte settings record)
+
 // ---- file slots: ids 1-8, 0 names no slot ----
 constexpr uint32_t kFileSlotsInit = kWindow + 0x100;
 constexpr uint32_t kFileSlotsShutdown = kWindow + 0x104;  // also closes the files still open
