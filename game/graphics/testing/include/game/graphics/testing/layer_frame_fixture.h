@@ -1,0 +1,121 @@
+#pragma once
+// The GL-style layer drawing on the software Vulkan driver: the layer started on the platform's device,
+// its built-in shaders compiled from test texts whose containers the renderer knows as its
+// position-colour shaders, vertex parameters 0-3 as the identity transform, client arrays laid from
+// the renderer fixture's vertices, and frames presented through GlSwapBuffers.
+// Tests that use it also link the renderer's test support (kv_plume_testing) and the Direct3D 9 feeds
+// that hand the platform's calls to the renderer.
+
+#include <bit>
+#include <vector>
+
+#include "game/graphics/addresses.h"
+#include "game/graphics/device_layout.h"
+#include "game/top_level/addresses.h"
+#include "guest/d3d9.h"
+#include "guest/imports.h"
+#include "guest/shader_compiler.h"
+#include "kv_plume/shader_blobs.h"
+#include "kv_plume/testing/draw_fixture.h"
+#include "kv_shader_dump/kv_shader_dump.h"
+
+namespace game::graphics::testing {
+
+class LayerFrameTest : public kv_plume::testing::DrawTest {
+ protected:
+  using Image = kv_plume::testing::Image;
+  using Pixel = kv_plume::testing::Pixel;
+  using Vertex = kv_plume::testing::Vertex;
+
+  static constexpr uint32_t kGlFloat = 0x1406, kGlUnsignedByte = 0x1401;
+  static constexpr uint32_t kGlVertexArray = 0x8074, kGlColorArray = 0x8076;
+
+  void TearDown() override {
+    kv_plume::SetShaderBlobTableForTest(nullptr);
+    kv_shader_dump::SetRendererLinks({});
+    DrawTest::TearDown();
+  }
+
+  // The layer started, its six built-in programs compiled from "vs" (a position and a colour in)
+  // and "ps", whose containers the renderer's table maps to its position-colour shaders unless
+  // `knownShaders` is false.
+  void StartLayer(bool knownShaders = true) {
+    AppWindow();
+    ASSERT_TRUE(kv_plume::Init());
+    kv_shader_dump::testing::ResetShaderDump();
+    kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
+    constexpr uint32_t kAlloc = addr::kWindow + 0xFF00, kFree = addr::kWindow + 0xFF04;
+    UseFakeHeap(kAlloc, kFree);
+    UseFakeHeap(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete);
+    Call(addr::kGlSetAllocHooks, {kAlloc, kFree});
+
+    guest::ShaderDescription vs;
+    vs.inputs = {{0, 0}, {10, 0}};
+    guest::RegisterShaderDescription("vs", vs);
+    const std::vector<uint8_t> vsContainer = guest::ShaderContainerFor("vs"), psContainer = guest::ShaderContainerFor("ps");
+    records_[0] = *kv_plume::FindShaderBlob(kv_plume::testing::kVsPositionColor);
+    records_[0].key = kv_shader_dump::ContainerHash(vsContainer.data(), vsContainer.size());
+    records_[1] = *kv_plume::FindShaderBlob(kv_plume::testing::kPsColor);
+    records_[1].key = kv_shader_dump::ContainerHash(psContainer.data(), psContainer.size());
+    const kv_plume::ShaderBlobTable& generated = kv_plume::ActiveShaderBlobs();
+    table_ = {records_, 2, generated.dxilPool, generated.dxilPoolSize, generated.spirvPool, generated.spirvPoolSize};
+    if (knownShaders) kv_plume::SetShaderBlobTableForTest(&table_);
+
+    Call(addr::kGraphicsDeviceSetup);
+    ASSERT_EQ(Result(), 1u);
+    layerDevice = rex::Load32(base(), addr::kGlDeviceBlock + device_block::kActiveDevice);
+    Call(guest::kD3D_InterruptCallback, {0, layerDevice});  // the start-up frame's swap completes
+    for (uint32_t i = 0; i < 6; ++i) LayWords(addr::kGlShaderSources + 4 * i, {Text(i % 2 ? "ps" : "vs")});
+    LayWords(addr::kGlShaderEntryPoint, {Text("main")});
+    Call(addr::kGlSetupShaders);
+    // Vertex parameters 0-3: the identity, one row each.
+    for (uint32_t r = 0; r < 4; ++r) {
+      const uint32_t row = Alloc(16);
+      rex::StoreF32(base(), row + 4 * r, 1.0f);
+      Call(addr::kGlProgramEnvParameter4fv, {0x8620, r, row});
+    }
+  }
+  uint32_t Text(const char* text) {
+    const uint32_t at = Alloc(16);
+    LayString(at, text);
+    return at;
+  }
+
+  // The colour word as the console's fetch reads it: the bytes of a 32-bit word back to front.
+  static uint32_t ColourWord(const Vertex& v) {
+    return uint32_t(v.a) << 24 | uint32_t(v.b) << 16 | uint32_t(v.g) << 8 | v.r;
+  }
+
+  // The vertices as client arrays: float positions and byte colours, both arrays enabled.
+  void UseClientArrays(const std::vector<Vertex>& vertices) {
+    const uint32_t positions = Alloc(uint32_t(vertices.size()) * 12), colours = Alloc(uint32_t(vertices.size()) * 4);
+    for (uint32_t i = 0; i < vertices.size(); ++i) {
+      LayWords(positions + 12 * i, {std::bit_cast<uint32_t>(vertices[i].x), std::bit_cast<uint32_t>(vertices[i].y),
+                                    std::bit_cast<uint32_t>(vertices[i].z)});
+      LayWords(colours + 4 * i, {ColourWord(vertices[i])});
+    }
+    Call(addr::kGlEnableClientState, {kGlVertexArray});
+    Call(addr::kGlEnableClientState, {kGlColorArray});
+    Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
+    Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
+  }
+
+  // Runs the frame's draws in two frames, each ended by GlSwapBuffers and its vertical blank: the
+  // first one's draws make the renderer build their pipelines at its swap. Returns the second frame.
+  template <typename Draws>
+  Image TwoFrames(Draws&& draws) {
+    for (int frame = 0; frame < 2; ++frame) {
+      Call(addr::kGlApplyShaderState);
+      draws();
+      Call(addr::kGlSwapBuffers);
+      Call(guest::kD3D_InterruptCallback, {0, layerDevice});
+    }
+    return Presented();
+  }
+
+  kv_plume::ShaderBlobRecord records_[2];
+  kv_plume::ShaderBlobTable table_{};
+  uint32_t layerDevice = 0;
+};
+
+}  // namespace game::graphics::testing
