@@ -13,7 +13,8 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagC, ModeFlagC, 0)
 // Mode 0, as before any mode was set.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeIsZero, ModeIsZero, 1)
 
-// No native hook runs yet: a hook word advances past itself like any 4-byte instruction.
+// Where the hook table is not linked in, a hook word advances past itself like any 4-byte
+// instruction; the table's own dispatch outranks this.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRunNativeHook, RunNativeHook, 4)
 
 }  // namespace
