@@ -7,5 +7,9 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScan36ByteRecords, Scan36ByteRecords)
 
+// The mode block's calls into the state flags and the loaded state.
+GUEST_NEIGHBOUR_STANDIN(addr::kStateFlagsSetBoth, StateFlagsSetBoth)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeAuxRecordFromState, ModeAuxRecordFromState)
+
 }  // namespace
 }  // namespace game::bridges

@@ -30,6 +30,10 @@ constexpr uint32_t kRewindEntityCount = kWindow + 0x030;      // -> entities per
 constexpr uint32_t kRewindObjectCount = kWindow + 0x034;      // -> objects per rewind slot
 constexpr uint32_t kEmuSetFlag82502534 = kWindow + 0x038;     // (value) -> the byte stored
 
+// ---- State flags and the loaded state, reached by the mode block ----
+constexpr uint32_t kStateFlagsSetBoth = kWindow + 0x03C;
+constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x040;
+
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
 constexpr uint32_t kProductTableSetBase = kWindow + 0x104;   // (value) -> value

@@ -87,8 +87,8 @@ constexpr uint32_t kModeObjectInitialiserSlot = 25;
 
 // ---- Parameter record and sprite-control block, reached by the mode block ----
 constexpr uint32_t kParamRecordSetUp = kWindow + 0x300;         // (16-bit {category, index})
-constexpr uint32_t kParamRecordModeTwoQuery = kWindow + 0x304;  // (value) -> value
-constexpr uint32_t kParamRecordScale = kWindow + 0x308;         // (f1) -> f1
+constexpr uint32_t kParamRecordModeTwoQuery = kWindow + 0x304;  // -> 1 or 0
+constexpr uint32_t kParamRecordScale = kWindow + 0x308;         // -> f1, the record's scale
 constexpr uint32_t kSpriteControlReset = kWindow + 0x30C;
 
 // ---- Data with image addresses ----

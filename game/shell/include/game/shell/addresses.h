@@ -29,4 +29,7 @@ constexpr uint32_t kBroadcastSend = kWindow + 0x00C;      // channel 0-11, argum
 constexpr uint32_t kOptionsRecord0 = kWindow + 0x010;  // -> guest address of options record 0
 constexpr uint32_t kOptionsRecord0Data = 0x82B33858;
 
+// (index below 17): shows an emulated sprite built from the emulated program's records (mode 3).
+constexpr uint32_t kEmuSpriteShow = kWindow + 0x014;
+
 }  // namespace game::shell::addr
