@@ -13,5 +13,8 @@ void SndBCreateSystem(PPCContext& ctx, uint8_t*) {
 }
 REX_GUEST_STANDIN(addr::kSndBCreateSystem, SndBCreateSystem)
 
+// No list record: callers take it as out of memory.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBListCreate, SndBListCreate, 0)
+
 }  // namespace
 }  // namespace game::audio_b_modules

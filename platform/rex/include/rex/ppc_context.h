@@ -15,6 +15,12 @@ struct PPCCRField {
   bool so = false;
 };
 
+// One 128-bit vector register: four 32-bit lanes, lane 0 being the element at the lowest guest address
+// when the register is loaded from memory. Lanes hold host-order bit patterns.
+struct PPCVectorRegister {
+  uint32_t u32[4] = {0, 0, 0, 0};
+};
+
 struct PPCContext {
   // General registers. Arguments arrive in r3-r10, the result leaves in r3, r1 is the stack pointer.
   uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4 = 0, r5 = 0, r6 = 0, r7 = 0;
@@ -31,6 +37,10 @@ struct PPCContext {
   uint64_t xer = 0;
   PPCCRField cr0, cr1, cr2, cr3, cr4, cr5, cr6, cr7;
   uint32_t fpscr = 0;
+  // Vector registers. A vector argument arrives in v1 onwards (some of audio library B's kernels take
+  // their input block in v1).
+  PPCVectorRegister v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15;
+  PPCVectorRegister v16, v17, v18, v19, v20, v21, v22, v23, v24, v25, v26, v27, v28, v29, v30, v31;
   // The guest thread this context runs on (null for a context made by host code outside any thread).
   rex::system::XThread* thread = nullptr;
 
@@ -45,6 +55,12 @@ struct PPCContext {
   double fpr(unsigned n) const {
     return *reinterpret_cast<const double*>(Byte(offsetof(PPCContext, f0) + 8 * (n & 31)));
   }
+  PPCVectorRegister& vr(unsigned n) {
+    return *reinterpret_cast<PPCVectorRegister*>(Byte(offsetof(PPCContext, v0) + 16 * (n & 31)));
+  }
+  const PPCVectorRegister& vr(unsigned n) const {
+    return *reinterpret_cast<const PPCVectorRegister*>(Byte(offsetof(PPCContext, v0) + 16 * (n & 31)));
+  }
 
  private:
   char* Byte(size_t offset) { return reinterpret_cast<char*>(this) + offset; }
@@ -53,3 +69,4 @@ struct PPCContext {
 
 static_assert(offsetof(PPCContext, r31) - offsetof(PPCContext, r0) == 8 * 31, "general registers are contiguous");
 static_assert(offsetof(PPCContext, f31) - offsetof(PPCContext, f0) == 8 * 31, "float registers are contiguous");
+static_assert(offsetof(PPCContext, v31) - offsetof(PPCContext, v0) == 16 * 31, "vector registers are contiguous");

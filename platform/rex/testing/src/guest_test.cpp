@@ -54,7 +54,8 @@ std::vector<std::pair<uint32_t, uint32_t>> Fake::Args() const {
 void Fake::Invoke(PPCContext& ctx, uint8_t* base) {
   {
     std::lock_guard lock(mutex_);
-    calls_.push_back({ctx.r3, ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8, ctx.r9, ctx.r10, ctx.f1, ctx.f2, ctx.lr});
+    calls_.push_back({ctx.r3, ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8, ctx.r9, ctx.r10, ctx.f1, ctx.f2, ctx.lr,
+                      ctx.f3, ctx.f4, ctx.f5, ctx.f6, ctx.v1});
   }
   if (behaviour_) {
     behaviour_(ctx, base);

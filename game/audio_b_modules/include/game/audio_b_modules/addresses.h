@@ -14,3 +14,11 @@ constexpr uint32_t kWindow = 0x8F1C0000;
 constexpr uint32_t kSndBCreateSystem = kWindow + 0x00;
 
 }  // namespace game::audio_b_modules::addr
+
+// Lists of audio library B that its processing calls (not built yet; a stand-in holds the place).
+namespace game::audio_b_modules::addr {
+// (allocator) -> a zero-filled 12-byte record (list header, also a tree link), or 0 after a report.
+constexpr uint32_t kSndBListCreate = 0x8249B368;
+constexpr uint32_t kSndBListCreateTag = 0x820F346C;
+constexpr uint32_t kMsgListCreateNoMemory = 0x820F3460;
+}  // namespace game::audio_b_modules::addr

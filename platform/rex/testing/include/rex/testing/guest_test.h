@@ -51,6 +51,8 @@ struct FakeCall {
   uint64_t r3, r4, r5, r6, r7, r8, r9, r10;
   double f1, f2;
   uint64_t lr;
+  double f3, f4, f5, f6;
+  PPCVectorRegister v1;
 };
 
 // A recording stand-in for a guest function, for one test. It records each call and then runs its

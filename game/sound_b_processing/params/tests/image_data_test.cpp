@@ -1,0 +1,42 @@
+#include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/layouts.h"
+#include "guest/startup.h"
+#include "rex/testing/guest_test.h"
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace rp = random_param;
+
+class SoundBImageDataTest : public rex::testing::GuestTest {};
+
+TEST_F(SoundBImageDataTest, LaysTheUnitCellsTheParameterClassAndTheLayoutsStartUp) {
+  EXPECT_EQ(rex::LoadF32(base(), addr::kZeroF), 0.0f);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kOneF), 1.0f);
+  EXPECT_EQ(rex::LoadF32(base(), addr::kMinusOneF), -1.0f);
+  auto slot = [&](uint32_t n) { return rex::Load32(base(), addr::kSndBRandomParamClass + 4 * n); };
+  EXPECT_EQ(slot(rp::kSlotDelete), addr::kSndBRandomParamDelete);
+  EXPECT_EQ(slot(rp::kSlotRoll), addr::kSndBRandomParamRoll);
+  EXPECT_EQ(slot(rp::kSlotUpdate), addr::kSndBRandomParamUpdate);
+  EXPECT_EQ(slot(rp::kSlotMark), addr::kSndBSetField48);
+  EXPECT_EQ(rex::Load32(base(), guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1)),
+            addr::kSndBSpeakerLayoutsInit);
+  EXPECT_NE(dispatcher().Lookup(addr::kSndBSpeakerLayoutsInit), nullptr);
+}
+
+TEST_F(SoundBImageDataTest, UpdateDrawsThroughTheLaidClass) {
+  ctx.f1 = 0.5;
+  Call(addr::kSndBCreateObj52, {0});  // no base services: the stand-in allocation gives nothing
+  EXPECT_EQ(Result(), 0u);
+  const uint32_t p = Alloc(rp::kSize);
+  LayWords(p, {addr::kSndBRandomParamClass});
+  rex::StoreF32(base(), p + rp::kCentre, 0.5f);
+  rex::StoreF32(base(), p + rp::kSpreadSlope, 1.0f);
+  LayWords(p + rp::kReroll, {1});
+  ctx.f1 = 0.25;
+  Call(addr::kSndBRandomParamUpdate, {p, 0, 0});
+  EXPECT_EQ(ctx.f1, 0.5);  // the random source's stand-in gives no record: the centre stays
+}
+
+}  // namespace
+}  // namespace game::sound_b_processing

@@ -1,0 +1,14 @@
+#pragma once
+// Guest addresses of audio library B's processing, second part (subsystem 30), that the first part
+// calls. Its routines are not built yet; stand-ins hold their places in the table.
+
+#include <cstdint>
+
+namespace game::sound_b_processing::second_part::addr {
+
+// () -> the address of the static random-source record {function, limit}.
+constexpr uint32_t kSndBRandomSource = 0x824B6020;
+// (limit) -> an integer in 0..limit: the function the record names.
+constexpr uint32_t kSndBRandomFunction = 0x824B5FF0;
+
+}  // namespace game::sound_b_processing::second_part::addr

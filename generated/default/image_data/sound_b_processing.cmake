@@ -1,0 +1,1 @@
+corvane_image_data(sound_b_processing SOURCES image_data/sound_b_processing.cpp USES game_sound_b_processing)
