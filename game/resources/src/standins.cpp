@@ -13,5 +13,9 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResourceGetSize, ResourceGetSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResourceGetData, ResourceGetData, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kResourceReleaseEx, ResourceReleaseEx)
 
+// The sprite slots the mode-2 sprite sequence shows: nothing is shown.
+GUEST_NEIGHBOUR_STANDIN(addr::kSpriteSlotShow, SpriteSlotShow)
+GUEST_NEIGHBOUR_STANDIN(addr::kSpriteSlotReset, SpriteSlotReset)
+
 }  // namespace
 }  // namespace game::resources

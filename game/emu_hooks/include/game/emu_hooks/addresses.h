@@ -91,6 +91,48 @@ constexpr uint32_t kParamRecordModeTwoQuery = kWindow + 0x304;  // -> 1 or 0
 constexpr uint32_t kParamRecordScale = kWindow + 0x308;         // -> f1, the record's scale
 constexpr uint32_t kSpriteControlReset = kWindow + 0x30C;
 
+// ---- Parameter record queries, texts and progress ----
+constexpr uint32_t kParamRecordTime = kWindow + 0x400;
+constexpr uint32_t kParamRecordSelector = kWindow + 0x404;
+constexpr uint32_t kParamRecordCountPlusOne = kWindow + 0x408;
+constexpr uint32_t kParamRecordHoldFlag = kWindow + 0x40C;
+constexpr uint32_t kParamExtraNonZero = kWindow + 0x410;
+constexpr uint32_t kParamExtraZero = kWindow + 0x414;
+constexpr uint32_t kParamModeIsTwo = kWindow + 0x418;
+constexpr uint32_t kParamExtraHalfOr = kWindow + 0x41C;             // (fallback) -> value
+constexpr uint32_t kParamExtraScaledToRegister = kWindow + 0x420;   // (emulated register)
+constexpr uint32_t kParamSetSummary = kWindow + 0x424;              // (out, category, index)
+constexpr uint32_t kParamSetTitleText = kWindow + 0x428;            // (category, index) -> text
+constexpr uint32_t kParamSetNameText = kWindow + 0x42C;             // (category, index) -> text
+constexpr uint32_t kParamSetProgressAdvance = kWindow + 0x430;
+constexpr uint32_t kParamGoalAMet = kWindow + 0x434;                // (goal A of a record) -> 1 or 0
+// ---- Sprite-control block: queries and marks, mode-2 goals, start countdown, mark entries ----
+constexpr uint32_t kSpriteSequenceStep = kWindow + 0x500;
+constexpr uint32_t kSpriteSequenceFourth = kWindow + 0x504;
+constexpr uint32_t kSpriteBlockFlag = kWindow + 0x508;
+constexpr uint32_t kSpriteBlockByte1 = kWindow + 0x50C;
+constexpr uint32_t kSpriteShowOnce = kWindow + 0x510;        // (sprite slot)
+constexpr uint32_t kSpriteBlockSetWord8 = kWindow + 0x514;   // (value) -> the record's end flag
+constexpr uint32_t kSpriteMarkSet = kWindow + 0x518;         // (mark 1-10)
+constexpr uint32_t kSpriteMarksComplete = kWindow + 0x51C;
+constexpr uint32_t kEmptyRoutine = kWindow + 0x520;
+constexpr uint32_t kParamGoalsEvaluate = kWindow + 0x540;
+constexpr uint32_t kParamGoalBMet = kWindow + 0x544;         // (goal B of a record) -> 1 or 0
+constexpr uint32_t kParamGoalCMet = kWindow + 0x548;         // (goal C of a record) -> 1 or 0
+constexpr uint32_t kThresholdTrackStep = kWindow + 0x54C;    // (tracker)
+constexpr uint32_t kCountdownToRegisters = kWindow + 0x550;
+constexpr uint32_t kParamStartGate = kWindow + 0x554;
+constexpr uint32_t kMarkEntrySetUp = kWindow + 0x558;        // (n) -> 1 or 0
+// The mode's frame logic, reached by the goals before it is built.
+constexpr uint32_t kEmuChainClearTopBit = kWindow + 0x600;   // (emulated chain, count)
+
+// The thirty parameter-set fillers, (record), in address order.
+constexpr uint32_t kParamSetFillers[30] = {
+    0x821409E8, 0x82140A48, 0x82140AB0, 0x82140B38, 0x82140B98, 0x82140C28, 0x82140CC8, 0x82140D38,
+    0x82140DC8, 0x82140E48, 0x82140EE8, 0x82140F60, 0x82140FE0, 0x82141058, 0x821410C0, 0x82141160,
+    0x82141200, 0x821412A0, 0x82141310, 0x821413A0, 0x82141440, 0x821414B8, 0x82141540, 0x821415C0,
+    0x82141648, 0x821416E8, 0x82141788, 0x82141828, 0x821418C8, 0x82141930};
+
 // ---- Data with image addresses ----
 constexpr uint32_t kModeBlock = 0x82B2D6C4;      // layout in mode_layout.h
 constexpr uint32_t kModeWord = 0x82B2D6F0;
@@ -105,6 +147,9 @@ constexpr uint32_t kHookScratch = 0x82B2D7A8;    // saved sum, capture A, captur
 constexpr uint32_t kHookSavedSum = kHookScratch + 0;
 constexpr uint32_t kHookCaptureA = kHookScratch + 4;
 constexpr uint32_t kHookCaptureB = kHookScratch + 8;
+constexpr uint32_t kSpriteControlBlock = 0x82B2D690;  // layout in param_layout.h
+constexpr uint32_t kParamSetSelection = 0x82B2D6B4;  // category, index (ours)
+constexpr uint32_t kParamRecord = 0x82500950;       // layout in param_layout.h
 
 // ---- Data no image address fixes: the subsystem's data window ----
 constexpr uint32_t kDataWindow = 0x7CC00000;
@@ -120,9 +165,16 @@ constexpr uint32_t kHookSlotInstalled = kDataWindow + 0x0200;
 // The zero-filled block the header's pointers lead into until the game's data is loaded.
 constexpr uint32_t kImageDataBlock = kDataWindow + 0x10000;
 constexpr uint32_t kImageDataBlockSize = 0x10000;
+// The record a set summary is filled into, so the live parameter record stays as set up.
+constexpr uint32_t kParamSummaryScratch = kDataWindow + 0x0500;
 // Work-RAM bytes and option words of the emulated program the mode block reads and writes.
 constexpr uint32_t kEmuPhaseByte = 0x5010A0;
 constexpr uint32_t kEmuOptionWordA = 0x5FE5BC;
 constexpr uint32_t kEmuOptionWordB = 0x5FE600;
+constexpr uint32_t kEmuObjectPointerWord = 0x501220;
+constexpr uint32_t kEmuFlagWord5010D8 = 0x5010D8;
+constexpr uint32_t kEmuGoalChain = 0x501248;
+constexpr uint32_t kEmuCountdownHalf = 0x501850;
+constexpr uint32_t kEmuStartWord = 0x5010A8;
 
 }  // namespace game::emu_hooks::addr

@@ -14,4 +14,8 @@ constexpr uint32_t kResourceGetSize = kWindow + 0x8;          // (handle) -> loa
 constexpr uint32_t kResourceGetData = kWindow + 0xC;          // (handle) -> loaded data or 0
 constexpr uint32_t kResourceReleaseEx = kWindow + 0x10;       // (handle, tidy flag)
 
+// The sprite-slot array: (slot, kind, 7, 0) shows a slot; (slot) clears it.
+constexpr uint32_t kSpriteSlotShow = kWindow + 0x14;
+constexpr uint32_t kSpriteSlotReset = kWindow + 0x18;
+
 }  // namespace game::resources::addr

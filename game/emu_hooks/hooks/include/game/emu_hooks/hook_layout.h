@@ -26,7 +26,14 @@ namespace image_data {
 constexpr uint32_t kHookList = 0;
 constexpr uint32_t kCueSoundNames = 1;    // four words: the countdown's cue sound names
 constexpr uint32_t kModeParamFactors = 5;  // three floats
-constexpr uint32_t kWords = 6;
+constexpr uint32_t kParamSetTable = 6;     // 30 rows {filler, name text offset, 3 unused bytes}
+constexpr uint32_t kParamTitleIds = 7;     // 30 text ids
+constexpr uint32_t kParamFallbackText = 8;
+constexpr uint32_t kParamScaleK = 9;       // the long sets' scale
+constexpr uint32_t kParamExtraK = 10;      // the extra value's factor
+constexpr uint32_t kMarkCountTable = 11;  // 3 rows of 12 bytes, first word the marks required
+constexpr uint32_t kMarkEntryTable = 12;  // 3 rows {count, base, entries of 16 bytes}
+constexpr uint32_t kWords = 13;
 }  // namespace image_data
 
 // ---- StateStream, 32 bytes ----
