@@ -1,8 +1,6 @@
 #include <gmock/gmock.h>
 
 #include <bit>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "game/emu_hooks/addresses.h"
@@ -64,20 +62,9 @@ class StateStreamTest : public rex::testing::GuestTest {
   std::set<uint32_t> live_;
 };
 
-// What python3's struct.pack makes of the values, little-endian without padding.
-Bytes PythonPack(const std::string& format, const std::string& values) {
-  rex::testing::OracleFiles files;
-  const std::string out = files.Path("packed.bin");
-  if (!rex::testing::RunCommand("python3 -c \"import struct; open('" + out + "', 'wb').write(struct.pack('" + format +
-                                "', " + values + "))\"")) {
-    return {};
-  }
-  std::ifstream in(out, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST_F(StateStreamTest, WritesMatchPythonStructPack) {
-  const Bytes expected = PythonPack("<BBBHIfI", "0xAB, 1, 1, 0xABCD, 0x11223344, -2.5, 0xFFFFFFFF");
+  const Bytes expected = rex::testing::PythonStructPack("<BBBHIfI", "0xAB, 1, 1, 0xABCD, 0x11223344, -2.5, 0xFFFFFFFF");
   if (expected.empty()) GTEST_SKIP() << "python3 is not available";
   Call(addr::kStateStreamInitWrite, {stream_});
   EXPECT_EQ(Result(), stream_);

@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "game/bridges/addresses.h"
 #include "game/emu_hooks/addresses.h"
@@ -276,17 +274,6 @@ TEST_F(ModeTest, TheFrameCounterLatchesAt24InPhase22) {
 
 // ---- The mode part of a saved state ----
 
-// Bytes that python3's struct.pack builds from the format and values.
-Bytes PythonPack(const std::string& format, const std::string& values) {
-  rex::testing::OracleFiles files;
-  const std::string out = files.Path("blob.bin");
-  if (!rex::testing::RunCommand("python3 -c \"import struct; open('" + out + "', 'wb').write(struct.pack('" + format +
-                                "', " + values + "))\"")) {
-    return {};
-  }
-  std::ifstream in(out, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 class ModeSerializeTest : public ModeTest {
  protected:
@@ -330,7 +317,7 @@ TEST_F(ModeSerializeTest, WritesEachModesLayout) {
       {6, {2, 2, 0, 0, 0}, "<BBBB??", "6, 2, 2, 0, False, False"},
   };
   for (const auto& c : cases) {
-    const Bytes expected = PythonPack(c.format, c.values);
+    const Bytes expected = rex::testing::PythonStructPack(c.format, c.values);
     if (expected.empty()) GTEST_SKIP() << "python3 is not available";
     LayWords(addr::kModeWord, {c.mode});
     SetParams(c.params);
@@ -356,7 +343,7 @@ TEST_F(ModeSerializeTest, ReadsCommitOnlyWholeValidBlobs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.values + " cut " + std::to_string(c.cut));
-    Bytes blob = PythonPack(c.format, c.values);
+    Bytes blob = rex::testing::PythonStructPack(c.format, c.values);
     if (blob.empty()) GTEST_SKIP() << "python3 is not available";
     blob.resize(blob.size() - c.cut);
     LayWords(addr::kModeWord, {3});
