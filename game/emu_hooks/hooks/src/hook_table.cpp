@@ -49,12 +49,14 @@ void InstallHooks(PPCContext& ctx, uint8_t* base) {
   uint32_t n = 0;
   for (;; ++n) {
     const uint32_t entry = list + hook_entry::kSize * n;
-    if (!rex::GuestRangeAccessible(entry, 4)) {
+    // The address word ends the list; an entry that goes on needs its handler word too.
+    const bool readable = rex::GuestRangeAccessible(entry, 4);
+    const uint32_t target = readable ? rex::Load32(base, entry + hook_entry::kAddress) : 0;
+    if (readable && target == 0) break;
+    if (!readable || !rex::GuestRangeAccessible(entry, hook_entry::kSize)) {
       rex::LogError("core", "hooks: hook list entry {} at {:08X} lies outside guest memory; the list ends there", n, entry);
       break;
     }
-    const uint32_t target = rex::Load32(base, entry + hook_entry::kAddress);
-    if (target == 0) break;
     if (n == kHookSlotCount) {
       rex::LogError("core", "hooks: the hook list holds more than {} entries; the rest are not installed", kHookSlotCount);
       break;
