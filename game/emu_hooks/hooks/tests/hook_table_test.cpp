@@ -135,6 +135,16 @@ TEST_F(HookTableTest, InstallationStopsAtTheSlotTablesEnd) {
   EXPECT_EQ(rex::Load32(base(), addr::kHookSlotTable + 8 * kHookSlotCount), 0xFEEDFACEu);
 }
 
+TEST_F(HookTableTest, AListRunningOutOfGuestMemoryEndsThere) {
+  // One entry and the first half of a second, directly before a no-access page.
+  const std::vector<uint8_t> entries = {0, 0, 0x30, 0x00, 0x82, 0x14, 0x44, 0x38, 0, 0, 0x30, 0x08};
+  LayWords(addr::kImageDataHeader, {GuardedInput(entries)});
+  Install();
+  EXPECT_THAT(LogTexts(), Contains(HasSubstr("lies outside guest memory")));
+  EXPECT_EQ(EmulatedWord(0x3000), HookWord(0));
+  EXPECT_EQ(EmulatedWord(0x3008), 0u);
+}
+
 TEST_F(HookTableTest, DispatchReachesOnlyInstalledSlotsBelow372WithARegisteredHandler) {
   std::vector<uint32_t> at;
   for (uint32_t n = 0; n < 373; ++n) at.push_back(0x10000 + 8 * n);
