@@ -167,18 +167,17 @@ void ParamStartGate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = counter && rex::Load32(base, Block(sb::kCountdown)) < 64;
 }
 
-void MarkEntrySetUp(PPCContext& ctx, uint8_t* base) {
-  const uint32_t n = uint32_t(ctx.r3);
-  ctx.r3 = 0;
-  if (rex::Load8(base, addr::kParamRecord + pr::kMarksEnabled) == 0) return;
+// -> 1 when the entry prepared an emulated call (or its kind asks for the skip alone).
+uint32_t MarkEntry(PPCContext& ctx, uint8_t* base, uint32_t n) {
+  if (rex::Load8(base, addr::kParamRecord + pr::kMarksEnabled) == 0) return 0;
   const uint32_t state = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kEmuStateByte501460)) & 0xFF;
-  if (state > 2) return;
+  if (state > 2) return 0;
   const uint32_t row = rex::Load32(base, addr::kImageDataHeader + 4 * image_data::kMarkEntryTable) + mark_row::kSize * state;
-  if (!rex::GuestRangeAccessible(row, mark_row::kSize)) return;
+  if (!rex::GuestRangeAccessible(row, mark_row::kSize)) return 0;
   const uint32_t count = rex::Load32(base, row + mark_row::kCount), base_n = rex::Load32(base, row + mark_row::kBase);
-  if (n == count || n < 2 || n < count - base_n || count - n - 1 >= base_n) return;
+  if (n == count || n < 2 || n < count - base_n || count - n - 1 >= base_n) return 0;
   const uint32_t entry = rex::Load32(base, row + mark_row::kEntries) + mark_row::kEntrySize * (count - n - 1);
-  if (!rex::GuestRangeAccessible(entry, mark_row::kEntrySize)) return;
+  if (!rex::GuestRangeAccessible(entry, mark_row::kEntrySize)) return 0;
   const uint32_t kind = rex::Load32(base, entry);
   if (kind <= 1) {
     for (uint32_t i = 0; i < 3; ++i) SetRegister(ctx, base, 3 + i, rex::Load32(base, entry + 4 + 4 * i));
@@ -189,15 +188,17 @@ void MarkEntrySetUp(PPCContext& ctx, uint8_t* base) {
     SetRegister(ctx, base, 7, rex::Load16(base, value));
     SetRegister(ctx, base, 8, 0x2217CC);
     SetRegister(ctx, base, 9, kind == 0 ? 0x2846D60 : 0x2846F40);
-    ctx.r3 = 1;
-  } else if (kind == 2) {
+    return 1;
+  }
+  if (kind == 2) {
     const uint32_t at = Register(ctx, base, 14);
     const uint32_t word = Peek(ctx, base, machine::addr::kWorkRamPeek32, at);
     rex::CallGuest(ctx, base, machine::addr::kWorkRamPoke32, {at, word & 0x7FFFFFFF});
-  } else if (kind > 3) {
-    ctx.r3 = 1;
+    return 0;
   }
+  return kind > 3 ? 1 : 0;
 }
+void MarkEntrySetUp(PPCContext& ctx, uint8_t* base) { ctx.r3 = MarkEntry(ctx, base, uint32_t(ctx.r3)); }
 
 void SpriteControlReset(PPCContext&, uint8_t* base) { rex::FillGuest(base, addr::kSpriteControlBlock, 0, sb::kSize); }
 

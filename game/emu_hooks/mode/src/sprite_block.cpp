@@ -52,20 +52,20 @@ void SpriteMarkSet(PPCContext& ctx, uint8_t* base) {
   if (MarksEnabled(base) && n >= 1 && n <= sb::kMarkCount) rex::Store8(base, Block(sb::kMarks + n - 1), 1);
 }
 // A required count above the ten marks can never be met: 0.
-void SpriteMarksComplete(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = 0;
-  if (!MarksEnabled(base)) return;
+bool MarksComplete(PPCContext& ctx, uint8_t* base) {
+  if (!MarksEnabled(base)) return false;
   const uint32_t state = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kEmuStateByte501460)) & 0xFF;
-  if (state > 2) return;
+  if (state > 2) return false;
   const uint32_t row = rex::Load32(base, addr::kImageDataHeader + 4 * image_data::kMarkCountTable) + mark_row::kSize * state;
-  if (!rex::GuestRangeAccessible(row, 4)) return;
+  if (!rex::GuestRangeAccessible(row, 4)) return false;
   const uint32_t n = rex::Load32(base, row + mark_row::kCount);
-  if (n > sb::kMarkCount) return;
+  if (n > sb::kMarkCount) return false;
   for (uint32_t i = 0; i < n; ++i) {
-    if (rex::Load8(base, Block(sb::kMarks + i)) == 0) return;
+    if (rex::Load8(base, Block(sb::kMarks + i)) == 0) return false;
   }
-  ctx.r3 = 1;
+  return true;
 }
+void SpriteMarksComplete(PPCContext& ctx, uint8_t* base) { ctx.r3 = MarksComplete(ctx, base); }
 void EmptyRoutine(PPCContext&, uint8_t*) {}
 
 }  // namespace
