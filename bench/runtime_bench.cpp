@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "corvane_bench/ratios.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
@@ -116,4 +117,11 @@ BENCHMARK(BM_HostNativeLoad32);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return corvane_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_GuestCallInCodeRange", "BM_PlainIndirectHostCall", "guest call (image code range) vs plain indirect host call"},
+       {"BM_GuestCallInWindow", "BM_PlainIndirectHostCall", "guest call (entry-point window) vs plain indirect host call"},
+       {"BM_GuestCallOutsideCodeRange", "BM_PlainIndirectHostCall", "guest call (elsewhere) vs plain indirect host call"},
+       {"BM_GuestLoad32", "BM_HostNativeLoad32", "big-endian guest loads vs native host loads"}});
+}

@@ -114,7 +114,7 @@ function(corvane_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;MODULES;DEPS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   corvane_link_modules(${name} ${B_MODULES})
-  target_link_libraries(${name} PRIVATE rexruntime benchmark::benchmark ${B_DEPS})
+  target_link_libraries(${name} PRIVATE rexruntime benchmark::benchmark corvane_bench_support ${B_DEPS})
 endfunction()
 
 # Links every module library declared anywhere in the tree into the target (called once all folders

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include "float_digits_internal.h"
 #include "game/core/addresses.h"
 #include "guest/crt.h"
 #include "guest/numeric.h"
 #include "rex/function_table.h"
 #include "support_internal.h"
 
-namespace game::core {
+namespace game::core::internal {
 namespace {
-using namespace internal;
 
 // The digit area: one spare position in front of its start (for a carry), then room for 311 digits.
 constexpr int kDigitArea = 311;
@@ -126,11 +126,10 @@ void StoreDigitResult(uint8_t* base, const DigitBuffer& d, uint32_t area, uint32
   Store32(base, end_ref, area + uint32_t(d.end - 1));
 }
 
-// f1 = value (not negative), r4 = &start, r5 = &end, r6 = &intDigits, r7 = &precision -> r3 = digits.
-void FloatDigitsFixed(PPCContext& ctx, uint8_t* base) {
-  const double x = ctx.f1;
-  const uint32_t start_ref = uint32_t(ctx.r4), end_ref = uint32_t(ctx.r5);
-  const uint32_t int_ref = uint32_t(ctx.r6), prec_ref = uint32_t(ctx.r7);
+}  // namespace
+
+uint32_t FixedFormDigits(PPCContext& ctx, uint8_t* base, double x, uint32_t start_ref, uint32_t end_ref,
+                         uint32_t int_ref, uint32_t prec_ref) {
   const uint32_t area = Load32(base, start_ref);
   const int precision = int32_t(Load32(base, prec_ref));
   rex::GuestStackFrame frame(ctx, base, 8);
@@ -146,16 +145,11 @@ void FloatDigitsFixed(PPCContext& ctx, uint8_t* base) {
   StoreDigitResult(base, d, area, start_ref, end_ref);
   Store32(base, int_ref, uint32_t(int_digits));
   Store32(base, prec_ref, uint32_t(fraction));
-  ctx.r3 = uint32_t(d.end - d.start);
+  return uint32_t(d.end - d.start);
 }
 
-// f1 = value (not negative), r4 = letter, r5 = &start, r6 = &end, r7 = &exponent, r8 = &precision
-// -> r3 = digits, or -1 when the fixed form is to be used.
-void FloatDigitsExponent(PPCContext& ctx, uint8_t* base) {
-  const double x = ctx.f1;
-  const char letter = char(ctx.r4);
-  const uint32_t start_ref = uint32_t(ctx.r5), end_ref = uint32_t(ctx.r6);
-  const uint32_t exp_ref = uint32_t(ctx.r7), prec_ref = uint32_t(ctx.r8);
+int32_t ExponentFormDigits(PPCContext& ctx, uint8_t* base, double x, char letter, uint32_t start_ref,
+                           uint32_t end_ref, uint32_t exp_ref, uint32_t prec_ref) {
   const uint32_t area = Load32(base, start_ref);
   const int precision = int32_t(Load32(base, prec_ref));
   const bool general = letter == 'g' || letter == 'G';
@@ -163,22 +157,15 @@ void FloatDigitsExponent(PPCContext& ctx, uint8_t* base) {
   RunTimeMath math{ctx, base, frame.Local()};
   DigitBuffer d;
   if (x == 0.0) {
-    if (general) {
-      ctx.r3 = uint64_t(-1);
-      return;
-    }
+    if (general) return -1;
     d.buf[d.end++] = '0';
     StoreDigitResult(base, d, area, start_ref, end_ref);
     Store32(base, exp_ref, 0);
     Store32(base, prec_ref, 0);
-    ctx.r3 = 1;
-    return;
+    return 1;
   }
   int e = guest::TruncateToInt32(math.Floor(guest::CallLog10(ctx, base, x)));
-  if (general && e >= -4 && e < precision) {
-    ctx.r3 = uint64_t(-1);
-    return;
-  }
+  if (general && e >= -4 && e < precision) return -1;
   auto scaled = [&](int exponent) {
     // Below about 1e-300 the power of ten itself would underflow to 0, so the value is first
     // brought up by 10^300 and then divided by the rest of the power.
@@ -204,12 +191,27 @@ void FloatDigitsExponent(PPCContext& ctx, uint8_t* base) {
   StoreDigitResult(base, d, area, start_ref, end_ref);
   Store32(base, exp_ref, uint32_t(e));
   Store32(base, prec_ref, uint32_t(fraction));
-  ctx.r3 = uint32_t(d.end - d.start);
+  return int32_t(d.end - d.start);
+}
+
+namespace {
+
+// f1 = value (not negative), r4 = &start, r5 = &end, r6 = &intDigits, r7 = &precision -> r3 = digits.
+void FloatDigitsFixed(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = FixedFormDigits(ctx, base, ctx.f1, uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6), uint32_t(ctx.r7));
+}
+
+// f1 = value (not negative), r4 = letter, r5 = &start, r6 = &end, r7 = &exponent, r8 = &precision
+// -> r3 = digits, or -1 when the fixed form is to be used.
+void FloatDigitsExponent(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = uint64_t(int64_t(ExponentFormDigits(ctx, base, ctx.f1, char(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6),
+                                               uint32_t(ctx.r7), uint32_t(ctx.r8))));
 }
 
 }  // namespace
 
+// The formatter calls both generators directly (float_digits_internal.h).
 REX_GUEST_FUNCTION(addr::kFloatDigitsFixed, FloatDigitsFixed)
 REX_GUEST_FUNCTION(addr::kFloatDigitsExponent, FloatDigitsExponent)
 
-}  // namespace game::core
+}  // namespace game::core::internal

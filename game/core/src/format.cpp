@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "float_digits_internal.h"
 #include "game/core/addresses.h"
 #include "guest/crt.h"
 #include "guest/numeric.h"
@@ -21,8 +22,10 @@ using namespace internal;
 // The digit area of the generators: one spare position in front (for a carry), then 311 digits.
 constexpr uint32_t kDigitArea = 311;
 
+bool Finite(double x) { return !std::isnan(x) && std::isfinite(x); }
+
 // f1 = value -> r3 = 1 when neither NaN nor infinite.
-void IsFinite(PPCContext& ctx, uint8_t*) { ctx.r3 = !std::isnan(ctx.f1) && std::isfinite(ctx.f1); }
+void IsFinite(PPCContext& ctx, uint8_t*) { ctx.r3 = Finite(ctx.f1); }
 
 enum class Length { kNone, kHH, kH, kL, kLL, kJ, kZ, kT, kBigL };
 
@@ -47,7 +50,10 @@ struct Output {
     }
     pos += k;
   }
-  void Byte(char c) { Host(&c, 1); }
+  void Byte(char c) {
+    if (pos < end) Store8(base, uint32_t(pos), uint8_t(c));
+    ++pos;
+  }
 };
 
 struct Spec {
@@ -104,15 +110,24 @@ void FormatInteger(Output& o, Spec s, char letter, guest::VariadicArgs& args) {
       s.sign = 0;
     }
   }
-  const unsigned radix = letter == 'o' ? 8 : (letter == 'x' || letter == 'X' || letter == 'p') ? 16 : 10;
   const char* alphabet = letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[24];
   int n = 0;
   if (!(magnitude == 0 && s.precision == 0)) {
-    do {
-      digits[n++] = alphabet[magnitude % radix];
-      magnitude /= radix;
-    } while (magnitude != 0);
+    // One loop per radix, so that each division is by a constant (a multiplication or a shift).
+    auto generate = [&]<unsigned kRadix>() {
+      do {
+        digits[n++] = alphabet[magnitude % kRadix];
+        magnitude /= kRadix;
+      } while (magnitude != 0);
+    };
+    if (letter == 'o') {
+      generate.template operator()<8>();
+    } else if (letter == 'x' || letter == 'X' || letter == 'p') {
+      generate.template operator()<16>();
+    } else {
+      generate.template operator()<10>();
+    }
   }
   std::reverse(digits, digits + n);
   const uint64_t len = uint64_t(n) + (s.sign ? 1 : 0);
@@ -161,8 +176,7 @@ struct Core {
   void Float(Spec s, char letter) {
     if (s.precision < 0) s.precision = 6;
     double value = std::bit_cast<double>(args.NextU64());
-    ctx.f1 = value;
-    if (!rex::CallGuest(ctx, base, addr::kIsFinite)) {
+    if (!Finite(value)) {
       ctx.f1 = value;
       const bool inf = rex::CallGuest(ctx, base, addr::kIsInfinite) != 0;
       const bool upper = letter == 'A' || letter == 'E' || letter == 'F' || letter == 'G';
@@ -188,18 +202,13 @@ struct Core {
     Store32(base, frame + kPrecRef, uint32_t(s.precision));
     bool exponent_form = false;
     if (letter == 'e' || letter == 'E' || general) {
-      ctx.f1 = value;
-      const int32_t r = int32_t(rex::CallGuest(ctx, base, addr::kFloatDigitsExponent,
-                                       {0, uint32_t(uint8_t(letter)), frame + kStartRef, frame + kEndRef,
-                                        frame + kExpRef, frame + kPrecRef}));
-      exponent_form = r >= 0;
+      exponent_form = ExponentFormDigits(ctx, base, value, letter, frame + kStartRef, frame + kEndRef,
+                                         frame + kExpRef, frame + kPrecRef) >= 0;
     }
     if (!exponent_form) {
       Store32(base, frame + kStartRef, area);
       Store32(base, frame + kPrecRef, uint32_t(s.precision));
-      ctx.f1 = value;
-      rex::CallGuest(ctx, base, addr::kFloatDigitsFixed,
-             {0, frame + kStartRef, frame + kEndRef, frame + kIntRef, frame + kPrecRef});
+      FixedFormDigits(ctx, base, value, frame + kStartRef, frame + kEndRef, frame + kIntRef, frame + kPrecRef);
     }
     const uint32_t start = Load32(base, frame + kStartRef);
     uint32_t end = Load32(base, frame + kEndRef);
@@ -246,13 +255,9 @@ struct Core {
   }
 };
 
-// r3 = out, r4 = &limit (signed 32-bit, in: bytes that may be stored, out: full length),
-// r5 = format, r6 = argument list -> r3 = full length, or -1 for text that is not valid UTF-8.
-void FormatStringCore(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = uint32_t(ctx.r3);
-  const uint32_t limit_ref = uint32_t(ctx.r4);
-  uint32_t f = uint32_t(ctx.r5);
-  const uint32_t arg_list = uint32_t(ctx.r6);
+// Formats into out, *limit_ref (signed 32-bit, in: bytes that may be stored, out: full length) from
+// the format and the argument list; r3 = full length, or -1 for text that is not valid UTF-8.
+void FormatCore(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t limit_ref, uint32_t f, uint32_t arg_list) {
   rex::GuestStackFrame frame(ctx, base, kFrameSize);
   const uint64_t end = std::min<uint64_t>(uint64_t(out) + Load32(base, limit_ref), 0x100000000ull);
   Core core{ctx, base, frame.Local(), Output{base, out, end}, guest::VariadicArgs::FromList(base, arg_list)};
@@ -397,15 +402,21 @@ void FormatStringCore(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// r3 = out, r4 = &limit, r5 = format, r6 = argument list -> r3 = full length (or -1).
+void FormatStringCore(PPCContext& ctx, uint8_t* base) {
+  FormatCore(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
+}
+
 // r3 = buffer, r4 = size, r5 = format, r6 = argument list -> r3 = full length (or -1).
 void FormatStringV(PPCContext& ctx, uint8_t* base) {
   const uint32_t buf = uint32_t(ctx.r3);
   const uint32_t size = uint32_t(ctx.r4);
-  const uint64_t format = ctx.r5, args = ctx.r6;
+  const uint32_t format = uint32_t(ctx.r5), args = uint32_t(ctx.r6);
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t limit = frame.Local();
   Store32(base, limit, size == 0 ? 0 : size - 1);
-  const uint64_t n = rex::CallGuest(ctx, base, addr::kFormatStringCore, {buf, limit, format, args});
+  FormatCore(ctx, base, buf, limit, format, args);
+  const uint64_t n = ctx.r3;
   if (size != 0) Store8(base, buf + std::min(Load32(base, limit), size - 1), 0);
   ctx.r3 = n;
 }
@@ -425,7 +436,7 @@ void StringFormatShort(PPCContext& ctx, uint8_t* base) {
   const uint32_t buf = frame.Local();
   const uint32_t limit = buf + 256;
   Store32(base, limit, 255);
-  rex::CallGuest(ctx, base, addr::kFormatStringCore, {buf, limit, format, args});
+  FormatCore(ctx, base, buf, limit, uint32_t(format), args);
   const uint32_t m = std::min<uint32_t>(Load32(base, limit), 255);
   Store8(base, buf + m, 0);
   gstr::InitEmpty(ctx, base, out);
@@ -435,6 +446,9 @@ void StringFormatShort(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
+// The formatting entry points run the core directly, and the core its own finiteness test and the
+// digit generators: the module's own steps, which no hook or test replaces. Every address still leads
+// to the same code for other callers.
 REX_GUEST_FUNCTION(addr::kIsFinite, IsFinite)
 REX_GUEST_FUNCTION(addr::kFormatStringCore, FormatStringCore)
 REX_GUEST_FUNCTION(addr::kFormatStringV, FormatStringV)

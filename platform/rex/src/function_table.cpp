@@ -35,7 +35,11 @@ UnknownGuestFunction::UnknownGuestFunction(uint32_t address)
       address_(address) {}
 
 FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, uint32_t code_base, uint32_t code_size)
-    : memory_(memory), code_base_(code_base), code_size_(code_size), code_table_(code_size / 4 + 1) {}
+    : memory_(memory),
+      code_base_(code_base & ~3u),
+      code_size_(code_size),
+      code_table_(code_size / 4 + 1),
+      code_entries_(reinterpret_cast<uintptr_t>(code_table_.data()) - uintptr_t(code_base_ >> 2) * sizeof(GuestFunction)) {}
 
 bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
   bool ok = true;

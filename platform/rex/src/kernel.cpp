@@ -9,12 +9,20 @@ namespace rex::system {
 namespace {
 
 std::atomic<KernelState*> g_kernel_state{nullptr};
-thread_local XThread* t_current_thread = nullptr;
+// Read on every guest thread-id query (each heap lock asks twice). The runtime library is loaded with
+// the program, never opened later, so its thread-local lives in the static block and needs no lookup
+// call.
+__attribute__((tls_model("initial-exec"))) thread_local XThread* t_current_thread = nullptr;
 
 }  // namespace
 
 KernelState* kernel_state() { return g_kernel_state.load(std::memory_order_acquire); }
 void set_kernel_state(KernelState* state) { g_kernel_state.store(state, std::memory_order_release); }
+
+size_t KernelState::NewExtensionId() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 XObject::XObject(KernelState* kernel_state) : kernel_state_(kernel_state) {}
 
@@ -26,12 +34,17 @@ uint32_t XObject::Wait(uint32_t /*wait_reason*/, uint32_t /*processor_mode*/, bo
                        const int64_t* timeout_us) {
   std::unique_lock lock(mutex_);
   auto ready = [&] { return IsSignalledLocked(); };
+  // A signalled object needs no deadline: the clock is read only when the wait may block.
+  if (ready()) return AcquireLocked();
+  ++waiters_;
+  bool signalled = true;
   if (!timeout_us) {
     cv_.wait(lock, ready);
-  } else if (!cv_.wait_for(lock, std::chrono::microseconds(*timeout_us < 0 ? 0 : *timeout_us), ready)) {
-    return X_STATUS_TIMEOUT;
+  } else {
+    signalled = cv_.wait_for(lock, std::chrono::microseconds(*timeout_us < 0 ? 0 : *timeout_us), ready);
   }
-  return AcquireLocked();
+  --waiters_;
+  return signalled ? AcquireLocked() : X_STATUS_TIMEOUT;
 }
 
 XEvent::XEvent(KernelState* kernel_state, bool manual_reset, bool initial_state)

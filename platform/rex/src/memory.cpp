@@ -439,12 +439,4 @@ bool Memory::WriteMmio(uint32_t address, uint32_t value, PPCContext* ctx) const 
   return true;
 }
 
-uint32_t RingBuffer::ReadAndSwap32() {
-  uint32_t v;
-  std::memcpy(&v, buffer_ + read_offset_, 4);
-  read_offset_ += 4;
-  if (read_offset_ >= capacity_) read_offset_ = 0;
-  return __builtin_bswap32(v);
-}
-
 }  // namespace rex::memory

@@ -30,11 +30,10 @@ bool IsSweepOpcode(uint32_t opcode) {
 
 }  // namespace
 
-bool PlumeGraphicsSystem::ExecuteType3(PacketReader& reader, uint32_t header, uint32_t count) {
+bool PlumeGraphicsSystem::ExecuteType3(uint32_t header, const Payload& p) {
   using namespace pm4;
-  if (reader.available < 4 * count) return false;
   const uint32_t opcode = Type3Opcode(header);
-  const Payload p{reader.ring.buffer(), reader.ring.capacity(), reader.ring.read_offset(), count};
+  const uint32_t count = p.count;
   // Both switches are read once, on the first packet that asks; their presence alone turns them on.
   static const bool no_bin = rex::env::Present("KV_PLUME_NOBIN");
   if (Type3Predicated(header) && !no_bin &&
@@ -43,21 +42,15 @@ bool PlumeGraphicsSystem::ExecuteType3(PacketReader& reader, uint32_t header, ui
       Warn("ferrogpu: predicated SKIP opcode {:02X} ({} words) select={:016X} mask={:016X}", opcode, count,
            packets_.bin_select, packets_.bin_mask);
     }
-    reader.Skip(4 * count);
     return true;
   }
   static const bool no_sweep = rex::env::Present("KV_PLUME_NOSWEEP");
-  if (no_sweep && IsSweepOpcode(opcode)) {
-    reader.Skip(4 * count);
-    return true;
-  }
+  if (no_sweep && IsSweepOpcode(opcode)) return true;
   if (!packets_.opcode_seen[opcode]) {
     packets_.opcode_seen[opcode] = true;
     Warn("ferrogpu: first PM4 type-3 opcode {:02X} ({} words)", opcode, count);
   }
-  const bool consumed = ExecuteOpcode(opcode, p);
-  reader.Skip(4 * count);
-  return consumed;
+  return ExecuteOpcode(opcode, p);
 }
 
 bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
@@ -83,7 +76,7 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
       break;
     case kLoadRegisterBlock:
       if (const auto first = RegisterBlockStart(p[0]); first && p.count >= 2) {
-        for (uint32_t i = 1; i < p.count; ++i) WritePacketRegister(*first + i - 1, p[i]);
+        WritePacketRegisters(*first, p, 1);
       }
       break;
     case kLoadRegisterBlockFromMemory: {
@@ -91,7 +84,7 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
       const auto first = RegisterBlockStart(p[1]);
       if (n == 0 || !first) break;
       if (const uint8_t* src = ReadableRange(p[0] & kPhysicalMask, 4 * n)) {
-        for (uint32_t i = 0; i < n; ++i) WritePacketRegister(*first + i, rex::LoadBE32(src + 4 * i));
+        WritePacketRegisters(*first, Payload{src, 4 * n, 0, n}, 0);
       }
       break;
     }
@@ -100,9 +93,11 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
       RunIndirectBuffer(p[0] & kPhysicalMask, p[1] & 0xFFFFF);
       break;
     case kWaitRegMem: return WaitRegMem(p);
-    case kMemWrite:
-      for (uint32_t i = 1; i < p.count; ++i) StoreWithEndianMode(p[0] + 4 * (i - 1), p[i]);
+    case kMemWrite: {
+      const uint32_t address = p[0];
+      for (uint32_t i = 1; i < p.count; ++i) StoreWithEndianMode(address + 4 * (i - 1), p[i]);
       break;
+    }
     case kRegToMem: StoreWithEndianMode(p[1], Register(p[0] & 0x1FFF)); break;
     case kCondWrite: ConditionalWrite(p); break;
     case kEventWrite: SetRegister(kRegEvent, p[0] & 0x3F); break;
@@ -122,9 +117,10 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
       break;
     }
     case kSetConstant:
-    case kSetConstantAlt:
-      for (uint32_t i = 1; i < p.count; ++i) WritePacketRegister((p[0] & 0xFFFF) + i - 1, p[i]);
+    case kSetConstantAlt: {
+      WritePacketRegisters(p[0] & 0xFFFF, p, 1);
       break;
+    }
     case kEventWriteShadow: {
       const bool counter = p[0] >> 31;
       const uint32_t value = counter ? in.swap_counter.load(std::memory_order_relaxed) : p[2];

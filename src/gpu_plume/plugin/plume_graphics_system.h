@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,6 +103,28 @@ struct PacketReader {
     available -= bytes;
     ring.AdvanceRead(bytes);
   }
+  // Steps over the filler words (type-2 NOPs and zero words) at the reader; returns how many. Command
+  // streams pad with long runs of them.
+  uint32_t SkipFiller() {
+    uint32_t n = 0;
+    // Four words at a time where they lie before the buffer's end: as stored, a filler word is 0 but
+    // for the type-2 bit.
+    constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
+    while (available >= 16 && ring.read_offset() + 16 <= ring.capacity()) {
+      uint64_t words[2];
+      std::memcpy(words, ring.buffer() + ring.read_offset(), 16);
+      if ((words[0] | words[1]) & kNotFiller) break;
+      Skip(16);
+      n += 4;
+    }
+    while (available >= 4) {
+      const uint32_t word = ring.PeekSwap32();
+      if (word != 0 && word != pm4::kType2) break;
+      Read();
+      ++n;
+    }
+    return n;
+  }
 };
 
 // The payload of one type-3 packet. Words past the packet's own count read 0, so a short packet
@@ -111,9 +134,12 @@ struct Payload {
   uint32_t capacity;
   uint32_t start;
   uint32_t count;
-  uint32_t operator[](uint32_t i) const {
+  [[gnu::always_inline]] uint32_t operator[](uint32_t i) const {
     if (i >= count) return 0;
-    return rex::LoadBE32(buffer + (uint64_t(start) + 4ull * i) % capacity);
+    // start lies inside the buffer and the payload is no longer than the buffer: one lap at most.
+    uint64_t offset = uint64_t(start) + 4ull * i;
+    if (offset >= capacity) offset -= capacity;
+    return rex::LoadBE32(buffer + offset);
   }
 };
 
@@ -225,6 +251,11 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
     }
     SetRegister(index, value);
   }
+  // Writes the payload's words from `from` on to the registers from `first` on, in order, as
+  // WritePacketRegister would one by one. Register packets load blocks and are most of a drain's work:
+  // a block clear of the special registers and of the file's end, whose words do not wrap around the
+  // ring, is stored straight.
+  void WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from);
   void WriteSpecialRegister(uint32_t index, uint32_t value);
   std::string MostReadRegisters() const;
 
@@ -241,7 +272,9 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   // Defined below, so the drain's and the indirect buffers' loops compile it in place: it runs for
   // every packet, and the type-3 ones go on to ExecuteType3.
   bool ExecutePacket(PacketReader& reader);
-  bool ExecuteType3(PacketReader& reader, uint32_t header, uint32_t count);
+  // Runs the type-3 packet whose payload is given; the caller steps over the payload. The reader never
+  // leaves the inline loop, so it stays in registers.
+  bool ExecuteType3(uint32_t header, const Payload& p);
   // Runs one type-3 packet. False only when a wait inside it was abandoned at shutdown.
   bool ExecuteOpcode(uint32_t opcode, const Payload& p);
   void SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name);
@@ -274,17 +307,42 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   rex::system::XHostThread* vsync_thread_ = nullptr;
 };
 
+inline void PlumeGraphicsSystem::WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from) {
+  if (from >= p.count) return;
+  const uint32_t n = p.count - from;
+  const uint64_t last = uint64_t(first) + n - 1;
+  const uint64_t begin = uint64_t(p.start) + 4ull * from;
+  const bool straight = last <= kMaxRegister && begin + 4ull * n <= p.capacity &&
+                        (last < kRegScratch0 || first > kRegScratch0 + 7) &&
+                        (last < kRegWaitLatch || first > kRegWaitLatch);
+  if (straight) {
+    const uint8_t* src = p.buffer + begin;
+    for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
+    return;
+  }
+  for (uint32_t i = from; i < p.count; ++i) WritePacketRegister(first + (i - from), p[i]);
+}
+
 inline bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {
   ++packets_.packets_walked;
   const uint32_t header = reader.Read();
-  if (header == 0) return true;
+  if (header == 0 || header == pm4::kType2) {
+    // Filler: the run that follows is walked in one go.
+    packets_.packets_walked += reader.SkipFiller();
+    return true;
+  }
   const uint32_t count = pm4::PacketCount(header);
   switch (pm4::PacketType(header)) {
     case 0: {
       if (reader.available < 4 * count) return false;
       const uint32_t first = header & 0x7FFF;
-      const bool one_register = header & 0x8000;
-      for (uint32_t i = 0; i < count; ++i) WritePacketRegister(one_register ? first : first + i, reader.Read());
+      if (header & 0x8000) {  // every word to the one register
+        for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, reader.Read());
+        return true;
+      }
+      const Payload p{reader.ring.buffer(), reader.ring.capacity(), reader.ring.read_offset(), count};
+      WritePacketRegisters(first, p, 0);
+      reader.Skip(4 * count);
       return true;
     }
     case 1: {
@@ -296,7 +354,13 @@ inline bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {
       return true;
     }
     case 2: return true;
-    default: return ExecuteType3(reader, header, count);
+    default: {
+      if (reader.available < 4 * count) return false;
+      const Payload p{reader.ring.buffer(), reader.ring.capacity(), reader.ring.read_offset(), count};
+      const bool consumed = ExecuteType3(header, p);
+      reader.Skip(4 * count);
+      return consumed;
+    }
   }
 }
 

@@ -5,14 +5,20 @@
 // batch. New blocks are filled with 0xCD, freed blocks with 0xDD, the fresh arena with 0xFF.
 //
 // Every operation runs under the heap pair's lock (heap table), so nothing here locks.
+//
+// Beside the guest lists the heap keeps a host-side index of its free blocks by address with their
+// sizes (heap_index_internal.h): first-fit from either end and the free list's insertion point are
+// searches of that index, never walks of the list, and the placement is the one the walks give.
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <string>
 #include <vector>
 
 #include "game/top_level/addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "guest/containers.h"
+#include "heap_index_internal.h"
 #include "memory_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -24,6 +30,7 @@ namespace {
 
 namespace gh = general_heap;
 using memory_detail::Arg;
+using memory_detail::RangeIndex;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -40,7 +47,6 @@ uint32_t Sentinel(uint32_t heap) { return heap + gh::kSentinel; }
 uint32_t Next(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kNext); }
 uint32_t Prev(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kPrev); }
 uint32_t NextFree(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kNextFree); }
-uint32_t PrevFree(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kPrevFree); }
 uint32_t Flags(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kFlags); }
 bool IsAllocated(const uint8_t* base, uint32_t h) { return (Flags(base, h) & gh::kFlagAllocated) != 0; }
 
@@ -68,20 +74,28 @@ void RingInsertAfter(uint8_t* base, uint32_t after, uint32_t h) {
 
 void RingUnlink(uint8_t* base, uint32_t h) { guest::ListUnlink(base, h, kRing); }
 
-void FreeListInsertBefore(uint8_t* base, uint32_t position, uint32_t h) {
+// The index holds each free block's size, header included: the distance to the next block.
+void IndexSize(RangeIndex& index, const uint8_t* base, uint32_t h) { index.Put(h, Next(base, h) - h); }
+
+// Links a free block (already on the ring) into the free list and the index.
+void FreeListInsertBefore(RangeIndex& index, uint8_t* base, uint32_t position, uint32_t h) {
   guest::ListLinkBefore(base, position, h, kFreeList);
+  IndexSize(index, base, h);
 }
 
-void FreeListUnlink(uint8_t* base, uint32_t h) {
+// Takes a block out of the free list (and out of the index, when given one: a caller that changes
+// several blocks at once may index the outcome itself).
+void FreeListUnlink(RangeIndex* index, uint8_t* base, uint32_t h) {
   guest::ListUnlink(base, h, kFreeList);
   Store32(base, h + gh::kNextFree, 0);
   Store32(base, h + gh::kPrevFree, 0);
+  if (index) index->Erase(h);
 }
 
 // Takes a block out of both lists; its link words become 0 (the neighbour that absorbs it grows).
-void RemoveAbsorbed(uint8_t* base, uint32_t h) {
+void RemoveAbsorbed(RangeIndex* index, uint8_t* base, uint32_t h) {
   RingUnlink(base, h);
-  FreeListUnlink(base, h);
+  FreeListUnlink(index, base, h);
   Store32(base, h + gh::kNext, 0);
   Store32(base, h + gh::kPrev, 0);
 }
@@ -110,6 +124,46 @@ uint32_t WalkLimit(const uint8_t* base, uint32_t heap) {
   return Load32(base, heap + gh::kArenaSize) / 32 + 4;
 }
 
+// The free of a header marked free: inserted into the free list and coalesced, as InsertFree and
+// Coalesce do one after the other. Free neighbours in the ring are its neighbours in the free list, so
+// only a block between two allocated ones asks the index for its place; the index then learns the
+// outcome in one or two steps.
+void FreeAndCoalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h) {
+  const uint32_t sentinel = Sentinel(heap);
+  const uint32_t prev = Prev(base, h), next = Next(base, h);
+  const bool prev_free = prev != sentinel && !IsAllocated(base, prev);
+  const bool next_free = next != sentinel && !IsAllocated(base, next);
+  uint32_t position;
+  if (next_free) {
+    position = next;
+  } else if (prev_free) {
+    position = NextFree(base, prev);
+  } else {
+    const auto at = index.LowerBound(h);
+    position = at ? at->key : sentinel;
+  }
+  guest::ListLinkBefore(base, position, h, kFreeList);
+  if (next_free) RemoveAbsorbed(nullptr, base, next);
+  if (prev_free) {
+    RemoveAbsorbed(nullptr, base, h);
+    if (next_free) index.Erase(next);
+    IndexSize(index, base, prev);
+  } else if (next_free) {
+    index.Rekey(next, h, Next(base, h) - h);  // h takes next's place: nothing lies between them
+  } else {
+    IndexSize(index, base, h);
+  }
+}
+
+// Debug builds compare the index with a walk of the free list after every operation that changes it.
+void CheckIndex([[maybe_unused]] const uint8_t* base, [[maybe_unused]] uint32_t heap) {
+#ifndef NDEBUG
+  const std::string mismatch = memory_detail::GeneralHeapIndexMismatch(base, heap);
+  if (!mismatch.empty()) rex::LogError("core", "general heap {:08X}: {}", heap, mismatch);
+  assert(mismatch.empty());
+#endif
+}
+
 // (this, flags) -> this. The base class only sets its table and frees itself when asked.
 void HeapBaseDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t self = Arg(ctx, 0), flags = Arg(ctx, 1);
@@ -122,15 +176,19 @@ void GeneralHeapGetStats(PPCContext& ctx, uint8_t*) { ctx.r3 = Arg(ctx, 0) + gh:
 void GeneralHeapBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + gh::kArenaBase); }
 void GeneralHeapSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, Arg(ctx, 0) + gh::kArenaSize); }
 
-// (this, header): links the header into the free list before the first free block not below it.
+// Links the header into the free list before the first free block not below it (the sentinel when
+// there is none); nothing changes when that block is the header itself.
+void InsertFree(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h) {
+  const auto at = index.LowerBound(h);
+  const uint32_t cursor = at ? at->key : Sentinel(heap);
+  if (cursor != h) FreeListInsertBefore(index, base, cursor, h);
+}
+
+// (this, header).
 void GeneralHeapInsertFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t heap = Arg(ctx, 0), h = Arg(ctx, 1);
-  const uint32_t sentinel = Sentinel(heap);
-  uint32_t cursor = NextFree(base, sentinel);
-  for (uint32_t steps = WalkLimit(base, heap); cursor != sentinel && cursor < h && steps; --steps) {
-    cursor = NextFree(base, cursor);
-  }
-  if (cursor != h) FreeListInsertBefore(base, cursor, h);
+  const uint32_t heap = Arg(ctx, 0);
+  InsertFree(memory_detail::GeneralHeapIndex(base, heap), base, heap, Arg(ctx, 1));
+  CheckIndex(base, heap);
 }
 
 // (this, block) -> requested size; 0 for null; -1 when the block is not allocated.
@@ -148,20 +206,29 @@ void GeneralHeapDeferFrees(PPCContext& ctx, uint8_t* base) {
   rex::Store8(base, Arg(ctx, 0) + gh::kDeferredMode, 1);
 }
 
-// (this, free header) -> the surviving block: the header absorbs a free next block, then a free
-// previous block absorbs the header.
-void GeneralHeapCoalesce(PPCContext& ctx, uint8_t* base) {
-  const uint32_t heap = Arg(ctx, 0), h = Arg(ctx, 1);
+// The header (free, on both lists) absorbs a free next block, then a free previous block absorbs the
+// header. Returns the surviving block.
+uint32_t Coalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h) {
   const uint32_t sentinel = Sentinel(heap);
   const uint32_t next = Next(base, h);
-  if (next != sentinel && !IsAllocated(base, next)) RemoveAbsorbed(base, next);
-  uint32_t survivor = h;
+  if (next != sentinel && !IsAllocated(base, next)) {
+    RemoveAbsorbed(&index, base, next);
+    IndexSize(index, base, h);
+  }
   const uint32_t prev = Prev(base, h);
   if (prev != sentinel && !IsAllocated(base, prev)) {
-    RemoveAbsorbed(base, h);
-    survivor = prev;
+    RemoveAbsorbed(&index, base, h);
+    IndexSize(index, base, prev);
+    return prev;
   }
-  ctx.r3 = survivor;
+  return h;
+}
+
+// (this, free header) -> the surviving block.
+void GeneralHeapCoalesce(PPCContext& ctx, uint8_t* base) {
+  const uint32_t heap = Arg(ctx, 0);
+  ctx.r3 = Coalesce(memory_detail::GeneralHeapIndex(base, heap), base, heap, Arg(ctx, 1));
+  CheckIndex(base, heap);
 }
 
 // (this, descriptor + 4): builds the heap over a fresh arena.
@@ -211,7 +278,8 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   RingInsertAfter(base, sentinel, first);
   RingInsertAfter(base, first, middle);
   RingInsertAfter(base, middle, last);
-  FreeListInsertBefore(base, sentinel, middle);
+  FreeListInsertBefore(memory_detail::CurrentHeapIndexes().Reset(heap), base, sentinel, middle);
+  CheckIndex(base, heap);
 }
 
 // (this, flags) -> this. Returns the arena to the platform.
@@ -225,29 +293,30 @@ void GeneralHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = heap;
 }
 
-// (this, size, alignment) -> header of the placed block, or 0. First fit from the lowest free block.
-void GeneralHeapAllocLow(PPCContext& ctx, uint8_t* base) {
-  const uint32_t heap = Arg(ctx, 0), size = Arg(ctx, 1);
-  // An alignment that is not a power of two asks for nothing beyond the heap's own alignment.
-  const uint32_t alignment = std::has_single_bit(Arg(ctx, 2)) ? Arg(ctx, 2) : 0;
-  const uint32_t a = EffectiveAlignment(base, heap);
-  const uint64_t need = Need(a, size);
-  const uint32_t sentinel = Sentinel(heap);
+// Header of a block of `size` placed first-fit from the lowest free block, or 0. An alignment that is
+// not a power of two asks for nothing beyond the heap's own alignment.
+uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size, uint32_t alignment) {
+  if (!std::has_single_bit(alignment)) alignment = 0;
+  const uint64_t need = Need(EffectiveAlignment(base, heap), size);
 
-  uint32_t cursor = NextFree(base, sentinel);
-  for (uint32_t steps = WalkLimit(base, heap); cursor != sentinel && steps; --steps) {
-    const uint32_t b = cursor;
-    cursor = NextFree(base, b);
+  // The index offers the free blocks large enough in address order; an alignment may still turn
+  // one down, and the search goes on above it.
+  uint32_t from = 0;
+  for (uint32_t steps = WalkLimit(base, heap); steps; --steps) {
+    const auto fit = index.FirstFit(from, need);
+    if (!fit) return 0;
+    const uint32_t b = fit->key;
     const uint32_t n = Next(base, b);
-    if (n <= b) break;  // a ring that does not ascend: refuse rather than walk into it
+    if (n <= b) return 0;  // a ring that does not ascend: refuse rather than walk into it
     const uint64_t avail = n - b;
+    from = b + 1;
     if (need > avail) continue;
 
     uint32_t taken = b;
     if (need == avail) {
       // The data of b starts 32 bytes in; that address is what must be aligned.
       if (alignment && (uint64_t(b) + gh::kHeaderSize) % alignment != 0) continue;
-      FreeListUnlink(base, b);
+      FreeListUnlink(&index, base, b);
     } else {
       uint64_t u = b;
       if (alignment) {
@@ -260,8 +329,9 @@ void GeneralHeapAllocLow(PPCContext& ctx, uint8_t* base) {
         const uint32_t rest = b + uint32_t(need);
         MakeFreeHeader(base, rest);
         RingInsertAfter(base, b, rest);
-        FreeListInsertBefore(base, b, rest);
-        FreeListUnlink(base, b);
+        guest::ListLinkBefore(base, b, rest, kFreeList);
+        FreeListUnlink(nullptr, base, b);
+        index.Rekey(b, rest, n - rest);  // nothing lies between b and its rest
       } else {
         // b stays free, shortened; the block starts at u and the remainder after it is free.
         taken = uint32_t(u) - gh::kHeaderSize;
@@ -270,42 +340,47 @@ void GeneralHeapAllocLow(PPCContext& ctx, uint8_t* base) {
         RingInsertAfter(base, b, taken);
         MakeFreeHeader(base, rest);
         RingInsertAfter(base, taken, rest);
-        FreeListInsertBefore(base, NextFree(base, b), rest);
+        FreeListInsertBefore(index, base, NextFree(base, b), rest);
+        IndexSize(index, base, b);
       }
     }
-    ctx.r3 = taken;
-    return;
+    return taken;
   }
-  ctx.r3 = 0;
+  return 0;
 }
 
-// (this, size) -> header of the placed block, or 0. First fit from the highest free block; the block
-// is carved from the top of it.
-void GeneralHeapAllocHigh(PPCContext& ctx, uint8_t* base) {
-  const uint32_t heap = Arg(ctx, 0), size = Arg(ctx, 1);
+// Header of a block of `size` placed first-fit from the highest free block and carved from its top,
+// or 0.
+uint32_t AllocHigh(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size) {
   const uint64_t need = Need(EffectiveAlignment(base, heap), size);
-  const uint32_t sentinel = Sentinel(heap);
-
-  uint32_t cursor = PrevFree(base, sentinel);
-  for (uint32_t steps = WalkLimit(base, heap); cursor != sentinel && steps; --steps) {
-    const uint32_t b = cursor;
-    cursor = PrevFree(base, b);
-    const uint32_t n = Next(base, b);
-    if (n <= b) break;
-    const uint64_t avail = n - b;
-    if (need > avail) continue;
-    if (need == avail) {
-      FreeListUnlink(base, b);
-      ctx.r3 = b;
-      return;
-    }
-    const uint32_t taken = n - uint32_t(need);
-    ClearHeader(base, taken);
-    RingInsertAfter(base, b, taken);
-    ctx.r3 = taken;
-    return;
+  const auto fit = index.LastFit(0xFFFFFFFFu, need);
+  if (!fit) return 0;
+  const uint32_t b = fit->key;
+  const uint32_t n = Next(base, b);
+  if (n <= b || need > uint64_t(n - b)) return 0;
+  if (need == n - b) {
+    FreeListUnlink(&index, base, b);
+    return b;
   }
-  ctx.r3 = 0;
+  const uint32_t taken = n - uint32_t(need);
+  ClearHeader(base, taken);
+  RingInsertAfter(base, b, taken);
+  IndexSize(index, base, b);
+  return taken;
+}
+
+// (this, size, alignment) -> header of the placed block, or 0.
+void GeneralHeapAllocLow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t heap = Arg(ctx, 0);
+  ctx.r3 = AllocLow(memory_detail::GeneralHeapIndex(base, heap), base, heap, Arg(ctx, 1), Arg(ctx, 2));
+  CheckIndex(base, heap);
+}
+
+// (this, size) -> header of the placed block, or 0.
+void GeneralHeapAllocHigh(PPCContext& ctx, uint8_t* base) {
+  const uint32_t heap = Arg(ctx, 0);
+  ctx.r3 = AllocHigh(memory_detail::GeneralHeapIndex(base, heap), base, heap, Arg(ctx, 1));
+  CheckIndex(base, heap);
 }
 
 // Slot 1: (this, size, index, tag, alignment) -> block or 0.
@@ -316,8 +391,9 @@ void GeneralHeapAlloc(PPCContext& ctx, uint8_t* base) {
   Store32(base, heap + gh::kSerial, serial);
 
   const bool odd = (index & 1) != 0;
-  const uint32_t h = odd ? rex::CallGuest(ctx, base, addr::kGeneralHeapAllocHigh, {heap, size})
-                         : rex::CallGuest(ctx, base, addr::kGeneralHeapAllocLow, {heap, size, alignment});
+  RangeIndex& free_index = memory_detail::GeneralHeapIndex(base, heap);
+  const uint32_t h = odd ? AllocHigh(free_index, base, heap, size) : AllocLow(free_index, base, heap, size, alignment);
+  CheckIndex(base, heap);
   if (h == 0) {
     ctx.r3 = 0;
     return;
@@ -373,8 +449,7 @@ void GeneralHeapCheck(PPCContext& ctx, uint8_t* base) {
 
 // Returns every queued block in one pass: sorted by address, each linked into the free list and
 // coalesced. A pointer queued twice, or no longer an allocated block, is skipped.
-void GeneralHeapReleaseDeferred(PPCContext& ctx, uint8_t* base) {
-  const uint32_t heap = Arg(ctx, 0);
+void ReleaseDeferred(uint8_t* base, uint32_t heap) {
   const uint32_t count = std::min(Load32(base, heap + gh::kQueueCount), gh::kQueueCapacity);
   if (count == 0) return;
   std::vector<uint32_t> blocks(count);
@@ -382,33 +457,39 @@ void GeneralHeapReleaseDeferred(PPCContext& ctx, uint8_t* base) {
   std::sort(blocks.begin(), blocks.end());
   blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
 
-  const uint32_t sentinel = Sentinel(heap);
-  uint32_t cursor = NextFree(base, sentinel);
+  // The blocks come in ascending order, so each one's place in the free list is the first free block
+  // not below it; the index finds it where the list would be walked forward.
+  RangeIndex& index = memory_detail::GeneralHeapIndex(base, heap);
   for (uint32_t block : blocks) {
     const uint32_t h = block - gh::kHeaderSize;
     if (!IsFreeableBlock(base, heap, h)) continue;
     Store32(base, h + gh::kFlags, 0);
     Store32(base, h + gh::kTag, addr::kFreeBlockTag);
-    while (cursor != sentinel && cursor < h) cursor = NextFree(base, cursor);
-    FreeListInsertBefore(base, cursor, h);
-    cursor = rex::CallGuest(ctx, base, addr::kGeneralHeapCoalesce, {heap, h});
+    const auto at = index.LowerBound(h);
+    FreeListInsertBefore(index, base, at ? at->key : Sentinel(heap), h);
+    Coalesce(index, base, heap, h);
   }
+}
+
+void GeneralHeapReleaseDeferred(PPCContext& ctx, uint8_t* base) {
+  ReleaseDeferred(base, Arg(ctx, 0));
+  CheckIndex(base, Arg(ctx, 0));
 }
 
 void GeneralHeapFlushFrees(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0);
   rex::Store8(base, heap + gh::kDeferredMode, 0);
-  rex::CallGuest(ctx, base, addr::kGeneralHeapReleaseDeferred, {heap});
+  ReleaseDeferred(base, heap);
   Store32(base, heap + gh::kQueueCount, 0);
+  CheckIndex(base, heap);
 }
 
-// (this, block): queues a block for the next release; a full queue is released first. Only
-// allocated blocks are queued.
-void GeneralHeapQueueFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t heap = Arg(ctx, 0), block = Arg(ctx, 1);
+// Queues a block for the next release; a full queue is released first. Only allocated blocks are
+// queued.
+void QueueFree(uint8_t* base, uint32_t heap, uint32_t block) {
   uint32_t count = Load32(base, heap + gh::kQueueCount);
   if (count >= gh::kQueueCapacity) {
-    rex::CallGuest(ctx, base, addr::kGeneralHeapReleaseDeferred, {heap});
+    ReleaseDeferred(base, heap);
     count = 0;
     Store32(base, heap + gh::kQueueCount, 0);
   }
@@ -417,14 +498,19 @@ void GeneralHeapQueueFree(PPCContext& ctx, uint8_t* base) {
   Store32(base, heap + gh::kQueueCount, count + 1);
 }
 
+// (this, block).
+void GeneralHeapQueueFree(PPCContext& ctx, uint8_t* base) {
+  QueueFree(base, Arg(ctx, 0), Arg(ctx, 1));
+  CheckIndex(base, Arg(ctx, 0));
+}
+
 // Slot 2: (this, block) -> 0.
 void GeneralHeapFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), block = Arg(ctx, 1);
   ctx.r3 = 0;
   if (block == 0) return;
   if (Load8(base, heap + gh::kDeferredMode)) {
-    rex::CallGuest(ctx, base, addr::kGeneralHeapQueueFree, {heap, block});
-    ctx.r3 = 0;
+    QueueFree(base, heap, block);
     return;
   }
   const uint32_t h = block - gh::kHeaderSize;
@@ -432,13 +518,44 @@ void GeneralHeapFree(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, block, gh::kFreedFill, Next(base, h) - h - gh::kHeaderSize);
   Store32(base, h + gh::kFlags, 0);
   Store32(base, h + gh::kTag, addr::kFreeBlockTag);
-  rex::CallGuest(ctx, base, addr::kGeneralHeapInsertFree, {heap, h});
-  rex::CallGuest(ctx, base, addr::kGeneralHeapCoalesce, {heap, h});
-  ctx.r3 = 0;
+  FreeAndCoalesce(memory_detail::GeneralHeapIndex(base, heap), base, heap, h);
+  CheckIndex(base, heap);
 }
 
 }  // namespace
 
+namespace memory_detail {
+
+namespace {
+
+// The free list as the guest holds it: each block with its size, in list order.
+std::vector<RangeIndex::Entry> WalkFreeList(const uint8_t* base, uint32_t heap) {
+  std::vector<RangeIndex::Entry> blocks;
+  const uint32_t sentinel = Sentinel(heap);
+  uint32_t h = NextFree(base, sentinel);
+  for (uint32_t steps = WalkLimit(base, heap); h != sentinel && h != 0 && steps; --steps) {
+    blocks.push_back({h, Next(base, h) - h, 0});
+    h = NextFree(base, h);
+  }
+  return blocks;
+}
+
+}  // namespace
+
+RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap) {
+  return IndexOrRebuilt(heap, WalkFreeList, base);
+}
+
+std::string GeneralHeapIndexMismatch(const uint8_t* base, uint32_t heap) {
+  return IndexMismatch(heap, WalkFreeList(base, heap), "free block");
+}
+
+}  // namespace memory_detail
+
+// Inside the module the heap's own steps (placement, free-list insertion, coalescing, the deferred
+// queue) are called directly: they keep the free-block index in step with the lists, and no hook or
+// test stands in for them. Their addresses still lead to the same bodies for any other caller. The
+// platform's physical memory and OperatorDelete are reached by address.
 REX_GUEST_FUNCTION(addr::kHeapBaseDeletingDestruct, HeapBaseDeletingDestruct)
 REX_GUEST_FUNCTION(addr::kGeneralHeapGetStats, GeneralHeapGetStats)
 REX_GUEST_FUNCTION(addr::kGeneralHeapBase, GeneralHeapBase)

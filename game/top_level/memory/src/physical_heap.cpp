@@ -5,22 +5,33 @@
 // returns the merged records to the pool.
 //
 // Every operation runs under the heap pair's lock (heap table), so nothing here locks.
+//
+// Beside the in-use list the range manager keeps a host-side index of its records by start address,
+// with each free range's size (heap_index_internal.h): a free finds its record, and first fit from
+// either end finds its range, by a search of that index instead of a walk of the list. The records,
+// their order and the placement stay exactly those of the walks.
 #include <algorithm>
 #include <bit>
+#include <cassert>
+#include <string>
+#include <vector>
 
 #include "game/top_level/addresses.h"
 #include "game/top_level/heap_layout.h"
 #include "guest/containers.h"
+#include "heap_index_internal.h"
 #include "memory_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/logging.h"
 
 namespace game::top_level {
 namespace {
 
 namespace ph = physical_heap;
 using memory_detail::Arg;
+using memory_detail::RangeIndex;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -47,6 +58,22 @@ void LinkBefore(uint8_t* base, uint32_t position, uint32_t r) {
 void ResetHead(uint8_t* base, uint32_t head) {
   Store32(base, head + ph::kNext, head);
   Store32(base, head + ph::kPrev, head);
+}
+
+// The index entry of a record in use: its start, the size a fit search may take (0 while allocated),
+// and the record itself.
+void IndexRecord(RangeIndex& index, const uint8_t* base, uint32_t r) {
+  index.Put(Start(base, r), IsAllocated(base, r) ? 0 : Size(base, r), r);
+}
+
+// Debug builds compare the index with a walk of the in-use list after every operation that changes
+// either.
+void CheckIndex([[maybe_unused]] const uint8_t* base, [[maybe_unused]] uint32_t manager) {
+#ifndef NDEBUG
+  const std::string mismatch = memory_detail::RangeManagerIndexMismatch(base, manager);
+  if (!mismatch.empty()) rex::LogError("core", "range manager {:08X}: {}", manager, mismatch);
+  assert(mismatch.empty());
+#endif
 }
 
 // True when the spare list holds at least n records.
@@ -84,68 +111,34 @@ bool NormaliseRequest(uint32_t& size, uint32_t& alignment) {
   return true;
 }
 
-// Walks the in-use list from the low (forward) or high end for the first range that fits, and
-// carves it.
-uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, bool high) {
-  uint32_t size = Arg(ctx, 1), tag = Arg(ctx, 2), alignment = Arg(ctx, 3);
-  if (!NormaliseRequest(size, alignment)) return 0;
-  const uint32_t head = InUseHead(manager);
-  uint32_t r = high ? Prev(base, head) : Next(base, head);
-  for (uint32_t steps = kWalkLimit; r != head && steps; --steps) {
-    if (rex::CallGuest(ctx, base, addr::kRangeRecordFits, {r, size, alignment}) & 0xFF) {
-      return rex::CallGuest(ctx, base, high ? addr::kRangeManagerCarveHigh : addr::kRangeManagerCarveLow,
-                    {manager, r, size, alignment, tag});
-    }
-    r = high ? Prev(base, r) : Next(base, r);
-  }
-  return 0;
+// ---- range records ----
+
+// Bytes from the record's start to the next multiple of the alignment.
+uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
+  const uint32_t start = Start(base, r);
+  return alignment ? uint32_t((alignment - start % alignment) % alignment) : 0;
 }
 
-uint32_t FindByStart(const uint8_t* base, uint32_t manager, uint32_t start) {
-  const uint32_t head = InUseHead(manager);
-  uint32_t r = Next(base, head);
-  for (uint32_t steps = kWalkLimit; r != head && steps; --steps, r = Next(base, r)) {
-    if (Start(base, r) == start) return r;
-  }
-  return 0;
-}
-
-// (record): clears the range (flags to serial); the links stay.
-void RangeRecordClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, Arg(ctx, 0) + ph::kFlags, 0, 24); }
-
-// (record, alignment) -> bytes from the start to the next multiple of the alignment.
-void RangeRecordFrontPad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t start = Start(base, Arg(ctx, 0)), alignment = Arg(ctx, 1);
-  ctx.r3 = alignment ? uint32_t((alignment - start % alignment) % alignment) : 0;
-}
-
-// (record, size, alignment) -> bytes above the highest aligned start at which size bytes still fit.
-void RangeRecordBackPad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = Arg(ctx, 0), size = Arg(ctx, 1), alignment = Arg(ctx, 2);
+// Bytes above the highest aligned start at which size bytes still fit.
+uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
   const uint64_t end = uint64_t(Start(base, r)) + Size(base, r);
-  if (alignment == 0 || end < size) {
-    ctx.r3 = 0;
-    return;
-  }
+  if (alignment == 0 || end < size) return 0;
   const uint64_t placed = (end - size) / alignment * alignment;
-  ctx.r3 = uint32_t(end - (placed + size));
+  return uint32_t(end - (placed + size));
 }
 
-// (record, n, out): out receives the first n bytes of the record's range; the record keeps the rest.
-void RangeRecordSplitFront(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = Arg(ctx, 0), n = Arg(ctx, 1), out = Arg(ctx, 2);
+// out receives the first n bytes of the record's range; the record keeps the rest.
+void SplitFront(uint8_t* base, uint32_t r, uint32_t n, uint32_t out) {
   uint8_t range[24];
   rex::CopyFromGuest(base, r + ph::kFlags, range, sizeof(range));
   rex::CopyToGuest(base, out + ph::kFlags, range, sizeof(range));
   Store32(base, out + ph::kSize, n);
   Store32(base, r + ph::kStart, Start(base, r) + n);
   Store32(base, r + ph::kSize, Size(base, r) - n);
-  ctx.r3 = out;
 }
 
-// (record, n, out): the record keeps its last n bytes; out receives the part below them.
-void RangeRecordSplitBack(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = Arg(ctx, 0), n = Arg(ctx, 1), out = Arg(ctx, 2);
+// The record keeps its last n bytes; out receives the part below them.
+void SplitBack(uint8_t* base, uint32_t r, uint32_t n, uint32_t out) {
   uint8_t range[24];
   rex::CopyFromGuest(base, r + ph::kFlags, range, sizeof(range));
   rex::CopyToGuest(base, out + ph::kFlags, range, sizeof(range));
@@ -153,39 +146,61 @@ void RangeRecordSplitBack(PPCContext& ctx, uint8_t* base) {
   Store32(base, out + ph::kSize, below);
   Store32(base, r + ph::kStart, Start(base, r) + below);
   Store32(base, r + ph::kSize, n);
-  ctx.r3 = out;
+}
+
+bool CanMerge(const uint8_t* base, uint32_t a, uint32_t b) {
+  return !IsAllocated(base, a) && !IsAllocated(base, b) && uint64_t(Start(base, a)) + Size(base, a) == Start(base, b);
+}
+
+// Free and large enough for size bytes after aligning its start.
+bool Fits(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
+  return !IsAllocated(base, r) && uint64_t(size) + FrontPad(base, r, alignment) <= Size(base, r);
+}
+
+// (record): clears the range (flags to serial); the links stay.
+void RangeRecordClear(PPCContext& ctx, uint8_t* base) { rex::FillGuest(base, Arg(ctx, 0) + ph::kFlags, 0, 24); }
+
+// (record, alignment) -> bytes from the start to the next multiple of the alignment.
+void RangeRecordFrontPad(PPCContext& ctx, uint8_t* base) { ctx.r3 = FrontPad(base, Arg(ctx, 0), Arg(ctx, 1)); }
+
+// (record, size, alignment) -> bytes above the highest aligned start at which size bytes still fit.
+void RangeRecordBackPad(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = BackPad(base, Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2));
+}
+
+// (record, n, out) -> out.
+void RangeRecordSplitFront(PPCContext& ctx, uint8_t* base) {
+  SplitFront(base, Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2));
+  ctx.r3 = Arg(ctx, 2);
+}
+
+// (record, n, out) -> out.
+void RangeRecordSplitBack(PPCContext& ctx, uint8_t* base) {
+  SplitBack(base, Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2));
+  ctx.r3 = Arg(ctx, 2);
 }
 
 // (a, b) -> 1 when both are free and a ends where b starts.
-void RangeRecordCanMerge(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = Arg(ctx, 0), b = Arg(ctx, 1);
-  ctx.r3 = !IsAllocated(base, a) && !IsAllocated(base, b) &&
-           uint64_t(Start(base, a)) + Size(base, a) == Start(base, b);
-}
+void RangeRecordCanMerge(PPCContext& ctx, uint8_t* base) { ctx.r3 = CanMerge(base, Arg(ctx, 0), Arg(ctx, 1)); }
 
-// (record, histogram): counts the range in its size class (allocated classes first, then free).
-void RangeRecordCountClass(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = Arg(ctx, 0), histogram = Arg(ctx, 1);
+// Counts the range in its size class (allocated classes first, then free).
+void CountClass(uint8_t* base, uint32_t r, uint32_t histogram) {
   const uint32_t size = Size(base, r);
   const uint32_t cls = size < 256 ? 0 : size < 4096 ? 1 : size < 65536 ? 2 : size < 1048576 ? 3 : 4;
   const uint32_t counter = histogram + 4 * ((IsAllocated(base, r) ? 0 : 5) + cls);
   Store32(base, counter, Load32(base, counter) + 1);
 }
 
-// (record, size, alignment) -> 1 when the range is free and holds size bytes after aligning.
-void RangeRecordFits(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = Arg(ctx, 0), size = Arg(ctx, 1), alignment = Arg(ctx, 2);
-  if (IsAllocated(base, r)) {
-    ctx.r3 = 0;
-    return;
-  }
-  const uint32_t pad = rex::CallGuest(ctx, base, addr::kRangeRecordFrontPad, {r, alignment});
-  ctx.r3 = uint64_t(size) + pad <= Size(base, r);
-}
+// (record, histogram).
+void RangeRecordCountClass(PPCContext& ctx, uint8_t* base) { CountClass(base, Arg(ctx, 0), Arg(ctx, 1)); }
 
-// (manager): links the pool's records, in address order, at the tail of the spare list.
-void RangePoolInit(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0);
+// (record, size, alignment) -> 1 when the range is free and holds size bytes after aligning.
+void RangeRecordFits(PPCContext& ctx, uint8_t* base) { ctx.r3 = Fits(base, Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2)); }
+
+// ---- the range manager's lists ----
+
+// Links the pool's records, in address order, at the tail of the spare list.
+void PoolInit(uint8_t* base, uint32_t manager) {
   const uint32_t pool = manager + ph::kPool, head = SpareHead(manager);
   for (uint32_t i = 0; i < ph::kPoolRecords; ++i) {
     const uint32_t r = pool + i * ph::kRecordSize;
@@ -194,48 +209,61 @@ void RangePoolInit(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// (out, manager, position, range) -> the new record, also stored at out: takes the first spare
-// record, copies the range into it and links it before position. With no spare record the result
-// is the in-use list's head.
-void RangeListInsert(PPCContext& ctx, uint8_t* base) {
-  const uint32_t out = Arg(ctx, 0), manager = Arg(ctx, 1), position = Arg(ctx, 2), range = Arg(ctx, 3);
+void RangePoolInit(PPCContext& ctx, uint8_t* base) { PoolInit(base, Arg(ctx, 0)); }
+
+// Takes the first spare record, copies the range into it and links it before position; returns the
+// record, or the in-use list's head when there is no spare record. The record is indexed unless the
+// caller (a carve, which re-indexes every record it touches at once) passes no index.
+uint32_t ListInsert(RangeIndex* index, uint8_t* base, uint32_t manager, uint32_t position, uint32_t range) {
   const uint32_t spare_head = SpareHead(manager);
-  uint32_t r = Next(base, spare_head);
-  if (r == spare_head) {
-    r = InUseHead(manager);
-  } else {
-    uint8_t bytes[24];
-    rex::CopyFromGuest(base, range + ph::kFlags, bytes, sizeof(bytes));
-    rex::CopyToGuest(base, r + ph::kFlags, bytes, sizeof(bytes));
-    Unlink(base, r);
-    LinkBefore(base, position, r);
-  }
-  if (out) Store32(base, out, r);
-  ctx.r3 = r;
+  const uint32_t r = Next(base, spare_head);
+  if (r == spare_head) return InUseHead(manager);
+  uint8_t bytes[24];
+  rex::CopyFromGuest(base, range + ph::kFlags, bytes, sizeof(bytes));
+  rex::CopyToGuest(base, r + ph::kFlags, bytes, sizeof(bytes));
+  Unlink(base, r);
+  LinkBefore(base, position, r);
+  if (index) IndexRecord(*index, base, r);
+  return r;
 }
 
-// (manager): every record in use goes to the spare list.
-void RangeListReleaseAll(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0);
+// (out, manager, position, range) -> the new record, also stored at out.
+void RangeListInsert(PPCContext& ctx, uint8_t* base) {
+  const uint32_t out = Arg(ctx, 0), manager = Arg(ctx, 1);
+  const uint32_t r = ListInsert(&memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 2), Arg(ctx, 3));
+  if (out) Store32(base, out, r);
+  ctx.r3 = r;
+  CheckIndex(base, manager);
+}
+
+// Every record in use goes to the spare list.
+void ReleaseAll(uint8_t* base, uint32_t manager) {
   const uint32_t head = InUseHead(manager), spare = SpareHead(manager);
   for (uint32_t steps = kWalkLimit; Next(base, head) != head && steps; --steps) {
     const uint32_t r = Next(base, head);
     Unlink(base, r);
     LinkBefore(base, spare, r);
   }
+  memory_detail::RangeManagerIndex(base, manager).Clear();
+}
+
+void RangeListReleaseAll(PPCContext& ctx, uint8_t* base) {
+  ReleaseAll(base, Arg(ctx, 0));
+  CheckIndex(base, Arg(ctx, 0));
 }
 
 // (manager, arena, size): one free range over the arena, moved up to 32 bytes and cut to 32.
 void RangeManagerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), arena = Arg(ctx, 1), size = Arg(ctx, 2);
+  RangeIndex& index = memory_detail::CurrentHeapIndexes().Reset(manager);
   Store32(base, manager + ph::kInUseHeadAddress, InUseHead(manager));
   ResetHead(base, InUseHead(manager));
   Store32(base, manager + ph::kSpareHeadAddress, SpareHead(manager));
   ResetHead(base, SpareHead(manager));
   Store32(base, manager + ph::kPoolAddress, manager + ph::kPool);
-  rex::CallGuest(ctx, base, addr::kRangePoolInit, {manager});
+  PoolInit(base, manager);
   Store32(base, manager + ph::kSerial, 0);
-  rex::CallGuest(ctx, base, addr::kRangeListReleaseAll, {manager});
+  ReleaseAll(base, manager);
 
   const uint64_t start = (uint64_t(arena) + kGranule - 1) / kGranule * kGranule;
   const uint64_t end = uint64_t(arena) + size;
@@ -246,9 +274,10 @@ void RangeManagerConstruct(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, range, 0, ph::kRecordSize);
   Store32(base, range + ph::kStart, uint32_t(start));
   Store32(base, range + ph::kSize, usable);
-  rex::CallGuest(ctx, base, addr::kRangeListInsert, {0, manager, InUseHead(manager), range});
+  ListInsert(&index, base, manager, InUseHead(manager), range);
   Store32(base, manager + ph::kRangeStart, uint32_t(start));
   Store32(base, manager + ph::kRangeEnd, uint32_t(start) + usable);
+  CheckIndex(base, manager);
 }
 
 // (this, arena, size, name) -> this.
@@ -296,79 +325,108 @@ void RangeManagerHistogram(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, histogram, 0, 40);
   const uint32_t head = InUseHead(manager);
   uint32_t r = Next(base, head);
-  for (uint32_t steps = kWalkLimit; r != head && steps; --steps, r = Next(base, r)) {
-    rex::CallGuest(ctx, base, addr::kRangeRecordCountClass, {r, histogram});
+  for (uint32_t steps = kWalkLimit; r != head && steps; --steps, r = Next(base, r)) CountClass(base, r, histogram);
+}
+
+// ---- carving and merging ----
+
+// A carve splits one free record into up to three records in address order. The first of them takes
+// the old record's start, so its index entry is updated in place; the others are added.
+void IndexCarved(RangeIndex& index, const uint8_t* base, std::initializer_list<uint32_t> records) {
+  for (uint32_t r : records) {
+    if (r) IndexRecord(index, base, r);
   }
 }
 
-// (manager, record, size, alignment, tag) -> start, or 0 when the pool cannot supply the records a
-// split needs (checked before anything changes). An alignment gap in front becomes a free record;
-// the allocation takes the low end of what is left and the rest stays free.
-void RangeManagerCarveLow(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0), r = Arg(ctx, 1), size = Arg(ctx, 2), alignment = Arg(ctx, 3),
-                 tag = Arg(ctx, 4);
-  const uint32_t pad = rex::CallGuest(ctx, base, addr::kRangeRecordFrontPad, {r, alignment});
+// Start of size bytes carved from the low end of the free record r, or 0 when the pool cannot supply
+// the records a split needs (checked before anything changes). An alignment gap in front becomes a
+// free record; the allocation takes the low end of what is left and the rest stays free.
+uint32_t CarveLow(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
+                  uint32_t alignment, uint32_t tag) {
+  const uint32_t pad = FrontPad(base, r, alignment);
   const bool remainder = Size(base, r) - pad > size;
-  if (!SpareAvailable(base, manager, (pad ? 1 : 0) + (remainder ? 1 : 0))) {
-    ctx.r3 = 0;
-    return;
-  }
+  if (!SpareAvailable(base, manager, (pad ? 1 : 0) + (remainder ? 1 : 0))) return 0;
   rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
   const uint32_t piece = frame.Local();
+  uint32_t gap = 0;
   if (pad) {
-    rex::CallGuest(ctx, base, addr::kRangeRecordSplitFront, {r, pad, piece});
+    SplitFront(base, r, pad, piece);
     SetFreePiece(base, piece, addr::kGapRangeTag);
     Store32(base, piece + ph::kRecordSerial, 0);
-    rex::CallGuest(ctx, base, addr::kRangeListInsert, {0, manager, r, piece});
+    gap = ListInsert(nullptr, base, manager, r, piece);
   }
   uint32_t taken = r;
   if (remainder) {
-    rex::CallGuest(ctx, base, addr::kRangeRecordSplitFront, {r, size, piece});
-    taken = rex::CallGuest(ctx, base, addr::kRangeListInsert, {0, manager, r, piece});
+    SplitFront(base, r, size, piece);
+    taken = ListInsert(nullptr, base, manager, r, piece);
     SetFreePiece(base, r, addr::kRemainderRangeTag);
   }
-  ctx.r3 = MarkAllocated(base, manager, taken, alignment, tag);
+  const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
+  IndexCarved(index, base, {gap, taken, taken != r ? r : 0});
+  return start;
 }
 
-// (manager, record, size, alignment, tag) -> start, or 0 as for the low carve. The allocation takes
-// the highest aligned place; the bytes above it stay a free gap, those below a free remainder.
-void RangeManagerCarveHigh(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0), r = Arg(ctx, 1), size = Arg(ctx, 2), alignment = Arg(ctx, 3),
-                 tag = Arg(ctx, 4);
-  const uint32_t gap = rex::CallGuest(ctx, base, addr::kRangeRecordBackPad, {r, size, alignment});
+// Start of size bytes carved from the high end of the free record r, or 0 as for the low carve. The
+// allocation takes the highest aligned place; the bytes above it stay a free gap, those below a free
+// remainder.
+uint32_t CarveHigh(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
+                   uint32_t alignment, uint32_t tag) {
+  const uint32_t gap = BackPad(base, r, size, alignment);
   const bool remainder = Size(base, r) - gap > size;
-  if (!SpareAvailable(base, manager, (gap ? 1 : 0) + (remainder ? 1 : 0))) {
-    ctx.r3 = 0;
-    return;
-  }
+  if (!SpareAvailable(base, manager, (gap ? 1 : 0) + (remainder ? 1 : 0))) return 0;
   rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
   const uint32_t piece = frame.Local();
   uint32_t taken = r;
   if (gap) {
-    rex::CallGuest(ctx, base, addr::kRangeRecordSplitBack, {r, gap, piece});
-    taken = rex::CallGuest(ctx, base, addr::kRangeListInsert, {0, manager, r, piece});
+    SplitBack(base, r, gap, piece);
+    taken = ListInsert(nullptr, base, manager, r, piece);
     SetFreePiece(base, r, addr::kGapRangeTag);
   }
+  uint32_t below = 0;
   if (remainder) {
-    rex::CallGuest(ctx, base, addr::kRangeRecordSplitBack, {taken, size, piece});
+    SplitBack(base, taken, size, piece);
     SetFreePiece(base, piece, addr::kRemainderRangeTag);
     Store32(base, piece + ph::kRecordSerial, 0);
-    rex::CallGuest(ctx, base, addr::kRangeListInsert, {0, manager, taken, piece});
+    below = ListInsert(nullptr, base, manager, taken, piece);
   }
-  ctx.r3 = MarkAllocated(base, manager, taken, alignment, tag);
+  const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
+  IndexCarved(index, base, {below, taken, taken != r ? r : 0});
+  return start;
 }
 
-// (manager, a, b) -> 1 when a absorbed b (b's record returns to the spare list), else 0.
-void RangeManagerMerge(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0), a = Arg(ctx, 1), b = Arg(ctx, 2);
-  if (!(rex::CallGuest(ctx, base, addr::kRangeRecordCanMerge, {a, b}) & 0xFF)) {
-    ctx.r3 = 0;
-    return;
-  }
+// (manager, record, size, alignment, tag) -> start, or 0.
+void RangeManagerCarveLow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = Arg(ctx, 0);
+  ctx.r3 = CarveLow(ctx, memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2),
+                    Arg(ctx, 3), Arg(ctx, 4));
+  CheckIndex(base, manager);
+}
+
+// (manager, record, size, alignment, tag) -> start, or 0.
+void RangeManagerCarveHigh(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = Arg(ctx, 0);
+  ctx.r3 = CarveHigh(ctx, memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2),
+                     Arg(ctx, 3), Arg(ctx, 4));
+  CheckIndex(base, manager);
+}
+
+// a absorbs b when both are free and contiguous (b's record returns to the spare list). With an
+// index, b's entry goes and a's is updated; a caller merging twice may pass none and index once.
+bool Merge(RangeIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32_t b) {
+  if (!CanMerge(base, a, b)) return false;
+  if (index) index->Erase(Start(base, b));
   Store32(base, a + ph::kSize, Size(base, a) + Size(base, b));
   Unlink(base, b);
   LinkBefore(base, SpareHead(manager), b);
-  ctx.r3 = 1;
+  if (index) IndexRecord(*index, base, a);
+  return true;
+}
+
+// (manager, a, b) -> 1 when a absorbed b, else 0.
+void RangeManagerMerge(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = Arg(ctx, 0);
+  ctx.r3 = Merge(&memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2));
+  CheckIndex(base, manager);
 }
 
 // (this): recomputes the statistics record: totals, a high-water mark of the allocated bytes, and
@@ -400,17 +458,54 @@ void PhysicalHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
   Store32(base, stats + ph::kStatFreeBytes, free_bytes);
 }
 
+// ---- allocation and free ----
+
+// First fit from the lowest (or, for `high`, the highest) range: the index offers the free ranges of
+// at least `size` bytes in address order, and the first that still fits after aligning is carved.
+uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t size, uint32_t tag, uint32_t alignment,
+                   bool high) {
+  if (!NormaliseRequest(size, alignment)) return 0;
+  RangeIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  uint32_t from = 0, to = 0xFFFFFFFFu;
+  for (uint32_t steps = kWalkLimit; steps; --steps) {
+    const auto fit = high ? index.LastFit(to, size) : index.FirstFit(from, size);
+    if (!fit) return 0;
+    if (Fits(base, fit->payload, size, alignment)) {
+      return high ? CarveHigh(ctx, index, base, manager, fit->payload, size, alignment, tag)
+                  : CarveLow(ctx, index, base, manager, fit->payload, size, alignment, tag);
+    }
+    if (high ? fit->key == 0 : fit->key == 0xFFFFFFFFu) return 0;
+    to = fit->key - 1;
+    from = fit->key + 1;
+  }
+  return 0;
+}
+
 // (manager, size, tag, alignment) -> start or 0: first fit from the lowest range.
-void RangeManagerAllocLow(PPCContext& ctx, uint8_t* base) { ctx.r3 = AllocFrom(ctx, base, Arg(ctx, 0), false); }
+void RangeManagerAllocLow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = Arg(ctx, 0);
+  ctx.r3 = AllocFrom(ctx, base, manager, Arg(ctx, 1), Arg(ctx, 2), Arg(ctx, 3), false);
+  CheckIndex(base, manager);
+}
 // (manager, size, tag, alignment) -> start or 0: first fit from the highest range.
-void RangeManagerAllocHigh(PPCContext& ctx, uint8_t* base) { ctx.r3 = AllocFrom(ctx, base, Arg(ctx, 0), true); }
+void RangeManagerAllocHigh(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = Arg(ctx, 0);
+  ctx.r3 = AllocFrom(ctx, base, manager, Arg(ctx, 1), Arg(ctx, 2), Arg(ctx, 3), true);
+  CheckIndex(base, manager);
+}
 
 // Slot 1: (this, size, index, tag, alignment) -> block or 0.
 void PhysicalHeapAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint32_t heap = Arg(ctx, 0), size = Arg(ctx, 1), index = Arg(ctx, 2), tag = Arg(ctx, 3),
+  const uint32_t manager = Arg(ctx, 0) + ph::kManager, size = Arg(ctx, 1), index = Arg(ctx, 2), tag = Arg(ctx, 3),
                  alignment = Arg(ctx, 4);
-  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, (index & 1) ? addr::kRangeManagerAllocHigh : addr::kRangeManagerAllocLow,
-                  {heap + ph::kManager, size, tag, alignment}));
+  ctx.r3 = AllocFrom(ctx, base, manager, size, tag, alignment, (index & 1) != 0);
+  CheckIndex(base, manager);
+}
+
+// The record in use that starts at the address, or 0.
+uint32_t FindByStart(const uint8_t* base, uint32_t manager, uint32_t start) {
+  const auto e = memory_detail::RangeManagerIndex(base, manager).Find(start);
+  return e ? e->payload : 0;
 }
 
 // (this, block) -> the (rounded) size of the range that starts at the block, 0 when none does.
@@ -419,34 +514,49 @@ void PhysicalHeapBlockSize(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = r ? Size(base, r) : 0;
 }
 
-// (manager, block) -> 1 when an allocated range started at the block and is now free (merged with
-// free neighbours), 0 when no allocated range starts there.
-void RangeManagerFree(PPCContext& ctx, uint8_t* base) {
-  const uint32_t manager = Arg(ctx, 0), block = Arg(ctx, 1);
-  const uint32_t r = FindByStart(base, manager, block);
-  if (r == 0 || !IsAllocated(base, r)) {
-    ctx.r3 = 0;
-    return;
-  }
+// 1 when an allocated range started at the block and is now free (merged with free neighbours), 0
+// when no allocated range starts there.
+uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
+  RangeIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  const auto e = index.Find(block);
+  if (!e) return 0;
+  const uint32_t r = e->payload;
+  if (!IsAllocated(base, r)) return 0;
   rex::Store8(base, r + ph::kFlags, uint8_t(Load8(base, r + ph::kFlags) & ~ph::kFlagAllocated));
   const uint32_t head = InUseHead(manager), prev = Prev(base, r);
   uint32_t survivor = r;
-  if (prev != head && (rex::CallGuest(ctx, base, addr::kRangeManagerMerge, {manager, prev, r}) & 0xFF)) survivor = prev;
-  if (Next(base, survivor) != head)
-    rex::CallGuest(ctx, base, addr::kRangeManagerMerge, {manager, survivor, Next(base, survivor)});
-  ctx.r3 = 1;
+  if (prev != head && Merge(nullptr, base, manager, prev, r)) {
+    survivor = prev;
+    index.Erase(block);
+  }
+  const uint32_t next = Next(base, survivor);
+  if (next != head) {
+    const uint32_t next_start = Start(base, next);
+    if (Merge(nullptr, base, manager, survivor, next)) index.Erase(next_start);
+  }
+  IndexRecord(index, base, survivor);
+  return 1;
+}
+
+// (manager, block) -> 1 when freed, else 0.
+void RangeManagerFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = Arg(ctx, 0);
+  ctx.r3 = FreeRange(base, manager, Arg(ctx, 1));
+  CheckIndex(base, manager);
 }
 
 // Slot 2: (this, block) -> 1 when a block was freed, 0 when the address starts no allocated range.
 void PhysicalHeapFree(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kRangeManagerFree, {Arg(ctx, 0) + ph::kManager, Arg(ctx, 1)}));
+  const uint32_t manager = Arg(ctx, 0) + ph::kManager;
+  ctx.r3 = FreeRange(base, manager, Arg(ctx, 1));
+  CheckIndex(base, manager);
 }
 
 // (this, flags) -> this. The arena stays with the platform.
 void PhysicalHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), flags = Arg(ctx, 1);
   const uint32_t manager = heap + ph::kManager;
-  rex::CallGuest(ctx, base, addr::kRangeListReleaseAll, {manager});
+  ReleaseAll(base, manager);
   ResetHead(base, InUseHead(manager));
   ResetHead(base, SpareHead(manager));
   Store32(base, heap + ph::kVtable, addr::kHeapBaseVtable);
@@ -456,6 +566,38 @@ void PhysicalHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
+namespace memory_detail {
+
+namespace {
+
+// The in-use list as the guest holds it: each record's index entry, in list order.
+std::vector<RangeIndex::Entry> WalkInUse(const uint8_t* base, uint32_t manager) {
+  std::vector<RangeIndex::Entry> records;
+  const uint32_t head = InUseHead(manager);
+  uint32_t r = Next(base, head);
+  for (uint32_t steps = kWalkLimit; r != head && r != 0 && steps; --steps, r = Next(base, r)) {
+    records.push_back({Start(base, r), IsAllocated(base, r) ? 0 : Size(base, r), r});
+  }
+  return records;
+}
+
+}  // namespace
+
+RangeIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
+  return IndexOrRebuilt(manager, WalkInUse, base);
+}
+
+std::string RangeManagerIndexMismatch(const uint8_t* base, uint32_t manager) {
+  return IndexMismatch(manager, WalkInUse(base, manager), "range");
+}
+
+}  // namespace memory_detail
+
+// Inside the module the range manager's own steps (record helpers, list insertion and release,
+// carving, merging, the searches and the free) are called directly: they keep the range index in step
+// with the in-use list, and no hook or test stands in for them. Their addresses still lead to the same
+// bodies for any other caller. The statistics walks, the range manager's construction and
+// OperatorDelete are reached by address.
 REX_GUEST_FUNCTION(addr::kRangeRecordClear, RangeRecordClear)
 REX_GUEST_FUNCTION(addr::kRangeRecordFrontPad, RangeRecordFrontPad)
 REX_GUEST_FUNCTION(addr::kRangeRecordBackPad, RangeRecordBackPad)

@@ -50,8 +50,12 @@ class FunctionDispatcher {
   // Replaces the entry at an address and returns the one it replaced (null when none).
   GuestFunction SetFunction(uint32_t address, GuestFunction function);
   GuestFunction Lookup(uint32_t address) const {
-    const uint32_t off = address - code_base_;
-    if (off < code_size_ && (off & 3) == 0) return code_table_[off >> 2];
+    // The code range's entries are found from the address itself (the table's start is biased by the
+    // range's base), and the alignment is tested on the address: for the constant address of a call
+    // both the test and the offset fold away, leaving two loads before the call.
+    if (address - code_base_ < code_size_ && (address & 3) == 0) {
+      return *reinterpret_cast<const GuestFunction*>(code_entries_ + uintptr_t(address >> 2) * sizeof(GuestFunction));
+    }
     const uint32_t woff = address - kWindowBase;
     if (woff < kWindowSize) {
       if (woff & 3) return nullptr;
@@ -108,6 +112,7 @@ class FunctionDispatcher {
   uint32_t code_base_;
   uint32_t code_size_;
   std::vector<GuestFunction> code_table_;
+  uintptr_t code_entries_;  // the address of code_table_'s entry for guest address 0 (never itself read)
   std::array<std::unique_ptr<GuestFunction[]>, kWindowSize / 0x10000> window_;
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
@@ -124,14 +129,34 @@ void SetCurrentDispatcher(FunctionDispatcher* dispatcher);
 
 namespace rex {
 
+namespace detail {
+// Sets the argument registers from `first` on. One scalar store per register: a copying loop would
+// be vectorised into wide loads of the freshly written argument array, which stall the store
+// forwarding on every call.
+[[gnu::always_inline]] inline void SetArgumentRegisters(PPCContext& ctx, unsigned first,
+                                                        std::initializer_list<uint64_t> args) {
+  const uint64_t* a = args.begin();
+  switch (args.size()) {
+    case 8: ctx.gpr(first + 7) = a[7]; [[fallthrough]];
+    case 7: ctx.gpr(first + 6) = a[6]; [[fallthrough]];
+    case 6: ctx.gpr(first + 5) = a[5]; [[fallthrough]];
+    case 5: ctx.gpr(first + 4) = a[4]; [[fallthrough]];
+    case 4: ctx.gpr(first + 3) = a[3]; [[fallthrough]];
+    case 3: ctx.gpr(first + 2) = a[2]; [[fallthrough]];
+    case 2: ctx.gpr(first + 1) = a[1]; [[fallthrough]];
+    case 1: ctx.gpr(first) = a[0]; [[fallthrough]];
+    default: break;
+  }
+}
+}  // namespace detail
+
 // Calls a guest function by address through the process's dispatcher, with r3 onwards set from the
 // arguments (none: the registers stay as the caller set them); returns r3 (f1 stays in the context).
 // Arguments past the eight argument registers travel on the stack, which this call does not lay out.
 [[gnu::always_inline]] inline uint64_t CallGuest(PPCContext& ctx, uint8_t* base, uint32_t address,
                           std::initializer_list<uint64_t> args = {}) {
   assert(args.size() <= 8 && "arguments past r10 go on the guest stack");
-  unsigned reg = 3;
-  for (uint64_t a : args) ctx.gpr(reg++) = a;
+  detail::SetArgumentRegisters(ctx, 3, args);
   runtime::CurrentDispatcher()->Call(ctx, address, base);
   return ctx.r3;
 }
@@ -150,8 +175,7 @@ inline uint64_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uin
   const uint32_t vtable = Load32(base, object);
   const uint32_t fn = Load32(base, vtable + 4 * slot);
   ctx.r3 = object;
-  unsigned reg = 4;
-  for (uint64_t a : args) ctx.gpr(reg++) = a;
+  detail::SetArgumentRegisters(ctx, 4, args);
   runtime::CurrentDispatcher()->Call(ctx, fn, base);
   return ctx.r3;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Kernel objects and guest threads.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -54,13 +55,18 @@ class XObject {
   // Acquire is called once a waiter is satisfied (auto-reset objects consume the signal).
   virtual bool IsSignalledLocked() const = 0;
   virtual uint32_t AcquireLocked() { return X_STATUS_SUCCESS; }
-  void NotifyLocked() { cv_.notify_all(); }
+  // Wakes the waiters; an object nobody waits on (a mutex taken and given back without contention)
+  // skips the wake-up call.
+  void NotifyLocked() {
+    if (waiters_) cv_.notify_all();
+  }
   std::mutex mutex_;
 
  private:
   KernelState* kernel_state_;
   std::atomic<int32_t> ref_count_{1};
   std::condition_variable cv_;
+  int waiters_ = 0;  // under mutex_
 };
 
 class XEvent : public XObject {
@@ -240,12 +246,17 @@ class KernelState {
 
   // Process-wide state of a module built on the kernel (handle tables, physical ranges, exit lists):
   // one T per kernel state, made on first use and destroyed with the kernel state.
+  // Guest calls reach these on every operation, so a made extension is found without the lock.
   template <typename T>
   T& Extension() {
-    static const char key = 0;
+    static const size_t id = NewExtensionId();
+    if (id < kFastExtensions) {
+      if (void* made = fast_extensions_[id].load(std::memory_order_acquire)) return *static_cast<T*>(made);
+    }
     std::lock_guard lock(extensions_mutex_);
-    auto& slot = extensions_[&key];
+    auto& slot = extensions_[id];
     if (!slot) slot = std::make_shared<T>(this);
+    if (id < kFastExtensions) fast_extensions_[id].store(slot.get(), std::memory_order_release);
     return *static_cast<T*>(slot.get());
   }
 
@@ -257,8 +268,11 @@ class KernelState {
   std::mutex listeners_mutex_;
   int next_listener_token_ = 1;
   std::vector<std::pair<int, NotificationListener>> listeners_;
+  static size_t NewExtensionId();
+  static constexpr size_t kFastExtensions = 64;
   std::mutex extensions_mutex_;
-  std::unordered_map<const void*, std::shared_ptr<void>> extensions_;
+  std::unordered_map<size_t, std::shared_ptr<void>> extensions_;
+  std::array<std::atomic<void*>, kFastExtensions> fast_extensions_{};
 };
 
 KernelState* kernel_state();

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -220,18 +221,38 @@ class RingBuffer {
   uint32_t capacity() const { return capacity_; }
   uint32_t read_offset() const { return read_offset_; }
   uint32_t write_offset() const { return write_offset_; }
-  void set_read_offset(uint32_t offset) { read_offset_ = capacity_ ? offset % capacity_ : 0; }
-  void set_write_offset(uint32_t offset) { write_offset_ = capacity_ ? offset % capacity_ : 0; }
+  void set_read_offset(uint32_t offset) { read_offset_ = Wrap(offset); }
+  void set_write_offset(uint32_t offset) { write_offset_ = Wrap(offset); }
   bool empty() const { return read_offset_ == write_offset_; }
   uint32_t read_count() const {
     return write_offset_ >= read_offset_ ? write_offset_ - read_offset_
                                          : capacity_ - read_offset_ + write_offset_;
   }
   // Reads one big-endian word at the read offset and advances by 4, wrapping to 0 at the capacity.
-  uint32_t ReadAndSwap32();
+  // Inline: a command-stream drain calls it for every word.
+  uint32_t ReadAndSwap32() {
+    uint32_t v;
+    std::memcpy(&v, buffer_ + read_offset_, 4);
+    read_offset_ += 4;
+    if (read_offset_ >= capacity_) read_offset_ = 0;
+    return __builtin_bswap32(v);
+  }
+  // The big-endian word at the read offset, without advancing.
+  uint32_t PeekSwap32() const {
+    uint32_t v;
+    std::memcpy(&v, buffer_ + read_offset_, 4);
+    return __builtin_bswap32(v);
+  }
   void AdvanceRead(uint32_t bytes) { set_read_offset(read_offset_ + bytes); }
 
  private:
+  // Offsets past the capacity wrap; the division is left for offsets more than one lap ahead.
+  uint32_t Wrap(uint32_t offset) const {
+    if (offset < capacity_) return offset;
+    if (capacity_ == 0) return 0;
+    return offset - capacity_ < capacity_ ? offset - capacity_ : offset % capacity_;
+  }
+
   uint8_t* buffer_;
   uint32_t capacity_;
   uint32_t read_offset_ = 0;

@@ -37,6 +37,24 @@ TEST_F(PacketTest, RegisterPacketsAndFillers) {
   EXPECT_EQ(ReadReg(0x0200), 0x42u);
 }
 
+TEST_F(PacketTest, FillerRunsOfAnyLengthEndAtTheNextPacketAlsoAcrossTheRingsEnd) {
+  StartGpu();
+  wptr_ = kRingWords - 21;  // the ring wraps inside the runs below
+  WriteReg(0x01C5, wptr_);
+  ASSERT_TRUE(WaitForReadPointer(wptr_));
+  Words w;
+  for (uint32_t n = 1; n <= 9; ++n) {
+    for (uint32_t k = 0; k < n; ++k) w.push_back(k % 3 == 1 ? 0u : pm4::kType2);
+    w.insert(w.end(), {pm4::Type0(0x0300 + n, 1), n});
+  }
+  w.insert(w.end(), {0x80001234u, pm4::Type0(0x0310, 1), 0x10});  // type 2 with other bits: one word
+  w.insert(w.end(), 6, pm4::kType2);                              // a run up to the write pointer
+  Submit(w);
+  for (uint32_t n = 1; n <= 9; ++n) EXPECT_EQ(ReadReg(0x0300 + n), n) << n;
+  EXPECT_EQ(ReadReg(0x0310), 0x10u);
+  EXPECT_EQ(ReadReg(0x01C4), wptr_);
+}
+
 TEST_F(PacketTest, AnIncompletePacketIsDroppedAndTheReadPointerStillMoves) {
   StartGpu();
   const uint32_t target = AllocPhysical(0x1000);
@@ -157,6 +175,40 @@ TEST_F(PacketTest, RegisterOpcodes) {
             Phys(flag + 4 * n) | 2, 0x2000u + n});
     EXPECT_EQ(Load32(base(), flag + 4 * n), c.writes ? 0x2000u + n : 0u) << "case " << n;
   }
+}
+
+// Register blocks are stored in one go where they can be; a block that reaches a register with a
+// side effect, the end of the register file or the ring's end keeps every register's own behaviour.
+TEST_F(PacketTest, RegisterBlocksKeepEachRegistersSideEffects) {
+  StartGpu();
+  const uint32_t scratch = AllocPhysical(0x1000);
+  const uint32_t block = AllocPhysical(0x1000);
+  LayWords(block, {0xD0, 0xD1, 0xD2});
+  WriteReg(0x01DD, Phys(scratch));
+  WriteReg(0x01DC, 0xFF);  // every scratch register is written back
+  wptr_ = kRingWords - 30;  // the ring wraps inside the last block below
+  WriteReg(0x01C5, wptr_);
+  ASSERT_TRUE(WaitForReadPointer(wptr_));
+  Submit({pm4::Type0(0x0576, 4), 0x76, 0x77, 0x78, 0x79,                    // into scratch 0 and 1
+          pm4::Type3(pm4::kSetConstant, 4), 0x0A30, 0x30, 0x31, 0x32,      // over the wait latch
+          pm4::Type3(pm4::kSetConstant, 4), 0x5001, 0x51, 0x52, 0x53,      // past the file's end: dropped there
+          pm4::Type3(pm4::kSetConstant, 4), 0x057E, 0xE6, 0xE7, 0xE8,      // scratch 6 and 7, then on
+          pm4::Type3(pm4::kLoadRegisterBlockFromMemory, 3), Phys(block), 0x00040200, 3,  // to 0x2200
+          pm4::Type0(0x0400, 12), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});  // across the ring's end
+  EXPECT_EQ(ReadReg(0x0576), 0x76u);
+  EXPECT_EQ(ReadReg(0x0578), 0x78u);
+  EXPECT_EQ(Load32(base(), scratch), 0x78u);
+  EXPECT_EQ(Load32(base(), scratch + 4), 0x79u);
+  EXPECT_EQ(ReadReg(0x0A30), 0x30u);
+  EXPECT_EQ(ReadReg(0x0A31), 0x80000031u);
+  EXPECT_EQ(ReadReg(0x0A32), 0x32u);
+  EXPECT_EQ(Load32(base(), scratch + 24), 0xE6u);
+  EXPECT_EQ(Load32(base(), scratch + 28), 0xE7u);
+  EXPECT_EQ(ReadReg(0x0580), 0xE8u);
+  EXPECT_EQ(Load32(base(), scratch + 32), 0u);  // 0x0580 is not a scratch register
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadReg(0x2200 + i), 0xD0 + i) << i;
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(ReadReg(0x0400 + i), i + 1) << i;
+  EXPECT_EQ(ReadReg(0x01C4), wptr_);
 }
 
 TEST_F(PacketTest, OcclusionCountRecords) {

@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <stdexcept>
+
+#include "heap_index_internal.h"
+#include "rex/kernel.h"
+#include "rex/logging.h"
+
+namespace game::top_level::memory_detail {
+
+RangeIndex& HeapIndexes::Reset(uint32_t heap) {
+  std::lock_guard lock(mutex_);
+  for (uint32_t i = Home(heap), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
+    const uint32_t key = keys_[i].load(std::memory_order_relaxed);
+    if (key == heap) {
+      indexes_[i]->Clear();
+      return *indexes_[i];
+    }
+    if (key == 0) {
+      indexes_[i] = std::make_unique<RangeIndex>();
+      keys_[i].store(heap, std::memory_order_release);
+      return *indexes_[i];
+    }
+  }
+  rex::LogError("core", "heap at {:08X}: no room for its index ({} heaps have one)", heap, kSlots);
+  throw std::runtime_error("no room for another heap index");
+}
+
+RangeIndex& IndexOrRebuilt(uint32_t key, std::vector<RangeIndex::Entry> (*walk)(const uint8_t*, uint32_t),
+                           const uint8_t* base) {
+  HeapIndexes& indexes = CurrentHeapIndexes();
+  if (RangeIndex* index = indexes.Find(key)) return *index;
+  RangeIndex& index = indexes.Reset(key);
+  for (const RangeIndex::Entry& e : walk(base, key)) index.Put(e.key, e.size, e.payload);
+  return index;
+}
+
+std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what) {
+  const RangeIndex* index = CurrentHeapIndexes().Find(key);
+  if (!index) return "no index";
+  const std::vector<RangeIndex::Entry> indexed = index->Entries();
+  for (size_t i = 0; i < std::max(walked.size(), indexed.size()); ++i) {
+    if (i >= walked.size()) return fmt::format("the index holds {:08X} past the lists' last {}", indexed[i].key, what);
+    if (i >= indexed.size()) return fmt::format("{} {:08X} is missing from the index", what, walked[i].key);
+    if (!(walked[i] == indexed[i])) {
+      return fmt::format("{} {:08X} offering {} bytes (record {:08X}); the index: {:08X} offering {} (record {:08X})",
+                         what, walked[i].key, walked[i].size, walked[i].payload, indexed[i].key, indexed[i].size,
+                         indexed[i].payload);
+    }
+  }
+  return {};
+}
+
+HeapIndexes& CurrentHeapIndexes() {
+  rex::system::KernelState* ks = rex::system::kernel_state();
+  if (!ks) throw std::runtime_error("heaps used without a kernel state");
+  return ks->Extension<HeapIndexes>();
+}
+
+}  // namespace game::top_level::memory_detail

@@ -1,0 +1,304 @@
+#include "range_index_internal.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace game::top_level::memory_detail {
+
+void RangeIndex::Clear() {
+  leaves_.assign(1, Leaf());
+  spare_leaves_.clear();
+  order_.assign(1, 0);
+  first_key_.assign(1, 0);
+  live_ = 0;
+  RebuildTree();
+}
+
+namespace {
+
+// How many of n sorted keys lie at or below the key, without branches that depend on the keys:
+// searches of the index land anywhere.
+size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
+  if (n == 0) return 0;
+  const uint32_t* b = keys;
+  for (size_t len = n; len > 1;) {
+    const size_t half = len / 2;
+    b += half & (size_t(0) - size_t(b[half - 1] <= key));  // a mask, not a branch: compilers keep it so
+    len -= half;
+  }
+  return size_t(b - keys) + (*b <= key);
+}
+
+// How many of a leaf's keys lie below the key. All of them are compared, the unused ones holding the
+// largest key: a fixed count of comparisons that compilers turn into a few vector instructions.
+uint32_t CountBelow(const uint32_t (&keys)[64], uint32_t key) {
+  uint32_t n = 0;
+  for (uint32_t k : keys) n += k < key;
+  return n;
+}
+
+}  // namespace
+
+RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
+  // The last leaf whose lowest key is not above the key (the first leaf takes every lower key).
+  const size_t position = CountAtOrBelow(first_key_.data() + 1, first_key_.size() - 1, key);
+  const Leaf& l = LeafAt(position);
+  static_assert(kLeafCapacity == 64);
+  const uint32_t index = CountBelow(l.key, key);
+  return {position, index, index < l.count && l.key[index] == key};
+}
+
+void RangeIndex::SetLeafMax(size_t position, uint32_t max) {
+  LeafAt(position).max = max;
+  size_t i = width_ + position;
+  tree_[i] = max;
+  for (i >>= 1; i; i >>= 1) {
+    const uint32_t m = std::max(tree_[2 * i], tree_[2 * i + 1]);
+    if (tree_[i] == m) break;
+    tree_[i] = m;
+  }
+}
+
+void RangeIndex::RecomputeLeafMax(size_t position) {
+  const Leaf& l = LeafAt(position);
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < l.count; ++i) m = std::max(m, l.size[i]);
+  SetLeafMax(position, m);
+}
+
+void RangeIndex::RebuildTree() {
+  width_ = std::bit_ceil(order_.size());
+  tree_.assign(2 * width_, 0);
+  for (size_t p = 0; p < order_.size(); ++p) tree_[width_ + p] = LeafAt(p).max;
+  for (size_t i = width_ - 1; i >= 1; --i) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
+}
+
+size_t RangeIndex::FirstLeafFrom(size_t position, uint64_t need) const {
+  if (position >= order_.size()) return kNone;
+  size_t i = width_ + position;
+  while (true) {
+    if (tree_[i] >= need) {
+      while (i < width_) i = tree_[2 * i] >= need ? 2 * i : 2 * i + 1;
+      return i - width_ < order_.size() ? i - width_ : kNone;
+    }
+    while (i & 1) i >>= 1;  // up while a right child; past the root i becomes 0
+    if (i == 0) return kNone;
+    ++i;  // the right sibling
+  }
+}
+
+size_t RangeIndex::LastLeafUpTo(size_t position, uint64_t need) const {
+  size_t i = width_ + position;
+  while (true) {
+    if (tree_[i] >= need) {
+      while (i < width_) i = tree_[2 * i + 1] >= need ? 2 * i + 1 : 2 * i;
+      return i - width_;
+    }
+    while (i > 1 && !(i & 1)) i >>= 1;  // up while a left child
+    if (i == 1) return kNone;
+    --i;  // the left sibling
+  }
+}
+
+uint32_t RangeIndex::NewLeaf() {
+  if (!spare_leaves_.empty()) {
+    const uint32_t n = spare_leaves_.back();
+    spare_leaves_.pop_back();
+    leaves_[n].Empty();
+    return n;
+  }
+  leaves_.emplace_back();
+  return uint32_t(leaves_.size() - 1);
+}
+
+void RangeIndex::SplitLeaf(size_t position) {
+  const uint32_t n = NewLeaf();  // may move the leaves: take references only now
+  Leaf& l = LeafAt(position);
+  Leaf& upper = leaves_[n];
+  const uint32_t keep = l.count / 2;
+  upper.count = l.count - keep;
+  std::memcpy(upper.key, l.key + keep, 4 * upper.count);
+  std::memcpy(upper.size, l.size + keep, 4 * upper.count);
+  std::memcpy(upper.payload, l.payload + keep, 4 * upper.count);
+  l.count = keep;
+  std::fill(l.key + keep, l.key + kLeafCapacity, kUnusedKey);
+  l.max = *std::max_element(l.size, l.size + l.count);
+  upper.max = *std::max_element(upper.size, upper.size + upper.count);
+  order_.insert(order_.begin() + position + 1, n);
+  first_key_.insert(first_key_.begin() + position + 1, upper.key[0]);
+  RebuildTree();
+}
+
+void RangeIndex::RemoveLeaf(size_t position) {
+  spare_leaves_.push_back(order_[position]);
+  order_.erase(order_.begin() + position);
+  first_key_.erase(first_key_.begin() + position);
+  RebuildTree();
+}
+
+// A leaf a quarter full joins a neighbour when the two fit in three quarters of a leaf, so that the
+// leaves stay well filled after many erasures.
+void RangeIndex::MergeWithNeighbour(size_t position) {
+  const uint32_t limit = kLeafCapacity * 3 / 4;
+  size_t left;
+  if (position + 1 < order_.size() && LeafAt(position).count + LeafAt(position + 1).count <= limit) {
+    left = position;
+  } else if (position > 0 && LeafAt(position - 1).count + LeafAt(position).count <= limit) {
+    left = position - 1;
+  } else {
+    return;
+  }
+  Leaf& l = LeafAt(left);
+  const Leaf& r = LeafAt(left + 1);
+  std::memcpy(l.key + l.count, r.key, 4 * r.count);
+  std::memcpy(l.size + l.count, r.size, 4 * r.count);
+  std::memcpy(l.payload + l.count, r.payload, 4 * r.count);
+  l.count += r.count;
+  l.max = std::max(l.max, r.max);
+  RemoveLeaf(left + 1);
+}
+
+void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
+  Leaf& l = LeafAt(s.position);
+  const uint32_t old = l.size[s.index];
+  l.size[s.index] = size;
+  l.payload[s.index] = payload;
+  if (size > l.max) {
+    SetLeafMax(s.position, size);
+  } else if (old == l.max && size < old) {
+    RecomputeLeafMax(s.position);
+  }
+}
+
+void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
+  Slot s = Locate(key);
+  if (s.found) {
+    Update(s, size, payload);
+    return;
+  }
+  if (LeafAt(s.position).count == kLeafCapacity) {
+    SplitLeaf(s.position);
+    s = Locate(key);
+  }
+  Leaf& l = LeafAt(s.position);
+  const uint32_t tail = l.count - s.index;
+  std::memmove(l.key + s.index + 1, l.key + s.index, 4 * tail);
+  std::memmove(l.size + s.index + 1, l.size + s.index, 4 * tail);
+  std::memmove(l.payload + s.index + 1, l.payload + s.index, 4 * tail);
+  l.key[s.index] = key;
+  l.size[s.index] = size;
+  l.payload[s.index] = payload;
+  ++l.count;
+  ++live_;
+  if (s.index == 0 && s.position > 0) first_key_[s.position] = key;
+  if (size > l.max) SetLeafMax(s.position, size);
+}
+
+bool RangeIndex::Erase(uint32_t key) {
+  const Slot s = Locate(key);
+  if (!s.found) return false;
+  Leaf& l = LeafAt(s.position);
+  const uint32_t old = l.size[s.index];
+  const uint32_t tail = l.count - s.index - 1;
+  std::memmove(l.key + s.index, l.key + s.index + 1, 4 * tail);
+  std::memmove(l.size + s.index, l.size + s.index + 1, 4 * tail);
+  std::memmove(l.payload + s.index, l.payload + s.index + 1, 4 * tail);
+  --l.count;
+  l.key[l.count] = kUnusedKey;
+  --live_;
+  if (l.count == 0 && order_.size() > 1) {
+    RemoveLeaf(s.position);
+    return true;
+  }
+  if (s.index == 0 && s.position > 0) first_key_[s.position] = l.key[0];
+  if (old == l.max) RecomputeLeafMax(s.position);
+  if (l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
+  return true;
+}
+
+bool RangeIndex::SetSize(uint32_t key, uint32_t size) {
+  const Slot s = Locate(key);
+  if (!s.found) return false;
+  Put(key, size, LeafAt(s.position).payload[s.index]);
+  return true;
+}
+
+bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t payload) {
+  const Slot s = Locate(key);
+  if (!s.found) return false;
+  Leaf& l = LeafAt(s.position);
+  // The neighbours' keys, across leaf boundaries.
+  const bool has_prev = s.index > 0 || s.position > 0;
+  const uint32_t prev = s.index > 0 ? l.key[s.index - 1] : has_prev ? LeafAt(s.position - 1).key[LeafAt(s.position - 1).count - 1] : 0;
+  const bool has_next = s.index + 1 < l.count || s.position + 1 < order_.size();
+  const uint32_t next = s.index + 1 < l.count ? l.key[s.index + 1] : has_next ? LeafAt(s.position + 1).key[0] : 0;
+  if ((has_prev && prev >= new_key) || (has_next && next <= new_key)) {
+    Erase(key);
+    Put(new_key, size, payload);
+    return true;
+  }
+  l.key[s.index] = new_key;
+  if (s.index == 0 && s.position > 0) first_key_[s.position] = new_key;
+  Update(s, size, payload);
+  return true;
+}
+
+std::optional<RangeIndex::Entry> RangeIndex::Find(uint32_t key) const {
+  const Slot s = Locate(key);
+  if (!s.found) return std::nullopt;
+  return At(s.position, s.index);
+}
+
+std::optional<RangeIndex::Entry> RangeIndex::LowerBound(uint32_t key) const {
+  const Slot s = Locate(key);
+  if (s.index < LeafAt(s.position).count) return At(s.position, s.index);
+  if (s.position + 1 < order_.size()) return At(s.position + 1, 0);  // leaves past the first hold entries
+  return std::nullopt;
+}
+
+std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) const {
+  const Slot s = Locate(from);
+  const Leaf& l = LeafAt(s.position);
+  if (l.max >= need) {
+    for (uint32_t i = s.index; i < l.count; ++i) {
+      if (l.size[i] >= need) return At(s.position, i);
+    }
+  }
+  const size_t q = FirstLeafFrom(s.position + 1, need);
+  if (q == kNone) return std::nullopt;
+  const Leaf& found = LeafAt(q);
+  for (uint32_t i = 0; i < found.count; ++i) {
+    if (found.size[i] >= need) return At(q, i);
+  }
+  return std::nullopt;
+}
+
+std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) const {
+  const Slot s = Locate(to);
+  const Leaf& l = LeafAt(s.position);
+  if (l.max >= need) {
+    for (uint32_t i = s.found ? s.index + 1 : s.index; i-- > 0;) {
+      if (l.size[i] >= need) return At(s.position, i);
+    }
+  }
+  if (s.position == 0) return std::nullopt;
+  const size_t q = LastLeafUpTo(s.position - 1, need);
+  if (q == kNone) return std::nullopt;
+  const Leaf& found = LeafAt(q);
+  for (uint32_t i = found.count; i-- > 0;) {
+    if (found.size[i] >= need) return At(q, i);
+  }
+  return std::nullopt;
+}
+
+std::vector<RangeIndex::Entry> RangeIndex::Entries() const {
+  std::vector<Entry> out;
+  out.reserve(live_);
+  for (size_t p = 0; p < order_.size(); ++p) {
+    for (uint32_t i = 0; i < LeafAt(p).count; ++i) out.push_back(At(p, i));
+  }
+  return out;
+}
+
+}  // namespace game::top_level::memory_detail

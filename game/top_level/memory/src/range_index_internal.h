@@ -1,0 +1,103 @@
+#pragma once
+// A host-side index of guest ranges ordered by their start address, kept beside a heap's guest lists
+// so that first-fit searches and look-ups by address take logarithmic time instead of a walk of the
+// list. Each entry carries a size that the fit searches compare (0 for an entry no search may take)
+// and a payload word (the guest record that describes the range, where there is one).
+//
+// Entries sit in sorted leaves of up to 64, the leaves in key order; a max tree over the leaves knows
+// the largest size in every run of leaves, so a first-fit search skips whole runs that hold nothing
+// large enough and scans one leaf. The arrays are contiguous, which keeps each step of a search a few
+// cache lines. Not thread-safe: a heap's index is used under the heap's own lock.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace game::top_level::memory_detail {
+
+class RangeIndex {
+ public:
+  RangeIndex() { Clear(); }
+  struct Entry {
+    uint32_t key, size, payload;
+    bool operator==(const Entry&) const = default;
+  };
+
+  void Clear();
+  size_t size() const { return live_; }
+
+  // Sets the entry at the key, adding it when there is none.
+  void Put(uint32_t key, uint32_t size, uint32_t payload = 0);
+  // False when there is no entry at the key.
+  bool Erase(uint32_t key);
+  bool SetSize(uint32_t key, uint32_t size);
+  // Moves the entry at `key` to `new_key` with a new size (and payload): in place when no other entry
+  // lies between the two keys, as when a free block is replaced by the rest of itself. False when
+  // there is no entry at `key`.
+  bool Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t payload = 0);
+
+  std::optional<Entry> Find(uint32_t key) const;
+  // The entry with the lowest key not below `key`.
+  std::optional<Entry> LowerBound(uint32_t key) const;
+  // The entry with the lowest key not below `from` whose size is at least `need`.
+  std::optional<Entry> FirstFit(uint32_t from, uint64_t need) const;
+  // The entry with the highest key not above `to` whose size is at least `need`.
+  std::optional<Entry> LastFit(uint32_t to, uint64_t need) const;
+
+  // Every entry in key order (for checks against the guest structures).
+  std::vector<Entry> Entries() const;
+
+ private:
+  static constexpr uint32_t kLeafCapacity = 64;
+  static constexpr size_t kNone = ~size_t(0);
+  // Keys past the count hold the largest key, so a search can compare all of them at once.
+  static constexpr uint32_t kUnusedKey = 0xFFFFFFFFu;
+  struct Leaf {
+    Leaf() { Empty(); }
+    void Empty() {
+      count = max = 0;
+      for (uint32_t& k : key) k = kUnusedKey;
+    }
+    uint32_t count;
+    uint32_t max;
+    uint32_t key[kLeafCapacity];
+    uint32_t size[kLeafCapacity];
+    uint32_t payload[kLeafCapacity];
+  };
+  struct Slot {
+    size_t position;  // in order_
+    uint32_t index;   // in the leaf
+    bool found;
+  };
+
+  Leaf& LeafAt(size_t position) { return leaves_[order_[position]]; }
+  const Leaf& LeafAt(size_t position) const { return leaves_[order_[position]]; }
+  // The leaf that holds (or would hold) the key, and the key's place in it.
+  Slot Locate(uint32_t key) const;
+  Entry At(size_t position, uint32_t index) const {
+    const Leaf& l = LeafAt(position);
+    return {l.key[index], l.size[index], l.payload[index]};
+  }
+  // Sets the size and payload of the entry at the slot, keeping the maxima.
+  void Update(const Slot& s, uint32_t size, uint32_t payload);
+  void SetLeafMax(size_t position, uint32_t max);
+  void RecomputeLeafMax(size_t position);
+  // The first (last) leaf at or after (before) the position whose largest size is at least need.
+  size_t FirstLeafFrom(size_t position, uint64_t need) const;
+  size_t LastLeafUpTo(size_t position, uint64_t need) const;
+  uint32_t NewLeaf();
+  void SplitLeaf(size_t position);
+  void RemoveLeaf(size_t position);
+  void MergeWithNeighbour(size_t position);
+  void RebuildTree();
+
+  std::vector<Leaf> leaves_;
+  std::vector<uint32_t> spare_leaves_;
+  std::vector<uint32_t> order_;      // leaf numbers in key order; never empty
+  std::vector<uint32_t> first_key_;  // each ordered leaf's lowest key (the first leaf's is not used)
+  std::vector<uint32_t> tree_;       // max tree over the ordered leaves: leaf i at tree_[width_ + i]
+  size_t width_ = 0;
+  size_t live_ = 0;
+};
+
+}  // namespace game::top_level::memory_detail

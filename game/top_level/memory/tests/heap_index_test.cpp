@@ -1,0 +1,278 @@
+// The heaps' host-side indexes: the index structure against a brute-force model, and each heap's index
+// against a full walk of its guest lists after every operation of random sequences, with the placement
+// each allocation gets compared with a first-fit walk of the guest lists taken just before it.
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "../src/heap_index_internal.h"
+#include "memory_test_support.h"
+#include "rex/guest_access.h"
+
+namespace game::top_level::testing {
+namespace {
+
+using memory_detail::RangeIndex;
+using rex::Load32;
+
+// ---- the index structure ----
+
+TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
+  // Few distinct keys make many updates and misses; many keys make many leaves, split and merged.
+  for (auto [seed, keys] : {std::pair{1u, 512u}, {2u, 512u}, {3u, 6000u}}) {
+    std::mt19937 rng(seed);
+    RangeIndex index;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> model;  // key -> size, payload
+    auto key = [&] { return (rng() % keys) * 32; };
+    for (int step = 0; step < 20000; ++step) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
+      // Filling first, then churn, then draining: leaves split, then merge.
+      const uint32_t op = step < 8000 ? rng() % 6 : step < 14000 ? rng() % 10 : 4 + rng() % 3;
+      const uint32_t k = key(), size = rng() % 4 == 0 ? 0 : rng() % 5000;
+      if (op < 4) {
+        index.Put(k, size, k ^ 0x55);
+        model[k] = {size, k ^ 0x55};
+      } else if (op < 6) {
+        ASSERT_EQ(index.Erase(k), model.erase(k) == 1);
+      } else if (op < 7) {
+        const bool present = model.count(k) != 0;
+        ASSERT_EQ(index.SetSize(k, size), present);
+        if (present) model[k].first = size;
+      } else if (op < 8) {
+        const bool present = model.count(k) != 0;
+        const uint32_t to = rng() % 2 ? k + 32 * (rng() % 3) : key();  // near: in place; anywhere: moved
+        ASSERT_EQ(index.Rekey(k, to, size, 7), present);
+        if (present) {
+          model.erase(k);
+          model[to] = {size, 7};
+        }
+      }
+      ASSERT_EQ(index.size(), model.size());
+
+      const uint64_t need = rng() % 6000;
+      std::optional<RangeIndex::Entry> first, last, lower, found;
+      for (auto& [mk, v] : model) {
+        const RangeIndex::Entry e{mk, v.first, v.second};
+        if (!lower && mk >= k) lower = e;
+        if (mk == k) found = e;
+        if (v.first >= need && mk >= k && !first) first = e;
+        if (v.first >= need && mk <= k) last = e;
+      }
+      ASSERT_EQ(index.Find(k), found);
+      ASSERT_EQ(index.LowerBound(k), lower);
+      ASSERT_EQ(index.FirstFit(k, need), first);
+      ASSERT_EQ(index.LastFit(k, need), last);
+    }
+    std::vector<RangeIndex::Entry> expected;
+    for (auto& [mk, v] : model) expected.push_back({mk, v.first, v.second});
+    EXPECT_EQ(index.Entries(), expected);
+    index.Clear();
+    EXPECT_EQ(index.size(), 0u);
+    EXPECT_FALSE(index.LowerBound(0));
+  }
+}
+
+TEST(RangeIndexTest, NeedsBeyondThirtyTwoBitsFindNothing) {
+  RangeIndex index;
+  index.Put(0x1000, 0xFFFFFFFFu);
+  EXPECT_EQ(index.FirstFit(0, 0xFFFFFFFFull)->key, 0x1000u);
+  EXPECT_FALSE(index.FirstFit(0, 0x100000000ull));
+  EXPECT_FALSE(index.LastFit(0xFFFFFFFFu, 0x100000000ull));
+}
+
+// ---- the general heap ----
+
+uint64_t Need(uint32_t a, uint32_t size) { return a + (uint64_t(size) + a - 1) / a * a; }
+
+// Where first fit puts a block, from a walk of the guest free list: the header, or 0.
+uint32_t ExpectedGeneralPlacement(const uint8_t* base, uint32_t heap, uint32_t size, bool odd, uint32_t alignment,
+                                  uint32_t a) {
+  const GeneralHeapView v = ReadGeneralHeap(base, heap);
+  const uint64_t need = Need(a, size);
+  std::vector<uint32_t> order = v.free_list;
+  if (odd) std::reverse(order.begin(), order.end());
+  for (uint32_t b : order) {
+    const uint32_t n = Load32(base, b + general_heap::kNext);
+    const uint64_t avail = n - b;
+    if (need > avail) continue;
+    if (odd) return need == avail ? b : n - uint32_t(need);
+    const uint32_t align = std::has_single_bit(alignment) ? alignment : 0;
+    if (need == avail) {
+      if (align && (b + 32) % align) continue;
+      return b;
+    }
+    uint64_t u = b;
+    if (align) {
+      u = (uint64_t(b) + align - 1) / align * align;
+      if (u - b < 64) u += align;
+      if (n < u + need) continue;
+    }
+    return u - b <= 32 ? b : uint32_t(u) - 32;
+  }
+  return 0;
+}
+
+class GeneralHeapIndexTest : public HeapTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(GeneralHeapIndexTest, IndexFollowsTheFreeListAndPlacementIsFirstFit) {
+  constexpr uint32_t kA = 64;  // a default alignment above 32 makes the lattice coarser than a header
+  const uint32_t heap = MakeGeneralHeap(1u << 20, kA);
+  std::mt19937 rng(GetParam());
+  std::vector<uint32_t> live;
+  bool deferred = false;
+  const uint32_t aligns[] = {0, 0, 0, 16, 48, 128, 1024, 8192};
+  for (int step = 0; step < 2500; ++step) {
+    SCOPED_TRACE(::testing::Message() << "seed " << GetParam() << " step " << step);
+    const uint32_t op = rng() % 100;
+    if (op < 50) {
+      const bool odd = rng() % 2;
+      const uint32_t alignment = aligns[rng() % 8];
+      const uint32_t size = rng() % 8 ? 1 + rng() % 600 : 1 + rng() % 40000;
+      const uint32_t expected = ExpectedGeneralPlacement(base(), heap, size, odd, alignment, kA);
+      const uint32_t block = Run(addr::kGeneralHeapAlloc, {heap, size, odd ? 7u : 6u, 0x1234, alignment});
+      ASSERT_EQ(block ? block - 32 : 0, expected);
+      if (block) live.push_back(block);
+    } else if (op < 85 && !live.empty()) {
+      const size_t i = rng() % live.size();
+      Call(addr::kGeneralHeapFree, {heap, live[i]});
+      live[i] = live.back();
+      live.pop_back();
+    } else if (op < 90) {
+      Call(deferred ? addr::kGeneralHeapFlushFrees : addr::kGeneralHeapDeferFrees, {heap});
+      deferred = !deferred;
+    } else if (!live.empty()) {
+      // Faulty frees leave everything as it was.
+      Call(addr::kGeneralHeapFree, {heap, live[rng() % live.size()] + 32});
+    }
+    ASSERT_EQ(memory_detail::GeneralHeapIndexMismatch(base(), heap), "");
+    ASSERT_TRUE(GeneralHeapConsistent(base(), heap));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneralHeapIndexTest, ::testing::Values(5u, 17u, 123u));
+
+TEST_F(HeapTest, GeneralHeapStepsCalledByAddressKeepTheIndex) {
+  const uint32_t heap = MakeGeneralHeap(0x10000);
+  std::vector<uint32_t> headers;
+  for (int i = 0; i < 4; ++i) headers.push_back(Run(addr::kGeneralHeapAllocLow, {heap, 100, 0}));
+  headers.push_back(Run(addr::kGeneralHeapAllocHigh, {heap, 100}));
+  ASSERT_EQ(memory_detail::GeneralHeapIndexMismatch(base(), heap), "");
+  // Placement leaves the marking to its caller.
+  for (uint32_t h : headers) rex::Store32(base(), h + general_heap::kFlags, general_heap::kFlagAllocated);
+  // A free by hand: header marked free, inserted, coalesced.
+  for (uint32_t h : {headers[1], headers[2]}) {
+    rex::Store32(base(), h + general_heap::kFlags, 0);
+    Call(addr::kGeneralHeapInsertFree, {heap, h});
+    ASSERT_EQ(memory_detail::GeneralHeapIndexMismatch(base(), heap), "");
+    Call(addr::kGeneralHeapCoalesce, {heap, h});
+    ASSERT_EQ(memory_detail::GeneralHeapIndexMismatch(base(), heap), "");
+  }
+  EXPECT_TRUE(GeneralHeapConsistent(base(), heap));
+}
+
+TEST_F(HeapTest, HeapsBuiltUnderAnotherKernelStateGetTheirIndexesFromTheirLists) {
+  const uint32_t general = MakeGeneralHeap(0x10000);
+  const uint32_t physical = MakePhysicalHeap(0x10000);
+  const uint32_t manager = physical + physical_heap::kManager;
+  const uint32_t a = Run(addr::kGeneralHeapAlloc, {general, 100, 6, 1, 0});
+  const uint32_t b = Run(addr::kGeneralHeapAlloc, {general, 100, 6, 1, 0});
+  const uint32_t p = Run(addr::kPhysicalHeapAlloc, {physical, 100, 2, 1, 0});
+  Run(addr::kPhysicalHeapAlloc, {physical, 100, 2, 1, 0});
+  Call(addr::kGeneralHeapFree, {general, a});
+  Call(addr::kPhysicalHeapFree, {physical, p});
+
+  // The guest lists stay in memory; the new kernel state keeps no indexes yet.
+  rex::system::KernelState other(&memory(), &dispatcher());
+  rex::system::set_kernel_state(&other);
+  EXPECT_EQ(Run(addr::kGeneralHeapAlloc, {general, 100, 6, 1, 0}), a);
+  EXPECT_EQ(Run(addr::kGeneralHeapAlloc, {general, 100, 6, 1, 0}), b + 160);
+  EXPECT_EQ(Run(addr::kPhysicalHeapAlloc, {physical, 100, 2, 1, 0}), p);
+  EXPECT_EQ(memory_detail::GeneralHeapIndexMismatch(base(), general), "");
+  EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+  rex::system::set_kernel_state(&kernel());
+}
+
+// ---- the physical heap ----
+
+// Where first fit puts a range, from a walk of the guest in-use list: the start, or 0.
+uint32_t ExpectedPhysicalPlacement(const uint8_t* base, uint32_t heap, uint32_t size, bool high, uint32_t alignment) {
+  size = std::max(32u, (size + 31) & ~31u);
+  alignment = std::bit_ceil(std::max(alignment, 32u));
+  std::vector<RangeRecord> ranges = ReadRanges(base, heap);
+  if (high) std::reverse(ranges.begin(), ranges.end());
+  for (const RangeRecord& r : ranges) {
+    if (r.allocated) continue;
+    const uint32_t pad = (alignment - r.start % alignment) % alignment;
+    if (uint64_t(size) + pad > r.size) continue;
+    if (!high) return r.start + pad;
+    const uint64_t end = uint64_t(r.start) + r.size;
+    return uint32_t((end - size) / alignment * alignment);
+  }
+  return 0;
+}
+
+class PhysicalHeapIndexTest : public HeapTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(PhysicalHeapIndexTest, IndexFollowsTheInUseListAndPlacementIsFirstFit) {
+  const uint32_t heap = MakePhysicalHeap(4u << 20);
+  const uint32_t manager = heap + physical_heap::kManager;
+  std::mt19937 rng(GetParam());
+  std::vector<uint32_t> live;
+  const uint32_t aligns[] = {0, 0, 16, 32, 64, 4096, 65536};
+  for (int step = 0; step < 2500; ++step) {
+    SCOPED_TRACE(::testing::Message() << "seed " << GetParam() << " step " << step);
+    const uint32_t op = rng() % 100;
+    if (op < 50) {
+      const bool high = rng() % 2;
+      const uint32_t alignment = aligns[rng() % 7];
+      const uint32_t size = rng() % 8 ? 1 + rng() % 2000 : 1 + rng() % 200000;
+      const uint32_t expected = ExpectedPhysicalPlacement(base(), heap, size, high, alignment);
+      const uint32_t block = Run(addr::kPhysicalHeapAlloc, {heap, size, high ? 3u : 2u, 0x99, alignment});
+      ASSERT_EQ(block, expected);
+      if (block) live.push_back(block);
+    } else if (op < 90 && !live.empty()) {
+      const size_t i = rng() % live.size();
+      ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, live[i]}), 1u);
+      live[i] = live.back();
+      live.pop_back();
+    } else if (!live.empty()) {
+      // An address inside a range frees nothing.
+      const uint32_t block = live[rng() % live.size()];
+      const uint32_t size = Run(addr::kPhysicalHeapBlockSize, {heap, block});
+      ASSERT_NE(size, 0u);
+      if (size > 32) {
+        ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, block + 32}), 0u);
+      }
+    }
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    ASSERT_TRUE(PhysicalHeapConsistent(base(), heap));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PhysicalHeapIndexTest, ::testing::Values(5u, 17u, 123u));
+
+TEST_F(HeapTest, RangeManagerStepsCalledByAddressKeepTheIndex) {
+  const uint32_t heap = MakePhysicalHeap(0x10000);
+  const uint32_t manager = heap + physical_heap::kManager;
+  const uint32_t first = Load32(base(), manager + physical_heap::kInUseHead);
+  // Carve both ways with alignment gaps, then merge by hand.
+  const uint32_t low = Run(addr::kRangeManagerCarveLow, {manager, first, 96, 4096, 7});
+  ASSERT_NE(low, 0u);
+  ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+  const uint32_t last = Load32(base(), manager + physical_heap::kInUseHead + 4);
+  ASSERT_NE(Run(addr::kRangeManagerCarveHigh, {manager, last, 64, 8192, 8}), 0u);
+  ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+  ASSERT_EQ(Run(addr::kRangeManagerFree, {manager, low}), 1u);
+  ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+  const std::vector<RangeRecord> ranges = ReadRanges(base(), heap);
+  ASSERT_GE(ranges.size(), 2u);
+  Run(addr::kRangeManagerMerge, {manager, ranges[0].record, ranges[1].record});
+  ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+  Call(addr::kRangeListReleaseAll, {manager});
+  EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+}
+
+}  // namespace
+}  // namespace game::top_level::testing
