@@ -9,6 +9,7 @@
 
 #include "corvane_debug/census.h"
 #include "generated/corvane_init.h"
+#include "guest/files.h"
 #include "guest/imports.h"
 #include "guest/system_ui.h"
 #include "kv_null_audio/null_audio.h"
@@ -16,6 +17,7 @@
 #include "main/settings_file.h"
 #include "rex/cvar.h"
 #include "rex/env.h"
+#include "rex/kernel.h"
 #include "rex/logging.h"
 #include "rex/ui/keybinds.h"
 
@@ -167,6 +169,9 @@ void CorvaneApp::OnPreSetup(rex::RuntimeConfig& config) {
 
 void CorvaneApp::OnPostSetup() {
   corvane_debug::SetStage(2);
+  // The guest's "game:" device is the game data folder (once a runtime runs; the shell's own
+  // tests set up without one).
+  if (rex::system::kernel_state()) guest::files::SetGameDataRoot(paths().game_data_root);
   HostLinks& links = Links();
   if (window() && links.plume_set_host_window) links.plume_set_host_window(window()->native_handle());
 

@@ -8,11 +8,8 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN(addr::kFrameRender, FrameRender)
 GUEST_NEIGHBOUR_STANDIN(addr::kSceneRender, SceneRender)
-GUEST_NEIGHBOUR_STANDIN(addr::kGlRenderStateDefaults, GlRenderStateDefaults)
-GUEST_NEIGHBOUR_STANDIN(addr::kGlScissor, GlScissor)
 GUEST_NEIGHBOUR_STANDIN(addr::kTextureCacheReset, TextureCacheReset)
-// The query writes nothing; the display-mode record stays zero until the layer keeps it.
-GUEST_NEIGHBOUR_STANDIN(addr::kGlGetFloatv, GlGetFloatv)
+// The display-mode record stays zero until the layer keeps it.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kDisplayModeState, DisplayModeState, addr::kDisplayModeRecord)
 
 }  // namespace

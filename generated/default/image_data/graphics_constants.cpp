@@ -1,8 +1,9 @@
 // Constants of the GL-style layer that the game's data holds and the layer leaves open: the scale of
 // a pending clear's colour bytes (255 becomes 1.0, the range of a resolve's clear colour), the
-// factor 2 of the projection builders and the heap label of pixel-buffer storage. The shader texts,
-// their entry-point name, the two constant names and the boot declaration are the game's own data:
-// they stay zero here (no text), and the programs built from them stay without code.
+// factor 2 of the projection builders, the heap label of pixel-buffer storage and the render state's
+// scales and defaults. The shader texts, their entry-point name, the two constant names and the boot
+// declaration are the game's own data: they stay zero here (no text), and the programs built from
+// them stay without code.
 
 #include "game/graphics/addresses.h"
 #include "rex/function_table.h"
@@ -15,6 +16,17 @@ void LayGraphicsConstants(uint8_t* base) {
   rex::StoreF32(base, addr::kGlClearColorScale, 1.0f / 255.0f);
   rex::StoreF32(base, addr::kGlProjectionFactor, 2.0f);
   rex::StoreString(base, addr::kGlPixelBufferTag, "GlPixelBuffer");
+  // The render state's constants: a channel of 1.0 packs to 255; polygon-offset units count steps of
+  // a 24-bit depth buffer; spot cutoffs are given in degrees; the defaults are GL's (point size
+  // maximum 64, ambient 0.2, diffuse 0.8, spot cutoff 180 degrees).
+  rex::StoreF32(base, addr::kGlChannelScale, 255.0f);
+  rex::StoreF32(base, addr::kGlDepthBiasScale, 1.0f / 16777216.0f);
+  rex::StoreF32(base, addr::kGlFogEpsilon, 1.0e-6f);
+  rex::StoreF32(base, addr::kGlSpotCutoffFactor, 3.14159265358979323846f / 180.0f);
+  rex::StoreF32(base, addr::kGlDefaultPointSizeMax, 64.0f);
+  rex::StoreF32(base, addr::kGlDefaultAmbient, 0.2f);
+  rex::StoreF32(base, addr::kGlDefaultDiffuse, 0.8f);
+  rex::StoreF32(base, addr::kGlDefaultSpotCutoff, 180.0f);
 }
 
 }  // namespace

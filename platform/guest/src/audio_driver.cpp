@@ -43,9 +43,10 @@ void XAudioRegisterRenderDriverClient(PPCContext& ctx, uint8_t* base) {
     return;
   }
   size_t index = 0;
-  const uint32_t status = audio->RegisterClient(rex::Load32(base, record), rex::Load32(base, record + 4), &index);
-  if (status == rex::system::X_STATUS_SUCCESS) rex::Store32(base, out, kDriverTag | uint32_t(index));
-  ctx.r3 = status;
+  // The driver word is written before the render callback can first run: the callback submits
+  // through it.
+  ctx.r3 = audio->RegisterClient(rex::Load32(base, record), rex::Load32(base, record + 4), &index,
+                                 [&](size_t registered) { rex::Store32(base, out, kDriverTag | uint32_t(registered)); });
 }
 
 void XAudioUnregisterRenderDriverClient(PPCContext& ctx, uint8_t*) {

@@ -5,6 +5,7 @@
 // query reports what is outstanding.
 
 #include <bit>
+#include <cstring>
 
 #include "d3d9_internal.h"
 #include "guest/d3d9.h"
@@ -109,6 +110,15 @@ void SetRenderTarget(PPCContext& ctx, uint8_t* base) {
 void D3DSetBlendEnable(PPCContext& ctx, uint8_t* base) {
   uint8_t* d = Device(base, Arg(ctx, 0));
   if (d && Arg(ctx, 1) == 0) rex::StoreBE32(d + kD3DBlendControlOffset, Arg(ctx, 2));
+}
+
+// (device, record of Bytes bytes): the device keeps its own copy of the record (a viewport, a scissor
+// rectangle); an unreadable record changes nothing.
+template <uint32_t Offset, uint32_t Bytes>
+void StoreDeviceRecord(PPCContext& ctx, uint8_t* base) {
+  uint8_t* d = Device(base, Arg(ctx, 0));
+  const uint8_t* record = rex::GuestRangePointer(base, Arg(ctx, 1), Bytes);
+  if (d && record) std::memcpy(d + Offset, record, Bytes);
 }
 
 // (device, rectangle count, rectangles, flags, A8R8G8B8 colour, f1 depth, stencil, 0): the clear goes
@@ -225,7 +235,8 @@ REX_GUEST_STANDIN(kD3DPresentWait, D3DPresentWait)
 REX_GUEST_STANDIN(kD3D_InterruptCallback, D3D_InterruptCallback)
 REX_GUEST_STANDIN(kD3DDeviceBackbuffer, D3DDeviceBackbuffer)
 REX_GUEST_STANDIN(kXGetVideoMode, XGetVideoMode)
-// The render-state setters: the cull, alpha-test and depth bits live in the registers draws read.
+// The render-state setters: the cull, alpha, depth and colour-mask bits live in the registers draws
+// read; the rest in the device's own words.
 REX_GUEST_STANDIN(kD3DSetCullMode, (SetRegisterBits<kD3DModeControlOffset, 0x7, 0>))
 REX_GUEST_STANDIN(kD3DSetAlphaTestEnable, (SetRegisterBits<kD3DColorControlOffset, 0x8, 3>))
 REX_GUEST_STANDIN(kD3DSetBlendEnable, D3DSetBlendEnable)
@@ -236,5 +247,15 @@ REX_GUEST_STANDIN(kD3DSetDepthBiasSlope, StoreDeviceWord<kD3DDeviceDepthBiasSlop
 REX_GUEST_STANDIN(kD3DSetDepthBias, StoreDeviceWord<kD3DDeviceDepthBiasOffset>)
 REX_GUEST_STANDIN(kD3DSetPointSpriteEnable, StoreDeviceWord<kD3DDevicePointSpriteOffset>)
 REX_GUEST_STANDIN(kD3DSetScissorTestEnable, StoreDeviceWord<kD3DDeviceScissorTestOffset>)
+REX_GUEST_STANDIN(kD3DSetAlphaFunc, (SetRegisterBits<kD3DColorControlOffset, 0x7, 0>))
+REX_GUEST_STANDIN(kD3DSetColorWriteEnable, (SetRegisterBits<kD3DColorMaskOffset, 0xF, 0>))
+REX_GUEST_STANDIN(kD3DDevice_SetViewport, (StoreDeviceRecord<kD3DDeviceViewportOffset, kD3DViewportSize>))
+REX_GUEST_STANDIN(kD3DDevice_SetScissorRect, (StoreDeviceRecord<kD3DDeviceScissorRectOffset, kD3DRectSize>))
+REX_GUEST_STANDIN(kD3DSetFillMode, StoreDeviceWord<kD3DDeviceFillModeOffset>)
+REX_GUEST_STANDIN(kD3DSetAlphaRef, StoreDeviceWord<kD3DDeviceAlphaRefOffset>)
+REX_GUEST_STANDIN(kD3DSetBlendFactor, StoreDeviceWord<kD3DDeviceBlendFactorOffset>)
+REX_GUEST_STANDIN(kD3DSetPointSize, StoreDeviceWord<kD3DDevicePointSizeOffset>)
+REX_GUEST_STANDIN(kD3DSetPointSizeMin, StoreDeviceWord<kD3DDevicePointSizeMinOffset>)
+REX_GUEST_STANDIN(kD3DSetPointSizeMax, StoreDeviceWord<kD3DDevicePointSizeMaxOffset>)
 
 }  // namespace guest

@@ -150,6 +150,7 @@ bool CloseHandle(uint32_t handle) {
     obj = it->second;
     s.handles.erase(it);
   }
+  if (auto* waiter = dynamic_cast<HandleCloseWaiter*>(obj)) waiter->HandleClosing();
   obj->Release();
   return true;
 }

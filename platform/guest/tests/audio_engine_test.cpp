@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -318,6 +319,15 @@ TEST_F(AudioEngineTest, SdlDiskBackEndPlaysTheRenderedSignal) {
   auto sdl = rex::audio::sdl::SDLAudioSystem::Create(&dispatcher());
   sdl->Setup(&kernel());
   kernel().set_audio_system(sdl.get());
+  // However the test ends, the engine goes and the capturing system is back before the SDL one is
+  // destroyed: a failed assertion must fail the test, not leave the kernel with a dangling system.
+  auto restore_now = [this, system = sdl.get()] {
+    if (engine_) Virtual(engine_, kEngineRelease, {});
+    engine_ = 0;
+    system->Shutdown();
+    kernel().set_audio_system(&audio());
+  };
+  std::unique_ptr<void, std::function<void(void*)>> restore(this, [&](void*) { restore_now(); });
   ASSERT_NO_FATAL_FAILURE(Up());
 
   // A tone that is never 0, on a six-channel voice (channel c at 1/(c + 1) of it).
@@ -333,18 +343,18 @@ TEST_F(AudioEngineTest, SdlDiskBackEndPlaysTheRenderedSignal) {
     ASSERT_EQ(QueueFloats(voice, block), kOk);
   }
   ASSERT_EQ(Virtual(voice, kVoiceStart, {0, 0}), kOk);
-  // Once the voice has played out, the back end takes a few more turns to write what it holds.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (GetState(voice).queued != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  // Once the voice has played out, the back end takes a few more turns to write what it holds. SDL's
+  // device thread plays in real time, so the wait is on it; the pause between polls leaves the engine's
+  // lock to the audio worker instead of taking it back at once on a crowded machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+  while (GetState(voice).queued != 0 && std::chrono::steady_clock::now() < deadline) pause();
   ASSERT_EQ(GetState(voice).queued, 0u);
   const uintmax_t written = std::filesystem::file_size(path);
   while (std::filesystem::file_size(path) < written + 16 * kFrame * 24 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::yield();
+    pause();
   }
-  Virtual(engine_, kEngineRelease, {});
-  engine_ = 0;
-  sdl->Shutdown();
-  kernel().set_audio_system(&audio());
+  restore.reset();
 
   const std::vector<float> raw = files.ReadFloats("disk.raw");
   ASSERT_EQ(raw.size() % 6, 0u);

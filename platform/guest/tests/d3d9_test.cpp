@@ -257,6 +257,16 @@ TEST_F(D3D9Test, RenderStateSettersWriteTheRegistersDrawsRead) {
       {kD3DSetBlendEnable, {1, 0x01010101}, kD3DBlendControlOffset, 0x00010001, 0x00010001},
       {kD3DSetDepthBias, {0x3F800000}, kD3DDeviceDepthBiasOffset, 0, 0x3F800000},
       {kD3DSetScissorTestEnable, {1}, kD3DDeviceScissorTestOffset, 0, 1},
+      {kD3DSetAlphaFunc, {4}, kD3DColorControlOffset, 0xFFFFFFFB, 0xFFFFFFFC},
+      {kD3DSetAlphaFunc, {0xF}, kD3DColorControlOffset, 0x8, 0xF},
+      {kD3DSetColorWriteEnable, {0x5}, kD3DColorMaskOffset, 0xFFFFFFFF, 0xFFFFFFF5},
+      {kD3DSetColorWriteEnable, {0x1A}, kD3DColorMaskOffset, 0, 0xA},
+      {kD3DSetFillMode, {0x25}, kD3DDeviceFillModeOffset, 0, 0x25},
+      {kD3DSetAlphaRef, {127}, kD3DDeviceAlphaRefOffset, 0, 127},
+      {kD3DSetBlendFactor, {0xFF7F0001}, kD3DDeviceBlendFactorOffset, 0, 0xFF7F0001},
+      {kD3DSetPointSize, {0x40000000}, kD3DDevicePointSizeOffset, 0, 0x40000000},
+      {kD3DSetPointSizeMin, {0x3F800000}, kD3DDevicePointSizeMinOffset, 0, 0x3F800000},
+      {kD3DSetPointSizeMax, {0x42800000}, kD3DDevicePointSizeMaxOffset, 0, 0x42800000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{:08X} {}", c.setter, c.args[0]));
@@ -266,6 +276,23 @@ TEST_F(D3D9Test, RenderStateSettersWriteTheRegistersDrawsRead) {
     EXPECT_EQ(Word(device + c.offset), c.word_after);
   }
   Call(kD3DSetCullMode, {0x7FFFF000u, 1});  // no device there: nothing happens
+}
+
+TEST_F(D3D9Test, ViewportAndScissorRectangleAreCopiedIntoTheDevice) {
+  const uint32_t device = CreateDevice();
+  const uint32_t viewport = Alloc(kD3DViewportSize), rect = Alloc(kD3DRectSize);
+  LayWords(viewport, {10, 20, 640, 360, 0x3E800000, 0x3F400000});
+  LayWords(rect, {0xFFFFFFFB, 0, 100, 50});
+  Call(kD3DDevice_SetViewport, {device, viewport});
+  Call(kD3DDevice_SetScissorRect, {device, rect});
+  LayWords(viewport, {0, 0, 0, 0, 0, 0});  // the device keeps its own copy
+  const uint32_t v = device + kD3DDeviceViewportOffset, r = device + kD3DDeviceScissorRectOffset;
+  EXPECT_EQ((std::array<uint32_t, 6>{Word(v), Word(v + 4), Word(v + 8), Word(v + 12), Word(v + 16), Word(v + 20)}),
+            (std::array<uint32_t, 6>{10, 20, 640, 360, 0x3E800000, 0x3F400000}));
+  EXPECT_EQ((std::array<uint32_t, 4>{Word(r), Word(r + 4), Word(r + 8), Word(r + 12)}),
+            (std::array<uint32_t, 4>{0xFFFFFFFB, 0, 100, 50}));
+  Call(kD3DDevice_SetViewport, {device, 0xFFFFFFF8u});  // an unreadable record changes nothing
+  EXPECT_EQ(Word(v + 8), 640u);
 }
 
 TEST_F(D3D9Test, VideoModeComesFromTheRuntime) {

@@ -39,7 +39,8 @@ TEST_F(DrawTest, GlStartUpClearAndTheFrameClocksPresentShowTheClearColour) {
   for (uint32_t y = 0; y < frame.height; y += 97) {
     for (uint32_t x = 0; x < frame.width; x += 101) ASSERT_EQ(frame.at(x, y), (Pixel{0x40, 0xC0, 0x20, 255})) << x << "," << y;
   }
-  EXPECT_TRUE(Logged("plume: CLEAR #2 flags 0x1f target z colour (0.125,0.753,0.251,1.000) z=0.000 stencil=0 "
+  // The depth comes from the render state's clear depth, 1.0 after the defaults.
+  EXPECT_TRUE(Logged("plume: CLEAR #2 flags 0x1f target z colour (0.125,0.753,0.251,1.000) z=1.000 stencil=0 "
                      "rect=00000000 (frame 0 open)"));
 }
 

@@ -21,7 +21,6 @@ namespace pr = projection_record;
 namespace cv = camera_view;
 namespace cd = camera_desc;
 namespace cam = camera;
-using internal::CopyBytes;
 using internal::StoreVec3;
 using rex::LoadF32;
 using rex::StoreF32;
@@ -42,7 +41,7 @@ void CameraInit(PPCContext& ctx, uint8_t* base) {
 
 // One block of the defaults: width, height, field of view, near and far; handedness clear.
 void DefaultBlock(uint8_t* base, uint32_t block) {
-  CopyBytes(base, block, addr::kProjectionDefaults, 20);
+  rex::CopyToGuest(base, block, rex::HostPtr(base, addr::kProjectionDefaults), 20);
   rex::Store8(base, block + pp::kHandedness, 0);
 }
 
@@ -69,14 +68,14 @@ void CameraSetDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = d + cd::kBlockA, b = d + cd::kBlockB;
   StoreF32(base, a + pp::kWidth, width);
   StoreF32(base, a + pp::kHeight, height);
-  CopyBytes(base, a + pp::kFieldOfView, addr::kProjectionDefaults + pp::kFieldOfView, 12);
-  CopyBytes(base, b, a, pp::kSize);
+  rex::CopyToGuest(base, a + pp::kFieldOfView, rex::HostPtr(base, addr::kProjectionDefaults + pp::kFieldOfView), 12);
+  rex::CopyToGuest(base, b, rex::HostPtr(base, a), pp::kSize);
   StoreF32(base, b + pp::kFar, LoadF32(base, addr::kScreenFarDistance));
   const float tangent = float(guest::CallTan(ctx, base, rex::LoadF64(base, addr::kCameraPhi)));
   const float product = LoadF32(base, addr::kCameraRatio) * tangent;
   const float half = float(guest::CallAtan(ctx, base, double(product)));
   StoreF32(base, b + pp::kFieldOfView, 2.0f * half);
-  CopyBytes(base, d + cd::kBlockC, b, pp::kSize);
+  rex::CopyToGuest(base, d + cd::kBlockC, rex::HostPtr(base, b), pp::kSize);
   rex::Store8(base, c + cam::kCurrent, 0);
   rex::Store8(base, c + cam::kPending, 0);
 }
@@ -104,7 +103,7 @@ void CameraUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = frame.Local(), view = frame.Local(pr::kSize), pose = frame.Local(pr::kSize + cv::kSize);
   rex::CallGuest(ctx, base, addr::kCameraPoseFromDesc, {pose, d});
   rex::CallGuest(ctx, base, addr::kCameraViewBuild, {view, pose});
-  CopyBytes(base, c + cam::kView, view, cv::kReverseCopy + 1);
+  rex::CopyToGuest(base, c + cam::kView, rex::HostPtr(base, view), cv::kReverseCopy + 1);
   const uint32_t steps[3][2] = {{addr::kProjectionRecordBuild, cd::kBlockA},
                                 {addr::kScreenProjectionByWidth, cd::kBlockB},
                                 {addr::kScreenProjectionByAspect, cd::kBlockC}};
@@ -130,7 +129,7 @@ void CopyOrZero(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t offset) {
     rex::CallGuest(ctx, base, core::addr::kMat4Zero, {out});
     return;
   }
-  CopyBytes(base, out, c + offset, kMat4Size);
+  rex::CopyToGuest(base, out, rex::HostPtr(base, c + offset), kMat4Size);
 }
 
 // (matrix out): projection 0.

@@ -2,15 +2,10 @@
 // Small helpers the camera and its builders share.
 
 #include <cstdint>
-#include <cstring>
 
 #include "rex/guest_access.h"
 
 namespace game::models::internal {
-
-inline void CopyBytes(uint8_t* base, uint32_t destination, uint32_t source, size_t n) {
-  std::memmove(rex::HostPtr(base, destination), rex::HostPtr(base, source), n);
-}
 
 inline void StoreVec3(uint8_t* base, uint32_t at, float x, float y, float z) {
   rex::StoreF32(base, at, x);

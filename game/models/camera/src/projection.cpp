@@ -22,7 +22,6 @@ namespace pr = projection_record;
 namespace cv = camera_view;
 namespace cp = camera_pose;
 namespace cd = camera_desc;
-using internal::CopyBytes;
 using internal::StoreVec3;
 using rex::LoadF32;
 using rex::StoreF32;
@@ -32,7 +31,7 @@ constexpr uint32_t kGlProjection = 0x1701, kGlTransposeProjectionMatrix = 0x84E4
 // the reverse flag is set); roll from the description.
 void CameraPoseFromDesc(PPCContext& ctx, uint8_t* base) {
   const uint32_t pose = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
-  CopyBytes(base, pose + cp::kPosition, desc + cd::kEye, 12);
+  rex::CopyToGuest(base, pose + cp::kPosition, rex::HostPtr(base, desc + cd::kEye), 12);
   StoreVec3(base, pose + cp::kPitch, 0.0f, 0.0f, 0.0f);
   const uint8_t reverse = rex::Load8(base, desc + cd::kReverse);
   rex::Store8(base, pose + cp::kReverse, reverse);
@@ -59,7 +58,7 @@ void CameraViewBuild(PPCContext& ctx, uint8_t* base) {
   const uint8_t reverse = rex::Load8(base, pose + cp::kReverse);
   rex::Store8(base, view + cv::kReverse, reverse);
   rex::Store8(base, view + cv::kReverseCopy, reverse);
-  CopyBytes(base, view + cv::kEye, pose + cp::kPosition, 12);
+  rex::CopyToGuest(base, view + cv::kEye, rex::HostPtr(base, pose + cp::kPosition), 12);
   const float pitch = LoadF32(base, pose + cp::kPitch), yaw = LoadF32(base, pose + cp::kYaw);
   const float roll = LoadF32(base, pose + cp::kRoll);
   StoreF32(base, view + cv::kPitch, pitch);
@@ -77,7 +76,7 @@ void CameraViewBuild(PPCContext& ctx, uint8_t* base) {
   ctx.f2 = -LoadF32(base, view + cv::kEye + 4);
   ctx.f3 = -LoadF32(base, view + cv::kEye + 8);
   rex::CallGuest(ctx, base, core::addr::kMat4Translate, {m});
-  CopyBytes(base, view + cv::kInverse, m, kMat4Size);
+  rex::CopyToGuest(base, view + cv::kInverse, rex::HostPtr(base, m), kMat4Size);
   rex::CallGuest(ctx, base, core::addr::kMat4Inverse, {view + cv::kInverse});
 }
 
@@ -90,7 +89,7 @@ float HalfTangent(PPCContext& ctx, uint8_t* base, float fov) {
 // handedness flag clear, 2, 6 and 10 negated and element 14 +1.
 void PerspectiveFromParams(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), p = uint32_t(ctx.r4);
-  CopyBytes(base, out, rex::Load32(base, addr::kProjectionTemplatePointer), kMat4Size);
+  rex::CopyToGuest(base, out, rex::HostPtr(base, rex::Load32(base, addr::kProjectionTemplatePointer)), kMat4Size);
   const float w = LoadF32(base, p + pp::kWidth), h = LoadF32(base, p + pp::kHeight);
   const float n = LoadF32(base, p + pp::kNear), f = LoadF32(base, p + pp::kFar);
   const float c = 1.0f / HalfTangent(ctx, base, LoadF32(base, p + pp::kFieldOfView));
@@ -111,7 +110,7 @@ void ProjectionRecordInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
   rex::CallGuest(ctx, base, core::addr::kMat4Zero, {r + pr::kMatrix});
   for (uint32_t k = 0; k < 12; ++k) StoreF32(base, r + pr::kLeftNormal + 4 * k, 0.0f);
-  CopyBytes(base, r + pr::kParams, addr::kProjectionDefaults, 20);
+  rex::CopyToGuest(base, r + pr::kParams, rex::HostPtr(base, addr::kProjectionDefaults), 20);
   rex::Store8(base, r + pr::kParams + pp::kHandedness, 0);
 }
 
@@ -128,7 +127,7 @@ void ProjectionRecordBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), p = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kProjectionRecordInit, {r});
   rex::Store8(base, r + pr::kFlag, rex::Load8(base, p + pp::kHandedness));
-  CopyBytes(base, r + pr::kParams, p, pp::kSize);
+  rex::CopyToGuest(base, r + pr::kParams, rex::HostPtr(base, p), pp::kSize);
   const float w = LoadF32(base, p + pp::kWidth), h = LoadF32(base, p + pp::kHeight);
   rex::StoreF64(base, r + pr::kAspect, double(w) / double(h));
   const float t = HalfTangent(ctx, base, LoadF32(base, p + pp::kFieldOfView));
@@ -140,7 +139,7 @@ void ProjectionRecordBuild(PPCContext& ctx, uint8_t* base) {
   {
     rex::GuestStackFrame frame(ctx, base, kMat4Size);
     rex::CallGuest(ctx, base, addr::kPerspectiveFromParams, {frame.Local(), p});
-    CopyBytes(base, r + pr::kMatrix, frame.Local(), kMat4Size);
+    rex::CopyToGuest(base, r + pr::kMatrix, rex::HostPtr(base, frame.Local()), kMat4Size);
   }
   const float x = 0.5f * w, y = 0.5f * h;
   StoreVec3(base, r + pr::kLeftNormal, d, 0.0f, -x);
@@ -154,7 +153,7 @@ void ProjectionRecordBuild(PPCContext& ctx, uint8_t* base) {
 // (destination, source) -> destination: every field, the parameter block whole.
 void ProjectionRecordCopy(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = uint32_t(ctx.r3), s = uint32_t(ctx.r4);
-  CopyBytes(base, d, s, pr::kFlag + 1);
+  rex::CopyToGuest(base, d, rex::HostPtr(base, s), pr::kFlag + 1);
   ctx.r3 = d;
 }
 
@@ -193,10 +192,10 @@ void TransformPoint(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 24);
   const uint32_t a = frame.Local(), b = frame.Local(12);
-  CopyBytes(base, a, in, 12);
+  rex::CopyToGuest(base, a, rex::HostPtr(base, in), 12);
   StoreVec3(base, b, 0.0f, 0.0f, 0.0f);
   rex::CallGuest(ctx, base, core::addr::kMat4TransformPoint, {m, a, b});
-  CopyBytes(base, out, b, 12);
+  rex::CopyToGuest(base, out, rex::HostPtr(base, b), 12);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/models/camera_layout.h"
 #include "game/models/testing/numpy_oracle.h"
 #include "guest/allocation.h"
+#include "view_case.h"
 
 namespace game::models::testing {
 namespace {
@@ -249,24 +250,14 @@ TEST_F(CameraTest, PoseAndBlockBFieldOfViewMatchNumpy) {
 }
 
 TEST_F(CameraTest, ViewAndInverseAgreeWithDoubleRotationsAndLookAlongPositiveZ) {
-  struct Case {
-    std::array<float, 3> eye, target;
-    float roll;
-    uint8_t reverse;
-  };
-  const Case cases[] = {{{2, 2, 2}, {0, 0, 0}, 0.0f, 0},
-                        {{2, 2, 2}, {0, 0, 0}, 0.0f, 1},
-                        {{-3, 1.5f, 7}, {1, -2, 0.5f}, 0.3f, 0},
-                        {{10, -4, 0.25f}, {0, 3, -6}, -1.2f, 1}};
+  const ViewCase cases[] = {{{2, 2, 2}, {0, 0, 0}, 0.0f, 0},
+                            {{2, 2, 2}, {0, 0, 0}, 0.0f, 1},
+                            {{-3, 1.5f, 7}, {1, -2, 0.5f}, 0.3f, 0},
+                            {{10, -4, 0.25f}, {0, 3, -6}, -1.2f, 1}};
   const uint32_t desc = Alloc(cd::kSize), pose = Alloc(camera_pose::kSize), view = Alloc(cv::kSize);
-  for (const Case& c : cases) {
+  for (const ViewCase& c : cases) {
     SCOPED_TRACE("eye " + std::to_string(c.eye[0]) + " reverse " + std::to_string(c.reverse));
-    for (uint32_t k = 0; k < 3; ++k) {
-      rex::StoreF32(base(), desc + cd::kEye + 4 * k, c.eye[k]);
-      rex::StoreF32(base(), desc + cd::kTarget + 4 * k, c.target[k]);
-    }
-    rex::StoreF32(base(), desc + cd::kRoll, c.roll);
-    rex::Store8(base(), desc + cd::kReverse, c.reverse);
+    LayViewCase(base(), desc, c);
     Call(addr::kCameraPoseFromDesc, {pose, desc});
     Call(addr::kCameraViewBuild, {view, pose});
     const double pitch = F(pose + camera_pose::kPitch), yaw = F(pose + camera_pose::kYaw);

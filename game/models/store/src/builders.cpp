@@ -74,8 +74,8 @@ void NormalsFromPoints(PPCContext& ctx, uint8_t* base, uint32_t vertices, uint32
   const uint32_t p = rex::Load32(base, points);
   for (size_t k = 0; k < which.size(); ++k) {
     const uint32_t from = p + 12 * which[k], to = v.At(uint32_t(k));
-    internal::CopyInGuest(base, to, from, 12);
-    internal::CopyInGuest(base, to + 12, from, 12);
+    rex::CopyToGuest(base, to, rex::HostPtr(base, from), 12);
+    rex::CopyToGuest(base, to + 12, rex::HostPtr(base, from), 12);
   }
 }
 
@@ -179,7 +179,7 @@ void ModelBuildWireSphere(PPCContext& ctx, uint8_t* base) {
     const uint32_t colour = internal::VertexColor(base, 6);
     const uint32_t p = rex::Load32(base, t[0]), v = rex::Load32(base, t[1]);
     for (uint32_t k = 0; k < count; ++k) {
-      internal::CopyInGuest(base, v + kColorVertexSize * k, p + 12 * k, 12);
+      rex::CopyToGuest(base, v + kColorVertexSize * k, rex::HostPtr(base, p + 12 * k), 12);
       rex::Store32(base, v + kColorVertexSize * k + 12, colour);
     }
     guest::GuestVector(ctx, base, t[0], 12).Release();
@@ -351,8 +351,8 @@ void ModelBuildFromTables(PPCContext& ctx, uint8_t* base) {
     for (uint32_t k = 0; k < 3; ++k) {
       const uint32_t m = frame.Local(k * material::kSize);
       rex::CallGuest(ctx, base, addr::kMaterialInit, {m});
-      internal::CopyInGuest(base, m + material::kDiffuse, internal::FloatColor(base, diffuse[k]), 16);
-      internal::CopyInGuest(base, materials + k * material::kSize, m, material::kSize);
+      rex::CopyToGuest(base, m + material::kDiffuse, rex::HostPtr(base, internal::FloatColor(base, diffuse[k])), 16);
+      rex::CopyToGuest(base, materials + k * material::kSize, rex::HostPtr(base, m), material::kSize);
     }
   }
   rex::CallGuest(ctx, base, addr::kMeshGroupVecResize, {entry + model_entry::kGroups, model_tables::kGroupCount});

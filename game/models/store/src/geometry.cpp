@@ -87,11 +87,11 @@ void MeshBufferFillPosNormalColor(PPCContext& ctx, uint8_t* base) { Fill(ctx, ba
 void MaterialInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3);
   const uint32_t c5 = internal::FloatColor(base, 5), c1 = internal::FloatColor(base, 1);
-  internal::CopyInGuest(base, m + material::kDiffuse, c5, 16);
-  internal::CopyInGuest(base, m + material::kAmbient, c1, 16);
-  internal::CopyInGuest(base, m + material::kSpecular, c1, 16);
+  rex::CopyToGuest(base, m + material::kDiffuse, rex::HostPtr(base, c5), 16);
+  rex::CopyToGuest(base, m + material::kAmbient, rex::HostPtr(base, c1), 16);
+  rex::CopyToGuest(base, m + material::kSpecular, rex::HostPtr(base, c1), 16);
   rex::StoreF32(base, m + material::kShininess, 0.0f);
-  internal::CopyInGuest(base, m + material::kEmission, c1, 16);
+  rex::CopyToGuest(base, m + material::kEmission, rex::HostPtr(base, c1), 16);
 }
 
 float Cos(PPCContext& ctx, uint8_t* base, float a) { return float(guest::CallCos(ctx, base, double(a))); }

@@ -3,7 +3,6 @@
 // reads them and small views of the store's vectors.
 
 #include <cstdint>
-#include <cstring>
 
 #include "game/models/addresses.h"
 #include "game/models/model_layout.h"
@@ -20,11 +19,6 @@ inline uint32_t VertexColor(const uint8_t* base, uint32_t n) {
 }
 // The guest address of FloatColor n's four floats.
 inline uint32_t FloatColor(const uint8_t* base, uint32_t n) { return rex::Load32(base, addr::FloatColorPointer(n)); }
-
-// Copies n bytes inside guest memory (the ranges may overlap).
-inline void CopyInGuest(uint8_t* base, uint32_t destination, uint32_t source, size_t n) {
-  std::memmove(rex::HostPtr(base, destination), rex::HostPtr(base, source), n);
-}
 
 inline guest::GuestVector Groups(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   return {ctx, base, entry + model_entry::kGroups, kMeshGroupSize};

@@ -45,11 +45,26 @@ inline constexpr uint32_t kD3DDevicePatchedShaderOffset = 208;
 inline constexpr uint32_t kD3DDevicePatchedDeclarationOffset = 212;
 inline constexpr uint32_t kD3DDevicePatchedStridesOffset = 216;
 inline constexpr uint32_t kD3DStreamCount = 16;
+// Render state the device keeps for itself (the renderer draws the whole frame and does not read it):
+// the viewport (X, Y, width, height u32, MinZ, MaxZ f32), the scissor rectangle (left, top, right,
+// bottom s32), the fill mode, the alpha reference, the packed blend constant colour, and the point size
+// with its minimum and maximum (f32 bits).
+inline constexpr uint32_t kD3DDeviceViewportOffset = 288;
+inline constexpr uint32_t kD3DViewportSize = 24;
+inline constexpr uint32_t kD3DDeviceScissorRectOffset = 312;
+inline constexpr uint32_t kD3DRectSize = 16;
+inline constexpr uint32_t kD3DDeviceFillModeOffset = 328;
+inline constexpr uint32_t kD3DDeviceAlphaRefOffset = 332;
+inline constexpr uint32_t kD3DDeviceBlendFactorOffset = 336;
+inline constexpr uint32_t kD3DDevicePointSizeOffset = 340;
+inline constexpr uint32_t kD3DDevicePointSizeMinOffset = 344;
+inline constexpr uint32_t kD3DDevicePointSizeMaxOffset = 348;
 // The device's 96 vertex fetch constants, 8 bytes each; a stream's data is at constant 95 - stream.
 inline constexpr uint32_t kD3DVertexFetchOffset = 1152;
-// Render-state registers the draw reads: colour mask, depth control (bit 1 test, bit 2 write, bits
-// 4-6 function), blend control, colour control (bits 0-2 alpha function, bit 3 alpha test), mode
-// control (bit 0 cull front, bit 1 cull back, bit 2 front faces clockwise).
+// Render-state registers the draw reads: colour mask (bits 0-3 red, green, blue, alpha of render
+// target 0), depth control (bit 1 test, bit 2 write, bits 4-6 function), blend control, colour control
+// (bits 0-2 alpha function, bit 3 alpha test), mode control (bit 0 cull front, bit 1 cull back, bit 2
+// front faces clockwise).
 inline constexpr uint32_t kD3DColorMaskOffset = 10460;
 inline constexpr uint32_t kD3DDepthControlOffset = 10548;
 inline constexpr uint32_t kD3DBlendControlOffset = 10552;

@@ -48,6 +48,19 @@ constexpr uint32_t kReadTickCount = 0x8F001028u;            // -> milliseconds, 
 constexpr uint32_t kSleepMs = 0x8F00102Cu;                  // milliseconds
 constexpr uint32_t kMemcpyCacheable = 0x8F001030u;          // dst, src, n -> dst: the copy for cached memory
 
+// Win32-style wrappers: files over the game data folder (guest/files.h). File and find handles
+// close with kCloseObjectHandle; closing a file waits for its overlapped reads in flight.
+constexpr uint32_t kFileCreate = 0x8F006000u;            // path, access, share, security, disposition, flags, template -> handle or -1
+constexpr uint32_t kFileRead = 0x8F006004u;              // handle, buffer, count, count out (or 0), request (or 0) -> 1/0
+constexpr uint32_t kOverlappedGetResult = 0x8F006008u;   // handle, request, count out, wait flag -> 1/0
+constexpr uint32_t kFileSetPosition = 0x8F00600Cu;       // handle, distance (s64), new position out (u64, or 0), method -> 1/0
+constexpr uint32_t kFileGetInfoByHandle = 0x8F006010u;   // handle, record (52 bytes) -> 1/0
+constexpr uint32_t kFileFindFirst = 0x8F006014u;         // path, find record (320 bytes) -> handle or -1
+constexpr uint32_t kThreadLastError = 0x8F006018u;       // -> the calling thread's last error
+constexpr uint32_t kFileCacheSetSize = 0x8F00601Cu;      // bytes -> 1
+constexpr uint32_t kPlatformWorkerStart = 0x8F006020u;   // configuration record (36 bytes) -> 1/0
+constexpr uint32_t kPlatformWorkerStop = 0x8F006024u;    // finishes the queued reads, ends the I/O thread
+
 // Win32-style wrappers: guest threads (guest/threads.h). Handles close with kCloseObjectHandle and
 // are waited for with kWaitForObject; -2 names the calling thread.
 constexpr uint32_t kCreateGuestThread = 0x8F001100u;        // attributes, stack size, start, parameter, flags (4 suspended), id out -> handle or 0
@@ -251,6 +264,17 @@ constexpr uint32_t kD3DDevice_DrawVertices = 0x82221918u;
 constexpr uint32_t kD3DDevice_SetPixelShader = 0x82223A10u;
 constexpr uint32_t kD3DDevice_SetVertexShader = 0x82223BD0u;
 constexpr uint32_t kD3DDevice_SetVertexDeclaration = 0x82223DA0u;
+// The fixed-function render-state setters the GL-style layer reaches through their trace wrappers.
+constexpr uint32_t kD3DDevice_SetViewport = 0x8221FC20u;     // (device, viewport)
+constexpr uint32_t kD3DDevice_SetScissorRect = 0x8221F398u;  // (device, rectangle)
+constexpr uint32_t kD3DSetFillMode = 0x8221D100u;            // (device, 0 solid, 1 point, 0x25 wireframe)
+constexpr uint32_t kD3DSetAlphaRef = 0x8221D590u;            // (device, reference on the 8-bit scale)
+constexpr uint32_t kD3DSetAlphaFunc = 0x8221D5F0u;           // (device, comparison 0-7)
+constexpr uint32_t kD3DSetBlendFactor = 0x8221D620u;         // (device, A8R8G8B8)
+constexpr uint32_t kD3DSetColorWriteEnable = 0x8221DD98u;    // (device, 4-bit mask of render target 0)
+constexpr uint32_t kD3DSetPointSize = 0x8221DEA8u;           // (device, f32 bits)
+constexpr uint32_t kD3DSetPointSizeMin = 0x8221DF00u;        // (device, f32 bits)
+constexpr uint32_t kD3DSetPointSizeMax = 0x8221DF50u;        // (device, f32 bits)
 constexpr uint32_t kGpuBeginShaderConstantF4 = 0x822298B0u;
 constexpr uint32_t kD3DDevice_ClearF = 0x8222C390u;
 constexpr uint32_t kD3DDevice_ResolveEx = 0x8222DA70u;

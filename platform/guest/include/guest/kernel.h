@@ -58,6 +58,17 @@ rex::system::XObject* ReferenceHandle(uint32_t handle);
 // Drops the table's reference. False for an unknown handle.
 bool CloseHandle(uint32_t handle);
 
+// An object whose handle must not go before its work does: CloseHandle calls HandleClosing once the
+// handle is out of the table and before it drops the table's reference (a file waits there for its
+// reads in flight, so nothing lands in a buffer its owner frees next).
+class HandleCloseWaiter {
+ public:
+  virtual void HandleClosing() = 0;
+
+ protected:
+  ~HandleCloseWaiter() = default;
+};
+
 // A reference on the object behind a handle, dropped at scope end.
 template <typename T>
 class HandleRef {

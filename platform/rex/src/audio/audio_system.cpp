@@ -29,7 +29,8 @@ void AudioSystem::Shutdown() {
   for (size_t i = 0; i < kMaximumClientCount; ++i) UnregisterClient(i);
 }
 
-uint32_t AudioSystem::RegisterClient(uint32_t callback, uint32_t callback_arg, size_t* out_index) {
+uint32_t AudioSystem::RegisterClient(uint32_t callback, uint32_t callback_arg, size_t* out_index,
+                                     const PublishClient& publish) {
   if (!out_index || !kernel_state_) return system::X_STATUS_INVALID_PARAMETER;
   std::lock_guard lock(mutex_);
   size_t index = 0;
@@ -42,6 +43,7 @@ uint32_t AudioSystem::RegisterClient(uint32_t callback, uint32_t callback_arg, s
   const uint32_t status = CreateDriver(index, &client->semaphore, &client->driver);
   if (status != system::X_STATUS_SUCCESS) return status;
 
+  if (publish) publish(index);
   Client* c = client.get();
   c->running = true;
   c->worker = new system::XHostThread(kernel_state_, 0, 0, [this, c]() -> int {

@@ -142,6 +142,76 @@ constexpr uint32_t kGlSetupShaders = kWindow + 0x900;           // ()
 // What the camera reads of the layer: the state query and the display-mode record.
 constexpr uint32_t kGlGetFloatv = kWindow + 0xA00;              // (pname, out floats)
 constexpr uint32_t kDisplayModeState = kWindow + 0xA04;         // () -> display-mode record
+// Colour, depth and face state (floats in f1 onwards; the workers take the render state first).
+constexpr uint32_t kGlClearColor = kWindow + 0x1000;               // (f1-f4 red, green, blue, alpha)
+constexpr uint32_t kGlBlendFuncSeparate = kWindow + 0x1004;        // (source RGB, dest RGB, source alpha, dest alpha)
+constexpr uint32_t kGlDepthFunc = kWindow + 0x1008;                // (function)
+constexpr uint32_t kGlDepthMask = kWindow + 0x100C;                // (flag)
+constexpr uint32_t kGlShadeModel = kWindow + 0x1010;               // (mode)
+constexpr uint32_t kGlCullFace = kWindow + 0x1014;                 // (mode)
+constexpr uint32_t kGlFrontFace = kWindow + 0x1018;                // (mode)
+constexpr uint32_t kGlPolygonOffset = kWindow + 0x101C;            // (f1 factor, f2 units)
+constexpr uint32_t kGlClearColorImpl = kWindow + 0x1020;           // (state, f1-f4)
+constexpr uint32_t kGlColorMaskImpl = kWindow + 0x1024;            // (state, red, green, blue, alpha bytes)
+constexpr uint32_t kGlLogicOpImpl = kWindow + 0x1028;              // (state, opcode)
+constexpr uint32_t kGlAlphaFuncImpl = kWindow + 0x102C;            // (state, function, f1 reference)
+constexpr uint32_t kGlBlendColorImpl = kWindow + 0x1030;           // (state, f1-f4)
+constexpr uint32_t kGlBlendEquationSeparateImpl = kWindow + 0x1034; // (state, RGB mode, alpha mode)
+constexpr uint32_t kGlBlendFuncSeparateImpl = kWindow + 0x1038;    // (state, four factors)
+constexpr uint32_t kGlClearDepthImpl = kWindow + 0x103C;           // (state, f1 depth)
+constexpr uint32_t kGlClearStencilImpl = kWindow + 0x1040;         // (state, value)
+constexpr uint32_t kGlDepthFuncImpl = kWindow + 0x1044;            // (state, function)
+constexpr uint32_t kGlDepthMaskImpl = kWindow + 0x1048;            // (state, flag)
+constexpr uint32_t kGlShadeModelImpl = kWindow + 0x104C;           // (state, mode)
+constexpr uint32_t kGlCullFaceImpl = kWindow + 0x1050;             // (state, mode)
+constexpr uint32_t kGlFrontFaceImpl = kWindow + 0x1054;            // (state, mode)
+constexpr uint32_t kGlPolygonModeImpl = kWindow + 0x1058;          // (state, face, mode)
+constexpr uint32_t kGlPolygonOffsetImpl = kWindow + 0x105C;        // (state, f1 factor, f2 units)
+constexpr uint32_t kGlCompareToD3D = kWindow + 0x1060;             // (GL comparison) -> 0-7
+constexpr uint32_t kGlBlendFactorToD3D = kWindow + 0x1064;         // (GL factor) -> Direct3D blend value
+// Viewport, scissor, depth range and state queries.
+constexpr uint32_t kGlViewport = kWindow + 0xB00;                 // (x, y, width, height)
+constexpr uint32_t kGlViewportImpl = kWindow + 0xB04;             // (state, x, y, width, height)
+constexpr uint32_t kGlDepthRangeImpl = kWindow + 0xB08;           // (state, apply, f1 near, f2 far)
+constexpr uint32_t kGlScissorImpl = kWindow + 0xB0C;              // (state, x, y, width, height)
+constexpr uint32_t kGlGetIntegerv = kWindow + 0xB14;              // (pname, out)
+constexpr uint32_t kGlGetBooleanv = kWindow + 0xB18;              // (pname, out)
+constexpr uint32_t kGlGetFloatvImpl = kWindow + 0xB1C;            // (state, pname, out)
+constexpr uint32_t kGlGetIntegervImpl = kWindow + 0xB20;          // (state, pname, out)
+// Fixed-function lights, material and light model.
+constexpr uint32_t kGlLightfv = kWindow + 0xC00;                  // (light, pname, values)
+constexpr uint32_t kGlMaterialfv = kWindow + 0xC04;               // (face, pname, values)
+constexpr uint32_t kGlMaterialf = kWindow + 0xC08;                // (face, pname, f1 value)
+constexpr uint32_t kGlLightModelfv = kWindow + 0xC0C;             // (pname, values)
+constexpr uint32_t kGlLightImpl = kWindow + 0xC10;                // (state, light, pname, values)
+constexpr uint32_t kGlMaterialImpl = kWindow + 0xC14;             // (state, face, pname, values)
+constexpr uint32_t kGlLightModelImpl = kWindow + 0xC18;           // (state, pname, values)
+// Fog, point and line state.
+constexpr uint32_t kGlFogImpl = kWindow + 0xD00;                  // (state, pname, words)
+constexpr uint32_t kGlLineWidthImpl = kWindow + 0xD04;            // (state, f1 width)
+constexpr uint32_t kGlPointSizeImpl = kWindow + 0xD08;            // (state, f1 size)
+constexpr uint32_t kGlPointParameterImpl = kWindow + 0xD0C;       // (state, pname, words)
+constexpr uint32_t kGlCoordReplaceImpl = kWindow + 0xD10;         // (state, unit, flag)
+// Attribute stack: the workers re-apply one group from a source laid out like the record.
+constexpr uint32_t kGlPushAttrib = kWindow + 0xE00;               // (mask)
+constexpr uint32_t kGlPopAttrib = kWindow + 0xE04;                // ()
+constexpr uint32_t kGlPushAttribImpl = kWindow + 0xE08;           // (state, mask)
+constexpr uint32_t kGlPopAttribImpl = kWindow + 0xE0C;            // (state)
+constexpr uint32_t kGlRestoreEnableGroup = kWindow + 0xE10;       // (state, source)
+constexpr uint32_t kGlRestorePointGroup = kWindow + 0xE14;        // (state, source)
+constexpr uint32_t kGlRestorePolygonGroup = kWindow + 0xE18;      // (state, source)
+constexpr uint32_t kGlRestoreLightingGroup = kWindow + 0xE1C;     // (state, source)
+constexpr uint32_t kGlRestoreFogGroup = kWindow + 0xE20;          // (state, source)
+constexpr uint32_t kGlRestoreDepthGroup = kWindow + 0xE24;        // (state, source)
+constexpr uint32_t kGlRestoreViewportGroup = kWindow + 0xE28;     // (state, source)
+constexpr uint32_t kGlRestoreColorBufferGroup = kWindow + 0xE2C;  // (state, source)
+constexpr uint32_t kGlRestoreScissorGroup = kWindow + 0xE30;      // (state, source)
+// Render-state defaults: each writes its group's defaults into the record and applies them.
+constexpr uint32_t kGlPointDefaults = kWindow + 0xF00;            // (state)
+constexpr uint32_t kGlLightingDefaults = kWindow + 0xF04;         // (state)
+constexpr uint32_t kGlViewportDefaults = kWindow + 0xF08;         // (state)
+constexpr uint32_t kGlColorBufferDefaults = kWindow + 0xF0C;      // (state)
+constexpr uint32_t kGlScissorDefaults = kWindow + 0xF10;          // (state)
 
 // No image address fixes these records; they take the subsystem's data window (laid out by the
 // *_layout.h headers beside this one).
@@ -161,9 +231,24 @@ constexpr uint32_t kGlNoDeviceNoted = kDataWindow + 0x1E480;      // byte: a cal
 constexpr uint32_t kGlPresentWaitGiveUps = kDataWindow + 0x1E484; // presents that stopped waiting for the platform
 constexpr uint32_t kGlRingFullNoted = kDataWindow + 0x1E488;      // byte: a draw skipped for a full ring was logged
 constexpr uint32_t kGlClientDataNoted = kDataWindow + 0x1E489;    // byte: a draw skipped for unreadable arrays was logged
+// The change flags beside the render state that the lighting, material and fog setters raise: the
+// material flag, two fog flags, then two sets of eight per-light flags (bytes).
+constexpr uint32_t kGlMaterialChanged = kDataWindow + 0x1E4A0;
+constexpr uint32_t kGlFogChanged = kDataWindow + 0x1E4A1;         // 2 bytes
+constexpr uint32_t kGlLightChangedA = kDataWindow + 0x1E4A4;      // 8 bytes
+constexpr uint32_t kGlLightChangedB = kDataWindow + 0x1E4AC;      // 8 bytes
+constexpr uint32_t kGlLightScratch = kDataWindow + 0x1E4C0;       // 16 floats: the light setter's transpose
 // Constants of the game's data whose values the layer leaves open (laid by generated/default).
 constexpr uint32_t kGlClearColorScale = kDataWindow + 0x1E500;    // f32: pending-clear colour per byte step
 constexpr uint32_t kGlProjectionFactor = kDataWindow + 0x1E504;   // f32: the 2 of the projections
+constexpr uint32_t kGlChannelScale = kDataWindow + 0x1E508;       // f32: a colour channel of 1.0 on the 8-bit scale
+constexpr uint32_t kGlDepthBiasScale = kDataWindow + 0x1E50C;     // f32: polygon-offset units to depth bias
+constexpr uint32_t kGlFogEpsilon = kDataWindow + 0x1E510;         // f32: the smallest fog range divided by
+constexpr uint32_t kGlSpotCutoffFactor = kDataWindow + 0x1E514;   // f32: spot cutoff to the cosine's argument
+constexpr uint32_t kGlDefaultPointSizeMax = kDataWindow + 0x1E518; // f32
+constexpr uint32_t kGlDefaultAmbient = kDataWindow + 0x1E51C;     // f32: light-model and material ambient level
+constexpr uint32_t kGlDefaultDiffuse = kDataWindow + 0x1E520;     // f32: material diffuse level
+constexpr uint32_t kGlDefaultSpotCutoff = kDataWindow + 0x1E524;  // f32
 constexpr uint32_t kGlPixelBufferTag = kDataWindow + 0x1E540;     // text: heap label of pixel-buffer storage
 // The game's data for the built-in shaders: pointers to the six source texts (vertex 0, pixel 0,
 // vertex 1, pixel 1, vertex 2, pixel 2), to the two boot texts (vertex, pixel), to the entry-point

@@ -1,6 +1,5 @@
 #pragma once
-// Guest addresses of the resource manager, file slots and archives (subsystem 17) that other
-// subsystems call.
+// Guest addresses of the resource manager, file slots and archives (subsystem 17).
 
 #include <cstdint>
 
@@ -17,5 +16,37 @@ constexpr uint32_t kResourceReleaseEx = kWindow + 0x10;       // (handle, tidy f
 // The sprite-slot array: (slot, kind, 7, 0) shows a slot; (slot) clears it.
 constexpr uint32_t kSpriteSlotShow = kWindow + 0x14;
 constexpr uint32_t kSpriteSlotReset = kWindow + 0x18;
+
+// ---- file slots: ids 1-8, 0 names no slot ----
+constexpr uint32_t kFileSlotsInit = kWindow + 0x100;
+constexpr uint32_t kFileSlotsShutdown = kWindow + 0x104;  // also closes the files still open
+constexpr uint32_t kFileSlotOpen = kWindow + 0x108;       // (path, read flag, unbuffered flag) -> id or 0
+constexpr uint32_t kFileSlotClose = kWindow + 0x10C;      // (id)
+constexpr uint32_t kFileSlotReadAsync = kWindow + 0x110;  // (id, offset u64, count, buffer) -> 1 started or done, 0
+constexpr uint32_t kFileSlotPoll = kWindow + 0x114;       // (id) -> state; 4 for an id that names no slot
+constexpr uint32_t kFileSlotRead = kWindow + 0x118;       // (id, count, buffer) -> 1 read, 0 failed
+constexpr uint32_t kFileSlotSeek = kWindow + 0x11C;       // (id, distance s64, method 0-2) -> 1/0
+constexpr uint32_t kFileSlotGetInfo = kWindow + 0x120;    // (id, FileInfoRecord or 0) -> 1/0
+constexpr uint32_t kFileSlotGetSize = kWindow + 0x124;    // (id, u32 out) -> 1/0 (the out is 0 on failure)
+constexpr uint32_t kFileQueryInfo = kWindow + 0x128;      // (path, FileInfoRecord or 0) -> 1 the file exists
+
+// ---- archive images ----
+constexpr uint32_t kArchiveInit = kWindow + 0x200;              // (archive)
+constexpr uint32_t kArchiveOpen = kWindow + 0x204;              // (archive, image, loaded length) -> 1/0
+constexpr uint32_t kArchiveIsOpen = kWindow + 0x208;            // (archive) -> 1/0
+constexpr uint32_t kArchiveEntryCount = kWindow + 0x20C;        // (archive) -> count
+constexpr uint32_t kArchiveFind = kWindow + 0x210;              // (archive, name) -> index or -1
+constexpr uint32_t kArchiveEntryOffset = kWindow + 0x214;       // (archive, index) -> offset or 0
+constexpr uint32_t kArchiveEntrySize = kWindow + 0x218;         // (archive, index) -> stored size or 0
+constexpr uint32_t kArchiveEntryUnpackedSize = kWindow + 0x21C; // (archive, index) -> unpacked size or 0
+constexpr uint32_t kArchiveEntryData = kWindow + 0x220;         // (archive, index) -> address or 0
+constexpr uint32_t kArchiveEntryExtract = kWindow + 0x224;      // (archive, destination, index, capacity) -> 1/0
+constexpr uint32_t kArchiveClear = kWindow + 0x228;             // (archive): keeps the directory's storage
+constexpr uint32_t kArchiveClose = kWindow + 0x22C;             // (archive): releases it
+
+// ---- data (no image address fixes it: the subsystem's data window) ----
+constexpr uint32_t kData = 0x7D100000;
+constexpr uint32_t kFileSlots = kData + 0x000;             // 8 FileSlot records
+constexpr uint32_t kPlatformWorkerConfig = kData + 0xA00;  // 36 bytes, read-only
 
 }  // namespace game::resources::addr

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -28,8 +29,13 @@ class IAudioSystem {
   virtual uint32_t Setup(KernelState* kernel_state) = 0;
   virtual void Shutdown() = 0;
   // The guest's client calls: a render callback (guest function, called with callback_arg in r3)
-  // that submits one frame each time the driver can take one.
-  virtual uint32_t RegisterClient(uint32_t callback, uint32_t callback_arg, size_t* out_index) = 0;
+  // that submits one frame each time the driver can take one. `publish` gets the new client's index
+  // before the callback can first run, so the guest's driver word is in place when the callback
+  // submits its first frame (a frame submitted under a stale word would be lost, and with it the
+  // driver's wake-up).
+  using PublishClient = std::function<void(size_t index)>;
+  virtual uint32_t RegisterClient(uint32_t callback, uint32_t callback_arg, size_t* out_index,
+                                  const PublishClient& publish = {}) = 0;
   virtual uint32_t UnregisterClient(size_t index) = 0;
   virtual uint32_t SubmitFrame(size_t index, uint32_t samples_address) = 0;
 };
@@ -74,7 +80,8 @@ class AudioSystem : public system::IAudioSystem {
   virtual uint32_t CreateDriver(size_t index, thread::Semaphore* semaphore, AudioDriver** out_driver) = 0;
   virtual void DestroyDriver(AudioDriver* driver) = 0;
 
-  uint32_t RegisterClient(uint32_t callback, uint32_t callback_arg, size_t* out_index) override;
+  uint32_t RegisterClient(uint32_t callback, uint32_t callback_arg, size_t* out_index,
+                          const PublishClient& publish = {}) override;
   uint32_t UnregisterClient(size_t index) override;
   uint32_t SubmitFrame(size_t index, uint32_t samples_address) override;
 

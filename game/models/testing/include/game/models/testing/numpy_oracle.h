@@ -19,12 +19,39 @@
 
 namespace game::models::testing {
 
-// Python helpers every script may use: f(x) narrows to float32, out(values) prints their bits.
-inline constexpr const char* kNumpyPrelude =
-    "import numpy as np, struct, math\n"
-    "f = np.float32\n"
-    "def out(values):\n"
-    "    print(' '.join('%08x' % struct.unpack('>I', struct.pack('>f', float(v)))[0] for v in values))\n";
+// Python helpers every script may use: f(x) narrows to float32, b(word) is the float32 with those
+// bits (see PyFloat), out(values) prints their bits, and fma32(a, b, c) is a*b + c on float32 values
+// rounded once to float32 (ties to even): the sum is exact in fractions, its nearest double is at most
+// one float32 step off, and the nearest of that float32 and its two neighbours wins.
+inline constexpr const char* kNumpyPrelude = R"py(import numpy as np, struct, math
+from fractions import Fraction
+f = np.float32
+def b(word):
+    return f(struct.unpack('>f', struct.pack('>I', word))[0])
+def out(values):
+    print(' '.join('%08x' % struct.unpack('>I', struct.pack('>f', float(v)))[0] for v in values))
+def fma32(x, y, z):
+    x, y, z = f(x), f(y), f(z)
+    assert np.isfinite(x) and np.isfinite(y) and np.isfinite(z)
+    exact = Fraction(float(x)) * Fraction(float(y)) + Fraction(float(z))
+    if exact == 0:
+        return f(float(x) * float(y) + float(z))  # the product is exact in double: the zero's sign
+    best = f(float(exact))
+    if not np.isfinite(best):
+        return best
+    for other in (np.nextafter(best, f(np.inf)), np.nextafter(best, f(-np.inf))):
+        gap, best_gap = abs(Fraction(float(other)) - exact), abs(Fraction(float(best)) - exact)
+        if gap < best_gap or (gap == best_gap and struct.unpack('>I', struct.pack('>f', other))[0] % 2 == 0):
+            best = other
+    return best
+)py";
+
+// A float as a script expression with exactly its bits: b(0x3f800000) for 1.0.
+inline std::string PyFloat(float v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "b(0x%08x)", std::bit_cast<uint32_t>(v));
+  return text;
+}
 
 inline std::optional<std::vector<float>> RunNumpy(const std::string& body) {
   if (!rex::testing::HasNumpy()) return std::nullopt;

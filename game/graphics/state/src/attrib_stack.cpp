@@ -1,0 +1,293 @@
+// The attribute stack: a push copies the chosen groups of the render state into the next entry and
+// clears the changed-group mask; a pop re-applies, through the setters' workers, only the pushed groups
+// changed since, then puts the saved mask back. The group workers also serve the defaults.
+
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "game/graphics/addresses.h"
+#include "rex/function_table.h"
+#include "rex/guest_range.h"
+#include "state_internal.h"
+
+namespace game::graphics::state {
+namespace {
+
+namespace as = attrib_stack;
+
+constexpr uint32_t kFullMask = 0xFFFFFFFF;
+
+struct Range {
+  uint32_t offset, bytes;
+};
+struct GroupCopy {
+  uint32_t bit;
+  Range ranges[4];  // unused ranges have no bytes
+};
+
+// What a push copies for each group, in the order the push takes them. Ranges run over whole fields
+// of the record (and the padding between them).
+constexpr uint32_t kLightEnable0 = rs::kLights;
+constexpr GroupCopy kGroupCopies[] = {
+    {group::kEnable, {}},  // the enable bytes, below
+    {group::kPoint, {{rs::kPointSize, rs::kFrontFace - rs::kPointSize}}},
+    {group::kLine, {{rs::kLineWidth, 4}}},
+    {group::kPolygon, {{rs::kFrontFace, rs::kScissorTestEnable - rs::kFrontFace}}},
+    {group::kLighting, {{rs::kLights, rs::kLineWidth - rs::kLights}}},
+    {group::kFog, {{rs::kFogEnable, 1}, {rs::kFogColor, rs::kLights - rs::kFogColor}}},
+    {group::kDepth, {{rs::kDepthFunction, rs::kFogEnable - rs::kDepthFunction}}},
+    {group::kStencil, {{rs::kClearStencil, 4}}},
+    {group::kViewport, {{rs::kViewport, 24}}},
+    {group::kTransform, {{rs::kMatrixModeWord, 4}, {rs::kNormalizeEnable, 1}}},
+    {group::kColorBuffer, {{rs::kClearColor, rs::kDepthFunction - rs::kClearColor}}},
+    {group::kTexture, {{rs::kTextureEnables, rs::kTextureUnits}}},
+    {group::kScissor, {{rs::kScissorTestEnable, 1}, {rs::kScissorBox, 16}}},
+};
+
+// The enable group's switches in the order a pop re-applies them, with each one's byte.
+struct Switch {
+  uint32_t cap, field;
+};
+constexpr Switch kEnableSwitches[] = {
+    {0x0BC0, rs::kAlphaTestEnable},   {0x0BE2, rs::kBlendEnable},         {0x0BD0, rs::kDitherEnable},
+    {0x0BF2, rs::kLogicOpEnable},     {0x0B71, rs::kDepthTestEnable},     {0x0B44, rs::kCullFaceEnable},
+    {0x8037, rs::kPolygonOffsetFillEnable},
+    {0x4000, kLightEnable0 + 0 * rs::kLightSize}, {0x4001, kLightEnable0 + 1 * rs::kLightSize},
+    {0x4002, kLightEnable0 + 2 * rs::kLightSize}, {0x4003, kLightEnable0 + 3 * rs::kLightSize},
+    {0x4004, kLightEnable0 + 4 * rs::kLightSize}, {0x4005, kLightEnable0 + 5 * rs::kLightSize},
+    {0x4006, kLightEnable0 + 6 * rs::kLightSize}, {0x4007, kLightEnable0 + 7 * rs::kLightSize},
+    {0x0B50, rs::kLightingEnable},    {0x0B57, rs::kColorMaterialEnable}, {0x8861, rs::kPointSpriteEnable},
+    {0x0C11, rs::kScissorTestEnable}, {0x0BA1, rs::kNormalizeEnable},     {0x0B60, rs::kFogEnable},
+};
+static_assert(std::size(kEnableSwitches) == 21);
+
+void CopyBytes(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
+  std::memmove(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
+}
+
+void Cap(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t cap, uint32_t source, uint32_t field) {
+  rex::CallGuest(ctx, base, addr::kGlCapabilityImpl, {state, cap, rex::Load8(base, source + field)});
+}
+void WithWord(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state, uint32_t source, uint32_t field) {
+  rex::CallGuest(ctx, base, worker, {state, Word(base, source + field)});
+}
+void WithPointer(PPCContext& ctx, uint8_t* base, uint32_t worker, uint32_t state, uint32_t pname, uint32_t at) {
+  rex::CallGuest(ctx, base, worker, {state, pname, at});
+}
+
+// ---- the group workers: (state, source laid out like the record) ----
+
+void GlRestoreEnableGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  for (const Switch& s : kEnableSwitches) Cap(ctx, base, state, s.cap, source, s.field);
+}
+
+void GlRestorePointGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  Cap(ctx, base, state, 0x8861, source, rs::kPointSpriteEnable);
+  CallWithFloats(ctx, base, addr::kGlPointSizeImpl, {state}, {F32(base, source + rs::kPointSize)});
+  constexpr std::pair<uint32_t, uint32_t> kParameters[] = {
+      {0x8129, rs::kPointSize + 4},  {0x8126, rs::kPointSize + 16},  {0x8127, rs::kPointSize + 20},
+      {0x8128, rs::kPointSize + 24}, {0x8863, rs::kPointSpriteRMode}, {0x8CA0, rs::kPointSpriteOrigin},
+  };
+  for (const auto& [pname, field] : kParameters) {
+    WithPointer(ctx, base, addr::kGlPointParameterImpl, state, pname, source + field);
+  }
+}
+
+void GlRestorePolygonGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  Cap(ctx, base, state, 0x0B44, source, rs::kCullFaceEnable);
+  Cap(ctx, base, state, 0x8037, source, rs::kPolygonOffsetFillEnable);
+  WithWord(ctx, base, addr::kGlFrontFaceImpl, state, source, rs::kFrontFace);
+  WithWord(ctx, base, addr::kGlCullFaceImpl, state, source, rs::kCullFaceMode);
+  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlFront, Word(base, source + rs::kPolygonModeFront)});
+  rex::CallGuest(ctx, base, addr::kGlPolygonModeImpl, {state, kGlBack, Word(base, source + rs::kPolygonModeBack)});
+  CallWithFloats(ctx, base, addr::kGlPolygonOffsetImpl, {state},
+                 {F32(base, source + rs::kPolygonOffsetFactor), F32(base, source + rs::kPolygonOffsetUnits)});
+}
+
+// Light positions and spot directions were stored already through the modelview of their time: they
+// come back as saved, not through the light setter, which would transform them a second time.
+void GlRestoreLightingGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  constexpr uint32_t kPosition = 52, kSpotDirection = 84, kCutoffCosine = 96;
+  constexpr std::pair<uint32_t, uint32_t> kParameters[] = {
+      {0x1200, 4}, {0x1201, 20}, {0x1202, 36}, {0x1207, 68}, {0x1208, 72}, {0x1209, 76}, {0x1205, 80},
+  };
+  for (uint32_t i = 0; i < kLightCount; ++i) {
+    const uint32_t light = rs::kLights + i * rs::kLightSize;
+    Cap(ctx, base, state, kGlLight0 + i, source, light);
+    for (const auto& [pname, field] : kParameters) {
+      rex::CallGuest(ctx, base, addr::kGlLightImpl, {state, kGlLight0 + i, pname, source + light + field});
+    }
+    CopyBytes(base, state + light + kPosition, source + light + kPosition, 16);
+    CopyBytes(base, state + light + kSpotDirection, source + light + kSpotDirection, 12);
+    rex::Store32(base, state + light + kCutoffCosine, Word(base, source + light + kCutoffCosine));
+  }
+  Cap(ctx, base, state, 0x0B50, source, rs::kLightingEnable);
+  Cap(ctx, base, state, 0x0B57, source, rs::kColorMaterialEnable);
+  WithWord(ctx, base, addr::kGlShadeModelImpl, state, source, rs::kShadeModel);
+  WithPointer(ctx, base, addr::kGlLightModelImpl, state, 0x0B53, source + rs::kLightModelAmbient);
+  constexpr std::pair<uint32_t, uint32_t> kMaterial[] = {
+      {0x1200, 0}, {0x1201, 16}, {0x1202, 32}, {0x1600, 48}, {0x1601, 64},
+  };
+  for (const auto& [face, record] : {std::pair{kGlFront, rs::kFrontMaterial}, std::pair{kGlBack, rs::kBackMaterial}}) {
+    for (const auto& [pname, field] : kMaterial) {
+      rex::CallGuest(ctx, base, addr::kGlMaterialImpl, {state, face, pname, source + record + field});
+    }
+  }
+}
+
+// The fog index comes back as saved, not through the setter's integer conversion.
+void GlRestoreFogGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  Cap(ctx, base, state, 0x0B60, source, rs::kFogEnable);
+  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B65, source + rs::kFogMode);
+  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B62, source + rs::kFogDensity);
+  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B63, source + rs::kFogDensity + 4);
+  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B64, source + rs::kFogDensity + 8);
+  rex::Store32(base, state + rs::kFogDensity + 16, Word(base, source + rs::kFogDensity + 16));
+  WithPointer(ctx, base, addr::kGlFogImpl, state, 0x0B66, source + rs::kFogColor);
+}
+
+void GlRestoreDepthGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  Cap(ctx, base, state, 0x0B71, source, rs::kDepthTestEnable);
+  CallWithFloats(ctx, base, addr::kGlClearDepthImpl, {state}, {F32(base, source + rs::kClearDepth)});
+  WithWord(ctx, base, addr::kGlDepthFuncImpl, state, source, rs::kDepthFunction);
+  rex::CallGuest(ctx, base, addr::kGlDepthMaskImpl, {state, rex::Load8(base, source + rs::kDepthWriteMask)});
+}
+
+void GlRestoreViewportGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  CallWithFloats(ctx, base, addr::kGlDepthRangeImpl, {state, 0},
+                 {F32(base, source + rs::kDepthRange), F32(base, source + rs::kDepthRange + 4)});
+  rex::CallGuest(ctx, base, addr::kGlViewportImpl,
+                 {state, Word(base, source + rs::kViewport), Word(base, source + rs::kViewport + 4),
+                  Word(base, source + rs::kViewport + 8), Word(base, source + rs::kViewport + 12)});
+}
+
+float Float(const uint8_t* base, uint32_t source, uint32_t field, uint32_t i) { return F32(base, source + field + 4 * i); }
+
+void GlRestoreColorBufferGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  Cap(ctx, base, state, 0x0BC0, source, rs::kAlphaTestEnable);
+  Cap(ctx, base, state, 0x0BD0, source, rs::kDitherEnable);
+  Cap(ctx, base, state, 0x0BF2, source, rs::kLogicOpEnable);
+  CallWithFloats(ctx, base, addr::kGlClearColorImpl, {state},
+                 {Float(base, source, rs::kClearColor, 0), Float(base, source, rs::kClearColor, 1),
+                  Float(base, source, rs::kClearColor, 2), Float(base, source, rs::kClearColor, 3)});
+  rex::CallGuest(ctx, base, addr::kGlColorMaskImpl,
+                 {state, rex::Load8(base, source + rs::kColorWriteMask), rex::Load8(base, source + rs::kColorWriteMask + 1),
+                  rex::Load8(base, source + rs::kColorWriteMask + 2), rex::Load8(base, source + rs::kColorWriteMask + 3)});
+  WithWord(ctx, base, addr::kGlLogicOpImpl, state, source, rs::kLogicOpOpcode);
+  CallWithFloats(ctx, base, addr::kGlAlphaFuncImpl, {state, Word(base, source + rs::kAlphaFunction)},
+                 {F32(base, source + rs::kAlphaReference)});
+  Cap(ctx, base, state, 0x0BE2, source, rs::kBlendEnable);
+  CallWithFloats(ctx, base, addr::kGlBlendColorImpl, {state},
+                 {Float(base, source, rs::kBlendColor, 0), Float(base, source, rs::kBlendColor, 1),
+                  Float(base, source, rs::kBlendColor, 2), Float(base, source, rs::kBlendColor, 3)});
+  rex::CallGuest(ctx, base, addr::kGlBlendFuncSeparateImpl,
+                 {state, Word(base, source + rs::kBlendSourceRgb), Word(base, source + rs::kBlendDestRgb),
+                  Word(base, source + rs::kBlendSourceAlpha), Word(base, source + rs::kBlendDestAlpha)});
+  rex::CallGuest(ctx, base, addr::kGlBlendEquationSeparateImpl,
+                 {state, Word(base, source + rs::kBlendEquationRgb), Word(base, source + rs::kBlendEquationAlpha)});
+}
+
+void GlRestoreScissorGroup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), source = Arg(ctx, 1);
+  Cap(ctx, base, state, 0x0C11, source, rs::kScissorTestEnable);
+  rex::CallGuest(ctx, base, addr::kGlScissorImpl,
+                 {state, Word(base, source + rs::kScissorBox), Word(base, source + rs::kScissorBox + 4),
+                  Word(base, source + rs::kScissorBox + 8), Word(base, source + rs::kScissorBox + 12)});
+}
+
+// ---- push and pop ----
+
+uint32_t Entry(int32_t index) { return addr::kGlAttribStack + uint32_t(index) * as::kEntrySize; }
+int32_t Depth(const uint8_t* base) { return int32_t(Word(base, addr::kGlAttribStack + as::kDepth)); }
+void SetDepth(uint8_t* base, int32_t depth) { rex::Store32(base, addr::kGlAttribStack + as::kDepth, uint32_t(depth)); }
+
+// (state, mask)
+void GlPushAttribImpl(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0), mask = Arg(ctx, 1);
+  const int32_t depth = Depth(base);
+  if (depth < 0 || depth >= int32_t(as::kEntries)) return;
+  const uint32_t entry = Entry(depth), copy = entry + as::kEntryCopy;
+  SetDepth(base, depth + 1);
+  if (mask == kFullMask) {
+    CopyBytes(base, copy, state, rs::kCopiedBytes);
+  } else {
+    for (const GroupCopy& g : kGroupCopies) {
+      if ((mask & g.bit) == 0) continue;
+      if (g.bit == group::kEnable) {
+        for (const Switch& s : kEnableSwitches) rex::Store8(base, copy + s.field, rex::Load8(base, state + s.field));
+      }
+      for (const Range& r : g.ranges) {
+        if (r.bytes) CopyBytes(base, copy + r.offset, state + r.offset, r.bytes);
+      }
+    }
+    rex::Store32(base, copy + rs::kChangedGroups, Word(base, state + rs::kChangedGroups));
+  }
+  rex::Store32(base, entry + as::kEntryPushedMask, mask);
+  rex::Store32(base, state + rs::kChangedGroups, 0);
+}
+
+// (state)
+void GlPopAttribImpl(PPCContext& ctx, uint8_t* base) {
+  const uint32_t state = Arg(ctx, 0);
+  const int32_t depth = Depth(base);
+  if (depth <= 0 || depth > int32_t(as::kEntries)) return;
+  SetDepth(base, depth - 1);
+  const uint32_t entry = Entry(depth - 1), source = entry + as::kEntryCopy;
+  const uint32_t pushed = Word(base, entry + as::kEntryPushedMask);
+  const uint32_t changed = Word(base, state + rs::kChangedGroups);
+  // A full pop skips the enable group: the groups that own the switches re-apply them.
+  const uint32_t restore = pushed == kFullMask ? changed & ~group::kEnable : pushed & changed;
+  auto worker = [&](uint32_t bit, uint32_t address) {
+    if (restore & bit) rex::CallGuest(ctx, base, address, {state, source});
+  };
+  worker(group::kEnable, addr::kGlRestoreEnableGroup);
+  worker(group::kPoint, addr::kGlRestorePointGroup);
+  if (restore & group::kLine) {
+    CallWithFloats(ctx, base, addr::kGlLineWidthImpl, {state}, {F32(base, source + rs::kLineWidth)});
+  }
+  worker(group::kPolygon, addr::kGlRestorePolygonGroup);
+  worker(group::kLighting, addr::kGlRestoreLightingGroup);
+  worker(group::kFog, addr::kGlRestoreFogGroup);
+  worker(group::kDepth, addr::kGlRestoreDepthGroup);
+  if (restore & group::kStencil) rex::CallGuest(ctx, base, addr::kGlClearStencilImpl, {state, Word(base, source + rs::kClearStencil)});
+  worker(group::kViewport, addr::kGlRestoreViewportGroup);
+  if (restore & group::kTransform) Cap(ctx, base, state, 0x0BA1, source, rs::kNormalizeEnable);
+  worker(group::kColorBuffer, addr::kGlRestoreColorBufferGroup);
+  worker(group::kScissor, addr::kGlRestoreScissorGroup);
+  rex::Store32(base, state + rs::kChangedGroups, Word(base, source + rs::kChangedGroups));
+}
+
+// Public: the push makes no device call and takes no bracket; the pop reaches the device.
+void GlPushAttrib(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, addr::kGlPushAttribImpl, {addr::kGlRenderState, Arg(ctx, 0)});
+}
+void GlPopAttrib(PPCContext& ctx, uint8_t* base) {
+  Bracketed(ctx, base, [&] { rex::CallGuest(ctx, base, addr::kGlPopAttribImpl, {addr::kGlRenderState}); });
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kGlRestoreEnableGroup, GlRestoreEnableGroup)
+REX_GUEST_FUNCTION(addr::kGlRestorePointGroup, GlRestorePointGroup)
+REX_GUEST_FUNCTION(addr::kGlRestorePolygonGroup, GlRestorePolygonGroup)
+REX_GUEST_FUNCTION(addr::kGlRestoreLightingGroup, GlRestoreLightingGroup)
+REX_GUEST_FUNCTION(addr::kGlRestoreFogGroup, GlRestoreFogGroup)
+REX_GUEST_FUNCTION(addr::kGlRestoreDepthGroup, GlRestoreDepthGroup)
+REX_GUEST_FUNCTION(addr::kGlRestoreViewportGroup, GlRestoreViewportGroup)
+REX_GUEST_FUNCTION(addr::kGlRestoreColorBufferGroup, GlRestoreColorBufferGroup)
+REX_GUEST_FUNCTION(addr::kGlRestoreScissorGroup, GlRestoreScissorGroup)
+REX_GUEST_FUNCTION(addr::kGlPushAttribImpl, GlPushAttribImpl)
+REX_GUEST_FUNCTION(addr::kGlPopAttribImpl, GlPopAttribImpl)
+REX_GUEST_FUNCTION(addr::kGlPushAttrib, GlPushAttrib)
+REX_GUEST_FUNCTION(addr::kGlPopAttrib, GlPopAttrib)
+
+}  // namespace game::graphics::state

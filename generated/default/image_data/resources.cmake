@@ -1,0 +1,1 @@
+corvane_image_data(resources SOURCES image_data/resources_files.cpp USES game_resources_loading)

@@ -1,0 +1,610 @@
+// The Win32-style file calls over the game data folder, and the platform's I/O thread that serves
+// overlapped reads (see guest/files.h).
+#include "guest/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "guest/imports.h"
+#include "guest/kernel.h"
+#include "rex/filesystem.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/guest_range.h"
+#include "rex/kernel.h"
+
+namespace guest::files {
+namespace {
+
+using rex::system::KernelState;
+using rex::system::XEvent;
+using rex::system::XObject;
+
+thread_local uint32_t t_last_error = 0;
+
+// Sets the calling thread's last error; the result is the call's failure value.
+uint32_t Fail(uint32_t error, uint32_t result = 0) {
+  t_last_error = error;
+  return result;
+}
+
+// ---- errors and statuses ----
+
+uint32_t ErrorFromErrno(int e, const std::filesystem::path& path) {
+  switch (e) {
+    case ENOENT: {
+      std::error_code ec;
+      return std::filesystem::is_directory(path.parent_path(), ec) ? kErrorFileNotFound : kErrorPathNotFound;
+    }
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kErrorAccessDenied;
+    case ENAMETOOLONG: return kErrorFilenameTooLong;
+    default: return kErrorGenFailure;
+  }
+}
+
+uint32_t StatusFromErrno(int e) {
+  switch (e) {
+    case EFAULT: return kStatusAccessViolation;
+    case EIO: return kStatusDeviceDataError;
+    default: return kStatusUnsuccessful;
+  }
+}
+
+uint32_t StatusFromError(uint32_t error) {
+  switch (error) {
+    case kErrorHandleEof: return kStatusEndOfFile;
+    case kErrorNoAccess: return kStatusAccessViolation;
+    case kErrorCrc: return kStatusDeviceDataError;
+    default: return kStatusUnsuccessful;
+  }
+}
+
+uint32_t ErrorFromStatus(uint32_t status) {
+  switch (status) {
+    case kStatusEndOfFile: return kErrorHandleEof;
+    case kStatusAccessViolation: return kErrorNoAccess;
+    case kStatusDeviceDataError: return kErrorCrc;
+    case kStatusPending: return kErrorIoIncomplete;  // a request no read was started on
+    default: return kErrorGenFailure;
+  }
+}
+
+// ---- files ----
+
+class File;
+
+// A read the I/O thread serves; it holds a reference on the file and on the event.
+struct Job {
+  File* file;
+  XEvent* event;
+  uint8_t* base;
+  uint8_t* buffer;  // host pointer of the checked guest range
+  uint32_t request;
+  ReadJob read;
+};
+
+// One open of a file, for the sharing checks.
+struct OpenRecord {
+  const File* file;
+  dev_t device;
+  ino_t inode;
+  bool read, write;
+  uint32_t share;
+};
+
+struct FileService {
+  explicit FileService(KernelState*) {}
+  ~FileService() {
+    {
+      std::lock_guard lock(mutex);
+      hooks = {};  // whatever the hooks refer to is gone by now
+    }
+    StopWorker();
+  }
+
+  uint32_t Submit(Job job);
+  void StopWorker();
+  void StartWorkerLocked() {
+    running = true;
+    worker = std::thread([this] { WorkerLoop(); });
+  }
+  void WorkerLoop();
+  // Blocks until `done` holds, telling the waiting hook first when it does not hold yet.
+  template <typename Pred>
+  void WaitForReads(std::unique_lock<std::mutex>& lock, Pred done) {
+    if (done()) return;
+    if (auto hook = hooks.waiting_for_reads) {
+      lock.unlock();
+      hook();
+      lock.lock();
+    }
+    changed.wait(lock, done);
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;  // a read finished, a read was queued, the worker stopped
+  std::deque<Job> queue;
+  std::unordered_set<uint32_t> requests;  // queued or being read
+  std::thread worker;
+  bool running = false;
+  bool stopping = false;
+  std::filesystem::path root;
+  std::vector<OpenRecord> opens;
+  IoHooks hooks;
+  uint32_t cache_elements = 0;
+};
+
+FileService& Service() { return rex::system::kernel_state()->Extension<FileService>(); }
+
+class File : public XObject, public HandleCloseWaiter {
+ public:
+  File(KernelState* kernel_state, int fd, bool read, bool write, bool overlapped)
+      : XObject(kernel_state), fd_(fd), read_(read), write_(write), overlapped_(overlapped) {}
+  ~File() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int fd() const { return fd_; }
+  bool can_read() const { return read_; }
+  bool overlapped() const { return overlapped_; }
+
+  // The file pointer of reads without a request and of seeks.
+  std::mutex pointer_mutex;
+  int64_t pointer = 0;
+  // Reads queued or running (under the service's mutex).
+  uint32_t in_flight = 0;
+
+  void HandleClosing() override {
+    FileService& s = kernel_state()->Extension<FileService>();
+    std::unique_lock lock(s.mutex);
+    s.WaitForReads(lock, [this] { return in_flight == 0; });
+    std::erase_if(s.opens, [this](const OpenRecord& r) { return r.file == this; });
+  }
+
+ protected:
+  bool IsSignalledLocked() const override { return true; }
+
+ private:
+  int fd_;
+  bool read_, write_, overlapped_;
+};
+
+class FindHandle : public XObject {
+ public:
+  using XObject::XObject;
+
+ protected:
+  bool IsSignalledLocked() const override { return false; }
+};
+
+// Reads count bytes at the offset, fewer at the end of the file. The status is kStatusSuccess,
+// kStatusEndOfFile (nothing left to read) or a failure.
+uint32_t ReadAt(int fd, uint8_t* buffer, uint32_t count, uint64_t offset, uint32_t* transferred) {
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *transferred = done;
+      return StatusFromErrno(errno);
+    }
+    if (n == 0) break;
+    done += uint32_t(n);
+  }
+  *transferred = done;
+  return done == 0 && count > 0 ? kStatusEndOfFile : kStatusSuccess;
+}
+
+// Completes a request: its count, then its status, then its event.
+void Complete(uint8_t* base, uint32_t request, XEvent* event, uint32_t status, uint32_t transferred) {
+  if (rex::GuestRangeWritablePointer(base, request, overlapped::kSize)) {
+    rex::Store32(base, request + overlapped::kTransferred, transferred);
+    rex::Store32(base, request + overlapped::kStatus, status);
+  }
+  if (event) event->Set();
+}
+
+uint32_t FileService::Submit(Job job) {
+  std::unique_lock lock(mutex);
+  // A request still in flight is finished before it is started again.
+  WaitForReads(lock, [&] { return !stopping && !requests.contains(job.request); });
+  // A read that starts at or past the end of the file is answered at once, as the platform does.
+  struct stat st {};
+  if (job.read.count > 0 && ::fstat(job.file->fd(), &st) == 0 && job.read.offset >= uint64_t(st.st_size)) {
+    Complete(job.base, job.request, job.event, kStatusEndOfFile, 0);
+    lock.unlock();
+    job.file->Release();
+    if (job.event) job.event->Release();
+    return Fail(kErrorHandleEof);
+  }
+  rex::Store32(job.base, job.request + overlapped::kStatus, kStatusPending);
+  rex::Store32(job.base, job.request + overlapped::kTransferred, 0);
+  if (job.event) job.event->Reset();
+  requests.insert(job.request);
+  ++job.file->in_flight;
+  queue.push_back(job);
+  if (!running) StartWorkerLocked();
+  changed.notify_all();
+  return Fail(kErrorIoPending);
+}
+
+void FileService::WorkerLoop() {
+  for (;;) {
+    Job job;
+    std::function<uint32_t(const ReadJob&)> before_read;
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (queue.empty()) return;
+      job = queue.front();
+      queue.pop_front();
+      before_read = hooks.before_read;
+    }
+    uint32_t transferred = 0;
+    const uint32_t injected = before_read ? before_read(job.read) : 0;
+    const uint32_t status = injected ? StatusFromError(injected)
+                                     : ReadAt(job.file->fd(), job.buffer, job.read.count, job.read.offset, &transferred);
+    {
+      std::lock_guard lock(mutex);
+      Complete(job.base, job.request, job.event, status, transferred);
+      requests.erase(job.request);
+      --job.file->in_flight;
+      changed.notify_all();
+    }
+    job.file->Release();
+    if (job.event) job.event->Release();
+  }
+}
+
+void FileService::StopWorker() {
+  std::unique_lock lock(mutex);
+  if (stopping) {
+    changed.wait(lock, [&] { return !stopping; });
+    return;
+  }
+  if (!running) return;
+  stopping = true;
+  changed.notify_all();
+  const bool busy = !requests.empty();
+  auto hook = hooks.waiting_for_reads;
+  lock.unlock();
+  if (busy && hook) hook();
+  worker.join();
+  lock.lock();
+  running = false;
+  stopping = false;
+  changed.notify_all();
+}
+
+// ---- paths ----
+
+// The guest's path up to its terminator; false (with the last error set) when it cannot be read or
+// is too long.
+bool ReadPath(uint8_t* base, uint32_t address, std::string* out) {
+  out->clear();
+  for (uint32_t i = 0; i < kMaxPath; ++i) {
+    const uint32_t at = address + i;
+    if ((i == 0 || (at & 0xFFF) == 0) && !rex::GuestRangeAccessible(at, 1)) {
+      Fail(kErrorNoAccess);
+      return false;
+    }
+    const char c = char(rex::Load8(base, at));
+    if (c == '\0') return true;
+    out->push_back(c);
+  }
+  Fail(kErrorFilenameTooLong);
+  return false;
+}
+
+std::optional<std::filesystem::path> Resolve(const std::string& guest_path) {
+  std::filesystem::path root;
+  {
+    FileService& s = Service();
+    std::lock_guard lock(s.mutex);
+    root = s.root;
+  }
+  if (root.empty()) return std::nullopt;
+  return rex::filesystem::ResolveGuestPath(root, guest_path);
+}
+
+// ---- records ----
+
+void StoreFileTime(uint8_t* base, uint32_t at, const timespec& t) {
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+  const uint64_t ticks = uint64_t(int64_t(t.tv_sec) + kSecondsFrom1601To1970) * 10'000'000u + uint64_t(t.tv_nsec) / 100;
+  rex::Store32(base, at, uint32_t(ticks));
+  rex::Store32(base, at + 4, uint32_t(ticks >> 32));
+}
+
+uint32_t AttributesOf(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return kAttributeDirectory;
+  return (st.st_mode & S_IWUSR) ? kAttributeNormal : kAttributeReadOnly;
+}
+
+// The host has no creation time in its file status: the time of the last status change stands in.
+void StoreTimes(uint8_t* base, uint32_t creation, uint32_t access, uint32_t write, const struct stat& st) {
+  StoreFileTime(base, creation, st.st_ctim);
+  StoreFileTime(base, access, st.st_atim);
+  StoreFileTime(base, write, st.st_mtim);
+}
+
+// ---- the calls ----
+
+bool SharingAllows(const OpenRecord& open, bool read, bool write, uint32_t share) {
+  if (read && !(open.share & kShareRead)) return false;
+  if (write && !(open.share & kShareWrite)) return false;
+  if (open.read && !(share & kShareRead)) return false;
+  if (open.write && !(share & kShareWrite)) return false;
+  return true;
+}
+
+uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint32_t share, uint32_t disposition,
+                    uint32_t flags) {
+  std::string guest_path;
+  if (!ReadPath(base, path_address, &guest_path)) return kInvalidHandleValue;
+  const bool read = access & (kGenericRead | kGenericAll);
+  const bool write = access & (kGenericWrite | kGenericAll);
+  if (disposition != kOpenExisting && disposition != kTruncateExisting) {
+    return Fail(kErrorInvalidParameter, kInvalidHandleValue);
+  }
+  if (disposition == kTruncateExisting && !write) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
+  const std::optional<std::filesystem::path> host = Resolve(guest_path);
+  if (!host) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+
+  // Not blocking on the open keeps a special file from holding the caller; only regular files pass.
+  const int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  const int fd = ::open(host->c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Fail(ErrorFromErrno(errno, *host), kInvalidHandleValue);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(kErrorAccessDenied, kInvalidHandleValue);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+  FileService& s = Service();
+  std::unique_lock lock(s.mutex);
+  for (const OpenRecord& open : s.opens) {
+    if (open.device == st.st_dev && open.inode == st.st_ino && !SharingAllows(open, read, write, share)) {
+      ::close(fd);
+      return Fail(kErrorSharingViolation, kInvalidHandleValue);
+    }
+  }
+  if (disposition == kTruncateExisting && ::ftruncate(fd, 0) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return Fail(ErrorFromErrno(e, *host), kInvalidHandleValue);
+  }
+  auto* file = new File(rex::system::kernel_state(), fd, read, write, (flags & kFlagOverlapped) != 0);
+  s.opens.push_back({file, st.st_dev, st.st_ino, read, write, share});
+  lock.unlock();
+  const uint32_t handle = CreateHandle(file);
+  file->Release();
+  return handle;
+}
+
+uint32_t ReadFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, uint32_t count_out,
+                  uint32_t request) {
+  HandleRef<File> ref(handle);
+  File* file = ref.get();
+  if (!file) return Fail(kErrorInvalidHandle);
+  if (!file->can_read()) return Fail(kErrorAccessDenied);
+  if (count_out && !rex::GuestRangeWritablePointer(base, count_out, 4)) return Fail(kErrorNoAccess);
+  if (request && !rex::GuestRangeWritablePointer(base, request, overlapped::kSize)) return Fail(kErrorNoAccess);
+  uint8_t* host = count ? rex::GuestRangeWritablePointer(base, buffer, count) : rex::HostPtr(base, buffer);
+  if (!host) return Fail(kErrorNoAccess);
+  if (count_out) rex::Store32(base, count_out, 0);
+
+  const uint64_t offset = request ? uint64_t(rex::Load32(base, request + overlapped::kOffsetHigh)) << 32 |
+                                        rex::Load32(base, request + overlapped::kOffsetLow)
+                                  : 0;
+  if (file->overlapped()) {
+    if (!request) return Fail(kErrorInvalidParameter);
+    XEvent* event = nullptr;
+    if (const uint32_t event_handle = rex::Load32(base, request + overlapped::kEvent)) {
+      HandleRef<XEvent> event_ref(event_handle);
+      if ((event = event_ref.get())) event->Retain();
+    }
+    file->Retain();
+    return Service().Submit({file, event, base, host, request, {buffer, count, offset}});
+  }
+
+  // A file opened without overlapped reads reads here and now, at the request's offset or the
+  // file pointer, and moves the pointer past what it read.
+  uint32_t transferred = 0;
+  uint32_t status;
+  {
+    std::lock_guard lock(file->pointer_mutex);
+    const uint64_t at = request ? offset : uint64_t(file->pointer);
+    status = ReadAt(file->fd(), host, count, at, &transferred);
+    file->pointer = int64_t(at + transferred);
+  }
+  if (request) {
+    HandleRef<XEvent> event_ref(rex::Load32(base, request + overlapped::kEvent));
+    Complete(base, request, event_ref.get(), status, transferred);
+  }
+  if (count_out) rex::Store32(base, count_out, transferred);
+  if (status == kStatusEndOfFile && !request) return 1;  // a plain read at the end reads nothing
+  return status == kStatusSuccess ? 1 : Fail(ErrorFromStatus(status));
+}
+
+uint32_t GetOverlappedResult(uint8_t* base, uint32_t handle, uint32_t request, uint32_t count_out, bool wait) {
+  HandleRef<File> ref(handle);
+  if (!ref.get()) return Fail(kErrorInvalidHandle);
+  if (!rex::GuestRangeWritablePointer(base, request, overlapped::kSize)) return Fail(kErrorNoAccess);
+  if (count_out && !rex::GuestRangeWritablePointer(base, count_out, 4)) return Fail(kErrorNoAccess);
+  FileService& s = Service();
+  uint32_t status, transferred;
+  {
+    std::unique_lock lock(s.mutex);
+    if (s.requests.contains(request)) {
+      if (!wait) return Fail(kErrorIoIncomplete);
+      s.WaitForReads(lock, [&] { return !s.requests.contains(request); });
+    }
+    status = rex::Load32(base, request + overlapped::kStatus);
+    transferred = rex::Load32(base, request + overlapped::kTransferred);
+  }
+  if (count_out) rex::Store32(base, count_out, transferred);
+  return status == kStatusSuccess ? 1 : Fail(ErrorFromStatus(status));
+}
+
+uint32_t SetPosition(uint8_t* base, uint32_t handle, int64_t distance, uint32_t position_out, uint32_t method) {
+  HandleRef<File> ref(handle);
+  File* file = ref.get();
+  if (!file) return Fail(kErrorInvalidHandle);
+  if (method > kSeekEnd) return Fail(kErrorInvalidParameter);
+  if (position_out && !rex::GuestRangeWritablePointer(base, position_out, 8)) return Fail(kErrorNoAccess);
+  std::lock_guard lock(file->pointer_mutex);
+  int64_t origin = 0;
+  if (method == kSeekCurrent) origin = file->pointer;
+  if (method == kSeekEnd) {
+    struct stat st {};
+    if (::fstat(file->fd(), &st) != 0) return Fail(kErrorGenFailure);
+    origin = st.st_size;
+  }
+  int64_t target = 0;
+  if (__builtin_add_overflow(origin, distance, &target)) return Fail(kErrorInvalidParameter);
+  if (target < 0) return Fail(kErrorNegativeSeek);
+  file->pointer = target;
+  if (position_out) rex::Store64(base, position_out, uint64_t(target));
+  return 1;
+}
+
+uint32_t GetInfoByHandle(uint8_t* base, uint32_t handle, uint32_t record) {
+  HandleRef<File> ref(handle);
+  if (!ref.get()) return Fail(kErrorInvalidHandle);
+  if (!rex::GuestRangeWritablePointer(base, record, handle_info::kSize)) return Fail(kErrorNoAccess);
+  struct stat st {};
+  if (::fstat(ref.get()->fd(), &st) != 0) return Fail(kErrorGenFailure);
+  namespace hi = handle_info;
+  rex::Store32(base, record + hi::kAttributes, AttributesOf(st));
+  StoreTimes(base, record + hi::kCreationTime, record + hi::kLastAccessTime, record + hi::kLastWriteTime, st);
+  rex::Store32(base, record + hi::kVolumeSerial, uint32_t(st.st_dev));
+  rex::Store32(base, record + hi::kSizeHigh, uint32_t(uint64_t(st.st_size) >> 32));
+  rex::Store32(base, record + hi::kSizeLow, uint32_t(st.st_size));
+  rex::Store32(base, record + hi::kLinks, uint32_t(st.st_nlink));
+  rex::Store32(base, record + hi::kIndexHigh, uint32_t(uint64_t(st.st_ino) >> 32));
+  rex::Store32(base, record + hi::kIndexLow, uint32_t(st.st_ino));
+  return 1;
+}
+
+// Answers for one path: patterns are not searched.
+uint32_t FindFirst(uint8_t* base, uint32_t path_address, uint32_t record) {
+  std::string guest_path;
+  if (!ReadPath(base, path_address, &guest_path)) return kInvalidHandleValue;
+  if (guest_path.find_first_of("*?") != std::string::npos) return Fail(kErrorInvalidName, kInvalidHandleValue);
+  if (!rex::GuestRangeWritablePointer(base, record, find_data::kSize)) return Fail(kErrorNoAccess, kInvalidHandleValue);
+  const std::optional<std::filesystem::path> host = Resolve(guest_path);
+  if (!host) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) return Fail(ErrorFromErrno(errno, *host), kInvalidHandleValue);
+  namespace fd = find_data;
+  rex::FillGuest(base, record, 0, fd::kSize);
+  rex::Store32(base, record + fd::kAttributes, AttributesOf(st));
+  StoreTimes(base, record + fd::kCreationTime, record + fd::kLastAccessTime, record + fd::kLastWriteTime, st);
+  rex::Store32(base, record + fd::kSizeHigh, uint32_t(uint64_t(st.st_size) >> 32));
+  rex::Store32(base, record + fd::kSizeLow, uint32_t(st.st_size));
+  const std::string name = host->filename().string().substr(0, fd::kFileNameSize - 1);
+  rex::StoreString(base, record + fd::kFileName, name);
+  auto* find = new FindHandle(rex::system::kernel_state());
+  const uint32_t handle = CreateHandle(find);
+  find->Release();
+  return handle;
+}
+
+uint32_t WorkerStart(uint8_t* base, uint32_t config) {
+  if (!rex::GuestRangePointer(base, config, worker_config::kSize)) return Fail(kErrorNoAccess);
+  if (rex::Load32(base, config + worker_config::kRecordSize) != worker_config::kSize) {
+    return Fail(kErrorInvalidParameter);
+  }
+  FileService& s = Service();
+  std::unique_lock lock(s.mutex);
+  s.changed.wait(lock, [&] { return !s.stopping; });
+  if (!s.running) s.StartWorkerLocked();
+  return 1;
+}
+
+// ---- guest entry points ----
+
+void GuestFileCreate(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CreateFile(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r7), uint32_t(ctx.r8));
+}
+void GuestFileRead(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = ReadFile(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6), uint32_t(ctx.r7));
+}
+void GuestOverlappedGetResult(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = GetOverlappedResult(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6) != 0);
+}
+void GuestFileSetPosition(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = SetPosition(base, uint32_t(ctx.r3), int64_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
+}
+void GuestFileGetInfoByHandle(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = GetInfoByHandle(base, uint32_t(ctx.r3), uint32_t(ctx.r4));
+}
+void GuestFileFindFirst(PPCContext& ctx, uint8_t* base) { ctx.r3 = FindFirst(base, uint32_t(ctx.r3), uint32_t(ctx.r4)); }
+void GuestThreadLastError(PPCContext& ctx, uint8_t*) { ctx.r3 = t_last_error; }
+void GuestFileCacheSetSize(PPCContext& ctx, uint8_t*) {
+  const uint64_t bytes = uint32_t(ctx.r3);
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  s.cache_elements = uint32_t((bytes + kCacheElementSize - 1) / kCacheElementSize);
+  ctx.r3 = 1;
+}
+void GuestPlatformWorkerStart(PPCContext& ctx, uint8_t* base) { ctx.r3 = WorkerStart(base, uint32_t(ctx.r3)); }
+void GuestPlatformWorkerStop(PPCContext&, uint8_t*) { Service().StopWorker(); }
+
+}  // namespace
+
+void SetGameDataRoot(const std::filesystem::path& root) {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  s.root = root;
+}
+
+uint32_t CacheElementCount() {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  return s.cache_elements;
+}
+
+bool WorkerRunning() {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  return s.running;
+}
+
+void SetIoHooks(IoHooks hooks) {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  s.hooks = std::move(hooks);
+}
+
+}  // namespace guest::files
+
+using namespace guest;
+REX_GUEST_STANDIN(kFileCreate, files::GuestFileCreate)
+REX_GUEST_STANDIN(kFileRead, files::GuestFileRead)
+REX_GUEST_STANDIN(kOverlappedGetResult, files::GuestOverlappedGetResult)
+REX_GUEST_STANDIN(kFileSetPosition, files::GuestFileSetPosition)
+REX_GUEST_STANDIN(kFileGetInfoByHandle, files::GuestFileGetInfoByHandle)
+REX_GUEST_STANDIN(kFileFindFirst, files::GuestFileFindFirst)
+REX_GUEST_STANDIN(kThreadLastError, files::GuestThreadLastError)
+REX_GUEST_STANDIN(kFileCacheSetSize, files::GuestFileCacheSetSize)
+REX_GUEST_STANDIN(kPlatformWorkerStart, files::GuestPlatformWorkerStart)
+REX_GUEST_STANDIN(kPlatformWorkerStop, files::GuestPlatformWorkerStop)

@@ -1,0 +1,211 @@
+// The Win32-style file calls over a temporary game data folder: what an open is allowed to do and
+// the error it leaves otherwise, sharing between opens, positions, reads with and without a request,
+// the find record, the last error of each thread and the worker's configuration.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "guest/files.h"
+#include "guest/imports.h"
+#include "guest/kernel.h"
+#include "rex/guest_access.h"
+#include "rex/testing/guest_test.h"
+
+namespace {
+
+using namespace guest;
+using namespace guest::files;
+
+class FilesTest : public rex::testing::GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    root_ = std::filesystem::temp_directory_path() / ("corvane_files_" + std::to_string(getpid()));
+    std::filesystem::create_directories(root_ / "dir");
+    SetGameDataRoot(root_);
+  }
+  void TearDown() override {
+    GuestTest::TearDown();
+    std::filesystem::remove_all(root_);
+  }
+  void WriteFile(const std::string& relative, const std::string& content) {
+    std::ofstream(root_ / relative, std::ios::binary) << content;
+  }
+  uint32_t Text(const std::string& text) {
+    const uint32_t a = Alloc(uint32_t(text.size()) + 1);
+    LayString(a, text);
+    return a;
+  }
+  uint32_t Create(const std::string& path, uint32_t access, uint32_t share = kShareRead,
+                  uint32_t disposition = kOpenExisting, uint32_t flags = kAttributeNormal) {
+    Call(kFileCreate, {Text(path), access, share, 0, disposition, flags, 0});
+    return uint32_t(Result());
+  }
+  uint32_t LastError() {
+    Call(kThreadLastError);
+    return uint32_t(Result());
+  }
+  std::string Bytes(uint32_t address, uint32_t n) {
+    std::string s(n, '\0');
+    rex::CopyFromGuest(base(), address, s.data(), n);
+    return s;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(FilesTest, OpensThatFailLeaveTheirError) {
+  WriteFile("a.bin", "abc");
+  struct Case {
+    const char* what;
+    std::string path;
+    uint32_t access, disposition;
+    uint32_t error;
+  } cases[] = {
+      {"missing file", "game:\\missing", kGenericRead, kOpenExisting, kErrorFileNotFound},
+      {"missing folder", "game:\\nowhere\\a.bin", kGenericRead, kOpenExisting, kErrorPathNotFound},
+      {"missing file to truncate", "game:\\new.bin", kGenericWrite, kTruncateExisting, kErrorFileNotFound},
+      {"truncating without write access", "game:\\a.bin", kGenericRead, kTruncateExisting, kErrorInvalidParameter},
+      {"a disposition that would create", "game:\\a.bin", kGenericWrite, 2, kErrorInvalidParameter},
+      {"leaving the device", "game:\\..\\a.bin", kGenericRead, kOpenExisting, kErrorPathNotFound},
+      {"another device", "cache:\\a.bin", kGenericRead, kOpenExisting, kErrorPathNotFound},
+      {"a folder", "game:\\dir", kGenericRead, kOpenExisting, kErrorAccessDenied},
+      {"a path of 260 bytes", "game:\\" + std::string(254, 'p'), kGenericRead, kOpenExisting, kErrorFilenameTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Create(c.path, c.access, kShareRead, c.disposition), kInvalidHandleValue);
+    EXPECT_EQ(LastError(), c.error);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "new.bin"));
+  EXPECT_EQ(std::filesystem::file_size(root_ / "a.bin"), 3u);
+}
+
+TEST_F(FilesTest, SharingBetweenOpens) {
+  WriteFile("a.bin", "abc");
+  const uint32_t reader = Create("game:\\a.bin", kGenericRead, kShareRead);
+  ASSERT_NE(reader, kInvalidHandleValue);
+  EXPECT_NE(Create("game:\\a.bin", kGenericRead, kShareRead), kInvalidHandleValue) << "readers share";
+  EXPECT_EQ(Create("game:\\a.bin", kGenericWrite, kShareRead, kTruncateExisting), kInvalidHandleValue);
+  EXPECT_EQ(LastError(), kErrorSharingViolation);
+  EXPECT_EQ(std::filesystem::file_size(root_ / "a.bin"), 3u) << "a refused open truncates nothing";
+  EXPECT_EQ(Create("game:\\a.bin", kGenericRead, 0), kInvalidHandleValue) << "a reader that shares nothing";
+  Call(kCloseObjectHandle, {reader});
+  EXPECT_EQ(Result(), 1u);
+}
+
+TEST_F(FilesTest, PositionsAndAReadWithoutARequest) {
+  WriteFile("a.bin", "0123456789");
+  const uint32_t file = Create("game:\\a.bin", kGenericRead);  // not overlapped: reads happen at once
+  const uint32_t position = Alloc(8), buffer = Alloc(16), count = Alloc(4);
+  Call(kFileSetPosition, {file, 4, position, kSeekBegin});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(rex::Load64(base(), position), 4u);
+  Call(kFileRead, {file, buffer, 3, count, 0});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(Bytes(buffer, 3), "456");
+  EXPECT_EQ(rex::Load32(base(), count), 3u);
+  Call(kFileSetPosition, {file, 0, position, kSeekCurrent});
+  EXPECT_EQ(rex::Load64(base(), position), 7u) << "the read moved the pointer";
+  Call(kFileRead, {file, buffer, 16, count, 0});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(rex::Load32(base(), count), 3u);
+  Call(kFileRead, {file, buffer, 16, count, 0});
+  EXPECT_EQ(Result(), 1u) << "a plain read at the end reads nothing";
+  EXPECT_EQ(rex::Load32(base(), count), 0u);
+
+  struct Case {
+    int64_t distance;
+    uint32_t method, result, error;
+  } failures[] = {{-11, kSeekEnd, 0, kErrorNegativeSeek},
+                  {INT64_MAX, kSeekEnd, 0, kErrorInvalidParameter},
+                  {0, 3, 0, kErrorInvalidParameter}};
+  for (const Case& c : failures) {
+    Call(kFileSetPosition, {file, uint64_t(c.distance), position, c.method});
+    EXPECT_EQ(Result(), c.result);
+    EXPECT_EQ(LastError(), c.error);
+  }
+  Call(kFileSetPosition, {file, 0, position, kSeekCurrent});
+  EXPECT_EQ(rex::Load64(base(), position), 10u) << "failed seeks leave the pointer";
+}
+
+TEST_F(FilesTest, OverlappedReadsAndTheirRequests) {
+  WriteFile("a.bin", "overlapped!");
+  const uint32_t file = Create("game:\\a.bin", kGenericRead, kShareRead, kOpenExisting, kFlagOverlapped);
+  const uint32_t request = Alloc(overlapped::kSize), buffer = Alloc(32), count = Alloc(4);
+  const uint32_t event = CreateEventObject(true, true);
+  rex::Store32(base(), request + overlapped::kOffsetLow, 4);
+  rex::Store32(base(), request + overlapped::kEvent, event);
+  Call(kFileRead, {file, buffer, 32, 0, request});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(LastError(), kErrorIoPending);
+  Call(kOverlappedGetResult, {file, request, count, 1});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(rex::Load32(base(), count), 7u);
+  EXPECT_EQ(Bytes(buffer, 7), "lapped!");
+  EXPECT_EQ(rex::Load32(base(), request + overlapped::kStatus), files::kStatusSuccess);
+  EXPECT_EQ(WaitForObject(event, 0), kWaitObject0) << "the request's event is set";
+
+  Call(kFileRead, {file, buffer, 32, 0, 0});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(LastError(), kErrorInvalidParameter) << "an overlapped file needs a request";
+  Call(kFileRead, {file, 0x30000000u, 32, 0, request});
+  EXPECT_EQ(LastError(), kErrorNoAccess) << "a buffer outside memory";
+  Call(kFileRead, {0x1234, buffer, 32, 0, request});
+  EXPECT_EQ(LastError(), kErrorInvalidHandle);
+  const uint32_t writer = Create("game:\\a.bin", kGenericWrite, kShareRead | kShareWrite, kOpenExisting);
+  EXPECT_EQ(writer, kInvalidHandleValue) << "the reader shares no writing";
+}
+
+TEST_F(FilesTest, FindRecordsAndTheirHandles) {
+  WriteFile("dir/f.bin", std::string(300, 'f'));
+  const uint32_t record = Alloc(find_data::kSize);
+  Call(kFileFindFirst, {Text("game:\\dir\\f.bin"), record});
+  const uint32_t handle = uint32_t(Result());
+  ASSERT_NE(handle, kInvalidHandleValue);
+  EXPECT_EQ(rex::Load32(base(), record + find_data::kAttributes), kAttributeNormal);
+  EXPECT_EQ(rex::Load32(base(), record + find_data::kSizeLow), 300u);
+  EXPECT_EQ(rex::LoadString(base(), record + find_data::kFileName), "f.bin");
+  Call(kCloseObjectHandle, {handle});
+  EXPECT_EQ(Result(), 1u);
+  Call(kFileFindFirst, {Text("game:\\dir"), record});
+  EXPECT_NE(uint32_t(Result()), kInvalidHandleValue);
+  EXPECT_EQ(rex::Load32(base(), record + find_data::kAttributes), kAttributeDirectory);
+  Call(kFileFindFirst, {Text("game:\\dir\\none"), record});
+  EXPECT_EQ(uint32_t(Result()), kInvalidHandleValue);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+}
+
+TEST_F(FilesTest, EachThreadHasItsOwnLastError) {
+  EXPECT_EQ(Create("game:\\missing", kGenericRead), kInvalidHandleValue);
+  uint32_t other = 0xFFFF;
+  std::thread([&] {
+    PPCContext c = ctx;
+    rex::CallGuest(c, base(), kThreadLastError);
+    other = uint32_t(c.r3);
+  }).join();
+  EXPECT_EQ(other, 0u);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+}
+
+TEST_F(FilesTest, TheWorkerStartsOnlyFromItsConfiguration) {
+  const uint32_t config = Alloc(worker_config::kSize);
+  rex::Store32(base(), config + worker_config::kRecordSize, 32);
+  Call(kPlatformWorkerStart, {config});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_FALSE(WorkerRunning());
+  rex::Store32(base(), config + worker_config::kRecordSize, worker_config::kSize);
+  Call(kPlatformWorkerStart, {config});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_TRUE(WorkerRunning());
+  Call(kPlatformWorkerStop);
+  EXPECT_FALSE(WorkerRunning());
+  Call(kFileCacheSetSize, {10000});
+  EXPECT_EQ(CacheElementCount(), 3u);
+}
+
+}  // namespace
