@@ -6,6 +6,7 @@ namespace game::bridges {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScan36ByteRecords, Scan36ByteRecords)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateFlagsFirstOnly, StateFlagsFirstOnly, 0)
 
 // The mode block's calls into the state flags and the loaded state.
 GUEST_NEIGHBOUR_STANDIN(addr::kStateFlagsSetBoth, StateFlagsSetBoth)

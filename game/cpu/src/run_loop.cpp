@@ -10,7 +10,6 @@
 #include "game/assets/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "guest/imports.h"
-#include "guest/standin.h"
 #include "rex/function_table.h"
 
 namespace game::cpu {
@@ -74,10 +73,6 @@ void NullHookOpcodeHandler(PPCContext& ctx, uint8_t* base) {
 }
 
 void EmuNopHandler(PPCContext& ctx, uint8_t*) { ctx.r3 = 4; }
-
-// The interrupt entries until the machine's interrupt inputs are built: nothing is entered.
-GUEST_NEIGHBOUR_STANDIN(addr::kEmuSignalInterruptInput, EmuSignalInterruptInput)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kEmuDeliverPending, EmuDeliverPending, 0)
 
 }  // namespace
 

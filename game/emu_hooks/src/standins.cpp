@@ -17,6 +17,11 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRunNativeHook, RunNativeHook, 4)
 
 // The mode's frame logic: no chain is changed.
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuChainClearTopBit, EmuChainClearTopBit)
+// The machine's input ports: no mirrored channel, no mode-4 parameter.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagA, ModeFlagA, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFourParamByte2, ModeFourParamByte2, 0)
+// No hook words: the machine's program runs unpatched.
+GUEST_NEIGHBOUR_STANDIN(addr::kInstallHooks, InstallHooks)
 
 }  // namespace
 }  // namespace game::emu_hooks

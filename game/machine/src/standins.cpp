@@ -1,6 +1,6 @@
-// The settings' statistics routines that the clocks reach before the machine's subsystem is built,
-// and the region-table handler families of the machine that are not built yet: the system area,
-// the paged region and the I/O registers. Their stand-ins store nothing on a read and drop a write.
+// The statistics routines and the handler families of the system area, the paged region and the I/O
+// registers, whose translations live in the control group module: these answer for programs and
+// tests that link this module without it. The stand-ins store nothing on a read and drop a write.
 #include "game/machine/addresses.h"
 #include "guest/standin.h"
 
@@ -34,19 +34,19 @@ GUEST_NEIGHBOUR_STANDIN(addr::kPagedRead[3], PagedRead64)
 GUEST_NEIGHBOUR_STANDIN(addr::kPagedRead[4], PagedRead96)
 GUEST_NEIGHBOUR_STANDIN(addr::kPagedRead[5], PagedRead128)
 
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterRead[0], IoAreaRead8)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterRead[1], IoAreaRead16)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterRead[2], IoAreaRead32)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterRead[3], IoAreaRead64)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterRead[4], IoAreaRead96)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterRead[5], IoAreaRead128)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaRead[0], IoAreaRead8)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaRead[1], IoAreaRead16)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaRead[2], IoAreaRead32)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaRead[3], IoAreaRead64)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaRead[4], IoAreaRead96)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaRead[5], IoAreaRead128)
 
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterWrite[0], IoAreaWrite8)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterWrite[1], IoAreaWrite16)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterWrite[2], IoAreaWrite32)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterWrite[3], IoAreaWrite64)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterWrite[4], IoAreaWrite96)
-GUEST_NEIGHBOUR_STANDIN(addr::kIoRegisterWrite[5], IoAreaWrite128)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[0], IoAreaWrite8)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[1], IoAreaWrite16)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[2], IoAreaWrite32)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[3], IoAreaWrite64)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[4], IoAreaWrite96)
+GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[5], IoAreaWrite128)
 
 }  // namespace
 }  // namespace game::machine

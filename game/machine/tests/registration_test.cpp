@@ -62,7 +62,7 @@ TEST_F(RegistrationTest, EveryLaidTableWordNamesARegisteredHandlerOfItsRowsFamil
       {0x05, 0x05, &addr::kWorkRamRead, &addr::kWorkRamWrite}, {0x08, 0x09, &addr::kCoproPortRead, &addr::kCoproPortWrite},
       {0x0E, 0x0F, &addr::kSystemAreaRead, &addr::kSystemAreaWrite}, {0x10, 0x10, &addr::kDisplayRead, &addr::kDisplayWrite},
       {0x18, 0x18, &addr::kDisplayTableRead, &addr::kDisplayTableWrite}, {0x1A, 0x1B, &addr::kBankedRamRead, &addr::kBankedRamWrite},
-      {0x1C, 0x1D, &addr::kIoRegisterRead, &addr::kIoRegisterWrite}, {0x20, 0x30, &addr::kPagedRead, nullptr},
+      {0x1C, 0x1D, &addr::kIoAreaRead, &addr::kIoAreaWrite}, {0x20, 0x30, &addr::kPagedRead, nullptr},
   };
   std::vector<uint32_t> expected(bus::kRows * 12, 0);
   for (const Rows& rows : map) {

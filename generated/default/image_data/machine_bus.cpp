@@ -39,7 +39,7 @@ void LayBusRegionTable(uint8_t* base) {
   LayRows(base, 0x10, 0x10, addr::kDisplayRead, addr::kDisplayWrite);
   LayRows(base, 0x18, 0x18, addr::kDisplayTableRead, addr::kDisplayTableWrite);
   LayRows(base, 0x1A, 0x1B, addr::kBankedRamRead, addr::kBankedRamWrite);
-  LayRows(base, 0x1C, 0x1D, addr::kIoRegisterRead, addr::kIoRegisterWrite);
+  LayRows(base, 0x1C, 0x1D, addr::kIoAreaRead, addr::kIoAreaWrite);
   LayReadRows(base, 0x20, 0x30, addr::kPagedRead);
   // Row 0x31: the render device's texture pages and lookup table take writes of 2, 4 and 16 bytes.
   const uint32_t row31 = addr::kBusRegionTable + 4 * (0x31 * bus::kWordsPerRow);

@@ -1,5 +1,6 @@
 #include "guest/crt.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -66,13 +67,13 @@ void Strncpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n) {
   std::memset(Ptr(base, dst + len), 0, n - len);
 }
 
-int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {
+int32_t StrncpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src, uint32_t count) {
   if (!dst || size == 0) return kEINVAL;
   if (!src) {
     rex::Store8(base, dst, 0);
     return kEINVAL;
   }
-  const uint32_t len = Strnlen(base, src, size);
+  const uint32_t len = Strnlen(base, src, count < size ? count : size);
   if (len >= size) {
     rex::Store8(base, dst, 0);
     return kERANGE;
@@ -80,6 +81,32 @@ int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) 
   std::memmove(Ptr(base, dst), Ptr(base, src), len);
   rex::Store8(base, dst + len, 0);
   return 0;
+}
+
+int32_t StrncatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src, uint32_t count) {
+  if (!dst || size == 0) return kEINVAL;
+  const uint32_t have = Strnlen(base, dst, size);
+  if (!src || have == size) {
+    rex::Store8(base, dst, 0);
+    return kEINVAL;
+  }
+  const uint32_t room = size - have;  // bytes left, the terminator's among them
+  const uint32_t len = Strnlen(base, src, count < room ? count : room);
+  if (len >= room) {
+    rex::Store8(base, dst, 0);
+    return kERANGE;
+  }
+  std::memmove(Ptr(base, dst + have), Ptr(base, src), len);
+  rex::Store8(base, dst + have + len, 0);
+  return 0;
+}
+
+int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {
+  return StrncpyBounded(base, dst, size, src, 0xFFFFFFFFu);
+}
+
+int32_t StrcatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src) {
+  return StrncatBounded(base, dst, size, src, 0xFFFFFFFFu);
 }
 
 uint32_t Strstr(const uint8_t* base, uint32_t haystack, uint32_t needle) {
@@ -118,14 +145,20 @@ int32_t Strtol(const uint8_t* base, uint32_t text, uint32_t* end, int radix) {
 }
 
 // Formatting calls these once per digit, so they are built for the processor at hand where it has a
-// rounding instruction (the results are the same bit for bit).
-__attribute__((target_clones("sse4.1", "default"))) double Modf(double x, double* integer_part) {
+// rounding instruction (the results are the same bit for bit). ThreadSanitizer builds keep one
+// version: the clones' resolver runs before its run time has started.
+#if defined(__SANITIZE_THREAD__)
+#define CRT_ROUNDING_CLONES
+#else
+#define CRT_ROUNDING_CLONES __attribute__((target_clones("sse4.1", "default")))
+#endif
+CRT_ROUNDING_CLONES double Modf(double x, double* integer_part) {
   const double whole = std::trunc(x);
   *integer_part = whole;
   // An infinity has no fraction; the fraction keeps the sign of x (also for -0.0 and negative whole numbers).
   return std::copysign(std::isinf(x) ? 0.0 : x - whole, x);
 }
-__attribute__((target_clones("sse4.1", "default"))) double Floor(double x) { return std::floor(x); }
+CRT_ROUNDING_CLONES double Floor(double x) { return std::floor(x); }
 double Ceil(double x) { return std::ceil(x); }
 double Sin(double x) { return std::sin(x); }
 double Cos(double x) { return std::cos(x); }
@@ -227,6 +260,27 @@ void GuestStrncmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strncmp(b
 void GuestStrcpy(PPCContext& c, uint8_t* b) { Strcpy(b, A(c.r3), A(c.r4)); }
 void GuestStrncpy(PPCContext& c, uint8_t* b) { Strncpy(b, A(c.r3), A(c.r4), A(c.r5)); }
 void GuestStrcpyBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcpyBounded(b, A(c.r3), A(c.r4), A(c.r5))); }
+void GuestStrncpyBounded(PPCContext& c, uint8_t* b) {
+  c.r3 = uint32_t(StrncpyBounded(b, A(c.r3), A(c.r4), A(c.r5), A(c.r6)));
+}
+void GuestStrcatBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcatBounded(b, A(c.r3), A(c.r4), A(c.r5))); }
+void GuestStrncatBounded(PPCContext& c, uint8_t* b) {
+  c.r3 = uint32_t(StrncatBounded(b, A(c.r3), A(c.r4), A(c.r5), A(c.r6)));
+}
+// vsnprintf: at most size - 1 characters and a terminator (nothing is written for a size of 0);
+// answers the length the whole text needs, or -1 for a format that cannot be taken.
+void GuestVsnprintf(PPCContext& c, uint8_t* b) {
+  VariadicArgs args = VariadicArgs::FromList(b, A(c.r6));
+  int written = 0;
+  const std::string text = FormatGuest(b, A(c.r5), args, &written);
+  const uint32_t dst = A(c.r3), size = A(c.r4);
+  if (dst && size > 0) {
+    const uint32_t n = uint32_t(std::min<size_t>(text.size(), size - 1));
+    rex::CopyToGuest(b, dst, text.data(), n);
+    rex::Store8(b, dst + n, 0);
+  }
+  c.r3 = uint64_t(int64_t(written < 0 ? -1 : written));
+}
 void GuestStrstr(PPCContext& c, uint8_t* b) { c.r3 = Strstr(b, A(c.r3), A(c.r4)); }
 void GuestStrtol(PPCContext& c, uint8_t* b) {
   uint32_t end = 0;
@@ -303,6 +357,10 @@ REX_GUEST_STANDIN(kStrncmp, GuestStrncmp)
 REX_GUEST_STANDIN(kStrcpy, GuestStrcpy)
 REX_GUEST_STANDIN(kStrncpy, GuestStrncpy)
 REX_GUEST_STANDIN(kStrcpyBounded, GuestStrcpyBounded)
+REX_GUEST_STANDIN(kStrncpyBounded, GuestStrncpyBounded)
+REX_GUEST_STANDIN(kStrcatBounded, GuestStrcatBounded)
+REX_GUEST_STANDIN(kStrncatBounded, GuestStrncatBounded)
+REX_GUEST_STANDIN(kVsnprintf, GuestVsnprintf)
 REX_GUEST_STANDIN(kStrstr, GuestStrstr)
 REX_GUEST_STANDIN(kStrtol, GuestStrtol)
 REX_GUEST_STANDIN(kModf, GuestModf)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <utility>
@@ -330,6 +331,72 @@ TEST_F(CrtTest, StringRoutines) {
   const uint32_t high = Text("a\xE9" "b");
   Call(kStrchr, {high, 0xE9});
   EXPECT_EQ(Result(), high + 1);
+}
+
+
+TEST_F(CrtTest, CheckedCopiesAndAppendsFitWholeOrLeaveTheDestinationEmpty) {
+  const uint32_t buf = Alloc(16);
+  struct Case {
+    uint32_t routine;
+    const char* start;  // the destination's text before the call (null: 16 bytes without a terminator)
+    uint32_t size;
+    const char* source;  // null: a null source
+    uint32_t count;      // the counted forms only
+    int32_t result;
+    const char* text;
+  } cases[] = {
+      {kStrncpyBounded, "x", 8, "hello", 3, 0, "hel"},
+      {kStrncpyBounded, "x", 6, "hello", 9, 0, "hello"},
+      {kStrncpyBounded, "x", 5, "hello", 9, kERANGE, ""},
+      {kStrncpyBounded, "x", 5, "hello", 4, 0, "hell"},
+      {kStrncpyBounded, "x", 8, nullptr, 3, kEINVAL, ""},
+      {kStrcatBounded, "ab", 8, "cde", 0, 0, "abcde"},
+      {kStrcatBounded, "ab", 6, "cdef", 0, kERANGE, ""},
+      {kStrcatBounded, "ab", 8, nullptr, 0, kEINVAL, ""},
+      {kStrcatBounded, nullptr, 8, "c", 0, kEINVAL, ""},
+      {kStrncatBounded, "ab", 8, "cdefgh", 3, 0, "abcde"},
+      {kStrncatBounded, "ab", 6, "cdefgh", 3, 0, "abcde"},
+      {kStrncatBounded, "ab", 5, "cdefgh", 3, kERANGE, ""},
+      {kStrncatBounded, nullptr, 8, "c", 1, kEINVAL, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start ? c.start : "(unterminated)") + " + " + (c.source ? c.source : "(null)"));
+    rex::FillGuest(base(), buf, 'Z', 16);
+    if (c.start) LayString(buf, c.start);
+    const uint32_t source = c.source ? Text(c.source) : 0;
+    Call(c.routine, {buf, c.size, source, c.count});
+    EXPECT_EQ(int32_t(Result()), c.result);
+    EXPECT_EQ(rex::LoadString(base(), buf, 16), c.text);
+  }
+  // A null destination or a size of 0 touches nothing.
+  rex::FillGuest(base(), buf, 'Z', 16);
+  Call(kStrncpyBounded, {buf, 0, Text("a"), 1});
+  EXPECT_EQ(int32_t(Result()), kEINVAL);
+  Call(kStrcatBounded, {0, 8, Text("a")});
+  EXPECT_EQ(int32_t(Result()), kEINVAL);
+  EXPECT_EQ(rex::Load8(base(), buf), 'Z');
+}
+
+TEST_F(CrtTest, VsnprintfTakesAnArgumentListAndCutsLikeGlibc) {
+  const uint32_t buf = Alloc(64), list = Alloc(64), name = Text("corvane");
+  const uint64_t slots[] = {name, uint64_t(int64_t(-42)), std::bit_cast<uint64_t>(2.5), 0xBEEF};
+  for (size_t i = 0; i < std::size(slots); ++i) rex::Store64(base(), list + 8 * uint32_t(i), slots[i]);
+  const char* format = "%s:%d:%.3f:%X";
+  for (uint32_t size : {64u, 12u, 1u, 0u}) {
+    SCOPED_TRACE(size);
+    rex::FillGuest(base(), buf, 'Z', 64);
+    Call(kVsnprintf, {buf, size, Text(format), list});
+    char expected[64];
+    std::memset(expected, 'Z', sizeof expected);
+    const int n = std::snprintf(expected, size, format, "corvane", -42, 2.5, 0xBEEF);
+    EXPECT_EQ(int32_t(Result()), n);
+    std::vector<uint8_t> got(64);
+    rex::CopyFromGuest(base(), buf, got.data(), 64);
+    EXPECT_EQ(got, std::vector<uint8_t>(expected, expected + 64));
+  }
+  Call(kVsnprintf, {buf, 64, Text("bad %q"), list});
+  EXPECT_EQ(int32_t(Result()), -1);
+  EXPECT_EQ(rex::LoadString(base(), buf), "bad ") << "the text up to the bad directive, terminated";
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(TextureHeapTest, DxtTexturesDecodeOnTheGpuLikePillowDecodesTheBlocks) {
       }
     }
     const std::vector<uint8_t> expected =
-        PillowDecodeDds(::testing::TempDir() + "blocks_" + c.fourcc + ".dds", c.fourcc, W, H, blocks);
+        PillowDecodeDds(::testing::TempDir() + "blocks_" + std::to_string(getpid()) + "_" + c.fourcc + ".dds", c.fourcc, W, H, blocks);
     ASSERT_EQ(expected.size(), size_t(W) * H * 4) << c.fourcc;
 
     Bind(0, {.base = p, .width = W, .height = H, .format = c.format, .pitch = 1, .tiled = true, .endianness = 1});

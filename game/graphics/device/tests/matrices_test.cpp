@@ -8,6 +8,9 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+
+#include <unistd.h>
 
 #include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/matrix_layout.h"
@@ -188,7 +191,7 @@ std::optional<std::vector<Mat>> NumpyReference(const std::vector<RefCase>& cases
   }
   py << "]\nfor op, args, start in cases:\n  R = (G(start) @ op(*args)).T.reshape(16).astype(np.float32)\n"
         "  print(' '.join('%08x' % struct.unpack('<I', struct.pack('<f', v))[0] for v in R))\n";
-  const std::string path = ::testing::TempDir() + "gl_matrix_reference.py";
+  const std::string path = ::testing::TempDir() + "gl_matrix_reference_" + std::to_string(getpid()) + ".py";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
     std::fputs(py.str().c_str(), f);
     std::fclose(f);

@@ -37,6 +37,14 @@ void Strncpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);
 // The checked copy: the text and its terminator when they fit in `size` bytes (result 0); otherwise
 // an empty destination and ERANGE (EINVAL for a null pointer or a size of 0).
 int32_t StrcpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src);
+// The counted checked copy: at most `count` characters of the text and a terminator (result 0), else
+// as StrcpyBounded.
+int32_t StrncpyBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src, uint32_t count);
+// The checked appends: the destination must hold a terminator within `size`; the text (at most
+// `count` characters of it) goes after it when the whole fits, otherwise the destination is left
+// empty (ERANGE; EINVAL for a null pointer, a size of 0 or an unterminated destination).
+int32_t StrcatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src);
+int32_t StrncatBounded(uint8_t* base, uint32_t dst, uint32_t size, uint32_t src, uint32_t count);
 uint32_t Strstr(const uint8_t* base, uint32_t haystack, uint32_t needle);
 void Memcpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);
 void Memmove(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);

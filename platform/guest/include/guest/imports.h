@@ -150,6 +150,14 @@ constexpr uint32_t kSscanf = 0x8F002214u;       // text, format, variadic places
 // C run time: the arc tangent.
 constexpr uint32_t kAtan = 0x8F002218u;         // f1 -> f1
 
+// C run time: the checked string copies and appends, and formatting into a bounded buffer. A checked
+// routine answers 0, or an error number with the destination left empty (22 a null pointer, a size
+// of 0 or an unterminated destination; 34 a text that does not fit).
+constexpr uint32_t kStrncpyBounded = 0x8F002300u;  // dst, dst size, src, count -> 0/22/34: at most count characters
+constexpr uint32_t kStrcatBounded = 0x8F002304u;   // dst, dst size, src -> 0/22/34
+constexpr uint32_t kStrncatBounded = 0x8F002308u;  // dst, dst size, src, count -> 0/22/34: at most count characters
+constexpr uint32_t kVsnprintf = 0x8F00230Cu;       // buffer, size, format, argument list -> length it needed, or -1
+
 // C++ standard library: streams.
 constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put
 // String streams (layout in guest/streams.h); every operation answers the stream unless noted.

@@ -123,6 +123,14 @@ void GuestTest::Call(uint32_t address, std::initializer_list<uint64_t> args) {
   CallGuest(ctx, base(), address, args);
 }
 
+std::thread GuestTest::OnHostThread(std::function<void(PPCContext&)> body) {
+  constexpr uint32_t kStackSize = 0x10000;
+  const uint32_t stack = Alloc(kStackSize);
+  PPCContext copy = ctx;
+  copy.r1 = stack + kStackSize - 0x100;
+  return std::thread([copy, body = std::move(body)]() mutable { body(copy); });
+}
+
 uint32_t FakeHeap::Allocate(uint8_t* base, uint32_t size) {
   if (guarded_) {
     if (size > size_ - guarded_bytes_) throw std::runtime_error("test arena exhausted");

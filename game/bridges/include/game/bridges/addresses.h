@@ -29,6 +29,7 @@ constexpr uint32_t kBridgeTestPhase21Or22 = kWindow + 0x02C;  // -> 1 in race ph
 constexpr uint32_t kRewindEntityCount = kWindow + 0x030;      // -> entities per rewind slot
 constexpr uint32_t kRewindObjectCount = kWindow + 0x034;      // -> objects per rewind slot
 constexpr uint32_t kEmuSetFlag82502534 = kWindow + 0x038;     // (value) -> the byte stored
+constexpr uint32_t kStateFlagsFirstOnly = kWindow + 0x03C;    // -> 1 when the first state flag is set and the second clear
 
 // ---- State flags and the loaded state, reached by the mode block ----
 constexpr uint32_t kStateFlagsSetBoth = kWindow + 0x03C;

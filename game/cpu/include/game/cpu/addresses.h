@@ -71,6 +71,17 @@ constexpr uint32_t kEmuRangeTableLookup = kWindow + 0x20C;  // (value, out point
 // Interrupts.
 constexpr uint32_t kEmuSignalInterruptInput = kWindow + 0x300;  // (input 0-3)
 constexpr uint32_t kEmuDeliverPending = kWindow + 0x304;        // () -> 1 when it entered a vector
+constexpr uint32_t kEmuRaiseInterrupt = kWindow + 0x308;
+constexpr uint32_t kEmuEnterInterrupt = kWindow + 0x30C;        // (emulated handler, vector)
+constexpr uint32_t kEmuCheckPendingBelow = kWindow + 0x310;     // (priority) -> as kEmuDeliverPending, or 0
+// The interrupt and scaled-value register blocks: (emulated address, buffer of big-endian words, width).
+constexpr uint32_t kIrqRegsRead = kWindow + 0x314;
+constexpr uint32_t kIrqRegsWrite = kWindow + 0x318;
+constexpr uint32_t kScaledRegsRead = kWindow + 0x31C;
+constexpr uint32_t kScaledRegsWrite = kWindow + 0x320;
+// The scaled-value registers' factors (f32, image data).
+constexpr uint32_t kScaledReadFactor = 0x8205F5F0;
+constexpr uint32_t kScaledWriteFactor = 0x8205F5F4;
 
 // ---- Instruction handlers (reached through kEmuHandlerTable; argument: instruction pointer,
 // result: byte count) ----

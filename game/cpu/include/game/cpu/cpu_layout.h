@@ -68,4 +68,26 @@ constexpr uint32_t kHandlerTableSize = 4096;
 constexpr uint32_t kLiteralRecordSize = 16;
 constexpr uint32_t kHookOpcode = 0x04;
 
+// ---- Interrupts ----
+namespace irq {
+constexpr uint32_t kPendingAddress = 0xE80000;
+constexpr uint32_t kEnableAddress = 0xE80004;
+constexpr uint32_t kAcknowledgeMask = 0xFFF;  // pending bits a written 0 clears
+constexpr uint32_t kPriorityShift = 16;       // R[69] bits 16-20
+constexpr uint32_t kPriorityMask = 0x1F;
+constexpr uint32_t kPendingVectors = 4;       // table offset of the pending-vector bits
+constexpr uint32_t kHandlers = 4;             // table offset of handler v: 4 + 4v
+constexpr uint32_t kTableSize = 4 + 4 * 256;
+constexpr uint32_t kInputReturnKind = 7;      // R[0] bits 0-2 of an interrupt frame
+}  // namespace irq
+
+// ---- Scaled-value registers: four records of an enable byte and a value word ----
+namespace scaled {
+constexpr uint32_t kStart = 0xF00000;
+constexpr uint32_t kRecords = 4;
+constexpr uint32_t kRecordSize = 8;
+constexpr uint32_t kValue = 4;
+constexpr uint32_t kUnwritten = 0xFFFFF;
+}  // namespace scaled
+
 }  // namespace game::cpu

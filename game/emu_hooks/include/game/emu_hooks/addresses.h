@@ -17,11 +17,14 @@ constexpr uint32_t kModeIsZero = kWindow + 0x008;  // -> 1 when the mode word is
 // instruction.
 constexpr uint32_t kRunNativeHook = kWindow + 0x00C;
 
+constexpr uint32_t kModeFlagA = kWindow + 0x010;          // -> the mode block's first flag byte
+constexpr uint32_t kModeFourParamByte2 = kWindow + 0x014; // -> parameter byte 2 in mode 4, else 0
+constexpr uint32_t kInstallHooks = kWindow + 0x018;       // patches the hook words into program memory
+
 // ---- Hook table and dispatch ----
-constexpr uint32_t kInstallHooks = kWindow + 0x010;
-constexpr uint32_t kHookSlotInstructionLength = kWindow + 0x014;  // (slot) -> 4 or 8
-constexpr uint32_t kHookCapturedValue = kWindow + 0x018;          // () -> capture word A
-constexpr uint32_t kHookCapturedValueB = kWindow + 0x01C;         // () -> capture word B
+constexpr uint32_t kHookSlotInstructionLength = kWindow + 0x020;  // (slot) -> 4 or 8
+constexpr uint32_t kHookCapturedValue = kWindow + 0x024;          // () -> capture word A
+constexpr uint32_t kHookCapturedValueB = kWindow + 0x028;         // () -> capture word B
 
 // ---- State stream (argument: the stream; transfers: (stream, variable) -> 1 or 0) ----
 constexpr uint32_t kStateStreamInitWrite = kWindow + 0x100;  // (stream) -> stream
@@ -37,7 +40,6 @@ constexpr uint32_t kStateStreamF32 = kWindow + 0x124;
 
 // ---- Mode block: queries ----
 constexpr uint32_t kModeIsTwo = kWindow + 0x200;
-constexpr uint32_t kModeFlagA = kWindow + 0x204;
 constexpr uint32_t kModeFrameLatch = kWindow + 0x208;
 constexpr uint32_t kModeLowParamByte = kWindow + 0x20C;
 constexpr uint32_t kModeFourParams = kWindow + 0x210;       // -> the parameter bytes in mode 4, else 0
@@ -52,7 +54,6 @@ constexpr uint32_t kModeParamFactor = kWindow + 0x230;       // (a, b) -> f1
 constexpr uint32_t kModeAuxPairDiffers = kWindow + 0x234;
 constexpr uint32_t kModeAuxPairAddress = kWindow + 0x238;
 constexpr uint32_t kModeObjectGone = kWindow + 0x23C;
-constexpr uint32_t kModeFourParamByte2 = kWindow + 0x240;    // -> p2 in mode 4, else 0
 
 // ---- Mode block: setters and transitions ----
 constexpr uint32_t kModeSet = kWindow + 0x280;               // (mode, five parameter bytes)

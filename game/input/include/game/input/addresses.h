@@ -56,5 +56,10 @@ constexpr uint32_t kPadSetRecordFloat = kWindow + 0x30;   // (block, port, f1 le
 constexpr uint32_t kForceFeedbackUpdate = kWindow + 0x34; // (device base, port)
 constexpr uint32_t kForceFeedbackEventsCreate = kWindow + 0x38;  // (block) -> 1
 constexpr uint32_t kForceFeedbackEventsClose = kWindow + 0x3C;   // (block) -> 1
+constexpr uint32_t kInputStateGet = kWindow + 0x40;      // (player) -> that player's input state
+constexpr uint32_t kInputAnalogValue = kWindow + 0x44;   // (state, n) -> signed analog value n
+constexpr uint32_t kInputActionDown = kWindow + 0x48;    // (state, action) -> 1 while held
+constexpr uint32_t kInputOverrideSet = kWindow + 0x4C;   // (state, bit, on)
+constexpr uint32_t kPlayerPadSetFloat = kWindow + 0x50;  // (player, channel, f1 value)
 
 }  // namespace game::input::addr

@@ -177,11 +177,84 @@ constexpr uint32_t kMachineControlBlock = 0x82E20860;
 // leaves program memory, and the machine's reset clears it.
 constexpr uint32_t kMachineHaltWord = 0x82E20874;
 
+constexpr uint32_t kMachineControlClear = kWindow + 0x800;
+constexpr uint32_t kMachineSetupMemory = kWindow + 0x804;
+constexpr uint32_t kMachineStartup = kWindow + 0x808;       // () -> 1 once set up, hooked and reset
+constexpr uint32_t kMachineStartupStage = kWindow + 0x80C;  // () -> 1 once the images are in place
+constexpr uint32_t kMachineReset = kWindow + 0x810;
+constexpr uint32_t kMachineRestart = kWindow + 0x814;
+constexpr uint32_t kMachineSetRunning = kWindow + 0x818;
+constexpr uint32_t kDeviceRunFrame = kWindow + 0x81C;
+constexpr uint32_t kMachineSetRequestLatch = kWindow + 0x820;  // (byte)
+constexpr uint32_t kMachineRequestLatch = kWindow + 0x824;     // () -> the latch byte
+constexpr uint32_t kMachineSetProgramSignal = kWindow + 0x828;
+constexpr uint32_t kMachineProgramSignal = kWindow + 0x82C;    // () -> the signal byte
+constexpr uint32_t kMachineHalted = kWindow + 0x830;           // () -> 1 while the halt word is 1
+constexpr uint32_t kMemoryMapInit = kWindow + 0x834;
+constexpr uint32_t kWorkRamClear = kWindow + 0x838;
+constexpr uint32_t kServiceBlockInit = kWindow + 0x83C;
+constexpr uint32_t kMachineEmptyRoutine = 0x821E9478;
+
+// ---- Machine service routines, called only by address ----
+constexpr uint32_t kServiceNoEffectA = 0x821EABA8;    // -> 0
+constexpr uint32_t kServiceZeroA = 0x821EAC18;        // -> 0
+constexpr uint32_t kServiceToggle = 0x821EAC40;       // -> 0, flips the toggle byte
+constexpr uint32_t kServiceFirstSetOne = 0x821EAC58;  // -> 0, work-RAM halfword 0x510DAC = 1
+constexpr uint32_t kServiceFirstSet150 = 0x821EAC88;  // -> 0, 0x510DAC = 150
+constexpr uint32_t kServiceSecondSetOne = 0x821EACB8; // -> 0, 0x512DAC = 1
+constexpr uint32_t kServiceSecondSet150 = 0x821EACE8; // -> 0, 0x512DAC = 150
+constexpr uint32_t kServiceOne = 0x821EAD18;          // -> 1
+constexpr uint32_t kServiceTwoA = 0x821EAD30;         // -> 2
+constexpr uint32_t kServiceRestart = 0x821EAD70;      // -> 0 after the machine restarted
+constexpr uint32_t kServiceNoEffectB = 0x821EADA0;    // -> 0
+constexpr uint32_t kServiceZeroB = 0x821EADD0;        // -> 0
+constexpr uint32_t kServiceTwoB = 0x821EAE18;         // -> 2
+constexpr uint32_t kServiceBlock = 0x82E28CC8;
+constexpr uint32_t kServiceToggleByte = 0x82E28E0C;
+
+// ---- Machine settings, backup area and statistics ----
+constexpr uint32_t kSettingsInit = kWindow + 0x600;
+constexpr uint32_t kMachineSettings = kWindow + 0x604;     // () -> the option holder
+constexpr uint32_t kMachineBackupArea = kWindow + 0x608;   // () -> the backup area
+constexpr uint32_t kMachineBackupClear = kWindow + 0x60C;
+constexpr uint32_t kSettingsCallOptions = kWindow + 0x610; // () -> slot 1's value when slot 0's is 2, else 0
+
+constexpr uint32_t kSettingsBlock = 0x82B27C40;  // the option holder: seven object pointers
+constexpr uint32_t kBackupAreaData = 0x82B27CB8;
+constexpr uint32_t kOptionObjects = 0x82500678;  // seven option objects of 20 bytes
+constexpr uint32_t kOptionBaseTable = 0x820024F8;
+constexpr uint32_t kOptionDestructor = 0x821381F0;  // (object, flags) -> object
+// Value tables of the options that the initialisation sets up (slots 0, 2, 3, 4, 6; image data).
+constexpr uint32_t kOptionMapSlot0 = 0x82002658;
+constexpr uint32_t kOptionMapSlot2 = 0x82002638;
+constexpr uint32_t kOptionMapSlot3 = 0x82002628;
+constexpr uint32_t kOptionMapSlot4 = 0x82002610;
+constexpr uint32_t kOptionMapSlot6 = 0x820025F0;
+// The option operations of the seven fields of the settings word, each in the order read, write,
+// equal, greater, greater-or-equal, less, less-or-equal.
+constexpr uint32_t kOptionOpsBits27To29[7] = {0x82137DF0, 0x82137E08, 0x82137E28, 0x82137E50, 0x82137E78, 0x82137EA0, 0x82137EC8};
+constexpr uint32_t kOptionOpsBits22To23[7] = {0x82137EF0, 0x82137F08, 0x82137F28, 0x82137F50, 0x82137F78, 0x82137FA0, 0x82137FC8};
+constexpr uint32_t kOptionOpsBit21[7] = {0x82137FF0, 0x82138008, 0x82138028, 0x82138050, 0x82138078, 0x821380A0, 0x821380C8};
+constexpr uint32_t kOptionOpsBits19To20[7] = {0x821380F0, 0x82138108, 0x82138128, 0x82138150, 0x82138178, 0x821381A0, 0x821381C8};
+constexpr uint32_t kOptionOpsBits13To15[7] = {0x82138238, 0x82138250, 0x82138270, 0x82138298, 0x821382C0, 0x821382E8, 0x82138310};
+constexpr uint32_t kOptionOpsBits11To12[7] = {0x82138338, 0x82138350, 0x82138370, 0x82138398, 0x821383C0, 0x821383E8, 0x82138410};
+constexpr uint32_t kOptionOpsBits30To31[7] = {0x82138720, 0x82138738, 0x82138750, 0x82138778, 0x821387A0, 0x821387C8, 0x821387F0};
+
+// ---- I/O registers, input ports and the backup window ----
+constexpr uint32_t kIoRegistersReset = kWindow + 0x700;
+constexpr uint32_t kIoRegisterRead = kWindow + 0x704;   // (emulated address) -> byte
+constexpr uint32_t kIoRegisterWrite = kWindow + 0x708;  // (emulated address, byte)
+constexpr uint32_t kInputPortsRefresh = kWindow + 0x70C;
+constexpr uint32_t kInputCentreSet = kWindow + 0x710;       // (value)
+
+constexpr uint32_t kIoRegisterFile = 0x83052ED0;  // 16 register bytes, then the centre word
+constexpr uint32_t kPadOutputScale = 0x82044744;  // f32 (image data)
+
 // ---- Handler families of the region table built elsewhere in this subsystem ----
 constexpr uint32_t kSystemAreaRead[6] = {0x821EDB20, 0x821EDBB0, 0x821EDC40, 0x821EDCD0, 0x821EDD60, 0x821EDDF0};
 constexpr uint32_t kSystemAreaWrite[6] = {0x821EDE80, 0x821EDF00, 0x821EDF80, 0x821EE000, 0x821EE080, 0x821EE100};
 constexpr uint32_t kPagedRead[6] = {0x821EE180, 0x821EE1C0, 0x821EE200, 0x821EE240, 0x821EE288, 0x821EE2E0};
-constexpr uint32_t kIoRegisterRead[6] = {0x821EC230, 0x821EC358, 0x821EC488, 0x821EC5A0, 0x821EC6C0, 0x821EC7F8};
-constexpr uint32_t kIoRegisterWrite[6] = {0x821EC948, 0x821ECA38, 0x821ECB30, 0x821ECC40, 0x821ECE88, 0x821ED170};
+constexpr uint32_t kIoAreaRead[6] = {0x821EC230, 0x821EC358, 0x821EC488, 0x821EC5A0, 0x821EC6C0, 0x821EC7F8};
+constexpr uint32_t kIoAreaWrite[6] = {0x821EC948, 0x821ECA38, 0x821ECB30, 0x821ECC40, 0x821ECE88, 0x821ED170};
 
 }  // namespace game::machine::addr

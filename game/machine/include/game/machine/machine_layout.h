@@ -179,4 +179,91 @@ constexpr uint32_t kControlBlocked = 0x80000000u;      // control word bit: port
 constexpr uint32_t kResultWords = 256;
 }  // namespace ports
 
+// ---- System area: emulated ranges of rows 0x0E and 0x0F ----
+namespace system_area {
+constexpr uint32_t kIrqStart = 0xE00000;  // up to the CPU's interrupt registers
+constexpr uint32_t kIrqEnd = 0xE80008;
+constexpr uint32_t kScaledStart = 0xF00000;
+constexpr uint32_t kScaledEnd = 0xF00018;
+constexpr uint32_t kLatchStart = 0xF80000;
+constexpr uint32_t kLatchSize = 4;
+}  // namespace system_area
+
+// ---- Machine control block ----
+namespace control {
+constexpr uint32_t kStage = 0x00;         // u32: 0, 1 while the images load, 2 once they are in place
+constexpr uint32_t kRunning = 0x08;       // u8
+constexpr uint32_t kRequestLatch = 0x09;  // u8
+constexpr uint32_t kProgramSignal = 0x0A; // u8
+constexpr uint32_t kFrameCounter = 0x0C;  // u32
+constexpr uint32_t kHaltWord = 0x14;      // u32
+// Work-RAM halfwords the service routines set.
+constexpr uint32_t kServiceFirstHalfword = 0x510DAC;
+constexpr uint32_t kServiceSecondHalfword = 0x512DAC;
+}  // namespace control
+
+// ---- Machine settings block (offsets from the option holder) ----
+namespace settings {
+constexpr uint32_t kSlots = 7;
+constexpr uint32_t kHeaderA = 0x20;        // 0x09091412 after initialisation
+constexpr uint32_t kHeaderB = 0x24;        // 0xFFFFFFFF
+constexpr uint32_t kSettingsWord = 0x28;   // the option bit fields
+constexpr uint32_t kSpareWord = 0x2C;
+constexpr uint32_t kHeaderC = 0x30;        // 0x09081717
+constexpr uint32_t kHeaderD = 0x34;        // 0x00004134
+constexpr uint32_t kClearedArea = 0x38;
+constexpr uint32_t kClearedAreaSize = 64;
+constexpr uint32_t kBackupArea = 0x78;
+constexpr uint32_t kBackupAreaSize = 0x4080;  // a 128-byte header and 16 KB
+constexpr uint32_t kBackupHeaderSize = 0x80;
+constexpr uint32_t kStatsRecord = 0x40F8;
+constexpr uint32_t kHeaderAValue = 0x09091412;
+constexpr uint32_t kHeaderBValue = 0xFFFFFFFF;
+constexpr uint32_t kHeaderCValue = 0x09081717;
+constexpr uint32_t kHeaderDValue = 0x00004134;
+}  // namespace settings
+
+// An option object (20 bytes).
+namespace option {
+constexpr uint32_t kSize = 20;
+constexpr uint32_t kOperations = 0;
+constexpr uint32_t kDefaultIndex = 4;
+constexpr uint32_t kMinimum = 8;
+constexpr uint32_t kLimit = 12;
+constexpr uint32_t kMapTable = 16;  // 8-byte entries; the first word is the value
+// Slots of its operation table.
+constexpr uint32_t kOpDestructor = 0, kOpRead = 1, kOpWrite = 2;
+}  // namespace option
+
+// The statistics record (108 bytes): count, seconds total, a word, then three blocks of 32 bytes.
+namespace stats {
+constexpr uint32_t kSize = 108;
+constexpr uint32_t kBlocks = 12;
+constexpr uint32_t kBlockSize = 32;
+constexpr uint32_t kBlockCount = 3;
+// Words of a block: number, count, sum, largest, smallest, a second pair.
+constexpr uint32_t kSmallestReset = 5999;
+constexpr uint32_t kSecondSmallestReset = 5998;
+}  // namespace stats
+
+// ---- I/O registers (offsets from IoRegisterFile) and their emulated ranges ----
+namespace io {
+constexpr uint32_t kRegisterCount = 16;
+constexpr uint32_t kAnalog0 = 0, kAnalog1 = 1, kAnalog2 = 2;
+constexpr uint32_t kPort0 = 8, kPort1 = 9;
+constexpr uint32_t kOutputAReadBack = 11, kOutputBReadBack = 12;
+constexpr uint32_t kOutputControl = 13, kOutputA = 14, kOutputB = 15;
+constexpr uint32_t kCentreWord = 16;
+constexpr uint32_t kCentreReset = 0x7F;
+
+constexpr uint32_t kRegistersStart = 0x1C00000;
+constexpr uint32_t kRegistersEnd = 0x1C00040;
+constexpr uint32_t kIdStart = 0x1C00040;
+constexpr uint32_t kIdEnd = 0x1C00048;
+constexpr uint32_t kBackupHalfStart = 0x1C00200;  // two addresses per backup byte
+constexpr uint32_t kBackupHalfEnd = 0x1C00300;
+constexpr uint32_t kBackupWindowStart = 0x1D00000;  // the backup area from its header's end on
+constexpr uint32_t kBackupWindowEnd = 0x1D04000;
+}  // namespace io
+
 }  // namespace game::machine

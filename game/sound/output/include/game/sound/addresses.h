@@ -9,6 +9,10 @@ namespace game::sound::addr {
 
 constexpr uint32_t kWindow = 0x8F100000;
 
+// The game's sound layer, reached by the emulated machine's restart.
+constexpr uint32_t kSoundEntriesStop = kWindow + 0x200;
+constexpr uint32_t kSoundStreamStop = kWindow + 0x204;  // (stream index) -> 1 when it was enabled
+
 // ---- audio output: the engine ----
 constexpr uint32_t kAudioEngineAcquire = kWindow + 0x00;        // -> 1, or 0 when a creation failed
 constexpr uint32_t kAudioEngineRelease = kWindow + 0x04;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rex/chrono.h"
@@ -154,6 +155,11 @@ class GuestTest : public ::testing::Test {
 
   // Moves the fake clock.
   void AdvanceClock(uint64_t nanoseconds) { chrono::Clock::AdvanceFake(nanoseconds); }
+
+  // Runs `body` on a host thread of its own with a copy of ctx whose r1 lies on a guest stack of its
+  // own (64 KiB), so it can call guest functions beside the test's thread. Join it before the test
+  // ends.
+  std::thread OnHostThread(std::function<void(PPCContext&)> body);
 
   // The kernel's audio system in every test: it keeps the frames the guest's render clients submit,
   // which render only when the test pulls them.

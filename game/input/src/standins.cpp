@@ -1,0 +1,16 @@
+// The input queries and outputs the emulated machine's ports reach before the pad layer offers
+// them: player 0's state at 0, nothing held, no analog deflection; overrides and pad output dropped.
+#include "game/input/addresses.h"
+#include "guest/standin.h"
+
+namespace game::input {
+namespace {
+
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputStateGet, InputStateGet, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputAnalogValue, InputAnalogValue, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputActionDown, InputActionDown, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kInputOverrideSet, InputOverrideSet)
+GUEST_NEIGHBOUR_STANDIN(addr::kPlayerPadSetFloat, PlayerPadSetFloat)
+
+}  // namespace
+}  // namespace game::input
