@@ -1,6 +1,7 @@
-// The mode queries the system services' presence reaches before this subsystem is built: mode 0,
-// flag clear, as before any mode was set; and the native-hook dispatch the CPU's hook instruction
-// reaches.
+// Routines of this subsystem reached from modules that may be linked without them: the mode queries
+// (mode 0, flag clear, as before any mode was set) and the native-hook dispatch; and the mode's frame
+// logic the goals call before it is built. The subsystem's own functions outrank these wherever they
+// are linked.
 #include "game/emu_hooks/addresses.h"
 #include "guest/standin.h"
 
@@ -9,13 +10,13 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kGetMode, GetMode, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagC, ModeFlagC, 0)
-
-// Mode 0, as before any mode was set.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeIsZero, ModeIsZero, 1)
 
-// No native hook runs yet: a hook word advances past itself like any 4-byte instruction.
+// A hook word advances past itself like any 4-byte instruction.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRunNativeHook, RunNativeHook, 4)
 
+// The mode's frame logic: no chain is changed.
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuChainClearTopBit, EmuChainClearTopBit)
 // The machine's input ports: no mirrored channel, no mode-4 parameter.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagA, ModeFlagA, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFourParamByte2, ModeFourParamByte2, 0)

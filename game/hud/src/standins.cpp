@@ -7,5 +7,9 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenJobAlive, ScreenJobAlive, 0)
 
+// The records display's selection by mode: nothing is selected.
+GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSelectForMode, RecordsSelectForMode)
+GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSelectDefaultForMode, RecordsSelectDefaultForMode)
+
 }  // namespace
 }  // namespace game::hud

@@ -13,6 +13,9 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResourceGetSize, ResourceGetSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResourceGetData, ResourceGetData, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kResourceReleaseEx, ResourceReleaseEx)
 
+// The sprite slots the mode-2 sprite sequence shows: nothing is shown.
+GUEST_NEIGHBOUR_STANDIN(addr::kSpriteSlotShow, SpriteSlotShow)
+GUEST_NEIGHBOUR_STANDIN(addr::kSpriteSlotReset, SpriteSlotReset)
 // The machine's reset: no hook flags to clear, the backup header stays as it is.
 GUEST_NEIGHBOUR_STANDIN(addr::kHookFlagBlockReset, HookFlagBlockReset)
 GUEST_NEIGHBOUR_STANDIN(addr::kMachineBackupAreaBuild, MachineBackupAreaBuild)

@@ -16,6 +16,13 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleClear, IdHandleClear)
 // The record's place is fixed; only the options block around it is not built yet.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsRecord0, OptionsRecord0, addr::kOptionsRecord0Data)
 
+// The emulated sprites of mode 3: none is shown.
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuSpriteShow, EmuSpriteShow)
+
+// The progress bytes of options record 0: where they stand; a write of them is dropped.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsBytes1332, OptionsBytes1332, addr::kOptionsRecord0Data + 1332)
+GUEST_NEIGHBOUR_STANDIN(addr::kOptionsSetBytes1332, OptionsSetBytes1332)
+
 // Until the application loop exists, the title's main says so once and ends with exit code 0.
 void GameMain(PPCContext& ctx, uint8_t*) {
   static std::atomic<bool> noted{false};

@@ -53,6 +53,16 @@ std::string OracleFiles::ReadText(std::string_view name) const {
 
 bool RunCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+std::vector<uint8_t> PythonStructPack(std::string_view format, std::string_view values) {
+  OracleFiles files;
+  const std::string out = files.Path("packed.bin");
+  const std::string script = "import struct; open('" + out + "', 'wb').write(struct.pack('" + std::string(format) +
+                             "', " + std::string(values) + "))";
+  if (!RunCommand("python3 -c \"" + script + "\"")) return {};
+  std::ifstream in(out, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string OracleCommand(std::string_view script) {
   return std::string("/usr/bin/python3 ") + REX_TESTING_ORACLES_DIR + "/" + std::string(script);
 }

@@ -31,6 +31,13 @@ constexpr uint32_t kRewindObjectCount = kWindow + 0x034;      // -> objects per 
 constexpr uint32_t kEmuSetFlag82502534 = kWindow + 0x038;     // (value) -> the byte stored
 constexpr uint32_t kStateFlagsFirstOnly = kWindow + 0x03C;    // -> 1 when the first state flag is set and the second clear
 
+// ---- State flags and the loaded state, reached by the mode block ----
+constexpr uint32_t kStateFlagsSetBoth = kWindow + 0x040;
+constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
+constexpr uint32_t kStateRunPastMark = kWindow + 0x048;        // -> 1 or 0
+constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
+constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
+
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
 constexpr uint32_t kProductTableSetBase = kWindow + 0x104;   // (value) -> value

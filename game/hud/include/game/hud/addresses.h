@@ -9,4 +9,8 @@ namespace game::hud::addr {
 constexpr uint32_t kWindow = 0x8F160000;
 constexpr uint32_t kScreenJobAlive = kWindow + 0x000;  // -> whether the screens' shared job is alive
 
+// The best-records lists of the current mode, handed to the records display.
+constexpr uint32_t kRecordsSelectForMode = kWindow + 0x004;
+constexpr uint32_t kRecordsSelectDefaultForMode = kWindow + 0x008;
+
 }  // namespace game::hud::addr

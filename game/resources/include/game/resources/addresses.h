@@ -13,6 +13,9 @@ constexpr uint32_t kResourceGetSize = kWindow + 0x8;          // (handle) -> loa
 constexpr uint32_t kResourceGetData = kWindow + 0xC;          // (handle) -> loaded data or 0
 constexpr uint32_t kResourceReleaseEx = kWindow + 0x10;       // (handle, tidy flag)
 
+// The sprite-slot array: (slot, kind, 7, 0) shows a slot; (slot) clears it.
+constexpr uint32_t kSpriteSlotShow = kWindow + 0x14;
+constexpr uint32_t kSpriteSlotReset = kWindow + 0x18;
 // The native hooks' state that the emulated machine's reset rebuilds.
 constexpr uint32_t kHookFlagBlockReset = kWindow + 0xF00;
 constexpr uint32_t kMachineBackupAreaBuild = kWindow + 0xF04;  // (five-byte settings record)

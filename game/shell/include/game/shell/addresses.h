@@ -29,4 +29,10 @@ constexpr uint32_t kBroadcastSend = kWindow + 0x00C;      // channel 0-11, argum
 constexpr uint32_t kOptionsRecord0 = kWindow + 0x010;  // -> guest address of options record 0
 constexpr uint32_t kOptionsRecord0Data = 0x82B33858;
 
+// (index below 17): shows an emulated sprite built from the emulated program's records (mode 3).
+constexpr uint32_t kEmuSpriteShow = kWindow + 0x014;
+// The three progress bytes of options record 0: their address, and (source) a copy into them.
+constexpr uint32_t kOptionsBytes1332 = kWindow + 0x018;
+constexpr uint32_t kOptionsSetBytes1332 = kWindow + 0x01C;
+
 }  // namespace game::shell::addr

@@ -73,4 +73,7 @@ constexpr uint32_t kSoundMixerParameter = kData + 0x1D0;    // float handed to S
 constexpr uint32_t kSoundFsWorkTag = kData + 0x1E0;         // heap label of library B's file-system area
 constexpr uint32_t kSoundLibATag = kData + 0x200;           // heap label of library A's blocks
 
+// ---- the sound layer's requests (0x8F100100 on) ----
+constexpr uint32_t kSoundRequestByNameKind1 = kWindow + 0x100;  // (name text): a sound of category 1
+
 }  // namespace game::sound::addr

@@ -2,6 +2,7 @@
 // Independent oracles that live on this machine (python3 with numpy, sox), run as child processes
 // on files in a scratch folder of the test's own.
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -33,6 +34,9 @@ class OracleFiles {
 bool RunCommand(const std::string& command);
 // The command that runs one of the shared oracle scripts (platform/rex/testing/oracles) with python3.
 std::string OracleCommand(std::string_view script);
+// The bytes python3's struct.pack makes of `values` (a Python argument list) in `format`; empty when
+// python3 cannot run.
+std::vector<uint8_t> PythonStructPack(std::string_view format, std::string_view values);
 // Whether the machine has the tools (python3 with numpy; sox).
 bool HasNumpy();
 bool HasSox();

@@ -1,0 +1,49 @@
+#pragma once
+// Layouts of the hook list, the slot table, the image-data header and the state stream.
+
+#include <cstdint>
+
+namespace game::emu_hooks {
+
+// ---- Hook list: NativeHookEntry records {emulated address, handler guest address}, big-endian,
+// ended by an address of 0 ----
+namespace hook_entry {
+constexpr uint32_t kAddress = 0;
+constexpr uint32_t kHandler = 4;
+constexpr uint32_t kSize = 8;
+}  // namespace hook_entry
+
+constexpr uint32_t kHookSlotCount = 1000;      // slots the table stores
+constexpr uint32_t kHookDispatchSlots = 372;   // slots RunNativeHook dispatches
+constexpr uint32_t kHookSlotSize = 8;          // the displaced instruction and the word after it
+constexpr uint32_t kHookOpcodeByte = 0x04;
+
+// The hook word for slot n, as the emulated CPU reads it (stored least significant byte first).
+constexpr uint32_t HookWord(uint32_t n) { return ((n >> 22) | kHookOpcodeByte) << 24 | ((n * 4) & 0xFFFFFF); }
+
+// ---- Image-data header: word offsets of the pointers to the game image's data ----
+namespace image_data {
+constexpr uint32_t kHookList = 0;
+constexpr uint32_t kCueSoundNames = 1;    // four words: the countdown's cue sound names
+constexpr uint32_t kModeParamFactors = 5;  // three floats
+constexpr uint32_t kParamSetTable = 6;     // 30 rows {filler, name text offset, 3 unused bytes}
+constexpr uint32_t kParamTitleIds = 7;     // 30 text ids
+constexpr uint32_t kParamFallbackText = 8;
+constexpr uint32_t kParamScaleK = 9;       // the long sets' scale
+constexpr uint32_t kParamExtraK = 10;      // the extra value's factor
+constexpr uint32_t kMarkCountTable = 11;  // 3 rows of 12 bytes, first word the marks required
+constexpr uint32_t kMarkEntryTable = 12;  // 3 rows {count, base, entries of 16 bytes}
+constexpr uint32_t kWords = 13;
+}  // namespace image_data
+
+// ---- StateStream, 32 bytes ----
+namespace state_stream {
+constexpr uint32_t kWriting = 0;     // byte: 1 write mode, 0 read mode
+constexpr uint32_t kBuffer = 4;      // GuestVector of bytes (16-byte field)
+constexpr uint32_t kReadSize = 20;
+constexpr uint32_t kReadBuffer = 24;  // heap-7 copy
+constexpr uint32_t kReadPos = 28;
+constexpr uint32_t kSize = 32;
+}  // namespace state_stream
+
+}  // namespace game::emu_hooks

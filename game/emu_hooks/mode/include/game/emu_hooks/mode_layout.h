@@ -1,0 +1,45 @@
+#pragma once
+// Layout of the mode block: the mode word and its parameter bytes, the flags, the saved copy, the
+// auxiliary records, the vibration state, the distance and the countdown object.
+
+#include <cstdint>
+
+namespace game::emu_hooks {
+
+// Byte offsets from addr::kModeBlock.
+namespace mode_block {
+constexpr uint32_t kSavedMode = 0x00;
+constexpr uint32_t kSavedParams = 0x04;  // 8 bytes
+constexpr uint32_t kFrameCounter = 0x0C;
+constexpr uint32_t kFrameLatch = 0x10;
+constexpr uint32_t kAuxRecord = 0x14;    // 16 bytes
+constexpr uint32_t kAuxPair = 0x24;      // two words
+constexpr uint32_t kMode = 0x2C;
+constexpr uint32_t kParams = 0x30;       // p0-p4 and three bytes that travel with the saved copy
+constexpr uint32_t kEffectState = 0x38;  // 48 bytes
+constexpr uint32_t kFlagA = 0x68;
+constexpr uint32_t kFlagB = 0x69;
+constexpr uint32_t kFlagC = 0x6A;
+constexpr uint32_t kEventCooldown = 0x6C;
+constexpr uint32_t kDistance = 0x70;
+constexpr uint32_t kLastPosition = 0x74;  // three floats
+constexpr uint32_t kRegistryHolder = 0x90;
+constexpr uint32_t kModeObject = 0x94;
+
+constexpr uint32_t kParamBytes = 5;
+constexpr uint32_t kSavedParamBytes = 8;
+constexpr uint32_t kAuxRecordSize = 16;
+constexpr uint32_t kAuxPairSize = 8;
+}  // namespace mode_block
+
+// The countdown object: a registry object and its cue counter.
+namespace mode_object {
+constexpr uint32_t kCueCounter = 76;
+constexpr uint32_t kSize = 80;
+constexpr uint32_t kCueStart = 192;
+constexpr uint32_t kPriority = 2;
+}  // namespace mode_object
+
+constexpr uint32_t kModeCount = 7;  // modes 0-6
+
+}  // namespace game::emu_hooks

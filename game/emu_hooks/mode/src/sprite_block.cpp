@@ -1,0 +1,83 @@
+// The sprite-control block's small routines: the four-step sprite sequence, the goal flags, the
+// show-once guard, the goal counter and the ten marks.
+#include "game/bridges/addresses.h"
+#include "game/emu_hooks/hook_layout.h"
+#include "game/emu_hooks/param_layout.h"
+#include "game/resources/addresses.h"
+#include "mode_internal.h"
+#include "rex/function_table.h"
+#include "rex/guest_range.h"
+
+namespace game::emu_hooks {
+namespace {
+
+namespace sb = sprite_block;
+
+constexpr uint32_t kSpriteKind = 0x20000, kLastSpriteKind = 0x10000;
+
+uint32_t Block(uint32_t offset) { return addr::kSpriteControlBlock + offset; }
+
+void Show(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t kind) {
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotShow, {slot, kind, 7, 0});
+}
+void Clear(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  rex::CallGuest(ctx, base, resources::addr::kSpriteSlotReset, {slot});
+}
+
+void SpriteSequenceStep(PPCContext& ctx, uint8_t* base) {
+  switch (rex::Load32(base, Block(sb::kCountdown))) {
+    case 0: Show(ctx, base, 160, kSpriteKind); break;
+    case 64: Clear(ctx, base, 160); Show(ctx, base, 159, kSpriteKind); break;
+    case 128: Clear(ctx, base, 159); Show(ctx, base, 158, kSpriteKind); break;
+    case 192: Clear(ctx, base, 158); Show(ctx, base, 161, kLastSpriteKind); break;
+    case 256: Clear(ctx, base, 161); break;
+    default: break;
+  }
+}
+void SpriteSequenceFourth(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, Block(sb::kCountdown)) >= 192; }
+void SpriteBlockFlag(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, Block(sb::kGoalMet)); }
+void SpriteBlockByte1(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, Block(sb::kGoalFailed)); }
+void SpriteShowOnce(PPCContext& ctx, uint8_t* base) {
+  if (rex::Load8(base, Block(sb::kShownOnce)) != 0) return;
+  rex::Store8(base, Block(sb::kShownOnce), 1);
+  Show(ctx, base, uint32_t(ctx.r3), kSpriteKind);
+}
+void SpriteBlockSetWord8(PPCContext& ctx, uint8_t* base) {
+  rex::Store32(base, Block(sb::kGoalCounter), uint32_t(ctx.r3));
+  ctx.r3 = rex::Load8(base, addr::kParamRecord + param_record::kEndFlag);
+}
+bool MarksEnabled(const uint8_t* base) { return rex::Load8(base, addr::kParamRecord + param_record::kMarksEnabled) != 0; }
+void SpriteMarkSet(PPCContext& ctx, uint8_t* base) {
+  const uint32_t n = uint32_t(ctx.r3) & 0xFF;
+  if (MarksEnabled(base) && n >= 1 && n <= sb::kMarkCount) rex::Store8(base, Block(sb::kMarks + n - 1), 1);
+}
+// A required count above the ten marks can never be met: 0.
+bool MarksComplete(PPCContext& ctx, uint8_t* base) {
+  if (!MarksEnabled(base)) return false;
+  const uint32_t state = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kEmuStateByte501460)) & 0xFF;
+  if (state > 2) return false;
+  const uint32_t row = rex::Load32(base, addr::kImageDataHeader + 4 * image_data::kMarkCountTable) + mark_row::kSize * state;
+  if (!rex::GuestRangeAccessible(row, 4)) return false;
+  const uint32_t n = rex::Load32(base, row + mark_row::kCount);
+  if (n > sb::kMarkCount) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (rex::Load8(base, Block(sb::kMarks + i)) == 0) return false;
+  }
+  return true;
+}
+void SpriteMarksComplete(PPCContext& ctx, uint8_t* base) { ctx.r3 = MarksComplete(ctx, base); }
+void EmptyRoutine(PPCContext&, uint8_t*) {}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSpriteSequenceStep, SpriteSequenceStep)
+REX_GUEST_FUNCTION(addr::kSpriteSequenceFourth, SpriteSequenceFourth)
+REX_GUEST_FUNCTION(addr::kSpriteBlockFlag, SpriteBlockFlag)
+REX_GUEST_FUNCTION(addr::kSpriteBlockByte1, SpriteBlockByte1)
+REX_GUEST_FUNCTION(addr::kSpriteShowOnce, SpriteShowOnce)
+REX_GUEST_FUNCTION(addr::kSpriteBlockSetWord8, SpriteBlockSetWord8)
+REX_GUEST_FUNCTION(addr::kSpriteMarkSet, SpriteMarkSet)
+REX_GUEST_FUNCTION(addr::kSpriteMarksComplete, SpriteMarksComplete)
+REX_GUEST_FUNCTION(addr::kEmptyRoutine, EmptyRoutine)
+
+}  // namespace game::emu_hooks
