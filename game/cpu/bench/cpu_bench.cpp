@@ -19,7 +19,7 @@
 #include "game/cpu/cpu_layout.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/machine/addresses.h"
-#include "opcode_map.h"
+#include "game/cpu/testing/opcode_map.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"

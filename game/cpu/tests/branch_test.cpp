@@ -2,7 +2,7 @@
 // transfers, one instruction at a time.
 #include <gmock/gmock.h>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 namespace game::cpu::testing {
 namespace {

@@ -3,7 +3,7 @@
 // memory does not hold, and the range table.
 #include <gmock/gmock.h>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 namespace game::cpu::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 namespace game::cpu::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 namespace game::cpu::testing {
 namespace {

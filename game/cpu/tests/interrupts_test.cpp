@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 namespace game::cpu::testing {
 namespace {

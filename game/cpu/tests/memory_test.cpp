@@ -5,7 +5,7 @@
 
 #include <bit>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 #include "game/coprocessor/addresses.h"
 #include "game/coprocessor/state_layout.h"
 

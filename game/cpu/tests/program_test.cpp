@@ -1,6 +1,6 @@
 // A hand-assembled loop run to its yielding hook: literal operands, a backward compare-and-branch and
 // the condition code it leaves.
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 namespace game::cpu::testing {
 namespace {

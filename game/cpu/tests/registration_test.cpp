@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 namespace game::cpu::testing {
 namespace {

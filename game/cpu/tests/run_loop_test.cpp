@@ -2,7 +2,7 @@
 // ends (a yield, a stop of the machine, the step budget), and handler-table holes.
 #include <gmock/gmock.h>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 #include "game/assets/addresses.h"
 #include "guest/imports.h"
 

@@ -14,7 +14,7 @@
 #include "game/emu_hooks/hook_layout.h"
 #include "game/machine/addresses.h"
 #include "hook_table_internal.h"
-#include "opcode_map.h"
+#include "game/cpu/testing/opcode_map.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
 #include "hook_table_internal.h"

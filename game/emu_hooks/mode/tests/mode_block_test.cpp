@@ -11,7 +11,7 @@
 #include "game/machine/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/sound/addresses.h"
-#include "registry_fixture.h"
+#include "game/top_level/testing/registry_fixture.h"
 #include "rex/testing/oracle.h"
 
 namespace game::emu_hooks {

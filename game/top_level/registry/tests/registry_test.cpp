@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "registry_fixture.h"
+#include "game/top_level/testing/registry_fixture.h"
 
 namespace game::top_level {
 namespace {

@@ -11,7 +11,7 @@
 #include "game/cpu/addresses.h"
 #include "game/cpu/cpu_layout.h"
 #include "game/machine/addresses.h"
-#include "opcode_map.h"
+#include "game/cpu/testing/opcode_map.h"
 #include "rex/testing/guest_test.h"
 
 namespace game::cpu::testing {

@@ -1,4 +1,4 @@
-#include "cpu_test_support.h"
+#include "game/cpu/testing/cpu_test_support.h"
 
 #include <stdexcept>
 
