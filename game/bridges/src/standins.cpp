@@ -6,14 +6,9 @@ namespace game::bridges {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScan36ByteRecords, Scan36ByteRecords)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateFlagsFirstOnly, StateFlagsFirstOnly, 0)
 
-// The mode block's calls into the state flags and the loaded state.
-GUEST_NEIGHBOUR_STANDIN(addr::kStateFlagsSetBoth, StateFlagsSetBoth)
-GUEST_NEIGHBOUR_STANDIN(addr::kModeAuxRecordFromState, ModeAuxRecordFromState)
+// The mode block's query of a played-back run's end.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateRunPastMark, StateRunPastMark, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateRecordC17CAddress, StateRecordC17CAddress, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kStateRecordC17CSet, StateRecordC17CSet)
 
 }  // namespace
 }  // namespace game::bridges

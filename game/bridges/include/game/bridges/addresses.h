@@ -32,11 +32,25 @@ constexpr uint32_t kEmuSetFlag82502534 = kWindow + 0x038;     // (value) -> the 
 constexpr uint32_t kStateFlagsFirstOnly = kWindow + 0x03C;    // -> 1 when the first state flag is set and the second clear
 
 // ---- State flags and the loaded state, reached by the mode block ----
-constexpr uint32_t kStateFlagsSetBoth = kWindow + 0x040;
+constexpr uint32_t kStateFlagsSetRecording = kWindow + 0x040;
 constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
 constexpr uint32_t kStateRunPastMark = kWindow + 0x048;        // -> 1 or 0
 constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
 constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
+
+// ---- State records, run settings and the record comparisons ----
+constexpr uint32_t kStateRecordC17CReset = kWindow + 0x400;
+constexpr uint32_t kStateBlobSaveWanted = kWindow + 0x404;        // -> the save-wanted byte in mode 1, else 0
+constexpr uint32_t kStateBlobSaveWantedUpdate = kWindow + 0x408;
+constexpr uint32_t kRunUnderStoredRecord = kWindow + 0x40C;       // -> 1 when the run beat the course's record
+constexpr uint32_t kModeAuxPairFromRecordTable = kWindow + 0x410;
+constexpr uint32_t kRunSettingsCapture = kWindow + 0x414;         // (record)
+constexpr uint32_t kAuxRecordFromSettings = kWindow + 0x418;      // (settings)
+constexpr uint32_t kStateFlagsClear = kWindow + 0x41C;
+
+// ---- Run recording and playback ----
+constexpr uint32_t kRecordingEnsureBuffers = kWindow + 0x500;  // (recording)
+constexpr uint32_t kRecordingSetupBuffers = kWindow + 0x504;
 
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
@@ -87,6 +101,17 @@ constexpr uint32_t kRewindState = 0x82E1C140;  // RewindState; its RewindRing at
 constexpr uint32_t kRewindRing = 0x82E1C148;
 constexpr uint32_t kProductTableParams = 0x82502528;
 constexpr uint32_t kEmuFlag82502534 = 0x82502534;
+// The run's state records and its recording.
+constexpr uint32_t kStateBlobSaveWantedByte = 0x82E1C178;  // u8
+constexpr uint32_t kStateRecordC17C = 0x82E1C17C;          // StateRecordC17C
+constexpr uint32_t kRunSettings = 0x82E1C190;              // RunSettings
+constexpr uint32_t kStateFlags = 0x82E1C194;               // StateFlags
+constexpr uint32_t kPairLog = 0x82E1C198;                  // PairLog
+constexpr uint32_t kWordLog = 0x82E1C600;                  // WordLog
+constexpr uint32_t kRecording = 0x82E1CB08;                // Recording
+// Image data: the name strings that tag the recording's two arrays.
+constexpr uint32_t kRecordingSampleTag = 0x82076848;
+constexpr uint32_t kRecordingEntityTag = 0x8207683C;
 // Image data: the entity counts of course codes 0, 1 and 2 (three big-endian words).
 constexpr uint32_t kRewindEntityCounts = 0x82076830;
 // Image data: the name strings that tag the rewind buffers' allocations.

@@ -34,5 +34,8 @@ constexpr uint32_t kEmuSpriteShow = kWindow + 0x014;
 // The three progress bytes of options record 0: their address, and (source) a copy into them.
 constexpr uint32_t kOptionsBytes1332 = kWindow + 0x018;
 constexpr uint32_t kOptionsSetBytes1332 = kWindow + 0x01C;
+// -> guest address of the 1200-byte record table in options record 0 (its byte +0x84).
+constexpr uint32_t kOptionsTable1200 = kWindow + 0x020;
+constexpr uint32_t kOptionsTable1200Data = kOptionsRecord0Data + 0x84;
 
 }  // namespace game::shell::addr
