@@ -7,8 +7,5 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScan36ByteRecords, Scan36ByteRecords)
 
-// The mode block's query of a played-back run's end.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateRunPastMark, StateRunPastMark, 0)
-
 }  // namespace
 }  // namespace game::bridges

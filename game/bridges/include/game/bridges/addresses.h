@@ -34,7 +34,7 @@ constexpr uint32_t kStateFlagsFirstOnly = kWindow + 0x03C;    // -> 1 when the f
 // ---- State flags and the loaded state, reached by the mode block ----
 constexpr uint32_t kStateFlagsSetRecording = kWindow + 0x040;
 constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
-constexpr uint32_t kStateRunPastMark = kWindow + 0x048;        // -> 1 or 0
+constexpr uint32_t kPlaybackAtEnd = kWindow + 0x048;           // -> 1 once playback reached the recorded end
 constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
 constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
 
@@ -51,6 +51,16 @@ constexpr uint32_t kStateFlagsClear = kWindow + 0x41C;
 // ---- Run recording and playback ----
 constexpr uint32_t kRecordingEnsureBuffers = kWindow + 0x500;  // (recording)
 constexpr uint32_t kRecordingSetupBuffers = kWindow + 0x504;
+constexpr uint32_t kRunStartBridge = kWindow + 0x508;
+constexpr uint32_t kRecordingStepBridge = kWindow + 0x50C;
+constexpr uint32_t kSampleExtraBridgeA = kWindow + 0x510;
+constexpr uint32_t kSampleExtraBridgeB = kWindow + 0x514;
+constexpr uint32_t kPairLogCurrentFlag = kWindow + 0x518;   // -> the flag of the pair-log entry in playback
+constexpr uint32_t kRecordingCancel = kWindow + 0x51C;
+constexpr uint32_t kRecordingRestart = kWindow + 0x520;
+constexpr uint32_t kRecordingPresent = kWindow + 0x524;     // -> 1 when a recording can be played
+constexpr uint32_t kRecordingCaptureStep = kWindow + 0x528;  // (recording, step)
+constexpr uint32_t kRecordingPlayStep = kWindow + 0x52C;     // (recording, step)
 
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
