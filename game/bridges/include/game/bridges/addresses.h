@@ -62,6 +62,21 @@ constexpr uint32_t kRecordingPresent = kWindow + 0x524;     // -> 1 when a recor
 constexpr uint32_t kRecordingCaptureStep = kWindow + 0x528;  // (recording, step)
 constexpr uint32_t kRecordingPlayStep = kWindow + 0x52C;     // (recording, step)
 
+// ---- The state blob ----
+constexpr uint32_t kStateBlobTransfer = kWindow + 0x600;          // (stream) -> 1 or 0
+constexpr uint32_t kStateBlobSave = kWindow + 0x604;              // (stream, flag) -> 1 or 0
+constexpr uint32_t kStateBlobLoad = kWindow + 0x608;              // (size, data) -> 1 or 0
+constexpr uint32_t kStateBlobHeaderTransfer = kWindow + 0x60C;    // (record, stream) -> 1 or 0
+constexpr uint32_t kStateRecordC17CTransfer = kWindow + 0x610;    // (record, stream) -> 1 or 0
+constexpr uint32_t kStateRecordC17CFlagsTransfer = kWindow + 0x614;
+constexpr uint32_t kStateRecordC17CTailTransfer = kWindow + 0x618;
+constexpr uint32_t kRunSettingsTransfer = kWindow + 0x61C;
+constexpr uint32_t kPairLogTransfer = kWindow + 0x620;
+constexpr uint32_t kWordLogTransfer = kWindow + 0x624;
+constexpr uint32_t kRecordingTransfer = kWindow + 0x628;
+constexpr uint32_t kSampleEntryTransfer = kWindow + 0x62C;
+constexpr uint32_t kEntityEntryTransfer = kWindow + 0x630;
+
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
 constexpr uint32_t kProductTableSetBase = kWindow + 0x104;   // (value) -> value
