@@ -35,9 +35,6 @@ constexpr uint32_t kRecordingHeap = 6;
 constexpr uint32_t kSampleBytes = rc::kSampleCapacity * sample_entry::kSize;  // 696,320
 constexpr uint32_t kEntityBytes = rc::kEntityCapacity * entity_entry::kSize;  // 17,408,000
 
-constexpr uint32_t kPairLogFlagSource = 0x501054;  // u16: 16 or more sets the pair-log flag
-constexpr uint32_t kRunStartWord = 0x5010B0;       // u32 cleared at run start
-constexpr uint32_t kRunStartByte = 0x503680;       // u8 cleared at run start
 constexpr uint32_t kLogByteWord = 0x14C;           // entity 0's word whose low byte both logs keep
 constexpr uint32_t kWordLogHalfWord = 0x158;       // entity 0's word whose low half the word log keeps
 constexpr uint8_t kPhaseWordLog = 20;
@@ -62,19 +59,6 @@ constexpr EntryField kEntityFields[] = {
     {0, 4, 0x1C, 4}, {4, 4, 0x24, 4}, {8, 2, 0x48, 2}, {10, 2, 0x4C, 2}, {12, 2, 0x4E, 2}, {14, 2, 0x50, 2},
     {16, 2, 0x58, 2},
 };
-
-uint32_t LoadWidth(const uint8_t* base, uint32_t address, uint32_t width) {
-  return width == 1 ? Load8(base, address) : width == 2 ? Load16(base, address) : Load32(base, address);
-}
-void StoreWidth(uint8_t* base, uint32_t address, uint32_t value, uint32_t width) {
-  if (width == 1) {
-    Store8(base, address, uint8_t(value));
-  } else if (width == 2) {
-    Store16(base, address, uint16_t(value));
-  } else {
-    Store32(base, address, value);
-  }
-}
 
 void CopyEntry(PPCContext& ctx, uint8_t* base, bool capture, uint32_t entry, uint32_t record,
                std::span<const EntryField> fields) {
@@ -204,7 +188,7 @@ void PairLogStep(PPCContext& ctx, uint8_t* base) {
   if (Recording(base)) {
     if (cursor >= pair_log::kCount) return;
     const uint32_t e0 = Entity0(ctx, base);
-    Store8(base, entry(cursor) + pair_log::kFlag, AccessorRead(ctx, base, kPairLogFlagSource, 2) >= 16 ? 16 : 0);
+    Store8(base, entry(cursor) + pair_log::kFlag, AccessorRead(ctx, base, emu::kSpeedUnit, 2) >= 16 ? 16 : 0);
     Store8(base, entry(cursor) + pair_log::kByte, uint8_t(AccessorRead(ctx, base, e0 + kLogByteWord, 4)));
   } else {
     const uint32_t shown = std::min(cursor, pair_log::kCount - 1);
@@ -261,8 +245,8 @@ void RunStartBridge(PPCContext& ctx, uint8_t* base) {
     Store8(base, Rec(rc::kOverflow), 0);
     EnsureBuffers(ctx, base);
   }
-  WorkRamWrite(ctx, base, kRunStartWord, 0, 4);
-  WorkRamWrite(ctx, base, kRunStartByte, 0, 1);
+  WorkRamWrite(ctx, base, emu::kRunStartWord, 0, 4);
+  WorkRamWrite(ctx, base, emu::kRunStartByte, 0, 1);
   Store8(base, addr::kStateBlobSaveWantedByte, 0);
 }
 

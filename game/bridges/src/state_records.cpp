@@ -28,7 +28,6 @@ namespace sf = state_flags;
 namespace rc = recording;
 
 constexpr uint32_t kRunCounter = emu::kCounter;
-constexpr uint32_t kSettingFlag = 0x501464;  // u8; nonzero sets setting 0
 
 uint32_t Flag(uint32_t field) { return addr::kStateFlags + field; }
 
@@ -99,7 +98,7 @@ void ModeAuxPairFromRecordTable(PPCContext& ctx, uint8_t* base) {
 void RunSettingsCapture(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   const uint32_t course = AccessorRead(ctx, base, emu::kCourseByte, 1);
-  const uint32_t setting0 = AccessorRead(ctx, base, kSettingFlag, 1);
+  const uint32_t setting0 = AccessorRead(ctx, base, emu::kRunSetting0, 1);
   const uint32_t setting1 = AccessorRead(ctx, base, emu::kSingleEntity, 2);
   Store8(base, record + rs::kCourse, uint8_t(course));
   Store8(base, record + rs::kSetting0, setting0 != 0);

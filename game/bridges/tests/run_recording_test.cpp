@@ -188,7 +188,7 @@ TEST_F(RunRecordingTest, AMissingArrayRefusesTheStep) {
 TEST_F(RunRecordingTest, LogCursorsStopAtTheirLastEntry) {
   const uint32_t word_cursor_before = 0xA5A5A5A5;
   Poke(emu::kStatusWord501854, 1, 4);
-  Poke(0x501054, 16, 2);
+  Poke(emu::kSpeedUnit, 16, 2);
   Poke(kEntity0 + 0x14C, 0x1234, 4);
   SetFlags(1, 1);
   rex::Store32(base(), addr::kPairLog, 561);
@@ -238,9 +238,9 @@ TEST_F(RunRecordingTest, RunStartTakesTheCountOfItsModeAndEmptiesARecording) {
   rex::Store8(base(), addr::kStateBlobSaveWantedByte, 1);
   rex::Store32(base(), addr::kPairLog, 3);
   rex::Store32(base(), addr::kWordLog, 3);
-  Poke(0x5010B0, 0xFFFFFFFF, 4);
-  Poke(0x503680, 0xFF, 1);
-  Poke(0x501464, 5, 1);
+  Poke(emu::kRunStartWord, 0xFFFFFFFF, 4);
+  Poke(emu::kRunStartByte, 0xFF, 1);
+  Poke(emu::kRunSetting0, 5, 1);
   Call(addr::kRunStartBridge);
   EXPECT_EQ(Word(rc::kEntityCount), 9u);
   EXPECT_EQ(Word(rc::kCursor), 0u);
@@ -248,7 +248,7 @@ TEST_F(RunRecordingTest, RunStartTakesTheCountOfItsModeAndEmptiesARecording) {
   EXPECT_EQ(Overflow(), 0);
   EXPECT_NE(Word(rc::kSamples), 0u);
   EXPECT_EQ(Load32(base(), addr::kPairLog) | Load32(base(), addr::kWordLog), 0u);
-  EXPECT_EQ(Peek(0x5010B0, 4) | Peek(0x503680, 1), 0u);
+  EXPECT_EQ(Peek(emu::kRunStartWord, 4) | Peek(emu::kRunStartByte, 1), 0u);
   EXPECT_EQ(Load8(base(), addr::kStateBlobSaveWantedByte), 0);
   EXPECT_EQ(Load8(base(), addr::kRunSettings), 1) << "settings captured while recording";
   EXPECT_EQ(aux_->count(), 0u);

@@ -133,7 +133,7 @@ TEST_F(StateRecordsTest, RunSettingsCaptureStoresBooleansAndTheRawCourse) {
   };
   const Case cases[] = {{5, 0, 2, {1, 0, 2}}, {0, 0x100, 7, {0, 1, 7}}, {0, 0, 0, {0, 0, 0}}, {0xFF, 0xFFFF, 1, {1, 1, 1}}};
   for (const Case& c : cases) {
-    Poke(0x501464, c.flag, 1);
+    Poke(emu::kRunSetting0, c.flag, 1);
     Poke(emu::kSingleEntity, c.single, 2);
     Poke(emu::kCourseByte, c.course, 1);
     std::memset(base() + addr::kRunSettings, 0xEE, 3);
