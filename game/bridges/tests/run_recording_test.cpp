@@ -52,6 +52,8 @@ class RunRecordingTest : public BridgesTest {
     Poke(emu::kPhase, 21, 1);
     FakeAt(emu_hooks::addr::kModeIsTwo).Returns(0);
     entity_count_ = &FakeAt(addr::kRewindEntityCount).Returns(3);
+    FakeModeTransfer();
+    FakeAt(emu_hooks::addr::kModeSaveCurrent);
     aux_ = &FakeAt(emu_hooks::addr::kModeSetAuxRecord);
   }
   static uint32_t Entity(uint32_t i) { return i == 0 ? kEntity0 : kTable + (i - 1) * kStride; }
@@ -113,6 +115,75 @@ TEST_F(RunRecordingTest, ARecordedRunPlaysBackStepByStep) {
     ASSERT_EQ(Records(3), expected[std::min(s, kSteps - 1)]) << "step " << s;
   }
   EXPECT_EQ(Run(addr::kPlaybackAtEnd), 1u);
+}
+
+// A scripted run recorded with one of the logs, saved as a state blob, loaded into cleared records
+// and arrays, and played back: every step shows what the recording saw.
+TEST_F(RunRecordingTest, ASavedRunLoadsIntoClearedRecordsAndPlaysBack) {
+  constexpr uint32_t kSteps = 400;
+  enum Kind { kRace, kPairLog, kWordLog };
+  struct Case {
+    uint8_t course;
+    Kind log;  // the log steps of this course's run
+  };
+  for (const Case c : {Case{0, kPairLog}, Case{1, kWordLog}}) {
+    SCOPED_TRACE(::testing::Message() << "course " << int(c.course));
+    auto kind = [&](uint32_t s) { return s % 10 == 3 || s % 10 == 7 ? c.log : kRace; };
+    auto lay_script = [&](uint32_t s) {
+      Poke(emu::kStatusWord501854, kind(s) == kPairLog ? 1 : 0, 4);
+      Poke(emu::kPhase, kind(s) == kWordLog ? 20 : 21, 1);
+      Poke(emu::kSpeedUnit, s % 3 == 0 ? 16 : 15, 2);
+    };
+    auto step = [&](uint32_t s) {
+      if (kind(s) == kRace) {
+        Call(addr::kSampleExtraBridgeA);
+        Call(addr::kSampleExtraBridgeB);
+      }
+      Call(addr::kRecordingStepBridge);
+    };
+
+    SetFlags(1, 1);
+    Poke(emu::kCourseByte, c.course, 1);
+    Call(addr::kRunStartBridge);
+    std::vector<std::vector<uint8_t>> expected;
+    for (uint32_t s = 0; s < kSteps; ++s) {
+      lay_script(s);
+      if (kind(s) == kRace) {
+        LayStep(s, 3);
+      } else {
+        Poke(kEntity0 + 0x14C, (s * 37u) & 0xFF, 4);
+        if (kind(s) == kWordLog) Poke(kEntity0 + 0x158, (s * 4099u) & 0xFFFF, 4);
+      }
+      step(s);
+      expected.push_back(Records(3));
+    }
+    ASSERT_EQ(Word(rc::kEntityCount), 3u);
+    ASSERT_EQ(Word(rc::kSampleCount), kSteps * 8 / 10);
+    uint32_t saved = 0;
+    const std::vector<uint8_t> blob = SaveStateBlob(&saved);
+    ASSERT_EQ(saved, 1u);
+
+    // Cleared records and arrays, then the load.
+    rex::FillGuest(base(), addr::kStateBlobSaveWantedByte, 0, addr::kRecording + rc::kSamples - addr::kStateBlobSaveWantedByte);
+    rex::FillGuest(base(), Word(rc::kSamples), 0, kSteps * sample_entry::kSize);
+    rex::FillGuest(base(), Word(rc::kEntities), 0, 3 * kSteps * entity_entry::kSize);
+    ASSERT_EQ(LoadStateBlob(blob), 1u);
+    EXPECT_EQ(Load8(base(), addr::kRunSettings + run_settings::kCourse), c.course);
+    EXPECT_EQ(SaveStateBlob(), blob);
+
+    SetFlags(1, 0);
+    ClearRecords(3);
+    Call(addr::kRunStartBridge);
+    for (uint32_t s = 0; s < kSteps; ++s) {
+      lay_script(s);
+      if (kind(s) == kPairLog) {
+        EXPECT_EQ(Run(addr::kPairLogCurrentFlag), s % 3 == 0 ? 16u : 0u) << "step " << s;
+      }
+      step(s);
+      ASSERT_EQ(Records(3), expected[s]) << "step " << s;
+    }
+    EXPECT_EQ(Run(addr::kPlaybackAtEnd), 1u);
+  }
 }
 
 TEST_F(RunRecordingTest, CaptureRoomAtTheCapacities) {

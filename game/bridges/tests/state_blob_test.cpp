@@ -34,53 +34,12 @@ class StateBlobTest : public BridgesTest {
     BridgesTest::SetUp();
     UseRewindHeap();
     Call(addr::kRecordingSetupBuffers);
-    mode_ = Alloc(16);
-    // The mode block's transfer: the mode byte, then its parameter bytes, committed once all arrived.
-    FakeAt(eh::kModeBlockSerialize).Does([this](PPCContext& c, uint8_t* b) {
-      const uint32_t stream = uint32_t(c.r3);
-      const bool writing = rex::Load8(b, stream + emu_hooks::state_stream::kWriting) != 0;
-      const uint32_t scratch = Alloc(8);
-      if (writing) rex::Store8(b, scratch, uint8_t(rex::Load32(b, mode_)));
-      if (rex::CallGuest(c, b, eh::kStateStreamU8, {stream, scratch}) == 0 || rex::Load8(b, scratch) > 6) {
-        c.r3 = 0;
-        return;
-      }
-      const uint8_t mode = rex::Load8(b, scratch);
-      const std::vector<uint32_t> layout = mode == 2   ? std::vector<uint32_t>{eh::kStateStreamU8, eh::kStateStreamU8}
-                                           : mode == 4 ? std::vector<uint32_t>{eh::kStateStreamU8, eh::kStateStreamU8, eh::kStateStreamBool}
-                                                       : std::vector<uint32_t>{eh::kStateStreamU8, eh::kStateStreamU8, eh::kStateStreamU8,
-                                                                               eh::kStateStreamBool, eh::kStateStreamBool};
-      for (uint32_t i = 0; i < layout.size(); ++i) {
-        const uint32_t at = writing ? mode_ + 4 + i : scratch + 1 + i;
-        if (rex::CallGuest(c, b, layout[i], {stream, at}) == 0) {
-          c.r3 = 0;
-          return;
-        }
-      }
-      if (!writing) {
-        rex::Store32(b, mode_, mode);
-        std::memcpy(b + mode_ + 4, b + scratch + 1, layout.size());
-      }
-      c.r3 = 1;
-    });
+    mode_ = FakeModeTransfer();
     save_current_ = &FakeAt(eh::kModeSaveCurrent);
   }
 
-  Bytes Save(uint32_t* result = nullptr) {
-    const uint32_t stream = Alloc(emu_hooks::state_stream::kSize);
-    Call(eh::kStateStreamInitWrite, {stream});
-    const uint32_t r = Run(addr::kStateBlobSave, {stream, 0});
-    if (result) *result = r;
-    const uint32_t data = Run(eh::kStateStreamData, {stream}), size = Run(eh::kStateStreamSize, {stream});
-    Bytes out(base() + data, base() + data + size);
-    Call(eh::kStateStreamReset, {stream});
-    return out;
-  }
-  uint32_t Load(const Bytes& blob) {
-    const uint32_t data = Alloc(uint32_t(std::max<size_t>(blob.size(), 1)));
-    std::memcpy(base() + data, blob.data(), blob.size());
-    return Run(addr::kStateBlobLoad, {blob.size(), data});
-  }
+  Bytes Save(uint32_t* result = nullptr) { return SaveStateBlob(result); }
+  uint32_t Load(const Bytes& blob) { return LoadStateBlob(blob); }
   // Every live record, the mode and the arrays' first entries.
   Bytes Snapshot() const {
     Bytes s(base() + kLiveStart, base() + kLiveEnd);
