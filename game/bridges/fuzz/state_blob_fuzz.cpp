@@ -103,7 +103,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     case 2: {  // a count at an edge of the capacities or of 32-bit arithmetic
       if (counts == 0) break;
       static constexpr uint32_t kEdges[] = {0,     1,     2,      40,     41,     0x10000, 21759, 21760,
-                                            21761, 870400, 870401, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+                                            21761, 870400, 870401, 0x7FFFFFFF, 1u << 31, 0xFFFFFFFF};
       PutLe32(data + counts + 4 * (rng() % 2), kEdges[rng() % std::size(kEdges)]);
       return size;
     }

@@ -201,7 +201,7 @@ std::vector<uint8_t> BridgesTest::SaveStateBlob(uint32_t* result) {
 
 uint32_t BridgesTest::LoadStateBlob(const std::vector<uint8_t>& blob) {
   const uint32_t data = Alloc(uint32_t(std::max<size_t>(blob.size(), 1)));
-  std::memcpy(base() + data, blob.data(), blob.size());
+  if (!blob.empty()) std::memcpy(base() + data, blob.data(), blob.size());
   return Run(addr::kStateBlobLoad, {blob.size(), data});
 }
 
