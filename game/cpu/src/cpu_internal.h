@@ -33,6 +33,19 @@ struct Registers {
 };
 inline Registers RegisterFile(uint8_t* base) { return {base, rex::Load32(base, addr::kRegisterFilePointer)}; }
 
+// ---- Register-format operands: a = src1 + 32 x lit1, b = src2 + 32 x lit2, d = dst + 32 x lit3 ----
+struct Operands {
+  uint32_t a, b, d;
+};
+[[gnu::always_inline]] inline Operands Decode(uint32_t word) {
+  return {(word & 31) + 32 * ((word >> 11) & 1), ((word >> 14) & 31) + 32 * ((word >> 12) & 1),
+          ((word >> 19) & 31) + 32 * ((word >> 13) & 1)};
+}
+// The operands of the register-format instruction at the current step (its address in r3).
+[[gnu::always_inline]] inline Operands DecodeAt(const uint8_t* base, uint32_t word_address) {
+  return Decode(LoadEmulated32(base, word_address));
+}
+
 // ---- Instruction pointer: a guest pointer into program memory ----
 inline uint32_t ProgramBase(const uint8_t* base) { return rex::Load32(base, addr::kProgramBase); }
 inline uint32_t InstructionPointer(const uint8_t* base) { return rex::Load32(base, addr::kInstructionPointer); }

@@ -7,14 +7,6 @@
 namespace game::cpu {
 namespace {
 
-struct Operands {
-  uint32_t a, b, d;
-};
-[[gnu::always_inline]] inline Operands Decode(uint32_t word) {
-  return {(word & 31) + 32 * ((word >> 11) & 1), ((word >> 14) & 31) + 32 * ((word >> 12) & 1),
-          ((word >> 19) & 31) + 32 * ((word >> 13) & 1)};
-}
-
 // R[d] = op(B, A).
 template <typename Op>
 [[gnu::always_inline]] inline void Binary(PPCContext& ctx, uint8_t* base, Op op) {

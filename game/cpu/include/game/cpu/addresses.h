@@ -175,4 +175,35 @@ constexpr uint32_t kEmuMoveThreeWords = 0x8218A700;
 constexpr uint32_t kEmuMoveFourWords = 0x8218A798;
 constexpr uint32_t kEmuLiteralRecord = 0x8218A380;  // (n) -> literal record n's address
 
+// Register format: bits, bit fields and shifts.
+constexpr uint32_t kEmuSetBit = 0x821896F0;
+constexpr uint32_t kEmuClearBit = 0x82187790;
+constexpr uint32_t kEmuNotBit = 0x82189058;
+constexpr uint32_t kEmuAlterBit = 0x82187340;
+constexpr uint32_t kEmuCheckBit = 0x82187700;
+constexpr uint32_t kEmuExtractField = 0x82188890;
+constexpr uint32_t kEmuModifyMasked = 0x82188A88;
+constexpr uint32_t kEmuRotate = 0x82189518;
+constexpr uint32_t kEmuScanBit = 0x821895A0;
+constexpr uint32_t kEmuSpanBit = 0x82189BA0;
+constexpr uint32_t kEmuShiftLeft = 0x82189770;
+constexpr uint32_t kEmuShiftRight = 0x821897F8;
+constexpr uint32_t kEmuShiftLeftSigned = 0x82189880;
+constexpr uint32_t kEmuShiftRightSigned = 0x82189910;
+constexpr uint32_t kEmuShiftRightDividing = 0x821899F0;
+
+// Register format: comparisons, the byte-lane search and decimal digits.
+constexpr uint32_t kEmuCompareSigned = 0x82187810;
+constexpr uint32_t kEmuCompareUnsigned = 0x821878A8;
+constexpr uint32_t kEmuCompareSignedDec = 0x82187940;
+constexpr uint32_t kEmuCompareUnsignedDec = 0x82187A08;
+constexpr uint32_t kEmuCompareSignedInc = 0x82187AD0;
+constexpr uint32_t kEmuCompareUnsignedInc = 0x82187B98;
+constexpr uint32_t kEmuCondCompareSigned = 0x82187DD0;
+constexpr uint32_t kEmuCondCompareUnsigned = 0x82187E60;
+constexpr uint32_t kEmuScanByte = 0x82189648;
+constexpr uint32_t kEmuDecimalAdd = 0x821882B0;
+constexpr uint32_t kEmuDecimalSubtract = 0x821886B0;
+constexpr uint32_t kEmuDecimalMoveTest = 0x82188620;
+
 }  // namespace game::cpu::addr
