@@ -46,6 +46,12 @@ struct Operands {
   return Decode(LoadEmulated32(base, word_address));
 }
 
+// Guest address of a multi-word source: R[field] on, or with the literal flag the literal record of
+// field & 15.
+inline uint32_t WideSource(const Registers& r, uint32_t field, bool literal) {
+  return literal ? addr::kEmuLiteralTable + kLiteralRecordSize * (field & 15) : r.Address(field);
+}
+
 // ---- Instruction pointer: a guest pointer into program memory ----
 inline uint32_t ProgramBase(const uint8_t* base) { return rex::Load32(base, addr::kProgramBase); }
 inline uint32_t InstructionPointer(const uint8_t* base) { return rex::Load32(base, addr::kInstructionPointer); }

@@ -206,4 +206,12 @@ constexpr uint32_t kEmuDecimalAdd = 0x821882B0;
 constexpr uint32_t kEmuDecimalSubtract = 0x821886B0;
 constexpr uint32_t kEmuDecimalMoveTest = 0x82188620;
 
+// Register format: divide, remainder and the extended divide.
+constexpr uint32_t kEmuDivideSigned = 0x82188358;
+constexpr uint32_t kEmuDivideUnsigned = 0x82188400;
+constexpr uint32_t kEmuRemainderSigned = 0x82189228;
+constexpr uint32_t kEmuRemainderUnsigned = 0x821892D8;
+constexpr uint32_t kEmuModuloSigned = 0x821889C0;
+constexpr uint32_t kEmuExtendedDivide = 0x8218A5A8;
+
 }  // namespace game::cpu::addr

@@ -28,6 +28,7 @@ constexpr uint8_t kAlu = 0x58;            // opx: enum Alu
 constexpr uint8_t kAluMore = 0x59;        // opx: enum AluMore
 constexpr uint8_t kBits = 0x5A;           // opx: enum Bits
 constexpr uint8_t kCompare = 0x5B;        // opx: enum Compare
+constexpr uint8_t kDivide = 0x5C;         // opx: enum Divide
 // Memory-format families, one opcode each.
 constexpr uint8_t kLoadWord = 0x80, kLoadByte = 0x81, kLoadHalf = 0x82, kLoadSignedByte = 0x83,
                   kLoadSignedHalf = 0x84, kLoadTwoWords = 0x85, kLoadThreeWords = 0x86, kLoadFourWords = 0x87,
@@ -45,6 +46,8 @@ enum Bits : uint32_t { kSetBit, kClearBit, kNotBit, kAlterBit, kCheckBit, kExtra
 enum Compare : uint32_t { kCompareSigned, kCompareUnsigned, kCompareSignedDec, kCompareUnsignedDec,
                           kCompareSignedInc, kCompareUnsignedInc, kCondCompareSigned, kCondCompareUnsigned,
                           kScanByte, kDecimalAdd, kDecimalSubtract, kDecimalMoveTest };
+enum Divide : uint32_t { kDivideSigned, kDivideUnsigned, kRemainderSigned, kRemainderUnsigned, kModuloSigned,
+                         kExtendedDivide };
 
 constexpr uint32_t kAluHandlers[] = {addr::kEmuAdd,   addr::kEmuSubtract, addr::kEmuMultiply, addr::kEmuAnd,
                                      addr::kEmuAndNot, addr::kEmuOr,      addr::kEmuOrNot,    addr::kEmuXor,
@@ -62,6 +65,9 @@ constexpr uint32_t kCompareHandlers[] = {
     addr::kEmuCompareUnsignedDec, addr::kEmuCompareSignedInc,   addr::kEmuCompareUnsignedInc,
     addr::kEmuCondCompareSigned, addr::kEmuCondCompareUnsigned, addr::kEmuScanByte,
     addr::kEmuDecimalAdd,        addr::kEmuDecimalSubtract,     addr::kEmuDecimalMoveTest};
+constexpr uint32_t kDivideHandlers[] = {addr::kEmuDivideSigned,      addr::kEmuDivideUnsigned,
+                                        addr::kEmuRemainderSigned,   addr::kEmuRemainderUnsigned,
+                                        addr::kEmuModuloSigned,      addr::kEmuExtendedDivide};
 
 // Decode subs of the nine modes, in the order of the families' address lists.
 constexpr uint32_t kModeSubs[9] = {0, 8, 4, 5, 7, 12, 13, 14, 15};
@@ -101,6 +107,7 @@ inline std::vector<std::pair<uint32_t, uint32_t>> OpcodeMapEntries() {
   for (uint32_t x = 0; x < std::size(kAluMoreHandlers); ++x) out.emplace_back(op::kAluMore * 16u + x, kAluMoreHandlers[x]);
   for (uint32_t x = 0; x < std::size(kBitsHandlers); ++x) out.emplace_back(op::kBits * 16u + x, kBitsHandlers[x]);
   for (uint32_t x = 0; x < std::size(kCompareHandlers); ++x) out.emplace_back(op::kCompare * 16u + x, kCompareHandlers[x]);
+  for (uint32_t x = 0; x < std::size(kDivideHandlers); ++x) out.emplace_back(op::kDivide * 16u + x, kDivideHandlers[x]);
   for (const MemoryFamily& f : kMemoryFamilies) {
     for (uint32_t m = 0; m < 9; ++m) out.emplace_back(f.opcode * 16u + kModeSubs[m], (*f.handlers)[m]);
   }
