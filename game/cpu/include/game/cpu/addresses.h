@@ -214,4 +214,33 @@ constexpr uint32_t kEmuRemainderUnsigned = 0x821892D8;
 constexpr uint32_t kEmuModuloSigned = 0x821889C0;
 constexpr uint32_t kEmuExtendedDivide = 0x8218A5A8;
 
+// Register format: floating point, conversions and rounding.
+constexpr uint32_t kEmuFloatAdd = 0x821871D0;
+constexpr uint32_t kEmuFloatSubtract = 0x82189E68;
+constexpr uint32_t kEmuFloatMultiply = 0x82188D38;
+constexpr uint32_t kEmuFloatDivide = 0x82188488;
+constexpr uint32_t kEmuFloatRemainder = 0x82189368;
+constexpr uint32_t kEmuFloatArcTan = 0x821874C0;
+constexpr uint32_t kEmuFloatCos = 0x82187EF0;
+constexpr uint32_t kEmuFloatSin = 0x82189A88;
+constexpr uint32_t kEmuFloatTan = 0x8218A188;
+constexpr uint32_t kEmuFloatSqrt = 0x82189C48;
+constexpr uint32_t kEmuFloatPowerMinusOne = 0x82188758;
+constexpr uint32_t kEmuFloatScale = 0x8218A838;
+constexpr uint32_t kEmuFloatMove = 0x82188C00;
+constexpr uint32_t kEmuIntToFloat = 0x82188008;
+constexpr uint32_t kEmuLongToFloat = 0x8218A4D0;
+constexpr uint32_t kEmuFloatCompare = 0x82187C60;
+constexpr uint32_t kEmuFloatToIntTrunc = 0x821881D8;
+constexpr uint32_t kEmuFloatToIntRounded = 0x821880F0;
+constexpr uint32_t kEmuRoundByControl = 0x82188098;  // (f1) -> the integer, by the rounding mode
+constexpr uint32_t kEmuFloatPowInt = 0x8218A398;     // (f1 base, r3 n) -> f1 = base^n
+
+// Image constants of the float handlers (values are the image's; only their roles are fixed).
+constexpr uint32_t kFloatZero = 0x820008B4;     // single +0.0
+constexpr uint32_t kFloatOne = 0x820008B8;      // single +1.0
+constexpr uint32_t kRoundingBias = 0x82000A80;  // single K, added away from zero in rounding mode 0
+constexpr uint32_t kExpBase = 0x82044788;       // double E, the power-minus-one base
+constexpr uint32_t kScaleBase = 0x82000B64;     // single P, the scale's base
+
 }  // namespace game::cpu::addr
