@@ -8,7 +8,7 @@
 namespace game::cpu {
 namespace {
 
-// Truncating signed quotient on the magnitudes, modulo 2^32: 0x80000000 / -1 is 0x80000000.
+// Truncating signed quotient on the magnitudes, modulo 2^32: INT32_MIN / -1 is INT32_MIN.
 inline uint32_t SignedQuotient(uint32_t b, uint32_t a) {
   const uint32_t mb = int32_t(b) < 0 ? 0u - b : b, ma = int32_t(a) < 0 ? 0u - a : a;
   const uint32_t q = mb / ma;
