@@ -87,6 +87,11 @@ inline uint32_t TranslateRange(const uint8_t* base, uint32_t a, uint32_t n) {
   return 0;
 }
 
+// ---- Emulated words through the bus ----
+// A word read (0 where the bus answers nothing) and a word written, by emulated address.
+uint32_t BusWord(PPCContext& ctx, uint8_t* base, uint32_t a);
+void BusPutWord(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t value);
+
 // ---- Frames: R[0]-R[15] kept raw (game byte order) in emulated memory ----
 // A frame or record whose bytes lie outside the translated ranges has no storage: a save is dropped
 // and a load gives zeros, noted once between resets.

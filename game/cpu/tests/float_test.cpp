@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <sstream>
 
 #include "game/cpu/testing/cpu_test_support.h"
+#include "rex/testing/oracle.h"
 
 namespace game::cpu::testing {
 namespace {
@@ -135,7 +138,7 @@ TEST_F(FloatTest, RandomOperandsMatchSingleArithmeticAndTheRunTimeRoutines) {
       const float a = i % 4 ? wide(random) : std::bit_cast<float>(uint32_t(random()));
       const float b = i % 5 ? wide(random) : std::bit_cast<float>(uint32_t(random()));
       const uint32_t got = Apply(x, a, b);
-      if (std::isnan(a) || (x <= kFloatDivide || x == kFloatArcTan || x == kFloatRemainder) && std::isnan(b) ||
+      if (std::isnan(a) || ((x <= kFloatDivide || x == kFloatArcTan || x == kFloatRemainder) && std::isnan(b)) ||
           (x == kFloatDivide && a == 0)) {
         EXPECT_EQ(got, 0u) << x;
         continue;
@@ -148,6 +151,73 @@ TEST_F(FloatTest, RandomOperandsMatchSingleArithmeticAndTheRunTimeRoutines) {
       }
     }
   }
+}
+
+// The basic operations against numpy's float32, the remainder's fused step and the truncating 64-bit
+// conversion against exact rational arithmetic.
+TEST_F(FloatTest, RandomOperandsMatchNumpyFloat32AndExactArithmetic) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  struct Query {
+    Float x;
+    uint32_t a, b;  // bit patterns; the 64-bit source's low and high words for the conversion
+  };
+  const std::pair<Float, const char*> ops[] = {{kFloatAdd, "fadd"},       {kFloatSubtract, "fsub"},
+                                               {kFloatMultiply, "fmul"},  {kFloatDivide, "fdiv"},
+                                               {kFloatSqrt, "fsqrt"},     {kFloatRemainder, "frem"},
+                                               {kLongToFloat, "u64f"}};
+  std::mt19937 random(2134);
+  std::uniform_real_distribution<float> wide(-1000.0f, 1000.0f);
+  std::uniform_real_distribution<float> tiny(-1e-37f, 1e-37f);  // products and quotients near subnormal
+  std::vector<Query> queries;
+  std::ostringstream in;
+  for (const auto& [x, name] : ops) {
+    for (int i = 0; i < 300; ++i) {
+      uint32_t a, b;
+      if (x == kLongToFloat) {
+        a = random();
+        b = i % 3 == 0 ? random() >> (i % 32) : random();
+      } else {
+        const auto pick = [&](int k) {
+          return k % 5 == 0 ? uint32_t(random()) : std::bit_cast<uint32_t>(k % 5 == 1 ? tiny(random) : wide(random));
+        };
+        a = pick(i);
+        b = pick(i / 2 + 1);
+        // The handlers' own rules for NaN sources and a zero divisor are tested elsewhere.
+        if (std::isnan(std::bit_cast<float>(a)) || std::isnan(std::bit_cast<float>(b))) continue;
+        if (x == kFloatDivide && std::bit_cast<float>(a) == 0.0f) continue;
+      }
+      queries.push_back({x, a, b});
+      in << name << " " << std::hex << a << " " << b << "\n";
+    }
+  }
+  rex::testing::OracleFiles files;
+  std::ofstream(files.Path("in")) << in.str();
+  ASSERT_TRUE(rex::testing::RunCommand(rex::testing::OracleCommand("cpu_oracle.py") + " " + files.Path("in") + " " +
+                                       files.Path("out")));
+  std::istringstream out(files.ReadText("out"));
+  int compared = 0;
+  for (const Query& q : queries) {
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line));
+    if (line == "skip") continue;
+    const uint32_t want = uint32_t(std::stoul(line, nullptr, 16));
+    uint32_t got;
+    if (q.x == kLongToFloat) {
+      SetRegister(8, q.a);
+      SetRegister(9, q.b);
+      Run(kLongToFloat, R(8), R(0), R(6));
+      got = Register(6);
+    } else {
+      got = Apply(q.x, std::bit_cast<float>(q.a), std::bit_cast<float>(q.b));
+    }
+    ++compared;
+    if (std::isnan(std::bit_cast<float>(want))) {
+      EXPECT_TRUE(std::isnan(std::bit_cast<float>(got))) << q.x << " " << std::hex << q.a << " " << q.b;
+    } else {
+      EXPECT_EQ(got, want) << q.x << " " << std::hex << q.a << " " << q.b;
+    }
+  }
+  EXPECT_GT(compared, 1800);
 }
 
 TEST_F(FloatTest, CompareSetsTheConditionCode) {

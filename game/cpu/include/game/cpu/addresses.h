@@ -236,6 +236,15 @@ constexpr uint32_t kEmuFloatToIntRounded = 0x821880F0;
 constexpr uint32_t kEmuRoundByControl = 0x82188098;  // (f1) -> the integer, by the rounding mode
 constexpr uint32_t kEmuFloatPowInt = 0x8218A398;     // (f1 base, r3 n) -> f1 = base^n
 
+// Register format: control words, atomic memory words, synchronous moves and the message.
+constexpr uint32_t kEmuArithControlOp = 0x82188928;
+constexpr uint32_t kEmuProcessControlOp = 0x82188B08;
+constexpr uint32_t kEmuAtomicModify = 0x82187648;
+constexpr uint32_t kEmuAtomicAdd = 0x8218A3F0;
+constexpr uint32_t kEmuSyncMoveWord = 0x82189FD8;
+constexpr uint32_t kEmuSyncMoveLong = 0x8218A088;
+constexpr uint32_t kEmuMessageOp = 0x8218A118;
+
 // Image constants of the float handlers (values are the image's; only their roles are fixed).
 constexpr uint32_t kFloatZero = 0x820008B4;     // single +0.0
 constexpr uint32_t kFloatOne = 0x820008B8;      // single +1.0

@@ -79,6 +79,8 @@ constexpr uint32_t kPendingVectors = 4;       // table offset of the pending-vec
 constexpr uint32_t kHandlers = 4;             // table offset of handler v: 4 + 4v
 constexpr uint32_t kTableSize = 4 + 4 * 256;
 constexpr uint32_t kInputReturnKind = 7;      // R[0] bits 0-2 of an interrupt frame
+// A synchronous word move to this emulated address sets the four input vectors instead.
+constexpr uint32_t kVectorsTarget = 0xFF000004;
 }  // namespace irq
 
 // ---- Scaled-value registers: four records of an enable byte and a value word ----

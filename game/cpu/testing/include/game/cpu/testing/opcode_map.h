@@ -30,6 +30,7 @@ constexpr uint8_t kBits = 0x5A;           // opx: enum Bits
 constexpr uint8_t kCompare = 0x5B;        // opx: enum Compare
 constexpr uint8_t kDivide = 0x5C;         // opx: enum Divide
 constexpr uint8_t kFloat = 0x5D;          // and 0x5E: enum Float x as opcode kFloat + x / 16, opx x % 16
+constexpr uint8_t kControl = 0x5F;        // opx: enum Control
 // Memory-format families, one opcode each.
 constexpr uint8_t kLoadWord = 0x80, kLoadByte = 0x81, kLoadHalf = 0x82, kLoadSignedByte = 0x83,
                   kLoadSignedHalf = 0x84, kLoadTwoWords = 0x85, kLoadThreeWords = 0x86, kLoadFourWords = 0x87,
@@ -52,6 +53,8 @@ enum Divide : uint32_t { kDivideSigned, kDivideUnsigned, kRemainderSigned, kRema
 enum Float : uint32_t { kFloatAdd, kFloatSubtract, kFloatMultiply, kFloatDivide, kFloatRemainder, kFloatArcTan,
                         kFloatCos, kFloatSin, kFloatTan, kFloatSqrt, kFloatPowerMinusOne, kFloatScale, kFloatMove,
                         kIntToFloat, kLongToFloat, kFloatCompare, kFloatToIntTrunc, kFloatToIntRounded };
+enum Control : uint32_t { kArithControlOp, kProcessControlOp, kAtomicModify, kAtomicAdd, kSyncMoveWord,
+                          kSyncMoveLong, kMessageOp };
 
 constexpr uint32_t kAluHandlers[] = {addr::kEmuAdd,   addr::kEmuSubtract, addr::kEmuMultiply, addr::kEmuAnd,
                                      addr::kEmuAndNot, addr::kEmuOr,      addr::kEmuOrNot,    addr::kEmuXor,
@@ -78,6 +81,9 @@ constexpr uint32_t kFloatHandlers[] = {
     addr::kEmuFloatTan,    addr::kEmuFloatSqrt,     addr::kEmuFloatPowerMinusOne, addr::kEmuFloatScale,
     addr::kEmuFloatMove,   addr::kEmuIntToFloat,    addr::kEmuLongToFloat,        addr::kEmuFloatCompare,
     addr::kEmuFloatToIntTrunc, addr::kEmuFloatToIntRounded};
+constexpr uint32_t kControlHandlers[] = {addr::kEmuArithControlOp, addr::kEmuProcessControlOp, addr::kEmuAtomicModify,
+                                         addr::kEmuAtomicAdd,      addr::kEmuSyncMoveWord,     addr::kEmuSyncMoveLong,
+                                         addr::kEmuMessageOp};
 
 // Decode subs of the nine modes, in the order of the families' address lists.
 constexpr uint32_t kModeSubs[9] = {0, 8, 4, 5, 7, 12, 13, 14, 15};
@@ -119,6 +125,7 @@ inline std::vector<std::pair<uint32_t, uint32_t>> OpcodeMapEntries() {
   for (uint32_t x = 0; x < std::size(kCompareHandlers); ++x) out.emplace_back(op::kCompare * 16u + x, kCompareHandlers[x]);
   for (uint32_t x = 0; x < std::size(kDivideHandlers); ++x) out.emplace_back(op::kDivide * 16u + x, kDivideHandlers[x]);
   for (uint32_t x = 0; x < std::size(kFloatHandlers); ++x) out.emplace_back(op::kFloat * 16u + x, kFloatHandlers[x]);
+  for (uint32_t x = 0; x < std::size(kControlHandlers); ++x) out.emplace_back(op::kControl * 16u + x, kControlHandlers[x]);
   for (const MemoryFamily& f : kMemoryFamilies) {
     for (uint32_t m = 0; m < 9; ++m) out.emplace_back(f.opcode * 16u + kModeSubs[m], (*f.handlers)[m]);
   }
