@@ -11,15 +11,10 @@
 namespace game::cpu::testing {
 namespace {
 
-class BitsCompareTest : public CpuTest {
+class BitsCompareTest : public BootedCpuTest {
  protected:
-  void SetUp() override {
-    CpuTest::SetUp();
-    LayBootRecord();
-    Reset();
-  }
   void Run(uint8_t opcode, uint32_t opx, Operand src1, Operand src2, Operand dst) {
-    ASSERT_EQ(StepOne({Reg(opcode, opx, src1, src2, dst)}), kCode + 4);
+    RunRegister(opcode, opx, src1, src2, dst);
   }
   // Runs with A in R[4], B in R[5] and old D in R[6]; returns the new R[6].
   uint32_t RunBits(Bits opx, uint32_t a, uint32_t b, uint32_t d = 0) {

@@ -21,13 +21,8 @@ std::vector<uint32_t> LoadValue(uint32_t n, uint32_t value) {
 }
 uint32_t Ctl(Control x, Operand src1, Operand src2, Operand dst) { return Reg(op::kControl, x, src1, src2, dst); }
 
-class ControlTest : public CpuTest {
+class ControlTest : public BootedCpuTest {
  protected:
-  void SetUp() override {
-    CpuTest::SetUp();
-    LayBootRecord();
-    Reset();
-  }
   // One step of the handler with A in R[4], B in R[5] and old D in R[6]; the instruction pointer after.
   uint32_t Step(Control x, uint32_t a, uint32_t b, uint32_t d) {
     SetRegister(4, a);

@@ -12,16 +12,9 @@
 namespace game::cpu::testing {
 namespace {
 
-class DivideTest : public CpuTest {
+class DivideTest : public BootedCpuTest {
  protected:
-  void SetUp() override {
-    CpuTest::SetUp();
-    LayBootRecord();
-    Reset();
-  }
-  void Run(uint32_t opx, Operand src1, Operand src2, Operand dst) {
-    ASSERT_EQ(StepOne({Reg(op::kDivide, opx, src1, src2, dst)}), kCode + 4);
-  }
+  void Run(uint32_t opx, Operand src1, Operand src2, Operand dst) { RunRegister(op::kDivide, opx, src1, src2, dst); }
   uint32_t RunDivide(Divide opx, uint32_t b, uint32_t a) {
     SetRegister(4, a);
     SetRegister(5, b);

@@ -21,12 +21,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 float Single(double d) { return float(d); }
 
-class FloatTest : public CpuTest {
+class FloatTest : public BootedCpuTest {
  protected:
   void SetUp() override {
-    CpuTest::SetUp();
-    LayBootRecord();
-    Reset();
+    BootedCpuTest::SetUp();
     // Role values for the image's constants.
     LayWords(addr::kFloatZero, {Bits(0.0f)});
     LayWords(addr::kFloatOne, {Bits(1.0f)});
@@ -36,7 +34,7 @@ class FloatTest : public CpuTest {
     LayWords(addr::kExpBase, {uint32_t(e >> 32), uint32_t(e)});
   }
   void Run(Float x, Operand src1, Operand src2, Operand dst) {
-    ASSERT_EQ(StepOne({Reg(uint8_t(op::kFloat + x / 16), x % 16, src1, src2, dst)}), kCode + 4);
+    RunRegister(uint8_t(op::kFloat + x / 16), x % 16, src1, src2, dst);
   }
   // A in R[4], B in R[5]; the result bits of R[6].
   uint32_t Apply(Float x, float a, float b = 0) {
