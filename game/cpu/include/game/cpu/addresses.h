@@ -33,11 +33,29 @@ constexpr uint32_t kInputVectors = 0x82B3A2B9;        // four bytes, inputs 0-3
 constexpr uint32_t kResetSetByte = 0x82B3A2BD;
 constexpr uint32_t kInstructionPointer = 0x82B3A2C0;  // guest address of the next instruction
 constexpr uint32_t kRegisterFilePointer = 0x82B3A2C4;
+constexpr uint32_t kTraceBlock = 0x82B3A2C8;          // EmuTraceBlock (layout in cpu_layout.h)
 
 // ---- Image data ----
 constexpr uint32_t kEmuHandlerTable = 0x8205B5F0;  // 4096 handler words, index opcode x 16 + sub
 constexpr uint32_t kRangeTable = 0x820620C8;       // {key, value} records ended by a value of 0
 constexpr uint32_t kEmuLiteralTable = 0x82063F40;  // 32 records of 16 bytes
+// The operand capture's image data: the register names (one string pointer per register), the two
+// float constants of literal fields 16 and 22, the scale factors (eight words), the sign strings of a
+// displacement and the address modes' format strings.
+constexpr uint32_t kTraceRegisterNames = 0x82063DF0;
+constexpr uint32_t kTraceLiteral16 = 0x82063E90;
+constexpr uint32_t kTraceLiteral22 = 0x82063E94;
+constexpr uint32_t kTraceScaleFactors = 0x82063E98;
+constexpr uint32_t kTraceSignPlus = 0x82063F1C;
+constexpr uint32_t kTraceSignMinus = 0x82063F20;
+constexpr uint32_t kTraceFormatBase = 0x82063F24;             // mode 4
+constexpr uint32_t kTraceFormatRelative = 0x82063F0C;         // mode 5
+constexpr uint32_t kTraceFormatBaseIndex = 0x82063F00;        // mode 7
+constexpr uint32_t kTraceFormatAbsolute = 0x82063EF8;         // mode 12 and the short form's offset
+constexpr uint32_t kTraceFormatBaseDisp = 0x82063EE8;         // mode 13
+constexpr uint32_t kTraceFormatIndexDisp = 0x82063ED8;        // mode 14
+constexpr uint32_t kTraceFormatBaseIndexDisp = 0x82063EC4;    // mode 15
+constexpr uint32_t kTraceFormatBaseOffset = 0x82063EB8;       // the short form with its base
 
 // ---- Routines no image address fixes: the subsystem's window of the table ----
 constexpr uint32_t kWindow = 0x8F0A0000;
@@ -79,6 +97,11 @@ constexpr uint32_t kIrqRegsRead = kWindow + 0x314;
 constexpr uint32_t kIrqRegsWrite = kWindow + 0x318;
 constexpr uint32_t kScaledRegsRead = kWindow + 0x31C;
 constexpr uint32_t kScaledRegsWrite = kWindow + 0x320;
+// Operand capture into kTraceBlock: (descriptor pointer, instruction word).
+constexpr uint32_t kTraceCaptureRegOperands = kWindow + 0x400;
+constexpr uint32_t kTraceCaptureBranchTarget = kWindow + 0x404;
+constexpr uint32_t kTraceCaptureCompareOperands = kWindow + 0x408;
+constexpr uint32_t kTraceCaptureMemOperand = kWindow + 0x40C;
 // The scaled-value registers' factors (f32, image data).
 constexpr uint32_t kScaledReadFactor = 0x8205F5F0;
 constexpr uint32_t kScaledWriteFactor = 0x8205F5F4;
