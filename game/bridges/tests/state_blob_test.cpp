@@ -208,7 +208,9 @@ TEST_F(StateBlobTest, SeededMutationsThroughTheCheckAndTheLoad) {
     const Bytes before = Snapshot();
     const uint32_t loaded = Load(m);
     EXPECT_EQ(loaded, check.ok ? 1u : 0u) << "round " << round;
-    if (!check.ok) EXPECT_TRUE(Snapshot() == before) << "round " << round;
+    if (!check.ok) {
+      EXPECT_TRUE(Snapshot() == before) << "round " << round;
+    }
   }
 }
 

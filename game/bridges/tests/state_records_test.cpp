@@ -57,7 +57,9 @@ TEST_F(StateRecordsTest, ResetKeepsTheLowBitsAndEmptiesTheRecording) {
   EXPECT_EQ(rex::Load8(base(), r + 1), 0xFF) << "bytes between the flags byte and the value word are not touched";
   EXPECT_EQ(Load32(base(), r + sr::kValue), 7u);
   for (uint32_t i = sr::kTail; i < sr::kSize; ++i) {
-    if (i != 11) EXPECT_EQ(Load8(base(), r + i), 0) << "tail byte " << i;
+    if (i != 11) {
+      EXPECT_EQ(Load8(base(), r + i), 0) << "tail byte " << i;
+    }
   }
   EXPECT_EQ(Load32(base(), addr::kRecording + rc::kCursor), 77u);
   EXPECT_EQ(Load32(base(), addr::kRecording + rc::kEntityCount), 3u);
