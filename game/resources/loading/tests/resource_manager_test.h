@@ -40,6 +40,9 @@ class ResourceManagerTest : public LoadingTest {
       live_.erase(it);
     });
     disc_error_ = &FakeAt(services::addr::kStartDiscErrorUiThread).Returns(0);
+    // One search root, the game data folder.
+    const uint32_t root = Text("game:");
+    FakeAt(services::addr::kFileSearchRoot).Does([root](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == 0 ? root : 0; });
     Call(addr::kResourceManagerAcquire);
     manager_ = rex::Load32(base(), addr::kResourceManagerPointer);
   }
