@@ -6,6 +6,7 @@
 #include "game/resources/addresses.h"
 #include "game/resources/resource_records.h"
 #include "rex/guest_access.h"
+#include "rex/ppc_context.h"
 
 namespace game::resources::internal {
 
@@ -33,5 +34,12 @@ inline int CompareNames(const uint8_t* base, uint32_t a, uint32_t b) {
   }
 }
 inline bool SameName(const uint8_t* base, uint32_t a, uint32_t b) { return a && b && CompareNames(base, a, b) == 0; }
+
+// Logs which step of the handle's load failed (once per run), then takes the fatal path.
+void ReadFailed(PPCContext& ctx, uint8_t* base, uint32_t h, const char* step);
+// Makes the handle's data buffer (and starts the whole-file read where one applies); 1 when ready.
+uint32_t AllocStep(PPCContext& ctx, uint8_t* base, uint32_t h);
+// States 7 to 14: an archive member.
+void StepArchiveMember(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t state);
 
 }  // namespace game::resources::internal

@@ -59,14 +59,20 @@ std::string FileOf(const uint8_t* base, uint32_t h) {
   return "(unnamed)";
 }
 
+}  // namespace
+
 // Logs the failed step of a load once, then takes the fatal path.
-void ReadFailed(PPCContext& ctx, uint8_t* base, uint32_t h, const char* step) {
+void internal::ReadFailed(PPCContext& ctx, uint8_t* base, uint32_t h, const char* step) {
   const uint32_t m = Manager(base);
   if (m != 0 && Load8(base, m + rm::kFatalError) == 0) {
     rex::LogError("core", "resource: {} failed for {}", step, FileOf(base, h));
   }
   CallGuest(ctx, base, addr::kResourceReadFailed, {h});
 }
+
+namespace {
+
+using internal::ReadFailed;
 
 void ResourceReadFailed(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3), m = Manager(base);
@@ -221,7 +227,9 @@ void FreeBuffer(PPCContext& ctx, uint8_t* base, uint32_t h) {
   Store32(base, h + rh::kData, 0);
 }
 
-uint32_t AllocStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
+}  // namespace
+
+uint32_t internal::AllocStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
   const uint32_t size = Load32(base, h + rh::kSize);
   // A size near 4 GiB (an audio library error code among them) would wrap the rounded buffer size.
   if (size > kMaxLoadSize) {
@@ -254,6 +262,10 @@ uint32_t AllocStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
   return 1;
 }
 
+namespace {
+
+using internal::AllocStep;
+
 uint32_t PollStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
   if (LoadS32(base, h + rh::kMode) == rh::kModeOptions) {
     return CallGuest(ctx, base, shell::addr::kOptionsArchiveReadFile,
@@ -280,8 +292,6 @@ void Complete(PPCContext& ctx, uint8_t* base, uint32_t h) {
     CallGuest(ctx, base, on_complete, {Load32(base, h + rh::kCompleteArg), Load32(base, h + rh::kData)});
   }
 }
-
-void StepArchiveMember(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t state);
 
 // One step of a handle's load; 1 while the handle is active.
 uint32_t HandleStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
@@ -315,7 +325,7 @@ uint32_t HandleStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
     case rh::kMemberPackedFirst:
     case rh::kMemberInflating:
     case rh::kMemberPackedNext:
-      StepArchiveMember(ctx, base, h, state);
+      internal::StepArchiveMember(ctx, base, h, state);
       return 1;
     default:
       return 0;
@@ -376,14 +386,6 @@ void Release(PPCContext& ctx, uint8_t* base, uint32_t h, bool tidy) {
 }
 void ResourceRelease(PPCContext& ctx, uint8_t* base) { Release(ctx, base, uint32_t(ctx.r3), true); }
 void ResourceReleaseEx(PPCContext& ctx, uint8_t* base) { Release(ctx, base, uint32_t(ctx.r3), uint8_t(ctx.r4) != 0); }
-
-// Archive members: states 7 to 9 here, the reads from the open archive file in their own file.
-void StepArchiveMember(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t state) {
-  (void)ctx;
-  (void)base;
-  (void)h;
-  (void)state;
-}
 
 }  // namespace
 
