@@ -39,6 +39,8 @@ class ResourceManagerTest : public LoadingTest {
       EXPECT_EQ(it->second.heap, int32_t(uint32_t(c.r3))) << "freed to another heap";
       live_.erase(it);
     });
+    // The blocking header read of a directory-only archive sleeps while it waits; nothing needs time.
+    FakeAt(guest::kSleepMs).Returns(0);
     disc_error_ = &FakeAt(services::addr::kStartDiscErrorUiThread).Returns(0);
     // One search root, the game data folder.
     const uint32_t root = Text("game:");

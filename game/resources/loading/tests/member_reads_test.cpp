@@ -1,0 +1,227 @@
+// Archive members through the resource manager, over archives python3 writes (struct for the
+// header and directory, gzip.compress(mtime=0) for packed members) with gzip.decompress as the
+// reader of what they hold: whole images, the directory alone with members read sector by sector,
+// windows of packed members, and damaged members from fixed seeds.
+#include "resource_manager_test.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "game/support/oracle.h"
+
+namespace game::resources::testing {
+namespace {
+
+namespace sb = staging_buffer;
+
+struct MemberSpec {
+  std::string name;
+  char kind;        // 's' stored, 'p' packed
+  uint32_t size;    // unpacked bytes
+  uint32_t offset;  // where the member starts in the image; 0 right after the one before
+};
+
+struct Built {
+  std::string image;
+  std::vector<std::string> contents;  // gzip.decompress of packed members, stored ones as they are
+  std::vector<std::string> stored;    // the members' bytes as they lie in the image
+};
+
+std::string FromHex(const std::string& h) {
+  std::string s(h.size() / 2, '\0');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = char(std::stoul(h.substr(2 * i, 2), nullptr, 16));
+  return s;
+}
+
+// Member data is text with some noise, so packed members shrink but still span many sectors.
+Built BuildArchive(const std::vector<MemberSpec>& members) {
+  std::string spec;
+  for (const MemberSpec& m : members) {
+    spec += m.name + " " + m.kind + " " + std::to_string(m.size) + " " + std::to_string(m.offset) + "\n";
+  }
+  static const char* kScript = R"(import sys, struct, gzip, random
+members = [l.split(' ') for l in sys.stdin.read().split('\n') if l]
+rng = random.Random(7)
+blobs = []
+for name, kind, size, offset in members:
+    text = b''.join(b'lap %d sector %d\n' % (i, rng.randrange(1000)) for i in range(int(size) // 8 + 1))[:int(size)]
+    blobs.append((text, gzip.compress(text, mtime=0) if kind == 'p' else text, kind))
+d = 4 + sum(len(n) + 1 + 12 for n, _, _, _ in members)
+pos = 8 + d
+offsets = []
+for (name, kind, size, offset), (_, blob, _) in zip(members, blobs):
+    pos = max(pos, int(offset))
+    offsets.append(pos)
+    pos += len(blob)
+image = bytearray(b'FArC' + struct.pack('>II', d, 0))
+for (name, kind, size, offset), (text, blob, _), at in zip(members, blobs, offsets):
+    image += name.encode() + b'\0' + struct.pack('>III', at, len(blob), len(text) if kind == 'p' else 0)
+for at, (_, blob, _) in zip(offsets, blobs):
+    image += b'\0' * (at - len(image)) + blob
+print(image.hex())
+for text, blob, kind in blobs:
+    print((gzip.decompress(blob) if kind == 'p' else blob).hex(), blob.hex())
+)";
+  const auto r = game::support::testing::RunPython(kScript, spec);
+  EXPECT_TRUE(r.ok);
+  Built built;
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  built.image = FromHex(line);
+  while (std::getline(lines, line)) {
+    const size_t space = line.find(' ');
+    built.contents.push_back(FromHex(line.substr(0, space)));
+    built.stored.push_back(FromHex(line.substr(space + 1)));
+  }
+  return built;
+}
+
+class MemberReadsTest : public ResourceManagerTest {
+ protected:
+  Built Lay(const std::vector<MemberSpec>& members, std::string_view file = "pack.far") {
+    Built built = BuildArchive(members);
+    WriteFile(file, built.image);
+    return built;
+  }
+  uint32_t Staging(uint32_t k) { return manager_ + rm::kStaging + k * sb::kRecordSize; }
+  // One pump step after the reads in flight have finished.
+  void Step(uint32_t h) {
+    for (uint32_t x : {h, manager_ + rm::kArchiveHandle}) {
+      const uint32_t id = Get(x, rh::kFileSlot);
+      if (id != 0 && SlotState(id) == file_slot::kReading) {
+        Call(guest::kWaitForObject, {rex::Load32(base(), Slot(id) + file_slot::kEvent), guest::kInfinite});
+      }
+    }
+    Pump();
+  }
+  bool Busy(uint32_t h) {
+    Call(addr::kResourceIsBusy, {h});
+    return Result() != 0;
+  }
+  void PumpUntil(uint32_t h, int32_t state) {
+    for (int i = 0; i < 200 && State(h) != state && !Fatal(); ++i) Step(h);
+    ASSERT_EQ(State(h), state);
+  }
+  void WaitSettled(uint32_t h) {
+    PumpUntil(h, rh::kLoaded);
+  }
+};
+
+TEST_F(MemberReadsTest, MembersOfAWholeImageEqualTheirSource) {
+  const Built built = Lay({{"a.txt", 's', 3000, 0}, {"b.bin", 'p', 40000, 0}, {"c.bin", 'p', 10, 0}});
+  for (size_t i = 0; i < 3; ++i) {
+    const uint32_t h = NewHandle();
+    ASSERT_EQ(StartMember(h, "pack.far", std::string("abc").substr(i, 1) + (i == 0 ? ".txt" : ".bin"), true), 1u);
+    Wait(h);
+    ASSERT_EQ(State(h), rh::kLoaded) << i;
+    EXPECT_EQ(Loaded(h), built.contents[i]) << i;
+  }
+  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kLoaded) << "a whole image stays resident";
+  Call(addr::kResourceRequestArchiveRelease);
+  Pump();
+  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kEmpty);
+  EXPECT_FALSE(Fatal());
+}
+
+TEST_F(MemberReadsTest, StoredMemberReadSectorBySectorFromTheDirectoryOnlyArchive) {
+  const Built built = Lay({{"first", 's', 500, 0}, {"second", 's', 3000, 4096 + 100}});
+  const uint32_t h = NewHandle();
+  ASSERT_EQ(StartMember(h, "pack.far", "second", false), 1u);
+  PumpUntil(h, rh::kMemberStored);
+  EXPECT_EQ(Get(manager_, rm::kReadOffset), 4096u);
+  EXPECT_EQ(Get(Staging(0), sb::kDataStart) - Get(Staging(0), sb::kBuffer), 100u);
+  EXPECT_EQ(Get(Staging(0), sb::kValidLength), 1948u);
+  WaitForRead(manager_ + rm::kArchiveHandle);
+  Pump();
+  EXPECT_EQ(Get(Staging(1), sb::kValidLength), 1052u);
+  EXPECT_EQ(Get(manager_, rm::kReadOffset), 6144u);
+  PumpUntil(h, rh::kLoaded);
+  EXPECT_EQ(Loaded(h), built.contents[1]);
+  EXPECT_EQ(Get(manager_, rm::kRemaining), 0u);
+  // No busy member names the directory-only archive any more: it goes at the end of the next step.
+  Pump();
+  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kEmpty);
+}
+
+TEST_F(MemberReadsTest, PackedMemberInflatedIntoOneBufferOrWindows) {
+  const uint32_t callback = 0x8F11F008;
+  struct Case {
+    uint32_t size_limit;
+    size_t windows;
+  };
+  for (const Case c : {Case{0, 1}, Case{16384, 2}}) {
+    SCOPED_TRACE(c.size_limit);
+    const Built built = Lay({{"m", 'p', 40000, 0}});
+    auto& on_window = FakeAt(callback);
+    std::vector<std::string> seen;
+    on_window.Does([&](PPCContext& ctx, uint8_t*) { seen.push_back(GuestBytes(uint32_t(ctx.r4), c.size_limit ? 16384 : 40000)); });
+    const uint32_t h = NewHandle();
+    rex::Store32(base(), h + rh::kOnWindow, callback);
+    ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
+    rex::Store32(base(), h + rh::kSizeLimit, c.size_limit);
+    WaitSettled(h);
+    const std::string& full = built.contents[0];
+    ASSERT_EQ(seen.size(), c.windows);
+    if (c.size_limit == 0) {
+      EXPECT_EQ(Loaded(h), full);
+    } else {
+      EXPECT_EQ(seen[0], full.substr(0, 16384));
+      EXPECT_EQ(seen[1], full.substr(16384, 16384));
+      EXPECT_EQ(GuestBytes(Get(h, rh::kData), 7232), full.substr(32768));
+      EXPECT_EQ(Get(h, rh::kFullSize), 40000u);
+    }
+    Call(addr::kResourceRelease, {h});
+    Pump();
+  }
+  EXPECT_FALSE(Fatal());
+}
+
+TEST_F(MemberReadsTest, MissingMemberFailsTheHandleOnly) {
+  Lay({{"m", 's', 10, 0}});
+  WriteFile("data/a.bin", "plain");
+  const uint32_t missing = NewHandle(), plain = NewHandle();
+  ASSERT_EQ(StartMember(missing, "pack.far", "nope", true), 1u);
+  ASSERT_EQ(Start(plain, "data/a.bin"), 1u);
+  Wait(missing);
+  EXPECT_EQ(State(missing), rh::kFailed);
+  Call(addr::kResourceHasFailed, {missing});
+  EXPECT_EQ(Result(), 1u);
+  Wait(plain);
+  EXPECT_EQ(Loaded(plain), "plain");
+  EXPECT_FALSE(Fatal());
+}
+
+TEST_F(MemberReadsTest, DamagedPackedMembersEndCleanly) {
+  const Built built = BuildArchive({{"m", 'p', 30000, 0}});
+  const std::string& blob = built.stored[0];
+  const size_t at = built.image.size() - blob.size();
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::string image = built.image;
+    if (seed % 2) {
+      image.resize(at + rng() % blob.size());  // truncated, the directory left as it was
+    } else {
+      image[at + rng() % blob.size()] ^= char(1u << (rng() % 8));
+    }
+    WriteFile("pack.far", image);
+    const uint32_t h = NewHandle();
+    ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
+    for (int i = 0; i < 400 && Busy(h) && !Fatal(); ++i) Step(h);
+    if (!Fatal()) {
+      ASSERT_EQ(State(h), rh::kLoaded);
+      EXPECT_EQ(Loaded(h), built.contents[0]);
+    }
+    // A fatal manager stays fatal: the next damaged member gets a new one.
+    Call(addr::kResourceManagerGuardRelease);
+    Call(addr::kResourceManagerAcquire);
+    manager_ = rex::Load32(base(), addr::kResourceManagerPointer);
+  }
+}
+
+}  // namespace
+}  // namespace game::resources::testing
