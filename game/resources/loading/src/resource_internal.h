@@ -6,6 +6,7 @@
 #include "game/resources/addresses.h"
 #include "game/resources/resource_records.h"
 #include "rex/guest_access.h"
+#include "guest/containers.h"
 #include "rex/ppc_context.h"
 
 namespace game::resources::internal {
@@ -35,6 +36,13 @@ inline int CompareNames(const uint8_t* base, uint32_t a, uint32_t b) {
 }
 inline bool SameName(const uint8_t* base, uint32_t a, uint32_t b) { return a && b && CompareNames(base, a, b) == 0; }
 
+// The manager's queue of handle addresses.
+inline guest::GuestVector Queue(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  return guest::GuestVector(ctx, base, m + resource_manager::kQueue, 4);
+}
+
+// Gives a started handle's data buffer back to its heap; the handle's data becomes 0.
+void FreeBuffer(PPCContext& ctx, uint8_t* base, uint32_t h);
 // Logs which step of the handle's load failed (once per run), then takes the fatal path.
 void ReadFailed(PPCContext& ctx, uint8_t* base, uint32_t h, const char* step);
 // Makes the handle's data buffer (and starts the whole-file read where one applies); 1 when ready.

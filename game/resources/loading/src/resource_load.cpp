@@ -98,16 +98,7 @@ void ResourceHandleSetNames(PPCContext& ctx, uint8_t* base) {
 
 void ResourceFreeData(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r3);
-  const uint32_t data = Load32(base, h + rh::kData);
-  if (LoadS32(base, h + rh::kKind) == rh::kKindFile && data != 0) {
-    const int32_t heap = LoadS32(base, h + rh::kHeapIndex);
-    if (heap == rh::kRuntimeHeap) {
-      CallGuest(ctx, base, guest::kFree, {data});
-    } else {
-      CallGuest(ctx, base, top_level::addr::kHeapFree, {uint32_t(heap), data});
-    }
-  }
-  Store32(base, h + rh::kData, 0);
+  internal::FreeBuffer(ctx, base, h);
   CallGuest(ctx, base, addr::kResourceHandleFreeNames, {h});
   SetState(base, h, rh::kEmpty);
 }

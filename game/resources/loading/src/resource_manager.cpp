@@ -24,6 +24,7 @@ namespace sb = staging_buffer;
 namespace snd = audio_a_core::addr;
 using internal::LoadS32;
 using internal::Manager;
+using internal::Queue;
 using rex::CallGuest;
 using rex::Load32;
 using rex::Load8;
@@ -31,8 +32,6 @@ using rex::Store32;
 using rex::Store8;
 
 constexpr int32_t kBufferHeap = 6;
-
-guest::GuestVector Queue(PPCContext& ctx, uint8_t* base, uint32_t m) { return guest::GuestVector(ctx, base, m + rm::kQueue, 4); }
 
 uint32_t Staging(uint32_t m, uint32_t k) { return m + rm::kStaging + k * sb::kRecordSize; }
 

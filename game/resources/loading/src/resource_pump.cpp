@@ -34,6 +34,7 @@ namespace snd = audio_a_core::addr;
 using internal::Busy;
 using internal::LoadS32;
 using internal::Manager;
+using internal::Queue;
 using internal::SameName;
 using internal::SetState;
 using internal::State;
@@ -48,8 +49,6 @@ constexpr uint32_t kSector = 2048;
 constexpr uint32_t kMaxLoadSize = 0xFFFFF800u;
 constexpr uint32_t kAudioHandleComplete = 3;
 constexpr uint32_t kSeekFromStart = 0;
-
-guest::GuestVector Queue(PPCContext& ctx, uint8_t* base, uint32_t m) { return guest::GuestVector(ctx, base, m + rm::kQueue, 4); }
 
 std::string FileOf(const uint8_t* base, uint32_t h) {
   for (uint32_t field : {rh::kPath, rh::kName}) {
@@ -214,7 +213,9 @@ uint32_t OpenStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
   return 1;
 }
 
-void FreeBuffer(PPCContext& ctx, uint8_t* base, uint32_t h) {
+}  // namespace
+
+void internal::FreeBuffer(PPCContext& ctx, uint8_t* base, uint32_t h) {
   const uint32_t data = Load32(base, h + rh::kData);
   const int32_t heap = LoadS32(base, h + rh::kHeapIndex);
   if (data != 0 && LoadS32(base, h + rh::kKind) == rh::kKindFile) {
@@ -226,8 +227,6 @@ void FreeBuffer(PPCContext& ctx, uint8_t* base, uint32_t h) {
   }
   Store32(base, h + rh::kData, 0);
 }
-
-}  // namespace
 
 uint32_t internal::AllocStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
   const uint32_t size = Load32(base, h + rh::kSize);
@@ -265,6 +264,7 @@ uint32_t internal::AllocStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
 namespace {
 
 using internal::AllocStep;
+using internal::FreeBuffer;
 
 uint32_t PollStep(PPCContext& ctx, uint8_t* base, uint32_t h) {
   if (LoadS32(base, h + rh::kMode) == rh::kModeOptions) {
