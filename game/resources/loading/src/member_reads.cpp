@@ -249,10 +249,20 @@ void Inflating(const Member& mb) {
   SetState(mb.base, mb.h, rh::kReadDone);
 }
 
+// An archive whose load failed (it made no progress for too long) fails the member waiting for it,
+// and is released at the end of the step so that a later member tries it afresh.
+bool ArchiveLoadFailed(const Member& mb) {
+  if (State(mb.base, mb.ArchiveHandle()) != rh::kFailed) return false;
+  Store8(mb.base, mb.m + rm::kArchiveReleaseRequested, 1);
+  SetState(mb.base, mb.h, rh::kFailed);
+  return true;
+}
+
 // States 7 to 9: the member's archive made resident, the member located and given its buffer.
 void AwaitArchive(const Member& mb, int32_t state) {
   uint8_t* base = mb.base;
   const uint32_t ah = mb.ArchiveHandle(), h = mb.h;
+  if (ArchiveLoadFailed(mb)) return;
   if (state == rh::kQueuedMember) {
     Store32(base, h + rh::kQueueRank, rh::kRankMemberReading);
     const int32_t archive_state = State(base, ah);

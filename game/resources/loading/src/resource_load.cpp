@@ -158,6 +158,8 @@ void ResourceLoadStart(PPCContext& ctx, uint8_t* base) {
   for (uint32_t field : {rh::kSizeLimit, rh::kFailureCount, rh::kAudioHandle, rh::kFileSlot, rh::kSize, rh::kData}) {
     Store32(base, h + field, 0);
   }
+  // A handle started again waits afresh.
+  if (Load32(base, addr::kResourceStallRecord) == h) Store32(base, addr::kResourceStallRecord, 0);
   if (h == m + rm::kArchiveHandle) {
     Store8(base, m + rm::kArchiveHandleStarted, 1);
   } else {

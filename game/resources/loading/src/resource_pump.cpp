@@ -49,6 +49,10 @@ constexpr uint32_t kSector = 2048;
 constexpr uint32_t kMaxLoadSize = 0xFFFFF800u;
 constexpr uint32_t kAudioHandleComplete = 3;
 constexpr uint32_t kSeekFromStart = 0;
+// A load that waits on something that may never come (an options file that will not copy, an audio
+// data handle that never opens or never completes, a buffer never granted, a file slot never free)
+// fails after this long without progress, so the queue and ResourceWait move on.
+constexpr uint32_t kStallBoundMs = 30000;
 
 std::string FileOf(const uint8_t* base, uint32_t h) {
   for (uint32_t field : {rh::kPath, rh::kName}) {
@@ -343,6 +347,51 @@ void ReleaseResidentArchive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   Store8(base, m + rm::kArchiveReleaseRequested, 0);
 }
 
+// The step a handle that stays in the state waits on, or null when its wait has an end of its own
+// (a file slot's read completes or fails).
+const char* WaitingStep(const uint8_t* base, uint32_t h, int32_t state) {
+  switch (state) {
+    case rh::kQueuedFile:
+      return "open";
+    case rh::kOpened:
+    case rh::kLocateMember:
+      return "buffer";
+    case rh::kReading:
+      if (LoadS32(base, h + rh::kMode) == rh::kModeOptions || Load32(base, h + rh::kAudioHandle) != 0) return "read";
+      return nullptr;
+    case rh::kQueuedMember:
+    case rh::kAwaitArchive:
+      return "archive";
+    default:
+      return nullptr;
+  }
+}
+
+// After a step of the handle that began in `before`: a handle that keeps waiting in the same state
+// for the bound fails (state 15) with its file or audio handle closed; its buffer stays its own
+// until it is released.
+void BoundStall(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t h, int32_t before) {
+  const uint32_t record = addr::kResourceStallRecord;
+  const int32_t state = State(base, h);
+  const char* step = state == before ? WaitingStep(base, h, state) : nullptr;
+  if (step == nullptr || Load8(base, m + rm::kFatalError) != 0) {
+    Store32(base, record, 0);
+    return;
+  }
+  const uint32_t now = uint32_t(CallGuest(ctx, base, guest::kReadTickCount));
+  if (Load32(base, record) != h || LoadS32(base, record + 4) != state) {
+    Store32(base, record, h);
+    Store32(base, record + 4, uint32_t(state));
+    Store32(base, record + 8, now);
+    return;
+  }
+  if (now - Load32(base, record + 8) < kStallBoundMs) return;
+  rex::LogWarn("core", "resource: {} made no progress for {}; the load fails", step, FileOf(base, h));
+  CallGuest(ctx, base, addr::kResourceCancel, {h});
+  SetState(base, h, rh::kFailed);
+  Store32(base, record, 0);
+}
+
 void ResourceManagerPump(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = Manager(base);
   if (m == 0 || Load8(base, m + rm::kFatalError) != 0) return;
@@ -351,7 +400,11 @@ void ResourceManagerPump(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < queue.size(); ++i) {
     const uint32_t h = Load32(base, queue.At(i));
     if (LoadS32(base, h + rh::kKind) != rh::kKindFile) continue;
-    if (CallGuest(ctx, base, addr::kResourceHandleStep, {h}) != 0) break;
+    const int32_t before = State(base, h);
+    if (CallGuest(ctx, base, addr::kResourceHandleStep, {h}) != 0) {
+      BoundStall(ctx, base, m, h, before);
+      break;
+    }
   }
   if (Load8(base, m + rm::kArchiveHandleStarted) != 0) {
     Store32(base, queue.PushBack(), m + rm::kArchiveHandle);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/support/oracle.h"
+#include "guest/imports.h"
 
 namespace game::resources::testing {
 namespace {
@@ -19,7 +20,7 @@ namespace sb = staging_buffer;
 
 struct MemberSpec {
   std::string name;
-  char kind;        // 's' stored, 'p' packed
+  char kind;        // 's' stored, 'p' packed, 'z' packed zeros
   uint32_t size;    // unpacked bytes
   uint32_t offset;  // where the member starts in the image; 0 right after the one before
 };
@@ -48,7 +49,9 @@ rng = random.Random(7)
 blobs = []
 for name, kind, size, offset in members:
     text = b''.join(b'lap %d sector %d\n' % (i, rng.randrange(1000)) for i in range(int(size) // 8 + 1))[:int(size)]
-    blobs.append((text, gzip.compress(text, mtime=0) if kind == 'p' else text, kind))
+    if kind == 'z':
+        text = bytes(int(size))
+    blobs.append((text, text if kind == 's' else gzip.compress(text, mtime=0), kind))
 d = 4 + sum(len(n) + 1 + 12 for n, _, _, _ in members)
 pos = 8 + d
 offsets = []
@@ -58,12 +61,12 @@ for (name, kind, size, offset), (_, blob, _) in zip(members, blobs):
     pos += len(blob)
 image = bytearray(b'FArC' + struct.pack('>II', d, 0))
 for (name, kind, size, offset), (text, blob, _), at in zip(members, blobs, offsets):
-    image += name.encode() + b'\0' + struct.pack('>III', at, len(blob), len(text) if kind == 'p' else 0)
+    image += name.encode() + b'\0' + struct.pack('>III', at, len(blob), 0 if kind == 's' else len(text))
 for at, (_, blob, _) in zip(offsets, blobs):
     image += b'\0' * (at - len(image)) + blob
 print(image.hex())
 for text, blob, kind in blobs:
-    print((gzip.decompress(blob) if kind == 'p' else blob).hex(), blob.hex())
+    print((blob if kind == 's' else gzip.decompress(blob)).hex(), blob.hex())
 )";
   const auto r = game::support::testing::RunPython(kScript, spec);
   EXPECT_TRUE(r.ok);
@@ -150,33 +153,105 @@ TEST_F(MemberReadsTest, StoredMemberReadSectorBySectorFromTheDirectoryOnlyArchiv
 TEST_F(MemberReadsTest, PackedMemberInflatedIntoOneBufferOrWindows) {
   const uint32_t callback = 0x8F11F008;
   struct Case {
+    char kind;
+    uint32_t size;
     uint32_t size_limit;
     size_t windows;
   };
-  for (const Case c : {Case{0, 1}, Case{16384, 2}}) {
-    SCOPED_TRACE(c.size_limit);
-    const Built built = Lay({{"m", 'p', 40000, 0}});
+  // Zeros pack into one sector whose input is used up while the inflater still holds output: the
+  // window comes back full exactly as the input ends.
+  for (const Case c : {Case{'p', 40000, 0, 1}, Case{'p', 40000, 16384, 2}, Case{'z', 32768, 0, 1},
+                       Case{'z', 32768, 16384, 2}, Case{'z', 100000, 0, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.kind << c.size << "/" << c.size_limit);
+    const Built built = Lay({{"m", c.kind, c.size, 0}});
     auto& on_window = FakeAt(callback);
+    const uint32_t window = c.size_limit ? c.size_limit : c.size;
     std::vector<std::string> seen;
-    on_window.Does([&](PPCContext& ctx, uint8_t*) { seen.push_back(GuestBytes(uint32_t(ctx.r4), c.size_limit ? 16384 : 40000)); });
+    on_window.Does([&](PPCContext& ctx, uint8_t*) { seen.push_back(GuestBytes(uint32_t(ctx.r4), window)); });
     const uint32_t h = NewHandle();
     rex::Store32(base(), h + rh::kOnWindow, callback);
     ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
     rex::Store32(base(), h + rh::kSizeLimit, c.size_limit);
     WaitSettled(h);
     const std::string& full = built.contents[0];
+    ASSERT_EQ(full.size(), c.size);
     ASSERT_EQ(seen.size(), c.windows);
-    if (c.size_limit == 0) {
-      EXPECT_EQ(Loaded(h), full);
-    } else {
-      EXPECT_EQ(seen[0], full.substr(0, 16384));
-      EXPECT_EQ(seen[1], full.substr(16384, 16384));
-      EXPECT_EQ(GuestBytes(Get(h, rh::kData), 7232), full.substr(32768));
-      EXPECT_EQ(Get(h, rh::kFullSize), 40000u);
-    }
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], full.substr(i * window, window)) << i;
+    const std::string tail = full.substr(c.windows * window);
+    EXPECT_EQ(GuestBytes(Get(h, rh::kData), uint32_t(tail.size())), tail) << "the bytes after the last window";
+    EXPECT_EQ(Get(h, rh::kFullSize), c.size);
+    EXPECT_EQ(Get(manager_, rm::kRemaining), 0u);
     Call(addr::kResourceRelease, {h});
     Pump();
   }
+  EXPECT_FALSE(Fatal());
+}
+
+TEST_F(MemberReadsTest, ArchiveHeaderThatIsNoArchiveIsAHeaderFailure) {
+  auto header = [](std::string magic, uint32_t directory) {
+    std::string s = magic;
+    for (int shift = 24; shift >= 0; shift -= 8) s += char(directory >> shift);
+    return s + std::string(4, '\0') + "m" + std::string(13, '\0');
+  };
+  struct Case {
+    const char* what;
+    std::string image;
+  };
+  const Case cases[] = {
+      {"neither magic", header("FAr!", 18)},
+      {"a directory past the file's end", header("FArc", 0x7FFFFFF0)},
+      {"a directory one byte past the file's end", header("FArc", 19)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenewManager();
+    WriteFile("pack.far", c.image);
+    const uint32_t h = NewHandle();
+    ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
+    Wait(h);
+    EXPECT_TRUE(Fatal());
+    EXPECT_TRUE(Logged("resource: header failed for game:\\pack.far"));
+    EXPECT_EQ(SlotsInUse(), 0u) << "the archive file is closed";
+    ClearLog();
+  }
+}
+
+TEST_F(MemberReadsTest, MemberReadWithoutTheManagersBuffersIsAReadFailure) {
+  Lay({{"m", 'p', 5000, 0}});
+  // A manager constructed while its heap had no room for its staging and inflate buffers.
+  Call(addr::kResourceManagerGuardRelease);
+  refuse_if_ = [](int32_t, uint32_t size) { return size == sb::kBytes || size == rm::kInflateBufferBytes; };
+  Call(addr::kResourceManagerAcquire);
+  refuse_if_ = nullptr;
+  const uint32_t h = NewHandle();
+  ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
+  Wait(h);
+  EXPECT_TRUE(Fatal());
+  EXPECT_TRUE(Logged("resource: read failed for m"));
+}
+
+TEST_F(MemberReadsTest, ArchiveThatCannotLoadFailsItsMemberAndIsTriedAfresh) {
+  const Built built = Lay({{"m", 's', 100, 0}});
+  uint32_t now = 0;
+  FakeAt(guest::kReadTickCount).Does([&](PPCContext& c, uint8_t*) { c.r3 = now; });
+  // The archive's buffer (heap 7, whole sectors) is never granted.
+  refuse_if_ = [](int32_t heap, uint32_t size) { return heap == 7 && size >= 2048; };
+  const uint32_t h = NewHandle();
+  ASSERT_EQ(StartMember(h, "pack.far", "m", true), 1u);
+  for (int i = 0; i < 4; ++i) Pump();
+  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kOpened);
+  EXPECT_EQ(State(h), rh::kAwaitArchive);
+  now += 30000;
+  Pump();
+  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kFailed);
+  Pump();
+  EXPECT_EQ(State(h), rh::kFailed);
+  EXPECT_EQ(State(manager_ + rm::kArchiveHandle), rh::kEmpty) << "released at the end of the step";
+  refuse_if_ = nullptr;
+  const uint32_t again = NewHandle();
+  ASSERT_EQ(StartMember(again, "pack.far", "m", true), 1u);
+  Wait(again);
+  EXPECT_EQ(Loaded(again), built.contents[0]);
   EXPECT_FALSE(Fatal());
 }
 
@@ -216,10 +291,7 @@ TEST_F(MemberReadsTest, DamagedPackedMembersEndCleanly) {
       ASSERT_EQ(State(h), rh::kLoaded);
       EXPECT_EQ(Loaded(h), built.contents[0]);
     }
-    // A fatal manager stays fatal: the next damaged member gets a new one.
-    Call(addr::kResourceManagerGuardRelease);
-    Call(addr::kResourceManagerAcquire);
-    manager_ = rex::Load32(base(), addr::kResourceManagerPointer);
+    RenewManager();
   }
 }
 

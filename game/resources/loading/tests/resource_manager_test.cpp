@@ -98,20 +98,28 @@ TEST_F(ResourceManagerTest, CompletionCallbackSeesTheData) {
   EXPECT_EQ(on_complete.calls()[0].r4, Get(h, rh::kData));
 }
 
-TEST_F(ResourceManagerTest, RestartingALoadedHandleGivesItsBufferAndNamesBack) {
+TEST_F(ResourceManagerTest, RestartingALoadedHandleGivesItsBufferNamesAndSlotBack) {
   WriteFile("data/a.bin", Pattern(5000));
   WriteFile("data/b.bin", "second");
-  const uint32_t h = NewHandle();
-  const size_t before = LiveBlocks();
-  ASSERT_EQ(Start(h, "data/a.bin"), 1u);
-  Wait(h);
-  ASSERT_EQ(State(h), rh::kLoaded);
-  ASSERT_EQ(Start(h, "data/b.bin"), 1u);
-  EXPECT_EQ(QueueLength(), 1u) << "queued once";
-  Wait(h);
-  EXPECT_EQ(Loaded(h), "second");
-  Call(addr::kResourceRelease, {h});
-  EXPECT_EQ(LiveBlocks(), before);
+  // With a size limit the loaded handle keeps its file open in a slot.
+  for (uint32_t limit : {0u, 100u}) {
+    SCOPED_TRACE(limit);
+    const uint32_t h = NewHandle();
+    const size_t before = LiveBlocks();
+    ASSERT_EQ(Start(h, "data/a.bin"), 1u);
+    rex::Store32(base(), h + rh::kSizeLimit, limit);
+    Wait(h);
+    ASSERT_EQ(State(h), rh::kLoaded);
+    EXPECT_EQ(Loaded(h), Pattern(limit ? limit : 5000));
+    EXPECT_EQ(SlotsInUse(), limit ? 1u : 0u);
+    ASSERT_EQ(Start(h, "data/b.bin"), 1u);
+    EXPECT_EQ(QueueLength(), 1u) << "queued once";
+    Wait(h);
+    EXPECT_EQ(Loaded(h), "second");
+    Call(addr::kResourceRelease, {h});
+    EXPECT_EQ(LiveBlocks(), before);
+    EXPECT_EQ(SlotsInUse(), 0u);
+  }
 }
 
 TEST_F(ResourceManagerTest, ReleaseExWithoutTidyLeavesTheHandleQueuedUntilTheNextStep) {

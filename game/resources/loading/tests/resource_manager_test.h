@@ -3,6 +3,7 @@
 // record what is still allocated, and the disc-error screen replaced by a counter.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ class ResourceManagerTest : public LoadingTest {
   void SetUp() override {
     LoadingTest::SetUp();
     FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
-      if (refuse_allocations_) {
+      if (refuse_allocations_ || (refuse_if_ && refuse_if_(int32_t(uint32_t(c.r3)), uint32_t(c.r4)))) {
         c.r3 = 0;
         return;
       }
@@ -83,6 +84,17 @@ class ResourceManagerTest : public LoadingTest {
     return data == 0 ? std::string() : GuestBytes(data, size);
   }
   bool Fatal() { return rex::Load8(base(), manager_ + rm::kFatalError) != 0; }
+  // A fatal manager stays fatal: a case that needs a sound one starts a new manager.
+  void RenewManager() {
+    Call(addr::kResourceManagerGuardRelease);
+    Call(addr::kResourceManagerAcquire);
+    manager_ = rex::Load32(base(), addr::kResourceManagerPointer);
+  }
+  uint32_t SlotsInUse() {
+    uint32_t n = 0;
+    for (uint32_t id = 1; id <= file_slot::kCount; ++id) n += rex::Load8(base(), Slot(id) + file_slot::kInUse);
+    return n;
+  }
   uint32_t QueueLength() {
     return (Get(manager_ + rm::kQueue, 4) - Get(manager_ + rm::kQueue, 0)) / 4;
   }
@@ -101,6 +113,7 @@ class ResourceManagerTest : public LoadingTest {
   };
   std::map<uint32_t, Block> live_;
   bool refuse_allocations_ = false;
+  std::function<bool(int32_t heap, uint32_t size)> refuse_if_;  // refuses the allocations it names
   rex::testing::Fake* disc_error_ = nullptr;
   uint32_t manager_ = 0;
 };

@@ -83,6 +83,8 @@ constexpr uint32_t kPlatformWorkerConfig = kData + 0xA00;  // 36 bytes, read-onl
 constexpr uint32_t kResourceManagerStorage = kData + 0xC00;   // the ResourceManager record, 276 bytes
 constexpr uint32_t kResourceManagerPointer = kData + 0xD20;   // the manager while it exists, else 0
 constexpr uint32_t kResourceManagerRefCount = kData + 0xD24;  // s32: start-up references
+// The load that last stepped without progress: handle, its state, tick count (ms) when it stopped.
+constexpr uint32_t kResourceStallRecord = kData + 0xD28;  // 12 bytes
 // Texts of the resource manager (values of this port).
 constexpr uint32_t kResourcePrefixP = kData + 0xE00;     // 3 characters: names that may have a Q form
 constexpr uint32_t kResourcePrefixQ = kData + 0xE04;     // 5 characters put in front of such a name
