@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -292,6 +293,140 @@ TEST_F(MemberReadsTest, DamagedPackedMembersEndCleanly) {
       EXPECT_EQ(Loaded(h), built.contents[0]);
     }
     RenewManager();
+  }
+}
+
+TEST_F(MemberReadsTest, ArchiveResidency) {
+  const Built a = Lay({{"one", 's', 3000, 0}, {"two", 'p', 20000, 0}}, "a.far");
+  const Built b = Lay({{"three", 's', 500, 0}}, "b.far");
+  const uint32_t archive = manager_ + rm::kArchiveHandle;
+  {
+    SCOPED_TRACE("two members of a directory-only archive");
+    const uint32_t one = NewHandle(), two = NewHandle();
+    ASSERT_EQ(StartMember(one, "a.far", "one", false), 1u);
+    ASSERT_EQ(StartMember(two, "a.far", "two", false), 1u);
+    int loads = 0;
+    int32_t last = State(archive);
+    for (int i = 0; i < 400 && (Busy(one) || Busy(two)); ++i) {
+      Step(one);
+      if (State(archive) != last && State(archive) == rh::kQueuedFile) ++loads;
+      last = State(archive);
+      ASSERT_NE(last, rh::kEmpty) << "released while a member still needs it";
+    }
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(Loaded(one), a.contents[0]);
+    EXPECT_EQ(Loaded(two), a.contents[1]);
+    Pump();  // the first step in which neither is busy releases it
+    EXPECT_EQ(State(archive), rh::kEmpty);
+    EXPECT_EQ(SlotsInUse(), 0u);
+  }
+  {
+    SCOPED_TRACE("a member of another archive while one is resident whole");
+    const uint32_t one = NewHandle(), three = NewHandle();
+    ASSERT_EQ(StartMember(one, "a.far", "one", true), 1u);
+    Wait(one);
+    ASSERT_EQ(State(archive), rh::kLoaded);
+    Pump();
+    ASSERT_EQ(State(archive), rh::kLoaded) << "a whole image stays resident while idle";
+    ASSERT_EQ(StartMember(three, "b.far", "three", false), 1u);
+    Pump();
+    EXPECT_EQ(State(three), rh::kQueuedMember);
+    EXPECT_EQ(State(archive), rh::kEmpty) << "released at the end of that step";
+    Pump();
+    EXPECT_EQ(State(three), rh::kAwaitArchive);
+    EXPECT_EQ(NameAt(archive, rh::kName), "b.far");
+    Wait(three);
+    EXPECT_EQ(Loaded(three), b.contents[0]);
+    EXPECT_EQ(Loaded(one), a.contents[0]) << "a loaded member outlives its archive";
+  }
+  EXPECT_FALSE(Fatal());
+}
+
+// Each state's answer to what the file layer reports, the real layer standing in for every call
+// that a case does not script.
+TEST_F(MemberReadsTest, StatesOverAScriptedFileLayer) {
+  struct Script {
+    std::optional<uint32_t> open, size, read, read_async, poll;
+  };
+  Script script;
+  auto scripted = [&](uint32_t address, std::optional<uint32_t> Script::*field) {
+    const auto real = dispatcher().Lookup(address);
+    FakeAt(address).Does([&script, field, real](PPCContext& c, uint8_t* b) {
+      if (script.*field) {
+        c.r3 = *(script.*field);
+      } else {
+        real(c, b);
+      }
+    });
+  };
+  scripted(addr::kFileSlotOpen, &Script::open);
+  scripted(addr::kFileSlotGetSize, &Script::size);
+  scripted(addr::kFileSlotRead, &Script::read);
+  scripted(addr::kFileSlotReadAsync, &Script::read_async);
+  scripted(addr::kFileSlotPoll, &Script::poll);
+  const uint32_t kFailed = uint32_t(file_slot::kFailed), kPending = uint32_t(file_slot::kReading);
+  const uint32_t kDone = uint32_t(file_slot::kComplete);
+
+  struct Move {
+    Script script;
+    int32_t state;  // after one step
+    bool fatal;
+  };
+  struct Case {
+    const char* what;
+    const char* member;  // null: the plain file
+    int32_t from;        // reached over the real layer
+    std::vector<Move> moves;
+    const char* logged;  // the failure's log line, or null
+  };
+  const Case cases[] = {
+      {"slot not opened", nullptr, rh::kQueuedFile, {{{.open = 0}, rh::kQueuedFile, true}}, "open failed for game:\\data/a.bin"},
+      {"size not known", nullptr, rh::kQueuedFile, {{{.size = 0}, rh::kQueuedFile, true}}, "size failed for game:\\data/a.bin"},
+      {"read not started", nullptr, rh::kQueuedFile, {{{.read_async = 0}, rh::kOpened, true}}, "read failed for game:\\data/a.bin"},
+      {"read pending, failed", nullptr, rh::kReading,
+       {{{.poll = kPending}, rh::kReading, false}, {{.poll = kFailed}, rh::kReading, true}}, "read failed for game:\\data/a.bin"},
+      {"read complete", nullptr, rh::kReading, {{{.poll = kDone}, rh::kLoaded, false}}, nullptr},
+      {"archive header not read", "s", rh::kAwaitArchive, {{{.read = 0}, rh::kAwaitArchive, true}}, "header failed for game:\\pack.far"},
+      {"first piece not started", "s", rh::kMemberFirstPiece, {{{.read_async = 0}, rh::kMemberFirstPiece, true}}, "read failed for s"},
+      {"stored piece pending, failed", "s", rh::kMemberStored,
+       {{{.poll = kPending}, rh::kMemberStored, false}, {{.poll = kFailed}, rh::kMemberFirstPiece, true}}, "read failed for s"},
+      {"stored next piece not started", "s", rh::kMemberStored, {{{.read_async = 0}, rh::kMemberFirstPiece, true}}, "read failed for s"},
+      {"packed first piece failed", "p", rh::kMemberPackedFirst, {{{.poll = kFailed}, rh::kMemberFirstPiece, true}}, "read failed for p"},
+      {"packed next piece not started", "p", rh::kMemberInflating, {{{.read_async = 0}, rh::kMemberInflating, true}}, "read failed for p"},
+      {"packed next piece pending, failed", "p", rh::kMemberInflating,
+       {{{.poll = kPending}, rh::kMemberPackedNext, false}, {{.poll = kPending}, rh::kMemberPackedNext, false},
+        {{.poll = kFailed}, rh::kMemberInflating, true}}, "read failed for p"},
+  };
+  WriteFile("data/a.bin", Pattern(3000));
+  Lay({{"s", 's', 3000, 2048 * 2 + 100}, {"p", 'p', 60000, 0}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RenewManager();
+    ClearLog();
+    script = {};
+    const size_t disc_errors = disc_error_->count();
+    const uint32_t h = NewHandle();
+    ASSERT_EQ(c.member ? StartMember(h, "pack.far", c.member, false) : Start(h, "data/a.bin"), 1u);
+    if (c.from == rh::kQueuedFile) {
+      ASSERT_EQ(State(h), rh::kQueuedFile);
+    } else {
+      PumpUntil(h, c.from);
+      for (uint32_t x : {h, manager_ + rm::kArchiveHandle}) {
+        const uint32_t id = Get(x, rh::kFileSlot);
+        if (id != 0 && SlotState(id) == file_slot::kReading) WaitForRead(x);
+      }
+    }
+    for (const Move& move : c.moves) {
+      script = move.script;
+      Pump();  // (a member's archive header is read by the archive's own handle, stepped first)
+      EXPECT_EQ(State(h), move.state);
+      EXPECT_EQ(Fatal(), move.fatal);
+    }
+    script = {};
+    if (c.logged) {
+      EXPECT_TRUE(Logged(std::string("resource: ") + c.logged));
+      EXPECT_EQ(disc_error_->count(), disc_errors + 1);
+    }
   }
 }
 
