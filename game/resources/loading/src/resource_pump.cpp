@@ -54,12 +54,15 @@ constexpr uint32_t kSeekFromStart = 0;
 // fails after this long without progress, so the queue and ResourceWait move on.
 constexpr uint32_t kStallBoundMs = 30000;
 
+// The file a load reads, for messages: a plain file's path, or an archive member's archive and name.
 std::string FileOf(const uint8_t* base, uint32_t h) {
-  for (uint32_t field : {rh::kPath, rh::kName}) {
-    const uint32_t text = Load32(base, h + field);
-    if (text != 0) return rex::LoadString(base, text, 1024);
-  }
-  return "(unnamed)";
+  const auto text = [&](uint32_t field) {
+    const uint32_t at = Load32(base, h + field);
+    return at == 0 ? std::string() : rex::LoadString(base, at, 1024);
+  };
+  if (!text(rh::kPath).empty()) return text(rh::kPath);
+  if (!text(rh::kSourceName).empty()) return text(rh::kSourceName) + " member " + text(rh::kName);
+  return text(rh::kName).empty() ? "(unnamed)" : text(rh::kName);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST_F(MemberReadsTest, MemberReadWithoutTheManagersBuffersIsAReadFailure) {
   ASSERT_EQ(StartMember(h, "pack.far", "m", false), 1u);
   Wait(h);
   EXPECT_TRUE(Fatal());
-  EXPECT_TRUE(Logged("resource: read failed for m"));
+  EXPECT_TRUE(Logged("resource: read failed for pack.far member m"));
 }
 
 TEST_F(MemberReadsTest, ArchiveThatCannotLoadFailsItsMemberAndIsTriedAfresh) {
@@ -376,26 +376,37 @@ TEST_F(MemberReadsTest, StatesOverAScriptedFileLayer) {
     const char* what;
     const char* member;  // null: the plain file
     int32_t from;        // reached over the real layer
+    const char* logged;  // the failure's log line after "resource: ", or null
     std::vector<Move> moves;
-    const char* logged;  // the failure's log line, or null
   };
+  const char* kPlain = "game:\\data/a.bin";
+  const std::string read_s = "read failed for pack.far member s", read_p = "read failed for pack.far member p";
+  const std::string read_plain = std::string("read failed for ") + kPlain;
+  const std::string open_plain = std::string("open failed for ") + kPlain;
+  const std::string size_plain = std::string("size failed for ") + kPlain;
   const Case cases[] = {
-      {"slot not opened", nullptr, rh::kQueuedFile, {{{.open = 0}, rh::kQueuedFile, true}}, "open failed for game:\\data/a.bin"},
-      {"size not known", nullptr, rh::kQueuedFile, {{{.size = 0}, rh::kQueuedFile, true}}, "size failed for game:\\data/a.bin"},
-      {"read not started", nullptr, rh::kQueuedFile, {{{.read_async = 0}, rh::kOpened, true}}, "read failed for game:\\data/a.bin"},
-      {"read pending, failed", nullptr, rh::kReading,
-       {{{.poll = kPending}, rh::kReading, false}, {{.poll = kFailed}, rh::kReading, true}}, "read failed for game:\\data/a.bin"},
-      {"read complete", nullptr, rh::kReading, {{{.poll = kDone}, rh::kLoaded, false}}, nullptr},
-      {"archive header not read", "s", rh::kAwaitArchive, {{{.read = 0}, rh::kAwaitArchive, true}}, "header failed for game:\\pack.far"},
-      {"first piece not started", "s", rh::kMemberFirstPiece, {{{.read_async = 0}, rh::kMemberFirstPiece, true}}, "read failed for s"},
-      {"stored piece pending, failed", "s", rh::kMemberStored,
-       {{{.poll = kPending}, rh::kMemberStored, false}, {{.poll = kFailed}, rh::kMemberFirstPiece, true}}, "read failed for s"},
-      {"stored next piece not started", "s", rh::kMemberStored, {{{.read_async = 0}, rh::kMemberFirstPiece, true}}, "read failed for s"},
-      {"packed first piece failed", "p", rh::kMemberPackedFirst, {{{.poll = kFailed}, rh::kMemberFirstPiece, true}}, "read failed for p"},
-      {"packed next piece not started", "p", rh::kMemberInflating, {{{.read_async = 0}, rh::kMemberInflating, true}}, "read failed for p"},
-      {"packed next piece pending, failed", "p", rh::kMemberInflating,
-       {{{.poll = kPending}, rh::kMemberPackedNext, false}, {{.poll = kPending}, rh::kMemberPackedNext, false},
-        {{.poll = kFailed}, rh::kMemberInflating, true}}, "read failed for p"},
+      {"slot not opened", nullptr, rh::kQueuedFile, open_plain.c_str(), {{{.open = 0}, rh::kQueuedFile, true}}},
+      {"size not known", nullptr, rh::kQueuedFile, size_plain.c_str(), {{{.size = 0}, rh::kQueuedFile, true}}},
+      {"read not started", nullptr, rh::kQueuedFile, read_plain.c_str(), {{{.read_async = 0}, rh::kOpened, true}}},
+      {"read pending, failed", nullptr, rh::kReading, read_plain.c_str(),
+       {{{.poll = kPending}, rh::kReading, false}, {{.poll = kFailed}, rh::kReading, true}}},
+      {"read complete", nullptr, rh::kReading, nullptr, {{{.poll = kDone}, rh::kLoaded, false}}},
+      {"archive header not read", "s", rh::kAwaitArchive, "header failed for game:\\pack.far",
+       {{{.read = 0}, rh::kAwaitArchive, true}}},
+      {"first piece not started", "s", rh::kMemberFirstPiece, read_s.c_str(),
+       {{{.read_async = 0}, rh::kMemberFirstPiece, true}}},
+      {"stored piece pending, failed", "s", rh::kMemberStored, read_s.c_str(),
+       {{{.poll = kPending}, rh::kMemberStored, false}, {{.poll = kFailed}, rh::kMemberFirstPiece, true}}},
+      {"stored next piece not started", "s", rh::kMemberStored, read_s.c_str(),
+       {{{.read_async = 0}, rh::kMemberFirstPiece, true}}},
+      {"packed first piece failed", "p", rh::kMemberPackedFirst, read_p.c_str(),
+       {{{.poll = kFailed}, rh::kMemberFirstPiece, true}}},
+      {"packed next piece not started", "p", rh::kMemberInflating, read_p.c_str(),
+       {{{.read_async = 0}, rh::kMemberInflating, true}}},
+      {"packed next piece pending, failed", "p", rh::kMemberInflating, read_p.c_str(),
+       {{{.poll = kPending}, rh::kMemberPackedNext, false},
+        {{.poll = kPending}, rh::kMemberPackedNext, false},
+        {{.poll = kFailed}, rh::kMemberInflating, true}}},
   };
   WriteFile("data/a.bin", Pattern(3000));
   Lay({{"s", 's', 3000, 2048 * 2 + 100}, {"p", 'p', 60000, 0}});

@@ -120,7 +120,8 @@ TEST_F(ResourcePumpTest, LoadThatCannotProgressFailsAfterTheBound) {
     EXPECT_EQ(Get(h, rh::kAudioHandle), 0u);
     EXPECT_EQ(Get(h, rh::kFileSlot), 0u);
     EXPECT_FALSE(Fatal()) << "not a read failure";
-    EXPECT_TRUE(Logged(std::string("resource: ") + c.step + " made no progress for game:\\data/stuck.bin; the load fails"));
+    EXPECT_TRUE(Logged(std::string("resource: ") + c.step +
+                       " made no progress for game:\\data/stuck.bin; the load fails"));
     // The queue moves on once the neighbour comes back.
     refuse_if_ = nullptr;
     options_.clear();
