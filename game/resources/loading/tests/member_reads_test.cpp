@@ -40,9 +40,9 @@ std::string FromHex(const std::string& h) {
 
 // Member data is text with some noise, so packed members shrink but still span many sectors.
 Built BuildArchive(const std::vector<MemberSpec>& members) {
-  std::string spec;
+  std::string listing;
   for (const MemberSpec& m : members) {
-    spec += m.name + " " + m.kind + " " + std::to_string(m.size) + " " + std::to_string(m.offset) + "\n";
+    listing += m.name + " " + m.kind + " " + std::to_string(m.size) + " " + std::to_string(m.offset) + "\n";
   }
   static const char* kScript = R"(import sys, struct, gzip, random
 members = [l.split(' ') for l in sys.stdin.read().split('\n') if l]
@@ -69,7 +69,7 @@ print(image.hex())
 for text, blob, kind in blobs:
     print((blob if kind == 's' else gzip.decompress(blob)).hex(), blob.hex())
 )";
-  const auto r = game::support::testing::RunPython(kScript, spec);
+  const auto r = game::support::testing::RunPython(kScript, listing);
   EXPECT_TRUE(r.ok);
   Built built;
   std::istringstream lines(r.out);

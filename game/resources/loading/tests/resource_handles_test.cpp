@@ -90,10 +90,10 @@ TEST_F(ResourceHandlesTest, QueueOrder) {
     int32_t rank;
     uint32_t source;
   };
-  auto make = [&](H spec) {
+  auto make = [&](H fields) {
     const uint32_t h = NewHandle();
-    Set(h, rh::kQueueRank, uint32_t(spec.rank));
-    Set(h, rh::kSourceName, spec.source);
+    Set(h, rh::kQueueRank, uint32_t(fields.rank));
+    Set(h, rh::kSourceName, fields.source);
     return h;
   };
   struct Case {
