@@ -32,12 +32,6 @@ struct Built {
   std::vector<std::string> stored;    // the members' bytes as they lie in the image
 };
 
-std::string FromHex(const std::string& h) {
-  std::string s(h.size() / 2, '\0');
-  for (size_t i = 0; i < s.size(); ++i) s[i] = char(std::stoul(h.substr(2 * i, 2), nullptr, 16));
-  return s;
-}
-
 // Member data is text with some noise, so packed members shrink but still span many sectors.
 Built BuildArchive(const std::vector<MemberSpec>& members) {
   std::string listing;
