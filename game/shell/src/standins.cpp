@@ -23,6 +23,11 @@ GUEST_NEIGHBOUR_STANDIN(addr::kEmuSpriteShow, EmuSpriteShow)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsBytes1332, OptionsBytes1332, addr::kOptionsRecord0Data + 1332)
 GUEST_NEIGHBOUR_STANDIN(addr::kOptionsSetBytes1332, OptionsSetBytes1332)
 
+// The options archive is empty: every file comes from the disc.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveLoadFile, OptionsArchiveLoadFile, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveFileSize, OptionsArchiveFileSize, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveReadFile, OptionsArchiveReadFile, 0)
+
 // Until the application loop exists, the title's main says so once and ends with exit code 0.
 void GameMain(PPCContext& ctx, uint8_t*) {
   static std::atomic<bool> noted{false};

@@ -35,4 +35,9 @@ constexpr uint32_t kEmuSpriteShow = kWindow + 0x014;
 constexpr uint32_t kOptionsBytes1332 = kWindow + 0x018;
 constexpr uint32_t kOptionsSetBytes1332 = kWindow + 0x01C;
 
+// The options archive that the resource manager looks in before the disc.
+constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x020;  // (name) -> 1 it holds the file
+constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x024;  // (name) -> size or 0
+constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x028;  // (name, destination, capacity) -> 1/0
+
 }  // namespace game::shell::addr
