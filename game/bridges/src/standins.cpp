@@ -15,5 +15,16 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateRunPastMark, StateRunPastMark, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateRecordC17CAddress, StateRecordC17CAddress, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRecordC17CSet, StateRecordC17CSet)
 
+// The mode's frame logic: no state block, no mode-0 state, no run record.
+GUEST_NEIGHBOUR_STANDIN(addr::kStateRunRestart, StateRunRestart)
+GUEST_NEIGHBOUR_STANDIN(addr::kStateFlagsClear, StateFlagsClear)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroRunFinished, ModeZeroRunFinished)
+GUEST_NEIGHBOUR_STANDIN(addr::kRunRecordCheck, RunRecordCheck)
+GUEST_NEIGHBOUR_STANDIN(addr::kRecordsTableToAuxPair, RecordsTableToAuxPair)
+GUEST_NEIGHBOUR_STANDIN(addr::kStateRunSetUp, StateRunSetUp)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateInit, ModeZeroStateInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kStateRunClose, StateRunClose)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateRelease, ModeZeroStateRelease)
+
 }  // namespace
 }  // namespace game::bridges

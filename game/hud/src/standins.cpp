@@ -10,6 +10,9 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenJobAlive, ScreenJobAlive, 0)
 // The records display's selection by mode: nothing is selected.
 GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSelectForMode, RecordsSelectForMode)
 GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSelectDefaultForMode, RecordsSelectDefaultForMode)
+GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSubmitResult, RecordsSubmitResult)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeFourFrameStep, ModeFourFrameStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeFourDisplayStep, ModeFourDisplayStep)
 
 }  // namespace
 }  // namespace game::hud

@@ -11,6 +11,10 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputAnalogValue, InputAnalogValue, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputActionDown, InputActionDown, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kInputOverrideSet, InputOverrideSet)
 GUEST_NEIGHBOUR_STANDIN(addr::kPlayerPadSetFloat, PlayerPadSetFloat)
+// A run's restart: no vibration to stop, no mode-4 record to fill.
+GUEST_NEIGHBOUR_STANDIN(addr::kPlayerVibrationStop, PlayerVibrationStop)
+GUEST_NEIGHBOUR_STANDIN(addr::kPlayerPadHookCall, PlayerPadHookCall)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeFourApplyParams, ModeFourApplyParams)
 
 }  // namespace
 }  // namespace game::input

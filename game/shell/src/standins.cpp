@@ -31,5 +31,12 @@ void GameMain(PPCContext& ctx, uint8_t*) {
 }
 REX_GUEST_STANDIN(addr::kGameMain, GameMain)
 
+// The heads-up display and the options record's statistics: nothing drawn, no award recorded.
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuHudSpritesUpdate, EmuHudSpritesUpdate)
+GUEST_NEIGHBOUR_STANDIN(addr::kHudTextStep, HudTextStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kRunFinishStatistics, RunFinishStatistics)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kAwardAchievement, AwardAchievement, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuObjectSpriteCheck, EmuObjectSpriteCheck)
+
 }  // namespace
 }  // namespace game::shell

@@ -37,6 +37,16 @@ constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
 constexpr uint32_t kStateRunPastMark = kWindow + 0x048;        // -> 1 or 0
 constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
 constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
+// The mode's frame logic: a record run's state blocks, mode 0's state, and the run records.
+constexpr uint32_t kStateRunRestart = kWindow + 0x054;
+constexpr uint32_t kStateFlagsClear = kWindow + 0x058;
+constexpr uint32_t kModeZeroRunFinished = kWindow + 0x05C;
+constexpr uint32_t kRunRecordCheck = kWindow + 0x060;
+constexpr uint32_t kRecordsTableToAuxPair = kWindow + 0x064;
+constexpr uint32_t kStateRunSetUp = kWindow + 0x068;
+constexpr uint32_t kModeZeroStateInit = kWindow + 0x06C;
+constexpr uint32_t kStateRunClose = kWindow + 0x070;
+constexpr uint32_t kModeZeroStateRelease = kWindow + 0x074;
 
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value

@@ -124,8 +124,26 @@ constexpr uint32_t kThresholdTrackStep = kWindow + 0x54C;    // (tracker)
 constexpr uint32_t kCountdownToRegisters = kWindow + 0x550;
 constexpr uint32_t kParamStartGate = kWindow + 0x554;
 constexpr uint32_t kMarkEntrySetUp = kWindow + 0x558;        // (n) -> 1 or 0
-// The mode's frame logic, reached by the goals before it is built.
+// ---- The mode's frame logic and run transitions ----
 constexpr uint32_t kEmuChainClearTopBit = kWindow + 0x600;   // (emulated chain, count)
+constexpr uint32_t kModeFrameUpdate = kWindow + 0x604;
+constexpr uint32_t kModeRunFinish = kWindow + 0x608;
+constexpr uint32_t kModeAuxRecordToMachine = kWindow + 0x60C;
+constexpr uint32_t kModeParamsToMachine = kWindow + 0x610;
+constexpr uint32_t kModeConditionalUpdate = kWindow + 0x614;  // (submit)
+constexpr uint32_t kModeEventCount = kWindow + 0x618;         // (entry byte)
+constexpr uint32_t kAwardForActiveUser = kWindow + 0x61C;     // (award)
+constexpr uint32_t kModeDistanceStep = kWindow + 0x620;
+constexpr uint32_t kModeLineAward = kWindow + 0x624;
+constexpr uint32_t kModeDistanceAccumulate = kWindow + 0x628; // (record: total, x, y, z)
+constexpr uint32_t kEmuPlayerPosition = kWindow + 0x62C;      // (three floats out)
+constexpr uint32_t kEmuLineDistanceSq = kWindow + 0x630;      // -> f1
+constexpr uint32_t kMachineDisplayStep = kWindow + 0x634;
+constexpr uint32_t kFormatLetterNumber = kWindow + 0x638;           // (out string, index, n)
+constexpr uint32_t kFormatTimeMinSecHundredths = kWindow + 0x63C;  // (out string, time in 1/64 s)
+
+// ---- Pad vibration effects ----
+constexpr uint32_t kVibrationStart = kWindow + 0x700;  // (effect, table, f1 level)
 
 // The thirty parameter-set fillers, (record), in address order.
 constexpr uint32_t kParamSetFillers[30] = {
@@ -177,5 +195,17 @@ constexpr uint32_t kEmuFlagWord5010D8 = 0x5010D8;
 constexpr uint32_t kEmuGoalChain = 0x501248;
 constexpr uint32_t kEmuCountdownHalf = 0x501850;
 constexpr uint32_t kEmuStartWord = 0x5010A8;
+constexpr uint32_t kEmuPhaseByteB = 0x5010A4;
+constexpr uint32_t kEmuDistanceGate = 0x5010C4;
+// Halfwords a restart clears, in the order it clears them.
+constexpr uint32_t kEmuRestartHalves[4] = {0x50132C, 0x5010D4, 0x5010DC, 0x5010D8};
+// Record chains whose first words' top bits a restart clears: {head, count}.
+constexpr uint32_t kEmuRestartChains[3][2] = {{0x50124C, 6}, {0x5012A4, 1}, {0x50122C, 1}};
+// Targets of the auxiliary record.
+constexpr uint32_t kEmuAuxStateByte = 0x501460;
+constexpr uint32_t kEmuAuxSecondByte = 0x501464;
+constexpr uint32_t kEmuAuxWordA = 0x501A80;
+constexpr uint32_t kEmuAuxWordB = 0x501A98;
+constexpr uint32_t kEmuAuxHalf = 0x501AB8;
 
 }  // namespace game::emu_hooks::addr

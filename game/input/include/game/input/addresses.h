@@ -61,5 +61,8 @@ constexpr uint32_t kInputAnalogValue = kWindow + 0x44;   // (state, n) -> signed
 constexpr uint32_t kInputActionDown = kWindow + 0x48;    // (state, action) -> 1 while held
 constexpr uint32_t kInputOverrideSet = kWindow + 0x4C;   // (state, bit, on)
 constexpr uint32_t kPlayerPadSetFloat = kWindow + 0x50;  // (player, channel, f1 value)
+constexpr uint32_t kPlayerVibrationStop = kWindow + 0x54;  // (player, kind)
+constexpr uint32_t kPlayerPadHookCall = kWindow + 0x58;    // (player, value)
+constexpr uint32_t kModeFourApplyParams = kWindow + 0x5C;
 
 }  // namespace game::input::addr

@@ -34,5 +34,11 @@ constexpr uint32_t kEmuSpriteShow = kWindow + 0x014;
 // The three progress bytes of options record 0: their address, and (source) a copy into them.
 constexpr uint32_t kOptionsBytes1332 = kWindow + 0x018;
 constexpr uint32_t kOptionsSetBytes1332 = kWindow + 0x01C;
+// The heads-up display and the options record's run statistics and awards.
+constexpr uint32_t kEmuHudSpritesUpdate = kWindow + 0x020;
+constexpr uint32_t kHudTextStep = kWindow + 0x024;
+constexpr uint32_t kRunFinishStatistics = kWindow + 0x028;
+constexpr uint32_t kAwardAchievement = kWindow + 0x02C;    // (award, -1 for the active user) -> 1 when new
+constexpr uint32_t kEmuObjectSpriteCheck = kWindow + 0x030;
 
 }  // namespace game::shell::addr

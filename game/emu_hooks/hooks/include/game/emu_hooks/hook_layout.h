@@ -33,7 +33,11 @@ constexpr uint32_t kParamScaleK = 9;       // the long sets' scale
 constexpr uint32_t kParamExtraK = 10;      // the extra value's factor
 constexpr uint32_t kMarkCountTable = 11;  // 3 rows of 12 bytes, first word the marks required
 constexpr uint32_t kMarkEntryTable = 12;  // 3 rows {count, base, entries of 16 bytes}
-constexpr uint32_t kWords = 13;
+constexpr uint32_t kLineAward = 13;       // eight floats: point A, point B, d's x, |d|^2 (d = A - B)
+constexpr uint32_t kLabelFormat = 14;     // text: a letter and a number
+constexpr uint32_t kTimeFormat = 15;      // text: minutes, seconds, hundredths
+constexpr uint32_t kTimePlaceholder = 16; // 8-character text for no time
+constexpr uint32_t kWords = 17;
 }  // namespace image_data
 
 // ---- StateStream, 32 bytes ----

@@ -32,6 +32,22 @@ constexpr uint32_t kAuxRecordSize = 16;
 constexpr uint32_t kAuxPairSize = 8;
 }  // namespace mode_block
 
+// The auxiliary record's fields, from mode_block::kAuxRecord.
+namespace aux_record {
+constexpr uint32_t kStateByte = 0;
+constexpr uint32_t kSecondByte = 1;
+constexpr uint32_t kWordA = 4;
+constexpr uint32_t kWordB = 8;
+constexpr uint32_t kHalf = 12;
+}  // namespace aux_record
+
+// The player's emulated object record: the fields the mode's frame logic reads.
+namespace player_record {
+constexpr uint32_t kSpriteWord = 0x18;
+constexpr uint32_t kPosition = 0x1C;  // three floats x, y, z
+constexpr uint32_t kSection = 0x30;
+}  // namespace player_record
+
 // The countdown object: a registry object and its cue counter.
 namespace mode_object {
 constexpr uint32_t kCueCounter = 76;
