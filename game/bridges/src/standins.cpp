@@ -25,6 +25,7 @@ GUEST_NEIGHBOUR_STANDIN(addr::kStateRunSetUp, StateRunSetUp)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateInit, ModeZeroStateInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRunClose, StateRunClose)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateRelease, ModeZeroStateRelease)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateByteC141, StateByteC141, 0)
 
 }  // namespace
 }  // namespace game::bridges

@@ -1,7 +1,6 @@
 // Routines of this subsystem reached from modules that may be linked without them: the mode queries
-// (mode 0, flag clear, as before any mode was set) and the native-hook dispatch; and the pad's
-// vibration effects the frame logic starts before they are built. The subsystem's own functions
-// outrank these wherever they are linked.
+// (mode 0, flag clear, as before any mode was set) and the native-hook dispatch. The
+// subsystem's own functions outrank these wherever they are linked.
 #include "game/emu_hooks/addresses.h"
 #include "guest/standin.h"
 
@@ -15,8 +14,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeIsZero, ModeIsZero, 1)
 // A hook word advances past itself like any 4-byte instruction.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRunNativeHook, RunNativeHook, 4)
 
-// The pad's vibration effects: none is started.
-GUEST_NEIGHBOUR_STANDIN(addr::kVibrationStart, VibrationStart)
 // The machine's input ports: no mirrored channel, no mode-4 parameter.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagA, ModeFlagA, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFourParamByte2, ModeFourParamByte2, 0)

@@ -15,6 +15,9 @@ GUEST_NEIGHBOUR_STANDIN(addr::kPlayerPadSetFloat, PlayerPadSetFloat)
 GUEST_NEIGHBOUR_STANDIN(addr::kPlayerVibrationStop, PlayerVibrationStop)
 GUEST_NEIGHBOUR_STANDIN(addr::kPlayerPadHookCall, PlayerPadHookCall)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeFourApplyParams, ModeFourApplyParams)
+// The pad's motors: a plain pad, no motor runs.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPlayerPadKindByte, PlayerPadKindByte, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kPlayerVibrationStart, PlayerVibrationStart)
 
 }  // namespace
 }  // namespace game::input

@@ -47,6 +47,7 @@ constexpr uint32_t kStateRunSetUp = kWindow + 0x068;
 constexpr uint32_t kModeZeroStateInit = kWindow + 0x06C;
 constexpr uint32_t kStateRunClose = kWindow + 0x070;
 constexpr uint32_t kModeZeroStateRelease = kWindow + 0x074;
+constexpr uint32_t kStateByteC141 = kWindow + 0x078;  // -> the restore byte
 
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value

@@ -143,7 +143,9 @@ constexpr uint32_t kFormatLetterNumber = kWindow + 0x638;           // (out stri
 constexpr uint32_t kFormatTimeMinSecHundredths = kWindow + 0x63C;  // (out string, time in 1/64 s)
 
 // ---- Pad vibration effects ----
-constexpr uint32_t kVibrationStart = kWindow + 0x700;  // (effect, table, f1 level)
+constexpr uint32_t kVibrationStart = kWindow + 0x700;  // (effect, force, f1 scale)
+constexpr uint32_t kVibrationFrameStep = kWindow + 0x704;
+constexpr uint32_t kVibrationReset = kWindow + 0x708;
 
 // The thirty parameter-set fillers, (record), in address order.
 constexpr uint32_t kParamSetFillers[30] = {
@@ -197,6 +199,7 @@ constexpr uint32_t kEmuCountdownHalf = 0x501850;
 constexpr uint32_t kEmuStartWord = 0x5010A8;
 constexpr uint32_t kEmuPhaseByteB = 0x5010A4;
 constexpr uint32_t kEmuDistanceGate = 0x5010C4;
+constexpr uint32_t kEmuStateCode = 0x501A8C;
 // Halfwords a restart clears, in the order it clears them.
 constexpr uint32_t kEmuRestartHalves[4] = {0x50132C, 0x5010D4, 0x5010DC, 0x5010D8};
 // Record chains whose first words' top bits a restart clears: {head, count}.

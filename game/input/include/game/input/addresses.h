@@ -64,5 +64,8 @@ constexpr uint32_t kPlayerPadSetFloat = kWindow + 0x50;  // (player, channel, f1
 constexpr uint32_t kPlayerVibrationStop = kWindow + 0x54;  // (player, kind)
 constexpr uint32_t kPlayerPadHookCall = kWindow + 0x58;    // (player, value)
 constexpr uint32_t kModeFourApplyParams = kWindow + 0x5C;
+constexpr uint32_t kPlayerPadKindByte = kWindow + 0x60;    // (player) -> the pad kind
+// (player, 0, frames, priority, motor, 0, f1 level)
+constexpr uint32_t kPlayerVibrationStart = kWindow + 0x64;
 
 }  // namespace game::input::addr

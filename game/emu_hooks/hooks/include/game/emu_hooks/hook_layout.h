@@ -37,7 +37,10 @@ constexpr uint32_t kLineAward = 13;       // eight floats: point A, point B, d's
 constexpr uint32_t kLabelFormat = 14;     // text: a letter and a number
 constexpr uint32_t kTimeFormat = 15;      // text: minutes, seconds, hundredths
 constexpr uint32_t kTimePlaceholder = 16; // 8-character text for no time
-constexpr uint32_t kWords = 17;
+constexpr uint32_t kVibrationTables = 17; // two words: the effect tables of pad kind 0 and of the others
+constexpr uint32_t kVibrationRefreshThreshold = 19;  // float: the smallest ramp a refresh resends
+constexpr uint32_t kVibrationSpeedFactor = 20;       // float: how fast speed weakens the wheel effects
+constexpr uint32_t kWords = 21;
 }  // namespace image_data
 
 // ---- StateStream, 32 bytes ----
