@@ -35,17 +35,12 @@ constexpr uint32_t kEventVibrationEffect = 18;
 constexpr uint32_t kFinishedSpriteSlot = 200;
 constexpr uint32_t kPlaceholderLength = 8;
 
-uint32_t Peek(PPCContext& ctx, uint8_t* base, uint32_t accessor, uint32_t address) {
-  return uint32_t(rex::CallGuest(ctx, base, accessor, {address}));
-}
 void Poke(PPCContext& ctx, uint8_t* base, uint32_t accessor, uint32_t address, uint32_t value) {
   rex::CallGuest(ctx, base, accessor, {address, value});
 }
 float PeekFloat(PPCContext& ctx, uint8_t* base, uint32_t address) {
-  return std::bit_cast<float>(Peek(ctx, base, m::kWorkRamPeek32, address));
+  return std::bit_cast<float>(WorkRamPeek(ctx, base, m::kWorkRamPeek32, address));
 }
-float LoadFloat(const uint8_t* base, uint32_t address) { return std::bit_cast<float>(rex::Load32(base, address)); }
-void StoreFloat(uint8_t* base, uint32_t address, float v) { rex::Store32(base, address, std::bit_cast<uint32_t>(v)); }
 uint8_t Flag(const uint8_t* base, uint32_t offset) { return rex::Load8(base, ModeField(offset)); }
 void SetFlag(uint8_t* base, uint32_t offset, uint8_t v) { rex::Store8(base, ModeField(offset), v); }
 void Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
@@ -59,10 +54,10 @@ uint32_t HeaderWord(const uint8_t* base, uint32_t word) { return rex::Load32(bas
 void EmuChainClearTopBit(PPCContext& ctx, uint8_t* base) {
   const uint32_t head = uint32_t(ctx.r3), count = uint32_t(ctx.r4);
   if (count == 0) return;
-  uint32_t record = Peek(ctx, base, m::kWorkRamPeek32, head);
+  uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, head);
   for (uint32_t i = 0; i < count; ++i) {
-    Poke(ctx, base, m::kWorkRamPoke32, record, Peek(ctx, base, m::kWorkRamPeek32, record) & 0x7FFFFFFFu);
-    record += Peek(ctx, base, m::kWorkRamPeek32, record + 8);
+    Poke(ctx, base, m::kWorkRamPoke32, record, WorkRamPeek(ctx, base, m::kWorkRamPeek32, record) & 0x7FFFFFFFu);
+    record += WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + 8);
   }
 }
 
@@ -107,7 +102,7 @@ void ModeRunFinish(PPCContext& ctx, uint8_t* base) {
     if (FlagC(base)) Call(ctx, base, resources::addr::kSpriteSlotReset, {kFinishedSpriteSlot});
   }
   if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kModeZeroRunFinished);
-  if (!FlagC(base) && Peek(ctx, base, m::kWorkRamPeek32, addr::kEmuFlagWord5010D8) != 0 && CurrentMode(base) == 1) {
+  if (!FlagC(base) && WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuFlagWord5010D8) != 0 && CurrentMode(base) == 1) {
     Call(ctx, base, bridges::addr::kRunRecordCheck);
     Call(ctx, base, bridges::addr::kRecordsTableToAuxPair);
   }
@@ -133,8 +128,8 @@ void RestartRun(PPCContext& ctx, uint8_t* base) {
 }
 
 void ModeFrameUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a = Peek(ctx, base, m::kWorkRamPeek8, addr::kEmuPhaseByte);
-  const uint32_t b = Peek(ctx, base, m::kWorkRamPeek8, addr::kEmuPhaseByteB);
+  const uint32_t a = WorkRamPeek(ctx, base, m::kWorkRamPeek8, addr::kEmuPhaseByte);
+  const uint32_t b = WorkRamPeek(ctx, base, m::kWorkRamPeek8, addr::kEmuPhaseByteB);
   if (b != a) {
     const uint32_t mode = CurrentMode(base);
     if ((mode == 0 || mode == 5) && Param(base, 3) != 0 && (b == 19 || b == 29)) SetFlag(base, mb::kFlagA, 1);
@@ -173,15 +168,15 @@ struct Vec3 {
 };
 
 Vec3 PlayerPosition(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = Peek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord) + player_record::kPosition;
+  const uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord) + player_record::kPosition;
   return {PeekFloat(ctx, base, record), PeekFloat(ctx, base, record + 4), PeekFloat(ctx, base, record + 8)};
 }
 void StoreVec(uint8_t* base, uint32_t at, const Vec3& v) {
-  StoreFloat(base, at, v.x);
-  StoreFloat(base, at + 4, v.y);
-  StoreFloat(base, at + 8, v.z);
+  rex::StoreF32(base, at, v.x);
+  rex::StoreF32(base, at + 4, v.y);
+  rex::StoreF32(base, at + 8, v.z);
 }
-Vec3 LoadVec(const uint8_t* base, uint32_t at) { return {LoadFloat(base, at), LoadFloat(base, at + 4), LoadFloat(base, at + 8)}; }
+Vec3 LoadVec(const uint8_t* base, uint32_t at) { return {rex::LoadF32(base, at), rex::LoadF32(base, at + 4), rex::LoadF32(base, at + 8)}; }
 // Rounded after every step, as the console's single-precision unit does without fused steps.
 float Dot(const Vec3& a, const Vec3& b) {
   const float xy = a.x * b.x + a.y * b.y;
@@ -197,9 +192,9 @@ void EmuPlayerPosition(PPCContext& ctx, uint8_t* base) {
 
 void DistanceAccumulate(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const Vec3 p = PlayerPosition(ctx, base);
-  if (Peek(ctx, base, m::kWorkRamPeek32, addr::kEmuDistanceGate) == 0) {
+  if (WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuDistanceGate) == 0) {
     const Vec3 d = Sub(p, LoadVec(base, record + 4));
-    StoreFloat(base, record, LoadFloat(base, record) + std::sqrt(Dot(d, d)));
+    rex::StoreF32(base, record, rex::LoadF32(base, record) + std::sqrt(Dot(d, d)));
   }
   StoreVec(base, record + 4, p);
 }
@@ -207,7 +202,7 @@ void DistanceAccumulate(PPCContext& ctx, uint8_t* base, uint32_t record) {
 void ModeDistanceAccumulate(PPCContext& ctx, uint8_t* base) { DistanceAccumulate(ctx, base, uint32_t(ctx.r3)); }
 
 void DistanceReset(PPCContext& ctx, uint8_t* base) {
-  StoreFloat(base, ModeField(mb::kDistance), 0.0f);
+  rex::StoreF32(base, ModeField(mb::kDistance), 0.0f);
   StoreVec(base, ModeField(mb::kLastPosition), PlayerPosition(ctx, base));
 }
 void ModeDistanceStep(PPCContext& ctx, uint8_t* base) {
@@ -225,13 +220,13 @@ void ModeDistanceStep(PPCContext& ctx, uint8_t* base) {
 constexpr uint32_t kLineSectionFirst = 735, kLineSectionLast = 736;
 
 float LineDistanceSq(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = Peek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord);
-  const uint32_t section = Peek(ctx, base, m::kWorkRamPeek32, record + player_record::kSection);
+  const uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord);
+  const uint32_t section = WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + player_record::kSection);
   if (section != kLineSectionFirst && section != kLineSectionLast) return -1.0f;
   const uint32_t line = HeaderWord(base, image_data::kLineAward);
   const Vec3 a = LoadVec(base, line), b = LoadVec(base, line + 12);
-  const Vec3 d{LoadFloat(base, line + 24), a.y - b.y, a.z - b.z};
-  const float length_sq = LoadFloat(base, line + 28);
+  const Vec3 d{rex::LoadF32(base, line + 24), a.y - b.y, a.z - b.z};
+  const float length_sq = rex::LoadF32(base, line + 28);
   const Vec3 w = Sub(PlayerPosition(ctx, base), b);
   const float s = Dot(w, d);
   if (!(s > 0.0f && s < length_sq)) return -1.0f;
@@ -240,7 +235,7 @@ float LineDistanceSq(PPCContext& ctx, uint8_t* base) {
 void EmuLineDistanceSq(PPCContext& ctx, uint8_t* base) { ctx.f1 = double(LineDistanceSq(ctx, base)); }
 
 void ModeLineAward(PPCContext& ctx, uint8_t* base) {
-  if (CurrentMode(base) != 0 || Peek(ctx, base, m::kWorkRamPeek8, addr::kEmuAuxStateByte) != 2) return;
+  if (CurrentMode(base) != 0 || WorkRamPeek(ctx, base, m::kWorkRamPeek8, addr::kEmuAuxStateByte) != 2) return;
   const float r = LineDistanceSq(ctx, base);
   if (!(r < 0.0f || r > 1.0f)) GrantAward(ctx, base, kLineAwardNumber);
 }

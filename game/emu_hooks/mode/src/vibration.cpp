@@ -24,11 +24,10 @@ namespace m = machine::addr;
 uint32_t State(uint32_t field) { return ModeField(mode_block::kEffectState) + field; }
 int32_t Get(const uint8_t* base, uint32_t field) { return int32_t(rex::Load32(base, State(field))); }
 void Put(uint8_t* base, uint32_t field, int32_t v) { rex::Store32(base, State(field), uint32_t(v)); }
-float GetFloat(const uint8_t* base, uint32_t field) { return std::bit_cast<float>(rex::Load32(base, State(field))); }
-void PutFloat(uint8_t* base, uint32_t field, float v) { rex::Store32(base, State(field), std::bit_cast<uint32_t>(v)); }
-float LoadFloat(const uint8_t* base, uint32_t address) { return std::bit_cast<float>(rex::Load32(base, address)); }
+float GetFloat(const uint8_t* base, uint32_t field) { return rex::LoadF32(base, State(field)); }
+void PutFloat(uint8_t* base, uint32_t field, float v) { rex::StoreF32(base, State(field), v); }
 float ImageFloat(const uint8_t* base, uint32_t word) {
-  return LoadFloat(base, rex::Load32(base, addr::kImageDataHeader + 4 * word));
+  return rex::LoadF32(base, rex::Load32(base, addr::kImageDataHeader + 4 * word));
 }
 
 // The effect record, or 0 for a number outside the table.
@@ -60,7 +59,7 @@ void Start(PPCContext& ctx, uint8_t* base, int32_t effect, uint32_t force, float
     Put(base, vs::kPriority, priority);
     Put(base, vs::kHold, Scaled(int32_t(rex::Load32(base, rec + ve::kHold)), scale));
     for (uint32_t motor = 0; motor < 2; ++motor) {
-      PutFloat(base, vs::kMotorStrength + 4 * motor, LoadFloat(base, rec + ve::kStart + 4 * motor));
+      PutFloat(base, vs::kMotorStrength + 4 * motor, rex::LoadF32(base, rec + ve::kStart + 4 * motor));
       const int32_t frames = Scaled(int32_t(rex::Load32(base, rec + ve::kRunTime + 4 * motor)), scale);
       Put(base, vs::kMotorFrames + 4 * motor, frames);
       if (frames > 0) MotorCommand(ctx, base, motor);
@@ -69,7 +68,7 @@ void Start(PPCContext& ctx, uint8_t* base, int32_t effect, uint32_t force, float
   }
   const float threshold = ImageFloat(base, image_data::kVibrationRefreshThreshold);
   for (uint32_t motor = 0; motor < 2; ++motor) {
-    if (std::fabs(LoadFloat(base, rec + ve::kChange + 4 * motor)) > threshold &&
+    if (std::fabs(rex::LoadF32(base, rec + ve::kChange + 4 * motor)) > threshold &&
         Get(base, vs::kMotorFrames + 4 * motor) > 0)
       MotorCommand(ctx, base, motor);
   }
@@ -103,7 +102,7 @@ void StepRunningEffect(PPCContext& ctx, uint8_t* base) {
       Put(base, vs::kMotorFrames + 4 * motor, frames - 1);
       const int32_t run = int32_t(rex::Load32(base, rec + ve::kRunTime + 4 * motor));
       if (run != 0) {
-        const float step = LoadFloat(base, rec + ve::kChange + 4 * motor) / float(run);
+        const float step = rex::LoadF32(base, rec + ve::kChange + 4 * motor) / float(run);
         const float strength = GetFloat(base, vs::kMotorStrength + 4 * motor) + step;
         PutFloat(base, vs::kMotorStrength + 4 * motor, std::clamp(strength, 0.0f, 1.0f));
       }
@@ -121,10 +120,6 @@ void StepRunningEffect(PPCContext& ctx, uint8_t* base) {
       Put(base, vs::kHold, Get(base, vs::kHold) - 1);
     }
   }
-}
-
-uint32_t Peek(PPCContext& ctx, uint8_t* base, uint32_t accessor, uint32_t address) {
-  return uint32_t(rex::CallGuest(ctx, base, accessor, {address}));
 }
 
 // The effect a speed difference against a neighbour starts.
@@ -147,30 +142,30 @@ void VibrationFrameStep(PPCContext& ctx, uint8_t* base) {
   Put(base, vs::kTable, int32_t(rex::Load32(base, tables + (kind == 0 ? 0 : 4))));
   StepRunningEffect(ctx, base);
 
-  const uint32_t state_code = Peek(ctx, base, m::kWorkRamPeek32, addr::kEmuStateCode);
-  const uint32_t record = Peek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord);
-  const int32_t speed = int32_t(Peek(ctx, base, m::kWorkRamPeek32, record + pr::kSpriteWord));
-  const int32_t a = int32_t(Peek(ctx, base, m::kWorkRamPeek32, Peek(ctx, base, m::kWorkRamPeek32, record + pr::kNeighbourA) + pr::kSpriteWord));
-  const int32_t b = int32_t(Peek(ctx, base, m::kWorkRamPeek32, Peek(ctx, base, m::kWorkRamPeek32, record + pr::kNeighbourB) + pr::kSpriteWord));
+  const uint32_t state_code = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuStateCode);
+  const uint32_t record = WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuObjectPointerWord);
+  const int32_t speed = int32_t(WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + pr::kSpriteWord));
+  const int32_t a = int32_t(WorkRamPeek(ctx, base, m::kWorkRamPeek32, WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + pr::kNeighbourA) + pr::kSpriteWord));
+  const int32_t b = int32_t(WorkRamPeek(ctx, base, m::kWorkRamPeek32, WorkRamPeek(ctx, base, m::kWorkRamPeek32, record + pr::kNeighbourB) + pr::kSpriteWord));
   auto start = [&](int32_t effect, float scale) { Start(ctx, base, effect, 1, scale); };
   auto repeat = [&](int32_t first) {
     const int32_t running = Get(base, vs::kEffect);
     return running == first || running == first + 1 ? first + 1 : first;
   };
 
-  const int32_t code = int16_t(Peek(ctx, base, m::kWorkRamPeek16, record + pr::kTriggerCode));
+  const int32_t code = int16_t(WorkRamPeek(ctx, base, m::kWorkRamPeek16, record + pr::kTriggerCode));
   if (code > 0) {
     const int32_t effect = code == 256 ? 0 : code == 168 ? 1 : code == 102 ? 2 : code == 62 ? 3 : -1;
     if (effect >= 0) start(effect, 1.0f);
-  } else if (Peek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerFlagA) != 0) {
+  } else if (WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerFlagA) != 0) {
     start(4, 1.0f);
-  } else if (const uint32_t level = Peek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerLevelB); level >= 32) {
+  } else if (const uint32_t level = WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerLevelB); level >= 32) {
     start(5, 1.0f);
-  } else if (level == 0 && Peek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerFlagC) != 0 && speed > 0) {
+  } else if (level == 0 && WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kTriggerFlagC) != 0 && speed > 0) {
     start(repeat(6), 1.0f);
   }
 
-  switch (Peek(ctx, base, m::kWorkRamPeek8, record + pr::kPairState)) {
+  switch (WorkRamPeek(ctx, base, m::kWorkRamPeek8, record + pr::kPairState)) {
     case 3: start(PairEffect(speed - a), 1.0f); break;
     case 1: start(PairEffect(b - speed), 1.0f); break;
     case 0:
@@ -181,7 +176,7 @@ void VibrationFrameStep(PPCContext& ctx, uint8_t* base) {
   uint32_t wheel[4];
   uint32_t pressed = 0;
   for (uint32_t i = 0; i < 4; ++i) {
-    wheel[i] = Peek(ctx, base, m::kWorkRamPeek16, record + pr::kWheelWords + 2 * i);
+    wheel[i] = WorkRamPeek(ctx, base, m::kWorkRamPeek16, record + pr::kWheelWords + 2 * i);
     pressed += (wheel[i] & 0xC) != 0;
   }
   if (pressed > 0) {
