@@ -14,5 +14,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSubmitResult, RecordsSubmitResult)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeFourFrameStep, ModeFourFrameStep)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeFourDisplayStep, ModeFourDisplayStep)
 
+// Settings word 8: neither 0 nor 2.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsZero, OptionsSettingIsZero, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsTwo, OptionsSettingIsTwo, 0)
 }  // namespace
 }  // namespace game::hud

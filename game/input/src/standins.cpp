@@ -19,5 +19,10 @@ GUEST_NEIGHBOUR_STANDIN(addr::kModeFourApplyParams, ModeFourApplyParams)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPlayerPadKindByte, PlayerPadKindByte, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kPlayerVibrationStart, PlayerVibrationStart)
 
+// Pad queries: no action held, nobody pressing, no valid pad.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputActionPressed, InputActionPressed, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPressing, InputPlayerPressing, uint32_t(-1))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPressedA, InputPlayerPressedA, uint32_t(-1))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPlayerPadState, PlayerPadState, 0)
 }  // namespace
 }  // namespace game::input

@@ -68,4 +68,10 @@ constexpr uint32_t kPlayerPadKindByte = kWindow + 0x60;    // (player) -> the pa
 // (player, 0, frames, priority, motor, 0, f1 level)
 constexpr uint32_t kPlayerVibrationStart = kWindow + 0x64;
 
+// ---- Pad queries the emulated program's hooks make ----
+constexpr uint32_t kInputActionPressed = kWindow + 0x400;  // (state, action) -> 1 when in the first bit set
+constexpr uint32_t kInputPlayerPressing = kWindow + 0x404; // (mask, repeat) -> the first player pressing, or -1
+constexpr uint32_t kInputPlayerPressedA = kWindow + 0x408; // -> the first player pressing A, or -1
+constexpr uint32_t kPlayerPadState = kWindow + 0x40C;      // (player) -> the pad's state word
+
 }  // namespace game::input::addr

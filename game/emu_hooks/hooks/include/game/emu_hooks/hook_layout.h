@@ -43,6 +43,16 @@ constexpr uint32_t kVibrationSpeedFactor = 20;       // float: how fast speed we
 constexpr uint32_t kWords = 21;
 }  // namespace image_data
 
+// ---- The second image-data header: word offsets of the pointers to the image constants and cell
+// tables the hooks read ----
+namespace hook_data {
+// ImageConstantK1 to K14 at words 0-13 (K n at word n - 1); K8 and K14 are doubles, the rest floats.
+constexpr uint32_t kConstantK1 = 0;
+constexpr uint32_t kCellRangeTableA = 14;  // 3 rows of 256 16-bit entries
+constexpr uint32_t kCellRangeTableB = 15;
+constexpr uint32_t kWords = 16;
+}  // namespace hook_data
+
 // ---- StateStream, 32 bytes ----
 namespace state_stream {
 constexpr uint32_t kWriting = 0;     // byte: 1 write mode, 0 read mode
