@@ -66,6 +66,9 @@ void GrantAward(PPCContext& ctx, uint8_t* base, uint32_t award) {
     Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
 }
 void AwardForActiveUser(PPCContext& ctx, uint8_t* base) { GrantAward(ctx, base, uint32_t(ctx.r3)); }
+// The screens' forward of a value to the application's request routine for the active user: when the
+// routine takes it, the screen manager's change request follows, as for an award.
+void ModeForwardToScreen(PPCContext& ctx, uint8_t* base) { GrantAward(ctx, base, uint32_t(ctx.r3)); }
 
 void ModeAuxRecordToMachine(PPCContext& ctx, uint8_t* base) {
   const uint32_t aux = ModeField(mb::kAuxRecord);
@@ -285,6 +288,7 @@ void FormatTimeMinSecHundredths(PPCContext& ctx, uint8_t* base) {
 
 REX_GUEST_FUNCTION(addr::kEmuChainClearTopBit, EmuChainClearTopBit)
 REX_GUEST_FUNCTION(addr::kAwardForActiveUser, AwardForActiveUser)
+REX_GUEST_FUNCTION(addr::kModeForwardToScreen, ModeForwardToScreen)
 REX_GUEST_FUNCTION(addr::kModeAuxRecordToMachine, ModeAuxRecordToMachine)
 REX_GUEST_FUNCTION(addr::kModeParamsToMachine, ModeParamsToMachine)
 REX_GUEST_FUNCTION(addr::kModeConditionalUpdate, ModeConditionalUpdate)

@@ -515,6 +515,22 @@ TEST_F(ModeFrameTest, ConditionalUpdateAndDisplayStep) {
   EXPECT_THAT(calls_, ElementsAre("HudTextStep", "ModeFourDisplayStep", "ScreenOverlayStep"));
 }
 
+TEST_F(ModeFrameTest, ForwardToScreenOffersTheValueForTheActiveUser) {
+  for (uint32_t taken : {1u, 0u}) {
+    calls_.clear();
+    args_.clear();
+    answers_["AwardAchievement"] = taken;
+    Call(addr::kModeForwardToScreen, {8});
+    EXPECT_EQ(args_.front(), (std::pair{8u, 0xFFFFFFFFu}));
+    if (taken) {
+      EXPECT_THAT(calls_, ElementsAre("AwardAchievement", "SetProfileSavePending"));
+      EXPECT_EQ(args_.back().first, 1u);
+    } else {
+      EXPECT_THAT(calls_, ElementsAre("AwardAchievement"));
+    }
+  }
+}
+
 class FormatTest : public ModeFrameTest {
  protected:
   void SetUp() override {
