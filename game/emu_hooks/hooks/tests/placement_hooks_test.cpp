@@ -268,6 +268,19 @@ TEST_F(VisibleCellsTest, Edges) {
   EXPECT_EQ(Listed(), ModelList(sc, k7_, k8_));
   EXPECT_GT(Listed().size(), 9u) << "the full neighbourhood is scanned";
 
+  // A corner whose test turns on the fused projection: unfused, cell 124 would be dropped.
+  sc = Plain();
+  sc.cell = 109;
+  sc.x = 706.931641f;
+  sc.z = -240.625488f;
+  sc.angle = 7085;
+  sc.k14 = 0.001582359030797266;
+  sc.w1 = sc.w2 = 128;
+  std::fill(sc.a.begin(), sc.a.end(), 0xFFFF);
+  Lay(sc);
+  Hook(addr::kHookVisibleCellList);
+  EXPECT_EQ(Listed(), (std::vector<uint8_t>{109, 124}));
+
   // More than 63 qualifying cells: the first 63 in scan order; bytes past the count stay.
   sc = Plain();
   sc.k14 = std::numbers::pi;
