@@ -139,12 +139,13 @@ uint32_t ReplaceIf(HookCall& h, bool condition, Body body) {
   return h.Skip();
 }
 
-// Registers a handler body `uint32_t Name(HookCall&)` under its hook address.
-#define EMU_HOOK(address, Name)                        \
-  void Name##Entry(PPCContext& ctx, uint8_t* base) {   \
-    HookCall h(ctx, base);                             \
-    ctx.r3 = Name(h);                                  \
-  }                                                    \
-  REX_GUEST_FUNCTION(address, Name##Entry)
+// Registers a handler under its hook address: `uint32_t Name##Body(HookCall&)` does the work and
+// gives the byte count.
+#define EMU_HOOK(address, Name)                  \
+  void Name(PPCContext& ctx, uint8_t* base) {    \
+    HookCall h(ctx, base);                       \
+    ctx.r3 = Name##Body(h);                      \
+  }                                              \
+  REX_GUEST_FUNCTION(address, Name)
 
 }  // namespace game::emu_hooks

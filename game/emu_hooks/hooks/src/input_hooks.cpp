@@ -33,7 +33,7 @@ uint32_t PlayerState(HookCall& h) { return h.Call(in::kInputStateGet, {0}); }
 bool Held(HookCall& h, uint32_t state, uint32_t action) { return h.Is(in::kInputActionPressed, {state, action}); }
 bool Pressing(HookCall& h, uint32_t mask) { return int32_t(h.Call(in::kInputPlayerPressing, {mask, 1})) >= 0; }
 
-uint32_t HookPadSkip(HookCall& h) {
+uint32_t HookPadSkipBody(HookCall& h) {
   if (PadsSteer(h)) {
     const uint32_t s = PlayerState(h);
     if (Held(h, s, kUpAction)) return 60;
@@ -42,7 +42,7 @@ uint32_t HookPadSkip(HookCall& h) {
   return h.Run();
 }
 
-uint32_t HookPadAdjust3(HookCall& h) {
+uint32_t HookPadAdjust3Body(HookCall& h) {
   return Before(h, [&] {
     if (!PadsSteer(h)) return;
     const uint32_t v = h.Bus32(kAdjustedValue);
@@ -55,25 +55,25 @@ uint32_t HookPadAdjust3(HookCall& h) {
   });
 }
 
-uint32_t HookPressedToRegister3(HookCall& h) {
+uint32_t HookPressedToRegister3Body(HookCall& h) {
   return After(h, [&] {
     if (h.R(3) == 0 && int32_t(h.Call(in::kInputPlayerPressedA)) >= 0) h.Set(3, 1);
   });
 }
 
-uint32_t HookWaitPadReady(HookCall& h) { return h.Call(in::kPlayerPadState, {0}) == 1 ? h.Run() : kWaitBack; }
+uint32_t HookWaitPadReadyBody(HookCall& h) { return h.Call(in::kPlayerPadState, {0}) == 1 ? h.Run() : kWaitBack; }
 
-uint32_t HookPadDirection16(HookCall& h) {
+uint32_t HookPadDirection16Body(HookCall& h) {
   h.Set(16, Pressing(h, kDecrementMask) ? 0xFFFFFFFFu : Pressing(h, kIncrementMask) ? 1 : 0);
   return h.Skip();
 }
 
-uint32_t HookActionBit4(HookCall& h) {
+uint32_t HookActionBit4Body(HookCall& h) {
   return After(h, [&] {
     if (Held(h, PlayerState(h), kBitAction)) h.Set(4, h.R(4) | 0x10);
   });
 }
-uint32_t HookActionSecondBit3(HookCall& h) {
+uint32_t HookActionSecondBit3Body(HookCall& h) {
   return After(h, [&] {
     if (h.Is(in::kInputActionDown, {PlayerState(h), kBitAction})) h.Set(3, h.R(3) | 0x10);
   });
@@ -90,26 +90,26 @@ uint32_t SettingsWord(HookCall& h, uint32_t k) {
   return rex::Load32(h.base(), words + 4 * k);
 }
 
-uint32_t HookSetting5To3(HookCall& h) {
+uint32_t HookSetting5To3Body(HookCall& h) {
   const uint32_t w = SettingsWord(h, 5);
   h.Set(3, w < 4 ? w : 2);
   return h.Skip();
 }
-uint32_t HookSetting6To16(HookCall& h) {
+uint32_t HookSetting6To16Body(HookCall& h) {
   const uint32_t w = SettingsWord(h, 6);
   h.Set(16, w < 3 ? w : 1);
   return h.Skip();
 }
-uint32_t HookSetting7To16(HookCall& h) {
+uint32_t HookSetting7To16Body(HookCall& h) {
   const uint32_t w = SettingsWord(h, 7);
   h.Set(16, w == 0 ? 2 : w == 2 ? 0 : 1);
   return h.Skip();
 }
-uint32_t HookSettingZeroTo4(HookCall& h) {
+uint32_t HookSettingZeroTo4Body(HookCall& h) {
   h.Set(4, (h.R(4) & 0xFFFFFF00u) | (h.Is(hud::addr::kOptionsSettingIsZero) ? 1 : 0));
   return h.Skip();
 }
-uint32_t HookSettingTwoTo3(HookCall& h) {
+uint32_t HookSettingTwoTo3Body(HookCall& h) {
   h.Set(3, h.ModeTwo() || !h.Is(hud::addr::kOptionsSettingIsTwo) ? 1 : 0);
   return h.Skip();
 }
@@ -119,25 +119,25 @@ uint32_t HookSettingTwoTo3(HookCall& h) {
 void Capture(HookCall& h, uint32_t word, uint32_t value) { rex::Store32(h.base(), word, value); }
 uint32_t Captured(HookCall& h, uint32_t word) { return rex::Load32(h.base(), word); }
 
-uint32_t HookCaptureClear(HookCall& h) {
+uint32_t HookCaptureClearBody(HookCall& h) {
   return After(h, [&] {
     h.Call(addr::kModeParamsToMachine);
     Capture(h, addr::kHookCaptureB, 0);
     Capture(h, addr::kHookCaptureA, 0);
   });
 }
-uint32_t HookStoreCaptureA3(HookCall& h) { return Replace(h, [&] { Capture(h, addr::kHookCaptureA, h.R(3)); }); }
-uint32_t HookStoreCaptureA5(HookCall& h) { return Replace(h, [&] { Capture(h, addr::kHookCaptureA, h.R(5)); }); }
-uint32_t HookLoadCaptureA3(HookCall& h) { return Replace(h, [&] { h.Set(3, Captured(h, addr::kHookCaptureA)); }); }
-uint32_t HookLoadCaptureA4(HookCall& h) { return Replace(h, [&] { h.Set(4, Captured(h, addr::kHookCaptureA)); }); }
-uint32_t HookLoadCaptureA16(HookCall& h) {
+uint32_t HookStoreCaptureA3Body(HookCall& h) { return Replace(h, [&] { Capture(h, addr::kHookCaptureA, h.R(3)); }); }
+uint32_t HookStoreCaptureA5Body(HookCall& h) { return Replace(h, [&] { Capture(h, addr::kHookCaptureA, h.R(5)); }); }
+uint32_t HookLoadCaptureA3Body(HookCall& h) { return Replace(h, [&] { h.Set(3, Captured(h, addr::kHookCaptureA)); }); }
+uint32_t HookLoadCaptureA4Body(HookCall& h) { return Replace(h, [&] { h.Set(4, Captured(h, addr::kHookCaptureA)); }); }
+uint32_t HookLoadCaptureA16Body(HookCall& h) {
   return Replace(h, [&] { h.Set(16, Captured(h, addr::kHookCaptureA)); });
 }
-uint32_t HookLoadCaptureB16(HookCall& h) {
+uint32_t HookLoadCaptureB16Body(HookCall& h) {
   return Replace(h, [&] { h.Set(16, Captured(h, addr::kHookCaptureB)); });
 }
-uint32_t HookSet3To32(HookCall& h) { return After(h, [&] { h.Set(3, 32); }); }
-uint32_t HookSet3To1(HookCall& h) { return After(h, [&] { h.Set(3, 1); }); }
+uint32_t HookSet3To32Body(HookCall& h) { return After(h, [&] { h.Set(3, 32); }); }
+uint32_t HookSet3To1Body(HookCall& h) { return After(h, [&] { h.Set(3, 1); }); }
 
 // Sixteen different values: two picks in a row never repeat, since a step is 1-15.
 constexpr std::array<uint8_t, 16> kPickTable = {2, 25, 16, 1, 36, 18, 5, 0, 8, 29, 14, 42, 53, 30, 26, 6};
@@ -148,7 +148,7 @@ void RandomRingPick(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, addr::kRandomRingPosition, position);
   ctx.r3 = kPickTable[position];
 }
-uint32_t HookRandomPick5(HookCall& h) { return Replace(h, [&] { h.Set(5, h.Call(addr::kRandomRingPick)); }); }
+uint32_t HookRandomPick5Body(HookCall& h) { return Replace(h, [&] { h.Set(5, h.Call(addr::kRandomRingPick)); }); }
 
 REX_GUEST_FUNCTION(addr::kRandomRingPick, RandomRingPick)
 EMU_HOOK(addr::kHookPadSkip, HookPadSkip)

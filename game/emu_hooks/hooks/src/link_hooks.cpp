@@ -41,26 +41,26 @@ uint32_t LinkSkip(HookCall& h, Step step) {
 }
 uint32_t LinkJump(HookCall& h, uint32_t count) { return h.Mode() == kLinkMode ? count : h.Run(); }
 
-uint32_t HookLinkTiming(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkTimingStep); }); }
-uint32_t HookLinkPublishBlock(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkPublishBlock); }); }
-uint32_t HookLinkDispatch(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkDispatch); }); }
-uint32_t HookLinkSlotExchange(HookCall& h) { return LinkSkip(h, [&] { h.Call(br::kBridgeLinkSlotExchange); }); }
-uint32_t HookLinkSkip(HookCall& h) { return LinkSkip(h, [] {}); }
-uint32_t HookLinkSlotUpdate(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkSlotUpdate); }); }
-uint32_t HookLinkMaskFromRecord(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkMaskFromRecord); }); }
-uint32_t HookLinkJump36(HookCall& h) { return LinkJump(h, 36); }
-uint32_t HookLinkMaxSlotValue(HookCall& h) {
+uint32_t HookLinkTimingBody(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkTimingStep); }); }
+uint32_t HookLinkPublishBlockBody(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkPublishBlock); }); }
+uint32_t HookLinkDispatchBody(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkDispatch); }); }
+uint32_t HookLinkSlotExchangeBody(HookCall& h) { return LinkSkip(h, [&] { h.Call(br::kBridgeLinkSlotExchange); }); }
+uint32_t HookLinkSkipBody(HookCall& h) { return LinkSkip(h, [] {}); }
+uint32_t HookLinkSlotUpdateBody(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkSlotUpdate); }); }
+uint32_t HookLinkMaskFromRecordBody(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkMaskFromRecord); }); }
+uint32_t HookLinkJump36Body(HookCall& h) { return LinkJump(h, 36); }
+uint32_t HookLinkMaxSlotValueBody(HookCall& h) {
   return LinkSkip(h, [&] { h.Set(16, (h.R(16) & 0xFFFF0000u) | (h.Call(br::kBridgeLinkMaxSlotValue) & 0xFFFF)); });
 }
-uint32_t HookLinkFloatStep(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkFloatStep); }); }
-uint32_t HookLinkMarkC1A(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkMarkC1A); }); }
-uint32_t HookLinkJump112(HookCall& h) { return LinkJump(h, 112); }
-uint32_t HookLinkRegister4Bits(HookCall& h) { return LinkRun(h, [&] { h.Set(4, h.R(4) | 0x02800000u); }); }
-uint32_t HookLinkJump80(HookCall& h) { return LinkJump(h, 80); }
-uint32_t HookLinkSlotPair(HookCall& h) {
+uint32_t HookLinkFloatStepBody(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkFloatStep); }); }
+uint32_t HookLinkMarkC1ABody(HookCall& h) { return LinkRun(h, [&] { h.Call(br::kBridgeLinkMarkC1A); }); }
+uint32_t HookLinkJump112Body(HookCall& h) { return LinkJump(h, 112); }
+uint32_t HookLinkRegister4BitsBody(HookCall& h) { return LinkRun(h, [&] { h.Set(4, h.R(4) | 0x02800000u); }); }
+uint32_t HookLinkJump80Body(HookCall& h) { return LinkJump(h, 80); }
+uint32_t HookLinkSlotPairBody(HookCall& h) {
   return LinkRun(h, [&] { h.Call(br::kBridgeLinkSlotPair, {h.R(24), h.R(25)}); });
 }
-uint32_t HookLinkSlotPairReversed(HookCall& h) {
+uint32_t HookLinkSlotPairReversedBody(HookCall& h) {
   return LinkRun(h, [&] { h.Call(br::kBridgeLinkSlotPair, {h.R(25), h.R(24)}); });
 }
 
@@ -73,45 +73,45 @@ void ScaleInteger(HookCall& h, uint32_t n, float term) {
   h.Set(n, uint32_t(guest::TruncateToInt32(term * float(h.S(n)))));
 }
 
-uint32_t HookLinkSetOne(HookCall& h) { return LinkRun(h, [&] { h.SetF(16, 1.0f); }); }
-uint32_t HookLinkDecayB(HookCall& h) {
+uint32_t HookLinkSetOneBody(HookCall& h) { return LinkRun(h, [&] { h.SetF(16, 1.0f); }); }
+uint32_t HookLinkDecayBBody(HookCall& h) {
   return LinkRun(h, [&] {
     const float b = FactorB(h);
     h.SetF(16, std::fmaf(-b, h.K(1), 1.0f) * h.F(16));
   });
 }
-uint32_t HookLinkApproachOneBK(HookCall& h) {
+uint32_t HookLinkApproachOneBKBody(HookCall& h) {
   return LinkRun(h, [&] {
     const float b = FactorB(h), r = h.F(4);
     h.SetF(4, std::fmaf(h.K(1), (1.0f - r) * b, r));
   });
 }
-uint32_t HookLinkDecayIntB(HookCall& h) { return LinkRun(h, [&] { ScaleInteger(h, 16, 1.0f - FactorB(h)); }); }
-uint32_t HookLinkApproachOneB(HookCall& h) {
+uint32_t HookLinkDecayIntBBody(HookCall& h) { return LinkRun(h, [&] { ScaleInteger(h, 16, 1.0f - FactorB(h)); }); }
+uint32_t HookLinkApproachOneBBody(HookCall& h) {
   return LinkRun(h, [&] {
     const float b = FactorB(h), r = h.F(3);
     h.SetF(3, std::fmaf(-(1.0f - r), 1.0f - b, 1.0f));
   });
 }
-uint32_t HookLinkDecayIntBK(HookCall& h) {
+uint32_t HookLinkDecayIntBKBody(HookCall& h) {
   return LinkRun(h, [&] {
     const float b = FactorB(h);
     ScaleInteger(h, 16, std::fmaf(-b, h.K(2), 1.0f));
   });
 }
-uint32_t HookLinkApproachOneA(HookCall& h) {
+uint32_t HookLinkApproachOneABody(HookCall& h) {
   return LinkRun(h, [&] {
     const float a = FactorA(h), r = h.F(4);
     h.SetF(4, std::fmaf(1.0f - r, a, r));
   });
 }
-uint32_t HookLinkDecayIntA(HookCall& h) { return LinkRun(h, [&] { ScaleInteger(h, 4, 1.0f - FactorA(h)); }); }
+uint32_t HookLinkDecayIntABody(HookCall& h) { return LinkRun(h, [&] { ScaleInteger(h, 4, 1.0f - FactorA(h)); }); }
 
 // ---- Link slots, countdowns and smoothing ----
 
 bool OwnSlotMarked(HookCall& h) { return h.Is(br::kBridgeSlotMaskTest, {h.Peek8(kOwnSlot)}); }
 
-uint32_t HookLinkOwnSlotFlag(HookCall& h) {
+uint32_t HookLinkOwnSlotFlagBody(HookCall& h) {
   if (h.Mode() != kLinkMode) return h.Run();
   if (!OwnSlotMarked(h)) return 508;
   const uint32_t status = h.Peek32(kOwnStatusPointer);
@@ -124,21 +124,21 @@ uint32_t HookLinkOwnSlotFlag(HookCall& h) {
   return 112;
 }
 
-uint32_t HookLinkCountdownRead(HookCall& h) {
+uint32_t HookLinkCountdownReadBody(HookCall& h) {
   if (h.Mode() != kLinkMode) return h.Run();
   h.Call(br::kBridgeSyncWord5010D0);
   h.Set(3, h.Peek32(kCountdownA));
   return 20;
 }
 
-uint32_t HookLinkCountdownSet(HookCall& h) {
+uint32_t HookLinkCountdownSetBody(HookCall& h) {
   return LinkRun(h, [&] {
     h.Call(br::kBridgeSyncWord5010D0);
     h.Poke32(kCountdownB, kCountdownStart);
   });
 }
 
-uint32_t HookLinkCountdownGate(HookCall& h) {
+uint32_t HookLinkCountdownGateBody(HookCall& h) {
   if (h.Mode() != kLinkMode) return h.Run();
   h.Call(br::kBridgeSyncWord5010D0);
   const int32_t t = int32_t(h.Peek32(kCountdownB));
@@ -147,7 +147,7 @@ uint32_t HookLinkCountdownGate(HookCall& h) {
   return t >= kCountdownPatience ? h.Skip() : h.Run();
 }
 
-uint32_t HookLinkFloatReplace(HookCall& h) {
+uint32_t HookLinkFloatReplaceBody(HookCall& h) {
   if (h.Mode() != kLinkMode) return h.Run();
   const uint32_t own = h.R(13), other = h.R(14);
   if (h.Bus32(other + 52) != 0) return h.Run();
@@ -160,7 +160,7 @@ uint32_t HookLinkFloatReplace(HookCall& h) {
   return 272;
 }
 
-uint32_t HookLinkSmoothTarget(HookCall& h) {
+uint32_t HookLinkSmoothTargetBody(HookCall& h) {
   if (h.Mode() != kLinkMode) return h.Run();
   const uint32_t own = h.R(13), other = h.R(14);
   const float a = h.BusF(own + 508), b = h.BusF(other + 56);
@@ -176,12 +176,12 @@ uint32_t HookLinkSmoothTarget(HookCall& h) {
   return 16;
 }
 
-uint32_t HookLinkJumpIfBusy(HookCall& h) {
+uint32_t HookLinkJumpIfBusyBody(HookCall& h) {
   if (h.Mode() != kLinkMode || h.Bus8(h.R(13) + 760) == 0) return h.Run();
   return 336;
 }
 
-uint32_t HookLinkSlotByte(HookCall& h) {
+uint32_t HookLinkSlotByteBody(HookCall& h) {
   return LinkRun(h, [&] {
     const uint32_t s = h.Bus8(h.R(29) + 4), n = h.Peek8(emu::kSlotCount);
     if (n > 1 && s < n) h.Set(3, h.Peek8(emu::kSlotBytes + s));

@@ -18,12 +18,12 @@ namespace sh = shell::addr;
 bool Ready22(HookCall& h) { return h.Is(br::kBridgeTestPhase22Ready); }
 bool RecordRunInPhase(HookCall& h) { return h.Is(addr::kModeRunActiveInPhase); }
 
-uint32_t HookSnapshotStepA(HookCall& h) {
+uint32_t HookSnapshotStepABody(HookCall& h) {
   return Before(h, [&] {
     if (Ready22(h)) h.Call(br::kBridgeSnapshotStepA);
   });
 }
-uint32_t HookFrameBridgeSteps(HookCall& h) {
+uint32_t HookFrameBridgeStepsBody(HookCall& h) {
   return Before(h, [&] {
     if (Ready22(h)) h.Call(br::kBridgeSnapshotStepB);
     if (RecordRunInPhase(h)) h.Call(br::kBridgeTrackStep);
@@ -32,7 +32,7 @@ uint32_t HookFrameBridgeSteps(HookCall& h) {
     h.Call(sh::kModeThreeFrameUpdate);
   });
 }
-uint32_t HookSnapshotRestart(HookCall& h) {
+uint32_t HookSnapshotRestartBody(HookCall& h) {
   return Before(h, [&] {
     if (Ready22(h)) h.Call(br::kBridgeSnapshotClear);
     h.Call(sh::kEmuSpriteShow, {0});
@@ -40,22 +40,22 @@ uint32_t HookSnapshotRestart(HookCall& h) {
     h.Call(sh::kModeThreeSpriteSetUp);
   });
 }
-uint32_t HookSnapshotStepC(HookCall& h) {
+uint32_t HookSnapshotStepCBody(HookCall& h) {
   return Before(h, [&] {
     if (Ready22(h)) h.Call(br::kBridgeSnapshotStepC);
   });
 }
-uint32_t HookTrackStepB(HookCall& h) {
+uint32_t HookTrackStepBBody(HookCall& h) {
   return Before(h, [&] {
     if (RecordRunInPhase(h)) h.Call(br::kBridgeTrackStepB);
   });
 }
-uint32_t HookTrackStepC(HookCall& h) {
+uint32_t HookTrackStepCBody(HookCall& h) {
   return Before(h, [&] {
     if (RecordRunInPhase(h)) h.Call(br::kBridgeTrackStepC);
   });
 }
-uint32_t HookStateFlagsAdjust(HookCall& h) {
+uint32_t HookStateFlagsAdjustBody(HookCall& h) {
   return After(h, [&] {
     if (h.Call(br::kStateFlagsFirstOnly) == 1) {
       h.Set(20, h.R(20) & ~0x10u);
@@ -76,7 +76,7 @@ constexpr uint32_t kSilentMusicAward = 10;
 constexpr uint32_t kModeZeroAward = 3, kModeZeroCountAward = 5;
 constexpr uint32_t kSpriteLevel448 = 12, kSpriteOther = 13;
 
-uint32_t HookReturnBeforePhase19(HookCall& h) {
+uint32_t HookReturnBeforePhase19Body(HookCall& h) {
   const uint32_t count = h.Run();
   if (!h.Is(addr::kModeBeforePhase19)) return count;
   h.Call(addr::kModeAuxRecordToMachine);
@@ -86,14 +86,14 @@ uint32_t HookReturnBeforePhase19(HookCall& h) {
   return 0;
 }
 
-uint32_t HookModeFiveBroadcast(HookCall& h) {
+uint32_t HookModeFiveBroadcastBody(HookCall& h) {
   const uint32_t r3 = h.R(3);
   h.Set(4, 88);
   if (h.Mode() == 5 && r3 == 320) h.Call(sh::kBroadcastSend, {kBroadcastChannel, 0});
   return h.Skip();
 }
 
-uint32_t HookScaleRegister3(HookCall& h) {
+uint32_t HookScaleRegister3Body(HookCall& h) {
   return After(h, [&] {
     h.ctx().f1 = double(h.F(3));
     const float scaled = h.CallFloat(addr::kModeScaleValue);
@@ -102,7 +102,7 @@ uint32_t HookScaleRegister3(HookCall& h) {
   });
 }
 
-uint32_t HookSpanToRegister3(HookCall& h) {
+uint32_t HookSpanToRegister3Body(HookCall& h) {
   return Before(h, [&] {
     if (h.Mode() == 3) {
       h.Set(3, h.Call(sh::kModeThreeValue));
@@ -119,22 +119,22 @@ uint32_t ModeFourP2(HookCall& h) {
   return params == 0 ? 0 : rex::Load8(h.base(), params + 2);
 }
 
-uint32_t HookModeFourTable5(HookCall& h) {
+uint32_t HookModeFourTable5Body(HookCall& h) {
   const bool on = ModeFourP2(h) != 0 && h.Is(br::kEmuReadMode501460);
   h.Call(cpu::addr::kEmuSetRegister, {5, on ? kModeFourTable5On : kModeFourTable5Off});
   return h.Skip();
 }
-uint32_t HookModeFourTable3(HookCall& h) {
+uint32_t HookModeFourTable3Body(HookCall& h) {
   h.Call(cpu::addr::kEmuSetRegister, {3, ModeFourP2(h) != 0 ? kModeFourTable3On : kModeFourTable3Off});
   return h.Skip();
 }
-uint32_t HookModeFourClear3(HookCall& h) {
+uint32_t HookModeFourClear3Body(HookCall& h) {
   return Before(h, [&] {
     if (h.Mode() == 4) h.Set(3, 0);
   });
 }
 
-uint32_t HookModeFourMusicOrGoals(HookCall& h) {
+uint32_t HookModeFourMusicOrGoalsBody(HookCall& h) {
   if (h.Is(addr::kModeFourInPhase)) {
     if (!h.Is(online::addr::kMusicStreamPlaying)) {
       h.Call(addr::kAwardForActiveUser, {kSilentMusicAward});
@@ -147,49 +147,49 @@ uint32_t HookModeFourMusicOrGoals(HookCall& h) {
   });
 }
 
-uint32_t HookModeThreeClear4(HookCall& h) {
+uint32_t HookModeThreeClear4Body(HookCall& h) {
   return After(h, [&] {
     if (h.Mode() == 3) h.Set(4, 0);
   });
 }
-uint32_t HookFrameCounterReset(HookCall& h) { return After(h, [&] { h.Call(addr::kModeFrameCounterReset); }); }
-uint32_t HookFrameCounterStep(HookCall& h) { return After(h, [&] { h.Call(addr::kModeFrameCounterStep); }); }
+uint32_t HookFrameCounterResetBody(HookCall& h) { return After(h, [&] { h.Call(addr::kModeFrameCounterReset); }); }
+uint32_t HookFrameCounterStepBody(HookCall& h) { return After(h, [&] { h.Call(addr::kModeFrameCounterStep); }); }
 
 uint32_t ModesOneTwoClear3(HookCall& h) {
   const uint32_t mode = h.Mode();
   return ReplaceIf(h, mode == 1 || mode == 2, [&] { h.Set(3, 0); });
 }
-uint32_t HookModesOneTwoClear3(HookCall& h) { return ModesOneTwoClear3(h); }
-uint32_t HookModesOneTwoClear3B(HookCall& h) { return ModesOneTwoClear3(h); }
+uint32_t HookModesOneTwoClear3Body(HookCall& h) { return ModesOneTwoClear3(h); }
+uint32_t HookModesOneTwoClear3BBody(HookCall& h) { return ModesOneTwoClear3(h); }
 
-uint32_t HookModeZeroAward3(HookCall& h) {
+uint32_t HookModeZeroAward3Body(HookCall& h) {
   return After(h, [&] {
     if (h.Mode() == 0) h.Call(addr::kAwardForActiveUser, {kModeZeroAward});
   });
 }
-uint32_t HookModeZeroAward5(HookCall& h) {
+uint32_t HookModeZeroAward5Body(HookCall& h) {
   return After(h, [&] {
     if (h.Mode() == 0 && (h.R(3) & 0xFFFF) == 15) h.Call(addr::kAwardForActiveUser, {kModeZeroCountAward});
   });
 }
 
-uint32_t HookModeThreeSprite(HookCall& h) {
+uint32_t HookModeThreeSpriteBody(HookCall& h) {
   return After(h, [&] {
     if (h.Mode() != 3) return;
     h.Call(sh::kEmuSpriteShow, {h.R(4) == 448 ? kSpriteLevel448 : kSpriteOther});
     h.Set(4, 0);
   });
 }
-uint32_t HookModeThreeLevel16(HookCall& h) {
+uint32_t HookModeThreeLevel16Body(HookCall& h) {
   return ReplaceIf(h, h.Mode() == 3, [&] { h.Set(16, h.Call(sh::kModeThreeLevelValue)); });
 }
-uint32_t HookModeThreeSkip(HookCall& h) { return ReplaceIf(h, h.Mode() == 3, [] {}); }
-uint32_t HookModeThreeOne3(HookCall& h) { return ReplaceIf(h, h.Mode() == 3, [&] { h.Set(3, 1); }); }
+uint32_t HookModeThreeSkipBody(HookCall& h) { return ReplaceIf(h, h.Mode() == 3, [] {}); }
+uint32_t HookModeThreeOne3Body(HookCall& h) { return ReplaceIf(h, h.Mode() == 3, [&] { h.Set(3, 1); }); }
 
-uint32_t HookVibrationReset(HookCall& h) { return After(h, [&] { h.Call(addr::kVibrationReset); }); }
-uint32_t HookVibrationStep(HookCall& h) { return After(h, [&] { h.Call(addr::kVibrationFrameStep); }); }
+uint32_t HookVibrationResetBody(HookCall& h) { return After(h, [&] { h.Call(addr::kVibrationReset); }); }
+uint32_t HookVibrationStepBody(HookCall& h) { return After(h, [&] { h.Call(addr::kVibrationFrameStep); }); }
 
-uint32_t HookModeFiveCopy6(HookCall& h) {
+uint32_t HookModeFiveCopy6Body(HookCall& h) {
   return ReplaceIf(h, h.Mode() == 5, [&] { h.Set(6, h.R(6) != 0xFFFFFFFFu ? h.R(20) + 1 : h.R(20)); });
 }
 

@@ -30,7 +30,7 @@ constexpr uint32_t kChannelTwoCrossed = 0x50106C;
 // A channel's new value c against its old value o: 1 when it crossed from below 128 to 128 or above.
 uint32_t Crossed(uint32_t c, uint32_t o) { return (c >> 7) & ((c ^ o) >> 7); }
 
-uint32_t HookChannelWordsRefresh(HookCall& h) {
+uint32_t HookChannelWordsRefreshBody(HookCall& h) {
   if (h.Call(bridges::addr::kStateFlagsFirstOnly) == 1) return h.Skip();
   for (uint32_t i = 0; i < 8; ++i) {
     h.Poke32(kChannelBefore + 4 * i, h.Peek32(kChannelNow + 4 * i));
@@ -79,8 +79,8 @@ uint32_t PadSelect(HookCall& h, uint32_t last, uint32_t repeat, uint32_t count) 
   h.Set(4, v);
   return count;
 }
-uint32_t HookPadSelectOfThree(HookCall& h) { return PadSelect(h, 2, 1, 48); }
-uint32_t HookPadSelectOfTwo(HookCall& h) { return PadSelect(h, 1, 0, 40); }
+uint32_t HookPadSelectOfThreeBody(HookCall& h) { return PadSelect(h, 2, 1, 48); }
+uint32_t HookPadSelectOfTwoBody(HookCall& h) { return PadSelect(h, 1, 0, 40); }
 
 // ---- The current object ----
 
@@ -92,7 +92,7 @@ constexpr uint32_t kBusyByte = 760;
 uint32_t CurrentObject(HookCall& h) { return h.Peek32(emu::kCurrentObject); }
 bool Busy(HookCall& h, uint32_t object) { return h.Bus8(object + kBusyByte) != 0; }
 
-uint32_t HookModeFourPhaseCalls(HookCall& h) {
+uint32_t HookModeFourPhaseCallsBody(HookCall& h) {
   return Before(h, [&] {
     const uint32_t params = h.Call(addr::kModeFourParams);
     if (params == 0 || rex::Load8(h.base(), params + 2) == 0) return;
@@ -110,10 +110,10 @@ uint32_t HookModeFourPhaseCalls(HookCall& h) {
 uint32_t CaptureObject(HookCall& h, uint32_t n) {
   return ReplaceIf(h, h.R(29) == CurrentObject(h), [&] { rex::Store32(h.base(), addr::kHookCaptureB, h.R(n)); });
 }
-uint32_t HookCaptureObjectR3(HookCall& h) { return CaptureObject(h, 3); }
-uint32_t HookCaptureObjectR5(HookCall& h) { return CaptureObject(h, 5); }
+uint32_t HookCaptureObjectR3Body(HookCall& h) { return CaptureObject(h, 3); }
+uint32_t HookCaptureObjectR5Body(HookCall& h) { return CaptureObject(h, 5); }
 
-uint32_t HookCountEvent(HookCall& h) {
+uint32_t HookCountEventBody(HookCall& h) {
   if (h.S(3) > h.S(4)) return 276;
   h.Call(addr::kModeEventCount, {h.Bus8(h.R(29) + 4)});
   return h.Skip();
@@ -122,7 +122,7 @@ uint32_t HookCountEvent(HookCall& h) {
 bool PhaseNineteenOfCountTwo(HookCall& h) {
   return h.ModeTwo() && h.Call(addr::kParamRecordCountPlusOne) == 2 && h.Phase() == 19;
 }
-uint32_t HookPhase19SaveSum(HookCall& h) {
+uint32_t HookPhase19SaveSumBody(HookCall& h) {
   return Before(h, [&] {
     if (!PhaseNineteenOfCountTwo(h)) return;
     rex::Store32(h.base(), addr::kHookSavedSum, h.R(10) + h.R(3));
@@ -130,31 +130,31 @@ uint32_t HookPhase19SaveSum(HookCall& h) {
     h.BusWrite8(h.R(29) + 4, 16);
   });
 }
-uint32_t HookPhase19UseSum(HookCall& h) {
+uint32_t HookPhase19UseSumBody(HookCall& h) {
   return Before(h, [&] {
     if (PhaseNineteenOfCountTwo(h) && h.Bus8(h.R(29) + 4) != 0) h.Set(16, rex::Load32(h.base(), addr::kHookSavedSum));
   });
 }
 
-uint32_t HookAwardOnObjectWord(HookCall& h) {
+uint32_t HookAwardOnObjectWordBody(HookCall& h) {
   return After(h, [&] {
     if (h.Mode() == 0 && h.Bus32(CurrentObject(h) + 524) != 0) h.Call(addr::kAwardForActiveUser, {kAwardObjectWord});
   });
 }
 
-uint32_t HookModeThreeClearWord68(HookCall& h) {
+uint32_t HookModeThreeClearWord68Body(HookCall& h) {
   return Before(h, [&] {
     if (h.Mode() == 3) h.BusWrite32(h.R(29) + 68, 0);
   });
 }
 
-uint32_t HookModeThreeFlagOnObject(HookCall& h) {
+uint32_t HookModeThreeFlagOnObjectBody(HookCall& h) {
   return Before(h, [&] {
     if (h.R(10) == CurrentObject(h)) h.Call(shell::addr::kModeThreeLatchFlag);
   });
 }
 
-uint32_t HookObjectCompareGate(HookCall& h) {
+uint32_t HookObjectCompareGateBody(HookCall& h) {
   const uint32_t object = h.R(29);
   const uint32_t a = h.Bus32(object + 52), c = h.Bus32(h.Bus32(object + 56) + 8);
   return a < c ? h.Run() : h.Skip();
@@ -174,7 +174,7 @@ uint32_t MirrorRegister19(HookCall& h) {
   return AroundRegister19(h, mirror, mirror);
 }
 
-uint32_t HookRegister19Guard(HookCall& h) {
+uint32_t HookRegister19GuardBody(HookCall& h) {
   if (Busy(h, h.R(25))) {
     const uint32_t kept = h.R(19);
     return AroundRegister19(h, [&] { h.SetF(19, 0.0f); }, [&] { h.Set(19, kept); });
@@ -184,11 +184,11 @@ uint32_t HookRegister19Guard(HookCall& h) {
 }
 
 // Mirrored while flag A is set: the instruction sees -r19, and what it leaves is mirrored back.
-uint32_t HookMirrorRegister19(HookCall& h) { return h.Is(addr::kModeFlagA) ? MirrorRegister19(h) : h.Run(); }
+uint32_t HookMirrorRegister19Body(HookCall& h) { return h.Is(addr::kModeFlagA) ? MirrorRegister19(h) : h.Run(); }
 
-uint32_t HookJumpIfBusyR25(HookCall& h) { return Busy(h, h.R(25)) ? 176 : h.Run(); }
+uint32_t HookJumpIfBusyR25Body(HookCall& h) { return Busy(h, h.R(25)) ? 176 : h.Run(); }
 
-uint32_t HookClampRegister6(HookCall& h) {
+uint32_t HookClampRegister6Body(HookCall& h) {
   if (h.Bus16(h.R(29) + 204) != 1) return h.Run();
   const int32_t t = h.S(6);
   // |INT32_MIN| does not fit: it counts as the smallest magnitude.
@@ -198,7 +198,7 @@ uint32_t HookClampRegister6(HookCall& h) {
   return 36;
 }
 
-uint32_t HookObjectByteToRegister4(HookCall& h) {
+uint32_t HookObjectByteToRegister4Body(HookCall& h) {
   const uint32_t object = h.R(29);
   h.Set(4, (h.Bus16(object + 444) & 0x50C) != 0 ? h.R(3) : h.Bus8(object + 111));
   return h.Skip();
@@ -212,33 +212,33 @@ constexpr uint32_t kLinkDestination = 0x540058;
 constexpr uint32_t kSlotRecords = 0x2818EE8;  // 48-byte records of the paged region
 constexpr uint32_t kSlotRecordSize = 48;
 
-uint32_t HookFrameYield(HookCall& h) { return Before(h, [&] { h.Call(cpu::addr::kEmuRequestYield); }); }
-uint32_t HookFrameYieldStartFlag(HookCall& h) {
+uint32_t HookFrameYieldBody(HookCall& h) { return Before(h, [&] { h.Call(cpu::addr::kEmuRequestYield); }); }
+uint32_t HookFrameYieldStartFlagBody(HookCall& h) {
   return Before(h, [&] {
     h.Call(cpu::addr::kEmuRequestYield);
     h.Call(machine::addr::kMachineSetProgramSignal);
   });
 }
 
-uint32_t HookRegister15Gate(HookCall& h) { return h.R(15) <= 7 ? h.Skip() : 96; }
+uint32_t HookRegister15GateBody(HookCall& h) { return h.R(15) <= 7 ? h.Skip() : 96; }
 
-uint32_t HookModeValueToWorkRam(HookCall& h) {
+uint32_t HookModeValueToWorkRamBody(HookCall& h) {
   const uint32_t mode = h.Mode();
   h.Poke32(kModeValue, mode == 1 || mode == 4 ? 1 : mode == 3 ? 0 : h.R(4));
   return h.Skip();
 }
 
-uint32_t HookCopyWordToLinkArea(HookCall& h) {
+uint32_t HookCopyWordToLinkAreaBody(HookCall& h) {
   h.Poke32(kLinkDestination, h.Peek32(kLinkSource));
   return 40;
 }
 
-uint32_t HookSlotRecordAddress(HookCall& h) {
+uint32_t HookSlotRecordAddressBody(HookCall& h) {
   h.Set(15, kSlotRecords + kSlotRecordSize * h.Peek8(emu::kSlotBytes + h.R(15)));
   return 76;
 }
 
-uint32_t HookAddConstantToRegister5(HookCall& h) {
+uint32_t HookAddConstantToRegister5Body(HookCall& h) {
   return Before(h, [&] {
     if (h.Peek8(emu::kStateByte) == 0 && (h.R(3) & 0xFF) == 3 && h.R(9) == 16) h.SetF(5, h.F(5) + h.K(6));
   });

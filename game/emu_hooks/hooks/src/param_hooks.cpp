@@ -26,10 +26,10 @@ void TimeTo(HookCall& h, uint32_t n) {
     h.Set(n, h.Call(shell::addr::kPhaseRateValue));
   }
 }
-uint32_t HookTimeAfter16(HookCall& h) { return After(h, [&] { TimeTo(h, 16); }); }
-uint32_t HookTimeBefore3(HookCall& h) { return Before(h, [&] { TimeTo(h, 3); }); }
+uint32_t HookTimeAfter16Body(HookCall& h) { return After(h, [&] { TimeTo(h, 16); }); }
+uint32_t HookTimeBefore3Body(HookCall& h) { return Before(h, [&] { TimeTo(h, 3); }); }
 
-uint32_t HookSelectorTo17(HookCall& h) {
+uint32_t HookSelectorTo17Body(HookCall& h) {
   return Before(h, [&] {
     const uint32_t mode = h.Mode();
     if (mode == 2) {
@@ -39,15 +39,15 @@ uint32_t HookSelectorTo17(HookCall& h) {
     }
   });
 }
-uint32_t HookCountTo18(HookCall& h) {
+uint32_t HookCountTo18Body(HookCall& h) {
   return Before(h, [&] {
     if (h.ModeTwo()) h.Set(18, h.Call(addr::kParamRecordCountPlusOne));
   });
 }
 
-uint32_t HookExtraNonZeroSkip(HookCall& h) { return ReplaceIf(h, h.ModeTwo() && ExtraNonZero(h), [] {}); }
+uint32_t HookExtraNonZeroSkipBody(HookCall& h) { return ReplaceIf(h, h.ModeTwo() && ExtraNonZero(h), [] {}); }
 
-uint32_t HookExtraState3(HookCall& h) {
+uint32_t HookExtraState3Body(HookCall& h) {
   if (!h.ModeTwo()) return h.Run();
   if (ExtraNonZero(h)) {
     h.Set(3, 0);
@@ -59,70 +59,70 @@ uint32_t HookExtraState3(HookCall& h) {
   return h.Skip();
 }
 
-uint32_t HookExtraNonZeroClear3(HookCall& h) {
+uint32_t HookExtraNonZeroClear3Body(HookCall& h) {
   return ReplaceIf(h, h.ModeTwo() && ExtraNonZero(h), [&] { h.Set(3, 0); });
 }
-uint32_t HookExtraScale3(HookCall& h) {
+uint32_t HookExtraScale3Body(HookCall& h) {
   return After(h, [&] {
     if (h.ModeTwo() && ExtraEnabled(h) && !Fourth(h)) h.Set(3, 0u - (h.R(3) << 2));
   });
 }
-uint32_t HookExtraSpriteStep(HookCall& h) {
+uint32_t HookExtraSpriteStepBody(HookCall& h) {
   return After(h, [&] {
     if (!h.ModeTwo() || !ExtraEnabled(h)) return;
     h.Set(3, 0);
     h.Call(addr::kSpriteSequenceStep);
   });
 }
-uint32_t HookExtraBeforeFourth3(HookCall& h) {
+uint32_t HookExtraBeforeFourth3Body(HookCall& h) {
   return ReplaceIf(h, h.ModeTwo() && ExtraNonZero(h), [&] { h.Set(3, Fourth(h) ? 0 : 1); });
 }
-uint32_t HookExtraZeroOne3(HookCall& h) { return ReplaceIf(h, h.ModeTwo() && ExtraZero(h), [&] { h.Set(3, 1); }); }
-uint32_t HookExtraFourthMask3(HookCall& h) {
+uint32_t HookExtraZeroOne3Body(HookCall& h) { return ReplaceIf(h, h.ModeTwo() && ExtraZero(h), [&] { h.Set(3, 1); }); }
+uint32_t HookExtraFourthMask3Body(HookCall& h) {
   return ReplaceIf(h, h.ModeTwo() && ExtraEnabled(h), [&] { h.Set(3, Fourth(h) ? 0xFFFFFFFFu : 0); });
 }
-uint32_t HookExtraHalfTo17(HookCall& h) {
+uint32_t HookExtraHalfTo17Body(HookCall& h) {
   return Before(h, [&] {
     if (h.ModeTwo()) h.Set(17, h.Call(addr::kParamExtraHalfOr, {h.R(17)}));
   });
 }
-uint32_t HookExtraScaledTo3(HookCall& h) {
+uint32_t HookExtraScaledTo3Body(HookCall& h) {
   return Before(h, [&] {
     if (h.ModeTwo()) h.Call(addr::kParamExtraScaledToRegister, {3});
   });
 }
-uint32_t HookModeTwoClearBit21(HookCall& h) {
+uint32_t HookModeTwoClearBit21Body(HookCall& h) {
   return After(h, [&] {
     if (h.ModeTwo()) h.Set(4, h.R(4) & ~0x00200000u);
   });
 }
 
-uint32_t HookMarkEntryJump28(HookCall& h) {
+uint32_t HookMarkEntryJump28Body(HookCall& h) {
   if (h.ModeTwo() && h.R(12) == kMarkEntryRegister12 && h.Is(addr::kMarkEntrySetUp, {h.R(11)})) return 28;
   return h.Run();
 }
 
-uint32_t HookBlockFlagClear3(HookCall& h) {
+uint32_t HookBlockFlagClear3Body(HookCall& h) {
   return Before(h, [&] {
     if (h.ModeTwo() && h.Is(addr::kSpriteBlockFlag)) h.Set(3, 0);
   });
 }
-uint32_t HookModeTwoOne4(HookCall& h) { return ReplaceIf(h, h.ModeTwo(), [&] { h.Set(4, 1); }); }
-uint32_t HookExtraZeroClear4(HookCall& h) {
+uint32_t HookModeTwoOne4Body(HookCall& h) { return ReplaceIf(h, h.ModeTwo(), [&] { h.Set(4, 1); }); }
+uint32_t HookExtraZeroClear4Body(HookCall& h) {
   return After(h, [&] {
     if (h.ModeTwo() && ExtraZero(h)) h.Set(4, 0);
   });
 }
-uint32_t HookCountdownToRegisters(HookCall& h) {
+uint32_t HookCountdownToRegistersBody(HookCall& h) {
   return After(h, [&] {
     if (h.ModeTwo() && ExtraEnabled(h)) h.Call(addr::kCountdownToRegisters);
   });
 }
-uint32_t HookStartGateSkip(HookCall& h) { return ReplaceIf(h, h.ModeTwo() && h.Is(addr::kParamStartGate), [] {}); }
-uint32_t HookSelectorSkip(HookCall& h) {
+uint32_t HookStartGateSkipBody(HookCall& h) { return ReplaceIf(h, h.ModeTwo() && h.Is(addr::kParamStartGate), [] {}); }
+uint32_t HookSelectorSkipBody(HookCall& h) {
   return ReplaceIf(h, h.ModeTwo() && h.Call(addr::kParamRecordSelector) < 2, [] {});
 }
-uint32_t HookModeTwoMusic(HookCall& h) {
+uint32_t HookModeTwoMusicBody(HookCall& h) {
   return ReplaceIf(h, h.ModeTwo(), [&] { h.Call(online::addr::kMusicPlayTrack, {kRunTrack, 0}); });
 }
 

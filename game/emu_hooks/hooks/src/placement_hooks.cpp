@@ -30,7 +30,7 @@ float Cos(float t) { return float(std::cos(double(t))); }
 // A 16-bit angle in radians: n x K7 in single precision, then x K8 in double, rounded once.
 float Angle(HookCall& h, int16_t n) { return float(double(float(n) * h.K(7)) * h.KDouble(8)); }
 
-uint32_t HookFollowPlacement(HookCall& h) {
+uint32_t HookFollowPlacementBody(HookCall& h) {
   const uint32_t o = h.R(29), p = h.Peek32(kLeader);
   const uint32_t m = h.Peek32(kPlacementFlag);
   const float t2 = Angle(h, int16_t(h.Peek16(emu::kViewAngle)));
@@ -75,7 +75,7 @@ bool Within(const Extents& e, int32_t dx, int32_t dz) {
   return -e.low_column <= dx && dx <= e.high_column && -e.low_row <= dz && dz <= e.high_row;
 }
 
-uint32_t HookVisibleCellList(HookCall& h) {
+uint32_t HookVisibleCellListBody(HookCall& h) {
   const uint32_t object = h.R(29);
   const uint32_t s = h.Bus8(emu::kStateByte);
   const uint32_t w1 = h.Bus32(kNarrowingA), w2 = h.Bus32(kNarrowingB);
