@@ -22,6 +22,7 @@ constexpr uint32_t kCountdownA = 0x5010D0;     // u32
 constexpr uint32_t kOwnStatusPointer = 0x5012A4;
 constexpr uint32_t kFlagWord = 0x501854;       // bit 0 enables the float replacement
 constexpr uint32_t kFloatTable = 0x00DD28;     // two words: addresses of single floats
+constexpr uint32_t kStatusMarked = 1u << 31;    // bit 31 of the own slot's status word
 constexpr uint32_t kStatusMark = 0x002242F8;   // written at the status word + 12 when it is first marked
 constexpr int32_t kCountdownStart = 180;
 constexpr int32_t kCountdownPatience = -900;
@@ -116,8 +117,8 @@ uint32_t HookLinkOwnSlotFlagBody(HookCall& h) {
   if (!OwnSlotMarked(h)) return 508;
   const uint32_t status = h.Peek32(kOwnStatusPointer);
   const uint32_t word = h.Bus32(status);
-  if ((word & 0x80000000u) == 0) {
-    h.BusWrite32(status, word | 0x80000000u);
+  if ((word & kStatusMarked) == 0) {
+    h.BusWrite32(status, word | kStatusMarked);
     h.BusWrite32(status + 12, kStatusMark);
   }
   h.Call(br::kBridgeScanSlotTable, {1});
