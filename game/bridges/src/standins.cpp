@@ -9,10 +9,7 @@ GUEST_NEIGHBOUR_STANDIN(addr::kScan36ByteRecords, Scan36ByteRecords)
 
 // The mode's frame logic: no state block, no mode-0 state, no run record.
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRunRestart, StateRunRestart)
-GUEST_NEIGHBOUR_STANDIN(addr::kStateFlagsClear, StateFlagsClear)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroRunFinished, ModeZeroRunFinished)
-GUEST_NEIGHBOUR_STANDIN(addr::kRunRecordCheck, RunRecordCheck)
-GUEST_NEIGHBOUR_STANDIN(addr::kRecordsTableToAuxPair, RecordsTableToAuxPair)
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRunSetUp, StateRunSetUp)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateInit, ModeZeroStateInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRunClose, StateRunClose)

@@ -12,7 +12,7 @@
 #include "game/bridges/addresses.h"
 #include "game/bridges/recording_layout.h"
 #include "game/emu_hooks/addresses.h"
-#include "game/emu_hooks/hook_layout.h"
+#include "game/emu_hooks/state_stream_layout.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"

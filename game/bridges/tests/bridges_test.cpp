@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/emu_hooks/addresses.h"
-#include "game/emu_hooks/hook_layout.h"
+#include "game/emu_hooks/state_stream_layout.h"
 #include "game/machine/addresses.h"
 #include "game/top_level/addresses.h"
 #include "rex/guest_access.h"

@@ -12,7 +12,7 @@
 #include "bridges_test.h"
 #include "game/bridges/recording_layout.h"
 #include "game/emu_hooks/addresses.h"
-#include "game/emu_hooks/hook_layout.h"
+#include "game/emu_hooks/state_stream_layout.h"
 #include "rex/guest_access.h"
 #include "rex/testing/oracle.h"
 #include "../src/state_blob_check.h"

@@ -37,12 +37,13 @@ constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
 constexpr uint32_t kPlaybackAtEnd = kWindow + 0x048;           // -> 1 once playback reached the recorded end
 constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
 constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
-// The mode's frame logic: a record run's state blocks, mode 0's state, and the run records.
+// The mode's frame logic: a record run's state blocks, mode 0's state, the run's state flags and its
+// record comparisons.
 constexpr uint32_t kStateRunRestart = kWindow + 0x054;
 constexpr uint32_t kStateFlagsClear = kWindow + 0x058;
 constexpr uint32_t kModeZeroRunFinished = kWindow + 0x05C;
-constexpr uint32_t kRunRecordCheck = kWindow + 0x060;
-constexpr uint32_t kRecordsTableToAuxPair = kWindow + 0x064;
+constexpr uint32_t kStateBlobSaveWantedUpdate = kWindow + 0x060;  // save-wanted byte = RunUnderStoredRecord
+constexpr uint32_t kModeAuxPairFromRecordTable = kWindow + 0x064;
 constexpr uint32_t kStateRunSetUp = kWindow + 0x068;
 constexpr uint32_t kModeZeroStateInit = kWindow + 0x06C;
 constexpr uint32_t kStateRunClose = kWindow + 0x070;
@@ -52,12 +53,9 @@ constexpr uint32_t kStateByteC141 = kWindow + 0x078;  // -> the restore byte
 // ---- State records, run settings and the record comparisons ----
 constexpr uint32_t kStateRecordC17CReset = kWindow + 0x400;
 constexpr uint32_t kStateBlobSaveWanted = kWindow + 0x404;        // -> the save-wanted byte in mode 1, else 0
-constexpr uint32_t kStateBlobSaveWantedUpdate = kWindow + 0x408;
 constexpr uint32_t kRunUnderStoredRecord = kWindow + 0x40C;       // -> 1 when the run beat the course's record
-constexpr uint32_t kModeAuxPairFromRecordTable = kWindow + 0x410;
 constexpr uint32_t kRunSettingsCapture = kWindow + 0x414;         // (record)
 constexpr uint32_t kAuxRecordFromSettings = kWindow + 0x418;      // (settings)
-constexpr uint32_t kStateFlagsClear = kWindow + 0x41C;
 
 // ---- Run recording and playback ----
 constexpr uint32_t kRecordingEnsureBuffers = kWindow + 0x500;  // (recording)
