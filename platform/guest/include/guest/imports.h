@@ -295,6 +295,21 @@ constexpr uint32_t kD3DDevice_Resume = 0x82229420u;
 constexpr uint32_t kD3DDeviceFlagRoutine = 0x822337F0u;         // (device, 0 or 1)
 constexpr uint32_t kD3DResource_Release = 0x82221700u;          // (resource) -> references left
 constexpr uint32_t kD3DDevice_SetPredication = 0x8222C6A8u;     // (device, mask)
+// Direct3D 9: samplers and their textures, reached by the GL-style layer's texture code.
+constexpr uint32_t kD3DDevice_SetTexture = 0x8222B070u;  // (device, sampler, texture or 0, 64-bit update mask)
+constexpr uint32_t kTraceHook101 = 0x8222B200u;          // (device, sampler) -> texture with a reference, or 0
+constexpr uint32_t kTraceHook24 = 0x8221E970u;           // (device, sampler, minification filter)
+constexpr uint32_t kTraceHook25 = 0x8221EB18u;           // (device, sampler, magnification filter)
+constexpr uint32_t kTraceHook26 = 0x8221EED8u;           // (device, sampler, mip LOD bias f32 bits)
+constexpr uint32_t kTraceHook27 = 0x8221EF78u;           // (device, sampler, largest mip index 0-15)
+constexpr uint32_t kTraceHook28 = 0x8221EFF8u;           // (device, sampler, smallest mip index 0-15)
+// The sampler states the platform's own code writes inline; our layer reaches them through one call.
+constexpr uint32_t kSetSamplerState = 0x8F00F000u;       // (device, sampler, state, value)
+// The states kSetSamplerState takes.
+namespace sampler_state {
+constexpr uint32_t kAddressU = 1, kAddressV = 2, kAddressW = 3, kBorderColor = 4, kMipFilter = 7,
+                   kMaxAnisotropy = 10, kTrilinearThreshold = 0x100;
+}  // namespace sampler_state
 constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
 constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
 // Direct3D 9: the shader and stream routines of the draw path (each with a trace wrapper in front).

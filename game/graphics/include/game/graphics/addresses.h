@@ -212,6 +212,18 @@ constexpr uint32_t kGlLightingDefaults = kWindow + 0xF04;         // (state)
 constexpr uint32_t kGlViewportDefaults = kWindow + 0xF08;         // (state)
 constexpr uint32_t kGlColorBufferDefaults = kWindow + 0xF0C;      // (state)
 constexpr uint32_t kGlScissorDefaults = kWindow + 0xF10;          // (state)
+// Texture names, bindings and units.
+constexpr uint32_t kGlGenTextures = kWindow + 0x1100;             // (n, names out)
+constexpr uint32_t kGlDeleteTextures = kWindow + 0x1104;          // (n, names)
+constexpr uint32_t kGlBindTexture = kWindow + 0x1108;             // (target, name)
+constexpr uint32_t kGlActiveTexture = kWindow + 0x110C;           // (GL_TEXTURE0 + unit)
+constexpr uint32_t kGlGenTexturesImpl = kWindow + 0x1110;         // (manager, n, names out)
+constexpr uint32_t kGlDeleteTexturesImpl = kWindow + 0x1114;      // (manager, n, names)
+constexpr uint32_t kGlBindTextureImpl = kWindow + 0x1118;         // (manager, target, name)
+constexpr uint32_t kGlTextureSlotForTarget = kWindow + 0x111C;    // (manager, target) -> slot address or 0
+constexpr uint32_t kGlTextureApplyToUnit = kWindow + 0x1120;      // (manager, unit, record or 0)
+constexpr uint32_t kGlTextureUnsetFromUnit = kWindow + 0x1124;    // (manager, unit, record or 0) -> 1 changed, 0 not
+constexpr uint32_t kGlTextureReapplyUnit = kWindow + 0x1128;      // (manager)
 
 // No image address fixes these records; they take the subsystem's data window (laid out by the
 // *_layout.h headers beside this one).
