@@ -7,8 +7,7 @@
 
 namespace guest::d3d9 {
 
-// Argument n of the call, r3 onwards, as a 32-bit word.
-inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+using rex::Arg;
 
 // The device's words when the address holds a whole device, else null.
 uint8_t* Device(uint8_t* base, uint32_t device);

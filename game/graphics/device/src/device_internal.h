@@ -11,8 +11,7 @@
 
 namespace game::graphics::internal {
 
-// Argument n of the call, r3 onwards, as a 32-bit word.
-inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+using rex::Arg;
 
 constexpr uint32_t Block(uint32_t offset) { return addr::kGlDeviceBlock + offset; }
 

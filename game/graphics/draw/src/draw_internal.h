@@ -16,8 +16,7 @@
 
 namespace game::graphics::draw {
 
-// Argument n of the call, r3 onwards, as a 32-bit word.
-inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+using rex::Arg;
 
 inline uint32_t ActiveDevice(const uint8_t* base) {
   return rex::Load32(base, addr::kGlDeviceBlock + device_block::kActiveDevice);

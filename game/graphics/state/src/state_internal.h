@@ -19,8 +19,8 @@ namespace game::graphics::state {
 
 namespace rs = render_state;
 
-// Argument n of the call, r3 onwards, as a 32-bit word; float argument n, f1 onwards.
-inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+using rex::Arg;
+// Float argument n of the call, f1 onwards.
 inline float FloatArg(const PPCContext& ctx, unsigned n) { return float(ctx.fpr(1 + n)); }
 
 inline uint32_t Word(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }

@@ -14,8 +14,7 @@
 
 namespace game::top_level::memory_detail {
 
-// Argument n of the call, r3 onwards, as a 32-bit word.
-inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+using rex::Arg;
 
 // The text a heap's name pointer refers to ("" for none).
 inline std::string HeapNameText(const uint8_t* base, uint32_t name) {

@@ -70,3 +70,8 @@ struct PPCContext {
 static_assert(offsetof(PPCContext, r31) - offsetof(PPCContext, r0) == 8 * 31, "general registers are contiguous");
 static_assert(offsetof(PPCContext, f31) - offsetof(PPCContext, f0) == 8 * 31, "float registers are contiguous");
 static_assert(offsetof(PPCContext, v31) - offsetof(PPCContext, v0) == 16 * 31, "vector registers are contiguous");
+
+namespace rex {
+// Argument n of a guest call, r3 onwards, as the 32-bit word the guest passed.
+inline uint32_t Arg(const PPCContext& ctx, unsigned n) { return uint32_t(ctx.gpr(3 + n)); }
+}  // namespace rex
