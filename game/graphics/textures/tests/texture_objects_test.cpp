@@ -9,6 +9,7 @@
 #include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/texture_layout.h"
 #include "game/top_level/addresses.h"
+#include "guest/d3d9.h"
 #include "guest/imports.h"
 
 namespace game::graphics::testing {
@@ -122,7 +123,7 @@ TEST_F(TextureObjectsTest, FirstBindSetsDefaultsQuietlyAndLaterBindsApplyEveryth
   Call(addr::kGlActiveTexture, {0x84C3});
   Bind(kTex2D, 1);
   EXPECT_EQ(Take(), (std::vector<std::string>{
-                        "SetTexture(3,0x40001000)", "State(3,4,0xFFFFFFFF)", "Bias(3,0x3F000000)", "State(3,256,3)",
+                        "SetTexture(3,0x40001000)", "State(3,4,0xFFFFFFFF)", "Bias(3,0x3F000000)", "State(3,12,3)",
                         "Smallest(3,5)", "Largest(3,2)", "Min(3,0)", "Mag(3,4)", "State(3,7,1)", "State(3,10,4)",
                         "State(3,1,1)", "State(3,2,2)", "State(3,3,6)"}));
   EXPECT_EQ(UnitRecord(3), Record(1));
@@ -226,7 +227,7 @@ TEST_F(TextureObjectsTest, ReapplyUsesSlotZeroOrClearsAnEmptyUnit) {
   Take();
   Call(addr::kGlTextureReapplyUnit, {kManager});
   EXPECT_EQ(Take(), (std::vector<std::string>{"SetTexture(0,0x40001000)", "State(0,4,0)", "Smallest(0,0)",
-                                              "Largest(0,0)", "Bias(0,0)", "State(0,256,3)", "Min(0,1)", "Mag(0,1)",
+                                              "Largest(0,0)", "Bias(0,0)", "State(0,12,3)", "Min(0,1)", "Mag(0,1)",
                                               "State(0,7,2)", "State(0,10,1)", "State(0,1,0)", "State(0,2,0)",
                                               "State(0,3,0)"}));
   // A unit without a current record: slot 0 and the sampler are cleared.
