@@ -227,30 +227,57 @@ void OffsetResourceAddress(PPCContext& ctx, uint8_t* base) {
 }
 
 void TileLevel(uint8_t* destination, const uint8_t* source, uint32_t source_pitch, uint32_t width0,
-                     uint32_t height0, uint32_t level, uint32_t format) {
+               uint32_t height0, uint32_t level, uint32_t format) {
   const LevelShape s = ShapeOf(width0, height0, level, format);
   const uint32_t b = s.log2_bytes;
-  // A tiled row is contiguous in runs of 8 elements up to 16 bytes, and from 4-byte elements up the
-  // runs of one 32-wide tile column repeat those of the first one a fixed distance further on.
+  // A tiled row is contiguous in runs of 8 elements up to 16 bytes.
   const uint32_t run = std::max(1u, std::min(8u, 16u >> b));
   const uint32_t run_bytes = run << b;
   const uint32_t row_bytes = s.across << b;
-  for (uint32_t y = 0; y < s.down; ++y) {
-    const uint8_t* src = source + size_t(y) * source_pitch;
-    if (b >= 2) {
-      const uint32_t step = rex::TiledOffset2D(32, y, s.pitch, b) - rex::TiledOffset2D(0, y, s.pitch, b);
-      for (uint32_t x0 = 0; x0 < 32 && x0 < s.across; x0 += run) {
-        const uint32_t first = rex::TiledOffset2D(x0, y, s.pitch, b);
-        uint32_t at = first;
-        for (uint32_t x = x0; x < s.across; x += 32, at += step) {
-          const uint32_t bytes = std::min(run_bytes, row_bytes - (x << b));
-          std::memcpy(destination + at, src + (size_t(x) << b), bytes);
-        }
-      }
-    } else {
+  if (b < 2) {
+    for (uint32_t y = 0; y < s.down; ++y) {
+      const uint8_t* src = source + size_t(y) * source_pitch;
       for (uint32_t x = 0; x < s.across; x += run) {
         const uint32_t bytes = std::min(run_bytes, row_bytes - (x << b));
         std::memcpy(destination + rex::TiledOffset2D(x, y, s.pitch, b), src + (size_t(x) << b), bytes);
+      }
+    }
+    return;
+  }
+  // From 4-byte elements up, each 32 x 32 tile is one contiguous block laid out alike: the tiles are
+  // filled one at a time from a table of the runs' places inside a tile.
+  const uint32_t runs = 32 / run, tiles_across = (s.pitch + 31) / 32, tile_bytes = 1u << (b + 10);
+  uint32_t place[32][32];
+  for (uint32_t y = 0; y < 32; ++y) {
+    for (uint32_t r = 0; r < runs; ++r) place[y][r] = rex::TiledOffset2D(r * run, y, s.pitch, b);
+  }
+  for (uint32_t ty = 0; ty * 32 < s.down; ++ty) {
+    const uint32_t rows = std::min(32u, s.down - ty * 32);
+    for (uint32_t tx = 0; tx * 32 < s.across; ++tx) {
+      uint8_t* tile = destination + size_t(ty * tiles_across + tx) * tile_bytes;
+      const uint8_t* src = source + size_t(ty) * 32 * source_pitch + (size_t(tx) * 32 << b);
+      const uint32_t columns = std::min(32u, s.across - tx * 32);
+      if (columns == 32) {
+        // Rows 2k and 2k + 1 of a tile lie side by side, 16 bytes each.
+        uint32_t y = 0;
+        for (; y + 1 < rows; y += 2, src += 2 * size_t(source_pitch)) {
+          const uint8_t* next = src + source_pitch;
+          for (uint32_t r = 0; r < runs; ++r) {
+            uint8_t pair[32];
+            std::memcpy(pair, src + 16 * r, 16);
+            std::memcpy(pair + 16, next + 16 * r, 16);
+            std::memcpy(tile + place[y][r], pair, 32);
+          }
+        }
+        for (; y < rows; ++y, src += source_pitch) {
+          for (uint32_t r = 0; r < runs; ++r) std::memcpy(tile + place[y][r], src + 16 * r, 16);
+        }
+        continue;
+      }
+      for (uint32_t y = 0; y < rows; ++y, src += source_pitch) {
+        for (uint32_t r = 0; r * run < columns; ++r) {
+          std::memcpy(tile + place[y][r], src + 16 * r, std::min(16u, (columns - r * run) << b));
+        }
       }
     }
   }
