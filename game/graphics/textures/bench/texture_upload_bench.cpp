@@ -6,73 +6,40 @@
 #include <benchmark/benchmark.h>
 
 #include <bit>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "../src/textures_internal.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/testing/layer_bench.h"
 #include "game/graphics/texture_layout.h"
 #include "game/top_level/addresses.h"
 #include "guest/d3d9.h"
 #include "rex/dispatcher.h"
 #include "rex/gpu_tiling.h"
 #include "rex/guest_access.h"
-#include "rex/runtime.h"
 
 namespace {
 
 namespace addr = game::graphics::addr;
 namespace tr = game::graphics::texture_record;
 
-constexpr uint32_t kAllocate = addr::kWindow + 0xFF00, kFree = addr::kWindow + 0xFF04;
 constexpr uint32_t kSize = 512;  // the image is kSize x kSize
 constexpr uint32_t kGlRgba = 0x1908, kGlRgb = 0x1907, kGlLuminanceAlpha = 0x190A, kGlUnsignedByte = 0x1401,
                    kGlFloat = 0x1406;
 constexpr uint32_t kGlRgba8 = 0x8058, kGlRgb8 = 0x8051, kGlLuminanceAlpha16f = 0x881F;
 
-// Bump allocation over a block of guest memory; freeing the last block gives its space back.
-uint32_t g_next = 0, g_end = 0, g_last = 0;
-void BumpAllocate(PPCContext& ctx, uint8_t*) {
-  const uint32_t size = (uint32_t(ctx.r3) + 4095) & ~4095u;
-  ctx.r3 = g_end - g_next >= size ? g_next : 0;
-  if (ctx.r3) g_last = g_next, g_next += size;
-}
-void BumpFree(PPCContext& ctx, uint8_t*) {
-  if (uint32_t(ctx.r3) == g_last && g_last != 0) g_next = g_last, g_last = 0;
-}
-void NoBootShaders(PPCContext&, uint8_t*) {}
-
-struct Bench {
-  rex::Runtime runtime;
-  PPCContext ctx;
+struct Bench : game::graphics::testing::LayerBench {
   uint32_t source = 0, copy = 0, names = 0;
 
-  Bench() {
-    if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
-    auto* heap = runtime.memory()->LookupHeap(0x40000000u);
-    const uint32_t rw = rex::memory::kProtectRead | rex::memory::kProtectWrite;
-    const uint32_t commit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
-    uint32_t stack = 0, arena = 0;
-    heap->Alloc(0x40000, 0x10000, commit, rw, true, &stack);
-    heap->Alloc(0x1000000, 0x10000, commit, rw, false, &arena);
-    heap->Alloc(kSize * kSize * 8, 0x10000, commit, rw, false, &source);
-    heap->Alloc(kSize * kSize * 8, 0x10000, commit, rw, false, &copy);
-    heap->Alloc(0x1000, 0x1000, commit, rw, false, &names);
-    ctx.r1 = stack + 0x40000 - 0x100;
-    g_next = arena;
-    g_end = arena + 0x1000000;
-    auto& dispatcher = *runtime.dispatcher();
-    dispatcher.SetFunction(kAllocate, &BumpAllocate);
-    dispatcher.SetFunction(kFree, &BumpFree);
-    dispatcher.SetFunction(game::top_level::addr::kOperatorNew, &BumpAllocate);
-    dispatcher.SetFunction(game::top_level::addr::kOperatorDelete, &BumpFree);
-    dispatcher.SetFunction(addr::kGlBootShadersInit, &NoBootShaders);
-    rex::CallGuest(ctx, base(), addr::kGlSetAllocHooks, {kAllocate, kFree});
-    if (rex::CallGuest(ctx, base(), addr::kGraphicsDeviceSetup) != 1) std::abort();
+  Bench() : LayerBench(0x1000000) {
+    source = Commit(kSize * kSize * 8);
+    copy = Commit(kSize * kSize * 8);
+    names = Commit(0x1000);
+    // Expansion buffers come from the arena too.
+    UseArenaAt(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete);
+    StartLayer();
   }
-  uint8_t* base() { return runtime.base(); }
   uint32_t Record(uint32_t name) { return addr::kGlTextureManager + game::graphics::texture_manager::Record(name - 1); }
 };
 
@@ -117,12 +84,7 @@ bool LevelHoldsSource(Bench& b, const Kind& k, uint32_t record) {
   return true;
 }
 
-template <typename F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using game::graphics::testing::Seconds;
 
 void BM_TextureUpload(benchmark::State& state) {
   Bench& b = Shared();

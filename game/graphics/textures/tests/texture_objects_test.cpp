@@ -6,11 +6,11 @@
 
 #include "game/graphics/addresses.h"
 #include "game/graphics/matrix_layout.h"
-#include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/texture_layout.h"
 #include "game/top_level/addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
+#include "sampler_fixture.h"
 
 namespace game::graphics::testing {
 namespace {
@@ -22,10 +22,10 @@ namespace ss = guest::sampler_state;
 constexpr uint32_t kManager = addr::kGlTextureManager;
 constexpr uint32_t kTex2D = 0x9000, kTexRow = 0x9001, kTexCube = 0x9003, kCubeFace = 0x9007;
 
-class TextureObjectsTest : public DeviceTest {
+class TextureObjectsTest : public SamplerTest {
  protected:
   void SetUp() override {
-    DeviceTest::SetUp();
+    SamplerTest::SetUp();
     ASSERT_TRUE(StartUp());
     names = Alloc(64);
     // What the tests hand to the releases is not real storage; the spy only records it.
@@ -37,14 +37,8 @@ class TextureObjectsTest : public DeviceTest {
       trace.push_back(fmt::format("GetTexture({})", uint32_t(c.r4)));
       c.r3 = sampler_texture;
     });
-    Spy({{guest::kD3DDevice_SetTexture, "SetTexture", 1, 2},
-         {guest::kSetSamplerState, "State", 1, 3},
-         {guest::kTraceHook24, "Min", 1, 2},
-         {guest::kTraceHook25, "Mag", 1, 2},
-         {guest::kTraceHook26, "Bias", 1, 2},
-         {guest::kTraceHook27, "Largest", 1, 2},
-         {guest::kTraceHook28, "Smallest", 1, 2},
-         {guest::kD3DResource_Release, "Release", 0, 1},
+    SpyOnSamplers();
+    Spy({{guest::kD3DResource_Release, "Release", 0, 1},
          {top_level::addr::kOperatorDelete, "Delete", 0, 1},
          {top_level::addr::kHeapFree, "HeapFree", 0, 2}});
   }

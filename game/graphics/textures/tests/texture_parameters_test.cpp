@@ -7,11 +7,11 @@
 
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
-#include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/texture_layout.h"
 #include "game/top_level/addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
+#include "sampler_fixture.h"
 
 namespace game::graphics::testing {
 namespace {
@@ -25,24 +25,18 @@ constexpr uint32_t kWrapS = 0x2802, kMagFilter = 0x2800, kMinFilter = 0x2801, kA
                    kBorderColor = 0x1004, kLodBias = 0x8501, kBaseLevel = 0x813C, kMaxLevel = 0x813D;
 constexpr uint32_t kNearest = 0x2600, kLinear = 0x2601;
 
-class TextureParametersTest : public DeviceTest {
+class TextureParametersTest : public SamplerTest {
  protected:
   void SetUp() override {
-    DeviceTest::SetUp();
+    SamplerTest::SetUp();
     ASSERT_TRUE(StartUp());
     UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete);
     Call(addr::kGlGenTextures, {1, scratch = Alloc(16)});
     name = rex::Load32(base(), scratch);
     Call(addr::kGlBindTexture, {kTex2D, name});
     record = kManager + tm::Record(name - 1);
-    Spy({{guest::kD3DDevice_SetTexture, "SetTexture", 1, 2},
-         {guest::kSetSamplerState, "State", 1, 3},
-         {guest::kTraceHook24, "Min", 1, 2},
-         {guest::kTraceHook25, "Mag", 1, 2},
-         {guest::kTraceHook26, "Bias", 1, 2},
-         {guest::kTraceHook27, "Largest", 1, 2},
-         {guest::kTraceHook28, "Smallest", 1, 2},
-         {addr::kGlResumeForCall, "Resume"},
+    SpyOnSamplers();
+    Spy({{addr::kGlResumeForCall, "Resume"},
          {addr::kGlCoordReplaceImpl, "CoordReplace", 1, 2}});
   }
   uint32_t Field(uint32_t field) { return rex::Load32(base(), record + field); }
