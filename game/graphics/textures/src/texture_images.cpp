@@ -23,7 +23,6 @@ constexpr uint32_t kTextureHeap = 2;
 constexpr uint32_t kAllMipsAfterBase = 0xFFFFFFFF;  // the layout library puts the mips after the base
 constexpr uint32_t kRgba16fWord = 0x1A22AB5D;       // GL_RGBA16F with the RGBA selection
 constexpr uint32_t kRgba16fExactWord = 0x1A22AB60;  // the same memory read as exact 16-bit floats
-constexpr uint32_t kGameMemoryHeader = 0x00100000;  // header word 0: the memory is the game's
 constexpr uint32_t kGlRgb8 = 0x8051;
 constexpr uint32_t kGlRgba16f = 0x881A, kGlLuminanceAlpha16f = 0x881F;
 
@@ -198,7 +197,7 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
         return false;
       }
       PointHeaderAt(ctx, base, header, memory);
-      rex::Store32(base, header, rex::Load32(base, header) | kGameMemoryHeader);
+      rex::Store32(base, header, rex::Load32(base, header) | guest::kD3DResourceGameMemory);
       SetField(base, record, tr::kImageMemory, memory);
       SetField(base, record, tr::kFlags, Field(base, record, tr::kFlags) | tr::kOwnsImageMemory);
       texture = header;

@@ -154,6 +154,11 @@ TEST_F(TextureImagesTest, StorageKindFollowsTargetPixelsAndMipChain) {
   name = NewTexture(kCubeFace2);
   Image(kCubeFace2, 0, kGlRgba8, 64, 64, kGlRgba, kGlUnsignedByte, 0);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Create(64,64,6,1,0,0x1A200106,0,18)"}));
+  // Its pixels go to the face's own level.
+  Image(kCubeFace2, 0, kGlRgba8, 64, 64, kGlRgba, kGlUnsignedByte, Alloc(64 * 64 * 4));
+  EXPECT_EQ(Take(), (std::vector<std::string>{"LockFace(2,0)", "Unlock(0)"}));
+  EXPECT_NE(Field(name, tr::MappedData(2, 0)), 0u);
+  EXPECT_EQ(Field(name, tr::MappedData(0, 0)), 0u);
 
   // Mip limit 3 without pixels: a 64 x 64 chain ends at 8 x 8, so the layer sets the header up itself
   // over heap 2; a 256 x 256 one goes to the device.
