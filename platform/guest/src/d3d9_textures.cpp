@@ -289,7 +289,7 @@ uint32_t LevelLayoutBytes(uint32_t width0, uint32_t height0, uint32_t level, uin
 
 // (level-0 width, level-0 height, level, GPU format, flags, destination, point, source, source pitch,
 // rectangle). The whole level goes; a point or rectangle is not taken (the game passes neither).
-void XGTileTextureLevel(PPCContext& ctx, uint8_t* base) {
+void LayoutTileLevel(PPCContext& ctx, uint8_t* base) {
   const uint32_t width0 = Arg(ctx, 0), height0 = Arg(ctx, 1), level = Arg(ctx, 2), format = Arg(ctx, 3);
   const uint32_t destination = Arg(ctx, 5), source = Arg(ctx, 7), source_pitch = rex::GuestArgument(ctx, base, 8);
   if (width0 == 0 || height0 == 0 || width0 > 8192 || height0 > 8192 || level >= kMaxLevels) return;
@@ -379,7 +379,7 @@ void D3DDevice_GetDepthStencilSurface(PPCContext& ctx, uint8_t* base) {
 
 // (width, height, format, multisample type, parameters or 0, header, tile count): a surface header in
 // EDRAM from the parameters' base unit; it takes width x height texels of the format per sample.
-void XGSetSurfaceHeader(PPCContext& ctx, uint8_t* base) {
+void LayoutSetSurfaceHeader(PPCContext& ctx, uint8_t* base) {
   const uint32_t width = Arg(ctx, 0), height = Arg(ctx, 1), format = Arg(ctx, 2), samples = Arg(ctx, 3);
   const uint32_t params = Arg(ctx, 4);
   uint8_t* h = rex::GuestRangeWritablePointer(base, Arg(ctx, 5), kD3DSurfaceHeaderSize);
@@ -400,7 +400,7 @@ void XGSetSurfaceHeader(PPCContext& ctx, uint8_t* base) {
                  uint32_t(std::min<uint64_t>(uint64_t(edram_base) * kD3DEdramUnit + AlignUp(bytes, kD3DEdramUnit),
                                              0xFFFFFFFFu)));
 }
-void XGSetSurfaceSampleMode(PPCContext& ctx, uint8_t* base) {
+void LayoutSetSurfaceSampleMode(PPCContext& ctx, uint8_t* base) {
   if (uint8_t* h = Header(base, Arg(ctx, 0), kD3DKindSurface)) rex::StoreBE32(h + kD3DResourcePoolOffset, Arg(ctx, 1));
 }
 
@@ -415,21 +415,21 @@ void D3DDevice_EndTiling(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-REX_GUEST_STANDIN(kXGSetSurfaceHeader, XGSetSurfaceHeader)
-REX_GUEST_STANDIN(kXGSetSurfaceSampleMode, XGSetSurfaceSampleMode)
+REX_GUEST_STANDIN(kLayoutSetSurfaceHeader, LayoutSetSurfaceHeader)
+REX_GUEST_STANDIN(kLayoutSetSurfaceSampleMode, LayoutSetSurfaceSampleMode)
 REX_GUEST_STANDIN(kD3DDevice_BeginTiling, D3DDevice_BeginTiling)
 REX_GUEST_STANDIN(kD3DDevice_EndTiling, D3DDevice_EndTiling)
 REX_GUEST_STANDIN(kD3DDevice_CreateTexture, D3DDevice_CreateTexture)
 REX_GUEST_STANDIN(kTraceHook98, LockTextureLevel)
 REX_GUEST_STANDIN(kTraceHook99, LockCubeLevel)
 REX_GUEST_STANDIN(kTraceHook91, UnlockTexture)
-REX_GUEST_STANDIN(kXGSetTextureHeader, SetTextureHeader)
-REX_GUEST_STANDIN(kXGSetTextureHeaderEx, SetTextureHeaderEx)
-REX_GUEST_STANDIN(kXGSetCubeTextureHeader, SetCubeTextureHeader)
-REX_GUEST_STANDIN(kXGSetRowTextureHeader, SetRowTextureHeader)
-REX_GUEST_STANDIN(kXGOffsetResourceAddress, OffsetResourceAddress)
-REX_GUEST_STANDIN(kXGOffsetBaseTextureAddress, OffsetResourceAddress)
-REX_GUEST_STANDIN(kXGTileTextureLevel, XGTileTextureLevel)
+REX_GUEST_STANDIN(kLayoutSetTextureHeader, SetTextureHeader)
+REX_GUEST_STANDIN(kLayoutSetTextureHeaderEx, SetTextureHeaderEx)
+REX_GUEST_STANDIN(kLayoutSetCubeTextureHeader, SetCubeTextureHeader)
+REX_GUEST_STANDIN(kLayoutSetRowTextureHeader, SetRowTextureHeader)
+REX_GUEST_STANDIN(kLayoutPointHeaderAt, OffsetResourceAddress)
+REX_GUEST_STANDIN(kLayoutPointBaseAt, OffsetResourceAddress)
+REX_GUEST_STANDIN(kLayoutTileLevel, LayoutTileLevel)
 REX_GUEST_STANDIN(kD3DDevice_SetTexture, D3DDevice_SetTexture)
 REX_GUEST_STANDIN(kTraceHook101, D3DDevice_GetTexture)
 REX_GUEST_STANDIN(kSetSamplerState, SetSamplerState)

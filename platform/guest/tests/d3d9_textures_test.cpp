@@ -95,7 +95,7 @@ TEST_F(TexturesTest, TilingOneLevelPlacesEveryElementWhereTheLayoutSaysAndNothin
     const uint32_t level_bytes = 96 / c.block * ((down + 31) / 32 * 32) * bytes;
     const uint32_t destination = Alloc(level_bytes + 64);
     rex::FillGuest(base(), destination, 0, level_bytes + 64);
-    rex::CallGuestWithStack(ctx, base(), kXGTileTextureLevel,
+    rex::CallGuestWithStack(ctx, base(), kLayoutTileLevel,
                             {width0, height0, level, c.format, 0, destination, 0, source, source_pitch, 0});
     std::vector<uint8_t> want(level_bytes + 64, 0);
     for (uint32_t y = 0; y < down; ++y) {
@@ -139,15 +139,15 @@ TEST_F(TexturesTest, ASamplerTakesTheTextureWithItsStatesAndHandsItOutWithARefer
 TEST_F(TexturesTest, AHeaderSetUpOverGameMemoryNamesItsSizeAndTakesTheAddressItIsGiven) {
   const uint32_t header = Alloc(kD3DTextureHeaderSize);
   const uint32_t bytes = uint32_t(rex::CallGuestWithStack(
-      ctx, base(), kXGSetTextureHeaderEx, {64, 64, 4, 0, k8888Tiled, 0, 1, 0, 0xFFFFFFFF, 0, header, 0, 0}));
+      ctx, base(), kLayoutSetTextureHeaderEx, {64, 64, 4, 0, k8888Tiled, 0, 1, 0, 0xFFFFFFFF, 0, header, 0, 0}));
   // Level 0 (four pages), then levels 1-3 a page each.
   EXPECT_EQ(bytes, 7u * 4096);
   EXPECT_EQ(Word(header + kD3DResourceLevelsOffset), 4u);
-  Call(kXGOffsetResourceAddress, {header, 0xA0123000});
+  Call(kLayoutPointHeaderAt, {header, 0xA0123000});
   EXPECT_EQ(Word(header + kD3DResourceDataOffset), 0xA0123000u);
   EXPECT_EQ(Fetch(header, 1), 0x00123000u | 6u);
   const uint32_t row = Alloc(kD3DTextureHeaderSize);
-  rex::CallGuestWithStack(ctx, base(), kXGSetRowTextureHeader, {300, 1, 0, 6, 0, 0, 0xFFFFFFFF, row, 0, 0});
+  rex::CallGuestWithStack(ctx, base(), kLayoutSetRowTextureHeader, {300, 1, 0, 6, 0, 0, 0xFFFFFFFF, row, 0, 0});
   EXPECT_EQ(Fetch(row, 2), 299u);
   EXPECT_EQ(Word(row + kD3DResourceTypeOffset), kD3DTextureRow);
 }

@@ -101,9 +101,9 @@ void BuildSurface(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t slot
   rex::FillGuest(base, params, 0, 16);
   SetWord(base, params, edram_base);
   const uint32_t header = slot + as::kSurfaceHeader;
-  rex::CallGuest(ctx, base, guest::kXGSetSurfaceHeader,
+  rex::CallGuest(ctx, base, guest::kLayoutSetSurfaceHeader,
                  {width, height, Word(base, slot + as::kSurfaceFormat), sample_mode, params, header, tiles});
-  rex::CallGuest(ctx, base, guest::kXGSetSurfaceSampleMode, {header, sample_mode});
+  rex::CallGuest(ctx, base, guest::kLayoutSetSurfaceSampleMode, {header, sample_mode});
   SetByte(base, slot + as::kSurfaceValid, 1);
 }
 

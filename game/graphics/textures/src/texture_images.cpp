@@ -110,19 +110,19 @@ uint32_t SetUpHeader(PPCContext& ctx, uint8_t* base, Kind kind, uint32_t header,
                      uint32_t levels, uint32_t format) {
   switch (kind) {
     case Kind::kCubeFace:
-      return uint32_t(rex::CallGuestWithStack(ctx, base, guest::kXGSetCubeTextureHeader,
+      return uint32_t(rex::CallGuestWithStack(ctx, base, guest::kLayoutSetCubeTextureHeader,
                                               {width, levels, 0, format, 0, 0, kAllMipsAfterBase, header, 0, 0}));
     case Kind::kRow:
-      return uint32_t(rex::CallGuestWithStack(ctx, base, guest::kXGSetRowTextureHeader,
+      return uint32_t(rex::CallGuestWithStack(ctx, base, guest::kLayoutSetRowTextureHeader,
                                               {width, levels, 0, format, 0, 0, kAllMipsAfterBase, header, 0, 0}));
     default:
-      return uint32_t(rex::CallGuestWithStack(ctx, base, guest::kXGSetTextureHeader,
+      return uint32_t(rex::CallGuestWithStack(ctx, base, guest::kLayoutSetTextureHeader,
                                               {width, height, levels, 0, format, 0, 0, kAllMipsAfterBase, 0, header, 0, 0}));
   }
 }
 
 void PointHeaderAt(PPCContext& ctx, uint8_t* base, uint32_t header, uint32_t address) {
-  rex::CallGuest(ctx, base, guest::kXGOffsetResourceAddress, {header, address});
+  rex::CallGuest(ctx, base, guest::kLayoutPointHeaderAt, {header, address});
 }
 
 void ClearMappedLevels(uint8_t* base, uint32_t record) {
@@ -187,7 +187,7 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
       // Small mip chains: the layer sets the header up itself over memory of heap 2.
       const uint32_t header = NewHeader(ctx, base);
       const uint32_t bytes = uint32_t(rex::CallGuestWithStack(
-          ctx, base, guest::kXGSetTextureHeaderEx,
+          ctx, base, guest::kLayoutSetTextureHeaderEx,
           {width, height, levels, 0, format, 0, 1, 0, kAllMipsAfterBase, 0, header, 0, 0}));
       const uint32_t memory =
           bytes ? uint32_t(rex::CallGuest(ctx, base, top_level::addr::kHeapAlloc, {kTextureHeap, bytes, addr::kGlTextureMemoryTag, 0}))
@@ -219,7 +219,7 @@ bool CreateStorage(PPCContext& ctx, uint8_t* base, uint32_t record, Kind kind, u
     // The same memory as exact 16-bit floats, sampled instead for pure point sampling.
     const uint32_t alternate = NewHeader(ctx, base);
     SetUpHeader(ctx, base, Kind::k2D, alternate, width, height, levels, kRgba16fExactWord);
-    rex::CallGuest(ctx, base, guest::kXGOffsetBaseTextureAddress,
+    rex::CallGuest(ctx, base, guest::kLayoutPointBaseAt,
                    {alternate, rex::Load32(base, texture + guest::kD3DResourceDataOffset), 0});
     SetField(base, record, tr::kAltTexture, alternate);
   }
@@ -322,7 +322,7 @@ void UploadLevel(PPCContext& ctx, uint8_t* base, const Upload& u, uint32_t sourc
       for (uint32_t y = 0; y < u.height; ++y) ConvertRow(u, from + size_t(y) * source_row, to + size_t(y) * tile_pitch, u.width);
       tile_source = scratch;
     }
-    rex::CallGuestWithStack(ctx, base, guest::kXGTileTextureLevel,
+    rex::CallGuestWithStack(ctx, base, guest::kLayoutTileLevel,
                             {u.width0, u.height0, u.level, u.format.word & guest::kD3DFormatGpuMask, 0, address, 0,
                              tile_source, tile_pitch, 0});
     if (scratch) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {scratch});

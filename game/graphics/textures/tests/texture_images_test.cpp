@@ -46,7 +46,7 @@ class TextureImagesTest : public DeviceTest {
       std::memmove(rex::HostPtr(b, uint32_t(c.r3)), rex::HostPtr(b, uint32_t(c.r4)), uint32_t(c.r5));
     });
     Spy({{guest::kD3DDevice_CreateTexture, "Create", 0, 8},
-         {guest::kXGSetTextureHeaderEx, "HeaderEx", 0, 5},
+         {guest::kLayoutSetTextureHeaderEx, "HeaderEx", 0, 5},
          {top_level::addr::kHeapAlloc, "HeapAlloc", 0, 2},
          {guest::kTraceHook98, "Lock", 1, 1},
          {guest::kTraceHook99, "LockFace", 1, 2},

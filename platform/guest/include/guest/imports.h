@@ -317,20 +317,20 @@ constexpr uint32_t kSetSamplerState = 0x8F00F000u;       // (device, sampler, st
 // The platform's texture-layout library. Arguments past the eighth lie in the caller's argument area.
 // A 2D header: (width, height, levels, usage, format word, pool, base offset, mip offset, pitch, header,
 // 0, 0); the flags variant takes a flags word after the pool and returns the bytes the texture needs.
-constexpr uint32_t kXGSetTextureHeader = 0x8F00F010u;
-constexpr uint32_t kXGSetTextureHeaderEx = 0x8F00F014u;  // (..., pool, flags, base, mips, pitch, header, 0, 0) -> bytes
+constexpr uint32_t kLayoutSetTextureHeader = 0x8F00F010u;
+constexpr uint32_t kLayoutSetTextureHeaderEx = 0x8F00F014u;  // (..., pool, flags, base, mips, pitch, header, 0, 0) -> bytes
 // (edge or width, levels, usage, format word, pool, base offset, mip offset, header, 0, 0)
-constexpr uint32_t kXGSetCubeTextureHeader = 0x8F00F018u;
-constexpr uint32_t kXGSetRowTextureHeader = 0x8F00F01Cu;
-constexpr uint32_t kXGOffsetResourceAddress = 0x8F00F020u;     // (header, address)
-constexpr uint32_t kXGOffsetBaseTextureAddress = 0x8F00F024u;  // (header, address, 0)
+constexpr uint32_t kLayoutSetCubeTextureHeader = 0x8F00F018u;
+constexpr uint32_t kLayoutSetRowTextureHeader = 0x8F00F01Cu;
+constexpr uint32_t kLayoutPointHeaderAt = 0x8F00F020u;     // (header, address)
+constexpr uint32_t kLayoutPointBaseAt = 0x8F00F024u;  // (header, address, 0)
 // (level-0 width, level-0 height, level, GPU format, flags, destination, point or 0, source, source row
 // pitch, rectangle or 0): lays one mip level out tiled.
-constexpr uint32_t kXGTileTextureLevel = 0x8F00F028u;
+constexpr uint32_t kLayoutTileLevel = 0x8F00F028u;
 // A render surface's header: (width, height, format word, multisample type, parameters {EDRAM base in
 // 5120-byte units, ...} or 0, header, tile count); then its sample mode: (header, multisample type).
-constexpr uint32_t kXGSetSurfaceHeader = 0x8F00F02Cu;
-constexpr uint32_t kXGSetSurfaceSampleMode = 0x8F00F030u;
+constexpr uint32_t kLayoutSetSurfaceHeader = 0x8F00F02Cu;
+constexpr uint32_t kLayoutSetSurfaceSampleMode = 0x8F00F030u;
 constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
 constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
 // Direct3D 9: the shader and stream routines of the draw path (each with a trace wrapper in front).
