@@ -30,6 +30,23 @@ inline void LockEnter(PPCContext& ctx, uint8_t* base, uint32_t lock) {
 inline void LockLeave(PPCContext& ctx, uint8_t* base, uint32_t lock) {
   if (lock != 0) rex::CallGuest(ctx, base, addr::kSndBLockLeave, {lock});
 }
+inline uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
+inline void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t length) {
+  rex::Store32(base, out + region::kStart, start);
+  rex::Store32(base, out + region::kLength, length);
+}
+// Takes a 72-byte lock area from the arena and creates a lock there into `lock_word`; on failure
+// reports `message` and answers false.
+inline bool BuildLock(PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t lock_word, uint32_t message) {
+  const uint32_t area = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, region::kLockArea, 1}));
+  const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndBLockCreate, {area, region::kLockArea}));
+  if (lock == 0) {
+    Notify0(ctx, base, 0, message);
+    return false;
+  }
+  rex::Store32(base, lock_word, lock);
+  return true;
+}
 // Calls slot `slot` of a region buffer's table.
 inline uint32_t Slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
                      std::initializer_list<uint64_t> args) {

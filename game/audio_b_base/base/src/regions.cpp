@@ -12,11 +12,6 @@ using namespace internal;
 namespace r = region;
 namespace q = queue;
 
-uint32_t Word(uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
-void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t length) {
-  rex::Store32(base, out + r::kStart, start);
-  rex::Store32(base, out + r::kLength, length);
-}
 
 }  // namespace
 
@@ -112,15 +107,10 @@ void SndBRegionQueueBuild(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, queue, 0, q::kSize);
   rex::Store32(base, queue + q::kTable, addr::kQueueTable);
   rex::Store32(base, queue + q::kText, addr::text::kQueueId);
-  if (Word(base, config + q::kConfigLocked) == 1) {
-    const uint32_t area_l = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, r::kLockArea, 1}));
-    const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndBLockCreate, {area_l, r::kLockArea}));
-    if (lock == 0) {
-      Notify0(ctx, base, 0, addr::text::kMsgQueueLockFailed);
-      ctx.r3 = 0;
-      return;
-    }
-    rex::Store32(base, queue + q::kLock, lock);
+  if (Word(base, config + q::kConfigLocked) == 1 &&
+      !BuildLock(ctx, base, arena, queue + q::kLock, addr::text::kMsgQueueLockFailed)) {
+    ctx.r3 = 0;
+    return;
   }
   rex::Store32(base, queue + q::kMerge, Word(base, config + q::kConfigMerge));
   const uint32_t count = Word(base, config + q::kConfigEntries);

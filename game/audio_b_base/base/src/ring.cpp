@@ -14,11 +14,6 @@ namespace r = region;
 namespace g = ring;
 namespace v = view;
 
-uint32_t Word(uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
-void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t length) {
-  rex::Store32(base, out + r::kStart, start);
-  rex::Store32(base, out + r::kLength, length);
-}
 
 uint32_t RingWorkSize(uint8_t* base, uint32_t config) {
   const uint32_t locked = Word(base, config + g::kConfigLocked) == 1 ? r::kLockArea : 0;
@@ -36,15 +31,10 @@ void SndBRingBuild(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, ring, 0, g::kSize);
   rex::Store32(base, ring + g::kTable, addr::kRingTable);
   rex::Store32(base, ring + g::kText, addr::text::kRingId);
-  if (Word(base, config + g::kConfigLocked) == 1) {
-    const uint32_t area_l = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, r::kLockArea, 1}));
-    const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndBLockCreate, {area_l, r::kLockArea}));
-    if (lock == 0) {
-      Notify0(ctx, base, 0, addr::text::kMsgRingLockFailed);
-      ctx.r3 = 0;
-      return;
-    }
-    rex::Store32(base, ring + g::kLock, lock);
+  if (Word(base, config + g::kConfigLocked) == 1 &&
+      !BuildLock(ctx, base, arena, ring + g::kLock, addr::text::kMsgRingLockFailed)) {
+    ctx.r3 = 0;
+    return;
   }
   rex::Store32(base, ring + g::kLabel, Word(base, config + g::kConfigLabel));
   const uint32_t ring_size = Word(base, config + g::kConfigRing), mirror = Word(base, config + g::kConfigMirror);
@@ -153,15 +143,24 @@ void SndBRingAcquire(PPCContext& ctx, uint8_t* base) {
   ring.Add(ring.AcquiredField(side), n);
 }
 
+// Reads the region of a submit or give back: false for an empty one and for a side other than 0 and
+// 1 (whose region record is then cleared).
+bool SideRegion(uint8_t* base, uint32_t side, uint32_t region, uint32_t* start, uint32_t* length) {
+  *start = Word(base, region + r::kStart);
+  *length = Word(base, region + r::kLength);
+  if (*start == 0 || *length == 0) return false;
+  if (side > 1) {
+    SetRegion(base, region, 0, 0);
+    return false;
+  }
+  return true;
+}
+
 void SndBRingSubmit(PPCContext& ctx, uint8_t* base) {
   Ring ring{ctx, base, W(ctx.r3)};
   const uint32_t side = W(ctx.r4), region = W(ctx.r5);
-  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
-  if (start == 0 || length == 0) return;
-  if (side > 1) {
-    SetRegion(base, region, 0, 0);
-    return;
-  }
+  uint32_t start = 0, length = 0;
+  if (!SideRegion(base, side, region, &start, &length)) return;
   if (side == 1) {
     const uint32_t area = ring.area(), size = ring.size(), mirror = ring.mirror();
     const uint64_t o = uint64_t(start - area);
@@ -186,12 +185,8 @@ void SndBRingSubmit(PPCContext& ctx, uint8_t* base) {
 void SndBRingGiveBack(PPCContext& ctx, uint8_t* base) {
   Ring ring{ctx, base, W(ctx.r3)};
   const uint32_t side = W(ctx.r4), region = W(ctx.r5);
-  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
-  if (start == 0 || length == 0) return;
-  if (side > 1) {
-    SetRegion(base, region, 0, 0);
-    return;
-  }
+  uint32_t start = 0, length = 0;
+  if (!SideRegion(base, side, region, &start, &length)) return;
   Held held(ring);
   const uint32_t position = Word(base, ring.PositionField(side));
   const uint32_t offset = ring.Wrap(start - ring.area());

@@ -12,7 +12,6 @@ namespace {
 using namespace internal;
 namespace t = thread;
 
-uint32_t Word(uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
 rex::AtomicWord32 Flag(uint8_t* base, uint32_t at) { return rex::AtomicWord32(base, at); }
 void CallIfSet(PPCContext& ctx, uint8_t* base, uint32_t fn, uint32_t argument) {
   if (fn != 0) rex::CallGuest(ctx, base, fn, {argument});

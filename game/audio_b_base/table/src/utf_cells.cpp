@@ -14,8 +14,6 @@ namespace {
 using namespace internal;
 namespace u = utf;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
-uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
 constexpr uint64_t kNone = 0xFFFFFFFFFFFFFFFFull;  // -1 in r3
 
 // A column of a table, with its cell for a row when it has one.

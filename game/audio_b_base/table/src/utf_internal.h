@@ -12,6 +12,9 @@
 
 namespace game::audio_b_base::internal {
 
+inline uint32_t W(uint64_t r) { return uint32_t(r); }
+inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
+
 // Width in bytes of a value of each type code (0 above 12).
 inline uint32_t TypeWidth(uint32_t type) {
   static constexpr uint8_t kWidths[13] = {1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 4, 8, 16};

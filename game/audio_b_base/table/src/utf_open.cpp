@@ -11,8 +11,6 @@ namespace {
 using namespace internal;
 namespace u = utf;
 
-uint32_t W(uint64_t r) { return uint32_t(r); }
-uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
 void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
   rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, message, Signed(code)});
 }
