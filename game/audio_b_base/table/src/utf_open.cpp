@@ -2,6 +2,8 @@
 // column array from an allocation adapter), decoding typed values and closing. The image is outside
 // input: the header, the descriptors, the row area and the texts the open uses must lie inside the
 // body, and the body inside the buffer.
+#include <algorithm>
+
 #include "guest/imports.h"
 #include "utf_internal.h"
 
@@ -179,8 +181,10 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
   rex::Store32(base, record + u::kTRowCount, rex::Load32(base, header + u::kHdrRowCount));
   rex::Store32(base, record + u::kTColumns, columns);
   const Table t{base, record};
-  // Pools, the table's name and the row area inside the body.
-  const uint64_t rows_end = uint64_t(rex::Load16(base, header + u::kHdrRows)) + uint64_t(t.row_count()) * t.row_width();
+  // Pools, the table's name and the row area inside the body; a row counts as at least one byte, so
+  // a table of width 0 cannot claim more rows than its body has bytes.
+  const uint64_t rows_end = uint64_t(rex::Load16(base, header + u::kHdrRows)) +
+                            uint64_t(t.row_count()) * std::max<uint32_t>(t.row_width(), 1);
   if (rex::Load32(base, header + u::kHdrStrings) > body_size || rex::Load32(base, header + u::kHdrData) > body_size ||
       (t.row_count() != 0 && rows_end > body_size) || !t.TextInside(t.Word(u::kTName))) {
     Notify0(ctx, base, addr::text::kMsgUtfShort);

@@ -154,6 +154,8 @@ TEST_F(UtfTest, OpenRefusesWhatIsNotAWholeTable) {
   std::vector<uint8_t> rows_outside = bytes;
   rex::StoreBE32(&rows_outside[8 + u::kHdrRowCount], 1000);
   rex::StoreBE16(&rows_outside[8 + u::kHdrRowWidth], 16);
+  std::vector<uint8_t> endless_rows = bytes;
+  rex::StoreBE32(&endless_rows[8 + u::kHdrRowCount], 0x40000000);  // rows of width 0
   std::vector<uint8_t> name_outside = bytes;
   rex::StoreBE32(&name_outside[8 + u::kHdrName], 0x10000);
   const Case cases[] = {
@@ -164,6 +166,7 @@ TEST_F(UtfTest, OpenRefusesWhatIsNotAWholeTable) {
       {"body size wrapping", wrapping, 0x108, addr::text::kMsgUtfShort},
       {"rows past the body", rows_outside, 0x108, addr::text::kMsgUtfShort},
       {"name past the body", name_outside, 0x108, addr::text::kMsgUtfShort},
+      {"more rows of width 0 than body bytes", endless_rows, 0x108, addr::text::kMsgUtfShort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,24 +302,26 @@ TEST_F(UtfTest, GettersConvertAndFallBackToTheConstant) {
   Call(addr::kSndBUtfClose, {table});
 }
 
-// Runs the oracle for a seed and gives its lines.
-std::vector<std::string> Oracle(uint32_t seed) {
-  const std::string command = std::string("python3 ") + UTF_ORACLE + " " + std::to_string(seed);
-  std::vector<std::string> lines;
+// Runs the oracle for seeds first..last and gives the lines of each table (each begins with IMAGE).
+std::vector<std::vector<std::string>> Oracle(uint32_t first, uint32_t last) {
+  const std::string command =
+      std::string("python3 ") + UTF_ORACLE + " " + std::to_string(first) + " " + std::to_string(last);
+  std::vector<std::vector<std::string>> tables;
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return lines;
+  if (!pipe) return tables;
   char buffer[1 << 16];
   std::string line;
   while (fgets(buffer, sizeof buffer, pipe)) {
     line += buffer;
     if (!line.empty() && line.back() == '\n') {
       line.pop_back();
-      lines.push_back(line);
+      if (line.rfind("IMAGE ", 0) == 0) tables.emplace_back();
+      if (!tables.empty()) tables.back().push_back(line);
       line.clear();
     }
   }
   pclose(pipe);
-  return lines;
+  return tables;
 }
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
@@ -335,10 +340,12 @@ std::string Hex(const std::string& bytes) {
 }
 
 TEST_F(UtfTest, AgreesWithAPythonWriterOnSeededTables) {
+  const auto tables = Oracle(1, 40);
+  ASSERT_EQ(tables.size(), 40u) << "the oracle did not run";
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
-    const std::vector<std::string> lines = Oracle(seed);
-    ASSERT_GT(lines.size(), 2u) << "the oracle did not run";
+    const std::vector<std::string>& lines = tables[seed - 1];
+    ASSERT_GT(lines.size(), 2u);
     const std::vector<uint8_t> image = FromHex(lines[0].substr(6));
     const uint32_t table = Open(image);
     ASSERT_NE(table, 0u);
@@ -457,16 +464,16 @@ TEST_F(UtfTest, FlippedAndCutImagesOpenOrRaiseOneNotice) {
   };
   std::mt19937 rng(87);
   uint32_t opened = 0, refused = 0;
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    const std::vector<std::string> lines = Oracle(seed);
-    ASSERT_FALSE(lines.empty());
+  const auto tables = Oracle(1, 12);
+  ASSERT_EQ(tables.size(), 12u) << "the oracle did not run";
+  for (const auto& lines : tables) {
     const std::vector<uint8_t> original = FromHex(lines[0].substr(6));
     for (int round = 0; round < 25; ++round) {
       std::vector<uint8_t> bytes = original;
       const int flips = int(rng() % 4);
       for (int f = 0; f < flips; ++f) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
       if (rng() % 3 == 0) bytes.resize(rng() % bytes.size());
-      SCOPED_TRACE(::testing::Message() << "seed " << seed << " round " << round);
+      SCOPED_TRACE(::testing::Message() << lines[0].substr(0, 40) << " round " << round);
       const uint32_t reported = Word(addr::kNotifyReported);
       const uint32_t image = GuardedInput(bytes);
       const uint32_t table = CallR(addr::kSndBUtfOpen, {allocator(), 1, image, uint32_t(bytes.size())});

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes a seeded "@UTF" table image and answers, from the values it wrote, what every getter,
-search and sorted index of the table reader must give. Output, one item per line:
+"""Writes seeded "@UTF" table images (seeds FIRST to LAST) and, for each, and answers, from the values it wrote, what every getter,
+search and sorted index of the table reader must give. Usage: utf_oracle.py FIRST [LAST]. Output,
+one item per line, each table beginning with its IMAGE line:
   IMAGE <hex>
   SHAPE <columns> <rows>
   GET <row> <column> <u8> <u16> <u32> <u64|?> <float bits|?> <string: N, hex text or ?> <value: hex|?>
@@ -59,7 +60,13 @@ def random_value(rng, t, text_offsets, data_size):
 
 
 def main():
-    seed = int(sys.argv[1])
+    first = int(sys.argv[1])
+    last = int(sys.argv[2]) if len(sys.argv) > 2 else first
+    for seed in range(first, last + 1):
+        table(seed)
+
+
+def table(seed):
     rng = random.Random(seed)
     pool = bytearray(b"<NULL>\0")
     offsets = {}
