@@ -35,17 +35,26 @@ inline void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t leng
   rex::Store32(base, out + region::kStart, start);
   rex::Store32(base, out + region::kLength, length);
 }
-// Takes a 72-byte lock area from the arena and creates a lock there into `lock_word`; on failure
-// reports `message` and answers false.
-inline bool BuildLock(PPCContext& ctx, uint8_t* base, uint32_t arena, uint32_t lock_word, uint32_t message) {
-  const uint32_t area = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, region::kLockArea, 1}));
-  const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndBLockCreate, {area, region::kLockArea}));
+// The first steps of building a region buffer in a work area: an arena over the area (in the caller's
+// guest frame), the object taken from it (8-aligned, cleared, its table and identification text set)
+// and, when `locked`, a 72-byte lock area and the object's lock (word +8). Answers the object, or 0
+// after reporting `lock_failed`.
+inline uint32_t BeginBuild(PPCContext& ctx, uint8_t* base, uint32_t area, uint32_t size, uint32_t arena,
+                           uint32_t object_size, uint32_t table, uint32_t text, bool locked, uint32_t lock_failed) {
+  rex::CallGuest(ctx, base, addr::kSndBArenaInit, {area, size, arena});
+  const uint32_t object = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, object_size, 8}));
+  rex::FillGuest(base, object, 0, object_size);
+  rex::Store32(base, object, table);
+  rex::Store32(base, object + 4, text);
+  if (!locked) return object;
+  const uint32_t lock_area = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, region::kLockArea, 1}));
+  const uint32_t lock = uint32_t(rex::CallGuest(ctx, base, addr::kSndBLockCreate, {lock_area, region::kLockArea}));
   if (lock == 0) {
-    Notify0(ctx, base, 0, message);
-    return false;
+    Notify0(ctx, base, 0, lock_failed);
+    return 0;
   }
-  rex::Store32(base, lock_word, lock);
-  return true;
+  rex::Store32(base, object + 8, lock);
+  return object;
 }
 // Calls slot `slot` of a region buffer's table.
 inline uint32_t Slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,

@@ -102,13 +102,9 @@ void SndBRegionQueueBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t arena = frame.Local();
-  rex::CallGuest(ctx, base, addr::kSndBArenaInit, {area, size, arena});
-  const uint32_t queue = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, q::kSize, 8}));
-  rex::FillGuest(base, queue, 0, q::kSize);
-  rex::Store32(base, queue + q::kTable, addr::kQueueTable);
-  rex::Store32(base, queue + q::kText, addr::text::kQueueId);
-  if (Word(base, config + q::kConfigLocked) == 1 &&
-      !BuildLock(ctx, base, arena, queue + q::kLock, addr::text::kMsgQueueLockFailed)) {
+  const uint32_t queue = BeginBuild(ctx, base, area, size, arena, q::kSize, addr::kQueueTable, addr::text::kQueueId,
+                                    Word(base, config + q::kConfigLocked) == 1, addr::text::kMsgQueueLockFailed);
+  if (queue == 0) {
     ctx.r3 = 0;
     return;
   }

@@ -26,13 +26,9 @@ void SndBRingBuild(PPCContext& ctx, uint8_t* base) {
   const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t arena = frame.Local();
-  rex::CallGuest(ctx, base, addr::kSndBArenaInit, {area, size, arena});
-  const uint32_t ring = uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, g::kSize, 8}));
-  rex::FillGuest(base, ring, 0, g::kSize);
-  rex::Store32(base, ring + g::kTable, addr::kRingTable);
-  rex::Store32(base, ring + g::kText, addr::text::kRingId);
-  if (Word(base, config + g::kConfigLocked) == 1 &&
-      !BuildLock(ctx, base, arena, ring + g::kLock, addr::text::kMsgRingLockFailed)) {
+  const uint32_t ring = BeginBuild(ctx, base, area, size, arena, g::kSize, addr::kRingTable, addr::text::kRingId,
+                                   Word(base, config + g::kConfigLocked) == 1, addr::text::kMsgRingLockFailed);
+  if (ring == 0) {
     ctx.r3 = 0;
     return;
   }

@@ -136,6 +136,18 @@ TEST_F(QueueTest, OwnedQueuesComeFromTheAllocatorAndGoBackToIt) {
   EXPECT_EQ(SeenNotices()[0].text.rfind(rex::LoadString(base(), addr::text::kMsgQueueNoMemory), 0), 0u);
 }
 
+TEST_F(QueueTest, AFailedLockGivesTheOwnedBlockBack) {
+  FakeAt(addr::kSndBLockCreate).Returns(0);
+  const uint32_t options = Alloc(8);
+  LayWords(options, {1, 1});
+  EXPECT_EQ(CallR(addr::kSndBRegionQueueCreateEx, {allocator(), 1, 4, options}), 0u);
+  const uint32_t config = Alloc(20);
+  LayWords(config, {1, 64, 16, 8, 0});
+  EXPECT_EQ(CallR(addr::kSndBRingCreate, {config, allocator(), 1}), 0u);
+  EXPECT_EQ(Messages(), (std::vector<uint32_t>{addr::text::kMsgQueueLockFailed, addr::text::kMsgRingLockFailed}));
+  ExpectNoLeaks();
+}
+
 // A host model of one list: regions in order, merged when they touch.
 struct ModelQueue {
   bool merge;
