@@ -5,7 +5,11 @@
 // A byte or halfword load reads the bus into a temporary cleared first, so an address the bus answers
 // with nothing loads 0; word and multi-word loads read straight into the register file and leave it
 // as it was in that case.
+#include <atomic>
+
 #include "game/machine/addresses.h"
+#include "game/machine/emulated_bytes.h"
+#include "game/machine/machine_layout.h"
 #include "memory_format_internal.h"
 #include "rex/function_table.h"
 
@@ -40,6 +44,57 @@ constexpr uint32_t kBusRead[6] = {machine::addr::kBusRead8,  machine::addr::kBus
 constexpr uint32_t kBusWrite[6] = {machine::addr::kBusWrite8,  machine::addr::kBusWrite16,
                                    machine::addr::kBusWrite32, machine::addr::kBusWrite64,
                                    machine::addr::kBusWrite96, machine::addr::kBusWrite128};
+
+// ---- Work RAM without the round trip through the bus ----
+// The bus hands an access whose region word names the machine's work-RAM handler of its width to that
+// handler, which moves the bytes between the work-RAM store and the game-order buffer. While the bus
+// entries and the work-RAM handlers standing in the dispatcher are the machine's own, a handler here
+// makes the same move in place. A hook or a fake at any of them changes the dispatcher's stamp, and
+// from then on every access takes the bus again until the machine's own functions stand there.
+
+// Bus slot of an access: 2 x the width's index, + 1 for a write (the region table's column).
+constexpr uint32_t BusSlot(uint32_t width, bool write) { return 2 * WidthIndex(width) + (write ? 1 : 0); }
+
+// The dispatcher stamp of the last check, times 2, + 1 when the machine's own functions stood there.
+std::atomic<uint64_t> g_machine_entries_checked{0};
+
+[[gnu::noinline]] bool CheckMachineEntries(const rex::runtime::FunctionDispatcher& dispatcher, uint64_t stamp) {
+  const auto own = [&dispatcher](uint32_t address) {
+    for (const rex::runtime::FunctionRecord& r : rex::runtime::RegisteredFunctions()) {
+      if (r.address == address && r.kind == rex::runtime::FunctionKind::kTranslated) {
+        return dispatcher.Lookup(address) == r.function;
+      }
+    }
+    return false;
+  };
+  bool stand = true;
+  for (uint32_t w = 0; w < 6; ++w) {
+    stand = stand && own(kBusRead[w]) && own(kBusWrite[w]) && own(machine::addr::kWorkRamRead[w]) &&
+            own(machine::addr::kWorkRamWrite[w]);
+  }
+  g_machine_entries_checked.store(stamp * 2 + (stand ? 1 : 0), std::memory_order_relaxed);
+  return stand;
+}
+
+// True when the bus would hand this access to the machine's own work-RAM handler.
+template <uint32_t Width, bool Write>
+[[gnu::always_inline]] inline bool ServedByWorkRam(const uint8_t* base, uint32_t ea) {
+  constexpr uint32_t kSlot = BusSlot(Width, Write);
+  constexpr uint32_t kHandler =
+      Write ? machine::addr::kWorkRamWrite[WidthIndex(Width)] : machine::addr::kWorkRamRead[WidthIndex(Width)];
+  const uint32_t row = machine::bus::RowOf(ea);
+  if (rex::Load32(base, machine::addr::kBusRegionTable + 4 * (row * machine::bus::kWordsPerRow + kSlot)) != kHandler) {
+    return false;
+  }
+  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
+  const uint64_t stamp = dispatcher.stamp();
+  const uint64_t checked = g_machine_entries_checked.load(std::memory_order_relaxed);
+  if ((checked >> 1) == stamp) [[likely]] return (checked & 1) != 0;
+  return CheckMachineEntries(dispatcher, stamp);
+}
+
+uint8_t* WorkRamStore(uint8_t* base) { return rex::HostPtr(base, machine::addr::kWorkRam); }
+uint32_t WorkRamOffset(uint32_t ea) { return ea - machine::kWorkRamStart; }
 
 // The register fields that turn three of the handlers into coprocessor transfers.
 constexpr uint32_t kCoproBase = 27, kCoproIndex = 28;
@@ -82,12 +137,26 @@ void MemoryHandler(PPCContext& ctx, uint8_t* base) {
     r.Set(n, ea);
   } else if constexpr (IsStore(O)) {
     // A byte or halfword store takes the low bytes of the register's big-endian word.
-    rex::CallGuest(ctx, base, kBusWrite[WidthIndex(kWidth)], {ea, r.Address(n) + (kWidth < 4 ? 4 - kWidth : 0)});
+    const uint32_t source = r.Address(n) + (kWidth < 4 ? 4 - kWidth : 0);
+    if (ServedByWorkRam<kWidth, true>(base, ea)) [[likely]] {
+      machine::WriteEmulated<kWidth>(base, source, WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
+    } else {
+      rex::CallGuest(ctx, base, kBusWrite[WidthIndex(kWidth)], {ea, source});
+    }
   } else if constexpr (kWidth >= 4) {
-    rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {r.Address(n), ea});
+    if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
+      machine::ReadEmulated<kWidth>(base, r.Address(n), WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
+    } else {
+      rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {r.Address(n), ea});
+    }
   } else {
     uint32_t value;
-    {
+    if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
+      uint8_t bytes[kWidth];
+      machine::GatherConfined(WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea), bytes, kWidth);
+      machine::ReorderEmulated<kWidth>(bytes);
+      value = kWidth == 1 ? bytes[0] : rex::LoadBE16(bytes);
+    } else {
       rex::GuestStackFrame frame(ctx, base, 4);
       const uint32_t temporary = frame.Local();
       rex::Store32(base, temporary, 0);

@@ -67,6 +67,10 @@ class FunctionDispatcher {
   }
   const char* NameOf(uint32_t address) const;
 
+  // Changes with every change of an entry or a replaced function, and no two dispatchers share one:
+  // a caller that checked some entries may keep its finding while the stamp stays.
+  uint64_t stamp() const { return stamp_.load(std::memory_order_acquire); }
+
   // The function a higher-ranked entry took the place of at an address (the translated body or
   // stand-in under a hook, the stand-in under a translated function), or null. A wrapping hook runs
   // its body through this; the table itself still leads every caller to the hook.
@@ -117,6 +121,7 @@ class FunctionDispatcher {
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
   std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>> replaced_;
+  std::atomic<uint64_t> stamp_;
 };
 
 // The process's dispatcher (one function table per process); tests install their own. Read inline on
