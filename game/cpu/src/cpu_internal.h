@@ -27,10 +27,14 @@ struct Registers {
   uint8_t* base;
   uint32_t file;  // guest address of R[0]
 
-  uint32_t operator[](uint32_t n) const { return rex::Load32(base, file + 4 * n); }
-  void Set(uint32_t n, uint32_t value) const { rex::Store32(base, file + 4 * n, value); }
+  uint32_t operator[](uint32_t n) const { return rex::LoadBE32(Host() + 4 * n); }
+  void Set(uint32_t n, uint32_t value) const { rex::StoreBE32(Host() + 4 * n, value); }
   uint32_t Address(uint32_t n) const { return file + 4 * n; }
+  // Host pointer of R[0]. The pointer word only ever holds EmuRegisterFile, which lies wholly below the
+  // high window, so R[n] is n words on in host memory too and a handler finds the file's place once.
+  uint8_t* Host() const { return rex::HostPtr(base, file); }
 };
+static_assert(addr::kRegisterFile + 4 * reg::kCount <= rex::kHighWindowBase);
 inline Registers RegisterFile(uint8_t* base) { return {base, rex::Load32(base, addr::kRegisterFilePointer)}; }
 
 // ---- Instruction pointer: a guest pointer into program memory ----
