@@ -123,26 +123,36 @@ inline bool HasDisplacementWord(uint32_t word) {
 [[gnu::noinline]] void StopMachine(uint8_t* base, uint32_t emulated);
 bool MachineHalted(const uint8_t* base);
 
-// One step: runs the instruction at the instruction pointer, advances by its byte count, folds and
-// stores the new pointer and R[70]. False when the machine stopped instead.
-[[gnu::always_inline]] inline bool Step(PPCContext& ctx, uint8_t* base,
-                                        const rex::runtime::FunctionDispatcher& dispatcher) {
-  const uint32_t ip = InstructionPointer(base);
-  const uint32_t at = ip - ProgramBase(base);
-  if (at >= kProgramSize - 4) [[unlikely]] {
-    // The last word of program memory runs unless its displacement word would lie past the end.
-    if (at != kProgramSize - 4 || HasDisplacementWord(LoadEmulated32(base, ip))) {
-      StopMachine(base, at);
-      return false;
+// Steps the machine. One step runs the instruction at the instruction pointer, advances by its byte
+// count, folds and stores the new pointer and R[70]. A run loop keeps one stepper across its steps:
+// the pointer and program base a step leaves are where the next one starts, as nothing between two
+// steps moves them, so only a handler's changes are read back from the state block.
+class Stepper {
+ public:
+  explicit Stepper(const uint8_t* base) : ip_(InstructionPointer(base)), program_(ProgramBase(base)) {}
+
+  // False when the machine stopped instead.
+  [[gnu::always_inline]] bool Step(PPCContext& ctx, uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher) {
+    const uint32_t at = ip_ - program_;
+    if (at >= kProgramSize - 4) [[unlikely]] {
+      // The last word of program memory runs unless its displacement word would lie past the end.
+      if (at != kProgramSize - 4 || HasDisplacementWord(LoadEmulated32(base, ip_))) {
+        StopMachine(base, at);
+        return false;
+      }
     }
+    const uint32_t n = RunHandler(ctx, base, ip_, dispatcher);
+    program_ = ProgramBase(base);  // a handler may have reset the machine
+    const uint32_t d = FoldCodeAddress(InstructionPointer(base) + n - program_);
+    ip_ = program_ + d;
+    SetInstructionPointer(base, ip_);
+    RegisterFile(base).Set(reg::kNextAddress, d);
+    return true;
   }
-  const uint32_t n = RunHandler(ctx, base, ip, dispatcher);
-  const uint32_t program = ProgramBase(base);
-  const uint32_t d = FoldCodeAddress(InstructionPointer(base) + n - program);
-  SetInstructionPointer(base, program + d);
-  RegisterFile(base).Set(reg::kNextAddress, d);
-  return true;
-}
+
+ private:
+  uint32_t ip_, program_;
+};
 
 [[gnu::noinline]] void NoteBudgetSpent(uint8_t* base, const char* loop);
 

@@ -21,15 +21,16 @@ void EmuDecode(PPCContext& ctx, uint8_t* base) {
 }
 
 void EmuStep(PPCContext& ctx, uint8_t* base) {
-  if (!MachineHalted(base)) Step(ctx, base, *rex::runtime::CurrentDispatcher());
+  if (!MachineHalted(base)) Stepper(base).Step(ctx, base, *rex::runtime::CurrentDispatcher());
 }
 
 void EmuRunUntilYield(PPCContext& ctx, uint8_t* base) {
   if (MachineHalted(base)) return;
   rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage);
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
+  Stepper stepper(base);
   for (uint64_t steps = 1;; ++steps) {
-    if (!Step(ctx, base, dispatcher)) [[unlikely]] return;
+    if (!stepper.Step(ctx, base, dispatcher)) [[unlikely]] return;
     if (rex::Load8(base, addr::kYieldByte)) [[unlikely]] {
       rex::Store8(base, addr::kYieldByte, 0);
       break;
