@@ -75,8 +75,23 @@ inline uint32_t TranslateRange(const uint8_t* base, uint32_t a, uint32_t n) {
 // ---- Frames: R[0]-R[15] kept raw (game byte order) in emulated memory ----
 // A frame or record whose bytes lie outside the translated ranges has no storage: a save is dropped
 // and a load gives zeros, noted once between resets.
-void SaveFrameWords(uint8_t* base, uint32_t from, uint32_t emulated, uint32_t bytes);
-void LoadFrameWords(uint8_t* base, uint32_t to, uint32_t emulated, uint32_t bytes);
+// Inline, so that a call's or return's fixed size becomes a fixed-size copy.
+[[gnu::noinline]] void NoteFrameOutside(uint32_t emulated);
+[[gnu::always_inline]] inline void SaveFrameWords(uint8_t* base, uint32_t from, uint32_t emulated, uint32_t bytes) {
+  if (const uint32_t to = TranslateRange(base, emulated, bytes)) [[likely]] {
+    std::memcpy(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
+    return;
+  }
+  NoteFrameOutside(emulated);
+}
+[[gnu::always_inline]] inline void LoadFrameWords(uint8_t* base, uint32_t to, uint32_t emulated, uint32_t bytes) {
+  if (const uint32_t from = TranslateRange(base, emulated, bytes)) [[likely]] {
+    std::memcpy(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
+    return;
+  }
+  rex::FillGuest(base, to, 0, bytes);
+  NoteFrameOutside(emulated);
+}
 
 // ---- Decode ----
 // Handler-table index of an instruction word: opcode x 16 + the sub-field of its opcode group.
