@@ -55,8 +55,13 @@ constexpr uint32_t kBusWrite[6] = {machine::addr::kBusWrite8,  machine::addr::kB
 // Bus slot of an access: 2 x the width's index, + 1 for a write (the region table's column).
 constexpr uint32_t BusSlot(uint32_t width, bool write) { return 2 * WidthIndex(width) + (write ? 1 : 0); }
 
-// The dispatcher stamp of the last check, times 2, + 1 when the machine's own functions stood there.
-std::atomic<uint64_t> g_machine_entries_checked{0};
+uint8_t* WorkRamStore(uint8_t* base) { return rex::HostPtr(base, machine::addr::kWorkRam); }
+uint32_t WorkRamOffset(uint32_t ea) { return ea - machine::kWorkRamStart; }
+
+// The dispatcher stamp of the last check that found the machine's own functions, and of the last one
+// that did not (stamps start at 1).
+std::atomic<uint64_t> g_machine_entries_stand{0};
+std::atomic<uint64_t> g_machine_entries_replaced{0};
 
 [[gnu::noinline]] bool CheckMachineEntries(const rex::runtime::FunctionDispatcher& dispatcher, uint64_t stamp) {
   const auto own = [&dispatcher](uint32_t address) {
@@ -72,29 +77,29 @@ std::atomic<uint64_t> g_machine_entries_checked{0};
     stand = stand && own(kBusRead[w]) && own(kBusWrite[w]) && own(machine::addr::kWorkRamRead[w]) &&
             own(machine::addr::kWorkRamWrite[w]);
   }
-  g_machine_entries_checked.store(stamp * 2 + (stand ? 1 : 0), std::memory_order_relaxed);
+  (stand ? g_machine_entries_stand : g_machine_entries_replaced).store(stamp, std::memory_order_relaxed);
   return stand;
 }
 
-// True when the bus would hand this access to the machine's own work-RAM handler.
+// True when the access starts in the work-RAM window and the bus would hand it to the machine's own
+// work-RAM handler. (Other rows the region table may lead there take the bus.)
 template <uint32_t Width, bool Write>
 [[gnu::always_inline]] inline bool ServedByWorkRam(const uint8_t* base, uint32_t ea) {
   constexpr uint32_t kSlot = BusSlot(Width, Write);
   constexpr uint32_t kHandler =
       Write ? machine::addr::kWorkRamWrite[WidthIndex(Width)] : machine::addr::kWorkRamRead[WidthIndex(Width)];
-  const uint32_t row = machine::bus::RowOf(ea);
-  if (rex::Load32(base, machine::addr::kBusRegionTable + 4 * (row * machine::bus::kWordsPerRow + kSlot)) != kHandler) {
+  constexpr uint32_t kRow = machine::bus::RowOf(machine::kWorkRamStart);
+  static_assert(machine::bus::RowOf(machine::kWorkRamStart + machine::kWorkRamSize - 1) == kRow);
+  if (WorkRamOffset(ea) >= machine::kWorkRamSize) return false;
+  if (rex::Load32(base, machine::addr::kBusRegionTable + 4 * (kRow * machine::bus::kWordsPerRow + kSlot)) != kHandler) {
     return false;
   }
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
   const uint64_t stamp = dispatcher.stamp();
-  const uint64_t checked = g_machine_entries_checked.load(std::memory_order_relaxed);
-  if ((checked >> 1) == stamp) [[likely]] return (checked & 1) != 0;
+  if (stamp == g_machine_entries_stand.load(std::memory_order_relaxed)) [[likely]] return true;
+  if (stamp == g_machine_entries_replaced.load(std::memory_order_relaxed)) return false;
   return CheckMachineEntries(dispatcher, stamp);
 }
-
-uint8_t* WorkRamStore(uint8_t* base) { return rex::HostPtr(base, machine::addr::kWorkRam); }
-uint32_t WorkRamOffset(uint32_t ea) { return ea - machine::kWorkRamStart; }
 
 // The register fields that turn three of the handlers into coprocessor transfers.
 constexpr uint32_t kCoproBase = 27, kCoproIndex = 28;

@@ -29,14 +29,16 @@ void EmuRunUntilYield(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage);
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
   Stepper stepper(base);
-  for (uint64_t steps = 1;; ++steps) {
+  for (uint64_t left = kStepBudget;;) {
     if (!stepper.Step(ctx, base, dispatcher)) [[unlikely]] return;
-    if (rex::Load8(base, addr::kYieldByte)) [[unlikely]] {
-      rex::Store8(base, addr::kYieldByte, 0);
-      break;
-    }
-    if (steps == kStepBudget) [[unlikely]] {
-      NoteBudgetSpent(base, "the run loop");
+    --left;
+    // One test for both ends on the common path.
+    if ((rex::Load8(base, addr::kYieldByte) != 0) | (left == 0)) [[unlikely]] {
+      if (rex::Load8(base, addr::kYieldByte)) {
+        rex::Store8(base, addr::kYieldByte, 0);
+      } else {
+        NoteBudgetSpent(base, "the run loop");
+      }
       break;
     }
   }

@@ -53,7 +53,7 @@ class FunctionDispatcher {
     // The code range's entries are found from the address itself (the table's start is biased by the
     // range's base), and the alignment is tested on the address: for the constant address of a call
     // both the test and the offset fold away, leaving two loads before the call.
-    if (address - code_base_ < code_size_ && (address & 3) == 0) {
+    if (address - code_base_ < code_size_ && (address & 3) == 0) [[likely]] {
       return *reinterpret_cast<const GuestFunction*>(code_entries_ + uintptr_t(address >> 2) * sizeof(GuestFunction));
     }
     const uint32_t woff = address - kWindowBase;
