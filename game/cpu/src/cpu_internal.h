@@ -32,7 +32,9 @@ struct Registers {
   uint32_t Address(uint32_t n) const { return file + 4 * n; }
   // Host pointer of R[0]. The pointer word only ever holds EmuRegisterFile, which lies wholly below the
   // high window, so R[n] is n words on in host memory too and a handler finds the file's place once.
-  uint8_t* Host() const { return rex::HostPtr(base, file); }
+  uint8_t* Host() const {
+    return file == addr::kRegisterFile ? base + addr::kRegisterFile : rex::HostPtr(base, file);
+  }
 };
 static_assert(addr::kRegisterFile + 4 * reg::kCount <= rex::kHighWindowBase);
 inline Registers RegisterFile(uint8_t* base) { return {base, rex::Load32(base, addr::kRegisterFilePointer)}; }
