@@ -104,38 +104,69 @@ template <uint32_t Width, bool Write>
 // The register fields that turn three of the handlers into coprocessor transfers.
 constexpr uint32_t kCoproBase = 27, kCoproIndex = 28;
 
+// The calls out of a handler (to the coprocessor's entries, or the bus's way) sit in functions of their
+// own, off the common path, so that the handlers' work-RAM accesses keep their values in registers.
+
+template <Op O, Mode M>
+[[gnu::noinline]] void CoproTransfer(PPCContext& ctx, uint8_t* base, uint32_t word) {
+  using namespace memory_field;
+  const Registers r = RegisterFile(base);
+  if constexpr (M == Mode::kBaseIndex && O == Op::kLoadWord) {
+    r.Set(Reg(word), uint32_t(rex::CallGuest(ctx, base, machine::addr::kCoproBusReadResult)));
+  } else if constexpr (M == Mode::kBaseIndex) {
+    rex::CallGuest(ctx, base, machine::addr::kCoproBusParameter, {r[Reg(word)]});
+  } else {
+    // The 12-bit offset is the command value: the command number is its bits 4-11.
+    rex::CallGuest(ctx, base, machine::addr::kCoproBusCommand, {Offset(word)});
+  }
+}
+
 // Returns true when the instruction was a coprocessor transfer, which makes no bus access.
 template <Op O, Mode M>
-[[gnu::always_inline]] inline bool CoproShortcut(PPCContext& ctx, uint8_t* base, const Registers& r, uint32_t word) {
+[[gnu::always_inline]] inline bool CoproShortcut(PPCContext& ctx, uint8_t* base, uint32_t word) {
   using namespace memory_field;
   if constexpr (M == Mode::kBaseIndex && (O == Op::kLoadWord || O == Op::kStoreWord)) {
     if (Base(word) != kCoproBase || Index(word) != kCoproIndex) return false;
-    if constexpr (O == Op::kLoadWord) {
-      r.Set(Reg(word), uint32_t(rex::CallGuest(ctx, base, machine::addr::kCoproBusReadResult)));
-    } else {
-      rex::CallGuest(ctx, base, machine::addr::kCoproBusParameter, {r[Reg(word)]});
-    }
-    return true;
   } else if constexpr (M == Mode::kBaseOffset && O == Op::kStoreWord) {
     if (Base(word) != kCoproBase) return false;
-    // The 12-bit offset is the command value: the command number is its bits 4-11.
-    rex::CallGuest(ctx, base, machine::addr::kCoproBusCommand, {Offset(word)});
-    return true;
   } else {
     return false;
   }
+  CoproTransfer<O, M>(ctx, base, word);
+  return true;
+}
+
+template <uint32_t Width>
+[[gnu::noinline]] void BusWrite(PPCContext& ctx, uint8_t* base, uint32_t ea, uint32_t source) {
+  rex::CallGuest(ctx, base, kBusWrite[WidthIndex(Width)], {ea, source});
+}
+
+template <uint32_t Width>
+[[gnu::noinline]] void BusRead(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t ea) {
+  rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {destination, ea});
+}
+
+// A byte or halfword read into a temporary cleared first, so that an address the bus answers with
+// nothing reads 0.
+template <uint32_t Width>
+[[gnu::noinline]] uint32_t BusReadNarrow(PPCContext& ctx, uint8_t* base, uint32_t ea) {
+  rex::GuestStackFrame frame(ctx, base, 4);
+  const uint32_t temporary = frame.Local();
+  rex::Store32(base, temporary, 0);
+  rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {temporary, ea});
+  return Width == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
 }
 
 template <Op O, Mode M>
 void MemoryHandler(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = uint32_t(ctx.r3);
   const uint32_t word = LoadEmulated32(base, p);
-  const Registers r = RegisterFile(base);
-  const uint32_t n = memory_field::Reg(word);
-  if (CoproShortcut<O, M>(ctx, base, r, word)) {
+  if (CoproShortcut<O, M>(ctx, base, word)) {
     ctx.r3 = LengthOf(M);
     return;
   }
+  const Registers r = RegisterFile(base);
+  const uint32_t n = memory_field::Reg(word);
   const uint32_t ea = EffectiveAddress<M>(base, r, p, word);
   constexpr uint32_t kWidth = WidthOf(O);
   if constexpr (O == Op::kLoadAddress) {
@@ -146,13 +177,13 @@ void MemoryHandler(PPCContext& ctx, uint8_t* base) {
     if (ServedByWorkRam<kWidth, true>(base, ea)) [[likely]] {
       machine::WriteEmulated<kWidth>(base, source, WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
     } else {
-      rex::CallGuest(ctx, base, kBusWrite[WidthIndex(kWidth)], {ea, source});
+      BusWrite<kWidth>(ctx, base, ea, source);
     }
   } else if constexpr (kWidth >= 4) {
     if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
       machine::ReadEmulated<kWidth>(base, r.Address(n), WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
     } else {
-      rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {r.Address(n), ea});
+      BusRead<kWidth>(ctx, base, r.Address(n), ea);
     }
   } else {
     uint32_t value;
@@ -162,11 +193,7 @@ void MemoryHandler(PPCContext& ctx, uint8_t* base) {
       machine::ReorderEmulated<kWidth>(bytes);
       value = kWidth == 1 ? bytes[0] : rex::LoadBE16(bytes);
     } else {
-      rex::GuestStackFrame frame(ctx, base, 4);
-      const uint32_t temporary = frame.Local();
-      rex::Store32(base, temporary, 0);
-      rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {temporary, ea});
-      value = kWidth == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
+      value = BusReadNarrow<kWidth>(ctx, base, ea);
     }
     if constexpr (O == Op::kLoadSignedByte) value = uint32_t(int32_t(int8_t(value)));
     if constexpr (O == Op::kLoadSignedHalf) value = uint32_t(int32_t(int16_t(value)));
