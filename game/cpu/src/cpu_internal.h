@@ -33,7 +33,8 @@ struct Registers {
   // Host pointer of R[0]. The pointer word only ever holds EmuRegisterFile, which lies wholly below the
   // high window, so R[n] is n words on in host memory too and a handler finds the file's place once.
   uint8_t* Host() const {
-    return file == addr::kRegisterFile ? base + addr::kRegisterFile : rex::HostPtr(base, file);
+    if (file == addr::kRegisterFile) [[likely]] return base + addr::kRegisterFile;
+    return rex::HostPtr(base, file);
   }
 };
 static_assert(addr::kRegisterFile + 4 * reg::kCount <= rex::kHighWindowBase);
@@ -121,9 +122,9 @@ inline bool HasDisplacementWord(uint32_t word) {
 [[gnu::noinline]] void NoteUnknownHandler(uint32_t index, uint32_t word);
 // Runs the handler of the instruction at guest pointer p and returns its byte count. The handler is
 // looked up in the function table on every call, so a hook or a fake put there is always found.
-[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p,
+[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t instruction,
                                                   const rex::runtime::FunctionDispatcher& dispatcher) {
-  const uint32_t index = HandlerIndex(LoadEmulated32(base, p));
+  const uint32_t index = HandlerIndex(instruction);
   const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
   if (const rex::runtime::GuestFunction handler = dispatcher.Lookup(word)) [[likely]] {
     ctx.r3 = p;
@@ -158,7 +159,7 @@ class Stepper {
         return false;
       }
     }
-    const uint32_t n = RunHandler(ctx, base, ip_, dispatcher);
+    const uint32_t n = RunHandler(ctx, base, ip_, LoadEmulated32(base, ip_), dispatcher);
     program_ = ProgramBase(base);  // a handler may have reset the machine
     const uint32_t d = FoldCodeAddress(InstructionPointer(base) + n - program_);
     ip_ = program_ + d;

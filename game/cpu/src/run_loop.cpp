@@ -47,7 +47,8 @@ void EmuRunUntilYield(PPCContext& ctx, uint8_t* base) {
 
 // (instruction pointer) -> byte count; the instruction pointer, R[70] and the yield byte stay.
 void ExecuteInstructionAt(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = RunHandler(ctx, base, uint32_t(ctx.r3), *rex::runtime::CurrentDispatcher());
+  const uint32_t p = uint32_t(ctx.r3);
+  ctx.r3 = RunHandler(ctx, base, p, LoadEmulated32(base, p), *rex::runtime::CurrentDispatcher());
 }
 
 // (byte count) -> the count, or 0 once a raised interrupt has been taken at the advanced pointer.
