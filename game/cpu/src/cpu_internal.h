@@ -17,7 +17,13 @@ namespace game::cpu {
 // ---- Emulated words: least significant byte first ----
 inline uint32_t LoadEmulated32(const uint8_t* base, uint32_t address) {
   uint32_t v;
-  std::memcpy(&v, rex::HostPtr(base, address), 4);
+  // Instruction words lie in program memory, below the high window: a test the processor predicts
+  // rather than the offset's arithmetic on every fetch.
+  if (address < rex::kHighWindowBase) [[likely]] {
+    std::memcpy(&v, base + address, 4);
+  } else {
+    std::memcpy(&v, rex::HostPtr(base, address), 4);
+  }
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
   return v;
 }
@@ -161,7 +167,9 @@ class Stepper {
     }
     const uint32_t n = RunHandler(ctx, base, ip_, LoadEmulated32(base, ip_), dispatcher);
     program_ = ProgramBase(base);  // a handler may have reset the machine
-    const uint32_t d = FoldCodeAddress(InstructionPointer(base) + n - program_);
+    uint32_t d = InstructionPointer(base) + n - program_;
+    static_assert(kHighFoldStart >= kFoldStart);
+    if (d >= kFoldStart) [[unlikely]] d = FoldCodeAddress(d);  // both folds lie above program memory
     ip_ = program_ + d;
     SetInstructionPointer(base, ip_);
     RegisterFile(base).Set(reg::kNextAddress, d);
