@@ -52,9 +52,6 @@ constexpr uint32_t kBusWrite[6] = {machine::addr::kBusWrite8,  machine::addr::kB
 // makes the same move in place. A hook or a fake at any of them changes the dispatcher's stamp, and
 // from then on every access takes the bus again until the machine's own functions stand there.
 
-// Bus slot of an access: 2 x the width's index, + 1 for a write (the region table's column).
-constexpr uint32_t BusSlot(uint32_t width, bool write) { return 2 * WidthIndex(width) + (write ? 1 : 0); }
-
 uint8_t* WorkRamStore(uint8_t* base) { return rex::HostPtr(base, machine::addr::kWorkRam); }
 uint32_t WorkRamOffset(uint32_t ea) { return ea - machine::kWorkRamStart; }
 
@@ -85,7 +82,7 @@ std::atomic<uint64_t> g_machine_entries_replaced{0};
 // work-RAM handler. (Other rows the region table may lead there take the bus.)
 template <uint32_t Width, bool Write>
 [[gnu::always_inline]] inline bool ServedByWorkRam(const uint8_t* base, uint32_t ea) {
-  constexpr uint32_t kSlot = BusSlot(Width, Write);
+  constexpr uint32_t kSlot = machine::bus::SlotOf(WidthIndex(Width), Write);
   constexpr uint32_t kHandler =
       Write ? machine::addr::kWorkRamWrite[WidthIndex(Width)] : machine::addr::kWorkRamRead[WidthIndex(Width)];
   constexpr uint32_t kRow = machine::bus::RowOf(machine::kWorkRamStart);

@@ -8,6 +8,7 @@
 #include "game/cpu/testing/cpu_test_support.h"
 #include "game/coprocessor/addresses.h"
 #include "game/coprocessor/state_layout.h"
+#include "game/machine/machine_layout.h"
 
 namespace game::cpu::testing {
 namespace {
@@ -199,6 +200,22 @@ TEST_F(MemoryTest, WorkRamAccessesGiveTheSameWithAndWithoutTheBus) {
   EXPECT_EQ(program_accesses, 11u) << "every access took the bus";
   EXPECT_EQ(through_bus.first, direct.first);
   EXPECT_EQ(through_bus.second, direct.second);
+}
+
+TEST_F(MemoryTest, AWorkRamRowNamingAnotherHandlerTakesItsAccesses) {
+  constexpr uint32_t kElsewhere = 0x8F0AFF00;
+  auto& elsewhere = FakeAt(kElsewhere);
+  LayWords(machine::addr::kBusRegionTable +
+               4 * (machine::bus::RowOf(kW) * machine::bus::kWordsPerRow + machine::bus::SlotOf(2, true)),
+           {kElsewhere});
+  Boot(Assembler(kCode) << MemInsn(op::kStoreWord, Am::kBaseOffset, {.reg = 3, .base = 20}) << HookWord(kYieldSlot));
+  PutEmulated(kW, Bytes(4, 0));
+  SetRegister(3, 0x89ABCDEF);
+  SetRegister(20, kW);
+  RunUntilYield();
+  ASSERT_EQ(elsewhere.count(), 1u);
+  EXPECT_EQ(elsewhere.calls()[0].r3, kW);
+  EXPECT_EQ(Emulated(kW, 4), Bytes(4, 0));
 }
 
 TEST_F(MemoryTest, BaseAndIndexRegisters27And28TalkToTheCoprocessor) {
