@@ -68,15 +68,16 @@ inline uint32_t TranslateAddress(const uint8_t* base, uint32_t a) {
   return 0;
 }
 // As TranslateAddress, for n bytes from a that must all lie in the same one of those ranges.
+// Work RAM is tried first: the ranges do not overlap, and the frames every call and return copies lie there.
 inline uint32_t TranslateRange(const uint8_t* base, uint32_t a, uint32_t n) {
+  if (a - kWorkRamStart < kWorkRamSize) [[likely]] {
+    return n <= kWorkRamSize - (a - kWorkRamStart) ? rex::Load32(base, addr::kWorkRamBase) + (a - kWorkRamStart) : 0;
+  }
   if (a < kProgramSize) return n <= kProgramSize - a ? ProgramBase(base) + a : 0;
   if (a - kUpperHalfStart < kUpperHalfSize) {
     return n <= kUpperHalfSize - (a - kUpperHalfStart)
                ? rex::Load32(base, addr::kUpperHalfBase) + (a - kUpperHalfStart)
                : 0;
-  }
-  if (a - kWorkRamStart < kWorkRamSize) {
-    return n <= kWorkRamSize - (a - kWorkRamStart) ? rex::Load32(base, addr::kWorkRamBase) + (a - kWorkRamStart) : 0;
   }
   return 0;
 }
