@@ -124,6 +124,11 @@ GuestFunction FunctionDispatcher::SetReplaced(uint32_t address, GuestFunction fu
   return previous;
 }
 
+GuestFunction FunctionDispatcher::LookupElsewhere(uint32_t address) const {
+  auto it = other_.find(address);
+  return it == other_.end() ? nullptr : it->second;
+}
+
 const char* FunctionDispatcher::NameOf(uint32_t address) const {
   auto it = names_.find(address);
   return it == names_.end() ? nullptr : it->second.first;

@@ -62,8 +62,7 @@ class FunctionDispatcher {
       const GuestFunction* block = window_[woff >> 16].get();
       return block ? block[(woff & 0xFFFF) >> 2] : nullptr;
     }
-    auto it = other_.find(address);
-    return it == other_.end() ? nullptr : it->second;
+    return LookupElsewhere(address);
   }
   const char* NameOf(uint32_t address) const;
 
@@ -105,6 +104,8 @@ class FunctionDispatcher {
 
  private:
   [[noreturn]] static void ThrowUnknown(uint32_t address);
+  // Addresses outside the code range and the window, out of line so that callers keep their registers.
+  GuestFunction LookupElsewhere(uint32_t address) const;
 
   // The window of entry points that no image address fixes (the platform's stand-ins and each
   // subsystem's 64 KiB block) is looked up as directly as the code range: one table per 64 KiB block,
