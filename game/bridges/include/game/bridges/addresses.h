@@ -103,6 +103,10 @@ constexpr uint32_t kDataWindow = 0x7CE00000;
 constexpr uint32_t kRewindBufferSizes = kDataWindow + 0x000;  // RewindBufferSizes (16 bytes)
 constexpr uint32_t kBridgeLogMarks = kDataWindow + 0x010;     // one byte per once-only message
 
+// ---- Slot pairs of the contact pass ----
+constexpr uint32_t kBridgeLinkSlotPair = kWindow + 0xC30;    // (first slot entry, second slot entry)
+constexpr uint32_t kBridgeSlotPairUsable = kWindow + 0xD00;  // (slot entry X, slot entry Y) -> 1 or 0
+
 }  // namespace game::bridges::addr
 
 // Fixed addresses of the emulated machine (work RAM is emulated 0x500000-0x5FFFFF, little-endian).
