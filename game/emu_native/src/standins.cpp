@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours the native routines call before their owners are built: the handler
 // family's send-class state and count helpers (no counter, no enable byte, no class written, the
-// values left as they are) and the bridges' slot pairs.
+// values left as they are) and the bridges' pair test.
 #include "game/bridges/addresses.h"
 #include "game/resources/addresses.h"
 #include "guest/standin.h"
@@ -16,9 +16,8 @@ GUEST_NEIGHBOUR_STANDIN(res::kSendClassSet, SendClassSet)
 GUEST_NEIGHBOUR_STANDIN(res::kViewMarginTest, ViewMarginTest)
 GUEST_NEIGHBOUR_STANDIN(res::kCountAdjustAndShift, CountAdjustAndShift)
 
-// The bridges' slot pairs: every pair usable, nothing linked.
+// The bridges' pair test: every pair usable. (The pair link is asked for only in mode 5.)
 GUEST_NEIGHBOUR_STANDIN_RESULT(bridges::addr::kBridgeSlotPairUsable, BridgeSlotPairUsable, 1)
-GUEST_NEIGHBOUR_STANDIN(bridges::addr::kBridgeLinkSlotPair, BridgeLinkSlotPair)
 
 }  // namespace
 }  // namespace game::emu_native

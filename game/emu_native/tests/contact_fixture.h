@@ -3,7 +3,7 @@
 // chains, the entry table, the route nodes and every table the contact routines read.
 #include <random>
 
-#include "native_test_support.h"
+#include "model_machine.h"
 
 namespace game::emu_native::testing {
 

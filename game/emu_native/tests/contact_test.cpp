@@ -4,6 +4,7 @@
 
 #include "contact_fixture.h"
 #include "native_model.h"
+#include "native_test_support.h"
 
 namespace game::emu_native::testing {
 namespace {

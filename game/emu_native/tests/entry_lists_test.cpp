@@ -1,5 +1,6 @@
 // The entry list senders against their host model and the guards' edges.
 #include "native_model.h"
+#include "native_test_support.h"
 #include "send_fixture.h"
 
 namespace game::emu_native::testing {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "native_model.h"
+#include "native_test_support.h"
 #include "send_fixture.h"
 
 namespace game::emu_native::testing {

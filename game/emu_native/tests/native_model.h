@@ -1,7 +1,7 @@
 #pragma once
 // Host models of the native routines, written from their descriptions: plain code on a Model's copy
 // of the machine, to compare the guest routines against.
-#include "native_test_support.h"
+#include "model_machine.h"
 
 namespace game::emu_native::testing {
 

@@ -6,6 +6,7 @@
 
 #include "game/emu_hooks/addresses.h"
 #include "native_model.h"
+#include "native_test_support.h"
 #include "send_fixture.h"
 
 namespace game::emu_native::testing {

@@ -3,7 +3,7 @@
 // routines' fixed addresses and list tables, slot entries and the object list.
 #include <random>
 
-#include "native_test_support.h"
+#include "model_machine.h"
 
 namespace game::emu_native::testing {
 
