@@ -40,9 +40,11 @@ void NativeTest::SetUp() {
   FakeAt(m::kBusWrite8).Does(writer(1));
   FakeAt(m::kBusWrite16).Does(writer(2));
   FakeAt(m::kBusWrite32).Does(writer(4));
-  FakeAt(m::kCoproBusCommand).Does([this](PPCContext& c, uint8_t*) { copro_.Command(uint32_t(c.r3), Reg(30)); });
-  FakeAt(m::kCoproBusParameter).Does([this](PPCContext& c, uint8_t*) { copro_.Parameter(uint32_t(c.r3), Reg(30)); });
-  FakeAt(m::kCoproBusReadResult).Does([this](PPCContext& c, uint8_t*) { c.r3 = copro_.ReadResult(Reg(30)); });
+  if (FakeCoprocessor()) {
+    FakeAt(m::kCoproBusCommand).Does([this](PPCContext& c, uint8_t*) { copro_.Command(uint32_t(c.r3), Reg(30)); });
+    FakeAt(m::kCoproBusParameter).Does([this](PPCContext& c, uint8_t*) { copro_.Parameter(uint32_t(c.r3), Reg(30)); });
+    FakeAt(m::kCoproBusReadResult).Does([this](PPCContext& c, uint8_t*) { c.r3 = copro_.ReadResult(Reg(30)); });
+  }
   FakeAt(cpu::addr::kEmuReturn).Does([this](PPCContext&, uint8_t*) { ++returns_; });
   FakeAt(emu_hooks::addr::kGetMode).Does([this](PPCContext& c, uint8_t*) { c.r3 = mode_; });
   FakeAt(bridges::addr::kBridgeSlotPairUsable).Does([](PPCContext& c, uint8_t*) {

@@ -17,6 +17,8 @@ namespace game::emu_native::testing {
 class NativeTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override;
+  // A fixture that drives the machine's own coprocessor through its ports answers false.
+  virtual bool FakeCoprocessor() const { return true; }
 
   EmulatedMemory& mem() { return *mem_; }
   uint32_t Reg(uint32_t n) { return rex::Load32(base(), cpu::addr::kRegisterFile + 4 * n); }
