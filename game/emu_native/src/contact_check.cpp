@@ -37,11 +37,7 @@ bool CornerInside(Emu& emu, uint32_t entry) {
   for (;;) {
     emu.ReadToRegister(kCornerX, cursor);
     emu.ReadToRegister(kCornerZ, cursor + 8);
-    emu.Command(50);
-    emu.Param(emu.Reg(kCornerX));
-    emu.Param(0);
-    emu.Param(emu.Reg(kCornerZ));
-    const uint32_t r = emu.Result();
+    const uint32_t r = emu.Ask(50, {emu.Reg(kCornerX), 0, emu.Reg(kCornerZ)});
     emu.EndCommand();
     if (r & kSignBit) return true;
     cursor += se::kCornerStride;
@@ -61,14 +57,8 @@ uint32_t Depth(Emu& emu, uint32_t other, uint32_t code, uint32_t angle) {
   emu.ReadToRegister(kOtherZ, other + offset + 8);
   const float dx = AsFloat(emu.Reg(kCornerX)) - AsFloat(emu.Reg(kOtherX));
   const float dz = AsFloat(emu.Reg(kCornerZ)) - AsFloat(emu.Reg(kOtherZ));
-  emu.Command(29);
-  emu.Param(angle);
-  emu.Param(Bits(dx));
-  const float r1 = AsFloat(emu.Result());
-  emu.Command(30);
-  emu.Param(angle);
-  emu.Param(Bits(dz));
-  const float r2 = AsFloat(emu.Result());
+  const float r1 = AsFloat(emu.Ask(29, {angle, Bits(dx)}));
+  const float r2 = AsFloat(emu.Ask(30, {angle, Bits(dz)}));
   emu.EndCommand();
   return Bits(r1 - r2);
 }
@@ -157,9 +147,7 @@ bool ResolveSecondContact(Emu& emu, uint32_t p, uint32_t q, uint32_t c) {
   const float qmx = emu.ReadFloat(q + se::kMoveX), pmx = emu.ReadFloat(p + se::kMoveX);
   const float qmz = emu.ReadFloat(q + se::kMoveZ), pmz = emu.ReadFloat(p + se::kMoveZ);
   const uint32_t dx = Bits(qmx - pmx), dz = Bits(qmz - pmz);
-  emu.Command(67);
-  for (uint32_t w : {0u, 0u, dx, dz}) emu.Param(w);
-  const int32_t moved = int32_t(emu.Result());
+  const int32_t moved = int32_t(emu.Ask(67, {0, 0, dx, dz}));
   emu.EndCommand();
   const uint32_t a = emu.Read32(c + cw::kPInQDepth) & 0x7FFFFFFF;
   const uint32_t b = emu.Read32(c + cw::kQInPDepth) & 0x7FFFFFFF;
@@ -168,10 +156,7 @@ bool ResolveSecondContact(Emu& emu, uint32_t p, uint32_t q, uint32_t c) {
   } else if (int32_t(b) > moved) {
     return false;
   }
-  emu.Command(10);
-  emu.Param(dx);
-  emu.Param(dz);
-  const uint32_t d = emu.Result();
+  const uint32_t d = emu.Ask(10, {dx, dz});
   emu.EndCommand();
   const auto corner = [&](uint32_t entry, uint32_t index_field, uint32_t rx, uint32_t rz) {
     const uint32_t t = emu.Read32(em::kAxisOffsetTable + 4 * emu.Read32(c + index_field));
@@ -180,9 +165,7 @@ bool ResolveSecondContact(Emu& emu, uint32_t p, uint32_t q, uint32_t c) {
   };
   corner(q, cw::kQInPCorner, kCornerX, kCornerZ);
   corner(p, cw::kPInQCorner, kOtherX, kOtherZ);
-  emu.Command(15);
-  for (uint32_t r : {kOtherZ, kCornerX, kCornerZ, kOtherX}) emu.Param(emu.Reg(r));
-  emu.SetReg(kDirection, emu.Result());
+  emu.SetReg(kDirection, emu.Ask(15, {emu.Reg(kOtherZ), emu.Reg(kCornerX), emu.Reg(kCornerZ), emu.Reg(kOtherX)}));
   emu.EndCommand();
   const uint32_t u = emu.Read32(c + cw::kPInQAngle) - emu.Reg(kDirection);
   const uint32_t v = (d - kQuarter) - emu.Reg(kDirection);

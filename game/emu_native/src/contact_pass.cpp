@@ -20,6 +20,7 @@ constexpr int32_t kEntryCost = 5;
 constexpr int32_t kPartnerCost = 10;
 constexpr uint32_t kReachParameter = 0x40A54413;  // 5.16456
 constexpr uint32_t kHeightLimit = 0x3FD9999A;     // 1.7
+constexpr uint32_t kSignBit = 0x80000000;
 constexpr uint32_t kCostRegister = 19;
 
 void ContactScan(PPCContext& ctx, uint8_t* base) {
@@ -48,12 +49,9 @@ void ContactScan(PPCContext& ctx, uint8_t* base) {
       budget -= kPartnerCost;
       if (ModeIsFive(emu) && uint8_t(emu.Call(bridges::addr::kBridgeSlotPairUsable, {q, p})) == 0) continue;
       const uint32_t px = emu.Read32(p + se::kX), pz = emu.Read32(p + se::kZ);
-      emu.Command(65);
-      emu.Param(px);
-      emu.Param(pz);
-      const uint32_t r = emu.Result();
+      const uint32_t r = emu.Ask(65, {px, pz});
       emu.EndCommand();
-      if (!(r & 0x80000000)) continue;
+      if (!(r & kSignBit)) continue;
       const float dy = emu.ReadFloat(q + se::kHeightOffset) - emu.ReadFloat(p + se::kHeightOffset);
       if ((Bits(dy) & 0x7FFFFFFF) > kHeightLimit) continue;
       const auto swap = [&] {

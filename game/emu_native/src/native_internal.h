@@ -87,6 +87,12 @@ class Emu {
   void Param(uint32_t word) { rex::CallGuest(ctx_, base_, machine::addr::kCoproBusParameter, {word}); }
   uint32_t Result() { return uint32_t(rex::CallGuest(ctx_, base_, machine::addr::kCoproBusReadResult)); }
   void EndCommand() { SetReg(kMarkerRegister, 0); }
+  // A command with one result: marker, number, parameters, the result (the marker stays).
+  uint32_t Ask(uint32_t number, std::initializer_list<uint32_t> params) {
+    Command(number);
+    for (uint32_t p : params) Param(p);
+    return Result();
+  }
   // A command without results: marker, number, parameters, marker cleared.
   void Issue(uint32_t number, std::initializer_list<uint32_t> params = {}) {
     Command(number);

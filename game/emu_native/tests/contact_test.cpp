@@ -9,12 +9,6 @@
 namespace game::emu_native::testing {
 namespace {
 
-uint32_t F(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
-
 class ContactTest : public NativeTest {
  protected:
   void RunBoth(uint32_t routine, void (*model)(Model&, uint32_t), uint32_t flag) {

@@ -13,11 +13,6 @@ namespace {
 
 constexpr uint32_t kEntry = 0x520000;
 
-uint32_t FloatBits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
 
 class CornerPointsTest : public NativeTest {
  protected:
@@ -196,9 +191,9 @@ TEST_F(ClassifyTest, KeysFallIntoTheirBands) {
     FakeAt(machine::addr::kCoproBusCommand).Does([](PPCContext&, uint8_t*) {});
     FakeAt(machine::addr::kCoproBusParameter).Does([](PPCContext&, uint8_t*) {});
     uint32_t reads = 0;
-    const uint32_t depth = FloatBits(c.depth);
+    const uint32_t depth = F(c.depth);
     FakeAt(machine::addr::kCoproBusReadResult).Does([&](PPCContext& ctx, uint8_t*) {
-      ctx.r3 = reads++ % 3 == 2 ? depth : FloatBits(0.5f);
+      ctx.r3 = reads++ % 3 == 2 ? depth : F(0.5f);
     });
     Run(addr::kObjectListClassify, 0);
     EXPECT_EQ(mem().Get(kObjects + 0xD0), c.bands);
@@ -219,7 +214,7 @@ TEST_F(ClassifyTest, LastRecordNeverSwapsPastTheList) {
   FakeAt(machine::addr::kCoproBusParameter).Does([](PPCContext&, uint8_t*) {});
   uint32_t reads = 0;
   FakeAt(machine::addr::kCoproBusReadResult).Does([&](PPCContext& ctx, uint8_t*) {
-    ctx.r3 = reads++ % 3 == 2 ? FloatBits(40000.0f) : FloatBits(0.5f);
+    ctx.r3 = reads++ % 3 == 2 ? F(40000.0f) : F(0.5f);
   });
   Run(addr::kObjectListClassify, 0);
   EXPECT_EQ(mem().Read(0x503218, 4), 0xDEADBEEFu);

@@ -4,6 +4,7 @@
 // coprocessor double's engine, the handler family's send-class helpers as host code, and the model's
 // registers and settings.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -13,6 +14,11 @@
 #include "game/coprocessor/testing/copro_double.h"
 
 namespace game::emu_native::testing {
+
+// Bit patterns of singles and sign extension, for models and fixtures.
+inline uint32_t F(float v) { return std::bit_cast<uint32_t>(v); }
+inline float AsF(uint32_t bits) { return std::bit_cast<float>(bits); }
+inline uint32_t S16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
 
 using coprocessor::testing::CommandRecord;
 using coprocessor::testing::CoproEngine;

@@ -8,17 +8,6 @@
 namespace game::emu_native::testing {
 namespace {
 
-uint32_t F(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
-float AsF(uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, 4);
-  return v;
-}
-uint32_t S16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
 int32_t S8(uint32_t v) { return int8_t(v); }
 uint32_t Cmd1(Model& m, uint32_t c, std::initializer_list<uint32_t> params) {
   m.Begin(c);

@@ -8,17 +8,6 @@
 namespace game::emu_native::testing {
 namespace {
 
-uint32_t F(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
-float AsF(uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, 4);
-  return v;
-}
-uint32_t S16(uint32_t v) { return uint32_t(int32_t(int16_t(v))); }
 
 void SendTo(Model& m, uint32_t word) { m.Write(m.r[26] + m.r[28], 4, word); }
 void SelectAt(Model& m, uint32_t address) { m.Write(address, 4, 0); }

@@ -6,11 +6,6 @@ namespace game::emu_native::testing {
 namespace {
 
 uint32_t Word(std::mt19937& rng) { return uint32_t(rng()); }
-uint32_t FloatBits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
 uint32_t Pick(std::mt19937& rng, uint32_t n) { return uint32_t(rng() % n); }
 
 uint32_t next_list = SendScene::kListArea;
@@ -77,7 +72,7 @@ void LaySlotEntry(Model& m, std::mt19937& rng, uint32_t at) {
   for (uint32_t o : {0x1Cu, 0x20u, 0x24u}) m.mem.WriteFloat(at + o, RandomFloat(rng, -2000.0f, 2000.0f));
   for (uint32_t o : {0x4Cu, 0x4Eu, 0x50u, 0x5Au, 0x9Eu, 0xA0u, 0xA2u, 0xA4u, 0x272u}) m.mem.Write(at + o, 2, Word(rng));
   const uint32_t h = Pick(rng, 3);
-  m.mem.Write(at + 0x5C, 4, h == 0 ? 0 : h == 1 ? 0x80000000 : FloatBits(RandomFloat(rng, -3.0f, 3.0f)));
+  m.mem.Write(at + 0x5C, 4, h == 0 ? 0 : h == 1 ? 0x80000000 : F(RandomFloat(rng, -3.0f, 3.0f)));
   m.mem.Set(at + 0x94, uint8_t(Word(rng)));
   m.mem.Set(at + 0x2F8, Pick(rng, 8) == 0 ? 1 : 0);
   m.mem.Set(at + 0xD0, uint8_t(Word(rng)));
