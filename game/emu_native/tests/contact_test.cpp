@@ -438,8 +438,9 @@ TEST_F(ContactTest, RouteOffsetFromTheScaledSplit) {
     float w;
     uint32_t stored;
   };
-  const Case cases[] = {{0.0f, 0x400},   {-1000.0f, 0x18}, {-2000.0f, 0},    {2000.0f, 0x700},
-                        {768.0f, 0x700}, {-0.9f, 0x400},   {3e9f, 0},        {-3e9f, 0}};
+  const Case cases[] = {{0.0f, 0x400},   {-1000.0f, 0x18}, {1000.0f, 0x700}, {-2000.0f, 0},
+                        {2000.0f, 0x700}, {768.0f, 0x700}, {767.0f, 0x6FF}, {-0.9f, 0x400},
+                        {3e9f, 0},        {-3e9f, 0}};  // saturated: the sum wraps (or stays) below 0
   for (const Case& c : cases) {
     std::mt19937 rng(6);
     model_ = Model();
