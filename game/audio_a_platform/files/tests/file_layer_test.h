@@ -20,6 +20,7 @@
 #include "guest/imports.h"
 #include "guest/threads.h"
 #include "rex/atomic_word.h"
+#include "rex/testing/gate.h"
 #include "rex/testing/guest_test.h"
 
 namespace game::audio_a_platform::testing {
@@ -48,8 +49,8 @@ class FileLayerTest : public rex::testing::GuestTest {
     }
   }
   void TearDown() override {
+    gate_.Open();
     guest::files::SetIoHooks({});
-    gate_open_();
     if (start_layer_) Run(addr::kSndAPlatformFinish);
     GuestTest::TearDown();
     std::error_code ec;
@@ -100,7 +101,7 @@ class FileLayerTest : public rex::testing::GuestTest {
 
   bool start_layer_ = true;
   std::filesystem::path game_, user_;
-  std::function<void()> gate_open_ = [] {};
+  rex::testing::Gate gate_;  // where a test holds a worker
 
  private:
   // Started when not stopping; ended when stopping.

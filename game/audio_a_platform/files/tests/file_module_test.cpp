@@ -1,6 +1,7 @@
 // The file module with its two real devices: splitting and resolving names, the device and default
 // tables with their limits, forwarding to the devices and the control codes.
 #include "file_layer_test.h"
+#include "game/audio_a_core/addresses.h"
 
 namespace game::audio_a_platform::testing {
 namespace {

@@ -28,11 +28,12 @@ class PathsTest : public FileLayerTest {
 
 // python3's ntpath joins the base path with each name, as the layer does for names without a device.
 TEST_F(PathsTest, NamesWithoutADeviceJoinTheBasePathAsNtpathDoes) {
-  SetBase("usr:/sound/music");
-  ASSERT_EQ(BasePath(), "usr:\\sound\\music\\");
+  // ntpath knows drives of one letter only, so the base path names one.
+  SetBase("C:/sound/music");
+  ASSERT_EQ(BasePath(), "C:\\sound\\music\\");
   const std::vector<std::string> names = {"a.bin", "sub/b.bin", "\\rooted\\c.bin", "/rooted/d.bin", "e"};
   rex::testing::OracleFiles files;
-  std::string script = "import ntpath\nbase = 'usr:\\\\sound\\\\music\\\\'\nout = open('" + files.Path("joins") + "', 'w')\n";
+  std::string script = "import ntpath\nbase = 'C:\\\\sound\\\\music\\\\'\nout = open('" + files.Path("joins") + "', 'w')\n";
   for (const std::string& n : names) {
     std::string quoted;
     for (char c : n) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);

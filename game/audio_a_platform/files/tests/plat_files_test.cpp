@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "file_layer_test.h"
-#include "rex/testing/gate.h"
 
 namespace game::audio_a_platform::testing {
 namespace {
@@ -126,9 +125,8 @@ TEST_F(PlatFilesTest, AReadCancelledBetweenChunksEndsCancelledCountingOnlyTheByt
   const uint32_t slot = OpenRead("game:\\three.bin");
   Settle(slot);
 
-  rex::testing::Gate gate;
+  rex::testing::Gate& gate = gate_;
   gate.Close();
-  gate_open_ = [&] { gate.Open(); };
   std::atomic<int> reads{0};
   guest::files::SetIoHooks({.before_read = [&](const guest::files::ReadJob&) {
     if (reads.fetch_add(1) == 0) gate.Pass();
