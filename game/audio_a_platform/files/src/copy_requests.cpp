@@ -174,7 +174,7 @@ void SndACopyServiceAll(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndACopyModuleStart(PPCContext& ctx, uint8_t* base) {
-  if (rex::AtomicWord32(base, addr::kCopyStarts).FetchAdd(1) + 1 != 1) return;
+  if (!files::TakeFirst(base, addr::kCopyStarts)) return;
   const uint32_t lock = Platform(ctx, base, addr::kSndALockCreate, {addr::kCopyLockArea, lock_object::kAreaSize});
   Store32(base, addr::kCopyLock, lock);
   if (lock == 0) {
@@ -185,12 +185,7 @@ void SndACopyModuleStart(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndACopyModuleStop(PPCContext& ctx, uint8_t* base) {
-  rex::AtomicWord32 starts(base, addr::kCopyStarts);
-  uint32_t now = starts.Load();
-  do {
-    if (int32_t(now) <= 0) return;
-  } while (!starts.CompareExchange(now, now - 1));
-  if (now != 1) return;
+  if (!files::ReleaseLast(base, addr::kCopyStarts)) return;
   {
     auto hold = CopyHold(ctx, base);
     while (const uint32_t request = Load32(base, addr::kCopyHead)) {

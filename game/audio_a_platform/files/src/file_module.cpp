@@ -29,21 +29,10 @@ void FileError(PPCContext& ctx, uint8_t* base, FileReport report) {
   }
 }
 
-// Holds A's global lock for a scope; the caller's r3 survives.
-class GlobalHold {
+// Holds A's global lock for a scope.
+class GlobalHold : public files::CallBracket {
  public:
-  GlobalHold(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base) { rex::CallGuest(ctx, base, core::kSndALock, {}); }
-  ~GlobalHold() {
-    const uint64_t result = ctx_.r3;
-    rex::CallGuest(ctx_, base_, core::kSndAUnlock, {});
-    ctx_.r3 = result;
-  }
-  GlobalHold(const GlobalHold&) = delete;
-  GlobalHold& operator=(const GlobalHold&) = delete;
-
- private:
-  PPCContext& ctx_;
-  uint8_t* base_;
+  GlobalHold(PPCContext& ctx, uint8_t* base) : CallBracket(ctx, base, core::kSndALock, core::kSndAUnlock) {}
 };
 
 std::string Upper(std::string s) {
@@ -211,19 +200,14 @@ void SndAFileRegisterDevice(PPCContext& ctx, uint8_t* base) {
 // ---- module life ----
 
 void SndAFileTablesInit(PPCContext&, uint8_t* base) {
-  if (rex::AtomicWord32(base, addr::kFileTablesRefs).FetchAdd(1) + 1 != 1) return;
+  if (!files::TakeFirst(base, addr::kFileTablesRefs)) return;
   rex::FillGuest(base, addr::kOpenFileTable, 0, of::kCount * of::kBytes);
   rex::FillGuest(base, addr::kDeviceTable, 0, de::kCount * de::kBytes);
   rex::FillGuest(base, addr::kDefaultDeviceName, 0, kDefaultDeviceNameBytes);
 }
 
 void SndAFileTablesFinish(PPCContext& ctx, uint8_t* base) {
-  rex::AtomicWord32 refs(base, addr::kFileTablesRefs);
-  uint32_t now = refs.Load();
-  do {
-    if (int32_t(now) <= 0) return;
-  } while (!refs.CompareExchange(now, now - 1));
-  if (now != 1) return;
+  if (!files::ReleaseLast(base, addr::kFileTablesRefs)) return;
   for (uint32_t i = 0; i < of::kCount; ++i) {
     const uint32_t file = addr::kOpenFileTable + i * of::kBytes;
     const uint32_t handle = Load32(base, file + of::kHandle);
@@ -238,18 +222,13 @@ void SndAFileTablesFinish(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndAFileModuleStart(PPCContext& ctx, uint8_t* base) {
-  if (rex::AtomicWord32(base, addr::kFileModuleStarts).FetchAdd(1) + 1 != 1) return;
+  if (!files::TakeFirst(base, addr::kFileModuleStarts)) return;
   rex::CallGuest(ctx, base, core::kSndAGlobalLockAcquire, {});
   rex::CallGuest(ctx, base, addr::kSndACopyModuleStart, {});
 }
 
 void SndAFileModuleStop(PPCContext& ctx, uint8_t* base) {
-  rex::AtomicWord32 starts(base, addr::kFileModuleStarts);
-  uint32_t now = starts.Load();
-  do {
-    if (int32_t(now) <= 0) return;
-  } while (!starts.CompareExchange(now, now - 1));
-  if (now != 1) return;
+  if (!files::ReleaseLast(base, addr::kFileModuleStarts)) return;
   rex::CallGuest(ctx, base, addr::kSndACopyModuleStop, {});
   rex::CallGuest(ctx, base, core::kSndAGlobalLockRelease, {});
 }
@@ -300,14 +279,17 @@ void SndAFileSetDefaultDevice(PPCContext& ctx, uint8_t* base) {
 
 // ---- service ----
 
-void SndAFileServiceDevicesLocked(PPCContext& ctx, uint8_t* base) {
-  GlobalHold hold(ctx, base);
+// Runs one operation of every registered device that has it, in table order.
+void EachDevice(PPCContext& ctx, uint8_t* base, uint32_t slot, std::initializer_list<uint64_t> args) {
   for (uint32_t i = 0; i < de::kCount; ++i) {
     if (!Registered(base, Entry(i))) continue;
-    if (const uint32_t service = Operation(base, Load32(base, Entry(i) + de::kDevice), device::kService)) {
-      rex::CallGuest(ctx, base, service, {});
-    }
+    if (const uint32_t fn = Operation(base, Load32(base, Entry(i) + de::kDevice), slot)) rex::CallGuest(ctx, base, fn, args);
   }
+}
+
+void SndAFileServiceDevicesLocked(PPCContext& ctx, uint8_t* base) {
+  GlobalHold hold(ctx, base);
+  EachDevice(ctx, base, device::kService, {});
 }
 
 void SndAFileRunRequests(PPCContext& ctx, uint8_t* base) {
@@ -318,12 +300,7 @@ void SndAFileRunRequests(PPCContext& ctx, uint8_t* base) {
 void SndAFileServiceRequests(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndAFileRunRequests, {});
   GlobalHold hold(ctx, base);
-  for (uint32_t i = 0; i < de::kCount; ++i) {
-    if (!Registered(base, Entry(i))) continue;
-    if (const uint32_t control = Operation(base, Load32(base, Entry(i) + de::kDevice), device::kControl)) {
-      rex::CallGuest(ctx, base, control, {0, control::kDispatch, 0, 0});
-    }
-  }
+  EachDevice(ctx, base, device::kControl, {0, control::kDispatch, 0, 0});
 }
 
 // ---- files ----

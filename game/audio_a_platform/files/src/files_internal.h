@@ -8,6 +8,7 @@
 #include "game/audio_a_platform/addresses.h"
 #include "game/audio_a_platform/file_records.h"
 #include "game/audio_a_platform/thread_records.h"
+#include "rex/atomic_word.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/guest_range.h"
@@ -67,6 +68,39 @@ class LockHold {
   uint32_t lock_;
   uint32_t leave_failed_;
 };
+
+// Calls `enter` now and `leave` at the end of the scope (A's global lock, the registry guard). The
+// caller's r3 survives the leave.
+class CallBracket {
+ public:
+  CallBracket(PPCContext& ctx, uint8_t* base, uint32_t enter, uint32_t leave) : ctx_(ctx), base_(base), leave_(leave) {
+    rex::CallGuest(ctx, base, enter, {});
+  }
+  ~CallBracket() {
+    const uint64_t result = ctx_.r3;
+    rex::CallGuest(ctx_, base_, leave_, {});
+    ctx_.r3 = result;
+  }
+  CallBracket(const CallBracket&) = delete;
+  CallBracket& operator=(const CallBracket&) = delete;
+
+ private:
+  PPCContext& ctx_;
+  uint8_t* base_;
+  uint32_t leave_;
+};
+
+// Reference counts other threads may change: true for the first reference taken, and for the last
+// one dropped. A count at 0 stays there: a release without a take changes nothing.
+inline bool TakeFirst(uint8_t* base, uint32_t word) { return rex::AtomicWord32(base, word).FetchAdd(1) + 1 == 1; }
+inline bool ReleaseLast(uint8_t* base, uint32_t word) {
+  rex::AtomicWord32 count(base, word);
+  uint32_t now = count.Load();
+  do {
+    if (int32_t(now) <= 0) return false;
+  } while (!count.CompareExchange(now, now - 1));
+  return now == 1;
+}
 
 // The guest text at `address`, read up to `limit` characters. Nothing when the text cannot be read
 // or goes on past the limit (then `too_long` is set when given).

@@ -81,20 +81,9 @@ void Set(uint8_t* base, uint32_t file, uint32_t field, int64_t value) { Store32(
 int32_t UnitsOf(int64_t bytes, int64_t unit) { return unit == 0 ? 0 : int32_t((bytes + unit - 1) / unit); }
 
 // The registry guard around record changes (no effect in this program).
-class Guard {
+class Guard : public files::CallBracket {
  public:
-  Guard(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base) { rex::CallGuest(ctx, base, core::kSndAEnable1, {}); }
-  ~Guard() {
-    const uint64_t result = ctx_.r3;
-    rex::CallGuest(ctx_, base_, core::kSndAEnable1b, {});
-    ctx_.r3 = result;
-  }
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-
- private:
-  PPCContext& ctx_;
-  uint8_t* base_;
+  Guard(PPCContext& ctx, uint8_t* base) : CallBracket(ctx, base, core::kSndAEnable1, core::kSndAEnable1b) {}
 };
 
 void SndAMemSetReporter(PPCContext& ctx, uint8_t* base) {

@@ -139,22 +139,17 @@ void SndAPlatSetBasePathLocked(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndAPathModuleInit(PPCContext&, uint8_t* base) {
-  if (rex::AtomicWord32(base, addr::kPathModuleRefs).FetchAdd(1) + 1 == 1) {
+  if (files::TakeFirst(base, addr::kPathModuleRefs)) {
     rex::FillGuest(base, addr::kBasePath, 0, kPlatPathBytes);
   }
 }
 
 void SndAPathModuleFinish(PPCContext&, uint8_t* base) {
-  rex::AtomicWord32 refs(base, addr::kPathModuleRefs);
-  uint32_t now = refs.Load();
-  do {
-    if (int32_t(now) <= 0) return;  // a finish without a start changes nothing
-  } while (!refs.CompareExchange(now, now - 1));
-  if (now == 1) rex::FillGuest(base, addr::kBasePath, 0, kPlatPathBytes);
+  if (files::ReleaseLast(base, addr::kPathModuleRefs)) rex::FillGuest(base, addr::kBasePath, 0, kPlatPathBytes);
 }
 
 void SndAPlatThreadModuleInit(PPCContext& ctx, uint8_t* base) {
-  const bool first = rex::AtomicWord32(base, addr::kPlatThreadModuleRefs).FetchAdd(1) + 1 == 1;
+  const bool first = files::TakeFirst(base, addr::kPlatThreadModuleRefs);
   Store32(base, addr::kPlatThreadModuleName, addr::kPlatThreadModuleText);
   if (first) {
     const uint32_t lock = uint32_t(
@@ -164,12 +159,7 @@ void SndAPlatThreadModuleInit(PPCContext& ctx, uint8_t* base) {
 }
 
 void SndAPlatThreadModuleFinish(PPCContext& ctx, uint8_t* base) {
-  rex::AtomicWord32 refs(base, addr::kPlatThreadModuleRefs);
-  uint32_t now = refs.Load();
-  do {
-    if (int32_t(now) <= 0) return;
-  } while (!refs.CompareExchange(now, now - 1));
-  if (now != 1) return;
+  if (!files::ReleaseLast(base, addr::kPlatThreadModuleRefs)) return;
   if (const uint32_t lock = rex::AtomicWord32(base, addr::kPlatThreadModuleLock).Exchange(0)) {
     rex::CallGuest(ctx, base, addr::kSndALockDestroy, {lock});
   }

@@ -53,12 +53,7 @@ void SndAPlatformInitOnce(PPCContext& ctx, uint8_t* base) {
 
 // SndAPlatformFinish: the last reference tears everything down.
 void SndAPlatformFinish(PPCContext& ctx, uint8_t* base) {
-  rex::AtomicWord32 count(base, addr::kPlatformStartCount);
-  uint32_t now = count.Load();
-  do {
-    if (int32_t(now) <= 0) return;
-  } while (!count.CompareExchange(now, now - 1));
-  if (now != 1) return;
+  if (!files::ReleaseLast(base, addr::kPlatformStartCount)) return;
   {
     LockHold hold(ctx, base, addr::kPlatformLock);
     for (uint32_t i = 0; i < pf::kCount; ++i) {

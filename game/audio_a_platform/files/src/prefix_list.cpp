@@ -22,7 +22,7 @@ files::LockHold ListHold(PPCContext& ctx, uint8_t* base) {
 
 // SndAPrefixListInit -> 0, or -1 when the lock cannot be made
 void SndAPrefixListInit(PPCContext& ctx, uint8_t* base) {
-  if (rex::AtomicWord32(base, addr::kPrefixRefs).FetchAdd(1) + 1 != 1) {
+  if (!files::TakeFirst(base, addr::kPrefixRefs)) {
     ctx.r3 = 0;
     return;
   }
@@ -79,15 +79,7 @@ void SndAPrefixRemoveLocked(PPCContext& ctx, uint8_t* base) {
 
 // SndAPrefixListFinish -> 0
 void SndAPrefixListFinish(PPCContext& ctx, uint8_t* base) {
-  rex::AtomicWord32 refs(base, addr::kPrefixRefs);
-  uint32_t now = refs.Load();
-  do {
-    if (int32_t(now) <= 0) {
-      ctx.r3 = 0;
-      return;
-    }
-  } while (!refs.CompareExchange(now, now - 1));
-  if (now == 1) {
+  if (files::ReleaseLast(base, addr::kPrefixRefs)) {
     {
       auto hold = ListHold(ctx, base);
       while (const uint32_t head = Load32(base, addr::kPrefixHead)) {
