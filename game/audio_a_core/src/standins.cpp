@@ -13,5 +13,16 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndAOutputFinish, SndAOutputFinish)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndASetAllocCallback, SndASetAllocCallback)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndASetFreeCallback, SndASetFreeCallback)
 
+// The data handles the resource manager's mode 1 reads through: none opens, so those loads wait.
+GUEST_NEIGHBOUR_STANDIN(addr::kSndAInit, SndAInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndAFinish, SndAFinish)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAPollHandle, SndAPollHandle, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetFileSize, SndAGetFileSize, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSectorCount, SndAGetSectorCount, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartRead, SndAStartRead)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartupOnce, SndAStartupOnce)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetHandleState, SndAGetHandleState, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndACloseHandle, SndACloseHandle)
+
 }  // namespace
 }  // namespace game::audio_a_core

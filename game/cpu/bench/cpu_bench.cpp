@@ -1,5 +1,7 @@
 // Emulated instructions per second on a realistic mix (register arithmetic and logic, a
-// compare-and-branch loop, work-RAM stores and loads through the bus, calls and returns), beside a
+// compare-and-branch loop, work-RAM stores and loads through the bus, calls and returns), and on a
+// float and divide mix (conversions, single-precision multiply, add and divide, integer divide and
+// remainder), beside a
 // plain switch loop over the same instructions decoded once beforehand. Both sides first run the
 // program once from the same state and must leave the same registers and work-RAM words; the
 // counters give each side's instructions per second, nanoseconds per instruction, the dispatch
@@ -9,10 +11,12 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <ctime>
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "game/cpu/addresses.h"
@@ -92,9 +96,37 @@ Program Assemble(bool memory_and_calls) {
   return {a.Words(), start};
 }
 
+// The float and divide mix: per loop two conversions to float, a multiply, an add and a divide in
+// single precision, a truncation back, a signed divide and an unsigned remainder.
+Program AssembleFloatDivide() {
+  Assembler a(kCode);
+  const auto top = a.NewLabel(), loop = a.NewLabel();
+  const auto fl = [](Float x, Operand src1, Operand src2, Operand dst) {
+    return Reg(uint8_t(op::kFloat + x / 16), x % 16, src1, src2, dst);
+  };
+  a.Bind(top);
+  a << Reg(op::kAlu, kMove, Lit(0), R(0), R(3)) << Reg(op::kAlu, kMove, Lit(0), R(0), R(16));
+  a << MemInsn(op::kLoadAddress, Am::kDisp, {.reg = 9, .value = std::bit_cast<uint32_t>(1.5f)});
+  a << MemInsn(op::kLoadAddress, Am::kDisp, {.reg = 20, .value = kLoops});
+  a.Bind(loop);
+  a << Reg(op::kAlu, kAdd, R(20), R(3), R(3));
+  a << fl(kIntToFloat, R(3), R(0), R(8)) << fl(kIntToFloat, R(20), R(0), R(11));
+  a << fl(kFloatMultiply, R(9), R(8), R(10)) << fl(kFloatAdd, R(9), R(10), R(10));
+  a << fl(kFloatDivide, R(11), R(10), R(12)) << fl(kFloatToIntTrunc, R(12), R(0), R(13));
+  a << Reg(op::kDivide, kDivideSigned, R(20), R(3), R(14)) << Reg(op::kDivide, kRemainderUnsigned, R(20), R(13), R(15));
+  a << Reg(op::kAlu, kXor, R(14), R(15), R(15)) << Reg(op::kAlu, kAdd, R(15), R(16), R(16));
+  a << Reg(op::kAlu, kSubtract, Lit(1), R(20), R(20));
+  a.CompareBranch(op::kCompareInt + 4, Lit(0), 20, loop);
+  a << HookWord(0);
+  const uint32_t start = a.Here();
+  a.Branch(op::kBranch, top);
+  return {a.Words(), start};
+}
+
 // ---- The reference: a switch over instructions decoded once ----
 struct Decoded {
-  enum Kind : uint8_t { kAlu, kLoadAddress, kStore, kLoad, kCall, kReturn, kCompareLess, kYield, kBranch } kind;
+  enum Kind : uint8_t { kAlu, kLoadAddress, kStore, kLoad, kCall, kReturn, kCompareLess, kYield, kBranch, kFloat,
+                       kDivide } kind;
   uint8_t opx = 0, a = 0, b = 0, d = 0;
   uint32_t value = 0;  // offset, displacement, or the branch target
   uint32_t length = 4;
@@ -125,6 +157,11 @@ std::vector<Decoded> Predecode(const Program& p) {
     if (opcode == op::kAlu) {
       d = {Decoded::kAlu, uint8_t((w >> 7) & 15), uint8_t((w & 31) + 32 * ((w >> 11) & 1)),
            uint8_t(((w >> 14) & 31) + 32 * ((w >> 12) & 1)), uint8_t(((w >> 19) & 31) + 32 * ((w >> 13) & 1))};
+    } else if (opcode == op::kFloat || opcode == op::kFloat + 1 || opcode == op::kDivide) {
+      // Register operands only; the float opx counts on from the first float opcode.
+      const uint8_t opx = uint8_t(((w >> 7) & 15) + (opcode == op::kFloat + 1 ? 16 : 0));
+      d = {opcode == op::kDivide ? Decoded::kDivide : Decoded::kFloat, opx, uint8_t(w & 31), uint8_t((w >> 14) & 31),
+           uint8_t((w >> 19) & 31)};
     } else if (opcode == op::kLoadAddress) {
       d = {Decoded::kLoadAddress, 0, 0, 0, uint8_t((w >> 19) & 31), p.words[i + 1], 8};
     } else if (opcode == op::kStoreWord || opcode == op::kLoadWord) {
@@ -158,6 +195,18 @@ std::vector<Decoded> Predecode(const Program& p) {
                : d.opx == kXor ? b ^ a : d.opx == kAnd ? b & a : b | a;
         break;
       }
+      case Decoded::kFloat: {
+        const float a = std::bit_cast<float>(r[d.a]), b = std::bit_cast<float>(r[d.b]);
+        r[d.d] = d.opx == kIntToFloat        ? std::bit_cast<uint32_t>(float(int32_t(r[d.a])))
+                 : d.opx == kFloatToIntTrunc ? uint32_t(int32_t(a))
+                 : d.opx == kFloatMultiply   ? std::bit_cast<uint32_t>(b * a)
+                 : d.opx == kFloatAdd        ? std::bit_cast<uint32_t>(b + a)
+                                             : std::bit_cast<uint32_t>(b / a);
+        break;
+      }
+      case Decoded::kDivide:
+        r[d.d] = d.opx == kDivideSigned ? uint32_t(int32_t(r[d.b]) / int32_t(r[d.a])) : r[d.b] % r[d.a];
+        break;
       case Decoded::kLoadAddress: r[d.d] = d.value; break;
       case Decoded::kStore: m.SetWord(r[d.b] + d.value, r[d.d]); break;
       case Decoded::kLoad: r[d.d] = m.Word(r[d.b] + d.value); break;
@@ -203,7 +252,8 @@ struct Bench {
   std::vector<Decoded> decoded;
   Machine reference;
 
-  explicit Bench(bool memory_and_calls) : program(Assemble(memory_and_calls)), decoded(Predecode(program)) {
+  explicit Bench(bool memory_and_calls) : Bench(Assemble(memory_and_calls)) {}
+  explicit Bench(Program p) : program(std::move(p)), decoded(Predecode(program)) {
     if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
     auto* heap = runtime.memory()->LookupHeap(0x40000000u);
     uint32_t stack = 0;
@@ -301,8 +351,14 @@ void BM_RegisterLoop(benchmark::State& state) {
   Measure(state, *bench);
 }
 
+void BM_FloatDivideMix(benchmark::State& state) {
+  static Bench* bench = new Bench(AssembleFloatDivide());
+  Measure(state, *bench);
+}
+
 BENCHMARK(BM_EmulatedMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegisterLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatDivideMix)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,6 +33,25 @@ struct Registers {
 };
 inline Registers RegisterFile(uint8_t* base) { return {base, rex::Load32(base, addr::kRegisterFilePointer)}; }
 
+// ---- Register-format operands: a = src1 + 32 x lit1, b = src2 + 32 x lit2, d = dst + 32 x lit3 ----
+struct Operands {
+  uint32_t a, b, d;
+};
+[[gnu::always_inline]] inline Operands Decode(uint32_t word) {
+  return {(word & 31) + 32 * ((word >> 11) & 1), ((word >> 14) & 31) + 32 * ((word >> 12) & 1),
+          ((word >> 19) & 31) + 32 * ((word >> 13) & 1)};
+}
+// The operands of the register-format instruction at the current step (its address in r3).
+[[gnu::always_inline]] inline Operands DecodeAt(const uint8_t* base, uint32_t word_address) {
+  return Decode(LoadEmulated32(base, word_address));
+}
+
+// Guest address of a multi-word source: R[field] on, or with the literal flag the literal record of
+// field & 15.
+inline uint32_t WideSource(const Registers& r, uint32_t field, bool literal) {
+  return literal ? addr::kEmuLiteralTable + kLiteralRecordSize * (field & 15) : r.Address(field);
+}
+
 // ---- Instruction pointer: a guest pointer into program memory ----
 inline uint32_t ProgramBase(const uint8_t* base) { return rex::Load32(base, addr::kProgramBase); }
 inline uint32_t InstructionPointer(const uint8_t* base) { return rex::Load32(base, addr::kInstructionPointer); }
@@ -67,6 +86,11 @@ inline uint32_t TranslateRange(const uint8_t* base, uint32_t a, uint32_t n) {
   }
   return 0;
 }
+
+// ---- Emulated words through the bus ----
+// A word read (0 where the bus answers nothing) and a word written, by emulated address.
+uint32_t BusWord(PPCContext& ctx, uint8_t* base, uint32_t a);
+void BusPutWord(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t value);
 
 // ---- Frames: R[0]-R[15] kept raw (game byte order) in emulated memory ----
 // A frame or record whose bytes lie outside the translated ranges has no storage: a save is dropped

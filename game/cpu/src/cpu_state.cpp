@@ -11,6 +11,22 @@
 #include "rex/function_table.h"
 
 namespace game::cpu {
+
+uint32_t BusWord(PPCContext& ctx, uint8_t* base, uint32_t a) {
+  rex::GuestStackFrame frame(ctx, base, 4);
+  const uint32_t buffer = frame.Local();
+  rex::Store32(base, buffer, 0);
+  rex::CallGuest(ctx, base, machine::addr::kBusRead32, {buffer, a});
+  return rex::Load32(base, buffer);
+}
+
+void BusPutWord(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t value) {
+  rex::GuestStackFrame frame(ctx, base, 4);
+  const uint32_t buffer = frame.Local();
+  rex::Store32(base, buffer, value);
+  rex::CallGuest(ctx, base, machine::addr::kBusWrite32, {a, buffer});
+}
+
 namespace {
 
 void EmuRegisters(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, addr::kRegisterFilePointer); }
@@ -55,15 +71,6 @@ void EmuAdvanceInstructionPointer(PPCContext& ctx, uint8_t* base) {
 void EmuSetInterruptVectors(PPCContext& ctx, uint8_t* base) {
   const uint32_t w = uint32_t(ctx.r3);
   for (uint32_t n = 0; n < 4; ++n) rex::Store8(base, addr::kInputVectors + n, uint8_t(w >> (8 * n)));
-}
-
-// An emulated word read through the bus; 0 where the bus answers nothing.
-uint32_t BusWord(PPCContext& ctx, uint8_t* base, uint32_t a) {
-  rex::GuestStackFrame frame(ctx, base, 4);
-  const uint32_t buffer = frame.Local();
-  rex::Store32(base, buffer, 0);
-  rex::CallGuest(ctx, base, machine::addr::kBusRead32, {buffer, a});
-  return rex::Load32(base, buffer);
 }
 
 // The interrupt table at emulated address t: its guest pointer (0 when it has none) and whether the

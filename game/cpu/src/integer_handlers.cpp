@@ -7,14 +7,6 @@
 namespace game::cpu {
 namespace {
 
-struct Operands {
-  uint32_t a, b, d;
-};
-[[gnu::always_inline]] inline Operands Decode(uint32_t word) {
-  return {(word & 31) + 32 * ((word >> 11) & 1), ((word >> 14) & 31) + 32 * ((word >> 12) & 1),
-          ((word >> 19) & 31) + 32 * ((word >> 13) & 1)};
-}
-
 // R[d] = op(B, A).
 template <typename Op>
 [[gnu::always_inline]] inline void Binary(PPCContext& ctx, uint8_t* base, Op op) {
@@ -78,8 +70,7 @@ void MoveWords(PPCContext& ctx, uint8_t* base) {
   const uint32_t word = LoadEmulated32(base, uint32_t(ctx.r3));
   const Operands o = Decode(word);
   const Registers r = RegisterFile(base);
-  const uint32_t source = ((word >> 11) & 1) ? addr::kEmuLiteralTable + kLiteralRecordSize * (word & 15)
-                                             : r.Address(word & 31);
+  const uint32_t source = WideSource(r, word & 31, (word >> 11) & 1);
   for (uint32_t k = 0; k < Words; ++k) r.Set(o.d + k, rex::Load32(base, source + 4 * k));
   ctx.r3 = 4;
 }

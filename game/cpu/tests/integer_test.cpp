@@ -10,15 +10,10 @@
 namespace game::cpu::testing {
 namespace {
 
-class IntegerTest : public CpuTest {
+class IntegerTest : public BootedCpuTest {
  protected:
-  void SetUp() override {
-    CpuTest::SetUp();
-    LayBootRecord();
-    Reset();
-  }
   void Run(uint8_t opcode, uint32_t opx, Operand src1, Operand src2, Operand dst) {
-    ASSERT_EQ(StepOne({Reg(opcode, opx, src1, src2, dst)}), kCode + 4);
+    RunRegister(opcode, opx, src1, src2, dst);
   }
 };
 

@@ -20,7 +20,8 @@ std::vector<uint32_t> CpuAddresses() {
       addr::kHookOpcodeHandler, addr::kNullHookOpcodeHandler, addr::kEmuTestNoneHandler, addr::kEmuBranchHandler,
       addr::kEmuBranchLinkHandler, addr::kEmuCallHandler, addr::kEmuReturnHandler, addr::kEmuCompareIntBranch,
       addr::kEmuCompareOrdBranch, addr::kEmuBitClearBranchHandler, addr::kEmuBitSetBranchHandler,
-      addr::kEmuLiteralRecord,
+      addr::kEmuLiteralRecord, addr::kEmuRoundByControl, addr::kEmuFloatPowInt, addr::kTraceCaptureRegOperands,
+      addr::kTraceCaptureBranchTarget, addr::kTraceCaptureCompareOperands, addr::kTraceCaptureMemOperand,
   };
   out.insert(out.end(), std::begin(addr::kEmuBranchIfHandler), std::end(addr::kEmuBranchIfHandler));
   out.insert(out.end(), std::begin(addr::kEmuCompareIntBranchEntry), std::end(addr::kEmuCompareIntBranchEntry));
@@ -28,6 +29,11 @@ std::vector<uint32_t> CpuAddresses() {
   for (const MemoryFamily& f : kMemoryFamilies) out.insert(out.end(), std::begin(*f.handlers), std::end(*f.handlers));
   out.insert(out.end(), std::begin(kAluHandlers), std::end(kAluHandlers));
   out.insert(out.end(), std::begin(kAluMoreHandlers), std::end(kAluMoreHandlers));
+  out.insert(out.end(), std::begin(kBitsHandlers), std::end(kBitsHandlers));
+  out.insert(out.end(), std::begin(kCompareHandlers), std::end(kCompareHandlers));
+  out.insert(out.end(), std::begin(kDivideHandlers), std::end(kDivideHandlers));
+  out.insert(out.end(), std::begin(kFloatHandlers), std::end(kFloatHandlers));
+  out.insert(out.end(), std::begin(kControlHandlers), std::end(kControlHandlers));
   return out;
 }
 
@@ -39,7 +45,7 @@ TEST_F(CpuRegistrationTest, EveryRoutineIsRegisteredOnceAsTranslated) {
     if (record.kind == rex::runtime::FunctionKind::kTranslated) ++translated[record.address];
   }
   const std::vector<uint32_t> addresses = CpuAddresses();
-  EXPECT_EQ(addresses.size(), 24u + 13u + 8u + 8u + 7u + 18u * 9u + 15u + 5u);
+  EXPECT_EQ(addresses.size(), 24u + 19u + 8u + 8u + 7u + 18u * 9u + 15u + 5u + 15u + 12u + 6u + 18u + 7u);
   for (uint32_t a : addresses) EXPECT_EQ(++listed[a], 1) << std::hex << a << " listed twice";
   for (uint32_t a : addresses) EXPECT_EQ(translated[a], 1) << std::hex << a;
   // The interrupt entries stand in until the machine's interrupts are built.

@@ -1,5 +1,7 @@
 #include "game/cpu/testing/cpu_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #include "game/emu_hooks/addresses.h"
@@ -70,6 +72,16 @@ uint32_t CpuTest::StepOne(const std::vector<uint32_t>& words, uint32_t at) {
   SetIp(at);
   Call(addr::kEmuStep);
   return Ip();
+}
+
+void BootedCpuTest::SetUp() {
+  CpuTest::SetUp();
+  LayBootRecord();
+  Reset();
+}
+
+void BootedCpuTest::RunRegister(uint8_t opcode, uint32_t opx, Operand src1, Operand src2, Operand dst) {
+  ASSERT_EQ(StepOne({Reg(opcode, opx, src1, src2, dst)}), kCode + 4);
 }
 
 }  // namespace game::cpu::testing

@@ -13,6 +13,7 @@
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
 #include "game/support/oracle.h"
+#include "loading_test.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 
@@ -43,11 +44,7 @@ std::string Hex(const std::string& s) {
   }
   return h;
 }
-std::string Unhex(const std::string& h) {
-  std::string s;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) s += char(std::stoi(h.substr(i, 2), nullptr, 16));
-  return s;
-}
+using testing::FromHex;
 
 // python3 lays out the header, the directory and then the members in order.
 Image Build(const std::string& magic, const std::vector<Member>& members) {
@@ -85,8 +82,8 @@ for (_, _, kind), (blob, _) in zip(members, stored):
   std::istringstream lines(r.out);
   std::string line;
   std::getline(lines, line);
-  image.bytes = Unhex(line);
-  while (std::getline(lines, line)) image.expected.push_back(Unhex(line));
+  image.bytes = FromHex(line);
+  while (std::getline(lines, line)) image.expected.push_back(FromHex(line));
   return image;
 }
 

@@ -24,6 +24,13 @@ namespace game::resources::testing {
 
 namespace fs = file_slot;
 
+// Bytes from the hexadecimal text python3's bytes.hex() prints.
+inline std::string FromHex(const std::string& hex) {
+  std::string s(hex.size() / 2, '\0');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = char(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  return s;
+}
+
 class LoadingTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {

@@ -84,6 +84,17 @@ constexpr uint32_t kSndAWorkerThread = kWindow + 0x110;        // (0) -> 0: thre
 constexpr uint32_t kSndAServeByMode = kWindow + 0x114;         // -> 0
 constexpr uint32_t kSndAServeAll = kWindow + 0x118;
 
+// The library's start and end and its data handles, as the resource manager uses them.
+constexpr uint32_t kSndAInit = kWindow + 0x800;
+constexpr uint32_t kSndAFinish = kWindow + 0x804;
+constexpr uint32_t kSndAPollHandle = kWindow + 0x808;      // (path, 0) -> open data handle or 0
+constexpr uint32_t kSndAGetFileSize = kWindow + 0x80C;     // (handle) -> bytes
+constexpr uint32_t kSndAGetSectorCount = kWindow + 0x810;  // (handle) -> sectors
+constexpr uint32_t kSndAStartRead = kWindow + 0x814;       // (handle, sectors, buffer)
+constexpr uint32_t kSndAStartupOnce = kWindow + 0x818;
+constexpr uint32_t kSndAGetHandleState = kWindow + 0x81C;  // (handle) -> 3 once the read is complete
+constexpr uint32_t kSndACloseHandle = kWindow + 0x820;     // (handle)
+
 // ---- data: the reports ----
 constexpr uint32_t kData = 0x7DA00000;
 constexpr uint32_t kErrorText = kData + 0x000;          // 256 bytes

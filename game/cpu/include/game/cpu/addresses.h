@@ -33,11 +33,29 @@ constexpr uint32_t kInputVectors = 0x82B3A2B9;        // four bytes, inputs 0-3
 constexpr uint32_t kResetSetByte = 0x82B3A2BD;
 constexpr uint32_t kInstructionPointer = 0x82B3A2C0;  // guest address of the next instruction
 constexpr uint32_t kRegisterFilePointer = 0x82B3A2C4;
+constexpr uint32_t kTraceBlock = 0x82B3A2C8;          // EmuTraceBlock (layout in cpu_layout.h)
 
 // ---- Image data ----
 constexpr uint32_t kEmuHandlerTable = 0x8205B5F0;  // 4096 handler words, index opcode x 16 + sub
 constexpr uint32_t kRangeTable = 0x820620C8;       // {key, value} records ended by a value of 0
 constexpr uint32_t kEmuLiteralTable = 0x82063F40;  // 32 records of 16 bytes
+// The operand capture's image data: the register names (one string pointer per register), the two
+// float constants of literal fields 16 and 22, the scale factors (eight words), the sign strings of a
+// displacement and the address modes' format strings.
+constexpr uint32_t kTraceRegisterNames = 0x82063DF0;
+constexpr uint32_t kTraceLiteral16 = 0x82063E90;
+constexpr uint32_t kTraceLiteral22 = 0x82063E94;
+constexpr uint32_t kTraceScaleFactors = 0x82063E98;
+constexpr uint32_t kTraceSignPlus = 0x82063F1C;
+constexpr uint32_t kTraceSignMinus = 0x82063F20;
+constexpr uint32_t kTraceFormatBase = 0x82063F24;             // mode 4
+constexpr uint32_t kTraceFormatRelative = 0x82063F0C;         // mode 5
+constexpr uint32_t kTraceFormatBaseIndex = 0x82063F00;        // mode 7
+constexpr uint32_t kTraceFormatAbsolute = 0x82063EF8;         // mode 12 and the short form's offset
+constexpr uint32_t kTraceFormatBaseDisp = 0x82063EE8;         // mode 13
+constexpr uint32_t kTraceFormatIndexDisp = 0x82063ED8;        // mode 14
+constexpr uint32_t kTraceFormatBaseIndexDisp = 0x82063EC4;    // mode 15
+constexpr uint32_t kTraceFormatBaseOffset = 0x82063EB8;       // the short form with its base
 
 // ---- Routines no image address fixes: the subsystem's window of the table ----
 constexpr uint32_t kWindow = 0x8F0A0000;
@@ -79,6 +97,11 @@ constexpr uint32_t kIrqRegsRead = kWindow + 0x314;
 constexpr uint32_t kIrqRegsWrite = kWindow + 0x318;
 constexpr uint32_t kScaledRegsRead = kWindow + 0x31C;
 constexpr uint32_t kScaledRegsWrite = kWindow + 0x320;
+// Operand capture into kTraceBlock: (descriptor pointer, instruction word).
+constexpr uint32_t kTraceCaptureRegOperands = kWindow + 0x400;
+constexpr uint32_t kTraceCaptureBranchTarget = kWindow + 0x404;
+constexpr uint32_t kTraceCaptureCompareOperands = kWindow + 0x408;
+constexpr uint32_t kTraceCaptureMemOperand = kWindow + 0x40C;
 // The scaled-value registers' factors (f32, image data).
 constexpr uint32_t kScaledReadFactor = 0x8205F5F0;
 constexpr uint32_t kScaledWriteFactor = 0x8205F5F4;
@@ -174,5 +197,82 @@ constexpr uint32_t kEmuMoveTwoWords = 0x8218A670;
 constexpr uint32_t kEmuMoveThreeWords = 0x8218A700;
 constexpr uint32_t kEmuMoveFourWords = 0x8218A798;
 constexpr uint32_t kEmuLiteralRecord = 0x8218A380;  // (n) -> literal record n's address
+
+// Register format: bits, bit fields and shifts.
+constexpr uint32_t kEmuSetBit = 0x821896F0;
+constexpr uint32_t kEmuClearBit = 0x82187790;
+constexpr uint32_t kEmuNotBit = 0x82189058;
+constexpr uint32_t kEmuAlterBit = 0x82187340;
+constexpr uint32_t kEmuCheckBit = 0x82187700;
+constexpr uint32_t kEmuExtractField = 0x82188890;
+constexpr uint32_t kEmuModifyMasked = 0x82188A88;
+constexpr uint32_t kEmuRotate = 0x82189518;
+constexpr uint32_t kEmuScanBit = 0x821895A0;
+constexpr uint32_t kEmuSpanBit = 0x82189BA0;
+constexpr uint32_t kEmuShiftLeft = 0x82189770;
+constexpr uint32_t kEmuShiftRight = 0x821897F8;
+constexpr uint32_t kEmuShiftLeftSigned = 0x82189880;
+constexpr uint32_t kEmuShiftRightSigned = 0x82189910;
+constexpr uint32_t kEmuShiftRightDividing = 0x821899F0;
+
+// Register format: comparisons, the byte-lane search and decimal digits.
+constexpr uint32_t kEmuCompareSigned = 0x82187810;
+constexpr uint32_t kEmuCompareUnsigned = 0x821878A8;
+constexpr uint32_t kEmuCompareSignedDec = 0x82187940;
+constexpr uint32_t kEmuCompareUnsignedDec = 0x82187A08;
+constexpr uint32_t kEmuCompareSignedInc = 0x82187AD0;
+constexpr uint32_t kEmuCompareUnsignedInc = 0x82187B98;
+constexpr uint32_t kEmuCondCompareSigned = 0x82187DD0;
+constexpr uint32_t kEmuCondCompareUnsigned = 0x82187E60;
+constexpr uint32_t kEmuScanByte = 0x82189648;
+constexpr uint32_t kEmuDecimalAdd = 0x821882B0;
+constexpr uint32_t kEmuDecimalSubtract = 0x821886B0;
+constexpr uint32_t kEmuDecimalMoveTest = 0x82188620;
+
+// Register format: divide, remainder and the extended divide.
+constexpr uint32_t kEmuDivideSigned = 0x82188358;
+constexpr uint32_t kEmuDivideUnsigned = 0x82188400;
+constexpr uint32_t kEmuRemainderSigned = 0x82189228;
+constexpr uint32_t kEmuRemainderUnsigned = 0x821892D8;
+constexpr uint32_t kEmuModuloSigned = 0x821889C0;
+constexpr uint32_t kEmuExtendedDivide = 0x8218A5A8;
+
+// Register format: floating point, conversions and rounding.
+constexpr uint32_t kEmuFloatAdd = 0x821871D0;
+constexpr uint32_t kEmuFloatSubtract = 0x82189E68;
+constexpr uint32_t kEmuFloatMultiply = 0x82188D38;
+constexpr uint32_t kEmuFloatDivide = 0x82188488;
+constexpr uint32_t kEmuFloatRemainder = 0x82189368;
+constexpr uint32_t kEmuFloatArcTan = 0x821874C0;
+constexpr uint32_t kEmuFloatCos = 0x82187EF0;
+constexpr uint32_t kEmuFloatSin = 0x82189A88;
+constexpr uint32_t kEmuFloatTan = 0x8218A188;
+constexpr uint32_t kEmuFloatSqrt = 0x82189C48;
+constexpr uint32_t kEmuFloatPowerMinusOne = 0x82188758;
+constexpr uint32_t kEmuFloatScale = 0x8218A838;
+constexpr uint32_t kEmuFloatMove = 0x82188C00;
+constexpr uint32_t kEmuIntToFloat = 0x82188008;
+constexpr uint32_t kEmuLongToFloat = 0x8218A4D0;
+constexpr uint32_t kEmuFloatCompare = 0x82187C60;
+constexpr uint32_t kEmuFloatToIntTrunc = 0x821881D8;
+constexpr uint32_t kEmuFloatToIntRounded = 0x821880F0;
+constexpr uint32_t kEmuRoundByControl = 0x82188098;  // (f1) -> the integer, by the rounding mode
+constexpr uint32_t kEmuFloatPowInt = 0x8218A398;     // (f1 base, r3 n) -> f1 = base^n
+
+// Register format: control words, atomic memory words, synchronous moves and the message.
+constexpr uint32_t kEmuArithControlOp = 0x82188928;
+constexpr uint32_t kEmuProcessControlOp = 0x82188B08;
+constexpr uint32_t kEmuAtomicModify = 0x82187648;
+constexpr uint32_t kEmuAtomicAdd = 0x8218A3F0;
+constexpr uint32_t kEmuSyncMoveWord = 0x82189FD8;
+constexpr uint32_t kEmuSyncMoveLong = 0x8218A088;
+constexpr uint32_t kEmuMessageOp = 0x8218A118;
+
+// Image constants of the float handlers (values are the image's; only their roles are fixed).
+constexpr uint32_t kFloatZero = 0x820008B4;     // single +0.0
+constexpr uint32_t kFloatOne = 0x820008B8;      // single +1.0
+constexpr uint32_t kRoundingBias = 0x82000A80;  // single K, added away from zero in rounding mode 0
+constexpr uint32_t kExpBase = 0x82044788;       // double E, the power-minus-one base
+constexpr uint32_t kScaleBase = 0x82000B64;     // single P, the scale's base
 
 }  // namespace game::cpu::addr

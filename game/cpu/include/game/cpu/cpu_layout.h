@@ -79,7 +79,23 @@ constexpr uint32_t kPendingVectors = 4;       // table offset of the pending-vec
 constexpr uint32_t kHandlers = 4;             // table offset of handler v: 4 + 4v
 constexpr uint32_t kTableSize = 4 + 4 * 256;
 constexpr uint32_t kInputReturnKind = 7;      // R[0] bits 0-2 of an interrupt frame
+// A synchronous word move to this emulated address sets the four input vectors instead.
+constexpr uint32_t kVectorsTarget = 0xFF000004;
 }  // namespace irq
+
+// ---- The operand capture's block (kTraceBlock): words most significant byte first ----
+namespace trace {
+constexpr uint32_t kRegisterFileBase = 4;  // input: guest address of register word 0
+constexpr uint32_t kOperand1 = 8;          // operand locations (guest addresses), 0 = none
+constexpr uint32_t kOperand2 = 12;
+constexpr uint32_t kOperand3 = 16;
+constexpr uint32_t kTarget = 20;           // branch target or effective address (emulated)
+constexpr uint32_t kInstruction = 24;      // input: emulated address of the instruction
+constexpr uint32_t kFollowing = 28;        // the word after a two-word instruction
+constexpr uint32_t kText = 32;
+constexpr uint32_t kTextSize = 128;
+constexpr uint32_t kSize = kText + kTextSize;
+}  // namespace trace
 
 // ---- Scaled-value registers: four records of an enable byte and a value word ----
 namespace scaled {

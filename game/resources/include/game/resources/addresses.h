@@ -47,9 +47,56 @@ constexpr uint32_t kArchiveEntryExtract = kWindow + 0x224;      // (archive, des
 constexpr uint32_t kArchiveClear = kWindow + 0x228;             // (archive): keeps the directory's storage
 constexpr uint32_t kArchiveClose = kWindow + 0x22C;             // (archive): releases it
 
+// ---- resource handles and the resource manager ----
+constexpr uint32_t kResourceHandleInit = kWindow + 0x300;    // (handle)
+constexpr uint32_t kResourceHasFailed = kWindow + 0x304;     // (handle) -> 1 failed or the manager fatal
+constexpr uint32_t kResourceQueueBefore = kWindow + 0x308;   // (handle a, handle b) -> 1 a sorts first
+// (handle, source name or 0, name, heap index, whole-archive flag) -> 1 started
+constexpr uint32_t kResourceLoadStart = kWindow + 0x30C;
+constexpr uint32_t kResourceRelease = kWindow + 0x310;         // (handle)
+constexpr uint32_t kResourceSearchRoot = kWindow + 0x314;      // (index) -> root text or 0
+constexpr uint32_t kResourceResolvePath = kWindow + 0x318;     // (name, out GuestString) -> 1 found
+constexpr uint32_t kResourceHandleSetNames = kWindow + 0x31C;  // (handle, source name, name, path) -> 1/0
+constexpr uint32_t kResourceHandleFreeNames = kWindow + 0x320; // (handle)
+constexpr uint32_t kResourceFreeData = kWindow + 0x324;        // (handle)
+constexpr uint32_t kResourceCancel = kWindow + 0x328;          // (handle) -> 1
+constexpr uint32_t kResourceQueueTidy = kWindow + 0x32C;
+constexpr uint32_t kResourceReadFailed = kWindow + 0x330;   // (handle) -> the manager's fatal flag
+constexpr uint32_t kResourceHandleStep = kWindow + 0x334;   // (handle) -> 1 active
+constexpr uint32_t kResourceManagerPump = kWindow + 0x338;
+constexpr uint32_t kResourceManagerFlush = kWindow + 0x33C;
+constexpr uint32_t kResourceWait = kWindow + 0x340;         // (handle): pump steps until it settles
+constexpr uint32_t kResourceManagerGuardInit = kWindow + 0x344;
+constexpr uint32_t kResourceManagerAcquire = kWindow + 0x348;
+constexpr uint32_t kResourceManagerGuardRelease = kWindow + 0x34C;
+constexpr uint32_t kResourceManagerConstruct = kWindow + 0x350;
+constexpr uint32_t kResourceManagerDestruct = kWindow + 0x354;
+constexpr uint32_t kResourceManagerAudioInit = kWindow + 0x358;
+constexpr uint32_t kResourceManagerUpdate = kWindow + 0x35C;
+constexpr uint32_t kResourceManagerShutdown = kWindow + 0x360;
+constexpr uint32_t kResourceRequestArchiveRelease = kWindow + 0x364;
+
 // ---- data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kData = 0x7D100000;
 constexpr uint32_t kFileSlots = kData + 0x000;             // 8 FileSlot records
 constexpr uint32_t kPlatformWorkerConfig = kData + 0xA00;  // 36 bytes, read-only
+constexpr uint32_t kResourceManagerStorage = kData + 0xC00;   // the ResourceManager record, 276 bytes
+constexpr uint32_t kResourceManagerPointer = kData + 0xD20;   // the manager while it exists, else 0
+constexpr uint32_t kResourceManagerRefCount = kData + 0xD24;  // s32: start-up references
+// The load that last stepped without progress: handle, its state, tick count (ms) when it stopped.
+constexpr uint32_t kResourceStallRecord = kData + 0xD28;  // 12 bytes
+// Texts of the resource manager (values of this port).
+constexpr uint32_t kResourcePrefixP = kData + 0xE00;     // 3 characters: names that may have a Q form
+constexpr uint32_t kResourcePrefixQ = kData + 0xE04;     // 5 characters put in front of such a name
+constexpr uint32_t kResourceSeparator = kData + 0xE0C;   // 1 character between a search root and a name
+constexpr uint32_t kResourceLabelSource = kData + 0xE10; // heap labels of the three name copies
+constexpr uint32_t kResourceLabelName = kData + 0xE30;
+constexpr uint32_t kResourceLabelPath = kData + 0xE50;
+constexpr uint32_t kResourceLabelStaging = kData + 0xE70;
+constexpr uint32_t kResourceLabelInflate = kData + 0xE90;
+constexpr uint32_t kResourceTextWait = kData + 0xEB0;         // a blocking wait during the game loop
+constexpr uint32_t kResourceTextBadHeader = kData + 0xF00;    // (path) archive header magic wrong
+constexpr uint32_t kResourceTextNoMember = kData + 0xF40;     // (name) member not in its archive
+constexpr uint32_t kResourceTextNoAudioHandle = kData + 0xF80; // (path) audio data handle not opened
 
 }  // namespace game::resources::addr

@@ -70,4 +70,12 @@ class CpuTest : public rex::testing::GuestTest {
   std::vector<uint32_t> slots_run_;
 };
 
+// A processor booted from the tests' boot record, for tests of single instructions.
+class BootedCpuTest : public CpuTest {
+ protected:
+  void SetUp() override;
+  // Runs one register-format instruction as the next step; it must move on by 4 bytes.
+  void RunRegister(uint8_t opcode, uint32_t opx, Operand src1, Operand src2, Operand dst);
+};
+
 }  // namespace game::cpu::testing

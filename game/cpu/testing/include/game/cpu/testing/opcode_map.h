@@ -26,6 +26,11 @@ constexpr uint8_t kCompareOrd = 0x28;     // + mask 1-7
 constexpr uint8_t kBitClearBranch = 0x30, kBitSetBranch = 0x31;
 constexpr uint8_t kAlu = 0x58;            // opx: enum Alu
 constexpr uint8_t kAluMore = 0x59;        // opx: enum AluMore
+constexpr uint8_t kBits = 0x5A;           // opx: enum Bits
+constexpr uint8_t kCompare = 0x5B;        // opx: enum Compare
+constexpr uint8_t kDivide = 0x5C;         // opx: enum Divide
+constexpr uint8_t kFloat = 0x5D;          // and 0x5E: enum Float x as opcode kFloat + x / 16, opx x % 16
+constexpr uint8_t kControl = 0x5F;        // opx: enum Control
 // Memory-format families, one opcode each.
 constexpr uint8_t kLoadWord = 0x80, kLoadByte = 0x81, kLoadHalf = 0x82, kLoadSignedByte = 0x83,
                   kLoadSignedHalf = 0x84, kLoadTwoWords = 0x85, kLoadThreeWords = 0x86, kLoadFourWords = 0x87,
@@ -37,6 +42,19 @@ constexpr uint8_t kLoadWord = 0x80, kLoadByte = 0x81, kLoadHalf = 0x82, kLoadSig
 enum Alu : uint32_t { kAdd, kSubtract, kMultiply, kAnd, kAndNot, kOr, kOrNot, kXor, kXnor, kNand, kNor, kNotAnd,
                       kNotOr, kNot, kMove };
 enum AluMore : uint32_t { kAddWithCarry, kSubtractWithCarry, kMoveTwoWords, kMoveThreeWords, kMoveFourWords };
+enum Bits : uint32_t { kSetBit, kClearBit, kNotBit, kAlterBit, kCheckBit, kExtractField, kModifyMasked, kRotate,
+                       kScanBit, kSpanBit, kShiftLeft, kShiftRight, kShiftLeftSigned, kShiftRightSigned,
+                       kShiftRightDividing };
+enum Compare : uint32_t { kCompareSigned, kCompareUnsigned, kCompareSignedDec, kCompareUnsignedDec,
+                          kCompareSignedInc, kCompareUnsignedInc, kCondCompareSigned, kCondCompareUnsigned,
+                          kScanByte, kDecimalAdd, kDecimalSubtract, kDecimalMoveTest };
+enum Divide : uint32_t { kDivideSigned, kDivideUnsigned, kRemainderSigned, kRemainderUnsigned, kModuloSigned,
+                         kExtendedDivide };
+enum Float : uint32_t { kFloatAdd, kFloatSubtract, kFloatMultiply, kFloatDivide, kFloatRemainder, kFloatArcTan,
+                        kFloatCos, kFloatSin, kFloatTan, kFloatSqrt, kFloatPowerMinusOne, kFloatScale, kFloatMove,
+                        kIntToFloat, kLongToFloat, kFloatCompare, kFloatToIntTrunc, kFloatToIntRounded };
+enum Control : uint32_t { kArithControlOp, kProcessControlOp, kAtomicModify, kAtomicAdd, kSyncMoveWord,
+                          kSyncMoveLong, kMessageOp };
 
 constexpr uint32_t kAluHandlers[] = {addr::kEmuAdd,   addr::kEmuSubtract, addr::kEmuMultiply, addr::kEmuAnd,
                                      addr::kEmuAndNot, addr::kEmuOr,      addr::kEmuOrNot,    addr::kEmuXor,
@@ -44,6 +62,28 @@ constexpr uint32_t kAluHandlers[] = {addr::kEmuAdd,   addr::kEmuSubtract, addr::
                                      addr::kEmuNotOr, addr::kEmuNot,      addr::kEmuMove};
 constexpr uint32_t kAluMoreHandlers[] = {addr::kEmuAddWithCarry, addr::kEmuSubtractWithCarry, addr::kEmuMoveTwoWords,
                                          addr::kEmuMoveThreeWords, addr::kEmuMoveFourWords};
+constexpr uint32_t kBitsHandlers[] = {
+    addr::kEmuSetBit,      addr::kEmuClearBit,         addr::kEmuNotBit,        addr::kEmuAlterBit,
+    addr::kEmuCheckBit,    addr::kEmuExtractField,     addr::kEmuModifyMasked,  addr::kEmuRotate,
+    addr::kEmuScanBit,     addr::kEmuSpanBit,          addr::kEmuShiftLeft,     addr::kEmuShiftRight,
+    addr::kEmuShiftLeftSigned, addr::kEmuShiftRightSigned, addr::kEmuShiftRightDividing};
+constexpr uint32_t kCompareHandlers[] = {
+    addr::kEmuCompareSigned,     addr::kEmuCompareUnsigned,     addr::kEmuCompareSignedDec,
+    addr::kEmuCompareUnsignedDec, addr::kEmuCompareSignedInc,   addr::kEmuCompareUnsignedInc,
+    addr::kEmuCondCompareSigned, addr::kEmuCondCompareUnsigned, addr::kEmuScanByte,
+    addr::kEmuDecimalAdd,        addr::kEmuDecimalSubtract,     addr::kEmuDecimalMoveTest};
+constexpr uint32_t kDivideHandlers[] = {addr::kEmuDivideSigned,      addr::kEmuDivideUnsigned,
+                                        addr::kEmuRemainderSigned,   addr::kEmuRemainderUnsigned,
+                                        addr::kEmuModuloSigned,      addr::kEmuExtendedDivide};
+constexpr uint32_t kFloatHandlers[] = {
+    addr::kEmuFloatAdd,    addr::kEmuFloatSubtract, addr::kEmuFloatMultiply,      addr::kEmuFloatDivide,
+    addr::kEmuFloatRemainder, addr::kEmuFloatArcTan, addr::kEmuFloatCos,          addr::kEmuFloatSin,
+    addr::kEmuFloatTan,    addr::kEmuFloatSqrt,     addr::kEmuFloatPowerMinusOne, addr::kEmuFloatScale,
+    addr::kEmuFloatMove,   addr::kEmuIntToFloat,    addr::kEmuLongToFloat,        addr::kEmuFloatCompare,
+    addr::kEmuFloatToIntTrunc, addr::kEmuFloatToIntRounded};
+constexpr uint32_t kControlHandlers[] = {addr::kEmuArithControlOp, addr::kEmuProcessControlOp, addr::kEmuAtomicModify,
+                                         addr::kEmuAtomicAdd,      addr::kEmuSyncMoveWord,     addr::kEmuSyncMoveLong,
+                                         addr::kEmuMessageOp};
 
 // Decode subs of the nine modes, in the order of the families' address lists.
 constexpr uint32_t kModeSubs[9] = {0, 8, 4, 5, 7, 12, 13, 14, 15};
@@ -81,6 +121,11 @@ inline std::vector<std::pair<uint32_t, uint32_t>> OpcodeMapEntries() {
   }
   for (uint32_t x = 0; x < std::size(kAluHandlers); ++x) out.emplace_back(op::kAlu * 16u + x, kAluHandlers[x]);
   for (uint32_t x = 0; x < std::size(kAluMoreHandlers); ++x) out.emplace_back(op::kAluMore * 16u + x, kAluMoreHandlers[x]);
+  for (uint32_t x = 0; x < std::size(kBitsHandlers); ++x) out.emplace_back(op::kBits * 16u + x, kBitsHandlers[x]);
+  for (uint32_t x = 0; x < std::size(kCompareHandlers); ++x) out.emplace_back(op::kCompare * 16u + x, kCompareHandlers[x]);
+  for (uint32_t x = 0; x < std::size(kDivideHandlers); ++x) out.emplace_back(op::kDivide * 16u + x, kDivideHandlers[x]);
+  for (uint32_t x = 0; x < std::size(kFloatHandlers); ++x) out.emplace_back(op::kFloat * 16u + x, kFloatHandlers[x]);
+  for (uint32_t x = 0; x < std::size(kControlHandlers); ++x) out.emplace_back(op::kControl * 16u + x, kControlHandlers[x]);
   for (const MemoryFamily& f : kMemoryFamilies) {
     for (uint32_t m = 0; m < 9; ++m) out.emplace_back(f.opcode * 16u + kModeSubs[m], (*f.handlers)[m]);
   }

@@ -1,0 +1,348 @@
+// Archive members. A member waits for its archive to be resident in the manager's own handle
+// (states 7 and 8), is located (9), and is then copied or inflated out of a whole image, or read
+// from the open archive file in 2,048-byte sectors through two staging buffers that take turns
+// (10 to 14). A packed member is inflated through the 16 KiB inflate buffer into the handle's
+// buffer; with a size limit the buffer is a window that is filled again from its start, and the
+// handle's window callback sees each full one.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "game/assets/addresses.h"
+#include "game/resources/addresses.h"
+#include "game/resources/resource_records.h"
+#include "game/support/addresses.h"
+#include "game/support/inflate_stream_layout.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+
+#include "resource_internal.h"
+
+namespace game::resources::internal {
+namespace {
+
+namespace rh = resource_handle;
+namespace rm = resource_manager;
+namespace sb = staging_buffer;
+namespace is = support::inflate_stream;
+namespace fs = file_slot;
+using rex::CallGuest;
+using rex::Load32;
+using rex::Load8;
+using rex::Store32;
+using rex::Store8;
+
+constexpr uint32_t kSector = staging_buffer::kBytes;
+constexpr int32_t kArchiveHeap = 7;
+
+// Member bytes into the handle's buffer (the ranges never overlap).
+void Copy(uint8_t* base, uint32_t destination, uint32_t source, uint32_t n) {
+  if (n != 0) std::memmove(rex::HostPtr(base, destination), rex::HostPtr(base, source), n);
+}
+
+struct Member {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t m;  // the manager
+  uint32_t h;  // the member's handle
+
+  uint32_t Archive() const { return m + rm::kArchive; }
+  uint32_t ArchiveHandle() const { return m + rm::kArchiveHandle; }
+  uint32_t Word(uint32_t field) const { return Load32(base, m + field); }
+  void SetWord(uint32_t field, uint32_t value) const { Store32(base, m + field, value); }
+  uint32_t Staging(uint32_t k) const { return m + rm::kStaging + k * sb::kRecordSize; }
+  uint32_t Slot() const { return Load32(base, ArchiveHandle() + rh::kFileSlot); }
+  uint32_t Entry(uint32_t function, int32_t index) const {
+    return uint32_t(CallGuest(ctx, base, function, {Archive(), uint32_t(index)}));
+  }
+  int32_t Find() const {
+    return int32_t(uint32_t(CallGuest(ctx, base, addr::kArchiveFind, {Archive(), Load32(base, h + rh::kName)})));
+  }
+  int32_t Poll() const { return int32_t(uint32_t(CallGuest(ctx, base, addr::kFileSlotPoll, {Slot()}))); }
+  bool Read(uint32_t offset, uint32_t count, uint32_t buffer) const {
+    return CallGuest(ctx, base, addr::kFileSlotReadAsync, {Slot(), offset, count, buffer}) == 1;
+  }
+
+  // Describes and issues the next whole sector into the current staging buffer.
+  bool IssueNext() const {
+    const uint32_t s = Staging(Word(rm::kCurrentBuffer));
+    const uint32_t buffer = Load32(base, s + sb::kBuffer);
+    Store32(base, s + sb::kDataStart, buffer);
+    Store32(base, s + sb::kValidLength, std::min(Word(rm::kRemaining), kSector));
+    Store8(base, s + sb::kConsumed, 0);
+    Store32(base, s + sb::kRequestSize, kSector);
+    return Read(Word(rm::kReadOffset), kSector, buffer);
+  }
+  // After the current buffer's read completed.
+  void Advance() const {
+    const uint32_t s = Staging(Word(rm::kCurrentBuffer));
+    SetWord(rm::kReadOffset, Word(rm::kReadOffset) + Load32(base, s + sb::kRequestSize));
+    SetWord(rm::kRemaining, Word(rm::kRemaining) - std::min(Word(rm::kRemaining), Load32(base, s + sb::kValidLength)));
+    SetWord(rm::kCurrentBuffer, Word(rm::kCurrentBuffer) ^ 1);
+  }
+
+  void Deliver(uint32_t output, uint32_t produced) const;
+  bool InflatePiece(uint32_t s) const;
+  bool InflateRest() const;
+};
+
+// Copies inflated output into the handle's buffer, window by window.
+void Member::Deliver(uint32_t output, uint32_t produced) const {
+  uint32_t write = Word(rm::kWritePointer);
+  if (write == 0) return;
+  const uint32_t data = Load32(base, h + rh::kData);
+  uint32_t size = Load32(base, h + rh::kSize);
+  uint32_t fill = Word(rm::kWindowFill);
+  while (uint64_t(fill) + produced >= size) {
+    const uint32_t n = size - fill;
+    Copy(base, write, output, n);
+    const uint32_t on_window = Load32(base, h + rh::kOnWindow);
+    if (on_window != 0) CallGuest(ctx, base, on_window, {Load32(base, h + rh::kWindowArg), data});
+    const uint32_t limit = Load32(base, h + rh::kSizeLimit);
+    if (limit != 0) {
+      size = limit;
+      Store32(base, h + rh::kSize, size);
+    }
+    output += n;
+    produced -= n;
+    fill = 0;
+    write = data;
+    SetWord(rm::kWindowFill, 0);
+    SetWord(rm::kWritePointer, write);
+    if (data == 0 || size == 0) return;
+  }
+  if (produced != 0) {
+    Copy(base, write, output, produced);
+    SetWord(rm::kWindowFill, fill + produced);
+    SetWord(rm::kWritePointer, write + produced);
+  }
+}
+
+// Feeds one staging buffer's bytes through the inflater, draining every full output window.
+bool Member::InflatePiece(uint32_t s) const {
+  const uint32_t inflater = m + rm::kInflater, output = Word(rm::kInflateBuffer);
+  int32_t r = 0;
+  do {
+    CallGuest(ctx, base, support::addr::kInflateStreamSetOutput, {inflater, output, rm::kInflateBufferBytes});
+    const uint32_t before = Load32(base, inflater + is::kTotalOut);
+    r = int32_t(uint32_t(CallGuest(ctx, base, support::addr::kInflateStreamFeed,
+                                   {inflater, Load32(base, s + sb::kDataStart), Load32(base, s + sb::kValidLength)})));
+    if (r < 0) return false;
+    Deliver(output, Load32(base, inflater + is::kTotalOut) - before);
+  } while (r == is::kOutputFull);
+  Store8(base, s + sb::kConsumed, 1);
+  return true;
+}
+
+// With all input fed: output still held back by a window that came back full is drained; a stream
+// that has not ended then is cut short.
+bool Member::InflateRest() const {
+  const uint32_t inflater = m + rm::kInflater, output = Word(rm::kInflateBuffer);
+  while (int32_t(Load32(base, inflater + is::kState)) != is::kEnded) {
+    CallGuest(ctx, base, support::addr::kInflateStreamSetOutput, {inflater, output, rm::kInflateBufferBytes});
+    const uint32_t before = Load32(base, inflater + is::kTotalOut);
+    const int32_t r =
+        int32_t(uint32_t(CallGuest(ctx, base, support::addr::kInflateStreamFeed, {inflater, output, 0})));
+    const uint32_t produced = Load32(base, inflater + is::kTotalOut) - before;
+    if (r < 0 || produced == 0) return false;
+    Deliver(output, produced);
+  }
+  return true;
+}
+
+void FirstPiece(const Member& mb) {
+  const int32_t index = mb.Find();
+  uint32_t remaining = mb.Entry(addr::kArchiveEntrySize, index);
+  mb.SetWord(rm::kRemaining, remaining);
+  mb.SetWord(rm::kWritePointer, Load32(mb.base, mb.h + rh::kData));
+  mb.SetWord(rm::kWindowFill, 0);
+  mb.SetWord(rm::kCurrentBuffer, 0);
+  const uint32_t offset = mb.Entry(addr::kArchiveEntryOffset, index);
+  const uint32_t read_offset = offset & ~(kSector - 1), skip = offset - read_offset;
+  mb.SetWord(rm::kReadOffset, read_offset);
+  const uint32_t piece = uint32_t(std::min<uint64_t>(uint64_t(remaining) + skip, kSector));
+  const uint32_t s = mb.Staging(0);
+  const uint32_t buffer = Load32(mb.base, s + sb::kBuffer);
+  Store32(mb.base, s + sb::kRequestSize, kSector);
+  Store32(mb.base, s + sb::kDataStart, buffer + skip);
+  Store32(mb.base, s + sb::kValidLength, piece - skip);
+  Store8(mb.base, s + sb::kConsumed, 0);
+  if (!mb.Read(read_offset, kSector, buffer)) {
+    ReadFailed(mb.ctx, mb.base, mb.h, "read");
+    return;
+  }
+  SetState(mb.base, mb.h, mb.Entry(addr::kArchiveEntryUnpackedSize, index) != 0 ? rh::kMemberPackedFirst : rh::kMemberStored);
+}
+
+void StoredPiece(const Member& mb) {
+  const int32_t polled = mb.Poll();
+  if (polled == fs::kReading) return;
+  if (polled == fs::kComplete) {
+    const uint32_t s = mb.Staging(mb.Word(rm::kCurrentBuffer));
+    const uint32_t valid = Load32(mb.base, s + sb::kValidLength);
+    Copy(mb.base, mb.Word(rm::kWritePointer), Load32(mb.base, s + sb::kDataStart), valid);
+    mb.SetWord(rm::kWritePointer, mb.Word(rm::kWritePointer) + valid);
+    mb.Advance();
+    if (mb.Word(rm::kRemaining) == 0) {
+      SetState(mb.base, mb.h, rh::kReadDone);
+      return;
+    }
+    if (mb.IssueNext()) return;
+  }
+  SetState(mb.base, mb.h, rh::kMemberFirstPiece);
+  ReadFailed(mb.ctx, mb.base, mb.h, "read");
+}
+
+void PackedFirstPiece(const Member& mb) {
+  const int32_t polled = mb.Poll();
+  if (polled == fs::kReading) return;
+  if (polled != fs::kComplete) {
+    SetState(mb.base, mb.h, rh::kMemberFirstPiece);
+    ReadFailed(mb.ctx, mb.base, mb.h, "read");
+    return;
+  }
+  mb.Advance();
+  CallGuest(mb.ctx, mb.base, support::addr::kInflateStreamBegin,
+            {mb.m + rm::kInflater, mb.Word(rm::kInflateBuffer), rm::kInflateBufferBytes});
+  SetState(mb.base, mb.h, rh::kMemberInflating);
+}
+
+void PollNextPiece(const Member& mb) {
+  const int32_t polled = mb.Poll();
+  if (polled == fs::kReading) {
+    SetState(mb.base, mb.h, rh::kMemberPackedNext);
+  } else if (polled == fs::kComplete) {
+    mb.Advance();
+    SetState(mb.base, mb.h, rh::kMemberInflating);
+  } else {
+    SetState(mb.base, mb.h, rh::kMemberInflating);
+    ReadFailed(mb.ctx, mb.base, mb.h, "read");
+  }
+}
+
+void Inflating(const Member& mb) {
+  const uint32_t inflater = mb.m + rm::kInflater;
+  if (int32_t(Load32(mb.base, inflater + is::kState)) == is::kEnded) {
+    SetState(mb.base, mb.h, rh::kReadDone);
+    return;
+  }
+  // One read stays in flight while the piece before it is inflated; past the member's last piece
+  // nothing is in flight and nothing is polled.
+  const bool in_flight = mb.Word(rm::kRemaining) != 0;
+  if (in_flight && !mb.IssueNext()) {
+    ReadFailed(mb.ctx, mb.base, mb.h, "read");
+    return;
+  }
+  const uint32_t done = mb.Staging(mb.Word(rm::kCurrentBuffer) ^ 1);
+  if (Load8(mb.base, done + sb::kConsumed) == 0 && !mb.InflatePiece(done)) {
+    ReadFailed(mb.ctx, mb.base, mb.h, "inflate");
+    return;
+  }
+  if (in_flight) {
+    PollNextPiece(mb);
+    return;
+  }
+  if (!mb.InflateRest()) {
+    ReadFailed(mb.ctx, mb.base, mb.h, "inflate");
+    return;
+  }
+  SetState(mb.base, mb.h, rh::kReadDone);
+}
+
+// An archive whose load failed (it made no progress for too long) fails the member waiting for it,
+// and is released at the end of the step so that a later member tries it afresh.
+bool ArchiveLoadFailed(const Member& mb) {
+  if (State(mb.base, mb.ArchiveHandle()) != rh::kFailed) return false;
+  Store8(mb.base, mb.m + rm::kArchiveReleaseRequested, 1);
+  SetState(mb.base, mb.h, rh::kFailed);
+  return true;
+}
+
+// States 7 to 9: the member's archive made resident, the member located and given its buffer.
+void AwaitArchive(const Member& mb, int32_t state) {
+  uint8_t* base = mb.base;
+  const uint32_t ah = mb.ArchiveHandle(), h = mb.h;
+  if (ArchiveLoadFailed(mb)) return;
+  if (state == rh::kQueuedMember) {
+    Store32(base, h + rh::kQueueRank, rh::kRankMemberReading);
+    const int32_t archive_state = State(base, ah);
+    if (archive_state == rh::kNever || archive_state == rh::kEmpty) {
+      const uint8_t whole = Load8(base, h + rh::kWholeArchive);
+      CallGuest(mb.ctx, base, addr::kResourceLoadStart, {ah, 0, Load32(base, h + rh::kSourceName), kArchiveHeap, whole});
+      Store8(base, mb.m + rm::kArchiveImageResident, whole);
+      Store32(base, ah + rh::kMode, rh::kModeSlot);
+      Store32(base, ah + rh::kQueueRank, rh::kRankArchiveImage);
+    } else if (archive_state == rh::kLoaded) {
+      const uint32_t resident = Load32(base, ah + rh::kName);
+      if (resident == 0) return;
+      if (!SameName(base, resident, Load32(base, h + rh::kSourceName))) {
+        Store8(base, mb.m + rm::kArchiveReleaseRequested, 1);
+        return;
+      }
+      Store8(base, mb.m + rm::kArchiveReleaseRequested, 0);
+    } else {
+      return;
+    }
+    SetState(base, h, rh::kAwaitArchive);
+    state = rh::kAwaitArchive;
+  }
+  if (state == rh::kAwaitArchive) {
+    if (CallGuest(mb.ctx, base, addr::kArchiveIsOpen, {mb.Archive()}) == 0) {
+      if (Busy(base, ah)) return;
+      const bool loaded = State(base, ah) == rh::kLoaded;
+      CallGuest(mb.ctx, base, addr::kArchiveOpen,
+                {mb.Archive(), loaded ? Load32(base, ah + rh::kData) : 0, loaded ? Load32(base, ah + rh::kSize) : 0});
+    }
+    SetState(base, h, rh::kLocateMember);
+  }
+  const int32_t index = mb.Find();
+  const uint32_t unpacked = mb.Entry(addr::kArchiveEntryUnpackedSize, index);
+  const uint32_t size = unpacked != 0 ? unpacked : mb.Entry(addr::kArchiveEntrySize, index);
+  if (index < 0 || size == 0) {
+    CallGuest(mb.ctx, base, assets::addr::kEmptyDebugMessage, {addr::kResourceTextNoMember, Load32(base, h + rh::kName)});
+    SetState(base, h, rh::kFailed);
+    return;
+  }
+  Store32(base, h + rh::kSize, size);
+  Store32(base, h + rh::kFullSize, size);
+  const bool whole = Load8(base, mb.m + rm::kArchiveImageResident) != 0;
+  const uint32_t limit = Load32(base, h + rh::kSizeLimit);
+  if (!whole && unpacked != 0 && limit != 0) Store32(base, h + rh::kSize, limit);
+  if (!AllocStep(mb.ctx, base, h)) return;
+  if (whole) {
+    CallGuest(mb.ctx, base, addr::kArchiveEntryExtract, {mb.Archive(), Load32(base, h + rh::kData), uint32_t(index), size});
+    SetState(base, h, rh::kReadDone);
+    return;
+  }
+  SetState(base, h, rh::kMemberFirstPiece);
+}
+
+}  // namespace
+
+void StepArchiveMember(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t state) {
+  const Member mb{ctx, base, Manager(base), h};
+  switch (state) {
+    case rh::kQueuedMember:
+    case rh::kAwaitArchive:
+    case rh::kLocateMember:
+      return AwaitArchive(mb, state);
+    default:
+      break;
+  }
+  // The reads from the open archive file need the manager's buffers.
+  if (Load32(base, mb.Staging(0) + sb::kBuffer) == 0 || Load32(base, mb.Staging(1) + sb::kBuffer) == 0 ||
+      mb.Word(rm::kInflateBuffer) == 0) {
+    ReadFailed(ctx, base, h, "read");
+    return;
+  }
+  switch (state) {
+    case rh::kMemberFirstPiece: return FirstPiece(mb);
+    case rh::kMemberStored: return StoredPiece(mb);
+    case rh::kMemberPackedFirst: return PackedFirstPiece(mb);
+    case rh::kMemberInflating: return Inflating(mb);
+    case rh::kMemberPackedNext: return PollNextPiece(mb);
+    default: return;
+  }
+}
+
+}  // namespace game::resources::internal
