@@ -40,6 +40,8 @@ constexpr uint32_t kHandle = 0;
 constexpr uint32_t kOverlapped = 4;     // 20 bytes: two platform words, offset low, offset high, event
 constexpr uint32_t kOffsetLow = 12, kOffsetHigh = 16, kEvent = 20;
 constexpr uint32_t kPosition = 24;      // u64 bytes
+// The byte count is what the transfer asks for; a job that ends cancelled leaves there the bytes it
+// moved.
 constexpr uint32_t kBuffer = 32, kByteCount = 36, kStatus = 40, kError = 44, kCancel = 48;
 }  // namespace transfer_block
 constexpr uint32_t kResize = 408;
