@@ -53,8 +53,8 @@ constexpr uint32_t kModeThreeSpriteSetUp = kWindow + 0x41C;
 constexpr uint32_t kOptionsSettingsWords = kWindow + 0x420;  // -> the ten settings words of options record 0
 
 // The options archive that the resource manager looks in before the disc.
-constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x020;  // (name) -> 1 it holds the file
-constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x024;  // (name) -> size or 0
-constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x028;  // (name, destination, capacity) -> 1/0
+constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x034;  // (name) -> 1 it holds the file
+constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x038;  // (name) -> size or 0
+constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x03C;  // (name, destination, capacity) -> 1/0
 
 }  // namespace game::shell::addr
