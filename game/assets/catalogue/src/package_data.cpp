@@ -2,7 +2,9 @@
 // place. The whole tree is checked against the data before one word is changed, and a field that
 // several references reach is converted once, so shared blocks come out right and damaged data is
 // left as it was.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,24 +26,42 @@ using rex::Store32;
 // kind already walked there.
 enum Mark : uint8_t { kField = 1, kItem = 2, kGroup = 4, kElement = 8 };
 
-// Marks over package data of a known size.
+// Marks over package data of a known size, read through its host pointer.
 class DenseMarks {
  public:
-  explicit DenseMarks(uint32_t size) : marks_(size, 0) {}
+  DenseMarks(uint8_t* host, uint32_t size) : host_(host), marks_(size, 0), fields_(size / 8 + 16) {}
+  uint32_t Word(const uint8_t*, uint32_t, uint32_t offset) const { return rex::LoadBE32(host_ + offset); }
+  // Adds `data` to every marked field.
+  void Convert(uint8_t*, uint32_t data) const {
+    for (uint32_t i = 0; i < count_; ++i) rex::StoreBE32(host_ + fields_[i], rex::LoadBE32(host_ + fields_[i]) + data);
+  }
   bool Inside(uint32_t, uint32_t offset, uint64_t extent) const { return uint64_t(offset) + extent <= marks_.size(); }
   bool TestAndSet(uint32_t offset, uint8_t bit) {
     const bool was = (marks_[offset] & bit) != 0;
     marks_[offset] |= bit;
+    if (bit == kField && !was) {
+      if (count_ == fields_.size()) [[unlikely]] fields_.resize(fields_.size() * 2);
+      fields_[count_++] = offset;
+    }
     return was;
   }
 
  private:
+  uint8_t* host_;
   std::vector<uint8_t> marks_;
+  std::vector<uint32_t> fields_;  // the marked fields in the order they were reached
+  uint32_t count_ = 0;
 };
 
 // Marks over a tree whose data size nobody passes: every range must be guest memory.
 class SparseMarks {
  public:
+  uint32_t Word(const uint8_t* base, uint32_t data, uint32_t offset) const { return Load32(base, data + offset); }
+  void Convert(uint8_t* base, uint32_t data) const {
+    for (const auto& [offset, m] : marks_) {
+      if (m & kField) Store32(base, data + offset, Load32(base, data + offset) + data);
+    }
+  }
   bool Inside(uint32_t data, uint32_t offset, uint64_t extent) const {
     const uint64_t at = uint64_t(data) + offset;
     if (at > 0xFFFFFFFFu || extent > 0xFFFFFFFFu) return false;
@@ -58,7 +78,7 @@ class SparseMarks {
   std::unordered_map<uint32_t, uint8_t> marks_;
 };
 
-// One walk over the tree: collects the fields to convert, or stops at the first field that points
+// One walk over the tree: marks the fields to convert, or stops at the first field that points
 // outside the data.
 template <typename Marks>
 class TreeWalk {
@@ -70,7 +90,7 @@ class TreeWalk {
 
   // The offset in the field at `field` (whose 4 bytes are known to lie inside), checked to leave
   // `extent` bytes inside, and the field marked; 0 stays 0 and is not marked.
-  uint32_t Ref(uint32_t field, uint64_t extent, bool always = false) {
+  [[gnu::always_inline]] uint32_t Ref(uint32_t field, uint64_t extent, bool always = false) {
     if (failed_) return 0;
     const uint32_t v = Word(field);
     if (v == 0 && !always) return 0;
@@ -79,7 +99,7 @@ class TreeWalk {
       bad_field_ = field;
       return 0;
     }
-    if (!marks_.TestAndSet(field, kField)) fields_.push_back(field);
+    marks_.TestAndSet(field, kField);
     return v;
   }
 
@@ -102,12 +122,10 @@ class TreeWalk {
     Ref(item + asset_item::kFurtherBlock, 0);
   }
 
-  // Converts every collected field.
-  void Convert(uint8_t* base) const {
-    for (const uint32_t field : fields_) Store32(base, data_ + field, Word(field) + data_);
-  }
+  // Converts every marked field once.
+  void Convert(uint8_t* base) const { marks_.Convert(base, data_); }
 
-  uint32_t Word(uint32_t offset) const { return Load32(base_, data_ + offset); }
+  uint32_t Word(uint32_t offset) const { return marks_.Word(base_, data_, offset); }
 
  private:
   void Group(uint32_t group) {
@@ -142,7 +160,6 @@ class TreeWalk {
   const uint8_t* base_;
   uint32_t data_;
   Marks& marks_;
-  std::vector<uint32_t> fields_;
   bool failed_ = false;
   uint32_t bad_field_ = 0;
 };
@@ -156,11 +173,13 @@ void AssetPackageRelocate(PPCContext& ctx, uint8_t* base) {
   const uint32_t data = uint32_t(ctx.r3), size = uint32_t(ctx.r4), name = uint32_t(ctx.r5);
   namespace pd = package_data;
   ctx.r3 = 0;
-  if (data == 0 || size < pd::kHeaderSize) {
+  // Checked readable here; the conversion below needs it writable too.
+  uint8_t* host = data == 0 ? nullptr : rex::GuestRangePointer(base, data, std::max<uint32_t>(size, 1));
+  if (host == nullptr || size < pd::kHeaderSize) {
     rex::LogError("core", "assets: package {}: {} bytes hold no header at offset 0", NameOf(base, name), size);
     return;
   }
-  DenseMarks marks(size);
+  DenseMarks marks(host, size);
   TreeWalk<DenseMarks> walk(base, data, marks);
   const uint32_t n = walk.Word(pd::kItemCount);
   const uint32_t table = walk.Ref(pd::kItemTable, uint64_t(n) * 4, true);
@@ -171,6 +190,10 @@ void AssetPackageRelocate(PPCContext& ctx, uint8_t* base) {
   if (walk.failed()) {
     rex::LogError("core", "assets: package {}: the field at offset {:#x} points outside its {} bytes", NameOf(base, name),
                   walk.bad_field(), size);
+    return;
+  }
+  if (rex::GuestRangeWritablePointer(base, data, size) == nullptr) {
+    rex::LogError("core", "assets: package {}: its {} bytes cannot be written", NameOf(base, name), size);
     return;
   }
   walk.Convert(base);
