@@ -15,5 +15,51 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateRunPastMark, StateRunPastMark, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateRecordC17CAddress, StateRecordC17CAddress, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRecordC17CSet, StateRecordC17CSet)
 
+// The mode's frame logic: no state block, no mode-0 state, no run record.
+GUEST_NEIGHBOUR_STANDIN(addr::kStateRunRestart, StateRunRestart)
+GUEST_NEIGHBOUR_STANDIN(addr::kStateFlagsClear, StateFlagsClear)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroRunFinished, ModeZeroRunFinished)
+GUEST_NEIGHBOUR_STANDIN(addr::kRunRecordCheck, RunRecordCheck)
+GUEST_NEIGHBOUR_STANDIN(addr::kRecordsTableToAuxPair, RecordsTableToAuxPair)
+GUEST_NEIGHBOUR_STANDIN(addr::kStateRunSetUp, StateRunSetUp)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateInit, ModeZeroStateInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kStateRunClose, StateRunClose)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateRelease, ModeZeroStateRelease)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateByteC141, StateByteC141, 0)
+
+// The link bridge and the snapshot and track steps: no link slots, factors 0 (the scaling hooks
+// leave their registers as they are), every slot ready.
+void BridgeFloatA(PPCContext& ctx, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "BridgeFloatA", addr::kBridgeFloatA);
+  ctx.f1 = 0.0;
+}
+REX_GUEST_STANDIN(addr::kBridgeFloatA, BridgeFloatA)
+void BridgeFloatB(PPCContext& ctx, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "BridgeFloatB", addr::kBridgeFloatB);
+  ctx.f1 = 0.0;
+}
+REX_GUEST_STANDIN(addr::kBridgeFloatB, BridgeFloatB)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kBridgeSlotMaskTest, BridgeSlotMaskTest, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkTimingStep, BridgeLinkTimingStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkPublishBlock, BridgeLinkPublishBlock)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkDispatch, BridgeLinkDispatch)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkSlotExchange, BridgeLinkSlotExchange)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkSlotUpdate, BridgeLinkSlotUpdate)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkMaskFromRecord, BridgeLinkMaskFromRecord)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kBridgeLinkMaxSlotValue, BridgeLinkMaxSlotValue, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkFloatStep, BridgeLinkFloatStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkMarkC1A, BridgeLinkMarkC1A)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkSlotPair, BridgeLinkSlotPair)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeSyncWord5010D0, BridgeSyncWord5010D0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kBridgeScanSlotTable, BridgeScanSlotTable, 1)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeSnapshotStepA, BridgeSnapshotStepA)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeSnapshotStepB, BridgeSnapshotStepB)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeSnapshotStepC, BridgeSnapshotStepC)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeSnapshotClear, BridgeSnapshotClear)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeTrackStep, BridgeTrackStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeTrackStepB, BridgeTrackStepB)
+GUEST_NEIGHBOUR_STANDIN(addr::kBridgeTrackStepC, BridgeTrackStepC)
 }  // namespace
 }  // namespace game::bridges

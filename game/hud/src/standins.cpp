@@ -10,6 +10,12 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenJobAlive, ScreenJobAlive, 0)
 // The records display's selection by mode: nothing is selected.
 GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSelectForMode, RecordsSelectForMode)
 GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSelectDefaultForMode, RecordsSelectDefaultForMode)
+GUEST_NEIGHBOUR_STANDIN(addr::kRecordsSubmitResult, RecordsSubmitResult)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeFourFrameStep, ModeFourFrameStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeFourDisplayStep, ModeFourDisplayStep)
 
+// Settings word 8: neither 0 nor 2.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsZero, OptionsSettingIsZero, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsTwo, OptionsSettingIsTwo, 0)
 }  // namespace
 }  // namespace game::hud

@@ -11,6 +11,18 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputAnalogValue, InputAnalogValue, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputActionDown, InputActionDown, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kInputOverrideSet, InputOverrideSet)
 GUEST_NEIGHBOUR_STANDIN(addr::kPlayerPadSetFloat, PlayerPadSetFloat)
+// A run's restart: no vibration to stop, no mode-4 record to fill.
+GUEST_NEIGHBOUR_STANDIN(addr::kPlayerVibrationStop, PlayerVibrationStop)
+GUEST_NEIGHBOUR_STANDIN(addr::kPlayerPadHookCall, PlayerPadHookCall)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeFourApplyParams, ModeFourApplyParams)
+// The pad's motors: a plain pad, no motor runs.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPlayerPadKindByte, PlayerPadKindByte, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kPlayerVibrationStart, PlayerVibrationStart)
 
+// Pad queries: no action held, nobody pressing, no valid pad.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputActionPressed, InputActionPressed, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPressing, InputPlayerPressing, uint32_t(-1))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPressedA, InputPlayerPressedA, uint32_t(-1))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPlayerPadState, PlayerPadState, 0)
 }  // namespace
 }  // namespace game::input

@@ -10,5 +10,7 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerGet, ScreenManagerGet, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLinkRecordUnpack, LinkRecordUnpack, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSetProfileSavePending, SetProfileSavePending)
 
+GUEST_NEIGHBOUR_STANDIN(addr::kScreenOverlayStep, ScreenOverlayStep)
+
 }  // namespace
 }  // namespace game::screens

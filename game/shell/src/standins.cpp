@@ -36,5 +36,22 @@ void GameMain(PPCContext& ctx, uint8_t*) {
 }
 REX_GUEST_STANDIN(addr::kGameMain, GameMain)
 
+// The heads-up display and the options record's statistics: nothing drawn, no award recorded.
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuHudSpritesUpdate, EmuHudSpritesUpdate)
+GUEST_NEIGHBOUR_STANDIN(addr::kHudTextStep, HudTextStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kRunFinishStatistics, RunFinishStatistics)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kAwardAchievement, AwardAchievement, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuObjectSpriteCheck, EmuObjectSpriteCheck)
+
+// The mode-3 display state (nothing latched, level 0) and the settings words (none to read).
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPhaseRateValue, PhaseRateValue, 64 * 40)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeLatchFlag, ModeThreeLatchFlag)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeThreeValue, ModeThreeValue, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeValueClear, ModeThreeValueClear)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeThreeLevelValue, ModeThreeLevelValue, 0xAE2136)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeFrameUpdate, ModeThreeFrameUpdate)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeObjectsReset, ModeThreeObjectsReset)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeSpriteSetUp, ModeThreeSpriteSetUp)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingsWords, OptionsSettingsWords, 0)
 }  // namespace
 }  // namespace game::shell

@@ -19,5 +19,7 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kTextGet, TextGet, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeAssetsReset, ModeAssetsReset)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeSpritesFollow, ModeSpritesFollow)
 
+// Random streams: every draw 0.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRandomStreamNext, RandomStreamNext, 0)
 }  // namespace
 }  // namespace game::text_draw

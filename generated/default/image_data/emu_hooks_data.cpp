@@ -1,8 +1,8 @@
 // Data of the emulated-program hooks and the mode state (subsystem 12). The hook list, the cue sound
-// names and the mode's parameter factors are the game image's own data: the header points each into
-// the zero-filled block, so the list is empty (installation patches nothing), the names are empty
-// texts and the factors 0.0 until the game's data is laid there. Laid here: the countdown object's
-// virtual table and the initialisers of the mode block's statics.
+// names, the mode's parameter factors and the hooks' constants and cell tables are the game image's
+// own data: the headers point each into the zero-filled block, so the list is empty (installation
+// patches nothing), the names are empty texts and the numbers 0 until the game's data is laid there.
+// Laid here: the countdown object's virtual table and the initialisers of the mode block's statics.
 #include "game/assets/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
@@ -21,6 +21,9 @@ namespace ro = game::top_level::registry_object;
 void LayEmuHooksData(uint8_t* base) {
   for (uint32_t word = 0; word < image_data::kWords; ++word) {
     rex::Store32(base, addr::kImageDataHeader + 4 * word, addr::kImageDataBlock);
+  }
+  for (uint32_t word = 0; word < game::emu_hooks::hook_data::kWords; ++word) {
+    rex::Store32(base, addr::kHookImageDataHeader + 4 * word, addr::kImageDataBlock);
   }
   uint32_t slots[ro::kSlotCount] = {};
   slots[ro::kSlotDestroy] = game::top_level::addr::kRegistryObjectDeletingDestruct;

@@ -35,6 +35,11 @@ uint32_t RunDisplaced(PPCContext& ctx, uint8_t* base, uint32_t slot) {
 
 namespace {
 
+// The data window's records must not overlap: the installed-slot bytes cover every stored slot.
+static_assert(addr::kRandomRingPosition + 4 <= addr::kHookSlotInstalled);
+static_assert(addr::kHookSlotInstalled + kHookSlotCount <= addr::kParamSummaryScratch);
+static_assert(addr::kHookImageDataHeader + 4 * hook_data::kWords <= addr::kImageDataBlock);
+
 uint32_t HookList(const uint8_t* base) { return rex::Load32(base, addr::kImageDataHeader + 4 * image_data::kHookList); }
 
 void InstallHooks(PPCContext& ctx, uint8_t* base) {

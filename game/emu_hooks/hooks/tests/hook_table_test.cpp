@@ -3,6 +3,7 @@
 #include "game/cpu/testing/cpu_test_support.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
+#include "game/input/addresses.h"
 #include "hook_table_internal.h"
 #include "rex/function_table.h"
 
@@ -272,6 +273,60 @@ TEST_F(HookedProgramTest, AnInterruptRaisedInAHandlerIsTakenPastTheAdvance) {
   EXPECT_EQ(signal.count(), 1u);
   EXPECT_THAT(taken_at, ElementsAre(kCode + 8));
   EXPECT_EQ(Register(5), 0x777u);
+}
+
+TEST_F(HookedProgramTest, AFrameYieldEndsTheRunAndAPadWaitRepeatsItsStretchUntilThePadIsReady) {
+  Assembler a(kCode);
+  a << Reg(op::kAlu, cpu::testing::kAdd, Lit(1), R(7), R(7));  // once per pass over the stretch
+  for (int i = 1; i < 54; ++i) a << Reg(op::kAlu, cpu::testing::kMove, Lit(7), R(0), R(6));
+  const uint32_t wait = a.Here();
+  ASSERT_EQ(wait, kCode + 216);
+  a << Reg(op::kAlu, cpu::testing::kAdd, Lit(1), R(8), R(8));   // hooked: the pad wait
+  a << Reg(op::kAlu, cpu::testing::kMove, Lit(9), R(0), R(9));  // hooked: the frame yield
+  a << Reg(op::kAlu, cpu::testing::kMove, Lit(1), R(0), R(10));
+  Boot(a);
+  LayWords(list_, {wait, addr::kHookWaitPadReady, wait + 4, addr::kHookFrameYield, 0, 0});
+  Install();
+  // The pad becomes ready on the third pass.
+  FakeAt(input::addr::kPlayerPadState).Does([this](PPCContext& c, uint8_t*) { c.r3 = Register(7) >= 3 ? 1 : 0; });
+  SetIp(kCode);
+  RunUntilYield();
+  EXPECT_EQ(Register(7), 3u);
+  EXPECT_EQ(Register(8), 1u) << "the wait's own instruction ran once, when the pad was ready";
+  EXPECT_EQ(Register(9), 9u) << "the yield's instruction completes";
+  EXPECT_EQ(Register(10), 0u) << "nothing after the yield runs in this step";
+  EXPECT_EQ(Ip(), wait + 8);
+}
+
+TEST_F(HookedProgramTest, HooksNestInsideTheEmulatedProceduresAHookRuns) {
+  Assembler a(kCode);
+  a << Reg(op::kAlu, cpu::testing::kMove, Lit(2), R(0), R(22));  // hooked: the mode-4 phase calls
+  a << Reg(op::kAlu, cpu::testing::kMove, Lit(9), R(0), R(9));   // hooked: the frame yield
+  Boot(a);
+  Assembler first(0x01277C);
+  first << Reg(op::kAlu, cpu::testing::kMove, Lit(5), R(0), R(3));  // hooked: register 3 = 32 after it
+  first << Reg(op::kAlu, cpu::testing::kMove, R(3), R(0), R(20)) << Ctrl(op::kReturn, 0);
+  first.LayInto(base(), machine::addr::kProgramMemory);
+  Assembler second(0x010E80);
+  second << Reg(op::kAlu, cpu::testing::kAdd, R(29), R(21), R(21)) << Ctrl(op::kReturn, 0);
+  second.LayInto(base(), machine::addr::kProgramMemory);
+  LayWords(list_, {kCode, addr::kHookModeFourPhaseCalls, kCode + 4, addr::kHookFrameYield, 0x01277C,
+                   addr::kHookSet3To32, 0, 0});
+  Install();
+  rex::Store32(base(), addr::kModeWord, 4);
+  const uint8_t params[5] = {0, 0, 1, 0, 0};
+  rex::CopyToGuest(base(), addr::kModeParams, params, 5);
+  PutEmulated(0x5010A0, {22});
+  PutEmulatedWord(0x501220, 0x520000);
+  SetRegister(29, 0x700);
+  SetIp(kCode);
+  RunUntilYield();
+  EXPECT_EQ(Register(20), 32u) << "the inner hook ran inside the emulated call";
+  EXPECT_EQ(Register(21), 0x520000u) << "the procedures ran on the current object";
+  EXPECT_EQ(Register(29), 0x700u);
+  EXPECT_EQ(Register(22), 2u);
+  EXPECT_EQ(Register(9), 9u);
+  EXPECT_EQ(Ip(), kCode + 8);
 }
 
 }  // namespace

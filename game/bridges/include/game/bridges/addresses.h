@@ -37,6 +37,17 @@ constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
 constexpr uint32_t kStateRunPastMark = kWindow + 0x048;        // -> 1 or 0
 constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
 constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
+// The mode's frame logic: a record run's state blocks, mode 0's state, and the run records.
+constexpr uint32_t kStateRunRestart = kWindow + 0x054;
+constexpr uint32_t kStateFlagsClear = kWindow + 0x058;
+constexpr uint32_t kModeZeroRunFinished = kWindow + 0x05C;
+constexpr uint32_t kRunRecordCheck = kWindow + 0x060;
+constexpr uint32_t kRecordsTableToAuxPair = kWindow + 0x064;
+constexpr uint32_t kStateRunSetUp = kWindow + 0x068;
+constexpr uint32_t kModeZeroStateInit = kWindow + 0x06C;
+constexpr uint32_t kStateRunClose = kWindow + 0x070;
+constexpr uint32_t kModeZeroStateRelease = kWindow + 0x074;
+constexpr uint32_t kStateByteC141 = kWindow + 0x078;  // -> the restore byte
 
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
@@ -102,6 +113,30 @@ constexpr uint32_t kRewindObjectBufferTag = 0x820767E4;
 constexpr uint32_t kDataWindow = 0x7CE00000;
 constexpr uint32_t kRewindBufferSizes = kDataWindow + 0x000;  // RewindBufferSizes (16 bytes)
 constexpr uint32_t kBridgeLogMarks = kDataWindow + 0x010;     // one byte per once-only message
+
+// ---- The link bridge and the snapshot and track steps the emulated program's hooks call ----
+constexpr uint32_t kBridgeFloatA = kWindow + 0xC00;             // -> f1, the bridge block's factor A
+constexpr uint32_t kBridgeFloatB = kWindow + 0xC04;             // -> f1, factor B
+constexpr uint32_t kBridgeSlotMaskTest = kWindow + 0xC08;       // (slot index) -> 1 when its mask bit is set
+constexpr uint32_t kBridgeLinkTimingStep = kWindow + 0xC0C;
+constexpr uint32_t kBridgeLinkPublishBlock = kWindow + 0xC10;
+constexpr uint32_t kBridgeLinkDispatch = kWindow + 0xC14;
+constexpr uint32_t kBridgeLinkSlotExchange = kWindow + 0xC18;
+constexpr uint32_t kBridgeLinkSlotUpdate = kWindow + 0xC1C;
+constexpr uint32_t kBridgeLinkMaskFromRecord = kWindow + 0xC20;
+constexpr uint32_t kBridgeLinkMaxSlotValue = kWindow + 0xC24;   // -> a 16-bit value
+constexpr uint32_t kBridgeLinkFloatStep = kWindow + 0xC28;
+constexpr uint32_t kBridgeLinkMarkC1A = kWindow + 0xC2C;
+constexpr uint32_t kBridgeLinkSlotPair = kWindow + 0xC30;       // (first slot entry, second slot entry)
+constexpr uint32_t kBridgeSyncWord5010D0 = kWindow + 0xC34;
+constexpr uint32_t kBridgeScanSlotTable = kWindow + 0xC38;      // (byte) -> 1 when every active slot is ready
+constexpr uint32_t kBridgeSnapshotStepA = kWindow + 0xC80;
+constexpr uint32_t kBridgeSnapshotStepB = kWindow + 0xC84;
+constexpr uint32_t kBridgeSnapshotStepC = kWindow + 0xC88;
+constexpr uint32_t kBridgeSnapshotClear = kWindow + 0xC8C;
+constexpr uint32_t kBridgeTrackStep = kWindow + 0xC90;
+constexpr uint32_t kBridgeTrackStepB = kWindow + 0xC94;
+constexpr uint32_t kBridgeTrackStepC = kWindow + 0xC98;
 
 }  // namespace game::bridges::addr
 

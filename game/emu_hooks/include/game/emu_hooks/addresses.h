@@ -124,8 +124,167 @@ constexpr uint32_t kThresholdTrackStep = kWindow + 0x54C;    // (tracker)
 constexpr uint32_t kCountdownToRegisters = kWindow + 0x550;
 constexpr uint32_t kParamStartGate = kWindow + 0x554;
 constexpr uint32_t kMarkEntrySetUp = kWindow + 0x558;        // (n) -> 1 or 0
-// The mode's frame logic, reached by the goals before it is built.
+// ---- The mode's frame logic and run transitions ----
 constexpr uint32_t kEmuChainClearTopBit = kWindow + 0x600;   // (emulated chain, count)
+constexpr uint32_t kModeFrameUpdate = kWindow + 0x604;
+constexpr uint32_t kModeRunFinish = kWindow + 0x608;
+constexpr uint32_t kModeAuxRecordToMachine = kWindow + 0x60C;
+constexpr uint32_t kModeParamsToMachine = kWindow + 0x610;
+constexpr uint32_t kModeConditionalUpdate = kWindow + 0x614;  // (submit)
+constexpr uint32_t kModeEventCount = kWindow + 0x618;         // (entry byte)
+constexpr uint32_t kAwardForActiveUser = kWindow + 0x61C;     // (award)
+constexpr uint32_t kModeDistanceStep = kWindow + 0x620;
+constexpr uint32_t kModeLineAward = kWindow + 0x624;
+constexpr uint32_t kModeDistanceAccumulate = kWindow + 0x628; // (record: total, x, y, z)
+constexpr uint32_t kEmuPlayerPosition = kWindow + 0x62C;      // (three floats out)
+constexpr uint32_t kEmuLineDistanceSq = kWindow + 0x630;      // -> f1
+constexpr uint32_t kMachineDisplayStep = kWindow + 0x634;
+constexpr uint32_t kFormatLetterNumber = kWindow + 0x638;           // (out string, index, n)
+constexpr uint32_t kFormatTimeMinSecHundredths = kWindow + 0x63C;  // (out string, time in 1/64 s)
+constexpr uint32_t kModeForwardToScreen = kWindow + 0x640;       // (value)
+
+// ---- Pad vibration effects ----
+constexpr uint32_t kVibrationStart = kWindow + 0x700;  // (effect, force, f1 scale)
+constexpr uint32_t kVibrationFrameStep = kWindow + 0x704;
+constexpr uint32_t kVibrationReset = kWindow + 0x708;
+
+// ---- Capture, constant and random hooks ----
+constexpr uint32_t kRandomRingPick = kWindow + 0x800;  // -> a value of the pick table
+
+// ---- Native hook handlers: the hook list names them by these addresses ----
+constexpr uint32_t kHookSnapshotStepA = 0x82144438;
+constexpr uint32_t kHookFrameBridgeSteps = 0x821444A8;
+constexpr uint32_t kHookSnapshotRestart = 0x82144538;
+constexpr uint32_t kHookSnapshotStepC = 0x821445B8;
+constexpr uint32_t kHookTrackStepB = 0x82144628;
+constexpr uint32_t kHookStateFlagsAdjust = 0x82144698;
+constexpr uint32_t kHookTrackStepC = 0x82144730;
+constexpr uint32_t kHookPadSkip = 0x821447A0;
+constexpr uint32_t kHookPadAdjust3 = 0x82144860;
+constexpr uint32_t kHookReturnBeforePhase19 = 0x82144938;
+constexpr uint32_t kHookCaptureClear = 0x821449C0;
+constexpr uint32_t kHookModeFiveBroadcast = 0x82144A30;
+constexpr uint32_t kHookScaleRegister3 = 0x82144AE8;
+constexpr uint32_t kHookSpanToRegister3 = 0x82144B50;
+constexpr uint32_t kHookModeFourTable5 = 0x82144BD8;
+constexpr uint32_t kHookModeFourTable3 = 0x82144C98;
+constexpr uint32_t kHookModeFourClear3 = 0x82144D48;
+constexpr uint32_t kHookModeFourMusicOrGoals = 0x82144DC0;
+constexpr uint32_t kHookModeThreeClear4 = 0x82144E80;
+constexpr uint32_t kHookLoadCaptureB16 = 0x82144EE8;
+constexpr uint32_t kHookStoreCaptureA3 = 0x82144F78;
+constexpr uint32_t kHookStoreCaptureA5 = 0x82145008;
+constexpr uint32_t kHookLoadCaptureA16 = 0x82145098;
+constexpr uint32_t kHookLoadCaptureA3 = 0x82145128;
+constexpr uint32_t kHookLoadCaptureA4 = 0x821451B8;
+constexpr uint32_t kHookTimeAfter16 = 0x82145248;
+constexpr uint32_t kHookTimeBefore3 = 0x821452D8;
+constexpr uint32_t kHookSelectorTo17 = 0x82145360;
+constexpr uint32_t kHookCountTo18 = 0x821453E8;
+constexpr uint32_t kHookExtraNonZeroSkip = 0x82145460;
+constexpr uint32_t kHookExtraState3 = 0x821454F8;
+constexpr uint32_t kHookExtraNonZeroClear3 = 0x821455D8;
+constexpr uint32_t kHookExtraScale3 = 0x821456A0;
+constexpr uint32_t kHookExtraSpriteStep = 0x82145748;
+constexpr uint32_t kHookExtraBeforeFourth3 = 0x821457D8;
+constexpr uint32_t kHookExtraZeroOne3 = 0x82145888;
+constexpr uint32_t kHookExtraFourthMask3 = 0x82145930;
+constexpr uint32_t kHookExtraHalfTo17 = 0x821459E0;
+constexpr uint32_t kHookExtraScaledTo3 = 0x82145A58;
+constexpr uint32_t kHookFrameCounterReset = 0x82145AD0;
+constexpr uint32_t kHookFrameCounterStep = 0x82145B28;
+constexpr uint32_t kHookModeTwoClearBit21 = 0x82145B80;
+constexpr uint32_t kHookMarkEntryJump28 = 0x82145C08;
+constexpr uint32_t kHookBlockFlagClear3 = 0x82145CB0;
+constexpr uint32_t kHookModeTwoOne4 = 0x82145D38;
+constexpr uint32_t kHookExtraZeroClear4 = 0x82145DD0;
+constexpr uint32_t kHookCountdownToRegisters = 0x82145E50;
+constexpr uint32_t kHookStartGateSkip = 0x82145ED8;
+constexpr uint32_t kHookSelectorSkip = 0x82145F70;
+constexpr uint32_t kHookModeTwoMusic = 0x82146008;
+constexpr uint32_t kHookModesOneTwoClear3 = 0x821460A0;
+constexpr uint32_t kHookModesOneTwoClear3B = 0x82146188;
+constexpr uint32_t kHookModeZeroAward3 = 0x82146270;
+constexpr uint32_t kHookModeZeroAward5 = 0x821462D8;
+constexpr uint32_t kHookModeThreeSprite = 0x82146350;
+constexpr uint32_t kHookModeThreeLevel16 = 0x821463E0;
+constexpr uint32_t kHookModeThreeSkip = 0x82146460;
+constexpr uint32_t kHookModeThreeOne3 = 0x821464E8;
+constexpr uint32_t kHookSetting5To3 = 0x82146578;
+constexpr uint32_t kHookSetting7To16 = 0x82146620;
+constexpr uint32_t kHookSetting6To16 = 0x821466E0;
+constexpr uint32_t kHookVibrationReset = 0x82146788;
+constexpr uint32_t kHookVibrationStep = 0x821467E0;
+constexpr uint32_t kHookSettingZeroTo4 = 0x82146838;
+constexpr uint32_t kHookSettingTwoTo3 = 0x821468D8;
+constexpr uint32_t kHookPressedToRegister3 = 0x82146998;
+constexpr uint32_t kHookWaitPadReady = 0x82146A20;
+constexpr uint32_t kHookPadDirection16 = 0x82146AA8;
+constexpr uint32_t kHookActionBit4 = 0x82146B78;
+constexpr uint32_t kHookActionSecondBit3 = 0x82146BF8;
+constexpr uint32_t kHookModeFiveCopy6 = 0x82146C78;
+constexpr uint32_t kHookSet3To32 = 0x82146D18;
+constexpr uint32_t kHookSet3To1 = 0x82146D78;
+constexpr uint32_t kHookRandomPick5 = 0x82146EB8;
+constexpr uint32_t kHookMirrorRegister19 = 0x82146FB0;
+constexpr uint32_t kHookFrameYield = 0x82147078;
+constexpr uint32_t kHookFrameYieldStartFlag = 0x821470D8;
+constexpr uint32_t kHookLinkTiming = 0x82147140;
+constexpr uint32_t kHookLinkPublishBlock = 0x821471B0;
+constexpr uint32_t kHookLinkDispatch = 0x82147220;
+constexpr uint32_t kHookLinkSlotExchange = 0x82147290;
+constexpr uint32_t kHookLinkSkip = 0x82147318;
+constexpr uint32_t kHookLinkSlotUpdate = 0x821473A0;
+constexpr uint32_t kHookLinkMaskFromRecord = 0x82147410;
+constexpr uint32_t kHookLinkJump36 = 0x82147480;
+constexpr uint32_t kHookLinkMaxSlotValue = 0x82147500;
+constexpr uint32_t kHookLinkFloatStep = 0x82147580;
+constexpr uint32_t kHookLinkMarkC1A = 0x821475F0;
+constexpr uint32_t kHookLinkJump112 = 0x82147660;
+constexpr uint32_t kHookLinkRegister4Bits = 0x821476E0;
+constexpr uint32_t kHookLinkJump80 = 0x82147758;
+constexpr uint32_t kHookRegister15Gate = 0x821477D8;
+constexpr uint32_t kHookLinkSetOne = 0x82147830;
+constexpr uint32_t kHookLinkSlotPair = 0x821478A8;
+constexpr uint32_t kHookLinkSlotPairReversed = 0x82147920;
+constexpr uint32_t kHookLinkDecayB = 0x82147998;
+constexpr uint32_t kHookLinkApproachOneBK = 0x82147A28;
+constexpr uint32_t kHookLinkDecayIntB = 0x82147AB8;
+constexpr uint32_t kHookLinkApproachOneB = 0x82147B60;
+constexpr uint32_t kHookLinkDecayIntBK = 0x82147BE8;
+constexpr uint32_t kHookLinkApproachOneA = 0x82147C98;
+constexpr uint32_t kHookLinkDecayIntA = 0x82147D20;
+constexpr uint32_t kHookChannelWordsRefresh = 0x82147E18;
+constexpr uint32_t kHookModeFourPhaseCalls = 0x821480B8;
+constexpr uint32_t kHookCaptureObjectR3 = 0x82148188;
+constexpr uint32_t kHookCaptureObjectR5 = 0x82148220;
+constexpr uint32_t kHookCountEvent = 0x821482B8;
+constexpr uint32_t kHookPhase19SaveSum = 0x82148330;
+constexpr uint32_t kHookPhase19UseSum = 0x821483F0;
+constexpr uint32_t kHookAwardOnObjectWord = 0x821484A0;
+constexpr uint32_t kHookModeThreeClearWord68 = 0x82148530;
+constexpr uint32_t kHookModeThreeFlagOnObject = 0x821485B8;
+constexpr uint32_t kHookModeValueToWorkRam = 0x82148638;
+constexpr uint32_t kHookPadSelectOfThree = 0x82148710;
+constexpr uint32_t kHookPadSelectOfTwo = 0x82148810;
+constexpr uint32_t kHookObjectCompareGate = 0x82148910;
+constexpr uint32_t kHookCopyWordToLinkArea = 0x821489B8;
+constexpr uint32_t kHookRegister19Guard = 0x82148A00;
+constexpr uint32_t kHookJumpIfBusyR25 = 0x82148B28;
+constexpr uint32_t kHookLinkOwnSlotFlag = 0x82148BC0;
+constexpr uint32_t kHookLinkCountdownRead = 0x82148CE0;
+constexpr uint32_t kHookLinkCountdownSet = 0x82148D88;
+constexpr uint32_t kHookLinkCountdownGate = 0x82148E10;
+constexpr uint32_t kHookLinkFloatReplace = 0x82148EE0;
+constexpr uint32_t kHookLinkSmoothTarget = 0x82149018;
+constexpr uint32_t kHookLinkJumpIfBusy = 0x82149108;
+constexpr uint32_t kHookSlotRecordAddress = 0x821491B0;
+constexpr uint32_t kHookLinkSlotByte = 0x82149218;
+constexpr uint32_t kHookClampRegister6 = 0x821492D0;
+constexpr uint32_t kHookAddConstantToRegister5 = 0x82149420;
+constexpr uint32_t kHookObjectByteToRegister4 = 0x821494D0;
+constexpr uint32_t kHookFollowPlacement = 0x82149588;
+constexpr uint32_t kHookVisibleCellList = 0x82149880;
 
 // The thirty parameter-set fillers, (record), in address order.
 constexpr uint32_t kParamSetFillers[30] = {
@@ -161,13 +320,18 @@ constexpr uint32_t kImageDataHeader = kDataWindow + 0x0000;
 constexpr uint32_t kStateStreamTag = kDataWindow + 0x0080;
 // The program whose hooks are installed: 1 once InstallHooks has patched program memory.
 constexpr uint32_t kHooksInstalledWord = kDataWindow + 0x0100;
+// The position of the random ring's last pick.
+constexpr uint32_t kRandomRingPosition = kDataWindow + 0x0180;
 // One byte per slot: 1 when InstallHooks patched that slot's address.
 constexpr uint32_t kHookSlotInstalled = kDataWindow + 0x0200;
 // The zero-filled block the header's pointers lead into until the game's data is loaded.
 constexpr uint32_t kImageDataBlock = kDataWindow + 0x10000;
 constexpr uint32_t kImageDataBlockSize = 0x10000;
 // The record a set summary is filled into, so the live parameter record stays as set up.
-constexpr uint32_t kParamSummaryScratch = kDataWindow + 0x0500;
+constexpr uint32_t kParamSummaryScratch = kDataWindow + 0x0800;
+// The second image-data header: one pointer word per image constant and cell table the hooks read
+// (offsets in hook_layout.h), laid by generated/default.
+constexpr uint32_t kHookImageDataHeader = kDataWindow + 0x0C00;
 // Work-RAM bytes and option words of the emulated program the mode block reads and writes.
 constexpr uint32_t kEmuPhaseByte = 0x5010A0;
 constexpr uint32_t kEmuOptionWordA = 0x5FE5BC;
@@ -177,5 +341,18 @@ constexpr uint32_t kEmuFlagWord5010D8 = 0x5010D8;
 constexpr uint32_t kEmuGoalChain = 0x501248;
 constexpr uint32_t kEmuCountdownHalf = 0x501850;
 constexpr uint32_t kEmuStartWord = 0x5010A8;
+constexpr uint32_t kEmuPhaseByteB = 0x5010A4;
+constexpr uint32_t kEmuDistanceGate = 0x5010C4;
+constexpr uint32_t kEmuStateCode = 0x501A8C;
+// Halfwords a restart clears, in the order it clears them.
+constexpr uint32_t kEmuRestartHalves[4] = {0x50132C, 0x5010D4, 0x5010DC, 0x5010D8};
+// Record chains whose first words' top bits a restart clears: {head, count}.
+constexpr uint32_t kEmuRestartChains[3][2] = {{0x50124C, 6}, {0x5012A4, 1}, {0x50122C, 1}};
+// Targets of the auxiliary record.
+constexpr uint32_t kEmuAuxStateByte = 0x501460;
+constexpr uint32_t kEmuAuxSecondByte = 0x501464;
+constexpr uint32_t kEmuAuxWordA = 0x501A80;
+constexpr uint32_t kEmuAuxWordB = 0x501A98;
+constexpr uint32_t kEmuAuxHalf = 0x501AB8;
 
 }  // namespace game::emu_hooks::addr

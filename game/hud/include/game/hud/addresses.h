@@ -12,5 +12,12 @@ constexpr uint32_t kScreenJobAlive = kWindow + 0x000;  // -> whether the screens
 // The best-records lists of the current mode, handed to the records display.
 constexpr uint32_t kRecordsSelectForMode = kWindow + 0x004;
 constexpr uint32_t kRecordsSelectDefaultForMode = kWindow + 0x008;
+constexpr uint32_t kRecordsSubmitResult = kWindow + 0x00C;  // (save-now byte)
+constexpr uint32_t kModeFourFrameStep = kWindow + 0x010;
+constexpr uint32_t kModeFourDisplayStep = kWindow + 0x014;
+
+// ---- Settings word 8 of options record 0 ----
+constexpr uint32_t kOptionsSettingIsZero = kWindow + 0x400;  // -> 1 when it is 0
+constexpr uint32_t kOptionsSettingIsTwo = kWindow + 0x404;   // -> 1 when it is 2
 
 }  // namespace game::hud::addr

@@ -61,5 +61,17 @@ constexpr uint32_t kInputAnalogValue = kWindow + 0x44;   // (state, n) -> signed
 constexpr uint32_t kInputActionDown = kWindow + 0x48;    // (state, action) -> 1 while held
 constexpr uint32_t kInputOverrideSet = kWindow + 0x4C;   // (state, bit, on)
 constexpr uint32_t kPlayerPadSetFloat = kWindow + 0x50;  // (player, channel, f1 value)
+constexpr uint32_t kPlayerVibrationStop = kWindow + 0x54;  // (player, kind)
+constexpr uint32_t kPlayerPadHookCall = kWindow + 0x58;    // (player, value)
+constexpr uint32_t kModeFourApplyParams = kWindow + 0x5C;
+constexpr uint32_t kPlayerPadKindByte = kWindow + 0x60;    // (player) -> the pad kind
+// (player, 0, frames, priority, motor, 0, f1 level)
+constexpr uint32_t kPlayerVibrationStart = kWindow + 0x64;
+
+// ---- Pad queries the emulated program's hooks make ----
+constexpr uint32_t kInputActionPressed = kWindow + 0x400;  // (state, action) -> 1 when in the first bit set
+constexpr uint32_t kInputPlayerPressing = kWindow + 0x404; // (mask, repeat) -> the first player pressing, or -1
+constexpr uint32_t kInputPlayerPressedA = kWindow + 0x408; // -> the first player pressing A, or -1
+constexpr uint32_t kPlayerPadState = kWindow + 0x40C;      // (player) -> the pad's state word
 
 }  // namespace game::input::addr

@@ -13,6 +13,7 @@ constexpr uint32_t kScreenManagerGet = kWindow + 0x000;  // -> the ScreenManager
 
 // (byte): the in-game scene saves options record 0 while the save-pending byte is set.
 constexpr uint32_t kSetProfileSavePending = kWindow + 0x004;
+constexpr uint32_t kScreenOverlayStep = kWindow + 0x008;
 constexpr uint32_t kProfileSavePending = 0x82B3AF23;  // u8
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied

@@ -34,10 +34,27 @@ constexpr uint32_t kEmuSpriteShow = kWindow + 0x014;
 // The three progress bytes of options record 0: their address, and (source) a copy into them.
 constexpr uint32_t kOptionsBytes1332 = kWindow + 0x018;
 constexpr uint32_t kOptionsSetBytes1332 = kWindow + 0x01C;
+// The heads-up display and the options record's run statistics and awards.
+constexpr uint32_t kEmuHudSpritesUpdate = kWindow + 0x020;
+constexpr uint32_t kHudTextStep = kWindow + 0x024;
+constexpr uint32_t kRunFinishStatistics = kWindow + 0x028;
+constexpr uint32_t kAwardAchievement = kWindow + 0x02C;    // (award, -1 for the active user) -> 1 when new
+constexpr uint32_t kEmuObjectSpriteCheck = kWindow + 0x030;
+
+// ---- The mode-3 display state and the settings words the emulated program's hooks read ----
+constexpr uint32_t kPhaseRateValue = kWindow + 0x400;        // -> 64 x 40, 60 or 50 by the state byte
+constexpr uint32_t kModeThreeLatchFlag = kWindow + 0x404;
+constexpr uint32_t kModeThreeValue = kWindow + 0x408;        // -> a word of the mode-3 display state
+constexpr uint32_t kModeThreeValueClear = kWindow + 0x40C;
+constexpr uint32_t kModeThreeLevelValue = kWindow + 0x410;   // -> 0xAE2136, 0xAE2137 or 0xAE2138
+constexpr uint32_t kModeThreeFrameUpdate = kWindow + 0x414;
+constexpr uint32_t kModeThreeObjectsReset = kWindow + 0x418;
+constexpr uint32_t kModeThreeSpriteSetUp = kWindow + 0x41C;
+constexpr uint32_t kOptionsSettingsWords = kWindow + 0x420;  // -> the ten settings words of options record 0
 
 // The options archive that the resource manager looks in before the disc.
-constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x020;  // (name) -> 1 it holds the file
-constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x024;  // (name) -> size or 0
-constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x028;  // (name, destination, capacity) -> 1/0
+constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x034;  // (name) -> 1 it holds the file
+constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x038;  // (name) -> size or 0
+constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x03C;  // (name, destination, capacity) -> 1/0
 
 }  // namespace game::shell::addr

@@ -19,4 +19,7 @@ constexpr uint32_t kTextGet = kWindow + 0x100;  // (text id) -> the text, 0 with
 // source over library B's mixer (its body stands in the sound layer's output group for now).
 constexpr uint32_t kSoundRenderCallback = kWindow + 0xC;
 
+// (stream 0-3) -> the next unsigned 32-bit number of that random stream.
+constexpr uint32_t kRandomStreamNext = kWindow + 0x400;
+
 }  // namespace game::text_draw::addr

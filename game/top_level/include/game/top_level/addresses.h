@@ -235,4 +235,7 @@ constexpr uint32_t kUsageFormats[20] = {
     0x82072060, 0x82072034, 0x82072010, 0x82071FF0, 0x82071FD0, 0x82071FB0, 0x82071F90,
     0x82071F70, 0x82071F50, 0x82071F2C, 0x82071F08, 0x82071EDC, 0x82071EB8};
 
+// (flag): a nonzero low byte asks the registry to suspend the machine task, 0 to resume it.
+constexpr uint32_t kMachineTaskSetSuspended = 0x821FFD90;
+
 }  // namespace game::top_level::addr

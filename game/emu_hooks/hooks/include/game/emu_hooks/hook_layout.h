@@ -33,8 +33,25 @@ constexpr uint32_t kParamScaleK = 9;       // the long sets' scale
 constexpr uint32_t kParamExtraK = 10;      // the extra value's factor
 constexpr uint32_t kMarkCountTable = 11;  // 3 rows of 12 bytes, first word the marks required
 constexpr uint32_t kMarkEntryTable = 12;  // 3 rows {count, base, entries of 16 bytes}
-constexpr uint32_t kWords = 13;
+constexpr uint32_t kLineAward = 13;       // eight floats: point A, point B, d's x, |d|^2 (d = A - B)
+constexpr uint32_t kLabelFormat = 14;     // text: a letter and a number
+constexpr uint32_t kTimeFormat = 15;      // text: minutes, seconds, hundredths
+constexpr uint32_t kTimePlaceholder = 16; // 8-character text for no time
+constexpr uint32_t kVibrationTables = 17; // two words: the effect tables of pad kind 0 and of the others
+constexpr uint32_t kVibrationRefreshThreshold = 19;  // float: the smallest ramp a refresh resends
+constexpr uint32_t kVibrationSpeedFactor = 20;       // float: how fast speed weakens the wheel effects
+constexpr uint32_t kWords = 21;
 }  // namespace image_data
+
+// ---- The second image-data header: word offsets of the pointers to the image constants and cell
+// tables the hooks read ----
+namespace hook_data {
+// ImageConstantK1 to K14 at words 0-13 (K n at word n - 1); K8 and K14 are doubles, the rest floats.
+constexpr uint32_t kConstantK1 = 0;
+constexpr uint32_t kCellRangeTableA = 14;  // 3 rows of 256 16-bit entries
+constexpr uint32_t kCellRangeTableB = 15;
+constexpr uint32_t kWords = 16;
+}  // namespace hook_data
 
 // ---- StateStream, 32 bytes ----
 namespace state_stream {

@@ -32,6 +32,52 @@ constexpr uint32_t kAuxRecordSize = 16;
 constexpr uint32_t kAuxPairSize = 8;
 }  // namespace mode_block
 
+// VibrationState, from mode_block::kEffectState.
+namespace vibration_state {
+constexpr uint32_t kTable = 0;
+constexpr uint32_t kEffect = 4;
+constexpr uint32_t kPriority = 8;
+constexpr uint32_t kHold = 12;
+constexpr uint32_t kMotorFrames = 16;    // two words
+constexpr uint32_t kMotorStrength = 24;  // two floats
+constexpr uint32_t kPrevWheel = 32;      // four words
+}  // namespace vibration_state
+
+// An effect record of the game image's vibration tables (24 records each).
+namespace vibration_effect {
+constexpr uint32_t kPriority = 0;
+constexpr uint32_t kHold = 4;
+constexpr uint32_t kRunTime = 8;   // two words
+constexpr uint32_t kStart = 16;    // two floats
+constexpr uint32_t kChange = 24;   // two floats
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kCount = 24;
+}  // namespace vibration_effect
+
+// The auxiliary record's fields, from mode_block::kAuxRecord.
+namespace aux_record {
+constexpr uint32_t kStateByte = 0;
+constexpr uint32_t kSecondByte = 1;
+constexpr uint32_t kWordA = 4;
+constexpr uint32_t kWordB = 8;
+constexpr uint32_t kHalf = 12;
+}  // namespace aux_record
+
+// The player's emulated object record: the fields the mode's frame logic reads.
+namespace player_record {
+constexpr uint32_t kSpriteWord = 0x18;
+constexpr uint32_t kPosition = 0x1C;  // three floats x, y, z
+constexpr uint32_t kSection = 0x30;
+constexpr uint32_t kNeighbourA = 0x8C;
+constexpr uint32_t kNeighbourB = 0x90;
+constexpr uint32_t kTriggerFlagC = 0x9D;
+constexpr uint32_t kTriggerFlagA = 0xD8;
+constexpr uint32_t kTriggerLevelB = 0xF0;
+constexpr uint32_t kWheelWords = 0x1BE;  // four halfwords
+constexpr uint32_t kTriggerCode = 0x278;
+constexpr uint32_t kPairState = 0x281;
+}  // namespace player_record
+
 // The countdown object: a registry object and its cue counter.
 namespace mode_object {
 constexpr uint32_t kCueCounter = 76;

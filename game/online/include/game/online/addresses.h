@@ -1,0 +1,13 @@
+#pragma once
+// Guest addresses of online play (subsystem 25) that other subsystems call.
+
+#include <cstdint>
+
+namespace game::online::addr {
+
+// No image address fixes these functions; they take the subsystem's window of the table.
+constexpr uint32_t kWindow = 0x8F190000;
+constexpr uint32_t kMusicPlayTrack = kWindow + 0x000;      // (track, flag)
+constexpr uint32_t kMusicStreamPlaying = kWindow + 0x004;  // -> 1 while music stream 0 is active
+
+}  // namespace game::online::addr

@@ -1,0 +1,13 @@
+// The music of online play's track selection, reached by the emulated program's hooks before this
+// subsystem is built: nothing plays, and the stream answers silent.
+#include "game/online/addresses.h"
+#include "guest/standin.h"
+
+namespace game::online {
+namespace {
+
+GUEST_NEIGHBOUR_STANDIN(addr::kMusicPlayTrack, MusicPlayTrack)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicStreamPlaying, MusicStreamPlaying, 0)
+
+}  // namespace
+}  // namespace game::online
