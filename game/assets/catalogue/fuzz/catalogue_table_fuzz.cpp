@@ -7,7 +7,6 @@
 #include "game/assets/addresses.h"
 #include "game/assets/catalogue_records.h"
 #include "game/top_level/addresses.h"
-#include "guest/containers.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
 
@@ -42,15 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(index >= 0 && uint32_t(index) < n);
   }
   h.Call(ctx, addr::kAssetCatalogFindPacked, {0x00010001});
-  for (uint32_t table : {cat::kKeyTable, cat::kIndexTable}) {
-    guest::GuestVector(ctx, base, addr::kAssetCatalog + table, ce::kSize).Release([&](uint32_t e) {
-      const uint32_t d = e + ce::kDescriptor;
-      guest::GuestString(ctx, base, d + game::assets::descriptor::kLabel).Release();
-      guest::GuestString(ctx, base, d + game::assets::descriptor::kFileName).Release();
-      guest::GuestVector(ctx, base, d + game::assets::descriptor::kItems, game::assets::item_entry::kSize)
-          .Release([&](uint32_t it) { guest::GuestString(ctx, base, it + game::assets::item_entry::kName).Release(); });
-    });
-  }
+  // Empties both tables (their storage is kept for the next input).
+  h.Call(ctx, addr::kAssetCatalogUnload, {});
   h.EndInput();
   return 0;
 }
