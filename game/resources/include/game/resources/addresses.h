@@ -78,6 +78,13 @@ constexpr uint32_t kResourceRequestArchiveRelease = kWindow + 0x364;
 // Marks that a package load completed (the asset catalogue calls it once per load).
 constexpr uint32_t kResourceManagerSetFlag155 = kWindow + 0x368;
 
+// ---- Handler family: the send-class state and the count helpers of the object send ----
+constexpr uint32_t kSendClassCounterReset = kWindow + 0xA00;  // () -> the counter's address
+constexpr uint32_t kSendClassEnableClear = kWindow + 0xA04;   // () -> the enable byte's address
+constexpr uint32_t kSendClassSet = kWindow + 0xA08;           // (emulated slot entry, count variable)
+constexpr uint32_t kViewMarginTest = kWindow + 0xA0C;         // (value variable, margin, depth)
+constexpr uint32_t kCountAdjustAndShift = kWindow + 0xA10;    // (shift byte, count variable)
+
 // ---- data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kData = 0x7D100000;
 constexpr uint32_t kFileSlots = kData + 0x000;             // 8 FileSlot records
