@@ -75,13 +75,6 @@ std::string SwizzleText(uint32_t swizzle) {
   return text;
 }
 
-uint32_t TiledOffset2D(uint32_t x, uint32_t y, uint32_t pitch, uint32_t b) {
-  const uint32_t macro = ((x >> 5) + (y >> 5) * ((pitch + 31) >> 5)) << (b + 7);
-  const uint32_t micro = ((x & 7) + ((y & 6) << 2)) << b;
-  const uint32_t o = macro + ((micro & ~15u) << 1) + (micro & 15) + ((y & 8) << (3 + b)) + ((y & 1) << 4);
-  return ((o & ~511u) << 3) + ((o & 448) << 2) + (o & 63) + ((y & 16) << 7) + (((((y & 8) >> 2) + (x >> 3)) & 3) << 6);
-}
-
 uint32_t TiledExtent2D(uint32_t width, uint32_t height, uint32_t pitch, uint32_t b) {
   if (width == 0 || height == 0) return 0;
   const uint32_t m = (((width - 1) >> 5) + ((height - 1) >> 5) * ((pitch + 31) >> 5)) << (b + 7);

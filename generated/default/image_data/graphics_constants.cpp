@@ -1,6 +1,6 @@
 // Constants of the GL-style layer that the game's data holds and the layer leaves open: the scale of
 // a pending clear's colour bytes (255 becomes 1.0, the range of a resolve's clear colour), the
-// factor 2 of the projection builders, the heap label of pixel-buffer storage and the render state's
+// factor 2 of the projection builders, the heap labels of pixel-buffer and texture storage and the render state's
 // scales and defaults. The shader texts, their entry-point name, the two constant names and the boot
 // declaration are the game's own data: they stay zero here (no text), and the programs built from
 // them stay without code.
@@ -16,6 +16,7 @@ void LayGraphicsConstants(uint8_t* base) {
   rex::StoreF32(base, addr::kGlClearColorScale, 1.0f / 255.0f);
   rex::StoreF32(base, addr::kGlProjectionFactor, 2.0f);
   rex::StoreString(base, addr::kGlPixelBufferTag, "GlPixelBuffer");
+  rex::StoreString(base, addr::kGlTextureMemoryTag, "GlTexture");
   // The render state's constants: a channel of 1.0 packs to 255; polygon-offset units count steps of
   // a 24-bit depth buffer; spot cutoffs are given in degrees; the defaults are GL's (point size
   // maximum 64, ambient 0.2, diffuse 0.8, spot cutoff 180 degrees).

@@ -89,12 +89,18 @@ void FreeDeviceMemory(uint32_t block) {
   if (block != 0) FreeBlock(block);
 }
 
-uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes) {
-  const uint32_t header = AllocateBlock(base, kD3DResourceHeaderSize);
+uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes, uint32_t header_bytes, bool page_aligned) {
+  const uint32_t header = AllocateBlock(base, header_bytes);
   if (header == 0) return 0;
   uint32_t data = 0;
   if (data_bytes != 0) {
-    data = AllocateBlock(base, data_bytes);
+    if (page_aligned) {
+      constexpr uint32_t kPage = 4096;
+      data = AllocatePhysicalMemory((data_bytes + kPage - 1) & ~(kPage - 1), kProtect);
+      if (data) rex::FillGuest(base, data, 0, data_bytes);
+    } else {
+      data = AllocateBlock(base, data_bytes);
+    }
     if (data == 0) {
       FreeBlock(header);
       return 0;
@@ -113,7 +119,7 @@ uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes) {
 uint8_t* Header(uint8_t* base, uint32_t resource, uint32_t kind_a, uint32_t kind_b) {
   uint8_t* h = resource ? rex::GuestRangeWritablePointer(base, resource, kD3DResourceHeaderSize) : nullptr;
   if (!h) return nullptr;
-  const uint32_t kind = rex::LoadBE32(h + kD3DResourceKindOffset);
+  const uint32_t kind = rex::LoadBE32(h + kD3DResourceKindOffset) & kD3DResourceKindMask;
   return kind == kind_a || (kind_b != 0 && kind == kind_b) ? h : nullptr;
 }
 
@@ -147,27 +153,10 @@ using d3d9::Header;
 // The largest resource this platform makes: its whole physical memory.
 constexpr uint64_t kMaxResourceBytes = 512ull << 20;
 
-// A texel's bytes (a 4 x 4 block's for the compressed formats) by the format word's GPU format.
-struct TexelSize {
-  uint32_t bytes;
-  uint32_t block;  // texels per block edge
-};
-TexelSize TexelSizeOf(uint32_t format) {
-  switch (format & 0x3F) {
-    case 2: return {1, 1};                     // 8
-    case 3: case 4: case 10: case 15: case 24: return {2, 1};  // 1_5_5_5, 5_6_5, 8_8, 4_4_4_4, 16
-    case 18: return {8, 4};                    // DXT1
-    case 19: case 20: return {16, 4};          // DXT2/3, DXT4/5
-    case 29: case 32: return {8, 1};           // 16_16_16_16 expanded and float
-    case 38: return {16, 1};                   // 32_32_32_32 float
-    default: return {4, 1};
-  }
-}
-
 // Bytes of `levels` mip levels (0: the whole chain) of w x h x depth; 0 when too large.
 uint64_t ImageBytes(uint32_t w, uint32_t h, uint32_t depth, uint32_t levels, uint32_t format, uint32_t* pitch,
                     uint32_t* level_count) {
-  const TexelSize t = TexelSizeOf(format);
+  const d3d9::TexelSize t = d3d9::TexelSizeOf(format);
   uint32_t chain = 1;
   while ((std::max(w, h) >> chain) != 0) ++chain;
   const uint32_t n = levels == 0 ? chain : std::min(levels, chain);
@@ -197,30 +186,6 @@ void D3DDevice_CreateSurface(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, s + kD3DResourcePitchOffset, pitch);
   }
   ctx.r3 = s;
-}
-
-// (width, height, depth, levels, usage, format, pool, resource type) -> texture or 0. A cube texture
-// holds six faces.
-void D3DDevice_CreateTexture(PPCContext& ctx, uint8_t* base) {
-  const uint32_t width = Arg(ctx, 0), height = Arg(ctx, 1), depth = Arg(ctx, 2), type = Arg(ctx, 7);
-  const uint32_t format = Arg(ctx, 5);
-  const uint32_t faces = type == kD3DTextureCube ? 6 : std::max(1u, depth);
-  uint32_t pitch = 0, levels = 0;
-  const bool known = type == kD3DTexture2D || type == kD3DTextureCube || type == kD3DTextureRow;
-  const uint64_t bytes = known && width && height ? ImageBytes(width, height, faces, Arg(ctx, 3), format, &pitch, &levels) : 0;
-  const uint32_t t = bytes ? NewResource(base, kD3DKindTexture, uint32_t(bytes)) : 0;
-  if (t) {
-    rex::Store32(base, t + kD3DResourceWidthOffset, width);
-    rex::Store32(base, t + kD3DResourceHeightOffset, height);
-    rex::Store32(base, t + kD3DResourceFormatOffset, format);
-    rex::Store32(base, t + kD3DResourceDepthOffset, faces);
-    rex::Store32(base, t + kD3DResourceLevelsOffset, levels);
-    rex::Store32(base, t + kD3DResourceUsageOffset, Arg(ctx, 4));
-    rex::Store32(base, t + kD3DResourcePoolOffset, Arg(ctx, 6));
-    rex::Store32(base, t + kD3DResourceTypeOffset, type);
-    rex::Store32(base, t + kD3DResourcePitchOffset, pitch);
-  }
-  ctx.r3 = t;
 }
 
 uint32_t CreateBuffer(uint8_t* base, uint32_t kind, uint32_t length, uint32_t usage, uint32_t format, uint32_t pool) {
@@ -313,7 +278,6 @@ void CreatePlatformObject(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 REX_GUEST_STANDIN(kD3DDevice_CreateSurface, D3DDevice_CreateSurface)
-REX_GUEST_STANDIN(kD3DDevice_CreateTexture, D3DDevice_CreateTexture)
 REX_GUEST_STANDIN(kD3DResourceAllocA, CreateVertexBuffer)
 REX_GUEST_STANDIN(kD3DResourceClearA, LockBuffer<kD3DKindVertexBuffer>)
 REX_GUEST_STANDIN(kD3DResourceUnlockA, UnlockBuffer<kD3DKindVertexBuffer>)

@@ -110,13 +110,14 @@ TEST_F(D3D9Test, ResourcesAreSizedByFormatLevelsAndFaces) {
     uint32_t width, height, depth, levels, format, type;
     uint32_t bytes, levels_out, pitch;
   } cases[] = {
-      {1920, 1080, 1, 1, 0x28280106, kD3DTexture2D, 1920 * 1080 * 4, 1, 7680},
-      {4, 4, 1, 1, 0x1A200012, kD3DTexture2D, 8, 1, 8},                 // one DXT1 block
-      {8, 8, 1, 2, 0x1A200014, kD3DTexture2D, 4 * 16 + 16, 2, 32},      // DXT4/5, two levels
-      {16, 16, 1, 0, 0x00000006, kD3DTexture2D, (256 + 64 + 16 + 4 + 1) * 4, 5, 64},  // the whole chain
-      {4, 4, 6, 1, 0x00000006, kD3DTextureCube, 6 * 64, 1, 16},
-      {64, 1, 1, 1, 0x00000002, kD3DTextureRow, 64, 1, 64},
-      {8, 8, 1, 1, 0x0002ABA6, kD3DTexture2D, 64 * 16, 1, 128},          // four 32-bit floats
+      // Rows padded to 32 texels (8 blocks), levels to whole 32 x 32 tiles starting on a page.
+      {1920, 1080, 1, 1, 0x28280106, kD3DTexture2D, 1920 * 1088 * 4, 1, 7680},
+      {4, 4, 1, 1, 0x1A200012, kD3DTexture2D, 32 * 32 * 8, 1, 64},        // one DXT1 block
+      {8, 8, 1, 2, 0x1A200014, kD3DTexture2D, 2 * 32 * 32 * 16, 2, 128},  // DXT4/5, two levels
+      {16, 16, 1, 0, 0x00000006, kD3DTexture2D, 5 * 4096, 5, 128},        // the whole chain
+      {4, 4, 6, 1, 0x00000006, kD3DTextureCube, 6 * 4096, 1, 128},
+      {64, 1, 1, 1, 0x00000002, kD3DTextureRow, 4096, 1, 64},
+      {8, 8, 1, 1, 0x0002ABA6, kD3DTexture2D, 32 * 32 * 16, 1, 512},      // four 32-bit floats
       {8, 8, 1, 1, 0x00000006, 7, 0, 0, 0},                              // no such resource type
       {0, 8, 1, 1, 0x00000006, kD3DTexture2D, 0, 0, 0},
       {65536, 65536, 1, 1, 0x0002ABA6, kD3DTexture2D, 0, 0, 0},           // more than the memory

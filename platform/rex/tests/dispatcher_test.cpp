@@ -8,6 +8,7 @@ constexpr uint32_t kSumTwice = 0x82120020u;
 constexpr uint32_t kVirtualTarget = 0x82120030u;
 constexpr uint32_t kLocals = 0x82120040u;
 constexpr uint32_t kOverridden = 0x82120050u;
+constexpr uint32_t kElevenArguments = 0x82120060u;
 
 void DoubleIt(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(ctx.r3) * 2; }
 // Calls its neighbour through the dispatcher, so a hook or fake stands in for it.
@@ -28,6 +29,12 @@ void Locals(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, kDouble);
   ctx.r3 += Load32(base, frame.Local(0));
 }
+// Sums argument k times (k + 1) for its eleven arguments, so a misplaced one shows.
+void ElevenArguments(PPCContext& ctx, uint8_t* base) {
+  uint32_t sum = 0;
+  for (uint32_t k = 0; k < 11; ++k) sum += GuestArgument(ctx, base, k) * (k + 1);
+  ctx.r3 = sum;
+}
 void TranslatedBody(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 void StandIn(PPCContext& ctx, uint8_t*) { ctx.r3 = 2; }
 void Hook(PPCContext& ctx, uint8_t*) { ctx.r3 = 3; }
@@ -36,6 +43,7 @@ REX_GUEST_FUNCTION(kDouble, DoubleIt)
 REX_GUEST_FUNCTION(kSumTwice, SumTwice)
 REX_GUEST_FUNCTION(kVirtualTarget, VirtualTarget)
 REX_GUEST_FUNCTION(kLocals, Locals)
+REX_GUEST_FUNCTION(kElevenArguments, ElevenArguments)
 REX_GUEST_STANDIN(kOverridden, StandIn)
 REX_GUEST_HOOK(kOverridden, Hook)
 REX_GUEST_FUNCTION(kOverridden, TranslatedBody)
@@ -173,6 +181,25 @@ TEST_F(DispatcherTest, StackFrameLiesBelowTheCallersFrameWithItsBackChain) {
     EXPECT_EQ(Load32(base(), caller + 12), 0x44444444u) << size;
   }
   EXPECT_EQ(uint32_t(ctx.r1), caller);
+}
+
+TEST_F(DispatcherTest, ArgumentsPastEightTravelOnTheStackInTheConsolesPlaces) {
+  const uint64_t r1 = ctx.r1;
+  std::vector<uint32_t> seen_at;
+  FakeAt(kDouble).Does([&](PPCContext& c, uint8_t* b) {
+    // The ninth argument's word at r1 + 0x54, the tenth at r1 + 0x5C; the back chain names the caller.
+    seen_at = {Load32(b, uint32_t(c.r1) + 0x54), Load32(b, uint32_t(c.r1) + 0x5C), Load32(b, uint32_t(c.r1))};
+  });
+  CallGuestWithStack(ctx, base(), kDouble, {1, 2, 3, 4, 5, 6, 7, 8, 0x99, 0xAA});
+  EXPECT_EQ(seen_at, (std::vector<uint32_t>{0x99, 0xAA, uint32_t(r1)}));
+  EXPECT_EQ(ctx.r1, r1);
+
+  uint32_t expected = 0;
+  for (uint32_t k = 0; k < 11; ++k) expected += (100 + k) * (k + 1);
+  EXPECT_EQ(CallGuestWithStack(ctx, base(), kElevenArguments,
+                               {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110}),
+            expected);
+  EXPECT_EQ(ctx.r1, r1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // function word the image data lays names a registered function, and the start-up path that exists
 // runs to its end without stopping at an address where nothing is registered.
 
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,18 @@ TEST_F(WholeProgramTest, EveryFunctionWordTheImageDataLaysIsRegistered) {
   }
   for (auto [where, word] : UnresolvedWords(kDataWindowBase, kDataWindowEnd)) {
     ADD_FAILURE() << std::hex << "data word at " << where << " names " << word << ", where nothing is registered";
+  }
+}
+
+TEST_F(WholeProgramTest, NoTwoFunctionsOfOneKindShareAnAddress) {
+  // Owners pick addresses in their own windows; two owners taking one address would leave one of them
+  // silently unreachable, so the program's table as a whole must hold one function per address and kind.
+  std::map<std::pair<uint32_t, rex::runtime::FunctionKind>, const rex::runtime::FunctionRecord*> seen;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    auto [it, fresh] = seen.try_emplace({record.address, record.kind}, &record);
+    if (!fresh && it->second->function != record.function) {
+      ADD_FAILURE() << std::hex << record.address << " is taken by both " << it->second->name << " and " << record.name;
+    }
   }
 }
 

@@ -45,14 +45,6 @@ bool LayerHasDevice(uint8_t* base) {
   return false;
 }
 
-void EnterCall(PPCContext& ctx, uint8_t* base) {
-  if (SavedDevice(base) != 0) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
-}
-
-void LeaveCall(PPCContext& ctx, uint8_t* base) {
-  if (SavedDevice(base) != 0) rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
-}
-
 void HandDeviceOver(PPCContext& ctx, uint8_t* base, uint32_t device) {
   rex::CallGuest(ctx, base, addr::kDeviceStateBitsSet, {addr::kGlDeviceBlock});
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetShaderGPRAllocation, {device, 0, 0, 0});

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../../src/layer_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "rex/guest_access.h"
@@ -24,15 +25,7 @@ uint32_t DeviceForCall(uint8_t* base);
 // False, logged the first time, when the layer has no device at all (neither active nor saved).
 bool LayerHasDevice(uint8_t* base);
 
-// A public entry point's bracket: resumes the device for the call in suspend mode, suspends it after.
-void EnterCall(PPCContext& ctx, uint8_t* base);
-void LeaveCall(PPCContext& ctx, uint8_t* base);
-template <typename Body>
-void Bracketed(PPCContext& ctx, uint8_t* base, Body&& body) {
-  EnterCall(ctx, base);
-  body();
-  LeaveCall(ctx, base);
-}
+using graphics::Bracketed;
 
 // The device goes to the platform: state bits set, no shader registers.
 void HandDeviceOver(PPCContext& ctx, uint8_t* base, uint32_t device);

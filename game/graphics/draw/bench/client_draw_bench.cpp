@@ -12,6 +12,7 @@
 
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
+#include "game/graphics/testing/layer_bench.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
@@ -26,52 +27,22 @@ namespace ring = game::graphics::transient_ring;
 
 constexpr uint32_t kBatch = 256;  // draws between two ring resets (64-vertex draws use 1 KiB each)
 constexpr uint32_t kGlQuads = 7, kQuadList = 13;
-constexpr uint32_t kAllocate = addr::kWindow + 0xFF00, kFree = addr::kWindow + 0xFF04;
 
-// The layer's allocator for the bench: bump allocation over a block of guest memory.
-uint32_t g_next = 0, g_end = 0;
-void BumpAllocate(PPCContext& ctx, uint8_t*) {
-  const uint32_t size = (uint32_t(ctx.r3) + 15) & ~15u;
-  ctx.r3 = g_end - g_next >= size ? g_next : 0;
-  if (ctx.r3) g_next += size;
-}
-void NoFree(PPCContext&, uint8_t*) {}
-void NoBootShaders(PPCContext&, uint8_t*) {}
-
-struct Bench {
-  rex::Runtime runtime;
-  PPCContext ctx;
+struct Bench : game::graphics::testing::LayerBench {
   uint32_t positions = 0, colours = 0, device = 0;
 
-  Bench() {
-    if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
-    auto* heap = runtime.memory()->LookupHeap(0x40000000u);
-    const uint32_t rw = rex::memory::kProtectRead | rex::memory::kProtectWrite;
-    const uint32_t commit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
-    uint32_t stack = 0, arena = 0;
-    heap->Alloc(0x40000, 0x10000, commit, rw, true, &stack);
-    heap->Alloc(0x400000, 0x10000, commit, rw, false, &arena);
-    heap->Alloc(0x10000, 0x10000, commit, rw, false, &positions);
-    ctx.r1 = stack + 0x40000 - 0x100;
-    g_next = arena;
-    g_end = arena + 0x400000;
+  Bench() : LayerBench(0x400000) {
+    positions = Commit(0x10000);
     colours = positions + 64 * 12;
     for (uint32_t i = 0; i < 64 * 12; i += 4) rex::StoreF32(base(), positions + i, float(i) * 0.25f);
     for (uint32_t i = 0; i < 64; ++i) rex::Store32(base(), colours + 4 * i, 0xFF000000u | i * 0x030201u);
-
-    auto& dispatcher = *runtime.dispatcher();
-    dispatcher.SetFunction(kAllocate, &BumpAllocate);
-    dispatcher.SetFunction(kFree, &NoFree);
-    dispatcher.SetFunction(addr::kGlBootShadersInit, &NoBootShaders);
-    rex::CallGuest(ctx, base(), addr::kGlSetAllocHooks, {kAllocate, kFree});
-    if (rex::CallGuest(ctx, base(), addr::kGraphicsDeviceSetup) != 1) std::abort();
+    StartLayer();
     device = Block(db::kActiveDevice);
     rex::CallGuest(ctx, base(), addr::kGlEnableClientState, {0x8074});
     rex::CallGuest(ctx, base(), addr::kGlEnableClientState, {0x8076});
     rex::CallGuest(ctx, base(), addr::kGlVertexPointer, {3, 0x1406, 0, positions});
     rex::CallGuest(ctx, base(), addr::kGlColorPointer, {4, 0x1401, 0, colours});
   }
-  uint8_t* base() { return runtime.base(); }
   uint32_t Block(uint32_t offset) { return rex::Load32(base(), addr::kGlDeviceBlock + offset); }
   uint32_t Ring(uint32_t field) { return addr::kGlDeviceBlock + db::kVertexRings + field; }  // ring 0
   void ResetRing() {
@@ -121,12 +92,7 @@ void BareDraw(Bench& b, uint32_t count) {
   rex::CallGuest(b.ctx, base, guest::kD3DDevice_SetVertexDeclaration, {b.device, 0});
 }
 
-template <typename F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using game::graphics::testing::Seconds;
 
 void BM_ClientDraw(benchmark::State& state) {
   Bench& b = Shared();

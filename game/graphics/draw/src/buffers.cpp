@@ -94,7 +94,10 @@ void GlGenBuffersImpl(PPCContext& ctx, uint8_t* base) {
 void GlBindBufferImpl(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), slot = SlotOf(Arg(ctx, 1)), name = Arg(ctx, 2);
   if (slot == kNoSlot || name > bm::kRecordCount) return;
-  Store32(base, manager + bm::kBindings + 4 * slot, name == 0 ? 0 : manager + bm::Record(name - 1));
+  const uint32_t record = name == 0 ? 0 : manager + bm::Record(name - 1);
+  Store32(base, manager + bm::kBindings + 4 * slot, record);
+  // Texture images read the buffer bound last, whatever its target.
+  Store32(base, addr::kGlLastBoundBuffer, record);
 }
 
 void GlBoundBufferRecord(PPCContext& ctx, uint8_t* base) { ctx.r3 = Bound(base, Arg(ctx, 0), Arg(ctx, 1)); }

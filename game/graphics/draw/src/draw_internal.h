@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "../../src/layer_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "rex/atomic_word.h"
@@ -26,15 +27,7 @@ inline uint32_t SavedDevice(const uint8_t* base) {
   return rex::Load32(base, addr::kGlDeviceBlock + device_block::kSavedDevice);
 }
 
-// A public entry point's work inside the call bracket, which resumes a suspended device for it (only
-// suspend mode keeps a saved device, so without one the bracket has nothing to do).
-template <typename Body>
-void Bracketed(PPCContext& ctx, uint8_t* base, Body&& body) {
-  const bool suspended = SavedDevice(base) != 0;
-  if (suspended) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
-  body();
-  if (suspended) rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
-}
+using graphics::Bracketed;
 
 // Logs the message the first time its flag byte of the layer's data is seen clear; a fresh memory
 // (a new run, a new test) logs again.

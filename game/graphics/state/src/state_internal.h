@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "../../src/layer_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "game/graphics/render_state_layout.h"
@@ -75,23 +76,8 @@ struct CallArguments {
   double fpr[8];
 };
 
-// A public entry point's work inside the call bracket, which resumes a suspended device for it (only
-// suspend mode keeps a saved device, so without one the bracket has nothing to do).
-template <typename Body>
-void Bracketed(PPCContext& ctx, uint8_t* base, Body&& body) {
-  const bool suspended = rex::Load32(base, addr::kGlDeviceBlock + device_block::kSavedDevice) != 0;
-  if (suspended) rex::CallGuest(ctx, base, addr::kGlResumeForCall);
-  body();
-  if (suspended) rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
-}
-
-// A packed A8R8G8B8 colour: each channel times the channel scale in single precision, truncated to 64
-// bits with saturation, of which the low byte counts (no clamping: values outside 0..1 wrap).
-inline uint32_t PackColor(const uint8_t* base, float r, float g, float b, float a) {
-  const float scale = F32(base, addr::kGlChannelScale);
-  auto channel = [&](float v) { return uint32_t(uint64_t(guest::TruncateToInt64(v * scale)) & 0xFF); };
-  return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
-}
+using graphics::Bracketed;
+using graphics::PackColor;
 
 // GL names the group's files share.
 constexpr uint32_t kGlFront = 0x404, kGlBack = 0x405, kGlFrontAndBack = 0x408;

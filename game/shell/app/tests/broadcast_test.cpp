@@ -70,13 +70,8 @@ class BroadcastTest : public testing::ShellTest {
     if (i == 6) {
       rex::CallGuest(c, b, addr::kBroadcastUnsubscribe, {channel, callbacks_[6], user});
       rex::CallGuest(c, b, addr::kBroadcastUnsubscribe, {channel, callbacks_[0], 0});
-      if (model_) {
-        model_->Unsubscribe(channel, callbacks_[6], user);
-        model_->Unsubscribe(channel, callbacks_[0], 0);
-      }
     } else if (i == 7) {
       rex::CallGuest(c, b, addr::kBroadcastSubscribe, {channel, callbacks_[1], 2, 0});
-      if (model_) model_->Subscribe(channel, callbacks_[1], 2, false);
     }
   }
 
@@ -93,11 +88,11 @@ class BroadcastTest : public testing::ShellTest {
     Call(addr::kBroadcastSend, {channel, channel});
     return calls_;
   }
-  // What the model says a send calls: the snapshot, oldest first, skipping entries emptied meanwhile.
+  // What the model says a send calls: the snapshot, oldest first, skipping entries emptied meanwhile;
+  // the model takes the callbacks' own changes as it goes.
   std::vector<std::string> ModelSend(Model& m, uint32_t channel) {
     std::vector<int> snapshot(m.channels[channel].begin(), m.channels[channel].end());
     std::vector<std::string> expected;
-    model_ = nullptr;  // the real callbacks update the model only through ExpectSend
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
       const Model::Entry e = m.entries[*it];
       if (e.callback == 0) continue;
@@ -115,7 +110,6 @@ class BroadcastTest : public testing::ShellTest {
 
   uint32_t callbacks_[kCallbacks] = {};
   std::vector<std::string> calls_;
-  Model* model_ = nullptr;
 };
 
 TEST_F(BroadcastTest, FollowsTheHostModelOverRandomRuns) {

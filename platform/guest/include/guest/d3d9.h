@@ -59,8 +59,20 @@ inline constexpr uint32_t kD3DDeviceBlendFactorOffset = 336;
 inline constexpr uint32_t kD3DDevicePointSizeOffset = 340;
 inline constexpr uint32_t kD3DDevicePointSizeMinOffset = 344;
 inline constexpr uint32_t kD3DDevicePointSizeMaxOffset = 348;
+// The tile count of the predicated tiling in progress (0 outside BeginTiling / EndTiling).
+inline constexpr uint32_t kD3DDeviceTileCountOffset = 352;
 // The device's 96 vertex fetch constants, 8 bytes each; a stream's data is at constant 95 - stream.
 inline constexpr uint32_t kD3DVertexFetchOffset = 1152;
+// The same fetch-constant file seen as texture fetch constants of 24 bytes: sampler s's at 1152 + 24 s
+// (samplers 0-15 lie below the streams' vertex constants).
+inline constexpr uint32_t kD3DTextureFetchOffset = 1152;
+inline constexpr uint32_t kD3DFetchConstantSize = 24;
+inline constexpr uint32_t kD3DSamplerCount = 16;
+// The texture set on each sampler (16 words, no reference held), then each sampler's states: 16 words
+// per sampler, indexed by the sampler-state numbers below.
+inline constexpr uint32_t kD3DSamplerTexturesOffset = 2048;
+inline constexpr uint32_t kD3DSamplerStatesOffset = 2112;
+inline constexpr uint32_t kD3DSamplerStateWords = 16;
 // Render-state registers the draw reads: colour mask (bits 0-3 red, green, blue, alpha of render
 // target 0), depth control (bit 1 test, bit 2 write, bits 4-6 function), blend control, colour control
 // (bits 0-2 alpha function, bit 3 alpha test), mode control (bit 0 cull front, bit 1 cull back, bit 2
@@ -117,6 +129,33 @@ inline constexpr uint32_t kD3DShaderMicrocodeOffset = 16;        // address of t
 inline constexpr uint32_t kD3DShaderMicrocodeBytesOffset = 20;
 inline constexpr uint32_t kD3DShaderBoundDeclarationOffset = 24;
 inline constexpr uint32_t kD3DShaderBoundStrideOffset = 28;
+
+// A texture header: the resource header, then the texture fetch constant (six words) that setting the
+// texture on a sampler copies into the sampler's fetch slot. A header the game sets up over memory of
+// its own has kD3DResourceGameMemory set in its first word, beside the kind.
+inline constexpr uint32_t kD3DTextureHeaderFetchOffset = kD3DResourceHeaderSize;
+inline constexpr uint32_t kD3DTextureHeaderSize = kD3DTextureHeaderFetchOffset + kD3DFetchConstantSize;
+inline constexpr uint32_t kD3DResourceKindMask = 0xFFFF;
+inline constexpr uint32_t kD3DResourceGameMemory = 0x00100000;
+
+// The texture format word: bits 0-5 the GPU format, 6-7 the endian swap, bit 8 tiled, bits 18-29 the
+// component selection (four 3-bit selectors, x first).
+inline constexpr uint32_t kD3DFormatGpuMask = 0x3F;
+inline constexpr uint32_t kD3DFormatTiled = 0x100;
+
+// Sampler states (the device's numbering); those the platform's own code writes inline reach this
+// device through kSetSamplerState, the others through their setters.
+namespace sampler_state {
+inline constexpr uint32_t kAddressU = 1, kAddressV = 2, kAddressW = 3, kBorderColor = 4, kMagFilter = 5,
+                          kMinFilter = 6, kMipFilter = 7, kMipLodBias = 8, kLargestMip = 9, kMaxAnisotropy = 10,
+                          kSmallestMip = 11, kTrilinearThreshold = 12;
+}  // namespace sampler_state
+
+// A render surface header lies in embedded render memory (EDRAM, placed in units of 5120 bytes): its
+// base unit, and in the word 44 bytes in, the byte past its end, where a surface after it may start.
+inline constexpr uint32_t kD3DSurfaceEdramBaseOffset = 56;
+inline constexpr uint32_t kD3DSurfaceEdramEndOffset = 44;
+inline constexpr uint32_t kD3DEdramUnit = 5120;
 
 // Texture resource types.
 inline constexpr uint32_t kD3DTexture2D = 3;

@@ -295,6 +295,42 @@ constexpr uint32_t kD3DDevice_Resume = 0x82229420u;
 constexpr uint32_t kD3DDeviceFlagRoutine = 0x822337F0u;         // (device, 0 or 1)
 constexpr uint32_t kD3DResource_Release = 0x82221700u;          // (resource) -> references left
 constexpr uint32_t kD3DDevice_SetPredication = 0x8222C6A8u;     // (device, mask)
+// Direct3D 9: samplers and their textures, reached by the GL-style layer's texture code.
+constexpr uint32_t kD3DDevice_SetTexture = 0x8222B070u;  // (device, sampler, texture or 0, 64-bit update mask)
+constexpr uint32_t kTraceHook101 = 0x8222B200u;          // (device, sampler) -> texture with a reference, or 0
+constexpr uint32_t kTraceHook24 = 0x8221E970u;           // (device, sampler, minification filter)
+constexpr uint32_t kTraceHook25 = 0x8221EB18u;           // (device, sampler, magnification filter)
+constexpr uint32_t kTraceHook26 = 0x8221EED8u;           // (device, sampler, mip LOD bias f32 bits)
+constexpr uint32_t kTraceHook27 = 0x8221EF78u;           // (device, sampler, largest mip index 0-15)
+constexpr uint32_t kTraceHook28 = 0x8221EFF8u;           // (device, sampler, smallest mip index 0-15)
+// Texture locks: the level's {row pitch, data address} go to the output; the address stays usable.
+constexpr uint32_t kTraceHook98 = 0x8222ADD8u;           // (texture, level, output)
+constexpr uint32_t kTraceHook99 = 0x8222ADF8u;           // (cube texture, face 0-5, level, output)
+constexpr uint32_t kTraceHook91 = 0x82229A70u;           // (texture, level)
+// The default target's surfaces, each with a reference added.
+constexpr uint32_t kD3DDevice_GetRenderTarget = 0x8221F640u;        // (device, index 0) -> surface
+constexpr uint32_t kD3DDevice_GetDepthStencilSurface = 0x8221F688u; // (device) -> surface
+constexpr uint32_t kD3DDevice_BeginTiling = 0x8222C818u; // (device, flags, tile count, rectangles, colour, f1 depth, stencil)
+// The sampler states the platform's own code writes inline (guest::sampler_state); our layer reaches
+// them through one call.
+constexpr uint32_t kSetSamplerState = 0x8F00F000u;       // (device, sampler, state, value)
+// The platform's texture-layout library. Arguments past the eighth lie in the caller's argument area.
+// A 2D header: (width, height, levels, usage, format word, pool, base offset, mip offset, pitch, header,
+// 0, 0); the flags variant takes a flags word after the pool and returns the bytes the texture needs.
+constexpr uint32_t kLayoutSetTextureHeader = 0x8F00F010u;
+constexpr uint32_t kLayoutSetTextureHeaderEx = 0x8F00F014u;  // (..., pool, flags, base, mips, pitch, header, 0, 0) -> bytes
+// (edge or width, levels, usage, format word, pool, base offset, mip offset, header, 0, 0)
+constexpr uint32_t kLayoutSetCubeTextureHeader = 0x8F00F018u;
+constexpr uint32_t kLayoutSetRowTextureHeader = 0x8F00F01Cu;
+constexpr uint32_t kLayoutPointHeaderAt = 0x8F00F020u;     // (header, address)
+constexpr uint32_t kLayoutPointBaseAt = 0x8F00F024u;  // (header, address, 0)
+// (level-0 width, level-0 height, level, GPU format, flags, destination, point or 0, source, source row
+// pitch, rectangle or 0): lays one mip level out tiled.
+constexpr uint32_t kLayoutTileLevel = 0x8F00F028u;
+// A render surface's header: (width, height, format word, multisample type, parameters {EDRAM base in
+// 5120-byte units, ...} or 0, header, tile count); then its sample mode: (header, multisample type).
+constexpr uint32_t kLayoutSetSurfaceHeader = 0x8F00F02Cu;
+constexpr uint32_t kLayoutSetSurfaceSampleMode = 0x8F00F030u;
 constexpr uint32_t kD3DPlatformAllocate = 0x822289E0u;          // (size, 0) -> block or 0
 constexpr uint32_t kD3DCreatePlatformObject = 0x82230DB0u;      // (device, kind, count) -> object or 0
 // Direct3D 9: the shader and stream routines of the draw path (each with a trace wrapper in front).

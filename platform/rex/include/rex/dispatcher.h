@@ -206,4 +206,32 @@ class GuestStackFrame {
   uint64_t saved_r1_;
 };
 
+// Calls with more than eight integer arguments, in the console's convention: the first eight in r3-r10,
+// argument k (0-based, k >= 8) as a doubleword in the caller's argument area at r1 + 16 + 8k, so
+// a 32-bit argument's value is the low word at r1 + 20 + 8k (the ninth at r1 + 0x54). The call lays a
+// frame of its own below r1 for them and restores r1 afterwards; returns r3.
+inline uint64_t CallGuestWithStack(PPCContext& ctx, uint8_t* base, uint32_t address,
+                                   std::initializer_list<uint64_t> args) {
+  const uint64_t saved_r1 = ctx.r1;
+  const uint32_t count = uint32_t(args.size());
+  const uint32_t bytes = (GuestStackFrame::kLinkArea + 8 * (count > 8 ? count : 8) + 15) & ~15u;
+  ctx.r1 = uint32_t(saved_r1) - bytes;
+  Store32(base, uint32_t(ctx.r1), uint32_t(saved_r1));  // back chain
+  const uint64_t* a = args.begin();
+  for (uint32_t k = 8; k < count; ++k) Store64(base, uint32_t(ctx.r1) + GuestStackFrame::kLinkArea + 8 * k, a[k]);
+  detail::SetArgumentRegisters(ctx, 3, {count > 0 ? a[0] : 0, count > 1 ? a[1] : 0, count > 2 ? a[2] : 0,
+                                        count > 3 ? a[3] : 0, count > 4 ? a[4] : 0, count > 5 ? a[5] : 0,
+                                        count > 6 ? a[6] : 0, count > 7 ? a[7] : 0});
+  runtime::CurrentDispatcher()->Call(ctx, address, base);
+  ctx.r1 = saved_r1;
+  return ctx.r3;
+}
+
+// A callee's argument k (0-based): r3-r10 for the first eight, else the low word of its doubleword in
+// the caller's argument area, read relative to r1 as it stood at entry.
+inline uint32_t GuestArgument(const PPCContext& ctx, const uint8_t* base, uint32_t k) {
+  if (k < 8) return uint32_t(ctx.gpr(3 + k));
+  return Load32(base, uint32_t(ctx.r1) + GuestStackFrame::kLinkArea + 8 * k + 4);
+}
+
 }  // namespace rex

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rex/gpu_tiling.h"
+
 namespace kv_plume {
 
 // A decoded texture fetch constant. The defaults are the values before decoding.
@@ -58,7 +60,8 @@ std::string SwizzleText(uint32_t swizzle);
 inline uint32_t SwizzleSelector(uint32_t swizzle, uint32_t c) { return (swizzle >> (3 * c)) & 7; }
 
 // Byte offset of element (x, y) of a tiled surface of `pitch` elements; b = log2(bytes per element).
-uint32_t TiledOffset2D(uint32_t x, uint32_t y, uint32_t pitch, uint32_t b);
+// The platform's tiling routine lays textures out with the same function.
+using rex::TiledOffset2D;
 // The highest byte the tiler touches for a width x height surface, plus the tail of its last tile.
 uint32_t TiledExtent2D(uint32_t width, uint32_t height, uint32_t pitch, uint32_t b);
 // The source extent of a P x H element surface by the layout and the KV_PLUME_TEXEXTENT rule; 64-bit

@@ -212,6 +212,43 @@ constexpr uint32_t kGlLightingDefaults = kWindow + 0xF04;         // (state)
 constexpr uint32_t kGlViewportDefaults = kWindow + 0xF08;         // (state)
 constexpr uint32_t kGlColorBufferDefaults = kWindow + 0xF0C;      // (state)
 constexpr uint32_t kGlScissorDefaults = kWindow + 0xF10;          // (state)
+// Texture names, bindings and units.
+constexpr uint32_t kGlGenTextures = kWindow + 0x1100;             // (n, names out)
+constexpr uint32_t kGlDeleteTextures = kWindow + 0x1104;          // (n, names)
+constexpr uint32_t kGlBindTexture = kWindow + 0x1108;             // (target, name)
+constexpr uint32_t kGlActiveTexture = kWindow + 0x110C;           // (GL_TEXTURE0 + unit)
+constexpr uint32_t kGlGenTexturesImpl = kWindow + 0x1110;         // (manager, n, names out)
+constexpr uint32_t kGlDeleteTexturesImpl = kWindow + 0x1114;      // (manager, n, names)
+constexpr uint32_t kGlBindTextureImpl = kWindow + 0x1118;         // (manager, target, name)
+constexpr uint32_t kGlTextureSlotForTarget = kWindow + 0x111C;    // (manager, target) -> slot address or 0
+constexpr uint32_t kGlTextureApplyToUnit = kWindow + 0x1120;      // (manager, unit, record or 0)
+constexpr uint32_t kGlTextureUnsetFromUnit = kWindow + 0x1124;    // (manager, unit, record or 0) -> 1 changed, 0 not
+constexpr uint32_t kGlTextureReapplyUnit = kWindow + 0x1128;      // (manager)
+// Texture images and formats. GlTexImage2D's ninth argument and GlTexImageImpl's ninth to eleventh
+// lie in the caller's argument area.
+constexpr uint32_t kGlTexImage2D = kWindow + 0x1200;              // (target, level, internal format, width, height, border, format, type, pixels)
+constexpr uint32_t kGlCompressedTexImage2D = kWindow + 0x1204;    // (target, level, internal format, width, height, border, size, data)
+constexpr uint32_t kGlTexImageImpl = kWindow + 0x1208;            // (manager, target, level, internal format, width, height, border, format, type, pixels, size)
+// Texture parameters and environment.
+constexpr uint32_t kGlTexParameterf = kWindow + 0x1300;           // (target, pname, f1 value)
+constexpr uint32_t kGlTexParameteri = kWindow + 0x1304;           // (target, pname, value)
+constexpr uint32_t kGlTexParameterv = kWindow + 0x1308;           // (target, pname, values)
+constexpr uint32_t kGlTexParameterImpl = kWindow + 0x130C;        // (manager, target, pname, values)
+constexpr uint32_t kGlWrapToD3D = kWindow + 0x1310;               // (GL wrap) -> address mode or -1
+constexpr uint32_t kGlTextureUpdatePointAlternate = kWindow + 0x1314; // (manager, record)
+constexpr uint32_t kGlTexEnvf = kWindow + 0x1318;                 // (target, pname, f1 value)
+constexpr uint32_t kGlTexEnvi = kWindow + 0x131C;                 // (target, pname, value)
+constexpr uint32_t kGlTexEnvImpl = kWindow + 0x1320;              // (manager, target, pname, values)
+// Framebuffer objects.
+constexpr uint32_t kGlGenFramebuffers = kWindow + 0x1400;         // (n, names out)
+constexpr uint32_t kGlDeleteFramebuffers = kWindow + 0x1404;      // (n, names)
+constexpr uint32_t kGlBindFramebuffer = kWindow + 0x1408;         // (target, name)
+constexpr uint32_t kGlFramebufferTexture2D = kWindow + 0x140C;    // (target, attachment, texture target, name, level)
+constexpr uint32_t kGlCheckFramebufferStatus = kWindow + 0x1410;  // (target) -> 0x8CD5
+constexpr uint32_t kGlFramebufferOptions = kWindow + 0x1414;      // (name, render width, render height, options)
+constexpr uint32_t kGlCreateFramebufferSurfaces = kWindow + 0x1418; // (manager, record, render width, render height)
+constexpr uint32_t kGlComputeTileRects = kWindow + 0x141C;        // (record)
+constexpr uint32_t kGlResolveAttachment = kWindow + 0x1420;       // (manager, flags, record, slot)
 
 // No image address fixes these records; they take the subsystem's data window (laid out by the
 // *_layout.h headers beside this one).
@@ -231,6 +268,7 @@ constexpr uint32_t kGlNoDeviceNoted = kDataWindow + 0x1E480;      // byte: a cal
 constexpr uint32_t kGlPresentWaitGiveUps = kDataWindow + 0x1E484; // presents that stopped waiting for the platform
 constexpr uint32_t kGlRingFullNoted = kDataWindow + 0x1E488;      // byte: a draw skipped for a full ring was logged
 constexpr uint32_t kGlClientDataNoted = kDataWindow + 0x1E489;    // byte: a draw skipped for unreadable arrays was logged
+constexpr uint32_t kGlLastBoundBuffer = kDataWindow + 0x1E490;    // the buffer record GlBindBuffer bound last, or 0
 // The change flags beside the render state that the lighting, material and fog setters raise: the
 // material flag, two fog flags, then two sets of eight per-light flags (bytes).
 constexpr uint32_t kGlMaterialChanged = kDataWindow + 0x1E4A0;
@@ -250,6 +288,7 @@ constexpr uint32_t kGlDefaultAmbient = kDataWindow + 0x1E51C;     // f32: light-
 constexpr uint32_t kGlDefaultDiffuse = kDataWindow + 0x1E520;     // f32: material diffuse level
 constexpr uint32_t kGlDefaultSpotCutoff = kDataWindow + 0x1E524;  // f32
 constexpr uint32_t kGlPixelBufferTag = kDataWindow + 0x1E540;     // text: heap label of pixel-buffer storage
+constexpr uint32_t kGlTextureMemoryTag = kDataWindow + 0x1E560;   // text: heap label of texture memory the layer sets up
 // The game's data for the built-in shaders: pointers to the six source texts (vertex 0, pixel 0,
 // vertex 1, pixel 1, vertex 2, pixel 2), to the two boot texts (vertex, pixel), to the entry-point
 // name and to the two constant names the vertex-program load looks up; and the boot declaration's

@@ -112,9 +112,9 @@ constexpr uint32_t kOptionsSetExtraBytes = kOptionsSetBytes1332;
 // ---- The image archive, which the resource manager looks in before the disc ----
 constexpr uint32_t kImageArchive = 0x82B34358;               // an Archive of the resource layer
 constexpr uint32_t kImageArchiveDestroy = 0x82162D00;
-constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x300;  // (path) -> 1 it holds the file
-constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x304;  // (path) -> size or 0
-constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x308;  // (path, destination, capacity) -> 1/0
+constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x034;  // (path) -> 1 it holds the file
+constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x038;  // (path) -> size or 0
+constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x03C;  // (path, destination, capacity) -> 1/0
 constexpr uint32_t kImageArchiveHasFile = kOptionsArchiveLoadFile;
 constexpr uint32_t kImageArchiveFileSize = kOptionsArchiveFileSize;
 constexpr uint32_t kImageArchiveReadFile = kOptionsArchiveReadFile;
