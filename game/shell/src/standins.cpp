@@ -1,22 +1,50 @@
-// Routines of the shell whose group is not built yet: each logs once and answers neutrally.
+// Stand-ins of the shell's routines for builds and tests that do not link their translated group
+// (game/shell/app), which outranks them wherever it is linked. Each logs once and answers neutrally.
 #include "game/shell/addresses.h"
 #include "guest/standin.h"
 
 namespace game::shell {
 namespace {
 
+GUEST_NEIGHBOUR_STANDIN(addr::kBootGraphicsInit, BootGraphicsInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kApplyVolumeOptions, ApplyVolumeOptions)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kAppForwardArgs, AppForwardArgs, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSetUpdateCallback, SetUpdateCallback)
+GUEST_NEIGHBOUR_STANDIN(addr::kSetRenderCallback, SetRenderCallback)
+GUEST_NEIGHBOUR_STANDIN(addr::kBroadcastSend, BroadcastSend)
 GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleClear, IdHandleClear)
+
+// The record's place is fixed; only the options block around it is not built yet.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsRecord0, OptionsRecord0, addr::kOptionsRecord0Data)
 
 // The emulated sprites of mode 3: none is shown.
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuSpriteShow, EmuSpriteShow)
 
-// The heads-up display and the options record's statistics: nothing drawn.
+// The progress bytes of options record 0: where they stand; a write of them is dropped.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsBytes1332, OptionsBytes1332, addr::kOptionsRecord0Data + 1332)
+GUEST_NEIGHBOUR_STANDIN(addr::kOptionsSetBytes1332, OptionsSetBytes1332)
+
+// The options archive is empty: every file comes from the disc.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveLoadFile, OptionsArchiveLoadFile, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveFileSize, OptionsArchiveFileSize, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveReadFile, OptionsArchiveReadFile, 0)
+
+// Until the application loop exists, the title's main says so once and ends with exit code 0.
+void GameMain(PPCContext& ctx, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  ::guest::NoteStandIn(noted, "GameMain", addr::kGameMain);
+  ctx.r3 = 0;
+}
+REX_GUEST_STANDIN(addr::kGameMain, GameMain)
+
+// The heads-up display and the options record's statistics: nothing drawn, no award recorded.
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuHudSpritesUpdate, EmuHudSpritesUpdate)
 GUEST_NEIGHBOUR_STANDIN(addr::kHudTextStep, HudTextStep)
 GUEST_NEIGHBOUR_STANDIN(addr::kRunFinishStatistics, RunFinishStatistics)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kAwardAchievement, AwardAchievement, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuObjectSpriteCheck, EmuObjectSpriteCheck)
 
-// The mode-3 display state: nothing latched, level 0.
+// The mode-3 display state (nothing latched, level 0) and the settings words (none to read).
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPhaseRateValue, PhaseRateValue, 64 * 40)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeLatchFlag, ModeThreeLatchFlag)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeThreeValue, ModeThreeValue, 0)
@@ -25,5 +53,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeThreeLevelValue, ModeThreeLevelValue, 
 GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeFrameUpdate, ModeThreeFrameUpdate)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeObjectsReset, ModeThreeObjectsReset)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeSpriteSetUp, ModeThreeSpriteSetUp)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingsWords, OptionsSettingsWords, 0)
 }  // namespace
 }  // namespace game::shell

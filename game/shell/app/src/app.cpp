@@ -83,7 +83,7 @@ void AppReady(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 
 // The base start-up: services, files, sound, the device and one white frame presented.
 void BootGraphicsInit(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, services::addr::kSystemServicesInit);
+  CallGuest(ctx, base, services::addr::kSystemServicesStart);  // the services record filled
   CallGuest(ctx, base, resources::addr::kFileSlotsInit);
   CallGuest(ctx, base, sound::addr::kSoundLayerStart);
   CallGuest(ctx, base, graphics::addr::kGraphicsDeviceSetup);

@@ -26,7 +26,7 @@ class AppTest : public testing::ShellTest {
     FakeAt(graphics::addr::kGlClearColor).Does([this](PPCContext& c, uint8_t*) {
       events_.push_back(c.f1 == 1.0 && c.f2 == 1.0 && c.f3 == 1.0 && c.f4 == 1.0 ? "white" : "colour ?");
     });
-    Logs(services::addr::kSystemServicesInit, "services init");
+    Logs(services::addr::kSystemServicesStart, "services init");
     Logs(resources::addr::kFileSlotsInit, "files init");
     Logs(sound::addr::kSoundLayerStart, "sound start");
     Logs(graphics::addr::kGraphicsDeviceSetup, "device");
