@@ -10,12 +10,14 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "guest/allocation.h"
 #include "guest/imports.h"
 #include "guest/variadic.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/kernel.h"
 
 namespace guest {
@@ -281,6 +283,38 @@ void GuestVsnprintf(PPCContext& c, uint8_t* b) {
   }
   c.r3 = uint64_t(int64_t(written < 0 ? -1 : written));
 }
+void GuestStrcat(PPCContext& c, uint8_t* b) {
+  const uint32_t dst = A(c.r3);
+  Strcpy(b, dst + Strlen(b, dst), A(c.r4));
+  c.r3 = dst;
+}
+// qsort: a heap sort of the element order (any comparison, consistent or not, stays inside the
+// array), then the elements are laid in that order. Not stable, as the run time's is not.
+void GuestQsort(PPCContext& c, uint8_t* b) {
+  const uint32_t array = A(c.r3), count = A(c.r4), width = A(c.r5), compare = A(c.r6);
+  const uint64_t bytes = uint64_t(count) * width;
+  if (count < 2 || width == 0 || bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(array, uint32_t(bytes))) return;
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = 0; i < count; ++i) order[i] = i;
+  auto less = [&](uint32_t x, uint32_t y) {
+    return int32_t(uint32_t(rex::CallGuest(c, b, compare, {array + x * width, array + y * width}))) < 0;
+  };
+  auto sift = [&](size_t root, size_t end) {
+    for (size_t child; (child = 2 * root + 1) < end; root = child) {
+      if (child + 1 < end && less(order[child], order[child + 1])) ++child;
+      if (!less(order[root], order[child])) return;
+      std::swap(order[root], order[child]);
+    }
+  };
+  for (size_t i = count / 2; i-- > 0;) sift(i, count);
+  for (size_t end = count; end-- > 1;) {
+    std::swap(order[0], order[end]);
+    sift(0, end);
+  }
+  std::vector<uint8_t> sorted(static_cast<size_t>(bytes));
+  for (uint32_t i = 0; i < count; ++i) rex::CopyFromGuest(b, array + order[i] * width, &sorted[size_t(i) * width], width);
+  rex::CopyToGuest(b, array, sorted.data(), sorted.size());
+}
 void GuestStrstr(PPCContext& c, uint8_t* b) { c.r3 = Strstr(b, A(c.r3), A(c.r4)); }
 void GuestStrtol(PPCContext& c, uint8_t* b) {
   uint32_t end = 0;
@@ -362,6 +396,8 @@ REX_GUEST_STANDIN(kStrcatBounded, GuestStrcatBounded)
 REX_GUEST_STANDIN(kStrncatBounded, GuestStrncatBounded)
 REX_GUEST_STANDIN(kVsnprintf, GuestVsnprintf)
 REX_GUEST_STANDIN(kStrstr, GuestStrstr)
+REX_GUEST_STANDIN(kStrcat, GuestStrcat)
+REX_GUEST_STANDIN(kQsort, GuestQsort)
 REX_GUEST_STANDIN(kStrtol, GuestStrtol)
 REX_GUEST_STANDIN(kModf, GuestModf)
 REX_GUEST_STANDIN(kFloor, GuestFloor)

@@ -1,9 +1,13 @@
 #include "guest/threads.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/kernel.h"
 
 namespace guest {
@@ -87,6 +91,51 @@ bool GetGuestThreadExitCode(uint32_t handle, uint32_t* exit_code) {
 
 namespace {
 
+// Names given through the naming exception, by thread id.
+struct ThreadNames {
+  explicit ThreadNames(rex::system::KernelState*) {}
+  std::mutex mutex;
+  std::unordered_map<uint32_t, std::string> names;
+};
+ThreadNames* Names() {
+  rex::system::KernelState* kernel = rex::system::kernel_state();
+  return kernel ? &kernel->Extension<ThreadNames>() : nullptr;
+}
+
+}  // namespace
+
+std::string GuestThreadName(uint32_t thread_id) {
+  ThreadNames* n = Names();
+  if (!n) return {};
+  std::lock_guard lock(n->mutex);
+  auto it = n->names.find(thread_id);
+  return it == n->names.end() ? std::string() : it->second;
+}
+
+namespace {
+
+// The debugger's exception call: the naming exception records the name (thread id -1 names the
+// caller); any exception continues, as it does without a debugger attached.
+void GuestRaiseGuestException(PPCContext& ctx, uint8_t* base) {
+  const uint32_t code = uint32_t(ctx.r3), count = uint32_t(ctx.r5), args = uint32_t(ctx.r6);
+  if (code != kThreadNameException || count < 3 || !rex::GuestRangeAccessible(args, 12)) return;
+  if (rex::Load32(base, args) != kThreadNameRecordType) return;
+  const uint32_t name = rex::Load32(base, args + 4);
+  uint32_t id = rex::Load32(base, args + 8);
+  if (name == 0 || !rex::GuestRangeAccessible(name, 1)) return;
+  if (id == 0xFFFFFFFFu) id = XThread::GetCurrentThreadId();
+  std::string text;
+  for (uint32_t i = 0; i < kThreadNameMaxLength && rex::GuestRangeAccessible(name + i, 1); ++i) {
+    const char c = char(rex::Load8(base, name + i));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  if (ThreadNames* n = Names()) {
+    std::lock_guard lock(n->mutex);
+    n->names[id] = std::move(text);
+  }
+}
+
 void GuestCreateGuestThread(PPCContext& ctx, uint8_t* base) {
   // r3 security attributes (none are kept), r4 stack size, r5 start, r6 parameter, r7 flags, r8 id out.
   ctx.r3 = CreateGuestThread(base, uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6), uint32_t(ctx.r7),
@@ -126,3 +175,4 @@ REX_GUEST_STANDIN(kSetGuestThreadProcessor, GuestSetGuestThreadProcessor)
 REX_GUEST_STANDIN(kCurrentProcessorNumber, GuestCurrentProcessorNumber)
 REX_GUEST_STANDIN(kEndGuestThread, GuestEndGuestThread)
 REX_GUEST_STANDIN(kGetGuestThreadExitCode, GuestGetGuestThreadExitCode)
+REX_GUEST_STANDIN(kRaiseGuestException, GuestRaiseGuestException)

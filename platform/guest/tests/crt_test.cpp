@@ -400,3 +400,44 @@ TEST_F(CrtTest, VsnprintfTakesAnArgumentListAndCutsLikeGlibc) {
 }
 
 }  // namespace
+
+namespace {
+
+// The comparison the quick sort calls: a guest function of two element addresses.
+constexpr uint32_t kCompare = guest::kImportWindow + 0xFFF0u;
+
+TEST_F(CrtTest, QsortOrdersLikeStdSortAndKeepsToTheArrayWithAnyComparison) {
+  std::mt19937 rng(5);
+  for (uint32_t count : {0u, 1u, 2u, 7u, 100u}) {
+    SCOPED_TRACE(count);
+    std::vector<int32_t> values(count);
+    for (int32_t& v : values) v = int32_t(rng() % 50) - 25;
+    const uint32_t array = Alloc(4 * count + 8);
+    for (uint32_t i = 0; i < count; ++i) rex::Store32(base(), array + 4 * i, uint32_t(values[i]));
+    rex::Store32(base(), array + 4 * count, 0xCAFEF00D);
+    FakeAt(kCompare).Does([](PPCContext& c, uint8_t* b) {
+      const int32_t x = int32_t(rex::Load32(b, uint32_t(c.r3))), y = int32_t(rex::Load32(b, uint32_t(c.r4)));
+      c.r3 = uint64_t(int64_t(x < y ? -1 : (x > y ? 1 : 0)));
+    });
+    Call(kQsort, {array, count, 4, kCompare});
+    std::sort(values.begin(), values.end());
+    for (uint32_t i = 0; i < count; ++i) EXPECT_EQ(int32_t(rex::Load32(base(), array + 4 * i)), values[i]);
+    // A comparison that answers at random still leaves a permutation of the elements in place.
+    FakeAt(kCompare).Does([&rng](PPCContext& c, uint8_t*) { c.r3 = uint64_t(int64_t(int(rng() % 3) - 1)); });
+    Call(kQsort, {array, count, 4, kCompare});
+    std::vector<int32_t> after(count);
+    for (uint32_t i = 0; i < count; ++i) after[i] = int32_t(rex::Load32(base(), array + 4 * i));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, values);
+    EXPECT_EQ(rex::Load32(base(), array + 4 * count), 0xCAFEF00Du);
+  }
+}
+
+TEST_F(CrtTest, StrcatAppendsAndAnswersTheDestination) {
+  const uint32_t dst = Alloc(16);
+  LayString(dst, "abc");
+  EXPECT_EQ(uint32_t(rex::CallGuest(ctx, base(), kStrcat, {dst, Text("de")})), dst);
+  EXPECT_EQ(rex::LoadString(base(), dst), "abcde");
+}
+
+}  // namespace

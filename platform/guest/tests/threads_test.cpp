@@ -149,3 +149,21 @@ TEST_F(ThreadsTest, AThreadThatSuspendsItselfWaitsForAResume) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ThreadsTest, TheNamingExceptionNamesAThreadAndEveryExceptionContinues) {
+  const uint32_t name = Alloc(128), record = Alloc(16);
+  LayString(name, std::string(70, 'n'));
+  LayWords(record, {kThreadNameRecordType, name, 1234, 0});
+  Call(kRaiseGuestException, {kThreadNameException, 0, 4, record});
+  EXPECT_EQ(GuestThreadName(1234), std::string(kThreadNameMaxLength, 'n'));
+  LayString(name, "second");
+  Call(kRaiseGuestException, {0xC0000005u, 0, 4, record});  // another code: nothing named
+  LayWords(record, {0x2000, name, 1234, 0});
+  Call(kRaiseGuestException, {kThreadNameException, 0, 4, record});  // another record type
+  EXPECT_EQ(GuestThreadName(1234), std::string(kThreadNameMaxLength, 'n'));
+  EXPECT_EQ(GuestThreadName(99), "");
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "guest/startup.h"
@@ -26,7 +27,9 @@ TEST_F(SoundBImageDataTest, LaysTheUnitCellsTheParameterClassAndTheLayoutsStartU
 
 TEST_F(SoundBImageDataTest, UpdateDrawsThroughTheLaidClass) {
   ctx.f1 = 0.5;
-  Call(addr::kSndBCreateObj52, {0});  // no base services: the stand-in allocation gives nothing
+  FakeAt(audio_b_base::addr::kSndBNew).Returns(0);  // allocation gives nothing
+  FakeAt(audio_b_base::addr::kSndBReportCode);
+  Call(addr::kSndBCreateObj52, {0});
   EXPECT_EQ(Result(), 0u);
   const uint32_t p = Alloc(rp::kSize);
   LayWords(p, {addr::kSndBRandomParamClass});

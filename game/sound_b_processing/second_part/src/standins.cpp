@@ -7,6 +7,7 @@ namespace game::sound_b_processing::second_part {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBRandomSource, SndBRandomSource, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndNoOp, SndNoOp)
 
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

@@ -72,6 +72,9 @@ constexpr uint32_t kSetGuestThreadProcessor = 0x8F001114u;  // handle, hardware 
 constexpr uint32_t kCurrentProcessorNumber = 0x8F001118u;   // -> the calling thread's hardware thread
 constexpr uint32_t kEndGuestThread = 0x8F00111Cu;           // exit code; ends the calling thread
 constexpr uint32_t kGetGuestThreadExitCode = 0x8F001120u;   // handle, code out -> 1/0 (code 259 while running)
+// The debugger's exception call: code, flags, argument count, arguments. The thread-naming exception
+// (0x406D1388, record {0x1000, name, thread id, flags}) names the thread; every call continues.
+constexpr uint32_t kRaiseGuestException = 0x8F001180u;
 
 // The kernel's audio render clients, served by the application's audio system: a client's callback
 // (record of two words: guest function, argument) runs once for every frame the output can take and
@@ -157,6 +160,10 @@ constexpr uint32_t kStrncpyBounded = 0x8F002300u;  // dst, dst size, src, count 
 constexpr uint32_t kStrcatBounded = 0x8F002304u;   // dst, dst size, src -> 0/22/34
 constexpr uint32_t kStrncatBounded = 0x8F002308u;  // dst, dst size, src, count -> 0/22/34: at most count characters
 constexpr uint32_t kVsnprintf = 0x8F00230Cu;       // buffer, size, format, argument list -> length it needed, or -1
+// C run time: the plain append and the quick sort (the comparison is a guest function of two element
+// addresses answering <0/0/>0).
+constexpr uint32_t kStrcat = 0x8F002310u;          // dst, src -> dst
+constexpr uint32_t kQsort = 0x8F002314u;           // base, count, element width, comparison
 
 // C++ standard library: streams.
 constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put

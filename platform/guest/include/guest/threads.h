@@ -6,6 +6,7 @@
 // registers onto these host functions.
 
 #include <cstdint>
+#include <string>
 
 namespace guest {
 
@@ -49,5 +50,13 @@ uint32_t CurrentProcessorNumber();
 // False for a handle that names no thread; otherwise stores kStillActive until the thread has ended,
 // then its exit code.
 bool GetGuestThreadExitCode(uint32_t handle, uint32_t* exit_code);
+
+// The name a thread was given through the debugger's naming exception (kRaiseGuestException), or ""
+// when it has none.
+std::string GuestThreadName(uint32_t thread_id);
+// The exception code of that naming convention and its record type; names are kept up to this length.
+constexpr uint32_t kThreadNameException = 0x406D1388u;
+constexpr uint32_t kThreadNameRecordType = 0x1000u;
+constexpr uint32_t kThreadNameMaxLength = 63u;
 
 }  // namespace guest

@@ -15,7 +15,7 @@ constexpr uint32_t kCompilerSetjmpReturnA = 0x822F9484u;
 constexpr uint32_t kCompilerSetjmpReturnB = 0x822F9304u;
 
 // Audio library B's one-branch routine that leads to its allocator release; the patch stands here.
-constexpr uint32_t kSndBAllocatorFreeBranch = 0x824C8D80u;
+constexpr uint32_t kSndBAllocatorFreeBranch = ::game::audio_b_base::addr::kSndBUtfFreeCallback;
 
 // Game routines the patches call or stand at, by their owners' names.
 using ::game::audio_b_base::addr::kSndBAllocatorFree;

@@ -1,44 +1,342 @@
 #pragma once
-// Guest addresses of audio library B's base services (subsystem 31) that other subsystems and the
-// host's hooks call. Its routines are not built yet; stand-ins hold their places in the table.
+// Guest addresses of audio library B's base services (subsystem 31): start-up and allocation, the own
+// heap, the notifier, locks, threads and events, region buffers and the table reader. The routines
+// with an image address keep it; the others take the upper half of the subsystem's window (code
+// 0x8F1F8000-0x8F1FBFFF, data 0x7DF80000-0x7DFBFFFF). Names the neighbours use for the same routine
+// stand beside the first name as aliases.
 
 #include <cstdint>
 
 namespace game::audio_b_base::addr {
 
+// ---- routines with an image address ----
+// Allocation: (allocator, size, tag, alignment) -> block through slot 0 / 1; by mode (1 or 2).
+constexpr uint32_t kSndBAllocSlot0 = 0x824C77C8;
+constexpr uint32_t kSndBAllocSlot1 = 0x824C7828;
+constexpr uint32_t kSndBAllocByMode = 0x824C7880;
 // (allocator, block): releases the block through the allocator.
 constexpr uint32_t kSndBAllocatorFree = 0x824C78D0;
-// Reads one typed big-endian value into a value record.
-constexpr uint32_t kSndBUtfReadTyped = 0x824C8668;
-// Stores the work size of the library's lock in its record.
-constexpr uint32_t kSndBLockSizeRecordInit = 0x824CAFF0;
-
-// No image address fixes these: they take the subsystem's window (0x8F1F0000).
-constexpr uint32_t kWindow = 0x8F1F0000;
-constexpr uint32_t kSndBBaseInit = kWindow + 0x8000;    // the base's start-up, reference counted
-constexpr uint32_t kSndBBaseFinish = kWindow + 0x8004;  // drops the base reference
-
-}  // namespace game::audio_b_base::addr
-
-// Allocation and notices that audio library B's processing calls (Part of the base services not
-// built yet; stand-ins hold their places).
-namespace game::audio_b_base::addr {
+// (area, size) -> heap; (heap): every block back.
+constexpr uint32_t kSndBHeapCreate = 0x824C7928;
+constexpr uint32_t kSndBHeapReleaseAll = 0x824C7998;
 // (size, allocator, mode, tag, alignment) -> zero-filled block with the allocator in its trailing word.
 constexpr uint32_t kSndBNew = 0x824C7B98;
-// (size, allocator, tag, alignment): SndBNew with mode 1.
-constexpr uint32_t kSndBNewMode1 = 0x824C7C38;
 // (block, size): releases through the allocator kept at block + size.
 constexpr uint32_t kSndBDelete = 0x824C7C00;
-// (allocator, size, tag, alignment, mode) -> block (not cleared) through slot 0 or 1.
-constexpr uint32_t kSndBAllocByMode = 0x824C7880;
+// (alignment) -> the work size of a lock plus 4.
+constexpr uint32_t kSndBLockWorkSizeExtra = 0x824C7C10;
+// (size, allocator, tag, alignment): SndBNew with mode 1.
+constexpr uint32_t kSndBNewMode1 = 0x824C7C38;
 // (level, message[, word[, word]]): a notice to the library's notifier.
 constexpr uint32_t kSndBNotify0 = 0x824C7CD8;
 constexpr uint32_t kSndBNotify1 = 0x824C7CE8;
 constexpr uint32_t kSndBNotify2 = 0x824C7CF8;
 // (level, message, code): a notice composed from the message and the code's text.
 constexpr uint32_t kSndBReportCode = 0x824C7D00;
+// (area, size) -> lock; (lock).
+constexpr uint32_t kSndBLockCreate = 0x824C7F98;
+constexpr uint32_t kSndBLockDestroy = 0x824C8010;
+// Table cells: (table, row, column) -> value.
+constexpr uint32_t kSndBUtfGetU8 = 0x824C8200;
+constexpr uint32_t kSndBUtfGetU16 = 0x824C82C8;
+constexpr uint32_t kSndBUtfGetFloat = 0x824C8548;
+// (table, source, type, value out): reads one typed big-endian value into a value record.
+constexpr uint32_t kSndBUtfReadTyped = 0x824C8668;
+// (table, row, column, value out) -> 1.
+constexpr uint32_t kSndBUtfGetValue = 0x824C89F8;
+// (user, block): the table reader's release callback (a hook forwards it to SndBAllocatorFree).
+constexpr uint32_t kSndBUtfFreeCallback = 0x824C8D80;
+// (allocator, kind, image, size) -> table; (table).
+constexpr uint32_t kSndBUtfOpen = 0x824C8D88;
+constexpr uint32_t kSndBUtfClose = 0x824C8E50;
+// Bounded copies: (dst, dst size, src) / (dst, dst size, src, count).
+constexpr uint32_t kSndBStrCopyN = 0x824C9090;
+constexpr uint32_t kSndBMemCopyChecked = 0x824C90D8;
+constexpr uint32_t kSndBMemCopyN = kSndBMemCopyChecked;
+constexpr uint32_t kSndBStrAppendN = 0x824C90F8;
+// (milliseconds).
+constexpr uint32_t kSndBSleep = 0x824C9690;
+// Region buffer slot calls: (object, ...) -> slot 0..5 of its table.
+constexpr uint32_t kSndBIfaceCall0Tagged = 0x824C9820;
+constexpr uint32_t kSndBObjectDestroy = kSndBIfaceCall0Tagged;
+constexpr uint32_t kSndBIfaceCall1 = 0x824C9840;
+constexpr uint32_t kSndBIfaceCall2 = 0x824C9850;
+constexpr uint32_t kSndBStreamLock = kSndBIfaceCall2;
+constexpr uint32_t kSndBIfaceCall3 = 0x824C9860;
+constexpr uint32_t kSndBStreamReturn = kSndBIfaceCall3;
+constexpr uint32_t kSndBIfaceCall4 = 0x824C9870;
+constexpr uint32_t kSndBStreamDeliver = kSndBIfaceCall4;
+constexpr uint32_t kSndBIfaceCall5 = 0x824C9880;
+constexpr uint32_t kSndBStreamAvailable = kSndBIfaceCall5;
+// (buffer) -> amount at index 1.
+constexpr uint32_t kSndBBufferDataAmount = 0x824C9998;
+constexpr uint32_t kSndBIfaceCall5On = kSndBBufferDataAmount;
+constexpr uint32_t kSndBStreamReadable = kSndBBufferDataAmount;
+// (buffer, out region): acquire all of index 1.
+constexpr uint32_t kSndBBufferAcquireRead = 0x824C99B0;
+constexpr uint32_t kSndBIfaceCall2Write = kSndBBufferAcquireRead;
+constexpr uint32_t kSndBStreamLockForRead = kSndBBufferAcquireRead;
+// (buffer, region, consumed): the consumed part to index 0, the rest back to index 1.
+constexpr uint32_t kSndBBufferCommitRead = 0x824C99D0;
+constexpr uint32_t kSndBIfaceRingWrite = kSndBBufferCommitRead;
+constexpr uint32_t kSndBStreamCommitRead = kSndBBufferCommitRead;
+// Events: (event); (area, size) -> event.
+constexpr uint32_t kSndBEventDestroy = 0x824C9A60;
+constexpr uint32_t kSndBEventWait = 0x824C9AB0;
+constexpr uint32_t kSndBEventSignal = 0x824C9AF0;
+constexpr uint32_t kSndBEventCreate = 0x824C9AF8;
+// Worker threads.
+constexpr uint32_t kSndBThreadStop = 0x824C9B78;
+constexpr uint32_t kSndBThreadWake = 0x824C9C08;
+constexpr uint32_t kSndBThreadMain = 0x824C9C28;
+constexpr uint32_t kSndBThreadLoop = kSndBThreadMain;
+constexpr uint32_t kSndBThreadCreate = 0x824C9CD8;
+constexpr uint32_t kSndBThreadSetPriority = 0x824C9D70;
+constexpr uint32_t kSndBThreadSetAffinity = 0x824C9D78;
+// (queue) -> entries on the free list, counted under the queue's lock.
+constexpr uint32_t kSndBRegionQueueFreeEntries = 0x824C9F20;
+constexpr uint32_t kSndBListCountLocked = kSndBRegionQueueFreeEntries;
+// The stream header reader of the ADPCM decoder (not built here).
+constexpr uint32_t kSndBParseStreamHeader = 0x824CAD90;
+// (allocator, merge, entries, options {locked, mode}) -> queue.
+constexpr uint32_t kSndBRegionQueueCreateEx = 0x824CAFB0;
+constexpr uint32_t kSndBRegionQueueCreate = kSndBRegionQueueCreateEx;  // the processing's name
+// (merge, entries, options) -> bytes a private heap needs for one queue; a trace hook wraps it.
+constexpr uint32_t kSndBRegionQueueHeapSizeEx = 0x824CAFF0;
+constexpr uint32_t kSndBLockSizeRecordInit = kSndBRegionQueueHeapSizeEx;
+
+// ---- image data with an address ----
+// The operation table of allocator-owned region queues (six slots).
+constexpr uint32_t kOwnedQueueTable = 0x82555AE4;
+
+// ---- routines in the window ----
+constexpr uint32_t kWindow = 0x8F1F0000;
+constexpr uint32_t kSndBBaseInit = kWindow + 0x8000;    // the base's start-up, reference counted
+constexpr uint32_t kSndBBaseFinish = kWindow + 0x8004;  // drops the base reference
+constexpr uint32_t kSndBNotify = kWindow + 0x8008;      // (level, message, a, b, c)
+constexpr uint32_t kSndBLockWorkSize = kWindow + 0x800C;
+constexpr uint32_t kSndBCsInit = kWindow + 0x8010;
+constexpr uint32_t kSndBCsDelete = kWindow + 0x8014;
+constexpr uint32_t kSndBCsEnter = kWindow + 0x8018;
+constexpr uint32_t kSndBCsLeave = kWindow + 0x801C;
+constexpr uint32_t kSndBLockCreate2 = kWindow + 0x8020;
+constexpr uint32_t kSndBLockEnter = kWindow + 0x8024;
+constexpr uint32_t kSndBLockLeave = kWindow + 0x8028;
+// The own heap's table operations and unlocked forms.
+constexpr uint32_t kSndBHeapAllocSlot0 = kWindow + 0x8030;
+constexpr uint32_t kSndBHeapAllocSlot1 = kWindow + 0x8034;
+constexpr uint32_t kSndBHeapAllocSlot2 = kWindow + 0x8038;
+constexpr uint32_t kSndBHeapReleaseSlot = kWindow + 0x803C;
+constexpr uint32_t kSndBHeapAllocate = kWindow + 0x8040;  // (heap, placement, size, tag, alignment)
+constexpr uint32_t kSndBHeapAllocate1 = kWindow + 0x8044;
+constexpr uint32_t kSndBHeapAllocate2 = kWindow + 0x8048;
+constexpr uint32_t kSndBHeapAllocate3 = kWindow + 0x804C;
+constexpr uint32_t kSndBHeapFree = kWindow + 0x8050;
+constexpr uint32_t kSndBHeapLock = kWindow + 0x8054;
+constexpr uint32_t kSndBHeapUnlock = kWindow + 0x8058;
+// Raw threads and naming.
+constexpr uint32_t kSndBRawThreadCreate = kWindow + 0x8060;  // (area, size, stack, entry, argument, name)
+constexpr uint32_t kSndBRawThreadDestroy = kWindow + 0x8064;
+constexpr uint32_t kSndBRawThreadSetPriority = kWindow + 0x8068;
+constexpr uint32_t kSndBRawThreadSetProcessor = kWindow + 0x806C;
+constexpr uint32_t kSndBRawThreadEntry = kWindow + 0x8070;
+constexpr uint32_t kSndBSetThreadName = kWindow + 0x8074;  // (thread id, name)
+// Region buffers and the queue.
+constexpr uint32_t kSndBArenaInit = kWindow + 0x8080;  // (area, size, arena)
+constexpr uint32_t kSndBArenaTake = kWindow + 0x8084;  // (arena, size, alignment) -> address
+constexpr uint32_t kSndBRegionSplit = kWindow + 0x8088;
+constexpr uint32_t kSndBRingRegion = kSndBRegionSplit;
+constexpr uint32_t kSndBBufferAcquireWrite = kWindow + 0x808C;
+constexpr uint32_t kSndBStreamLockForWrite = kSndBBufferAcquireWrite;
+constexpr uint32_t kSndBBufferCommitWrite = kWindow + 0x8090;
+constexpr uint32_t kSndBStreamCommitWrite = kSndBBufferCommitWrite;
+constexpr uint32_t kSndBRegionQueueWorkSize = kWindow + 0x8094;  // (config)
+constexpr uint32_t kSndBRegionQueueBuild = kWindow + 0x8098;     // (config, area, size)
+constexpr uint32_t kSndBRegionQueueCreateWith = kWindow + 0x809C;  // (config, allocator, mode)
+constexpr uint32_t kSndBRegionQueueNew = kWindow + 0x80A0;       // (allocator, merge, entries)
+constexpr uint32_t kSndBInputStreamCreate = kSndBRegionQueueNew;
+constexpr uint32_t kSndBRegionQueueHeapSize = kWindow + 0x80A4;  // (merge, entries)
+constexpr uint32_t kSndBInputStreamWorkSize = kSndBRegionQueueHeapSize;
+constexpr uint32_t kSndBRegionBufferFinish = kWindow + 0x80A8;
+constexpr uint32_t kSndBRegionBufferDelete = kWindow + 0x80AC;
+constexpr uint32_t kSndBRegionQueueReset = kWindow + 0x80B0;
+constexpr uint32_t kSndBRegionQueueAcquire = kWindow + 0x80B4;
+constexpr uint32_t kSndBRegionQueueGiveBack = kWindow + 0x80B8;
+constexpr uint32_t kSndBRegionQueueSubmit = kWindow + 0x80BC;
+constexpr uint32_t kSndBRegionQueueAmount = kWindow + 0x80C0;
+// The ring buffer.
+constexpr uint32_t kSndBRingWorkSize = kWindow + 0x8100;  // (config)
+constexpr uint32_t kSndBRingBuild = kWindow + 0x8104;     // (config, area, size)
+constexpr uint32_t kSndBRingCreate = kWindow + 0x8108;    // (config, allocator, mode)
+constexpr uint32_t kSndBRingNew = kWindow + 0x810C;       // (allocator, ring, mirror, alignment)
+constexpr uint32_t kSndBStreamBufferCreate = kSndBRingNew;
+constexpr uint32_t kSndBRingHeapSizeEx = kWindow + 0x8110;  // (ring, mirror, alignment, options)
+constexpr uint32_t kSndBRingHeapSize = kWindow + 0x8114;    // (ring, mirror, alignment)
+constexpr uint32_t kSndBStreamBufferWorkSize = kSndBRingHeapSize;
+constexpr uint32_t kSndBRingReset = kWindow + 0x8118;
+constexpr uint32_t kSndBRingAcquire = kWindow + 0x811C;
+constexpr uint32_t kSndBRingGiveBack = kWindow + 0x8120;
+constexpr uint32_t kSndBRingSubmit = kWindow + 0x8124;
+constexpr uint32_t kSndBRingAmount = kWindow + 0x8128;
+// The region view (the processing's stream adapter).
+constexpr uint32_t kSndBRegionViewInit = kWindow + 0x8140;
+constexpr uint32_t kSndBStreamAdapterCreate = kSndBRegionViewInit;
+constexpr uint32_t kSndBRegionViewClear = kWindow + 0x8144;
+constexpr uint32_t kSndBStreamAdapterClear = kSndBRegionViewClear;
+constexpr uint32_t kSndBRegionViewSetInner = kWindow + 0x8148;
+constexpr uint32_t kSndBStreamAdapterBind = kSndBRegionViewSetInner;
+constexpr uint32_t kSndBRegionViewName = kWindow + 0x814C;
+constexpr uint32_t kSndBRegionViewReset = kWindow + 0x8150;
+constexpr uint32_t kSndBRegionViewAmount = kWindow + 0x8154;
+constexpr uint32_t kSndBRegionViewAcquire = kWindow + 0x8158;
+constexpr uint32_t kSndBRegionViewSubmit = kWindow + 0x815C;
+constexpr uint32_t kSndBRegionViewGiveBack = kWindow + 0x8160;
+constexpr uint32_t kSndBRegionViewPeek = kWindow + 0x8164;
+constexpr uint32_t kSndBRegionViewNoOp = kWindow + 0x8168;
+constexpr uint32_t kSndBRegionViewUnsupported = kWindow + 0x816C;
+// Strings and memory.
+constexpr uint32_t kSndBStrNCopy = kWindow + 0x8180;  // (dst, dst size, src, count)
+constexpr uint32_t kSndBFormatV = kWindow + 0x8184;   // (buffer, size, format, ...)
+constexpr uint32_t kSndBMemSet = kWindow + 0x8188;    // (dst, byte, count)
+constexpr uint32_t kSndBMemZero = kWindow + 0x818C;   // (dst, count)
+// The table reader.
+constexpr uint32_t kSndBUtfOpen1 = kWindow + 0x81C0;
+constexpr uint32_t kSndBUtfOpenWith = kWindow + 0x81C4;
+constexpr uint32_t kSndBUtfTotalSize = kWindow + 0x81C8;
+constexpr uint32_t kSndBUtfTypeWidth = kWindow + 0x81CC;
+constexpr uint32_t kSndBUtfParse = kWindow + 0x81D0;
+constexpr uint32_t kSndBUtfParseColumn = kWindow + 0x81D4;
+constexpr uint32_t kSndBUtfPeekColumnCount = kWindow + 0x81D8;
+constexpr uint32_t kSndBUtfReadPrefix = kWindow + 0x81DC;
+constexpr uint32_t kSndBUtfReadHeader = kWindow + 0x81E0;
+constexpr uint32_t kSndBUtfAllocCallback = kWindow + 0x81E4;
+constexpr uint32_t kSndBUtfAdapterAlloc = kWindow + 0x81E8;
+constexpr uint32_t kSndBUtfAdapterFree = kWindow + 0x81EC;
+constexpr uint32_t kSndBUtfColumnCount = kWindow + 0x8200;
+constexpr uint32_t kSndBUtfFindColumn = kWindow + 0x8204;
+constexpr uint32_t kSndBUtfGetU8b = kWindow + 0x8208;
+constexpr uint32_t kSndBUtfGetU16b = kWindow + 0x820C;
+constexpr uint32_t kSndBUtfGetU32 = kWindow + 0x8210;
+constexpr uint32_t kSndBUtfGetU32b = kWindow + 0x8214;
+constexpr uint32_t kSndBUtfGetU64 = kWindow + 0x8218;
+constexpr uint32_t kSndBUtfGetString = kWindow + 0x821C;
+constexpr uint32_t kSndBUtfFindRowByString = kWindow + 0x8220;
+constexpr uint32_t kSndBUtfFindRowByU32 = kWindow + 0x8224;
+constexpr uint32_t kSndBUtfFindSorted = kWindow + 0x8228;
+constexpr uint32_t kSndBUtfBuildSortedIndex = kWindow + 0x822C;
+constexpr uint32_t kSndBUtfReleaseIndex = kWindow + 0x8230;
+constexpr uint32_t kSndBUtfCompareRows = kWindow + 0x8234;
+// Ours: the notifier callback the program installs, which logs each notice.
+constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
+// Addresses the tests put their fakes at (nothing stands there in the program).
+constexpr uint32_t kTestHooks = kWindow + 0xBF00;
+
 // Slots of an allocator interface's class table.
 constexpr uint32_t kAllocatorSlotAllocate = 0;
 constexpr uint32_t kAllocatorSlotAllocate2 = 1;
+constexpr uint32_t kAllocatorSlotAllocate3 = 2;
 constexpr uint32_t kAllocatorSlotRelease = 3;
+
+// ---- data in the window ----
+constexpr uint32_t kData = 0x7DF80000;
+// Base state: identification text, reference count, global lock, and the lock's 72-byte work area.
+constexpr uint32_t kBaseIdentification = kData + 0x000;
+constexpr uint32_t kBaseReferenceCount = kData + 0x004;
+constexpr uint32_t kBaseGlobalLock = kData + 0x008;
+constexpr uint32_t kBaseLockArea = kData + 0x010;
+constexpr uint32_t kBaseLockAreaSize = 72;
+// Notifier state: callback, mode (1 quiet), reported, suppressed.
+constexpr uint32_t kNotifyCallback = kData + 0x100;
+constexpr uint32_t kNotifyMode = kData + 0x104;
+constexpr uint32_t kNotifyReported = kData + 0x108;
+constexpr uint32_t kNotifySuppressed = kData + 0x10C;
+// The code table: 8-byte entries {code, text}, ended by a 0 text.
+constexpr uint32_t kCodeTable = kData + 0x200;
+// The report buffer (256 bytes).
+constexpr uint32_t kReportBuffer = kData + 0x300;
+constexpr uint32_t kReportBufferSize = 256;
+// The table sort context {table, column}, the out-of-memory report switch of the table reader and the
+// identification word the tagged destroy call records.
+constexpr uint32_t kUtfSortContextTable = kData + 0x400;
+constexpr uint32_t kUtfSortContextColumn = kData + 0x404;
+constexpr uint32_t kSndBUtfNoMemoryReports = kData + 0x408;
+constexpr uint32_t kDestroyTagWord = kData + 0x40C;
+// Operation tables: the own heap (4 slots), work-area queue, work-area ring, owned ring (6 slots each),
+// the view (10 slots) and the view's kind map (words by kind).
+constexpr uint32_t kHeapTable = kData + 0x500;
+constexpr uint32_t kQueueTable = kData + 0x520;
+constexpr uint32_t kRingTable = kData + 0x540;
+constexpr uint32_t kOwnedRingTable = kData + 0x560;
+constexpr uint32_t kViewTable = kData + 0x580;
+constexpr uint32_t kViewKindMap = kData + 0x5C0;
+constexpr uint32_t kViewKinds = 4;
+
+// Texts of the library: identification texts, tags, separator, code texts and report messages, one
+// 128-byte cell each.
+constexpr uint32_t kTexts = kData + 0x1000;
+constexpr uint32_t Text(uint32_t n) { return kTexts + 0x80 * n; }
+namespace text {
+constexpr uint32_t kLibraryId = Text(0);
+constexpr uint32_t kQueueId = Text(1);
+constexpr uint32_t kRingId = Text(2);
+constexpr uint32_t kViewId = Text(3);
+constexpr uint32_t kRingLabel = Text(4);
+constexpr uint32_t kUtfTableTag = Text(5);
+constexpr uint32_t kUtfColumnTag = Text(6);
+constexpr uint32_t kUtfIndexTag = Text(7);
+constexpr uint32_t kSeparator = Text(8);
+constexpr uint32_t kCodeDefault = Text(9);
+constexpr uint32_t kCodeGeneral = Text(10);
+constexpr uint32_t kCodeArgument = Text(11);
+constexpr uint32_t kCodeMemory = Text(12);
+constexpr uint32_t kCodeBusy = Text(13);
+// Allocation.
+constexpr uint32_t kMsgSlot0Missing = Text(16);
+constexpr uint32_t kMsgSlot1Missing = Text(17);
+constexpr uint32_t kMsgReleaseMissing = Text(18);
+constexpr uint32_t kMsgBadMode = Text(19);
+constexpr uint32_t kMsgGlobalLockFailed = Text(20);
+// Locks.
+constexpr uint32_t kMsgCsInitFailed = Text(24);
+constexpr uint32_t kMsgLockHeldAtDestroy = Text(25);
+constexpr uint32_t kMsgCsDeleteFailed = Text(26);
+constexpr uint32_t kMsgCsEnterFailed = Text(27);
+constexpr uint32_t kMsgCsLeaveFailed = Text(28);
+constexpr uint32_t kMsgLeaveNotHeld = Text(29);
+// Heap.
+constexpr uint32_t kMsgPlacement3 = Text(32);
+constexpr uint32_t kMsgBadPlacement = Text(33);
+constexpr uint32_t kMsgFreeNull = Text(34);
+constexpr uint32_t kMsgFreeOutside = Text(35);
+constexpr uint32_t kMsgNoGlobalLockEnter = Text(36);
+constexpr uint32_t kMsgNoGlobalLockLeave = Text(37);
+// Threads and events.
+constexpr uint32_t kMsgThreadFailed = Text(40);
+constexpr uint32_t kMsgEventFailed = Text(41);
+// Region buffers.
+constexpr uint32_t kMsgQueueNoMemory = Text(44);
+constexpr uint32_t kMsgQueueLockFailed = Text(45);
+constexpr uint32_t kMsgQueueNoEntry = Text(46);
+constexpr uint32_t kMsgRingNoMemory = Text(47);
+constexpr uint32_t kMsgRingLockFailed = Text(48);
+constexpr uint32_t kMsgViewBadArea = Text(49);
+constexpr uint32_t kMsgViewNull = Text(50);
+constexpr uint32_t kMsgViewUnsupported = Text(51);
+// Tables.
+constexpr uint32_t kMsgUtfBadKind = Text(56);
+constexpr uint32_t kMsgUtfNoAdapter = Text(57);
+constexpr uint32_t kMsgUtfNoMemory = Text(58);
+constexpr uint32_t kMsgUtfBadTag = Text(59);
+constexpr uint32_t kMsgUtfShort = Text(60);
+constexpr uint32_t kMsgUtfNoColumns = Text(61);
+constexpr uint32_t kMsgIndexNoAdapter = Text(62);
+constexpr uint32_t kMsgIndexBadSlot = Text(63);
+constexpr uint32_t kMsgIndexSlotUsed = Text(64);
+constexpr uint32_t kMsgIndexSlotFull = Text(65);
+constexpr uint32_t kMsgIndexNoMemory = Text(66);
+constexpr uint32_t kMsgReleaseBadSlot = Text(67);
+constexpr uint32_t kMsgReleaseNoIndex = Text(68);
+constexpr uint32_t kCount = 72;
+}  // namespace text
+
 }  // namespace game::audio_b_base::addr

@@ -10,5 +10,7 @@ namespace game::sound_b_processing::second_part::addr {
 constexpr uint32_t kSndBRandomSource = 0x824B6020;
 // (limit) -> an integer in 0..limit: the function the record names.
 constexpr uint32_t kSndBRandomFunction = 0x824B5FF0;
+// (any arguments): the library's empty trace hook; the base services call it with an arena.
+constexpr uint32_t kSndNoOp = 0x8F1E0000;
 
 }  // namespace game::sound_b_processing::second_part::addr

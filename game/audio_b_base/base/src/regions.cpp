@@ -1,0 +1,353 @@
+// Region buffers of audio library B: the six-slot interface and the calls through it, the bump arena
+// objects are built with, region splitting and commits, and the region queue (four lists of regions
+// over a pool of entries, optionally merging and locked).
+#include "base_internal.h"
+#include "game/sound_b_processing/second_part/addresses.h"
+#include "guest/imports.h"
+
+namespace game::audio_b_base {
+namespace {
+
+using namespace internal;
+namespace r = region;
+namespace q = queue;
+
+
+}  // namespace
+
+uint32_t internal::CreateOwned(PPCContext& ctx, uint8_t* base, uint32_t config, uint32_t allocator,
+                               uint32_t mode, uint32_t work_size, uint32_t text, uint32_t build, uint32_t owned_table, uint32_t no_memory) {
+  const uint32_t block =
+      uint32_t(rex::CallGuest(ctx, base, addr::kSndBAllocByMode, {allocator, work_size + 8, text, 8, mode}));
+  if (block == 0) {
+    ReportCode(ctx, base, 0, no_memory, kCodeNoMemory);
+    return 0;
+  }
+  rex::Store32(base, block, allocator);
+  const uint32_t object = uint32_t(rex::CallGuest(ctx, base, build, {config, block + 8, work_size}));
+  if (object == 0) {
+    rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {allocator, block});
+    return 0;
+  }
+  rex::Store32(base, object, owned_table);
+  return object;
+}
+
+namespace {
+
+// ---- slot calls ----
+void SndBIfaceCall0Tagged(PPCContext& ctx, uint8_t* base) {
+  rex::Store32(base, addr::kDestroyTagWord, addr::text::kLibraryId);
+  rex::CallVirtual(ctx, base, W(ctx.r3), r::kSlotDestroy);
+}
+template <uint32_t Slot>
+void SndBIfaceCall(PPCContext& ctx, uint8_t* base) {
+  rex::CallVirtual(ctx, base, W(ctx.r3), Slot);
+}
+
+// ---- arena ----
+void SndBArenaInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t area = W(ctx.r3), size = W(ctx.r4), arena = W(ctx.r5);
+  rex::Store32(base, arena + r::kArenaStart, area);
+  rex::Store32(base, arena + r::kArenaPosition, area);
+  rex::Store32(base, arena + r::kArenaSize, size);
+}
+void SndBArenaTake(PPCContext& ctx, uint8_t* base) {
+  const uint32_t arena = W(ctx.r3), size = W(ctx.r4), alignment = W(ctx.r5) != 0 ? W(ctx.r5) : 1;
+  const uint32_t at = AlignUp(Word(base, arena + r::kArenaPosition), alignment);
+  rex::Store32(base, arena + r::kArenaPosition, at + size);
+  ctx.r3 = at;
+}
+
+// ---- regions and commits ----
+void SndBRegionSplit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t in = W(ctx.r3), wanted = W(ctx.r4), first = W(ctx.r5), rest = W(ctx.r6);
+  const uint32_t start = Word(base, in + r::kStart), length = Word(base, in + r::kLength);
+  const uint32_t n = std::min(length, wanted);
+  SetRegion(base, first, start, n);
+  const uint32_t left = length - n;
+  SetRegion(base, rest, left != 0 ? start + n : 0, left);
+}
+
+void SndBBufferAcquireWrite(PPCContext& ctx, uint8_t* base) {
+  Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {0, r::kAll, W(ctx.r4)});
+}
+void SndBBufferAcquireRead(PPCContext& ctx, uint8_t* base) {
+  Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {1, r::kAll, W(ctx.r4)});
+}
+void SndBBufferDataAmount(PPCContext& ctx, uint8_t* base) { Slot(ctx, base, W(ctx.r3), r::kSlotAmount, {1}); }
+
+// The first `count` bytes of the region go to the back of `to`, the rest back to the front of `from`.
+void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
+  const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
+  rex::GuestStackFrame frame(ctx, base, 2 * r::kSize);
+  const uint32_t first = frame.Local(), rest = frame.Local(r::kSize);
+  SetRegion(base, first, Word(base, region + r::kStart), Word(base, region + r::kLength));
+  const uint32_t n = std::min(count, Word(base, first + r::kLength));
+  rex::CallGuest(ctx, base, addr::kSndBRegionSplit, {first, n, first, rest});
+  Slot(ctx, base, buffer, r::kSlotSubmit, {to, first});
+  Slot(ctx, base, buffer, r::kSlotGiveBack, {from, rest});
+}
+void SndBBufferCommitWrite(PPCContext& ctx, uint8_t* base) { Commit(ctx, base, 1, 0); }
+void SndBBufferCommitRead(PPCContext& ctx, uint8_t* base) { Commit(ctx, base, 0, 1); }
+
+// ---- the queue ----
+uint32_t QueueWorkSize(uint8_t* base, uint32_t config) {
+  const uint32_t locked = Word(base, config + q::kConfigLocked) == 1 ? r::kLockArea : 0;
+  return 48 + locked + q::kEntrySize * Word(base, config + q::kConfigEntries) + 8;
+}
+void SndBRegionQueueWorkSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = QueueWorkSize(base, W(ctx.r3)); }
+
+void SndBRegionQueueBuild(PPCContext& ctx, uint8_t* base) {
+  const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  rex::GuestStackFrame frame(ctx, base, 12);
+  const uint32_t arena = frame.Local();
+  const uint32_t queue = BeginBuild(ctx, base, area, size, arena, q::kSize, addr::kQueueTable, addr::text::kQueueId,
+                                    Word(base, config + q::kConfigLocked) == 1, addr::text::kMsgQueueLockFailed);
+  if (queue == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::Store32(base, queue + q::kMerge, Word(base, config + q::kConfigMerge));
+  const uint32_t count = Word(base, config + q::kConfigEntries);
+  const uint32_t entries =
+      uint32_t(rex::CallGuest(ctx, base, addr::kSndBArenaTake, {arena, q::kEntrySize * count, 8}));
+  rex::Store32(base, queue + q::kEntries, entries);
+  uint32_t free_head = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = entries + q::kEntrySize * i;
+    rex::FillGuest(base, e, 0, q::kEntrySize);
+    rex::Store32(base, e + q::kEntryNext, free_head);
+    free_head = e;
+  }
+  rex::Store32(base, queue + q::kFree, free_head);
+  rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {arena});
+  ctx.r3 = queue;
+}
+
+void SndBRegionQueueCreateWith(PPCContext& ctx, uint8_t* base) {
+  const uint32_t config = W(ctx.r3), allocator = W(ctx.r4), mode = W(ctx.r5);
+  ctx.r3 = CreateOwned(ctx, base, config, allocator, mode, QueueWorkSize(base, config), addr::text::kQueueId,
+                       addr::kSndBRegionQueueBuild, addr::kOwnedQueueTable, addr::text::kMsgQueueNoMemory);
+}
+
+// Lays a queue configuration on the stack and runs `fn` on it.
+template <typename Fn>
+void WithConfig(PPCContext& ctx, uint8_t* base, uint32_t locked, uint32_t merge, uint32_t entries, Fn fn) {
+  rex::GuestStackFrame frame(ctx, base, 12);
+  const uint32_t config = frame.Local();
+  rex::Store32(base, config + q::kConfigLocked, locked);
+  rex::Store32(base, config + q::kConfigMerge, merge);
+  rex::Store32(base, config + q::kConfigEntries, entries);
+  fn(config);
+}
+
+void SndBRegionQueueCreateEx(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), merge = W(ctx.r4), entries = W(ctx.r5), options = W(ctx.r6);
+  WithConfig(ctx, base, Word(base, options + r::kOptLocked), merge, entries, [&](uint32_t config) {
+    rex::CallGuest(ctx, base, addr::kSndBRegionQueueCreateWith, {config, allocator, Word(base, options + r::kOptMode)});
+  });
+}
+void SndBRegionQueueNew(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), merge = W(ctx.r4), entries = W(ctx.r5);
+  WithConfig(ctx, base, 0, merge, entries, [&](uint32_t config) {
+    rex::CallGuest(ctx, base, addr::kSndBRegionQueueCreateWith, {config, allocator, 1});
+  });
+}
+void SndBRegionQueueHeapSizeEx(PPCContext& ctx, uint8_t* base) {
+  const uint32_t merge = W(ctx.r3), entries = W(ctx.r4), options = W(ctx.r5);
+  WithConfig(ctx, base, Word(base, options + r::kOptLocked), merge, entries,
+             [&](uint32_t config) { ctx.r3 = QueueWorkSize(base, config) + r::kHeapAllowance; });
+}
+// Reaches the heap-size body through the address, where the call trace counts it.
+void SndBRegionQueueHeapSize(PPCContext& ctx, uint8_t* base) {
+  const uint32_t merge = W(ctx.r3), entries = W(ctx.r4);
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t options = frame.Local();
+  rex::Store32(base, options + r::kOptLocked, 0);
+  rex::Store32(base, options + r::kOptMode, 1);
+  rex::CallGuest(ctx, base, addr::kSndBRegionQueueHeapSizeEx, {merge, entries, options});
+}
+
+void SndBRegionBufferFinish(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3);
+  const uint32_t lock = Word(base, object + q::kLock);
+  if (lock == 0) return;
+  rex::CallGuest(ctx, base, addr::kSndBLockDestroy, {lock});
+  rex::Store32(base, object + q::kLock, 0);
+}
+void SndBRegionBufferDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3);
+  const uint32_t allocator = Word(base, object - 8);
+  rex::CallGuest(ctx, base, addr::kSndBRegionBufferFinish, {object});
+  rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {allocator, object - 8});
+}
+
+// The queue's operations, each under the queue's lock when it has one.
+struct Queue {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t at;
+  uint32_t lock() const { return Word(base, at + q::kLock); }
+  uint32_t head(uint32_t i) const { return Word(base, at + q::kHeads + 4 * i); }
+  void set_head(uint32_t i, uint32_t e) { rex::Store32(base, at + q::kHeads + 4 * i, e); }
+  bool merges() const { return Word(base, at + q::kMerge) == 1; }
+  uint32_t Take() {
+    const uint32_t e = Word(base, at + q::kFree);
+    if (e != 0) {
+      rex::Store32(base, at + q::kFree, Word(base, e + q::kEntryNext));
+      rex::FillGuest(base, e, 0, q::kEntrySize);
+    }
+    return e;
+  }
+  void Release(uint32_t e) {
+    rex::FillGuest(base, e, 0, q::kEntrySize);
+    rex::Store32(base, e + q::kEntryNext, Word(base, at + q::kFree));
+    rex::Store32(base, at + q::kFree, e);
+  }
+};
+struct Locked {
+  Queue& queue;
+  explicit Locked(Queue& q) : queue(q) { LockEnter(q.ctx, q.base, q.lock()); }
+  ~Locked() { LockLeave(queue.ctx, queue.base, queue.lock()); }
+};
+
+void SndBRegionQueueReset(PPCContext& ctx, uint8_t* base) {
+  Queue queue{ctx, base, W(ctx.r3)};
+  Locked held(queue);
+  for (uint32_t i = 0; i < q::kLists; ++i) {
+    for (uint32_t e = queue.head(i); e != 0;) {
+      const uint32_t next = Word(base, e + q::kEntryNext);
+      queue.Release(e);
+      e = next;
+    }
+    queue.set_head(i, 0);
+  }
+}
+
+void SndBRegionQueueAcquire(PPCContext& ctx, uint8_t* base) {
+  Queue queue{ctx, base, W(ctx.r3)};
+  const uint32_t index = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  Locked held(queue);
+  SetRegion(base, out, 0, 0);
+  if (index >= q::kLists) return;
+  const uint32_t e = queue.head(index);
+  if (e == 0) return;
+  const uint32_t start = Word(base, e + q::kEntryStart), length = Word(base, e + q::kEntryLength);
+  if (length <= wanted) {
+    SetRegion(base, out, start, length);
+    queue.set_head(index, Word(base, e + q::kEntryNext));
+    queue.Release(e);
+  } else if (queue.merges()) {
+    SetRegion(base, out, start, wanted);
+    rex::Store32(base, e + q::kEntryStart, start + wanted);
+    rex::Store32(base, e + q::kEntryLength, length - wanted);
+  }
+}
+
+// A region that finds no free entry is dropped; the loss is reported, since the caller sized the pool.
+uint32_t TakeOrReport(Queue& queue) {
+  const uint32_t e = queue.Take();
+  if (e == 0) Notify0(queue.ctx, queue.base, 0, addr::text::kMsgQueueNoEntry);
+  return e;
+}
+
+void SndBRegionQueueSubmit(PPCContext& ctx, uint8_t* base) {
+  Queue queue{ctx, base, W(ctx.r3)};
+  const uint32_t index = W(ctx.r4), region = W(ctx.r5);
+  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
+  if (start == 0 || length == 0 || index >= q::kLists) return;
+  Locked held(queue);
+  uint32_t last = 0;
+  for (uint32_t e = queue.head(index); e != 0; e = Word(base, e + q::kEntryNext)) last = e;
+  if (queue.merges() && last != 0 && Word(base, last + q::kEntryStart) + Word(base, last + q::kEntryLength) == start) {
+    rex::Store32(base, last + q::kEntryLength, Word(base, last + q::kEntryLength) + length);
+    return;
+  }
+  const uint32_t e = TakeOrReport(queue);
+  if (e == 0) return;
+  rex::Store32(base, e + q::kEntryStart, start);
+  rex::Store32(base, e + q::kEntryLength, length);
+  if (last != 0) {
+    rex::Store32(base, last + q::kEntryNext, e);
+  } else {
+    queue.set_head(index, e);
+  }
+}
+
+void SndBRegionQueueGiveBack(PPCContext& ctx, uint8_t* base) {
+  Queue queue{ctx, base, W(ctx.r3)};
+  const uint32_t index = W(ctx.r4), region = W(ctx.r5);
+  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
+  if (start == 0 || length == 0 || index >= q::kLists) return;
+  Locked held(queue);
+  const uint32_t first = queue.head(index);
+  if (queue.merges() && first != 0 && start + length == Word(base, first + q::kEntryStart)) {
+    rex::Store32(base, first + q::kEntryStart, start);
+    rex::Store32(base, first + q::kEntryLength, Word(base, first + q::kEntryLength) + length);
+    return;
+  }
+  const uint32_t e = TakeOrReport(queue);
+  if (e == 0) return;
+  rex::Store32(base, e + q::kEntryStart, start);
+  rex::Store32(base, e + q::kEntryLength, length);
+  rex::Store32(base, e + q::kEntryNext, first);
+  queue.set_head(index, e);
+}
+
+void SndBRegionQueueAmount(PPCContext& ctx, uint8_t* base) {
+  Queue queue{ctx, base, W(ctx.r3)};
+  const uint32_t index = W(ctx.r4);
+  uint32_t sum = 0;
+  {
+    Locked held(queue);
+    if (index < q::kLists) {
+      for (uint32_t e = queue.head(index); e != 0; e = Word(base, e + q::kEntryNext)) sum += Word(base, e + q::kEntryLength);
+    }
+  }
+  ctx.r3 = sum;  // after the leave, which uses r3
+}
+
+void SndBRegionQueueFreeEntries(PPCContext& ctx, uint8_t* base) {
+  Queue queue{ctx, base, W(ctx.r3)};
+  uint32_t n = 0;
+  {
+    Locked held(queue);
+    for (uint32_t e = Word(base, queue.at + q::kFree); e != 0; e = Word(base, e + q::kEntryNext)) ++n;
+  }
+  ctx.r3 = n;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBIfaceCall0Tagged, SndBIfaceCall0Tagged)
+REX_GUEST_FUNCTION(addr::kSndBIfaceCall1, SndBIfaceCall<1>)
+REX_GUEST_FUNCTION(addr::kSndBIfaceCall2, SndBIfaceCall<2>)
+REX_GUEST_FUNCTION(addr::kSndBIfaceCall3, SndBIfaceCall<3>)
+REX_GUEST_FUNCTION(addr::kSndBIfaceCall4, SndBIfaceCall<4>)
+REX_GUEST_FUNCTION(addr::kSndBIfaceCall5, SndBIfaceCall<5>)
+REX_GUEST_FUNCTION(addr::kSndBArenaInit, SndBArenaInit)
+REX_GUEST_FUNCTION(addr::kSndBArenaTake, SndBArenaTake)
+REX_GUEST_FUNCTION(addr::kSndBRegionSplit, SndBRegionSplit)
+REX_GUEST_FUNCTION(addr::kSndBBufferAcquireWrite, SndBBufferAcquireWrite)
+REX_GUEST_FUNCTION(addr::kSndBBufferAcquireRead, SndBBufferAcquireRead)
+REX_GUEST_FUNCTION(addr::kSndBBufferDataAmount, SndBBufferDataAmount)
+REX_GUEST_FUNCTION(addr::kSndBBufferCommitWrite, SndBBufferCommitWrite)
+REX_GUEST_FUNCTION(addr::kSndBBufferCommitRead, SndBBufferCommitRead)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueWorkSize, SndBRegionQueueWorkSize)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueBuild, SndBRegionQueueBuild)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueCreateWith, SndBRegionQueueCreateWith)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueCreateEx, SndBRegionQueueCreateEx)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueNew, SndBRegionQueueNew)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueHeapSizeEx, SndBRegionQueueHeapSizeEx)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueHeapSize, SndBRegionQueueHeapSize)
+REX_GUEST_FUNCTION(addr::kSndBRegionBufferFinish, SndBRegionBufferFinish)
+REX_GUEST_FUNCTION(addr::kSndBRegionBufferDelete, SndBRegionBufferDelete)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueReset, SndBRegionQueueReset)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueAcquire, SndBRegionQueueAcquire)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueSubmit, SndBRegionQueueSubmit)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueGiveBack, SndBRegionQueueGiveBack)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueAmount, SndBRegionQueueAmount)
+REX_GUEST_FUNCTION(addr::kSndBRegionQueueFreeEntries, SndBRegionQueueFreeEntries)
+
+}  // namespace game::audio_b_base

@@ -1,0 +1,324 @@
+// Audio library B's ring buffer (a byte ring with a mirror area behind it, so every region it hands
+// out is contiguous) and the region view, which forwards to an inner buffer by kind. The ring's
+// amounts are read without its lock, so they are accessed atomically.
+#include "base_internal.h"
+#include "game/sound_b_processing/second_part/addresses.h"
+#include "guest/imports.h"
+#include "rex/atomic_word.h"
+
+namespace game::audio_b_base {
+namespace {
+
+using namespace internal;
+namespace r = region;
+namespace g = ring;
+namespace v = view;
+
+
+uint32_t RingWorkSize(uint8_t* base, uint32_t config) {
+  const uint32_t locked = Word(base, config + g::kConfigLocked) == 1 ? r::kLockArea : 0;
+  return 68 + locked + Word(base, config + g::kConfigRing) + Word(base, config + g::kConfigMirror) +
+         Word(base, config + g::kConfigAlignment);
+}
+void SndBRingWorkSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = RingWorkSize(base, W(ctx.r3)); }
+
+void SndBRingBuild(PPCContext& ctx, uint8_t* base) {
+  const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  rex::GuestStackFrame frame(ctx, base, 12);
+  const uint32_t arena = frame.Local();
+  const uint32_t ring = BeginBuild(ctx, base, area, size, arena, g::kSize, addr::kRingTable, addr::text::kRingId,
+                                   Word(base, config + g::kConfigLocked) == 1, addr::text::kMsgRingLockFailed);
+  if (ring == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::Store32(base, ring + g::kLabel, Word(base, config + g::kConfigLabel));
+  const uint32_t ring_size = Word(base, config + g::kConfigRing), mirror = Word(base, config + g::kConfigMirror);
+  const uint32_t bytes = uint32_t(rex::CallGuest(
+      ctx, base, addr::kSndBArenaTake, {arena, ring_size + mirror, Word(base, config + g::kConfigAlignment)}));
+  rex::Store32(base, ring + g::kArea, bytes);
+  rex::Store32(base, ring + g::kRing, ring_size);
+  rex::Store32(base, ring + g::kMirror, mirror);
+  Slot(ctx, base, ring, r::kSlotReset, {});
+  rex::CallGuest(ctx, base, sound_b_processing::second_part::addr::kSndNoOp, {arena});
+  ctx.r3 = ring;
+}
+
+void SndBRingCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t config = W(ctx.r3), allocator = W(ctx.r4), mode = W(ctx.r5);
+  ctx.r3 = CreateOwned(ctx, base, config, allocator, mode, RingWorkSize(base, config), addr::text::kRingId,
+                       addr::kSndBRingBuild, addr::kOwnedRingTable, addr::text::kMsgRingNoMemory);
+}
+
+// Lays a ring configuration on the stack and runs `fn` on it.
+template <typename Fn>
+void WithConfig(PPCContext& ctx, uint8_t* base, uint32_t locked, uint32_t ring, uint32_t mirror, uint32_t alignment,
+                uint32_t label, Fn fn) {
+  rex::GuestStackFrame frame(ctx, base, g::kConfigSize);
+  const uint32_t config = frame.Local();
+  rex::Store32(base, config + g::kConfigLocked, locked);
+  rex::Store32(base, config + g::kConfigRing, ring);
+  rex::Store32(base, config + g::kConfigMirror, mirror);
+  rex::Store32(base, config + g::kConfigAlignment, alignment);
+  rex::Store32(base, config + g::kConfigLabel, label);
+  fn(config);
+}
+
+void SndBRingNew(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3);
+  WithConfig(ctx, base, 0, W(ctx.r4), W(ctx.r5), W(ctx.r6), addr::text::kRingLabel, [&](uint32_t config) {
+    rex::CallGuest(ctx, base, addr::kSndBRingCreate, {config, allocator, 1});
+  });
+}
+void SndBRingHeapSizeEx(PPCContext& ctx, uint8_t* base) {
+  const uint32_t options = W(ctx.r6);
+  WithConfig(ctx, base, Word(base, options + r::kOptLocked), W(ctx.r3), W(ctx.r4), W(ctx.r5), 0,
+             [&](uint32_t config) { ctx.r3 = RingWorkSize(base, config) + r::kHeapAllowance; });
+}
+void SndBRingHeapSize(PPCContext& ctx, uint8_t* base) {
+  const uint64_t ring = ctx.r3, mirror = ctx.r4, alignment = ctx.r5;
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t options = frame.Local();
+  rex::Store32(base, options + r::kOptLocked, 0);
+  rex::Store32(base, options + r::kOptMode, 1);
+  rex::CallGuest(ctx, base, addr::kSndBRingHeapSizeEx, {ring, mirror, alignment, options});
+}
+
+// The ring's state and its side-dependent fields.
+struct Ring {
+  PPCContext& ctx;
+  uint8_t* base;
+  uint32_t at;
+  uint32_t lock() const { return Word(base, at + g::kLock); }
+  uint32_t area() const { return Word(base, at + g::kArea); }
+  uint32_t size() const { return Word(base, at + g::kRing); }
+  uint32_t mirror() const { return Word(base, at + g::kMirror); }
+  rex::AtomicWord32 Amount(uint32_t side) const { return rex::AtomicWord32(base, at + (side == 1 ? g::kData : g::kFree)); }
+  uint32_t PositionField(uint32_t side) const { return at + (side == 1 ? g::kReadPos : g::kWritePos); }
+  uint32_t AcquiredField(uint32_t side) const { return at + (side == 1 ? g::kAcquiredRead : g::kAcquiredWrite); }
+  void Add(uint32_t field, uint32_t n) { rex::Store32(base, field, Word(base, field) + n); }
+  uint32_t Wrap(uint64_t position) const { return size() != 0 ? uint32_t(position % size()) : 0; }
+};
+struct Held {
+  Ring& ring;
+  explicit Held(Ring& r) : ring(r) { LockEnter(r.ctx, r.base, r.lock()); }
+  ~Held() { LockLeave(ring.ctx, ring.base, ring.lock()); }
+};
+
+void SndBRingReset(PPCContext& ctx, uint8_t* base) {
+  Ring ring{ctx, base, W(ctx.r3)};
+  Held held(ring);
+  ring.Amount(1).Store(0);
+  ring.Amount(0).Store(ring.size());
+  for (uint32_t f : {g::kWritePos, g::kReadPos, g::kAcquiredWrite, g::kFreed, g::kAcquiredRead, g::kWritten}) {
+    rex::Store32(base, ring.at + f, 0);
+  }
+}
+
+void SndBRingAmount(PPCContext& ctx, uint8_t* base) {
+  Ring ring{ctx, base, W(ctx.r3)};
+  const uint32_t side = W(ctx.r4);
+  ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
+}
+
+void SndBRingAcquire(PPCContext& ctx, uint8_t* base) {
+  Ring ring{ctx, base, W(ctx.r3)};
+  const uint32_t side = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  if (side > 1) {
+    SetRegion(base, out, 0, 0);
+    return;
+  }
+  Held held(ring);
+  const uint32_t position = Word(base, ring.PositionField(side));
+  auto amount = ring.Amount(side);
+  const uint32_t room = ring.size() + ring.mirror() - position;
+  const uint32_t n = std::min({amount.Load(), room, wanted});
+  SetRegion(base, out, ring.area() + position, n);
+  rex::Store32(base, ring.PositionField(side), ring.Wrap(uint64_t(position) + n));
+  amount.Store(amount.Load() - n);
+  ring.Add(ring.AcquiredField(side), n);
+}
+
+// Reads the region of a submit or give back: false for an empty one and for a side other than 0 and
+// 1 (whose region record is then cleared).
+bool SideRegion(uint8_t* base, uint32_t side, uint32_t region, uint32_t* start, uint32_t* length) {
+  *start = Word(base, region + r::kStart);
+  *length = Word(base, region + r::kLength);
+  if (*start == 0 || *length == 0) return false;
+  if (side > 1) {
+    SetRegion(base, region, 0, 0);
+    return false;
+  }
+  return true;
+}
+
+void SndBRingSubmit(PPCContext& ctx, uint8_t* base) {
+  Ring ring{ctx, base, W(ctx.r3)};
+  const uint32_t side = W(ctx.r4), region = W(ctx.r5);
+  uint32_t start = 0, length = 0;
+  if (!SideRegion(base, side, region, &start, &length)) return;
+  if (side == 1) {
+    const uint32_t area = ring.area(), size = ring.size(), mirror = ring.mirror();
+    const uint64_t o = uint64_t(start - area);
+    // Only a region inside the ring's byte area is mirrored.
+    if (start >= area && o + length <= uint64_t(size) + mirror) {
+      if (o < mirror) {
+        rex::CallGuest(ctx, base, guest::kMemmove,
+                       {area + size + uint32_t(o), start, std::min<uint64_t>(length, mirror - o)});
+      }
+      if (o + length > size) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(o + length - size, length));
+        rex::CallGuest(ctx, base, guest::kMemmove, {area, start + length - n, n});
+      }
+    }
+  }
+  Held held(ring);
+  auto amount = ring.Amount(side);
+  amount.Store(amount.Load() + length);
+  ring.Add(ring.at + (side == 1 ? g::kWritten : g::kFreed), length);
+}
+
+void SndBRingGiveBack(PPCContext& ctx, uint8_t* base) {
+  Ring ring{ctx, base, W(ctx.r3)};
+  const uint32_t side = W(ctx.r4), region = W(ctx.r5);
+  uint32_t start = 0, length = 0;
+  if (!SideRegion(base, side, region, &start, &length)) return;
+  Held held(ring);
+  const uint32_t position = Word(base, ring.PositionField(side));
+  const uint32_t offset = ring.Wrap(start - ring.area());
+  if (ring.Wrap(uint32_t(position - length + ring.size())) != offset) return;
+  rex::Store32(base, ring.PositionField(side), offset);
+  auto amount = ring.Amount(side);
+  amount.Store(amount.Load() + length);
+  ring.Add(ring.AcquiredField(side), 0u - length);
+}
+
+// ---- the view ----
+uint32_t KindIndex(uint8_t* base, uint32_t kind) {
+  return kind < addr::kViewKinds ? Word(base, addr::kViewKindMap + 4 * kind) : kind;
+}
+// Reports a null view (or region) and answers true.
+bool Missing(PPCContext& ctx, uint8_t* base, uint32_t view, uint32_t region = 1) {
+  if (view != 0 && region != 0) return false;
+  Notify0(ctx, base, 0, addr::text::kMsgViewNull);
+  return true;
+}
+
+void SndBRegionViewInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t area = W(ctx.r3), size = W(ctx.r4);
+  if (area == 0 || size < v::kMinArea) {
+    Notify0(ctx, base, 0, addr::text::kMsgViewBadArea);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t view = AlignUp8(area);
+  rex::FillGuest(base, view, 0, v::kSize);
+  rex::Store32(base, view + v::kTable, addr::kViewTable);
+  rex::Store32(base, view + v::kText, addr::text::kViewId);
+  ctx.r3 = view;
+}
+void SndBRegionViewClear(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = W(ctx.r3);
+  if (!Missing(ctx, base, view)) rex::FillGuest(base, view, 0, v::kSize);
+}
+void SndBRegionViewSetInner(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = W(ctx.r3), inner = W(ctx.r4);
+  if (!Missing(ctx, base, view)) rex::Store32(base, view + v::kInner, inner);
+}
+void SndBRegionViewName(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = W(ctx.r3);
+  ctx.r3 = Missing(ctx, base, view) ? 0 : Word(base, view + v::kText);
+}
+void SndBRegionViewReset(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = W(ctx.r3);
+  if (Missing(ctx, base, view)) return;
+  const uint32_t inner = Word(base, view + v::kInner);
+  if (inner != 0) Slot(ctx, base, inner, r::kSlotReset, {});
+}
+void SndBRegionViewAmount(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = W(ctx.r3), kind = W(ctx.r4);
+  if (Missing(ctx, base, view)) {
+    ctx.r3 = Signed(-1);
+    return;
+  }
+  const uint32_t inner = Word(base, view + v::kInner);
+  ctx.r3 = inner != 0 ? Slot(ctx, base, inner, r::kSlotAmount, {KindIndex(base, kind)}) : 0;
+}
+void SndBRegionViewAcquire(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = W(ctx.r3), kind = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  if (Missing(ctx, base, view, out)) return;
+  const uint32_t inner = Word(base, view + v::kInner);
+  rex::GuestStackFrame frame(ctx, base, r::kSize);
+  const uint32_t local = frame.Local();
+  SetRegion(base, local, 0, 0);
+  if (inner != 0) Slot(ctx, base, inner, r::kSlotAcquire, {KindIndex(base, kind), wanted, local});
+  SetRegion(base, out, Word(base, local + r::kStart), Word(base, local + r::kLength));
+}
+void Forward(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  const uint32_t view = W(ctx.r3), kind = W(ctx.r4), region = W(ctx.r5);
+  if (Missing(ctx, base, view, region)) return;
+  const uint32_t inner = Word(base, view + v::kInner);
+  if (inner == 0) return;
+  rex::GuestStackFrame frame(ctx, base, r::kSize);
+  const uint32_t local = frame.Local();
+  SetRegion(base, local, Word(base, region + r::kStart), Word(base, region + r::kLength));
+  Slot(ctx, base, inner, slot, {KindIndex(base, kind), local});
+}
+void SndBRegionViewSubmit(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, r::kSlotSubmit); }
+void SndBRegionViewGiveBack(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, r::kSlotGiveBack); }
+
+void SndBRegionViewPeek(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = W(ctx.r3), kind = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
+  if (Missing(ctx, base, view)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t inner = Word(base, view + v::kInner);
+  if (inner == 0) {
+    if (out != 0) rex::Store32(base, out, 0);
+    ctx.r3 = 0;
+    return;
+  }
+  rex::GuestStackFrame frame(ctx, base, r::kSize);
+  const uint32_t local = frame.Local();
+  SetRegion(base, local, 0, 0);
+  const uint32_t index = KindIndex(base, kind);
+  Slot(ctx, base, inner, r::kSlotAcquire, {index, wanted, local});
+  const uint32_t got = Word(base, local + r::kLength);
+  if (out != 0) rex::Store32(base, out, got);
+  Slot(ctx, base, inner, r::kSlotGiveBack, {index, local});
+  ctx.r3 = got == wanted ? 1 : 0;
+}
+
+void SndBRegionViewNoOp(PPCContext&, uint8_t*) {}
+void SndBRegionViewUnsupported(PPCContext& ctx, uint8_t* base) {
+  Notify0(ctx, base, 1, addr::text::kMsgViewUnsupported);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBRingWorkSize, SndBRingWorkSize)
+REX_GUEST_FUNCTION(addr::kSndBRingBuild, SndBRingBuild)
+REX_GUEST_FUNCTION(addr::kSndBRingCreate, SndBRingCreate)
+REX_GUEST_FUNCTION(addr::kSndBRingNew, SndBRingNew)
+REX_GUEST_FUNCTION(addr::kSndBRingHeapSizeEx, SndBRingHeapSizeEx)
+REX_GUEST_FUNCTION(addr::kSndBRingHeapSize, SndBRingHeapSize)
+REX_GUEST_FUNCTION(addr::kSndBRingReset, SndBRingReset)
+REX_GUEST_FUNCTION(addr::kSndBRingAmount, SndBRingAmount)
+REX_GUEST_FUNCTION(addr::kSndBRingAcquire, SndBRingAcquire)
+REX_GUEST_FUNCTION(addr::kSndBRingSubmit, SndBRingSubmit)
+REX_GUEST_FUNCTION(addr::kSndBRingGiveBack, SndBRingGiveBack)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewInit, SndBRegionViewInit)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewClear, SndBRegionViewClear)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewSetInner, SndBRegionViewSetInner)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewName, SndBRegionViewName)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewReset, SndBRegionViewReset)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewAmount, SndBRegionViewAmount)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewAcquire, SndBRegionViewAcquire)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewSubmit, SndBRegionViewSubmit)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewGiveBack, SndBRegionViewGiveBack)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewPeek, SndBRegionViewPeek)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewNoOp, SndBRegionViewNoOp)
+REX_GUEST_FUNCTION(addr::kSndBRegionViewUnsupported, SndBRegionViewUnsupported)
+
+}  // namespace game::audio_b_base

@@ -1,0 +1,313 @@
+// Cell access over an open table of audio library B: typed getters that fall back to the column's
+// constant, column and row searches, and up to four sorted row indexes per table. A cell is read only
+// when it lies inside the table's body; a text only when it ends there. A null text matches no key
+// and sorts before every text.
+#include <cmath>
+
+#include "game/sound_b_processing/addresses.h"
+#include "guest/imports.h"
+#include "utf_internal.h"
+
+namespace game::audio_b_base {
+namespace {
+
+using namespace internal;
+namespace u = utf;
+
+constexpr uint64_t kNone = 0xFFFFFFFFFFFFFFFFull;  // -1 in r3
+
+// A column of a table, with its cell for a row when it has one.
+struct Column {
+  Table t;
+  uint32_t at;  // 0 for a column number out of range
+  bool valid() const { return at != 0; }
+  uint32_t type() const { return rex::Load32(t.base, at + u::kColType); }
+  bool per_row() const { return rex::Load8(t.base, at + u::kColPerRow) != 0; }
+  bool has_constant() const { return rex::Load8(t.base, at + u::kColHasConstant) != 0; }
+  uint32_t constant() const { return at + u::kColConstant; }
+  uint32_t name() const { return rex::Load32(t.base, at + u::kColName); }
+  // The cell's address, or 0 when the row has none or it would reach past the body.
+  uint32_t Cell(uint32_t row, uint32_t width) const {
+    if (!valid() || !per_row() || row >= t.row_count()) return 0;
+    const uint64_t cell = uint64_t(t.rows()) + uint64_t(row) * t.row_width() + rex::Load16(t.base, at + u::kColRowOffset);
+    return cell <= 0xFFFFFFFFu && t.Inside(uint32_t(cell), width) ? uint32_t(cell) : 0;
+  }
+};
+Column ColumnOf(uint8_t* base, uint32_t table, uint32_t c) {
+  const Table t{base, table};
+  return Column{t, c < t.column_count() ? t.column(c) : 0};
+}
+
+// The column's value as an unsigned integer of its type's width (codes 0-5), or nothing.
+bool Integer(const Column& col, uint32_t row, uint32_t* value, uint32_t* width) {
+  if (!col.valid()) return false;
+  const uint32_t type = col.type();
+  if (type > u::kS32) return false;
+  *width = TypeWidth(type);
+  uint8_t* base = col.t.base;
+  const uint32_t cell = col.Cell(row, *width);
+  const uint32_t from = cell != 0 ? cell : (col.has_constant() ? col.constant() + u::kValue : 0);
+  if (from == 0) return false;
+  *value = *width == 1 ? rex::Load8(base, from) : *width == 2 ? rex::Load16(base, from) : rex::Load32(base, from);
+  return true;
+}
+template <uint32_t Mask>
+void GetInteger(PPCContext& ctx, uint8_t* base) {
+  uint32_t value = 0, width = 0;
+  const Column col = ColumnOf(base, W(ctx.r3), W(ctx.r5));
+  ctx.r3 = Integer(col, W(ctx.r4), &value, &width) ? (value & Mask) : 0;
+}
+
+// The bytes of a cell (or of the constant's value area) for the untyped getters, or 0.
+uint32_t RawSource(const Column& col, uint32_t row, uint32_t width) {
+  if (!col.valid()) return 0;
+  const uint32_t cell = col.Cell(row, width);
+  if (cell != 0) return cell;
+  return col.has_constant() ? col.constant() + u::kValue : 0;
+}
+
+void SndBUtfGetU64(PPCContext& ctx, uint8_t* base) {
+  const uint32_t from = RawSource(ColumnOf(base, W(ctx.r3), W(ctx.r5)), W(ctx.r4), 8);
+  ctx.r3 = from != 0 ? rex::Load64(base, from) : 0;
+}
+void SndBUtfGetFloat(PPCContext& ctx, uint8_t* base) {
+  const uint32_t from = RawSource(ColumnOf(base, W(ctx.r3), W(ctx.r5)), W(ctx.r4), 4);
+  ctx.f1 = from != 0 ? double(rex::LoadF32(base, from)) : 0.0;
+}
+uint32_t GetString(uint8_t* base, uint32_t table, uint32_t row, uint32_t c) {
+  const Column col = ColumnOf(base, table, c);
+  if (!col.valid()) return 0;
+  const uint32_t cell = col.Cell(row, 4);
+  if (cell != 0) {
+    const uint32_t offset = rex::Load32(base, cell);
+    const uint32_t text = col.t.strings() + offset;
+    return offset != 0 && col.t.TextInside(text) ? text : 0;
+  }
+  return col.has_constant() ? rex::Load32(base, col.constant() + u::kValue) : 0;
+}
+void SndBUtfGetString(PPCContext& ctx, uint8_t* base) { ctx.r3 = GetString(base, W(ctx.r3), W(ctx.r4), W(ctx.r5)); }
+
+void SndBUtfGetValue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t table = W(ctx.r3), row = W(ctx.r4), out = W(ctx.r6);
+  const Column col = ColumnOf(base, table, W(ctx.r5));
+  const uint32_t cell = col.valid() ? col.Cell(row, TypeWidth(col.type())) : 0;
+  if (cell != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, col.type(), out});
+  } else if (col.valid()) {
+    rex::CallGuest(ctx, base, guest::kMemcpy, {out, col.constant(), u::kValueSize});
+  } else {
+    rex::FillGuest(base, out, 0, u::kValueSize);
+    rex::Store8(base, out + u::kValueType, u::kNoConstant);
+  }
+  ctx.r3 = 1;
+}
+
+void SndBUtfColumnCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Table{base, W(ctx.r3)}.column_count(); }
+
+// The run time's compare of two texts (-1/0/1); null texts sort first.
+int32_t Compare(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
+  if (a == 0 || b == 0) return a == b ? 0 : (a == 0 ? -1 : 1);
+  const int32_t r = int32_t(uint32_t(rex::CallGuest(ctx, base, guest::kStrcmp, {a, b})));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+void SndBUtfFindColumn(PPCContext& ctx, uint8_t* base) {
+  const Table t{base, W(ctx.r3)};
+  const uint32_t name = W(ctx.r4);
+  const uint32_t count = t.column_count();
+  for (uint32_t c = 0; c < count && name != 0; ++c) {
+    const uint32_t column_name = rex::Load32(base, t.column(c) + u::kColName);
+    if (column_name != 0 && Compare(ctx, base, name, column_name) == 0) {
+      ctx.r3 = c;
+      return;
+    }
+  }
+  ctx.r3 = kNone;
+}
+
+void SndBUtfFindRowByString(PPCContext& ctx, uint8_t* base) {
+  const uint32_t table = W(ctx.r3), c = W(ctx.r4), key = W(ctx.r5);
+  const Column col = ColumnOf(base, table, c);
+  if (!col.valid() || !col.per_row() || col.type() != u::kString) {
+    ctx.r3 = kNone;
+    return;
+  }
+  for (uint32_t s = 0; s < u::kSlots; ++s) {
+    if (col.t.slot_column(s) == c) {
+      rex::CallGuest(ctx, base, addr::kSndBUtfFindSorted, {table, s, key});
+      return;
+    }
+  }
+  // The scan answers the row count when no row matches (the callers treat both as not found).
+  const uint32_t rows = col.t.row_count();
+  rex::GuestStackFrame frame(ctx, base, u::kValueSize);
+  const uint32_t value = frame.Local();
+  for (uint32_t row = 0; row < rows && key != 0; ++row) {
+    const uint32_t cell = col.Cell(row, 4);
+    if (cell == 0) continue;
+    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, u::kString, value});
+    const uint32_t text = rex::Load32(base, value + u::kValue);
+    if (text != 0 && Compare(ctx, base, key, text) == 0) {
+      ctx.r3 = row;
+      return;
+    }
+  }
+  ctx.r3 = rows;
+}
+
+void SndBUtfFindRowByU32(PPCContext& ctx, uint8_t* base) {
+  const uint32_t table = W(ctx.r3), key = W(ctx.r5);
+  const Column col = ColumnOf(base, table, W(ctx.r4));
+  ctx.r3 = kNone;
+  if (!col.valid() || !col.per_row() || col.type() != u::kU32) return;
+  rex::GuestStackFrame frame(ctx, base, u::kValueSize);
+  const uint32_t value = frame.Local();
+  for (uint32_t row = 0, rows = col.t.row_count(); row < rows; ++row) {
+    const uint32_t cell = col.Cell(row, 4);
+    if (cell == 0) continue;
+    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {table, cell, u::kU32, value});
+    if (rex::Load32(base, value + u::kValue) == key) {
+      ctx.r3 = row;
+      return;
+    }
+  }
+  ctx.r3 = kNone;
+}
+
+void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
+  const Table t{base, W(ctx.r3)};
+  const uint32_t slot = W(ctx.r4), key = W(ctx.r5);
+  ctx.r3 = kNone;
+  if (slot >= u::kSlots || key == 0) return;
+  const uint32_t index = t.slot_index(slot), c = t.slot_column(slot);
+  uint32_t lo = 0, hi = t.row_count();
+  if (hi == 0 || index == 0) return;
+  uint32_t mid = (hi - 1) >> 1;
+  for (;;) {
+    const uint32_t row = rex::Load32(base, index + 4 * mid);
+    const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {t.at, row, c}));
+    const int32_t r = Compare(ctx, base, s, key);
+    if (r == 0) {
+      ctx.r3 = row;
+      return;
+    }
+    if (r < 0) {
+      lo = mid + 1;
+      if (lo == hi) break;
+    } else {
+      hi = mid;
+      if (hi == lo) break;
+    }
+    mid = (lo + hi - 1) >> 1;
+  }
+  ctx.r3 = kNone;
+}
+
+void Refuse(PPCContext& ctx, uint8_t* base, uint32_t message) {
+  rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message});
+  ctx.r3 = 0;
+}
+
+void SndBUtfBuildSortedIndex(PPCContext& ctx, uint8_t* base) {
+  const Table t{base, W(ctx.r3)};
+  const uint32_t slot = W(ctx.r4), c = W(ctx.r5);
+  if (t.adapter() == 0) return Refuse(ctx, base, addr::text::kMsgIndexNoAdapter);
+  if (slot >= u::kSlots) return Refuse(ctx, base, addr::text::kMsgIndexBadSlot);
+  if (t.slot_column(slot) != u::kFreeSlot) return Refuse(ctx, base, addr::text::kMsgIndexSlotUsed);
+  if (t.slot_index(slot) != 0) return Refuse(ctx, base, addr::text::kMsgIndexSlotFull);
+  const uint32_t n = uint32_t(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBField48, {t.at}));
+  const uint64_t bytes = uint64_t(n) * 4;
+  const uint32_t index =
+      bytes > 0xFFFFFFFFu ? 0
+                          : uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfAdapterAlloc,
+                                                    {t.adapter(), bytes, addr::text::kUtfIndexTag, 4, t.Word(u::kTKind)}));
+  if (index == 0) {
+    rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, addr::text::kMsgIndexNoMemory, Signed(kCodeNoMemory)});
+    ctx.r3 = 0;
+    return;
+  }
+  rex::Store32(base, t.at + u::kTSlots + 8 * slot + 4, index);
+  rex::FillGuest(base, index, 0, n * 4);
+  rex::Store32(base, t.at + u::kTSlots + 8 * slot, c);
+  for (uint32_t i = 0; i < n; ++i) rex::Store32(base, index + 4 * i, i);
+  rex::Store32(base, addr::kUtfSortContextTable, t.at);
+  rex::Store32(base, addr::kUtfSortContextColumn, c);
+  rex::CallGuest(ctx, base, guest::kQsort, {index, n, 4, addr::kSndBUtfCompareRows});
+  ctx.r3 = 1;
+}
+
+void SndBUtfReleaseIndex(PPCContext& ctx, uint8_t* base) {
+  const Table t{base, W(ctx.r3)};
+  const uint32_t slot = W(ctx.r4);
+  if (slot >= u::kSlots) return Refuse(ctx, base, addr::text::kMsgReleaseBadSlot);
+  const uint32_t index = t.slot_index(slot);
+  if (index == 0) return Refuse(ctx, base, addr::text::kMsgReleaseNoIndex);
+  if (t.adapter() != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {t.adapter(), index});
+  rex::Store32(base, t.at + u::kTSlots + 8 * slot + 4, 0);
+  rex::Store32(base, t.at + u::kTSlots + 8 * slot, u::kFreeSlot);
+}
+
+// 1 when a is smaller, 0 when equal, -1 when larger: numeric indexes list the larger values first.
+template <typename T>
+int32_t Descending(T a, T b) {
+  return a < b ? 1 : (a == b ? 0 : -1);
+}
+int64_t SignExtend(uint64_t v, uint32_t width) {
+  const uint32_t shift = 64 - 8 * width;
+  return int64_t(v << shift) >> shift;
+}
+
+void SndBUtfCompareRows(PPCContext& ctx, uint8_t* base) {
+  const uint32_t a = rex::Load32(base, W(ctx.r3)), b = rex::Load32(base, W(ctx.r4));
+  const uint32_t table = rex::Load32(base, addr::kUtfSortContextTable), c = rex::Load32(base, addr::kUtfSortContextColumn);
+  rex::GuestStackFrame frame(ctx, base, 2 * u::kValueSize);
+  const uint32_t va = frame.Local(), vb = frame.Local(u::kValueSize);
+  rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, a, c, va});
+  rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, b, c, vb});
+  const uint8_t type = rex::Load8(base, va + u::kValueType);
+  int32_t r = 0;
+  if (type <= u::kS32) {
+    const uint32_t width = TypeWidth(type);
+    auto raw = [&](uint32_t v) -> uint64_t {
+      const uint32_t at = v + u::kValue;
+      return width == 1 ? rex::Load8(base, at) : width == 2 ? rex::Load16(base, at) : rex::Load32(base, at);
+    };
+    r = (type & 1) ? Descending(SignExtend(raw(va), width), SignExtend(raw(vb), width)) : Descending(raw(va), raw(vb));
+  } else if (type == u::kU64 || type == u::kS64) {
+    r = Descending(int64_t(rex::Load64(base, va + u::kValue)), int64_t(rex::Load64(base, vb + u::kValue)));
+  } else if (type == u::kFloat) {
+    const float x = rex::LoadF32(base, va + u::kValue), y = rex::LoadF32(base, vb + u::kValue);
+    r = std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
+  } else if (type == u::kDouble) {
+    const double x = rex::LoadF64(base, va + u::kValue), y = rex::LoadF64(base, vb + u::kValue);
+    r = std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
+  } else if (type == u::kString) {
+    const uint32_t sa = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {table, a, c}));
+    const uint32_t sb = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {table, b, c}));
+    r = Compare(ctx, base, sa, sb);
+  }
+  ctx.r3 = Signed(r);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBUtfGetU8, GetInteger<0xFFu>)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetU8b, GetInteger<0xFFu>)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetU16, GetInteger<0xFFFFu>)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetU16b, GetInteger<0xFFFFu>)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetU32, GetInteger<0xFFFFFFFFu>)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetU32b, GetInteger<0xFFFFFFFFu>)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetU64, SndBUtfGetU64)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetFloat, SndBUtfGetFloat)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetString, SndBUtfGetString)
+REX_GUEST_FUNCTION(addr::kSndBUtfGetValue, SndBUtfGetValue)
+REX_GUEST_FUNCTION(addr::kSndBUtfColumnCount, SndBUtfColumnCount)
+REX_GUEST_FUNCTION(addr::kSndBUtfFindColumn, SndBUtfFindColumn)
+REX_GUEST_FUNCTION(addr::kSndBUtfFindRowByString, SndBUtfFindRowByString)
+REX_GUEST_FUNCTION(addr::kSndBUtfFindRowByU32, SndBUtfFindRowByU32)
+REX_GUEST_FUNCTION(addr::kSndBUtfFindSorted, SndBUtfFindSorted)
+REX_GUEST_FUNCTION(addr::kSndBUtfBuildSortedIndex, SndBUtfBuildSortedIndex)
+REX_GUEST_FUNCTION(addr::kSndBUtfReleaseIndex, SndBUtfReleaseIndex)
+REX_GUEST_FUNCTION(addr::kSndBUtfCompareRows, SndBUtfCompareRows)
+
+}  // namespace game::audio_b_base

@@ -1,0 +1,343 @@
+// The reader of audio library B's table format ("@UTF"): opening a table image in place (handle and
+// column array from an allocation adapter), decoding typed values and closing. The image is outside
+// input: the header, the descriptors, the row area and the texts the open uses must lie inside the
+// body, and the body inside the buffer.
+#include <algorithm>
+
+#include "guest/imports.h"
+#include "utf_internal.h"
+
+namespace game::audio_b_base {
+namespace {
+
+using namespace internal;
+namespace u = utf;
+
+void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
+  rex::CallGuest(ctx, base, addr::kSndBReportCode, {0, message, Signed(code)});
+}
+void Notify0(PPCContext& ctx, uint8_t* base, uint32_t message) {
+  rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message});
+}
+uint32_t KindChecked(PPCContext& ctx, uint8_t* base, uint32_t kind) {
+  if (kind <= 3) return kind;
+  ReportCode(ctx, base, addr::text::kMsgUtfBadKind, kCodeNoMemory);
+  return 0;
+}
+
+void SndBUtfTypeWidth(PPCContext& ctx, uint8_t*) { ctx.r3 = TypeWidth(W(ctx.r3)); }
+
+// SndBUtfReadTyped(table, source, type, out): one big-endian value, read byte by byte. A string or
+// data range that does not lie inside the table's body decodes as null.
+void SndBUtfReadTyped(PPCContext& ctx, uint8_t* base) {
+  const Table t{base, W(ctx.r3)};
+  const uint32_t source = W(ctx.r4), type = W(ctx.r5), out = W(ctx.r6);
+  rex::Store8(base, out + u::kValueType, uint8_t(type));
+  if (type >= 13) return;
+  const uint8_t* p = rex::HostPtr(base, source);
+  rex::FillGuest(base, out + u::kValue, 0, 8);
+  switch (type) {
+    case u::kU8:
+    case u::kS8:
+      rex::Store8(base, out + u::kValue, p[0]);
+      break;
+    case u::kU16:
+    case u::kS16:
+      rex::Store16(base, out + u::kValue, rex::LoadBE16(p));
+      break;
+    case u::kU32:
+    case u::kS32:
+    case u::kFloat:
+      rex::Store32(base, out + u::kValue, rex::LoadBE32(p));
+      break;
+    case u::kU64:
+    case u::kS64:
+    case u::kDouble:
+      rex::Store64(base, out + u::kValue, rex::LoadBE64(p));
+      break;
+    case u::kString: {
+      const uint32_t offset = rex::LoadBE32(p);
+      const uint32_t text = t.strings() + offset;
+      rex::Store32(base, out + u::kValue, offset != 0 && t.TextInside(text) ? text : 0);
+      break;
+    }
+    case u::kDataRange: {
+      const uint32_t at = t.data() + rex::LoadBE32(p), size = rex::LoadBE32(p + 4);
+      if (t.Inside(at, size)) {
+        rex::Store32(base, out + u::kValue, at);
+        rex::Store32(base, out + u::kValue + 4, size);
+      }
+      break;
+    }
+    default:  // kBytes16
+      rex::Store64(base, out + u::kValue, rex::LoadBE64(p));
+      rex::Store64(base, out + u::kValueExtra, rex::LoadBE64(p + 8));
+      break;
+  }
+}
+
+void SndBUtfPeekColumnCount(PPCContext& ctx, uint8_t* base) {
+  const uint32_t image = W(ctx.r3), size = W(ctx.r4);
+  ctx.r3 = size >= 26 ? rex::Load16(base, image + 24) : 0;
+}
+void SndBUtfTotalSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(Table{base, W(ctx.r3)}.body_size() + 8); }
+
+// The image's prefix and body header into aligned records: {tag, S} and the 24 header bytes, field
+// by field.
+void SndBUtfReadPrefix(PPCContext& ctx, uint8_t* base) {
+  const uint32_t src = W(ctx.r3), dst = W(ctx.r4);
+  rex::Store32(base, dst, rex::LoadBE32(rex::HostPtr(base, src)));
+  rex::Store32(base, dst + 4, rex::LoadBE32(rex::HostPtr(base, src + 4)));
+}
+void SndBUtfReadHeader(PPCContext& ctx, uint8_t* base) {
+  const uint32_t src = W(ctx.r3), dst = W(ctx.r4);
+  const uint8_t* p = rex::HostPtr(base, src);
+  rex::Store8(base, dst, p[0]);
+  rex::Store8(base, dst + 1, p[1]);
+  rex::Store16(base, dst + u::kHdrRows, rex::LoadBE16(p + u::kHdrRows));
+  for (uint32_t f : {u::kHdrStrings, u::kHdrData, u::kHdrName, u::kHdrRowCount}) {
+    rex::Store32(base, dst + f, rex::LoadBE32(p + f));
+  }
+  rex::Store16(base, dst + u::kHdrColumns, rex::LoadBE16(p + u::kHdrColumns));
+  rex::Store16(base, dst + u::kHdrRowWidth, rex::LoadBE16(p + u::kHdrRowWidth));
+}
+
+// SndBUtfParseColumn(table, descriptor, column out) -> bytes consumed.
+void SndBUtfParseColumn(PPCContext& ctx, uint8_t* base) {
+  const Table t{base, W(ctx.r3)};
+  const uint32_t desc = W(ctx.r4), column = W(ctx.r5);
+  const uint8_t flags = rex::Load8(base, desc);
+  const uint32_t type = flags & u::kFlagTypeMask;
+  rex::Store32(base, column + u::kColType, type);
+  rex::Store8(base, column + u::kColHasConstant, (flags & u::kFlagConstant) ? 1 : 0);
+  rex::Store8(base, column + u::kColPerRow, (flags & u::kFlagPerRow) ? 1 : 0);
+  uint32_t cursor = desc + 1;
+  uint32_t name = 0;
+  if (flags & u::kFlagName) {
+    const uint32_t offset = rex::LoadBE32(rex::HostPtr(base, cursor));
+    name = offset != 0 ? t.strings() + offset : 0;
+    cursor += 4;
+  }
+  rex::Store32(base, column + u::kColName, name);
+  const uint32_t constant = column + u::kColConstant;
+  if (flags & u::kFlagConstant) {
+    rex::CallGuest(ctx, base, addr::kSndBUtfReadTyped, {t.at, cursor, type, constant});
+    cursor += TypeWidth(type);
+  } else {
+    rex::FillGuest(base, constant, 0, u::kValueSize);
+    rex::Store8(base, constant + u::kValueType, u::kNoConstant);
+  }
+  ctx.r3 = cursor - desc;
+}
+
+// The bytes a descriptor takes, or 0 when it does not lie inside the body.
+uint32_t DescriptorBytes(const Table& t, uint32_t desc) {
+  if (!t.Inside(desc, 1)) return 0;
+  const uint8_t flags = rex::Load8(t.base, desc);
+  const uint32_t bytes = 1 + ((flags & u::kFlagName) ? 4 : 0) +
+                         ((flags & u::kFlagConstant) ? TypeWidth(flags & u::kFlagTypeMask) : 0);
+  return t.Inside(desc, bytes) ? bytes : 0;
+}
+
+// Parses an image into a table record; 0 after a notice.
+uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_block, uint32_t count,
+               uint32_t columns, uint32_t column_block, uint32_t image, uint32_t size, uint32_t adapter,
+               uint32_t kind) {
+  rex::FillGuest(base, record, 0, u::kTableSize);
+  rex::Store32(base, record + u::kTTableBlock, table_block);
+  rex::Store32(base, record + u::kTColumnBlock, column_block);
+  rex::Store32(base, record + u::kTAdapter, record + u::kTAdapterCopy);
+  for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + u::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
+  rex::Store32(base, record + u::kTKind, kind);
+  if (size < u::kPrefixSize) {
+    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    return 0;
+  }
+  rex::GuestStackFrame frame(ctx, base, u::kPrefixSize + u::kHeaderSize);
+  const uint32_t prefix = frame.Local(), header = frame.Local(u::kPrefixSize);
+  rex::CallGuest(ctx, base, addr::kSndBUtfReadPrefix, {image, prefix});
+  if (rex::Load32(base, prefix) != u::kTag) {
+    Notify0(ctx, base, addr::text::kMsgUtfBadTag);
+    return 0;
+  }
+  const uint32_t body_size = rex::Load32(base, prefix + 4);
+  // The whole image, measured without wrapping, must fit the buffer; the header must fit the body.
+  if (uint64_t(size) < uint64_t(body_size) + u::kPrefixSize || size < u::kPrefixSize + u::kHeaderSize ||
+      body_size < u::kHeaderSize) {
+    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    return 0;
+  }
+  const uint32_t body = image + u::kPrefixSize;
+  rex::Store32(base, record + u::kTBody, body);
+  rex::Store32(base, record + u::kTBodySize, body_size);
+  rex::CallGuest(ctx, base, addr::kSndBUtfReadHeader, {body, header});
+  const uint32_t strings = body + rex::Load32(base, header + u::kHdrStrings);
+  rex::Store32(base, record + u::kTStrings, strings);
+  rex::Store32(base, record + u::kTData, body + rex::Load32(base, header + u::kHdrData));
+  rex::Store32(base, record + u::kTRows, body + rex::Load16(base, header + u::kHdrRows));
+  rex::Store32(base, record + u::kTName, strings + rex::Load32(base, header + u::kHdrName));
+  rex::Store16(base, record + u::kTColumnCount, rex::Load16(base, header + u::kHdrColumns));
+  rex::Store16(base, record + u::kTRowWidth, rex::Load16(base, header + u::kHdrRowWidth));
+  rex::Store32(base, record + u::kTRowCount, rex::Load32(base, header + u::kHdrRowCount));
+  rex::Store32(base, record + u::kTColumns, columns);
+  const Table t{base, record};
+  // Pools, the table's name and the row area inside the body; a row counts as at least one byte, so
+  // a table of width 0 cannot claim more rows than its body has bytes.
+  const uint64_t rows_end = uint64_t(rex::Load16(base, header + u::kHdrRows)) +
+                            uint64_t(t.row_count()) * std::max<uint32_t>(t.row_width(), 1);
+  if (rex::Load32(base, header + u::kHdrStrings) > body_size || rex::Load32(base, header + u::kHdrData) > body_size ||
+      (t.row_count() != 0 && rows_end > body_size) || !t.TextInside(t.Word(u::kTName))) {
+    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    return 0;
+  }
+  if (columns == 0) {
+    ReportCode(ctx, base, addr::text::kMsgUtfNoColumns, kCodeNoMemory);
+    return 0;
+  }
+  const uint32_t n = std::min(count, t.column_count());
+  uint32_t cursor = body + u::kHeaderSize;
+  uint32_t row_offset = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t column = t.column(k);
+    if (DescriptorBytes(t, cursor) == 0) {
+      Notify0(ctx, base, addr::text::kMsgUtfShort);
+      return 0;
+    }
+    cursor += uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfParseColumn, {record, cursor, column}));
+    const uint32_t name = rex::Load32(base, column + u::kColName);
+    if (name != 0 && !t.TextInside(name)) {
+      Notify0(ctx, base, addr::text::kMsgUtfShort);
+      return 0;
+    }
+    rex::Store16(base, column + u::kColRowOffset, uint16_t(row_offset));
+    if (rex::Load8(base, column + u::kColPerRow)) row_offset += TypeWidth(rex::Load32(base, column + u::kColType));
+  }
+  if (n < t.column_count()) {
+    // The column array is sized from the buffer's view of the same field; they differ only for an
+    // image the checks above already refused.
+    Notify0(ctx, base, addr::text::kMsgUtfShort);
+    return 0;
+  }
+  for (uint32_t s = 0; s < u::kSlots; ++s) {
+    rex::Store32(base, record + u::kTSlots + 8 * s, u::kFreeSlot);
+    rex::Store32(base, record + u::kTSlots + 8 * s + 4, 0);
+  }
+  return record;
+}
+
+// SndBUtfParse(record, table block, count, columns, column block, image, size, adapter; kind on the
+// stack as the ninth argument).
+void SndBUtfParse(PPCContext& ctx, uint8_t* base) {
+  const uint32_t kind = rex::Load32(base, W(ctx.r1) + 16 + 8 * 8 + 4);
+  ctx.r3 = Parse(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), W(ctx.r7), W(ctx.r8), W(ctx.r9), W(ctx.r10),
+                 kind);
+}
+
+uint32_t AdapterAlloc(PPCContext& ctx, uint8_t* base, uint32_t adapter, uint32_t size, uint32_t tag,
+                      uint32_t alignment, uint32_t kind) {
+  return uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfAdapterAlloc, {adapter, size, tag, alignment, kind}));
+}
+
+void SndBUtfAdapterAlloc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t adapter = W(ctx.r3);
+  rex::CallGuest(ctx, base, rex::Load32(base, adapter + u::kAdAllocate),
+                 {rex::Load32(base, adapter + u::kAdUser), ctx.r4, ctx.r5, ctx.r6, ctx.r7});
+}
+void SndBUtfAdapterFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t adapter = W(ctx.r3);
+  rex::CallGuest(ctx, base, rex::Load32(base, adapter + u::kAdRelease), {rex::Load32(base, adapter + u::kAdUser), ctx.r4});
+}
+void SndBUtfAllocCallback(PPCContext& ctx, uint8_t* base) {
+  const uint64_t user = ctx.r3, size = ctx.r4, tag = ctx.r5, alignment = ctx.r6;
+  const uint32_t kind = KindChecked(ctx, base, W(ctx.r7));
+  rex::CallGuest(ctx, base, addr::kSndBAllocByMode, {user, size, tag, alignment, kind});
+}
+void SndBUtfFreeCallback(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {ctx.r3, ctx.r4});
+}
+
+void SndBUtfClose(PPCContext& ctx, uint8_t* base) {
+  const Table t{base, W(ctx.r3)};
+  const uint32_t adapter = t.adapter(), column_block = t.Word(u::kTColumnBlock), table_block = t.Word(u::kTTableBlock);
+  if (column_block != 0 && adapter != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {adapter, column_block});
+  for (uint32_t s = 0; s < u::kSlots; ++s) {
+    if (t.slot_index(s) != 0) rex::CallGuest(ctx, base, addr::kSndBUtfReleaseIndex, {t.at, s});
+  }
+  if (adapter != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {adapter, table_block});
+}
+
+void SndBUtfOpenWith(PPCContext& ctx, uint8_t* base) {
+  const uint32_t adapter = W(ctx.r3), kind = W(ctx.r4), image = W(ctx.r5), size = W(ctx.r6);
+  if (adapter == 0) {
+    ReportCode(ctx, base, addr::text::kMsgUtfNoAdapter, kCodeArgument);
+    ctx.r3 = 0;
+    return;
+  }
+  const bool report = rex::Load32(base, addr::kSndBUtfNoMemoryReports) != 0;
+  const uint32_t table_block = AdapterAlloc(ctx, base, adapter, u::kTableSize, addr::text::kUtfTableTag,
+                                            u::kBlockAlignment, kind);
+  if (table_block == 0) {
+    if (report) ReportCode(ctx, base, addr::text::kMsgUtfNoMemory, kCodeNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  // The record and the column array use their blocks as given: a block the allocator did not align
+  // is used unaligned rather than overrun.
+  const uint32_t record = table_block;
+  rex::FillGuest(base, record, 0, u::kTableSize);
+  const uint32_t count = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfPeekColumnCount, {image, size}));
+  const uint32_t column_block = AdapterAlloc(ctx, base, adapter, count * u::kColumnSize, addr::text::kUtfColumnTag,
+                                             u::kBlockAlignment, kind);
+  if (column_block == 0) {
+    rex::Store32(base, record + u::kTAdapter, record + u::kTAdapterCopy);
+    for (uint32_t i = 0; i < 3; ++i) rex::Store32(base, record + u::kTAdapterCopy + 4 * i, rex::Load32(base, adapter + 4 * i));
+    rex::Store32(base, record + u::kTKind, kind);
+    rex::Store32(base, record + u::kTTableBlock, table_block);
+    rex::CallGuest(ctx, base, addr::kSndBUtfClose, {record});
+    if (report) ReportCode(ctx, base, addr::text::kMsgUtfNoMemory, kCodeNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  rex::FillGuest(base, column_block, 0, count * u::kColumnSize);
+  if (Parse(ctx, base, record, table_block, count, column_block, column_block, image, size, adapter, kind) == 0) {
+    rex::CallGuest(ctx, base, addr::kSndBUtfClose, {record});
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = record;
+}
+
+void SndBUtfOpen(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), image = W(ctx.r5), size = W(ctx.r6);
+  const uint32_t kind = KindChecked(ctx, base, W(ctx.r4));
+  rex::GuestStackFrame frame(ctx, base, u::kAdapterSize);
+  const uint32_t adapter = frame.Local();
+  rex::Store32(base, adapter + u::kAdAllocate, addr::kSndBUtfAllocCallback);
+  rex::Store32(base, adapter + u::kAdRelease, addr::kSndBUtfFreeCallback);
+  rex::Store32(base, adapter + u::kAdUser, allocator);
+  rex::CallGuest(ctx, base, addr::kSndBUtfOpenWith, {adapter, kind, image, size});
+}
+void SndBUtfOpen1(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, addr::kSndBUtfOpen, {ctx.r3, 1, ctx.r4, ctx.r5});
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBUtfTypeWidth, SndBUtfTypeWidth)
+REX_GUEST_FUNCTION(addr::kSndBUtfReadTyped, SndBUtfReadTyped)
+REX_GUEST_FUNCTION(addr::kSndBUtfPeekColumnCount, SndBUtfPeekColumnCount)
+REX_GUEST_FUNCTION(addr::kSndBUtfTotalSize, SndBUtfTotalSize)
+REX_GUEST_FUNCTION(addr::kSndBUtfReadPrefix, SndBUtfReadPrefix)
+REX_GUEST_FUNCTION(addr::kSndBUtfReadHeader, SndBUtfReadHeader)
+REX_GUEST_FUNCTION(addr::kSndBUtfParseColumn, SndBUtfParseColumn)
+REX_GUEST_FUNCTION(addr::kSndBUtfParse, SndBUtfParse)
+REX_GUEST_FUNCTION(addr::kSndBUtfAdapterAlloc, SndBUtfAdapterAlloc)
+REX_GUEST_FUNCTION(addr::kSndBUtfAdapterFree, SndBUtfAdapterFree)
+REX_GUEST_FUNCTION(addr::kSndBUtfAllocCallback, SndBUtfAllocCallback)
+REX_GUEST_FUNCTION(addr::kSndBUtfFreeCallback, SndBUtfFreeCallback)
+REX_GUEST_FUNCTION(addr::kSndBUtfClose, SndBUtfClose)
+REX_GUEST_FUNCTION(addr::kSndBUtfOpenWith, SndBUtfOpenWith)
+REX_GUEST_FUNCTION(addr::kSndBUtfOpen, SndBUtfOpen)
+REX_GUEST_FUNCTION(addr::kSndBUtfOpen1, SndBUtfOpen1)
+
+}  // namespace game::audio_b_base
