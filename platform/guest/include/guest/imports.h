@@ -464,4 +464,8 @@ constexpr uint32_t kInputPropertySteering = 0x820E9E00u;       // float
 constexpr uint32_t kInputPropertyShiftDown = 0x820E9F70u;      // truth value
 constexpr uint32_t kInputPropertyShiftUp = 0x820E9F80u;        // truth value
 
+// The running module and its named sections (sections registered by the host or a test).
+constexpr uint32_t kXGetModuleHandle = 0x8F00F800u;   // name or 0 (the running module) -> handle or 0
+constexpr uint32_t kXGetModuleSection = 0x8F00F804u;  // module, name, data out, size out -> 1 found, 0 not
+
 }  // namespace guest
