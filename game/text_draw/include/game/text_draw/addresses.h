@@ -26,4 +26,9 @@ constexpr uint32_t kRandomStreamNext = kWindow + 0x400;
 constexpr uint32_t kRandomStreamsInit = kWindow + 0x404;
 constexpr uint32_t kRandomStreamsShutdown = kWindow + 0x408;
 
+// The deferred draw queue: a rectangle record or a text command is copied and filed under (layer,
+// queue offset, queue; -1 the current queue).
+constexpr uint32_t kDrawQueueAddQuad = kWindow + 0x500;  // (rectangle record, layer, queue offset, queue)
+constexpr uint32_t kDrawQueueAddText = kWindow + 0x504;  // (text command, layer, queue offset, queue)
+
 }  // namespace game::text_draw::addr
