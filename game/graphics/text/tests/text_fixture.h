@@ -55,6 +55,7 @@ class TextTest : public rex::testing::GuestTest {
     }
     FakeAt(resources::addr::kResourceHandleInit);
     FakeAt(resources::addr::kResourceRelease);
+    FakeAt(resources::addr::kResourceReleaseEx);
     at_exit_ = &FakeAt(guest::kRegisterAtExit);
     language_ = &FakeAt(services::addr::kLanguageFlag).Returns(0);
     FakeAt(text_draw::addr::kDrawQueueAddText).Does([this](PPCContext& c, uint8_t* b) { CaptureText(c, b); });
