@@ -6,7 +6,6 @@
 namespace game::graphics {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN(addr::kTextureCacheReset, TextureCacheReset)
 // The display-mode record stays zero until the layer keeps it.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kDisplayModeState, DisplayModeState, addr::kDisplayModeRecord)
 
