@@ -375,6 +375,10 @@ constexpr uint32_t kTexCacheSetSampling = kWindow + 0x161C;  // (target, max lev
 constexpr uint32_t kTexUploadImage = kWindow + 0x1620;       // (entry or 0, pixels) -> 0 or -1
 constexpr uint32_t kTexCacheAcquireDds = kWindow + 0x1624;   // (cache, key, file, bytes) -> entry or 0
 constexpr uint32_t kTexCacheLoadArchive = kWindow + 0x1628;  // (key vector, archive, entry vector)
+constexpr uint32_t kJoinAwareMessageBoxStart = kWindow + 0x1700;   // (box) -> 1
+constexpr uint32_t kJoinAwareMessageBoxUpdate = kWindow + 0x1704;  // (box) -> 1 ends it
+constexpr uint32_t kJoinAwareMessageBoxEnd = kWindow + 0x1708;     // (box) -> 1
+constexpr uint32_t kJoinAwareMessageBoxDraw = kWindow + 0x170C;    // (box)
 constexpr uint32_t kVoiceChatRecordInit = kWindow + 0x1780;      // (record)
 constexpr uint32_t kVoiceChatEngineRelease = kWindow + 0x1784;   // (record)
 // Data of the 2D services without an image address. The coordinate-space state's word and the
@@ -387,5 +391,13 @@ constexpr uint32_t kDefaultGlyph = kDataWindow + 0x1F120;
 constexpr uint32_t kFontFilePath = kDataWindow + 0x1F130;   // text, 16 characters
 constexpr uint32_t kFontFileLabel = kDataWindow + 0x1F150;  // text
 constexpr uint32_t kCharClassTable = kDataWindow + 0x1F200; // 128 u16, bit 0x0008 printable
+// The join-aware message box: its class table (six registry slots, laid by generated/default), the one
+// global box, and the game's constants it uses (the base's float parameter, the icon's x and y offsets
+// from the box's anchor).
+constexpr uint32_t kJoinAwareMessageBoxVtable = kDataWindow + 0x1F300;
+constexpr uint32_t kJoinAwareMessageBox = kDataWindow + 0x1F400;  // 184 bytes
+constexpr uint32_t kJoinAwareMessageBoxMargin = kDataWindow + 0x1F4C0;   // f32
+constexpr uint32_t kJoinAwareMessageBoxIconX = kDataWindow + 0x1F4C4;    // f32
+constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32
 
 }  // namespace game::graphics::addr

@@ -164,4 +164,16 @@ constexpr uint32_t kVolumeConstants = kData + 0x1780;  // binary32 S, T, K1, K2
 constexpr uint32_t kOptionsTable1200 = kWindow + 0x040;
 constexpr uint32_t kOptionsTable1200Data = kOptionsRecord0Data + 0x84;
 
+// The message box of the front end (a result task) and the object-id holders its derived boxes use.
+constexpr uint32_t kResultTaskInit = kWindow + 0x500;         // (box)
+constexpr uint32_t kMessageBoxTaskStart = kWindow + 0x504;    // (box) -> 1
+constexpr uint32_t kMessageBoxTaskUpdate = kWindow + 0x508;   // (box) -> 1 ends it
+constexpr uint32_t kMessageBoxTaskEnd = kWindow + 0x50C;      // (box) -> 1
+constexpr uint32_t kMessageBoxTaskDraw = kWindow + 0x510;     // (box)
+constexpr uint32_t kMessageBoxTaskAnchor = kWindow + 0x514;   // (box, out 3 f32) -> 1 written, 0 not
+constexpr uint32_t kIdHandleSetFlag = kWindow + 0x518;        // (holder, 1 show / 0 hide)
+constexpr uint32_t kIdHandleSetPosition = kWindow + 0x51C;    // (holder; f1 x, f2 y)
+constexpr uint32_t kIdHandleRelease = kWindow + 0x520;        // (holder)
+constexpr uint32_t kUiTransitionSpawnFixed = kWindow + 0x524; // (holder)
+
 }  // namespace game::shell::addr
