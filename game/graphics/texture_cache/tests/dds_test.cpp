@@ -98,6 +98,17 @@ TEST_F(DdsTest, APillowFileUploadsItsPixelsFromBehindTheHeader) {
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].data, file_ + 128);
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + 128, file.begin() + 132), (std::vector<uint8_t>{3, 2, 1, 4}));  // BGRA
+
+  // Pillow's luminance file states a bit count of 24 over one byte per pixel: outside the table, so
+  // refused rather than read three bytes a pixel past its data.
+  const std::string gray = files.Path("gray.dds");
+  ASSERT_TRUE(rex::testing::RunCommand("/usr/bin/python3 -c \"from PIL import Image; Image.new('L', (64, 64), 7)"
+                                       ".save('" + gray + "', 'DDS')\""));
+  std::ifstream gin(gray, std::ios::binary);
+  const std::vector<uint8_t> luminance{std::istreambuf_iterator<char>(gin), {}};
+  ASSERT_GE(luminance.size(), 128u + 64 * 64);
+  EXPECT_EQ(luminance[80 + 2], 0x02);  // the luminance flag
+  EXPECT_EQ(AcquireDds(10, luminance), 0u);
 }
 
 TEST_F(DdsTest, MipCountsIncludeLevelZeroAndStopAtTargetAndBytes) {
