@@ -84,6 +84,22 @@ TEST_F(LayoutTest, OneLineBecomesExactQuadsInOneCommand) {
   EXPECT_EQ(texts[0].vertices[2].x, 10.0f);
 }
 
+TEST_F(LayoutTest, GlyphQuadAppendGrowsACallersList) {
+  const uint32_t list = Alloc(16), pen = Alloc(8), info = Alloc(24);
+  LayWords(list, {0, 0, 0});
+  SetF(pen, 3), SetF(pen + 4, 4);
+  const float glyph[6] = {20, 32, 10, 16, 1, 9};
+  for (uint32_t i = 0; i < 6; ++i) SetF(info + 4 * i, glyph[i]);
+  for (int n = 0; n < 70; ++n) Call(addr::kGlyphQuadAppend, {list, n == 69 ? tf::kTightCells : 0u, pen, info, 0xA1B2C3D4});
+  const uint32_t first = rex::Load32(base(), list), last = rex::Load32(base(), list + 4);
+  ASSERT_EQ(last - first, 70u * 4 * text_vertex::kSize);
+  const uint32_t v = last - 4 * text_vertex::kSize;  // the last quad, tight
+  EXPECT_EQ(std::make_tuple(F(v), F(v + 4), F(v + 12), F(v + 16)), std::make_tuple(2.0f, 4.0f, 20.5f, 32.5f));
+  const uint32_t v2 = v + 2 * text_vertex::kSize;
+  EXPECT_EQ(std::make_tuple(F(v2), F(v2 + 4), F(v2 + 12), F(v2 + 16)), std::make_tuple(12.0f, 20.0f, 29.5f, 47.5f));
+  EXPECT_EQ(rex::Load32(base(), v2 + 20), 0xA1B2C3D4u);
+}
+
 TEST_F(LayoutTest, AlignmentPlacesTheOrigin) {
   struct Case { uint32_t flags; bool boxed; float x, y; } cases[] = {
       {0, false, 100, 200},          {tf::kEndAtPen, false, 80, 200},
