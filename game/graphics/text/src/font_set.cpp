@@ -20,14 +20,15 @@ namespace gr = glyph_record;
 namespace ff = font_file;
 namespace res = resources::addr;
 
+namespace {
+
+// The glyph record of a code in a font, or the fixed default glyph past the font's table.
 uint32_t GlyphRecordAt(const uint8_t* base, uint32_t font, uint32_t code) {
   const uint32_t first = rex::Load32(base, font + fo::kGlyphs);
   const uint32_t last = rex::Load32(base, font + fo::kGlyphs + 4);
   const uint32_t count = (last - first) / gr::kSize;
   return code < count ? first + code * gr::kSize : addr::kDefaultGlyph;
 }
-
-namespace {
 
 struct GridFont {
   uint32_t image_id;

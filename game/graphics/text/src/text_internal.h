@@ -21,8 +21,6 @@ struct GlyphMetrics {
   float texture_x, texture_y, width, height, x_offset, advance;
 };
 
-// The glyph record of a code in a font, or the fixed default glyph past the font's table.
-uint32_t GlyphRecordAt(const uint8_t* base, uint32_t font, uint32_t code);
 // GlyphInfoGet's metrics for a code under a font reference.
 GlyphMetrics GlyphMetricsOf(const uint8_t* base, uint32_t ref, uint32_t code);
 

@@ -22,25 +22,48 @@ namespace tv = text_vertex;
 namespace tc = text_command;
 namespace tf = text_flags;
 
-GlyphMetrics GlyphMetricsOf(const uint8_t* base, uint32_t ref, uint32_t code) {
-  const uint32_t glyph = GlyphRecordAt(base, rex::Load32(base, ref + fr::kFont), code);
-  const uint8_t* g = rex::HostPtr(base, glyph);
+namespace {
+
+// What the glyph metrics read of a font reference and its font, taken once per line.
+struct FontView {
+  const uint8_t* glyphs;
+  uint32_t count;
+  const uint8_t* default_glyph;
+  float cell_w, cell_h, glyph_w, glyph_h, k;
+  bool proportional, font_one;
+};
+
+FontView ViewOf(const uint8_t* base, uint32_t ref) {
+  const uint32_t font = rex::Load32(base, ref + fr::kFont);
+  const uint32_t first = rex::Load32(base, font + font_record::kGlyphs);
+  const uint32_t last = rex::Load32(base, font + font_record::kGlyphs + 4);
+  return {rex::HostPtr(base, first), (last - first) / gr::kSize, rex::HostPtr(base, addr::kDefaultGlyph),
+          RefF(base, ref, fr::kCellWidth), RefF(base, ref, fr::kCellHeight), RefF(base, ref, fr::kGlyphWidth),
+          RefF(base, ref, fr::kGlyphHeight), CentringFactor(base), rex::Load32(base, ref + fr::kVariant) == 2,
+          int32_t(rex::Load32(base, ref + fr::kFontNumber)) == 1};
+}
+
+GlyphMetrics Metrics(const FontView& f, uint32_t code) {
+  const uint8_t* g = code < f.count ? f.glyphs + code * gr::kSize : f.default_glyph;
   GlyphMetrics m;
-  m.texture_x = float(g[gr::kColumn]) * RefF(base, ref, fr::kCellWidth);
-  m.texture_y = float(g[gr::kRow]) * RefF(base, ref, fr::kCellHeight);
-  m.width = RefF(base, ref, fr::kGlyphWidth);
-  if (g[gr::kNarrow]) m.width = m.width * CentringFactor(base);
-  m.height = RefF(base, ref, fr::kGlyphHeight);
+  m.texture_x = float(g[gr::kColumn]) * f.cell_w;
+  m.texture_y = float(g[gr::kRow]) * f.cell_h;
+  m.width = f.glyph_w;
+  if (g[gr::kNarrow]) m.width = m.width * f.k;
+  m.height = f.glyph_h;
   m.x_offset = 0.0f;
   m.advance = m.width;
   // The one glyph of font 1 that keeps its cell even in proportional text.
-  const bool fixed_cell = code == 0xFF1A && int32_t(rex::Load32(base, ref + fr::kFontNumber)) == 1;
-  if (rex::Load32(base, ref + fr::kVariant) == 2 && !fixed_cell) {
+  if (f.proportional && !(code == 0xFF1A && f.font_one)) {
     m.x_offset = float(g[gr::kXOffset]);
     m.advance = float(g[gr::kAdvance]);
   }
   return m;
 }
+
+}  // namespace
+
+GlyphMetrics GlyphMetricsOf(const uint8_t* base, uint32_t ref, uint32_t code) { return Metrics(ViewOf(base, ref), code); }
 
 namespace {
 
@@ -144,6 +167,7 @@ LineSize RunLine(uint8_t* base, uint32_t ref, uint32_t text, uint32_t count, con
   const float spacing = RefF(base, ref, fr::kExtraX) / xs;
   const float k = CentringFactor(base);
   const uint8_t* classes = rex::HostPtr(base, addr::kCharClassTable);
+  const FontView font = ViewOf(base, ref);
   const uint8_t* chars = rex::HostPtr(base, text);
   float pen = 0.0f, y = 0.0f, widest = 0.0f;
   uint32_t prev = 0, last_space = kNoSpace, since_space = 0, line_glyphs = 0;
@@ -155,7 +179,7 @@ LineSize RunLine(uint8_t* base, uint32_t ref, uint32_t text, uint32_t count, con
       ++i;
       continue;
     }
-    const GlyphMetrics g = GlyphMetricsOf(base, ref, c);
+    const GlyphMetrics g = Metrics(font, c);
     if (prev != 0 && !(rules.drawing && IsIcon(prev))) pen = pen + spacing;
     bool outside = rules.bounded && (rules.left > pen || pen + g.advance > rules.right);
     if (outside && rules.wrap && line_glyphs == 0 && !(rules.left > pen)) outside = false;
