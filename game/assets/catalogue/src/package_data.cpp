@@ -36,6 +36,7 @@ class DenseMarks {
     for (uint32_t i = 0; i < count_; ++i) rex::StoreBE32(host_ + fields_[i], rex::LoadBE32(host_ + fields_[i]) + data);
   }
   bool Inside(uint32_t, uint32_t offset, uint64_t extent) const { return uint64_t(offset) + extent <= marks_.size(); }
+  bool IsField(uint32_t offset) const { return offset < marks_.size() && (marks_[offset] & kField) != 0; }
   bool TestAndSet(uint32_t offset, uint8_t bit) {
     const bool was = (marks_[offset] & bit) != 0;
     marks_[offset] |= bit;
@@ -191,6 +192,13 @@ void AssetPackageRelocate(PPCContext& ctx, uint8_t* base) {
     rex::LogError("core", "assets: package {}: the field at offset {:#x} points outside its {} bytes", NameOf(base, name),
                   walk.bad_field(), size);
     return;
+  }
+  // A table laid over the header would have the item count converted as if it were a pointer.
+  for (uint32_t offset = 0; offset < pd::kHeaderSize; ++offset) {
+    if (offset != pd::kItemTable && marks.IsField(offset)) {
+      rex::LogError("core", "assets: package {}: the field at offset {:#x} lies in the header", NameOf(base, name), offset);
+      return;
+    }
   }
   if (rex::GuestRangeWritablePointer(base, data, size) == nullptr) {
     rex::LogError("core", "assets: package {}: its {} bytes cannot be written", NameOf(base, name), size);

@@ -129,6 +129,11 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
       {"records past the end", with(16 + 36, 1, with(16 + 40, uint32_t(good.size()) - 19, good)), 16 + 40},
   };
   for (uint32_t cut = 8; cut < good.size(); cut += 13) cases.push_back({"truncated", good.substr(0, cut), 0xFFFFFFFFu});
+  // A table laid over the header: its first entry is the item count, which must not be converted.
+  std::string over_header(84, '\0');
+  over_header[3] = 5;
+  over_header += std::string("\x00\x00\x03\x00\x00\x00\xa4\x00\x00\x00\x00\x00\x00\x03\x08\x55\xfd\xaa\x52\x46\x96\x1e\x7a\xb6\x94\x10\x16\x80\x00\x00\x00\xd4\xcc\x4a", 34);
+  cases.push_back({"table over the header", over_header, 0xFFFFFFFFu});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClearLog();
