@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/layouts.h"
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_files/layouts.h"
 #include "rex/dispatcher.h"
