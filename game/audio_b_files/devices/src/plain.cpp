@@ -72,7 +72,8 @@ uint32_t OpenOnce(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t access
   const bool write_through = rex::Load32(base, addr::kSndBPlainNoWriteThrough) == 0;
   return W(rex::CallGuest(ctx, base, write_through ? guest::kFileCreateWriteThrough : guest::kFileCreate,
                           {name, access, dv::kShareReadWrite, 0, disposition,
-                           write_through ? dv::kFlagsSequentialWriteThrough : dv::kFlagsSequential, 0}));
+                           guest::files::kFlagSequentialScan | (write_through ? guest::files::kFlagWriteThrough : 0),
+                           0}));
 }
 
 void SndBPlainOpen(PPCContext& ctx, uint8_t* base) {
@@ -193,6 +194,27 @@ int64_t Left(int64_t size, int64_t position) {
   return __builtin_sub_overflow(size, position, &left) ? (position < 0 ? INT64_MAX : INT64_MIN) : left;
 }
 
+// Positions the file and moves n bytes with the platform call (read or write), keeping the count
+// field up to date: the bytes moved, or -1 when the position or the transfer failed. Answers the
+// bytes moved, or -1.
+int64_t Transfer(PPCContext& ctx, uint8_t* base, uint32_t handle, int64_t position, int64_t n, uint32_t buffer,
+                 uint32_t count_field, uint32_t platform_call, uint32_t failure) {
+  const uint32_t native = Native(base, handle);
+  auto fail = [&](uint32_t message) {
+    Notify(ctx, base, kLevelWarning, message, LastError(ctx, base));
+    rex::Store64(base, handle + count_field, kFailed);
+    return int64_t(-1);
+  };
+  if (!Position(ctx, base, native, position)) return fail(addr::text::kMsgPlainBadPosition);
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t moved = frame.Local();
+  rex::Store32(base, moved, 0);
+  if (rex::CallGuest(ctx, base, platform_call, {native, buffer, uint32_t(n), moved, 0}) == 0) return fail(failure);
+  const int64_t done = rex::Load32(base, moved);
+  rex::Store64(base, handle + count_field, uint64_t(done));
+  return done;
+}
+
 // (handle, position, count, buffer, capacity), 64-bit values in one register each.
 void SndBPlainRead(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = W(ctx.r3), buffer = W(ctx.r6);
@@ -205,24 +227,9 @@ void SndBPlainRead(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t native = Native(base, handle);
-  if (!Position(ctx, base, native, position)) {
-    Notify(ctx, base, kLevelWarning, addr::text::kMsgPlainBadPosition, LastError(ctx, base));
-    rex::Store64(base, handle + fh::kReadCount, kFailed);
-    ctx.r3 = kFailed;
-    return;
-  }
-  rex::GuestStackFrame frame(ctx, base, 8);
-  const uint32_t moved = frame.Local();
-  rex::Store32(base, moved, 0);
-  if (rex::CallGuest(ctx, base, guest::kFileRead, {native, buffer, uint32_t(n), moved, 0}) == 0) {
-    Notify(ctx, base, kLevelWarning, addr::text::kMsgPlainReadFailed, LastError(ctx, base));
-    rex::Store64(base, handle + fh::kReadCount, kFailed);
-    ctx.r3 = kFailed;
-    return;
-  }
-  rex::Store64(base, handle + fh::kReadCount, rex::Load32(base, moved));
-  ctx.r3 = 0;
+  const int64_t done = Transfer(ctx, base, handle, position, n, buffer, fh::kReadCount, guest::kFileRead,
+                                addr::text::kMsgPlainReadFailed);
+  ctx.r3 = done < 0 ? kFailed : 0;
 }
 
 // The file size does not limit a write; a write that ends behind it grows it.
@@ -235,24 +242,12 @@ void SndBPlainWrite(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t native = Native(base, handle);
-  if (!Position(ctx, base, native, position)) {
-    Notify(ctx, base, kLevelWarning, addr::text::kMsgPlainBadPosition, LastError(ctx, base));
-    rex::Store64(base, handle + fh::kWriteCount, kFailed);
+  const int64_t written = Transfer(ctx, base, handle, position, n, buffer, fh::kWriteCount, guest::kFileWrite,
+                                   addr::text::kMsgPlainWriteFailed);
+  if (written < 0) {
     ctx.r3 = kFailed;
     return;
   }
-  rex::GuestStackFrame frame(ctx, base, 8);
-  const uint32_t moved = frame.Local();
-  rex::Store32(base, moved, 0);
-  if (rex::CallGuest(ctx, base, guest::kFileWrite, {native, buffer, uint32_t(n), moved, 0}) == 0) {
-    Notify(ctx, base, kLevelWarning, addr::text::kMsgPlainWriteFailed, LastError(ctx, base));
-    rex::Store64(base, handle + fh::kWriteCount, kFailed);
-    ctx.r3 = kFailed;
-    return;
-  }
-  const int64_t written = rex::Load32(base, moved);
-  rex::Store64(base, handle + fh::kWriteCount, uint64_t(written));
   if (position + written >= int64_t(rex::Load64(base, handle + fh::kSize))) {
     rex::Store64(base, handle + fh::kSize, uint64_t(position + written));
   }

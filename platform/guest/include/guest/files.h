@@ -30,6 +30,7 @@ constexpr uint32_t kOpenAlways = 4u;        // made when missing: on the user da
 constexpr uint32_t kFlagWriteThrough = 0x80000000u;
 constexpr uint32_t kFlagOverlapped = 0x40000000u;
 constexpr uint32_t kFlagNoBuffering = 0x20000000u;
+constexpr uint32_t kFlagSequentialScan = 0x08000000u;  // a hint; the host reads ahead anyway
 constexpr uint32_t kAttributeReadOnly = 0x01u;
 constexpr uint32_t kAttributeDirectory = 0x10u;
 constexpr uint32_t kAttributeNormal = 0x80u;

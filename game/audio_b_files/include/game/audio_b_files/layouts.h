@@ -108,9 +108,8 @@ constexpr uint32_t kMemoryDigitsAt = kMemoryPrefixLength + 1;
 constexpr uint32_t kShortDriveLength = 3, kLongDriveLength = 6;
 // Directory creation builds each parent in a buffer of this size.
 constexpr uint32_t kPathBufferSize = 260;
-// The platform's open words.
+// Others may read and write a file the driver opens.
 constexpr uint32_t kShareReadWrite = 3;
-constexpr uint32_t kFlagsSequential = 0x08000000u, kFlagsSequentialWriteThrough = 0x88000000u;
 }  // namespace device
 
 }  // namespace game::audio_b_files
