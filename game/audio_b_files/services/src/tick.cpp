@@ -99,8 +99,10 @@ void SndBTickStartDefault(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBTickStart, {W(ctx.r3), kService + tk::kThreadArea, tk::kThreadAreaSize});
 }
 
+// A finish without a start leaves the count at 0 rather than wrapping it to "started".
 void SndBTickFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t starts = Get(base, tk::kStarts);
+  if (starts == 0) return;
   if (starts == 1) {
     if (const uint32_t thread = Get(base, tk::kThread); thread != 0) {
       rex::CallGuest(ctx, base, base_addr::kSndBThreadStop, {thread});

@@ -107,6 +107,10 @@ TEST_F(TickTest, UnthreadedRunsCallbacksInSlotOrderOnTheKickingThread) {
   Call(addr::kSndBTickFinish);
   EXPECT_EQ(Get(tk::kStarts), 0u);
   EXPECT_EQ(Get(tk::kLock), 0u);
+  Call(addr::kSndBTickFinish);
+  EXPECT_EQ(Get(tk::kStarts), 0u) << "an unmatched finish does not wrap the count";
+  Call(addr::kSndBTickKick);
+  EXPECT_EQ(order.size(), 3u);
 }
 
 TEST_F(TickTest, LaterStartsCheckTheConfigAndCount) {
