@@ -141,6 +141,19 @@ constexpr uint32_t kBridgeTrackStepC = kWindow + 0xC98;
 // ---- The contact pass's pair test ----
 constexpr uint32_t kBridgeSlotPairUsable = kWindow + 0xD00;  // (slot entry X, slot entry Y) -> 1 or 0
 
+
+// ---- The linked race: slot records, the bridge block and their reset ----
+constexpr uint32_t kBridgeReset = kWindow + 0xE00;
+constexpr uint32_t kBridgeSlotOrderReset = kWindow + 0xE04;
+constexpr uint32_t kBridgeSlotRecordInit = kWindow + 0xE08;     // (record)
+constexpr uint32_t kBridgeSlotRecordsInit = kWindow + 0xE0C;    // start-up: records 7 to 0
+constexpr uint32_t kBridgeSlotSamplesInit = kWindow + 0xE10;    // start-up: previous samples cleared
+constexpr uint32_t kBridgeLinkIntoRecord = kWindow + 0xE14;     // (record, other slot entry)
+// BridgeSlotPairValid is the contact pass's pair test, kBridgeSlotPairUsable.
+constexpr uint32_t kBridgeBlock = 0x82B3CB00;        // BridgeBlock (128 bytes)
+constexpr uint32_t kSlotPrevSamples = 0x82B3CB80;    // SlotPrevSample x 8 (80 bytes each)
+constexpr uint32_t kBridgeSlotRecords = 0x82B3CE00;  // BridgeSlotRecord x 8 (14,908 bytes each)
+
 }  // namespace game::bridges::addr
 
 // Fixed addresses of the emulated machine (work RAM is emulated 0x500000-0x5FFFFF, little-endian).
@@ -165,6 +178,7 @@ constexpr uint32_t kMode501A98 = 0x501A98;       // u32 codes 1 and 2 in the emu
 constexpr uint32_t kStatus501AB8 = 0x501AB8;     // u32
 constexpr uint32_t kBlock = 0x503600;            // 25 words of the block snapshot
 constexpr uint32_t kSlotCount = 0x540027;        // u8
+constexpr uint32_t kLocalSlot = 0x501088;        // u8 local slot index
 constexpr uint32_t kHalf5FE5A8 = 0x5FE5A8;       // u16
 constexpr uint32_t kFlag5FE626 = 0x5FE626;       // u8
 
