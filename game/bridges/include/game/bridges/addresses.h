@@ -149,6 +149,11 @@ constexpr uint32_t kBridgeSlotRecordInit = kWindow + 0xE08;     // (record)
 constexpr uint32_t kBridgeSlotRecordsInit = kWindow + 0xE0C;    // start-up: records 7 to 0
 constexpr uint32_t kBridgeSlotSamplesInit = kWindow + 0xE10;    // start-up: previous samples cleared
 constexpr uint32_t kBridgeLinkIntoRecord = kWindow + 0xE14;     // (record, other slot entry)
+constexpr uint32_t kSlotHistoryAdvance = kWindow + 0xE18;       // (record, slot object)
+constexpr uint32_t kSlotHistoryRestore = kWindow + 0xE1C;       // (record, entry or 0)
+constexpr uint32_t kSlotHistoryCapture = kWindow + 0xE20;       // (record, replay step)
+// Image data: the f32 that blends a recaptured x and z with the stored ones.
+constexpr uint32_t kBridgeBlendFactor = 0x82000A80;
 // BridgeSlotPairValid is the contact pass's pair test, kBridgeSlotPairUsable.
 constexpr uint32_t kBridgeBlock = 0x82B3CB00;        // BridgeBlock (128 bytes)
 constexpr uint32_t kSlotPrevSamples = 0x82B3CB80;    // SlotPrevSample x 8 (80 bytes each)
