@@ -152,6 +152,8 @@ constexpr uint32_t kBridgeLinkIntoRecord = kWindow + 0xE14;     // (record, othe
 constexpr uint32_t kSlotHistoryAdvance = kWindow + 0xE18;       // (record, slot object)
 constexpr uint32_t kSlotHistoryRestore = kWindow + 0xE1C;       // (record, entry or 0)
 constexpr uint32_t kSlotHistoryCapture = kWindow + 0xE20;       // (record, replay step)
+constexpr uint32_t kSlotLinkOffsetsSave = kWindow + 0xE24;      // (record)
+constexpr uint32_t kSlotLinkOffsetsApply = kWindow + 0xE28;     // (record)
 // Image data: the f32 that blends a recaptured x and z with the stored ones.
 constexpr uint32_t kBridgeBlendFactor = 0x82000A80;
 // BridgeSlotPairValid is the contact pass's pair test, kBridgeSlotPairUsable.
