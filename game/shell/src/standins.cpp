@@ -1,4 +1,5 @@
-// Routines of the shell that the host's hooks run before this subsystem is built.
+// Stand-ins of the shell's routines for builds and tests that do not link their translated group
+// (game/shell/app), which outranks them wherever it is linked. Each logs once and answers neutrally.
 #include "game/shell/addresses.h"
 #include "guest/standin.h"
 
@@ -15,6 +16,7 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleClear, IdHandleClear)
 
 // The record's place is fixed; only the options block around it is not built yet.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsRecord0, OptionsRecord0, addr::kOptionsRecord0Data)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsTable1200, OptionsTable1200, addr::kOptionsTable1200Data)
 
 // The emulated sprites of mode 3: none is shown.
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuSpriteShow, EmuSpriteShow)
