@@ -22,17 +22,4 @@ inline constexpr std::array<SnapshotField, 35> kSlotStateFields = {{
     {0xF5, 0x2A8, 1},
 }};
 
-// The guest address of the entry k frames behind the head of a record's ring (k = -1: the head
-// itself), or 0 when k is below -1 or the walk meets the ring stop first.
-inline uint32_t SlotHistoryEntryAt(const uint8_t* base, uint32_t record, int32_t k) {
-  if (k < -1) return 0;
-  int32_t i = int32_t(rex::Load32(base, record + slot_record::kHead));
-  const int32_t stop = int32_t(rex::Load32(base, record + slot_record::kStop));
-  for (int64_t n = 0; n < int64_t(k) + 1; ++n) {
-    if (i == stop) return 0;
-    if (--i < 0) i = int32_t(slot_record::kEntries) - 1;
-  }
-  return record + slot_record::kEntrySize * uint32_t(i);
-}
-
 }  // namespace game::bridges
