@@ -16,7 +16,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kStateRunClose, StateRunClose)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateRelease, ModeZeroStateRelease)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateByteC141, StateByteC141, 0)
 
-// The link bridge and the snapshot and track steps: no link slots, every slot ready.
+// The link bridge and the snapshot and track steps: no link slots, every slot ready. The linked
+// race's group (linked/) takes the link entries' places wherever it is linked.
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkTimingStep, BridgeLinkTimingStep)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkPublishBlock, BridgeLinkPublishBlock)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkDispatch, BridgeLinkDispatch)

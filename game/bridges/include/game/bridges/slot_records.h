@@ -67,7 +67,44 @@ constexpr uint32_t kResetPeriod = 16667;
 // SlotPrevSample (80 bytes each, eight behind the block).
 namespace prev_sample {
 constexpr uint32_t kSize = 80;
+constexpr uint32_t kValid = 0x00;       // u8
+constexpr uint32_t kClock = 0x04;       // u32 slot clock of the sample
+constexpr uint32_t kFrames = 0x08;      // s32 frames since the sample
+constexpr uint32_t kRates = 0x0C;       // 60 bytes: SlotSample +0x2C to +0x67
+constexpr uint32_t kHalf28 = 0x48;      // u16 object +0x28 after the commit's routines
+constexpr uint32_t kHalf2C = 0x4C;      // u16 object +0x2C
 }  // namespace prev_sample
+
+// SlotSample (124 bytes, big-endian guest memory): one slot's newest state on its way to the coming
+// frame. Each 16-bit "triple" holds a rate (s16), the value at the sample and the value now.
+namespace slot_sample {
+constexpr uint32_t kSize = 124;
+constexpr uint32_t kValid = 0x00;        // u8
+constexpr uint32_t kObject = 0x04;       // u32 emulated slot object
+constexpr uint32_t kSlot = 0x08;         // u8
+constexpr uint32_t kClock = 0x0C;        // u32 slot clock
+constexpr uint32_t kPeriod = 0x10;       // u16
+constexpr uint32_t kX = 0x18, kY = 0x1C, kZ = 0x20;  // f32
+constexpr uint32_t kGapFactor = 0x24;    // f32
+constexpr uint32_t kArea = 0x28;         // u32
+constexpr uint32_t kSpeedRate = 0x2C;    // f32
+constexpr uint32_t kSpeedAtSample = 0x30;  // f32
+constexpr uint32_t kSpeedNow = 0x34;     // f32
+constexpr uint32_t kTripleA = 0x38;      // heading
+constexpr uint32_t kTripleB = 0x3E;
+constexpr uint32_t kTripleC = 0x44;      // three f32
+constexpr uint32_t kTripleD = 0x50, kTripleE = 0x56, kTripleF = 0x5C, kTripleG = 0x62;
+constexpr uint32_t kRatesEnd = 0x68;
+constexpr uint32_t kPrev = 0x68;         // u32 guest address of the SlotPrevSample, 0 none
+constexpr uint32_t kSmoothed = 0x6C;     // u16
+constexpr uint32_t kSmoothedLessOffset = 0x6E;  // u16
+constexpr uint32_t kHeadingOffset = 0x70;  // s16
+constexpr uint32_t kAreaHeading = 0x72;  // u16
+constexpr uint32_t kFrames = 0x74;       // s32 frames since the sample
+constexpr uint32_t kAge = 0x78;          // s32
+// A 16-bit triple's parts.
+constexpr uint32_t kRate = 0, kAtSample = 2, kNow = 4;
+}  // namespace slot_sample
 
 // LinkTable in emulated work RAM.
 namespace link_table {
@@ -109,6 +146,7 @@ constexpr uint32_t kProgress = 0x60;     // u16
 constexpr uint32_t kRank = 0x6D;         // u8
 constexpr uint32_t kHighestLap = 0x6F;   // s8
 constexpr uint32_t kLap = 0x70;          // s8
+constexpr uint32_t kLapPosition = 0x12C;  // s16 position within the lap
 constexpr uint32_t kGapEnable = 0x1FA;   // s8
 constexpr uint32_t kGapFactor = 0x1FC;   // f32
 constexpr uint32_t kOutOfRace = 0x2F8;   // u8
