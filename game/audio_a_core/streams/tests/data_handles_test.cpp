@@ -34,6 +34,8 @@ class DataHandleTest : public DataHandleFixture {
 
 TEST_F(DataHandleTest, ReadsAWholeFileWithTheServiceOnTheCallersThread) {
   Drive([this](PPCContext& c) {
+    // The handles' step in group 4, as the library's start registers it: SndAServe runs it here.
+    Guest(c, addr::kSndARegisterStep, {4, addr::kSndAServicePass, 0, 0});
     ASSERT_EQ(Guest(c, addr::kSndAStartThreads, {uint32_t(thread_mode::kNoThreads), 0}), 1u);
     ReadWholeFile(c);
     Guest(c, addr::kSndAStopThreads);
