@@ -1,6 +1,7 @@
 // A 16 MiB file read whole through a data handle (one read of every sector and the polls until it
-// is complete; the open, which waits for the next 1/60-second tick, and the close are not timed)
-// beside pread of the same file into host memory (goal: at least 0.5x its speed). The per-frame service runs the passes on the caller's thread; the platform file
+// is complete, 100 us apart as a game polls between other work; the open, which waits for the next
+// 1/60-second tick, and the close are not timed) beside pread of the same file into host memory
+// (goal: at least 0.5x its speed). The per-frame service runs the passes on the caller's thread; the platform file
 // layer's worker reads. Both sides are checked to give the file's bytes first.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane_bench/ratios.h"
@@ -71,10 +73,13 @@ struct Guest {
     rex::StoreString(base(), device_name, "platform");
     Call(platform::kSndAFileAddDevice, {device_name, platform::kSndAPlatformDeviceDescriptor});
     Call(platform::kSndAFileSetDefaultDevice, {device_name});
+    Call(core::kSndARegistryInit);  // as the library's start does, with the handles' step in group 4
+    Call(core::kSndARegisterStep, {4, core::kSndAServicePass, 0, 0});
     Call(core::kSndAStartThreads, {uint32_t(game::audio_a_core::thread_mode::kNoThreads), 0});
   }
   ~Guest() {
     Call(core::kSndAStopThreads);
+    Call(core::kSndARegistryFinish);
     Call(platform::kSndAFileModuleStop);
     Call(platform::kSndAFileTablesFinish);
     Call(platform::kSndAPlatformFinish);
@@ -98,6 +103,7 @@ struct Guest {
       const uint32_t s = Call(core::kSndAGetHandleState, {h});
       if (s == 3) break;
       complete = s == 2;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));  // the game polls between other work
     }
     if (state) state->PauseTiming();
     Call(core::kSndACloseHandle, {h});
