@@ -1,0 +1,1 @@
+#include "id_object_fixture.h"
