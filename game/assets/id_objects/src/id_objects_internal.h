@@ -37,6 +37,21 @@ inline float FloorCurve(PPCContext& ctx, uint8_t* base, uint32_t record, float t
   return float(GuestMath(ctx, base, guest::kFloor, v));
 }
 
+// A layout point's anchor: the curve set's anchor (z from the 3D block, 0.0 without one) at time u,
+// rounded down after C, stored at the record's +64 and carried through its matrix at +0.
+inline void StoreAnchorPoint(PPCContext& ctx, uint8_t* base, uint32_t set, float u, uint32_t point) {
+  namespace cv = id_curves;
+  const uint32_t set3d = rex::Load32(base, set + cv::kSet3D);
+  const float z = set3d != 0 ? FloorCurve(ctx, base, set3d + cv::kAnchorZ, u) : F32(base, addr::kFloatZero);
+  const float y = FloorCurve(ctx, base, set + cv::kAnchorY, u);
+  const float x = FloorCurve(ctx, base, set + cv::kAnchorX, u);
+  const uint32_t anchor = point + layout_point::kPoint;
+  rex::StoreF32(base, anchor, x);
+  rex::StoreF32(base, anchor + 4, y);
+  rex::StoreF32(base, anchor + 8, z);
+  rex::CallGuest(ctx, base, core::addr::kMat4TransformPoint, {point, anchor, anchor});
+}
+
 // Opacity from a curve value: 0.0 unless above 0.0 (so NaN gives 0.0), at most 1.0.
 inline float ClampOpacity(const uint8_t* base, float v) {
   float a = v > F32(base, addr::kFloatZero) ? v : F32(base, addr::kFloatZero);

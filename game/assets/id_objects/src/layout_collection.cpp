@@ -60,14 +60,7 @@ void IdObjectCollectElement(PPCContext& ctx, uint8_t* base) {
     if (Load32(base, sequence + sq::kCount) != 0) return;
     CallGuest(ctx, base, addr::kMatrixRecordClear, {point});
     CallGuest(ctx, base, guest::kMemcpy, {point + lp::kMatrix, matrix, 64});
-    const uint32_t set3d = Load32(base, set + cv::kSet3D);
-    const float z = set3d != 0 ? FloorCurve(ctx, base, set3d + cv::kAnchorZ, local) : zero;
-    const float y = FloorCurve(ctx, base, set + cv::kAnchorY, local);
-    const float x = FloorCurve(ctx, base, set + cv::kAnchorX, local);
-    StoreF32(base, point + lp::kPoint, x);
-    StoreF32(base, point + lp::kPoint + 4, y);
-    StoreF32(base, point + lp::kPoint + 8, z);
-    CallGuest(ctx, base, core::addr::kMat4TransformPoint, {point, point + lp::kPoint, point + lp::kPoint});
+    StoreAnchorPoint(ctx, base, set, local, point);
     for (uint32_t k = 0; k < 3; ++k) rex::Store8(base, point + lp::kBytes + k, rex::Load8(base, sequence + sq::kBytes + k));
     StoreF32(base, point + lp::kOpacity, element_opacity);
     guest::GuestMap points(ctx, base, Load32(base, collector + o::kCollectorPoints), kLayoutPointNodeSize);

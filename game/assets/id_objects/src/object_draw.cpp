@@ -104,14 +104,7 @@ void IdObjectGetLayoutPoint(PPCContext& ctx, uint8_t* base) {
   const float a = ClampOpacity(base, Curve(ctx, base, set + cv::kOpacity, t));
   const float u = LocalTime(base, element, t);
   CallGuest(ctx, base, guest::kMemcpy, {point + lp::kMatrix, m, kMat4Size});
-  const uint32_t set3d = Load32(base, set + cv::kSet3D);
-  const float z = set3d != 0 ? FloorCurve(ctx, base, set3d + cv::kAnchorZ, u) : zero;
-  const float y = FloorCurve(ctx, base, set + cv::kAnchorY, u);
-  const float x = FloorCurve(ctx, base, set + cv::kAnchorX, u);
-  StoreF32(base, point + lp::kPoint, x);
-  StoreF32(base, point + lp::kPoint + 4, y);
-  StoreF32(base, point + lp::kPoint + 8, z);
-  CallGuest(ctx, base, core::addr::kMat4TransformPoint, {point, point + lp::kPoint, point + lp::kPoint});
+  StoreAnchorPoint(ctx, base, set, u, point);
   StoreF32(base, point + lp::kOpacity, a * LoadF32(base, obj + o::kOpacity));
   float width, height;
   if (rex::Load8(base, element + e::kKind) == e::kKindFrames) {
