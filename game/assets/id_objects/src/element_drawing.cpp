@@ -31,7 +31,7 @@ void IdObjectDrawList(PPCContext& ctx, uint8_t* base) {
   const uint32_t signs = uint32_t(ctx.r8);
   const float t = float(ctx.f1), opacity = float(ctx.f2);
   const uint32_t elements = Load32(base, list + 4);
-  for (int32_t i = int32_t(Load32(base, list)) - 1; i >= 0; --i) {
+  for (int32_t i = int32_t(Load32(base, list) - 1u); i >= 0; --i) {
     Mat4ArgumentFrame frame(ctx, base);
     frame.Pack(base, matrix, t, opacity, signs);
     CallVirtual(ctx, base, obj, o::kSlotDrawElement, {elements + e::kSize * uint32_t(i)});

@@ -168,7 +168,7 @@ void IdObjectEvaluateList(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), list = uint32_t(ctx.r4);
   const double t = ctx.f1;
   const uint32_t elements = Load32(base, list + 4);
-  for (int32_t i = int32_t(Load32(base, list)) - 1; i >= 0; --i) {
+  for (int32_t i = int32_t(Load32(base, list) - 1u); i >= 0; --i) {
     ctx.f1 = t;
     CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {elements + e::kSize * uint32_t(i)});
   }

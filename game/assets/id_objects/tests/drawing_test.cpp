@@ -238,6 +238,65 @@ TEST_F(DrawingTest, LayoutPointAgainstNumpy) {
   EXPECT_EQ(W(untouched), 0x12345678u);
 }
 
+TEST_F(DrawingTest, TheElementStepTakesItsMatrixByValue) {
+  // A selected element is drawn straight from the object: the matrix in r5-r10 and parameter
+  // doublewords 8-9, the time in f1, the opacity in f2, the sign-pair pointer in doubleword 12.
+  std::vector<uint32_t> els;
+  NewItem(0x61, 0.0f, 10.0f, {NewList({Element(3)}, &els)});
+  const uint32_t desc = NewDesc(0x61);
+  W(desc + d::kElementKey, 3);
+  F(desc + d::kPosition, 12.0f);
+  F(desc + d::kPosition + 4, -7.0f);
+  F(desc + d::kColour + 12, 0.75f);
+  const uint32_t obj = Construct(desc);
+  F(obj + o::kTime, 2.5f);
+  Matrix passed{}, kept{};
+  uint32_t signs = 0;
+  float t = 0, opacity = 0;
+  Spy(OwnTable(obj), o::kSlotDrawElement).Does([&](PPCContext& c, uint8_t* b) {
+    const uint32_t area = uint32_t(c.r1) + 16;
+    for (uint32_t k = 0; k < 6; ++k) rex::Store64(b, area + 16 + 8 * k, c.gpr(5 + k));
+    passed = ReadMatrix(area + 16);
+    signs = rex::Load32(b, area + 8 * 12 + 4);
+    t = float(c.f1);
+    opacity = float(c.f2);
+    // The callee's copy is its own: changing it leaves the caller's matrix alone.
+    rex::StoreF32(b, area + 16 + 12, 999.0f);
+  });
+  Call(addr::kIdObjectDraw, {obj});
+  Matrix expected{};
+  for (uint32_t k = 0; k < 4; ++k) expected[5 * k] = 1.0f;
+  expected[3] = 12.0f;
+  expected[7] = -7.0f;
+  EXPECT_EQ(passed, expected);
+  EXPECT_EQ(signs, obj + o::kSigns);
+  EXPECT_EQ(t, 2.5f);
+  EXPECT_EQ(opacity, 0.75f);
+  // The callee side unpacks the same layout: the real step draws the leaf from this matrix.
+  std::vector<uint32_t> leaf_els;
+  const uint32_t leaf_obj = Construct(NewDesc(0x404));
+  Spy(OwnTable(leaf_obj), o::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t*) { kept = ReadMatrix(uint32_t(c.r5)); });
+  NewList({Element(4, 0.0f, 10.0f, e::kKindFrames, NewSequence(1))}, &leaf_els);
+  {
+    const uint32_t m = Take(64);
+    for (uint32_t k = 0; k < 16; ++k) F(m + 4 * k, float(k) + 1.0f);
+    const uint32_t sign_pair = Take(8);
+    F(sign_pair, 1.0f);
+    F(sign_pair + 4, 1.0f);
+    // Lay the call as the walk does, through the list step.
+    const uint32_t list = NewList({});
+    W(list, 1);
+    W(list + 4, leaf_els[0]);
+    ctx.f1 = 1.0;
+    ctx.f2 = 1.0;
+    Call(addr::kIdObjectDrawList, {leaf_obj, list, m, 0, 0, sign_pair});
+    Matrix original;
+    for (uint32_t k = 0; k < 16; ++k) original[k] = float(k) + 1.0f;
+    EXPECT_EQ(kept, original) << "an element without curves keeps the parent matrix";
+    EXPECT_EQ(ReadMatrix(m), original);
+  }
+}
+
 TEST_F(DrawingTest, WalkRules) {
   // Each element draws its leaf at the element's own opacity; the key says which.
   const uint32_t sequence = NewSequence(1);
