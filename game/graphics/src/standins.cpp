@@ -10,5 +10,15 @@ GUEST_NEIGHBOUR_STANDIN(addr::kTextureCacheReset, TextureCacheReset)
 // The display-mode record stays zero until the layer keeps it.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kDisplayModeState, DisplayModeState, addr::kDisplayModeRecord)
 
+
+// Fonts and text records: nothing is measured or drawn.
+GUEST_NEIGHBOUR_STANDIN(addr::kTextDrawRecordInit, TextDrawRecordInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefInit, FontRefInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefBind, FontRefBind)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefSelectVariant, FontRefSelectVariant)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefSetSizeLocalized, FontRefSetSizeLocalized)
+GUEST_NEIGHBOUR_STANDIN(addr::kTextMeasure, TextMeasure)
+GUEST_NEIGHBOUR_STANDIN(addr::kTextRecordSetPosition, TextRecordSetPosition)
+GUEST_NEIGHBOUR_STANDIN(addr::kTextPrintfFlags, TextPrintfFlags)
 }  // namespace
 }  // namespace game::graphics
