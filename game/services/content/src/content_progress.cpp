@@ -2,8 +2,6 @@
 // small indicator), its drawing, and the task object's life: construction, destruction and the
 // object initialiser that builds it before the game starts.
 
-#include <cstring>
-
 #include "content_internal.h"
 #include "game/graphics/addresses.h"
 #include "game/resources/addresses.h"
@@ -61,18 +59,6 @@ void ContentTaskHideProgress(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, shell::addr::kIdHandleRelease, {task + ct::kIndicator});
 }
 
-float LoadFloat(const uint8_t* base, uint32_t address) {
-  const uint32_t bits = rex::Load32(base, address);
-  float value;
-  std::memcpy(&value, &bits, 4);
-  return value;
-}
-void StoreFloat(uint8_t* base, uint32_t address, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  rex::Store32(base, address, bits);
-}
-
 // (task): the progress text, while the progress transition holds.
 void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t task = Task(ctx);
@@ -88,22 +74,22 @@ void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   rex::FillGuest(base, a, 0, 2 * kPointSize);
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, a, kElementTopLeft, 1});
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, b, kElementBottomRight, 0});
-  const float x = LoadFloat(base, a), y = LoadFloat(base, a + 4), opacity = LoadFloat(base, a + 8);
-  const float width = LoadFloat(base, b) - x, height = LoadFloat(base, b + 4) - y;
+  const float x = rex::LoadF32(base, a), y = rex::LoadF32(base, a + 4), opacity = rex::LoadF32(base, a + 8);
+  const float width = rex::LoadF32(base, b) - x, height = rex::LoadF32(base, b + 4) - y;
   rex::CallGuest(ctx, base, graphics::addr::kFontRefBind, {font, kFont});
   rex::CallGuest(ctx, base, graphics::addr::kFontRefSelectVariant, {font, kFontVariant});
   ctx.f1 = kTextSize;
   rex::CallGuest(ctx, base, graphics::addr::kFontRefSetSizeLocalized, {font});
   rex::Store32(base, record + kRecordSetting, kTextSetting);
-  StoreFloat(base, font + kFontScaleX, kScaleX);
-  StoreFloat(base, font + kFontScaleY, kScaleY);
+  rex::StoreF32(base, font + kFontScaleX, kScaleX);
+  rex::StoreF32(base, font + kFontScaleY, kScaleY);
   rex::FillGuest(base, measured, 0, kMeasureSize);
   rex::CallGuest(ctx, base, graphics::addr::kTextMeasure, {record, text, measured});
-  const float text_height = LoadFloat(base, measured + 4);
-  StoreFloat(base, box, x);
-  StoreFloat(base, box + 4, y + kCentring * (height - text_height));
-  StoreFloat(base, box + 8, width);
-  StoreFloat(base, box + 12, height);
+  const float text_height = rex::LoadF32(base, measured + 4);
+  rex::StoreF32(base, box, x);
+  rex::StoreF32(base, box + 4, y + kCentring * (height - text_height));
+  rex::StoreF32(base, box + 8, width);
+  rex::StoreF32(base, box + 12, height);
   rex::CallGuest(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, kTextAlignment});
   // Colour: white, the transition's opacity as alpha.
   const float alpha = opacity * kAlphaScale;
@@ -115,8 +101,8 @@ void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
 // The task's transition: an empty ordered map and its two floats at 0.
 void TransitionConstruct(PPCContext& ctx, uint8_t* base, uint32_t transition) {
   guest::GuestMap(ctx, base, transition + kTransitionMap, kMapNodeSize).Construct();
-  StoreFloat(base, transition + kTransitionFloatA, 0.0f);
-  StoreFloat(base, transition + kTransitionFloatB, 0.0f);
+  rex::StoreF32(base, transition + kTransitionFloatA, 0.0f);
+  rex::StoreF32(base, transition + kTransitionFloatB, 0.0f);
 }
 
 // (task) -> task.

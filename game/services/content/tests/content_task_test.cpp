@@ -6,12 +6,16 @@
 
 #include <zlib.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "content_test.h"
+#include "game/graphics/addresses.h"
 
 namespace game::services::testing {
 namespace {
@@ -80,12 +84,24 @@ TEST_F(ContentTaskFrames, OptionsRoundTripOnRealFiles) {
   EXPECT_EQ(FileBytes(OptionsFile()), Blob(payload));  // byte for byte the format's file
   EXPECT_EQ(RememberedDevice(), guest::content::kDevice);
   EXPECT_EQ(RememberedHolds(), 1);
+  EXPECT_FALSE(std::filesystem::exists(ContentFolder("options") / guest::content::kThumbnailFile));  // no image
 
   const uint32_t destination = LoadOptions(kOptionsSize, 0, 1);
   ASSERT_NE(RunJob(), 0);
   EXPECT_EQ(Read(destination, kOptionsSize), payload);
   ASSERT_EQ(completion_->count(), 1u);
   EXPECT_EQ(completion_->Args()[0], (std::pair<uint32_t, uint32_t>{1, 1}));  // done, created by the user
+  const uint32_t name = Alloc(64);
+  Call(addr::kContentTaskResult, {0, name, 64});
+  EXPECT_EQ(rex::LoadString(base(), name), "Options and profile");
+
+  // With an image in the thumbnail archive the content gets it as its thumbnail.
+  const std::vector<uint8_t> image = Pattern(300, 4);
+  thumbnail_ = Bytes(image);
+  thumbnail_size_ = uint32_t(image.size());
+  SaveOptions(payload, 1);
+  ASSERT_NE(RunJob(), 0);
+  EXPECT_EQ(FileBytes(ContentFolder("options") / guest::content::kThumbnailFile), image);
 }
 
 TEST_F(ContentTaskFrames, LoadsAcceptFilesOfTheFormatAndRefuseDamagedOnesWithCode5) {
@@ -297,8 +313,18 @@ TEST_F(ContentTaskFrames, SnapshotSlotsRoundTripAndLoadsUseTheSavesSlot) {
     Call(addr::kContentTaskResult, {size_out, name, 64});
     EXPECT_EQ(Result() & 0xFF, 1u);
     EXPECT_EQ(rex::Load32(base(), size_out), kSlotSize);
+    EXPECT_EQ(rex::LoadString(base(), name), "");  // the prefix every slot name shares is left out
   }
   EXPECT_TRUE(boxes_.empty());
+  // A name shorter than that prefix is not skipped past its end.
+  const std::u16string short_name = u"Snap";
+  for (size_t i = 0; i <= short_name.size(); ++i) {
+    rex::Store16(base(), addr::kContentTask + ct::kDisplayName + uint32_t(2 * i), i < short_name.size() ? short_name[i] : 0);
+  }
+  const uint32_t name = Alloc(64);
+  rex::FillGuest(base(), name, 'x', 64);
+  Call(addr::kContentTaskResult, {0, name, 64});
+  EXPECT_EQ(rex::LoadString(base(), name), "");
 }
 
 TEST_F(ContentTaskFrames, SaveThatCannotTakeItsPlaceReportsFailureAndKeepsTheOldSave) {
@@ -317,6 +343,70 @@ TEST_F(ContentTaskFrames, SaveThatCannotTakeItsPlaceReportsFailureAndKeepsTheOld
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T628", "T648"}));
   EXPECT_EQ(FileBytes(OptionsFile()), old);
   EXPECT_EQ(TaskByte(ct::kContentDone), 0);
+}
+
+TEST_F(ContentTaskFrames, ProgressTextIsDrawnOnlyWhileTheDisplayHolds) {
+  for (uint32_t a : {graphics::addr::kTextDrawRecordInit, graphics::addr::kFontRefInit, graphics::addr::kFontRefBind,
+                     graphics::addr::kFontRefSelectVariant, graphics::addr::kFontRefSetSizeLocalized,
+                     graphics::addr::kTextMeasure, graphics::addr::kTextRecordSetPosition}) {
+    FakeAt(a);
+  }
+  FakeAt(shell::addr::kUiTransitionRefresh).Returns(1);
+  std::vector<std::pair<uint32_t, std::string>> printed;
+  FakeAt(graphics::addr::kTextPrintfFlags).Does([&](PPCContext& c, uint8_t* b) {
+    printed.push_back({uint32_t(c.r4), rex::LoadString(b, uint32_t(c.r6))});
+  });
+  const struct {
+    bool shown;
+    uint32_t style;
+    const char* text;
+  } cases[] = {{false, 0, nullptr}, {true, 0, "T206"}, {true, 1, "T205"}};
+  for (const auto& c : cases) {
+    printed.clear();
+    shown_ = c.shown;
+    rex::Store32(base(), addr::kContentTask + ct::kProgressStyle, c.style);
+    Call(addr::kContentTaskDraw, {addr::kContentTask});
+    if (!c.text) {
+      EXPECT_TRUE(printed.empty());
+    } else {
+      EXPECT_EQ(printed, (std::vector<std::pair<uint32_t, std::string>>{{2048, c.text}}));
+    }
+  }
+}
+
+TEST_F(ContentTaskFrames, ShortWritesFailTheSaveAndKeepTheOldOne) {
+  Remember(guest::content::kDevice);
+  SaveOptions(Pattern(kOptionsSize, 1));
+  ASSERT_NE(RunJob(), 0);
+  const std::vector<uint8_t> old = FileBytes(OptionsFile());
+
+  // The file-size limit cuts the data file short (the signal it would raise is ignored).
+  answers_ = {0};  // overwrite
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  SaveOptions(Pattern(kOptionsSize, 2));
+  const int frames = RunJob();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_NE(frames, 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T628", "T648"}));
+  EXPECT_EQ(FileBytes(OptionsFile()), old);
+  EXPECT_EQ(TaskByte(ct::kContentDone), 0);
+
+  // A write the device has no room for is the no-space message, with what did not fit.
+  boxes_.clear();
+  answers_ = {0};
+  FakeAt(guest::kFileWrite).Does([](PPCContext& c, uint8_t*) { c.r3 = 0; });
+  FakeAt(guest::kThreadLastError).Returns(112);
+  SaveOptions(Pattern(kOptionsSize, 3));
+  ASSERT_NE(RunJob(), 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"T628", "T642"}));
+  EXPECT_EQ(Task(ct::kKilobytesMissing), (kOptionsSize + 16 + 1023) / 1024);
+  EXPECT_EQ(FileBytes(OptionsFile()), old);
 }
 
 }  // namespace
