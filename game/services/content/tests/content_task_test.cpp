@@ -16,6 +16,7 @@
 
 #include "content_test.h"
 #include "game/graphics/addresses.h"
+#include "rex/testing/oracle.h"
 
 namespace game::services::testing {
 namespace {
@@ -82,6 +83,11 @@ TEST_F(ContentTaskFrames, OptionsRoundTripOnRealFiles) {
   ASSERT_NE(RunJob(), 0);
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(FileBytes(OptionsFile()), Blob(payload));  // byte for byte the format's file
+  // The same file from python3's struct and zlib.crc32.
+  const std::string p = "bytes((i * 31 + 7 + (i >> 9)) & 255 for i in range(1352))";
+  const std::vector<uint8_t> python =
+      rex::testing::PythonStructPack(">IIII1352s", "100, 0x20110812, __import__('zlib').crc32(" + p + "), 1352, " + p);
+  EXPECT_EQ(FileBytes(OptionsFile()), python);
   EXPECT_EQ(RememberedDevice(), guest::content::kDevice);
   EXPECT_EQ(RememberedHolds(), 1);
   EXPECT_FALSE(std::filesystem::exists(ContentFolder("options") / guest::content::kThumbnailFile));  // no image
@@ -131,6 +137,17 @@ TEST_F(ContentTaskFrames, LoadsAcceptFilesOfTheFormatAndRefuseDamagedOnesWithCod
   EXPECT_EQ(BoxTexts().back(), "T651");
   EXPECT_EQ(Read(destination, kOptionsSize), std::vector<uint8_t>(kOptionsSize, 0xEE));
   EXPECT_EQ(completion_->Args().back(), (std::pair<uint32_t, uint32_t>{0, 0}));
+
+  // A file larger than the destination can take is refused before a buffer is taken for it.
+  const std::vector<uint8_t> large = Blob(Pattern(kOptionsSize + 1, 2));
+  std::ofstream(OptionsFile(), std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(large.data()), std::streamsize(large.size()));
+  heap_sizes_.clear();
+  destination = LoadOptions(kOptionsSize, 0, 1);
+  ASSERT_NE(RunJob(), 0);
+  EXPECT_EQ(BoxTexts().back(), "T651");
+  EXPECT_TRUE(heap_sizes_.empty());
+  EXPECT_EQ(Read(destination, kOptionsSize), std::vector<uint8_t>(kOptionsSize, 0xEE));
 }
 
 TEST_F(ContentTaskFrames, DeviceChoiceRemembersTheDeviceAndAsksForTheOptionsRoom) {

@@ -50,7 +50,10 @@ class ContentTaskTest : public rex::testing::GuestTest {
     FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t*) { c.r3 = Text(uint32_t(c.r3)); });
     FakeAt(shell::addr::kBroadcastSend);
     FakeAt(top_level::addr::kFrameClockStepCount).Returns(1);
-    FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) { c.r3 = Alloc(uint32_t(c.r4)); });
+    FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
+      heap_sizes_.push_back(uint32_t(c.r4));
+      c.r3 = Alloc(uint32_t(c.r4));
+    });
     FakeAt(top_level::addr::kHeapFree);
     // The message box: the text is recorded, and the answer (button, or cancelled) is there at once.
     FakeAt(addr::kMessageBoxStart).Does([this](PPCContext& c, uint8_t* b) {
@@ -175,6 +178,7 @@ class ContentTaskTest : public rex::testing::GuestTest {
   int shows_ = 0;
   rex::testing::Fake* indicators_ = nullptr;
   uint32_t thumbnail_ = 0, thumbnail_size_ = 0;
+  std::vector<uint32_t> heap_sizes_;  // sizes of the whole-file buffers taken
 };
 
 }  // namespace game::services::testing
