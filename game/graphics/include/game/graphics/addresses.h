@@ -395,7 +395,7 @@ constexpr uint32_t kCharClassTable = kDataWindow + 0x1F200; // 128 u16, bit 0x00
 // global box, and the game's constants it uses (the base's float parameter, the icon's x and y offsets
 // from the box's anchor).
 constexpr uint32_t kJoinAwareMessageBoxVtable = kDataWindow + 0x1F300;
-constexpr uint32_t kJoinAwareMessageBox = kDataWindow + 0x1F400;  // 184 bytes
+constexpr uint32_t kJoinAwareMessageBox = kDataWindow + 0x1F400;  // 188 bytes
 constexpr uint32_t kJoinAwareMessageBoxMargin = kDataWindow + 0x1F4C0;   // f32
 constexpr uint32_t kJoinAwareMessageBoxIconX = kDataWindow + 0x1F4C4;    // f32
 constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32

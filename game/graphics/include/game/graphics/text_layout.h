@@ -175,11 +175,11 @@ constexpr uint32_t kRecordColumns = 16, kRecordGlyphCount = 20, kRecordGlyphOffs
 constexpr uint32_t kGlyphSize = 8;
 }  // namespace font_file
 
-// The join-aware message box's own fields after its base, the message-box task (176 bytes).
+// The join-aware message box's own fields after its base, the message-box task (180 bytes).
 namespace join_message_box {
-constexpr uint32_t kCountdown = 176;   // s32
-constexpr uint32_t kIconHandle = 180;  // id holder
-constexpr uint32_t kSize = 184;
+constexpr uint32_t kCountdown = 180;   // s32
+constexpr uint32_t kIconHandle = 184;  // id holder
+constexpr uint32_t kSize = 188;
 constexpr int32_t kCountdownStart = 180;
 constexpr uint32_t kTextId = 727;
 }  // namespace join_message_box

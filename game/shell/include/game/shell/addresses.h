@@ -164,16 +164,30 @@ constexpr uint32_t kVolumeConstants = kData + 0x1780;  // binary32 S, T, K1, K2
 constexpr uint32_t kOptionsTable1200 = kWindow + 0x040;
 constexpr uint32_t kOptionsTable1200Data = kOptionsRecord0Data + 0x84;
 
+// ---- Display transitions and the small indicator (UiTransition: 60 bytes, its ordered map at +32
+// and two floats at +52 and +56) ----
+constexpr uint32_t kUiTransitionInit = kWindow + 0x500;         // (transition)
+constexpr uint32_t kUiTransitionUpdate = kWindow + 0x504;       // (transition)
+constexpr uint32_t kUiTransitionIsShown = kWindow + 0x508;      // (transition) -> 1 while it holds
+constexpr uint32_t kUiTransitionIsIdle = kWindow + 0x50C;       // (transition) -> 1 while nothing moves
+constexpr uint32_t kUiTransitionShow = kWindow + 0x510;         // (transition, kind)
+constexpr uint32_t kUiTransitionSetParameter = kWindow + 0x514; // (transition, value)
+constexpr uint32_t kUiTransitionSetOptionByte = kWindow + 0x518;  // (transition, byte)
+constexpr uint32_t kUiTransitionHide = kWindow + 0x51C;         // (transition)
+constexpr uint32_t kUiTransitionReset = kWindow + 0x520;        // (transition)
+constexpr uint32_t kUiTransitionRefresh = kWindow + 0x524;      // (transition, point out {x, y, opacity}, element, rebuild) -> 1 found
+constexpr uint32_t kUiIndicatorSpawn = kWindow + 0x528;         // (id holder)
+constexpr uint32_t kIdHandleRelease = kWindow + 0x52C;          // (id holder)
+
 // The message box of the front end (a result task) and the object-id holders its derived boxes use.
-constexpr uint32_t kResultTaskInit = kWindow + 0x500;         // (box)
-constexpr uint32_t kMessageBoxTaskStart = kWindow + 0x504;    // (box) -> 1
-constexpr uint32_t kMessageBoxTaskUpdate = kWindow + 0x508;   // (box) -> 1 ends it
-constexpr uint32_t kMessageBoxTaskEnd = kWindow + 0x50C;      // (box) -> 1
-constexpr uint32_t kMessageBoxTaskDraw = kWindow + 0x510;     // (box)
-constexpr uint32_t kMessageBoxTaskAnchor = kWindow + 0x514;   // (box, out 3 f32) -> 1 written, 0 not
-constexpr uint32_t kIdHandleSetFlag = kWindow + 0x518;        // (holder, 1 show / 0 hide)
-constexpr uint32_t kIdHandleSetPosition = kWindow + 0x51C;    // (holder; f1 x, f2 y)
-constexpr uint32_t kIdHandleRelease = kWindow + 0x520;        // (holder)
-constexpr uint32_t kUiTransitionSpawnFixed = kWindow + 0x524; // (holder)
+constexpr uint32_t kResultTaskInit = kWindow + 0x600;         // (box)
+constexpr uint32_t kMessageBoxTaskStart = kWindow + 0x604;    // (box) -> 1
+constexpr uint32_t kMessageBoxTaskUpdate = kWindow + 0x608;   // (box) -> 1 ends it
+constexpr uint32_t kMessageBoxTaskEnd = kWindow + 0x60C;      // (box) -> 1
+constexpr uint32_t kMessageBoxTaskDraw = kWindow + 0x610;     // (box)
+constexpr uint32_t kMessageBoxTaskAnchor = kWindow + 0x614;   // (box, out 3 f32) -> 1 written, 0 not
+constexpr uint32_t kIdHandleSetFlag = kWindow + 0x618;        // (holder, 1 show / 0 hide)
+constexpr uint32_t kIdHandleSetPosition = kWindow + 0x61C;    // (holder; f1 x, f2 y)
+constexpr uint32_t kUiTransitionSpawnFixed = kWindow + 0x624; // (holder)
 
 }  // namespace game::shell::addr

@@ -130,7 +130,7 @@ constexpr uint32_t kTimeoutFrames = 5;
 }  // namespace input_link
 
 // ResultTask (the message box): a RegistryObject (76 bytes) followed by these fields, the last of them
-// its UiTransition of 56 bytes.
+// its UiTransition of 60 bytes.
 namespace result_task {
 constexpr uint32_t kSizeOverride = 76;
 constexpr uint32_t kSizeClass = 80;
@@ -144,8 +144,8 @@ constexpr uint32_t kMargin = 108;     // f32: the float parameter
 constexpr uint32_t kBoxDrawLayer = 112;
 constexpr uint32_t kPlayerMode = 116; // the input-mode word
 constexpr uint32_t kTransition = 120;
-constexpr uint32_t kTransitionSize = 56;
-constexpr uint32_t kSize = kTransition + kTransitionSize;  // 176
+constexpr uint32_t kTransitionSize = 60;
+constexpr uint32_t kSize = kTransition + kTransitionSize;  // 180
 }  // namespace result_task
 
 }  // namespace game::shell
