@@ -226,6 +226,17 @@ constexpr uint32_t kSndBUtfFindSorted = kWindow + 0x8228;
 constexpr uint32_t kSndBUtfBuildSortedIndex = kWindow + 0x822C;
 constexpr uint32_t kSndBUtfReleaseIndex = kWindow + 0x8230;
 constexpr uint32_t kSndBUtfCompareRows = kWindow + 0x8234;
+// The block-audio stream header: parse and check, the header-start scan, channel roles, the "ath"
+// table, and the module's use counts.
+constexpr uint32_t kSndBBlockParseHeader = kWindow + 0xC000;   // (data, size, header) -> 0/1/2/3
+constexpr uint32_t kSndBBlockHeaderCheck = kWindow + 0xC004;   // (header) -> 0 or the failed rule's code
+constexpr uint32_t kSndBBlockFindHeaderStart = kWindow + 0xC008;  // (data, size) -> index of 0x48 or size
+constexpr uint32_t kSndBBlockChannelRoles = kWindow + 0xC00C;  // (channels, pairing, grouping, roles, cap)
+constexpr uint32_t kSndBBlockAthTable = kWindow + 0xC010;      // (sample rate, 128-byte table)
+constexpr uint32_t kSndBBlockHeaderStart = kWindow + 0xC014;
+constexpr uint32_t kSndBBlockHeaderStop = kWindow + 0xC018;
+constexpr uint32_t kSndBBlockHeaderCountUp = kWindow + 0xC01C;
+constexpr uint32_t kSndBBlockHeaderCountDown = kWindow + 0xC020;
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
@@ -270,6 +281,14 @@ constexpr uint32_t kOwnedRingTable = kData + 0x560;
 constexpr uint32_t kViewTable = kData + 0x580;
 constexpr uint32_t kViewKindMap = kData + 0x5C0;
 constexpr uint32_t kViewKinds = 4;
+
+// The block-audio decoders' data (image data no piece gives; zeros stand here until the image's
+// values are laid): the 654-byte "ath" curve and the header module's two use counts.
+constexpr uint32_t kBlockData = 0x7DFC0000;
+constexpr uint32_t kBlockAthCurve = kBlockData + 0x000;
+constexpr uint32_t kBlockAthCurveSize = 654;
+constexpr uint32_t kBlockHeaderUseCount = kBlockData + 0x300;
+constexpr uint32_t kBlockHeaderUseCount2 = kBlockData + 0x304;
 
 // Texts of the library: identification texts, tags, separator, code texts and report messages, one
 // 128-byte cell each.
