@@ -62,8 +62,9 @@ void EmuCallAndRun(PPCContext& ctx, uint8_t* base) {
   const uint32_t depth = rex::Load32(base, counter);
   rex::CallGuest(ctx, base, addr::kEmuCall, {uint32_t(ctx.r3)});
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
+  Stepper stepper(base);
   for (uint64_t steps = 1;; ++steps) {
-    if (!Step(ctx, base, dispatcher)) [[unlikely]] return;
+    if (!stepper.Step(ctx, base, dispatcher)) [[unlikely]] return;
     if (rex::Load32(base, counter) == depth) return;
     if (steps == kStepBudget) [[unlikely]] {
       NoteBudgetSpent(base, "a call from native code");

@@ -17,7 +17,13 @@ namespace game::cpu {
 // ---- Emulated words: least significant byte first ----
 inline uint32_t LoadEmulated32(const uint8_t* base, uint32_t address) {
   uint32_t v;
-  std::memcpy(&v, rex::HostPtr(base, address), 4);
+  // Instruction words lie in program memory, below the high window: a test the processor predicts
+  // rather than the offset's arithmetic on every fetch.
+  if (address < rex::kHighWindowBase) [[likely]] {
+    std::memcpy(&v, base + address, 4);
+  } else {
+    std::memcpy(&v, rex::HostPtr(base, address), 4);
+  }
   if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
   return v;
 }
@@ -27,10 +33,17 @@ struct Registers {
   uint8_t* base;
   uint32_t file;  // guest address of R[0]
 
-  uint32_t operator[](uint32_t n) const { return rex::Load32(base, file + 4 * n); }
-  void Set(uint32_t n, uint32_t value) const { rex::Store32(base, file + 4 * n, value); }
+  uint32_t operator[](uint32_t n) const { return rex::LoadBE32(Host() + 4 * n); }
+  void Set(uint32_t n, uint32_t value) const { rex::StoreBE32(Host() + 4 * n, value); }
   uint32_t Address(uint32_t n) const { return file + 4 * n; }
+  // Host pointer of R[0]. The pointer word only ever holds EmuRegisterFile, which lies wholly below the
+  // high window, so R[n] is n words on in host memory too and a handler finds the file's place once.
+  uint8_t* Host() const {
+    if (file == addr::kRegisterFile) [[likely]] return base + addr::kRegisterFile;
+    return rex::HostPtr(base, file);
+  }
 };
+static_assert(addr::kRegisterFile + 4 * reg::kCount <= rex::kHighWindowBase);
 inline Registers RegisterFile(uint8_t* base) { return {base, rex::Load32(base, addr::kRegisterFilePointer)}; }
 
 // ---- Register-format operands: a = src1 + 32 x lit1, b = src2 + 32 x lit2, d = dst + 32 x lit3 ----
@@ -74,15 +87,16 @@ inline uint32_t TranslateAddress(const uint8_t* base, uint32_t a) {
   return 0;
 }
 // As TranslateAddress, for n bytes from a that must all lie in the same one of those ranges.
+// Work RAM is tried first: the ranges do not overlap, and the frames every call and return copies lie there.
 inline uint32_t TranslateRange(const uint8_t* base, uint32_t a, uint32_t n) {
+  if (a - kWorkRamStart < kWorkRamSize) [[likely]] {
+    return n <= kWorkRamSize - (a - kWorkRamStart) ? rex::Load32(base, addr::kWorkRamBase) + (a - kWorkRamStart) : 0;
+  }
   if (a < kProgramSize) return n <= kProgramSize - a ? ProgramBase(base) + a : 0;
   if (a - kUpperHalfStart < kUpperHalfSize) {
     return n <= kUpperHalfSize - (a - kUpperHalfStart)
                ? rex::Load32(base, addr::kUpperHalfBase) + (a - kUpperHalfStart)
                : 0;
-  }
-  if (a - kWorkRamStart < kWorkRamSize) {
-    return n <= kWorkRamSize - (a - kWorkRamStart) ? rex::Load32(base, addr::kWorkRamBase) + (a - kWorkRamStart) : 0;
   }
   return 0;
 }
@@ -95,8 +109,23 @@ void BusPutWord(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t value);
 // ---- Frames: R[0]-R[15] kept raw (game byte order) in emulated memory ----
 // A frame or record whose bytes lie outside the translated ranges has no storage: a save is dropped
 // and a load gives zeros, noted once between resets.
-void SaveFrameWords(uint8_t* base, uint32_t from, uint32_t emulated, uint32_t bytes);
-void LoadFrameWords(uint8_t* base, uint32_t to, uint32_t emulated, uint32_t bytes);
+// Inline, so that a call's or return's fixed size becomes a fixed-size copy.
+[[gnu::noinline]] void NoteFrameOutside(uint32_t emulated);
+[[gnu::always_inline]] inline void SaveFrameWords(uint8_t* base, uint32_t from, uint32_t emulated, uint32_t bytes) {
+  if (const uint32_t to = TranslateRange(base, emulated, bytes)) [[likely]] {
+    std::memcpy(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
+    return;
+  }
+  NoteFrameOutside(emulated);
+}
+[[gnu::always_inline]] inline void LoadFrameWords(uint8_t* base, uint32_t to, uint32_t emulated, uint32_t bytes) {
+  if (const uint32_t from = TranslateRange(base, emulated, bytes)) [[likely]] {
+    std::memcpy(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
+    return;
+  }
+  rex::FillGuest(base, to, 0, bytes);
+  NoteFrameOutside(emulated);
+}
 
 // ---- Decode ----
 // Handler-table index of an instruction word: opcode x 16 + the sub-field of its opcode group.
@@ -124,9 +153,9 @@ inline bool HasDisplacementWord(uint32_t word) {
 [[gnu::noinline]] void NoteUnknownHandler(uint32_t index, uint32_t word);
 // Runs the handler of the instruction at guest pointer p and returns its byte count. The handler is
 // looked up in the function table on every call, so a hook or a fake put there is always found.
-[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p,
+[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t instruction,
                                                   const rex::runtime::FunctionDispatcher& dispatcher) {
-  const uint32_t index = HandlerIndex(LoadEmulated32(base, p));
+  const uint32_t index = HandlerIndex(instruction);
   const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
   if (const rex::runtime::GuestFunction handler = dispatcher.Lookup(word)) [[likely]] {
     ctx.r3 = p;
@@ -143,26 +172,38 @@ inline bool HasDisplacementWord(uint32_t word) {
 [[gnu::noinline]] void StopMachine(uint8_t* base, uint32_t emulated);
 bool MachineHalted(const uint8_t* base);
 
-// One step: runs the instruction at the instruction pointer, advances by its byte count, folds and
-// stores the new pointer and R[70]. False when the machine stopped instead.
-[[gnu::always_inline]] inline bool Step(PPCContext& ctx, uint8_t* base,
-                                        const rex::runtime::FunctionDispatcher& dispatcher) {
-  const uint32_t ip = InstructionPointer(base);
-  const uint32_t at = ip - ProgramBase(base);
-  if (at >= kProgramSize - 4) [[unlikely]] {
-    // The last word of program memory runs unless its displacement word would lie past the end.
-    if (at != kProgramSize - 4 || HasDisplacementWord(LoadEmulated32(base, ip))) {
-      StopMachine(base, at);
-      return false;
+// Steps the machine. One step runs the instruction at the instruction pointer, advances by its byte
+// count, folds and stores the new pointer and R[70]. A run loop keeps one stepper across its steps:
+// the pointer and program base a step leaves are where the next one starts, as nothing between two
+// steps moves them, so only a handler's changes are read back from the state block.
+class Stepper {
+ public:
+  explicit Stepper(const uint8_t* base) : ip_(InstructionPointer(base)), program_(ProgramBase(base)) {}
+
+  // False when the machine stopped instead.
+  [[gnu::always_inline]] bool Step(PPCContext& ctx, uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher) {
+    const uint32_t at = ip_ - program_;
+    if (at >= kProgramSize - 4) [[unlikely]] {
+      // The last word of program memory runs unless its displacement word would lie past the end.
+      if (at != kProgramSize - 4 || HasDisplacementWord(LoadEmulated32(base, ip_))) {
+        StopMachine(base, at);
+        return false;
+      }
     }
+    const uint32_t n = RunHandler(ctx, base, ip_, LoadEmulated32(base, ip_), dispatcher);
+    program_ = ProgramBase(base);  // a handler may have reset the machine
+    uint32_t d = InstructionPointer(base) + n - program_;
+    static_assert(kHighFoldStart >= kFoldStart);
+    if (d >= kFoldStart) [[unlikely]] d = FoldCodeAddress(d);  // both folds lie above program memory
+    ip_ = program_ + d;
+    SetInstructionPointer(base, ip_);
+    RegisterFile(base).Set(reg::kNextAddress, d);
+    return true;
   }
-  const uint32_t n = RunHandler(ctx, base, ip, dispatcher);
-  const uint32_t program = ProgramBase(base);
-  const uint32_t d = FoldCodeAddress(InstructionPointer(base) + n - program);
-  SetInstructionPointer(base, program + d);
-  RegisterFile(base).Set(reg::kNextAddress, d);
-  return true;
-}
+
+ private:
+  uint32_t ip_, program_;
+};
 
 [[gnu::noinline]] void NoteBudgetSpent(uint8_t* base, const char* loop);
 

@@ -14,13 +14,13 @@ std::array<std::atomic<bool>, kHandlerTableSize> g_unknown_handler_noted{};
 std::atomic<bool> g_frame_noted{false};
 std::atomic<bool> g_table_noted{false};
 
-[[gnu::noinline]] void NoteFrameOutside(uint32_t emulated) {
+}  // namespace
+
+void NoteFrameOutside(uint32_t emulated) {
   if (g_frame_noted.exchange(true, std::memory_order_relaxed)) return;
   rex::LogWarn("cpu", "cpu: frame or interrupt record at {:08X} lies outside the machine's memory; what is "
                "saved there is dropped and what is loaded from there reads 0", emulated);
 }
-
-}  // namespace
 
 void NoteUnknownHandler(uint32_t index, uint32_t word) {
   if (g_unknown_handler_noted[index].exchange(true, std::memory_order_relaxed)) return;
@@ -40,23 +40,6 @@ void StopMachine(uint8_t* base, uint32_t emulated) {
 void NoteBudgetSpent(uint8_t* base, const char* loop) {
   rex::LogError("cpu", "cpu: {} ran {} steps without an end at instruction pointer {:08X}; it returns to its "
                 "caller and goes on from there next time", loop, kStepBudget, InstructionAddress(base));
-}
-
-void SaveFrameWords(uint8_t* base, uint32_t from, uint32_t emulated, uint32_t bytes) {
-  if (const uint32_t to = TranslateRange(base, emulated, bytes)) [[likely]] {
-    std::memcpy(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
-    return;
-  }
-  NoteFrameOutside(emulated);
-}
-
-void LoadFrameWords(uint8_t* base, uint32_t to, uint32_t emulated, uint32_t bytes) {
-  if (const uint32_t from = TranslateRange(base, emulated, bytes)) [[likely]] {
-    std::memcpy(rex::HostPtr(base, to), rex::HostPtr(base, from), bytes);
-    return;
-  }
-  rex::FillGuest(base, to, 0, bytes);
-  NoteFrameOutside(emulated);
 }
 
 void NoteTableOutside(const char* table, uint32_t emulated, bool refused) {

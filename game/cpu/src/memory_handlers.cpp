@@ -5,7 +5,11 @@
 // A byte or halfword load reads the bus into a temporary cleared first, so an address the bus answers
 // with nothing loads 0; word and multi-word loads read straight into the register file and leave it
 // as it was in that case.
+#include <atomic>
+
 #include "game/machine/addresses.h"
+#include "game/machine/emulated_bytes.h"
+#include "game/machine/machine_layout.h"
 #include "memory_format_internal.h"
 #include "rex/function_table.h"
 
@@ -41,58 +45,152 @@ constexpr uint32_t kBusWrite[6] = {machine::addr::kBusWrite8,  machine::addr::kB
                                    machine::addr::kBusWrite32, machine::addr::kBusWrite64,
                                    machine::addr::kBusWrite96, machine::addr::kBusWrite128};
 
+// ---- Work RAM without the round trip through the bus ----
+// The bus hands an access whose region word names the machine's work-RAM handler of its width to that
+// handler, which moves the bytes between the work-RAM store and the game-order buffer. While the bus
+// entries and the work-RAM handlers standing in the dispatcher are the machine's own, a handler here
+// makes the same move in place. A hook or a fake at any of them changes the dispatcher's stamp, and
+// from then on every access takes the bus again until the machine's own functions stand there.
+
+uint8_t* WorkRamStore(uint8_t* base) { return rex::HostPtr(base, machine::addr::kWorkRam); }
+uint32_t WorkRamOffset(uint32_t ea) { return ea - machine::kWorkRamStart; }
+
+// The dispatcher stamp of the last check that found the machine's own functions, and of the last one
+// that did not (stamps start at 1).
+std::atomic<uint64_t> g_machine_entries_stand{0};
+std::atomic<uint64_t> g_machine_entries_replaced{0};
+
+[[gnu::noinline]] bool CheckMachineEntries(const rex::runtime::FunctionDispatcher& dispatcher, uint64_t stamp) {
+  const auto own = [&dispatcher](uint32_t address) {
+    for (const rex::runtime::FunctionRecord& r : rex::runtime::RegisteredFunctions()) {
+      if (r.address == address && r.kind == rex::runtime::FunctionKind::kTranslated) {
+        return dispatcher.Lookup(address) == r.function;
+      }
+    }
+    return false;
+  };
+  bool stand = true;
+  for (uint32_t w = 0; w < 6; ++w) {
+    stand = stand && own(kBusRead[w]) && own(kBusWrite[w]) && own(machine::addr::kWorkRamRead[w]) &&
+            own(machine::addr::kWorkRamWrite[w]);
+  }
+  (stand ? g_machine_entries_stand : g_machine_entries_replaced).store(stamp, std::memory_order_relaxed);
+  return stand;
+}
+
+// True when the access starts in the work-RAM window and the bus would hand it to the machine's own
+// work-RAM handler. (Other rows the region table may lead there take the bus.)
+template <uint32_t Width, bool Write>
+[[gnu::always_inline]] inline bool ServedByWorkRam(const uint8_t* base, uint32_t ea) {
+  constexpr uint32_t kSlot = machine::bus::SlotOf(WidthIndex(Width), Write);
+  constexpr uint32_t kHandler =
+      Write ? machine::addr::kWorkRamWrite[WidthIndex(Width)] : machine::addr::kWorkRamRead[WidthIndex(Width)];
+  constexpr uint32_t kRow = machine::bus::RowOf(machine::kWorkRamStart);
+  static_assert(machine::bus::RowOf(machine::kWorkRamStart + machine::kWorkRamSize - 1) == kRow);
+  if (WorkRamOffset(ea) >= machine::kWorkRamSize) return false;
+  if (rex::Load32(base, machine::addr::kBusRegionTable + 4 * (kRow * machine::bus::kWordsPerRow + kSlot)) != kHandler) {
+    return false;
+  }
+  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
+  const uint64_t stamp = dispatcher.stamp();
+  if (stamp == g_machine_entries_stand.load(std::memory_order_relaxed)) [[likely]] return true;
+  if (stamp == g_machine_entries_replaced.load(std::memory_order_relaxed)) return false;
+  return CheckMachineEntries(dispatcher, stamp);
+}
+
 // The register fields that turn three of the handlers into coprocessor transfers.
 constexpr uint32_t kCoproBase = 27, kCoproIndex = 28;
 
+// The calls out of a handler (to the coprocessor's entries, or the bus's way) sit in functions of their
+// own, off the common path, so that the handlers' work-RAM accesses keep their values in registers.
+
+template <Op O, Mode M>
+[[gnu::noinline]] void CoproTransfer(PPCContext& ctx, uint8_t* base, uint32_t word) {
+  using namespace memory_field;
+  const Registers r = RegisterFile(base);
+  if constexpr (M == Mode::kBaseIndex && O == Op::kLoadWord) {
+    r.Set(Reg(word), uint32_t(rex::CallGuest(ctx, base, machine::addr::kCoproBusReadResult)));
+  } else if constexpr (M == Mode::kBaseIndex) {
+    rex::CallGuest(ctx, base, machine::addr::kCoproBusParameter, {r[Reg(word)]});
+  } else {
+    // The 12-bit offset is the command value: the command number is its bits 4-11.
+    rex::CallGuest(ctx, base, machine::addr::kCoproBusCommand, {Offset(word)});
+  }
+}
+
 // Returns true when the instruction was a coprocessor transfer, which makes no bus access.
 template <Op O, Mode M>
-[[gnu::always_inline]] inline bool CoproShortcut(PPCContext& ctx, uint8_t* base, const Registers& r, uint32_t word) {
+[[gnu::always_inline]] inline bool CoproShortcut(PPCContext& ctx, uint8_t* base, uint32_t word) {
   using namespace memory_field;
   if constexpr (M == Mode::kBaseIndex && (O == Op::kLoadWord || O == Op::kStoreWord)) {
     if (Base(word) != kCoproBase || Index(word) != kCoproIndex) return false;
-    if constexpr (O == Op::kLoadWord) {
-      r.Set(Reg(word), uint32_t(rex::CallGuest(ctx, base, machine::addr::kCoproBusReadResult)));
-    } else {
-      rex::CallGuest(ctx, base, machine::addr::kCoproBusParameter, {r[Reg(word)]});
-    }
-    return true;
   } else if constexpr (M == Mode::kBaseOffset && O == Op::kStoreWord) {
     if (Base(word) != kCoproBase) return false;
-    // The 12-bit offset is the command value: the command number is its bits 4-11.
-    rex::CallGuest(ctx, base, machine::addr::kCoproBusCommand, {Offset(word)});
-    return true;
   } else {
     return false;
   }
+  CoproTransfer<O, M>(ctx, base, word);
+  return true;
+}
+
+template <uint32_t Width>
+[[gnu::noinline]] void BusWrite(PPCContext& ctx, uint8_t* base, uint32_t ea, uint32_t source) {
+  rex::CallGuest(ctx, base, kBusWrite[WidthIndex(Width)], {ea, source});
+}
+
+template <uint32_t Width>
+[[gnu::noinline]] void BusRead(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t ea) {
+  rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {destination, ea});
+}
+
+// A byte or halfword read into a temporary cleared first, so that an address the bus answers with
+// nothing reads 0.
+template <uint32_t Width>
+[[gnu::noinline]] uint32_t BusReadNarrow(PPCContext& ctx, uint8_t* base, uint32_t ea) {
+  rex::GuestStackFrame frame(ctx, base, 4);
+  const uint32_t temporary = frame.Local();
+  rex::Store32(base, temporary, 0);
+  rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {temporary, ea});
+  return Width == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
 }
 
 template <Op O, Mode M>
 void MemoryHandler(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = uint32_t(ctx.r3);
   const uint32_t word = LoadEmulated32(base, p);
-  const Registers r = RegisterFile(base);
-  const uint32_t n = memory_field::Reg(word);
-  if (CoproShortcut<O, M>(ctx, base, r, word)) {
+  if (CoproShortcut<O, M>(ctx, base, word)) {
     ctx.r3 = LengthOf(M);
     return;
   }
+  const Registers r = RegisterFile(base);
+  const uint32_t n = memory_field::Reg(word);
   const uint32_t ea = EffectiveAddress<M>(base, r, p, word);
   constexpr uint32_t kWidth = WidthOf(O);
   if constexpr (O == Op::kLoadAddress) {
     r.Set(n, ea);
   } else if constexpr (IsStore(O)) {
     // A byte or halfword store takes the low bytes of the register's big-endian word.
-    rex::CallGuest(ctx, base, kBusWrite[WidthIndex(kWidth)], {ea, r.Address(n) + (kWidth < 4 ? 4 - kWidth : 0)});
+    const uint32_t source = r.Address(n) + (kWidth < 4 ? 4 - kWidth : 0);
+    if (ServedByWorkRam<kWidth, true>(base, ea)) [[likely]] {
+      machine::WriteEmulated<kWidth>(base, source, WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
+    } else {
+      BusWrite<kWidth>(ctx, base, ea, source);
+    }
   } else if constexpr (kWidth >= 4) {
-    rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {r.Address(n), ea});
+    if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
+      machine::ReadEmulated<kWidth>(base, r.Address(n), WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
+    } else {
+      BusRead<kWidth>(ctx, base, r.Address(n), ea);
+    }
   } else {
     uint32_t value;
-    {
-      rex::GuestStackFrame frame(ctx, base, 4);
-      const uint32_t temporary = frame.Local();
-      rex::Store32(base, temporary, 0);
-      rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {temporary, ea});
-      value = kWidth == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
+    if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
+      uint8_t bytes[kWidth];
+      machine::GatherConfined(WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea), bytes, kWidth);
+      machine::ReorderEmulated<kWidth>(bytes);
+      value = kWidth == 1 ? bytes[0] : rex::LoadBE16(bytes);
+    } else {
+      value = BusReadNarrow<kWidth>(ctx, base, ea);
     }
     if constexpr (O == Op::kLoadSignedByte) value = uint32_t(int32_t(int8_t(value)));
     if constexpr (O == Op::kLoadSignedHalf) value = uint32_t(int32_t(int16_t(value)));

@@ -21,21 +21,24 @@ void EmuDecode(PPCContext& ctx, uint8_t* base) {
 }
 
 void EmuStep(PPCContext& ctx, uint8_t* base) {
-  if (!MachineHalted(base)) Step(ctx, base, *rex::runtime::CurrentDispatcher());
+  if (!MachineHalted(base)) Stepper(base).Step(ctx, base, *rex::runtime::CurrentDispatcher());
 }
 
 void EmuRunUntilYield(PPCContext& ctx, uint8_t* base) {
   if (MachineHalted(base)) return;
   rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage);
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
-  for (uint64_t steps = 1;; ++steps) {
-    if (!Step(ctx, base, dispatcher)) [[unlikely]] return;
-    if (rex::Load8(base, addr::kYieldByte)) [[unlikely]] {
-      rex::Store8(base, addr::kYieldByte, 0);
-      break;
-    }
-    if (steps == kStepBudget) [[unlikely]] {
-      NoteBudgetSpent(base, "the run loop");
+  Stepper stepper(base);
+  for (uint64_t left = kStepBudget;;) {
+    if (!stepper.Step(ctx, base, dispatcher)) [[unlikely]] return;
+    --left;
+    // One test for both ends on the common path.
+    if ((rex::Load8(base, addr::kYieldByte) != 0) | (left == 0)) [[unlikely]] {
+      if (rex::Load8(base, addr::kYieldByte)) {
+        rex::Store8(base, addr::kYieldByte, 0);
+      } else {
+        NoteBudgetSpent(base, "the run loop");
+      }
       break;
     }
   }
@@ -44,7 +47,8 @@ void EmuRunUntilYield(PPCContext& ctx, uint8_t* base) {
 
 // (instruction pointer) -> byte count; the instruction pointer, R[70] and the yield byte stay.
 void ExecuteInstructionAt(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = RunHandler(ctx, base, uint32_t(ctx.r3), *rex::runtime::CurrentDispatcher());
+  const uint32_t p = uint32_t(ctx.r3);
+  ctx.r3 = RunHandler(ctx, base, p, LoadEmulated32(base, p), *rex::runtime::CurrentDispatcher());
 }
 
 // (byte count) -> the count, or 0 once a raised interrupt has been taken at the advanced pointer.

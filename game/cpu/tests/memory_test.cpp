@@ -8,6 +8,7 @@
 #include "game/cpu/testing/cpu_test_support.h"
 #include "game/coprocessor/addresses.h"
 #include "game/coprocessor/state_layout.h"
+#include "game/machine/machine_layout.h"
 
 namespace game::cpu::testing {
 namespace {
@@ -138,6 +139,83 @@ TEST_F(MemoryTest, NarrowLoadsTheBusLeavesUnansweredGiveZero) {
     StepOne(MemInsn(opcode, Am::kDisp, {.reg = 7, .value = kNothing}));
     EXPECT_EQ(Register(7), expected) << std::hex << int(opcode);
   }
+}
+
+// Work-RAM accesses skip the bus while the machine's own bus and work-RAM functions stand; a fake at
+// any of them takes the accesses again, and both ways leave the same bytes and registers, also where
+// an access runs past the end of work RAM or reads another store.
+TEST_F(MemoryTest, WorkRamAccessesGiveTheSameWithAndWithoutTheBus) {
+  constexpr uint32_t kEnd = kWorkRamStart + kWorkRamSize;
+  Assembler a(kCode);
+  a << MemInsn(op::kStoreWord, Am::kBaseOffset, {.reg = 3, .base = 20});
+  a << MemInsn(op::kStoreHalf, Am::kBaseOffset, {.reg = 4, .base = 20, .value = 6});
+  a << MemInsn(op::kStoreByte, Am::kBaseOffset, {.reg = 4, .base = 20, .value = 9});
+  a << MemInsn(op::kStoreFourWords, Am::kBaseOffset, {.reg = 4, .base = 20, .value = 0x10});
+  a << MemInsn(op::kStoreWord, Am::kDisp, {.reg = 3, .value = kEnd - 2});  // half of it is dropped
+  a << MemInsn(op::kLoadWord, Am::kBaseOffset, {.reg = 8, .base = 20, .value = 0x10});
+  a << MemInsn(op::kLoadSignedHalf, Am::kBaseOffset, {.reg = 9, .base = 20, .value = 6});
+  a << MemInsn(op::kLoadByte, Am::kBaseOffset, {.reg = 10, .base = 20, .value = 9});
+  a << MemInsn(op::kLoadThreeWords, Am::kBaseOffset, {.reg = 11, .base = 20, .value = 0x14});
+  a << MemInsn(op::kLoadWord, Am::kDisp, {.reg = 14, .value = kEnd - 2});  // bytes past the end read 0
+  a << MemInsn(op::kLoadWord, Am::kOffset, {.reg = 15, .value = 0xC});    // program memory
+  a << HookWord(kYieldSlot);
+  std::vector<rex::testing::Fake*> fakes;
+  const auto bus_accesses = [&] {
+    size_t n = 0;
+    for (const rex::testing::Fake* f : fakes) n += f->count();
+    return n;
+  };
+  size_t program_accesses = 0;
+  const auto run = [&] {
+    Boot(a);
+    PutEmulated(kW, Bytes(0x40, 0));
+    PutEmulated(kEnd - 4, Bytes(4, 0xAA));
+    const std::pair<uint32_t, uint32_t> preset[] = {{3, 0x89ABCDEF}, {4, 0xF1E2D3C4}, {5, 0x01234567},
+                                                    {6, 0x76543210}, {7, 0x0BADF00D}, {20, kW}};
+    for (auto [n, v] : preset) SetRegister(n, v);
+    const size_t before = bus_accesses();
+    RunUntilYield();
+    program_accesses = bus_accesses() - before;
+    EXPECT_EQ(Ip(), a.Here());
+    std::vector<uint32_t> registers;
+    for (uint32_t n = 0; n < 16; ++n) registers.push_back(Register(n));
+    Bytes ram = Emulated(kW, 0x40), end = Emulated(kEnd - 4, 4);
+    ram.insert(ram.end(), end.begin(), end.end());
+    return std::pair{registers, ram};
+  };
+  const auto direct = run();
+  EXPECT_EQ(direct.first[14], 0x0000CDEFu);
+  EXPECT_EQ(direct.first[9], 0xFFFFD3C4u);
+
+  // Every bus entry passes its access on to the machine's function and counts it.
+  for (const uint32_t entry : {machine::addr::kBusRead8, machine::addr::kBusRead16, machine::addr::kBusRead32,
+                               machine::addr::kBusRead64, machine::addr::kBusRead96, machine::addr::kBusRead128,
+                               machine::addr::kBusWrite8, machine::addr::kBusWrite16, machine::addr::kBusWrite32,
+                               machine::addr::kBusWrite64, machine::addr::kBusWrite96,
+                               machine::addr::kBusWrite128}) {
+    const rex::runtime::GuestFunction own = dispatcher().Lookup(entry);
+    fakes.push_back(&FakeAt(entry).Does([own](PPCContext& c, uint8_t* b) { own(c, b); }));
+  }
+  const auto through_bus = run();
+  EXPECT_EQ(program_accesses, 11u) << "every access took the bus";
+  EXPECT_EQ(through_bus.first, direct.first);
+  EXPECT_EQ(through_bus.second, direct.second);
+}
+
+TEST_F(MemoryTest, AWorkRamRowNamingAnotherHandlerTakesItsAccesses) {
+  constexpr uint32_t kElsewhere = 0x8F0AFF00;
+  auto& elsewhere = FakeAt(kElsewhere);
+  LayWords(machine::addr::kBusRegionTable +
+               4 * (machine::bus::RowOf(kW) * machine::bus::kWordsPerRow + machine::bus::SlotOf(2, true)),
+           {kElsewhere});
+  Boot(Assembler(kCode) << MemInsn(op::kStoreWord, Am::kBaseOffset, {.reg = 3, .base = 20}) << HookWord(kYieldSlot));
+  PutEmulated(kW, Bytes(4, 0));
+  SetRegister(3, 0x89ABCDEF);
+  SetRegister(20, kW);
+  RunUntilYield();
+  ASSERT_EQ(elsewhere.count(), 1u);
+  EXPECT_EQ(elsewhere.calls()[0].r3, kW);
+  EXPECT_EQ(Emulated(kW, 4), Bytes(4, 0));
 }
 
 TEST_F(MemoryTest, BaseAndIndexRegisters27And28TalkToTheCoprocessor) {

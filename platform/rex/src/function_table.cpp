@@ -22,6 +22,19 @@ std::multimap<std::string, ImageDataLayer>& Layers() {
 
 std::atomic<FunctionDispatcher*> g_current_dispatcher{nullptr};
 
+namespace {
+// Stamps are unique across the process's dispatchers, so a stamp names one dispatcher's contents.
+uint64_t NextStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+// Restamps a dispatcher once a change is complete, so a reader that sees the new stamp sees the change.
+struct Restamp {
+  std::atomic<uint64_t>& stamp;
+  ~Restamp() { stamp.store(NextStamp(), std::memory_order_release); }
+};
+}  // namespace
+
 void RegisterFunction(const FunctionRecord& record) { Records().push_back(record); }
 const std::vector<FunctionRecord>& RegisteredFunctions() { return Records(); }
 
@@ -39,9 +52,11 @@ FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, uint32_t code_bas
       code_base_(code_base & ~3u),
       code_size_(code_size),
       code_table_(code_size / 4 + 1),
-      code_entries_(reinterpret_cast<uintptr_t>(code_table_.data()) - uintptr_t(code_base_ >> 2) * sizeof(GuestFunction)) {}
+      code_entries_(reinterpret_cast<uintptr_t>(code_table_.data()) - uintptr_t(code_base_ >> 2) * sizeof(GuestFunction)),
+      stamp_(NextStamp()) {}
 
 bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
+  const Restamp restamp{stamp_};
   bool ok = true;
   for (const FunctionRecord& r : records) {
     auto it = names_.find(r.address);
@@ -71,6 +86,7 @@ bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
 }
 
 GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction function) {
+  const Restamp restamp{stamp_};
   const uint32_t off = address - code_base_;
   GuestFunction previous;
   if (off < code_size_ && (off & 3) == 0) {
@@ -97,6 +113,7 @@ GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction fu
 }
 
 GuestFunction FunctionDispatcher::SetReplaced(uint32_t address, GuestFunction function) {
+  const Restamp restamp{stamp_};
   auto it = replaced_.find(address);
   GuestFunction previous = it == replaced_.end() ? nullptr : it->second.first;
   if (function) {
@@ -105,6 +122,11 @@ GuestFunction FunctionDispatcher::SetReplaced(uint32_t address, GuestFunction fu
     replaced_.erase(it);
   }
   return previous;
+}
+
+GuestFunction FunctionDispatcher::LookupElsewhere(uint32_t address) const {
+  auto it = other_.find(address);
+  return it == other_.end() ? nullptr : it->second;
 }
 
 const char* FunctionDispatcher::NameOf(uint32_t address) const {

@@ -129,6 +129,30 @@ TEST_F(DispatcherTest, DuplicateRegistrationOfOneKindIsReported) {
   EXPECT_TRUE(Logged("two functions registered at 82120100: DoubleIt and Other; keeping DoubleIt"));
 }
 
+TEST_F(DispatcherTest, TheStampChangesWithEveryChangeAndNamesOneDispatcher) {
+  runtime::FunctionDispatcher& d = dispatcher();
+  runtime::FunctionDispatcher other(nullptr);
+  EXPECT_NE(other.stamp(), d.stamp());
+  uint64_t stamp = d.stamp();
+  const auto changed = [&] {
+    const bool c = d.stamp() != stamp;
+    stamp = d.stamp();
+    return c;
+  };
+  d.Lookup(kDouble);
+  Call(kSumTwice, {1});
+  EXPECT_FALSE(changed()) << "looking up and calling change nothing";
+  d.SetFunction(kDouble, &TranslatedBody);
+  EXPECT_TRUE(changed());
+  d.SetReplaced(kDouble, &StandIn);
+  EXPECT_TRUE(changed());
+  FakeAt(0x8F00FF00u);
+  EXPECT_TRUE(changed()) << "a fake in the window";
+  const runtime::FunctionRecord record{kDouble, &DoubleIt, "DoubleIt", runtime::FunctionKind::kHook};
+  d.Install({&record, 1});
+  EXPECT_TRUE(changed());
+}
+
 TEST_F(DispatcherTest, VirtualCallReadsTheSlotFromGuestMemory) {
   const uint32_t vtable = Alloc(16);
   const uint32_t object = Alloc(16);

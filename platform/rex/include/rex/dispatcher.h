@@ -53,7 +53,7 @@ class FunctionDispatcher {
     // The code range's entries are found from the address itself (the table's start is biased by the
     // range's base), and the alignment is tested on the address: for the constant address of a call
     // both the test and the offset fold away, leaving two loads before the call.
-    if (address - code_base_ < code_size_ && (address & 3) == 0) {
+    if (address - code_base_ < code_size_ && (address & 3) == 0) [[likely]] {
       return *reinterpret_cast<const GuestFunction*>(code_entries_ + uintptr_t(address >> 2) * sizeof(GuestFunction));
     }
     const uint32_t woff = address - kWindowBase;
@@ -62,10 +62,13 @@ class FunctionDispatcher {
       const GuestFunction* block = window_[woff >> 16].get();
       return block ? block[(woff & 0xFFFF) >> 2] : nullptr;
     }
-    auto it = other_.find(address);
-    return it == other_.end() ? nullptr : it->second;
+    return LookupElsewhere(address);
   }
   const char* NameOf(uint32_t address) const;
+
+  // Changes with every change of an entry or a replaced function, and no two dispatchers share one:
+  // a caller that checked some entries may keep its finding while the stamp stays.
+  uint64_t stamp() const { return stamp_.load(std::memory_order_acquire); }
 
   // The function a higher-ranked entry took the place of at an address (the translated body or
   // stand-in under a hook, the stand-in under a translated function), or null. A wrapping hook runs
@@ -101,6 +104,8 @@ class FunctionDispatcher {
 
  private:
   [[noreturn]] static void ThrowUnknown(uint32_t address);
+  // Addresses outside the code range and the window, out of line so that callers keep their registers.
+  GuestFunction LookupElsewhere(uint32_t address) const;
 
   // The window of entry points that no image address fixes (the platform's stand-ins and each
   // subsystem's 64 KiB block) is looked up as directly as the code range: one table per 64 KiB block,
@@ -117,6 +122,7 @@ class FunctionDispatcher {
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
   std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>> replaced_;
+  std::atomic<uint64_t> stamp_;
 };
 
 // The process's dispatcher (one function table per process); tests install their own. Read inline on

@@ -138,6 +138,9 @@ constexpr uint32_t kBridgeTrackStep = kWindow + 0xC90;
 constexpr uint32_t kBridgeTrackStepB = kWindow + 0xC94;
 constexpr uint32_t kBridgeTrackStepC = kWindow + 0xC98;
 
+// ---- The contact pass's pair test ----
+constexpr uint32_t kBridgeSlotPairUsable = kWindow + 0xD00;  // (slot entry X, slot entry Y) -> 1 or 0
+
 }  // namespace game::bridges::addr
 
 // Fixed addresses of the emulated machine (work RAM is emulated 0x500000-0x5FFFFF, little-endian).

@@ -76,6 +76,13 @@ constexpr uint32_t kResourceManagerUpdate = kWindow + 0x35C;
 constexpr uint32_t kResourceManagerShutdown = kWindow + 0x360;
 constexpr uint32_t kResourceRequestArchiveRelease = kWindow + 0x364;
 
+// ---- Handler family: the send-class state and the count helpers of the object send ----
+constexpr uint32_t kSendClassCounterReset = kWindow + 0xA00;  // () -> the counter's address
+constexpr uint32_t kSendClassEnableClear = kWindow + 0xA04;   // () -> the enable byte's address
+constexpr uint32_t kSendClassSet = kWindow + 0xA08;           // (emulated slot entry, count variable)
+constexpr uint32_t kViewMarginTest = kWindow + 0xA0C;         // (value variable, margin, depth)
+constexpr uint32_t kCountAdjustAndShift = kWindow + 0xA10;    // (shift byte, count variable)
+
 // ---- data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kData = 0x7D100000;
 constexpr uint32_t kFileSlots = kData + 0x000;             // 8 FileSlot records

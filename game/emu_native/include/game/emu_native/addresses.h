@@ -1,0 +1,47 @@
+#pragma once
+// Guest addresses of the native routines of the emulated machine (subsystem 13) and the game-image
+// data they read.
+
+#include <cstdint>
+
+namespace game::emu_native::addr {
+
+// No image address fixes these routines; they take the subsystem's window of the table. Each takes
+// the entry flag (only its low byte counts: non-zero ends with the emulated return) and returns 0,
+// unless its line says otherwise.
+constexpr uint32_t kWindow = 0x8F0D0000;
+
+// ---- Contact pass ----
+constexpr uint32_t kNativeProcA = kWindow + 0x000;
+constexpr uint32_t kContactScan = kWindow + 0x004;            // (budget)
+constexpr uint32_t kSlotCornerPointsUpdate = kWindow + 0x008; // (emulated address of a slot entry)
+constexpr uint32_t kContactPairCheck = kWindow + 0x00C;
+constexpr uint32_t kContactResolveChooseAxis = kWindow + 0x010;
+constexpr uint32_t kContactResolveAxisOne = kWindow + 0x014;
+constexpr uint32_t kContactResolveAxisTwo = kWindow + 0x018;
+constexpr uint32_t kContactSeparateAxisOne = kWindow + 0x01C;
+constexpr uint32_t kContactSeparateAxisTwo = kWindow + 0x020;
+constexpr uint32_t kContactReactionSelect = kWindow + 0x024;
+constexpr uint32_t kObjectRouteOffsetUpdate = kWindow + 0x028;
+constexpr uint32_t kContactImpactEffects = kWindow + 0x02C;
+constexpr uint32_t kContactSpeedExchange = kWindow + 0x030;
+
+// ---- Object send ----
+constexpr uint32_t kObjectListSendPass = kWindow + 0x100;
+constexpr uint32_t kObjectSendClass1 = kWindow + 0x104;
+constexpr uint32_t kObjectSendClass2 = kWindow + 0x108;
+constexpr uint32_t kObjectSendClass3 = kWindow + 0x10C;
+constexpr uint32_t kObjectSendClass4 = kWindow + 0x110;
+constexpr uint32_t kEntryListSendWithBlock = kWindow + 0x114;
+constexpr uint32_t kEntryListSend = kWindow + 0x118;
+
+// ---- Grid cell and classification ----
+constexpr uint32_t kNativeProcB = kWindow + 0x200;
+constexpr uint32_t kObjectListClassify = kWindow + 0x204;
+
+// ---- Game-image data (no image address fixes it: the subsystem's data window) ----
+constexpr uint32_t kDataWindow = 0x7CD00000;
+// The object send's factor K of the pre-pass (single float; the game's own value).
+constexpr uint32_t kObjectSendFactor = kDataWindow + 0x000;
+
+}  // namespace game::emu_native::addr

@@ -1,0 +1,42 @@
+// The corner points of a slot entry: the four reference points of the outline turned into world
+// coordinates on the coprocessor, cached in the entry until the contact pass clears the cache bit.
+#include "game/emu_native/addresses.h"
+#include "native_internal.h"
+#include "rex/function_table.h"
+
+namespace game::emu_native {
+namespace {
+
+namespace se = slot_entry;
+
+void SlotCornerPointsUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t entry = uint32_t(ctx.r3);
+  Emu emu(ctx, base);
+  if (emu.Read32(entry + se::kFlags) & se::kFlagCornersValid) return;
+  emu.Command(5);
+  emu.Command(16);
+  emu.EndCommand();
+  uint32_t position[3];
+  emu.Read96(entry + se::kX, position);
+  emu.Issue(18, {position[0], position[1], position[2]});
+  emu.Issue(21, {SignExtend16(emu.Read16(entry + se::kHeading))});
+  const uint32_t b = SignExtend16(emu.Read16(entry + se::kTiltA));
+  emu.Command(22);
+  emu.Param(b);
+  for (uint32_t k = 0; k < 4; ++k) {
+    emu.Command(26);
+    const uint32_t point = emulated::kCornerReferencePoints + 12 * k;
+    for (uint32_t j = 0; j < 3; ++j) emu.Param(emu.Read32(point + 4 * j));
+    const uint32_t corner = entry + se::kCorners + se::kCornerStride * k;
+    for (uint32_t j = 0; j < 3; ++j) emu.Write32(corner + 4 * j, emu.Result());
+  }
+  emu.Command(6);
+  emu.EndCommand();
+  emu.Write32(entry + se::kFlags, emu.Read32(entry + se::kFlags) | se::kFlagCornersValid);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSlotCornerPointsUpdate, SlotCornerPointsUpdate)
+
+}  // namespace game::emu_native

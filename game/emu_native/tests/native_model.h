@@ -1,0 +1,31 @@
+#pragma once
+// Host models of the native routines, written from their descriptions: plain code on a Model's copy
+// of the machine, to compare the guest routines against.
+#include "model_machine.h"
+
+namespace game::emu_native::testing {
+
+void ModelEntryListSendWithBlock(Model& m, uint32_t flag);
+void ModelEntryListSend(Model& m, uint32_t flag);
+void ModelObjectSendClass(Model& m, uint32_t k, uint32_t flag);
+void ModelObjectListSendPass(Model& m, uint32_t flag);
+void ModelSlotCornerPointsUpdate(Model& m, uint32_t entry);
+void ModelNativeProcB(Model& m, uint32_t flag);
+
+void ModelObjectListClassify(Model& m, uint32_t flag);
+
+}  // namespace game::emu_native::testing
+
+namespace game::emu_native::testing {
+
+void ModelNativeProcA(Model& m, uint32_t flag);
+void ModelContactScan(Model& m, int32_t budget);
+void ModelContactPairCheck(Model& m, uint32_t flag);
+void ModelResolve(Model& m, int which, uint32_t flag);  // 0 choose, 1 axis one, 2 axis two
+void ModelSeparate(Model& m, bool two, uint32_t flag);
+void ModelReactionSelect(Model& m, uint32_t flag);
+void ModelRouteOffset(Model& m, uint32_t flag);
+void ModelImpactEffects(Model& m, uint32_t flag);
+void ModelSpeedExchange(Model& m, uint32_t flag);
+
+}  // namespace game::emu_native::testing
