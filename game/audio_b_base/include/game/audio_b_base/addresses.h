@@ -237,6 +237,18 @@ constexpr uint32_t kSndBBlockHeaderStart = kWindow + 0xC014;
 constexpr uint32_t kSndBBlockHeaderStop = kWindow + 0xC018;
 constexpr uint32_t kSndBBlockHeaderCountUp = kWindow + 0xC01C;
 constexpr uint32_t kSndBBlockHeaderCountDown = kWindow + 0xC020;
+// The block-audio frame kernels: module start and stop, synthesis-area clears, dequantisation, the
+// two-pass transform and the windowed overlap synthesis.
+constexpr uint32_t kSndBBlockKernelStart = kWindow + 0xC040;
+constexpr uint32_t kSndBBlockKernelTables = kWindow + 0xC044;
+constexpr uint32_t kSndBBlockKernelStop = kWindow + 0xC048;
+constexpr uint32_t kSndBBlockClearAligned = kWindow + 0xC04C;  // (area, size) -> area rounded up to 16
+constexpr uint32_t kSndBBlockClearHistory = kWindow + 0xC050;  // (synthesis area)
+constexpr uint32_t kSndBBlockDequantize = kWindow + 0xC054;    // (scale factors, resolutions, last, gains)
+constexpr uint32_t kSndBBlockSynthesize = kWindow + 0xC058;    // (synthesis area, channel, out)
+constexpr uint32_t kSndBBlockTransform = kWindow + 0xC05C;     // (x, scratch, y)
+constexpr uint32_t kSndBBlockTransformPass1 = kWindow + 0xC060;  // (x, scratch, result out, free out)
+constexpr uint32_t kSndBBlockTransformPass2 = kWindow + 0xC064;  // (result, free, y)
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
@@ -289,6 +301,18 @@ constexpr uint32_t kBlockAthCurve = kBlockData + 0x000;
 constexpr uint32_t kBlockAthCurveSize = 654;
 constexpr uint32_t kBlockHeaderUseCount = kBlockData + 0x300;
 constexpr uint32_t kBlockHeaderUseCount2 = kBlockData + 0x304;
+// The kernels' module and pattern use counts.
+constexpr uint32_t kBlockKernelUseCount = kBlockData + 0x308;
+constexpr uint32_t kBlockPatternUseCount = kBlockData + 0x30C;
+// Gain by scale factor (T, 64 floats) and by resolution (U): each has room for 256 floats so that any
+// byte index stays inside its table; the entries past the meaningful ones are zero.
+constexpr uint32_t kBlockScaleGains = kBlockData + 0x400;
+constexpr uint32_t kBlockResolutionGains = kBlockData + 0x800;
+// The synthesis window (W, 128 floats) and the rotation factors: S, 7 blocks of 64 floats stored from
+// the last stage's block to the first, with C directly after it in the same order.
+constexpr uint32_t kBlockWindow = kBlockData + 0xC00;
+constexpr uint32_t kBlockRotationSin = kBlockData + 0x1000;
+constexpr uint32_t kBlockRotationCos = kBlockRotationSin + 7 * 64 * 4;
 
 // Texts of the library: identification texts, tags, separator, code texts and report messages, one
 // 128-byte cell each.

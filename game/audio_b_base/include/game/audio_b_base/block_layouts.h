@@ -45,3 +45,16 @@ constexpr int32_t kRolePairFirst = 1;
 constexpr int32_t kRolePairSecond = 2;
 
 }  // namespace game::audio_b_base::block
+
+namespace game::audio_b_base::block {
+
+// A channel's synthesis area (16-byte aligned): overlap H, the transform's scratch, its output Y.
+namespace synthesis {
+constexpr uint32_t kOverlap = 0;
+constexpr uint32_t kScratch = 512;
+constexpr uint32_t kOutput = 1024;
+constexpr uint32_t kSize = 1536;
+constexpr uint32_t kReserved = 1584;  // what the decoder sets aside per channel, to align the area in
+}  // namespace synthesis
+
+}  // namespace game::audio_b_base::block
