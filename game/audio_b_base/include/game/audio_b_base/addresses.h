@@ -249,6 +249,20 @@ constexpr uint32_t kSndBBlockSynthesize = kWindow + 0xC058;    // (synthesis are
 constexpr uint32_t kSndBBlockTransform = kWindow + 0xC05C;     // (x, scratch, y)
 constexpr uint32_t kSndBBlockTransformPass1 = kWindow + 0xC060;  // (x, scratch, result out, free out)
 constexpr uint32_t kSndBBlockTransformPass2 = kWindow + 0xC064;  // (result, free, y)
+// The block-audio decoder: module start and stop, creation in a work area, set-up, getters, range.
+constexpr uint32_t kSndBBlockDecoderInit = kWindow + 0xC080;
+constexpr uint32_t kSndBBlockDecoderFinish = kWindow + 0xC084;
+constexpr uint32_t kSndBBlockDecoderCreate = kWindow + 0xC088;  // (channels, plain, work, size, out)
+constexpr uint32_t kSndBBlockDecoderSetUp = kWindow + 0xC08C;   // (decoder, data, size, data2, size2, consumed)
+constexpr uint32_t kSndBBlockDecoderConfigure = kWindow + 0xC090;  // (decoder, header)
+constexpr uint32_t kSndBBlockDecoderGetChannels = kWindow + 0xC094;
+constexpr uint32_t kSndBBlockDecoderGetSampleRate = kWindow + 0xC098;
+constexpr uint32_t kSndBBlockDecoderGetBlockSize = kWindow + 0xC09C;
+constexpr uint32_t kSndBBlockDecoderGetLength = kWindow + 0xC0A0;  // (decoder, blocks, leading, trailing)
+constexpr uint32_t kSndBBlockDecoderSetRange = kWindow + 0xC0A4;   // (decoder, skip, count): 64-bit each
+constexpr uint32_t kSndBBlockDecoderNeedsBlock = kWindow + 0xC0A8;
+constexpr uint32_t kSndBBlockDecoderRelease = kWindow + 0xC0AC;
+constexpr uint32_t kSndBBlockDecoderReset = kWindow + 0xC0B0;
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
@@ -304,6 +318,8 @@ constexpr uint32_t kBlockHeaderUseCount2 = kBlockData + 0x304;
 // The kernels' module and pattern use counts.
 constexpr uint32_t kBlockKernelUseCount = kBlockData + 0x308;
 constexpr uint32_t kBlockPatternUseCount = kBlockData + 0x30C;
+// The decoder module's use count.
+constexpr uint32_t kBlockDecoderUseCount = kBlockData + 0x310;
 // Gain by scale factor (T, 64 floats) and by resolution (U): each has room for 256 floats so that any
 // byte index stays inside its table; the entries past the meaningful ones are zero.
 constexpr uint32_t kBlockScaleGains = kBlockData + 0x400;
