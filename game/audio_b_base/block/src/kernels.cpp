@@ -25,6 +25,8 @@ using Frame = std::array<float, kCoefficients>;
 
 constexpr uint32_t kStages = 7;
 constexpr uint32_t kBlockFloats = 64;
+// The gain table has an entry per scale factor 0 to 63; delta coding can produce up to 255.
+constexpr uint32_t kMaxScaleFactor = 63;
 
 Frame LoadFrame(const uint8_t* base, uint32_t at) {
   Frame f;
@@ -67,14 +69,16 @@ void SndBBlockClearHistory(PPCContext& ctx, uint8_t* base) {
 }
 
 // SndBBlockDequantize(sf, res, last, gains): gains[k] = T[sf[k]] × U[res[k]] in whole groups of 8 up
-// to last's group; nothing for a negative last. Never past the 128 gains.
+// to last's group; nothing for a negative last. Never past the 128 gains; scale factors above the
+// table's last entry take that entry.
 void SndBBlockDequantize(PPCContext& ctx, uint8_t* base) {
   const uint32_t sf = uint32_t(ctx.r3), res = uint32_t(ctx.r4), gains = uint32_t(ctx.r6);
   const int32_t last = int32_t(uint32_t(ctx.r5));
   if (last < 0) return;
   const uint32_t groups = std::min<uint32_t>((uint32_t(last) + 8) >> 3, kCoefficients / 8);
   for (uint32_t k = 0; k < 8 * groups; ++k) {
-    const float t = rex::LoadF32(base, addr::kBlockScaleGains + 4 * rex::Load8(base, sf + k));
+    const uint32_t scale = std::min<uint32_t>(rex::Load8(base, sf + k), kMaxScaleFactor);
+    const float t = rex::LoadF32(base, addr::kBlockScaleGains + 4 * scale);
     const float u = rex::LoadF32(base, addr::kBlockResolutionGains + 4 * rex::Load8(base, res + k));
     rex::StoreF32(base, gains + 4 * k, t * u);
   }

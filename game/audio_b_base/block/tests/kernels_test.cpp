@@ -145,6 +145,15 @@ TEST_F(BlockKernelsTest, DequantizeWritesWholeGroupsOfEightUpToLast) {
   }
 }
 
+TEST_F(BlockKernelsTest, ScaleFactorsAboveTheGainTableTakeItsLastEntry) {
+  LayFloats(addr::kBlockScaleGains + 4 * 63, {0.5f, 1000.0f});
+  LayFloats(addr::kBlockResolutionGains, {3.0f});
+  const uint32_t sf = Alloc(8), res = Alloc(8), gains = Alloc(32);
+  for (uint32_t i = 0; i < 8; ++i) rex::Store8(base(), sf + i, uint8_t(63 + 27 * i));
+  Call(addr::kSndBBlockDequantize, {sf, res, 0, gains});
+  EXPECT_EQ(Floats(gains, 8), std::vector<float>(8, 1.5f));
+}
+
 TEST_F(BlockKernelsTest, ClearsAndUseCounts) {
   const uint32_t block = Alloc(2048, 16);
   rex::FillGuest(base(), block, 0xAB, 2048);

@@ -263,6 +263,13 @@ constexpr uint32_t kSndBBlockDecoderSetRange = kWindow + 0xC0A4;   // (decoder, 
 constexpr uint32_t kSndBBlockDecoderNeedsBlock = kWindow + 0xC0A8;
 constexpr uint32_t kSndBBlockDecoderRelease = kWindow + 0xC0AC;
 constexpr uint32_t kSndBBlockDecoderReset = kWindow + 0xC0B0;
+// The block bitstream: side information, scale factors, intensity indices, resolutions, spectrum.
+constexpr uint32_t kSndBBlockReadSideInfo = kWindow + 0xC0C0;     // (decoder)
+constexpr uint32_t kSndBBlockReadScaleFactors = kWindow + 0xC0C4;  // (data, position, last, sf, position out)
+constexpr uint32_t kSndBBlockReadIntensity = kWindow + 0xC0C8;    // (data, position, intensity, position out)
+constexpr uint32_t kSndBBlockComputeResolutions = kWindow + 0xC0CC;
+constexpr uint32_t kSndBBlockReadSpectrum = kWindow + 0xC0D0;
+constexpr uint32_t kSndBBlockApplyIntensity = kWindow + 0xC0D4;
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
@@ -329,6 +336,16 @@ constexpr uint32_t kBlockResolutionGains = kBlockData + 0x800;
 constexpr uint32_t kBlockWindow = kBlockData + 0xC00;
 constexpr uint32_t kBlockRotationSin = kBlockData + 0x1000;
 constexpr uint32_t kBlockRotationCos = kBlockRotationSin + 7 * 64 * 4;
+// The bitstream's tables: code widths (16 signed bytes by resolution), code values (8 rows of 16 floats)
+// and code lengths (8 rows of 16 signed bytes) for resolutions below 8, delta codes (6 words), the
+// resolution by level index (57 bytes), intensity ratios (16 floats) and the pair sum (one float).
+constexpr uint32_t kBlockCodeWidths = kBlockData + 0x1E00;
+constexpr uint32_t kBlockCodeValues = kBlockData + 0x1E10;
+constexpr uint32_t kBlockCodeLengths = kBlockData + 0x2010;
+constexpr uint32_t kBlockDeltaCodes = kBlockData + 0x2090;
+constexpr uint32_t kBlockResolutionTable = kBlockData + 0x20B0;
+constexpr uint32_t kBlockIntensityRatios = kBlockData + 0x2100;
+constexpr uint32_t kBlockPairSum = kBlockData + 0x2140;
 
 // Texts of the library: identification texts, tags, separator, code texts and report messages, one
 // 128-byte cell each.
