@@ -270,6 +270,11 @@ constexpr uint32_t kSndBBlockReadIntensity = kWindow + 0xC0C8;    // (data, posi
 constexpr uint32_t kSndBBlockComputeResolutions = kWindow + 0xC0CC;
 constexpr uint32_t kSndBBlockReadSpectrum = kWindow + 0xC0D0;
 constexpr uint32_t kSndBBlockApplyIntensity = kWindow + 0xC0D4;
+// Block input and decode steps.
+constexpr uint32_t kSndBBlockDecoderPutBlock = kWindow + 0xC100;  // (decoder, data, size, data2, size2, consumed)
+constexpr uint32_t kSndBBlockDecoderDecode = kWindow + 0xC104;    // (decoder, outputs, capacity, channels, count)
+constexpr uint32_t kSndBBlockDecoderStep = kWindow + 0xC108;      // (decoder, outputs, count)
+constexpr uint32_t kSndBBlockDecodeSubblock = kWindow + 0xC10C;   // (decoder, outputs)
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
