@@ -275,6 +275,13 @@ constexpr uint32_t kSndBBlockDecoderPutBlock = kWindow + 0xC100;  // (decoder, d
 constexpr uint32_t kSndBBlockDecoderDecode = kWindow + 0xC104;    // (decoder, outputs, capacity, channels, count)
 constexpr uint32_t kSndBBlockDecoderStep = kWindow + 0xC108;      // (decoder, outputs, count)
 constexpr uint32_t kSndBBlockDecodeSubblock = kWindow + 0xC10C;   // (decoder, outputs)
+// The ADPCM stream header's small parsers (SndBParseStreamHeader keeps its image address).
+constexpr uint32_t kSndBAdpcmParseBasic = kWindow + 0xC200;  // (buffer, size, header size .. samples per block)
+constexpr uint32_t kSndBAdpcmParseHistory = kWindow + 0xC204;  // (buffer, size, first, second)
+constexpr uint32_t kSndBAdpcmParseLoop = kWindow + 0xC208;     // (buffer, size, prefix, flag, mode, 4 words)
+constexpr uint32_t kSndBAdpcmParseAinf = kWindow + 0xC20C;     // (buffer, size, length, field, first, second)
+constexpr uint32_t kSndBAdpcmGetVersionFlags = kWindow + 0xC210;  // (buffer, size, version, flags)
+constexpr uint32_t kSndBAdpcmParseEndMarker = kWindow + 0xC214;   // (buffer, size, length)
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
