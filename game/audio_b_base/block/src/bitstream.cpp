@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/audio_b_base/addresses.h"
+#include "block_internal.h"
 #include "game/audio_b_base/block_layouts.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
@@ -17,12 +18,11 @@ namespace game::audio_b_base {
 namespace {
 
 using namespace block;
+using namespace block::internal;
 
 constexpr uint32_t kMaxResolution = 15;
 constexpr uint32_t kLevelIndices = 57;
 
-uint32_t Get(const uint8_t* base, uint32_t record, uint32_t offset) { return rex::Load32(base, record + offset); }
-void Set(uint8_t* base, uint32_t record, uint32_t offset, uint32_t v) { rex::Store32(base, record + offset, v); }
 
 // MSB-first bits of a block of `limit` bytes; zeros past it.
 struct Bits {

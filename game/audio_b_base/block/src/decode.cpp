@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/audio_b_base/addresses.h"
+#include "block_internal.h"
 #include "game/audio_b_base/block_layouts.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
@@ -18,6 +19,7 @@ namespace game::audio_b_base {
 namespace {
 
 using namespace block;
+using namespace block::internal;
 
 constexpr uint8_t kSyncByte = 0xFF;
 constexpr int64_t kStep = kSamplesPerSubblock;
@@ -28,14 +30,8 @@ constexpr int32_t kStateSideInfoRead = 2;
 constexpr int32_t kStateAllSubblocks = 10;
 constexpr int32_t kStateFinished = 11;
 
-uint32_t Get(const uint8_t* base, uint32_t record, uint32_t offset) { return rex::Load32(base, record + offset); }
-void Set(uint8_t* base, uint32_t record, uint32_t offset, uint32_t v) { rex::Store32(base, record + offset, v); }
 int32_t State(const uint8_t* base, uint32_t d) { return int32_t(Get(base, d, decoder::kBlockState)); }
 void SetState(uint8_t* base, uint32_t d, int32_t s) { Set(base, d, decoder::kBlockState, uint32_t(s)); }
-void SetOut(uint8_t* base, uint32_t out, uint32_t v) {
-  if (out != 0) rex::Store32(base, out, v);
-}
-bool SetUpDone(const uint8_t* base, uint32_t d) { return int32_t(Get(base, d, decoder::kHeaderSize)) > 0; }
 
 // Index of the first sync byte among n bytes at data, or n.
 uint32_t FirstSync(const uint8_t* base, uint32_t data, uint32_t n) {

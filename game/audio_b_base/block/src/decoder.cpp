@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "game/audio_b_base/addresses.h"
+#include "block_internal.h"
 #include "game/audio_b_base/block_layouts.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
@@ -20,12 +21,8 @@ namespace game::audio_b_base {
 namespace {
 
 using namespace block;
+using namespace block::internal;
 
-uint32_t Get(const uint8_t* base, uint32_t record, uint32_t offset) { return rex::Load32(base, record + offset); }
-void Set(uint8_t* base, uint32_t record, uint32_t offset, uint32_t v) { rex::Store32(base, record + offset, v); }
-void SetOut(uint8_t* base, uint32_t out, uint32_t v) {
-  if (out != 0) rex::Store32(base, out, v);
-}
 uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args) {
   return uint32_t(rex::CallGuest(ctx, base, address, args));
 }
@@ -217,7 +214,6 @@ void SndBBlockDecoderSetUp(PPCContext& ctx, uint8_t* base) {
                  uint32_t(ctx.r8));
 }
 
-bool SetUpDone(const uint8_t* base, uint32_t d) { return int32_t(Get(base, d, decoder::kHeaderSize)) > 0; }
 
 void Getter(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t d = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
