@@ -15,6 +15,20 @@
 
 namespace game::bridges {
 
+// A big-endian guest value of 1, 2 or 4 bytes, zero-extended; its store keeps the low bytes.
+inline uint32_t LoadWidth(const uint8_t* base, uint32_t address, uint32_t width) {
+  return width == 1 ? rex::Load8(base, address) : width == 2 ? rex::Load16(base, address) : rex::Load32(base, address);
+}
+inline void StoreWidth(uint8_t* base, uint32_t address, uint32_t value, uint32_t width) {
+  if (width == 1) {
+    rex::Store8(base, address, uint8_t(value));
+  } else if (width == 2) {
+    rex::Store16(base, address, uint16_t(value));
+  } else {
+    rex::Store32(base, address, value);
+  }
+}
+
 // Reads `width` bytes (1, 2 or 4) at an emulated address through a reader taking (variable,
 // address); the value, zero-extended.
 inline uint32_t ReadThrough(PPCContext& ctx, uint8_t* base, uint32_t reader, uint32_t address, uint32_t width) {
@@ -22,7 +36,7 @@ inline uint32_t ReadThrough(PPCContext& ctx, uint8_t* base, uint32_t reader, uin
   const uint32_t variable = frame.Local();
   rex::Store32(base, variable, 0);
   rex::CallGuest(ctx, base, reader, {variable, address});
-  return width == 1 ? rex::Load8(base, variable) : width == 2 ? rex::Load16(base, variable) : rex::Load32(base, variable);
+  return LoadWidth(base, variable, width);
 }
 
 // Writes the low `width` bytes of value to an emulated address through a writer taking (address,
@@ -31,13 +45,7 @@ inline void WriteThrough(PPCContext& ctx, uint8_t* base, uint32_t writer, uint32
                          uint32_t width) {
   rex::GuestStackFrame frame(ctx, base, 4);
   const uint32_t variable = frame.Local();
-  if (width == 1) {
-    rex::Store8(base, variable, uint8_t(value));
-  } else if (width == 2) {
-    rex::Store16(base, variable, uint16_t(value));
-  } else {
-    rex::Store32(base, variable, value);
-  }
+  StoreWidth(base, variable, value, width);
   rex::CallGuest(ctx, base, writer, {address, variable});
 }
 

@@ -1,5 +1,10 @@
 #include "bridges_test.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "game/emu_hooks/addresses.h"
+#include "game/emu_hooks/state_stream_layout.h"
 #include "game/machine/addresses.h"
 #include "game/top_level/addresses.h"
 #include "rex/guest_access.h"
@@ -147,6 +152,57 @@ void BridgesTest::UseRewindHeap() {
     ctx.r3 = ctx.r4;
     rex::CallGuest(ctx, b, kTestHeapFree);
   });
+}
+
+uint32_t BridgesTest::FakeModeTransfer() {
+  namespace eh = emu_hooks::addr;
+  const uint32_t mode_record = Alloc(16);
+  FakeAt(eh::kModeBlockSerialize).Does([this, mode_record](PPCContext& c, uint8_t* b) {
+    const uint32_t stream = uint32_t(c.r3);
+    const bool writing = rex::Load8(b, stream + emu_hooks::state_stream::kWriting) != 0;
+    const uint32_t scratch = Alloc(8);
+    if (writing) rex::Store8(b, scratch, uint8_t(rex::Load32(b, mode_record)));
+    if (rex::CallGuest(c, b, eh::kStateStreamU8, {stream, scratch}) == 0 || rex::Load8(b, scratch) > 6) {
+      c.r3 = 0;
+      return;
+    }
+    const uint8_t mode = rex::Load8(b, scratch);
+    const uint32_t u8 = eh::kStateStreamU8, flag = eh::kStateStreamBool;
+    const std::vector<uint32_t> layout = mode == 2   ? std::vector<uint32_t>{u8, u8}
+                                         : mode == 4 ? std::vector<uint32_t>{u8, u8, flag}
+                                                     : std::vector<uint32_t>{u8, u8, u8, flag, flag};
+    for (uint32_t i = 0; i < layout.size(); ++i) {
+      const uint32_t at = writing ? mode_record + 4 + i : scratch + 1 + i;
+      if (rex::CallGuest(c, b, layout[i], {stream, at}) == 0) {
+        c.r3 = 0;
+        return;
+      }
+    }
+    if (!writing) {
+      rex::Store32(b, mode_record, mode);
+      std::memcpy(b + mode_record + 4, b + scratch + 1, layout.size());
+    }
+    c.r3 = 1;
+  });
+  return mode_record;
+}
+
+std::vector<uint8_t> BridgesTest::SaveStateBlob(uint32_t* result) {
+  namespace eh = emu_hooks::addr;
+  const uint32_t stream = Alloc(emu_hooks::state_stream::kSize);
+  Call(eh::kStateStreamInitWrite, {stream});
+  const uint32_t r = Run(addr::kStateBlobSave, {stream, 0});
+  if (result) *result = r;
+  const uint32_t data = Run(eh::kStateStreamData, {stream}), size = Run(eh::kStateStreamSize, {stream});
+  std::vector<uint8_t> out(base() + data, base() + data + size);
+  Call(eh::kStateStreamReset, {stream});
+  return out;
+}
+
+uint32_t BridgesTest::LoadStateBlob(const std::vector<uint8_t>& blob) {
+  const uint32_t data = Alloc(uint32_t(std::max<size_t>(blob.size(), 1)));
+  if (!blob.empty()) std::memcpy(base() + data, blob.data(), blob.size());
+  return Run(addr::kStateBlobLoad, {blob.size(), data});
 }
 
 }  // namespace game::bridges::testing

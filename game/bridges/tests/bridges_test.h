@@ -55,6 +55,14 @@ class BridgesTest : public rex::testing::GuestTest {
 
   // Heap 6 through HeapAlloc and HeapFree, on guard pages.
   void UseRewindHeap();
+  // The mode block's transfer in the state stream as a fake over a record of its own (mode word at
+  // +0, parameter bytes from +4): the mode byte, then its parameter bytes, committed once all
+  // arrived. Returns the record's address.
+  uint32_t FakeModeTransfer();
+  // The state blob written by StateBlobSave into a fresh write-mode stream (the save's result in
+  // `result`), and StateBlobLoad's result on a copy of `blob` in guest memory.
+  std::vector<uint8_t> SaveStateBlob(uint32_t* result = nullptr);
+  uint32_t LoadStateBlob(const std::vector<uint8_t>& blob);
   // HeapAlloc calls whose 0-based number (counted over the test) is in the set return 0.
   void FailHeapAllocations(std::set<uint32_t> numbers) { failing_ = std::move(numbers); }
   rex::testing::Fake& heap_alloc() { return *heap_alloc_; }

@@ -15,6 +15,7 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleClear, IdHandleClear)
 
 // The record's place is fixed; only the options block around it is not built yet.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsRecord0, OptionsRecord0, addr::kOptionsRecord0Data)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsTable1200, OptionsTable1200, addr::kOptionsTable1200Data)
 
 // The emulated sprites of mode 3: none is shown.
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuSpriteShow, EmuSpriteShow)

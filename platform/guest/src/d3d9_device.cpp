@@ -140,19 +140,18 @@ void D3DDeviceSceneSetup(PPCContext& ctx, uint8_t* base) {
 // two words more before the colour (doublewords 7 and 8, both 0 here), so that the colour pointer
 // lands in doubleword 9 and the stencil in doubleword 11.
 void D3DDevice_Resolve(PPCContext& ctx, uint8_t* base) {
-  const uint32_t caller_area = uint32_t(ctx.r1);
   const uint32_t colour = Arg(ctx, 7);
-  const uint32_t stencil = rex::Load32(base, caller_area + StackArgumentWord(9));
-  const uint32_t params = rex::Load32(base, caller_area + StackArgumentWord(10));
+  const uint32_t stencil = rex::GuestArgument(ctx, base, 9);
+  const uint32_t params = rex::GuestArgument(ctx, base, 10);
   const double depth = ctx.f1;
   constexpr uint32_t kParameterArea = 13 * 8;
   rex::GuestStackFrame frame(ctx, base, kParameterArea);
   const uint32_t area = uint32_t(ctx.r1);
-  rex::Store32(base, area + StackArgumentWord(8), 0);
-  rex::Store32(base, area + StackArgumentWord(9), colour);
-  rex::StoreF64(base, area + StackArgumentWord(10) - 4, depth);
-  rex::Store32(base, area + StackArgumentWord(11), stencil);
-  rex::Store32(base, area + StackArgumentWord(12), params);
+  rex::Store32(base, area + rex::GuestArgumentOffset(8), 0);
+  rex::Store32(base, area + rex::GuestArgumentOffset(9), colour);
+  rex::StoreF64(base, area + rex::GuestArgumentOffset(10) - 4, depth);
+  rex::Store32(base, area + rex::GuestArgumentOffset(11), stencil);
+  rex::Store32(base, area + rex::GuestArgumentOffset(12), params);
   ctx.f1 = depth;
   rex::CallGuest(ctx, base, kD3DDevice_ResolveEx,
                  {Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2), Arg(ctx, 3), Arg(ctx, 4), Arg(ctx, 5), Arg(ctx, 6), 0});

@@ -172,7 +172,7 @@ void StoreIfWritable(uint8_t* base, uint32_t address, uint32_t value) {
 void CompileShaderText(PPCContext& ctx, uint8_t* base) {
   const uint32_t source = Arg(ctx, 0), length = Arg(ctx, 1), code_out = Arg(ctx, 7);
   const uint32_t area = uint32_t(ctx.r1);
-  const uint8_t* params = rex::GuestRangePointer(base, area + StackArgumentWord(8), 12);
+  const uint8_t* params = rex::GuestRangePointer(base, area + rex::GuestArgumentOffset(8), 12);
   const uint32_t errors_out = params ? rex::LoadBE32(params) : 0;
   StoreIfWritable(base, code_out, 0);
   StoreIfWritable(base, errors_out, 0);

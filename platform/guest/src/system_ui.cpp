@@ -145,7 +145,7 @@ bool FinishBoxLocked(SystemUi& ui, uint8_t* base, uint32_t block, int32_t button
 void XamShowMessageBoxUI(PPCContext& ctx, uint8_t* base) {
   const uint32_t user = Arg(ctx, 0), count = Arg(ctx, 3), buttons = Arg(ctx, 4), focus = Arg(ctx, 5);
   const uint32_t result = Arg(ctx, 7);
-  const uint32_t block = rex::Load32(base, uint32_t(ctx.r1) + StackArgumentWord(8));
+  const uint32_t block = rex::GuestArgument(ctx, base, 8);
   if (count == 0 || count > MessageBoxDialog::kMaxButtons || focus >= count ||
       !rex::GuestRangePointer(base, buttons, 4 * count) || !rex::GuestRangeWritablePointer(base, result, 4) ||
       block == 0 || !BlockUsable(base, block)) {

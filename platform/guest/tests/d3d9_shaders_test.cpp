@@ -34,8 +34,8 @@ class ShadersTest : public rex::testing::GuestTest {
     const uint32_t source = Text(text), code = Alloc(4), errors = Alloc(4);
     LayWords(code, {0xDEAD});
     rex::GuestStackFrame frame(ctx, base(), 10 * 8);
-    LayWords(uint32_t(ctx.r1) + StackArgumentWord(8), {errors});
-    LayWords(uint32_t(ctx.r1) + StackArgumentWord(9), {0});
+    LayWords(uint32_t(ctx.r1) + rex::GuestArgumentOffset(8), {errors});
+    LayWords(uint32_t(ctx.r1) + rex::GuestArgumentOffset(9), {0});
     Call(kCompileShaderText, {source, length, 0, 0, Text("main"), kVertexShaderProfileText, 0, code});
     result = uint32_t(Result());
     return {Word(code), Word(errors)};

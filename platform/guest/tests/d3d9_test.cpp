@@ -222,13 +222,13 @@ TEST_F(D3D9Test, ResolveGoesToResolveExWithTheColourAndStencilWhereTheRendererRe
   const uint32_t device = CreateDevice(), colour = Alloc(16);
   auto& ex = FakeAt(kD3DDevice_ResolveEx).Does([this](PPCContext& c, uint8_t* b) {
     const uint32_t r1 = uint32_t(c.r1);
-    stack = {rex::Load32(b, r1 + 92), rex::Load32(b, r1 + 108), rex::Load32(b, r1 + StackArgumentWord(12))};
+    stack = {rex::Load32(b, r1 + 92), rex::Load32(b, r1 + 108), rex::Load32(b, r1 + rex::GuestArgumentOffset(12))};
   });
   // The caller passes the stencil and the parameters in doublewords 9 and 10.
   const uint64_t r1 = ctx.r1;
   ctx.r1 -= 128;
-  rex::Store32(base(), uint32_t(ctx.r1) + StackArgumentWord(9), 5);
-  rex::Store32(base(), uint32_t(ctx.r1) + StackArgumentWord(10), 0x40001234);
+  rex::Store32(base(), uint32_t(ctx.r1) + rex::GuestArgumentOffset(9), 5);
+  rex::Store32(base(), uint32_t(ctx.r1) + rex::GuestArgumentOffset(10), 0x40001234);
   ctx.f1 = 0.5;
   Call(kD3DDevice_Resolve, {device, 0x300, 0, 0x40005000, 0, 2, 1, colour});
   ctx.r1 = r1;

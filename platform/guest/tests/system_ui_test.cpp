@@ -51,7 +51,7 @@ class SystemUiTest : public rex::testing::GuestTest {
     LayWords(buttons, {Wide(u"Yes"), Wide(u"No"), Wide(u"Later")});
     if (block_) rex::FillGuest(base(), block_, 0, 28);
     rex::Store32(base(), result_, 0xEE);
-    rex::Store32(base(), uint32_t(ctx.r1) + StackArgumentWord(8), block_);
+    rex::Store32(base(), uint32_t(ctx.r1) + rex::GuestArgumentOffset(8), block_);
     return Status(kUiShowMessageBoxEx, {user, Wide(u"Title"), Wide(u"Save over the file?"), count, buttons, focus, 0, result_});
   }
   uint32_t BlockStatus() { return rex::Load32(base(), block_); }

@@ -8,9 +8,7 @@
 namespace kv_plume::testing {
 namespace {
 
-constexpr uint64_t kVsTex1 = 0xbbb789799b5582efull;   // POSITION0, COLOR0, TEXCOORD0 at 3..5
-constexpr uint64_t kPsTexture = 0x8a14b959b3267bceull;  // the colour of sampler 0 at TEXCOORD0
-constexpr uint32_t kTexStride = 24;                      // x, y, z, colour, u, v
+constexpr uint32_t kTexStride = 24;  // x, y, z, colour, u, v
 
 constexpr Pixel kRed{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kBlue{255, 0, 0, 255}, kWhite{255, 255, 255, 255};
 

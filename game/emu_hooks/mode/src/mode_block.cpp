@@ -113,7 +113,7 @@ void ModeSet(PPCContext& ctx, uint8_t* base) {
   } else {
     rex::CallGuest(ctx, base, hud::addr::kRecordsSelectForMode);
   }
-  rex::CallGuest(ctx, base, bridges::addr::kStateFlagsSetBoth);
+  rex::CallGuest(ctx, base, bridges::addr::kStateFlagsSetRecording);
   rex::CallGuest(ctx, base, addr::kModeApplyToMachine);
   ClearFrameCounter(base);
 }

@@ -106,8 +106,8 @@ void ModeRunFinish(PPCContext& ctx, uint8_t* base) {
   }
   if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kModeZeroRunFinished);
   if (!FlagC(base) && WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuFlagWord5010D8) != 0 && CurrentMode(base) == 1) {
-    Call(ctx, base, bridges::addr::kRunRecordCheck);
-    Call(ctx, base, bridges::addr::kRecordsTableToAuxPair);
+    Call(ctx, base, bridges::addr::kStateBlobSaveWantedUpdate);
+    Call(ctx, base, bridges::addr::kModeAuxPairFromRecordTable);
   }
   Call(ctx, base, hud::addr::kRecordsSubmitResult, {0});
   Call(ctx, base, shell::addr::kRunFinishStatistics);

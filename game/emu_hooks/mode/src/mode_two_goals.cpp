@@ -108,7 +108,7 @@ void ParamGoalsEvaluate(PPCContext& ctx, uint8_t* base) {
   } else if (Call1(ctx, base, addr::kParamGoalBMet, addr::kParamRecord + pr::kGoalBKind)) {
     rex::Store8(base, Block(sb::kGoalMet), 1);
   } else if (first_only) {
-    if (Call1(ctx, base, bridges::addr::kStateRunPastMark)) {
+    if (Call1(ctx, base, bridges::addr::kPlaybackAtEnd)) {
       const uint32_t record = uint32_t(rex::CallGuest(ctx, base, bridges::addr::kStateRecordC17CAddress));
       if (rex::GuestRangeAccessible(record, 1)) {
         const uint8_t b = rex::Load8(base, record);

@@ -28,7 +28,7 @@ class ModeTest : public top_level::testing::RegistryTest {
     LayWords(machine::addr::kWorkRamPointerWord, {machine::addr::kWorkRam});
     records_ = &FakeAt(hud::addr::kRecordsSelectForMode);
     default_records_ = &FakeAt(hud::addr::kRecordsSelectDefaultForMode);
-    flags_both_ = &FakeAt(bridges::addr::kStateFlagsSetBoth);
+    flags_both_ = &FakeAt(bridges::addr::kStateFlagsSetRecording);
     aux_from_state_ = &FakeAt(bridges::addr::kModeAuxRecordFromState);
     set_up_ = &FakeAt(addr::kParamRecordSetUp);
     sprite_reset_ = &FakeAt(addr::kSpriteControlReset);

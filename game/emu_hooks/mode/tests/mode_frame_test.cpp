@@ -42,8 +42,8 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
     Record("StateRunRestart", bridges::addr::kStateRunRestart);
     Record("StateFlagsClear", bridges::addr::kStateFlagsClear);
     Record("ModeZeroRunFinished", bridges::addr::kModeZeroRunFinished);
-    Record("RunRecordCheck", bridges::addr::kRunRecordCheck);
-    Record("RecordsTableToAuxPair", bridges::addr::kRecordsTableToAuxPair);
+    Record("StateBlobSaveWantedUpdate", bridges::addr::kStateBlobSaveWantedUpdate);
+    Record("ModeAuxPairFromRecordTable", bridges::addr::kModeAuxPairFromRecordTable);
     Record("StateRunSetUp", bridges::addr::kStateRunSetUp);
     Record("ModeZeroStateInit", bridges::addr::kModeZeroStateInit);
     Record("StateRunClose", bridges::addr::kStateRunClose);
@@ -245,9 +245,9 @@ TEST_F(ModeFrameTest, RunFinishCallsByModeAndFlags) {
   const Case cases[] = {
       {0, false, 1, {"ModeZeroRunFinished", "RecordsSubmitResult", "RunFinishStatistics"}},
       {1, false, 1,
-       {"StateFlagsClear", "RunRecordCheck", "RecordsTableToAuxPair", "RecordsSubmitResult", "RunFinishStatistics"}},
+       {"StateFlagsClear", "StateBlobSaveWantedUpdate", "ModeAuxPairFromRecordTable", "RecordsSubmitResult", "RunFinishStatistics"}},
       // Bit 25 alone: the whole word is read.
-      {1, false, 0x02000000, {"StateFlagsClear", "RunRecordCheck", "RecordsTableToAuxPair", "RecordsSubmitResult", "RunFinishStatistics"}},
+      {1, false, 0x02000000, {"StateFlagsClear", "StateBlobSaveWantedUpdate", "ModeAuxPairFromRecordTable", "RecordsSubmitResult", "RunFinishStatistics"}},
       {1, false, 0, {"StateFlagsClear", "RecordsSubmitResult", "RunFinishStatistics"}},
       {1, true, 1, {"StateFlagsClear", "SpriteSlotReset", "RecordsSubmitResult", "RunFinishStatistics"}},
       {2, false, 1, {"RecordsSubmitResult", "RunFinishStatistics"}},

@@ -249,7 +249,7 @@ TEST_F(SpriteBlockTest, EvaluationSetsFlagsThatStayUntilReset) {
   // A run played back from a state takes the flags from the state record and keeps it.
   Call(addr::kSpriteControlReset);
   FakeAt(bridges::addr::kStateFlagsFirstOnly).Returns(1);
-  FakeAt(bridges::addr::kStateRunPastMark).Returns(1);
+  FakeAt(bridges::addr::kPlaybackAtEnd).Returns(1);
   LayWords(record, {0x40000000, 0});
   saved.clear();
   Call(addr::kParamGoalsEvaluate);

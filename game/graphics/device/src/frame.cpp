@@ -23,8 +23,8 @@ void ResolveInto(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t textu
   // Doublewords 9 and 10 (stencil, no parameters) travel in the outgoing parameter area.
   constexpr uint32_t kParameterArea = 11 * 8;
   rex::GuestStackFrame frame(ctx, base, kParameterArea);
-  rex::Store32(base, uint32_t(ctx.r1) + guest::StackArgumentWord(9), 0);
-  rex::Store32(base, uint32_t(ctx.r1) + guest::StackArgumentWord(10), 0);
+  rex::Store32(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(9), 0);
+  rex::Store32(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(10), 0);
   ctx.f1 = 0.0;
   rex::CallGuest(ctx, base, guest::kD3DDevice_Resolve, {device, 0, 0, texture, 0, 0, 0, 0});
 }

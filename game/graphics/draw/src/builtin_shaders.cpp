@@ -46,8 +46,8 @@ Compiled Compile(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t length,
   const uint32_t code_word = frame.Local(kParameterArea), errors_word = frame.Local(kParameterArea + 4);
   Store32(base, code_word, 0);
   Store32(base, errors_word, 0);
-  Store32(base, uint32_t(ctx.r1) + guest::StackArgumentWord(8), errors_word);
-  Store32(base, uint32_t(ctx.r1) + guest::StackArgumentWord(9), 0);
+  Store32(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(8), errors_word);
+  Store32(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(9), 0);
   const int32_t result = int32_t(rex::CallGuest(
       ctx, base, guest::kCompileShaderText,
       {text, length, 0, 0, Load32(base, addr::kGlShaderEntryPoint), profile, 0, code_word}));

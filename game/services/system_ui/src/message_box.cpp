@@ -85,7 +85,7 @@ void MessageBoxBegin(PPCContext& ctx, uint8_t* base) {
   uint32_t status;
   {
     rex::GuestStackFrame frame(ctx, base, 8);  // the ninth argument's doubleword, above the argument area
-    rex::Store32(base, uint32_t(ctx.r1) + guest::StackArgumentWord(8), block);
+    rex::Store32(base, uint32_t(ctx.r1) + rex::GuestArgumentOffset(8), block);
     status = CallWord(ctx, base, guest::kUiShowMessageBoxEx,
                       {ValidUser(user) ? user : kAnyUser, rex::Load32(base, box + mb::kTitle),
                        rex::Load32(base, box + mb::kText), rex::Load32(base, box + mb::kButtonCount), box + mb::kButtons,

@@ -67,7 +67,7 @@ TEST_F(MessageBoxTest, TheTextsReachThePlatformAsUtf16AndUsersPastThreeAsAnyUser
   std::vector<Shown> shown;
   FakeAt(guest::kUiShowMessageBoxEx).Does([&](PPCContext& c, uint8_t* b) {
     shown.push_back({uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7), uint32_t(c.r8),
-                     uint32_t(c.r9), uint32_t(c.r10), rex::Load32(b, uint32_t(c.r1) + guest::StackArgumentWord(8))});
+                     uint32_t(c.r9), uint32_t(c.r10), rex::Load32(b, uint32_t(c.r1) + rex::GuestArgumentOffset(8))});
     c.r3 = rb::kPending;
   });
   const std::vector<std::string> texts = {"Gr\xC3\xB6\xC3\x9F" "e: 5 \xE2\x82\xAC", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",

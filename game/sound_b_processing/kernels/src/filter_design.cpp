@@ -160,10 +160,9 @@ void SndBBilinearZpk(PPCContext& ctx, uint8_t* base) {
   const uint32_t poles = uint32_t(ctx.r4), np = uint32_t(ctx.r5);
   const uint32_t zeros = uint32_t(ctx.r6), nz = uint32_t(ctx.r7);
   const uint32_t gain_out = uint32_t(ctx.r9), poles_out = uint32_t(ctx.r10);
-  const uint32_t sp = uint32_t(ctx.r1);
-  const uint32_t pole_count_out = rex::Load32(base, sp + guest::StackArgumentWord(8));
-  const uint32_t zeros_out = rex::Load32(base, sp + guest::StackArgumentWord(9));
-  const uint32_t zero_count_out = rex::Load32(base, sp + guest::StackArgumentWord(10));
+  const uint32_t pole_count_out = rex::GuestArgument(ctx, base, 8);
+  const uint32_t zeros_out = rex::GuestArgument(ctx, base, 9);
+  const uint32_t zero_count_out = rex::GuestArgument(ctx, base, 10);
   const double t = Cell(base, addr::kDesignOne) / fs;
   if (np + nz > 2 * zpk::kMaxRoots) {
     ctx.r3 = 0;
@@ -244,9 +243,9 @@ void SndBDesignBandPass(PPCContext& ctx, uint8_t* base) {
                   set + zpk::kZeroCount});
   const uint32_t z = record + fd::kZpk;
   const uint32_t sp = uint32_t(ctx.r1);
-  rex::Store32(base, sp + guest::StackArgumentWord(8), z + zpk::kPoleCount);
-  rex::Store32(base, sp + guest::StackArgumentWord(9), z + zpk::kZeros);
-  rex::Store32(base, sp + guest::StackArgumentWord(10), z + zpk::kZeroCount);
+  rex::Store32(base, sp + rex::GuestArgumentOffset(8), z + zpk::kPoleCount);
+  rex::Store32(base, sp + rex::GuestArgumentOffset(9), z + zpk::kZeros);
+  rex::Store32(base, sp + rex::GuestArgumentOffset(10), z + zpk::kZeroCount);
   ctx.f1 = rex::LoadF64(base, set + zpk::kGain);
   ctx.f2 = fs;
   rex::CallGuest(ctx, base, addr::kSndBBilinearZpk,

@@ -170,9 +170,9 @@ TEST_F(FilterDesignTest, BilinearRefusesMoreThanSixteenRoots) {
   const uint32_t frame = uint32_t(ctx.r1) - 128;
   rex::Store32(base(), frame, uint32_t(ctx.r1));
   ctx.r1 = frame;
-  LayWords(frame + guest::StackArgumentWord(8), {words});
-  LayWords(frame + guest::StackArgumentWord(9), {out + 128});
-  LayWords(frame + guest::StackArgumentWord(10), {words + 4});
+  LayWords(frame + rex::GuestArgumentOffset(8), {words});
+  LayWords(frame + rex::GuestArgumentOffset(9), {out + 128});
+  LayWords(frame + rex::GuestArgumentOffset(10), {words + 4});
   LayWords(words, {0xAAAA, 0xBBBB});
   ctx.f1 = 1.0;
   ctx.f2 = 48000.0;

@@ -213,9 +213,4 @@ inline constexpr uint32_t kPresentWaitSubmitted = 4;
 inline constexpr uint32_t kPresentWaitOutstanding = 8;
 inline constexpr uint32_t kPresentWaitRecordSize = 12;
 
-// ---- stack arguments ----
-// The guest passes argument doubleword k (0-based) past the eighth in its parameter area at
-// r1 + 16 + 8k, a 32-bit value in the slot's low word; a float argument takes its doubleword too.
-constexpr uint32_t StackArgumentWord(uint32_t doubleword) { return 16 + 8 * doubleword + 4; }
-
 }  // namespace guest

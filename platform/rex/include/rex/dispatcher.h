@@ -233,11 +233,15 @@ inline uint64_t CallGuestWithStack(PPCContext& ctx, uint8_t* base, uint32_t addr
   return ctx.r3;
 }
 
+// Where argument k (k >= 8) lies relative to r1: the low word of its doubleword in the argument area
+// (a float argument takes the whole doubleword, 4 bytes lower).
+constexpr uint32_t GuestArgumentOffset(uint32_t k) { return GuestStackFrame::kLinkArea + 8 * k + 4; }
+
 // A callee's argument k (0-based): r3-r10 for the first eight, else the low word of its doubleword in
 // the caller's argument area, read relative to r1 as it stood at entry.
 inline uint32_t GuestArgument(const PPCContext& ctx, const uint8_t* base, uint32_t k) {
   if (k < 8) return uint32_t(ctx.gpr(3 + k));
-  return Load32(base, uint32_t(ctx.r1) + GuestStackFrame::kLinkArea + 8 * k + 4);
+  return Load32(base, uint32_t(ctx.r1) + GuestArgumentOffset(k));
 }
 
 }  // namespace rex

@@ -31,7 +31,7 @@ struct TracedEntryPoint {
 constexpr uint64_t Pack(uint64_t callers, uint64_t instructions) { return callers << 16 | instructions; }
 
 // One of the three entry points whose calls show that the hook layer intercepts at all.
-constexpr uint32_t kD3DDevice_SetTexture = 0x8222B070u;
+using guest::kD3DDevice_SetTexture;
 
 inline constexpr TracedEntryPoint kTracedEntryPoints[] = {
     {::game::coprocessor::addr::kCoproPopPolarPair, "NOT-D3D9:CoproPopPolarPair", Pack(3, 45)},

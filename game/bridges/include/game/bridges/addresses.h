@@ -32,22 +32,59 @@ constexpr uint32_t kEmuSetFlag82502534 = kWindow + 0x038;     // (value) -> the 
 constexpr uint32_t kStateFlagsFirstOnly = kWindow + 0x03C;    // -> 1 when the first state flag is set and the second clear
 
 // ---- State flags and the loaded state, reached by the mode block ----
-constexpr uint32_t kStateFlagsSetBoth = kWindow + 0x040;
+constexpr uint32_t kStateFlagsSetRecording = kWindow + 0x040;
 constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
-constexpr uint32_t kStateRunPastMark = kWindow + 0x048;        // -> 1 or 0
+constexpr uint32_t kPlaybackAtEnd = kWindow + 0x048;           // -> 1 once playback reached the recorded end
 constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
 constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
-// The mode's frame logic: a record run's state blocks, mode 0's state, and the run records.
+// The mode's frame logic: a record run's state blocks, mode 0's state, the run's state flags and its
+// record comparisons.
 constexpr uint32_t kStateRunRestart = kWindow + 0x054;
 constexpr uint32_t kStateFlagsClear = kWindow + 0x058;
 constexpr uint32_t kModeZeroRunFinished = kWindow + 0x05C;
-constexpr uint32_t kRunRecordCheck = kWindow + 0x060;
-constexpr uint32_t kRecordsTableToAuxPair = kWindow + 0x064;
+constexpr uint32_t kStateBlobSaveWantedUpdate = kWindow + 0x060;  // save-wanted byte = RunUnderStoredRecord
+constexpr uint32_t kModeAuxPairFromRecordTable = kWindow + 0x064;
 constexpr uint32_t kStateRunSetUp = kWindow + 0x068;
 constexpr uint32_t kModeZeroStateInit = kWindow + 0x06C;
 constexpr uint32_t kStateRunClose = kWindow + 0x070;
 constexpr uint32_t kModeZeroStateRelease = kWindow + 0x074;
 constexpr uint32_t kStateByteC141 = kWindow + 0x078;  // -> the restore byte
+
+// ---- State records, run settings and the record comparisons ----
+constexpr uint32_t kStateRecordC17CReset = kWindow + 0x400;
+constexpr uint32_t kStateBlobSaveWanted = kWindow + 0x404;        // -> the save-wanted byte in mode 1, else 0
+constexpr uint32_t kRunUnderStoredRecord = kWindow + 0x40C;       // -> 1 when the run beat the course's record
+constexpr uint32_t kRunSettingsCapture = kWindow + 0x414;         // (record)
+constexpr uint32_t kAuxRecordFromSettings = kWindow + 0x418;      // (settings)
+
+// ---- Run recording and playback ----
+constexpr uint32_t kRecordingEnsureBuffers = kWindow + 0x500;  // (recording)
+constexpr uint32_t kRecordingSetupBuffers = kWindow + 0x504;
+constexpr uint32_t kRunStartBridge = kWindow + 0x508;
+constexpr uint32_t kRecordingStepBridge = kWindow + 0x50C;
+constexpr uint32_t kSampleExtraBridgeA = kWindow + 0x510;
+constexpr uint32_t kSampleExtraBridgeB = kWindow + 0x514;
+constexpr uint32_t kPairLogCurrentFlag = kWindow + 0x518;   // -> the flag of the pair-log entry in playback
+constexpr uint32_t kRecordingCancel = kWindow + 0x51C;
+constexpr uint32_t kRecordingRestart = kWindow + 0x520;
+constexpr uint32_t kRecordingPresent = kWindow + 0x524;     // -> 1 when a recording can be played
+constexpr uint32_t kRecordingCaptureStep = kWindow + 0x528;  // (recording, step)
+constexpr uint32_t kRecordingPlayStep = kWindow + 0x52C;     // (recording, step)
+
+// ---- The state blob ----
+constexpr uint32_t kStateBlobTransfer = kWindow + 0x600;          // (stream) -> 1 or 0
+constexpr uint32_t kStateBlobSave = kWindow + 0x604;              // (stream, flag) -> 1 or 0
+constexpr uint32_t kStateBlobLoad = kWindow + 0x608;              // (size, data) -> 1 or 0
+constexpr uint32_t kStateBlobHeaderTransfer = kWindow + 0x60C;    // (record, stream) -> 1 or 0
+constexpr uint32_t kStateRecordC17CTransfer = kWindow + 0x610;    // (record, stream) -> 1 or 0
+constexpr uint32_t kStateRecordC17CFlagsTransfer = kWindow + 0x614;
+constexpr uint32_t kStateRecordC17CTailTransfer = kWindow + 0x618;
+constexpr uint32_t kRunSettingsTransfer = kWindow + 0x61C;
+constexpr uint32_t kPairLogTransfer = kWindow + 0x620;
+constexpr uint32_t kWordLogTransfer = kWindow + 0x624;
+constexpr uint32_t kRecordingTransfer = kWindow + 0x628;
+constexpr uint32_t kSampleEntryTransfer = kWindow + 0x62C;
+constexpr uint32_t kEntityEntryTransfer = kWindow + 0x630;
 
 // ---- Product tables and the course-bank copy ----
 constexpr uint32_t kProductTableSetStep = kWindow + 0x100;   // (value) -> value
@@ -98,6 +135,17 @@ constexpr uint32_t kRewindState = 0x82E1C140;  // RewindState; its RewindRing at
 constexpr uint32_t kRewindRing = 0x82E1C148;
 constexpr uint32_t kProductTableParams = 0x82502528;
 constexpr uint32_t kEmuFlag82502534 = 0x82502534;
+// The run's state records and its recording.
+constexpr uint32_t kStateBlobSaveWantedByte = 0x82E1C178;  // u8
+constexpr uint32_t kStateRecordC17C = 0x82E1C17C;          // StateRecordC17C
+constexpr uint32_t kRunSettings = 0x82E1C190;              // RunSettings
+constexpr uint32_t kStateFlags = 0x82E1C194;               // StateFlags
+constexpr uint32_t kPairLog = 0x82E1C198;                  // PairLog
+constexpr uint32_t kWordLog = 0x82E1C600;                  // WordLog
+constexpr uint32_t kRecording = 0x82E1CB08;                // Recording
+// Image data: the name strings that tag the recording's two arrays.
+constexpr uint32_t kRecordingSampleTag = 0x82076848;
+constexpr uint32_t kRecordingEntityTag = 0x8207683C;
 // Image data: the entity counts of course codes 0, 1 and 2 (three big-endian words).
 constexpr uint32_t kRewindEntityCounts = 0x82076830;
 // Image data: the name strings that tag the rewind buffers' allocations.
@@ -152,6 +200,10 @@ constexpr uint32_t kWorkRamEnd = 0x600000;
 constexpr uint32_t kPhase = 0x5010A0;            // u8 phase of the emulated program
 constexpr uint32_t kCounter = 0x5010CC;          // u32 frame counter that paces the rewind ring
 constexpr uint32_t kFlag5010D8 = 0x5010D8;       // u8
+constexpr uint32_t kSpeedUnit = 0x501054;        // u16; 16 or more sets a pair-log entry's flag
+constexpr uint32_t kRunStartWord = 0x5010B0;     // u32 cleared at run start
+constexpr uint32_t kRunSetting0 = 0x501464;      // u8; nonzero sets run setting 0
+constexpr uint32_t kRunStartByte = 0x503680;     // u8 cleared at run start
 constexpr uint32_t kEntity0 = 0x501220;          // u32 address of entity 0's record
 constexpr uint32_t kEntityTable = 0x501224;      // u32 T: entities 1 and up at T + (i - 1) x S
 constexpr uint32_t kEntityStrideOffset = 8;      // S is the word at T + 8

@@ -57,4 +57,8 @@ constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x034;  // (name) -> 1 it
 constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x038;  // (name) -> size or 0
 constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x03C;  // (name, destination, capacity) -> 1/0
 
+// -> guest address of the 1200-byte record table in options record 0 (its byte +0x84).
+constexpr uint32_t kOptionsTable1200 = kWindow + 0x040;
+constexpr uint32_t kOptionsTable1200Data = kOptionsRecord0Data + 0x84;
+
 }  // namespace game::shell::addr

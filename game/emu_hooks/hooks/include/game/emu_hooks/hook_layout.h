@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "game/emu_hooks/state_stream_layout.h"
+
 namespace game::emu_hooks {
 
 // ---- Hook list: NativeHookEntry records {emulated address, handler guest address}, big-endian,
@@ -52,15 +54,5 @@ constexpr uint32_t kCellRangeTableA = 14;  // 3 rows of 256 16-bit entries
 constexpr uint32_t kCellRangeTableB = 15;
 constexpr uint32_t kWords = 16;
 }  // namespace hook_data
-
-// ---- StateStream, 32 bytes ----
-namespace state_stream {
-constexpr uint32_t kWriting = 0;     // byte: 1 write mode, 0 read mode
-constexpr uint32_t kBuffer = 4;      // GuestVector of bytes (16-byte field)
-constexpr uint32_t kReadSize = 20;
-constexpr uint32_t kReadBuffer = 24;  // heap-7 copy
-constexpr uint32_t kReadPos = 28;
-constexpr uint32_t kSize = 32;
-}  // namespace state_stream
 
 }  // namespace game::emu_hooks

@@ -14,6 +14,10 @@ namespace kv_plume::testing {
 // pixel shader that writes the interpolated colour.
 inline constexpr uint64_t kVsPositionColor = 0xe73ecaec5e171ff2ull;
 inline constexpr uint64_t kPsColor = 0x4efe789579c5eb31ull;
+// The textured pair: POSITION0, COLOR0 and TEXCOORD0 at fetch instructions 3-5, and the pixel shader that
+// writes the colour of sampler 0 at TEXCOORD0.
+inline constexpr uint64_t kVsTex1 = 0xbbb789799b5582efull;
+inline constexpr uint64_t kPsTexture = 0x8a14b959b3267bceull;
 inline constexpr uint32_t kPositionFormat = 57;  // 32_32_32_FLOAT
 inline constexpr uint32_t kColorFormat = 6;      // 8_8_8_8
 inline constexpr uint32_t kStride = 16;          // x, y, z, colour

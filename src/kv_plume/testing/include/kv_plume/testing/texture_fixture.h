@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rex/testing/oracle.h"
 
 namespace kv_plume::testing {
 
@@ -76,9 +77,10 @@ inline std::vector<uint8_t> PillowDecodeDds(const std::string& path, const char*
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   }
   const std::string rgba = path + ".rgba";
-  const std::string command = "/usr/bin/python3 -c \"from PIL import Image; open('" + rgba +
-                              "', 'wb').write(Image.open('" + path + "').convert('RGBA').tobytes())\" 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
+  if (!rex::testing::RunCommand(rex::testing::OracleCommand("image_oracle.py") + " '" + path + "' '" + rgba + "' 2>/dev/null")) {
+    std::remove(path.c_str());
+    return {};
+  }
   std::ifstream in(rgba, std::ios::binary);
   std::vector<uint8_t> pixels{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::remove(rgba.c_str());

@@ -7,6 +7,7 @@
 // that hand the platform's calls to the renderer.
 
 #include <bit>
+#include <utility>
 #include <vector>
 
 #include "game/graphics/addresses.h"
@@ -38,7 +39,8 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
 
   // The layer started, its six built-in programs compiled from "vs" (a position and a colour in)
   // and "ps", whose containers the renderer's table maps to its position-colour shaders unless
-  // `knownShaders` is false.
+  // `knownShaders` is false; the one-unit pair from "vst" (a texture coordinate in as well) and "pst",
+  // mapped to its textured shaders.
   void StartLayer(bool knownShaders = true) {
     AppWindow();
     ASSERT_TRUE(kv_plume::Init());
@@ -52,20 +54,29 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     guest::ShaderDescription vs;
     vs.inputs = {{0, 0}, {10, 0}};
     guest::RegisterShaderDescription("vs", vs);
-    const std::vector<uint8_t> vsContainer = guest::ShaderContainerFor("vs"), psContainer = guest::ShaderContainerFor("ps");
-    records_[0] = *kv_plume::FindShaderBlob(kv_plume::testing::kVsPositionColor);
-    records_[0].key = kv_shader_dump::ContainerHash(vsContainer.data(), vsContainer.size());
-    records_[1] = *kv_plume::FindShaderBlob(kv_plume::testing::kPsColor);
-    records_[1].key = kv_shader_dump::ContainerHash(psContainer.data(), psContainer.size());
+    vs.inputs.push_back({5, 0});
+    guest::RegisterShaderDescription("vst", vs);
+    const std::pair<const char*, uint64_t> known[kRecords] = {{"vs", kv_plume::testing::kVsPositionColor},
+                                                              {"ps", kv_plume::testing::kPsColor},
+                                                              {"vst", kv_plume::testing::kVsTex1},
+                                                              {"pst", kv_plume::testing::kPsTexture}};
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      const std::vector<uint8_t> container = guest::ShaderContainerFor(known[i].first);
+      records_[i] = *kv_plume::FindShaderBlob(known[i].second);
+      records_[i].key = kv_shader_dump::ContainerHash(container.data(), container.size());
+    }
     const kv_plume::ShaderBlobTable& generated = kv_plume::ActiveShaderBlobs();
-    table_ = {records_, 2, generated.dxilPool, generated.dxilPoolSize, generated.spirvPool, generated.spirvPoolSize};
+    table_ = {records_, kRecords, generated.dxilPool, generated.dxilPoolSize, generated.spirvPool, generated.spirvPoolSize};
     if (knownShaders) kv_plume::SetShaderBlobTableForTest(&table_);
 
     Call(addr::kGraphicsDeviceSetup);
     ASSERT_EQ(Result(), 1u);
     layerDevice = rex::Load32(base(), addr::kGlDeviceBlock + device_block::kActiveDevice);
     Call(guest::kD3D_InterruptCallback, {0, layerDevice});  // the start-up frame's swap completes
-    for (uint32_t i = 0; i < 6; ++i) LayWords(addr::kGlShaderSources + 4 * i, {Text(i % 2 ? "ps" : "vs")});
+    for (uint32_t i = 0; i < 6; ++i) {
+      const bool textured = i / 2 == 1, pixel = i % 2 != 0;
+      LayWords(addr::kGlShaderSources + 4 * i, {Text(pixel ? (textured ? "pst" : "ps") : (textured ? "vst" : "vs"))});
+    }
     LayWords(addr::kGlShaderEntryPoint, {Text("main")});
     Call(addr::kGlSetupShaders);
     // Vertex parameters 0-3: the identity, one row each.
@@ -113,7 +124,8 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     return Presented();
   }
 
-  kv_plume::ShaderBlobRecord records_[2];
+  static constexpr uint32_t kRecords = 4;
+  kv_plume::ShaderBlobRecord records_[kRecords];
   kv_plume::ShaderBlobTable table_{};
   uint32_t layerDevice = 0;
 };
