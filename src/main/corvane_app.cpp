@@ -172,6 +172,7 @@ void CorvaneApp::OnPostSetup() {
   // The guest's "game:" device is the game data folder (once a runtime runs; the shell's own
   // tests set up without one).
   if (rex::system::kernel_state()) guest::files::SetGameDataRoot(paths().game_data_root);
+  if (rex::system::kernel_state()) guest::files::SetUserDataRoot(paths().user_data_root);
   HostLinks& links = Links();
   if (window() && links.plume_set_host_window) links.plume_set_host_window(window()->native_handle());
 

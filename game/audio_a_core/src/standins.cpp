@@ -20,6 +20,7 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAPollHandle, SndAPollHandle, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetFileSize, SndAGetFileSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSectorCount, SndAGetSectorCount, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartRead, SndAStartRead)
+// The platform layer's start: this stand-in lies under it where the file layer is not linked.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartupOnce, SndAStartupOnce)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetHandleState, SndAGetHandleState, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndACloseHandle, SndACloseHandle)

@@ -17,5 +17,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kModeFourDisplayStep, ModeFourDisplayStep)
 // Settings word 8: neither 0 nor 2.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsZero, OptionsSettingIsZero, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsTwo, OptionsSettingIsTwo, 0)
+
+// The default records table: the record keeps the bytes it has.
+GUEST_NEIGHBOUR_STANDIN(addr::kRecordsCopyDefaults, RecordsCopyDefaults)
 }  // namespace
 }  // namespace game::hud

@@ -24,5 +24,13 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputActionPressed, InputActionPressed, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPressing, InputPlayerPressing, uint32_t(-1))
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPressedA, InputPlayerPressedA, uint32_t(-1))
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPlayerPadState, PlayerPadState, 0)
+
+// Control configuration: the settings block and bindings stay as they are, nothing differs, and no
+// pad is configured.
+GUEST_NEIGHBOUR_STANDIN(addr::kOptionsControlDefaults, OptionsControlDefaults)
+GUEST_NEIGHBOUR_STANDIN(addr::kControlPresetLoad, ControlPresetLoad)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kControlSettingsDiffer, ControlSettingsDiffer, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kInputCopyPlayerState, InputCopyPlayerState)
+GUEST_NEIGHBOUR_STANDIN(addr::kPadApplyControlConfig, PadApplyControlConfig)
 }  // namespace
 }  // namespace game::input

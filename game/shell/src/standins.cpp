@@ -1,4 +1,5 @@
-// Routines of the shell that the host's hooks run before this subsystem is built.
+// Stand-ins of the shell's routines for builds and tests that do not link their translated group
+// (game/shell/app), which outranks them wherever it is linked. Each logs once and answers neutrally.
 #include "game/shell/addresses.h"
 #include "guest/standin.h"
 

@@ -21,5 +21,9 @@ GUEST_NEIGHBOUR_STANDIN(addr::kModeSpritesFollow, ModeSpritesFollow)
 
 // Random streams: every draw 0.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRandomStreamNext, RandomStreamNext, 0)
+
+// The random streams' start and end.
+GUEST_NEIGHBOUR_STANDIN(addr::kRandomStreamsInit, RandomStreamsInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kRandomStreamsShutdown, RandomStreamsShutdown)
 }  // namespace
 }  // namespace game::text_draw

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "guest/exceptions.h"
+#include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
+#include "rex/guest_access.h"
 #include "rex/kernel.h"
 #include "rex/logging.h"
 
@@ -79,6 +81,37 @@ void DefaultOperatorDelete(PPCContext& ctx, uint8_t*) {
   if (uint32_t(ctx.r3)) DefaultHeapFree(uint32_t(ctx.r3));
 }
 
+// ---- the process heap: one heap with a fixed handle over the default heap ----
+constexpr uint32_t kProcessHeapHandle = 0x00DE0001u;
+constexpr uint32_t kHeapZeroMemory = 8;
+
+void ProcessHeapGet(PPCContext& ctx, uint8_t*) { ctx.r3 = kProcessHeapHandle; }
+
+// (heap, flags, size) -> block or 0
+void ProcessHeapAllocate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t flags = uint32_t(ctx.r4), size = uint32_t(ctx.r5);
+  if (uint32_t(ctx.r3) != kProcessHeapHandle) {
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t block = Heap().Allocate(size);
+  if (block && (flags & kHeapZeroMemory)) rex::FillGuest(base, block, 0, size);
+  ctx.r3 = block;
+}
+
+// (heap, flags, block) -> 1 freed, 0 a block this heap did not hand out
+void ProcessHeapFree(PPCContext& ctx, uint8_t*) {
+  const uint32_t block = uint32_t(ctx.r5);
+  DefaultHeap& h = Heap();
+  bool known = false;
+  if (uint32_t(ctx.r3) == kProcessHeapHandle) {
+    std::lock_guard lock(h.mutex);
+    known = h.live.contains(block);
+  }
+  if (known) h.Free(block);
+  ctx.r3 = known ? 1 : 0;
+}
+
 }  // namespace
 
 uint32_t DefaultHeapAllocate(uint32_t size) { return Heap().Allocate(size); }
@@ -107,3 +140,6 @@ void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorNew, guest::DefaultOperatorNew)
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorNewNoThrow, guest::DefaultOperatorNewNoThrow)
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorDelete, guest::DefaultOperatorDelete)
+REX_GUEST_STANDIN(guest::kProcessHeapGet, guest::ProcessHeapGet)
+REX_GUEST_STANDIN(guest::kProcessHeapAllocate, guest::ProcessHeapAllocate)
+REX_GUEST_STANDIN(guest::kProcessHeapFree, guest::ProcessHeapFree)

@@ -145,6 +145,7 @@ struct FileService {
   bool running = false;
   bool stopping = false;
   std::filesystem::path root;
+  std::filesystem::path user_root;
   std::vector<OpenRecord> opens;
   IoHooks hooks;
   uint32_t cache_elements = 0;
@@ -162,6 +163,7 @@ class File : public XObject, public HandleCloseWaiter {
 
   int fd() const { return fd_; }
   bool can_read() const { return read_; }
+  bool can_write() const { return write_; }
   bool overlapped() const { return overlapped_; }
 
   // The file pointer of reads without a request and of seeks.
@@ -312,15 +314,28 @@ bool ReadPath(uint8_t* base, uint32_t address, std::string* out) {
   return false;
 }
 
-std::optional<std::filesystem::path> Resolve(const std::string& guest_path) {
-  std::filesystem::path root;
+// A guest path on the game data device or on the user data device, the only one that files are
+// created, written through and moved on.
+struct HostPath {
+  std::filesystem::path path;
+  bool user;
+};
+
+std::optional<HostPath> Resolve(const std::string& guest_path) {
+  std::filesystem::path root, user_root;
   {
     FileService& s = Service();
     std::lock_guard lock(s.mutex);
     root = s.root;
+    user_root = s.user_root;
   }
-  if (root.empty()) return std::nullopt;
-  return rex::filesystem::ResolveGuestPath(root, guest_path);
+  if (!root.empty()) {
+    if (auto p = rex::filesystem::ResolveGuestPath(root, guest_path)) return HostPath{*p, false};
+  }
+  if (!user_root.empty()) {
+    if (auto p = rex::filesystem::ResolveGuestPathOn(user_root, {kUserDevice}, guest_path)) return HostPath{*p, true};
+  }
+  return std::nullopt;
 }
 
 // ---- records ----
@@ -360,16 +375,20 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
   if (!ReadPath(base, path_address, &guest_path)) return kInvalidHandleValue;
   const bool read = access & (kGenericRead | kGenericAll);
   const bool write = access & (kGenericWrite | kGenericAll);
-  if (disposition != kOpenExisting && disposition != kTruncateExisting) {
+  if (disposition != kOpenExisting && disposition != kTruncateExisting && disposition != kOpenAlways) {
     return Fail(kErrorInvalidParameter, kInvalidHandleValue);
   }
   if (disposition == kTruncateExisting && !write) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
-  const std::optional<std::filesystem::path> host = Resolve(guest_path);
-  if (!host) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+  const std::optional<HostPath> resolved = Resolve(guest_path);
+  if (!resolved) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+  const std::filesystem::path* host = &resolved->path;
+  // Files come into being on the user data device only.
+  if (disposition == kOpenAlways && !resolved->user) return Fail(kErrorAccessDenied, kInvalidHandleValue);
 
   // Not blocking on the open keeps a special file from holding the caller; only regular files pass.
   const int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-  const int fd = ::open(host->c_str(), mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int create = disposition == kOpenAlways ? O_CREAT : 0;
+  const int fd = ::open(host->c_str(), mode | create | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd < 0) return Fail(ErrorFromErrno(errno, *host), kInvalidHandleValue);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -510,8 +529,9 @@ uint32_t FindFirst(uint8_t* base, uint32_t path_address, uint32_t record) {
   if (!ReadPath(base, path_address, &guest_path)) return kInvalidHandleValue;
   if (guest_path.find_first_of("*?") != std::string::npos) return Fail(kErrorInvalidName, kInvalidHandleValue);
   if (!rex::GuestRangeWritablePointer(base, record, find_data::kSize)) return Fail(kErrorNoAccess, kInvalidHandleValue);
-  const std::optional<std::filesystem::path> host = Resolve(guest_path);
-  if (!host) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+  const std::optional<HostPath> resolved = Resolve(guest_path);
+  if (!resolved) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+  const std::filesystem::path* host = &resolved->path;
   struct stat st {};
   if (::stat(host->c_str(), &st) != 0) return Fail(ErrorFromErrno(errno, *host), kInvalidHandleValue);
   namespace fd = find_data;
@@ -537,6 +557,138 @@ uint32_t WorkerStart(uint8_t* base, uint32_t config) {
   std::unique_lock lock(s.mutex);
   s.changed.wait(lock, [&] { return !s.stopping; });
   if (!s.running) s.StartWorkerLocked();
+  return 1;
+}
+
+// ---- writing and managing files ----
+
+uint32_t WriteFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t count, uint32_t count_out,
+                   uint32_t request) {
+  HandleRef<File> ref(handle);
+  File* file = ref.get();
+  if (!file) return Fail(kErrorInvalidHandle);
+  if (!file->can_write()) return Fail(kErrorAccessDenied);
+  if (count_out && !rex::GuestRangeWritablePointer(base, count_out, 4)) return Fail(kErrorNoAccess);
+  if (request && !rex::GuestRangeWritablePointer(base, request, overlapped::kSize)) return Fail(kErrorNoAccess);
+  if (file->overlapped() && !request) return Fail(kErrorInvalidParameter);
+  const uint8_t* host = count ? rex::GuestRangePointer(base, buffer, count) : rex::HostPtr(base, buffer);
+  if (!host) return Fail(kErrorNoAccess);
+  // Writes complete before the call returns; an overlapped request is completed as the I/O thread
+  // completes a read.
+  uint32_t done = 0;
+  int error = 0;
+  {
+    std::lock_guard lock(file->pointer_mutex);
+    const uint64_t at = request ? uint64_t(rex::Load32(base, request + overlapped::kOffsetHigh)) << 32 |
+                                      rex::Load32(base, request + overlapped::kOffsetLow)
+                                : uint64_t(file->pointer);
+    while (done < count) {
+      const ssize_t n = ::pwrite(file->fd(), host + done, count - done, off_t(at + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      done += uint32_t(n);
+    }
+    if (!request) file->pointer = int64_t(at + done);
+  }
+  const uint32_t status = error ? StatusFromErrno(error) : kStatusSuccess;
+  if (request) {
+    HandleRef<XEvent> event_ref(rex::Load32(base, request + overlapped::kEvent));
+    Complete(base, request, event_ref.get(), status, done);
+  }
+  if (count_out) rex::Store32(base, count_out, done);
+  return error ? Fail(ErrorFromStatus(status)) : 1;
+}
+
+uint32_t GetSize(uint8_t* base, uint32_t handle, uint32_t high_out) {
+  HandleRef<File> ref(handle);
+  if (!ref.get()) return Fail(kErrorInvalidHandle, kInvalidHandleValue);
+  if (high_out && !rex::GuestRangeWritablePointer(base, high_out, 4)) return Fail(kErrorNoAccess, kInvalidHandleValue);
+  struct stat st {};
+  if (::fstat(ref.get()->fd(), &st) != 0) return Fail(kErrorGenFailure, kInvalidHandleValue);
+  if (high_out) rex::Store32(base, high_out, uint32_t(uint64_t(st.st_size) >> 32));
+  t_last_error = 0;  // a size whose low word is all ones is no failure
+  return uint32_t(st.st_size);
+}
+
+uint32_t SetPointer(uint8_t* base, uint32_t handle, uint32_t low, uint32_t high_io, uint32_t method) {
+  if (high_io && !rex::GuestRangeWritablePointer(base, high_io, 4)) return Fail(kErrorNoAccess, kInvalidHandleValue);
+  const int64_t distance = high_io ? int64_t(uint64_t(rex::Load32(base, high_io)) << 32 | low) : int64_t(int32_t(low));
+  HandleRef<File> ref(handle);
+  File* file = ref.get();
+  if (!file) return Fail(kErrorInvalidHandle, kInvalidHandleValue);
+  if (method > kSeekEnd) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
+  std::lock_guard lock(file->pointer_mutex);
+  int64_t origin = 0;
+  if (method == kSeekCurrent) origin = file->pointer;
+  if (method == kSeekEnd) {
+    struct stat st {};
+    if (::fstat(file->fd(), &st) != 0) return Fail(kErrorGenFailure, kInvalidHandleValue);
+    origin = st.st_size;
+  }
+  int64_t target = 0;
+  if (__builtin_add_overflow(origin, distance, &target)) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
+  if (target < 0) return Fail(kErrorNegativeSeek, kInvalidHandleValue);
+  file->pointer = target;
+  if (high_io) rex::Store32(base, high_io, uint32_t(uint64_t(target) >> 32));
+  t_last_error = 0;
+  return uint32_t(target);
+}
+
+uint32_t SetEnd(uint32_t handle) {
+  HandleRef<File> ref(handle);
+  File* file = ref.get();
+  if (!file) return Fail(kErrorInvalidHandle);
+  if (!file->can_write()) return Fail(kErrorAccessDenied);
+  std::lock_guard lock(file->pointer_mutex);
+  if (::ftruncate(file->fd(), off_t(file->pointer)) != 0) return Fail(kErrorGenFailure);
+  return 1;
+}
+
+uint32_t Flush(uint32_t handle) {
+  HandleRef<File> ref(handle);
+  if (!ref.get()) return Fail(kErrorInvalidHandle);
+  if (ref.get()->can_write()) ::fsync(ref.get()->fd());
+  return 1;
+}
+
+uint32_t SetTimes(uint8_t* base, uint32_t handle, uint32_t write_time) {
+  HandleRef<File> ref(handle);
+  File* file = ref.get();
+  if (!file) return Fail(kErrorInvalidHandle);
+  if (!file->can_write()) return Fail(kErrorAccessDenied);
+  if (!write_time) return 1;
+  if (!rex::GuestRangePointer(base, write_time, 8)) return Fail(kErrorNoAccess);
+  constexpr int64_t kTicksFrom1601To1970 = 11644473600LL * 10'000'000;
+  const uint64_t ticks = uint64_t(rex::Load32(base, write_time + 4)) << 32 | rex::Load32(base, write_time);
+  const int64_t since1970 = int64_t(ticks) - kTicksFrom1601To1970;
+  if (since1970 < 0) return Fail(kErrorInvalidParameter);
+  const timespec times[2] = {{0, UTIME_OMIT}, {time_t(since1970 / 10'000'000), long(since1970 % 10'000'000) * 100}};
+  if (::futimens(file->fd(), times) != 0) return Fail(kErrorGenFailure);
+  return 1;
+}
+
+uint32_t GetAttributes(uint8_t* base, uint32_t path_address) {
+  std::string guest_path;
+  if (!ReadPath(base, path_address, &guest_path)) return kInvalidHandleValue;
+  const std::optional<HostPath> resolved = Resolve(guest_path);
+  if (!resolved) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+  struct stat st {};
+  if (::stat(resolved->path.c_str(), &st) != 0) return Fail(ErrorFromErrno(errno, resolved->path), kInvalidHandleValue);
+  return AttributesOf(st);
+}
+
+uint32_t Move(uint8_t* base, uint32_t source_address, uint32_t destination_address) {
+  std::string source, destination;
+  if (!ReadPath(base, source_address, &source) || !ReadPath(base, destination_address, &destination)) return 0;
+  const std::optional<HostPath> from = Resolve(source), to = Resolve(destination);
+  if (!from || !to) return Fail(kErrorPathNotFound);
+  if (!from->user || !to->user) return Fail(kErrorAccessDenied);
+  std::error_code ec;
+  if (std::filesystem::exists(to->path, ec)) return Fail(kErrorAlreadyExists);
+  if (::rename(from->path.c_str(), to->path.c_str()) != 0) return Fail(ErrorFromErrno(errno, from->path));
   return 1;
 }
 
@@ -567,6 +719,23 @@ void GuestFileCacheSetSize(PPCContext& ctx, uint8_t*) {
   ctx.r3 = 1;
 }
 void GuestPlatformWorkerStart(PPCContext& ctx, uint8_t* base) { ctx.r3 = WorkerStart(base, uint32_t(ctx.r3)); }
+void GuestFileCreateWriteThrough(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CreateFile(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r7),
+                      uint32_t(ctx.r8) | kFlagWriteThrough);
+}
+void GuestFileWrite(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = WriteFile(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6), uint32_t(ctx.r7));
+}
+void GuestFileGetSize(PPCContext& ctx, uint8_t* base) { ctx.r3 = GetSize(base, uint32_t(ctx.r3), uint32_t(ctx.r4)); }
+void GuestFileSetPointer(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = SetPointer(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
+}
+void GuestFileSetEnd(PPCContext& ctx, uint8_t*) { ctx.r3 = SetEnd(uint32_t(ctx.r3)); }
+void GuestFileFlush(PPCContext& ctx, uint8_t*) { ctx.r3 = Flush(uint32_t(ctx.r3)); }
+void GuestFileSetTimes(PPCContext& ctx, uint8_t* base) { ctx.r3 = SetTimes(base, uint32_t(ctx.r3), uint32_t(ctx.r6)); }
+void GuestFileGetAttributes(PPCContext& ctx, uint8_t* base) { ctx.r3 = GetAttributes(base, uint32_t(ctx.r3)); }
+void GuestFileMove(PPCContext& ctx, uint8_t* base) { ctx.r3 = Move(base, uint32_t(ctx.r3), uint32_t(ctx.r4)); }
+void GuestFlushCacheStorage(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 void GuestPlatformWorkerStop(PPCContext&, uint8_t*) { Service().StopWorker(); }
 
 }  // namespace
@@ -581,6 +750,12 @@ uint32_t CacheElementCount() {
   FileService& s = Service();
   std::lock_guard lock(s.mutex);
   return s.cache_elements;
+}
+
+void SetUserDataRoot(const std::filesystem::path& root) {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  s.user_root = root;
 }
 
 bool WorkerRunning() {
@@ -608,3 +783,13 @@ REX_GUEST_STANDIN(kThreadLastError, files::GuestThreadLastError)
 REX_GUEST_STANDIN(kFileCacheSetSize, files::GuestFileCacheSetSize)
 REX_GUEST_STANDIN(kPlatformWorkerStart, files::GuestPlatformWorkerStart)
 REX_GUEST_STANDIN(kPlatformWorkerStop, files::GuestPlatformWorkerStop)
+REX_GUEST_STANDIN(kFileCreateWriteThrough, files::GuestFileCreateWriteThrough)
+REX_GUEST_STANDIN(kFileWrite, files::GuestFileWrite)
+REX_GUEST_STANDIN(kFileGetSize, files::GuestFileGetSize)
+REX_GUEST_STANDIN(kFileSetPointer, files::GuestFileSetPointer)
+REX_GUEST_STANDIN(kFileSetEnd, files::GuestFileSetEnd)
+REX_GUEST_STANDIN(kFileFlush, files::GuestFileFlush)
+REX_GUEST_STANDIN(kFileSetTimes, files::GuestFileSetTimes)
+REX_GUEST_STANDIN(kFileGetAttributes, files::GuestFileGetAttributes)
+REX_GUEST_STANDIN(kFileMove, files::GuestFileMove)
+REX_GUEST_STANDIN(kFlushCacheStorage, files::GuestFlushCacheStorage)

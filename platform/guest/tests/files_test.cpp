@@ -2,6 +2,7 @@
 // the error it leaves otherwise, sharing between opens, positions, reads with and without a request,
 // the find record, the last error of each thread and the worker's configuration.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -206,6 +207,140 @@ TEST_F(FilesTest, TheWorkerStartsOnlyFromItsConfiguration) {
   EXPECT_FALSE(WorkerRunning());
   Call(kFileCacheSetSize, {10000});
   EXPECT_EQ(CacheElementCount(), 3u);
+}
+
+// The user data device: the only one on which files are made, written through and moved.
+class UserFilesTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    user_ = root_ / "user";
+    std::filesystem::create_directories(user_);
+    SetUserDataRoot(user_);
+  }
+  std::string Content(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path user_;
+};
+
+TEST_F(UserFilesTest, FilesAreMadeWrittenAndCutOnlyOnTheUserDevice) {
+  WriteFile("a.bin", "abc");
+  EXPECT_EQ(Create("game:\\a.bin", kGenericWrite, kShareRead, kOpenAlways), kInvalidHandleValue);
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_EQ(Create("usr:\\..\\a.bin", kGenericWrite, kShareRead, kOpenAlways), kInvalidHandleValue);
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+
+  Call(kFileCreateWriteThrough, {Text("usr:\\new.bin"), kGenericWrite, 3, 0, kOpenAlways, kFlagOverlapped, 0});
+  const uint32_t file = uint32_t(Result());
+  ASSERT_NE(file, kInvalidHandleValue);
+  const uint32_t request = Alloc(overlapped::kSize), buffer = Alloc(16), count = Alloc(4), high = Alloc(4);
+  rex::FillGuest(base(), request, 0, overlapped::kSize);
+  rex::Store32(base(), request + overlapped::kOffsetLow, 4);
+  LayString(buffer, "written");
+  Call(kFileWrite, {file, buffer, 7, 0, 0});
+  EXPECT_EQ(Result(), 0u) << "an overlapped file writes at a request's offset";
+  EXPECT_EQ(LastError(), kErrorInvalidParameter);
+  Call(kFileWrite, {file, buffer, 7, 0, request});
+  EXPECT_EQ(Result(), 1u);
+  Call(kOverlappedGetResult, {file, request, count, 1});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(rex::Load32(base(), count), 7u);
+  EXPECT_EQ(Content(user_ / "new.bin"), std::string("\0\0\0\0written", 11));
+
+  rex::Store32(base(), high, 0xDEAD);
+  Call(kFileGetSize, {file, high});
+  EXPECT_EQ(Result(), 11u);
+  EXPECT_EQ(rex::Load32(base(), high), 0u);
+  rex::Store32(base(), high, uint32_t(-1));
+  Call(kFileSetPointer, {file, uint32_t(-5), high, kSeekEnd});  // distance -5 as 64 bits
+  EXPECT_EQ(Result(), 6u);
+  EXPECT_EQ(LastError(), 0u);
+  Call(kFileSetEnd, {file});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(Content(user_ / "new.bin"), std::string("\0\0\0\0wr", 6));
+  Call(kFileSetPointer, {file, uint32_t(-7), 0, kSeekEnd});  // a 32-bit distance is signed too
+  EXPECT_EQ(Result(), kInvalidHandleValue);
+  EXPECT_EQ(LastError(), kErrorNegativeSeek);
+
+  const uint32_t time = Alloc(8);
+  const uint64_t ticks = (uint64_t(1000000000) + 11644473600ull) * 10000000ull;  // 2001-09-09
+  rex::Store32(base(), time, uint32_t(ticks));
+  rex::Store32(base(), time + 4, uint32_t(ticks >> 32));
+  Call(kFileSetTimes, {file, 0, 0, time});
+  EXPECT_EQ(Result(), 1u);
+  Call(kFileFlush, {file});
+  EXPECT_EQ(Result(), 1u);
+  Call(kCloseObjectHandle, {file});
+  struct stat st {};
+  ASSERT_EQ(::stat((user_ / "new.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+
+  // A reader cannot write or cut.
+  const uint32_t reader = Create("game:\\a.bin", kGenericRead);
+  Call(kFileWrite, {reader, buffer, 1, 0, 0});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  Call(kFileSetEnd, {reader});
+  EXPECT_EQ(Result(), 0u);
+}
+
+TEST_F(UserFilesTest, AttributesAndMovesStayInsideTheDataFolders) {
+  WriteFile("a.bin", "abc");
+  std::ofstream(user_ / "u.bin") << "u";
+  Call(kFileGetAttributes, {Text("game:\\dir")});
+  EXPECT_EQ(Result(), kAttributeDirectory);
+  Call(kFileGetAttributes, {Text("usr:\\u.bin")});
+  EXPECT_EQ(Result(), kAttributeNormal);
+  Call(kFileGetAttributes, {Text("game:\\missing")});
+  EXPECT_EQ(Result(), kInvalidHandleValue);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+
+  struct Move {
+    const char* from;
+    const char* to;
+    uint32_t error;
+  } refused[] = {
+      {"game:\\a.bin", "usr:\\a.bin", kErrorAccessDenied},
+      {"usr:\\u.bin", "game:\\u.bin", kErrorAccessDenied},
+      {"usr:\\u.bin", "usr:\\..\\u.bin", kErrorPathNotFound},
+      {"usr:\\u.bin", "usr:\\u.bin", kErrorAlreadyExists},
+  };
+  for (const Move& m : refused) {
+    SCOPED_TRACE(m.to);
+    Call(kFileMove, {Text(m.from), Text(m.to)});
+    EXPECT_EQ(Result(), 0u);
+    EXPECT_EQ(LastError(), m.error);
+  }
+  Call(kFileMove, {Text("usr:\\u.bin"), Text("usr:\\v.bin")});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(user_ / "v.bin"));
+  EXPECT_FALSE(std::filesystem::exists(user_ / "u.bin"));
+  Call(kFlushCacheStorage);
+  EXPECT_EQ(Result(), 1u);
+}
+
+TEST_F(UserFilesTest, TheProcessHeapZeroFillsOnAskingAndFreesOnlyItsOwnBlocks) {
+  Call(kProcessHeapGet);
+  const uint32_t heap = uint32_t(Result());
+  ASSERT_NE(heap, 0u);
+  Call(kProcessHeapAllocate, {heap, 0, 64});
+  const uint32_t dirty = uint32_t(Result());
+  rex::FillGuest(base(), dirty, 0xEE, 64);
+  Call(kProcessHeapFree, {heap, 0, dirty});
+  EXPECT_EQ(Result(), 1u);
+  Call(kProcessHeapAllocate, {heap, 8, 64});  // reuses the block, zero-filled
+  const uint32_t block = uint32_t(Result());
+  EXPECT_EQ(block, dirty);
+  EXPECT_EQ(Bytes(block, 64), std::string(64, '\0'));
+  EXPECT_EQ(block % 8, 0u);
+  Call(kProcessHeapFree, {heap, 0, block + 16});
+  EXPECT_EQ(Result(), 0u);
+  Call(kProcessHeapAllocate, {heap + 1, 0, 64});
+  EXPECT_EQ(Result(), 0u);
+  Call(kProcessHeapFree, {heap, 0, block});
+  EXPECT_EQ(Result(), 1u);
 }
 
 }  // namespace

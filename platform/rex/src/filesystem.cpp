@@ -32,12 +32,18 @@ std::filesystem::path GetExecutableFolder() {
 
 std::optional<std::filesystem::path> ResolveGuestPath(const std::filesystem::path& game_data_root,
                                                       const std::string& guest_path) {
+  return ResolveGuestPathOn(game_data_root, {"game", "d"}, guest_path);
+}
+
+std::optional<std::filesystem::path> ResolveGuestPathOn(const std::filesystem::path& root,
+                                                        std::initializer_list<std::string_view> devices,
+                                                        const std::string& guest_path) {
   const auto colon = guest_path.find(':');
   if (colon == std::string::npos) return std::nullopt;
   std::string device = guest_path.substr(0, colon);
   std::transform(device.begin(), device.end(), device.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (device != "game" && device != "d") return std::nullopt;
-  std::filesystem::path out = game_data_root;
+  if (std::find(devices.begin(), devices.end(), device) == devices.end()) return std::nullopt;
+  std::filesystem::path out = root;
   std::string part;
   auto flush = [&]() -> bool {
     if (part.empty() || part == ".") {

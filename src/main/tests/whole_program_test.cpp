@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/shell/addresses.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
@@ -34,6 +35,8 @@ class WholeProgramTest : public rex::testing::GuestTest {
       if (!rex::GuestRangeAccessible(page, 0x1000)) continue;
       for (uint32_t a = page; a < page + 0x1000; a += 4) {
         const uint32_t w = rex::Load32(base(), a);
+        // The backup block's checksum table holds 16-bit entries, which pair up into such words.
+        if (a - game::shell::addr::kCrc16Table < 512) continue;
         if (NamesAFunction(w) && !dispatcher().Lookup(w)) out.emplace_back(a, w);
       }
     }

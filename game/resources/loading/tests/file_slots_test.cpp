@@ -12,7 +12,7 @@
 #include "game/support/oracle.h"
 #include "guest/files.h"
 #include "guest/imports.h"
-#include "loading_test.h"
+#include "game/resources/testing/loading_test.h"
 #include "rex/guest_access.h"
 
 namespace game::resources {

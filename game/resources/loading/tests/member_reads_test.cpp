@@ -2,7 +2,7 @@
 // header and directory, gzip.compress(mtime=0) for packed members) with gzip.decompress as the
 // reader of what they hold: whole images, the directory alone with members read sector by sector,
 // windows of packed members, and damaged members from fixed seeds.
-#include "resource_manager_test.h"
+#include "game/resources/testing/resource_manager_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Plain files through the resource manager: loads equal their source, the queue advances one
 // handle per step, the fatal path, and the manager's life.
-#include "resource_manager_test.h"
+#include "game/resources/testing/resource_manager_test.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // fail after the bound instead of holding the queue, the options archive is asked and sized by one
 // key, a full slot table is waited out, and audio data sizes that would wrap the buffer are read
 // failures.
-#include "resource_manager_test.h"
+#include "game/resources/testing/resource_manager_test.h"
 
 #include <gtest/gtest.h>
 

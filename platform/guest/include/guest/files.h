@@ -24,6 +24,8 @@ constexpr uint32_t kShareRead = 1u;
 constexpr uint32_t kShareWrite = 2u;
 constexpr uint32_t kOpenExisting = 3u;      // an existing file only
 constexpr uint32_t kTruncateExisting = 5u;  // an existing file only, cut to length 0 (needs write access)
+constexpr uint32_t kOpenAlways = 4u;        // made when missing: on the user data device only
+constexpr uint32_t kFlagWriteThrough = 0x80000000u;
 constexpr uint32_t kFlagOverlapped = 0x40000000u;
 constexpr uint32_t kFlagNoBuffering = 0x20000000u;
 constexpr uint32_t kAttributeReadOnly = 0x01u;
@@ -45,6 +47,7 @@ constexpr uint32_t kErrorSharingViolation = 32;
 constexpr uint32_t kErrorHandleEof = 38;
 constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorInvalidName = 123;
+constexpr uint32_t kErrorAlreadyExists = 183;
 constexpr uint32_t kErrorNegativeSeek = 131;
 constexpr uint32_t kErrorFilenameTooLong = 206;
 constexpr uint32_t kErrorIoIncomplete = 996;
@@ -116,6 +119,10 @@ constexpr uint32_t kCacheElementSize = 4096;
 
 // The folder the "game:" device resolves to, for this runtime (set by the program at start-up).
 void SetGameDataRoot(const std::filesystem::path& root);
+// The user data device: its name and the folder it resolves to (set by the program at start-up).
+// It is the only device on which files are created, and the only one files are moved on.
+constexpr const char* kUserDevice = "usr";
+void SetUserDataRoot(const std::filesystem::path& root);
 // The cache elements the last FileCacheSetSize asked for.
 uint32_t CacheElementCount();
 // Whether the I/O thread runs.

@@ -60,6 +60,23 @@ constexpr uint32_t kThreadLastError = 0x8F006018u;       // -> the calling threa
 constexpr uint32_t kFileCacheSetSize = 0x8F00601Cu;      // bytes -> 1
 constexpr uint32_t kPlatformWorkerStart = 0x8F006020u;   // configuration record (36 bytes) -> 1/0
 constexpr uint32_t kPlatformWorkerStop = 0x8F006024u;    // finishes the queued reads, ends the I/O thread
+// Win32-style wrappers: writing and managing files. Writes, creation and moves stay on the user data
+// device ("usr:"); the game data device is read-only to them. Failures answer 0 (all ones where noted)
+// and leave the last error.
+constexpr uint32_t kFileCreateWriteThrough = 0x8F006028u;  // as kFileCreate; adds the write-through flag
+constexpr uint32_t kFileWrite = 0x8F00602Cu;               // handle, buffer, count, count out (or 0), request (or 0) -> 1/0
+constexpr uint32_t kFileGetSize = 0x8F006030u;             // handle, high word out (or 0) -> low word, or all ones
+constexpr uint32_t kFileSetPointer = 0x8F006034u;          // handle, low distance, high in/out (or 0), method -> new low, or all ones
+constexpr uint32_t kFileSetEnd = 0x8F006038u;              // handle -> 1/0: the end of file at the file pointer
+constexpr uint32_t kFileFlush = 0x8F00603Cu;               // handle -> 1/0
+constexpr uint32_t kFileSetTimes = 0x8F006040u;            // handle, creation, access, last write (each u64 ptr or 0) -> 1/0
+constexpr uint32_t kFileGetAttributes = 0x8F006044u;       // path -> attributes, or all ones
+constexpr uint32_t kFileMove = 0x8F006048u;                // source path, destination path -> 1/0
+constexpr uint32_t kFlushCacheStorage = 0x8F00604Cu;       // -> 1 (nothing to flush here)
+// The process heap: a fixed handle; blocks of the default heap, 16-byte aligned.
+constexpr uint32_t kProcessHeapGet = 0x8F006050u;          // -> heap handle
+constexpr uint32_t kProcessHeapAllocate = 0x8F006054u;     // heap, flags (8 zero-fills), size -> block or 0
+constexpr uint32_t kProcessHeapFree = 0x8F006058u;         // heap, flags, block -> 1/0
 
 // Win32-style wrappers: guest threads (guest/threads.h). Handles close with kCloseObjectHandle and
 // are waited for with kWaitForObject; -2 names the calling thread.
@@ -446,5 +463,9 @@ constexpr uint32_t kInputPropertyPedalTwo = 0x820E9EC0u;       // float
 constexpr uint32_t kInputPropertySteering = 0x820E9E00u;       // float
 constexpr uint32_t kInputPropertyShiftDown = 0x820E9F70u;      // truth value
 constexpr uint32_t kInputPropertyShiftUp = 0x820E9F80u;        // truth value
+
+// The running module and its named sections (sections registered by the host or a test).
+constexpr uint32_t kXGetModuleHandle = 0x8F00F800u;   // name or 0 (the running module) -> handle or 0
+constexpr uint32_t kXGetModuleSection = 0x8F00F804u;  // module, name, data out, size out -> 1 found, 0 not
 
 }  // namespace guest

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace rex::runtime {
 class FunctionDispatcher;
@@ -24,6 +26,10 @@ void SetExecutableFolderForTest(const std::filesystem::path& folder);
 // nothing for another device or a path that would leave the root ("..").
 std::optional<std::filesystem::path> ResolveGuestPath(const std::filesystem::path& game_data_root,
                                                       const std::string& guest_path);
+// The same for the devices named (lower case, without their colon) onto the root given.
+std::optional<std::filesystem::path> ResolveGuestPathOn(const std::filesystem::path& root,
+                                                        std::initializer_list<std::string_view> devices,
+                                                        const std::string& guest_path);
 }  // namespace rex::filesystem
 
 namespace rex {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/audio_a_platform/addresses.h"
+
 namespace game::audio_a_core::addr {
 
 constexpr uint32_t kWindow = 0x8F1A0000;
@@ -91,7 +93,8 @@ constexpr uint32_t kSndAPollHandle = kWindow + 0x808;      // (path, 0) -> open 
 constexpr uint32_t kSndAGetFileSize = kWindow + 0x80C;     // (handle) -> bytes
 constexpr uint32_t kSndAGetSectorCount = kWindow + 0x810;  // (handle) -> sectors
 constexpr uint32_t kSndAStartRead = kWindow + 0x814;       // (handle, sectors, buffer)
-constexpr uint32_t kSndAStartupOnce = kWindow + 0x818;
+// The resource manager's name for the platform layer's start, which it asks for on every poll.
+constexpr uint32_t kSndAStartupOnce = ::game::audio_a_platform::addr::kSndAPlatformInitOnce;
 constexpr uint32_t kSndAGetHandleState = kWindow + 0x81C;  // (handle) -> 3 once the read is complete
 constexpr uint32_t kSndACloseHandle = kWindow + 0x820;     // (handle)
 

@@ -71,4 +71,179 @@ constexpr uint32_t kTextWorkerDidNotEnd = kTexts + 0x300;
 constexpr uint32_t kTextLayerLockEnterFailed = kTexts + 0x340;
 constexpr uint32_t kTextLayerLockLeaveFailed = kTexts + 0x380;
 
+
+// ---- the file layer, its devices and the file module (the files group: functions from
+// 0x8F1B0100, data from 0x7DB02000) ----
+// Paths and the layer's globals.
+constexpr uint32_t kSndAPlatSetBasePathLocked = kWindow + 0x100;   // (path or 0)
+constexpr uint32_t kSndASetBasePath = kWindow + 0x104;             // (path or 0)
+constexpr uint32_t kSndAPathToPlatform = kWindow + 0x108;          // (name, out 260 bytes) -> 0, or -1 refused
+constexpr uint32_t kSndAPathIsOtherDevice = kWindow + 0x10C;       // (platform path) -> 0 title device, 1 other
+constexpr uint32_t kSndAPathModuleInit = kWindow + 0x110;
+constexpr uint32_t kSndAPathModuleFinish = kWindow + 0x114;
+constexpr uint32_t kSndAPlatThreadModuleInit = kWindow + 0x118;
+constexpr uint32_t kSndAPlatThreadModuleFinish = kWindow + 0x11C;
+constexpr uint32_t kSndAPlatGetFileSize64 = kWindow + 0x120;       // (handle, out u64) -> 1 or 0
+constexpr uint32_t kSndAPlatSetFilePointer64 = kWindow + 0x124;    // (handle, distance s64, out u64 or 0, origin) -> 1 or 0
+constexpr uint32_t kSndAPlatSizeByName = kWindow + 0x128;          // (name) -> low word
+constexpr uint32_t kSndAPlatSizeByNameHigh = kWindow + 0x12C;      // (name) -> high word
+constexpr uint32_t kSndAPlatSizeByNameLow = kWindow + 0x130;       // (name) -> low word
+constexpr uint32_t kSndAPlatFileExists = kWindow + 0x134;          // (name) -> 1 or 0
+constexpr uint32_t kSndAPlatSectorSize = kWindow + 0x138;          // -> 2048
+constexpr uint32_t kSndAPlatUnsupported = kWindow + 0x13C;
+constexpr uint32_t kSndAPlatEmptyHook = kWindow + 0x140;
+constexpr uint32_t kSndAPlatEmptyHook2 = kWindow + 0x144;
+// The synchronous-open prefix list.
+constexpr uint32_t kSndAPrefixListInit = kWindow + 0x160;          // -> 0 or -1
+constexpr uint32_t kSndAPrefixListFinish = kWindow + 0x164;        // -> 0
+constexpr uint32_t kSndAPrefixMatch = kWindow + 0x168;             // (name, out match) -> 0 or -1
+constexpr uint32_t kSndAPrefixMatchEntry = kWindow + 0x16C;        // (entry, platform path, out match) -> 0
+constexpr uint32_t kSndAPrefixRemoveLocked = kWindow + 0x170;      // (entry) -> 0 or -1
+constexpr uint32_t kSndAPrefixRemove = kWindow + 0x174;            // (entry) -> 0 or -1
+// Platform file slots (each takes a slot but open and rename).
+constexpr uint32_t kSndAPlatOpen = kWindow + 0x180;                // (name, ignored, mode 0 read / 1 write) -> slot or 0
+constexpr uint32_t kSndAPlatOpenRead = kWindow + 0x184;            // (name) -> slot or 0
+constexpr uint32_t kSndAPlatOpenWrite = kWindow + 0x188;           // (name) -> slot or 0
+constexpr uint32_t kSndAPlatStartRead = kWindow + 0x18C;           // (slot, sectors, buffer) -> sectors started
+constexpr uint32_t kSndAPlatStartWrite = kWindow + 0x190;          // (slot, sectors, buffer) -> sectors queued
+constexpr uint32_t kSndAPlatStartReadLocked = kWindow + 0x194;
+constexpr uint32_t kSndAPlatStartWriteLocked = kWindow + 0x198;
+constexpr uint32_t kSndAPlatSeek = kWindow + 0x19C;                // (slot, sectors, origin) -> position
+constexpr uint32_t kSndAPlatTell = kWindow + 0x1A0;                // (slot) -> position
+constexpr uint32_t kSndAPlatResize = kWindow + 0x1A4;              // (slot, size s64) -> 0 or -1
+constexpr uint32_t kSndAPlatClose = kWindow + 0x1A8;               // (slot, last-write time or 0) -> 0 or -1
+constexpr uint32_t kSndAPlatDiscard = kWindow + 0x1AC;             // (slot)
+constexpr uint32_t kSndAPlatDiscardLocked = kWindow + 0x1B0;       // (slot)
+constexpr uint32_t kSndAPlatRename = kWindow + 0x1B4;              // (rename request) -> 0 or -1
+constexpr uint32_t kSndAPlatAbort = kWindow + 0x1B8;               // (slot)
+constexpr uint32_t kSndAPlatCancel = kWindow + 0x1BC;              // (slot) -> 0
+constexpr uint32_t kSndAPlatGetState = kWindow + 0x1C0;            // (slot) -> transfer state
+constexpr uint32_t kSndAPlatIsOpen = kWindow + 0x1C4;              // (slot) -> 1 or 0
+constexpr uint32_t kSndAPlatGetSizeLow = kWindow + 0x1C8;
+constexpr uint32_t kSndAPlatGetSizeHigh = kWindow + 0x1CC;
+constexpr uint32_t kSndAPlatGetTransferred = kWindow + 0x1D0;
+constexpr uint32_t kSndAPlatGetTransferredHigh = kWindow + 0x1D4;
+constexpr uint32_t kSndAPlatService = kWindow + 0x1D8;             // the completion pass under the lock
+constexpr uint32_t kSndAPlatDispatch = kWindow + 0x1DC;            // the dispatch pass under the lock
+constexpr uint32_t kSndAPlatControl = kWindow + 0x1E0;             // (argument, code) -> per code
+constexpr uint32_t kSndAPlatDeviceStatus = kWindow + 0x1E4;        // (slot) -> state, a cancelled transfer as failed
+// File jobs (each takes its parameter block) and the passes.
+constexpr uint32_t kSndAPlatJobOpenRead = kWindow + 0x200;
+constexpr uint32_t kSndAPlatJobOpenWrite = kWindow + 0x204;
+constexpr uint32_t kSndAPlatJobRead = kWindow + 0x208;
+constexpr uint32_t kSndAPlatJobWrite = kWindow + 0x20C;
+constexpr uint32_t kSndAPlatJobResize = kWindow + 0x210;
+constexpr uint32_t kSndAPlatJobClose = kWindow + 0x214;
+constexpr uint32_t kSndAPlatJobRename = kWindow + 0x218;
+constexpr uint32_t kSndAPlatDispatchPass = kWindow + 0x21C;
+constexpr uint32_t kSndAPlatCompletionPass = kWindow + 0x220;
+// The layer's start and finish (SndAPlatformInitOnce stands in the image, above).
+constexpr uint32_t kSndAPlatSetup = kWindow + 0x240;
+constexpr uint32_t kSndAPlatformFinish = kWindow + 0x244;
+constexpr uint32_t kSndAPlatformDeviceDescriptor = kWindow + 0x248;  // -> the device's operation table
+// File copy requests.
+constexpr uint32_t kSndACopyModuleStart = kWindow + 0x260;
+constexpr uint32_t kSndACopyModuleStop = kWindow + 0x264;
+constexpr uint32_t kSndACopyServiceAll = kWindow + 0x268;
+constexpr uint32_t kSndACopyService = kWindow + 0x26C;             // (request)
+constexpr uint32_t kSndACopyRequestRelease = kWindow + 0x270;      // (request)
+// The file module.
+constexpr uint32_t kSndAFileTablesInit = kWindow + 0x280;
+constexpr uint32_t kSndAFileTablesFinish = kWindow + 0x284;
+constexpr uint32_t kSndAFileModuleStart = kWindow + 0x288;
+constexpr uint32_t kSndAFileModuleStop = kWindow + 0x28C;
+constexpr uint32_t kSndAFileSetErrorCallback = kWindow + 0x290;    // (function or 0, user word) -> function
+constexpr uint32_t kSndAFileAddDevice = kWindow + 0x294;           // (name, descriptor function)
+constexpr uint32_t kSndAFileSetDefaultDevice = kWindow + 0x298;    // (name)
+constexpr uint32_t kSndAFileReportForward = kWindow + 0x29C;       // (ignored, text, argument)
+constexpr uint32_t kSndAFileServiceDevicesLocked = kWindow + 0x2A0;
+constexpr uint32_t kSndAFileServiceRequests = kWindow + 0x2A4;
+constexpr uint32_t kSndAFileRunRequests = kWindow + 0x2A8;
+constexpr uint32_t kSndAFileOpen = kWindow + 0x2AC;                // (name, flags, argument) -> file or 0
+constexpr uint32_t kSndAFileClose = kWindow + 0x2B0;               // (file)
+constexpr uint32_t kSndAFileSeek = kWindow + 0x2B4;                // (file, sector, whence)
+constexpr uint32_t kSndAFileTell = kWindow + 0x2B8;                // (file) -> sector
+constexpr uint32_t kSndAFileRead = kWindow + 0x2BC;                // (file, sectors, buffer) -> sectors accepted
+constexpr uint32_t kSndAFileStatus = kWindow + 0x2C0;              // (file) -> 1 done, 3 failed, else busy
+constexpr uint32_t kSndAFileIsOpenDone = kWindow + 0x2C4;          // (file) -> 1 or 0
+constexpr uint32_t kSndAFileCancel = kWindow + 0x2C8;              // (file)
+constexpr uint32_t kSndAFileRetry = kWindow + 0x2CC;               // (file)
+constexpr uint32_t kSndAFileGetSize = kWindow + 0x2D0;             // (file) -> s64 bytes
+constexpr uint32_t kSndAFileSizeByName = kWindow + 0x2D4;          // (name) -> s32 bytes
+constexpr uint32_t kSndAFileSplitPath = kWindow + 0x2D8;           // (device out, path out, input) -> 0, or -1 too long
+constexpr uint32_t kSndAFileFindDevice = kWindow + 0x2DC;          // (name) -> device or 0
+constexpr uint32_t kSndAFileRegisterDevice = kWindow + 0x2E0;      // (name, descriptor function) -> device or 0
+constexpr uint32_t kSndAFileResolveDevice = kWindow + 0x2E4;       // (device name, path in/out, input) -> device or 0
+constexpr uint32_t kSndAFileDevicePath = kWindow + 0x2E8;          // (device name, path in/out)
+// The memory device.
+constexpr uint32_t kSndAMemSetReporter = kWindow + 0x300;          // (reporter, user word)
+constexpr uint32_t kSndAMemSizeByPath = kWindow + 0x304;           // (path) -> bytes
+constexpr uint32_t kSndAMemOpen = kWindow + 0x308;                 // (path, flags, argument) -> file or 0
+constexpr uint32_t kSndAMemClose = kWindow + 0x30C;                // (file)
+constexpr uint32_t kSndAMemSeek = kWindow + 0x310;                 // (file, units, whence) -> position
+constexpr uint32_t kSndAMemTell = kWindow + 0x314;                 // (file) -> position
+constexpr uint32_t kSndAMemRead = kWindow + 0x318;                 // (file, units, buffer) -> units read
+constexpr uint32_t kSndAMemStatus = kWindow + 0x31C;               // (file) -> state
+constexpr uint32_t kSndAMemControl = kWindow + 0x320;              // (file or path, code) -> per code
+constexpr uint32_t kSndAMemCancel = kWindow + 0x324;               // (file)
+constexpr uint32_t kSndAMemUnitBytes = kWindow + 0x328;            // (file) -> bytes
+constexpr uint32_t kSndAMemSetUnitBytes = kWindow + 0x32C;         // (file, bytes)
+constexpr uint32_t kSndAMemLastBytes = kWindow + 0x330;            // (file) -> bytes
+constexpr uint32_t kSndAMemDeviceDescriptor = kWindow + 0x334;     // -> the device's operation table
+constexpr uint32_t kSndAMemParsePath = kWindow + 0x338;            // (path, out size or 0) -> address
+
+// ---- data of the files group ----
+constexpr uint32_t kBasePath = kData + 0x2000;            // 260 bytes
+constexpr uint32_t kBasePathColon = kData + 0x2104;
+constexpr uint32_t kPathModuleRefs = kData + 0x2108;
+constexpr uint32_t kPlatformStartCount = kData + 0x210C;
+constexpr uint32_t kPlatformLock = kData + 0x2110;
+constexpr uint32_t kPlatformLockArea = kData + 0x2120;    // 32 bytes
+constexpr uint32_t kTitleWorker = kData + 0x2140;
+constexpr uint32_t kStorageWorker = kData + 0x2144;
+constexpr uint32_t kWorkerPriority = kData + 0x2148;      // laid by the program's data
+constexpr uint32_t kWorkerProcessor = kData + 0x214C;
+constexpr uint32_t kTitleWorkerArea = kData + 0x2150;     // 88 bytes
+constexpr uint32_t kStorageWorkerArea = kData + 0x21B0;   // 88 bytes
+constexpr uint32_t kMessageText = kData + 0x2210;         // 324 bytes
+constexpr uint32_t kRenamePending = kData + 0x2360;
+constexpr uint32_t kRenameTicket = kData + 0x2364;
+// The prefix list.
+constexpr uint32_t kPrefixHead = kData + 0x2400;
+constexpr uint32_t kPrefixLock = kData + 0x2404;
+constexpr uint32_t kPrefixRefs = kData + 0x2408;
+constexpr uint32_t kPrefixLockArea = kData + 0x2420;      // 32 bytes
+// The copy machine.
+constexpr uint32_t kCopyStarts = kData + 0x2440;
+constexpr uint32_t kCopyLock = kData + 0x2444;
+constexpr uint32_t kCopyHead = kData + 0x2448;
+constexpr uint32_t kCopyLockArea = kData + 0x2460;        // 32 bytes
+// The file module.
+constexpr uint32_t kFileTablesRefs = kData + 0x2480;
+constexpr uint32_t kFileModuleStarts = kData + 0x2484;
+constexpr uint32_t kFileErrorCallback = kData + 0x2488;   // {function, user word}
+constexpr uint32_t kDefaultDeviceName = kData + 0x2490;   // 9 bytes
+constexpr uint32_t kDeviceTable = kData + 0x2500;         // 32 x {device, name[12]}
+constexpr uint32_t kOpenFileTable = kData + 0x2700;       // 80 x {device, handle}
+// The memory device.
+constexpr uint32_t kMemReporter = kData + 0x2980;         // {function, user word}
+constexpr uint32_t kMemReportText = kData + 0x2A00;       // 300 bytes
+constexpr uint32_t kMemFiles = kData + 0x2B40;            // 80 records
+// The two devices' operation tables (laid by the program's data).
+constexpr uint32_t kPlatformDevice = kData + 0x3D00;
+constexpr uint32_t kMemoryDevice = kData + 0x3D80;
+// The platform file slots.
+constexpr uint32_t kPlatFileTable = kData + 0x4000;       // 80 slots
+
+// ---- data of the files group: the texts (read-only, 0x40 apart) ----
+constexpr uint32_t kFileTexts = kData + 0xE000;
+constexpr uint32_t kTitleDevicePrefix = kFileTexts + 0x000;      // four letters and a colon
+constexpr uint32_t kTitleDeviceShort = kFileTexts + 0x040;       // "D:"
+constexpr uint32_t kDefaultBasePath = kFileTexts + 0x080;        // a three-letter device, a colon and a path
+constexpr uint32_t kPlatThreadModuleText = kFileTexts + 0x0C0;
+constexpr uint32_t kPlatformDeviceName = kFileTexts + 0x100;
+constexpr uint32_t kMemoryDeviceName = kFileTexts + 0x140;
+// Reports: one text each, 0x40 apart from kFileReports on, in the order of FileReport.
+constexpr uint32_t kFileReports = kFileTexts + 0x200;
+
 }  // namespace game::audio_a_platform::addr

@@ -20,4 +20,9 @@ constexpr uint32_t kModeFourDisplayStep = kWindow + 0x014;
 constexpr uint32_t kOptionsSettingIsZero = kWindow + 0x400;  // -> 1 when it is 0
 constexpr uint32_t kOptionsSettingIsTwo = kWindow + 0x404;   // -> 1 when it is 2
 
+// (destination): the 1200-byte default records table of an options record.
+constexpr uint32_t kRecordsCopyDefaults = kWindow + 0x018;
+// The options menu's largest value of each of its eight rows (music level, effects level, ...).
+constexpr uint32_t kOptionsMenuMaxima = 0x82046F98;
+
 }  // namespace game::hud::addr

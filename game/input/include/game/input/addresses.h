@@ -74,4 +74,12 @@ constexpr uint32_t kInputPlayerPressing = kWindow + 0x404; // (mask, repeat) -> 
 constexpr uint32_t kInputPlayerPressedA = kWindow + 0x408; // -> the first player pressing A, or -1
 constexpr uint32_t kPlayerPadState = kWindow + 0x40C;      // (player) -> the pad's state word
 
+// ---- Control configuration, which the options block drives ----
+constexpr uint32_t kOptionsControlDefaults = kWindow + 0x68;  // (32-byte settings block)
+constexpr uint32_t kControlPresetLoad = kWindow + 0x6C;       // (six bindings, preset 0-2)
+constexpr uint32_t kControlSettingsDiffer = kWindow + 0x70;   // (settings a, settings b) -> bool
+// (player, preset out, settings out, bindings out): the pad layer's live state of the player
+constexpr uint32_t kInputCopyPlayerState = kWindow + 0x74;
+constexpr uint32_t kPadApplyControlConfig = kWindow + 0x78;   // (player, preset, bindings, settings)
+
 }  // namespace game::input::addr

@@ -149,6 +149,17 @@ constexpr uint32_t kProfileSetupBegin = kWindow + 0x60C;       // registry steps
 constexpr uint32_t kProfileSetupUpdate = kWindow + 0x610;
 constexpr uint32_t kProfileSetupEnd = kWindow + 0x614;
 
+// ---- Saved content and the pending settings (the options block's loads and saves) ----
+constexpr uint32_t kContentWriteRecord = kWindow + 0x700;        // (user, record, size, only if enabled)
+// (user, destination, size, completion(success, loaded), word1, word2)
+constexpr uint32_t kContentReadRecord = kWindow + 0x704;
+constexpr uint32_t kContentSetRecordCallback = kWindow + 0x708;  // (callback(buffer, size))
+constexpr uint32_t kContentStartSized = kWindow + 0x70C;         // (user, size)
+constexpr uint32_t kContentTaskIdle = kWindow + 0x710;           // -> bool
+constexpr uint32_t kSystemServicesQueueSetting = kWindow + 0x714;  // (b, a)
+constexpr uint32_t kSystemServicesClearSettings = kWindow + 0x718;
+
+
 // ---- Data no image address places: the subsystem's data window ----
 constexpr uint32_t kDataWindow = 0x7D800000;
 constexpr uint32_t kActiveUser = kDataWindow + 0x000;           // int32, -1 none

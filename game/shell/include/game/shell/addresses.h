@@ -52,10 +52,113 @@ constexpr uint32_t kModeThreeObjectsReset = kWindow + 0x418;
 constexpr uint32_t kModeThreeSpriteSetUp = kWindow + 0x41C;
 constexpr uint32_t kOptionsSettingsWords = kWindow + 0x420;  // -> the ten settings words of options record 0
 
-// The options archive that the resource manager looks in before the disc.
-constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x034;  // (name) -> 1 it holds the file
-constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x038;  // (name) -> size or 0
-constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x03C;  // (name, destination, capacity) -> 1/0
+// ---- The application object and its run loop ----
+constexpr uint32_t kShellGlobals = 0x82B3445C;  // argc, argv, update callback, render callback
+constexpr uint32_t kAppConstruct = kWindow + 0x040;  // (app, argc, argv) -> app
+constexpr uint32_t kAppRunLoop = kWindow + 0x044;
+constexpr uint32_t kAppStartup = kWindow + 0x048;    // -> bool
+constexpr uint32_t kAppReady = kWindow + 0x04C;      // -> true at once
+constexpr uint32_t kAppFrameStep = kWindow + 0x050;  // -> bool: keep running
+constexpr uint32_t kAppBeginFrame = kWindow + 0x054;
+constexpr uint32_t kAppRenderStep = kWindow + 0x058;
+constexpr uint32_t kAppEndFrame = kWindow + 0x05C;
+constexpr uint32_t kAppShutdown = kWindow + 0x060;
+constexpr uint32_t kAppDeletingDestruct = kWindow + 0x064;  // (app, flags) -> app
+constexpr uint32_t kAppBaseConstruct = kWindow + 0x068;
+constexpr uint32_t kAppBaseUpdate = kWindow + 0x06C;        // -> true
+constexpr uint32_t kAppBaseBeginFrame = kWindow + 0x070;
+constexpr uint32_t kAppBaseEndFrame = kWindow + 0x074;
+constexpr uint32_t kAppBaseShutdown = kWindow + 0x078;
+constexpr uint32_t kAppBaseDeletingDestruct = kWindow + 0x07C;
+constexpr uint32_t kAppNoOperation = kWindow + 0x080;       // the table slots nothing calls
+
+// ---- The broadcast registry (channels 0-11) ----
+constexpr uint32_t kBroadcastInit = kWindow + 0x100;         // -> 1
+constexpr uint32_t kBroadcastShutdown = kWindow + 0x104;     // -> 1 when it was initialised
+constexpr uint32_t kBroadcastSubscribe = kWindow + 0x108;    // (channel, callback, user word, append) -> 1/0
+constexpr uint32_t kBroadcastUnsubscribe = kWindow + 0x10C;  // (channel, callback, user word) -> 1/0
+
+// ---- The options block ----
+constexpr uint32_t kOptionsResourceHandle = 0x82B34300;
+constexpr uint32_t kOptionsRecordReset = kWindow + 0x200;   // (record)
+constexpr uint32_t kOptionsInit = kWindow + 0x204;          // -> 1
+constexpr uint32_t kOptionsFrameUpdate = kWindow + 0x208;
+constexpr uint32_t kOptionsRecordForPad = kWindow + 0x20C;  // (pad) -> record or 0
+constexpr uint32_t kOptionsSetSettingsWords = kWindow + 0x210;
+constexpr uint32_t kOptionsVolumeLevels = kWindow + 0x214;
+constexpr uint32_t kOptionsSetVolumeLevels = kWindow + 0x218;  // (two levels): clamped, then applied
+constexpr uint32_t kOptionsAutoSaveWord = kWindow + 0x21C;
+constexpr uint32_t kOptionsSetAutoSaveWord = kWindow + 0x220;
+constexpr uint32_t kOptionsRecordsTable = kWindow + 0x224;
+constexpr uint32_t kOptionsSetRecordsTable = kWindow + 0x228;
+constexpr uint32_t kOptionsBestValues = kWindow + 0x22C;
+constexpr uint32_t kOptionsSetBestValues = kWindow + 0x230;
+constexpr uint32_t kOptionsControlBlockForPlayer = kWindow + 0x234;  // (player) -> 48-byte block
+constexpr uint32_t kOptionsApplyControlBlock = kWindow + 0x238;      // (player, block) -> 1 changed
+constexpr uint32_t kOptionsApplyControls = kWindow + 0x23C;          // (player)
+constexpr uint32_t kOptionsSave = kWindow + 0x240;                   // (only if enabled, pad)
+constexpr uint32_t kOptionsSaveRaw = kWindow + 0x244;                // (pad)
+constexpr uint32_t kOptionsContentTaskIdle = kWindow + 0x248;        // -> bool
+constexpr uint32_t kOptionsLoad = kWindow + 0x24C;                   // (word1, word2, pad)
+constexpr uint32_t kOptionsLoadedRecord0 = kWindow + 0x250;          // (success, loaded)
+constexpr uint32_t kOptionsLoadedRecord1 = kWindow + 0x254;          // (success, loaded)
+constexpr uint32_t kOptionsLoadedCallback0 = kWindow + 0x258;        // (buffer, size) -> 1
+constexpr uint32_t kOptionsLoadedCallback1 = kWindow + 0x25C;        // (buffer, size) -> 1
+constexpr uint32_t kOptionsResetForActiveUser = kWindow + 0x264;
+// Aliases of the accessors above under their own names.
+constexpr uint32_t kOptionsExtraBytes = kOptionsBytes1332;
+constexpr uint32_t kOptionsSetExtraBytes = kOptionsSetBytes1332;
+
+// ---- The image archive, which the resource manager looks in before the disc ----
+constexpr uint32_t kImageArchive = 0x82B34358;               // an Archive of the resource layer
+constexpr uint32_t kImageArchiveDestroy = 0x82162D00;
+constexpr uint32_t kOptionsArchiveLoadFile = kWindow + 0x034;  // (path) -> 1 it holds the file
+constexpr uint32_t kOptionsArchiveFileSize = kWindow + 0x038;  // (path) -> size or 0
+constexpr uint32_t kOptionsArchiveReadFile = kWindow + 0x03C;  // (path, destination, capacity) -> 1/0
+constexpr uint32_t kImageArchiveHasFile = kOptionsArchiveLoadFile;
+constexpr uint32_t kImageArchiveFileSize = kOptionsArchiveFileSize;
+constexpr uint32_t kImageArchiveReadFile = kOptionsArchiveReadFile;
+
+// ---- The input command link (a static registry object) ----
+constexpr uint32_t kInputLink = 0x82B34488;
+constexpr uint32_t kInputLinkVtable = 0x820497C4;
+constexpr uint32_t kInputLinkStart = 0x82165CB8;
+constexpr uint32_t kInputLinkEnd = kWindow + 0x340;
+constexpr uint32_t kInputLinkSend = kWindow + 0x344;     // (command) -> key
+constexpr uint32_t kInputLinkQueue = kWindow + 0x348;    // (link, command) -> key
+constexpr uint32_t kInputLinkPending = kWindow + 0x34C;  // (key) -> bool
+constexpr uint32_t kInputLinkReply = kWindow + 0x350;    // (key) -> answer byte, 0 when unknown
+constexpr uint32_t kInputLinkOnStart = kWindow + 0x354;
+constexpr uint32_t kInputLinkOnUpdate = kWindow + 0x358;
+constexpr uint32_t kInputLinkOnEnd = kWindow + 0x35C;
+constexpr uint32_t kInputLinkDeletingDestruct = kWindow + 0x360;  // (link, flags) -> link
+constexpr uint32_t kInputLinkDrawNothing = kWindow + 0x368;
+
+// ---- Object initialisers (their slots in the object initialiser table) and their exit thunks ----
+constexpr uint32_t kOptionsBlockInitialiser = 0x824FB1C0;
+constexpr uint32_t kOptionsBlockInitialiserSlot = 50;
+constexpr uint32_t kOptionsBlockExitThunk = 0x824FDC10;
+constexpr uint32_t kInputLinkInitialiser = 0x824FB460;
+constexpr uint32_t kInputLinkInitialiserSlot = 54;
+constexpr uint32_t kInputLinkExitThunk = 0x824FDC70;
+
+// ---- The backup block checksum ----
+constexpr uint32_t kCrc16Compute = kWindow + 0x380;  // (data, stride, count) -> crc
+constexpr uint32_t kBackupBlockDefaults = 0x82165960;  // -> the 128-byte default block
+constexpr uint32_t kBackupBlock = 0x82502400;
+constexpr uint32_t kCrc16Table = kBackupBlock - 512;  // 256 big-endian words just before the block
+
+// ---- Data no image address places: the subsystem's data window ----
+constexpr uint32_t kData = 0x7C700000;
+constexpr uint32_t kAppVtable = kData + 0x000;      // ten slots
+constexpr uint32_t kAppBaseVtable = kData + 0x040;  // ten slots
+constexpr uint32_t kBroadcast = kData + 0x100;      // the registry (layout: shell_layout.h)
+constexpr uint32_t kScratchControlBlock = kData + 0x1000;  // 48 bytes
+constexpr uint32_t kScratchOptionsRecord = kData + 0x1100;  // 1352 bytes a load reads into
+constexpr uint32_t kOptionsExtensionKey = kData + 0x1700;   // 15 characters
+constexpr uint32_t kImageSectionName = kData + 0x1720;
+constexpr uint32_t kInputLinkName = kData + 0x1740;
+constexpr uint32_t kVolumeConstants = kData + 0x1780;  // binary32 S, T, K1, K2
 
 // -> guest address of the 1200-byte record table in options record 0 (its byte +0x84).
 constexpr uint32_t kOptionsTable1200 = kWindow + 0x040;

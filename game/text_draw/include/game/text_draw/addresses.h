@@ -22,4 +22,8 @@ constexpr uint32_t kSoundRenderCallback = kWindow + 0xC;
 // (stream 0-3) -> the next unsigned 32-bit number of that random stream.
 constexpr uint32_t kRandomStreamNext = kWindow + 0x400;
 
+// The random streams' start and end, which the application's start-up and shutdown run.
+constexpr uint32_t kRandomStreamsInit = kWindow + 0x404;
+constexpr uint32_t kRandomStreamsShutdown = kWindow + 0x408;
+
 }  // namespace game::text_draw::addr

@@ -238,4 +238,8 @@ constexpr uint32_t kUsageFormats[20] = {
 // (flag): a nonzero low byte asks the registry to suspend the machine task, 0 to resume it.
 constexpr uint32_t kMachineTaskSetSuspended = 0x821FFD90;
 
+// ---- Routines no image address fixes: the subsystem's window ----
+constexpr uint32_t kWindow = 0x8F040000;
+constexpr uint32_t kGamePreInitCallback = kWindow + 0x000;  // (argc, argv): installs the first update callback
+
 }  // namespace game::top_level::addr

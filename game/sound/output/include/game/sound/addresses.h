@@ -76,4 +76,11 @@ constexpr uint32_t kSoundLibATag = kData + 0x200;           // heap label of lib
 // ---- the sound layer's requests (0x8F100100 on) ----
 constexpr uint32_t kSoundRequestByNameKind1 = kWindow + 0x100;  // (name text): a sound of category 1
 
+// ---- The sound layer's start, shutdown and levels, which the options block drives ----
+constexpr uint32_t kSoundLayerStart = kWindow + 0x208;
+constexpr uint32_t kSoundLayerShutdown = kWindow + 0x20C;
+constexpr uint32_t kSoundApplyLevel = kWindow + 0x210;          // (f1 effects level)
+constexpr uint32_t kSoundVolumeFloor = kWindow + 0x214;         // -> -960
+constexpr uint32_t kSoundStreamApplyIfReady = kWindow + 0x218;  // (stream index, volume)
+
 }  // namespace game::sound::addr

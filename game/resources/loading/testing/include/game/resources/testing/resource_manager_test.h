@@ -12,7 +12,7 @@
 #include "game/resources/resource_records.h"
 #include "game/services/addresses.h"
 #include "game/top_level/addresses.h"
-#include "loading_test.h"
+#include "game/resources/testing/loading_test.h"
 #include "rex/guest_access.h"
 
 namespace game::resources::testing {

@@ -1,0 +1,236 @@
+// Package data: the item table and the item record trees, turned from offsets into pointers in
+// place. The whole tree is checked against the data before one word is changed, and a field that
+// several references reach is converted once, so shared blocks come out right and damaged data is
+// left as it was.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "game/assets/addresses.h"
+#include "game/assets/catalogue_records.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/guest_range.h"
+#include "rex/logging.h"
+
+namespace game::assets {
+namespace {
+
+using rex::Load32;
+using rex::Store32;
+
+// Marks per byte offset of the data: bit 0 a field to convert, the other bits a structure of that
+// kind already walked there.
+enum Mark : uint8_t { kField = 1, kItem = 2, kGroup = 4, kElement = 8 };
+
+// Marks over package data of a known size, read through its host pointer.
+class DenseMarks {
+ public:
+  DenseMarks(uint8_t* host, uint32_t size) : host_(host), marks_(size, 0), fields_(size / 8 + 16) {}
+  uint32_t Word(const uint8_t*, uint32_t, uint32_t offset) const { return rex::LoadBE32(host_ + offset); }
+  // Adds `data` to every marked field.
+  void Convert(uint8_t*, uint32_t data) const {
+    for (uint32_t i = 0; i < count_; ++i) rex::StoreBE32(host_ + fields_[i], rex::LoadBE32(host_ + fields_[i]) + data);
+  }
+  bool Inside(uint32_t, uint32_t offset, uint64_t extent) const { return uint64_t(offset) + extent <= marks_.size(); }
+  bool IsField(uint32_t offset) const { return offset < marks_.size() && (marks_[offset] & kField) != 0; }
+  bool TestAndSet(uint32_t offset, uint8_t bit) {
+    const bool was = (marks_[offset] & bit) != 0;
+    marks_[offset] |= bit;
+    if (bit == kField && !was) {
+      if (count_ == fields_.size()) [[unlikely]] fields_.resize(fields_.size() * 2);
+      fields_[count_++] = offset;
+    }
+    return was;
+  }
+
+ private:
+  uint8_t* host_;
+  std::vector<uint8_t> marks_;
+  std::vector<uint32_t> fields_;  // the marked fields in the order they were reached
+  uint32_t count_ = 0;
+};
+
+// Marks over a tree whose data size nobody passes: every range must be guest memory.
+class SparseMarks {
+ public:
+  uint32_t Word(const uint8_t* base, uint32_t data, uint32_t offset) const { return Load32(base, data + offset); }
+  void Convert(uint8_t* base, uint32_t data) const {
+    for (const auto& [offset, m] : marks_) {
+      if (m & kField) Store32(base, data + offset, Load32(base, data + offset) + data);
+    }
+  }
+  bool Inside(uint32_t data, uint32_t offset, uint64_t extent) const {
+    const uint64_t at = uint64_t(data) + offset;
+    if (at > 0xFFFFFFFFu || extent > 0xFFFFFFFFu) return false;
+    return rex::GuestRangeAccessible(uint32_t(at), extent == 0 ? 1 : uint32_t(extent));
+  }
+  bool TestAndSet(uint32_t offset, uint8_t bit) {
+    uint8_t& m = marks_[offset];
+    const bool was = (m & bit) != 0;
+    m |= bit;
+    return was;
+  }
+
+ private:
+  std::unordered_map<uint32_t, uint8_t> marks_;
+};
+
+// One walk over the tree: marks the fields to convert, or stops at the first field that points
+// outside the data.
+template <typename Marks>
+class TreeWalk {
+ public:
+  TreeWalk(const uint8_t* base, uint32_t data, Marks& marks) : base_(base), data_(data), marks_(marks) {}
+
+  bool failed() const { return failed_; }
+  uint32_t bad_field() const { return bad_field_; }
+
+  // The offset in the field at `field` (whose 4 bytes are known to lie inside), checked to leave
+  // `extent` bytes inside, and the field marked; 0 stays 0 and is not marked.
+  [[gnu::always_inline]] uint32_t Ref(uint32_t field, uint64_t extent, bool always = false) {
+    if (failed_) return 0;
+    const uint32_t v = Word(field);
+    if (v == 0 && !always) return 0;
+    if (!marks_.Inside(data_, v, extent)) {
+      failed_ = true;
+      bad_field_ = field;
+      return 0;
+    }
+    marks_.TestAndSet(field, kField);
+    return v;
+  }
+
+  // The item record at `item` (checked by its referring field already).
+  void Item(uint32_t item) {
+    if (failed_ || marks_.TestAndSet(item, kItem)) return;
+    if (const uint32_t block = Ref(item + asset_item::kFirstBlock, asset_item::kFirstBlockSize)) {
+      for (uint32_t i = 0; i < asset_item::kFirstBlockFields; ++i) Ref(block + 4 + 8 * i, 0);
+    }
+    const uint32_t groups_n = Word(item + asset_item::kGroupCount);
+    const uint32_t groups = Ref(item + asset_item::kGroups, uint64_t(groups_n) * element_list::kSize);
+    if (groups != 0) {
+      for (uint32_t j = 0; j < groups_n && !failed_; ++j) Group(groups + j * element_list::kSize);
+    }
+    const uint32_t seq_n = Word(item + asset_item::kSequenceCount);
+    const uint32_t seqs = Ref(item + asset_item::kSequences, uint64_t(seq_n) * frame_sequence::kSize);
+    if (seqs != 0) {
+      for (uint32_t j = 0; j < seq_n && !failed_; ++j) Ref(seqs + j * frame_sequence::kSize + frame_sequence::kOffset, 0);
+    }
+    Ref(item + asset_item::kFurtherBlock, 0);
+  }
+
+  // Converts every marked field once.
+  void Convert(uint8_t* base) const { marks_.Convert(base, data_); }
+
+  uint32_t Word(uint32_t offset) const { return marks_.Word(base_, data_, offset); }
+
+ private:
+  void Group(uint32_t group) {
+    if (marks_.TestAndSet(group, kGroup)) return;
+    const uint32_t n = Word(group + element_list::kCount);
+    const uint32_t elements = Ref(group + element_list::kElements, uint64_t(n) * item_element::kSize);
+    if (elements == 0) return;
+    for (uint32_t i = 0; i < n && !failed_; ++i) Element(elements + i * item_element::kSize);
+  }
+
+  void Element(uint32_t e) {
+    if (marks_.TestAndSet(e, kElement)) return;
+    namespace ie = item_element;
+    Ref(e + ie::kOffset0, 0);
+    Ref(e + ie::kOffset28, 0);
+    Ref(e + ie::kOffset32, 0);
+    const uint32_t n = Word(e + ie::kEntryCount);
+    if (const uint32_t entries = Ref(e + ie::kEntries, uint64_t(n) * element_marker::kSize)) {
+      for (uint32_t i = 0; i < n && !failed_; ++i) Ref(entries + i * element_marker::kSize + element_marker::kOffset, 0);
+    }
+    if (const uint32_t set = Ref(e + ie::kCurveSet, curve_set::kSize)) {
+      for (uint32_t i = 0; i < curve_set::kFields; ++i) Ref(set + curve_set::kFirstField + 8 * i, 0);
+      if (const uint32_t set3 = Ref(set + curve_set::kCurveSet3D, curve_set_3d::kSize)) {
+        for (uint32_t i = 0; i < curve_set_3d::kFields; ++i) Ref(set3 + curve_set_3d::kFirstField + 8 * i, 0);
+      }
+    }
+    if (const uint32_t third = Ref(e + ie::kThirdBlock, ie::kThirdBlockSize)) {
+      for (uint32_t i = 0; i < ie::kThirdBlockFields; ++i) Ref(third + 4 + 8 * i, 0);
+    }
+  }
+
+  const uint8_t* base_;
+  uint32_t data_;
+  Marks& marks_;
+  bool failed_ = false;
+  uint32_t bad_field_ = 0;
+};
+
+std::string NameOf(const uint8_t* base, uint32_t text) {
+  return text != 0 && rex::GuestRangeAccessible(text, 1) ? rex::LoadString(base, text, 256) : std::string("?");
+}
+
+// (package data, size, file name) -> 1 relocated; 0 refused (one error, data untouched)
+void AssetPackageRelocate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t data = uint32_t(ctx.r3), size = uint32_t(ctx.r4), name = uint32_t(ctx.r5);
+  namespace pd = package_data;
+  ctx.r3 = 0;
+  // Checked readable here; the conversion below needs it writable too.
+  uint8_t* host = data == 0 ? nullptr : rex::GuestRangePointer(base, data, std::max<uint32_t>(size, 1));
+  if (host == nullptr || size < pd::kHeaderSize) {
+    rex::LogError("core", "assets: package {}: {} bytes hold no header at offset 0", NameOf(base, name), size);
+    return;
+  }
+  DenseMarks marks(host, size);
+  TreeWalk<DenseMarks> walk(base, data, marks);
+  const uint32_t n = walk.Word(pd::kItemCount);
+  const uint32_t table = walk.Ref(pd::kItemTable, uint64_t(n) * 4, true);
+  for (uint32_t k = 0; k < n && !walk.failed(); ++k) {
+    const uint32_t item = walk.Ref(table + 4 * k, asset_item::kSize, true);
+    walk.Item(item);
+  }
+  if (walk.failed()) {
+    rex::LogError("core", "assets: package {}: the field at offset {:#x} points outside its {} bytes", NameOf(base, name),
+                  walk.bad_field(), size);
+    return;
+  }
+  // A table laid over the header would have the item count converted as if it were a pointer.
+  for (uint32_t offset = 0; offset < pd::kHeaderSize; ++offset) {
+    if (offset != pd::kItemTable && marks.IsField(offset)) {
+      rex::LogError("core", "assets: package {}: the field at offset {:#x} lies in the header", NameOf(base, name), offset);
+      return;
+    }
+  }
+  if (rex::GuestRangeWritablePointer(base, data, size) == nullptr) {
+    rex::LogError("core", "assets: package {}: its {} bytes cannot be written", NameOf(base, name), size);
+    return;
+  }
+  walk.Convert(base);
+  ctx.r3 = 1;
+}
+
+// (item record, data base): relocates one item tree in place. Each range must be guest memory; a
+// tree that reaches outside it is left as it was.
+void AssetItemRelocate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t item = uint32_t(ctx.r3), data = uint32_t(ctx.r4);
+  SparseMarks marks;
+  TreeWalk<SparseMarks> walk(base, data, marks);
+  const uint32_t offset = item - data;
+  if (!marks.Inside(data, offset, asset_item::kSize)) {
+    rex::LogError("core", "assets: item record {:#010x} is not in guest memory", item);
+    return;
+  }
+  walk.Item(offset);
+  if (walk.failed()) {
+    rex::LogError("core", "assets: item record {:#010x}: the field at offset {:#x} points outside guest memory", item,
+                  walk.bad_field());
+    return;
+  }
+  walk.Convert(base);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kAssetPackageRelocate, AssetPackageRelocate)
+REX_GUEST_FUNCTION(addr::kAssetItemRelocate, AssetItemRelocate)
+
+}  // namespace game::assets

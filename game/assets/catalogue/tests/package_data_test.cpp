@@ -1,0 +1,158 @@
+// Relocation of package data: seeded random item trees against python's base + offset, shared
+// blocks converted once, damaged data refused whole, and the float query over relocated items.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <sstream>
+
+#include "catalogue_test.h"
+#include "table_builder.h"
+
+namespace game::assets::testing {
+namespace {
+
+class PackageDataTest : public CatalogueTest {
+ protected:
+  // Relocates `bytes` in a fresh block through the checked entry; 1 relocated, 0 refused.
+  uint32_t Relocate(uint32_t block, uint32_t size) {
+    const uint32_t name = Alloc(8);
+    LayString(name, "pack");
+    return Op(addr::kAssetPackageRelocate, {block, size, name});
+  }
+};
+
+TEST_F(PackageDataTest, SeededTreesRelocateWordByWordAsPython) {
+  for (int seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(seed);
+    const uint32_t block = Alloc(1u << 20);
+    rex::testing::OracleFiles files;
+    if (!RunOracle(files, "package_tree.py", std::to_string(seed) + " " + std::to_string(block))) GTEST_SKIP() << "no python3";
+    const std::string data = ReadHost(files.Path("data.bin"));
+    const std::string expected = ReadHost(files.Path("relocated.bin"));
+    ASSERT_LT(data.size(), 1u << 20);
+    rex::CopyToGuest(base(), block, data.data(), data.size());
+    ASSERT_EQ(Relocate(block, uint32_t(data.size())), 1u);
+    std::string got(data.size(), '\0');
+    rex::CopyFromGuest(base(), block, got.data(), got.size());
+    for (size_t w = 0; w + 4 <= got.size(); w += 4) {
+      ASSERT_EQ(got.substr(w, 4), expected.substr(w, 4)) << "word at offset " << w;
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST_F(PackageDataTest, ItemFloatOnSeededTrees) {
+  // One group (7) whose items have keys 100, 101, ...; package 0 holds the relocated tree.
+  const uint32_t block = Alloc(1u << 20);
+  for (int seed : {1, 2, 3, 4, 6, 7, 8, 9}) {
+    SCOPED_TRACE(seed);
+    rex::testing::OracleFiles files;
+    if (!RunOracle(files, "package_tree.py", std::to_string(seed) + " " + std::to_string(block))) GTEST_SKIP() << "no python3";
+    const std::string data = ReadHost(files.Path("data.bin"));
+    rex::CopyToGuest(base(), block, data.data(), data.size());
+    const uint32_t n = Get(block);
+    TableRecord rec{7, "label", "file", 0, {}};
+    for (uint32_t k = 0; k < n; ++k) rec.items.push_back({100 + k, "item"});
+    const std::string table = BuildTable({rec}).bytes;
+    ASSERT_EQ(Op(addr::kAssetCatalogBuildTables, {kCatalog, GuardedInput(table), table.size(), 0}), 1u);
+    guest::GuestVector packages(ctx, base(), addr::kAssetPackageVector, package::kSize);
+    const uint32_t p = packages.PushBack();
+    rex::Store32(base(), p, addr::kAssetPackageVtable);
+    // Not loaded yet: nothing to read.
+    Call(addr::kAssetItemFloat, {(7u << 16) | 100, 0x10, 1});
+    EXPECT_EQ(ctx.f1, 0.0);
+    ASSERT_EQ(Relocate(block, uint32_t(data.size())), 1u);
+    rex::Store32(base(), p + package::kData, block);
+    rex::Store8(base(), p + package::kLoaded, 1);
+    std::istringstream lines(ReadHost(files.Path("floats.txt")));
+    uint32_t element, entry, bits;
+    while (lines >> element >> entry >> bits) {
+      Call(addr::kAssetItemFloat, {0xF0000000u | (7u << 16) | 100, element, entry});
+      EXPECT_EQ(std::bit_cast<uint32_t>(float(ctx.f1)), bits) << element << " " << entry;
+    }
+    Call(addr::kAssetItemFloat, {(8u << 16) | 100, 0x10, 1});  // absent group
+    EXPECT_EQ(ctx.f1, 0.0);
+    packages.Clear();
+    Call(addr::kAssetCatalogUnload);
+  }
+}
+
+// An item record whose offsets are all 0 stays as it is; a second block two elements share is
+// converted once; a group with no elements has its array converted and nothing walked.
+TEST_F(PackageDataTest, ItemRelocateConvertsSharedBlocksOnceAndLeavesZeros) {
+  const uint32_t data = Alloc(1024);
+  rex::FillGuest(base(), data, 0, 1024);
+  const uint32_t item = data + 64;
+  rex::Store32(base(), item + 28, 2);   // two groups
+  rex::Store32(base(), item + 32, 200); // at 200
+  LayWords(data + 200, {2, 300, 0, 900});  // group 0: two elements at 300; group 1: none, array 900
+  for (uint32_t e : {300u, 352u}) rex::Store32(base(), data + e + 44, 500);  // both name block 500
+  rex::Store32(base(), data + 500 + 8, 40);  // one offset field in the shared block
+  Call(addr::kAssetItemRelocate, {item, data});
+  EXPECT_EQ(Get(item + 32), data + 200);
+  EXPECT_EQ(Get(data + 204), data + 300);
+  EXPECT_EQ(Get(data + 212), data + 900);
+  EXPECT_EQ(Get(data + 300 + 44), data + 500);
+  EXPECT_EQ(Get(data + 352 + 44), data + 500);
+  EXPECT_EQ(Get(data + 508), data + 40);  // once, not twice
+  EXPECT_EQ(Get(item + 24), 0u);
+  EXPECT_EQ(Get(item + 48), 0u);
+  EXPECT_EQ(Get(data + 300 + 40), 0u);
+
+  const uint32_t bare = Alloc(64);
+  rex::FillGuest(base(), bare, 0, 64);
+  Call(addr::kAssetItemRelocate, {bare, data});
+  for (uint32_t w = 0; w < 52; w += 4) EXPECT_EQ(Get(bare + w), 0u);
+}
+
+// Damaged data: one error naming the package and the field, and not one byte changed (the input
+// is read-only and ends at a no-access page).
+TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
+  const std::string good = BuildPackage(2);  // 8 + 8 + 104 bytes; items at 16 and 68
+  struct Case {
+    const char* what;
+    std::string bytes;
+    uint32_t field;
+  };
+  auto with = [&](uint32_t at, uint32_t v, std::string s) {
+    PutWord(s, at, v);
+    return s;
+  };
+  std::vector<Case> cases = {
+      {"no header", good.substr(0, 7), 0},
+      {"table past the end", with(4, uint32_t(good.size()) - 7, good), 4},
+      {"count 2^32-1", with(0, 0xFFFFFFFFu, good), 4},
+      {"item one past the room", with(8, uint32_t(good.size()) - 51, good), 8},
+      {"groups wrap 32 bits", with(68 + 28, 0x20000000u, with(68 + 32, 16, good)), 68 + 32},
+      {"first block past the end", with(16 + 24, uint32_t(good.size()) - 103, good), 16 + 24},
+      {"further block one past the end", with(16 + 48, uint32_t(good.size()) + 1, good), 16 + 48},
+      {"records past the end", with(16 + 36, 1, with(16 + 40, uint32_t(good.size()) - 19, good)), 16 + 40},
+  };
+  for (uint32_t cut = 8; cut < good.size(); cut += 13) cases.push_back({"truncated", good.substr(0, cut), 0xFFFFFFFFu});
+  // A table laid over the header: its first entry is the item count, which must not be converted.
+  std::string over_header(84, '\0');
+  over_header[3] = 5;
+  over_header += std::string("\x00\x00\x03\x00\x00\x00\xa4\x00\x00\x00\x00\x00\x00\x03\x08\x55\xfd\xaa\x52\x46\x96\x1e\x7a\xb6\x94\x10\x16\x80\x00\x00\x00\xd4\xcc\x4a", 34);
+  cases.push_back({"table over the header", over_header, 0xFFFFFFFFu});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLog();
+    const uint32_t at = GuardedInput(c.bytes);
+    EXPECT_EQ(Relocate(at, uint32_t(c.bytes.size())), 0u);
+    EXPECT_EQ(Errors(), 1u);
+    if (c.field != 0xFFFFFFFFu && c.field != 0) {
+      std::ostringstream hex;
+      hex << "offset 0x" << std::hex << c.field;
+      EXPECT_TRUE(Mentioned(hex.str())) << LogTexts().back();
+    }
+    EXPECT_TRUE(Mentioned("pack"));
+  }
+  // The untouched good data relocates.
+  const uint32_t block = Alloc(uint32_t(good.size()));
+  rex::CopyToGuest(base(), block, good.data(), good.size());
+  EXPECT_EQ(Relocate(block, uint32_t(good.size())), 1u);
+  EXPECT_EQ(Get(block + 8), block + 16);
+}
+
+}  // namespace
+}  // namespace game::assets::testing

@@ -1,0 +1,213 @@
+// File copy requests: a machine that copies one file to another through the platform file slots
+// without waiting, in chunks of 64 sectors over two alternating buffers, then trims, closes and
+// renames the copy. Nothing in this program lists a request; the machine serves whatever is listed.
+// Sizes are 64-bit, and a rename that fails leaves the request failed.
+#include "files_internal.h"
+#include "rex/atomic_word.h"
+
+namespace game::audio_a_platform {
+namespace {
+
+using files::Report;
+using files::Signed;
+namespace cr = copy_request;
+namespace rr = rename_request;
+using rex::Load32;
+using rex::Store32;
+
+uint32_t Field(const uint8_t* base, uint32_t request, uint32_t field) { return Load32(base, request + field); }
+void SetField(uint8_t* base, uint32_t request, uint32_t field, uint32_t value) { Store32(base, request + field, value); }
+
+files::LockHold CopyHold(PPCContext& ctx, uint8_t* base) { return files::LockHold(ctx, base, addr::kCopyLock); }
+
+uint32_t Platform(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args) {
+  return uint32_t(rex::CallGuest(ctx, base, function, args));
+}
+
+uint64_t SizeOf(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  const uint64_t high = Platform(ctx, base, addr::kSndAPlatGetSizeHigh, {slot});
+  return high << 32 | Platform(ctx, base, addr::kSndAPlatGetSizeLow, {slot});
+}
+
+// The failure test that begins every stage but the rename; true when the request failed.
+bool Failed(PPCContext& ctx, uint8_t* base, uint32_t request, int32_t* source_state, int32_t* dest_state) {
+  *source_state = Signed(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kSource)}));
+  *dest_state = Signed(Platform(ctx, base, addr::kSndAPlatGetState, {Field(base, request, cr::kDest)}));
+  if (*source_state != transfer_state::kFailed && *dest_state != transfer_state::kFailed) return false;
+  SetField(base, request, cr::kState, uint32_t(copy_state::kFailed));
+  return true;
+}
+
+void StepTransfer(PPCContext& ctx, uint8_t* base, uint32_t request) {
+  int32_t a, b;
+  if (Failed(ctx, base, request, &a, &b)) return;
+  const uint32_t source = Field(base, request, cr::kSource), dest = Field(base, request, cr::kDest);
+  if (a != transfer_state::kBusy && b != transfer_state::kBusy) {
+    const uint32_t n = Field(base, request, cr::kChunk);
+    const uint32_t write_buffer = Field(base, request, cr::kBuffers + 4 * (n % 2));
+    const uint32_t read_buffer = Field(base, request, cr::kBuffers + 4 * ((n + 1) % 2));
+    Platform(ctx, base, addr::kSndAPlatStartWriteLocked, {dest, Field(base, request, cr::kLastSectors), write_buffer});
+    SetField(base, request, cr::kLastSectors,
+             Platform(ctx, base, addr::kSndAPlatStartReadLocked, {source, cr::kChunkSectors, read_buffer}));
+    SetField(base, request, cr::kChunk, n + 1);
+  }
+  const int64_t read_position = Platform(ctx, base, addr::kSndAPlatTell, {source});
+  const int64_t write_position = Platform(ctx, base, addr::kSndAPlatTell, {dest});
+  rex::Store64(base, request + cr::kBytesWritten, uint64_t(write_position) * kSectorBytes);
+  const int64_t total = Signed(Field(base, request, cr::kTotalSectors));
+  if (read_position >= total && write_position >= total && Signed(Field(base, request, cr::kLastSectors)) <= 0 &&
+      Signed(Platform(ctx, base, addr::kSndAPlatGetState, {dest})) == transfer_state::kDone) {
+    SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kTrim));
+  }
+}
+
+void StepTrim(PPCContext& ctx, uint8_t* base, uint32_t request) {
+  int32_t a, b;
+  if (Failed(ctx, base, request, &a, &b)) return;
+  const uint32_t dest = Field(base, request, cr::kDest);
+  const uint64_t bytes = rex::Load64(base, request + cr::kSourceBytes);
+  if (SizeOf(ctx, base, dest) == bytes) {
+    SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kClose));
+  } else {
+    Platform(ctx, base, addr::kSndAPlatResize, {dest, bytes});
+  }
+}
+
+void StepClose(PPCContext& ctx, uint8_t* base, uint32_t request) {
+  int32_t a, b;
+  if (Failed(ctx, base, request, &a, &b)) return;
+  const uint32_t dest = Field(base, request, cr::kDest);
+  if (Platform(ctx, base, addr::kSndAPlatIsOpen, {dest}) == 1) {
+    Platform(ctx, base, addr::kSndAPlatClose, {dest, 0});
+    return;
+  }
+  for (const uint32_t field : {cr::kSource, cr::kDest}) {
+    if (const uint32_t slot = Field(base, request, field)) {
+      Platform(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
+      SetField(base, request, field, 0);
+    }
+  }
+  SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kRename));
+}
+
+void StepRename(PPCContext& ctx, uint8_t* base, uint32_t request) {
+  const std::string temp = rex::LoadString(base, request + cr::kTempName, kPlatPathBytes - 1);
+  const std::string final_name = rex::LoadString(base, request + cr::kFinalName, kPlatPathBytes - 1);
+  if (!(temp.size() == final_name.size() && files::EqualNoCase(temp, final_name, temp.size()))) {
+    const uint32_t rename = request + cr::kRename;
+    if (Field(base, rename, rr::kSource) == 0 || Field(base, rename, rr::kDestination) == 0) {
+      rex::FillGuest(base, rename, 0, rr::kBytes);
+      SetField(base, rename, rr::kSource, request + cr::kTempName);
+      SetField(base, rename, rr::kDestination, request + cr::kFinalName);
+    }
+    if (Field(base, request, cr::kRenameQueued) == 0) {
+      if (Signed(Platform(ctx, base, addr::kSndAPlatRename, {rename})) < 0) return;
+      SetField(base, request, cr::kRenameQueued, 1);
+    }
+    if (Field(base, rename, rr::kDone) == 0) return;
+    if (Signed(Field(base, rename, rr::kStatus)) != 0) {
+      SetField(base, request, cr::kState, uint32_t(copy_state::kFailed));
+      return;
+    }
+  }
+  SetField(base, request, cr::kState, uint32_t(copy_state::kFinished));
+}
+
+// SndACopyService (r3 = request): one step, never waiting.
+void SndACopyService(PPCContext& ctx, uint8_t* base) {
+  const uint32_t request = uint32_t(ctx.r3);
+  if (request == 0) {
+    Report(ctx, base, FileReport::kCopyRequestNull);
+    return;
+  }
+  if (Field(base, request, cr::kHold) != 0) return;
+  switch (Signed(Field(base, request, cr::kState))) {
+    case copy_state::kStart: {
+      const uint32_t source = Field(base, request, cr::kSource), dest = Field(base, request, cr::kDest);
+      if (Platform(ctx, base, addr::kSndAPlatIsOpen, {source}) != 1 || Platform(ctx, base, addr::kSndAPlatIsOpen, {dest}) != 1) {
+        return;
+      }
+      const uint64_t bytes = SizeOf(ctx, base, source);
+      rex::Store64(base, request + cr::kSourceBytes, bytes);
+      SetField(base, request, cr::kState, uint32_t(copy_state::kCopying));
+      SetField(base, request, cr::kCopyStage, uint32_t(copy_stage::kTransfer));
+      SetField(base, request, cr::kTotalSectors, uint32_t(bytes / kSectorBytes));
+      SetField(base, request, cr::kLastSectors,
+               Platform(ctx, base, addr::kSndAPlatStartReadLocked, {source, cr::kChunkSectors, Field(base, request, cr::kBuffers)}));
+      return;
+    }
+    case copy_state::kCopying:
+      switch (Signed(Field(base, request, cr::kCopyStage))) {
+        case copy_stage::kTransfer: StepTransfer(ctx, base, request); break;
+        case copy_stage::kTrim: StepTrim(ctx, base, request); break;
+        case copy_stage::kClose: StepClose(ctx, base, request); break;
+        case copy_stage::kRename: StepRename(ctx, base, request); break;
+        default: break;
+      }
+      return;
+    default: return;
+  }
+}
+
+// SndACopyRequestRelease (r3 = request)
+void SndACopyRequestRelease(PPCContext& ctx, uint8_t* base) {
+  const uint32_t request = uint32_t(ctx.r3);
+  if (request == 0) {
+    Report(ctx, base, FileReport::kCopyRequestNull);
+    return;
+  }
+  for (const uint32_t field : {cr::kSource, cr::kDest}) {
+    if (const uint32_t slot = Field(base, request, field)) {
+      Platform(ctx, base, addr::kSndAPlatDiscardLocked, {slot});
+      SetField(base, request, field, 0);
+    }
+  }
+  SetField(base, request, cr::kState, uint32_t(copy_state::kIdle));
+  SetField(base, request, cr::kCopyStage, 0);
+}
+
+void SndACopyServiceAll(PPCContext& ctx, uint8_t* base) {
+  auto hold = CopyHold(ctx, base);
+  for (uint32_t request = Load32(base, addr::kCopyHead); request != 0; request = Field(base, request, cr::kNext)) {
+    rex::CallGuest(ctx, base, addr::kSndACopyService, {request});
+  }
+}
+
+void SndACopyModuleStart(PPCContext& ctx, uint8_t* base) {
+  if (!files::TakeFirst(base, addr::kCopyStarts)) return;
+  const uint32_t lock = Platform(ctx, base, addr::kSndALockCreate, {addr::kCopyLockArea, lock_object::kAreaSize});
+  Store32(base, addr::kCopyLock, lock);
+  if (lock == 0) {
+    Report(ctx, base, FileReport::kCopyLockCreateFailed);
+    return;
+  }
+  auto hold = CopyHold(ctx, base);
+}
+
+void SndACopyModuleStop(PPCContext& ctx, uint8_t* base) {
+  if (!files::ReleaseLast(base, addr::kCopyStarts)) return;
+  {
+    auto hold = CopyHold(ctx, base);
+    while (const uint32_t request = Load32(base, addr::kCopyHead)) {
+      rex::CallGuest(ctx, base, addr::kSndACopyRequestRelease, {request});
+      const uint32_t next = Field(base, request, cr::kNext);
+      Store32(base, addr::kCopyHead, next);
+      if (next != 0) SetField(base, next, cr::kPrevious, 0);
+      rex::FillGuest(base, request, 0, cr::kBytes);
+    }
+  }
+  if (const uint32_t lock = Load32(base, addr::kCopyLock)) {
+    rex::CallGuest(ctx, base, addr::kSndALockDestroy, {lock});
+    Store32(base, addr::kCopyLock, 0);
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndACopyModuleStart, SndACopyModuleStart)
+REX_GUEST_FUNCTION(addr::kSndACopyModuleStop, SndACopyModuleStop)
+REX_GUEST_FUNCTION(addr::kSndACopyServiceAll, SndACopyServiceAll)
+REX_GUEST_FUNCTION(addr::kSndACopyService, SndACopyService)
+REX_GUEST_FUNCTION(addr::kSndACopyRequestRelease, SndACopyRequestRelease)
+
+}  // namespace game::audio_a_platform

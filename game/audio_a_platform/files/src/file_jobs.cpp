@@ -1,0 +1,323 @@
+// The file jobs the two workers run (each blocks in the platform's file calls) and the two passes
+// that post queued jobs and collect finished ones. A transfer stopped by a cancel ends with an
+// outcome of its own and counts only the bytes it moved.
+#include "guest/files.h"
+#include "guest/imports.h"
+#include "plat_files_internal.h"
+#include "rex/atomic_word.h"
+
+namespace game::audio_a_platform {
+namespace {
+
+using namespace files;
+namespace tb = pf::transfer_block;
+namespace ob = pf::open_block;
+namespace rb = pf::resize_block;
+namespace cb = pf::close_block;
+using rex::Load32;
+using rex::Store32;
+
+constexpr uint32_t kChunkBytes = 131072;
+constexpr uint32_t kReadAccess = guest::files::kGenericRead, kWriteAccess = guest::files::kGenericWrite;
+constexpr uint32_t kShareBoth = guest::files::kShareRead | guest::files::kShareWrite;
+constexpr uint32_t kOverlappedUnbuffered = guest::files::kFlagOverlapped | guest::files::kFlagNoBuffering;
+constexpr uint32_t kOpenAlways = guest::files::kOpenAlways;
+
+uint32_t LastError(PPCContext& ctx, uint8_t* base) { return uint32_t(rex::CallGuest(ctx, base, guest::kThreadLastError, {})); }
+
+void Fail(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t status_field, uint32_t error_field) {
+  Store32(base, block + error_field, LastError(ctx, base));
+  Store32(base, block + status_field, uint32_t(job_status::kFailed));
+}
+
+uint32_t SectorsOf(uint64_t bytes) { return uint32_t(bytes / kSectorBytes + (bytes % kSectorBytes != 0 ? 1 : 0)); }
+
+// SndAPlatJobOpenRead (r3 = open block)
+void SndAPlatJobOpenRead(PPCContext& ctx, uint8_t* base) {
+  const uint32_t block = uint32_t(ctx.r3);
+  const uint32_t handle = uint32_t(rex::CallGuest(
+      ctx, base, guest::kFileCreateWriteThrough,
+      {Load32(base, block + ob::kPath), kReadAccess, kShareBoth, 0, guest::files::kOpenExisting, kOverlappedUnbuffered, 0}));
+  if (handle == guest::files::kInvalidHandleValue) {
+    Store32(base, block + ob::kHandle, 0);
+    Fail(ctx, base, block, ob::kStatus, ob::kError);
+    return;
+  }
+  Store32(base, block + ob::kHandle, handle);
+  if (rex::CallGuest(ctx, base, addr::kSndAPlatGetFileSize64, {handle, block + ob::kSize}) == 0) {
+    const uint32_t error = LastError(ctx, base);
+    rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
+    Store32(base, block + ob::kHandle, 0);
+    Store32(base, block + ob::kError, error);
+    Store32(base, block + ob::kStatus, uint32_t(job_status::kFailed));
+    return;
+  }
+  Store32(base, block + ob::kSectorCount, SectorsOf(rex::Load64(base, block + ob::kSize)));
+  Store32(base, block + ob::kStatus, uint32_t(job_status::kOk));
+}
+
+// SndAPlatJobOpenWrite (r3 = open block): an existing file keeps its length until a resize.
+void SndAPlatJobOpenWrite(PPCContext& ctx, uint8_t* base) {
+  const uint32_t block = uint32_t(ctx.r3);
+  const uint32_t handle = uint32_t(rex::CallGuest(
+      ctx, base, guest::kFileCreate,
+      {Load32(base, block + ob::kPath), kWriteAccess, kShareBoth, 0, kOpenAlways, kOverlappedUnbuffered, 0}));
+  if (handle == guest::files::kInvalidHandleValue) {
+    Store32(base, block + ob::kHandle, 0);
+    Fail(ctx, base, block, ob::kStatus, ob::kError);
+    return;
+  }
+  Store32(base, block + ob::kHandle, handle);
+  rex::CallGuest(ctx, base, guest::kFileSetPointer, {handle, 0, 0, 0});
+  rex::Store64(base, block + ob::kSize, 0);
+  Store32(base, block + ob::kSectorCount, 0);
+  Store32(base, block + ob::kStatus, uint32_t(job_status::kOk));
+}
+
+// The chunked transfer of a read or write job. A cancel seen before a chunk ends the job with the
+// cancelled status and leaves the bytes moved so far in the block's byte count.
+void Transfer(PPCContext& ctx, uint8_t* base, uint32_t block, bool write) {
+  int32_t remaining = int32_t(Load32(base, block + tb::kByteCount));
+  const uint32_t chunks = uint32_t(std::max(remaining, 0)) / kChunkBytes + (uint32_t(std::max(remaining, 0)) % kChunkBytes != 0);
+  const uint32_t handle = Load32(base, block + tb::kHandle);
+  const uint32_t overlapped = block + tb::kOverlapped;
+  uint64_t position = rex::Load64(base, block + tb::kPosition);
+  uint32_t buffer = Load32(base, block + tb::kBuffer);
+  uint32_t moved = 0;
+  rex::GuestStackFrame frame(ctx, base, 4);
+  const uint32_t count = frame.Local();
+  for (uint32_t done = 0; done < chunks; ++done) {
+    if (rex::AtomicWord32(base, block + tb::kCancel).Load() != 0) {
+      Store32(base, block + tb::kByteCount, moved);
+      Store32(base, block + tb::kStatus, uint32_t(job_status::kCancelled));
+      return;
+    }
+    uint32_t len = std::min<uint32_t>(uint32_t(remaining), kChunkBytes);
+    len = (len + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+    Store32(base, count, 0);
+    if (rex::CallGuest(ctx, base, write ? guest::kFileWrite : guest::kFileRead, {handle, buffer, len, 0, overlapped}) == 0) {
+      const uint32_t code = LastError(ctx, base);
+      const bool goes_on = code == guest::files::kErrorIoIncomplete || code == guest::files::kErrorIoPending ||
+                           (!write && code == guest::files::kErrorHandleEof);
+      if (!goes_on) {
+        Store32(base, block + tb::kError, code);
+        Store32(base, block + tb::kStatus, uint32_t(job_status::kFailed));
+        return;
+      }
+    }
+    if (rex::CallGuest(ctx, base, guest::kOverlappedGetResult, {handle, overlapped, count, 1}) == 0) {
+      const uint32_t code = LastError(ctx, base);
+      if (write || code != guest::files::kErrorHandleEof) {
+        Store32(base, block + tb::kError, code);
+        Store32(base, block + tb::kStatus, uint32_t(job_status::kFailed));
+        return;
+      }
+    }
+    if (!write) {
+      const uint32_t n = std::min(Load32(base, count), len);
+      if (n < len) rex::FillGuest(base, buffer + n, 0, len - n);
+    } else {
+      rex::CallGuest(ctx, base, guest::kFlushCacheStorage, {});
+    }
+    position += len;
+    buffer += len;
+    remaining -= int32_t(len);
+    moved += len;
+    rex::Store64(base, block + tb::kPosition, position);
+    Store32(base, block + tb::kOffsetLow, uint32_t(position));
+    Store32(base, block + tb::kOffsetHigh, uint32_t(position >> 32));
+  }
+  Store32(base, block + tb::kStatus, uint32_t(job_status::kOk));
+}
+
+void SndAPlatJobRead(PPCContext& ctx, uint8_t* base) { Transfer(ctx, base, uint32_t(ctx.r3), false); }
+void SndAPlatJobWrite(PPCContext& ctx, uint8_t* base) { Transfer(ctx, base, uint32_t(ctx.r3), true); }
+
+// SndAPlatJobResize (r3 = resize block)
+void SndAPlatJobResize(PPCContext& ctx, uint8_t* base) {
+  const uint32_t block = uint32_t(ctx.r3);
+  const uint32_t handle = Load32(base, block + rb::kHandle);
+  const uint64_t size = rex::Load64(base, block + rb::kNewSize);
+  if (rex::CallGuest(ctx, base, addr::kSndAPlatSetFilePointer64, {handle, size, 0, 0}) == 0 ||
+      rex::CallGuest(ctx, base, guest::kFileSetEnd, {handle}) == 0) {
+    Fail(ctx, base, block, rb::kStatus, rb::kError);
+    return;
+  }
+  rex::CallGuest(ctx, base, guest::kFlushCacheStorage, {});
+  Store32(base, block + rb::kSectorCount, SectorsOf(size));
+  Store32(base, block + rb::kStatus, uint32_t(job_status::kOk));
+}
+
+// SndAPlatJobClose (r3 = close block): never fails.
+void SndAPlatJobClose(PPCContext& ctx, uint8_t* base) {
+  const uint32_t block = uint32_t(ctx.r3);
+  const uint32_t handle = Load32(base, block + cb::kHandle);
+  rex::CallGuest(ctx, base, guest::kFileFlush, {handle});
+  if (const uint32_t time = Load32(base, block + cb::kTime)) {
+    rex::CallGuest(ctx, base, guest::kFileSetTimes, {handle, 0, 0, time});
+  }
+  rex::CallGuest(ctx, base, guest::kCloseObjectHandle, {handle});
+  rex::CallGuest(ctx, base, guest::kFlushCacheStorage, {});
+  Store32(base, block + cb::kStatus, uint32_t(job_status::kOk));
+}
+
+// SndAPlatJobRename (r3 = rename request)
+void SndAPlatJobRename(PPCContext& ctx, uint8_t* base) {
+  const uint32_t request = uint32_t(ctx.r3);
+  namespace rr = rename_request;
+  if (rex::CallGuest(ctx, base, guest::kFileMove, {Load32(base, request + rr::kSource), Load32(base, request + rr::kDestination)}) ==
+      0) {
+    Fail(ctx, base, request, rr::kStatus, rr::kError);
+    return;
+  }
+  rex::CallGuest(ctx, base, guest::kFlushCacheStorage, {});
+  Store32(base, request + rr::kStatus, uint32_t(job_status::kOk));
+}
+
+// ---- the passes ----
+
+// Both workers hold a request: nothing can be posted or needs collecting before the next pass.
+bool BothWorkersBusy(PPCContext& ctx, uint8_t* base) {
+  const int32_t title = Signed(rex::CallGuest(ctx, base, addr::kSndAPlatThreadKick, {Load32(base, addr::kTitleWorker)}));
+  const int32_t storage = Signed(rex::CallGuest(ctx, base, addr::kSndAPlatThreadKick, {Load32(base, addr::kStorageWorker)}));
+  return title == 1 && storage == 1;
+}
+
+struct Queued {
+  uint32_t kind, job, block;
+};
+constexpr Queued kDispatchOrder[] = {
+    {job_kind::kOpenRead, addr::kSndAPlatJobOpenRead, pf::kOpen},
+    {job_kind::kWrite, addr::kSndAPlatJobWrite, pf::kTransfer},
+    {job_kind::kOpenWrite, addr::kSndAPlatJobOpenWrite, pf::kOpen},
+    {job_kind::kResize, addr::kSndAPlatJobResize, pf::kResize},
+    {job_kind::kClose, addr::kSndAPlatJobClose, pf::kClose},
+};
+
+void SndAPlatDispatchPass(PPCContext& ctx, uint8_t* base) {
+  if (BothWorkersBusy(ctx, base)) return;
+  for (const Queued& q : kDispatchOrder) {
+    for (uint32_t i = 0; i < pf::kCount; ++i) {
+      const uint32_t slot = SlotAt(i);
+      if (Word(base, slot, pf::kInUse) == 0 || Word(base, slot, pf::kPendingKind) != q.kind) continue;
+      if (Signed(Word(base, slot, pf::kTicket)) >= 1) continue;
+      SetWord(base, slot, pf::kTicket,
+              uint32_t(rex::CallGuest(ctx, base, addr::kSndAPlatThreadPost, {Word(base, slot, pf::kWorker), q.job, slot + q.block})));
+    }
+  }
+  const uint32_t rename = Load32(base, addr::kRenamePending);
+  if (rename != 0 && Signed(Load32(base, addr::kRenameTicket)) < 1) {
+    Store32(base, addr::kRenameTicket,
+            uint32_t(rex::CallGuest(ctx, base, addr::kSndAPlatThreadPost, {Load32(base, addr::kStorageWorker), addr::kSndAPlatJobRename, rename})));
+  }
+}
+
+void ReportJobFailure(PPCContext& ctx, uint8_t* base, FileReport report, uint32_t slot, uint32_t block, uint32_t error_field) {
+  ReportFormatted(ctx, base, report, {Load32(base, block + error_field), slot + pf::kPath});
+}
+
+void Collect(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t kind) {
+  switch (kind) {
+    case job_kind::kRead:
+    case job_kind::kWrite: {
+      const uint32_t t = slot + pf::kTransfer;
+      const int32_t status = Signed(Load32(base, t + tb::kStatus));
+      if (status == job_status::kCancelled) {
+        SetWord(base, slot, pf::kState, uint32_t(transfer_state::kCancelled));
+        rex::Store64(base, slot + pf::kTransferred, Load32(base, t + tb::kByteCount));
+      } else if (status != job_status::kOk) {
+        ReportJobFailure(ctx, base, kind == job_kind::kRead ? FileReport::kReadFailed : FileReport::kWriteFailed, slot, t,
+                         tb::kError);
+        SetWord(base, slot, pf::kState, uint32_t(transfer_state::kFailed));
+        rex::Store64(base, slot + pf::kTransferred, 0);
+      } else {
+        SetWord(base, slot, pf::kState, uint32_t(transfer_state::kDone));
+        rex::Store64(base, slot + pf::kTransferred, uint64_t(Word(base, slot, pf::kLastSectors)) * kSectorBytes);
+      }
+      break;
+    }
+    case job_kind::kOpenRead:
+    case job_kind::kOpenWrite: {
+      const uint32_t o = slot + pf::kOpen;
+      if (Load32(base, o + ob::kStatus) != 0) {
+        ReportJobFailure(ctx, base, kind == job_kind::kOpenRead ? FileReport::kOpenReadFailed : FileReport::kOpenWriteFailed,
+                         slot, o, ob::kError);
+        SetWord(base, slot, pf::kState, uint32_t(transfer_state::kFailed));
+      } else {
+        SetWord(base, slot, pf::kHandle, Load32(base, o + ob::kHandle));
+        rex::Store64(base, slot + pf::kSize, rex::Load64(base, o + ob::kSize));
+        SetWord(base, slot, pf::kSectorCount, Load32(base, o + ob::kSectorCount));
+      }
+      break;
+    }
+    case job_kind::kResize: {
+      const uint32_t r = slot + pf::kResize;
+      if (Load32(base, r + rb::kStatus) != 0) {
+        ReportJobFailure(ctx, base, FileReport::kResizeFailed, slot, r, rb::kError);
+        SetWord(base, slot, pf::kState, uint32_t(transfer_state::kFailed));
+      } else {
+        rex::Store64(base, slot + pf::kSize, rex::Load64(base, r + rb::kNewSize));
+        const uint32_t sectors = Load32(base, r + rb::kSectorCount);
+        SetWord(base, slot, pf::kSectorCount, sectors);
+        if (Word(base, slot, pf::kPosition) > sectors) SetWord(base, slot, pf::kPosition, sectors);
+      }
+      break;
+    }
+    case job_kind::kClose: {
+      const uint32_t c = slot + pf::kClose;
+      if (Load32(base, c + cb::kStatus) != 0) {
+        ReportJobFailure(ctx, base, FileReport::kCloseFailed, slot, c, cb::kError);
+        SetWord(base, slot, pf::kState, uint32_t(transfer_state::kFailed));
+      } else {
+        SetWord(base, slot, pf::kHandle, 0);
+      }
+      break;
+    }
+  }
+  SetWord(base, slot, pf::kPendingKind, job_kind::kNone);
+  SetWord(base, slot, pf::kTicket, 0);
+}
+
+constexpr uint32_t kCompletionOrder[] = {job_kind::kRead,      job_kind::kOpenRead, job_kind::kWrite,
+                                         job_kind::kOpenWrite, job_kind::kResize,   job_kind::kClose};
+
+void SndAPlatCompletionPass(PPCContext& ctx, uint8_t* base) {
+  if (BothWorkersBusy(ctx, base)) return;
+  for (const uint32_t kind : kCompletionOrder) {
+    for (uint32_t i = 0; i < pf::kCount; ++i) {
+      const uint32_t slot = SlotAt(i);
+      if (Word(base, slot, pf::kInUse) == 0 || Word(base, slot, pf::kPendingKind) != kind) continue;
+      const int32_t ticket = Signed(Word(base, slot, pf::kTicket));
+      if (kind != job_kind::kRead && ticket <= 0) continue;
+      if (rex::CallGuest(ctx, base, addr::kSndAPlatThreadIsDone, {Word(base, slot, pf::kWorker), uint32_t(ticket)}) != 1) continue;
+      Collect(ctx, base, slot, kind);
+    }
+  }
+  const uint32_t rename = Load32(base, addr::kRenamePending);
+  const int32_t ticket = Signed(Load32(base, addr::kRenameTicket));
+  if (rename != 0 && ticket > 0 &&
+      rex::CallGuest(ctx, base, addr::kSndAPlatThreadIsDone, {Load32(base, addr::kStorageWorker), uint32_t(ticket)}) == 1) {
+    namespace rr = rename_request;
+    if (Load32(base, rename + rr::kStatus) != 0) {
+      ReportFormatted(ctx, base, FileReport::kRenameFailed,
+                      {Load32(base, rename + rr::kError), Load32(base, rename + rr::kSource), Load32(base, rename + rr::kDestination)});
+    }
+    Store32(base, rename + rr::kDone, 1);
+    Store32(base, addr::kRenamePending, 0);
+    Store32(base, addr::kRenameTicket, 0);
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndAPlatJobOpenRead, SndAPlatJobOpenRead)
+REX_GUEST_FUNCTION(addr::kSndAPlatJobOpenWrite, SndAPlatJobOpenWrite)
+REX_GUEST_FUNCTION(addr::kSndAPlatJobRead, SndAPlatJobRead)
+REX_GUEST_FUNCTION(addr::kSndAPlatJobWrite, SndAPlatJobWrite)
+REX_GUEST_FUNCTION(addr::kSndAPlatJobResize, SndAPlatJobResize)
+REX_GUEST_FUNCTION(addr::kSndAPlatJobClose, SndAPlatJobClose)
+REX_GUEST_FUNCTION(addr::kSndAPlatJobRename, SndAPlatJobRename)
+REX_GUEST_FUNCTION(addr::kSndAPlatDispatchPass, SndAPlatDispatchPass)
+REX_GUEST_FUNCTION(addr::kSndAPlatCompletionPass, SndAPlatCompletionPass)
+
+}  // namespace game::audio_a_platform

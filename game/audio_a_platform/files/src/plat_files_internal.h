@@ -1,0 +1,23 @@
+#pragma once
+// Field access of the platform file slots, shared by the slot operations and the passes.
+#include "files_internal.h"
+
+namespace game::audio_a_platform::files {
+
+namespace pf = plat_file;
+
+inline uint32_t SlotAt(uint32_t index) { return addr::kPlatFileTable + index * pf::kBytes; }
+
+inline uint32_t Word(const uint8_t* base, uint32_t slot, uint32_t field) { return rex::Load32(base, slot + field); }
+inline void SetWord(uint8_t* base, uint32_t slot, uint32_t field, uint32_t value) { rex::Store32(base, slot + field, value); }
+
+// Whether another slot in use holds the same platform handle.
+inline bool HandleShared(const uint8_t* base, uint32_t slot, uint32_t handle) {
+  for (uint32_t i = 0; i < pf::kCount; ++i) {
+    const uint32_t other = SlotAt(i);
+    if (other != slot && Word(base, other, pf::kInUse) != 0 && Word(base, other, pf::kHandle) == handle) return true;
+  }
+  return false;
+}
+
+}  // namespace game::audio_a_platform::files

@@ -1,0 +1,146 @@
+// The broadcast registry: twelve channels of listeners served from one static pool of 128 entries.
+// Callbacks may subscribe and unsubscribe during a delivery, also on the channel being delivered.
+#include <array>
+#include <cstdint>
+
+#include "game/shell/addresses.h"
+#include "game/shell/shell_layout.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/logging.h"
+
+namespace game::shell {
+namespace {
+
+namespace bc = broadcast;
+using rex::Load32;
+using rex::Store32;
+
+constexpr uint32_t Reg(uint32_t field) { return addr::kBroadcast + field; }
+constexpr uint32_t Entry(uint32_t i) { return Reg(bc::kEntries + i * bc::kEntrySize); }
+constexpr uint32_t Channel(uint32_t c) { return Reg(bc::kChannels + c * bc::kChannelSize); }
+
+bool Initialised(uint8_t* base) { return Load32(base, Reg(bc::kInitialised)) == 1; }
+
+// Channels outside 0-11 would index past the table: refused with a log line.
+bool ChannelInRange(uint32_t channel, const char* operation) {
+  if (channel < bc::kChannelCount) return true;
+  rex::LogWarn("core", "{}: channel {} is outside 0-11; refused", operation, int32_t(channel));
+  return false;
+}
+
+uint32_t FindListener(uint8_t* base, uint32_t channel, uint32_t callback, uint32_t user) {
+  for (uint32_t e = Load32(base, Channel(channel) + bc::kChannelFirst); e != 0; e = Load32(base, e + bc::kNext)) {
+    if (Load32(base, e + bc::kCallback) == callback && Load32(base, e + bc::kUserWord) == user) return e;
+  }
+  return 0;
+}
+
+void ClearEntry(uint8_t* base, uint32_t e) {
+  Store32(base, e + bc::kPrev, 0);
+  Store32(base, e + bc::kNext, 0);
+  Store32(base, e + bc::kUserWord, 0);
+  Store32(base, e + bc::kCallback, 0);
+  rex::Store8(base, e + bc::kActive, 0);
+}
+
+void BroadcastInit(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t i = 0; i < bc::kEntryCount; ++i) {
+    ClearEntry(base, Entry(i));
+    if (i > 0) Store32(base, Entry(i) + bc::kPrev, Entry(i - 1));
+    if (i + 1 < bc::kEntryCount) Store32(base, Entry(i) + bc::kNext, Entry(i + 1));
+  }
+  Store32(base, Reg(bc::kFreeList), Entry(0));
+  for (uint32_t c = 0; c < bc::kChannelCount; ++c) {
+    Store32(base, Channel(c) + bc::kChannelEnabled, 1);
+    Store32(base, Channel(c) + bc::kChannelFirst, 0);
+  }
+  Store32(base, Reg(bc::kInitialised), 1);
+  ctx.r3 = 1;
+}
+
+void BroadcastShutdown(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Initialised(base);
+  Store32(base, Reg(bc::kInitialised), 0);
+}
+
+// (channel, callback, user word, append) -> 1 added, 0 refused
+void BroadcastSubscribe(PPCContext& ctx, uint8_t* base) {
+  const uint32_t channel = uint32_t(ctx.r3), callback = uint32_t(ctx.r4), user = uint32_t(ctx.r5);
+  const bool append = (ctx.r6 & 0xFF) != 0;
+  ctx.r3 = 0;
+  if (!Initialised(base) || !ChannelInRange(channel, "BroadcastSubscribe")) return;
+  if (FindListener(base, channel, callback, user) != 0) return;
+  const uint32_t e = Load32(base, Reg(bc::kFreeList));
+  if (e == 0) return;
+  const uint32_t next_free = Load32(base, e + bc::kNext);
+  Store32(base, Reg(bc::kFreeList), next_free);
+  if (next_free != 0) Store32(base, next_free + bc::kPrev, 0);
+  ClearEntry(base, e);
+  Store32(base, e + bc::kCallback, callback);
+  Store32(base, e + bc::kUserWord, user);
+  rex::Store8(base, e + bc::kActive, 1);
+  const uint32_t first_slot = Channel(channel) + bc::kChannelFirst;
+  const uint32_t first = Load32(base, first_slot);
+  if (append && first != 0) {
+    uint32_t last = first;
+    while (Load32(base, last + bc::kNext) != 0) last = Load32(base, last + bc::kNext);
+    Store32(base, last + bc::kNext, e);
+    Store32(base, e + bc::kPrev, last);
+  } else {
+    Store32(base, e + bc::kNext, first);
+    if (first != 0) Store32(base, first + bc::kPrev, e);
+    Store32(base, first_slot, e);
+  }
+  ctx.r3 = 1;
+}
+
+// (channel, callback, user word) -> 1 removed, 0 not found
+void BroadcastUnsubscribe(PPCContext& ctx, uint8_t* base) {
+  const uint32_t channel = uint32_t(ctx.r3), callback = uint32_t(ctx.r4), user = uint32_t(ctx.r5);
+  ctx.r3 = 0;
+  if (!Initialised(base) || !ChannelInRange(channel, "BroadcastUnsubscribe")) return;
+  const uint32_t e = FindListener(base, channel, callback, user);
+  if (e == 0) return;
+  const uint32_t prev = Load32(base, e + bc::kPrev), next = Load32(base, e + bc::kNext);
+  const uint32_t first_slot = Channel(channel) + bc::kChannelFirst;
+  if (Load32(base, first_slot) == e) Store32(base, first_slot, next);
+  if (prev != 0) Store32(base, prev + bc::kNext, next);
+  if (next != 0) Store32(base, next + bc::kPrev, prev);
+  ClearEntry(base, e);
+  const uint32_t free_first = Load32(base, Reg(bc::kFreeList));
+  Store32(base, e + bc::kNext, free_first);
+  if (free_first != 0) Store32(base, free_first + bc::kPrev, e);
+  Store32(base, Reg(bc::kFreeList), e);
+  ctx.r3 = 1;
+}
+
+// (channel, argument): the listeners present when the delivery starts, oldest subscription first.
+void BroadcastSend(PPCContext& ctx, uint8_t* base) {
+  const uint32_t channel = uint32_t(ctx.r3), argument = uint32_t(ctx.r4);
+  if (!Initialised(base) || !ChannelInRange(channel, "BroadcastSend")) return;
+  if (Load32(base, Channel(channel) + bc::kChannelEnabled) != 1) return;
+  std::array<uint32_t, bc::kEntryCount> collected;
+  uint32_t n = 0;
+  for (uint32_t e = Load32(base, Channel(channel) + bc::kChannelFirst); e != 0 && n < bc::kEntryCount;
+       e = Load32(base, e + bc::kNext)) {
+    if (Load32(base, e + bc::kCallback) != 0 && rex::Load8(base, e + bc::kActive) != 0) collected[n++] = e;
+  }
+  while (n > 0) {
+    const uint32_t e = collected[--n];
+    const uint32_t callback = Load32(base, e + bc::kCallback);
+    if (callback == 0) continue;  // removed by an earlier callback of this delivery
+    rex::CallGuest(ctx, base, callback, {Load32(base, e + bc::kUserWord), argument});
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kBroadcastInit, BroadcastInit)
+REX_GUEST_FUNCTION(addr::kBroadcastShutdown, BroadcastShutdown)
+REX_GUEST_FUNCTION(addr::kBroadcastSubscribe, BroadcastSubscribe)
+REX_GUEST_FUNCTION(addr::kBroadcastUnsubscribe, BroadcastUnsubscribe)
+REX_GUEST_FUNCTION(addr::kBroadcastSend, BroadcastSend)
+
+}  // namespace game::shell

@@ -1,0 +1,76 @@
+// Image data of the application shell: the class tables of the application object and the input
+// command link, the object initialisers' slots, the volume constants, the options menu's level
+// bounds, the backup block's checksum table and default block, and the shell's texts. The values
+// the game data leaves open are this port's: levels 0-10 scaled by 0.1, the music in hundredths of a
+// decibel (10 x 20 log10), a CRC table of the generator 0x1021.
+#include <cstdint>
+
+#include "game/assets/addresses.h"
+#include "game/hud/addresses.h"
+#include "game/shell/addresses.h"
+#include "game/shell/shell_layout.h"
+#include "game/top_level/registry_layout.h"
+#include "guest/startup.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace addr = game::shell::addr;
+namespace app = game::shell::app;
+
+void LayAppTables(uint8_t* base) {
+  const uint32_t app_slots[app::kSlotCount] = {
+      addr::kAppStartup,    addr::kAppReady,     addr::kAppFrameStep,    addr::kAppBeginFrame,
+      addr::kAppRenderStep, addr::kAppEndFrame,  addr::kAppShutdown,     addr::kAppNoOperation,
+      addr::kAppRunLoop,    addr::kAppDeletingDestruct};
+  const uint32_t base_slots[app::kSlotCount] = {
+      addr::kBootGraphicsInit, addr::kAppReady,        addr::kAppBaseUpdate,  addr::kAppBaseBeginFrame,
+      addr::kAppNoOperation,   addr::kAppBaseEndFrame, addr::kAppBaseShutdown, addr::kAppNoOperation,
+      addr::kAppRunLoop,       addr::kAppBaseDeletingDestruct};
+  for (uint32_t i = 0; i < app::kSlotCount; ++i) {
+    rex::Store32(base, addr::kAppVtable + 4 * i, app_slots[i]);
+    rex::Store32(base, addr::kAppBaseVtable + 4 * i, base_slots[i]);
+  }
+  using namespace game::top_level::registry_object;
+  const uint32_t link_slots[kSlotCount] = {addr::kInputLinkDeletingDestruct, addr::kInputLinkOnStart,
+                                           addr::kInputLinkOnUpdate,         addr::kInputLinkOnEnd,
+                                           addr::kInputLinkDrawNothing,      addr::kInputLinkDrawNothing};
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kInputLinkVtable + 4 * i, link_slots[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOptionsBlockInitialiserSlot - 1),
+               addr::kOptionsBlockInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kInputLinkInitialiserSlot - 1),
+               addr::kInputLinkInitialiser);
+}
+
+void LayOptionsData(uint8_t* base) {
+  const float volume[4] = {0.1f, 0.0001f, 10.0f, 20.0f};  // S, T, K1, K2
+  for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, addr::kVolumeConstants + 4 * i, volume[i]);
+  // The options menu's rows: music level, effects level, settings words 5-9, auto-save word.
+  const uint32_t maxima[8] = {10, 10, 2, 2, 2, 2, 2, 1};
+  for (uint32_t i = 0; i < 8; ++i) rex::Store32(base, game::hud::addr::kOptionsMenuMaxima + 4 * i, maxima[i]);
+  rex::StoreString(base, addr::kOptionsExtensionKey, "CORVANE-OPTIONS");
+  rex::StoreString(base, addr::kImageSectionName, "corvfile");
+  rex::StoreString(base, addr::kInputLinkName, "InputCommandLink");
+}
+
+void LayBackupBlock(uint8_t* base) {
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n << 8;
+    for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
+    rex::Store16(base, addr::kCrc16Table + 2 * n, uint16_t(c));
+  }
+  // Bytes 0-12: a tag and the checksum's place (8-9), which the block's writer fills.
+  static const uint8_t kHead[13] = {'C', 'R', 'V', 'B', 'K', 'U', 'P', 1, 0, 0, 0, 0, 0};
+  static const uint8_t kRest[45] = {0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 0, 0, 0, 3, 1, 0, 0, 0, 0, 1, 0, 0, 0,
+                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 20, 28, 0, 1, 0, 1, 4, 1};
+  rex::FillGuest(base, addr::kBackupBlock, 0, 128);
+  rex::CopyToGuest(base, addr::kBackupBlock, kHead, sizeof kHead);
+  rex::CopyToGuest(base, addr::kBackupBlock + 13, kRest, sizeof kRest);
+}
+
+}  // namespace
+
+REX_IMAGE_DATA("shell_tables", LayAppTables)
+REX_IMAGE_DATA("shell_options", LayOptionsData)
+REX_IMAGE_DATA("shell_backup_block", LayBackupBlock)
