@@ -282,6 +282,22 @@ constexpr uint32_t kSndBAdpcmParseLoop = kWindow + 0xC208;     // (buffer, size,
 constexpr uint32_t kSndBAdpcmParseAinf = kWindow + 0xC20C;     // (buffer, size, length, field, first, second)
 constexpr uint32_t kSndBAdpcmGetVersionFlags = kWindow + 0xC210;  // (buffer, size, version, flags)
 constexpr uint32_t kSndBAdpcmParseEndMarker = kWindow + 0xC214;   // (buffer, size, length)
+// The names the processing's players use for the same parsers.
+constexpr uint32_t kSndBStreamHeaderCheck = kSndBAdpcmGetVersionFlags;
+constexpr uint32_t kSndBStreamHeaderRead = kSndBAdpcmParseBasic;
+constexpr uint32_t kSndBStreamEndMarker = kSndBAdpcmParseEndMarker;
+// The ADPCM block decoder on a caller's 204-byte state (the players call it the decoder core).
+constexpr uint32_t kSndBAdpcmStateClear = kWindow + 0xC220;        // (state)
+constexpr uint32_t kSndBAdpcmSetChannels = kWindow + 0xC224;       // (state, count byte)
+constexpr uint32_t kSndBAdpcmInitCoefficients = kWindow + 0xC228;  // (state, cutoff, sample rate)
+constexpr uint32_t kSndBAdpcmSetHistory = kWindow + 0xC22C;        // (state, channel, first, second)
+// (state, wanted, input, size, consumed out, channels, outputs, room) -> samples per channel
+constexpr uint32_t kSndBAdpcmDecode = kWindow + 0xC230;
+constexpr uint32_t kSndBAdpcmCoreClear = kSndBAdpcmStateClear;
+constexpr uint32_t kSndBAdpcmCoreSetChannels = kSndBAdpcmSetChannels;
+constexpr uint32_t kSndBAdpcmCoreSetUp = kSndBAdpcmInitCoefficients;
+constexpr uint32_t kSndBAdpcmCoreSetHistory = kSndBAdpcmSetHistory;
+constexpr uint32_t kSndBAdpcmCoreDecode = kSndBAdpcmDecode;
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
@@ -359,6 +375,21 @@ constexpr uint32_t kBlockResolutionTable = kBlockData + 0x20B0;
 constexpr uint32_t kBlockIntensityRatios = kBlockData + 0x2100;
 constexpr uint32_t kBlockPairSum = kBlockData + 0x2140;
 
+// The ADPCM decoder's constants (image data no piece gives; zeros stand here until the image's values
+// are laid): the cutoff angle factor, the root's argument (a double), the two fixed-point coefficient
+// scales, the fixed-point, history and block-scale conversions, the bias added to the saved history,
+// and the value of each 4-bit code (16 floats).
+constexpr uint32_t kAdpcmData = kBlockData + 0x3000;
+constexpr uint32_t kAdpcmAngle = kAdpcmData + 0x00;
+constexpr uint32_t kAdpcmRoot = kAdpcmData + 0x08;  // double
+constexpr uint32_t kAdpcmCoef1Scale = kAdpcmData + 0x10;
+constexpr uint32_t kAdpcmCoef2Scale = kAdpcmData + 0x14;
+constexpr uint32_t kAdpcmCoefToFloat = kAdpcmData + 0x18;
+constexpr uint32_t kAdpcmHistoryToFloat = kAdpcmData + 0x1C;
+constexpr uint32_t kAdpcmScaleToFloat = kAdpcmData + 0x20;
+constexpr uint32_t kAdpcmBias = kAdpcmData + 0x24;
+constexpr uint32_t kSndBAdpcmNibbleTable = kAdpcmData + 0x40;
+
 // Texts of the library: identification texts, tags, separator, code texts and report messages, one
 // 128-byte cell each.
 constexpr uint32_t kTexts = kData + 0x1000;
@@ -424,7 +455,9 @@ constexpr uint32_t kMsgIndexSlotFull = Text(65);
 constexpr uint32_t kMsgIndexNoMemory = Text(66);
 constexpr uint32_t kMsgReleaseBadSlot = Text(67);
 constexpr uint32_t kMsgReleaseNoIndex = Text(68);
-constexpr uint32_t kCount = 72;
+// ADPCM decoding.
+constexpr uint32_t kMsgAdpcmChannels = Text(72);
+constexpr uint32_t kCount = 73;
 }  // namespace text
 
 }  // namespace game::audio_b_base::addr

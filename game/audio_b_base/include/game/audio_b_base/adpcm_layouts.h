@@ -34,6 +34,22 @@ constexpr uint32_t kAinfThird = 100;
 constexpr uint32_t kSize = 104;
 }  // namespace info
 
+// SndBAdpcmState, the decoder's work record (204 bytes): the six coefficient vectors of the four-sample
+// prediction, each channel's last two outputs, the channel count and the scale-scrambling sequence.
+namespace state {
+constexpr uint32_t kVectors = 0;   // A, B, C, D, E, F: 4 floats each
+constexpr uint32_t kHistory = 96;  // per channel: y1, y2
+constexpr uint32_t kChannels = 160;  // u8
+constexpr uint32_t kKey = 162;         // s16
+constexpr uint32_t kKeyMultiplier = 164;
+constexpr uint32_t kKeyIncrement = 166;
+constexpr uint32_t kSize = 204;
+}  // namespace state
+
+// One channel's block of a frame: a scale word and 32 four-bit codes.
+constexpr uint32_t kBlockBytes = 18;
+constexpr uint32_t kSamplesPerBlock = 32;
+
 constexpr uint32_t kMaxChannels = 8;
 
 }  // namespace game::audio_b_base::adpcm
