@@ -14,6 +14,8 @@
 
 #include "game/audio_b_base/adpcm_layouts.h"
 #include "game/audio_b_base/testing/audio_b_test.h"
+#include "game/audio_b_base/testing/stream_exercise.h"
+#include "rex/dispatcher.h"
 #include "rex/testing/oracle.h"
 
 namespace game::audio_b_base {
@@ -341,6 +343,55 @@ TEST_F(AdpcmDecoderTest, SoxToneDecodesToOneKilohertz) {
                              std::to_string(kRate) + " / len(x)))";
   ASSERT_TRUE(rex::testing::RunCommand("/usr/bin/python3 -c \"" + script + "\""));
   EXPECT_NEAR(std::stod(files.ReadText("peak.txt")), 1000.0, double(kRate) / kSamples);
+}
+
+// Two streams back to back (version 3 mono, version 4 with `channels`), each ending in an end marker.
+Bytes TwoStreams(std::mt19937& rng, uint32_t channels) {
+  Bytes b;
+  for (uint32_t version : {3u, 4u}) {
+    const uint32_t ch = version == 3 ? 1 : channels;
+    const uint32_t hdr = version == 3 ? 16 : 24 + 4 * std::max<uint32_t>(ch, 2) + 20;
+    Bytes h(hdr + 4, 0);
+    const uint32_t fields[][3] = {{0, 0x8000, 2}, {2, hdr, 2}, {5, 18, 1}, {6, 4, 1}, {7, ch, 1},
+                                  {8, 16000, 4},  {12, 160, 4}, {16, 500, 2}, {18, version, 1}};
+    for (const auto& f : fields)
+      for (uint32_t i = 0; i < f[2]; ++i) h[f[0] + i] = uint8_t(f[1] >> (8 * (f[2] - 1 - i)));
+    b.insert(b.end(), h.begin(), h.end());
+    const Bytes frames = Frames(rng, 5, ch);
+    b.insert(b.end(), frames.begin(), frames.end());
+    b.insert(b.end(), {0x80, 0x01, 0x00, 0x00});
+  }
+  return b;
+}
+
+TEST_F(AdpcmDecoderTest, FlippedAndCutStreams) {
+  rex::Store32(base(), addr::kNotifyCallback, 0);
+  Lay(Constants{});
+  auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return uint64_t(CallR(address, args)); };
+  auto stacked = [&](uint32_t address, std::initializer_list<uint64_t> args) {
+    return rex::CallGuestWithStack(ctx, base(), address, args);
+  };
+  const auto zeros = [&](uint32_t n) { return GuardedInput(Bytes(n, 0)); };
+  std::mt19937 rng(88);
+  uint64_t decoded = 0;
+  for (int round = 0; round < 60; ++round) {
+    Bytes bytes = TwoStreams(rng, 1 + rng() % kMaxChannels);
+    for (int f = int(rng() % 6); f > 0; --f) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
+    if (rng() % 3 == 0) bytes.resize(rng() % bytes.size());
+    const uint32_t room = uint32_t(rng() % 300);
+    audio_b_base::testing::AdpcmPlaces at{};
+    at.bytes = GuardedInput(bytes);
+    at.size = uint32_t(bytes.size());
+    at.words = zeros(64);
+    at.history = zeros(32);
+    at.info = zeros(info::kSize);
+    at.state = zeros(state::kSize);
+    at.outputs = zeros(4 * kMaxChannels);
+    for (uint32_t c = 0; c < kMaxChannels; ++c) rex::Store32(base(), at.outputs + 4 * c, zeros(std::max(4 * room, 4u)));
+    decoded += audio_b_base::testing::ExerciseAdpcmStream(base(), at, uint32_t(rng() % 400), room, call, stacked,
+        [&](bool ok, const char* what) { EXPECT_TRUE(ok) << what << ", round " << round; });
+  }
+  EXPECT_GT(decoded, 0u) << "no round got as far as decoding";
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <span>
 #include <vector>
 
 #include "game/audio_b_base/block_layouts.h"
 #include "game/audio_b_base/testing/audio_b_test.h"
+#include "game/audio_b_base/testing/stream_exercise.h"
 #include "header_bytes.h"
 
 namespace game::audio_b_base {
@@ -179,6 +181,44 @@ TEST_F(BlockDecodeTest, NullCountAndPlainMode) {
   EXPECT_EQ(State(), 3);
   EXPECT_EQ(Step(outputs), 128);
   for (uint32_t i = 0; i < 512; ++i) ASSERT_EQ(rex::Load8(base(), area + i), 0x7E) << i;
+}
+
+// Any bytes through the player's loop: a header and blocks with seeded flips and cuts, in two pieces
+// that each end at a no-access page, into outputs of exactly one subblock.
+TEST_F(BlockDecodeTest, FlippedAndCutStreams) {
+  rex::Store32(base(), addr::kNotifyCallback, 0);
+  auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return uint64_t(CallR(address, args)); };
+  const auto zeros = [&](uint32_t n) { return GuardedInput(Bytes(n, 0)); };
+  std::mt19937 rng(88);
+  uint64_t decoded = 0;
+  for (int round = 0; round < 40; ++round) {
+    HeaderBytes h;
+    h.channels = 1 + rng() % 4;
+    h.pairing = h.channels % 2 == 0 ? 1 : 0;
+    h.block_size = 0x100;
+    h.blocks = 3;
+    h.leading = rng() % 300;
+    Bytes bytes = h.Build();
+    for (int b = 0; b < 3; ++b) {
+      bytes.insert(bytes.end(), {0xFF, 0xFF});
+      for (uint32_t i = 2; i < h.block_size; ++i) bytes.push_back(uint8_t(rng()));
+    }
+    for (int f = int(rng() % 6); f > 0; --f) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
+    if (rng() % 3 == 0) bytes.resize(rng() % bytes.size());
+    audio_b_base::testing::BlockPlaces at{};
+    at.size = uint32_t(bytes.size());
+    at.split = uint32_t(rng() % (at.size + 1));
+    at.piece1 = GuardedInput(std::span<const uint8_t>(bytes.data(), at.split));
+    at.piece2 = GuardedInput(std::span<const uint8_t>(bytes.data() + at.split, at.size - at.split));
+    at.words = zeros(16);
+    at.outputs = zeros(4 * kMaxChannels);
+    for (uint32_t c = 0; c < kMaxChannels; ++c) rex::Store32(base(), at.outputs + 4 * c, zeros(4 * kCoefficients));
+    at.work_size = 3584 * h.channels + 1024;
+    at.work = zeros(at.work_size);
+    decoded += audio_b_base::testing::ExerciseBlockStream(base(), at, h.channels, rng() % 2 == 0, call,
+        [&](bool ok, const char* what) { EXPECT_TRUE(ok) << what << ", round " << round; });
+  }
+  EXPECT_GT(decoded, 0u) << "no round got as far as decoding";
 }
 
 }  // namespace
