@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "game/audio_b_base/adpcm_layouts.h"
 #include "game/audio_b_base/testing/audio_b_test.h"
+#include "rex/testing/oracle.h"
 
 namespace game::audio_b_base {
 namespace {
@@ -186,6 +189,44 @@ TEST_F(AdpcmHeaderTest, SamplesPerBlock) {
     ASSERT_EQ(Parse(b), 20u);
     EXPECT_EQ(I32(info::kSamplesPerBlock), c.want) << c.block << "/" << c.bits;
   }
+}
+
+Bytes FromHex(const std::string& hex) {
+  Bytes b;
+  if (hex == "-") return b;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  return b;
+}
+
+// Random headers from a Python writer (every version kind, channel counts past eight, loop flags 0-2,
+// "AINF" where it belongs or cut off, header offsets below, at and past the bytes) against the Python
+// model: the stream parser's result and whole record, the end marker and the version check.
+TEST_F(AdpcmHeaderTest, ParsersMatchThePythonModel) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 is not installed";
+  rex::testing::OracleFiles files;
+  ASSERT_TRUE(rex::testing::RunCommand(std::string("/usr/bin/python3 ") + ADPCM_HEADER_ORACLE + " " +
+                                       files.folder().string() + " 88 400"));
+  std::istringstream lines(files.ReadText("cases.txt"));
+  const uint32_t out = Alloc(8);
+  uint32_t parsed = 0, cases = 0;
+  for (std::string line; std::getline(lines, line); ++cases) {
+    std::istringstream fields(line);
+    std::string hex, record;
+    int32_t result = 0, end_result = 0, version_result = 0;
+    uint32_t end_length = 0;
+    fields >> hex >> result >> record >> end_result >> end_length >> version_result;
+    const Bytes b = FromHex(hex);
+    SCOPED_TRACE(hex);
+    ASSERT_EQ(Parse(b), uint32_t(result));
+    parsed += result != 0;
+    EXPECT_EQ(FromHex(record), Bytes(rex::HostPtr(base(), info_), rex::HostPtr(base(), info_) + info::kSize));
+    const uint32_t at = GuardedInput(std::span<const uint8_t>(b));
+    EXPECT_EQ(int32_t(CallR(addr::kSndBAdpcmParseEndMarker, {at, b.size(), out})), end_result);
+    EXPECT_EQ(Word(out), end_length);
+    EXPECT_EQ(int32_t(CallR(addr::kSndBAdpcmGetVersionFlags, {at, b.size(), out, out + 1})), version_result);
+  }
+  EXPECT_EQ(cases, 400u);
+  EXPECT_GT(parsed, 40u);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ void SndBBlockReadSpectrum(PPCContext& ctx, uint8_t* base) {
         length = uint32_t(std::clamp<int32_t>(int8_t(rex::Load8(base, addr::kBlockCodeLengths + entry)), 0, int32_t(avail)));
       } else {
         const uint32_t m = x >> 1;
-        value = (x & 1) ? -float(m) : float(m);
+        value = float((x & 1) ? -int32_t(m) : int32_t(m));  // the integer negated: no negative zero
         length = m == 0 && w > 0 ? w - 1 : w;
       }
       avail -= length;

@@ -4,12 +4,17 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "game/audio_b_base/block_layouts.h"
 #include "game/audio_b_base/testing/audio_b_test.h"
 #include "header_bytes.h"
+#include "rex/testing/oracle.h"
 
 namespace game::audio_b_base {
 namespace {
@@ -198,6 +203,108 @@ TEST_F(BlockBitstreamTest, SideInfoReadsEveryChannelAndIntensityStereoFillsThePa
     EXPECT_EQ(rex::LoadF32(base(), ChannelRecord(d, 0) + 4 * i), i > 3 ? float(i) * 0.75f : float(i)) << i;
     EXPECT_EQ(rex::LoadF32(base(), ChannelRecord(d, 1) + 4 * i), i > 3 ? float(i) * 0.25f : 0.0f) << i;
     EXPECT_EQ(rex::LoadF32(base(), ChannelRecord(d, 2) + 4 * i), 0.0f) << i;
+  }
+}
+
+// Every stage on blocks from a Python bit writer with random tables, against the Python model: levels,
+// scale factors, resolutions, gains, intensity indices, each subblock's spectrum after intensity
+// stereo, and the bit position after every stage. Blocks are short enough that some run out of bits.
+TEST_F(BlockBitstreamTest, StagesMatchThePythonModel) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  const struct {
+    uint32_t channels, grouping;
+  } layouts[] = {{1, 0}, {2, 0x20}, {3, 0x30}, {4, 0x40}};
+  uint32_t seed = 0;
+  for (const auto& layout : layouts) {
+    for (uint32_t round = 0; round < 4; ++round, ++seed) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << layout.channels << " channels");
+      const uint32_t last = 127 - 37 * round, last2 = last / (round + 2);
+      const uint32_t block_bytes = round == 3 ? 0x40 : 0x200;
+      const uint32_t d = Decoder(layout.channels, layout.grouping, last, last2, block_bytes);
+      rex::testing::OracleFiles files;
+      {
+        std::ofstream cfg(files.Path("config.txt"));
+        cfg << "seed " << seed << "\nchannels " << layout.channels << "\nroles";
+        for (uint32_t c = 0; c < layout.channels; ++c) cfg << " " << Word(ChannelRecord(d, c) + channel::kRole);
+        cfg << "\nlast " << last << "\nlast2 " << last2 << "\nbytes " << block_bytes << "\n";
+      }
+      ASSERT_TRUE(rex::testing::RunCommand(std::string("/usr/bin/python3 ") + BLOCK_BITSTREAM_ORACLE + " " +
+                                           files.folder().string()));
+      const auto slurp = [&](const char* name) {
+        std::ifstream in(files.Path(name), std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), {});
+      };
+      const std::vector<uint8_t> tables = slurp("tables.bin"), expect = slurp("expect.bin");
+      ASSERT_EQ(tables.size(), 16 + 512 + 128 + 24 + 57 + 64 + 4 + 256 + 64 + 128 + block_bytes);
+      size_t at = 0;
+      const auto lay = [&](uint32_t address, size_t n, size_t element) {
+        for (size_t i = 0; i < n; ++i, at += element) {
+          uint32_t v = 0;
+          std::memcpy(&v, tables.data() + at, element);
+          if (element == 1) rex::Store8(base(), address + uint32_t(i), uint8_t(v));
+          else rex::Store32(base(), address + uint32_t(4 * i), v);
+        }
+      };
+      lay(addr::kBlockCodeWidths, 16, 1);
+      lay(addr::kBlockCodeValues, 128, 4);
+      lay(addr::kBlockCodeLengths, 128, 1);
+      lay(addr::kBlockDeltaCodes, 6, 4);
+      lay(addr::kBlockResolutionTable, 57, 1);
+      lay(addr::kBlockIntensityRatios, 16, 4);
+      lay(addr::kBlockPairSum, 1, 4);
+      lay(addr::kBlockScaleGains, 64, 4);
+      lay(addr::kBlockResolutionGains, 16, 4);
+      lay(d + decoder::kAthTable, 128, 1);
+      for (uint32_t c = 0; c < layout.channels; ++c) {
+        rex::FillGuest(base(), ChannelRecord(d, c) + channel::kScaleFactors, 0, 128);
+        rex::FillGuest(base(), ChannelRecord(d, c) + channel::kIntensity, 0, 8);
+      }
+      BitWriter block;
+      block.bytes.assign(tables.begin() + long(at), tables.end());
+      Store(d, block);
+
+      size_t e = 0;
+      const auto next = [&](size_t n) {
+        std::vector<uint32_t> v;
+        for (size_t i = 0; i < n; ++i, e += 4) {
+          uint32_t w = 0;
+          std::memcpy(&w, expect.data() + e, 4);
+          v.push_back(w);
+        }
+        return v;
+      };
+      const auto bytes = [&](size_t n) {
+        std::vector<uint32_t> v(expect.begin() + long(e), expect.begin() + long(e + n));
+        e += n;
+        return v;
+      };
+      const auto words = [&](uint32_t address, size_t n) {
+        std::vector<uint32_t> v;
+        for (size_t i = 0; i < n; ++i) v.push_back(Word(address + uint32_t(4 * i)));
+        return v;
+      };
+      Call(addr::kSndBBlockReadSideInfo, {d});
+      EXPECT_EQ((std::vector<uint32_t>{Word(d + decoder::kLevelCoarse), Word(d + decoder::kLevelFine),
+                                       Word(d + decoder::kBitPosition)}),
+                next(3))
+          << "levels and position";
+      for (uint32_t c = 0; c < layout.channels; ++c) {
+        const uint32_t r = ChannelRecord(d, c);
+        EXPECT_EQ(Bytes8(r + channel::kScaleFactors, 128), bytes(128)) << "scale factors of channel " << c;
+        EXPECT_EQ(Bytes8(r + channel::kResolutions, 128), bytes(128)) << "resolutions of channel " << c;
+        EXPECT_EQ(words(r + channel::kGains, 128), next(128)) << "gains of channel " << c;
+        EXPECT_EQ(Bytes8(r + channel::kIntensity, 8), bytes(8)) << "intensity of channel " << c;
+      }
+      for (uint32_t k = 0; k < kSubblocks; ++k) {
+        Call(addr::kSndBBlockReadSpectrum, {d});
+        Call(addr::kSndBBlockApplyIntensity, {d});
+        EXPECT_EQ(std::vector<uint32_t>{Word(d + decoder::kBitPosition)}, next(1)) << "position after subblock " << k;
+        for (uint32_t c = 0; c < layout.channels; ++c)
+          EXPECT_EQ(words(ChannelRecord(d, c) + channel::kSpectrum, 128), next(128))
+              << "spectrum of channel " << c << ", subblock " << k;
+      }
+      EXPECT_EQ(e, expect.size());
+    }
   }
 }
 
