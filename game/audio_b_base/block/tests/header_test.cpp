@@ -6,11 +6,14 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "game/audio_b_base/block_layouts.h"
 #include "game/audio_b_base/testing/audio_b_test.h"
 #include "header_bytes.h"
+#include "rex/testing/oracle.h"
 
 namespace game::audio_b_base {
 namespace {
@@ -241,6 +244,37 @@ TEST_F(BlockHeaderTest, StartAndStopCountUses) {
   Call(addr::kSndBBlockHeaderStop);
   EXPECT_EQ(Word(addr::kBlockHeaderUseCount), 0u);
   EXPECT_EQ(Word(addr::kBlockHeaderUseCount2), 0u);
+}
+
+// Random headers from a Python writer (tags with top bits set or a bit flipped, versions on both sides
+// of the limit, every range rule, optional chunks in any combination, declared sizes below, at and past
+// the bytes, bytes cut anywhere) against the Python model: result, whole record and the check's code.
+TEST_F(BlockHeaderTest, ParserAndChecksMatchThePythonModel) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 is not installed";
+  rex::testing::OracleFiles files;
+  ASSERT_TRUE(rex::testing::RunCommand(std::string("/usr/bin/python3 ") + BLOCK_HEADER_ORACLE + " " +
+                                       files.folder().string() + " 88 400"));
+  const auto from_hex = [](const std::string& hex) {
+    Bytes b;
+    for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return b;
+  };
+  std::istringstream lines(files.ReadText("cases.txt"));
+  uint32_t cases = 0, done = 0;
+  for (std::string line; std::getline(lines, line); ++cases) {
+    std::istringstream fields(line);
+    std::string hex, record;
+    uint32_t result = 0, code = 0;
+    fields >> hex >> result >> record >> code;
+    SCOPED_TRACE(hex);
+    ASSERT_EQ(Parse(from_hex(hex)), result);
+    done += result == kParseDone;
+    const Bytes want = from_hex(record);
+    EXPECT_EQ(Bytes(rex::HostPtr(base(), record_), rex::HostPtr(base(), record_) + header::kSize), want);
+    EXPECT_EQ(CallR(addr::kSndBBlockHeaderCheck, {record_}), code);
+  }
+  EXPECT_EQ(cases, 400u);
+  EXPECT_GT(done, 40u);
 }
 
 }  // namespace

@@ -275,6 +275,21 @@ constexpr uint32_t kSndBBlockDecoderPutBlock = kWindow + 0xC100;  // (decoder, d
 constexpr uint32_t kSndBBlockDecoderDecode = kWindow + 0xC104;    // (decoder, outputs, capacity, channels, count)
 constexpr uint32_t kSndBBlockDecoderStep = kWindow + 0xC108;      // (decoder, outputs, count)
 constexpr uint32_t kSndBBlockDecodeSubblock = kWindow + 0xC10C;   // (decoder, outputs)
+// The names the processing's voices use for the block-audio decoder (their Decode takes a block in,
+// their Output is the decode step).
+constexpr uint32_t kSndBBlockCodecInit = kSndBBlockDecoderInit;
+constexpr uint32_t kSndBBlockCodecFinish = kSndBBlockDecoderFinish;
+constexpr uint32_t kSndBBlockCodecCreate = kSndBBlockDecoderCreate;
+constexpr uint32_t kSndBBlockCodecDestroy = kSndBBlockDecoderRelease;
+constexpr uint32_t kSndBBlockCodecParseHeader = kSndBBlockDecoderSetUp;
+constexpr uint32_t kSndBBlockCodecChannels = kSndBBlockDecoderGetChannels;
+constexpr uint32_t kSndBBlockCodecRate = kSndBBlockDecoderGetSampleRate;
+constexpr uint32_t kSndBBlockCodecBlockBytes = kSndBBlockDecoderGetBlockSize;
+constexpr uint32_t kSndBBlockCodecLength = kSndBBlockDecoderGetLength;
+constexpr uint32_t kSndBBlockCodecSetRange = kSndBBlockDecoderSetRange;
+constexpr uint32_t kSndBBlockCodecWantsInput = kSndBBlockDecoderNeedsBlock;
+constexpr uint32_t kSndBBlockCodecDecode = kSndBBlockDecoderPutBlock;
+constexpr uint32_t kSndBBlockCodecOutput = kSndBBlockDecoderDecode;
 // The ADPCM stream header's small parsers (SndBParseStreamHeader keeps its image address).
 constexpr uint32_t kSndBAdpcmParseBasic = kWindow + 0xC200;  // (buffer, size, header size .. samples per block)
 constexpr uint32_t kSndBAdpcmParseHistory = kWindow + 0xC204;  // (buffer, size, first, second)
