@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game::audio_b_base::testing::AdpcmPlaces at{};
   at.size = uint32_t(stream.size());
   at.bytes = guarded.Allocate(std::max<uint32_t>(at.size, 1));
-  rex::CopyToGuest(base, at.bytes, stream.data(), stream.size());
+  if (!stream.empty()) rex::CopyToGuest(base, at.bytes, stream.data(), stream.size());
   at.words = guarded.Allocate(64);
   at.history = guarded.Allocate(32);
   at.info = guarded.Allocate(adpcm::info::kSize);

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& guarded = harness.guarded();
   const auto lay = [&](const uint8_t* bytes, uint32_t n) {
     const uint32_t at = guarded.Allocate(std::max<uint32_t>(n, 1));
-    rex::CopyToGuest(base, at, bytes, n);
+    if (n != 0) rex::CopyToGuest(base, at, bytes, n);
     return at;
   };
   game::audio_b_base::testing::BlockPlaces at{};
