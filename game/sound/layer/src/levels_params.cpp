@@ -99,7 +99,9 @@ void SoundEntryBindParam(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   const uint32_t unit = Unit(base, e);
   if (unit == 0 || name == 0) return;
-  if (int32_t(uint32_t(rex::CallGuest(ctx, base, addr::kSoundEntryFindName, {e, name}))) >= 0) return;
+  const bool bound = int32_t(uint32_t(rex::CallGuest(ctx, base, addr::kSoundEntryFindName, {e, name}))) >= 0;
+  ctx.r3 = 0;
+  if (bound) return;
   for (uint32_t k = 0; k < entry::kParamCount; ++k) {
     if (!StringEmpty(base, ParamSlot(e, k))) continue;
     rex::GuestStackFrame frame(ctx, base, 4);
@@ -139,6 +141,7 @@ void SoundEntryForgetParam(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
   if (Unit(base, e) == 0 || name == 0) return;
   const int32_t k = int32_t(uint32_t(rex::CallGuest(ctx, base, addr::kSoundEntryFindName, {e, name})));
+  ctx.r3 = 0;
   if (k < 0) return;
   StringClear(ctx, base, ParamSlot(e, uint32_t(k)));
   ctx.r3 = 1;

@@ -103,6 +103,7 @@ void SoundStreamStart(PPCContext& ctx, uint8_t* base) {
                                     {stream::kPlayerCount, s + stream::kWorkArea, stream::kWorkAreaSize})));
   }
   const uint32_t player = Player(base, s);
+  ctx.r3 = 1;
   if (player == 0) return;
   rex::CallGuest(ctx, base, a::kSndASetPlayerPaused, {player, Load8(base, s + stream::kHold) != 0 ? 1u : 0u});
   // The full path: the last file-search root, the separator, the name.

@@ -18,8 +18,9 @@ void SoundDataLoad(PPCContext& ctx, uint8_t* base) {
   const uint32_t name = uint32_t(ctx.r3);
   ctx.r3 = 0;
   if (!Enabled(base) || name == 0) return;
-  if (rex::CallGuest(ctx, base, addr::kSoundDataFind, {name}) != 0) return;
-  const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kSoundDataFindFree));
+  const bool present = rex::CallGuest(ctx, base, addr::kSoundDataFind, {name}) != 0;
+  const uint32_t s = present ? 0 : uint32_t(rex::CallGuest(ctx, base, addr::kSoundDataFindFree));
+  ctx.r3 = 0;
   if (s == 0) return;
   if (Load32(base, s + data_slot::kDataObject) != 0) rex::CallGuest(ctx, base, addr::kSoundDataRelease, {s});
   StringAssign(ctx, base, s + data_slot::kName, NameText(base, name));
