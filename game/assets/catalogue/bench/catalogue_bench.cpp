@@ -1,7 +1,8 @@
 // Item look-ups through AssetCatalogGetItem on a catalogue of 500 loaded packages of 100 items each,
 // beside std::map of the same keys (goal: at most 3x its time); and the relocation of a package of
 // about 1 MiB beside a memcpy of the block (goal: at least 0.2x its speed; the relocation side copies
-// the block first, so its time includes one memcpy). Both sides are checked to agree first.
+// the block first, so its time includes one memcpy), for a package whose curves and frames carry their
+// data and, as the worst case, for one that is all pointers. Both sides are checked to agree first.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,10 +36,14 @@ struct Guest {
   uint32_t arena = 0, next = 0;
   std::map<uint32_t, uint32_t> by_key;  // packed key -> item record
   std::vector<uint32_t> queries;
-  // The relocation case: the package's file, its copy, and the fields the relocation converts.
-  std::string tree;
-  std::vector<uint32_t> tree_fields;
-  uint32_t tree_block = 0, tree_name = 0;
+  // The relocation cases: the package's file, where it is copied, and the fields to convert.
+  struct Tree {
+    std::string bytes;
+    std::vector<uint32_t> fields;
+    uint32_t block = 0;
+  };
+  Tree with_payload, tree_only;
+  uint32_t tree_name = 0;
 
   Guest() {
     if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
@@ -50,7 +55,9 @@ struct Guest {
     ctx.r1 = arena + (1 << 20) - 0x100;
     next = arena + (1 << 20);
     BuildCatalogue();
-    BuildTree();
+    tree_name = Put(std::string("bench\0", 6));
+    BuildTree(with_payload, true);
+    BuildTree(tree_only, false);
   }
   uint8_t* base() { return runtime.base(); }
   uint32_t Bytes(uint32_t n) {
@@ -98,13 +105,16 @@ struct Guest {
   }
 
   // About 1 MiB of items, each with a first block, two groups of three elements (entries, curve
-  // sets, third blocks) and two frame sequences.
-  void BuildTree() {
-    std::string& s = tree;
-    const uint32_t n = 600;
+  // sets, third blocks) and two frame sequences. With `payload`, every curve record points at its own
+  // key table of 2 to 8 keys and every marker and frame sequence at its own data, as in a package
+  // made by the game's tools; without, every field points at one word, so the block is all tree.
+  void BuildTree(Tree& t, bool payload) {
+    std::mt19937 rng(payload ? 7 : 8);
+    std::string& s = t.bytes;
+    const uint32_t n = payload ? 120 : 600;
     PutWord(s, 0, n);
     PutWord(s, 4, 8);
-    tree_fields.push_back(4);
+    t.fields.push_back(4);
     s.resize(8 + 4 * n, '\0');
     auto alloc = [&](uint32_t size) {
       const uint32_t at = uint32_t(s.size());
@@ -113,14 +123,23 @@ struct Guest {
     };
     auto ref = [&](uint32_t field, uint32_t target) {
       PutWord(s, field, target);
-      tree_fields.push_back(field);
+      t.fields.push_back(field);
     };
+    // A curve record's pointer (its count is the word before) and a pointer to plain data.
+    auto curve = [&](uint32_t field) {
+      if (!payload) return ref(field, 16);
+      const uint32_t keys = 2 + rng() % 7;
+      const uint32_t table = alloc(12 * keys);
+      PutWord(s, field - 4, keys);
+      ref(field, table);
+    };
+    auto data = [&](uint32_t field, uint32_t size) { ref(field, payload ? alloc(size) : 16); };
     for (uint32_t k = 0; k < n; ++k) {
       const uint32_t item = alloc(52);
       ref(8 + 4 * k, item);
       const uint32_t first = alloc(104);
       ref(item + 24, first);
-      for (uint32_t f = 0; f < 13; ++f) ref(first + 4 + 8 * f, 16);
+      for (uint32_t f = 0; f < 13; ++f) curve(first + 4 + 8 * f);
       const uint32_t groups = alloc(16);
       PutWord(s, item + 28, 2);
       ref(item + 32, groups);
@@ -129,42 +148,41 @@ struct Guest {
         PutWord(s, groups + 8 * g, 3);
         ref(groups + 8 * g + 4, elements);
         for (uint32_t e = elements; e < elements + 3 * 52; e += 52) {
-          for (uint32_t f : {0u, 28u, 32u}) ref(e + f, 16);
+          for (uint32_t f : {0u, 28u, 32u}) data(e + f, 32);
           const uint32_t entries = alloc(36);
           PutWord(s, e + 36, 3);
           ref(e + 40, entries);
-          for (uint32_t m = 0; m < 3; ++m) ref(entries + 12 * m + 4, 16);
+          for (uint32_t m = 0; m < 3; ++m) data(entries + 12 * m + 4, 16);
           const uint32_t set = alloc(72), set3 = alloc(64), third = alloc(32);
-          for (uint32_t f = 0; f < 8; ++f) ref(set + 8 + 8 * f, 16);
+          for (uint32_t f = 0; f < 8; ++f) curve(set + 8 + 8 * f);
           ref(set + 68, set3);
-          for (uint32_t f = 0; f < 8; ++f) ref(set3 + 4 + 8 * f, 16);
+          for (uint32_t f = 0; f < 8; ++f) curve(set3 + 4 + 8 * f);
           ref(e + 44, set);
-          for (uint32_t f = 0; f < 4; ++f) ref(third + 4 + 8 * f, 16);
+          for (uint32_t f = 0; f < 4; ++f) curve(third + 4 + 8 * f);
           ref(e + 48, third);
         }
       }
       const uint32_t seqs = alloc(40);
       PutWord(s, item + 36, 2);
       ref(item + 40, seqs);
-      for (uint32_t q = 0; q < 2; ++q) ref(seqs + 20 * q + 16, 16);
+      for (uint32_t q = 0; q < 2; ++q) data(seqs + 20 * q + 16, 64);
       PutWord(s, item + 48, 0);
     }
-    tree_block = Bytes(uint32_t(s.size()));
-    tree_name = Put(std::string("bench\0", 6));
+    t.block = Bytes(uint32_t(s.size()));
     // The relocation agrees with base + offset at every field, and leaves every other word.
-    if (!RelocateOnce()) std::abort();
+    if (!RelocateOnce(t)) std::abort();
     std::string expected = s;
-    for (uint32_t f : tree_fields) {
+    for (uint32_t f : t.fields) {
       uint32_t v = 0;
       for (int b = 0; b < 4; ++b) v = v << 8 | uint8_t(s[f + b]);
-      PutWord(expected, f, v + tree_block);
+      PutWord(expected, f, v + t.block);
     }
-    if (std::memcmp(base() + tree_block, expected.data(), expected.size()) != 0) std::abort();
+    if (std::memcmp(base() + t.block, expected.data(), expected.size()) != 0) std::abort();
   }
 
-  bool RelocateOnce() {
-    std::memcpy(base() + tree_block, tree.data(), tree.size());
-    return rex::CallGuest(ctx, base(), addr::kAssetPackageRelocate, {tree_block, tree.size(), tree_name}) == 1;
+  bool RelocateOnce(const Tree& t) {
+    std::memcpy(base() + t.block, t.bytes.data(), t.bytes.size());
+    return rex::CallGuest(ctx, base(), addr::kAssetPackageRelocate, {t.block, t.bytes.size(), tree_name}) == 1;
   }
 };
 
@@ -193,20 +211,25 @@ void BM_StdMapFind(benchmark::State& state) {
 }
 BENCHMARK(BM_StdMapFind);
 
-void BM_CopyAndRelocate(benchmark::State& state) {
+// The copy is part of loading a package; the relocation side does both.
+void CopyAndRelocate(benchmark::State& state, Guest::Tree Guest::*tree) {
   Guest& g = G();
-  for (auto _ : state) benchmark::DoNotOptimize(g.RelocateOnce());
+  for (auto _ : state) benchmark::DoNotOptimize(g.RelocateOnce(g.*tree));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t((g.*tree).bytes.size()));
 }
-BENCHMARK(BM_CopyAndRelocate);
-
-void BM_Memcpy(benchmark::State& state) {
+void Copy(benchmark::State& state, Guest::Tree Guest::*tree) {
   Guest& g = G();
+  const Guest::Tree& t = g.*tree;
   for (auto _ : state) {
-    std::memcpy(g.base() + g.tree_block, g.tree.data(), g.tree.size());
+    std::memcpy(g.base() + t.block, t.bytes.data(), t.bytes.size());
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.bytes.size()));
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK_CAPTURE(CopyAndRelocate, Package, &Guest::with_payload);
+BENCHMARK_CAPTURE(Copy, Package, &Guest::with_payload);
+BENCHMARK_CAPTURE(CopyAndRelocate, TreeOnly, &Guest::tree_only);
+BENCHMARK_CAPTURE(Copy, TreeOnly, &Guest::tree_only);
 
 }  // namespace
 
@@ -214,5 +237,6 @@ int main(int argc, char** argv) {
   return corvane_bench::RunWithRatios(
       argc, argv,
       {{"BM_CatalogGetItem", "BM_StdMapFind", "GetItem vs std::map (goal <= 3)"},
-       {"BM_CopyAndRelocate", "BM_Memcpy", "copy + relocation vs memcpy (goal <= 5, i.e. >= 0.2x speed)"}});
+       {"CopyAndRelocate/Package", "Copy/Package", "package: copy + relocation vs memcpy (goal <= 5, i.e. >= 0.2x speed)"},
+       {"CopyAndRelocate/TreeOnly", "Copy/TreeOnly", "tree without payload, the worst case: copy + relocation vs memcpy"}});
 }

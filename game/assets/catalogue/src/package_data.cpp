@@ -3,6 +3,7 @@
 // several references reach is converted once, so shared blocks come out right and damaged data is
 // left as it was.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,36 +23,80 @@ namespace {
 using rex::Load32;
 using rex::Store32;
 
-// Marks per byte offset of the data: bit 0 a field to convert, the other bits a structure of that
-// kind already walked there.
+// Marks per byte offset of the data: a field to convert, or a structure of that kind already walked
+// there.
 enum Mark : uint8_t { kField = 1, kItem = 2, kGroup = 4, kElement = 8 };
 
-// Marks over package data of a known size, read through its host pointer.
+// Marks over package data of a known size, read through its host pointer. One bit per byte offset
+// and kind keeps the marks of a 1 MiB package in 512 KiB that stays in cache while the walk runs,
+// and the storage is kept per thread, cleared where it was used, so a load neither faults in fresh
+// pages nor clears marks it never touches. Bits are set a byte at a time: fields lie a few bytes
+// apart, and setting them in one shared word would make each mark wait on the store before it.
 class DenseMarks {
  public:
-  DenseMarks(uint8_t* host, uint32_t size) : host_(host), marks_(size, 0), fields_(size / 8 + 16) {}
-  uint32_t Word(const uint8_t*, uint32_t, uint32_t offset) const { return rex::LoadBE32(host_ + offset); }
-  // Adds `data` to every marked field.
-  void Convert(uint8_t*, uint32_t data) const {
-    for (uint32_t i = 0; i < count_; ++i) rex::StoreBE32(host_ + fields_[i], rex::LoadBE32(host_ + fields_[i]) + data);
+  DenseMarks(uint8_t* host, uint32_t size) : host_(host), size_(size), words_((uint64_t(size) + 63) / 64) {
+    Scratch& scratch = Storage();
+    if (scratch.words.size() < kKinds * words_) scratch.words.resize(kKinds * words_);
+    bytes_ = reinterpret_cast<uint8_t*>(scratch.words.data());
   }
-  bool Inside(uint32_t, uint32_t offset, uint64_t extent) const { return uint64_t(offset) + extent <= marks_.size(); }
-  bool IsField(uint32_t offset) const { return offset < marks_.size() && (marks_[offset] & kField) != 0; }
-  bool TestAndSet(uint32_t offset, uint8_t bit) {
-    const bool was = (marks_[offset] & bit) != 0;
-    marks_[offset] |= bit;
-    if (bit == kField && !was) {
-      if (count_ == fields_.size()) [[unlikely]] fields_.resize(fields_.size() * 2);
-      fields_[count_++] = offset;
+  // The storage is left all zero for the next package: the field marks are dense and cleared whole,
+  // the few structure marks one by one. Storage for packages up to 16 MiB is kept.
+  ~DenseMarks() {
+    Scratch& scratch = Storage();
+    std::memset(bytes_, 0, words_ * 8);
+    for (uint64_t at : scratch.structures) bytes_[at] = 0;
+    scratch.structures.clear();
+    if (scratch.words.size() > kKeptWords) {
+      std::vector<uint64_t>().swap(scratch.words);
+      std::vector<uint64_t>().swap(scratch.structures);
     }
+  }
+  DenseMarks(const DenseMarks&) = delete;
+  DenseMarks& operator=(const DenseMarks&) = delete;
+
+  uint32_t Word(const uint8_t*, uint32_t, uint32_t offset) const { return rex::LoadBE32(host_ + offset); }
+  // Adds `data` to every marked field, in the order of their offsets.
+  void Convert(uint8_t*, uint32_t data) const {
+    static_assert(std::endian::native == std::endian::little, "bit k of a mark word is byte k / 8's bit k % 8");
+    for (uint64_t w = 0; w < words_; ++w) {
+      uint64_t bits;
+      std::memcpy(&bits, bytes_ + w * 8, 8);
+      for (; bits != 0; bits &= bits - 1) {
+        uint8_t* at = host_ + (w * 64 + uint64_t(std::countr_zero(bits)));
+        rex::StoreBE32(at, rex::LoadBE32(at) + data);
+      }
+    }
+  }
+  bool Inside(uint32_t, uint32_t offset, uint64_t extent) const { return uint64_t(offset) + extent <= size_; }
+  bool IsField(uint32_t offset) const { return offset < size_ && (bytes_[offset / 8] >> (offset % 8) & 1) != 0; }
+  [[gnu::always_inline]] bool TestAndSet(uint32_t offset, uint8_t kind) {
+    const uint64_t at = KindIndex(kind) * words_ * 8 + offset / 8;
+    const uint8_t bit = uint8_t(1u << (offset % 8));
+    const bool was = (bytes_[at] & bit) != 0;
+    if (kind != kField && !was) Storage().structures.push_back(at);
+    bytes_[at] |= bit;
     return was;
   }
 
  private:
+  static constexpr uint64_t kKinds = 4;
+  static constexpr uint64_t kKeptWords = kKinds * (uint64_t(16) << 20) / 64;
+  static constexpr uint64_t KindIndex(uint8_t kind) {
+    return kind == kField ? 0 : kind == kItem ? 1 : kind == kGroup ? 2 : 3;
+  }
+  struct Scratch {
+    std::vector<uint64_t> words;       // kKinds bitmaps, all zero between packages
+    std::vector<uint64_t> structures;  // bytes of the structure bitmaps set by this package
+  };
+  static Scratch& Storage() {
+    thread_local Scratch scratch;
+    return scratch;
+  }
+
   uint8_t* host_;
-  std::vector<uint8_t> marks_;
-  std::vector<uint32_t> fields_;  // the marked fields in the order they were reached
-  uint32_t count_ = 0;
+  uint64_t size_;
+  uint64_t words_;
+  uint8_t* bytes_;  // kKinds bitmaps of words_ * 8 bytes, fields first
 };
 
 // Marks over a tree whose data size nobody passes: every range must be guest memory.
