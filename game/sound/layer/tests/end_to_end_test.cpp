@@ -116,6 +116,8 @@ TEST_F(ToneEndToEndTest, ARequestPlacedByTheFrameStepIsHeardOnTheOutput) {
     if (slot == uo::kStart) playing_.store(true);
   };
 
+  // Every fake stands in the table before the worker's thread starts calling.
+  Up();
   ASSERT_EQ(Run(addr::kAudioEngineAcquire), 1u);
   worker_ = Run(addr::kAudioWorkerCreate);
   ASSERT_NE(worker_, 0u);
@@ -127,7 +129,6 @@ TEST_F(ToneEndToEndTest, ARequestPlacedByTheFrameStepIsHeardOnTheOutput) {
   ASSERT_TRUE(audio().Pull(3));
   for (float x : audio().Frames().at(4)) ASSERT_EQ(x, 0.0f) << "nothing requested yet";
 
-  Up();
   ASSERT_NE(Request(1, "tone"), 0u);
   Call(addr::kSoundLayerUpdate);
   ASSERT_TRUE(playing_.load());
