@@ -16,21 +16,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kStateRunClose, StateRunClose)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateRelease, ModeZeroStateRelease)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateByteC141, StateByteC141, 0)
 
-// The link bridge and the snapshot and track steps: no link slots, factors 0 (the scaling hooks
-// leave their registers as they are), every slot ready.
-void BridgeFloatA(PPCContext& ctx, uint8_t*) {
-  static std::atomic<bool> noted{false};
-  guest::NoteStandIn(noted, "BridgeFloatA", addr::kBridgeFloatA);
-  ctx.f1 = 0.0;
-}
-REX_GUEST_STANDIN(addr::kBridgeFloatA, BridgeFloatA)
-void BridgeFloatB(PPCContext& ctx, uint8_t*) {
-  static std::atomic<bool> noted{false};
-  guest::NoteStandIn(noted, "BridgeFloatB", addr::kBridgeFloatB);
-  ctx.f1 = 0.0;
-}
-REX_GUEST_STANDIN(addr::kBridgeFloatB, BridgeFloatB)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kBridgeSlotMaskTest, BridgeSlotMaskTest, 0)
+// The link bridge and the snapshot and track steps: no link slots, every slot ready. The linked
+// race's group (linked/) takes the link entries' places wherever it is linked.
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkTimingStep, BridgeLinkTimingStep)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkPublishBlock, BridgeLinkPublishBlock)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkDispatch, BridgeLinkDispatch)
@@ -40,7 +27,6 @@ GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkMaskFromRecord, BridgeLinkMaskFromRecor
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kBridgeLinkMaxSlotValue, BridgeLinkMaxSlotValue, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkFloatStep, BridgeLinkFloatStep)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkMarkC1A, BridgeLinkMarkC1A)
-GUEST_NEIGHBOUR_STANDIN(addr::kBridgeLinkSlotPair, BridgeLinkSlotPair)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeSyncWord5010D0, BridgeSyncWord5010D0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kBridgeScanSlotTable, BridgeScanSlotTable, 1)
 GUEST_NEIGHBOUR_STANDIN(addr::kBridgeSnapshotStepA, BridgeSnapshotStepA)

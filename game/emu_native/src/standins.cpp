@@ -1,7 +1,7 @@
 // Stand-ins for the neighbours the native routines call before their owners are built: the handler
 // family's send-class state and count helpers (no counter, no enable byte, no class written, the
-// values left as they are) and the bridges' pair test.
-#include "game/bridges/addresses.h"
+// values left as they are).
+#include "game/emu_native/addresses.h"
 #include "game/resources/addresses.h"
 #include "guest/standin.h"
 
@@ -16,8 +16,11 @@ GUEST_NEIGHBOUR_STANDIN(res::kSendClassSet, SendClassSet)
 GUEST_NEIGHBOUR_STANDIN(res::kViewMarginTest, ViewMarginTest)
 GUEST_NEIGHBOUR_STANDIN(res::kCountAdjustAndShift, CountAdjustAndShift)
 
-// The bridges' pair test: every pair usable. (The pair link is asked for only in mode 5.)
-GUEST_NEIGHBOUR_STANDIN_RESULT(bridges::addr::kBridgeSlotPairUsable, BridgeSlotPairUsable, 1)
+// This subsystem's own routines not built yet: the object and the registers are left as they are
+// (a probe then answers the height and area it was given).
+GUEST_NEIGHBOUR_STANDIN(addr::kNativeProcC, NativeProcC)
+GUEST_NEIGHBOUR_STANDIN(addr::kSurfaceProbeAround, SurfaceProbeAround)
+GUEST_NEIGHBOUR_STANDIN(addr::kNativeProcD, NativeProcD)
 
 }  // namespace
 }  // namespace game::emu_native

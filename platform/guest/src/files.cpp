@@ -1,11 +1,14 @@
 // The Win32-style file calls over the game data folder, and the platform's I/O thread that serves
 // overlapped reads (see guest/files.h).
 #include "guest/files.h"
+#include "files_internal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -120,6 +123,11 @@ struct FileService {
 
   uint32_t Submit(Job job);
   void StopWorker();
+  // The read of `job`, then its completion; on the I/O thread, or on a thread that would otherwise
+  // block until it is done.
+  void Serve(Job job, const std::function<uint32_t(const ReadJob&)>& before_read);
+  template <typename Match>
+  bool ServeQueued(Match match);
   void StartWorkerLocked() {
     running = true;
     worker = std::thread([this] { WorkerLoop(); });
@@ -138,8 +146,11 @@ struct FileService {
   }
 
   std::mutex mutex;
-  std::condition_variable changed;  // a read finished, a read was queued, the worker stopped
+  std::condition_variable changed;  // a read finished, the worker stopped
+  std::condition_variable work;     // for the worker: a read was queued, or stop
   std::deque<Job> queue;
+  std::atomic<uint32_t> queued{0};  // queue.size(), for a look without the lock
+  uint32_t helpers = 0;             // reads being served by waiting threads
   std::unordered_set<uint32_t> requests;  // queued or being read
   std::thread worker;
   bool running = false;
@@ -241,9 +252,26 @@ uint32_t FileService::Submit(Job job) {
   requests.insert(job.request);
   ++job.file->in_flight;
   queue.push_back(job);
+  queued.store(uint32_t(queue.size()), std::memory_order_relaxed);
   if (!running) StartWorkerLocked();
-  changed.notify_all();
+  work.notify_one();
   return Fail(kErrorIoPending);
+}
+
+void FileService::Serve(Job job, const std::function<uint32_t(const ReadJob&)>& before_read) {
+  uint32_t transferred = 0;
+  const uint32_t injected = before_read ? before_read(job.read) : 0;
+  const uint32_t status = injected ? StatusFromError(injected)
+                                   : ReadAt(job.file->fd(), job.buffer, job.read.count, job.read.offset, &transferred);
+  {
+    std::lock_guard lock(mutex);
+    Complete(job.base, job.request, job.event, status, transferred);
+    requests.erase(job.request);
+    --job.file->in_flight;
+    changed.notify_all();
+  }
+  job.file->Release();
+  if (job.event) job.event->Release();
 }
 
 void FileService::WorkerLoop() {
@@ -252,26 +280,43 @@ void FileService::WorkerLoop() {
     std::function<uint32_t(const ReadJob&)> before_read;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return stopping || !queue.empty(); });
+      work.wait(lock, [&] { return stopping || !queue.empty(); });
       if (queue.empty()) return;
       job = queue.front();
       queue.pop_front();
+      queued.store(uint32_t(queue.size()), std::memory_order_relaxed);
       before_read = hooks.before_read;
     }
-    uint32_t transferred = 0;
-    const uint32_t injected = before_read ? before_read(job.read) : 0;
-    const uint32_t status = injected ? StatusFromError(injected)
-                                     : ReadAt(job.file->fd(), job.buffer, job.read.count, job.read.offset, &transferred);
-    {
-      std::lock_guard lock(mutex);
-      Complete(job.base, job.request, job.event, status, transferred);
-      requests.erase(job.request);
-      --job.file->in_flight;
-      changed.notify_all();
-    }
-    job.file->Release();
-    if (job.event) job.event->Release();
+    Serve(job, before_read);
   }
+}
+
+// A thread about to block until a read is done does that read itself when the I/O thread has not
+// started it yet: waking the I/O thread and then the waiter costs more than a small read does. The
+// read is the same one, with the same hooks and the same completion.
+template <typename Match>
+bool FileService::ServeQueued(Match match) {
+  if (queued.load(std::memory_order_relaxed) == 0) return false;
+  Job job;
+  std::function<uint32_t(const ReadJob&)> before_read;
+  std::function<void()> waiting;
+  {
+    std::lock_guard lock(mutex);
+    const auto it = std::find_if(queue.begin(), queue.end(), match);
+    if (it == queue.end() || stopping) return false;
+    job = *it;
+    queue.erase(it);
+    queued.store(uint32_t(queue.size()), std::memory_order_relaxed);
+    before_read = hooks.before_read;
+    waiting = hooks.waiting_for_reads;
+    ++helpers;
+  }
+  if (waiting) waiting();
+  Serve(job, before_read);
+  std::lock_guard lock(mutex);
+  --helpers;
+  changed.notify_all();
+  return true;
 }
 
 void FileService::StopWorker() {
@@ -283,12 +328,14 @@ void FileService::StopWorker() {
   if (!running) return;
   stopping = true;
   changed.notify_all();
+  work.notify_all();
   const bool busy = !requests.empty();
   auto hook = hooks.waiting_for_reads;
   lock.unlock();
   if (busy && hook) hook();
   worker.join();
   lock.lock();
+  changed.wait(lock, [&] { return helpers == 0; });
   running = false;
   stopping = false;
   changed.notify_all();
@@ -474,6 +521,9 @@ uint32_t GetOverlappedResult(uint8_t* base, uint32_t handle, uint32_t request, u
     std::unique_lock lock(s.mutex);
     if (s.requests.contains(request)) {
       if (!wait) return Fail(kErrorIoIncomplete);
+      lock.unlock();
+      s.ServeQueued([&](const Job& j) { return j.request == request; });
+      lock.lock();
       s.WaitForReads(lock, [&] { return !s.requests.contains(request); });
     }
     status = rex::Load32(base, request + overlapped::kStatus);
@@ -762,6 +812,10 @@ bool WorkerRunning() {
   FileService& s = Service();
   std::lock_guard lock(s.mutex);
   return s.running;
+}
+
+bool ServeQueuedRead(const XObject* event) {
+  return event != nullptr && Service().ServeQueued([&](const Job& j) { return j.event == event; });
 }
 
 void SetIoHooks(IoHooks hooks) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "files_internal.h"
 #include "guest/imports.h"
 #include "guest/variadic.h"
 #include "rex/atomic_word.h"
@@ -213,6 +214,7 @@ bool Mutant::OwnedByCaller() {
 uint32_t WaitForHandle(uint32_t handle, const int64_t* timeout_us) {
   HandleRef<XObject> ref(handle);
   if (!ref.object()) return kStatusInvalidHandle;
+  if (timeout_us == nullptr) files::ServeQueuedRead(ref.object());
   return ref.object()->Wait(0, 0, false, timeout_us);
 }
 

@@ -238,8 +238,13 @@ void GlUnmapBuffer(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
+uint32_t draw::BoundBufferRecord(const uint8_t* base, uint32_t manager, uint32_t target) {
+  return Bound(base, manager, target);
+}
+
 REX_GUEST_FUNCTION(addr::kGlGenBuffersImpl, GlGenBuffersImpl)
 REX_GUEST_FUNCTION(addr::kGlBindBufferImpl, GlBindBufferImpl)
+// The draw reads the binding through draw::BoundBufferRecord directly; nothing replaces it here.
 REX_GUEST_FUNCTION(addr::kGlBoundBufferRecord, GlBoundBufferRecord)
 REX_GUEST_FUNCTION(addr::kGlBoundBufferName, GlBoundBufferName)
 REX_GUEST_FUNCTION(addr::kGlBufferSubDataImpl, GlBufferSubDataImpl)

@@ -29,6 +29,9 @@ inline uint32_t SavedDevice(const uint8_t* base) {
 
 using graphics::Bracketed;
 
+// The record bound to the buffer target in the manager (GlBoundBufferRecord's answer), 0 for none.
+uint32_t BoundBufferRecord(const uint8_t* base, uint32_t manager, uint32_t target);
+
 // Logs the message the first time its flag byte of the layer's data is seen clear; a fresh memory
 // (a new run, a new test) logs again.
 template <typename... Args>

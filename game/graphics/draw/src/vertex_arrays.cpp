@@ -50,8 +50,8 @@ void SetStream(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t buffer,
                  {ActiveDevice(base), stream, buffer, offset, stride, FetchMask(stream)});
 }
 
-uint32_t BoundArrayBuffer(PPCContext& ctx, uint8_t* base) {
-  return uint32_t(rex::CallGuest(ctx, base, addr::kGlBoundBufferRecord, {addr::kGlBufferManager, draw::kGlArrayBuffer}));
+uint32_t BoundArrayBuffer(const uint8_t* base) {
+  return draw::BoundBufferRecord(base, addr::kGlBufferManager, draw::kGlArrayBuffer);
 }
 
 // (state, size, type, stride, pointer, slot). A slot past the sixteen records is ignored.
@@ -67,7 +67,7 @@ void GlArrayPointerImpl(PPCContext& ctx, uint8_t* base) {
   Store32(base, r + rec::kSize, size);
   Store32(base, r + rec::kType, type);
   Store32(base, r + rec::kPointer, pointer);
-  const uint32_t buffer = BoundArrayBuffer(ctx, base);
+  const uint32_t buffer = BoundArrayBuffer(base);
   Store8(base, r + rec::kInBuffer, buffer != 0);
   if (buffer == 0) return;
   // Interleaved data binds only slots 0 and 1; the pointer is never an offset into the buffer.
@@ -118,20 +118,19 @@ void GlClientActiveTextureImpl(PPCContext& ctx, uint8_t* base) {
   Store32(base, Arg(ctx, 0) + vas::kClientActiveUnit, Arg(ctx, 1) - kGlTexture0);
 }
 
-// (mode, count) -> the Direct3D primitive type.
-void GlPrimitiveToD3D(PPCContext& ctx, uint8_t*) {
+// The Direct3D primitive type of a GL mode and vertex count.
+uint32_t PrimitiveFor(uint32_t mode, uint32_t count) {
   constexpr uint32_t kPointList = 1, kLineList = 2, kLineStrip = 3, kTriangleList = 4, kTriangleFan = 5,
                      kTriangleStrip = 6, kQuadList = 13;
   constexpr uint32_t kTypes[] = {kPointList,     kLineList,    kTriangleList, kLineStrip,   kTriangleList,
                                  kTriangleStrip, kTriangleFan, kQuadList,     kTriangleList};
-  const uint32_t mode = Arg(ctx, 0);
-  if (mode < std::size(kTypes)) {
-    ctx.r3 = kTypes[mode];
-  } else {
-    constexpr uint32_t kPolygon = 9;
-    ctx.r3 = mode == kPolygon && Arg(ctx, 1) == 4 ? kQuadList : kTriangleList;
-  }
+  if (mode < std::size(kTypes)) return kTypes[mode];
+  constexpr uint32_t kPolygon = 9;
+  return mode == kPolygon && count == 4 ? kQuadList : kTriangleList;
 }
+
+// (mode, count) -> the Direct3D primitive type.
+void GlPrimitiveToD3D(PPCContext& ctx, uint8_t*) { ctx.r3 = PrimitiveFor(Arg(ctx, 0), Arg(ctx, 1)); }
 
 // (state, 16 ring offsets): every client array's stream, on the current ring's buffer.
 void GlBindClientArrayStreams(PPCContext& ctx, uint8_t* base) {
@@ -147,12 +146,22 @@ void GlBindClientArrayStreams(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// (state, first, count) -> 1 when the draw may go out: every client array copied into the ring (its
-// extent stride x (first + count)) and its stream bound; 0 when one of them could not be copied (the
-// ring is full, the extent does not fit 32 bits, or the array is not readable guest memory), so that
-// the draw never goes out on the streams of an earlier draw.
-void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
-  const uint32_t state = Arg(ctx, 0), first = Arg(ctx, 1), count = Arg(ctx, 2);
+// The prebuilt declaration in `column` (see DeclarationFor), in row 1 when slot 3 holds byte colours.
+uint32_t DeclarationAt(const uint8_t* base, uint32_t state, uint32_t column) {
+  const uint32_t colour = state + vas::Record(vas::kColorSlot);
+  const uint32_t row = Load8(base, colour + rec::kEnabled) != 0 && Load32(base, colour + rec::kType) == kGlUnsignedByte;
+  return Load32(base, addr::kGlDeviceBlock + device_block::kDeclarations +
+                          4 * (row * device_block::kDeclarationColumns + column));
+}
+
+// Every client array of `state` copied into the ring (its extent stride x (first + count)) and its
+// stream bound. False, with nothing bound, when one of them could not be copied (the ring is full,
+// the extent does not fit 32 bits, or the array is not readable guest memory), so that the draw never
+// goes out on the streams of an earlier draw.
+// With `declaration`, also the prebuilt declaration for `state` (as DeclarationFor), from the same walk
+// over the records.
+bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t first, uint32_t count,
+                      uint32_t* declaration = nullptr) {
   rex::GuestStackFrame frame(ctx, base, vas::kSlots * 4);
   const uint32_t offsets = frame.Local();
   const uint32_t device = ActiveDevice(base);
@@ -161,18 +170,23 @@ void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
                         (index < device_block::kRingCount ? index : 0) * transient_ring::kSize;
   const uint32_t ring_base = Load32(base, ring + transient_ring::kBase);
   const uint32_t ring_capacity = Load32(base, addr::kGlDeviceBlock + device_block::kVertexRingCapacity);
-  uint32_t copied = 0;
+  struct Copied {
+    uint32_t slot, stride;
+  };
+  Copied copied[vas::kSlots];
+  uint32_t n = 0, column = 0;
   for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
     const uint32_t r = state + vas::Record(slot);
-    if (Load8(base, r + rec::kEnabled) == 0 || Load8(base, r + rec::kInBuffer) != 0) continue;
+    if (Load8(base, r + rec::kEnabled) == 0) continue;
+    if (slot >= vas::kTexCoordSlot) column = 1 + slot - vas::kTexCoordSlot;
+    if (Load8(base, r + rec::kInBuffer) != 0) continue;
     const uint32_t stride = Load32(base, r + rec::kStride), source = Load32(base, r + rec::kPointer);
     const uint64_t extent = uint64_t(stride) * (uint64_t(first) + count);
     if (extent > 0xFFFFFFFFull) {
       draw::LogOnce(base, addr::kGlClientDataNoted,
                     "GL-style layer: a draw from client arrays skipped: slot {} would read {} bytes ({} x ({} + {}))",
                     slot, extent, stride, first, count);
-      ctx.r3 = 0;
-      return;
+      return false;
     }
     const uint32_t bytes = uint32_t(extent);
     const uint32_t space =
@@ -180,8 +194,7 @@ void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
     if (space == 0) {
       draw::LogOnce(base, addr::kGlRingFullNoted,
                     "GL-style layer: a draw from client arrays skipped: the transient vertex ring is full");
-      ctx.r3 = 0;
-      return;
+      return false;
     }
     // The space lies inside the ring the device made (checked against its bounds, without a page
     // walk); the array is the game's memory and is checked as any input.
@@ -192,47 +205,58 @@ void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
                     "GL-style layer: a draw from client arrays skipped: slot {} reads {} bytes at {:08X}, which "
                     "are not readable",
                     slot, bytes, source);
-      ctx.r3 = 0;
-      return;
+      return false;
     }
     if (bytes != 0) std::memmove(rex::HostPtr(base, space), from, bytes);
     rex::CallGuest(ctx, base, guest::kD3DDevice_InvalidateGpuCache, {device, space, bytes, 0});
-    ++copied;
+    copied[n++] = {slot, stride};
   }
-  if (copied != 0) rex::CallGuest(ctx, base, addr::kGlBindClientArrayStreams, {state, offsets});
-  ctx.r3 = 1;
+  // The same streams GlBindClientArrayStreams binds, without walking the records again.
+  if (n != 0 && index < device_block::kRingCount) {
+    const uint32_t buffer = Load32(base, ring + transient_ring::kBuffer);
+    for (uint32_t i = 0; i < n; ++i) {
+      SetStream(ctx, base, copied[i].slot, buffer, Load32(base, offsets + 4 * copied[i].slot), copied[i].stride);
+    }
+  }
+  if (declaration != nullptr) *declaration = DeclarationAt(base, state, column);
+  return true;
 }
 
-// (state) -> the prebuilt declaration: row 1 for byte colours in slot 3, column 1 + the highest
+// (state, first, count) -> 1 when the draw may go out (see CopyClientArrays).
+void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CopyClientArrays(ctx, base, Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2)) ? 1 : 0;
+}
+
+// The prebuilt declaration for `state`: row 1 for byte colours in slot 3, column 1 + the highest
 // enabled texture-coordinate slot's set (0 without one).
-void GlSelectVertexDeclaration(PPCContext& ctx, uint8_t* base) {
-  const uint32_t state = Arg(ctx, 0);
-  const uint32_t colour = state + vas::Record(vas::kColorSlot);
-  const uint32_t row = Load8(base, colour + rec::kEnabled) != 0 && Load32(base, colour + rec::kType) == kGlUnsignedByte;
+uint32_t DeclarationFor(const uint8_t* base, uint32_t state) {
   uint32_t column = 0;
   for (uint32_t slot = vas::kTexCoordSlot; slot < vas::kSlots; ++slot) {
     if (Load8(base, state + vas::Record(slot) + rec::kEnabled) != 0) column = 1 + slot - vas::kTexCoordSlot;
   }
-  ctx.r3 = Load32(base, addr::kGlDeviceBlock + device_block::kDeclarations +
-                            4 * (row * device_block::kDeclarationColumns + column));
+  return DeclarationAt(base, state, column);
 }
 
-// (state, mode, first, count).
-void GlDrawArraysImpl(PPCContext& ctx, uint8_t* base) {
-  const uint32_t state = Arg(ctx, 0), mode = Arg(ctx, 1), first = Arg(ctx, 2), count = Arg(ctx, 3);
+// (state) -> the prebuilt declaration.
+void GlSelectVertexDeclaration(PPCContext& ctx, uint8_t* base) { ctx.r3 = DeclarationFor(base, Arg(ctx, 0)); }
+
+void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, uint32_t first, uint32_t count) {
   if (int32_t(count) <= 0) return;
   const uint32_t device = ActiveDevice(base);
-  const uint32_t primitive = uint32_t(rex::CallGuest(ctx, base, addr::kGlPrimitiveToD3D, {mode, count}));
-  if (BoundArrayBuffer(ctx, base) != 0) {
+  const uint32_t primitive = PrimitiveFor(mode, count);
+  if (BoundArrayBuffer(base) != 0) {
     rex::CallGuest(ctx, base, guest::kD3DDevice_DrawVertices, {device, primitive, first, count});
     return;
   }
-  if (rex::CallGuest(ctx, base, addr::kGlCopyClientArrays, {state, first, count}) == 0) return;
-  const uint32_t declaration = uint32_t(rex::CallGuest(ctx, base, addr::kGlSelectVertexDeclaration, {state}));
+  uint32_t declaration = 0;
+  if (!CopyClientArrays(ctx, base, state, first, count, &declaration)) return;
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexDeclaration, {device, declaration});
   rex::CallGuest(ctx, base, guest::kD3DDevice_DrawVertices, {device, primitive, first, count});
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexDeclaration, {device, 0});
 }
+
+// (state, mode, first, count).
+void GlDrawArraysImpl(PPCContext& ctx, uint8_t* base) { DrawArrays(ctx, base, Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2), Arg(ctx, 3)); }
 
 // (state): every record disabled, 4 floats, stride 16 (through the pointer call, which also binds a
 // buffer bound at this moment), and every stream cleared.
@@ -308,7 +332,7 @@ void GlClientActiveTexture(PPCContext& ctx, uint8_t* base) {
 void GlDrawArrays(PPCContext& ctx, uint8_t* base) {
   const uint32_t mode = Arg(ctx, 0), first = Arg(ctx, 1), count = Arg(ctx, 2);
   draw::Bracketed(ctx, base, [&] {
-    rex::CallGuest(ctx, base, addr::kGlDrawArraysImpl, {addr::kGlVertexArrayState, mode, first, count});
+    DrawArrays(ctx, base, addr::kGlVertexArrayState, mode, first, count);
   });
 }
 
@@ -318,6 +342,9 @@ REX_GUEST_FUNCTION(addr::kGlArrayPointerImpl, GlArrayPointerImpl)
 REX_GUEST_FUNCTION(addr::kGlArrayEnableImpl, GlArrayEnableImpl)
 REX_GUEST_FUNCTION(addr::kGlClientStateImpl, GlClientStateImpl)
 REX_GUEST_FUNCTION(addr::kGlClientActiveTextureImpl, GlClientActiveTextureImpl)
+// The draw (GlDrawArrays into GlDrawArraysImpl) calls the primitive mapping, the copy, the stream
+// binding and the declaration choice directly: nothing replaces them at their addresses, and a draw
+// is the layer's hottest path.
 REX_GUEST_FUNCTION(addr::kGlPrimitiveToD3D, GlPrimitiveToD3D)
 REX_GUEST_FUNCTION(addr::kGlBindClientArrayStreams, GlBindClientArrayStreams)
 REX_GUEST_FUNCTION(addr::kGlCopyClientArrays, GlCopyClientArrays)

@@ -181,6 +181,26 @@ TEST_F(ArraysTest, AClientDrawCopiesEachArraysExtentAndDrawsThroughTheRing) {
   EXPECT_EQ(Ring(transient_ring::kUsed), 176u + 64u);
 }
 
+// The declaration counts every enabled array, a texture-coordinate array in a buffer object too, while
+// only the client arrays are copied and streamed.
+TEST_F(ArraysTest, ADrawsDeclarationCountsArraysInBuffersToo) {
+  const uint32_t positions = Alloc(4 * 12);
+  BoundArrayBuffer();
+  Call(addr::kGlClientActiveTexture, {0x84C2});
+  Call(addr::kGlTexCoordPointer, {2, kGlFloat, 0, 0});
+  Call(addr::kGlEnableClientState, {kTexCoordArray});
+  Call(addr::kGlBindBuffer, {0x8892, 0});
+  Call(addr::kGlEnableClientState, {kVertexArray});
+  Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
+  ASSERT_EQ(ArrayField(10, rec::kInBuffer), 1u);
+  const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+  SpyDrawPath();
+  Call(addr::kGlDrawArrays, {4, 0, 4});
+  EXPECT_EQ(trace, (std::vector<std::string>{fmt::format("Invalidate({},48)", Hex(ring)),
+                                             fmt::format("Stream(0,{},0,12,1)", Hex(vb)),
+                                             fmt::format("Decl({})", Hex(Declaration(0, 3))), "Draw(4,0,4)", "Decl(0)"}));
+}
+
 TEST_F(ArraysTest, BufferDrawsAndDrawsWithoutArraysSetNoStreams) {
   SpyDrawPath();
   Call(addr::kGlDrawArrays, {6, 0, 5});

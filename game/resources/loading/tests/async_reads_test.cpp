@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
@@ -92,7 +93,7 @@ TEST_F(AsyncReadsTest, AReadThatFailsLeavesTheSlotFailed) {
   EXPECT_EQ(SlotState(id), fs::kFailed);
 }
 
-TEST_F(AsyncReadsTest, TheBlockingReadWaitsForTheIoThread) {
+TEST_F(AsyncReadsTest, TheBlockingReadReturnsOnceItsReadIsDone) {
   const std::string content = Pattern(2048);
   const uint32_t id = OpenFile("a.bin", content);
   HoldReads(true);
@@ -119,6 +120,38 @@ TEST_F(AsyncReadsTest, ClosingASlotWaitsForItsReadInFlight) {
   EXPECT_EQ(GuestBytes(buffer, 8192), content);
   EXPECT_EQ(SlotState(id), fs::kClosed);
   gate_.Open();
+}
+
+// A thread that would block until a queued read is done does that read itself instead of waiting for
+// the I/O thread to get to it: here the I/O thread is held on another read the whole time.
+TEST_F(AsyncReadsTest, AWaitDoesAQueuedReadItselfWhileTheIoThreadIsBusy) {
+  const std::string a = Pattern(3000), b = Pattern(5000).substr(1000);
+  const uint32_t first = OpenFile("a.bin", a), second = OpenFile("b.bin", b);
+  const std::thread::id test_thread = std::this_thread::get_id();
+  gf::IoHooks hooks;
+  hooks.before_read = [&](const gf::ReadJob&) { return std::this_thread::get_id() == test_thread ? 0u : gate_.Hold(); };
+  gf::SetIoHooks(hooks);
+  const uint32_t buffer_a = Alloc(4096), buffer_b = Alloc(4096);
+  ASSERT_EQ(StartRead(first, 0, 4096, buffer_a), 1u);
+  gate_.WaitHeld(1);
+  ASSERT_EQ(StartRead(second, 0, 4096, buffer_b), 1u);
+  EXPECT_EQ(WaitAndPoll(second), fs::kComplete);
+  EXPECT_EQ(GuestBytes(buffer_b, 4000), b);
+  EXPECT_EQ(SlotPosition(second), 4000u);
+  EXPECT_EQ(Poll(first), fs::kReading) << "the held read is still the I/O thread's";
+
+  // The blocking read's wait does the same.
+  const std::string c = Pattern(700);
+  const uint32_t third = OpenFile("c.bin", c);
+  FakeAt(guest::kSleepMs);
+  Call(addr::kFileSlotRead, {third, 700, buffer_b});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(GuestBytes(buffer_b, 700), c);
+  EXPECT_EQ(Poll(first), fs::kReading);
+
+  gate_.Open();
+  EXPECT_EQ(WaitAndPoll(first), fs::kComplete);
+  EXPECT_EQ(GuestBytes(buffer_a, 3000), a);
 }
 
 TEST_F(AsyncReadsTest, StoppingTheWorkerFinishesEveryQueuedRead) {

@@ -135,10 +135,12 @@ struct ReadJob {
   uint64_t offset;
 };
 struct IoHooks {
-  // On the I/O thread before each read; it may block (a gate). A result other than 0 fails the read
-  // with that error instead of reading.
+  // Before each read, on the thread that does it (the I/O thread, or one that was about to wait for
+  // that read); it may block (a gate). A result other than 0 fails the read with that error instead
+  // of reading.
   std::function<uint32_t(const ReadJob&)> before_read;
-  // On a thread about to wait for reads in flight (a close, the worker's stop, a request reused).
+  // On a thread about to wait for reads in flight (a close, the worker's stop, a request reused, a
+  // wait that does a queued read itself).
   std::function<void()> waiting_for_reads;
 };
 void SetIoHooks(IoHooks hooks);

@@ -189,6 +189,59 @@ constexpr uint32_t kBridgeTrackStepC = kWindow + 0xC98;
 // ---- The contact pass's pair test ----
 constexpr uint32_t kBridgeSlotPairUsable = kWindow + 0xD00;  // (slot entry X, slot entry Y) -> 1 or 0
 
+
+// ---- The linked race: slot records, the bridge block and their reset ----
+constexpr uint32_t kBridgeReset = kWindow + 0xE00;
+constexpr uint32_t kBridgeSlotOrderReset = kWindow + 0xE04;
+constexpr uint32_t kBridgeSlotRecordInit = kWindow + 0xE08;     // (record)
+constexpr uint32_t kBridgeSlotRecordsInit = kWindow + 0xE0C;    // start-up: records 7 to 0
+constexpr uint32_t kBridgeSlotSamplesInit = kWindow + 0xE10;    // start-up: previous samples cleared
+constexpr uint32_t kBridgeLinkIntoRecord = kWindow + 0xE14;     // (record, other slot entry)
+constexpr uint32_t kSlotHistoryAdvance = kWindow + 0xE18;       // (record, slot object)
+constexpr uint32_t kSlotHistoryRestore = kWindow + 0xE1C;       // (record, entry or 0)
+constexpr uint32_t kSlotHistoryCapture = kWindow + 0xE20;       // (record, replay step)
+constexpr uint32_t kSlotLinkOffsetsSave = kWindow + 0xE24;      // (record)
+constexpr uint32_t kSlotLinkOffsetsApply = kWindow + 0xE28;     // (record)
+// Image data: the f32 that blends a recaptured x and z with the stored ones.
+constexpr uint32_t kBridgeBlendFactor = 0x82000A80;
+// BridgeSlotPairValid is the contact pass's pair test, kBridgeSlotPairUsable.
+constexpr uint32_t kBridgeBlock = 0x82B3CB00;        // BridgeBlock (128 bytes)
+constexpr uint32_t kSlotPrevSamples = 0x82B3CB80;    // SlotPrevSample x 8 (80 bytes each)
+constexpr uint32_t kBridgeSlotRecords = 0x82B3CE00;  // BridgeSlotRecord x 8 (14,908 bytes each)
+
+// ---- The linked race: replay, samples, link clock, ranking and path sync ----
+// The hooks' bridge entries are these routines under the names the hook table gives them.
+constexpr uint32_t kSlotReplayFrame = kBridgeLinkDispatch;
+constexpr uint32_t kBridgeClockUpdate = kBridgeLinkTimingStep;
+constexpr uint32_t kBridgePublishClock = kBridgeLinkPublishBlock;
+constexpr uint32_t kUnlistedObjectPathSync = kBridgeLinkSlotExchange;
+constexpr uint32_t kBridgeRankSlots = kBridgeLinkSlotUpdate;
+constexpr uint32_t kBridgeTakeSlotMask = kBridgeLinkMaskFromRecord;
+constexpr uint32_t kBridgeMaxProgress = kBridgeLinkMaxSlotValue;
+constexpr uint32_t kBridgeGapFactors = kBridgeLinkFloatStep;
+constexpr uint32_t kBridgeRaiseStationFlag = kBridgeLinkMarkC1A;
+constexpr uint32_t kSlotSampleRead = kWindow + 0xE2C;         // (sample, slot object, slot)
+constexpr uint32_t kSlotSampleExtrapolate = kWindow + 0xE30;  // (sample)
+constexpr uint32_t kSlotSampleStep = kWindow + 0xE34;         // (sample, target clock, payload or 0)
+constexpr uint32_t kSlotSampleCommit = kWindow + 0xE38;       // (sample)
+constexpr uint32_t kSlotLapUpdate = kWindow + 0xE3C;          // (slot object)
+constexpr uint32_t kBridgeGatherSlotClocks = kWindow + 0xE40;
+constexpr uint32_t kBridgeAnyStationFlagged = kWindow + 0xE44;  // -> 1 or 0
+constexpr uint32_t kPathNodeAdvance = kWindow + 0xE48;          // (object, node, span, step) -> node
+// Image data of the linked race (single floats unless marked); 0.0, 1.0 and -1.0 are the
+// coprocessor's cells.
+constexpr uint32_t kOutOfRaceCoordinate = 0x82074FC0;
+constexpr uint32_t kOutOfRaceSpacing = 0x82046A64;
+constexpr uint32_t kSpeedRateBlend = 0x82072E2C;
+constexpr uint32_t kAngleScale = 0x82074FC8;       // f64 radians per 16-bit angle unit
+constexpr uint32_t kRadiansToAngle = 0x82075000;   // f64
+constexpr uint32_t kSlotSpeedScale = 0x82074FFC;
+constexpr uint32_t kGapFactorTable = 0x82074FD8;   // f32 indexed by the slot count (0-8)
+constexpr uint32_t kGapFactorScale = 0x82044684;
+constexpr uint32_t kGapFactorEpsilon = 0x82074FBC;
+constexpr uint32_t kGapFactorTopA = 0x82074FD4;
+constexpr uint32_t kGapFactorTopB = 0x82074FD0;
+
 }  // namespace game::bridges::addr
 
 // Fixed addresses of the emulated machine (work RAM is emulated 0x500000-0x5FFFFF, little-endian).
@@ -217,6 +270,17 @@ constexpr uint32_t kMode501A98 = 0x501A98;       // u32 codes 1 and 2 in the emu
 constexpr uint32_t kStatus501AB8 = 0x501AB8;     // u32
 constexpr uint32_t kBlock = 0x503600;            // 25 words of the block snapshot
 constexpr uint32_t kSlotCount = 0x540027;        // u8
+constexpr uint32_t kLocalSlot = 0x501088;        // u8 local slot index
+constexpr uint32_t kObjectCount = 0x501080;      // s32 objects in the slot-object table
+constexpr uint32_t kGateWord = 0x501090;         // u32; bits 19-26 enable the replay, 19-22 the linked mode
+constexpr uint32_t kPhaseNext = 0x5010A4;        // u8 phase the emulated program moves to
+constexpr uint32_t kCountdown = 0x5010D0;        // s32 countdown word of the linked race
+constexpr uint32_t kStepArgument = 0x501204;     // u32 register 29 of every replayed step
+constexpr uint32_t kCommitParams = 0x501100;     // four u32 parameter words of the commit's settling
+constexpr uint32_t kLapLength = 0x501434;        // u16
+constexpr uint32_t kReplayHalfA = 0x501A02;      // u16 kept across the replay
+constexpr uint32_t kReplayHalfB = 0x501A04;      // u16
+constexpr uint32_t kSlotCommitProcedure = 0xF2F0;  // emulated procedure that ends a committed slot's frame
 constexpr uint32_t kHalf5FE5A8 = 0x5FE5A8;       // u16
 constexpr uint32_t kFlag5FE626 = 0x5FE626;       // u8
 

@@ -39,6 +39,11 @@ constexpr uint32_t kEntryListSend = kWindow + 0x118;
 constexpr uint32_t kNativeProcB = kWindow + 0x200;
 constexpr uint32_t kObjectListClassify = kWindow + 0x204;
 
+// ---- Surface settling, surface probe and route node lookup (the linked race's replay calls them) ----
+constexpr uint32_t kNativeProcC = kWindow + 0x300;
+constexpr uint32_t kSurfaceProbeAround = kWindow + 0x304;  // registers 16-20 in and out
+constexpr uint32_t kNativeProcD = kWindow + 0x308;         // register 29: the slot object
+
 // ---- Game-image data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kDataWindow = 0x7CD00000;
 // The object send's factor K of the pre-pass (single float; the game's own value).

@@ -9,5 +9,6 @@ namespace game::online::addr {
 constexpr uint32_t kWindow = 0x8F190000;
 constexpr uint32_t kMusicPlayTrack = kWindow + 0x000;      // (track, flag)
 constexpr uint32_t kMusicStreamPlaying = kWindow + 0x004;  // -> 1 while music stream 0 is active
+constexpr uint32_t kOnlineLobbyStateIs10 = kWindow + 0x008;  // -> 1 while the lobby runs in state 10
 
 }  // namespace game::online::addr

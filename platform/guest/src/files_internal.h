@@ -1,0 +1,14 @@
+#pragma once
+// What the kernel's waits need of the file service.
+
+namespace rex::system {
+class XObject;
+}
+
+namespace guest::files {
+
+// Before a thread blocks without a time limit on `event`: when a read that sets it is queued and not
+// started, the calling thread does it now. False when there was none.
+bool ServeQueuedRead(const rex::system::XObject* event);
+
+}  // namespace guest::files
