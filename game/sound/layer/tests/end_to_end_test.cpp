@@ -127,7 +127,8 @@ TEST_F(ToneEndToEndTest, ARequestPlacedByTheFrameStepIsHeardOnTheOutput) {
   ASSERT_TRUE(audio().Pull(4));  // what was queued before: silence
   NextTurn();
   ASSERT_TRUE(audio().Pull(3));
-  for (float x : audio().Frames().at(4)) ASSERT_EQ(x, 0.0f) << "nothing requested yet";
+  const std::vector<float> before = audio().Frames().at(4);  // a copy: Frames() answers a temporary
+  for (float x : before) ASSERT_EQ(x, 0.0f) << "nothing requested yet";
 
   ASSERT_NE(Request(1, "tone"), 0u);
   Call(addr::kSoundLayerUpdate);

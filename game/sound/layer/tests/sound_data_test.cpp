@@ -21,15 +21,17 @@ class SoundDataTest : public SoundLayerTest {
     FakeAt(rs::kResourceGetData).Does([this](PPCContext& c, uint8_t*) { c.r3 = data_; });
     FakeAt(rs::kResourceGetSize).Does([this](PPCContext& c, uint8_t*) { c.r3 = size_; });
     release_ = &FakeAt(rs::kResourceReleaseEx).Does([this](PPCContext&, uint8_t*) { Note("ReleaseEx"); });
-    create_object_ = &FakeAt(b::addr::kSndBCreateDataObject2).Does([this](PPCContext& c, uint8_t*) {
-      Note("CreateDataObject");
-      const uint32_t o = MakeObject("data", {"Destroy", "LoadFromMemory", "Release"},
+    // Data objects are made before any call: a fake must not be laid while another one runs.
+    for (int k = 0; k < 2; ++k) {
+      objects_.push_back(MakeObject("data", {"Destroy", "LoadFromMemory", "Release"},
                                     [this](uint32_t slot, uint32_t, PPCContext& call, uint8_t* m) {
                                       if (slot == 1) loaded_.push_back({rex::LoadString(m, uint32_t(call.r4)),
                                                                         uint32_t(call.r5), uint32_t(call.r6)});
-                                    });
-      objects_.push_back(o);
-      c.r3 = o;
+                                    }));
+    }
+    create_object_ = &FakeAt(b::addr::kSndBCreateDataObject2).Does([this](PPCContext& c, uint8_t*) {
+      Note("CreateDataObject");
+      c.r3 = objects_.at(made_++);
     });
   }
   uint32_t Load(const std::string& name) { return Run(addr::kSoundDataLoad, {Text(name)}); }
@@ -53,6 +55,7 @@ class SoundDataTest : public SoundLayerTest {
   uint32_t data_ = 0x40E00000u, size_ = 1234;
   std::vector<LoadCall> loaded_;
   std::vector<uint32_t> objects_;
+  size_t made_ = 0;
 };
 
 TEST_F(SoundDataTest, ALoadIsPolledUntilItsDataObjectIsBuilt) {

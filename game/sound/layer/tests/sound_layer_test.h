@@ -49,7 +49,9 @@ class SoundLayerTest : public rex::testing::GuestTest {
       rex::Store32(m, uint32_t(c.r3), 0);
       Note("SndBUpdateAll");
     });
+    // Every fake is laid here, before any call: a fake must not be laid while another one runs.
     manager_ = MakeObject("manager", {"Destroy", "AttachData", "DetachData", "Shutdown"});
+    MakeUnitTable();
     create_manager_ = &FakeAt(b::addr::kSndBCreateManager2).Does([this](PPCContext& c, uint8_t* m) {
       rex::Store32(m, uint32_t(c.r7), refuse_manager_ ? uint32_t(-3) : 0);
       c.r3 = refuse_manager_ ? 0 : manager_;
@@ -128,8 +130,8 @@ class SoundLayerTest : public rex::testing::GuestTest {
   // Every unit shares one table of fakes and is told apart by its address: unit n answers GetStatus
   // from status_[n] (1, playing, by default), records what it selects, levels and parameters, and
   // notes Stop with its mode.
-  uint32_t MakeUnit(uint32_t n) {
-    if (unit_table_ == 0) {
+  void MakeUnitTable() {
+    {
       const uint32_t prototype = MakeObject("u", UnitOps(), [this](uint32_t slot, uint32_t self, PPCContext& c, uint8_t* m) {
         const uint32_t n = unit_numbers_.at(self);
         UnitCall call{slot, uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), float(c.f1), ""};
@@ -150,6 +152,8 @@ class SoundLayerTest : public rex::testing::GuestTest {
       });
       unit_table_ = rex::Load32(base(), prototype);
     }
+  }
+  uint32_t MakeUnit(uint32_t n) {
     const uint32_t unit = Alloc(16);
     rex::Store32(base(), unit, unit_table_);
     unit_numbers_[unit] = n;
