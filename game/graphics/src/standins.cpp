@@ -2,6 +2,7 @@
 // built.
 #include "game/graphics/addresses.h"
 #include "guest/standin.h"
+#include "rex/guest_access.h"
 
 namespace game::graphics {
 namespace {
@@ -9,6 +10,17 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN(addr::kTextureCacheReset, TextureCacheReset)
 // The display-mode record stays zero until the layer keeps it.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kDisplayModeState, DisplayModeState, addr::kDisplayModeRecord)
+
+// Coordinate spaces: no record is filled, and a point keeps its coordinates.
+GUEST_NEIGHBOUR_STANDIN(addr::kCoordSpaceGet, CoordSpaceGet)
+void CoordSpaceMapPoint(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "CoordSpaceMapPoint", addr::kCoordSpaceMapPoint);
+  const uint32_t out = uint32_t(ctx.r3), in = uint32_t(ctx.r5);
+  if (out == 0) return;
+  rex::Store64(base, out, rex::Load64(base, in));
+}
+REX_GUEST_STANDIN(addr::kCoordSpaceMapPoint, CoordSpaceMapPoint)
 
 }  // namespace
 }  // namespace game::graphics

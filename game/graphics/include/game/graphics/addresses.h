@@ -59,6 +59,9 @@ constexpr uint32_t kGlFrameDelta = kWindow + 0x11C;           // (out word) -> 1
 constexpr uint32_t kGlTransientVertexAlloc = kWindow + 0x120; // (size, offset out or 0) -> space or 0
 constexpr uint32_t kSharedWordSet = kWindow + 0x124;          // (word)
 constexpr uint32_t kSharedWordGet = kWindow + 0x128;          // (out word)
+// Coordinate spaces: no image address fixes these two either.
+constexpr uint32_t kCoordSpaceGet = kWindow + 0x1500;       // (record out, index 0-16) -> record
+constexpr uint32_t kCoordSpaceMapPoint = kWindow + 0x1508;  // (out x/y, space a, in x/y, space b)
 // Start-up.
 constexpr uint32_t kVec3NormalizeInPlace = kWindow + 0x200;   // (three floats)
 // Clear, present and deferred release.
