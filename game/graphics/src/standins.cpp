@@ -22,5 +22,14 @@ void CoordSpaceMapPoint(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kCoordSpaceMapPoint, CoordSpaceMapPoint)
 
+// Fonts and text records: nothing is measured or drawn.
+GUEST_NEIGHBOUR_STANDIN(addr::kTextDrawRecordInit, TextDrawRecordInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefInit, FontRefInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefBind, FontRefBind)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefSelectVariant, FontRefSelectVariant)
+GUEST_NEIGHBOUR_STANDIN(addr::kFontRefSetSizeLocalized, FontRefSetSizeLocalized)
+GUEST_NEIGHBOUR_STANDIN(addr::kTextMeasure, TextMeasure)
+GUEST_NEIGHBOUR_STANDIN(addr::kTextRecordSetPosition, TextRecordSetPosition)
+GUEST_NEIGHBOUR_STANDIN(addr::kTextPrintfFlags, TextPrintfFlags)
 }  // namespace
 }  // namespace game::graphics

@@ -307,4 +307,14 @@ constexpr uint32_t kGlBufferManager = kDataWindow + 0x20000;
 // The texture manager (3.2 MiB) is larger than the window: it takes 0x7E100000-0x7E4FFFFF.
 constexpr uint32_t kGlTextureManager = 0x7E100000;
 
+// ---- Fonts and text drawing records ----
+constexpr uint32_t kTextDrawRecordInit = kWindow + 0x1A00;      // (record, font reference)
+constexpr uint32_t kFontRefInit = kWindow + 0x1A04;             // (font reference)
+constexpr uint32_t kFontRefBind = kWindow + 0x1A08;             // (font reference, font)
+constexpr uint32_t kFontRefSelectVariant = kWindow + 0x1A0C;    // (font reference, variant)
+constexpr uint32_t kFontRefSetSizeLocalized = kWindow + 0x1A10; // (font reference, f1 size)
+constexpr uint32_t kTextMeasure = kWindow + 0x1A14;             // (record, text, size out {width, height})
+constexpr uint32_t kTextRecordSetPosition = kWindow + 0x1A18;   // (record, box {x, y, width, height}, alignment)
+constexpr uint32_t kTextPrintfFlags = kWindow + 0x1A1C;         // (record, flags, format, argument)
+
 }  // namespace game::graphics::addr
