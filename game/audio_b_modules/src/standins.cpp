@@ -16,5 +16,11 @@ REX_GUEST_STANDIN(addr::kSndBCreateSystem, SndBCreateSystem)
 // No list record: callers take it as out of memory.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBListCreate, SndBListCreate, 0)
 
+// No manager: the game's sound layer stays disabled and refuses its requests quietly.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateManager2, SndBCreateManager2, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateUnit2, SndBCreateUnit2, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateDataObject2, SndBCreateDataObject2, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBUpdateAll2, SndBUpdateAll2)
+
 }  // namespace
 }  // namespace game::audio_b_modules

@@ -122,7 +122,7 @@ void DeviceRunFrame(PPCContext& ctx, uint8_t* base) {
 }
 
 void MachineRestart(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, sound::addr::kSoundEntriesStop);
+  Call(ctx, base, sound::addr::kSoundStopAllExceptCategory0);
   Call(ctx, base, sound::addr::kSoundStreamStop, {0});
   Call(ctx, base, addr::kMachineBackupClear);
   rex::Store8(base, kBlock + control::kProgramSignal, 0);

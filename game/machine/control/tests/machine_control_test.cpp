@@ -193,7 +193,7 @@ TEST_F(MachineControlTest, RunFrameCountsWhileRunningAndRunsOnlyWhileNotHalted) 
 }
 
 TEST_F(MachineControlTest, RestartStopsSoundClearsTheBackupAndTheSignalThenResets) {
-  Record(sound::addr::kSoundEntriesStop, "sound entries");
+  Record(sound::addr::kSoundStopAllExceptCategory0, "sound entries");
   auto& stream = Record(sound::addr::kSoundStreamStop, "stream", 1);
   Record(addr::kMachineBackupClear, "backup clear");
   FakeAt(addr::kMachineReset).Does([&](PPCContext&, uint8_t* b) {

@@ -85,7 +85,7 @@ void AppReady(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 void BootGraphicsInit(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, services::addr::kSystemServicesStart);  // the services record filled
   CallGuest(ctx, base, resources::addr::kFileSlotsInit);
-  CallGuest(ctx, base, sound::addr::kSoundLayerStart);
+  CallGuest(ctx, base, sound::addr::kSoundLayerInit);
   CallGuest(ctx, base, graphics::addr::kGraphicsDeviceSetup);
   CallGuest(ctx, base, graphics::addr::kGlSetupShaders);
   ctx.f1 = ctx.f2 = ctx.f3 = ctx.f4 = 1.0;

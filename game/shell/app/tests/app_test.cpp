@@ -28,7 +28,7 @@ class AppTest : public testing::ShellTest {
     });
     Logs(services::addr::kSystemServicesStart, "services init");
     Logs(resources::addr::kFileSlotsInit, "files init");
-    Logs(sound::addr::kSoundLayerStart, "sound start");
+    Logs(sound::addr::kSoundLayerInit, "sound start");
     Logs(graphics::addr::kGraphicsDeviceSetup, "device");
     Logs(graphics::addr::kGlSetupShaders, "shaders");
     Logs(services::addr::kSystemServicesSetBootFlag, "boot flag");

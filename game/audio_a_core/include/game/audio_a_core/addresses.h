@@ -204,6 +204,19 @@ constexpr uint32_t kSndAHandleIsReady = kWindow + 0x3A4;         // (handle)
 constexpr uint32_t kSndAHandleWaitOpen = kWindow + 0x3A8;        // (handle)
 constexpr uint32_t kSndAHandleDestroy = kWindow + 0x3AC;         // (handle)
 
+// Stream players, as the game's music stream drives them (0x8F1A0900 on).
+constexpr uint32_t kSndACreatePlayer = kWindow + 0x900;        // (count, work area, work size) -> player or 0
+constexpr uint32_t kSndASetPlayerPaused = kWindow + 0x904;     // (player, flag)
+constexpr uint32_t kSndAIsPlayerPaused = kWindow + 0x908;      // (player) -> 1/0
+constexpr uint32_t kSndAStopPlayback = kWindow + 0x90C;        // (player)
+constexpr uint32_t kSndAGetPlayerState = kWindow + 0x910;      // (player) -> state 0-6, -1 for none
+constexpr uint32_t kSndAPlayerSetTiming = kWindow + 0x914;     // (player, ignored, channels, rate, f1 factor)
+constexpr uint32_t kSndAPlayerPrepareNamed = kWindow + 0x918;  // (player, path)
+constexpr uint32_t kSndASetPlayerVolume = kWindow + 0x91C;     // (player, level)
+constexpr uint32_t kSndAGetSourceLength = kWindow + 0x920;     // (player) -> samples
+constexpr uint32_t kSndAGetSourceRate = kWindow + 0x924;       // (player) -> samples per second
+constexpr uint32_t kSndAGetPlayerPosition = kWindow + 0x928;   // (player, out count, out rate)
+
 // ---- data: the reports ----
 constexpr uint32_t kData = 0x7DA00000;
 constexpr uint32_t kErrorText = kData + 0x000;          // 256 bytes

@@ -22,3 +22,13 @@ constexpr uint32_t kSndBListCreate = 0x8249B368;
 constexpr uint32_t kSndBListCreateTag = 0x820F346C;
 constexpr uint32_t kMsgListCreateNoMemory = 0x820F3460;
 }  // namespace game::audio_b_modules::addr
+
+// The entries the game's sound layer reaches library B's manager, units and data objects through
+// (the forwarders of the creators and of the update list's walk). No image address fixes them.
+namespace game::audio_b_modules::addr {
+// (allocator, mixer, tag text, count, error word address) -> the manager, or 0 with -3 in the word.
+constexpr uint32_t kSndBCreateManager2 = kWindow + 0x100;
+constexpr uint32_t kSndBCreateUnit2 = kWindow + 0x104;        // (manager, error word address) -> unit or 0
+constexpr uint32_t kSndBCreateDataObject2 = kWindow + 0x108;  // (allocator, error word address) -> object or 0
+constexpr uint32_t kSndBUpdateAll2 = kWindow + 0x10C;         // (result word address)
+}  // namespace game::audio_b_modules::addr

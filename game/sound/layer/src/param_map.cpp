@@ -1,0 +1,130 @@
+// The sound-parameter map: a parameter value and a level for each of five sounds of category 3,
+// kept between the emulated program's writes and the moments the game pushes them to the sounds.
+// Keyed by the address of the sound's name; every write replaces the entry.
+#include "guest/startup.h"
+#include "layer_internal.h"
+#include "rex/function_table.h"
+
+namespace game::sound::layer {
+namespace {
+
+namespace pm = param_map;
+using rex::Load32;
+using rex::LoadF32;
+using rex::StoreF32;
+
+constexpr float kMissingValue = 0.0f;  // what a read of a missing parameter value gives
+constexpr float kNewDefault = 1.0f;    // the missing half of an entry a write creates
+constexpr float kResetLevel = 0.0f;
+
+guest::GuestMap Map(PPCContext& ctx, uint8_t* base) { return guest::GuestMap(ctx, base, addr::kSoundParamMap, pm::kNodeSize); }
+
+// The name pointer of a sound id; 0 for ids outside the table.
+uint32_t NameOf(const uint8_t* base, uint32_t id) {
+  return id < pm::kSounds ? Load32(base, addr::kSoundParamNameTable + 4 * id) : 0;
+}
+
+// Replaces the entry of the key with (first, second).
+void Put(PPCContext& ctx, uint8_t* base, uint32_t key, float first, float second) {
+  guest::GuestMap map = Map(ctx, base);
+  map.EraseKey(key);
+  const uint32_t node = map.InsertUnique(key).first;
+  StoreF32(base, map.Payload(node) + pm::kFirst, first);
+  StoreF32(base, map.Payload(node) + pm::kSecond, second);
+}
+// One half of the key's entry, or the default when there is none.
+float Half(PPCContext& ctx, uint8_t* base, uint32_t key, uint32_t half, float missing) {
+  guest::GuestMap map = Map(ctx, base);
+  const uint32_t node = map.Find(key);
+  return node == map.End() ? missing : LoadF32(base, map.Payload(node) + half);
+}
+
+// (sound id) -> f1 the parameter value, 0.0 without an entry
+void SoundParamGetFirst(PPCContext& ctx, uint8_t* base) {
+  const uint32_t key = NameOf(base, uint32_t(ctx.r3));
+  ctx.f1 = double(key == 0 ? kMissingValue : Half(ctx, base, key, pm::kFirst, kMissingValue));
+}
+
+void SoundParamSetFirst(PPCContext& ctx, uint8_t* base) {
+  const uint32_t key = NameOf(base, uint32_t(ctx.r3));
+  const float value = float(ctx.f1);
+  if (key == 0) return;
+  Put(ctx, base, key, value, Half(ctx, base, key, pm::kSecond, kNewDefault));
+}
+
+void SoundParamSetSecond(PPCContext& ctx, uint8_t* base) {
+  const uint32_t key = NameOf(base, uint32_t(ctx.r3));
+  const float level = float(ctx.f1);
+  if (key == 0) return;
+  Put(ctx, base, key, Half(ctx, base, key, pm::kFirst, kNewDefault), level);
+}
+
+void SoundParamResetSecond(PPCContext& ctx, uint8_t* base) {
+  ctx.f1 = double(kResetLevel);
+  rex::CallGuest(ctx, base, addr::kSoundParamSetSecond, {uint32_t(ctx.r3)});
+}
+
+uint32_t Lookup(PPCContext& ctx, uint8_t* base, uint32_t name) {
+  return uint32_t(rex::CallGuest(ctx, base, addr::kSoundLookupByName, {uint32_t(pm::kCategory), name}));
+}
+
+// Level, binding and value of every entry whose sound plays, in key order.
+void SoundParamApplyAll(PPCContext& ctx, uint8_t* base) {
+  guest::GuestMap map = Map(ctx, base);
+  for (uint32_t node = map.Begin(); node != map.End(); node = map.Next(node)) {
+    const uint32_t handle = Lookup(ctx, base, map.Key(node));
+    if (handle == 0) continue;
+    ctx.f1 = double(LoadF32(base, map.Payload(node) + pm::kSecond));
+    rex::CallGuest(ctx, base, addr::kSoundSetLevel, {handle});
+    rex::CallGuest(ctx, base, addr::kSoundBindParam, {handle, addr::kSoundParamName});
+    ctx.f1 = double(LoadF32(base, map.Payload(node) + pm::kFirst));
+    rex::CallGuest(ctx, base, addr::kSoundSetParam, {handle, addr::kSoundParamName, 0});
+  }
+}
+
+// Requests the five sounds that are not playing; their entries start silent.
+void SoundParamStartAll(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t id = 0; id < pm::kSounds; ++id) {
+    const uint32_t name = NameOf(base, id);
+    if (rex::CallGuest(ctx, base, addr::kSoundIsPlaying, {uint32_t(pm::kCategory), name}) == 1) continue;
+    rex::CallGuest(ctx, base, addr::kSoundRequestByName, {uint32_t(pm::kCategory), name});
+    Put(ctx, base, name, Half(ctx, base, name, pm::kFirst, kNewDefault), kResetLevel);
+  }
+}
+
+void SoundParamResetAll(PPCContext& ctx, uint8_t* base) {
+  guest::GuestMap map = Map(ctx, base);
+  for (uint32_t node = map.Begin(); node != map.End(); node = map.Next(node)) {
+    const uint32_t handle = Lookup(ctx, base, map.Key(node));
+    if (handle != 0) rex::CallGuest(ctx, base, addr::kSoundForgetParam, {handle, addr::kSoundParamName});
+  }
+  map.Clear();
+  rex::CallGuest(ctx, base, addr::kSoundStopCategory, {uint32_t(pm::kCategory)});
+}
+
+// (map) -> map: empty, with a head node of its own
+void SoundParamMapConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t map = uint32_t(ctx.r3);
+  guest::GuestMap(ctx, base, map, pm::kNodeSize).Construct();
+  ctx.r3 = map;
+}
+void SoundParamMapInitialiser(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, addr::kSoundParamMapConstruct, {addr::kSoundParamMap});
+  rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kSoundParamMapExit});
+}
+void SoundParamMapExit(PPCContext& ctx, uint8_t* base) { Map(ctx, base).Release(); }
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSoundParamGetFirst, SoundParamGetFirst)
+REX_GUEST_FUNCTION(addr::kSoundParamSetFirst, SoundParamSetFirst)
+REX_GUEST_FUNCTION(addr::kSoundParamSetSecond, SoundParamSetSecond)
+REX_GUEST_FUNCTION(addr::kSoundParamResetSecond, SoundParamResetSecond)
+REX_GUEST_FUNCTION(addr::kSoundParamApplyAll, SoundParamApplyAll)
+REX_GUEST_FUNCTION(addr::kSoundParamStartAll, SoundParamStartAll)
+REX_GUEST_FUNCTION(addr::kSoundParamResetAll, SoundParamResetAll)
+REX_GUEST_FUNCTION(addr::kSoundParamMapConstruct, SoundParamMapConstruct)
+REX_GUEST_FUNCTION(addr::kSoundParamMapInitialiser, SoundParamMapInitialiser)
+REX_GUEST_FUNCTION(addr::kSoundParamMapExit, SoundParamMapExit)
+
+}  // namespace game::sound::layer
