@@ -14,6 +14,18 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSetRenderCallback, SetRenderCallback)
 GUEST_NEIGHBOUR_STANDIN(addr::kBroadcastSend, BroadcastSend)
 GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleClear, IdHandleClear)
 
+// The message box and the object-id holders: no box is shown; a start or end finishes at once and an
+// update ends the box.
+GUEST_NEIGHBOUR_STANDIN(addr::kResultTaskInit, ResultTaskInit)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskStart, MessageBoxTaskStart, 1)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskUpdate, MessageBoxTaskUpdate, 1)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskEnd, MessageBoxTaskEnd, 1)
+GUEST_NEIGHBOUR_STANDIN(addr::kMessageBoxTaskDraw, MessageBoxTaskDraw)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskAnchor, MessageBoxTaskAnchor, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleSetFlag, IdHandleSetFlag)
+GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleSetPosition, IdHandleSetPosition)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSpawnFixed, UiTransitionSpawnFixed)
+
 // The record's place is fixed; only the options block around it is not built yet.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsRecord0, OptionsRecord0, addr::kOptionsRecord0Data)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsTable1200, OptionsTable1200, addr::kOptionsTable1200Data)

@@ -18,6 +18,9 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kTextGet, TextGet, 0)
 // The mode sprites that follow the emulated display device.
 GUEST_NEIGHBOUR_STANDIN(addr::kModeAssetsReset, ModeAssetsReset)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeSpritesFollow, ModeSpritesFollow)
+// The draw queue: rectangles and text commands filed with it are dropped until it exists.
+GUEST_NEIGHBOUR_STANDIN(addr::kDrawQueueAddQuad, DrawQueueAddQuad)
+GUEST_NEIGHBOUR_STANDIN(addr::kDrawQueueAddText, DrawQueueAddText)
 
 // Random streams: every draw 0.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRandomStreamNext, RandomStreamNext, 0)

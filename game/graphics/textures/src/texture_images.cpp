@@ -24,6 +24,7 @@ constexpr uint32_t kAllMipsAfterBase = 0xFFFFFFFF;  // the layout library puts t
 constexpr uint32_t kRgba16fWord = 0x1A22AB5D;       // GL_RGBA16F with the RGBA selection
 constexpr uint32_t kRgba16fExactWord = 0x1A22AB60;  // the same memory read as exact 16-bit floats
 constexpr uint32_t kGlRgb8 = 0x8051;
+constexpr uint32_t kGlBgra = 0x80E1;
 constexpr uint32_t kGlRgba16f = 0x881A, kGlLuminanceAlpha16f = 0x881F;
 
 enum class Kind { k2D, kCubeFace, kRow, kNone };
@@ -293,8 +294,9 @@ bool FloatConverted(const Upload& u) {
 // One row of the caller's pixels in the texture's own texel form.
 void ConvertRow(const Upload& u, const uint8_t* from, uint8_t* to, uint32_t texels) {
   if (u.internal_format == kGlRgb8) {
+    const uint32_t stride = u.format.source_size;  // 3, or 4 for pixels given as BGRA
     for (uint32_t x = 0; x < texels; ++x) {
-      std::memcpy(to + 4 * x, from + 3 * x, 3);
+      std::memcpy(to + 4 * x, from + stride * x, 3);
       to[4 * x + 3] = 0xFF;
     }
   } else {
@@ -368,8 +370,11 @@ void GlTexImageImpl(PPCContext& ctx, uint8_t* base) {
 
   const std::optional<uint32_t> code = ComponentCode(format);
   if (!code) return;
-  const std::optional<TextureFormat> f = FormatOf(internal_format, *code, tiled);
+  std::optional<TextureFormat> f = FormatOf(internal_format, *code, tiled);
   if (!f) return;
+  // 32-bit RGB given as BGRA keeps four bytes per pixel (the fourth made opaque), as the texture
+  // cache steps through its levels.
+  if (internal_format == kGlRgb8 && format == kGlBgra) f->source_size = 4;
 
   Kind kind;
   switch (target) {

@@ -201,6 +201,14 @@ TEST_F(TextureImagesTest, UntiledUploadsExpandConvertAndCopyRowsOnePitchApart) {
   EXPECT_EQ(Read(data + pitch, 8), (std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF}));
   EXPECT_NE(Field(name, tr::kFlags) & tr::kHasImage, 0u);
 
+  // RGB8 given as BGRA: four bytes per pixel, the fourth made opaque.
+  name = NewTexture(kTex2D);
+  Image(kTex2D, 0, kGlRgb8, 2, 2, 0x80E1, kGlUnsignedByte, Bytes({10, 20, 30, 7, 40, 50, 60, 7, 1, 2, 3, 7, 4, 5, 6, 7}));
+  data = Field(name, tr::MappedData(0, 0)), pitch = Field(name, tr::MappedPitch(0, 0));
+  ASSERT_NE(data, 0u);
+  EXPECT_EQ(Read(data, 8), (std::vector<uint8_t>{10, 20, 30, 0xFF, 40, 50, 60, 0xFF}));
+  EXPECT_EQ(Read(data + pitch, 8), (std::vector<uint8_t>{1, 2, 3, 0xFF, 4, 5, 6, 0xFF}));
+
   // Luminance-alpha floats become pairs of 16-bit floats.
   name = NewTexture(kTex2D);
   const uint32_t floats = Alloc(16);

@@ -4,6 +4,7 @@
 
 #include "content_internal.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
 #include "game/resources/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/text_draw/addresses.h"
@@ -70,7 +71,8 @@ void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = frame.Local(), font = record + kRecordSize, a = font + kFontSize, b = a + kPointSize;
   const uint32_t box = b + kPointSize, measured = box + kBoxSize;
   rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
-  rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record, font});
+  rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
+  rex::Store32(base, record + graphics::text_record::kFontRef, font);
   rex::FillGuest(base, a, 0, 2 * kPointSize);
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, a, kElementTopLeft, 1});
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, b, kElementBottomRight, 0});
@@ -84,7 +86,9 @@ void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   rex::StoreF32(base, font + kFontScaleX, kScaleX);
   rex::StoreF32(base, font + kFontScaleY, kScaleY);
   rex::FillGuest(base, measured, 0, kMeasureSize);
-  rex::CallGuest(ctx, base, graphics::addr::kTextMeasure, {record, text, measured});
+  ctx.f1 = -1.0;  // no wrapping
+  const uint32_t length = text ? uint32_t(rex::LoadString(base, text).size()) : 0;
+  rex::CallGuest(ctx, base, graphics::addr::kTextMeasure, {measured, record, text, length});
   const float text_height = rex::LoadF32(base, measured + 4);
   rex::StoreF32(base, box, x);
   rex::StoreF32(base, box + 4, y + kCentring * (height - text_height));

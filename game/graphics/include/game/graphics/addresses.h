@@ -59,9 +59,6 @@ constexpr uint32_t kGlFrameDelta = kWindow + 0x11C;           // (out word) -> 1
 constexpr uint32_t kGlTransientVertexAlloc = kWindow + 0x120; // (size, offset out or 0) -> space or 0
 constexpr uint32_t kSharedWordSet = kWindow + 0x124;          // (word)
 constexpr uint32_t kSharedWordGet = kWindow + 0x128;          // (out word)
-// Coordinate spaces: no image address fixes these two either.
-constexpr uint32_t kCoordSpaceGet = kWindow + 0x1500;       // (record out, index 0-16) -> record
-constexpr uint32_t kCoordSpaceMapPoint = kWindow + 0x1508;  // (out x/y, space a, in x/y, space b)
 // Start-up.
 constexpr uint32_t kVec3NormalizeInPlace = kWindow + 0x200;   // (three floats)
 // Clear, present and deferred release.
@@ -307,14 +304,100 @@ constexpr uint32_t kGlBufferManager = kDataWindow + 0x20000;
 // The texture manager (3.2 MiB) is larger than the window: it takes 0x7E100000-0x7E4FFFFF.
 constexpr uint32_t kGlTextureManager = 0x7E100000;
 
-// ---- Fonts and text drawing records ----
-constexpr uint32_t kTextDrawRecordInit = kWindow + 0x1A00;      // (record, font reference)
-constexpr uint32_t kFontRefInit = kWindow + 0x1A04;             // (font reference)
-constexpr uint32_t kFontRefBind = kWindow + 0x1A08;             // (font reference, font)
-constexpr uint32_t kFontRefSelectVariant = kWindow + 0x1A0C;    // (font reference, variant)
-constexpr uint32_t kFontRefSetSizeLocalized = kWindow + 0x1A10; // (font reference, f1 size)
-constexpr uint32_t kTextMeasure = kWindow + 0x1A14;             // (record, text, size out {width, height})
-constexpr uint32_t kTextRecordSetPosition = kWindow + 0x1A18;   // (record, box {x, y, width, height}, alignment)
-constexpr uint32_t kTextPrintfFlags = kWindow + 0x1A1C;         // (record, flags, format, argument)
+
+// ---- The 2D services: coordinate spaces, fonts and text, the texture cache, the join-aware message
+// box and the voice-chat record. Routines and records the image fixes:
+constexpr uint32_t kFontSetInstance = 0x82134F88;      // () -> the font set
+constexpr uint32_t kFontRefBind = 0x82135650;          // (ref, font number)
+constexpr uint32_t kFontRefInit = 0x82135850;          // (ref) -> ref
+constexpr uint32_t kTextDrawRecordInit = 0x82135A68;   // (record)
+constexpr uint32_t kCoordSpacePrimary = 0x82136AA0;    // () -> primary record
+constexpr uint32_t kCoordSpaceSecondary = 0x82136AB0;  // () -> secondary record
+constexpr uint32_t kCoordSpaceSelect = 0x82136B60;     // (primary index, secondary index)
+constexpr uint32_t kFontSetDestroyAtExit = 0x824FD8F0; // () the font set's at-exit destruction
+constexpr uint32_t kFontSetConstruct = 0x82134B38;      // (set)
+constexpr uint32_t kFontSetFreeEntries = 0x821349A0;    // (the set's fonts) frees fonts 7 down to 0
+// Object initialisers (their slots in the object initialiser table): the default font reference
+// bound to font 0, and the secondary coordinate-space record copied from the primary one.
+constexpr uint32_t kDefaultFontRefInitialiser = 0x824FAB68;
+constexpr uint32_t kDefaultFontRefInitialiserSlot = 14;
+constexpr uint32_t kCoordSpaceSecondaryInitialiser = 0x824FAB78;
+constexpr uint32_t kCoordSpaceSecondaryInitialiserSlot = 15;
+constexpr uint32_t kFontSizeLocalizedFactor = 0x82002410;  // f32: the width factor of localized sizes
+constexpr uint32_t kCoordSpaceTable = 0x82002420;      // 16 entries of 12 bytes
+constexpr uint32_t kDefaultFontRef = 0x825004E0;
+constexpr uint32_t kCoordSpacePrimaryRecord = 0x82500518;
+constexpr uint32_t kCoordSpaceSecondaryRecord = 0x82500538;
+constexpr uint32_t kFontSet = 0x82B27738;
+constexpr uint32_t kFontSetGuard = 0x82B27994;         // word: bit 0 set once the set is built
+constexpr uint32_t kTextureCachePointer = 0x833F32EC;  // the cache, 0 outside its life
+// Routines without an image address.
+constexpr uint32_t kCoordSpaceGet = kWindow + 0x1500;        // (out record, index) -> out
+constexpr uint32_t kCoordSpaceScale = kWindow + 0x1504;      // (out 2 f32, a, b)
+constexpr uint32_t kCoordSpaceMapPoint = kWindow + 0x1508;   // (out 2 f32, a, in 2 f32, b)
+constexpr uint32_t kFontSetEntry = kWindow + 0x1514;         // (n) -> entry
+constexpr uint32_t kFontSetAssignEntry = kWindow + 0x1518;   // (set, entry, font, proportional request) -> entry
+constexpr uint32_t kFontRecordInitGrid = kWindow + 0x151C;   // (font, image id, gw, gh, cw, ch, numerator, denominator); file id in the argument area
+constexpr uint32_t kFontGlyphAt = kWindow + 0x1520;          // (font, code) -> glyph record
+constexpr uint32_t kFontSetLoadStart = kWindow + 0x1524;     // ()
+constexpr uint32_t kFontSetPoll = kWindow + 0x1528;          // () -> 1 while loading
+constexpr uint32_t kFontSetRelease = kWindow + 0x152C;       // ()
+constexpr uint32_t kFontFileReadRecord = kWindow + 0x1530;   // (out 28 bytes, file data, offset) -> out
+constexpr uint32_t kTextRecordSetPosition = kWindow + 0x1540;  // (record, box 4 f32, space)
+constexpr uint32_t kTextRecordSetCell = kWindow + 0x1544;    // (record, space; f1 column, f2 row)
+constexpr uint32_t kSpriteQueueDraw = kWindow + 0x1548;      // (record, rect 4 f32, space)
+constexpr uint32_t kFontRefInitKind = kWindow + 0x154C;      // (ref, n) -> ref
+constexpr uint32_t kFontRefInitSized = kWindow + 0x1550;     // (ref, n; f1 width, f2 height) -> ref
+constexpr uint32_t kFontRefSelectVariant = kWindow + 0x1554; // (ref, selector) -> variant
+constexpr uint32_t kFontRefGetWidth = kWindow + 0x1558;      // (ref) -> f1
+constexpr uint32_t kFontRefSetSize = kWindow + 0x155C;       // (ref; f1 width, f2 height)
+constexpr uint32_t kFontRefSetSizeLocalized = kWindow + 0x1560;  // (ref; f1 size)
+constexpr uint32_t kFontRefScaledTightCells = kWindow + 0x1564;  // (ref) -> 1/0
+constexpr uint32_t kGlyphInfoGet = kWindow + 0x1570;         // (out, ref, code) -> out
+constexpr uint32_t kGlyphQuadAppend = kWindow + 0x1574;      // (vertex list, flags, pen 2 f32, glyph info, colour)
+constexpr uint32_t kTextLayoutLine = kWindow + 0x1578;       // (out 2 f32, record, flags, start, end) -> out
+constexpr uint32_t kTextMeasureLine = kWindow + 0x157C;      // (out 2 f32, record, start, end; f1 wrap) -> out
+constexpr uint32_t kTextOutput = kWindow + 0x1580;           // (record, flags, text, count)
+constexpr uint32_t kTextOutputUtf8 = kWindow + 0x1584;       // (record, flags, text, length)
+constexpr uint32_t kTextVPrintf = kWindow + 0x1588;          // (record, flags, format, va_list) -> length
+constexpr uint32_t kTextPrintfDefault = kWindow + 0x158C;    // (record, format, ...) -> length
+constexpr uint32_t kTextPrintfFlags = kWindow + 0x1590;      // (record, flags, format, ...) -> length
+constexpr uint32_t kTextMeasure = kWindow + 0x1594;          // (out, record, text, length; f1 wrap) -> out
+constexpr uint32_t kTextMeasureWide = kWindow + 0x1598;      // (out, record, text, count; f1 wrap) -> out
+constexpr uint32_t kTextureCacheInit = kWindow + 0x1600;     // ()
+constexpr uint32_t kTextureCacheShutdown = kWindow + 0x1604; // ()
+constexpr uint32_t kTexCacheAcquire = kWindow + 0x1608;      // (key, format, width, height, pixels, bytes) -> entry or 0
+constexpr uint32_t kTexCacheCreate = kWindow + 0x160C;       // (cache, key, target, format, width, height, max level, pixels) -> entry or 0
+constexpr uint32_t kTexCacheRelease = kWindow + 0x1610;      // (entry or 0)
+constexpr uint32_t kTexCacheReleaseList = kWindow + 0x1614;  // (vector of entries)
+constexpr uint32_t kTexCacheFindOrAdd = kWindow + 0x1618;    // (cache, key) -> entry or 0
+constexpr uint32_t kTexCacheSetSampling = kWindow + 0x161C;  // (target, max level)
+constexpr uint32_t kTexUploadImage = kWindow + 0x1620;       // (entry or 0, pixels) -> 0 or -1
+constexpr uint32_t kTexCacheAcquireDds = kWindow + 0x1624;   // (cache, key, file, bytes) -> entry or 0
+constexpr uint32_t kTexCacheLoadArchive = kWindow + 0x1628;  // (key vector, archive, entry vector)
+constexpr uint32_t kJoinAwareMessageBoxStart = kWindow + 0x1700;   // (box) -> 1
+constexpr uint32_t kJoinAwareMessageBoxUpdate = kWindow + 0x1704;  // (box) -> 1 ends it
+constexpr uint32_t kJoinAwareMessageBoxEnd = kWindow + 0x1708;     // (box) -> 1
+constexpr uint32_t kJoinAwareMessageBoxDraw = kWindow + 0x170C;    // (box)
+constexpr uint32_t kVoiceChatRecordInit = kWindow + 0x1780;      // (record)
+constexpr uint32_t kVoiceChatEngineRelease = kWindow + 0x1784;   // (record)
+// Data of the 2D services without an image address. The coordinate-space state's word and the
+// pointer to the word it copies; the centring factor; the fixed default glyph (six
+// bytes); the font data file's path and label; the 128 character-class words of the layout.
+constexpr uint32_t kCoordSpaceWord = kDataWindow + 0x1F100;
+constexpr uint32_t kCoordSpaceWordSource = kDataWindow + 0x1F104;
+constexpr uint32_t kCentringFactor = kDataWindow + 0x1F108;  // f32 K: a size times K is its centre
+constexpr uint32_t kDefaultGlyph = kDataWindow + 0x1F120;
+constexpr uint32_t kFontFilePath = kDataWindow + 0x1F130;   // text, 16 characters
+constexpr uint32_t kFontFileLabel = kDataWindow + 0x1F150;  // text
+constexpr uint32_t kCharClassTable = kDataWindow + 0x1F200; // 128 u16, bit 0x0008 printable
+// The join-aware message box: its class table (six registry slots, laid by generated/default), the one
+// global box, and the game's constants it uses (the base's float parameter, the icon's x and y offsets
+// from the box's anchor).
+constexpr uint32_t kJoinAwareMessageBoxVtable = kDataWindow + 0x1F300;
+constexpr uint32_t kJoinAwareMessageBox = kDataWindow + 0x1F400;  // 188 bytes
+constexpr uint32_t kJoinAwareMessageBoxMargin = kDataWindow + 0x1F4C0;   // f32
+constexpr uint32_t kJoinAwareMessageBoxIconX = kDataWindow + 0x1F4C4;    // f32
+constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32
 
 }  // namespace game::graphics::addr

@@ -179,4 +179,15 @@ constexpr uint32_t kUiTransitionRefresh = kWindow + 0x524;      // (transition, 
 constexpr uint32_t kUiIndicatorSpawn = kWindow + 0x528;         // (id holder)
 constexpr uint32_t kIdHandleRelease = kWindow + 0x52C;          // (id holder)
 
+// The message box of the front end (a result task) and the object-id holders its derived boxes use.
+constexpr uint32_t kResultTaskInit = kWindow + 0x600;         // (box)
+constexpr uint32_t kMessageBoxTaskStart = kWindow + 0x604;    // (box) -> 1
+constexpr uint32_t kMessageBoxTaskUpdate = kWindow + 0x608;   // (box) -> 1 ends it
+constexpr uint32_t kMessageBoxTaskEnd = kWindow + 0x60C;      // (box) -> 1
+constexpr uint32_t kMessageBoxTaskDraw = kWindow + 0x610;     // (box)
+constexpr uint32_t kMessageBoxTaskAnchor = kWindow + 0x614;   // (box, out 3 f32) -> 1 written, 0 not
+constexpr uint32_t kIdHandleSetFlag = kWindow + 0x618;        // (holder, 1 show / 0 hide)
+constexpr uint32_t kIdHandleSetPosition = kWindow + 0x61C;    // (holder; f1 x, f2 y)
+constexpr uint32_t kUiTransitionSpawnFixed = kWindow + 0x624; // (holder)
+
 }  // namespace game::shell::addr

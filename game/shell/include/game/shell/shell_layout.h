@@ -129,4 +129,23 @@ constexpr uint32_t kQueueDepth = 10;
 constexpr uint32_t kTimeoutFrames = 5;
 }  // namespace input_link
 
+// ResultTask (the message box): a RegistryObject (76 bytes) followed by these fields, the last of them
+// its UiTransition of 60 bytes.
+namespace result_task {
+constexpr uint32_t kSizeOverride = 76;
+constexpr uint32_t kSizeClass = 80;
+constexpr uint32_t kTwoChoice = 84;   // the request word: 0 a plain message
+constexpr uint32_t kChoice = 88;      // the result word
+constexpr uint32_t kAnswered = 92;    // u8: the started byte
+constexpr uint32_t kMessageText = 96;
+constexpr uint32_t kWrapWidth = 100;  // f32
+constexpr uint32_t kTextHeight = 104; // f32
+constexpr uint32_t kMargin = 108;     // f32: the float parameter
+constexpr uint32_t kBoxDrawLayer = 112;
+constexpr uint32_t kPlayerMode = 116; // the input-mode word
+constexpr uint32_t kTransition = 120;
+constexpr uint32_t kTransitionSize = 60;
+constexpr uint32_t kSize = kTransition + kTransitionSize;  // 180
+}  // namespace result_task
+
 }  // namespace game::shell

@@ -32,4 +32,9 @@ constexpr uint32_t kRandomStreamsShutdown = kWindow + 0x408;
 constexpr uint32_t kDrawQueueAddDesc = kWindow + 0x500;
 constexpr uint32_t kObject252Create = kWindow + 0x504;
 
+// The deferred draw queue: a rectangle record or a text command is copied and filed under (layer,
+// queue offset, queue; -1 the current queue).
+constexpr uint32_t kDrawQueueAddQuad = kWindow + 0x600;  // (rectangle record, layer, queue offset, queue)
+constexpr uint32_t kDrawQueueAddText = kWindow + 0x604;  // (text command, layer, queue offset, queue)
+
 }  // namespace game::text_draw::addr
