@@ -29,3 +29,12 @@ void ModelImpactEffects(Model& m, uint32_t flag);
 void ModelSpeedExchange(Model& m, uint32_t flag);
 
 }  // namespace game::emu_native::testing
+
+namespace game::emu_native::testing {
+
+void ModelNodeAdvanceCheck(Model& m, uint32_t flag);
+void ModelNodeRetreatCheck(Model& m, uint32_t flag);
+void ModelLateralTargetChoice(Model& m, uint32_t flag);
+void ModelLateralMoveStep(Model& m, uint32_t flag);
+
+}  // namespace game::emu_native::testing

@@ -44,6 +44,12 @@ constexpr uint32_t kNativeProcC = kWindow + 0x300;
 constexpr uint32_t kSurfaceProbeAround = kWindow + 0x304;  // registers 16-20 in and out
 constexpr uint32_t kNativeProcD = kWindow + 0x308;         // register 29: the slot object
 
+// ---- Path following (register 29: the slot entry) ----
+constexpr uint32_t kNodeAdvanceCheck = kWindow + 0x400;
+constexpr uint32_t kNodeRetreatCheck = kWindow + 0x404;
+constexpr uint32_t kLateralTargetChoice = kWindow + 0x408;  // registers 25: reference entry, 16: next node
+constexpr uint32_t kLateralMoveStep = kWindow + 0x40C;
+
 // ---- Game-image data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kDataWindow = 0x7CD00000;
 // The object send's factor K of the pre-pass (single float; the game's own value).

@@ -90,6 +90,7 @@ constexpr uint32_t kReactionA = 0x218;
 constexpr uint32_t kOwnHeading = 0x21A;
 constexpr uint32_t kContactVelocityX = 0x21C;
 constexpr uint32_t kContactVelocityZ = 0x220;
+constexpr uint32_t kSpacingRule = 0x23A;
 constexpr uint32_t kShadowed = 0x248;
 constexpr uint32_t kUnwrapped = 0x25C;
 constexpr uint32_t kNeighbours = 0x25E;
@@ -103,6 +104,17 @@ constexpr uint32_t kMoveZ = 0x29C;
 constexpr uint32_t kGroupIndex = 0x2A8;
 constexpr uint32_t kSendSkip = 0x2F8;
 }  // namespace slot_entry
+
+// One node of an entry's circular path (28-byte records in the array at the entry's +0x134).
+namespace path_node {
+constexpr uint32_t kSize = 28;
+constexpr uint32_t kX = 0x00;
+constexpr uint32_t kY = 0x04;
+constexpr uint32_t kZ = 0x08;
+constexpr uint32_t kDirection = 0x12;  // in units of 4 of a coprocessor direction
+constexpr uint32_t kDefaultLateral = 0x18;
+constexpr uint32_t kSection = 0x1A;
+}  // namespace path_node
 
 // The group record of the contact pass (its address is in register 29).
 namespace contact_work {
@@ -217,6 +229,11 @@ constexpr uint32_t kImpactGateWord = 0x501124;
 constexpr uint32_t kEffectCell = 0x501830;
 constexpr uint32_t kExchangeCell = 0x501A04;
 constexpr uint32_t kSlotMask = 0x540030;
+
+// Path following.
+constexpr uint32_t kLaneSwitchByte = 0x5014E0;
+constexpr uint32_t kLaneRuleMask = 0x014274;
+constexpr uint32_t kLateralWeights = 0x283DE60;  // 256 words
 
 // Classification.
 constexpr uint32_t kCellSelectBits = 0x501520;
