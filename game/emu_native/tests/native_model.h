@@ -36,5 +36,6 @@ void ModelNodeAdvanceCheck(Model& m, uint32_t flag);
 void ModelNodeRetreatCheck(Model& m, uint32_t flag);
 void ModelLateralTargetChoice(Model& m, uint32_t flag);
 void ModelLateralMoveStep(Model& m, uint32_t flag);
+void ModelPathFollowStep(Model& m, uint32_t flag);
 
 }  // namespace game::emu_native::testing

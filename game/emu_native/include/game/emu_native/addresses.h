@@ -49,6 +49,7 @@ constexpr uint32_t kNodeAdvanceCheck = kWindow + 0x400;
 constexpr uint32_t kNodeRetreatCheck = kWindow + 0x404;
 constexpr uint32_t kLateralTargetChoice = kWindow + 0x408;  // registers 25: reference entry, 16: next node
 constexpr uint32_t kLateralMoveStep = kWindow + 0x40C;
+constexpr uint32_t kPathFollowStep = kWindow + 0x410;
 
 // ---- Game-image data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kDataWindow = 0x7CD00000;

@@ -91,6 +91,9 @@ constexpr uint32_t kOwnHeading = 0x21A;
 constexpr uint32_t kContactVelocityX = 0x21C;
 constexpr uint32_t kContactVelocityZ = 0x220;
 constexpr uint32_t kSpacingRule = 0x23A;
+constexpr uint32_t kBlendParameter = 0x23C;
+constexpr uint32_t kBlendTarget = 0x240;
+constexpr uint32_t kBlendCurrent = 0x244;
 constexpr uint32_t kShadowed = 0x248;
 constexpr uint32_t kUnwrapped = 0x25C;
 constexpr uint32_t kNeighbours = 0x25E;
@@ -111,7 +114,11 @@ constexpr uint32_t kSize = 28;
 constexpr uint32_t kX = 0x00;
 constexpr uint32_t kY = 0x04;
 constexpr uint32_t kZ = 0x08;
+constexpr uint32_t kBlendValue = 0x0C;
+constexpr uint32_t kTargetTiltB = 0x10;
 constexpr uint32_t kDirection = 0x12;  // in units of 4 of a coprocessor direction
+constexpr uint32_t kTargetTiltA = 0x14;
+constexpr uint32_t kSmoothingInput = 0x16;
 constexpr uint32_t kDefaultLateral = 0x18;
 constexpr uint32_t kSection = 0x1A;
 }  // namespace path_node
@@ -234,6 +241,13 @@ constexpr uint32_t kSlotMask = 0x540030;
 constexpr uint32_t kLaneSwitchByte = 0x5014E0;
 constexpr uint32_t kLaneRuleMask = 0x014274;
 constexpr uint32_t kLateralWeights = 0x283DE60;  // 256 words
+constexpr uint32_t kSlotByteA = 0x540028;
+constexpr uint32_t kSlotByteB = 0x540002;
+constexpr uint32_t kBlendBounds = 0x231FE4;      // rows of {low, high} signed bytes
+constexpr uint32_t kBlendAdjust = 0x231FB2;      // signed bytes on both sides
+constexpr uint32_t kBlendStepLimit = 0x283BC40;  // single float
+constexpr uint32_t kBlendTable = 0x283BC50;      // words indexed -63..63
+constexpr uint32_t kBlendTableZero = 0x283BE50;  // twice the byte offset of index 0
 
 // Classification.
 constexpr uint32_t kCellSelectBits = 0x501520;
