@@ -20,7 +20,6 @@ GUEST_NEIGHBOUR_STANDIN(res::kCountAdjustAndShift, CountAdjustAndShift)
 // (a probe then answers the height and area it was given).
 GUEST_NEIGHBOUR_STANDIN(addr::kNativeProcC, NativeProcC)
 GUEST_NEIGHBOUR_STANDIN(addr::kSurfaceProbeAround, SurfaceProbeAround)
-GUEST_NEIGHBOUR_STANDIN(addr::kNativeProcD, NativeProcD)
 
 }  // namespace
 }  // namespace game::emu_native

@@ -37,5 +37,11 @@ void ModelNodeRetreatCheck(Model& m, uint32_t flag);
 void ModelLateralTargetChoice(Model& m, uint32_t flag);
 void ModelLateralMoveStep(Model& m, uint32_t flag);
 void ModelPathFollowStep(Model& m, uint32_t flag);
+void ModelNativeProcD(Model& m, uint32_t flag);
+// The display device double advances its write position (+0x2008) by 4 on each data-port word.
+void ModelDeviceWrite(Model& m, uint32_t address, uint32_t value);
+void ModelPointListEmit(Model& m, uint32_t flag);
+void ModelMaskedListEmit(Model& m, uint32_t flag);
+void ModelRouteFlagWatch(Model& m, uint32_t flag);
 
 }  // namespace game::emu_native::testing

@@ -51,6 +51,11 @@ constexpr uint32_t kLateralTargetChoice = kWindow + 0x408;  // registers 25: ref
 constexpr uint32_t kLateralMoveStep = kWindow + 0x40C;
 constexpr uint32_t kPathFollowStep = kWindow + 0x410;
 
+// ---- Route flag watch and its display-list emitters (registers 16: list, 26: device, 28: port) ----
+constexpr uint32_t kPointListEmit = kWindow + 0x414;
+constexpr uint32_t kMaskedListEmit = kWindow + 0x418;
+constexpr uint32_t kRouteFlagWatch = kWindow + 0x41C;  // register 25: the slot entry
+
 // ---- Game-image data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kDataWindow = 0x7CD00000;
 // The object send's factor K of the pre-pass (single float; the game's own value).

@@ -12,6 +12,7 @@ constexpr uint32_t kFlags = 0x00;
 constexpr uint32_t kFlagCornersValid = 0x800;
 constexpr uint32_t kFlagsRefreshMask = 0xFBFFF7E3;  // clears bits 2, 3, 4, 11 and 26
 constexpr uint32_t kSlotIndex = 0x04;
+constexpr uint32_t kMeter = 0x06;  // of the reference entry
 constexpr uint32_t kStride = 0x08;
 constexpr uint32_t kMainList = 0x14;
 constexpr uint32_t kSpeed = 0x18;
@@ -249,6 +250,17 @@ constexpr uint32_t kBlendStepLimit = 0x283BC40;  // single float
 constexpr uint32_t kBlendTable = 0x283BC50;      // words indexed -63..63
 constexpr uint32_t kBlendTableZero = 0x283BE50;  // twice the byte offset of index 0
 
+// Route node lookup and the route flag watch.
+constexpr uint32_t kRouteNodeLookup = 0x501430;  // word: the lookup table's address
+constexpr uint32_t kRouteFlagTable = 0x501450;   // word: the flag table's address
+constexpr uint32_t kMaskedList = 0x503588;       // word: a list's address
+constexpr uint32_t kChainedList = 0x503584;      // word: the chained entry's list
+constexpr uint32_t kMeterPace = 0x540058;
+constexpr uint32_t kPhaseByte = 0x5010A0;
+constexpr uint32_t kPhaseCopy = 0x5010A4;
+constexpr uint32_t kPointTable = 0x28F5000;
+constexpr uint32_t kMaskedTable = 0x28F0000;
+
 // Classification.
 constexpr uint32_t kCellSelectBits = 0x501520;
 constexpr uint32_t kMarkedEntry = 0x501208;
@@ -263,6 +275,9 @@ constexpr uint32_t kTripleWords = 0x0C;  // three words
 
 // Offsets in the device's register window (base in register 26).
 namespace device {
+constexpr uint32_t kPacketReset = 0x40;
+constexpr uint32_t kWritePosition = 0x2008;
+constexpr uint32_t kCountPatch = 0x900000;  // from the write position: the packet's word count
 constexpr uint32_t kPairSelect = 0x90;
 constexpr uint32_t kTripleSelect = 0xA0;
 constexpr uint32_t kBlockSelect = 0xB0;
