@@ -44,4 +44,16 @@ void ModelPointListEmit(Model& m, uint32_t flag);
 void ModelMaskedListEmit(Model& m, uint32_t flag);
 void ModelRouteFlagWatch(Model& m, uint32_t flag);
 
+// The coprocessor double's answer to a surface probe (command 54): it fills the result block at
+// 0x91FFF0 from a table of answers in emulated memory, {value, index} per cell entry (the probe's
+// third parameter), unless the word at kProbeStuck is 1 (the status word then stays set).
+constexpr uint32_t kProbeAnswers = 0x2C00000;
+constexpr uint32_t kProbeStuck = 0x2C7FFFC;
+void AnswerSurfaceProbe(EmulatedMemory& mem, const std::vector<uint32_t>& params);
+void ModelSlotCornerPointsCompute(Model& m, uint32_t flag);
+void ModelSurfaceGridCell(Model& m, uint32_t flag);
+void ModelSurfaceProbe(Model& m);
+void ModelSurfaceProbeAround(Model& m, uint32_t flag, float k1, float k2);
+void ModelNativeProcC(Model& m, uint32_t flag, float k1, float k2);
+
 }  // namespace game::emu_native::testing

@@ -43,6 +43,9 @@ constexpr uint32_t kObjectListClassify = kWindow + 0x204;
 constexpr uint32_t kNativeProcC = kWindow + 0x300;
 constexpr uint32_t kSurfaceProbeAround = kWindow + 0x304;  // registers 16-20 in and out
 constexpr uint32_t kNativeProcD = kWindow + 0x308;         // register 29: the slot object
+constexpr uint32_t kSlotCornerPointsCompute = kWindow + 0x30C;  // register 29: the slot entry
+constexpr uint32_t kSurfaceGridCell = kWindow + 0x310;          // registers 21, 22 in and out
+constexpr uint32_t kSurfaceProbe = kWindow + 0x314;             // no argument; registers 16-22
 
 // ---- Path following (register 29: the slot entry) ----
 constexpr uint32_t kNodeAdvanceCheck = kWindow + 0x400;
@@ -60,5 +63,8 @@ constexpr uint32_t kRouteFlagWatch = kWindow + 0x41C;  // register 25: the slot 
 constexpr uint32_t kDataWindow = 0x7CD00000;
 // The object send's factor K of the pre-pass (single float; the game's own value).
 constexpr uint32_t kObjectSendFactor = kDataWindow + 0x000;
+// The surface probe's height tolerance and offset distance (single floats; the game's own values).
+constexpr uint32_t kSurfaceTolerance = kDataWindow + 0x004;
+constexpr uint32_t kSurfaceOffset = kDataWindow + 0x008;
 
 }  // namespace game::emu_native::addr

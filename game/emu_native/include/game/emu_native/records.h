@@ -83,8 +83,12 @@ constexpr uint32_t kDecayPairA = 0x18C;
 constexpr uint32_t kDecayPairB = 0x18E;
 constexpr uint32_t kLimitA = 0x198;
 constexpr uint32_t kLimitB = 0x19C;
+constexpr uint32_t kOwnSurfaceIndex = 0x1A8;
+constexpr uint32_t kCornerSurfaceIndex = 0x1AC;  // + 4k for corner k + 1
 constexpr uint32_t kSurfaceFlags = 0x1BC;
+constexpr uint32_t kCornerSurfaceFlags = 0x1BE;  // + 2k for corner k + 1
 constexpr uint32_t kSurfaceDirection = 0x1C6;
+constexpr uint32_t kSurfaceWords = 0x1C8;  // six words
 constexpr uint32_t kReactionB = 0x211;
 constexpr uint32_t kOtherHeading = 0x216;
 constexpr uint32_t kReactionA = 0x218;
@@ -260,6 +264,15 @@ constexpr uint32_t kPhaseByte = 0x5010A0;
 constexpr uint32_t kPhaseCopy = 0x5010A4;
 constexpr uint32_t kPointTable = 0x28F5000;
 constexpr uint32_t kMaskedTable = 0x28F0000;
+
+// Surface probe and settling.
+constexpr uint32_t kSurfaceCells = 0x501428;       // word: the cell table's address
+constexpr uint32_t kSurfaceAttributes = 0x50142C;  // word: the attribute table's address
+constexpr uint32_t kProbeStatus = 0x91FFF0;
+constexpr uint32_t kProbeValue = 0x91FFF4;
+constexpr uint32_t kProbeIndex = 0x91FFF8;
+constexpr uint32_t kCornerHeights[4] = {0x501104, 0x501100, 0x50110C, 0x501108};  // corners 1-4
+constexpr uint32_t kOwnProbeFlags = 0x5018B0;
 
 // Classification.
 constexpr uint32_t kCellSelectBits = 0x501520;
