@@ -55,5 +55,8 @@ void ModelSurfaceGridCell(Model& m, uint32_t flag);
 void ModelSurfaceProbe(Model& m);
 void ModelSurfaceProbeAround(Model& m, uint32_t flag, float k1, float k2);
 void ModelNativeProcC(Model& m, uint32_t flag, float k1, float k2);
+void ModelCounterRearm(Model& m, bool second, uint32_t flag);
+void ModelScaleFactorsUpdate(Model& m, uint32_t flag);
+void ModelNativeProcE(Model& m, uint32_t flag);
 
 }  // namespace game::emu_native::testing

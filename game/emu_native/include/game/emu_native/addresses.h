@@ -59,6 +59,12 @@ constexpr uint32_t kPointListEmit = kWindow + 0x414;
 constexpr uint32_t kMaskedListEmit = kWindow + 0x418;
 constexpr uint32_t kRouteFlagWatch = kWindow + 0x41C;  // register 25: the slot entry
 
+// ---- Slope, limits and scale factors (register 29: the slot entry) ----
+constexpr uint32_t kNativeProcE = kWindow + 0x500;
+constexpr uint32_t kScaleFactorsUpdate = kWindow + 0x504;
+constexpr uint32_t kCounterRearmA = kWindow + 0x508;
+constexpr uint32_t kCounterRearmB = kWindow + 0x50C;
+
 // ---- Game-image data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kDataWindow = 0x7CD00000;
 // The object send's factor K of the pre-pass (single float; the game's own value).

@@ -76,6 +76,13 @@ constexpr uint32_t kLateralSpacing = 0x14A;
 constexpr uint32_t kScaleIndex = 0x14C;
 constexpr uint32_t kScaleCount = 0x154;
 constexpr uint32_t kRearmGate = 0x160;
+constexpr uint32_t kChainInput = 0x164;
+constexpr uint32_t kChainParameter = 0x168;
+constexpr uint32_t kChainInputB = 0x16C;
+constexpr uint32_t kChainStartA = 0x170;
+constexpr uint32_t kChainStartB = 0x174;
+constexpr uint32_t kChainInputC = 0x178;
+constexpr uint32_t kChainInputD = 0x17C;
 constexpr uint32_t kEffectByte = 0x163;
 constexpr uint32_t kLimitFactorA = 0x180;
 constexpr uint32_t kLimitFactorB = 0x184;
@@ -83,6 +90,7 @@ constexpr uint32_t kDecayPairA = 0x18C;
 constexpr uint32_t kDecayPairB = 0x18E;
 constexpr uint32_t kLimitA = 0x198;
 constexpr uint32_t kLimitB = 0x19C;
+constexpr uint32_t kResultB = 0x1A4;
 constexpr uint32_t kOwnSurfaceIndex = 0x1A8;
 constexpr uint32_t kCornerSurfaceIndex = 0x1AC;  // + 4k for corner k + 1
 constexpr uint32_t kSurfaceFlags = 0x1BC;
@@ -102,13 +110,17 @@ constexpr uint32_t kBlendCurrent = 0x244;
 constexpr uint32_t kShadowed = 0x248;
 constexpr uint32_t kUnwrapped = 0x25C;
 constexpr uint32_t kNeighbours = 0x25E;
+constexpr uint32_t kScaleDouble = 0x250;
 constexpr uint32_t kCountdownFloat = 0x264;
+constexpr uint32_t kScaleGate = 0x269;
 constexpr uint32_t kAttitudeB = 0x272;
 constexpr uint32_t kEdgeCode = 0x281;
 constexpr uint32_t kPreviousX = 0x290;
 constexpr uint32_t kPreviousZ = 0x294;
 constexpr uint32_t kMoveX = 0x298;
 constexpr uint32_t kMoveZ = 0x29C;
+constexpr uint32_t kChainOffset = 0x2A0;
+constexpr uint32_t kScaleValue = 0x2A4;
 constexpr uint32_t kGroupIndex = 0x2A8;
 constexpr uint32_t kSendSkip = 0x2F8;
 }  // namespace slot_entry
@@ -273,6 +285,13 @@ constexpr uint32_t kProbeValue = 0x91FFF4;
 constexpr uint32_t kProbeIndex = 0x91FFF8;
 constexpr uint32_t kCornerHeights[4] = {0x501104, 0x501100, 0x50110C, 0x501108};  // corners 1-4
 constexpr uint32_t kOwnProbeFlags = 0x5018B0;
+
+// Slope, limits and scale factors.
+constexpr uint32_t kSlopeConstantA = 0x283B8C8;
+constexpr uint32_t kSlopeConstantB = 0x283B8CC;
+constexpr uint32_t kRearmLimit = 0x283B934;
+constexpr uint32_t kSlopeFinalFactor = 0x283B898;
+constexpr uint32_t kScaleTable = 0x010504;
 
 // Classification.
 constexpr uint32_t kCellSelectBits = 0x501520;
