@@ -156,7 +156,7 @@ void PathFollowStep(PPCContext& ctx, uint8_t* base) {
   // Inside the window the entry turns a quarter of the way towards the reference's direction.
   const uint32_t window = emu.Ask(65, {emu.Read32(entry + se::kX), emu.Read32(entry + se::kZ)});
   emu.EndCommand();
-  if (window & 0x80000000) {
+  if (int32_t(window) < 0) {  // sign bit: the point lies in the window
     const int32_t d = Signed16(emu.Read16(reference + se::kDirection) - emu.Read16(entry + se::kDirection));
     const bool inside = (emu.Read32(entry + se::kFlags) & kWindowSide) ? (d >= -kDirectionWindow && d <= 0)
                                                                          : (d >= 0 && d <= kDirectionWindow);

@@ -15,9 +15,9 @@ namespace em = emulated;
 namespace se = slot_entry;
 
 constexpr uint32_t kEntryRegister = 29;
-constexpr uint32_t kSignBit = 0x80000000;
+constexpr uint32_t kSignBit = 1u << 31;
 constexpr uint32_t kOne = 0x3F800000;
-constexpr uint32_t kMinusOne = 0xBF800000;
+constexpr float kMinusOne = -1.0f;
 
 uint32_t Negate(uint32_t v) { return v ^ kSignBit; }
 uint32_t Add(uint32_t a, uint32_t b) { return Bits(AsFloat(a) + AsFloat(b)); }
@@ -81,7 +81,7 @@ void ScaleFactorsUpdate(PPCContext& ctx, uint8_t* base) {
   uint32_t doubled = 0;
   if (int16_t(emu.Read16(entry + se::kSpeed)) > 0) {
     const uint32_t n = emu.Read32(entry + se::kScaleCount);
-    const float count = float(n);  // unsigned: 0x80000000 is 2147483648.0
+    const float count = float(n);  // unsigned: 2^31 stays positive
     uint32_t x = Bits(AsFloat(kScaleBase) - count);
     x = Ask(emu, 3, {x, kScaleBase});
     x = Ask(emu, 2, {emu.Read32(entry + se::kChainInputB), x});
@@ -199,7 +199,7 @@ void NativeProcE(PPCContext& ctx, uint8_t* base) {
     emu.Write16(entry + se::kDecayPairB, 0);
     emu.Write32(entry + se::kChainStartA, 0);
     emu.Write32(entry + se::kChainStartB, 0);
-    emu.Write32(entry + se::kCountdownFloat, kMinusOne);
+    emu.WriteFloat(entry + se::kCountdownFloat, kMinusOne);
   }
   emu.Call(addr::kScaleFactorsUpdate, {0});
 
