@@ -72,6 +72,9 @@ constexpr Text kPlatformTexts[] = {
     {platform::kTextWorkerDidNotEnd, "worker thread did not end"},
     {platform::kTextLayerLockEnterFailed, "platform lock could not be entered"},
     {platform::kTextLayerLockLeaveFailed, "platform lock could not be left"},
+    {platform::kTextSubsysLockCreateFailed, "stream driver lock could not be created"},
+    {platform::kTextSubsysLockEnterFailed, "stream driver lock could not be entered"},
+    {platform::kTextSubsysLockLeaveFailed, "stream driver lock could not be left"},
 };
 
 void LayAudioAData(uint8_t* base) {

@@ -57,6 +57,17 @@ int32_t Strncmp(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n) {
 }
 int32_t Strcmp(const uint8_t* base, uint32_t a, uint32_t b) { return Strncmp(base, a, b, kMaxGuestText); }
 
+// ASCII letters only are folded: the other bytes compare as they stand, unsigned.
+int32_t StringCompareNoCaseN(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n) {
+  auto fold = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + ('a' - 'A')) : c; };
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t x = fold(Load8(base, a + i)), y = fold(Load8(base, b + i));
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
 void Strcpy(uint8_t* base, uint32_t dst, uint32_t src) {
   const uint32_t n = Strlen(base, src);
   std::memmove(Ptr(base, dst), Ptr(base, src), n);
@@ -259,6 +270,9 @@ void GuestStrlen(PPCContext& c, uint8_t* b) { c.r3 = Strlen(b, A(c.r3)); }
 void GuestStrnlen(PPCContext& c, uint8_t* b) { c.r3 = Strnlen(b, A(c.r3), A(c.r4)); }
 void GuestStrcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strcmp(b, A(c.r3), A(c.r4)))); }
 void GuestStrncmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strncmp(b, A(c.r3), A(c.r4), A(c.r5)))); }
+void GuestStringCompareNoCaseN(PPCContext& c, uint8_t* b) {
+  c.r3 = uint64_t(int64_t(StringCompareNoCaseN(b, A(c.r3), A(c.r4), A(c.r5))));
+}
 void GuestStrcpy(PPCContext& c, uint8_t* b) { Strcpy(b, A(c.r3), A(c.r4)); }
 void GuestStrncpy(PPCContext& c, uint8_t* b) { Strncpy(b, A(c.r3), A(c.r4), A(c.r5)); }
 void GuestStrcpyBounded(PPCContext& c, uint8_t* b) { c.r3 = uint32_t(StrcpyBounded(b, A(c.r3), A(c.r4), A(c.r5))); }
@@ -388,6 +402,7 @@ REX_GUEST_STANDIN(kStrlen, GuestStrlen)
 REX_GUEST_STANDIN(kStrnlen, GuestStrnlen)
 REX_GUEST_STANDIN(kStrcmp, GuestStrcmp)
 REX_GUEST_STANDIN(kStrncmp, GuestStrncmp)
+REX_GUEST_STANDIN(kStringCompareNoCaseN, GuestStringCompareNoCaseN)
 REX_GUEST_STANDIN(kStrcpy, GuestStrcpy)
 REX_GUEST_STANDIN(kStrncpy, GuestStrncpy)
 REX_GUEST_STANDIN(kStrcpyBounded, GuestStrcpyBounded)

@@ -422,20 +422,22 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
   if (!ReadPath(base, path_address, &guest_path)) return kInvalidHandleValue;
   const bool read = access & (kGenericRead | kGenericAll);
   const bool write = access & (kGenericWrite | kGenericAll);
-  if (disposition != kOpenExisting && disposition != kTruncateExisting && disposition != kOpenAlways) {
-    return Fail(kErrorInvalidParameter, kInvalidHandleValue);
-  }
-  if (disposition == kTruncateExisting && !write) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
+  if (disposition < kCreateNew || disposition > kTruncateExisting) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
+  // A file is cut through the handle, so the dispositions that cut need write access.
+  const bool cut = disposition == kTruncateExisting || disposition == kCreateAlways;
+  if (cut && !write) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
   const std::optional<HostPath> resolved = Resolve(guest_path);
   if (!resolved) return Fail(kErrorPathNotFound, kInvalidHandleValue);
   const std::filesystem::path* host = &resolved->path;
   // Files come into being on the user data device only.
-  if (disposition == kOpenAlways && !resolved->user) return Fail(kErrorAccessDenied, kInvalidHandleValue);
+  const bool creates = disposition == kOpenAlways || disposition == kCreateNew || disposition == kCreateAlways;
+  if (creates && !resolved->user) return Fail(kErrorAccessDenied, kInvalidHandleValue);
 
   // Not blocking on the open keeps a special file from holding the caller; only regular files pass.
   const int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
-  const int create = disposition == kOpenAlways ? O_CREAT : 0;
+  const int create = !creates ? 0 : disposition == kCreateNew ? O_CREAT | O_EXCL : O_CREAT;
   const int fd = ::open(host->c_str(), mode | create | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd < 0 && errno == EEXIST) return Fail(kErrorFileExists, kInvalidHandleValue);
   if (fd < 0) return Fail(ErrorFromErrno(errno, *host), kInvalidHandleValue);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -452,7 +454,7 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
       return Fail(kErrorSharingViolation, kInvalidHandleValue);
     }
   }
-  if (disposition == kTruncateExisting && ::ftruncate(fd, 0) != 0) {
+  if (cut && ::ftruncate(fd, 0) != 0) {
     const int e = errno;
     ::close(fd);
     return Fail(ErrorFromErrno(e, *host), kInvalidHandleValue);
@@ -742,6 +744,32 @@ uint32_t Move(uint8_t* base, uint32_t source_address, uint32_t destination_addre
   return 1;
 }
 
+// Removing files and making directories: the user data device only, like every change of the tree.
+uint32_t Delete(uint8_t* base, uint32_t path_address) {
+  std::string guest_path;
+  if (!ReadPath(base, path_address, &guest_path)) return 0;
+  const std::optional<HostPath> resolved = Resolve(guest_path);
+  if (!resolved) return Fail(kErrorPathNotFound);
+  if (!resolved->user) return Fail(kErrorAccessDenied);
+  struct stat st {};
+  if (::lstat(resolved->path.c_str(), &st) != 0) return Fail(ErrorFromErrno(errno, resolved->path));
+  if (!S_ISREG(st.st_mode)) return Fail(kErrorAccessDenied);
+  if (::unlink(resolved->path.c_str()) != 0) return Fail(ErrorFromErrno(errno, resolved->path));
+  return 1;
+}
+
+uint32_t MakeDirectory(uint8_t* base, uint32_t path_address) {
+  std::string guest_path;
+  if (!ReadPath(base, path_address, &guest_path)) return 0;
+  const std::optional<HostPath> resolved = Resolve(guest_path);
+  if (!resolved) return Fail(kErrorPathNotFound);
+  if (!resolved->user) return Fail(kErrorAccessDenied);
+  if (::mkdir(resolved->path.c_str(), 0755) != 0) {
+    return Fail(errno == EEXIST ? kErrorAlreadyExists : ErrorFromErrno(errno, resolved->path));
+  }
+  return 1;
+}
+
 // ---- guest entry points ----
 
 void GuestFileCreate(PPCContext& ctx, uint8_t* base) {
@@ -787,6 +815,8 @@ void GuestFileGetAttributes(PPCContext& ctx, uint8_t* base) { ctx.r3 = GetAttrib
 void GuestFileMove(PPCContext& ctx, uint8_t* base) { ctx.r3 = Move(base, uint32_t(ctx.r3), uint32_t(ctx.r4)); }
 void GuestFlushCacheStorage(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 void GuestPlatformWorkerStop(PPCContext&, uint8_t*) { Service().StopWorker(); }
+void GuestFileDelete(PPCContext& ctx, uint8_t* base) { ctx.r3 = Delete(base, uint32_t(ctx.r3)); }
+void GuestDirectoryCreate(PPCContext& ctx, uint8_t* base) { ctx.r3 = MakeDirectory(base, uint32_t(ctx.r3)); }
 
 }  // namespace
 
@@ -847,3 +877,5 @@ REX_GUEST_STANDIN(kFileSetTimes, files::GuestFileSetTimes)
 REX_GUEST_STANDIN(kFileGetAttributes, files::GuestFileGetAttributes)
 REX_GUEST_STANDIN(kFileMove, files::GuestFileMove)
 REX_GUEST_STANDIN(kFlushCacheStorage, files::GuestFlushCacheStorage)
+REX_GUEST_STANDIN(kFileDelete, files::GuestFileDelete)
+REX_GUEST_STANDIN(kDirectoryCreate, files::GuestDirectoryCreate)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -285,6 +286,20 @@ TEST_F(CrtTest, FormattingEdgeCases) {
     std::vector<uint8_t> got(16);
     rex::CopyFromGuest(base(), cells, got.data(), 16);
     EXPECT_EQ(got, expected) << format;
+  }
+}
+
+// The case-folding compare against glibc's strncasecmp in the C locale (ASCII folding only).
+TEST_F(CrtTest, CompareNoCaseMatchesTheCLibrary) {
+  const struct {
+    const char *a, *b;
+    uint32_t n;
+  } cases[] = {{"GAME:\\x", "game:\\y", 6}, {"Game", "gamf", 4}, {"abc", "ABD", 2}, {"ab", "abc", 3},
+               {"\xC4x", "\xE4x", 2}, {"[", "a", 1}, {"Z", "_", 1}, {"", "", 5}, {"abc", "xyz", 0}};
+  for (const auto& c : cases) {
+    Call(kStringCompareNoCaseN, {Text(c.a), Text(c.b), c.n});
+    const int expected = strncasecmp(c.a, c.b, c.n);
+    EXPECT_EQ(int32_t(Result()), expected < 0 ? -1 : expected > 0 ? 1 : 0) << c.a << " / " << c.b;
   }
 }
 

@@ -71,7 +71,8 @@ TEST_F(FilesTest, OpensThatFailLeaveTheirError) {
       {"missing folder", "game:\\nowhere\\a.bin", kGenericRead, kOpenExisting, kErrorPathNotFound},
       {"missing file to truncate", "game:\\new.bin", kGenericWrite, kTruncateExisting, kErrorFileNotFound},
       {"truncating without write access", "game:\\a.bin", kGenericRead, kTruncateExisting, kErrorInvalidParameter},
-      {"a disposition that would create", "game:\\a.bin", kGenericWrite, 2, kErrorInvalidParameter},
+      {"a disposition that would create", "game:\\a.bin", kGenericWrite, 2, kErrorAccessDenied},
+      {"no disposition", "game:\\a.bin", kGenericRead, 0, kErrorInvalidParameter},
       {"leaving the device", "game:\\..\\a.bin", kGenericRead, kOpenExisting, kErrorPathNotFound},
       {"another device", "cache:\\a.bin", kGenericRead, kOpenExisting, kErrorPathNotFound},
       {"a folder", "game:\\dir", kGenericRead, kOpenExisting, kErrorAccessDenied},
@@ -284,6 +285,66 @@ TEST_F(UserFilesTest, FilesAreMadeWrittenAndCutOnlyOnTheUserDevice) {
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   Call(kFileSetEnd, {reader});
   EXPECT_EQ(Result(), 0u);
+}
+
+TEST_F(UserFilesTest, CreateDispositionsDeletesAndDirectoriesOnTheUserDeviceOnly) {
+  std::ofstream(user_ / "old.bin") << "old content";
+  const struct {
+    const char* path;
+    uint32_t access, disposition, error;  // error 0: the open succeeds
+    const char* content;                  // afterwards, or 0 when the file must not exist
+  } opens[] = {
+      {"usr:\\old.bin", kGenericWrite, kCreateNew, kErrorFileExists, "old content"},
+      {"usr:\\new.bin", kGenericWrite, kCreateNew, 0, ""},
+      {"usr:\\old.bin", kGenericRead, kCreateAlways, kErrorInvalidParameter, "old content"},
+      {"usr:\\old.bin", kGenericWrite, kCreateAlways, 0, ""},
+      {"game:\\made.bin", kGenericWrite, kCreateAlways, kErrorAccessDenied, nullptr},
+      {"game:\\made.bin", kGenericWrite, kCreateNew, kErrorAccessDenied, nullptr},
+      {"usr:\\x.bin", kGenericWrite, 0, kErrorInvalidParameter, nullptr},
+      {"usr:\\x.bin", kGenericWrite, 6, kErrorInvalidParameter, nullptr},
+  };
+  for (const auto& o : opens) {
+    SCOPED_TRACE(std::string(o.path) + " " + std::to_string(o.disposition));
+    const uint32_t file = Create(o.path, o.access, 3, o.disposition);
+    if (o.error == 0) {
+      ASSERT_NE(file, kInvalidHandleValue);
+      Call(kCloseObjectHandle, {file});
+    } else {
+      EXPECT_EQ(file, kInvalidHandleValue);
+      EXPECT_EQ(LastError(), o.error);
+    }
+    const std::string name = std::string(o.path).substr(std::string(o.path).find('\\') + 1);
+    const auto host = (std::string(o.path).rfind("usr", 0) == 0 ? user_ : root_) / name;
+    if (o.content) {
+      EXPECT_EQ(Content(host), o.content);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(host));
+    }
+  }
+
+  WriteFile("keep.bin", "k");
+  const struct {
+    uint32_t call;
+    const char* path;
+    uint32_t result, error;
+  } calls[] = {
+      {kDirectoryCreate, "usr:\\a", 1, 0},           {kDirectoryCreate, "usr:\\a", 0, kErrorAlreadyExists},
+      {kDirectoryCreate, "usr:\\b\\c", 0, kErrorPathNotFound}, {kDirectoryCreate, "game:\\a", 0, kErrorAccessDenied},
+      {kDirectoryCreate, "usr:\\..\\a", 0, kErrorPathNotFound}, {kFileDelete, "usr:\\a", 0, kErrorAccessDenied},
+      {kFileDelete, "game:\\keep.bin", 0, kErrorAccessDenied}, {kFileDelete, "usr:\\gone.bin", 0, kErrorFileNotFound},
+      {kFileDelete, "usr:\\new.bin", 1, 0},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.path);
+    Call(c.call, {Text(c.path), 0});
+    EXPECT_EQ(Result(), c.result);
+    if (c.error != 0) {
+      EXPECT_EQ(LastError(), c.error);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(user_ / "a"));
+  EXPECT_FALSE(std::filesystem::exists(user_ / "new.bin"));
+  EXPECT_TRUE(std::filesystem::exists(root_ / "keep.bin"));
 }
 
 TEST_F(UserFilesTest, AttributesAndMovesStayInsideTheDataFolders) {

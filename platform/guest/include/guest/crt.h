@@ -31,6 +31,7 @@ uint32_t Strlen(const uint8_t* base, uint32_t s);
 uint32_t Strnlen(const uint8_t* base, uint32_t s, uint32_t limit);
 int32_t Strcmp(const uint8_t* base, uint32_t a, uint32_t b);
 int32_t Strncmp(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n);
+int32_t StringCompareNoCaseN(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n);
 void Strcpy(uint8_t* base, uint32_t dst, uint32_t src);
 // Copies at most n bytes and pads with zeroes up to n (no terminator when src is n or longer).
 void Strncpy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n);

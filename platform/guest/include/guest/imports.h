@@ -77,6 +77,9 @@ constexpr uint32_t kFlushCacheStorage = 0x8F00604Cu;       // -> 1 (nothing to f
 constexpr uint32_t kProcessHeapGet = 0x8F006050u;          // -> heap handle
 constexpr uint32_t kProcessHeapAllocate = 0x8F006054u;     // heap, flags (8 zero-fills), size -> block or 0
 constexpr uint32_t kProcessHeapFree = 0x8F006058u;         // heap, flags, block -> 1/0
+// Win32-style wrappers: removing files and making directories, on the user data device only.
+constexpr uint32_t kFileDelete = 0x8F00605Cu;              // path -> 1/0 (a directory is refused)
+constexpr uint32_t kDirectoryCreate = 0x8F006060u;         // path, security (0) -> 1/0 (its parent must exist)
 
 // Win32-style wrappers: guest threads (guest/threads.h). Handles close with kCloseObjectHandle and
 // are waited for with kWaitForObject; -2 names the calling thread.
@@ -181,6 +184,8 @@ constexpr uint32_t kVsnprintf = 0x8F00230Cu;       // buffer, size, format, argu
 // addresses answering <0/0/>0).
 constexpr uint32_t kStrcat = 0x8F002310u;          // dst, src -> dst
 constexpr uint32_t kQsort = 0x8F002314u;           // base, count, element width, comparison
+// C run time: compare with ASCII letters folded to lower case.
+constexpr uint32_t kStringCompareNoCaseN = 0x8F002318u;  // a, b, n -> -1/0/1
 
 // C++ standard library: streams.
 constexpr uint32_t kOStreamPut = 0x8F004000u;  // stream, character -> stream: the stream's ordinary put

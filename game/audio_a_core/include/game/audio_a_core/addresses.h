@@ -2,7 +2,9 @@
 // Guest addresses of audio library A's interface and core (subsystem 26). No image address fixes
 // them: functions take the subsystem's window of the table (0x8F1A0000), data its window of the data
 // (0x7DA00000). The service group (reports, global lock, step registry, threads and the per-frame
-// service) holds the functions up to 0x8F1A0118 and the data 0x7DA00000-0x7DA01FFF.
+// service) holds the functions up to 0x8F1A0118 and the data 0x7DA00000-0x7DA01FFF; the streams
+// group (stream drivers, sources, the service pass, data handles) the functions 0x8F1A0200-0x8F1A08FF
+// and the data 0x7DA02000-0x7DA0FFFF.
 
 #include <cstdint>
 
@@ -89,7 +91,9 @@ constexpr uint32_t kSndAServeAll = kWindow + 0x118;
 // The library's start and end and its data handles, as the resource manager uses them.
 constexpr uint32_t kSndAInit = kWindow + 0x800;
 constexpr uint32_t kSndAFinish = kWindow + 0x804;
-constexpr uint32_t kSndAPollHandle = kWindow + 0x808;      // (path, 0) -> open data handle or 0
+// SndAOpenHandle, which the resource manager knows as SndAPollHandle.
+constexpr uint32_t kSndAOpenHandle = kWindow + 0x808;      // (name, flags) -> open data handle or 0
+constexpr uint32_t kSndAPollHandle = kSndAOpenHandle;
 constexpr uint32_t kSndAGetFileSize = kWindow + 0x80C;     // (handle) -> bytes
 constexpr uint32_t kSndAGetSectorCount = kWindow + 0x810;  // (handle) -> sectors
 constexpr uint32_t kSndAStartRead = kWindow + 0x814;       // (handle, sectors, buffer)
@@ -97,6 +101,108 @@ constexpr uint32_t kSndAStartRead = kWindow + 0x814;       // (handle, sectors, 
 constexpr uint32_t kSndAStartupOnce = ::game::audio_a_platform::addr::kSndAPlatformInitOnce;
 constexpr uint32_t kSndAGetHandleState = kWindow + 0x81C;  // (handle) -> 3 once the read is complete
 constexpr uint32_t kSndACloseHandle = kWindow + 0x820;     // (handle)
+
+// The players' service step (the player group, not built yet): the waits of the sources and data
+// handles run one between their service passes.
+constexpr uint32_t kSndAServiceStep = kWindow + 0x3F0;
+
+// ---- stream drivers: the pools' module starts, ring buffers, memory readers, block queues ----
+constexpr uint32_t kSndARingModuleStart = kWindow + 0x200;
+constexpr uint32_t kSndARingModuleStop = kWindow + 0x204;
+constexpr uint32_t kSndAMemReaderModuleStart = kWindow + 0x208;
+constexpr uint32_t kSndAMemReaderModuleStop = kWindow + 0x20C;
+constexpr uint32_t kSndABlockQueueModuleStart = kWindow + 0x210;
+constexpr uint32_t kSndABlockQueueModuleStop = kWindow + 0x214;
+constexpr uint32_t kSndADriverNotice = kWindow + 0x218;         // (prefix, problem)
+constexpr uint32_t kSndARingRegion = kWindow + 0x21C;           // (region, limit, out first, out rest)
+constexpr uint32_t kSndARingOpen = kWindow + 0x220;             // (buffer, size, overhang) -> ring or 0
+constexpr uint32_t kSndARingGetBuffer = kWindow + 0x224;        // (ring)
+constexpr uint32_t kSndARingGetSize = kWindow + 0x228;          // (ring)
+constexpr uint32_t kSndARingGetOverhang = kWindow + 0x22C;      // (ring)
+constexpr uint32_t kSndARingDefaultEvent = kWindow + 0x230;     // (user word, code)
+constexpr uint32_t kSndARingClose = kWindow + 0x234;            // (ring)
+constexpr uint32_t kSndARingReset = kWindow + 0x238;            // (ring)
+constexpr uint32_t kSndARingTake = kWindow + 0x23C;             // (ring, side, max, region out)
+constexpr uint32_t kSndARingGiveBack = kWindow + 0x240;         // (ring, side, region)
+constexpr uint32_t kSndARingCommit = kWindow + 0x244;           // (ring, side, region)
+constexpr uint32_t kSndARingQuery = kWindow + 0x248;            // (ring, side) -> bytes
+constexpr uint32_t kSndARingName = kWindow + 0x24C;             // (ring) -> text
+constexpr uint32_t kSndARingSetEventCallback = kWindow + 0x250; // (ring, function, user word)
+constexpr uint32_t kSndARingPeek = kWindow + 0x254;             // (ring, side, wanted, out count) -> 1 or 0
+constexpr uint32_t kSndARingResetLocked = kWindow + 0x258;
+constexpr uint32_t kSndARingTakeLocked = kWindow + 0x25C;
+constexpr uint32_t kSndARingGiveBackLocked = kWindow + 0x260;
+constexpr uint32_t kSndARingCommitLocked = kWindow + 0x264;
+constexpr uint32_t kSndAMemReaderOpen = kWindow + 0x280;        // (base, size) -> reader or 0
+constexpr uint32_t kSndAMemReaderDefaultEvent = kWindow + 0x284;
+constexpr uint32_t kSndAMemReaderClose = kWindow + 0x288;
+constexpr uint32_t kSndAMemReaderReset = kWindow + 0x28C;
+constexpr uint32_t kSndAMemReaderTake = kWindow + 0x290;
+constexpr uint32_t kSndAMemReaderGiveBack = kWindow + 0x294;
+constexpr uint32_t kSndAMemReaderCommit = kWindow + 0x298;
+constexpr uint32_t kSndAMemReaderQuery = kWindow + 0x29C;
+constexpr uint32_t kSndAMemReaderName = kWindow + 0x2A0;
+constexpr uint32_t kSndAMemReaderSetEventCallback = kWindow + 0x2A4;
+constexpr uint32_t kSndAMemReaderPeek = kWindow + 0x2A8;
+constexpr uint32_t kSndAMemReaderGiveBackLocked = kWindow + 0x2AC;
+constexpr uint32_t kSndABlockQueueClose = kWindow + 0x2C0;
+constexpr uint32_t kSndABlockQueueReset = kWindow + 0x2C4;
+constexpr uint32_t kSndABlockQueueTake = kWindow + 0x2C8;
+constexpr uint32_t kSndABlockQueueGiveBack = kWindow + 0x2CC;
+constexpr uint32_t kSndABlockQueueCommit = kWindow + 0x2D0;
+constexpr uint32_t kSndABlockQueueQuery = kWindow + 0x2D4;
+constexpr uint32_t kSndABlockQueueName = kWindow + 0x2D8;
+constexpr uint32_t kSndABlockQueueSetEventCallback = kWindow + 0x2DC;
+constexpr uint32_t kSndABlockQueuePeek = kWindow + 0x2E0;
+constexpr uint32_t kSndABlockQueueResetLocked = kWindow + 0x2E4;
+constexpr uint32_t kSndABlockQueueTakeLocked = kWindow + 0x2E8;
+constexpr uint32_t kSndABlockQueueCommitLocked = kWindow + 0x2EC;
+constexpr uint32_t kSndABlockQueueGiveBackLocked = kWindow + 0x2F0;
+constexpr uint32_t kSndABlockQueueDefaultEvent = kWindow + 0x2F4;
+
+// ---- stream sources and the service pass ----
+constexpr uint32_t kSndASourceModuleStart = kWindow + 0x300;
+constexpr uint32_t kSndASourceModuleStop = kWindow + 0x304;
+constexpr uint32_t kSndASourceCreate = kWindow + 0x308;          // (sink or 0, size class) -> source or 0
+constexpr uint32_t kSndASourceSetFile = kWindow + 0x30C;         // (source, name, flags, start sector, byte size s64)
+constexpr uint32_t kSndASourceSetSink = kWindow + 0x310;         // (source, sink)
+constexpr uint32_t kSndASourceSetFill = kWindow + 0x314;         // (source, fill threshold, request bytes) -> 1
+constexpr uint32_t kSndASourceSetMaxSectors = kWindow + 0x318;   // (source, sectors) -> 1
+constexpr uint32_t kSndASourceSetPaused = kWindow + 0x31C;       // (source, flag)
+constexpr uint32_t kSndASourceSetEndCallback = kWindow + 0x320;  // (source, function, user word)
+constexpr uint32_t kSndASourceSetEndLocked = kWindow + 0x324;    // (source, sector or -1)
+constexpr uint32_t kSndASourceSetPositionLocked = kWindow + 0x328;  // (source, sector) -> position
+constexpr uint32_t kSndASourceGetStateLocked = kWindow + 0x32C;
+constexpr uint32_t kSndASourceGetPositionLocked = kWindow + 0x330;
+constexpr uint32_t kSndASourceGetByteSize = kWindow + 0x334;     // -> s64
+constexpr uint32_t kSndASourceGetSectorCount = kWindow + 0x338;
+constexpr uint32_t kSndASourceIsSettled = kWindow + 0x33C;
+constexpr uint32_t kSndASourceIsOpenOrOpening = kWindow + 0x340;
+constexpr uint32_t kSndASourceStart = kWindow + 0x344;           // (source) -> 1
+constexpr uint32_t kSndASourceStartCount = kWindow + 0x348;      // (source, sectors) -> 1
+constexpr uint32_t kSndASourceStop = kWindow + 0x34C;
+constexpr uint32_t kSndASourceStopWait = kWindow + 0x350;
+constexpr uint32_t kSndASourceClose = kWindow + 0x354;
+constexpr uint32_t kSndASourceCloseWait = kWindow + 0x358;
+constexpr uint32_t kSndASourceDestroy = kWindow + 0x35C;
+constexpr uint32_t kSndASourceServiceAll = kWindow + 0x360;
+constexpr uint32_t kSndASourceService = kWindow + 0x364;         // (source)
+constexpr uint32_t kSndASourceReadStep = kWindow + 0x368;        // (source)
+constexpr uint32_t kSndAServicePass = kWindow + 0x36C;
+
+// ---- data handles: what the resource manager does not call (its calls are above) ----
+constexpr uint32_t kSndAHandleModuleStart = kWindow + 0x380;
+constexpr uint32_t kSndAHandleModuleStop = kWindow + 0x384;
+constexpr uint32_t kSndAHandleServiceAll = kWindow + 0x388;
+constexpr uint32_t kSndAHandleDestroyAll = kWindow + 0x38C;
+constexpr uint32_t kSndAHandleCreate = kWindow + 0x390;          // (name, flags) -> handle or 0
+constexpr uint32_t kSndAHandleStartRead = kWindow + 0x394;       // (handle, sectors, buffer)
+constexpr uint32_t kSndAHandlePrepareRead = kWindow + 0x398;     // (handle, sectors) -> sectors
+constexpr uint32_t kSndAHandleService = kWindow + 0x39C;         // (handle)
+constexpr uint32_t kSndAHandleSectorCount = kWindow + 0x3A0;     // (handle)
+constexpr uint32_t kSndAHandleIsReady = kWindow + 0x3A4;         // (handle)
+constexpr uint32_t kSndAHandleWaitOpen = kWindow + 0x3A8;        // (handle)
+constexpr uint32_t kSndAHandleDestroy = kWindow + 0x3AC;         // (handle)
 
 // ---- data: the reports ----
 constexpr uint32_t kData = 0x7DA00000;
@@ -131,6 +237,48 @@ constexpr uint32_t kLibraryThreads = kData + 0x730;     // three records, 20 byt
 constexpr uint32_t kLastTick = kData + 0x770;
 constexpr uint32_t kTickWraps = kData + 0x774;
 constexpr uint32_t kDefaultThreadConfig = kData + 0x780;  // read-only: priorities 2, 1, -15; processors 5, 5, 3
+
+// ---- data: the stream drivers, sources and data handles ----
+constexpr uint32_t kRingStarts = kData + 0x2000;
+constexpr uint32_t kMemReaderStarts = kData + 0x2004;
+constexpr uint32_t kBlockQueueStarts = kData + 0x2008;
+constexpr uint32_t kSourceStarts = kData + 0x2010;
+constexpr uint32_t kSourceServiceGuard = kData + 0x2014;
+constexpr uint32_t kPassStage = kData + 0x2018;
+constexpr uint32_t kHandleStarts = kData + 0x201C;
+constexpr uint32_t kSourceRanges = kData + 0x2020;      // laid by the program's data: see stream_records.h
+constexpr uint32_t kHandleTraceIndex = kData + 0x2040;
+constexpr uint32_t kHandleTraceCounters = kData + 0x2060;  // 16 x u16
+constexpr uint32_t kHandleTrace = kData + 0x2100;       // 16 entries x 16 bytes
+constexpr uint32_t kRingDriver = kData + 0x2200;        // the three operation tables, 12 slots each
+constexpr uint32_t kMemReaderDriver = kData + 0x2240;
+constexpr uint32_t kBlockQueueDriver = kData + 0x2280;
+constexpr uint32_t kHandles = kData + 0x2300;           // 16 records
+constexpr uint32_t kSources = kData + 0x3000;           // 80 records
+constexpr uint32_t kMemReaders = kData + 0x5000;        // 48 records
+constexpr uint32_t kBlockQueues = kData + 0x6000;       // 96 records
+constexpr uint32_t kRings = kData + 0x8000;             // 384 records
+// The streams group's texts (read-only, 0x40 apart).
+constexpr uint32_t kStreamTexts = kData + 0xD000;
+constexpr uint32_t kTextRingName = kStreamTexts + 0x000;
+constexpr uint32_t kTextMemReaderName = kStreamTexts + 0x040;
+constexpr uint32_t kTextBlockQueueName = kStreamTexts + 0x080;
+constexpr uint32_t kTextNullHandle = kStreamTexts + 0x0C0;
+constexpr uint32_t kTextNotOpen = kStreamTexts + 0x100;
+constexpr uint32_t kTextZeroSize = kStreamTexts + 0x140;
+constexpr uint32_t kTextRingEventSide = kStreamTexts + 0x180;     // code -3
+constexpr uint32_t kTextRingEventMinus2 = kStreamTexts + 0x1C0;
+constexpr uint32_t kTextRingEventMinus1 = kStreamTexts + 0x200;
+constexpr uint32_t kTextRingEventOther = kStreamTexts + 0x240;
+constexpr uint32_t kTextMemReaderEvent = kStreamTexts + 0x280;
+constexpr uint32_t kTextBlockQueueEvent = kStreamTexts + 0x2C0;
+// One operation prefix per driver operation, 0x40 apart in the order of DriverOp (stream_records.h),
+// for each kind: rings, memory readers, block queues.
+constexpr uint32_t kTextRingPrefixes = kStreamTexts + 0x400;
+constexpr uint32_t kTextMemReaderPrefixes = kStreamTexts + 0x800;
+constexpr uint32_t kTextBlockQueuePrefixes = kStreamTexts + 0xC00;
+// Reports of the sources and data handles, 0x40 apart in the order of StreamReport.
+constexpr uint32_t kStreamReports = kStreamTexts + 0x1000;
 
 // ---- data: the texts (read-only, 0x40 apart) ----
 constexpr uint32_t kTexts = kData + 0x1000;

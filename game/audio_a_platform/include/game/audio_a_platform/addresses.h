@@ -4,8 +4,8 @@
 // address fixes them: functions take the subsystem's window of the table (0x8F1B0000), data its
 // window of the data (0x7DB00000). The window is shared: this layer takes the lower halves
 // (0x8F1B0000-0x8F1B7FFF, 0x7DB00000-0x7DB7FFFF), the sound-file readers the upper. The threads
-// group (locks, worker threads, the error sink) holds 0x8F1B0000-0x8F1B003F and
-// 0x7DB00000-0x7DB013FF.
+// group (locks, worker threads, the error sink, the sub-module lock) holds 0x8F1B0000-0x8F1B003F,
+// 0x8F1B0060-0x8F1B007F and 0x7DB00000-0x7DB013FF.
 
 #include <cstdint>
 
@@ -41,6 +41,13 @@ constexpr uint32_t kSndAPlatformErrorLog = kWindow + 0x38;        // (user word,
 constexpr uint32_t kSndAPlatSetWorkerPriority = kWindow + 0x3C;   // (priority)
 constexpr uint32_t kSndAPlatSetWorkerProcessor = kWindow + 0x40;  // (processor)
 
+// ---- the sub-module lock the three stream-driver kinds share ----
+constexpr uint32_t kSndASubsysInit = kWindow + 0x60;
+constexpr uint32_t kSndASubsysFinish = kWindow + 0x64;
+constexpr uint32_t kSndASubsysLock = kWindow + 0x68;
+constexpr uint32_t kSndASubsysUnlock = kWindow + 0x6C;
+constexpr uint32_t kSndAReportNotice2 = kWindow + 0x70;         // (text)
+
 // ---- data ----
 constexpr uint32_t kData = 0x7DB00000;
 // The platform error sink, fixed when the program is built: {function, user word 0}.
@@ -51,6 +58,10 @@ constexpr uint32_t kPlatThreadModuleLockArea = kData + 0x010;
 constexpr uint32_t kPlatThreadModuleLock = kData + 0x030;
 constexpr uint32_t kPlatThreadModuleName = kData + 0x034;
 constexpr uint32_t kPlatThreadModuleRefs = kData + 0x038;
+// The sub-module lock: its start count (plain word), the lock in its 32-byte work area.
+constexpr uint32_t kSubsysStarts = kData + 0x040;
+constexpr uint32_t kSubsysLock = kData + 0x044;
+constexpr uint32_t kSubsysLockArea = kData + 0x060;
 
 // ---- data: the texts (read-only, 0x40 apart) ----
 constexpr uint32_t kTexts = kData + 0x1000;
@@ -70,6 +81,9 @@ constexpr uint32_t kTextWorkerDidNotEnd = kTexts + 0x300;
 // Shared by every locked operation of the platform layer.
 constexpr uint32_t kTextLayerLockEnterFailed = kTexts + 0x340;
 constexpr uint32_t kTextLayerLockLeaveFailed = kTexts + 0x380;
+constexpr uint32_t kTextSubsysLockCreateFailed = kTexts + 0x3C0;
+constexpr uint32_t kTextSubsysLockEnterFailed = kTexts + 0x400;
+constexpr uint32_t kTextSubsysLockLeaveFailed = kTexts + 0x440;
 
 
 // ---- the file layer, its devices and the file module (the files group: functions from

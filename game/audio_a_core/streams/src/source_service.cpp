@@ -1,0 +1,244 @@
+// The stream source's service step (pending stop, close and open requests, the size when the open
+// completes, and the read step that completes one file request and issues the next), and the
+// library's service pass of file devices, sources and data handles.
+//
+// Three things differ from a literal reading of the source's steps, each because the literal form
+// loses or invents data: with non-zero open flags the byte size is sectors x 2048 in 64 bits (a file
+// of 2 GiB or more stays positive); a request is issued only while the source runs and asks for at
+// least one sector (a completion that finished the source does not call the device again); and a
+// request the source's own stop cancelled commits only the bytes the file slot reports as moved,
+// and ends the request without failing the source.
+#include <algorithm>
+
+#include "game/audio_a_platform/file_records.h"
+#include "sources_internal.h"
+#include "streams_internal.h"
+
+namespace game::audio_a_core {
+namespace {
+
+using namespace streams;
+using rex::Load32;
+using rex::Store32;
+namespace file_status = audio_a_platform::transfer_state;
+namespace control = audio_a_platform::control;
+
+uint32_t File(const uint8_t* base, uint32_t s) { return Load32(base, s + src::kFile); }
+uint32_t Sink(const uint8_t* base, uint32_t s) { return Load32(base, s + src::kSink); }
+void CloseFile(PPCContext& ctx, uint8_t* base, uint32_t s) {
+  const uint32_t file = File(base, s);
+  Store32(base, s + src::kFile, 0);
+  if (file != 0) rex::CallGuest(ctx, base, platform::kSndAFileClose, {file});
+}
+void Fail(uint8_t* base, uint32_t s) {
+  SetByte(base, s, src::kFileOpen, 0);
+  SetByte(base, s, src::kOpenRequested, 0);
+  SetState(base, s, src::kFailed);
+}
+void ReportWithName(PPCContext& ctx, uint8_t* base, uint32_t s, StreamReport report) {
+  rex::CallGuest(ctx, base, addr::kSndAReportError2, {StreamReportText(report), Load32(base, s + src::kName)});
+}
+
+// The file's size once its open is done: the byte size and sector count of the range follow it.
+void DetermineSize(PPCContext& ctx, uint8_t* base, uint32_t s) {
+  const uint32_t file = File(base, s);
+  int64_t bytes;
+  int32_t sectors;
+  if (Load32(base, s + src::kFlags) != 0) {
+    rex::CallGuest(ctx, base, platform::kSndAFileSeek, {file, 0, 2});
+    sectors = Arg(rex::CallGuest(ctx, base, platform::kSndAFileTell, {file}));
+    rex::CallGuest(ctx, base, platform::kSndAFileSeek, {file, 0, 0});
+    bytes = int64_t(sectors) * kStreamSectorBytes;
+  } else {
+    bytes = int64_t(rex::CallGuest(ctx, base, platform::kSndAFileGetSize, {file}));
+    if (bytes < 0) bytes = Arg(rex::CallGuest(ctx, base, platform::kSndAFileSizeByName, {Load32(base, s + src::kName)}));
+    sectors = SectorsOf(bytes);
+  }
+  if (ByteSize(base, s) == src::kSizeUnknown) {
+    SetByteSize(base, s, bytes);
+    SetWord(base, s, src::kSectorCount, sectors);
+  }
+  if (Word(base, s, src::kStartSector) > sectors) SetWord(base, s, src::kStartSector, sectors);
+  const int32_t start = Word(base, s, src::kStartSector);
+  if (int64_t(start) + Word(base, s, src::kSectorCount) > sectors) {
+    SetWord(base, s, src::kSectorCount, sectors - start);
+    SetByteSize(base, s, int64_t(sectors - start) * kStreamSectorBytes);
+  }
+  rex::CallGuest(ctx, base, addr::kSndASourceSetPositionLocked, {s, 0});
+}
+
+// Bytes the file's slot reports as moved by its last transfer (0 for a device that cannot tell).
+int64_t MovedBytes(PPCContext& ctx, uint8_t* base, uint32_t file) {
+  namespace of = audio_a_platform::open_file;
+  const uint32_t device = Load32(base, file + of::kDevice), handle = Load32(base, file + of::kHandle);
+  const uint32_t fn = device != 0 ? Load32(base, audio_a_platform::device::Slot(device, audio_a_platform::device::kControl)) : 0;
+  if (fn == 0) return 0;
+  const uint32_t high = uint32_t(rex::CallGuest(ctx, base, fn, {handle, control::kTransferredHigh, 0, 0}));
+  const uint32_t low = uint32_t(rex::CallGuest(ctx, base, fn, {handle, control::kTransferredLow, 0, 0}));
+  if (high == 0xFFFFFFFFu) return 0;
+  return int64_t(uint64_t(high) << 32 | low);
+}
+
+// Ends the outstanding request with `bytes` moved: the filled front of the region becomes data,
+// the rest goes back to the sink's free side.
+void Complete(PPCContext& ctx, uint8_t* base, uint32_t s, int32_t bytes, int32_t sectors) {
+  const uint32_t sink = Sink(base, s);
+  rex::GuestStackFrame frame(ctx, base, 2 * region::kBytes);
+  const uint32_t filled = frame.Local(), rest = filled + region::kBytes;
+  rex::CallGuest(ctx, base, addr::kSndARingRegion, {s + src::kRegion, uint32_t(bytes), filled, rest});
+  rex::CallVirtual(ctx, base, sink, driver::kCommit, {1, filled});
+  rex::CallVirtual(ctx, base, sink, driver::kGiveBack, {0, rest});
+  EmptyRegion(base, s);
+  SetWord(base, s, src::kBytesDone, Word(base, s, src::kBytesDone) + bytes);
+  SetWord(base, s, src::kPosition, Word(base, s, src::kPosition) + sectors);
+}
+
+void GiveRegionBack(PPCContext& ctx, uint8_t* base, uint32_t s) {
+  if (const uint32_t sink = Sink(base, s)) rex::CallVirtual(ctx, base, sink, driver::kGiveBack, {0, s + src::kRegion});
+  EmptyRegion(base, s);
+}
+
+void SndASourceReadStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t s = uint32_t(ctx.r3);
+  const uint32_t file = File(base, s);
+  const int32_t status = Arg(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {file}));
+  if (Byte(base, s, src::kRequestPending) != 0) {
+    const bool cancelled_by_stop = status == file_status::kFailed && Byte(base, s, src::kStopRequested) != 0;
+    if (status == file_status::kDone) {
+      SetByte(base, s, src::kRequestPending, 0);
+      const int32_t sectors = Word(base, s, src::kRequestSectors);
+      Complete(ctx, base, s, sectors * int32_t(kStreamSectorBytes), sectors);
+      const int32_t position = Word(base, s, src::kPosition);
+      if (position == Word(base, s, src::kEndSector)) {
+        if (const uint32_t fn = Load32(base, s + src::kEndCallback)) {
+          rex::CallGuest(ctx, base, fn, {Load32(base, s + src::kEndUser)});
+        }
+      }
+      const int32_t limit = Word(base, s, src::kCountLimit);
+      if (position >= Word(base, s, src::kSectorCount) ||
+          (limit != src::kNoLimit && Word(base, s, src::kBytesDone) / int32_t(kStreamSectorBytes) >= limit)) {
+        SetState(base, s, src::kFinished);
+      }
+    } else if (cancelled_by_stop) {
+      SetByte(base, s, src::kRequestPending, 0);
+      const int64_t asked = int64_t(Word(base, s, src::kRequestSectors)) * kStreamSectorBytes;
+      const int32_t sectors = int32_t(std::clamp<int64_t>(MovedBytes(ctx, base, file), 0, asked) / kStreamSectorBytes);
+      Complete(ctx, base, s, sectors * int32_t(kStreamSectorBytes), sectors);
+    } else if (status == file_status::kFailed) {
+      SetByte(base, s, src::kRequestPending, 0);
+      GiveRegionBack(ctx, base, s);
+      rex::CallGuest(ctx, base, platform::kSndAFileRetry, {file});
+      SetState(base, s, src::kFailed);
+    }
+  }
+  if (State(base, s) == src::kFailed || Byte(base, s, src::kRequestPending) != 0) return;
+
+  // The next request.
+  SetByte(base, s, src::kRequestPending, 1);
+  EmptyRegion(base, s);
+  auto none = [&] { SetByte(base, s, src::kRequestPending, 0); };
+  if (State(base, s) != src::kRunning) return none();
+  if (Byte(base, s, src::kPaused) == 1 || Byte(base, s, src::kStopRequested) == 1) return none();
+  const int32_t count = Word(base, s, src::kSectorCount);
+  if (count == 0) {
+    none();
+    SetWord(base, s, src::kRequestSectors, 0);
+    SetState(base, s, src::kFinished);
+    return;
+  }
+  const uint32_t sink = Sink(base, s);
+  if (sink == 0 || Load32(base, sink) == 0) return none();
+  const int32_t used = Word(base, s, src::kCapacity) - Arg(rex::CallVirtual(ctx, base, sink, driver::kQuery, {0}));
+  if (used >= Word(base, s, src::kFillThreshold)) return none();
+  rex::CallVirtual(ctx, base, sink, driver::kTake, {0, uint32_t(Word(base, s, src::kRequestBytes)), s + src::kRegion});
+  const uint32_t start = Load32(base, s + src::kRegion + region::kPointer);
+  const int32_t position = Word(base, s, src::kPosition);
+  int32_t n = Word(base, s, src::kRegion + region::kLength) / int32_t(kStreamSectorBytes);
+  n = std::min({n, Word(base, s, src::kEndSector) - position, count - position, Word(base, s, src::kMaxRequestSectors)});
+  const int32_t limit = Word(base, s, src::kCountLimit);
+  if (limit != src::kNoLimit) n = std::min(n, limit - Word(base, s, src::kBytesDone) / int32_t(kStreamSectorBytes));
+  if (n < 1) {
+    GiveRegionBack(ctx, base, s);
+    return none();
+  }
+  rex::CallGuest(ctx, base, platform::kSndAFileSeek, {file, uint32_t(position + Word(base, s, src::kStartSector)), 0});
+  const int32_t requested = Arg(rex::CallGuest(ctx, base, platform::kSndAFileRead, {file, uint32_t(n), start}));
+  SetWord(base, s, src::kRequestSectors, requested);
+  if (requested >= 1) return;
+  GiveRegionBack(ctx, base, s);
+  none();
+  if (Arg(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {file})) == file_status::kFailed) {
+    rex::CallGuest(ctx, base, platform::kSndAFileRetry, {file});
+    SetState(base, s, src::kFailed);
+  }
+}
+
+void SndASourceService(PPCContext& ctx, uint8_t* base) {
+  const uint32_t s = uint32_t(ctx.r3);
+  if (Byte(base, s, src::kRequestPending) == 0) {
+    if (Byte(base, s, src::kStopRequested) == 1) {
+      SetByte(base, s, src::kStopRequested, 0);
+      if (Byte(base, s, src::kStartRequested) == 0) SetState(base, s, src::kIdle);
+    }
+    if (Byte(base, s, src::kCloseRequested) == 1) {
+      CloseFile(ctx, base, s);
+      SetByte(base, s, src::kCloseRequested, 0);
+      SetByte(base, s, src::kFileOpen, 0);
+    }
+    if (Byte(base, s, src::kOpenRequested) == 1) {
+      if (Byte(base, s, src::kFileOpen) == 0) {
+        SetByte(base, s, src::kFileOpen, 1);
+        if (File(base, s) == 0) {
+          const uint32_t file = uint32_t(rex::CallGuest(
+              ctx, base, platform::kSndAFileOpen, {Load32(base, s + src::kName), Load32(base, s + src::kFlags), 0}));
+          Store32(base, s + src::kFile, file);
+          if (file == 0) {
+            ReportWithName(ctx, base, s, StreamReport::kSourceOpenFailed);
+            Fail(base, s);
+            return;
+          }
+        }
+      }
+      if (rex::CallGuest(ctx, base, platform::kSndAFileIsOpenDone, {File(base, s)}) != 0) {
+        DetermineSize(ctx, base, s);
+        SetByte(base, s, src::kOpenRequested, 0);
+      }
+      if (Arg(rex::CallGuest(ctx, base, platform::kSndAFileStatus, {File(base, s)})) == file_status::kFailed) {
+        ReportWithName(ctx, base, s, StreamReport::kSourceStatusFailed);
+        CloseFile(ctx, base, s);
+        Fail(base, s);
+        return;
+      }
+    }
+    if (Byte(base, s, src::kStartRequested) == 1) SetByte(base, s, src::kStartRequested, 0);
+  }
+  if (State(base, s) == src::kRunning && Byte(base, s, src::kFileOpen) == 1 && Byte(base, s, src::kOpenRequested) == 0) {
+    rex::CallGuest(ctx, base, addr::kSndASourceReadStep, {s});
+  }
+}
+
+// SndAServicePass: one pass at a time; a pass a step of the pass starts again returns at once.
+void SndAServicePass(PPCContext& ctx, uint8_t* base) {
+  GlobalHold hold(ctx, base);
+  if (S32(base, addr::kPassStage) != 0) return;
+  auto stage = [&](int32_t n, uint32_t fn) {
+    SetS32(base, addr::kPassStage, n);
+    rex::CallGuest(ctx, base, fn);
+  };
+  SetS32(base, addr::kPassStage, 1);
+  stage(3, platform::kSndAFileServiceDevicesLocked);
+  stage(4, addr::kSndASourceServiceAll);
+  stage(5, addr::kSndAHandleServiceAll);
+  stage(6, addr::kSndASourceServiceAll);
+  stage(7, platform::kSndAFileServiceDevicesLocked);
+  stage(9, platform::kSndAFileServiceRequests);
+  SetS32(base, addr::kPassStage, 0);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndASourceReadStep, SndASourceReadStep)
+REX_GUEST_FUNCTION(addr::kSndASourceService, SndASourceService)
+REX_GUEST_FUNCTION(addr::kSndAServicePass, SndAServicePass)
+
+}  // namespace game::audio_a_core

@@ -1,0 +1,35 @@
+#pragma once
+// Helpers the device bodies share: argument words and the base services' notifier, reached by
+// address.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/layouts.h"
+#include "game/audio_b_files/addresses.h"
+#include "game/audio_b_files/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/ppc_context.h"
+
+namespace game::audio_b_files::internal {
+
+inline uint32_t W(uint64_t r) { return uint32_t(r); }
+inline int64_t S64(uint64_t r) { return int64_t(r); }
+inline uint64_t Signed(int64_t v) { return uint64_t(v); }
+
+// A notice at the level with up to three report words.
+inline void Notify(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message, uint32_t a = 0, uint32_t b = 0,
+                   uint32_t c = 0) {
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify, {level, message, a, b, c});
+}
+inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBReportCode, {0, message, Signed(code)});
+}
+
+constexpr uint32_t kLevelError = 0, kLevelWarning = 1;
+constexpr uint64_t kFailed = uint64_t(int64_t(-1));
+
+}  // namespace game::audio_b_files::internal

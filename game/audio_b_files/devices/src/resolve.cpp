@@ -1,0 +1,153 @@
+// The device interface: calls into a device's operation table with the outputs preset, and the
+// resolution that picks for a name its device and the server that carries out work on it.
+#include "devices_internal.h"
+#include "guest/imports.h"
+
+namespace game::audio_b_files {
+namespace {
+
+using namespace internal;
+namespace dv = device;
+
+enum class Preset { kNone, kFlag0, kFlag1, kWord0, kMinus64 };
+
+// Presets the output in `out_register`, then calls the slot with the arguments after the device
+// (64-bit values in one register each). A missing operation answers -1 with the preset left.
+uint64_t CallSlot(PPCContext& ctx, uint8_t* base, uint32_t slot, Preset preset, uint64_t out) {
+  switch (preset) {
+    case Preset::kNone: break;
+    case Preset::kFlag0:
+    case Preset::kWord0: rex::Store32(base, W(out), 0); break;
+    case Preset::kFlag1: rex::Store32(base, W(out), 1); break;
+    case Preset::kMinus64: rex::Store64(base, W(out), kFailed); break;
+  }
+  const uint32_t operation = rex::Load32(base, W(ctx.r3) + 4 * slot);
+  if (operation == 0) return kFailed;
+  return rex::CallGuest(ctx, base, operation, {ctx.r4, ctx.r5, ctx.r6, ctx.r7, ctx.r8});
+}
+
+void SndBDeviceExists(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kExists, Preset::kFlag0, ctx.r5); }
+void SndBDeviceRemove(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kRemove, Preset::kNone, 0); }
+void SndBDeviceOpen(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kOpen, Preset::kWord0, ctx.r7); }
+// A close cannot be undone, so what the operation answered is of no use to the caller.
+void SndBDeviceClose(PPCContext& ctx, uint8_t* base) {
+  const bool present = rex::Load32(base, W(ctx.r3) + 4 * dv::kClose) != 0;
+  CallSlot(ctx, base, dv::kClose, Preset::kNone, 0);
+  ctx.r3 = present ? 0 : kFailed;
+}
+void SndBDeviceGetSize(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CallSlot(ctx, base, dv::kSize, Preset::kMinus64, ctx.r5);
+}
+void SndBDeviceRead(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kRead, Preset::kNone, 0); }
+void SndBDeviceReadDone(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CallSlot(ctx, base, dv::kReadDone, Preset::kFlag1, ctx.r5);
+}
+void SndBDeviceReadCount(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CallSlot(ctx, base, dv::kReadCount, Preset::kMinus64, ctx.r5);
+}
+void SndBDeviceWrite(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kWrite, Preset::kNone, 0); }
+void SndBDeviceWriteDone(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CallSlot(ctx, base, dv::kWriteDone, Preset::kFlag1, ctx.r5);
+}
+void SndBDeviceWriteCount(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CallSlot(ctx, base, dv::kWriteCount, Preset::kMinus64, ctx.r5);
+}
+void SndBDeviceFlush(PPCContext& ctx, uint8_t* base) { ctx.r3 = CallSlot(ctx, base, dv::kFlush, Preset::kNone, 0); }
+
+void SndBPlainFileDevice(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kPlainFileDeviceTable; }
+void SndBMemoryDevice(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kMemoryDeviceTable; }
+
+bool PrefixNoCase(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t prefix, uint32_t length) {
+  return rex::CallGuest(ctx, base, guest::kStringCompareNoCaseN, {name, prefix, length}) == 0;
+}
+
+void SndBPlainFileServerIndex(PPCContext& ctx, uint8_t* base) {
+  const uint32_t name = W(ctx.r3), out = W(ctx.r4);
+  if (name == 0 || out == 0) {
+    ReportCode(ctx, base, addr::text::kMsgServerIndexArgument, audio_b_base::kCodeArgument);
+    ctx.r3 = kFailed;
+    return;
+  }
+  const bool drive = PrefixNoCase(ctx, base, name, addr::kShortDrivePrefix, dv::kShortDriveLength) ||
+                     PrefixNoCase(ctx, base, name, addr::kLongDrivePrefix, dv::kLongDriveLength);
+  rex::Store32(base, out, uint32_t(drive ? dv::kServerDrive : dv::kServerPlain));
+  ctx.r3 = 0;
+}
+
+void SndBDeviceResolve(PPCContext& ctx, uint8_t* base) {
+  const uint32_t name = W(ctx.r3), index_out = W(ctx.r4), device_out = W(ctx.r5);
+  if (name == 0 || index_out == 0) {
+    ReportCode(ctx, base, addr::text::kMsgServerIndexArgument, audio_b_base::kCodeArgument);
+    ctx.r3 = kFailed;
+    return;
+  }
+  if (const uint32_t hook = rex::Load32(base, addr::kSndBDeviceResolveHook); hook != 0) {
+    const uint64_t result = rex::CallGuest(ctx, base, hook, {name, index_out, device_out});
+    if (W(result) != 0) {
+      ctx.r3 = result;
+      return;
+    }
+  } else {
+    const bool memory =
+        W(rex::CallGuest(ctx, base, guest::kStrlen, {name})) >= dv::kMemoryNameMinLength &&
+        rex::CallGuest(ctx, base, guest::kStrncmp, {name, addr::kMemoryPrefix, dv::kMemoryPrefixLength}) == 0;
+    if (memory) {
+      rex::Store32(base, index_out, uint32_t(dv::kServerMemory));
+    } else {
+      rex::CallGuest(ctx, base, addr::kSndBPlainFileServerIndex, {name, index_out});
+    }
+    if (device_out != 0) rex::Store32(base, device_out, memory ? addr::kMemoryDeviceTable : addr::kPlainFileDeviceTable);
+  }
+  if (int32_t(rex::Load32(base, index_out)) == dv::kServerUnresolved) {
+    Notify(ctx, base, kLevelError, addr::text::kMsgResolveUnresolved, name);
+    ctx.r3 = kFailed;
+    return;
+  }
+  if (device_out == 0) {
+    Notify(ctx, base, kLevelError, addr::text::kMsgResolveNoDevice, name);
+    ctx.r3 = kFailed;
+    return;
+  }
+  ctx.r3 = 0;
+}
+
+// Copies the name with every '/' turned into '\'; nothing is written when it does not fit.
+void SndBCopyPathBackslash(PPCContext& ctx, uint8_t* base) {
+  const uint32_t destination = W(ctx.r3), size = W(ctx.r4), source = W(ctx.r5);
+  if (destination == 0 || source == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  const uint64_t n = uint64_t(W(rex::CallGuest(ctx, base, guest::kStrlen, {source}))) + 1;
+  if (n > size) {
+    ctx.r3 = 0;
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t c = rex::Load8(base, source + i);
+    rex::Store8(base, destination + i, c == '/' ? uint8_t('\\') : c);
+  }
+  ctx.r3 = destination;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBDeviceExists, SndBDeviceExists)
+REX_GUEST_FUNCTION(addr::kSndBDeviceRemove, SndBDeviceRemove)
+REX_GUEST_FUNCTION(addr::kSndBDeviceOpen, SndBDeviceOpen)
+REX_GUEST_FUNCTION(addr::kSndBDeviceClose, SndBDeviceClose)
+REX_GUEST_FUNCTION(addr::kSndBDeviceGetSize, SndBDeviceGetSize)
+REX_GUEST_FUNCTION(addr::kSndBDeviceRead, SndBDeviceRead)
+REX_GUEST_FUNCTION(addr::kSndBDeviceReadDone, SndBDeviceReadDone)
+REX_GUEST_FUNCTION(addr::kSndBDeviceReadCount, SndBDeviceReadCount)
+REX_GUEST_FUNCTION(addr::kSndBDeviceWrite, SndBDeviceWrite)
+REX_GUEST_FUNCTION(addr::kSndBDeviceWriteDone, SndBDeviceWriteDone)
+REX_GUEST_FUNCTION(addr::kSndBDeviceWriteCount, SndBDeviceWriteCount)
+REX_GUEST_FUNCTION(addr::kSndBDeviceFlush, SndBDeviceFlush)
+REX_GUEST_FUNCTION(addr::kSndBPlainFileDevice, SndBPlainFileDevice)
+REX_GUEST_FUNCTION(addr::kSndBMemoryDevice, SndBMemoryDevice)
+REX_GUEST_FUNCTION(addr::kSndBPlainFileServerIndex, SndBPlainFileServerIndex)
+REX_GUEST_FUNCTION(addr::kSndBDeviceResolve, SndBDeviceResolve)
+REX_GUEST_FUNCTION(addr::kSndBCopyPathBackslash, SndBCopyPathBackslash)
+
+}  // namespace game::audio_b_files

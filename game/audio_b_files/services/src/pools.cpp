@@ -1,0 +1,194 @@
+// The file layer's memory tools: memory hooks (an installed allocate and release function with a
+// count of allocations out) and fixed-block pools built in a caller's work area.
+#include "guest/imports.h"
+#include "services_internal.h"
+
+namespace game::audio_b_files {
+namespace {
+
+using namespace internal;
+namespace hk = mem_hooks;
+namespace fp = fixed_pool;
+
+void SndBMemHooksInit(PPCContext& ctx, uint8_t* base) {
+  rex::FillGuest(base, W(ctx.r3), 0, hk::kSize);
+}
+
+// The functions may only change while no allocation is out.
+void SetHook(PPCContext& ctx, uint8_t* base, uint32_t function_offset) {
+  const uint32_t hooks = W(ctx.r3), function = W(ctx.r4), user = W(ctx.r5);
+  if (rex::Load32(base, hooks + hk::kOutstanding) != 0) {
+    Notify0(ctx, base, addr::text::kMsgHooksBusy);
+    return;
+  }
+  rex::Store32(base, hooks + function_offset, function);
+  rex::Store32(base, hooks + function_offset + 4, user);
+}
+void SndBMemHooksSetAlloc(PPCContext& ctx, uint8_t* base) { SetHook(ctx, base, hk::kAlloc); }
+void SndBMemHooksSetFree(PPCContext& ctx, uint8_t* base) { SetHook(ctx, base, hk::kFree); }
+
+// Only allocations that succeeded count as out: a failed one has nothing to release, and counting
+// it would lock the hooks for good.
+void SndBMemHooksAlloc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t hooks = W(ctx.r3);
+  const int32_t size = S(ctx.r4);
+  if (size < 0) {
+    Notify0(ctx, base, addr::text::kMsgHooksNegativeSize);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t function = rex::Load32(base, hooks + hk::kAlloc);
+  if (function == 0) {
+    Notify0(ctx, base, addr::text::kMsgHooksNoAlloc);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t user = rex::Load32(base, hooks + hk::kAllocUser);
+  const uint32_t block = W(rex::CallGuest(ctx, base, function, {user, uint32_t(size)}));
+  if (block != 0) {
+    rex::Store32(base, hooks + hk::kOutstanding, rex::Load32(base, hooks + hk::kOutstanding) + 1);
+  }
+  ctx.r3 = block;
+}
+
+void SndBMemHooksFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t hooks = W(ctx.r3), block = W(ctx.r4);
+  const uint32_t function = rex::Load32(base, hooks + hk::kFree);
+  if (function == 0) {
+    Notify0(ctx, base, addr::text::kMsgHooksNoFree);
+    return;
+  }
+  rex::CallGuest(ctx, base, function, {rex::Load32(base, hooks + hk::kFreeUser), block});
+  rex::Store32(base, hooks + hk::kOutstanding, rex::Load32(base, hooks + hk::kOutstanding) - 1);
+}
+
+// 8 x (ceil(s/8) x n + ceil(n/8) + 14), in 64 bits so that large sizes cannot wrap to a small area.
+uint64_t PoolWorkSize(uint32_t block_size, uint32_t count) {
+  return 8 * ((uint64_t(block_size) + 7) / 8 * count + (uint64_t(count) + 7) / 8 + 14);
+}
+
+void SndBFixedPoolWorkSize(PPCContext& ctx, uint8_t* base) {
+  const uint64_t size = PoolWorkSize(W(ctx.r3), W(ctx.r4));
+  if (size > fp::kMaxWorkSize) {
+    Notify0(ctx, base, addr::text::kMsgPoolBadSize);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = size;
+}
+
+void SndBFixedPoolCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t block_size = W(ctx.r3), count = W(ctx.r4), area = W(ctx.r5), area_size = W(ctx.r6);
+  if (PoolWorkSize(block_size, count) > fp::kMaxWorkSize) {
+    Notify0(ctx, base, addr::text::kMsgPoolBadSize);
+    ctx.r3 = 0;
+    return;
+  }
+  rex::CallGuest(ctx, base, guest::kMemset, {area, 0, area_size});
+  const uint32_t pool = (area + 7) & ~7u;
+  const uint32_t lock =
+      W(rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockCreate, {pool + fp::kLockArea, fp::kLockAreaSize}));
+  rex::Store32(base, pool + fp::kLock, lock);
+  if (lock == 0) {
+    Notify0(ctx, base, addr::text::kMsgPoolLockFailed);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t stride = (block_size + 7) & ~7u;
+  const uint32_t first = pool + fp::kHeaderSize;
+  rex::Store32(base, pool + fp::kCount, count);
+  rex::Store32(base, pool + fp::kStride, stride);
+  rex::Store32(base, pool + fp::kFirstBlock, first);
+  rex::Store32(base, pool + fp::kFlags, first + stride * count);
+  ctx.r3 = pool;
+}
+
+struct PoolView {
+  uint32_t stride, count, first, flags;
+};
+PoolView View(const uint8_t* base, uint32_t pool) {
+  return {rex::Load32(base, pool + fp::kStride), rex::Load32(base, pool + fp::kCount),
+          rex::Load32(base, pool + fp::kFirstBlock), rex::Load32(base, pool + fp::kFlags)};
+}
+
+void SndBFixedPoolAlloc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t pool = W(ctx.r3), stride_out = W(ctx.r4);
+  const uint32_t lock = rex::Load32(base, pool + fp::kLock);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
+  const PoolView v = View(base, pool);
+  uint32_t block = 0;
+  for (uint32_t i = 0; i < v.count; ++i) {
+    if (rex::Load8(base, v.flags + i) != 0) continue;
+    rex::Store8(base, v.flags + i, 1);
+    block = v.first + i * v.stride;
+    rex::FillGuest(base, block, 0, v.stride);
+    const uint32_t in_use = rex::Load32(base, pool + fp::kInUse) + 1;
+    rex::Store32(base, pool + fp::kInUse, in_use);
+    if (rex::Load32(base, pool + fp::kPeak) < in_use) rex::Store32(base, pool + fp::kPeak, in_use);
+    if (stride_out != 0) rex::Store32(base, stride_out, v.stride);
+    break;
+  }
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockLeave, {lock});
+  ctx.r3 = block;
+}
+
+void SndBFixedPoolFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t pool = W(ctx.r3), block = W(ctx.r4);
+  const uint32_t lock = rex::Load32(base, pool + fp::kLock);
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
+  const PoolView v = View(base, pool);
+  const uint32_t distance = block - v.first;
+  const bool block_start = block >= v.first && v.stride != 0 && distance % v.stride == 0 && distance / v.stride < v.count;
+  if (block_start && rex::Load8(base, v.flags + distance / v.stride) == 1) {
+    rex::Store8(base, v.flags + distance / v.stride, 0);
+    rex::Store32(base, pool + fp::kInUse, rex::Load32(base, pool + fp::kInUse) - 1);
+  } else {
+    Notify0(ctx, base, addr::text::kMsgPoolBadFree);
+  }
+  rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockLeave, {lock});
+}
+
+void SndBFixedPoolGet(PPCContext& ctx, uint8_t* base) {
+  const uint32_t pool = W(ctx.r3), index = W(ctx.r4);
+  const PoolView v = View(base, pool);
+  if (index >= v.count) {
+    ReportCode(ctx, base, addr::text::kMsgPoolBadIndex, -2);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = rex::Load8(base, v.flags + index) == 1 ? v.first + index * v.stride : 0;
+}
+
+// Blocks still out are only reported: their owners may hold them past the pool's end, and the
+// work area stays the caller's.
+void SndBFixedPoolDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t pool = W(ctx.r3);
+  const PoolView v = View(base, pool);
+  for (uint32_t i = 0; i < v.count; ++i) {
+    if (rex::Load8(base, v.flags + i) != 0) {
+      Notify0(ctx, base, addr::text::kMsgPoolInUseAtDestroy);
+      break;
+    }
+  }
+  const uint32_t lock = rex::Load32(base, pool + fp::kLock);
+  if (lock != 0) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockDestroy, {lock});
+    rex::Store32(base, pool + fp::kLock, 0);
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBMemHooksInit, SndBMemHooksInit)
+REX_GUEST_FUNCTION(addr::kSndBMemHooksSetAlloc, SndBMemHooksSetAlloc)
+REX_GUEST_FUNCTION(addr::kSndBMemHooksSetFree, SndBMemHooksSetFree)
+REX_GUEST_FUNCTION(addr::kSndBMemHooksAlloc, SndBMemHooksAlloc)
+REX_GUEST_FUNCTION(addr::kSndBMemHooksFree, SndBMemHooksFree)
+REX_GUEST_FUNCTION(addr::kSndBFixedPoolWorkSize, SndBFixedPoolWorkSize)
+REX_GUEST_FUNCTION(addr::kSndBFixedPoolCreate, SndBFixedPoolCreate)
+REX_GUEST_FUNCTION(addr::kSndBFixedPoolDestroy, SndBFixedPoolDestroy)
+REX_GUEST_FUNCTION(addr::kSndBFixedPoolGet, SndBFixedPoolGet)
+REX_GUEST_FUNCTION(addr::kSndBFixedPoolAlloc, SndBFixedPoolAlloc)
+REX_GUEST_FUNCTION(addr::kSndBFixedPoolFree, SndBFixedPoolFree)
+
+}  // namespace game::audio_b_files

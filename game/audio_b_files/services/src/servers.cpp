@@ -1,0 +1,320 @@
+// The file layer's servers: a priority queue of work elements, and in threaded mode a worker thread
+// that runs their steps and sleeps on an event while the queue is empty. Unthreaded servers run one
+// step per kick on the kicking thread.
+#include "guest/imports.h"
+#include "rex/atomic_word.h"
+#include "services_internal.h"
+
+namespace game::audio_b_files {
+namespace {
+
+using namespace internal;
+namespace sv = server;
+namespace base_addr = audio_b_base::addr;
+
+uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
+void Clear(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t size) {
+  rex::CallGuest(ctx, base, guest::kMemset, {at, 0, size});
+}
+
+// ---- the list: links chained through the words they point at ----
+
+void SndBQueueListInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t list = W(ctx.r3);
+  rex::Store32(base, list, 0);
+  rex::Store32(base, list + 4, 0);
+  ctx.r3 = list;
+}
+
+void SndBQueueListClear(PPCContext& ctx, uint8_t* base) {
+  rex::Store32(base, W(ctx.r3), 0);
+  rex::Store32(base, W(ctx.r3) + 4, 0);
+}
+
+void SndBQueueListPushFront(PPCContext& ctx, uint8_t* base) {
+  const uint32_t list = W(ctx.r3), link = W(ctx.r4);
+  rex::Store32(base, link, Word(base, list));
+  rex::Store32(base, list, link);
+}
+
+// The header's first word serves as the next word of a link in front of the first, so an empty
+// list's walk ends at the header itself.
+void SndBQueueListAppend(PPCContext& ctx, uint8_t* base) {
+  const uint32_t list = W(ctx.r3), link = W(ctx.r4);
+  uint32_t tail = Word(base, list + 4);
+  if (tail == 0) {
+    tail = list;
+    while (Word(base, tail) != 0) tail = Word(base, tail);
+  }
+  rex::Store32(base, tail, link);
+  rex::Store32(base, list + 4, link);
+}
+
+// The first of the highest priority (signed) wins; the last word is dropped so the next append walks.
+void SndBQueueListTakeBest(PPCContext& ctx, uint8_t* base) {
+  const uint32_t list = W(ctx.r3);
+  uint32_t best = Word(base, list);
+  if (best == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  auto priority = [&](uint32_t link) {
+    return int32_t(Word(base, Word(base, link + sv::kEOwner - sv::kLinkOffset) + sv::kEPriority));
+  };
+  uint32_t best_before = list;
+  int32_t best_priority = priority(best);
+  for (uint32_t before = best, link = Word(base, best); link != 0; before = link, link = Word(base, link)) {
+    const int32_t p = priority(link);
+    if (p > best_priority) {
+      best = link;
+      best_before = before;
+      best_priority = p;
+    }
+  }
+  rex::Store32(base, best_before, Word(base, best));
+  rex::Store32(base, best, 0);
+  rex::Store32(base, list + 4, 0);
+  ctx.r3 = best;
+}
+
+// ---- the queue: the list and a held slot under one lock ----
+
+void SndBRequestQueueCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = W(ctx.r3);
+  Clear(ctx, base, queue, sv::kQueueSize);
+  const uint32_t lock =
+      W(rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {queue + sv::kQLockArea, sv::kQLockAreaSize}));
+  rex::Store32(base, queue + sv::kQLock, lock);
+  if (lock == 0) {
+    rex::CallGuest(ctx, base, addr::kSndBRequestQueueDestroy, {queue});
+    ctx.r3 = 0;
+    return;
+  }
+  rex::Store32(base, queue + sv::kQList,
+               W(rex::CallGuest(ctx, base, addr::kSndBQueueListInit, {queue + sv::kQFirst})));
+  ctx.r3 = queue;
+}
+
+void SndBRequestQueueDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = W(ctx.r3);
+  if (const uint32_t list = Word(base, queue + sv::kQList); list != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBQueueListClear, {list});
+    rex::Store32(base, queue + sv::kQList, 0);
+  }
+  if (const uint32_t lock = Word(base, queue + sv::kQLock); lock != 0) {
+    rex::CallGuest(ctx, base, base_addr::kSndBLockDestroy, {lock});
+    rex::Store32(base, queue + sv::kQLock, 0);
+  }
+  Clear(ctx, base, queue, sv::kQueueSize);
+}
+
+class QueueLock {
+ public:
+  QueueLock(PPCContext& ctx, uint8_t* base, uint32_t queue)
+      : ctx_(ctx), base_(base), lock_(Word(base, queue + sv::kQLock)) {
+    rex::CallGuest(ctx_, base_, base_addr::kSndBLockEnter, {lock_});
+  }
+  ~QueueLock() { rex::CallGuest(ctx_, base_, base_addr::kSndBLockLeave, {lock_}); }
+
+ private:
+  PPCContext& ctx_;
+  uint8_t* base_;
+  uint32_t lock_;
+};
+
+void SndBRequestQueuePut(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = W(ctx.r3), link = W(ctx.r4);
+  QueueLock lock(ctx, base, queue);
+  rex::CallGuest(ctx, base, addr::kSndBQueueListAppend, {Word(base, queue + sv::kQList), link});
+}
+
+void SndBRequestQueueTake(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = W(ctx.r3);
+  uint32_t link;
+  {
+    QueueLock lock(ctx, base, queue);
+    link = Word(base, queue + sv::kQHeld);
+    if (link != 0) {
+      rex::Store32(base, queue + sv::kQHeld, 0);
+    } else {
+      link = W(rex::CallGuest(ctx, base, addr::kSndBQueueListTakeBest, {Word(base, queue + sv::kQList)}));
+    }
+  }
+  ctx.r3 = link;
+}
+
+void SndBRequestQueueReturn(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = W(ctx.r3), link = W(ctx.r4), keep = W(ctx.r5);
+  QueueLock lock(ctx, base, queue);
+  if (keep != 0 && Word(base, queue + sv::kQHeld) == 0) {
+    rex::Store32(base, queue + sv::kQHeld, link);
+  } else {
+    rex::CallGuest(ctx, base, addr::kSndBQueueListPushFront, {Word(base, queue + sv::kQList), link});
+  }
+}
+
+// ---- elements and servers ----
+
+void SndBQueueElementInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t element = W(ctx.r3), priority = W(ctx.r4), function = W(ctx.r5), argument = W(ctx.r6);
+  Clear(ctx, base, element, sv::kElementSize);
+  rex::Store32(base, element + sv::kEPriority, priority);
+  rex::Store32(base, element + sv::kEOwner, element);
+  rex::Store32(base, element + sv::kEStep, function);
+  rex::Store32(base, element + sv::kEArgument, argument);
+}
+
+bool Threaded(const uint8_t* base, uint32_t server) {
+  return Word(base, server + sv::kConfig + sv::kConfigMode) != sv::kModeUnthreaded;
+}
+
+void SndBServerCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t server = W(ctx.r3), config = W(ctx.r4);
+  Clear(ctx, base, server, sv::kSize);
+  const uint32_t queue = W(rex::CallGuest(ctx, base, addr::kSndBRequestQueueCreate, {server + sv::kQueue}));
+  rex::Store32(base, server + sv::kQueuePtr, queue);
+  auto fail = [&] {
+    rex::CallGuest(ctx, base, addr::kSndBServerDestroy, {server});
+    ctx.r3 = 0;
+  };
+  if (queue == 0) return fail();
+  rex::CallGuest(ctx, base, guest::kMemcpy, {server + sv::kConfig, config, sv::kConfigSize});
+  if (!Threaded(base, server)) {
+    ctx.r3 = server;
+    return;
+  }
+  const uint32_t event =
+      W(rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {server + sv::kEventArea, sv::kEventAreaSize}));
+  rex::Store32(base, server + sv::kEvent, event);
+  if (event == 0) return fail();
+  // The thread parameters travel by value, two words to a register.
+  namespace t = audio_b_base::thread;
+  uint32_t params[t::kParamsSize / 4] = {};
+  auto set = [&](uint32_t offset, uint32_t value) { params[offset / 4] = value; };
+  auto from_config = [&](uint32_t offset) { return Word(base, config + offset); };
+  set(t::kWork, addr::kSndBServerStepEntry);
+  set(t::kWorkArg, server);
+  set(t::kIdle, addr::kSndBEventIdleFn);
+  set(t::kIdleArg, event);
+  set(t::kWake, addr::kSndBEventWakeFn);
+  set(t::kWakeArg, event);
+  set(t::kName, from_config(sv::kConfigName));
+  set(t::kStart, from_config(sv::kConfigStart));
+  set(t::kStartArg, from_config(sv::kConfigStartArg));
+  set(t::kEnd, from_config(sv::kConfigEnd));
+  set(t::kEndArg, from_config(sv::kConfigEndArg));
+  set(t::kStack, from_config(sv::kConfigStack));
+  auto pair = [&](int i) { return (uint64_t(params[2 * i]) << 32) | params[2 * i + 1]; };
+  const uint32_t thread =
+      W(rex::CallGuest(ctx, base, base_addr::kSndBThreadCreate,
+                       {from_config(sv::kConfigThreadArea), from_config(sv::kConfigThreadSize), pair(0), pair(1),
+                        pair(2), pair(3), pair(4), pair(5)}));
+  rex::Store32(base, server + sv::kThread, thread);
+  if (thread == 0) return fail();
+  ctx.r3 = server;
+}
+
+// The thread goes first: it uses the event and the queue until it has ended.
+void SndBServerDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t server = W(ctx.r3);
+  if (const uint32_t thread = Word(base, server + sv::kThread); thread != 0) {
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadStop, {thread});
+    rex::Store32(base, server + sv::kThread, 0);
+  }
+  if (const uint32_t event = Word(base, server + sv::kEvent); event != 0) {
+    rex::CallGuest(ctx, base, base_addr::kSndBEventDestroy, {event});
+    rex::Store32(base, server + sv::kEvent, 0);
+  }
+  if (const uint32_t queue = Word(base, server + sv::kQueuePtr); queue != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBRequestQueueDestroy, {queue});
+    rex::Store32(base, server + sv::kQueuePtr, 0);
+  }
+  Clear(ctx, base, server, sv::kSize);
+}
+
+void SndBServerSubmit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t server = W(ctx.r3), element = W(ctx.r4);
+  rex::CallGuest(ctx, base, addr::kSndBRequestQueuePut,
+                 {Word(base, server + sv::kQueuePtr), element + sv::kLinkOffset});
+  if (Threaded(base, server)) rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {Word(base, server + sv::kEvent)});
+}
+
+void SndBServerStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t server = W(ctx.r3);
+  const uint32_t queue = Word(base, server + sv::kQueuePtr);
+  const uint32_t link = W(rex::CallGuest(ctx, base, addr::kSndBRequestQueueTake, {queue}));
+  if (link == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t element = Word(base, link + sv::kEOwner - sv::kLinkOffset);
+  const uint32_t result = W(rex::CallGuest(ctx, base, Word(base, element + sv::kEStep),
+                                           {Word(base, element + sv::kEArgument)}));
+  if (result == sv::kStepAgain || result == sv::kStepAtOnce) {
+    rex::CallGuest(ctx, base, addr::kSndBRequestQueueReturn, {queue, link, result == sv::kStepAtOnce ? 1u : 0u});
+  }
+  ctx.r3 = 1;
+}
+
+void SndBServerStepEntry(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSndBServerStep, {W(ctx.r3)});
+}
+
+void SndBServerKick(PPCContext& ctx, uint8_t* base) {
+  const uint32_t server = W(ctx.r3);
+  if (Threaded(base, server)) {
+    rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {Word(base, server + sv::kEvent)});
+  } else {
+    rex::CallGuest(ctx, base, addr::kSndBServerStep, {server});
+  }
+}
+
+void SndBServerSetPriority(PPCContext& ctx, uint8_t* base) {
+  const uint32_t server = W(ctx.r3);
+  if (Threaded(base, server)) {
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetPriority, {Word(base, server + sv::kThread), ctx.r4});
+  }
+}
+
+void SndBServerSetProcessor(PPCContext& ctx, uint8_t* base) {
+  const uint32_t server = W(ctx.r3);
+  if (Threaded(base, server)) {
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetAffinity, {Word(base, server + sv::kThread), ctx.r4});
+  }
+}
+
+void SndBEventIdleFn(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, base_addr::kSndBEventWait, {W(ctx.r3)}); }
+void SndBEventWakeFn(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {W(ctx.r3)});
+}
+
+void SndBAtomicExchange(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::AtomicWord32(base, W(ctx.r3)).Exchange(W(ctx.r4));
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBQueueListInit, SndBQueueListInit)
+REX_GUEST_FUNCTION(addr::kSndBQueueListClear, SndBQueueListClear)
+REX_GUEST_FUNCTION(addr::kSndBQueueListPushFront, SndBQueueListPushFront)
+REX_GUEST_FUNCTION(addr::kSndBQueueListAppend, SndBQueueListAppend)
+REX_GUEST_FUNCTION(addr::kSndBQueueListTakeBest, SndBQueueListTakeBest)
+REX_GUEST_FUNCTION(addr::kSndBRequestQueueCreate, SndBRequestQueueCreate)
+REX_GUEST_FUNCTION(addr::kSndBRequestQueueDestroy, SndBRequestQueueDestroy)
+REX_GUEST_FUNCTION(addr::kSndBRequestQueuePut, SndBRequestQueuePut)
+REX_GUEST_FUNCTION(addr::kSndBRequestQueueTake, SndBRequestQueueTake)
+REX_GUEST_FUNCTION(addr::kSndBRequestQueueReturn, SndBRequestQueueReturn)
+REX_GUEST_FUNCTION(addr::kSndBQueueElementInit, SndBQueueElementInit)
+REX_GUEST_FUNCTION(addr::kSndBServerCreate, SndBServerCreate)
+REX_GUEST_FUNCTION(addr::kSndBServerDestroy, SndBServerDestroy)
+REX_GUEST_FUNCTION(addr::kSndBServerSubmit, SndBServerSubmit)
+REX_GUEST_FUNCTION(addr::kSndBServerStep, SndBServerStep)
+REX_GUEST_FUNCTION(addr::kSndBServerStepEntry, SndBServerStepEntry)
+REX_GUEST_FUNCTION(addr::kSndBServerKick, SndBServerKick)
+REX_GUEST_FUNCTION(addr::kSndBServerSetPriority, SndBServerSetPriority)
+REX_GUEST_FUNCTION(addr::kSndBServerSetProcessor, SndBServerSetProcessor)
+REX_GUEST_FUNCTION(addr::kSndBEventIdleFn, SndBEventIdleFn)
+REX_GUEST_FUNCTION(addr::kSndBEventWakeFn, SndBEventWakeFn)
+REX_GUEST_FUNCTION(addr::kSndBAtomicExchange, SndBAtomicExchange)
+
+}  // namespace game::audio_b_files

@@ -1,0 +1,214 @@
+// The file layer's tick service: up to eight callbacks run again and again, either on a thread of the
+// service's own (on demand, every 17 ms, or back to back) or on whichever thread kicks it. One global
+// record, started and finished by reference count.
+#include "game/sound_b_processing/second_part/addresses.h"
+#include "guest/imports.h"
+#include "services_internal.h"
+
+namespace game::audio_b_files {
+namespace {
+
+using namespace internal;
+namespace tk = tick;
+namespace base_addr = audio_b_base::addr;
+constexpr uint32_t kService = addr::kSndBTickService;
+
+uint32_t Get(const uint8_t* base, uint32_t field) { return rex::Load32(base, kService + field); }
+void Set(uint8_t* base, uint32_t field, uint32_t value) { rex::Store32(base, kService + field, value); }
+
+void SndBTickNow(PPCContext& ctx, uint8_t* base) { ctx.r3 = W(rex::CallGuest(ctx, base, guest::kReadTickCount)); }
+
+// Later minus earlier on the wrapping millisecond clock, as a signed word.
+void SndBTickElapsed(PPCContext& ctx, uint8_t*) { ctx.r3 = uint64_t(int64_t(int32_t(W(ctx.r4) - W(ctx.r3)))); }
+
+uint32_t Now(PPCContext& ctx, uint8_t* base) { return W(rex::CallGuest(ctx, base, addr::kSndBTickNow)); }
+int32_t Elapsed(PPCContext& ctx, uint8_t* base, uint32_t earlier, uint32_t later) {
+  return S(rex::CallGuest(ctx, base, addr::kSndBTickElapsed, {earlier, later}));
+}
+
+void TearDownParts(PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t event = Get(base, tk::kEvent); event != 0) {
+    rex::CallGuest(ctx, base, base_addr::kSndBEventDestroy, {event});
+    Set(base, tk::kEvent, 0);
+  }
+  if (const uint32_t lock = Get(base, tk::kLock); lock != 0) {
+    rex::CallGuest(ctx, base, base_addr::kSndBLockDestroy, {lock});
+    Set(base, tk::kLock, 0);
+  }
+}
+
+void SndBTickStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t config = W(ctx.r3), area = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t mode = rex::Load32(base, config + tk::kConfigMode);
+  const uint32_t pacing = rex::Load32(base, config + tk::kConfigPacing);
+  const uint32_t starts = Get(base, tk::kStarts);
+  if (starts != 0) {
+    if (mode != Get(base, tk::kMode) || (mode == tk::kModeThread && pacing != Get(base, tk::kPacing))) {
+      Notify0(ctx, base, addr::text::kMsgTickConfigDiffers);
+      return;
+    }
+    Set(base, tk::kStarts, starts + 1);
+    return;
+  }
+  Set(base, tk::kLock,
+      W(rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {kService + tk::kLockArea, tk::kLockAreaSize})));
+  rex::CallGuest(ctx, base, guest::kMemset, {kService, 0, tk::kEvent + 4});
+  for (uint32_t field : {tk::kPeriod, tk::kLastWake, tk::kCarry, tk::kLate, tk::kPacing}) Set(base, field, 0);
+  Set(base, tk::kMode, mode);
+  if (mode == tk::kModeThread) {
+    namespace t = audio_b_base::thread;
+    const uint32_t no_op = sound_b_processing::second_part::addr::kSndNoOp;
+    uint32_t params[t::kParamsSize / 4] = {};
+    auto param = [&](uint32_t offset, uint32_t value) { params[offset / 4] = value; };
+    param(t::kWork, addr::kSndBTickWork);
+    param(t::kName, addr::kTickThreadName);
+    if (pacing == tk::kPacingOnDemand) {
+      const uint32_t event =
+          W(rex::CallGuest(ctx, base, base_addr::kSndBEventCreate, {kService + tk::kEventArea, tk::kEventAreaSize}));
+      Set(base, tk::kEvent, event);
+      param(t::kIdle, addr::kSndBEventIdleFn);
+      param(t::kIdleArg, event);
+      param(t::kWake, addr::kSndBEventWakeFn);
+      param(t::kWakeArg, event);
+    } else if (pacing == tk::kPacingPeriodic) {
+      Set(base, tk::kPeriod, tk::kPeriodMs);
+      Set(base, tk::kLastWake, Now(ctx, base));
+      param(t::kIdle, addr::kSndBTickWaitPeriod);
+      param(t::kIdleArg, kService);
+      param(t::kWake, no_op);
+    } else if (pacing == tk::kPacingNoOpIdle) {
+      param(t::kIdle, no_op);
+      param(t::kWake, no_op);
+    }
+    Set(base, tk::kPacing, pacing);
+    auto pair = [&](int i) { return (uint64_t(params[2 * i]) << 32) | params[2 * i + 1]; };
+    const uint32_t thread = W(rex::CallGuest(ctx, base, base_addr::kSndBThreadCreate,
+                                             {area, size, pair(0), pair(1), pair(2), pair(3), pair(4), pair(5)}));
+    Set(base, tk::kThread, thread);
+    if (thread == 0) {
+      TearDownParts(ctx, base);
+      return;
+    }
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetPriority, {thread, uint64_t(int64_t(tk::kThreadPriority))});
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadSetAffinity, {thread, tk::kThreadProcessor});
+  }
+  Set(base, tk::kStarts, 1);
+}
+
+void SndBTickStartDefault(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, addr::kSndBTickStart, {W(ctx.r3), kService + tk::kThreadArea, tk::kThreadAreaSize});
+}
+
+// A finish without a start leaves the count at 0 rather than wrapping it to "started".
+void SndBTickFinish(PPCContext& ctx, uint8_t* base) {
+  const uint32_t starts = Get(base, tk::kStarts);
+  if (starts == 0) return;
+  if (starts == 1) {
+    if (const uint32_t thread = Get(base, tk::kThread); thread != 0) {
+      rex::CallGuest(ctx, base, base_addr::kSndBThreadStop, {thread});
+      Set(base, tk::kThread, 0);
+    }
+    TearDownParts(ctx, base);
+  }
+  Set(base, tk::kStarts, starts - 1);
+}
+
+void SndBTickRun(PPCContext& ctx, uint8_t* base) {
+  const uint32_t lock = Get(base, tk::kLock);
+  rex::CallGuest(ctx, base, base_addr::kSndBLockEnter, {lock});
+  if (Get(base, tk::kChanged) != 0) {
+    for (uint32_t i = 0; i < tk::kSlots; ++i) Set(base, tk::kActive + 4 * i, Get(base, tk::kPending + 4 * i));
+    Set(base, tk::kChanged, 0);
+  }
+  rex::CallGuest(ctx, base, base_addr::kSndBLockLeave, {lock});
+  for (uint32_t i = 0; i < tk::kSlots; ++i) {
+    if (const uint32_t callback = Get(base, tk::kActive + 4 * i); callback != 0) rex::CallGuest(ctx, base, callback);
+  }
+}
+
+void SndBTickWork(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, addr::kSndBTickRun);
+  ctx.r3 = 0;
+}
+
+void SndBTickKick(PPCContext& ctx, uint8_t* base) {
+  if (Get(base, tk::kStarts) == 0) return;
+  if (const uint32_t thread = Get(base, tk::kThread); thread != 0) {
+    rex::CallGuest(ctx, base, base_addr::kSndBThreadWake, {thread});
+  } else {
+    rex::CallGuest(ctx, base, addr::kSndBTickRun);
+  }
+}
+
+// A removal waits until a run has taken the change, so the removed callback has stopped running when
+// it returns. Before a start there is no run to wait for (and the first start clears the tables).
+void SndBTickSetCallback(PPCContext& ctx, uint8_t* base) {
+  const uint32_t function = W(ctx.r3), slot = W(ctx.r4);
+  if (Get(base, tk::kStarts) == 0) {
+    Set(base, tk::kPending + 4 * (slot % tk::kSlots), function);
+    Set(base, tk::kChanged, 1);
+    return;
+  }
+  const uint32_t lock = Get(base, tk::kLock);
+  rex::CallGuest(ctx, base, base_addr::kSndBLockEnter, {lock});
+  Set(base, tk::kPending + 4 * (slot % tk::kSlots), function);
+  Set(base, tk::kChanged, 1);
+  rex::CallGuest(ctx, base, base_addr::kSndBLockLeave, {lock});
+  if (function != 0) return;
+  auto changed = [&] {
+    rex::CallGuest(ctx, base, base_addr::kSndBLockEnter, {lock});
+    const bool still = Get(base, tk::kChanged) != 0;
+    rex::CallGuest(ctx, base, base_addr::kSndBLockLeave, {lock});
+    return still;
+  };
+  while (changed()) {
+    if (const uint32_t thread = Get(base, tk::kThread); thread != 0) {
+      rex::CallGuest(ctx, base, base_addr::kSndBThreadWake, {thread});
+    } else {
+      rex::CallGuest(ctx, base, addr::kSndBTickRun);
+    }
+    if (changed()) rex::CallGuest(ctx, base, base_addr::kSndBSleep, {tk::kRemovePollMs});
+  }
+}
+
+// Sleeps out the rest of the period since the last wake, less what the last sleep overslept. A run
+// that overran gets up to five yields before one full period's sleep lets other threads in.
+void SndBTickWaitPeriod(PPCContext& ctx, uint8_t* base) {
+  const uint32_t service = W(ctx.r3);
+  auto get = [&](uint32_t field) { return rex::Load32(base, service + field); };
+  auto set = [&](uint32_t field, uint32_t value) { rex::Store32(base, service + field, value); };
+  const uint32_t now = Now(ctx, base);
+  const int32_t period = S(get(tk::kPeriod));
+  const int64_t remaining = int64_t(period) - S(get(tk::kCarry)) - Elapsed(ctx, base, get(tk::kLastWake), now);
+  int64_t sleep = 0;
+  if (remaining > 0) {
+    set(tk::kLate, 0);
+    sleep = remaining;
+  } else if (get(tk::kLate) < tk::kMaxLate) {
+    set(tk::kLate, get(tk::kLate) + 1);
+  } else {
+    set(tk::kLate, 0);
+    sleep = period;
+  }
+  if (sleep > tk::kMaxSleepMs) sleep = tk::kMaxSleepMs;
+  rex::CallGuest(ctx, base, base_addr::kSndBSleep, {uint32_t(sleep)});
+  const uint32_t woke = Now(ctx, base);
+  set(tk::kLastWake, woke);
+  const int64_t overslept = int64_t(Elapsed(ctx, base, now, woke)) - sleep;
+  set(tk::kCarry, overslept > 0 ? uint32_t(overslept) : 0);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBTickNow, SndBTickNow)
+REX_GUEST_FUNCTION(addr::kSndBTickElapsed, SndBTickElapsed)
+REX_GUEST_FUNCTION(addr::kSndBTickStart, SndBTickStart)
+REX_GUEST_FUNCTION(addr::kSndBTickStartDefault, SndBTickStartDefault)
+REX_GUEST_FUNCTION(addr::kSndBTickFinish, SndBTickFinish)
+REX_GUEST_FUNCTION(addr::kSndBTickRun, SndBTickRun)
+REX_GUEST_FUNCTION(addr::kSndBTickWork, SndBTickWork)
+REX_GUEST_FUNCTION(addr::kSndBTickKick, SndBTickKick)
+REX_GUEST_FUNCTION(addr::kSndBTickSetCallback, SndBTickSetCallback)
+REX_GUEST_FUNCTION(addr::kSndBTickWaitPeriod, SndBTickWaitPeriod)
+
+}  // namespace game::audio_b_files
