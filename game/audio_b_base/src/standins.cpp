@@ -1,12 +1,4 @@
-// Routines of the base services that their neighbours call before they are built.
+// Routines of the base services that their neighbours call before they are built: none at present
+// (the stream-header reader is built in the adpcm group). New stand-ins go here.
 #include "game/audio_b_base/addresses.h"
 #include "guest/standin.h"
-
-namespace game::audio_b_base {
-namespace {
-
-// No stream header is understood yet: every parse fails.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBParseStreamHeader, SndBParseStreamHeader, 0)
-
-}  // namespace
-}  // namespace game::audio_b_base

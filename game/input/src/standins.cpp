@@ -32,5 +32,9 @@ GUEST_NEIGHBOUR_STANDIN(addr::kControlPresetLoad, ControlPresetLoad)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kControlSettingsDiffer, ControlSettingsDiffer, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kInputCopyPlayerState, InputCopyPlayerState)
 GUEST_NEIGHBOUR_STANDIN(addr::kPadApplyControlConfig, PadApplyControlConfig)
+
+// Players and pads: no player is bound to a pad; the players the queries listen to are not kept.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPad, InputPlayerPad, uint32_t(-1))
+GUEST_NEIGHBOUR_STANDIN(addr::kInputEnablePlayers, InputEnablePlayers)
 }  // namespace
 }  // namespace game::input

@@ -55,5 +55,20 @@ GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeFrameUpdate, ModeThreeFrameUpdate)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeObjectsReset, ModeThreeObjectsReset)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeSpriteSetUp, ModeThreeSpriteSetUp)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingsWords, OptionsSettingsWords, 0)
+
+// Display transitions and the indicator: nothing is drawn, and a transition that is not there holds
+// at once and never moves, so a job waiting for one goes on.
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionInit, UiTransitionInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionUpdate, UiTransitionUpdate)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionIsShown, UiTransitionIsShown, 1)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionIsIdle, UiTransitionIsIdle, 1)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionShow, UiTransitionShow)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetParameter, UiTransitionSetParameter)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetOptionByte, UiTransitionSetOptionByte)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionHide, UiTransitionHide)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionReset, UiTransitionReset)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionRefresh, UiTransitionRefresh, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiIndicatorSpawn, UiIndicatorSpawn)
+GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleRelease, IdHandleRelease)
 }  // namespace
 }  // namespace game::shell

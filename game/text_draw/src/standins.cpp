@@ -25,5 +25,9 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kRandomStreamNext, RandomStreamNext, 0)
 // The random streams' start and end.
 GUEST_NEIGHBOUR_STANDIN(addr::kRandomStreamsInit, RandomStreamsInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kRandomStreamsShutdown, RandomStreamsShutdown)
+
+// Display descriptors: nothing is filed, and no persistent command is made.
+GUEST_NEIGHBOUR_STANDIN(addr::kDrawQueueAddDesc, DrawQueueAddDesc)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kObject252Create, Object252Create, 0)
 }  // namespace
 }  // namespace game::text_draw

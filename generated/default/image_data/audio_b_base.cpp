@@ -97,6 +97,7 @@ void LayAudioBBaseData(uint8_t* base) {
       {text::kMsgIndexNoMemory, "SndBUtf: no memory for the index"},
       {text::kMsgReleaseBadSlot, "SndBUtf: release of an index slot out of range"},
       {text::kMsgReleaseNoIndex, "SndBUtf: release of an empty index slot"},
+      {text::kMsgAdpcmChannels, "SndBAdpcm: channel count differs from the decoder's"},
   };
   for (const auto& [at, t] : texts) rex::StoreString(base, at, t);
 

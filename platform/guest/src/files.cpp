@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,12 +59,14 @@ uint32_t ErrorFromErrno(int e, const std::filesystem::path& path) {
     case EROFS:
     case EISDIR: return kErrorAccessDenied;
     case ENAMETOOLONG: return kErrorFilenameTooLong;
+    case ENOSPC: return kErrorDiskFull;
     default: return kErrorGenFailure;
   }
 }
 
 uint32_t StatusFromErrno(int e) {
   switch (e) {
+    case ENOSPC: return kStatusDiskFull;
     case EFAULT: return kStatusAccessViolation;
     case EIO: return kStatusDeviceDataError;
     default: return kStatusUnsuccessful;
@@ -83,6 +87,7 @@ uint32_t ErrorFromStatus(uint32_t status) {
     case kStatusEndOfFile: return kErrorHandleEof;
     case kStatusAccessViolation: return kErrorNoAccess;
     case kStatusDeviceDataError: return kErrorCrc;
+    case kStatusDiskFull: return kErrorDiskFull;
     case kStatusPending: return kErrorIoIncomplete;  // a request no read was started on
     default: return kErrorGenFailure;
   }
@@ -91,6 +96,21 @@ uint32_t ErrorFromStatus(uint32_t status) {
 // ---- files ----
 
 class File;
+
+// A file created anew on a mounted device: its bytes go to a temporary beside the target, which
+// takes the target's place only when the device is committed and every write to it succeeded.
+struct StagedFile {
+  std::filesystem::path temporary, target;
+  bool written = false;  // a write reached it
+  bool failed = false;   // a write failed or fell short, or the sync at its close failed
+  bool closed = false;   // its handle closed (synced)
+};
+
+// A device mounted onto a folder (a platform content), with the files staged on it.
+struct Mount {
+  std::filesystem::path folder;
+  std::vector<std::shared_ptr<StagedFile>> staged;
+};
 
 // A read the I/O thread serves; it holds a reference on the file and on the event.
 struct Job {
@@ -157,6 +177,7 @@ struct FileService {
   bool stopping = false;
   std::filesystem::path root;
   std::filesystem::path user_root;
+  std::map<std::string, std::shared_ptr<Mount>> mounts;  // by lower-case device name
   std::vector<OpenRecord> opens;
   IoHooks hooks;
   uint32_t cache_elements = 0;
@@ -166,8 +187,9 @@ FileService& Service() { return rex::system::kernel_state()->Extension<FileServi
 
 class File : public XObject, public HandleCloseWaiter {
  public:
-  File(KernelState* kernel_state, int fd, bool read, bool write, bool overlapped)
-      : XObject(kernel_state), fd_(fd), read_(read), write_(write), overlapped_(overlapped) {}
+  File(KernelState* kernel_state, int fd, bool read, bool write, bool overlapped,
+       std::shared_ptr<StagedFile> staged = nullptr)
+      : XObject(kernel_state), fd_(fd), read_(read), write_(write), overlapped_(overlapped), staged_(std::move(staged)) {}
   ~File() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -176,6 +198,7 @@ class File : public XObject, public HandleCloseWaiter {
   bool can_read() const { return read_; }
   bool can_write() const { return write_; }
   bool overlapped() const { return overlapped_; }
+  StagedFile* staged() const { return staged_.get(); }
 
   // The file pointer of reads without a request and of seeks.
   std::mutex pointer_mutex;
@@ -184,10 +207,16 @@ class File : public XObject, public HandleCloseWaiter {
   uint32_t in_flight = 0;
 
   void HandleClosing() override {
+    // A staged file is on the disk before the commit may put it in its target's place.
+    const bool synced = !staged_ || ::fsync(fd_) == 0;
     FileService& s = kernel_state()->Extension<FileService>();
     std::unique_lock lock(s.mutex);
     s.WaitForReads(lock, [this] { return in_flight == 0; });
     std::erase_if(s.opens, [this](const OpenRecord& r) { return r.file == this; });
+    if (staged_) {
+      staged_->failed |= !synced;
+      staged_->closed = true;
+    }
   }
 
  protected:
@@ -196,6 +225,7 @@ class File : public XObject, public HandleCloseWaiter {
  private:
   int fd_;
   bool read_, write_, overlapped_;
+  std::shared_ptr<StagedFile> staged_;
 };
 
 class FindHandle : public XObject {
@@ -366,7 +396,13 @@ bool ReadPath(uint8_t* base, uint32_t address, std::string* out) {
 struct HostPath {
   std::filesystem::path path;
   bool user;
+  std::shared_ptr<Mount> mount;  // the mounted device the path lies on, if it does
 };
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 std::optional<HostPath> Resolve(const std::string& guest_path) {
   std::filesystem::path root, user_root;
@@ -375,12 +411,21 @@ std::optional<HostPath> Resolve(const std::string& guest_path) {
     std::lock_guard lock(s.mutex);
     root = s.root;
     user_root = s.user_root;
+    const size_t colon = guest_path.find(':');
+    if (colon != std::string::npos) {
+      const std::string device = LowerCase(guest_path.substr(0, colon));
+      if (auto it = s.mounts.find(device); it != s.mounts.end()) {
+        auto p = rex::filesystem::ResolveGuestPathOn(it->second->folder, {device}, guest_path);
+        if (!p) return std::nullopt;
+        return HostPath{*p, true, it->second};
+      }
+    }
   }
   if (!root.empty()) {
-    if (auto p = rex::filesystem::ResolveGuestPath(root, guest_path)) return HostPath{*p, false};
+    if (auto p = rex::filesystem::ResolveGuestPath(root, guest_path)) return HostPath{*p, false, nullptr};
   }
   if (!user_root.empty()) {
-    if (auto p = rex::filesystem::ResolveGuestPathOn(user_root, {kUserDevice}, guest_path)) return HostPath{*p, true};
+    if (auto p = rex::filesystem::ResolveGuestPathOn(user_root, {kUserDevice}, guest_path)) return HostPath{*p, true, nullptr};
   }
   return std::nullopt;
 }
@@ -416,6 +461,27 @@ bool SharingAllows(const OpenRecord& open, bool read, bool write, uint32_t share
   return true;
 }
 
+// A file created anew on a mounted device: a fresh temporary beside the target (see StagedFile).
+uint32_t CreateStaged(const HostPath& where, bool read, uint32_t flags) {
+  std::string pattern = (where.path.parent_path() / ("." + where.path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorFromErrno(errno, where.path), kInvalidHandleValue);
+  auto staged = std::make_shared<StagedFile>();
+  staged->temporary = pattern;
+  staged->target = where.path;
+  struct stat st {};
+  ::fstat(fd, &st);
+  FileService& s = Service();
+  std::unique_lock lock(s.mutex);
+  where.mount->staged.push_back(staged);
+  auto* file = new File(rex::system::kernel_state(), fd, read, true, (flags & kFlagOverlapped) != 0, staged);
+  s.opens.push_back({file, st.st_dev, st.st_ino, read, true, 0});
+  lock.unlock();
+  const uint32_t handle = CreateHandle(file);
+  file->Release();
+  return handle;
+}
+
 uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint32_t share, uint32_t disposition,
                     uint32_t flags) {
   std::string guest_path;
@@ -428,6 +494,8 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
   if (cut && !write) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
   const std::optional<HostPath> resolved = Resolve(guest_path);
   if (!resolved) return Fail(kErrorPathNotFound, kInvalidHandleValue);
+  // On a mounted device a file made anew is staged, so its old version stays until the commit.
+  if (disposition == kCreateAlways && resolved->mount) return CreateStaged(*resolved, read, flags);
   const std::filesystem::path* host = &resolved->path;
   // Files come into being on the user data device only.
   const bool creates = disposition == kOpenAlways || disposition == kCreateNew || disposition == kCreateAlways;
@@ -646,6 +714,12 @@ uint32_t WriteFile(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t cou
     if (!request) file->pointer = int64_t(at + done);
   }
   const uint32_t status = error ? StatusFromErrno(error) : kStatusSuccess;
+  if (StagedFile* staged = file->staged()) {
+    FileService& s = Service();
+    std::lock_guard lock(s.mutex);
+    staged->written = true;
+    staged->failed |= error != 0 || done != count;
+  }
   if (request) {
     HandleRef<XEvent> event_ref(rex::Load32(base, request + overlapped::kEvent));
     Complete(base, request, event_ref.get(), status, done);
@@ -836,6 +910,92 @@ void SetUserDataRoot(const std::filesystem::path& root) {
   FileService& s = Service();
   std::lock_guard lock(s.mutex);
   s.user_root = root;
+}
+
+std::filesystem::path UserDataRoot() {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  return s.user_root;
+}
+
+bool MountDevice(const std::string& name, const std::filesystem::path& folder) {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  auto mount = std::make_shared<Mount>();
+  mount->folder = folder;
+  return s.mounts.emplace(LowerCase(name), std::move(mount)).second;
+}
+
+namespace {
+int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  FileService& s = Service();
+  std::function<int(const std::filesystem::path&, const std::filesystem::path&)> hook;
+  {
+    std::lock_guard lock(s.mutex);
+    hook = s.hooks.rename;
+  }
+  if (hook) return hook(from, to);
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+}  // namespace
+
+uint32_t CommitDevice(const std::string& name) {
+  FileService& s = Service();
+  std::shared_ptr<Mount> mount;
+  {
+    std::lock_guard lock(s.mutex);
+    auto it = s.mounts.find(LowerCase(name));
+    if (it == s.mounts.end()) return kErrorPathNotFound;
+    mount = it->second;
+    s.mounts.erase(it);
+  }
+  uint32_t result = 0;
+  for (const std::shared_ptr<StagedFile>& staged : mount->staged) {
+    bool take;
+    {
+      std::lock_guard lock(s.mutex);
+      take = staged->closed && staged->written && !staged->failed;
+    }
+    int e = take ? RenameFile(staged->temporary, staged->target) : 0;
+    if (!take || e != 0) ::unlink(staged->temporary.c_str());
+    if (e != 0 && result == 0) result = ErrorFromErrno(e, staged->target);
+  }
+  SyncFolder(mount->folder);
+  return result;
+}
+
+uint32_t ReplaceFile(const std::filesystem::path& target, const void* bytes, size_t size) {
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(errno, target);
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  size_t done = 0;
+  int e = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      e = errno;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (e == 0 && ::fsync(fd) != 0) e = errno;
+  ::close(fd);
+  if (e == 0) e = RenameFile(pattern, target);
+  if (e != 0) {
+    ::unlink(pattern.c_str());
+    return e == ENOSPC ? kErrorDiskFull : ErrorFromErrno(e, target);
+  }
+  SyncFolder(target.parent_path());
+  return 0;
 }
 
 bool WorkerRunning() {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace guest::files {
 
@@ -23,7 +24,8 @@ constexpr uint32_t kGenericAll = 0x10000000u;
 constexpr uint32_t kShareRead = 1u;
 constexpr uint32_t kShareWrite = 2u;
 constexpr uint32_t kCreateNew = 1u;         // a new file only: fails when it exists (user data device)
-constexpr uint32_t kCreateAlways = 2u;      // a new file, or an existing one cut to 0 (user data device)
+constexpr uint32_t kCreateAlways = 2u;      // a new file, or an existing one cut to 0 (user data device);
+                                            // staged on a mounted device (MountDevice)
 constexpr uint32_t kOpenExisting = 3u;      // an existing file only
 constexpr uint32_t kTruncateExisting = 5u;  // an existing file only, cut to length 0 (needs write access)
 constexpr uint32_t kOpenAlways = 4u;        // made when missing: on the user data device only
@@ -54,6 +56,7 @@ constexpr uint32_t kErrorInvalidName = 123;
 constexpr uint32_t kErrorAlreadyExists = 183;
 constexpr uint32_t kErrorNegativeSeek = 131;
 constexpr uint32_t kErrorFilenameTooLong = 206;
+constexpr uint32_t kErrorDiskFull = 112;
 constexpr uint32_t kErrorIoIncomplete = 996;
 constexpr uint32_t kErrorIoPending = 997;
 constexpr uint32_t kErrorNoAccess = 998;  // a buffer or record the call cannot touch
@@ -78,6 +81,7 @@ constexpr uint32_t kStatusUnsuccessful = 0xC0000001u;
 constexpr uint32_t kStatusAccessViolation = 0xC0000005u;
 constexpr uint32_t kStatusEndOfFile = 0xC0000011u;
 constexpr uint32_t kStatusDeviceDataError = 0xC000009Cu;
+constexpr uint32_t kStatusDiskFull = 0xC000007Fu;
 
 // FileGetInfoByHandle's record. File times are the platform's 64-bit counts of 100 ns since
 // 1601-01-01, low word first.
@@ -127,6 +131,22 @@ void SetGameDataRoot(const std::filesystem::path& root);
 // It is the only device on which files are created, and the only one files are moved on.
 constexpr const char* kUserDevice = "usr";
 void SetUserDataRoot(const std::filesystem::path& root);
+// The folder of the user data device (empty until set).
+std::filesystem::path UserDataRoot();
+
+// A device of its own name onto a folder (the platform's contents): "name:\\path" resolves below the
+// folder. Files created on it with kCreateAlways are staged: written to a temporary beside their
+// target, synced when their handle closes, and put in the target's place by CommitDevice only when
+// every write to them succeeded; until then, and after any failure, the old file stays as it was.
+// False when the name is taken.
+bool MountDevice(const std::string& name, const std::filesystem::path& folder);
+// Commits the device's staged files and removes the device: 0, or the error of the first file that
+// could not take its target's place (that file's old version stays; its temporary is removed).
+uint32_t CommitDevice(const std::string& name);
+// Writes a whole file the same way: a synced temporary that is renamed over the target only when
+// every byte was written. 0, or the error (the old file stays).
+uint32_t ReplaceFile(const std::filesystem::path& target, const void* bytes, size_t size);
+
 // The cache elements the last FileCacheSetSize asked for.
 uint32_t CacheElementCount();
 // Whether the I/O thread runs.
@@ -146,6 +166,8 @@ struct IoHooks {
   // On a thread about to wait for reads in flight (a close, the worker's stop, a request reused, a
   // wait that does a queued read itself).
   std::function<void()> waiting_for_reads;
+  // In place of rename(2) when a staged file takes its target's place: 0 or an errno value.
+  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
 };
 void SetIoHooks(IoHooks hooks);
 

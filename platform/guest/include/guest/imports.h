@@ -474,3 +474,20 @@ constexpr uint32_t kXGetModuleHandle = 0x8F00F800u;   // name or 0 (the running 
 constexpr uint32_t kXGetModuleSection = 0x8F00F804u;  // module, name, data out, size out -> 1 found, 0 not
 
 }  // namespace guest
+
+namespace guest {
+
+// ---- Saved content (src/content.cpp, guest/content.h) ----
+// Requests on a request block answer 997 and are finished before the call returns.
+constexpr uint32_t kXamShowDeviceSelectorUI = 0x8F00C060u;     // user, type, flags, bytes needed (u64), device out, block -> 997
+constexpr uint32_t kXamContentGetDeviceData = 0x8F00C064u;     // device, device data out (80 bytes) -> status
+constexpr uint32_t kXamContentGetDeviceState = 0x8F00C068u;    // device, block or 0 -> status (nonzero: gone)
+constexpr uint32_t kXamContentCreateEnumerator = 0x8F00C06Cu;  // user, device, type, flags, per call, size out, handle out -> status
+constexpr uint32_t kXamEnumerate = 0x8F00C070u;                // handle, flags, buffer, size, count out or 0, block or 0 -> status (18: the end)
+// user, root name, content data, flags, disposition out, license out, cache size, size (u64), [ninth] block -> status
+constexpr uint32_t kXamContentCreateEx = 0x8F00C074u;
+constexpr uint32_t kXamContentClose = 0x8F00C078u;             // root name, block or 0 -> status
+constexpr uint32_t kXamContentGetCreator = 0x8F00C07Cu;        // user, content data, answer out, creator out or 0, block or 0 -> status
+constexpr uint32_t kXamContentSetThumbnail = 0x8F00C080u;      // user, content data, image, size, block or 0 -> status
+
+}  // namespace guest

@@ -226,6 +226,93 @@ constexpr uint32_t kSndBUtfFindSorted = kWindow + 0x8228;
 constexpr uint32_t kSndBUtfBuildSortedIndex = kWindow + 0x822C;
 constexpr uint32_t kSndBUtfReleaseIndex = kWindow + 0x8230;
 constexpr uint32_t kSndBUtfCompareRows = kWindow + 0x8234;
+// The block-audio stream header: parse and check, the header-start scan, channel roles, the "ath"
+// table, and the module's use counts.
+constexpr uint32_t kSndBBlockParseHeader = kWindow + 0xC000;   // (data, size, header) -> 0/1/2/3
+constexpr uint32_t kSndBBlockHeaderCheck = kWindow + 0xC004;   // (header) -> 0 or the failed rule's code
+constexpr uint32_t kSndBBlockFindHeaderStart = kWindow + 0xC008;  // (data, size) -> index of 0x48 or size
+constexpr uint32_t kSndBBlockChannelRoles = kWindow + 0xC00C;  // (channels, pairing, grouping, roles, cap)
+constexpr uint32_t kSndBBlockAthTable = kWindow + 0xC010;      // (sample rate, 128-byte table)
+constexpr uint32_t kSndBBlockHeaderStart = kWindow + 0xC014;
+constexpr uint32_t kSndBBlockHeaderStop = kWindow + 0xC018;
+constexpr uint32_t kSndBBlockHeaderCountUp = kWindow + 0xC01C;
+constexpr uint32_t kSndBBlockHeaderCountDown = kWindow + 0xC020;
+// The block-audio frame kernels: module start and stop, synthesis-area clears, dequantisation, the
+// two-pass transform and the windowed overlap synthesis.
+constexpr uint32_t kSndBBlockKernelStart = kWindow + 0xC040;
+constexpr uint32_t kSndBBlockKernelTables = kWindow + 0xC044;
+constexpr uint32_t kSndBBlockKernelStop = kWindow + 0xC048;
+constexpr uint32_t kSndBBlockClearAligned = kWindow + 0xC04C;  // (area, size) -> area rounded up to 16
+constexpr uint32_t kSndBBlockClearHistory = kWindow + 0xC050;  // (synthesis area)
+constexpr uint32_t kSndBBlockDequantize = kWindow + 0xC054;    // (scale factors, resolutions, last, gains)
+constexpr uint32_t kSndBBlockSynthesize = kWindow + 0xC058;    // (synthesis area, channel, out)
+constexpr uint32_t kSndBBlockTransform = kWindow + 0xC05C;     // (x, scratch, y)
+constexpr uint32_t kSndBBlockTransformPass1 = kWindow + 0xC060;  // (x, scratch, result out, free out)
+constexpr uint32_t kSndBBlockTransformPass2 = kWindow + 0xC064;  // (result, free, y)
+// The block-audio decoder: module start and stop, creation in a work area, set-up, getters, range.
+constexpr uint32_t kSndBBlockDecoderInit = kWindow + 0xC080;
+constexpr uint32_t kSndBBlockDecoderFinish = kWindow + 0xC084;
+constexpr uint32_t kSndBBlockDecoderCreate = kWindow + 0xC088;  // (channels, plain, work, size, out)
+constexpr uint32_t kSndBBlockDecoderSetUp = kWindow + 0xC08C;   // (decoder, data, size, data2, size2, consumed)
+constexpr uint32_t kSndBBlockDecoderConfigure = kWindow + 0xC090;  // (decoder, header)
+constexpr uint32_t kSndBBlockDecoderGetChannels = kWindow + 0xC094;
+constexpr uint32_t kSndBBlockDecoderGetSampleRate = kWindow + 0xC098;
+constexpr uint32_t kSndBBlockDecoderGetBlockSize = kWindow + 0xC09C;
+constexpr uint32_t kSndBBlockDecoderGetLength = kWindow + 0xC0A0;  // (decoder, blocks, leading, trailing)
+constexpr uint32_t kSndBBlockDecoderSetRange = kWindow + 0xC0A4;   // (decoder, skip, count): 64-bit each
+constexpr uint32_t kSndBBlockDecoderNeedsBlock = kWindow + 0xC0A8;
+constexpr uint32_t kSndBBlockDecoderRelease = kWindow + 0xC0AC;
+constexpr uint32_t kSndBBlockDecoderReset = kWindow + 0xC0B0;
+// The block bitstream: side information, scale factors, intensity indices, resolutions, spectrum.
+constexpr uint32_t kSndBBlockReadSideInfo = kWindow + 0xC0C0;     // (decoder)
+constexpr uint32_t kSndBBlockReadScaleFactors = kWindow + 0xC0C4;  // (data, position, last, sf, position out)
+constexpr uint32_t kSndBBlockReadIntensity = kWindow + 0xC0C8;    // (data, position, intensity, position out)
+constexpr uint32_t kSndBBlockComputeResolutions = kWindow + 0xC0CC;
+constexpr uint32_t kSndBBlockReadSpectrum = kWindow + 0xC0D0;
+constexpr uint32_t kSndBBlockApplyIntensity = kWindow + 0xC0D4;
+// Block input and decode steps.
+constexpr uint32_t kSndBBlockDecoderPutBlock = kWindow + 0xC100;  // (decoder, data, size, data2, size2, consumed)
+constexpr uint32_t kSndBBlockDecoderDecode = kWindow + 0xC104;    // (decoder, outputs, capacity, channels, count)
+constexpr uint32_t kSndBBlockDecoderStep = kWindow + 0xC108;      // (decoder, outputs, count)
+constexpr uint32_t kSndBBlockDecodeSubblock = kWindow + 0xC10C;   // (decoder, outputs)
+// The names the processing's voices use for the block-audio decoder (their Decode takes a block in,
+// their Output is the decode step).
+constexpr uint32_t kSndBBlockCodecInit = kSndBBlockDecoderInit;
+constexpr uint32_t kSndBBlockCodecFinish = kSndBBlockDecoderFinish;
+constexpr uint32_t kSndBBlockCodecCreate = kSndBBlockDecoderCreate;
+constexpr uint32_t kSndBBlockCodecDestroy = kSndBBlockDecoderRelease;
+constexpr uint32_t kSndBBlockCodecParseHeader = kSndBBlockDecoderSetUp;
+constexpr uint32_t kSndBBlockCodecChannels = kSndBBlockDecoderGetChannels;
+constexpr uint32_t kSndBBlockCodecRate = kSndBBlockDecoderGetSampleRate;
+constexpr uint32_t kSndBBlockCodecBlockBytes = kSndBBlockDecoderGetBlockSize;
+constexpr uint32_t kSndBBlockCodecLength = kSndBBlockDecoderGetLength;
+constexpr uint32_t kSndBBlockCodecSetRange = kSndBBlockDecoderSetRange;
+constexpr uint32_t kSndBBlockCodecWantsInput = kSndBBlockDecoderNeedsBlock;
+constexpr uint32_t kSndBBlockCodecDecode = kSndBBlockDecoderPutBlock;
+constexpr uint32_t kSndBBlockCodecOutput = kSndBBlockDecoderDecode;
+// The ADPCM stream header's small parsers (SndBParseStreamHeader keeps its image address).
+constexpr uint32_t kSndBAdpcmParseBasic = kWindow + 0xC200;  // (buffer, size, header size .. samples per block)
+constexpr uint32_t kSndBAdpcmParseHistory = kWindow + 0xC204;  // (buffer, size, first, second)
+constexpr uint32_t kSndBAdpcmParseLoop = kWindow + 0xC208;     // (buffer, size, prefix, flag, mode, 4 words)
+constexpr uint32_t kSndBAdpcmParseAinf = kWindow + 0xC20C;     // (buffer, size, length, field, first, second)
+constexpr uint32_t kSndBAdpcmGetVersionFlags = kWindow + 0xC210;  // (buffer, size, version, flags)
+constexpr uint32_t kSndBAdpcmParseEndMarker = kWindow + 0xC214;   // (buffer, size, length)
+// The names the processing's players use for the same parsers.
+constexpr uint32_t kSndBStreamHeaderCheck = kSndBAdpcmGetVersionFlags;
+constexpr uint32_t kSndBStreamHeaderRead = kSndBAdpcmParseBasic;
+constexpr uint32_t kSndBStreamEndMarker = kSndBAdpcmParseEndMarker;
+// The ADPCM block decoder on a caller's 204-byte state (the players call it the decoder core).
+constexpr uint32_t kSndBAdpcmStateClear = kWindow + 0xC220;        // (state)
+constexpr uint32_t kSndBAdpcmSetChannels = kWindow + 0xC224;       // (state, count byte)
+constexpr uint32_t kSndBAdpcmInitCoefficients = kWindow + 0xC228;  // (state, cutoff, sample rate)
+constexpr uint32_t kSndBAdpcmSetHistory = kWindow + 0xC22C;        // (state, channel, first, second)
+// (state, wanted, input, size, consumed out, channels, outputs, room) -> samples per channel
+constexpr uint32_t kSndBAdpcmDecode = kWindow + 0xC230;
+constexpr uint32_t kSndBAdpcmCoreClear = kSndBAdpcmStateClear;
+constexpr uint32_t kSndBAdpcmCoreSetChannels = kSndBAdpcmSetChannels;
+constexpr uint32_t kSndBAdpcmCoreSetUp = kSndBAdpcmInitCoefficients;
+constexpr uint32_t kSndBAdpcmCoreSetHistory = kSndBAdpcmSetHistory;
+constexpr uint32_t kSndBAdpcmCoreDecode = kSndBAdpcmDecode;
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).
@@ -270,6 +357,53 @@ constexpr uint32_t kOwnedRingTable = kData + 0x560;
 constexpr uint32_t kViewTable = kData + 0x580;
 constexpr uint32_t kViewKindMap = kData + 0x5C0;
 constexpr uint32_t kViewKinds = 4;
+
+// The block-audio decoders' data (image data no piece gives; zeros stand here until the image's
+// values are laid): the 654-byte "ath" curve and the header module's two use counts.
+constexpr uint32_t kBlockData = 0x7DFC0000;
+constexpr uint32_t kBlockAthCurve = kBlockData + 0x000;
+constexpr uint32_t kBlockAthCurveSize = 654;
+constexpr uint32_t kBlockHeaderUseCount = kBlockData + 0x300;
+constexpr uint32_t kBlockHeaderUseCount2 = kBlockData + 0x304;
+// The kernels' module and pattern use counts.
+constexpr uint32_t kBlockKernelUseCount = kBlockData + 0x308;
+constexpr uint32_t kBlockPatternUseCount = kBlockData + 0x30C;
+// The decoder module's use count.
+constexpr uint32_t kBlockDecoderUseCount = kBlockData + 0x310;
+// Gain by scale factor (T, 64 floats) and by resolution (U): each has room for 256 floats so that any
+// byte index stays inside its table; the entries past the meaningful ones are zero.
+constexpr uint32_t kBlockScaleGains = kBlockData + 0x400;
+constexpr uint32_t kBlockResolutionGains = kBlockData + 0x800;
+// The synthesis window (W, 128 floats) and the rotation factors: S, 7 blocks of 64 floats stored from
+// the last stage's block to the first, with C directly after it in the same order.
+constexpr uint32_t kBlockWindow = kBlockData + 0xC00;
+constexpr uint32_t kBlockRotationSin = kBlockData + 0x1000;
+constexpr uint32_t kBlockRotationCos = kBlockRotationSin + 7 * 64 * 4;
+// The bitstream's tables: code widths (16 signed bytes by resolution), code values (8 rows of 16 floats)
+// and code lengths (8 rows of 16 signed bytes) for resolutions below 8, delta codes (6 words), the
+// resolution by level index (57 bytes), intensity ratios (16 floats) and the pair sum (one float).
+constexpr uint32_t kBlockCodeWidths = kBlockData + 0x1E00;
+constexpr uint32_t kBlockCodeValues = kBlockData + 0x1E10;
+constexpr uint32_t kBlockCodeLengths = kBlockData + 0x2010;
+constexpr uint32_t kBlockDeltaCodes = kBlockData + 0x2090;
+constexpr uint32_t kBlockResolutionTable = kBlockData + 0x20B0;
+constexpr uint32_t kBlockIntensityRatios = kBlockData + 0x2100;
+constexpr uint32_t kBlockPairSum = kBlockData + 0x2140;
+
+// The ADPCM decoder's constants (image data no piece gives; zeros stand here until the image's values
+// are laid): the cutoff angle factor, the root's argument (a double), the two fixed-point coefficient
+// scales, the fixed-point, history and block-scale conversions, the bias added to the saved history,
+// and the value of each 4-bit code (16 floats).
+constexpr uint32_t kAdpcmData = kBlockData + 0x3000;
+constexpr uint32_t kAdpcmAngle = kAdpcmData + 0x00;
+constexpr uint32_t kAdpcmRoot = kAdpcmData + 0x08;  // double
+constexpr uint32_t kAdpcmCoef1Scale = kAdpcmData + 0x10;
+constexpr uint32_t kAdpcmCoef2Scale = kAdpcmData + 0x14;
+constexpr uint32_t kAdpcmCoefToFloat = kAdpcmData + 0x18;
+constexpr uint32_t kAdpcmHistoryToFloat = kAdpcmData + 0x1C;
+constexpr uint32_t kAdpcmScaleToFloat = kAdpcmData + 0x20;
+constexpr uint32_t kAdpcmBias = kAdpcmData + 0x24;
+constexpr uint32_t kSndBAdpcmNibbleTable = kAdpcmData + 0x40;
 
 // Texts of the library: identification texts, tags, separator, code texts and report messages, one
 // 128-byte cell each.
@@ -336,7 +470,9 @@ constexpr uint32_t kMsgIndexSlotFull = Text(65);
 constexpr uint32_t kMsgIndexNoMemory = Text(66);
 constexpr uint32_t kMsgReleaseBadSlot = Text(67);
 constexpr uint32_t kMsgReleaseNoIndex = Text(68);
-constexpr uint32_t kCount = 72;
+// ADPCM decoding.
+constexpr uint32_t kMsgAdpcmChannels = Text(72);
+constexpr uint32_t kCount = 73;
 }  // namespace text
 
 }  // namespace game::audio_b_base::addr

@@ -59,6 +59,9 @@ constexpr uint32_t kGlFrameDelta = kWindow + 0x11C;           // (out word) -> 1
 constexpr uint32_t kGlTransientVertexAlloc = kWindow + 0x120; // (size, offset out or 0) -> space or 0
 constexpr uint32_t kSharedWordSet = kWindow + 0x124;          // (word)
 constexpr uint32_t kSharedWordGet = kWindow + 0x128;          // (out word)
+// Coordinate spaces: no image address fixes these two either.
+constexpr uint32_t kCoordSpaceGet = kWindow + 0x1500;       // (record out, index 0-16) -> record
+constexpr uint32_t kCoordSpaceMapPoint = kWindow + 0x1508;  // (out x/y, space a, in x/y, space b)
 // Start-up.
 constexpr uint32_t kVec3NormalizeInPlace = kWindow + 0x200;   // (three floats)
 // Clear, present and deferred release.
@@ -303,5 +306,15 @@ constexpr uint32_t kDisplayModeRecord = kDataWindow + 0x1F000;
 constexpr uint32_t kGlBufferManager = kDataWindow + 0x20000;
 // The texture manager (3.2 MiB) is larger than the window: it takes 0x7E100000-0x7E4FFFFF.
 constexpr uint32_t kGlTextureManager = 0x7E100000;
+
+// ---- Fonts and text drawing records ----
+constexpr uint32_t kTextDrawRecordInit = kWindow + 0x1A00;      // (record, font reference)
+constexpr uint32_t kFontRefInit = kWindow + 0x1A04;             // (font reference)
+constexpr uint32_t kFontRefBind = kWindow + 0x1A08;             // (font reference, font)
+constexpr uint32_t kFontRefSelectVariant = kWindow + 0x1A0C;    // (font reference, variant)
+constexpr uint32_t kFontRefSetSizeLocalized = kWindow + 0x1A10; // (font reference, f1 size)
+constexpr uint32_t kTextMeasure = kWindow + 0x1A14;             // (record, text, size out {width, height})
+constexpr uint32_t kTextRecordSetPosition = kWindow + 0x1A18;   // (record, box {x, y, width, height}, alignment)
+constexpr uint32_t kTextPrintfFlags = kWindow + 0x1A1C;         // (record, flags, format, argument)
 
 }  // namespace game::graphics::addr

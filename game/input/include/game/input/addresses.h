@@ -82,4 +82,9 @@ constexpr uint32_t kControlSettingsDiffer = kWindow + 0x70;   // (settings a, se
 constexpr uint32_t kInputCopyPlayerState = kWindow + 0x74;
 constexpr uint32_t kPadApplyControlConfig = kWindow + 0x78;   // (player, preset, bindings, settings)
 
+// Players and their pads: the pad a player is bound to, and which players the queries listen to
+// (0 or 1: that player only, 2: both).
+constexpr uint32_t kInputPlayerPad = kWindow + 0x500;      // (player) -> pad (user) index or -1
+constexpr uint32_t kInputEnablePlayers = kWindow + 0x504;  // (mode)
+
 }  // namespace game::input::addr

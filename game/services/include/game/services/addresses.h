@@ -159,6 +159,46 @@ constexpr uint32_t kContentTaskIdle = kWindow + 0x710;           // -> bool
 constexpr uint32_t kSystemServicesQueueSetting = kWindow + 0x714;  // (b, a)
 constexpr uint32_t kSystemServicesClearSettings = kWindow + 0x718;
 
+// ---- The save-content task, its operations and its requests ----
+// The task's construction and destruction, its object initialiser and exit thunk, and the accept
+// routine every load arms.
+constexpr uint32_t kContentTaskConstruct = 0x821FB828;  // (task) -> task
+constexpr uint32_t kContentTaskDestruct = 0x821FB5C8;   // (task)
+constexpr uint32_t kContentTaskInitialiser = 0x824FC530;
+constexpr uint32_t kContentTaskInitialiserSlot = 135;
+constexpr uint32_t kContentTaskExitThunk = 0x824FE548;
+constexpr uint32_t kContentAcceptLoadedData = 0x821F6270;  // (bytes, length) -> bool
+constexpr uint32_t kContentTaskSaveName = 0x820780EC;      // registry name of a save
+// The requests of the options code are the task's options requests.
+constexpr uint32_t kContentTaskSaveOptions = kContentWriteRecord;         // (user, payload, length, automatic)
+constexpr uint32_t kContentTaskLoadOptions = kContentReadRecord;          // (user, destination, capacity, completion, offer create, automatic)
+constexpr uint32_t kContentTaskSetSecondaryCallback = kContentSetRecordCallback;  // (routine)
+constexpr uint32_t kContentTaskChooseDevice = kContentStartSized;         // (user, payload length)
+// Registry steps and the progress display.
+constexpr uint32_t kContentTaskStart = kWindow + 0x800;         // (task) -> bool
+constexpr uint32_t kContentTaskUpdate = kWindow + 0x804;        // (task) -> bool: finished
+constexpr uint32_t kContentTaskEnd = kWindow + 0x808;           // (task) -> 1
+constexpr uint32_t kContentTaskDraw = kWindow + 0x80C;          // (task)
+constexpr uint32_t kContentTaskShowProgress = kWindow + 0x810;  // (task)
+constexpr uint32_t kContentTaskHideProgress = kWindow + 0x814;  // (task)
+constexpr uint32_t kContentTaskDeletingDestruct = kWindow + 0x818;  // (task, flags) -> task
+// Content operations on the task: a bool, or a platform status (0 done, 997 started, 996 running).
+constexpr uint32_t kContentDeviceSelectStart = kWindow + 0x840;  // (task) -> bool
+constexpr uint32_t kContentEnumerateStart = kWindow + 0x844;     // (task, content type) -> bool
+constexpr uint32_t kContentEnumerateStep = kWindow + 0x848;      // (task, file-name filter) -> bool: over
+constexpr uint32_t kContentOpenForRead = kWindow + 0x84C;        // (task, content data, path) -> status
+constexpr uint32_t kContentReadStep = kWindow + 0x850;           // (task) -> status
+constexpr uint32_t kContentIsCreator = kWindow + 0x854;          // (task, content data) -> bool
+constexpr uint32_t kContentCreateForSave = kWindow + 0x858;      // (task, content data or 0) -> status
+constexpr uint32_t kContentWriteStep = kWindow + 0x85C;          // (task) -> status
+constexpr uint32_t kDataBlobCheck = kWindow + 0x860;             // (bytes, expected version) -> bool
+constexpr uint32_t kContentSizeEstimate = kWindow + 0x864;       // (file size u64) -> bytes needed u64
+// The snapshot-slot requests and the others of the requests.
+constexpr uint32_t kContentTaskSaveSlot = kWindow + 0x880;   // (user, payload, length, slot)
+constexpr uint32_t kContentTaskLoadSlot = kWindow + 0x884;   // (user, destination, capacity, slot)
+constexpr uint32_t kContentTaskResult = kWindow + 0x888;     // (size out or 0, name buffer or 0, capacity) -> bool
+constexpr uint32_t kContentTaskBeginSave = kWindow + 0x88C;  // (automatic, thumbnail file, registry name)
+constexpr uint32_t kContentTaskBeginLoad = kWindow + 0x890;  // (automatic, offer create, thumbnail file, registry name)
 
 // ---- Data no image address places: the subsystem's data window ----
 constexpr uint32_t kDataWindow = 0x7D800000;
@@ -185,5 +225,29 @@ constexpr uint32_t kMessageBoxName = kDataWindow + 0x590;
 constexpr uint32_t kAwardWriterName = kDataWindow + 0x5B0;
 constexpr uint32_t kMessageBoxFallbackTitle = kDataWindow + 0x5D0;  // at most two characters
 constexpr uint32_t kProfileSettingsTag = kDataWindow + 0x5D8;
+// The save-content task's own record of a content about to be created, its virtual table, and the
+// texts of its requests (values of this port; see the image data).
+constexpr uint32_t kNewContentRecord = kDataWindow + 0x800;  // 308 bytes
+constexpr uint32_t kContentTaskVtable = kDataWindow + 0x980; // 6 slots
+constexpr uint32_t kContentTexts = kDataWindow + 0xA00;
+constexpr uint32_t kContentRootName = kContentTexts + 0x000;       // the root name of every content call
+constexpr uint32_t kOptionsFilePath = kContentTexts + 0x040;       // data file inside the options content
+constexpr uint32_t kOptionsFileName = kContentTexts + 0x080;       // the options content's file name
+constexpr uint32_t kOptionsDisplayText = kContentTexts + 0x0C0;    // UTF-8
+constexpr uint32_t kOptionsThumbnailFile = kContentTexts + 0x100;  // thumbnail archive file
+constexpr uint32_t kSlotFilePath = kContentTexts + 0x140;
+constexpr uint32_t kSlotBaseName = kContentTexts + 0x180;
+constexpr uint32_t kSlotFileNameFormat = kContentTexts + 0x1C0;    // (base name, slot number)
+constexpr uint32_t kSlotNamePrefix = kContentTexts + 0x200;        // UTF-8, its first 11 characters begin a slot's name
+constexpr uint32_t kSlotNameMiddle = kContentTexts + 0x240;        // UTF-8, 16 characters
+constexpr uint32_t kSlotSuffix0 = kContentTexts + 0x280;
+constexpr uint32_t kSlotSuffix1 = kContentTexts + 0x2C0;
+constexpr uint32_t kSlotSuffixOther = kContentTexts + 0x300;
+constexpr uint32_t kSlotThumbnailFile = kContentTexts + 0x340;
+constexpr uint32_t kContentTaskLoadName = kContentTexts + 0x380;   // registry names of a load and a device choice
+constexpr uint32_t kContentTaskChooseName = kContentTexts + 0x3A0;
+constexpr uint32_t kContentBufferTag = kContentTexts + 0x3C0;      // heap tag of the whole-file buffers
+constexpr uint32_t kOneStringFormat = kContentTexts + 0x3E0;       // the one-string format of the texts drawn
+constexpr uint32_t kNumberFormat = kContentTexts + 0x3F0;          // the number of the code-8 message
 
 }  // namespace game::services::addr

@@ -31,10 +31,98 @@ constexpr uint32_t kMemberList = 96;        // MemberList
 constexpr uint32_t kContentTask = 3960;     // the embedded ContentTask
 }  // namespace services_record
 
-// The ContentTask's words these Parts read.
+// ContentTask (at addr::kContentTask), a registry object: the save-content job.
 namespace content_task {
-constexpr uint32_t kRunning = 76;  // byte: from its start step until its end step ran
+constexpr uint32_t kRunning = 76;           // byte: from its start step until its end step ran
+constexpr uint32_t kThumbnailHandle = 80;   // ResourceHandle
+constexpr uint32_t kThumbnailArchive = 168; // Archive
+constexpr uint32_t kMode = 196;             // 0 save, 1 load, 2 choose device
+constexpr uint32_t kState = 200;
+constexpr uint32_t kErrorCode = 204;
+constexpr uint32_t kUser = 208;
+constexpr uint32_t kRequest = 212;          // request block
+constexpr uint32_t kBytesNeeded = 240;      // uint64
+constexpr uint32_t kSelectorPending = 248;  // byte
+constexpr uint32_t kDevice = 252;
+constexpr uint32_t kDeviceHoldsContent = 256;  // byte
+constexpr uint32_t kDeviceData = 260;       // the platform's device data (free bytes at +16)
+constexpr uint32_t kFound = 340;            // owned array of up to kMaxFound content-data records
+constexpr uint32_t kFoundCount = 344;
+constexpr uint32_t kEnumerator = 348;
+constexpr uint32_t kPage = 352;             // kPageRecords content-data records
+constexpr uint32_t kContentEvent = 3432;
+constexpr uint32_t kFile = 3436;
+constexpr uint32_t kIoBuffer = 3440;
+constexpr uint32_t kFileRequest = 3444;     // file request block
+constexpr uint32_t kReadPath = 3464;
+constexpr uint32_t kReopenData = 3468;
+constexpr uint32_t kWriteData = 3472;
+constexpr uint32_t kContentDone = 3492;     // byte
+constexpr uint32_t kIsCreator = 3493;       // byte
+constexpr uint32_t kKilobytesMissing = 3496;
+constexpr uint32_t kCompletion = 3500;      // routine (content done, is creator)
+constexpr uint32_t kAcceptData = 3504;      // routine (bytes, length) -> bool
+constexpr uint32_t kSecondaryCompletion = 3508;
+constexpr uint32_t kFileSize = 3512;        // uint64
+constexpr uint32_t kFilePath = 3520;        // 32 characters
+constexpr uint32_t kPayload = 3552;
+constexpr uint32_t kPayloadLength = 3556;
+constexpr uint32_t kVersion = 3560;
+constexpr uint32_t kFileName = 3564;        // 42 characters
+constexpr uint32_t kDisplayName = 3608;     // 128 UTF-16 characters
+constexpr uint32_t kAutomatic = 3864;       // byte
+constexpr uint32_t kOfferCreate = 3865;     // byte
+constexpr uint32_t kRememberDevice = 3866;  // byte
+constexpr uint32_t kProgress = 3908;        // UiTransition
+constexpr uint32_t kProgressShownAt = 4328;
+constexpr uint32_t kFinishReachedAt = 4332;
+constexpr uint32_t kMinimumShowTime = 4336;
+constexpr uint32_t kProgressStyle = 4340;
+constexpr uint32_t kIndicator = 4344;       // display-object id holder
+constexpr uint32_t kProgressParameter = 4348;
+constexpr uint32_t kSize = 4352;
+
+constexpr uint32_t kFilePathSize = 32;
+constexpr uint32_t kFileNameSize = 42;
+constexpr uint32_t kDisplayNameUnits = 128;
+constexpr uint32_t kMaxFound = 1024;
+constexpr uint32_t kPageRecords = 10;
+constexpr uint32_t kVersionWord = 0x20110812;
 }  // namespace content_task
+
+// The platform's content-data record (308 bytes) and device data (80 bytes).
+namespace content_data {
+constexpr uint32_t kDeviceId = 0;
+constexpr uint32_t kContentType = 4;
+constexpr uint32_t kDisplayName = 8;
+constexpr uint32_t kFileName = 264;
+constexpr uint32_t kFileNameSize = 42;
+constexpr uint32_t kSize = 308;
+constexpr uint32_t kTypeSavedGame = 1;
+}  // namespace content_data
+namespace device_data {
+constexpr uint32_t kFreeBytes = 16;  // uint64
+constexpr uint32_t kSize = 80;
+}  // namespace device_data
+
+// The platform's file request block: status (259 while pending), transferred count, offset, event.
+namespace file_request {
+constexpr uint32_t kStatus = 0;
+constexpr uint32_t kTransferred = 4;
+constexpr uint32_t kEvent = 16;
+constexpr uint32_t kSize = 20;
+}  // namespace file_request
+
+// DataBlob: the data file of saved content and of leaderboard attachments. Words big-endian.
+namespace data_blob {
+constexpr uint32_t kMagic = 0;
+constexpr uint32_t kVersion = 4;
+constexpr uint32_t kCrc = 8;
+constexpr uint32_t kLength = 12;
+constexpr uint32_t kPayload = 16;
+constexpr uint32_t kHeaderSize = 16;
+constexpr uint32_t kMagicWord = 100;
+}  // namespace data_blob
 
 // SigninState (at addr::kSigninState). The two overlay words sit at +24 and +28.
 namespace signin_state {

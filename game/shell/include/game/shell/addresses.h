@@ -164,4 +164,19 @@ constexpr uint32_t kVolumeConstants = kData + 0x1780;  // binary32 S, T, K1, K2
 constexpr uint32_t kOptionsTable1200 = kWindow + 0x040;
 constexpr uint32_t kOptionsTable1200Data = kOptionsRecord0Data + 0x84;
 
+// ---- Display transitions and the small indicator (UiTransition: 60 bytes, its ordered map at +32
+// and two floats at +52 and +56) ----
+constexpr uint32_t kUiTransitionInit = kWindow + 0x500;         // (transition)
+constexpr uint32_t kUiTransitionUpdate = kWindow + 0x504;       // (transition)
+constexpr uint32_t kUiTransitionIsShown = kWindow + 0x508;      // (transition) -> 1 while it holds
+constexpr uint32_t kUiTransitionIsIdle = kWindow + 0x50C;       // (transition) -> 1 while nothing moves
+constexpr uint32_t kUiTransitionShow = kWindow + 0x510;         // (transition, kind)
+constexpr uint32_t kUiTransitionSetParameter = kWindow + 0x514; // (transition, value)
+constexpr uint32_t kUiTransitionSetOptionByte = kWindow + 0x518;  // (transition, byte)
+constexpr uint32_t kUiTransitionHide = kWindow + 0x51C;         // (transition)
+constexpr uint32_t kUiTransitionReset = kWindow + 0x520;        // (transition)
+constexpr uint32_t kUiTransitionRefresh = kWindow + 0x524;      // (transition, point out {x, y, opacity}, element, rebuild) -> 1 found
+constexpr uint32_t kUiIndicatorSpawn = kWindow + 0x528;         // (id holder)
+constexpr uint32_t kIdHandleRelease = kWindow + 0x52C;          // (id holder)
+
 }  // namespace game::shell::addr

@@ -26,4 +26,10 @@ constexpr uint32_t kRandomStreamNext = kWindow + 0x400;
 constexpr uint32_t kRandomStreamsInit = kWindow + 0x404;
 constexpr uint32_t kRandomStreamsShutdown = kWindow + 0x408;
 
+// The draw queue's entries for display descriptors (IdObjectDesc3D): (descriptor, slot a, sub-index b,
+// queue, -1 the current one) files a draw command built from it; (descriptor) -> a command built
+// the same way but not filed, or 0.
+constexpr uint32_t kDrawQueueAddDesc = kWindow + 0x500;
+constexpr uint32_t kObject252Create = kWindow + 0x504;
+
 }  // namespace game::text_draw::addr

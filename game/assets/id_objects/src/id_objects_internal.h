@@ -1,0 +1,133 @@
+#pragma once
+// Helpers the identifier-object routines share: the image's float constants, curve evaluation by
+// address, and the by-value matrix argument of the per-element draw step.
+
+#include <cmath>
+#include <cstdint>
+
+#include "game/assets/addresses.h"
+#include "game/assets/id_object_layout.h"
+#include "game/core/addresses.h"
+#include "guest/imports.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+
+namespace game::assets::internal {
+
+inline float F32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
+inline double F64(const uint8_t* base, uint32_t address) { return rex::LoadF64(base, address); }
+
+// CurveEvaluate(record, t) -> value, through the table.
+inline float Curve(PPCContext& ctx, uint8_t* base, uint32_t record, float t) {
+  ctx.f1 = t;
+  rex::CallGuest(ctx, base, addr::kCurveEvaluate, {record});
+  return float(ctx.f1);
+}
+
+// The C run time's floor, sine and cosine of the image, on doubles.
+inline double GuestMath(PPCContext& ctx, uint8_t* base, uint32_t function, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, function);
+  return ctx.f1;
+}
+
+// A curve value rounded down after the offset C, as anchors and positions use it.
+inline float FloorCurve(PPCContext& ctx, uint8_t* base, uint32_t record, float t) {
+  const float v = Curve(ctx, base, record, t) + F32(base, addr::kCentreFactor);
+  return float(GuestMath(ctx, base, guest::kFloor, v));
+}
+
+// A layout point's anchor: the curve set's anchor (z from the 3D block, 0.0 without one) at time u,
+// rounded down after C, stored at the record's +64 and carried through its matrix at +0.
+inline void StoreAnchorPoint(PPCContext& ctx, uint8_t* base, uint32_t set, float u, uint32_t point) {
+  namespace cv = id_curves;
+  const uint32_t set3d = rex::Load32(base, set + cv::kSet3D);
+  const float z = set3d != 0 ? FloorCurve(ctx, base, set3d + cv::kAnchorZ, u) : F32(base, addr::kFloatZero);
+  const float y = FloorCurve(ctx, base, set + cv::kAnchorY, u);
+  const float x = FloorCurve(ctx, base, set + cv::kAnchorX, u);
+  const uint32_t anchor = point + layout_point::kPoint;
+  rex::StoreF32(base, anchor, x);
+  rex::StoreF32(base, anchor + 4, y);
+  rex::StoreF32(base, anchor + 8, z);
+  rex::CallGuest(ctx, base, core::addr::kMat4TransformPoint, {point, anchor, anchor});
+}
+
+// Opacity from a curve value: 0.0 unless above 0.0 (so NaN gives 0.0), at most 1.0.
+inline float ClampOpacity(const uint8_t* base, float v) {
+  float a = v > F32(base, addr::kFloatZero) ? v : F32(base, addr::kFloatZero);
+  if (a > F32(base, addr::kFloatOne)) a = F32(base, addr::kFloatOne);
+  return a;
+}
+
+// An element's local time: the rounded difference, then one fused multiply-add.
+inline float LocalTime(const uint8_t* base, uint32_t element, float t) {
+  const float d = t - F32(base, element + id_element::kStart);
+  return std::fmaf(d, F32(base, element + id_element::kRate), F32(base, element + id_element::kBase));
+}
+
+// The Mat4 routines, multiplying the matrix on the right in place.
+inline void MatTranslate(PPCContext& ctx, uint8_t* base, uint32_t m, float x, float y, float z) {
+  ctx.f1 = x;
+  ctx.f2 = y;
+  ctx.f3 = z;
+  rex::CallGuest(ctx, base, core::addr::kMat4Translate, {m});
+}
+inline void MatScaleAxes(PPCContext& ctx, uint8_t* base, uint32_t m, float x, float y, float z) {
+  ctx.f1 = x;
+  ctx.f2 = y;
+  ctx.f3 = z;
+  rex::CallGuest(ctx, base, core::addr::kMat4ScaleAxes, {m});
+}
+// A rotation is left out unless the angle's magnitude exceeds E (a NaN angle is left out).
+inline void MatRotate(PPCContext& ctx, uint8_t* base, uint32_t rotate, uint32_t m, float angle, float check) {
+  if (!(std::fabs(check) > F32(base, addr::kAngleThreshold))) return;
+  ctx.f1 = angle;
+  rex::CallGuest(ctx, base, rotate, {m});
+}
+
+// The per-element draw step (slot 6) takes its parent matrix by value: bytes 0-47 as big-endian
+// doublewords in r5-r10, bytes 48-63 in the caller's parameter doublewords 8 and 9, the time in f1,
+// the opacity in f2 and the sign-pair pointer in parameter doubleword 12. A caller lays this frame
+// below its r1 for the one call.
+class Mat4ArgumentFrame {
+ public:
+  static constexpr uint32_t kLinkArea = 16;
+  static constexpr uint32_t kSignDoubleword = 12;
+  static constexpr uint32_t kBytes = (kLinkArea + 8 * (kSignDoubleword + 1) + 15) & ~15u;
+
+  Mat4ArgumentFrame(PPCContext& ctx, uint8_t* base) : ctx_(ctx), saved_r1_(ctx.r1) {
+    ctx.r1 = uint32_t(saved_r1_) - kBytes;
+    rex::Store32(base, uint32_t(ctx.r1), uint32_t(saved_r1_));
+  }
+  ~Mat4ArgumentFrame() { ctx_.r1 = saved_r1_; }
+  Mat4ArgumentFrame(const Mat4ArgumentFrame&) = delete;
+  Mat4ArgumentFrame& operator=(const Mat4ArgumentFrame&) = delete;
+
+  // Loads r5-r10, the parameter area, f1 and f2 for one call of the per-element draw step.
+  void Pack(uint8_t* base, uint32_t matrix, float t, float opacity, uint32_t signs) {
+    rex::CallGuest(ctx_, base, guest::kMemcpy, {Doubleword(8), matrix + 48, 16});
+    for (uint32_t k = 0; k < 6; ++k) ctx_.gpr(5 + k) = rex::Load64(base, matrix + 8 * k);
+    rex::Store32(base, Doubleword(kSignDoubleword), 0);
+    rex::Store32(base, Doubleword(kSignDoubleword) + 4, signs);
+    ctx_.f1 = t;
+    ctx_.f2 = opacity;
+  }
+  uint32_t Doubleword(uint32_t k) const { return uint32_t(ctx_.r1) + kLinkArea + 8 * k; }
+
+ private:
+  PPCContext& ctx_;
+  uint64_t saved_r1_;
+};
+
+// The callee's side: homes r5-r10 into parameter doublewords 2-7 of its caller's frame, beside the
+// two that already hold bytes 48-63, and answers the address of the now whole 64-byte copy.
+inline uint32_t UnpackMat4Argument(PPCContext& ctx, uint8_t* base) {
+  const uint32_t area = uint32_t(ctx.r1) + Mat4ArgumentFrame::kLinkArea;
+  for (uint32_t k = 0; k < 6; ++k) rex::Store64(base, area + 8 * (2 + k), ctx.gpr(5 + k));
+  return area + 16;
+}
+inline uint32_t Mat4ArgumentSigns(const PPCContext& ctx, const uint8_t* base) {
+  return rex::Load32(base, uint32_t(ctx.r1) + Mat4ArgumentFrame::kLinkArea + 8 * Mat4ArgumentFrame::kSignDoubleword + 4);
+}
+
+}  // namespace game::assets::internal

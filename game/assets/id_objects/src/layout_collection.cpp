@@ -1,0 +1,82 @@
+// Layout collection: an item evaluated once, without drawing, into the caller's map of layout points
+// keyed by element key. A short-lived collector object on the stack runs the ordinary top-level draw
+// and element walk; its per-element step records a point instead of drawing.
+#include "game/assets/addresses.h"
+#include "game/assets/id_object_layout.h"
+#include "game/core/addresses.h"
+#include "guest/containers.h"
+#include "guest/imports.h"
+#include "id_objects_internal.h"
+#include "rex/function_table.h"
+
+namespace game::assets {
+namespace {
+using namespace internal;
+using rex::CallGuest;
+using rex::CallVirtual;
+using rex::Load32;
+using rex::LoadF32;
+using rex::StoreF32;
+namespace o = id_object;
+namespace e = id_element;
+namespace cv = id_curves;
+namespace sq = id_sequence;
+namespace lp = layout_point;
+
+// r3 = IdObjectDesc, r4 = the caller's LayoutPointMap.
+void IdObjectApplyDesc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t desc = uint32_t(ctx.r3), points = uint32_t(ctx.r4);
+  rex::GuestStackFrame frame(ctx, base, o::kCollectorSize);
+  const uint32_t collector = frame.Local();
+  CallGuest(ctx, base, addr::kIdObjectConstruct, {collector, desc});
+  rex::Store32(base, collector + o::kVtable, addr::kIdObjectCollectorVtable);
+  rex::Store32(base, collector + o::kCollectorPoints, points);
+  CallVirtual(ctx, base, collector, o::kSlotDraw);
+  rex::Store32(base, collector + o::kVtable, addr::kIdObjectVtable);
+  guest::GuestMap(ctx, base, collector + o::kKeyMap, kKeyMapNodeSize).Release();
+}
+
+// The collector's slot 6: r3 = collector, r4 = ItemElement, parent Mat4 by value, f1 = t,
+// f2 = opacity, sign pair pointer in parameter doubleword 12.
+void IdObjectCollectElement(PPCContext& ctx, uint8_t* base) {
+  const uint32_t matrix = UnpackMat4Argument(ctx, base);
+  const uint32_t signs = Mat4ArgumentSigns(ctx, base);
+  const uint32_t collector = uint32_t(ctx.r3), element = uint32_t(ctx.r4);
+  const float t = float(ctx.f1), opacity = float(ctx.f2);
+  if (!(t >= LoadF32(base, element + e::kStart) && t < LoadF32(base, element + e::kEnd))) return;
+  const uint8_t kind = rex::Load8(base, element + e::kKind);
+  if (kind == e::kKindHidden || !(rex::Load16(base, element + e::kFlags) & e::kDrawn)) return;
+  rex::GuestStackFrame frame(ctx, base, 16 + lp::kSize);
+  const uint32_t scratch = frame.Local(), point = scratch + 16;
+  const float zero = F32(base, addr::kFloatZero);
+  for (uint32_t k = 0; k < 3; ++k) StoreF32(base, scratch + 4 * k, zero);
+  ctx.f1 = t;
+  CallVirtual(ctx, base, collector, o::kSlotElementTransform, {element, matrix, scratch, 0, signs});
+  const uint32_t set = Load32(base, element + e::kCurveSet);
+  const float element_opacity = ClampOpacity(base, Curve(ctx, base, set + cv::kOpacity, t)) * opacity;
+  const float local = LocalTime(base, element, t);
+  if (kind == e::kKindFrames) {
+    const uint32_t sequence = Load32(base, element + e::kChild);
+    if (Load32(base, sequence + sq::kCount) != 0) return;
+    CallGuest(ctx, base, addr::kMatrixRecordClear, {point});
+    CallGuest(ctx, base, guest::kMemcpy, {point + lp::kMatrix, matrix, 64});
+    StoreAnchorPoint(ctx, base, set, local, point);
+    for (uint32_t k = 0; k < 3; ++k) rex::Store8(base, point + lp::kBytes + k, rex::Load8(base, sequence + sq::kBytes + k));
+    StoreF32(base, point + lp::kOpacity, element_opacity);
+    guest::GuestMap points(ctx, base, Load32(base, collector + o::kCollectorPoints), kLayoutPointNodeSize);
+    const auto [node, inserted] = points.InsertUnique(Load32(base, element + e::kKey));
+    // The record's coordinate-space word (+92) is not part of a collected point.
+    if (inserted) CallGuest(ctx, base, guest::kMemcpy, {points.Payload(node), point, lp::kSpace});
+  } else if (kind == e::kKindList) {
+    ctx.f1 = local;
+    ctx.f2 = element_opacity;
+    CallVirtual(ctx, base, collector, o::kSlotDrawList, {Load32(base, element + e::kChild), matrix, 0, 0, signs});
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kIdObjectApplyDesc, IdObjectApplyDesc)
+REX_GUEST_FUNCTION(addr::kIdObjectCollectElement, IdObjectCollectElement)
+
+}  // namespace game::assets

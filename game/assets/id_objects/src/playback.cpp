@@ -1,0 +1,224 @@
+// Identifier objects: playback (the per-frame update with its loop, hold and done rules, restart,
+// range by markers), the evaluation walk over the element tree, and the flag and field accessors.
+#include <cmath>
+#include <utility>
+
+#include "game/assets/addresses.h"
+#include "game/assets/id_object_layout.h"
+#include "id_objects_internal.h"
+#include "rex/function_table.h"
+
+namespace game::assets {
+namespace {
+using internal::F32;
+using rex::CallGuest;
+using rex::CallVirtual;
+using rex::Load32;
+using rex::LoadF32;
+using rex::Store32;
+using rex::StoreF32;
+namespace o = id_object;
+namespace e = id_element;
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+uint32_t Flags(const uint8_t* base, uint32_t obj) { return Load32(base, obj + o::kFlags); }
+
+// Flag tests: r3 = object -> r3 = 0 or 1.
+template <uint32_t kBit>
+void FlagTest(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = (Flags(base, uint32_t(ctx.r3)) & kBit) ? 1 : 0;
+}
+// Flag setters: r3 = object, r4 = flag; only the low byte of r4 counts.
+template <uint32_t kBit>
+void FlagSet(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3);
+  const uint32_t flags = Flags(base, obj);
+  Store32(base, obj + o::kFlags, (ctx.r4 & 0xFF) ? flags | kBit : flags & ~kBit);
+}
+// Field getters: r3 = object -> r3 = the field's guest address.
+template <uint32_t kOffset>
+void FieldGet(PPCContext& ctx, uint8_t*) {
+  ctx.r3 = uint32_t(ctx.r3) + kOffset;
+}
+// Field setters: r3 = object, r4 = the new value, copied word by word.
+template <uint32_t kOffset, uint32_t kWords>
+void FieldSet(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3), value = uint32_t(ctx.r4);
+  for (uint32_t k = 0; k < kWords; ++k) Store32(base, obj + kOffset + 4 * k, Load32(base, value + 4 * k));
+}
+
+void IdObjectIsPaused(PPCContext& ctx, uint8_t* base) { FlagTest<o::kPaused>(ctx, base); }
+void IdObjectIsHidden(PPCContext& ctx, uint8_t* base) { FlagTest<o::kHidden>(ctx, base); }
+void IdObjectIsFinished(PPCContext& ctx, uint8_t* base) { FlagTest<o::kFinished>(ctx, base); }
+void IdObjectIsLooping(PPCContext& ctx, uint8_t* base) { FlagTest<o::kLoop>(ctx, base); }
+void IdObjectSetPaused(PPCContext& ctx, uint8_t* base) { FlagSet<o::kPaused>(ctx, base); }
+void IdObjectSetHidden(PPCContext& ctx, uint8_t* base) { FlagSet<o::kHidden>(ctx, base); }
+void IdObjectSetLooping(PPCContext& ctx, uint8_t* base) { FlagSet<o::kLoop>(ctx, base); }
+void IdObjectGetPosition(PPCContext& ctx, uint8_t* base) { FieldGet<o::kPosition>(ctx, base); }
+void IdObjectGetScale(PPCContext& ctx, uint8_t* base) { FieldGet<o::kScale>(ctx, base); }
+void IdObjectGetRotation(PPCContext& ctx, uint8_t* base) { FieldGet<o::kRotation>(ctx, base); }
+void IdObjectGetColor(PPCContext& ctx, uint8_t* base) { FieldGet<o::kColour>(ctx, base); }
+void IdObjectGetSpeed(PPCContext& ctx, uint8_t* base) { FieldGet<o::kSpeed>(ctx, base); }
+void IdObjectGetTime(PPCContext& ctx, uint8_t* base) { FieldGet<o::kTime>(ctx, base); }
+void IdObjectGetStart(PPCContext& ctx, uint8_t* base) { FieldGet<o::kStart>(ctx, base); }
+void IdObjectGetEnd(PPCContext& ctx, uint8_t* base) { FieldGet<o::kEnd>(ctx, base); }
+void IdObjectSetPosition(PPCContext& ctx, uint8_t* base) { FieldSet<o::kPosition, 3>(ctx, base); }
+void IdObjectSetScale(PPCContext& ctx, uint8_t* base) { FieldSet<o::kScale, 3>(ctx, base); }
+void IdObjectSetRotation(PPCContext& ctx, uint8_t* base) { FieldSet<o::kRotation, 3>(ctx, base); }
+void IdObjectSetColor(PPCContext& ctx, uint8_t* base) { FieldSet<o::kColour, 4>(ctx, base); }
+void IdObjectSetSpeed(PPCContext& ctx, uint8_t* base) { FieldSet<o::kSpeed, 1>(ctx, base); }
+void IdObjectSetTime(PPCContext& ctx, uint8_t* base) { FieldSet<o::kTime, 1>(ctx, base); }
+
+// r3 = object -> f1 = the factor of every update step.
+void IdObjectStepScale(PPCContext& ctx, uint8_t* base) { ctx.f1 = F32(base, addr::kFloatOne); }
+
+// r3 = object -> r3 = 1 when the object is done, else 0.
+void IdObjectUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3);
+  const uint32_t item = Load32(base, obj + o::kItem);
+  if (item == 0 || (Flags(base, obj) & o::kPaused)) {
+    ctx.r3 = 0;
+    return;
+  }
+  CallVirtual(ctx, base, obj, o::kSlotStepScale);
+  const float s = float(ctx.f1);
+  float delta = LoadF32(base, item + id_item::kRate) * F32(base, addr::kStepFactor);
+  delta = delta * s;
+  delta = delta * LoadF32(base, obj + o::kSpeed);
+  if (Flags(base, obj) & o::kReversed) delta = delta * F32(base, addr::kFloatMinusOne);
+  const float time = LoadF32(base, obj + o::kTime) + delta;
+  StoreF32(base, obj + o::kTime, time);
+  const float start = LoadF32(base, obj + o::kStart), end = LoadF32(base, obj + o::kEnd);
+  uint32_t result = 0;
+  uint32_t flags = Flags(base, obj);
+  if (!(flags & o::kReversed)) {
+    if (time > end) {
+      if (flags & o::kLoop) {
+        StoreF32(base, obj + o::kTime, start);
+      } else if (flags & o::kHold) {
+        StoreF32(base, obj + o::kTime, end);
+        Store32(base, obj + o::kFlags, flags | o::kFinished);
+      } else {
+        result = 1;
+      }
+    }
+  }
+  flags = Flags(base, obj);
+  if ((flags & o::kReversed) && LoadF32(base, obj + o::kTime) < start) {
+    if (flags & o::kLoop) {
+      StoreF32(base, obj + o::kTime, end);
+    } else if (flags & o::kHold) {
+      Store32(base, obj + o::kFlags, flags | o::kFinished);
+      StoreF32(base, obj + o::kTime, start);
+    } else {
+      result = 1;
+    }
+  }
+  ctx.r3 = result;
+}
+
+// r3 = object.
+void IdObjectRestart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3);
+  const uint32_t flags = Flags(base, obj) & ~o::kFinished;
+  Store32(base, obj + o::kFlags, flags);
+  float time = (flags & o::kReversed) ? LoadF32(base, obj + o::kEnd) : F32(base, addr::kFloatZero);
+  const float start = LoadF32(base, obj + o::kStart);
+  if (!(time > start)) time = start;
+  StoreF32(base, obj + o::kTime, time);
+}
+
+// r3 = object, r4 = start marker key, r5 = end marker key (-1 leaves that end).
+void IdObjectSetRangeByMarkers(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3), start_key = uint32_t(ctx.r4), end_key = uint32_t(ctx.r5);
+  const uint32_t element = Load32(base, obj + o::kElement);
+  for (auto [key, field] : {std::pair{start_key, o::kStart}, std::pair{end_key, o::kEnd}}) {
+    if (key == kNone) continue;
+    const uint32_t marker = uint32_t(CallGuest(ctx, base, addr::kElementFindMarker, {element, key}));
+    if (marker != 0) StoreF32(base, obj + field, LoadF32(base, marker));
+  }
+  float start = LoadF32(base, obj + o::kStart), end = LoadF32(base, obj + o::kEnd);
+  uint32_t flags = Flags(base, obj);
+  if (start > end) {
+    StoreF32(base, obj + o::kStart, end);
+    StoreF32(base, obj + o::kEnd, start);
+    flags |= o::kReversed;
+  } else {
+    flags &= ~o::kReversed;
+  }
+  Store32(base, obj + o::kFlags, flags);
+}
+
+// r3 = object: evaluates the selected element, or the root list, at the current time.
+void IdObjectEvaluateNow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3);
+  if (Load32(base, obj + o::kItem) == 0 || (Flags(base, obj) & o::kPaused)) return;
+  ctx.f1 = LoadF32(base, obj + o::kTime);
+  const uint32_t element = Load32(base, obj + o::kElement);
+  if (element != 0) {
+    CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {element});
+  } else {
+    CallVirtual(ctx, base, obj, o::kSlotEvaluateList, {Load32(base, obj + o::kRootList)});
+  }
+}
+
+// r3 = object, r4 = ElementList, f1 = t: the elements from the last to the first.
+void IdObjectEvaluateList(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3), list = uint32_t(ctx.r4);
+  const double t = ctx.f1;
+  const uint32_t elements = Load32(base, list + 4);
+  for (int32_t i = int32_t(Load32(base, list) - 1u); i >= 0; --i) {
+    ctx.f1 = t;
+    CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {elements + e::kSize * uint32_t(i)});
+  }
+}
+
+// r3 = object, r4 = ItemElement, f1 = t -> f1 = the element's local time, or t when it is not
+// evaluated.
+void IdObjectEvaluateElement(PPCContext& ctx, uint8_t* base) {
+  const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4);
+  const float t = float(ctx.f1);
+  ctx.f1 = t;
+  if (t < LoadF32(base, element + e::kStart)) return;
+  if (!(t < LoadF32(base, element + e::kEnd))) return;
+  if (!(rex::Load16(base, element + e::kFlags) & e::kEvaluated)) return;
+  const float local = internal::LocalTime(base, element, t);
+  ctx.f1 = local;
+  if (rex::Load8(base, element + e::kKind) == e::kKindList) {
+    CallVirtual(ctx, base, obj, o::kSlotEvaluateList, {Load32(base, element + e::kChild)});
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kIdObjectIsPaused, IdObjectIsPaused)
+REX_GUEST_FUNCTION(addr::kIdObjectIsHidden, IdObjectIsHidden)
+REX_GUEST_FUNCTION(addr::kIdObjectIsFinished, IdObjectIsFinished)
+REX_GUEST_FUNCTION(addr::kIdObjectIsLooping, IdObjectIsLooping)
+REX_GUEST_FUNCTION(addr::kIdObjectSetPaused, IdObjectSetPaused)
+REX_GUEST_FUNCTION(addr::kIdObjectSetHidden, IdObjectSetHidden)
+REX_GUEST_FUNCTION(addr::kIdObjectSetLooping, IdObjectSetLooping)
+REX_GUEST_FUNCTION(addr::kIdObjectGetPosition, IdObjectGetPosition)
+REX_GUEST_FUNCTION(addr::kIdObjectGetScale, IdObjectGetScale)
+REX_GUEST_FUNCTION(addr::kIdObjectGetRotation, IdObjectGetRotation)
+REX_GUEST_FUNCTION(addr::kIdObjectGetColor, IdObjectGetColor)
+REX_GUEST_FUNCTION(addr::kIdObjectGetSpeed, IdObjectGetSpeed)
+REX_GUEST_FUNCTION(addr::kIdObjectGetTime, IdObjectGetTime)
+REX_GUEST_FUNCTION(addr::kIdObjectGetStart, IdObjectGetStart)
+REX_GUEST_FUNCTION(addr::kIdObjectGetEnd, IdObjectGetEnd)
+REX_GUEST_FUNCTION(addr::kIdObjectSetPosition, IdObjectSetPosition)
+REX_GUEST_FUNCTION(addr::kIdObjectSetScale, IdObjectSetScale)
+REX_GUEST_FUNCTION(addr::kIdObjectSetRotation, IdObjectSetRotation)
+REX_GUEST_FUNCTION(addr::kIdObjectSetColor, IdObjectSetColor)
+REX_GUEST_FUNCTION(addr::kIdObjectSetSpeed, IdObjectSetSpeed)
+REX_GUEST_FUNCTION(addr::kIdObjectSetTime, IdObjectSetTime)
+REX_GUEST_FUNCTION(addr::kIdObjectStepScale, IdObjectStepScale)
+REX_GUEST_FUNCTION(addr::kIdObjectUpdate, IdObjectUpdate)
+REX_GUEST_FUNCTION(addr::kIdObjectRestart, IdObjectRestart)
+REX_GUEST_FUNCTION(addr::kIdObjectSetRangeByMarkers, IdObjectSetRangeByMarkers)
+REX_GUEST_FUNCTION(addr::kIdObjectEvaluateNow, IdObjectEvaluateNow)
+REX_GUEST_FUNCTION(addr::kIdObjectEvaluateList, IdObjectEvaluateList)
+REX_GUEST_FUNCTION(addr::kIdObjectEvaluateElement, IdObjectEvaluateElement)
+
+}  // namespace game::assets

@@ -1,0 +1,232 @@
+// Playback: the update's loop, hold and done rules in both directions, restart, range by markers,
+// the flag and field accessors, and the evaluation walk.
+#include <cmath>
+#include <limits>
+
+#include "id_object_fixture.h"
+
+namespace game::assets::testing {
+namespace {
+namespace d = id_desc;
+namespace o = id_object;
+constexpr uint32_t kKey = 0x00120034;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class PlaybackTest : public IdObjectTest {
+ protected:
+  void SetUp() override {
+    IdObjectTest::SetUp();
+    F(addr::kStepFactor, 0.5f);
+    ElementSpec marked = Element(7, 0.0f, 20.0f);
+    marked.markers = {{1, 4.0f}, {2, 6.0f}, {3, 1.0f}};
+    std::vector<uint32_t> els;
+    NewItem(kKey, 2.0f, 11.0f, {NewList({marked}, &els)}, 100, 50, 2.0f);  // range [2, 10], step 1.0
+    element_ = els[0];
+  }
+  uint32_t Object(uint32_t flags = 0) {
+    const uint32_t obj = Construct(NewDesc(kKey));
+    W(obj + o::kFlags, flags);
+    return obj;
+  }
+  uint32_t element_ = 0;
+};
+
+TEST_F(PlaybackTest, UpdateByDirectionModeAndPlace) {
+  const uint32_t R = o::kReversed, L = o::kLoop, H = o::kHold;
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    float time, speed;
+    float time_after;
+    uint32_t done;
+    bool finished;
+  } cases[] = {
+      {"forward inside", 0, 5.0f, 1.0f, 6.0f, 0, false},
+      {"forward onto the end stays", 0, 9.0f, 1.0f, 10.0f, 0, false},
+      {"forward past the end is done", 0, 9.5f, 1.0f, 10.5f, 1, false},
+      {"forward loop drops the overshoot", L, 9.5f, 1.0f, 2.0f, 0, false},
+      {"forward hold", H, 9.5f, 1.0f, 10.0f, 0, true},
+      {"loop wins over hold", L | H, 9.5f, 1.0f, 2.0f, 0, false},
+      {"forward below the start keeps rising", 0, -3.0f, 1.0f, -2.0f, 0, false},
+      {"speed 0 beyond the end is done", 0, 11.0f, 0.0f, 11.0f, 1, false},
+      {"speed 0 inside", 0, 5.0f, 0.0f, 5.0f, 0, false},
+      {"speed scales the step", 0, 5.0f, 2.5f, 7.5f, 0, false},
+      {"NaN time changes nothing", 0, kNaN, 1.0f, kNaN, 0, false},
+      {"backward inside", R, 5.0f, 1.0f, 4.0f, 0, false},
+      {"backward onto the start stays", R, 3.0f, 1.0f, 2.0f, 0, false},
+      {"backward past the start is done", R, 2.5f, 1.0f, 1.5f, 1, false},
+      {"backward loop", R | L, 2.5f, 1.0f, 10.0f, 0, false},
+      {"backward hold", R | H, 2.5f, 1.0f, 2.0f, 0, true},
+      {"backward above the end keeps falling", R, 12.0f, 1.0f, 11.0f, 0, false},
+  };
+  for (const Case& c : cases) {
+    const uint32_t obj = Object(c.flags);
+    F(obj + o::kTime, c.time);
+    F(obj + o::kSpeed, c.speed);
+    Call(addr::kIdObjectUpdate, {obj});
+    EXPECT_EQ(Result(), c.done) << c.what;
+    if (std::isnan(c.time_after)) {
+      EXPECT_TRUE(std::isnan(F(obj + o::kTime))) << c.what;
+    } else {
+      EXPECT_EQ(F(obj + o::kTime), c.time_after) << c.what;
+    }
+    EXPECT_EQ((W(obj + o::kFlags) & o::kFinished) != 0, c.finished) << c.what;
+  }
+}
+
+TEST_F(PlaybackTest, UpdateAsksSlot37ForItsFactorAndSkipsPausedOrItemless) {
+  const uint32_t obj = Object();
+  const uint32_t table = OwnTable(obj);
+  W(table + 4 * o::kSlotStepScale, 0x8FFE1000);
+  auto& scale = FakeAt(0x8FFE1000).Does([](PPCContext& c, uint8_t*) { c.f1 = 3.0; });
+  F(obj + o::kTime, 4.0f);
+  Call(addr::kIdObjectUpdate, {obj});
+  EXPECT_EQ(F(obj + o::kTime), 7.0f);
+  EXPECT_EQ(scale.count(), 1u);
+
+  W(obj + o::kFlags, o::kPaused);
+  Call(addr::kIdObjectUpdate, {obj});
+  EXPECT_EQ(F(obj + o::kTime), 7.0f);
+  EXPECT_EQ(scale.count(), 1u) << "a paused object does not step";
+
+  const uint32_t itemless = Construct(NewDesc(0x404));
+  F(itemless + o::kTime, 20.0f);
+  Call(addr::kIdObjectUpdate, {itemless});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(F(itemless + o::kTime), 20.0f);
+}
+
+TEST_F(PlaybackTest, Restart) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    float start, end, time_after;
+  } cases[] = {
+      {"forward goes to the start", o::kFinished, 2.0f, 10.0f, 2.0f},
+      {"forward with a negative start goes to 0.0", 0, -3.0f, 10.0f, 0.0f},
+      {"backward goes to the end", o::kReversed | o::kFinished, 2.0f, 10.0f, 10.0f},
+      {"backward with an end below the start takes the start", o::kReversed, 2.0f, 1.0f, 2.0f},
+  };
+  for (const Case& c : cases) {
+    const uint32_t obj = Object(c.flags);
+    F(obj + o::kStart, c.start);
+    F(obj + o::kEnd, c.end);
+    F(obj + o::kTime, 99.0f);
+    Call(addr::kIdObjectRestart, {obj});
+    EXPECT_EQ(F(obj + o::kTime), c.time_after) << c.what;
+    EXPECT_EQ(W(obj + o::kFlags), c.flags & ~o::kFinished) << c.what;
+  }
+}
+
+TEST_F(PlaybackTest, RangeByMarkers) {
+  const uint32_t desc = NewDesc(kKey);
+  W(desc + d::kElementKey, 7);
+  const uint32_t obj = Construct(desc);
+  F(obj + o::kTime, 9.0f);
+  Call(addr::kIdObjectSetRangeByMarkers, {obj, 2, 3});
+  EXPECT_EQ(F(obj + o::kStart), 1.0f);
+  EXPECT_EQ(F(obj + o::kEnd), 6.0f);
+  EXPECT_TRUE(W(obj + o::kFlags) & o::kReversed);
+  EXPECT_EQ(F(obj + o::kTime), 9.0f) << "the time is not moved";
+  Call(addr::kIdObjectSetRangeByMarkers, {obj, 1, 0xFFFFFFFF});
+  EXPECT_EQ(F(obj + o::kStart), 4.0f);
+  EXPECT_EQ(F(obj + o::kEnd), 6.0f);
+  EXPECT_FALSE(W(obj + o::kFlags) & o::kReversed);
+  // (-1, -1) only re-derives the direction; an unknown key leaves its end.
+  F(obj + o::kStart, 8.0f);
+  Call(addr::kIdObjectSetRangeByMarkers, {obj, 0xFFFFFFFF, 77});
+  EXPECT_EQ(F(obj + o::kStart), 6.0f);
+  EXPECT_EQ(F(obj + o::kEnd), 8.0f);
+  EXPECT_TRUE(W(obj + o::kFlags) & o::kReversed);
+}
+
+TEST_F(PlaybackTest, FlagsAndFields) {
+  const uint32_t obj = Object(0x00400000);
+  struct Flag {
+    uint32_t set, test, bit;
+  } flags[] = {{addr::kIdObjectSetPaused, addr::kIdObjectIsPaused, o::kPaused},
+               {addr::kIdObjectSetHidden, addr::kIdObjectIsHidden, o::kHidden},
+               {addr::kIdObjectSetLooping, addr::kIdObjectIsLooping, o::kLoop}};
+  for (const Flag& f : flags) {
+    Call(f.set, {obj, 0x201});
+    EXPECT_EQ(W(obj + o::kFlags), 0x00400000u | f.bit);
+    Call(f.test, {obj});
+    EXPECT_EQ(Result(), 1u);
+    Call(f.set, {obj, 0x100});  // only the low byte counts: false
+    EXPECT_EQ(W(obj + o::kFlags), 0x00400000u);
+    Call(f.test, {obj});
+    EXPECT_EQ(Result(), 0u);
+  }
+  W(obj + o::kFlags, o::kFinished);
+  Call(addr::kIdObjectIsFinished, {obj});
+  EXPECT_EQ(Result(), 1u);
+
+  struct Field {
+    uint32_t get, set, offset, words;
+  } fields[] = {{addr::kIdObjectGetPosition, addr::kIdObjectSetPosition, o::kPosition, 3},
+                {addr::kIdObjectGetScale, addr::kIdObjectSetScale, o::kScale, 3},
+                {addr::kIdObjectGetRotation, addr::kIdObjectSetRotation, o::kRotation, 3},
+                {addr::kIdObjectGetColor, addr::kIdObjectSetColor, o::kColour, 4},
+                {addr::kIdObjectGetSpeed, addr::kIdObjectSetSpeed, o::kSpeed, 1},
+                {addr::kIdObjectGetTime, addr::kIdObjectSetTime, o::kTime, 1},
+                {addr::kIdObjectGetStart, 0, o::kStart, 0},
+                {addr::kIdObjectGetEnd, 0, o::kEnd, 0}};
+  const uint32_t value = Take(20);
+  for (uint32_t k = 0; k < 5; ++k) W(value + 4 * k, 0x51000000 + k);
+  for (const Field& f : fields) {
+    Call(f.get, {obj});
+    EXPECT_EQ(Result(), obj + f.offset);
+    if (f.set == 0) continue;
+    const uint32_t after = W(obj + f.offset + 4 * f.words);
+    Call(f.set, {obj, value});
+    for (uint32_t k = 0; k < f.words; ++k) EXPECT_EQ(W(obj + f.offset + 4 * k), 0x51000000 + k);
+    EXPECT_EQ(W(obj + f.offset + 4 * f.words), after) << "no word past the field";
+  }
+  Call(addr::kIdObjectStepScale, {obj});
+  EXPECT_EQ(ctx.f1, 1.0);
+}
+
+TEST_F(PlaybackTest, EvaluationWalkVisitsActiveElementsAtTheirTimes) {
+  // Root list: [plain 0-10, nested 0-10 starting at local 100 with rate 2, inactive 20-30,
+  // not evaluated]; the nested list holds one element 103-110.
+  ElementSpec inner = Element(31, 103.0f, 110.0f);
+  const uint32_t child = NewList({inner});
+  ElementSpec nested = Element(2, 0.0f, 10.0f, id_element::kKindList, child);
+  nested.base = 100.0f;
+  nested.rate = 2.0f;
+  ElementSpec quiet = Element(4, 0.0f, 10.0f);
+  quiet.flags = id_element::kDrawn;
+  NewItem(0x77, 0.0f, 10.0f, {NewList({Element(1, 0.0f, 10.0f), nested, Element(3, 20.0f, 30.0f), quiet})});
+  const uint32_t obj = Construct(NewDesc(0x77));
+  const uint32_t table = OwnTable(obj);
+  W(table + 4 * o::kSlotEvaluateElement, 0x8FFE1100);
+  std::vector<std::pair<uint32_t, float>> seen;
+  FakeAt(0x8FFE1100).Does([&](PPCContext& c, uint8_t* b) {
+    seen.push_back({rex::Load32(b, uint32_t(c.r4) + 4), float(c.f1)});
+    rex::CallGuest(c, b, addr::kIdObjectEvaluateElement);
+  });
+  F(obj + o::kTime, 2.5f);
+  Call(addr::kIdObjectEvaluateNow, {obj});
+  const std::vector<std::pair<uint32_t, float>> expected = {{4, 2.5f}, {3, 2.5f}, {2, 2.5f}, {31, 105.0f}, {1, 2.5f}};
+  EXPECT_EQ(seen, expected);
+
+  seen.clear();
+  Call(addr::kIdObjectSetPaused, {obj, 1});
+  Call(addr::kIdObjectEvaluateNow, {obj});
+  EXPECT_TRUE(seen.empty()) << "a paused object evaluates nothing";
+
+  // The leaf's answer: its local time, or the time unchanged when it is not evaluated.
+  std::vector<uint32_t> els;
+  ElementSpec shifted = Element(9, 1.0f, 5.0f);
+  shifted.base = 10.0f;
+  shifted.rate = 3.0f;
+  NewList({shifted}, &els);
+  for (auto [t, expected_f1] : {std::pair{2.0f, 13.0f}, {0.5f, 0.5f}, {5.0f, 5.0f}}) {
+    ctx.f1 = t;
+    Call(addr::kIdObjectEvaluateElement, {obj, els[0]});
+    EXPECT_EQ(float(ctx.f1), expected_f1) << t;
+  }
+}
+
+}  // namespace
+}  // namespace game::assets::testing
