@@ -1,5 +1,6 @@
 // A worst-case pass of native procedure A (16 entries, all of them neighbours and candidates, the
-// budget of 5000 used up) and an object list send pass of 64 objects, each beside a replay of the bus,
+// budget of 5000 used up), an object list send pass of 64 objects, a path following step and a
+// surface settling of 16 entries each, each beside a replay of the bus,
 // work-RAM and coprocessor port calls it made (recorded from the routine's own run, the same calls in
 // the same order through the dispatcher, with no logic between them) and beside its host model, in
 // the same run. Before any timing the replay must leave the same emulated memory as the routine, and
@@ -100,7 +101,17 @@ void FlatWrite(PPCContext& ctx, uint8_t* base) {
 }
 uint32_t Marker(uint8_t* base) { return rex::Load32(base, cpu::kRegisterFile + 4 * 30); }
 void CoproCommand(PPCContext& ctx, uint8_t* base) { g_copro.Command(uint32_t(ctx.r3), Marker(base)); }
-void CoproParameter(PPCContext& ctx, uint8_t* base) { g_copro.Parameter(uint32_t(ctx.r3), Marker(base)); }
+// The double answers a surface probe (command 54) in its result block, as the tests' double does.
+void CoproParameter(PPCContext& ctx, uint8_t* base) {
+  g_copro.Parameter(uint32_t(ctx.r3), Marker(base));
+  const auto& last = g_copro.log().back();
+  if (last.command == 54 && last.parameters.size() == 5) {
+    const uint32_t answer = game::emu_native::testing::kProbeAnswers + 8 * last.parameters[2];
+    WriteLe(base, 0x91FFF4, 4, ReadLe(base, answer, 4));
+    WriteLe(base, 0x91FFF8, 4, ReadLe(base, answer + 4, 4));
+    WriteLe(base, 0x91FFF0, 4, 0);
+  }
+}
 void CoproResult(PPCContext& ctx, uint8_t* base) { ctx.r3 = g_copro.ReadResult(Marker(base)); }
 void Nothing(PPCContext&, uint8_t*) {}
 // The handler family's count adjustment, as the models do it (no send-class counter).
@@ -127,6 +138,9 @@ template <size_t... I>
 void InstallLeaves(rex::runtime::FunctionDispatcher& d, std::index_sequence<I...>) {
   ((g_behaviour[I] = d.Lookup(kLeaves[I]), d.SetFunction(kLeaves[I], &Leaf<I>)), ...);
 }
+
+constexpr float kSurfaceTolerance = 1.0f;
+constexpr float kSurfaceOffset = 24.0f;
 
 struct Bench {
   rex::Runtime runtime;
@@ -177,9 +191,22 @@ struct Bench {
     for (uint32_t n = 0; n < 72; ++n) rex::Store32(base(), cpu::kRegisterFile + 4 * n, start.r[n]);
     rex::StoreF32(base(), cpu::kRoundingBias, start.rounding_bias);
     rex::StoreF32(base(), addr::kObjectSendFactor, start.factor_k);
+    rex::StoreF32(base(), addr::kSurfaceTolerance, kSurfaceTolerance);
+    rex::StoreF32(base(), addr::kSurfaceOffset, kSurfaceOffset);
     g_copro = copro_start;
   }
-  void Native(uint32_t routine) { rex::CallGuest(ctx, base(), routine, {1}); }
+  // One call of the routine, or one for each entry (in register 29) when the scene lists entries.
+  void Native(uint32_t routine) {
+    if (entries.empty()) {
+      rex::CallGuest(ctx, base(), routine, {1});
+      return;
+    }
+    for (uint32_t e : entries) {
+      rex::Store32(base(), cpu::kRegisterFile + 4 * 29, e);
+      rex::CallGuest(ctx, base(), routine, {1});
+    }
+  }
+  std::vector<uint32_t> entries;
   void Replay(const std::vector<Call>& trace) {
     for (const Call& c : trace) {
       ctx.r3 = c.r3;
@@ -233,8 +260,15 @@ void Compare(benchmark::State& state, uint32_t routine, void (*model)(Model&, ui
   bench.Native(routine);
   g_trace = nullptr;
   const auto after_native = bench.Snapshot(direct);
+  const auto run_model = [&](Model& m) {
+    if (bench.entries.empty()) return model(m, 1);
+    for (uint32_t e : bench.entries) {
+      m.r[29] = e;
+      model(m, 1);
+    }
+  };
   Model expected = bench.start;
-  model(expected, 1);
+  run_model(expected);
   if (!bench.SameAsModel(expected)) {
     state.SkipWithError("the routine and its model differ");
     return;
@@ -272,7 +306,7 @@ void Compare(benchmark::State& state, uint32_t routine, void (*model)(Model&, ui
     bench.Replay(trace);
     replay += std::chrono::duration<double>(Clock::now() - t0).count();
     t0 = Clock::now();
-    model(copy, 1);
+    run_model(copy);
     host += std::chrono::duration<double>(Clock::now() - t0).count();
     benchmark::DoNotOptimize(copy.r[19]);
     ++passes;
@@ -287,6 +321,7 @@ void Compare(benchmark::State& state, uint32_t routine, void (*model)(Model&, ui
 
 void BM_NativeProcAWorstCase(benchmark::State& state) {
   Bench& bench = TheBench();
+  bench.entries.clear();
   std::mt19937 rng(21);
   bench.start = Model();
   Model& s = bench.start;
@@ -310,6 +345,7 @@ void BM_NativeProcAWorstCase(benchmark::State& state) {
 
 void BM_ObjectListSendPass64(benchmark::State& state) {
   Bench& bench = TheBench();
+  bench.entries.clear();
   std::mt19937 rng(22);
   bench.start = Model();
   Model& s = bench.start;
@@ -331,8 +367,117 @@ void BM_ObjectListSendPass64(benchmark::State& state) {
           {0x503201, 0x503202, 0x503203, 0x503204, 0x5014F7});
 }
 
+// ---- Path following and surface settling over 16 entries ----
+
+constexpr uint32_t kPathEntries = 0x520000;
+constexpr uint32_t kPathEntryStride = 0x400;
+constexpr uint32_t kReferenceEntry = 0x52C000;
+constexpr uint32_t kPathNodes = 0x530000;
+constexpr uint32_t kPathNodeStride = 0x200;
+
+float Uniform(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+uint32_t FloatBits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, 4);
+  return b;
+}
+void WriteFloat(Model& s, uint32_t a, float v) { s.mem.Write(a, 4, FloatBits(v)); }
+
+// Sixteen entries on paths of 8 nodes, half of them in lane mode, one slot, moving.
+void LayPathScene(Model& s, std::mt19937& rng, std::vector<uint32_t>& entries) {
+  entries.clear();
+  for (uint32_t i = 0; i <= 16; ++i) {
+    const uint32_t e = i == 16 ? kReferenceEntry : kPathEntries + kPathEntryStride * i;
+    for (uint32_t a = 0; a < 0x300; a += 4) s.mem.Write(e + a, 4, rng());
+    for (uint32_t a : {0x1Cu, 0x20u, 0x24u}) WriteFloat(s, e + a, Uniform(rng, -50.0f, 50.0f));
+    s.mem.Write(e + 0x142, 2, rng() % 0x701);
+    s.mem.Write(e + 0x18, 4, 60 + rng() % 300);
+    if (i == 16) break;
+    entries.push_back(e);
+    s.mem.Write(e + 0x8C, 4, kPathEntries + kPathEntryStride * ((i + 1) % 16));
+    s.mem.Write(e + 0x248, 4, 0);
+    s.mem.Write(e + 0x12C, 2, rng() % 4);
+    s.mem.Write(e + 0x130, 2, 8);
+    s.mem.Write(e + 0x134, 4, kPathNodes + kPathNodeStride * i);
+    s.mem.Write(e + 0x138, 2, 28 * (rng() % 8));
+    s.mem.Write(e + 0x146, 2, 100 + rng() % 200);
+    s.mem.Write(e + 0x148, 2, 0);
+    s.mem.Write(e + 0x211, 1, i % 2 ? 0 : 1);
+    s.mem.Write(e + 0x13C, 2, 0);
+    s.mem.Write(e + 0x1BC, 2, 0);
+    WriteFloat(s, e + 0x34, Uniform(rng, 0.5f, 8.0f));
+    for (uint32_t n = 0; n <= 8; ++n) {
+      const uint32_t node = kPathNodes + kPathNodeStride * i + 28 * n;
+      for (uint32_t a = 0; a < 28; a += 4) s.mem.Write(node + a, 4, rng());
+      for (uint32_t a : {0u, 4u, 8u}) WriteFloat(s, node + a, Uniform(rng, -60.0f, 60.0f));
+    }
+  }
+  s.mem.Write(kReferenceEntry, 4, 0);
+  s.mem.Write(0x501220, 4, kReferenceEntry);
+  s.mem.Write(0x501448, 4, 0x560000);
+  for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t a = 0; a < 164; a += 4) s.mem.Write(0x560000 + 164 * i + a, 4, rng());
+    s.mem.Write(0x560000 + 164 * i, 2, 0x0700);  // columns 0 to 7
+  }
+  for (uint32_t i = 0; i < 256; ++i) WriteFloat(s, 0x283DE60 + 4 * i, float(i) / 256.0f);
+  for (uint32_t i = 0; i < 16; ++i) s.mem.Write(0x231FE4 + 2 * i, 2, 0x3010);
+  for (uint32_t i = 0; i < 512; i += 4) s.mem.Write(0x231FB2 - 256 + i, 4, rng());
+  WriteFloat(s, 0x283BC40, 0.1f);
+  for (uint32_t i = 0; i < 128; ++i) s.mem.Write(0x283BC50 + 4 * i, 4, rng());
+  s.mem.Write(0x283BE50, 4, 2 * 63 * 4);
+  s.mem.Set(0x540027, 1);
+  s.copro.Fix(3, {FloatBits(12.5f)});
+  s.copro.Fix(67, {FloatBits(20.0f)});
+}
+
+void BM_PathFollowStep16(benchmark::State& state) {
+  Bench& bench = TheBench();
+  std::mt19937 rng(132);
+  bench.start = Model();
+  LayPathScene(bench.start, rng, bench.entries);
+  bench.copro_start = bench.start.copro;
+  Compare(state, addr::kPathFollowStep, game::emu_native::testing::ModelPathFollowStep, {0x5014E0});
+}
+
+void ModelSettle(Model& m, uint32_t flag) {
+  game::emu_native::testing::ModelNativeProcC(m, flag, kSurfaceTolerance, kSurfaceOffset);
+}
+
+// Sixteen entries over a surface whose cells answer heights near 0 with mixed types.
+void BM_NativeProcC16(benchmark::State& state) {
+  Bench& bench = TheBench();
+  std::mt19937 rng(140);
+  bench.start = Model();
+  Model& s = bench.start;
+  bench.entries.clear();
+  s.mem.Write(0x501428, 4, 0x580000);
+  s.mem.Write(0x50142C, 4, 0x590000);
+  for (uint32_t c = 0; c < 128 * 128; ++c) s.mem.Write(0x580000 + 2 * c, 2, rng() % 64);
+  for (uint32_t i = 0; i < 64; ++i) {
+    s.mem.Set(0x590000 + i, uint8_t(rng()));
+    const uint32_t answer = game::emu_native::testing::kProbeAnswers + 8 * i;
+    s.mem.Write(answer, 4, rng() % 6 == 0 ? 0 : FloatBits(Uniform(rng, -1.5f, 1.5f)));
+    s.mem.Write(answer + 4, 4, rng() % 64);
+  }
+  for (uint32_t i = 0; i < 12; ++i) WriteFloat(s, 0x231F20 + 4 * i, Uniform(rng, -3.0f, 3.0f));
+  for (uint32_t a : {0x501100u, 0x501104u, 0x501108u, 0x50110Cu}) WriteFloat(s, a, 0.5f);
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t e = kPathEntries + kPathEntryStride * i;
+    for (uint32_t a = 0; a < 0x200; a += 4) s.mem.Write(e + a, 4, rng());
+    WriteFloat(s, e + 0x1C, Uniform(rng, 900.0f, 3200.0f));
+    WriteFloat(s, e + 0x20, 0.5f);
+    WriteFloat(s, e + 0x24, Uniform(rng, 900.0f, 3200.0f));
+    bench.entries.push_back(e);
+  }
+  s.rounding_bias = 0.5f;
+  bench.copro_start = s.copro;
+  Compare(state, addr::kNativeProcC, ModelSettle, {});
+}
+
 }  // namespace
 
+BENCHMARK(BM_PathFollowStep16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NativeProcC16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NativeProcAWorstCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ObjectListSendPass64)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

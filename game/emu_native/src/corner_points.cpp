@@ -1,5 +1,6 @@
 // The corner points of a slot entry: the four reference points of the outline turned into world
-// coordinates on the coprocessor, cached in the entry until the contact pass clears the cache bit.
+// coordinates on the coprocessor. The contact pass caches them in the entry until it clears the
+// cache bit; the surface settling always recomputes them.
 #include "game/emu_native/addresses.h"
 #include "native_internal.h"
 #include "rex/function_table.h"
@@ -9,20 +10,19 @@ namespace {
 
 namespace se = slot_entry;
 
-void SlotCornerPointsUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t entry = uint32_t(ctx.r3);
-  Emu emu(ctx, base);
-  if (emu.Read32(entry + se::kFlags) & se::kFlagCornersValid) return;
+constexpr uint32_t kBaseRegister = 19;
+
+void TransformCorners(Emu& emu, uint32_t entry) {
   emu.Command(5);
   emu.Command(16);
   emu.EndCommand();
   uint32_t position[3];
   emu.Read96(entry + se::kX, position);
   emu.Issue(18, {position[0], position[1], position[2]});
-  emu.Issue(21, {SignExtend16(emu.Read16(entry + se::kHeading))});
-  const uint32_t b = SignExtend16(emu.Read16(entry + se::kTiltA));
-  emu.Command(22);
-  emu.Param(b);
+  const uint32_t heading = SignExtend16(emu.Read16(entry + se::kHeading));
+  const uint32_t tilt = SignExtend16(emu.Read16(entry + se::kTiltA));
+  emu.Issue(21, {heading});
+  emu.Issue(22, {tilt});
   for (uint32_t k = 0; k < 4; ++k) {
     emu.Command(26);
     const uint32_t point = emulated::kCornerReferencePoints + 12 * k;
@@ -32,11 +32,27 @@ void SlotCornerPointsUpdate(PPCContext& ctx, uint8_t* base) {
   }
   emu.Command(6);
   emu.EndCommand();
+}
+
+void SlotCornerPointsUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t entry = uint32_t(ctx.r3);
+  Emu emu(ctx, base);
+  if (emu.Read32(entry + se::kFlags) & se::kFlagCornersValid) return;
+  TransformCorners(emu, entry);
   emu.Write32(entry + se::kFlags, emu.Read32(entry + se::kFlags) | se::kFlagCornersValid);
+}
+
+void SlotCornerPointsCompute(PPCContext& ctx, uint8_t* base) {
+  const uint32_t flag = uint32_t(ctx.r3);
+  Emu emu(ctx, base);
+  TransformCorners(emu, emu.Reg(29));
+  emu.SetReg(kBaseRegister, emulated::kCornerReferencePoints);
+  emu.Finish(flag);
 }
 
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kSlotCornerPointsUpdate, SlotCornerPointsUpdate)
+REX_GUEST_FUNCTION(addr::kSlotCornerPointsCompute, SlotCornerPointsCompute)
 
 }  // namespace game::emu_native

@@ -84,6 +84,11 @@ class Emu {
     SetReg(kMarkerRegister, 0x0101 * number);
     rex::CallGuest(ctx_, base_, machine::addr::kCoproBusCommand, {number * 16});
   }
+  // A command issued under a marker of the caller's choosing.
+  void CommandMarked(uint32_t number, uint32_t marker) {
+    SetReg(kMarkerRegister, marker);
+    rex::CallGuest(ctx_, base_, machine::addr::kCoproBusCommand, {number * 16});
+  }
   void Param(uint32_t word) { rex::CallGuest(ctx_, base_, machine::addr::kCoproBusParameter, {word}); }
   uint32_t Result() { return uint32_t(rex::CallGuest(ctx_, base_, machine::addr::kCoproBusReadResult)); }
   void EndCommand() { SetReg(kMarkerRegister, 0); }

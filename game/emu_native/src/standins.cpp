@@ -16,11 +16,5 @@ GUEST_NEIGHBOUR_STANDIN(res::kSendClassSet, SendClassSet)
 GUEST_NEIGHBOUR_STANDIN(res::kViewMarginTest, ViewMarginTest)
 GUEST_NEIGHBOUR_STANDIN(res::kCountAdjustAndShift, CountAdjustAndShift)
 
-// This subsystem's own routines not built yet: the object and the registers are left as they are
-// (a probe then answers the height and area it was given).
-GUEST_NEIGHBOUR_STANDIN(addr::kNativeProcC, NativeProcC)
-GUEST_NEIGHBOUR_STANDIN(addr::kSurfaceProbeAround, SurfaceProbeAround)
-GUEST_NEIGHBOUR_STANDIN(addr::kNativeProcD, NativeProcD)
-
 }  // namespace
 }  // namespace game::emu_native

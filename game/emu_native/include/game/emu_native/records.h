@@ -12,6 +12,7 @@ constexpr uint32_t kFlags = 0x00;
 constexpr uint32_t kFlagCornersValid = 0x800;
 constexpr uint32_t kFlagsRefreshMask = 0xFBFFF7E3;  // clears bits 2, 3, 4, 11 and 26
 constexpr uint32_t kSlotIndex = 0x04;
+constexpr uint32_t kMeter = 0x06;  // of the reference entry
 constexpr uint32_t kStride = 0x08;
 constexpr uint32_t kMainList = 0x14;
 constexpr uint32_t kSpeed = 0x18;
@@ -75,6 +76,13 @@ constexpr uint32_t kLateralSpacing = 0x14A;
 constexpr uint32_t kScaleIndex = 0x14C;
 constexpr uint32_t kScaleCount = 0x154;
 constexpr uint32_t kRearmGate = 0x160;
+constexpr uint32_t kChainInput = 0x164;
+constexpr uint32_t kChainParameter = 0x168;
+constexpr uint32_t kChainInputB = 0x16C;
+constexpr uint32_t kChainStartA = 0x170;
+constexpr uint32_t kChainStartB = 0x174;
+constexpr uint32_t kChainInputC = 0x178;
+constexpr uint32_t kChainInputD = 0x17C;
 constexpr uint32_t kEffectByte = 0x163;
 constexpr uint32_t kLimitFactorA = 0x180;
 constexpr uint32_t kLimitFactorB = 0x184;
@@ -82,27 +90,55 @@ constexpr uint32_t kDecayPairA = 0x18C;
 constexpr uint32_t kDecayPairB = 0x18E;
 constexpr uint32_t kLimitA = 0x198;
 constexpr uint32_t kLimitB = 0x19C;
+constexpr uint32_t kResultB = 0x1A4;
+constexpr uint32_t kOwnSurfaceIndex = 0x1A8;
+constexpr uint32_t kCornerSurfaceIndex = 0x1AC;  // + 4k for corner k + 1
 constexpr uint32_t kSurfaceFlags = 0x1BC;
+constexpr uint32_t kCornerSurfaceFlags = 0x1BE;  // + 2k for corner k + 1
 constexpr uint32_t kSurfaceDirection = 0x1C6;
+constexpr uint32_t kSurfaceWords = 0x1C8;  // six words
 constexpr uint32_t kReactionB = 0x211;
 constexpr uint32_t kOtherHeading = 0x216;
 constexpr uint32_t kReactionA = 0x218;
 constexpr uint32_t kOwnHeading = 0x21A;
 constexpr uint32_t kContactVelocityX = 0x21C;
 constexpr uint32_t kContactVelocityZ = 0x220;
+constexpr uint32_t kSpacingRule = 0x23A;
+constexpr uint32_t kBlendParameter = 0x23C;
+constexpr uint32_t kBlendTarget = 0x240;
+constexpr uint32_t kBlendCurrent = 0x244;
 constexpr uint32_t kShadowed = 0x248;
 constexpr uint32_t kUnwrapped = 0x25C;
 constexpr uint32_t kNeighbours = 0x25E;
+constexpr uint32_t kScaleDouble = 0x250;
 constexpr uint32_t kCountdownFloat = 0x264;
+constexpr uint32_t kScaleGate = 0x269;
 constexpr uint32_t kAttitudeB = 0x272;
 constexpr uint32_t kEdgeCode = 0x281;
 constexpr uint32_t kPreviousX = 0x290;
 constexpr uint32_t kPreviousZ = 0x294;
 constexpr uint32_t kMoveX = 0x298;
 constexpr uint32_t kMoveZ = 0x29C;
+constexpr uint32_t kChainOffset = 0x2A0;
+constexpr uint32_t kScaleValue = 0x2A4;
 constexpr uint32_t kGroupIndex = 0x2A8;
 constexpr uint32_t kSendSkip = 0x2F8;
 }  // namespace slot_entry
+
+// One node of an entry's circular path (28-byte records in the array at the entry's +0x134).
+namespace path_node {
+constexpr uint32_t kSize = 28;
+constexpr uint32_t kX = 0x00;
+constexpr uint32_t kY = 0x04;
+constexpr uint32_t kZ = 0x08;
+constexpr uint32_t kBlendValue = 0x0C;
+constexpr uint32_t kTargetTiltB = 0x10;
+constexpr uint32_t kDirection = 0x12;  // in units of 4 of a coprocessor direction
+constexpr uint32_t kTargetTiltA = 0x14;
+constexpr uint32_t kSmoothingInput = 0x16;
+constexpr uint32_t kDefaultLateral = 0x18;
+constexpr uint32_t kSection = 0x1A;
+}  // namespace path_node
 
 // The group record of the contact pass (its address is in register 29).
 namespace contact_work {
@@ -218,6 +254,45 @@ constexpr uint32_t kEffectCell = 0x501830;
 constexpr uint32_t kExchangeCell = 0x501A04;
 constexpr uint32_t kSlotMask = 0x540030;
 
+// Path following.
+constexpr uint32_t kLaneSwitchByte = 0x5014E0;
+constexpr uint32_t kLaneRuleMask = 0x014274;
+constexpr uint32_t kLateralWeights = 0x283DE60;  // 256 words
+constexpr uint32_t kSlotByteA = 0x540028;
+constexpr uint32_t kSlotByteB = 0x540002;
+constexpr uint32_t kBlendBounds = 0x231FE4;      // rows of {low, high} signed bytes
+constexpr uint32_t kBlendAdjust = 0x231FB2;      // signed bytes on both sides
+constexpr uint32_t kBlendStepLimit = 0x283BC40;  // single float
+constexpr uint32_t kBlendTable = 0x283BC50;      // words indexed -63..63
+constexpr uint32_t kBlendTableZero = 0x283BE50;  // twice the byte offset of index 0
+
+// Route node lookup and the route flag watch.
+constexpr uint32_t kRouteNodeLookup = 0x501430;  // word: the lookup table's address
+constexpr uint32_t kRouteFlagTable = 0x501450;   // word: the flag table's address
+constexpr uint32_t kMaskedList = 0x503588;       // word: a list's address
+constexpr uint32_t kChainedList = 0x503584;      // word: the chained entry's list
+constexpr uint32_t kMeterPace = 0x540058;
+constexpr uint32_t kPhaseByte = 0x5010A0;
+constexpr uint32_t kPhaseCopy = 0x5010A4;
+constexpr uint32_t kPointTable = 0x28F5000;
+constexpr uint32_t kMaskedTable = 0x28F0000;
+
+// Surface probe and settling.
+constexpr uint32_t kSurfaceCells = 0x501428;       // word: the cell table's address
+constexpr uint32_t kSurfaceAttributes = 0x50142C;  // word: the attribute table's address
+constexpr uint32_t kProbeStatus = 0x91FFF0;
+constexpr uint32_t kProbeValue = 0x91FFF4;
+constexpr uint32_t kProbeIndex = 0x91FFF8;
+constexpr uint32_t kCornerHeights[4] = {0x501104, 0x501100, 0x50110C, 0x501108};  // corners 1-4
+constexpr uint32_t kOwnProbeFlags = 0x5018B0;
+
+// Slope, limits and scale factors.
+constexpr uint32_t kSlopeConstantA = 0x283B8C8;
+constexpr uint32_t kSlopeConstantB = 0x283B8CC;
+constexpr uint32_t kRearmLimit = 0x283B934;
+constexpr uint32_t kSlopeFinalFactor = 0x283B898;
+constexpr uint32_t kScaleTable = 0x010504;
+
 // Classification.
 constexpr uint32_t kCellSelectBits = 0x501520;
 constexpr uint32_t kMarkedEntry = 0x501208;
@@ -232,6 +307,9 @@ constexpr uint32_t kTripleWords = 0x0C;  // three words
 
 // Offsets in the device's register window (base in register 26).
 namespace device {
+constexpr uint32_t kPacketReset = 0x40;
+constexpr uint32_t kWritePosition = 0x2008;
+constexpr uint32_t kCountPatch = 0x900000;  // from the write position: the packet's word count
 constexpr uint32_t kPairSelect = 0x90;
 constexpr uint32_t kTripleSelect = 0xA0;
 constexpr uint32_t kBlockSelect = 0xB0;
