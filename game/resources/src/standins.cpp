@@ -5,12 +5,6 @@
 namespace game::resources {
 namespace {
 
-// The sprite slots the mode-2 sprite sequence shows: nothing is shown.
-GUEST_NEIGHBOUR_STANDIN(addr::kSpriteSlotShow, SpriteSlotShow)
-GUEST_NEIGHBOUR_STANDIN(addr::kSpriteSlotReset, SpriteSlotReset)
-// The machine's reset: no hook flags to clear, the backup header stays as it is.
-GUEST_NEIGHBOUR_STANDIN(addr::kHookFlagBlockReset, HookFlagBlockReset)
-GUEST_NEIGHBOUR_STANDIN(addr::kMachineBackupAreaBuild, MachineBackupAreaBuild)
 // The manager's note of a completed package load: nothing reads it yet.
 GUEST_NEIGHBOUR_STANDIN(addr::kResourceManagerSetFlag155, ResourceManagerSetFlag155)
 

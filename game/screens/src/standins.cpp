@@ -12,5 +12,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSetProfileSavePending, SetProfileSavePending)
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScreenOverlayStep, ScreenOverlayStep)
 
+// No scene is current yet: never scene 1.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerSceneIsOne, ScreenManagerSceneIsOne, 0)
+
 }  // namespace
 }  // namespace game::screens

@@ -32,5 +32,11 @@ GUEST_NEIGHBOUR_STANDIN(addr::kRandomStreamsShutdown, RandomStreamsShutdown)
 // Display descriptors: nothing is filed, and no persistent command is made.
 GUEST_NEIGHBOUR_STANDIN(addr::kDrawQueueAddDesc, DrawQueueAddDesc)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kObject252Create, Object252Create, 0)
+
+// The mode sprites and the key lists: nothing shown, nothing listed.
+GUEST_NEIGHBOUR_STANDIN(addr::kModeSpritesUpdate, ModeSpritesUpdate)
+GUEST_NEIGHBOUR_STANDIN(addr::kListOwnerCompact, ListOwnerCompact)
+GUEST_NEIGHBOUR_STANDIN(addr::kListOwnerCompactBoth, ListOwnerCompactBoth)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kListOwnerRemoveKey, ListOwnerRemoveKey, 0)
 }  // namespace
 }  // namespace game::text_draw

@@ -25,4 +25,8 @@ constexpr uint32_t kRecordsCopyDefaults = kWindow + 0x018;
 // The options menu's largest value of each of its eight rows (music level, effects level, ...).
 constexpr uint32_t kOptionsMenuMaxima = 0x82046F98;
 
+// The global registry task's state word and the emulated run's stored result.
+constexpr uint32_t kGlobalTaskSetValue = kWindow + 0x7F00;  // (value)
+constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
+
 }  // namespace game::hud::addr

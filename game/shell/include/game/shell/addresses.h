@@ -190,4 +190,7 @@ constexpr uint32_t kIdHandleSetFlag = kWindow + 0x618;        // (holder, 1 show
 constexpr uint32_t kIdHandleSetPosition = kWindow + 0x61C;    // (holder; f1 x, f2 y)
 constexpr uint32_t kUiTransitionSpawnFixed = kWindow + 0x624; // (holder)
 
+// (track) -> 1 while music stream 0 plays that track's stream.
+constexpr uint32_t kMusicTrackIsPlaying = kWindow + 0x7F00;
+
 }  // namespace game::shell::addr

@@ -37,4 +37,10 @@ constexpr uint32_t kObject252Create = kWindow + 0x504;
 constexpr uint32_t kDrawQueueAddQuad = kWindow + 0x600;  // (rectangle record, layer, queue offset, queue)
 constexpr uint32_t kDrawQueueAddText = kWindow + 0x604;  // (text command, layer, queue offset, queue)
 
+// The mode sprites and the list owner's key lists, as the native hooks reach them.
+constexpr uint32_t kModeSpritesUpdate = kWindow + 0x7F00;    // shows or drops the mode sprites by the state
+constexpr uint32_t kListOwnerCompact = kWindow + 0x7F04;     // (list set 0 or 1)
+constexpr uint32_t kListOwnerCompactBoth = kWindow + 0x7F08;
+constexpr uint32_t kListOwnerRemoveKey = kWindow + 0x7F0C;   // (key) -> 1 when it was listed and is removed
+
 }  // namespace game::text_draw::addr
