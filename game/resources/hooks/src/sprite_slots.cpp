@@ -7,6 +7,9 @@
 #include "game/core/addresses.h"
 #include "game/hud/addresses.h"
 #include "guest/containers.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
 #include "rex/logging.h"
 #include "sprite_slots_internal.h"
 
