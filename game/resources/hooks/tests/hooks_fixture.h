@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "game/resources/addresses.h"
 #include "game/resources/hook_records.h"
 #include "rex/testing/guest_test.h"
+#include "rex/testing/oracle.h"
 
 namespace game::resources::testing {
 
@@ -112,6 +114,35 @@ class HooksTest : public rex::testing::GuestTest {
     Call(handler, {entry});
     return int32_t(uint32_t(Result()));
   }
+
+  // numpy's float32 results of Python expressions, as bit patterns; f(0x...) makes a float32 of a bit
+  // pattern. Empty when numpy is missing or the script fails.
+  static std::vector<uint32_t> NumpyFloatBits(const std::vector<std::string>& expressions) {
+    rex::testing::OracleFiles files;
+    std::string script =
+        "import numpy as np, struct, sys\n"
+        "def f(h): return np.frombuffer(struct.pack('<I', h), dtype='<f4')[0]\n"
+        "out = []\n";
+    for (const auto& e : expressions) script += "out.append(int(np.float32(" + e + ").view(np.uint32)))\n";
+    script += "open(sys.argv[1], 'w').write(' '.join(map(str, out)))\n";
+    {
+      FILE* py = std::fopen(files.Path("oracle.py").c_str(), "w");
+      std::fputs(script.c_str(), py);
+      std::fclose(py);
+    }
+    if (!rex::testing::RunCommand("/usr/bin/python3 " + files.Path("oracle.py") + " " + files.Path("out"))) return {};
+    std::vector<uint32_t> bits;
+    const std::string text = files.ReadText("out");
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t used = 0;
+      bits.push_back(uint32_t(std::stoul(text.substr(at), &used)));
+      at += used;
+      while (at < text.size() && text[at] == ' ') ++at;
+    }
+    return bits;
+  }
+  static std::string F(float v) { return "f(" + std::to_string(std::bit_cast<uint32_t>(v)) + ")"; }
 
   uint32_t file_ = 0;
   std::map<uint32_t, uint8_t> memory_;
