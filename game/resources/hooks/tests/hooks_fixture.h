@@ -21,6 +21,26 @@
 namespace game::resources::testing {
 
 using Calls = std::vector<std::string>;
+using Regs = std::vector<std::pair<uint32_t, uint32_t>>;
+using Flags = std::vector<std::pair<uint32_t, uint32_t>>;  // flag-block field offset, value
+
+struct Mem {
+  uint32_t address, value, width;
+};
+
+// One row of a handler family's table.
+struct HookCase {
+  const char* name;
+  uint32_t handler;
+  Regs in;
+  std::vector<Mem> memory;
+  std::map<std::string, uint32_t> answers;
+  Flags flags_in;
+  int32_t count;
+  Regs out;
+  Calls calls;
+  Flags flags_out;
+};
 
 class HooksTest : public rex::testing::GuestTest {
  protected:
@@ -108,6 +128,26 @@ class HooksTest : public rex::testing::GuestTest {
   void SetFlag32(uint32_t field, uint32_t v) { rex::Store32(base(), addr::kHookFlagBlock + field, v); }
 
   void SetHookFloat(uint32_t offset, float v) { rex::StoreF32(base(), addr::kHookFloats + offset, v); }
+
+  static bool IsByteField(uint32_t f) {
+    return f < 8 || f == hook_flags::kSharedFlag || f == hook_flags::kScreenFlag || f == hook_flags::kEmuStartedFlag;
+  }
+
+  // Runs a row: fresh registers and memory, the row's inputs, then its expectations.
+  void Run(const HookCase& c) {
+    SCOPED_TRACE(c.name);
+    calls_.clear();
+    memory_.clear();
+    answers_ = c.answers;
+    for (uint32_t r = 0; r < 32; ++r) SetReg(r, 0xDEAD0000 + r);
+    for (const auto& [r, v] : c.in) SetReg(r, v);
+    for (const auto& m : c.memory) PutEmulated(m.address, m.value, m.width);
+    for (const auto& [f, v] : c.flags_in) IsByteField(f) ? SetFlag8(f, uint8_t(v)) : SetFlag32(f, v);
+    EXPECT_EQ(Hook(c.handler), c.count);
+    for (const auto& [r, v] : c.out) EXPECT_EQ(Reg(r), v) << "R" << r;
+    EXPECT_EQ(calls_, c.calls);
+    for (const auto& [f, v] : c.flags_out) EXPECT_EQ(IsByteField(f) ? Flag8(f) : Flag32(f), v) << "field +" << f;
+  }
 
   // Runs a handler with its entry number; the signed count.
   int32_t Hook(uint32_t handler, uint32_t entry = 7) {

@@ -12,26 +12,6 @@ namespace {
 
 namespace hf = hook_flags;
 namespace fl = hook_floats;
-using Regs = std::vector<std::pair<uint32_t, uint32_t>>;
-using Flags = std::vector<std::pair<uint32_t, uint32_t>>;  // byte fields below 8 and 16 and 36, else words
-
-struct Mem {
-  uint32_t address, value, width;
-};
-
-struct Case {
-  const char* name;
-  uint32_t handler;
-  Regs in;
-  std::vector<Mem> memory;
-  std::map<std::string, uint32_t> answers;
-  Flags flags_in;
-  int32_t count;
-  Regs out;
-  testing::Calls calls;
-  Flags flags_out;
-};
-
 class RegisterMemoryHooksTest : public testing::HooksTest {
  protected:
   void SetUp() override {
@@ -55,27 +35,10 @@ class RegisterMemoryHooksTest : public testing::HooksTest {
     Note("Lookup31", text_draw::addr::kIdTable31Lookup, 1);
     Note("RemoveKey", text_draw::addr::kListOwnerRemoveKey, 1);
   }
-
-  static bool IsByteField(uint32_t f) { return f < 8 || f == hf::kSharedFlag || f == hf::kScreenFlag; }
-
-  void Run(const Case& c) {
-    SCOPED_TRACE(c.name);
-    calls_.clear();
-    memory_.clear();
-    answers_ = c.answers;
-    for (uint32_t r = 0; r < 32; ++r) SetReg(r, 0xDEAD0000 + r);
-    for (const auto& [r, v] : c.in) SetReg(r, v);
-    for (const auto& m : c.memory) PutEmulated(m.address, m.value, m.width);
-    for (const auto& [f, v] : c.flags_in) IsByteField(f) ? SetFlag8(f, uint8_t(v)) : SetFlag32(f, v);
-    EXPECT_EQ(Hook(c.handler), c.count);
-    for (const auto& [r, v] : c.out) EXPECT_EQ(Reg(r), v) << "R" << r;
-    EXPECT_EQ(calls_, c.calls);
-    for (const auto& [f, v] : c.flags_out) EXPECT_EQ(IsByteField(f) ? Flag8(f) : Flag32(f), v) << "field +" << f;
-  }
 };
 
 TEST_F(RegisterMemoryHooksTest, RegisterFamily) {
-  const Case cases[] = {
+  const testing::HookCase cases[] = {
       {"R8 one", addr::kHookSetR8One, {}, {}, {}, {}, 4, {{8, 1}}, {}, {}},
       {"R3 one skip", addr::kHookSetR3OneSkip, {}, {}, {}, {}, 8, {{3, 1}}, {}, {}},
       {"R4 clear skip", addr::kHookClearR4Skip, {}, {}, {}, {}, 8, {{4, 0}}, {}, {}},
@@ -102,7 +65,7 @@ TEST_F(RegisterMemoryHooksTest, RegisterFamily) {
 }
 
 TEST_F(RegisterMemoryHooksTest, MemoryFamily) {
-  const Case cases[] = {
+  const testing::HookCase cases[] = {
       {"wait loops while equal", addr::kHookWaitByteChange, {{16, 0x42}}, {{0x500000, 0x42, 1}}, {}, {}, -8,
        {{3, 0x42}}, {}, {}},
       {"wait ends on change", addr::kHookWaitByteChange, {{16, 0x42}}, {{0x500000, 0x43, 1}}, {}, {}, 4, {{3, 0x43}}, {}, {}},
@@ -153,7 +116,7 @@ TEST_F(RegisterMemoryHooksTest, MemoryFamily) {
 }
 
 TEST_F(RegisterMemoryHooksTest, StateAndKeyListFamilies) {
-  const Case cases[] = {
+  const testing::HookCase cases[] = {
       {"signal 1 requested", addr::kHookEventSignal1, {}, {}, {}, {{hf::kEventRequest, 1}}, 4, {{3, 2}}, {},
        {{hf::kEventFlagA, 1}, {hf::kEventRequest, 0}}},
       {"signal 1 unrequested", addr::kHookEventSignal1, {}, {}, {}, {{hf::kEventRequest, 0}, {hf::kEventFlagA, 0}}, 4,
@@ -195,10 +158,10 @@ TEST_F(RegisterMemoryHooksTest, StateAndKeyListFamilies) {
 
 TEST_F(RegisterMemoryHooksTest, TableFillAndDeviceLevel) {
   SetHookFloat(fl::kFillLevel, 0.75f);
-  Run({"fill", addr::kHookTableFill, {}, {}, {}, {}, 0, {},
+  Run(testing::HookCase{"fill", addr::kHookTableFill, {}, {}, {}, {}, 0, {},
        {"FillStep(15)", "FillBase(10)", "FillScale(0.75)", "Fill()", "EmuReturn()"}, {}});
   SetHookFloat(fl::kDeviceScale, 4095.0f);
-  Run({"device level", addr::kHookDeviceLevel, {{16, std::bit_cast<uint32_t>(0.5f)}, {30, 9}}, {}, {{"Round", 0x12345}},
+  Run(testing::HookCase{"device level", addr::kHookDeviceLevel, {{16, std::bit_cast<uint32_t>(0.5f)}, {30, 9}}, {}, {{"Round", 0x12345}},
        {}, 4, {{30, 0}}, {"Round(2047.5)", "StoreHalf(837)"}, {}});
 }
 
