@@ -243,6 +243,9 @@ constexpr uint32_t kHookNativeProcs[9] = {kWindow + 0xC20, kWindow + 0xC24, kWin
 constexpr uint32_t kEmuBlock8MBAddress = kWindow + 0xD00;     // (emulated address) -> guest address
 constexpr uint32_t kLoaderTableEntryCount = kWindow + 0xD04;  // () -> 3190
 constexpr uint32_t kLoaderTablePointer = kWindow + 0xD08;     // () -> guest address or 0
+// Emulated addresses they map: the start of the mirror of the low 4 MB, and the loader's table.
+constexpr uint32_t kEmuLowMirrorStart = 0x80200000;
+constexpr uint32_t kEmuLoaderTable = 0x0283FBB4;
 
 // ---- data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kData = 0x7D100000;
