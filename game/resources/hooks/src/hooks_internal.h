@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/bridges/emulated_access.h"
 #include "game/cpu/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/resources/addresses.h"
@@ -67,27 +68,16 @@ class Emu {
   uint32_t Peek32(uint32_t a) { return Call(machine::addr::kWorkRamPeek32, {a}); }
 
   // ---- The bus, with its region dispatch and device side effects ----
-  uint32_t Bus8(uint32_t a) { return BusRead(machine::addr::kBusRead8, a, 1); }
-  uint32_t Bus16(uint32_t a) { return BusRead(machine::addr::kBusRead16, a, 2); }
-  uint32_t Bus32(uint32_t a) { return BusRead(machine::addr::kBusRead32, a, 4); }
+  uint32_t Bus8(uint32_t a) { return bridges::BusRead(ctx_, base_, a, 1); }
+  uint32_t Bus16(uint32_t a) { return bridges::BusRead(ctx_, base_, a, 2); }
+  uint32_t Bus32(uint32_t a) { return bridges::BusRead(ctx_, base_, a, 4); }
   // Writes from a guest variable holding the value in its own width.
   void BusWrite8From(uint32_t a, uint32_t variable) { Call(machine::addr::kBusWrite8, {a, variable}); }
   void BusWrite16From(uint32_t a, uint32_t variable) { Call(machine::addr::kBusWrite16, {a, variable}); }
   void BusWrite32From(uint32_t a, uint32_t variable) { Call(machine::addr::kBusWrite32, {a, variable}); }
-  void BusWrite32(uint32_t a, uint32_t v) {
-    rex::GuestStackFrame frame(ctx_, base_, 4);
-    rex::Store32(base_, frame.Local(), v);
-    BusWrite32From(a, frame.Local());
-  }
+  void BusWrite32(uint32_t a, uint32_t v) { bridges::BusWrite(ctx_, base_, a, v, 4); }
 
  private:
-  uint32_t BusRead(uint32_t reader, uint32_t a, uint32_t width) {
-    rex::GuestStackFrame frame(ctx_, base_, 4);
-    const uint32_t variable = frame.Local();
-    rex::Store32(base_, variable, 0);
-    Call(reader, {variable, a});
-    return width == 1 ? rex::Load8(base_, variable) : width == 2 ? rex::Load16(base_, variable) : rex::Load32(base_, variable);
-  }
 
   PPCContext& ctx_;
   uint8_t* base_;
