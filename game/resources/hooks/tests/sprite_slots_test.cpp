@@ -211,6 +211,32 @@ TEST_F(SpriteSlotsTest, EmptySlotAnswersAndRefusedSlotNumbers) {
   EXPECT_LE(notes, 1u);
 }
 
+TEST_F(SpriteSlotsTest, QueriesOfAnOccupiedSlotGoToItsObject) {
+  LayDefaults(50, 0x160050, 1);
+  Show(50);
+  const uint32_t id = Field(50, ss::kObjectId), value = Alloc(4), state = Alloc(96);
+  rex::StoreF32(base(), value, 0.375f);
+  answers_["IsFinished"] = 0x100;  // only the low byte counts
+  FakeAt(as::kIdObjectVcall24).Returns(value);
+  auto& query = FakeAt(as::kIdObjectVcall35).Returns(1);
+  Call(addr::kSpriteSlotIsFinished, {50});
+  EXPECT_EQ(Result(), 0u);
+  Call(addr::kSpriteSlotGetFloat, {50});
+  EXPECT_EQ(float(ctx.f1), 0.375f);
+  Call(addr::kSpriteSlotQueryState, {50, state});
+  EXPECT_EQ(Result(), 1u);
+  // An empty slot still asks, with id 0 (the wrapper answers 0 for it).
+  query.Returns(0);
+  Call(addr::kSpriteSlotQueryState, {51, state});
+  EXPECT_EQ(Result(), 0u);
+  ASSERT_EQ(query.count(), 2u);
+  EXPECT_EQ(query.calls()[0].r3, id);
+  EXPECT_EQ(query.calls()[0].r4, state);
+  EXPECT_EQ(query.calls()[1].r3, 0u);
+  Call(addr::kSpriteSlotGetId, {50});
+  EXPECT_EQ(Result(), id);
+}
+
 TEST_F(SpriteSlotsTest, GroupsAndDestroyAll) {
   for (uint32_t s : {64u, 65u, 91u, 92u, 209u, 210u}) {
     LayDefaults(s, 0x160000 + s, 1);
