@@ -18,46 +18,32 @@ constexpr uint32_t kStopAtEnd = assets::id_object::kHold;
 constexpr int32_t kArrowSequence = 1142, kPointArrowSequence = 1262;
 constexpr int32_t kNormalMark = 1268, kPressedMark = 1256, kDimMark = 1269;
 
-void Destroy(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-}
-void SetHidden(PPCContext& ctx, uint8_t* base, uint32_t id, bool hidden) {
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, hidden ? 1u : 0u});
-}
 
 // ---- Holders ----
 
 void IdHandleClear(PPCContext& ctx, uint8_t* base) { Store32(base, uint32_t(ctx.r3), 0); }
 
 void IdHandleSetFlag(PPCContext& ctx, uint8_t* base) {
-  if (const uint32_t id = Load32(base, uint32_t(ctx.r3))) SetHidden(ctx, base, id, (ctx.r4 & 0xFF) == 0);
+  if (const uint32_t id = Load32(base, uint32_t(ctx.r3))) SetObjectHidden(ctx, base, id, (ctx.r4 & 0xFF) == 0);
 }
 
 void IdHandleRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t holder = uint32_t(ctx.r3);
   if (const uint32_t id = Load32(base, holder)) {
-    Destroy(ctx, base, id);
+    DestroyObject(ctx, base, id);
     Store32(base, holder, 0);
   }
 }
 
 // (holder; f1 x, f2 y)
 void IdHandleSetPosition(PPCContext& ctx, uint8_t* base) {
-  const uint32_t id = Load32(base, uint32_t(ctx.r3));
-  if (id == 0) return;
-  const float x = float(ctx.f1), y = float(ctx.f2);
-  rex::GuestStackFrame frame(ctx, base, 12);
-  const uint32_t v = frame.Local();
-  StoreF32(base, v, x);
-  StoreF32(base, v + 4, y);
-  StoreF32(base, v + 8, 0.0f);
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall27, {id, v});
+  if (const uint32_t id = Load32(base, uint32_t(ctx.r3))) SetObjectPosition(ctx, base, id, float(ctx.f1), float(ctx.f2));
 }
 
 void Create(PPCContext& ctx, uint8_t* base, uint32_t holder, uint32_t key, uint32_t sequence, uint32_t layer, float x,
             float y) {
   if (const uint32_t old = Load32(base, holder)) {
-    Destroy(ctx, base, old);
+    DestroyObject(ctx, base, old);
     Store32(base, holder, 0);
   }
   rex::GuestStackFrame frame(ctx, base, d::kSize);
@@ -73,7 +59,7 @@ void Create(PPCContext& ctx, uint8_t* base, uint32_t holder, uint32_t key, uint3
   StoreF32(base, desc + d::kPosition + 8, 0.0f);
   const uint32_t id = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
   Store32(base, holder, id);
-  SetHidden(ctx, base, id, true);
+  SetObjectHidden(ctx, base, id, true);
   DescFree(ctx, base, desc);
 }
 
@@ -89,7 +75,7 @@ void IdHandleCreatePresetA(PPCContext& ctx, uint8_t* base) {
 void IdHandleCreatePresetB(PPCContext& ctx, uint8_t* base) {
   const uint32_t holder = uint32_t(ctx.r3);
   Create(ctx, base, holder, kAnchorAsset, 1624, 27, 0.0f, 0.0f);
-  if (const uint32_t id = Load32(base, holder)) SetHidden(ctx, base, id, false);
+  if (const uint32_t id = Load32(base, holder)) SetObjectHidden(ctx, base, id, false);
 }
 
 // ---- Arrow pairs ----
@@ -112,7 +98,7 @@ void SpriteTrioSetSideFlag(PPCContext& ctx, uint8_t* base) {
 void SpriteTrioRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t trio = uint32_t(ctx.r3);
   for (uint32_t field : {st::kLeftArrow, st::kRightArrow, st::kThirdObject}) {
-    Destroy(ctx, base, Load32(base, trio + field));  // an empty slot is queued as id 0 too
+    DestroyObject(ctx, base, Load32(base, trio + field));  // an empty slot is queued as id 0 too
     Store32(base, trio + field, 0);
   }
   for (uint32_t field : {st::kLastMove, st::kLeftState, st::kRightState}) Store32(base, trio + field, 0);
@@ -135,7 +121,7 @@ void PlaceArrow(PPCContext& ctx, uint8_t* base, uint32_t trio, const Arrow& arro
   if (const uint32_t id = Load32(base, trio + arrow.object)) {
     const bool moved_here = arrow.side < 0 ? last_move < 0 : last_move > 0;
     if (moved_here || shown != Load32(base, trio + arrow.state)) {
-      Destroy(ctx, base, id);
+      DestroyObject(ctx, base, id);
       Store32(base, trio + arrow.object, 0);
       pressed = moved_here;
     }

@@ -31,6 +31,22 @@ inline guest::GuestMap AnchorMap(PPCContext& ctx, uint8_t* base, uint32_t map) {
   return guest::GuestMap(ctx, base, map, assets::kLayoutPointNodeSize);
 }
 
+// Display objects by id: deferred destruction, the hidden flag, the position (z 0.0).
+inline void DestroyObject(PPCContext& ctx, uint8_t* base, uint32_t id) {
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+}
+inline void SetObjectHidden(PPCContext& ctx, uint8_t* base, uint32_t id, bool hidden) {
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, hidden ? 1u : 0u});
+}
+inline void SetObjectPosition(PPCContext& ctx, uint8_t* base, uint32_t id, float x, float y) {
+  rex::GuestStackFrame frame(ctx, base, 12);
+  const uint32_t v = frame.Local();
+  rex::StoreF32(base, v, x);
+  rex::StoreF32(base, v + 4, y);
+  rex::StoreF32(base, v + 8, 0.0f);
+  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall27, {id, v});
+}
+
 // A default display-object descriptor at `desc` (IdObjectDescInit), and the release of its own map.
 inline void DescInit(PPCContext& ctx, uint8_t* base, uint32_t desc) {
   rex::CallGuest(ctx, base, assets::addr::kIdObjectDescInit, {desc});

@@ -40,22 +40,8 @@ int32_t CompanionStyleOf(uint8_t* base, uint32_t rec) {
 
 void ClearAnchors(PPCContext& ctx, uint8_t* base, uint32_t rec) { AnchorMap(ctx, base, rec + t::kAnchors).Clear(); }
 
-void Destroy(PPCContext& ctx, uint8_t* base, uint32_t id) {
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
-}
-void SetHidden(PPCContext& ctx, uint8_t* base, uint32_t id, bool hidden) {
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall16, {id, hidden ? 1u : 0u});
-}
 bool IsFinished(PPCContext& ctx, uint8_t* base, uint32_t id) {
   return Low(rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall13, {id}));
-}
-void SetPosition(PPCContext& ctx, uint8_t* base, uint32_t id, float x, float y) {
-  rex::GuestStackFrame frame(ctx, base, 12);
-  const uint32_t v = frame.Local();
-  StoreF32(base, v, x);
-  StoreF32(base, v + 4, y);
-  StoreF32(base, v + 8, 0.0f);
-  rex::CallGuest(ctx, base, assets::addr::kIdObjectVcall27, {id, v});
 }
 
 void UiTransitionInit(PPCContext& ctx, uint8_t* base) {
@@ -78,7 +64,7 @@ void UiTransitionInit(PPCContext& ctx, uint8_t* base) {
 void Reset(PPCContext& ctx, uint8_t* base, uint32_t rec) {
   for (uint32_t field : {t::kMainObject, t::kCompanionObject}) {
     const uint32_t id = Load32(base, rec + field);
-    if (id != 0) Destroy(ctx, base, id);
+    if (id != 0) DestroyObject(ctx, base, id);
     Store32(base, rec + field, 0);
   }
   Store32(base, rec + t::kState, t::kIdle);
@@ -136,10 +122,10 @@ void UiTransitionUpdate(PPCContext& ctx, uint8_t* base) {
       break;
   }
   if (const uint32_t main = Load32(base, rec + t::kMainObject)) {
-    SetHidden(ctx, base, main, rex::Load8(base, rec + t::kVisible) == 0);
+    SetObjectHidden(ctx, base, main, rex::Load8(base, rec + t::kVisible) == 0);
   }
   if (const uint32_t companion = Load32(base, rec + t::kCompanionObject)) {
-    SetHidden(ctx, base, companion, rex::Load8(base, rec + t::kCompanionShown) == 0);
+    SetObjectHidden(ctx, base, companion, rex::Load8(base, rec + t::kCompanionShown) == 0);
   }
   Store8(base, rec + t::kCompanionShown, 0);
   ctx.r3 = result;
@@ -209,7 +195,7 @@ void UiTransitionHoldStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t companion = Load32(base, rec + t::kCompanionObject);
   if (S32(base, rec + t::kState) != t::kHolding || companion == 0) return;
   const float offset = height * F32(base, addr::kCursorFactor);
-  SetPosition(ctx, base, companion, x - F32(base, addr::kCursorOffset), y + offset);
+  SetObjectPosition(ctx, base, companion, x - F32(base, addr::kCursorOffset), y + offset);
   Store8(base, rec + t::kCompanionShown, 1);
   if (CompanionStyleOf(base, rec) >= 2) return;
   if (!(height > 0.0f)) return;
@@ -238,7 +224,7 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
   const uint32_t rec = Rec(ctx);
   const Phase& phase = kPhases[uint32_t(ctx.r4) % 3];
   const bool intro = int32_t(ctx.r4) == t::kPhaseIntro;
-  if (const uint32_t main = Load32(base, rec + t::kMainObject)) Destroy(ctx, base, main);
+  if (const uint32_t main = Load32(base, rec + t::kMainObject)) DestroyObject(ctx, base, main);
   const int32_t kind = S32(base, rec + t::kKind), layer = S32(base, rec + t::kDrawLayer);
 
   rex::GuestStackFrame frame(ctx, base, d::kSize);
@@ -254,11 +240,11 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
   StoreF32(base, desc + d::kSpeed, F32(base, rec + t::kSpeed));
   const uint32_t main = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
   Store32(base, rec + t::kMainObject, main);
-  SetPosition(ctx, base, main, F32(base, rec + t::kX), F32(base, rec + t::kY));
+  SetObjectPosition(ctx, base, main, F32(base, rec + t::kX), F32(base, rec + t::kY));
 
   const int32_t style = S32(base, KindRow(kind) + transition_kind::kCompanionStyle);
   if (intro && style >= 0) {
-    if (const uint32_t old = Load32(base, rec + t::kCompanionObject)) Destroy(ctx, base, old);
+    if (const uint32_t old = Load32(base, rec + t::kCompanionObject)) DestroyObject(ctx, base, old);
     const CompanionStyle& s = kCompanionStyles[style > 3 ? 3 : style];
     const float scale = s.narrow ? F32(base, addr::kNarrowCompanionScale) : 1.0f;
     Store32(base, desc + d::kKey, kAnchorAsset);
@@ -275,7 +261,7 @@ void UiTransitionStartPhase(PPCContext& ctx, uint8_t* base) {
     StoreF32(base, desc + d::kColour + 12, 1.0f);
     const uint32_t companion = uint32_t(rex::CallGuest(ctx, base, assets::addr::kIdObjectCreate, {desc}));
     Store32(base, rec + t::kCompanionObject, companion);
-    SetHidden(ctx, base, companion, true);
+    SetObjectHidden(ctx, base, companion, true);
   }
   DescFree(ctx, base, desc);
 }

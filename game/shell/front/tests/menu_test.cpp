@@ -72,6 +72,20 @@ TEST_F(MenuTest, ConstructionLaysTheDefaults) {
   EXPECT_NE(rex::Load32(base(), LayerA() + l::kTransition + t::kAnchors + 4), 0u) << "the cache's head node";
 }
 
+TEST_F(MenuTest, DeletingDestructorFreesOnlyWhenAsked) {
+  auto& destruct = FakeAt(hud::addr::kUiMenuDestruct);
+  Call(top_level::addr::kOperatorNew, {m::kSize});
+  const uint32_t heap_menu = uint32_t(Result());
+  Call(addr::kUiMenuConstruct, {heap_menu});
+  const size_t blocks = live_blocks().size();
+  Call(addr::kUiMenuDeletingDestruct, {menu_, 0});
+  EXPECT_EQ(Result(), menu_);
+  EXPECT_EQ(live_blocks().size(), blocks);
+  Call(addr::kUiMenuDeletingDestruct, {heap_menu, 1});
+  EXPECT_EQ(live_blocks().count(heap_menu), 0u);
+  EXPECT_EQ(destruct.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{menu_, 0}, {heap_menu, 1}}));
+}
+
 TEST_F(MenuTest, InputStepOverScriptedPads) {
   struct Case {
     const char* name;

@@ -141,6 +141,23 @@ TEST_F(MessageBoxTest, MissingAnchorsDrawAtZero) {
   EXPECT_EQ(prints_[1].pen_x, 0.0f);
 }
 
+TEST_F(MessageBoxTest, AlphaIsTheLowByteOfTheTruncatedScaledOpacity) {
+  Start();
+  Settle();
+  const struct {
+    float opacity;
+    uint8_t alpha;
+  } cases[] = {{0.5f, 127}, {1.0f, 255}, {0.0f, 0}, {2.0f, 254}, {-0.5f, 129}, {kNaN, 0}, {1e30f, 0xFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opacity);
+    Script(kPanel, 1301, {{1107, 40.0f, 100.0f, c.opacity}});
+    prints_.clear();
+    Call(addr::kResultTaskDraw, {box_});
+    ASSERT_FALSE(prints_.empty());
+    EXPECT_EQ(prints_[0].colour[3], c.alpha);
+  }
+}
+
 TEST_F(MessageBoxTest, ChoiceOneSwapsColoursAndMovesTheCompanionALine) {
   Script(kPanel, 1302, {{1111, 200.0f, 320.0f, 1.0f}});
   Call(addr::kResultTaskAskChoice, {box_, 0});
