@@ -145,6 +145,7 @@ uint32_t LookUp(PPCContext& ctx, uint8_t* base, uint32_t rec, uint32_t key, bool
   if (kind == t::kNoKind) return 0;
   const uint32_t map = rec + t::kAnchors;
   guest::GuestMap cache = AnchorMap(ctx, base, map);
+  if (cache.head() == 0) return 0;  // an owner that never made the cache has nothing to look in
   if (rebuild) cache.Clear();
   if (cache.size() == 0) {
     const uint32_t main = Load32(base, rec + t::kMainObject);
