@@ -21,6 +21,9 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsTwo, OptionsSettingIsTwo, 
 // The default records table: the record keeps the bytes it has.
 GUEST_NEIGHBOUR_STANDIN(addr::kRecordsCopyDefaults, RecordsCopyDefaults)
 
+// The menu base's destructor: the menu's memory is left as it is.
+GUEST_NEIGHBOUR_STANDIN(addr::kUiMenuDestruct, UiMenuDestruct)
+
 // No global task to tell, no result table to write.
 GUEST_NEIGHBOUR_STANDIN(addr::kGlobalTaskSetValue, GlobalTaskSetValue)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeStoreResult, ModeStoreResult)
