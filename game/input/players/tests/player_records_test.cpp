@@ -170,6 +170,13 @@ TEST_F(PlayerRecordsTest, StartUpInitialisersLayTheHeaderAndClearTheBlocks) {
   EXPECT_EQ(rex::Load32(base(), addr::kInputHeader + 16), 0xFFFFFFFFu);
   for (uint32_t i = 0; i < 124; ++i) ASSERT_EQ(rex::Load8(base(), Record(1) + rec::kBlock + i), 0) << i;
   EXPECT_EQ(rex::Load32(base(), Record(1) + rec::kBlock + 124), 0x77777777u);  // not a field of the block
+
+  rex::FillGuest(base(), addr::kInputSystem, 0x77, input_system::kSize);
+  Call(addr::kInputSystemInitialiser);
+  for (uint32_t i = 0; i < 2 * input_state::kSize; ++i) ASSERT_EQ(rex::Load8(base(), addr::kInputSystem + i), 0) << i;
+  EXPECT_EQ(SetAt(addr::kInputSystem + input_system::kRepeatMask), Sets{});
+  EXPECT_EQ(SetAt(addr::kInputSystem + input_system::kHoldMask), Sets{});
+  EXPECT_EQ(rex::Load32(base(), addr::kInputSystem + input_system::kRepeatDelay), 0x77777777u);
 }
 
 }  // namespace
