@@ -155,14 +155,16 @@ constexpr uint32_t kInputBindPadsToPlayers = kWindow + 0xBC;  // (mode)
 constexpr uint32_t kInputPlayerEnabled = kWindow + 0xC0;      // (player) -> byte
 constexpr uint32_t kPlayerPadConnected = kWindow + 0xC4;      // (player) -> byte
 constexpr uint32_t kInputShutdownPads = kWindow + 0xC8;
-constexpr uint32_t kInputPlayerHolding = kWindow + 0xCC;      // (mask) -> player or -1
-constexpr uint32_t kInputPlayerPressedB = kWindow + 0xD0;     // -> player or -1
 constexpr uint32_t kInputFindStartPad = kWindow + 0xD4;       // -> pad or -1
 constexpr uint32_t kInputCopyPlayerBlock = kWindow + 0xD8;    // (dst, player) -> 1 copied
-constexpr uint32_t kMenuNavigateVertical = kWindow + 0xDC;    // (position, last, wrap) -> 1 moved
-constexpr uint32_t kMenuNavigateHorizontal = kWindow + 0xE0;  // (position, last, wrap) -> 1 moved
-constexpr uint32_t kUiSoundMove = kWindow + 0xE4;
-constexpr uint32_t kUiSoundConfirm = kWindow + 0xE8;
-constexpr uint32_t kUiSoundCancel = kWindow + 0xEC;
+
+// The front end's player queries, list navigation and sounds, which the menus and message boxes use.
+constexpr uint32_t kInputPlayerHolding = kWindow + 0x600;      // (mask) -> the first player holding, or -1
+constexpr uint32_t kInputPlayerPressedB = kWindow + 0x604;     // -> the first player pressing B, or -1
+constexpr uint32_t kMenuNavigateVertical = kWindow + 0x608;    // (position, last, wrap) -> 1 when moved
+constexpr uint32_t kMenuNavigateHorizontal = kWindow + 0x60C;  // (position, last, wrap) -> 1 when moved
+constexpr uint32_t kUiSoundMove = kWindow + 0x610;
+constexpr uint32_t kUiSoundCancel = kWindow + 0x614;
+constexpr uint32_t kUiSoundConfirm = kWindow + 0x618;
 
 }  // namespace game::input::addr
