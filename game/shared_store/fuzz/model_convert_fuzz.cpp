@@ -65,24 +65,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> polygons = input.ConsumeRemainingBytes<uint8_t>();
   polygons.resize(std::min<size_t>(polygons.size(), kLargestList) & ~size_t(3));
 
+  // An empty list is copied as nothing (memcpy must not see its null source).
+  const auto put = [base](uint32_t at, const std::vector<uint8_t>& bytes, uint32_t n) {
+    if (n != 0) rex::CopyToGuest(base, at, bytes.data(), n);
+  };
   const uint32_t n = uint32_t(polygons.size());
   uint32_t p;
   if (in_table) {
     const uint32_t bytes = std::min<uint32_t>(n, 4 * ss::buffer::kWordTableWords);
-    rex::CopyToGuest(base, m.buffer + ss::buffer::kWordTable + 4 * ss::buffer::kWordTableWords - bytes, polygons.data(), bytes);
+    put(m.buffer + ss::buffer::kWordTable + 4 * ss::buffer::kWordTableWords - bytes, polygons, bytes);
     p = ss::buffer::kWordTableWords - bytes / 4;
   } else {
-    rex::CopyToGuest(base, m.words + kWordMemory - n, polygons.data(), n);
+    put(m.words + kWordMemory - n, polygons, n);
     p = 0x800000 + (kWordMemory - n) / 4;
   }
   const uint32_t h_bytes = uint32_t(halfwords.size());
   uint32_t t;
   if (words_in_table) {
     const uint32_t bytes = std::min<uint32_t>(h_bytes, 2 * ss::buffer::kHalfwordTableHalfwords);
-    rex::CopyToGuest(base, m.buffer + ss::buffer::kHalfwordTable + 2 * ss::buffer::kHalfwordTableHalfwords - bytes, halfwords.data(), bytes);
+    put(m.buffer + ss::buffer::kHalfwordTable + 2 * ss::buffer::kHalfwordTableHalfwords - bytes, halfwords, bytes);
     t = 0x800000 + ss::buffer::kHalfwordTableHalfwords - bytes / 2;
   } else {
-    rex::CopyToGuest(base, m.halfwords + 2 * 0x400000 - h_bytes, halfwords.data(), h_bytes);
+    put(m.halfwords + 2 * 0x400000 - h_bytes, halfwords, h_bytes);
     t = 0x400000 - h_bytes / 2;
   }
 
