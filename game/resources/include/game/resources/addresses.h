@@ -85,6 +85,10 @@ constexpr uint32_t kSendClassSet = kWindow + 0xA08;           // (emulated slot 
 constexpr uint32_t kViewMarginTest = kWindow + 0xA0C;         // (value variable, margin, depth)
 constexpr uint32_t kCountAdjustAndShift = kWindow + 0xA10;    // (shift byte, count variable)
 
+// ---- loader address functions ----
+// (emulated address) -> the guest address of its halfword in the 8 MB memory block.
+constexpr uint32_t kEmuBlock8MBAddress = kWindow + 0xB00;
+
 // ---- Sprite slots (slot numbers 0-251; kSpriteSlotShow and kSpriteSlotReset above) ----
 constexpr uint32_t kSpriteSlotInitAll = kWindow + 0x400;
 constexpr uint32_t kSpriteSlotDestroyAll = kWindow + 0x404;
@@ -219,16 +223,16 @@ constexpr uint32_t kHookListCompactB = kWindow + 0x994;
 constexpr uint32_t kHookListCompactC = kWindow + 0x998;
 constexpr uint32_t kHookListCompactD = kWindow + 0x99C;
 // Patch latch and wrap counter.
-constexpr uint32_t kHookPatchLatchEntry = kWindow + 0xB00;
-constexpr uint32_t kHookPatchLatch = kWindow + 0xB04;         // (4) -> 8 latched, else 4
-constexpr uint32_t kHookPatchedLoadEntry = kWindow + 0xB08;
-constexpr uint32_t kHookPatchedLoad = kWindow + 0xB0C;        // (4) -> 4
-constexpr uint32_t kWrapCountdown = kWindow + 0xB10;          // (s32 counter, amount, limit)
-constexpr uint32_t kWrapCountClear = kWindow + 0xB14;
-constexpr uint32_t kWrapFlagClear = kWindow + 0xB18;
-constexpr uint32_t kWrapStep = kWindow + 0xB1C;               // (emulated base, u32 value)
-constexpr uint32_t kWrapAdjust = kWindow + 0xB20;             // (shift, u32 value)
-constexpr uint32_t kHookSharedFlagGet = kWindow + 0xB24;      // () -> byte
+constexpr uint32_t kHookPatchLatchEntry = kWindow + 0xE00;
+constexpr uint32_t kHookPatchLatch = kWindow + 0xE04;         // (4) -> 8 latched, else 4
+constexpr uint32_t kHookPatchedLoadEntry = kWindow + 0xE08;
+constexpr uint32_t kHookPatchedLoad = kWindow + 0xE0C;        // (4) -> 4
+constexpr uint32_t kWrapCountdown = kWindow + 0xE10;          // (s32 counter, amount, limit)
+constexpr uint32_t kWrapCountClear = kWindow + 0xE14;
+constexpr uint32_t kWrapFlagClear = kWindow + 0xE18;
+constexpr uint32_t kWrapStep = kWindow + 0xE1C;               // (emulated base, u32 value)
+constexpr uint32_t kWrapAdjust = kWindow + 0xE20;             // (shift, u32 value)
+constexpr uint32_t kHookSharedFlagGet = kWindow + 0xE24;      // () -> byte
 // Sound, music and native-routine hooks.
 constexpr uint32_t kHookSoundParamFromR5 = kWindow + 0xC00;
 constexpr uint32_t kHookSoundParamFromR4 = kWindow + 0xC04;
@@ -239,8 +243,7 @@ constexpr uint32_t kHookMusicTrack16 = kWindow + 0xC10;       // (4) -> 4 or 128
 constexpr uint32_t kHookNativeProcs[9] = {kWindow + 0xC20, kWindow + 0xC24, kWindow + 0xC28,
                                           kWindow + 0xC2C, kWindow + 0xC30, kWindow + 0xC34,
                                           kWindow + 0xC38, kWindow + 0xC3C, kWindow + 0xC40};
-// Loader address functions.
-constexpr uint32_t kEmuBlock8MBAddress = kWindow + 0xD00;     // (emulated address) -> guest address
+// Loader address functions (kEmuBlock8MBAddress above).
 constexpr uint32_t kLoaderTableEntryCount = kWindow + 0xD04;  // () -> 3190
 constexpr uint32_t kLoaderTablePointer = kWindow + 0xD08;     // () -> guest address or 0
 // Emulated addresses they map: the start of the mirror of the low 4 MB, and the loader's table.
