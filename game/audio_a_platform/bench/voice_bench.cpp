@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "corvane_bench/ratios.h"
+#include "corvane_bench/discarding_audio.h"
 #include "game/audio_a_core/addresses.h"
 #include "game/audio_a_core/stream_records.h"
 #include "game/audio_a_platform/addresses.h"
 #include "game/audio_a_platform/output_records.h"
 #include "guest/audio_engine.h"
 #include "guest/imports.h"
-#include "rex/audio/audio_system.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
@@ -40,20 +40,7 @@ constexpr uint32_t kSourceFrames = 4096;  // each voice's buffer, played round a
 constexpr int32_t kRingBytes = 16384, kRingOverhang = 192;
 constexpr uint32_t kOutChannels = 6;
 
-// An audio system whose clients' frames go nowhere; the bench renders directly.
-class DiscardingAudioSystem : public rex::audio::AudioSystem {
- public:
-  using AudioSystem::AudioSystem;
-  struct Driver : rex::audio::AudioDriver {
-    using AudioDriver::AudioDriver;
-    void SubmitFrame(uint32_t) override {}
-  };
-  uint32_t CreateDriver(size_t, rex::thread::Semaphore*, rex::audio::AudioDriver** out) override {
-    *out = new Driver(memory());
-    return 0;
-  }
-  void DestroyDriver(rex::audio::AudioDriver* driver) override { delete driver; }
-};
+using corvane_bench::DiscardingAudioSystem;
 
 int16_t Sample(uint32_t voice, uint32_t channel, uint32_t i) {
   return int16_t(int32_t((i * 37 + voice * 101 + channel * 577) % 2000) - 1000);

@@ -36,6 +36,15 @@ void OnVoice(PPCContext& ctx, uint8_t* base, uint32_t output, uint32_t function)
   if (const uint32_t voice = Voice(base, output)) rex::CallGuest(ctx, base, function, {voice});
 }
 
+// A word a voice getter writes through its out pointer (r4), 0 without a voice.
+uint32_t VoiceWord(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t getter) {
+  if (voice == 0) return 0;
+  rex::GuestStackFrame frame(ctx, base, 4);
+  Store32(base, frame.Local(0), 0);
+  rex::CallGuest(ctx, base, getter, {voice, frame.Local(0)});
+  return Load32(base, frame.Local(0));
+}
+
 // SndAPlayerOutputCreate (r3 = ring array, r4 = count) -> output or 0
 void SndAPlayerOutputCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t rings = uint32_t(ctx.r3);
@@ -109,14 +118,7 @@ void SndAOutputNoLimit(PPCContext& ctx, uint8_t*) { ctx.r3 = 0x7FFFFFFF; }
 
 // SndAOutputVoiceState (r3 = output) -> 2 while the voice plays, else 0
 void SndAOutputVoiceState(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = Voice(base, uint32_t(ctx.r3));
-  uint32_t state = 0;
-  if (voice != 0) {
-    rex::GuestStackFrame frame(ctx, base, 4);
-    Store32(base, frame.Local(0), 0);
-    rex::CallGuest(ctx, base, out::kSndAVoiceGetState, {voice, frame.Local(0)});
-    state = Load32(base, frame.Local(0));
-  }
+  const uint32_t state = VoiceWord(ctx, base, Voice(base, uint32_t(ctx.r3)), out::kSndAVoiceGetState);
   ctx.r3 = state == uint32_t(audio_a_platform::voice::kPlaying) ? 2 : 0;
 }
 
@@ -190,14 +192,7 @@ void SndAOutputSetPaused(PPCContext& ctx, uint8_t* base) {
 
 // SndAOutputIsPaused (r3 = output) -> 1 or 0
 void SndAOutputIsPaused(PPCContext& ctx, uint8_t* base) {
-  const uint32_t voice = Voice(base, uint32_t(ctx.r3));
-  uint32_t paused = 0;
-  if (voice != 0) {
-    rex::GuestStackFrame frame(ctx, base, 4);
-    Store32(base, frame.Local(0), 0);
-    rex::CallGuest(ctx, base, out::kSndAVoiceIsPaused, {voice, frame.Local(0)});
-    paused = Load32(base, frame.Local(0));
-  }
+  const uint32_t paused = VoiceWord(ctx, base, Voice(base, uint32_t(ctx.r3)), out::kSndAVoiceIsPaused);
   ctx.r3 = paused != 0 ? 1 : 0;
 }
 

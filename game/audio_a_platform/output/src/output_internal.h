@@ -67,6 +67,15 @@ inline SourceState ReadSourceState(PPCContext& ctx, uint8_t* base, uint32_t sour
   return {rex::Load32(base, out + 4), rex::Load64(base, out + 8)};
 }
 
+// The channel count an output voice reports (slot 0).
+inline uint32_t OutputChannels(PPCContext& ctx, uint8_t* base, uint32_t output) {
+  rex::GuestStackFrame frame(ctx, base, eng::kDetailsSize);
+  const uint32_t details = frame.Local(0);
+  rex::FillGuest(base, details, 0, eng::kDetailsSize);
+  rex::CallVirtual(ctx, base, output, eng::kVoiceGetDetails, {details});
+  return rex::Load32(base, details + 4);
+}
+
 inline uint32_t QueuedBuffers(PPCContext& ctx, uint8_t* base, uint32_t voice) {
   return ReadSourceState(ctx, base, rex::Load32(base, voice + v::kPlatformVoice), engine_flags::kQueuedCountOnly).queued;
 }

@@ -51,15 +51,7 @@ void SndAOutputSetDevice(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  uint32_t channels = 0;
-  {
-    rex::GuestStackFrame frame(ctx, base, eng::kDetailsSize);
-    const uint32_t details = frame.Local(0);
-    rex::FillGuest(base, details, 0, eng::kDetailsSize);
-    rex::CallVirtual(ctx, base, device, eng::kVoiceGetDetails, {details});
-    channels = Load32(base, details + 4);
-  }
-  if (channels > v::kOutputChannels) {
+  if (OutputChannels(ctx, base, device) > v::kOutputChannels) {
     Report(ctx, base, OutputReport::kDeviceTooManyChannels);
     ctx.r3 = uint64_t(int64_t(-1));
     return;

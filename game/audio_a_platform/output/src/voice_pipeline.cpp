@@ -232,14 +232,7 @@ void SndAVoiceApplyMatrix(PPCContext& ctx, uint8_t* base) {
   if (source == 0 || outputs <= 0) return;
   for (int32_t o = 0; o < outputs; ++o) {
     const uint32_t output = Load32(base, voice + v::kOutputVoices + 4 * uint32_t(o));
-    uint32_t dst = 0;
-    {
-      rex::GuestStackFrame frame(ctx, base, eng::kDetailsSize);
-      const uint32_t details = frame.Local(0);
-      rex::FillGuest(base, details, 0, eng::kDetailsSize);
-      rex::CallVirtual(ctx, base, output, eng::kVoiceGetDetails, {details});
-      dst = Load32(base, details + 4);
-    }
+    const uint32_t dst = OutputChannels(ctx, base, output);
     if (dst == 0 || dst > v::kOutputChannels) continue;
     float matrix[12] = {};
     for (uint32_t s = 0; s < 2; ++s) {
