@@ -36,5 +36,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kPadApplyControlConfig, PadApplyControlConfig)
 // Players and pads: no player is bound to a pad; the players the queries listen to are not kept.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPad, InputPlayerPad, uint32_t(-1))
 GUEST_NEIGHBOUR_STANDIN(addr::kInputEnablePlayers, InputEnablePlayers)
+
+// Teardown: no device handles to close.
+GUEST_NEIGHBOUR_STANDIN(addr::kInputShutdownPads, InputShutdownPads)
 }  // namespace
 }  // namespace game::input

@@ -87,4 +87,7 @@ constexpr uint32_t kPadApplyControlConfig = kWindow + 0x78;   // (player, preset
 constexpr uint32_t kInputPlayerPad = kWindow + 0x500;      // (player) -> pad (user) index or -1
 constexpr uint32_t kInputEnablePlayers = kWindow + 0x504;  // (mode)
 
+// Game teardown: closes the handles kept in the pad block's four device records.
+constexpr uint32_t kInputShutdownPads = kWindow + 0x600;
+
 }  // namespace game::input::addr
