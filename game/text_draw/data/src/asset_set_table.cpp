@@ -38,14 +38,8 @@ struct Set {
 // outside the file.
 class TableReader {
  public:
-  TableReader(const uint8_t* base, uint32_t data, uint32_t size) : base_(base), data_(data), size_(size) {
-    for (uint32_t p = size; p-- > 0;) {
-      if (rex::Load8(base, data + p) == 0) {
-        last_zero_ = p;
-        break;
-      }
-    }
-  }
+  TableReader(const uint8_t* base, uint32_t data, uint32_t size)
+      : base_(base), data_(data), size_(size), last_zero_(LastZero(base, data, size)) {}
 
   bool Read(std::vector<Set>* sets) {
     if (size_ < tf::kHeaderSize) return false;
@@ -68,7 +62,7 @@ class TableReader {
   uint32_t Word(uint32_t offset) const { return Load32(base_, data_ + offset); }
   bool Inside(uint32_t offset, uint64_t length) const { return uint64_t(offset) + length <= size_; }
   bool Name(uint32_t offset, std::string* out) const {
-    if (offset >= size_ || last_zero_ == kNoZero || offset > last_zero_) return false;
+    if (offset >= size_ || last_zero_ == size_ || offset > last_zero_) return false;
     const uint8_t* p = rex::HostPtr(base_, data_ + offset);
     *out = std::string(reinterpret_cast<const char*>(p));
     return true;
@@ -87,10 +81,9 @@ class TableReader {
     return true;
   }
 
-  static constexpr uint32_t kNoZero = 0xFFFFFFFFu;
   const uint8_t* base_;
   uint32_t data_, size_;
-  uint32_t last_zero_ = kNoZero;
+  uint32_t last_zero_;  // size_ when there is none
 };
 
 guest::GuestVector Pairs(PPCContext& ctx, uint8_t* base, uint32_t vector) {

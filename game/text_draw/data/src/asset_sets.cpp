@@ -160,23 +160,17 @@ void TakeTextureArchive(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t
 void AssetSetPollEntry(PPCContext& ctx, uint8_t* base) {
   const uint32_t entry = uint32_t(ctx.r3);
   const bool was_ready = Ready(base, entry);
-  if (Load8(base, entry + ae::kSpriteDone) == 0) {
-    const uint32_t h = entry + ae::kSpriteHandle;
-    if (!GaveUp(ctx, base, entry, h, ae::kSpriteDone, "sprite table") &&
-        CallGuest(ctx, base, res::kResourceIsBusy, {h}) == 0) {
-      if (const uint32_t data = uint32_t(CallGuest(ctx, base, res::kResourceGetData, {h}))) {
-        TakeSpriteTable(ctx, base, entry, data);
-      }
-    }
-  }
-  if (Load8(base, entry + ae::kTextureDone) == 0) {
-    const uint32_t h = entry + ae::kTextureHandle;
-    if (!GaveUp(ctx, base, entry, h, ae::kTextureDone, "texture archive") &&
-        CallGuest(ctx, base, res::kResourceIsBusy, {h}) == 0) {
-      if (const uint32_t data = uint32_t(CallGuest(ctx, base, res::kResourceGetData, {h}))) {
-        TakeTextureArchive(ctx, base, entry, data);
-      }
-    }
+  struct Member {
+    uint32_t handle, done;
+    const char* what;
+    void (*take)(PPCContext&, uint8_t*, uint32_t, uint32_t);
+  };
+  for (const Member& m : {Member{ae::kSpriteHandle, ae::kSpriteDone, "sprite table", TakeSpriteTable},
+                          Member{ae::kTextureHandle, ae::kTextureDone, "texture archive", TakeTextureArchive}}) {
+    const uint32_t h = entry + m.handle;
+    if (Load8(base, entry + m.done) != 0 || GaveUp(ctx, base, entry, h, m.done, m.what)) continue;
+    if (CallGuest(ctx, base, res::kResourceIsBusy, {h}) != 0) continue;
+    if (const uint32_t data = uint32_t(CallGuest(ctx, base, res::kResourceGetData, {h}))) m.take(ctx, base, entry, data);
   }
   const bool ready = Ready(base, entry);
   if (!was_ready && ready) CallGuest(ctx, base, res::kResourceManagerSetFlag155);

@@ -21,6 +21,15 @@ inline std::string DataText(const uint8_t* base, uint32_t address) {
 // not terminated inside it.
 uint32_t CheckTextTable(const uint8_t* base, uint32_t data, uint32_t size);
 
+// The offset of the last zero byte of `size` bytes at `data`, or `size` when there is none: a text
+// that starts at or before it is terminated inside them.
+inline uint32_t LastZero(const uint8_t* base, uint32_t data, uint32_t size) {
+  for (uint32_t p = size; p-- > 0;) {
+    if (rex::Load8(base, data + p) == 0) return p;
+  }
+  return size;
+}
+
 // The element of a sorted vector (u32 key first in each element) whose key is `key`, or 0: the first
 // element not below the key, then an equality test.
 inline uint32_t FindByKey(const uint8_t* base, uint32_t vector, uint32_t element_size, uint32_t key) {

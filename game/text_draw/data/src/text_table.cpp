@@ -125,13 +125,7 @@ uint32_t CheckTextTable(const uint8_t* base, uint32_t data, uint32_t size) {
   while (count < words && Load32(base, data + 4 * count) != 0) ++count;
   if (count == words || count < tt::kEntries) return 0;
   // A text is terminated inside the file when a zero byte lies at or after its start.
-  uint32_t last_zero = size;
-  for (uint32_t p = size; p-- > 0;) {
-    if (rex::Load8(base, data + p) == 0) {
-      last_zero = p;
-      break;
-    }
-  }
+  const uint32_t last_zero = LastZero(base, data, size);
   if (last_zero == size) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (Load32(base, data + 4 * i) > last_zero) return 0;
