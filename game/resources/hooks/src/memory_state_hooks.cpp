@@ -212,7 +212,7 @@ int32_t HookKeyRegisterOrLoadBody(Emu& emu, uint32_t) {
   return 4;
 }
 int32_t HookKeyRemoveOrAdvanceBody(Emu& emu, uint32_t) {
-  if (emu.Is(text_draw::addr::kListOwnerRemoveKey, {emu.R(16)})) {
+  if (emu.Is(text_draw::addr::kSpriteKeyRemove, {emu.R(16)})) {
     emu.Return();
     return 0;
   }

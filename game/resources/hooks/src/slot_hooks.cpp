@@ -197,13 +197,13 @@ int32_t HookLevelDigitBody(Emu& emu, uint32_t) {
 
 int32_t HookListsResetAllBody(Emu& emu, uint32_t) {
   emu.Set(16, 0x1000000);
-  emu.Call(text_draw::addr::kListOwnerCompactBoth);
+  emu.Call(text_draw::addr::kSpriteKeyGroupsRemoveBoth);
   emu.Call(addr::kSpriteSlotResetAll);
   return 4;
 }
 int32_t ListCompact(Emu& emu, uint32_t buffer, uint32_t set) {
   emu.Set(11, buffer);
-  emu.Call(text_draw::addr::kListOwnerCompact, {set});
+  emu.Call(text_draw::addr::kSpriteKeyGroupRemove, {set});
   return 8;
 }
 int32_t HookListCompactABody(Emu& emu, uint32_t) { return ListCompact(emu, 0x1000000, 0); }

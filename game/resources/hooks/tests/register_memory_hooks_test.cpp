@@ -33,7 +33,7 @@ class RegisterMemoryHooksTest : public testing::HooksTest {
     Note("FillScale", bridges::addr::kProductTableSetScale, 0, true);
     Note("Fill", bridges::addr::kProductTableFill, 0);
     Note("Lookup31", text_draw::addr::kIdTable31Lookup, 1);
-    Note("RemoveKey", text_draw::addr::kListOwnerRemoveKey, 1);
+    Note("RemoveKey", text_draw::addr::kSpriteKeyRemove, 1);
   }
 };
 

@@ -36,8 +36,8 @@ class SlotHooksTest : public testing::HooksTest {
     Note("ReadMode", bridges::addr::kEmuReadMode501460, 0);
     Note("SceneIsOne", screens::addr::kScreenManagerSceneIsOne, 0);
     Note("StreamStop", sound::addr::kSoundStreamStop, 1);
-    Note("Compact", text_draw::addr::kListOwnerCompact, 1);
-    Note("CompactBoth", text_draw::addr::kListOwnerCompactBoth, 0);
+    Note("Compact", text_draw::addr::kSpriteKeyGroupRemove, 1);
+    Note("CompactBoth", text_draw::addr::kSpriteKeyGroupsRemoveBoth, 0);
     for (uint32_t i = 0; i < kMarkerSlotCount; ++i) LayWords(addr::kMarkerSlots + 4 * i, {230 + i % 3});
     for (uint32_t d = 0; d < 10; ++d) LayWords(addr::kDigitImagesD + 4 * d, {0x1000 + d});
   }
