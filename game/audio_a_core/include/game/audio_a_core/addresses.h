@@ -217,6 +217,73 @@ constexpr uint32_t kSndAGetSourceLength = kWindow + 0x920;     // (player) -> sa
 constexpr uint32_t kSndAGetSourceRate = kWindow + 0x924;       // (player) -> samples per second
 constexpr uint32_t kSndAGetPlayerPosition = kWindow + 0x928;   // (player, out count, out rate)
 
+// ---- the reader group: sound-data descriptions and stream readers (functions 0x8F1A0A00-0x8F1A0BFF,
+// data 0x7DA10000-0x7DA13FFF) ----
+constexpr uint32_t kSndAInfoPoolStart = kWindow + 0xA00;
+constexpr uint32_t kSndAInfoCreate = kWindow + 0xA04;            // (reader channels, output base, ring samples, span samples) -> info or 0
+constexpr uint32_t kSndAInfoFree = kWindow + 0xA08;              // (info or 0)
+constexpr uint32_t kSndAInfoOddInputAllowed = kWindow + 0xA0C;   // -> switch word
+constexpr uint32_t kSndAInfoDefaultProvider = kWindow + 0xA10;   // (info, out offset, out contiguous, out remaining) -> output base
+constexpr uint32_t kSndAInfoDefaultConsumer = kWindow + 0xA14;   // (info, input bytes, samples) -> written samples
+constexpr uint32_t kSndAInfoSetProvider = kWindow + 0xA18;       // (info, function, user word)
+constexpr uint32_t kSndAInfoFormatCode = kWindow + 0xA1C;
+constexpr uint32_t kSndAInfoChannels = kWindow + 0xA20;          // -> channels, or -1 reported for no description
+constexpr uint32_t kSndAInfoBits = kWindow + 0xA24;
+constexpr uint32_t kSndAInfoTotalSamples = kWindow + 0xA28;
+constexpr uint32_t kSndAInfoOutputBase = kWindow + 0xA2C;
+constexpr uint32_t kSndAInfoTagLength = kWindow + 0xA30;
+constexpr uint32_t kSndAInfoOwnLevel = kWindow + 0xA34;
+constexpr uint32_t kSndAInfoChannelPosition = kWindow + 0xA38;   // (info, channel)
+constexpr uint32_t kSndAInfoBlockBytes = kWindow + 0xA3C;
+constexpr uint32_t kSndAInfoBlockSamples = kWindow + 0xA40;
+constexpr uint32_t kSndAInfoSourceBits = kWindow + 0xA44;
+constexpr uint32_t kSndAReaderFormatCode = kWindow + 0xA48;      // the reader accessors take a reader
+constexpr uint32_t kSndAReaderSampleRate = kWindow + 0xA4C;
+constexpr uint32_t kSndAReaderChannels = kWindow + 0xA50;
+constexpr uint32_t kSndAReaderSourceBits = kWindow + 0xA54;
+constexpr uint32_t kSndAReaderSamplesPerBlock = kWindow + 0xA58;
+constexpr uint32_t kSndAReaderTotalSamples = kWindow + 0xA5C;
+constexpr uint32_t kSndAReaderLoopEnabled = kWindow + 0xA60;
+constexpr uint32_t kSndAReaderLoopStartSample = kWindow + 0xA64;
+constexpr uint32_t kSndAReaderLoopStartByte = kWindow + 0xA68;
+constexpr uint32_t kSndAReaderLoopEndSample = kWindow + 0xA6C;
+constexpr uint32_t kSndAReaderLoopEndByte = kWindow + 0xA70;
+constexpr uint32_t kSndAReaderOwnLevel = kWindow + 0xA74;
+constexpr uint32_t kSndAReaderChannelPosition = kWindow + 0xA78;  // (reader, channel)
+constexpr uint32_t kSndAInfoSetStepSize = kWindow + 0xA7C;       // (info, samples): no effect
+constexpr uint32_t kSndAInfoExtAttach = kWindow + 0xA80;         // (info): no effect
+constexpr uint32_t kSndAInfoExtHook3 = kWindow + 0xA84;          // (info): no effect
+constexpr uint32_t kSndAReaderCreate = kWindow + 0xAA0;          // (input, channel count, channel rings) -> reader or 0
+constexpr uint32_t kSndAReaderStop = kWindow + 0xAA4;            // (reader)
+constexpr uint32_t kSndAReaderServiceAll = kWindow + 0xAA8;
+constexpr uint32_t kSndAReaderService = kWindow + 0xAAC;         // (reader)
+constexpr uint32_t kSndAReaderProvider = kWindow + 0xAB0;        // (reader, out offset, out contiguous, out remaining) -> output base
+constexpr uint32_t kSndAReaderSetPosition = kWindow + 0xAB4;     // (reader, samples)
+constexpr uint32_t kSndAReaderSetLimit = kWindow + 0xAB8;        // (reader, samples or -1)
+constexpr uint32_t kSndAReaderSetMarkSamples = kWindow + 0xABC;  // (reader, samples)
+constexpr uint32_t kSndAReaderSetMarkBytes = kWindow + 0xAC0;    // (reader, bytes)
+constexpr uint32_t kSndAReaderSetLimitCallback = kWindow + 0xAC4;  // (reader, function, user word)
+constexpr uint32_t kSndASetReaderLoop = kWindow + 0xAC8;         // (reader, flag)
+constexpr uint32_t kSndAReaderHeaderBytes = kWindow + 0xACC;     // (reader) -> address of the header copy
+constexpr uint32_t kSndAReaderGetDecoderParams = kWindow + 0xAD0;  // (reader)
+constexpr uint32_t kSndAReaderSetDecoderParams = kWindow + 0xAD4;  // (reader)
+constexpr uint32_t kSndAReaderHeaderPhase = kWindow + 0xAE0;     // (reader)
+constexpr uint32_t kSndAReaderDataPhase = kWindow + 0xAE4;       // (reader)
+constexpr uint32_t kSndAReaderFeed = kWindow + 0xAE8;            // (reader)
+constexpr uint32_t kSndAReaderDeliver = kWindow + 0xAEC;         // (reader)
+
+constexpr uint32_t kSoundInfos = 0x7DA10000;                // 32 SndASoundInfo
+constexpr uint32_t kOddInputAllowed = 0x7DA11F00;           // switch word: cleared at the pool's start
+constexpr uint32_t kStreamReaders = 0x7DA12000;             // 32 SndAStreamReader
+// The reader group's texts (read-only, 0x40 apart).
+constexpr uint32_t kReaderTexts = 0x7DA13000;
+constexpr uint32_t kTextNoDescription = kReaderTexts + 0x000;
+constexpr uint32_t kTextHeaderRefused = kReaderTexts + 0x040;      // with one of the next three
+constexpr uint32_t kTextHeaderUnrecognised = kReaderTexts + 0x080;
+constexpr uint32_t kTextHeaderBeyondLookAhead = kReaderTexts + 0x0C0;
+constexpr uint32_t kTextWaveTrim = kReaderTexts + 0x100;            // with the next
+constexpr uint32_t kTextWaveNot16Bit = kReaderTexts + 0x140;
+
 // ---- data: the reports ----
 constexpr uint32_t kData = 0x7DA00000;
 constexpr uint32_t kErrorText = kData + 0x000;          // 256 bytes
