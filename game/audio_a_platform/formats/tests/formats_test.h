@@ -17,6 +17,8 @@
 namespace game::audio_a_platform::testing {
 
 namespace si = audio_a_core::sound_info;
+using rex::testing::Fake;
+using rex::testing::FakeCall;
 
 class FormatsTest : public rex::testing::GuestTest {
  protected:
