@@ -232,13 +232,7 @@ int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data,
   const Bytes b = View(base, data, bytes);
   BaseHeader h;
   if (ParseBase(b, h) < 0) return 0;
-  Store8(base, info + si::kEncoding, h.encoding);
-  Store8(base, info + si::kBits, h.bits);
-  Store8(base, info + si::kBlockBytes, h.block_bytes);
-  Store8(base, info + si::kChannels, h.channels);
-  Store32(base, info + si::kSampleRate, h.rate);
-  Store32(base, info + si::kTotalSamples, h.samples);
-  Store32(base, info + si::kSamplesPerBlock, h.samples_per_block);
+  StoreShape(base, info, {h.encoding, h.bits, h.block_bytes, h.channels, h.rate, h.samples, h.samples_per_block});
   if (h.encoding > kLastEncoding) {
     Report2(ctx, base, addr::kTextBlockHeader, addr::kTextExtensionEncoding);
     return -1;
@@ -288,12 +282,7 @@ int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data,
   }
   Store32(base, info + si::kTagLength, chunk.length);
   Store16(base, info + si::kFormatCode, uint16_t(si::kFormatBlock));
-  Store32(base, info + si::kJobChannels, h.channels);
-  Store32(base, info + si::kJobBlockBytes, h.block_bytes);
-  Store32(base, info + si::kJobSamplesPerBlock, h.samples_per_block);
-  Store32(base, info + si::kJobOutputBase, Load32(base, info + si::kOutputBase));
-  Store32(base, info + si::kJobRingSamples, Load32(base, info + si::kRingSamples));
-  Store32(base, info + si::kJobRingSpanSamples, Load32(base, info + si::kRingSpanSamples));
+  CopyJobFields(base, info);
   Store32(base, info + si::kWriteOffset, 0);
   return h.header_length;
 }

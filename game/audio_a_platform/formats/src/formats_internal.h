@@ -75,6 +75,30 @@ int32_t WaveRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data, i
 // The block-format header reader.
 int32_t HeaderRead(PPCContext& ctx, uint8_t* base, uint32_t info, uint32_t data, int32_t bytes);
 
+// The fields every header reader fills: the stream's shape, then the decode job's copies of it and of
+// the output geometry.
+struct StreamShape {
+  uint8_t encoding = 0, bits = 0, block_bytes = 0, channels = 0;
+  uint32_t rate = 0, total = 0, samples_per_block = 0;
+};
+inline void StoreShape(uint8_t* base, uint32_t info, const StreamShape& s) {
+  rex::Store8(base, info + si::kEncoding, s.encoding);
+  rex::Store8(base, info + si::kBits, s.bits);
+  rex::Store8(base, info + si::kBlockBytes, s.block_bytes);
+  rex::Store8(base, info + si::kChannels, s.channels);
+  rex::Store32(base, info + si::kSampleRate, s.rate);
+  rex::Store32(base, info + si::kTotalSamples, s.total);
+  rex::Store32(base, info + si::kSamplesPerBlock, s.samples_per_block);
+}
+inline void CopyJobFields(uint8_t* base, uint32_t info) {
+  rex::Store32(base, info + si::kJobChannels, rex::Load8(base, info + si::kChannels));
+  rex::Store32(base, info + si::kJobBlockBytes, rex::Load8(base, info + si::kBlockBytes));
+  rex::Store32(base, info + si::kJobSamplesPerBlock, rex::Load32(base, info + si::kSamplesPerBlock));
+  rex::Store32(base, info + si::kJobOutputBase, rex::Load32(base, info + si::kOutputBase));
+  rex::Store32(base, info + si::kJobRingSamples, rex::Load32(base, info + si::kRingSamples));
+  rex::Store32(base, info + si::kJobRingSpanSamples, rex::Load32(base, info + si::kRingSpanSamples));
+}
+
 inline void Report2(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t second) {
   rex::CallGuest(ctx, base, audio_a_core::addr::kSndAReportError2, {first, second});
 }

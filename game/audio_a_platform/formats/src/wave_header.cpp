@@ -108,13 +108,7 @@ int32_t WaveRead(PPCContext&, uint8_t* base, uint32_t info, uint32_t data, int32
   if (b.size() < kFormTagBytes) return 0;
   if (Parse(b, f) != 0) return -1;
   if (f.header_length == 0) return 0;
-  Store8(base, info + si::kEncoding, f.encoding);
-  Store8(base, info + si::kBits, f.bits);
-  Store8(base, info + si::kBlockBytes, f.block_bytes);
-  Store8(base, info + si::kChannels, f.channels);
-  Store32(base, info + si::kSampleRate, f.rate);
-  Store32(base, info + si::kTotalSamples, f.total);
-  Store32(base, info + si::kSamplesPerBlock, f.samples_per_block);
+  StoreShape(base, info, {f.encoding, f.bits, f.block_bytes, f.channels, f.rate, f.total, f.samples_per_block});
   if (f.sample_encoding_set) Store16(base, info + si::kSampleEncoding, uint16_t(f.sample_encoding));
   Store16(base, info + si::kCutoff, 0);
   Store32(base, info + si::kLoopValue, 0);
@@ -125,12 +119,7 @@ int32_t WaveRead(PPCContext&, uint8_t* base, uint32_t info, uint32_t data, int32
   }
   Store32(base, info + si::kWriteOffset, 0);
   Store32(base, info + si::kWrittenSamples, 0);
-  Store32(base, info + si::kJobChannels, f.channels);
-  Store32(base, info + si::kJobBlockBytes, f.block_bytes);
-  Store32(base, info + si::kJobSamplesPerBlock, f.samples_per_block);
-  Store32(base, info + si::kJobOutputBase, rex::Load32(base, info + si::kOutputBase));
-  Store32(base, info + si::kJobRingSamples, rex::Load32(base, info + si::kRingSamples));
-  Store32(base, info + si::kJobRingSpanSamples, rex::Load32(base, info + si::kRingSpanSamples));
+  CopyJobFields(base, info);
   Store16(base, info + si::kFormatCode, uint16_t(si::kFormatWave));
   return f.header_length;
 }

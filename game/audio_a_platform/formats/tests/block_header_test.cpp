@@ -11,7 +11,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-using rex::testing::PythonStructPack;
 
 class BlockHeaderTest : public FormatsTest {
  protected:
@@ -122,7 +121,7 @@ const Packed kHeaders[] = {
 TEST_F(BlockHeaderTest, PackedHeadersCutAtEveryLength) {
   for (const Packed& p : kHeaders) {
     SCOPED_TRACE(p.name);
-    const std::vector<uint8_t> full = PythonStructPack(p.format, p.values);
+    const std::vector<uint8_t> full = Pack(p.format, p.values);
     ASSERT_FALSE(full.empty()) << "python3 could not pack the header";
     ASSERT_EQ(full.size(), p.info_at + 32 + (p.loops ? 0u : 4u));
     const bool v4 = p.version == 4;
@@ -183,7 +182,7 @@ TEST_F(BlockHeaderTest, PackedHeadersCutAtEveryLength) {
 }
 
 TEST_F(BlockHeaderTest, BadMarkerAndShortLengthField) {
-  std::vector<uint8_t> h = PythonStructPack(kHeaders[0].format, kHeaders[0].values);
+  std::vector<uint8_t> h = Pack(kHeaders[0].format, kHeaders[0].values);
   ASSERT_FALSE(h.empty());
   const uint32_t o = Alloc(128);
   std::vector<uint8_t> bad = h;

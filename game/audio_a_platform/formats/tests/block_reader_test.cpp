@@ -9,7 +9,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-using rex::testing::PythonStructPack;
 
 class BlockReaderTest : public FormatsTest {
  protected:
@@ -40,7 +39,7 @@ class BlockReaderTest : public FormatsTest {
   }
   // Version 4 header, flags, no loop, info chunk at 36: 72 bytes.
   static std::vector<uint8_t> V4(int encoding, int flags) {
-    return PythonStructPack(">HHBBBBIIHBB 4x HHHH hH 4sI16sHHHH 4x",
+    return Pack(">HHBBBBIIHBB 4x HHHH hH 4sI16sHHHH 4x",
                             "0x8000, 68, " + std::to_string(encoding) + ", 18, 4, 2, 48000, 65536, 700, 4, " +
                                 std::to_string(flags) + ", 11, 22, 33, 44, 0, 0, b'AINF', 20, b'0123456789abcdef', 900, "
                                 "0, 10, 65408");
@@ -137,7 +136,7 @@ TEST_F(BlockReaderTest, DescramblingTriple) {
     EXPECT_EQ(std::vector<uint64_t>({s.r4, s.r5, s.r6}), c.triple);
   }
   // A version 3 header never descrambles.
-  const std::vector<uint8_t> v3 = PythonStructPack(">HHBBBBIIHBB hH 4sI16sHHHH 4x",
+  const std::vector<uint8_t> v3 = Pack(">HHBBBBIIHBB hH 4sI16sHHHH 4x",
                                                    "0x8000, 56, 3, 18, 4, 2, 48000, 65536, 500, 3, 16, 0, 0, "
                                                    "b'AINF', 20, b'0123456789abcdef', 900, 0, 10, 65408");
   const size_t before = Calls(addr::kSndABlockSetScramble).count();

@@ -3,6 +3,7 @@
 // and descriptions laid on demand, and the block decoder and the other readers faked.
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "game/audio_a_platform/addresses.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
+#include "rex/testing/oracle.h"
 
 namespace game::audio_a_platform::testing {
 
@@ -58,6 +60,15 @@ class FormatsTest : public rex::testing::GuestTest {
     const uint32_t info = Alloc(si::kBytes);
     rex::FillGuest(base(), info, 0, si::kBytes);
     return info;
+  }
+  // python3's struct.pack, each distinct header packed once per test program.
+  static std::vector<uint8_t> Pack(const std::string& format, const std::string& values) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> packed;
+    std::lock_guard lock(mutex);
+    auto [it, fresh] = packed.try_emplace({format, values});
+    if (fresh) it->second = rex::testing::PythonStructPack(format, values);
+    return it->second;
   }
   uint32_t W(uint32_t a) { return rex::Load32(base(), a); }
   int32_t S(uint32_t a) { return int32_t(W(a)); }

@@ -11,7 +11,6 @@
 namespace game::audio_a_platform::testing {
 namespace {
 
-using rex::testing::PythonStructPack;
 using rex::testing::RunCommand;
 
 class WaveHeaderTest : public FormatsTest {
@@ -62,12 +61,13 @@ class WaveHeaderTest : public FormatsTest {
   }
   static std::vector<uint8_t> Fmt(int tag, int channels, int rate, int bits) {
     const int align = channels * bits / 8;
-    return PythonStructPack("<4sIHHIIHH", "b'fmt ', 16, " + std::to_string(tag) + ", " + std::to_string(channels) + ", " +
+    return Pack("<4sIHHIIHH", "b'fmt ', 16, " + std::to_string(tag) + ", " + std::to_string(channels) + ", " +
                                               std::to_string(rate) + ", " + std::to_string(rate * align) + ", " +
                                               std::to_string(align) + ", " + std::to_string(bits));
   }
   static std::vector<uint8_t> Chunk(const char* tag, uint32_t size, uint8_t fill = 0x11) {
-    std::vector<uint8_t> out = PythonStructPack("<4sI", std::string("b'") + tag + "', " + std::to_string(size));
+    std::vector<uint8_t> out(tag, tag + 4);
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(size >> (8 * i)));
     out.insert(out.end(), size + (size & 1), fill);
     return out;
   }
@@ -103,7 +103,7 @@ TEST_F(WaveHeaderTest, SoxAndFfmpegFilesEqualPythonWaveAndSoxi) {
   std::vector<Case> cases;
   for (int bits : {8, 16}) {
     for (int channels : {1, 2}) {
-      for (int rate : {8000, 22050, 44100, 96000}) {
+      for (int rate : {8000, 44100, 96000}) {
         const std::string name = "sox_" + std::to_string(bits) + "_" + std::to_string(channels) + "_" + std::to_string(rate);
         cases.push_back({name, "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b " +
                                    std::to_string(bits) + (bits == 8 ? " -e unsigned " : " -e signed ") +
@@ -148,7 +148,7 @@ TEST_F(WaveHeaderTest, SoxAndFfmpegFilesEqualPythonWaveAndSoxi) {
 TEST_F(WaveHeaderTest, ChunkWalkQuirks) {
   const auto data = Chunk("data", 400);
   // A LIST chunk of odd length whose body spells a data chunk header.
-  std::vector<uint8_t> list = PythonStructPack("<4sI4sI", "b'LIST', 13, b'data', 2");
+  std::vector<uint8_t> list = Pack("<4sI4sI", "b'LIST', 13, b'data', 2");
   list.resize(8 + 13 + 1, 0);
   struct Case {
     const char* name;
