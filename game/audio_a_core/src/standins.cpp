@@ -31,13 +31,10 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndAServiceStep, SndAServiceStep)
 
 // Stream players: none is made, so the music stream stays idle.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndACreatePlayer, SndACreatePlayer, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndASetPlayerPaused, SndASetPlayerPaused)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAIsPlayerPaused, SndAIsPlayerPaused, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAStopPlayback, SndAStopPlayback)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerState, SndAGetPlayerState, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerSetTiming, SndAPlayerSetTiming)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerPrepareNamed, SndAPlayerPrepareNamed)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndASetPlayerVolume, SndASetPlayerVolume)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceLength, SndAGetSourceLength, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceRate, SndAGetSourceRate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAGetPlayerPosition, SndAGetPlayerPosition)

@@ -27,7 +27,7 @@ namespace sr = stream_reader;
 class ReaderTest : public rex::testing::GuestTest {
  protected:
   static constexpr int32_t kChannelRingBytes = 16384, kChannelOverhang = 192;
-  static constexpr uint32_t kRequests = 0x7DA1F000;  // where the stub hands out its decoder records
+  static constexpr uint32_t kRequests = 0x7DA2F000;  // where the stub hands out its decoder records
 
   void SetUp() override {
     GuestTest::SetUp();

@@ -44,7 +44,7 @@ const Fixed& SetUp(rex::fuzzing::Harness& h) {
 void FreshInfo(uint8_t* base, const Fixed& f) {
   rex::FillGuest(base, f.info, 0, si::kBytes);
   rex::Store16(base, f.info + si::kInUse, 1);
-  rex::Store32(base, f.info + si::kDecoder, 0x7DA1F000);
+  rex::Store32(base, f.info + si::kDecoder, 0x7DA2F000);
   rex::Store32(base, f.info + si::kOutputBase, f.channel_area);
   rex::Store32(base, f.info + si::kRingSamples, 8192);
   rex::Store32(base, f.info + si::kRingSpanSamples, 8288);

@@ -217,66 +217,66 @@ constexpr uint32_t kSndAGetSourceLength = kWindow + 0x920;     // (player) -> sa
 constexpr uint32_t kSndAGetSourceRate = kWindow + 0x924;       // (player) -> samples per second
 constexpr uint32_t kSndAGetPlayerPosition = kWindow + 0x928;   // (player, out count, out rate)
 
-// ---- the reader group: sound-data descriptions and stream readers (functions 0x8F1A0A00-0x8F1A0BFF,
-// data 0x7DA10000-0x7DA13FFF) ----
-constexpr uint32_t kSndAInfoPoolStart = kWindow + 0xA00;
-constexpr uint32_t kSndAInfoCreate = kWindow + 0xA04;            // (reader channels, output base, ring samples, span samples) -> info or 0
-constexpr uint32_t kSndAInfoFree = kWindow + 0xA08;              // (info or 0)
-constexpr uint32_t kSndAInfoOddInputAllowed = kWindow + 0xA0C;   // -> switch word
-constexpr uint32_t kSndAInfoDefaultProvider = kWindow + 0xA10;   // (info, out offset, out contiguous, out remaining) -> output base
-constexpr uint32_t kSndAInfoDefaultConsumer = kWindow + 0xA14;   // (info, input bytes, samples) -> written samples
-constexpr uint32_t kSndAInfoSetProvider = kWindow + 0xA18;       // (info, function, user word)
-constexpr uint32_t kSndAInfoFormatCode = kWindow + 0xA1C;
-constexpr uint32_t kSndAInfoChannels = kWindow + 0xA20;          // -> channels, or -1 reported for no description
-constexpr uint32_t kSndAInfoBits = kWindow + 0xA24;
-constexpr uint32_t kSndAInfoTotalSamples = kWindow + 0xA28;
-constexpr uint32_t kSndAInfoOutputBase = kWindow + 0xA2C;
-constexpr uint32_t kSndAInfoTagLength = kWindow + 0xA30;
-constexpr uint32_t kSndAInfoOwnLevel = kWindow + 0xA34;
-constexpr uint32_t kSndAInfoChannelPosition = kWindow + 0xA38;   // (info, channel)
-constexpr uint32_t kSndAInfoBlockBytes = kWindow + 0xA3C;
-constexpr uint32_t kSndAInfoBlockSamples = kWindow + 0xA40;
-constexpr uint32_t kSndAInfoSourceBits = kWindow + 0xA44;
-constexpr uint32_t kSndAReaderFormatCode = kWindow + 0xA48;      // the reader accessors take a reader
-constexpr uint32_t kSndAReaderSampleRate = kWindow + 0xA4C;
-constexpr uint32_t kSndAReaderChannels = kWindow + 0xA50;
-constexpr uint32_t kSndAReaderSourceBits = kWindow + 0xA54;
-constexpr uint32_t kSndAReaderSamplesPerBlock = kWindow + 0xA58;
-constexpr uint32_t kSndAReaderTotalSamples = kWindow + 0xA5C;
-constexpr uint32_t kSndAReaderLoopEnabled = kWindow + 0xA60;
-constexpr uint32_t kSndAReaderLoopStartSample = kWindow + 0xA64;
-constexpr uint32_t kSndAReaderLoopStartByte = kWindow + 0xA68;
-constexpr uint32_t kSndAReaderLoopEndSample = kWindow + 0xA6C;
-constexpr uint32_t kSndAReaderLoopEndByte = kWindow + 0xA70;
-constexpr uint32_t kSndAReaderOwnLevel = kWindow + 0xA74;
-constexpr uint32_t kSndAReaderChannelPosition = kWindow + 0xA78;  // (reader, channel)
-constexpr uint32_t kSndAInfoSetStepSize = kWindow + 0xA7C;       // (info, samples): no effect
-constexpr uint32_t kSndAInfoExtAttach = kWindow + 0xA80;         // (info): no effect
-constexpr uint32_t kSndAInfoExtHook3 = kWindow + 0xA84;          // (info): no effect
-constexpr uint32_t kSndAReaderCreate = kWindow + 0xAA0;          // (input, channel count, channel rings) -> reader or 0
-constexpr uint32_t kSndAReaderStop = kWindow + 0xAA4;            // (reader)
-constexpr uint32_t kSndAReaderServiceAll = kWindow + 0xAA8;
-constexpr uint32_t kSndAReaderService = kWindow + 0xAAC;         // (reader)
-constexpr uint32_t kSndAReaderProvider = kWindow + 0xAB0;        // (reader, out offset, out contiguous, out remaining) -> output base
-constexpr uint32_t kSndAReaderSetPosition = kWindow + 0xAB4;     // (reader, samples)
-constexpr uint32_t kSndAReaderSetLimit = kWindow + 0xAB8;        // (reader, samples or -1)
-constexpr uint32_t kSndAReaderSetMarkSamples = kWindow + 0xABC;  // (reader, samples)
-constexpr uint32_t kSndAReaderSetMarkBytes = kWindow + 0xAC0;    // (reader, bytes)
-constexpr uint32_t kSndAReaderSetLimitCallback = kWindow + 0xAC4;  // (reader, function, user word)
-constexpr uint32_t kSndASetReaderLoop = kWindow + 0xAC8;         // (reader, flag)
-constexpr uint32_t kSndAReaderHeaderBytes = kWindow + 0xACC;     // (reader) -> address of the header copy
-constexpr uint32_t kSndAReaderGetDecoderParams = kWindow + 0xAD0;  // (reader)
-constexpr uint32_t kSndAReaderSetDecoderParams = kWindow + 0xAD4;  // (reader)
-constexpr uint32_t kSndAReaderHeaderPhase = kWindow + 0xAE0;     // (reader)
-constexpr uint32_t kSndAReaderDataPhase = kWindow + 0xAE4;       // (reader)
-constexpr uint32_t kSndAReaderFeed = kWindow + 0xAE8;            // (reader)
-constexpr uint32_t kSndAReaderDeliver = kWindow + 0xAEC;         // (reader)
+// ---- the reader group: sound-data descriptions and stream readers (functions 0x8F1A0C00-0x8F1A0CFF,
+// data 0x7DA20000-0x7DA23FFF) ----
+constexpr uint32_t kSndAInfoPoolStart = kWindow + 0xC00;
+constexpr uint32_t kSndAInfoCreate = kWindow + 0xC04;            // (reader channels, output base, ring samples, span samples) -> info or 0
+constexpr uint32_t kSndAInfoFree = kWindow + 0xC08;              // (info or 0)
+constexpr uint32_t kSndAInfoOddInputAllowed = kWindow + 0xC0C;   // -> switch word
+constexpr uint32_t kSndAInfoDefaultProvider = kWindow + 0xC10;   // (info, out offset, out contiguous, out remaining) -> output base
+constexpr uint32_t kSndAInfoDefaultConsumer = kWindow + 0xC14;   // (info, input bytes, samples) -> written samples
+constexpr uint32_t kSndAInfoSetProvider = kWindow + 0xC18;       // (info, function, user word)
+constexpr uint32_t kSndAInfoFormatCode = kWindow + 0xC1C;
+constexpr uint32_t kSndAInfoChannels = kWindow + 0xC20;          // -> channels, or -1 reported for no description
+constexpr uint32_t kSndAInfoBits = kWindow + 0xC24;
+constexpr uint32_t kSndAInfoTotalSamples = kWindow + 0xC28;
+constexpr uint32_t kSndAInfoOutputBase = kWindow + 0xC2C;
+constexpr uint32_t kSndAInfoTagLength = kWindow + 0xC30;
+constexpr uint32_t kSndAInfoOwnLevel = kWindow + 0xC34;
+constexpr uint32_t kSndAInfoChannelPosition = kWindow + 0xC38;   // (info, channel)
+constexpr uint32_t kSndAInfoBlockBytes = kWindow + 0xC3C;
+constexpr uint32_t kSndAInfoBlockSamples = kWindow + 0xC40;
+constexpr uint32_t kSndAInfoSourceBits = kWindow + 0xC44;
+constexpr uint32_t kSndAReaderFormatCode = kWindow + 0xC48;      // the reader accessors take a reader
+constexpr uint32_t kSndAReaderSampleRate = kWindow + 0xC4C;
+constexpr uint32_t kSndAReaderChannels = kWindow + 0xC50;
+constexpr uint32_t kSndAReaderSourceBits = kWindow + 0xC54;
+constexpr uint32_t kSndAReaderSamplesPerBlock = kWindow + 0xC58;
+constexpr uint32_t kSndAReaderTotalSamples = kWindow + 0xC5C;
+constexpr uint32_t kSndAReaderLoopEnabled = kWindow + 0xC60;
+constexpr uint32_t kSndAReaderLoopStartSample = kWindow + 0xC64;
+constexpr uint32_t kSndAReaderLoopStartByte = kWindow + 0xC68;
+constexpr uint32_t kSndAReaderLoopEndSample = kWindow + 0xC6C;
+constexpr uint32_t kSndAReaderLoopEndByte = kWindow + 0xC70;
+constexpr uint32_t kSndAReaderOwnLevel = kWindow + 0xC74;
+constexpr uint32_t kSndAReaderChannelPosition = kWindow + 0xC78;  // (reader, channel)
+constexpr uint32_t kSndAInfoSetStepSize = kWindow + 0xC7C;       // (info, samples): no effect
+constexpr uint32_t kSndAInfoExtAttach = kWindow + 0xC80;         // (info): no effect
+constexpr uint32_t kSndAInfoExtHook3 = kWindow + 0xC84;          // (info): no effect
+constexpr uint32_t kSndAReaderCreate = kWindow + 0xCA0;          // (input, channel count, channel rings) -> reader or 0
+constexpr uint32_t kSndAReaderStop = kWindow + 0xCA4;            // (reader)
+constexpr uint32_t kSndAReaderServiceAll = kWindow + 0xCA8;
+constexpr uint32_t kSndAReaderService = kWindow + 0xCAC;         // (reader)
+constexpr uint32_t kSndAReaderProvider = kWindow + 0xCB0;        // (reader, out offset, out contiguous, out remaining) -> output base
+constexpr uint32_t kSndAReaderSetPosition = kWindow + 0xCB4;     // (reader, samples)
+constexpr uint32_t kSndAReaderSetLimit = kWindow + 0xCB8;        // (reader, samples or -1)
+constexpr uint32_t kSndAReaderSetMarkSamples = kWindow + 0xCBC;  // (reader, samples)
+constexpr uint32_t kSndAReaderSetMarkBytes = kWindow + 0xCC0;    // (reader, bytes)
+constexpr uint32_t kSndAReaderSetLimitCallback = kWindow + 0xCC4;  // (reader, function, user word)
+constexpr uint32_t kSndASetReaderLoop = kWindow + 0xCC8;         // (reader, flag)
+constexpr uint32_t kSndAReaderHeaderBytes = kWindow + 0xCCC;     // (reader) -> address of the header copy
+constexpr uint32_t kSndAReaderGetDecoderParams = kWindow + 0xCD0;  // (reader)
+constexpr uint32_t kSndAReaderSetDecoderParams = kWindow + 0xCD4;  // (reader)
+constexpr uint32_t kSndAReaderHeaderPhase = kWindow + 0xCE0;     // (reader)
+constexpr uint32_t kSndAReaderDataPhase = kWindow + 0xCE4;       // (reader)
+constexpr uint32_t kSndAReaderFeed = kWindow + 0xCE8;            // (reader)
+constexpr uint32_t kSndAReaderDeliver = kWindow + 0xCEC;         // (reader)
 
-constexpr uint32_t kSoundInfos = 0x7DA10000;                // 32 SndASoundInfo
-constexpr uint32_t kOddInputAllowed = 0x7DA11F00;           // switch word: cleared at the pool's start
-constexpr uint32_t kStreamReaders = 0x7DA12000;             // 32 SndAStreamReader
+constexpr uint32_t kSoundInfos = 0x7DA20000;                // 32 SndASoundInfo
+constexpr uint32_t kOddInputAllowed = 0x7DA21F00;           // switch word: cleared at the pool's start
+constexpr uint32_t kStreamReaders = 0x7DA22000;             // 32 SndAStreamReader
 // The reader group's texts (read-only, 0x40 apart).
-constexpr uint32_t kReaderTexts = 0x7DA13000;
+constexpr uint32_t kReaderTexts = 0x7DA23000;
 constexpr uint32_t kTextNoDescription = kReaderTexts + 0x000;
 constexpr uint32_t kTextHeaderRefused = kReaderTexts + 0x040;      // with one of the next three
 constexpr uint32_t kTextHeaderUnrecognised = kReaderTexts + 0x080;
@@ -386,5 +386,51 @@ constexpr uint32_t kTextThreadPriorityFailed = kTexts + 0x540;
 constexpr uint32_t kTextThreadProcessorFailed = kTexts + 0x600;
 constexpr uint32_t kTextThreadDidNotEnd = kTexts + 0x6C0;
 constexpr uint32_t kTextStride = 0x40;
+
+// ---- player outputs and the sound controls (the players group: functions from 0x8F1A0A00, data
+// from 0x7DA10000) ----
+constexpr uint32_t kSndAPlayerOutputCreate = kWindow + 0xA00;    // (ring array, count) -> output or 0
+constexpr uint32_t kSndAPlayerOutputDestroy = kWindow + 0xA04;   // (output)
+constexpr uint32_t kSndAOutputReset = kWindow + 0xA08;           // (output)
+constexpr uint32_t kSndAOutputResetIf = kWindow + 0xA0C;         // (output, flag)
+constexpr uint32_t kSndAOutputStartOrStop = kWindow + 0xA10;     // (output, 1 start / else reset)
+constexpr uint32_t kSndAOutputGetPosition = kWindow + 0xA14;     // (output, out position, out rate)
+constexpr uint32_t kSndAOutputBufferedSamples = kWindow + 0xA18; // (output) -> samples waiting
+constexpr uint32_t kSndAOutputNoLimit = kWindow + 0xA1C;         // (output) -> 0x7FFFFFFF
+constexpr uint32_t kSndAOutputVoiceState = kWindow + 0xA20;      // (output) -> 2 playing, else 0
+constexpr uint32_t kSndAOutputSetChannelCount = kWindow + 0xA24; // (output, count)
+constexpr uint32_t kSndAOutputSetRate = kWindow + 0xA28;         // (output, Hz)
+constexpr uint32_t kSndAOutputSetEndOfData = kWindow + 0xA2C;    // (output)
+constexpr uint32_t kSndAOutputSetLevel = kWindow + 0xA30;        // (output, level)
+constexpr uint32_t kSndAOutputSetPitch = kWindow + 0xA34;        // (output, semitones, cents)
+constexpr uint32_t kSndAOutputGetPitch = kWindow + 0xA38;        // (output, out semitones or 0, out cents or 0)
+constexpr uint32_t kSndAOutputSetChannelPosition = kWindow + 0xA3C;  // (output, channel, position)
+constexpr uint32_t kSndAOutputSetPaused = kWindow + 0xA40;       // (output, flag)
+constexpr uint32_t kSndAOutputIsPaused = kWindow + 0xA44;        // (output) -> 1 or 0
+constexpr uint32_t kSndAOutputServiceAll = kWindow + 0xA48;
+// Public sound controls (SndASetPlayerVolume, SndASetPlayerPaused and SndAIsPlayerPaused above).
+constexpr uint32_t kSndASetChannelPosition = kWindow + 0xA60;    // (player, channel, position)
+constexpr uint32_t kSndASetPlayerPitch = kWindow + 0xA64;        // (player, semitones, cents)
+constexpr uint32_t kSndAGetPlayerPitch = kWindow + 0xA68;        // (player, out semitones, out cents)
+
+// ---- data of the players group ----
+constexpr uint32_t kPlayerOutputs = kData + 0x10000;            // 32 records
+// Laid by the program's data (read-only).
+constexpr uint32_t kLevelFactor = kData + 0x10800;              // float
+constexpr uint32_t kSemitoneFactor = kData + 0x10804;           // float
+constexpr uint32_t kCentFactor = kData + 0x10808;               // float
+constexpr uint32_t kPitchBase = kData + 0x10810;                // double
+constexpr uint32_t kPositionGains = kData + 0x10820;            // 16 floats (levels), by distance
+constexpr uint32_t kFixedGain = kData + 0x10860;                // float (level) of the unsteered speakers
+// The players group's texts (read-only, 0x40 apart).
+constexpr uint32_t kPlayerTexts = kData + 0x10C00;
+constexpr uint32_t kTextVolumeNullPlayer = kPlayerTexts + 0x000;
+constexpr uint32_t kTextPositionNullPlayer = kPlayerTexts + 0x040;
+constexpr uint32_t kTextPositionBadChannel = kPlayerTexts + 0x080;
+constexpr uint32_t kTextPositionMissingChannel = kPlayerTexts + 0x0C0;
+constexpr uint32_t kTextSetPitchNullPlayer = kPlayerTexts + 0x100;
+constexpr uint32_t kTextGetPitchNullPlayer = kPlayerTexts + 0x140;
+constexpr uint32_t kTextSetPausedNullPlayer = kPlayerTexts + 0x180;
+constexpr uint32_t kTextIsPausedNullPlayer = kPlayerTexts + 0x1C0;
 
 }  // namespace game::audio_a_core::addr
