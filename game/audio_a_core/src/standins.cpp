@@ -39,11 +39,5 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceLength, SndAGetSourceLength, 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceRate, SndAGetSourceRate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAGetPlayerPosition, SndAGetPlayerPosition)
 
-// The sound description's accessors the sound controls read: no own level, no own positions, and no
-// channel count (automatic positions then stay in the middle).
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAReaderOwnLevel, SndAReaderOwnLevel, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAReaderChannelPosition, SndAReaderChannelPosition, uint32_t(-128))
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAReaderChannels, SndAReaderChannels, 0)
-
 }  // namespace
 }  // namespace game::audio_a_core

@@ -217,6 +217,73 @@ constexpr uint32_t kSndAGetSourceLength = kWindow + 0x920;     // (player) -> sa
 constexpr uint32_t kSndAGetSourceRate = kWindow + 0x924;       // (player) -> samples per second
 constexpr uint32_t kSndAGetPlayerPosition = kWindow + 0x928;   // (player, out count, out rate)
 
+// ---- the reader group: sound-data descriptions and stream readers (functions 0x8F1A0C00-0x8F1A0CFF,
+// data 0x7DA20000-0x7DA23FFF) ----
+constexpr uint32_t kSndAInfoPoolStart = kWindow + 0xC00;
+constexpr uint32_t kSndAInfoCreate = kWindow + 0xC04;            // (reader channels, output base, ring samples, span samples) -> info or 0
+constexpr uint32_t kSndAInfoFree = kWindow + 0xC08;              // (info or 0)
+constexpr uint32_t kSndAInfoOddInputAllowed = kWindow + 0xC0C;   // -> switch word
+constexpr uint32_t kSndAInfoDefaultProvider = kWindow + 0xC10;   // (info, out offset, out contiguous, out remaining) -> output base
+constexpr uint32_t kSndAInfoDefaultConsumer = kWindow + 0xC14;   // (info, input bytes, samples) -> written samples
+constexpr uint32_t kSndAInfoSetProvider = kWindow + 0xC18;       // (info, function, user word)
+constexpr uint32_t kSndAInfoFormatCode = kWindow + 0xC1C;
+constexpr uint32_t kSndAInfoChannels = kWindow + 0xC20;          // -> channels, or -1 reported for no description
+constexpr uint32_t kSndAInfoBits = kWindow + 0xC24;
+constexpr uint32_t kSndAInfoTotalSamples = kWindow + 0xC28;
+constexpr uint32_t kSndAInfoOutputBase = kWindow + 0xC2C;
+constexpr uint32_t kSndAInfoTagLength = kWindow + 0xC30;
+constexpr uint32_t kSndAInfoOwnLevel = kWindow + 0xC34;
+constexpr uint32_t kSndAInfoChannelPosition = kWindow + 0xC38;   // (info, channel)
+constexpr uint32_t kSndAInfoBlockBytes = kWindow + 0xC3C;
+constexpr uint32_t kSndAInfoBlockSamples = kWindow + 0xC40;
+constexpr uint32_t kSndAInfoSourceBits = kWindow + 0xC44;
+constexpr uint32_t kSndAReaderFormatCode = kWindow + 0xC48;      // the reader accessors take a reader
+constexpr uint32_t kSndAReaderSampleRate = kWindow + 0xC4C;
+constexpr uint32_t kSndAReaderChannels = kWindow + 0xC50;
+constexpr uint32_t kSndAReaderSourceBits = kWindow + 0xC54;
+constexpr uint32_t kSndAReaderSamplesPerBlock = kWindow + 0xC58;
+constexpr uint32_t kSndAReaderTotalSamples = kWindow + 0xC5C;
+constexpr uint32_t kSndAReaderLoopEnabled = kWindow + 0xC60;
+constexpr uint32_t kSndAReaderLoopStartSample = kWindow + 0xC64;
+constexpr uint32_t kSndAReaderLoopStartByte = kWindow + 0xC68;
+constexpr uint32_t kSndAReaderLoopEndSample = kWindow + 0xC6C;
+constexpr uint32_t kSndAReaderLoopEndByte = kWindow + 0xC70;
+constexpr uint32_t kSndAReaderOwnLevel = kWindow + 0xC74;
+constexpr uint32_t kSndAReaderChannelPosition = kWindow + 0xC78;  // (reader, channel)
+constexpr uint32_t kSndAInfoSetStepSize = kWindow + 0xC7C;       // (info, samples): no effect
+constexpr uint32_t kSndAInfoExtAttach = kWindow + 0xC80;         // (info): no effect
+constexpr uint32_t kSndAInfoExtHook3 = kWindow + 0xC84;          // (info): no effect
+constexpr uint32_t kSndAReaderCreate = kWindow + 0xCA0;          // (input, channel count, channel rings) -> reader or 0
+constexpr uint32_t kSndAReaderStop = kWindow + 0xCA4;            // (reader)
+constexpr uint32_t kSndAReaderServiceAll = kWindow + 0xCA8;
+constexpr uint32_t kSndAReaderService = kWindow + 0xCAC;         // (reader)
+constexpr uint32_t kSndAReaderProvider = kWindow + 0xCB0;        // (reader, out offset, out contiguous, out remaining) -> output base
+constexpr uint32_t kSndAReaderSetPosition = kWindow + 0xCB4;     // (reader, samples)
+constexpr uint32_t kSndAReaderSetLimit = kWindow + 0xCB8;        // (reader, samples or -1)
+constexpr uint32_t kSndAReaderSetMarkSamples = kWindow + 0xCBC;  // (reader, samples)
+constexpr uint32_t kSndAReaderSetMarkBytes = kWindow + 0xCC0;    // (reader, bytes)
+constexpr uint32_t kSndAReaderSetLimitCallback = kWindow + 0xCC4;  // (reader, function, user word)
+constexpr uint32_t kSndASetReaderLoop = kWindow + 0xCC8;         // (reader, flag)
+constexpr uint32_t kSndAReaderHeaderBytes = kWindow + 0xCCC;     // (reader) -> address of the header copy
+constexpr uint32_t kSndAReaderGetDecoderParams = kWindow + 0xCD0;  // (reader)
+constexpr uint32_t kSndAReaderSetDecoderParams = kWindow + 0xCD4;  // (reader)
+constexpr uint32_t kSndAReaderHeaderPhase = kWindow + 0xCE0;     // (reader)
+constexpr uint32_t kSndAReaderDataPhase = kWindow + 0xCE4;       // (reader)
+constexpr uint32_t kSndAReaderFeed = kWindow + 0xCE8;            // (reader)
+constexpr uint32_t kSndAReaderDeliver = kWindow + 0xCEC;         // (reader)
+
+constexpr uint32_t kSoundInfos = 0x7DA20000;                // 32 SndASoundInfo
+constexpr uint32_t kOddInputAllowed = 0x7DA21F00;           // switch word: cleared at the pool's start
+constexpr uint32_t kStreamReaders = 0x7DA22000;             // 32 SndAStreamReader
+// The reader group's texts (read-only, 0x40 apart).
+constexpr uint32_t kReaderTexts = 0x7DA23000;
+constexpr uint32_t kTextNoDescription = kReaderTexts + 0x000;
+constexpr uint32_t kTextHeaderRefused = kReaderTexts + 0x040;      // with one of the next three
+constexpr uint32_t kTextHeaderUnrecognised = kReaderTexts + 0x080;
+constexpr uint32_t kTextHeaderBeyondLookAhead = kReaderTexts + 0x0C0;
+constexpr uint32_t kTextWaveTrim = kReaderTexts + 0x100;            // with the next
+constexpr uint32_t kTextWaveNot16Bit = kReaderTexts + 0x140;
+
 // ---- data: the reports ----
 constexpr uint32_t kData = 0x7DA00000;
 constexpr uint32_t kErrorText = kData + 0x000;          // 256 bytes
@@ -345,11 +412,6 @@ constexpr uint32_t kSndAOutputServiceAll = kWindow + 0xA48;
 constexpr uint32_t kSndASetChannelPosition = kWindow + 0xA60;    // (player, channel, position)
 constexpr uint32_t kSndASetPlayerPitch = kWindow + 0xA64;        // (player, semitones, cents)
 constexpr uint32_t kSndAGetPlayerPitch = kWindow + 0xA68;        // (player, out semitones, out cents)
-
-// The sound description's accessors the sound controls read (the reader group's, not built yet).
-constexpr uint32_t kSndAReaderOwnLevel = kWindow + 0xB00;        // (reader) -> level, 0 while none
-constexpr uint32_t kSndAReaderChannelPosition = kWindow + 0xB04; // (reader, channel) -> position, -128 none
-constexpr uint32_t kSndAReaderChannels = kWindow + 0xB08;        // (reader) -> channel count
 
 // ---- data of the players group ----
 constexpr uint32_t kPlayerOutputs = kData + 0x10000;            // 32 records

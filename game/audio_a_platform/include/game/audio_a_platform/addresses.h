@@ -332,4 +332,87 @@ constexpr uint32_t kOutputGainBase = kData + 0x10250;     // double
 // Reports: one text each, 0x40 apart from kOutputReports on, in the order of OutputReport.
 constexpr uint32_t kOutputReports = kData + 0x11000;
 
+// ---- the formats group: format recognition and decode dispatch, the WAVE and block-format header
+// readers, the block format's decode step (functions 0x8F1B0800-0x8F1B08FF, data 0x7DB20000-0x7DB21FFF) ----
+// Header pieces: each takes (data, size, outputs...) and answers 0 or a negative code.
+constexpr uint32_t kSndABlockParseBase = kWindow + 0x800;         // (data, size, out length u16, out encoding u8, out bits u8, out block bytes u8, out channels u8, out rate, out samples, out samples per block)
+constexpr uint32_t kSndABlockParseCutoff = kWindow + 0x804;       // (data, size, out cutoff u16)
+constexpr uint32_t kSndABlockParseVersion = kWindow + 0x808;      // (data, size, out version u8, out flags u8)
+constexpr uint32_t kSndABlockParseDecoderWords = kWindow + 0x80C; // (data, size, out pair A u16[2], out pair B u16[2])
+constexpr uint32_t kSndABlockParseLoop = kWindow + 0x810;         // (data, size, out value s32, out flag u16, out word u16, out start sample, out start byte, out end sample, out end byte)
+constexpr uint32_t kSndABlockParseInfoChunk = kWindow + 0x814;    // (data, size, out length, out identifier[16], out level u16, out positions u16[2])
+constexpr uint32_t kSndABlockEndLength = kWindow + 0x818;         // (data, size, out length u16)
+constexpr uint32_t kSndABlockFindMarker = kWindow + 0x81C;        // (data, size, out offset u16)
+constexpr uint32_t kSndAPredictorCoefficients = kWindow + 0x820;  // (cutoff, rate, out c1 s16, out c2 s16)
+constexpr uint32_t kSndAWaveRead = kWindow + 0x840;               // (info, data, bytes) -> header length, 0 more data, -1
+constexpr uint32_t kSndAWaveParse = kWindow + 0x844;              // (data, bytes, out header length, out encoding u8, out bits u8, out block bytes u8, out channels u8, out rate, out total, out samples per block, out sample encoding s16) -> 0 or -1
+constexpr uint32_t kSndAHeaderRead = kWindow + 0x860;             // (info, data, bytes) -> header length, 0 more data, -1
+constexpr uint32_t kSndADescrambleParams = kWindow + 0x864;       // (info, key samples, out p1, out p2, out p3) -> 0 or -1
+constexpr uint32_t kSndADescrambleDerive = kWindow + 0x868;       // (text, length, out p1, out p2, out p3) -> 0 or -1
+constexpr uint32_t kSndABlockDecodeStep = kWindow + 0x86C;        // (info)
+constexpr uint32_t kSndABlockPlan = kWindow + 0x870;              // (info)
+constexpr uint32_t kSndABlockStartMono = kWindow + 0x874;         // (info, blocks)
+constexpr uint32_t kSndABlockStartStereo = kWindow + 0x878;       // (info, blocks per channel)
+constexpr uint32_t kSndABlockAccount = kWindow + 0x87C;           // (info)
+constexpr uint32_t kSndABlockWrapCopy = kWindow + 0x880;          // (info, samples past the ring's end)
+constexpr uint32_t kSndAInfoRecognise = kWindow + 0x8A0;          // (info, data, bytes) -> header length, 0 more data, negative
+constexpr uint32_t kSndAInfoDecodeStep = kWindow + 0x8A4;         // (info)
+constexpr uint32_t kSndAInfoSetInput = kWindow + 0x8A8;           // (info, address, bytes)
+constexpr uint32_t kSndAInfoMarkInputReady = kWindow + 0x8AC;     // (info)
+constexpr uint32_t kSndAInfoResetDecoder = kWindow + 0x8B0;       // (info)
+constexpr uint32_t kSndAInfoFinishBlock = kWindow + 0x8B4;        // (info)
+constexpr uint32_t kSndAInfoGetDecoderParams = kWindow + 0x8B8;   // (info)
+constexpr uint32_t kSndAInfoSetDecoderParams = kWindow + 0x8BC;   // (info)
+
+// Constant data of the formats group (laid by the program's data).
+constexpr uint32_t kFormatsData = kData + 0x20000;
+constexpr uint32_t kPredictorKa = kFormatsData + 0x00;      // f32
+constexpr uint32_t kPredictorKb = kFormatsData + 0x08;      // f64
+constexpr uint32_t kPredictorK1 = kFormatsData + 0x10;      // f32
+constexpr uint32_t kPredictorK2 = kFormatsData + 0x14;      // f32
+constexpr uint32_t kDescrambleBuild = kFormatsData + 0x18;  // the build-configuration word B
+constexpr uint32_t kDescrambleStarts = kFormatsData + 0x1C;    // u16 x 3
+constexpr uint32_t kDescrambleDefaults = kFormatsData + 0x24;  // s16 x 3
+constexpr uint32_t kDescrambleKeyFormat = kFormatsData + 0x40;  // 32 bytes of text
+constexpr uint32_t kDescrambleKeyText = kFormatsData + 0x60;    // 16-byte buffer
+constexpr uint32_t kDescrambleTable = kFormatsData + 0x100;     // u16 x 256
+constexpr uint32_t kDescrambleTableEntries = 256;
+// The formats group's texts (read-only, 0x40 apart).
+constexpr uint32_t kFormatsTexts = kFormatsData + 0x1000;
+constexpr uint32_t kTextBlockHeader = kFormatsTexts + 0x000;   // with one of the next two
+constexpr uint32_t kTextOddAddress = kFormatsTexts + 0x040;
+constexpr uint32_t kTextExtensionEncoding = kFormatsTexts + 0x080;
+
+// ---- the sound-file readers and the block decoder (the readers' share of this window, from
+// 0x8F1B8000; not built yet) ----
+constexpr uint32_t kReadersWindow = kWindow + 0x8000;
+constexpr uint32_t kSndABlockPoolClear = kReadersWindow + 0x00;
+constexpr uint32_t kSndABlockRequestAlloc = kReadersWindow + 0x04;   // -> request or 0
+constexpr uint32_t kSndABlockRequestFree = kReadersWindow + 0x08;    // (request or 0)
+constexpr uint32_t kSndABlockSetCutoff = kReadersWindow + 0x0C;      // (request, rate, cutoff)
+constexpr uint32_t kSndABlockLoadHistory = kReadersWindow + 0x10;    // (request, newest[2], older[2])
+constexpr uint32_t kSndABlockSaveHistory = kReadersWindow + 0x14;    // (request, newest[2], older[2])
+constexpr uint32_t kSndABlockSetScramble = kReadersWindow + 0x18;    // (request, state, multiplier, increment)
+constexpr uint32_t kSndABlockGetScramble = kReadersWindow + 0x1C;    // (request, out state, out multiplier, out increment)
+constexpr uint32_t kSndABlockPrepareMono = kReadersWindow + 0x20;    // (request, input, blocks, output 0, output 1) -> 1 or 0
+constexpr uint32_t kSndABlockPreparePairs = kReadersWindow + 0x24;   // (request, input, blocks, output 0, output 1) -> 1 or 0
+constexpr uint32_t kSndABlockSubmit = kReadersWindow + 0x28;         // (request)
+constexpr uint32_t kSndABlockProcess = kReadersWindow + 0x2C;        // (request)
+constexpr uint32_t kSndABlockAcknowledge = kReadersWindow + 0x30;    // (request)
+constexpr uint32_t kSndABlockReset = kReadersWindow + 0x34;          // (request)
+constexpr uint32_t kSndABlockGetState = kReadersWindow + 0x38;       // (request) -> 0 idle .. 3 done
+constexpr uint32_t kSndABlockGetResult = kReadersWindow + 0x3C;      // (request) -> blocks decoded
+constexpr uint32_t kSndAIsPagedHeader = kReadersWindow + 0x40;       // (data) -> 1 or 0
+constexpr uint32_t kSndAIsChunkedHeader = kReadersWindow + 0x44;     // (data): RIFF WAVE -> 1 or 0
+constexpr uint32_t kSndAIsAiffHeader = kReadersWindow + 0x48;
+constexpr uint32_t kSndAIsSunHeader = kReadersWindow + 0x4C;
+constexpr uint32_t kSndAPagedOpen = kReadersWindow + 0x50;           // (info, data, bytes) -> header length or 0
+constexpr uint32_t kSndAAiffOpen = kReadersWindow + 0x54;
+constexpr uint32_t kSndASunOpen = kReadersWindow + 0x58;
+constexpr uint32_t kSndAChunkedDecode = kReadersWindow + 0x5C;       // (info): the WAVE decode step
+constexpr uint32_t kSndAConvertBe16 = kReadersWindow + 0x60;         // (info): the paged format's decode step
+constexpr uint32_t kSndAAiffDecode = kReadersWindow + 0x64;
+constexpr uint32_t kSndASunDecode = kReadersWindow + 0x68;
+constexpr uint32_t kSndAFindChunkedTag = kReadersWindow + 0x6C;      // (data, bytes, out offset u16) -> 0 or -1
+
 }  // namespace game::audio_a_platform::addr

@@ -1,0 +1,31 @@
+#pragma once
+// Field access the reader group's translation units share.
+#include <cstdint>
+
+#include "game/audio_a_core/addresses.h"
+#include "game/audio_a_core/sound_records.h"
+#include "game/audio_a_core/stream_records.h"
+#include "game/audio_a_platform/addresses.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/guest_range.h"
+
+namespace game::audio_a_core::reader {
+
+namespace platform = audio_a_platform::addr;
+namespace si = sound_info;
+namespace sr = stream_reader;
+
+inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
+inline int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(rex::Load32(base, a)); }
+inline void SetS32(uint8_t* base, uint32_t a, int32_t v) { rex::Store32(base, a, uint32_t(v)); }
+inline int16_t S16(const uint8_t* base, uint32_t a) { return int16_t(rex::Load16(base, a)); }
+inline uint32_t InfoOf(const uint8_t* base, uint32_t reader) {
+  return reader != 0 ? rex::Load32(base, reader + sr::kInfo) : 0;
+}
+// WAVE data whose decoder pair A reads 1 plays on past its length.
+inline bool PlaysOn(const uint8_t* base, uint32_t info) {
+  return S16(base, info + si::kFormatCode) == si::kFormatWave && rex::Load32(base, info + si::kPairA) == 1;
+}
+
+}  // namespace game::audio_a_core::reader

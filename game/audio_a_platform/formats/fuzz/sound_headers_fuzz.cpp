@@ -1,0 +1,114 @@
+// Sound-file headers of any bytes: format recognition and the WAVE reader over (bytes, length), and
+// a stream reader over the bytes as a memory reader's input. What must hold: recognition answers a
+// header length, 0 or a refusal; the WAVE reader's header length lies within the bytes; the reader
+// ends in a state of its own and never consumes more than the input holds.
+
+#include <string>
+
+#include "game/audio_a_core/addresses.h"
+#include "game/audio_a_core/sound_records.h"
+#include "game/audio_a_core/stream_records.h"
+#include "game/audio_a_platform/addresses.h"
+#include "rex/fuzzing/harness.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace a = game::audio_a_core::addr;
+namespace p = game::audio_a_platform::addr;
+namespace si = game::audio_a_core::sound_info;
+namespace sr = game::audio_a_core::stream_reader;
+
+uint32_t Keep(rex::fuzzing::Harness& h, uint32_t bytes) {
+  uint32_t address = 0;
+  h.memory().LookupHeap(0x40000000u)->Alloc(bytes, 64, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
+                                            rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &address);
+  return address;
+}
+
+struct Fixed {
+  uint32_t info, channel_area, rings;
+};
+
+// A description with a decoder handle, two channel rings' buffers, and the driver pools started.
+const Fixed& SetUp(rex::fuzzing::Harness& h) {
+  static const Fixed fixed = [&] {
+    PPCContext ctx = h.Context();
+    h.Call(ctx, a::kSndAMemReaderModuleStart, {});
+    h.Call(ctx, a::kSndARingModuleStart, {});
+    return Fixed{Keep(h, si::kBytes), Keep(h, 2 * (16384 + 192)), Keep(h, 8)};
+  }();
+  return fixed;
+}
+
+void FreshInfo(uint8_t* base, const Fixed& f) {
+  rex::FillGuest(base, f.info, 0, si::kBytes);
+  rex::Store16(base, f.info + si::kInUse, 1);
+  rex::Store32(base, f.info + si::kDecoder, 0x7DA2F000);
+  rex::Store32(base, f.info + si::kOutputBase, f.channel_area);
+  rex::Store32(base, f.info + si::kRingSamples, 8192);
+  rex::Store32(base, f.info + si::kRingSpanSamples, 8288);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  rex::fuzzing::Harness& h = rex::fuzzing::Harness::Get();
+  const Fixed& f = SetUp(h);
+  FuzzedDataProvider input(data, size);
+  const uint8_t which = input.ConsumeIntegral<uint8_t>() % 3;
+  const std::string bytes = input.ConsumeRemainingBytesAsString();
+  const uint32_t length = uint32_t(bytes.size());
+  const uint32_t at = h.guarded().Place(bytes);
+  PPCContext ctx = h.Context();
+  uint8_t* base = h.base();
+  FreshInfo(base, f);
+
+  switch (which) {
+    case 0: {
+      const int32_t r = int32_t(uint32_t(h.Call(ctx, p::kSndAInfoRecognise, {f.info, at, length})));
+      FUZZ_CHECK(r >= -1);
+      FUZZ_CHECK(r <= 0xFFFF + 4);
+      break;
+    }
+    case 1: {
+      const int32_t r = int32_t(uint32_t(h.Call(ctx, p::kSndAWaveRead, {f.info, at, length})));
+      FUZZ_CHECK(r == -1 || r == 0 || (r >= 20 && uint32_t(r) <= length));
+      if (r > 0) {
+        const uint8_t channels = rex::Load8(base, f.info + si::kChannels);
+        FUZZ_CHECK(channels == 1 || channels == 2);
+      }
+      break;
+    }
+    default: {
+      const uint32_t memory = uint32_t(h.Call(ctx, a::kSndAMemReaderOpen, {at, length}));
+      const uint32_t ring0 = uint32_t(h.Call(ctx, a::kSndARingOpen, {f.channel_area, 16384, 192}));
+      const uint32_t ring1 = uint32_t(h.Call(ctx, a::kSndARingOpen, {f.channel_area + 16384 + 192, 16384, 192}));
+      FUZZ_CHECK(memory != 0 && ring0 != 0 && ring1 != 0);
+      const uint32_t reader = a::kStreamReaders;
+      rex::FillGuest(base, reader, 0, sr::kBytes);
+      rex::Store8(base, reader + sr::kInUse, 1);
+      rex::Store8(base, reader + sr::kState, uint8_t(sr::kHeader));
+      rex::Store8(base, reader + sr::kChannelCount, 2);
+      rex::Store32(base, reader + sr::kInfo, f.info);
+      rex::Store32(base, reader + sr::kInput, memory);
+      rex::Store32(base, reader + sr::kChannelRings, ring0);
+      rex::Store32(base, reader + sr::kChannelRings + 4, ring1);
+      rex::Store32(base, reader + sr::kMaxStepSamples, 0x7FFFFFFF);
+      rex::Store32(base, reader + sr::kLimit, 0xFFFFFFFF);
+      rex::Store32(base, f.info + si::kProvider, a::kSndAReaderProvider);
+      rex::Store32(base, f.info + si::kProviderUser, reader);
+      for (int i = 0; i < 16; ++i) h.Call(ctx, a::kSndAReaderService, {reader});
+      const int8_t state = int8_t(rex::Load8(base, reader + sr::kState));
+      FUZZ_CHECK(state >= sr::kHeader && state <= sr::kHeaderFailed);
+      FUZZ_CHECK(rex::Load32(base, reader + sr::kHeaderBytes) <= length);
+      FUZZ_CHECK(rex::Load32(base, reader + sr::kConsumedBytes) <= length);
+      h.Call(ctx, a::kSndARingClose, {ring0});
+      h.Call(ctx, a::kSndARingClose, {ring1});
+      h.Call(ctx, a::kSndAMemReaderClose, {memory});
+      break;
+    }
+  }
+  h.EndInput();
+  return 0;
+}
