@@ -2,6 +2,7 @@
 // locally and never online, so a job ends in its first update; and where the user is taken as
 // online, every platform call the job makes fails with one log line and the job ends all the same.
 #include <string>
+#include <vector>
 
 #include "game/services/addresses.h"
 #include "game/top_level/addresses.h"
@@ -35,11 +36,13 @@ class NoServiceTest : public rex::testing::GuestTest {
   struct Job {
     const char* name;
     uint32_t starter;
-    std::initializer_list<uint64_t> args;
+    std::vector<uint64_t> args;  // five words
+    int platform_calls;           // before the job fails
   };
   std::vector<Job> Jobs() {
-    return {{"write", addr::kStartLeaderboardWrite, {values_, 2, 0x211, 0, 0}},
-            {"read", addr::kStartLeaderboardRead, {0x211, 10, 0}}};
+    // A write sets the user context, then creates its session; a read creates its enumerator.
+    return {{"write", addr::kStartLeaderboardWrite, {values_, 2, 0x211, 0, 0}, 2},
+            {"read", addr::kStartLeaderboardRead, {0x211, 10, 0, 0, 0}, 1}};
   }
   void SetUpWords() {
     values_ = Alloc(16);
@@ -52,7 +55,7 @@ TEST_F(NoServiceTest, AJobEndsInItsFirstUpdateWithoutSuccessForAUserNeverOnline)
   SetUpWords();
   for (const Job& job : Jobs()) {
     rex::Store8(base(), success_, 0xEE);
-    Call(job.starter, job.args);
+    Call(job.starter, {job.args[0], job.args[1], job.args[2], job.args[3], job.args[4]});
     ASSERT_EQ(Result(), 1u) << job.name;
     EXPECT_NE(Run(), 0) << job.name;
     EXPECT_EQ(rex::Load8(base(), success_), 0) << job.name;
@@ -64,13 +67,13 @@ TEST_F(NoServiceTest, EveryPlatformCallFailsWithOneLogLineAndTheJobEnds) {
   FakeAt(addr::kActiveUserOnlineReady).Returns(1);
   for (const Job& job : Jobs()) {
     ClearLog();
-    Call(job.starter, job.args);
+    Call(job.starter, {job.args[0], job.args[1], job.args[2], job.args[3], job.args[4]});
     ASSERT_EQ(Result(), 1u) << job.name;
     EXPECT_NE(Run(), 0) << job.name;
     EXPECT_EQ(rex::Load8(base(), success_), 0) << job.name;
     int lines = 0;
     for (const std::string& text : LogTexts()) lines += text.find("no statistics service") != std::string::npos;
-    EXPECT_EQ(lines, 1) << job.name;
+    EXPECT_EQ(lines, job.platform_calls) << job.name;
   }
 }
 
