@@ -78,7 +78,7 @@ void Finish(uint8_t* base, uint32_t block, uint32_t status, uint32_t transferred
 // The answer of a call to the service's status: a refusal as it stands; otherwise, with a block,
 // 997 and the block completes with the status (now or on demand); without one, the status.
 uint32_t Answer(uint8_t* base, Service& service, uint32_t block, uint32_t status, uint32_t transferred = 0) {
-  const bool accepted = status == kSuccess || (status & 0x80000000u) != 0;
+  const bool accepted = status == kSuccess || (status >> 31) != 0;
   if (!accepted || block == 0) return status;
   rex::Store32(base, block + kBlockExtendedError, 0);
   rex::Store32(base, block + kBlockStatus, kPending);
@@ -363,7 +363,8 @@ void XMsgStartIORequest(PPCContext& ctx, uint8_t* base) {
 
 // (block, wait) -> 0 when the block was pending: it completes at once as cancelled.
 void XMsgCancelIORequest(PPCContext& ctx, uint8_t* base) {
-  constexpr uint32_t kCancelled = 0x800703E3u, kNotFound = 1168;
+  constexpr uint32_t kOperationAborted = 995, kNotFound = 1168;
+  constexpr uint32_t kCancelled = 1u << 31 | 7u << 16 | kOperationAborted;  // as a failed request's error
   const uint32_t block = Arg(ctx, 0);
   if (!Installed()) {
     ctx.r3 = NoService("XMsgCancelIORequest");
