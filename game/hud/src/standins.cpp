@@ -20,5 +20,8 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingIsTwo, OptionsSettingIsTwo, 
 
 // The default records table: the record keeps the bytes it has.
 GUEST_NEIGHBOUR_STANDIN(addr::kRecordsCopyDefaults, RecordsCopyDefaults)
+
+// The menu base's destructor: the menu's memory is left as it is.
+GUEST_NEIGHBOUR_STANDIN(addr::kUiMenuDestruct, UiMenuDestruct)
 }  // namespace
 }  // namespace game::hud

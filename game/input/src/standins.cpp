@@ -36,5 +36,14 @@ GUEST_NEIGHBOUR_STANDIN(addr::kPadApplyControlConfig, PadApplyControlConfig)
 // Players and pads: no player is bound to a pad; the players the queries listen to are not kept.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPad, InputPlayerPad, uint32_t(-1))
 GUEST_NEIGHBOUR_STANDIN(addr::kInputEnablePlayers, InputEnablePlayers)
+
+// The front end's queries: nobody holds or presses, lists never move, no sound plays.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerHolding, InputPlayerHolding, uint32_t(-1))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kInputPlayerPressedB, InputPlayerPressedB, uint32_t(-1))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMenuNavigateVertical, MenuNavigateVertical, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMenuNavigateHorizontal, MenuNavigateHorizontal, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiSoundMove, UiSoundMove)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiSoundCancel, UiSoundCancel)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiSoundConfirm, UiSoundConfirm)
 }  // namespace
 }  // namespace game::input

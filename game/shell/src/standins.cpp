@@ -80,7 +80,6 @@ GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetOptionByte, UiTransitionSetOptionB
 GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionHide, UiTransitionHide)
 GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionReset, UiTransitionReset)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionRefresh, UiTransitionRefresh, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kUiIndicatorSpawn, UiIndicatorSpawn)
 GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleRelease, IdHandleRelease)
 }  // namespace
 }  // namespace game::shell

@@ -69,8 +69,35 @@ void LayBackupBlock(uint8_t* base) {
   rex::CopyToGuest(base, addr::kBackupBlock + 13, kRest, sizeof kRest);
 }
 
+// The class tables of the front end's building blocks. The layer classes start and update as
+// persistent layers; the first draws its caption on a line, the second wraps it in a box, both in
+// the first draw pass. The menu base opens in its start step, runs the shared input step as its update
+// and closes in its end step. The message box draws in the first pass.
+void LayFrontTables(uint8_t* base) {
+  using namespace game::top_level::registry_object;
+  const uint32_t layer_a[7] = {addr::kUiLayerNoOperation, addr::kUiLayerStart,        addr::kUiLayerUpdate,
+                               addr::kUiLayerNoOperation, addr::kUiLayerDrawCaption,  addr::kUiLayerNoOperation,
+                               addr::kUiLayerNoOperation};
+  const uint32_t layer_b[7] = {addr::kUiLayerNoOperation, addr::kUiLayerStart,        addr::kUiLayerUpdate,
+                               addr::kUiLayerNoOperation, addr::kUiLayerDrawTextBox,  addr::kUiLayerNoOperation,
+                               addr::kUiLayerNoOperation};
+  const uint32_t menu[11] = {addr::kUiMenuDeletingDestruct, addr::kUiMenuOpen,          addr::kUiMenuHandleInput,
+                             addr::kUiMenuClose,            addr::kUiMenuNoOperation,   addr::kUiMenuNoOperation,
+                             addr::kUiMenuOnMoveDefault,    addr::kUiMenuOnMoveDefault, addr::kUiMenuOnCancelDefault,
+                             addr::kUiMenuOnConfirmDefault, addr::kUiMenuOpen};
+  const uint32_t box[kSlotCount] = {addr::kUiLayerNoOperation, addr::kResultTaskStart, addr::kResultTaskUpdate,
+                                    addr::kResultTaskEnd,      addr::kResultTaskDraw,  addr::kUiLayerNoOperation};
+  for (uint32_t i = 0; i < 7; ++i) {
+    rex::Store32(base, addr::kUiLayerVtableA + 4 * i, layer_a[i]);
+    rex::Store32(base, addr::kUiLayerVtableB + 4 * i, layer_b[i]);
+  }
+  for (uint32_t i = 0; i < 11; ++i) rex::Store32(base, addr::kUiMenuVtable + 4 * i, menu[i]);
+  for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kResultTaskVtable + 4 * i, box[i]);
+}
+
 }  // namespace
 
 REX_IMAGE_DATA("shell_tables", LayAppTables)
+REX_IMAGE_DATA("shell_front_tables", LayFrontTables)
 REX_IMAGE_DATA("shell_options", LayOptionsData)
 REX_IMAGE_DATA("shell_backup_block", LayBackupBlock)

@@ -31,7 +31,7 @@ constexpr uint32_t kFontSize = 48, kFontScaleX = 40, kFontScaleY = 44;
 constexpr uint32_t kPointSize = 12, kBoxSize = 16, kMeasureSize = 8;
 // The UiTransition inside the task: its ordered map at +32 and its two floats.
 constexpr uint32_t kTransitionMap = 32, kTransitionFloatA = 52, kTransitionFloatB = 56;
-constexpr uint32_t kMapNodeSize = 32;  // element key, then its three floats
+constexpr uint32_t kMapNodeSize = 116;  // the anchor cache: part id, then a 96-byte anchor record
 
 uint32_t Task(PPCContext& ctx) { return uint32_t(ctx.r3); }
 

@@ -25,4 +25,7 @@ constexpr uint32_t kRecordsCopyDefaults = kWindow + 0x018;
 // The options menu's largest value of each of its eight rows (music level, effects level, ...).
 constexpr uint32_t kOptionsMenuMaxima = 0x82046F98;
 
+// (menu): the menu base's destructor (both layers' anchor caches, the layers and the registry base).
+constexpr uint32_t kUiMenuDestruct = kWindow + 0x020;
+
 }  // namespace game::hud::addr

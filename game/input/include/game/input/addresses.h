@@ -87,4 +87,13 @@ constexpr uint32_t kPadApplyControlConfig = kWindow + 0x78;   // (player, preset
 constexpr uint32_t kInputPlayerPad = kWindow + 0x500;      // (player) -> pad (user) index or -1
 constexpr uint32_t kInputEnablePlayers = kWindow + 0x504;  // (mode)
 
+// The front end's player queries, list navigation and sounds, which the menus and message boxes use.
+constexpr uint32_t kInputPlayerHolding = kWindow + 0x600;      // (mask) -> the first player holding, or -1
+constexpr uint32_t kInputPlayerPressedB = kWindow + 0x604;     // -> the first player pressing B, or -1
+constexpr uint32_t kMenuNavigateVertical = kWindow + 0x608;    // (position, last, wrap) -> 1 when moved
+constexpr uint32_t kMenuNavigateHorizontal = kWindow + 0x60C;  // (position, last, wrap) -> 1 when moved
+constexpr uint32_t kUiSoundMove = kWindow + 0x610;
+constexpr uint32_t kUiSoundCancel = kWindow + 0x614;
+constexpr uint32_t kUiSoundConfirm = kWindow + 0x618;
+
 }  // namespace game::input::addr

@@ -176,7 +176,6 @@ constexpr uint32_t kUiTransitionSetOptionByte = kWindow + 0x518;  // (transition
 constexpr uint32_t kUiTransitionHide = kWindow + 0x51C;         // (transition)
 constexpr uint32_t kUiTransitionReset = kWindow + 0x520;        // (transition)
 constexpr uint32_t kUiTransitionRefresh = kWindow + 0x524;      // (transition, point out {x, y, opacity}, element, rebuild) -> 1 found
-constexpr uint32_t kUiIndicatorSpawn = kWindow + 0x528;         // (id holder)
 constexpr uint32_t kIdHandleRelease = kWindow + 0x52C;          // (id holder)
 
 // The message box of the front end (a result task) and the object-id holders its derived boxes use.
@@ -189,5 +188,90 @@ constexpr uint32_t kMessageBoxTaskAnchor = kWindow + 0x614;   // (box, out 3 f32
 constexpr uint32_t kIdHandleSetFlag = kWindow + 0x618;        // (holder, 1 show / 0 hide)
 constexpr uint32_t kIdHandleSetPosition = kWindow + 0x61C;    // (holder; f1 x, f2 y)
 constexpr uint32_t kUiTransitionSpawnFixed = kWindow + 0x624; // (holder)
+
+// ---- The front end's building blocks: transitions, message box, layers, menus, arrow pairs ----
+// Transitions (UiTransition, 60 bytes; layout in front_layout.h).
+constexpr uint32_t kUiTransitionSetDrawOrder = kUiTransitionSetParameter;  // (transition, layer)
+constexpr uint32_t kUiTransitionSetAuxFlag = kUiTransitionSetOptionByte;   // (transition, byte)
+constexpr uint32_t kUiTransitionSetVisible = kWindow + 0x530;     // (transition, byte)
+constexpr uint32_t kUiTransitionRefreshCopy = kWindow + 0x534;    // (transition, out 96 bytes, key, rebuild) -> 1 found
+constexpr uint32_t kUiTransitionHoldStep = kWindow + 0x538;       // (transition; f1 x, f2 y, f3 height)
+constexpr uint32_t kUiTransitionStartPhase = kWindow + 0x53C;     // (transition, phase 0-2)
+// The message box (ResultTask, 180 bytes) under the names its callers know.
+constexpr uint32_t kResultTaskVtable = 0x820471B0;
+constexpr uint32_t kResultTaskStart = kMessageBoxTaskStart;
+constexpr uint32_t kResultTaskUpdate = kMessageBoxTaskUpdate;
+constexpr uint32_t kResultTaskEnd = kMessageBoxTaskEnd;
+constexpr uint32_t kResultTaskDraw = kMessageBoxTaskDraw;
+constexpr uint32_t kResultTaskPanelCentre = kMessageBoxTaskAnchor;
+constexpr uint32_t kResultTaskAskChoice = kWindow + 0x628;        // (box, initial choice)
+constexpr uint32_t kResultTaskGetResult = kWindow + 0x62C;        // (box) -> choice, or -1
+// Object-id holders (one word: the display object's id).
+constexpr uint32_t kIdHandleCreatePresetB = kUiTransitionSpawnFixed;  // (holder): created and shown
+constexpr uint32_t kUiIndicatorSpawn = kIdHandleCreatePresetB;
+constexpr uint32_t kIdHandleCreate = kWindow + 0x634;        // (holder, key, sequence, layer; f1 x, f2 y)
+constexpr uint32_t kIdHandleCreatePresetA = kWindow + 0x638; // (holder): created hidden
+// Arrow pairs of value selectors (SpriteTrio, 40 bytes; SpriteTrioPoints, 44 bytes).
+constexpr uint32_t kSpriteTrioInit = kWindow + 0x700;        // (trio)
+constexpr uint32_t kSpriteTrioSetValue = kWindow + 0x704;    // (trio, direction)
+constexpr uint32_t kSpriteTrioSetSideFlag = kWindow + 0x708; // (trio, side, shown)
+constexpr uint32_t kSpriteTrioRelease = kWindow + 0x70C;     // (trio)
+// (trio, alignment, layer; f1 x, f2 y, f3 width, f4 scale)
+constexpr uint32_t kSpriteTrioPlace = kWindow + 0x710;
+constexpr uint32_t kSpriteTrioPointsInit = kWindow + 0x714;  // (record)
+constexpr uint32_t kSpriteTrioPointsPlace = kWindow + 0x718; // (record, layer; f1 x1, f2 y1, f3 x2, f4 y2)
+// Display layers (UiLayer, 152 bytes) and menus (UiMenu, 428 bytes).
+constexpr uint32_t kUiLayerVtableA = 0x8204971C;  // seven slots
+constexpr uint32_t kUiLayerVtableB = 0x820471CC;  // seven slots
+constexpr uint32_t kUiMenuVtable = 0x82049738;    // eleven slots
+constexpr uint32_t kUiMenuConstruct = 0x821657B8; // (menu) -> menu
+constexpr uint32_t kUiLayerReset = kWindow + 0x800;           // (layer)
+constexpr uint32_t kUiLayerSetVisible = kWindow + 0x804;      // (layer, byte)
+constexpr uint32_t kUiLayerEnd = kWindow + 0x808;             // (layer)
+constexpr uint32_t kUiLayerStart = kWindow + 0x80C;           // (layer) -> 1
+constexpr uint32_t kUiLayerStartKind9 = kWindow + 0x810;      // (layer) -> 1
+constexpr uint32_t kUiLayerUpdate = kWindow + 0x814;          // (layer) -> 0
+constexpr uint32_t kUiLayerUpdateTransient = kWindow + 0x818; // (layer) -> 1 ends it
+constexpr uint32_t kUiLayerDrawCaption = kWindow + 0x81C;     // (layer)
+constexpr uint32_t kUiLayerDrawTextBox = kWindow + 0x820;     // (layer)
+// -> 1 at once: the end step and the unused slots of the layer and message-box classes.
+constexpr uint32_t kUiLayerNoOperation = kWindow + 0x824;
+constexpr uint32_t kUiMenuDeletingDestruct = kWindow + 0x830; // (menu, flags) -> menu
+constexpr uint32_t kUiMenuOpen = kWindow + 0x834;             // (menu) -> 1
+constexpr uint32_t kUiMenuStartLayers = kWindow + 0x838;      // (menu)
+constexpr uint32_t kUiMenuEndLayers = kWindow + 0x83C;        // (menu)
+constexpr uint32_t kUiMenuLayersAlive = kWindow + 0x840;      // (menu) -> 1 while a layer is listed
+constexpr uint32_t kUiMenuClose = kWindow + 0x844;            // (menu) -> 1
+constexpr uint32_t kUiMenuSetCaptionA = kWindow + 0x848;      // (menu, text id)
+constexpr uint32_t kUiMenuSetCaptionB = kWindow + 0x84C;      // (menu, text id)
+constexpr uint32_t kUiMenuSetLayerAAnimated = kWindow + 0x850;   // (menu, byte)
+constexpr uint32_t kUiMenuSetLayerBAnimated = kWindow + 0x854;   // (menu, byte)
+constexpr uint32_t kUiMenuSetLayerADrawOrder = kWindow + 0x858;  // (menu, layer)
+constexpr uint32_t kUiMenuSetLayerBDrawOrder = kWindow + 0x85C;  // (menu, layer)
+constexpr uint32_t kUiMenuHandleInput = kWindow + 0x860;      // (menu) -> 0
+constexpr uint32_t kUiMenuOnMoveDefault = kWindow + 0x864;    // (menu, direction) -> 1
+constexpr uint32_t kUiMenuOnCancelDefault = kWindow + 0x868;  // (menu, player)
+constexpr uint32_t kUiMenuOnConfirmDefault = kWindow + 0x86C; // (menu, player)
+constexpr uint32_t kUiMenuNoOperation = kWindow + 0x870;      // the menu class's draw passes: nothing
+
+// Constants of the game image the front end reads.
+constexpr uint32_t kTransitionKindTable = 0x82049458;  // 12-byte rows {asset key, sequence, companion style}
+constexpr uint32_t kCursorOffset = 0x82047130;         // f32
+constexpr uint32_t kCursorFactor = 0x82000A80;         // f32, also the arrow pairs' alignment factor
+constexpr uint32_t kArrowOffset = 0x8204970C;          // f32
+constexpr uint32_t kHighlightColourPointer = 0x82502F8C;  // -> the highlight colour word
+// Constants no image address places (the data window); the game data supplies them.
+constexpr uint32_t kMessageTextSize = kData + 0x2000;      // f32
+constexpr uint32_t kMessageCharSpacing = kData + 0x2004;   // f32
+constexpr uint32_t kMessageLineSpacing = kData + 0x2008;   // f32
+constexpr uint32_t kMiddleSizeFactor = kData + 0x200C;     // f32
+constexpr uint32_t kOpacityScale = kData + 0x2010;         // f32
+constexpr uint32_t kBarMargin = kData + 0x2014;            // f32
+constexpr uint32_t kNarrowCompanionScale = kData + 0x2018; // f32
+constexpr uint32_t kPresetAPosition = kData + 0x201C;      // f32 x, y
+constexpr uint32_t kPlainFormat = kData + 0x2040;          // at most 3 characters and the terminator
+constexpr uint32_t kFirstAnswerFormat = kData + 0x2060;    // up to 32 bytes; ends the line
+constexpr uint32_t kLayerAName = kData + 0x2080;           // up to 32 bytes
+constexpr uint32_t kLayerBName = kData + 0x20A0;           // up to 32 bytes
 
 }  // namespace game::shell::addr

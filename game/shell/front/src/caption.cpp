@@ -1,0 +1,165 @@
+// The two draw steps of a display layer: its caption on one line at an anchor (with an optional dark
+// bar and the companion marker beside it), or wrapped inside a rectangle between two anchors. An
+// animated layer reads the anchors of its live panel, a still layer those of a layout animation at
+// the time of its frame count (at most 30).
+#include "front_internal.h"
+#include "rex/function_table.h"
+
+namespace game::shell::front {
+namespace {
+
+namespace l = ui_layer;
+namespace t = ui_transition;
+namespace tr = graphics::text_record;
+namespace g = graphics::addr;
+using rex::Load32;
+using rex::Store32;
+using rex::StoreF32;
+
+constexpr uint32_t kCaptionY = 1105, kCaptionX = 1106, kBoxTopLeft = 1107, kBoxBottomRight = 1108;
+constexpr int32_t kCaptionSequence = 1118, kTextBoxSequence = 1058;
+constexpr float kStillPoseLastTime = 30.0f;
+constexpr uint32_t kFontRefBytes = 64;
+constexpr uint32_t kScreenFormat = 13;
+constexpr uint8_t kBarAlpha = 127;
+constexpr uint32_t kPrintAtPen = 2, kPrintInBox = 0x800;
+
+bool Animated(uint8_t* base, uint32_t layer) { return (rex::Load8(base, layer + l::kFlags) & l::kAnimated) != 0; }
+
+// Nothing is drawn for a hidden layer, a layer without text, or an animated one whose panel does not hold.
+bool Drawable(uint8_t* base, uint32_t layer) {
+  const uint8_t flags = rex::Load8(base, layer + l::kFlags);
+  const bool settled = !(flags & l::kAnimated) || S32(base, layer + l::kTransition + t::kState) == t::kHolding;
+  return settled && Load32(base, layer + l::kText) != 0 && (flags & l::kVisible);
+}
+
+float StillTime(uint8_t* base, uint32_t layer) {
+  const int32_t frames = S32(base, layer + l::kFrameCount);
+  return frames < 30 ? float(frames) : kStillPoseLastTime;
+}
+
+bool Refresh(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t out, uint32_t key, bool rebuild) {
+  return Low(rex::CallGuest(ctx, base, addr::kUiTransitionRefresh, {layer + l::kTransition, out, key, rebuild ? 1u : 0u}));
+}
+
+void Measure(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t record, uint32_t text) {
+  rex::FillGuest(base, out, 0, 8);
+  ctx.f1 = -1.0;
+  rex::CallGuest(ctx, base, g::kTextMeasure, {out, record, text, TextLength(base, text)});
+}
+
+void UiLayerDrawCaption(PPCContext& ctx, uint8_t* base) {
+  const uint32_t layer = uint32_t(ctx.r3);
+  if (!Drawable(base, layer)) return;
+  const bool animated = Animated(base, layer);
+  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + tr::kSize + kFontRefBytes + 16 + 8 + StillPose::kBytes);
+  const uint32_t a = frame.Local(), b = a + kOutFloats, record = b + kOutFloats, font = record + tr::kSize;
+  const uint32_t rect = font + kFontRefBytes, measured = rect + 16, pose_at = measured + 8;
+  float x = 0.0f, y = 0.0f, opacity = 1.0f;
+  if (animated) {
+    rex::FillGuest(base, a, 0, 2 * kOutFloats);
+    if (!Refresh(ctx, base, layer, a, kCaptionY, true) || !Refresh(ctx, base, layer, b, kCaptionX, false)) return;
+    y = F32(base, a + 4);
+    x = F32(base, b);
+    opacity = F32(base, b + 8);
+  } else {
+    StillPose pose(ctx, base, pose_at, kCaptionSequence, StillTime(base, layer), -1);
+    const uint32_t ay = pose.Find(kCaptionY), ax = pose.Find(kCaptionX);
+    if (ay == 0 || ax == 0) return;
+    y = AnchorY(base, ay);
+    x = AnchorX(base, ax);
+  }
+  const uint32_t text = Load32(base, layer + l::kText);
+  rex::CallGuest(ctx, base, g::kTextDrawRecordInit, {record});
+  rex::CallGuest(ctx, base, g::kFontRefInitKind, {font, 1});
+  rex::CallGuest(ctx, base, g::kFontRefSelectVariant, {font, 2});
+  StoreF32(base, font + graphics::font_ref::kExtraX, F32(base, addr::kMessageCharSpacing));
+  Store32(base, record + tr::kLayer, Load32(base, layer + l::kDrawLayer) + 1);
+  Store32(base, record + tr::kFontRef, font);
+  const float factor = F32(base, addr::kCursorFactor);
+  const float font_height = FontHeight(base, font);
+  const uint8_t flags = rex::Load8(base, layer + l::kFlags);
+
+  if (!animated && (flags & l::kBar)) {
+    rex::GuestStackFrame space_frame(ctx, base, 32);
+    const uint32_t space = space_frame.Local();
+    rex::CallGuest(ctx, base, g::kCoordSpaceGet, {space, kScreenFormat});
+    const float right = float(S32(base, space + graphics::coord_space_record::kWidth));
+    Measure(ctx, base, measured, record, text);
+    const float w = F32(base, measured), h = F32(base, measured + 4);
+    ctx.f1 = 0.0;
+    rex::CallGuest(ctx, base, g::kFontRefGetWidth, {font});
+    const float glyph_width = float(ctx.f1);
+    SetColour(base, record + tr::kQuadColour, 0, 0, 0, kBarAlpha);
+    StoreF32(base, rect, x - w - glyph_width * factor * factor);
+    StoreF32(base, rect + 4, y - font_height * factor * factor);
+    StoreF32(base, rect + 8, right - x + w);
+    StoreF32(base, rect + 12, font_height * factor + h);
+    rex::CallGuest(ctx, base, g::kSpriteQueueDraw, {record, rect, kCodeWord});
+  }
+
+  SetPen(base, record, x, y);
+  Store32(base, record + tr::kSpace, kCodeWord);
+  SetColour(base, record + tr::kTextColour, 255, 255, 255, OpacityAlpha(base, opacity));
+  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, kPrintAtPen, addr::kPlainFormat, text});
+
+  if (flags & l::kMarker) {
+    Measure(ctx, base, measured, record, text);
+    ctx.f1 = x - F32(base, measured);
+    ctx.f2 = y + font_height * factor;
+    ctx.f3 = 0.0;
+    rex::CallGuest(ctx, base, addr::kUiTransitionHoldStep, {layer + l::kTransition});
+  }
+}
+
+void UiLayerDrawTextBox(PPCContext& ctx, uint8_t* base) {
+  const uint32_t layer = uint32_t(ctx.r3);
+  if (!Drawable(base, layer)) return;
+  rex::GuestStackFrame frame(ctx, base, 2 * kOutFloats + 16 + tr::kSize + kFontRefBytes + StillPose::kBytes);
+  const uint32_t a = frame.Local(), b = a + kOutFloats, rect = b + kOutFloats, record = rect + 16;
+  const uint32_t font = record + tr::kSize, pose_at = font + kFontRefBytes;
+  float box[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float opacity = 0.0f;
+  if (Animated(base, layer)) {
+    rex::FillGuest(base, a, 0, 2 * kOutFloats);
+    Refresh(ctx, base, layer, b, kBoxBottomRight, true);
+    Refresh(ctx, base, layer, a, kBoxTopLeft, false);
+    box[0] = F32(base, a);
+    box[1] = F32(base, a + 4);
+    box[2] = F32(base, b) - box[0];
+    box[3] = F32(base, b + 4) - box[1];
+    opacity = F32(base, a + 8);
+  } else {
+    StillPose pose(ctx, base, pose_at, kTextBoxSequence, StillTime(base, layer), -1);
+    float right = 0.0f, bottom = 0.0f;
+    if (const uint32_t corner = pose.Find(kBoxBottomRight)) {
+      right = AnchorX(base, corner);
+      bottom = AnchorY(base, corner);
+    }
+    if (const uint32_t top_left = pose.Find(kBoxTopLeft)) {
+      box[0] = AnchorX(base, top_left);
+      box[1] = AnchorY(base, top_left);
+      box[2] = right - box[0];
+      box[3] = bottom - box[1];
+      opacity = 1.0f;
+    } else {
+      box[2] = right;
+      box[3] = bottom;
+    }
+  }
+  for (uint32_t k = 0; k < 4; ++k) StoreF32(base, rect + 4 * k, box[k]);
+  rex::CallGuest(ctx, base, g::kTextDrawRecordInit, {record});
+  Store32(base, record + tr::kLayer, Load32(base, layer + l::kDrawLayer) + 1);
+  MessageFontRef(ctx, base, font);
+  Store32(base, record + tr::kFontRef, font);
+  rex::CallGuest(ctx, base, g::kTextRecordSetPosition, {record, rect, kCodeWord});
+  SetColour(base, record + tr::kTextColour, 255, 255, 255, OpacityAlpha(base, opacity));
+  rex::CallGuest(ctx, base, g::kTextPrintfFlags, {record, kPrintInBox, addr::kPlainFormat, Load32(base, layer + l::kText)});
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kUiLayerDrawCaption, UiLayerDrawCaption)
+REX_GUEST_FUNCTION(addr::kUiLayerDrawTextBox, UiLayerDrawTextBox)
+
+}  // namespace game::shell::front
