@@ -30,19 +30,25 @@ uint32_t Field(uint8_t* base, uint32_t field) { return rex::Load32(base, kTask +
 void SetField(uint8_t* base, uint32_t field, uint32_t value) { rex::Store32(base, kTask + field, value); }
 
 // A pointer word below the size becomes the address of that offset.
+// Whether [at, at + length) lies inside the buffer (in 64 bits: the words are the input's).
+bool Inside(uint32_t buffer, uint32_t size, uint32_t at, uint32_t length) {
+  return at >= buffer && uint64_t(at) + length <= uint64_t(buffer) + size;
+}
+
 void Rebase(uint8_t* base, uint32_t buffer, uint32_t size, uint32_t at) {
-  if (at + 4 > buffer + size) return;
+  if (!Inside(buffer, size, at, 4)) return;
   const uint32_t word = rex::Load32(base, at);
   if (word < size) rex::Store32(base, at, buffer + word);
 }
 
 void RebaseResults(uint8_t* base, uint32_t buffer, uint32_t size) {
+  if (size < go::stats_results::kSize) return;
   Rebase(base, buffer, size, buffer + go::stats_results::kViews);
   const uint32_t views = rex::Load32(base, buffer + go::stats_results::kViews);
-  if (views < buffer || views + go::stats_view::kSize > buffer + size) return;
+  if (!Inside(buffer, size, views, go::stats_view::kSize)) return;
   Rebase(base, buffer, size, views + go::stats_view::kRows);
   const uint32_t rows = rex::Load32(base, views + go::stats_view::kRows);
-  for (uint32_t row = rows; row >= buffer && row + go::stats_row::kSize <= buffer + size; row += go::stats_row::kSize) {
+  for (uint32_t row = rows; Inside(buffer, size, row, go::stats_row::kSize); row += go::stats_row::kSize) {
     Rebase(base, buffer, size, row + go::stats_row::kColumns);
   }
 }

@@ -79,8 +79,9 @@ void EntryFill(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t row) {
     MoveGuest(base, entry + le::kName, row + srow::kName, le::kNameSize - 1);
     rex::Store8(base, entry + le::kName + le::kNameSize - 1, 0);
   }
-  const int64_t rating = int64_t(rex::Load64(base, row + srow::kRating));
-  rex::Store64(base, entry + le::kRating, uint64_t(mode == kModeTimed ? -rating : rating));
+  // Negated as the console negates: the most negative rating stays as it is.
+  const uint64_t rating = rex::Load64(base, row + srow::kRating);
+  rex::Store64(base, entry + le::kRating, mode == kModeTimed ? uint64_t(0) - rating : rating);
   uint32_t column1 = 0, attachment = 0;
   if (mode == kModeTimed) {
     column1 = ColumnValue(base, row, kColumnSecondValue);
