@@ -31,16 +31,19 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndAServiceStep, SndAServiceStep)
 
 // Stream players: none is made, so the music stream stays idle.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndACreatePlayer, SndACreatePlayer, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndASetPlayerPaused, SndASetPlayerPaused)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAIsPlayerPaused, SndAIsPlayerPaused, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAStopPlayback, SndAStopPlayback)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerState, SndAGetPlayerState, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerSetTiming, SndAPlayerSetTiming)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerPrepareNamed, SndAPlayerPrepareNamed)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndASetPlayerVolume, SndASetPlayerVolume)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceLength, SndAGetSourceLength, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceRate, SndAGetSourceRate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAGetPlayerPosition, SndAGetPlayerPosition)
+
+// The sound description's accessors the sound controls read: no own level, no own positions, and no
+// channel count (automatic positions then stay in the middle).
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAReaderOwnLevel, SndAReaderOwnLevel, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAReaderChannelPosition, SndAReaderChannelPosition, uint32_t(-128))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAReaderChannels, SndAReaderChannels, 0)
 
 }  // namespace
 }  // namespace game::audio_a_core

@@ -4,6 +4,7 @@
 
 #include "game/models/addresses.h"
 #include "game/shared_store/addresses.h"
+#include "game/text_draw/addresses.h"
 #include "machine_test_support.h"
 
 namespace game::machine::testing {
@@ -252,6 +253,7 @@ TEST_F(RenderDeviceTest, TheDrawStepHoldsTheSceneObjectForTheFrame) {
   });
   auto& scene = FakeAt(kSceneSlot1).Does([&](PPCContext&, uint8_t*) { order.push_back("scene"); });
   FakeAt(shared_store::addr::kLayerFrameUpdate).Does([&](PPCContext&, uint8_t*) { order.push_back("display"); });
+  FakeAt(text_draw::addr::kModeSpritesFollow);  // the mode sprites follow the display: not this test's concern
   FakeAt(shared_store::addr::kLayerBind).Does([&](PPCContext&, uint8_t*) { order.push_back("step"); });
   FakeAt(shared_store::addr::kDisplayListFrame).Does([&](PPCContext&, uint8_t*) { order.push_back("submit"); });
   auto& release = FakeAt(shared_store::addr::kRefHandleRelease).Does([&](PPCContext&, uint8_t*) { order.push_back("release"); });

@@ -13,6 +13,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kHookFlagBlockReset, HookFlagBlockReset)
 GUEST_NEIGHBOUR_STANDIN(addr::kMachineBackupAreaBuild, MachineBackupAreaBuild)
 // The manager's note of a completed package load: nothing reads it yet.
 GUEST_NEIGHBOUR_STANDIN(addr::kResourceManagerSetFlag155, ResourceManagerSetFlag155)
+// The halfword mapping of the emulated memory: no address, so the lists it would name read as empty.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kEmuBlock8MBAddress, EmuBlock8MBAddress, 0)
 
 }  // namespace
 }  // namespace game::resources

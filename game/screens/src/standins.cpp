@@ -12,5 +12,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSetProfileSavePending, SetProfileSavePending)
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScreenOverlayStep, ScreenOverlayStep)
 
+// Seeding a generator from a key: the state stays as it was.
+GUEST_NEIGHBOUR_STANDIN(addr::kMtSeedByArray, MtSeedByArray)
+
 }  // namespace
 }  // namespace game::screens

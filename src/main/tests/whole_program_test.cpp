@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/shell/addresses.h"
+#include "game/text_draw/addresses.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
@@ -37,6 +38,8 @@ class WholeProgramTest : public rex::testing::GuestTest {
         const uint32_t w = rex::Load32(base(), a);
         // The backup block's checksum table holds 16-bit entries, which pair up into such words.
         if (a - game::shell::addr::kCrc16Table < 512) continue;
+        // So does the Shift-JIS conversion's table of 16-bit code points.
+        if (a - game::text_draw::addr::kSjisUnicodeTable < 2 * 94 * 94) continue;
         if (NamesAFunction(w) && !dispatcher().Lookup(w)) out.emplace_back(a, w);
       }
     }

@@ -137,7 +137,7 @@ int32_t StateCodeEffect(uint32_t code) {
 }
 
 void VibrationFrameStep(PPCContext& ctx, uint8_t* base) {
-  const uint32_t kind = uint32_t(rex::CallGuest(ctx, base, input::addr::kPlayerPadKindByte, {0})) & 0xFF;
+  const uint32_t kind = uint32_t(rex::CallGuest(ctx, base, input::addr::kPlayerPadCapsFlag, {0})) & 0xFF;
   const uint32_t tables = addr::kImageDataHeader + 4 * image_data::kVibrationTables;
   Put(base, vs::kTable, int32_t(rex::Load32(base, tables + (kind == 0 ? 0 : 4))));
   StepRunningEffect(ctx, base);

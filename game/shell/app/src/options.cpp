@@ -211,7 +211,7 @@ uint32_t ControlBlockForPlayer(PPCContext& ctx, uint8_t* base, uint32_t player) 
   if (player == 1 && Record1Bound(base)) return kRecord1 + rec::kControlBlock;
   const uint32_t s = addr::kScratchControlBlock;
   CallGuest(ctx, base, input::addr::kInputCopyPlayerState,
-            {player, s + rec::kBlockPreset, s + rec::kBlockSettings, s + rec::kBlockBindings});
+            {player, s + rec::kBlockPreset, s + rec::kBlockBindings, s + rec::kBlockSettings});
   return s;
 }
 void OptionsControlBlockForPlayer(PPCContext& ctx, uint8_t* base) {
@@ -240,7 +240,7 @@ void OptionsApplyControlBlock(PPCContext& ctx, uint8_t* base) {
         changed = true;
       }
     }
-    if ((CallGuest(ctx, base, input::addr::kControlSettingsDiffer,
+    if ((CallGuest(ctx, base, input::addr::kControlBlockDiffers,
                    {local + rec::kBlockSettings, block + rec::kBlockSettings}) & 0xFF) != 0) {
       rex::CopyToGuest(base, local + rec::kBlockSettings, rex::HostPtr(base, block + rec::kBlockSettings),
                        rec::kBlockSettingsSize);

@@ -39,7 +39,7 @@ class OptionsTest : public ShellTest {
     FakeAt(input::addr::kControlPresetLoad).Does([](PPCContext& c, uint8_t* b) {
       for (uint32_t i = 0; i < 6; ++i) rex::Store16(b, uint32_t(c.r3) + 2 * i, uint16_t(10 * c.r4 + i));
     });
-    FakeAt(input::addr::kControlSettingsDiffer).Does([](PPCContext& c, uint8_t* b) {
+    FakeAt(input::addr::kControlBlockDiffers).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = std::memcmp(rex::HostPtr(b, uint32_t(c.r3)), rex::HostPtr(b, uint32_t(c.r4)), 32) != 0;
     });
     FakeAt(input::addr::kPadApplyControlConfig).Does([this](PPCContext& c, uint8_t* b) {
@@ -49,8 +49,8 @@ class OptionsTest : public ShellTest {
     });
     FakeAt(input::addr::kInputCopyPlayerState).Does([](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r4), 2);
-      rex::FillGuest(b, uint32_t(c.r5), 0x77, 32);
-      for (uint32_t i = 0; i < 6; ++i) rex::Store16(b, uint32_t(c.r6) + 2 * i, uint16_t(900 + i));
+      for (uint32_t i = 0; i < 6; ++i) rex::Store16(b, uint32_t(c.r5) + 2 * i, uint16_t(900 + i));
+      rex::FillGuest(b, uint32_t(c.r6), 0x77, 32);
     });
     FakeAt(hud::addr::kRecordsCopyDefaults).Does([](PPCContext& c, uint8_t* b) {
       for (uint32_t i = 0; i < rec::kRecordsTableSize; ++i) rex::Store8(b, uint32_t(c.r3) + i, uint8_t(i * 7));

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "corvane_bench/discarding_audio.h"
 #include "guest/audio_engine.h"
 #include "guest/imports.h"
-#include "rex/audio/audio_system.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
@@ -25,20 +25,7 @@ constexpr double kRealTimeFramesPerSecond = double(kOutputRate) / kFrameSamples;
 constexpr uint32_t kBlockFrames = 1024;
 constexpr uint32_t kChannels = 6;
 
-// An audio system whose clients' frames go nowhere; nothing paces them (the bench renders directly).
-class DiscardingAudioSystem : public rex::audio::AudioSystem {
- public:
-  using AudioSystem::AudioSystem;
-  struct Driver : rex::audio::AudioDriver {
-    using AudioDriver::AudioDriver;
-    void SubmitFrame(uint32_t) override {}
-  };
-  uint32_t CreateDriver(size_t, rex::thread::Semaphore*, rex::audio::AudioDriver** out) override {
-    *out = new Driver(memory());
-    return 0;
-  }
-  void DestroyDriver(rex::audio::AudioDriver* driver) override { delete driver; }
-};
+using corvane_bench::DiscardingAudioSystem;
 
 struct Guest {
   rex::Runtime runtime;

@@ -225,6 +225,9 @@ constexpr uint32_t kXInviteGetAcceptedInfo = 0x8F00C034u;   // user, info out (8
 constexpr uint32_t kOnlineStateQuery = 0x8F00C038u;         // value out (u32) -> status
 constexpr uint32_t kMediaPlayerStateQuery = 0x8F00C03Cu;    // state out (u32: 0 idle, 1 playing, 2 paused) -> status
 constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3848 bytes) -> status (0x80004001: missing)
+// The network library's random source: (buffer, byte count) -> 0 when the buffer was filled, else
+// an error code (src/net_random.cpp; KV_NET_RANDOM_FAIL makes it fail).
+constexpr uint32_t kNetXNetRandom = 0x8F00C084u;
 
 }  // namespace guest
 

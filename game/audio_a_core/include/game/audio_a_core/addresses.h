@@ -320,4 +320,55 @@ constexpr uint32_t kTextThreadProcessorFailed = kTexts + 0x600;
 constexpr uint32_t kTextThreadDidNotEnd = kTexts + 0x6C0;
 constexpr uint32_t kTextStride = 0x40;
 
+// ---- player outputs and the sound controls (the players group: functions from 0x8F1A0A00, data
+// from 0x7DA10000) ----
+constexpr uint32_t kSndAPlayerOutputCreate = kWindow + 0xA00;    // (ring array, count) -> output or 0
+constexpr uint32_t kSndAPlayerOutputDestroy = kWindow + 0xA04;   // (output)
+constexpr uint32_t kSndAOutputReset = kWindow + 0xA08;           // (output)
+constexpr uint32_t kSndAOutputResetIf = kWindow + 0xA0C;         // (output, flag)
+constexpr uint32_t kSndAOutputStartOrStop = kWindow + 0xA10;     // (output, 1 start / else reset)
+constexpr uint32_t kSndAOutputGetPosition = kWindow + 0xA14;     // (output, out position, out rate)
+constexpr uint32_t kSndAOutputBufferedSamples = kWindow + 0xA18; // (output) -> samples waiting
+constexpr uint32_t kSndAOutputNoLimit = kWindow + 0xA1C;         // (output) -> 0x7FFFFFFF
+constexpr uint32_t kSndAOutputVoiceState = kWindow + 0xA20;      // (output) -> 2 playing, else 0
+constexpr uint32_t kSndAOutputSetChannelCount = kWindow + 0xA24; // (output, count)
+constexpr uint32_t kSndAOutputSetRate = kWindow + 0xA28;         // (output, Hz)
+constexpr uint32_t kSndAOutputSetEndOfData = kWindow + 0xA2C;    // (output)
+constexpr uint32_t kSndAOutputSetLevel = kWindow + 0xA30;        // (output, level)
+constexpr uint32_t kSndAOutputSetPitch = kWindow + 0xA34;        // (output, semitones, cents)
+constexpr uint32_t kSndAOutputGetPitch = kWindow + 0xA38;        // (output, out semitones or 0, out cents or 0)
+constexpr uint32_t kSndAOutputSetChannelPosition = kWindow + 0xA3C;  // (output, channel, position)
+constexpr uint32_t kSndAOutputSetPaused = kWindow + 0xA40;       // (output, flag)
+constexpr uint32_t kSndAOutputIsPaused = kWindow + 0xA44;        // (output) -> 1 or 0
+constexpr uint32_t kSndAOutputServiceAll = kWindow + 0xA48;
+// Public sound controls (SndASetPlayerVolume, SndASetPlayerPaused and SndAIsPlayerPaused above).
+constexpr uint32_t kSndASetChannelPosition = kWindow + 0xA60;    // (player, channel, position)
+constexpr uint32_t kSndASetPlayerPitch = kWindow + 0xA64;        // (player, semitones, cents)
+constexpr uint32_t kSndAGetPlayerPitch = kWindow + 0xA68;        // (player, out semitones, out cents)
+
+// The sound description's accessors the sound controls read (the reader group's, not built yet).
+constexpr uint32_t kSndAReaderOwnLevel = kWindow + 0xB00;        // (reader) -> level, 0 while none
+constexpr uint32_t kSndAReaderChannelPosition = kWindow + 0xB04; // (reader, channel) -> position, -128 none
+constexpr uint32_t kSndAReaderChannels = kWindow + 0xB08;        // (reader) -> channel count
+
+// ---- data of the players group ----
+constexpr uint32_t kPlayerOutputs = kData + 0x10000;            // 32 records
+// Laid by the program's data (read-only).
+constexpr uint32_t kLevelFactor = kData + 0x10800;              // float
+constexpr uint32_t kSemitoneFactor = kData + 0x10804;           // float
+constexpr uint32_t kCentFactor = kData + 0x10808;               // float
+constexpr uint32_t kPitchBase = kData + 0x10810;                // double
+constexpr uint32_t kPositionGains = kData + 0x10820;            // 16 floats (levels), by distance
+constexpr uint32_t kFixedGain = kData + 0x10860;                // float (level) of the unsteered speakers
+// The players group's texts (read-only, 0x40 apart).
+constexpr uint32_t kPlayerTexts = kData + 0x10C00;
+constexpr uint32_t kTextVolumeNullPlayer = kPlayerTexts + 0x000;
+constexpr uint32_t kTextPositionNullPlayer = kPlayerTexts + 0x040;
+constexpr uint32_t kTextPositionBadChannel = kPlayerTexts + 0x080;
+constexpr uint32_t kTextPositionMissingChannel = kPlayerTexts + 0x0C0;
+constexpr uint32_t kTextSetPitchNullPlayer = kPlayerTexts + 0x100;
+constexpr uint32_t kTextGetPitchNullPlayer = kPlayerTexts + 0x140;
+constexpr uint32_t kTextSetPausedNullPlayer = kPlayerTexts + 0x180;
+constexpr uint32_t kTextIsPausedNullPlayer = kPlayerTexts + 0x1C0;
+
 }  // namespace game::audio_a_core::addr

@@ -260,4 +260,76 @@ constexpr uint32_t kMemoryDeviceName = kFileTexts + 0x140;
 // Reports: one text each, 0x40 apart from kFileReports on, in the order of FileReport.
 constexpr uint32_t kFileReports = kFileTexts + 0x200;
 
+// ---- the output module and its voices (the output group: functions from 0x8F1B0400, data from
+// 0x7DB10000) ----
+constexpr uint32_t kSndAOutputStartup = kWindow + 0x400;       // -> 0 or -1
+constexpr uint32_t kSndAOutputShutdown = kWindow + 0x404;      // -> 0
+constexpr uint32_t kSndAOutputSetEngine = kWindow + 0x408;     // (engine or 0) -> 0
+constexpr uint32_t kSndAOutputSetDevice = kWindow + 0x40C;     // (output voice or 0) -> 0 or -1
+constexpr uint32_t kSndAOutputSetAllocFn = kWindow + 0x410;    // (function, user word) -> 0
+constexpr uint32_t kSndAOutputSetFreeFn = kWindow + 0x414;     // (function, user word) -> 0
+constexpr uint32_t kSndAOutputCommit = kWindow + 0x418;        // -> 0
+// The pipeline of a voice with an engine source voice (each takes the voice first).
+constexpr uint32_t kSndAVoiceStartService = kWindow + 0x420;
+constexpr uint32_t kSndAVoicePlayService = kWindow + 0x424;
+constexpr uint32_t kSndAVoiceHaltPlatform = kWindow + 0x428;
+constexpr uint32_t kSndAVoiceAvailable = kWindow + 0x42C;      // (voice, out bytes)
+constexpr uint32_t kSndAVoiceSubmit = kWindow + 0x430;         // (voice, bytes) -> 0
+constexpr uint32_t kSndAVoiceFillPacket = kWindow + 0x434;     // (voice, slot, frames) -> 0 or -1
+constexpr uint32_t kSndAVoiceQueueEnd = kWindow + 0x438;       // (voice) -> 0 or -1
+constexpr uint32_t kSndAVoiceApplyRate = kWindow + 0x43C;
+constexpr uint32_t kSndAVoiceFoldStereo = kWindow + 0x440;
+constexpr uint32_t kSndAVoiceFoldMono = kWindow + 0x444;
+constexpr uint32_t kSndAVoiceApplyMatrix = kWindow + 0x448;
+// Counter-driven voices.
+constexpr uint32_t kSndAVoiceSimStart = kWindow + 0x450;
+constexpr uint32_t kSndAVoiceSimPlay = kWindow + 0x454;
+constexpr uint32_t kSndAVoiceDiscard = kWindow + 0x458;        // (voice, bytes) -> 0
+// The voice operations.
+constexpr uint32_t kSndAVoiceNoOp = kWindow + 0x45C;           // (voice) -> 0: the empty table entries
+constexpr uint32_t kSndAVoiceCreate = kWindow + 0x460;         // (out voice) -> 0 or -1
+constexpr uint32_t kSndAVoiceDestroy = kWindow + 0x464;        // (voice) -> 0 or -1; the rest likewise
+constexpr uint32_t kSndAVoiceStart = kWindow + 0x468;
+constexpr uint32_t kSndAVoiceReset = kWindow + 0x46C;
+constexpr uint32_t kSndAVoicePause = kWindow + 0x470;
+constexpr uint32_t kSndAVoiceResume = kWindow + 0x474;
+constexpr uint32_t kSndAVoiceIsPaused = kWindow + 0x478;       // (voice, out word)
+constexpr uint32_t kSndAVoiceService = kWindow + 0x47C;
+constexpr uint32_t kSndAVoiceSetEndOfData = kWindow + 0x480;
+constexpr uint32_t kSndAVoiceGetState = kWindow + 0x484;       // (voice, out word)
+constexpr uint32_t kSndAVoiceGetRate = kWindow + 0x488;        // (voice, out word)
+constexpr uint32_t kSndAVoiceGetPosition = kWindow + 0x48C;    // (voice, out u64)
+constexpr uint32_t kSndAVoiceSetRate = kWindow + 0x490;        // (voice, Hz)
+constexpr uint32_t kSndAVoiceSetPitch = kWindow + 0x494;       // (voice, f1 factor)
+constexpr uint32_t kSndAVoiceSetChannelCount = kWindow + 0x498;  // (voice, 1 or 2)
+constexpr uint32_t kSndAVoiceSetSource = kWindow + 0x49C;      // (voice, ring array, count, ring bytes)
+constexpr uint32_t kSndAVoiceSetLevel = kWindow + 0x4A0;       // (voice, f1 level)
+constexpr uint32_t kSndAVoiceSetSendLevel = kWindow + 0x4A4;   // (voice, source channel, output channel, f1 level)
+constexpr uint32_t kSndAVoiceLevelToGain = kWindow + 0x4A8;    // (f1 level) -> f1 gain
+
+// ---- data of the output group ----
+constexpr uint32_t kOutputLockArea = kData + 0x10000;     // 32 bytes
+constexpr uint32_t kOutputRefs = kData + 0x10020;
+constexpr uint32_t kOutputEngine = kData + 0x10024;
+constexpr uint32_t kOutputCreationFlags = kData + 0x10028;
+constexpr uint32_t kOutputVoice = kData + 0x1002C;
+constexpr uint32_t kOutputLock = kData + 0x10030;
+constexpr uint32_t kOutputHeap = kData + 0x10034;
+constexpr uint32_t kOutputAllocFn = kData + 0x10038;      // {function, user word}
+constexpr uint32_t kOutputFreeFn = kData + 0x10040;       // {function, user word}
+constexpr uint32_t kOutputErrorText = kData + 0x10100;    // 256 bytes
+// Laid by the program's data (read-only).
+constexpr uint32_t kOutputOperationSet = kData + 0x10200;
+constexpr uint32_t kOutputFormat = kData + 0x10210;       // 18-byte WAVE format record
+constexpr uint32_t kOutputEndFrame = kData + 0x10230;     // the end-of-stream descriptor's 4-byte frame
+constexpr uint32_t kOutputMaxRatio = kData + 0x10234;     // float
+constexpr uint32_t kOutputRatioPerHz = kData + 0x10238;   // float: rate in Hz to frequency ratio
+constexpr uint32_t kOutputSurroundFold = kData + 0x1023C; // float
+constexpr uint32_t kOutputMonoFold = kData + 0x10240;     // float
+constexpr uint32_t kOutputSilentLevel = kData + 0x10244;  // float: levels at or below are silence
+constexpr uint32_t kOutputGainScale = kData + 0x10248;    // float: gain = base ^ (level x scale)
+constexpr uint32_t kOutputGainBase = kData + 0x10250;     // double
+// Reports: one text each, 0x40 apart from kOutputReports on, in the order of OutputReport.
+constexpr uint32_t kOutputReports = kData + 0x11000;
+
 }  // namespace game::audio_a_platform::addr

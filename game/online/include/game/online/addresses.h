@@ -10,5 +10,6 @@ constexpr uint32_t kWindow = 0x8F190000;
 constexpr uint32_t kMusicPlayTrack = kWindow + 0x000;      // (track, flag)
 constexpr uint32_t kMusicStreamPlaying = kWindow + 0x004;  // -> 1 while music stream 0 is active
 constexpr uint32_t kOnlineLobbyStateIs10 = kWindow + 0x008;  // -> 1 while the lobby runs in state 10
+constexpr uint32_t kMusicStreamInfoWord = kWindow + 0x00C;  // -> music stream 0's position word, 0 when silent
 
 }  // namespace game::online::addr

@@ -85,6 +85,10 @@ constexpr uint32_t kSendClassSet = kWindow + 0xA08;           // (emulated slot 
 constexpr uint32_t kViewMarginTest = kWindow + 0xA0C;         // (value variable, margin, depth)
 constexpr uint32_t kCountAdjustAndShift = kWindow + 0xA10;    // (shift byte, count variable)
 
+// ---- loader address functions ----
+// (emulated address) -> the guest address of its halfword in the 8 MB memory block.
+constexpr uint32_t kEmuBlock8MBAddress = kWindow + 0xB00;
+
 // ---- data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kData = 0x7D100000;
 constexpr uint32_t kFileSlots = kData + 0x000;             // 8 FileSlot records

@@ -15,6 +15,9 @@ constexpr uint32_t kScreenManagerGet = kWindow + 0x000;  // -> the ScreenManager
 constexpr uint32_t kSetProfileSavePending = kWindow + 0x004;
 constexpr uint32_t kScreenOverlayStep = kWindow + 0x008;
 constexpr uint32_t kProfileSavePending = 0x82B3AF23;  // u8
+
+// (MT19937 state, key words, key length): the reference init_by_array seeding.
+constexpr uint32_t kMtSeedByArray = 0x821AA100;
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
 

@@ -1,0 +1,135 @@
+// The mode-four sequence: set up from the table the first mode parameter byte picks, and stepped on
+// the music stream's position.
+
+#include <atomic>
+
+#include "game/emu_hooks/addresses.h"
+#include "game/input/addresses.h"
+#include "game/online/addresses.h"
+#include "players_internal.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/guest_range.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+
+namespace game::input {
+namespace {
+
+using rex::Load32;
+using rex::Load8;
+using rex::Store32;
+using rex::Store8;
+namespace seq = mode_four_sequence;
+namespace se = sequence_entry;
+namespace mp = mode_four_params;
+
+constexpr uint32_t kModeFour = 4;
+
+// The parameter bytes while the mode is 4, else 0.
+uint32_t ModeFourParamBlock(PPCContext& ctx, uint8_t* base) {
+  if (uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kGetMode)) != kModeFour) return 0;
+  return uint32_t(rex::CallGuest(ctx, base, emu_hooks::addr::kModeFourParams));
+}
+
+// True when [address, address + length) lies in the game image's mapped memory.
+bool InImage(uint32_t address, uint64_t length) {
+  const uint64_t end = uint64_t(address) + length;
+  return address >= rex::memory::kImageBase && end <= uint64_t(rex::memory::kImageBase) + rex::memory::kImageSize &&
+         (length == 0 || rex::GuestRangeAccessible(address, uint32_t(length)));
+}
+
+// Every pointer the sequence will follow, checked once: the entry array and each sub-step array.
+bool SequenceInImage(const uint8_t* base, uint32_t count, uint32_t entries) {
+  if (!InImage(entries, uint64_t(se::kSize) * count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t e = entries + se::kSize * i;
+    if (Load32(base, e + se::kType) != 0) continue;
+    const uint32_t subs = Load32(base, e + se::kSubCount);
+    if (subs != 0 && !InImage(Load32(base, e + se::kSubSteps), uint64_t(se::kSubStepSize) * subs)) return false;
+  }
+  return true;
+}
+
+// ModeFourApplyParams ()
+void ModeFourApplyParams(PPCContext& ctx, uint8_t* base) {
+  const uint32_t params = ModeFourParamBlock(ctx, base);
+  if (params == 0) return;
+  const uint32_t s = addr::kModeFourSequence;
+  const uint32_t n = Load8(base, params + mp::kSequence);
+  const uint32_t row = addr::kSequenceTable + sequence_table::kEntrySize * n;
+  uint32_t count = Load32(base, row + sequence_table::kCount);
+  uint32_t entries = Load32(base, row + sequence_table::kEntries);
+  // The parameter byte can come from a loaded state blob; a row whose pointers leave the image is
+  // not followed, and the sequence stays idle.
+  if (!SequenceInImage(base, count, entries)) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+      rex::LogWarn("core", "ModeFourApplyParams: sequence {} lies outside the image, left idle", n);
+    }
+    count = 0;
+    entries = 0;
+  }
+  Store32(base, s + seq::kCount, count);
+  Store32(base, s + seq::kEntries, entries);
+  Store8(base, s + seq::kStartPending, 1);
+  Store32(base, s + seq::kIndex, 0);
+  Store32(base, s + seq::kSubIndex, 0);
+  Store8(base, s + seq::kPhase, 1);
+  const uint8_t mode = Load8(base, params + mp::kPlayMode);
+  Store8(base, s + seq::kPlayMode, mode >= seq::kPlayModeStopped ? seq::kPlayModeStopped : mode);
+}
+
+uint32_t Clock(PPCContext& ctx, uint8_t* base) {
+  return uint32_t(rex::CallGuest(ctx, base, online::addr::kMusicStreamInfoWord));
+}
+
+// ModeFourSequenceStep (sequence)
+void ModeFourSequenceStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t s = uint32_t(ctx.r3);
+  if (Load8(base, s + seq::kStartPending) != 0) {
+    if (Clock(ctx, base) != 0) return;
+    Store8(base, s + seq::kStartPending, 0);
+    const uint32_t now = Clock(ctx, base);
+    Store32(base, s + seq::kPhaseStart, now);
+    Store32(base, s + seq::kSubStart, now);
+  }
+  const uint32_t index = Load32(base, s + seq::kIndex);
+  if (index >= Load32(base, s + seq::kCount) || Load8(base, s + seq::kPlayMode) == seq::kPlayModeStopped) return;
+  const uint32_t e = Load32(base, s + seq::kEntries) + se::kSize * index;
+  if (!InImage(e, se::kSize)) return;
+  const uint32_t type = Load32(base, e + se::kType);
+  if (type >= 3) return;
+
+  if (Load8(base, s + seq::kPhase) == 0) {
+    if (Clock(ctx, base) - Load32(base, s + seq::kPhaseStart) < rex::Load16(base, e + se::kActive)) {
+      const uint32_t sub = Load32(base, s + seq::kSubIndex);
+      if (type == 0 && sub < Load32(base, e + se::kSubCount)) {
+        const uint32_t step = Load32(base, e + se::kSubSteps) + se::kSubStepSize * sub;
+        if (InImage(step, se::kSubStepSize) &&
+            Clock(ctx, base) - Load32(base, s + seq::kSubStart) >= Load8(base, step)) {
+          Store32(base, s + seq::kSubStart, Clock(ctx, base));
+          Store32(base, s + seq::kSubIndex, sub + 1);
+        }
+      }
+    } else {
+      Store8(base, s + seq::kPhase, 1);
+      Store32(base, s + seq::kPhaseStart, Clock(ctx, base));
+      Store32(base, s + seq::kSubIndex, 0);
+      Store32(base, s + seq::kIndex, index + 1);
+    }
+  } else if (Clock(ctx, base) - Load32(base, s + seq::kPhaseStart) >= rex::Load16(base, e + se::kWait)) {
+    Store8(base, s + seq::kPhase, 0);
+    const uint32_t now = Clock(ctx, base);
+    Store32(base, s + seq::kPhaseStart, now);
+    Store32(base, s + seq::kSubStart, now);
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kModeFourApplyParams, ModeFourApplyParams)
+REX_GUEST_FUNCTION(addr::kModeFourSequenceStep, ModeFourSequenceStep)
+
+}  // namespace game::input

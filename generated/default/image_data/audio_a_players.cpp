@@ -1,0 +1,56 @@
+// Data of audio library A's player outputs: the level factor (1: player levels are the voices'
+// levels, tenths of a decibel), the pitch as 2 ^ (semitones / 12 + cents / 1200), the gains of the
+// channel positions, and the texts of the sound controls. The position gains are levels in the same
+// scale: at distance d of 15 from a speaker the gain is cos(d pi / 30), a constant-power pan, which
+// is silence (-960) at 15; the speakers a position does not steer (low frequency and surround) get
+// silence too. All values and wording are this port's.
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "game/audio_a_core/addresses.h"
+#include "game/audio_a_core/player_records.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace a = game::audio_a_core::addr;
+namespace po = game::audio_a_core::player_output;
+
+constexpr float kSilence = -960.0f;
+
+struct Text {
+  uint32_t address;
+  const char* text;
+};
+
+constexpr Text kTexts[] = {
+    {a::kTextVolumeNullPlayer, "set player volume: null player"},
+    {a::kTextPositionNullPlayer, "set channel position: null player"},
+    {a::kTextPositionBadChannel, "set channel position: channel must be 0 or 1"},
+    {a::kTextPositionMissingChannel, "set channel position: the player has no such channel"},
+    {a::kTextSetPitchNullPlayer, "set player pitch: null player"},
+    {a::kTextGetPitchNullPlayer, "get player pitch: null player"},
+    {a::kTextSetPausedNullPlayer, "set player paused: null player"},
+    {a::kTextIsPausedNullPlayer, "is player paused: null player"},
+};
+
+void LayAudioAPlayersData(uint8_t* base) {
+  rex::StoreF32(base, a::kLevelFactor, 1.0f);
+  rex::StoreF32(base, a::kSemitoneFactor, float(1.0 / 12.0));
+  rex::StoreF32(base, a::kCentFactor, float(1.0 / 1200.0));
+  rex::StoreF64(base, a::kPitchBase, 2.0);
+  for (uint32_t d = 0; d < po::kGainTableEntries; ++d) {
+    const double amplitude = std::cos(double(d) * std::numbers::pi / 30.0);
+    const float level = d < uint32_t(po::kFarthest) ? float(200.0 * std::log10(amplitude)) : kSilence;
+    rex::StoreF32(base, a::kPositionGains + 4 * d, level);
+  }
+  rex::StoreF32(base, a::kFixedGain, kSilence);
+  for (const Text& t : kTexts) rex::StoreString(base, t.address, t.text);
+}
+
+}  // namespace
+
+REX_IMAGE_DATA("audio_a_players", LayAudioAPlayersData)
