@@ -23,5 +23,9 @@ GUEST_NEIGHBOUR_STANDIN(addr::kRecordsCopyDefaults, RecordsCopyDefaults)
 
 // The menu base's destructor: the menu's memory is left as it is.
 GUEST_NEIGHBOUR_STANDIN(addr::kUiMenuDestruct, UiMenuDestruct)
+
+// No global task to tell, no result table to write.
+GUEST_NEIGHBOUR_STANDIN(addr::kGlobalTaskSetValue, GlobalTaskSetValue)
+GUEST_NEIGHBOUR_STANDIN(addr::kModeStoreResult, ModeStoreResult)
 }  // namespace
 }  // namespace game::hud

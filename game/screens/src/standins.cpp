@@ -14,6 +14,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kScreenOverlayStep, ScreenOverlayStep)
 
 // Seeding a generator from a key: the state stays as it was.
 GUEST_NEIGHBOUR_STANDIN(addr::kMtSeedByArray, MtSeedByArray)
+// No scene is current yet: never scene 1.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerSceneIsOne, ScreenManagerSceneIsOne, 0)
 
 }  // namespace
 }  // namespace game::screens

@@ -81,5 +81,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionHide, UiTransitionHide)
 GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionReset, UiTransitionReset)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionRefresh, UiTransitionRefresh, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleRelease, IdHandleRelease)
+
+// No track is known to play.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicTrackIsPlaying, MusicTrackIsPlaying, 0)
 }  // namespace
 }  // namespace game::shell

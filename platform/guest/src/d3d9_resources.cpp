@@ -117,7 +117,10 @@ uint32_t NewResource(uint8_t* base, uint32_t kind, uint32_t data_bytes, uint32_t
 }
 
 uint8_t* Header(uint8_t* base, uint32_t resource, uint32_t kind_a, uint32_t kind_b) {
-  uint8_t* h = resource ? rex::GuestRangeWritablePointer(base, resource, kD3DResourceHeaderSize) : nullptr;
+  // A texture's header is longer than the others: all of it must be there before its words are used.
+  const bool texture = kind_a == kD3DKindTexture || kind_b == kD3DKindTexture;
+  const uint32_t size = texture ? kD3DTextureHeaderSize : kD3DResourceHeaderSize;
+  uint8_t* h = resource ? rex::GuestRangeWritablePointer(base, resource, size) : nullptr;
   if (!h) return nullptr;
   const uint32_t kind = rex::LoadBE32(h + kD3DResourceKindOffset) & kD3DResourceKindMask;
   return kind == kind_a || (kind_b != 0 && kind == kind_b) ? h : nullptr;

@@ -124,11 +124,11 @@ uint32_t SetUpHeader(uint8_t* base, uint32_t header, uint32_t width, uint32_t he
   rex::StoreBE32(h + kD3DResourceWidthOffset, width);
   rex::StoreBE32(h + kD3DResourceHeightOffset, height);
   rex::StoreBE32(h + kD3DResourceFormatOffset, format);
-  rex::StoreBE32(h + kD3DResourceDepthOffset, faces);
-  rex::StoreBE32(h + kD3DResourceLevelsOffset, layout.levels);
-  rex::StoreBE32(h + kD3DResourceUsageOffset, usage);
-  rex::StoreBE32(h + kD3DResourceTypeOffset, type);
-  rex::StoreBE32(h + kD3DResourcePitchOffset, layout.pitch[0]);
+  rex::StoreBE32(h + kD3DTextureFacesOffset, faces);
+  rex::StoreBE32(h + kD3DTextureLevelsOffset, layout.levels);
+  rex::StoreBE32(h + kD3DTextureUsageOffset, usage);
+  rex::StoreBE32(h + kD3DTextureTypeOffset, type);
+  rex::StoreBE32(h + kD3DTexturePitchOffset, layout.pitch[0]);
   WriteFetch(h, data, width, height, format, layout.pitch_texels);
   return layout.face_bytes * faces;
 }
@@ -148,7 +148,7 @@ void D3DDevice_CreateTexture(PPCContext& ctx, uint8_t* base) {
   if (t) {
     const uint32_t data = rex::Load32(base, t + kD3DResourceDataOffset);
     SetUpHeader(base, t, width, height, levels, Arg(ctx, 4), format, type, data);
-    rex::Store32(base, t + kD3DResourcePoolOffset, Arg(ctx, 6));
+    rex::Store32(base, t + kD3DTexturePoolOffset, Arg(ctx, 6));
   }
   ctx.r3 = t;
 }
@@ -159,7 +159,7 @@ bool LayoutOf(uint8_t* base, uint32_t texture, Layout& layout, uint8_t** header)
   if (!h || (rex::LoadBE32(h + kD3DResourceKindOffset) & kD3DResourceKindMask) != kD3DKindTexture) return false;
   *header = h;
   return LayOut(rex::LoadBE32(h + kD3DResourceWidthOffset), rex::LoadBE32(h + kD3DResourceHeightOffset),
-                rex::LoadBE32(h + kD3DResourceLevelsOffset), rex::LoadBE32(h + kD3DResourceFormatOffset), layout);
+                rex::LoadBE32(h + kD3DTextureLevelsOffset), rex::LoadBE32(h + kD3DResourceFormatOffset), layout);
 }
 
 // A level's lock: {row pitch, data address} go to the output, {0, 0} for a level or face the texture
@@ -173,7 +173,7 @@ void LockLevel(PPCContext& ctx, uint8_t* base, uint32_t texture, uint32_t face, 
   Layout layout;
   uint8_t* h = nullptr;
   const bool ok = LayoutOf(base, texture, layout, &h) && level < layout.levels &&
-                  face < rex::LoadBE32(h + kD3DResourceDepthOffset) && rex::LoadBE32(h + kD3DResourceDataOffset) != 0;
+                  face < rex::LoadBE32(h + kD3DTextureFacesOffset) && rex::LoadBE32(h + kD3DResourceDataOffset) != 0;
   if (!ok) {
     rex::StoreBE32(o, 0);
     rex::StoreBE32(o + 4, 0);
@@ -183,7 +183,7 @@ void LockLevel(PPCContext& ctx, uint8_t* base, uint32_t texture, uint32_t face, 
   const uint32_t data = rex::LoadBE32(h + kD3DResourceDataOffset);
   rex::StoreBE32(o, layout.pitch[level]);
   rex::StoreBE32(o + 4, data + face * layout.face_bytes + layout.offset[level]);
-  rex::StoreBE32(h + kD3DResourceLockCountOffset, rex::LoadBE32(h + kD3DResourceLockCountOffset) + 1);
+  rex::StoreBE32(h + kD3DTextureLockCountOffset, rex::LoadBE32(h + kD3DTextureLockCountOffset) + 1);
   ctx.r3 = 0;
 }
 
@@ -195,8 +195,8 @@ void LockCubeLevel(PPCContext& ctx, uint8_t* base) {
 void UnlockTexture(PPCContext& ctx, uint8_t* base) {
   uint8_t* h = Header(base, Arg(ctx, 0), kD3DKindTexture);
   if (!h) return;
-  const uint32_t locks = rex::LoadBE32(h + kD3DResourceLockCountOffset);
-  if (locks != 0) rex::StoreBE32(h + kD3DResourceLockCountOffset, locks - 1);
+  const uint32_t locks = rex::LoadBE32(h + kD3DTextureLockCountOffset);
+  if (locks != 0) rex::StoreBE32(h + kD3DTextureLockCountOffset, locks - 1);
 }
 
 // The texture-layout library's header set-ups; each returns the bytes the texture's memory needs.

@@ -132,8 +132,8 @@ TEST_F(D3D9Test, ResourcesAreSizedByFormatLevelsAndFaces) {
     }
     ASSERT_NE(t, 0u);
     EXPECT_EQ(Field(t, kD3DResourceDataSizeOffset), c.bytes);
-    EXPECT_EQ(Field(t, kD3DResourceLevelsOffset), c.levels_out);
-    EXPECT_EQ(Field(t, kD3DResourcePitchOffset), c.pitch);
+    EXPECT_EQ(Field(t, kD3DTextureLevelsOffset), c.levels_out);
+    EXPECT_EQ(Field(t, kD3DTexturePitchOffset), c.pitch);
     EXPECT_TRUE(rex::GuestRangeWritablePointer(base(), Field(t, kD3DResourceDataOffset), c.bytes));
   }
   Call(kD3DDevice_CreateSurface, {1280, 720, 0x18280186, 0, 0});

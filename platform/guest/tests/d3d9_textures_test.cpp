@@ -62,14 +62,14 @@ TEST_F(TexturesTest, ACreatedTextureCarriesTheFetchConstantOfItsPageAlignedMemor
 
 TEST_F(TexturesTest, LevelsLieOnPageBoundariesAndFacesFollowEachOther) {
   const uint32_t t = Create(64, 64, 0, 6);  // untiled 8888, the whole chain of 7 levels
-  EXPECT_EQ(Word(t + kD3DResourceLevelsOffset), 7u);
+  EXPECT_EQ(Word(t + kD3DTextureLevelsOffset), 7u);
   const uint32_t data = Word(t + kD3DResourceDataOffset);
   EXPECT_EQ(Lock(t, 0), std::make_pair(256u, data));
   EXPECT_EQ(Lock(t, 1), std::make_pair(128u, data + 16384));  // a 64 x 64 level is four pages
   EXPECT_EQ(Lock(t, 2), std::make_pair(128u, data + 20480));  // rows padded to 32 texels
-  EXPECT_EQ(Word(t + kD3DResourceLockCountOffset), 3u);
+  EXPECT_EQ(Word(t + kD3DTextureLockCountOffset), 3u);
   Call(kTraceHook91, {t, 0});
-  EXPECT_EQ(Word(t + kD3DResourceLockCountOffset), 2u);
+  EXPECT_EQ(Word(t + kD3DTextureLockCountOffset), 2u);
   EXPECT_EQ(Lock(t, 7), std::make_pair(0u, 0u));
 
   const uint32_t cube = Create(32, 32, 1, 6, kD3DTextureCube);
@@ -142,14 +142,14 @@ TEST_F(TexturesTest, AHeaderSetUpOverGameMemoryNamesItsSizeAndTakesTheAddressItI
       ctx, base(), kLayoutSetTextureHeaderEx, {64, 64, 4, 0, k8888Tiled, 0, 1, 0, 0xFFFFFFFF, 0, header, 0, 0}));
   // Level 0 (four pages), then levels 1-3 a page each.
   EXPECT_EQ(bytes, 7u * 4096);
-  EXPECT_EQ(Word(header + kD3DResourceLevelsOffset), 4u);
+  EXPECT_EQ(Word(header + kD3DTextureLevelsOffset), 4u);
   Call(kLayoutPointHeaderAt, {header, 0xA0123000});
   EXPECT_EQ(Word(header + kD3DResourceDataOffset), 0xA0123000u);
   EXPECT_EQ(Fetch(header, 1), 0x00123000u | 6u);
   const uint32_t row = Alloc(kD3DTextureHeaderSize);
   rex::CallGuestWithStack(ctx, base(), kLayoutSetRowTextureHeader, {300, 1, 0, 6, 0, 0, 0xFFFFFFFF, row, 0, 0});
   EXPECT_EQ(Fetch(row, 2), 299u);
-  EXPECT_EQ(Word(row + kD3DResourceTypeOffset), kD3DTextureRow);
+  EXPECT_EQ(Word(row + kD3DTextureTypeOffset), kD3DTextureRow);
 }
 
 TEST_F(TexturesTest, TheDefaultTargetsComeWithAReference) {

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "game/graphics/testing/layer_frame_fixture.h"
+#include "game/graphics/texture_layout.h"
+#include "rex/gpu_tiling.h"
 #include "kv_plume/testing/texture_fixture.h"
 
 namespace game::graphics::testing {
@@ -177,6 +179,132 @@ TEST_F(TexturedQuadsFrameTest, ABlockCompressedImageUnderEachFilterAndWrapModeDe
   UploadPerBand(blocks, true);
   // Interpolated block colours may round differently from Pillow's by a step or two.
   ExpectBands(DrawBands(), texels, 2, 4);
+}
+
+// Render to texture: a framebuffer over a texture is cleared and drawn into, unbinding it resolves the
+// drawing into the texture, and the texture is then drawn over the whole screen. The drawing covers the
+// top-left quarter only, so a lost draw, a lost clear, a flip or a mirrored copy all show on screen.
+class RenderToTextureFrameTest : public TexturedQuadsFrameTest {
+ protected:
+  static constexpr uint32_t kGlFramebuffer = 0x8D40, kColor0 = 0x8CE0, kTarget = 64;
+  static constexpr uint32_t kGlColorBufferBit = 0x4000;
+
+  void TearDown() override {
+    unsetenv("KV_PLUME_SCATTER");
+    TexturedQuadsFrameTest::TearDown();
+  }
+
+  void ClearColor(float r, float g, float b) {
+    ctx.fpr(1) = r, ctx.fpr(2) = g, ctx.fpr(3) = b, ctx.fpr(4) = 1.0f;
+    Call(addr::kGlClearColor, {});
+  }
+
+  // `options` as the layer's framebuffer options take them: one tile, or two rows under predicated tiling.
+  Image RenderToTexture(uint32_t options) {
+    // The resolve writes the frame back into the texture's memory, where the next upload finds it.
+    setenv("KV_PLUME_SCATTER", "1", 1);
+    StartLayer();
+    // Quad 0: the top-left quarter in green; quad 1: the whole screen in white, textured 0..1.
+    std::vector<kv_plume::testing::Vertex> vertices;
+    std::vector<float> coords;
+    const float quads[2][4] = {{-1, -1, 0, 0}, {-1, -1, 1, 1}};
+    const uint8_t green[4] = {0, 255, 0, 255}, white[4] = {255, 255, 255, 255};
+    for (uint32_t q = 0; q < 2; ++q) {
+      const float x0 = quads[q][0], y0 = quads[q][1], x1 = quads[q][2], y1 = quads[q][3];
+      const uint8_t* c = q == 0 ? green : white;
+      const float corners[4][4] = {{x0, y0, 0, 0}, {x1, y0, 1, 0}, {x1, y1, 1, 1}, {x0, y1, 0, 1}};
+      for (const auto& k : corners) {
+        vertices.push_back({k[0], k[1], 0.5f, c[0], c[1], c[2], c[3]});
+        coords.insert(coords.end(), {k[2], k[3]});
+      }
+    }
+    UseClientArrays(vertices);
+    const uint32_t at = Alloc(uint32_t(coords.size()) * 4);
+    for (uint32_t k = 0; k < coords.size(); ++k) rex::StoreF32(base(), at + 4 * k, coords[k]);
+    Call(addr::kGlEnableClientState, {kGlTexCoordArray});
+    Call(addr::kGlTexCoordPointer, {2, kGlFloat, 0, at});
+
+    const uint32_t names = Alloc(8);
+    Call(addr::kGlGenTextures, {1, names});
+    const uint32_t texture = rex::Load32(base(), names);
+    Call(addr::kGlBindTexture, {kTex2D, texture});
+    rex::CallGuestWithStack(ctx, base(), addr::kGlTexImage2D,
+                            {kTex2D, 0, 0x8058, kTarget, kTarget, 0, 0x1908, kGlUnsignedByte, 0});
+    for (const uint32_t filter : {kMinFilter, kMagFilter}) Call(addr::kGlTexParameteri, {kTex2D, filter, kNearest});
+    for (const uint32_t wrap : {kWrapS, kWrapT}) Call(addr::kGlTexParameteri, {kTex2D, wrap, kClampToEdge});
+    Call(addr::kGlGenFramebuffers, {1, names + 4});
+    const uint32_t framebuffer = rex::Load32(base(), names + 4);
+    Call(addr::kGlBindFramebuffer, {kGlFramebuffer, framebuffer});
+    Call(addr::kGlFramebufferTexture2D, {kGlFramebuffer, kColor0, kTex2D, texture, 0});
+    Call(addr::kGlBindFramebuffer, {kGlFramebuffer, 0});
+    Call(addr::kGlFramebufferOptions, {framebuffer, 0, 0, options});
+
+    // Four frames: the first ones make the renderer build the pipelines of the untextured and then of
+    // the textured draw; the last one is looked at.
+    const auto frame = [&] {
+      Call(addr::kGlBindFramebuffer, {kGlFramebuffer, framebuffer});
+      ClearColor(1.0f, 0.0f, 0.0f);
+      Call(addr::kGlClear, {kGlColorBufferBit});
+      Call(addr::kGlDisable, {kTex2D});
+      Call(addr::kGlApplyShaderState);
+      Call(addr::kGlDrawArrays, {kGlQuads, 0, 4});
+      Call(addr::kGlBindFramebuffer, {kGlFramebuffer, 0});
+      ClearColor(0.0f, 0.0f, 1.0f);
+      Call(addr::kGlClear, {kGlColorBufferBit});
+      Call(addr::kGlEnable, {kTex2D});
+      Call(addr::kGlBindTexture, {kTex2D, texture});
+      Call(addr::kGlApplyShaderState);
+      Call(addr::kGlDrawArrays, {kGlQuads, 4, 4});
+    };
+    TwoFrames(frame);
+    Image screen = TwoFrames(frame);
+    texture_ = addr::kGlTextureManager + texture_manager::Record(texture - 1);
+    return screen;
+  }
+
+  // Texel (x, y) of the texture's level 0 as the resolve wrote it back into guest memory, in the
+  // texture's own tiled layout: red, green, blue, alpha.
+  std::array<uint8_t, 4> WrittenTexel(uint32_t x, uint32_t y) {
+    const uint32_t header = rex::Load32(base(), texture_ + texture_record::kMainTexture);
+    const uint32_t data = rex::Load32(base(), header + guest::kD3DResourceDataOffset);
+    const uint32_t at = data + rex::TiledOffset2D(x, y, kTarget, 2);
+    return {rex::Load8(base(), at), rex::Load8(base(), at + 1), rex::Load8(base(), at + 2), rex::Load8(base(), at + 3)};
+  }
+
+  // Green in the top-left quarter, red elsewhere, checked on a grid that keeps clear of the edges the
+  // scaling to and from the texture may blur.
+  static void ExpectQuarter(const Image& frame) {
+    ASSERT_EQ(frame.width, kFrameW);
+    ASSERT_EQ(frame.height, kFrameH);
+    for (uint32_t gy = 0; gy < 8; ++gy) {
+      for (uint32_t gx = 0; gx < 8; ++gx) {
+        const uint32_t x = (2 * gx + 1) * kFrameW / 16, y = (2 * gy + 1) * kFrameH / 16;
+        const bool inside = gx < 4 && gy < 4;
+        const kv_plume::testing::Pixel got = frame.at(x, y);
+        const uint8_t want_r = inside ? 0 : 255, want_g = inside ? 255 : 0;
+        if (std::abs(int(got.r) - want_r) > 2 || std::abs(int(got.g) - want_g) > 2 || got.b > 2) {
+          ADD_FAILURE() << "at (" << x << ", " << y << "): got " << got << ", want " << (inside ? "green" : "red");
+          return;
+        }
+      }
+    }
+  }
+
+  uint32_t texture_ = 0;  // the texture's record
+};
+
+TEST_F(RenderToTextureFrameTest, DrawnIntoAnUntiledFramebufferThenOnScreen) {
+  ExpectQuarter(RenderToTexture(0x10000));
+  // The texture's own memory holds the drawing too, so a later upload of it shows the same.
+  EXPECT_EQ(WrittenTexel(16, 16), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(WrittenTexel(48, 16), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(WrittenTexel(16, 48), (std::array<uint8_t, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(RenderToTextureFrameTest, DrawnIntoATiledFramebufferThenOnScreen) {
+  ExpectQuarter(RenderToTexture(0x20000));
+  EXPECT_EQ(WrittenTexel(16, 16), (std::array<uint8_t, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(WrittenTexel(48, 48), (std::array<uint8_t, 4>{255, 0, 0, 255}));
 }
 
 }  // namespace

@@ -102,11 +102,9 @@ inline constexpr uint32_t kD3DResourceDataSizeOffset = 12;
 inline constexpr uint32_t kD3DResourceWidthOffset = 16;    // a buffer's length
 inline constexpr uint32_t kD3DResourceHeightOffset = 20;   // a declaration's element count
 inline constexpr uint32_t kD3DResourceFormatOffset = 24;
-inline constexpr uint32_t kD3DResourceDepthOffset = 28;
 inline constexpr uint32_t kD3DResourceLevelsOffset = 32;
 inline constexpr uint32_t kD3DResourceUsageOffset = 36;
 inline constexpr uint32_t kD3DResourcePoolOffset = 40;     // a surface's multisample type
-inline constexpr uint32_t kD3DResourceTypeOffset = 44;     // a texture's resource type (3, 18, 20)
 inline constexpr uint32_t kD3DResourceLockCountOffset = 48;
 inline constexpr uint32_t kD3DResourcePitchOffset = 52;    // bytes per row of level 0
 inline constexpr uint32_t kD3DResourceHeaderSize = 64;
@@ -130,11 +128,20 @@ inline constexpr uint32_t kD3DShaderMicrocodeBytesOffset = 20;
 inline constexpr uint32_t kD3DShaderBoundDeclarationOffset = 24;
 inline constexpr uint32_t kD3DShaderBoundStrideOffset = 28;
 
-// A texture header: the resource header, then the texture fetch constant (six words) that setting the
-// texture on a sampler copies into the sampler's fetch slot. A header the game sets up over memory of
-// its own has kD3DResourceGameMemory set in its first word, beside the kind.
-inline constexpr uint32_t kD3DTextureHeaderFetchOffset = kD3DResourceHeaderSize;
-inline constexpr uint32_t kD3DTextureHeaderSize = kD3DTextureHeaderFetchOffset + kD3DFetchConstantSize;
+// A texture header: the resource header's first seven words (kind to format), then the texture fetch
+// constant (six words) that setting the texture on a sampler copies into the sampler's fetch slot, then
+// the texture's own words. The fetch constant sits 28 bytes in because that is where the renderer looks
+// for it when a resolve names the texture it writes. A header the game sets up over memory of its own
+// has kD3DResourceGameMemory set in its first word, beside the kind.
+inline constexpr uint32_t kD3DTextureHeaderFetchOffset = 28;
+inline constexpr uint32_t kD3DTextureFacesOffset = kD3DTextureHeaderFetchOffset + kD3DFetchConstantSize;  // 52
+inline constexpr uint32_t kD3DTextureLevelsOffset = 56;
+inline constexpr uint32_t kD3DTextureUsageOffset = 60;
+inline constexpr uint32_t kD3DTexturePoolOffset = 64;
+inline constexpr uint32_t kD3DTextureTypeOffset = 68;  // kD3DTexture2D, kD3DTextureCube, kD3DTextureRow
+inline constexpr uint32_t kD3DTextureLockCountOffset = 72;
+inline constexpr uint32_t kD3DTexturePitchOffset = 76;  // bytes per row of level 0
+inline constexpr uint32_t kD3DTextureHeaderSize = 80;
 inline constexpr uint32_t kD3DResourceKindMask = 0xFFFF;
 inline constexpr uint32_t kD3DResourceGameMemory = 0x00100000;
 

@@ -28,4 +28,8 @@ constexpr uint32_t kOptionsMenuMaxima = 0x82046F98;
 // (menu): the menu base's destructor (both layers' anchor caches, the layers and the registry base).
 constexpr uint32_t kUiMenuDestruct = kWindow + 0x020;
 
+// The global registry task's state word and the emulated run's stored result.
+constexpr uint32_t kGlobalTaskSetValue = kWindow + 0x7F00;  // (value)
+constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
+
 }  // namespace game::hud::addr

@@ -89,6 +89,167 @@ constexpr uint32_t kCountAdjustAndShift = kWindow + 0xA10;    // (shift byte, co
 // (emulated address) -> the guest address of its halfword in the 8 MB memory block.
 constexpr uint32_t kEmuBlock8MBAddress = kWindow + 0xB00;
 
+// ---- Sprite slots (slot numbers 0-251; kSpriteSlotShow and kSpriteSlotReset above) ----
+constexpr uint32_t kSpriteSlotInitAll = kWindow + 0x400;
+constexpr uint32_t kSpriteSlotDestroyAll = kWindow + 0x404;
+constexpr uint32_t kSpriteSlotCreate = kWindow + 0x408;        // (slot, key, value, flags, layer, parameter)
+constexpr uint32_t kSpriteSlotResetAll = kWindow + 0x40C;
+constexpr uint32_t kSpriteSlotResetFirst65 = kWindow + 0x410;
+constexpr uint32_t kSpriteSlotSetImage = kWindow + 0x414;      // (slot, image key, draw flags)
+constexpr uint32_t kSpriteSlotSetText = kWindow + 0x418;       // (slot, text, draw flags, font)
+constexpr uint32_t kSpriteSlotSetPos = kWindow + 0x41C;        // (slot, two floats)
+constexpr uint32_t kSpriteSlotSetPair = kWindow + 0x420;       // (slot, a, b)
+constexpr uint32_t kSpriteSlotGetPairFirst = kWindow + 0x424;  // (slot) -> s32
+constexpr uint32_t kSpriteSlotSetFloat = kWindow + 0x428;      // (slot, f1)
+constexpr uint32_t kSpriteSlotGetFloat = kWindow + 0x42C;      // (slot) -> f1
+constexpr uint32_t kSpriteSlotSetFlagByte = kWindow + 0x430;   // (slot, byte)
+constexpr uint32_t kSpriteSlotSendWord = kWindow + 0x434;      // (slot, word)
+constexpr uint32_t kSpriteSlotsSendWordLower = kWindow + 0x438;  // (word): slots 65-91
+constexpr uint32_t kSpriteSlotsSendWordUpper = kWindow + 0x43C;  // (word): slots 92-209
+constexpr uint32_t kSpriteSlotIsFinished = kWindow + 0x440;    // (slot) -> byte
+constexpr uint32_t kSpriteSlotQueryState = kWindow + 0x444;    // (slot, state record) -> byte
+constexpr uint32_t kSpriteSlotGetId = kWindow + 0x448;         // (slot) -> id
+constexpr uint32_t kSpriteSlotDrawAll = kWindow + 0x44C;
+
+// ---- Emulated-event dispatcher ----
+constexpr uint32_t kEmuEventAddListener = kWindow + 0x500;     // (listener) -> 0
+constexpr uint32_t kEmuEventRemoveListener = kWindow + 0x504;  // (listener) -> 0
+constexpr uint32_t kEmuEventListVectorErase = kWindow + 0x508; // (list, pointer to the value)
+constexpr uint32_t kEmuEventBroadcast = kWindow + 0x50C;       // (list, event)
+constexpr uint32_t kEmuEventListDestroy = kWindow + 0x510;     // (list, flags) -> list
+constexpr uint32_t kEmuEventDispatcherDestroy = kWindow + 0x514;  // (dispatcher, flags) -> dispatcher
+
+// ---- Native hook handlers: (entry number) -> the bytes the emulated instruction pointer moves ----
+// Interrupt and frame-end hooks.
+constexpr uint32_t kHookRaiseInterrupt = kWindow + 0x600;
+constexpr uint32_t kHookRaiseInterruptReadR3 = kWindow + 0x604;
+constexpr uint32_t kHookRaiseInterruptReadR4 = kWindow + 0x608;
+constexpr uint32_t kHookFrameEnd = kWindow + 0x60C;
+constexpr uint32_t kHookFrameEndReadR3 = kWindow + 0x610;
+constexpr uint32_t kHookFrameEndEventsEntry = kWindow + 0x614;
+constexpr uint32_t kHookFrameEndEvents = kWindow + 0x618;
+// Machine-reset routines (kHookFlagBlockReset, kMachineBackupAreaBuild above) and sound hooks.
+constexpr uint32_t kEmuStartedFlagGet = kWindow + 0x700;     // () -> byte
+constexpr uint32_t kHookSoundCommand = kWindow + 0x704;
+constexpr uint32_t kSoundCommandDispatch = kWindow + 0x708;  // (sound code)
+constexpr uint32_t kHookRecordCopyEntry = kWindow + 0x70C;
+constexpr uint32_t kHookRecordCopy = kWindow + 0x710;        // (4) -> 4 or 288
+constexpr uint32_t kHookSoundParamUpdateAEntry = kWindow + 0x714;
+constexpr uint32_t kHookSoundParamUpdateA = kWindow + 0x718;
+constexpr uint32_t kHookSoundParamUpdateBEntry = kWindow + 0x71C;
+constexpr uint32_t kHookSoundParamUpdateB = kWindow + 0x720;
+constexpr uint32_t kHookSceneMusic = kWindow + 0x724;
+// Register family.
+constexpr uint32_t kHookSetR8One = kWindow + 0x800;
+constexpr uint32_t kHookSetR3OneSkip = kWindow + 0x804;
+constexpr uint32_t kHookClearR4Skip = kWindow + 0x808;
+constexpr uint32_t kHookSetR3Const1651 = kWindow + 0x80C;
+constexpr uint32_t kHookSetR3One = kWindow + 0x810;
+constexpr uint32_t kHookClearR7 = kWindow + 0x814;
+constexpr uint32_t kHookSetR4One = kWindow + 0x818;
+constexpr uint32_t kHookCopyR16ToR4 = kWindow + 0x81C;
+constexpr uint32_t kHookCopyR16ToR3 = kWindow + 0x820;
+constexpr uint32_t kHookSetR16IoAddress = kWindow + 0x824;
+constexpr uint32_t kHookDiffR3R12 = kWindow + 0x828;
+constexpr uint32_t kHookSetR3Const896 = kWindow + 0x82C;
+constexpr uint32_t kHookSkip8 = kWindow + 0x830;
+constexpr uint32_t kHookSkip20 = kWindow + 0x834;
+constexpr uint32_t kHookSettingsCall = kWindow + 0x838;
+constexpr uint32_t kHookReturn = kWindow + 0x83C;
+constexpr uint32_t kHookSceneCopyR16 = kWindow + 0x840;
+// Float family.
+constexpr uint32_t kHookScaledTableR3 = kWindow + 0x860;
+constexpr uint32_t kHookScaledTableR16 = kWindow + 0x864;
+constexpr uint32_t kHookOffsetPosition = kWindow + 0x868;
+constexpr uint32_t kHookSetR4FloatA = kWindow + 0x86C;
+constexpr uint32_t kHookSetR4FloatByMode = kWindow + 0x870;
+constexpr uint32_t kHookSetR3FloatByFlag = kWindow + 0x874;
+constexpr uint32_t kHookSetR4FloatB = kWindow + 0x878;
+constexpr uint32_t kHookSetR6Float = kWindow + 0x87C;
+constexpr uint32_t kHookLoadR4SignR3 = kWindow + 0x880;
+// Memory family.
+constexpr uint32_t kHookWaitByteChange = kWindow + 0x8A0;
+constexpr uint32_t kHookTouchPortCopyR7 = kWindow + 0x8A4;
+constexpr uint32_t kHookTouchPortInvertR3 = kWindow + 0x8A8;
+constexpr uint32_t kHookLoadWord501A8C = kWindow + 0x8AC;
+constexpr uint32_t kHookLoadHalfR29Plus56 = kWindow + 0x8B0;
+constexpr uint32_t kHookLoadHalfCopyBlock = kWindow + 0x8B4;
+constexpr uint32_t kHookCopyBlockUnlessNegative = kWindow + 0x8B8;
+constexpr uint32_t kHookLoadTable501520 = kWindow + 0x8BC;
+constexpr uint32_t kHookStepDownR4 = kWindow + 0x8C0;
+constexpr uint32_t kHookDeviceLevel = kWindow + 0x8C4;
+constexpr uint32_t kHookCheckHalfCopyWord = kWindow + 0x8C8;
+constexpr uint32_t kHookModeSpritesMark = kWindow + 0x8CC;
+constexpr uint32_t kHookWriteTransferWord = kWindow + 0x8D0;
+constexpr uint32_t kHookSetNextStateStopMusic = kWindow + 0x8D4;
+constexpr uint32_t kHookSetNextStateFlag = kWindow + 0x8D8;
+constexpr uint32_t kHookSubtractR3FromR16 = kWindow + 0x8DC;
+constexpr uint32_t kHookReadStateBytes = kWindow + 0x8E0;
+constexpr uint32_t kHookTableFill = kWindow + 0x8E4;
+// State and key-list families.
+constexpr uint32_t kHookEventSignal1 = kWindow + 0x900;
+constexpr uint32_t kHookEventSignal2 = kWindow + 0x904;
+constexpr uint32_t kHookScreenFlagByR4 = kWindow + 0x908;
+constexpr uint32_t kHookTakeRequestLatch = kWindow + 0x90C;
+constexpr uint32_t kHookOverlayFlagCheck = kWindow + 0x910;
+constexpr uint32_t kHookOverlayFlagSet = kWindow + 0x914;
+constexpr uint32_t kHookLevelByte = kWindow + 0x918;
+constexpr uint32_t kHookKeyRegisterOrLoad = kWindow + 0x91C;
+constexpr uint32_t kHookKeyRemoveOrAdvance = kWindow + 0x920;
+constexpr uint32_t kHookScreenFlag = kWindow + 0x924;  // () -> the screen flag byte (no hook)
+// Sprite-slot, selection and display-list families.
+constexpr uint32_t kHookShowEventPair = kWindow + 0x940;
+constexpr uint32_t kHookStageSlots = kWindow + 0x944;
+constexpr uint32_t kHookShowSlots6061 = kWindow + 0x948;
+constexpr uint32_t kHookResetPanelSlots = kWindow + 0x94C;
+constexpr uint32_t kHookShowSlot65 = kWindow + 0x950;
+constexpr uint32_t kHookShowSlot170 = kWindow + 0x954;
+constexpr uint32_t kHookShowSlot116 = kWindow + 0x958;
+constexpr uint32_t kHookToggleSlots166 = kWindow + 0x95C;
+constexpr uint32_t kHookHideSlots166 = kWindow + 0x960;
+constexpr uint32_t kHookModeTwoSlots = kWindow + 0x964;
+constexpr uint32_t kHookResetScoreSlots = kWindow + 0x968;
+constexpr uint32_t kHookGaugeResetA = kWindow + 0x96C;
+constexpr uint32_t kHookGaugeResetB = kWindow + 0x970;
+constexpr uint32_t kHookStageEnd = kWindow + 0x974;
+constexpr uint32_t kHookShowSlots98 = kWindow + 0x978;
+constexpr uint32_t kHookReturnReset107 = kWindow + 0x97C;
+constexpr uint32_t kHookSelectionPair = kWindow + 0x980;
+constexpr uint32_t kHookTimeGauge = kWindow + 0x984;
+constexpr uint32_t kHookLevelDigit = kWindow + 0x988;
+constexpr uint32_t kHookListsResetAll = kWindow + 0x98C;
+constexpr uint32_t kHookListCompactA = kWindow + 0x990;
+constexpr uint32_t kHookListCompactB = kWindow + 0x994;
+constexpr uint32_t kHookListCompactC = kWindow + 0x998;
+constexpr uint32_t kHookListCompactD = kWindow + 0x99C;
+// Patch latch and wrap counter.
+constexpr uint32_t kHookPatchLatchEntry = kWindow + 0xE00;
+constexpr uint32_t kHookPatchLatch = kWindow + 0xE04;         // (4) -> 8 latched, else 4
+constexpr uint32_t kHookPatchedLoadEntry = kWindow + 0xE08;
+constexpr uint32_t kHookPatchedLoad = kWindow + 0xE0C;        // (4) -> 4
+constexpr uint32_t kWrapCountdown = kWindow + 0xE10;          // (s32 counter, amount, limit)
+constexpr uint32_t kWrapCountClear = kWindow + 0xE14;
+constexpr uint32_t kWrapFlagClear = kWindow + 0xE18;
+constexpr uint32_t kWrapStep = kWindow + 0xE1C;               // (emulated base, u32 value)
+constexpr uint32_t kWrapAdjust = kWindow + 0xE20;             // (shift, u32 value)
+constexpr uint32_t kHookSharedFlagGet = kWindow + 0xE24;      // () -> byte
+// Sound, music and native-routine hooks.
+constexpr uint32_t kHookSoundParamFromR5 = kWindow + 0xC00;
+constexpr uint32_t kHookSoundParamFromR4 = kWindow + 0xC04;
+constexpr uint32_t kHookSoundParamFixed = kWindow + 0xC08;
+constexpr uint32_t kHookMusicTrack16Entry = kWindow + 0xC0C;
+constexpr uint32_t kHookMusicTrack16 = kWindow + 0xC10;       // (4) -> 4 or 128
+// Forwarders to NativeProcA-I, in that order.
+constexpr uint32_t kHookNativeProcs[9] = {kWindow + 0xC20, kWindow + 0xC24, kWindow + 0xC28,
+                                          kWindow + 0xC2C, kWindow + 0xC30, kWindow + 0xC34,
+                                          kWindow + 0xC38, kWindow + 0xC3C, kWindow + 0xC40};
+// Loader address functions (kEmuBlock8MBAddress above).
+constexpr uint32_t kLoaderTableEntryCount = kWindow + 0xD04;  // () -> 3190
+constexpr uint32_t kLoaderTablePointer = kWindow + 0xD08;     // () -> guest address or 0
+// Emulated addresses they map: the start of the mirror of the low 4 MB, and the loader's table.
+constexpr uint32_t kEmuLowMirrorStart = 0x80200000;
+constexpr uint32_t kEmuLoaderTable = 0x0283FBB4;
+
 // ---- data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kData = 0x7D100000;
 constexpr uint32_t kFileSlots = kData + 0x000;             // 8 FileSlot records
@@ -111,5 +272,22 @@ constexpr uint32_t kResourceTextWait = kData + 0xEB0;         // a blocking wait
 constexpr uint32_t kResourceTextBadHeader = kData + 0xF00;    // (path) archive header magic wrong
 constexpr uint32_t kResourceTextNoMember = kData + 0xF40;     // (name) member not in its archive
 constexpr uint32_t kResourceTextNoAudioHandle = kData + 0xF80; // (path) audio data handle not opened
+
+// ---- Native hooks' data (layouts in hook_records.h) ----
+constexpr uint32_t kHookFlagBlock = kData + 0x1000;       // 48 bytes
+constexpr uint32_t kEmuEventDispatcher = kData + 0x1100;  // the listener list {first, last, end}
+constexpr uint32_t kSpriteSlots = kData + 0x2000;         // 252 SpriteSlot records of 68 bytes
+// Game data of the hooks and the sprite slots (values of this port, laid by generated/default).
+constexpr uint32_t kSpriteSlotDefaults = kData + 0x8000;  // 252 records of 12 bytes
+constexpr uint32_t kSpriteSlotReferenceText = kData + 0x8C00;  // a slot with this text draws nothing
+constexpr uint32_t kSpriteSlotTextFormat = kData + 0x8C10;     // the one-argument text format
+constexpr uint32_t kSpriteSlotAlphaScale = kData + 0x8C20;     // f32: opacity 1.0 to full alpha
+constexpr uint32_t kHookFloats = kData + 0x8C40;               // f32 constants (hook_data offsets)
+constexpr uint32_t kMarkerSlots = kData + 0x8D00;              // 29 slot numbers
+constexpr uint32_t kDigitImagesD = kData + 0x8D80;             // 10 image keys
+constexpr uint32_t kSoundEffectTable = kData + 0x9000;         // 169 {code, name}
+constexpr uint32_t kSoundPairedTable = kData + 0x9600;         // 26 {code, name, alternative name}
+constexpr uint32_t kSoundMusicTable = kData + 0x9800;          // 45 {code, name}
+constexpr uint32_t kSoundNameTexts = kData + 0xA000;           // the tables' names
 
 }  // namespace game::resources::addr

@@ -18,6 +18,8 @@ constexpr uint32_t kProfileSavePending = 0x82B3AF23;  // u8
 
 // (MT19937 state, key words, key length): the reference init_by_array seeding.
 constexpr uint32_t kMtSeedByArray = 0x821AA100;
+// -> 1 while the screen manager's current scene id is 1.
+constexpr uint32_t kScreenManagerSceneIsOne = kWindow + 0x00C;
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
 

@@ -274,4 +274,7 @@ constexpr uint32_t kFirstAnswerFormat = kData + 0x2060;    // up to 32 bytes; en
 constexpr uint32_t kLayerAName = kData + 0x2080;           // up to 32 bytes
 constexpr uint32_t kLayerBName = kData + 0x20A0;           // up to 32 bytes
 
+// (track) -> 1 while music stream 0 plays that track's stream.
+constexpr uint32_t kMusicTrackIsPlaying = kWindow + 0x7F00;
+
 }  // namespace game::shell::addr

@@ -2,7 +2,8 @@
 // The GL-style layer drawing on the software Vulkan driver: the layer started on the platform's device,
 // its built-in shaders compiled from test texts whose containers the renderer knows as its
 // position-colour shaders, vertex parameters 0-3 as the identity transform, client arrays laid from
-// the renderer fixture's vertices, and frames presented through GlSwapBuffers.
+// the renderer fixture's vertices, resolves handed to the renderer, and frames presented through
+// GlSwapBuffers.
 // Tests that use it also link the renderer's test support (kv_plume_testing) and the Direct3D 9 feeds
 // that hand the platform's calls to the renderer.
 
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "d3d9_feeds/feeds.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "game/top_level/addresses.h"
@@ -17,6 +19,7 @@
 #include "guest/imports.h"
 #include "guest/shader_compiler.h"
 #include "kv_plume/shader_blobs.h"
+#include "kv_plume/texture_heap.h"
 #include "kv_plume/testing/draw_fixture.h"
 #include "kv_shader_dump/kv_shader_dump.h"
 
@@ -34,6 +37,7 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
   void TearDown() override {
     kv_plume::SetShaderBlobTableForTest(nullptr);
     kv_shader_dump::SetRendererLinks({});
+    d3d9_feeds::SetResolveLinks({});
     DrawTest::TearDown();
   }
 
@@ -46,6 +50,11 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     ASSERT_TRUE(kv_plume::Init());
     kv_shader_dump::testing::ResetShaderDump();
     kv_shader_dump::SetRendererLinks({&kv_plume::Enabled, &kv_plume::OnShaderCreated});
+    // Resolves reach the renderer as they do in the program.
+    d3d9_feeds::ResolveLinks resolve;
+    resolve.onResolveFlags = &kv_plume::OnResolveFlags;
+    resolve.onResolve = &kv_plume::OnResolve;
+    d3d9_feeds::SetResolveLinks(resolve);
     constexpr uint32_t kAlloc = addr::kWindow + 0xFF00, kFree = addr::kWindow + 0xFF04;
     UseFakeHeap(kAlloc, kFree);
     UseFakeHeap(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete);
