@@ -20,6 +20,7 @@
 #include "guest/files.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
+#include "online_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -325,6 +326,7 @@ void XamEnumerate(PPCContext& ctx, uint8_t* base) {
   HandleRef<Enumerator> ref(Arg(ctx, 0));
   Enumerator* enumerator = dynamic_cast<Enumerator*>(static_cast<rex::system::XObject*>(ref.get()));
   if (!enumerator) {
+    if (online::EnumerateOnline(ctx, base)) return;  // the statistics and friends enumerators
     ctx.r3 = files::kErrorInvalidHandle;
     return;
   }

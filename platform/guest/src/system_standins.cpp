@@ -1,7 +1,7 @@
 // The platform's system routines inside the image that the hooks wrap: input, voice,
-// sessions, platform information, hashing, the XMA decoder and two stream routines of the C run time.
+// platform information, hashing, the XMA decoder and two stream routines of the C run time.
 // (Network start-up and sign-in answer from the users' state: src/xam.cpp; the message box is
-// src/system_ui.cpp; the audio driver is src/audio_driver.cpp.)
+// src/system_ui.cpp; the audio driver is src/audio_driver.cpp; sessions are src/online.cpp.)
 
 #include "guest/imports.h"
 #include "returning_standin.h"
@@ -10,7 +10,6 @@ namespace guest {
 
 GUEST_RETURNING_STANDIN(kInputGetCapabilitiesEx, InputGetCapabilitiesEx)
 GUEST_RETURNING_STANDIN(kVoiceCheckHeadset, VoiceCheckHeadset)
-GUEST_RETURNING_STANDIN(kSessionCreate, SessionCreate)
 GUEST_RETURNING_STANDIN(kSysPlatformInfo, SysPlatformInfo)
 GUEST_RETURNING_STANDIN(kCryptoSha, CryptoSha)
 GUEST_RETURNING_STANDIN(kXmaDecoderContextRoutine, XmaDecoderContextRoutine)

@@ -494,3 +494,28 @@ constexpr uint32_t kXamContentGetCreator = 0x8F00C07Cu;        // user, content 
 constexpr uint32_t kXamContentSetThumbnail = 0x8F00C080u;      // user, content data, image, size, block or 0 -> status
 
 }  // namespace guest
+
+namespace guest {
+
+// ---- The online statistics service (src/online.cpp, guest/online.h) ----
+// No run has the service: every call logs and fails. Requests on a request block answer 997.
+// flags, user, public slots, private slots, nonce out (u64), session information out (60 bytes), block, handle out -> status
+// (the body behind the hook at kSessionCreate)
+constexpr uint32_t kXamSessionRefObjByHandle = 0x8F00C100u;  // session handle, object out -> status
+constexpr uint32_t kXMsgStartIORequest = 0x8F00C104u;        // object, message, block or 0, parameters, parameter size -> status
+constexpr uint32_t kXMsgCancelIORequest = 0x8F00C108u;       // block, wait -> status
+// title, user id (u64), rows, spec count, specs, size out, handle out -> status
+constexpr uint32_t kXamUserCreateStatsEnumeratorByXuid = 0x8F00C10Cu;
+// title, first rank, rows, spec count, specs, size out, handle out -> status
+constexpr uint32_t kXamUserCreateStatsEnumeratorByRank = 0x8F00C110u;
+constexpr uint32_t kXamFriendsCreateEnumerator = 0x8F00C114u;  // user, start, count, size out, handle out -> status
+constexpr uint32_t kXUserEstimateRankForRating = 0x8F00C118u;  // count, rank requests, result size, results, block -> status
+// user, facility, information, information size, item name, path out, capacity -> status
+constexpr uint32_t kXStorageBuildServerPath = 0x8F00C11Cu;
+// user id (u64), facility, information, information size, item name, path out, capacity -> status
+constexpr uint32_t kXStorageBuildServerPathByXuid = 0x8F00C120u;
+constexpr uint32_t kXStorageUploadFromMemory = 0x8F00C124u;  // user, path, size, bytes, block -> status
+// user, path, capacity, buffer, report size, report out, block -> status
+constexpr uint32_t kXStorageDownloadToMemory = 0x8F00C128u;
+
+}  // namespace guest

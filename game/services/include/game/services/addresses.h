@@ -26,6 +26,7 @@ constexpr uint32_t kProfileSetupName = 0x82078050;
 constexpr uint32_t kSystemUiRequestVtable = 0x82078068;
 constexpr uint32_t kSystemUiRequestName = 0x82078080;
 constexpr uint32_t kAwardWriterVtable = 0x820782BC;
+constexpr uint32_t kOnlineServiceTaskVtable = 0x82078090;
 
 // Routines in the image: the profile set-up's starter and the award writer's construction.
 constexpr uint32_t kProfileSetupStart = 0x821F2488;  // -> bool: the task was registered
@@ -52,6 +53,12 @@ constexpr uint32_t kSystemUiRequestExitThunk = 0x824FE478;
 
 // The game's title launch and exit routine (a host stub stands at it and ends the program).
 constexpr uint32_t kLaunchTitle = 0x822105D8;
+
+// The online service task: its results reset, object initialiser and exit thunk.
+constexpr uint32_t kOnlineServiceStateReset = 0x821F16A0;  // (results)
+constexpr uint32_t kOnlineServiceTaskInitialiser = 0x824FC460;
+constexpr uint32_t kOnlineServiceTaskInitialiserSlot = 134;
+constexpr uint32_t kOnlineServiceTaskExitThunk = 0x824FE488;
 
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F180000;
@@ -200,6 +207,26 @@ constexpr uint32_t kContentTaskResult = kWindow + 0x888;     // (size out or 0, 
 constexpr uint32_t kContentTaskBeginSave = kWindow + 0x88C;  // (automatic, thumbnail file, registry name)
 constexpr uint32_t kContentTaskBeginLoad = kWindow + 0x890;  // (automatic, offer create, thumbnail file, registry name)
 
+// ---- The online service task ----
+constexpr uint32_t kStartLeaderboardRead = kWindow + 0x900;     // (flags, rows requested, row start) -> bool
+// (address of the user id, destination, capacity, flags) -> bool
+constexpr uint32_t kStartAttachmentDownload = kWindow + 0x904;
+// (value words, value count, flags, attachment bytes, attachment length) -> bool
+constexpr uint32_t kStartLeaderboardWrite = kWindow + 0x908;
+constexpr uint32_t kOnlineServiceTaskPoll = kWindow + 0x90C;    // (success byte out or 0, length out or 0) -> bool: over
+constexpr uint32_t kOnlineServiceTaskResults = kWindow + 0x910; // -> LeaderboardResults or 0
+constexpr uint32_t kOnlineServiceTaskCancel = kWindow + 0x914;
+constexpr uint32_t kOnlineServiceTaskBegin = kWindow + 0x918;   // registry steps: (task) -> bool
+constexpr uint32_t kOnlineServiceTaskUpdate = kWindow + 0x91C;
+constexpr uint32_t kOnlineServiceTaskEnd = kWindow + 0x920;
+// What the task does with its own fields (there is one task): pack the caller's attachment, apply a
+// page of rows, the friends list or the friends board, check and copy a download.
+constexpr uint32_t kAttachmentPack = kWindow + 0x924;           // (bytes, length)
+constexpr uint32_t kLeaderboardRowsApply = kWindow + 0x928;
+constexpr uint32_t kFriendsListApply = kWindow + 0x92C;
+constexpr uint32_t kFriendsBoardApply = kWindow + 0x930;
+constexpr uint32_t kAttachmentDownloadCheck = kWindow + 0x934;  // -> bool: checked and copied
+
 // ---- Data no image address places: the subsystem's data window ----
 constexpr uint32_t kDataWindow = 0x7D800000;
 constexpr uint32_t kActiveUser = kDataWindow + 0x000;           // int32, -1 none
@@ -249,5 +276,14 @@ constexpr uint32_t kContentTaskChooseName = kContentTexts + 0x3A0;
 constexpr uint32_t kContentBufferTag = kContentTexts + 0x3C0;      // heap tag of the whole-file buffers
 constexpr uint32_t kOneStringFormat = kContentTexts + 0x3E0;       // the one-string format of the texts drawn
 constexpr uint32_t kNumberFormat = kContentTexts + 0x3F0;          // the number of the code-8 message
+// Texts of the online service task: registry names of its three jobs, the heap tag of its blocks
+// and the item names of the storage paths (values of this port; see the image data).
+constexpr uint32_t kOnlineTexts = kDataWindow + 0xE00;
+constexpr uint32_t kOnlineReadName = kOnlineTexts + 0x00;
+constexpr uint32_t kOnlineDownloadName = kOnlineTexts + 0x20;
+constexpr uint32_t kOnlineWriteName = kOnlineTexts + 0x40;
+constexpr uint32_t kOnlineHeapTag = kOnlineTexts + 0x60;
+constexpr uint32_t kOnlineUploadItem = kOnlineTexts + 0x80;
+constexpr uint32_t kOnlineDownloadItem = kOnlineTexts + 0xA0;
 
 }  // namespace game::services::addr

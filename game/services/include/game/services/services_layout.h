@@ -258,4 +258,82 @@ constexpr uint32_t kSize = 208;
 constexpr int32_t kStateDone = 6;
 }  // namespace award_writer
 
+// OnlineServiceTask (at addr::kOnlineServiceTask), a registry object: the online statistics job.
+// Records inside it (views, properties, specs, rank requests) are the platform's (guest/online.h).
+namespace online_task {
+constexpr uint32_t kState = 76;
+constexpr uint32_t kNextState = 80;
+constexpr uint32_t kBusy = 84;              // byte
+constexpr uint32_t kSuccess = 85;           // byte
+constexpr uint32_t kCounterA = 88;
+constexpr uint32_t kCounterB = 92;
+constexpr uint32_t kUserId = 96;            // uint64
+constexpr uint32_t kRequest = 104;          // request block
+constexpr uint32_t kListedCount = 132;
+constexpr uint32_t kListedUsers = 136;      // owned array of uint64
+constexpr uint32_t kPrivateSlots = 140;     // uint32 per listed user (4)
+constexpr uint32_t kSessionInfo = 156;      // 60 bytes
+constexpr uint32_t kNonce = 216;            // uint64
+constexpr uint32_t kSession = 224;          // handle, -1 none
+constexpr uint32_t kBoardMode = 228;
+constexpr uint32_t kWriteFlags = 232;
+constexpr uint32_t kWriteValues = 236;      // four words
+constexpr uint32_t kAttachmentFlags = 252;
+constexpr uint32_t kAttachment = 256;       // owned heap-7 block
+constexpr uint32_t kAttachmentSize = 260;
+constexpr uint32_t kUploadIndex = 264;
+constexpr uint32_t kRankLimit = 268;
+constexpr uint32_t kViews = 272;            // five write views
+constexpr uint32_t kP0 = 332;               // properties P0, then P1-P3 in a run
+constexpr uint32_t kP1 = 348;
+constexpr uint32_t kP2 = 364;
+constexpr uint32_t kP3 = 380;
+// The sizes of the buffers the platform fills, so that what it reports is read inside them.
+constexpr uint32_t kStatsResultsSize = 396;
+constexpr uint32_t kFriendsListSize = 400;
+constexpr uint32_t kViewCount = 648;
+constexpr uint32_t kRankRequests = 652;     // five 12-byte requests
+constexpr uint32_t kRankResults = 712;      // owned heap-7 block
+constexpr uint32_t kResults = 720;          // LeaderboardResults
+constexpr uint32_t kReadRowStart = 6440;
+constexpr uint32_t kRowsRequested = 6444;
+constexpr uint32_t kEnumerator = 6448;      // handle, -1 none
+constexpr uint32_t kSpecs = 6452;           // five statistics specs
+constexpr uint32_t kStatsResults = 7132;    // owned
+constexpr uint32_t kFriendsList = 7136;     // owned
+constexpr uint32_t kStoragePath = 7140;     // owned 1024-byte buffer
+constexpr uint32_t kDownloadUser = 7144;    // uint64
+constexpr uint32_t kDownloadDestination = 7152;
+constexpr uint32_t kDownloadCapacity = 7156;
+constexpr uint32_t kDownloadedLength = 7160;
+constexpr uint32_t kDownloadReport = 7164;  // 20 bytes
+constexpr uint32_t kSize = 7184;
+
+constexpr uint32_t kMaxViews = 5;
+constexpr uint32_t kMaxListedWrite = 4;
+constexpr uint32_t kStoragePathSize = 1024;
+}  // namespace online_task
+
+// LeaderboardResults (56-byte entries; the leader after the 101 rows).
+namespace leaderboard_results {
+constexpr uint32_t kTotalRows = 0;
+constexpr uint32_t kRowCount = 4;   // uint16
+constexpr uint32_t kUserRow = 6;    // int16, -1 none
+constexpr uint32_t kRows = 8;
+constexpr uint32_t kMaxRows = 101;
+constexpr uint32_t kLeader = 5664;
+constexpr uint32_t kSize = 5720;
+}  // namespace leaderboard_results
+namespace leaderboard_entry {
+constexpr uint32_t kRank = 0;       // 0 unranked, -1 no row
+constexpr uint32_t kUserId = 8;     // uint64
+constexpr uint32_t kName = 16;
+constexpr uint32_t kNameSize = 16;
+constexpr uint32_t kRating = 32;    // int64
+constexpr uint32_t kColumn1 = 40;
+constexpr uint32_t kAttachmentSize = 44;
+constexpr uint32_t kSpare = 48;
+constexpr uint32_t kSize = 56;
+}  // namespace leaderboard_entry
+
 }  // namespace game::services
