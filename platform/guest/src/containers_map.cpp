@@ -84,6 +84,8 @@ void GuestMap::Construct() {
 
 uint32_t GuestMap::Find(uint32_t key) const {
   const uint32_t h = head();
+  // A map whose header was never set up (all zero) holds nothing; its head would be guest address 0.
+  if (h == 0) return h;
   uint32_t where = h;
   for (uint32_t n = P(h); !IsNil(n);) {
     if (Less(Key(n), key)) {

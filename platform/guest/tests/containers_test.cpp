@@ -415,6 +415,14 @@ TEST_F(ContainersTest, MapCopyKeepsTheShapeAndColours) {
   EXPECT_EQ(Leaked(), 0u);
 }
 
+// A map whose header was never set up (a registry before its start-up) finds nothing and reads no node.
+TEST_F(ContainersTest, MapNeverSetUpFindsNothing) {
+  const uint32_t a = Alloc(12);
+  GuestMap m(ctx, base(), a, 24);
+  EXPECT_EQ(m.End(), 0u);
+  EXPECT_EQ(m.Find(7), m.End());
+}
+
 TEST_F(ContainersTest, MapWalkSeesNodesInsertedAheadDuringTheWalk) {
   const uint32_t a = Alloc(12);
   GuestMap m(ctx, base(), a, 24);

@@ -49,14 +49,15 @@ inline void StoreF32(uint8_t* base, uint32_t a, float v) { Store32(base, a, std:
 inline void StoreF64(uint8_t* base, uint32_t a, double v) { Store64(base, a, std::bit_cast<uint64_t>(v)); }
 
 // Byte blocks (no swapping). Ranges must not cross from below into the 0xE0000000 window.
+// An empty range touches nothing (its host pointer, e.g. an empty vector's data, may be null).
 inline void CopyToGuest(uint8_t* base, uint32_t a, const void* src, size_t n) {
-  std::memcpy(HostPtr(base, a), src, n);
+  if (n != 0) std::memcpy(HostPtr(base, a), src, n);
 }
 inline void CopyFromGuest(const uint8_t* base, uint32_t a, void* dst, size_t n) {
-  std::memcpy(dst, HostPtr(base, a), n);
+  if (n != 0) std::memcpy(dst, HostPtr(base, a), n);
 }
 inline void FillGuest(uint8_t* base, uint32_t a, uint8_t value, size_t n) {
-  std::memset(HostPtr(base, a), value, n);
+  if (n != 0) std::memset(HostPtr(base, a), value, n);
 }
 
 // C strings: the read stops at the terminator or after max_len bytes, whichever comes first.
