@@ -136,8 +136,8 @@ uint64_t ResultsSize(const std::vector<Spec>& specs, uint32_t rows) {
 }
 
 // Lays the views into [buffer, buffer + size): each view keeps at most `rows` rows (in the order
-// the service gave them), its columns those of its spec in the spec's order (0 where the row has
-// none). The caller made sure the buffer holds ResultsSize(specs, rows).
+// the service gave them), its columns those its request asks for, in the request's order (0 where
+// the row has none). The caller made sure the buffer holds ResultsSize(specs, rows).
 void LayResults(uint8_t* base, uint32_t buffer, const std::vector<Spec>& specs, std::vector<ViewRows> views,
                 uint32_t rows) {
   views.resize(std::min(views.size(), specs.size()));

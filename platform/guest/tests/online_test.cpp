@@ -51,7 +51,7 @@ TEST_F(OnlinePlatformTest, AnEnumeratedPageHoldsAtMostTheRowsAskedForInsideTheRe
   EXPECT_EQ(rex::Load32(base(), last + stats_row::kRank), 12u);
   EXPECT_EQ(rex::LoadString(base(), last + stats_row::kName), "a name longer t");
   const uint32_t columns = rex::Load32(base(), last + stats_row::kColumns);
-  EXPECT_EQ(rex::Load32(base(), last + stats_row::kColumnCount), 2u) << "the spec's columns only";
+  EXPECT_EQ(rex::Load32(base(), last + stats_row::kColumnCount), 2u) << "the requested columns only";
   EXPECT_EQ(rex::Load32(base(), columns + stats_column::kValue), 12u);
   EXPECT_EQ(rex::Load16(base(), columns + stats_column::kSize + stats_column::kId), 0xFFFAu);
   EXPECT_EQ(rex::Load32(base(), columns + stats_column::kSize + stats_column::kValue), 0u) << "a column the row lacks";

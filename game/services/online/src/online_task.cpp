@@ -49,7 +49,7 @@ void CloseHandleField(PPCContext& ctx, uint8_t* base, uint32_t field) {
   SetField(base, field, kNone);
 }
 
-// Mode 1 reads its view by 0x20 and 0x40 (view 2 otherwise) with the two columns; the spec is the
+// Mode 1 reads its view by 0x20 and 0x40 (view 2 otherwise) with the two columns; the request is the
 // first one.
 void SetReadSpec(uint8_t* base, uint32_t view, bool columns) {
   namespace sp = go::stats_spec;
@@ -254,7 +254,7 @@ bool SessionCreate(PPCContext& ctx, uint8_t* base) {
                            kTask + ot::kSession}));
 }
 
-// The statistics of the listed users for every spec: the size, the buffer, then the read itself.
+// The statistics of the listed users for every view request: the size, the buffer, then the read itself.
 bool StatsReadStart(PPCContext& ctx, uint8_t* base) {
   namespace a = go::stats_read_args;
   const uint32_t users = Field(base, ot::kListedUsers);

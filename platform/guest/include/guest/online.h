@@ -69,7 +69,7 @@ constexpr uint32_t kViewId = 0, kPropertyCount = 4, kProperties = 8, kSize = 12;
 namespace property {
 constexpr uint32_t kId = 0, kType = 4, kValue = 8, kSize = 16;
 }
-// A statistics specification: the view and the columns to return.
+// A statistics request (`Spec`): the view and the columns to return.
 namespace stats_spec {
 constexpr uint32_t kViewId = 0, kColumnCount = 4, kColumns = 8, kMaxColumns = 64, kSize = 136;
 }
