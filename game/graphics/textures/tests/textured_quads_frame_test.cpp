@@ -79,6 +79,11 @@ class TexturedQuadsFrameTest : public LayerFrameTest {
         coords.insert(coords.end(), {c[2], c[3]});
       }
     }
+    UseTexturedClientArrays(vertices, coords);
+  }
+
+  // The vertices as client arrays, with two texture coordinates per vertex from `coords`.
+  void UseTexturedClientArrays(const std::vector<kv_plume::testing::Vertex>& vertices, const std::vector<float>& coords) {
     UseClientArrays(vertices);
     const uint32_t at = Alloc(uint32_t(coords.size()) * 4);
     for (uint32_t k = 0; k < coords.size(); ++k) rex::StoreF32(base(), at + 4 * k, coords[k]);
@@ -218,11 +223,7 @@ class RenderToTextureFrameTest : public TexturedQuadsFrameTest {
         coords.insert(coords.end(), {k[2], k[3]});
       }
     }
-    UseClientArrays(vertices);
-    const uint32_t at = Alloc(uint32_t(coords.size()) * 4);
-    for (uint32_t k = 0; k < coords.size(); ++k) rex::StoreF32(base(), at + 4 * k, coords[k]);
-    Call(addr::kGlEnableClientState, {kGlTexCoordArray});
-    Call(addr::kGlTexCoordPointer, {2, kGlFloat, 0, at});
+    UseTexturedClientArrays(vertices, coords);
 
     const uint32_t names = Alloc(8);
     Call(addr::kGlGenTextures, {1, names});
