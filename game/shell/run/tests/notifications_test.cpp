@@ -337,6 +337,7 @@ TEST_F(NotificationsTest, FlagsClearStopsAtTheEndOfWorkRam) {
   for (auto [at, v] : writes_) record_writes += at >= first && at < 0x600000;
   EXPECT_EQ(record_writes, 4u);
   EXPECT_EQ(Ram8(0x5014B8), 0);
+  EXPECT_FALSE(LogHas("outside work RAM"));
 
   // Not at progress 0, or not in mode 3: nothing.
   writes_.clear();
@@ -438,6 +439,19 @@ TEST_F(NotificationsTest, TriggersStepOnlyInModeThreeAndThePhase) {
   mode_ = 3;
   Call(addr::kEmuNotifyTriggersStep);
   EXPECT_EQ(raised_, (std::vector<int32_t>{8}));
+}
+
+// A run record pointer from the emulated program that leads outside work RAM reads as zeros and
+// writes nothing there.
+TEST_F(NotificationsTest, AccessesOutsideWorkRamAreLoggedAndDropped) {
+  RecordShows();
+  SetRamWord(0x501220, 0x00100000);
+  Call(addr::kEmuNotifyOnValue);
+  EXPECT_TRUE(raised_.empty());
+  EXPECT_TRUE(LogHas("read of 4 bytes at 0x100018 outside work RAM ignored"));
+  SetRamWord(0x501220, 0x5FFFFE);
+  Call(addr::kEmuRunFlagsClear);
+  EXPECT_TRUE(LogHas("write of 1 bytes at 0x60006E outside work RAM ignored"));
 }
 
 TEST_F(NotificationsTest, ValueNotification) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -251,6 +252,13 @@ class RunTest : public rex::testing::GuestTest {
     LayString(label_, "RUN");
     FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t*) { c.r3 = c.r3 == 0x14F ? label_ : 0; });
     FakeAt(emu_hooks::addr::kModeBlockFloat).Does([this](PPCContext& c, uint8_t*) { c.f1 = run_value_; });
+  }
+
+  // Whether a logged line contains `part`.
+  bool LogHas(std::string_view part) {
+    for (const std::string& t : LogTexts())
+      if (t.find(part) != std::string::npos) return true;
+    return false;
   }
 
   // ---- the notification state ----
