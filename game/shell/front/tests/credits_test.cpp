@@ -208,5 +208,11 @@ TEST_F(CreditsTest, EndStopsMusicStreamZeroAndARestartBeginsAtTheTop) {
   EXPECT_LE(Scroll(), 1.0f);
 }
 
+TEST_F(CreditsTest, ExitFreesTheLayersAnchorCache) {
+  const size_t live = live_blocks().size();
+  Call(addr::kCreditsRollExitThunk);
+  EXPECT_EQ(live_blocks().size(), live - 1);
+}
+
 }  // namespace
 }  // namespace game::shell::testing

@@ -83,13 +83,13 @@ void EmuSpriteShow(PPCContext& ctx, uint8_t* base) {
 
 void CountTriggerStep(PPCContext& ctx, uint8_t* base, uint32_t trigger) {
   if (Suppressed(ctx, base)) return;
-  if ((rex::CallVirtual(ctx, base, trigger, ct::kSlotCondition, {trigger}) & 0xFF) == 0) {
+  if ((rex::CallVirtual(ctx, base, trigger, ct::kSlotCondition) & 0xFF) == 0) {
     Store32(base, trigger + ct::kCounter, 0);
     return;
   }
   const uint32_t counter = Load32(base, trigger + ct::kCounter) + 1;
   Store32(base, trigger + ct::kCounter, counter);
-  if (counter >= uint32_t(rex::CallVirtual(ctx, base, trigger, ct::kSlotRequired, {trigger}))) {
+  if (counter >= uint32_t(rex::CallVirtual(ctx, base, trigger, ct::kSlotRequired))) {
     Show(ctx, base, Load32(base, trigger + ct::kIndex));
     Store32(base, trigger + ct::kCounter, 0);
   }

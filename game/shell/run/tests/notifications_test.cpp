@@ -55,8 +55,7 @@ TEST_F(NotificationsTest, TriggerInterfacesPairConditionsWithCountsInOrder) {
   const uint32_t counts[4] = {960, 512, 640, 128};
   LayRecord(kV290);
   for (uint32_t k = 0; k < 4; ++k) {
-    ctx.r3 = Trigger(k);
-    EXPECT_EQ(rex::CallVirtual(ctx, base(), Trigger(k), ct::kSlotRequired, {Trigger(k)}), counts[k]) << k;
+    EXPECT_EQ(rex::CallVirtual(ctx, base(), Trigger(k), ct::kSlotRequired), counts[k]) << k;
   }
   Call(addr::kEmuCountTriggerDestruct, {Trigger(0), 0});
   EXPECT_EQ(Load(Trigger(0)), addr::kEmuCountTriggerBaseVtable);
