@@ -18,14 +18,14 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndAInit, SndAInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAFinish, SndAFinish)
 // The data handles the resource manager reads through: these stand-ins lie under the streams group's
 // functions where that group is not linked (none opens, so those loads wait).
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAPollHandle, SndAPollHandle, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAOpenHandle, SndAOpenHandle, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetFileSize, SndAGetFileSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSectorCount, SndAGetSectorCount, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartRead, SndAStartRead)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartRead, SndAStartReadEntry)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetHandleState, SndAGetHandleState, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndACloseHandle, SndACloseHandle)
 // The platform layer's start: this stand-in lies under it where the file layer is not linked.
-GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartupOnce, SndAStartupOnce)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartupOnce, SndAPlatformInitOnce)
 // The players' service step, which the waits of the sources and data handles run: no player exists.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAServiceStep, SndAServiceStep)
 

@@ -17,14 +17,14 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleClear, IdHandleClear)
 // The message box and the object-id holders: no box is shown; a start or end finishes at once and an
 // update ends the box.
 GUEST_NEIGHBOUR_STANDIN(addr::kResultTaskInit, ResultTaskInit)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskStart, MessageBoxTaskStart, 1)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskUpdate, MessageBoxTaskUpdate, 1)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskEnd, MessageBoxTaskEnd, 1)
-GUEST_NEIGHBOUR_STANDIN(addr::kMessageBoxTaskDraw, MessageBoxTaskDraw)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessageBoxTaskAnchor, MessageBoxTaskAnchor, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResultTaskStart, ResultTaskStart, 1)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResultTaskUpdate, ResultTaskUpdate, 1)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResultTaskEnd, ResultTaskEnd, 1)
+GUEST_NEIGHBOUR_STANDIN(addr::kResultTaskDraw, ResultTaskDraw)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kResultTaskPanelCentre, ResultTaskPanelCentre, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleSetFlag, IdHandleSetFlag)
 GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleSetPosition, IdHandleSetPosition)
-GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSpawnFixed, UiTransitionSpawnFixed)
+GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleCreatePresetB, IdHandleCreatePresetB)
 
 // The record's place is fixed; only the options block around it is not built yet.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsRecord0, OptionsRecord0, addr::kOptionsRecord0Data)
@@ -34,13 +34,13 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsTable1200, OptionsTable1200, addr::
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuSpriteShow, EmuSpriteShow)
 
 // The progress bytes of options record 0: where they stand; a write of them is dropped.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsBytes1332, OptionsBytes1332, addr::kOptionsRecord0Data + 1332)
-GUEST_NEIGHBOUR_STANDIN(addr::kOptionsSetBytes1332, OptionsSetBytes1332)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsExtraBytes, OptionsExtraBytes, addr::kOptionsRecord0Data + 1332)
+GUEST_NEIGHBOUR_STANDIN(addr::kOptionsSetExtraBytes, OptionsSetExtraBytes)
 
 // The options archive is empty: every file comes from the disc.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveLoadFile, OptionsArchiveLoadFile, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveFileSize, OptionsArchiveFileSize, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsArchiveReadFile, OptionsArchiveReadFile, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kImageArchiveHasFile, ImageArchiveHasFile, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kImageArchiveFileSize, ImageArchiveFileSize, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kImageArchiveReadFile, ImageArchiveReadFile, 0)
 
 // Until the application loop exists, the title's main says so once and ends with exit code 0.
 void GameMain(PPCContext& ctx, uint8_t*) {
@@ -75,8 +75,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionUpdate, UiTransitionUpdate)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionIsShown, UiTransitionIsShown, 1)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionIsIdle, UiTransitionIsIdle, 1)
 GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionShow, UiTransitionShow)
-GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetParameter, UiTransitionSetParameter)
-GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetOptionByte, UiTransitionSetOptionByte)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetDrawOrder, UiTransitionSetDrawOrder)
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetAuxFlag, UiTransitionSetAuxFlag)
 GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionHide, UiTransitionHide)
 GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionReset, UiTransitionReset)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionRefresh, UiTransitionRefresh, 0)

@@ -71,13 +71,15 @@ struct DefaultHeap {
 
 DefaultHeap& Heap() { return rex::system::kernel_state()->Extension<DefaultHeap>(); }
 
-void DefaultOperatorNew(PPCContext& ctx, uint8_t* base) {
+// The game's own operators, over the default heap until the top level's allocator stands at their
+// addresses.
+void OperatorNew(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = DefaultHeapAllocate(uint32_t(ctx.r3));
   if (!block) ThrowAllocationFailure(ctx, base);
   ctx.r3 = block;
 }
-void DefaultOperatorNewNoThrow(PPCContext& ctx, uint8_t*) { ctx.r3 = DefaultHeapAllocate(uint32_t(ctx.r3)); }
-void DefaultOperatorDelete(PPCContext& ctx, uint8_t*) {
+void OperatorNewNoThrow(PPCContext& ctx, uint8_t*) { ctx.r3 = DefaultHeapAllocate(uint32_t(ctx.r3)); }
+void OperatorDelete(PPCContext& ctx, uint8_t*) {
   if (uint32_t(ctx.r3)) DefaultHeapFree(uint32_t(ctx.r3));
 }
 
@@ -137,9 +139,9 @@ void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
 
 }  // namespace guest
 
-REX_GUEST_STANDIN(game::top_level::addr::kOperatorNew, guest::DefaultOperatorNew)
-REX_GUEST_STANDIN(game::top_level::addr::kOperatorNewNoThrow, guest::DefaultOperatorNewNoThrow)
-REX_GUEST_STANDIN(game::top_level::addr::kOperatorDelete, guest::DefaultOperatorDelete)
+REX_GUEST_STANDIN(game::top_level::addr::kOperatorNew, guest::OperatorNew)
+REX_GUEST_STANDIN(game::top_level::addr::kOperatorNewNoThrow, guest::OperatorNewNoThrow)
+REX_GUEST_STANDIN(game::top_level::addr::kOperatorDelete, guest::OperatorDelete)
 REX_GUEST_STANDIN(guest::kProcessHeapGet, guest::ProcessHeapGet)
 REX_GUEST_STANDIN(guest::kProcessHeapAllocate, guest::ProcessHeapAllocate)
 REX_GUEST_STANDIN(guest::kProcessHeapFree, guest::ProcessHeapFree)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -131,6 +132,25 @@ struct OpenRecord {
   uint32_t share;
 };
 
+// How long the I/O thread looks for more work before it sleeps, and how long a thread about to block
+// on a read the I/O thread is serving watches for its end first (a read of a few hundred KiB from
+// the page cache ends sooner than a sleep and a wake take).
+constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+constexpr auto kWaiterSpin = std::chrono::microseconds(200);
+
+// Whether `done` came to hold within `limit`, looking without sleeping.
+template <typename Done>
+bool SpinUntil(std::chrono::microseconds limit, Done done) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (uint32_t i = 1;; ++i) {
+    if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= end) return false;
+  }
+}
+
 struct FileService {
   explicit FileService(KernelState*) {}
   ~FileService() {
@@ -170,6 +190,11 @@ struct FileService {
   std::condition_variable work;     // for the worker: a read was queued, or stop
   std::deque<Job> queue;
   std::atomic<uint32_t> queued{0};  // queue.size(), for a look without the lock
+  std::atomic<bool> stop_asked{false};  // `stopping`, for the I/O thread's look without the lock
+  bool worker_asleep = false;           // the I/O thread waits on `work` and needs a wake
+  // The event of the read the I/O thread is serving, while it serves it: a thread about to block
+  // on that event looks here first.
+  std::atomic<const XObject*> serving_event{nullptr};
   uint32_t helpers = 0;             // reads being served by waiting threads
   std::unordered_set<uint32_t> requests;  // queued or being read
   std::thread worker;
@@ -284,7 +309,9 @@ uint32_t FileService::Submit(Job job) {
   queue.push_back(job);
   queued.store(uint32_t(queue.size()), std::memory_order_relaxed);
   if (!running) StartWorkerLocked();
-  work.notify_one();
+  const bool wake = worker_asleep;
+  lock.unlock();
+  if (wake) work.notify_one();
   return Fail(kErrorIoPending);
 }
 
@@ -308,16 +335,29 @@ void FileService::WorkerLoop() {
   for (;;) {
     Job job;
     std::function<uint32_t(const ReadJob&)> before_read;
+    // Reads tend to come in runs: the thread looks for the next one a little while before it
+    // sleeps, so a read queued meanwhile costs its submitter no wake.
+    const bool looked = SpinUntil(kWorkerSpin, [&] {
+      return queued.load(std::memory_order_acquire) != 0 || stop_asked.load(std::memory_order_acquire);
+    });
     {
       std::unique_lock lock(mutex);
+      // A waiting thread took the read first: go on looking rather than sleep.
+      if (looked && queue.empty() && !stopping) continue;
+      worker_asleep = true;
       work.wait(lock, [&] { return stopping || !queue.empty(); });
+      worker_asleep = false;
       if (queue.empty()) return;
       job = queue.front();
       queue.pop_front();
-      queued.store(uint32_t(queue.size()), std::memory_order_relaxed);
+      // Published before the queue's size, so a waiter that no longer finds its read queued sees
+      // who is reading it.
+      serving_event.store(job.event, std::memory_order_relaxed);
+      queued.store(uint32_t(queue.size()), std::memory_order_release);
       before_read = hooks.before_read;
     }
     Serve(job, before_read);
+    serving_event.store(nullptr, std::memory_order_release);
   }
 }
 
@@ -326,7 +366,7 @@ void FileService::WorkerLoop() {
 // read is the same one, with the same hooks and the same completion.
 template <typename Match>
 bool FileService::ServeQueued(Match match) {
-  if (queued.load(std::memory_order_relaxed) == 0) return false;
+  if (queued.load(std::memory_order_acquire) == 0) return false;
   Job job;
   std::function<uint32_t(const ReadJob&)> before_read;
   std::function<void()> waiting;
@@ -357,6 +397,7 @@ void FileService::StopWorker() {
   }
   if (!running) return;
   stopping = true;
+  stop_asked.store(true, std::memory_order_release);
   changed.notify_all();
   work.notify_all();
   const bool busy = !requests.empty();
@@ -368,6 +409,7 @@ void FileService::StopWorker() {
   changed.wait(lock, [&] { return helpers == 0; });
   running = false;
   stopping = false;
+  stop_asked.store(false, std::memory_order_release);
   changed.notify_all();
 }
 
@@ -1005,7 +1047,14 @@ bool WorkerRunning() {
 }
 
 bool ServeQueuedRead(const XObject* event) {
-  return event != nullptr && Service().ServeQueued([&](const Job& j) { return j.event == event; });
+  if (event == nullptr) return false;
+  FileService& s = Service();
+  if (s.ServeQueued([&](const Job& j) { return j.event == event; })) return true;
+  // The I/O thread is reading for this event: a small read ends before a sleep would.
+  if (s.serving_event.load(std::memory_order_acquire) == event) {
+    SpinUntil(kWaiterSpin, [&] { return s.serving_event.load(std::memory_order_acquire) != event; });
+  }
+  return false;
 }
 
 void SetIoHooks(IoHooks hooks) {

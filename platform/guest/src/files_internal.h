@@ -8,7 +8,8 @@ class XObject;
 namespace guest::files {
 
 // Before a thread blocks without a time limit on `event`: when a read that sets it is queued and not
-// started, the calling thread does it now. False when there was none.
+// started, the calling thread does it now; when the I/O thread is reading for it, the caller watches
+// a short while for that read's end before it blocks. False when the caller read nothing.
 bool ServeQueuedRead(const rex::system::XObject* event);
 
 }  // namespace guest::files

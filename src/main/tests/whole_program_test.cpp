@@ -73,6 +73,29 @@ TEST_F(WholeProgramTest, NoTwoFunctionsOfOneKindShareAnAddress) {
   }
 }
 
+static std::string_view Unqualified(std::string_view name) {
+  const size_t colon = name.rfind("::");
+  return colon == std::string_view::npos ? name : name.substr(colon + 2);
+}
+
+TEST_F(WholeProgramTest, AStandInOnlySharesAnAddressWithTheFunctionItStandsFor) {
+  // A stand-in waits for its owner's function and is outranked by it; a translated function of
+  // another name at that address is a window collision that leaves the stand-in's callers reaching
+  // an unrelated routine.
+  using rex::runtime::FunctionKind;
+  std::map<uint32_t, const rex::runtime::FunctionRecord*> translated;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.kind == FunctionKind::kTranslated) translated.emplace(record.address, &record);
+  }
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.kind != FunctionKind::kStandIn) continue;
+    auto it = translated.find(record.address);
+    if (it != translated.end() && Unqualified(it->second->name) != Unqualified(record.name)) {
+      ADD_FAILURE() << std::hex << record.address << ": stand-in " << record.name << " sits under " << it->second->name;
+    }
+  }
+}
+
 TEST_F(WholeProgramTest, EveryHookHasTheBodyItStandsOver) {
   // A wrapping hook runs the function it took the place of, so something must stand beneath it; a
   // stub (named so) replaces its routine and runs nothing beneath.

@@ -1,6 +1,7 @@
 // The accept routine of every load over a file the input chooses, with a small destination: a file
-// is accepted only when it is sound and its payload fits, then exactly its payload lands in the
-// destination and nothing past it; a refused file leaves the destination and its length untouched.
+// is accepted only when it is sound and its payload fits, then exactly the payload its header
+// announces lands in the destination and nothing past it (a file may hold bytes after that
+// payload); a refused file leaves the destination and its length untouched.
 // The file ends at a no-access page, so nothing is read past it.
 
 #include <cstdint>
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool accepted = h.Call(ctx, addr::kContentAcceptLoadedData, {file, size}) != 0;
   const uint32_t length = rex::Load32(base, addr::kContentTask + ct::kPayloadLength);
   if (accepted) {
-    FUZZ_CHECK(size >= 16 && length == size - 16 && length <= kCapacity);
+    FUZZ_CHECK(size >= 16 && length <= size - 16 && length <= kCapacity);
+    FUZZ_CHECK(length == (uint32_t(data[12]) << 24 | uint32_t(data[13]) << 16 | uint32_t(data[14]) << 8 | data[15]));
     FUZZ_CHECK(std::memcmp(rex::HostPtr(base, destination), data + 16, length) == 0);
     for (uint32_t i = length; i < kCapacity; ++i) FUZZ_CHECK(rex::Load8(base, destination + i) == kFill);
   } else {

@@ -163,7 +163,7 @@ constexpr uint32_t kInputLinkName = kData + 0x1740;
 constexpr uint32_t kVolumeConstants = kData + 0x1780;  // binary32 S, T, K1, K2
 
 // -> guest address of the 1200-byte record table in options record 0 (its byte +0x84).
-constexpr uint32_t kOptionsTable1200 = kWindow + 0x040;
+constexpr uint32_t kOptionsTable1200 = kWindow + 0x0FC;
 constexpr uint32_t kOptionsTable1200Data = kOptionsRecord0Data + 0x84;
 
 // ---- Display transitions and the small indicator (UiTransition: 60 bytes, its ordered map at +32
