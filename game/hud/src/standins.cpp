@@ -27,5 +27,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kUiMenuDestruct, UiMenuDestruct)
 // No global task to tell, no result table to write.
 GUEST_NEIGHBOUR_STANDIN(addr::kGlobalTaskSetValue, GlobalTaskSetValue)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeStoreResult, ModeStoreResult)
+
+// A sprite descriptor keeps the defaults it was built with.
+GUEST_NEIGHBOUR_STANDIN(addr::kSpriteDescInit, SpriteDescInit)
 }  // namespace
 }  // namespace game::hud

@@ -52,20 +52,20 @@ REX_GUEST_STANDIN(addr::kGameMain, GameMain)
 
 // The heads-up display and the options record's statistics: nothing drawn, no award recorded.
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuHudSpritesUpdate, EmuHudSpritesUpdate)
-GUEST_NEIGHBOUR_STANDIN(addr::kHudTextStep, HudTextStep)
-GUEST_NEIGHBOUR_STANDIN(addr::kRunFinishStatistics, RunFinishStatistics)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuRunHudDraw, EmuRunHudDraw)
+GUEST_NEIGHBOUR_STANDIN(addr::kBestValueRecord, BestValueRecord)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kAwardAchievement, AwardAchievement, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kEmuObjectSpriteCheck, EmuObjectSpriteCheck)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuNotifyOnValue, EmuNotifyOnValue)
 
 // The mode-3 display state (nothing latched, level 0) and the settings words (none to read).
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPhaseRateValue, PhaseRateValue, 64 * 40)
-GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeLatchFlag, ModeThreeLatchFlag)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeThreeValue, ModeThreeValue, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeValueClear, ModeThreeValueClear)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeThreeLevelValue, ModeThreeLevelValue, 0xAE2136)
-GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeFrameUpdate, ModeThreeFrameUpdate)
-GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeObjectsReset, ModeThreeObjectsReset)
-GUEST_NEIGHBOUR_STANDIN(addr::kModeThreeSpriteSetUp, ModeThreeSpriteSetUp)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuBurstMarkPending, EmuBurstMarkPending)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kEmuAmountTotalGet, EmuAmountTotalGet, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuAmountTotalClear, EmuAmountTotalClear)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kEmuAmountClassValue, EmuAmountClassValue, 0xAE2136)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuNotifyTriggersStep, EmuNotifyTriggersStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuRunFlagsClear, EmuRunFlagsClear)
+GUEST_NEIGHBOUR_STANDIN(addr::kEmuNotifyByVariantTable, EmuNotifyByVariantTable)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingsWords, OptionsSettingsWords, 0)
 
 // Display transitions and the indicator: nothing is drawn, and a transition that is not there holds
@@ -83,6 +83,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kUiTransitionRefresh, UiTransitionRefresh, 
 GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleRelease, IdHandleRelease)
 
 // No track is known to play.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicTrackIsPlaying, MusicTrackIsPlaying, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicIsTrackPlaying, MusicIsTrackPlaying, 0)
 }  // namespace
 }  // namespace game::shell

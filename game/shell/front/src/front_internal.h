@@ -10,6 +10,8 @@
 #include "game/graphics/text_layout.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/registry_layout.h"
 #include "guest/containers.h"
 #include "guest/numeric.h"
 #include "rex/dispatcher.h"
@@ -135,6 +137,16 @@ inline void SetPen(uint8_t* base, uint32_t record, float x, float y) {
 // The length in bytes of a guest text (0 for none), bounded by the text output's 512 units.
 inline uint32_t TextLength(uint8_t* base, uint32_t text) {
   return text == 0 ? 0 : uint32_t(rex::LoadString(base, text).size());
+}
+
+// A layer's construction: its registry base and class table, its transition's empty anchor cache
+// and position (0, 0).
+inline void ConstructLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t vtable) {
+  rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectConstruct, {layer});
+  rex::Store32(base, layer + top_level::registry_object::kVtable, vtable);
+  AnchorMap(ctx, base, layer + ui_layer::kTransition + ui_transition::kAnchors).Construct();
+  rex::StoreF32(base, layer + ui_layer::kTransition + ui_transition::kX, 0.0f);
+  rex::StoreF32(base, layer + ui_layer::kTransition + ui_transition::kY, 0.0f);
 }
 
 // A row of the transition kind table.

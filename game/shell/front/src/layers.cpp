@@ -94,14 +94,6 @@ void UiLayerNoOperation(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 
 // ---- Menus ----
 
-void ConstructLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t vtable) {
-  rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {layer});
-  Store32(base, layer + top_level::registry_object::kVtable, vtable);
-  AnchorMap(ctx, base, layer + l::kTransition + t::kAnchors).Construct();
-  rex::StoreF32(base, layer + l::kTransition + t::kX, 0.0f);
-  rex::StoreF32(base, layer + l::kTransition + t::kY, 0.0f);
-}
-
 void UiMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = Obj(ctx);
   rex::CallGuest(ctx, base, tl::kRegistryObjectConstruct, {menu});

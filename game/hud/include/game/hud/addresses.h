@@ -31,5 +31,7 @@ constexpr uint32_t kUiMenuDestruct = kWindow + 0x020;
 // The global registry task's state word and the emulated run's stored result.
 constexpr uint32_t kGlobalTaskSetValue = kWindow + 0x7F00;  // (value)
 constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
+// (descriptor): a sprite descriptor's defaults (unit scales, an identity matrix).
+constexpr uint32_t kSpriteDescInit = kWindow + 0x7F08;
 
 }  // namespace game::hud::addr

@@ -110,6 +110,8 @@ constexpr uint32_t kSpriteSlotIsFinished = kWindow + 0x440;    // (slot) -> byte
 constexpr uint32_t kSpriteSlotQueryState = kWindow + 0x444;    // (slot, state record) -> byte
 constexpr uint32_t kSpriteSlotGetId = kWindow + 0x448;         // (slot) -> id
 constexpr uint32_t kSpriteSlotDrawAll = kWindow + 0x44C;
+// (slot, 88-byte transform record: a 4x4 matrix, then x and y) -> nonzero for a 2D sprite
+constexpr uint32_t kSpriteSlotGetTransform = kWindow + 0x450;
 
 // ---- Emulated-event dispatcher ----
 constexpr uint32_t kEmuEventAddListener = kWindow + 0x500;     // (listener) -> 0

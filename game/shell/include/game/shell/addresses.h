@@ -37,7 +37,9 @@ constexpr uint32_t kOptionsSetBytes1332 = kWindow + 0x01C;
 // The heads-up display and the options record's run statistics and awards.
 constexpr uint32_t kEmuHudSpritesUpdate = kWindow + 0x020;
 constexpr uint32_t kHudTextStep = kWindow + 0x024;
-constexpr uint32_t kRunFinishStatistics = kWindow + 0x028;
+// The run's end: the best value of the run's variant, the published pair, the award and the save.
+constexpr uint32_t kBestValueRecord = 0x82160288;
+constexpr uint32_t kRunFinishStatistics = kBestValueRecord;
 constexpr uint32_t kAwardAchievement = kWindow + 0x02C;    // (award, -1 for the active user) -> 1 when new
 constexpr uint32_t kEmuObjectSpriteCheck = kWindow + 0x030;
 
@@ -276,5 +278,87 @@ constexpr uint32_t kLayerBName = kData + 0x20A0;           // up to 32 bytes
 
 // (track) -> 1 while music stream 0 plays that track's stream.
 constexpr uint32_t kMusicTrackIsPlaying = kWindow + 0x7F00;
+
+// ---- The emulated run's display (mode 3): notifications, their triggers, the heads-up text ----
+// The routines the emulated program's hooks reach, under the names of the display.
+constexpr uint32_t kEmuNotifyTriggersStep = kModeThreeFrameUpdate;
+constexpr uint32_t kEmuRunFlagsClear = kModeThreeObjectsReset;
+constexpr uint32_t kEmuNotifyByVariantTable = kModeThreeSpriteSetUp;
+constexpr uint32_t kEmuNotifyOnValue = kEmuObjectSpriteCheck;
+constexpr uint32_t kEmuBurstMarkPending = kModeThreeLatchFlag;
+constexpr uint32_t kEmuAmountTotalGet = kModeThreeValue;        // -> the amount total, 1/64 units
+constexpr uint32_t kEmuAmountTotalClear = kModeThreeValueClear;
+constexpr uint32_t kEmuAmountClassValue = kModeThreeLevelValue;
+constexpr uint32_t kEmuRunHudDraw = kHudTextStep;
+constexpr uint32_t kMusicIsTrackPlaying = kMusicTrackIsPlaying;
+constexpr uint32_t kEmuRunNotifyReset = kWindow + 0x900;
+constexpr uint32_t kBestValuesClear = kWindow + 0x904;           // (three words)
+// The steps of the triggers, each on its record.
+constexpr uint32_t kEmuCountTriggerStep = kWindow + 0x910;       // (trigger)
+constexpr uint32_t kEmuMagnitudeTriggerStep = kWindow + 0x914;   // (state word)
+constexpr uint32_t kEmuKeyTriggerStep = kWindow + 0x918;         // (key table)
+constexpr uint32_t kEmuKeyTableCheck = kWindow + 0x91C;          // (key table, key)
+constexpr uint32_t kEmuKeyTableLoad = kWindow + 0x920;           // (key table, variant)
+constexpr uint32_t kEmuKeyTableReset = kWindow + 0x924;          // (key table)
+constexpr uint32_t kEmuMarkTriggerStep = kWindow + 0x928;        // (marker bytes)
+constexpr uint32_t kEmuBurstTriggerStep = kWindow + 0x92C;       // (burst record)
+constexpr uint32_t kEmuBurstPush = kWindow + 0x930;              // (burst record)
+constexpr uint32_t kEmuBurstCountRecent = kWindow + 0x934;       // (burst record) -> count
+// The operations of the count triggers' interfaces: destructor (trigger, flags), condition -> 1/0,
+// required count.
+constexpr uint32_t kEmuCountTriggerDestruct = kWindow + 0x940;
+constexpr uint32_t kEmuCondValue100Bit5Clear = kWindow + 0x944;
+constexpr uint32_t kEmuCondValue100WordZero = kWindow + 0x948;
+constexpr uint32_t kEmuCondValue290 = kWindow + 0x94C;
+constexpr uint32_t kEmuCondValue200Bit8Set = kWindow + 0x950;
+constexpr uint32_t kEmuTriggerCount960 = kWindow + 0x954;
+constexpr uint32_t kEmuTriggerCount512 = kWindow + 0x958;
+constexpr uint32_t kEmuTriggerCount640 = kWindow + 0x95C;
+constexpr uint32_t kEmuTriggerCount128 = kWindow + 0x960;
+
+// The four count triggers (12 bytes each: interface, notification index, counter) and the base
+// interface their destructor restores.
+constexpr uint32_t kEmuCountTriggers = 0x825020E4;
+constexpr uint32_t kEmuCountTriggerCount = 4;
+constexpr uint32_t kEmuCountTriggerBaseVtable = 0x82049308;
+
+// Data of the run's display no image address places.
+constexpr uint32_t kEmuCountTriggerVtables = kData + 0x3000;  // four tables of three slots, 16 bytes apart
+constexpr uint32_t kEmuNotifyState = kData + 0x3100;          // layout: run_display_layout.h
+constexpr uint32_t kEmuKeyTableHeaders = kData + 0x3200;      // three {count, entries}
+constexpr uint32_t kEmuAmountTable = kData + 0x3240;          // 17 words
+constexpr uint32_t kEmuCaptionTable = kData + 0x32A0;         // 17 text pointers
+constexpr uint32_t kEmuDigitTable = kData + 0x3300;           // 10 sprite asset keys, digit 0 first
+constexpr uint32_t kEmuHudFloats = kData + 0x3340;            // f32 each, order: run_display_layout.h
+constexpr uint32_t kEmuHudFormatA = kData + 0x3380;           // one text argument, up to 32 bytes
+constexpr uint32_t kEmuHudFormatB = kData + 0x33A0;           // one integer argument, up to 32 bytes
+
+// ---- The credits roll (a static registry object, its layer at +76) ----
+constexpr uint32_t kCreditsRoll = 0x82B33668;
+constexpr uint32_t kCreditsRollConstruct = 0x82160158;
+constexpr uint32_t kCreditsRollStart = 0x8215FB10;             // (player mode) -> the roll or 0
+constexpr uint32_t kCreditsRollInitialiser = 0x824FB0A0;
+constexpr uint32_t kCreditsRollInitialiserSlot = 42;
+constexpr uint32_t kCreditsRollExitThunk = 0x824FDB28;
+constexpr uint32_t kCreditsRollEnd = kWindow + 0xA00;          // -> 1/0
+constexpr uint32_t kCreditsRollIsRunning = kWindow + 0xA04;    // -> 1/0
+constexpr uint32_t kCreditsRollDeletingDestruct = kWindow + 0xA08;  // (roll, flags) -> roll
+constexpr uint32_t kCreditsRollOnStart = kWindow + 0xA0C;
+constexpr uint32_t kCreditsRollOnUpdate = kWindow + 0xA10;
+constexpr uint32_t kCreditsRollOnEnd = kWindow + 0xA14;
+constexpr uint32_t kCreditsRollDraw = kWindow + 0xA18;
+// (record, font ref, text, length; f1 x, f2 y) -> f1 the font's display height
+constexpr uint32_t kTextLineShadowed = kWindow + 0xA1C;
+// (record, text, length; f1 y) -> f1 the advance
+constexpr uint32_t kCreditsLineDrawPlus = kWindow + 0xA20;
+constexpr uint32_t kCreditsLineDrawMinus = kWindow + 0xA24;
+constexpr uint32_t kCreditsLineDrawPlain = kWindow + 0xA28;
+constexpr uint32_t kCreditsRollVtable = kData + 0x3800;       // six slots
+constexpr uint32_t kCreditsLines = kData + 0x3840;            // 522 text pointers, in roll order
+constexpr uint32_t kCreditsLineCount = 522;
+constexpr uint32_t kCreditsFloats = kData + 0x4080;           // f32 each, order: run_display_layout.h
+constexpr uint32_t kCreditsRollName = kData + 0x40C0;         // up to 32 bytes
+constexpr uint32_t kCreditsLayerName = kData + 0x40E0;        // up to 32 bytes
+constexpr uint32_t kCreditsLineFormat = kData + 0x4100;       // "%.*s": a line printed as it stands
 
 }  // namespace game::shell::addr
