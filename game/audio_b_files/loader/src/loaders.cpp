@@ -218,6 +218,25 @@ void SndBLoaderDestroy(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
 }
 
+// The element may wait in the queue of either of the load's servers, whose takers read its priority
+// under the queue's lock: the word changes under both locks (no taker holds two at once).
+void RaisePriority(PPCContext& ctx, uint8_t* base, uint32_t l) {
+  uint32_t locks[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t server = Get(base, l, i == 0 ? ld::kRequestServer : ld::kUnpackServer);
+    const uint32_t queue = server == 0 ? 0 : Get(base, server, server::kQueuePtr);
+    locks[i] = queue == 0 ? 0 : Get(base, queue, server::kQLock);
+  }
+  if (locks[1] == locks[0]) locks[1] = 0;
+  for (uint32_t lock : locks) {
+    if (lock != 0) rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockEnter, {lock});
+  }
+  StoreWordAtomic(base, l + ld::kElementPriorityWord, ld::kStopPriority);
+  for (int i = 1; i >= 0; --i) {
+    if (locks[i] != 0) rex::CallGuest(ctx, base, audio_b_base::addr::kSndBLockLeave, {locks[i]});
+  }
+}
+
 // A running load is cancelled at its next step; its element jumps every queue so that the
 // cancellation is not delayed behind other work.
 void SndBLoaderStop(PPCContext& ctx, uint8_t* base) {
@@ -231,7 +250,7 @@ void SndBLoaderStop(PPCContext& ctx, uint8_t* base) {
   if (Status(base, l) == ld::kLoading) {
     rex::CallGuest(ctx, base, addr::kSndBLoadTransferCancel, {Transfer(base, l)});
     StoreByteAtomic(base, l + ld::kCancelled, 1);
-    StoreWordAtomic(base, l + ld::kElementPriorityWord, ld::kStopPriority);
+    RaisePriority(ctx, base, l);
   } else {
     Exchange(ctx, base, l + ld::kStatus, ld::kIdle);
   }
