@@ -111,15 +111,16 @@ int32_t HookThreeDigitCounterBody(Emu& emu, uint32_t) {
 // A place {x, y, 0.0} on the guest stack, from two game floats.
 class Place {
  public:
-  Place(Emu& emu, uint32_t x, uint32_t y) : frame_(emu.ctx(), emu.base(), 12) {
-    rex::StoreF32(emu.base(), frame_.Local(), DataFloat(emu, x));
-    rex::StoreF32(emu.base(), frame_.Local(4), DataFloat(emu, y));
-    rex::StoreF32(emu.base(), frame_.Local(8), 0.0f);
+  Place(Emu& emu, uint32_t x, uint32_t y) : frame_(emu.ctx(), emu.base(), 12), address_(frame_.Local()) {
+    rex::StoreF32(emu.base(), address_, DataFloat(emu, x));
+    rex::StoreF32(emu.base(), address_ + 4, DataFloat(emu, y));
+    rex::StoreF32(emu.base(), address_ + 8, 0.0f);
   }
-  uint32_t address() const { return frame_.Local(); }
+  uint32_t address() const { return address_; }
 
  private:
   rex::GuestStackFrame frame_;
+  uint32_t address_;
 };
 
 int32_t HookTwoDigitPositionedBody(Emu& emu, uint32_t) {

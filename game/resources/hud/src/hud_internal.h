@@ -72,24 +72,28 @@ inline void WorkRamWrite(Emu& emu, uint32_t a, uint32_t v, uint32_t width) {
 // A text formatted into a fixed buffer on the guest stack (FormatString truncates as snprintf).
 class BufferText {
  public:
-  BufferText(Emu& emu, uint32_t size, uint32_t format, uint32_t n) : frame_(emu.ctx(), emu.base(), size) {
-    emu.Call(core::addr::kFormatString, {frame_.Local(), size, format, n});
+  BufferText(Emu& emu, uint32_t size, uint32_t format, uint32_t n)
+      : frame_(emu.ctx(), emu.base(), size), address_(frame_.Local()) {
+    emu.Call(core::addr::kFormatString, {address_, size, format, n});
   }
   BufferText(Emu& emu, uint32_t size, uint32_t format, uint32_t a, uint32_t b, uint32_t c)
-      : frame_(emu.ctx(), emu.base(), size) {
-    emu.Call(core::addr::kFormatString, {frame_.Local(), size, format, a, b, c});
+      : frame_(emu.ctx(), emu.base(), size), address_(frame_.Local()) {
+    emu.Call(core::addr::kFormatString, {address_, size, format, a, b, c});
   }
-  uint32_t address() const { return frame_.Local(); }
+  // Taken once: a frame's Local() follows r1, which a later frame moves.
+  uint32_t address() const { return address_; }
 
  private:
   rex::GuestStackFrame frame_;
+  uint32_t address_;
 };
 
 // FormatTimeText of a time into a guest string on the stack, released when this goes.
 class TimeText {
  public:
-  TimeText(Emu& emu, uint32_t time) : emu_(emu), frame_(emu.ctx(), emu.base(), guest::GuestString::kSize) {
-    emu.Call(addr::kFormatTimeText, {frame_.Local(), time});
+  TimeText(Emu& emu, uint32_t time)
+      : emu_(emu), frame_(emu.ctx(), emu.base(), guest::GuestString::kSize), address_(frame_.Local()) {
+    emu.Call(addr::kFormatTimeText, {address_, time});
   }
   ~TimeText() { String().Release(); }
   TimeText(const TimeText&) = delete;
@@ -98,9 +102,10 @@ class TimeText {
   uint32_t size() { return String().size(); }
 
  private:
-  guest::GuestString String() { return guest::GuestString(emu_.ctx(), emu_.base(), frame_.Local()); }
+  guest::GuestString String() { return guest::GuestString(emu_.ctx(), emu_.base(), address_); }
   Emu& emu_;
   rex::GuestStackFrame frame_;
+  uint32_t address_;
 };
 
 // Shows a slot with a time text copied into it; the text is released right after.
