@@ -1,5 +1,7 @@
 // The counter, gauge, icon and label handlers: the slot operations and neighbour queries they make,
 // in order, with the registers, emulated writes and flag-block fields they leave.
+#include <cstdio>
+
 #include "hud_fixture.h"
 
 namespace game::resources {
@@ -131,12 +133,16 @@ TEST_F(HudHooksTest, BadgesThreeDigitsAndTriplets) {
 }
 
 TEST_F(HudHooksTest, NumberTextTruncatesToItsEightByteBuffer) {
+  // glibc's snprintf of the laid format into the same 8 bytes.
+  char cut[8];
+  const volatile int smallest = int(0x80000000u);
+  std::snprintf(cut, sizeof cut, "%d", smallest);
   const HookCase cases[] = {
       {"row 3", addr::kHookNumberTextShow, {{22, 3}, {16, 1234}}, {}, {}, {}, 4, {},
        {"DispatchQuery(1)", S(223), T(223, "1234", 2, 3)}, {}},
       {"row from the status record, capped", addr::kHookNumberTextShow, {{22, 0xFFFF}, {16, 0x80000000}},
        {{0x501220, 0x600000, 4}, {0x60006F, 12, 1}}, {}, {}, 4, {},
-       {"DispatchQuery(1)", "BusRead8(60006F)", S(229), T(229, "-214748", 2, 3)}, {}},
+       {"DispatchQuery(1)", "BusRead8(60006F)", S(229), T(229, cut, 2, 3)}, {}},
       {"row above 9", addr::kHookNumberTextShow, {{22, 0x10014}, {16, 5}}, {}, {}, {}, 4, {},
        {"DispatchQuery(1)", S(229), T(229, "5", 2, 3)}, {}},
       {"refused", addr::kHookNumberTextShow, {{22, 3}}, {}, {{"DispatchQuery", 2}}, {}, 4, {}, {"DispatchQuery(1)"}, {}},

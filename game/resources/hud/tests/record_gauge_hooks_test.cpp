@@ -1,5 +1,6 @@
 // The record-table, counter, countdown, level, state-sprite, gauge, screen-clear and marker-row
 // handlers: their slot operations in order, the registers they leave and the level timer.
+#include <cstdio>
 #include <set>
 
 #include "hud_fixture.h"
@@ -53,8 +54,11 @@ TEST_F(RecordGaugeHooksTest, RecordTableRows) {
       {p + 16, 3904, 4},         {p + 20, 0x99434241, 4},    {p + 48, 7, 4},       {p + 48 + 16, 384000, 4},
       {p + 48 + 20, 0x5A, 4},    {p + 72, 0x80000000, 4},    {p + 72 + 12, 2, 4},  {p + 72 + 16, 383999, 4},
       {p + 96 + 16, 0x40000000, 4}};
+  char cut[8];  // glibc's snprintf into the same 8 bytes
+  const volatile int smallest = int(0x80000000u);
+  std::snprintf(cut, sizeof cut, "%d", smallest);
   const Calls rows = Join({Row(0, p, "12", 3904, "ABC", 1), Row(1, p + 24, "0", 0, "", 0),
-                           Row(2, p + 48, "7", 384000, "Z", 0), Row(3, p + 72, "-214748", 383999, "", 2),
+                           Row(2, p + 48, "7", 384000, "Z", 0), Row(3, p + 72, cut, 383999, "", 2),
                            Row(4, p + 96, "0", 0x40000000, "", 0)});
   Run({"scene 1, mode byte 1", addr::kHookRecordTableShow, {{16, 9}}, memory, {{"SceneIsOne", 1}}, {}, 4, {{16, 0}},
        Join({{"SceneIsOne()", S(7)}, rows}), {}});
