@@ -115,7 +115,8 @@ TEST_F(CounterMarkerHooksTest, CountersAndNumberText) {
   // The 32-byte buffer keeps 31 characters, as glibc's snprintf of the same format does.
   LayString(addr::kHudData + hd::kNumberTextFormat, "%033d");
   char expected[32];
-  std::snprintf(expected, sizeof expected, "%033d", -77);
+  const volatile int value = -77;
+  std::snprintf(expected, sizeof expected, "%033d", value);
   Run({"number text cut", addr::kHookNumberText, {{3, uint32_t(-77)}}, {}, {}, {}, 0, {},
        {S(218), "Pos(218,320.5,12)", T(218, expected, 2, 2), "EmuReturn()"}, {}});
 }
