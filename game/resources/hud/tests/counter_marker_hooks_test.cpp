@@ -113,10 +113,10 @@ TEST_F(CounterMarkerHooksTest, CountersAndNumberText) {
   };
   for (const auto& c : cases) Run(c);
   // The 32-byte buffer keeps 31 characters, as glibc's snprintf of the same format does.
-  LayString(addr::kHudData + hd::kNumberTextFormat, "%033d");
+  const char* const volatile format = "%033d";
+  LayString(addr::kHudData + hd::kNumberTextFormat, format);
   char expected[32];
-  const volatile int value = -77;
-  std::snprintf(expected, sizeof expected, "%033d", value);
+  std::snprintf(expected, sizeof expected, format, -77);
   Run({"number text cut", addr::kHookNumberText, {{3, uint32_t(-77)}}, {}, {}, {}, 0, {},
        {S(218), "Pos(218,320.5,12)", T(218, expected, 2, 2), "EmuReturn()"}, {}});
 }
