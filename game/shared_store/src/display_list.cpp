@@ -76,6 +76,7 @@ class Walker {
   // Carries out the command at i; returns its length in words, 0 to end the walk.
   uint64_t Command(uint32_t code, uint32_t word, uint64_t i) {
     switch (code) {
+      case 0: return 1;
       case 1:
       case 17:
         if (draw_enabled_) {
