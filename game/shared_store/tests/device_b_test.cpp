@@ -1,6 +1,7 @@
 #include <bit>
 
 #include "frame_fixture.h"
+#include "game/bridges/addresses.h"
 #include "game/core/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/resources/addresses.h"
@@ -14,6 +15,7 @@ static_assert(addr::kCoreMat4TransformPoints == core::addr::kMat4TransformPoints
 static_assert(addr::kCoreMat4TransformVectors == core::addr::kMat4TransformVectors);
 static_assert(addr::kCoreVec3NearlyEqual == core::addr::kVec3NearlyEqual);
 static_assert(addr::kDeviceBState == machine::addr::kDisplaySnapshot);
+static_assert(addr::kBridgesWorkRamBase == bridges::addr::kWorkRamBase);
 
 using namespace device_b;
 
