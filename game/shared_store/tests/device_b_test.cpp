@@ -4,6 +4,7 @@
 #include "game/bridges/addresses.h"
 #include "game/core/addresses.h"
 #include "game/machine/addresses.h"
+#include "game/machine/machine_layout.h"
 #include "game/resources/addresses.h"
 
 namespace game::shared_store::testing {
@@ -16,6 +17,12 @@ static_assert(addr::kCoreMat4TransformVectors == core::addr::kMat4TransformVecto
 static_assert(addr::kCoreVec3NearlyEqual == core::addr::kVec3NearlyEqual);
 static_assert(addr::kDeviceBState == machine::addr::kDisplaySnapshot);
 static_assert(addr::kBridgesWorkRamBase == bridges::addr::kWorkRamBase);
+// Device B's frame block is the machine's; its fields here are the machine's too.
+static_assert(device_b::kSlots == machine::snapshot::kRecords && device_b::kSlotSize == machine::snapshot::kRecordSize);
+static_assert(device_b::kWriteSlot == machine::snapshot::kRecordSelect);
+static_assert(device_b::kReadSlot == machine::snapshot::kReaderSelect);
+static_assert(device_b::kDeviceWord == machine::snapshot::kFrameWord);
+static_assert(device_b::kVideoData == machine::snapshot::kGraphics && device_b::kSize == machine::snapshot::kSize);
 
 using namespace device_b;
 
