@@ -28,7 +28,7 @@ namespace ss = game::shared_store;
 namespace addr = game::shared_store::addr;
 
 constexpr uint32_t kMeshes = 10, kQuadsPerMesh = 100, kDraws = 150;
-constexpr uint32_t kSceneSlots = addr::kWindow + 0xFE00;
+constexpr uint32_t kSceneSlots = addr::kWindow + 0x1F00;
 
 struct Guest {
   rex::Runtime runtime;

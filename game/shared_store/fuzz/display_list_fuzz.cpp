@@ -19,7 +19,7 @@ namespace {
 namespace ss = game::shared_store;
 namespace addr = game::shared_store::addr;
 
-constexpr uint32_t kSceneSlots = addr::kWindow + 0xFE00;  // the scene object's slots, all empty
+constexpr uint32_t kSceneSlots = addr::kWindow + 0x1F00;  // the scene object's slots, all empty
 
 struct Memories {
   uint32_t buffer, list, scene;

@@ -49,8 +49,8 @@ struct MeshData {
 };
 
 // Scene slots and the handle's functions stand at our window's spare end.
-constexpr uint32_t kSceneFakes = addr::kWindow + 0xFE00;
-constexpr uint32_t kBlockDispose = addr::kWindow + 0xFE80, kBlockDestroy = addr::kWindow + 0xFE84;
+constexpr uint32_t kSceneFakes = addr::kWindow + 0x1F00;
+constexpr uint32_t kBlockDispose = addr::kWindow + 0x1F80, kBlockDestroy = addr::kWindow + 0x1F84;
 
 class FrameTest : public SharedStoreTest {
  protected:
