@@ -36,10 +36,9 @@ TEST_F(DisplayListTest, EveryCommandTakesItsLength) {
     std::vector<uint32_t> words;  // the command and its parameters, laid from word 0
     uint32_t length;              // 0: the command ends the walk
   };
-  std::vector<uint32_t> skip_block(34, 0), skip_polygons_twice(18, 1);
+  std::vector<uint32_t> skip_block(34, 0);
+  skip_block[0] = Cmd(14);
   skip_block[33] = 2;
-  skip_polygons_twice[0] = Cmd(18);
-  skip_polygons_twice.push_back(1);  // word 17 holds low bits 1... then 26 holds 0
   std::vector<Case> cases = {
       {"0 nop", {Cmd(0)}, 1},
       {"1 draw, drawing off", {Cmd(1), 1, 2, 3, 4}, 5},
@@ -56,7 +55,7 @@ TEST_F(DisplayListTest, EveryCommandTakesItsLength) {
       {"11 matrix", {Cmd(11), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 13},
       {"12 translation", {Cmd(12), 0, 0, 0}, 4},
       {"13", {Cmd(13), 0, 0, 0}, 4},
-      {"14 skip block, w33 = 2", {}, 40},
+      {"14 skip block, w33 = 2", skip_block, 40},
       {"16", {Cmd(16), 0}, 2},
       {"20 skip counted, w2 = 5", {Cmd(20), 0, 5}, 8},
       {"22 log value", {Cmd(22), F(10.0f)}, 2},
@@ -65,21 +64,17 @@ TEST_F(DisplayListTest, EveryCommandTakesItsLength) {
       {"23 ends", {Cmd(23)}, 0},
       {"31 ends", {Cmd(31)}, 0},
   };
-  cases[15].words = skip_block;
-  cases[15].words[0] = Cmd(14);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    rex::FillGuest(base(), list_, 0xFF, 0x400);  // codes 31 everywhere: any misstep ends the walk
-    std::vector<uint32_t> words = c.words;
-    // Words a skip passes over hold a flush; only the one right after the command may run.
+    // Ends everywhere, so a command of the wrong length ends the walk before the flush.
     for (uint32_t k = 0; k < 60; ++k) rex::Store32(base(), list_ + 4 * k, Cmd(19));
-    for (uint32_t k = 0; k < words.size(); ++k) rex::Store32(base(), list_ + 4 * k, words[k]);
+    for (uint32_t k = 0; k < c.words.size(); ++k) rex::Store32(base(), list_ + 4 * k, c.words[k]);
     if (c.length != 0) rex::Store32(base(), list_ + 4 * c.length, Cmd(15));
     const size_t before = Flushes();
     Walk();
     EXPECT_EQ(Flushes() - before, c.length != 0 ? 1u : 0u);
   }
-  // Skip polygons over two records: word 8 has low bits set, word 17 not.
+  // Skip polygons over two records: word 8 has low bits set (as every word here), word 17 not.
   for (uint32_t k = 0; k < 60; ++k) rex::Store32(base(), list_ + 4 * k, Cmd(19) | 1);
   Lay(0, {Cmd(2)});
   Lay(17, {0});
