@@ -311,6 +311,79 @@ TEST_F(LoaderTest, AccessHookAndCompletionCallback) {
   EXPECT_EQ(done.Args()[0], (std::pair<uint32_t, uint32_t>{0xC0FFEE, l}));
 }
 
+// What the binder answers decides what the loader opens: its location, the plain path when nothing
+// is bound there, or nothing at all for a number it does not know.
+TEST_F(LoaderTest, BinderAnswers) {
+  HostWrite(root_ / "game/p.bin", Bytes(0x200, 12));
+  const uint32_t l = NewLoader(), buffer = Alloc(0x200);
+  auto& status = FakeAt(addr::kSndBBinderGetStatus).Does([](PPCContext& c, uint8_t* b) {
+    rex::Store32(b, uint32_t(c.r4), 2);
+    rex::Store32(b, uint32_t(c.r4) + 4, 3);
+  });
+  // Not found: the lookup left the plain path in the loader's buffer; a binder with binds notices it.
+  FakeAt(addr::kSndBBinderLocateForLoad).Does([](PPCContext& c, uint8_t* b) {
+    rex::StoreString(b, uint32_t(c.r6), "game:\\p.bin");
+    rex::Store32(b, uint32_t(c.r8), 0);
+  });
+  ClearSeen();
+  ASSERT_EQ(ReadBound(l, 0, 0x200, buffer, 0x200), 0);
+  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(GuestBytes(buffer, 0x200), Bytes(0x200, 12));
+  EXPECT_EQ(Messages(), std::vector<uint32_t>{addr::fs_text::kLoaderNotBound});
+  EXPECT_EQ(status.count(), 1u);
+
+  // By number: a number with a path, or an unknown number, fails the load.
+  ClearSeen();
+  EXPECT_EQ(int32_t(CallR(addr::kSndBLoaderPrepare, {l, kBinder, Text("x"), 5, 0})), -1);
+  EXPECT_EQ(Status(l), ld::kFailed);
+  auto& by_id = FakeAt(addr::kSndBBinderLocateById);
+  EXPECT_EQ(int32_t(CallR(addr::kSndBLoaderPrepare, {l, kBinder, 0, 0x12345, 0})), -1);
+  ASSERT_EQ(by_id.count(), 1u);
+  EXPECT_EQ(by_id.calls()[0].r4, 0x2345u) << "numbers are 16 bits";
+  EXPECT_EQ(Messages(), (std::vector<uint32_t>{addr::fs_text::kLoaderBadLocate, addr::fs_text::kLoaderIdNotFound}));
+
+  // A location with a handle of its own: the handle is shared and never closed by the loader.
+  const uint32_t opened = Alloc(4);
+  ASSERT_EQ(CallR(addr::kSndBDeviceOpen, {addr::kPlainFileDeviceTable, Text("game:\\p.bin"), 3, 0, opened}), 0u);
+  const uint32_t name = Text("game:\\p.bin");
+  by_id.Does([&](PPCContext& c, uint8_t* b) {
+    const uint32_t location = uint32_t(c.r5);
+    rex::Store32(b, location + ld::kLocSource, rex::Load32(b, opened));
+    rex::Store64(b, location + ld::kLocOffset, 0x100);
+    rex::Store64(b, location + ld::kLocStoredSize, 0x80);
+    rex::Store64(b, location + ld::kLocSize, 0x80);
+    rex::Store32(b, location + ld::kLocPath, name);
+    rex::Store32(b, uint32_t(c.r6), 1);
+  });
+  ASSERT_EQ(CallR(addr::kSndBLoaderPrepare, {l, kBinder, 0, 7, 0}), 0u);
+  EXPECT_EQ(rex::Load8(base(), l + ld::kSharedHandle), 1u);
+  ASSERT_EQ(CallR(addr::kSndBLoaderReadAgain, {l, 0, 0x80, buffer, 0x80}), 0u);
+  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(GuestBytes(buffer, 0x80), Bytes(0x200, 12).substr(0x100, 0x80));
+  const uint32_t size = Alloc(8);
+  EXPECT_EQ(CallR(addr::kSndBLoaderGetFileSize, {l, size}), 0u);
+  EXPECT_EQ(rex::Load64(base(), size), 0x80u) << "the located size";
+  Call(addr::kSndBLoaderDestroy, {l});
+  EXPECT_EQ(HandlesInUse(), 1u) << "the shared handle stays open";
+}
+
+// A load on a handle the caller holds reads from it without opening anything.
+TEST_F(LoaderTest, ReadWithAHandle) {
+  HostWrite(root_ / "game/w.bin", Bytes(0x300, 13));
+  const uint32_t opened = Alloc(4), l = NewLoader(), buffer = Alloc(0x100);
+  ASSERT_EQ(CallR(addr::kSndBDeviceOpen, {addr::kPlainFileDeviceTable, Text("game:\\w.bin"), 3, 0, opened}), 0u);
+  Call(addr::kSndBLoaderSetCloseOption, {l, 0});
+  ASSERT_EQ(CallR(addr::kSndBLoaderReadWithHandle,
+                  {l, Word(opened), Text("game:\\w.bin"), 0x200, 0x100, buffer, 0x100}),
+            0u);
+  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  EXPECT_EQ(GuestBytes(buffer, 0x100), Bytes(0x300, 13).substr(0x200));
+  EXPECT_EQ(HandlesInUse(), 1u);
+  const uint32_t handle = Alloc(4);
+  Call(addr::kSndBLoaderGetHandle, {l, handle});
+  EXPECT_EQ(Word(handle), Word(opened));
+}
+
 // Destroying a loader whose load can no longer be carried out (the file system is gone) ends with a
 // warning instead of waiting for ever.
 TEST_F(LoaderTest, ALoaderDestroyedAfterTheFileSystemStopsDoesNotWait) {
