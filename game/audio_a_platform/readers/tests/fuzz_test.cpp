@@ -44,11 +44,13 @@ class ReadersFuzzTest : public ReadersTest {
     if (!notified_.empty()) {
       EXPECT_LE(notified_[0].first, int32_t(bytes.size()) - offset);
       EXPECT_GE(notified_[0].second, 0);
+      converted_ += notified_[0].second > 0;
     }
   }
 
   static constexpr int32_t kRoom = 512;
   uint32_t out_ = 0;
+  int converted_ = 0;  // inputs that opened and gave samples
   std::vector<std::pair<int32_t, int32_t>> notified_;
 };
 
@@ -90,6 +92,8 @@ TEST_F(ReadersFuzzTest, MutatedHeadersOpenAndConvertWithinTheirBytes) {
       if (HasFatalFailure()) return;
     }
   }
+  // The mutations keep enough headers intact for the converters to run.
+  EXPECT_GT(converted_, 200);
 }
 
 TEST_F(ReadersFuzzTest, EveryPrefixOfEveryHeaderIsSafe) {

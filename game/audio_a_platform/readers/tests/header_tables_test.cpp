@@ -128,6 +128,21 @@ TEST_F(HeaderTablesTest, SunEntriesReportTheirOutputs) {
   EXPECT_EQ(H(outs + 20), 0u);
 }
 
+// A paged header: its tag, page count, type, channel bits, data size and rate.
+std::vector<uint8_t> Paged(uint8_t pages, uint8_t type, uint8_t channel_bits, uint32_t size, uint16_t rate,
+                           size_t total = 44) {
+  std::vector<uint8_t> v(std::max<size_t>(total, 44), 0x5A);
+  std::copy_n("PAGE", 4, v.begin());
+  v[7] = pages;
+  v[8] = type;
+  v[9] = channel_bits;
+  for (int i = 0; i < 4; ++i) v[12 + i] = uint8_t(size >> (24 - 8 * i));
+  v[42] = uint8_t(rate >> 8);
+  v[43] = uint8_t(rate);
+  v.resize(total);
+  return v;
+}
+
 // ---- AIFF ----
 
 std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& data, uint32_t size = UINT32_MAX) {
@@ -229,17 +244,29 @@ TEST_F(HeaderTablesTest, AiffHeaders) {
   }
 }
 
-// Every prefix of a header opens as nothing or as the whole header does; the bytes held are all the
-// walk reads (a short file need not be 4096 bytes long).
-TEST_F(HeaderTablesTest, EveryTruncationOfAnAiffHeader) {
-  const auto whole = Form({Chunk("COMM", Comm(2, 1000, 16)), Chunk("SSND", Ssnd(0))});
-  constexpr size_t kNeeded = 12 + 8 + 18 + 8 + 4;  // up to the sound data's offset word
-  for (size_t n = 0; n <= whole.size(); ++n) {
-    SCOPED_TRACE(n);
-    const std::vector<uint8_t> prefix(whole.begin(), whole.begin() + long(n));
-    const uint32_t data = GuardedInput(prefix);
-    const uint32_t info = Info();
-    EXPECT_EQ(RunS(addr::kSndAAiffOpen, {info, data, n}), n >= kNeeded ? 54 : 0);
+// Every prefix of a header opens as nothing or as the whole header does, and no reader looks past the
+// bytes held: a short AIFF file need not be 4096 bytes long, Sun audio needs its six words, the paged
+// format its 44 bytes.
+TEST_F(HeaderTablesTest, EveryTruncationOfAHeader) {
+  struct Case {
+    const char* name;
+    uint32_t open;
+    std::vector<uint8_t> whole;
+    size_t needed;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"AIFF", addr::kSndAAiffOpen, Form({Chunk("COMM", Comm(2, 1000, 16)), Chunk("SSND", Ssnd(0))}),
+       12 + 8 + 18 + 8 + 4, 54},  // up to the sound data's offset word
+      {"Sun", addr::kSndASunOpen, SunHeader(".snd", 24, 1000, 3, 8000, 2, 40), 24, 24},
+      {"paged", addr::kSndAPagedOpen, Paged(3, 0, 1, 8000, 22050, 60), 44, 48},
+  };
+  for (const Case& c : cases) {
+    for (size_t n = 0; n <= c.whole.size(); ++n) {
+      SCOPED_TRACE(::testing::Message() << c.name << " " << n);
+      const std::vector<uint8_t> prefix(c.whole.begin(), c.whole.begin() + long(n));
+      EXPECT_EQ(RunS(c.open, {Info(), GuardedInput(prefix), n}), n >= c.needed ? c.result : 0);
+    }
   }
 }
 
@@ -262,20 +289,6 @@ TEST_F(HeaderTablesTest, AiffParserWritesItsOutputsOnlyWithACommonChunk) {
 }
 
 // ---- the paged format ----
-
-std::vector<uint8_t> Paged(uint8_t pages, uint8_t type, uint8_t channel_bits, uint32_t size, uint16_t rate,
-                           size_t total = 44) {
-  std::vector<uint8_t> v(std::max<size_t>(total, 44), 0x5A);
-  std::copy_n("PAGE", 4, v.begin());
-  v[7] = pages;
-  v[8] = type;
-  v[9] = channel_bits;
-  for (int i = 0; i < 4; ++i) v[12 + i] = uint8_t(size >> (24 - 8 * i));
-  v[42] = uint8_t(rate >> 8);
-  v[43] = uint8_t(rate);
-  v.resize(total);
-  return v;
-}
 
 TEST_F(HeaderTablesTest, PagedHeaders) {
   struct Case {
