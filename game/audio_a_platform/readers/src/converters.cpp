@@ -145,9 +145,10 @@ void SndAChunkedDecode(PPCContext& ctx, uint8_t* base) {
     case 1: rex::CallGuest(ctx, base, addr::kSndAConvertU8, {info}); break;
     case 0: rex::CallGuest(ctx, base, addr::kSndAConvertLe16, {info}); break;
     default: {
-      // The stream stalls here; say why once rather than on every pass.
-      static std::atomic<bool> noted{false};
-      if (!noted.exchange(true)) {
+      // The stream stalls here; say why once for each description and code rather than on every pass.
+      static std::atomic<uint64_t> last_noted{0};
+      const uint64_t key = uint64_t(info) << 16 | uint16_t(code);
+      if (last_noted.exchange(key) != key) {
         rex::LogWarn("core", "sound library A: description {:08X}: chunked sample code {} has no converter", info,
                      code);
       }

@@ -16,8 +16,7 @@ constexpr uint32_t kLargestDataOffset = 32767;  // the offset travels as a signe
 bool PlayableChannels(uint32_t channels) { return channels == 1 || channels == 2; }
 
 // ---- Sun audio ----
-constexpr uint32_t kSunHeaderBytes = 24;
-constexpr uint32_t kSunShortHeader = 8;  // below this not even the data offset is looked at
+constexpr uint32_t kSunHeaderBytes = 24;  // the six words are read before anything is stored
 
 // ---- AIFF ----
 constexpr uint64_t kAiffFormHeader = 12;  // "FORM", size, "AIFF"
@@ -68,7 +67,7 @@ std::optional<uint32_t> SunParse(Bytes b, SunFields& f) {
 
 int32_t SunRead(Bytes b, Header& h, bool& offset_written) {
   offset_written = false;
-  if (b.size() < kSunShortHeader || b.size() < kSunHeaderBytes) {
+  if (b.size() < kSunHeaderBytes) {
     h.data_offset = 0;
     offset_written = true;
     return -1;

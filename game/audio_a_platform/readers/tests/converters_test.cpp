@@ -2,6 +2,7 @@
 // platform layer reports, a busy block request, the dispatchers' choices; and whole files made by sox
 // from one reference signal, opened through the format recognition and converted, against sox's and
 // ffmpeg's own decoding of the same files and soxi's reading of their headers.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -145,6 +146,8 @@ TEST_F(ConvertersTest, DecodeStepsChooseByTheSampleCode) {
     Run(c.step, {info});
     for (auto& [a, f] : fakes) EXPECT_EQ(f->count() - before[a], a == c.converter ? 1u : 0u) << std::hex << a;
   }
+  // A chunked stream whose code has no converter stalls; the log says why.
+  EXPECT_TRUE(Logged(fmt::format("sound library A: description {:08X}: chunked sample code 3 has no converter", info)));
 }
 
 // ---- whole files ----
