@@ -76,7 +76,7 @@ class ReadersTest : public rex::testing::GuestTest {
     rex::Store32(base(), c.info + si::kDecodeState, uint32_t(si::kInputReady));
     rex::Store32(base(), c.info + si::kProvider, kQuery);
     rex::Store32(base(), c.info + si::kConsumer, kNotify);
-    FakeAt(kQuery).Does([this, &c, pos, room](PPCContext& x, uint8_t* b) {
+    FakeAt(kQuery).Does([&c, pos, room](PPCContext& x, uint8_t* b) {
       ++c.queries;
       rex::Store32(b, uint32_t(x.r4), uint32_t(pos));
       rex::Store32(b, uint32_t(x.r5), uint32_t(room));
