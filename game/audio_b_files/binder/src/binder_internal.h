@@ -43,8 +43,12 @@ class Held {
   Held(PPCContext& ctx, uint8_t* base, uint32_t field) : ctx_(ctx), base_(base), lock_(Global(base, field)) {
     if (lock_ != 0) rex::CallGuest(ctx_, base_, audio_b_base::addr::kSndBLockEnter, {lock_});
   }
+  // Leaving keeps r3: a body may have stored its result before the scope ends.
   ~Held() {
-    if (lock_ != 0) rex::CallGuest(ctx_, base_, audio_b_base::addr::kSndBLockLeave, {lock_});
+    if (lock_ == 0) return;
+    const uint64_t r3 = ctx_.r3;
+    rex::CallGuest(ctx_, base_, audio_b_base::addr::kSndBLockLeave, {lock_});
+    ctx_.r3 = r3;
   }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
