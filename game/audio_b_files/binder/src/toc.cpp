@@ -149,33 +149,33 @@ void ResultFrom(uint8_t* base, uint32_t t, uint32_t info, uint32_t result) {
   rex::Store64(base, result + tc::kROffset, rex::Load64(base, t + tc::kContentOffset) + rex::Load64(base, info + tc::kInfoOffset));
 }
 
-void SndBTocFindByName(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3), result = W(ctx.r4), name = W(ctx.r5);
+int32_t FindByName(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t result, uint32_t name) {
   if (result != 0) rex::FillGuest(base, result, 0, tc::kResultSize);
-  ctx.r3 = 0;
-  if (!Ready(base, t) || !HasFileTable(base, t) || name == 0) return;
+  if (!Ready(base, t) || !HasFileTable(base, t) || name == 0) return 0;
   rex::GuestStackFrame frame(ctx, base, tc::kInfoSize40);
   const uint32_t info = frame.Local();
   rex::FillGuest(base, info, 0, tc::kInfoSize40);
   const uint32_t ft = t + tc::kFileTable;
-  const int32_t found = Sorted(base, t) ? SearchByName(ctx, base, ft, info, name) : ScanByName(ctx, base, ft, info, name);
-  if (found == 0) return;
+  if ((Sorted(base, t) ? SearchByName(ctx, base, ft, info, name) : ScanByName(ctx, base, ft, info, name)) == 0) return 0;
   ResultFrom(base, t, info, result);
-  ctx.r3 = 1;
+  return 1;
+}
+void SndBTocFindByName(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Signed(FindByName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5)));
 }
 
-void SndBTocFindByRow(PPCContext& ctx, uint8_t* base) {
-  const uint32_t t = W(ctx.r3), result = W(ctx.r4);
-  const int32_t row = S(ctx.r5);
+int32_t FindByRow(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t result, int32_t row) {
   if (result != 0) rex::FillGuest(base, result, 0, tc::kResultSize);
-  ctx.r3 = 0;
-  if (!Ready(base, t) || !HasFileTable(base, t)) return;
+  if (!Ready(base, t) || !HasFileTable(base, t)) return 0;
   rex::GuestStackFrame frame(ctx, base, tc::kInfoSize40);
   const uint32_t info = frame.Local();
   rex::FillGuest(base, info, 0, tc::kInfoSize40);
-  if (ReadRow(ctx, base, t + tc::kFileTable, info, row) == 0) return;
+  if (ReadRow(ctx, base, t + tc::kFileTable, info, row) == 0) return 0;
   ResultFrom(base, t, info, result);
-  ctx.r3 = 1;
+  return 1;
+}
+void SndBTocFindByRow(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Signed(FindByRow(ctx, base, W(ctx.r3), W(ctx.r4), S(ctx.r5)));
 }
 
 // Row of id in an id table sorted by id, else -(rows with a smaller id) - 1 as ~r, or INT_MIN when no

@@ -98,9 +98,8 @@ def name_compare(name, directory, file):
         i, k = i + 1, k + 1
 
 
-def sort_key(row):
-    import functools
-    return row
+def folded(name):
+    return bytes(fold(c) for c in name)
 
 
 DIRS = [b"", b"sound", b"Sound/bgm", b"voice", b"se"]
@@ -115,12 +114,8 @@ def table(rows, seed, sorted_rows, revision):
         names.add((d, f))
     names = list(names)
     if sorted_rows:
-        import functools
-
-        def cmp(x, y):
-            # Order by the path a query would spell: directory, '/', file.
-            return name_compare((x[0] + b"/" + x[1]) if x[0] else x[1], y[0], y[1])
-        names.sort(key=functools.cmp_to_key(cmp))
+        # The order of the name compare: the path a query spells (directory, '/', file), folded.
+        names.sort(key=lambda x: folded((x[0] + b"/" + x[1]) if x[0] else x[1]))
     else:
         rng.shuffle(names)
     data_base = 4096
@@ -153,8 +148,15 @@ def table(rows, seed, sorted_rows, revision):
             spelled = spelled.replace(b"/", b"\\")
         queries.append(spelled)
     queries += [b"missing.bin", b"sound", b"sound/", b"zzz/a.bin", b""]
+    # Large tables: the first row by its folded spelling (the names here spell uniquely).
+    first = {}
+    for r, (d, f) in enumerate(names):
+        first.setdefault(folded((d + b"/" + f) if d else f), r)
     for q in queries:
-        row = next((r for r, (d, f) in enumerate(names) if name_compare(q, d, f) == 0), -1)
+        if rows <= 2000:
+            row = next((r for r, (d, f) in enumerate(names) if name_compare(q, d, f) == 0), -1)
+        else:
+            row = first.get(folded(q[1:] if q[:1] in (b"/", b"\\") else q), -1)
         print("QUERY", q.hex() or "-", row)
 
 
