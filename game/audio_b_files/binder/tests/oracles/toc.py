@@ -8,6 +8,8 @@ what the table-of-contents lookups must give. Usage:
                                            CACHE16 / CACHE32 (hex 64-bit values, step STEP), then
                                            ID <id> <found 0/1> <stored> <size> <offset>.
   toc.py fixed                             the two id tables {1: 10, 5: 3000} and {3: 70000}.
+  toc.py files DIR:FILE:STORED:OFFSET ...  a file table of the given rows: IMAGE.
+  toc.py groups DEPTH                      group tables with a file DEPTH directories deep.
   toc.py hash SEED COUNT                   seeded names: HASH <hex name> <hash>.
   toc.py map SEED                          an id-to-row table for `table`'s rows: IMAGE, then MAP <id> <row>.
 """
@@ -245,9 +247,54 @@ def name_hashes(seed, count):
         print("HASH", name.hex(), total - (1 << 32) if total >= 1 << 31 else total)
 
 
+def files(specs):
+    """A file table of the rows given as DIR:FILE:STORED:OFFSET (revision 8, data base 0 applied by the caller)."""
+    rows = []
+    for k, spec in enumerate(specs):
+        d, f, stored, offset = spec.split(":")
+        rows.append([d.encode(), f.encode(), int(stored), int(stored), int(offset), k, b"", 0])
+    cols = [(b"Dir", STR), (b"Name", STR), (b"Stored", U32), (b"Size", U32), (b"Offset", U64), (b"Id", U32),
+            (b"User", STR), (b"Attr", U32)]
+    print("IMAGE", utf(cols, rows))
+
+
+def groups(depth):
+    """Group tables: a tree root/d1/.../dDEPTH holding file f.bin (file-table row 1) and, at the top,
+    g.bin (row 0); group "G1" lists both, group "G2" only g.bin. Prints TREE, ENTRIES, GROUPS images."""
+    # tree rows: 0 root, 1 g.bin, 2.. the directories, last the deep file
+    tree = [[b"", 0, 0], [b"g.bin", 0, 0]]
+    tree[0][2] = -1
+    parent = 0
+    for k in range(depth):
+        tree.append([("d%d" % (k + 1)).encode(), 0, 0])
+        row = len(tree) - 1
+        if parent == 0:
+            tree[1][1] = row  # g.bin's next is d1
+        else:
+            tree[parent][2] = -row
+        parent = row
+    tree.append([b"f.bin", 0, 0])
+    if parent == 0:
+        tree[1][1] = len(tree) - 1
+    else:
+        tree[parent][2] = -(len(tree) - 1)
+    s32 = lambda v: v & 0xFFFFFFFF
+    tree_rows = [[n, s32(a), s32(b)] for n, a, b in tree]
+    deep_row = len(tree) - 1
+    entries = [[0, 1, 0, 7], [0, deep_row, 1, 9], [1, 1, 0, 7]]
+    grp = [[b"G1", 2], [b"G2", 1]]
+    print("TREE", utf([(b"Node", STR), (b"Next", U32), (b"First", U32)], tree_rows))
+    print("ENTRIES", utf([(b"Group", U16), (b"TreeRow", U32), (b"FileRow", U32), (b"FileId", U32)], entries))
+    print("GROUPS", utf([(b"Group", STR), (b"Count", U16)], grp))
+
+
 def main():
     mode = sys.argv[1]
-    if mode == "hash":
+    if mode == "files":
+        files(sys.argv[2:])
+    elif mode == "groups":
+        groups(int(sys.argv[2]))
+    elif mode == "hash":
         name_hashes(int(sys.argv[2]), int(sys.argv[3]))
     elif mode == "table":
         table(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1", int(sys.argv[5]))

@@ -122,9 +122,10 @@ class BinderTest : public FilesTest {
     Link(binder, node);
     return node;
   }
-  // An archive bind over a plain file: its record's own entry names the archive's path; the table
-  // of contents at +32 is filled by the caller (TocFromTable, TocFromIds).
-  uint32_t NewArchive(uint32_t binder, uint32_t id, const std::string& path, uint32_t source_word = 0x5A) {
+  // An archive bind over a plain file: its record's own entry names the archive's path (its source
+  // word, an open handle the loader would use, is 0: opened by path); the table of contents at +32
+  // is filled by the caller (TocFromTable, TocFromIds).
+  uint32_t NewArchive(uint32_t binder, uint32_t id, const std::string& path, uint32_t source_word = 0) {
     const uint32_t record = Alloc(bind_lookup::kArchiveRecordSize);
     rex::Store32(base(), record + bind_lookup::kESource, source_word);
     rex::Store32(base(), record + bind_lookup::kEPath, Text(path));
