@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "binder_internal.h"
+#include "game/audio_b_base/layouts.h"
 
 namespace game::audio_b_files {
 namespace {
@@ -13,7 +14,14 @@ using namespace binder_internal;
 namespace tc = toc;
 namespace ba = audio_b_base::addr;
 
-uint32_t HeaderWord(uint8_t* base, uint32_t toc_at, uint32_t f) { return rex::Load32(base, toc_at + tc::kHeader + f); }
+// A row count the table of contents holds, bounded by the rows the table itself has: a count that
+// came from an archive never sends a scan or a search past the table.
+int32_t BoundedRows(const uint8_t* base, uint32_t table, uint32_t count_at) {
+  const int32_t count = S(rex::Load32(base, count_at));
+  if (table == 0 || count <= 0) return count;
+  const uint32_t own = rex::Load32(base, table + audio_b_base::utf::kTRowCount);
+  return uint32_t(count) > own ? int32_t(own) : count;
+}
 bool Ready(uint8_t* base, uint32_t t) { return t != 0 && rex::Load32(base, t + tc::kState) == tc::kReady; }
 bool HasFileTable(uint8_t* base, uint32_t t) { return rex::Load64(base, t + tc::kHeader + tc::kHFileTablePos) != 0; }
 bool HasIdTable(uint8_t* base, uint32_t t) { return rex::Load64(base, t + tc::kHeader + tc::kHIdTablePos) != 0; }
@@ -63,7 +71,7 @@ int32_t ReadRow(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t in
     Notice(ctx, base, kError, addr::binder_text::kTocNoTable);
     return 0;
   }
-  if (row < 0 || row >= S(rex::Load32(base, file_table + tc::kFRows))) {
+  if (row < 0 || row >= BoundedRows(base, table, file_table + tc::kFRows)) {
     Notice(ctx, base, kError, addr::binder_text::kTocBadRow);
     return 0;
   }
@@ -108,7 +116,7 @@ int32_t ScanByName(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32_t
     Notice(ctx, base, kError, addr::binder_text::kTocNoTable);
     return 0;
   }
-  const int32_t rows = S(rex::Load32(base, file_table + tc::kFRows));
+  const int32_t rows = BoundedRows(base, table, file_table + tc::kFRows);
   for (int32_t row = 0; row < rows; ++row) {
     if (CompareRow(ctx, base, table, name, uint32_t(row)) == 0) return ReadRow(ctx, base, file_table, info, row);
   }
@@ -125,7 +133,7 @@ int32_t SearchByName(PPCContext& ctx, uint8_t* base, uint32_t file_table, uint32
     Notice(ctx, base, kError, addr::binder_text::kTocNoTable);
     return 0;
   }
-  int64_t low = 0, high = int64_t(S(rex::Load32(base, file_table + tc::kFRows))) - 1;
+  int64_t low = 0, high = int64_t(BoundedRows(base, table, file_table + tc::kFRows)) - 1;
   while (low <= high) {
     const int64_t middle = (low + high) / 2;
     const int32_t order = CompareRow(ctx, base, table, name, uint32_t(middle));
@@ -246,8 +254,8 @@ void SndBTocIdOffsetCached(PPCContext& ctx, uint8_t* base) {
 int32_t IdLookup(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t out, uint32_t id) {
   id &= 0xFFFF;
   const uint32_t t16 = rex::Load32(base, ids + tc::kITable16), t32 = rex::Load32(base, ids + tc::kITable32);
-  const int32_t a = IdSearch(ctx, base, t16, id, S(rex::Load32(base, ids + tc::kIRows16)));
-  const int32_t b = IdSearch(ctx, base, t32, id, S(rex::Load32(base, ids + tc::kIRows32)));
+  const int32_t a = IdSearch(ctx, base, t16, id, BoundedRows(base, t16, ids + tc::kIRows16));
+  const int32_t b = IdSearch(ctx, base, t32, id, BoundedRows(base, t32, ids + tc::kIRows32));
   rex::Store16(base, out + tc::kOId, uint16_t(id));
   // Rows with a smaller id in a table: a found row's index, or the count a miss encodes.
   auto before = [](int32_t r) { return r >= 0 ? r : (r == INT_MIN ? 0 : -r); };
@@ -279,8 +287,7 @@ void SndBTocIdLookup(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(IdLookup(
 
 int32_t IdToRow(PPCContext& ctx, uint8_t* base, uint32_t ids, uint32_t info, uint32_t id, uint32_t file_table) {
   const uint32_t table = rex::Load32(base, ids + tc::kITable32);
-  const int32_t count = S(rex::Load32(base, ids + tc::kIRows32));
-  const int32_t r = IdSearch(ctx, base, table, id, count);
+  const int32_t r = IdSearch(ctx, base, table, id, BoundedRows(base, table, ids + tc::kIRows32));
   if (r < 0) return 0;
   return ReadRow(ctx, base, file_table, info, S(Cell(ctx, base, ba::kSndBUtfGetU32, table, uint32_t(r), 1)));
 }
