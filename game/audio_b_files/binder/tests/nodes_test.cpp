@@ -227,22 +227,34 @@ TEST_F(BinderNodesTest, HooksForwardUnderTheHookLockAndFailWithoutARelease) {
   EXPECT_EQ(F(m, bn::kData1), 0u);
 }
 
-// Four threads look nodes up by id and take the binder's status while a fifth releases binds under
-// the tree lock, as lookups and releases do in the program.
+// Four threads look files up by name through the binder's walk and binds up by id while a fifth
+// releases binds under the tree lock, as lookups and releases do in the program.
 TEST_F(BinderNodesTest, LookupsBesideReleasesUnderTheTreeLock) {
   ASSERT_EQ(StartBinder(64), 64);
   const uint32_t binder = NewBinder();
-  std::vector<uint32_t> binds;
-  for (uint32_t i = 1; i <= 40; ++i) binds.push_back(NewDirectory(binder, i, "d" + std::to_string(i)));
+  std::vector<uint32_t> binds, names;
+  for (uint32_t i = 1; i <= 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".bin";
+    binds.push_back(NewFileList(binder, i, {{name, i, 0}}));
+    names.push_back(Text(name));
+  }
   std::atomic<bool> stop{false};
-  std::atomic<int> wrong{0};
+  std::atomic<int> wrong{0}, lookups{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.push_back(OnHostThread([&, t](PPCContext& c) {
-      for (uint32_t round = 0; !stop.load(); ++round) {
-        const uint32_t id = 1 + (round * 7 + uint32_t(t)) % 40;
-        const uint32_t found = uint32_t(rex::CallGuest(c, base(), addr::kSndBBindFindById, {id}));
-        if (found != 0 && found != binds[id - 1]) wrong.fetch_add(1);
+      rex::GuestStackFrame frame(c, base(), 40);
+      const uint32_t entry = frame.Local(), found = frame.Local(32);
+      for (uint32_t round = 0; !stop.load() || round < 50; ++round) {
+        const uint32_t k = (round * 7 + uint32_t(t)) % 40;
+        const uint32_t node = uint32_t(rex::CallGuest(c, base(), addr::kSndBBindFindById, {k + 1}));
+        if (node != 0 && node != binds[k]) wrong.fetch_add(1);
+        rex::CallGuest(c, base(), addr::kSndBBinderFindEntry, {binder, names[k], entry, found});
+        if (rex::Load32(base(), found) != 0 &&
+            (rex::Load32(base(), entry + bind_lookup::kEHolder) != k + 1 || rex::Load32(base(), entry + bind_lookup::kESize) != k + 1)) {
+          wrong.fetch_add(1);
+        }
+        lookups.fetch_add(1);
       }
     }));
   }
@@ -258,6 +270,7 @@ TEST_F(BinderNodesTest, LookupsBesideReleasesUnderTheTreeLock) {
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(lookups.load(), 200);
   const uint32_t out = Alloc(8);
   Call(addr::kSndBBinderGetStatus, {binder, out});
   EXPECT_EQ(Word(out + 4), 20u);
