@@ -288,5 +288,52 @@ TEST_F(BindLookupTest, GroupLookupAnswersTheFileRowOfTheGroupUnderTheDirectory) 
   }
 }
 
+
+// An archive inside another bind: the span names the container's source, with the offset from the
+// 32-bit halves of the source's, the archive's and the entry's offsets; without a span the entry
+// takes the container's place. A source that no longer resolves is re-located from its holder.
+TEST_F(BindLookupTest, ArchivesInsideBindsReportTheirContainer) {
+  const uint32_t binder = NewBinder();
+  Archive(binder, 1, {":inner.bin:9000:0"}, "game:\\outer.bin");
+  const uint32_t inner = Archive(binder, 2, {":a.bin:10:96"}, "game:\\inner.bin");
+  const uint32_t a = F(inner, bn::kRecord);
+  const uint32_t source = Alloc(lk::kSourceRecordSize);
+  LayWords(source, {lk::kLocated});
+  rex::Store32(base(), source + lk::kRSource, 0x33);
+  rex::Store64(base(), source + lk::kROffset, 0x1'0000'5000ull);  // only the low half counts
+  rex::Store32(base(), source + lk::kRPath, Text("game:\\outer.bin"));
+  rex::Store32(base(), source + lk::kRHolder, 1);
+  rex::Store32(base(), a + lk::kArchiveSource, source);
+  rex::Store64(base(), a + lk::kEOffset, 0x1000);
+  SetF(inner, bn::kSourceKind, bn::kSourceInBind);
+  // With a span: the entry is the archive's, the span the container's.
+  const uint32_t entry = Alloc(32), span = Alloc(24), found = Alloc(4);
+  ASSERT_EQ(CallR(addr::kSndBBinderFindByPath, {binder, Text("a.bin"), 0, entry, span, found}), 0u);
+  EXPECT_EQ(Word(found), 1u);
+  const uint64_t entry_offset = 0x800 + 96;
+  EXPECT_EQ(rex::Load64(base(), entry + lk::kEOffset), entry_offset);
+  EXPECT_EQ(Word(span + lk::kSSource), 0x33u);
+  EXPECT_EQ(rex::LoadString(base(), Word(span + lk::kSPath)), "game:\\outer.bin");
+  EXPECT_EQ(rex::Load64(base(), span + lk::kSOffset), 0x5000 - 0x1000 + entry_offset);
+  EXPECT_EQ(Word(span + lk::kSHolder), 2u);
+  EXPECT_EQ(Word(span + lk::kSBindId), 2u);
+  // Without a span the entry takes the container's source, path and offset.
+  const Entry e = FindEntry(binder, "a.bin");
+  EXPECT_EQ(e.source, 0x33u);
+  EXPECT_EQ(e.path, "game:\\outer.bin");
+  EXPECT_EQ(e.offset, 0x5000 - 0x1000 + entry_offset);
+  // The holder's chain no longer resolves: the archive's own entry is taken from its holder's record.
+  const uint32_t holder = Archive(binder, 3, {":x.bin:1:0"}, "game:\\holder.bin");
+  SetF(holder, bn::kSourceKind, bn::kSourceInBind);
+  const uint32_t dead = Alloc(lk::kSourceRecordSize);  // state 0: not located
+  rex::Store32(base(), F(holder, bn::kRecord) + lk::kArchiveSource, dead);
+  rex::Store32(base(), source + lk::kRHolder, 3);
+  rex::Store32(base(), a + lk::kEHolder, 3);
+  EXPECT_EQ(FindEntry(binder, "a.bin").found, 1u);
+  EXPECT_EQ(Word(source + lk::kRState), lk::kRelocated);
+  EXPECT_EQ(Word(source + lk::kRWord52), 2u);
+  EXPECT_EQ(rex::LoadString(base(), Word(a + lk::kEPath)), "game:\\holder.bin");
+}
+
 }  // namespace
 }  // namespace game::audio_b_files
