@@ -35,8 +35,10 @@ class LoaderWorkers {
  private:
   void PruneEnded();
 
+  rex::system::KernelState* kernel_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
+  bool hooked_ = false;
   std::vector<rex::system::XThread*> threads_;
 };
 

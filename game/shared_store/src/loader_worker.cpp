@@ -19,9 +19,7 @@
 
 namespace game::shared_store {
 
-LoaderWorkers::LoaderWorkers(rex::system::KernelState* kernel) {
-  rex::system::AddShutdownHook(*kernel, [this] { StopAndJoin(); });
-}
+LoaderWorkers::LoaderWorkers(rex::system::KernelState* kernel) : kernel_(kernel) {}
 
 LoaderWorkers::~LoaderWorkers() {
   for (rex::system::XThread* t : threads_) t->Release();
@@ -37,6 +35,9 @@ void LoaderWorkers::PruneEnded() {
 
 void LoaderWorkers::Track(rex::system::XThread* thread) {
   std::lock_guard lock(mutex_);
+  // Registered with the first worker (the kernel state's extensions cannot register while made).
+  if (!hooked_) rex::system::AddShutdownHook(*kernel_, [this] { StopAndJoin(); });
+  hooked_ = true;
   PruneEnded();
   thread->Retain();
   threads_.push_back(thread);
