@@ -193,6 +193,7 @@ void LoaderWorkerRun(PPCContext& ctx, uint8_t* base) {
     if (reallocated) {
       // The previous cache's meshes lay in the blocks just freed: it cannot be kept.
       guest::GuestVector(ctx, base, buffer + buffer::kModelCache, model_record::kSize).Clear();
+      rex::LogError("core", "shared store: the model cache is emptied after a failed conversion");
     }
     throw;
   }
@@ -204,10 +205,9 @@ void LoaderWorkerThread(PPCContext& ctx, uint8_t* base) {
   try {
     rex::CallGuest(ctx, base, addr::kLoaderWorkerRun);
   } catch (const guest::GuestThrow& e) {
-    rex::LogError("core", "shared store: the loader worker failed ({}: {}); models stay as they were", e.type_name(),
-                  e.message());
+    rex::LogError("core", "shared store: the loader worker failed ({}: {})", e.type_name(), e.what());
   } catch (const std::exception& e) {
-    rex::LogError("core", "shared store: the loader worker failed ({}); models stay as they were", e.what());
+    rex::LogError("core", "shared store: the loader worker failed ({})", e.what());
   }
   // The hand-over: everything the worker wrote is seen by whoever reads the flag clear.
   rex::AtomicByte(base, job + loader_job::kRunning).Store(0, std::memory_order_release);
