@@ -160,7 +160,8 @@ void LoaderWorkerRun(PPCContext& ctx, uint8_t* base) {
   }
   uint32_t table = uint32_t(rex::CallGuest(ctx, base, resources::addr::kLoaderTablePointer));
   uint32_t n = uint32_t(rex::CallGuest(ctx, base, resources::addr::kLoaderTableEntryCount));
-  if (table == 0 || !rex::GuestRangeAccessible(table, uint32_t(std::min<uint64_t>(uint64_t(n) * model_table_entry::kSize, 0xFFFFFFFF)))) {
+  const uint64_t table_bytes = uint64_t(n) * model_table_entry::kSize;
+  if (table == 0 || (n != 0 && (table_bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(table, uint32_t(table_bytes))))) {
     // An unmapped table holds no models: the cache is installed empty.
     rex::LogError("core", "shared store: the model table at {:#x} ({} entries) is not mapped; the model cache stays empty",
                   table, n);

@@ -29,46 +29,31 @@ struct Output {
   bool shared = false;
 };
 
-class LoaderTest : public SharedStoreTest {
- protected:
-  void SetUp() override {
-    SharedStoreTest::SetUp();
-    CreateBuffer();
-    table_fake_ = &FakeAt(resources::addr::kLoaderTablePointer).Does([this](PPCContext& c, uint8_t*) { c.r3 = table_; });
-    count_fake_ = &FakeAt(resources::addr::kLoaderTableEntryCount).Does([this](PPCContext& c, uint8_t*) { c.r3 = count_; });
-    heap_free_ = &FakeAt(top_level::addr::kHeapFree);
-    convert_ = &FakeAt(addr::kModelConvert).Does([this](PPCContext& c, uint8_t* b) { Convert(c, b); });
+// The converter stand-in: id and extra word, then as many elements as the arrays have room for;
+// it passes the gate, when one is set, after each model.
+class FakeConverter {
+ public:
+  void Set(uint32_t id, Output out) {
+    std::lock_guard lock(mutex_);
+    outputs_[id] = out;
   }
-
-  // Packs the entries with python3's struct as five little-endian words each and lays them.
-  void LayTable(const std::vector<Entry>& entries) {
-    std::ostringstream lines;
-    for (const Entry& e : entries) lines << e.w0 << ' ' << e.w1 << ' ' << e.w2 << ' ' << e.w3 << ' ' << e.w4 << '\n';
-    const auto packed = support::testing::RunPython(
-        "import struct, sys\n"
-        "out = b''.join(struct.pack('<5I', *map(int, l.split())) for l in sys.stdin if l.strip())\n"
-        "sys.stdout.buffer.write(out)\n",
-        lines.str());
-    ASSERT_TRUE(packed.ok);
-    ASSERT_EQ(packed.out.size(), entries.size() * 20);
-    table_ = Alloc(uint32_t(packed.out.size()) + 16);
-    rex::CopyToGuest(base(), table_, packed.out.data(), packed.out.size());
-    count_ = uint32_t(entries.size());
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    outputs_.clear();
   }
+  void set_gate(rex::testing::Gate* gate) { gate_ = gate; }
 
-  // The converter stand-in: id and extra word, then as many elements as the arrays have room for.
   void Convert(PPCContext& c, uint8_t* b) {
     const uint32_t mesh = uint32_t(c.r3), model = uint32_t(c.r4), id = uint32_t(c.r5);
     rex::Store32(b, mesh + converted_mesh::kId, id);
     rex::Store32(b, mesh + converted_mesh::kExtra, rex::Load32(b, model + 12));
     Output out;
     {
-      std::lock_guard lock(outputs_mutex_);
+      std::lock_guard lock(mutex_);
       if (auto it = outputs_.find(id); it != outputs_.end()) out = it->second;
     }
-    const uint32_t positions = 4 * out.polygons;
     const uint32_t polys = Append(b, mesh + converted_mesh::kPolygons, out.polygons);
-    const uint32_t pos = Append(b, mesh + converted_mesh::kPositions, positions);
+    const uint32_t pos = Append(b, mesh + converted_mesh::kPositions, 4 * out.polygons);
     Append(b, mesh + converted_mesh::kNormals, out.normals);
     Append(b, mesh + converted_mesh::kTexCoords, out.coords);
     const uint32_t poly_data = rex::Load32(b, mesh + converted_mesh::kPolygons + 8);
@@ -86,6 +71,7 @@ class LoaderTest : public SharedStoreTest {
     if (gate_) gate_->Pass();
   }
 
+ private:
   static uint32_t Append(uint8_t* b, uint32_t array, uint32_t want) {
     const uint32_t capacity = rex::Load32(b, array + 4);
     const uint32_t n = want < capacity ? want : capacity;
@@ -93,10 +79,45 @@ class LoaderTest : public SharedStoreTest {
     return n;
   }
 
-  void SetOutput(uint32_t id, Output out) {
-    std::lock_guard lock(outputs_mutex_);
-    outputs_[id] = out;
+  std::mutex mutex_;
+  std::map<uint32_t, Output> outputs_;
+  rex::testing::Gate* gate_ = nullptr;
+};
+
+// Packs the entries with python3's struct as five little-endian words each.
+inline std::string PackTable(const std::vector<Entry>& entries) {
+  std::ostringstream lines;
+  for (const Entry& e : entries) lines << e.w0 << ' ' << e.w1 << ' ' << e.w2 << ' ' << e.w3 << ' ' << e.w4 << '\n';
+  const auto packed = support::testing::RunPython(
+      "import struct, sys\n"
+      "out = b''.join(struct.pack('<5I', *map(int, l.split())) for l in sys.stdin if l.strip())\n"
+      "sys.stdout.buffer.write(out)\n",
+      lines.str());
+  EXPECT_TRUE(packed.ok);
+  EXPECT_EQ(packed.out.size(), entries.size() * 20);
+  return packed.out;
+}
+
+class LoaderTest : public SharedStoreTest {
+ protected:
+  void SetUp() override {
+    SharedStoreTest::SetUp();
+    CreateBuffer();
+    table_fake_ = &FakeAt(resources::addr::kLoaderTablePointer).Does([this](PPCContext& c, uint8_t*) { c.r3 = table_; });
+    count_fake_ = &FakeAt(resources::addr::kLoaderTableEntryCount).Does([this](PPCContext& c, uint8_t*) { c.r3 = count_; });
+    heap_free_ = &FakeAt(top_level::addr::kHeapFree);
+    convert_ = &FakeAt(addr::kModelConvert).Does([this](PPCContext& c, uint8_t* b) { converter_.Convert(c, b); });
   }
+
+  // Lays the entries as python3's struct packs them.
+  void LayTable(const std::vector<Entry>& entries) {
+    const std::string packed = PackTable(entries);
+    table_ = Alloc(uint32_t(packed.size()) + 16);
+    rex::CopyToGuest(base(), table_, packed.data(), packed.size());
+    count_ = uint32_t(entries.size());
+  }
+
+  void SetOutput(uint32_t id, Output out) { converter_.Set(id, out); }
 
   struct CachedRecord {
     std::array<uint32_t, 3> key;
@@ -138,9 +159,7 @@ class LoaderTest : public SharedStoreTest {
   }
 
   uint32_t table_ = 0, count_ = 0;
-  std::mutex outputs_mutex_;
-  std::map<uint32_t, Output> outputs_;
-  rex::testing::Gate* gate_ = nullptr;
+  FakeConverter converter_;
   rex::testing::Fake* table_fake_ = nullptr;
   rex::testing::Fake* count_fake_ = nullptr;
   rex::testing::Fake* heap_free_ = nullptr;

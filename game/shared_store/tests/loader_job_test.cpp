@@ -125,7 +125,7 @@ TEST_F(LoaderJobTest, RunsTheSetsInTurnThenTheWorkerAndRestoresTheModeByte) {
 TEST_F(LoaderJobTest, StartsThePinnedWorkerHoldsStateEightWhileItRunsAndClosesItsHandle) {
   rex::testing::Gate gate;
   gate.Close();
-  gate_ = &gate;
+  converter_.set_gate(&gate);
   SetState(7);
   EXPECT_EQ(Step(), 1u);
   EXPECT_EQ(State(), 8u);
@@ -201,14 +201,14 @@ TEST_F(LoaderJobTest, AnExceptionInTheWorkerClearsTheFlagAndIsLogged) {
     EXPECT_EQ(Cache().size(), during_conversion ? 0u : 3u);
     EXPECT_TRUE(LoggedPart("the loader worker failed"));
     table_fake_->Does([this](PPCContext& c, uint8_t*) { c.r3 = table_; });
-    convert_->Does([this](PPCContext& c, uint8_t* b) { Convert(c, b); });
+    convert_->Does([this](PPCContext& c, uint8_t* b) { converter_.Convert(c, b); });
   }
 }
 
 TEST_F(LoaderJobTest, TeardownStopsAWorkerAtItsNextModelAndJoinsIt) {
   rex::testing::Gate gate;
   gate.Close();
-  gate_ = &gate;
+  converter_.set_gate(&gate);
   SetState(7);
   Step();
   gate.WaitArrived(1);
