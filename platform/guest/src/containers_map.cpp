@@ -40,15 +40,15 @@ GuestMap::GuestMap(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t no
   node_size_ = node_size < least ? least : node_size;
 }
 
-uint32_t GuestMap::L(uint32_t n) const { return Load32(base_, n + kLeft); }
-uint32_t GuestMap::P(uint32_t n) const { return Load32(base_, n + kParent); }
-uint32_t GuestMap::R(uint32_t n) const { return Load32(base_, n + kRight); }
-void GuestMap::SetL(uint32_t n, uint32_t v) const { Store32(base_, n + kLeft, v); }
-void GuestMap::SetP(uint32_t n, uint32_t v) const { Store32(base_, n + kParent, v); }
-void GuestMap::SetR(uint32_t n, uint32_t v) const { Store32(base_, n + kRight, v); }
-uint8_t GuestMap::Colour(uint32_t n) const { return Load8(base_, n + colour_offset()); }
-void GuestMap::SetColour(uint32_t n, uint8_t c) const { Store8(base_, n + colour_offset(), c); }
-bool GuestMap::IsNil(uint32_t n) const { return Load8(base_, n + nil_offset()) != 0; }
+inline uint32_t GuestMap::L(uint32_t n) const { return Load32(base_, n + kLeft); }
+inline uint32_t GuestMap::P(uint32_t n) const { return Load32(base_, n + kParent); }
+inline uint32_t GuestMap::R(uint32_t n) const { return Load32(base_, n + kRight); }
+inline void GuestMap::SetL(uint32_t n, uint32_t v) const { Store32(base_, n + kLeft, v); }
+inline void GuestMap::SetP(uint32_t n, uint32_t v) const { Store32(base_, n + kParent, v); }
+inline void GuestMap::SetR(uint32_t n, uint32_t v) const { Store32(base_, n + kRight, v); }
+inline uint8_t GuestMap::Colour(uint32_t n) const { return Load8(base_, n + colour_offset()); }
+inline void GuestMap::SetColour(uint32_t n, uint8_t c) const { Store8(base_, n + colour_offset(), c); }
+inline bool GuestMap::IsNil(uint32_t n) const { return Load8(base_, n + nil_offset()) != 0; }
 uint32_t GuestMap::head() const { return Load32(base_, address_ + 4); }
 uint32_t GuestMap::size() const { return Load32(base_, address_ + 8); }
 uint32_t GuestMap::root() const { return P(head()); }
@@ -110,7 +110,8 @@ uint32_t GuestMap::FindKey(const uint8_t* key) const {
   // A map whose header was never set up (all zero) holds nothing; its head would be guest address 0.
   if (h == 0) return h;
   uint32_t where = h;
-  for (uint32_t n = P(h); !IsNil(n);) {
+  // Missing children are the head, the only node marked nil.
+  for (uint32_t n = P(h); n != h;) {
     if (Less(KeyBytes(n), key)) {
       n = R(n);
     } else {
@@ -232,7 +233,7 @@ std::pair<uint32_t, bool> GuestMap::InsertUniqueKey(const uint8_t* key) {
   const uint32_t h = head();
   uint32_t where = h;
   bool add_left = true;
-  for (uint32_t t = P(h); !IsNil(t);) {
+  for (uint32_t t = P(h); t != h;) {
     where = t;
     add_left = Less(key, KeyBytes(t));
     t = add_left ? L(t) : R(t);
