@@ -104,6 +104,8 @@ class DrawTest : public rex::testing::GuestTest {
       const auto it = sprites_.find(uint32_t(c.r3));
       c.r3 = it == sprites_.end() ? 0 : it->second;
     });
+    FakeAt(top_level::addr::kHeapDeferFrees);
+    FakeAt(top_level::addr::kHeapFlushFrees);
     Record(GlCalls());
   }
 
