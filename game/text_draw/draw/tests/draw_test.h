@@ -8,6 +8,8 @@
 #include <utility>
 #include <cstdint>
 #include <map>
+#include <set>
+#include <algorithm>
 #include <string>
 #include <vector>
 
