@@ -166,17 +166,17 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize);
   guest::GuestVector strip(ctx, base, frame.Local(), st::kSize);
   strip.Construct();
-  strip.Reserve(StripCount(n));
+  strip.Resize(StripCount(n));
+  uint32_t out = strip.first();
   auto append = [&](uint32_t index) {
     const uint32_t v = first + bv::kSize * index;
-    uint8_t e[st::kSize];
-    rex::StoreBE32(e + 0, rex::Load32(base, v + bv::kX));
-    rex::StoreBE32(e + 4, rex::Load32(base, v + bv::kY));
-    rex::StoreBE32(e + 8, rex::Load32(base, v + bv::kZ));
-    rex::StoreBE32(e + st::kColour, ColourWord(base, v + bv::kColour));
-    rex::StoreBE32(e + st::kU, rex::Load32(base, v + bv::kU));
-    rex::StoreBE32(e + st::kU + 4, rex::Load32(base, v + bv::kV));
-    strip.PushBack(e);
+    rex::Store32(base, out, rex::Load32(base, v + bv::kX));
+    rex::Store32(base, out + 4, rex::Load32(base, v + bv::kY));
+    rex::Store32(base, out + 8, rex::Load32(base, v + bv::kZ));
+    rex::Store32(base, out + st::kColour, ColourWord(base, v + bv::kColour));
+    rex::Store32(base, out + st::kU, rex::Load32(base, v + bv::kU));
+    rex::Store32(base, out + st::kU + 4, rex::Load32(base, v + bv::kV));
+    out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {
     if (k > 0) append(4 * k);
