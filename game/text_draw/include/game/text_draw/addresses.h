@@ -110,6 +110,10 @@ constexpr uint32_t kSpriteKeySetShowAll = kWindow + 0x718;    // (set)
 constexpr uint32_t kSpriteKeySetRemove = kWindow + 0x71C;     // (set, key) -> 1 removed
 constexpr uint32_t kSpriteKeySetRemoveGroup = kWindow + 0x720;  // (set, group)
 constexpr uint32_t kSpriteKeySetClear = kWindow + 0x724;      // (set)
+// The shader program state.
+constexpr uint32_t kProgramSelect = kWindow + 0x800;          // (configuration n)
+constexpr uint32_t kProgramStateClear = kWindow + 0x804;      // ()
+constexpr uint32_t kShaderProgramsDisable = kWindow + 0x808;  // ()
 
 // ---- Data of the data components that no image address fixes: the subsystem's data window ----
 constexpr uint32_t kData = 0x7D400000;
@@ -131,6 +135,10 @@ constexpr uint32_t kAssetSetSpriteMember = kData + 0x2C0;
 constexpr uint32_t kAssetSetTextureMember = kData + 0x300;
 constexpr uint32_t kAssetSetTableFile = kData + 0x340;
 constexpr uint32_t kTextTextsRoom = 64;
+// The program state's words: the current configuration and the texture-bound flag (1 while a quad
+// texture is bound on unit 0).
+constexpr uint32_t kProgramConfiguration = kData + 0x380;
+constexpr uint32_t kProgramTextureBound = kData + 0x384;
 // Sprite keys: the 31 x 3 known keys, the 4 binding rows and the key-0 sprite's position (2 f32).
 constexpr uint32_t kSpriteKeyTable = kData + 0x400;
 constexpr uint32_t kSpriteKeyBindings = kData + 0x600;
