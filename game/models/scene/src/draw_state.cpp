@@ -2,6 +2,7 @@
 // state, each view's rectangle and viewport, a run's projection, texture and draw call; and the
 // bars drawn over the strips the fitted picture leaves free.
 #include <cmath>
+#include <limits>
 
 #include "game/graphics/addresses.h"
 #include "game/models/camera_layout.h"
@@ -100,9 +101,9 @@ void SceneViewRect(PPCContext& ctx, uint8_t* base) {
 
 // Truncation toward zero as the console converts; values outside the 32-bit range saturate.
 uint32_t ToInt(float v) {
-  if (std::isnan(v)) return 0x80000000u;
-  if (v >= 2147483648.0f) return 0x7FFFFFFFu;
-  if (v < -2147483648.0f) return 0x80000000u;
+  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min(), kHighest = std::numeric_limits<int32_t>::max();
+  if (std::isnan(v) || v < -2147483648.0f) return uint32_t(kLowest);
+  if (v >= 2147483648.0f) return uint32_t(kHighest);
   return uint32_t(int32_t(v));
 }
 
