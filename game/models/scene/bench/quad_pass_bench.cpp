@@ -81,7 +81,7 @@ Guest& G() {
                      gl::kGlVertexAttribPointer, gl::kGlClientActiveTexture, gl::kGlActiveTexture, gl::kGlBindTexture,
                      gl::kGlTexEnvf, gl::kGlSelectShaderBank, gl::kGlApplyShaderState, gl::kGlDrawArrays,
                      gl::kGlProgramEnvParameter4fv, gl::kGlViewport, gl::kGlPolygonOffset,
-                     game::text_draw::addr::kProgramSelect, game::text_draw::addr::kProgramStateClear,
+                     game::text_draw::addr::kShaderProgramsUse, game::text_draw::addr::kShaderParamsReset,
                      game::text_draw::addr::kShaderProgramsDisable, game::shared_store::addr::kSceneObjectPassStoreWord,
                      game::emu_hooks::addr::kModeFlagA, game::resources::addr::kResourceHandleInit}) {
     d.SetFunction(a, &Nothing);

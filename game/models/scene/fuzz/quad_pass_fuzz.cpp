@@ -54,8 +54,8 @@ void SetUp(rex::fuzzing::Harness& h) {
                      gl::kGlTexCoordPointer, gl::kGlEnableVertexAttribArray, gl::kGlVertexAttribPointer,
                      gl::kGlClientActiveTexture, gl::kGlActiveTexture, gl::kGlBindTexture, gl::kGlTexEnvf,
                      gl::kGlSelectShaderBank, gl::kGlApplyShaderState, gl::kGlProgramEnvParameter4fv, gl::kGlViewport,
-                     gl::kGlPolygonOffset, game::text_draw::addr::kProgramSelect,
-                     game::text_draw::addr::kProgramStateClear, game::text_draw::addr::kShaderProgramsDisable,
+                     gl::kGlPolygonOffset, game::text_draw::addr::kShaderProgramsUse,
+                     game::text_draw::addr::kShaderParamsReset, game::text_draw::addr::kShaderProgramsDisable,
                      game::shared_store::addr::kSceneObjectPassStoreWord}) {
     d.SetFunction(a, &Nothing);
   }

@@ -121,7 +121,7 @@ void ViewportFromRect(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, gl::kGlViewport, {ToInt(r[0]), ToInt(r[1]), ToInt(r[2]), ToInt(r[3])});
 }
 
-void SetTextureBound(uint8_t* base, uint32_t flag) { rex::Store32(base, text_draw::addr::kProgramTextureBound, flag); }
+void SetTextureBound(uint8_t* base, uint32_t flag) { rex::Store32(base, text_draw::addr::kShaderParamTextureBound, flag); }
 
 void QuadTextureBind(PPCContext& ctx, uint8_t* base) {
   const uint32_t texture = uint32_t(ctx.r4);
@@ -161,7 +161,7 @@ void QuadGroupDraw(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, gl::kGlBindTexture, {kTextureTargetA, 0});
     SetTextureBound(base, 0);
   }
-  rex::CallGuest(ctx, base, text_draw::addr::kProgramSelect, {1});
+  rex::CallGuest(ctx, base, text_draw::addr::kShaderProgramsUse, {1});
   rex::CallGuest(ctx, base, gl::kGlApplyShaderState);
   rex::CallGuest(ctx, base, gl::kGlDrawArrays, {7, first, quads * 4});
 }

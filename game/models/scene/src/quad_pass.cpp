@@ -160,7 +160,7 @@ void Draw(PPCContext& ctx, uint8_t* base, uint32_t s, const FrameView& frame, ui
 }
 
 void TearDown(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, text_draw::addr::kProgramStateClear);
+  rex::CallGuest(ctx, base, text_draw::addr::kShaderParamsReset);
   rex::CallGuest(ctx, base, text_draw::addr::kShaderProgramsDisable);
   rex::CallGuest(ctx, base, gl::kGlSelectShaderBank, {0});
   for (uint32_t array : {kVertexArray, kNormalArray, kColorArray}) {
@@ -223,7 +223,7 @@ void SceneQuadPass(PPCContext& ctx, uint8_t* base) {
 
   SetUpArrays(ctx, base, s);
   rex::CallGuest(ctx, base, gl::kGlSelectShaderBank, {1});
-  rex::CallGuest(ctx, base, text_draw::addr::kProgramStateClear);
+  rex::CallGuest(ctx, base, text_draw::addr::kShaderParamsReset);
   Draw(ctx, base, s, frame, room);
   TearDown(ctx, base);
 }

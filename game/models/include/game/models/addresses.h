@@ -81,7 +81,6 @@ constexpr uint32_t kProjectionRecordCopy = kWindow + 0x514;     // (destination,
 constexpr uint32_t kScreenProjectionByWidth = kWindow + 0x518;  // (record out, parameters) -> record
 constexpr uint32_t kScreenProjectionByAspect = kWindow + 0x51C; // (record out, parameters) -> record
 constexpr uint32_t kTransformPoint = kWindow + 0x520;           // (matrix, point in, point out)
-
 // The scene object: construction, its eleven virtual operations in slot order, and its helpers.
 constexpr uint32_t kSceneObjectInit = kWindow + 0x600;          // (scene) -> scene
 constexpr uint32_t kSceneObjectDestroy = kWindow + 0x604;       // slot 0 (scene, flags) -> scene
