@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/shared_store/shared_buffer_layout.h"
+#include "guest/startup.h"
 #include "scene_fixture.h"
 
 namespace game::models::testing {
@@ -117,6 +118,20 @@ TEST_F(ModelSetTest, TheExitThunkReleasesAHandleStillHeld) {
   EXPECT_EQ(Block(), 0u);
   EXPECT_FALSE(Live(scene));
   EXPECT_FALSE(Live(block));
+}
+
+TEST_F(ModelSetTest, TheInitialisersCopyTheFitSettingsAndRegisterTheExitThunk) {
+  for (uint32_t k = 0; k < 18; ++k) rex::Store32(base(), addr::kDisplayFitSettings + 4 * k, 0xA0 + k);
+  rex::Store32(base(), addr::kDisplayFitSaved + 72, 0x5A5A5A5A);  // the word after the copy
+  Call(addr::kDisplayFitInitialiser);
+  for (uint32_t k = 0; k < 18; ++k) EXPECT_EQ(Word(addr::kDisplayFitSaved + 4 * k), 0xA0 + k);
+  EXPECT_EQ(Word(addr::kDisplayFitSaved + 72), 0x5A5A5A5Au);
+  auto& at_exit = FakeAt(guest::kRegisterAtExit);
+  Call(addr::kSceneHandleInitialiser);
+  ASSERT_EQ(at_exit.count(), 1u);
+  EXPECT_EQ(uint32_t(at_exit.calls()[0].r3), addr::kSceneHandleExitThunk);
+  EXPECT_EQ(Scene(), 0u);
+  EXPECT_EQ(Block(), 0u);
 }
 
 TEST_F(ModelSetTest, ListedObjectsDrawInListOrderAndGoAtTheNextFrame) {
