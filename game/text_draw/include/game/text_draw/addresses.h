@@ -271,6 +271,9 @@ constexpr uint32_t kFrameStageTags = kDrawData + 0x4C0;     // 5 tags of 4 bytes
 constexpr uint32_t kShaderProgramSets = kDrawData + 0x600;   // 2 x ShaderProgramSet
 constexpr uint32_t kShaderParams = kDrawData + 0x640;        // 16 s32
 constexpr uint32_t kShaderParamCount = 16;
+// Parameter 1: the texture-bound flag, 1 while a quad texture is bound on unit 0 (the mesh drawing
+// sets it; ShaderParamsReset clears it with parameter 0).
+constexpr uint32_t kShaderParamTextureBound = kShaderParams + 4;
 constexpr uint32_t kCurrentVertexProgram = kDrawData + 0x680;
 constexpr uint32_t kCurrentFragmentProgram = kDrawData + 0x684;
 constexpr uint32_t kShaderSetDescription = kDrawData + 0x6A0;  // A, B, variant count, sources, parameter count, ids
