@@ -25,6 +25,19 @@ constexpr uint32_t kConvertShiftJisText = kWindow + 0x0;  // (out, in) -> UTF-8 
 constexpr uint32_t kModeAssetsReset = kWindow + 0x4;      // () forgets the mode sprites' assets
 constexpr uint32_t kModeSpritesFollow = kWindow + 0x8;    // (display snapshot) places or hides them
 constexpr uint32_t kTextGet = kWindow + 0x100;  // (text id) -> the text, 0 without a table or past 728
+
+// The offscreen draw target's element (36 bytes: the vtable word, then eight words) and the shader
+// programs' switch-off.
+constexpr uint32_t kDrawTargetElementVtable = 0x820769F4;
+constexpr uint32_t kDrawTargetElementInit = 0x821DB7D8;      // (element) -> element
+constexpr uint32_t kDrawTargetElementRelease = 0x821DB9B0;   // (element): textures and framebuffer freed
+constexpr uint32_t kGlobalCAA0Destruct = 0x821DBB10;         // (element): the vtable word, then the release
+constexpr uint32_t kDrawTargetElementBind = kWindow + 0xE000;    // (element): its framebuffer drawn into
+constexpr uint32_t kDrawTargetElementUnbind = kWindow + 0xE004;  // (element): framebuffer 0 again
+// (element, width, height, colour internal format, depth internal format): both textures made and
+// attached; their names land in the element's words (draw_target_element at the end of this header).
+constexpr uint32_t kDrawTargetCreateTextures = kWindow + 0xE008;
+constexpr uint32_t kShaderProgramsDisable = kWindow + 0xE00C;
 // (context, a, b, c) -> c: the sound callback forwarder, the audio worker's render source (with library
 // B's mixer, channel count, channel-buffer array and frame count).
 constexpr uint32_t kSoundRenderCallback = kWindow + 0xC;
@@ -139,3 +152,10 @@ constexpr uint32_t kSpriteKeyZeroLayout = kData + 0x680;
 constexpr uint32_t kSjisUnicodeTable = kData + 0x1000;
 
 }  // namespace game::text_draw::addr
+
+namespace game::text_draw::draw_target_element {
+// The offscreen draw target's element, 36 bytes: the vtable word, the framebuffer, the colour and the
+// depth texture names, and five words of its own.
+constexpr uint32_t kVtable = 0, kFramebuffer = 4, kColourTexture = 8, kDepthTexture = 12;
+constexpr uint32_t kSize = 36;
+}  // namespace game::text_draw::draw_target_element
