@@ -125,7 +125,7 @@ TEST_F(PauseOverlayTest, ResultBannerByMode) {
   points_[1349] = {300.0f, 70.0f, 0.3f};
   LayWords(options_ + 0x20, {6400, 3200});  // the first and the second result word
   FakeAt(emu_hooks::addr::kFormatTimeMinSecHundredths).Does([](PPCContext& c, uint8_t* b) {
-    guest::GuestString(c, b, uint32_t(c.r3)).Assign("t" + std::to_string(uint32_t(c.r4)));
+    guest::GuestString(c, b, uint32_t(c.r3)).Assign("time " + std::to_string(uint32_t(c.r4)) + " in 64ths");
   });
   SetField(pc::kState, pc::kBanner22);
   Draw();
@@ -137,7 +137,7 @@ TEST_F(PauseOverlayTest, ResultBannerByMode) {
     int64_t mode;
     std::vector<std::string> texts;
   };
-  const Case cases[] = {{1, {"T334", "t3200", "t3200", "t6400"}}, {3, {"T334", "3200", "3200", "6400"}}, {0, {"T334"}}};
+  const Case cases[] = {{1, {"T334", "time 3200 in 64ths", "time 3200 in 64ths", "time 6400 in 64ths"}}, {3, {"T334", "3200", "3200", "6400"}}, {0, {"T334"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     answers_["GetMode"] = c.mode;
