@@ -35,6 +35,7 @@ TEST_F(PauseStatesTest, StepTable) {
     int32_t want_state;
     Calls calls;
     uint32_t result = 0;
+    int32_t countdown = 0;
   };
   const Calls running = {"ModeFlagC", "BridgeTestPhase21Or22"};
   const Case cases[] = {
@@ -140,6 +141,13 @@ TEST_F(PauseStatesTest, StepTable) {
        {"OverlayPostKind8(77)", "MachineTaskSetSuspended(1)", "ModeConditionalUpdate(1)", "MachineRestart",
         "ScreenManagerRequestScene(3)", "GetMode", "ScreenManagerRequestScreen(17)"},
        1},
+      {"countdown running", 13, {}, 0, 0, 13, {}, 0, 2},
+      {"countdown ends: released", 13, {}, 0, 0, 0, kRelease, 0, 1},
+      {"restart countdown ends", 17, {{"ModeFourInPhase", 1}}, 0, 0, 18, kRelease + Calls{"SoundStreamSetPaused(0,0)"}, 0, 1},
+      {"a pause in the mode-four phases pauses the music too", 0,
+       {{"BridgeTestPhase21Or22", 1}, {"InputPlayerPressing", 0}, {"ModeFourInPhase", 1}}, 21, 0, 1,
+       running + Calls{"InputPlayerEnabled(0)", "InputPlayerEnabled(1)", "InputPlayerPressing(512,0)"} + kFreeze +
+           Calls{"SoundStreamSetPaused(0,1)"}},
       {"a state outside the table", 11, {}, 0, 0, 11, {}},
       {"another", 34, {}, 0, 0, 34, {}},
   };
@@ -157,6 +165,7 @@ TEST_F(PauseStatesTest, StepTable) {
     SetField(pc::kPauseKind, 0);
     SetField(pc::kPictureId, 0);
     SetField(pc::kPictureKind, 0);
+    SetField(pc::kCountdown, c.countdown);
     calls_.clear();
     EXPECT_EQ(Step(), c.result);
     EXPECT_EQ(State(), c.want_state);
