@@ -7,6 +7,7 @@
 #include "game/bridges/pause_layout.h"
 #include "game/core/addresses.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/texture_layout.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/startup.h"
@@ -24,7 +25,7 @@ namespace el = text_draw::draw_target_element;
 namespace gl = graphics::addr;
 namespace td = text_draw::addr;
 
-constexpr uint32_t kTexture2D = 0x0DE1;
+constexpr uint32_t kTexture2D = graphics::texture_target::k2D;  // the layer's own 2D target
 constexpr uint32_t kProjection = 0x1701, kModelView = 0x1700;
 constexpr uint32_t kDepthTest = 0x0B71, kAlphaTest = 0x0BC0, kBlend = 0x0BE2, kCullFace = 0x0B44;
 constexpr uint32_t kTexture0 = 0x84C0;

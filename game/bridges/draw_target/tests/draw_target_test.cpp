@@ -132,11 +132,11 @@ TEST_F(DrawTargetTest, OneInstanceConstructedOnFirstUse) {
 
 TEST_F(DrawTargetTest, SetupStoresTheSizesAndMakesTheTextures) {
   Call(addr::kDrawTargetSetup, {kTarget, 1280, 720, 640, 360});
-  EXPECT_EQ(Take(), (Calls{"CreateTextures(element,640,360,0x8058,0x81A6)", "BindTexture(0xDE1,5)",
-                           "TexParameterv(0xDE1,0x1004)", "TexParameteri(0xDE1,0x2802,0x812F)",
-                           "TexParameteri(0xDE1,0x2803,0x812F)", "BindTexture(0xDE1,6)", "TexParameterv(0xDE1,0x1004)",
-                           "TexParameteri(0xDE1,0x2802,0x812F)", "TexParameteri(0xDE1,0x2803,0x812F)",
-                           "BindTexture(0xDE1,0)"}));
+  EXPECT_EQ(Take(), (Calls{"CreateTextures(element,640,360,0x8058,0x81A6)", "BindTexture(0x9000,5)",
+                           "TexParameterv(0x9000,0x1004)", "TexParameteri(0x9000,0x2802,0x812F)",
+                           "TexParameteri(0x9000,0x2803,0x812F)", "BindTexture(0x9000,6)", "TexParameterv(0x9000,0x1004)",
+                           "TexParameteri(0x9000,0x2802,0x812F)", "TexParameteri(0x9000,0x2803,0x812F)",
+                           "BindTexture(0x9000,0)"}));
   EXPECT_EQ(Word(dt::kLastElement), 0);
   EXPECT_EQ(Word(dt::kFirstWidth), 1280);
   EXPECT_EQ(Word(dt::kSecondHeight), 360);
@@ -171,13 +171,13 @@ TEST_F(DrawTargetTest, FrameSequenceKeepsTheAttributeStackBalanced) {
   EXPECT_EQ(Take(), (Calls{"ShadersOff", "Push(0x47900)", "MatrixMode(0x1701)", "LoadIdentity", "Ortho2D",
                            "MatrixMode(0x1700)", "LoadIdentity", "Disable(0xB71)", "Disable(0xBC0)", "Disable(0xBE2)",
                            "DepthMask(0)", "Disable(0xB44)", "Viewport(0,0,0x500,0x2D0)", "Empty(1)",
-                           "ActiveTexture(0x84C0)", "Enable(0xDE1)", "BindTexture(0xDE1,5)",
-                           "TexParameteri(0xDE1,0x2800,0x2600)", "TexParameteri(0xDE1,0x2801,0x2600)",
+                           "ActiveTexture(0x84C0)", "Enable(0x9000)", "BindTexture(0x9000,5)",
+                           "TexParameteri(0x9000,0x2800,0x2600)", "TexParameteri(0x9000,0x2801,0x2600)",
                            "EnableClientState(0x8074)", "VertexPointer(3,0x1406,12)", "EnableClientState(0x8076)",
                            "ColorPointer(4,0x1401,4)", "ClientActiveTexture(0x84C0)", "EnableClientState(0x8078)",
                            "TexCoordPointer(2,0x1406,8)", "ApplyShaderState", "DrawArrays(7,0,4)",
                            "DisableClientState(0x8078)", "DisableClientState(0x8076)", "DisableClientState(0x8074)",
-                           "BindTexture(0xDE1,0)", "Disable(0xDE1)", "ShadersOff", "Pop"}));
+                           "BindTexture(0x9000,0)", "Disable(0x9000)", "ShadersOff", "Pop"}));
   EXPECT_EQ(depth_, 0);
 }
 
