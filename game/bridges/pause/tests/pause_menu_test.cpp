@@ -85,6 +85,60 @@ TEST_F(PauseMenuTest, MovesOntoHiddenItemsAreRefused) {
   EXPECT_EQ(Result(), 0u) << "a cursor outside the list";
 }
 
+// The menu base class's own input step: a move goes on past the items the pause menu refuses.
+class PauseMenuOnTheBaseTest : public PauseMenuTest {
+ protected:
+  bool RealMenuInput() const override { return true; }
+  void SetUp() override {
+    PauseMenuTest::SetUp();
+    // One step down a press, wrapping when the list wraps.
+    FakeAt(input::addr::kMenuNavigateVertical).Does([this](PPCContext& c, uint8_t* b) {
+      if (!down_pressed_) {
+        c.r3 = 0;
+        return;
+      }
+      const uint32_t at = uint32_t(c.r3);
+      const int32_t last = int32_t(uint32_t(c.r4)), now = int32_t(rex::Load32(b, at));
+      const int32_t next = now < last ? now + 1 : (c.r5 & 0xFF) ? 0 : now;
+      rex::Store32(b, at, uint32_t(next));
+      c.r3 = next != now ? 1 : 0;
+      calls_.push_back("down");
+    });
+    FakeAt(input::addr::kMenuNavigateHorizontal).Returns(0);
+  }
+  bool down_pressed_ = true;
+};
+
+TEST_F(PauseMenuOnTheBaseTest, MovesSkipHiddenItems) {
+  struct Case {
+    int32_t kind, from, to;
+  };
+  const Case cases[] = {{0, 3, 7}, {0, 7, 0}, {0, 2, 3}, {1, 7, 5}, {2, 6, 5}, {2, 5, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.from));
+    Setup(0, c.kind);
+    Open();
+    SetMenu(m::kCursorA, c.from);
+    calls_.clear();
+    Update();
+    EXPECT_EQ(Menu(m::kCursorA), c.to);
+    EXPECT_EQ(Only({"UiMenuOnMoveDefault"}).size(), 1u) << "one move sound, for the item taken";
+  }
+}
+
+TEST_F(PauseMenuOnTheBaseTest, BackInTheFinishedRaceMenuIsTheBaseClasss) {
+  auto& cancel = FakeAt(shell::addr::kUiMenuOnCancelDefault);
+  down_pressed_ = false;
+  Setup(1, 1);
+  Open();
+  answers_["InputPlayerPressedB"] = 1;
+  Update();
+  ASSERT_EQ(cancel.count(), 1u);
+  EXPECT_EQ(uint32_t(cancel.calls()[0].r4), 1u);
+  EXPECT_EQ(MenuByte(pm::kConfirmed), 0);
+  EXPECT_EQ(MenuByte(m::kChoiceTaken), 0);
+}
+
 TEST_F(PauseMenuTest, BackResumesOnlyInTheRaceMenu) {
   Setup(0, 0);
   Open();

@@ -164,7 +164,10 @@ class PauseTest : public top_level::testing::RegistryTest {
     for (uint32_t id = 0; id < 729; ++id) LayString(texts_ + 16 * id, "T" + std::to_string(id));
     ram_ = Alloc(0x20000);
     options_ = Alloc(0x600);
-    for (const Neighbour& n : Neighbours()) Log(n.name, n.address, n.args);
+    for (const Neighbour& n : Neighbours()) {
+      if (RealMenuInput() && n.address == shell::addr::kUiMenuHandleInput) continue;
+      Log(n.name, n.address, n.args);
+    }
     for (const char* who : {"InputPlayerPressedA", "InputPlayerPressedB", "InputPlayerPressing", "InputPlayerHolding"}) {
       answers_[who] = -1;
     }
@@ -325,6 +328,9 @@ class PauseTest : public top_level::testing::RegistryTest {
   float applied_time_ = 0.0f;
   uint32_t picture_time_ = 0;
   uint32_t last_id_ = 100;
+
+  // True to run the menu base class's own input step (linked from the front end) instead of a fake.
+  virtual bool RealMenuInput() const { return false; }
 
   // A fake that logs its call with the first `args` integer arguments and answers from the table.
   void Log(const std::string& name, uint32_t address, int args) {
