@@ -207,6 +207,22 @@ TEST_F(PausePathsTest, StopWhileADialogIsUpClearsEverything) {
                                       "StateStreamReset(" + std::to_string(int32_t(stream)) + ")"}));
 }
 
+TEST_F(PausePathsTest, StopWhileTheMenuIsUpEndsItWithTheController) {
+  StartController();
+  answers_["BridgeTestPhase21Or22"] = 1;
+  answers_["InputPlayerPressing(512,0)"] = 1;
+  RunUntil(pc::kMenuRunning);
+  Frame();
+  ASSERT_TRUE(Listed(kMenu));
+  EXPECT_EQ(rex::Load32(base(), kMenu + ro::kParent), kC);
+  Call(addr::kPauseControllerStop);
+  for (int i = 0; i < 4 && (Listed(kC) || Listed(kMenu)); ++i) Frame();
+  EXPECT_FALSE(Listed(kC));
+  EXPECT_FALSE(Listed(kMenu));
+  EXPECT_EQ(State(), pc::kWatching);
+  EXPECT_TRUE(Listed(race_)) << "the race task goes on";
+}
+
 class RaceEndTest : public PausePathsTest {
  protected:
   void SetUp() override {
