@@ -1,14 +1,16 @@
-// The offscreen draw target: one static target whose element holds a framebuffer with a colour and a
-// depth texture, drawn into between its begin and end steps and shown as one full-screen textured
-// quad; and two start-up leftovers of the same image range.
+// The offscreen draw target: one static target whose render target (of the text and draw components)
+// holds a framebuffer with a colour and a depth texture, drawn into between its begin and end steps
+// and shown as one full-screen textured quad; and two start-up leftovers of the same image range.
 
 #include "game/assets/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/bridges/pause_layout.h"
 #include "game/core/addresses.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/texture_cache_layout.h"
 #include "game/graphics/texture_layout.h"
 #include "game/text_draw/addresses.h"
+#include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
@@ -21,7 +23,7 @@ namespace {
 using rex::Load32;
 using rex::Store32;
 namespace dt = draw_target;
-namespace el = text_draw::draw_target_element;
+namespace rt = text_draw::render_target;
 namespace gl = graphics::addr;
 namespace td = text_draw::addr;
 
@@ -41,19 +43,27 @@ uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer
 }
 int32_t S32(uint8_t* base, uint32_t address) { return int32_t(Load32(base, address)); }
 uint32_t Element0(uint32_t target) { return target + dt::kElements; }
+static_assert(addr::kDrawTargetRenderTarget == addr::kDrawTarget + dt::kElements);
+static_assert(dt::kTexture == dt::kElements + rt::kSize, "one render target before the texture word");
+
+// The GL name of the texture-cache entry a render target holds in `field`; 0 when it holds none.
+uint32_t TextureName(uint8_t* base, uint32_t render_target, uint32_t field) {
+  const uint32_t record = Load32(base, render_target + field);
+  return record != 0 ? Load32(base, record + graphics::texture_cache_entry::kName) : 0;
+}
 
 void DrawTargetInstance(PPCContext& ctx, uint8_t* base) {
   const uint32_t guard = Load32(base, addr::kDrawTargetGuard);
   if ((guard & 1) == 0) {
     Store32(base, addr::kDrawTargetGuard, guard | 1);
-    Call(ctx, base, td::kDrawTargetElementInit, {Element0(addr::kDrawTarget)});
+    Call(ctx, base, td::kRenderTargetConstruct, {Element0(addr::kDrawTarget)});
     Call(ctx, base, guest::kRegisterAtExit, {addr::kDrawTargetExitThunk});
   }
   ctx.r3 = addr::kDrawTarget;
 }
 void DrawTargetExitThunk(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, addr::kDrawTargetRelease, {addr::kDrawTarget});
-  Call(ctx, base, td::kGlobalCAA0Destruct, {Element0(addr::kDrawTarget)});
+  Call(ctx, base, td::kRenderTargetDestroyStatic);
 }
 
 // The drawing size: the second requested size when it is a size, else the first; never below one
@@ -85,13 +95,17 @@ void DrawTargetSetup(PPCContext& ctx, uint8_t* base) {
   Store32(base, target + dt::kTextureWidth, width);
   Store32(base, target + dt::kTextureHeight, height);
   const uint32_t element = Element0(target);
-  Call(ctx, base, td::kDrawTargetCreateTextures, {element, width, height, kColourFormat, kDepthFormat});
-  Store32(base, target + dt::kTexture, Load32(base, element + el::kColourTexture));
+  // One framebuffer level (last index 0). A failed create leaves no texture, so texture 0 is shown.
+  Call(ctx, base, td::kRenderTargetCreate, {element, width, height, 0, kColourFormat, kDepthFormat});
+  const uint32_t colour = TextureName(base, element, rt::kColorTexture);
+  const uint32_t depth = TextureName(base, element, rt::kDepthTexture);
+  Store32(base, target + dt::kTexture, colour);
   // Outside the texture the sampler sees transparent black, and the edges do not repeat.
   rex::GuestStackFrame frame(ctx, base, 16);
   const uint32_t border = frame.Local();
   for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base, border + 4 * k, 0.0f);
-  for (uint32_t texture : {Load32(base, element + el::kColourTexture), Load32(base, element + el::kDepthTexture)}) {
+  for (uint32_t texture : {colour, depth}) {
+    if (texture == 0) continue;
     Call(ctx, base, gl::kGlBindTexture, {kTexture2D, texture});
     Call(ctx, base, gl::kGlTexParameterv, {kTexture2D, kBorderColour, border});
     Call(ctx, base, gl::kGlTexParameteri, {kTexture2D, kWrapS, kClampToEdge});
@@ -103,7 +117,7 @@ void DrawTargetSetup(PPCContext& ctx, uint8_t* base) {
 void DrawTargetBegin(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   Call(ctx, base, gl::kGlPushAttrib, {kViewportBit});
-  Call(ctx, base, td::kDrawTargetElementBind, {Element0(target)});
+  Call(ctx, base, td::kRenderTargetBind, {Element0(target), 0});
   Call(ctx, base, gl::kGlViewport,
        {0, 0, Load32(base, target + dt::kDrawWidth), Load32(base, target + dt::kDrawHeight)});
 }
@@ -111,7 +125,7 @@ void DrawTargetBegin(PPCContext& ctx, uint8_t* base) {
 void DrawTargetEnd(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   Call(ctx, base, gl::kGlPopAttrib);
-  Call(ctx, base, td::kDrawTargetElementUnbind, {Element0(target)});
+  Call(ctx, base, td::kRenderTargetUnbind, {Element0(target)});
 }
 
 void DrawTarget2DState(PPCContext& ctx, uint8_t* base) {
@@ -184,12 +198,12 @@ void DrawTargetPresent(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, gl::kGlPopAttrib);
 }
 
-// The target holds one element: a last-element index above 0 is not taken as more elements, whose
-// places would lie over the target's own fields.
+// The target holds one render target: a last-element index above 0 is not taken as more of them,
+// whose places would lie over the target's own fields.
 void DrawTargetRelease(PPCContext& ctx, uint8_t* base) {
   const uint32_t target = uint32_t(ctx.r3);
   if (S32(base, target + dt::kLastElement) < 0) return;
-  Call(ctx, base, td::kDrawTargetElementRelease, {Element0(target)});
+  Call(ctx, base, td::kRenderTargetRelease, {Element0(target)});
   Store32(base, target + dt::kTexture, 0);
 }
 

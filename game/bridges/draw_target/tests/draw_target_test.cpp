@@ -1,6 +1,6 @@
 // The offscreen draw target over a logging GL-style layer: one instance, the call sequences of setup,
 // begin, end and present with the attribute stack balanced, the quad's texture coordinates, the
-// release of its one element, and the two start-up leftovers.
+// release of its one render target, and the two start-up leftovers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,9 @@
 #include "game/bridges/pause_layout.h"
 #include "game/core/addresses.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/texture_cache_layout.h"
 #include "game/text_draw/addresses.h"
+#include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
 #include "guest/startup.h"
 #include "rex/testing/guest_test.h"
@@ -37,9 +39,9 @@ class DrawTargetTest : public rex::testing::GuestTest {
       int args;
     };
     const Logged logged[] = {
-        {"ElementInit", td::kDrawTargetElementInit, 1},   {"ElementRelease", td::kDrawTargetElementRelease, 1},
-        {"ElementDestruct", td::kGlobalCAA0Destruct, 1},   {"Bind", td::kDrawTargetElementBind, 1},
-        {"Unbind", td::kDrawTargetElementUnbind, 1},       {"ShadersOff", td::kShaderProgramsDisable, 0},
+        {"Construct", td::kRenderTargetConstruct, 1},     {"Release", td::kRenderTargetRelease, 1},
+        {"DestroyStatic", td::kRenderTargetDestroyStatic, 0}, {"Bind", td::kRenderTargetBind, 2},
+        {"Unbind", td::kRenderTargetUnbind, 1},           {"ShadersOff", td::kShaderProgramsDisable, 0},
         {"AtExit", guest::kRegisterAtExit, 1},             {"Push", gl::kGlPushAttrib, 1},
         {"Pop", gl::kGlPopAttrib, 0},                      {"Viewport", gl::kGlViewport, 4},
         {"MatrixMode", gl::kGlMatrixMode, 1},              {"LoadIdentity", gl::kGlLoadIdentity, 0},
@@ -64,11 +66,20 @@ class DrawTargetTest : public rex::testing::GuestTest {
         if (line == "Pop") --depth_;
       });
     }
-    FakeAt(td::kDrawTargetCreateTextures).Does([this](PPCContext& c, uint8_t* b) {
-      calls_.push_back("CreateTextures(" + Arg(uint32_t(c.r3)) + "," + std::to_string(c.r4) + "," + std::to_string(c.r5) +
-                       "," + Hex(uint32_t(c.r6)) + "," + Hex(uint32_t(c.r7)) + ")");
-      rex::Store32(b, uint32_t(c.r3) + text_draw::draw_target_element::kColourTexture, 5);
-      rex::Store32(b, uint32_t(c.r3) + text_draw::draw_target_element::kDepthTexture, 6);
+    // The render target holds texture-cache entries; the target reads their GL names 5 and 6.
+    FakeAt(td::kRenderTargetCreate).Does([this](PPCContext& c, uint8_t* b) {
+      calls_.push_back("Create(" + Arg(uint32_t(c.r3)) + "," + std::to_string(c.r4) + "," + std::to_string(c.r5) + "," +
+                       std::to_string(c.r6) + "," + Hex(uint32_t(c.r7)) + "," + Hex(uint32_t(c.r8)) + ")");
+      uint32_t entries[2] = {0, 0};
+      if (textures_made_) {
+        for (uint32_t k = 0; k < 2; ++k) {
+          entries[k] = Alloc(graphics::texture_cache_entry::kSize);
+          rex::Store32(b, entries[k] + graphics::texture_cache_entry::kName, 5 + k);
+        }
+      }
+      rex::Store32(b, uint32_t(c.r3) + text_draw::render_target::kColorTexture, entries[0]);
+      rex::Store32(b, uint32_t(c.r3) + text_draw::render_target::kDepthTexture, entries[1]);
+      c.r3 = textures_made_ ? 0 : uint32_t(-1);
     });
     // The draw reads the client arrays the quad laid.
     FakeAt(gl::kGlDrawArrays).Does([this](PPCContext& c, uint8_t* b) {
@@ -110,6 +121,7 @@ class DrawTargetTest : public rex::testing::GuestTest {
   Calls Take() { return std::exchange(calls_, {}); }
 
   Calls calls_;
+  bool textures_made_ = true;
   int depth_ = 0;
   uint32_t positions_ = 0, colour_pointer_ = 0, tex_coord_pointer_ = 0;
   float quad_[4][4] = {};
@@ -120,19 +132,20 @@ TEST_F(DrawTargetTest, OneInstanceConstructedOnFirstUse) {
   rex::Store32(base(), addr::kDrawTargetGuard, 0);
   Call(addr::kDrawTargetInstance);
   EXPECT_EQ(Result(), kTarget);
-  EXPECT_EQ(Take(), (Calls{"ElementInit(element)", "AtExit(" + Hex(addr::kDrawTargetExitThunk) + ")"}));
+  EXPECT_EQ(Take(), (Calls{"Construct(element)", "AtExit(" + Hex(addr::kDrawTargetExitThunk) + ")"}));
   Call(addr::kDrawTargetInstance);
   EXPECT_EQ(Result(), kTarget);
   EXPECT_TRUE(Take().empty()) << "a second call constructs nothing";
   EXPECT_EQ(rex::Load32(base(), addr::kDrawTargetGuard) & 1, 1u);
 
   Call(addr::kDrawTargetExitThunk);
-  EXPECT_EQ(Take(), (Calls{"ElementRelease(element)", "ElementDestruct(element)"}));
+  EXPECT_EQ(Take(), (Calls{"Release(element)", "DestroyStatic"}));
+  EXPECT_EQ(addr::kDrawTargetRenderTarget, kElement) << "the static render target is the target's member";
 }
 
 TEST_F(DrawTargetTest, SetupStoresTheSizesAndMakesTheTextures) {
   Call(addr::kDrawTargetSetup, {kTarget, 1280, 720, 640, 360});
-  EXPECT_EQ(Take(), (Calls{"CreateTextures(element,640,360,0x8058,0x81A6)", "BindTexture(0x9000,5)",
+  EXPECT_EQ(Take(), (Calls{"Create(element,640,360,0,0x8058,0x81A6)", "BindTexture(0x9000,5)",
                            "TexParameterv(0x9000,0x1004)", "TexParameteri(0x9000,0x2802,0x812F)",
                            "TexParameteri(0x9000,0x2803,0x812F)", "BindTexture(0x9000,6)", "TexParameterv(0x9000,0x1004)",
                            "TexParameteri(0x9000,0x2802,0x812F)", "TexParameteri(0x9000,0x2803,0x812F)",
@@ -158,13 +171,20 @@ TEST_F(DrawTargetTest, SetupStoresTheSizesAndMakesTheTextures) {
     EXPECT_EQ(Word(dt::kDrawHeight), c.h);
     EXPECT_EQ(Word(dt::kTextureWidth), c.w);
   }
+
+  // A create that made no textures leaves texture 0 to show and sets no parameters on it.
+  textures_made_ = false;
+  Take();
+  Call(addr::kDrawTargetSetup, {kTarget, 1280, 720, 640, 360});
+  EXPECT_EQ(Take(), (Calls{"Create(element,640,360,0,0x8058,0x81A6)", "BindTexture(0x9000,0)"}));
+  EXPECT_EQ(Word(dt::kTexture), 0);
 }
 
 TEST_F(DrawTargetTest, FrameSequenceKeepsTheAttributeStackBalanced) {
   Call(addr::kDrawTargetSetup, {kTarget, 1280, 720, 640, 360});
   Take();
   Call(addr::kDrawTargetBegin, {kTarget});
-  EXPECT_EQ(Take(), (Calls{"Push(0x800)", "Bind(element)", "Viewport(0,0,0x280,0x168)"}));
+  EXPECT_EQ(Take(), (Calls{"Push(0x800)", "Bind(element,0)", "Viewport(0,0,0x280,0x168)"}));
   Call(addr::kDrawTargetEnd, {kTarget});
   EXPECT_EQ(Take(), (Calls{"Pop", "Unbind(element)"}));
   Call(addr::kDrawTargetPresent, {kTarget});
@@ -202,13 +222,13 @@ TEST_F(DrawTargetTest, QuadCoversTheViewportUprightOrTurnedOver) {
   EXPECT_EQ(widest, 0.5f);
 }
 
-TEST_F(DrawTargetTest, ReleaseNeverPassesTheOneElement) {
+TEST_F(DrawTargetTest, ReleaseNeverPassesTheOneRenderTarget) {
   struct Case {
     int32_t last;
     Calls calls;
     int32_t texture;
   };
-  const Case cases[] = {{-1, {}, 5}, {0, {"ElementRelease(element)"}, 0}, {3, {"ElementRelease(element)"}, 0}};
+  const Case cases[] = {{-1, {}, 5}, {0, {"Release(element)"}, 0}, {3, {"Release(element)"}, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.last);
     SetWord(dt::kLastElement, c.last);
@@ -217,7 +237,7 @@ TEST_F(DrawTargetTest, ReleaseNeverPassesTheOneElement) {
     Call(addr::kDrawTargetRelease, {kTarget});
     EXPECT_EQ(Take(), c.calls);
     EXPECT_EQ(Word(dt::kTexture), c.texture);
-    EXPECT_EQ(Word(dt::kFirstWidth), 1280) << "the fields after the element are left alone";
+    EXPECT_EQ(Word(dt::kFirstWidth), 1280) << "the fields after the render target are left alone";
   }
 }
 

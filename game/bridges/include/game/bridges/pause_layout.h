@@ -52,7 +52,7 @@ constexpr int32_t kRewindPosition = 8;  // only the X shortcut selects it
 // DrawTarget, 92 bytes (a static object).
 namespace draw_target {
 constexpr uint32_t kLastElement = 0x00;      // s32 index of the last element
-constexpr uint32_t kElements = 0x04;         // 36-byte elements
+constexpr uint32_t kElements = 0x04;         // 36-byte RenderTargets (text_draw/draw_layout.h)
 constexpr uint32_t kTexture = 0x28;          // u32 the texture the present shows
 constexpr uint32_t kFirstWidth = 0x2C, kFirstHeight = 0x30;
 constexpr uint32_t kSecondWidth = 0x34, kSecondHeight = 0x38;

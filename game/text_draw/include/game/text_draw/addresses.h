@@ -26,18 +26,6 @@ constexpr uint32_t kModeAssetsReset = kWindow + 0x4;      // () forgets the mode
 constexpr uint32_t kModeSpritesFollow = kWindow + 0x8;    // (display snapshot) places or hides them
 constexpr uint32_t kTextGet = kWindow + 0x100;  // (text id) -> the text, 0 without a table or past 728
 
-// The offscreen draw target's element (36 bytes: the vtable word, then eight words) and the shader
-// programs' switch-off.
-constexpr uint32_t kDrawTargetElementVtable = 0x820769F4;
-constexpr uint32_t kDrawTargetElementInit = 0x821DB7D8;      // (element) -> element
-constexpr uint32_t kDrawTargetElementRelease = 0x821DB9B0;   // (element): textures and framebuffer freed
-constexpr uint32_t kGlobalCAA0Destruct = 0x821DBB10;         // (element): the vtable word, then the release
-constexpr uint32_t kDrawTargetElementBind = kWindow + 0xE000;    // (element): its framebuffer drawn into
-constexpr uint32_t kDrawTargetElementUnbind = kWindow + 0xE004;  // (element): framebuffer 0 again
-// (element, width, height, colour internal format, depth internal format): both textures made and
-// attached; their names land in the element's words (draw_target_element at the end of this header).
-constexpr uint32_t kDrawTargetCreateTextures = kWindow + 0xE008;
-constexpr uint32_t kShaderProgramsDisable = kWindow + 0xE00C;
 // (context, a, b, c) -> c: the sound callback forwarder, the audio worker's render source (with library
 // B's mixer, channel count, channel-buffer array and frame count).
 constexpr uint32_t kSoundRenderCallback = kWindow + 0xC;
@@ -164,7 +152,7 @@ constexpr uint32_t kRenderTargetVtable = 0x820769F4;
 // Routines the image fixes.
 constexpr uint32_t kRenderTargetConstruct = 0x821DB7D8;      // (target) -> target
 constexpr uint32_t kRenderTargetRelease = 0x821DB9B0;        // (target)
-constexpr uint32_t kRenderTargetDestroyStatic = 0x821DBB10;  // () the post-effect's static target at exit
+constexpr uint32_t kRenderTargetDestroyStatic = 0x821DBB10;  // () the draw target's render target at exit
 
 // No image address fixes these; they take the window's block from 0x1000.
 // The draw-state cache (flags compare their low byte; units 0-7).
@@ -291,10 +279,3 @@ constexpr uint32_t kShaderSourceString = kDrawData + 0x6C0;    // text (64 bytes
 constexpr uint32_t kShaderSelectionPairs = kDrawData + 0x700;  // {key, function} rows
 
 }  // namespace game::text_draw::addr
-
-namespace game::text_draw::draw_target_element {
-// The offscreen draw target's element, 36 bytes: the vtable word, the framebuffer, the colour and the
-// depth texture names, and five words of its own.
-constexpr uint32_t kVtable = 0, kFramebuffer = 4, kColourTexture = 8, kDepthTexture = 12;
-constexpr uint32_t kSize = 36;
-}  // namespace game::text_draw::draw_target_element
