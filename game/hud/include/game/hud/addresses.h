@@ -34,4 +34,10 @@ constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
 // (descriptor): a sprite descriptor's defaults (unit scales, an identity matrix).
 constexpr uint32_t kSpriteDescInit = kWindow + 0x7F08;
 
+// The two global screen tasks: start (player, a, reset) and the alive test.
+constexpr uint32_t kGlobalTaskFD80Start = kWindow + 0x7E00;
+constexpr uint32_t kGlobalTaskFD80Alive = kWindow + 0x7E04;
+constexpr uint32_t kGlobalTask1598Start = 0x82156998;
+constexpr uint32_t kGlobalTask1598Alive = 0x82156A30;
+
 }  // namespace game::hud::addr

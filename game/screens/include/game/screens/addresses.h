@@ -20,6 +20,9 @@ constexpr uint32_t kProfileSavePending = 0x82B3AF23;  // u8
 constexpr uint32_t kMtSeedByArray = 0x821AA100;
 // -> 1 while the screen manager's current scene id is 1.
 constexpr uint32_t kScreenManagerSceneIsOne = kWindow + 0x00C;
+// (scene id) and (screen id): request a change that the screen manager's next update carries out.
+constexpr uint32_t kScreenManagerRequestScene = kWindow + 0x7E00;
+constexpr uint32_t kScreenManagerRequestScreen = kWindow + 0x7E04;
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
 

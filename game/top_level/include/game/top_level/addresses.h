@@ -237,6 +237,13 @@ constexpr uint32_t kUsageFormats[20] = {
 
 // (flag): a nonzero low byte asks the registry to suspend the machine task, 0 to resume it.
 constexpr uint32_t kMachineTaskSetSuspended = 0x821FFD90;
+// (flag): a nonzero low byte asks the registry to pause the machine task (drawn, not updated), 0 to
+// resume it.
+constexpr uint32_t kMachineTaskSetPaused = 0x821FFDC0;
+// (): unless the task is suspended, marks it to run one frame and asks the registry to resume it.
+constexpr uint32_t kMachineTaskResumeMarked = 0x821FFDE0;
+// (word): posts an overlay request of kind 8.
+constexpr uint32_t kOverlayPostKind8 = 0x82204148;
 
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F040000;
