@@ -52,6 +52,22 @@ constexpr uint32_t kModeThreeLaunchUpdate = kWindow + 0x20C;
 constexpr uint32_t kSavedModeLaunchUpdate = kWindow + 0x210;
 constexpr uint32_t kLaunchScreenExit = kWindow + 0x214;
 
+// ---- Online messages ----
+constexpr uint32_t kNetMessageBaseInit = kWindow + 0x600;  // (message): the base class's table
+constexpr uint32_t kNetMessageDestroy = kWindow + 0x604;   // (message, flags): bit 0 frees
+constexpr uint32_t kNetMessageCreate = kWindow + 0x608;    // (data, length, out) -> 0 or -1
+// The transfer steps, one per layout: (message, stream) -> the stream's status.
+constexpr uint32_t kNetMessageTransferList = kWindow + 0x610;        // type 0
+constexpr uint32_t kNetMessageTransferBlob448 = kWindow + 0x614;     // type 1
+constexpr uint32_t kNetMessageTransferBlob512 = kWindow + 0x618;     // type 2
+constexpr uint32_t kNetMessageTransferWordList = kWindow + 0x61C;    // type 3
+constexpr uint32_t kNetMessageTransferBlock36 = kWindow + 0x620;     // types 4, 6, 9, 11
+constexpr uint32_t kNetMessageTransferHeaderOnly = kWindow + 0x624;  // type 7
+constexpr uint32_t kNetMessageTransferBlock8 = kWindow + 0x628;      // type 8
+constexpr uint32_t kNetMessageTransferPairList = kWindow + 0x62C;    // type 10
+constexpr uint32_t kNetMessageTransferWord = kWindow + 0x630;        // type 12
+constexpr uint32_t kNetMessageTransferTaggedBlob = kWindow + 0x634;  // type 13
+
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
 
@@ -59,5 +75,10 @@ constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet,
 constexpr uint32_t kDataWindow = 0x7D500000;
 constexpr uint32_t kSceneTable = kDataWindow + 0x000;   // 8 SceneTableEntry rows
 constexpr uint32_t kScreenTable = kDataWindow + 0x400;  // 31 ScreenTableEntry rows
+// The message classes' virtual tables (5 slots each): the base's, then type t's at + 20 * (t + 1)
+// (type 5's class belongs to online play and has its table there).
+constexpr uint32_t kNetMessageVtables = kDataWindow + 0x1000;
+constexpr uint32_t kNetMessageBaseVtable = kNetMessageVtables;
+constexpr uint32_t NetMessageVtable(uint32_t type) { return kNetMessageVtables + 20 * (type + 1); }
 
 }  // namespace game::screens::addr
