@@ -52,6 +52,24 @@ constexpr uint32_t kModeThreeLaunchUpdate = kWindow + 0x20C;
 constexpr uint32_t kSavedModeLaunchUpdate = kWindow + 0x210;
 constexpr uint32_t kLaunchScreenExit = kWindow + 0x214;
 
+// ---- The game scene ----
+constexpr uint32_t kGameSceneEnter = kWindow + 0x300;
+constexpr uint32_t kGameSceneUpdate = kWindow + 0x304;
+constexpr uint32_t kGameSceneExit = kWindow + 0x308;
+constexpr uint32_t kGameSceneSignInHandler = kWindow + 0x30C;  // (userdata, argument)
+
+// ---- Machine-driven screens ----
+constexpr uint32_t kHoldScreenEnter = kWindow + 0x400;
+constexpr uint32_t kHoldScreenUpdate = kWindow + 0x404;
+constexpr uint32_t kHoldScreenExit = kWindow + 0x408;
+constexpr uint32_t kPlayScreenEnter = kWindow + 0x40C;
+constexpr uint32_t kPlayScreenUpdate = kWindow + 0x410;
+constexpr uint32_t kPlayScreenExit = kWindow + 0x414;
+constexpr uint32_t kWaitScreenEnter = kWindow + 0x418;
+constexpr uint32_t kWaitScreenUpdate = kWindow + 0x41C;
+constexpr uint32_t kWaitScreenExit = kWindow + 0x420;
+constexpr uint32_t kSoundParamScreenUpdate = kWindow + 0x424;
+
 // ---- Online messages ----
 constexpr uint32_t kNetMessageBaseInit = kWindow + 0x600;  // (message): the base class's table
 constexpr uint32_t kNetMessageDestroy = kWindow + 0x604;   // (message, flags): bit 0 frees
@@ -80,5 +98,13 @@ constexpr uint32_t kScreenTable = kDataWindow + 0x400;  // 31 ScreenTableEntry r
 constexpr uint32_t kNetMessageVtables = kDataWindow + 0x1000;
 constexpr uint32_t kNetMessageBaseVtable = kNetMessageVtables;
 constexpr uint32_t NetMessageVtable(uint32_t type) { return kNetMessageVtables + 20 * (type + 1); }
+// The game scene's listener of emulated events: its table (slot 1: GameSceneEventHandler), then
+// the byte eventSeen.
+constexpr uint32_t kGameSceneListener = kDataWindow + 0x2000;
+constexpr uint32_t kGameSceneListenerVtable = kDataWindow + 0x2010;
+constexpr uint32_t kPendingValueTaskName = kDataWindow + 0x2040;  // the name it is registered under
+// The pointer whose word the game scene and the play screen hand to SharedWordSet, and that word.
+constexpr uint32_t kSceneSharedWordPointer = kDataWindow + 0x2060;
+constexpr uint32_t kSceneSharedWord = kDataWindow + 0x2064;
 
 }  // namespace game::screens::addr

@@ -55,3 +55,21 @@ constexpr uint32_t kSize = 20;
 }  // namespace screen_row
 
 }  // namespace game::screens
+
+namespace game::screens {
+
+// A listener of emulated events (the game scene's): its table, then the byte the handler sets.
+namespace scene_listener {
+constexpr uint32_t kVtable = 0;
+constexpr uint32_t kEventSeen = 4;  // u8
+constexpr uint32_t kSlotOnEvent = 1;
+}  // namespace scene_listener
+
+// The dispatcher's event record.
+namespace emu_event {
+constexpr uint32_t kE0 = 0, kE1 = 1, kE2 = 2, kE3 = 3;  // u8 each
+constexpr uint32_t kWord = 4;
+constexpr uint32_t kFlag = 8;  // u8
+}  // namespace emu_event
+
+}  // namespace game::screens

@@ -254,5 +254,10 @@ constexpr uint32_t kOverlayPostKind8 = 0x82204148;
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F040000;
 constexpr uint32_t kGamePreInitCallback = kWindow + 0x000;  // (argc, argv): installs the first update callback
+// Two global display objects of the registry that screens end and wait for.
+constexpr uint32_t kDisplayObjectAEnd = kWindow + 0x2100;
+constexpr uint32_t kDisplayObjectAIsAlive = kWindow + 0x2104;  // -> 1 while registered
+constexpr uint32_t kDisplayObjectBEnd = kWindow + 0x2108;
+constexpr uint32_t kDisplayObjectBIsAlive = kWindow + 0x210C;  // -> 1 while registered
 
 }  // namespace game::top_level::addr

@@ -48,6 +48,7 @@ constexpr uint32_t kSoundLibBAllocatorEmptySlot = kWindow + 0x6C;  // the alloca
 // ---- data: globals (zero at start) ----
 constexpr uint32_t kData = 0x7D000000;
 constexpr uint32_t kStatusRecord = kData + 0x00;            // two words and a flag byte, never written
+constexpr uint32_t kStatusRecordFlag = 8;                   // offset of the status record's flag byte
 constexpr uint32_t kEngineUseCount = kData + 0x0C;          // signed; atomic increment and decrement only
 constexpr uint32_t kEngine = kData + 0x10;
 constexpr uint32_t kOutputVoice = kData + 0x14;
