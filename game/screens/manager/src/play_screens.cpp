@@ -26,7 +26,7 @@ uint32_t PendingValueTask(uint8_t* base) { return rex::Load32(base, shared_store
 void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
   const uint8_t state = EmulatedByte(ctx, base, emu::kStateByte), sub = EmulatedByte(ctx, base, emu::kSubStateWord);
   const bool ready = state != 8 && state != 30 && sub != 8 && sub != 10;
-  ctx.r3 = 0;
+  bool done = false;
   switch (ScreenStep(base)) {
     case 1:
       if (ready) {
@@ -42,7 +42,7 @@ void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
       SetScreenStep(base, 3);
       break;
     case 3:
-      ctx.r3 = 1;
+      done = true;
       break;
     default:
       Call(ctx, base, graphics::addr::kGlEnterSuspendMode);
@@ -55,6 +55,7 @@ void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
       }
       break;
   }
+  ctx.r3 = done ? 1 : 0;
 }
 
 // HoldScreenUpdate () -> 1 once the first display object is gone
@@ -72,7 +73,6 @@ void HoldScreenExit(PPCContext& ctx, uint8_t* base) {
 // PlayScreenEnter () -> 1 at step 2
 void PlayScreenEnter(PPCContext& ctx, uint8_t* base) {
   int32_t step = ScreenStep(base);
-  ctx.r3 = 0;
   if (step != 1 && step != 2) {
     const uint32_t word = rex::Load32(base, addr::kSceneSharedWordPointer);
     Call(ctx, base, graphics::addr::kSharedWordSet, {rex::Load32(base, word)});
@@ -85,6 +85,7 @@ void PlayScreenEnter(PPCContext& ctx, uint8_t* base) {
     if (EmulatedByte(ctx, base, emu::kSubStateWord) != 2 && EmulatedByte(ctx, base, emu::kStateByte) != 2) {
       SetScreenStep(base, 2);
     }
+    ctx.r3 = 0;
     return;
   }
   PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
@@ -95,11 +96,9 @@ void PlayScreenEnter(PPCContext& ctx, uint8_t* base) {
 // PlayScreenUpdate () -> 1 once the game scene's listener has seen an event
 void PlayScreenUpdate(PPCContext& ctx, uint8_t* base) {
   SetMachineSuspended(ctx, base, false);
-  ctx.r3 = 0;
-  if (rex::Load8(base, addr::kGameSceneListener + scene_listener::kEventSeen) != 0) {
-    PostOverlay(ctx, base, top_level::addr::kOverlayPostKind3);
-    ctx.r3 = 1;
-  }
+  const bool seen = rex::Load8(base, addr::kGameSceneListener + scene_listener::kEventSeen) != 0;
+  if (seen) PostOverlay(ctx, base, top_level::addr::kOverlayPostKind3);
+  ctx.r3 = seen ? 1 : 0;
 }
 
 // PlayScreenExit () -> 1; the music goes on only into the game scene

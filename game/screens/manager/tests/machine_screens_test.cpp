@@ -1,67 +1,9 @@
 // The screen functions that start and stop the emulated machine: the hand-over and the mode-launch
 // screens, over the machine's real little-endian work RAM and its real accessors.
-#include <array>
-
-#include "game/bridges/addresses.h"
-#include "game/core/addresses.h"
-#include "game/emu_hooks/addresses.h"
-#include "game/machine/addresses.h"
-#include "game/shared_store/addresses.h"
-#include "game/shell/addresses.h"
-#include "game/top_level/addresses.h"
-#include "screens_test.h"
+#include "machine_fixture.h"
 
 namespace game::screens::testing {
 namespace {
-
-using Calls = std::vector<std::string>;
-namespace tl = top_level::addr;
-
-constexpr uint32_t kOverlay = 0x833F3308;
-constexpr uint32_t kPendingTask = 77;
-
-class MachineScreensTest : public ScreensTest {
- protected:
-  void SetUp() override {
-    ScreensTest::SetUp();
-    LayWords(machine::addr::kWorkRamPointerWord, {machine::addr::kWorkRam});
-    LayWords(addr::kOverlayPointer, {kOverlay});
-    LayWords(shared_store::addr::kPromptPointer, {kPendingTask});
-    Neighbour(tl::kMachineTaskSetSuspended, "suspend", 1);
-    overlay0_ = &Neighbour(tl::kOverlayPostKind0, "overlay0");
-    Neighbour(tl::kOverlayPostKind1, "overlay1");
-    Neighbour(tl::kOverlayPostKind4, "overlay4");
-    Neighbour(shell::addr::kShellTaskStart, "shellTask", 1);
-    Neighbour(core::addr::kSecondsClockMark, "clockMark", 1);
-    Neighbour(machine::addr::kMachineSetRequestLatch, "latch", 1);
-    Neighbour(machine::addr::kMachineRestart, "restart");
-    Neighbour(shared_store::addr::kPendingValuePost, "pending", 2);
-    Neighbour(bridges::addr::kStateRecordHasState, "hasState", 0, 1);
-    Neighbour(emu_hooks::addr::kModeRestoreSaved, "modeResume");
-    FakeAt(emu_hooks::addr::kModeSet).Does([this](PPCContext& c, uint8_t* b) {
-      std::string call = "modeSet(" + std::to_string(uint32_t(c.r3)) + ":";
-      for (uint32_t i = 0; i < 5; ++i) call += (i ? "," : "") + std::to_string(rex::Load8(b, uint32_t(c.r4) + i));
-      calls_.push_back(call + ")");
-    });
-  }
-
-  uint32_t Ram(uint32_t emulated) { return machine::addr::kWorkRam + (emulated - 0x500000); }
-  void SetState(uint8_t state, uint8_t sub) {
-    rex::Store8(base(), Ram(0x5010A0), state);
-    rex::Store8(base(), Ram(0x5010A4), sub);
-  }
-  std::array<uint8_t, 4> CommandBytes() {
-    std::array<uint8_t, 4> bytes;
-    rex::CopyFromGuest(base(), Ram(0x5010A4), bytes.data(), 4);
-    return bytes;
-  }
-  uint32_t Run(uint32_t function) {
-    Call(function);
-    return uint32_t(Result());
-  }
-
-  rex::testing::Fake* overlay0_ = nullptr;
-};
 
 // The hand-over, call by call: the command goes into the emulated word once per visit, in the
 // machine's little-endian order; later calls only poll the state byte, without a time-out.

@@ -45,8 +45,8 @@ class ScreensTest : public rex::testing::GuestTest {
   void Answer(const std::string& name, uint32_t value) { answers_[name] = value; }
 
   // A neighbour recorded as "name" or, with `args` > 0, "name(r3,r4...)" among the calls; it answers
-  // answers_[name] (default `result`).
-  rex::testing::Fake& Neighbour(uint32_t at, const std::string& name, int args = 0, uint32_t result = 0) {
+  // answers_[name] (default `result`: a value no caller may rely on, so a result left in r3 shows).
+  rex::testing::Fake& Neighbour(uint32_t at, const std::string& name, int args = 0, uint32_t result = kJunk) {
     answers_.emplace(name, result);
     return FakeAt(at).Does([this, name, args](PPCContext& c, uint8_t*) {
       std::string call = name;
@@ -87,6 +87,7 @@ class ScreensTest : public rex::testing::GuestTest {
   std::vector<std::string> TakeCalls() { return std::exchange(calls_, {}); }
 
   static constexpr uint32_t kFunctions = addr::kWindow + 0x7000;
+  static constexpr uint32_t kJunk = 0x5A5A5A5A;
 
   std::map<std::string, uint32_t> functions_;
   std::map<std::string, uint32_t> answers_;
