@@ -1,5 +1,5 @@
-// Image data of the screen manager and the online messages: the scene and screen tables and the
-// message classes' virtual tables.
+// Image data of the screen manager, the scenes and the online messages: the scene and screen tables,
+// the scenes' listeners and the message classes' virtual tables.
 //
 // The tables' rows carry what is fixed of them: the menu scene 0 lists screens 2, 4 and 5 and is
 // followed by scene 1; the online scene 4 lists screens 20 and 22 and is followed by scene 3. Every
@@ -42,6 +42,18 @@ void LayScreenTables(uint8_t* base) {
   }
 }
 
+// The scenes' listeners of emulated events (their event operation in slot 1), the name the
+// pending-value task is registered under, and the word the game scene hands to SharedWordSet (its
+// value is the game's own data: 0 here).
+void LaySceneData(uint8_t* base) {
+  rex::Store32(base, addr::kGameSceneListener, addr::kGameSceneListenerVtable);
+  rex::Store32(base, addr::kGameSceneListenerVtable + 4, addr::kGameSceneEventHandler);
+  rex::Store32(base, addr::kPhaseSceneListener, addr::kPhaseSceneListenerVtable);
+  rex::Store32(base, addr::kPhaseSceneListenerVtable + 4, addr::kPhaseSceneEventHandler);
+  rex::StoreString(base, addr::kPendingValueTaskName, "PendingValue");
+  rex::Store32(base, addr::kSceneSharedWordPointer, addr::kSceneSharedWord);
+}
+
 void LayMessageTables(uint8_t* base) {
   const uint32_t transfer[nm::kTypeCount] = {
       addr::kNetMessageTransferList,      addr::kNetMessageTransferBlob448,  addr::kNetMessageTransferBlob512,
@@ -66,3 +78,4 @@ void LayMessageTables(uint8_t* base) {
 
 REX_IMAGE_DATA("screen_tables", LayScreenTables)
 REX_IMAGE_DATA("net_message_tables", LayMessageTables)
+REX_IMAGE_DATA("scene_data", LaySceneData)

@@ -70,6 +70,23 @@ constexpr uint32_t kWaitScreenUpdate = kWindow + 0x41C;
 constexpr uint32_t kWaitScreenExit = kWindow + 0x420;
 constexpr uint32_t kSoundParamScreenUpdate = kWindow + 0x424;
 
+// ---- The phase-watch scene, the asset groups and the asset screens ----
+constexpr uint32_t kPhaseSceneEnter = kWindow + 0x500;
+constexpr uint32_t kPhaseSceneUpdate = kWindow + 0x504;
+constexpr uint32_t kPhaseSceneExit = kWindow + 0x508;
+constexpr uint32_t kPhaseSceneSignInHandler = kWindow + 0x50C;  // (userdata, argument)
+constexpr uint32_t kPhaseSceneJoinHandler = kWindow + 0x510;    // (userdata, argument)
+constexpr uint32_t kPhaseSceneEventHandler = kWindow + 0x514;   // (listener, event)
+constexpr uint32_t kPhaseClass = kWindow + 0x518;               // (phase) -> 0-4
+constexpr uint32_t kAssetGroupARequest = kWindow + 0x51C;
+constexpr uint32_t kAssetGroupAPoll = kWindow + 0x520;  // -> 1 while any member loads
+constexpr uint32_t kAssetGroupARelease = kWindow + 0x524;
+constexpr uint32_t kAssetGroupBPoll = kWindow + 0x528;  // -> 1 while any member loads
+constexpr uint32_t kModeAssetScreenEnter = kWindow + 0x52C;
+constexpr uint32_t kModeAssetScreenExit = kWindow + 0x530;
+constexpr uint32_t kGroupCScreenEnter = kWindow + 0x534;
+constexpr uint32_t kGroupCScreenExit = kWindow + 0x538;
+
 // ---- Online messages ----
 constexpr uint32_t kNetMessageBaseInit = kWindow + 0x600;  // (message): the base class's table
 constexpr uint32_t kNetMessageDestroy = kWindow + 0x604;   // (message, flags): bit 0 frees
@@ -106,5 +123,8 @@ constexpr uint32_t kPendingValueTaskName = kDataWindow + 0x2040;  // the name it
 // The pointer whose word the game scene and the play screen hand to SharedWordSet, and that word.
 constexpr uint32_t kSceneSharedWordPointer = kDataWindow + 0x2060;
 constexpr uint32_t kSceneSharedWord = kDataWindow + 0x2064;
+// The phase-watch scene's listener: its table (slot 1: PhaseSceneEventHandler), then eventSeen.
+constexpr uint32_t kPhaseSceneListener = kDataWindow + 0x2080;
+constexpr uint32_t kPhaseSceneListenerVtable = kDataWindow + 0x2090;
 
 }  // namespace game::screens::addr

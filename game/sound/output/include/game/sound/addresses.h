@@ -168,6 +168,7 @@ constexpr uint32_t kSoundParamResetSecond = kWindow + 0x3CC;  // (sound id)
 constexpr uint32_t kSoundParamApplyAll = kWindow + 0x3D0;
 constexpr uint32_t kSoundParamStartAll = kWindow + 0x3D4;
 constexpr uint32_t kSoundParamResetAll = kWindow + 0x3D8;
+constexpr uint32_t kSoundParamEdit = kWindow + 0x3F0;  // the screen-driven edit of the sound-parameter map
 
 // ---- the sound layer's data (0x7D001000 on); no image address fixes it ----
 constexpr uint32_t kSoundErrorWord = kData + 0x1000;         // library B's error word of the sound layer
