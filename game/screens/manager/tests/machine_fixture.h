@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "game/assets/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/core/addresses.h"
 #include "game/emu_hooks/addresses.h"
@@ -106,6 +107,55 @@ class MachineScreensTest : public ScreensTest {
     });
   }
 
+  // A neighbour recorded with its first argument, "name(r3)", answering answers_["name(r3)"] (0
+  // unless the test says otherwise): per-key answers for the asset groups' members.
+  void KeyedNeighbour(uint32_t at, const std::string& name) {
+    FakeAt(at).Does([this, name](PPCContext& c, uint8_t*) {
+      const std::string call = name + "(" + std::to_string(uint32_t(c.r3)) + ")";
+      calls_.push_back(call);
+      auto a = answers_.find(call);
+      c.r3 = a == answers_.end() ? 0 : a->second;
+    });
+  }
+  // The phase-watch scene's and the asset screens' neighbours besides the scene neighbours.
+  void UsePhaseNeighbours() {
+    UseSceneNeighbours();
+    LayWords(addr::kPhaseSceneListener, {addr::kPhaseSceneListenerVtable});
+    LayWords(addr::kPhaseSceneListenerVtable, {0, addr::kPhaseSceneEventHandler});
+    KeyedNeighbour(text_draw::addr::kAssetSetRequest, "setReq");
+    KeyedNeighbour(text_draw::addr::kAssetSetPoll, "setPoll");
+    KeyedNeighbour(text_draw::addr::kAssetSetRelease, "setRel");
+    KeyedNeighbour(assets::addr::kAssetCatalogRequest, "catReq");
+    KeyedNeighbour(assets::addr::kAssetCatalogPoll, "catPoll");
+    KeyedNeighbour(assets::addr::kAssetCatalogRelease, "catRel");
+    Neighbour(hud::addr::kOptionsSettingIsZero, "optionZero", 0, 1);
+    Neighbour(emu_hooks::addr::kModeBeforePhase19, "before19", 0, 0);
+    Neighbour(emu_hooks::addr::kModeObjectGone, "objectGone", 0, 1);
+    Neighbour(emu_hooks::addr::kGetMode, "getMode", 0, 0);
+    Neighbour(emu_hooks::addr::kModeFlagC, "modeFlagC", 0, 0);
+    Neighbour(emu_hooks::addr::kModeEnterSix, "modeSix");
+    Neighbour(emu_hooks::addr::kModeConditionalUpdate, "modeCond", 1);
+    Neighbour(core::addr::kPlayTimerSetCategory, "timerCategory", 2);
+    Neighbour(core::addr::kPlayTimerSetFlag, "timerFlag", 2);
+    Neighbour(core::addr::kPlayTimerEnd, "timerEnd", 1);
+    Neighbour(bridges::addr::kBridgeIsByte5010D8Set, "flag5010D8", 0, 1);
+    Neighbour(bridges::addr::kEmuReadMode501a98, "course", 0, 0);
+    Neighbour(tl::kOverlayPostKind2, "overlay2");
+    Neighbour(tl::kOverlayPostKind6, "overlay6");
+    Neighbour(tl::kOverlayPostKind8, "overlay8");
+    FakeAt(tl::kOverlayPostKind5).Does([this](PPCContext& c, uint8_t*) {
+      calls_.push_back("overlay5(" + std::to_string(int32_t(c.r4)) + ")");
+    });
+    Neighbour(hud::addr::kGlobalTask1B4CStart, "hudStart", 1);
+    Neighbour(hud::addr::kGlobalTask1B4CEnd, "hudEnd");
+    Neighbour(sound::addr::kSoundParamEdit, "soundEdit");
+    Neighbour(sound::addr::kSoundParamResetAll, "soundReset");
+    Neighbour(input::addr::kPadTaskAdd, "padAdd");
+    Neighbour(input::addr::kPadTaskEnd, "padEnd");
+    Neighbour(input::addr::kPlayerVibrationStop, "vibStop", 2);
+    pad_float_ = &Neighbour(input::addr::kPlayerPadSetFloat, "padFloat", 2);
+  }
+
   uint32_t Ram(uint32_t emulated) { return machine::addr::kWorkRam + (emulated - 0x500000); }
   void SetState(uint8_t state, uint8_t sub) {
     rex::Store8(base(), Ram(0x5010A0), state);
@@ -124,6 +174,40 @@ class MachineScreensTest : public ScreensTest {
   rex::testing::Fake* overlay0_ = nullptr;
   rex::testing::Fake* add_child_ = nullptr;
   uint32_t status_record_ = 0;
+  rex::testing::Fake* pad_float_ = nullptr;
+};
+
+// One call of a scene or screen function.
+struct Row {
+  const char* name;
+  int32_t step;                             // the step word before
+  uint8_t state, sub;                       // emulated 0x5010A0 and 0x5010A4
+  std::map<std::string, uint32_t> answers;  // neighbours' answers for this row
+  Calls calls;
+  int32_t step_after;
+  uint32_t result;
+};
+
+class SceneFunctionsTest : public MachineScreensTest {
+ protected:
+  void SetUp() override {
+    MachineScreensTest::SetUp();
+    UseSceneNeighbours();
+  }
+  void RunRows(uint32_t function, uint32_t step_field, const std::vector<Row>& rows) {
+    const std::map<std::string, uint32_t> defaults = answers_;
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      answers_ = defaults;
+      for (const auto& [k, v] : r.answers) answers_[k] = v;
+      SetField(step_field, r.step);
+      SetState(r.state, r.sub);
+      EXPECT_EQ(Run(function), r.result);
+      EXPECT_EQ(TakeCalls(), r.calls);
+      EXPECT_EQ(Field(step_field), r.step_after);
+    }
+  }
+  uint8_t EventSeen() { return rex::Load8(base(), addr::kGameSceneListener + scene_listener::kEventSeen); }
 };
 
 }  // namespace game::screens::testing

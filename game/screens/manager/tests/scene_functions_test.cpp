@@ -5,39 +5,6 @@
 namespace game::screens::testing {
 namespace {
 
-// One call of a scene or screen function.
-struct Row {
-  const char* name;
-  int32_t step;                             // the step word before
-  uint8_t state, sub;                       // emulated 0x5010A0 and 0x5010A4
-  std::map<std::string, uint32_t> answers;  // neighbours' answers for this row
-  Calls calls;
-  int32_t step_after;
-  uint32_t result;
-};
-
-class SceneFunctionsTest : public MachineScreensTest {
- protected:
-  void SetUp() override {
-    MachineScreensTest::SetUp();
-    UseSceneNeighbours();
-  }
-  void RunRows(uint32_t function, uint32_t step_field, const std::vector<Row>& rows) {
-    const std::map<std::string, uint32_t> defaults = answers_;
-    for (const Row& r : rows) {
-      SCOPED_TRACE(r.name);
-      answers_ = defaults;
-      for (const auto& [k, v] : r.answers) answers_[k] = v;
-      SetField(step_field, r.step);
-      SetState(r.state, r.sub);
-      EXPECT_EQ(Run(function), r.result);
-      EXPECT_EQ(TakeCalls(), r.calls);
-      EXPECT_EQ(Field(step_field), r.step_after);
-    }
-  }
-  uint8_t EventSeen() { return rex::Load8(base(), addr::kGameSceneListener + scene_listener::kEventSeen); }
-};
-
 TEST_F(SceneFunctionsTest, GameSceneEnterBySteps) {
   const Calls subscribe = {"addListener", "subscribe(0)", "userContexts"};
   auto with = [&](Calls tail) {
