@@ -318,6 +318,8 @@ constexpr uint32_t kSlotLapUpdate = kWindow + 0xE3C;          // (slot object)
 constexpr uint32_t kBridgeGatherSlotClocks = kWindow + 0xE40;
 constexpr uint32_t kBridgeAnyStationFlagged = kWindow + 0xE44;  // -> 1 or 0
 constexpr uint32_t kPathNodeAdvance = kWindow + 0xE48;          // (object, node, span, step) -> node
+// -> 1 when three words of the state record's block are all non-zero.
+constexpr uint32_t kStateRecordHasState = kWindow + 0xF00;
 // Image data of the linked race (single floats unless marked); 0.0, 1.0 and -1.0 are the
 // coprocessor's cells.
 constexpr uint32_t kOutOfRaceCoordinate = 0x82074FC0;

@@ -7,6 +7,11 @@ namespace game::hud::addr {
 
 // No image address fixes these routines; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F160000;
+// Applies the records table of options record 0 (selector 0).
+constexpr uint32_t kRecordsWriteProfileRankings = 0x82150C88;
+// The play HUD task: (player) -> the task or 0; and its end request -> 1 when posted.
+constexpr uint32_t kGlobalTask1B4CStart = 0x821594F0;
+constexpr uint32_t kGlobalTask1B4CEnd = 0x82159550;
 constexpr uint32_t kScreenJobAlive = kWindow + 0x000;  // -> whether the screens' shared job is alive
 
 // The best-records lists of the current mode, handed to the records display.

@@ -48,6 +48,7 @@ constexpr uint32_t kSoundLibBAllocatorEmptySlot = kWindow + 0x6C;  // the alloca
 // ---- data: globals (zero at start) ----
 constexpr uint32_t kData = 0x7D000000;
 constexpr uint32_t kStatusRecord = kData + 0x00;            // two words and a flag byte, never written
+constexpr uint32_t kStatusRecordFlag = 8;                   // offset of the status record's flag byte
 constexpr uint32_t kEngineUseCount = kData + 0x0C;          // signed; atomic increment and decrement only
 constexpr uint32_t kEngine = kData + 0x10;
 constexpr uint32_t kOutputVoice = kData + 0x14;
@@ -169,6 +170,7 @@ constexpr uint32_t kSoundParamResetSecond = kWindow + 0x3CC;  // (sound id)
 constexpr uint32_t kSoundParamApplyAll = kWindow + 0x3D0;
 constexpr uint32_t kSoundParamStartAll = kWindow + 0x3D4;
 constexpr uint32_t kSoundParamResetAll = kWindow + 0x3D8;
+constexpr uint32_t kSoundParamEdit = kWindow + 0x3F0;  // the screen-driven edit of the sound-parameter map
 
 // ---- the sound layer's data (0x7D001000 on); no image address fixes it ----
 constexpr uint32_t kSoundErrorWord = kData + 0x1000;         // library B's error word of the sound layer
