@@ -34,4 +34,9 @@ constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
 // (descriptor): a sprite descriptor's defaults (unit scales, an identity matrix).
 constexpr uint32_t kSpriteDescInit = kWindow + 0x7F08;
 
+// The online lobby's view reset: its transitions, held display objects and child view taken down.
+constexpr uint32_t kLobbyViewReset = 0x8215A758;  // (lobby)
+// -> 1 when options settings word 9 is set (the music's middle-piece choice).
+constexpr uint32_t kOptionsSettingNineSet = 0x8214D808;
+
 }  // namespace game::hud::addr

@@ -23,4 +23,7 @@ constexpr uint32_t kScreenManagerSceneIsOne = kWindow + 0x00C;
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
 
+// (message): puts a network message back to the NetMessage base class.
+constexpr uint32_t kNetMessageBaseInit = kWindow + 0x7900;
+
 }  // namespace game::screens::addr
