@@ -3,6 +3,8 @@
 // fake heap (the mode stack's blocks come from it), with members laid as 168-byte records and
 // appended through the member list.
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
