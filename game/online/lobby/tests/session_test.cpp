@@ -227,6 +227,24 @@ TEST_F(SessionTest, TeardownCancelsPendingRequestsAndDeletesBothSessions) {
   EXPECT_EQ(U32(lobby::kQosRunning) + U32(lobby::kProbeRunning), 0u);
 }
 
+TEST_F(SessionTest, ASecondStartAfterAFullEndIsClean) {
+  Init();
+  Push({.key = 1});
+  Push({.key = 2});
+  Keys({1, 2});
+  Call(addr::kSessionModePush, {L(), 3});
+  Set32(lobby::kStateWord, 12);
+  Call(addr::kLobbySessionTeardown, {L()});
+  Init();
+  EXPECT_EQ(Stack(), (std::vector<uint32_t>{0}));
+  EXPECT_TRUE(MemberKeys().empty());
+  EXPECT_EQ(U32(lobby::kListCount), 0u);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(U32(lobby::kMemberKeys + 4 * i), 0xFFFFFFFFu);
+  EXPECT_EQ(U32(lobby::kStateWord), 0u);
+  Push({.key = 3});
+  EXPECT_EQ(Member(0), Node(0) + member_node::kMember) << "the pool starts over from node 0";
+}
+
 TEST_F(SessionTest, ResetRequestsWithoutASearchLeavesRequestBlockAAlone) {
   Init();
   Set32(lobby::kRequestA, 997);
