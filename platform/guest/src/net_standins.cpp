@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kMaxUnits = 1u << 16;  // bound on an unterminated source
 
-GUEST_NEIGHBOUR_STANDIN_RESULT(kNetXNetXnAddrToInAddr, NetDll_XNetXnAddrToInAddr, 0x80004005u)
+GUEST_NEIGHBOUR_STANDIN_RESULT(kNetXNetXnAddrToInAddr, NetDll_XNetXnAddrToInAddr, kNetGenericFailure)
 GUEST_NEIGHBOUR_STANDIN_RESULT(kNetDllCloseSocket, NetDll_closesocket, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(kNetXNetQosRelease, NetDll_XNetQosRelease, 0)
 

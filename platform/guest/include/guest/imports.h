@@ -233,6 +233,7 @@ constexpr uint32_t kNetXNetRandom = 0x8F00C084u;
 // Secure-network address translation: (address block, session identifier, address out) -> 0 on
 // success; without a secure network here it fails.
 constexpr uint32_t kNetXNetXnAddrToInAddr = 0x8F009000u;
+constexpr uint32_t kNetGenericFailure = 0x80004005u;  // the failure the translation answers here
 constexpr uint32_t kNetDllCloseSocket = 0x8F009004u;  // socket -> 0
 constexpr uint32_t kNetXNetQosRelease = 0x8F009008u;  // quality result -> 0
 // (code page, flags, wide source, units or -1, narrow destination, size, 0, 0) -> bytes written
