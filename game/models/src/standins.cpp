@@ -17,5 +17,9 @@ void ModelSetShareHandle(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kModelSetShareHandle, ModelSetShareHandle)
 
+// The frame's mesh and model drawing: nothing to draw yet.
+GUEST_NEIGHBOUR_STANDIN(addr::kMeshDrawFrame, MeshDrawFrame)
+GUEST_NEIGHBOUR_STANDIN(addr::kModelSetDrawFrame, ModelSetDrawFrame)
+
 }  // namespace
 }  // namespace game::models

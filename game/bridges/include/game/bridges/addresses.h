@@ -163,6 +163,8 @@ constexpr uint32_t kRewindObjectBufferTag = 0x820767E4;
 constexpr uint32_t kDataWindow = 0x7CE00000;
 constexpr uint32_t kRewindBufferSizes = kDataWindow + 0x000;  // RewindBufferSizes (16 bytes)
 constexpr uint32_t kBridgeLogMarks = kDataWindow + 0x010;     // one byte per once-only message
+// The post-effect target's first render target, a function-local static object (36 bytes).
+constexpr uint32_t kPostEffectStaticTarget = kDataWindow + 0x80000;
 
 // ---- The link bridge and the snapshot and track steps the emulated program's hooks call ----
 constexpr uint32_t kBridgeFloatA = kWindow + 0xC00;             // -> f1, the bridge block's factor A
@@ -230,6 +232,13 @@ constexpr uint32_t kSlotLapUpdate = kWindow + 0xE3C;          // (slot object)
 constexpr uint32_t kBridgeGatherSlotClocks = kWindow + 0xE40;
 constexpr uint32_t kBridgeAnyStationFlagged = kWindow + 0xE44;  // -> 1 or 0
 constexpr uint32_t kPathNodeAdvance = kWindow + 0xE48;          // (object, node, span, step) -> node
+// The post-effect target that the frame stage list sets up and draws through (not built yet).
+constexpr uint32_t kPostEffectGet = kWindow + 0x1000;      // () -> the post-effect target
+constexpr uint32_t kPostEffectSetup = kWindow + 0x1004;    // (target, width, height, second width, second height)
+constexpr uint32_t kPostEffectBegin = kWindow + 0x1008;    // (target)
+constexpr uint32_t kPostEffectEnd = kWindow + 0x100C;      // (target)
+constexpr uint32_t kPostEffectDraw = kWindow + 0x1010;     // (target)
+constexpr uint32_t kPostEffectRelease = kWindow + 0x1014;  // (target)
 // Image data of the linked race (single floats unless marked); 0.0, 1.0 and -1.0 are the
 // coprocessor's cells.
 constexpr uint32_t kOutOfRaceCoordinate = 0x82074FC0;

@@ -66,6 +66,9 @@ constexpr uint32_t kProjectionRecordCopy = kWindow + 0x514;     // (destination,
 constexpr uint32_t kScreenProjectionByWidth = kWindow + 0x518;  // (record out, parameters) -> record
 constexpr uint32_t kScreenProjectionByAspect = kWindow + 0x51C; // (record out, parameters) -> record
 constexpr uint32_t kTransformPoint = kWindow + 0x520;           // (matrix, point in, point out)
+// The frame's mesh drawing and the model set's object drawing (not built yet).
+constexpr uint32_t kMeshDrawFrame = kWindow + 0x600;     // ()
+constexpr uint32_t kModelSetDrawFrame = kWindow + 0x604; // ()
 
 // No image address fixes the data below; it takes the subsystem's data window. Values that are the
 // game's own data are zeros in generated/default; the pointers point at those zero cells.
