@@ -8,6 +8,7 @@
 #include "game/shell/front_layout.h"
 #include "game/top_level/registry_layout.h"
 #include "guest/containers.h"
+#include "guest/startup.h"
 #include "lobby_test.h"
 
 namespace game::online::testing {
@@ -69,6 +70,19 @@ TEST_F(LobbyObjectTest, ConstructionAndDestructionFreeEveryBlock) {
                                             "registry destruct 5416"}));
   EXPECT_EQ(heap_->live_blocks().size(), live_before_) << "maps, mode stack and lists all released";
   EXPECT_EQ(U32(lobby::kVtable), addr::kOnlineSessionVtable);
+}
+
+TEST_F(LobbyObjectTest, TheStaticLobbyIsBuiltByItsInitialiserAndTornDownAtExit) {
+  auto& at_exit = FakeAt(guest::kRegisterAtExit);
+  EXPECT_EQ(rex::Load32(base(), guest::kObjectInitialisersFirst + 4 * (addr::kOnlineLobbyInitialiserSlot - 1)),
+            addr::kOnlineLobbyInitialiser);
+  const size_t live = heap_->live_blocks().size();
+  Call(addr::kOnlineLobbyInitialiser);
+  EXPECT_EQ(rex::Load32(base(), addr::kOnlineLobby), addr::kOnlineLobbyVtable);
+  EXPECT_EQ(rex::Load32(base(), addr::kOnlineLobbyRegistryPart), addr::kLobbyRegistryVtable);
+  EXPECT_EQ(at_exit.Args().at(0).first, addr::kOnlineLobbyExit);
+  Call(addr::kOnlineLobbyExit);
+  EXPECT_EQ(heap_->live_blocks().size(), live);
 }
 
 TEST_F(LobbyObjectTest, DeletingDestructorsFreeTheLobbyOnlyWithBit0) {
