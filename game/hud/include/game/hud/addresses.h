@@ -44,5 +44,9 @@ constexpr uint32_t kGlobalTaskFD80Start = kWindow + 0x7E00;
 constexpr uint32_t kGlobalTaskFD80Alive = kWindow + 0x7E04;
 constexpr uint32_t kGlobalTask1598Start = 0x82156998;
 constexpr uint32_t kGlobalTask1598Alive = 0x82156A30;
+// The online lobby's view reset: its transitions, held display objects and child view taken down.
+constexpr uint32_t kLobbyViewReset = 0x8215A758;  // (lobby)
+// -> 1 when options settings word 9 is set (the music's middle-piece choice).
+constexpr uint32_t kOptionsSettingNineSet = 0x8214D808;
 
 }  // namespace game::hud::addr

@@ -364,4 +364,9 @@ constexpr uint32_t kCreditsRollName = kData + 0x40C0;         // up to 32 bytes
 constexpr uint32_t kCreditsLayerName = kData + 0x40E0;        // up to 32 bytes
 constexpr uint32_t kCreditsLineFormat = kData + 0x4100;       // "%.*s": a line printed as it stands
 
+// Transition and display-object helpers the online lobby uses (no image address fixes them).
+constexpr uint32_t kUiTransitionSetParam48 = kWindow + 0xE900;  // (transition, value)
+constexpr uint32_t kSetFlagByte8 = kWindow + 0xE904;            // (record, byte): the enable byte
+constexpr uint32_t kWaitIconCreate = kWindow + 0xE908;          // (holder): a fresh wait icon's id
+
 }  // namespace game::shell::addr
