@@ -33,10 +33,10 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndAServiceStep, SndAServiceStep)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndACreatePlayer, SndACreatePlayer, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAStopPlayback, SndAStopPlayback)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerState, SndAGetPlayerState, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerSetTiming, SndAPlayerSetTiming)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndASetPlayerPrefetch, SndASetPlayerPrefetch)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerPrepareNamed, SndAPlayerPrepareNamed)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceLength, SndAGetSourceLength, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceRate, SndAGetSourceRate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerLength, SndAGetPlayerLength, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerSampleRate, SndAGetPlayerSampleRate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAGetPlayerPosition, SndAGetPlayerPosition)
 
 }  // namespace
