@@ -31,6 +31,7 @@ class PlayersTest : public rex::testing::GuestTest {
     GuestTest::SetUp();
     Run(core::kSndAGlobalLockAcquire);
     Run(core::kSndARingModuleStart);
+    Run(core::kSndAMemReaderModuleStart);
     for (uint32_t f : {core::kSndAReportError, core::kSndAReportErrorF}) {
       FakeAt(f).Does([this](PPCContext& c, uint8_t* b) { reports_.push_back(rex::LoadString(b, uint32_t(c.r3), 256)); });
     }
@@ -40,6 +41,7 @@ class PlayersTest : public rex::testing::GuestTest {
     rex::FillGuest(base(), addr::kRequestQueues, 0, rq::kCount * rq::kBytes);
   }
   void TearDown() override {
+    Run(core::kSndAMemReaderModuleStop);
     Run(core::kSndARingModuleStop);
     Run(core::kSndAGlobalLockRelease);
     GuestTest::TearDown();
