@@ -80,7 +80,7 @@ void LayAudioAPlayersData(uint8_t* base) {
   // file's end.
   rex::StoreF32(base, a::kRefillFraction, 0.5f);
   rex::StoreF32(base, a::kTimeUnitFactor, 1000.0f);
-  rex::Store32(base, a::kDefaultSourceEnd, uint32_t(-1));
+  rex::Store32(base, a::kDefaultSourceEnd, 0x7FFFFFFF);
   for (uint32_t i = 0; i < std::size(kPlayerReportTexts); ++i) {
     rex::StoreString(base, a::kPlayerReports + i * game::audio_a_core::kPlayerReportStride, kPlayerReportTexts[i]);
   }
