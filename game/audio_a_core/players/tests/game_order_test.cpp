@@ -244,5 +244,90 @@ TEST_F(GameOrderTest, AWaveFilePlaysToItsEndAndTheEngineOutputsItsSamples) {
   EXPECT_EQ(rex::Load32(base(), addr::kInitCount), 0u);
 }
 
+// Run it in the ThreadSanitizer build (CORVANE_TSAN): host threads read files through data handles
+// while a player plays under the library threads and the file workers.
+TEST_F(GameOrderTest, DataHandlesReadOnSeveralThreadsWhileAPlayerPlays) {
+  constexpr int kReaders = 3, kRounds = 6;
+  ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 16 -e signed-integer '" + (game_ / "music.wav").string() +
+                         "' synth 2 sine 440 sine 1000 2>/dev/null").c_str()),
+            0);
+  std::vector<std::string> contents;
+  for (int t = 0; t < kReaders; ++t) {
+    std::string data(40000 + 3000 * size_t(t), '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char((i * (7 + size_t(t))) ^ (i >> 9));
+    std::ofstream(game_ / ("data" + std::to_string(t) + ".bin"), std::ios::binary) << data;
+    contents.push_back(data);
+  }
+  const uint32_t name = Text("game:\\music.wav"), area = Area(143844);
+  std::vector<uint32_t> names, buffers;
+  for (int t = 0; t < kReaders; ++t) {
+    names.push_back(Text("game:\\data" + std::to_string(t) + ".bin"));
+    buffers.push_back(Alloc(uint32_t(contents[size_t(t)].size()) + 2048));
+  }
+  std::atomic<int> phase{0}, readers_done{0}, mismatches{0};
+  std::atomic<int32_t> best_state{0};
+  std::thread game = OnHostThread([&](PPCContext& c) {
+    uint8_t* b = base();
+    G(c, b, addr::kSndAFileModuleInit, {0});
+    G(c, b, addr::kSndAOutputInit, {0, 0});
+    G(c, b, addr::kSndAStartThreads, {2, 0});
+    G(c, b, addr::kSndAInit);
+    const uint32_t player = G(c, b, addr::kSndACreatePlayer, {2, area, 143844});
+    c.f1 = 1.0;
+    G(c, b, addr::kSndASetPlayerPrefetch, {player, 0, 2, 48000});
+    G(c, b, addr::kSndAPlayerPrepareNamed, {player, name});
+    phase = 1;
+    while (readers_done < kReaders) {
+      best_state = std::max(best_state.load(), int32_t(G(c, b, addr::kSndAGetPlayerState, {player})));
+      G(c, b, addr::kSndAGetPlayerPosition, {player, area, area + 4});
+      rex::thread::Sleep(16000);
+    }
+    G(c, b, addr::kSndAFinish);
+    G(c, b, addr::kSndAStopThreads);
+    G(c, b, addr::kSndAOutputFinish);
+    G(c, b, addr::kSndAFileModuleFinish);
+    phase = 2;
+    rex::thread::Sleep(1000);
+  });
+  while (phase == 0) {
+    AdvanceClock(kTickNs);
+    std::this_thread::yield();
+  }
+  std::vector<std::thread> readers;
+  for (int t = 0; t < kReaders; ++t) {
+    readers.push_back(OnHostThread([&, t](PPCContext& c) {
+      const std::string& want = contents[size_t(t)];
+      const uint32_t sectors = uint32_t((want.size() + 2047) / 2048);
+      for (int round = 0; round < kRounds; ++round) {
+        const uint32_t h = G(c, base(), addr::kSndAOpenHandle, {names[size_t(t)], 0});
+        if (h == 0 || int32_t(G(c, base(), addr::kSndAGetSectorCount, {h})) != int32_t(sectors)) {
+          ++mismatches;
+          continue;
+        }
+        G(c, base(), addr::kSndAStartRead, {h, sectors, buffers[size_t(t)]});
+        while (int32_t(G(c, base(), addr::kSndAGetHandleState, {h})) == 2) std::this_thread::yield();
+        std::string got(want.size(), '\0');
+        rex::CopyFromGuest(base(), buffers[size_t(t)], got.data(), uint32_t(got.size()));
+        if (got != want) ++mismatches;
+        G(c, base(), addr::kSndACloseHandle, {h});
+      }
+      ++readers_done;
+    }));
+  }
+  while (phase != 2) {
+    AdvanceClock(kTickNs);
+    std::this_thread::yield();
+  }
+  for (auto& r : readers) r.join();
+  for (int i = 0; i < 100; ++i) AdvanceClock(kTickNs);
+  game.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_GE(best_state.load(), pl::kPlaying);
+  EXPECT_LT(best_state.load(), pl::kFailed);
+  EXPECT_TRUE(TakeSink().empty());
+  EXPECT_EQ(rex::Load32(base(), addr::kGlobalLockRefs), 0u);
+  EXPECT_EQ(rex::Load32(base(), platform::kPlatformStartCount), 0u);
+}
+
 }  // namespace
 }  // namespace game::audio_a_core::testing
