@@ -2,7 +2,6 @@
 // channels), the prefetch and service-rate settings, and the operations the players run on their
 // stream readers.
 #include <algorithm>
-#include <cmath>
 
 #include "players_internal.h"
 
@@ -18,14 +17,6 @@ namespace sr = stream_reader;
 
 uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
   return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-
-// The integer part of a float, saturated to the signed 32-bit range (NaN gives 0).
-int32_t TruncSaturate(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483648.0f) return 0x7FFFFFFF;
-  if (v <= -2147483648.0f) return int32_t(0x80000000u);
-  return int32_t(v);
 }
 
 struct Position {
@@ -194,7 +185,7 @@ void SndAReaderReset(PPCContext& ctx, uint8_t* base) {
   for (uint32_t field : {sr::kDeliveredSamples, sr::kConsumedBytes, sr::kPosition, sr::kMarkSamples, sr::kMarkBytes}) {
     Store32(base, reader + field, 0);
   }
-  SetS32(base, reader + sr::kMaxStepSamples, 0x7FFFFFFF);
+  SetS32(base, reader + sr::kMaxStepSamples, kNoLimit);
   SetS32(base, reader + sr::kLimit, -1);
   Store8(base, reader + sr::kEndAtInputEnd, 0);
   Store8(base, reader + sr::kState, uint8_t(sr::kHeader));

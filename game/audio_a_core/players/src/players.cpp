@@ -56,7 +56,7 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
   Store8(base, player + pl::kChannelCount, uint8_t(channels));
   const int64_t remainder = rest - int64_t(channels) * pl::kChannelAreaBytes - pl::kFixedBytes;
   // The rings and the name area are written through the work area, which must be the caller's memory.
-  if (remainder < 0 || work_area > 0xFFFFFFFFll ||
+  if (remainder < 0 || work_area > int64_t(std::numeric_limits<uint32_t>::max()) ||
       !rex::GuestRangeAccessible(uint32_t(work_area), uint32_t(rest), rex::memory::kProtectRead | rex::memory::kProtectWrite)) {
     Report(ctx, base, PlayerReport::kCreateAreaTooSmall);
     return 0;
@@ -100,10 +100,7 @@ uint32_t Build(PPCContext& ctx, uint8_t* base, int32_t channels, uint32_t area, 
   const int32_t sectors = buffer_bytes / int32_t(kStreamSectorBytes);
   rex::Store16(base, player + pl::kBufferSectors, uint16_t(sectors));
   const float refill = float(int16_t(sectors)) * rex::LoadF32(base, addr::kRefillFraction);
-  const int32_t refill_sectors = refill >= 2147483647.0f ? 0x7FFFFFFF
-                                 : refill <= -2147483648.0f ? int32_t(0x80000000u)
-                                 : refill != refill ? 0 : int32_t(refill);
-  rex::Store16(base, player + pl::kRefillSectors, uint16_t(refill_sectors));
+  rex::Store16(base, player + pl::kRefillSectors, uint16_t(TruncSaturate(refill)));
   for (int32_t i = 0; i < channels; ++i) {
     rex::Store16(base, player + pl::kChannelPosition + 2 * uint32_t(i), uint16_t(pl::kAutomaticPosition));
   }
@@ -174,7 +171,7 @@ void Attach(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t input) {
     Store32(base, player + field, 0);
   }
   Store8(base, player + pl::kStarted, 0);
-  SetS32(base, player + pl::kEndSector, 0x7FFFFFFF);
+  SetS32(base, player + pl::kEndSector, kNoLimit);
   SetS32(base, player + pl::kLoopSamples, -1);
   Store8(base, player + pl::kState, uint8_t(pl::kOpening));
 }
@@ -247,7 +244,7 @@ void SndAPlayerPrepareNamed(PPCContext& ctx, uint8_t* base) {
   Store32(base, player + pl::kReadFlags, 0);
   Store32(base, player + pl::kReadStartSector, 0);
   Store8(base, player + pl::kSourceKind, pl::kNamedFile);
-  SetS32(base, player + pl::kReadSectors, 0x7FFFFFFF);
+  SetS32(base, player + pl::kReadSectors, kNoLimit);
   Store8(base, player + pl::kState, uint8_t(pl::kOpening));
   Store8(base, player + pl::kReadRequested, 1);
   Store32(base, player + pl::kReadName, buffer);

@@ -1,6 +1,8 @@
 #pragma once
 // Field access and the lock bracket the players' translation units share.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "game/audio_a_core/addresses.h"
 #include "game/audio_a_core/player_records.h"
@@ -14,6 +16,17 @@ namespace game::audio_a_core::players {
 
 namespace pl = player;
 namespace platform = audio_a_platform::addr;
+
+// 0x7FFFFFFF in a sector or sample field: no limit, or not yet determined.
+constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+
+// The integer part of a float, saturated to the signed 32-bit range (NaN gives 0).
+inline int32_t TruncSaturate(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return int32_t(v);
+}
 
 inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
 inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }

@@ -84,7 +84,7 @@ void SourceEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const int32_t start_byte = CallS(ctx, base, core::kSndAReaderLoopStartByte, {reader});
   const uint8_t kind = Load8(base, player + pl::kSourceKind);
   if (kind == 4) {
-    Call(ctx, base, core::kSndASourceSetEndLocked, {source, 0x7FFFFFFF});
+    Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
   } else if (Load8(base, player + pl::kStopCheckOff) != 0) {
     // The source reads on from the loop start's sector; its end stays the loop end's.
     Call(ctx, base, core::kSndASourceSetPositionLocked, {source, Signed(start_byte / kSector)});
@@ -92,7 +92,7 @@ void SourceEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
     if (S32(base, reader + sr::kConsumedBytes) >= S32(base, player + pl::kStopPosition)) {
       Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
     }
-    Call(ctx, base, core::kSndASourceSetEndLocked, {source, 0x7FFFFFFF});
+    Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
   }
 }
 

@@ -110,7 +110,7 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
     Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(loop_start)});
     callback = addr::kSndAPlayerLoopStartReached;
   } else {
-    if (source != 0) Call(ctx, base, core::kSndASourceSetEndLocked, {source, 0x7FFFFFFF});
+    if (source != 0) Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
     Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(ReaderValue(ctx, base, player, core::kSndAReaderTotalSamples))});
     callback = addr::kSndAPlayerSoundEndReached;
   }
