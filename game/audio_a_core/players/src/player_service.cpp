@@ -1,6 +1,8 @@
 // The players' service step (readers, then one step of every player, then the outputs), and the
 // reference-counted starts and stops of the pools behind the players: player outputs, request
-// queues and stream readers. A stop without a start is refused, so a count never goes below 0.
+// queues and stream readers. A stop without a start is refused, so a count never goes below 0. The
+// stops empty their pools under the global lock: the library threads' steps, which read the
+// records under that lock, may still run while the library finishes.
 #include "game/audio_a_platform/queue_records.h"
 #include "players_internal.h"
 #include "rex/atomic_word.h"
@@ -63,6 +65,7 @@ void SndAPlayerOutputModuleStart(PPCContext& ctx, uint8_t* base) {
 
 void SndAPlayerOutputModuleStop(PPCContext& ctx, uint8_t* base) {
   if (CountDown(ctx, base, addr::kPlayerOutputStarts) != 1) return;
+  GlobalHold hold(ctx, base);
   for (uint32_t i = 0; i < po::kCount; ++i) {
     const uint32_t o = addr::kPlayerOutputs + i * po::kBytes;
     if (Load32(base, o + po::kInUse) != 0) Call(ctx, base, addr::kSndAPlayerOutputDestroy, {o});
@@ -82,12 +85,15 @@ void SndARequestQueueModuleStart(PPCContext& ctx, uint8_t* base) {
 
 void SndARequestQueueModuleStop(PPCContext& ctx, uint8_t* base) {
   if (CountDown(ctx, base, addr::kRequestQueueStarts) != 1) return;
-  for (uint32_t i = 0; i < rq::kCount; ++i) {
-    const uint32_t q = platform::kRequestQueues + i * rq::kBytes;
-    if (Load8(base, q + rq::kInUse) != 0) Call(ctx, base, platform::kSndAReleaseQueue, {q});
+  {
+    GlobalHold hold(ctx, base);
+    for (uint32_t i = 0; i < rq::kCount; ++i) {
+      const uint32_t q = platform::kRequestQueues + i * rq::kBytes;
+      if (Load8(base, q + rq::kInUse) != 0) Call(ctx, base, platform::kSndAReleaseQueue, {q});
+    }
+    rex::FillGuest(base, platform::kRequestQueues, 0, size_t(rq::kCount) * rq::kBytes);
+    Call(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
   }
-  rex::FillGuest(base, platform::kRequestQueues, 0, size_t(rq::kCount) * rq::kBytes);
-  Call(ctx, base, addr::kSndASetLayerErrorCallback, {0, 0});
   Call(ctx, base, addr::kSndAGlobalLockRelease);
 }
 
@@ -101,6 +107,7 @@ void SndAReaderModuleStart(PPCContext& ctx, uint8_t* base) {
 
 void SndAReaderModuleStop(PPCContext& ctx, uint8_t* base) {
   if (CountDown(ctx, base, addr::kReaderStarts) != 1) return;
+  GlobalHold hold(ctx, base);
   rex::FillGuest(base, addr::kStreamReaders, 0, size_t(sr::kCount) * sr::kBytes);
 }
 
