@@ -1,14 +1,14 @@
-// Routines of the platform layer that the host's hooks and the library's core run before their part
-// of this subsystem is built. None is left: the file layer's groups stand at every address the others
-// call. New stand-ins of later groups go here.
+// Stand-ins for routines of this subsystem, for the tests of modules that call them without linking
+// the group that builds them. The program links every group, and a translated function outranks a
+// stand-in, so these never stand in the program.
 #include "game/audio_a_platform/addresses.h"
 #include "guest/standin.h"
 
 namespace game::audio_a_platform {
 namespace {
 
-// The block decoder and the sound-file readers. Without a decoder no description is made, so no
-// stream reader exists; without the probes only the block format is recognised.
+// The block decoder and the sound-file readers (the readers group). Without a decoder no description is
+// made, so no stream reader exists; without the probes only the block format is recognised.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndABlockPoolClear, SndABlockPoolClear)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndABlockRequestAlloc, SndABlockRequestAlloc, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndABlockRequestFree, SndABlockRequestFree)

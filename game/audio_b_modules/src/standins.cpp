@@ -1,6 +1,7 @@
 // Routines of audio library B's modules that the sound layer calls before this subsystem is built.
 #include "game/audio_b_modules/addresses.h"
 #include "guest/standin.h"
+#include "rex/guest_access.h"
 
 namespace game::audio_b_modules {
 namespace {
@@ -21,6 +22,14 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateManager2, SndBCreateManager2, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateUnit2, SndBCreateUnit2, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateDataObject2, SndBCreateDataObject2, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBUpdateAll2, SndBUpdateAll2)
+
+// The getter is whole in itself: the word at +8, so the file requests that read a state with it work.
+void SndBField8(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "SndBField8", addr::kSndBField8);
+  ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + 8);
+}
+REX_GUEST_STANDIN(addr::kSndBField8, SndBField8)
 
 }  // namespace
 }  // namespace game::audio_b_modules

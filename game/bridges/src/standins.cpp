@@ -15,6 +15,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateInit, ModeZeroStateInit)
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRunClose, StateRunClose)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroStateRelease, ModeZeroStateRelease)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kStateByteC141, StateByteC141, 0)
+// The countdown's side value from the bridge table: no table entry yet.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kBridgeStateTableByte, BridgeStateTableByte, 0)
 
 // The link bridge and the snapshot and track steps: no link slots, every slot ready. The linked
 // race's group (linked/) takes the link entries' places wherever it is linked.

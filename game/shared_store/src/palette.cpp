@@ -2,23 +2,13 @@
 // channel; the palette image is every colour at every level, uploaded as the palette texture.
 #include "game/graphics/addresses.h"
 #include "rex/dispatcher.h"
+#include "level_colour_internal.h"
 #include "shared_store_internal.h"
 
 namespace game::shared_store {
 namespace {
 
-constexpr uint32_t kLevels = 64, kColours = 1024;
-constexpr uint32_t kSection = 0x800;
-
-struct Channels {
-  uint8_t first, second, third;
-};
-
-Channels Lookup(const uint8_t* base, uint32_t table, uint32_t colour, uint32_t level) {
-  return {rex::Load8(base, table + (colour & 0x1F) * kLevels + level),
-          rex::Load8(base, table + kSection + ((colour >> 5) & 0x1F) * kLevels + level),
-          rex::Load8(base, table + 2 * kSection + ((colour >> 10) & 0x1F) * kLevels + level)};
-}
+constexpr uint32_t kColours = 1024;
 
 void LevelColour(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = uint32_t(ctx.r3), table = uint32_t(ctx.r4), colour = uint32_t(ctx.r5) & 0xFFFF;
@@ -27,7 +17,7 @@ void LevelColour(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, out, 0);
     return;
   }
-  const Channels c = Lookup(base, table, colour, level);
+  const Channels c = LevelLookup(base, table, colour, level);
   rex::Store32(base, out, uint32_t(c.first) << 24 | uint32_t(c.second) << 16 | uint32_t(c.third) << 8 | 0xFF);
 }
 
@@ -39,7 +29,7 @@ void PaletteImageBuild(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 1; k < kColours; ++k) {
     const uint32_t colour = rex::Load16(base, buffer + buffer::kColourTable + 2 * k);
     for (uint32_t level = 0; level < kLevels; ++level) {
-      const Channels c = Lookup(base, table, colour, level);
+      const Channels c = LevelLookup(base, table, colour, level);
       rex::Store32(base, buffer + buffer::kPaletteImage + (kLevels * k + level) * 4,
                    uint32_t(c.third) << 24 | uint32_t(c.second) << 16 | uint32_t(c.first) << 8 | 0xFF);
     }

@@ -1,6 +1,7 @@
 // Image data of audio library B's file and device layer: our report texts and names.
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_files/layouts.h"
+#include "guest/startup.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 
@@ -42,6 +43,84 @@ void LayAudioBFilesData(uint8_t* base) {
       {text::kMsgMemoryBadPosition, "SndBMemoryFile: negative read position"},
   };
   for (const auto& [at, t] : texts) rex::StoreString(base, at, t);
+  namespace fs_text = game::audio_b_files::addr::fs_text;
+  const std::pair<uint32_t, const char*> fs_texts[] = {
+      {fs_text::kConfigNegative, "SndBFs: negative configuration word"},
+      {fs_text::kConfigNoPath, "SndBFs: maximum path length 0, 28 is used"},
+      {fs_text::kConfigBadMode, "SndBFs: thread mode not recognised"},
+      {fs_text::kWorkSizeOut, "SndBFs: no size output"},
+      {fs_text::kWorkSizeTooLarge, "SndBFs: work area too large"},
+      {fs_text::kFsStartedTwice, "SndBFs: already started"},
+      {fs_text::kFsNoBlock, "SndBFs: no work block from the allocation hooks"},
+      {fs_text::kFsAreaSmall, "SndBFs: work area too small"},
+      {fs_text::kFsNotStarted, "SndBFs: not started"},
+      {fs_text::kServerCreateFailed, "SndBFs: a server could not be created"},
+      {fs_text::kServerIndex, "SndBFs: server index out of range"},
+      {fs_text::kReserveStarted, "SndBReservePools: started twice"},
+      {fs_text::kReserveCounts, "SndBReservePools: bad block counts"},
+      {fs_text::kReserveSmall, "SndBReservePools: work area too small"},
+      {fs_text::kReserveNotStarted, "SndBReservePools: finished while not started"},
+      {fs_text::kLoaderArgument, "SndBLoader: bad argument"},
+      {fs_text::kLoaderPoolsStarted, "SndBLoaderPools: started twice"},
+      {fs_text::kLoaderPoolsSmall, "SndBLoaderPools: work area too small"},
+      {fs_text::kLoaderPoolsNotStarted, "SndBLoaderPools: finished while not started"},
+      {fs_text::kLoaderNotStarted, "SndBLoader: the loader pools are not started"},
+      {fs_text::kLoaderNoneFree, "SndBLoader: no loader handle free"},
+      {fs_text::kLoaderNoTransfer, "SndBLoader: the transfer could not be set up"},
+      {fs_text::kLoaderBusy, "SndBLoader: busy"},
+      {fs_text::kLoaderTooLarge, "SndBLoader: size or capacity above 0x7FFFFFFF"},
+      {fs_text::kLoaderLoading, "SndBLoader: already loading"},
+      {fs_text::kLoaderMemoryOpen, "SndBLoader: the memory file could not be opened"},
+      {fs_text::kLoaderBadLocate, "SndBLoader: give a path or a file number, not both"},
+      {fs_text::kLoaderNotBound, "SndBLoader: not found in the binder, read as a plain file: %s"},
+      {fs_text::kLoaderIdNotFound, "SndBLoader: file number not found: %d"},
+      {fs_text::kLoaderNoName, "SndBLoader: no file name (the path is too long?)"},
+      {fs_text::kLoaderPackedOffset, "SndBLoader: a packed file is read from offset 0 only"},
+      {fs_text::kLoaderPackedSize, "SndBLoader: a packed file is read whole"},
+      {fs_text::kLoaderPackedCapacity, "SndBLoader: the buffer cannot hold the unpacked file"},
+      {fs_text::kLoaderNoServer, "SndBLoader: no server for the load"},
+      {fs_text::kLoaderBadState, "SndBLoader: transfer in an unknown state"},
+      {fs_text::kLoaderOrphan, "SndBLoader: destroyed after the file system stopped; the load is abandoned"},
+      {fs_text::kTransferActive, "SndBLoadTransfer: started while active"},
+      {fs_text::kTransferCapacity, "SndBLoadTransfer: capacity smaller than the size"},
+      {fs_text::kTransferOffset, "SndBLoadTransfer: negative offset"},
+      {fs_text::kTransferStage4, "SndBLoadTransfer: stage-4 option set"},
+      {fs_text::kTransferUnpackSize, "SndBLoadTransfer: the unpacked size does not fit the buffer"},
+      {fs_text::kTransferUnpackFailed, "SndBLoadTransfer: unpacking failed"},
+      {fs_text::kTransferAbort, "SndBLoadTransfer: aborted while active"},
+      {fs_text::kPoolArgument, "SndBRecordPool: bad argument"},
+      {fs_text::kPoolStarted, "SndBRecordPool: started twice"},
+      {fs_text::kPoolSmall, "SndBRecordPool: work area too small"},
+      {fs_text::kPoolNotStarted, "SndBRecordPool: finished while not started"},
+      {fs_text::kCopyServerArgument, "SndBCopyServer: bad parameters or work area"},
+      {fs_text::kCopyServerStarted, "SndBCopyServer: started twice"},
+      {fs_text::kCopyServerNotStarted, "SndBCopyServer: finished while not started"},
+      {fs_text::kRequestArgument, "SndBFileRequest: bad argument"},
+      {fs_text::kRequestBusy, "SndBFileRequest: busy"},
+      {fs_text::kRequestRunning, "SndBFileRequest: already running"},
+      {fs_text::kRequestNoServer, "SndBFileRequest: no server for the name"},
+      {fs_text::kRequestBadState, "SndBFileRequest: transfer in an unknown state"},
+      {fs_text::kFileTransferActive, "SndBFileTransfer: started while active"},
+      {fs_text::kFileTransferCapacity, "SndBFileTransfer: capacity smaller than the size"},
+  };
+  for (const auto& [at, t] : fs_texts) rex::StoreString(base, at, t);
+  namespace af = game::audio_b_files::addr;
+  // Server names: SndBFsDrive0-3 for the request servers, SndBFsMemory, SndBFsUnpack0.
+  rex::StoreString(base, af::kServerNameFormat1, "%s%d");
+  rex::StoreString(base, af::kServerNameBase1, "SndBFsDrive");
+  rex::StoreString(base, af::kServerNameFormat2, "%s");
+  rex::StoreString(base, af::kServerNameBase2, "SndBFsMemory");
+  rex::StoreString(base, af::kServerNameFormat3, "%s%d");
+  rex::StoreString(base, af::kServerNameBase3, "SndBFsUnpack");
+  rex::Store32(base, af::kFsMemHooksAddress, af::kFsMemHooks);
+  rex::Store32(base, af::kSndBFsRetryDelay, 10);
+  rex::Store32(base, af::kLoadReadLimit, 0x40000);
+  // The parameter records' four float constants stay 0.
+  auto init_slot = [&](uint32_t slot, uint32_t function) {
+    rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (slot - 1), function);
+  };
+  init_slot(af::kSndBParamRecordInitASlot, af::kSndBParamRecordInitA);
+  init_slot(af::kSndBParamRecordInitBSlot, af::kSndBParamRecordInitB);
   rex::StoreString(base, game::audio_b_files::addr::kTickThreadName, "SndBTick");
   namespace addr = game::audio_b_files::addr;
   // The memory prefix begins like neither drive prefix; both drive prefixes name the game data device.

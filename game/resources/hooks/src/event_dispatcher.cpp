@@ -5,7 +5,7 @@
 
 #include "guest/allocation.h"
 #include "guest/containers.h"
-#include "hooks_internal.h"
+#include "game/resources/hook_context.h"
 #include "rex/logging.h"
 
 namespace game::resources::hooks {

@@ -6,7 +6,7 @@
 #include "game/sound/addresses.h"
 #include "game/sound/layer_records.h"
 #include "guest/containers.h"
-#include "hooks_internal.h"
+#include "game/resources/hook_context.h"
 
 namespace game::resources::hooks {
 namespace {

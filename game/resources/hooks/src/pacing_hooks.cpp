@@ -1,7 +1,7 @@
 // The hooks that pace the emulated machine: three raise its interrupt, three end its logic step; the
 // third frame-end hook also sends the emulated state to the screens' listeners.
 #include "game/emu_hooks/addresses.h"
-#include "hooks_internal.h"
+#include "game/resources/hook_context.h"
 
 namespace game::resources::hooks {
 namespace {

@@ -5,7 +5,7 @@
 #include "game/bridges/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/screens/addresses.h"
-#include "hooks_internal.h"
+#include "game/resources/hook_context.h"
 
 namespace game::resources::hooks {
 namespace {

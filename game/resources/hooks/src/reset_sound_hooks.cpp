@@ -10,7 +10,7 @@
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/sound/addresses.h"
-#include "hooks_internal.h"
+#include "game/resources/hook_context.h"
 
 namespace game::resources::hooks {
 namespace {

@@ -9,7 +9,7 @@
 #include "game/screens/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "hooks_internal.h"
+#include "game/resources/hook_context.h"
 
 namespace game::resources::hooks {
 namespace {
@@ -17,21 +17,6 @@ namespace {
 namespace hf = hook_flags;
 namespace eh = emu_hooks::addr;
 
-constexpr uint32_t kShown = 0x20000, kShownB = 0x10000;
-constexpr uint32_t kImageFlags = 0x400000;
-
-void Show(Emu& emu, uint32_t slot, uint32_t flags, uint32_t layer, uint32_t parameter) {
-  emu.Call(addr::kSpriteSlotShow, {slot, flags, layer, parameter});
-}
-void Show(Emu& emu, uint32_t slot) { Show(emu, slot, kShown, 7, 0); }
-void Reset(Emu& emu, uint32_t slot) { emu.Call(addr::kSpriteSlotReset, {slot}); }
-void Reset(Emu& emu, std::initializer_list<uint32_t> slots) {
-  for (uint32_t s : slots) Reset(emu, s);
-}
-void Pair(Emu& emu, uint32_t slot, int32_t a, int32_t b) {
-  emu.Call(addr::kSpriteSlotSetPair, {slot, uint32_t(a), uint32_t(b)});
-}
-void Image(Emu& emu, uint32_t slot, uint32_t key, uint32_t flags) { emu.Call(addr::kSpriteSlotSetImage, {slot, key, flags}); }
 bool SceneOne(Emu& emu) { return emu.Is(screens::addr::kScreenManagerSceneIsOne); }
 
 // ---- Slot family ----

@@ -4,7 +4,7 @@
 
 #include "game/screens/addresses.h"
 #include "guest/numeric.h"
-#include "hooks_internal.h"
+#include "game/resources/hook_context.h"
 
 namespace game::resources::hooks {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "game/emu_hooks/addresses.h"
 #include "game/top_level/addresses.h"
-#include "hooks_fixture.h"
+#include "game/resources/testing/hooks_fixture.h"
 
 namespace game::resources {
 namespace {

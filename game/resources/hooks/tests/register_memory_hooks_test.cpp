@@ -5,7 +5,7 @@
 #include "game/screens/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "hooks_fixture.h"
+#include "game/resources/testing/hooks_fixture.h"
 
 namespace game::resources {
 namespace {

@@ -8,7 +8,7 @@
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/sound/addresses.h"
-#include "hooks_fixture.h"
+#include "game/resources/testing/hooks_fixture.h"
 
 namespace game::resources {
 namespace {

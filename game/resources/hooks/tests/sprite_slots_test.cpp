@@ -12,7 +12,7 @@
 #include "game/graphics/text_layout.h"
 #include "game/hud/addresses.h"
 #include "game/text_draw/addresses.h"
-#include "hooks_fixture.h"
+#include "game/resources/testing/hooks_fixture.h"
 #include "rex/testing/oracle.h"
 
 namespace game::resources {

@@ -416,8 +416,8 @@ constexpr uint32_t kSndAPlayerSourceEndReached = kWindow + 0x96C;
 constexpr uint32_t kRequestQueues = kData + 0x30000;      // 64 SndARequestQueue
 // The players group's texts (read-only, 0x40 apart), in the order of QueueReport (queue_records.h).
 constexpr uint32_t kQueueReports = kData + 0x39000;
-// ---- the sound-file readers and the block decoder (the readers' share of this window, from
-// 0x8F1B8000; not built yet) ----
+// ---- the sound-file readers and the block decoder (the readers group: functions from 0x8F1B8000,
+// data from 0x7DB80000) ----
 constexpr uint32_t kReadersWindow = kWindow + 0x8000;
 constexpr uint32_t kSndABlockPoolClear = kReadersWindow + 0x00;
 constexpr uint32_t kSndABlockRequestAlloc = kReadersWindow + 0x04;   // -> request or 0
@@ -449,5 +449,39 @@ constexpr uint32_t kSndASunDecode = kReadersWindow + 0x68;
 constexpr uint32_t kSndAFindChunkedTag = kReadersWindow + 0x6C;      // (data, bytes, out offset u16) -> 0 or -1
 // ---- readers' entries: the names the player steps call them by ----
 constexpr uint32_t kSndAFindFormatTag = kSndAFindChunkedTag;  // the WAVE opening tag's first offset
+// Header readers: the parsers take (data, bytes, outputs...) and answer the first sample's address or 0;
+// the readers take (data, bytes, out data offset s16, out mark u8, out bits u8, out bytes per frame u8,
+// out channels u8, out rate, out frames, out unit frames[, out sample code s16]) and answer 0 or -1.
+constexpr uint32_t kSndASunParseHeader = kReadersWindow + 0x70;      // (data, bytes, out rate, out channels, out bits, out frames, out sample code)
+constexpr uint32_t kSndASunReadHeader = kReadersWindow + 0x74;
+constexpr uint32_t kSndAAiffParseHeader = kReadersWindow + 0x78;     // (data, bytes, out rate, out channels, out bits, out frames)
+constexpr uint32_t kSndAAiffReadHeader = kReadersWindow + 0x7C;
+constexpr uint32_t kSndAPagedParseHeader = kReadersWindow + 0x80;    // as the readers, with a sample code -> 0 or -1
+// The PCM converters (info): one conversion of the description's input into its output planes.
+constexpr uint32_t kSndAConvertLe16 = kReadersWindow + 0x84;
+constexpr uint32_t kSndAConvertLe16Split = kReadersWindow + 0x88;
+constexpr uint32_t kSndAConvertU8 = kReadersWindow + 0x8C;
+constexpr uint32_t kSndAConvertS8 = kReadersWindow + 0x90;
+constexpr uint32_t kSndAConvertMuLaw = kReadersWindow + 0x94;
+// The block ADPCM decoders -> blocks decoded.
+// Mono: (input, blocks, output, history s16[2], c1, c2, state address, multiplier, increment).
+// Pairs, Stereo, Mixed: (input, blocks of both channels, left output, left history, right output,
+// right history, c1, c2, state address, multiplier, increment).
+constexpr uint32_t kSndABlockDecodeMono = kReadersWindow + 0x98;
+constexpr uint32_t kSndABlockDecodePairs = kReadersWindow + 0x9C;
+constexpr uint32_t kSndABlockDecodeStereo = kReadersWindow + 0xA0;
+constexpr uint32_t kSndABlockDecodeMixed = kReadersWindow + 0xA4;
+
+// Data of the readers group.
+constexpr uint32_t kReadersData = kData + 0x80000;
+constexpr uint32_t kSndABlockPool = kReadersData + 0x000;           // 32 SndABlockRequest records
+constexpr uint32_t kSndABlockOddCount = kReadersData + 0x800;       // 1 once a two-channel job had an odd count
+constexpr uint32_t kSndABlockStereoOutput = kReadersData + 0x804;   // nonzero: two-channel blocks stay apart
+// Laid by the program's data (read-only).
+constexpr uint32_t kSndANibbleTable = kReadersData + 0x840;         // s32 x 16
+constexpr uint32_t kSndAMuLawTable = kReadersData + 0x900;          // s16 x 256
+constexpr uint32_t kChunkedTagA = kReadersData + 0xB00;             // "RIFF"
+constexpr uint32_t kChunkedTagB = kReadersData + 0xB04;             // "WAVE"
+constexpr uint32_t kPagedTag = kReadersData + 0xB08;
 
 }  // namespace game::audio_a_platform::addr

@@ -112,4 +112,126 @@ constexpr uint32_t kPathBufferSize = 260;
 constexpr uint32_t kShareReadWrite = 3;
 }  // namespace device
 
+// SndBFsConfig: nine signed words, and the file system's defaults.
+namespace fs_config {
+constexpr uint32_t kThreadMode = 0, kBinderCount = 4, kLoaderCount = 8, kReserveCount = 12, kRecordCount = 16,
+                   kCopyCount = 20, kBindCount = 24, kHandleCount = 28, kMaxPath = 32;
+constexpr uint32_t kSize = 36;
+constexpr int32_t kDefaults[9] = {0, 16, 16, 2, 16, 0, 16, 16, 256};
+constexpr int32_t kMinPath = 28;
+constexpr int32_t kReserveSmall = 8;
+constexpr uint32_t kReserveBlock = 696, kReserveSmallBlock = 16;
+// The work area's pieces start 8-aligned; the size asked for carries 8 bytes of reserve.
+constexpr uint32_t kAreaReserve = 8;
+constexpr uint64_t kMaxArea = 0x7FFFFFFF;
+constexpr uint32_t kTickSlot = 5;
+constexpr uint32_t kTickPacingPeriodic = 1;
+}  // namespace fs_config
+
+// SndBRequestServers and SndBUnpackServer, static blocks of the file layer.
+namespace fs_servers {
+constexpr uint32_t kRequestCount = 5;
+constexpr uint32_t kThreadAreaSize = 144, kNameSize = 32;
+constexpr uint32_t kThreadAreas = 0, kServers = 0x300, kStarted = 0x740, kAddresses = 0x750, kNames = 0x780;
+constexpr uint32_t kUThreadArea = 0, kUScratch = 0xA0, kUServer = 0x200, kUStarted = 0x300, kUAddress = 0x304,
+                   kUScratchWord = 0x308, kUName = 0x320;
+constexpr uint32_t kScratchSize = 292;
+constexpr int32_t kPriorityHigh = 2, kPriorityLow = -2;
+constexpr uint32_t kProcessor = 5;
+constexpr uint32_t kMemoryServer = 4;
+}  // namespace fs_servers
+
+// SndBLoaderPools and SndBReservePools, static words.
+namespace loader_pools {
+constexpr uint32_t kStarted = 0, kUser = 4, kSystem = 8, kPathCapacity = 12;
+}  // namespace loader_pools
+namespace reserve_pools {
+constexpr uint32_t kStarted = 0, kRecordAddress = 4, kRecord = 8;
+constexpr uint32_t kCount = 0, kSmallCount = 4, kPool = 8, kSmallPool = 12;
+}  // namespace reserve_pools
+
+// SndBLoader: a 296-byte record followed by its path buffer.
+namespace loader {
+constexpr uint32_t kPool = 0, kPathBuffer = 4, kPathCapacity = 8, kElement = 12, kElementPriorityWord = 24, kTransfer = 40,
+                   kTransferAddress = 144, kRequestServer = 148, kUnpackServer = 152, kStatus = 156,
+                   kServerIndex = 160, kDevice = 164, kPriority = 168, kBusy = 172, kStepWord = 176,
+                   kSharedHandle = 180, kKeepRange = 181, kCheckExists = 182, kCloseAtEnd = 183, kCancelled = 185,
+                   kInCallback = 186, kCallback = 188, kCallbackArg = 192, kActiveCallback = 196,
+                   kActiveArg = 200, kBinder = 204, kHolderId = 208, kPathCopy = 212, kId = 216,
+                   kLocatedSize = 224, kName = 232, kBaseOffset = 240, kStoredSize = 248, kHandle = 256,
+                   kRangeOffset = 264, kOwnerWord = 272, kReserved = 276;
+constexpr uint32_t kRecordSize = 296;
+constexpr int32_t kIdle = 0, kLoading = 1, kComplete = 2, kFailed = 3;
+constexpr uint32_t kKindUser = 0, kKindSystem = 1;
+constexpr uint32_t kStopPriority = 0x7FFFFFFF;
+constexpr uint32_t kWaitMs = 10;
+constexpr uint32_t kStepBusySleepMs = 1;
+constexpr uint64_t kMaxRange = 0x7FFFFFFF;
+// SndBFileLocation, filled by the binder.
+constexpr uint32_t kLocSource = 0, kLocOffset = 8, kLocStoredSize = 16, kLocSize = 24, kLocPath = 32,
+                   kLocHolderId = 36, kLocOwnerWord = 40;
+constexpr uint32_t kLocationSize = 64;
+// Access-hook events.
+constexpr uint32_t kHookOpenOnly = 1, kHookRead = 2, kHookCloseOnly = 3, kHookTransferBase = 3;
+}  // namespace loader
+
+// SndBLoadTransfer, 104 bytes.
+namespace load_transfer {
+constexpr uint32_t kDevice = 0, kHandle = 4, kScratch = 8, kState = 12, kInFlight = 16, kFailureKind = 20,
+                   kFailureCode = 24, kOwnerWord = 28, kName = 32, kFileSize = 40, kOffset = 48, kSize = 56,
+                   kReadLimit = 60, kCurrentRead = 64, kDone = 68, kResult = 72, kCapacity = 76, kBuffer = 80,
+                   kReadFailed = 84, kCheckExists = 85, kCloseOption = 86, kCancel = 87, kStage4 = 88, kUnpack = 89,
+                   kOpenedHere = 90, kDirectOpen = 91, kObserver = 92, kObserverArg = 96;
+constexpr uint32_t kRecordSize = 104;
+constexpr int32_t kIdle = 0, kOpening = 1, kReading = 2, kClosing = 3, kStage4Pending = 4, kUnpacking = 5,
+                  kComplete = 6, kFailed = 7;
+constexpr int32_t kNoFailure = 0, kNotFound = 1, kOpenFailed = 2, kReadFailedKind = 3, kStage4Kind = 5,
+                  kUnpackFailed = 6;
+// Observer events.
+constexpr uint32_t kBeforeOpen = 1, kAfterOpen = 2, kBeforeRead = 3, kAfterRead = 4, kBeforeClose = 5,
+                   kAfterClose = 6;
+constexpr uint32_t kOpenMode = 3, kDirectOpenMode = 10;
+constexpr int32_t kDeviceBusy = -2;
+}  // namespace load_transfer
+
+// SndBFileRequest (the fields the layer uses) and SndBFileTransfer.
+namespace file_request {
+constexpr uint32_t kElement = 12, kTransfer = 136, kServer = 140, kState = 144, kServerIndex = 148, kDevice = 152,
+                   kPriority = 156, kCallerBusy = 160, kExecutorBusy = 164, kCheckExists = 168, kRemove = 169,
+                   kFlush = 170, kClose = 171, kStopped = 172, kCompletion = 176, kCompletionArg = 180, kName = 184,
+                   kFile = 188;
+constexpr uint32_t kRecordSize = 192;
+constexpr int32_t kIdle = 0, kRunning = 1, kComplete = 2, kFailed = 3;
+}  // namespace file_request
+namespace file_transfer {
+constexpr uint32_t kDevice = 0, kFile = 4, kState = 8, kInFlight = 12, kName = 16, kOffset = 24, kSize = 32,
+                   kWriteLimit = 40, kCurrentWrite = 48, kPosition = 56, kResult = 64, kCapacity = 72, kBuffer = 80,
+                   kWriteFailed = 84, kCheckExists = 85, kRemove = 86, kFlush = 87, kClose = 88, kCancel = 89;
+constexpr uint32_t kRecordSize = 96;
+constexpr int32_t kIdle = 0, kOpening = 1, kWriting = 2, kWritten = 3, kFinishing = 4, kComplete = 5, kFailed = 6;
+constexpr uint32_t kOpenMode = 4, kAccessWrite = 1;
+constexpr uint32_t kBusySleepMs = 10;
+}  // namespace file_transfer
+
+// SndBCopyServer: a 28-byte control block and the areas it uses.
+namespace copy_server {
+constexpr uint32_t kLock = 0, kPool = 4, kThread = 8, kEvent = 12, kCount = 20, kMode = 24;
+constexpr uint32_t kControlSize = 28, kLockAreaSize = 72, kEventAreaSize = 72, kThreadAreaSize = 144;
+constexpr uint32_t kRequestSize = 192, kPlainRequestSize = 120;
+constexpr uint32_t kExtraMode0 = 324, kExtraMode1 = 108, kExtraMode2 = 36;
+constexpr uint32_t kModeThread = 0, kModeLock = 1, kModeNone = 2;
+constexpr int32_t kThreadPriority = 1;
+constexpr uint32_t kThreadProcessor = 5;
+}  // namespace copy_server
+namespace record_pools {
+constexpr uint32_t kBlock48 = 48, kExtBase = 192;
+}  // namespace record_pools
+
+// The start-up parameter records: ten words each.
+namespace param_record {
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kFirstWord = 4, kLastWord = 1;
+constexpr uint32_t kConstants = 4;
+}  // namespace param_record
+
 }  // namespace game::audio_b_files

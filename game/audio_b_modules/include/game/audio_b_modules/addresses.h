@@ -32,3 +32,9 @@ constexpr uint32_t kSndBCreateUnit2 = kWindow + 0x104;        // (manager, error
 constexpr uint32_t kSndBCreateDataObject2 = kWindow + 0x108;  // (allocator, error word address) -> object or 0
 constexpr uint32_t kSndBUpdateAll2 = kWindow + 0x10C;         // (result word address)
 }  // namespace game::audio_b_modules::addr
+
+// The plain getters the file layer reads its records' fields with (not built yet; a stand-in holds
+// the place).
+namespace game::audio_b_modules::addr {
+constexpr uint32_t kSndBField8 = 0x8249D940;  // (object) -> the word at +8
+}  // namespace game::audio_b_modules::addr

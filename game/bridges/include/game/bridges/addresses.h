@@ -49,6 +49,8 @@ constexpr uint32_t kModeZeroStateInit = kWindow + 0x06C;
 constexpr uint32_t kStateRunClose = kWindow + 0x070;
 constexpr uint32_t kModeZeroStateRelease = kWindow + 0x074;
 constexpr uint32_t kStateByteC141 = kWindow + 0x078;  // -> the restore byte
+// -> the first byte of the bridge table's entry at the current index while the status word allows it, else 0
+constexpr uint32_t kBridgeStateTableByte = kWindow + 0x07C;
 
 // ---- State records, run settings and the record comparisons ----
 constexpr uint32_t kStateRecordC17CReset = kWindow + 0x400;

@@ -245,6 +245,56 @@ constexpr uint32_t kHookMusicTrack16 = kWindow + 0xC10;       // (4) -> 4 or 128
 constexpr uint32_t kHookNativeProcs[9] = {kWindow + 0xC20, kWindow + 0xC24, kWindow + 0xC28,
                                           kWindow + 0xC2C, kWindow + 0xC30, kWindow + 0xC34,
                                           kWindow + 0xC38, kWindow + 0xC3C, kWindow + 0xC40};
+// ---- Heads-up display handlers: each handler, then its one-line entry (4 or the entry number) ----
+constexpr uint32_t kHud = kWindow + 0x1000;
+// Counters, gauge, icons and labels.
+constexpr uint32_t kHookHudClear = kHud + 0x000, kHookHudClearEntry = kHud + 0x004;
+constexpr uint32_t kHookGaugeUpdate = kHud + 0x008, kHookGaugeUpdateEntry = kHud + 0x00C;
+constexpr uint32_t kHookIconShow = kHud + 0x010, kHookIconShowEntry = kHud + 0x014;
+constexpr uint32_t kHookInitialsFilter = kHud + 0x018, kHookInitialsFilterEntry = kHud + 0x01C;
+constexpr uint32_t kHookTwoDigitPairShow = kHud + 0x020, kHookTwoDigitPairShowEntry = kHud + 0x024;
+constexpr uint32_t kHookNumberTextShow = kHud + 0x028, kHookNumberTextShowEntry = kHud + 0x02C;
+constexpr uint32_t kHookTwoDigitShow99 = kHud + 0x030, kHookTwoDigitShow99Entry = kHud + 0x034;
+constexpr uint32_t kHookPlaceShow = kHud + 0x038, kHookPlaceShowEntry = kHud + 0x03C;
+constexpr uint32_t kHookTwoDigitShow105 = kHud + 0x040, kHookTwoDigitShow105Entry = kHud + 0x044;
+constexpr uint32_t kHookBadgePairShow = kHud + 0x048, kHookBadgePairShowEntry = kHud + 0x04C;
+constexpr uint32_t kHookThreeDigitShow = kHud + 0x050, kHookThreeDigitShowEntry = kHud + 0x054;
+constexpr uint32_t kHookIconTripletShow = kHud + 0x058, kHookIconTripletShowEntry = kHud + 0x05C;
+constexpr uint32_t kHookStageSetup = kHud + 0x060, kHookStageSetupEntry = kHud + 0x064;
+// Record table, counters and gauges.
+constexpr uint32_t kHookRecordTableShow = kHud + 0x100, kHookRecordTableShowEntry = kHud + 0x104;
+constexpr uint32_t kHookRecordTableHide = kHud + 0x108, kHookRecordTableHideEntry = kHud + 0x10C;
+constexpr uint32_t kHookTwoDigitCounter = kHud + 0x110, kHookTwoDigitCounterEntry = kHud + 0x114;
+constexpr uint32_t kHookInfoPanelShow = kHud + 0x118, kHookInfoPanelShowEntry = kHud + 0x11C;
+constexpr uint32_t kHookCountdownShow = kHud + 0x120, kHookCountdownShowEntry = kHud + 0x124;
+constexpr uint32_t kHookLevelSelect = kHud + 0x128, kHookLevelSelectEntry = kHud + 0x12C;
+constexpr uint32_t kHookStateSpriteUpdate = kHud + 0x130, kHookStateSpriteUpdateEntry = kHud + 0x134;
+constexpr uint32_t kHookGaugeFloat = kHud + 0x138, kHookGaugeFloatEntry = kHud + 0x13C;
+constexpr uint32_t kHookScreenClear = kHud + 0x140, kHookScreenClearEntry = kHud + 0x144;
+constexpr uint32_t kHookDistanceMarkers = kHud + 0x148, kHookDistanceMarkersEntry = kHud + 0x14C;
+// Selector screens.
+constexpr uint32_t kHookSelectorAnimate = kHud + 0x200, kHookSelectorAnimateEntry = kHud + 0x204;
+constexpr uint32_t kHookSelectorConfirm = kHud + 0x208, kHookSelectorConfirmEntry = kHud + 0x20C;
+constexpr uint32_t kHookSelectorFinish = kHud + 0x210, kHookSelectorFinishEntry = kHud + 0x214;
+constexpr uint32_t kHookOptionScreenSetup = kHud + 0x218, kHookOptionScreenSetupEntry = kHud + 0x21C;
+constexpr uint32_t kHookSubSelectorAnimate = kHud + 0x220, kHookSubSelectorAnimateEntry = kHud + 0x224;
+constexpr uint32_t kHookSubSelectorConfirm = kHud + 0x228, kHookSubSelectorConfirmEntry = kHud + 0x22C;
+// Times: (out string, time in 1/64 s) for the text, then the time displays.
+constexpr uint32_t kFormatTimeText = kHud + 0x300;
+constexpr uint32_t kHookPositionTimesShow = kHud + 0x308, kHookPositionTimesShowEntry = kHud + 0x30C;
+constexpr uint32_t kHookTimeListEntry = kHud + 0x310, kHookTimeListEntryEntry = kHud + 0x314;
+constexpr uint32_t kHookCapturedTimeShow = kHud + 0x318, kHookCapturedTimeShowEntry = kHud + 0x31C;
+constexpr uint32_t kHookThreeTimesShow = kHud + 0x320, kHookThreeTimesShowEntry = kHud + 0x324;
+constexpr uint32_t kHookTimePairShow = kHud + 0x328, kHookTimePairShowEntry = kHud + 0x32C;
+constexpr uint32_t kHookResultShow = kHud + 0x330, kHookResultShowEntry = kHud + 0x334;
+constexpr uint32_t kHookTwoTimesShow = kHud + 0x338, kHookTwoTimesShowEntry = kHud + 0x33C;
+// Counter, selector set-up and marker.
+constexpr uint32_t kHookHoldIndicator = kHud + 0x400, kHookHoldIndicatorEntry = kHud + 0x404;
+constexpr uint32_t kHookSelectorSetup = kHud + 0x408, kHookSelectorSetupEntry = kHud + 0x40C;
+constexpr uint32_t kHookThreeDigitCounter = kHud + 0x410, kHookThreeDigitCounterEntry = kHud + 0x414;
+constexpr uint32_t kHookTwoDigitPositioned = kHud + 0x418, kHookTwoDigitPositionedEntry = kHud + 0x41C;
+constexpr uint32_t kHookNumberText = kHud + 0x420, kHookNumberTextEntry = kHud + 0x424;
+constexpr uint32_t kHookMarker = kHud + 0x428, kHookMarkerEntry = kHud + 0x42C;
 // Loader address functions (kEmuBlock8MBAddress above).
 constexpr uint32_t kLoaderTableEntryCount = kWindow + 0xD04;  // () -> 3190
 constexpr uint32_t kLoaderTablePointer = kWindow + 0xD08;     // () -> guest address or 0
@@ -291,5 +341,9 @@ constexpr uint32_t kSoundEffectTable = kData + 0x9000;         // 169 {code, nam
 constexpr uint32_t kSoundPairedTable = kData + 0x9600;         // 26 {code, name, alternative name}
 constexpr uint32_t kSoundMusicTable = kData + 0x9800;          // 45 {code, name}
 constexpr uint32_t kSoundNameTexts = kData + 0xA000;           // the tables' names
+
+// Game data of the heads-up display handlers (values of this port, laid by generated/default;
+// layouts in hud_records.h).
+constexpr uint32_t kHudData = kData + 0xC000;
 
 }  // namespace game::resources::addr

@@ -1,7 +1,7 @@
 #pragma once
 // What this subsystem's native hook handlers share: one call's view of the emulated registers, the
-// emulated memory through the bus and the work-RAM accessors, the hook flag block, and the game's
-// float constants.
+// emulated memory through the bus and the work-RAM accessors, the hook flag block, the game's float
+// constants, and the sprite-slot operations in the handlers' own words.
 //
 // Registers and words read from emulated memory are the emulated program's: an address taken from
 // them only ever reaches the bus or the work-RAM accessors, which confine it.
@@ -92,6 +92,24 @@ inline void SetFlag32(uint8_t* base, uint32_t field, uint32_t v) { rex::Store32(
 
 // ---- The game's float constants ----
 inline float HookFloat(uint8_t* base, uint32_t offset) { return rex::LoadF32(base, addr::kHookFloats + offset); }
+
+// ---- Sprite-slot operations ----
+constexpr uint32_t kShown = 0x20000, kShownB = 0x10000;  // object flags of a shown slot
+constexpr uint32_t kImageFlags = 0x400000;              // draw flags of a digit or label image
+inline void Show(Emu& emu, uint32_t slot, uint32_t flags, uint32_t layer, uint32_t parameter) {
+  emu.Call(addr::kSpriteSlotShow, {slot, flags, layer, parameter});
+}
+inline void Show(Emu& emu, uint32_t slot) { Show(emu, slot, kShown, 7, 0); }
+inline void Reset(Emu& emu, uint32_t slot) { emu.Call(addr::kSpriteSlotReset, {slot}); }
+inline void Reset(Emu& emu, std::initializer_list<uint32_t> slots) {
+  for (uint32_t s : slots) Reset(emu, s);
+}
+inline void Pair(Emu& emu, uint32_t slot, int32_t a, int32_t b) {
+  emu.Call(addr::kSpriteSlotSetPair, {slot, uint32_t(a), uint32_t(b)});
+}
+inline void Image(Emu& emu, uint32_t slot, uint32_t key, uint32_t flags = kImageFlags) {
+  emu.Call(addr::kSpriteSlotSetImage, {slot, key, flags});
+}
 
 // Registers a handler: `int32_t Name##Body(Emu&, uint32_t entry)` does the work and gives the count.
 #define RESOURCES_HOOK(address, Name)                     \

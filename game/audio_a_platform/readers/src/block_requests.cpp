@@ -1,0 +1,184 @@
+// Block decode requests: a static pool of 32, each carrying one decoding job (input, block count,
+// outputs, one or two channels) with the decoder's histories, coefficients and scramble words, and a
+// small state machine: prepared while idle, submitted, processed, acknowledged.
+#include "game/audio_a_platform/block_request.h"
+#include "readers_internal.h"
+
+namespace game::audio_a_platform::readers {
+
+namespace {
+
+namespace br = block_request;
+using rex::Load16;
+using rex::Load32;
+using rex::Store16;
+using rex::Store32;
+
+uint32_t Request(uint32_t index) { return addr::kSndABlockPool + index * br::kBytes; }
+uint32_t State(const uint8_t* base, uint32_t r) { return Load32(base, r + br::kState); }
+
+// SndABlockPoolClear ()
+void SndABlockPoolClear(PPCContext&, uint8_t* base) {
+  rex::FillGuest(base, addr::kSndABlockPool, 0, br::kPoolSize * br::kBytes);
+}
+
+void SetCoefficients(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t cutoff, uint32_t rate) {
+  rex::CallGuest(ctx, base, addr::kSndAPredictorCoefficients,
+                 {cutoff, rate, r + br::kCoefficient1, r + br::kCoefficient2});
+}
+
+// SndABlockRequestAlloc () -> the first free request, or 0
+void SndABlockRequestAlloc(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t i = 0; i < br::kPoolSize; ++i) {
+    const uint32_t r = Request(i);
+    if (Load32(base, r + br::kInUse) != 0) continue;
+    rex::FillGuest(base, r, 0, br::kBytes);
+    Store32(base, r + br::kPoolIndex, i);
+    Store32(base, r + br::kInUse, 1);
+    SetCoefficients(ctx, base, r, uint32_t(br::kDefaultCutoff), uint32_t(br::kDefaultRate));
+    ctx.r3 = r;
+    return;
+  }
+  ctx.r3 = 0;
+}
+
+// SndABlockRequestFree (r3 = request or 0)
+void SndABlockRequestFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  if (r != 0) rex::FillGuest(base, r, 0, br::kBytes);
+}
+
+// SndABlockSetCutoff (r3 = request, r4 = sample rate, r5 = cutoff)
+void SndABlockSetCutoff(PPCContext& ctx, uint8_t* base) {
+  SetCoefficients(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r5), uint32_t(ctx.r4));
+}
+
+// SndABlockLoadHistory (r3 = request, r4 = newest[2], r5 = older[2])
+void SndABlockLoadHistory(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3), newest = uint32_t(ctx.r4), older = uint32_t(ctx.r5);
+  for (uint32_t ch = 0; ch < 2; ++ch) {
+    const uint32_t h = r + (ch == 0 ? br::kHistory0 : br::kHistory1);
+    Store16(base, h, Load16(base, newest + 2 * ch));
+    Store16(base, h + 2, Load16(base, older + 2 * ch));
+  }
+}
+
+// SndABlockSaveHistory (r3 = request, r4 = newest[2], r5 = older[2])
+void SndABlockSaveHistory(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3), newest = uint32_t(ctx.r4), older = uint32_t(ctx.r5);
+  for (uint32_t ch = 0; ch < 2; ++ch) {
+    const uint32_t h = r + (ch == 0 ? br::kHistory0 : br::kHistory1);
+    Store16(base, newest + 2 * ch, Load16(base, h));
+    Store16(base, older + 2 * ch, Load16(base, h + 2));
+  }
+}
+
+// SndABlockSetScramble (r3 = request, r4 = state, r5 = multiplier, r6 = increment)
+void SndABlockSetScramble(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  Store16(base, r + br::kScrambleState, uint16_t(ctx.r4));
+  Store16(base, r + br::kScrambleMul, uint16_t(ctx.r5));
+  Store16(base, r + br::kScrambleInc, uint16_t(ctx.r6));
+}
+
+// SndABlockGetScramble (r3 = request, r4 = out state, r5 = out multiplier, r6 = out increment)
+void SndABlockGetScramble(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  Store16(base, uint32_t(ctx.r4), Load16(base, r + br::kScrambleState));
+  Store16(base, uint32_t(ctx.r5), Load16(base, r + br::kScrambleMul));
+  Store16(base, uint32_t(ctx.r6), Load16(base, r + br::kScrambleInc));
+}
+
+// The job of a prepare (r3 = request, r4 = input, r5 = blocks, r6 = output 0, r7 = output 1) -> 1, or
+// 0 when the request is not idle.
+void Prepare(PPCContext& ctx, uint8_t* base, uint32_t kind) {
+  const uint32_t r = uint32_t(ctx.r3);
+  if (State(base, r) != br::kIdle) {
+    ctx.r3 = 0;
+    return;
+  }
+  Store32(base, r + br::kKind, kind);
+  Store32(base, r + br::kInputBlocks, uint32_t(ctx.r4));
+  Store32(base, r + br::kBlockCount, uint32_t(ctx.r5));
+  Store32(base, r + br::kOutput0, uint32_t(ctx.r6));
+  Store32(base, r + br::kOutput1, uint32_t(ctx.r7));
+  ctx.r3 = 1;
+}
+void SndABlockPrepareMono(PPCContext& ctx, uint8_t* base) { Prepare(ctx, base, br::kMono); }
+void SndABlockPreparePairs(PPCContext& ctx, uint8_t* base) { Prepare(ctx, base, br::kPairs); }
+
+// SndABlockSubmit (r3 = request)
+void SndABlockSubmit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  if (State(base, r) != br::kIdle) return;
+  Store32(base, r + br::kResult, 0);
+  Store32(base, r + br::kState, br::kSubmitted);
+}
+
+// SndABlockProcess (r3 = request): runs a submitted job to its end.
+void SndABlockProcess(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  if (State(base, r) == br::kSubmitted) Store32(base, r + br::kState, br::kRunning);
+  if (State(base, r) != br::kRunning) return;
+  const uint32_t count = Load32(base, r + br::kBlockCount);
+  const uint32_t c1 = Load16(base, r + br::kCoefficient1), c2 = Load16(base, r + br::kCoefficient2);
+  const uint32_t mul = Load16(base, r + br::kScrambleMul), inc = Load16(base, r + br::kScrambleInc);
+  int32_t result;
+  if (Load32(base, r + br::kKind) == br::kMono) {
+    result = Arg(rex::CallGuestWithStack(ctx, base, addr::kSndABlockDecodeMono,
+                                         {Load32(base, r + br::kInputBlocks), count, Load32(base, r + br::kOutput0),
+                                          r + br::kHistory0, c1, c2, r + br::kScrambleState, mul, inc}));
+  } else {
+    result = Arg(rex::CallGuestWithStack(
+        ctx, base, addr::kSndABlockDecodePairs,
+        {Load32(base, r + br::kInputBlocks), count, Load32(base, r + br::kOutput0), r + br::kHistory0,
+         Load32(base, r + br::kOutput1), r + br::kHistory1, c1, c2, r + br::kScrambleState, mul, inc}));
+    // The decoders leave an unpaired last block undecoded; the flag tells that one was handed over.
+    if (int32_t(count) > 0 && (count & 1u) != 0) Store32(base, addr::kSndABlockOddCount, 1);
+  }
+  Store32(base, r + br::kResult, uint32_t(result));
+  Store32(base, r + br::kState, br::kDone);
+}
+
+// SndABlockAcknowledge (r3 = request)
+void SndABlockAcknowledge(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  if (State(base, r) == br::kDone) Store32(base, r + br::kState, br::kIdle);
+}
+
+// SndABlockReset (r3 = request): idle, histories cleared, whatever the state.
+void SndABlockReset(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  Store32(base, r + br::kState, br::kIdle);
+  Store32(base, r + br::kHistory0, 0);
+  Store32(base, r + br::kHistory1, 0);
+}
+
+// SndABlockGetState (r3 = request) -> 0 idle, 1 submitted, 2 running, 3 done
+void SndABlockGetState(PPCContext& ctx, uint8_t* base) { ctx.r3 = State(base, uint32_t(ctx.r3)); }
+
+// SndABlockGetResult (r3 = request) -> blocks decoded by the last processing
+void SndABlockGetResult(PPCContext& ctx, uint8_t* base) {
+  SetResult(ctx, int32_t(Load32(base, uint32_t(ctx.r3) + br::kResult)));
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndABlockPoolClear, SndABlockPoolClear)
+REX_GUEST_FUNCTION(addr::kSndABlockRequestAlloc, SndABlockRequestAlloc)
+REX_GUEST_FUNCTION(addr::kSndABlockRequestFree, SndABlockRequestFree)
+REX_GUEST_FUNCTION(addr::kSndABlockSetCutoff, SndABlockSetCutoff)
+REX_GUEST_FUNCTION(addr::kSndABlockLoadHistory, SndABlockLoadHistory)
+REX_GUEST_FUNCTION(addr::kSndABlockSaveHistory, SndABlockSaveHistory)
+REX_GUEST_FUNCTION(addr::kSndABlockSetScramble, SndABlockSetScramble)
+REX_GUEST_FUNCTION(addr::kSndABlockGetScramble, SndABlockGetScramble)
+REX_GUEST_FUNCTION(addr::kSndABlockPrepareMono, SndABlockPrepareMono)
+REX_GUEST_FUNCTION(addr::kSndABlockPreparePairs, SndABlockPreparePairs)
+REX_GUEST_FUNCTION(addr::kSndABlockSubmit, SndABlockSubmit)
+REX_GUEST_FUNCTION(addr::kSndABlockProcess, SndABlockProcess)
+REX_GUEST_FUNCTION(addr::kSndABlockAcknowledge, SndABlockAcknowledge)
+REX_GUEST_FUNCTION(addr::kSndABlockReset, SndABlockReset)
+REX_GUEST_FUNCTION(addr::kSndABlockGetState, SndABlockGetState)
+REX_GUEST_FUNCTION(addr::kSndABlockGetResult, SndABlockGetResult)
+
+}  // namespace game::audio_a_platform::readers

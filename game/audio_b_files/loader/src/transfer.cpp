@@ -1,0 +1,362 @@
+// The load transfer: the device-level state machine behind every loader read. It opens a file
+// through a device (or uses a handle it is given), reads a range in device reads of limited size,
+// closes the file when asked and can unpack the data in place. Each step does what can be done now
+// and returns; an observer hears of every device call.
+#include "loader_internal.h"
+
+namespace game::audio_b_files {
+namespace {
+
+using namespace internal;
+namespace lt = load_transfer;
+
+uint32_t Get(const uint8_t* base, uint32_t t, uint32_t field) { return rex::Load32(base, t + field); }
+int32_t GetS(const uint8_t* base, uint32_t t, uint32_t field) { return int32_t(rex::Load32(base, t + field)); }
+void Set(uint8_t* base, uint32_t t, uint32_t field, uint32_t value) { rex::Store32(base, t + field, value); }
+void SetS(uint8_t* base, uint32_t t, uint32_t field, int32_t value) { rex::Store32(base, t + field, uint32_t(value)); }
+// Bytes are read as atomics: the cancel byte may be set from any thread while a step runs.
+uint8_t Byte(uint8_t* base, uint32_t t, uint32_t field) { return LoadByteAtomic(base, t + field); }
+void SetByte(uint8_t* base, uint32_t t, uint32_t field, uint8_t value) { StoreByteAtomic(base, t + field, value); }
+int64_t Get64(const uint8_t* base, uint32_t t, uint32_t field) { return int64_t(rex::Load64(base, t + field)); }
+int32_t State(const uint8_t* base, uint32_t t) { return GetS(base, t, lt::kState); }
+void SetState(uint8_t* base, uint32_t t, int32_t state) { SetS(base, t, lt::kState, state); }
+
+void Observe(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t event, int64_t position = 0, uint32_t count = 0) {
+  if (const uint32_t observer = Get(base, t, lt::kObserver); observer != 0) {
+    rex::CallGuest(ctx, base, observer,
+                   {Get(base, t, lt::kObserverArg), t, event, Get(base, t, lt::kName), Signed(position), count});
+  }
+}
+
+uint64_t Device(PPCContext& ctx, uint8_t* base, uint32_t operation, std::initializer_list<uint64_t> args) {
+  return rex::CallGuest(ctx, base, operation, args);
+}
+
+void CloseHandle(PPCContext& ctx, uint8_t* base, uint32_t t) {
+  Device(ctx, base, addr::kSndBDeviceClose, {Get(base, t, lt::kDevice), Get(base, t, lt::kHandle)});
+}
+
+void SndBLoadTransferInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  rex::FillGuest(base, t, 0, lt::kRecordSize);
+  Set(base, t, lt::kReadLimit, rex::Load32(base, addr::kLoadReadLimit));
+  ctx.r3 = t;
+}
+
+void SndBLoadTransferSetObserver(PPCContext& ctx, uint8_t* base) {
+  Set(base, W(ctx.r3), lt::kObserver, W(ctx.r4));
+  Set(base, W(ctx.r3), lt::kObserverArg, W(ctx.r5));
+}
+
+// (transfer, device, handle, close, stage-4, owner word, unpack, scratch | name, check-exists,
+// 64-bit offset, size, buffer, capacity on the stack)
+void SndBLoadTransferStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  const uint32_t name = rex::GuestArgument(ctx, base, 8);
+  const uint8_t check = uint8_t(rex::GuestArgument(ctx, base, 9));
+  const int64_t offset = int64_t(StackArgument64(ctx, base, 10));
+  const int32_t size = int32_t(rex::GuestArgument(ctx, base, 11));
+  const uint32_t buffer = rex::GuestArgument(ctx, base, 12);
+  const int32_t capacity = int32_t(rex::GuestArgument(ctx, base, 13));
+  const int32_t state = State(base, t);
+  auto refuse = [&](uint32_t message) {
+    Notice(ctx, base, kLevelError, message);
+    ctx.r3 = Signed(-1);
+  };
+  if (state != lt::kIdle && state != lt::kComplete && state != lt::kFailed) return refuse(addr::fs_text::kTransferActive);
+  if (capacity < size) return refuse(addr::fs_text::kTransferCapacity);
+  if (offset < 0) return refuse(addr::fs_text::kTransferOffset);
+  const uint32_t handle = W(ctx.r5);
+  const uint8_t close = uint8_t(ctx.r6);
+  Set(base, t, lt::kOwnerWord, W(ctx.r8));
+  Set(base, t, lt::kDevice, W(ctx.r4));
+  Set(base, t, lt::kScratch, W(ctx.r10));
+  rex::Store64(base, t + lt::kOffset, uint64_t(offset));
+  Set(base, t, lt::kName, name);
+  Set(base, t, lt::kHandle, handle);
+  SetByte(base, t, lt::kCloseOption, close);
+  SetByte(base, t, lt::kStage4, uint8_t(ctx.r7));
+  SetByte(base, t, lt::kUnpack, uint8_t(ctx.r9));
+  SetByte(base, t, lt::kCheckExists, check);
+  SetS(base, t, lt::kSize, size);
+  Set(base, t, lt::kBuffer, buffer);
+  SetS(base, t, lt::kCapacity, capacity);
+  for (uint32_t byte : {lt::kOpenedHere, lt::kCancel, lt::kReadFailed}) SetByte(base, t, byte, 0);
+  for (uint32_t word : {lt::kDone, lt::kResult, lt::kInFlight, lt::kFailureKind, lt::kFailureCode}) Set(base, t, word, 0);
+  int32_t first = lt::kOpening;
+  if (size <= 0 || capacity <= 0) {
+    if (handle != 0) {
+      if (close != 0) {
+        Observe(ctx, base, t, lt::kBeforeClose);
+        CloseHandle(ctx, base, t);
+        Observe(ctx, base, t, lt::kAfterClose);
+        Set(base, t, lt::kHandle, 0);
+      }
+      first = lt::kComplete;
+    } else if (close != 0) {
+      first = lt::kComplete;
+    }
+  }
+  SetState(base, t, first);
+  ctx.r3 = 0;
+}
+
+void SndBLoadTransferRestart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  Set(base, t, lt::kName, W(ctx.r4));
+  Set(base, t, lt::kHandle, W(ctx.r5));
+  rex::Store64(base, t + lt::kOffset, ctx.r6);
+  SetByte(base, t, lt::kOpenedHere, 0);
+  SetByte(base, t, lt::kReadFailed, 0);
+  for (uint32_t word : {lt::kDone, lt::kResult, lt::kInFlight, lt::kFailureKind, lt::kFailureCode}) Set(base, t, word, 0);
+  SetState(base, t, lt::kOpening);
+}
+
+bool Held(const uint8_t* base) { return rex::Load32(base, addr::kSndBLoadHold) != 0; }
+
+void SndBLoadTransferOpenStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  const uint32_t device = Get(base, t, lt::kDevice);
+  auto size_now = [&] { Device(ctx, base, addr::kSndBDeviceGetSize, {device, Get(base, t, lt::kHandle), t + lt::kFileSize}); };
+  if (Get(base, t, lt::kHandle) != 0) {
+    size_now();
+    SetState(base, t, lt::kReading);
+    ctx.r3 = 1;
+    return;
+  }
+  ctx.r3 = 0;
+  if (Held(base)) return;
+  if (Byte(base, t, lt::kCheckExists) != 0) {
+    rex::GuestStackFrame frame(ctx, base, 4);
+    Device(ctx, base, addr::kSndBDeviceExists, {device, Get(base, t, lt::kName), frame.Local()});
+    if (rex::Load32(base, frame.Local()) == 0) {
+      SetS(base, t, lt::kFailureKind, lt::kNotFound);
+      SetState(base, t, lt::kFailed);
+      ctx.r3 = 0;
+      return;
+    }
+  }
+  Observe(ctx, base, t, lt::kBeforeOpen);
+  const uint32_t mode = Byte(base, t, lt::kDirectOpen) == 1 ? lt::kDirectOpenMode : lt::kOpenMode;
+  const int32_t r = S(Device(ctx, base, addr::kSndBDeviceOpen, {device, Get(base, t, lt::kName), mode, 0, t + lt::kHandle}));
+  Observe(ctx, base, t, lt::kAfterOpen);
+  if (r != 0 || Get(base, t, lt::kHandle) == 0) {
+    SetS(base, t, lt::kFailureCode, r);
+    SetS(base, t, lt::kFailureKind, lt::kOpenFailed);
+    SetState(base, t, lt::kFailed);
+  } else {
+    SetByte(base, t, lt::kOpenedHere, 1);
+    size_now();
+    SetState(base, t, lt::kReading);
+  }
+  ctx.r3 = 0;
+}
+
+// A read that delivers nothing before the range is done ends the transfer with what arrived, rather
+// than asking the device again for ever; every end test is "at or past".
+void SndBLoadTransferReadStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  const uint32_t device = Get(base, t, lt::kDevice), handle = Get(base, t, lt::kHandle);
+  const int64_t offset = Get64(base, t, lt::kOffset), file_size = Get64(base, t, lt::kFileSize);
+  const int32_t size = GetS(base, t, lt::kSize), capacity = GetS(base, t, lt::kCapacity);
+  auto answer = [&] { ctx.r3 = State(base, t) == lt::kClosing ? 1 : 0; };
+  if (Get(base, t, lt::kInFlight) == 0 && Byte(base, t, lt::kCancel) == 0) {
+    const int32_t done = GetS(base, t, lt::kDone);
+    int64_t remaining = file_size - (offset + done);
+    if (remaining > 0x7FFFFFFF) remaining = 0x7FFFFFFF;
+    int64_t current = GetS(base, t, lt::kReadLimit);
+    if (int64_t(size) - done < current) current = int64_t(size) - done;
+    if (remaining < current) current = remaining;
+    if (current < 0) current = 0;
+    SetS(base, t, lt::kCurrentRead, int32_t(current));
+    if (current == 0) {
+      SetState(base, t, lt::kClosing);
+      ctx.r3 = 1;
+      return;
+    }
+    if (Held(base)) {
+      ctx.r3 = 0;
+      return;
+    }
+    Observe(ctx, base, t, lt::kBeforeRead, offset + done, uint32_t(current));
+    const int32_t r = S(Device(ctx, base, addr::kSndBDeviceRead,
+                               {device, handle, Signed(offset + done), uint64_t(current),
+                                Get(base, t, lt::kBuffer) + uint32_t(done), uint32_t(capacity - done)}));
+    if (r != 0) {
+      SetS(base, t, lt::kFailureCode, r);
+      SetByte(base, t, lt::kReadFailed, 1);
+      SetState(base, t, lt::kClosing);
+      ctx.r3 = 0;
+      return;
+    }
+    Set(base, t, lt::kInFlight, 1);
+  }
+  if (Get(base, t, lt::kInFlight) == 1) {
+    rex::GuestStackFrame frame(ctx, base, 8);
+    Device(ctx, base, addr::kSndBDeviceReadDone, {device, handle, frame.Local()});
+    if (rex::Load32(base, frame.Local()) == 0) return answer();
+    Set(base, t, lt::kInFlight, 0);
+    Device(ctx, base, addr::kSndBDeviceReadCount, {device, handle, frame.Local()});
+    const int64_t count = int64_t(rex::Load64(base, frame.Local()));
+    const int32_t before = GetS(base, t, lt::kDone);
+    Observe(ctx, base, t, lt::kAfterRead, offset + before, uint32_t(count));
+    if (count < 0) {
+      SetByte(base, t, lt::kReadFailed, 1);
+      SetS(base, t, lt::kFailureCode, -1);
+      SetState(base, t, lt::kClosing);
+      ctx.r3 = 0;
+      return;
+    }
+    const int32_t done = before + int32_t(uint32_t(count));
+    SetS(base, t, lt::kDone, done);
+    if (count == 0 || done >= size || done >= capacity || offset + done >= file_size) SetState(base, t, lt::kClosing);
+  }
+  answer();
+}
+
+void SndBLoadTransferCloseStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  const bool failed = Byte(base, t, lt::kReadFailed) != 0;
+  if (Byte(base, t, lt::kCloseOption) != 0 || (Byte(base, t, lt::kOpenedHere) != 0 && failed)) {
+    Observe(ctx, base, t, lt::kBeforeClose);
+    CloseHandle(ctx, base, t);
+    Observe(ctx, base, t, lt::kAfterClose);
+    Set(base, t, lt::kHandle, 0);
+    SetByte(base, t, lt::kOpenedHere, 0);
+  }
+  if (failed) {
+    SetS(base, t, lt::kFailureKind, lt::kReadFailedKind);
+    SetState(base, t, lt::kFailed);
+  } else if (Byte(base, t, lt::kStage4) != 0) {
+    SetState(base, t, lt::kStage4Pending);
+  } else if (Byte(base, t, lt::kUnpack) != 0) {
+    SetState(base, t, lt::kUnpacking);
+  } else {
+    Set(base, t, lt::kResult, Get(base, t, lt::kDone));
+    SetState(base, t, lt::kComplete);
+  }
+  ctx.r3 = 0;
+}
+
+// The packed bytes that arrived are expanded in place into the buffer.
+void SndBLoadTransferUnpackStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  const uint32_t buffer = Get(base, t, lt::kBuffer);
+  const int32_t done = GetS(base, t, lt::kDone), capacity = GetS(base, t, lt::kCapacity);
+  auto fail = [&](uint32_t message) {
+    Notice(ctx, base, kLevelError, message);
+    SetS(base, t, lt::kFailureKind, lt::kUnpackFailed);
+    SetState(base, t, lt::kFailed);
+  };
+  rex::GuestStackFrame frame(ctx, base, 4);
+  rex::Store32(base, frame.Local(), 0);
+  rex::CallGuest(ctx, base, addr::kSndBUnpackedSize, {buffer, uint32_t(done), frame.Local()});
+  const int32_t expanded = int32_t(rex::Load32(base, frame.Local()));
+  if (expanded <= 0 || expanded > capacity) return fail(addr::fs_text::kTransferUnpackSize);
+  const int32_t produced = S(rex::CallGuest(ctx, base, addr::kSndBUnpackInPlace,
+                                            {Get(base, t, lt::kScratch), buffer, uint32_t(done), buffer, uint32_t(expanded)}));
+  if (produced != expanded) return fail(addr::fs_text::kTransferUnpackFailed);
+  SetS(base, t, lt::kResult, expanded);
+  SetState(base, t, lt::kComplete);
+}
+
+void SndBLoadTransferApplyCancel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  switch (State(base, t)) {
+    case lt::kOpening:
+    case lt::kStage4Pending:
+    case lt::kUnpacking:
+    case lt::kFailed:
+      Set(base, t, lt::kInFlight, 0);
+      SetState(base, t, lt::kIdle);
+      break;
+    case lt::kComplete:
+      Set(base, t, lt::kInFlight, 0);
+      Set(base, t, lt::kResult, 0);
+      SetState(base, t, lt::kIdle);
+      break;
+    case lt::kReading:
+      if (Get(base, t, lt::kInFlight) == 0) SetState(base, t, lt::kClosing);
+      break;
+    case lt::kClosing:
+      if (Byte(base, t, lt::kCloseOption) != 0 || Byte(base, t, lt::kOpenedHere) != 0) {
+        CloseHandle(ctx, base, t);
+        Set(base, t, lt::kHandle, 0);
+      }
+      SetState(base, t, lt::kIdle);
+      break;
+    default: break;
+  }
+}
+
+void SndBLoadTransferStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  auto cancel = [&] {
+    if (Byte(base, t, lt::kCancel) != 0) rex::CallGuest(ctx, base, addr::kSndBLoadTransferApplyCancel, {t});
+  };
+  auto run = [&] {
+    if (State(base, t) == lt::kOpening && rex::CallGuest(ctx, base, addr::kSndBLoadTransferOpenStep, {t}) == 0) return;
+    if (State(base, t) == lt::kReading && rex::CallGuest(ctx, base, addr::kSndBLoadTransferReadStep, {t}) == 0) return;
+    switch (State(base, t)) {
+      case lt::kClosing: rex::CallGuest(ctx, base, addr::kSndBLoadTransferCloseStep, {t}); break;
+      case lt::kStage4Pending:
+        Notice(ctx, base, kLevelError, addr::fs_text::kTransferStage4);
+        SetS(base, t, lt::kFailureKind, lt::kStage4Kind);
+        SetState(base, t, lt::kFailed);
+        break;
+      case lt::kUnpacking: rex::CallGuest(ctx, base, addr::kSndBLoadTransferUnpackStep, {t}); break;
+      default: break;
+    }
+  };
+  cancel();
+  run();
+  cancel();
+}
+
+// Only a byte: the step carries the cancellation out, never in the middle of a device call.
+void SndBLoadTransferCancel(PPCContext& ctx, uint8_t* base) {
+  StoreByteAtomic(base, W(ctx.r3) + lt::kCancel, 1);
+}
+
+// Complete, failed and idle transfers are left as they are.
+void SndBLoadTransferAbort(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3);
+  const int32_t state = State(base, t);
+  if (state < lt::kOpening || state > lt::kUnpacking) return;
+  Notice(ctx, base, kLevelWarning, addr::fs_text::kTransferAbort);
+  while (State(base, t) != lt::kIdle) {
+    SetByte(base, t, lt::kCancel, 1);
+    rex::CallGuest(ctx, base, addr::kSndBLoadTransferStep, {t});
+  }
+}
+
+void SndBLoadTransferGetError(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = W(ctx.r3), kind = W(ctx.r4), code = W(ctx.r5);
+  if (kind != 0) Set(base, kind, 0, Get(base, t, lt::kFailureKind));
+  if (code != 0) Set(base, code, 0, Get(base, t, lt::kFailureCode));
+}
+
+void SndBLoadTransferGetResult(PPCContext& ctx, uint8_t* base) { ctx.r3 = Signed(GetS(base, W(ctx.r3), lt::kResult)); }
+void SndBInfoField4(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, W(ctx.r3) + 4); }
+void SndBInfoField16(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, W(ctx.r3) + 16); }
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferInit, SndBLoadTransferInit)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferSetObserver, SndBLoadTransferSetObserver)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferStart, SndBLoadTransferStart)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferRestart, SndBLoadTransferRestart)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferStep, SndBLoadTransferStep)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferOpenStep, SndBLoadTransferOpenStep)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferReadStep, SndBLoadTransferReadStep)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferCloseStep, SndBLoadTransferCloseStep)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferUnpackStep, SndBLoadTransferUnpackStep)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferApplyCancel, SndBLoadTransferApplyCancel)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferCancel, SndBLoadTransferCancel)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferAbort, SndBLoadTransferAbort)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferGetError, SndBLoadTransferGetError)
+REX_GUEST_FUNCTION(addr::kSndBLoadTransferGetResult, SndBLoadTransferGetResult)
+REX_GUEST_FUNCTION(addr::kSndBInfoField4, SndBInfoField4)
+REX_GUEST_FUNCTION(addr::kSndBInfoField16, SndBInfoField16)
+
+}  // namespace game::audio_b_files
