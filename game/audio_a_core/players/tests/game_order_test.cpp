@@ -26,7 +26,6 @@ namespace game::audio_a_core::testing {
 namespace {
 
 namespace eng = guest::audio_engine;
-namespace si = sound_info;
 namespace pt = audio_a_platform::plat_thread;
 
 constexpr uint64_t kTickNs = 17'000'000;
@@ -52,13 +51,6 @@ class GameOrderTest : public LibraryTest {
       }
       rex::thread::Sleep(uint64_t(uint32_t(c.r3)) * 1000);
     });
-    // The WAVE probe and decode step belong to the sound-file readers: a probe of the two tags and
-    // a 16-bit decode that keeps the decode contract stand in for them.
-    FakeAt(platform::kSndAIsChunkedHeader).Does([](PPCContext& c, uint8_t* b) {
-      const uint8_t* p = b + uint32_t(c.r3);
-      c.r3 = std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WAVE", 4) == 0 ? 1 : 0;
-    });
-    FakeAt(platform::kSndAChunkedDecode).Does([](PPCContext& c, uint8_t* b) { DecodePcm16(c, b, uint32_t(c.r3)); });
     // The game's allocator, through which the output module makes its voices.
     FakeAt(kGameAlloc).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t block = Alloc(uint32_t(c.r4));
@@ -76,30 +68,6 @@ class GameOrderTest : public LibraryTest {
     std::error_code ec;
     std::filesystem::remove_all(game_, ec);
     std::filesystem::remove_all(user_, ec);
-  }
-
-  static void DecodePcm16(PPCContext& c, uint8_t* b, uint32_t info) {
-    using rex::Load32;
-    if (Load32(b, info + si::kDecodeState) != uint32_t(si::kInputReady)) return;
-    const uint32_t out = uint32_t(rex::CallGuest(c, b, Load32(b, info + si::kProvider),
-                                                 {Load32(b, info + si::kProviderUser), info + si::kJobWriteOffset,
-                                                  info + si::kJobContiguous, info + si::kJobRemaining}));
-    const uint32_t at = Load32(b, info + si::kJobWriteOffset), channels = rex::Load8(b, info + si::kChannels);
-    const int32_t n = std::max(0, std::min({int32_t(Load32(b, info + si::kJobContiguous)),
-                                            int32_t(Load32(b, info + si::kJobInputUnits)),
-                                            int32_t(Load32(b, info + si::kJobRemaining))}));
-    const uint32_t in = Load32(b, info + si::kJobInput), span = Load32(b, info + si::kRingSpanSamples);
-    for (uint32_t i = 0; i < uint32_t(n); ++i) {
-      for (uint32_t ch = 0; ch < channels; ++ch) {
-        const uint32_t p = in + 2 * (i * channels + ch);
-        rex::Store16(b, out + 2 * (ch * span + at + i), uint16_t(rex::Load8(b, p) | rex::Load8(b, p + 1) << 8));
-      }
-    }
-    rex::Store32(b, info + si::kBlockSamples, uint32_t(n));
-    rex::Store32(b, info + si::kBlockInputBytes, uint32_t(n) * channels * 2);
-    rex::CallGuest(c, b, Load32(b, info + si::kConsumer),
-                   {Load32(b, info + si::kConsumerUser), uint32_t(n) * channels * 2, uint32_t(n)});
-    rex::Store32(b, info + si::kDecodeState, uint32_t(si::kBlockFinished));
   }
 
   // Every file worker that exists has begun, and every one told to stop has ended.
@@ -127,121 +95,160 @@ class GameOrderTest : public LibraryTest {
   std::set<uint32_t> live_;
 };
 
-TEST_F(GameOrderTest, AWaveFilePlaysToItsEndAndTheEngineOutputsItsSamples) {
+// What a player made of a file, played to its end in the game's order and shut down again.
+struct Played {
+  std::vector<int32_t> states;
+  int32_t length = 0, rate = 0, position = 0, time = 0;
+  std::vector<float> left, right;
+};
+
+class PlayToTheEndTest : public GameOrderTest {
+ protected:
+  Played PlayToTheEnd(const std::string& file) {
+    Played p;
+    eng::SetDefaultOutputChannels(2);
+    const uint32_t out = Alloc(8);
+    EXPECT_EQ(Run(guest::kAudioEngineCreate, {out, 0, 0}), 0u);
+    const uint32_t engine = rex::Load32(base(), out);
+    EXPECT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine, eng::kEngineCreateMasteringVoice, {out + 4, 0, 48000, 0, 0, 0})),
+              0u);
+    const uint32_t device = rex::Load32(base(), out + 4);
+    const uint32_t name = Text("game:\\" + file), area = Area(143844, 40), values = Alloc(16);
+    std::atomic<int> phase{0};  // 1 once everything is queued, 2 when the game is done
+    std::thread game = OnHostThread([&](PPCContext& c) {
+      uint8_t* b = base();
+      G(c, b, addr::kSndAFileModuleInit, {0});
+      EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputInit, {engine, device})), 0);
+      EXPECT_EQ(G(c, b, addr::kSndAStartThreads, {2, 0}), 1u);
+      G(c, b, addr::kSndASetAllocCallback, {kGameAlloc, 0x77});
+      G(c, b, addr::kSndASetFreeCallback, {kGameFree, 0x77});
+      G(c, b, addr::kSndAInit);
+      const uint32_t player = G(c, b, addr::kSndACreatePlayer, {2, area, 143844});
+      EXPECT_NE(player, 0u);
+      c.f1 = 1.0;
+      G(c, b, addr::kSndASetPlayerPrefetch, {player, 0, 2, 48000});
+      G(c, b, addr::kSndAPlayerPrepareNamed, {player, name});
+      G(c, b, addr::kSndASetPlayerVolume, {player, 0});
+      // Every frame, as the sound layer asks.
+      for (int frame = 0; frame < 2000; ++frame) {
+        const int32_t state = int32_t(G(c, b, addr::kSndAGetPlayerState, {player}));
+        if (p.states.empty() || p.states.back() != state) p.states.push_back(state);
+        if (state >= pl::kDraining) phase = std::max(phase.load(), 1);
+        if (state == pl::kEnded || state == pl::kFailed) break;
+        rex::thread::Sleep(16000);
+      }
+      p.length = int32_t(G(c, b, addr::kSndAGetPlayerLength, {player}));
+      p.rate = int32_t(G(c, b, addr::kSndAGetPlayerSampleRate, {player}));
+      G(c, b, addr::kSndAGetPlayerPosition, {player, values, values + 4});
+      p.position = int32_t(rex::Load32(b, values));
+      p.time = int32_t(G(c, b, addr::kSndAGetPlayerTime, {player}));
+      // The shutdown, with the player and its voice still there: finishes are refused first.
+      G(c, b, addr::kSndAFileModuleFinish);
+      EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputFinish)), -1);
+      G(c, b, addr::kSndAFinish);
+      EXPECT_EQ(G(c, b, addr::kSndAStopThreads), 1u);
+      EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputFinish)), 0);
+      G(c, b, addr::kSndAFileModuleFinish);
+      phase = 2;
+      rex::thread::Sleep(1000);
+    });
+    // The clock moves a tick at a time; once all is queued the engine renders, frames every tick.
+    while (phase != 2) {
+      AdvanceClock(kTickNs);
+      if (phase == 1) EXPECT_TRUE(audio().Pull(4));
+      std::this_thread::yield();
+    }
+    for (int i = 0; i < 100; ++i) AdvanceClock(kTickNs);
+    game.join();
+    for (const auto& frame : audio().Frames()) {
+      p.left.insert(p.left.end(), frame.begin(), frame.begin() + eng::kFrameSamples);
+      p.right.insert(p.right.end(), frame.begin() + eng::kFrameSamples, frame.begin() + 2 * eng::kFrameSamples);
+    }
+    return p;
+  }
+
+  // The player went from opening to ended, and nothing is left after the shutdown: no thread, lock,
+  // file slot, voice or block; the only reports are those of the two finishes refused first.
+  void ExpectPlayedAndShutDown(const Played& p) {
+    ASSERT_FALSE(p.states.empty());
+    EXPECT_EQ(p.states.front(), pl::kOpening);
+    EXPECT_EQ(p.states.back(), pl::kEnded);
+    EXPECT_TRUE(std::is_sorted(p.states.begin(), p.states.end()));
+    EXPECT_NE(std::find(p.states.begin(), p.states.end(), pl::kPlaying), p.states.end());
+    EXPECT_EQ(TakeSink(), (std::vector<std::string>{"file layer finish refused: the library still runs",
+                                                     "output module finish refused: the library still runs"}));
+    EXPECT_EQ(rex::Load32(base(), addr::kThreadRefs), 0u);
+    EXPECT_EQ(rex::Load32(base(), addr::kGlobalLockRefs), 0u);
+    EXPECT_EQ(rex::Load32(base(), addr::kGlobalLock), 0u);
+    EXPECT_EQ(rex::Load32(base(), platform::kPlatformStartCount), 0u);
+    EXPECT_EQ(rex::Load32(base(), platform::kOutputRefs), 0u);
+    EXPECT_EQ(rex::Load32(base(), addr::kPrefixListRefs), 0u);
+    EXPECT_EQ(rex::Load32(base(), addr::kInitCount), 0u);
+    EXPECT_TRUE(Cleared(addr::kPlayers, pl::kCount * pl::kBytes));
+    std::lock_guard lock(blocks_mutex_);
+    EXPECT_TRUE(live_.empty());
+  }
+
+  // Output channel d is input channel d through the matrix (full gain on its own side, none across),
+  // against the reference's 16-bit stereo frames: a WAVE file read by python, or raw s16le.
+  std::string CompareWithReference(const Played& p, const std::filesystem::path& reference) {
+    rex::testing::OracleFiles files;
+    files.WriteFloats("left.f32", p.left);
+    files.WriteFloats("right.f32", p.right);
+    const auto compare = support::testing::RunPython(
+        "import wave, numpy as np\n"
+        "ref = '" + reference.string() + "'\n"
+        "if ref.endswith('.wav'):\n"
+        "    w = wave.open(ref)\n"
+        "    raw = w.readframes(w.getnframes())\n"
+        "else:\n"
+        "    raw = open(ref, 'rb').read()\n"
+        "x = np.frombuffer(raw, dtype='<i2').reshape(-1, 2) / 32768.0\n"
+        "d = '" + files.folder().string() + "'\n"
+        "out = [np.fromfile(d + '/left.f32', dtype='<f4'), np.fromfile(d + '/right.f32', dtype='<f4')]\n"
+        "start = int(np.argmax(np.abs(out[0]) > 0)) - int(np.argmax(np.abs(x[:, 0]) > 0))\n"
+        "ok = start >= 0 and len(out[0]) >= start + len(x)\n"
+        "worst = max(float(np.max(np.abs(out[c][start:start + len(x)] - x[:, c]))) for c in (0, 1)) if ok else -1\n"
+        "rest = float(np.max(np.abs(np.concatenate([out[0][start + len(x):], out[1][start + len(x):]])), initial=0))\n"
+        "print('ok' if ok and worst < 1e-6 and rest < 1e-6 else 'start %d worst %g rest %g' % (start, worst, rest))\n",
+        "");
+    return compare.ok ? compare.out : "the oracle did not run";
+  }
+};
+
+TEST_F(PlayToTheEndTest, AWaveFilePlaysToItsEndAndTheEngineOutputsItsSamples) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
   const std::filesystem::path wav = game_ / "music.wav";
   ASSERT_EQ(std::system(("sox -n -r 48000 -c 2 -b 16 -e signed-integer '" + wav.string() +
                          "' synth 0.3 sine 440 sine 1000 gain -3 2>/dev/null").c_str()),
             0);
-  eng::SetDefaultOutputChannels(2);
-  const uint32_t out = Alloc(8);
-  ASSERT_EQ(Run(guest::kAudioEngineCreate, {out, 0, 0}), 0u);
-  const uint32_t engine = rex::Load32(base(), out);
-  ASSERT_EQ(uint32_t(rex::CallVirtual(ctx, base(), engine, eng::kEngineCreateMasteringVoice, {out + 4, 0, 48000, 0, 0, 0})), 0u);
-  const uint32_t device = rex::Load32(base(), out + 4);
-  const uint32_t name = Text("game:\\music.wav"), area = Area(143844, 40), values = Alloc(16);
-
-  std::atomic<int> phase{0};  // 1 once everything is queued, 2 when the game is done
-  std::vector<int32_t> states;
-  int32_t length = 0, rate = 0, position = 0, time = 0;
-  std::thread game = OnHostThread([&](PPCContext& c) {
-    uint8_t* b = base();
-    G(c, b, addr::kSndAFileModuleInit, {0});
-    EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputInit, {engine, device})), 0);
-    EXPECT_EQ(G(c, b, addr::kSndAStartThreads, {2, 0}), 1u);
-    G(c, b, addr::kSndASetAllocCallback, {kGameAlloc, 0x77});
-    G(c, b, addr::kSndASetFreeCallback, {kGameFree, 0x77});
-    G(c, b, addr::kSndAInit);
-    const uint32_t player = G(c, b, addr::kSndACreatePlayer, {2, area, 143844});
-    EXPECT_NE(player, 0u);
-    c.f1 = 1.0;
-    G(c, b, addr::kSndASetPlayerPrefetch, {player, 0, 2, 48000});
-    G(c, b, addr::kSndAPlayerPrepareNamed, {player, name});
-    G(c, b, addr::kSndASetPlayerVolume, {player, 0});
-    // Every frame, as the sound layer asks.
-    for (int frame = 0; frame < 20000; ++frame) {
-      const int32_t state = int32_t(G(c, b, addr::kSndAGetPlayerState, {player}));
-      if (states.empty() || states.back() != state) states.push_back(state);
-      if (state >= pl::kDraining) phase = std::max(phase.load(), 1);
-      if (state == pl::kEnded || state == pl::kFailed) break;
-      rex::thread::Sleep(16000);
-    }
-    length = int32_t(G(c, b, addr::kSndAGetPlayerLength, {player}));
-    rate = int32_t(G(c, b, addr::kSndAGetPlayerSampleRate, {player}));
-    G(c, b, addr::kSndAGetPlayerPosition, {player, values, values + 4});
-    position = int32_t(rex::Load32(b, values));
-    time = int32_t(G(c, b, addr::kSndAGetPlayerTime, {player}));
-    // The shutdown, with the player and its voice still there: finishes are refused first.
-    G(c, b, addr::kSndAFileModuleFinish);
-    EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputFinish)), -1);
-    G(c, b, addr::kSndAFinish);
-    EXPECT_EQ(G(c, b, addr::kSndAStopThreads), 1u);
-    EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputFinish)), 0);
-    G(c, b, addr::kSndAFileModuleFinish);
-    phase = 2;
-    rex::thread::Sleep(1000);
-  });
-  // The clock moves a tick at a time; once all is queued the engine renders, a frame per tick.
-  while (phase != 2) {
-    AdvanceClock(kTickNs);
-    if (phase == 1) ASSERT_TRUE(audio().Pull(4));
-    std::this_thread::yield();
-  }
-  for (int i = 0; i < 100; ++i) AdvanceClock(kTickNs);
-  game.join();
-
-  // The only reports are those of the two finishes refused while the library ran.
-  EXPECT_EQ(TakeSink(), (std::vector<std::string>{"file layer finish refused: the library still runs",
-                                                   "output module finish refused: the library still runs"}));
-  ASSERT_FALSE(states.empty());
-  EXPECT_EQ(states.front(), pl::kOpening);
-  EXPECT_EQ(states.back(), pl::kEnded);
-  EXPECT_TRUE(std::is_sorted(states.begin(), states.end()));
-  EXPECT_NE(std::find(states.begin(), states.end(), pl::kPlaying), states.end());
-
+  const Played p = PlayToTheEnd("music.wav");
+  ExpectPlayedAndShutDown(p);
   // The file's own numbers, as python reads them.
   const auto numbers = support::testing::RunPython(
       "import wave\nw = wave.open('" + wav.string() +
           "')\nn, r = w.getnframes(), w.getframerate()\nprint(n, r, n * 1000 // r)\n",
       "");
   ASSERT_TRUE(numbers.ok);
-  EXPECT_EQ(numbers.out, std::to_string(length) + " " + std::to_string(rate) + " " + std::to_string(time) + "\n");
-  EXPECT_EQ(position, length);
+  EXPECT_EQ(numbers.out, std::to_string(p.length) + " " + std::to_string(p.rate) + " " + std::to_string(p.time) + "\n");
+  EXPECT_EQ(p.position, p.length);
+  EXPECT_EQ(CompareWithReference(p, wav), "ok\n");
+}
 
-  // Output channel d is input channel d through the matrix: full gain on its own side, none across.
-  rex::testing::OracleFiles files;
-  std::vector<float> left, right;
-  for (const auto& frame : audio().Frames()) {
-    left.insert(left.end(), frame.begin(), frame.begin() + eng::kFrameSamples);
-    right.insert(right.end(), frame.begin() + eng::kFrameSamples, frame.begin() + 2 * eng::kFrameSamples);
-  }
-  files.WriteFloats("left.f32", left);
-  files.WriteFloats("right.f32", right);
-  const auto compare = support::testing::RunPython(
-      "import wave, numpy as np\n"
-      "w = wave.open('" + wav.string() + "')\n"
-      "x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, 2) / 32768.0\n"
-      "d = '" + files.folder().string() + "'\n"
-      "out = [np.fromfile(d + '/left.f32', dtype='<f4'), np.fromfile(d + '/right.f32', dtype='<f4')]\n"
-      "start = int(np.argmax(np.abs(out[0]) > 0)) - int(np.argmax(np.abs(x[:, 0]) > 0))\n"
-      "worst = max(float(np.max(np.abs(out[c][start:start + len(x)] - x[:, c]))) for c in (0, 1))\n"
-      "rest = float(np.max(np.abs(np.concatenate([out[0][start + len(x):], out[1][start + len(x):]])), initial=0))\n"
-      "print('ok' if start >= 0 and len(out[0]) >= start + len(x) and worst < 1e-6 and rest < 1e-6 else\n"
-      "      'start %d worst %g rest %g' % (start, worst, rest))\n",
-      "");
-  ASSERT_TRUE(compare.ok);
-  EXPECT_EQ(compare.out, "ok\n");
-
-  // Nothing is left: no thread, lock, file slot, voice or block.
-  EXPECT_EQ(rex::Load32(base(), addr::kThreadRefs), 0u);
-  EXPECT_EQ(rex::Load32(base(), addr::kGlobalLockRefs), 0u);
-  EXPECT_EQ(rex::Load32(base(), addr::kGlobalLock), 0u);
-  EXPECT_EQ(rex::Load32(base(), platform::kPlatformStartCount), 0u);
-  EXPECT_EQ(rex::Load32(base(), platform::kOutputRefs), 0u);
-  EXPECT_EQ(rex::Load32(base(), addr::kPrefixListRefs), 0u);
-  EXPECT_TRUE(Cleared(addr::kPlayers, pl::kCount * pl::kBytes));
-  EXPECT_TRUE(live_.empty());
-  EXPECT_EQ(rex::Load32(base(), addr::kInitCount), 0u);
+TEST_F(PlayToTheEndTest, AMuLawSunFilePlaysAsFfmpegDecodesIt) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  const std::filesystem::path au = game_ / "music.au", reference = user_ / "reference.raw";
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i 'sine=frequency=440:duration=0.25:sample_rate=48000' "
+                         "-ac 2 -ar 48000 -c:a pcm_mulaw -y '" + au.string() + "'").c_str()),
+            0);
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -i '" + au.string() + "' -f s16le -c:a pcm_s16le -y '" +
+                         reference.string() + "'").c_str()),
+            0);
+  const Played p = PlayToTheEnd("music.au");
+  ExpectPlayedAndShutDown(p);
+  EXPECT_EQ(p.length, int32_t(std::filesystem::file_size(reference) / 4));
+  EXPECT_EQ(p.rate, 48000);
+  EXPECT_EQ(CompareWithReference(p, reference), "ok\n");
 }
 
 // Run it in the ThreadSanitizer build (CORVANE_TSAN): host threads read files through data handles

@@ -1,7 +1,6 @@
 #pragma once
 // The fixture of the players' and the library frame's tests: the library started as the resource
-// manager starts it (SndAInit), with a block decoder record for every description, and every report
-// that reaches the platform error sink captured.
+// manager starts it (SndAInit), and every report that reaches the platform error sink captured.
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,8 +28,6 @@ class LibraryTest : public rex::testing::GuestTest {
       std::lock_guard lock(sink_mutex_);
       sink_.push_back(rex::LoadString(b, uint32_t(c.r4), 1024));
     });
-    // The block decoder is the readers' own: a distinct handle for every description will do.
-    FakeAt(platform::kSndABlockRequestAlloc).Does([this](PPCContext& c, uint8_t*) { c.r3 = 0x4E000000u + 0x100 * ++decoders_; });
     if (start_library_) Run(addr::kSndAInit);
   }
   void TearDown() override {
@@ -75,7 +72,6 @@ class LibraryTest : public rex::testing::GuestTest {
   }
 
   bool start_library_ = true;
-  uint32_t decoders_ = 0;
 
  private:
   std::mutex sink_mutex_;
