@@ -92,6 +92,7 @@ class MpegTest : public rex::testing::GuestTest {
     capacity_ = capacity;
     fed_ = std::min(fed, in_size_);
     in_pos_ = in_freed_ = 0;
+    in_locked_ = false;
   }
   void Feed(uint32_t more) { fed_ = std::min(in_size_, fed_ + more); }
   uint32_t InReadable() const {
