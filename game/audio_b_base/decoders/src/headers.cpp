@@ -83,6 +83,11 @@ void SndBMpegFindSync(PPCContext& ctx, uint8_t* base) {
   uint32_t window = ReadBits(ctx, base, r, 12);
   const uint32_t source = Get(base, r, reader::kSource);
   for (;;) {
+    // The end marker may be the very last bytes of the input: it is looked for before the end test.
+    if (window == kEndMarker) {
+      ctx.r3 = 2;
+      return;
+    }
     if (Get(base, r, reader::kBitCount) == 0 && int32_t(Get(base, r, reader::kBytesLeft)) <= 0 &&
         Available(ctx, base, source, adapter::kSideRead) == 0) {
       ctx.r3 = uint64_t(int64_t(-1));
@@ -90,10 +95,6 @@ void SndBMpegFindSync(PPCContext& ctx, uint8_t* base) {
     }
     if ((window & 0xFFF) == 0xFFF) {
       ctx.r3 = 1;
-      return;
-    }
-    if (window == kEndMarker) {
-      ctx.r3 = 2;
       return;
     }
     window = (window << 4) | ReadBits(ctx, base, r, 4);
