@@ -5,6 +5,7 @@
 // Worker threads create decoders concurrently, so the table references and the one-time build are
 // counted under one lock.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -39,7 +40,31 @@ void BuildSynthTables(uint8_t* base) {
     rex::StoreF32(base, window + 4 * i, float(double(rex::LoadF32(base, window + 4 * i)) * scale));
   Set(base, d::kMatrixTablePtr, 0,
       MoveUp(base, Get(base, d::kMatrixSourcePtr, 0), 4 * synth::kMatrixRows * synth::kMatrixColumns));
+  static std::atomic<uint32_t> generations{0};
+  Set(base, d::kSynthGeneration, 0, ++generations);
   Set(base, d::kSynthBuilt, 0, 1);
+}
+
+// The built tables are read-only once built: each thread keeps a host copy of the ones it last used,
+// taken again when the tables were built anew.
+struct HostTables {
+  uint32_t generation = 0, window = 0, matrix = 0;
+  float d[synth::kWindowValues];
+  float n[synth::kMatrixRows * synth::kMatrixColumns];
+};
+const HostTables* Cached(const uint8_t* base) {
+  if (Get(base, d::kSynthBuilt, 0) != 1) return nullptr;
+  thread_local HostTables t;
+  const uint32_t g = Get(base, d::kSynthGeneration, 0);
+  if (t.generation != g) {
+    t.window = Get(base, d::kWindowTablePtr, 0);
+    t.matrix = Get(base, d::kMatrixTablePtr, 0);
+    for (uint32_t i = 0; i < synth::kWindowValues; ++i) t.d[i] = rex::LoadF32(base, t.window + 4 * i);
+    for (uint32_t i = 0; i < synth::kMatrixRows * synth::kMatrixColumns; ++i)
+      t.n[i] = rex::LoadF32(base, t.matrix + 4 * i);
+    t.generation = g;
+  }
+  return &t;
 }
 void SndBMpegSynthTablesBuild(PPCContext&, uint8_t* base) {
   std::lock_guard lock(TablesLock());
@@ -73,7 +98,10 @@ float Dot32(const float* a, const float* b) {
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
   float s[32], row[32], ones[32];
   for (uint32_t k = 0; k < 32; ++k) s[k] = rex::LoadF32(base, samples + 4 * k), ones[k] = 1.0f;
+  const HostTables* t = Cached(base);
+  const float* host = t != nullptr && t->matrix == matrix ? t->n : nullptr;
   const auto dot = [&](uint32_t i) {
+    if (host != nullptr) return Dot32(host + i * 32, s);
     for (uint32_t k = 0; k < 32; ++k) row[k] = rex::LoadF32(base, matrix + 4 * (i * 32 + k));
     return Dot32(row, s);
   };
@@ -101,15 +129,24 @@ void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, ui
   slot &= 15;
   const uint32_t ring = position - 4 * slot * 64;
   const float g = rex::LoadF32(base, d::kOutputFactor);
-  float dwin[512];
-  for (uint32_t i = 0; i < 512; ++i) dwin[i] = rex::LoadF32(base, window + 4 * i);
+  float copy[512];
+  const HostTables* t = Cached(base);
+  const float* dwin = copy;
+  if (t != nullptr && t->window == window)
+    dwin = t->d;
+  else
+    for (uint32_t i = 0; i < 512; ++i) copy[i] = rex::LoadF32(base, window + 4 * i);
   uint32_t seg[16];
   for (uint32_t s = 0; s < 16; ++s) seg[s] = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + s)) & 1023;
+  // The sixteen 32-value segments the sum reads, each whole inside the ring.
+  float v[16][32];
+  for (uint32_t k = 0; k < 16; ++k)
+    for (uint32_t j = 0; j < 32; ++j) v[k][j] = rex::LoadF32(base, ring + 4 * ((seg[k] + j) & 1023));
   for (uint32_t j = 0; j < 32; ++j) {
     float sum = 0.0f;
     for (uint32_t i = 0; i < 8; ++i) {
-      sum += dwin[64 * i + j] * rex::LoadF32(base, ring + 4 * ((seg[2 * i] + j) & 1023));
-      sum += dwin[64 * i + 32 + j] * rex::LoadF32(base, ring + 4 * ((seg[2 * i + 1] + j) & 1023));
+      sum += dwin[64 * i + j] * v[2 * i][j];
+      sum += dwin[64 * i + 32 + j] * v[2 * i + 1][j];
     }
     rex::StoreF32(base, output + 4 * j, g * sum);
   }

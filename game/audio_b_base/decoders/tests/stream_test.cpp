@@ -84,12 +84,13 @@ class StreamTest : public MpegTest {
     MpegTest::SetUp();
     Call(d::kSndBMpegTablesAcquire);
   }
-  // Puts a seeded random window into the built table, so the output carries every step's work.
+  // Builds the tables again from a seeded random window, so the output carries every step's work.
   void RandomWindow() {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-0.05f, 0.05f);
-    const uint32_t w = rex::Load32(base(), d::kWindowTablePtr);
-    for (uint32_t i = 0; i < 512; ++i) rex::StoreF32(base(), w + 4 * i, u(rng));
+    for (uint32_t i = 0; i < 512; ++i) rex::StoreF32(base(), d::kWindowStorage + 4 * i, u(rng));
+    rex::Store32(base(), d::kSynthBuilt, 0);
+    Call(d::kSndBMpegSynthTablesBuild);
   }
   // Runs a front over the input through a ring of `capacity` bytes fed `piece` bytes per step (0: all
   // at once); answers the steps taken until state 3.

@@ -481,6 +481,9 @@ constexpr uint32_t kMatrixTablePtr = kData + 0x01C;  // built, 32-byte aligned
 constexpr uint32_t kWindowTablePtr = kData + 0x020;  // built, 32-byte aligned, scaled
 constexpr uint32_t kSynthBuilt = kData + 0x024;
 constexpr uint32_t kIdentificationPtr = kData + 0x028;
+// A number unique to each build of the synthesis tables in this process, so a thread's host copy of
+// the built tables knows when it is stale.
+constexpr uint32_t kSynthGeneration = kData + 0x02C;
 // The four table descriptions {pointer, second word}: class, scale factor, matrix source, window source.
 constexpr uint32_t kClassTablePair = kData + 0x040;
 constexpr uint32_t kScaleFactorTablePair = kData + 0x048;
