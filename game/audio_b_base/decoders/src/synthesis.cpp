@@ -6,6 +6,8 @@
 // counted under one lock.
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 
@@ -138,18 +140,22 @@ void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, ui
     for (uint32_t i = 0; i < 512; ++i) copy[i] = rex::LoadF32(base, window + 4 * i);
   uint32_t seg[16];
   for (uint32_t s = 0; s < 16; ++s) seg[s] = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + s)) & 1023;
-  // The sixteen 32-value segments the sum reads, each whole inside the ring.
+  // The sixteen 32-value segments the sum reads, each whole inside the ring (their starts are
+  // multiples of 32), taken in as host floats.
   float v[16][32];
-  for (uint32_t k = 0; k < 16; ++k)
-    for (uint32_t j = 0; j < 32; ++j) v[k][j] = rex::LoadF32(base, ring + 4 * ((seg[k] + j) & 1023));
-  for (uint32_t j = 0; j < 32; ++j) {
-    float sum = 0.0f;
-    for (uint32_t i = 0; i < 8; ++i) {
-      sum += dwin[64 * i + j] * v[2 * i][j];
-      sum += dwin[64 * i + 32 + j] * v[2 * i + 1][j];
-    }
-    rex::StoreF32(base, output + 4 * j, g * sum);
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint8_t* from = rex::HostPtr(base, ring + 4 * (seg[k] & ~31u));
+    uint32_t words[32];
+    std::memcpy(words, from, sizeof words);
+    for (uint32_t j = 0; j < 32; ++j) v[k][j] = std::bit_cast<float>(__builtin_bswap32(words[j]));
   }
+  // Four outputs per pass and more: every output's taps are still summed in rising order.
+  float sum[32] = {};
+  for (uint32_t i = 0; i < 8; ++i) {
+    for (uint32_t j = 0; j < 32; ++j) sum[j] += dwin[64 * i + j] * v[2 * i][j];
+    for (uint32_t j = 0; j < 32; ++j) sum[j] += dwin[64 * i + 32 + j] * v[2 * i + 1][j];
+  }
+  for (uint32_t j = 0; j < 32; ++j) rex::StoreF32(base, output + 4 * j, g * sum[j]);
 }
 void SndBMpegSynthesisWindow(PPCContext& ctx, uint8_t* base) {
   Window(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
