@@ -5,16 +5,6 @@
 namespace game::bridges {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN(addr::kScan36ByteRecords, Scan36ByteRecords)
-
-// The post-effect target: none exists, so the frame draws straight to the screen.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kPostEffectGet, PostEffectGet, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kPostEffectSetup, PostEffectSetup)
-GUEST_NEIGHBOUR_STANDIN(addr::kPostEffectBegin, PostEffectBegin)
-GUEST_NEIGHBOUR_STANDIN(addr::kPostEffectEnd, PostEffectEnd)
-GUEST_NEIGHBOUR_STANDIN(addr::kPostEffectDraw, PostEffectDraw)
-GUEST_NEIGHBOUR_STANDIN(addr::kPostEffectRelease, PostEffectRelease)
-
 // The mode's frame logic: no state block, no mode-0 state, no run record.
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRunRestart, StateRunRestart)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroRunFinished, ModeZeroRunFinished)

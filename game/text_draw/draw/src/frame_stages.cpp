@@ -193,9 +193,9 @@ void ClearStageRun(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, gx::kGlClear, {gl::kClearColourAndDepth});
 }
 
-// () the post-effect target's static render target at exit.
+// () at exit: the static render target, the draw target's member (the post-effect target's).
 void RenderTargetDestroyStatic(PPCContext& ctx, uint8_t* base) {
-  const uint32_t target = bridges::addr::kPostEffectStaticTarget;
+  const uint32_t target = bridges::addr::kDrawTargetRenderTarget;
   rex::Store32(base, target, addr::kRenderTargetVtable);
   Call(ctx, base, addr::kRenderTargetRelease, {target});
 }

@@ -1,5 +1,6 @@
 // Render targets: texture keys from the serial, framebuffers per mip level, failures and release.
 #include "draw_test.h"
+#include "game/bridges/addresses.h"
 
 namespace game::text_draw::testing {
 namespace {
@@ -126,6 +127,25 @@ TEST_F(RenderTargetTest, BindRefusesIndicesPastTheLastFramebuffer) {
   Call(addr::kRenderTargetUnbind, {target_});
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"GlBindFramebuffer(8D40,101)", "GlFramebufferOptions(101,1,2,3)",
                                                  "GlBindFramebuffer(8D40,0)"}));
+}
+
+// The exit-time destructor takes no argument: it works on the draw target's member, and gives back
+// what that member holds.
+TEST_F(RenderTargetTest, TheStaticDestructorReleasesTheDrawTargetsMember) {
+  const uint32_t member = bridges::addr::kDrawTargetRenderTarget;
+  const uint32_t saved = target_;
+  target_ = member;
+  Call(addr::kRenderTargetConstruct, {member});
+  ASSERT_EQ(Create(0, 0x1908, 0x81A6), 0);
+  rex::Store32(base(), member, 0xDEAD);
+  TakeLog();
+  Call(addr::kRenderTargetDestroyStatic, {saved});  // a stray r3 is not what it destroys
+  EXPECT_EQ(Field(0), addr::kRenderTargetVtable);
+  EXPECT_EQ(Field(rt::kColorTexture), 0u);
+  EXPECT_EQ(Field(rt::kDepthTexture), 0u);
+  EXPECT_EQ(Field(rt::kFramebuffers), 0u);
+  EXPECT_TRUE(heap_blocks_.empty());
+  EXPECT_EQ(int32_t(Field(rt::kFramebufferLast)), -1);
 }
 
 }  // namespace

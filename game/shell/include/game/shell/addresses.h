@@ -353,6 +353,9 @@ constexpr uint32_t kTextLineShadowed = kWindow + 0xA1C;
 constexpr uint32_t kCreditsLineDrawPlus = kWindow + 0xA20;
 constexpr uint32_t kCreditsLineDrawMinus = kWindow + 0xA24;
 constexpr uint32_t kCreditsLineDrawPlain = kWindow + 0xA28;
+
+// ---- The shell's global registry task ----
+constexpr uint32_t kShellTaskStart = kWindow + 0xB00;  // (parameter) -> the task, or 0
 constexpr uint32_t kCreditsRollVtable = kData + 0x3800;       // six slots
 constexpr uint32_t kCreditsLines = kData + 0x3840;            // 522 text pointers, in roll order
 constexpr uint32_t kCreditsLineCount = 522;

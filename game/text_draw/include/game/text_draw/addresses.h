@@ -25,6 +25,7 @@ constexpr uint32_t kConvertShiftJisText = kWindow + 0x0;  // (out, in) -> UTF-8 
 constexpr uint32_t kModeAssetsReset = kWindow + 0x4;      // () forgets the mode sprites' assets
 constexpr uint32_t kModeSpritesFollow = kWindow + 0x8;    // (display snapshot) places or hides them
 constexpr uint32_t kTextGet = kWindow + 0x100;  // (text id) -> the text, 0 without a table or past 728
+
 // (context, a, b, c) -> c: the sound callback forwarder, the audio worker's render source (with library
 // B's mixer, channel count, channel-buffer array and frame count).
 constexpr uint32_t kSoundRenderCallback = kWindow + 0xC;
@@ -151,7 +152,7 @@ constexpr uint32_t kRenderTargetVtable = 0x820769F4;
 // Routines the image fixes.
 constexpr uint32_t kRenderTargetConstruct = 0x821DB7D8;      // (target) -> target
 constexpr uint32_t kRenderTargetRelease = 0x821DB9B0;        // (target)
-constexpr uint32_t kRenderTargetDestroyStatic = 0x821DBB10;  // () the post-effect's static target at exit
+constexpr uint32_t kRenderTargetDestroyStatic = 0x821DBB10;  // () the draw target's render target at exit
 
 // No image address fixes these; they take the window's block from 0x1000.
 // The draw-state cache (flags compare their low byte; units 0-7).
@@ -271,6 +272,9 @@ constexpr uint32_t kFrameStageTags = kDrawData + 0x4C0;     // 5 tags of 4 bytes
 constexpr uint32_t kShaderProgramSets = kDrawData + 0x600;   // 2 x ShaderProgramSet
 constexpr uint32_t kShaderParams = kDrawData + 0x640;        // 16 s32
 constexpr uint32_t kShaderParamCount = 16;
+// Parameter 1: the texture-bound flag, 1 while a quad texture is bound on unit 0 (the mesh drawing
+// sets it; ShaderParamsReset clears it with parameter 0).
+constexpr uint32_t kShaderParamTextureBound = kShaderParams + 4;
 constexpr uint32_t kCurrentVertexProgram = kDrawData + 0x680;
 constexpr uint32_t kCurrentFragmentProgram = kDrawData + 0x684;
 constexpr uint32_t kShaderSetDescription = kDrawData + 0x6A0;  // A, B, variant count, sources, parameter count, ids

@@ -120,7 +120,7 @@ constexpr uint32_t kSlots = 8;
 constexpr uint32_t kSize = 64;
 }  // namespace frame_stage_list
 
-// RenderTarget, 32 bytes.
+// RenderTarget, 36 bytes.
 namespace render_target {
 constexpr uint32_t kColorTexture = 4, kDepthTexture = 8, kReserved = 12;
 constexpr uint32_t kFramebufferLast = 16, kFramebufferLastAlloc = 20, kFramebuffers = 24;
