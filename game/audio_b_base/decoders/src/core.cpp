@@ -154,6 +154,13 @@ void SndBMpegCoreDecodeGranule(PPCContext& ctx, uint8_t* base) {
 // Bytes a frame start may need after its sync: header, check word and the largest side information
 // of 30 subbands (94 allocation bits, 60 selection bits, 540 index bits), rounded up, plus the sync.
 constexpr uint32_t kFrameStartBytes = 100;
+// What a step waits for, bounded by half the input ring: the rest may be consumed bytes that the
+// reader hands back only when it moves to its next region (a ring smaller than a frame start is read
+// as it comes rather than waited on for ever).
+uint32_t Within(const uint8_t* base, uint32_t r, uint32_t bytes) {
+  const int32_t capacity = int32_t(Get(base, r, reader::kCapacity));
+  return std::min<uint32_t>(bytes, uint32_t(std::max(capacity / 2, 1)));
+}
 // Bits the next granule's codes take, from the frame's allocations.
 uint32_t GranuleBits(const uint8_t* base, uint32_t c) {
   const uint32_t in = c + core::kInfo, table = Get(base, in, info::kClassTable);
@@ -239,7 +246,7 @@ void DecodeStep(PPCContext& ctx, uint8_t* base, uint32_t f) {
   constexpr uint32_t kBytesPerSample = 4, kWanted = core::kGranuleSamples * kBytesPerSample;
   if (Available(ctx, base, out, adapter::kSideWrite) / kBytesPerSample < core::kGranuleSamples) return;
   if (int32_t(Get(base, c, core::kGranule)) >= int32_t(core::kGranules)) {
-    if (!ended && ReadableBytes(ctx, base, r) < kFrameStartBytes) return;
+    if (!ended && ReadableBytes(ctx, base, r) < Within(base, r, kFrameStartBytes)) return;
     const int32_t started = StartFrame(ctx, base, c);
     if (started == 1 || (started < 0 && ended && ReadableBytes(ctx, base, r) == 0)) {
       rex::Store8(base, f + front::kState, uint8_t(front::kEnded));
@@ -249,7 +256,7 @@ void DecodeStep(PPCContext& ctx, uint8_t* base, uint32_t f) {
   }
   if (!ended && rex::Load8(base, c + core::kFrameStarted) != 0 &&
       Get(base, r, reader::kBitCount) + 8 * uint64_t(ReadableBytes(ctx, base, r) - Get(base, r, reader::kBitCount) / 8) <
-          GranuleBits(base, c))
+          std::min<uint64_t>(GranuleBits(base, c), 8ull * Within(base, r, ~0u)))
     return;
   uint32_t start = 0, size = 0;
   Lock(ctx, base, out, adapter::kSideWrite, kWanted, &start, &size);
@@ -281,7 +288,7 @@ void SndBMpegFrontStep(PPCContext& ctx, uint8_t* base) {
   switch (rex::Load8(base, f + front::kState)) {
     case front::kHeaderWanted: {
       if (GatherHeader(ctx, base, c, ended) == 0) return;
-      if (!ended && ReadableBytes(ctx, base, r) < kFrameStartBytes) return;
+      if (!ended && ReadableBytes(ctx, base, r) < Within(base, r, kFrameStartBytes)) return;
       StartFrame(ctx, base, c);
       rex::Store8(base, f + front::kState, uint8_t(front::kDecoding));
       return;

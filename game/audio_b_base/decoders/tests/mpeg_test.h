@@ -94,7 +94,8 @@ class MpegTest : public rex::testing::GuestTest {
     in_pos_ = in_freed_ = 0;
     in_locked_ = false;
   }
-  void Feed(uint32_t more) { fed_ = std::min(in_size_, fed_ + more); }
+  // The producer writes only into free ring space.
+  void Feed(uint32_t more) { fed_ = std::min(in_size_, fed_ + std::min(more, capacity_ - (fed_ - in_freed_))); }
   uint32_t InReadable() const {
     const uint32_t limit = std::min(fed_, in_freed_ + capacity_);
     return limit > in_pos_ ? limit - in_pos_ : 0;

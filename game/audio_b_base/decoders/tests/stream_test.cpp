@@ -225,6 +225,8 @@ TEST_F(StreamTest, HostileInputEndsWithoutFaults) {
   for (size_t i = 32; i + 2 < reserved.size(); ++i)
     if (reserved[i] == 0xFF && (reserved[i + 1] & 0xF0) == 0xF0) reserved[i + 2] |= 0xF0;  // bit-rate index 15
   inputs.push_back(reserved);
+  // A ring smaller than a frame start is read as it comes, not waited on for ever.
+  Play(good, 64, 13);
   for (const auto& v : inputs) {
     if (v.empty()) continue;
     Play(v, 512, 61);
