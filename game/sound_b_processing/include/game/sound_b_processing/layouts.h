@@ -229,4 +229,226 @@ constexpr uint32_t kSpeakers = 8;
 constexpr uint32_t kSize = 40;
 }  // namespace speaker_layout
 
+// SndBVoiceBase (44 bytes): the leading record of a voice and of every render-side reader of one.
+namespace voice_base {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kBuffer0Allocator = 8;
+constexpr uint32_t kBuffer1Allocator = 12;
+constexpr uint32_t kOwnsRecords = 16;
+constexpr uint32_t kQueue = 20;
+constexpr uint32_t kParams = 24;
+constexpr uint32_t kBuffer0 = 28;
+constexpr uint32_t kBuffer1 = 32;
+constexpr uint32_t kBuffer0Size = 36;
+constexpr uint32_t kBuffer1Size = 40;
+constexpr uint32_t kSize = 44;
+static_assert(kBuffer1Size + 4 == kSize);
+// Class slots: 5 deleting destructor, 6 initialisation, 7 record release, 8 alignment.
+constexpr uint32_t kSlotDelete = 5;
+constexpr uint32_t kSlotInit = 6;
+constexpr uint32_t kSlotReleaseRecords = 7;
+constexpr uint32_t kSlotAlignment = 8;
+}  // namespace voice_base
+
+// SndBVoice (88 bytes) on its base record.
+namespace voice {
+constexpr uint32_t kQueue = 0x14;
+constexpr uint32_t kParams = 0x18;
+constexpr uint32_t kOwnFirst = 0x2C;  // first word the constructor clears
+constexpr uint32_t kLink = 0x2C;      // {previous, next} on the pool's free or busy list
+constexpr uint32_t kStream = 0x38;
+constexpr uint32_t kOwner = 0x3C;
+constexpr uint32_t kPriority = 0x40;
+constexpr uint32_t kAcquiredSlot = 0x44;
+constexpr uint32_t kFinishedSlot = 0x48;
+constexpr uint32_t kClientKey = 0x4C;
+constexpr uint32_t kEndPoll = 0x50;
+constexpr uint32_t kPoolNumber = 0x54;
+constexpr uint32_t kSize = 0x58;
+static_assert(kOwnFirst == voice_base::kSize && kPoolNumber + 4 == kSize);
+}  // namespace voice
+
+// SndBVoiceQueue (108 bytes used, 112 allocated).
+namespace voice_queue {
+constexpr uint32_t kHead = 0x00;
+constexpr uint32_t kControl = 0x04;
+constexpr uint32_t kAcquiredAddress = 0x08;
+constexpr uint32_t kAcquiredLength = 0x18;
+constexpr uint32_t kFinishedAddress = 0x28;
+constexpr uint32_t kFinishedLength = 0x38;
+constexpr uint32_t kAcquiredInUse = 0x48;
+constexpr uint32_t kFinishedInUse = 0x4C;
+constexpr uint32_t kWord50 = 0x50;
+constexpr uint32_t kKept = 0x54;  // four words kept across resets (the buffer words)
+constexpr uint32_t kBuffer0 = 0x54;
+constexpr uint32_t kBuffer0Size = 0x58;
+constexpr uint32_t kBuffer1 = 0x5C;
+constexpr uint32_t kBuffer1Size = 0x60;
+constexpr uint32_t kWord64 = 0x64;
+constexpr uint32_t kEnded = 0x68;
+constexpr uint32_t kSlots = 4;
+constexpr uint32_t kUsed = 108;
+constexpr uint32_t kAllocated = 112;
+static_assert(kAcquiredLength == kAcquiredAddress + 4 * kSlots && kFinishedLength + 4 * kSlots == kAcquiredInUse);
+static_assert(kBuffer1Size + 4 == kWord64 && kEnded + 4 == kUsed);
+// Control word bits.
+constexpr uint32_t kRun = 0x01;
+constexpr uint32_t kHalt = 0x02;
+constexpr uint32_t kStop = 0x04;
+constexpr uint32_t kHeld = 0x08;
+constexpr uint32_t kNotHeld = 0x10;
+constexpr uint32_t kChanged = 0x20;
+constexpr uint32_t kRestarted = 0x80;
+}  // namespace voice_queue
+
+// SndBVoiceParams (416 bytes).
+namespace voice_params {
+constexpr uint32_t kByte00 = 0x000;
+constexpr uint32_t kByte01 = 0x001;
+constexpr uint32_t kParam04 = 0x004;
+constexpr uint32_t kParam08 = 0x008;
+constexpr uint32_t kParam0C = 0x00C;
+constexpr uint32_t kParam10 = 0x010;
+constexpr uint32_t kLevels6 = 0x014;
+constexpr uint32_t kParam30 = 0x030;
+constexpr uint32_t kParam38 = 0x038;
+constexpr uint32_t kArray4C = 0x04C;
+constexpr uint32_t kMatrix = 0x06C;
+constexpr uint32_t kArray16C = 0x16C;
+constexpr uint32_t kWord18C = 0x18C;
+constexpr uint32_t kWord190 = 0x190;
+constexpr uint32_t kWord194 = 0x194;
+constexpr uint32_t kWord198 = 0x198;
+constexpr uint32_t kWord19C = 0x19C;
+constexpr uint32_t kSize = 0x1A0;
+constexpr uint32_t kIndexCount = 8;
+static_assert(kLevels6 + 6 * 4 <= kParam30 && kArray4C + 4 * kIndexCount == kMatrix);
+static_assert(kMatrix + 4 * kIndexCount * kIndexCount == kArray16C && kArray16C + 4 * kIndexCount == kWord18C);
+static_assert(kWord19C + 4 == kSize && kSize == 416);
+}  // namespace voice_params
+
+// SndBVoiceRecord (16 bytes): a snapshot of a voice's records for the render side.
+namespace voice_record {
+constexpr uint32_t kQueue = 0;
+constexpr uint32_t kParams = 4;
+constexpr uint32_t kBuffer0 = 8;
+constexpr uint32_t kBuffer1 = 12;
+constexpr uint32_t kSize = 16;
+}  // namespace voice_record
+
+// SndBVoicePool (148 bytes with its lock's work area).
+namespace voice_pool {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kCapacity = 8;
+constexpr uint32_t kRecords = 12;
+constexpr uint32_t kHandles = 16;
+constexpr uint32_t kHandleCursor = 28;
+constexpr uint32_t kVoices = 32;
+constexpr uint32_t kWorkArea = 36;
+constexpr uint32_t kHeap = 40;
+constexpr uint32_t kFree = 44;
+constexpr uint32_t kFreeCount = 52;
+constexpr uint32_t kBusy = 56;
+constexpr uint32_t kCallback = 68;
+constexpr uint32_t kLock = 72;
+constexpr uint32_t kLockArea = 76;
+constexpr uint32_t kLockAreaSize = 72;
+constexpr uint32_t kSize = 148;
+static_assert(kHandles + 12 == kHandleCursor && kFree + 8 == kFreeCount && kBusy + 12 == kCallback);
+static_assert(kLockArea + kLockAreaSize == kSize);
+// Class slots.
+constexpr uint32_t kSlotDelete = 0;
+constexpr uint32_t kSlotMakeVoice = 1;
+constexpr uint32_t kSlotDestroyVoice = 2;
+constexpr uint32_t kSlotFinish = 3;
+constexpr uint32_t kSlotUnfinish = 4;
+constexpr uint32_t kSlotRecordAlignment = 5;
+constexpr uint32_t kSlotWorkSize = 6;
+constexpr uint32_t kSlotBuffer0Size = 7;
+constexpr uint32_t kSlotBuffer1Size = 8;
+}  // namespace voice_pool
+
+// SndBVoiceManager (28 bytes).
+namespace voice_manager {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kTotal = 4;
+constexpr uint32_t kChannelLimit = 8;
+constexpr uint32_t kAllocator = 12;
+constexpr uint32_t kPools = 16;
+constexpr uint32_t kPoolCount = 20;
+constexpr uint32_t kSequence = 24;
+constexpr uint32_t kSize = 28;
+static_assert(kSequence + 4 == kSize);
+constexpr uint32_t kSequenceStep = 256;
+constexpr uint32_t kSequenceWrap = 0xFFFFFF00;
+// Class slots.
+constexpr uint32_t kSlotDelete = 0;
+constexpr uint32_t kSlotBuild = 2;
+constexpr uint32_t kSlotCleanUp = 3;
+constexpr uint32_t kSlotFactory = 4;
+constexpr uint32_t kSlotHandleAlignment = 5;
+}  // namespace voice_manager
+
+// SndBVoiceHandle (28 bytes): a node of a pool's handle list.
+namespace voice_handle {
+constexpr uint32_t kPurge = 12;
+constexpr uint32_t kKind = 16;
+constexpr uint32_t kValue = 20;
+constexpr uint32_t kWord24 = 24;
+constexpr uint32_t kSize = 28;
+static_assert(kWord24 + 4 == kSize);
+constexpr uint32_t kAutomatic = 0;
+constexpr uint32_t kPinned = 2;
+}  // namespace voice_handle
+
+// SndBProcessDriver (392 bytes).
+namespace process_driver {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kOwner = 4;
+constexpr uint32_t kPlayers = 8;
+constexpr uint32_t kEvent = 20;
+constexpr uint32_t kEventArea = 24;
+constexpr uint32_t kEventAreaSize = 72;
+constexpr uint32_t kProcessThread = 96;
+constexpr uint32_t kProcessArea = 100;
+constexpr uint32_t kThreadAreaSize = 144;
+constexpr uint32_t kTickThread = 244;
+constexpr uint32_t kTickArea = 248;
+constexpr uint32_t kSize = 392;
+static_assert(kEventArea + kEventAreaSize == kProcessThread && kProcessArea + kThreadAreaSize == kTickThread);
+static_assert(kTickArea + kThreadAreaSize == kSize);
+constexpr uint32_t kPlayerLink = 4;  // a player's {previous, next} on the list
+constexpr uint32_t kSlotDelete = 0;
+constexpr uint32_t kStepPriority = 2;
+constexpr uint32_t kStepProcessor = 5;
+constexpr uint32_t kTickMilliseconds = 16;
+}  // namespace process_driver
+
+// SndBPlayer: the words the voices read.
+namespace player {
+constexpr uint32_t kLink = 4;    // {previous, next} on the processing driver's list
+constexpr uint32_t kVoice = 44;  // the voice it feeds, or 0
+constexpr uint32_t kKind = 60;
+}  // namespace player
+
+// SndBPlayerDesc: the words a take-over reads.
+namespace player_desc {
+constexpr uint32_t kPriority = 16;
+constexpr uint32_t kKind = 28;
+}  // namespace player_desc
+
+// SndBThreadParams (48 bytes), handed to the thread service by value in r5 to r10.
+namespace thread_params {
+constexpr uint32_t kBody = 0;
+constexpr uint32_t kBodyArg = 4;
+constexpr uint32_t kWait = 8;
+constexpr uint32_t kWaitArg = 12;
+constexpr uint32_t kWake = 16;
+constexpr uint32_t kWakeArg = 20;
+constexpr uint32_t kName = 24;
+constexpr uint32_t kSize = 48;
+}  // namespace thread_params
+
 }  // namespace game::sound_b_processing
