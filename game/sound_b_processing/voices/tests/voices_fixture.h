@@ -24,6 +24,25 @@ class VoicesTest : public testing::SndBTest {
                                          {voice_base::kSlotReleaseRecords, addr::kSndBVoiceReleaseRecords},
                                          {voice_base::kSlotAlignment, addr::kSndBVoiceBaseAlignment}});
   }
+  // The pool's and the manager's classes.
+  void LayPoolClasses() {
+    namespace vp = voice_pool;
+    namespace vm = voice_manager;
+    LayClass(addr::kSndBVoicePoolClass, {{vp::kSlotDelete, addr::kSndBVoicePoolDelete},
+                                         {vp::kSlotMakeVoice, addr::kSndBVoicePoolMakeVoice},
+                                         {vp::kSlotDestroyVoice, addr::kSndBVoicePoolDestroyVoice},
+                                         {vp::kSlotFinish, addr::kSndBObjLockCreate},
+                                         {vp::kSlotUnfinish, addr::kSndBObjLockDestroy},
+                                         {vp::kSlotRecordAlignment, addr::kSndBAlignment8},
+                                         {vp::kSlotWorkSize, addr::kSndBVoiceWorkSize},
+                                         {vp::kSlotBuffer0Size, addr::kSndBVoicePoolBuffer0Size},
+                                         {vp::kSlotBuffer1Size, addr::kSndBVoicePoolBuffer1Size}});
+    LayClass(addr::kSndBVoiceManagerClass, {{vm::kSlotDelete, addr::kSndBVoiceManagerDelete},
+                                            {vm::kSlotBuild, addr::kSndBTableBuild},
+                                            {vm::kSlotCleanUp, addr::kSndBVoiceManagerReleasePools},
+                                            {vm::kSlotFactory, addr::kSndBVoicePoolFactory},
+                                            {vm::kSlotHandleAlignment, addr::kSndBAlignment8}});
+  }
   uint32_t Word(uint32_t a) const { return rex::Load32(base(), a); }
   void Set(uint32_t a, uint32_t v) { rex::Store32(base(), a, v); }
   uint32_t Queue(uint32_t voice) const { return Word(voice + voice::kQueue); }
