@@ -16,6 +16,8 @@ class VoicesTest : public testing::SndBTest {
   void SetUp() override {
     SndBTest::SetUp();
     UseBaseServices();
+    // The base's global lock, which the library's own heap takes.
+    Call(audio_b_base::addr::kSndBBaseInit);
     LayClass(addr::kSndBVoiceClass, {{voice_base::kSlotDelete, addr::kSndBVoiceDelete},
                                      {voice_base::kSlotInit, addr::kSndBVoiceInit},
                                      {voice_base::kSlotReleaseRecords, addr::kSndBVoiceReleaseRecords},
@@ -42,6 +44,10 @@ class VoicesTest : public testing::SndBTest {
                                             {vm::kSlotCleanUp, addr::kSndBVoiceManagerReleasePools},
                                             {vm::kSlotFactory, addr::kSndBVoicePoolFactory},
                                             {vm::kSlotHandleAlignment, addr::kSndBAlignment8}});
+  }
+  void TearDown() override {
+    Call(audio_b_base::addr::kSndBBaseFinish);
+    SndBTest::TearDown();
   }
   uint32_t Word(uint32_t a) const { return rex::Load32(base(), a); }
   void Set(uint32_t a, uint32_t v) { rex::Store32(base(), a, v); }
