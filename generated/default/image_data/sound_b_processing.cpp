@@ -1,6 +1,10 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
-// -1.0, the randomised parameter's class table, the object initialiser slot of the speaker layouts'
+// -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager and
+// processing driver, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
+#include <initializer_list>
+#include <utility>
+
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "guest/startup.h"
@@ -11,6 +15,9 @@ namespace {
 
 namespace addr = game::sound_b_processing::addr;
 namespace rp = game::sound_b_processing::random_param;
+namespace vb = game::sound_b_processing::voice_base;
+namespace vm = game::sound_b_processing::voice_manager;
+namespace vp = game::sound_b_processing::voice_pool;
 
 void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreF32(base, addr::kZeroF, 0.0f);
@@ -43,9 +50,46 @@ void LaySoundBProcessingData(uint8_t* base) {
   };
   for (const auto& [slot, fn] : slots) rex::Store32(base, addr::kSndBRandomParamClass + 4 * slot, fn);
 
+  // The voices' classes. The voice and its base record share the buffer accessors in slots 1 to 4;
+  // the manager's handle nodes and the pool's record table are 8-byte aligned; the pool's slot 2
+  // destroys a voice with its records, slots 7 and 8 give its buffer sizes.
+  auto lay = [base](uint32_t table, std::initializer_list<std::pair<uint32_t, uint32_t>> slots) {
+    for (const auto& [slot, fn] : slots) rex::Store32(base, table + 4 * slot, fn);
+  };
+  const std::pair<uint32_t, uint32_t> accessors[] = {{1, addr::kSndBVoiceBuffer0}, {2, addr::kSndBVoiceBuffer0Size},
+                                                     {3, addr::kSndBVoiceBuffer1}, {4, addr::kSndBVoiceBuffer1Size}};
+  for (const uint32_t table : {addr::kSndBVoiceClass, addr::kSndBVoiceBaseClass}) {
+    for (const auto& [slot, fn] : accessors) rex::Store32(base, table + 4 * slot, fn);
+  }
+  lay(addr::kSndBVoiceClass, {{vb::kSlotDelete, addr::kSndBVoiceDelete},
+                              {vb::kSlotInit, addr::kSndBVoiceInit},
+                              {vb::kSlotReleaseRecords, addr::kSndBVoiceReleaseRecords},
+                              {vb::kSlotAlignment, addr::kSndBVoiceBaseAlignment}});
+  lay(addr::kSndBVoiceBaseClass, {{vb::kSlotDelete, addr::kSndBVoiceBaseDelete},
+                                  {vb::kSlotReleaseRecords, addr::kSndBVoiceReleaseRecords},
+                                  {vb::kSlotAlignment, addr::kSndBVoiceBaseAlignment}});
+  lay(addr::kSndBObj12Class, {{0, addr::kSndBObj12Delete}});
+  lay(addr::kSndBVoiceManagerClass, {{vm::kSlotDelete, addr::kSndBVoiceManagerDelete},
+                                     {vm::kSlotBuild, addr::kSndBTableBuild},
+                                     {vm::kSlotCleanUp, addr::kSndBVoiceManagerReleasePools},
+                                     {vm::kSlotFactory, addr::kSndBVoicePoolFactory},
+                                     {vm::kSlotHandleAlignment, addr::kSndBAlignment8}});
+  lay(addr::kSndBVoicePoolClass, {{vp::kSlotDelete, addr::kSndBVoicePoolDelete},
+                                  {vp::kSlotMakeVoice, addr::kSndBVoicePoolMakeVoice},
+                                  {vp::kSlotDestroyVoice, addr::kSndBVoicePoolDestroyVoice},
+                                  {vp::kSlotFinish, addr::kSndBObjLockCreate},
+                                  {vp::kSlotUnfinish, addr::kSndBObjLockDestroy},
+                                  {vp::kSlotRecordAlignment, addr::kSndBAlignment8},
+                                  {vp::kSlotWorkSize, addr::kSndBVoiceWorkSize},
+                                  {vp::kSlotBuffer0Size, addr::kSndBVoicePoolBuffer0Size},
+                                  {vp::kSlotBuffer1Size, addr::kSndBVoicePoolBuffer1Size}});
+  lay(addr::kSndBProcessDriverClass, {{game::sound_b_processing::process_driver::kSlotDelete, addr::kSndBProcessDriverDelete}});
+
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),
                addr::kSndBSpeakerLayoutsInit);
   rex::StoreString(base, addr::kMsgTreeLinkMissing, "SndBTree: the link to remove is not on the list");
+  rex::StoreString(base, addr::kMsgVoiceIndexRange, "SndBVoice: a parameter index is outside 0..7; the value is not set");
+  rex::StoreString(base, addr::kMsgDriverNullPlayer, "SndBProcessDriver: a null player is not registered");
 }
 
 }  // namespace
