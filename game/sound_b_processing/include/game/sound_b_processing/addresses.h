@@ -287,6 +287,14 @@ constexpr uint32_t kMsgProcessDriverNoMemory = 0x820F51D4;
 constexpr uint32_t kProcessThreadName = 0x820F5190;
 constexpr uint32_t kTickThreadName = 0x820F51A4;
 
+// ---- region streams ----
+constexpr uint32_t kSndBRegionTableFromData = 0x824B4898;
+constexpr uint32_t kSndBRegionTableFromStream = 0x824B4C70;
+constexpr uint32_t kSndBRegionStreamUpdate = 0x824B49E0;
+constexpr uint32_t kSndBRegionStreamBaseClass = 0x820F5F0C;
+constexpr uint32_t kSndBMemoryRegionStreamClass = 0x820F5F20;
+constexpr uint32_t kSndBFileRegionStreamClass = 0x820F5F34;
+
 // ---- players (built later; stand-ins hold their places) ----
 constexpr uint32_t kSndBPlayerUpdate = 0x824B5358;
 constexpr uint32_t kSndBPlayerReleaseVoice = 0x824B5530;

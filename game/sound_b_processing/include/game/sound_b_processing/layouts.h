@@ -439,6 +439,39 @@ constexpr uint32_t kPriority = 16;
 constexpr uint32_t kKind = 28;
 }  // namespace player_desc
 
+// SndBRegionStream: 180 bytes of base record, 188 for the in-memory variant.
+namespace region_stream {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kInterface = 4;
+constexpr uint32_t kCount = 8;
+constexpr uint32_t kRegions = 12;  // {offset, size} x 3
+constexpr uint32_t kRegionStride = 8;
+constexpr uint32_t kMaxRegions = 3;
+constexpr uint32_t kLoopFlag = 36;   // byte
+constexpr uint32_t kLoopIndex = 38;  // u16
+constexpr uint32_t kState = 40;
+constexpr uint32_t kRun = 44;
+constexpr uint32_t kByte48 = 48;
+constexpr uint32_t kNext = 49;  // byte
+constexpr uint32_t kPreparation = 52;
+constexpr uint32_t kSingleLoop = 56;
+constexpr uint32_t kAllocator = 60;
+constexpr uint32_t kHeader = 64;  // the stream-header information record
+constexpr uint32_t kHeaderLoopPresent = kHeader + 60;  // u16
+constexpr uint32_t kHeaderLoopStart = kHeader + 68;
+constexpr uint32_t kHeaderLoopEnd = kHeader + 76;
+constexpr uint32_t kBaseSize = 180;
+constexpr uint32_t kData = 180;
+constexpr uint32_t kDataSize = 184;
+constexpr uint32_t kMemorySize = 188;
+static_assert(kRegions + kRegionStride * kMaxRegions == kLoopFlag && kHeaderLoopEnd + 4 <= kBaseSize);
+// States.
+constexpr uint32_t kIdle = 0, kRunning = 1, kDraining = 2, kFinished = 3, kFailed = 4;
+constexpr uint32_t kPrepared = 2;
+// Class slots.
+constexpr uint32_t kSlotPump = 3;
+}  // namespace region_stream
+
 // SndBThreadParams (48 bytes), handed to the thread service by value in r5 to r10.
 namespace thread_params {
 constexpr uint32_t kBody = 0;
