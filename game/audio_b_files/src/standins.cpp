@@ -21,6 +21,7 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBinderSetMemoryHooks, SndBBinderSetMem
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBinderGetStatus, SndBBinderGetStatus, uint64_t(int64_t(-1)))
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBinderLocateForLoad, SndBBinderLocateForLoad, uint64_t(int64_t(-1)))
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBinderLocateById, SndBBinderLocateById, uint64_t(int64_t(-1)))
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBFileGetSize, SndBFileGetSize, uint64_t(int64_t(-1)))
 
 }  // namespace
 }  // namespace game::audio_b_files

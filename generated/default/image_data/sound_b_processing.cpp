@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
-// -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager and
-// processing driver, the object initialiser slot of the speaker layouts'
+// -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
+// processing driver, file adapter and in-memory region stream, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -18,6 +18,7 @@ namespace rp = game::sound_b_processing::random_param;
 namespace vb = game::sound_b_processing::voice_base;
 namespace vm = game::sound_b_processing::voice_manager;
 namespace vp = game::sound_b_processing::voice_pool;
+namespace fad = game::sound_b_processing::file_adapter;
 
 void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreF32(base, addr::kZeroF, 0.0f);
@@ -83,6 +84,17 @@ void LaySoundBProcessingData(uint8_t* base) {
                                   {vp::kSlotWorkSize, addr::kSndBVoiceWorkSize},
                                   {vp::kSlotBuffer0Size, addr::kSndBVoicePoolBuffer0Size},
                                   {vp::kSlotBuffer1Size, addr::kSndBVoicePoolBuffer1Size}});
+  // The file adapter: its five operations in slots 0 to 4, the deleting destructor in slot 5.
+  lay(addr::kSndBFileAdapterClass, {{fad::kSlotGetSize, addr::kSndBFileAdapterGetSize},
+                                    {fad::kSlotRead, addr::kSndBFileAdapterRead},
+                                    {fad::kSlotStop, addr::kSndBFileAdapterStop},
+                                    {fad::kSlotStatus, addr::kSndBFileAdapterStatus},
+                                    {fad::kSlotRelease, addr::kSndBFileAdapterRelease},
+                                    {fad::kSlotDelete, addr::kSndBFileAdapterDelete}});
+  lay(addr::kSndBFileIfaceClass, {{fad::kSlotDelete, addr::kSndBFileAdapterDeleteIface}});
+  // The in-memory region stream's pump.
+  lay(addr::kSndBMemoryRegionStreamClass,
+      {{game::sound_b_processing::region_stream::kSlotPump, addr::kSndBRegionStreamUpdate}});
   lay(addr::kSndBProcessDriverClass, {{game::sound_b_processing::process_driver::kSlotDelete, addr::kSndBProcessDriverDelete}});
 
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),

@@ -56,6 +56,8 @@ constexpr uint32_t kSndBLoaderStop = 0x824D0780;        // (loader)
 constexpr uint32_t kSndBLoaderRead = 0x824D0DA0;
 constexpr uint32_t kSndBLoaderDestroy = 0x824D0F80;     // (loader)
 constexpr uint32_t kSndBLoaderCreateUser = 0x824D11B8;  // (handle out)
+// (binder, path, 64-bit size out) -> 0, or -1 when the file is not found (not built yet).
+constexpr uint32_t kSndBFileGetSize = 0x824D2F90;
 // ({user count, system count} as count << 32 | count, path capacity, size out)
 constexpr uint32_t kSndBLoaderPoolsWorkSize = kWindow + 0x4400;
 constexpr uint32_t kSndBLoaderPoolsInit = kWindow + 0x4404;   // (counts, path capacity, area, size)

@@ -295,6 +295,23 @@ constexpr uint32_t kSndBRegionStreamBaseClass = 0x820F5F0C;
 constexpr uint32_t kSndBMemoryRegionStreamClass = 0x820F5F20;
 constexpr uint32_t kSndBFileRegionStreamClass = 0x820F5F34;
 
+// ---- file adapter ----
+constexpr uint32_t kSndBFileAdapterCreate = 0x824B2328;
+constexpr uint32_t kSndBFileAdapterInit = 0x824B22A0;
+constexpr uint32_t kSndBFileAdapterGetSize = 0x824B2128;
+constexpr uint32_t kSndBFileAdapterRead = 0x824B2138;
+constexpr uint32_t kSndBFileAdapterStop = 0x824B2150;
+constexpr uint32_t kSndBFileAdapterStatus = 0x824B2158;
+constexpr uint32_t kSndBFileAdapterRelease = 0x824B21F8;
+constexpr uint32_t kSndBFileAdapterDelete = 0x824B2250;
+constexpr uint32_t kSndBFileAdapterDeleteIface = 0x824B20E0;
+constexpr uint32_t kSndBFileAdapterClass = 0x820F5B88;
+constexpr uint32_t kSndBFileIfaceClass = 0x820F5B70;
+constexpr uint32_t kSndBFileAdapterTag = 0x820F5BE4;
+constexpr uint32_t kMsgFileAdapterNoMemory = 0x820F5BD8;
+constexpr uint32_t kMsgFileAdapterNoLoader = 0x820F5BAC;
+constexpr uint32_t kMsgFileAdapterBadStatus = 0x820F5BA0;
+
 // ---- players (built later; stand-ins hold their places) ----
 constexpr uint32_t kSndBPlayerUpdate = 0x824B5358;
 constexpr uint32_t kSndBPlayerReleaseVoice = 0x824B5530;

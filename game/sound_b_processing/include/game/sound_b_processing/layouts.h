@@ -472,6 +472,22 @@ constexpr uint32_t kPrepared = 2;
 constexpr uint32_t kSlotPump = 3;
 }  // namespace region_stream
 
+// SndBFileAdapter (8 bytes) and its creation record {allocator, allocation mode}.
+namespace file_adapter {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kLoader = 4;
+constexpr uint32_t kSize = 8;
+constexpr uint32_t kRecordAllocator = 0;
+constexpr uint32_t kRecordMode = 4;
+// Class slots: the five operations, then the deleting destructor.
+constexpr uint32_t kSlotGetSize = 0;
+constexpr uint32_t kSlotRead = 1;
+constexpr uint32_t kSlotStop = 2;
+constexpr uint32_t kSlotStatus = 3;
+constexpr uint32_t kSlotRelease = 4;
+constexpr uint32_t kSlotDelete = 5;
+}  // namespace file_adapter
+
 // SndBThreadParams (48 bytes), handed to the thread service by value in r5 to r10.
 namespace thread_params {
 constexpr uint32_t kBody = 0;
