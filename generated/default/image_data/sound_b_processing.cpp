@@ -19,6 +19,7 @@ namespace vb = game::sound_b_processing::voice_base;
 namespace vm = game::sound_b_processing::voice_manager;
 namespace vp = game::sound_b_processing::voice_pool;
 namespace fad = game::sound_b_processing::file_adapter;
+namespace rst = game::sound_b_processing::region_stream;
 
 void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreF32(base, addr::kZeroF, 0.0f);
@@ -92,9 +93,13 @@ void LaySoundBProcessingData(uint8_t* base) {
                                     {fad::kSlotRelease, addr::kSndBFileAdapterRelease},
                                     {fad::kSlotDelete, addr::kSndBFileAdapterDelete}});
   lay(addr::kSndBFileIfaceClass, {{fad::kSlotDelete, addr::kSndBFileAdapterDeleteIface}});
-  // The in-memory region stream's pump.
-  lay(addr::kSndBMemoryRegionStreamClass,
-      {{game::sound_b_processing::region_stream::kSlotPump, addr::kSndBRegionStreamUpdate}});
+  // The region streams' pumps; the file variant also releases its loader (slot 0), sets the rate
+  // (slot 1) and measures what its loader holds (slot 2).
+  lay(addr::kSndBMemoryRegionStreamClass, {{rst::kSlotPump, addr::kSndBRegionStreamUpdate}});
+  lay(addr::kSndBFileRegionStreamClass, {{0, addr::kSndBFileRegionStreamDestroy},
+                                         {rst::kSlotSetRate, addr::kSndBFileRegionStreamSetFloat},
+                                         {2, addr::kSndBFileRegionStreamMeasure},
+                                         {rst::kSlotPump, addr::kSndBFileRegionStreamUpdate}});
   lay(addr::kSndBProcessDriverClass, {{game::sound_b_processing::process_driver::kSlotDelete, addr::kSndBProcessDriverDelete}});
 
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),
@@ -102,6 +107,7 @@ void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreString(base, addr::kMsgTreeLinkMissing, "SndBTree: the link to remove is not on the list");
   rex::StoreString(base, addr::kMsgVoiceIndexRange, "SndBVoice: a parameter index is outside 0..7; the value is not set");
   rex::StoreString(base, addr::kMsgDriverNullPlayer, "SndBProcessDriver: a null player is not registered");
+  rex::StoreString(base, addr::kMsgFileStreamPathTooLong, "SndBRegionStream: the path is 256 characters or longer");
 }
 
 }  // namespace

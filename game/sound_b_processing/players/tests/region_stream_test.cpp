@@ -1,10 +1,12 @@
 // Region streams over a scripted region table, stream header and stream interface.
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
+#include "game/sound_b_processing/second_part/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 #include "rex/guest_access.h"
 
@@ -247,6 +249,150 @@ TEST_F(RegionStreamTest, TheTableCanComeFromTheStreamsReadableData) {
   Call(addr::kSndBRegionTableFromStream, {stream_, event_});
   EXPECT_EQ(Result(), 0u);
   EXPECT_EQ(Word(event_), 0u);
+}
+
+
+// The file variant over a scripted loader: its state word, the requests it accepts.
+class FileRegionStreamTest : public RegionStreamTest {
+ protected:
+  void SetUp() override {
+    RegionStreamTest::SetUp();
+    file_ = Alloc(rs::kFileSize);
+    loader_ = Alloc(936);
+    Set(file_ + rs::kInterface, iface_);
+    Set(file_ + rs::kAllocator, allocator());
+    Set(file_ + rs::kLoader, loader_);
+    namespace sa = second_part::addr;
+    FakeAt(sa::kSndBForwardInner8).Does([this](PPCContext& c, uint8_t*) {
+      EXPECT_EQ(uint32_t(c.r3), loader_);
+      requests_.push_back({uint32_t(c.r6), uint32_t(c.r7)});
+      c.r3 = accept_ ? 1 : 0;
+    });
+    FakeAt(sa::kSndBStateWord612).Does([this](PPCContext& c, uint8_t*) { c.r3 = loader_state_; });
+    resets_ = &FakeAt(sa::kSndBResetState612);
+    marks_ = &FakeAt(sa::kSndBStreamMarkEnd);
+    FakeAt(sa::kSndBStopIfActive);
+    FakeAt(sa::kSndBStreamStep);
+    FakeAt(ba::kSndBIfaceRingWrite);
+    rewinds_ = &FakeAt(ba::kSndBIfaceCall1);
+    FakeAt(ba::kSndBIfaceCall2Write).Does([this](PPCContext& c, uint8_t*) {
+      Set(uint32_t(c.r4), data_);
+      Set(uint32_t(c.r4) + 4, readable_);
+    });
+  }
+  void Open(const std::string& path) {
+    const uint32_t text = Alloc(uint32_t(path.size()) + 1);
+    LayString(text, path);
+    Call(addr::kSndBFileRegionStreamOpen, {file_, 0xB1, text});
+  }
+  void Update() { Call(addr::kSndBFileRegionStreamUpdate, {file_, event_}); }
+  uint32_t State() { return Word(file_ + rs::kState); }
+
+  uint32_t file_ = 0, loader_ = 0, loader_state_ = 1, readable_ = 2048;
+  bool accept_ = true;
+  std::vector<std::pair<uint32_t, uint32_t>> requests_;
+  rex::testing::Fake* resets_ = nullptr;
+  rex::testing::Fake* marks_ = nullptr;
+  rex::testing::Fake* rewinds_ = nullptr;
+};
+
+TEST_F(FileRegionStreamTest, OpenAsksForTheFirstBytesOfAPathOfAtMost255Characters) {
+  Open(std::string(255, 'p'));
+  EXPECT_EQ(requests_, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 2048}}));
+  EXPECT_EQ(resets_->count(), 1u);
+  EXPECT_EQ(Word(file_ + rs::kBinder), 0xB1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::HostPtr(base(), file_ + rs::kPath))), std::string(255, 'p'));
+  Open(std::string(256, 'q'));
+  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(rex::Load8(base(), file_ + rs::kPath), 0u);
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgFileStreamPathTooLong});
+}
+
+TEST_F(FileRegionStreamTest, OneRegionIsRequestedOnceAndTheStateFollowsTheLoader) {
+  Table({{0x800, 0x3000, 0}}, 1);
+  Set(file_ + rs::kRun, 1);
+  Set(file_ + rs::kState, rs::kRunning);
+  loader_state_ = 0;  // idle after the first bytes: table read, restart and the request in one update
+  Update();
+  EXPECT_EQ(Word(file_ + rs::kPreparation), rs::kPrepared);
+  EXPECT_EQ(Word(event_), 1u);
+  EXPECT_EQ(requests_, (std::vector<std::pair<uint32_t, uint32_t>>{{0x800, 0x3000}}));
+  EXPECT_EQ(marks_->count(), 1u);
+  EXPECT_EQ(rewinds_->count(), 1u);  // the restart empties the stream interface
+  loader_state_ = 1;
+  Update();
+  EXPECT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(marks_->count(), 2u);
+  EXPECT_EQ(State(), rs::kRunning);
+  loader_state_ = 2;
+  Update();
+  EXPECT_EQ(State(), rs::kDraining);
+  loader_state_ = 3;
+  Update();
+  EXPECT_EQ(State(), rs::kFinished);
+}
+
+TEST_F(FileRegionStreamTest, ALoopingRegionIsRequestedAgainAndTheEndRegionNever) {
+  Table({{0x800, 0x100, 0}, {0x900, 0x200, 1}, {0xB00, 0x300, 0}});
+  Set(file_ + rs::kRun, 1);
+  Set(file_ + rs::kState, rs::kRunning);
+  loader_state_ = 0;
+  Update();
+  loader_state_ = 1;
+  Update();
+  accept_ = false;  // a refused request is asked again next time
+  Update();
+  accept_ = true;
+  Update();
+  Update();
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+      {0x800, 0x100}, {0x900, 0x200}, {0x900, 0x200}, {0x900, 0x200}, {0x900, 0x200}};
+  EXPECT_EQ(requests_, expected);
+  EXPECT_EQ(marks_->count(), 0u);
+}
+
+TEST_F(FileRegionStreamTest, ALoaderFailureShowsInTheSameUpdate) {
+  Set(file_ + rs::kRun, 1);
+  Set(file_ + rs::kState, rs::kRunning);
+  readable_ = 0;
+  loader_state_ = 4;
+  Update();
+  EXPECT_EQ(State(), rs::kFailed);
+  // With the run word cleared the stream idles once the loader does.
+  Set(file_ + rs::kRun, 0);
+  Update();
+  EXPECT_EQ(State(), rs::kFailed);
+  loader_state_ = 0;
+  Update();
+  EXPECT_EQ(State(), rs::kIdle);
+}
+
+TEST_F(FileRegionStreamTest, DestroyReleasesTheLoaderWhenThereIsOne) {
+  auto& destroy = FakeAt(second_part::addr::kSndBStreamDestroy);
+  constexpr uint32_t kDelete = 0x8FFE0300;
+  auto& deleted = FakeAt(kDelete);
+  Set(file_, NewClass({{rs::kSlotDelete, kDelete}}));
+  Call(addr::kSndBFileRegionStreamDestroy, {file_});
+  EXPECT_EQ(destroy.Args()[0].first, loader_);
+  Set(file_ + rs::kLoader, 0);
+  Call(addr::kSndBFileRegionStreamDestroy, {file_});
+  EXPECT_EQ(destroy.count(), 1u);
+  ASSERT_EQ(deleted.count(), 2u);
+  EXPECT_EQ(deleted.Args()[1], std::make_pair(file_, 1u));
+}
+
+TEST_F(FileRegionStreamTest, PlayerDestroyTakesThePlayerOffItsDriverFirst) {
+  const uint32_t core = Alloc(184), driver = Alloc(process_driver::kSize), player = Alloc(64);
+  Set(core + engine_core::kDriver, driver);
+  Set(player + player::kOwner, core);
+  Call(addr::kSndBListAppendInner, {driver, player});
+  std::string order;
+  constexpr uint32_t kShutdown = 0x8FFE0310, kRelease = 0x8FFE0314;
+  FakeAt(kShutdown).Does([&](PPCContext&, uint8_t*) { order += rex::Load32(base(), driver + 8) == 0 ? "S" : "s"; });
+  FakeAt(kRelease).Does([&](PPCContext& c, uint8_t*) { order += c.r4 == 1 ? "R" : "r"; });
+  Set(player, NewClass({{player::kSlotShutdown, kShutdown}, {player::kSlotRelease, kRelease}}));
+  Call(addr::kSndBPlayerDestroy, {player});
+  EXPECT_EQ(order, "SR");
 }
 
 }  // namespace

@@ -294,6 +294,13 @@ constexpr uint32_t kSndBRegionStreamUpdate = 0x824B49E0;
 constexpr uint32_t kSndBRegionStreamBaseClass = 0x820F5F0C;
 constexpr uint32_t kSndBMemoryRegionStreamClass = 0x820F5F20;
 constexpr uint32_t kSndBFileRegionStreamClass = 0x820F5F34;
+constexpr uint32_t kSndBFileRegionStreamOpen = 0x824B4BC0;
+constexpr uint32_t kSndBFileRegionStreamUpdate = 0x824B4E50;
+constexpr uint32_t kSndBFileRegionStreamRestart = 0x824B4DD0;
+constexpr uint32_t kSndBFileRegionStreamDestroy = 0x824B4C18;
+constexpr uint32_t kSndBFileRegionStreamMeasure = 0x824B4C68;
+constexpr uint32_t kSndBFileRegionStreamSetFloat = 0x824B4E48;
+constexpr uint32_t kSndBPlayerDestroy = 0x824B5010;
 
 // ---- file adapter ----
 constexpr uint32_t kSndBFileAdapterCreate = 0x824B2328;
@@ -332,5 +339,6 @@ constexpr uint32_t kSndBVoicePoolBuffer1Size = kWindow + 0x9204;  // pool slot 8
 constexpr uint32_t kSndBVoicePoolDestroyVoice = kWindow + 0x9208;  // pool slot 2 (pool, voice)
 constexpr uint32_t kMsgVoiceIndexRange = kDataWindow + 0x9200;
 constexpr uint32_t kMsgDriverNullPlayer = kDataWindow + 0x9240;
+constexpr uint32_t kMsgFileStreamPathTooLong = kDataWindow + 0x9280;
 
 }  // namespace game::sound_b_processing::addr

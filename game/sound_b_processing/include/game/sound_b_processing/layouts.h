@@ -429,6 +429,9 @@ constexpr uint32_t kTickMilliseconds = 16;
 // SndBPlayer: the words the voices read.
 namespace player {
 constexpr uint32_t kLink = 4;    // {previous, next} on the processing driver's list
+constexpr uint32_t kOwner = 16;  // the engine core
+constexpr uint32_t kSlotRelease = 1;
+constexpr uint32_t kSlotShutdown = 2;  // what the player releases before its deletion
 constexpr uint32_t kVoice = 44;  // the voice it feeds, or 0
 constexpr uint32_t kKind = 60;
 }  // namespace player
@@ -468,8 +471,22 @@ static_assert(kRegions + kRegionStride * kMaxRegions == kLoopFlag && kHeaderLoop
 // States.
 constexpr uint32_t kIdle = 0, kRunning = 1, kDraining = 2, kFinished = 3, kFailed = 4;
 constexpr uint32_t kPrepared = 2;
+// The file variant (456 bytes).
+constexpr uint32_t kLoader = 180;
+constexpr uint32_t kBinder = 192;
+constexpr uint32_t kPath = 196;
+constexpr uint32_t kPathSize = 256;
+constexpr uint32_t kGate = 452;
+constexpr uint32_t kFileSize = 456;
+static_assert(kPath + kPathSize == kGate && kGate + 4 == kFileSize);
+constexpr uint32_t kFirstRead = 2048;  // bytes read for the region table
+// Loader states.
+constexpr uint32_t kLoaderIdle = 0, kLoaderEnd = 2, kLoaderFinished = 3, kLoaderFailed = 4;
+constexpr uint32_t kLoaderQueue = 608;  // the loader's measuring object
 // Class slots.
+constexpr uint32_t kSlotSetRate = 1;
 constexpr uint32_t kSlotPump = 3;
+constexpr uint32_t kSlotDelete = 4;
 }  // namespace region_stream
 
 // SndBFileAdapter (8 bytes) and its creation record {allocator, allocation mode}.
@@ -482,11 +499,16 @@ constexpr uint32_t kRecordMode = 4;
 // Class slots: the five operations, then the deleting destructor.
 constexpr uint32_t kSlotGetSize = 0;
 constexpr uint32_t kSlotRead = 1;
-constexpr uint32_t kSlotStop = 2;
+constexpr uint32_t kSlotShutdown = 2;  // what the player releases before its deletion
 constexpr uint32_t kSlotStatus = 3;
 constexpr uint32_t kSlotRelease = 4;
 constexpr uint32_t kSlotDelete = 5;
 }  // namespace file_adapter
+
+// SndBEngineCore: the words the players read.
+namespace engine_core {
+constexpr uint32_t kDriver = 176;
+}  // namespace engine_core
 
 // SndBThreadParams (48 bytes), handed to the thread service by value in r5 to r10.
 namespace thread_params {
