@@ -499,7 +499,7 @@ constexpr uint32_t kRecordMode = 4;
 // Class slots: the five operations, then the deleting destructor.
 constexpr uint32_t kSlotGetSize = 0;
 constexpr uint32_t kSlotRead = 1;
-constexpr uint32_t kSlotShutdown = 2;  // what the player releases before its deletion
+constexpr uint32_t kSlotStop = 2;
 constexpr uint32_t kSlotStatus = 3;
 constexpr uint32_t kSlotRelease = 4;
 constexpr uint32_t kSlotDelete = 5;
