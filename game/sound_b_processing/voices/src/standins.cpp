@@ -1,5 +1,4 @@
-// Stand-ins for the routines the voices and their driver call before they are built: the player's
-// update and voice release, and the pool's two buffer sizes, which come from game data not at hand.
+// Stand-ins for the pool's two buffer sizes, which come from game data not at hand.
 #include <algorithm>
 
 #include "game/sound_b_processing/addresses.h"
@@ -9,16 +8,6 @@
 
 namespace game::sound_b_processing {
 namespace {
-
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBPlayerUpdate, SndBPlayerUpdate)
-
-// Forgets the voice, so a take-over leaves no player pointing at it.
-void SndBPlayerReleaseVoice(PPCContext& ctx, uint8_t* base) {
-  static std::atomic<bool> noted{false};
-  guest::NoteStandIn(noted, "SndBPlayerReleaseVoice", addr::kSndBPlayerReleaseVoice);
-  rex::Store32(base, uint32_t(ctx.r3) + player::kVoice, 0);
-}
-REX_GUEST_STANDIN(addr::kSndBPlayerReleaseVoice, SndBPlayerReleaseVoice)
 
 // Buffer 0: one block of 128 samples for eight channels of singles.
 constexpr uint32_t kBuffer0Bytes = 128 * 8 * 4;

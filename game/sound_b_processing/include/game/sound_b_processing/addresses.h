@@ -319,9 +319,32 @@ constexpr uint32_t kMsgFileAdapterNoMemory = 0x820F5BD8;
 constexpr uint32_t kMsgFileAdapterNoLoader = 0x820F5BAC;
 constexpr uint32_t kMsgFileAdapterBadStatus = 0x820F5BA0;
 
-// ---- players (built later; stand-ins hold their places) ----
+// ---- players: run control, update and forwarders ----
+constexpr uint32_t kSndBPlayerStart = 0x824B5198;
+constexpr uint32_t kSndBPlayerHalt = 0x824B5218;
+constexpr uint32_t kSndBPlayerStop = 0x824B5288;
+constexpr uint32_t kSndBPlayerStopFeed = 0x824B5078;
 constexpr uint32_t kSndBPlayerUpdate = 0x824B5358;
 constexpr uint32_t kSndBPlayerReleaseVoice = 0x824B5530;
+constexpr uint32_t kSndBPlayerSourceValue = 0x824B5568;
+constexpr uint32_t kSndBPlayerHasVoice = 0x824B5118;
+constexpr uint32_t kSndBPlayerSetParam08 = 0x824B5128;
+constexpr uint32_t kSndBPlayerSetParam0C = 0x824B5130;
+constexpr uint32_t kSndBPlayerSetLevels6 = 0x824B5138;
+constexpr uint32_t kSndBPlayerSetParam30 = 0x824B5140;
+constexpr uint32_t kSndBPlayerSetArray4C = 0x824B5148;
+constexpr uint32_t kSndBPlayerSetMatrix = 0x824B5150;
+constexpr uint32_t kSndBPlayerSetArray16C = 0x824B5158;
+constexpr uint32_t kSndBPlayerSetParam10 = 0x824B5160;
+constexpr uint32_t kSndBPlayerSetWord19C = 0x824B5670;
+constexpr uint32_t kSndBPlayerSetPriority = 0x824B5168;
+constexpr uint32_t kSndBPlayerGetPriority = 0x824B5180;
+constexpr uint32_t kSndBPlayerMarkChanged = 0x824B52F8;
+constexpr uint32_t kSndBPlayerSetHeldFlag = 0x824B5310;
+constexpr uint32_t kSndBPlayerQueueWord50 = 0x824B5598;
+constexpr uint32_t kSndBPlayerQueueWord64 = 0x824B55B0;
+constexpr uint32_t kSndBPlayerSetSingleLoop = 0x824B5658;
+constexpr uint32_t kSndBPlayerNoOp = 0x824B5308;
 
 // No image address fixes these: they take the subsystem's window (0x8F1D0000; data 0x7DD00000).
 constexpr uint32_t kWindow = 0x8F1D0000;

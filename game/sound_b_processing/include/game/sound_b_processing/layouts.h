@@ -432,8 +432,20 @@ constexpr uint32_t kLink = 4;    // {previous, next} on the processing driver's 
 constexpr uint32_t kOwner = 16;  // the engine core
 constexpr uint32_t kSlotRelease = 1;
 constexpr uint32_t kSlotShutdown = 2;  // what the player releases before its deletion
-constexpr uint32_t kVoice = 44;  // the voice it feeds, or 0
-constexpr uint32_t kKind = 60;
+constexpr uint32_t kClientKey = 20;
+constexpr uint32_t kState = 32;
+constexpr uint32_t kStream = 40;  // the region stream, or 0
+constexpr uint32_t kVoice = 44;   // the voice it feeds, or 0
+constexpr uint32_t kStopRequest = 48;
+constexpr uint32_t kHeld = 52;
+constexpr uint32_t kSourceKind = 56;
+constexpr uint32_t kKind = 60;  // 0 memory player, 1 file player
+// States.
+constexpr uint32_t kIdle = 0, kStarted = 1, kPlaying = 2, kFinished = 3, kFailed = 4;
+// The voice's head word: 1 ended, 3 and 4 sounding, below 2 at rest.
+constexpr uint32_t kHeadEnded = 1;
+constexpr uint32_t kPumpsPerUpdate = 3;
+constexpr uint32_t kSourceSlotValue = 2;
 }  // namespace player
 
 // SndBPlayerDesc: the words a take-over reads.
