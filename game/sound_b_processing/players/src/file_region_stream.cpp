@@ -129,7 +129,7 @@ void SndBPlayerDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t player = W(ctx.r3);
   const uint32_t driver = L(base, L(base, player + player::kOwner) + engine_core::kDriver);
   rex::CallGuest(ctx, base, addr::kSndBListRemoveInner, {driver, player});
-  rex::CallVirtual(ctx, base, player, player::kSlotShutdown);
+  rex::CallVirtual(ctx, base, player, player::kSlotTeardown);
   rex::CallVirtual(ctx, base, player, player::kSlotRelease, {1});
 }
 

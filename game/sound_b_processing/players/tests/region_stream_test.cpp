@@ -390,7 +390,7 @@ TEST_F(FileRegionStreamTest, PlayerDestroyTakesThePlayerOffItsDriverFirst) {
   constexpr uint32_t kShutdown = 0x8FFE0310, kRelease = 0x8FFE0314;
   FakeAt(kShutdown).Does([&](PPCContext&, uint8_t*) { order += rex::Load32(base(), driver + 8) == 0 ? "S" : "s"; });
   FakeAt(kRelease).Does([&](PPCContext& c, uint8_t*) { order += c.r4 == 1 ? "R" : "r"; });
-  Set(player, NewClass({{player::kSlotShutdown, kShutdown}, {player::kSlotRelease, kRelease}}));
+  Set(player, NewClass({{player::kSlotTeardown, kShutdown}, {player::kSlotRelease, kRelease}}));
   Call(addr::kSndBPlayerDestroy, {player});
   EXPECT_EQ(order, "SR");
 }

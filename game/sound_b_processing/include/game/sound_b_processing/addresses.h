@@ -346,6 +346,33 @@ constexpr uint32_t kSndBPlayerQueueWord64 = 0x824B55B0;
 constexpr uint32_t kSndBPlayerSetSingleLoop = 0x824B5658;
 constexpr uint32_t kSndBPlayerNoOp = 0x824B5308;
 
+// ---- players: set-up, teardown, sources ----
+constexpr uint32_t kSndBFilePlayerConstruct = 0x824B5678;
+constexpr uint32_t kSndBPlayerSetup = 0x824B5990;
+constexpr uint32_t kSndBPlayerTeardown = 0x824B5AF0;
+constexpr uint32_t kSndBPlayerAcquireVoice = 0x824B55C8;
+constexpr uint32_t kSndBMemoryPlayerMakeSource = 0x824B5BF8;
+constexpr uint32_t kSndBFilePlayerMakeSource = 0x824B5CB0;
+constexpr uint32_t kSndBMemoryRegionStreamCreate = 0x824B5710;
+constexpr uint32_t kSndBFileRegionStreamCreate = 0x824B5808;
+constexpr uint32_t kSndBRegionStreamRelease = 0x824B4878;
+constexpr uint32_t kSndBRegionStreamValueZero = 0x824B4818;
+constexpr uint32_t kSndBPlayerDelete = 0x824B5940;
+constexpr uint32_t kSndBMemoryPlayerDelete = 0x824B5BA8;
+constexpr uint32_t kSndBFilePlayerDelete = 0x824B5C60;
+constexpr uint32_t kSndBRegionStreamDelete = 0x824B4828;
+constexpr uint32_t kSndBMemoryRegionStreamDelete = 0x824B57B8;
+constexpr uint32_t kSndBFileRegionStreamDelete = 0x824B58F0;
+constexpr uint32_t kSndBPlayerBaseClass = 0x820F5F48;
+constexpr uint32_t kSndBMemoryPlayerClass = 0x820F5F58;
+constexpr uint32_t kSndBFilePlayerClass = 0x820F5F68;
+constexpr uint32_t kSndBMemoryRegionStreamTag = 0x820F5F84;
+constexpr uint32_t kMsgMemoryRegionStreamNoMemory = 0x820F5F78;
+constexpr uint32_t kSndBFileRegionStreamTag = 0x820F5FC8;
+constexpr uint32_t kMsgFileRegionStreamNoMemory = 0x820F5F90;
+constexpr uint32_t kMsgFileRegionStreamNoLoader = 0x820F5F9C;
+constexpr uint32_t kMsgPlayerPathTooLong = 0x820F5FD8;
+
 // No image address fixes these: they take the subsystem's window (0x8F1D0000; data 0x7DD00000).
 constexpr uint32_t kWindow = 0x8F1D0000;
 constexpr uint32_t kDataWindow = 0x7DD00000;
@@ -363,5 +390,7 @@ constexpr uint32_t kSndBVoicePoolDestroyVoice = kWindow + 0x9208;  // pool slot 
 constexpr uint32_t kMsgVoiceIndexRange = kDataWindow + 0x9200;
 constexpr uint32_t kMsgDriverNullPlayer = kDataWindow + 0x9240;
 constexpr uint32_t kMsgFileStreamPathTooLong = kDataWindow + 0x9280;
+constexpr uint32_t kMsgPlayerTeardownForced = kDataWindow + 0x92C0;
+constexpr uint32_t kMsgPlayerPoolRange = kDataWindow + 0x9300;
 
 }  // namespace game::sound_b_processing::addr

@@ -431,15 +431,26 @@ namespace player {
 constexpr uint32_t kLink = 4;    // {previous, next} on the processing driver's list
 constexpr uint32_t kOwner = 16;  // the engine core
 constexpr uint32_t kSlotRelease = 1;
-constexpr uint32_t kSlotShutdown = 2;  // what the player releases before its deletion
 constexpr uint32_t kClientKey = 20;
+constexpr uint32_t kChannels = 24;
+constexpr uint32_t kValue28 = 28;  // a single handed to the voice with the channel count
 constexpr uint32_t kState = 32;
+constexpr uint32_t kQueue = 36;   // the region queue, or 0
 constexpr uint32_t kStream = 40;  // the region stream, or 0
 constexpr uint32_t kVoice = 44;   // the voice it feeds, or 0
 constexpr uint32_t kStopRequest = 48;
 constexpr uint32_t kHeld = 52;
 constexpr uint32_t kSourceKind = 56;
 constexpr uint32_t kKind = 60;  // 0 memory player, 1 file player
+constexpr uint32_t kData = 64;      // memory: data address; file: binder word
+constexpr uint32_t kDataSize = 68;  // memory: data size; file: directory text
+constexpr uint32_t kFileName = 72;  // file: file name text
+constexpr uint32_t kRate = 76;      // file: rate single
+constexpr uint32_t kBaseSize = 64, kMemorySize = 72, kFileSize = 80;
+constexpr uint32_t kSlotMakeSource = 3;
+constexpr uint32_t kSlotTeardown = 2;
+// Teardown's updates before a voice that does not come to rest is forced to.
+constexpr uint32_t kTeardownUpdates = 64;
 // States.
 constexpr uint32_t kIdle = 0, kStarted = 1, kPlaying = 2, kFinished = 3, kFailed = 4;
 // The voice's head word: 1 ended, 3 and 4 sounding, below 2 at rest.
@@ -448,10 +459,20 @@ constexpr uint32_t kPumpsPerUpdate = 3;
 constexpr uint32_t kSourceSlotValue = 2;
 }  // namespace player
 
-// SndBPlayerDesc: the words a take-over reads.
+// SndBPlayerDesc (40 bytes for a memory player, 48 for a file player).
 namespace player_desc {
+constexpr uint32_t kCore = 0;
+constexpr uint32_t kClientKey = 4;
+constexpr uint32_t kChannels = 8;
+constexpr uint32_t kValue12 = 12;
 constexpr uint32_t kPriority = 16;
+constexpr uint32_t kSourceKind = 20;
+constexpr uint32_t kPool = 24;
 constexpr uint32_t kKind = 28;
+constexpr uint32_t kRate = 32;       // file: rate single
+constexpr uint32_t kBinder = 36;     // file: binder word
+constexpr uint32_t kDirectory = 40;  // file: directory text
+constexpr uint32_t kFileName = 44;   // file: file name text
 }  // namespace player_desc
 
 // SndBRegionStream: 180 bytes of base record, 188 for the in-memory variant.
@@ -496,6 +517,7 @@ constexpr uint32_t kFirstRead = 2048;  // bytes read for the region table
 constexpr uint32_t kLoaderIdle = 0, kLoaderEnd = 2, kLoaderFinished = 3, kLoaderFailed = 4;
 constexpr uint32_t kLoaderQueue = 608;  // the loader's measuring object
 // Class slots.
+constexpr uint32_t kSlotRelease = 0;
 constexpr uint32_t kSlotSetRate = 1;
 constexpr uint32_t kSlotPump = 3;
 constexpr uint32_t kSlotDelete = 4;
@@ -519,6 +541,8 @@ constexpr uint32_t kSlotDelete = 5;
 
 // SndBEngineCore: the words the players read.
 namespace engine_core {
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kVoiceManager = 172;
 constexpr uint32_t kDriver = 176;
 }  // namespace engine_core
 

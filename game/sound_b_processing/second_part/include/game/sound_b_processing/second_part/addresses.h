@@ -27,6 +27,7 @@ constexpr uint32_t kSndBStreamStep = 0x824B83D0;     // (loader)
 constexpr uint32_t kSndBStreamDestroy = 0x824B8660;  // (loader)
 constexpr uint32_t kSndBQueueMeasure = 0x824C1AF0;   // (queue) -> f1
 constexpr uint32_t kSndBQueueSetFloat28 = 0x824C1880;  // (queue, f1)
+constexpr uint32_t kSndBStreamLoaderCreate = 0x824B8568;  // (allocator, region queue) -> loader or 0
 // Work sizes the voice routines forward to.
 constexpr uint32_t kSndBWorkSizeA = 0x824B6128;
 constexpr uint32_t kSndBWorkSizeB = 0x824B6170;
