@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
 // -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
-// processing driver, file adapter and in-memory region stream, the object initialiser slot of the speaker layouts'
+// processing driver, file adapter, players and region streams, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -20,6 +20,7 @@ namespace vm = game::sound_b_processing::voice_manager;
 namespace vp = game::sound_b_processing::voice_pool;
 namespace fad = game::sound_b_processing::file_adapter;
 namespace rst = game::sound_b_processing::region_stream;
+namespace pla = game::sound_b_processing::player;
 
 void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreF32(base, addr::kZeroF, 0.0f);
@@ -93,13 +94,34 @@ void LaySoundBProcessingData(uint8_t* base) {
                                     {fad::kSlotRelease, addr::kSndBFileAdapterRelease},
                                     {fad::kSlotDelete, addr::kSndBFileAdapterDelete}});
   lay(addr::kSndBFileIfaceClass, {{fad::kSlotDelete, addr::kSndBFileAdapterDeleteIface}});
-  // The region streams' pumps; the file variant also releases its loader (slot 0), sets the rate
-  // (slot 1) and measures what its loader holds (slot 2).
-  lay(addr::kSndBMemoryRegionStreamClass, {{rst::kSlotPump, addr::kSndBRegionStreamUpdate}});
-  lay(addr::kSndBFileRegionStreamClass, {{0, addr::kSndBFileRegionStreamDestroy},
+  // Region streams: 0 release, 1 set rate (nothing to set without a loader), 2 value, 3 pump, 4 the
+  // deleting destructor.
+  lay(addr::kSndBRegionStreamBaseClass, {{rst::kSlotRelease, addr::kSndBRegionStreamRelease},
+                                         {rst::kSlotSetRate, addr::kSndBPlayerNoOp},
+                                         {2, addr::kSndBRegionStreamValueZero},
+                                         {rst::kSlotDelete, addr::kSndBRegionStreamDelete}});
+  lay(addr::kSndBMemoryRegionStreamClass, {{rst::kSlotRelease, addr::kSndBRegionStreamRelease},
+                                           {rst::kSlotSetRate, addr::kSndBPlayerNoOp},
+                                           {2, addr::kSndBRegionStreamValueZero},
+                                           {rst::kSlotPump, addr::kSndBRegionStreamUpdate},
+                                           {rst::kSlotDelete, addr::kSndBMemoryRegionStreamDelete}});
+  lay(addr::kSndBFileRegionStreamClass, {{rst::kSlotRelease, addr::kSndBFileRegionStreamDestroy},
                                          {rst::kSlotSetRate, addr::kSndBFileRegionStreamSetFloat},
                                          {2, addr::kSndBFileRegionStreamMeasure},
-                                         {rst::kSlotPump, addr::kSndBFileRegionStreamUpdate}});
+                                         {rst::kSlotPump, addr::kSndBFileRegionStreamUpdate},
+                                         {rst::kSlotDelete, addr::kSndBFileRegionStreamDelete}});
+  // Players: 0 destroy, 1 the deleting destructor, 2 teardown, 3 make the source.
+  lay(addr::kSndBPlayerBaseClass, {{0, addr::kSndBPlayerDestroy},
+                                   {1, addr::kSndBPlayerDelete},
+                                   {pla::kSlotTeardown, addr::kSndBPlayerTeardown}});
+  lay(addr::kSndBMemoryPlayerClass, {{0, addr::kSndBPlayerDestroy},
+                                     {1, addr::kSndBMemoryPlayerDelete},
+                                     {pla::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                     {pla::kSlotMakeSource, addr::kSndBMemoryPlayerMakeSource}});
+  lay(addr::kSndBFilePlayerClass, {{0, addr::kSndBPlayerDestroy},
+                                   {1, addr::kSndBFilePlayerDelete},
+                                   {pla::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                   {pla::kSlotMakeSource, addr::kSndBFilePlayerMakeSource}});
   lay(addr::kSndBProcessDriverClass, {{game::sound_b_processing::process_driver::kSlotDelete, addr::kSndBProcessDriverDelete}});
 
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),
@@ -108,6 +130,9 @@ void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreString(base, addr::kMsgVoiceIndexRange, "SndBVoice: a parameter index is outside 0..7; the value is not set");
   rex::StoreString(base, addr::kMsgDriverNullPlayer, "SndBProcessDriver: a null player is not registered");
   rex::StoreString(base, addr::kMsgFileStreamPathTooLong, "SndBRegionStream: the path is 256 characters or longer");
+  rex::StoreString(base, addr::kMsgPlayerTeardownForced,
+                   "SndBPlayer: the voice did not come to rest; it is stopped without waiting");
+  rex::StoreString(base, addr::kMsgPlayerPoolRange, "SndBPlayer: the requested voice pool does not exist; one is chosen");
 }
 
 }  // namespace
