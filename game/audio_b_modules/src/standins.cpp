@@ -76,5 +76,16 @@ void SndBListRemove(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kSndBListRemove, SndBListRemove)
 
+// The group's directory text at +68 and its binder word at +64.
+void SndBGroupPathInfo(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "SndBGroupPathInfo", addr::kSndBGroupPathInfo);
+  const uint32_t group = uint32_t(ctx.r3);
+  rex::Store32(base, uint32_t(ctx.r4), group + 68);
+  rex::Store32(base, uint32_t(ctx.r5), 0);
+  ctx.r3 = rex::Load32(base, group + 64);
+}
+REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
+
 }  // namespace
 }  // namespace game::audio_b_modules

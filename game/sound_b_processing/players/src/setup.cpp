@@ -2,6 +2,7 @@
 // voice manager; the two source makers and region stream creators, and the deleting destructors of
 // both families.
 #include "game/audio_b_base/addresses.h"
+#include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/addresses.h"
@@ -276,4 +277,52 @@ REX_GUEST_FUNCTION(addr::kSndBFilePlayerDelete, SndBFilePlayerDelete)
 REX_GUEST_FUNCTION(addr::kSndBRegionStreamDelete, SndBRegionStreamDelete)
 REX_GUEST_FUNCTION(addr::kSndBMemoryRegionStreamDelete, SndBMemoryRegionStreamDelete)
 REX_GUEST_FUNCTION(addr::kSndBFileRegionStreamDelete, SndBFileRegionStreamDelete)
+}  // namespace game::sound_b_processing
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace ip = instance_params;
+
+// SndBInstanceCreatePlayer(instance, parameters) -> player or 0: fills the description for the player
+// kind the parameters name and hands it to that kind's creator.
+void SndBInstanceCreatePlayer(PPCContext& ctx, uint8_t* base) {
+  const uint32_t instance = W(ctx.r3), params = W(ctx.r4);
+  const uint32_t kind = L(base, params + ip::kPlayerKind);
+  if (kind > 1) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::GuestStackFrame frame(ctx, base, pd::kFileSize + 8);
+  const uint32_t d = frame.Local();
+  rex::FillGuest(base, d, 0, pd::kFileSize);
+  const uint32_t manager = L(base, instance + engine_core::kInstanceManager);
+  S(base, d + pd::kCore, L(base, manager + engine_core::kManagerCore));
+  const uint32_t client = L(base, params + ip::kClient);
+  S(base, d + pd::kClientKey, client != 0 ? L(base, client + 24) : 0);
+  const uint8_t channels = rex::Load8(base, params + ip::kChannels);
+  S(base, d + pd::kChannels, channels);
+  const float value = rex::LoadF32(base, params + ip::kValue28);
+  rex::StoreF32(base, d + pd::kValue12, value);
+  S(base, d + pd::kPriority, L(base, params + ip::kPriorityA) + L(base, params + ip::kPriorityB));
+  S(base, d + pd::kSourceKind, L(base, params + ip::kSourceKind));
+  S(base, d + pd::kPool, L(base, params + ip::kPool));
+  S(base, d + pd::kKind, kind);
+  if (kind == 0) {
+    S(base, d + 32, L(base, params + ip::kData64 + 4) + L(base, params + ip::kOffset));
+    S(base, d + 36, L(base, params + ip::kDataSize));
+    rex::CallGuest(ctx, base, second_part::addr::kSndBMemoryPlayerCreate, {d});
+    return;
+  }
+  const float product = value * float(channels);
+  rex::StoreF32(base, d + pd::kRate, product * rex::LoadF32(base, addr::kPlayerRateFactor));
+  const uint32_t scratch = d + pd::kFileSize;
+  S(base, d + pd::kBinder, W(rex::CallGuest(ctx, base, audio_b_modules::addr::kSndBGroupPathInfo,
+                                            {L(base, params + ip::kGroup), d + pd::kDirectory, scratch})));
+  S(base, d + pd::kFileName, L(base, params + ip::kOffset));
+  rex::CallGuest(ctx, base, second_part::addr::kSndBPlayerCreate, {d});
+}
+
+}  // namespace
+REX_GUEST_FUNCTION(addr::kSndBInstanceCreatePlayer, SndBInstanceCreatePlayer)
 }  // namespace game::sound_b_processing

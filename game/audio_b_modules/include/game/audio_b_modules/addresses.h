@@ -28,6 +28,8 @@ constexpr uint32_t kMsgListAppendLastSet = 0x820F3AE0;
 // (list, node): unlinks the node from either end or the middle; a null node is refused with a notice.
 constexpr uint32_t kSndBListRemove = 0x824A0358;
 constexpr uint32_t kMsgListRemoveNull = 0x820F3B08;
+// (group, directory text out, second word out) -> the group's binder word.
+constexpr uint32_t kSndBGroupPathInfo = 0x824A4768;
 }  // namespace game::audio_b_modules::addr
 
 // The entries the game's sound layer reaches library B's manager, units and data objects through

@@ -347,6 +347,8 @@ constexpr uint32_t kSndBPlayerSetSingleLoop = 0x824B5658;
 constexpr uint32_t kSndBPlayerNoOp = 0x824B5308;
 
 // ---- players: set-up, teardown, sources ----
+constexpr uint32_t kSndBInstanceCreatePlayer = 0x824B3630;
+constexpr uint32_t kPlayerRateFactor = 0x82079DD0;  // single K of the file player's rate
 constexpr uint32_t kSndBFilePlayerConstruct = 0x824B5678;
 constexpr uint32_t kSndBPlayerSetup = 0x824B5990;
 constexpr uint32_t kSndBPlayerTeardown = 0x824B5AF0;

@@ -459,6 +459,23 @@ constexpr uint32_t kPumpsPerUpdate = 3;
 constexpr uint32_t kSourceSlotValue = 2;
 }  // namespace player
 
+// SndBInstanceParams: the words the player's creation reads.
+namespace instance_params {
+constexpr uint32_t kPlayerKind = 0;
+constexpr uint32_t kSourceKind = 4;
+constexpr uint32_t kData64 = 8;  // 64-bit; its low word at +12
+constexpr uint32_t kDataSize = 16;
+constexpr uint32_t kOffset = 20;  // memory: added to the data address; file: the file name text
+constexpr uint32_t kChannels = 24;  // byte
+constexpr uint32_t kValue28 = 28;   // single
+constexpr uint32_t kPriorityA = 152;
+constexpr uint32_t kPriorityB = 168;
+constexpr uint32_t kGroup = 912;
+constexpr uint32_t kClient = 916;  // client record; its word +24 is the client key
+constexpr uint32_t kPool = 920;
+constexpr uint32_t kSize = 952;
+}  // namespace instance_params
+
 // SndBPlayerDesc (40 bytes for a memory player, 48 for a file player).
 namespace player_desc {
 constexpr uint32_t kCore = 0;
@@ -473,6 +490,7 @@ constexpr uint32_t kRate = 32;       // file: rate single
 constexpr uint32_t kBinder = 36;     // file: binder word
 constexpr uint32_t kDirectory = 40;  // file: directory text
 constexpr uint32_t kFileName = 44;   // file: file name text
+constexpr uint32_t kMemorySize = 40, kFileSize = 48;
 }  // namespace player_desc
 
 // SndBRegionStream: 180 bytes of base record, 188 for the in-memory variant.
@@ -541,6 +559,8 @@ constexpr uint32_t kSlotDelete = 5;
 
 // SndBEngineCore: the words the players read.
 namespace engine_core {
+constexpr uint32_t kManagerCore = 60;   // a sound manager's word that holds its engine core
+constexpr uint32_t kInstanceManager = 16;  // an instance's word that holds its manager
 constexpr uint32_t kAllocator = 4;
 constexpr uint32_t kVoiceManager = 172;
 constexpr uint32_t kDriver = 176;

@@ -27,6 +27,8 @@ constexpr uint32_t kSndBStreamStep = 0x824B83D0;     // (loader)
 constexpr uint32_t kSndBStreamDestroy = 0x824B8660;  // (loader)
 constexpr uint32_t kSndBQueueMeasure = 0x824C1AF0;   // (queue) -> f1
 constexpr uint32_t kSndBQueueSetFloat28 = 0x824C1880;  // (queue, f1)
+constexpr uint32_t kSndBMemoryPlayerCreate = 0x824B5DC8;  // (description) -> player or 0
+constexpr uint32_t kSndBPlayerCreate = 0x824B5F18;        // (description) -> file player or 0
 constexpr uint32_t kSndBStreamLoaderCreate = 0x824B8568;  // (allocator, region queue) -> loader or 0
 // Work sizes the voice routines forward to.
 constexpr uint32_t kSndBWorkSizeA = 0x824B6128;
