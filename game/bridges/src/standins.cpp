@@ -5,8 +5,6 @@
 namespace game::bridges {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN(addr::kScan36ByteRecords, Scan36ByteRecords)
-
 // The mode's frame logic: no state block, no mode-0 state, no run record.
 GUEST_NEIGHBOUR_STANDIN(addr::kStateRunRestart, StateRunRestart)
 GUEST_NEIGHBOUR_STANDIN(addr::kModeZeroRunFinished, ModeZeroRunFinished)

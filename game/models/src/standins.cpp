@@ -1,5 +1,6 @@
-// The model set's routines that the emulated machine's draw step reaches before this subsystem is
-// built. The shared handle stand-in hands out an empty handle: no scene object, no use count.
+// The model set's entries that other subsystems reach, for programs that do not link the scene
+// module (the scene module's own functions take their place wherever it is linked). The shared
+// handle stand-in hands out an empty handle: no scene object, no use count.
 #include "game/models/addresses.h"
 #include "guest/standin.h"
 #include "rex/guest_access.h"
@@ -16,6 +17,10 @@ void ModelSetShareHandle(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, handle + 4, 0);
 }
 REX_GUEST_STANDIN(addr::kModelSetShareHandle, ModelSetShareHandle)
+
+// The frame's mesh and model drawing: nothing to draw yet.
+GUEST_NEIGHBOUR_STANDIN(addr::kMeshDrawFrame, MeshDrawFrame)
+GUEST_NEIGHBOUR_STANDIN(addr::kModelSetDrawFrame, ModelSetDrawFrame)
 
 }  // namespace
 }  // namespace game::models

@@ -1,17 +1,34 @@
-// The music of online play's track selection, reached by the emulated program's hooks before this
-// subsystem is built: nothing plays, and the stream answers silent.
+// Routines of online play that are not built yet, reached by the lobby's core and by the emulated
+// program's hooks: each says so once and answers neutrally, so a run goes on.
 #include "game/online/addresses.h"
 #include "guest/standin.h"
 
 namespace game::online {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN(addr::kMusicPlayTrack, MusicPlayTrack)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicStreamPlaying, MusicStreamPlaying, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicStreamInfoWord, MusicStreamInfoWord, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicTrackName, MusicTrackName, 0)
 // No lobby runs: the linked race's replay stays idle.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyStateIs10, OnlineLobbyStateIs10, 0)
+
+GUEST_NEIGHBOUR_STANDIN(addr::kTransportInit, TransportInit)
+GUEST_NEIGHBOUR_STANDIN(addr::kTransportClose, TransportClose)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingOpen, MessagingOpen, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingShutdown, MessagingShutdown, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kMessagingCloseConnection, MessagingCloseConnection)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyMessagePump, LobbyMessagePump, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kVoiceObjectSetup, VoiceObjectSetup, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kVoiceObjectShutdown, VoiceObjectShutdown)
+GUEST_NEIGHBOUR_STANDIN(addr::kLobbyDeleteSessionNow, LobbyDeleteSessionNow)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kServiceProbePoll, ServiceProbePoll, 0)
+// No datagram socket opens yet: the lobby closes at its start.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySocketOpen, LobbySocketOpen, 0xFFFFFFFFu)
+GUEST_NEIGHBOUR_STANDIN(addr::kLobbyPeerTraffic, LobbyPeerTraffic)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineRequestsBusy, OnlineRequestsBusy, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionRemoveRemote, LobbySessionRemoveRemote, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kLobbyTimerTick, LobbyTimerTick)
+GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewDraw, LobbyViewDraw)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyEventStandIn, LobbyEventStandIn, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyNoticeEnter, LobbyNoticeEnter, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionModeUpdate, LobbySessionModeUpdate, 0)
 
 }  // namespace
 }  // namespace game::online

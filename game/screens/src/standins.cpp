@@ -17,5 +17,7 @@ GUEST_NEIGHBOUR_STANDIN(addr::kMtSeedByArray, MtSeedByArray)
 // No scene is current yet: never scene 1.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerSceneIsOne, ScreenManagerSceneIsOne, 0)
 
+GUEST_NEIGHBOUR_STANDIN(addr::kNetMessageBaseInit, NetMessageBaseInit)
+
 }  // namespace
 }  // namespace game::screens

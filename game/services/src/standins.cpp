@@ -10,5 +10,8 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN(addr::kSystemServicesQueueSetting, SystemServicesQueueSetting)
 GUEST_NEIGHBOUR_STANDIN(addr::kSystemServicesClearSettings, SystemServicesClearSettings)
 
+// Start-up sets the byte: answer it set.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kServicesByte42, ServicesByte42, 1)
+
 }  // namespace
 }  // namespace game::services

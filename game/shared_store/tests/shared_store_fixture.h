@@ -27,7 +27,7 @@ class SharedStoreTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 16u << 20);
+    heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 16u << 20);
     heap_alloc_ = &FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t* b) {
       if (fail_heap_) {
         c.r3 = 0;
@@ -76,6 +76,7 @@ class SharedStoreTest : public rex::testing::GuestTest {
   bool fail_cache_ = false;
   uint32_t next_name_ = 100;
   std::vector<Acquired> acquired_;
+  rex::testing::FakeHeap* heap_ = nullptr;  // OperatorNew and OperatorDelete
   rex::testing::Fake* heap_alloc_ = nullptr;
   rex::testing::Fake* acquire_ = nullptr;
   rex::testing::Fake* release_ = nullptr;

@@ -84,5 +84,10 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleRelease, IdHandleRelease)
 
 // No track is known to play.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicIsTrackPlaying, MusicIsTrackPlaying, 0)
+// The online lobby's transition and wait-icon helpers, until they are built.
+GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetParam48, UiTransitionSetParam48)
+GUEST_NEIGHBOUR_STANDIN(addr::kSetFlagByte8, SetFlagByte8)
+GUEST_NEIGHBOUR_STANDIN(addr::kWaitIconCreate, WaitIconCreate)
+
 }  // namespace
 }  // namespace game::shell

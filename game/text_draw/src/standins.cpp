@@ -1,16 +1,3 @@
-// The draw queue's entries that other subsystems reach before the draw queue is built.
+// Subsystem 20's root module: its addresses header only. Every routine of the subsystem now lives in
+// its group modules (data, draw).
 #include "game/text_draw/addresses.h"
-#include "guest/standin.h"
-
-namespace game::text_draw {
-namespace {
-
-// The draw queue: rectangles and text commands filed with it are dropped until it exists.
-GUEST_NEIGHBOUR_STANDIN(addr::kDrawQueueAddQuad, DrawQueueAddQuad)
-GUEST_NEIGHBOUR_STANDIN(addr::kDrawQueueAddText, DrawQueueAddText)
-
-// Display descriptors: nothing is filed, and no persistent command is made.
-GUEST_NEIGHBOUR_STANDIN(addr::kDrawQueueAddDesc, DrawQueueAddDesc)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kObject252Create, Object252Create, 0)
-}  // namespace
-}  // namespace game::text_draw

@@ -104,6 +104,29 @@ void LayAudioBFilesData(uint8_t* base) {
       {fs_text::kFileTransferCapacity, "SndBFileTransfer: capacity smaller than the size"},
   };
   for (const auto& [at, t] : fs_texts) rex::StoreString(base, at, t);
+  namespace binder_text = game::audio_b_files::addr::binder_text;
+  const std::pair<uint32_t, const char*> binder_texts[] = {
+      {binder_text::kStartedTwice, "SndBBinder: started twice"},
+      {binder_text::kNegativeCount, "SndBBinder: negative node count"},
+      {binder_text::kAreaSmall, "SndBBinder: work area too small"},
+      {binder_text::kNotRunning, "SndBBinder: not running"},
+      {binder_text::kHooksNotRunning, "SndBBinder: memory hooks set while not running"},
+      {binder_text::kNoReleaseHook, "SndBBinder: no release hook for a node's data block"},
+      {binder_text::kTooManyDirectories, "SndBBinder: more than five directory binds to probe"},
+      {binder_text::kNoQuery, "SndBBinder: lookup with neither name nor number"},
+      {binder_text::kFileSizeArgument, "SndBFileGetSize"},
+      {binder_text::kTocNoTable, "SndBToc: no file table"},
+      {binder_text::kTocBadRow, "SndBToc: row out of range"},
+      {binder_text::kGroupTooDeep, "SndBToc: group lookup deeper than its stack"},
+  };
+  for (const auto& [at, t] : binder_texts) rex::StoreString(base, at, t);
+  // The number marker ("dir\#id12" looks up file 12) and the archive tables' column names.
+  rex::StoreString(base, game::audio_b_files::addr::kBindNumberMarker, "#id");
+  const char* const columns[] = {"Dir", "Name", "Stored", "Size", "Offset", "Id", "User", "Attr",
+                                 "Node", "Next", "First", "Group", "Count"};
+  for (uint32_t i = 0; i < game::audio_b_files::toc::kColumnNameCount; ++i) {
+    rex::StoreString(base, game::audio_b_files::addr::TocColumn(i), columns[i]);
+  }
   namespace af = game::audio_b_files::addr;
   // Server names: SndBFsDrive0-3 for the request servers, SndBFsMemory, SndBFsUnpack0.
   rex::StoreString(base, af::kServerNameFormat1, "%s%d");

@@ -2,8 +2,14 @@
 // subsystem's data window. The colours, the projection template, the angles, the camera's
 // constants, the table block and the line pair's first point are the game's own data: they stay
 // zero here. Only the pointers through which the game reads the colours and the template are laid,
-// pointing at those zero cells.
+// pointing at those zero cells. The same holds for the default model-view matrix, the fit's height
+// ratio, the layer ramp, the models' shininess and the display fit settings; the halving and
+// doubling constants are 0.5 and 2.0. The scene object's virtual table is laid in slot order, and
+// the fit settings' copy and the scene handle have their object initialisers' slots.
+#include <iterator>
+
 #include "game/models/addresses.h"
+#include "guest/startup.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 
@@ -15,6 +21,19 @@ void LayModelsData(uint8_t* base) {
   for (uint32_t n = 1; n <= 6; ++n) rex::Store32(base, addr::PackedColorPointer(n), addr::kPackedColorCells + 4 * (n - 1));
   for (uint32_t n = 1; n <= 5; ++n) rex::Store32(base, addr::FloatColorPointer(n), addr::kFloatColorCells + 16 * (n - 1));
   rex::Store32(base, addr::kProjectionTemplatePointer, addr::kProjectionTemplateCell);
+  rex::Store32(base, addr::kDefaultMatrixPointer, addr::kDefaultMatrixCell);
+  rex::StoreF32(base, addr::kHalvingConstant, 0.5f);
+  rex::StoreF32(base, addr::kDoublingConstant, 2.0f);
+  constexpr uint32_t kSceneSlots[] = {
+      addr::kSceneObjectDestroy,    addr::kSceneSetSourceSize,   addr::kSceneSetDepthRange, addr::kSceneSetLayerWord,
+      addr::kSceneBindOverlayTexture, addr::kSceneNoOperation,   addr::kSceneAddQuad,       addr::kSceneSetView,
+      addr::kSceneSetVertexSource,  addr::kSceneSetLodBias,      addr::kSceneSetFocalLengths,
+  };
+  for (uint32_t k = 0; k < std::size(kSceneSlots); ++k) rex::Store32(base, addr::kSceneObjectVtable + 4 * k, kSceneSlots[k]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kDisplayFitInitialiserSlot - 1),
+               addr::kDisplayFitInitialiser);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSceneHandleInitialiserSlot - 1),
+               addr::kSceneHandleInitialiser);
 }
 
 }  // namespace

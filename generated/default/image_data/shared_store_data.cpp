@@ -2,7 +2,10 @@
 // window. The values are this port's own: texture sides of 8 to 1024 texels, coordinate scales that
 // map a texture's span (side x 8 units) onto 0..1, a texel scale A of -8 (so -t x A stays inside
 // an intensity row for every 4-bit texel) and an intensity scale B of 2, an identity default
-// matrix, and three fixed texture-word tables of distinct textured words.
+// matrix, three fixed texture-word tables of distinct textured words, and the initial device
+// tables the loader job primes the buffer with: a colour table of 1024 greys (colour k has all
+// three channels k % 32), a level table that scales channel v at level L to v x 8 x L / 63, and
+// intensity rows that ramp column c to 2c.
 #include "game/shared_store/addresses.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -33,6 +36,21 @@ void LaySharedStoreData(uint8_t* base) {
       rex::Store16(base, w + 4, uint16_t((i % 64) | ((i / 64) % 32) << 6 | (s & 1) << 12));
       rex::Store16(base, w + 6, uint16_t(s << 12 | i));
     }
+  }
+  for (uint32_t k = 0; k < 1024; ++k) {
+    const uint32_t v = k % 32;
+    rex::Store16(base, addr::kInitialColourBlock + 2 * k, uint16_t(v | v << 5 | v << 10));
+  }
+  for (uint32_t section = 0; section < 3; ++section) {
+    for (uint32_t v = 0; v < 32; ++v) {
+      for (uint32_t level = 0; level < 64; ++level) {
+        rex::Store8(base, addr::kInitialColourBlock + 0x800 + section * 0x800 + v * 64 + level,
+                    uint8_t(v * 8 * level / 63));
+      }
+    }
+  }
+  for (uint32_t row = 0; row < 256; ++row) {
+    for (uint32_t c = 0; c < 128; ++c) rex::Store8(base, addr::kInitialIntensityTables + row * 128 + c, uint8_t(2 * c));
   }
 }
 

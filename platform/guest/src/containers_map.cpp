@@ -1,6 +1,8 @@
 // The guest standard library's ordered map (a red-black tree).
 #include "guest/containers.h"
 
+#include <cstring>
+
 #include "guest/allocation.h"
 #include "guest/exceptions.h"
 #include "rex/guest_access.h"
@@ -14,29 +16,44 @@ using rex::Store8;
 
 // ---- ordered map ----
 
+namespace {
+
+bool UnsignedLess(const uint8_t* a, const uint8_t* b) { return rex::LoadBE32(a) < rex::LoadBE32(b); }
+bool SignedLess(const uint8_t* a, const uint8_t* b) { return int32_t(rex::LoadBE32(a)) < int32_t(rex::LoadBE32(b)); }
+
+constexpr uint32_t kMaxKeySize = 64;
+
+}  // namespace
+
 GuestMap::GuestMap(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t node_size, bool signed_keys)
+    : GuestMap(ctx, base, address, node_size, 4, signed_keys ? &SignedLess : &UnsignedLess) {}
+
+GuestMap::GuestMap(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t node_size, uint32_t key_size,
+                   KeyLess less)
     : ctx_(ctx),
       base_(base),
       address_(address),
-      node_size_(node_size < 20 ? 20 : node_size),
-      signed_keys_(signed_keys) {}
+      key_size_(key_size == 0 ? 4 : key_size > kMaxKeySize ? kMaxKeySize : key_size),
+      less_(less ? less : &UnsignedLess) {
+  // Room for the links, the key, the colour and nil bytes at the least.
+  const uint32_t least = kKey + key_size_ + 4;
+  node_size_ = node_size < least ? least : node_size;
+}
 
-uint32_t GuestMap::L(uint32_t n) const { return Load32(base_, n + kLeft); }
-uint32_t GuestMap::P(uint32_t n) const { return Load32(base_, n + kParent); }
-uint32_t GuestMap::R(uint32_t n) const { return Load32(base_, n + kRight); }
-void GuestMap::SetL(uint32_t n, uint32_t v) const { Store32(base_, n + kLeft, v); }
-void GuestMap::SetP(uint32_t n, uint32_t v) const { Store32(base_, n + kParent, v); }
-void GuestMap::SetR(uint32_t n, uint32_t v) const { Store32(base_, n + kRight, v); }
-uint8_t GuestMap::Colour(uint32_t n) const { return Load8(base_, n + colour_offset()); }
-void GuestMap::SetColour(uint32_t n, uint8_t c) const { Store8(base_, n + colour_offset(), c); }
-bool GuestMap::IsNil(uint32_t n) const { return Load8(base_, n + nil_offset()) != 0; }
+inline uint32_t GuestMap::L(uint32_t n) const { return Load32(base_, n + kLeft); }
+inline uint32_t GuestMap::P(uint32_t n) const { return Load32(base_, n + kParent); }
+inline uint32_t GuestMap::R(uint32_t n) const { return Load32(base_, n + kRight); }
+inline void GuestMap::SetL(uint32_t n, uint32_t v) const { Store32(base_, n + kLeft, v); }
+inline void GuestMap::SetP(uint32_t n, uint32_t v) const { Store32(base_, n + kParent, v); }
+inline void GuestMap::SetR(uint32_t n, uint32_t v) const { Store32(base_, n + kRight, v); }
+inline uint8_t GuestMap::Colour(uint32_t n) const { return Load8(base_, n + colour_offset()); }
+inline void GuestMap::SetColour(uint32_t n, uint8_t c) const { Store8(base_, n + colour_offset(), c); }
+inline bool GuestMap::IsNil(uint32_t n) const { return Load8(base_, n + nil_offset()) != 0; }
 uint32_t GuestMap::head() const { return Load32(base_, address_ + 4); }
 uint32_t GuestMap::size() const { return Load32(base_, address_ + 8); }
 uint32_t GuestMap::root() const { return P(head()); }
 uint32_t GuestMap::Begin() const { return L(head()); }
 uint32_t GuestMap::Key(uint32_t node) const { return Load32(base_, node + kKey); }
-
-bool GuestMap::Less(uint32_t a, uint32_t b) const { return signed_keys_ ? int32_t(a) < int32_t(b) : a < b; }
 
 uint32_t GuestMap::Min(uint32_t n) const {
   while (!IsNil(L(n))) n = L(n);
@@ -83,19 +100,26 @@ void GuestMap::Construct() {
 }
 
 uint32_t GuestMap::Find(uint32_t key) const {
+  uint8_t bytes[4];
+  rex::StoreBE32(bytes, key);
+  return FindKey(bytes);
+}
+
+uint32_t GuestMap::FindKey(const uint8_t* key) const {
   const uint32_t h = head();
   // A map whose header was never set up (all zero) holds nothing; its head would be guest address 0.
   if (h == 0) return h;
   uint32_t where = h;
-  for (uint32_t n = P(h); !IsNil(n);) {
-    if (Less(Key(n), key)) {
+  // Missing children are the head, the only node marked nil.
+  for (uint32_t n = P(h); n != h;) {
+    if (Less(KeyBytes(n), key)) {
       n = R(n);
     } else {
       where = n;
       n = L(n);
     }
   }
-  return (where == h || Less(key, Key(where))) ? h : where;
+  return (where == h || Less(key, KeyBytes(where))) ? h : where;
 }
 
 void GuestMap::RotateLeft(uint32_t w) const {
@@ -130,19 +154,19 @@ void GuestMap::RotateRight(uint32_t w) const {
   SetP(w, p);
 }
 
-uint32_t GuestMap::NewNode(uint32_t parent, uint32_t key) {
+uint32_t GuestMap::NewNode(uint32_t parent, const uint8_t* key) {
   const uint32_t h = head();
   const uint32_t n = GuestNew(ctx_, base_, node_size_);
   rex::FillGuest(base_, n, 0, node_size_);
   SetL(n, h);
   SetP(n, parent);
   SetR(n, h);
-  Store32(base_, n + kKey, key);
+  std::memcpy(rex::HostPtr(base_, n + kKey), key, key_size_);
   SetColour(n, kRed);
   return n;
 }
 
-uint32_t GuestMap::InsertAt(bool add_left, uint32_t where, uint32_t key) {
+uint32_t GuestMap::InsertAt(bool add_left, uint32_t where, const uint8_t* key) {
   const uint32_t h = head();
   if (size() >= 0xFFFFFFFFu / node_size_) ThrowLengthError(ctx_, base_);
   const uint32_t n = NewNode(where, key);
@@ -200,12 +224,18 @@ uint32_t GuestMap::InsertAt(bool add_left, uint32_t where, uint32_t key) {
 }
 
 std::pair<uint32_t, bool> GuestMap::InsertUnique(uint32_t key) {
+  uint8_t bytes[4];
+  rex::StoreBE32(bytes, key);
+  return InsertUniqueKey(bytes);
+}
+
+std::pair<uint32_t, bool> GuestMap::InsertUniqueKey(const uint8_t* key) {
   const uint32_t h = head();
   uint32_t where = h;
   bool add_left = true;
-  for (uint32_t t = P(h); !IsNil(t);) {
+  for (uint32_t t = P(h); t != h;) {
     where = t;
-    add_left = Less(key, Key(t));
+    add_left = Less(key, KeyBytes(t));
     t = add_left ? L(t) : R(t);
   }
   uint32_t probe = where;
@@ -213,7 +243,7 @@ std::pair<uint32_t, bool> GuestMap::InsertUnique(uint32_t key) {
     if (probe == Begin()) return {InsertAt(true, where, key), true};
     probe = Prev(probe);
   }
-  if (Less(Key(probe), key)) return {InsertAt(add_left, where, key), true};
+  if (Less(KeyBytes(probe), key)) return {InsertAt(add_left, where, key), true};
   return {probe, false};
 }
 
@@ -369,12 +399,12 @@ void GuestMap::Release(const NodeFn& destroy) {
 uint32_t GuestMap::CopySubtree(uint32_t source_node, uint32_t source_head, uint32_t parent, const CopyFn& copy) {
   const uint32_t h = head();
   if (source_node == source_head) return h;
-  const uint32_t n = NewNode(parent, Key(source_node));
+  const uint32_t n = NewNode(parent, KeyBytes(source_node));
   SetColour(n, Colour(source_node));
   if (copy) {
-    copy(n + kPayload, source_node + kPayload);
+    copy(Payload(n), Payload(source_node));
   } else {
-    std::memcpy(rex::HostPtr(base_, n + kPayload), rex::HostPtr(base_, source_node + kPayload), payload_size());
+    std::memcpy(rex::HostPtr(base_, Payload(n)), rex::HostPtr(base_, Payload(source_node)), payload_size());
   }
   SetL(n, CopySubtree(L(source_node), source_head, n, copy));
   SetR(n, CopySubtree(R(source_node), source_head, n, copy));

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/top_level/addresses.h"
@@ -384,6 +386,61 @@ TEST_F(ContainersTest, MapFollowsAHostModel) {
   }
   EXPECT_EQ(Leaked(), 0u);
 }
+
+// Keys of 12 bytes in an order of the map's own (three big-endian words compared from the last):
+// the tree agrees with a host map under the same order, key bytes and payloads stay in place.
+bool LastWordFirstLess(const uint8_t* a, const uint8_t* b) {
+  for (int w = 2; w >= 0; --w) {
+    const uint32_t x = rex::LoadBE32(a + 4 * w), y = rex::LoadBE32(b + 4 * w);
+    if (x != y) return x < y;
+  }
+  return false;
+}
+
+TEST_F(ContainersTest, MapOfWideKeysFollowsAHostModelInItsOwnOrder) {
+  using Key = std::array<uint32_t, 3>;
+  const auto host_less = [](const Key& a, const Key& b) {
+    return std::tie(a[2], a[1], a[0]) < std::tie(b[2], b[1], b[0]);
+  };
+  std::mt19937 rng(7);
+  const uint32_t a = Alloc(12);
+  GuestMap m(ctx, base(), a, 32, 12, &LastWordFirstLess);
+  EXPECT_EQ(m.payload_offset(), 24u);
+  EXPECT_EQ(m.payload_size(), 4u);
+  m.Construct();
+  std::map<Key, uint32_t, decltype(host_less)> model(host_less);
+  for (int step = 0; step < 2000; ++step) {
+    const Key key{rng() % 3, rng() % 4, rng() % 5};
+    uint8_t bytes[12];
+    for (int w = 0; w < 3; ++w) rex::StoreBE32(bytes + 4 * w, key[w]);
+    if (rng() % 4 != 0) {
+      auto [node, inserted] = m.InsertUniqueKey(bytes);
+      ASSERT_EQ(inserted, !model.count(key));
+      if (inserted) {
+        rex::Store32(base(), m.Payload(node), uint32_t(step));
+        model[key] = uint32_t(step);
+      }
+    } else {
+      const uint32_t n = m.FindKey(bytes);
+      ASSERT_EQ(n != m.End(), model.count(key) == 1);
+      if (n != m.End()) m.Erase(n);
+      model.erase(key);
+    }
+  }
+  ASSERT_EQ(m.size(), model.size());
+  uint32_t n = m.Begin();
+  for (const auto& [key, payload] : model) {
+    ASSERT_NE(n, m.End());
+    for (int w = 0; w < 3; ++w) EXPECT_EQ(Load32(base(), m.KeyAddress(n) + 4 * w), key[w]);
+    EXPECT_EQ(Load32(base(), m.Payload(n)), payload);
+    EXPECT_EQ(Load8(base(), n + 29), 0) << "not the head";
+    n = m.Next(n);
+  }
+  EXPECT_EQ(n, m.End());
+  m.Release();
+  EXPECT_EQ(Leaked(), 0u);
+}
+
 
 TEST_F(ContainersTest, MapCopyKeepsTheShapeAndColours) {
   std::mt19937 rng(99);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "rex/logging.h"
+#include "rex/shutdown_hooks.h"
 
 namespace rex::system {
 namespace {
@@ -289,3 +290,33 @@ int32_t Semaphore::count() const {
 }
 
 }  // namespace rex::thread
+
+
+namespace rex::system {
+namespace {
+
+struct ShutdownHooks {
+  explicit ShutdownHooks(KernelState*) {}
+  std::mutex mutex;
+  std::vector<std::function<void()>> hooks;
+};
+
+}  // namespace
+
+void AddShutdownHook(KernelState& kernel, std::function<void()> hook) {
+  ShutdownHooks& h = kernel.Extension<ShutdownHooks>();
+  std::lock_guard lock(h.mutex);
+  h.hooks.push_back(std::move(hook));
+}
+
+void RunShutdownHooks(KernelState& kernel) {
+  ShutdownHooks& h = kernel.Extension<ShutdownHooks>();
+  std::vector<std::function<void()>> hooks;
+  {
+    std::lock_guard lock(h.mutex);
+    hooks.swap(h.hooks);
+  }
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+}
+
+}  // namespace rex::system

@@ -5,12 +5,15 @@
 #include "rex/filesystem.h"
 #include "rex/graphics_system.h"
 #include "rex/logging.h"
+#include "rex/shutdown_hooks.h"
 
 namespace rex {
 
 Runtime::Runtime() = default;
 
 Runtime::~Runtime() {
+  // Threads that still call guest code end first, while the dispatcher and memory stand.
+  if (kernel_state_) system::RunShutdownHooks(*kernel_state_);
   // The graphics system's threads and register window use this runtime's memory: it goes first.
   if (system::kernel_state() == kernel_state_.get() && system::GetGraphicsSystem()) {
     system::SetGraphicsSystem(nullptr);

@@ -136,7 +136,7 @@ uint32_t HookModeFourClear3Body(HookCall& h) {
 
 uint32_t HookModeFourMusicOrGoalsBody(HookCall& h) {
   if (h.Is(addr::kModeFourInPhase)) {
-    if (!h.Is(online::addr::kMusicStreamPlaying)) {
+    if (!h.Is(online::addr::kMusicStreamIsActive)) {
       h.Call(addr::kAwardForActiveUser, {kSilentMusicAward});
       h.Set(3, 0xFFFFFFFFu);
     }

@@ -31,7 +31,7 @@ class ModeHooksTest : public testing::HookHandlerTest {
              {"Broadcast", sh::kBroadcastSend},            {"ScaleValue", addr::kModeScaleValue},
              {"ThreeValue", sh::kModeThreeValue},          {"ThreeValueClear", sh::kModeThreeValueClear},
              {"ParamSpan", addr::kModeParamSpan},          {"Read501460", br::kEmuReadMode501460},
-             {"MusicPlaying", online::addr::kMusicStreamPlaying}, {"Award", addr::kAwardForActiveUser},
+             {"MusicPlaying", online::addr::kMusicStreamIsActive}, {"Award", addr::kAwardForActiveUser},
              {"GoalsEvaluate", addr::kParamGoalsEvaluate}, {"CounterReset", addr::kModeFrameCounterReset},
              {"CounterStep", addr::kModeFrameCounterStep}, {"ThreeLevel", sh::kModeThreeLevelValue},
              {"VibrationReset", addr::kVibrationReset},    {"VibrationStep", addr::kVibrationFrameStep}}) {

@@ -110,6 +110,8 @@ class GuestVector {
 // byte (0 red, 1 black) and the is-nil byte (1 only in the head), padded to the node size. The
 // head's parent is the root, its left the smallest and its right the largest node; missing
 // children point to the head; an empty map's head points to itself three times.
+// A map may instead keep keys of several bytes under an order of its own: the key then fills
+// +12 .. +12 + key size and the payload follows it.
 class GuestMap {
  public:
   using CopyFn = std::function<void(uint32_t destination_payload, uint32_t source_payload)>;
@@ -118,11 +120,19 @@ class GuestMap {
   static constexpr uint32_t kLeft = 0, kParent = 4, kRight = 8, kKey = 12, kPayload = 16;
   static constexpr uint8_t kRed = 0, kBlack = 1;
 
+  // The order of keys of several bytes: true when the key at a is less than the key at b (host
+  // pointers to the keys' bytes as guest memory holds them).
+  using KeyLess = bool (*)(const uint8_t* a, const uint8_t* b);
+
   // node_size: 24 for a 4-byte payload, 28 for 8 bytes, 116 for 96 bytes, and so on.
   GuestMap(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t node_size, bool signed_keys = false);
+  // Keys of key_size bytes (at most 64) in the given order; node_size counts key and payload.
+  GuestMap(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t node_size, uint32_t key_size, KeyLess less);
   uint32_t colour_offset() const { return node_size_ - 4; }
   uint32_t nil_offset() const { return node_size_ - 3; }
-  uint32_t payload_size() const { return node_size_ - 20; }
+  uint32_t key_size() const { return key_size_; }
+  uint32_t payload_offset() const { return kKey + key_size_; }
+  uint32_t payload_size() const { return node_size_ - 4 - payload_offset(); }
 
   // An empty map with a fresh head node.
   void Construct();
@@ -139,12 +149,16 @@ class GuestMap {
   uint32_t Next(uint32_t node) const;
   uint32_t Prev(uint32_t node) const;
   uint32_t Key(uint32_t node) const;
-  uint32_t Payload(uint32_t node) const { return node + kPayload; }
+  uint32_t KeyAddress(uint32_t node) const { return node + kKey; }
+  uint32_t Payload(uint32_t node) const { return node + payload_offset(); }
   // The node of the key, or the head.
   uint32_t Find(uint32_t key) const;
   // Inserts a zero payload under the key unless the key is present; returns the node and whether
   // it was inserted.
   std::pair<uint32_t, bool> InsertUnique(uint32_t key);
+  // The same for keys of key_size() bytes, given as the bytes guest memory holds.
+  uint32_t FindKey(const uint8_t* key) const;
+  std::pair<uint32_t, bool> InsertUniqueKey(const uint8_t* key);
   // Removes a node (not the head); returns its successor.
   uint32_t Erase(uint32_t node, const NodeFn& destroy = nullptr);
   // Removes the key when present; returns the number removed (0 or 1).
@@ -154,7 +168,8 @@ class GuestMap {
   void CopyConstructFrom(uint32_t source, const CopyFn& copy = nullptr);
 
  private:
-  bool Less(uint32_t a, uint32_t b) const;
+  bool Less(const uint8_t* a, const uint8_t* b) const { return less_(a, b); }
+  const uint8_t* KeyBytes(uint32_t node) const { return base_ + node + kKey; }
   uint32_t L(uint32_t n) const;
   uint32_t P(uint32_t n) const;
   uint32_t R(uint32_t n) const;
@@ -168,8 +183,8 @@ class GuestMap {
   uint32_t Max(uint32_t n) const;
   void RotateLeft(uint32_t n) const;
   void RotateRight(uint32_t n) const;
-  uint32_t NewNode(uint32_t parent, uint32_t key);
-  uint32_t InsertAt(bool add_left, uint32_t where, uint32_t key);
+  uint32_t NewNode(uint32_t parent, const uint8_t* key);
+  uint32_t InsertAt(bool add_left, uint32_t where, const uint8_t* key);
   void EraseSubtree(uint32_t node, const NodeFn& destroy);
   uint32_t CopySubtree(uint32_t source_node, uint32_t source_head, uint32_t parent, const CopyFn& copy);
 
@@ -177,7 +192,8 @@ class GuestMap {
   uint8_t* base_;
   uint32_t address_;
   uint32_t node_size_;
-  bool signed_keys_;
+  uint32_t key_size_;
+  KeyLess less_;
 };
 
 // ---------------------------------------------------------------------------------------------

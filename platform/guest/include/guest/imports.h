@@ -229,6 +229,20 @@ constexpr uint32_t kSystemExport2815 = 0x8F00C040u;         // 1, member list (3
 // an error code (src/net_random.cpp; KV_NET_RANDOM_FAIL makes it fail).
 constexpr uint32_t kNetXNetRandom = 0x8F00C084u;
 
+// ---- Online play's network and string services (src/net_standins.cpp) ----
+// Secure-network address translation: (address block, session identifier, address out) -> 0 on
+// success; without a secure network here it fails.
+constexpr uint32_t kNetXNetXnAddrToInAddr = 0x8F009000u;
+constexpr uint32_t kNetGenericFailure = 0x80004005u;  // the failure the translation answers here
+constexpr uint32_t kNetDllCloseSocket = 0x8F009004u;  // socket -> 0
+constexpr uint32_t kNetXNetQosRelease = 0x8F009008u;  // quality result -> 0
+// (code page, flags, wide source, units or -1, narrow destination, size, 0, 0) -> bytes written
+// including the terminator, 0 when the destination is too small
+constexpr uint32_t kWideToNarrowConvert = 0x8F00900Cu;
+// (code page, flags, narrow source, bytes or -1, wide destination, size in units) -> units written
+// including the terminator, 0 when the destination is too small
+constexpr uint32_t kNarrowToWideConvert = 0x8F009010u;
+
 }  // namespace guest
 
 namespace guest {

@@ -7,7 +7,8 @@
 namespace rex::testing {
 namespace {
 
-constexpr size_t kMaxFakes = 128;
+// A test of a routine with many neighbours fakes each of them.
+constexpr size_t kMaxFakes = 256;
 std::array<Fake*, kMaxFakes> g_fake_slots{};
 
 template <size_t N>

@@ -56,8 +56,6 @@ constexpr uint32_t kSndBLoaderStop = 0x824D0780;        // (loader)
 constexpr uint32_t kSndBLoaderRead = 0x824D0DA0;
 constexpr uint32_t kSndBLoaderDestroy = 0x824D0F80;     // (loader)
 constexpr uint32_t kSndBLoaderCreateUser = 0x824D11B8;  // (handle out)
-// (binder, path, 64-bit size out) -> 0, or -1 when the file is not found (not built yet).
-constexpr uint32_t kSndBFileGetSize = 0x824D2F90;
 // ({user count, system count} as count << 32 | count, path capacity, size out)
 constexpr uint32_t kSndBLoaderPoolsWorkSize = kWindow + 0x4400;
 constexpr uint32_t kSndBLoaderPoolsInit = kWindow + 0x4404;   // (counts, path capacity, area, size)
@@ -145,7 +143,7 @@ constexpr uint32_t kSndBParamRecordInitB = kWindow + 0x4C04;
 constexpr uint32_t kSndBParamRecordInitASlot = 190;
 constexpr uint32_t kSndBParamRecordInitBSlot = 191;
 
-// ---- the binder (built later): what the file system and the loader call ----
+// ---- the binder: bind nodes, lookups, path rules, archive tables of contents, group lookup ----
 constexpr uint32_t kSndBBinderWorkSize = kWindow + 0x8000;  // (count, path length) -> bytes
 constexpr uint32_t kSndBBinderInit = kWindow + 0x8004;      // (count, path length, area, size) -> nodes
 constexpr uint32_t kSndBBinderFinish = kWindow + 0x8008;
@@ -154,6 +152,72 @@ constexpr uint32_t kSndBBinderGetStatus = kWindow + 0x8010;       // (binder, 8-
 // (binder, path, location, plain path, plain path size, found out)
 constexpr uint32_t kSndBBinderLocateForLoad = kWindow + 0x8014;
 constexpr uint32_t kSndBBinderLocateById = kWindow + 0x8018;  // (binder, id, location, found out)
+constexpr uint32_t kSndBBinderCheck = kWindow + 0x801C;       // () -> 0 / -1
+constexpr uint32_t kSndBBindLookupId = kWindow + 0x8020;      // (id) -> index entry or 0
+constexpr uint32_t kSndBBindFindById = kWindow + 0x8024;      // (id) -> node or 0
+constexpr uint32_t kSndBBindRelease = kWindow + 0x8028;       // (node)
+constexpr uint32_t kSndBBindReleaseTree = kWindow + 0x802C;   // (node)
+constexpr uint32_t kSndBBinderReleaseTopLevel = kWindow + 0x8030;  // (owner key)
+constexpr uint32_t kSndBBinderReleaseAll = kWindow + 0x8034;
+constexpr uint32_t kSndBBinderHookAlloc = kWindow + 0x8038;   // (user hooks, size) -> block or 0
+constexpr uint32_t kSndBBinderHookFree = kWindow + 0x803C;    // (user hooks, block)
+// Path rules: (dst, dst size, src, length); (dst, dst size, dir, name); (entry, name, dst, dst size);
+// (entry image, stored name, query, out) -> 1/0; (name) -> hash.
+constexpr uint32_t kSndBPathCopy = kWindow + 0x8100;
+constexpr uint32_t kSndBPathJoin = kWindow + 0x8104;
+constexpr uint32_t kSndBEntryPathBuild = kWindow + 0x8108;
+constexpr uint32_t kSndBNameMatch = kWindow + 0x810C;
+constexpr uint32_t kSndBNameHash = kWindow + 0x8110;
+// Lookups: (node, query) -> node; (binder, query, node out, found out) -> 0/-2;
+// (binder, id, entry, span, node out, found out); (binder, path, nested, entry, span, found out);
+// (binder, path, entry, found out); (node) -> archive record or 0.
+constexpr uint32_t kSndBBindTryNode = kWindow + 0x8140;
+constexpr uint32_t kSndBBindSearchTree = kWindow + 0x8144;
+constexpr uint32_t kSndBBinderSearch = kWindow + 0x8148;
+constexpr uint32_t kSndBBinderFindById = kWindow + 0x814C;
+constexpr uint32_t kSndBBinderFindByPath = kWindow + 0x8150;
+constexpr uint32_t kSndBBinderFindEntry = kWindow + 0x8154;
+constexpr uint32_t kSndBBindArchiveSource = kWindow + 0x8158;
+// (path) -> 64-bit size or -1; (loader) -> 0 / -1.
+constexpr uint32_t kSndBPlainFileSize = kWindow + 0x8160;
+constexpr uint32_t kSndBLoaderWaitDone = kWindow + 0x8164;
+// Entry of the image that the sound layer's file adapter calls: (binder, path, 64-bit size out).
+constexpr uint32_t kSndBFileGetSize = 0x824D2F90;
+// Archive tables of contents: (toc, result, name); (toc, result, row); (toc, result, id);
+// (toc, info, result, id); (toc, id, info, result); (file table, info, row); (file table, info, name) x2;
+// (name, directory, file) -> order; (a, b) -> order; (id tables, info, id, file table);
+// (id tables, out, id); (table, id, count); (id tables, rows16, rows32, alignment) -> 64-bit offset x2;
+// (toc, source info, destination info).
+constexpr uint32_t kSndBTocFindByName = kWindow + 0x8200;
+constexpr uint32_t kSndBTocFindByRow = kWindow + 0x8204;
+constexpr uint32_t kSndBTocFindById = kWindow + 0x8208;
+constexpr uint32_t kSndBTocFindByIdInfo = kWindow + 0x820C;
+constexpr uint32_t kSndBTocFindIdMapped = kWindow + 0x8210;
+constexpr uint32_t kSndBTocReadRow = kWindow + 0x8214;
+constexpr uint32_t kSndBTocScanByName = kWindow + 0x8218;
+constexpr uint32_t kSndBTocSearchByName = kWindow + 0x821C;
+constexpr uint32_t kSndBTocNameCompare = kWindow + 0x8220;
+constexpr uint32_t kSndBNameCharCompare = kWindow + 0x8224;
+constexpr uint32_t kSndBTocIdToRow = kWindow + 0x8228;
+constexpr uint32_t kSndBTocIdLookup = kWindow + 0x822C;
+constexpr uint32_t kSndBTocIdSearch = kWindow + 0x8230;
+constexpr uint32_t kSndBTocIdOffsetSum = kWindow + 0x8234;
+constexpr uint32_t kSndBTocIdOffsetCached = kWindow + 0x8238;
+constexpr uint32_t kSndBTocCopyInfo = kWindow + 0x823C;
+// Group lookup: (toc, directory, group, name, result); (toc, directory, group, id, result);
+// (toc, request, result); (group tables, cursor, request, capacity rule) -> replies;
+// (group tables, name, row out, count out); (group tables, row record, path); (group tables, record, row) x2;
+// (group tables, name out, count out, row); (cursor, value).
+constexpr uint32_t kSndBTocGroupFindByName = kWindow + 0x8300;
+constexpr uint32_t kSndBTocGroupFindById = kWindow + 0x8304;
+constexpr uint32_t kSndBTocGroupFind = kWindow + 0x8308;
+constexpr uint32_t kSndBTocGroupCollect = kWindow + 0x830C;
+constexpr uint32_t kSndBTocGroupFindGroup = kWindow + 0x8310;
+constexpr uint32_t kSndBTocGroupWalkTree = kWindow + 0x8314;
+constexpr uint32_t kSndBTocGroupReadTreeRow = kWindow + 0x8318;
+constexpr uint32_t kSndBTocGroupReadEntryRow = kWindow + 0x831C;
+constexpr uint32_t kSndBTocGroupReadGroup = kWindow + 0x8320;
+constexpr uint32_t kSndBTocCursorSetSecond = kWindow + 0x8324;
 
 // ---- services: fixed-block pools, memory hooks, in-place unpacking ----
 // Memory hooks: (hooks); (hooks, function, user word) x2; (hooks, size) -> address; (hooks, address).
@@ -342,6 +406,34 @@ constexpr uint32_t kParamConstants = kFsData + 0x1E50;
 // Report texts of the file system, loaders and services, one 128-byte cell each.
 constexpr uint32_t kFsTexts = kFsData + 0x2000;
 constexpr uint32_t FsText(uint32_t n) { return kFsTexts + 0x80 * n; }
+
+// ---- data of the binder (0x7E080000 up) ----
+constexpr uint32_t kBinderData = 0x7E080000;
+// SndBBinderState (layouts.h, binder_state).
+constexpr uint32_t kSndBBinderState = kBinderData + 0x0000;
+// The group lookup's stack of pending rows, shared by every caller.
+constexpr uint32_t kSndBTocGroupStack = kBinderData + 0x0400;
+// Texts: the number marker, the file table's, tree's and group table's column names.
+constexpr uint32_t kBindNumberMarker = kBinderData + 0x0800;
+constexpr uint32_t kTocColumnNames = kBinderData + 0x0840;  // 32-byte cells
+constexpr uint32_t TocColumn(uint32_t n) { return kTocColumnNames + 0x20 * n; }
+// Report texts of the binder, one 128-byte cell each.
+constexpr uint32_t kBinderTexts = kBinderData + 0x1000;
+constexpr uint32_t BinderText(uint32_t n) { return kBinderTexts + 0x80 * n; }
+namespace binder_text {
+constexpr uint32_t kStartedTwice = BinderText(0);
+constexpr uint32_t kNegativeCount = BinderText(1);
+constexpr uint32_t kAreaSmall = BinderText(2);
+constexpr uint32_t kNotRunning = BinderText(3);
+constexpr uint32_t kHooksNotRunning = BinderText(4);
+constexpr uint32_t kNoReleaseHook = BinderText(5);
+constexpr uint32_t kTooManyDirectories = BinderText(6);
+constexpr uint32_t kNoQuery = BinderText(7);
+constexpr uint32_t kFileSizeArgument = BinderText(8);
+constexpr uint32_t kTocNoTable = BinderText(9);
+constexpr uint32_t kTocBadRow = BinderText(10);
+constexpr uint32_t kGroupTooDeep = BinderText(11);
+}  // namespace binder_text
 
 // Report texts, one 128-byte cell each.
 constexpr uint32_t kTexts = kData + 0x1000;

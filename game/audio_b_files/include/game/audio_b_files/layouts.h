@@ -234,4 +234,104 @@ constexpr uint32_t kFirstWord = 4, kLastWord = 1;
 constexpr uint32_t kConstants = 4;
 }  // namespace param_record
 
+// SndBBindNode (64 bytes; its path buffer lies apart), SndBBindIdEntry and the binder's work area.
+namespace bind_node {
+constexpr uint32_t kBack = 0, kNext = 4, kChild = 8, kReleaseCallback = 12, kWord16 = 16, kId = 20, kKind = 24,
+                   kSourceKind = 28, kState = 32, kPathBuffer = 36, kBasePath = 40, kWord44 = 44, kOwnerKey = 48,
+                   kData1 = 52, kData2 = 56, kRecord = 60;
+constexpr uint32_t kSize = 64;
+constexpr uint32_t kFree = 0, kRoot = 1, kBinder = 2, kDirectory = 3, kArchive = 4, kFileList = 5;
+constexpr uint32_t kSourcePlain = 2, kSourceInBind = 3, kSourceRoot = 6;
+constexpr uint32_t kReady = 2;
+constexpr uint32_t kIdEntrySize = 8;
+// Work size: count x (path + 72) + 96.
+constexpr uint32_t kPerNode = 72, kAreaExtra = 96;
+}  // namespace bind_node
+
+// SndBBinderState, the binder's one global record.
+namespace binder_state {
+constexpr uint32_t kRoot = 0x00;       // SndBBindNode
+constexpr uint32_t kTopLevel = 0x40;   // {head, work area, work size, first node}
+constexpr uint32_t kUserHooks = 0x60, kBinderHooks = 0x80, kTocHooks = 0xA0;  // SndBMemHooks
+constexpr uint32_t kTreeLock = 0xC0, kListLock = 0xC4, kHookLock = 0xC8;
+constexpr uint32_t kMarker = 0xCC, kNodeCount = 0xD0, kMaxPath = 0xD4, kIndex = 0xD8, kIndexCount = 0xDC;
+constexpr uint32_t kUserHooksAddress = 0xE0, kBinderHooksAddress = 0xE4, kTocHooksAddress = 0xE8;
+constexpr uint32_t kGroupSwitch = 0xEC, kGroupParam1 = 0xF0, kGroupParam2 = 0xF4;
+constexpr uint32_t kTreeLockArea = 0x100, kListLockArea = 0x148, kHookLockArea = 0x190;
+constexpr uint32_t kLockAreaSize = 72;
+constexpr uint32_t kSize = 0x1D8;
+}  // namespace binder_state
+
+// What a lookup reports: SndBFileEntry, SndBFileSpan, SndBBindQuery, and the records attached to binds.
+namespace bind_lookup {
+constexpr uint32_t kESource = 0, kEOffset = 8, kEStoredSize = 16, kESize = 20, kEPath = 24, kEHolder = 28;
+constexpr uint32_t kEntrySize = 32;
+constexpr uint32_t kSSource = 0, kSPath = 4, kSOffset = 8, kSHolder = 16, kSBindId = 20;
+constexpr uint32_t kSpanSize = 24;
+constexpr uint32_t kQEntry = 0, kQName = 4, kQNumber = 8, kQNested = 12, kQSpan = 16, kQVisits = 40,
+                   kQCandidates = 44, kQCandidateCount = 84;
+constexpr uint32_t kQuerySize = 88;
+constexpr uint32_t kMaxCandidates = 5;
+// Archive record: its own entry at 0, the table of contents at 32, the source record's address at 480.
+constexpr uint32_t kArchiveToc = 32, kArchiveSource = 480;
+constexpr uint32_t kArchiveRecordSize = 484;
+// Source record of an archive inside another bind.
+constexpr uint32_t kRState = 0, kRSource = 8, kROffset = 16, kRPath = 32, kRHolder = 36, kRWord52 = 52;
+constexpr uint32_t kSourceRecordSize = 56;
+constexpr uint32_t kLocated = 2, kRelocated = 5;
+// Directory record: the path for reported entries at 24, a nested binder at 32.
+constexpr uint32_t kDirPath = 24, kDirNested = 32;
+constexpr uint32_t kDirRecordSize = 36;
+// File-list record {count, entries}; entries of 56 bytes.
+constexpr uint32_t kListCount = 0, kListEntries = 4;
+constexpr uint32_t kLState = 0, kLImage = 8, kLName = 40, kLHash = 48;
+constexpr uint32_t kListEntrySize = 56;
+constexpr uint32_t kComposeSize = 260, kFileSizeCompose = 520;
+constexpr uint32_t kMarkerDigitsAt = 3;  // the number starts this far behind the marker
+constexpr uint32_t kRowDigits = 9;       // digits after '*'
+}  // namespace bind_lookup
+
+// SndBToc, its header, file table, id tables and group tables, and what lookups give.
+namespace toc {
+constexpr uint32_t kState = 0, kHeader = 40, kFileTable = 184, kGroupTables = 196, kIdTables = 268,
+                   kCursorWords = 304, kContentOffset = 328;
+constexpr uint32_t kSize = 336;
+constexpr uint32_t kReady = 18;
+// Header fields (from the header's start).
+constexpr uint32_t kHDataBase = 0, kHFileTablePos = 16, kHIdTablePos = 48, kHRevision = 96, kHSorted = 110,
+                   kHIdMode = 112;
+constexpr uint32_t kFirstOwnDataBase = 8, kFixedDataBase = 2048;
+// File table {handle, rows, header address}.
+constexpr uint32_t kFTable = 0, kFRows = 4, kFHeader = 8;
+// Id tables.
+constexpr uint32_t kITable16 = 0, kITable32 = 4, kIRows16 = 8, kIRows32 = 12, kIAlign = 16, kIBase = 20, kIStep = 24,
+                   kICache16 = 28, kICache32 = 32;
+// Entry info (40 bytes) and result (16 bytes).
+constexpr uint32_t kInfoDir = 0, kInfoFile = 4, kInfoStored = 8, kInfoSize = 12, kInfoOffset = 16, kInfoId = 24,
+                   kInfoUser = 28, kInfoAttribute = 32;
+constexpr uint32_t kInfoSize40 = 40;
+constexpr uint32_t kRStored = 0, kRSize = 4, kROffset = 8;
+constexpr uint32_t kResultSize = 16;
+// Ids-only lookup record.
+constexpr uint32_t kOId = 0, kOStored = 4, kOSize = 8, kOOffset = 16, kOAttribute = 24;
+constexpr uint32_t kIdOutSize = 32;
+// Column roles of the file table: index into the column-name cells.
+constexpr uint32_t kColDir = 0, kColFile = 1, kColStored = 2, kColSize = 3, kColOffset = 4, kColId = 5, kColUser = 6,
+                   kColAttribute = 7;
+// Tree and group tables' column names.
+constexpr uint32_t kColTreeName = 8, kColTreeNext = 9, kColTreeFirst = 10, kColGroupName = 11, kColGroupCount = 12;
+constexpr uint32_t kColumnNameCount = 13;
+// Group tables (from their start).
+constexpr uint32_t kGTree = 4, kGEntries = 8, kGGroups = 12, kGGroupRows = 24, kGFileTable = 28, kGCurrent = 32,
+                   kGCurrent2 = 36, kGFlag = 42, kGEntry = 44, kGChecked = 52, kGTreeRow = 60;
+// Group request and reply.
+constexpr uint32_t kQDirectory = 0, kQGroup = 4, kQName = 8, kQReplies = 12, kQCapacity = 16, kQId = 20, kQTag = 22;
+constexpr uint32_t kRequestSize = 24;
+constexpr uint32_t kYDir = 0, kYFile = 4, kY8 = 8, kY12 = 12, kYRow = 16, kYId = 20;
+constexpr uint32_t kReplySize = 24;
+constexpr uint32_t kTagByName = 0x4650, kTagById = 0x4944;
+constexpr uint32_t kRowMask = 0x3FFFFFFF, kContiguous = 0x80;
+constexpr uint32_t kStackDepth = 16;
+}  // namespace toc
+
 }  // namespace game::audio_b_files

@@ -7,8 +7,9 @@
 
 namespace game::bridges::addr {
 
-// Walks an array of 36-byte records.
-constexpr uint32_t kScan36ByteRecords = 0x821B7000;
+// The offscreen draw target's release: walks its array of 36-byte elements.
+constexpr uint32_t kDrawTargetRelease = 0x821B7000;  // (target)
+constexpr uint32_t kScan36ByteRecords = kDrawTargetRelease;
 
 // No image address fixes these routines; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F0E0000;
@@ -132,6 +133,93 @@ constexpr uint32_t kRewindBrowseEnd = kWindow + 0x324;
 constexpr uint32_t kRewindRingSettle = kWindow + 0x328;         // (ring) -> 0 after a committed rewind
 constexpr uint32_t kRewindRingClear = kWindow + 0x32C;
 
+// ---- The in-race pause controller, its menu, rewind view and overlay ----
+constexpr uint32_t kPauseControllerConstruct = 0x821B6D60;  // (controller) -> controller
+constexpr uint32_t kPauseControllerDestruct = 0x821B6E88;   // (controller)
+constexpr uint32_t kPauseControllerStart = 0x821B4680;      // registers the instance under the running object
+constexpr uint32_t kPauseControllerInitialiser = 0x824FBC28;
+constexpr uint32_t kPauseControllerInitialiserSlot = 88;
+constexpr uint32_t kPauseControllerExitThunk = 0x824FE0C8;
+// No image address fixes these routines; they take the subsystem's window.
+constexpr uint32_t kPauseControllerStop = kWindow + 0x2000;
+constexpr uint32_t kPauseControllerDeletingDestruct = kWindow + 0x2004;  // (controller, flags) -> controller
+constexpr uint32_t kPauseControllerStartStep = kWindow + 0x2008;         // (controller) -> 1
+constexpr uint32_t kPauseControllerUpdateStep = kWindow + 0x200C;        // (controller) -> 1 ends it
+constexpr uint32_t kPauseControllerEndStep = kWindow + 0x2010;           // (controller) -> 1
+constexpr uint32_t kPauseControllerDraw = kWindow + 0x2014;              // (controller)
+constexpr uint32_t kPauseControllerStep = kWindow + 0x2018;              // (controller) -> 1 ends it
+constexpr uint32_t kPauseRequestCheck = kWindow + 0x201C;                // (controller) -> next state
+constexpr uint32_t kPauseResumeEffects = kWindow + 0x2020;               // (controller)
+constexpr uint32_t kPauseMenuChoiceToState = kWindow + 0x2024;           // (controller) -> next state
+constexpr uint32_t kPauseScoreUploadStart = kWindow + 0x2028;            // (controller) -> next state
+constexpr uint32_t kPauseShowRewindPicture = kWindow + 0x202C;           // (controller, kind) -> 1 changed
+constexpr uint32_t kPauseRewindInputStep = kWindow + 0x2030;             // (controller) -> 1 leaves the view
+constexpr uint32_t kPauseMenuSetup = kWindow + 0x2034;                   // (menu, player, kind)
+constexpr uint32_t kPauseMenuOpen = kWindow + 0x2038;                    // (menu) -> 1
+constexpr uint32_t kPauseMenuUpdate = kWindow + 0x203C;                  // (menu) -> 1 finished
+constexpr uint32_t kPauseMenuAcceptMove = kWindow + 0x2040;              // (menu, direction) -> 1 accepted
+constexpr uint32_t kPauseMenuConfirm = kWindow + 0x2044;                 // (menu, player)
+constexpr uint32_t kPauseMenuDraw = kWindow + 0x2048;                    // (menu)
+// Guest data and image data of the pause controller.
+constexpr uint32_t kPauseController = 0x82B3C664;  // PauseController (pause_layout.h)
+constexpr uint32_t kPauseControllerVtable = 0x82074FA0;
+constexpr uint32_t kPauseMenuVtable = 0x82074F14;
+constexpr uint32_t kPauseControllerName = 0x82074EC0;
+constexpr uint32_t kPauseMenuName = 0x82074F84;
+constexpr uint32_t kPauseLayerNameFlagC = 0x82074EC8;
+constexpr uint32_t kPauseLayerNameBanner = 0x82074F90;
+constexpr uint32_t kPauseLayerNameDialog = 0x82074EE8;
+constexpr uint32_t kPauseLayerNameUpload = 0x82074F64;
+constexpr uint32_t kPauseLayerNameUploadFailed = 0x82074F50;
+constexpr uint32_t kPauseDialogNameRestart = 0x82074F70;
+constexpr uint32_t kPauseDialogNameUploadFailed = 0x82074F58;
+constexpr uint32_t kPauseDialogNameQuit = 0x82074F3C;
+constexpr uint32_t kPauseDialogNameRewind = 0x82074EF8;
+constexpr uint32_t kPauseQuitOverlayWord = 0x820785E8;  // u32 posted with the quit's overlay request
+constexpr uint32_t kPausePlainFormat = 0x820470CC;      // one string
+constexpr uint32_t kPauseNumberFormat = 0x820471A0;     // one number
+constexpr uint32_t kPauseLegendFormat = 0x82074ED4;     // the legend's first column
+constexpr uint32_t kPauseTitleWidth = 0x82047118;       // f32
+constexpr uint32_t kPauseTitleHeight = 0x820470DC;      // f32
+constexpr uint32_t kPauseListFontSize = 0x82046A70;     // f32
+constexpr uint32_t kPauseListExtraX = 0x82046A6C;       // f32
+constexpr uint32_t kPauseBannerExtraX = 0x82046A68;     // f32
+constexpr uint32_t kPauseCounterOffsetX = 0x82074EDC;   // f32
+constexpr uint32_t kPauseCounterOffsetY = 0x82074EE0;   // f32
+constexpr uint32_t kPauseSymbolOffsetX = 0x82074EE4;    // f32
+constexpr uint32_t kPauseLegendColumn = 0x8205A880;     // f32
+
+// ---- The offscreen draw target and two start-up leftovers ----
+constexpr uint32_t kDrawTargetInstance = 0x821B77C0;   // -> the target, constructed on first use
+constexpr uint32_t kDrawTargetExitThunk = 0x824FE0D8;
+constexpr uint32_t kStartupStringTemp = 0x821BB210;
+constexpr uint32_t kStartupStringTempInitialiser = 0x824FBD00;
+constexpr uint32_t kStartupStringTempInitialiserSlot = 92;
+// No image address fixes these routines; they take the subsystem's window.
+constexpr uint32_t kDrawTargetSetup = kWindow + 0x2100;          // (target, w1, h1, w2, h2)
+constexpr uint32_t kDrawTargetBegin = kWindow + 0x2104;          // (target)
+constexpr uint32_t kDrawTargetEnd = kWindow + 0x2108;            // (target)
+constexpr uint32_t kDrawTargetPresent = kWindow + 0x210C;        // (target)
+constexpr uint32_t kDrawTarget2DState = kWindow + 0x2110;        // ()
+constexpr uint32_t kDrawTargetQuad = kWindow + 0x2114;           // (target, texture, flag)
+constexpr uint32_t kDrawTargetComputeExtents = kWindow + 0x2118; // (target)
+constexpr uint32_t kStartupClassDestroy = kWindow + 0x211C;      // (object, flags) -> object
+constexpr uint32_t kDrawTarget = 0x82B3CA9C;       // DrawTarget (pause_layout.h)
+constexpr uint32_t kDrawTargetGuard = 0x82B3CAF8;  // bit 0: constructed
+// The target's one render target, the member at draw_target::kElements (a RenderTarget of the
+// text and draw components); the exit-time destructor of that static member works on it.
+constexpr uint32_t kDrawTargetRenderTarget = kDrawTarget + 0x04;
+// The frame stage list calls the draw target its post-effect target: the same routines.
+constexpr uint32_t kPostEffectGet = kDrawTargetInstance;      // () -> the target
+constexpr uint32_t kPostEffectSetup = kDrawTargetSetup;       // (target, width, height, second width, second height)
+constexpr uint32_t kPostEffectBegin = kDrawTargetBegin;       // (target)
+constexpr uint32_t kPostEffectEnd = kDrawTargetEnd;           // (target)
+constexpr uint32_t kPostEffectDraw = kDrawTargetPresent;      // (target)
+constexpr uint32_t kPostEffectRelease = kDrawTargetRelease;   // (target)
+constexpr uint32_t kStartupStringObject = 0x82B59FE4;
+constexpr uint32_t kStartupStringText = 0x82075018;
+constexpr uint32_t kStartupClassVtable = 0x82075010;
+
 // ---- Guest data ----
 constexpr uint32_t kRewindState = 0x82E1C140;  // RewindState; its RewindRing at +8
 constexpr uint32_t kRewindRing = 0x82E1C148;
@@ -230,6 +318,8 @@ constexpr uint32_t kSlotLapUpdate = kWindow + 0xE3C;          // (slot object)
 constexpr uint32_t kBridgeGatherSlotClocks = kWindow + 0xE40;
 constexpr uint32_t kBridgeAnyStationFlagged = kWindow + 0xE44;  // -> 1 or 0
 constexpr uint32_t kPathNodeAdvance = kWindow + 0xE48;          // (object, node, span, step) -> node
+// -> 1 when three words of the state record's block are all non-zero.
+constexpr uint32_t kStateRecordHasState = kWindow + 0xF00;
 // Image data of the linked race (single floats unless marked); 0.0, 1.0 and -1.0 are the
 // coprocessor's cells.
 constexpr uint32_t kOutOfRaceCoordinate = 0x82074FC0;
@@ -253,6 +343,7 @@ constexpr uint32_t kWorkRamStart = 0x500000;
 constexpr uint32_t kWorkRamEnd = 0x600000;
 
 constexpr uint32_t kPhase = 0x5010A0;            // u8 phase of the emulated program
+constexpr uint32_t kResultWord = 0x5010A8;       // u32 130 once a mode-1 or mode-3 race has a result
 constexpr uint32_t kCounter = 0x5010CC;          // u32 frame counter that paces the rewind ring
 constexpr uint32_t kFlag5010D8 = 0x5010D8;       // u8
 constexpr uint32_t kSpeedUnit = 0x501054;        // u16; 16 or more sets a pair-log entry's flag

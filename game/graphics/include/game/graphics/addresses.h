@@ -400,4 +400,8 @@ constexpr uint32_t kJoinAwareMessageBoxMargin = kDataWindow + 0x1F4C0;   // f32
 constexpr uint32_t kJoinAwareMessageBoxIconX = kDataWindow + 0x1F4C4;    // f32
 constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32
 
+// The voice object's engine state (no image address fixes them).
+constexpr uint32_t kVoiceObjectReset = kWindow + 0xE900;    // (voice object): engine pointer, words, counters zeroed
+constexpr uint32_t kVoiceObjectRelease = kWindow + 0xE904;  // (voice object): the engine released when set
+
 }  // namespace game::graphics::addr

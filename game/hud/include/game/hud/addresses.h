@@ -7,6 +7,11 @@ namespace game::hud::addr {
 
 // No image address fixes these routines; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F160000;
+// Applies the records table of options record 0 (selector 0).
+constexpr uint32_t kRecordsWriteProfileRankings = 0x82150C88;
+// The play HUD task: (player) -> the task or 0; and its end request -> 1 when posted.
+constexpr uint32_t kGlobalTask1B4CStart = 0x821594F0;
+constexpr uint32_t kGlobalTask1B4CEnd = 0x82159550;
 constexpr uint32_t kScreenJobAlive = kWindow + 0x000;  // -> whether the screens' shared job is alive
 
 // The best-records lists of the current mode, handed to the records display.
@@ -33,5 +38,15 @@ constexpr uint32_t kGlobalTaskSetValue = kWindow + 0x7F00;  // (value)
 constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
 // (descriptor): a sprite descriptor's defaults (unit scales, an identity matrix).
 constexpr uint32_t kSpriteDescInit = kWindow + 0x7F08;
+
+// The two global screen tasks: start (player, a, reset) and the alive test.
+constexpr uint32_t kGlobalTaskFD80Start = kWindow + 0x7E00;
+constexpr uint32_t kGlobalTaskFD80Alive = kWindow + 0x7E04;
+constexpr uint32_t kGlobalTask1598Start = 0x82156998;
+constexpr uint32_t kGlobalTask1598Alive = 0x82156A30;
+// The online lobby's view reset: its transitions, held display objects and child view taken down.
+constexpr uint32_t kLobbyViewReset = 0x8215A758;  // (lobby)
+// -> 1 when options settings word 9 is set (the music's middle-piece choice).
+constexpr uint32_t kOptionsSettingNineSet = 0x8214D808;
 
 }  // namespace game::hud::addr

@@ -81,6 +81,7 @@ constexpr uint32_t kSize = 968;
 namespace display_mode {
 constexpr uint32_t kWidth = 4;
 constexpr uint32_t kHeight = 8;
+constexpr uint32_t kDisplayFlag = 24;  // byte, after the double ratio at 16
 }  // namespace display_mode
 
 }  // namespace game::models

@@ -1,17 +1,135 @@
 #pragma once
-// Guest addresses of online play (subsystem 25) that other subsystems call.
+// Guest addresses of online play (subsystem 25): the lobby object and its fixed routines, the
+// routines of ours in the subsystem's window, and the lobby's image data.
 
 #include <cstdint>
 
 namespace game::online::addr {
 
+// ---- Fixed by the image ----
+constexpr uint32_t kOnlineLobby = 0x82B31D08;              // the one OnlineLobby
+constexpr uint32_t kOnlineLobbyRegistryPart = 0x82B33230;  // its registry part (+5416)
+constexpr uint32_t kOnlineLobbyConstruct = 0x8215E4A8;     // (lobby) -> lobby
+constexpr uint32_t kOnlineSessionConstruct = 0x8215DF80;   // (lobby) -> lobby
+constexpr uint32_t kOnlineLobbyDestruct = 0x8215F400;      // (lobby)
+constexpr uint32_t kOnlineSessionDestruct = 0x8215E028;    // (lobby)
+constexpr uint32_t kLobbyEnd = 0x8215ACA0;                 // (registry part) -> 1 ended, 0 call again
+constexpr uint32_t kLobbyUpdate = 0x8215DE08;              // (registry part) -> 1 end me, 0 go on
+constexpr uint32_t kOnlineLobbyInitialiser = 0x824FB030;   // global initialiser 40: constructs the lobby
+constexpr uint32_t kOnlineLobbyInitialiserSlot = 40;
+constexpr uint32_t kOnlineLobbyExit = 0x824FDB08;          // exit handler: destructs the lobby
+
 // No image address fixes these functions; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F190000;
 constexpr uint32_t kMusicPlayTrack = kWindow + 0x000;      // (track, flag)
-constexpr uint32_t kMusicStreamPlaying = kWindow + 0x004;  // -> 1 while music stream 0 is active
+constexpr uint32_t kMusicStreamIsActive = kWindow + 0x004;  // -> 1 while music stream 0 is active
 constexpr uint32_t kOnlineLobbyStateIs10 = kWindow + 0x008;  // -> 1 while the lobby runs in state 10
 constexpr uint32_t kMusicStreamInfoWord = kWindow + 0x00C;  // -> music stream 0's position word, 0 when silent
 // (guest string, track) -> 1 with the track's stream name written, 0 for a track without one
 constexpr uint32_t kMusicTrackName = kWindow + 0x010;
+constexpr uint32_t kMusicStreamInfoRelease = kWindow + 0x014;  // (MusicStreamInfo)
+
+// Slot bits and the node pool.
+constexpr uint32_t kSlotBitsFindFree = kWindow + 0x100;  // (bits, start) -> slot 0-7 or -1
+constexpr uint32_t kSingleBitIndex = kWindow + 0x104;    // (x) -> popcount(x - 1)
+constexpr uint32_t kLobbyNodePoolAlloc = kWindow + 0x108;  // (pool, ...) -> node or 0
+constexpr uint32_t kLobbyNodePoolFree = kWindow + 0x10C;   // (pool, node address)
+constexpr uint32_t kLobbyNodePoolReset = kWindow + 0x110;  // (pool)
+constexpr uint32_t kLobbyNodePoolTake = kWindow + 0x114;   // (node area) -> node or 0
+constexpr uint32_t kLobbyNodePoolDelete = kWindow + 0x118; // (pool, flags) -> pool
+
+// Member list and member records.
+constexpr uint32_t kMemberListPushBack = kWindow + 0x140;   // (lobby, member record)
+constexpr uint32_t kMemberListErase = kWindow + 0x144;      // (lobby, node) -> following node
+constexpr uint32_t kLobbyIsLocalMember = kWindow + 0x148;   // (lobby, player block) -> 1/0
+constexpr uint32_t kLobbyHostMember = kWindow + 0x14C;      // (lobby) -> member or 0
+constexpr uint32_t kLobbyMemberFigureMaxima = kWindow + 0x150;  // (lobby, out1, out2) -> 1
+// (lobby, slot, out 16 bytes, out id, name buffer, capacity, out byte) -> 1 found, 0 not
+constexpr uint32_t kLobbyMemberInfoBySlot = kWindow + 0x154;
+constexpr uint32_t kLobbyMemberSetBySlot = kWindow + 0x158;  // (lobby, slot, 8 bytes, A, B) -> 1/0
+constexpr uint32_t kLobbyMemberPlayerTotal = kWindow + 0x15C;  // (lobby) -> u8
+constexpr uint32_t kLobbyDropRemoteMembers = kWindow + 0x160;  // (lobby) -> 0
+constexpr uint32_t kMemberToPlayerEntry = kWindow + 0x164;     // (lobby, array, member, i)
+constexpr uint32_t kPlayerEntryToMember = kWindow + 0x168;     // (lobby, member, array, i, full) -> 0 / E_FAIL
+constexpr uint32_t kOnlineListPosition = kWindow + 0x16C;      // (lobby, key) -> slot position or 0
+constexpr uint32_t kLobbySlotListOrder = kWindow + 0x170;      // (lobby)
+constexpr uint32_t kLobbyRankAfterRound = kWindow + 0x174;     // (lobby)
+constexpr uint32_t kSortKeyPairs = kWindow + 0x178;            // (first pair, end pair)
+
+// Mode stack and reset handlers.
+constexpr uint32_t kSessionModePush = kWindow + 0x1A0;    // (lobby, mode)
+constexpr uint32_t kSessionModeSwitch = kWindow + 0x1A4;  // (lobby, mode or 9)
+constexpr uint32_t kLobbyModeReset = kWindow + 0x1A8;     // (lobby) -> 0
+constexpr uint32_t kLobbyAcceptPressed = kWindow + 0x1AC; // () -> 1/0
+constexpr uint32_t kLobbyStateClear = kWindow + 0x1B0;    // (lobby) -> 0
+constexpr uint32_t kLobbyRoomReset = kWindow + 0x1B4;     // (lobby) -> 0
+constexpr uint32_t kLobbyRoundEndedClear = kWindow + 0x1B8;  // (lobby) -> 0
+
+// Lobby object.
+constexpr uint32_t kOnlineSessionDelete = kWindow + 0x1E0;    // (lobby, flags) -> lobby
+constexpr uint32_t kOnlineLobbyDelete = kWindow + 0x1E4;      // (lobby, flags) -> lobby
+constexpr uint32_t kOnlineLobbyDeleteThunk = kWindow + 0x1E8; // (registry part, flags) -> lobby
+constexpr uint32_t kLobbyStart = kWindow + 0x1EC;             // (registry part) -> 1
+constexpr uint32_t kLobbyRoomShow = kWindow + 0x1F0;          // (lobby)
+
+// Session lifecycle.
+constexpr uint32_t kLobbySessionInit = kWindow + 0x220;      // (lobby) -> messaging open result
+constexpr uint32_t kLobbySessionUpdate = kWindow + 0x224;    // (lobby) -> step result
+constexpr uint32_t kLobbySessionTeardown = kWindow + 0x228;  // (lobby) -> messaging close result
+constexpr uint32_t kLobbyResetRequests = kWindow + 0x22C;    // (lobby) -> 0
+
+// Message stream and the member state message.
+constexpr uint32_t kNetStreamReadWrite = kWindow + 0x260;         // (stream, field, count, peek) -> status
+constexpr uint32_t kNetMessageSerializeHeader = kWindow + 0x264;  // (message, stream) -> status
+constexpr uint32_t kMemberStateMessageSerialize = kWindow + 0x268;  // (message, stream) -> status
+constexpr uint32_t kNetMessageStepPass = kWindow + 0x26C;          // (message, stream) -> status
+constexpr uint32_t kMemberStateMessageDestroy = kWindow + 0x270;   // (message, flags) -> message
+
+// Routines of the lobby's later parts, logging stand-ins until they are built.
+constexpr uint32_t kTransportInit = kWindow + 0x400;          // (transport)
+constexpr uint32_t kTransportClose = kWindow + 0x404;         // (transport)
+constexpr uint32_t kMessagingOpen = kWindow + 0x408;          // (lobby) -> result
+constexpr uint32_t kMessagingShutdown = kWindow + 0x40C;      // (lobby) -> result
+constexpr uint32_t kMessagingCloseConnection = kWindow + 0x410;  // (lobby, connection)
+constexpr uint32_t kLobbyMessagePump = kWindow + 0x414;       // (lobby) -> result
+constexpr uint32_t kVoiceObjectSetup = kWindow + 0x418;       // (voice object, lobby) -> result
+constexpr uint32_t kVoiceObjectShutdown = kWindow + 0x41C;    // (voice object)
+constexpr uint32_t kLobbyDeleteSessionNow = kWindow + 0x420;  // (lobby)
+constexpr uint32_t kServiceProbePoll = kWindow + 0x424;       // (lobby) -> capable
+constexpr uint32_t kLobbySocketOpen = kWindow + 0x428;        // (lobby, protocol, port) -> socket or -1
+constexpr uint32_t kLobbyPeerTraffic = kWindow + 0x42C;       // (lobby)
+constexpr uint32_t kOnlineRequestsBusy = kWindow + 0x430;     // (lobby) -> 1 while a request is pending
+constexpr uint32_t kLobbySessionRemoveRemote = kWindow + 0x434;  // (lobby, member) -> result
+constexpr uint32_t kLobbyTimerTick = kWindow + 0x438;         // (registry part)
+constexpr uint32_t kLobbyViewDraw = kWindow + 0x43C;          // (registry part)
+constexpr uint32_t kLobbyEventStandIn = kWindow + 0x440;      // (lobby, ...) -> 0: event slots not built yet
+constexpr uint32_t kLobbyNoticeEnter = kWindow + 0x444;       // (lobby) -> result: mode 1's enter handler
+constexpr uint32_t kLobbySessionModeUpdate = kWindow + 0x448; // (lobby) -> result: the in-session modes' update
+
+// ---- Image data of ours (no image address fixes it) ----
+constexpr uint32_t kData = 0x7D900000;
+constexpr uint32_t kOnlineSessionVtable = kData + 0x000;   // 4 slots
+constexpr uint32_t kOnlineLobbyVtable = kData + 0x100;     // the event table, 40 slots
+constexpr uint32_t kLobbyRegistryVtable = kData + 0x200;   // 6 RegistryObject slots
+constexpr uint32_t kLobbyNodePoolVtable = kData + 0x220;   // 4 slots
+constexpr uint32_t kMemberStateMessageVtable = kData + 0x240;  // destructor, three serialisation steps
+constexpr uint32_t kLobbyDialogVtable = kData + 0x260;     // 6 RegistryObject slots of the dialogs
+constexpr uint32_t kSessionModeTable = kData + 0x400;      // 20 records of 5 words
+constexpr uint32_t kSessionModeNames = kData + 0x600;      // 20 text pointers
+constexpr uint32_t kModeErrorTextA = kData + 0x680;        // wide formats: (mode name, code)
+constexpr uint32_t kModeErrorTextB = kData + 0x700;
+constexpr uint32_t kModeErrorTextC = kData + 0x780;
+constexpr uint32_t kModeNameTexts = kData + 0x800;         // 20 x 32 bytes of wide names
+constexpr uint32_t kLobbyLayoutTime = kData + 0xC00;       // f32: the layout pose the anchors are read at (game data)
+// Music: 18 name pointers, then the five pieces (game data: zeros until laid).
+constexpr uint32_t kMusicTrackNames = kData + 0x1000;
+constexpr uint32_t kMusicPrefix = kData + 0x1100;          // 14 characters
+constexpr uint32_t kMusicMiddleShort = kData + 0x1120;     // 6 characters
+constexpr uint32_t kMusicMiddleLong = kData + 0x1140;      // 7 characters
+constexpr uint32_t kMusicSpecialPiece = kData + 0x1160;    // 8 characters
+constexpr uint32_t kMusicSpecialTail = kData + 0x1180;     // 3 characters
+constexpr uint32_t kMusicSuffix = kData + 0x11A0;          // 4 characters
+constexpr uint32_t kMusicNameArea = kData + 0x1200;        // 18 x 32 bytes the names point into
+constexpr uint32_t kDataEnd = kData + 0x1600;
 
 }  // namespace game::online::addr

@@ -235,6 +235,8 @@ constexpr uint32_t kWrapFlagClear = kWindow + 0xE18;
 constexpr uint32_t kWrapStep = kWindow + 0xE1C;               // (emulated base, u32 value)
 constexpr uint32_t kWrapAdjust = kWindow + 0xE20;             // (shift, u32 value)
 constexpr uint32_t kHookSharedFlagGet = kWindow + 0xE24;      // () -> byte
+constexpr uint32_t kEmuStateFlagGet = kWindow + 0xE80;  // -> the flag byte the emulated program's handlers set
+constexpr uint32_t kEmuGameFlagSet = kWindow + 0xE84;   // (byte): the game flag the handlers read
 // Sound, music and native-routine hooks.
 constexpr uint32_t kHookSoundParamFromR5 = kWindow + 0xC00;
 constexpr uint32_t kHookSoundParamFromR4 = kWindow + 0xC04;

@@ -1,26 +1,130 @@
 #pragma once
 // Guest addresses of the screen manager, scenes and screens (subsystem 21; game/screens and
-// game/scenes) that other subsystems call.
+// game/scenes): their routines, the data they keep and the routines other subsystems call.
+//
+// Window: routines 0x8F150000-0x8F15FFFF, data 0x7D500000-0x7D5FFFFF. The screen manager and the
+// scene and screen functions of game/screens take the lower halves (0x8F150000-0x8F157FFF,
+// 0x7D500000-0x7D57FFFF), the scenes' routines of game/scenes the upper halves.
 
 #include <cstdint>
 
 namespace game::screens::addr {
 
-// No image address fixes these functions; they take the subsystem's window of the table (the lower
-// half for the screen manager's routines, the upper half for the scenes').
-constexpr uint32_t kWindow = 0x8F150000;
-constexpr uint32_t kScreenManagerGet = kWindow + 0x000;  // -> the ScreenManager (+0: the current scene)
+// ---- Fixed by the image ----
+constexpr uint32_t kScreenManager = 0x82B3AB1C;  // the single ScreenManager record
+// The emulated-event listener of the game scene: its event operation, and the group-B screen.
+constexpr uint32_t kGameSceneEventHandler = 0x8219DC88;  // (listener, event)
+constexpr uint32_t kGroupBScreenEnter = 0x8219E420;
+constexpr uint32_t kGroupBScreenExit = 0x8219E580;
+// Pointers the scene and screen functions read: the overlay object they post to.
+constexpr uint32_t kOverlayPointer = 0x820785E8;
 
+// (MT19937 state, key words, key length): the reference init_by_array seeding.
+constexpr uint32_t kMtSeedByArray = 0x821AA100;
+
+// ---- Routines no image address fixes: the subsystem's window ----
+constexpr uint32_t kWindow = 0x8F150000;
+constexpr uint32_t kScreenManagerGet = kWindow + 0x000;  // -> the ScreenManager record
 // (byte): the in-game scene saves options record 0 while the save-pending byte is set.
 constexpr uint32_t kSetProfileSavePending = kWindow + 0x004;
 constexpr uint32_t kScreenOverlayStep = kWindow + 0x008;
 constexpr uint32_t kProfileSavePending = 0x82B3AF23;  // u8
-
-// (MT19937 state, key words, key length): the reference init_by_array seeding.
-constexpr uint32_t kMtSeedByArray = 0x821AA100;
 // -> 1 while the screen manager's current scene id is 1.
 constexpr uint32_t kScreenManagerSceneIsOne = kWindow + 0x00C;
+
+// ---- The screen manager ----
+constexpr uint32_t kScreenManagerRequestScene = kWindow + 0x010;   // (scene id)
+constexpr uint32_t kScreenManagerRequestScreen = kWindow + 0x014;  // (screen id)
+constexpr uint32_t kScreenManagerScreenFlag = kWindow + 0x018;     // -> the current screen's freeze flag
+constexpr uint32_t kScreenManagerRunScreen = kWindow + 0x01C;      // (manager) -> 1 when the exit completed
+constexpr uint32_t kScreenManagerSwitch = kWindow + 0x020;         // (scene id or 8, screen id or 31)
+constexpr uint32_t kScreenManagerInit = kWindow + 0x024;
+constexpr uint32_t kScreenManagerUpdate = kWindow + 0x028;
+
+// ---- Screen functions handing control to the emulated machine ----
+constexpr uint32_t kScreenRunMachineUntilReady = kWindow + 0x100;  // -> 1 once the machine reports ready
+
+// ---- Mode-launch screens ----
+constexpr uint32_t kMachineMenuReady = kWindow + 0x200;         // -> 1 when the program accepts a run
+constexpr uint32_t kMachineRestartUnlessMenu = kWindow + 0x204;  // -> 1
+constexpr uint32_t kModeOneLaunchUpdate = kWindow + 0x208;
+constexpr uint32_t kModeThreeLaunchUpdate = kWindow + 0x20C;
+constexpr uint32_t kSavedModeLaunchUpdate = kWindow + 0x210;
+constexpr uint32_t kLaunchScreenExit = kWindow + 0x214;
+
+// ---- The game scene ----
+constexpr uint32_t kGameSceneEnter = kWindow + 0x300;
+constexpr uint32_t kGameSceneUpdate = kWindow + 0x304;
+constexpr uint32_t kGameSceneExit = kWindow + 0x308;
+constexpr uint32_t kGameSceneSignInHandler = kWindow + 0x30C;  // (userdata, argument)
+
+// ---- Machine-driven screens ----
+constexpr uint32_t kHoldScreenEnter = kWindow + 0x400;
+constexpr uint32_t kHoldScreenUpdate = kWindow + 0x404;
+constexpr uint32_t kHoldScreenExit = kWindow + 0x408;
+constexpr uint32_t kPlayScreenEnter = kWindow + 0x40C;
+constexpr uint32_t kPlayScreenUpdate = kWindow + 0x410;
+constexpr uint32_t kPlayScreenExit = kWindow + 0x414;
+constexpr uint32_t kWaitScreenEnter = kWindow + 0x418;
+constexpr uint32_t kWaitScreenUpdate = kWindow + 0x41C;
+constexpr uint32_t kWaitScreenExit = kWindow + 0x420;
+constexpr uint32_t kSoundParamScreenUpdate = kWindow + 0x424;
+
+// ---- The phase-watch scene, the asset groups and the asset screens ----
+constexpr uint32_t kPhaseSceneEnter = kWindow + 0x500;
+constexpr uint32_t kPhaseSceneUpdate = kWindow + 0x504;
+constexpr uint32_t kPhaseSceneExit = kWindow + 0x508;
+constexpr uint32_t kPhaseSceneSignInHandler = kWindow + 0x50C;  // (userdata, argument)
+constexpr uint32_t kPhaseSceneJoinHandler = kWindow + 0x510;    // (userdata, argument)
+constexpr uint32_t kPhaseSceneEventHandler = kWindow + 0x514;   // (listener, event)
+constexpr uint32_t kPhaseClass = kWindow + 0x518;               // (phase) -> 0-4
+constexpr uint32_t kAssetGroupARequest = kWindow + 0x51C;
+constexpr uint32_t kAssetGroupAPoll = kWindow + 0x520;  // -> 1 while any member loads
+constexpr uint32_t kAssetGroupARelease = kWindow + 0x524;
+constexpr uint32_t kAssetGroupBPoll = kWindow + 0x528;  // -> 1 while any member loads
+constexpr uint32_t kModeAssetScreenEnter = kWindow + 0x52C;
+constexpr uint32_t kModeAssetScreenExit = kWindow + 0x530;
+constexpr uint32_t kGroupCScreenEnter = kWindow + 0x534;
+constexpr uint32_t kGroupCScreenExit = kWindow + 0x538;
+
+// ---- Online messages ----
+constexpr uint32_t kNetMessageBaseInit = kWindow + 0x600;  // (message): the base class's table
+constexpr uint32_t kNetMessageDestroy = kWindow + 0x604;   // (message, flags): bit 0 frees
+constexpr uint32_t kNetMessageCreate = kWindow + 0x608;    // (data, length, out) -> 0 or -1
+// The transfer steps, one per layout: (message, stream) -> the stream's status.
+constexpr uint32_t kNetMessageTransferList = kWindow + 0x610;        // type 0
+constexpr uint32_t kNetMessageTransferBlob448 = kWindow + 0x614;     // type 1
+constexpr uint32_t kNetMessageTransferBlob512 = kWindow + 0x618;     // type 2
+constexpr uint32_t kNetMessageTransferWordList = kWindow + 0x61C;    // type 3
+constexpr uint32_t kNetMessageTransferBlock36 = kWindow + 0x620;     // types 4, 6, 9, 11
+constexpr uint32_t kNetMessageTransferHeaderOnly = kWindow + 0x624;  // type 7
+constexpr uint32_t kNetMessageTransferBlock8 = kWindow + 0x628;      // type 8
+constexpr uint32_t kNetMessageTransferPairList = kWindow + 0x62C;    // type 10
+constexpr uint32_t kNetMessageTransferWord = kWindow + 0x630;        // type 12
+constexpr uint32_t kNetMessageTransferTaggedBlob = kWindow + 0x634;  // type 13
+
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
+
+// ---- Data no image address fixes: the subsystem's data window ----
+constexpr uint32_t kDataWindow = 0x7D500000;
+constexpr uint32_t kSceneTable = kDataWindow + 0x000;   // 8 SceneTableEntry rows
+constexpr uint32_t kScreenTable = kDataWindow + 0x400;  // 31 ScreenTableEntry rows
+// The message classes' virtual tables (5 slots each): the base's, then type t's at + 20 * (t + 1)
+// (type 5's class belongs to online play and has its table there).
+constexpr uint32_t kNetMessageVtables = kDataWindow + 0x1000;
+constexpr uint32_t kNetMessageBaseVtable = kNetMessageVtables;
+constexpr uint32_t NetMessageVtable(uint32_t type) { return kNetMessageVtables + 20 * (type + 1); }
+// The game scene's listener of emulated events: its table (slot 1: GameSceneEventHandler), then
+// the byte eventSeen.
+constexpr uint32_t kGameSceneListener = kDataWindow + 0x2000;
+constexpr uint32_t kGameSceneListenerVtable = kDataWindow + 0x2010;
+constexpr uint32_t kPendingValueTaskName = kDataWindow + 0x2040;  // the name it is registered under
+// The pointer whose word the game scene and the play screen hand to SharedWordSet, and that word.
+constexpr uint32_t kSceneSharedWordPointer = kDataWindow + 0x2060;
+constexpr uint32_t kSceneSharedWord = kDataWindow + 0x2064;
+// The phase-watch scene's listener: its table (slot 1: PhaseSceneEventHandler), then eventSeen.
+constexpr uint32_t kPhaseSceneListener = kDataWindow + 0x2080;
+constexpr uint32_t kPhaseSceneListenerVtable = kDataWindow + 0x2090;
 
 }  // namespace game::screens::addr

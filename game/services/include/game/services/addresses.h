@@ -286,4 +286,7 @@ constexpr uint32_t kOnlineHeapTag = kOnlineTexts + 0x60;
 constexpr uint32_t kOnlineUploadItem = kOnlineTexts + 0x80;
 constexpr uint32_t kOnlineDownloadItem = kOnlineTexts + 0xA0;
 
+// -> the services record's byte that start-up sets to 1 (play over the lobby's own transport)
+constexpr uint32_t kServicesByte42 = kWindow + 0xE900;
+
 }  // namespace game::services::addr

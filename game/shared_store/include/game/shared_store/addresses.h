@@ -181,4 +181,30 @@ constexpr uint32_t kPromptMessage = kData + 0x10120;     // text
 constexpr uint32_t kPromptFormat = kData + 0x10160;      // format taking the text
 constexpr uint32_t kPromptName = kData + 0x10170;        // registration name the screens pass
 
+// ---- the start-up loader: vertex welding, the worker thread and the loader job ----
+// (builder, vertex count n): three u32 vectors of n, an empty position map and position vector.
+constexpr uint32_t kMeshWeldBuilderCreate = kWindow + 0x2000;
+constexpr uint32_t kMeshWeldCountUses = kWindow + 0x2004;       // (builder, polygon array, position array)
+constexpr uint32_t kMeshWeldAssignIndices = kWindow + 0x2008;   // (builder)
+constexpr uint32_t kMeshWeldCompact = kWindow + 0x200C;         // (builder, polygon array, position array)
+constexpr uint32_t kMeshWeldBuilderDestroy = kWindow + 0x2010;  // (builder)
+constexpr uint32_t kLoaderWorkerThread = kWindow + 0x2014;      // (job): the worker thread's entry
+constexpr uint32_t kLoaderWorkerRun = kWindow + 0x2018;         // (): the model table into the model cache
+constexpr uint32_t kWorkMeshReallocate = kWindow + 0x201C;      // (buffer, large)
+constexpr uint32_t kLoaderJobReset = kWindow + 0x2020;          // () -> the job
+constexpr uint32_t kLoaderJobStep = kWindow + 0x2024;           // (job) -> 1 busy, 0 done
+constexpr uint32_t kLoaderStep = kWindow + 0x2028;              // () -> LoaderJobStep on the job
+
+// Neighbours the loader job calls whose modules include this header (the machine's, and the
+// bridges' through it), so they cannot be included back; tests hold the numbers equal.
+constexpr uint32_t kMachineDeviceMemoryPublishIfDirty = 0x8F090424;  // ()
+constexpr uint32_t kBridgeReadByte501460 = 0x8F0E0008;               // () -> the emulated mode byte
+constexpr uint32_t kBridgeWriteByte501460 = 0x8F0E000C;              // (value)
+constexpr uint32_t kBridgeEmuCopyBlockByMode = 0x8F0E0110;           // (): the mode's bank into texture memory
+
+// The loader job: u32 state, u8 saved mode, u8 running flag.
+constexpr uint32_t kLoaderJob = 0x825029B0;
+constexpr uint32_t kInitialColourBlock = kData + 0x80000;     // 8 KB: 1024 RGB555 colours, then levels
+constexpr uint32_t kInitialIntensityTables = kData + 0x82000;  // 32 KB: 256 rows of 128 bytes
+
 }  // namespace game::shared_store::addr

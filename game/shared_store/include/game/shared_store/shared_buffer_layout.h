@@ -166,4 +166,35 @@ constexpr uint32_t kHalfwordTableStart = 0x800000;
 constexpr uint32_t kHalfwordTableLast = 0x80FFFF;
 }  // namespace emu_lists
 
+// MeshWeldBuilder, 80 bytes: three u32 vectors (one per input vertex), the position map (12-byte
+// keys, u32 payload), the vector of positions and the count of distinct used positions.
+namespace weld_builder {
+constexpr uint32_t kUseCount = 0;
+constexpr uint32_t kNewIndex = 16;
+constexpr uint32_t kFirstIndex = 32;
+constexpr uint32_t kPositionIndex = 48;
+constexpr uint32_t kPositions = 60;
+constexpr uint32_t kUniqueCount = 76;
+constexpr uint32_t kSize = 80;
+constexpr uint32_t kMapNodeSize = 32;
+constexpr uint32_t kNoIndex = 0xFFFFFFFF;
+}  // namespace weld_builder
+
+// ModelTableEntry, 20 bytes of little-endian words, as the emulated program lays it.
+namespace model_table_entry {
+constexpr uint32_t kPolygonList = 0;
+constexpr uint32_t kCoordList = 4;
+constexpr uint32_t kWordList = 8;
+constexpr uint32_t kExtra = 12;
+constexpr uint32_t kSize = 20;
+}  // namespace model_table_entry
+
+// LoaderJob: the state, the saved emulated mode byte and the running flag.
+namespace loader_job {
+constexpr uint32_t kState = 0;
+constexpr uint32_t kSavedMode = 4;
+constexpr uint32_t kRunning = 5;
+constexpr uint32_t kDone = 9;
+}  // namespace loader_job
+
 }  // namespace game::shared_store

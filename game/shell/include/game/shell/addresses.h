@@ -353,6 +353,9 @@ constexpr uint32_t kTextLineShadowed = kWindow + 0xA1C;
 constexpr uint32_t kCreditsLineDrawPlus = kWindow + 0xA20;
 constexpr uint32_t kCreditsLineDrawMinus = kWindow + 0xA24;
 constexpr uint32_t kCreditsLineDrawPlain = kWindow + 0xA28;
+
+// ---- The shell's global registry task ----
+constexpr uint32_t kShellTaskStart = kWindow + 0xB00;  // (parameter) -> the task, or 0
 constexpr uint32_t kCreditsRollVtable = kData + 0x3800;       // six slots
 constexpr uint32_t kCreditsLines = kData + 0x3840;            // 522 text pointers, in roll order
 constexpr uint32_t kCreditsLineCount = 522;
@@ -360,5 +363,10 @@ constexpr uint32_t kCreditsFloats = kData + 0x4080;           // f32 each, order
 constexpr uint32_t kCreditsRollName = kData + 0x40C0;         // up to 32 bytes
 constexpr uint32_t kCreditsLayerName = kData + 0x40E0;        // up to 32 bytes
 constexpr uint32_t kCreditsLineFormat = kData + 0x4100;       // "%.*s": a line printed as it stands
+
+// Transition and display-object helpers the online lobby uses (no image address fixes them).
+constexpr uint32_t kUiTransitionSetParam48 = kWindow + 0xE900;  // (transition, value)
+constexpr uint32_t kSetFlagByte8 = kWindow + 0xE904;            // (record, byte): the enable byte
+constexpr uint32_t kWaitIconCreate = kWindow + 0xE908;          // (holder): a fresh wait icon's id
 
 }  // namespace game::shell::addr

@@ -25,6 +25,7 @@ constexpr uint32_t kConvertShiftJisText = kWindow + 0x0;  // (out, in) -> UTF-8 
 constexpr uint32_t kModeAssetsReset = kWindow + 0x4;      // () forgets the mode sprites' assets
 constexpr uint32_t kModeSpritesFollow = kWindow + 0x8;    // (display snapshot) places or hides them
 constexpr uint32_t kTextGet = kWindow + 0x100;  // (text id) -> the text, 0 without a table or past 728
+
 // (context, a, b, c) -> c: the sound callback forwarder, the audio worker's render source (with library
 // B's mixer, channel count, channel-buffer array and frame count).
 constexpr uint32_t kSoundRenderCallback = kWindow + 0xC;
@@ -37,16 +38,18 @@ constexpr uint32_t kRandomStreamNext = kWindow + 0x400;
 constexpr uint32_t kRandomStreamsInit = kWindow + 0x404;
 constexpr uint32_t kRandomStreamsShutdown = kWindow + 0x408;
 
-// The draw queue's entries for display descriptors (IdObjectDesc3D): (descriptor, slot a, sub-index b,
-// queue, -1 the current one) files a draw command built from it; (descriptor) -> a command built
-// the same way but not filed, or 0.
+// The draw queue's entries for sprite descriptors (SpriteDesc, the identifier objects'
+// IdObjectDesc3D): (descriptor, slot, queue offset, queue, -1 the current one) files a sprite
+// command built from it; (descriptor) -> a sprite command built the same way but not filed.
 constexpr uint32_t kDrawQueueAddDesc = kWindow + 0x500;
-constexpr uint32_t kObject252Create = kWindow + 0x504;
+constexpr uint32_t kSpriteCommandCreate = kWindow + 0x504;
+constexpr uint32_t kObject252Create = kSpriteCommandCreate;
 
-// The deferred draw queue: a rectangle record or a text command is copied and filed under (layer,
-// queue offset, queue; -1 the current queue).
-constexpr uint32_t kDrawQueueAddQuad = kWindow + 0x600;  // (rectangle record, layer, queue offset, queue)
-constexpr uint32_t kDrawQueueAddText = kWindow + 0x604;  // (text command, layer, queue offset, queue)
+// The deferred draw queue: a quad record or a quad batch descriptor (the text layer's text command)
+// is copied and filed under (slot, queue offset, queue; -1 the current queue).
+constexpr uint32_t kDrawQueueAddQuad = kWindow + 0x600;       // (quad record, slot, queue offset, queue)
+constexpr uint32_t kDrawQueueAddQuadBatch = kWindow + 0x604;  // (batch descriptor, slot, queue offset, queue)
+constexpr uint32_t kDrawQueueAddText = kDrawQueueAddQuadBatch;
 
 // ---- The data components: routines no image address fixes (the window above) ----
 // Shift-JIS conversion.
@@ -137,5 +140,145 @@ constexpr uint32_t kSpriteKeyBindings = kData + 0x600;
 constexpr uint32_t kSpriteKeyZeroLayout = kData + 0x680;
 // The 94 x 94 JIS X 0208 to Unicode table (u16 each).
 constexpr uint32_t kSjisUnicodeTable = kData + 0x1000;
+
+// ---- Drawing: the draw-state cache, the draw queue and its commands, render targets, the frame
+// stage list and the shader program sets. Records of the image:
+constexpr uint32_t kDrawQueueSavedLayout = 0x82E1EE4C;  // s32 layout, then x, y, width, height (f32)
+constexpr uint32_t kDrawQueueLists = 0x82E1EE60;        // 96 vectors of command pointers, 16 bytes each
+constexpr uint32_t kPostEffectPointer = 0x82E1CB24;     // the post-effect target (never cleared)
+constexpr uint32_t kFrameStageListPointer = 0x82E1CB28; // the FrameStageList, or 0
+constexpr uint32_t kProgramSetsLoaded = 0x82E1CBA0;     // u8: set 1 is loaded
+constexpr uint32_t kRenderTargetVtable = 0x820769F4;
+// Routines the image fixes.
+constexpr uint32_t kRenderTargetConstruct = 0x821DB7D8;      // (target) -> target
+constexpr uint32_t kRenderTargetRelease = 0x821DB9B0;        // (target)
+constexpr uint32_t kRenderTargetDestroyStatic = 0x821DBB10;  // () the draw target's render target at exit
+
+// No image address fixes these; they take the window's block from 0x1000.
+// The draw-state cache (flags compare their low byte; units 0-7).
+constexpr uint32_t kDrawStateSetBlend = kWindow + 0x1000;          // (enable)
+constexpr uint32_t kDrawStateSetBlendMode = kWindow + 0x1004;      // (blend code)
+constexpr uint32_t kDrawStateSetTextureUnit = kWindow + 0x1008;    // (unit)
+constexpr uint32_t kDrawStateSetTextureEnabled = kWindow + 0x100C; // (target, enable)
+constexpr uint32_t kDrawStateBindTexture = kWindow + 0x1010;       // (target, texture name)
+constexpr uint32_t kDrawStateSetTexEnvMode = kWindow + 0x1014;     // (code)
+constexpr uint32_t kDrawStateSetVertexArray = kWindow + 0x1018;    // (enable)
+constexpr uint32_t kDrawStateVertexPointer = kWindow + 0x101C;     // (stride, pointer)
+constexpr uint32_t kDrawStateSetClientUnit = kWindow + 0x1020;     // (unit)
+constexpr uint32_t kDrawStateSetTexCoordArray = kWindow + 0x1024;  // (enable)
+constexpr uint32_t kDrawStateTexCoordPointer = kWindow + 0x1028;   // (stride, pointer)
+constexpr uint32_t kDrawStateSetColorArray = kWindow + 0x102C;     // (enable)
+constexpr uint32_t kDrawStateColorPointer = kWindow + 0x1030;      // (stride, pointer)
+constexpr uint32_t kDrawStateSetWrap = kWindow + 0x1034;           // (target, wrap code)
+constexpr uint32_t kDrawStateSetFilter = kWindow + 0x1038;         // (target, filter code)
+constexpr uint32_t kDrawStateReset = kWindow + 0x103C;             // ()
+// The draw queue.
+constexpr uint32_t kDrawQueuePush = kWindow + 0x1100;       // (command, slot, queue offset, queue or -1)
+constexpr uint32_t kDrawQueueFlush = kWindow + 0x1104;      // (queue 0-2)
+constexpr uint32_t kDrawQueueClearAll = kWindow + 0x1108;   // ()
+constexpr uint32_t kDrawQueueClearAtExit = kWindow + 0x110C; // () the teardown's entry, same effect
+constexpr uint32_t kDrawQueueSaveLayout = kWindow + 0x1110; // ()
+// The commands: the base and the quad, the sprite with its steps and helpers, the quad batch.
+constexpr uint32_t kDrawCommandDestroy = kWindow + 0x1200;   // (command, flags) -> command
+constexpr uint32_t kQuadCommandDraw = kWindow + 0x1204;      // (command)
+constexpr uint32_t kDrawCommandDraw = kWindow + 0x1208;      // (command) the base draws nothing
+constexpr uint32_t kSpriteCommandInit = kWindow + 0x1300;    // (command, descriptor) -> command
+constexpr uint32_t kSpriteCommandDestroy = kWindow + 0x1304; // (command, flags) -> command
+constexpr uint32_t kSpriteCommandDraw = kWindow + 0x1308;    // (command)
+constexpr uint32_t kSpriteCommandToLayout = kWindow + 0x130C;    // (command, translation, scale, layout)
+constexpr uint32_t kSpriteCommandBuildMatrix = kWindow + 0x1310; // (command)
+constexpr uint32_t kSpriteCommandBuildCorners = kWindow + 0x1314; // (command)
+constexpr uint32_t kSpriteCommandBuildTexCoords = kWindow + 0x1318; // (command, geometry command)
+constexpr uint32_t kVec3TransformInPlace = kWindow + 0x131C; // (matrix, point)
+constexpr uint32_t kPointOutcode = kWindow + 0x1320;         // (rect 4 f32, point) -> region code
+constexpr uint32_t kQuadOnScreen = kWindow + 0x1324;         // (4 corners of 3 f32) -> 1 may be visible
+constexpr uint32_t kSpriteVertexBuild = kWindow + 0x1328;    // (vertex, position, pair vector, colour)
+constexpr uint32_t kQuadBatchCommandInit = kWindow + 0x1400;    // (command, descriptor) -> command
+constexpr uint32_t kQuadBatchCommandDestroy = kWindow + 0x1404; // (command, flags) -> command
+constexpr uint32_t kQuadBatchCommandDraw = kWindow + 0x1408;    // (command)
+constexpr uint32_t kQuadBatchCommandToLayout = kWindow + 0x140C;   // (command)
+constexpr uint32_t kQuadBatchCommandBounds = kWindow + 0x1410;     // (command)
+constexpr uint32_t kQuadBatchCommandBuildMatrix = kWindow + 0x1414; // (command)
+constexpr uint32_t kQuadBatchCommandTransform = kWindow + 0x1418;  // (command)
+// Render targets (results 0 or -1).
+constexpr uint32_t kRenderTargetCreate = kWindow + 0x1500;  // (target, width, height, last index, colour format, depth format)
+constexpr uint32_t kRenderTargetBind = kWindow + 0x1504;    // (target, index) -> 0 / -1
+constexpr uint32_t kRenderTargetUnbind = kWindow + 0x1508;  // (target)
+constexpr uint32_t kRenderTargetOptions = kWindow + 0x150C; // (target, a, b, index, c)
+constexpr uint32_t kRenderTargetDelete = kWindow + 0x1510;  // (target, flags) -> target
+constexpr uint32_t kRenderTargetMakeFramebuffers = kWindow + 0x1514; // (target, last index) -> 0 / -1
+constexpr uint32_t kRenderTargetAttach = kWindow + 0x1518;  // (target, texture target, colour name, index, depth name) -> 0 / -1
+// The frame stage list and its counted handles.
+constexpr uint32_t kFrameStageListInit = kWindow + 0x1600;     // ()
+constexpr uint32_t kFrameStageListRun = kWindow + 0x1604;      // ()
+constexpr uint32_t kFrameStageListShutdown = kWindow + 0x1608; // ()
+constexpr uint32_t kFrameStageCreate = kWindow + 0x160C;       // (out handle, kind)
+constexpr uint32_t kRefHandleCreate = kWindow + 0x1610;        // (out block word, object)
+constexpr uint32_t kFrameStageListConstruct = kWindow + 0x1614; // (list) -> list
+constexpr uint32_t kFrameStageListDestroy = kWindow + 0x1618;  // (list)
+constexpr uint32_t kFrameStageDelete = kWindow + 0x161C;       // (stage, flags) -> stage
+constexpr uint32_t kPostEffectBeginStageRun = kWindow + 0x1620; // (stage)
+constexpr uint32_t kDrawQueuePass1StageRun = kWindow + 0x1624;
+constexpr uint32_t kMeshStageRun = kWindow + 0x1628;
+constexpr uint32_t kModelObjectStageRun = kWindow + 0x162C;
+constexpr uint32_t kPostEffectEndStageRun = kWindow + 0x1630;
+constexpr uint32_t kDrawQueuePass0StageRun = kWindow + 0x1634;
+constexpr uint32_t kClearStageRun = kWindow + 0x1638;
+constexpr uint32_t kRefCountBlockDestroy = kWindow + 0x163C;   // (block) frees it
+constexpr uint32_t kRefCountBlockDispose = kWindow + 0x1640;   // (block, object) deletes the object
+// The shader program sets.
+constexpr uint32_t kShaderProgramsReset = kWindow + 0x1700;   // ()
+constexpr uint32_t kShaderProgramsLoad = kWindow + 0x1704;    // ()
+constexpr uint32_t kShaderProgramsUse = kWindow + 0x1708;     // (set)
+constexpr uint32_t kShaderProgramsSelect = kWindow + 0x170C;  // (set entry, key) -> 0 / -1
+constexpr uint32_t kShaderProgramsDisable = kWindow + 0x1710; // ()
+constexpr uint32_t kShaderParamsReset = kWindow + 0x1714;     // ()
+
+// Data of the drawing that no image address fixes: the data window's block from 0x10000.
+constexpr uint32_t kDrawData = kData + 0x10000;
+constexpr uint32_t kDrawStateCache = kDrawData + 0x000;  // draw_state_cache layout
+// The game's constants (zero here; tests lay them): the blend table (rows of four GL factors),
+// the wrap and filter tables (one GL value per code), the border colour (4 f32), the drawing
+// threshold, the centre factor C and the batch bounds' two starting values (f32), the matrix a
+// batch starts with, and the clear's scale per colour byte.
+constexpr uint32_t kDrawBlendTable = kDrawData + 0x100;   // 16 rows of 16 bytes
+constexpr uint32_t kDrawBlendRows = 16;
+constexpr uint32_t kDrawWrapTable = kDrawData + 0x200;    // 16 words
+constexpr uint32_t kDrawFilterTable = kDrawData + 0x240;  // 16 words
+constexpr uint32_t kDrawTableCodes = 16;
+constexpr uint32_t kDrawBorderColour = kDrawData + 0x280;
+constexpr uint32_t kDrawThreshold = kDrawData + 0x290;
+constexpr uint32_t kDrawCentreFactor = kDrawData + 0x294;
+constexpr uint32_t kBatchBoundsMinStart = kDrawData + 0x298;
+constexpr uint32_t kBatchBoundsMaxStart = kDrawData + 0x29C;
+constexpr uint32_t kBatchStartMatrix = kDrawData + 0x2C0;  // Mat4
+constexpr uint32_t kClearColourScale = kDrawData + 0x300;  // f32
+constexpr uint32_t kDrawQueueCurrent = kDrawData + 0x304;  // s32 currentQueue
+constexpr uint32_t kRenderTargetTextureSerial = kDrawData + 0x308;  // u32
+constexpr uint32_t kDrawMisuseNoted = kDrawData + 0x30C;   // bytes: a refused push / layer was logged
+constexpr uint32_t kRenderTargetHeapTag = kDrawData + 0x340;  // text (32 bytes of room)
+// Virtual tables: the command kinds (slot 0 destroy, 1 draw, 2-5 steps), the seven stage kinds
+// (slot 0 delete, 1 run) with their tag pointers and the tags' data.
+constexpr uint32_t kDrawCommandVtable = kDrawData + 0x400;
+constexpr uint32_t kQuadCommandVtable = kDrawData + 0x410;
+constexpr uint32_t kSpriteCommandVtable = kDrawData + 0x420;
+constexpr uint32_t kQuadBatchCommandVtable = kDrawData + 0x440;
+constexpr uint32_t kFrameStageVtables = kDrawData + 0x460;  // 7 tables of 2 slots
+constexpr uint32_t kFrameStageTagPointers = kDrawData + 0x4A0;  // 7 pointers
+constexpr uint32_t kFrameStageTags = kDrawData + 0x4C0;     // 5 tags of 4 bytes
+// The shader program sets: the two runtime sets, the parameter values, the two current program
+// names; the game's description of set 1, the source text of the program files and the pair table
+// of selection functions (ended by key 2).
+constexpr uint32_t kShaderProgramSets = kDrawData + 0x600;   // 2 x ShaderProgramSet
+constexpr uint32_t kShaderParams = kDrawData + 0x640;        // 16 s32
+constexpr uint32_t kShaderParamCount = 16;
+// Parameter 1: the texture-bound flag, 1 while a quad texture is bound on unit 0 (the mesh drawing
+// sets it; ShaderParamsReset clears it with parameter 0).
+constexpr uint32_t kShaderParamTextureBound = kShaderParams + 4;
+constexpr uint32_t kCurrentVertexProgram = kDrawData + 0x680;
+constexpr uint32_t kCurrentFragmentProgram = kDrawData + 0x684;
+constexpr uint32_t kShaderSetDescription = kDrawData + 0x6A0;  // A, B, variant count, sources, parameter count, ids
+constexpr uint32_t kShaderSourceString = kDrawData + 0x6C0;    // text (64 bytes of room)
+constexpr uint32_t kShaderSelectionPairs = kDrawData + 0x700;  // {key, function} rows
 
 }  // namespace game::text_draw::addr

@@ -237,9 +237,32 @@ constexpr uint32_t kUsageFormats[20] = {
 
 // (flag): a nonzero low byte asks the registry to suspend the machine task, 0 to resume it.
 constexpr uint32_t kMachineTaskSetSuspended = 0x821FFD90;
+// (flag): a nonzero low byte asks the registry to pause the machine task (drawn, not updated), 0 to
+// resume it.
+constexpr uint32_t kMachineTaskSetPaused = 0x821FFDC0;
+// (): unless the task is suspended, marks it to run one frame and asks the registry to resume it.
+constexpr uint32_t kMachineTaskResumeMarked = 0x821FFDE0;
+// -> 1 when the machine task is registered and either not yet started or suspended.
+constexpr uint32_t kMachineTaskIsSuspended = 0x821FFDB0;
+
+// ---- The shared overlay: post a display of kind n (kind 5 takes its variant in r4) ----
+constexpr uint32_t kOverlayPostKind0 = 0x822040C0;
+constexpr uint32_t kOverlayPostKind1 = 0x822040D0;
+constexpr uint32_t kOverlayPostKind2 = 0x822040E0;
+constexpr uint32_t kOverlayPostKind3 = 0x822040F0;
+constexpr uint32_t kOverlayPostKind5 = 0x82204100;
+constexpr uint32_t kOverlayPostKind4 = 0x82204118;
+constexpr uint32_t kOverlayPostKind6 = 0x82204128;
+constexpr uint32_t kOverlayPostKind7 = 0x82204138;
+constexpr uint32_t kOverlayPostKind8 = 0x82204148;
 
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F040000;
 constexpr uint32_t kGamePreInitCallback = kWindow + 0x000;  // (argc, argv): installs the first update callback
+// Two global display objects of the registry that screens end and wait for.
+constexpr uint32_t kDisplayObjectAEnd = kWindow + 0x2100;
+constexpr uint32_t kDisplayObjectAIsAlive = kWindow + 0x2104;  // -> 1 while registered
+constexpr uint32_t kDisplayObjectBEnd = kWindow + 0x2108;
+constexpr uint32_t kDisplayObjectBIsAlive = kWindow + 0x210C;  // -> 1 while registered
 
 }  // namespace game::top_level::addr

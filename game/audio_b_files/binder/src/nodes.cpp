@@ -1,0 +1,345 @@
+// The binder's global state and bind nodes: start-up in the file system's work area, the sorted id
+// index, memory hooks with locked forwarders, the status query and the release of nodes back to the
+// free list. Nothing here allocates after start-up.
+#include "binder_internal.h"
+
+namespace game::audio_b_files {
+namespace {
+
+using namespace binder_internal;
+namespace bn = bind_node;
+namespace bs = binder_state;
+namespace base_addr = audio_b_base::addr;
+
+void SndBBinderWorkSize(PPCContext& ctx, uint8_t*) {
+  const uint32_t count = W(ctx.r3), path = W(ctx.r4);
+  ctx.r3 = count == 0 ? 0 : uint32_t(count * (path + bn::kPerNode) + bn::kAreaExtra);
+}
+
+constexpr uint32_t kLockFields[3] = {bs::kTreeLock, bs::kListLock, bs::kHookLock};
+constexpr uint32_t kLockAreas[3] = {bs::kTreeLockArea, bs::kListLockArea, bs::kHookLockArea};
+
+void DestroyLocks(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t f : kLockFields) {
+    if (const uint32_t lock = Global(base, f); lock != 0) rex::CallGuest(ctx, base, base_addr::kSndBLockDestroy, {lock});
+    SetGlobal(base, f, 0);
+  }
+}
+
+void SndBBinderInit(PPCContext& ctx, uint8_t* base) {
+  const int32_t count = S(ctx.r3);
+  const uint32_t max_path = W(ctx.r4), area = W(ctx.r5);
+  const int32_t size = S(ctx.r6);
+  if (Running(base)) {
+    Notice(ctx, base, kWarning, addr::binder_text::kStartedTwice);
+    ctx.r3 = Global(base, bs::kNodeCount);
+    return;
+  }
+  if (count < 0) {
+    Notice(ctx, base, kError, addr::binder_text::kNegativeCount);
+    ctx.r3 = 0;
+    return;
+  }
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t lock =
+        W(rex::CallGuest(ctx, base, base_addr::kSndBLockCreate, {kState + kLockAreas[i], bs::kLockAreaSize}));
+    SetGlobal(base, kLockFields[i], lock);
+    if (lock == 0) {
+      DestroyLocks(ctx, base);
+      ctx.r3 = 0;
+      return;
+    }
+  }
+  if (count == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t c = uint32_t(count);
+  if (int64_t(size) < int64_t(uint64_t(c) * (max_path + bn::kPerNode) + bn::kAreaExtra)) {
+    Notice(ctx, base, kError, addr::binder_text::kAreaSmall);
+    DestroyLocks(ctx, base);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t index = (area + 31) & ~31u;
+  rex::FillGuest(base, index, 0, size_t(c) * bn::kIdEntrySize);
+  const uint32_t first = (index + c * bn::kIdEntrySize + 31) & ~31u;
+  const uint32_t paths = first + c * bn::kSize;
+  const uint32_t root = Root(), top = kState + bs::kTopLevel;
+  rex::FillGuest(base, root, 0, bn::kSize);
+  rex::FillGuest(base, top, 0, 16);
+  SetField(base, root, bn::kNext, first);
+  SetField(base, root, bn::kRecord, top);
+  SetField(base, root, bn::kKind, bn::kRoot);
+  SetField(base, root, bn::kSourceKind, bn::kSourceRoot);
+  SetField(base, root, bn::kState, bn::kReady);
+  rex::Store32(base, top + 4, area);
+  rex::Store32(base, top + 8, uint32_t(size));
+  rex::Store32(base, top + 12, first);
+  for (uint32_t i = 0; i < c; ++i) {
+    const uint32_t node = first + i * bn::kSize;
+    rex::FillGuest(base, node, 0, bn::kSize);
+    SetField(base, node, bn::kBack, i == 0 ? root : node - bn::kSize);
+    SetField(base, node, bn::kNext, i + 1 < c ? node + bn::kSize : 0);
+    if (max_path != 0) {
+      const uint32_t buffer = paths + i * max_path;
+      rex::Store8(base, buffer, 0);
+      SetField(base, node, bn::kPathBuffer, buffer);
+    }
+  }
+  SetGlobal(base, bs::kIndex, index);
+  SetGlobal(base, bs::kIndexCount, 0);
+  SetGlobal(base, bs::kMarker, root);
+  SetGlobal(base, bs::kNodeCount, c);
+  SetGlobal(base, bs::kMaxPath, max_path);
+  rex::CallGuest(ctx, base, addr::kSndBBinderSetMemoryHooks, {0, 0, 0});
+  ctx.r3 = c;
+}
+
+void SndBBinderSetMemoryHooks(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocate = W(ctx.r3), release = W(ctx.r4), user = W(ctx.r5);
+  if (!Running(base)) {
+    Notice(ctx, base, kError, addr::binder_text::kHooksNotRunning);
+    ctx.r3 = Signed(-1);
+    return;
+  }
+  Held hold(ctx, base, bs::kHookLock);
+  const uint32_t user_hooks = kState + bs::kUserHooks;
+  const uint32_t binder_hooks = kState + bs::kBinderHooks, toc_hooks = kState + bs::kTocHooks;
+  if (allocate != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBMemHooksInit, {user_hooks});
+    if (release != 0) {
+      rex::CallGuest(ctx, base, addr::kSndBMemHooksSetAlloc, {user_hooks, allocate, user});
+      rex::CallGuest(ctx, base, addr::kSndBMemHooksSetFree, {user_hooks, release, user});
+      SetGlobal(base, bs::kUserHooksAddress, user_hooks);
+    } else {
+      SetGlobal(base, bs::kUserHooksAddress, 0);
+    }
+    const uint32_t forward_user = Global(base, bs::kUserHooksAddress);
+    for (uint32_t hooks : {toc_hooks, binder_hooks}) {
+      rex::CallGuest(ctx, base, addr::kSndBMemHooksInit, {hooks});
+      rex::CallGuest(ctx, base, addr::kSndBMemHooksSetAlloc, {hooks, addr::kSndBBinderHookAlloc, forward_user});
+      rex::CallGuest(ctx, base, addr::kSndBMemHooksSetFree, {hooks, addr::kSndBBinderHookFree, forward_user});
+    }
+    SetGlobal(base, bs::kTocHooksAddress, toc_hooks);
+    SetGlobal(base, bs::kBinderHooksAddress, binder_hooks);
+  } else {
+    rex::CallGuest(ctx, base, addr::kSndBMemHooksInit, {toc_hooks});
+    rex::CallGuest(ctx, base, addr::kSndBMemHooksInit, {binder_hooks});
+    SetGlobal(base, bs::kTocHooksAddress, 0);
+    SetGlobal(base, bs::kBinderHooksAddress, 0);
+  }
+  ctx.r3 = 0;
+}
+
+// The forwarders: with no user hooks (an allocate function was installed without a release
+// function) they fail without touching memory.
+void SndBBinderHookAlloc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t user = W(ctx.r3), size = W(ctx.r4);
+  Held hold(ctx, base, bs::kHookLock);
+  ctx.r3 = user != 0 ? W(rex::CallGuest(ctx, base, addr::kSndBMemHooksAlloc, {user, size})) : 0;
+}
+void SndBBinderHookFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t user = W(ctx.r3), block = W(ctx.r4);
+  Held hold(ctx, base, bs::kHookLock);
+  if (user != 0) rex::CallGuest(ctx, base, addr::kSndBMemHooksFree, {user, block});
+}
+
+void SndBBinderCheck(PPCContext& ctx, uint8_t* base) {
+  if (Running(base)) {
+    ctx.r3 = 0;
+    return;
+  }
+  Notice(ctx, base, kWarning, addr::binder_text::kNotRunning);
+  ctx.r3 = Signed(-1);
+}
+
+// Binary search of the sorted index; id 0 is never found.
+uint32_t LookupId(uint8_t* base, uint32_t id) {
+  const int32_t count = S(Global(base, bs::kIndexCount));
+  const uint32_t index = Global(base, bs::kIndex);
+  if (id == 0 || count <= 0 || index == 0) return 0;
+  int32_t low = 0, high = count - 1;
+  while (low <= high) {
+    const int32_t middle = (low + high) / 2;
+    const uint32_t entry = index + uint32_t(middle) * bn::kIdEntrySize;
+    const uint32_t key = rex::Load32(base, entry);
+    if (key == id) return entry;
+    if (key < id) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return 0;
+}
+void SndBBindLookupId(PPCContext& ctx, uint8_t* base) { ctx.r3 = LookupId(base, W(ctx.r3)); }
+
+void SndBBindFindById(PPCContext& ctx, uint8_t* base) {
+  const uint32_t id = W(ctx.r3);
+  Held hold(ctx, base, bs::kTreeLock);
+  const uint32_t entry = LookupId(base, id);
+  ctx.r3 = entry != 0 ? rex::Load32(base, entry + 4) : 0;
+}
+
+void SndBBinderGetStatus(PPCContext& ctx, uint8_t* base) {
+  const uint32_t binder = W(ctx.r3), out = W(ctx.r4);
+  if (out == 0) {
+    ctx.r3 = Signed(-1);
+    return;
+  }
+  if (binder == 0) {
+    rex::FillGuest(base, out, 0, 8);
+    ctx.r3 = Signed(-1);
+    return;
+  }
+  rex::Store32(base, out, Field(base, binder, bn::kKind));
+  uint32_t count = 0;
+  {
+    Held hold(ctx, base, bs::kTreeLock);
+    // A chain longer than the node count is a broken link: stop rather than spin.
+    const uint32_t limit = Global(base, bs::kNodeCount);
+    for (uint32_t n = Field(base, binder, bn::kChild); n != 0 && count <= limit; n = Field(base, n, bn::kNext)) ++count;
+  }
+  rex::Store32(base, out + 4, count);
+  ctx.r3 = 0;
+}
+
+void Release(PPCContext& ctx, uint8_t* base, uint32_t node) {
+  if (!Running(base) || node == 0 || node == Root() || Field(base, node, bn::kKind) == bn::kFree) return;
+  if (const uint32_t callback = Field(base, node, bn::kReleaseCallback); callback != 0) {
+    rex::CallGuest(ctx, base, callback, {node});
+  }
+  for (uint32_t f : {bn::kData2, bn::kData1}) {
+    if (const uint32_t block = Field(base, node, f); block != 0) {
+      if (const uint32_t hooks = Global(base, bs::kBinderHooksAddress); hooks != 0) {
+        rex::CallGuest(ctx, base, addr::kSndBMemHooksFree, {hooks, block});
+      } else {
+        Notice(ctx, base, kError, addr::binder_text::kNoReleaseHook);
+      }
+      SetField(base, node, f, 0);
+    }
+  }
+  const uint32_t back = Field(base, node, bn::kBack), next = Field(base, node, bn::kNext);
+  if (back != 0) {
+    if (Field(base, back, bn::kNext) == node) {
+      SetField(base, back, bn::kNext, next);
+    } else {
+      SetField(base, back, bn::kChild, next);
+    }
+  }
+  if (next != 0) SetField(base, next, bn::kBack, back);
+  SetField(base, node, bn::kBack, 0);
+  SetField(base, node, bn::kNext, 0);
+  SetField(base, node, bn::kChild, 0);
+  uint32_t last = Root();
+  for (uint32_t n = Field(base, last, bn::kNext); n != 0; n = Field(base, n, bn::kNext)) last = n;
+  SetField(base, last, bn::kNext, node);
+  SetField(base, node, bn::kBack, last);
+  if (const uint32_t entry = LookupId(base, Field(base, node, bn::kId)); entry != 0) {
+    const uint32_t index = Global(base, bs::kIndex), count = Global(base, bs::kIndexCount);
+    const uint32_t end = index + count * bn::kIdEntrySize;
+    for (uint32_t e = entry; e + bn::kIdEntrySize < end; e += bn::kIdEntrySize) {
+      rex::Store64(base, e, rex::Load64(base, e + bn::kIdEntrySize));
+    }
+    rex::Store64(base, end - bn::kIdEntrySize, 0);
+    SetGlobal(base, bs::kIndexCount, count - 1);
+  }
+  SetField(base, node, bn::kKind, bn::kFree);
+  SetField(base, node, bn::kSourceKind, 0);
+  SetField(base, node, bn::kState, 0);
+  if (const uint32_t buffer = Field(base, node, bn::kPathBuffer); buffer != 0) rex::Store8(base, buffer, 0);
+  for (uint32_t f : {bn::kBasePath, bn::kReleaseCallback, bn::kWord16, bn::kWord44, bn::kOwnerKey, bn::kRecord, bn::kId,
+                     bn::kData1, bn::kData2}) {
+    SetField(base, node, f, 0);
+  }
+}
+void SndBBindRelease(PPCContext& ctx, uint8_t* base) { Release(ctx, base, W(ctx.r3)); }
+
+// Each node's children first, then the later siblings, then the node itself: the order of the
+// recursive rule, with the sibling chain walked in a loop so long chains cannot exhaust the host stack.
+void ReleaseTree(PPCContext& ctx, uint8_t* base, uint32_t node) {
+  std::vector<uint32_t> chain;
+  for (uint32_t n = node; n != 0 && chain.size() <= Global(base, bs::kNodeCount); n = Field(base, n, bn::kNext)) {
+    chain.push_back(n);
+  }
+  for (uint32_t n : chain) {
+    if (const uint32_t child = Field(base, n, bn::kChild); child != 0) ReleaseTree(ctx, base, child);
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) Release(ctx, base, *it);
+}
+void SndBBindReleaseTree(PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t node = W(ctx.r3); node != 0) ReleaseTree(ctx, base, node);
+}
+
+void SndBBinderReleaseTopLevel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t key = W(ctx.r3);
+  const uint32_t top = kState + bs::kTopLevel;
+  uint32_t head = 0, kept_last = 0;
+  uint32_t n = rex::Load32(base, top);
+  while (n != 0) {
+    const uint32_t next = Field(base, n, bn::kNext);
+    if (Field(base, n, bn::kOwnerKey) == key) {
+      const uint32_t back = Field(base, n, bn::kBack);
+      if (back != 0) SetField(base, back, bn::kNext, next);
+      if (next != 0) SetField(base, next, bn::kBack, back);
+      SetField(base, n, bn::kBack, 0);
+      SetField(base, n, bn::kNext, 0);
+      Release(ctx, base, n);
+    } else {
+      if (head == 0) head = n;
+      kept_last = n;
+    }
+    n = next;
+  }
+  (void)kept_last;
+  rex::Store32(base, top, head);
+}
+
+void SndBBinderReleaseAll(PPCContext& ctx, uint8_t* base) {
+  {
+    Held list(ctx, base, bs::kListLock);
+    for (uint32_t n = rex::Load32(base, kState + bs::kTopLevel); n != 0; n = Field(base, n, bn::kNext)) {
+      SetField(base, n, bn::kOwnerKey, 0);
+    }
+    Held tree(ctx, base, bs::kTreeLock);
+    rex::CallGuest(ctx, base, addr::kSndBBinderReleaseTopLevel, {0});
+  }
+  ctx.r3 = 0;
+}
+
+void SndBBinderFinish(PPCContext& ctx, uint8_t* base) {
+  if (!Running(base)) return;
+  rex::CallGuest(ctx, base, addr::kSndBBinderReleaseAll);
+  if (const uint32_t child = Field(base, Root(), bn::kChild); child != 0) {
+    if (const uint32_t grandchild = Field(base, child, bn::kChild); grandchild != 0) ReleaseTree(ctx, base, grandchild);
+    if (const uint32_t next = Field(base, child, bn::kNext); next != 0) ReleaseTree(ctx, base, next);
+    Release(ctx, base, child);
+  }
+  rex::CallGuest(ctx, base, addr::kSndBBinderSetMemoryHooks, {0, 0, 0});
+  SetGlobal(base, bs::kNodeCount, 0);
+  SetGlobal(base, bs::kIndex, 0);
+  SetGlobal(base, bs::kIndexCount, 0);
+  SetGlobal(base, bs::kMarker, 0);
+  for (uint32_t f : {bn::kNext, bn::kKind, bn::kState, bn::kRecord}) SetField(base, Root(), f, 0);
+  DestroyLocks(ctx, base);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBBinderWorkSize, SndBBinderWorkSize)
+REX_GUEST_FUNCTION(addr::kSndBBinderInit, SndBBinderInit)
+REX_GUEST_FUNCTION(addr::kSndBBinderFinish, SndBBinderFinish)
+REX_GUEST_FUNCTION(addr::kSndBBinderSetMemoryHooks, SndBBinderSetMemoryHooks)
+REX_GUEST_FUNCTION(addr::kSndBBinderHookAlloc, SndBBinderHookAlloc)
+REX_GUEST_FUNCTION(addr::kSndBBinderHookFree, SndBBinderHookFree)
+REX_GUEST_FUNCTION(addr::kSndBBinderCheck, SndBBinderCheck)
+REX_GUEST_FUNCTION(addr::kSndBBindLookupId, SndBBindLookupId)
+REX_GUEST_FUNCTION(addr::kSndBBindFindById, SndBBindFindById)
+REX_GUEST_FUNCTION(addr::kSndBBinderGetStatus, SndBBinderGetStatus)
+REX_GUEST_FUNCTION(addr::kSndBBindRelease, SndBBindRelease)
+REX_GUEST_FUNCTION(addr::kSndBBindReleaseTree, SndBBindReleaseTree)
+REX_GUEST_FUNCTION(addr::kSndBBinderReleaseTopLevel, SndBBinderReleaseTopLevel)
+REX_GUEST_FUNCTION(addr::kSndBBinderReleaseAll, SndBBinderReleaseAll)
+
+}  // namespace game::audio_b_files

@@ -1,0 +1,199 @@
+// The in-race pause controller as a registry object: its construction and destruction with the
+// static instance's initialiser, the race screen's start and stop entries, and the registry steps.
+
+#include "game/emu_hooks/addresses.h"
+#include "game/hud/addresses.h"
+#include "game/services/addresses.h"
+#include "guest/containers.h"
+#include "guest/startup.h"
+#include "pause_internal.h"
+#include "rex/function_table.h"
+
+namespace game::bridges::pause {
+
+namespace {
+
+using rex::Load32;
+using rex::Load8;
+using rex::Store32;
+using rex::Store8;
+namespace ro = top_level::registry_object;
+namespace t = shell::ui_transition;
+namespace l = shell::ui_layer;
+
+constexpr uint32_t kMapNodeSize = 116;
+constexpr uint32_t kMenuTitle = pc::kMenu + pm::kTitle;
+constexpr uint32_t kTransitionFloats = 52;  // x and y of a transition, 0.0 until it is placed
+
+guest::GuestMap TransitionMap(PPCContext& ctx, uint8_t* base, uint32_t transition) {
+  return guest::GuestMap(ctx, base, transition + t::kAnchors, kMapNodeSize);
+}
+void ZeroFloats(uint8_t* base, uint32_t transition) {
+  const float zero = rex::LoadF32(base, kZeroCell);
+  rex::StoreF32(base, transition + kTransitionFloats, zero);
+  rex::StoreF32(base, transition + kTransitionFloats + 4, zero);
+}
+void ConstructTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
+  TransitionMap(ctx, base, transition).Construct();
+  ZeroFloats(base, transition);
+}
+void ConstructSubObject(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t vtable, uint32_t transition) {
+  Call(ctx, base, tl::kRegistryObjectConstruct, {object});
+  Store32(base, object + ro::kVtable, vtable);
+  ConstructTransition(ctx, base, transition);
+}
+
+void PauseControllerConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  Call(ctx, base, tl::kRegistryObjectConstruct, {c});
+  Store32(base, c + ro::kVtable, addr::kPauseControllerVtable);
+  Call(ctx, base, sh::kUiMenuConstruct, {Menu(c)});
+  Store32(base, Menu(c) + ro::kVtable, addr::kPauseMenuVtable);
+  ConstructTransition(ctx, base, c + kMenuTitle);
+  ConstructSubObject(ctx, base, Dialog(c), sh::kResultTaskVtable, DialogTransition(c));
+  ConstructSubObject(ctx, base, Layer(c), sh::kUiLayerVtableB, LayerTransition(c));
+  ConstructTransition(ctx, base, c + pc::kBanner);
+  ConstructTransition(ctx, base, c + pc::kUpload);
+  ctx.r3 = c;
+}
+
+void PauseControllerDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  TransitionMap(ctx, base, c + pc::kUpload).Release();
+  TransitionMap(ctx, base, c + pc::kBanner).Release();
+  TransitionMap(ctx, base, LayerTransition(c)).Release();
+  Call(ctx, base, tl::kRegistryObjectDestruct, {Layer(c)});
+  TransitionMap(ctx, base, DialogTransition(c)).Release();
+  Call(ctx, base, tl::kRegistryObjectDestruct, {Dialog(c)});
+  TransitionMap(ctx, base, c + kMenuTitle).Release();
+  Call(ctx, base, hud::addr::kUiMenuDestruct, {Menu(c)});
+  Call(ctx, base, tl::kRegistryObjectDestruct, {c});
+  ctx.r3 = c;
+}
+
+void PauseControllerDeletingDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  Call(ctx, base, addr::kPauseControllerDestruct, {c});
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {c});
+  ctx.r3 = c;
+}
+
+void PauseControllerInitialiser(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, addr::kPauseControllerConstruct, {addr::kPauseController});
+  Call(ctx, base, guest::kRegisterAtExit, {addr::kPauseControllerExitThunk});
+}
+void PauseControllerExitThunk(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, addr::kPauseControllerDestruct, {addr::kPauseController});
+}
+
+// () -> 1 when the registry took the controller under the running object.
+void PauseControllerStart(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Call(ctx, base, tl::kRegistryAddChildPriority, {addr::kPauseController, addr::kPauseControllerName, 0});
+}
+void PauseControllerStop(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Call(ctx, base, tl::kRegistryRequestEnd, {addr::kPauseController});
+}
+
+void InitTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {
+  Call(ctx, base, sh::kUiTransitionInit, {transition});
+  Call(ctx, base, sh::kUiTransitionSetParameter, {transition, 14});
+}
+
+void PauseControllerStartStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  SetS32(base, c + pc::kState, pc::kWatching);
+  SetS32(base, c + pc::kPlayer, -1);
+  SetS32(base, c + pc::kPauseKind, 0);
+  Store8(base, c + pc::kRewindPlay, 0);
+  for (uint32_t field : {pc::kCountdown, pc::kUploadTimer, pc::kPictureId, pc::kPictureKind, pc::kStateStream}) {
+    Store32(base, c + field, 0);
+  }
+  InitTransition(ctx, base, c + pc::kBanner);
+  InitTransition(ctx, base, c + pc::kUpload);
+  Call(ctx, base, sh::kUiLayerReset, {Layer(c)});
+  if (Yes(ctx, base, emu_hooks::addr::kModeFlagC)) {
+    SetLayerText(base, c, TextGet(ctx, base, 9));
+    const uint32_t flags = Layer(c) + l::kFlags;
+    Store8(base, flags, uint8_t((Load8(base, flags) & ~l::kAnimated) | l::kBar));
+    AddChild(ctx, base, Layer(c), addr::kPauseLayerNameFlagC);
+  }
+  ctx.r3 = 1;
+}
+
+void PauseControllerUpdateStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiTransitionUpdate, {c + pc::kBanner});
+  Call(ctx, base, sh::kUiTransitionUpdate, {c + pc::kUpload});
+  ctx.r3 = Call(ctx, base, addr::kPauseControllerStep, {c});
+}
+
+// The save-content job started at a race's end reads the state stream's bytes until it is over: in
+// the states that follow its start (the result banner and the wait for the job) an end first ends
+// the job and waits for it to leave the registry, so the stream is never freed under it.
+bool SaveMayReadStream(PPCContext& ctx, uint8_t* base, uint32_t c) {
+  const int32_t state = S32(base, c + pc::kState);
+  if (state != pc::kEntered && state != pc::kBanner22 && state != pc::kBanner22 + 1) return false;
+  return !Yes(ctx, base, services::addr::kContentTaskIdle);
+}
+
+void PauseControllerEndStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  if (Load32(base, c + pc::kStateStream) != 0 && SaveMayReadStream(ctx, base, c)) {
+    Call(ctx, base, tl::kRegistryRequestEnd, {services::addr::kContentTask});
+    ctx.r3 = 0;  // asked again next update
+    return;
+  }
+  SetS32(base, c + pc::kState, pc::kWatching);
+  if (const uint32_t id = Load32(base, c + pc::kPictureId)) {
+    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    Store32(base, c + pc::kPictureId, 0);
+  }
+  Call(ctx, base, sh::kUiTransitionReset, {c + pc::kBanner});
+  Call(ctx, base, sh::kUiTransitionReset, {c + pc::kUpload});
+  Call(ctx, base, sh::kUiLayerEnd, {Layer(c)});
+  FreeStateStream(ctx, base, c);
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+void FreeStateStream(PPCContext& ctx, uint8_t* base, uint32_t controller) {
+  const uint32_t stream = Load32(base, controller + pc::kStateStream);
+  if (stream == 0) return;
+  Call(ctx, base, emu_hooks::addr::kStateStreamReset, {stream});
+  Call(ctx, base, tl::kOperatorDelete, {stream});
+  Store32(base, controller + pc::kStateStream, 0);
+}
+
+bool OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t text_id, uint32_t dialog_name,
+                uint32_t layer_name) {
+  namespace rt = shell::result_task;
+  Store32(base, Dialog(c) + rt::kMessageText, TextGet(ctx, base, text_id));
+  Store32(base, Dialog(c) + rt::kPlayerMode, Load32(base, c + pc::kPlayer));
+  if (!AddChild(ctx, base, Dialog(c), dialog_name)) return false;
+  SetLayerText(base, c, TextGet(ctx, base, 0));
+  AddChild(ctx, base, Layer(c), layer_name);
+  return true;
+}
+
+void LayerStep(PPCContext& ctx, uint8_t* base, uint32_t c) {
+  const uint8_t flags = Load8(base, Layer(c) + l::kFlags);
+  const bool up = (flags & l::kAnimated) ? Yes(ctx, base, sh::kUiTransitionIsShown, {LayerTransition(c)})
+                                          : Yes(ctx, base, tl::kRegistryIsRunning, {Layer(c)});
+  if (up && !Yes(ctx, base, sh::kUiTransitionIsShown, {DialogTransition(c)})) {
+    Call(ctx, base, tl::kRegistryRequestEnd, {Layer(c)});
+  }
+}
+
+REX_GUEST_FUNCTION(addr::kPauseControllerConstruct, PauseControllerConstruct)
+REX_GUEST_FUNCTION(addr::kPauseControllerDestruct, PauseControllerDestruct)
+REX_GUEST_FUNCTION(addr::kPauseControllerDeletingDestruct, PauseControllerDeletingDestruct)
+REX_GUEST_FUNCTION(addr::kPauseControllerInitialiser, PauseControllerInitialiser)
+REX_GUEST_FUNCTION(addr::kPauseControllerExitThunk, PauseControllerExitThunk)
+REX_GUEST_FUNCTION(addr::kPauseControllerStart, PauseControllerStart)
+REX_GUEST_FUNCTION(addr::kPauseControllerStop, PauseControllerStop)
+REX_GUEST_FUNCTION(addr::kPauseControllerStartStep, PauseControllerStartStep)
+REX_GUEST_FUNCTION(addr::kPauseControllerUpdateStep, PauseControllerUpdateStep)
+REX_GUEST_FUNCTION(addr::kPauseControllerEndStep, PauseControllerEndStep)
+
+}  // namespace game::bridges::pause

@@ -1,0 +1,81 @@
+#pragma once
+// Helpers the pause controller's files share: calls by address, the controller's fields and
+// sub-objects, the caption layer and the question dialog, and the image's constants.
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/assets/addresses.h"
+#include "game/bridges/addresses.h"
+#include "game/bridges/pause_layout.h"
+#include "game/shell/addresses.h"
+#include "game/shell/front_layout.h"
+#include "game/shell/shell_layout.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/registry_layout.h"
+#include "guest/numeric.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+
+namespace game::bridges::pause {
+
+namespace pc = pause_controller;
+namespace pm = pause_menu;
+namespace tl = top_level::addr;
+namespace sh = shell::addr;
+
+// Cells of the image's constant pool the pause controller reads.
+constexpr uint32_t kZeroCell = assets::addr::kFloatZero;        // 0.0
+constexpr uint32_t kOpacityFactor = assets::addr::kColourFactor;  // opacity to a colour byte
+constexpr uint32_t kLineGap = assets::addr::kHermiteA;           // added to a line's height
+constexpr uint32_t kShadowOffset = assets::addr::kHermiteB;      // the result word's shadow
+constexpr uint32_t kUploadCentring = addr::kBridgeBlendFactor;     // where the upload text sits in its box
+
+inline uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
+  return rex::CallGuest(ctx, base, address, args);
+}
+inline bool Low(uint64_t r3) { return (r3 & 0xFF) != 0; }
+inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
+  return Low(Call(ctx, base, address, args));
+}
+// A query that answers a player or a pad, -1 for none.
+inline int32_t Who(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
+  return int32_t(uint32_t(Call(ctx, base, address, args)));
+}
+
+inline int32_t S32(uint8_t* base, uint32_t address) { return int32_t(rex::Load32(base, address)); }
+inline void SetS32(uint8_t* base, uint32_t address, int32_t v) { rex::Store32(base, address, uint32_t(v)); }
+inline float F32(uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
+// An opacity as a colour byte: scaled by the image's factor, truncated, its low byte.
+inline uint8_t OpacityByte(uint8_t* base, float opacity) {
+  return uint8_t(guest::TruncateToInt32(float(opacity * F32(base, kOpacityFactor))));
+}
+
+inline uint32_t Menu(uint32_t controller) { return controller + pc::kMenu; }
+inline uint32_t Dialog(uint32_t controller) { return controller + pc::kDialog; }
+inline uint32_t Layer(uint32_t controller) { return controller + pc::kLayer; }
+inline uint32_t DialogTransition(uint32_t controller) { return Dialog(controller) + shell::result_task::kTransition; }
+inline uint32_t LayerTransition(uint32_t controller) { return Layer(controller) + shell::ui_layer::kTransition; }
+
+inline uint32_t TextGet(PPCContext& ctx, uint8_t* base, uint32_t id) {
+  return uint32_t(Call(ctx, base, text_draw::addr::kTextGet, {id}));
+}
+inline void SetLayerText(uint8_t* base, uint32_t controller, uint32_t text) {
+  rex::Store32(base, Layer(controller) + shell::ui_layer::kText, text);
+}
+inline bool AddChild(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
+  return Yes(ctx, base, tl::kRegistryAddChild, {object, name});
+}
+
+// A question dialog with a text and the pausing player; when the registry takes it, the caption strip
+// shows text 0 under it. True when the dialog was added.
+bool OpenDialog(PPCContext& ctx, uint8_t* base, uint32_t controller, uint32_t text_id, uint32_t dialog_name,
+                uint32_t layer_name);
+// While a dialog is open: ends the caption strip once the dialog's own transition has left its shown
+// phase.
+void LayerStep(PPCContext& ctx, uint8_t* base, uint32_t controller);
+// Frees the held state stream, when there is one.
+void FreeStateStream(PPCContext& ctx, uint8_t* base, uint32_t controller);
+
+}  // namespace game::bridges::pause

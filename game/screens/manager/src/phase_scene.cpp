@@ -1,0 +1,371 @@
+// The phase-watch scene, which runs the emulated program while asset group A loads and answers the
+// program's phase changes with overlays and requests, and the asset groups with the screens that
+// load group B, the mode assets and group C.
+#include <array>
+
+#include "game/assets/addresses.h"
+#include "game/core/addresses.h"
+#include "game/emu_hooks/addresses.h"
+#include "game/hud/addresses.h"
+#include "game/input/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/online/addresses.h"
+#include "game/resources/addresses.h"
+#include "game/services/addresses.h"
+#include "game/shared_store/addresses.h"
+#include "game/shell/addresses.h"
+#include "game/sound/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "rex/function_table.h"
+#include "screens_internal.h"
+
+namespace game::screens {
+namespace {
+
+constexpr uint32_t kSignInChannel = 0, kJoinChannel = 1;
+constexpr uint8_t kPhaseGroupBReady = 18;  // the sub-state that ends group B's wait
+constexpr uint8_t kPhaseBusy = 19;         // either state byte at 19 holds the mode-asset screen
+
+uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
+  return uint32_t(rex::CallGuest(ctx, base, function, args));
+}
+bool Truth(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
+  return (Call(ctx, base, function, args) & 0xFF) != 0;
+}
+
+// An asset group: asset sets and catalogue packages, requested, polled and released in order.
+struct Member {
+  bool catalogue;
+  uint32_t key;
+};
+using Group = std::array<Member, 4>;
+constexpr Group kGroupA = {{{false, 4}, {true, 2}, {false, 11}, {true, 9}}};
+constexpr Group kGroupC = {{{false, 5}, {true, 3}, {false, 12}, {true, 10}}};
+// Group B's second pair follows an option, read anew at every use.
+Group GroupB(PPCContext& ctx, uint8_t* base) {
+  if (Truth(ctx, base, hud::addr::kOptionsSettingIsZero)) return {{{false, 6}, {true, 4}, {false, 18}, {true, 16}}};
+  return {{{false, 6}, {true, 4}, {false, 13}, {true, 11}}};
+}
+
+void GroupRequest(PPCContext& ctx, uint8_t* base, const Group& g) {
+  for (const Member& m : g) Call(ctx, base, m.catalogue ? assets::addr::kAssetCatalogRequest : text_draw::addr::kAssetSetRequest, {m.key});
+}
+// Every member is polled, even after a busy one.
+bool GroupBusy(PPCContext& ctx, uint8_t* base, const Group& g) {
+  bool busy = false;
+  for (const Member& m : g) {
+    busy |= Call(ctx, base, m.catalogue ? assets::addr::kAssetCatalogPoll : text_draw::addr::kAssetSetPoll, {m.key}) != 0;
+  }
+  return busy;
+}
+void GroupRelease(PPCContext& ctx, uint8_t* base, const Group& g) {
+  for (const Member& m : g) Call(ctx, base, m.catalogue ? assets::addr::kAssetCatalogRelease : text_draw::addr::kAssetSetRelease, {m.key});
+}
+
+uint32_t PendingValueTask(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
+uint8_t EventSeen(uint8_t* base) { return rex::Load8(base, addr::kPhaseSceneListener + scene_listener::kEventSeen); }
+void SetEventSeen(uint8_t* base, uint8_t v) { rex::Store8(base, addr::kPhaseSceneListener + scene_listener::kEventSeen, v); }
+
+uint32_t ClassOf(uint32_t phase) {
+  if (phase <= 16) return 0;
+  if (phase <= 18) return 1;
+  if (phase <= 28) return 2;
+  if (phase <= 30) return 3;
+  return 4;
+}
+
+void JoinRequested(PPCContext& ctx, uint8_t* base) {
+  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind1);
+  SetMachineSuspended(ctx, base, true);
+  Call(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {1});
+  Call(ctx, base, machine::addr::kMachineRestart);
+  RequestScene(ctx, base, 3);
+}
+
+// PhaseClass (phase) -> 0 for 0-16, 1 for 17-18, 2 for 19-28, 3 for 29-30, 4 above
+void PhaseClass(PPCContext& ctx, uint8_t*) { ctx.r3 = ClassOf(uint32_t(ctx.r3)); }
+
+// AssetGroupARequest ()
+void AssetGroupARequest(PPCContext& ctx, uint8_t* base) { GroupRequest(ctx, base, kGroupA); }
+// AssetGroupAPoll () -> 1 while any member loads
+void AssetGroupAPoll(PPCContext& ctx, uint8_t* base) { ctx.r3 = GroupBusy(ctx, base, kGroupA) ? 1 : 0; }
+// AssetGroupARelease ()
+void AssetGroupARelease(PPCContext& ctx, uint8_t* base) { GroupRelease(ctx, base, kGroupA); }
+// AssetGroupBPoll () -> 1 while any member loads
+void AssetGroupBPoll(PPCContext& ctx, uint8_t* base) { ctx.r3 = GroupBusy(ctx, base, GroupB(ctx, base)) ? 1 : 0; }
+
+// PhaseSceneEnter () -> 1 once group A is loaded and the handlers are subscribed; the machine stays
+// suspended throughout
+void PhaseSceneEnter(PPCContext& ctx, uint8_t* base) {
+  SetMachineSuspended(ctx, base, true);
+  int32_t step = SceneStep(base);
+  if (step < 1 || step > 3) {
+    Call(ctx, base, resources::addr::kEmuEventAddListener, {addr::kPhaseSceneListener});
+    step = 1;
+    SetSceneStep(base, step);
+  }
+  if (step == 1) {
+    Call(ctx, base, addr::kAssetGroupARequest);
+    step = 2;
+    SetSceneStep(base, step);
+  }
+  if (step == 2) {
+    if (Call(ctx, base, addr::kAssetGroupAPoll) != 0) {
+      ctx.r3 = 0;
+      return;
+    }
+    SetSceneStep(base, 3);
+  }
+  SetEventSeen(base, 0);
+  Call(ctx, base, shell::addr::kBroadcastSubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0, 0});
+  Call(ctx, base, shell::addr::kBroadcastSubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0, 0});
+  if (Truth(ctx, base, services::addr::kJoinRequestPendingFor, {uint32_t(-1)})) JoinRequested(ctx, base);
+  Call(ctx, base, services::addr::kUpdateUserContexts, {uint32_t(-1)});
+  ctx.r3 = 1;
+}
+
+// PhaseSceneUpdate () -> 1 in the first frame after the listener has seen an event
+void PhaseSceneUpdate(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, shared_store::addr::kPendingValuePost, {PendingValueTask(base), 2});
+  if (EventSeen(base) == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, core::addr::kPlayTimerSetCategory, {0, Call(ctx, base, bridges::addr::kEmuReadMode501460)});
+  Call(ctx, base, core::addr::kPlayTimerSetFlag, {0, Call(ctx, base, bridges::addr::kBridgeIsByte5010D8Set)});
+  RequestScene(ctx, base, 1);
+  RequestScreen(ctx, base, 7);
+  Call(ctx, base, core::addr::kPlayTimerEnd, {0});
+  ctx.r3 = 1;
+}
+
+// PhaseSceneExit () -> 1
+void PhaseSceneExit(PPCContext& ctx, uint8_t* base) {
+  SetMachineSuspended(ctx, base, true);
+  Call(ctx, base, resources::addr::kEmuEventRemoveListener, {addr::kPhaseSceneListener});
+  Call(ctx, base, shell::addr::kBroadcastUnsubscribe, {kSignInChannel, addr::kPhaseSceneSignInHandler, 0});
+  Call(ctx, base, shell::addr::kBroadcastUnsubscribe, {kJoinChannel, addr::kPhaseSceneJoinHandler, 0});
+  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  Call(ctx, base, text_draw::addr::kSpriteKeyGroupsRemoveBoth);
+  Call(ctx, base, addr::kAssetGroupARelease);
+  Call(ctx, base, emu_hooks::addr::kModeEnterSix);
+  ctx.r3 = 1;
+}
+
+// PhaseSceneSignInHandler (userdata, argument)
+void PhaseSceneSignInHandler(PPCContext& ctx, uint8_t* base) {
+  if (uint32_t(ctx.r4) != 0) {
+    const uint32_t user = Call(ctx, base, services::addr::kActiveUserIndex);
+    if (!Truth(ctx, base, services::addr::kIsUserReady, {user})) return;
+  }
+  SetMachineSuspended(ctx, base, true);
+  Call(ctx, base, machine::addr::kMachineRestart);
+  Call(ctx, base, emu_hooks::addr::kModeConditionalUpdate, {0});
+  RequestScene(ctx, base, 0);
+  RequestScreen(ctx, base, 2);
+}
+
+// PhaseSceneJoinHandler (userdata, argument)
+void PhaseSceneJoinHandler(PPCContext& ctx, uint8_t* base) { JoinRequested(ctx, base); }
+
+// PhaseSceneEventHandler (listener, event): overlays and requests by the classes of the old and the
+// new phase
+void PhaseSceneEventHandler(PPCContext& ctx, uint8_t* base) {
+  const uint32_t listener = uint32_t(ctx.r3), event = uint32_t(ctx.r4);
+  const uint32_t c0 = ClassOf(rex::Load8(base, event + emu_event::kE0));
+  const uint32_t c1 = ClassOf(rex::Load8(base, event + emu_event::kE1));
+  const uint32_t word = rex::Load32(base, event + emu_event::kWord);
+  if (c0 == c1) {
+    if (c0 == 1 && int32_t(word) >= 0) {
+      Call(ctx, base, top_level::addr::kOverlayPostKind5, {rex::Load32(base, addr::kOverlayPointer), word});
+    }
+  } else if (c0 == 0) {
+    PostOverlay(ctx, base, top_level::addr::kOverlayPostKind2);
+  } else if (c0 == 2) {
+    if (!Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) RequestScreen(ctx, base, 10);
+  } else if (c0 == 3) {
+    if (Call(ctx, base, emu_hooks::addr::kGetMode) != 0 || Truth(ctx, base, emu_hooks::addr::kModeFlagC)) {
+      PostOverlay(ctx, base, top_level::addr::kOverlayPostKind8);
+      SetMachineSuspended(ctx, base, true);
+      RequestScene(ctx, base, 3);
+    } else if (rex::Load8(base, event + emu_event::kFlag) != 0) {
+      PostOverlay(ctx, base, top_level::addr::kOverlayPostKind6);
+      RequestScreen(ctx, base, 11);
+    } else {
+      PostOverlay(ctx, base, top_level::addr::kOverlayPostKind2);
+    }
+  }
+  rex::Store8(base, listener + scene_listener::kEventSeen, 1);
+}
+
+// GroupBScreenEnter () -> 1 at step 4
+void GroupBScreenEnter(PPCContext& ctx, uint8_t* base) {
+  int32_t step = ScreenStep(base);
+  if (step < 1 || step > 4) {
+    if (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) {
+      SetMachineSuspended(ctx, base, false);
+      SetScreenStep(base, 3);
+      ctx.r3 = 0;
+      return;
+    }
+    SetMachineSuspended(ctx, base, true);
+    step = 1;
+  }
+  if (step == 1) {
+    GroupRequest(ctx, base, GroupB(ctx, base));
+    step = 2;
+    SetScreenStep(base, step);
+  }
+  if (step == 2) {
+    if (Call(ctx, base, addr::kAssetGroupBPoll) != 0) {
+      ctx.r3 = 0;
+      return;
+    }
+    SetMachineSuspended(ctx, base, false);
+    step = 3;
+    SetScreenStep(base, step);
+  }
+  if (step == 3) {
+    if (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19) &&
+        Truth(ctx, base, top_level::addr::kMachineTaskIsSuspended)) {
+      RequestScreen(ctx, base, 10);
+    } else if (EmulatedByte(ctx, base, emu::kSubStateWord) == kPhaseGroupBReady) {
+      SetScreenStep(base, 4);
+    }
+    ctx.r3 = 0;
+    return;
+  }
+  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+  Call(ctx, base, hud::addr::kGlobalTask1B4CStart, {0});
+  ctx.r3 = 1;
+}
+
+// GroupBScreenExit () -> 1
+void GroupBScreenExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, hud::addr::kGlobalTask1B4CEnd);
+  SetMachineSuspended(ctx, base, true);
+  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  GroupRelease(ctx, base, GroupB(ctx, base));
+  ctx.r3 = 1;
+}
+
+// The music of the mode-asset screen, by the course word.
+uint32_t ModeTrack(uint32_t course) {
+  switch (course) {
+    case 1: return 3;
+    case 2: return 8;
+    case 3: return 13;
+    default: return 6;
+  }
+}
+
+// ModeAssetScreenEnter () -> 1 at step 4
+void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
+  int32_t step = ScreenStep(base);
+  if (step < 1 || step > 4) {
+    SetMachineSuspended(ctx, base, true);
+    step = 1;
+  }
+  if (step == 1) {
+    Call(ctx, base, text_draw::addr::kModeAssetsRequest);
+    Call(ctx, base, online::addr::kMusicPlayTrack, {ModeTrack(Call(ctx, base, bridges::addr::kEmuReadMode501a98)), 1});
+    if (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) {
+      Call(ctx, base, bridges::addr::kEmuCopyBlockByMode);
+      Call(ctx, base, machine::addr::kDeviceMemoryPublishIfDirty);
+    }
+    Call(ctx, base, shared_store::addr::kLoadFixedEntrySet, {Call(ctx, base, bridges::addr::kEmuReadMode501460)});
+    step = 2;
+    SetScreenStep(base, step);
+  }
+  if (step == 2) {
+    if (Call(ctx, base, text_draw::addr::kModeAssetsPoll) != 0 ||
+        (Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19) && !Truth(ctx, base, emu_hooks::addr::kModeObjectGone))) {
+      ctx.r3 = 0;
+      return;
+    }
+    SetMachineSuspended(ctx, base, false);
+    step = 3;
+    SetScreenStep(base, step);
+  }
+  if (step == 3) {
+    const bool busy = EmulatedByte(ctx, base, emu::kSubStateWord) == kPhaseBusy ||
+                      EmulatedByte(ctx, base, emu::kStateByte) == kPhaseBusy;
+    if (!busy && !Truth(ctx, base, emu_hooks::addr::kModeBeforePhase19)) SetScreenStep(base, 4);
+    ctx.r3 = 0;
+    return;
+  }
+  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+  Call(ctx, base, sound::addr::kSoundParamEdit);
+  Call(ctx, base, input::addr::kPadTaskAdd);
+  ctx.r3 = 1;
+}
+
+// ModeAssetScreenExit () -> 1
+void ModeAssetScreenExit(PPCContext& ctx, uint8_t* base) {
+  SetMachineSuspended(ctx, base, true);
+  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  Call(ctx, base, text_draw::addr::kModeAssetsRelease);
+  Call(ctx, base, sound::addr::kSoundParamResetAll);
+  Call(ctx, base, input::addr::kPadTaskEnd);
+  Call(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
+  ctx.f1 = 0.0;
+  Call(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
+  ctx.r3 = 1;
+}
+
+// GroupCScreenEnter () -> 1 at step 4
+void GroupCScreenEnter(PPCContext& ctx, uint8_t* base) {
+  int32_t step = ScreenStep(base);
+  if (step < 1 || step > 4) {
+    SetMachineSuspended(ctx, base, true);
+    step = 1;
+  }
+  if (step == 1) {
+    GroupRequest(ctx, base, kGroupC);
+    step = 2;
+    SetScreenStep(base, step);
+  }
+  bool done = false;
+  if (step == 2) {
+    if (!GroupBusy(ctx, base, kGroupC)) {
+      SetMachineSuspended(ctx, base, false);
+      SetScreenStep(base, 3);
+    }
+  } else if (step == 3) {
+    SetScreenStep(base, 4);
+  } else {
+    PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+    done = true;
+  }
+  ctx.r3 = done ? 1 : 0;
+}
+
+// GroupCScreenExit () -> 1
+void GroupCScreenExit(PPCContext& ctx, uint8_t* base) {
+  SetMachineSuspended(ctx, base, true);
+  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  GroupRelease(ctx, base, kGroupC);
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kPhaseClass, PhaseClass)
+REX_GUEST_FUNCTION(addr::kAssetGroupARequest, AssetGroupARequest)
+REX_GUEST_FUNCTION(addr::kAssetGroupAPoll, AssetGroupAPoll)
+REX_GUEST_FUNCTION(addr::kAssetGroupARelease, AssetGroupARelease)
+REX_GUEST_FUNCTION(addr::kAssetGroupBPoll, AssetGroupBPoll)
+REX_GUEST_FUNCTION(addr::kPhaseSceneEnter, PhaseSceneEnter)
+REX_GUEST_FUNCTION(addr::kPhaseSceneUpdate, PhaseSceneUpdate)
+REX_GUEST_FUNCTION(addr::kPhaseSceneExit, PhaseSceneExit)
+REX_GUEST_FUNCTION(addr::kPhaseSceneSignInHandler, PhaseSceneSignInHandler)
+REX_GUEST_FUNCTION(addr::kPhaseSceneJoinHandler, PhaseSceneJoinHandler)
+REX_GUEST_FUNCTION(addr::kPhaseSceneEventHandler, PhaseSceneEventHandler)
+REX_GUEST_FUNCTION(addr::kGroupBScreenEnter, GroupBScreenEnter)
+REX_GUEST_FUNCTION(addr::kGroupBScreenExit, GroupBScreenExit)
+REX_GUEST_FUNCTION(addr::kModeAssetScreenEnter, ModeAssetScreenEnter)
+REX_GUEST_FUNCTION(addr::kModeAssetScreenExit, ModeAssetScreenExit)
+REX_GUEST_FUNCTION(addr::kGroupCScreenEnter, GroupCScreenEnter)
+REX_GUEST_FUNCTION(addr::kGroupCScreenExit, GroupCScreenExit)
+
+}  // namespace game::screens

@@ -1,0 +1,156 @@
+// The machine-driven screens: the hold screen runs the emulated program out of its excluded states
+// and holds until the first display object is gone; the play screen runs it until the game scene's
+// listener has seen an event; the wait screen waits for the second display object or the status
+// flag; and a screen update that applies the sound parameters.
+#include "game/core/addresses.h"
+#include "game/graphics/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/online/addresses.h"
+#include "game/resources/addresses.h"
+#include "game/shared_store/addresses.h"
+#include "game/sound/addresses.h"
+#include "rex/function_table.h"
+#include "screens_internal.h"
+
+namespace game::screens {
+namespace {
+
+constexpr uint32_t kHoldMusicTrack = 7;
+
+uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
+  return uint32_t(rex::CallGuest(ctx, base, function, args));
+}
+uint32_t PendingValueTask(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
+
+// HoldScreenEnter () -> 1 at step 3
+void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
+  const uint8_t state = EmulatedByte(ctx, base, emu::kStateByte), sub = EmulatedByte(ctx, base, emu::kSubStateWord);
+  const bool ready = state != 8 && state != 30 && sub != 8 && sub != 10;
+  bool done = false;
+  switch (ScreenStep(base)) {
+    case 1:
+      if (ready) {
+        SetMachineSuspended(ctx, base, true);
+        SetScreenStep(base, 2);
+      }
+      break;
+    case 2:
+      Call(ctx, base, bridges::addr::kEmuCopyBlockByMode);
+      Call(ctx, base, machine::addr::kDeviceMemoryPublishIfDirty);
+      Call(ctx, base, shared_store::addr::kLoadFixedEntrySet, {Call(ctx, base, bridges::addr::kEmuReadMode501460)});
+      Call(ctx, base, online::addr::kMusicPlayTrack, {kHoldMusicTrack, 1});
+      SetScreenStep(base, 3);
+      break;
+    case 3:
+      done = true;
+      break;
+    default:
+      Call(ctx, base, graphics::addr::kGlEnterSuspendMode);
+      Call(ctx, base, core::addr::kSecondsClockUpdate);
+      if (ready) {
+        SetScreenStep(base, 2);
+      } else {
+        SetMachineSuspended(ctx, base, false);
+        SetScreenStep(base, 1);
+      }
+      break;
+  }
+  ctx.r3 = done ? 1 : 0;
+}
+
+// HoldScreenUpdate () -> 1 once the first display object is gone
+void HoldScreenUpdate(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = (Call(ctx, base, top_level::addr::kDisplayObjectAIsAlive) & 0xFF) == 0 ? 1 : 0;
+}
+
+// HoldScreenExit () -> 1
+void HoldScreenExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, top_level::addr::kDisplayObjectAEnd);
+  Call(ctx, base, graphics::addr::kGlLeaveSuspendMode);
+  ctx.r3 = 1;
+}
+
+// PlayScreenEnter () -> 1 at step 2
+void PlayScreenEnter(PPCContext& ctx, uint8_t* base) {
+  int32_t step = ScreenStep(base);
+  if (step != 1 && step != 2) {
+    const uint32_t word = rex::Load32(base, addr::kSceneSharedWordPointer);
+    Call(ctx, base, graphics::addr::kSharedWordSet, {rex::Load32(base, word)});
+    Call(ctx, base, core::addr::kSecondsClockUpdate);
+    SetMachineSuspended(ctx, base, false);
+    step = 1;
+    SetScreenStep(base, step);
+  }
+  if (step == 1) {
+    if (EmulatedByte(ctx, base, emu::kSubStateWord) != 2 && EmulatedByte(ctx, base, emu::kStateByte) != 2) {
+      SetScreenStep(base, 2);
+    }
+    ctx.r3 = 0;
+    return;
+  }
+  PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
+  rex::Store8(base, addr::kGameSceneListener + scene_listener::kEventSeen, 0);
+  ctx.r3 = 1;
+}
+
+// PlayScreenUpdate () -> 1 once the game scene's listener has seen an event
+void PlayScreenUpdate(PPCContext& ctx, uint8_t* base) {
+  SetMachineSuspended(ctx, base, false);
+  const bool seen = rex::Load8(base, addr::kGameSceneListener + scene_listener::kEventSeen) != 0;
+  if (seen) PostOverlay(ctx, base, top_level::addr::kOverlayPostKind3);
+  ctx.r3 = seen ? 1 : 0;
+}
+
+// PlayScreenExit () -> 1; the music goes on only into the game scene
+void PlayScreenExit(PPCContext& ctx, uint8_t* base) {
+  SetMachineSuspended(ctx, base, true);
+  Call(ctx, base, resources::addr::kEmuGameFlagSet, {1});
+  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  if (rex::Load32(base, ManagerField(manager::kNextScene)) != 2) Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+  ctx.r3 = 1;
+}
+
+// WaitScreenEnter () -> 1
+void WaitScreenEnter(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, core::addr::kSecondsClockUpdate);
+  ctx.r3 = 1;
+}
+
+// WaitScreenUpdate () -> 1 once the second display object is gone or the status flag is set
+void WaitScreenUpdate(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 0});
+  bool done = (Call(ctx, base, top_level::addr::kDisplayObjectBIsAlive) & 0xFF) == 0;
+  for (uint32_t player : {0u, 1u}) {
+    const uint32_t record = Call(ctx, base, sound::addr::kStatusRecordForIndex, {player, 0});
+    if (rex::Load8(base, record + sound::addr::kStatusRecordFlag) != 0) done = true;
+  }
+  ctx.r3 = done ? 1 : 0;
+}
+
+// WaitScreenExit () -> 1
+void WaitScreenExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 1});
+  Call(ctx, base, top_level::addr::kDisplayObjectBEnd);
+  ctx.r3 = 1;
+}
+
+// SoundParamScreenUpdate () -> 0
+void SoundParamScreenUpdate(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, sound::addr::kSoundParamApplyAll);
+  ctx.r3 = 0;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kHoldScreenEnter, HoldScreenEnter)
+REX_GUEST_FUNCTION(addr::kHoldScreenUpdate, HoldScreenUpdate)
+REX_GUEST_FUNCTION(addr::kHoldScreenExit, HoldScreenExit)
+REX_GUEST_FUNCTION(addr::kPlayScreenEnter, PlayScreenEnter)
+REX_GUEST_FUNCTION(addr::kPlayScreenUpdate, PlayScreenUpdate)
+REX_GUEST_FUNCTION(addr::kPlayScreenExit, PlayScreenExit)
+REX_GUEST_FUNCTION(addr::kWaitScreenEnter, WaitScreenEnter)
+REX_GUEST_FUNCTION(addr::kWaitScreenUpdate, WaitScreenUpdate)
+REX_GUEST_FUNCTION(addr::kWaitScreenExit, WaitScreenExit)
+REX_GUEST_FUNCTION(addr::kSoundParamScreenUpdate, SoundParamScreenUpdate)
+
+}  // namespace game::screens

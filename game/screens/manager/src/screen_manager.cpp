@@ -1,0 +1,219 @@
+// The screen manager: the current scene and screen, the requests that change them and the per-frame
+// step that runs their enter, update and exit functions and performs the switches.
+//
+// A switch that finds the requested screen outside the scene's list leaves no current screen. No
+// screen can then report its exit, so the manager counts the missing screen as exited: a later scene
+// or screen change still takes effect instead of the front end hanging for good.
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+#include "rex/logging.h"
+
+namespace game::screens {
+namespace {
+
+namespace m = manager;
+
+int32_t Word(uint8_t* base, uint32_t field) { return int32_t(rex::Load32(base, addr::kScreenManager + field)); }
+void SetWord(uint8_t* base, uint32_t field, int32_t v) { rex::Store32(base, addr::kScreenManager + field, uint32_t(v)); }
+bool Flag(uint8_t* base, uint32_t field) { return rex::Load8(base, addr::kScreenManager + field) != 0; }
+void SetFlag(uint8_t* base, uint32_t field, bool v) { rex::Store8(base, addr::kScreenManager + field, v ? 1 : 0); }
+
+// The row of the id in a table of `count` rows of `size` bytes, 0 when none has it.
+uint32_t FindRow(uint8_t* base, uint32_t table, int32_t count, uint32_t size, int32_t id) {
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t row = table + uint32_t(i) * size;
+    if (int32_t(rex::Load32(base, row)) == id) return row;
+  }
+  return 0;
+}
+uint32_t SceneRow(uint8_t* base, int32_t id) {
+  return FindRow(base, addr::kSceneTable, m::kSceneCount, scene_row::kSize, id);
+}
+uint32_t ScreenRow(uint8_t* base, int32_t id) {
+  return FindRow(base, addr::kScreenTable, m::kScreenCount, screen_row::kSize, id);
+}
+
+// Calls a scene or screen function; a missing one (0) answers `missing`. True is a non-zero byte.
+bool RunPhase(PPCContext& ctx, uint8_t* base, uint32_t function, bool missing) {
+  if (function == 0) return missing;
+  return (rex::CallGuest(ctx, base, function) & 0xFF) != 0;
+}
+
+void RequestScene(uint8_t* base, int32_t scene) {
+  // A pending change to scene 7 is never overridden.
+  if (Word(base, m::kNextScene) == 7 && Flag(base, m::kSceneChangePending)) return;
+  SetWord(base, m::kNextScene, scene);
+  SetFlag(base, m::kSceneChangePending, true);
+  SetFlag(base, m::kScreenChangePending, false);
+}
+
+void Switch(uint8_t* base, int32_t scene, int32_t screen) {
+  if (scene != m::kKeepScene) {
+    SetWord(base, m::kPreviousScene, Word(base, m::kScene));
+    SetWord(base, m::kScene, scene);
+    SetWord(base, m::kNextScene, m::kKeepScene);
+    SetWord(base, m::kScenePhase, m::kPhaseEnter);
+    SetFlag(base, m::kSceneChangePending, false);
+    SetWord(base, m::kSceneStep, 0);
+    if (const uint32_t row = SceneRow(base, scene)) {
+      SetWord(base, m::kNextScene, int32_t(rex::Load32(base, row + scene_row::kSuccessor)));
+    }
+  }
+  SetWord(base, m::kScreen, m::kNoScreen);
+  SetWord(base, m::kNextScreen, m::kNoScreen);
+  SetWord(base, m::kScreenPhase, m::kPhaseEnter);
+  SetFlag(base, m::kScreenChangePending, false);
+  SetWord(base, m::kScreenStep, 0);
+
+  const int32_t current = Word(base, m::kScene);
+  const uint32_t row = SceneRow(base, current);
+  if (row == 0) return;
+  const uint32_t list = row + scene_row::kScreens;
+  auto entry = [&](uint32_t i) { return int32_t(rex::Load32(base, list + 4 * i)); };
+  int32_t found = m::kNoScreen;
+  if (screen == m::kNoScreen) {
+    found = entry(0);
+    if (found != m::kNoScreen) SetWord(base, m::kNextScreen, entry(1));
+  } else {
+    for (uint32_t i = 0; i < scene_row::kSearched && entry(i) != m::kNoScreen; ++i) {
+      if (entry(i) == screen) {
+        found = screen;
+        SetWord(base, m::kNextScreen, entry(i + 1));
+        break;
+      }
+    }
+  }
+  SetWord(base, m::kScreen, found);
+  if (found == m::kNoScreen) {
+    rex::LogWarn("core", "screen manager: screen {} is not in scene {}'s list; no screen is current", screen,
+                 current);
+    SetFlag(base, m::kScreenExitDone, true);
+  }
+}
+
+// Drives the current screen through its phases; true when its exit completed in this call.
+bool RunScreen(PPCContext& ctx, uint8_t* base) {
+  const uint32_t row = ScreenRow(base, Word(base, m::kScreen));
+  if (row == 0) return false;
+  int32_t phase = Word(base, m::kScreenPhase);
+  if (phase == m::kPhaseEnter) {
+    if (!RunPhase(ctx, base, rex::Load32(base, row + screen_row::kEnter), true)) return false;
+    phase = m::kPhaseUpdate;
+    SetWord(base, m::kScreenPhase, phase);
+  }
+  if (phase == m::kPhaseUpdate) {
+    if (!RunPhase(ctx, base, rex::Load32(base, row + screen_row::kUpdate), true)) return false;
+    phase = m::kPhaseExit;
+    SetWord(base, m::kScreenPhase, phase);
+  }
+  if (phase == m::kPhaseExit) return RunPhase(ctx, base, rex::Load32(base, row + screen_row::kExit), true);
+  return false;
+}
+
+void Update(PPCContext& ctx, uint8_t* base) {
+  // 1. A pending switch, once the exits it waits for have completed.
+  if (Flag(base, m::kSceneChangePending)) {
+    if (Flag(base, m::kSceneExitDone) && Flag(base, m::kScreenExitDone)) {
+      SetFlag(base, m::kScreenExitDone, false);
+      SetFlag(base, m::kSceneExitDone, false);
+      Switch(base, Word(base, m::kNextScene),
+             Flag(base, m::kScreenChangePending) ? Word(base, m::kNextScreen) : m::kNoScreen);
+    }
+  } else if (Flag(base, m::kScreenChangePending) && Flag(base, m::kScreenExitDone)) {
+    SetFlag(base, m::kScreenExitDone, false);
+    SetFlag(base, m::kSceneExitDone, false);
+    Switch(base, m::kKeepScene, Word(base, m::kNextScreen));
+  }
+
+  // 2. The scene.
+  const uint32_t scene = SceneRow(base, Word(base, m::kScene));
+  if (scene == 0) return;
+  if (Word(base, m::kScenePhase) == m::kPhaseEnter) {
+    if (!RunPhase(ctx, base, rex::Load32(base, scene + scene_row::kEnter), true)) return;
+    SetWord(base, m::kScenePhase, m::kPhaseUpdate);
+  }
+  if (Word(base, m::kScenePhase) == m::kPhaseUpdate &&
+      RunPhase(ctx, base, rex::Load32(base, scene + scene_row::kUpdate), false)) {
+    SetWord(base, m::kScenePhase, m::kPhaseExit);
+  }
+
+  // 3. The screen, driven straight to its exit while a change is pending.
+  if (Flag(base, m::kSceneChangePending) || Flag(base, m::kScreenChangePending)) {
+    SetWord(base, m::kScreenPhase, m::kPhaseExit);
+  }
+  const bool screen_finished = RunScreen(ctx, base);
+
+  // 4. A screen that ended on its own hands over to the next of the list, or ends the scene.
+  if (screen_finished) {
+    if (!Flag(base, m::kSceneChangePending) && !Flag(base, m::kScreenChangePending)) {
+      SetFlag(base, m::kScreenChangePending, true);
+      if (Word(base, m::kNextScreen) == m::kNoScreen) SetFlag(base, m::kSceneChangePending, true);
+    }
+    SetFlag(base, m::kScreenExitDone, true);
+  }
+
+  // 5. The scene's exit.
+  const bool exit_wanted = Flag(base, m::kSceneChangePending) && (screen_finished || Flag(base, m::kScreenExitDone));
+  if (exit_wanted) {
+    SetWord(base, m::kScenePhase, m::kPhaseExit);
+  } else if (Word(base, m::kScenePhase) != m::kPhaseExit) {
+    return;
+  }
+  if (RunPhase(ctx, base, rex::Load32(base, scene + scene_row::kExit), false)) {
+    if (!Flag(base, m::kSceneChangePending)) {
+      SetFlag(base, m::kSceneChangePending, true);
+      SetFlag(base, m::kScreenChangePending, true);
+    }
+    SetFlag(base, m::kSceneExitDone, true);
+  }
+}
+
+// ScreenManagerGet () -> the record
+void ScreenManagerGet(PPCContext& ctx, uint8_t*) { ctx.r3 = addr::kScreenManager; }
+
+// ScreenManagerSceneIsOne () -> 1 while scene 1 is current
+void ScreenManagerSceneIsOne(PPCContext& ctx, uint8_t* base) { ctx.r3 = Word(base, m::kScene) == 1 ? 1 : 0; }
+
+// ScreenManagerRequestScene (scene id)
+void ScreenManagerRequestScene(PPCContext& ctx, uint8_t* base) { RequestScene(base, int32_t(ctx.r3)); }
+
+// ScreenManagerRequestScreen (screen id): no check of the id
+void ScreenManagerRequestScreen(PPCContext& ctx, uint8_t* base) {
+  SetWord(base, m::kNextScreen, int32_t(ctx.r3));
+  SetFlag(base, m::kScreenChangePending, true);
+}
+
+// ScreenManagerScreenFlag () -> the current screen row's freeze flag, 1 without a row
+void ScreenManagerScreenFlag(PPCContext& ctx, uint8_t* base) {
+  const uint32_t row = ScreenRow(base, Word(base, m::kScreen));
+  ctx.r3 = row != 0 ? rex::Load8(base, row + screen_row::kFreezeFlag) : 1;
+}
+
+// ScreenManagerRunScreen (manager) -> 1 when the current screen's exit completed in this call
+void ScreenManagerRunScreen(PPCContext& ctx, uint8_t* base) { ctx.r3 = RunScreen(ctx, base) ? 1 : 0; }
+
+// ScreenManagerSwitch (scene id or 8, screen id or 31)
+void ScreenManagerSwitch(PPCContext& ctx, uint8_t* base) { Switch(base, int32_t(ctx.r3), int32_t(ctx.r4)); }
+
+// ScreenManagerInit (): scene 0 with its first screen
+void ScreenManagerInit(PPCContext&, uint8_t* base) { Switch(base, 0, m::kNoScreen); }
+
+// ScreenManagerUpdate (): the per-frame step
+void ScreenManagerUpdate(PPCContext& ctx, uint8_t* base) { Update(ctx, base); }
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kScreenManagerGet, ScreenManagerGet)
+REX_GUEST_FUNCTION(addr::kScreenManagerSceneIsOne, ScreenManagerSceneIsOne)
+REX_GUEST_FUNCTION(addr::kScreenManagerRequestScene, ScreenManagerRequestScene)
+REX_GUEST_FUNCTION(addr::kScreenManagerRequestScreen, ScreenManagerRequestScreen)
+REX_GUEST_FUNCTION(addr::kScreenManagerScreenFlag, ScreenManagerScreenFlag)
+REX_GUEST_FUNCTION(addr::kScreenManagerRunScreen, ScreenManagerRunScreen)
+REX_GUEST_FUNCTION(addr::kScreenManagerSwitch, ScreenManagerSwitch)
+REX_GUEST_FUNCTION(addr::kScreenManagerInit, ScreenManagerInit)
+REX_GUEST_FUNCTION(addr::kScreenManagerUpdate, ScreenManagerUpdate)
+
+}  // namespace game::screens

@@ -1,0 +1,191 @@
+// One frame of the draw queue: 2,000 quads, 500 sprites and 200 glyph batches (ten glyphs each) filed,
+// flushed into counting stand-ins of the GL-style layer and cleared, beside a bare loop that makes
+// the same GL-style calls with the same arguments through the dispatcher (goal: at most 2x its time).
+// Both sides are first checked to make the same calls.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "corvane_bench/ratios.h"
+#include "game/graphics/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "game/text_draw/draw_layout.h"
+#include "game/top_level/addresses.h"
+#include "guest/containers.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/runtime.h"
+
+namespace {
+namespace addr = game::text_draw::addr;
+namespace gx = game::graphics::addr;
+namespace td = game::text_draw;
+
+constexpr uint32_t kQuads = 2000, kSprites = 500, kBatches = 200, kGlyphs = 10;
+
+constexpr uint32_t kGl[] = {gx::kGlEnable,          gx::kGlDisable,           gx::kGlBlendFuncSeparate,
+                            gx::kGlActiveTexture,   gx::kGlBindTexture,       gx::kGlTexEnvi,
+                            gx::kGlEnableClientState, gx::kGlDisableClientState, gx::kGlClientActiveTexture,
+                            gx::kGlVertexPointer,   gx::kGlColorPointer,      gx::kGlTexCoordPointer,
+                            gx::kGlTexParameteri,   gx::kGlTexParameterv,     gx::kGlApplyShaderState,
+                            gx::kGlDrawArrays,      gx::kGlMatrixMode,        gx::kGlLoadIdentity};
+constexpr uint32_t kGlCount = sizeof(kGl) / sizeof(kGl[0]);
+
+struct GlCall {
+  uint32_t index, r3, r4, r5, r6;
+};
+uint64_t g_hash = 0, g_calls = 0;
+bool g_recording = false;
+std::vector<GlCall> g_recorded;
+
+template <uint32_t I>
+void CountingGl(PPCContext& ctx, uint8_t*) {
+  const uint32_t a[4] = {uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6)};
+  g_hash = g_hash * 1000003u + I;
+  // Pointers differ between the two sides (stack frames), so only the call and its small words count.
+  for (uint32_t v : a) g_hash = g_hash * 31u + (v < 0x10000u ? v : 0);
+  ++g_calls;
+  if (g_recording) g_recorded.push_back({I, a[0], a[1], a[2], a[3]});
+}
+
+template <uint32_t... I>
+void Install(rex::runtime::FunctionDispatcher* d, std::integer_sequence<uint32_t, I...>) {
+  (d->SetFunction(kGl[I], &CountingGl<I>), ...);
+}
+
+void Nothing(PPCContext&, uint8_t*) {}
+uint32_t g_texture = 0, g_layout = 0;
+void GetTexture(PPCContext& ctx, uint8_t*) { ctx.r3 = g_texture; }
+void GetNone(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
+void Layout(PPCContext& ctx, uint8_t*) { ctx.r3 = g_layout; }
+
+struct Fixture {
+  rex::Runtime runtime;
+  PPCContext ctx;
+  uint32_t arena = 0, quad = 0, sprite = 0, batch = 0;
+
+  Fixture() {
+    if (!runtime.Setup(rex::PPCImageInfo{})) std::abort();
+    rex::memory::BaseHeap* heap = runtime.memory()->LookupHeap(0x40000000u);
+    if (!heap->Alloc(4 << 20, 0x10000, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
+                     rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &arena)) {
+      std::abort();
+    }
+    ctx.r1 = arena + (1 << 20) - 0x100;
+    auto* d = runtime.dispatcher();
+    Install(d, std::make_integer_sequence<uint32_t, kGlCount>{});
+    for (uint32_t a : {game::top_level::addr::kHeapDeferFrees, game::top_level::addr::kHeapFlushFrees}) {
+      d->SetFunction(a, &Nothing);
+    }
+    d->SetFunction(addr::kAssetSetGetTexture, &GetTexture);
+    d->SetFunction(addr::kAssetSetGetSprite, &GetNone);
+    d->SetFunction(gx::kCoordSpacePrimary, &Layout);
+    Build();
+  }
+  uint8_t* base() { return runtime.base(); }
+  void F32(uint32_t a, std::initializer_list<float> v) {
+    for (float f : v) rex::StoreF32(base(), a, f), a += 4;
+  }
+
+  void Build() {
+    uint32_t at = arena + (2 << 20);
+    auto take = [&](uint32_t n) { return std::exchange(at, at + ((n + 15) & ~15u)); };
+    g_layout = take(16);
+    rex::Store32(base(), g_layout, 16);
+    rex::Store32(base(), g_layout + 4, 1280);
+    rex::Store32(base(), g_layout + 8, 720);
+    g_texture = take(36);
+    rex::Store32(base(), g_texture, 5);
+    rex::Store32(base(), g_texture + 12, 256);
+    rex::Store32(base(), g_texture + 16, 256);
+    rex::Store32(base(), g_texture + 28, 0x9000);
+    F32(addr::kDrawThreshold, {0.001f});
+    F32(addr::kDrawCentreFactor, {0.5f});
+    for (uint32_t i = 0; i < addr::kDrawTableCodes; ++i) rex::Store32(base(), addr::kDrawWrapTable + 4 * i, 0x2901);
+    for (uint32_t i = 0; i < addr::kDrawTableCodes; ++i) rex::Store32(base(), addr::kDrawFilterTable + 4 * i, 0x2601);
+
+    quad = take(td::quad::kRecordSize);
+    F32(quad, {10, 20, 30, 40});
+    rex::Store32(base(), quad + td::quad::kBlend, 1);
+    rex::Store32(base(), quad + td::quad::kColour, 0xFF8040C0);
+    rex::Store32(base(), quad + td::quad::kLayout, 16);
+
+    sprite = take(td::sprite_desc::kSize);
+    rex::Store32(base(), sprite, 0x10001);
+    F32(sprite + td::sprite_desc::kSource, {0, 0, 32, 16});
+    const uint32_t codes[5] = {0, 1, 1, 0, 0};  // blend, wrap, filter, texEnv, flags
+    for (uint32_t k = 0; k < 5; ++k) rex::Store32(base(), sprite + td::sprite_desc::kBlend + 4 * k, codes[k]);
+    F32(sprite + td::sprite_desc::kBase, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    F32(sprite + td::sprite_desc::kTranslation, {100, 50, 0, 0, 0, 0.3f, 1, 1, 1, 0, 0, 0});
+    rex::Store32(base(), sprite + td::sprite_desc::kColour, 0xFFFFFFFF);
+    rex::Store32(base(), sprite + td::sprite_desc::kLayout, 16);
+
+    batch = take(td::batch_desc::kSize);
+    rex::Store32(base(), batch, 0x10001);
+    guest::GuestVector v(ctx, base(), batch + td::batch_desc::kVertices, td::batch_vertex::kSize);
+    v.Construct();
+    for (uint32_t i = 0; i < 4 * kGlyphs; ++i) {
+      const uint32_t e = v.PushBack();
+      F32(e, {float(i), float(i % 4), 0, float(i), float(i % 4)});
+      rex::Store32(base(), e + td::batch_vertex::kColour, 0xFFFFFFFF);
+    }
+    F32(batch + td::batch_desc::kTranslation, {5, 6, 0, 0, 0, 0, 1, 1, 1});
+    rex::Store32(base(), batch + td::batch_desc::kLayout, 16);
+  }
+
+  void Frame() {
+    auto call = [&](uint32_t a, std::initializer_list<uint64_t> args) { rex::CallGuest(ctx, base(), a, args); };
+    call(addr::kDrawQueueClearAll, {});
+    for (uint32_t i = 0; i < kQuads; ++i) call(addr::kDrawQueueAddQuad, {quad, 7 + i % 8, 0, 0});
+    for (uint32_t i = 0; i < kSprites; ++i) call(addr::kDrawQueueAddDesc, {sprite, 15 + i % 4, 0, 0});
+    for (uint32_t i = 0; i < kBatches; ++i) call(addr::kDrawQueueAddQuadBatch, {batch, 20 + i % 4, 0, 0});
+    call(addr::kDrawQueueFlush, {0});
+  }
+
+  void Replay() {
+    for (const GlCall& c : g_recorded) rex::CallGuest(ctx, base(), kGl[c.index], {c.r3, c.r4, c.r5, c.r6});
+  }
+
+  void Check() {
+    g_recording = true;
+    Frame();
+    g_recording = false;
+    g_hash = g_calls = 0;
+    Frame();
+    const uint64_t hash = g_hash, calls = g_calls;
+    g_hash = g_calls = 0;
+    Replay();
+    if (hash != g_hash || calls != g_calls || calls != g_recorded.size()) std::abort();
+  }
+};
+
+Fixture& F() {
+  static Fixture* f = [] {
+    auto* fixture = new Fixture;
+    fixture->Check();
+    return fixture;
+  }();
+  return *f;
+}
+
+void BM_DrawQueueFrame(benchmark::State& state) {
+  Fixture& f = F();
+  for (auto _ : state) f.Frame();
+  state.counters["gl_calls"] = double(g_recorded.size());
+}
+BENCHMARK(BM_DrawQueueFrame)->Unit(benchmark::kMillisecond);
+
+void BM_BareGlCalls(benchmark::State& state) {
+  Fixture& f = F();
+  for (auto _ : state) f.Replay();
+}
+BENCHMARK(BM_BareGlCalls)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return corvane_bench::RunWithRatios(
+      argc, argv, {{"BM_DrawQueueFrame", "BM_BareGlCalls", "draw queue frame vs the bare GL-style calls (goal <= 2x)"}});
+}

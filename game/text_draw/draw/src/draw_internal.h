@@ -1,0 +1,86 @@
+#pragma once
+// Private helpers of the drawing: the GL-style names it uses, the game's constants it reads and
+// short forms of the calls it makes.
+
+#include <cmath>
+#include <cstdint>
+
+#include "game/graphics/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "game/text_draw/draw_layout.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+
+namespace game::text_draw {
+
+namespace gl {
+constexpr uint32_t kBlend = 0x0BE2, kDepthTest = 0x0B71;
+constexpr uint32_t kTexture0 = 0x84C0, kTextureTarget = 0x9000;
+constexpr uint32_t kModelView = 0x1700, kProjection = 0x1701;
+constexpr uint32_t kVertexArray = 0x8074, kColorArray = 0x8076, kTexCoordArray = 0x8078;
+constexpr uint32_t kFloat = 0x1406, kUnsignedByte = 0x1401;
+constexpr uint32_t kTriangleStrip = 5;
+constexpr uint32_t kTextureEnv = 0x2300, kTextureEnvMode = 0x2200, kModulate = 0x2100, kAdd = 0x0104;
+constexpr uint32_t kCombine = 0x8570, kCombineRgb = 0x8571, kReplace = 0x1E01, kSource0Rgb = 0x8580;
+constexpr uint32_t kPrimaryColor = 0x8578, kOperand0Alpha = 0x8598, kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303;
+constexpr uint32_t kMagFilter = 0x2800, kMinFilter = 0x2801, kWrapS = 0x2802, kWrapT = 0x2803;
+constexpr uint32_t kBorderColor = 0x1004, kClampToBorder = 0x812D, kNearest = 0x2600;
+constexpr uint32_t kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kColorAttachment0 = 0x8CE0, kDepthAttachment = 0x8D00;
+constexpr uint32_t kFramebufferComplete = 0x8CD5;
+constexpr uint32_t kVertexProgram = 0x8620, kFragmentProgram = 0x8804;
+constexpr uint32_t kClearColourAndDepth = 0x4100;
+}  // namespace gl
+
+// The texture cache record's fields the commands read.
+namespace texture_record {
+constexpr uint32_t kName = 0, kWidth = 12, kHeight = 16, kTarget = 28;
+}
+
+inline float DataF32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
+inline float Threshold(const uint8_t* base) { return DataF32(base, addr::kDrawThreshold); }
+inline float CentreFactor(const uint8_t* base) { return DataF32(base, addr::kDrawCentreFactor); }
+
+// A value that the drawing threshold lets through: |v| greater than it.
+inline bool AboveThreshold(const uint8_t* base, float v) { return std::fabs(v) > Threshold(base); }
+
+// The layout word of the current screen layout.
+inline uint32_t CurrentLayout(PPCContext& ctx, uint8_t* base) {
+  return rex::Load32(base, uint32_t(rex::CallGuest(ctx, base, graphics::addr::kCoordSpacePrimary)));
+}
+
+// The colour word of four colour bytes c0, c1, c2, alpha.
+inline uint32_t ColourWord(const uint8_t* base, uint32_t bytes) {
+  return uint32_t(rex::Load8(base, bytes + 3)) << 24 | uint32_t(rex::Load8(base, bytes + 2)) << 16 |
+         uint32_t(rex::Load8(base, bytes + 1)) << 8 | rex::Load8(base, bytes);
+}
+
+inline void Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
+  rex::CallGuest(ctx, base, address, args);
+}
+// Calls with up to three float arguments in f1-f3 after the integer ones.
+inline void CallF(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args,
+                  float f1, float f2 = 0.0f, float f3 = 0.0f) {
+  ctx.f1 = f1;
+  ctx.f2 = f2;
+  ctx.f3 = f3;
+  rex::CallGuest(ctx, base, address, args);
+}
+
+// The anchor pivot of flags bits 18-26 for a w x h rectangle: false without an anchor bit.
+inline bool AnchorPivot(const uint8_t* base, uint32_t flags, float w, float h, float& x, float& y) {
+  static constexpr int kOrder[9] = {18, 21, 24, 19, 22, 25, 20, 23, 26};
+  const float c = CentreFactor(base);
+  for (int bit : kOrder) {
+    if (!(flags & (1u << bit))) continue;
+    const int column = (bit - 18) % 3, row = (bit - 18) / 3;
+    x = column == 0 ? 0.0f : column == 1 ? w * c : w;
+    y = row == 0 ? 0.0f : row == 1 ? h * c : h;
+    return true;
+  }
+  return false;
+}
+
+// Logs a misuse once per kind (kDrawMisuseNoted + which).
+void NoteMisuse(uint8_t* base, uint32_t which, const char* text, uint32_t a, uint32_t b);
+
+}  // namespace game::text_draw

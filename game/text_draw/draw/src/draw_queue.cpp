@@ -1,0 +1,162 @@
+// The deferred draw queue (three queues of 32 slots of command lists, drawn slot by slot in push
+// order and destroyed at the next clear), the command base and the flat quad command.
+#include "draw_internal.h"
+#include "game/top_level/addresses.h"
+#include "guest/allocation.h"
+#include "guest/containers.h"
+
+namespace game::text_draw {
+namespace {
+
+namespace gx = graphics::addr;
+namespace dq = draw_queue;
+
+uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * index; }
+
+// (command, slot, queue offset, queue or -1 the current queue). A slot outside 0-31 or a queue
+// outside 0-2 would write past the lists: the command is destroyed instead and the misuse logged once.
+void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
+  const uint32_t command = uint32_t(ctx.r3);
+  const int32_t slot = int32_t(uint32_t(ctx.r4)), offset = int32_t(uint32_t(ctx.r5));
+  int32_t queue = int32_t(uint32_t(ctx.r6));
+  if (queue == -1) queue = int32_t(rex::Load32(base, addr::kDrawQueueCurrent));
+  const int64_t q = int64_t(queue) + offset;
+  if (slot < 0 || slot >= int32_t(dq::kSlots) || q < 0 || q >= int64_t(dq::kQueues)) {
+    NoteMisuse(base, 0, "draw queue: a command filed outside the queues was dropped (slot, queue)", uint32_t(slot),
+               uint32_t(q));
+    if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+    return;
+  }
+  guest::GuestVector list(ctx, base, List(uint32_t(q) * dq::kSlots + uint32_t(slot)), 4);
+  uint8_t word[4];
+  rex::StoreBE32(word, command);
+  list.PushBack(word);
+}
+
+// (queue 0-2): draws every command of the queue's slots in order; the commands stay filed.
+void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3);
+  Call(ctx, base, addr::kDrawStateReset);
+  Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
+  Call(ctx, base, gx::kGlLoadIdentity);
+  if (queue < dq::kQueues) {
+    for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
+      const uint32_t list = List(queue * dq::kSlots + slot);
+      // Positions are re-read each step: the list stays valid even if a draw files into another one.
+      for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
+        const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
+        if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDraw);
+      }
+    }
+  } else {
+    NoteMisuse(base, 1, "draw queue: flush of a queue that does not exist", queue, 0);
+  }
+  Call(ctx, base, addr::kDrawStateReset);
+}
+
+// Destroys and frees every filed command; the lists keep their storage. The deletions run between
+// heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
+void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
+  for (uint32_t index = 0; index < dq::kLists; ++index) {
+    const uint32_t list = List(index);
+    for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
+      const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
+      if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+    }
+    rex::Store32(base, list + 4, rex::Load32(base, list));
+  }
+  Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});
+}
+
+void DrawQueueClearAtExit(PPCContext& ctx, uint8_t* base) { DrawQueueClearAll(ctx, base); }
+
+void DrawQueueSaveLayout(PPCContext& ctx, uint8_t* base) {
+  const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
+  const uint32_t saved = addr::kDrawQueueSavedLayout;
+  rex::Store32(base, saved + dq::kSavedIndex, rex::Load32(base, record));
+  rex::StoreF32(base, saved + dq::kSavedX, 0.0f);
+  rex::StoreF32(base, saved + dq::kSavedY, 0.0f);
+  rex::StoreF32(base, saved + dq::kSavedWidth, float(int32_t(rex::Load32(base, record + 4))));
+  rex::StoreF32(base, saved + dq::kSavedHeight, float(int32_t(rex::Load32(base, record + 8))));
+}
+
+// (command, flags) -> command: the base's destroy only frees.
+void DrawCommandDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t command = uint32_t(ctx.r3);
+  if (uint32_t(ctx.r4) & 1) guest::GuestDelete(ctx, base, command);
+  ctx.r3 = command;
+}
+
+void DrawCommandDraw(PPCContext&, uint8_t*) {}
+
+// (record, slot, queue offset, queue)
+void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
+  const uint32_t record = uint32_t(ctx.r3);
+  const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
+  const uint32_t command = guest::GuestNew(ctx, base, quad::kCommandSize);
+  rex::Store32(base, command, addr::kQuadCommandVtable);
+  for (uint32_t i = 0; i < quad::kRecordSize; i += 4) {
+    rex::Store32(base, command + quad::kCommandRecord + i, rex::Load32(base, record + i));
+  }
+  Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+}
+
+void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
+  const uint32_t rec = uint32_t(ctx.r3) + quad::kCommandRecord;
+  const uint8_t alpha = rex::Load8(base, rec + quad::kColour + 3);
+  if (!AboveThreshold(base, float(alpha))) return;
+  const float x = rex::LoadF32(base, rec + quad::kX), y = rex::LoadF32(base, rec + quad::kY);
+  const float w = rex::LoadF32(base, rec + quad::kWidth), h = rex::LoadF32(base, rec + quad::kHeight);
+  const uint32_t layout = rex::Load32(base, rec + quad::kLayout);
+
+  // Four vertices in strip order A, B, D, C, then a point to convert through.
+  rex::GuestStackFrame frame(ctx, base, 4 * quad_vertex::kSize + 8);
+  const uint32_t vertices = frame.Local(), point = frame.Local(4 * quad_vertex::kSize);
+  const float corners[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
+  const uint32_t colour = ColourWord(base, rec + quad::kColour);
+  const uint32_t current = layout != 16 ? CurrentLayout(ctx, base) : 16;
+  // Corners convert in the order A, B, C, D.
+  float out[4][2];
+  for (int k : {0, 1, 3, 2}) {
+    out[k][0] = corners[k][0];
+    out[k][1] = corners[k][1];
+    if (layout == 16) continue;
+    rex::StoreF32(base, point, corners[k][0]);
+    rex::StoreF32(base, point + 4, corners[k][1]);
+    Call(ctx, base, gx::kCoordSpaceMapPoint, {point, current, point, layout});
+    out[k][0] = rex::LoadF32(base, point);
+    out[k][1] = rex::LoadF32(base, point + 4);
+  }
+  Call(ctx, base, addr::kDrawStateSetBlend, {1});
+  Call(ctx, base, addr::kDrawStateSetBlendMode, {rex::Load32(base, rec + quad::kBlend)});
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t v = vertices + quad_vertex::kSize * k;
+    rex::StoreF32(base, v, out[k][0]);
+    rex::StoreF32(base, v + 4, out[k][1]);
+    rex::StoreF32(base, v + 8, 0.0f);
+    rex::Store32(base, v + quad_vertex::kColour, colour);
+  }
+  Call(ctx, base, addr::kDrawStateSetVertexArray, {1});
+  Call(ctx, base, addr::kDrawStateSetColorArray, {1});
+  Call(ctx, base, addr::kDrawStateVertexPointer, {quad_vertex::kSize, vertices});
+  Call(ctx, base, addr::kDrawStateColorPointer, {quad_vertex::kSize, vertices + quad_vertex::kColour});
+  Call(ctx, base, gx::kGlApplyShaderState);
+  Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
+  Call(ctx, base, addr::kDrawStateSetVertexArray, {0});
+  Call(ctx, base, addr::kDrawStateSetColorArray, {0});
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kDrawQueuePush, DrawQueuePush)
+REX_GUEST_FUNCTION(addr::kDrawQueueFlush, DrawQueueFlush)
+REX_GUEST_FUNCTION(addr::kDrawQueueClearAll, DrawQueueClearAll)
+REX_GUEST_FUNCTION(addr::kDrawQueueClearAtExit, DrawQueueClearAtExit)
+REX_GUEST_FUNCTION(addr::kDrawQueueSaveLayout, DrawQueueSaveLayout)
+REX_GUEST_FUNCTION(addr::kDrawCommandDestroy, DrawCommandDestroy)
+REX_GUEST_FUNCTION(addr::kDrawCommandDraw, DrawCommandDraw)
+REX_GUEST_FUNCTION(addr::kDrawQueueAddQuad, DrawQueueAddQuad)
+REX_GUEST_FUNCTION(addr::kQuadCommandDraw, QuadCommandDraw)
+
+}  // namespace game::text_draw

@@ -1,0 +1,215 @@
+// The quad batch command through which the text layer draws a run of glyphs: its placement is
+// brought into the current layout, its vertices are transformed in place and normalised to the
+// texture, and every whole quad goes out in one triangle strip joined by degenerate triangles.
+#include "draw_internal.h"
+#include "game/core/addresses.h"
+#include "guest/allocation.h"
+#include "guest/containers.h"
+
+namespace game::text_draw {
+namespace {
+
+namespace gx = graphics::addr;
+namespace mx = core::addr;
+namespace bt = batch;
+namespace bd = batch_desc;
+namespace bv = batch_vertex;
+namespace st = strip_vertex;
+
+float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
+void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
+void Copy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
+  for (uint32_t i = 0; i < bytes; i += 4) rex::Store32(base, dst + i, rex::Load32(base, src + i));
+}
+
+// The whole quads of the batch's vertices (a trailing partial quad is not drawn).
+uint32_t VertexCount(const uint8_t* base, uint32_t c) {
+  return (rex::Load32(base, c + bt::kVertices + 4) - rex::Load32(base, c + bt::kVertices)) / bv::kSize;
+}
+
+// (command, descriptor) -> command
+void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
+  rex::Store32(base, c, addr::kQuadBatchCommandVtable);
+  rex::Store32(base, c + bt::kTexture,
+               uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetTexture, {rex::Load32(base, desc + bd::kKey)})));
+  rex::Store32(base, c + bt::kFlags, rex::Load32(base, desc + bd::kFlags));
+  guest::GuestVector(ctx, base, c + bt::kVertices, bv::kSize).CopyConstructFrom(desc + bd::kVertices);
+  rex::FillGuest(base, c + bt::kBounds, 0, 16);
+  Copy(base, c + bt::kMatrix, addr::kBatchStartMatrix, 64);
+  Copy(base, c + bt::kTranslation, desc + bd::kTranslation, 36);
+  rex::FillGuest(base, c + bt::kPivot, 0, 12);
+  Copy(base, c + bt::kBlend, desc + bd::kBlend, 16);
+  ctx.r3 = c;
+}
+
+// (descriptor, slot, queue offset, queue)
+void DrawQueueAddQuadBatch(PPCContext& ctx, uint8_t* base) {
+  const uint32_t desc = uint32_t(ctx.r3);
+  const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
+  const uint32_t command = guest::GuestNew(ctx, base, bt::kSize);
+  Call(ctx, base, addr::kQuadBatchCommandInit, {command, desc});
+  Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+}
+
+// (command, flags) -> command
+void QuadBatchCommandDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  guest::GuestVector(ctx, base, c + bt::kVertices, bv::kSize).Release();
+  rex::Store32(base, c, addr::kDrawCommandVtable);
+  if (flags & 1) guest::GuestDelete(ctx, base, c);
+  ctx.r3 = c;
+}
+
+void QuadBatchCommandToLayout(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  const uint32_t current = CurrentLayout(ctx, base);
+  const uint32_t layout = rex::Load32(base, c + bt::kLayout);
+  if (layout == 16) return;
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t out = frame.Local();
+  Call(ctx, base, gx::kCoordSpaceMapPoint, {c + bt::kTranslation, current, c + bt::kTranslation, layout});
+  Call(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  SetF(base, c + bt::kScale, F(base, c + bt::kScale) * F(base, out));
+  SetF(base, c + bt::kScale + 4, F(base, c + bt::kScale + 4) * F(base, out + 4));
+}
+
+void QuadBatchCommandBounds(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  const uint32_t n = VertexCount(base, c);
+  if (n == 0) return;
+  const uint32_t first = rex::Load32(base, c + bt::kVertices);
+  float min_x = F(base, addr::kBatchBoundsMinStart), min_y = min_x;
+  float max_x = F(base, addr::kBatchBoundsMaxStart), max_y = max_x;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float x = F(base, first + bv::kSize * i + bv::kX), y = F(base, first + bv::kSize * i + bv::kY);
+    if (x < min_x) min_x = x;
+    if (y < min_y) min_y = y;
+    if (x > max_x) max_x = x;
+    if (y > max_y) max_y = y;
+  }
+  SetF(base, c + bt::kBounds, min_x);
+  SetF(base, c + bt::kBounds + 4, min_y);
+  SetF(base, c + bt::kBounds + 8, max_x - min_x);
+  SetF(base, c + bt::kBounds + 12, max_y - min_y);
+}
+
+void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3), m = c + bt::kMatrix;
+  float px, py;
+  if (AnchorPivot(base, rex::Load32(base, c + bt::kFlags), F(base, c + bt::kBounds + 8), F(base, c + bt::kBounds + 12),
+                  px, py)) {
+    SetF(base, c + bt::kPivot, px);
+    SetF(base, c + bt::kPivot + 4, py);
+    SetF(base, c + bt::kPivot + 8, 0.0f);
+  }
+  Call(ctx, base, mx::kMat4Translation, {m, c + bt::kTranslation});
+  static constexpr uint32_t kRotations[3] = {mx::kMat4RotateX, mx::kMat4RotateY, mx::kMat4RotateZ};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float angle = F(base, c + bt::kRotation + 4 * i);
+    if (AboveThreshold(base, angle)) CallF(ctx, base, kRotations[i], {m}, angle);
+  }
+  CallF(ctx, base, mx::kMat4Translate, {m}, -F(base, c + bt::kPivot), -F(base, c + bt::kPivot + 4),
+        -F(base, c + bt::kPivot + 8));
+  CallF(ctx, base, mx::kMat4ScaleAxes, {m}, F(base, c + bt::kScale), F(base, c + bt::kScale + 4),
+        F(base, c + bt::kScale + 8));
+}
+
+void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  const uint32_t n = VertexCount(base, c), first = rex::Load32(base, c + bt::kVertices);
+  rex::GuestStackFrame frame(ctx, base, 24);
+  const uint32_t in = frame.Local(), out = frame.Local(12);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t v = first + bv::kSize * i;
+    SetF(base, in, F(base, v + bv::kX));
+    SetF(base, in + 4, F(base, v + bv::kY));
+    SetF(base, in + 8, 0.0f);
+    Call(ctx, base, mx::kMat4TransformPoint, {c + bt::kMatrix, in, out});
+    SetF(base, v + bv::kX, F(base, out));
+    SetF(base, v + bv::kY, F(base, out + 4));
+  }
+}
+
+// Strip entries for n vertices of whole quads.
+uint32_t StripCount(uint32_t n) {
+  const uint32_t q = n / 4;
+  return n < 8 ? 4 * q : 6 * q - 2;
+}
+
+void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  const uint32_t texture = rex::Load32(base, c + bt::kTexture);
+  if (texture == 0) return;
+  for (uint32_t slot = bt::kSlotToLayout; slot <= bt::kSlotTransform; ++slot) rex::CallVirtual(ctx, base, c, slot);
+
+  const uint32_t all = VertexCount(base, c);
+  if (all % 4 != 0) NoteMisuse(base, 5, "quad batch: vertices past the last whole quad are not drawn", c, all);
+  const uint32_t n = all - all % 4;
+  const uint32_t first = rex::Load32(base, c + bt::kVertices);
+  const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
+  const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
+  for (uint32_t i = 0; i < all; ++i) {
+    const uint32_t v = first + bv::kSize * i;
+    SetF(base, v + bv::kU, F(base, v + bv::kU) * rw);
+    SetF(base, v + bv::kV, F(base, v + bv::kV) * rh);
+  }
+  const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);
+  Call(ctx, base, addr::kDrawStateSetBlend, {1});
+  Call(ctx, base, addr::kDrawStateSetBlendMode, {rex::Load32(base, c + bt::kBlend)});
+  Call(ctx, base, addr::kDrawStateSetTextureUnit, {0});
+  Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 1});
+  Call(ctx, base, addr::kDrawStateBindTexture, {target, rex::Load32(base, texture + texture_record::kName)});
+  Call(ctx, base, addr::kDrawStateSetTexEnvMode, {rex::Load32(base, c + bt::kTexEnv)});
+  Call(ctx, base, addr::kDrawStateSetWrap, {target, 0});
+
+  rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize);
+  guest::GuestVector strip(ctx, base, frame.Local(), st::kSize);
+  strip.Construct();
+  strip.Resize(StripCount(n));
+  uint32_t out = strip.first();
+  auto append = [&](uint32_t index) {
+    const uint32_t v = first + bv::kSize * index;
+    rex::Store32(base, out, rex::Load32(base, v + bv::kX));
+    rex::Store32(base, out + 4, rex::Load32(base, v + bv::kY));
+    rex::Store32(base, out + 8, rex::Load32(base, v + bv::kZ));
+    rex::Store32(base, out + st::kColour, ColourWord(base, v + bv::kColour));
+    rex::Store32(base, out + st::kU, rex::Load32(base, v + bv::kU));
+    rex::Store32(base, out + st::kU + 4, rex::Load32(base, v + bv::kV));
+    out += st::kSize;
+  };
+  for (uint32_t k = 0; 4 * k < n; ++k) {
+    if (k > 0) append(4 * k);
+    for (uint32_t corner : {0u, 3u, 1u, 2u}) append(4 * k + corner);
+    if (4 * k + 4 < n) append(4 * k + 2);
+  }
+  const uint32_t s = strip.first();
+  Call(ctx, base, addr::kDrawStateSetClientUnit, {0});
+  Call(ctx, base, addr::kDrawStateSetVertexArray, {1});
+  Call(ctx, base, addr::kDrawStateSetColorArray, {1});
+  Call(ctx, base, addr::kDrawStateSetTexCoordArray, {1});
+  Call(ctx, base, addr::kDrawStateVertexPointer, {st::kSize, s});
+  Call(ctx, base, addr::kDrawStateColorPointer, {st::kSize, s + st::kColour});
+  Call(ctx, base, addr::kDrawStateTexCoordPointer, {st::kSize, s + st::kU});
+  Call(ctx, base, gx::kGlApplyShaderState);
+  Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, strip.size()});
+  Call(ctx, base, addr::kDrawStateSetVertexArray, {0});
+  Call(ctx, base, addr::kDrawStateSetColorArray, {0});
+  Call(ctx, base, addr::kDrawStateSetTexCoordArray, {0});
+  Call(ctx, base, addr::kDrawStateBindTexture, {target, 0});
+  Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 0});
+  strip.Release();
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kQuadBatchCommandInit, QuadBatchCommandInit)
+REX_GUEST_FUNCTION(addr::kDrawQueueAddQuadBatch, DrawQueueAddQuadBatch)
+REX_GUEST_FUNCTION(addr::kQuadBatchCommandDestroy, QuadBatchCommandDestroy)
+REX_GUEST_FUNCTION(addr::kQuadBatchCommandDraw, QuadBatchCommandDraw)
+REX_GUEST_FUNCTION(addr::kQuadBatchCommandToLayout, QuadBatchCommandToLayout)
+REX_GUEST_FUNCTION(addr::kQuadBatchCommandBounds, QuadBatchCommandBounds)
+REX_GUEST_FUNCTION(addr::kQuadBatchCommandBuildMatrix, QuadBatchCommandBuildMatrix)
+REX_GUEST_FUNCTION(addr::kQuadBatchCommandTransform, QuadBatchCommandTransform)
+
+}  // namespace game::text_draw

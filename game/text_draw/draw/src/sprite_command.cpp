@@ -1,0 +1,253 @@
+// The sprite command: its construction from a sprite descriptor, its destruction with the layer
+// chain behind it, the four steps that place it (layout, model matrix, corners, texture coordinates)
+// and the helpers of its draw (off-screen test, multi-layer vertex).
+#include "draw_internal.h"
+#include "game/core/addresses.h"
+#include "game/models/addresses.h"
+#include "game/text_draw/data_layout.h"
+#include "guest/allocation.h"
+
+#include <cstring>
+
+namespace game::text_draw {
+namespace {
+
+namespace gx = graphics::addr;
+namespace mx = core::addr;
+namespace sp = sprite;
+namespace sd = sprite_desc;
+
+float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
+void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
+void Copy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
+  for (uint32_t i = 0; i < bytes; i += 4) rex::Store32(base, dst + i, rex::Load32(base, src + i));
+}
+
+// The texture source rule: the descriptor's rectangle when its width and height are both above 0,
+// else the whole texture, else nothing.
+void TextureSource(uint8_t* base, uint32_t command, uint32_t desc, uint32_t texture) {
+  const uint32_t src = command + sp::kSource;
+  if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
+    Copy(base, src, desc + sd::kSource, 16);
+    return;
+  }
+  const float w = texture ? float(rex::Load32(base, texture + texture_record::kWidth)) : 0.0f;
+  const float h = texture ? float(rex::Load32(base, texture + texture_record::kHeight)) : 0.0f;
+  SetF(base, src, 0.0f);
+  SetF(base, src + 4, 0.0f);
+  SetF(base, src + 8, w);
+  SetF(base, src + 12, h);
+}
+
+// (command, descriptor) -> command
+void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t command = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
+  rex::Store32(base, command, addr::kSpriteCommandVtable);
+  const uint32_t key = rex::Load32(base, desc + sd::kKey);
+  const uint32_t texture = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetTexture, {key}));
+  rex::Store32(base, command + sp::kTexture, texture);
+  TextureSource(base, command, desc, texture);
+  rex::FillGuest(base, command + sp::kCorners, 0, 80);
+  Copy(base, command + sp::kBlend, desc + sd::kBlend, 20);  // blend, wrap, filter, texEnv, flags
+  Copy(base, command + sp::kMatrix, desc + sd::kBase, 64);
+  Copy(base, command + sp::kTranslation, desc + sd::kTranslation, 48);  // translation, rotation, scale, pivot
+  Copy(base, command + sp::kColour, desc + sd::kColour, 16);  // colour, layout, layoutB, next
+  if (!(key & 0x10000)) {
+    const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
+    const uint32_t src = command + sp::kSource;
+    if (s == 0) {
+      rex::FillGuest(base, src, 0, 16);
+    } else if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
+      SetF(base, src, F(base, s + asset_sprite::kX) + F(base, desc + sd::kSource));
+      SetF(base, src + 4, F(base, s + asset_sprite::kY) + F(base, desc + sd::kSource + 4));
+      Copy(base, src + 8, desc + sd::kSource + 8, 8);
+    } else {
+      Copy(base, src, s + asset_sprite::kX, 16);
+    }
+  }
+  ctx.r3 = command;
+}
+
+// (descriptor) -> a new, unfiled command
+void SpriteCommandCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t desc = uint32_t(ctx.r3);
+  const uint32_t command = guest::GuestNew(ctx, base, sp::kSize);
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kSpriteCommandInit, {command, desc});
+}
+
+// (descriptor, slot, queue offset, queue)
+void DrawQueueAddDesc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t desc = uint32_t(ctx.r3);
+  const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
+  const uint32_t command = guest::GuestNew(ctx, base, sp::kSize);
+  Call(ctx, base, addr::kSpriteCommandInit, {command, desc});
+  Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+}
+
+// (command, flags) -> command: the chain behind it goes first.
+void SpriteCommandDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t command = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::Store32(base, command, addr::kSpriteCommandVtable);
+  if (const uint32_t next = rex::Load32(base, command + sp::kNext)) {
+    rex::CallVirtual(ctx, base, next, kSlotDestroy, {1});
+    rex::Store32(base, command + sp::kNext, 0);
+  }
+  rex::Store32(base, command, addr::kDrawCommandVtable);
+  if (flags & 1) guest::GuestDelete(ctx, base, command);
+  ctx.r3 = command;
+}
+
+// (command, translation, scale, layout)
+void SpriteCommandToLayout(PPCContext& ctx, uint8_t* base) {
+  const uint32_t translation = uint32_t(ctx.r4), scale = uint32_t(ctx.r5), layout = uint32_t(ctx.r6);
+  const uint32_t current = CurrentLayout(ctx, base);
+  if (layout == 16) return;
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t out = frame.Local();
+  Call(ctx, base, gx::kCoordSpaceMapPoint, {translation, current, translation, layout});
+  Call(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  SetF(base, translation + 8, F(base, translation + 8) * F(base, out + 4));
+  Call(ctx, base, gx::kCoordSpaceScale, {out, current, layout});
+  SetF(base, scale, F(base, scale) * F(base, out));
+  SetF(base, scale + 4, F(base, scale + 4) * F(base, out + 4));
+}
+
+// Rotations about x, y and z in that order, each only when its angle passes the threshold.
+void Rotate(PPCContext& ctx, uint8_t* base, uint32_t matrix, uint32_t rotation) {
+  static constexpr uint32_t kRotations[3] = {mx::kMat4RotateX, mx::kMat4RotateY, mx::kMat4RotateZ};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const float angle = F(base, rotation + 4 * i);
+    if (AboveThreshold(base, angle)) CallF(ctx, base, kRotations[i], {matrix}, angle);
+  }
+}
+
+void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  const uint32_t flags = rex::Load32(base, c + sp::kFlags);
+  float px, py;
+  if (AnchorPivot(base, flags, F(base, c + sp::kSource + 8), F(base, c + sp::kSource + 12), px, py)) {
+    SetF(base, c + sp::kPivot, px);
+    SetF(base, c + sp::kPivot + 4, py);
+    SetF(base, c + sp::kPivot + 8, 0.0f);
+  }
+  if (flags & sp::kMirrorX) {
+    SetF(base, c + sp::kScale, F(base, c + sp::kScale) * -1.0f);
+    SetF(base, c + sp::kRotation + 8, F(base, c + sp::kRotation + 8) * -1.0f);
+  }
+  if (flags & sp::kMirrorY) {
+    SetF(base, c + sp::kScale + 4, F(base, c + sp::kScale + 4) * -1.0f);
+    SetF(base, c + sp::kRotation + 8, F(base, c + sp::kRotation + 8) * -1.0f);
+  }
+  rex::GuestStackFrame frame(ctx, base, 64);
+  const uint32_t saved = frame.Local(), m = c + sp::kMatrix;
+  Copy(base, saved, m, 64);
+  Call(ctx, base, mx::kMat4Translation, {m, c + sp::kTranslation});
+  Rotate(ctx, base, m, c + sp::kRotation);
+  CallF(ctx, base, mx::kMat4ScaleAxes, {m}, F(base, c + sp::kScale), F(base, c + sp::kScale + 4),
+        F(base, c + sp::kScale + 8));
+  CallF(ctx, base, mx::kMat4Translate, {m}, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4),
+        -F(base, c + sp::kPivot + 8));
+  Call(ctx, base, mx::kMat4Multiply, {m, m, saved});
+}
+
+// (matrix, point): the point transformed in place.
+void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = uint32_t(ctx.r3), point = uint32_t(ctx.r4);
+  rex::GuestStackFrame frame(ctx, base, 12);
+  const uint32_t copy = frame.Local();
+  Copy(base, copy, point, 12);
+  Call(ctx, base, mx::kMat4TransformPoint, {m, copy, point});
+}
+
+void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3);
+  const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
+  const float local[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t corner = c + sp::kCorners + 12 * i;
+    SetF(base, corner, local[i][0]);
+    SetF(base, corner + 4, local[i][1]);
+    SetF(base, corner + 8, 0.0f);
+    Call(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
+  }
+}
+
+// (command, geometry command). A layer without a texture record keeps its coordinates at 0.
+void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3), geometry = uint32_t(ctx.r4);
+  const uint32_t texture = rex::Load32(base, c + sp::kTexture);
+  if (texture == 0) return;
+  float local[4][2];
+  const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
+  if (geometry == c) {
+    const float l[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
+    std::memcpy(local, l, sizeof(local));
+  } else {
+    rex::GuestStackFrame frame(ctx, base, 64 + 12);
+    const uint32_t inverse = frame.Local(), p = frame.Local(64);
+    Copy(base, inverse, c + sp::kMatrix, 64);
+    Call(ctx, base, mx::kMat4Inverse, {inverse});
+    for (uint32_t i = 0; i < 4; ++i) {
+      Call(ctx, base, models::addr::kTransformPoint, {inverse, geometry + sp::kCorners + 12 * i, p});
+      local[i][0] = F(base, p);
+      local[i][1] = F(base, p + 4);
+    }
+  }
+  const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
+  const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
+  const float sx = F(base, c + sp::kSource), sy = F(base, c + sp::kSource + 4);
+  for (uint32_t i = 0; i < 4; ++i) {
+    SetF(base, c + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
+    SetF(base, c + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
+  }
+}
+
+uint32_t Outcode(float rx, float ry, float rw, float rh, float px, float py) {
+  const float right = rx + rw, bottom = ry + rh;
+  uint32_t code = 0;
+  if (px < rx) code |= 1;
+  else if (px > right) code |= 2;
+  if (py < ry) code |= 4;
+  else if (py > bottom) code |= 8;
+  return code;
+}
+
+// (rect 4 f32, point) -> region code
+void PointOutcode(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3), p = uint32_t(ctx.r4);
+  ctx.r3 = Outcode(F(base, r), F(base, r + 4), F(base, r + 8), F(base, r + 12), F(base, p), F(base, p + 4));
+}
+
+// (4 corners) -> 1 when the quadrilateral may be visible on the current screen. A quad whose edges
+// all pass outside the screen may still surround it: it is off screen only when all four region
+// codes share a bit (all beyond one side of the screen).
+void QuadOnScreen(PPCContext& ctx, uint8_t* base) {
+  const uint32_t corners = uint32_t(ctx.r3);
+  const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
+  const float w = float(int32_t(rex::Load32(base, record + 4))), h = float(int32_t(rex::Load32(base, record + 8)));
+  uint32_t codes[4];
+  for (uint32_t i = 0; i < 4; ++i) {
+    codes[i] = Outcode(0.0f, 0.0f, w, h, F(base, corners + 12 * i), F(base, corners + 12 * i + 4));
+    if (codes[i] == 0) {
+      ctx.r3 = 1;
+      return;
+    }
+  }
+  ctx.r3 = (codes[0] & codes[1] & codes[2] & codes[3]) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSpriteCommandInit, SpriteCommandInit)
+REX_GUEST_FUNCTION(addr::kSpriteCommandCreate, SpriteCommandCreate)
+REX_GUEST_FUNCTION(addr::kDrawQueueAddDesc, DrawQueueAddDesc)
+REX_GUEST_FUNCTION(addr::kSpriteCommandDestroy, SpriteCommandDestroy)
+REX_GUEST_FUNCTION(addr::kSpriteCommandToLayout, SpriteCommandToLayout)
+REX_GUEST_FUNCTION(addr::kSpriteCommandBuildMatrix, SpriteCommandBuildMatrix)
+REX_GUEST_FUNCTION(addr::kVec3TransformInPlace, Vec3TransformInPlace)
+REX_GUEST_FUNCTION(addr::kSpriteCommandBuildCorners, SpriteCommandBuildCorners)
+REX_GUEST_FUNCTION(addr::kSpriteCommandBuildTexCoords, SpriteCommandBuildTexCoords)
+REX_GUEST_FUNCTION(addr::kPointOutcode, PointOutcode)
+REX_GUEST_FUNCTION(addr::kQuadOnScreen, QuadOnScreen)
+
+}  // namespace game::text_draw

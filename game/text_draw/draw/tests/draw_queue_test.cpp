@@ -1,0 +1,190 @@
+// The draw queue's order, ownership and clears, and the flat quad command's calls.
+#include "draw_test.h"
+
+namespace game::text_draw::testing {
+namespace {
+
+namespace dq = draw_queue;
+
+constexpr uint32_t kFakeDestroy = addr::kWindow + 0xF000, kFakeDraw = addr::kWindow + 0xF004;
+
+class DrawQueueTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    vtable_ = Alloc(8);
+    LayWords(vtable_, {kFakeDestroy, kFakeDraw});
+    FakeAt(kFakeDraw).Does([this](PPCContext& c, uint8_t*) { order_.push_back(names_[uint32_t(c.r3)] + " drawn"); });
+    FakeAt(kFakeDestroy).Does([this](PPCContext& c, uint8_t*) {
+      order_.push_back(names_[uint32_t(c.r3)] + " destroyed " + std::to_string(uint32_t(c.r4)));
+    });
+    FakeAt(top_level::addr::kHeapDeferFrees).Does([this](PPCContext& c, uint8_t*) {
+      order_.push_back(fmt::format("defer frees {}", uint32_t(c.r3)));
+    });
+    FakeAt(top_level::addr::kHeapFlushFrees).Does([this](PPCContext& c, uint8_t*) {
+      order_.push_back(fmt::format("flush frees {}", uint32_t(c.r3)));
+    });
+  }
+  uint32_t Command(const std::string& name) {
+    const uint32_t c = Alloc(8);
+    LayWords(c, {vtable_});
+    names_[c] = name;
+    return c;
+  }
+  void Push(const std::string& name, int32_t slot, int32_t offset, int32_t queue) {
+    Call(addr::kDrawQueuePush, {Command(name), uint32_t(slot), uint32_t(offset), uint32_t(queue)});
+  }
+  uint32_t ListSize(uint32_t index) {
+    const uint32_t list = addr::kDrawQueueLists + dq::kListSize * index;
+    return (rex::Load32(base(), list + 4) - rex::Load32(base(), list)) / 4;
+  }
+  std::vector<std::string> TakeOrder() { return std::exchange(order_, {}); }
+
+  uint32_t vtable_ = 0;
+  std::map<uint32_t, std::string> names_;
+  std::vector<std::string> order_;
+};
+
+TEST_F(DrawQueueTest, FlushDrawsSlotBySlotInPushOrderAndAgainUntilTheClear) {
+  LayWords(addr::kDrawQueueCurrent, {0});
+  Push("a", 5, 0, -1);
+  Push("b", 3, 0, -1);
+  Push("c", 5, 0, 0);
+  Push("d", 3, 1, -1);  // queue 1
+  Push("e", 31, 0, 2);
+  EXPECT_EQ(ListSize(5), 2u);
+  EXPECT_EQ(ListSize(32 + 3), 1u);
+  Call(addr::kDrawQueueFlush, {0});
+  EXPECT_EQ(TakeOrder(), (std::vector<std::string>{"b drawn", "a drawn", "c drawn"}));
+  Call(addr::kDrawQueueFlush, {0});  // drawn again: commands stay filed until the clear
+  EXPECT_EQ(TakeOrder(), (std::vector<std::string>{"b drawn", "a drawn", "c drawn"}));
+  Call(addr::kDrawQueueFlush, {1});
+  EXPECT_EQ(TakeOrder(), (std::vector<std::string>{"d drawn"}));
+
+  const uint32_t storage = rex::Load32(base(), addr::kDrawQueueLists + dq::kListSize * 5);
+  Call(addr::kDrawQueueClearAll);
+  EXPECT_EQ(TakeOrder(), (std::vector<std::string>{"defer frees 7", "b destroyed 1", "a destroyed 1", "c destroyed 1",
+                                                   "d destroyed 1", "e destroyed 1", "flush frees 7"}));
+  EXPECT_EQ(ListSize(5), 0u);
+  EXPECT_EQ(rex::Load32(base(), addr::kDrawQueueLists + dq::kListSize * 5), storage);  // storage kept
+  Call(addr::kDrawQueueFlush, {0});
+  EXPECT_TRUE(TakeOrder().empty());
+}
+
+TEST_F(DrawQueueTest, TheCurrentQueueAndTheOffsetPickTheList) {
+  LayWords(addr::kDrawQueueCurrent, {1});
+  Push("x", 7, 1, -1);
+  EXPECT_EQ(ListSize(2 * 32 + 7), 1u);
+  Push("y", 7, 0, -1);
+  EXPECT_EQ(ListSize(32 + 7), 1u);
+}
+
+TEST_F(DrawQueueTest, APushOutsideTheListsIsDroppedNotWrittenPastThem) {
+  struct Case {
+    int32_t slot, offset, queue;
+  };
+  for (const Case& c : {Case{32, 0, 0}, Case{-1, 0, 0}, Case{0, 1, 2}, Case{0, -1, 0}, Case{0, 0, 3}}) {
+    Push("bad", c.slot, c.offset, c.queue);
+    EXPECT_EQ(TakeOrder(), std::vector<std::string>{"bad destroyed 1"}) << c.slot << " " << c.offset << " " << c.queue;
+  }
+  for (uint32_t i = 0; i < dq::kLists; ++i) EXPECT_EQ(ListSize(i), 0u);
+  int warnings = 0;
+  for (const auto& line : LogTexts()) warnings += line.find("outside the queues") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(DrawQueueTest, AnEmptyFlushResetsTwiceAroundTheIdentity) {
+  Call(addr::kDrawQueueFlush, {0});
+  const auto log = TakeLog();
+  const auto first = std::find(log.begin(), log.end(), "GlMatrixMode(1700)");
+  ASSERT_NE(first, log.end());
+  EXPECT_EQ(*(first + 1), "GlLoadIdentity()");
+  const size_t reset = size_t(first - log.begin());
+  EXPECT_EQ(log.size(), 2 * reset + 2);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), first), std::vector<std::string>(first + 2, log.end()));
+  Call(addr::kDrawQueueClearAll);
+  EXPECT_EQ(TakeOrder(), (std::vector<std::string>{"defer frees 7", "flush frees 7"}));
+}
+
+TEST_F(DrawQueueTest, SaveLayoutRecordsTheCurrentLayoutAsARectangle) {
+  SetScreen(4, 1280, 720);
+  Call(addr::kDrawQueueSaveLayout);
+  EXPECT_EQ(rex::Load32(base(), addr::kDrawQueueSavedLayout), 4u);
+  EXPECT_EQ(F(addr::kDrawQueueSavedLayout + 4), 0.0f);
+  EXPECT_EQ(F(addr::kDrawQueueSavedLayout + 12), 1280.0f);
+  EXPECT_EQ(F(addr::kDrawQueueSavedLayout + 16), 720.0f);
+}
+
+class QuadTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    Record(StateCalls());
+    LayF(addr::kDrawThreshold, {1.0f});
+    record_ = Alloc(quad::kRecordSize);
+  }
+  // Files the quad into slot 0 of queue 0 and draws that queue.
+  void DrawQuad(float x, float y, float w, float h, uint32_t blend, std::array<uint8_t, 4> colour, uint32_t layout) {
+    LayF(record_, {x, y, w, h});
+    LayWords(record_ + quad::kBlend, {blend, uint32_t(colour[0]) << 24 | colour[1] << 16 | colour[2] << 8 | colour[3],
+                                      layout});
+    Call(addr::kDrawQueueAddQuad, {record_, 0, 0, 0});
+    rex::FillGuest(base(), record_, 0, quad::kRecordSize);  // the command keeps its own copy
+    TakeLog();
+    Call(addr::kDrawQueueFlush, {0});
+    Call(addr::kDrawQueueClearAll);
+  }
+  // The log between the flush's two resets.
+  std::vector<std::string> CommandCalls() {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const auto& line : TakeLog()) {
+      if (line == "GlLoadIdentity()") {
+        in = true;
+        continue;
+      }
+      if (in && line.rfind("GlDisable(BE2)", 0) == 0) break;
+      if (in) out.push_back(line);
+    }
+    return out;
+  }
+  uint32_t record_ = 0;
+};
+
+TEST_F(QuadTest, AQuadIsOneStripOfFourColouredVertices) {
+  DrawQuad(10.0f, 20.0f, 30.0f, 40.0f, 2, {0x11, 0x22, 0x33, 0x80}, 16);
+  EXPECT_EQ(CommandCalls(), (std::vector<std::string>{"Blend(1)", "BlendMode(2)", "VertexArray(1)", "ColorArray(1)",
+                                                      "VertexPointer(10)", "ColorPointer(10)", "GlApplyShaderState()",
+                                                      "GlDrawArrays(5,0,4)", "VertexArray(0)", "ColorArray(0)"}));
+  ASSERT_EQ(draws_.size(), 1u);
+  const Draw& d = draws_[0];
+  const float want[4][2] = {{10, 20}, {10, 60}, {40, 20}, {40, 60}};  // A, B, D, C
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(d.Float(k, 0), want[k][0]) << k;
+    EXPECT_EQ(d.Float(k, 4), want[k][1]) << k;
+    EXPECT_EQ(d.Float(k, 8), 0.0f);
+    EXPECT_EQ(d.Word(k, 12), 0x80332211u);  // alpha, c2, c1, c0
+  }
+}
+
+TEST_F(QuadTest, AnAlphaNotAboveTheThresholdDrawsNothing) {
+  DrawQuad(0, 0, 8, 8, 0, {255, 255, 255, 1}, 16);
+  EXPECT_TRUE(CommandCalls().empty());
+  EXPECT_TRUE(draws_.empty());
+}
+
+TEST_F(QuadTest, ALayoutMapsEachCornerIntoTheCurrentOne) {
+  SetScreen(2, kScreenW, kScreenH);
+  DrawQuad(100.0f, 50.0f, 20.0f, -10.0f, 0, {1, 2, 3, 255}, 5);
+  ASSERT_EQ(draws_.size(), 1u);
+  const float s = Width(2) / Width(5);
+  auto map = [&](float v) { return 0.5f * Width(2) + (v - 0.5f * Width(5)) * s; };
+  const float want[4][2] = {{100, 50}, {100, 40}, {120, 50}, {120, 40}};
+  for (uint32_t k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(draws_[0].Float(k, 0), map(want[k][0])) << k;
+    EXPECT_FLOAT_EQ(draws_[0].Float(k, 4), map(want[k][1])) << k;
+  }
+}
+
+}  // namespace
+}  // namespace game::text_draw::testing

@@ -1,0 +1,205 @@
+// The draw queue end to end on the software Vulkan driver: commands filed into the queue, flushed by
+// the frame stage list through the GL-style layer, and the presented frame compared with the same
+// rectangles drawn by Pillow.
+#include <sstream>
+
+#include "game/bridges/addresses.h"
+#include "game/graphics/testing/layer_frame_fixture.h"
+#include "game/models/addresses.h"
+#include "game/support/oracle.h"
+#include "game/text_draw/addresses.h"
+#include "game/text_draw/draw_layout.h"
+#include "guest/containers.h"
+#include "rex/testing/oracle.h"
+
+namespace game::text_draw::testing {
+namespace {
+
+namespace gx = graphics::addr;
+using game::support::testing::RunPython;
+
+constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
+
+bool HasPillow() { return rex::testing::RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
+
+struct Rect {
+  float x, y, w, h;  // in clip space, y = -1 the top row
+  uint8_t r, g, b;
+  uint32_t slot;
+};
+
+// Pillow's picture of the rectangles, drawn in order over the background; raw RGB rows.
+constexpr const char* kPillow = R"(
+import sys
+from PIL import Image, ImageDraw
+v = sys.stdin.read().split()
+w, h = int(v[0]), int(v[1])
+img = Image.new('RGB', (w, h), (int(v[2]), int(v[3]), int(v[4])))
+d = ImageDraw.Draw(img)
+i = 5
+while i < len(v):
+    x0, y0, x1, y1, r, g, b = [int(x) for x in v[i:i + 7]]
+    d.rectangle([x0, y0, x1 - 1, y1 - 1], fill=(r, g, b))
+    i += 7
+sys.stdout.buffer.write(img.tobytes())
+)";
+
+class DrawFrameTest : public graphics::testing::LayerFrameTest {
+ protected:
+  void SetUp() override {
+    LayerFrameTest::SetUp();
+    for (uint32_t a : {bridges::addr::kPostEffectSetup, bridges::addr::kPostEffectBegin, bridges::addr::kPostEffectEnd,
+                       bridges::addr::kPostEffectDraw, bridges::addr::kPostEffectRelease, models::addr::kMeshDrawFrame,
+                       models::addr::kModelSetDrawFrame}) {
+      FakeAt(a);
+    }
+    FakeAt(bridges::addr::kPostEffectGet).Returns(0);
+    FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
+      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    });
+    FakeAt(top_level::addr::kHeapDeferFrees);
+    FakeAt(top_level::addr::kHeapFlushFrees);
+    LayWords(addr::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces
+    rex::StoreF32(base(), addr::kDrawThreshold, 0.001f);
+    rex::StoreF32(base(), addr::kClearColourScale, 1.0f / 255.0f);
+  }
+
+  void File(const Rect& r) {
+    const uint32_t record = Alloc(quad::kRecordSize);
+    for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base(), record + 4 * i, (&r.x)[i]);
+    LayWords(record + quad::kBlend, {0, uint32_t(r.r) << 24 | uint32_t(r.g) << 16 | uint32_t(r.b) << 8 | 0xFF, 16});
+    Call(addr::kDrawQueueAddQuad, {record, r.slot, 0, 0});
+  }
+
+  // The frame against Pillow's picture of the rectangles in slot order over the renderer's background.
+  void ExpectPillow(const Image& frame, const std::vector<Rect>& rects) {
+    std::vector<Rect> order = rects;
+    std::stable_sort(order.begin(), order.end(), [](const Rect& a, const Rect& b) { return a.slot < b.slot; });
+    std::ostringstream in;
+    // The renderer opens its frame at the first draw, so the clear stage's clear (before any draw)
+    // does not reach it: the background is the renderer's own frame-begin colour.
+    const auto bg = kv_plume::testing::kClearColor;
+    in << kW << " " << kH << " " << int(bg.r) << " " << int(bg.g) << " " << int(bg.b);
+    for (const Rect& r : order) {
+      in << " " << Px(r.x, kW) << " " << Px(r.y, kH) << " " << Px(r.x + r.w, kW) << " " << Px(r.y + r.h, kH) << " "
+         << int(r.r) << " " << int(r.g) << " " << int(r.b);
+    }
+    const auto want = RunPython(kPillow, in.str());
+    ASSERT_TRUE(want.ok);
+    ASSERT_EQ(want.out.size(), size_t(kW) * kH * 3);
+    int mismatches = 0;
+    for (uint32_t y = 2; y < kH; y += 7) {
+      for (uint32_t x = 2; x < kW; x += 7) {
+        // Pixels next to an edge may fall either way.
+        bool edge = false;
+        for (const Rect& r : rects) {
+          for (int e : {Px(r.x, kW), Px(r.x + r.w, kW)}) edge |= std::abs(int(x) - e) <= 1;
+          for (int e : {Px(r.y, kH), Px(r.y + r.h, kH)}) edge |= std::abs(int(y) - e) <= 1;
+        }
+        if (edge) continue;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(want.out.data()) + (size_t(y) * kW + x) * 3;
+        const auto got = frame.at(x, y);
+        if (got.r != p[0] || got.g != p[1] || got.b != p[2]) {
+          if (++mismatches <= 5) {
+            ADD_FAILURE() << "(" << x << ", " << y << "): got " << got << ", want r" << int(p[0]) << " g" << int(p[1])
+                          << " b" << int(p[2]);
+          }
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+
+  static int Px(float v, uint32_t size) { return int(std::lround((v + 1.0f) * 0.5f * float(size))); }
+};
+
+TEST_F(DrawFrameTest, QuadsFlushedByTheStageListMatchPillow) {
+  if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
+  StartLayer();
+  Call(gx::kSharedWordSet, {0x20406000});
+  Call(addr::kFrameStageListInit);
+  // Slot order decides the overlap: the red quad of slot 9 lies over the green one of slot 4 filed after it.
+  const std::vector<Rect> rects = {{-0.5f, -0.5f, 1.0f, 0.5f, 200, 30, 40, 9},
+                                   {-0.75f, -0.75f, 0.75f, 1.25f, 20, 180, 60, 4},
+                                   {0.25f, 0.25f, 0.5f, 0.5f, 250, 240, 10, 12}};
+  const Image frame = TwoFrames([&] {
+    Call(addr::kDrawQueueClearAll);
+    for (const Rect& r : rects) File(r);
+    Call(addr::kFrameStageListRun);
+  });
+  ASSERT_EQ(frame.width, kW);
+  ASSERT_EQ(frame.height, kH);
+
+  ExpectPillow(frame, rects);
+}
+
+// A one-colour texture from the texture cache, drawn as a one-layer sprite and as a batch of two
+// glyphs; white vertices keep the texture's colour. (The layer's test shaders sample one unit only,
+// so the two-layer sprite's calls are checked by the unit tests, not here.)
+TEST_F(DrawFrameTest, SpritesAndAGlyphBatchFlushedByTheStageListMatchPillow) {
+  if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
+  StartLayer();
+  Call(gx::kTextureCacheInit);
+  constexpr uint32_t kSide = 8, kKey = 0x00710001;
+  const uint32_t pixels = Alloc(kSide * kSide * 4 * 2);
+  for (uint32_t i = 0; i < kSide * kSide * 2; ++i) LayWords(pixels + 4 * i, {0x5AA05AFF});  // red and blue alike: 90, 160, 90
+  rex::CallGuestWithStack(ctx, base(), gx::kTexCacheAcquire, {0x700001, 0x8058, kSide, kSide, pixels, 0});
+  const uint32_t texture = uint32_t(Result());
+  ASSERT_NE(texture, 0u);
+  FakeAt(addr::kAssetSetGetTexture).Does([=](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == kKey ? texture : 0; });
+  FakeAt(addr::kAssetSetGetSprite).Returns(0);
+  LayWords(addr::kDrawWrapTable, {0x812F, 0x812F});
+  LayWords(addr::kDrawFilterTable, {0x2600, 0x2600});
+  Call(addr::kFrameStageListInit);
+
+  auto sprite = [&](float x, float y, float w, float h, uint32_t slot) {
+    const uint32_t d = Alloc(sprite_desc::kSize);
+    LayWords(d, {kKey | 0x10000});
+    for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base(), d + sprite_desc::kSource + 4 * i, i < 2 ? 0.0f : float(kSide));
+    LayWords(d + sprite_desc::kBlend, {0, 1, 1, 0, 0});
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(base(), d + sprite_desc::kBase + 4 * i, m[i]);
+    const float place[12] = {x, y, 0, 0, 0, 0, w / kSide, h / kSide, 1, 0, 0, 0};
+    for (uint32_t i = 0; i < 12; ++i) rex::StoreF32(base(), d + sprite_desc::kTranslation + 4 * i, place[i]);
+    LayWords(d + sprite_desc::kColour, {0xFFFFFFFF, 16, 16, 0});
+    Call(addr::kDrawQueueAddDesc, {d, slot, 0, 0});
+  };
+  auto batch = [&](std::vector<std::array<float, 4>> glyphs, uint32_t slot) {
+    const uint32_t d = Alloc(batch_desc::kSize);
+    LayWords(d, {kKey | 0x10000, 0});
+    guest::GuestVector v(ctx, base(), d + batch_desc::kVertices, batch_vertex::kSize);
+    v.Construct();
+    for (const auto& g : glyphs) {
+      const float corners[4][4] = {{g[0], g[1], 0, 0}, {g[0], g[1] + g[3], 0, kSide}, {g[0] + g[2], g[1] + g[3], kSide, kSide},
+                                   {g[0] + g[2], g[1], kSide, 0}};
+      for (const auto& c : corners) {
+        uint8_t e[batch_vertex::kSize];
+        const float f[5] = {c[0], c[1], 0.0f, c[2], c[3]};
+        for (int k = 0; k < 5; ++k) rex::StoreBE32(e + 4 * k, std::bit_cast<uint32_t>(f[k]));
+        e[20] = e[21] = e[22] = e[23] = 255;
+        v.PushBack(e);
+      }
+    }
+    const float place[9] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
+    for (uint32_t i = 0; i < 9; ++i) rex::StoreF32(base(), d + batch_desc::kTranslation + 4 * i, place[i]);
+    LayWords(d + batch_desc::kBlend, {0, 0, 16, 0});
+    Call(addr::kDrawQueueAddQuadBatch, {d, slot, 0, 0});
+  };
+
+  const std::vector<Rect> rects = {{-0.9f, -0.9f, 0.6f, 0.8f, 90, 160, 90, 5},   // one-layer sprite
+                                   {0.3f, 0.2f, 0.2f, 0.5f, 90, 160, 90, 7},     // glyph 1
+                                   {0.6f, 0.2f, 0.3f, 0.4f, 90, 160, 90, 7},     // glyph 2
+                                   {-0.8f, 0.3f, 0.5f, 0.5f, 200, 30, 40, 8}};    // a quad over nothing
+  const Image frame = TwoFrames([&] {
+    Call(addr::kDrawQueueClearAll);
+    sprite(rects[0].x, rects[0].y, rects[0].w, rects[0].h, 5);
+    batch({{rects[1].x, rects[1].y, rects[1].w, rects[1].h}, {rects[2].x, rects[2].y, rects[2].w, rects[2].h}}, 7);
+    File(rects[3]);
+    Call(addr::kFrameStageListRun);
+  });
+  ASSERT_EQ(frame.width, kW);
+  ExpectPillow(frame, rects);
+}
+
+}  // namespace
+}  // namespace game::text_draw::testing

@@ -1,0 +1,194 @@
+// The quad batch command: its strip of whole quads, its state calls, its placement against numpy.
+#include <sstream>
+
+#include "draw_test.h"
+#include "game/support/oracle.h"
+#include "guest/allocation.h"
+#include "guest/containers.h"
+#include "rex/testing/oracle.h"
+
+namespace game::text_draw::testing {
+namespace {
+
+namespace bt = batch;
+namespace bd = batch_desc;
+namespace bv = batch_vertex;
+using game::support::testing::RunPython;
+
+constexpr uint32_t kKey = 0x00610001;
+
+class QuadBatchTest : public DrawTest {
+ protected:
+  void SetUp() override {
+    DrawTest::SetUp();
+    LayF(addr::kDrawThreshold, {0.001f});
+    LayF(addr::kDrawCentreFactor, {0.5f});
+    LayF(addr::kBatchBoundsMinStart, {1e30f});
+    LayF(addr::kBatchBoundsMaxStart, {-1e30f});
+    textures_[kKey] = Texture(11, 128, 64, 0x9004);
+  }
+  // A descriptor of `quads` glyphs (vertex i at (i, 2i), texel (4i, 8i), colour bytes i, 2, 3, 200)
+  // plus `extra` vertices of an unfinished quad, placed at layout 16 with no transform.
+  uint32_t Desc(uint32_t quads, uint32_t extra = 0) {
+    const uint32_t d = Alloc(bd::kSize);
+    LayWords(d, {kKey, 0});
+    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    v.Construct();
+    for (uint32_t i = 0; i < 4 * quads + extra; ++i) {
+      uint8_t e[bv::kSize];
+      const float f[5] = {float(i), float(2 * i), 0.5f, float(4 * i), float(8 * i)};
+      for (int k = 0; k < 5; ++k) rex::StoreBE32(e + 4 * k, std::bit_cast<uint32_t>(f[k]));
+      e[20] = uint8_t(i), e[21] = 2, e[22] = 3, e[23] = 200;
+      v.PushBack(e);
+    }
+    LayF(d + bd::kTranslation, {0, 0, 0, 0, 0, 0, 1, 1, 1});
+    LayWords(d + bd::kBlend, {4, 1, 16, 0x5A});
+    return d;
+  }
+  uint32_t Command(uint32_t desc) {
+    const uint32_t c = Alloc(bt::kSize);
+    Call(addr::kQuadBatchCommandInit, {c, desc});
+    return c;
+  }
+  std::vector<std::string> DrawCalls(uint32_t c) {
+    TakeLog();
+    rex::CallVirtual(ctx, base(), c, kSlotDraw);
+    return TakeLog();
+  }
+  // Strip vertex k as the batch vertex it copies (its x, which is the vertex index here).
+  std::vector<uint32_t> StripIndices(const Draw& d) {
+    std::vector<uint32_t> out;
+    for (uint32_t k = 0; k < d.count; ++k) out.push_back(uint32_t(d.Float(k, 0)));
+    return out;
+  }
+};
+
+TEST_F(QuadBatchTest, StripsJoinWholeQuadsWithDegenerateTriangles) {
+  Record(StateCalls());
+  struct Case {
+    uint32_t quads, extra;
+    std::vector<uint32_t> strip;
+  };
+  const Case cases[] = {
+      {1, 0, {0, 3, 1, 2}},
+      {2, 0, {0, 3, 1, 2, 2, 4, 4, 7, 5, 6}},
+      {3, 0, {0, 3, 1, 2, 2, 4, 4, 7, 5, 6, 6, 8, 8, 11, 9, 10}},
+      {1, 1, {0, 3, 1, 2}},  // a partial quad is left out
+      {0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    draws_.clear();
+    DrawCalls(Command(Desc(c.quads, c.extra)));
+    ASSERT_EQ(draws_.size(), 1u) << c.quads;
+    EXPECT_EQ(StripIndices(draws_[0]), c.strip) << c.quads << "+" << c.extra;
+  }
+}
+
+TEST_F(QuadBatchTest, OneGlyphSetsItsStateDrawsAndSwitchesItOff) {
+  Record(StateCalls());
+  const uint32_t c = Command(Desc(1));
+  EXPECT_EQ(DrawCalls(c), (std::vector<std::string>{
+                              "Blend(1)", "BlendMode(4)", "Unit(0)", "TexEnabled(9004,1)", "Bind(9004,B)", "TexEnv(1)",
+                              "Wrap(9004,0)", "ClientUnit(0)", "VertexArray(1)", "ColorArray(1)", "TexCoordArray(1)",
+                              "VertexPointer(18)", "ColorPointer(18)", "TexCoordPointer(18)", "GlApplyShaderState()",
+                              "GlDrawArrays(5,0,4)", "VertexArray(0)", "ColorArray(0)", "TexCoordArray(0)",
+                              "Bind(9004,0)", "TexEnabled(9004,0)"}));
+  const Draw& d = draws_[0];
+  // Strip vertex 1 is batch vertex 3: texel (12, 24) normalised, colour bytes 3, 2, 3, 200.
+  EXPECT_FLOAT_EQ(d.Float(1, 16), 12.0f * (1.0f / 128.0f));
+  EXPECT_FLOAT_EQ(d.Float(1, 20), 24.0f * (1.0f / 64.0f));
+  EXPECT_EQ(d.Word(1, 12), 0xC8030203u);
+  EXPECT_EQ(d.Float(1, 8), 0.5f);  // z kept
+}
+
+TEST_F(QuadBatchTest, WithoutATextureNothingRunsOrDraws) {
+  Record(StateCalls());
+  const uint32_t desc = Desc(1);
+  LayWords(desc, {0x00620001});
+  LayF(desc + bd::kTranslation, {7, 8, 0});
+  const uint32_t c = Command(desc);
+  EXPECT_TRUE(DrawCalls(c).empty());
+  EXPECT_EQ(F(c + bt::kMatrix + 12), 0.0f);  // no step ran
+}
+
+TEST_F(QuadBatchTest, DestroyFreesTheVertices) {
+  const uint32_t c = guest::GuestNew(ctx, base(), bt::kSize);
+  Call(addr::kQuadBatchCommandInit, {c, Desc(2)});
+  EXPECT_EQ(heap_->live_blocks().size(), 3u);  // the descriptor's vertices, the copy, the command
+  rex::CallVirtual(ctx, base(), c, kSlotDestroy, {1});
+  EXPECT_EQ(heap_->live_blocks().size(), 1u);
+}
+
+TEST_F(QuadBatchTest, TheLayoutScalesXAndYByTheWidthRatio) {
+  SetScreen(1, kScreenW, kScreenH);
+  for (uint32_t layout : {16u, 9u}) {
+    const uint32_t desc = Desc(1);
+    LayF(desc + bd::kTranslation, {30, 40, 2, 0, 0, 0, 2, 3, 4});
+    LayWords(desc + bd::kLayout, {layout});
+    const uint32_t c = Command(desc);
+    rex::CallVirtual(ctx, base(), c, bt::kSlotToLayout);
+    const float s = layout == 16 ? 1.0f : Width(1) / Width(9);
+    EXPECT_FLOAT_EQ(F(c + bt::kScale), 2 * s);
+    EXPECT_FLOAT_EQ(F(c + bt::kScale + 4), 3 * s);
+    EXPECT_EQ(F(c + bt::kScale + 8), 4.0f);
+    EXPECT_EQ(F(c + bt::kTranslation + 8), 2.0f);
+    EXPECT_FLOAT_EQ(F(c + bt::kTranslation), layout == 16 ? 30.0f : 0.5f * Width(1) + (30 - 0.5f * Width(9)) * s);
+  }
+}
+
+constexpr const char* kBatchOracle = R"(
+import sys, numpy as np
+def rot(axis, a):
+    c, s = np.cos(a), np.sin(a)
+    m = np.eye(4)
+    i, j = {'x': (1, 2), 'y': (2, 0), 'z': (0, 1)}[axis]
+    m[i, i] = c; m[j, j] = c; m[i, j] = -s; m[j, i] = s
+    return m
+def tr(x, y, z):
+    m = np.eye(4); m[0, 3] = x; m[1, 3] = y; m[2, 3] = z
+    return m
+v = [float(x) for x in sys.stdin.read().split()]
+t, r, s, p, thr = v[0:3], v[3:6], v[6:9], v[9:12], v[12]
+m = tr(*t)
+for axis, a in zip('xyz', r):
+    if abs(a) > thr: m = m @ rot(axis, a)
+m = m @ tr(-p[0], -p[1], -p[2]) @ np.diag([s[0], s[1], s[2], 1.0])
+pts = v[13:]
+out = []
+for i in range(0, len(pts), 2):
+    q = m @ np.array([pts[i], pts[i + 1], 0.0, 1.0])
+    out += [q[0], q[1]]
+print(' '.join(repr(float(np.float32(x))) for x in out))
+)";
+
+TEST_F(QuadBatchTest, PlacementMatchesNumpyWithTheAnchorFromTheBounds) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "numpy is not installed";
+  const uint32_t desc = Desc(2);
+  LayWords(desc + bd::kFlags, {(1u << 23) | (1u << 19)});  // 19 wins: pivot (w C, 0)
+  // Rotation x equals the threshold exactly and is skipped.
+  LayF(desc + bd::kTranslation, {200, 100, 0, 0.001f, 0.4f, -0.7f, 1.5f, 2.0f, 1.0f});
+  const uint32_t c = Command(desc);
+  for (uint32_t slot = bt::kSlotToLayout; slot <= bt::kSlotTransform; ++slot) rex::CallVirtual(ctx, base(), c, slot);
+  // Bounds of x 0..7, y 0..14.
+  EXPECT_EQ(F(c + bt::kBounds + 8), 7.0f);
+  EXPECT_EQ(F(c + bt::kBounds + 12), 14.0f);
+  EXPECT_EQ(F(c + bt::kPivot), 3.5f);
+  EXPECT_EQ(F(c + bt::kPivot + 4), 0.0f);
+  std::ostringstream in;
+  for (float f : {200.f, 100.f, 0.f, 0.0f, 0.4f, -0.7f, 1.5f, 2.f, 1.f, 3.5f, 0.f, 0.f, 0.001f}) in << f << " ";
+  for (int i = 0; i < 8; ++i) in << i << " " << 2 * i << " ";
+  const auto r = RunPython(kBatchOracle, in.str());
+  ASSERT_TRUE(r.ok) << r.out;
+  std::istringstream out(r.out);
+  std::vector<float> want;
+  for (float f; out >> f;) want.push_back(f);
+  ASSERT_EQ(want.size(), 16u);
+  const uint32_t first = rex::Load32(base(), c + bt::kVertices);
+  for (uint32_t i = 0; i < 8; ++i) {
+    EXPECT_NEAR(F(first + bv::kSize * i + bv::kX), want[2 * i], 2e-4f * (1 + std::fabs(want[2 * i]))) << i;
+    EXPECT_NEAR(F(first + bv::kSize * i + bv::kY), want[2 * i + 1], 2e-4f * (1 + std::fabs(want[2 * i + 1]))) << i;
+  }
+}
+
+}  // namespace
+}  // namespace game::text_draw::testing

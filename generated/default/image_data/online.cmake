@@ -1,0 +1,2 @@
+corvane_image_data(online SOURCES image_data/online.cpp
+                   USES game_online game_top_level guest)
