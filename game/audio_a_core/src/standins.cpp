@@ -1,5 +1,6 @@
-// Routines of audio library A's core that the sound layer calls before their part of this subsystem
-// is built. The sound layer tests none of their results.
+// Routines of audio library A's core that the sound layer and the resource manager call: these
+// stand-ins lie under the groups that build them wherever those groups are not linked. Their callers
+// test none of their results.
 #include "game/audio_a_core/addresses.h"
 #include "guest/standin.h"
 
@@ -26,17 +27,18 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetHandleState, SndAGetHandleState, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndACloseHandle, SndACloseHandle)
 // The platform layer's start: this stand-in lies under it where the file layer is not linked.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAStartupOnce, SndAPlatformInitOnce)
-// The players' service step, which the waits of the sources and data handles run: no player exists.
+// The players' service step, which the waits of the sources and data handles run: where the players
+// group is not linked, no player exists.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAServiceStep, SndAServiceStep)
 
-// Stream players: none is made, so the music stream stays idle.
+// Stream players: where the players group is not linked none is made, so the music stream stays idle.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndACreatePlayer, SndACreatePlayer, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAStopPlayback, SndAStopPlayback)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerState, SndAGetPlayerState, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerSetTiming, SndAPlayerSetTiming)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndASetPlayerPrefetch, SndASetPlayerPrefetch)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAPlayerPrepareNamed, SndAPlayerPrepareNamed)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceLength, SndAGetSourceLength, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetSourceRate, SndAGetSourceRate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerLength, SndAGetPlayerLength, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndAGetPlayerSampleRate, SndAGetPlayerSampleRate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndAGetPlayerPosition, SndAGetPlayerPosition)
 
 }  // namespace

@@ -42,6 +42,18 @@ constexpr Text kCoreTexts[] = {
     {core::kTextThreadsNotStarted, "library threads not started"},
     {core::kTextUnknownThreadMode, "unknown thread mode"},
     {core::kTextThreadStillRunning, "a library thread of the last start still runs"},
+    {core::kTextFinishWithoutInit, "library finish without a start"},
+    {core::kTextPlayerLeftInUse, "a player was still in use after the library finished; destroyed"},
+    {core::kTextFileLayerStartedTwice, "file layer already started"},
+    {core::kTextFileLayerFinishWhileRunning, "file layer finish refused: the library still runs"},
+    {core::kTextFileLayerNotStarted, "file layer finish without a start"},
+    {core::kTextOutputStartedTwice, "output module already started"},
+    {core::kTextOutputFinishWhileRunning, "output module finish refused: the library still runs"},
+    {core::kTextOutputNotStarted, "output module finish without a start"},
+    {core::kTextPlayerStepName, "players and request queues"},
+    {core::kTextHandleStepName, "file devices, stream sources and data handles"},
+    {core::kTextEmptyStepName, "empty step"},
+    {core::kTextPrefixListFailed, "the prefix list could not be started"},
 };
 
 constexpr const char* kThreadTexts[][3] = {

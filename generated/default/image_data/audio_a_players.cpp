@@ -1,5 +1,6 @@
-// Data of audio library A's player outputs: the level factor (1: player levels are the voices'
-// levels, tenths of a decibel), the pitch as 2 ^ (semitones / 12 + cents / 1200), the gains of the
+// Data of audio library A's players and player outputs: the players' refill fraction, time unit,
+// named-read end and report texts; for the outputs the level factor (1: player levels are the
+// voices' levels, tenths of a decibel), the pitch as 2 ^ (semitones / 12 + cents / 1200), the gains of the
 // channel positions, and the texts of the sound controls. The position gains are levels in the same
 // scale: at distance d of 15 from a speaker the gain is cos(d pi / 30), a constant-power pan, which
 // is silence (-960) at 15; the speakers a position does not steer (low frequency and surround) get
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 
 #include "game/audio_a_core/addresses.h"
@@ -37,6 +39,31 @@ constexpr Text kTexts[] = {
     {a::kTextIsPausedNullPlayer, "is player paused: null player"},
 };
 
+// The players' reports, in the order of PlayerReport.
+constexpr const char* kPlayerReportTexts[] = {
+    "create player: channel count below 1, null work area or negative size",
+    "create player: more than two channels",
+    "create player: all 32 players are in use",
+    "create player: work area too small or not writable",
+    "destroy player: null player",
+    "prepare player: null player or null name",
+    "start player stream: null player or null data",
+    "start player stream: no memory reader could be opened",
+    "stop player: null player",
+    "player state: null player",
+    "player loop: null player",
+    "player position: null player or null out pointer",
+    "player length: null player",
+    "player sample rate: null player",
+    "player channels: null player",
+    "player prefetch: null player",
+    "player step: null player",
+    "sound has more channels than the player (sound/player):",
+    "loop end: fewer bytes waiting than lie after the loop end",
+    "player pool stopped without a start",
+};
+static_assert(std::size(kPlayerReportTexts) == size_t(game::audio_a_core::PlayerReport::kCount));
+
 void LayAudioAPlayersData(uint8_t* base) {
   rex::StoreF32(base, a::kLevelFactor, 1.0f);
   rex::StoreF32(base, a::kSemitoneFactor, float(1.0 / 12.0));
@@ -49,6 +76,14 @@ void LayAudioAPlayersData(uint8_t* base) {
   }
   rex::StoreF32(base, a::kFixedGain, kSilence);
   for (const Text& t : kTexts) rex::StoreString(base, t.address, t.text);
+  // Half the buffer is refilled at a time, times are in milliseconds, and a named read runs to the
+  // file's end.
+  rex::StoreF32(base, a::kRefillFraction, 0.5f);
+  rex::StoreF32(base, a::kTimeUnitFactor, 1000.0f);
+  rex::Store32(base, a::kDefaultSourceEnd, 0x7FFFFFFF);
+  for (uint32_t i = 0; i < std::size(kPlayerReportTexts); ++i) {
+    rex::StoreString(base, a::kPlayerReports + i * game::audio_a_core::kPlayerReportStride, kPlayerReportTexts[i]);
+  }
 }
 
 }  // namespace

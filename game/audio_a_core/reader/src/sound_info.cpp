@@ -115,9 +115,10 @@ void SndAInfoBits(PPCContext& ctx, uint8_t* base) { Result(ctx, int8_t(Load8(bas
 void SndAInfoTotalSamples(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kTotalSamples); }
 void SndAInfoOutputBase(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kOutputBase); }
 void SndAInfoTagLength(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kTagLength); }
-void SndAInfoOwnLevel(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load16(base, uint32_t(ctx.r3) + si::kOwnLevel); }
+// The level and the positions are signed 16-bit fields: answered sign-extended, so -128 stays -128.
+void SndAInfoOwnLevel(PPCContext& ctx, uint8_t* base) { Result(ctx, S16(base, uint32_t(ctx.r3) + si::kOwnLevel)); }
 void SndAInfoChannelPosition(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = Load16(base, uint32_t(ctx.r3) + si::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u));
+  Result(ctx, S16(base, uint32_t(ctx.r3) + si::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u)));
 }
 void SndAInfoBlockBytes(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kBlockInputBytes); }
 void SndAInfoBlockSamples(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load32(base, uint32_t(ctx.r3) + si::kBlockSamples); }
@@ -156,13 +157,12 @@ bool HeaderValuesValid(const uint8_t* base, uint32_t reader, uint32_t info) {
 }
 void SndAReaderOwnLevel(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3), info = InfoOf(base, reader);
-  ctx.r3 = HeaderValuesValid(base, reader, info) ? Load16(base, info + si::kOwnLevel) : 0;
+  Result(ctx, HeaderValuesValid(base, reader, info) ? S16(base, info + si::kOwnLevel) : 0);
 }
 void SndAReaderChannelPosition(PPCContext& ctx, uint8_t* base) {
   const uint32_t reader = uint32_t(ctx.r3), info = InfoOf(base, reader);
-  ctx.r3 = HeaderValuesValid(base, reader, info)
-               ? Load16(base, info + si::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u))
-               : uint16_t(si::kNoPosition);
+  Result(ctx, HeaderValuesValid(base, reader, info) ? S16(base, info + si::kChannelPosition + 2 * (uint32_t(ctx.r4) & 1u))
+                                                    : si::kNoPosition);
 }
 
 }  // namespace

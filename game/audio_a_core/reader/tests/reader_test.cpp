@@ -126,7 +126,7 @@ TEST_F(StreamReaderTest, ReaderPoolProviderAndService) {
   rex::Store8(base(), reader + sr::kInUse, 1);
   rex::Store32(base(), info + si::kTagLength, 20);
   rex::Store16(base(), info + si::kChannelPosition, 12);
-  EXPECT_EQ(int16_t(Run(addr::kSndAReaderChannelPosition, {reader, 0})), -128);
+  EXPECT_EQ(int32_t(Run(addr::kSndAReaderChannelPosition, {reader, 0})), -128);  // sign-extended, as callers compare it
   rex::Store8(base(), reader + sr::kState, uint8_t(sr::kData));
   EXPECT_EQ(int16_t(Run(addr::kSndAReaderChannelPosition, {reader, 0})), 12);
   EXPECT_EQ(Run(addr::kSndAReaderLoopStartByte, {0}), 0u);

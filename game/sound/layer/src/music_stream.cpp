@@ -121,7 +121,7 @@ void SoundStreamStart(PPCContext& ctx, uint8_t* base) {
   full.Append(NameText(base, addr::kSoundPathSeparator).substr(0, 1));
   full.Append(guest::GuestString(ctx, base, s + stream::kName).Get());
   ctx.f1 = double(rex::LoadF32(base, addr::kSoundStreamRateFactor));
-  rex::CallGuest(ctx, base, a::kSndAPlayerSetTiming, {player, 0, stream::kChannels, stream::kRate});
+  rex::CallGuest(ctx, base, a::kSndASetPlayerPrefetch, {player, 0, stream::kChannels, stream::kRate});
   rex::CallGuest(ctx, base, a::kSndAPlayerPrepareNamed, {player, full.data()});
   rex::CallGuest(ctx, base, a::kSndASetPlayerVolume, {player, Load32(base, s + stream::kLevel)});
   full.Release();
@@ -152,8 +152,8 @@ void SoundStreamUpdate(PPCContext& ctx, uint8_t* base) {
     return;
   }
   Store32(base, s + stream::kPlaying, 1);
-  const int32_t length = int32_t(uint32_t(rex::CallGuest(ctx, base, a::kSndAGetSourceLength, {player})));
-  const int32_t rate = int32_t(uint32_t(rex::CallGuest(ctx, base, a::kSndAGetSourceRate, {player})));
+  const int32_t length = int32_t(uint32_t(rex::CallGuest(ctx, base, a::kSndAGetPlayerLength, {player})));
+  const int32_t rate = int32_t(uint32_t(rex::CallGuest(ctx, base, a::kSndAGetPlayerSampleRate, {player})));
   uint32_t length_ticks = 0, position_ticks = 0;
   if (rate > 0) length_ticks = Ticks(length, rate);
   {

@@ -44,7 +44,7 @@ class MusicStreamTest : public SoundLayerTest {
       Player(c);
       c.r3 = state_;
     });
-    timing_ = &FakeAt(a::kSndAPlayerSetTiming).Does([this](PPCContext& c, uint8_t*) { Player(c), Note("Timing"); });
+    timing_ = &FakeAt(a::kSndASetPlayerPrefetch).Does([this](PPCContext& c, uint8_t*) { Player(c), Note("Timing"); });
     FakeAt(a::kSndAPlayerPrepareNamed).Does([this](PPCContext& c, uint8_t* m) {
       Player(c);
       Note("Prepare " + rex::LoadString(m, uint32_t(c.r4)));
@@ -53,8 +53,8 @@ class MusicStreamTest : public SoundLayerTest {
     FakeAt(a::kSndASetPlayerVolume).Does([this](PPCContext& c, uint8_t*) {
       Note("Volume(" + std::to_string(int32_t(uint32_t(c.r4))) + ")");
     });
-    FakeAt(a::kSndAGetSourceLength).Does([this](PPCContext& c, uint8_t*) { c.r3 = length_; });
-    FakeAt(a::kSndAGetSourceRate).Does([this](PPCContext& c, uint8_t*) { c.r3 = rate_; });
+    FakeAt(a::kSndAGetPlayerLength).Does([this](PPCContext& c, uint8_t*) { c.r3 = length_; });
+    FakeAt(a::kSndAGetPlayerSampleRate).Does([this](PPCContext& c, uint8_t*) { c.r3 = rate_; });
     FakeAt(a::kSndAGetPlayerPosition).Does([this](PPCContext& c, uint8_t* m) {
       rex::Store32(m, uint32_t(c.r4), position_);
       rex::Store32(m, uint32_t(c.r5), position_rate_);

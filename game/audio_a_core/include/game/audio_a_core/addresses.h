@@ -102,8 +102,8 @@ constexpr uint32_t kSndAStartupOnce = ::game::audio_a_platform::addr::kSndAPlatf
 constexpr uint32_t kSndAGetHandleState = kWindow + 0x81C;  // (handle) -> 3 once the read is complete
 constexpr uint32_t kSndACloseHandle = kWindow + 0x820;     // (handle)
 
-// The players' service step (the player group, not built yet): the waits of the sources and data
-// handles run one between their service passes.
+// The players' service step (the players group): the waits of the sources and data handles run one
+// between their service passes.
 constexpr uint32_t kSndAServiceStep = kWindow + 0x3F0;
 
 // ---- stream drivers: the pools' module starts, ring buffers, memory readers, block queues ----
@@ -210,12 +210,55 @@ constexpr uint32_t kSndASetPlayerPaused = kWindow + 0x904;     // (player, flag)
 constexpr uint32_t kSndAIsPlayerPaused = kWindow + 0x908;      // (player) -> 1/0
 constexpr uint32_t kSndAStopPlayback = kWindow + 0x90C;        // (player)
 constexpr uint32_t kSndAGetPlayerState = kWindow + 0x910;      // (player) -> state 0-6, -1 for none
-constexpr uint32_t kSndAPlayerSetTiming = kWindow + 0x914;     // (player, ignored, channels, rate, f1 factor)
+constexpr uint32_t kSndASetPlayerPrefetch = kWindow + 0x914;   // (player, ignored, channels, rate, f1 seconds)
 constexpr uint32_t kSndAPlayerPrepareNamed = kWindow + 0x918;  // (player, path)
 constexpr uint32_t kSndASetPlayerVolume = kWindow + 0x91C;     // (player, level)
-constexpr uint32_t kSndAGetSourceLength = kWindow + 0x920;     // (player) -> samples
-constexpr uint32_t kSndAGetSourceRate = kWindow + 0x924;       // (player) -> samples per second
+constexpr uint32_t kSndAGetPlayerLength = kWindow + 0x920;     // (player) -> samples
+constexpr uint32_t kSndAGetPlayerSampleRate = kWindow + 0x924; // (player) -> samples per second
 constexpr uint32_t kSndAGetPlayerPosition = kWindow + 0x928;   // (player, out count, out rate)
+// The rest of the players' interface (functions 0x8F1A0940-0x8F1A09FF).
+constexpr uint32_t kSndADestroyPlayer = kWindow + 0x940;       // (player)
+constexpr uint32_t kSndADestroyAllPlayers = kWindow + 0x944;
+constexpr uint32_t kSndAPlayerStartStream = kWindow + 0x948;   // (player, sound data)
+constexpr uint32_t kSndASetPlayerLoop = kWindow + 0x94C;       // (player, flag)
+constexpr uint32_t kSndAGetPlayerTime = kWindow + 0x950;       // (player) -> time units
+constexpr uint32_t kSndAGetPlayerChannels = kWindow + 0x954;   // (player) -> channels
+constexpr uint32_t kSndASetServiceRate = kWindow + 0x958;      // (ticks per second)
+constexpr uint32_t kSndAPlayerBuild = kWindow + 0x95C;         // (count, work area, work size) -> player or 0
+constexpr uint32_t kSndAPlayerReset = kWindow + 0x960;         // (player)
+constexpr uint32_t kSndAPlayerStop = kWindow + 0x964;          // (player)
+constexpr uint32_t kSndAPlayerDestroy = kWindow + 0x968;       // (player)
+constexpr uint32_t kSndAPlayerAttach = kWindow + 0x96C;        // (player, input)
+constexpr uint32_t kSndAPlayerStartNamedRead = kWindow + 0x970;  // (player, name, flags, start sector, sectors)
+constexpr uint32_t kSndAPlayerGetPosition = kWindow + 0x974;   // (player, out position, out rate)
+constexpr uint32_t kSndAPlayerPositionChecked = kWindow + 0x978;  // (player, out position, out rate)
+// Operations on a player's stream reader.
+constexpr uint32_t kSndAGetStateByte = kWindow + 0x97C;        // (record) -> its second byte, signed
+constexpr uint32_t kSndAReaderAttach = kWindow + 0x980;        // (reader, input)
+constexpr uint32_t kSndAReaderSetStepSize = kWindow + 0x984;   // (reader, samples)
+constexpr uint32_t kSndAReaderRunHook3 = kWindow + 0x988;      // (reader)
+constexpr uint32_t kSndAReaderReset = kWindow + 0x98C;         // (reader)
+constexpr uint32_t kSndAReaderDestroy = kWindow + 0x990;       // (reader)
+// The players' service step and the pools behind the players.
+constexpr uint32_t kSndAServiceStepBody = kWindow + 0x994;
+constexpr uint32_t kSndAPlayerOutputModuleStart = kWindow + 0x998;
+constexpr uint32_t kSndAPlayerOutputModuleStop = kWindow + 0x99C;
+constexpr uint32_t kSndARequestQueueModuleStart = kWindow + 0x9A0;
+constexpr uint32_t kSndARequestQueueModuleStop = kWindow + 0x9A4;
+constexpr uint32_t kSndAReaderModuleStart = kWindow + 0x9A8;
+constexpr uint32_t kSndAReaderModuleStop = kWindow + 0x9AC;
+
+// ---- the library frame (the service group: functions 0x8F1A0830-0x8F1A087F, data
+// 0x7DA00800-0x7DA0083F, texts 0x7DA01800-0x7DA01BFF) ----
+constexpr uint32_t kSndAIsInitialised = kWindow + 0x830;       // -> 1 or 0
+constexpr uint32_t kSndARemovePrefix = kWindow + 0x834;        // (entry) -> 0 or -1
+constexpr uint32_t kSndAPrefixListAcquire = kWindow + 0x838;
+constexpr uint32_t kSndAPrefixListRelease = kWindow + 0x83C;
+// The three periodic steps the library's start registers (user word, ...) -> 0.
+constexpr uint32_t kSndAPlayerVoiceStep = kWindow + 0x840;     // group 2, slot 1
+constexpr uint32_t kSndAQueueStep = kWindow + 0x844;
+constexpr uint32_t kSndAHandleServiceStep = kWindow + 0x848;   // group 4
+constexpr uint32_t kSndAEmptyStep = kWindow + 0x84C;           // group 5
 
 // ---- the reader group: sound-data descriptions and stream readers (functions 0x8F1A0C00-0x8F1A0CFF,
 // data 0x7DA20000-0x7DA23FFF) ----
@@ -317,6 +360,28 @@ constexpr uint32_t kLibraryThreads = kData + 0x730;     // three records, 20 byt
 constexpr uint32_t kLastTick = kData + 0x770;
 constexpr uint32_t kTickWraps = kData + 0x774;
 constexpr uint32_t kDefaultThreadConfig = kData + 0x780;  // read-only: priorities 2, 1, -15; processors 5, 5, 3
+
+// ---- data: the library frame ----
+constexpr uint32_t kInitCount = kData + 0x800;
+constexpr uint32_t kHandleStepSlot = kData + 0x804;
+constexpr uint32_t kEmptyStepSlot = kData + 0x808;
+constexpr uint32_t kFileLayerStarted = kData + 0x80C;
+constexpr uint32_t kOutputStarted = kData + 0x810;
+constexpr uint32_t kPrefixListRefs = kData + 0x814;
+// The frame's texts (read-only, 0x40 apart).
+constexpr uint32_t kFrameTexts = kData + 0x1800;
+constexpr uint32_t kTextFinishWithoutInit = kFrameTexts + 0x000;
+constexpr uint32_t kTextPlayerLeftInUse = kFrameTexts + 0x040;
+constexpr uint32_t kTextFileLayerStartedTwice = kFrameTexts + 0x080;
+constexpr uint32_t kTextFileLayerFinishWhileRunning = kFrameTexts + 0x0C0;
+constexpr uint32_t kTextFileLayerNotStarted = kFrameTexts + 0x100;
+constexpr uint32_t kTextOutputStartedTwice = kFrameTexts + 0x140;
+constexpr uint32_t kTextOutputFinishWhileRunning = kFrameTexts + 0x180;
+constexpr uint32_t kTextOutputNotStarted = kFrameTexts + 0x1C0;
+constexpr uint32_t kTextPlayerStepName = kFrameTexts + 0x200;
+constexpr uint32_t kTextHandleStepName = kFrameTexts + 0x240;
+constexpr uint32_t kTextEmptyStepName = kFrameTexts + 0x280;
+constexpr uint32_t kTextPrefixListFailed = kFrameTexts + 0x2C0;
 
 // ---- data: the stream drivers, sources and data handles ----
 constexpr uint32_t kRingStarts = kData + 0x2000;
@@ -432,5 +497,21 @@ constexpr uint32_t kTextSetPitchNullPlayer = kPlayerTexts + 0x100;
 constexpr uint32_t kTextGetPitchNullPlayer = kPlayerTexts + 0x140;
 constexpr uint32_t kTextSetPausedNullPlayer = kPlayerTexts + 0x180;
 constexpr uint32_t kTextIsPausedNullPlayer = kPlayerTexts + 0x1C0;
+
+// ---- data of the players group: the player pool, its settings and the service step ----
+constexpr uint32_t kPlayers = kData + 0x11000;                  // 32 SndAPlayer
+constexpr uint32_t kServiceRate = kData + 0x12C00;              // ticks per second
+constexpr uint32_t kCentredPositions = kData + 0x12C04;         // switch word, 0
+constexpr uint32_t kPlayerTime = kData + 0x12C08;               // time word, 0
+constexpr uint32_t kServicePhase = kData + 0x12C0C;
+constexpr uint32_t kPlayerOutputStarts = kData + 0x12C10;
+constexpr uint32_t kRequestQueueStarts = kData + 0x12C14;
+constexpr uint32_t kReaderStarts = kData + 0x12C18;
+// Laid by the program's data (read-only).
+constexpr uint32_t kRefillFraction = kData + 0x12C40;           // float: share of the buffer refilled
+constexpr uint32_t kTimeUnitFactor = kData + 0x12C44;           // float: time units per second
+constexpr uint32_t kDefaultSourceEnd = kData + 0x12C48;         // s32: a named read's end sector
+// The players' texts (read-only, 0x40 apart), in the order of PlayerReport (player_records.h).
+constexpr uint32_t kPlayerReports = kData + 0x13000;
 
 }  // namespace game::audio_a_core::addr

@@ -383,6 +383,39 @@ constexpr uint32_t kTextBlockHeader = kFormatsTexts + 0x000;   // with one of th
 constexpr uint32_t kTextOddAddress = kFormatsTexts + 0x040;
 constexpr uint32_t kTextExtensionEncoding = kFormatsTexts + 0x080;
 
+// ---- request queues and the player steps (the players group: functions 0x8F1B0900-0x8F1B09FF,
+// data 0x7DB30000-0x7DB3FFFF) ----
+constexpr uint32_t kSndACreateQueue = kWindow + 0x900;        // (ring) -> queue or 0
+constexpr uint32_t kSndAQueueAlloc = kWindow + 0x904;         // (ring) -> queue or 0
+constexpr uint32_t kSndAQueueSetSource = kWindow + 0x908;     // (queue, source)
+constexpr uint32_t kSndAQueuePush = kWindow + 0x90C;          // (queue, name, flags, start sector, sectors) -> sequence or -1
+constexpr uint32_t kSndAQueuePushLocked = kWindow + 0x910;    // the same under the lock
+constexpr uint32_t kSndAQueueReset = kWindow + 0x914;         // (queue)
+constexpr uint32_t kSndAGetQueueState = kWindow + 0x918;      // (queue) -> state or -1
+constexpr uint32_t kSndAStopQueue = kWindow + 0x91C;          // (queue)
+constexpr uint32_t kSndAReleaseQueue = kWindow + 0x920;       // (queue or 0)
+constexpr uint32_t kSndAServeQueues = kWindow + 0x924;
+constexpr uint32_t kSndAServeQueue = kWindow + 0x928;         // (queue)
+constexpr uint32_t kSndAQueueStartEntry = kWindow + 0x92C;    // (queue)
+constexpr uint32_t kSndAQueuePollEntry = kWindow + 0x930;     // (queue)
+constexpr uint32_t kSndAQueueFinishEntry = kWindow + 0x934;   // (queue)
+// The player steps and the callbacks of a player's reader and source (each takes the player).
+constexpr uint32_t kSndAPlayerStep = kWindow + 0x940;
+constexpr uint32_t kSndAPlayerStepOpening = kWindow + 0x944;
+constexpr uint32_t kSndAPlayerStepBuffering = kWindow + 0x948;
+constexpr uint32_t kSndAPlayerStepPlaying = kWindow + 0x94C;
+constexpr uint32_t kSndAPlayerStepDraining = kWindow + 0x950;
+constexpr uint32_t kSndAPlayerCheckFailure = kWindow + 0x954;
+constexpr uint32_t kSndAPlayerCheckInputEnd = kWindow + 0x958;
+constexpr uint32_t kSndAPlayerApplyChannelPositions = kWindow + 0x95C;
+constexpr uint32_t kSndAPlayerLoopStartReached = kWindow + 0x960;
+constexpr uint32_t kSndAPlayerLoopEndReached = kWindow + 0x964;
+constexpr uint32_t kSndAPlayerSoundEndReached = kWindow + 0x968;
+constexpr uint32_t kSndAPlayerSourceEndReached = kWindow + 0x96C;
+// ---- data of the players group ----
+constexpr uint32_t kRequestQueues = kData + 0x30000;      // 64 SndARequestQueue
+// The players group's texts (read-only, 0x40 apart), in the order of QueueReport (queue_records.h).
+constexpr uint32_t kQueueReports = kData + 0x39000;
 // ---- the sound-file readers and the block decoder (the readers group: functions from 0x8F1B8000,
 // data from 0x7DB80000) ----
 constexpr uint32_t kReadersWindow = kWindow + 0x8000;
@@ -414,6 +447,8 @@ constexpr uint32_t kSndAConvertBe16 = kReadersWindow + 0x60;         // (info): 
 constexpr uint32_t kSndAAiffDecode = kReadersWindow + 0x64;
 constexpr uint32_t kSndASunDecode = kReadersWindow + 0x68;
 constexpr uint32_t kSndAFindChunkedTag = kReadersWindow + 0x6C;      // (data, bytes, out offset u16) -> 0 or -1
+// ---- readers' entries: the names the player steps call them by ----
+constexpr uint32_t kSndAFindFormatTag = kSndAFindChunkedTag;  // the WAVE opening tag's first offset
 // Header readers: the parsers take (data, bytes, outputs...) and answer the first sample's address or 0;
 // the readers take (data, bytes, out data offset s16, out mark u8, out bits u8, out bytes per frame u8,
 // out channels u8, out rate, out frames, out unit frames[, out sample code s16]) and answer 0 or -1.

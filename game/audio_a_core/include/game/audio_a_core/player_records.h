@@ -31,7 +31,47 @@ constexpr uint32_t kNameBuffer = 172, kReadName = 176, kReadFlags = 180, kReadSt
 constexpr uint32_t kReadSectors = 188, kStopPosition = 192;
 constexpr uint32_t kBytes = 196;
 constexpr int16_t kAutomaticPosition = -128;
+// state
+constexpr int8_t kIdle = 0, kOpening = 1, kBuffering = 2, kPlaying = 3, kDraining = 4, kEnded = 5, kFailed = 6;
+// sourceKind
+constexpr uint8_t kNamedFile = 0, kMemory = 2;
+// The work area: per channel a ring of 16,384 bytes and its 192-byte overhang, then the main buffer
+// with its 36-byte overhang and the 256-byte name area.
+constexpr int32_t kChannelRingBytes = 16384, kChannelOverhangBytes = 192;
+constexpr int32_t kChannelAreaBytes = kChannelRingBytes + kChannelOverhangBytes;
+constexpr int32_t kMainOverhangBytes = 36, kNameBytes = 256;
+constexpr int32_t kFixedBytes = kMainOverhangBytes + kNameBytes;
+constexpr uint32_t kAlignment = 64;
+constexpr int32_t kMaxChannels = 2;
+// A memory reader over sound data reads at most this many bytes.
+constexpr int32_t kMemoryInputBytes = 0x40000000;
 }  // namespace player
+
+// The players' reports, one text each at addr::kPlayerReports + 0x40 x the value.
+enum class PlayerReport : uint32_t {
+  kCreateBadArguments,
+  kCreateTooManyChannels,
+  kCreatePoolFull,
+  kCreateAreaTooSmall,
+  kDestroyNull,
+  kPrepareNull,
+  kStartStreamNull,
+  kStartStreamNoReader,
+  kStopNull,
+  kStateNull,
+  kLoopNull,
+  kPositionNull,
+  kLengthNull,
+  kRateNull,
+  kChannelsNull,
+  kPrefetchNull,
+  kStepNull,
+  kTooManySoundChannels,
+  kLoopEndShort,
+  kPoolStopWithoutStart,
+  kCount,
+};
+constexpr uint32_t kPlayerReportStride = 0x40;
 
 // SndAPlayerOutput
 namespace player_output {

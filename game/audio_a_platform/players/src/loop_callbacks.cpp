@@ -1,0 +1,183 @@
+// The callbacks through which a player's stream reader and stream source report a loop point or
+// the end of a sound: the loop region repeats without a gap (the input is moved back to the loop
+// start and the decoder gets the state it had there), and a looping player goes on with the sound
+// that follows in its input.
+#include "players_internal.h"
+
+namespace game::audio_a_platform::players {
+
+namespace {
+
+using rex::Load32;
+using rex::Load8;
+using rex::Store16;
+using rex::Store32;
+namespace si = audio_a_core::sound_info;
+
+constexpr int32_t kSector = int32_t(audio_a_core::kStreamSectorBytes);
+constexpr int32_t kFree = 0, kData = 1;
+constexpr int32_t kWholeSide = 0x7FFFFFFF;
+
+struct Loop {
+  int32_t start_sample, start_byte, end_sample;
+};
+
+Loop LoopOf(PPCContext& ctx, uint8_t* base, uint32_t reader) {
+  return {CallS(ctx, base, core::kSndAReaderLoopStartSample, {reader}), CallS(ctx, base, core::kSndAReaderLoopStartByte, {reader}),
+          CallS(ctx, base, core::kSndAReaderLoopEndSample, {reader})};
+}
+
+// The reader counts the loop length from the loop start again.
+void Rearm(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t reader, const Loop& loop) {
+  const int32_t length = loop.end_sample - loop.start_sample;
+  Call(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
+  SetS32(base, player + pl::kLoopSamples, length);
+  Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(length)});
+  Call(ctx, base, core::kSndAReaderSetMarkBytes, {reader, Signed(loop.start_byte)});
+  Call(ctx, base, core::kSndAReaderSetPosition, {reader, Signed(loop.start_sample)});
+}
+
+// Drops up to `bytes` from the front of the input's data side; answers the bytes dropped.
+int32_t Drop(PPCContext& ctx, uint8_t* base, uint32_t input, int32_t bytes) {
+  rex::GuestStackFrame frame(ctx, base, region::kBytes);
+  const uint32_t rg = frame.Local(0);
+  DriverOp(ctx, base, input, driver::kTake, {uint32_t(kData), Signed(bytes), rg});
+  const int32_t taken = S32(base, rg + region::kLength);
+  DriverOp(ctx, base, input, driver::kCommit, {uint32_t(kFree), rg});
+  return taken;
+}
+
+void LoopStartReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  const uint32_t reader = Load32(base, player + pl::kReader);
+  const Loop loop = LoopOf(ctx, base, reader);
+  Call(ctx, base, core::kSndAReaderGetDecoderParams, {reader});
+  Rearm(ctx, base, player, reader, loop);
+  Call(ctx, base, core::kSndAReaderSetLimitCallback, {reader, addr::kSndAPlayerLoopEndReached, player});
+}
+
+void LoopEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  const uint32_t reader = Load32(base, player + pl::kReader), input = Load32(base, player + pl::kInput);
+  const uint8_t kind = Load8(base, player + pl::kSourceKind);
+  const Loop loop = LoopOf(ctx, base, reader);
+  if ((kind == 2 || kind == 3) && Load8(base, player + pl::kStopCheckOff) == 0) {
+    Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
+    return;
+  }
+  // The bytes of the loop end's last sector after the loop end are not part of the sound.
+  const int32_t after_end = S32(base, player + pl::kStepWords);
+  if (Drop(ctx, base, input, after_end) < after_end) {
+    Call(ctx, base, core::kSndAReportError,
+         {core::kPlayerReports + uint32_t(PlayerReport::kLoopEndShort) * audio_a_core::kPlayerReportStride});
+  }
+  Rearm(ctx, base, player, reader, loop);
+  if (kind == pl::kMemory) {
+    DriverOp(ctx, base, input, driver::kReset);
+    Drop(ctx, base, input, loop.start_byte);
+  }
+  Call(ctx, base, core::kSndAReaderSetDecoderParams, {reader});
+  SetS32(base, player + pl::kLoopRewinds, S32(base, player + pl::kLoopRewinds) + 1);
+}
+
+void SourceEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  const uint32_t source = Load32(base, player + pl::kSource), reader = Load32(base, player + pl::kReader);
+  if (source == 0 || reader == 0) return;
+  const int32_t start_byte = CallS(ctx, base, core::kSndAReaderLoopStartByte, {reader});
+  const uint8_t kind = Load8(base, player + pl::kSourceKind);
+  if (kind == 4) {
+    Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
+  } else if (Load8(base, player + pl::kStopCheckOff) != 0) {
+    // The source reads on from the loop start's sector; its end stays the loop end's.
+    Call(ctx, base, core::kSndASourceSetPositionLocked, {source, Signed(start_byte / kSector)});
+  } else {
+    if (S32(base, reader + sr::kConsumedBytes) >= S32(base, player + pl::kStopPosition)) {
+      Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
+    }
+    Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
+  }
+}
+
+
+uint32_t RegionPointer(const uint8_t* base, uint32_t rg) { return Load32(base, rg + region::kPointer); }
+int32_t RegionLength(const uint8_t* base, uint32_t rg) { return S32(base, rg + region::kLength); }
+
+// Looks for the next sound's header in the region from `from` on; answers its offset in the region.
+bool FindHeader(PPCContext& ctx, uint8_t* base, int16_t format, uint32_t rg, int32_t from, uint32_t out16, int32_t* at) {
+  const int32_t length = RegionLength(base, rg);
+  if (from > length) return false;
+  const uint32_t finder = format == si::kFormatWave ? addr::kSndAFindFormatTag : addr::kSndABlockFindMarker;
+  Store16(base, out16, 0);
+  if (CallS(ctx, base, finder, {RegionPointer(base, rg) + uint32_t(from), Signed(length - from), out16}) != 0) return false;
+  *at = from + rex::Load16(base, out16);
+  return true;
+}
+
+// Drops the region's first `at` bytes and gives the rest back to the data side.
+void DropFront(PPCContext& ctx, uint8_t* base, uint32_t input, uint32_t rg, int32_t at, uint32_t first, uint32_t rest) {
+  Call(ctx, base, core::kSndARingRegion, {rg, Signed(at), first, rest});
+  DriverOp(ctx, base, input, driver::kCommit, {uint32_t(kFree), first});
+  DriverOp(ctx, base, input, driver::kGiveBack, {uint32_t(kData), rest});
+}
+
+void SoundEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  if (Load8(base, player + pl::kLoop) == 0) return;
+  const uint32_t reader = Load32(base, player + pl::kReader), input = Load32(base, player + pl::kInput);
+  rex::GuestStackFrame frame(ctx, base, 4 * region::kBytes + 8);
+  const uint32_t a = frame.Local(0), b = frame.Local(region::kBytes);
+  const uint32_t first = frame.Local(2 * region::kBytes), rest = frame.Local(3 * region::kBytes);
+  const uint32_t out16 = frame.Local(4 * region::kBytes);
+  DriverOp(ctx, base, input, driver::kTake, {uint32_t(kData), uint32_t(kWholeSide), a});
+  DriverOp(ctx, base, input, driver::kTake, {uint32_t(kData), uint32_t(kWholeSide), b});
+  auto give_up = [&] {
+    DriverOp(ctx, base, input, driver::kGiveBack, {uint32_t(kData), b});
+    DriverOp(ctx, base, input, driver::kGiveBack, {uint32_t(kData), a});
+    Call(ctx, base, core::kSndASetPlayerLoop, {player, 0});
+  };
+  const int16_t format = int16_t(CallS(ctx, base, core::kSndAReaderFormatCode, {reader}));
+  int32_t skip = 0;
+  if (format == si::kFormatBlock) {
+    Store16(base, out16, 0);
+    if (CallS(ctx, base, addr::kSndABlockEndLength, {RegionPointer(base, a), Signed(RegionLength(base, a)), out16}) < 0) {
+      give_up();
+      return;
+    }
+    skip = rex::Load16(base, out16);
+  }
+  int32_t at = 0;
+  if (FindHeader(ctx, base, format, a, skip, out16, &at)) {
+    DriverOp(ctx, base, input, driver::kGiveBack, {uint32_t(kData), b});
+    DropFront(ctx, base, input, a, at, first, rest);
+  } else if (FindHeader(ctx, base, format, b, 0, out16, &at)) {
+    DriverOp(ctx, base, input, driver::kCommit, {uint32_t(kFree), a});
+    DropFront(ctx, base, input, b, at, first, rest);
+  } else {
+    give_up();
+    return;
+  }
+  SetS32(base, player + pl::kFollowOnSamples,
+         S32(base, player + pl::kFollowOnSamples) + S32(base, reader + sr::kDeliveredSamples));
+  Call(ctx, base, core::kSndAReaderStop, {reader});
+  Call(ctx, base, core::kSndAReaderReset, {reader});
+  Call(ctx, base, core::kSndAReaderService, {reader});
+  if (CallS(ctx, base, core::kSndAGetStateByte, {reader}) == sr::kData) {
+    Call(ctx, base, core::kSndAReaderSetStepSize, {reader, Signed(S32(base, player + pl::kSamplesPerTick))});
+    Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(CallS(ctx, base, core::kSndAReaderTotalSamples, {reader}))});
+    Call(ctx, base, core::kSndAReaderSetMarkBytes, {reader, 0});
+    Call(ctx, base, core::kSndAReaderSetMarkSamples, {reader, 0});
+  } else {
+    Call(ctx, base, core::kSndASetPlayerLoop, {player, 0});
+  }
+}
+
+void SndAPlayerLoopStartReached(PPCContext& ctx, uint8_t* base) { LoopStartReached(ctx, base, uint32_t(ctx.r3)); }
+void SndAPlayerLoopEndReached(PPCContext& ctx, uint8_t* base) { LoopEndReached(ctx, base, uint32_t(ctx.r3)); }
+void SndAPlayerSourceEndReached(PPCContext& ctx, uint8_t* base) { SourceEndReached(ctx, base, uint32_t(ctx.r3)); }
+void SndAPlayerSoundEndReached(PPCContext& ctx, uint8_t* base) { SoundEndReached(ctx, base, uint32_t(ctx.r3)); }
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndAPlayerLoopStartReached, SndAPlayerLoopStartReached)
+REX_GUEST_FUNCTION(addr::kSndAPlayerLoopEndReached, SndAPlayerLoopEndReached)
+REX_GUEST_FUNCTION(addr::kSndAPlayerSourceEndReached, SndAPlayerSourceEndReached)
+REX_GUEST_FUNCTION(addr::kSndAPlayerSoundEndReached, SndAPlayerSoundEndReached)
+
+}  // namespace game::audio_a_platform::players

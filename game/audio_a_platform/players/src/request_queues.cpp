@@ -1,0 +1,279 @@
+// Request queues: a ring of up to 16 file requests that the periodic service plays back to back
+// through one stream source, each started once the one before it has been read to its end. The
+// queue keeps each request's name pointer and checks the name's byte sum again when it starts it.
+#include "players_internal.h"
+#include "rex/guest_range.h"
+
+namespace game::audio_a_platform::players {
+
+namespace {
+
+using rex::Load32;
+using rex::Load8;
+using rex::Store32;
+using rex::Store8;
+namespace rq = request_queue;
+namespace req = request;
+namespace src = audio_a_core::source;
+
+constexpr int32_t kSector = int32_t(audio_a_core::kStreamSectorBytes);
+constexpr uint32_t kSlots = rq::kSlots;
+
+void ReportF(PPCContext& ctx, uint8_t* base, QueueReport r) {
+  Call(ctx, base, core::kSndAReportErrorF, {addr::kQueueReports + uint32_t(r) * kQueueReportStride});
+}
+
+uint32_t Slot(uint32_t queue, uint32_t index) { return queue + rq::kRequests + (index % kSlots) * req::kBytes; }
+uint32_t Head(const uint8_t* base, uint32_t queue) { return Slot(queue, Load32(base, queue + rq::kReadIndex)); }
+int32_t Queued(const uint8_t* base, uint32_t queue) { return S32(base, queue + rq::kQueued); }
+
+// The sum of the name's bytes up to its terminator, each as an unsigned 8-bit value. The scan stops
+// where readable memory ends.
+uint32_t NameSum(const uint8_t* base, uint32_t name) {
+  constexpr uint32_t kPage = 4096;
+  uint32_t sum = 0;
+  for (uint32_t a = name; a != 0; ++a) {
+    if ((a == name || a % kPage == 0) && !rex::GuestRangeAccessible(a, 1)) break;
+    const uint8_t c = Load8(base, a);
+    if (c == 0) break;
+    sum += c;
+  }
+  return sum;
+}
+
+uint32_t Alloc(PPCContext& ctx, uint8_t* base, uint32_t ring) {
+  if (ring == 0) {
+    ReportF(ctx, base, QueueReport::kAllocNullRing);
+    return 0;
+  }
+  uint32_t queue = 0;
+  for (uint32_t i = 0; i < rq::kCount && queue == 0; ++i) {
+    const uint32_t q = addr::kRequestQueues + i * rq::kBytes;
+    if (Load8(base, q + rq::kInUse) == 0) queue = q;
+  }
+  if (queue == 0) {
+    ReportF(ctx, base, QueueReport::kPoolFull);
+    return 0;
+  }
+  rex::FillGuest(base, queue, 0, rq::kBytes);
+  Store32(base, queue + rq::kRing, ring);
+  Store8(base, queue + rq::kState, rq::kStopped);
+  const int32_t bytes = Arg(DriverOp(ctx, base, ring, driver::kQuery, {1})) + Arg(DriverOp(ctx, base, ring, driver::kQuery, {0}));
+  SetS32(base, queue + rq::kRingBytes, bytes);
+  SetS32(base, queue + rq::kRefillBytes, int32_t((int64_t(bytes) * 8) / 10));
+  for (uint32_t i = 0; i < kSlots; ++i) SetS32(base, Slot(queue, i) + req::kStatus, req::kWaiting);
+  Store8(base, queue + rq::kInUse, 1);
+  return queue;
+}
+
+int32_t Push(PPCContext& ctx, uint8_t* base, uint32_t queue, uint32_t name, uint32_t flags, int32_t start, int32_t sectors) {
+  if (queue == 0) {
+    ReportF(ctx, base, QueueReport::kPushNullQueue);
+    return -1;
+  }
+  if (Queued(base, queue) > int32_t(kSlots) - 1) return -1;
+  if (name == 0) {
+    ReportF(ctx, base, QueueReport::kPushNullName);
+    return -1;
+  }
+  const uint32_t write = Load32(base, queue + rq::kWriteIndex) % kSlots;
+  const int32_t before = S32(base, Slot(queue, write + kSlots - 1) + req::kSequence);
+  const int32_t sequence = before == 0x7FFFFFFF ? 0 : before + 1;
+  const uint32_t slot = Slot(queue, write);
+  SetS32(base, slot + req::kSequence, sequence);
+  Store32(base, slot + req::kName, name);
+  Store32(base, slot + req::kNameSum, NameSum(base, name));
+  Store32(base, slot + req::kFlags, flags);
+  SetS32(base, slot + req::kStartSector, start);
+  SetS32(base, slot + req::kSectorCount, sectors);
+  SetS32(base, slot + req::kStatus, req::kWaiting);
+  SetS32(base, slot + req::kEndPosition, 0);
+  SetS32(base, queue + rq::kQueued, Queued(base, queue) + 1);
+  Store32(base, queue + rq::kWriteIndex, (write + 1) % kSlots);
+  if (Load8(base, queue + rq::kState) == rq::kDrained) Store8(base, queue + rq::kState, rq::kRunning);
+  return sequence;
+}
+
+void Reset(PPCContext& ctx, uint8_t* base, uint32_t queue) {
+  if (queue == 0) {
+    ReportF(ctx, base, QueueReport::kResetNullQueue);
+    return;
+  }
+  if (Load8(base, queue + rq::kState) != rq::kStopped) return;
+  for (uint32_t field : {rq::kWriteIndex, rq::kReadIndex, rq::kQueued}) Store32(base, queue + field, 0);
+}
+
+void StopQueue(PPCContext& ctx, uint8_t* base, uint32_t queue) {
+  if (queue == 0) {
+    ReportF(ctx, base, QueueReport::kStopNullQueue);
+    return;
+  }
+  if (const uint32_t source = Load32(base, queue + rq::kSource)) {
+    Call(ctx, base, core::kSndASourceStopWait, {source});
+    Store8(base, queue + rq::kSourceBusy, 0);
+  }
+  if (Load8(base, queue + rq::kState) != rq::kStopped) {
+    Store8(base, queue + rq::kState, rq::kStopped);
+    Store32(base, queue + rq::kHeadSectors, 0);
+    Reset(ctx, base, queue);
+  }
+}
+
+void StartEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
+  if (Queued(base, queue) <= 0) return;
+  const uint32_t source = Load32(base, queue + rq::kSource);
+  Call(ctx, base, core::kSndASourceStop, {source});
+  Call(ctx, base, core::kSndASourceClose, {source});
+  const uint32_t slot = Head(base, queue);
+  const uint32_t name = Load32(base, slot + req::kName);
+  if (NameSum(base, name) != Load32(base, slot + req::kNameSum)) {
+    ReportF(ctx, base, QueueReport::kNameChanged);
+    return;
+  }
+  const int32_t sectors = S32(base, slot + req::kSectorCount);
+  Call(ctx, base, core::kSndASourceSetFile,
+       {source, name, Load32(base, slot + req::kFlags), Signed(S32(base, slot + req::kStartSector)),
+        uint64_t(int64_t(sectors) * kSector)});
+  Call(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(sectors)});
+  SetS32(base, queue + rq::kHeadSectors, sectors);
+  SetS32(base, slot + req::kEndPosition, 0);
+  Store8(base, queue + rq::kSourceBusy, 0);
+  Call(ctx, base, core::kSndASourceSetFill,
+       {source, Signed(S32(base, queue + rq::kRefillBytes)), Signed(S32(base, queue + rq::kRingBytes))});
+  Call(ctx, base, core::kSndASourceSetPositionLocked, {source, 0});
+  Call(ctx, base, core::kSndASourceStart, {source});
+  Store8(base, queue + rq::kSourceBusy, 1);
+  SetS32(base, slot + req::kStatus, req::kReading);
+}
+
+void PollEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
+  const uint32_t source = Load32(base, queue + rq::kSource);
+  if (source == 0) {
+    ReportF(ctx, base, QueueReport::kNoSource);
+    return;
+  }
+  const uint32_t slot = Head(base, queue);
+  switch (CallS(ctx, base, core::kSndASourceGetStateLocked, {source})) {
+    case src::kRunning:
+      SetS32(base, slot + req::kEndPosition, CallS(ctx, base, core::kSndASourceGetPositionLocked, {source}));
+      break;
+    case src::kFinished:
+      SetS32(base, slot + req::kStatus, req::kDone);
+      SetS32(base, slot + req::kEndPosition, S32(base, queue + rq::kHeadSectors));
+      break;
+    case src::kFailed: Store8(base, queue + rq::kState, rq::kFailed); break;
+    default: break;
+  }
+}
+
+void FinishEntry(PPCContext& ctx, uint8_t* base, uint32_t queue) {
+  const bool repeat = Load8(base, queue + rq::kRepeat) == 1;
+  const uint32_t slot = Head(base, queue);
+  const uint32_t name = Load32(base, slot + req::kName), flags = Load32(base, slot + req::kFlags);
+  const int32_t start = S32(base, slot + req::kStartSector), sectors = S32(base, slot + req::kSectorCount);
+  Store32(base, queue + rq::kReadIndex, (Load32(base, queue + rq::kReadIndex) + 1) % kSlots);
+  SetS32(base, queue + rq::kQueued, Queued(base, queue) - 1);
+  if (Queued(base, queue) <= 0) Store8(base, queue + rq::kState, rq::kDrained);
+  if (repeat) Call(ctx, base, addr::kSndAQueuePushLocked, {queue, name, flags, Signed(start), Signed(sectors)});
+}
+
+void Serve(PPCContext& ctx, uint8_t* base, uint32_t queue) {
+  if (Load8(base, queue + rq::kHold) == 1 || Load8(base, queue + rq::kState) != rq::kRunning || Queued(base, queue) <= 0) {
+    return;
+  }
+  if (S32(base, Head(base, queue) + req::kStatus) == req::kReading) PollEntry(ctx, base, queue);
+  if (S32(base, Head(base, queue) + req::kStatus) == req::kDone) FinishEntry(ctx, base, queue);
+  if (S32(base, Head(base, queue) + req::kStatus) == req::kWaiting) StartEntry(ctx, base, queue);
+}
+
+// ---- the entry points ----
+
+void SndACreateQueue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t ring = uint32_t(ctx.r3);
+  GlobalHold hold(ctx, base);
+  const uint32_t queue = Alloc(ctx, base, ring);
+  ctx.r3 = queue;
+}
+void SndAQueueAlloc(PPCContext& ctx, uint8_t* base) { ctx.r3 = Alloc(ctx, base, uint32_t(ctx.r3)); }
+
+void SndAQueueSetSource(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3), source = uint32_t(ctx.r4);
+  GlobalHold hold(ctx, base);
+  Store32(base, queue + rq::kSource, source);
+}
+
+void SndAQueuePush(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Signed(Push(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), Arg(ctx.r6), Arg(ctx.r7)));
+}
+void SndAQueuePushLocked(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3), name = uint32_t(ctx.r4), flags = uint32_t(ctx.r5);
+  const int32_t start = Arg(ctx.r6), sectors = Arg(ctx.r7);
+  GlobalHold hold(ctx, base);
+  const int32_t sequence = Push(ctx, base, queue, name, flags, start, sectors);
+  ctx.r3 = Signed(sequence);
+}
+
+void SndAQueueReset(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3);
+  GlobalHold hold(ctx, base);
+  Reset(ctx, base, queue);
+}
+
+void SndAGetQueueState(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3);
+  GlobalHold hold(ctx, base);
+  int32_t state = -1;
+  if (queue == 0) {
+    ReportF(ctx, base, QueueReport::kStateNullQueue);
+  } else {
+    state = Load8(base, queue + rq::kState);
+  }
+  ctx.r3 = Signed(state);
+}
+
+void SndAStopQueue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3);
+  GlobalHold hold(ctx, base);
+  StopQueue(ctx, base, queue);
+}
+
+void SndAReleaseQueue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3);
+  if (queue == 0) return;
+  GlobalHold hold(ctx, base);
+  StopQueue(ctx, base, queue);
+  Store8(base, queue + rq::kInUse, 0);
+  rex::FillGuest(base, queue, 0, rq::kBytes);
+}
+
+void SndAServeQueues(PPCContext& ctx, uint8_t* base) {
+  GlobalHold hold(ctx, base);
+  for (uint32_t i = 0; i < rq::kCount; ++i) {
+    const uint32_t q = addr::kRequestQueues + i * rq::kBytes;
+    if (Load8(base, q + rq::kInUse) != 0) Serve(ctx, base, q);
+  }
+}
+
+void SndAServeQueue(PPCContext& ctx, uint8_t* base) { Serve(ctx, base, uint32_t(ctx.r3)); }
+void SndAQueueStartEntry(PPCContext& ctx, uint8_t* base) { StartEntry(ctx, base, uint32_t(ctx.r3)); }
+void SndAQueuePollEntry(PPCContext& ctx, uint8_t* base) { PollEntry(ctx, base, uint32_t(ctx.r3)); }
+void SndAQueueFinishEntry(PPCContext& ctx, uint8_t* base) { FinishEntry(ctx, base, uint32_t(ctx.r3)); }
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndACreateQueue, SndACreateQueue)
+REX_GUEST_FUNCTION(addr::kSndAQueueAlloc, SndAQueueAlloc)
+REX_GUEST_FUNCTION(addr::kSndAQueueSetSource, SndAQueueSetSource)
+REX_GUEST_FUNCTION(addr::kSndAQueuePush, SndAQueuePush)
+REX_GUEST_FUNCTION(addr::kSndAQueuePushLocked, SndAQueuePushLocked)
+REX_GUEST_FUNCTION(addr::kSndAQueueReset, SndAQueueReset)
+REX_GUEST_FUNCTION(addr::kSndAGetQueueState, SndAGetQueueState)
+REX_GUEST_FUNCTION(addr::kSndAStopQueue, SndAStopQueue)
+REX_GUEST_FUNCTION(addr::kSndAReleaseQueue, SndAReleaseQueue)
+REX_GUEST_FUNCTION(addr::kSndAServeQueues, SndAServeQueues)
+REX_GUEST_FUNCTION(addr::kSndAServeQueue, SndAServeQueue)
+REX_GUEST_FUNCTION(addr::kSndAQueueStartEntry, SndAQueueStartEntry)
+REX_GUEST_FUNCTION(addr::kSndAQueuePollEntry, SndAQueuePollEntry)
+REX_GUEST_FUNCTION(addr::kSndAQueueFinishEntry, SndAQueueFinishEntry)
+
+}  // namespace game::audio_a_platform::players
