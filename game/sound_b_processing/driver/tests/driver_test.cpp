@@ -154,6 +154,29 @@ TEST_F(DriverTest, AStartThatFailsStopsWhatItMadeAndLeavesNoDriver) {
   EXPECT_EQ(NoticeMessages().back(), addr::kMsgProcessDriverNoMemory);
 }
 
+TEST_F(DriverTest, StopEndsTheTickThreadThenTheProcessingThreadThenTheEvent) {
+  std::vector<uint32_t> order;
+  const uint32_t kThread = Alloc(64), kEvent = Alloc(8);
+  int creations = 0;
+  FakeAt(ba::kSndBEventCreate).Returns(kEvent);
+  FakeAt(ba::kSndBEventDestroy).Does([&](PPCContext& c, uint8_t*) { order.push_back(uint32_t(c.r3)); });
+  FakeAt(ba::kSndBThreadCreate).Does([&](PPCContext& c, uint8_t*) { c.r3 = kThread + ++creations; });
+  FakeAt(ba::kSndBThreadStop).Does([&](PPCContext& c, uint8_t*) { order.push_back(uint32_t(c.r3)); });
+  FakeAt(ba::kSndBThreadSetPriority);
+  FakeAt(ba::kSndBThreadSetAffinity);
+  auto& wake = FakeAt(ba::kSndBThreadWake);
+  Call(addr::kSndBProcessDriverCreate, {allocator(), owner_});
+  const uint32_t driver = uint32_t(Result());
+  ASSERT_NE(driver, 0u);
+  Call(addr::kSndBProcessDriverWake, {driver});
+  Call(addr::kSndBProcessDriverTickBody, {driver});
+  ASSERT_EQ(wake.count(), 2u);  // both wake the processing thread
+  for (const auto& [thread, unused] : wake.Args()) EXPECT_EQ(thread, kThread + 1);
+  Call(addr::kSndBProcessDriverDestroy, {driver});
+  EXPECT_EQ(order, (std::vector<uint32_t>{kThread + 2, kThread + 1, kEvent}));
+  ExpectNoLeaks();
+}
+
 // The driver on the real thread service: the tick thread's 16 ms sleep waits for the test's tick, and
 // the processing thread's first update blocks until the test lets it go on.
 class DriverThreadsTest : public DriverTest {
