@@ -1,11 +1,14 @@
 // The Layer II front object decoding 600 s of mono 44.1 kHz 128 kbit/s audio (a sox sweep encoded by
 // twolame), in audio seconds per CPU second, against mpg123 -t on the same file in the same run (its
-// children's CPU time minus that of a one-frame file, so start-up is not counted).
+// children's CPU time minus that of a one-frame file, so start-up is not counted). Before timing, the
+// decoder's PCM is checked against mpg123 -e f32 on the same file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +37,7 @@ constexpr uint32_t kLockFn = d::kTestHooks, kReturnFn = d::kTestHooks + 4, kDeli
 struct Streams {
   uint32_t input = 0, output = 0, data = 0, size = 0, pos = 0, out = 0;
   uint64_t delivered = 0;
+  std::vector<float>* pcm = nullptr;  // where delivered samples are kept, when set
 } s;
 
 void BenchLock(PPCContext& c, uint8_t* b) {
@@ -51,7 +55,11 @@ void BenchReturn(PPCContext& c, uint8_t* b) {
   if (uint32_t(c.r3) == s.input && size != 0) s.pos = start - s.data;
 }
 void BenchDeliver(PPCContext& c, uint8_t* b) {
-  if (uint32_t(c.r3) == s.output) s.delivered += rex::Load32(b, uint32_t(c.r5) + 4) / 4;
+  if (uint32_t(c.r3) != s.output) return;
+  const uint32_t start = rex::Load32(b, uint32_t(c.r5)), count = rex::Load32(b, uint32_t(c.r5) + 4) / 4;
+  s.delivered += count;
+  if (s.pcm != nullptr)
+    for (uint32_t i = 0; i < count; ++i) s.pcm->push_back(rex::LoadF32(b, start + 4 * i));
 }
 void BenchAvailable(PPCContext& c, uint8_t*) {
   const bool read = uint32_t(c.r4) == mpeg::adapter::kSideRead;
@@ -164,10 +172,29 @@ void Prepare() {
   std::ofstream(one, std::ios::binary).write(reinterpret_cast<const char*>(raw.data()), 417);
   G().SetUp(raw);
   G().frames = uint32_t(raw.size() / 417);
+  std::vector<float> pcm;
+  s.pcm = &pcm;
   const uint64_t samples = G().DecodeAll();
+  s.pcm = nullptr;
   std::printf("SndBMpegFront delivered %llu samples of %u s (%u frames)\n", (unsigned long long)samples, kSeconds,
               G().frames);
   if (samples + 2 * 1152 < uint64_t(kSeconds) * kRate) Fail("the decoder does not deliver the whole stream");
+  // Same output: mpg123's float PCM of the same file, which starts 480 samples (the filter bank's
+  // delay) before ours.
+  const std::string ref_path = In("reference.f32");
+  if (std::system(("mpg123 -q -e f32 -s " + mp2 + " > " + ref_path + " 2>/dev/null").c_str()) != 0) Fail("mpg123 failed");
+  const std::vector<uint8_t> ref_bytes = ReadFile(ref_path);
+  std::vector<float> ref(ref_bytes.size() / 4);
+  std::memcpy(ref.data(), ref_bytes.data(), ref.size() * 4);
+  if (ref.size() % 1152 != 0 || pcm.size() + 480 != ref.size()) Fail("the decoder's sample count differs from mpg123's");
+  double signal = 0, noise = 0, worst = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const double r = ref[i + 480], e = double(pcm[i]) - r;
+    signal += r * r, noise += e * e, worst = std::max(worst, std::abs(e));
+  }
+  const double snr = 10 * std::log10(signal / std::max(noise, 1e-300));
+  std::printf("PCM against mpg123: largest error %.3g, SNR %.1f dB\n", worst, snr);
+  if (worst > 1e-4 || snr < 90) Fail("the decoder's PCM differs from mpg123's");
 }
 
 void BM_SndBMpegFrontDecode(benchmark::State& state) {

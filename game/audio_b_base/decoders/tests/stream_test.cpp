@@ -1,7 +1,9 @@
 // Whole streams made by sox and encoded by twolame and ffmpeg: the core's allocations, scale-factor
 // indices and requantised samples against a Python frame reader, and the front object's output and
 // counts through a whole input and through a small ring fed in pieces.
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +70,7 @@ const std::vector<Source>& Sources() {
       {"noise32low", "pinknoise gain -8", 32000, "ffmpeg -nostdin -y -i IN -ac 1 -c:a mp2 -b:a 48k OUT"},
       {"sweep24", "sine 100-8000", 24000, "twolame -m m -b 64 IN OUT"},
       {"silence16", "sine 0 gain -200", 16000, "ffmpeg -nostdin -y -i IN -ac 1 -c:a mp2 -b:a 32k OUT"},
+      {"noise22", "pinknoise gain -6", 22050, "twolame -m m -b 48 IN OUT"},
   };
   return s;
 }
@@ -184,6 +187,67 @@ TEST_F(StreamTest, FrontDeliversTheSameSamplesThroughASmallRingAndStopsAtTheTota
       Play(bytes, 512, 37);
       EXPECT_EQ(pcm_, whole) << "a 512-byte ring fed 37 bytes at a time, total " << total;
     }
+  }
+}
+
+// A reference decoder's 32-bit float output of the raw frames (empty when the tool is missing or fails).
+std::vector<float> Reference(const std::string& command, const std::vector<uint8_t>& frames) {
+  const auto r = RunTool(command + " 2>/dev/null", std::string(frames.begin(), frames.end()));
+  if (!r.ok) return {};
+  std::vector<float> pcm(r.out.size() / 4);
+  std::memcpy(pcm.data(), r.out.data(), pcm.size() * 4);
+  return pcm;
+}
+
+// The lag in [0, 1152] at which `ref` best matches `got` (normalised cross-correlation).
+size_t BestLag(const std::vector<float>& got, const std::vector<float>& ref) {
+  size_t best = 0;
+  double best_score = -2;
+  for (size_t lag = 0; lag <= 1152; ++lag) {
+    double dot = 0, e1 = 0, e2 = 0;
+    for (size_t i = 0; i < got.size() && i + lag < ref.size(); ++i)
+      dot += double(got[i]) * ref[i + lag], e1 += double(got[i]) * got[i], e2 += double(ref[i + lag]) * ref[i + lag];
+    const double score = e1 > 0 && e2 > 0 ? dot / std::sqrt(e1 * e2) : -1;
+    if (score > best_score) best_score = score, best = lag;
+  }
+  return best;
+}
+
+TEST_F(StreamTest, PcmMatchesMpg123AndFfmpegAfterTheFilterBankDelay) {
+  const std::pair<const char*, std::string> references[] = {
+      {"mpg123", "mpg123 -q -e f32 -s -"},
+      {"ffmpeg", "ffmpeg -nostdin -loglevel error -f mp3 -c:a mp2float -i pipe:0 -f f32le -c:a pcm_f32le pipe:1"},
+  };
+  for (const Source& s : Sources()) {
+    SCOPED_TRACE(s.name);
+    const std::vector<uint8_t> frames = Encode(s, 1.0);
+    if (frames.empty()) GTEST_SKIP() << "sox, twolame or ffmpeg missing";
+    Play(Wrap(frames, s.rate, 1 << 30), 1 << 20, 0);
+    const std::vector<float> whole = pcm_;
+    for (const auto& [name, command] : references) {
+      SCOPED_TRACE(name);
+      const std::vector<float> ref = Reference(command, frames);
+      if (ref.empty()) GTEST_SKIP() << name << " missing";
+      ASSERT_EQ(ref.size() % 1152, 0u);
+      const size_t n = ref.size() / 1152;
+      ASSERT_EQ(whole.size(), n * 1152 - 480);
+      double signal = 0, noise = 0, worst = 0;
+      for (size_t i = 0; i < whole.size(); ++i) {
+        const double e = double(whole[i]) - ref[i + 480];
+        signal += double(ref[i + 480]) * ref[i + 480], noise += e * e, worst = std::max(worst, std::abs(e));
+      }
+      EXPECT_LE(worst, 1e-4);
+      // The ratio only where the signal stands well above single-precision rounding (RMS over -60 dB
+      // of full scale); the near-silent stream is held by the error bound alone.
+      if (signal / double(whole.size()) > 1e-6) {
+        EXPECT_EQ(BestLag(whole, ref), 480u);
+        EXPECT_GE(10 * std::log10(signal / std::max(noise, 1e-300)), 90.0);
+      }
+    }
+    // A total short of the frames cuts the same output.
+    const uint32_t total = uint32_t(whole.size()) - 1000;
+    Play(Wrap(frames, s.rate, total), 1 << 20, 0);
+    EXPECT_EQ(pcm_, std::vector<float>(whole.begin(), whole.begin() + total));
   }
 }
 

@@ -1,5 +1,6 @@
 // Matrixing and the window step against numpy, grouped codes against Python's divmod, the synthesis
 // state and the shared tables' references.
+#include <cmath>
 #include <random>
 #include <sstream>
 
@@ -162,6 +163,22 @@ print(' '.join(map(str, out)) + ' ')
 )", model_in);
   ASSERT_TRUE(want.ok);
   EXPECT_EQ(got + "\n", want.out);
+}
+
+TEST_F(SynthesisTest, BuiltWindowIsSymmetricAboutItsCentreAndOnTheSixteenBitGrid) {
+  // Odd about tap 256 except at the multiples of 64, where it is even; every tap a multiple of 2^-16
+  // as far as 9 decimals and single precision show; the centre tap the largest. The symmetry also
+  // holds the taps that meet only V's zero element, which no decoded output can check.
+  const uint32_t window = rex::Load32(base(), d::kWindowTablePtr);
+  std::vector<double> w(512);
+  for (uint32_t i = 0; i < 512; ++i) w[i] = rex::LoadF32(base(), window + 4 * i);
+  EXPECT_EQ(w[0], 0.0);
+  EXPECT_NEAR(w[256], 1.144989014, 1e-7);
+  for (uint32_t i = 1; i < 512; ++i) {
+    EXPECT_EQ(w[i], i % 64 == 0 ? w[512 - i] : -w[512 - i]) << i;
+    EXPECT_NEAR(w[i] * 65536.0, std::round(w[i] * 65536.0), 1e-4) << i;
+    EXPECT_LE(std::abs(w[i]), w[256]) << i;
+  }
 }
 
 TEST_F(SynthesisTest, SharedTablesAreCountedAndBuiltOnce) {

@@ -1,13 +1,14 @@
 #pragma once
 // The Layer II decoder's constant tables as the program lays them into its data: rates, joint-stereo
-// bounds, scale factors, the five allocation tables with their requantisation constants folded in, and
-// the matrixing table from its cosine formula.
+// bounds, scale factors, the five allocation tables with their requantisation constants folded in, the
+// matrixing table from its cosine formula and the synthesis window.
 
 #include <cmath>
 #include <cstdint>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/mpeg_layouts.h"
+#include "game/audio_b_base/mpeg_window.h"
 #include "rex/guest_access.h"
 
 namespace game::audio_b_base::mpeg {
@@ -104,6 +105,8 @@ inline void LayMpegTables(uint8_t* base) {
     for (uint32_t k = 0; k < synth::kMatrixColumns; ++k)
       rex::StoreF32(base, d::kMatrixStorage + 4 * (i * 32 + k),
                     float(std::cos(double(16 + i) * double(2 * k + 1) * M_PI / 64.0)));
+  for (uint32_t i = 0; i < synth::kWindowValues; ++i)
+    rex::StoreF32(base, d::kWindowStorage + 4 * i, float(kSynthesisWindow[i]));
   rex::Store32(base, d::kClassTablePair, d::kClassTables);
   rex::Store32(base, d::kClassTablePair + 4, qclass::kTables);
   rex::Store32(base, d::kScaleFactorTablePair, d::kScaleFactorTable);
