@@ -4,18 +4,30 @@
 // the player writes into its channel rings taken out and compared with the encoder's own numpy
 // decode: loop regions repeat sample-exactly and without a gap, and a looping player goes on with
 // the sound that follows an end block or a WAVE file.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "game/audio_a_platform/addresses.h"
 #include "game/support/oracle.h"
+#include "guest/files.h"
+#include "game/audio_a_platform/thread_records.h"
+#include "guest/imports.h"
+#include "guest/threads.h"
+#include "rex/atomic_word.h"
 #include "library_test.h"
 #include "rex/testing/oracle.h"
 
 namespace game::audio_a_core::testing {
 namespace {
+
+namespace pt = audio_a_platform::plat_thread;
 
 constexpr int32_t kRate = 48000;
 constexpr uint16_t kCutoff = 3000;
@@ -112,6 +124,54 @@ class BlockLoopTest : public LibraryTest {
 
   void Tick() { Run(addr::kSndAServiceStep); }
 
+  // Starts the library on a game data folder of its own with the file layer (whose workers read the
+  // files on their threads), and a player on the named file written there.
+  uint32_t StartNamed(const std::vector<uint8_t>& bytes) {
+    folder_ = std::filesystem::temp_directory_path() / ("corvane_block_loop_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "loop.blk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    guest::files::SetGameDataRoot(folder_);
+    // A sleep gives the other threads a turn; a file worker's start waits until the worker runs.
+    FakeAt(guest::kSleepMs).Does([](PPCContext&, uint8_t* b) {
+      for (int i = 0; i < 10'000'000 && !WorkersStarted(b); ++i) std::this_thread::yield();
+      std::this_thread::yield();
+    });
+    Run(addr::kSndAFileModuleInit, {0});
+    got_[0].clear(), got_[1].clear();
+    channels_ = 2;
+    player_ = NewPlayer(2);
+    Run(addr::kSndAPlayerPrepareNamed, {player_, Text("game:\\loop.blk")});
+    return player_;
+  }
+
+  // Every file worker that exists has begun, and every one told to stop has ended.
+  static bool WorkersStarted(uint8_t* b) {
+    for (const uint32_t area : {platform::kTitleWorkerArea, platform::kStorageWorkerArea}) {
+      const uint32_t record = (area + 3) & ~3u;
+      const uint32_t thread = rex::AtomicWord32(b, record + pt::kThread).Load();
+      if (thread == 0) continue;
+      if (rex::AtomicWord32(b, record + pt::kStarted).Load() == 0) return false;
+      uint32_t code = 0;
+      if (rex::AtomicWord32(b, record + pt::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
+          code == guest::kStillActive) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void TearDown() override {
+    if (!folder_.empty()) {
+      if (player_ != 0) Run(addr::kSndADestroyPlayer, {player_});
+      Run(addr::kSndAFinish);
+      Run(addr::kSndAFileModuleFinish);
+      std::error_code ec;
+      std::filesystem::remove_all(folder_, ec);
+    }
+    LibraryTest::TearDown();
+  }
+
   // Runs the service until the player has played its input out and ended.
   void PlayOut() {
     for (int tick = 0; tick < 400 && State(player_) != pl::kEnded; ++tick) Tick();
@@ -119,6 +179,7 @@ class BlockLoopTest : public LibraryTest {
 
   int8_t State(uint32_t player) { return int8_t(U8(player + pl::kState)); }
 
+  std::filesystem::path folder_;
   uint32_t player_ = 0, reg_ = 0;
   int32_t channels_ = 2;
   std::vector<int16_t> got_[2];
@@ -161,6 +222,35 @@ TEST_F(BlockLoopTest, LoopRegionsRepeatSampleExactlyWithoutAGap) {
     Run(addr::kSndAStopPlayback, {player});
     Run(addr::kSndADestroyPlayer, {player});
   }
+}
+
+// A looping file read from the game data folder sector by sector: at the loop end the source goes
+// back to the loop start's sector and the bytes of the loop end's last sector after the loop end are
+// dropped; the loop start lies on a sector boundary.
+TEST_F(BlockLoopTest, ANamedFileLoopsThroughItsSectorsSampleExactly) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  // 76 header bytes and 453 block pairs of 36 bytes put the loop start at byte 16,384 (sector 8);
+  // the loop end at pair 3,500 (byte 126,076) lies inside sector 61, past the player's first read of
+  // 53 sectors.
+  const FileSpec spec{2, 3600, 453, 3500, 5};
+  const std::vector<BlockFile> files = Encode({spec});
+  const uint32_t player = StartNamed(files[0].bytes);
+  const size_t start = 32 * 453, end = 32 * 3500, want = end + 2 * (end - start) + 7;
+  for (int pass = 0; pass < 200'000 && got_[0].size() < want && State(player) < pl::kDraining; ++pass) {
+    Run(addr::kSndAServe);
+    std::this_thread::yield();
+  }
+  ASSERT_GE(got_[0].size(), want);
+  EXPECT_EQ(State(player), pl::kPlaying);
+  EXPECT_EQ(S32(player + pl::kEndSector), 62);
+  EXPECT_EQ(S32(player + pl::kStepWords), 62 * 2048 - 126076);
+  EXPECT_GE(S32(player + pl::kLoopRewinds), 2);
+  for (int32_t c = 0; c < 2; ++c) {
+    const std::vector<int16_t> expected = Looped(files[0].channel[c], start, end, got_[c].size());
+    const auto at = std::mismatch(got_[c].begin(), got_[c].end(), expected.begin());
+    EXPECT_EQ(at.first, got_[c].end()) << "channel " << c << " differs at sample " << (at.first - got_[c].begin());
+  }
+  EXPECT_TRUE(TakeSink().empty());
 }
 
 // Two sounds back to back, each closed by its end block: a looping player plays both without a gap,
