@@ -70,8 +70,8 @@ class BlockLoopTest : public LibraryTest {
     const auto [c1, c2] = Coefficients();
     std::ostringstream lines;
     for (const FileSpec& f : specs) {
-      lines << f.channels << ' ' << kRate << ' ' << kCutoff << ' ' << c1 << ' ' << c2 << ' ' << f.seed << ' ' << f.blocks
-            << ' ' << f.loop_start << ' ' << f.loop_end << " 100 5 6\n";
+      lines << f.channels << ' ' << kRate << ' ' << kCutoff << ' ' << c1 << ' ' << c2 << ' ' << f.seed << ' '
+            << f.blocks << ' ' << f.loop_start << ' ' << f.loop_end << " 100 5 6\n";
     }
     const auto r = support::testing::RunTool(rex::testing::OracleCommand("block_adpcm.py") + " file", lines.str());
     EXPECT_TRUE(r.ok);
@@ -275,7 +275,8 @@ TEST_F(BlockLoopTest, ALoopingPlayerGoesOnWithTheSoundAfterAnEndBlock) {
       std::vector<int16_t> expected = files[0].channel[c];
       if (loop_flag) expected.insert(expected.end(), files[1].channel[c].begin(), files[1].channel[c].end());
       EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got_[c].begin())) << "channel " << c;
-      EXPECT_TRUE(std::all_of(got_[c].begin() + std::ptrdiff_t(first + second), got_[c].end(), [](int16_t s) { return s == 0; }));
+      EXPECT_TRUE(std::all_of(got_[c].begin() + std::ptrdiff_t(first + second), got_[c].end(),
+                              [](int16_t s) { return s == 0; }));
     }
     EXPECT_TRUE(TakeSink().empty());
     Run(addr::kSndADestroyPlayer, {player});
@@ -291,7 +292,8 @@ TEST_F(BlockLoopTest, ALoopingPlayerGoesOnWithTheWaveFileAfterAWaveFile) {
       "out = []\n"
       "for i, (secs, f) in enumerate([(0.07, 440), (0.05, 1234)]):\n"
       "    p = os.path.join(d, '%d.wav' % i)\n"
-      "    subprocess.run(['sox', '-n', '-r', '48000', '-c', '2', '-b', '16', '-e', 'signed-integer', p, 'synth', str(secs),\n"
+      "    subprocess.run(['sox', '-n', '-r', '48000', '-c', '2', '-b', '16', '-e', 'signed-integer', p,\n"
+      "                    'synth', str(secs),\n"
       "                    'sine', str(f), 'sine', str(2 * f), 'gain', '-4'], check=True)\n"
       "    raw = open(p, 'rb').read()\n"
       "    w = wave.open(p)\n"
