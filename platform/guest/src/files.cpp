@@ -542,7 +542,8 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
     ::close(fd);
     return Fail(kErrorAccessDenied, kInvalidHandleValue);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the status flags F_SETFL sets, the open asked for O_NONBLOCK only: clearing them all clears it.
+  ::fcntl(fd, F_SETFL, 0);
 
   FileService& s = Service();
   std::unique_lock lock(s.mutex);
