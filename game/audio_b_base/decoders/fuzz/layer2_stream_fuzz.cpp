@@ -90,17 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) {
     return uint32_t(harness.Call(ctx, address, args));
   };
-  static uint32_t table = 0;
-  auto& guarded = harness.guarded();
-  if (table == 0) {
-    table = guarded.Allocate(40);
-    for (uint32_t i = 0; i < 10; ++i) rex::Store32(base, table + 4 * i, kNothingFn);
-    rex::Store32(base, table + 4 * mpeg::adapter::kLock, kLockFn);
-    rex::Store32(base, table + 4 * mpeg::adapter::kReturn, kReturnFn);
-    rex::Store32(base, table + 4 * mpeg::adapter::kDeliver, kDeliverFn);
-    rex::Store32(base, table + 4 * mpeg::adapter::kAvailable, kAvailableFn);
+  static bool acquired = false;
+  if (!acquired) {
     call(d::kSndBMpegTablesAcquire, {});
+    acquired = true;
   }
+  // The adapters' operation table lives in guarded memory, which every input gives back at its end
+  // (EndInput), so each input lays its own.
+  auto& guarded = harness.guarded();
+  const uint32_t table = guarded.Allocate(40);
+  for (uint32_t i = 0; i < 10; ++i) rex::Store32(base, table + 4 * i, kNothingFn);
+  rex::Store32(base, table + 4 * mpeg::adapter::kLock, kLockFn);
+  rex::Store32(base, table + 4 * mpeg::adapter::kReturn, kReturnFn);
+  rex::Store32(base, table + 4 * mpeg::adapter::kDeliver, kDeliverFn);
+  rex::Store32(base, table + 4 * mpeg::adapter::kAvailable, kAvailableFn);
   FuzzedDataProvider input(data, size);
   const uint32_t piece = input.ConsumeIntegralInRange<uint32_t>(1, 700);
   s = Streams{};
