@@ -96,7 +96,7 @@ TEST_F(BlockDecodeTest, MatchesTheReferenceDecoderBitForBit) {
     }
   }
   const auto r = support::testing::RunTool(
-      std::string("/usr/bin/python3 ") + READERS_ORACLES_DIR + "/block_adpcm.py", requests.str());
+      rex::testing::OracleCommand("block_adpcm.py"), requests.str());
   ASSERT_TRUE(r.ok);
   std::istringstream lines(r.out);
   for (Job& j : jobs) {

@@ -1,4 +1,4 @@
-# An independent block ADPCM encoder and decoder for the readers' tests, written from the format's
+# An independent block ADPCM encoder and decoder for the audio tests, written from the format's
 # description: 18-byte blocks (a big-endian header word with the scrambled scale, then 16 code bytes,
 # high nibble first), a two-tap predictor over the channel's last two samples, one channel or
 # alternating left/right blocks kept apart or mixed 7(l + r)/10 into both outputs.
@@ -8,6 +8,13 @@
 # mode: mono, stereo or mixed; source: tone, random or end (random blocks, one end-marked header
 # somewhere). Writes one line per case:
 #   result state l_h1 l_h2 r_h1 r_h2 input-hex left-hex right-hex
+#
+# With the argument "file" it writes whole block-format sound files instead, one per line:
+#   channels rate cutoff c1 c2 seed blocks-per-channel loop-start-block loop-end-block level pos0 pos1
+# (a loop-end block of -1 for a sound without a loop block): a version 3 header (scale words
+# unscrambled, history 0) with its loop block and info chunk, the tone's blocks, and a 16-byte end
+# block. Writes one line per file: header-bytes file-hex left-hex right-hex (every block decoded).
+import struct
 import sys
 
 import numpy as np
@@ -168,6 +175,45 @@ def run(line):
     print(result, scr.state, *hist, data.hex() or "-", hexs(left), hexs(right))
 
 
+def sound_file(line):
+    f = list(map(int, line.split()))
+    channels, rate, cutoff, c1, c2, seed, per_channel, loop_start, loop_end, level, pos0, pos1 = f
+    rng = np.random.default_rng(seed)
+    looped = loop_end >= 0
+    header_bytes = 76 if looped else 56
+    samples = 32 * per_channel
+    header = struct.pack(">HHBBBBIIHBB", 0x8000, header_bytes - 4, 3, 18, 4, channels, rate, samples, cutoff, 3, 0)
+    if looped:
+        block_bytes = 18 * channels
+        header += struct.pack(">hHHHIIII", 0, 1, 0, 0, 32 * loop_start, header_bytes + block_bytes * loop_start,
+                              32 * loop_end, header_bytes + block_bytes * loop_end)
+    else:
+        header += struct.pack(">hH", 0, 0)
+    header += b"AINF" + struct.pack(">I", 24) + bytes(range(16)) + struct.pack(">HHHH", level, 0, pos0, pos1)
+    assert len(header) == header_bytes
+    enc = [Channel(0, 0), Channel(0, 0)]
+    scr = Scrambler(0, 0, 0)
+    signals = [tone(samples, 0.003 + 0.011 * c + 0.001 * seed, 15000 - 6000 * c, c) for c in range(channels)]
+    data = b""
+    for i in range(per_channel):
+        for c in range(channels):
+            data += encode_block(signals[c][32 * i:32 * i + 32], enc[c], c1, c2, scr, rng)
+    end = struct.pack(">HH", 0x8001, 12) + bytes(12)
+    # The decoding of every block, channel by channel.
+    dec = [Channel(0, 0), Channel(0, 0)]
+    scr = Scrambler(0, 0, 0)
+    out = [[], []]
+    for k in range(per_channel * channels):
+        block = data[18 * k:18 * k + 18]
+        scale = scr.scale(block[0] << 8 | block[1])
+        for code in block[2:]:
+            out[k % channels].extend(decode_byte(code, scale, dec[k % channels], c1, c2))
+
+    def hexs(values):
+        return np.array(values, dtype=">i2").tobytes().hex() or "-"
+    print(header_bytes, (header + data + end).hex(), hexs(out[0]), hexs(out[1]))
+
+
 for line in sys.stdin:
     if line.strip():
-        run(line)
+        sound_file(line) if sys.argv[1:] == ["file"] else run(line)
