@@ -30,6 +30,7 @@
 #include "game/shell/shell_layout.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/testing/registry_fixture.h"
+#include "guest/containers.h"
 
 namespace game::screens::testing {
 
@@ -54,6 +55,11 @@ class MenusTest : public top_level::testing::RegistryTest {
 
   void SetUp() override {
     RegistryTest::SetUp();
+    answers_.clear();
+    calls_.clear();
+    busy_.clear();
+    layers_alive_.clear();
+    shown_.clear();
     namespace sh = shell::addr;
     namespace in = input::addr;
     namespace sv = services::addr;
