@@ -214,6 +214,7 @@ class MenusTest : public top_level::testing::RegistryTest {
     FakeAt(in::kInputPlayerPressedA).Does([this](PPCContext& c, uint8_t*) {
       calls_.push_back("InputPlayerPressedA");
       c.r3 = uint32_t(pad_.a ? 0 : -1);
+      if (pad_a_once_ && pad_.a) pad_.a = false;
     });
     FakeAt(in::kInputPlayerPressedB).Does([this](PPCContext& c, uint8_t*) {
       calls_.push_back("InputPlayerPressedB");
@@ -319,6 +320,7 @@ class MenusTest : public top_level::testing::RegistryTest {
   std::vector<std::string> calls_;
   std::set<uint32_t> busy_, layers_alive_, shown_;
   Pad pad_;
+  bool pad_a_once_ = false;  // A is read by one menu only in its frame
   uint32_t texts_ = 0, options_ = 0, progress_ = 0, words_ = 0, overlay_ = 0;
 };
 

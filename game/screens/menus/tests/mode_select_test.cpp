@@ -52,6 +52,7 @@ TEST_F(ModeSelectTest, ASubMenuHidesTheListUntilItLeaves) {
   Open(kModeSelect);
   Frame();
   Frame({.vertical = 1});
+  pad_a_once_ = true;
   calls_.clear();
   Frame({.a = true});  // row 1: the mode-four menu
   EXPECT_EQ(rex::Load32(base(), kModeSelect + ms::kRunningChild), kModeFour);
@@ -59,8 +60,8 @@ TEST_F(ModeSelectTest, ASubMenuHidesTheListUntilItLeaves) {
   EXPECT_EQ(shown_.count(kList), 0u);
   Frame({.vertical = 1});  // the sub-menu has the pad; this menu reads nothing
   EXPECT_EQ(S32(kModeSelect + um::kCursorA), 1);
+  EXPECT_THAT(Only({"UiTransitionShow(modeselect"}), ElementsAre());
   Frame({.b = true});  // B in the mode-four menu
-  calls_.clear();
   for (int i = 0; i < 5; ++i) Frame();  // it fades, ends and leaves the registry
   EXPECT_THAT(Only({"UiTransitionShow(modeselect"}), ElementsAre("UiTransitionShow(modeselect.list,14)"));
   EXPECT_EQ(rex::Load32(base(), kModeSelect + ms::kRunningChild), 0u);
