@@ -320,7 +320,7 @@ class MenusTest : public top_level::testing::RegistryTest {
   std::vector<std::string> calls_;
   std::set<uint32_t> busy_, layers_alive_, shown_;
   Pad pad_;
-  bool pad_a_once_ = false;  // A is read by one menu only in its frame
+  bool pad_a_once_ = true;  // A is read by one menu only in its frame
   uint32_t texts_ = 0, options_ = 0, progress_ = 0, words_ = 0, overlay_ = 0;
 };
 
