@@ -264,5 +264,7 @@ constexpr uint32_t kDisplayObjectAEnd = kWindow + 0x2100;
 constexpr uint32_t kDisplayObjectAIsAlive = kWindow + 0x2104;  // -> 1 while registered
 constexpr uint32_t kDisplayObjectBEnd = kWindow + 0x2108;
 constexpr uint32_t kDisplayObjectBIsAlive = kWindow + 0x210C;  // -> 1 while registered
+// (value, flag): the overlay's value word, then a post of kind 5 (flag set) or kind 9.
+constexpr uint32_t kOverlayPostValue = kWindow + 0x2200;
 
 }  // namespace game::top_level::addr
