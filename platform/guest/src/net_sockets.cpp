@@ -258,8 +258,7 @@ void NetDllSetSockOpt(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = ::setsockopt(sock->fd, SOL_SOCKET, host_option, &v, sizeof v) == 0 ? 0 : FailErrno();
 }
 
-// ioctlsocket(socket, command, value): 0x8004667E sets non-blocking mode, 0x4004667F reads the
-// bytes waiting.
+// ioctlsocket(socket, command, value): the non-blocking mode, or the bytes waiting.
 void NetDllIoctlSocket(PPCContext& ctx, uint8_t* base) {
   std::lock_guard lock(registry_mutex);
   Socket* sock = Find(Current(), uint32_t(ctx.r3));
@@ -272,11 +271,11 @@ void NetDllIoctlSocket(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Fail(kEFault);
     return;
   }
-  if (command == 0x8004667Eu) {
+  if (command == kNetIoctlNonBlocking) {
     const int flags = fcntl(sock->fd, F_GETFL);
     const int wanted = rex::Load32(base, value) != 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
     ctx.r3 = flags >= 0 && fcntl(sock->fd, F_SETFL, wanted) == 0 ? 0 : FailErrno();
-  } else if (command == 0x4004667Fu) {
+  } else if (command == kNetIoctlBytesWaiting) {
     int waiting = 0;
     if (::ioctl(sock->fd, FIONREAD, &waiting) != 0) {
       ctx.r3 = FailErrno();
@@ -424,7 +423,7 @@ void NetXNetGetTitleXnAddr(PPCContext& ctx, uint8_t* base) {
 // (address block, session id, word out) -> 0: the word of the context whose title address it is.
 void NetXNetXnAddrToInAddr(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3), out = uint32_t(ctx.r5);
-  ctx.r3 = 0x80004005u;
+  ctx.r3 = kNetGenericFailure;
   if (rex::GuestRangePointer(base, block, 36) == nullptr || rex::GuestRangeWritablePointer(base, out, 4) == nullptr) return;
   const uint32_t word = rex::Load32(base, block);
   const uint64_t id = uint64_t(rex::Load32(base, block + 12)) << 32 | rex::Load32(base, block + 16);

@@ -24,7 +24,7 @@ namespace lt = lan_transport;
 namespace se = session_entry;
 namespace dg = lan_datagram;
 
-constexpr uint32_t kFail = 0x80004005u;
+constexpr uint32_t kFail = guest::kNetGenericFailure;
 constexpr int32_t kWouldBlock = 10035;
 constexpr int32_t kMessageTooLong = 10040;  // a datagram longer than the receive buffer
 constexpr uint32_t kResendAfterMs = 1000;  // a search goes out when more than this has passed
@@ -38,7 +38,7 @@ uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer
 }
 
 // A socket error as a result word: positive codes in the Win32 facility, others as they are.
-uint32_t Converted(uint32_t e) { return int32_t(e) > 0 ? 0x80070000u | (e & 0xFFFFu) : e; }
+uint32_t Converted(uint32_t e) { return int32_t(e) > 0 ? guest::kNetErrorFacility | (e & 0xFFFFu) : e; }
 uint32_t LastError(PPCContext& ctx, uint8_t* base) { return Converted(Call(ctx, base, guest::kNetDllWsaGetLastError, {})); }
 uint32_t Now(PPCContext& ctx, uint8_t* base) { return Call(ctx, base, guest::kReadTickCount, {}); }
 
@@ -64,7 +64,7 @@ uint32_t OpenSocket(PPCContext& ctx, uint8_t* base, uint32_t t) {
     rex::Store32(base, scratch + 20, 1);
     setup_failed = Call(ctx, base, guest::kNetDllBind, {sock, scratch, 16}) == 0xFFFFFFFFu ||
                    Call(ctx, base, guest::kNetDllSetSockOpt, {sock, 0xFFFF, 0x20, scratch + 16, 1}) == 0xFFFFFFFFu ||
-                   Call(ctx, base, guest::kNetDllIoctlSocket, {sock, 0x8004667Eu, scratch + 20}) == 0xFFFFFFFFu;
+                   Call(ctx, base, guest::kNetDllIoctlSocket, {sock, guest::kNetIoctlNonBlocking, scratch + 20}) == 0xFFFFFFFFu;
   }
   const uint32_t b = t + lt::kBroadcast;
   rex::FillGuest(base, b, 0, 16);
@@ -161,7 +161,8 @@ void NoteDropped(uint32_t word, uint16_t port, const char* kind, uint32_t length
   std::lock_guard lock(mutex);
   const uint32_t n = ++counts[{uint64_t(word) << 16 | port, kind}];
   if ((n & (n - 1)) == 0)
-    rex::LogWarn("online", "discovery: dropped {} from {:08X}:{} ({} bytes; {} so far)", kind, word, port, length, n);
+    rex::LogWarn("online", "discovery: dropped {} from {:08X}:{} ({}{} bytes; {} so far)", kind, word, port,
+                 length > dg::kAnswerSize ? "over " : "", std::min(length, dg::kAnswerSize), n);
 }
 
 // One received datagram of `length` bytes at `d` (length already bounded by the receive buffer),
@@ -244,7 +245,7 @@ void TransportPump(PPCContext& ctx, uint8_t* base) {
     if (n == 0xFFFFFFFFu) {
       const uint32_t e = Call(ctx, base, guest::kNetDllWsaGetLastError, {});
       if (int32_t(e) == kMessageTooLong)
-        NoteDropped(rex::Load32(base, from + 4), rex::Load16(base, from + 2), "datagram too long", n);
+        NoteDropped(rex::Load32(base, from + 4), rex::Load16(base, from + 2), "datagram too long", dg::kAnswerSize + 1);
       else if (int32_t(e) != kWouldBlock)
         result = Converted(e);
     } else if (const uint32_t r = HandleDatagram(ctx, base, t, d, std::min(n, dg::kAnswerSize), rex::Load32(base, from + 4),

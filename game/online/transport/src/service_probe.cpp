@@ -14,7 +14,7 @@ namespace {
 
 namespace se = session_entry;
 
-constexpr uint32_t kFail = 0x80004005u;
+constexpr uint32_t kFail = guest::kNetGenericFailure;
 // A probe result record: entry count, pending count, then 24-byte entries (flags byte at +0, the two
 // figures at +12 and +14).
 constexpr uint32_t kResultEntries = 8, kResultEntrySize = 24, kEntryFigure1 = 12, kEntryFigure2 = 14;
