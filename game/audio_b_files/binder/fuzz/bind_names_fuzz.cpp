@@ -70,7 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t image = guarded.Allocate(lk::kEntrySize), out = guarded.Allocate(lk::kEntrySize);
   rex::FillGuest(base, image, 0x11, lk::kEntrySize);
   FUZZ_CHECK(call(addr::kSndBNameMatch, {image, na, nb, out}) <= 1);
-  FUZZ_CHECK(call(addr::kSndBNameMatch, {image, na, na, out}) == 1);
+  // A stored name is kept in backslash form, while a query '/' stands for '\\' outside a two-byte
+  // character: a name matches itself exactly when every '/' in it is a two-byte character's second
+  // byte, and any name matches its own path copy (its backslash form).
+  const std::string a_text = a.substr(0, a.find('\0'));
+  bool loose_slash = false;
+  for (size_t i = 0; i < a_text.size(); ++i) {
+    if (uint8_t(a_text[i]) >= 0x80) ++i;
+    else if (a_text[i] == '/') loose_slash = true;
+  }
+  FUZZ_CHECK(call(addr::kSndBNameMatch, {image, na, na, out}) == (loose_slash ? 0u : 1u));
+  const uint32_t stored = guarded.Allocate(uint32_t(a_text.size()) + 1);
+  call(addr::kSndBPathCopy, {stored, uint32_t(a_text.size()) + 1, na, uint32_t(a_text.size())});
+  FUZZ_CHECK(call(addr::kSndBNameMatch, {image, stored, na, out}) == 1);
   call(addr::kSndBNameHash, {nc});
   const int32_t order = int32_t(call(addr::kSndBTocNameCompare, {na, nb, nc}));
   FUZZ_CHECK(order >= -255 && order <= 255);

@@ -83,6 +83,9 @@ TEST_F(BindPathsTest, NameMatchIsExactWithSlashAsBackslash) {
       {"dir\\a.bin", "dir/a.bin", true},   {"dir\\a.bin", "dir\\a.bin", true}, {"dir\\a.bin", "DIR/a.bin", false},
       {"dir\\a.bin", "dir/a.bi", false},   {"dir\\a.bi", "dir/a.bin", false},  {"\xE3/x", "\xE3/x", true},
       {"\xE3/x", "\xE3\\x", false},        {"\xE3\\x", "\xE3/x", false},       {"", "", true},
+      // Stored names are kept in backslash form: one with a '/' outside a two-byte character matches
+      // no query, not even itself.
+      {"dir/a.bin", "dir/a.bin", false},   {"dir/a.bin", "dir\\a.bin", false}, {"\xE3/x/y", "\xE3/x/y", false},
   };
   for (const Case& c : cases) {
     rex::FillGuest(base(), out, 0xEE, 32);
