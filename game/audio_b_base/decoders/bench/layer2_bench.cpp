@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -163,7 +164,7 @@ double Mpg123Seconds(const std::string& path) {
 
 void Prepare() {
   const std::string wav = In("source.wav"), mp2 = In("source.mp2"), one = In("one.mp2");
-  const std::string sox = "sox -n -r 44100 -c 1 -b 16 " + wav + " synth " + std::to_string(kSeconds) + " sine 100-15000 gain -3";
+  const std::string sox = "sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth " + std::to_string(kSeconds) + " sine 100-15000 gain -3";
   if (std::system((sox + " 2>/dev/null").c_str()) != 0 ||
       std::system(("twolame -m m -b 128 " + wav + " " + mp2 + " >/dev/null 2>&1").c_str()) != 0)
     Fail("sox or twolame is missing or failed");
@@ -193,6 +194,9 @@ void Prepare() {
     signal += r * r, noise += e * e, worst = std::max(worst, std::abs(e));
   }
   const double snr = 10 * std::log10(signal / std::max(noise, 1e-300));
+  uint64_t hash = 1469598103934665603ull;
+  for (const float x : pcm) hash = (hash ^ std::bit_cast<uint32_t>(x)) * 1099511628211ull;
+  std::printf("PCM hash %016llx\n", (unsigned long long)hash);
   std::printf("PCM against mpg123: largest error %.3g, SNR %.1f dB\n", worst, snr);
   if (worst > 1e-4 || snr < 90) Fail("the decoder's PCM differs from mpg123's");
 }

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 #include <mutex>
 
 #include "game/audio_b_base/addresses.h"
@@ -88,38 +90,56 @@ void SndBMpegSynthStateCreate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = s;
 }
 
-// A single-precision dot product of 32 values in four lanes (lane l takes k = l mod 4 in rising k),
-// the lanes then added as (l0 + l1) + (l2 + l3).
-float Dot32(const float* a, const float* b) {
-  float lane[4] = {0, 0, 0, 0};
-  for (uint32_t k = 0; k < 32; k += 4)
-    for (uint32_t l = 0; l < 4; ++l) lane[l] += a[k + l] * b[k + l];
-  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+// Four big-endian guest floats at a time: the words' bytes turned round in SSE2 registers.
+__m128i Swap4(__m128i x) {
+  x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+  return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+}
+__m128 LoadGuest4(const uint8_t* p) {
+  return _mm_castsi128_ps(Swap4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+}
+void StoreGuest4(uint8_t* base, uint32_t at, __m128 v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rex::HostPtr(base, at)), Swap4(_mm_castps_si128(v)));
+}
+
+// Single-precision dot products of 32 values in four lanes (lane l takes k = l mod 4 in rising k),
+// the lanes then added as (l0 + l1) + (l2 + l3): four rows at once, one row per SSE lane after a
+// transpose, so every row's sum keeps that order.
+__m128 Dot32x4(const float* rows, const __m128 (&s)[8]) {
+  __m128 acc[4];
+  for (uint32_t r = 0; r < 4; ++r) {
+    acc[r] = _mm_setzero_ps();
+    for (uint32_t k = 0; k < 8; ++k) acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_loadu_ps(rows + 32 * r + 4 * k), s[k]));
+  }
+  _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
+  return _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
 }
 
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
-  float s[32], row[32], ones[32];
-  for (uint32_t k = 0; k < 32; ++k) s[k] = rex::LoadF32(base, samples + 4 * k), ones[k] = 1.0f;
+  __m128 s[8];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = LoadGuest4(rex::HostPtr(base, samples + 16 * k));
   const HostTables* t = Cached(base);
-  const float* host = t != nullptr && t->matrix == matrix ? t->n : nullptr;
-  const auto dot = [&](uint32_t i) {
-    if (host != nullptr) return Dot32(host + i * 32, s);
-    for (uint32_t k = 0; k < 32; ++k) row[k] = rex::LoadF32(base, matrix + 4 * (i * 32 + k));
-    return Dot32(row, s);
-  };
-  const auto v = [&](uint32_t i, float x) { rex::StoreF32(base, slot + 4 * i, x); };
-  for (uint32_t i = 0; i < 16; ++i) {
-    const float x = dot(i);
-    v(i, x);
-    v(32 - i, -x);
+  // The rows the sums read: 0-15 and 33-48 (row 48's sum is not used).
+  static thread_local float copy[synth::kMatrixRows * synth::kMatrixColumns];
+  const float* n = t != nullptr && t->matrix == matrix ? t->n : nullptr;
+  if (n == nullptr) {
+    for (uint32_t i = 0; i < 49 * 32; ++i) copy[i] = rex::LoadF32(base, matrix + 4 * i);
+    n = copy;
   }
-  v(16, 0.0f);
-  for (uint32_t j = 0; j < 15; ++j) {
-    const float e = dot(33 + j);
-    v(33 + j, e);
-    v(63 - j, e);
-  }
-  v(48, -Dot32(ones, s));
+  alignas(16) float x[16], e[16];
+  for (uint32_t q = 0; q < 4; ++q) _mm_store_ps(x + 4 * q, Dot32x4(n + 32 * 4 * q, s));
+  for (uint32_t q = 0; q < 4; ++q) _mm_store_ps(e + 4 * q, Dot32x4(n + 32 * (33 + 4 * q), s));
+  // The lanes of a dot product with a row of ones are the lanes of the samples' own sums.
+  __m128 ones = _mm_setzero_ps();
+  for (uint32_t k = 0; k < 8; ++k) ones = _mm_add_ps(ones, s[k]);
+  alignas(16) float lane[4];
+  _mm_store_ps(lane, ones);
+  alignas(16) float v[64];
+  for (uint32_t i = 0; i < 16; ++i) v[i] = x[i], v[32 - i] = -x[i];
+  v[16] = 0.0f;
+  for (uint32_t j = 0; j < 15; ++j) v[33 + j] = e[j], v[63 - j] = e[j];
+  v[48] = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
+  for (uint32_t q = 0; q < 16; ++q) StoreGuest4(base, slot + 16 * q, _mm_load_ps(v + 4 * q));
 }
 void SndBMpegMatrixing(PPCContext& ctx, uint8_t* base) {
   Matrixing(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5));
@@ -130,32 +150,27 @@ void SndBMpegMatrixing(PPCContext& ctx, uint8_t* base) {
 void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, uint32_t output) {
   slot &= 15;
   const uint32_t ring = position - 4 * slot * 64;
-  const float g = rex::LoadF32(base, d::kOutputFactor);
-  float copy[512];
+  const __m128 g = _mm_set1_ps(rex::LoadF32(base, d::kOutputFactor));
+  static thread_local float copy[512];
   const HostTables* t = Cached(base);
   const float* dwin = copy;
   if (t != nullptr && t->window == window)
     dwin = t->d;
   else
     for (uint32_t i = 0; i < 512; ++i) copy[i] = rex::LoadF32(base, window + 4 * i);
-  uint32_t seg[16];
-  for (uint32_t s = 0; s < 16; ++s) seg[s] = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + s)) & 1023;
-  // The sixteen 32-value segments the sum reads, each whole inside the ring (their starts are
-  // multiples of 32), taken in as host floats.
-  float v[16][32];
+  // The sixteen 32-value segments the sum reads lie each whole inside the ring (their starts are
+  // multiples of 32); segment k meets window taps 32k to 32k + 31. Every output's taps are summed in
+  // rising order, four outputs to a register.
+  __m128 sum[8];
+  for (__m128& x : sum) x = _mm_setzero_ps();
   for (uint32_t k = 0; k < 16; ++k) {
-    const uint8_t* from = rex::HostPtr(base, ring + 4 * (seg[k] & ~31u));
-    uint32_t words[32];
-    std::memcpy(words, from, sizeof words);
-    for (uint32_t j = 0; j < 32; ++j) v[k][j] = std::bit_cast<float>(__builtin_bswap32(words[j]));
+    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
+    const uint8_t* from = rex::HostPtr(base, ring + 4 * (seg & ~31u));
+    const float* w = dwin + 32 * k;
+    for (uint32_t q = 0; q < 8; ++q)
+      sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(_mm_loadu_ps(w + 4 * q), LoadGuest4(from + 16 * q)));
   }
-  // Four outputs per pass and more: every output's taps are still summed in rising order.
-  float sum[32] = {};
-  for (uint32_t i = 0; i < 8; ++i) {
-    for (uint32_t j = 0; j < 32; ++j) sum[j] += dwin[64 * i + j] * v[2 * i][j];
-    for (uint32_t j = 0; j < 32; ++j) sum[j] += dwin[64 * i + 32 + j] * v[2 * i + 1][j];
-  }
-  for (uint32_t j = 0; j < 32; ++j) rex::StoreF32(base, output + 4 * j, g * sum[j]);
+  for (uint32_t q = 0; q < 8; ++q) StoreGuest4(base, output + 16 * q, _mm_mul_ps(g, sum[q]));
 }
 void SndBMpegSynthesisWindow(PPCContext& ctx, uint8_t* base) {
   Window(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
