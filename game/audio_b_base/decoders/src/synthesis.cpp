@@ -109,6 +109,7 @@ __m128 Dot32x4(const float* rows, const __m128 (&s)[8]) {
   __m128 acc[4];
   for (uint32_t r = 0; r < 4; ++r) {
     acc[r] = _mm_setzero_ps();
+#pragma GCC unroll 8
     for (uint32_t k = 0; k < 8; ++k) acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_loadu_ps(rows + 32 * r + 4 * k), s[k]));
   }
   _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
@@ -167,6 +168,7 @@ void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, ui
     const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
     const uint8_t* from = rex::HostPtr(base, ring + 4 * (seg & ~31u));
     const float* w = dwin + 32 * k;
+#pragma GCC unroll 8
     for (uint32_t q = 0; q < 8; ++q)
       sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(_mm_loadu_ps(w + 4 * q), LoadGuest4(from + 16 * q)));
   }
