@@ -9,8 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 #include <mutex>
 
 #include "game/audio_b_base/addresses.h"
@@ -90,17 +89,24 @@ void SndBMpegSynthStateCreate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = s;
 }
 
-// Four big-endian guest floats at a time: the words' bytes turned round in SSE2 registers.
-__m128i Swap4(__m128i x) {
-  x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
-  return _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+// Big-endian guest words to host order and back, sixteen bytes at a time: one byte shuffle where the
+// processor has it, shifts and word swaps where it has only SSE2.
+using SwapWords = void (*)(const void* from, void* to, uint32_t vectors);
+__attribute__((target("ssse3"))) void SwapByShuffle(const void* from, void* to, uint32_t vectors) {
+  const __m128i order = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  for (uint32_t q = 0; q < vectors; ++q) {
+    const __m128i x = _mm_loadu_si128(static_cast<const __m128i*>(from) + q);
+    _mm_storeu_si128(static_cast<__m128i*>(to) + q, _mm_shuffle_epi8(x, order));
+  }
 }
-__m128 LoadGuest4(const uint8_t* p) {
-  return _mm_castsi128_ps(Swap4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+void SwapByShifts(const void* from, void* to, uint32_t vectors) {
+  for (uint32_t q = 0; q < vectors; ++q) {
+    __m128i x = _mm_loadu_si128(static_cast<const __m128i*>(from) + q);
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+    _mm_storeu_si128(static_cast<__m128i*>(to) + q, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)));
+  }
 }
-void StoreGuest4(uint8_t* base, uint32_t at, __m128 v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(rex::HostPtr(base, at)), Swap4(_mm_castps_si128(v)));
-}
+const SwapWords kSwap = __builtin_cpu_supports("ssse3") ? SwapByShuffle : SwapByShifts;
 
 // Single-precision dot products of 32 values in four lanes (lane l takes k = l mod 4 in rising k),
 // the lanes then added as (l0 + l1) + (l2 + l3): four rows at once, one row per SSE lane after a
@@ -117,8 +123,10 @@ __m128 Dot32x4(const float* rows, const __m128 (&s)[8]) {
 }
 
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
+  alignas(16) float in[32];
+  kSwap(rex::HostPtr(base, samples), in, 8);
   __m128 s[8];
-  for (uint32_t k = 0; k < 8; ++k) s[k] = LoadGuest4(rex::HostPtr(base, samples + 16 * k));
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm_load_ps(in + 4 * k);
   const HostTables* t = Cached(base);
   // The rows the sums read: 0-15 and 33-48 (row 48's sum is not used).
   static thread_local float copy[synth::kMatrixRows * synth::kMatrixColumns];
@@ -140,7 +148,7 @@ void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) 
   v[16] = 0.0f;
   for (uint32_t j = 0; j < 15; ++j) v[33 + j] = e[j], v[63 - j] = e[j];
   v[48] = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
-  for (uint32_t q = 0; q < 16; ++q) StoreGuest4(base, slot + 16 * q, _mm_load_ps(v + 4 * q));
+  kSwap(v, rex::HostPtr(base, slot), 16);
 }
 void SndBMpegMatrixing(PPCContext& ctx, uint8_t* base) {
   Matrixing(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5));
@@ -162,17 +170,22 @@ void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, ui
   // The sixteen 32-value segments the sum reads lie each whole inside the ring (their starts are
   // multiples of 32); segment k meets window taps 32k to 32k + 31. Every output's taps are summed in
   // rising order, four outputs to a register.
+  alignas(16) float v[16][32];
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
+    kSwap(rex::HostPtr(base, ring + 4 * (seg & ~31u)), v[k], 8);
+  }
   __m128 sum[8];
   for (__m128& x : sum) x = _mm_setzero_ps();
   for (uint32_t k = 0; k < 16; ++k) {
-    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
-    const uint8_t* from = rex::HostPtr(base, ring + 4 * (seg & ~31u));
     const float* w = dwin + 32 * k;
 #pragma GCC unroll 8
     for (uint32_t q = 0; q < 8; ++q)
-      sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(_mm_loadu_ps(w + 4 * q), LoadGuest4(from + 16 * q)));
+      sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(_mm_loadu_ps(w + 4 * q), _mm_load_ps(v[k] + 4 * q)));
   }
-  for (uint32_t q = 0; q < 8; ++q) StoreGuest4(base, output + 16 * q, _mm_mul_ps(g, sum[q]));
+  alignas(16) float out[32];
+  for (uint32_t q = 0; q < 8; ++q) _mm_store_ps(out + 4 * q, _mm_mul_ps(g, sum[q]));
+  kSwap(out, rex::HostPtr(base, output), 8);
 }
 void SndBMpegSynthesisWindow(PPCContext& ctx, uint8_t* base) {
   Window(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
