@@ -1,9 +1,10 @@
 // The Layer II front object decoding 600 s of mono 44.1 kHz 128 kbit/s audio (a sox sweep encoded by
-// twolame), in audio seconds per CPU second, against mpg123 -t on the same file in the same run (its
+// twolame; sox's dither off so every run decodes the same stream), in audio seconds per CPU second, against mpg123 -t on the same file in the same run (its
 // children's CPU time minus that of a one-frame file, so start-up is not counted). Before timing, the
 // decoder's PCM is checked against mpg123 -e f32 on the same file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <bit>
@@ -151,6 +152,11 @@ Guest& G() {
   return *g;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 double ChildCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
@@ -203,7 +209,13 @@ void Prepare() {
 
 void BM_SndBMpegFrontDecode(benchmark::State& state) {
   uint64_t samples = 0;
-  for (auto _ : state) samples += G().DecodeAll();
+  // CPU time of this thread, as mpg123's side counts its child's CPU time: a busy machine does not
+  // tilt the ratio.
+  for (auto _ : state) {
+    const double before = ThreadCpuSeconds();
+    samples += G().DecodeAll();
+    state.SetIterationTime(std::max(ThreadCpuSeconds() - before, 1e-6));
+  }
   state.counters["audio s per CPU s"] =
       benchmark::Counter(double(samples) / kRate, benchmark::Counter::kIsRate);
 }
@@ -215,7 +227,7 @@ void BM_Mpg123Decode(benchmark::State& state) {
   }
   state.counters["audio s per CPU s"] = double(kSeconds) / 1.0;
 }
-BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_Mpg123Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
@@ -230,7 +242,7 @@ int main(int argc, char** argv) {
   Prepare();
   const int r = corvane_bench::RunWithRatios(
       argc, argv,
-      {{"BM_SndBMpegFrontDecode/iterations:2", "BM_Mpg123Decode/iterations:3/manual_time",
+      {{"BM_SndBMpegFrontDecode/iterations:2/manual_time", "BM_Mpg123Decode/iterations:3/manual_time",
         "SndBMpegFront / mpg123 -t, time for the same 600 s stream (goal <= 1)", true}});
   std::filesystem::remove_all(Scratch());
   return r;
