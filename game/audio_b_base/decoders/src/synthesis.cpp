@@ -122,6 +122,35 @@ __m128 Dot32x4(const float* rows, const __m128 (&s)[8]) {
   return _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
 }
 
+// Eight rows' sums at once. With AVX2 a register holds rows r and r + 4, lanes as above in each half.
+using Dots8 = void (*)(const float* rows, const float* in, float* out);
+void Dots8BySse(const float* rows, const float* in, float* out) {
+  __m128 s[8];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm_loadu_ps(in + 4 * k);
+  _mm_storeu_ps(out, Dot32x4(rows, s));
+  _mm_storeu_ps(out + 4, Dot32x4(rows + 4 * 32, s));
+}
+__attribute__((target("avx2"))) void Dots8ByAvx(const float* rows, const float* in, float* out) {
+  __m256 s[8], acc[4];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(in + 4 * k));
+  for (uint32_t r = 0; r < 4; ++r) {
+    acc[r] = _mm256_setzero_ps();
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) {
+      const __m256 row = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 32 * r + 4 * k)),
+                                              _mm_loadu_ps(rows + 32 * (r + 4) + 4 * k), 1);
+      acc[r] = _mm256_add_ps(acc[r], _mm256_mul_ps(row, s[k]));
+    }
+  }
+  // The four-by-four transpose in each half.
+  const __m256 t0 = _mm256_unpacklo_ps(acc[0], acc[1]), t1 = _mm256_unpacklo_ps(acc[2], acc[3]);
+  const __m256 t2 = _mm256_unpackhi_ps(acc[0], acc[1]), t3 = _mm256_unpackhi_ps(acc[2], acc[3]);
+  const __m256 l0 = _mm256_shuffle_ps(t0, t1, 0x44), l1 = _mm256_shuffle_ps(t0, t1, 0xEE);
+  const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
+  _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
+}
+const Dots8 kDots8 = __builtin_cpu_supports("avx2") ? Dots8ByAvx : Dots8BySse;
+
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
   alignas(16) float in[32];
   kSwap(rex::HostPtr(base, samples), in, 8);
@@ -136,8 +165,8 @@ void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) 
     n = copy;
   }
   alignas(16) float x[16], e[16];
-  for (uint32_t q = 0; q < 4; ++q) _mm_store_ps(x + 4 * q, Dot32x4(n + 32 * 4 * q, s));
-  for (uint32_t q = 0; q < 4; ++q) _mm_store_ps(e + 4 * q, Dot32x4(n + 32 * (33 + 4 * q), s));
+  for (uint32_t q = 0; q < 2; ++q) kDots8(n + 32 * 8 * q, in, x + 8 * q);
+  for (uint32_t q = 0; q < 2; ++q) kDots8(n + 32 * (33 + 8 * q), in, e + 8 * q);
   // The lanes of a dot product with a row of ones are the lanes of the samples' own sums.
   __m128 ones = _mm_setzero_ps();
   for (uint32_t k = 0; k < 8; ++k) ones = _mm_add_ps(ones, s[k]);
@@ -154,27 +183,13 @@ void SndBMpegMatrixing(PPCContext& ctx, uint8_t* base) {
   Matrixing(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5));
 }
 
-// The window step: the ring position of `slot`'s segment s comes from the segment table, so the ring
-// start is found from the slot alone.
-void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, uint32_t output) {
-  slot &= 15;
-  const uint32_t ring = position - 4 * slot * 64;
-  const __m128 g = _mm_set1_ps(rex::LoadF32(base, d::kOutputFactor));
-  static thread_local float copy[512];
-  const HostTables* t = Cached(base);
-  const float* dwin = copy;
-  if (t != nullptr && t->window == window)
-    dwin = t->d;
-  else
-    for (uint32_t i = 0; i < 512; ++i) copy[i] = rex::LoadF32(base, window + 4 * i);
-  // The sixteen 32-value segments the sum reads lie each whole inside the ring (their starts are
-  // multiples of 32); segment k meets window taps 32k to 32k + 31. Every output's taps are summed in
-  // rising order, four outputs to a register.
+// The windowed sums of the sixteen 32-value segments (guest words at `from`; segment k meets window
+// taps 32k to 32k + 31), scaled by g and stored as guest words at `out`. Every output's taps are summed
+// in rising order, four or eight outputs to a register.
+using WindowSum = void (*)(const float* dwin, const uint8_t* const (&from)[16], float g, uint8_t* out);
+void WindowSumBySse(const float* dwin, const uint8_t* const (&from)[16], float g, uint8_t* out) {
   alignas(16) float v[16][32];
-  for (uint32_t k = 0; k < 16; ++k) {
-    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
-    kSwap(rex::HostPtr(base, ring + 4 * (seg & ~31u)), v[k], 8);
-  }
+  for (uint32_t k = 0; k < 16; ++k) kSwap(from[k], v[k], 8);
   __m128 sum[8];
   for (__m128& x : sum) x = _mm_setzero_ps();
   for (uint32_t k = 0; k < 16; ++k) {
@@ -183,9 +198,53 @@ void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, ui
     for (uint32_t q = 0; q < 8; ++q)
       sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(_mm_loadu_ps(w + 4 * q), _mm_load_ps(v[k] + 4 * q)));
   }
-  alignas(16) float out[32];
-  for (uint32_t q = 0; q < 8; ++q) _mm_store_ps(out + 4 * q, _mm_mul_ps(g, sum[q]));
-  kSwap(out, rex::HostPtr(base, output), 8);
+  alignas(16) float result[32];
+  for (uint32_t q = 0; q < 8; ++q) _mm_store_ps(result + 4 * q, _mm_mul_ps(_mm_set1_ps(g), sum[q]));
+  kSwap(result, out, 8);
+}
+__attribute__((target("avx2"))) void WindowSumByAvx(const float* dwin, const uint8_t* const (&from)[16], float g,
+                                                    uint8_t* out) {
+  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
+                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  __m256 sum[4];
+  for (__m256& x : sum) x = _mm256_setzero_ps();
+  for (uint32_t k = 0; k < 16; ++k) {
+    const float* w = dwin + 32 * k;
+#pragma GCC unroll 4
+    for (uint32_t q = 0; q < 4; ++q) {
+      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k]) + q);
+      const __m256 v = _mm256_castsi256_ps(_mm256_shuffle_epi8(words, order));
+      sum[q] = _mm256_add_ps(sum[q], _mm256_mul_ps(_mm256_loadu_ps(w + 8 * q), v));
+    }
+  }
+  for (uint32_t q = 0; q < 4; ++q) {
+    const __m256 x = _mm256_mul_ps(_mm256_set1_ps(g), sum[q]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + q, _mm256_shuffle_epi8(_mm256_castps_si256(x), order));
+  }
+}
+const WindowSum kWindowSum = __builtin_cpu_supports("avx2") ? WindowSumByAvx : WindowSumBySse;
+
+// The window step: the ring position of `slot`'s segment s comes from the segment table, so the ring
+// start is found from the slot alone.
+void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, uint32_t output) {
+  slot &= 15;
+  const uint32_t ring = position - 4 * slot * 64;
+  const float g = rex::LoadF32(base, d::kOutputFactor);
+  static thread_local float copy[512];
+  const HostTables* t = Cached(base);
+  const float* dwin = copy;
+  if (t != nullptr && t->window == window)
+    dwin = t->d;
+  else
+    for (uint32_t i = 0; i < 512; ++i) copy[i] = rex::LoadF32(base, window + 4 * i);
+  // The sixteen 32-value segments the sum reads lie each whole inside the ring (their starts are
+  // multiples of 32).
+  const uint8_t* from[16];
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
+    from[k] = rex::HostPtr(base, ring + 4 * (seg & ~31u));
+  }
+  kWindowSum(dwin, from, g, rex::HostPtr(base, output));
 }
 void SndBMpegSynthesisWindow(PPCContext& ctx, uint8_t* base) {
   Window(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
