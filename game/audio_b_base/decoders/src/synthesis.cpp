@@ -54,7 +54,11 @@ struct HostTables {
   uint32_t generation = 0, window = 0, matrix = 0;
   float d[synth::kWindowValues];
   float n[synth::kMatrixRows * synth::kMatrixColumns];
+  // The matrixing rows the sums read (0-15 and 33-48) in eight-row groups, rows r and r + 4 of a
+  // group side by side four values at a time: [group][r < 4][k < 8][row r's 4 values, row r + 4's].
+  alignas(32) float paired[4][4][8][8];
 };
+constexpr uint32_t kGroupRows[4] = {0, 8, 33, 41};
 const HostTables* Cached(const uint8_t* base) {
   if (Get(base, d::kSynthBuilt, 0) != 1) return nullptr;
   thread_local HostTables t;
@@ -65,6 +69,13 @@ const HostTables* Cached(const uint8_t* base) {
     for (uint32_t i = 0; i < synth::kWindowValues; ++i) t.d[i] = rex::LoadF32(base, t.window + 4 * i);
     for (uint32_t i = 0; i < synth::kMatrixRows * synth::kMatrixColumns; ++i)
       t.n[i] = rex::LoadF32(base, t.matrix + 4 * i);
+    for (uint32_t g = 0; g < 4; ++g)
+      for (uint32_t r = 0; r < 4; ++r)
+        for (uint32_t k = 0; k < 8; ++k)
+          for (uint32_t l = 0; l < 4; ++l) {
+            t.paired[g][r][k][l] = t.n[32 * (kGroupRows[g] + r) + 4 * k + l];
+            t.paired[g][r][k][4 + l] = t.n[32 * (kGroupRows[g] + r + 4) + 4 * k + l];
+          }
     t.generation = g;
   }
   return &t;
@@ -149,7 +160,23 @@ __attribute__((target("avx2"))) void Dots8ByAvx(const float* rows, const float* 
   const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
   _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
 }
-const Dots8 kDots8 = __builtin_cpu_supports("avx2") ? Dots8ByAvx : Dots8BySse;
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+const Dots8 kDots8 = kAvx2 ? Dots8ByAvx : Dots8BySse;
+// The same sums from the paired layout of the host tables.
+__attribute__((target("avx2"))) void Dots8ByAvxPaired(const float (&paired)[4][8][8], const float* in, float* out) {
+  __m256 s[8], acc[4];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(in + 4 * k));
+  for (uint32_t r = 0; r < 4; ++r) {
+    acc[r] = _mm256_setzero_ps();
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) acc[r] = _mm256_add_ps(acc[r], _mm256_mul_ps(_mm256_load_ps(paired[r][k]), s[k]));
+  }
+  const __m256 t0 = _mm256_unpacklo_ps(acc[0], acc[1]), t1 = _mm256_unpacklo_ps(acc[2], acc[3]);
+  const __m256 t2 = _mm256_unpackhi_ps(acc[0], acc[1]), t3 = _mm256_unpackhi_ps(acc[2], acc[3]);
+  const __m256 l0 = _mm256_shuffle_ps(t0, t1, 0x44), l1 = _mm256_shuffle_ps(t0, t1, 0xEE);
+  const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
+  _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
+}
 
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
   alignas(16) float in[32];
@@ -165,8 +192,11 @@ void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) 
     n = copy;
   }
   alignas(16) float x[16], e[16];
-  for (uint32_t q = 0; q < 2; ++q) kDots8(n + 32 * 8 * q, in, x + 8 * q);
-  for (uint32_t q = 0; q < 2; ++q) kDots8(n + 32 * (33 + 8 * q), in, e + 8 * q);
+  float* const sums[4] = {x, x + 8, e, e + 8};
+  if (kAvx2 && n != copy)
+    for (uint32_t g = 0; g < 4; ++g) Dots8ByAvxPaired(t->paired[g], in, sums[g]);
+  else
+    for (uint32_t g = 0; g < 4; ++g) kDots8(n + 32 * kGroupRows[g], in, sums[g]);
   // The lanes of a dot product with a row of ones are the lanes of the samples' own sums.
   __m128 ones = _mm_setzero_ps();
   for (uint32_t k = 0; k < 8; ++k) ones = _mm_add_ps(ones, s[k]);
