@@ -100,6 +100,17 @@ void Ungroup(uint32_t g, uint32_t (&q)[3]) {
   Ungroup(g, kLevels, q);
 }
 
+// m * q + o with one rounding for the three values: the processor's fused instruction where it has
+// one, the library's otherwise.
+using Fused3 = void (*)(float m, const uint32_t (&q)[3], float o, float (&out)[3]);
+__attribute__((target("fma"))) void FusedByInstruction(float m, const uint32_t (&q)[3], float o, float (&out)[3]) {
+  for (uint32_t i = 0; i < 3; ++i) out[i] = __builtin_fmaf(m, float(q[i]), o);
+}
+void FusedByLibrary(float m, const uint32_t (&q)[3], float o, float (&out)[3]) {
+  for (uint32_t i = 0; i < 3; ++i) out[i] = std::fma(m, float(q[i]), o);
+}
+const Fused3 kFused = __builtin_cpu_supports("fma") ? FusedByInstruction : FusedByLibrary;
+
 // SndBLayer2DecodeGranule(reader, info, allocation, indices, part, samples, scale-factor table).
 void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), in = uint32_t(ctx.r4), alloc = uint32_t(ctx.r5), idx = uint32_t(ctx.r6),
@@ -132,7 +143,7 @@ void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
             default: Ungroup(g, levels, q); break;
           }
         }
-        for (uint32_t i = 0; i < 3; ++i) out[i] = std::fma(m, float(q[i]), o);
+        kFused(m, q, o, out);
       }
       for (uint32_t row = 0; row < 3; ++row) rex::StoreF32(base, sample(c, row, sb), out[row]);
     }
