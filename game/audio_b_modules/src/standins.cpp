@@ -1,6 +1,8 @@
 // Routines of audio library B's modules that the sound layer calls before this subsystem is built.
+#include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "guest/standin.h"
+#include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 
 namespace game::audio_b_modules {
@@ -30,6 +32,60 @@ void SndBField8(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + 8);
 }
 REX_GUEST_STANDIN(addr::kSndBField8, SndBField8)
+
+// The two list routines are whole in themselves: the voices and the processing driver keep their
+// lists with them.
+void SndBListAppend(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "SndBListAppend", addr::kSndBListAppend);
+  const uint32_t list = uint32_t(ctx.r3), node = uint32_t(ctx.r4);
+  if (const uint32_t first = rex::Load32(base, list); first != 0) {
+    if (rex::Load32(base, node) != 0 || rex::Load32(base, node + 4) != 0) {
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::kMsgListAppendNodeLinked});
+    }
+    rex::Store32(base, node + 4, first);
+    rex::Store32(base, node, rex::Load32(base, first));
+    rex::Store32(base, first, node);
+  } else {
+    if (rex::Load32(base, list + 4) != 0) {
+      rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::kMsgListAppendLastSet});
+    }
+    rex::Store32(base, list + 4, node);
+  }
+  rex::Store32(base, list, node);
+  rex::Store32(base, list + 8, rex::Load32(base, list + 8) + 1);
+}
+REX_GUEST_STANDIN(addr::kSndBListAppend, SndBListAppend)
+
+void SndBListRemove(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "SndBListRemove", addr::kSndBListRemove);
+  const uint32_t list = uint32_t(ctx.r3), node = uint32_t(ctx.r4);
+  if (node == 0) {
+    rex::CallGuest(ctx, base, audio_b_base::addr::kSndBNotify0, {0, addr::kMsgListRemoveNull});
+    return;
+  }
+  const uint32_t previous = rex::Load32(base, node), next = rex::Load32(base, node + 4);
+  if (rex::Load32(base, list) == node) rex::Store32(base, list, next);
+  if (rex::Load32(base, list + 4) == node) rex::Store32(base, list + 4, previous);
+  if (previous != 0) rex::Store32(base, previous + 4, next);
+  if (next != 0) rex::Store32(base, next, previous);
+  rex::Store32(base, node, 0);
+  rex::Store32(base, node + 4, 0);
+  rex::Store32(base, list + 8, rex::Load32(base, list + 8) - 1);
+}
+REX_GUEST_STANDIN(addr::kSndBListRemove, SndBListRemove)
+
+// The group's directory text at +68 and its binder word at +64.
+void SndBGroupPathInfo(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "SndBGroupPathInfo", addr::kSndBGroupPathInfo);
+  const uint32_t group = uint32_t(ctx.r3);
+  rex::Store32(base, uint32_t(ctx.r4), group + 68);
+  rex::Store32(base, uint32_t(ctx.r5), 0);
+  ctx.r3 = rex::Load32(base, group + 64);
+}
+REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
 
 }  // namespace
 }  // namespace game::audio_b_modules

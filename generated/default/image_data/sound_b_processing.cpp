@@ -1,6 +1,10 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
-// -1.0, the randomised parameter's class table, the object initialiser slot of the speaker layouts'
+// -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
+// processing driver, file adapter, players and region streams, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
+#include <initializer_list>
+#include <utility>
+
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "guest/startup.h"
@@ -11,6 +15,12 @@ namespace {
 
 namespace addr = game::sound_b_processing::addr;
 namespace rp = game::sound_b_processing::random_param;
+namespace vb = game::sound_b_processing::voice_base;
+namespace vm = game::sound_b_processing::voice_manager;
+namespace vp = game::sound_b_processing::voice_pool;
+namespace fad = game::sound_b_processing::file_adapter;
+namespace rst = game::sound_b_processing::region_stream;
+namespace pla = game::sound_b_processing::player;
 
 void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreF32(base, addr::kZeroF, 0.0f);
@@ -43,9 +53,86 @@ void LaySoundBProcessingData(uint8_t* base) {
   };
   for (const auto& [slot, fn] : slots) rex::Store32(base, addr::kSndBRandomParamClass + 4 * slot, fn);
 
+  // The voices' classes. The voice and its base record share the buffer accessors in slots 1 to 4;
+  // the manager's handle nodes and the pool's record table are 8-byte aligned; the pool's slot 2
+  // destroys a voice with its records, slots 7 and 8 give its buffer sizes.
+  auto lay = [base](uint32_t table, std::initializer_list<std::pair<uint32_t, uint32_t>> slots) {
+    for (const auto& [slot, fn] : slots) rex::Store32(base, table + 4 * slot, fn);
+  };
+  const std::pair<uint32_t, uint32_t> accessors[] = {{1, addr::kSndBVoiceBuffer0}, {2, addr::kSndBVoiceBuffer0Size},
+                                                     {3, addr::kSndBVoiceBuffer1}, {4, addr::kSndBVoiceBuffer1Size}};
+  for (const uint32_t table : {addr::kSndBVoiceClass, addr::kSndBVoiceBaseClass}) {
+    for (const auto& [slot, fn] : accessors) rex::Store32(base, table + 4 * slot, fn);
+  }
+  lay(addr::kSndBVoiceClass, {{vb::kSlotDelete, addr::kSndBVoiceDelete},
+                              {vb::kSlotInit, addr::kSndBVoiceInit},
+                              {vb::kSlotReleaseRecords, addr::kSndBVoiceReleaseRecords},
+                              {vb::kSlotAlignment, addr::kSndBVoiceBaseAlignment}});
+  lay(addr::kSndBVoiceBaseClass, {{vb::kSlotDelete, addr::kSndBVoiceBaseDelete},
+                                  {vb::kSlotReleaseRecords, addr::kSndBVoiceReleaseRecords},
+                                  {vb::kSlotAlignment, addr::kSndBVoiceBaseAlignment}});
+  lay(addr::kSndBObj12Class, {{0, addr::kSndBObj12Delete}});
+  lay(addr::kSndBVoiceManagerClass, {{vm::kSlotDelete, addr::kSndBVoiceManagerDelete},
+                                     {vm::kSlotBuild, addr::kSndBTableBuild},
+                                     {vm::kSlotCleanUp, addr::kSndBVoiceManagerReleasePools},
+                                     {vm::kSlotFactory, addr::kSndBVoicePoolFactory},
+                                     {vm::kSlotHandleAlignment, addr::kSndBAlignment8}});
+  lay(addr::kSndBVoicePoolClass, {{vp::kSlotDelete, addr::kSndBVoicePoolDelete},
+                                  {vp::kSlotMakeVoice, addr::kSndBVoicePoolMakeVoice},
+                                  {vp::kSlotDestroyVoice, addr::kSndBVoicePoolDestroyVoice},
+                                  {vp::kSlotFinish, addr::kSndBObjLockCreate},
+                                  {vp::kSlotUnfinish, addr::kSndBObjLockDestroy},
+                                  {vp::kSlotRecordAlignment, addr::kSndBAlignment8},
+                                  {vp::kSlotWorkSize, addr::kSndBVoiceWorkSize},
+                                  {vp::kSlotBuffer0Size, addr::kSndBVoicePoolBuffer0Size},
+                                  {vp::kSlotBuffer1Size, addr::kSndBVoicePoolBuffer1Size}});
+  // The file adapter: its five operations in slots 0 to 4, the deleting destructor in slot 5.
+  lay(addr::kSndBFileAdapterClass, {{fad::kSlotGetSize, addr::kSndBFileAdapterGetSize},
+                                    {fad::kSlotRead, addr::kSndBFileAdapterRead},
+                                    {fad::kSlotStop, addr::kSndBFileAdapterStop},
+                                    {fad::kSlotStatus, addr::kSndBFileAdapterStatus},
+                                    {fad::kSlotRelease, addr::kSndBFileAdapterRelease},
+                                    {fad::kSlotDelete, addr::kSndBFileAdapterDelete}});
+  lay(addr::kSndBFileIfaceClass, {{fad::kSlotDelete, addr::kSndBFileAdapterDeleteIface}});
+  // Region streams: 0 release, 1 set rate (nothing to set without a loader), 2 value, 3 pump, 4 the
+  // deleting destructor.
+  lay(addr::kSndBRegionStreamBaseClass, {{rst::kSlotRelease, addr::kSndBRegionStreamRelease},
+                                         {rst::kSlotSetRate, addr::kSndBPlayerNoOp},
+                                         {2, addr::kSndBRegionStreamValueZero},
+                                         {rst::kSlotDelete, addr::kSndBRegionStreamDelete}});
+  lay(addr::kSndBMemoryRegionStreamClass, {{rst::kSlotRelease, addr::kSndBRegionStreamRelease},
+                                           {rst::kSlotSetRate, addr::kSndBPlayerNoOp},
+                                           {2, addr::kSndBRegionStreamValueZero},
+                                           {rst::kSlotPump, addr::kSndBRegionStreamUpdate},
+                                           {rst::kSlotDelete, addr::kSndBMemoryRegionStreamDelete}});
+  lay(addr::kSndBFileRegionStreamClass, {{rst::kSlotRelease, addr::kSndBFileRegionStreamDestroy},
+                                         {rst::kSlotSetRate, addr::kSndBFileRegionStreamSetFloat},
+                                         {2, addr::kSndBFileRegionStreamMeasure},
+                                         {rst::kSlotPump, addr::kSndBFileRegionStreamUpdate},
+                                         {rst::kSlotDelete, addr::kSndBFileRegionStreamDelete}});
+  // Players: 0 destroy, 1 the deleting destructor, 2 teardown, 3 make the source.
+  lay(addr::kSndBPlayerBaseClass, {{0, addr::kSndBPlayerDestroy},
+                                   {1, addr::kSndBPlayerDelete},
+                                   {pla::kSlotTeardown, addr::kSndBPlayerTeardown}});
+  lay(addr::kSndBMemoryPlayerClass, {{0, addr::kSndBPlayerDestroy},
+                                     {1, addr::kSndBMemoryPlayerDelete},
+                                     {pla::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                     {pla::kSlotMakeSource, addr::kSndBMemoryPlayerMakeSource}});
+  lay(addr::kSndBFilePlayerClass, {{0, addr::kSndBPlayerDestroy},
+                                   {1, addr::kSndBFilePlayerDelete},
+                                   {pla::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                   {pla::kSlotMakeSource, addr::kSndBFilePlayerMakeSource}});
+  lay(addr::kSndBProcessDriverClass, {{game::sound_b_processing::process_driver::kSlotDelete, addr::kSndBProcessDriverDelete}});
+
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),
                addr::kSndBSpeakerLayoutsInit);
   rex::StoreString(base, addr::kMsgTreeLinkMissing, "SndBTree: the link to remove is not on the list");
+  rex::StoreString(base, addr::kMsgVoiceIndexRange, "SndBVoice: a parameter index is outside 0..7; the value is not set");
+  rex::StoreString(base, addr::kMsgDriverNullPlayer, "SndBProcessDriver: a null player is not registered");
+  rex::StoreString(base, addr::kMsgFileStreamPathTooLong, "SndBRegionStream: the path is 256 characters or longer");
+  rex::StoreString(base, addr::kMsgPlayerTeardownForced,
+                   "SndBPlayer: the voice did not come to rest; it is stopped without waiting");
+  rex::StoreString(base, addr::kMsgPlayerPoolRange, "SndBPlayer: the requested voice pool does not exist; one is chosen");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "rex/filesystem.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/spin.h"
 #include "rex/guest_range.h"
 #include "rex/kernel.h"
 
@@ -137,19 +138,6 @@ struct OpenRecord {
 // the page cache ends sooner than a sleep and a wake take).
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
 constexpr auto kWaiterSpin = std::chrono::microseconds(200);
-
-// Whether `done` came to hold within `limit`, looking without sleeping.
-template <typename Done>
-bool SpinUntil(std::chrono::microseconds limit, Done done) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (uint32_t i = 1;; ++i) {
-    if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    if (i % 64 == 0 && std::chrono::steady_clock::now() >= end) return false;
-  }
-}
 
 struct FileService {
   explicit FileService(KernelState*) {}
@@ -337,7 +325,7 @@ void FileService::WorkerLoop() {
     std::function<uint32_t(const ReadJob&)> before_read;
     // Reads tend to come in runs: the thread looks for the next one a little while before it
     // sleeps, so a read queued meanwhile costs its submitter no wake.
-    const bool looked = SpinUntil(kWorkerSpin, [&] {
+    const bool looked = rex::SpinUntil(kWorkerSpin, [&] {
       return queued.load(std::memory_order_acquire) != 0 || stop_asked.load(std::memory_order_acquire);
     });
     {
@@ -554,7 +542,8 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
     ::close(fd);
     return Fail(kErrorAccessDenied, kInvalidHandleValue);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Of the status flags F_SETFL sets, the open asked for O_NONBLOCK only: clearing them all clears it.
+  ::fcntl(fd, F_SETFL, 0);
 
   FileService& s = Service();
   std::unique_lock lock(s.mutex);
@@ -1052,7 +1041,7 @@ bool ServeQueuedRead(const XObject* event) {
   if (s.ServeQueued([&](const Job& j) { return j.event == event; })) return true;
   // The I/O thread is reading for this event: a small read ends before a sleep would.
   if (s.serving_event.load(std::memory_order_acquire) == event) {
-    SpinUntil(kWaiterSpin, [&] { return s.serving_event.load(std::memory_order_acquire) != event; });
+    rex::SpinUntil(kWaiterSpin, [&] { return s.serving_event.load(std::memory_order_acquire) != event; });
   }
   return false;
 }

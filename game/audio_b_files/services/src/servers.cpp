@@ -1,8 +1,11 @@
 // The file layer's servers: a priority queue of work elements, and in threaded mode a worker thread
 // that runs their steps and sleeps on an event while the queue is empty. Unthreaded servers run one
 // step per kick on the kicking thread.
+#include <chrono>
+
 #include "guest/imports.h"
 #include "rex/atomic_word.h"
+#include "rex/spin.h"
 #include "services_internal.h"
 
 namespace game::audio_b_files {
@@ -236,7 +239,7 @@ void SndBServerSubmit(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = W(ctx.r3), element = W(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBRequestQueuePut,
                  {Word(base, server + sv::kQueuePtr), element + sv::kLinkOffset});
-  if (Threaded(base, server)) rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {Word(base, server + sv::kEvent)});
+  if (Threaded(base, server)) rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {Word(base, server + sv::kEvent)});
 }
 
 void SndBServerStep(PPCContext& ctx, uint8_t* base) {
@@ -263,7 +266,7 @@ void SndBServerStepEntry(PPCContext& ctx, uint8_t* base) {
 void SndBServerKick(PPCContext& ctx, uint8_t* base) {
   const uint32_t server = W(ctx.r3);
   if (Threaded(base, server)) {
-    rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {Word(base, server + sv::kEvent)});
+    rex::CallGuest(ctx, base, addr::kSndBEventWakeFn, {Word(base, server + sv::kEvent)});
   } else {
     rex::CallGuest(ctx, base, addr::kSndBServerStep, {server});
   }
@@ -283,9 +286,37 @@ void SndBServerSetProcessor(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-void SndBEventIdleFn(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, base_addr::kSndBEventWait, {W(ctx.r3)}); }
+// A worker's idle and wake. A wake sets the pending word and sets the event only for a worker that
+// sleeps; the idle worker watches the pending word for a short while before it sleeps on the event.
+// Work handed over in quick succession (a load's next request, a step's follow-on) then costs neither
+// a sleep nor the tens of microseconds a wake-up takes. The sleeping word is set before the last look
+// at the pending word, and the pending word before the look at the sleeping word, so one side always
+// sees the other: no wake is lost, at worst one is spurious. The idle returns as before: whenever there
+// may be work, the worker polls.
+constexpr auto kIdleSpin = std::chrono::microseconds(50);
+
+void SndBEventIdleFn(PPCContext& ctx, uint8_t* base) {
+  const uint32_t event = W(ctx.r3);
+  rex::AtomicWord32 pending(base, event + sv::kEventPending), sleeping(base, event + sv::kEventSleeping);
+  if (rex::SpinUntil(kIdleSpin, [&] { return pending.Load(std::memory_order_relaxed) != 0; })) {
+    pending.Exchange(0);
+    return;
+  }
+  sleeping.Store(1);
+  if (pending.Exchange(0) == 0) {
+    rex::CallGuest(ctx, base, base_addr::kSndBEventWait, {event});
+    pending.Exchange(0);  // the wake just taken
+  }
+  sleeping.Store(0);
+}
+
+// -> the platform's result when the event was set, else 1.
 void SndBEventWakeFn(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {W(ctx.r3)});
+  const uint32_t event = W(ctx.r3);
+  rex::AtomicWord32(base, event + sv::kEventPending).Store(1);
+  ctx.r3 = rex::AtomicWord32(base, event + sv::kEventSleeping).Load() != 0
+               ? rex::CallGuest(ctx, base, base_addr::kSndBEventSignal, {event})
+               : 1;
 }
 
 void SndBAtomicExchange(PPCContext& ctx, uint8_t* base) {

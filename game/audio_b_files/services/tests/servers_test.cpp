@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_files/layouts.h"
 #include "guest/imports.h"
+#include "rex/atomic_word.h"
 #include "rex/testing/gate.h"
 
 namespace game::audio_b_files {
@@ -188,6 +190,60 @@ TEST_F(ServerTest, ThreadedServerWakesForEachSubmitAndRunsEverything) {
   EXPECT_EQ(Order(), (std::vector<uint32_t>{10, 10, 10, 10, 11, 11, 11, 11, 12, 12, 12, 12}));
   Call(addr::kSndBServerDestroy, {server});
   EXPECT_EQ(Word(server + sv::kThread), 0u);
+}
+
+// The workers' idle and wake: a wake finds the worker awake and leaves the platform event alone; a
+// worker that found no wake sleeps on the event and the next wake sets it.
+TEST_F(ServerTest, AWakeSetsTheEventOnlyForASleepingWorker) {
+  std::atomic<int> signals{0};
+  FakeAt(audio_b_base::addr::kSndBEventSignal).Does([&](PPCContext& c, uint8_t* b) {
+    ++signals;
+    c.r3 = rex::CallGuest(c, b, guest::kSetEventObject, {rex::Load32(b, uint32_t(c.r3))});
+  });
+  const uint32_t event =
+      CallR(audio_b_base::addr::kSndBEventCreate, {Alloc(sv::kEventAreaSize) + 4, sv::kEventAreaSize});
+  ASSERT_NE(event, 0u);
+  EXPECT_EQ(CallR(addr::kSndBEventWakeFn, {event}), 1u);
+  Call(addr::kSndBEventIdleFn, {event});  // takes the wake at once
+  EXPECT_EQ(signals.load(), 0);
+  EXPECT_EQ(Word(event + sv::kEventPending), 0u);
+  for (int round = 1; round <= 3; ++round) {
+    std::thread worker = OnHostThread([&](PPCContext& c) { rex::CallGuest(c, base(), addr::kSndBEventIdleFn, {event}); });
+    while (rex::AtomicWord32(base(), event + sv::kEventSleeping).Load() == 0) std::this_thread::yield();
+    EXPECT_EQ(CallR(addr::kSndBEventWakeFn, {event}), 1u);
+    worker.join();
+    EXPECT_EQ(signals.load(), round);
+    EXPECT_EQ(Word(event + sv::kEventSleeping), 0u);
+    EXPECT_EQ(Word(event + sv::kEventPending), 0u) << "the wake was taken";
+    EXPECT_EQ(CallR(guest::kWaitForObject, {Word(event), 0}), 258u) << "and the event reset";
+  }
+  Call(audio_b_base::addr::kSndBEventDestroy, {event});
+}
+
+// Whether the worker watches or sleeps when a wake comes, it sees every wake: a lost one would leave
+// it idle for ever.
+TEST_F(ServerTest, NoWakeIsLostWhileTheWorkerGoesIdle) {
+  const uint32_t event =
+      CallR(audio_b_base::addr::kSndBEventCreate, {Alloc(sv::kEventAreaSize), sv::kEventAreaSize});
+  ASSERT_NE(event, 0u);
+  constexpr int kRounds = 3000;
+  std::atomic<int> posted{0}, seen{0};
+  std::thread worker = OnHostThread([&](PPCContext& c) {
+    while (seen.load() < kRounds) {
+      rex::CallGuest(c, base(), addr::kSndBEventIdleFn, {event});
+      seen.store(posted.load());
+    }
+  });
+  for (int i = 1; i <= kRounds; ++i) {
+    posted.store(i);
+    Call(addr::kSndBEventWakeFn, {event});
+    if (i % 4 == 0) {
+      while (seen.load() < i) std::this_thread::yield();
+    }
+  }
+  worker.join();
+  EXPECT_EQ(seen.load(), kRounds);
+  Call(audio_b_base::addr::kSndBEventDestroy, {event});
 }
 
 TEST_F(ServerTest, DestroyWithElementsQueuedStopsAfterTheRunningStep) {

@@ -2,12 +2,42 @@
 // built. No random source: a draw keeps the centre value.
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "guest/standin.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
 
 namespace game::sound_b_processing::second_part {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBRandomSource, SndBRandomSource, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndNoOp, SndNoOp)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStaticInstance, SndBStaticInstance, addr::kSndBStaticRecord)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBRunGlobalSelector, SndBRunGlobalSelector)
+// No loader reads anything: requests are refused and the state stays idle.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBForwardInner8, SndBForwardInner8, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStateWord612, SndBStateWord612, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBResetState612, SndBResetState612)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBStreamMarkEnd, SndBStreamMarkEnd)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBStopIfActive, SndBStopIfActive)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBStreamStep, SndBStreamStep)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBStreamDestroy, SndBStreamDestroy)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMemoryPlayerCreate, SndBMemoryPlayerCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBPlayerCreate, SndBPlayerCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStreamLoaderCreate, SndBStreamLoaderCreate, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueMeasure, SndBQueueMeasure)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueSetFloat28, SndBQueueSetFloat28)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeA, SndBWorkSizeA, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeB, SndBWorkSizeB, 0)
+
+// The invocation is whole in itself: the record's function with (argument, user word), when set.
+void SndBInvokeCallback(PPCContext& ctx, uint8_t* base) {
+  static std::atomic<bool> noted{false};
+  ::guest::NoteStandIn(noted, "SndBInvokeCallback", addr::kSndBInvokeCallback);
+  const uint32_t record = uint32_t(ctx.r3);
+  if (const uint32_t fn = rex::Load32(base, record); fn != 0) {
+    rex::CallGuest(ctx, base, fn, {ctx.r4, rex::Load32(base, record + 4)});
+  }
+}
+REX_GUEST_STANDIN(addr::kSndBInvokeCallback, SndBInvokeCallback)
 
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

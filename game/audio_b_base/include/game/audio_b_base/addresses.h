@@ -409,6 +409,106 @@ constexpr uint32_t kSndBAdpcmNibbleTable = kAdpcmData + 0x40;
 // 128-byte cell each.
 constexpr uint32_t kTexts = kData + 0x1000;
 constexpr uint32_t Text(uint32_t n) { return kTexts + 0x80 * n; }
+// ---- the MPEG audio Layer II decoder (code 0x8F1F4000-0x8F1F5FFF, data 0x7DF40000-0x7DF5FFFF) ----
+namespace decoders {
+constexpr uint32_t kCode = 0x8F1F4000;
+// The bit reader: (source, area, size) -> reader; (reader, source); (reader); (reader, n) -> 0/1;
+// (reader, n) -> bits.
+constexpr uint32_t kSndBBitReaderCreate = kCode + 0x000;
+constexpr uint32_t kSndBBitReaderInit = kCode + 0x004;
+constexpr uint32_t kSndBBitReaderRefill = kCode + 0x008;
+constexpr uint32_t kSndBBitReaderEnsure = kCode + 0x00C;
+constexpr uint32_t kSndBBitReaderRead = kCode + 0x010;
+// The 0x80 0x00 stream header: (data, size, header offset out, info out) -> 0/-1/-2/-4; its entry parsers.
+constexpr uint32_t kSndBStreamHeaderParse = kCode + 0x040;
+constexpr uint32_t kSndBStreamHeaderBase = kCode + 0x044;   // (source, info)
+constexpr uint32_t kSndBStreamLoopEntry = kCode + 0x048;    // (source, destination)
+constexpr uint32_t kSndBStreamChannelEntry = kCode + 0x04C; // (source, destination)
+// Frame sync (reader) -> 1/2/-1, header (reader, header) -> 0/-1, parameters (header, stream info).
+constexpr uint32_t kSndBMpegFindSync = kCode + 0x080;
+constexpr uint32_t kSndBMpegReadHeader = kCode + 0x084;
+constexpr uint32_t kSndBMpegFrameParams = kCode + 0x088;
+// Layer II side information and samples.
+constexpr uint32_t kSndBLayer2ReadAllocation = kCode + 0x0C0;    // (reader, info, allocation)
+constexpr uint32_t kSndBLayer2ReadScaleFactors = kCode + 0x0C4;  // (reader, info, allocation, scfsi, indices)
+// (reader, info, allocation, indices, part, samples, scale-factor table)
+constexpr uint32_t kSndBLayer2DecodeGranule = kCode + 0x0C8;
+// Synthesis: tables, state (area, size), matrixing (samples, matrix, slot), step (state, row, channel,
+// output), window (slot, ring position, window, output).
+constexpr uint32_t kSndBMpegSynthTablesBuild = kCode + 0x100;
+constexpr uint32_t kSndBMpegSynthStateCreate = kCode + 0x104;
+constexpr uint32_t kSndBMpegMatrixing = kCode + 0x108;
+constexpr uint32_t kSndBMpegSynthesize = kCode + 0x10C;
+constexpr uint32_t kSndBMpegSynthesisWindow = kCode + 0x110;
+// Shared tables: references and the four getters (first word out, second word out).
+constexpr uint32_t kSndBMpegTablesAcquire = kCode + 0x140;
+constexpr uint32_t kSndBMpegTablesRelease = kCode + 0x144;
+constexpr uint32_t kSndBMpegClassTableGet = kCode + 0x148;
+constexpr uint32_t kSndBMpegScaleFactorTableGet = kCode + 0x14C;
+constexpr uint32_t kSndBMpegMatrixSourceGet = kCode + 0x150;
+constexpr uint32_t kSndBMpegWindowSourceGet = kCode + 0x154;
+// The decoder core.
+constexpr uint32_t kSndBMpegCoreCreate = kCode + 0x180;  // (area, size) -> core
+constexpr uint32_t kSndBMpegCoreDestroy = kCode + 0x184;
+constexpr uint32_t kSndBMpegCoreReset = kCode + 0x188;
+constexpr uint32_t kSndBMpegCoreReadStreamHeader = kCode + 0x18C;  // (core) -> 1 once the header is in
+constexpr uint32_t kSndBMpegCoreStartFrame = kCode + 0x190;        // (core) -> 0/1/-1
+constexpr uint32_t kSndBMpegCoreDecodeGranule = kCode + 0x194;     // (core, output) -> 96 or 0
+// The front object.
+constexpr uint32_t kSndBMpegFrontCreate = kCode + 0x1C0;  // (input, output count, outputs, area, size)
+constexpr uint32_t kSndBMpegFrontDestroy = kCode + 0x1C4;
+constexpr uint32_t kSndBMpegFrontStart = kCode + 0x1C8;
+constexpr uint32_t kSndBMpegFrontStop = kCode + 0x1CC;
+constexpr uint32_t kSndBMpegFrontStep = kCode + 0x1D0;
+constexpr uint32_t kSndBMpegFrontState = kCode + 0x1D4;
+constexpr uint32_t kSndBMpegFrontProduced = kCode + 0x1D8;
+constexpr uint32_t kSndBMpegFrontSetOutputBits = kCode + 0x1DC;  // (front, bits)
+constexpr uint32_t kSndBMpegFrontEndInput = kCode + 0x1E0;       // (front): no more input will come
+// Addresses the tests put their fakes at.
+constexpr uint32_t kTestHooks = kCode + 0x1F00;
+
+// Data.
+constexpr uint32_t kData = 0x7DF40000;
+// Table references and where the set-up found the tables.
+constexpr uint32_t kTableUsers = kData + 0x000;
+constexpr uint32_t kTableSetUps = kData + 0x004;
+constexpr uint32_t kTableBuilds = kData + 0x008;
+constexpr uint32_t kClassTablePtr = kData + 0x00C;
+constexpr uint32_t kScaleFactorTablePtr = kData + 0x010;
+constexpr uint32_t kMatrixSourcePtr = kData + 0x014;
+constexpr uint32_t kWindowSourcePtr = kData + 0x018;
+constexpr uint32_t kMatrixTablePtr = kData + 0x01C;  // built, 32-byte aligned
+constexpr uint32_t kWindowTablePtr = kData + 0x020;  // built, 32-byte aligned, scaled
+constexpr uint32_t kSynthBuilt = kData + 0x024;
+constexpr uint32_t kIdentificationPtr = kData + 0x028;
+// A number unique to each build of the synthesis tables in this process, so a thread's host copy of
+// the built tables knows when it is stale.
+constexpr uint32_t kSynthGeneration = kData + 0x02C;
+// The four table descriptions {pointer, second word}: class, scale factor, matrix source, window source.
+constexpr uint32_t kClassTablePair = kData + 0x040;
+constexpr uint32_t kScaleFactorTablePair = kData + 0x048;
+constexpr uint32_t kMatrixSourcePair = kData + 0x050;
+constexpr uint32_t kWindowSourcePair = kData + 0x058;
+// Output scale of the window (float) and the synthesis output factor g (float).
+constexpr uint32_t kOutputScale = kData + 0x060;
+constexpr uint32_t kOutputFactor = kData + 0x064;
+// Rates by id * 4 + index (8 words); joint bounds by layer * 4 + extension (20 words); coded subbands
+// of each class table (5 words).
+constexpr uint32_t kRateTable = kData + 0x100;
+constexpr uint32_t kJointBoundTable = kData + 0x140;
+constexpr uint32_t kClassTableLimits = kData + 0x1A0;
+constexpr uint32_t kScaleFactorTable = kData + 0x200;  // 64 floats
+constexpr uint32_t kSegmentTable = kData + 0x300;      // 16 x 16 16-bit ring positions
+constexpr uint32_t kIdentification = kData + 0x500;    // text
+// Stored window (2048 bytes) and matrix (8192 bytes), each with room to move up to 32 bytes.
+constexpr uint32_t kWindowStorage = kData + 0x1004;
+constexpr uint32_t kMatrixStorage = kData + 0x2004;
+// The five Layer II class tables (32 subbands x 16 classes x 24 bytes each): the standard's tables for
+// 27, 30, 8 and 12 subbands and the lower-rate extension's.
+constexpr uint32_t kClassTables = kData + 0x5000;
+constexpr uint32_t kClassTableStride = 0x3000;
+}  // namespace decoders
+
 namespace text {
 constexpr uint32_t kLibraryId = Text(0);
 constexpr uint32_t kQueueId = Text(1);

@@ -48,6 +48,9 @@ constexpr uint32_t kConfigSize = 36;
 constexpr uint32_t kModeUnthreaded = 0, kModeThreaded = 1;
 constexpr uint32_t kQueue = 0, kQueuePtr = 92, kConfig = 100, kEvent = 136, kEventArea = 140, kThread = 212;
 constexpr uint32_t kEventAreaSize = 72;
+// Words the idle and wake functions keep beside the event in its 72-byte area (offsets from the
+// event, which sits at most 4 bytes into the area): a wake waiting to be taken, and a worker asleep.
+constexpr uint32_t kEventPending = 8, kEventSleeping = 12;
 constexpr uint32_t kSize = 216;
 // The queue.
 constexpr uint32_t kQLock = 0, kQLockArea = 4, kQFirst = 76, kQLast = 80, kQList = 84, kQHeld = 88;

@@ -21,6 +21,15 @@ namespace game::audio_b_modules::addr {
 constexpr uint32_t kSndBListCreate = 0x8249B368;
 constexpr uint32_t kSndBListCreateTag = 0x820F346C;
 constexpr uint32_t kMsgListCreateNoMemory = 0x820F3460;
+// (list, node): links the node in at the head.
+constexpr uint32_t kSndBListAppend = 0x824A02D8;
+constexpr uint32_t kMsgListAppendNodeLinked = 0x820F38F4;
+constexpr uint32_t kMsgListAppendLastSet = 0x820F3AE0;
+// (list, node): unlinks the node from either end or the middle; a null node is refused with a notice.
+constexpr uint32_t kSndBListRemove = 0x824A0358;
+constexpr uint32_t kMsgListRemoveNull = 0x820F3B08;
+// (group, directory text out, second word out) -> the group's binder word.
+constexpr uint32_t kSndBGroupPathInfo = 0x824A4768;
 }  // namespace game::audio_b_modules::addr
 
 // The entries the game's sound layer reaches library B's manager, units and data objects through

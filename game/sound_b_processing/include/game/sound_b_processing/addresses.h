@@ -131,6 +131,250 @@ constexpr uint32_t kPanQ = 0x820476CC;          // Kq
 constexpr uint32_t kPanQNeg = 0x82076D1C;       // Kqneg
 constexpr uint32_t kPanPhase = 0x820021AC;      // Ks
 
+// ---- voices: queue, parameter block, construction ----
+constexpr uint32_t kSndBVoiceQueueReset = 0x824A87C0;
+constexpr uint32_t kSndBVoicePump = 0x824A8860;
+constexpr uint32_t kSndBVoiceQueueHead = 0x824A8AC8;
+constexpr uint32_t kSndBVoiceSetEndPoll = 0x824A8AD8;
+constexpr uint32_t kSndBVoiceQueueWord50 = 0x824A8AE8;
+constexpr uint32_t kSndBVoiceQueueWord64 = 0x824A8AF8;
+constexpr uint32_t kSndBVoiceSetParam04 = 0x824A8B08;
+constexpr uint32_t kSndBVoiceSetParam08 = 0x824A8B20;
+constexpr uint32_t kSndBVoiceSetParam0C = 0x824A8B30;
+constexpr uint32_t kSndBVoiceSetParam10 = 0x824A8B40;
+constexpr uint32_t kSndBVoiceSetLevels6 = 0x824A8B50;
+constexpr uint32_t kSndBVoiceSetArray4C = 0x824A8B88;
+constexpr uint32_t kSndBVoiceSetMatrix = 0x824A8BA0;
+constexpr uint32_t kSndBVoiceSetArray16C = 0x824A8BC0;
+constexpr uint32_t kSndBVoiceSetParam30 = 0x824A8BD8;
+constexpr uint32_t kSndBVoiceSetWord18C = 0x824A8BF0;
+constexpr uint32_t kSndBVoiceSetWord190 = 0x824A8C00;
+constexpr uint32_t kSndBVoiceSetWord194 = 0x824A8C10;
+constexpr uint32_t kSndBVoiceGetWord40 = 0x824A8C20;
+constexpr uint32_t kSndBVoiceSetWord4C = 0x824A8C28;
+constexpr uint32_t kSndBVoiceSetWord198 = 0x824A8C30;
+constexpr uint32_t kSndBVoiceSetWord19C = 0x824A8C40;
+constexpr uint32_t kSndBVoiceSetByte01 = 0x824A8C50;
+constexpr uint32_t kSndBVoiceBaseInit = 0x824B4228;
+constexpr uint32_t kSndBVoiceConstruct = 0x824A8740;
+constexpr uint32_t kSndBVoiceCreate = 0x824A8FD8;
+constexpr uint32_t kSndBVoiceDelete = 0x824A90A0;
+constexpr uint32_t kSndBVoiceWorkSize = 0x824A8EF8;
+constexpr uint32_t kSndBAlignment8 = 0x824A8EF0;
+constexpr uint32_t kSndBVoiceClass = 0x820F4F3C;
+constexpr uint32_t kSndBVoiceTag = 0x820F4FFC;
+constexpr uint32_t kMsgVoiceNoMemory = 0x820F4FF0;
+
+// ---- voice base records, buffers and run requests ----
+constexpr uint32_t kSndBVoiceBaseConstruct = 0x824B4268;
+constexpr uint32_t kSndBVoiceBaseDestruct = 0x824B42A8;
+constexpr uint32_t kSndBVoiceBaseDelete = 0x824B46B8;
+constexpr uint32_t kSndBVoiceBaseWorkSize = 0x824B42B8;
+constexpr uint32_t kSndBVoiceInit = 0x824A9100;
+constexpr uint32_t kSndBVoiceAllocRecords = 0x824B4708;
+constexpr uint32_t kSndBVoiceReleaseRecords = 0x824B42E8;
+constexpr uint32_t kSndBVoiceAllocBuffer = 0x824B43C0;
+constexpr uint32_t kSndBVoiceGrowBuffer1 = 0x824B4558;
+constexpr uint32_t kSndBVoiceFreeBuffers = 0x824B4620;
+constexpr uint32_t kSndBVoiceRecordSnapshot = 0x824B4358;
+constexpr uint32_t kSndBVoiceBuffer0 = 0x824B4380;
+constexpr uint32_t kSndBVoiceBuffer0Size = 0x824B43A0;
+constexpr uint32_t kSndBVoiceBuffer1 = 0x824B4390;
+constexpr uint32_t kSndBVoiceBuffer1Size = 0x824B43B0;
+constexpr uint32_t kSndBVoiceBaseAlignment = 0x824B46B0;
+constexpr uint32_t kSndBVoiceRequestRun = 0x824A9158;
+constexpr uint32_t kSndBVoiceRequestHalt = 0x824A9190;
+constexpr uint32_t kSndBVoiceRequestStop = 0x824A91C8;
+constexpr uint32_t kSndBVoiceMarkChanged = 0x824A9200;
+constexpr uint32_t kSndBVoiceSetHeldFlag = 0x824A9218;
+constexpr uint32_t kSndBVoiceBaseClass = 0x820F5E38;
+constexpr uint32_t kSndBVoiceQueueTag = 0x820F5EF4;
+constexpr uint32_t kMsgVoiceQueueNoMemory = 0x820F5EE8;
+constexpr uint32_t kSndBVoiceParamsTag = 0x820A9670;
+constexpr uint32_t kMsgVoiceParamsNoMemory = 0x820F5EDC;
+constexpr uint32_t kSndBVoiceBuffer0Tag = 0x820F5E68;
+constexpr uint32_t kMsgVoiceBuffer0Set = 0x820F5E7C;
+constexpr uint32_t kMsgVoiceBuffer0NoMemory = 0x820F5E5C;
+constexpr uint32_t kSndBVoiceBuffer1Tag = 0x820F5E9C;
+constexpr uint32_t kMsgVoiceBuffer1Set = 0x820F5EB0;
+constexpr uint32_t kMsgVoiceBuffer1NoMemory = 0x820F5E8C;
+constexpr uint32_t kMsgVoiceBuffer1Missing = 0x820F5EC0;
+
+// ---- pool table, pool construction and locks ----
+constexpr uint32_t kSndBShutdownAndDelete = 0x824A8C60;
+constexpr uint32_t kSndBTableBuild = 0x824A8CB0;
+constexpr uint32_t kSndBLookupTable72 = 0x824A8DC8;
+constexpr uint32_t kSndBVoicePoolConstruct = 0x824A8DE0;
+constexpr uint32_t kSndBObjLockCreate = 0x824A8E70;
+constexpr uint32_t kSndBObjLockDestroy = 0x824A8EB0;
+constexpr uint32_t kSndBForwardWorkSize = 0x824A8F40;
+constexpr uint32_t kSndBForwardWorkSize2 = 0x824A8F48;
+constexpr uint32_t kSndBObj12Delete = 0x824A86F0;
+constexpr uint32_t kSndBObj12Class = 0x820F4F34;
+constexpr uint32_t kSndBTableTag = 0x820F4F84;
+constexpr uint32_t kMsgTableNoMemory = 0x820F4F78;
+
+// ---- voice pool ----
+constexpr uint32_t kSndBVoicePoolFactory = 0x824AA1B0;
+constexpr uint32_t kSndBVoicePoolCreate = 0x824AA0F8;
+constexpr uint32_t kSndBVoicePoolInit = 0x824A9D88;
+constexpr uint32_t kSndBVoicePoolTeardown = 0x824A9508;
+constexpr uint32_t kSndBVoicePoolAcquire = 0x824A9680;
+constexpr uint32_t kSndBVoicePoolRelease = 0x824A97B0;
+constexpr uint32_t kSndBVoicePoolSteal = 0x824A9888;
+constexpr uint32_t kSndBVoiceRestart = 0x824A8A18;
+constexpr uint32_t kSndBVoicePoolMakeVoice = 0x824A9A30;
+constexpr uint32_t kSndBVoicePoolDelete = 0x824A94B8;
+constexpr uint32_t kSndBVoicePoolClass = 0x820F4FA4;
+constexpr uint32_t kSndBVoicePoolTag = 0x820F516C;
+constexpr uint32_t kMsgVoicePoolNoMemory = 0x820F5160;
+constexpr uint32_t kSndBVoiceTableTag = 0x820F5148;
+constexpr uint32_t kMsgVoiceTableNoMemory = 0x820F513C;
+constexpr uint32_t kSndBPoolWorkTag = 0x820F5130;
+constexpr uint32_t kMsgPoolWorkNoMemory = 0x820F5120;
+constexpr uint32_t kSndBRecordTableTag = 0x820F5114;
+constexpr uint32_t kMsgRecordTableNoMemory = 0x820F5108;
+constexpr uint32_t kMsgAcquireBuffer0NoMemory = 0x820F5054;
+constexpr uint32_t kMsgAcquireBuffer1NoMemory = 0x820F5044;
+constexpr uint32_t kMsgStealBufferNoMemory = 0x820F5060;
+constexpr uint32_t kMsgListHeadNodeLinked = 0x820F38F4;  // the head insert's notices
+constexpr uint32_t kMsgListLastSet = 0x820F3AE0;
+
+// ---- voice manager ----
+constexpr uint32_t kSndBVoiceManagerCreate = 0x824A9260;
+constexpr uint32_t kSndBVoiceManagerDelete = 0x824A9390;
+constexpr uint32_t kSndBVoiceManagerPoolRecords = 0x824A93E0;
+constexpr uint32_t kSndBVoiceManagerPoolCursor = 0x824A93F8;
+constexpr uint32_t kSndBVoiceManagerFreeCount = 0x824A94A0;
+constexpr uint32_t kSndBVoiceManagerChoosePool = 0x824A9410;
+constexpr uint32_t kSndBVoiceManagerAcquire = 0x824A9B30;
+constexpr uint32_t kSndBVoiceManagerRelease = 0x824A9B98;
+constexpr uint32_t kSndBVoiceManagerSteal = 0x824A9BB0;
+constexpr uint32_t kSndBVoiceManagerNewHandle = 0x824A9BD8;
+constexpr uint32_t kSndBVoiceManagerPinHandle = 0x824A9CB8;
+constexpr uint32_t kSndBVoiceManagerPurgeHandles = 0x824A9A40;
+constexpr uint32_t kSndBVoiceManagerReleasePools = 0x824AA060;
+constexpr uint32_t kSndBVoiceManagerClass = 0x820F4F60;
+constexpr uint32_t kSndBVoiceManagerTableBuildSlot = 0x820F4F68;  // the class table's slot 2
+constexpr uint32_t kSndBVoiceManagerTag = 0x820F501C;
+constexpr uint32_t kMsgVoiceManagerNoMemory = 0x820F5010;
+constexpr uint32_t kMsgChoosePoolRange = 0x820F5038;
+constexpr uint32_t kMsgAcquireChannels = 0x820F5070;
+constexpr uint32_t kSndBHandleTag = 0x820F50E0;
+constexpr uint32_t kMsgHandleNoMemory = 0x820F50D4;
+constexpr uint32_t kMsgPinHandleNoMemory = 0x820F50FC;
+
+// ---- processing driver ----
+constexpr uint32_t kSndBProcessDriverCreate = 0x824AA628;
+constexpr uint32_t kSndBProcessDriverStart = 0x824AA4A0;
+constexpr uint32_t kSndBProcessDriverStop = 0x824AA1C0;
+constexpr uint32_t kSndBProcessDriverDestroy = 0x824AA3C8;
+constexpr uint32_t kSndBProcessDriverDelete = 0x824AA418;
+constexpr uint32_t kSndBProcessDriverStep = 0x824AA278;
+constexpr uint32_t kSndBProcessDriverThreadBody = 0x824AA498;
+constexpr uint32_t kSndBProcessDriverWait = 0x824AA268;
+constexpr uint32_t kSndBProcessDriverSignal = 0x824AA270;
+constexpr uint32_t kSndBProcessDriverTickBody = 0x824AA238;
+constexpr uint32_t kSndBProcessDriverTickWait = 0x824AA260;
+constexpr uint32_t kSndBProcessDriverWake = 0x824AA230;
+constexpr uint32_t kSndBProcessDriverSetProcessor = 0x824AA338;
+constexpr uint32_t kSndBProcessDriverSetPriority = 0x824AA380;
+constexpr uint32_t kSndBListAppendInner = 0x824AA468;
+constexpr uint32_t kSndBListRemoveInner = 0x824AA480;
+constexpr uint32_t kSndBProcessDriverClass = 0x820F51D0;
+constexpr uint32_t kSndBProcessDriverTag = 0x820F51E0;
+constexpr uint32_t kMsgProcessDriverNoMemory = 0x820F51D4;
+constexpr uint32_t kProcessThreadName = 0x820F5190;
+constexpr uint32_t kTickThreadName = 0x820F51A4;
+
+// ---- region streams ----
+constexpr uint32_t kSndBRegionTableFromData = 0x824B4898;
+constexpr uint32_t kSndBRegionTableFromStream = 0x824B4C70;
+constexpr uint32_t kSndBRegionStreamUpdate = 0x824B49E0;
+constexpr uint32_t kSndBRegionStreamBaseClass = 0x820F5F0C;
+constexpr uint32_t kSndBMemoryRegionStreamClass = 0x820F5F20;
+constexpr uint32_t kSndBFileRegionStreamClass = 0x820F5F34;
+constexpr uint32_t kSndBFileRegionStreamOpen = 0x824B4BC0;
+constexpr uint32_t kSndBFileRegionStreamUpdate = 0x824B4E50;
+constexpr uint32_t kSndBFileRegionStreamRestart = 0x824B4DD0;
+constexpr uint32_t kSndBFileRegionStreamDestroy = 0x824B4C18;
+constexpr uint32_t kSndBFileRegionStreamMeasure = 0x824B4C68;
+constexpr uint32_t kSndBFileRegionStreamSetFloat = 0x824B4E48;
+constexpr uint32_t kSndBPlayerDestroy = 0x824B5010;
+
+// ---- file adapter ----
+constexpr uint32_t kSndBFileAdapterCreate = 0x824B2328;
+constexpr uint32_t kSndBFileAdapterInit = 0x824B22A0;
+constexpr uint32_t kSndBFileAdapterGetSize = 0x824B2128;
+constexpr uint32_t kSndBFileAdapterRead = 0x824B2138;
+constexpr uint32_t kSndBFileAdapterStop = 0x824B2150;
+constexpr uint32_t kSndBFileAdapterStatus = 0x824B2158;
+constexpr uint32_t kSndBFileAdapterRelease = 0x824B21F8;
+constexpr uint32_t kSndBFileAdapterDelete = 0x824B2250;
+constexpr uint32_t kSndBFileAdapterDeleteIface = 0x824B20E0;
+constexpr uint32_t kSndBFileAdapterClass = 0x820F5B88;
+constexpr uint32_t kSndBFileIfaceClass = 0x820F5B70;
+constexpr uint32_t kSndBFileAdapterTag = 0x820F5BE4;
+constexpr uint32_t kMsgFileAdapterNoMemory = 0x820F5BD8;
+constexpr uint32_t kMsgFileAdapterNoLoader = 0x820F5BAC;
+constexpr uint32_t kMsgFileAdapterBadStatus = 0x820F5BA0;
+
+// ---- players: run control, update and forwarders ----
+constexpr uint32_t kSndBPlayerStart = 0x824B5198;
+constexpr uint32_t kSndBPlayerHalt = 0x824B5218;
+constexpr uint32_t kSndBPlayerStop = 0x824B5288;
+constexpr uint32_t kSndBPlayerStopFeed = 0x824B5078;
+constexpr uint32_t kSndBPlayerUpdate = 0x824B5358;
+constexpr uint32_t kSndBPlayerReleaseVoice = 0x824B5530;
+constexpr uint32_t kSndBPlayerSourceValue = 0x824B5568;
+constexpr uint32_t kSndBPlayerHasVoice = 0x824B5118;
+constexpr uint32_t kSndBPlayerSetParam08 = 0x824B5128;
+constexpr uint32_t kSndBPlayerSetParam0C = 0x824B5130;
+constexpr uint32_t kSndBPlayerSetLevels6 = 0x824B5138;
+constexpr uint32_t kSndBPlayerSetParam30 = 0x824B5140;
+constexpr uint32_t kSndBPlayerSetArray4C = 0x824B5148;
+constexpr uint32_t kSndBPlayerSetMatrix = 0x824B5150;
+constexpr uint32_t kSndBPlayerSetArray16C = 0x824B5158;
+constexpr uint32_t kSndBPlayerSetParam10 = 0x824B5160;
+constexpr uint32_t kSndBPlayerSetWord19C = 0x824B5670;
+constexpr uint32_t kSndBPlayerSetPriority = 0x824B5168;
+constexpr uint32_t kSndBPlayerGetPriority = 0x824B5180;
+constexpr uint32_t kSndBPlayerMarkChanged = 0x824B52F8;
+constexpr uint32_t kSndBPlayerSetHeldFlag = 0x824B5310;
+constexpr uint32_t kSndBPlayerQueueWord50 = 0x824B5598;
+constexpr uint32_t kSndBPlayerQueueWord64 = 0x824B55B0;
+constexpr uint32_t kSndBPlayerSetSingleLoop = 0x824B5658;
+constexpr uint32_t kSndBPlayerNoOp = 0x824B5308;
+
+// ---- players: set-up, teardown, sources ----
+constexpr uint32_t kSndBInstanceCreatePlayer = 0x824B3630;
+constexpr uint32_t kPlayerRateFactor = 0x82079DD0;  // single K of the file player's rate
+constexpr uint32_t kSndBFilePlayerConstruct = 0x824B5678;
+constexpr uint32_t kSndBPlayerSetup = 0x824B5990;
+constexpr uint32_t kSndBPlayerTeardown = 0x824B5AF0;
+constexpr uint32_t kSndBPlayerAcquireVoice = 0x824B55C8;
+constexpr uint32_t kSndBMemoryPlayerMakeSource = 0x824B5BF8;
+constexpr uint32_t kSndBFilePlayerMakeSource = 0x824B5CB0;
+constexpr uint32_t kSndBMemoryRegionStreamCreate = 0x824B5710;
+constexpr uint32_t kSndBFileRegionStreamCreate = 0x824B5808;
+constexpr uint32_t kSndBRegionStreamRelease = 0x824B4878;
+constexpr uint32_t kSndBRegionStreamValueZero = 0x824B4818;
+constexpr uint32_t kSndBPlayerDelete = 0x824B5940;
+constexpr uint32_t kSndBMemoryPlayerDelete = 0x824B5BA8;
+constexpr uint32_t kSndBFilePlayerDelete = 0x824B5C60;
+constexpr uint32_t kSndBRegionStreamDelete = 0x824B4828;
+constexpr uint32_t kSndBMemoryRegionStreamDelete = 0x824B57B8;
+constexpr uint32_t kSndBFileRegionStreamDelete = 0x824B58F0;
+constexpr uint32_t kSndBPlayerBaseClass = 0x820F5F48;
+constexpr uint32_t kSndBMemoryPlayerClass = 0x820F5F58;
+constexpr uint32_t kSndBFilePlayerClass = 0x820F5F68;
+constexpr uint32_t kSndBMemoryRegionStreamTag = 0x820F5F84;
+constexpr uint32_t kMsgMemoryRegionStreamNoMemory = 0x820F5F78;
+constexpr uint32_t kSndBFileRegionStreamTag = 0x820F5FC8;
+constexpr uint32_t kMsgFileRegionStreamNoMemory = 0x820F5F90;
+constexpr uint32_t kMsgFileRegionStreamNoLoader = 0x820F5F9C;
+constexpr uint32_t kMsgPlayerPathTooLong = 0x820F5FD8;
+
 // No image address fixes these: they take the subsystem's window (0x8F1D0000; data 0x7DD00000).
 constexpr uint32_t kWindow = 0x8F1D0000;
 constexpr uint32_t kDataWindow = 0x7DD00000;
@@ -140,5 +384,15 @@ constexpr uint32_t kSndBSpeakerLayoutsInit = kWindow + 0x0000;
 constexpr uint32_t kSpeakerLayoutsInitialiserSlot = 197;
 // Texts of ours: the notice of an unlink that names a link not on the list.
 constexpr uint32_t kMsgTreeLinkMissing = kDataWindow + 0x0000;
+// Voices and their driver: the pool's buffer-size stand-ins, the manager's handle alignment, and the
+// notices of refused requests.
+constexpr uint32_t kSndBVoicePoolBuffer0Size = kWindow + 0x9200;  // pool slot 7 (pool) -> bytes
+constexpr uint32_t kSndBVoicePoolBuffer1Size = kWindow + 0x9204;  // pool slot 8 (pool, channels, kind)
+constexpr uint32_t kSndBVoicePoolDestroyVoice = kWindow + 0x9208;  // pool slot 2 (pool, voice)
+constexpr uint32_t kMsgVoiceIndexRange = kDataWindow + 0x9200;
+constexpr uint32_t kMsgDriverNullPlayer = kDataWindow + 0x9240;
+constexpr uint32_t kMsgFileStreamPathTooLong = kDataWindow + 0x9280;
+constexpr uint32_t kMsgPlayerTeardownForced = kDataWindow + 0x92C0;
+constexpr uint32_t kMsgPlayerPoolRange = kDataWindow + 0x9300;
 
 }  // namespace game::sound_b_processing::addr

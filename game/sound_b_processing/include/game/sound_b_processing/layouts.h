@@ -229,4 +229,353 @@ constexpr uint32_t kSpeakers = 8;
 constexpr uint32_t kSize = 40;
 }  // namespace speaker_layout
 
+// SndBVoiceBase (44 bytes): the leading record of a voice and of every render-side reader of one.
+namespace voice_base {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kBuffer0Allocator = 8;
+constexpr uint32_t kBuffer1Allocator = 12;
+constexpr uint32_t kOwnsRecords = 16;
+constexpr uint32_t kQueue = 20;
+constexpr uint32_t kParams = 24;
+constexpr uint32_t kBuffer0 = 28;
+constexpr uint32_t kBuffer1 = 32;
+constexpr uint32_t kBuffer0Size = 36;
+constexpr uint32_t kBuffer1Size = 40;
+constexpr uint32_t kSize = 44;
+static_assert(kBuffer1Size + 4 == kSize);
+// Class slots: 5 deleting destructor, 6 initialisation, 7 record release, 8 alignment.
+constexpr uint32_t kSlotDelete = 5;
+constexpr uint32_t kSlotInit = 6;
+constexpr uint32_t kSlotReleaseRecords = 7;
+constexpr uint32_t kSlotAlignment = 8;
+}  // namespace voice_base
+
+// SndBVoice (88 bytes) on its base record.
+namespace voice {
+constexpr uint32_t kQueue = 0x14;
+constexpr uint32_t kParams = 0x18;
+constexpr uint32_t kOwnFirst = 0x2C;  // first word the constructor clears
+constexpr uint32_t kLink = 0x2C;      // {previous, next} on the pool's free or busy list
+constexpr uint32_t kStream = 0x38;
+constexpr uint32_t kOwner = 0x3C;
+constexpr uint32_t kPriority = 0x40;
+constexpr uint32_t kAcquiredSlot = 0x44;
+constexpr uint32_t kFinishedSlot = 0x48;
+constexpr uint32_t kClientKey = 0x4C;
+constexpr uint32_t kEndPoll = 0x50;
+constexpr uint32_t kPoolNumber = 0x54;
+constexpr uint32_t kSize = 0x58;
+static_assert(kOwnFirst == voice_base::kSize && kPoolNumber + 4 == kSize);
+}  // namespace voice
+
+// SndBVoiceQueue (108 bytes used, 112 allocated).
+namespace voice_queue {
+constexpr uint32_t kHead = 0x00;
+constexpr uint32_t kControl = 0x04;
+constexpr uint32_t kAcquiredAddress = 0x08;
+constexpr uint32_t kAcquiredLength = 0x18;
+constexpr uint32_t kFinishedAddress = 0x28;
+constexpr uint32_t kFinishedLength = 0x38;
+constexpr uint32_t kAcquiredInUse = 0x48;
+constexpr uint32_t kFinishedInUse = 0x4C;
+constexpr uint32_t kWord50 = 0x50;
+constexpr uint32_t kKept = 0x54;  // four words kept across resets (the buffer words)
+constexpr uint32_t kBuffer0 = 0x54;
+constexpr uint32_t kBuffer0Size = 0x58;
+constexpr uint32_t kBuffer1 = 0x5C;
+constexpr uint32_t kBuffer1Size = 0x60;
+constexpr uint32_t kWord64 = 0x64;
+constexpr uint32_t kEnded = 0x68;
+constexpr uint32_t kSlots = 4;
+constexpr uint32_t kUsed = 108;
+constexpr uint32_t kAllocated = 112;
+static_assert(kAcquiredLength == kAcquiredAddress + 4 * kSlots && kFinishedLength + 4 * kSlots == kAcquiredInUse);
+static_assert(kBuffer1Size + 4 == kWord64 && kEnded + 4 == kUsed);
+// Control word bits.
+constexpr uint32_t kRun = 0x01;
+constexpr uint32_t kHalt = 0x02;
+constexpr uint32_t kStop = 0x04;
+constexpr uint32_t kHeld = 0x08;
+constexpr uint32_t kNotHeld = 0x10;
+constexpr uint32_t kChanged = 0x20;
+constexpr uint32_t kRestarted = 0x80;
+}  // namespace voice_queue
+
+// SndBVoiceParams (416 bytes).
+namespace voice_params {
+constexpr uint32_t kByte00 = 0x000;
+constexpr uint32_t kByte01 = 0x001;
+constexpr uint32_t kParam04 = 0x004;
+constexpr uint32_t kParam08 = 0x008;
+constexpr uint32_t kParam0C = 0x00C;
+constexpr uint32_t kParam10 = 0x010;
+constexpr uint32_t kLevels6 = 0x014;
+constexpr uint32_t kParam30 = 0x030;
+constexpr uint32_t kParam38 = 0x038;
+constexpr uint32_t kArray4C = 0x04C;
+constexpr uint32_t kMatrix = 0x06C;
+constexpr uint32_t kArray16C = 0x16C;
+constexpr uint32_t kWord18C = 0x18C;
+constexpr uint32_t kWord190 = 0x190;
+constexpr uint32_t kWord194 = 0x194;
+constexpr uint32_t kWord198 = 0x198;
+constexpr uint32_t kWord19C = 0x19C;
+constexpr uint32_t kSize = 0x1A0;
+constexpr uint32_t kIndexCount = 8;
+static_assert(kLevels6 + 6 * 4 <= kParam30 && kArray4C + 4 * kIndexCount == kMatrix);
+static_assert(kMatrix + 4 * kIndexCount * kIndexCount == kArray16C && kArray16C + 4 * kIndexCount == kWord18C);
+static_assert(kWord19C + 4 == kSize && kSize == 416);
+}  // namespace voice_params
+
+// SndBVoiceRecord (16 bytes): a snapshot of a voice's records for the render side.
+namespace voice_record {
+constexpr uint32_t kQueue = 0;
+constexpr uint32_t kParams = 4;
+constexpr uint32_t kBuffer0 = 8;
+constexpr uint32_t kBuffer1 = 12;
+constexpr uint32_t kSize = 16;
+}  // namespace voice_record
+
+// SndBVoicePool (148 bytes with its lock's work area).
+namespace voice_pool {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kCapacity = 8;
+constexpr uint32_t kRecords = 12;
+constexpr uint32_t kHandles = 16;
+constexpr uint32_t kHandleCursor = 28;
+constexpr uint32_t kVoices = 32;
+constexpr uint32_t kWorkArea = 36;
+constexpr uint32_t kHeap = 40;
+constexpr uint32_t kFree = 44;
+constexpr uint32_t kFreeCount = 52;
+constexpr uint32_t kBusy = 56;
+constexpr uint32_t kCallback = 68;
+constexpr uint32_t kLock = 72;
+constexpr uint32_t kLockArea = 76;
+constexpr uint32_t kLockAreaSize = 72;
+constexpr uint32_t kSize = 148;
+static_assert(kHandles + 12 == kHandleCursor && kFree + 8 == kFreeCount && kBusy + 12 == kCallback);
+static_assert(kLockArea + kLockAreaSize == kSize);
+// Class slots.
+constexpr uint32_t kSlotDelete = 0;
+constexpr uint32_t kSlotMakeVoice = 1;
+constexpr uint32_t kSlotDestroyVoice = 2;
+constexpr uint32_t kSlotFinish = 3;
+constexpr uint32_t kSlotUnfinish = 4;
+constexpr uint32_t kSlotRecordAlignment = 5;
+constexpr uint32_t kSlotWorkSize = 6;
+constexpr uint32_t kSlotBuffer0Size = 7;
+constexpr uint32_t kSlotBuffer1Size = 8;
+}  // namespace voice_pool
+
+// SndBVoiceManager (28 bytes).
+namespace voice_manager {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kTotal = 4;
+constexpr uint32_t kChannelLimit = 8;
+constexpr uint32_t kAllocator = 12;
+constexpr uint32_t kPools = 16;
+constexpr uint32_t kPoolCount = 20;
+constexpr uint32_t kSequence = 24;
+constexpr uint32_t kSize = 28;
+static_assert(kSequence + 4 == kSize);
+constexpr uint32_t kSequenceStep = 256;
+constexpr uint32_t kSequenceWrap = 0xFFFFFF00;
+// Class slots.
+constexpr uint32_t kSlotDelete = 0;
+constexpr uint32_t kSlotBuild = 2;
+constexpr uint32_t kSlotCleanUp = 3;
+constexpr uint32_t kSlotFactory = 4;
+constexpr uint32_t kSlotHandleAlignment = 5;
+}  // namespace voice_manager
+
+// SndBVoiceHandle (28 bytes): a node of a pool's handle list.
+namespace voice_handle {
+constexpr uint32_t kPurge = 12;
+constexpr uint32_t kKind = 16;
+constexpr uint32_t kValue = 20;
+constexpr uint32_t kWord24 = 24;
+constexpr uint32_t kSize = 28;
+static_assert(kWord24 + 4 == kSize);
+constexpr uint32_t kAutomatic = 0;
+constexpr uint32_t kPinned = 2;
+}  // namespace voice_handle
+
+// SndBProcessDriver (392 bytes).
+namespace process_driver {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kOwner = 4;
+constexpr uint32_t kPlayers = 8;
+constexpr uint32_t kEvent = 20;
+constexpr uint32_t kEventArea = 24;
+constexpr uint32_t kEventAreaSize = 72;
+constexpr uint32_t kProcessThread = 96;
+constexpr uint32_t kProcessArea = 100;
+constexpr uint32_t kThreadAreaSize = 144;
+constexpr uint32_t kTickThread = 244;
+constexpr uint32_t kTickArea = 248;
+constexpr uint32_t kSize = 392;
+static_assert(kEventArea + kEventAreaSize == kProcessThread && kProcessArea + kThreadAreaSize == kTickThread);
+static_assert(kTickArea + kThreadAreaSize == kSize);
+constexpr uint32_t kPlayerLink = 4;  // a player's {previous, next} on the list
+constexpr uint32_t kSlotDelete = 0;
+constexpr uint32_t kStepPriority = 2;
+constexpr uint32_t kStepProcessor = 5;
+constexpr uint32_t kTickMilliseconds = 16;
+}  // namespace process_driver
+
+// SndBPlayer: the words the voices read.
+namespace player {
+constexpr uint32_t kLink = 4;    // {previous, next} on the processing driver's list
+constexpr uint32_t kOwner = 16;  // the engine core
+constexpr uint32_t kSlotRelease = 1;
+constexpr uint32_t kClientKey = 20;
+constexpr uint32_t kChannels = 24;
+constexpr uint32_t kValue28 = 28;  // a single handed to the voice with the channel count
+constexpr uint32_t kState = 32;
+constexpr uint32_t kQueue = 36;   // the region queue, or 0
+constexpr uint32_t kStream = 40;  // the region stream, or 0
+constexpr uint32_t kVoice = 44;   // the voice it feeds, or 0
+constexpr uint32_t kStopRequest = 48;
+constexpr uint32_t kHeld = 52;
+constexpr uint32_t kSourceKind = 56;
+constexpr uint32_t kKind = 60;  // 0 memory player, 1 file player
+constexpr uint32_t kData = 64;      // memory: data address; file: binder word
+constexpr uint32_t kDataSize = 68;  // memory: data size; file: directory text
+constexpr uint32_t kFileName = 72;  // file: file name text
+constexpr uint32_t kRate = 76;      // file: rate single
+constexpr uint32_t kBaseSize = 64, kMemorySize = 72, kFileSize = 80;
+constexpr uint32_t kSlotMakeSource = 3;
+constexpr uint32_t kSlotTeardown = 2;
+// Teardown's updates before a voice that does not come to rest is forced to.
+constexpr uint32_t kTeardownUpdates = 64;
+// States.
+constexpr uint32_t kIdle = 0, kStarted = 1, kPlaying = 2, kFinished = 3, kFailed = 4;
+// The voice's head word: 1 ended, 3 and 4 sounding, below 2 at rest.
+constexpr uint32_t kHeadEnded = 1;
+constexpr uint32_t kPumpsPerUpdate = 3;
+constexpr uint32_t kSourceSlotValue = 2;
+}  // namespace player
+
+// SndBInstanceParams: the words the player's creation reads.
+namespace instance_params {
+constexpr uint32_t kPlayerKind = 0;
+constexpr uint32_t kSourceKind = 4;
+constexpr uint32_t kData64 = 8;  // 64-bit; its low word at +12
+constexpr uint32_t kDataSize = 16;
+constexpr uint32_t kOffset = 20;  // memory: added to the data address; file: the file name text
+constexpr uint32_t kChannels = 24;  // byte
+constexpr uint32_t kValue28 = 28;   // single
+constexpr uint32_t kPriorityA = 152;
+constexpr uint32_t kPriorityB = 168;
+constexpr uint32_t kGroup = 912;
+constexpr uint32_t kClient = 916;  // client record; its word +24 is the client key
+constexpr uint32_t kPool = 920;
+constexpr uint32_t kSize = 952;
+}  // namespace instance_params
+
+// SndBPlayerDesc (40 bytes for a memory player, 48 for a file player).
+namespace player_desc {
+constexpr uint32_t kCore = 0;
+constexpr uint32_t kClientKey = 4;
+constexpr uint32_t kChannels = 8;
+constexpr uint32_t kValue12 = 12;
+constexpr uint32_t kPriority = 16;
+constexpr uint32_t kSourceKind = 20;
+constexpr uint32_t kPool = 24;
+constexpr uint32_t kKind = 28;
+constexpr uint32_t kRate = 32;       // file: rate single
+constexpr uint32_t kBinder = 36;     // file: binder word
+constexpr uint32_t kDirectory = 40;  // file: directory text
+constexpr uint32_t kFileName = 44;   // file: file name text
+constexpr uint32_t kMemorySize = 40, kFileSize = 48;
+}  // namespace player_desc
+
+// SndBRegionStream: 180 bytes of base record, 188 for the in-memory variant.
+namespace region_stream {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kInterface = 4;
+constexpr uint32_t kCount = 8;
+constexpr uint32_t kRegions = 12;  // {offset, size} x 3
+constexpr uint32_t kRegionStride = 8;
+constexpr uint32_t kMaxRegions = 3;
+constexpr uint32_t kLoopFlag = 36;   // byte
+constexpr uint32_t kLoopIndex = 38;  // u16
+constexpr uint32_t kState = 40;
+constexpr uint32_t kRun = 44;
+constexpr uint32_t kByte48 = 48;
+constexpr uint32_t kNext = 49;  // byte
+constexpr uint32_t kPreparation = 52;
+constexpr uint32_t kSingleLoop = 56;
+constexpr uint32_t kAllocator = 60;
+constexpr uint32_t kHeader = 64;  // the stream-header information record
+constexpr uint32_t kHeaderLoopPresent = kHeader + 60;  // u16
+constexpr uint32_t kHeaderLoopStart = kHeader + 68;
+constexpr uint32_t kHeaderLoopEnd = kHeader + 76;
+constexpr uint32_t kBaseSize = 180;
+constexpr uint32_t kData = 180;
+constexpr uint32_t kDataSize = 184;
+constexpr uint32_t kMemorySize = 188;
+static_assert(kRegions + kRegionStride * kMaxRegions == kLoopFlag && kHeaderLoopEnd + 4 <= kBaseSize);
+// States.
+constexpr uint32_t kIdle = 0, kRunning = 1, kDraining = 2, kFinished = 3, kFailed = 4;
+constexpr uint32_t kPrepared = 2;
+// The file variant (456 bytes).
+constexpr uint32_t kLoader = 180;
+constexpr uint32_t kBinder = 192;
+constexpr uint32_t kPath = 196;
+constexpr uint32_t kPathSize = 256;
+constexpr uint32_t kGate = 452;
+constexpr uint32_t kFileSize = 456;
+static_assert(kPath + kPathSize == kGate && kGate + 4 == kFileSize);
+constexpr uint32_t kFirstRead = 2048;  // bytes read for the region table
+// Loader states.
+constexpr uint32_t kLoaderIdle = 0, kLoaderEnd = 2, kLoaderFinished = 3, kLoaderFailed = 4;
+constexpr uint32_t kLoaderQueue = 608;  // the loader's measuring object
+// Class slots.
+constexpr uint32_t kSlotRelease = 0;
+constexpr uint32_t kSlotSetRate = 1;
+constexpr uint32_t kSlotPump = 3;
+constexpr uint32_t kSlotDelete = 4;
+}  // namespace region_stream
+
+// SndBFileAdapter (8 bytes) and its creation record {allocator, allocation mode}.
+namespace file_adapter {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kLoader = 4;
+constexpr uint32_t kSize = 8;
+constexpr uint32_t kRecordAllocator = 0;
+constexpr uint32_t kRecordMode = 4;
+// Class slots: the five operations, then the deleting destructor.
+constexpr uint32_t kSlotGetSize = 0;
+constexpr uint32_t kSlotRead = 1;
+constexpr uint32_t kSlotStop = 2;
+constexpr uint32_t kSlotStatus = 3;
+constexpr uint32_t kSlotRelease = 4;
+constexpr uint32_t kSlotDelete = 5;
+}  // namespace file_adapter
+
+// SndBEngineCore: the words the players read.
+namespace engine_core {
+constexpr uint32_t kManagerCore = 60;   // a sound manager's word that holds its engine core
+constexpr uint32_t kInstanceManager = 16;  // an instance's word that holds its manager
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kVoiceManager = 172;
+constexpr uint32_t kDriver = 176;
+}  // namespace engine_core
+
+// SndBThreadParams (48 bytes), handed to the thread service by value in r5 to r10.
+namespace thread_params {
+constexpr uint32_t kBody = 0;
+constexpr uint32_t kBodyArg = 4;
+constexpr uint32_t kWait = 8;
+constexpr uint32_t kWaitArg = 12;
+constexpr uint32_t kWake = 16;
+constexpr uint32_t kWakeArg = 20;
+constexpr uint32_t kName = 24;
+constexpr uint32_t kSize = 48;
+}  // namespace thread_params
+
 }  // namespace game::sound_b_processing

@@ -10,6 +10,29 @@ namespace game::sound_b_processing::second_part::addr {
 constexpr uint32_t kSndBRandomSource = 0x824B6020;
 // (limit) -> an integer in 0..limit: the function the record names.
 constexpr uint32_t kSndBRandomFunction = 0x824B5FF0;
+// () -> the address of the library's static callback record {function, user word}.
+constexpr uint32_t kSndBStaticInstance = 0x824B60A8;
+constexpr uint32_t kSndBStaticRecord = 0x83416AA4;
+// (record, argument): calls the record's function with (argument, user word) when it has one.
+constexpr uint32_t kSndBInvokeCallback = 0x824B5FF8;
+// (): the global selection step a processing step runs first.
+constexpr uint32_t kSndBRunGlobalSelector = 0x824B7B88;
+// The file loader of region streams read from files (a 936-byte object).
+constexpr uint32_t kSndBForwardInner8 = 0x824B7CC8;  // (loader, binder, path, offset, count, flag) -> 1 queued
+constexpr uint32_t kSndBStateWord612 = 0x824B7CD0;   // (loader) -> state
+constexpr uint32_t kSndBResetState612 = 0x824B7CD8;  // (loader)
+constexpr uint32_t kSndBStreamMarkEnd = 0x824B7D00;  // (loader)
+constexpr uint32_t kSndBStopIfActive = 0x824B8328;   // (loader)
+constexpr uint32_t kSndBStreamStep = 0x824B83D0;     // (loader)
+constexpr uint32_t kSndBStreamDestroy = 0x824B8660;  // (loader)
+constexpr uint32_t kSndBQueueMeasure = 0x824C1AF0;   // (queue) -> f1
+constexpr uint32_t kSndBQueueSetFloat28 = 0x824C1880;  // (queue, f1)
+constexpr uint32_t kSndBMemoryPlayerCreate = 0x824B5DC8;  // (description) -> player or 0
+constexpr uint32_t kSndBPlayerCreate = 0x824B5F18;        // (description) -> file player or 0
+constexpr uint32_t kSndBStreamLoaderCreate = 0x824B8568;  // (allocator, region queue) -> loader or 0
+// Work sizes the voice routines forward to.
+constexpr uint32_t kSndBWorkSizeA = 0x824B6128;
+constexpr uint32_t kSndBWorkSizeB = 0x824B6170;
 // (any arguments): the library's empty trace hook; the base services call it with an arena.
 constexpr uint32_t kSndNoOp = 0x8F1E0000;
 

@@ -1,0 +1,34 @@
+#pragma once
+// Helpers the Layer II decoder's bodies share: record words, the adapter calls and the bit reader's
+// host-side steps.
+
+#include <cstdint>
+
+#include "game/audio_b_base/mpeg_layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/ppc_context.h"
+
+namespace game::audio_b_base::mpeg::internal {
+
+inline uint32_t Get(const uint8_t* base, uint32_t record, uint32_t offset) { return rex::Load32(base, record + offset); }
+inline void Set(uint8_t* base, uint32_t record, uint32_t offset, uint32_t v) { rex::Store32(base, record + offset, v); }
+inline void Zero(uint8_t* base, uint32_t at, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) rex::Store8(base, at + i, 0);
+}
+inline uint32_t AlignUp(uint32_t v, uint32_t a) { return (v + a - 1) & ~(a - 1); }
+
+// Adapter operations; a region travels as the address of an 8-byte {start, size} record.
+uint32_t Available(PPCContext& ctx, uint8_t* base, uint32_t adapter, uint32_t side);
+void Lock(PPCContext& ctx, uint8_t* base, uint32_t adapter, uint32_t side, uint32_t wanted, uint32_t* start,
+          uint32_t* size);
+void Pass(PPCContext& ctx, uint8_t* base, uint32_t adapter, uint32_t slot, uint32_t side, uint32_t start, uint32_t size);
+
+// The reader's steps.
+void Refill(PPCContext& ctx, uint8_t* base, uint32_t reader);
+uint32_t ReadBits(PPCContext& ctx, uint8_t* base, uint32_t reader, uint32_t n);
+// Bytes the reader can still hand out: cached whole bytes, the unread rest of its region and what the
+// source holds readable.
+uint32_t ReadableBytes(PPCContext& ctx, uint8_t* base, uint32_t reader);
+
+}  // namespace game::audio_b_base::mpeg::internal

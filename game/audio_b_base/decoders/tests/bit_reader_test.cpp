@@ -1,0 +1,81 @@
+// The bit reader over a small ring (lock size a quarter of it) against a Python bit model, its
+// set-up sizes, and the end of the data.
+#include <random>
+#include <sstream>
+
+#include "game/support/oracle.h"
+#include "mpeg_test.h"
+
+namespace game::audio_b_base::mpeg {
+namespace {
+
+using game::support::testing::RunPython;
+
+class BitReaderTest : public MpegTest {
+ protected:
+  uint32_t Reader() {
+    const uint32_t area = Alloc(64);
+    return CallR3(d::kSndBBitReaderCreate, {input_, area, reader::kArea});
+  }
+};
+
+TEST_F(BitReaderTest, ReadsLikeAPlainBitModelAcrossRingRegions) {
+  constexpr char kModel[] = R"(
+import sys
+data = bytes.fromhex(sys.stdin.readline().strip())
+widths = [int(w) for w in sys.stdin.readline().split()]
+bits = ''.join(format(b, '08b') for b in data)
+p = 0
+out = []
+for n in widths:
+    if p + n <= len(bits):
+        out.append(int(bits[p:p + n], 2)); p += n
+    else:
+        out.append(0); p = len(bits)
+print(' '.join(map(str, out)))
+)";
+  std::mt19937 rng(102);
+  for (uint32_t capacity : {16u, 23u, 64u, 4096u}) {
+    std::vector<uint8_t> bytes(300);
+    for (uint8_t& b : bytes) b = uint8_t(rng());
+    std::vector<uint32_t> widths;
+    for (uint32_t total = 0; total < 8 * 300 + 40;) widths.push_back(1 + rng() % 32), total += widths.back();
+    SetInput(bytes, capacity);
+    const uint32_t r = Reader();
+    ASSERT_NE(r, 0u);
+    EXPECT_EQ(rex::Load32(base(), r + reader::kLockSize), capacity / 4);
+    std::ostringstream in, want_args, got;
+    for (uint8_t b : bytes) in << std::hex << (b >> 4) << (b & 15);
+    in << "\n";
+    for (uint32_t w : widths) in << std::dec << w << ' ';
+    in << "\n";
+    for (uint32_t w : widths) got << CallR3(d::kSndBBitReaderRead, {r, w}) << ' ';
+    const auto want = RunPython(kModel, in.str());
+    ASSERT_TRUE(want.ok);
+    std::string g = got.str();
+    g.pop_back();
+    EXPECT_EQ(g + "\n", want.out) << "capacity " << capacity;
+    EXPECT_EQ(rex::Load32(base(), r + reader::kBitsConsumed), 8u * 300) << "every bit counted once";
+  }
+}
+
+TEST_F(BitReaderTest, SetUpSizesAndEndOfData) {
+  SetInput(std::vector<uint8_t>(1027, 0xA5), 1027);
+  const uint32_t area = Alloc(128);
+  EXPECT_EQ(CallR3(d::kSndBBitReaderCreate, {input_, area, 51}), 0u);
+  const uint32_t r = CallR3(d::kSndBBitReaderCreate, {input_, area + 3, 52});
+  EXPECT_EQ(r, area + 8);
+  EXPECT_EQ(rex::Load32(base(), r + reader::kCapacity), 1027u);
+  EXPECT_EQ(rex::Load32(base(), r + reader::kLockSize), 256u);
+
+  SetInput({0xF0}, 64);
+  Call(d::kSndBBitReaderInit, {r, input_});
+  EXPECT_EQ(CallR3(d::kSndBBitReaderRead, {r, 3}), 7u);
+  EXPECT_EQ(CallR3(d::kSndBBitReaderEnsure, {r, 12}), 0u);
+  EXPECT_EQ(CallR3(d::kSndBBitReaderRead, {r, 12}), 0u) << "too few bits read as 0";
+  EXPECT_EQ(rex::Load32(base(), r + reader::kBitsConsumed), 8u);
+  EXPECT_EQ(rex::Load32(base(), r + reader::kBitCount), 0u);
+}
+
+}  // namespace
+}  // namespace game::audio_b_base::mpeg

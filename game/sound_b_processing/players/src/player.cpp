@@ -1,0 +1,193 @@
+// The player's run control (start, halt, stop, the stop that ends the feed), its update, which pumps
+// the region stream and the voice and follows their states, and the forwarders to its voice.
+#include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace pl = player;
+namespace rs = region_stream;
+
+uint32_t W(uint64_t r) { return uint32_t(r); }
+uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
+void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
+
+bool PumpedKind(uint32_t kind) { return kind == 0 || kind == 1 || kind == 5 || kind == 2; }
+
+void SndBPlayerStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t p = W(ctx.r3);
+  const uint32_t voice = L(base, p + pl::kVoice);
+  if (voice == 0) return;
+  if (const uint32_t stream = L(base, p + pl::kStream); stream != 0) {
+    const uint32_t state = L(base, stream + rs::kState);
+    if (state == rs::kIdle || state == rs::kFinished) {
+      S(base, stream + rs::kRun, 1);
+      S(base, stream + rs::kState, rs::kRunning);
+      rex::Store8(base, stream + rs::kNext, 0);
+    }
+  }
+  rex::CallGuest(ctx, base, addr::kSndBVoiceRequestRun, {voice});
+  if (L(base, p + pl::kHeld) == 1) rex::CallGuest(ctx, base, addr::kSndBVoiceSetHeldFlag, {voice, 1});
+  S(base, p + pl::kState, pl::kStarted);
+  S(base, p + pl::kStopRequest, 0);
+}
+
+// The three stop requests: halt, stop, and the stop that also ends a pumped stream's feed.
+void StopRequest(PPCContext& ctx, uint8_t* base, uint32_t request, bool end_feed) {
+  const uint32_t p = W(ctx.r3);
+  const uint32_t state = L(base, p + pl::kState);
+  if (state == pl::kIdle) return;
+  if (state == pl::kFinished) {
+    S(base, p + pl::kState, pl::kIdle);
+    return;
+  }
+  if (end_feed && PumpedKind(L(base, p + pl::kSourceKind))) {
+    // A pumped kind always has a stream; a player whose set-up failed half-way may not.
+    if (const uint32_t stream = L(base, p + pl::kStream); stream != 0) S(base, stream + rs::kRun, 0);
+  }
+  if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) rex::CallGuest(ctx, base, request, {voice});
+  S(base, p + pl::kStopRequest, 1);
+}
+void SndBPlayerHalt(PPCContext& ctx, uint8_t* base) { StopRequest(ctx, base, addr::kSndBVoiceRequestHalt, false); }
+void SndBPlayerStop(PPCContext& ctx, uint8_t* base) { StopRequest(ctx, base, addr::kSndBVoiceRequestStop, false); }
+void SndBPlayerStopFeed(PPCContext& ctx, uint8_t* base) { StopRequest(ctx, base, addr::kSndBVoiceRequestStop, true); }
+
+// One stream pump; a region count the stream reports goes to the voice.
+void PumpStream(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t stream, uint32_t event) {
+  rex::CallVirtual(ctx, base, stream, rs::kSlotPump, {event});
+  const uint32_t voice = L(base, p + pl::kVoice);
+  if (L(base, event) != 0 && voice != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBVoiceSetByte01, {voice, L(base, event) & 0xFF});
+    rex::CallGuest(ctx, base, addr::kSndBVoiceMarkChanged, {voice});
+    S(base, event, 0);
+  }
+}
+
+void SndBPlayerUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t p = W(ctx.r3);
+  const uint32_t state = L(base, p + pl::kState);
+  if (state == pl::kIdle || state == pl::kFinished) return;
+  rex::GuestStackFrame frame(ctx, base, 4);
+  const uint32_t event = frame.Local();
+  S(base, event, 0);
+  const uint32_t stream = L(base, p + pl::kStream);
+  if (PumpedKind(L(base, p + pl::kSourceKind)) && stream != 0) {
+    for (uint32_t pass = 0; pass < pl::kPumpsPerUpdate; ++pass) {
+      PumpStream(ctx, base, p, stream, event);
+      if (L(base, stream + rs::kState) == rs::kFailed) S(base, p + pl::kState, pl::kFailed);
+      if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) rex::CallGuest(ctx, base, addr::kSndBVoicePump, {voice});
+    }
+    const uint32_t s = L(base, stream + rs::kState);
+    const uint32_t voice = L(base, p + pl::kVoice);
+    if ((s == rs::kDraining || s == rs::kFinished) && voice != 0) rex::CallGuest(ctx, base, addr::kSndBVoiceSetEndPoll, {voice});
+  }
+  const uint32_t voice = L(base, p + pl::kVoice);
+  auto head = [&] { return voice != 0 ? W(rex::CallGuest(ctx, base, addr::kSndBVoiceQueueHead, {voice})) : pl::kHeadEnded; };
+  if (L(base, p + pl::kStopRequest) == 1) {
+    if (head() >= 2) return;  // the voice has not come to rest yet
+    if (stream == 0) {
+      S(base, p + pl::kState, pl::kIdle);
+      return;
+    }
+    S(base, stream + rs::kRun, 0);
+    PumpStream(ctx, base, p, stream, event);
+    const uint32_t s = L(base, stream + rs::kState);
+    if (s == rs::kIdle) S(base, p + pl::kState, pl::kIdle);
+    if (s == rs::kFailed) S(base, p + pl::kState, pl::kFailed);
+    return;
+  }
+  if (voice == 0) {
+    S(base, p + pl::kState, pl::kFinished);
+    return;
+  }
+  const uint32_t h = head();
+  if (h == pl::kHeadEnded) {
+    S(base, p + pl::kState, pl::kFinished);
+  } else if ((h == 3 || h == 4) && L(base, p + pl::kState) == pl::kStarted) {
+    S(base, p + pl::kState, pl::kPlaying);
+  }
+}
+
+void SndBPlayerReleaseVoice(PPCContext& ctx, uint8_t* base) {
+  const uint32_t p = W(ctx.r3);
+  rex::CallGuest(ctx, base, addr::kSndBPlayerStopFeed, {p});
+  S(base, p + pl::kVoice, 0);
+}
+
+void SndBPlayerSourceValue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t stream = L(base, W(ctx.r3) + pl::kStream);
+  if (stream == 0) {
+    ctx.f1 = rex::LoadF32(base, addr::kZeroF);
+    return;
+  }
+  rex::CallVirtual(ctx, base, stream, pl::kSourceSlotValue);
+}
+
+// ---- forwarders ----
+
+uint32_t Voice(uint8_t* base, const PPCContext& ctx) { return L(base, W(ctx.r3) + pl::kVoice); }
+
+// Forwards to a voice routine with the registers after r3 unchanged; nothing without a voice.
+template <uint32_t kTarget>
+void ToVoice(PPCContext& ctx, uint8_t* base) {
+  const uint32_t voice = Voice(base, ctx);
+  if (voice == 0) return;
+  ctx.r3 = voice;
+  rex::CallGuest(ctx, base, kTarget);
+}
+// As ToVoice, answering 0 without a voice.
+template <uint32_t kTarget>
+void ReadVoice(PPCContext& ctx, uint8_t* base) {
+  const uint32_t voice = Voice(base, ctx);
+  if (voice == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = voice;
+  rex::CallGuest(ctx, base, kTarget);
+}
+
+void SndBPlayerHasVoice(PPCContext& ctx, uint8_t* base) { ctx.r3 = Voice(base, ctx) != 0 ? 1 : 0; }
+void SndBPlayerSetHeldFlag(PPCContext& ctx, uint8_t* base) {
+  const uint32_t p = W(ctx.r3), value = W(ctx.r4);
+  if (const uint32_t voice = L(base, p + pl::kVoice); voice != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBVoiceSetHeldFlag, {voice, value});
+  }
+  S(base, p + pl::kHeld, value);
+}
+void SndBPlayerSetSingleLoop(PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t stream = L(base, W(ctx.r3) + pl::kStream); stream != 0) S(base, stream + rs::kSingleLoop, W(ctx.r4));
+}
+void SndBPlayerNoOp(PPCContext&, uint8_t*) {}
+
+}  // namespace
+REX_GUEST_FUNCTION(addr::kSndBPlayerStart, SndBPlayerStart)
+REX_GUEST_FUNCTION(addr::kSndBPlayerHalt, SndBPlayerHalt)
+REX_GUEST_FUNCTION(addr::kSndBPlayerStop, SndBPlayerStop)
+REX_GUEST_FUNCTION(addr::kSndBPlayerStopFeed, SndBPlayerStopFeed)
+REX_GUEST_FUNCTION(addr::kSndBPlayerUpdate, SndBPlayerUpdate)
+REX_GUEST_FUNCTION(addr::kSndBPlayerReleaseVoice, SndBPlayerReleaseVoice)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSourceValue, SndBPlayerSourceValue)
+REX_GUEST_FUNCTION(addr::kSndBPlayerHasVoice, SndBPlayerHasVoice)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetParam08, ToVoice<addr::kSndBVoiceSetParam08>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetParam0C, ToVoice<addr::kSndBVoiceSetParam0C>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetLevels6, ToVoice<addr::kSndBVoiceSetLevels6>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetParam30, ToVoice<addr::kSndBVoiceSetParam30>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetArray4C, ToVoice<addr::kSndBVoiceSetArray4C>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetMatrix, ToVoice<addr::kSndBVoiceSetMatrix>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetArray16C, ToVoice<addr::kSndBVoiceSetArray16C>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetParam10, ToVoice<addr::kSndBVoiceSetParam10>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetWord19C, ToVoice<addr::kSndBVoiceSetWord19C>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetPriority, ToVoice<addr::kSndBVoiceSetWord194>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerGetPriority, ReadVoice<addr::kSndBVoiceGetWord40>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerMarkChanged, ToVoice<addr::kSndBVoiceMarkChanged>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetHeldFlag, SndBPlayerSetHeldFlag)
+REX_GUEST_FUNCTION(addr::kSndBPlayerQueueWord50, ReadVoice<addr::kSndBVoiceQueueWord50>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerQueueWord64, ReadVoice<addr::kSndBVoiceQueueWord64>)
+REX_GUEST_FUNCTION(addr::kSndBPlayerSetSingleLoop, SndBPlayerSetSingleLoop)
+REX_GUEST_FUNCTION(addr::kSndBPlayerNoOp, SndBPlayerNoOp)
+}  // namespace game::sound_b_processing

@@ -1,0 +1,168 @@
+// Player set-up and teardown over a real voice manager and region queue.
+#include <string>
+
+#include "../../voices/tests/voices_fixture.h"
+#include "game/sound_b_processing/second_part/addresses.h"
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace pl = player;
+namespace pd = player_desc;
+namespace rs = region_stream;
+
+class PlayerSetupTest : public VoicesTest {
+ protected:
+  void SetUp() override {
+    VoicesTest::SetUp();
+    LayPoolClasses();
+    Set(second_part::addr::kSndBStaticRecord, 0);
+    const uint32_t capacities = Alloc(8);
+    LayWords(capacities, {2, 1});
+    Call(addr::kSndBVoiceManagerCreate, {allocator(), 8, capacities, 2});
+    manager_ = uint32_t(Result());
+    core_ = Alloc(184);
+    Set(core_ + engine_core::kAllocator, allocator());
+    Set(core_ + engine_core::kVoiceManager, manager_);
+    LayClass(addr::kSndBMemoryPlayerClass, {{pl::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                            {pl::kSlotMakeSource, addr::kSndBMemoryPlayerMakeSource}});
+    LayClass(addr::kSndBFilePlayerClass, {{pl::kSlotTeardown, addr::kSndBPlayerTeardown},
+                                          {pl::kSlotMakeSource, addr::kSndBFilePlayerMakeSource}});
+    LayClass(addr::kSndBMemoryRegionStreamClass, {{rs::kSlotRelease, addr::kSndBRegionStreamRelease},
+                                                  {rs::kSlotPump, addr::kSndBRegionStreamUpdate},
+                                                  {rs::kSlotDelete, addr::kSndBMemoryRegionStreamDelete}});
+    LayClass(addr::kSndBFileRegionStreamClass, {{rs::kSlotRelease, addr::kSndBFileRegionStreamDestroy},
+                                                {rs::kSlotSetRate, addr::kSndBFileRegionStreamSetFloat},
+                                                {rs::kSlotPump, addr::kSndBFileRegionStreamUpdate},
+                                                {rs::kSlotDelete, addr::kSndBFileRegionStreamDelete}});
+    desc_ = Alloc(48);
+    LayWords(desc_, {core_, 0xC1, 2, 0x3F800000, 5, 0, 0, 0, 0x40000000, 0xB1, 0, 0});
+  }
+  void TearDown() override {
+    Call(addr::kSndBVoiceManagerReleasePools, {manager_});
+    Call(addr::kSndBVoiceManagerDelete, {manager_, 1});
+    ExpectNoLeaks();
+    VoicesTest::TearDown();
+  }
+  // A player constructed as the creators do, of the given source kind.
+  uint32_t Player(uint32_t source_kind, uint32_t klass = addr::kSndBMemoryPlayerClass) {
+    const uint32_t p = Alloc(pl::kFileSize);
+    Set(p, klass);
+    Set(p + pl::kOwner, core_);
+    Set(p + pl::kClientKey, 0xC1);
+    Set(p + pl::kChannels, 2);
+    Set(p + pl::kValue28, 0x3F800000);  // 1.0
+    Set(p + pl::kSourceKind, source_kind);
+    Set(p + pl::kData, Alloc(0x100));
+    Set(p + pl::kDataSize, 0x100);
+    return p;
+  }
+  uint32_t Setup(uint32_t p) {
+    Call(addr::kSndBPlayerSetup, {p, desc_});
+    return uint32_t(Result());
+  }
+  uint32_t manager_ = 0, core_ = 0, desc_ = 0;
+};
+
+TEST_F(PlayerSetupTest, PumpedKindsGetASourceAndTheVoiceReadsTheirQueue) {
+  for (uint32_t kind : {0u, 1u, 2u, 5u}) {
+    SCOPED_TRACE(kind);
+    const uint32_t p = Player(kind);
+    ASSERT_EQ(Setup(p), 1u);
+    const uint32_t voice = Word(p + pl::kVoice), stream = Word(p + pl::kStream), queue = Word(p + pl::kQueue);
+    ASSERT_NE(voice, 0u);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(Word(stream + rs::kInterface), queue);
+    EXPECT_EQ(Word(stream + rs::kData), Word(p + pl::kData));
+    EXPECT_EQ(Word(voice + voice::kStream), queue);
+    EXPECT_EQ(Word(voice + voice::kOwner), p);
+    EXPECT_EQ(Word(voice + voice::kClientKey), 0xC1u);
+    EXPECT_EQ(rex::Load8(base(), Params(voice)), 2);
+    EXPECT_EQ(rex::LoadF32(base(), Params(voice) + voice_params::kParam04), 1.0f);
+    EXPECT_EQ(Word(Params(voice) + voice_params::kWord18C), kind);
+    Call(addr::kSndBPlayerTeardown, {p});
+    EXPECT_EQ(Word(p + pl::kVoice), 0u);
+    EXPECT_EQ(Word(p + pl::kQueue), 0u);
+  }
+}
+
+TEST_F(PlayerSetupTest, AnUnpumpedKindGetsAQueueButNoSource) {
+  const uint32_t p = Player(3);
+  ASSERT_EQ(Setup(p), 1u);
+  EXPECT_EQ(Word(p + pl::kStream), 0u);
+  EXPECT_NE(Word(p + pl::kQueue), 0u);
+  EXPECT_EQ(Word(Word(p + pl::kVoice) + voice::kStream), 0u);
+  Call(addr::kSndBPlayerTeardown, {p});
+}
+
+TEST_F(PlayerSetupTest, AFailedSetupReleasesWhatItMade) {
+  // The voice manager has three voices; take them all with other players' kind so nothing is stolen.
+  Set(desc_ + pd::kKind, 9);
+  std::vector<uint32_t> others;
+  for (int i = 0; i < 3; ++i) {
+    others.push_back(Player(3));
+    ASSERT_EQ(Setup(others.back()), 1u);
+  }
+  const auto live = live_blocks().size();
+  const uint32_t p = Player(0);
+  EXPECT_EQ(Setup(p), 0u);
+  EXPECT_EQ(live_blocks().size(), live);
+  for (uint32_t o : others) Call(addr::kSndBPlayerTeardown, {o});
+}
+
+TEST_F(PlayerSetupTest, AWildPoolNumberFallsBackToTheManagersChoice) {
+  Set(desc_ + pd::kPool, 0x47);  // the manager has two pools
+  const uint32_t p = Player(3);
+  ASSERT_EQ(Setup(p), 1u);
+  EXPECT_EQ(Word(Word(p + pl::kVoice) + voice::kPoolNumber), 0u);  // pool 0 has the most free voices
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgPlayerPoolRange});
+  Set(desc_ + pd::kPool, 1);
+  const uint32_t q = Player(3);
+  ASSERT_EQ(Setup(q), 1u);
+  EXPECT_EQ(Word(Word(q + pl::kVoice) + voice::kPoolNumber), 1u);
+  for (uint32_t x : {p, q}) Call(addr::kSndBPlayerTeardown, {x});
+}
+
+TEST_F(PlayerSetupTest, TeardownOfAVoiceThatNeverRestsIsBounded) {
+  const uint32_t p = Player(0);
+  ASSERT_EQ(Setup(p), 1u);
+  const uint32_t voice = Word(p + pl::kVoice);
+  Call(addr::kSndBPlayerStart, {p});
+  Set(Word(voice + voice::kQueue) + voice_queue::kHead, 3);  // sounding, and nothing renders any more
+  Call(addr::kSndBPlayerTeardown, {p});
+  EXPECT_EQ(Word(p + pl::kState), pl::kIdle);
+  EXPECT_EQ(NoticeMessages().back(), addr::kMsgPlayerTeardownForced);
+  EXPECT_EQ(Word(p + pl::kVoice), 0u);
+}
+
+TEST_F(PlayerSetupTest, TheFilePathMayHave255CharactersAtMost) {
+  FakeAt(second_part::addr::kSndBStreamLoaderCreate).Returns(Alloc(936));
+  auto& read = FakeAt(second_part::addr::kSndBForwardInner8).Returns(1);
+  FakeAt(second_part::addr::kSndBStreamDestroy);
+  const uint32_t directory = Alloc(256), name = Alloc(64);
+  LayString(directory, std::string(200, 'd'));
+  for (uint32_t length : {55u, 56u}) {
+    SCOPED_TRACE(length);
+    ClearNotices();
+    LayString(name, std::string(length, 'n'));
+    const uint32_t p = Player(1, addr::kSndBFilePlayerClass);
+    Set(p + pl::kData, 0xB1);
+    Set(p + pl::kDataSize, directory);
+    Set(p + pl::kFileName, name);
+    FakeAt(second_part::addr::kSndBQueueSetFloat28);
+    const uint32_t ok = Setup(p);
+    EXPECT_EQ(ok, length == 55 ? 1u : 0u);
+    if (ok) {
+      const uint32_t stream = Word(p + pl::kStream);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::HostPtr(base(), stream + rs::kPath))),
+                std::string(200, 'd') + std::string(55, 'n'));
+      EXPECT_EQ(read.count(), 1u);
+      Call(addr::kSndBPlayerTeardown, {p});
+    } else {
+      EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgPlayerPathTooLong});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace game::sound_b_processing

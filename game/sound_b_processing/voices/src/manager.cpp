@@ -1,0 +1,215 @@
+// The voice manager: its pools, the pool choice, acquire, release and take-over routed to a pool, and
+// the handle nodes kept in a pool's handle list.
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_modules/addresses.h"
+#include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace ba = audio_b_base::addr;
+namespace ma = audio_b_modules::addr;
+namespace m = voice_manager;
+namespace h = voice_handle;
+namespace p = voice_pool;
+
+uint32_t W(uint64_t r) { return uint32_t(r); }
+uint32_t L(uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
+void S(uint8_t* base, uint32_t a, uint32_t value) { rex::Store32(base, a, value); }
+constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
+
+uint32_t Pool(uint8_t* base, uint32_t manager, uint32_t number) {
+  return L(base, L(base, manager + m::kPools) + 4 * number);
+}
+
+// SndBVoiceManagerCreate(allocator, channel limit, capacities, count) -> manager or 0.
+void SndBVoiceManagerCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), limit = W(ctx.r4), capacities = W(ctx.r5), count = W(ctx.r6);
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < count; ++i) total += L(base, capacities + 4 * i);
+  const uint32_t manager = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {m::kSize, allocator, addr::kSndBVoiceManagerTag, 8}));
+  if (manager == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgVoiceManagerNoMemory, kNoMemory});
+    ctx.r3 = 0;
+    return;
+  }
+  S(base, manager + m::kTotal, total);
+  S(base, manager + m::kChannelLimit, limit);
+  S(base, manager + m::kAllocator, allocator);
+  S(base, manager + m::kPools, 0);
+  S(base, manager + m::kPoolCount, 0);
+  S(base, manager + m::kClass, addr::kSndBVoiceManagerClass);
+  S(base, manager + m::kSequence, m::kSequenceStep);
+  if (W(rex::CallVirtual(ctx, base, manager, m::kSlotBuild, {capacities, count})) == 0) {
+    rex::CallVirtual(ctx, base, manager, m::kSlotDelete, {1});
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = manager;
+}
+
+// SndBVoiceManagerDelete(manager, flags) -> manager.
+void SndBVoiceManagerDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3);
+  S(base, manager, addr::kSndBObj12Class);
+  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {manager, m::kSize});
+  ctx.r3 = manager;
+}
+
+void SndBVoiceManagerPoolRecords(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = L(base, Pool(base, W(ctx.r3), W(ctx.r4)) + p::kRecords);
+}
+void SndBVoiceManagerPoolCursor(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Pool(base, W(ctx.r3), W(ctx.r4)) + p::kHandleCursor;
+}
+void SndBVoiceManagerFreeCount(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = L(base, Pool(base, W(ctx.r3), W(ctx.r4)) + p::kFreeCount);
+}
+
+// SndBVoiceManagerChoosePool(manager) -> the pool with the most free voices (lowest on ties).
+void SndBVoiceManagerChoosePool(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3);
+  uint32_t best = 0, best_count = 0;
+  const uint32_t count = L(base, manager + m::kPoolCount);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t free = L(base, Pool(base, manager, i) + p::kFreeCount);
+    if (free > best_count) {
+      best_count = free;
+      best = i;
+    }
+  }
+  if (best >= 255) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgChoosePoolRange, uint64_t(int64_t(-1))});
+  ctx.r3 = best & 0xFF;
+}
+
+// SndBVoiceManagerAcquire(manager, pool number, channels, kind) -> voice or 0.
+void SndBVoiceManagerAcquire(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3), number = W(ctx.r4), channels = W(ctx.r5), kind = W(ctx.r6);
+  if (L(base, manager + m::kChannelLimit) < channels) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgAcquireChannels, channels});
+    ctx.r3 = 0;
+    return;
+  }
+  rex::CallGuest(ctx, base, addr::kSndBVoicePoolAcquire, {Pool(base, manager, number), channels, kind});
+}
+
+// SndBVoiceManagerRelease(manager, voice).
+void SndBVoiceManagerRelease(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3), voice = W(ctx.r4);
+  rex::CallGuest(ctx, base, addr::kSndBVoicePoolRelease, {Pool(base, manager, L(base, voice + voice::kPoolNumber)), voice});
+}
+
+// SndBVoiceManagerSteal(manager, pool number, description, channels, kind, client key) -> voice or 0.
+void SndBVoiceManagerSteal(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3), number = W(ctx.r4);
+  rex::CallGuest(ctx, base, addr::kSndBVoicePoolSteal, {Pool(base, manager, number), ctx.r5, ctx.r6, ctx.r7, ctx.r8});
+}
+
+// Makes a handle node from the manager's allocator, or reports and answers 0.
+uint32_t NewNode(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t message) {
+  const uint32_t alignment = W(rex::CallVirtual(ctx, base, manager, m::kSlotHandleAlignment));
+  const uint32_t node = W(rex::CallGuest(ctx, base, ba::kSndBNew,
+                                         {h::kSize, L(base, manager + m::kAllocator), 2, addr::kSndBHandleTag, alignment}));
+  if (node == 0) rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
+  return node;
+}
+
+void FileNode(PPCContext& ctx, uint8_t* base, uint32_t pool, uint32_t node) {
+  rex::CallGuest(ctx, base, addr::kSndBListAppend2, {pool + p::kHandles, node});
+  S(base, pool + p::kHandleCursor, L(base, pool + p::kHandles + list::kFirst));
+}
+
+// SndBVoiceManagerNewHandle(manager) -> handle value (sequence | pool number) or 0.
+void SndBVoiceManagerNewHandle(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3);
+  const uint32_t node = NewNode(ctx, base, manager, addr::kMsgHandleNoMemory);
+  if (node == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::FillGuest(base, node, 0, 12);
+  const uint32_t sequence = L(base, manager + m::kSequence);
+  S(base, manager + m::kSequence, sequence >= m::kSequenceWrap ? m::kSequenceStep : sequence + m::kSequenceStep);
+  const uint32_t number = W(rex::CallGuest(ctx, base, addr::kSndBVoiceManagerChoosePool, {manager}));
+  S(base, node + h::kPurge, 0);
+  S(base, node + h::kKind, h::kAutomatic);
+  S(base, node + h::kWord24, 0);
+  S(base, node + h::kValue, number | sequence);
+  FileNode(ctx, base, Pool(base, manager, number), node);
+  ctx.r3 = number | sequence;
+}
+
+// SndBVoiceManagerPinHandle(manager, pool number) -> 1 or 0.
+void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3), number = W(ctx.r4);
+  const uint32_t node = NewNode(ctx, base, manager, addr::kMsgPinHandleNoMemory);
+  if (node == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::FillGuest(base, node, 0, 12);
+  S(base, node + h::kPurge, 0);
+  S(base, node + h::kKind, h::kPinned);
+  S(base, node + h::kValue, number);
+  S(base, node + h::kWord24, 0);
+  FileNode(ctx, base, Pool(base, manager, number), node);
+  ctx.r3 = 1;
+}
+
+// SndBVoiceManagerPurgeHandles(manager): deletes every marked handle of every pool.
+void SndBVoiceManagerPurgeHandles(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3);
+  const uint32_t count = L(base, manager + m::kPoolCount);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t pool = Pool(base, manager, i);
+    const uint32_t handles = pool + p::kHandles;
+    for (uint32_t node = L(base, handles + list::kFirst); node != 0;) {
+      const uint32_t next = L(base, node + list::kNodeNext);
+      if (L(base, node + h::kPurge) == 1) {
+        rex::CallGuest(ctx, base, ma::kSndBListRemove, {handles, node});
+        rex::CallGuest(ctx, base, ba::kSndBDelete, {node, h::kSize});
+      }
+      node = next;
+    }
+    S(base, pool + p::kHandleCursor, L(base, handles + list::kFirst));
+  }
+}
+
+// SndBVoiceManagerReleasePools(manager): every pool torn down and deleted, then the table.
+void SndBVoiceManagerReleasePools(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = W(ctx.r3);
+  const uint32_t table = L(base, manager + m::kPools);
+  if (table == 0) return;
+  const uint32_t count = L(base, manager + m::kPoolCount);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t pool = L(base, table + 4 * i);
+    // A table whose build stopped half-way holds zeros after the last pool made.
+    if (pool != 0) {
+      rex::CallGuest(ctx, base, addr::kSndBVoicePoolTeardown, {pool});
+      rex::CallVirtual(ctx, base, pool, p::kSlotDelete, {1});
+    }
+    S(base, table + 4 * i, 0);
+  }
+  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {L(base, manager + m::kAllocator), table});
+  S(base, manager + m::kPools, 0);
+}
+
+}  // namespace
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerCreate, SndBVoiceManagerCreate)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerDelete, SndBVoiceManagerDelete)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerPoolRecords, SndBVoiceManagerPoolRecords)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerPoolCursor, SndBVoiceManagerPoolCursor)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerFreeCount, SndBVoiceManagerFreeCount)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerChoosePool, SndBVoiceManagerChoosePool)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerAcquire, SndBVoiceManagerAcquire)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerRelease, SndBVoiceManagerRelease)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerSteal, SndBVoiceManagerSteal)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerNewHandle, SndBVoiceManagerNewHandle)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerPinHandle, SndBVoiceManagerPinHandle)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerPurgeHandles, SndBVoiceManagerPurgeHandles)
+REX_GUEST_FUNCTION(addr::kSndBVoiceManagerReleasePools, SndBVoiceManagerReleasePools)
+}  // namespace game::sound_b_processing
