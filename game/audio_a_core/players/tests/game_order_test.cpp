@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -30,6 +33,100 @@ namespace pt = audio_a_platform::plat_thread;
 
 constexpr uint64_t kTickNs = 17'000'000;
 constexpr uint32_t kGameAlloc = 0x8FFF2000u, kGameFree = 0x8FFF2004u;
+constexpr uint32_t kWorkerAreas[] = {platform::kTitleWorkerArea, platform::kStorageWorkerArea};
+
+uint32_t WorkerRecord(uint32_t area) { return (area + 3) & ~3u; }
+
+// Every file worker that exists has begun, and every one told to stop has ended.
+bool WorkersStarted(uint8_t* b) {
+  for (const uint32_t area : kWorkerAreas) {
+    const uint32_t record = WorkerRecord(area);
+    const uint32_t thread = rex::AtomicWord32(b, record + pt::kThread).Load();
+    if (thread == 0) continue;
+    if (rex::AtomicWord32(b, record + pt::kStarted).Load() == 0) return false;
+    uint32_t code = 0;
+    if (rex::AtomicWord32(b, record + pt::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
+        code == guest::kStillActive) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// No file worker has a request waiting or running.
+bool WorkersIdle(uint8_t* b) {
+  for (const uint32_t area : kWorkerAreas) {
+    const uint32_t record = WorkerRecord(area);
+    if (rex::AtomicWord32(b, record + pt::kThread).Load() != 0 &&
+        rex::AtomicWord32(b, record + pt::kPending).Load() != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Both library threads sleep until the clock moves again, and the file workers have done what was
+// asked of them: nothing moves until the clock does.
+void WaitForIdleLibrary(uint8_t* b) {
+  rex::thread::WaitForFakeSleepers(2);
+  while (!WorkersIdle(b)) std::this_thread::yield();
+}
+
+// The game's frames in lock step with the library. While the game is in its frames the clock moves
+// only at a frame's end: the game waits there while the clock moves one tick, the library threads
+// run that tick and sleep again, and the file workers finish what the tick asked of them. Every
+// frame so sees exactly one more tick, however the host schedules the threads. Outside the frames
+// (the starts and the shutdown) the clock moves freely.
+class FrameClock {
+ public:
+  // The game's thread, with the library threads running: the frames begin once the library is idle.
+  void Begin(uint8_t* b) {
+    {
+      std::lock_guard lock(mutex_);
+      in_frames_ = true;
+    }
+    WaitForIdleLibrary(b);
+  }
+  // The game's thread: ends a frame and waits until the next tick has run.
+  void EndFrame() {
+    std::unique_lock lock(mutex_);
+    at_frame_end_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !at_frame_end_; });
+  }
+  void End() {
+    std::lock_guard lock(mutex_);
+    in_frames_ = false;
+    changed_.notify_all();
+  }
+
+  // The test's thread: moves the clock a tick, freely outside the frames, else at the game's next
+  // frame end; `settled` then runs, with the library idle, before the game's next frame.
+  void Step(uint8_t* b, const std::function<void()>& settled = {}) {
+    std::unique_lock lock(mutex_);
+    if (!in_frames_) {
+      rex::chrono::Clock::AdvanceFake(kTickNs);
+      lock.unlock();
+      std::this_thread::yield();
+      return;
+    }
+    changed_.wait(lock, [&] { return at_frame_end_ || !in_frames_; });
+    if (!at_frame_end_) return;
+    lock.unlock();
+    WaitForIdleLibrary(b);
+    rex::chrono::Clock::AdvanceFake(kTickNs);
+    WaitForIdleLibrary(b);
+    if (settled) settled();
+    lock.lock();
+    at_frame_end_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool in_frames_ = false, at_frame_end_ = false;
+};
 
 class GameOrderTest : public LibraryTest {
  protected:
@@ -43,10 +140,11 @@ class GameOrderTest : public LibraryTest {
     std::filesystem::create_directories(user_);
     guest::files::SetGameDataRoot(game_);
     guest::files::SetUserDataRoot(user_);
-    // Sleeps are on the fake clock, except a file worker's start, which needs the thread to run.
-    FakeAt(guest::kSleepMs).Does([this](PPCContext& c, uint8_t* b) {
+    // Sleeps are on the fake clock, except while a file worker starts or ends: the thread waiting
+    // for it in rounds of sleeps waits here until it has, as the worker needs no clock to get there.
+    FakeAt(guest::kSleepMs).Does([](PPCContext& c, uint8_t* b) {
       if (!WorkersStarted(b)) {
-        for (int i = 0; i < 10'000'000 && !WorkersStarted(b); ++i) std::this_thread::yield();
+        while (!WorkersStarted(b)) std::this_thread::yield();
         return;
       }
       rex::thread::Sleep(uint64_t(uint32_t(c.r3)) * 1000);
@@ -68,22 +166,6 @@ class GameOrderTest : public LibraryTest {
     std::error_code ec;
     std::filesystem::remove_all(game_, ec);
     std::filesystem::remove_all(user_, ec);
-  }
-
-  // Every file worker that exists has begun, and every one told to stop has ended.
-  static bool WorkersStarted(uint8_t* b) {
-    for (const uint32_t area : {platform::kTitleWorkerArea, platform::kStorageWorkerArea}) {
-      const uint32_t record = (area + 3) & ~3u;
-      const uint32_t thread = rex::AtomicWord32(b, record + pt::kThread).Load();
-      if (thread == 0) continue;
-      if (rex::AtomicWord32(b, record + pt::kStarted).Load() == 0) return false;
-      uint32_t code = 0;
-      if (rex::AtomicWord32(b, record + pt::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
-          code == guest::kStillActive) {
-        return false;
-      }
-    }
-    return true;
   }
 
   static uint32_t G(PPCContext& c, uint8_t* b, uint32_t address, std::initializer_list<uint64_t> args = {}) {
@@ -115,11 +197,13 @@ class PlayToTheEndTest : public GameOrderTest {
     const uint32_t device = rex::Load32(base(), out + 4);
     const uint32_t name = Text("game:\\" + file), area = Area(143844, 40), values = Alloc(16);
     std::atomic<int> phase{0};  // 1 once everything is queued, 2 when the game is done
+    FrameClock frames;
     std::thread game = OnHostThread([&](PPCContext& c) {
       uint8_t* b = base();
       G(c, b, addr::kSndAFileModuleInit, {0});
       EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputInit, {engine, device})), 0);
       EXPECT_EQ(G(c, b, addr::kSndAStartThreads, {2, 0}), 1u);
+      frames.Begin(b);
       G(c, b, addr::kSndASetAllocCallback, {kGameAlloc, 0x77});
       G(c, b, addr::kSndASetFreeCallback, {kGameFree, 0x77});
       G(c, b, addr::kSndAInit);
@@ -135,8 +219,9 @@ class PlayToTheEndTest : public GameOrderTest {
         if (p.states.empty() || p.states.back() != state) p.states.push_back(state);
         if (state >= pl::kDraining) phase = std::max(phase.load(), 1);
         if (state == pl::kEnded || state == pl::kFailed) break;
-        rex::thread::Sleep(16000);
+        frames.EndFrame();
       }
+      frames.End();
       p.length = int32_t(G(c, b, addr::kSndAGetPlayerLength, {player}));
       p.rate = int32_t(G(c, b, addr::kSndAGetPlayerSampleRate, {player}));
       G(c, b, addr::kSndAGetPlayerPosition, {player, values, values + 4});
@@ -150,15 +235,15 @@ class PlayToTheEndTest : public GameOrderTest {
       EXPECT_EQ(int32_t(G(c, b, addr::kSndAOutputFinish)), 0);
       G(c, b, addr::kSndAFileModuleFinish);
       phase = 2;
-      rex::thread::Sleep(1000);
     });
-    // The clock moves a tick at a time; once all is queued the engine renders, frames every tick.
+    // The clock moves a tick at a time; once all is queued the engine renders four frames every tick.
     while (phase != 2) {
-      AdvanceClock(kTickNs);
-      if (phase == 1) EXPECT_TRUE(audio().Pull(4));
-      std::this_thread::yield();
+      frames.Step(base(), [&] {
+        if (phase == 1) {
+          EXPECT_TRUE(audio().Pull(4));
+        }
+      });
     }
-    for (int i = 0; i < 100; ++i) AdvanceClock(kTickNs);
     game.join();
     for (const auto& frame : audio().Frames()) {
       p.left.insert(p.left.end(), frame.begin(), frame.begin() + eng::kFrameSamples);
@@ -284,7 +369,8 @@ TEST_F(GameOrderTest, DataHandlesReadOnSeveralThreadsWhileAPlayerPlays) {
     G(c, b, addr::kSndASetPlayerPrefetch, {player, 0, 2, 48000});
     G(c, b, addr::kSndAPlayerPrepareNamed, {player, name});
     phase = 1;
-    while (readers_done < kReaders) {
+    // The game goes on until the readers are done and the player has come to play.
+    while (readers_done < kReaders || best_state.load() < pl::kPlaying) {
       best_state = std::max(best_state.load(), int32_t(G(c, b, addr::kSndAGetPlayerState, {player})));
       G(c, b, addr::kSndAGetPlayerPosition, {player, area, area + 4});
       rex::thread::Sleep(16000);
@@ -294,7 +380,6 @@ TEST_F(GameOrderTest, DataHandlesReadOnSeveralThreadsWhileAPlayerPlays) {
     G(c, b, addr::kSndAOutputFinish);
     G(c, b, addr::kSndAFileModuleFinish);
     phase = 2;
-    rex::thread::Sleep(1000);
   });
   while (phase == 0) {
     AdvanceClock(kTickNs);
@@ -326,7 +411,6 @@ TEST_F(GameOrderTest, DataHandlesReadOnSeveralThreadsWhileAPlayerPlays) {
     std::this_thread::yield();
   }
   for (auto& r : readers) r.join();
-  for (int i = 0; i < 100; ++i) AdvanceClock(kTickNs);
   game.join();
   EXPECT_EQ(mismatches.load(), 0);
   EXPECT_GE(best_state.load(), pl::kPlaying);

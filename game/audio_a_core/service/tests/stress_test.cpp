@@ -39,6 +39,9 @@ TEST_F(StressTest, StepsReportsAndNestedLocksFromSeveralThreadsWhileLibraryThrea
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.push_back(OnHostThread([&, t](PPCContext& c) {
+      // The rounds begin once the library threads tick, so they run beside them however the host
+      // schedules the threads.
+      while (standing_runs.load() == 0) std::this_thread::yield();
       for (int i = 0; i < kRounds; ++i) {
         const uint32_t group = 2 + 2 * uint32_t((t + i) % 3);
         const int32_t slot = int32_t(rex::CallGuest(c, base(), addr::kSndARegisterStep, {group, kPassingStep, 0, 0}));
