@@ -2,7 +2,6 @@
 // (mode 0, flag clear, as before any mode was set) and the native-hook dispatch. The
 // subsystem's own functions outrank these wherever they are linked.
 #include "game/emu_hooks/addresses.h"
-#include "game/top_level/addresses.h"
 #include "guest/standin.h"
 
 namespace game::emu_hooks {
@@ -20,9 +19,5 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFlagA, ModeFlagA, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kModeFourParamByte2, ModeFourParamByte2, 0)
 // No hook words: the machine's program runs unpatched.
 GUEST_NEIGHBOUR_STANDIN(addr::kInstallHooks, InstallHooks)
-
-// The top level's machine task, which the return-before-phase-19 hook suspends: until the top level
-// builds it, the request changes nothing.
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kMachineTaskSetSuspended, MachineTaskSetSuspended)
 }  // namespace
 }  // namespace game::emu_hooks

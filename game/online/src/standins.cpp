@@ -9,8 +9,6 @@ namespace {
 // No lobby runs: the linked race's replay stays idle.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyStateIs10, OnlineLobbyStateIs10, 0)
 
-GUEST_NEIGHBOUR_STANDIN(addr::kTransportInit, TransportInit)
-GUEST_NEIGHBOUR_STANDIN(addr::kTransportClose, TransportClose)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingOpen, MessagingOpen, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingShutdown, MessagingShutdown, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kMessagingCloseConnection, MessagingCloseConnection)
@@ -18,7 +16,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyMessagePump, LobbyMessagePump, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kVoiceObjectSetup, VoiceObjectSetup, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceObjectShutdown, VoiceObjectShutdown)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyDeleteSessionNow, LobbyDeleteSessionNow)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kServiceProbePoll, ServiceProbePoll, 0)
 // No datagram socket opens yet: the lobby closes at its start.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySocketOpen, LobbySocketOpen, 0xFFFFFFFFu)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyPeerTraffic, LobbyPeerTraffic)

@@ -87,9 +87,10 @@ void MeshWeldAssignIndices(PPCContext& ctx, uint8_t* base) {
   const uint32_t first_index = U32Vector(ctx, base, builder, kFirstIndex).first();
   const uint32_t positions = guest::GuestVector(ctx, base, builder + kPositions, converted_mesh::kPositionSize).first();
   guest::GuestMap map = PositionMap(ctx, base, builder);
+  const uint32_t use_counts = uses.first();
   uint32_t unique = 0;
   for (uint32_t i = 0, n = uses.size(); i < n; ++i) {
-    if (rex::Load32(base, uses.first() + 4 * i) == 0) continue;
+    if (rex::Load32(base, use_counts + 4 * i) == 0) continue;
     const auto [node, inserted] =
         map.InsertUniqueKey(rex::HostPtr(base, positions + i * converted_mesh::kPositionSize));
     if (inserted) {
@@ -113,9 +114,10 @@ void MeshWeldCompact(PPCContext& ctx, uint8_t* base) {
   if (unique == n) return;
   constexpr uint32_t kStride = converted_mesh::kPositionSize;
   const uint32_t data = Data(base, vertices);
+  const uint32_t firsts = first_index.first();
   uint32_t w = 0;
   for (uint32_t i = 0, m = first_index.size(); i < m; ++i) {
-    if (rex::Load32(base, first_index.first() + 4 * i) >= unique) continue;
+    if (rex::Load32(base, firsts + 4 * i) >= unique) continue;
     if (i != w) Move(base, data + w * kStride, data + i * kStride, kStride);
     ++w;
   }

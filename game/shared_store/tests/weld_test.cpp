@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "../src/loader_internal.h"
 #include "game/shared_store/addresses.h"
 #include "game/shared_store/shared_buffer_layout.h"
 #include "game/top_level/addresses.h"
@@ -221,6 +223,37 @@ TEST_F(WeldTest, SeededRandomMeshesKeepEveryCornerPositionInOrderWithoutDuplicat
       }
     }
     EXPECT_EQ(after, expected);
+  }
+}
+
+
+// The weld's position order against the host's lexicographic order of the same floats: an
+// unordered (NaN) or equal coordinate defers to the next one, and -0 equals +0.
+TEST(PositionOrderTest, MatchesTheHostLexicographicOrderOfTheFloats) {
+  const auto host_less = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    for (int i = 0; i < 3; ++i) {
+      if (a[i] < b[i]) return true;
+      if (b[i] < a[i]) return false;
+    }
+    return false;
+  };
+  const auto guest_bytes = [](const std::array<float, 3>& p) {
+    std::array<uint8_t, 12> bytes;
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t w = std::bit_cast<uint32_t>(p[i]);
+      for (int k = 0; k < 4; ++k) bytes[4 * i + k] = uint8_t(w >> (24 - 8 * k));
+    }
+    return bytes;
+  };
+  const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.5f, NAN, INFINITY, -INFINITY};
+  std::mt19937 rng(7);
+  for (int n = 0; n < 20000; ++n) {
+    std::array<float, 3> a, b;
+    for (auto& v : a) v = values[rng() % 8];
+    for (auto& v : b) v = values[rng() % 8];
+    const auto x = guest_bytes(a), y = guest_bytes(b);
+    ASSERT_EQ(PositionLess(x.data(), y.data()), host_less(a, b))
+        << a[0] << ' ' << a[1] << ' ' << a[2] << " vs " << b[0] << ' ' << b[1] << ' ' << b[2];
   }
 }
 

@@ -2,9 +2,10 @@
 
 #include "game/top_level/addresses.h"
 
+#include <array>
 #include <map>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "guest/exceptions.h"
@@ -21,23 +22,87 @@ namespace {
 constexpr uint32_t kArenaSize = 0x100000u;
 constexpr uint32_t kGranule = 16;
 constexpr uint32_t kLargestBlock = 0x10000000u;
+// Freed blocks up to this size wait in one list per size, found by index; larger ones by a search.
+constexpr uint32_t kSmallestSearchedSize = 4096;
+
+// The live blocks and their rounded sizes, in one open-addressed table: every allocation and free
+// touches it, so it must not allocate a node per block. Block 0 is never handed out and marks an
+// empty slot; a removal shifts the entries after it back, so no tombstones build up.
+class LiveBlocks {
+ public:
+  uint32_t size() const { return count_; }
+  bool Contains(uint32_t block) const { return !slots_.empty() && slots_[Find(block)].block == block; }
+  void Insert(uint32_t block, uint32_t rounded) {
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    Slot& s = slots_[Find(block)];
+    if (s.block != block) ++count_;
+    s = {block, rounded};
+  }
+  // The block's rounded size, removed from the table; 0 when it is not live.
+  uint32_t Take(uint32_t block) {
+    if (slots_.empty()) return 0;
+    size_t hole = Find(block);
+    if (slots_[hole].block != block) return 0;
+    const uint32_t rounded = slots_[hole].rounded;
+    for (size_t next = (hole + 1) & mask(); slots_[next].block != 0; next = (next + 1) & mask()) {
+      // An entry may fill the hole when its home slot does not lie after the hole (cyclically).
+      const size_t home = Home(slots_[next].block);
+      if (((next - home) & mask()) >= ((next - hole) & mask())) {
+        slots_[hole] = slots_[next];
+        hole = next;
+      }
+    }
+    slots_[hole] = {};
+    --count_;
+    return rounded;
+  }
+
+ private:
+  struct Slot {
+    uint32_t block = 0, rounded = 0;
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  size_t Home(uint32_t block) const { return size_t((block >> 4) * 0x9E3779B1u) & mask(); }
+  size_t Find(uint32_t block) const {
+    size_t i = Home(block);
+    while (slots_[i].block != 0 && slots_[i].block != block) i = (i + 1) & mask();
+    return i;
+  }
+  void Grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 256 : 2 * slots_.size()));
+    for (const Slot& s : old) {
+      if (s.block != 0) slots_[Find(s.block)] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  uint32_t count_ = 0;
+};
 
 struct DefaultHeap {
   explicit DefaultHeap(rex::system::KernelState* ks) : kernel(ks) {}
   rex::system::KernelState* kernel;
   std::mutex mutex;
   uint32_t arena_next = 0, arena_end = 0;
-  std::unordered_map<uint32_t, uint32_t> live;               // block -> rounded size
-  std::map<uint32_t, std::vector<uint32_t>> free_by_size;    // rounded size -> blocks
+  LiveBlocks live;
+  // Freed blocks by rounded size, reused last freed first.
+  std::array<std::vector<uint32_t>, kSmallestSearchedSize / kGranule> free_small;  // [rounded / 16 - 1]
+  std::map<uint32_t, std::vector<uint32_t>> free_large;
+
+  std::vector<uint32_t>* FreeList(uint32_t rounded, bool make) {
+    if (rounded < kSmallestSearchedSize) return &free_small[rounded / kGranule - 1];
+    if (make) return &free_large[rounded];
+    auto it = free_large.find(rounded);
+    return it == free_large.end() ? nullptr : &it->second;
+  }
 
   uint32_t Allocate(uint32_t size) {
     if (size > kLargestBlock) return 0;
     const uint32_t rounded = size == 0 ? kGranule : (size + kGranule - 1) & ~(kGranule - 1);
     std::lock_guard lock(mutex);
     uint32_t block = 0;
-    if (auto it = free_by_size.find(rounded); it != free_by_size.end() && !it->second.empty()) {
-      block = it->second.back();
-      it->second.pop_back();
+    if (std::vector<uint32_t>* list = FreeList(rounded, false); list && !list->empty()) {
+      block = list->back();
+      list->pop_back();
     } else {
       if (arena_end - arena_next < rounded) {
         const uint32_t arena = std::max(kArenaSize, (rounded + 0xFFFFu) & ~0xFFFFu);
@@ -53,19 +118,18 @@ struct DefaultHeap {
       block = arena_next;
       arena_next += rounded;
     }
-    live[block] = rounded;
+    live.Insert(block, rounded);
     return block;
   }
 
   void Free(uint32_t block) {
     std::lock_guard lock(mutex);
-    auto it = live.find(block);
-    if (it == live.end()) {
+    const uint32_t rounded = live.Take(block);
+    if (rounded == 0) {
       rex::LogError("core", "free of {:08X}, which the run-time heap did not hand out", block);
       return;
     }
-    free_by_size[it->second].push_back(block);
-    live.erase(it);
+    FreeList(rounded, true)->push_back(block);
   }
 };
 
@@ -108,7 +172,7 @@ void ProcessHeapFree(PPCContext& ctx, uint8_t*) {
   bool known = false;
   if (uint32_t(ctx.r3) == kProcessHeapHandle) {
     std::lock_guard lock(h.mutex);
-    known = h.live.contains(block);
+    known = h.live.Contains(block);
   }
   if (known) h.Free(block);
   ctx.r3 = known ? 1 : 0;
@@ -121,10 +185,15 @@ void DefaultHeapFree(uint32_t block) { Heap().Free(block); }
 uint32_t DefaultHeapLiveBlocks() {
   DefaultHeap& h = Heap();
   std::lock_guard lock(h.mutex);
-  return uint32_t(h.live.size());
+  return h.live.size();
 }
 
 uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
+  // directly, without a copy of the caller's context. A failure takes the full call to throw.
+  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) {
+    if (const uint32_t block = DefaultHeapAllocate(size)) return block;
+  }
   PPCContext c = ctx;  // the caller's registers stay as they are
   const uint32_t block = uint32_t(rex::CallGuest(c, base, game::top_level::addr::kOperatorNew, {size}));
   if (!block) ThrowAllocationFailure(ctx, base);  // a replaced OperatorNew must not hand out 0
@@ -133,6 +202,10 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
 
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
+  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) {
+    DefaultHeapFree(block);
+    return;
+  }
   PPCContext c = ctx;
   rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
 }

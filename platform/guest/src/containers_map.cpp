@@ -49,10 +49,6 @@ inline void GuestMap::SetR(uint32_t n, uint32_t v) const { Store32(base_, n + kR
 inline uint8_t GuestMap::Colour(uint32_t n) const { return Load8(base_, n + colour_offset()); }
 inline void GuestMap::SetColour(uint32_t n, uint8_t c) const { Store8(base_, n + colour_offset(), c); }
 inline bool GuestMap::IsNil(uint32_t n) const { return Load8(base_, n + nil_offset()) != 0; }
-uint32_t GuestMap::head() const { return Load32(base_, address_ + 4); }
-uint32_t GuestMap::size() const { return Load32(base_, address_ + 8); }
-uint32_t GuestMap::root() const { return P(head()); }
-uint32_t GuestMap::Begin() const { return L(head()); }
 uint32_t GuestMap::Key(uint32_t node) const { return Load32(base_, node + kKey); }
 
 uint32_t GuestMap::Min(uint32_t n) const {
@@ -168,7 +164,8 @@ uint32_t GuestMap::NewNode(uint32_t parent, const uint8_t* key) {
 
 uint32_t GuestMap::InsertAt(bool add_left, uint32_t where, const uint8_t* key) {
   const uint32_t h = head();
-  if (size() >= 0xFFFFFFFFu / node_size_) ThrowLengthError(ctx_, base_);
+  // The same bound as size() >= 0xFFFFFFFF / node size, without a division on every insert.
+  if ((uint64_t(size()) + 1) * node_size_ > 0xFFFFFFFFu) ThrowLengthError(ctx_, base_);
   const uint32_t n = NewNode(where, key);
   Store32(base_, address_ + 8, size() + 1);
   if (where == h) {

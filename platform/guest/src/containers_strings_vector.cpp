@@ -138,11 +138,7 @@ void GuestVector::SetWords(uint32_t first, uint32_t last, uint32_t end) const {
   Store32(base_, address_ + 8, end);
 }
 void GuestVector::Construct() { SetWords(0, 0, 0); }
-uint32_t GuestVector::first() const { return Load32(base_, address_); }
-uint32_t GuestVector::last() const { return Load32(base_, address_ + 4); }
-uint32_t GuestVector::size() const { return (last() - first()) / element_size_; }
 uint32_t GuestVector::capacity() const { return (Load32(base_, address_ + 8) - first()) / element_size_; }
-uint32_t GuestVector::At(uint32_t index) const { return first() + index * element_size_; }
 
 void GuestVector::Reallocate(uint32_t new_capacity) {
   const uint32_t n = size();

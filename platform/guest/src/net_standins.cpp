@@ -1,11 +1,9 @@
-// Online play's network and string services. No secure network exists here: address translation
-// fails and the socket and quality releases do nothing. The string conversions are real: a wide
+// Online play's string services (the sockets and addresses are in net_sockets.cpp). The string conversions are real: a wide
 // character without a one-byte form becomes '?', and a narrow byte widens to the same code point.
 #include <algorithm>
 #include <string>
 
 #include "guest/imports.h"
-#include "guest/standin.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 
@@ -13,10 +11,6 @@ namespace guest {
 namespace {
 
 constexpr uint32_t kMaxUnits = 1u << 16;  // bound on an unterminated source
-
-GUEST_NEIGHBOUR_STANDIN_RESULT(kNetXNetXnAddrToInAddr, NetDll_XNetXnAddrToInAddr, kNetGenericFailure)
-GUEST_NEIGHBOUR_STANDIN_RESULT(kNetDllCloseSocket, NetDll_closesocket, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(kNetXNetQosRelease, NetDll_XNetQosRelease, 0)
 
 // Reads the source (count units, or up to and including the terminator for -1).
 template <typename Load>

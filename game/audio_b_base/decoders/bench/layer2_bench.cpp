@@ -1,11 +1,13 @@
 // The Layer II front object decoding 600 s of mono 44.1 kHz 128 kbit/s audio (a sox sweep encoded by
-// twolame), in audio seconds per CPU second, against mpg123 -t on the same file in the same run (its
+// twolame; sox's dither off so every run decodes the same stream), in audio seconds per CPU second, against mpg123 -t on the same file in the same run (its
 // children's CPU time minus that of a one-frame file, so start-up is not counted). Before timing, the
 // decoder's PCM is checked against mpg123 -e f32 on the same file.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,6 +152,11 @@ Guest& G() {
   return *g;
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 double ChildCpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
@@ -163,7 +170,7 @@ double Mpg123Seconds(const std::string& path) {
 
 void Prepare() {
   const std::string wav = In("source.wav"), mp2 = In("source.mp2"), one = In("one.mp2");
-  const std::string sox = "sox -n -r 44100 -c 1 -b 16 " + wav + " synth " + std::to_string(kSeconds) + " sine 100-15000 gain -3";
+  const std::string sox = "sox -R -n -r 44100 -c 1 -b 16 " + wav + " synth " + std::to_string(kSeconds) + " sine 100-15000 gain -3";
   if (std::system((sox + " 2>/dev/null").c_str()) != 0 ||
       std::system(("twolame -m m -b 128 " + wav + " " + mp2 + " >/dev/null 2>&1").c_str()) != 0)
     Fail("sox or twolame is missing or failed");
@@ -193,13 +200,22 @@ void Prepare() {
     signal += r * r, noise += e * e, worst = std::max(worst, std::abs(e));
   }
   const double snr = 10 * std::log10(signal / std::max(noise, 1e-300));
+  uint64_t hash = 1469598103934665603ull;
+  for (const float x : pcm) hash = (hash ^ std::bit_cast<uint32_t>(x)) * 1099511628211ull;
+  std::printf("PCM hash %016llx\n", (unsigned long long)hash);
   std::printf("PCM against mpg123: largest error %.3g, SNR %.1f dB\n", worst, snr);
   if (worst > 1e-4 || snr < 90) Fail("the decoder's PCM differs from mpg123's");
 }
 
 void BM_SndBMpegFrontDecode(benchmark::State& state) {
   uint64_t samples = 0;
-  for (auto _ : state) samples += G().DecodeAll();
+  // CPU time of this thread, as mpg123's side counts its child's CPU time: a busy machine does not
+  // tilt the ratio.
+  for (auto _ : state) {
+    const double before = ThreadCpuSeconds();
+    samples += G().DecodeAll();
+    state.SetIterationTime(std::max(ThreadCpuSeconds() - before, 1e-6));
+  }
   state.counters["audio s per CPU s"] =
       benchmark::Counter(double(samples) / kRate, benchmark::Counter::kIsRate);
 }
@@ -211,7 +227,7 @@ void BM_Mpg123Decode(benchmark::State& state) {
   }
   state.counters["audio s per CPU s"] = double(kSeconds) / 1.0;
 }
-BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_Mpg123Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
@@ -226,7 +242,7 @@ int main(int argc, char** argv) {
   Prepare();
   const int r = corvane_bench::RunWithRatios(
       argc, argv,
-      {{"BM_SndBMpegFrontDecode/iterations:2", "BM_Mpg123Decode/iterations:3/manual_time",
+      {{"BM_SndBMpegFrontDecode/iterations:2/manual_time", "BM_Mpg123Decode/iterations:3/manual_time",
         "SndBMpegFront / mpg123 -t, time for the same 600 s stream (goal <= 1)", true}});
   std::filesystem::remove_all(Scratch());
   return r;

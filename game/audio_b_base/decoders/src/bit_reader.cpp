@@ -110,6 +110,58 @@ uint32_t ReadBits(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t n) {
   return (uint32_t(uint64_t(cache) >> (count - n))) & mask;
 }
 
+HeldReader::HeldReader(PPCContext& ctx, uint8_t* base, uint32_t reader) : ctx_(ctx), base_(base), r_(reader) { Take(); }
+void HeldReader::Take() {
+  using namespace reader;
+  cache_ = Get(base_, r_, kCache);
+  count_ = int32_t(Get(base_, r_, kBitCount));
+  consumed_ = Get(base_, r_, kBitsConsumed);
+  left_ = int32_t(Get(base_, r_, kBytesLeft));
+  pos_ = Get(base_, r_, kReadPos);
+}
+void HeldReader::Flush() {
+  using namespace reader;
+  Set(base_, r_, kCache, cache_);
+  Set(base_, r_, kBitCount, uint32_t(count_));
+  Set(base_, r_, kBitsConsumed, consumed_);
+  Set(base_, r_, kBytesLeft, uint32_t(left_));
+  Set(base_, r_, kReadPos, pos_);
+}
+// The refill: while more than three bytes of the region are left it is one round that needs no
+// cycling (the cache is full after it or bytes are still left), done here; otherwise the reader's own.
+void HeldReader::Fill() {
+  if (left_ <= 3) {
+    Flush();
+    Refill(ctx_, base_, r_);
+    Take();
+    return;
+  }
+  const uint32_t take = std::min<uint32_t>(uint32_t(std::max(0, 32 - count_)) / 8, uint32_t(left_));
+  if (take == 0) return;
+  for (uint32_t i = 0; i < take; ++i) cache_ = (cache_ << 8) | rex::Load8(base_, pos_ + i);
+  count_ += int32_t(8 * take);
+  left_ -= int32_t(take);
+  pos_ += take;
+}
+uint32_t HeldReader::Read(uint32_t n) {
+  if (n == 0) return 0;
+  if (n > 24) {
+    Flush();
+    const uint32_t v = ReadBits(ctx_, base_, r_, n);
+    Take();
+    return v;
+  }
+  if (count_ < int32_t(n)) Fill();
+  if (count_ < int32_t(n)) {
+    consumed_ += uint32_t(count_);
+    count_ = 0;
+    return 0;
+  }
+  count_ -= int32_t(n);
+  consumed_ += n;
+  return uint32_t(uint64_t(cache_) >> count_) & ((1u << n) - 1);
+}
+
 uint32_t ReadableBytes(PPCContext& ctx, uint8_t* base, uint32_t r) {
   using namespace reader;
   const int32_t left = int32_t(Get(base, r, kBytesLeft));

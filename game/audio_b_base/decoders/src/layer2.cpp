@@ -91,11 +91,32 @@ void SndBLayer2ReadScaleFactors(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// A grouped code's three values, lowest first.
+inline void Ungroup(uint32_t g, uint32_t levels, uint32_t (&q)[3]) {
+  for (uint32_t& x : q) x = g % levels, g /= levels;
+}
+template <uint32_t kLevels>
+void Ungroup(uint32_t g, uint32_t (&q)[3]) {
+  Ungroup(g, kLevels, q);
+}
+
+// m * q + o with one rounding for the three values: the processor's fused instruction where it has
+// one, the library's otherwise.
+using Fused3 = void (*)(float m, const uint32_t (&q)[3], float o, float (&out)[3]);
+__attribute__((target("fma"))) void FusedByInstruction(float m, const uint32_t (&q)[3], float o, float (&out)[3]) {
+  for (uint32_t i = 0; i < 3; ++i) out[i] = __builtin_fmaf(m, float(q[i]), o);
+}
+void FusedByLibrary(float m, const uint32_t (&q)[3], float o, float (&out)[3]) {
+  for (uint32_t i = 0; i < 3; ++i) out[i] = std::fma(m, float(q[i]), o);
+}
+const Fused3 kFused = __builtin_cpu_supports("fma") ? FusedByInstruction : FusedByLibrary;
+
 // SndBLayer2DecodeGranule(reader, info, allocation, indices, part, samples, scale-factor table).
 void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), in = uint32_t(ctx.r4), alloc = uint32_t(ctx.r5), idx = uint32_t(ctx.r6),
                  part = std::min(uint32_t(ctx.r7), 2u), samples = uint32_t(ctx.r8), sft = uint32_t(ctx.r9);
   const Counts n = CountsOf(base, in);
+  HeldReader reader(ctx, base, r);
   const auto sample = [&](uint32_t c, uint32_t row, uint32_t sb) { return samples + 4 * ((c * 3 + row) * kSubbands + sb); };
   for (uint32_t sb = 0; sb < n.limit; ++sb) {
     const uint32_t channels = sb < n.bound ? n.channels : 1;
@@ -110,13 +131,19 @@ void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
         const uint32_t bits = std::min(Get(base, e + qclass::kBits, 0), 16u);
         uint32_t q[3];
         if (Get(base, e + qclass::kCodesPerTriplet, 0) == 3) {
-          for (uint32_t& x : q) x = ReadBits(ctx, base, r, bits);
+          for (uint32_t& x : q) x = reader.Read(bits);
         } else {
           const uint32_t levels = std::max(Get(base, e + qclass::kLevels, 0), 1u);
-          uint32_t g = ReadBits(ctx, base, r, bits);
-          for (uint32_t& x : q) x = g % levels, g /= levels;
+          const uint32_t g = reader.Read(bits);
+          // The usual group sizes divide by constants.
+          switch (levels) {
+            case 3: Ungroup<3>(g, q); break;
+            case 5: Ungroup<5>(g, q); break;
+            case 9: Ungroup<9>(g, q); break;
+            default: Ungroup(g, levels, q); break;
+          }
         }
-        for (uint32_t i = 0; i < 3; ++i) out[i] = std::fma(m, float(q[i]), o);
+        kFused(m, q, o, out);
       }
       for (uint32_t row = 0; row < 3; ++row) rex::StoreF32(base, sample(c, row, sb), out[row]);
     }

@@ -31,4 +31,25 @@ uint32_t ReadBits(PPCContext& ctx, uint8_t* base, uint32_t reader, uint32_t n);
 // source holds readable.
 uint32_t ReadableBytes(PPCContext& ctx, uint8_t* base, uint32_t reader);
 
+// A reader's moving fields held in host variables over a run of reads (a granule's codes), so each
+// read does not go through the guest record; written back by Flush, by the destructor and before any
+// refill that must cycle the region. Its reads give what ReadBits gives, field for field.
+class HeldReader {
+ public:
+  HeldReader(PPCContext& ctx, uint8_t* base, uint32_t reader);
+  ~HeldReader() { Flush(); }
+  HeldReader(const HeldReader&) = delete;
+  HeldReader& operator=(const HeldReader&) = delete;
+  uint32_t Read(uint32_t n);
+  void Flush();
+
+ private:
+  void Take();
+  void Fill();
+  PPCContext& ctx_;
+  uint8_t* base_;
+  uint32_t r_, cache_, consumed_, pos_;
+  int32_t count_, left_;
+};
+
 }  // namespace game::audio_b_base::mpeg::internal

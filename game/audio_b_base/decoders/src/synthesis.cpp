@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <cstdint>
+#include <immintrin.h>
 #include <mutex>
 
 #include "game/audio_b_base/addresses.h"
@@ -53,7 +54,11 @@ struct HostTables {
   uint32_t generation = 0, window = 0, matrix = 0;
   float d[synth::kWindowValues];
   float n[synth::kMatrixRows * synth::kMatrixColumns];
+  // The matrixing rows the sums read (0-15 and 33-48) in eight-row groups, rows r and r + 4 of a
+  // group side by side four values at a time: [group][r < 4][k < 8][row r's 4 values, row r + 4's].
+  alignas(32) float paired[4][4][8][8];
 };
+constexpr uint32_t kGroupRows[4] = {0, 8, 33, 41};
 const HostTables* Cached(const uint8_t* base) {
   if (Get(base, d::kSynthBuilt, 0) != 1) return nullptr;
   thread_local HostTables t;
@@ -64,6 +69,13 @@ const HostTables* Cached(const uint8_t* base) {
     for (uint32_t i = 0; i < synth::kWindowValues; ++i) t.d[i] = rex::LoadF32(base, t.window + 4 * i);
     for (uint32_t i = 0; i < synth::kMatrixRows * synth::kMatrixColumns; ++i)
       t.n[i] = rex::LoadF32(base, t.matrix + 4 * i);
+    for (uint32_t g = 0; g < 4; ++g)
+      for (uint32_t r = 0; r < 4; ++r)
+        for (uint32_t k = 0; k < 8; ++k)
+          for (uint32_t l = 0; l < 4; ++l) {
+            t.paired[g][r][k][l] = t.n[32 * (kGroupRows[g] + r) + 4 * k + l];
+            t.paired[g][r][k][4 + l] = t.n[32 * (kGroupRows[g] + r + 4) + 4 * k + l];
+          }
     t.generation = g;
   }
   return &t;
@@ -88,42 +100,159 @@ void SndBMpegSynthStateCreate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = s;
 }
 
-// A single-precision dot product of 32 values in four lanes (lane l takes k = l mod 4 in rising k),
-// the lanes then added as (l0 + l1) + (l2 + l3).
-float Dot32(const float* a, const float* b) {
-  float lane[4] = {0, 0, 0, 0};
-  for (uint32_t k = 0; k < 32; k += 4)
-    for (uint32_t l = 0; l < 4; ++l) lane[l] += a[k + l] * b[k + l];
-  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+// Big-endian guest words to host order and back, sixteen bytes at a time: one byte shuffle where the
+// processor has it, shifts and word swaps where it has only SSE2.
+using SwapWords = void (*)(const void* from, void* to, uint32_t vectors);
+__attribute__((target("ssse3"))) void SwapByShuffle(const void* from, void* to, uint32_t vectors) {
+  const __m128i order = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  for (uint32_t q = 0; q < vectors; ++q) {
+    const __m128i x = _mm_loadu_si128(static_cast<const __m128i*>(from) + q);
+    _mm_storeu_si128(static_cast<__m128i*>(to) + q, _mm_shuffle_epi8(x, order));
+  }
+}
+void SwapByShifts(const void* from, void* to, uint32_t vectors) {
+  for (uint32_t q = 0; q < vectors; ++q) {
+    __m128i x = _mm_loadu_si128(static_cast<const __m128i*>(from) + q);
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xB1), 0xB1);
+    _mm_storeu_si128(static_cast<__m128i*>(to) + q, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)));
+  }
+}
+const SwapWords kSwap = __builtin_cpu_supports("ssse3") ? SwapByShuffle : SwapByShifts;
+
+// Single-precision dot products of 32 values in four lanes (lane l takes k = l mod 4 in rising k),
+// the lanes then added as (l0 + l1) + (l2 + l3): four rows at once, one row per SSE lane after a
+// transpose, so every row's sum keeps that order.
+__m128 Dot32x4(const float* rows, const __m128 (&s)[8]) {
+  __m128 acc[4];
+  for (uint32_t r = 0; r < 4; ++r) {
+    acc[r] = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_loadu_ps(rows + 32 * r + 4 * k), s[k]));
+  }
+  _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
+  return _mm_add_ps(_mm_add_ps(acc[0], acc[1]), _mm_add_ps(acc[2], acc[3]));
+}
+
+// Eight rows' sums at once. With AVX2 a register holds rows r and r + 4, lanes as above in each half.
+using Dots8 = void (*)(const float* rows, const float* in, float* out);
+void Dots8BySse(const float* rows, const float* in, float* out) {
+  __m128 s[8];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm_loadu_ps(in + 4 * k);
+  _mm_storeu_ps(out, Dot32x4(rows, s));
+  _mm_storeu_ps(out + 4, Dot32x4(rows + 4 * 32, s));
+}
+__attribute__((target("avx2"))) void Dots8ByAvx(const float* rows, const float* in, float* out) {
+  __m256 s[8], acc[4];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(in + 4 * k));
+  for (uint32_t r = 0; r < 4; ++r) {
+    acc[r] = _mm256_setzero_ps();
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) {
+      const __m256 row = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(rows + 32 * r + 4 * k)),
+                                              _mm_loadu_ps(rows + 32 * (r + 4) + 4 * k), 1);
+      acc[r] = _mm256_add_ps(acc[r], _mm256_mul_ps(row, s[k]));
+    }
+  }
+  // The four-by-four transpose in each half.
+  const __m256 t0 = _mm256_unpacklo_ps(acc[0], acc[1]), t1 = _mm256_unpacklo_ps(acc[2], acc[3]);
+  const __m256 t2 = _mm256_unpackhi_ps(acc[0], acc[1]), t3 = _mm256_unpackhi_ps(acc[2], acc[3]);
+  const __m256 l0 = _mm256_shuffle_ps(t0, t1, 0x44), l1 = _mm256_shuffle_ps(t0, t1, 0xEE);
+  const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
+  _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
+}
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+const Dots8 kDots8 = kAvx2 ? Dots8ByAvx : Dots8BySse;
+// The same sums from the paired layout of the host tables.
+__attribute__((target("avx2"))) void Dots8ByAvxPaired(const float (&paired)[4][8][8], const float* in, float* out) {
+  __m256 s[8], acc[4];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(in + 4 * k));
+  for (uint32_t r = 0; r < 4; ++r) {
+    acc[r] = _mm256_setzero_ps();
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) acc[r] = _mm256_add_ps(acc[r], _mm256_mul_ps(_mm256_load_ps(paired[r][k]), s[k]));
+  }
+  const __m256 t0 = _mm256_unpacklo_ps(acc[0], acc[1]), t1 = _mm256_unpacklo_ps(acc[2], acc[3]);
+  const __m256 t2 = _mm256_unpackhi_ps(acc[0], acc[1]), t3 = _mm256_unpackhi_ps(acc[2], acc[3]);
+  const __m256 l0 = _mm256_shuffle_ps(t0, t1, 0x44), l1 = _mm256_shuffle_ps(t0, t1, 0xEE);
+  const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
+  _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
 }
 
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
-  float s[32], row[32], ones[32];
-  for (uint32_t k = 0; k < 32; ++k) s[k] = rex::LoadF32(base, samples + 4 * k), ones[k] = 1.0f;
+  alignas(16) float in[32];
+  kSwap(rex::HostPtr(base, samples), in, 8);
+  __m128 s[8];
+  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm_load_ps(in + 4 * k);
   const HostTables* t = Cached(base);
-  const float* host = t != nullptr && t->matrix == matrix ? t->n : nullptr;
-  const auto dot = [&](uint32_t i) {
-    if (host != nullptr) return Dot32(host + i * 32, s);
-    for (uint32_t k = 0; k < 32; ++k) row[k] = rex::LoadF32(base, matrix + 4 * (i * 32 + k));
-    return Dot32(row, s);
-  };
-  const auto v = [&](uint32_t i, float x) { rex::StoreF32(base, slot + 4 * i, x); };
-  for (uint32_t i = 0; i < 16; ++i) {
-    const float x = dot(i);
-    v(i, x);
-    v(32 - i, -x);
+  // The rows the sums read: 0-15 and 33-48 (row 48's sum is not used).
+  static thread_local float copy[synth::kMatrixRows * synth::kMatrixColumns];
+  const float* n = t != nullptr && t->matrix == matrix ? t->n : nullptr;
+  if (n == nullptr) {
+    for (uint32_t i = 0; i < 49 * 32; ++i) copy[i] = rex::LoadF32(base, matrix + 4 * i);
+    n = copy;
   }
-  v(16, 0.0f);
-  for (uint32_t j = 0; j < 15; ++j) {
-    const float e = dot(33 + j);
-    v(33 + j, e);
-    v(63 - j, e);
-  }
-  v(48, -Dot32(ones, s));
+  alignas(16) float x[16], e[16];
+  float* const sums[4] = {x, x + 8, e, e + 8};
+  if (kAvx2 && n != copy)
+    for (uint32_t g = 0; g < 4; ++g) Dots8ByAvxPaired(t->paired[g], in, sums[g]);
+  else
+    for (uint32_t g = 0; g < 4; ++g) kDots8(n + 32 * kGroupRows[g], in, sums[g]);
+  // The lanes of a dot product with a row of ones are the lanes of the samples' own sums.
+  __m128 ones = _mm_setzero_ps();
+  for (uint32_t k = 0; k < 8; ++k) ones = _mm_add_ps(ones, s[k]);
+  alignas(16) float lane[4];
+  _mm_store_ps(lane, ones);
+  alignas(16) float v[64];
+  for (uint32_t i = 0; i < 16; ++i) v[i] = x[i], v[32 - i] = -x[i];
+  v[16] = 0.0f;
+  for (uint32_t j = 0; j < 15; ++j) v[33 + j] = e[j], v[63 - j] = e[j];
+  v[48] = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
+  kSwap(v, rex::HostPtr(base, slot), 16);
 }
 void SndBMpegMatrixing(PPCContext& ctx, uint8_t* base) {
   Matrixing(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5));
 }
+
+// The windowed sums of the sixteen 32-value segments (guest words at `from`; segment k meets window
+// taps 32k to 32k + 31), scaled by g and stored as guest words at `out`. Every output's taps are summed
+// in rising order, four or eight outputs to a register.
+using WindowSum = void (*)(const float* dwin, const uint8_t* const (&from)[16], float g, uint8_t* out);
+void WindowSumBySse(const float* dwin, const uint8_t* const (&from)[16], float g, uint8_t* out) {
+  alignas(16) float v[16][32];
+  for (uint32_t k = 0; k < 16; ++k) kSwap(from[k], v[k], 8);
+  __m128 sum[8];
+  for (__m128& x : sum) x = _mm_setzero_ps();
+  for (uint32_t k = 0; k < 16; ++k) {
+    const float* w = dwin + 32 * k;
+#pragma GCC unroll 8
+    for (uint32_t q = 0; q < 8; ++q)
+      sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(_mm_loadu_ps(w + 4 * q), _mm_load_ps(v[k] + 4 * q)));
+  }
+  alignas(16) float result[32];
+  for (uint32_t q = 0; q < 8; ++q) _mm_store_ps(result + 4 * q, _mm_mul_ps(_mm_set1_ps(g), sum[q]));
+  kSwap(result, out, 8);
+}
+__attribute__((target("avx2"))) void WindowSumByAvx(const float* dwin, const uint8_t* const (&from)[16], float g,
+                                                    uint8_t* out) {
+  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
+                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  __m256 sum[4];
+  for (__m256& x : sum) x = _mm256_setzero_ps();
+  for (uint32_t k = 0; k < 16; ++k) {
+    const float* w = dwin + 32 * k;
+#pragma GCC unroll 4
+    for (uint32_t q = 0; q < 4; ++q) {
+      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k]) + q);
+      const __m256 v = _mm256_castsi256_ps(_mm256_shuffle_epi8(words, order));
+      sum[q] = _mm256_add_ps(sum[q], _mm256_mul_ps(_mm256_loadu_ps(w + 8 * q), v));
+    }
+  }
+  for (uint32_t q = 0; q < 4; ++q) {
+    const __m256 x = _mm256_mul_ps(_mm256_set1_ps(g), sum[q]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + q, _mm256_shuffle_epi8(_mm256_castps_si256(x), order));
+  }
+}
+const WindowSum kWindowSum = __builtin_cpu_supports("avx2") ? WindowSumByAvx : WindowSumBySse;
 
 // The window step: the ring position of `slot`'s segment s comes from the segment table, so the ring
 // start is found from the slot alone.
@@ -131,31 +260,21 @@ void Window(uint8_t* base, uint32_t slot, uint32_t position, uint32_t window, ui
   slot &= 15;
   const uint32_t ring = position - 4 * slot * 64;
   const float g = rex::LoadF32(base, d::kOutputFactor);
-  float copy[512];
+  static thread_local float copy[512];
   const HostTables* t = Cached(base);
   const float* dwin = copy;
   if (t != nullptr && t->window == window)
     dwin = t->d;
   else
     for (uint32_t i = 0; i < 512; ++i) copy[i] = rex::LoadF32(base, window + 4 * i);
-  uint32_t seg[16];
-  for (uint32_t s = 0; s < 16; ++s) seg[s] = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + s)) & 1023;
-  // The sixteen 32-value segments the sum reads, each whole inside the ring (their starts are
-  // multiples of 32), taken in as host floats.
-  float v[16][32];
+  // The sixteen 32-value segments the sum reads lie each whole inside the ring (their starts are
+  // multiples of 32).
+  const uint8_t* from[16];
   for (uint32_t k = 0; k < 16; ++k) {
-    const uint8_t* from = rex::HostPtr(base, ring + 4 * (seg[k] & ~31u));
-    uint32_t words[32];
-    std::memcpy(words, from, sizeof words);
-    for (uint32_t j = 0; j < 32; ++j) v[k][j] = std::bit_cast<float>(__builtin_bswap32(words[j]));
+    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
+    from[k] = rex::HostPtr(base, ring + 4 * (seg & ~31u));
   }
-  // Four outputs per pass and more: every output's taps are still summed in rising order.
-  float sum[32] = {};
-  for (uint32_t i = 0; i < 8; ++i) {
-    for (uint32_t j = 0; j < 32; ++j) sum[j] += dwin[64 * i + j] * v[2 * i][j];
-    for (uint32_t j = 0; j < 32; ++j) sum[j] += dwin[64 * i + 32 + j] * v[2 * i + 1][j];
-  }
-  for (uint32_t j = 0; j < 32; ++j) rex::StoreF32(base, output + 4 * j, g * sum[j]);
+  kWindowSum(dwin, from, g, rex::HostPtr(base, output));
 }
 void SndBMpegSynthesisWindow(PPCContext& ctx, uint8_t* base) {
   Window(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "game/support/oracle.h"
+#include "../src/mpeg_internal.h"
 #include "mpeg_test.h"
 
 namespace game::audio_b_base::mpeg {
@@ -56,6 +57,48 @@ print(' '.join(map(str, out)))
     g.pop_back();
     EXPECT_EQ(g + "\n", want.out) << "capacity " << capacity;
     EXPECT_EQ(rex::Load32(base(), r + reader::kBitsConsumed), 8u * 300) << "every bit counted once";
+  }
+}
+
+// The granule decode's host-held reader against the reader's own reads over the same input: the same
+// values and the same record after every read, across region cycling, wide reads and the end of the data.
+TEST_F(BitReaderTest, HeldReaderReadsAndLeavesTheRecordLikeTheReader) {
+  std::mt19937 rng(1022);
+  for (uint32_t capacity : {16u, 23u, 64u, 4096u}) {
+    std::vector<uint8_t> bytes(300);
+    for (uint8_t& b : bytes) b = uint8_t(rng());
+    std::vector<uint32_t> widths;
+    for (uint32_t total = 0; total < 8 * 300 + 40;) widths.push_back(rng() % 33), total += widths.back();
+    const auto fields = [&](uint32_t r) {
+      std::vector<uint32_t> f;
+      for (uint32_t at : {reader::kCache, reader::kBitCount, reader::kBitsConsumed, reader::kBytesLeft,
+                          reader::kRegionSize})
+        f.push_back(rex::Load32(base(), r + at));
+      f.push_back(rex::Load32(base(), r + reader::kReadPos) - rex::Load32(base(), r + reader::kRegionStart));
+      return f;
+    };
+    SetInput(bytes, capacity);
+    const uint32_t own = Reader();
+    ASSERT_NE(own, 0u);
+    std::vector<uint32_t> want, got;
+    std::vector<std::vector<uint32_t>> want_fields, got_fields;
+    for (uint32_t w : widths) {
+      want.push_back(CallR3(d::kSndBBitReaderRead, {own, w}));
+      want_fields.push_back(fields(own));
+    }
+    SetInput(bytes, capacity);
+    const uint32_t held = Reader();
+    ASSERT_NE(held, 0u);
+    {
+      internal::HeldReader reader(ctx, base(), held);
+      for (uint32_t w : widths) {
+        got.push_back(reader.Read(w));
+        reader.Flush();
+        got_fields.push_back(fields(held));
+      }
+    }
+    EXPECT_EQ(got, want) << "capacity " << capacity;
+    EXPECT_EQ(got_fields, want_fields) << "capacity " << capacity << ": the record after every read";
   }
 }
 

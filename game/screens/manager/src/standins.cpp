@@ -1,7 +1,6 @@
 // Stand-ins for neighbours' routines the screen functions call before their subsystems are built:
-// the overlay, the machine task's query, the two display objects, the shell task, the state record's
-// query, the emulated program's flags, the records table, the play HUD and pad tasks and the
-// sound-parameter edit.
+// the two display objects, the shell task, the state record's query, the emulated program's flags,
+// the records table, the play HUD and pad tasks and the sound-parameter edit.
 #include "game/bridges/addresses.h"
 #include "game/hud/addresses.h"
 #include "game/input/addresses.h"
@@ -14,15 +13,6 @@
 namespace game::screens {
 namespace {
 
-// The shared overlay shows nothing yet.
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind0, OverlayPostKind0)
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind1, OverlayPostKind1)
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind2, OverlayPostKind2)
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind3, OverlayPostKind3)
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind5, OverlayPostKind5)
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind6, OverlayPostKind6)
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind8, OverlayPostKind8)
-GUEST_NEIGHBOUR_STANDIN(top_level::addr::kOverlayPostKind4, OverlayPostKind4)
 // Neither display object is registered.
 GUEST_NEIGHBOUR_STANDIN(top_level::addr::kDisplayObjectAEnd, DisplayObjectAEnd)
 GUEST_NEIGHBOUR_STANDIN_RESULT(top_level::addr::kDisplayObjectAIsAlive, DisplayObjectAIsAlive, 0)
@@ -37,8 +27,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(hud::addr::kGlobalTask1B4CEnd, GlobalTask1B4CEnd,
 GUEST_NEIGHBOUR_STANDIN(input::addr::kPadTaskAdd, PadTaskAdd)
 GUEST_NEIGHBOUR_STANDIN(input::addr::kPadTaskEnd, PadTaskEnd)
 GUEST_NEIGHBOUR_STANDIN(sound::addr::kSoundParamEdit, SoundParamEdit)
-// No machine task runs yet: it counts as suspended.
-GUEST_NEIGHBOUR_STANDIN_RESULT(top_level::addr::kMachineTaskIsSuspended, MachineTaskIsSuspended, 1)
 GUEST_NEIGHBOUR_STANDIN_RESULT(shell::addr::kShellTaskStart, ShellTaskStart, 0)
 // No saved state record yet.
 GUEST_NEIGHBOUR_STANDIN_RESULT(bridges::addr::kStateRecordHasState, StateRecordHasState, 0)

@@ -27,7 +27,7 @@ namespace game::screens::testing {
 using Calls = std::vector<std::string>;
 namespace tl = top_level::addr;
 
-constexpr uint32_t kOverlay = 0x833F3308;
+constexpr uint32_t kOverlay = top_level::addr::kOverlayObject;
 constexpr uint32_t kPendingTask = 77;
 
 class MachineScreensTest : public ScreensTest {

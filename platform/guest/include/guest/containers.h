@@ -76,11 +76,11 @@ class GuestVector {
   void Construct();
   // Destroys every element (when given), frees the storage and zeroes the three words.
   void Release(const ElementFn& destroy = nullptr);
-  uint32_t first() const;
-  uint32_t last() const;
-  uint32_t size() const;
+  uint32_t first() const { return rex::Load32(base_, address_); }
+  uint32_t last() const { return rex::Load32(base_, address_ + 4); }
+  uint32_t size() const { return (last() - first()) / element_size_; }
   uint32_t capacity() const;
-  uint32_t At(uint32_t index) const;
+  uint32_t At(uint32_t index) const { return first() + index * element_size_; }
   // Appends an element: a copy of `bytes` (element_size of them) or zeroes; returns its address.
   uint32_t PushBack(const void* bytes = nullptr);
   void PopBack(const ElementFn& destroy = nullptr);
@@ -139,10 +139,10 @@ class GuestMap {
   // Erases every node (destroying payloads when given) and frees the head; the words become 0.
   void Release(const NodeFn& destroy = nullptr);
   void Clear(const NodeFn& destroy = nullptr);
-  uint32_t head() const;
-  uint32_t size() const;
-  uint32_t root() const;
-  uint32_t Begin() const;  // the smallest node, or the head when empty
+  uint32_t head() const { return rex::Load32(base_, address_ + 4); }
+  uint32_t size() const { return rex::Load32(base_, address_ + 8); }
+  uint32_t root() const { return rex::Load32(base_, head() + kParent); }
+  uint32_t Begin() const { return rex::Load32(base_, head() + kLeft); }  // the smallest node, or the head when empty
   uint32_t End() const { return head(); }
   // In-order successor and predecessor; the end's successor is the end. The walk re-reads the
   // links each step, so nodes inserted behind or ahead of the current one are seen in order.

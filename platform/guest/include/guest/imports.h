@@ -233,7 +233,7 @@ constexpr uint32_t kNetXNetRandom = 0x8F00C084u;
 // Secure-network address translation: (address block, session identifier, address out) -> 0 on
 // success; without a secure network here it fails.
 constexpr uint32_t kNetXNetXnAddrToInAddr = 0x8F009000u;
-constexpr uint32_t kNetGenericFailure = 0x80004005u;  // the failure the translation answers here
+constexpr uint32_t kNetGenericFailure = 0x80004005u;  // the generic failure word of online play
 constexpr uint32_t kNetDllCloseSocket = 0x8F009004u;  // socket -> 0
 constexpr uint32_t kNetXNetQosRelease = 0x8F009008u;  // quality result -> 0
 // (code page, flags, wide source, units or -1, narrow destination, size, 0, 0) -> bytes written
@@ -242,6 +242,22 @@ constexpr uint32_t kWideToNarrowConvert = 0x8F00900Cu;
 // (code page, flags, narrow source, bytes or -1, wide destination, size in units) -> units written
 // including the terminator, 0 when the destination is too small
 constexpr uint32_t kNarrowToWideConvert = 0x8F009010u;
+// Sockets over the host's non-blocking POSIX sockets, inside the selected network context
+// (guest/net.h). Results as the console's: -1 on failure with the error in NetDll_WSAGetLastError.
+constexpr uint32_t kNetDllSocket = 0x8F009014u;          // family, type, protocol -> socket or -1
+constexpr uint32_t kNetDllBind = 0x8F009018u;            // socket, address (16 bytes), length -> 0 / -1
+constexpr uint32_t kNetDllSetSockOpt = 0x8F00901Cu;      // socket, level, option, value, length -> 0 / -1
+constexpr uint32_t kNetDllIoctlSocket = 0x8F009020u;     // socket, command, value (u32 in/out) -> 0 / -1
+constexpr uint32_t kNetDllSendTo = 0x8F009024u;          // socket, buffer, length, flags, address, length -> bytes / -1
+constexpr uint32_t kNetDllRecvFrom = 0x8F009028u;        // socket, buffer, length, flags, address out, length in/out -> bytes / -1
+constexpr uint32_t kNetDllWsaGetLastError = 0x8F00902Cu; // -> the calling thread's last socket error
+constexpr uint32_t kNetIoctlNonBlocking = 0x8004667Eu;  // ioctlsocket command: value 1 non-blocking, 0 blocking
+constexpr uint32_t kNetIoctlBytesWaiting = 0x4004667Fu; // ioctlsocket command: value out = bytes waiting
+constexpr uint32_t kNetErrorFacility = 0x80070000u;     // a positive socket error e is reported as this | e
+// (address block out, 36 bytes) -> 4: the context's own title address
+constexpr uint32_t kNetXNetGetTitleXnAddr = 0x8F009030u;
+// (flags, event, result pointer out) -> 0: a one-entry probe result of the matchmaking service
+constexpr uint32_t kNetXNetQosServiceLookup = 0x8F009034u;
 
 }  // namespace guest
 

@@ -334,6 +334,11 @@ constexpr uint32_t kGapFactorEpsilon = 0x82074FBC;
 constexpr uint32_t kGapFactorTopA = 0x82074FD4;
 constexpr uint32_t kGapFactorTopB = 0x82074FD0;
 
+// ---- The machine frame's two bridge steps (the machine task runs them around each frame) ----
+constexpr uint32_t kBridgeFramePre = kWindow + 0x7A00;   // (): work RAM into the game's state block
+constexpr uint32_t kBridgeFramePost = kWindow + 0x7A04;  // (): the state block after the frame
+constexpr uint32_t kStateBuffersAlloc = kWindow + 0x7A08;  // (): the rewind ring's state buffers
+
 }  // namespace game::bridges::addr
 
 // Fixed addresses of the emulated machine (work RAM is emulated 0x500000-0x5FFFFF, little-endian).

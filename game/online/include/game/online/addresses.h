@@ -85,7 +85,8 @@ constexpr uint32_t kMemberStateMessageSerialize = kWindow + 0x268;  // (message,
 constexpr uint32_t kNetMessageStepPass = kWindow + 0x26C;          // (message, stream) -> status
 constexpr uint32_t kMemberStateMessageDestroy = kWindow + 0x270;   // (message, flags) -> message
 
-// Routines of the lobby's later parts, logging stand-ins until they are built.
+// Routines of the lobby's later parts, logging stand-ins until they are built (the transport and
+// service probe ones are built in transport/).
 constexpr uint32_t kTransportInit = kWindow + 0x400;          // (transport)
 constexpr uint32_t kTransportClose = kWindow + 0x404;         // (transport)
 constexpr uint32_t kMessagingOpen = kWindow + 0x408;          // (lobby) -> result
@@ -105,6 +106,20 @@ constexpr uint32_t kLobbyViewDraw = kWindow + 0x43C;          // (registry part)
 constexpr uint32_t kLobbyEventStandIn = kWindow + 0x440;      // (lobby, ...) -> 0: event slots not built yet
 constexpr uint32_t kLobbyNoticeEnter = kWindow + 0x444;       // (lobby) -> result: mode 1's enter handler
 constexpr uint32_t kLobbySessionModeUpdate = kWindow + 0x448; // (lobby) -> result: the in-session modes' update
+
+// The local-network discovery transport (transport/src/lan_transport.cpp); kTransportInit and
+// kTransportClose above are its too.
+constexpr uint32_t kTransportOpenSocket = kWindow + 0x480;     // (transport) -> 0 / error
+constexpr uint32_t kTransportSendSearch = kWindow + 0x484;     // (transport) -> 0 / error
+constexpr uint32_t kTransportStartSearch = kWindow + 0x488;    // (transport) -> 0 / error
+constexpr uint32_t kTransportStartHost = kWindow + 0x48C;      // (transport, players, name, info, settings) -> 0 / error
+constexpr uint32_t kTransportSetPlayerCount = kWindow + 0x490; // (transport, count) -> 0 / E_FAIL
+constexpr uint32_t kTransportPump = kWindow + 0x494;           // (transport) -> 0 / error of the step
+constexpr uint32_t kTransportClearResults = kWindow + 0x498;   // (transport)
+// Service probe and session list quality (transport/src/service_probe.cpp); kServiceProbePoll above.
+constexpr uint32_t kServiceProbeStart = kWindow + 0x4A0;       // (lobby) -> 0 / E_FAIL
+constexpr uint32_t kSessionListApplyProbe = kWindow + 0x4A4;   // (lobby, result index) -> 1 stored / 0
+constexpr uint32_t kSessionEntryBefore = kWindow + 0x4A8;      // (entry a, entry b) -> 1 when a goes first
 
 // ---- Image data of ours (no image address fixes it) ----
 constexpr uint32_t kData = 0x7D900000;

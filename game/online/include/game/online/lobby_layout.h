@@ -19,7 +19,18 @@ constexpr int32_t kPending = 997;
 // SessionEntry, 144 bytes: a session of either session list.
 namespace session_entry {
 constexpr uint32_t kHostName = 0;   // 16 UTF-16 units
-constexpr uint32_t kInfo = 32;      // 60-byte session information
+constexpr uint32_t kInfo = 32;      // 60-byte session information: id (8), address block (36), key (16)
+constexpr uint32_t kInfoSize = 60;
+constexpr uint32_t kPublicSlots = 92;
+constexpr uint32_t kPrivateSlots = 96;
+constexpr uint32_t kPlayers = 100;
+constexpr uint32_t kLastHeard = 104;
+constexpr uint32_t kLookupKey = 112;  // u64
+constexpr uint32_t kSessionValue = 124;
+constexpr uint32_t kSettings = 128;   // 8 bytes
+constexpr uint32_t kFigure1 = 136;    // u16
+constexpr uint32_t kFigure2 = 138;    // u16: the list's order
+constexpr uint32_t kMeasured = 140;   // u8
 constexpr uint32_t kSize = 144;
 }  // namespace session_entry
 
@@ -33,6 +44,19 @@ constexpr uint32_t kOwnEntry = 32;
 constexpr uint32_t kFound = 176;  // GuestVector of SessionEntry: the local session list
 constexpr uint32_t kState = 188;
 constexpr uint32_t kSize = 192;
+constexpr uint32_t kIdle = 0, kHosting = 1, kSearching = 2;
+}  // namespace lan_transport
+
+// Discovery datagrams: magic, type (0 answer, otherwise search), the search nonce, then (answers) the
+// host's SessionEntry.
+namespace lan_datagram {
+constexpr uint32_t kMagic = 0x0132DDEA;
+constexpr uint32_t kType = 4;
+constexpr uint32_t kNonce = 8;
+constexpr uint32_t kEntry = 16;
+constexpr uint32_t kSearchSize = 16;
+constexpr uint32_t kAnswerSize = 160;
+constexpr uint16_t kPort = 1002;
 }  // namespace lan_transport
 
 // LobbyMember, 168 bytes, held by value in a list node behind the node's two links.
@@ -234,6 +258,7 @@ constexpr uint32_t kT0 = 0, kT1 = 1, kT3 = 3, kT5 = 5;
 
 // Event slots of the lobby's primary table that this code calls.
 constexpr uint32_t kEventModeReset = 2;
+constexpr uint32_t kEventSessionMeasured = 32;  // (lobby, lookup key, address of the entry's figures)
 constexpr uint32_t kEventSlotCount = 34;
 }  // namespace lobby
 static_assert(lobby::kTransport + lan_transport::kSize <= lobby::kLobbySocket);

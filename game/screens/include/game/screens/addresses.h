@@ -103,6 +103,86 @@ constexpr uint32_t kNetMessageTransferPairList = kWindow + 0x62C;    // type 10
 constexpr uint32_t kNetMessageTransferWord = kWindow + 0x630;        // type 12
 constexpr uint32_t kNetMessageTransferTaggedBlob = kWindow + 0x634;  // type 13
 
+// ---- The menus (game/screens/menus): routines 0x8F151000-0x8F151FFF ----
+// Fixed by the image: the global menus, the match-settings record, the menus' tables, the row-last
+// table of the start-selection menu and the operations the image places.
+constexpr uint32_t kMainMenu = 0x82B3AB94;        // MainMenu (3380 bytes)
+constexpr uint32_t kOnlineEntryMenu = 0x82B3B8C8;  // OnlineEntryMenu
+constexpr uint32_t kMatchSettings = 0x82B3BE18;    // MatchSettings
+constexpr uint32_t kStartSelectRowLast = 0x820729CC;  // 3 x i32
+constexpr uint32_t kSettingsStartMenuVtable = 0x82072B70;  // eleven slots each
+constexpr uint32_t kModeFourSetupMenuVtable = 0x82072B9C;
+constexpr uint32_t kStartSelectMenuVtable = 0x82072BC8;
+constexpr uint32_t kOnlineMatchMenuVtable = 0x82072BF4;
+constexpr uint32_t kModeSelectMenuVtable = 0x82072C20;
+constexpr uint32_t kOnlineEntryMenuVtable = 0x82072C4C;
+constexpr uint32_t kMainMenuVtable = 0x82072C78;
+constexpr uint32_t kStartSelectMenuUpdate = 0x821A3530;
+constexpr uint32_t kStartSelectMenuAcceptValue = 0x821A0F10;
+constexpr uint32_t kStartSelectMenuEnd = 0x821A0EB0;
+constexpr uint32_t kOnlineEntryMenuUpdate = 0x821A10E8;
+constexpr uint32_t kOnlineEntryMenuConfirm = 0x821A13E8;
+// The start operations of the start-selection and online entry menus (built with their constructors).
+constexpr uint32_t kStartSelectMenuStart = 0x821A4B40;
+constexpr uint32_t kOnlineEntryMenuStart = 0x821A44C8;
+
+constexpr uint32_t kMenusWindow = kWindow + 0x1000;
+constexpr uint32_t kMainMenuStart = kMenusWindow + 0x000;
+constexpr uint32_t kMainMenuUpdate = kMenusWindow + 0x004;
+constexpr uint32_t kMainMenuEnd = kMenusWindow + 0x008;
+constexpr uint32_t kMainMenuAcceptRow = kMenusWindow + 0x00C;
+constexpr uint32_t kMainMenuCancel = kMenusWindow + 0x010;
+constexpr uint32_t kMainMenuConfirm = kMenusWindow + 0x014;
+constexpr uint32_t kMainMenuTakeDown = kMenusWindow + 0x018;  // (menu)
+constexpr uint32_t kSettingsStartMenuStart = kMenusWindow + 0x100;
+constexpr uint32_t kSettingsStartMenuUpdate = kMenusWindow + 0x104;
+constexpr uint32_t kSettingsStartMenuEnd = kMenusWindow + 0x108;
+constexpr uint32_t kSettingsStartMenuAcceptRow = kMenusWindow + 0x10C;
+constexpr uint32_t kSettingsStartMenuAcceptValue = kMenusWindow + 0x110;
+constexpr uint32_t kSettingsStartMenuCancel = kMenusWindow + 0x114;
+constexpr uint32_t kSettingsStartMenuConfirm = kMenusWindow + 0x118;
+constexpr uint32_t kModeFourSetupMenuStart = kMenusWindow + 0x140;
+constexpr uint32_t kModeFourSetupMenuUpdate = kMenusWindow + 0x144;
+constexpr uint32_t kModeFourSetupMenuEnd = kMenusWindow + 0x148;
+constexpr uint32_t kModeFourSetupMenuAcceptRow = kMenusWindow + 0x14C;
+constexpr uint32_t kModeFourSetupMenuAcceptValue = kMenusWindow + 0x150;
+constexpr uint32_t kModeFourSetupMenuCancel = kMenusWindow + 0x154;
+constexpr uint32_t kModeFourSetupMenuConfirm = kMenusWindow + 0x158;
+constexpr uint32_t kModeSelectMenuStart = kMenusWindow + 0x200;
+constexpr uint32_t kModeSelectMenuUpdate = kMenusWindow + 0x204;
+constexpr uint32_t kModeSelectMenuEnd = kMenusWindow + 0x208;
+constexpr uint32_t kModeSelectMenuAcceptRow = kMenusWindow + 0x20C;
+constexpr uint32_t kModeSelectMenuCancel = kMenusWindow + 0x210;
+constexpr uint32_t kModeSelectMenuConfirm = kMenusWindow + 0x214;
+constexpr uint32_t kStartSelectMenuAcceptRow = kMenusWindow + 0x300;
+constexpr uint32_t kStartSelectMenuCancel = kMenusWindow + 0x304;
+constexpr uint32_t kStartSelectMenuConfirm = kMenusWindow + 0x308;
+constexpr uint32_t kOnlineEntryMenuEnd = kMenusWindow + 0x400;
+constexpr uint32_t kOnlineEntryMenuCancel = kMenusWindow + 0x404;
+constexpr uint32_t kOnlineEntryMenuFillMatchSettings = kMenusWindow + 0x408;  // (menu, settings)
+constexpr uint32_t kMatchSettingsFill = kMenusWindow + 0x40C;                 // (settings)
+constexpr uint32_t kMatchSettingsDefaults = kMenusWindow + 0x410;             // (settings)
+constexpr uint32_t kMatchSettingsFromMenu = kMenusWindow + 0x414;             // (match menu, settings)
+constexpr uint32_t kOnlineMatchMenuOpen = kMenusWindow + 0x500;  // (menu, mode) -> added
+constexpr uint32_t kOnlineMatchMenuStart = kMenusWindow + 0x504;
+constexpr uint32_t kOnlineMatchMenuUpdate = kMenusWindow + 0x508;
+constexpr uint32_t kOnlineMatchMenuEnd = kMenusWindow + 0x50C;
+constexpr uint32_t kOnlineMatchMenuAcceptRow = kMenusWindow + 0x510;
+constexpr uint32_t kOnlineMatchMenuAcceptValue = kMenusWindow + 0x514;
+constexpr uint32_t kOnlineMatchMenuCancel = kMenusWindow + 0x518;
+constexpr uint32_t kOnlineMatchMenuConfirm = kMenusWindow + 0x51C;
+// The main-menu scene, join requests and the menus' reset.
+constexpr uint32_t kMainMenuSceneEnter = kMenusWindow + 0x600;
+constexpr uint32_t kMainMenuSceneExit = kMenusWindow + 0x604;
+constexpr uint32_t kJoinSubscribeEnter = kMenusWindow + 0x608;
+constexpr uint32_t kJoinSubscribeExit = kMenusWindow + 0x60C;
+constexpr uint32_t kJoinRequestHandler = kMenusWindow + 0x610;  // (userdata, argument)
+constexpr uint32_t kOverlaySuspendStep = kMenusWindow + 0x614;
+constexpr uint32_t kMainMenuReset = kMenusWindow + 0x620;
+// The online lobby as the menus ask about it.
+constexpr uint32_t kOnlineLobbyIsRegistered = kMenusWindow + 0x700;  // -> 1 while the lobby is registered
+constexpr uint32_t kOnlineLobbyBusy = kMenusWindow + 0x704;  // -> 1 while it runs with a request pending
+
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
 
@@ -127,4 +207,20 @@ constexpr uint32_t kSceneSharedWord = kDataWindow + 0x2064;
 constexpr uint32_t kPhaseSceneListener = kDataWindow + 0x2080;
 constexpr uint32_t kPhaseSceneListenerVtable = kDataWindow + 0x2090;
 
+
+// ---- The menus' data: 0x7D503000-0x7D503FFF ----
+constexpr uint32_t kMenusData = kDataWindow + 0x3000;
+constexpr uint32_t kSettingsStartValueMax = kMenusData + 0x000;  // 5 x i32
+constexpr uint32_t kModeFourValueMax = kMenusData + 0x020;       // 3 x i32
+constexpr uint32_t kModeFourValueDefaults = kMenusData + 0x030;  // 3 x i32
+constexpr uint32_t kOnlineMatchValueMax = kMenusData + 0x040;    // 7 x i32
+// Registry names of the menus, dialogs and children they add.
+constexpr uint32_t kMainMenuName = kMenusData + 0x100;
+constexpr uint32_t kSettingsStartMenuName = kMenusData + 0x120;
+constexpr uint32_t kModeSelectMenuName = kMenusData + 0x140;
+constexpr uint32_t kModeFourSetupMenuName = kMenusData + 0x160;
+constexpr uint32_t kStartSelectMenuName = kMenusData + 0x180;
+constexpr uint32_t kOnlineEntryMenuName = kMenusData + 0x1A0;
+constexpr uint32_t kOnlineMatchMenuName = kMenusData + 0x1C0;
+constexpr uint32_t kMenuDialogName = kMenusData + 0x1E0;
 }  // namespace game::screens::addr

@@ -235,17 +235,72 @@ constexpr uint32_t kUsageFormats[20] = {
     0x82072060, 0x82072034, 0x82072010, 0x82071FF0, 0x82071FD0, 0x82071FB0, 0x82071F90,
     0x82071F70, 0x82071F50, 0x82071F2C, 0x82071F08, 0x82071EDC, 0x82071EB8};
 
+// ---- Game load task and the game's asset loads ----
+constexpr uint32_t kGameAssetsInit = 0x821FF290;
+constexpr uint32_t kGameAssetsShutdown = 0x821FF2C0;
+constexpr uint32_t kGameLoadTaskBegin = 0x821FF380;
+constexpr uint32_t kGameLoadTaskStop = 0x821FF398;
+constexpr uint32_t kGameLoadTaskAlive = 0x821FF3A8;  // -> 1 while alive
+constexpr uint32_t kGameLoadTaskStart = 0x821FF3B8;
+constexpr uint32_t kGameLoadTaskEnd = 0x821FF418;
+constexpr uint32_t kGameLoadTaskDraw = 0x821FF470;
+constexpr uint32_t kGameLoadTaskUpdate = 0x821FF708;
+
+// ---- Machine task (the registry object that runs the emulated machine) ----
+constexpr uint32_t kMachineTaskStart = 0x821FFCA0;
+constexpr uint32_t kMachineTaskEnd = 0x821FFCF0;
+constexpr uint32_t kMachineTaskLateDraw = 0x821FFD18;
+constexpr uint32_t kMachineTaskRegister = 0x821FFD78;  // -> 1 registered, 0 refused
 // (flag): a nonzero low byte asks the registry to suspend the machine task, 0 to resume it.
 constexpr uint32_t kMachineTaskSetSuspended = 0x821FFD90;
+// -> 1 when the machine task is registered and either not yet started or suspended.
+constexpr uint32_t kMachineTaskIsSuspended = 0x821FFDB0;
 // (flag): a nonzero low byte asks the registry to pause the machine task (drawn, not updated), 0 to
 // resume it.
 constexpr uint32_t kMachineTaskSetPaused = 0x821FFDC0;
 // (): unless the task is suspended, marks it to run one frame and asks the registry to resume it.
 constexpr uint32_t kMachineTaskResumeMarked = 0x821FFDE0;
-// -> 1 when the machine task is registered and either not yet started or suspended.
-constexpr uint32_t kMachineTaskIsSuspended = 0x821FFDB0;
+constexpr uint32_t kMachineTaskUpdate = 0x821FFE30;
+constexpr uint32_t kMachineTaskDraw = 0x821FFE60;
 
-// ---- The shared overlay: post a display of kind n (kind 5 takes its variant in r4) ----
+// ---- Start-up sequence ----
+constexpr uint32_t kStartupRequestStart = 0x821FCA08;
+constexpr uint32_t kStartupRequestUpdate = 0x821FCA50;
+constexpr uint32_t kStartupRequestEnd = 0x821FCB70;
+constexpr uint32_t kStartupSequenceReset = 0x821FCB98;
+constexpr uint32_t kStartupSequenceStart = 0x821FCBD0;
+constexpr uint32_t kStartupSequenceUpdate = 0x821FCC40;
+constexpr uint32_t kStartupSequenceDelete = 0x821FCD80;  // (object, flags) -> object
+constexpr uint32_t kStartupSequenceDraw = 0x821FCE40;
+constexpr uint32_t kStartupSequenceListRelease = 0x821FD048;  // -> 1
+
+// ---- Display sequence tasks ----
+constexpr uint32_t kGlobalTask30E0Start = 0x821FEE48;
+constexpr uint32_t kGlobalTask30E0End = 0x821FEEA8;
+constexpr uint32_t kGlobalTask3088Start = 0x821FEEF0;
+constexpr uint32_t kGlobalTask3088End = 0x821FEF38;
+constexpr uint32_t kGlobalTask30E0Stop = 0x821FEF90;
+constexpr uint32_t kGlobalTask30E0Alive = 0x821FEFA0;  // -> 1 while alive
+constexpr uint32_t kGlobalTask3088Stop = 0x821FEFB0;
+constexpr uint32_t kGlobalTask3088Alive = 0x821FEFC0;  // -> 1 while alive
+constexpr uint32_t kGlobalTask3088Update = 0x821FEFD0;
+constexpr uint32_t kGlobalTask30E0Update = 0x821FF0C0;
+constexpr uint32_t kGlobalTask322CBegin = 0x821FFE90;
+constexpr uint32_t kGlobalTask322CStop = 0x821FFEA8;
+constexpr uint32_t kGlobalTask322CAlive = 0x821FFEB8;
+
+// ---- The shared overlay ----
+constexpr uint32_t kOverlayRegister = 0x82203870;
+constexpr uint32_t kOverlayRequestEnd = 0x82203888;
+constexpr uint32_t kOverlayStart = 0x82203898;
+constexpr uint32_t kOverlayUpdate = 0x822038C8;
+constexpr uint32_t kOverlayEnd = 0x82203918;
+constexpr uint32_t kOverlaySetSlot = 0x82203978;  // (overlay, slot, key, element, flags, start, end marker)
+constexpr uint32_t kOverlayDrawMessage = 0x82203A20;  // (overlay)
+constexpr uint32_t kOverlayDrawPass = 0x82203DE8;
+constexpr uint32_t kOverlayDrawNothing = 0x82203E04;
+constexpr uint32_t kOverlayPost = 0x82203E08;  // (overlay, kind)
+// Post a display of kind n (kind 5 takes its variant in r4).
 constexpr uint32_t kOverlayPostKind0 = 0x822040C0;
 constexpr uint32_t kOverlayPostKind1 = 0x822040D0;
 constexpr uint32_t kOverlayPostKind2 = 0x822040E0;
@@ -255,6 +310,53 @@ constexpr uint32_t kOverlayPostKind4 = 0x82204118;
 constexpr uint32_t kOverlayPostKind6 = 0x82204128;
 constexpr uint32_t kOverlayPostKind7 = 0x82204138;
 constexpr uint32_t kOverlayPostKind8 = 0x82204148;
+constexpr uint32_t kOverlayPostVariant = 0x82204158;  // (_, variant, flag): kind 5 with the flag, else 9
+
+// ---- Data of the image: the top level's registry objects ----
+constexpr uint32_t kStartupSequenceRecord = 0x833F2F20;  // 32 bytes
+constexpr uint32_t kStartupSequenceTask = 0x833F2F50;    // the outer object; the inner one at +76
+constexpr uint32_t kGlobalTask3088 = 0x833F3088;  // 84 bytes
+constexpr uint32_t kGameAssetsReady = 0x833F3140;  // u8
+constexpr uint32_t kGameLoadTask = 0x833F3154;     // 96 bytes
+constexpr uint32_t kGlobalTask30E0 = 0x833F30E0;  // 96 bytes
+constexpr uint32_t kMachineTask = 0x833F31CC;     // 96 bytes
+constexpr uint32_t kGlobalTask322C = 0x833F322C;  // 188 bytes
+constexpr uint32_t kOverlayManagerHolder = 0x833F3304;
+constexpr uint32_t kOverlayObject = 0x833F3308;   // 104 bytes
+constexpr uint32_t kStartupRequestVtable = 0x82078300;
+constexpr uint32_t kStartupRequestName = 0x82078318;
+constexpr uint32_t kStartupSequenceVtable = 0x82078330;
+constexpr uint32_t kStartupLineB = 0x82078348;  // 39 characters
+constexpr uint32_t kStartupLineA = 0x82078370;  // 29 characters
+constexpr uint32_t kStartupCellHeight = 0x82044684;  // f32
+constexpr uint32_t kTextColourPointer = 0x82502FA0;  // -> the default text colour word
+constexpr uint32_t kGlobalTask30E0Vtable = 0x820783DC;
+constexpr uint32_t kGlobalTask3088Vtable = 0x820783F8;
+constexpr uint32_t kSoundBankName = 0x82078414;
+constexpr uint32_t kGameLoadTaskName = 0x8207842C;
+constexpr uint32_t kGameLoadTaskVtable = 0x82078440;
+constexpr uint32_t kTitleCueLevel = 0x82078458;         // f32: region classes 1 and 2
+constexpr uint32_t kTitleCueLevelClass0 = 0x8207845C;   // f32
+constexpr uint32_t kTitleStreamName = 0x82078460;
+constexpr uint32_t kNoCueLevel = 0x820009A4;            // f32 -1.0
+constexpr uint32_t kLoadTextSize = 0x820474D8;          // f32: the load text's width and height
+constexpr uint32_t kMachineTaskVtable = 0x82078484;
+constexpr uint32_t kMachineTaskName = 0x8207849C;
+constexpr uint32_t kGlobalTask322CName = 0x820784A4;
+constexpr uint32_t kGlobalTask322CVtable = 0x820784B4;
+constexpr uint32_t kOverlayName = 0x820785EC;
+constexpr uint32_t kOverlayVtable = 0x820785FC;
+constexpr uint32_t kOverlayRangeEnd = 0x82078614;    // f32: kinds 3 and 7, slot 0's range end
+constexpr uint32_t kOverlayRangeStart = 0x82078618;  // f32: kinds 3 and 7, slot 0's range start
+constexpr uint32_t kSharedWordDefaultPointer = 0x82502F8C;  // -> the shared word's default
+// The overlay message's floats: title and body sizes, the font's two spacing floats, the vertical
+// placement factor, and the one-argument format.
+constexpr uint32_t kOverlayTitleSize = 0x82047134;
+constexpr uint32_t kOverlayBodySize = 0x82074FD4;
+constexpr uint32_t kTextCellWidth = 0x82046A6C;
+constexpr uint32_t kOverlayShadowOffset = 0x82000B64;
+constexpr uint32_t kVerticalPlacement = 0x82000A80;
+constexpr uint32_t kOneTextFormat = 0x820470CC;
 
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F040000;
@@ -264,5 +366,7 @@ constexpr uint32_t kDisplayObjectAEnd = kWindow + 0x2100;
 constexpr uint32_t kDisplayObjectAIsAlive = kWindow + 0x2104;  // -> 1 while registered
 constexpr uint32_t kDisplayObjectBEnd = kWindow + 0x2108;
 constexpr uint32_t kDisplayObjectBIsAlive = kWindow + 0x210C;  // -> 1 while registered
+// (value, flag): the overlay's value word, then a post of kind 5 (flag set) or kind 9.
+constexpr uint32_t kOverlayPostValue = kWindow + 0x2200;
 
 }  // namespace game::top_level::addr

@@ -1,0 +1,278 @@
+// The main menu: the front end's top list. Rows open the embedded setting and mode select menus,
+// the online entry menu and two tasks, show the achievements view or ask to quit; B restarts the
+// machine for scene 1. The object outlives each registration, and its start brings the player back
+// to what was confirmed last.
+#include "game/hud/addresses.h"
+#include "game/services/addresses.h"
+#include "menus_internal.h"
+#include "rex/function_table.h"
+
+namespace game::screens::menus {
+namespace {
+
+namespace mm = main_menu;
+namespace ss = settings_start_menu;
+namespace ms = mode_select_menu;
+namespace sv = services::addr;
+
+static_assert(addr::kProfileSavePending == addr::kMainMenu + mm::kProfileSavePending);
+
+constexpr int32_t kCaptions[mm::kRows] = {74, 75, 76, 78, 79, 80, kNoText, 82};
+constexpr uint32_t kNoRow = 6, kQuitRow = 7;
+constexpr uint8_t kNoSnapshot = 255;
+
+uint32_t Title(uint32_t menu) { return menu + mm::kTitleTransition; }
+uint32_t List(uint32_t menu) { return menu + mm::kListTransition; }
+uint32_t Notice(uint32_t menu) { return menu + mm::kNoticeDialog; }
+uint32_t Quit(uint32_t menu) { return menu + mm::kQuitDialog; }
+uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + mm::kRunningChild); }
+void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + mm::kRunningChild, child); }
+void Adopt(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t child, uint32_t name) {
+  if (AddChild(ctx, base, child, name)) SetChild(base, menu, child);
+}
+uint32_t OnlineMatch() { return addr::kOnlineEntryMenu + online_entry_menu::kMatchMenu; }
+
+void SaveOptionsForPlayerZero(PPCContext& ctx, uint8_t* base) {
+  const uint32_t pad = uint32_t(Call(ctx, base, in::kInputPlayerPad, {0}));
+  Call(ctx, base, sh::kOptionsSave, {1, pad});
+}
+
+// The setting menu as the main menu opens it (and leaves it after a run): row 0, no run, no notice.
+void ResetSettings(uint8_t* base, uint32_t settings) {
+  SetS32(base, settings + um::kCursorA, 0);
+  SetClosing(base, settings, false);
+  SetU8(base, settings + ss::kUnlockSnapshot, kNoSnapshot);
+}
+
+// Where the player left from, the first that applies.
+void Resume(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  const uint32_t settings = menu + mm::kSettingsStartMenu, mode_select = menu + mm::kModeSelectMenu;
+  if (Closing(base, addr::kOnlineEntryMenu) || Closing(base, OnlineMatch())) {
+    if (Yes(ctx, base, sv::kActiveUserOnlineReady) && !Yes(ctx, base, addr::kOnlineLobbyIsRegistered)) {
+      Adopt(ctx, base, menu, addr::kOnlineEntryMenu, addr::kOnlineEntryMenuName);
+    } else {
+      ResetOnlineEntry(base, addr::kOnlineEntryMenu);
+    }
+  } else if (Closing(base, settings)) {
+    const uint32_t record = uint32_t(Call(ctx, base, sh::kOptionsRecord0));
+    if (U8(base, settings + ss::kUnlockSnapshot) < U8(base, record + shell::options_record::kProgress)) {
+      OpenDialog(ctx, base, Notice(menu), 662);
+    }
+    ResetSettings(base, settings);
+  } else if (Closing(base, mode_select) || Closing(base, mode_select + ms::kModeFourMenu) ||
+             Closing(base, mode_select + ms::kStartSelectMenu)) {
+    Adopt(ctx, base, menu, mode_select, addr::kModeSelectMenuName);
+  } else if (U8(base, menu + mm::kResumeRow3) != 0) {
+    SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTaskFD80Start, {0, 0, 0})));
+  } else if (U8(base, menu + mm::kResumeRow5) != 0) {
+    SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTask1598Start, {0, 0, 0})));
+  }
+}
+
+// MainMenuStart (menu) -> 1
+void MainMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 1});
+  Call(ctx, base, sh::kUiMenuSetLayerADrawOrder, {menu, 11});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  SetS32(base, menu + um::kLastA, 7);
+  SetU8(base, menu + um::kWrapA, 1);
+  EnablePlayers(ctx, base, kBothPlayers);
+  for (uint32_t r = 0; r < mm::kRows; ++r) SetU8(base, menu + mm::kRowDisabled + r, 0);
+  SetU8(base, menu + mm::kRowDisabled + kNoRow, 1);
+  TransitionSetUp(ctx, base, Title(menu), 12);
+  Show(ctx, base, Title(menu), 21);
+  TransitionSetUp(ctx, base, List(menu), 10);
+  Show(ctx, base, List(menu), 20);
+  SetU8(base, menu + mm::kFinished, 0);
+  Call(ctx, base, sh::kResultTaskInit, {Notice(menu)});
+  Call(ctx, base, sh::kResultTaskInit, {Quit(menu)});
+  SetU8(base, menu + mm::kQuitDialogOpen, 0);
+  if (U8(base, menu + mm::kProfileSavePending) != 0) SaveOptionsForPlayerZero(ctx, base);
+  SetU8(base, menu + mm::kProfileSavePending, 0);
+  SetChild(base, menu, 0);
+  Resume(ctx, base, menu);
+  SetU8(base, menu + mm::kResumeRow3, 0);
+  SetU8(base, menu + mm::kResumeRow5, 0);
+  ctx.r3 = 1;
+}
+
+// MainMenuTakeDown (menu)
+void MainMenuTakeDown(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Hide(ctx, base, Title(menu));
+  Hide(ctx, base, List(menu));
+  RequestEnd(ctx, base, Notice(menu));
+  RequestEnd(ctx, base, Quit(menu));
+}
+
+// MainMenuUpdate (menu) -> 1 once everything has closed: quit asks the exit, B restarts the machine
+// for scene 1
+void MainMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  ctx.r3 = 0;
+  Step(ctx, base, Title(menu));
+  Step(ctx, base, List(menu));
+  CaptionB(ctx, base, menu, kNoText);
+  if (U8(base, menu + mm::kQuitDialogOpen) != 0) {
+    CaptionB(ctx, base, menu, 0);
+    const int32_t answer = Who(ctx, base, sh::kResultTaskGetResult, {Quit(menu)});
+    if (answer < 0) {
+      ctx.r3 = 0;
+      return;
+    }
+    SetU8(base, menu + mm::kQuitDialogOpen, 0);
+    if (answer == 0) {
+      SetClosing(base, menu, true);
+      Call(ctx, base, addr::kMainMenuTakeDown, {menu});
+      SetU8(base, menu + mm::kFinished, 1);
+      ctx.r3 = 0;
+      return;
+    }
+  }
+  CaptionA(ctx, base, menu, kNoText);
+  const bool gone = AllGone(ctx, base, menu, {Title(menu), List(menu)}) && !Registered(ctx, base, Notice(menu)) &&
+                    !Registered(ctx, base, Quit(menu));
+  if (gone) {
+    if (Closing(base, menu) && VerticalCursor(base, menu) == int32_t(kQuitRow)) {
+      Call(ctx, base, tl::kRequestExit);
+      ctx.r3 = 1;
+      return;
+    }
+    if (!Closing(base, menu)) {
+      Call(ctx, base, machine::addr::kMachineRestart);
+      PostOverlay(ctx, base, tl::kOverlayPostKind8);
+      RequestScene(ctx, base, 1);
+    }
+  }
+  const uint32_t result = gone ? 1 : 0;
+  ctx.r3 = result;
+  if (U8(base, menu + mm::kFinished) != 0) return;
+  if (!Yes(ctx, base, sv::kSystemUiRequestIdle) || Yes(ctx, base, addr::kOnlineLobbyBusy)) {
+    ctx.r3 = result;
+    return;
+  }
+  if (const uint32_t child = Child(base, menu); child != 0) {
+    if (Registered(ctx, base, child)) {
+      ctx.r3 = result;
+      return;
+    }
+    SetChild(base, menu, 0);
+    Call(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
+  }
+  const int32_t row = VerticalCursor(base, menu);
+  CaptionA(ctx, base, menu, row >= 0 && row < int32_t(mm::kRows) ? kCaptions[row] : kNoText);
+  if (Registered(ctx, base, Notice(menu))) {
+    CaptionB(ctx, base, menu, 0);
+  } else {
+    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    CaptionB(ctx, base, menu, 3);
+  }
+  ctx.r3 = result;
+}
+
+// MainMenuEnd (menu) -> 1; a task still running is resumed at the next start
+void MainMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Reset(ctx, base, Title(menu));
+  Reset(ctx, base, List(menu));
+  RequestEnd(ctx, base, Notice(menu));
+  RequestEnd(ctx, base, Quit(menu));
+  if (Child(base, menu) != 0) {
+    const int32_t row = VerticalCursor(base, menu);
+    if (row == 3) SetU8(base, menu + mm::kResumeRow3, 1);
+    if (row == 5) SetU8(base, menu + mm::kResumeRow5, 1);
+  }
+  SetU8(base, menu + mm::kProfileSavePending, 0);
+  ctx.r3 = 1;
+}
+
+// MainMenuAcceptRow (menu, direction) -> 0 for a disabled row
+void MainMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const int32_t r = VerticalCursor(base, menu);
+  if (r < 0 || r >= int32_t(mm::kRows) || U8(base, menu + mm::kRowDisabled + uint32_t(r)) != 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  ctx.r3 = 1;
+}
+
+// MainMenuCancel (menu, player): taken down without closing, so the update restarts the machine
+void MainMenuCancel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Hide(ctx, base, Title(menu));
+  Hide(ctx, base, List(menu));
+  RequestEnd(ctx, base, Notice(menu));
+  RequestEnd(ctx, base, Quit(menu));
+  SetU8(base, menu + mm::kFinished, 1);
+}
+
+// MainMenuConfirm (menu, player)
+void MainMenuConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  if (Child(base, menu) != 0) return;
+  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  SetClosing(base, menu, false);
+  const uint32_t mode_select = menu + mm::kModeSelectMenu;
+  switch (VerticalCursor(base, menu)) {
+    case 0:
+      ResetSettings(base, menu + mm::kSettingsStartMenu);
+      Adopt(ctx, base, menu, menu + mm::kSettingsStartMenu, addr::kSettingsStartMenuName);
+      break;
+    case 1:
+      SetS32(base, mode_select + um::kCursorA, 0);
+      SetClosing(base, mode_select, false);
+      ResetModeFour(base, mode_select + ms::kModeFourMenu);
+      ResetStartSelect(base, mode_select + ms::kStartSelectMenu);
+      Adopt(ctx, base, menu, mode_select, addr::kModeSelectMenuName);
+      break;
+    case 2:
+      ResetOnlineEntry(base, addr::kOnlineEntryMenu);
+      Adopt(ctx, base, menu, addr::kOnlineEntryMenu, addr::kOnlineEntryMenuName);
+      break;
+    case 3:
+      SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTaskFD80Start, {0, 0, 1})));
+      break;
+    case 4:
+      Call(ctx, base, sv::kRequestAchievementsUi);
+      break;
+    case 5:
+      SetChild(base, menu, uint32_t(Call(ctx, base, hud::addr::kGlobalTask1598Start, {0, 0, 1})));
+      break;
+    case 7:
+      Call(ctx, base, sh::kResultTaskInit, {Quit(menu)});
+      AddChild(ctx, base, Quit(menu), addr::kMenuDialogName);
+      rex::Store32(base, Quit(menu) + rt::kMessageText, TextGet(ctx, base, 661));
+      Call(ctx, base, sh::kResultTaskAskChoice, {Quit(menu), 0});
+      rex::Store32(base, Quit(menu) + rt::kPlayerMode, 0);
+      SetU8(base, menu + mm::kQuitDialogOpen, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+// SetProfileSavePending (byte): the options are saved at the next opportunity
+void SetProfileSavePending(PPCContext& ctx, uint8_t* base) {
+  SetU8(base, addr::kProfileSavePending, uint8_t(ctx.r3));
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kMainMenuStart, MainMenuStart)
+REX_GUEST_FUNCTION(addr::kMainMenuUpdate, MainMenuUpdate)
+REX_GUEST_FUNCTION(addr::kMainMenuEnd, MainMenuEnd)
+REX_GUEST_FUNCTION(addr::kMainMenuAcceptRow, MainMenuAcceptRow)
+REX_GUEST_FUNCTION(addr::kMainMenuCancel, MainMenuCancel)
+REX_GUEST_FUNCTION(addr::kMainMenuConfirm, MainMenuConfirm)
+REX_GUEST_FUNCTION(addr::kMainMenuTakeDown, MainMenuTakeDown)
+REX_GUEST_FUNCTION(addr::kSetProfileSavePending, SetProfileSavePending)
+
+}  // namespace game::screens::menus

@@ -1,0 +1,153 @@
+// The main-menu scene and the join requests: on entry a pending join request takes the player to
+// the online scene or back to the start, or the main menu is registered; the join handler runs the
+// same checks while a scene that subscribes it is current. Also the reset of the menus' remembered
+// state.
+#include "game/bridges/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/services/addresses.h"
+#include "menus_internal.h"
+#include "rex/function_table.h"
+
+namespace game::screens::menus {
+namespace {
+
+namespace mm = main_menu;
+namespace ms = mode_select_menu;
+namespace st = start_select_menu;
+namespace om = online_match_menu;
+namespace sv = services::addr;
+
+constexpr uint32_t kSignInChannel = 0, kJoinChannel = 1;
+constexpr int32_t kOnlineScene = 4, kJoinScreen = 13;
+
+void Suspend(PPCContext& ctx, uint8_t* base) { Call(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
+bool PendingFor(PPCContext& ctx, uint8_t* base, int32_t user) {
+  return Yes(ctx, base, sv::kJoinRequestPendingFor, {uint32_t(user)});
+}
+bool PendingForActiveUser(PPCContext& ctx, uint8_t* base) {
+  return PendingFor(ctx, base, Who(ctx, base, sv::kActiveUserIndex));
+}
+// A request for another user: back to the start.
+void RestartForOtherUser(PPCContext& ctx, uint8_t* base) {
+  Suspend(ctx, base);
+  Call(ctx, base, machine::addr::kMachineRestart);
+  Call(ctx, base, bridges::addr::kStateRecordC17CReset);
+  RequestScene(ctx, base, 0);
+  Call(ctx, base, addr::kScreenManagerRequestScreen, {2});
+}
+
+// MainMenuSceneEnter () -> 1
+void MainMenuSceneEnter(PPCContext& ctx, uint8_t* base) {
+  bool left = false;
+  if (PendingFor(ctx, base, -1)) {
+    if (PendingForActiveUser(ctx, base)) {
+      if (Yes(ctx, base, sv::kUserCanUsePrivilege254) && !Yes(ctx, base, addr::kOnlineLobbyIsRegistered)) {
+        RequestScene(ctx, base, kOnlineScene);
+        left = true;
+      } else {
+        Call(ctx, base, sv::kJoinRequestPop);
+      }
+    } else {
+      RestartForOtherUser(ctx, base);
+      left = true;
+    }
+  }
+  if (left) {
+    if (U8(base, addr::kProfileSavePending) != 0) {
+      Call(ctx, base, sh::kOptionsSave, {1, Call(ctx, base, in::kInputPlayerPad, {0})});
+      SetU8(base, addr::kProfileSavePending, 0);
+      PostOverlay(ctx, base, tl::kOverlayPostKind1);
+    }
+  } else {
+    AddChild(ctx, base, addr::kMainMenu, addr::kMainMenuName);
+    Call(ctx, base, sv::kUpdateUserContexts, {uint32_t(-1)});
+  }
+  ctx.r3 = 1;
+}
+
+// MainMenuSceneExit () -> 1
+void MainMenuSceneExit(PPCContext& ctx, uint8_t* base) {
+  RequestEnd(ctx, base, addr::kMainMenu);
+  ctx.r3 = 1;
+}
+
+// JoinSubscribeEnter () -> 1
+void JoinSubscribeEnter(PPCContext& ctx, uint8_t* base) {
+  Suspend(ctx, base);
+  Call(ctx, base, sh::kBroadcastSubscribe, {kSignInChannel, addr::kGameSceneSignInHandler, 0, 0});
+  Call(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, addr::kJoinRequestHandler, 0, 0});
+  ctx.r3 = 1;
+}
+
+// JoinSubscribeExit () -> 1 once no save-content job runs
+void JoinSubscribeExit(PPCContext& ctx, uint8_t* base) {
+  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, sh::kBroadcastUnsubscribe, {kSignInChannel, addr::kGameSceneSignInHandler, 0});
+  Call(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, addr::kJoinRequestHandler, 0});
+  Suspend(ctx, base);
+  ctx.r3 = 1;
+}
+
+// JoinRequestHandler (userdata, argument)
+void JoinRequestHandler(PPCContext& ctx, uint8_t* base) {
+  if (!PendingForActiveUser(ctx, base)) {
+    RestartForOtherUser(ctx, base);
+    return;
+  }
+  if (S32(base, addr::kScreenManager + manager::kScreen) != kJoinScreen) return;
+  if (!Yes(ctx, base, sv::kUserCanUsePrivilege254) || Yes(ctx, base, addr::kOnlineLobbyIsRegistered)) {
+    Call(ctx, base, sv::kJoinRequestPop);
+  } else {
+    RequestScene(ctx, base, kOnlineScene);
+  }
+}
+
+// OverlaySuspendStep () -> 1
+void OverlaySuspendStep(PPCContext& ctx, uint8_t* base) {
+  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  Suspend(ctx, base);
+  ctx.r3 = 1;
+}
+
+void Cursors(uint8_t* base, uint32_t menu, int32_t vertical) {
+  SetS32(base, menu + um::kCursorA, vertical);
+  SetS32(base, menu + um::kCursorB, 0);
+}
+
+// MainMenuReset (): the menus' remembered state back to its start
+void MainMenuReset(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = addr::kMainMenu, settings = menu + mm::kSettingsStartMenu;
+  const uint32_t mode_select = menu + mm::kModeSelectMenu, start_select = mode_select + ms::kStartSelectMenu;
+  const uint32_t entry = addr::kOnlineEntryMenu, match = entry + online_entry_menu::kMatchMenu;
+  SetU8(base, menu + mm::kResumeRow3, 0);
+  SetU8(base, menu + mm::kResumeRow5, 0);
+  SetU8(base, menu + mm::kProfileSavePending, 0);
+  SetU8(base, settings + settings_start_menu::kUnlockSnapshot, 255);
+  for (uint32_t m : {menu, settings, mode_select, mode_select + ms::kModeFourMenu, start_select, entry}) Cursors(base, m, 0);
+  Cursors(base, match, int32_t(om::kStartRow));
+  SetU8(base, match + om::kModeByte, 1);
+  constexpr int32_t kModeOneValues[om::kValueRows] = {2, 0, 6, 0, 0, 0, 0};
+  for (uint32_t r = 0; r < om::kValueRows; ++r) SetS32(base, match + om::kRowValues + 4 * r, kModeOneValues[r]);
+  // The start-selection menu's cells, its load and its run, and the online entry menu's open child.
+  for (uint32_t r = 0; r < st::kRows; ++r) SetS32(base, start_select + st::kRowNumbers + 4 * r, 0);
+  SetU8(base, start_select + st::kLoadRequested, 0);
+  SetU8(base, start_select + st::kRunStarted, 0);
+  SetU8(base, start_select + st::kProgressSumAtRun, 0);
+  rex::Store32(base, entry + online_entry_menu::kRunningChild, 0);
+  (void)ctx;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kMainMenuSceneEnter, MainMenuSceneEnter)
+REX_GUEST_FUNCTION(addr::kMainMenuSceneExit, MainMenuSceneExit)
+REX_GUEST_FUNCTION(addr::kJoinSubscribeEnter, JoinSubscribeEnter)
+REX_GUEST_FUNCTION(addr::kJoinSubscribeExit, JoinSubscribeExit)
+REX_GUEST_FUNCTION(addr::kJoinRequestHandler, JoinRequestHandler)
+REX_GUEST_FUNCTION(addr::kOverlaySuspendStep, OverlaySuspendStep)
+REX_GUEST_FUNCTION(addr::kMainMenuReset, MainMenuReset)
+
+}  // namespace game::screens::menus

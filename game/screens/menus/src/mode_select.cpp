@@ -1,0 +1,176 @@
+// The mode select menu: four rows; rows 0 and 1 open the embedded start-selection and mode-four
+// menus, rows 2 and 3 start a run in mode 1 or 3 once the menu has gone.
+#include "menus_internal.h"
+#include "rex/function_table.h"
+
+namespace game::screens::menus {
+namespace {
+
+namespace ms = mode_select_menu;
+namespace st = start_select_menu;
+
+constexpr int32_t kCaptions[ms::kRows] = {98, 97, 95, 99};
+constexpr uint32_t kListKind = 14;
+
+uint32_t Title(uint32_t menu) { return menu + ms::kTitleTransition; }
+uint32_t List(uint32_t menu) { return menu + ms::kListTransition; }
+uint32_t Child(uint8_t* base, uint32_t menu) { return rex::Load32(base, menu + ms::kRunningChild); }
+void SetChild(uint8_t* base, uint32_t menu, uint32_t child) { rex::Store32(base, menu + ms::kRunningChild, child); }
+
+}  // namespace
+
+// The start-selection menu as it is opened afresh: row 0, no run, no load, every row at cell 0.
+void ResetStartSelect(uint8_t* base, uint32_t menu) {
+  SetS32(base, menu + um::kCursorA, 0);
+  SetClosing(base, menu, false);
+  SetU8(base, menu + st::kLoadRequested, 0);
+  SetU8(base, menu + st::kRunStarted, 0);
+  SetU8(base, menu + st::kProgressSumAtRun, 0);
+  for (uint32_t r = 0; r < st::kRows; ++r) SetS32(base, menu + st::kRowNumbers + 4 * r, 0);
+}
+// The mode-four menu as it is opened afresh.
+void ResetModeFour(uint8_t* base, uint32_t menu) {
+  SetS32(base, menu + um::kCursorA, 0);
+  SetClosing(base, menu, false);
+}
+
+namespace {
+
+// ModeSelectMenuStart (menu) -> 1; reopens the start-selection menu after a run started there
+void ModeSelectMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  SetS32(base, menu + um::kLastA, 3);
+  SetU8(base, menu + um::kWrapA, 1);
+  for (uint32_t r = 0; r < ms::kRows; ++r) SetU8(base, menu + ms::kRowDisabled + r, 0);
+  TransitionSetUp(ctx, base, Title(menu), 12);
+  Show(ctx, base, Title(menu), 19);
+  TransitionSetUp(ctx, base, List(menu), 14);
+  SetU8(base, menu + ms::kFinished, 0);
+  SetChild(base, menu, 0);
+  const uint32_t start_select = menu + ms::kStartSelectMenu;
+  if (Closing(base, start_select) && AddChild(ctx, base, start_select, addr::kStartSelectMenuName)) {
+    SetChild(base, menu, start_select);
+  }
+  if (Child(base, menu) == 0) Show(ctx, base, List(menu), kListKind);
+  ctx.r3 = 1;
+}
+
+// ModeSelectMenuUpdate (menu) -> 1 once gone; after A on row 2 or 3 the run has been started
+void ModeSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Step(ctx, base, Title(menu));
+  Step(ctx, base, List(menu));
+  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  Captions(ctx, base, menu, kNoText, kNoText);
+  const bool idle = AllGone(ctx, base, menu, {Title(menu), List(menu)});
+  if (idle && Closing(base, menu)) {
+    const int32_t row = VerticalCursor(base, menu);
+    if (row == 2 || row == 3) {
+      if (row == 2) {
+        ModeSet(ctx, base, 1, {0, 3, 0, 0, 0});
+      } else {
+        ModeSet(ctx, base, 3, {0, 3, 0, 0, 1});
+      }
+      StartRun(ctx, base, tl::kOverlayPostKind4);
+    } else {
+      SetClosing(base, menu, false);
+      EnablePlayers(ctx, base, kBothPlayers);
+      ctx.r3 = 1;
+      return;
+    }
+  }
+  if (U8(base, menu + ms::kFinished) == 0) {
+    bool waiting = false;
+    if (const uint32_t child = Child(base, menu); child != 0) {
+      waiting = Registered(ctx, base, child);
+      if (!waiting) {
+        Show(ctx, base, List(menu), kListKind);
+        SetChild(base, menu, 0);
+      }
+    }
+    if (!waiting) {
+      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+      const int32_t row = VerticalCursor(base, menu);
+      CaptionA(ctx, base, menu, row >= 0 && row < int32_t(ms::kRows) ? kCaptions[row] : kNoText);
+      CaptionB(ctx, base, menu, 3);
+    }
+  }
+  EnablePlayers(ctx, base, kBothPlayers);
+  ctx.r3 = idle ? 1 : 0;
+}
+
+// ModeSelectMenuEnd (menu) -> 1
+void ModeSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Reset(ctx, base, Title(menu));
+  Reset(ctx, base, List(menu));
+  ctx.r3 = 1;
+}
+
+// ModeSelectMenuAcceptRow (menu, direction) -> 0 for a disabled row
+void ModeSelectMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const int32_t r = VerticalCursor(base, menu);
+  if (r < 0 || r >= int32_t(ms::kRows) || U8(base, menu + ms::kRowDisabled + uint32_t(r)) != 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  ctx.r3 = 1;
+}
+
+// ModeSelectMenuCancel (menu, player): taken down; both sub-menus start afresh next time
+void ModeSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Hide(ctx, base, Title(menu));
+  Hide(ctx, base, List(menu));
+  SetS32(base, menu + um::kCursorA, 0);
+  SetU8(base, menu + ms::kFinished, 1);
+  SetClosing(base, menu, false);
+  ResetModeFour(base, menu + ms::kModeFourMenu);
+  ResetStartSelect(base, menu + ms::kStartSelectMenu);
+}
+
+// ModeSelectMenuConfirm (menu, player): opens a sub-menu (rows 0, 1) or takes the menu down for a
+// run (rows 2, 3)
+void ModeSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  if (Child(base, menu) != 0) return;
+  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  const int32_t row = VerticalCursor(base, menu);
+  if (row == 0 || row == 1) {
+    const uint32_t child = menu + (row == 1 ? ms::kModeFourMenu : ms::kStartSelectMenu);
+    if (row == 1) {
+      ResetModeFour(base, child);
+    } else {
+      ResetStartSelect(base, child);
+    }
+    if (AddChild(ctx, base, child, row == 1 ? addr::kModeFourSetupMenuName : addr::kStartSelectMenuName)) {
+      SetChild(base, menu, child);
+      Hide(ctx, base, List(menu));
+    }
+    SetClosing(base, menu, false);
+  } else if (row == 2 || row == 3) {
+    Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+    Hide(ctx, base, Title(menu));
+    Hide(ctx, base, List(menu));
+    SetU8(base, menu + ms::kFinished, 1);
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kModeSelectMenuStart, ModeSelectMenuStart)
+REX_GUEST_FUNCTION(addr::kModeSelectMenuUpdate, ModeSelectMenuUpdate)
+REX_GUEST_FUNCTION(addr::kModeSelectMenuEnd, ModeSelectMenuEnd)
+REX_GUEST_FUNCTION(addr::kModeSelectMenuAcceptRow, ModeSelectMenuAcceptRow)
+REX_GUEST_FUNCTION(addr::kModeSelectMenuCancel, ModeSelectMenuCancel)
+REX_GUEST_FUNCTION(addr::kModeSelectMenuConfirm, ModeSelectMenuConfirm)
+
+}  // namespace game::screens::menus

@@ -1,0 +1,223 @@
+// The online match menu: seven value rows and a last row that starts the match. Its ranges depend
+// on the mode it was opened in, row 1 is bounded by row 0, and row 0 is locked at 0 while the
+// online state is 3.
+#include <algorithm>
+#include <array>
+
+#include "game/online/addresses.h"
+#include "game/services/addresses.h"
+#include "menus_internal.h"
+#include "rex/function_table.h"
+
+namespace game::screens::menus {
+namespace {
+
+namespace om = online_match_menu;
+
+constexpr std::array<int32_t, om::kValueRows> kModeOneValues = {2, 0, 6, 0, 0, 0, 0};
+constexpr std::array<int32_t, om::kValueRows> kModeZeroValues = {7, 8, 7, 3, 2, 3, 2};
+constexpr int32_t kOnlineScene = 4;
+
+uint32_t List(uint32_t menu) { return menu + om::kListTransition; }
+uint32_t ArrowsOf(uint32_t menu) { return menu + om::kValueArrows; }
+int32_t Value(uint8_t* base, uint32_t menu, uint32_t row) { return S32(base, menu + om::kRowValues + 4 * row); }
+void SetValue(uint8_t* base, uint32_t menu, uint32_t row, int32_t v) { SetS32(base, menu + om::kRowValues + 4 * row, v); }
+bool ModeZero(uint8_t* base, uint32_t menu) { return U8(base, menu + om::kModeByte) == 0; }
+bool StateNotThree(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, services::addr::kOnlineStateNotThree); }
+void SetValues(uint8_t* base, uint32_t menu, const std::array<int32_t, om::kValueRows>& values) {
+  for (uint32_t r = 0; r < om::kValueRows; ++r) SetValue(base, menu, r, values[r]);
+}
+
+int32_t Caption(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  const int32_t row = VerticalCursor(base, menu), h = HorizontalCursor(base, menu);
+  switch (row) {
+    case 0: return StateNotThree(ctx, base) ? 115 : 691;
+    case 1: return 116;
+    case 2: return 117;
+    case 3: return h == 0 ? 119 : h == 1 ? 120 : h == 2 ? 121 : 118;
+    case 4: return 122;
+    case 5: return 123;
+    case 6: return h == 0 ? 125 : h == 1 ? 126 : 124;
+    case 7: return ModeZero(base, menu) ? 127 : 128;
+    default: return kNoText;
+  }
+}
+
+void TakeDown(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Hide(ctx, base, List(menu));
+  Call(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
+  SetU8(base, menu + om::kFinished, 1);
+}
+
+}  // namespace
+
+void ResetOnlineEntry(uint8_t* base, uint32_t menu) {
+  SetS32(base, menu + um::kCursorA, 0);
+  SetClosing(base, menu, false);
+  SetU8(base, menu + online_entry_menu::kOnlineStateChecked, 0);
+  const uint32_t match = menu + online_entry_menu::kMatchMenu;
+  SetS32(base, match + um::kCursorA, int32_t(om::kStartRow));
+  SetClosing(base, match, false);
+  SetValues(base, match, kModeOneValues);
+  SetU8(base, match + om::kModeByte, 1);
+}
+
+namespace {
+
+// OnlineMatchMenuOpen (menu, mode) -> the registry's answer: the mode's values when the mode
+// changes, row 0 at 0 in online state 3
+void OnlineMatchMenuOpen(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const uint8_t mode = uint8_t(ctx.r4);
+  if (U8(base, menu + om::kModeByte) != mode) {
+    SetU8(base, menu + om::kModeByte, mode);
+    SetValues(base, menu, mode != 0 ? kModeOneValues : kModeZeroValues);
+  }
+  if (!StateNotThree(ctx, base)) SetValue(base, menu, 0, 0);
+  ctx.r3 = uint32_t(Call(ctx, base, tl::kRegistryAddChild, {menu, addr::kOnlineMatchMenuName}));
+}
+
+// OnlineMatchMenuStart (menu) -> 1: the cursor on the start row
+void OnlineMatchMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  SetS32(base, menu + um::kCursorA, int32_t(om::kStartRow));
+  SetS32(base, menu + um::kLastA, int32_t(om::kStartRow));
+  SetU8(base, menu + um::kWrapA, 1);
+  SetS32(base, menu + um::kCursorB, 0);
+  SetS32(base, menu + um::kLastB, 0);
+  SetU8(base, menu + um::kWrapB, 0);
+  for (uint32_t r = 0; r < 8; ++r) SetU8(base, menu + om::kRowDisabled + r, 0);
+  if (ModeZero(base, menu)) SetU8(base, menu + om::kRowDisabled + 1, 1);
+  Call(ctx, base, sh::kSpriteTrioInit, {ArrowsOf(menu)});
+  TransitionSetUp(ctx, base, List(menu), 14);
+  Show(ctx, base, List(menu), ModeZero(base, menu) ? 42 : 41);
+  SetU8(base, menu + om::kFinished, 0);
+  ctx.r3 = 1;
+}
+
+// OnlineMatchMenuUpdate (menu) -> 1 once gone; after A on the start row scene 4 has been requested
+void OnlineMatchMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Step(ctx, base, List(menu));
+  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  Captions(ctx, base, menu, kNoText, kNoText);
+  const bool idle = AllGone(ctx, base, menu, {List(menu)});
+  if (idle && Closing(base, menu)) RequestScene(ctx, base, kOnlineScene);
+  if (U8(base, menu + om::kFinished) == 0) {
+    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    CaptionA(ctx, base, menu, Caption(ctx, base, menu));
+    CaptionB(ctx, base, menu, 3);
+  }
+  EnablePlayers(ctx, base, kBothPlayers);
+  ctx.r3 = idle ? 1 : 0;
+}
+
+// OnlineMatchMenuEnd (menu) -> 1
+void OnlineMatchMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Reset(ctx, base, List(menu));
+  Call(ctx, base, sh::kSpriteTrioRelease, {ArrowsOf(menu)});
+  ctx.r3 = 1;
+}
+
+// OnlineMatchMenuAcceptRow (menu, direction) -> 0 for a disabled row
+void OnlineMatchMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const int32_t r = VerticalCursor(base, menu);
+  if (r < 0 || r > int32_t(om::kStartRow) || U8(base, menu + om::kRowDisabled + uint32_t(r)) != 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  if (r == int32_t(om::kStartRow)) {
+    SetS32(base, menu + um::kLastB, 0);
+    SetU8(base, menu + um::kWrapB, 0);
+  } else {
+    const uint32_t row = uint32_t(r);
+    int32_t cursor = Value(base, menu, row);
+    int32_t last = TableWord(base, addr::kOnlineMatchValueMax, row) + (ModeZero(base, menu) ? 1 : 0);
+    if (row == 1) {
+      last = Value(base, menu, 0) + 1;
+      cursor = std::min(cursor, last);
+    }
+    if (row == 0 && !StateNotThree(ctx, base)) {
+      SetValue(base, menu, 0, 0);
+      cursor = 0;
+      last = 0;
+    }
+    SetS32(base, menu + um::kCursorB, cursor);
+    SetS32(base, menu + um::kLastB, last);
+    SetU8(base, menu + um::kWrapB, 0);
+    Arrows(ctx, base, ArrowsOf(menu), cursor, last);
+  }
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  ctx.r3 = 1;
+}
+
+// OnlineMatchMenuAcceptValue (menu, direction) -> 0 on the start row
+void OnlineMatchMenuAcceptValue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t r = VerticalCursor(base, menu);
+  if (r < 0 || r >= int32_t(om::kValueRows)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const int32_t value = HorizontalCursor(base, menu);
+  SetValue(base, menu, uint32_t(r), value);
+  Arrows(ctx, base, ArrowsOf(menu), value, S32(base, menu + um::kLastB));
+  Call(ctx, base, sh::kSpriteTrioSetValue, {ArrowsOf(menu), direction});
+  if (r == 0) SetValue(base, menu, 1, std::min(Value(base, menu, 1), value + 1));
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+// OnlineMatchMenuCancel (menu, player)
+void OnlineMatchMenuCancel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  TakeDown(ctx, base, menu);
+}
+
+// OnlineMatchMenuConfirm (menu, player): the start row starts the match; any other row moves the
+// cursor to the start row
+void OnlineMatchMenuConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  if (VerticalCursor(base, menu) == int32_t(om::kStartRow)) {
+    Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+    TakeDown(ctx, base, menu);
+  } else {
+    Call(ctx, base, in::kUiSoundConfirm);
+    SetS32(base, menu + um::kCursorA, int32_t(om::kStartRow));
+  }
+}
+
+// OnlineLobbyIsRegistered () -> 1 while the online lobby is registered
+void OnlineLobbyIsRegistered(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Registered(ctx, base, online::addr::kOnlineLobbyRegistryPart) ? 1 : 0;
+}
+// OnlineLobbyBusy () -> 1 while the online lobby runs with a request pending
+void OnlineLobbyBusy(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Yes(ctx, base, tl::kRegistryIsRunning, {online::addr::kOnlineLobbyRegistryPart}) &&
+                   Yes(ctx, base, online::addr::kOnlineRequestsBusy, {online::addr::kOnlineLobby})
+               ? 1
+               : 0;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuOpen, OnlineMatchMenuOpen)
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuStart, OnlineMatchMenuStart)
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuUpdate, OnlineMatchMenuUpdate)
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuEnd, OnlineMatchMenuEnd)
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuAcceptRow, OnlineMatchMenuAcceptRow)
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuAcceptValue, OnlineMatchMenuAcceptValue)
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuCancel, OnlineMatchMenuCancel)
+REX_GUEST_FUNCTION(addr::kOnlineMatchMenuConfirm, OnlineMatchMenuConfirm)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyIsRegistered, OnlineLobbyIsRegistered)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyBusy, OnlineLobbyBusy)
+
+}  // namespace game::screens::menus

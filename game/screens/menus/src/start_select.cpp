@@ -1,0 +1,239 @@
+// The start-selection menu's update, input handlers and end: three rows of ten cells, a prompt that
+// starts the chosen entry at once or from its state file, and a notice panel. A state file that
+// fails to load is released and named in the log, so that the next load from the menu can start.
+#include <algorithm>
+#include <string>
+
+#include "game/assets/addresses.h"
+#include "game/bridges/addresses.h"
+#include "game/resources/addresses.h"
+#include "guest/containers.h"
+#include "menus_internal.h"
+#include "rex/function_table.h"
+#include "rex/logging.h"
+
+namespace game::screens::menus {
+namespace {
+
+namespace st = start_select_menu;
+namespace rs = resources::addr;
+
+constexpr uint32_t kLoadButton = 8;
+constexpr uint32_t kStateFileHeap = 7;
+constexpr uint32_t kListKind = 36, kPromptKind = 37;
+
+uint32_t List(uint32_t menu) { return menu + st::kListTransition; }
+uint32_t Prompt(uint32_t menu) { return menu + st::kPromptTransition; }
+uint32_t Notice(uint32_t menu) { return menu + st::kNoticeTransition; }
+uint32_t Handle(uint32_t menu) { return menu + st::kStateHandle; }
+
+uint8_t ProgressByte(PPCContext& ctx, uint8_t* base, int32_t row) {
+  return U8(base, uint32_t(Call(ctx, base, sh::kOptionsBytes1332)) + uint32_t(row));
+}
+bool ValidRow(int32_t row) { return row >= 0 && row < int32_t(st::kRows); }
+
+// Runs `use` with the state-file name of the selected entry in a temporary guest string.
+template <typename Use>
+void WithEntryName(PPCContext& ctx, uint8_t* base, uint32_t menu, Use use) {
+  rex::GuestStackFrame frame(ctx, base, guest::GuestString::kFieldSize);
+  guest::GuestString name(ctx, base, frame.Local());
+  name.Construct();
+  Call(ctx, base, emu_hooks::addr::kFormatLetterNumber,
+       {frame.Local(), uint32_t(VerticalCursor(base, menu)), uint32_t(HorizontalCursor(base, menu))});
+  use(name);
+  name.Release();
+}
+
+void HideAll(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Hide(ctx, base, List(menu));
+  Hide(ctx, base, Prompt(menu));
+  Hide(ctx, base, Notice(menu));
+}
+void FadeOut(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  HideAll(ctx, base, menu);
+  SetU8(base, menu + st::kFadeOutStarted, 1);
+}
+
+void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  const bool from_state = U8(base, menu + st::kLoadRequested) != 0;
+  const uint32_t row = uint32_t(VerticalCursor(base, menu)) & 0xFF, cell = uint32_t(HorizontalCursor(base, menu)) & 0xFF;
+  if (from_state) {
+    Call(ctx, base, emu_hooks::addr::kModeUseLoadedState);
+  } else {
+    rex::GuestStackFrame frame(ctx, base, 16);
+    rex::Store8(base, frame.Local(), uint8_t(row));
+    rex::Store8(base, frame.Local() + 1, uint8_t(cell));
+    Call(ctx, base, emu_hooks::addr::kModeSetTwo, {frame.Local()});
+  }
+  Call(ctx, base, core::addr::kSecondsClockMark, {0});
+  Call(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
+  if (!from_state) {
+    Call(ctx, base, tl::kOverlayPostValue, {uint32_t(VerticalCursor(base, menu)), 0});
+    Call(ctx, base, emu_hooks::addr::kModeObjectAttach);
+  } else {
+    PostOverlay(ctx, base, tl::kOverlayPostKind1);
+  }
+  Call(ctx, base, shared_store::addr::kPendingValuePost, {rex::Load32(base, shared_store::addr::kPromptPointer), 2});
+  RequestScene(ctx, base, kGameScene);
+  SetU8(base, menu + st::kRunStarted, 1);
+  uint8_t sum = 0;
+  for (int32_t r = 0; r < int32_t(st::kRows); ++r) sum = uint8_t(sum + ProgressByte(ctx, base, r));
+  SetU8(base, menu + st::kProgressSumAtRun, sum);
+}
+
+// One frame of a requested state-file load.
+void PollLoad(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  const uint32_t handle = Handle(menu);
+  const bool failed = Yes(ctx, base, rs::kResourceHasFailed, {handle});
+  if (!failed && Yes(ctx, base, rs::kResourceIsBusy, {handle})) return;
+  if (failed) {
+    // A failed handle refuses every later load: give it back and say which file it was.
+    WithEntryName(ctx, base, menu, [&](guest::GuestString& name) {
+      rex::LogWarn("core", "StartSelectMenu: the state file \"{}\" could not be loaded", name.Get());
+    });
+    Call(ctx, base, rs::kResourceReleaseEx, {handle, 1});
+    SetU8(base, menu + st::kLoadRequested, 0);
+    return;
+  }
+  const uint32_t data = uint32_t(Call(ctx, base, rs::kResourceGetData, {handle}));
+  const uint32_t size = uint32_t(Call(ctx, base, rs::kResourceGetSize, {handle}));
+  const bool loaded = Yes(ctx, base, bridges::addr::kStateBlobLoad, {size, data});
+  Call(ctx, base, rs::kResourceReleaseEx, {handle, 1});
+  if (!loaded) {
+    SetU8(base, menu + st::kLoadRequested, 0);
+    return;
+  }
+  SetClosing(base, menu, true);
+  FadeOut(ctx, base, menu);
+}
+
+void PromptInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Captions(ctx, base, menu, 108, 33);
+  if (!Shown(ctx, base, Prompt(menu))) return;
+  if (Who(ctx, base, in::kInputPlayerPressing, {kLoadButton, 0}) >= 0) {
+    Call(ctx, base, in::kUiSoundConfirm);
+    SetU8(base, menu + st::kLoadRequested, 1);
+    bool queued = false;
+    WithEntryName(ctx, base, menu, [&](guest::GuestString& name) {
+      queued = Yes(ctx, base, rs::kResourceLoadStartSimple, {Handle(menu), name.data(), kStateFileHeap});
+    });
+    if (!queued) SetU8(base, menu + st::kLoadRequested, 0);
+  } else if (int32_t player = Who(ctx, base, in::kInputPlayerPressedA); player >= 0) {
+    Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, uint32_t(player)});
+    FadeOut(ctx, base, menu);
+  } else if (Who(ctx, base, in::kInputPlayerPressedB) >= 0) {
+    Call(ctx, base, in::kUiSoundCancel);
+    Hide(ctx, base, Prompt(menu));
+    Show(ctx, base, List(menu), kListKind);
+  }
+}
+
+// StartSelectMenuUpdate (menu) -> 1 once the menu has gone; a run with A or from a loaded state
+// file is started in that frame
+void StartSelectMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Step(ctx, base, List(menu));
+  Step(ctx, base, Prompt(menu));
+  Step(ctx, base, Notice(menu));
+  EnablePlayers(ctx, base, kPlayerZeroOnly);
+  Captions(ctx, base, menu, kNoText, kNoText);
+  const bool idle = AllGone(ctx, base, menu, {List(menu), Prompt(menu), Notice(menu)});
+  if (idle && Closing(base, menu)) StartTheRun(ctx, base, menu);
+  if (U8(base, menu + st::kFadeOutStarted) != 0) {
+  } else if (U8(base, menu + st::kLoadRequested) != 0) {
+    PollLoad(ctx, base, menu);
+  } else if (Idle(ctx, base, Prompt(menu))) {
+    if (Idle(ctx, base, Notice(menu))) {
+      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+      Captions(ctx, base, menu, 107, 3);
+    } else {
+      CaptionB(ctx, base, menu, 21);
+      if (Shown(ctx, base, Notice(menu)) && Who(ctx, base, in::kInputPlayerPressedA) >= 0) {
+        Call(ctx, base, in::kUiSoundConfirm);
+        Hide(ctx, base, Notice(menu));
+      }
+    }
+  } else {
+    PromptInput(ctx, base, menu);
+  }
+  EnablePlayers(ctx, base, kBothPlayers);
+  ctx.r3 = idle ? 1 : 0;
+}
+
+// StartSelectMenuAcceptRow (menu, direction) -> 0 for a disabled row; the cell is carried over,
+// held down to the new row's progress
+void StartSelectMenuAcceptRow(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const int32_t r = VerticalCursor(base, menu);
+  if (r >= 0 && r < 3 && U8(base, menu + st::kRowDisabled + uint32_t(r)) != 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  if (!ValidRow(r)) {
+    SetS32(base, menu + um::kLastB, 0);
+    SetU8(base, menu + um::kWrapB, 0);
+  } else {
+    const int32_t progress = ProgressByte(ctx, base, r);
+    const int32_t cell = std::min(HorizontalCursor(base, menu), progress);
+    SetS32(base, menu + st::kRowNumbers + 4 * uint32_t(r), cell);
+    SetS32(base, menu + um::kCursorB, cell);
+    SetS32(base, menu + um::kLastB, TableWord(base, addr::kStartSelectRowLast, uint32_t(r)));
+    SetU8(base, menu + um::kWrapB, 0);
+  }
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  ctx.r3 = 1;
+}
+
+// StartSelectMenuAcceptValue (menu, direction) -> 0 for a cell beyond the row's progress
+void StartSelectMenuAcceptValue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const int32_t r = VerticalCursor(base, menu), cell = HorizontalCursor(base, menu);
+  if (!ValidRow(r) || int32_t(ProgressByte(ctx, base, r)) < cell) {
+    ctx.r3 = 0;
+    return;
+  }
+  SetS32(base, menu + st::kRowNumbers + 4 * uint32_t(r), cell);
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, ctx.r4});
+  ctx.r3 = 1;
+}
+
+// StartSelectMenuCancel (menu, player): fades out without a run
+void StartSelectMenuCancel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, ctx.r4});
+  FadeOut(ctx, base, menu);
+}
+
+// StartSelectMenuConfirm (menu, player): the list gives way to the prompt
+void StartSelectMenuConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, in::kUiSoundConfirm);
+  Hide(ctx, base, List(menu));
+  Show(ctx, base, Prompt(menu), kPromptKind);
+}
+
+// StartSelectMenuEnd (menu) -> 1
+void StartSelectMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Reset(ctx, base, List(menu));
+  Reset(ctx, base, Prompt(menu));
+  Reset(ctx, base, Notice(menu));
+  if (const uint32_t marker = rex::Load32(base, menu + st::kMarkerId); marker != 0) {
+    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {marker});
+    rex::Store32(base, menu + st::kMarkerId, 0);
+  }
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kStartSelectMenuUpdate, StartSelectMenuUpdate)
+REX_GUEST_FUNCTION(addr::kStartSelectMenuAcceptRow, StartSelectMenuAcceptRow)
+REX_GUEST_FUNCTION(addr::kStartSelectMenuAcceptValue, StartSelectMenuAcceptValue)
+REX_GUEST_FUNCTION(addr::kStartSelectMenuCancel, StartSelectMenuCancel)
+REX_GUEST_FUNCTION(addr::kStartSelectMenuConfirm, StartSelectMenuConfirm)
+REX_GUEST_FUNCTION(addr::kStartSelectMenuEnd, StartSelectMenuEnd)
+
+}  // namespace game::screens::menus

@@ -1,0 +1,341 @@
+// The game load task: from the first screen to a running emulated machine. One state step per frame:
+// music, the title display object, the catalogue groups, asset sets, fonts, text table, sound bank
+// and model set, the machine's set-up, the machine task, the loader job; it ends when the title has
+// finished. GameAssetsInit and GameAssetsShutdown load the catalogue before it and release what it
+// requested after it.
+
+#include <cstring>
+
+#include "game/assets/addresses.h"
+#include "game/assets/id_object_layout.h"
+#include "game/bridges/addresses.h"
+#include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
+#include "game/input/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/models/addresses.h"
+#include "game/services/addresses.h"
+#include "game/shared_store/addresses.h"
+#include "game/sound/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/tasks_layout.h"
+#include "guest/containers.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::top_level {
+namespace {
+
+using rex::Load32;
+using rex::LoadF32;
+using rex::Store32;
+using rex::StoreF32;
+namespace d = assets::id_desc;
+namespace lt = load_task;
+namespace tr = graphics::text_record;
+namespace ta = text_draw::addr;
+namespace aa = assets::addr;
+
+constexpr uint32_t kTitleKey = 0x00130043;
+constexpr uint32_t kTitleGroup = 19, kTitleSet = 21;
+constexpr uint32_t kBoxCorner = 1554, kBoxFar = 1555;
+constexpr uint32_t kLoadText = 568;
+constexpr uint32_t kEndRecord = 1551;
+constexpr uint32_t kGroups[6] = {1, 0, 17, 2, 9, 8};
+constexpr uint32_t kSets[6] = {3, 2, 19, 4, 11, 10};
+
+uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
+  return uint32_t(rex::CallGuest(ctx, base, address, args));
+}
+bool Busy(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
+  return Call(ctx, base, address, args) != 0;
+}
+
+// The title object's current value; the wrapper answers no pointer for an object that is gone.
+bool TitleValue(PPCContext& ctx, uint8_t* base, uint32_t id, float& value) {
+  const uint32_t at = Call(ctx, base, aa::kIdObjectVcall24, {id});
+  if (at == 0) return false;
+  value = LoadF32(base, at);
+  return true;
+}
+
+void CreateTitle(PPCContext& ctx, uint8_t* base, uint32_t task) {
+  int32_t element = 1199, start = 1225;
+  uint32_t level = addr::kTitleCueLevel;
+  switch (int32_t(Call(ctx, base, services::addr::kGameRegionClass))) {
+    case 0: element = 1213, start = 1217, level = addr::kTitleCueLevelClass0; break;
+    case 1: start = 1223; break;
+    default: break;
+  }
+  Store32(base, task + lt::kTitleElement, uint32_t(element));
+  StoreF32(base, task + lt::kCueLevel, LoadF32(base, level));
+  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  const uint32_t desc = frame.Local();
+  Call(ctx, base, aa::kIdObjectDescInit, {desc});
+  Store32(base, desc + d::kKey, kTitleKey);
+  Store32(base, desc + d::kElementKey, uint32_t(element));
+  Store32(base, desc + d::kStartMarker, uint32_t(start));
+  Store32(base, desc + d::kEndMarker, kEndRecord);
+  Store32(base, desc + d::kFlags, 0x20000);
+  Store32(base, desc + d::kSpace, 13);
+  Store32(base, task + lt::kTitleObject, Call(ctx, base, aa::kIdObjectCreate, {desc}));
+  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+}
+
+void GameLoadTaskStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t task = uint32_t(ctx.r3);
+  Store32(base, task + lt::kTicks, 0);
+  Store32(base, task + lt::kTitleObject, 0);
+  Store32(base, task + lt::kTitleElement, uint32_t(-1));
+  StoreF32(base, task + lt::kCueLevel, LoadF32(base, addr::kNoCueLevel));
+  Call(ctx, base, graphics::addr::kGlEnterSuspendMode);
+  Store32(base, task + lt::kState, 0);
+  ctx.r3 = 1;
+}
+
+// Runs the current state's code; answers the next state, and whether it runs in the same call.
+// Returns true from state 22 once the title has finished.
+bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
+  for (;;) {
+    const int32_t state = int32_t(Load32(base, task + lt::kState));
+    int32_t next = state;
+    bool again = false;
+    switch (state) {
+      case 0:
+        Call(ctx, base, sound::addr::kSoundStreamPlay, {0, addr::kTitleStreamName, 1});
+        next = 1, again = true;
+        break;
+      case 1:
+        Call(ctx, base, ta::kDisplayParamsUpdate);
+        Call(ctx, base, ta::kAssetSetRequest, {kTitleSet});
+        Call(ctx, base, aa::kAssetCatalogRequest, {kTitleGroup});
+        next = 2;
+        break;
+      case 2:
+        if (Busy(ctx, base, ta::kAssetSetPoll, {kTitleSet}) || Busy(ctx, base, aa::kAssetCatalogPoll, {kTitleGroup})) {
+          break;
+        }
+        CreateTitle(ctx, base, task);
+        next = 3, again = true;
+        break;
+      case 3: next = 4, again = true; break;
+      case 4:
+        Call(ctx, base, ta::kDisplayParamsUpdate);
+        Call(ctx, base, graphics::addr::kFontLoadStart);
+        Call(ctx, base, ta::kAssetSetRequest, {0});
+        Call(ctx, base, ta::kAssetSetRequest, {1});
+        Call(ctx, base, ta::kTextTableLoadStart);
+        next = 5;
+        break;
+      case 5:
+        if (Busy(ctx, base, graphics::addr::kFontLoadPoll) || Busy(ctx, base, ta::kAssetSetPoll, {0}) ||
+            Busy(ctx, base, ta::kAssetSetPoll, {1}) || Busy(ctx, base, ta::kTextTablePoll)) {
+          break;
+        }
+        next = 6, again = true;
+        break;
+      case 6: next = 7; break;
+      case 7:
+        for (uint32_t g : kGroups) Call(ctx, base, aa::kAssetCatalogRequest, {g});
+        next = 8;
+        break;
+      case 8: {
+        bool busy = false;
+        for (uint32_t g : kGroups) busy = Busy(ctx, base, aa::kAssetCatalogPoll, {g}) || busy;
+        if (!busy) next = 9;
+        break;
+      }
+      case 9: next = 10; break;
+      case 10:
+        for (uint32_t s : kSets) Call(ctx, base, ta::kAssetSetRequest, {s});
+        next = 11;
+        break;
+      case 11: {
+        bool busy = false;
+        for (uint32_t s : kSets) busy = Busy(ctx, base, ta::kAssetSetPoll, {s}) || busy;
+        if (!busy) next = 13, again = true;  // 12 is passed over
+        break;
+      }
+      case 12: next = 13, again = true; break;
+      case 13:
+        Call(ctx, base, sound::addr::kSoundBankLoadStart, {addr::kSoundBankName});
+        Call(ctx, base, models::addr::kSceneResourceMarkDone);
+        next = 14;
+        break;
+      case 14:
+        if (Busy(ctx, base, sound::addr::kSoundBankLoadPoll, {addr::kSoundBankName})) break;
+        if (Call(ctx, base, models::addr::kSceneResourceWait) == 0) break;
+        next = 15;
+        break;
+      case 15: next = 16; break;
+      case 16:
+        Call(ctx, base, machine::addr::kMachineControlClear);
+        Call(ctx, base, machine::addr::kMachineSetupMemory);
+        next = 17;
+        break;
+      case 17:
+        if (Call(ctx, base, machine::addr::kMachineStartup) == 0) break;
+        Call(ctx, base, addr::kMachineTaskRegister);
+        next = 18;
+        break;
+      case 18:
+        if ((Call(ctx, base, machine::addr::kMachineProgramSignal) & 0xFF) == 0) break;
+        Call(ctx, base, addr::kMachineTaskSetSuspended, {1});
+        next = 19;
+        break;
+      case 19:
+        Call(ctx, base, shared_store::addr::kLoaderJobReset);
+        next = 20;
+        break;
+      case 20:
+        if (Busy(ctx, base, shared_store::addr::kLoaderStep)) break;
+        next = 21;
+        break;
+      case 21:
+        Call(ctx, base, bridges::addr::kStateBuffersAlloc);
+        next = 22, again = true;
+        break;
+      case 22:
+        return (Call(ctx, base, aa::kIdObjectVcall13, {Load32(base, task + lt::kTitleObject)}) & 0xFF) != 0;
+      default: break;  // 23 and more: nothing
+    }
+    Store32(base, task + lt::kState, uint32_t(next));
+    if (!again) return false;
+  }
+}
+
+void GameLoadTaskUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t task = uint32_t(ctx.r3);
+  Store32(base, task + lt::kTicks, Load32(base, task + lt::kTicks) + 1);
+  const bool finished = Step(ctx, base, task);
+  // The held-button cue, tested once after the title passes its level.
+  const float level = LoadF32(base, task + lt::kCueLevel);
+  const uint32_t title = Load32(base, task + lt::kTitleObject);
+  float value = 0.0f;
+  if (level > 0.0f && title != 0 && TitleValue(ctx, base, title, value) && value > level) {
+    if (int32_t(Call(ctx, base, input::addr::kInputPlayerHolding, {6})) >= 0) {
+      Call(ctx, base, sound::addr::kSoundStreamPlay, {0, addr::kTitleStreamName, 0});
+    }
+    StoreF32(base, task + lt::kCueLevel, LoadF32(base, addr::kNoCueLevel));
+  }
+  ctx.r3 = finished ? 1 : 0;
+}
+
+void GameLoadTaskEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t task = uint32_t(ctx.r3);
+  if (const uint32_t title = Load32(base, task + lt::kTitleObject)) {
+    Call(ctx, base, aa::kIdObjectQueueDestroy, {title});
+    Store32(base, task + lt::kTitleObject, 0);
+  }
+  Call(ctx, base, aa::kAssetCatalogRelease, {kTitleGroup});
+  Call(ctx, base, ta::kAssetSetRelease, {kTitleSet});
+  Call(ctx, base, graphics::addr::kGlLeaveSuspendMode);
+  ctx.r3 = 1;
+}
+
+// The load text in the title's text box, once the title shows.
+void GameLoadTaskDraw(PPCContext& ctx, uint8_t* base) {
+  const uint32_t task = uint32_t(ctx.r3);
+  const uint32_t title = Load32(base, task + lt::kTitleObject);
+  float value = 0.0f;
+  if (int32_t(Load32(base, task + lt::kState)) < 6 || title == 0 || !TitleValue(ctx, base, title, value)) {
+    ctx.r3 = task;
+    return;
+  }
+  namespace fr = graphics::font_ref;
+  rex::GuestStackFrame frame(ctx, base, 12 + d::kSize + tr::kSize + fr::kSize + 16 + 8);
+  const uint32_t map = frame.Local(), desc = map + 12, record = desc + d::kSize, font = record + tr::kSize;
+  const uint32_t box = font + fr::kSize, size = box + 16;
+  guest::GuestMap points(ctx, base, map, assets::kLayoutPointNodeSize);
+  points.Construct();
+  Call(ctx, base, aa::kIdObjectDescInit, {desc});
+  Store32(base, desc + d::kKey, kTitleKey);
+  Store32(base, desc + d::kElementKey, Load32(base, task + lt::kTitleElement));
+  Store32(base, desc + d::kSpace, 13);
+  StoreF32(base, desc + d::kStartOverride, value);
+  Call(ctx, base, aa::kIdObjectApplyDesc, {desc, map});
+  const uint32_t far = points.Find(kBoxFar), corner = points.Find(kBoxCorner);
+  if (far != points.End() && corner != points.End()) {
+    namespace lp = assets::layout_point;
+    const float x0 = LoadF32(base, points.Payload(corner) + lp::kWidth);
+    const float y0 = LoadF32(base, points.Payload(corner) + lp::kHeight);
+    const float width = LoadF32(base, points.Payload(far) + lp::kWidth) - x0;
+    const float height = LoadF32(base, points.Payload(far) + lp::kHeight) - y0;
+    Call(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
+    Call(ctx, base, graphics::addr::kFontRefInit, {font});
+    Call(ctx, base, graphics::addr::kFontRefBind, {font, 1});
+    Call(ctx, base, graphics::addr::kFontRefSelectVariant, {font, 2});
+    ctx.f1 = ctx.f2 = LoadF32(base, addr::kLoadTextSize);
+    Call(ctx, base, graphics::addr::kFontRefSetSize, {font});
+    Store32(base, record + tr::kFontRef, font);
+    if (const uint32_t text = Call(ctx, base, ta::kTextGet, {kLoadText})) {
+      const uint32_t length = uint32_t(strnlen(reinterpret_cast<const char*>(rex::HostPtr(base, text)), 0x10000));
+      ctx.f1 = width;
+      Call(ctx, base, graphics::addr::kTextMeasure, {size, record, text, length});
+      const float k = LoadF32(base, addr::kVerticalPlacement);
+      StoreF32(base, box, x0 + k * (width - LoadF32(base, size)));
+      StoreF32(base, box + 4, y0);
+      StoreF32(base, box + 8, width);
+      StoreF32(base, box + 12, height);
+      Call(ctx, base, graphics::addr::kTextRecordSetPosition, {record, box, 13});
+      Call(ctx, base, graphics::addr::kTextPrintfFlags, {record, 0x800, addr::kOneTextFormat, text});
+    }
+  }
+  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  points.Release();
+  ctx.r3 = task;
+}
+
+void GameLoadTaskBegin(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Call(ctx, base, addr::kRegistryAddChild, {addr::kGameLoadTask, addr::kGameLoadTaskName});
+}
+void GameLoadTaskStop(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Call(ctx, base, addr::kRegistryRequestEnd, {addr::kGameLoadTask});
+}
+void GameLoadTaskAlive(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Call(ctx, base, addr::kRegistryIsAlive, {addr::kGameLoadTask});
+}
+
+void GameAssetsInit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, ta::kAssetSetInit);
+  Call(ctx, base, aa::kAssetCatalogLoad);
+  rex::Store8(base, addr::kGameAssetsReady, 1);
+}
+
+void GameAssetsShutdown(PPCContext& ctx, uint8_t* base) {
+  if (rex::Load8(base, addr::kGameAssetsReady) == 0) return;
+  Call(ctx, base, sound::addr::kSoundBankRelease, {addr::kSoundBankName});
+  const auto release = [&](uint32_t group, uint32_t set) {
+    Call(ctx, base, aa::kAssetCatalogRelease, {group});
+    Call(ctx, base, ta::kAssetSetRelease, {set});
+  };
+  release(1, 3);
+  release(0, 2);
+  release(17, 19);
+  release(2, 4);
+  release(9, 11);
+  Call(ctx, base, ta::kTextTableFree);
+  release(8, 10);
+  Call(ctx, base, ta::kAssetSetRelease, {1});
+  Call(ctx, base, ta::kAssetSetRelease, {0});
+  Call(ctx, base, ta::kDrawQueueClearAll);
+  Call(ctx, base, aa::kAssetCatalogUnload);
+  Call(ctx, base, graphics::addr::kFontRelease);
+  Call(ctx, base, ta::kAssetSetShutdown);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kGameAssetsInit, GameAssetsInit)
+REX_GUEST_FUNCTION(addr::kGameAssetsShutdown, GameAssetsShutdown)
+REX_GUEST_FUNCTION(addr::kGameLoadTaskBegin, GameLoadTaskBegin)
+REX_GUEST_FUNCTION(addr::kGameLoadTaskStop, GameLoadTaskStop)
+REX_GUEST_FUNCTION(addr::kGameLoadTaskAlive, GameLoadTaskAlive)
+REX_GUEST_FUNCTION(addr::kGameLoadTaskStart, GameLoadTaskStart)
+REX_GUEST_FUNCTION(addr::kGameLoadTaskUpdate, GameLoadTaskUpdate)
+REX_GUEST_FUNCTION(addr::kGameLoadTaskEnd, GameLoadTaskEnd)
+REX_GUEST_FUNCTION(addr::kGameLoadTaskDraw, GameLoadTaskDraw)
+
+}  // namespace game::top_level

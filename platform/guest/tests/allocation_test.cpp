@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "game/top_level/addresses.h"
+#include "guest/allocation.h"
+#include "rex/testing/guest_test.h"
+
+namespace {
+
+using namespace guest;
+using rex::testing::GuestTest;
+
+using DefaultHeapTest = GuestTest;
+
+// A long churn of allocations and frees of mixed sizes (small ones and ones past a page) against a
+// host model: live blocks never overlap, the live count is exact, a freed block comes back for the
+// next allocation of its rounded size (last freed first), and a second free is ignored.
+TEST_F(DefaultHeapTest, ChurnKeepsBlocksDisjointCountsExactAndReusesFreedBlocksBySize) {
+  const uint32_t baseline = DefaultHeapLiveBlocks();
+  std::mt19937 random(44);
+  std::map<uint32_t, uint32_t> live;  // block -> rounded size
+  std::map<uint32_t, std::vector<uint32_t>> freed;
+  const auto rounded = [](uint32_t size) { return size == 0 ? 16u : (size + 15) & ~15u; };
+  for (int step = 0; step < 20000; ++step) {
+    if (live.empty() || random() % 5 < 3) {
+      const uint32_t size = random() % 8 == 0 ? 4000 + random() % 9000 : random() % 200;
+      const uint32_t block = DefaultHeapAllocate(size);
+      ASSERT_NE(block, 0u);
+      ASSERT_EQ(block % 16, 0u);
+      auto& list = freed[rounded(size)];
+      if (!list.empty()) {
+        ASSERT_EQ(block, list.back()) << "size " << size;
+        list.pop_back();
+      }
+      const auto after = live.lower_bound(block);
+      if (after != live.end()) ASSERT_LE(block + rounded(size), after->first);
+      if (after != live.begin()) ASSERT_LE(std::prev(after)->first + std::prev(after)->second, block);
+      live[block] = rounded(size);
+    } else {
+      auto it = std::next(live.begin(), long(random() % live.size()));
+      DefaultHeapFree(it->first);
+      freed[it->second].push_back(it->first);
+      const uint32_t block = it->first;
+      live.erase(it);
+      if (step % 7 == 0) DefaultHeapFree(block);  // a second free changes nothing
+    }
+    ASSERT_EQ(DefaultHeapLiveBlocks() - baseline, live.size());
+  }
+  for (const auto& [block, size] : live) DefaultHeapFree(block);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
+}
+
+// The library's allocation goes to whatever stands at OperatorNew and OperatorDelete, with the
+// caller's registers untouched, whether the default stand-in or a replacement serves them.
+TEST_F(DefaultHeapTest, GuestNewAndDeleteKeepTheCallersRegistersAndHonourAReplacement) {
+  ctx.r3 = 0x1111;
+  ctx.r4 = 0x2222;
+  const uint32_t block = GuestNew(ctx, base(), 40);
+  EXPECT_NE(block, 0u);
+  GuestDelete(ctx, base(), block);
+  EXPECT_EQ(ctx.r3, 0x1111u);
+  EXPECT_EQ(ctx.r4, 0x2222u);
+  EXPECT_EQ(GuestNew(ctx, base(), 40), block);  // the freed block came back
+
+  FakeAt(game::top_level::addr::kOperatorNew).Returns(0x40001230u);
+  auto& deleted = FakeAt(game::top_level::addr::kOperatorDelete);
+  EXPECT_EQ(GuestNew(ctx, base(), 40), 0x40001230u);
+  GuestDelete(ctx, base(), 0x40001230u);
+  EXPECT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(ctx.r3, 0x1111u);
+}
+
+}  // namespace
