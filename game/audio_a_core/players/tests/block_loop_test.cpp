@@ -178,6 +178,7 @@ class BlockLoopTest : public LibraryTest {
   }
 
   int8_t State(uint32_t player) { return int8_t(U8(player + pl::kState)); }
+  void PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector, int32_t loops);
 
   std::filesystem::path folder_;
   uint32_t player_ = 0, reg_ = 0;
@@ -225,32 +226,54 @@ TEST_F(BlockLoopTest, LoopRegionsRepeatSampleExactlyWithoutAGap) {
 }
 
 // A looping file read from the game data folder sector by sector: at the loop end the source goes
-// back to the loop start's sector and the bytes of the loop end's last sector after the loop end are
-// dropped; the loop start lies on a sector boundary.
-TEST_F(BlockLoopTest, ANamedFileLoopsThroughItsSectorsSampleExactly) {
-  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
-  // 76 header bytes and 453 block pairs of 36 bytes put the loop start at byte 16,384 (sector 8);
-  // the loop end at pair 3,500 (byte 126,076) lies inside sector 61, past the player's first read of
-  // 53 sectors.
-  const FileSpec spec{2, 3600, 453, 3500, 5};
+// back to the loop start's sector and the bytes of the loop end's last sector after the loop end,
+// and of the loop start's sector before the loop start, are dropped. Plays it for `loops` loop
+// rewinds and compares every sample with the encoder's decode; `start_in_sector` is where the loop
+// start lies in its sector.
+void BlockLoopTest::PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector, int32_t loops) {
   const std::vector<BlockFile> files = Encode({spec});
+  ASSERT_EQ((files[0].header_bytes + 36 * spec.loop_start) % 2048, start_in_sector);
   const uint32_t player = StartNamed(files[0].bytes);
-  const size_t start = 32 * 453, end = 32 * 3500, want = end + 2 * (end - start) + 7;
+  const size_t start = size_t(32 * spec.loop_start), end = size_t(32 * spec.loop_end);
+  const size_t want = end + size_t(loops) * (end - start) + 7;
   for (int pass = 0; pass < 200'000 && got_[0].size() < want && State(player) < pl::kDraining; ++pass) {
     Run(addr::kSndAServe);
     std::this_thread::yield();
   }
   ASSERT_GE(got_[0].size(), want);
   EXPECT_EQ(State(player), pl::kPlaying);
-  EXPECT_EQ(S32(player + pl::kEndSector), 62);
-  EXPECT_EQ(S32(player + pl::kStepWords), 62 * 2048 - 126076);
-  EXPECT_GE(S32(player + pl::kLoopRewinds), 2);
+  const int32_t end_byte = files[0].header_bytes + 36 * spec.loop_end;
+  EXPECT_EQ(S32(player + pl::kEndSector), (end_byte + 2047) / 2048);
+  EXPECT_EQ(S32(player + pl::kStepWords), (2048 - end_byte % 2048) % 2048);
+  EXPECT_GE(S32(player + pl::kLoopRewinds), loops);
   for (int32_t c = 0; c < 2; ++c) {
     const std::vector<int16_t> expected = Looped(files[0].channel[c], start, end, got_[c].size());
     const auto at = std::mismatch(got_[c].begin(), got_[c].end(), expected.begin());
     EXPECT_EQ(at.first, got_[c].end()) << "channel " << c << " differs at sample " << (at.first - got_[c].begin());
   }
   EXPECT_TRUE(TakeSink().empty());
+}
+
+TEST_F(BlockLoopTest, ANamedFileLoopsThroughItsSectorsSampleExactly) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  // 76 header bytes and 453 block pairs of 36 bytes put the loop start at byte 16,384 (sector 8);
+  // the loop end at pair 3,500 (byte 126,076) lies inside sector 61, past the player's first read of
+  // 53 sectors.
+  PlayNamedLoop({2, 3600, 453, 3500, 5}, 0, 2);
+}
+
+// A file of 20 sectors is read whole before its header is known, past its loop end (pair 1,000,
+// byte 36,076 in sector 17); its loop start (pair 100, byte 3,676) lies 1,628 bytes into sector 1.
+TEST_F(BlockLoopTest, AShortNamedFileReadPastItsLoopEndStillLoops) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  PlayNamedLoop({2, 1100, 100, 1000, 6}, 1628, 3);
+}
+
+// A loop start off a sector boundary (pair 2,000: byte 72,076, 396 bytes into sector 35) with the
+// loop end past the first read: each rewind skips the loop start sector's bytes before the loop.
+TEST_F(BlockLoopTest, ALoopStartOffASectorBoundaryLoopsWithoutAGap) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  PlayNamedLoop({2, 3600, 2000, 3500, 7}, 396, 3);
 }
 
 // Two sounds back to back, each closed by its end block: a looping player plays both without a gap,

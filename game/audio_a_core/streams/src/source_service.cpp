@@ -108,12 +108,15 @@ void SndASourceReadStep(PPCContext& ctx, uint8_t* base) {
       SetByte(base, s, src::kRequestPending, 0);
       const int32_t sectors = Word(base, s, src::kRequestSectors);
       Complete(ctx, base, s, sectors * int32_t(kStreamSectorBytes), sectors);
-      const int32_t position = Word(base, s, src::kPosition);
-      if (position == Word(base, s, src::kEndSector)) {
+      // The end may have been set below a read that was already under way: reaching or passing
+      // it calls back. The callback may move the source back, so the end of the range is judged
+      // on the position it leaves.
+      if (Word(base, s, src::kPosition) >= Word(base, s, src::kEndSector)) {
         if (const uint32_t fn = Load32(base, s + src::kEndCallback)) {
           rex::CallGuest(ctx, base, fn, {Load32(base, s + src::kEndUser)});
         }
       }
+      const int32_t position = Word(base, s, src::kPosition);
       const int32_t limit = Word(base, s, src::kCountLimit);
       if (position >= Word(base, s, src::kSectorCount) ||
           (limit != src::kNoLimit && Word(base, s, src::kBytesDone) / int32_t(kStreamSectorBytes) >= limit)) {
@@ -132,6 +135,10 @@ void SndASourceReadStep(PPCContext& ctx, uint8_t* base) {
     }
   }
   if (State(base, s) == src::kFailed || Byte(base, s, src::kRequestPending) != 0) return;
+  // An end set at or below what has already been read calls back before the next request.
+  if (State(base, s) == src::kRunning && Word(base, s, src::kPosition) >= Word(base, s, src::kEndSector)) {
+    if (const uint32_t fn = Load32(base, s + src::kEndCallback)) rex::CallGuest(ctx, base, fn, {Load32(base, s + src::kEndUser)});
+  }
 
   // The next request.
   SetByte(base, s, src::kRequestPending, 1);

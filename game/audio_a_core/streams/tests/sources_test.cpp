@@ -104,7 +104,7 @@ class SourceTest : public StreamsTest {
   bool complete_ = true;
   std::vector<Read> reads_;
   rex::testing::Fake* control_ = nullptr;
-  uint32_t ring_buffer_ = 0, ring_ = 0;
+  uint32_t ring_buffer_ = 0, ring_ = 0, source_ = 0;
 };
 
 TEST_F(SourceTest, ReadsTheThreeSectorsOfAFileAskedForTenAndStops) {
@@ -140,6 +140,55 @@ TEST_F(SourceTest, TheEndCallbackRunsOnceOnTheCompletionThatReachesTheEnd) {
   ASSERT_EQ(end.count(), 1u);
   EXPECT_EQ(uint32_t(end.calls()[0].r3), 0xABCu);
   Run(addr::kSndASourceDestroy, {s});
+}
+
+// A loop's rewind: the callback moves the source back, and it reads on from there, also when the
+// end it reached was its file's end, or an end set below what it had already read.
+TEST_F(SourceTest, AnEndCallbackThatMovesTheSourceBackKeepsItReading) {
+  auto& end = FakeAt(kEndCallback);
+  // The first call moves the source back to `back`; the second one lifts the end to the file's end.
+  uint32_t back = 1, calls = 0;
+  end.Does([&](PPCContext& c, uint8_t*) {
+    if (calls++ == 0) {
+      rex::CallGuest(c, base(), addr::kSndASourceSetPositionLocked, {source_, back});
+    } else {
+      rex::CallGuest(c, base(), addr::kSndASourceSetEndLocked, {source_, uint32_t(-1)});
+    }
+  });
+  source_ = OpenSource(10);
+  Run(addr::kSndASourceSetEndCallback, {source_, kEndCallback, 0});
+  Run(addr::kSndASourceSetMaxSectors, {source_, 1});
+  Start(source_);  // the end is the file's end, sector 3
+  for (int i = 0; i < 12; ++i) Pass();
+  EXPECT_EQ(calls, 2u);
+  std::vector<int32_t> at;
+  for (const Read& r : reads_) at.push_back(r.at);
+  EXPECT_EQ(at, (std::vector<int32_t>{0, 1, 2, 1, 2}));
+  EXPECT_EQ(State(source_), source::kFinished);
+  Run(addr::kSndASourceDestroy, {source_});
+
+  // Two sectors or more of ten read, then the end lowered to sector 1: the next step calls back.
+  reads_.clear();
+  calls = 0, back = 0, size_ = 10 * 2048;
+  source_ = OpenSource(10);
+  Run(addr::kSndASourceSetMaxSectors, {source_, 1});
+  Start(source_);
+  for (int i = 0; i < 12 && RunS(addr::kSndASourceGetPositionLocked, {source_}) < 2; ++i) Pass();
+  ASSERT_GE(RunS(addr::kSndASourceGetPositionLocked, {source_}), 2);
+  const size_t before = reads_.size();
+  Run(addr::kSndASourceSetEndLocked, {source_, 1});
+  Run(addr::kSndASourceSetEndCallback, {source_, kEndCallback, 0});
+  for (int i = 0; i < 30; ++i) Pass();
+  EXPECT_EQ(calls, 2u);
+  // A request under way when the end was lowered still lands; then sector 0 and on, until the
+  // ring (nobody drains it) is full.
+  at.clear();
+  for (size_t i = before; i < reads_.size(); ++i) at.push_back(reads_[i].at);
+  if (!at.empty() && at[0] != 0) at.erase(at.begin());
+  ASSERT_GE(at.size(), 3u);
+  for (size_t i = 0; i < at.size(); ++i) EXPECT_EQ(at[i], int32_t(i));
+  EXPECT_EQ(State(source_), source::kRunning);
+  Run(addr::kSndASourceDestroy, {source_});
 }
 
 TEST_F(SourceTest, AStopDuringARequestWaitsForItsEnd) {

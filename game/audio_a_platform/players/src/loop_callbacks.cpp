@@ -47,6 +47,17 @@ int32_t Drop(PPCContext& ctx, uint8_t* base, uint32_t input, int32_t bytes) {
   return taken;
 }
 
+// Drops `bytes` from the input across the ring's wrap; answers the bytes dropped.
+int32_t DropAll(PPCContext& ctx, uint8_t* base, uint32_t input, int32_t bytes) {
+  int32_t dropped = 0;
+  while (dropped < bytes) {
+    const int32_t n = Drop(ctx, base, input, bytes - dropped);
+    if (n <= 0) break;
+    dropped += n;
+  }
+  return dropped;
+}
+
 void LoopStartReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const uint32_t reader = Load32(base, player + pl::kReader);
   const Loop loop = LoopOf(ctx, base, reader);
@@ -63,9 +74,16 @@ void LoopEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
     Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});
     return;
   }
-  // The bytes of the loop end's last sector after the loop end are not part of the sound.
-  const int32_t after_end = S32(base, player + pl::kStepWords);
-  if (Drop(ctx, base, input, after_end) < after_end) {
+  // The bytes of the loop end's last sector after the loop end are not part of the sound. When the
+  // source was sent back to the loop start's sector, so are the sectors it read past the loop end
+  // before the loop was known, and the bytes of that sector before the loop start.
+  const bool rewound = kind < pl::kMemory && Load8(base, player + pl::kStopCheckOff) != 0;
+  int32_t skip = S32(base, player + pl::kStepWords);
+  if (rewound) {
+    skip += S32(base, player + pl::kStepWords + 4) + loop.start_byte % kSector;
+    SetS32(base, player + pl::kStepWords + 4, 0);
+  }
+  if (DropAll(ctx, base, input, skip) < skip) {
     Call(ctx, base, core::kSndAReportError,
          {core::kPlayerReports + uint32_t(PlayerReport::kLoopEndShort) * audio_a_core::kPlayerReportStride});
   }
@@ -86,8 +104,15 @@ void SourceEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   if (kind == 4) {
     Call(ctx, base, core::kSndASourceSetEndLocked, {source, uint64_t(audio_a_core::source::kNoLimit)});
   } else if (Load8(base, player + pl::kStopCheckOff) != 0) {
-    // The source reads on from the loop start's sector; its end stays the loop end's.
+    // The source reads on from the loop start's sector; its end stays the loop end's. Sectors it
+    // read past the end sector (before the loop was known) are dropped at the next loop end.
+    const int32_t past = CallS(ctx, base, core::kSndASourceGetPositionLocked, {source}) - S32(base, player + pl::kEndSector);
+    if (past > 0) SetS32(base, player + pl::kStepWords + 4, S32(base, player + pl::kStepWords + 4) + past * kSector);
     Call(ctx, base, core::kSndASourceSetPositionLocked, {source, Signed(start_byte / kSector)});
+    // A source that had read to its file's end before the loop was known reads again.
+    if (CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kFinished) {
+      Call(ctx, base, core::kSndASourceStart, {source});
+    }
   } else {
     if (S32(base, reader + sr::kConsumedBytes) >= S32(base, player + pl::kStopPosition)) {
       Call(ctx, base, core::kSndAReaderSetLimit, {reader, Signed(-1)});

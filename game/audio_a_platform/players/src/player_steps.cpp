@@ -104,6 +104,14 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
       SetS32(base, player + pl::kStepWords, (kSector - end % kSector) % kSector);
       Call(ctx, base, core::kSndASourceSetEndLocked, {source, Signed(end_sector)});
       Call(ctx, base, core::kSndASourceSetEndCallback, {source, addr::kSndAPlayerSourceEndReached, player});
+      // A short file may have been read to its end, past the loop end, before its header was
+      // known: the source has stopped, so it is sent back to the loop start now. (A source still
+      // reading calls back at its next step.)
+      SetS32(base, player + pl::kStepWords + 4, 0);
+      if (CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished &&
+          CallS(ctx, base, core::kSndASourceGetPositionLocked, {source}) >= end_sector) {
+        Call(ctx, base, addr::kSndAPlayerSourceEndReached, {player});
+      }
     }
     const int32_t loop_start = ReaderValue(ctx, base, player, core::kSndAReaderLoopStartSample);
     SetS32(base, player + pl::kLoopSamples, loop_start);

@@ -75,10 +75,15 @@ TEST_F(LoopCallbacksTest, TheLoopStartSavesTheDecoderAndArmsTheLoopEnd) {
 }
 
 TEST_F(LoopCallbacksTest, EachLoopEndDropsTheBytesAfterItRestoresTheDecoderAndCounts) {
-  const uint32_t input = Input(std::string(300, 'x') + "NEXT");
+  // After the loop end come the rest of its sector (300 bytes), the sectors read past it before the
+  // loop was known (100 bytes here, dropped once), and the 4 bytes of the loop start's sector before
+  // the loop start byte 4100; the ring wraps in the middle of them.
+  const uint32_t input = Input(std::string(300, 'x') + std::string(100, 'o') + "abcd" + "NEXT", 4096, 4096 - 200);
   rex::Store32(base(), player_ + pl::kStepWords, 300);
+  rex::Store32(base(), player_ + pl::kStepWords + 4, 100);
   Run(addr::kSndAPlayerLoopEndReached, {player_});
   EXPECT_EQ(Peek(input, 4), "NEXT");
+  EXPECT_EQ(S32(player_ + pl::kStepWords + 4), 0);
   ExpectRearmed();
   EXPECT_EQ(Calls(core::kSndAReaderSetDecoderParams).size(), 1u);
   EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 1);
