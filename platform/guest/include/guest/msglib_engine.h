@@ -17,11 +17,12 @@
 #include <span>
 #include <vector>
 
+#include "guest/imports.h"
 #include "guest/msglib_frame.h"
 
 namespace guest::msglib {
 
-constexpr int32_t kFail = int32_t(0x80004005);
+constexpr int32_t kFail = int32_t(kNetGenericFailure);
 constexpr size_t kMaxPendingRequests = 16;
 
 enum class ConnectionState : uint32_t { kConnecting = 0, kConnected = 1, kClosing = 2, kClosed = 3 };
