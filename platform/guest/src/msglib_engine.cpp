@@ -323,4 +323,27 @@ std::optional<Event> Engine::NextEvent() {
   return e;
 }
 
+ServiceThread::ServiceThread(Engine& engine, std::function<uint64_t()> clock)
+    : engine_(engine), clock_(std::move(clock)), thread_([this] { Run(); }) {}
+
+ServiceThread::~ServiceThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void ServiceThread::Run() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    lock.unlock();
+    engine_.Poll(clock_());
+    lock.lock();
+    // A short round keeps loopback latency low without spinning a core.
+    wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; });
+  }
+}
+
 }  // namespace guest::msglib

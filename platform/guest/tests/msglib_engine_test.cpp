@@ -208,5 +208,44 @@ TEST_F(MsgLibEngineTest, RequestsPastTheBoundAreRefusedAtOnce) {
   EXPECT_EQ(refused.status, 2u);
 }
 
+// With the socket work on service threads, callers only queue and take events: a burst crosses
+// whole and in order, and a close reaches the other side.
+TEST(MsgLibServiceThreadTest, ConnectionsRunOnTheServiceThreads) {
+  std::atomic<uint64_t> tick{1};
+  Engine host{{}}, client{{}};
+  ServiceThread host_service(host, [&] { return tick.load(); });
+  ServiceThread client_service(client, [&] { return tick.load(); });
+  auto await = [](Engine& e) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto ev = e.NextEvent()) return *ev;
+      std::this_thread::yield();
+    }
+    ADD_FAILURE() << "no event in time";
+    return Event{};
+  };
+  uint32_t conn = 0;
+  ASSERT_EQ(client.Connect(INADDR_LOOPBACK, host.port(), B({1}), 7, &conn), 0);
+  Event req = await(host);
+  ASSERT_EQ(req.kind, 8u);
+  ASSERT_EQ(host.Accept(req.request, {}, 8, nullptr), 0);
+  ASSERT_EQ(await(client).status, 1u);
+  constexpr uint32_t kCount = 3000;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const uint8_t bytes[4] = {uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)};
+    ASSERT_EQ(client.Send(conn, 0x7FFFFFFE, 0x11, bytes), 0);
+  }
+  for (uint32_t i = 0; i < kCount; ++i) {
+    Event e = await(host);
+    ASSERT_EQ(e.kind, 1u);
+    ASSERT_EQ(e.payload, B({uint8_t(i >> 24), uint8_t(i >> 16), uint8_t(i >> 8), uint8_t(i)}));
+  }
+  ASSERT_EQ(client.Close(conn), 0);
+  Event gone = await(host);
+  EXPECT_EQ(gone.kind, 7u);
+  EXPECT_EQ(gone.status, 3u);
+  EXPECT_EQ(gone.context, 8u);
+}
+
 }  // namespace
 }  // namespace guest::msglib

@@ -8,13 +8,17 @@
 // 3 disconnected), 8 connection request. A refused or failed connector and both ends of a closed
 // or lost connection get a status event; the acceptor gets none on accepting.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "guest/imports.h"
@@ -96,6 +100,26 @@ class Engine {
   mutable std::mutex mutex_;
   std::map<uint32_t, Link> links_;
   std::deque<Event> events_;
+};
+
+// Runs an engine's socket work on a thread of its own, each round at the clock's current tick,
+// until it is destroyed; the engine's lock keeps its state whole between this thread and callers.
+class ServiceThread {
+ public:
+  ServiceThread(Engine& engine, std::function<uint64_t()> clock);
+  ~ServiceThread();
+  ServiceThread(const ServiceThread&) = delete;
+  ServiceThread& operator=(const ServiceThread&) = delete;
+
+ private:
+  void Run();
+
+  Engine& engine_;
+  std::function<uint64_t()> clock_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
 };
 
 }  // namespace guest::msglib
