@@ -109,7 +109,7 @@ __attribute__((target("fma"))) void FusedByInstruction(float m, const uint32_t (
 void FusedByLibrary(float m, const uint32_t (&q)[3], float o, float (&out)[3]) {
   for (uint32_t i = 0; i < 3; ++i) out[i] = std::fma(m, float(q[i]), o);
 }
-const Fused3 kFused = __builtin_cpu_supports("fma") ? FusedByInstruction : FusedByLibrary;
+const Fused3 kFused = BeyondSse2() && __builtin_cpu_supports("fma") ? FusedByInstruction : FusedByLibrary;
 
 // SndBLayer2DecodeGranule(reader, info, allocation, indices, part, samples, scale-factor table).
 void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
