@@ -48,10 +48,17 @@ class HeldReader {
   ~HeldReader() { Flush(); }
   HeldReader(const HeldReader&) = delete;
   HeldReader& operator=(const HeldReader&) = delete;
-  uint32_t Read(uint32_t n);
+  // Reads from the held cache inline; a refill, a long read or the end of data go the slow way.
+  uint32_t Read(uint32_t n) {
+    if (n == 0 || n > 24 || count_ < int32_t(n)) return ReadSlow(n);
+    count_ -= int32_t(n);
+    consumed_ += n;
+    return uint32_t(uint64_t(cache_) >> count_) & ((1u << n) - 1);
+  }
   void Flush();
 
  private:
+  uint32_t ReadSlow(uint32_t n);
   void Take();
   void Fill();
   PPCContext& ctx_;
