@@ -279,12 +279,20 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
   for (int32_t k = 0; k < count; ++k) TransformOne(base, m, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
 }
 
+// The rows a single transform reads (the bottom row never enters a result): a transform of one
+// item is made per vertex by the drawing, so it reads no more of the matrix than it uses.
+Mat LoadTopRows(const uint8_t* base, uint32_t m) {
+  Mat out{};
+  for (uint32_t k = 0; k < 12; ++k) out[k] = rex::LoadF32(base, m + 4 * k);
+  return out;
+}
+
 // r3 = m, r4 = v, r5 = out.
 void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadMat(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
+  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
 }
 void Mat4TransformVector(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadMat(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
+  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
 }
 // r3 = m, r4 = in, r5 = out, r6 = count (a negative count transforms nothing).
 void Mat4TransformPoints(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, true); }

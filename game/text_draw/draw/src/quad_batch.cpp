@@ -1,6 +1,8 @@
 // The quad batch command through which the text layer draws a run of glyphs: its placement is
 // brought into the current layout, its vertices are transformed in place and normalised to the
 // texture, and every whole quad goes out in one triangle strip joined by degenerate triangles.
+#include <cstring>
+
 #include "draw_internal.h"
 #include "game/core/addresses.h"
 #include "guest/allocation.h"
@@ -168,14 +170,17 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   strip.Construct();
   strip.Resize(StripCount(n));
   uint32_t out = strip.first();
+  // Whole words are copied as they lie in guest memory (no swap there and back); the colour bytes
+  // are reversed into the strip's colour word.
+  auto word = [&](uint32_t dst, uint32_t src) { std::memcpy(rex::HostPtr(base, dst), rex::HostPtr(base, src), 4); };
   auto append = [&](uint32_t index) {
     const uint32_t v = first + bv::kSize * index;
-    rex::Store32(base, out, rex::Load32(base, v + bv::kX));
-    rex::Store32(base, out + 4, rex::Load32(base, v + bv::kY));
-    rex::Store32(base, out + 8, rex::Load32(base, v + bv::kZ));
+    word(out, v + bv::kX);
+    word(out + 4, v + bv::kY);
+    word(out + 8, v + bv::kZ);
     rex::Store32(base, out + st::kColour, ColourWord(base, v + bv::kColour));
-    rex::Store32(base, out + st::kU, rex::Load32(base, v + bv::kU));
-    rex::Store32(base, out + st::kU + 4, rex::Load32(base, v + bv::kV));
+    word(out + st::kU, v + bv::kU);
+    word(out + st::kU + 4, v + bv::kV);
     out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {
