@@ -20,13 +20,18 @@ using guest::VectorAdd;
 using guest::VectorMultiply;
 using Mat = std::array<float, 16>;
 
-Mat LoadMat(const uint8_t* base, uint32_t m) {
-  Mat out;
-  for (uint32_t k = 0; k < 16; ++k) out[k] = rex::LoadF32(base, m + 4 * k);
+// A matrix is one record in guest memory: its host place is found once and its words swapped in a
+// row the compiler can widen.
+Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
+  const uint8_t* p = rex::HostPtr(base, m);
+  Mat out{};
+  for (uint32_t k = 0; k < words; ++k) out[k] = std::bit_cast<float>(rex::LoadBE32(p + 4 * k));
   return out;
 }
+Mat LoadMat(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 16); }
 void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
-  for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base, m + 4 * k, v[k]);
+  uint8_t* p = rex::HostPtr(base, m);
+  for (uint32_t k = 0; k < 16; ++k) rex::StoreBE32(p + 4 * k, std::bit_cast<uint32_t>(v[k]));
 }
 
 // r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
@@ -281,11 +286,7 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
 
 // The rows a single transform reads (the bottom row never enters a result): a transform of one
 // item is made per vertex by the drawing, so it reads no more of the matrix than it uses.
-Mat LoadTopRows(const uint8_t* base, uint32_t m) {
-  Mat out{};
-  for (uint32_t k = 0; k < 12; ++k) out[k] = rex::LoadF32(base, m + 4 * k);
-  return out;
-}
+Mat LoadTopRows(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 12); }
 
 // r3 = m, r4 = v, r5 = out.
 void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {

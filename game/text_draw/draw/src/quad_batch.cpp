@@ -170,17 +170,20 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   strip.Construct();
   strip.Resize(StripCount(n));
   uint32_t out = strip.first();
-  // Whole words are copied as they lie in guest memory (no swap there and back); the colour bytes
-  // are reversed into the strip's colour word.
-  auto word = [&](uint32_t dst, uint32_t src) { std::memcpy(rex::HostPtr(base, dst), rex::HostPtr(base, src), 4); };
+  // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
+  // (no swap there and back), and the colour bytes are reversed into the strip's colour word.
   auto append = [&](uint32_t index) {
-    const uint32_t v = first + bv::kSize * index;
-    word(out, v + bv::kX);
-    word(out + 4, v + bv::kY);
-    word(out + 8, v + bv::kZ);
-    rex::Store32(base, out + st::kColour, ColourWord(base, v + bv::kColour));
-    word(out + st::kU, v + bv::kU);
-    word(out + st::kU + 4, v + bv::kV);
+    const uint8_t* v = rex::HostPtr(base, first + bv::kSize * index);
+    uint8_t* e = rex::HostPtr(base, out);
+    std::memcpy(e, v + bv::kX, 4);
+    std::memcpy(e + 4, v + bv::kY, 4);
+    std::memcpy(e + 8, v + bv::kZ, 4);
+    uint32_t colour;
+    std::memcpy(&colour, v + bv::kColour, 4);
+    colour = rex::ByteSwap32(colour);
+    std::memcpy(e + st::kColour, &colour, 4);
+    std::memcpy(e + st::kU, v + bv::kU, 4);
+    std::memcpy(e + st::kU + 4, v + bv::kV, 4);
     out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {
