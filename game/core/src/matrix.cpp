@@ -208,11 +208,12 @@ void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
   const Mat a = LoadMat(base, uint32_t(ctx.r4));
   const Mat b = LoadMat(base, uint32_t(ctx.r5));
   Mat d;
+  // Each row of d is built four wide, one row of b at a time, its sums taken in k order.
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = VectorMultiply(a[4 * i], b[j]);
-      for (int k = 1; k < 4; ++k) sum = VectorAdd(sum, VectorMultiply(a[4 * i + k], b[4 * k + j]));
-      d[4 * i + j] = sum;
+    float* row = &d[4 * i];
+    for (int j = 0; j < 4; ++j) row[j] = VectorMultiply(a[4 * i], b[j]);
+    for (int k = 1; k < 4; ++k) {
+      for (int j = 0; j < 4; ++j) row[j] = VectorAdd(row[j], VectorMultiply(a[4 * i + k], b[4 * k + j]));
     }
   }
   StoreMat(base, uint32_t(ctx.r3), d);
