@@ -20,8 +20,9 @@ namespace st = strip_vertex;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
+// Copies one record's bytes as they lie in guest memory.
 void Copy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; i += 4) rex::Store32(base, dst + i, rex::Load32(base, src + i));
+  std::memmove(rex::HostPtr(base, dst), rex::HostPtr(base, src), bytes);
 }
 
 // The whole quads of the batch's vertices (a trailing partial quad is not drawn).
