@@ -266,6 +266,9 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
+// Made once per drawn vertex: where the processor fuses multiply-adds itself, a clone uses them
+// directly instead of calling the library's (the fused result is exact either way).
+[[gnu::target_clones("fma", "default")]]
 void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
