@@ -1,0 +1,349 @@
+#include "guest/msglib_engine.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "rex/logging.h"
+
+namespace guest::msglib {
+namespace {
+
+constexpr std::string_view kLog = "net";
+
+int OpenStream() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd >= 0) {
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  return fd;
+}
+
+sockaddr_in Address(uint32_t address, uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(address);
+  a.sin_port = htons(port);
+  return a;
+}
+
+}  // namespace
+
+Engine::Engine(const EngineOptions& options) : options_(options) {
+  listen_fd_ = OpenStream();
+  if (listen_fd_ < 0) return;
+  int one = 1;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = Address(INADDR_LOOPBACK, options.listen_port);
+  socklen_t len = sizeof a;
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listen_fd_, int(kMaxPendingRequests)) != 0 ||
+      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    rex::LogWarn(kLog, "messaging: cannot listen on port {}: errno {}", options.listen_port, errno);
+    ::close(listen_fd_);
+    listen_fd_ = -1;
+    return;
+  }
+  port_ = ntohs(a.sin_port);
+}
+
+Engine::~Engine() {
+  for (auto& [handle, link] : links_)
+    if (link.fd >= 0) ::close(link.fd);
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+}
+
+bool Engine::Queue(Link& link, const Frame& frame) {
+  if (!EncodeFrame(frame, link.out)) return false;
+  link.last_out = now_;
+  return true;
+}
+
+int32_t Engine::Connect(uint32_t host_address, uint16_t host_port, std::span<const uint8_t> payload,
+                        uint32_t context, uint32_t* handle) {
+  if (payload.size() > kMaxHandshakePayload || handle == nullptr) return kFail;
+  std::lock_guard lock(mutex_);
+  int fd = OpenStream();
+  if (fd < 0) return kFail;
+  sockaddr_in a = Address(host_address, host_port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    ::close(fd);
+    return kFail;
+  }
+  const uint32_t h = next_handle_++;
+  Link& link = links_[h];
+  link.fd = fd;
+  link.context = context;
+  link.last_in = now_;
+  Queue(link, {FrameKind::kOpen, 0, 0, {payload.begin(), payload.end()}});
+  *handle = h;
+  return 0;
+}
+
+int32_t Engine::Accept(uint32_t request, std::span<const uint8_t> reply, uint32_t context,
+                       uint32_t* handle) {
+  if (reply.size() > kMaxHandshakePayload) return kFail;
+  std::lock_guard lock(mutex_);
+  auto it = links_.find(request);
+  if (it == links_.end() || !it->second.inbound || !it->second.requested ||
+      it->second.state != ConnectionState::kConnecting)
+    return kFail;
+  Link& link = it->second;
+  Queue(link, {FrameKind::kAccept, 0, 0, {reply.begin(), reply.end()}});
+  link.state = ConnectionState::kConnected;
+  link.context = context;
+  if (handle) *handle = request;
+  return 0;
+}
+
+int32_t Engine::Reject(uint32_t request, std::span<const uint8_t> reply) {
+  if (reply.size() > kMaxHandshakePayload) return kFail;
+  std::lock_guard lock(mutex_);
+  auto it = links_.find(request);
+  if (it == links_.end() || !it->second.inbound || !it->second.requested ||
+      it->second.state != ConnectionState::kConnecting)
+    return kFail;
+  Link& link = it->second;
+  Queue(link, {FrameKind::kReject, 0, 0, {reply.begin(), reply.end()}});
+  link.state = ConnectionState::kClosing;
+  link.close_after_flush = true;
+  return 0;
+}
+
+int32_t Engine::Send(uint32_t connection, uint32_t target, uint32_t flags,
+                     std::span<const uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  auto it = links_.find(connection);
+  if (it == links_.end() || it->second.state != ConnectionState::kConnected) return kFail;
+  return Queue(it->second, {FrameKind::kData, target, flags, {bytes.begin(), bytes.end()}}) ? 0 : kFail;
+}
+
+int32_t Engine::Close(uint32_t connection) {
+  std::lock_guard lock(mutex_);
+  auto it = links_.find(connection);
+  if (it == links_.end()) return 0;
+  Link& link = it->second;
+  if (link.state == ConnectionState::kClosing || link.state == ConnectionState::kClosed) return 0;
+  const bool was_connected = link.state == ConnectionState::kConnected;
+  Queue(link, {FrameKind::kClose, 0, 0, {}});
+  link.state = ConnectionState::kClosing;
+  link.close_after_flush = true;
+  if (was_connected || !link.inbound) {
+    Event e;
+    e.kind = 7;
+    e.connection = connection;
+    e.context = link.context;
+    e.status = 3;
+    events_.push_back(std::move(e));
+  }
+  return 0;
+}
+
+std::optional<ConnectionState> Engine::State(uint32_t connection) const {
+  std::lock_guard lock(mutex_);
+  auto it = links_.find(connection);
+  if (it == links_.end()) return std::nullopt;
+  return it->second.state;
+}
+
+void Engine::Lose(uint32_t handle, Link& link, int32_t result) {
+  if (link.state == ConnectionState::kConnected || (link.state == ConnectionState::kConnecting && !link.inbound)) {
+    Event e;
+    e.kind = 7;
+    e.connection = handle;
+    e.context = link.context;
+    e.status = link.state == ConnectionState::kConnected ? 3 : 2;
+    e.result = result;
+    events_.push_back(std::move(e));
+  }
+  Drop(handle);
+}
+
+void Engine::Drop(uint32_t handle) {
+  Link& link = links_[handle];
+  if (link.fd >= 0) ::close(link.fd);
+  link.fd = -1;
+  link.state = ConnectionState::kClosed;
+  link.out.clear();
+}
+
+void Engine::Flush(Link& link) {
+  size_t sent = 0;
+  while (sent < link.out.size()) {
+    ssize_t n = ::send(link.fd, link.out.data() + sent, link.out.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += size_t(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ENOTCONN)) break;
+    link.reader = FrameReader();
+    link.out.clear();
+    link.close_after_flush = false;
+    link.last_in = 0;  // the write side is gone: let the read side or the clock report the loss
+    return;
+  }
+  link.out.erase(link.out.begin(), link.out.begin() + std::ptrdiff_t(sent));
+}
+
+void Engine::Handle(uint32_t handle, Link& link, Frame frame) {
+  Event e;
+  e.connection = handle;
+  e.context = link.context;
+  // A connection we are closing or refusing takes nothing more but the peer's close.
+  if (link.state == ConnectionState::kClosing && frame.kind != FrameKind::kClose) return;
+  switch (frame.kind) {
+    case FrameKind::kOpen:
+      if (!link.inbound || link.requested) break;
+      link.requested = true;
+      e.kind = 8;
+      e.connection = 0;
+      e.request = handle;
+      e.payload = std::move(frame.payload);
+      events_.push_back(std::move(e));
+      return;
+    case FrameKind::kAccept:
+    case FrameKind::kReject:
+      if (link.inbound || link.state != ConnectionState::kConnecting) break;
+      e.kind = 7;
+      e.payload = std::move(frame.payload);
+      if (frame.kind == FrameKind::kAccept) {
+        link.state = ConnectionState::kConnected;
+        e.status = 1;
+        events_.push_back(std::move(e));
+      } else {
+        e.status = 2;
+        e.result = kFail;
+        events_.push_back(std::move(e));
+        Drop(handle);
+      }
+      return;
+    case FrameKind::kData:
+      if (link.state != ConnectionState::kConnected) break;
+      e.kind = 1;
+      e.target = frame.target;
+      e.flags = frame.flags;
+      e.payload = std::move(frame.payload);
+      events_.push_back(std::move(e));
+      return;
+    case FrameKind::kClose:
+      Lose(handle, link, 0);
+      return;
+    case FrameKind::kHeartbeat:
+      return;
+  }
+  rex::LogWarn(kLog, "messaging: frame kind {} out of turn on connection {}; closing it", unsigned(frame.kind), handle);
+  Lose(handle, link, kFail);
+}
+
+void Engine::ReadFrames(uint32_t handle, Link& link) {
+  uint8_t buffer[8192];
+  for (;;) {
+    ssize_t n = ::recv(link.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      link.last_in = now_;
+      link.reader.Feed(std::span(buffer, size_t(n)));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ENOTCONN)) break;
+    // Frames that arrived before the end still count.
+    while (link.state != ConnectionState::kClosed) {
+      auto f = link.reader.Next();
+      if (!f) break;
+      Handle(handle, link, std::move(*f));
+    }
+    if (link.state != ConnectionState::kClosed) Lose(handle, link, n == 0 ? 0 : kFail);
+    return;
+  }
+  while (link.state != ConnectionState::kClosed) {
+    auto f = link.reader.Next();
+    if (!f) break;
+    Handle(handle, link, std::move(*f));
+  }
+  if (link.state != ConnectionState::kClosed && link.reader.failed()) {
+    rex::LogWarn(kLog, "messaging: {} on connection {}; closing it", link.reader.error(), handle);
+    Lose(handle, link, kFail);
+  }
+}
+
+void Engine::Poll(uint64_t now) {
+  std::lock_guard lock(mutex_);
+  now_ = now;
+  if (listen_fd_ >= 0) {
+    for (;;) {
+      int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) break;
+      size_t pending = 0;
+      for (auto& [h, l] : links_)
+        if (l.inbound && l.state == ConnectionState::kConnecting) ++pending;
+      const uint32_t h = next_handle_++;
+      Link& link = links_[h];
+      link.fd = fd;
+      link.inbound = true;
+      link.last_in = now;
+      if (pending >= kMaxPendingRequests) {
+        // Too many unanswered requests: refuse this one at once with an empty reply.
+        Queue(link, {FrameKind::kReject, 0, 0, {}});
+        link.state = ConnectionState::kClosing;
+        link.close_after_flush = true;
+      }
+    }
+  }
+  for (auto& [handle, link] : links_) {
+    if (link.state == ConnectionState::kClosed) continue;
+    Flush(link);
+    if (link.close_after_flush && link.out.empty()) {
+      ::shutdown(link.fd, SHUT_WR);
+      link.close_after_flush = false;
+    }
+    ReadFrames(handle, link);
+    if (link.state == ConnectionState::kClosed) continue;
+    if (link.state == ConnectionState::kConnected && now - link.last_out >= options_.heartbeat_ticks) {
+      Queue(link, {FrameKind::kHeartbeat, 0, 0, {}});
+      Flush(link);
+    }
+    if (now - link.last_in >= options_.timeout_ticks) {
+      rex::LogWarn(kLog, "messaging: connection {} silent for {} ticks; lost", handle, now - link.last_in);
+      Lose(handle, link, kFail);
+    }
+  }
+  std::erase_if(links_, [](const auto& entry) { return entry.second.state == ConnectionState::kClosed; });
+}
+
+std::optional<Event> Engine::NextEvent() {
+  std::lock_guard lock(mutex_);
+  if (events_.empty()) return std::nullopt;
+  Event e = std::move(events_.front());
+  events_.pop_front();
+  return e;
+}
+
+ServiceThread::ServiceThread(Engine& engine, std::function<uint64_t()> clock)
+    : engine_(engine), clock_(std::move(clock)), thread_([this] { Run(); }) {}
+
+ServiceThread::~ServiceThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void ServiceThread::Run() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    lock.unlock();
+    engine_.Poll(clock_());
+    lock.lock();
+    // A short round keeps loopback latency low without spinning a core.
+    wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; });
+  }
+}
+
+}  // namespace guest::msglib
