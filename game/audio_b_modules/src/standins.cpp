@@ -87,5 +87,9 @@ void SndBGroupPathInfo(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
 
+// No block kernels: a cleared set keeps its samples, a mix adds nothing.
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel12, SndBBlockKernel12)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel13, SndBBlockKernel13)
+
 }  // namespace
 }  // namespace game::audio_b_modules

@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
 // -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
-// processing driver, file adapter, players and region streams, the object initialiser slot of the speaker layouts'
+// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -124,6 +124,16 @@ void LaySoundBProcessingData(uint8_t* base) {
                                    {pla::kSlotMakeSource, addr::kSndBFilePlayerMakeSource}});
   lay(addr::kSndBProcessDriverClass, {{game::sound_b_processing::process_driver::kSlotDelete, addr::kSndBProcessDriverDelete}});
 
+  // Render graph: the mix bus and its port (0 process, 1 the deleting destructor), the clock set
+  // (0 release, 1 the deleting destructor) and its clocks (0 the deleting destructor), the insert
+  // point (1 the deleting destructor) and its pass nodes (0 process, 1 the deleting destructor).
+  lay(addr::kSndBMixBusClass, {{0, addr::kSndBMixBusProcess}, {1, addr::kSndBMixBusDelete}});
+  lay(addr::kSndBBusPortClass, {{0, addr::kSndBBusPortProcess}, {1, addr::kSndBBusPortDelete}});
+  lay(addr::kSndBClockSetClass, {{0, addr::kSndBClockSetRelease}, {1, addr::kSndBClockSetDelete}});
+  lay(addr::kSndBClockClass, {{0, addr::kSndBClockDelete}});
+  lay(addr::kSndBInsertPointClass, {{1, addr::kSndBInsertPointDelete}});
+  lay(addr::kSndBPassNodeClass, {{0, addr::kSndBPassNodeProcess}, {1, addr::kSndBPassNodeDelete}});
+
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),
                addr::kSndBSpeakerLayoutsInit);
   rex::StoreString(base, addr::kMsgTreeLinkMissing, "SndBTree: the link to remove is not on the list");
@@ -132,6 +142,7 @@ void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreString(base, addr::kMsgFileStreamPathTooLong, "SndBRegionStream: the path is 256 characters or longer");
   rex::StoreString(base, addr::kMsgPlayerTeardownForced,
                    "SndBPlayer: the voice did not come to rest; it is stopped without waiting");
+  rex::StoreString(base, addr::kMsgMixBusAttachedAlready, "SndBMixBus: the bus is attached already; detach it first");
   rex::StoreString(base, addr::kMsgPlayerPoolRange, "SndBPlayer: the requested voice pool does not exist; one is chosen");
 }
 

@@ -39,5 +39,10 @@ void SndBInvokeCallback(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kSndBInvokeCallback, SndBInvokeCallback)
 
+// No source lists: a mix bus cannot be made, so nothing renders through one.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceListCreate, SndBSourceListCreate, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListMix, SndBSourceListMix)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListRelease, SndBSourceListRelease)
+
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

@@ -47,3 +47,13 @@ constexpr uint32_t kSndBUpdateAll2 = kWindow + 0x10C;         // (result word ad
 namespace game::audio_b_modules::addr {
 constexpr uint32_t kSndBField8 = 0x8249D940;  // (object) -> the word at +8
 }  // namespace game::audio_b_modules::addr
+
+// Block kernels of the engine that the render graph calls (not built yet; stand-ins hold the places).
+namespace game::audio_b_modules::addr {
+// (channel buffer set): sample 0 of every buffer from the single at kBlockClearFirst, the rest 0.0,
+// presence bytes 0.
+constexpr uint32_t kSndBBlockKernel12 = 0x8249C970;
+constexpr uint32_t kBlockClearFirst = 0x820F34FC;
+// (destination samples, source samples, count): adds the source onto the destination.
+constexpr uint32_t kSndBBlockKernel13 = 0x8249CA00;
+}  // namespace game::audio_b_modules::addr

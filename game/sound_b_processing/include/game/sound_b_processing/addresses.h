@@ -375,6 +375,68 @@ constexpr uint32_t kMsgFileRegionStreamNoMemory = 0x820F5F90;
 constexpr uint32_t kMsgFileRegionStreamNoLoader = 0x820F5F9C;
 constexpr uint32_t kMsgPlayerPathTooLong = 0x820F5FD8;
 
+// ---- render graph: mix bus and its port ----
+constexpr uint32_t kSndBMixBusCreate = 0x824AAE28;
+constexpr uint32_t kSndBMixBusConstruct = 0x824AA8B8;
+constexpr uint32_t kSndBMixBusDestruct = 0x824AAA20;
+constexpr uint32_t kSndBMixBusDelete = 0x824AAF40;
+constexpr uint32_t kSndBMixBusDestroy = 0x824AA800;
+constexpr uint32_t kSndBMixBusProcess = 0x824AAB78;
+constexpr uint32_t kSndBMixBusAttach = 0x824AAAC8;
+constexpr uint32_t kSndBMixBusDetach = 0x824AAB20;
+constexpr uint32_t kSndBMixBusSetSendReturn = 0x824AAB68;
+constexpr uint32_t kSndBMixBusGetSendReturn = 0x824AAB70;
+constexpr uint32_t kSndBBusPortCreate = 0x824AA6F8;
+constexpr uint32_t kSndBBusPortProcess = 0x824AA788;
+constexpr uint32_t kSndBBusPortDelete = 0x824AA7A0;
+constexpr uint32_t kSndBMixBusClass = 0x820F521C;
+constexpr uint32_t kSndBBusPortClass = 0x820F5200;
+constexpr uint32_t kSndBMixBusTag = 0x820F525C;
+constexpr uint32_t kSndBBusPortTag = 0x820F5214;
+constexpr uint32_t kBusPortName = 0x820F5234;
+constexpr uint32_t kMsgMixBusNoMemory = 0x820F5250;
+constexpr uint32_t kMsgBusPortNoMemory = 0x820F5208;
+constexpr uint32_t kChannelSetSingle = 0x82076D38;  // the single every channel buffer set starts with at +76
+
+// ---- render graph: sample clocks ----
+constexpr uint32_t kSndBClockSetCreate = 0x824AB238;
+constexpr uint32_t kSndBClockSetRelease = 0x824AB0E0;
+constexpr uint32_t kSndBClockSetDelete = 0x824AB1E8;
+constexpr uint32_t kSndBClockSetAdvance = 0x824AAF98;
+constexpr uint32_t kSndBClockSetTime = 0x824AAFE8;
+constexpr uint32_t kSndBClockCreate = 0x824AB008;
+constexpr uint32_t kSndBClockDelete = 0x824AB090;
+constexpr uint32_t kSndBClockSetClass = 0x820F5278;
+constexpr uint32_t kSndBClockClass = 0x820F5270;
+constexpr uint32_t kSndBClockSetTag = 0x820F52A4;
+constexpr uint32_t kSndBClockTag = 0x820F528C;
+constexpr uint32_t kMsgClockSetNoMemory = 0x820F5298;
+constexpr uint32_t kMsgClockNoMemory = 0x820F5280;
+constexpr uint32_t kMsgListRemoveNullNode = 0x820F3B08;
+
+// ---- render graph: insert point and pass nodes ----
+constexpr uint32_t kSndBInsertPointCreate = 0x824AB7B8;
+constexpr uint32_t kSndBInsertPointBuild = 0x824AB6E0;
+constexpr uint32_t kSndBInsertPointRelease = 0x824AB360;
+constexpr uint32_t kSndBInsertPointDestroy = 0x824AB630;
+constexpr uint32_t kSndBInsertPointDelete = 0x824AB680;
+constexpr uint32_t kSndBInsertPointInsert = 0x824AB3F8;
+constexpr uint32_t kSndBInsertPointRemove = 0x824AB4D8;
+constexpr uint32_t kSndBPassNodeCreate = 0x824AB598;
+constexpr uint32_t kSndBPassNodeProcess = 0x824AB2D8;
+constexpr uint32_t kSndBPassNodeDelete = 0x824AB300;
+constexpr uint32_t kSndBInsertPointClass = 0x820F52C4;
+constexpr uint32_t kSndBPassNodeClass = 0x820F52BC;
+constexpr uint32_t kSndBInsertPointTag = 0x820F360C;
+constexpr uint32_t kSndBPassNodeTag = 0x820F5318;
+constexpr uint32_t kInsertPointInputName = 0x820F5340;
+constexpr uint32_t kInsertPointOutputName = 0x820F532C;
+constexpr uint32_t kMsgInsertPointNoMemory = 0x820F5350;
+constexpr uint32_t kMsgPassNodeNoMemory = 0x820F530C;
+constexpr uint32_t kMsgInsertNullEffect = 0x820F52F4;
+constexpr uint32_t kMsgInsertOccupied = 0x820F52CC;
+constexpr uint32_t kMsgRemoveNullEffect = 0x820F5300;
+
 // No image address fixes these: they take the subsystem's window (0x8F1D0000; data 0x7DD00000).
 constexpr uint32_t kWindow = 0x8F1D0000;
 constexpr uint32_t kDataWindow = 0x7DD00000;
@@ -394,5 +456,7 @@ constexpr uint32_t kMsgDriverNullPlayer = kDataWindow + 0x9240;
 constexpr uint32_t kMsgFileStreamPathTooLong = kDataWindow + 0x9280;
 constexpr uint32_t kMsgPlayerTeardownForced = kDataWindow + 0x92C0;
 constexpr uint32_t kMsgPlayerPoolRange = kDataWindow + 0x9300;
+// Render graph: the notice of a mix bus attached while it is attached already.
+constexpr uint32_t kMsgMixBusAttachedAlready = kDataWindow + 0xA000;
 
 }  // namespace game::sound_b_processing::addr

@@ -132,6 +132,7 @@ constexpr uint32_t kSingle76 = 76;
 constexpr uint32_t kPresence = 80;  // sixteen bytes
 constexpr uint32_t kMaxBuffers = 16;
 constexpr uint32_t kSize = 96;
+constexpr uint32_t kBlockSamples = 128;  // the sample count of every set the library builds
 }  // namespace channel_set
 
 // SndBRandomParam (52 bytes).
@@ -577,5 +578,65 @@ constexpr uint32_t kWakeArg = 20;
 constexpr uint32_t kName = 24;
 constexpr uint32_t kSize = 48;
 }  // namespace thread_params
+
+// SndBMixBus (16752 bytes; tree header first) and its SndBBusPort (36 bytes).
+namespace mix_bus {
+constexpr uint32_t kInputSet = 48;
+constexpr uint32_t kInputBuffers = 144;
+constexpr uint32_t kSendSet = 8336;
+constexpr uint32_t kSendBuffers = 8432;
+constexpr uint32_t kReturnSet = 12528;
+constexpr uint32_t kReturnBuffers = 12624;
+constexpr uint32_t kPortLink = 16720;
+constexpr uint32_t kReturnLink = 16724;
+constexpr uint32_t kPort = 16728;
+constexpr uint32_t kAttached = 16732;
+constexpr uint32_t kSendReturn = 16736;
+constexpr uint32_t kSources = 16740;
+constexpr uint32_t kSize = 16752;
+constexpr uint32_t kBufferBytes = 512;
+constexpr uint32_t kSlotProcess = 0;
+constexpr uint32_t kSlotDelete = 1;
+}  // namespace mix_bus
+namespace bus_port {
+constexpr uint32_t kAllocator2 = 28;
+constexpr uint32_t kSet = 32;
+constexpr uint32_t kSize = 36;
+}  // namespace bus_port
+
+// SndBClockSet (20 bytes) and SndBClock (32 bytes): 64-bit sample clocks on a counted list.
+namespace clock_set {
+constexpr uint32_t kClass = 0x00;
+constexpr uint32_t kList = 0x04;
+constexpr uint32_t kAllocator = 0x10;
+constexpr uint32_t kSize = 20;
+constexpr uint32_t kSlotRelease = 0;
+constexpr uint32_t kSlotDelete = 1;
+}  // namespace clock_set
+namespace sample_clock {
+constexpr uint32_t kClass = 0x00;
+constexpr uint32_t kLink = 0x08;
+constexpr uint32_t kCount = 0x18;
+constexpr uint32_t kSize = 32;
+constexpr uint32_t kSlotDelete = 0;
+}  // namespace sample_clock
+
+// SndBInsertPoint (44 bytes; tree header first) and its SndBPassNode (28 bytes).
+namespace insert_point {
+constexpr uint32_t kInput = 0x1C;
+constexpr uint32_t kOutput = 0x20;
+constexpr uint32_t kBypass = 0x24;
+constexpr uint32_t kEffect = 0x28;
+constexpr uint32_t kSize = 44;
+constexpr uint32_t kSlotDelete = 1;
+// The inserted effect's class slots: its input link and its output link.
+constexpr uint32_t kEffectSlotInputLink = 1;
+constexpr uint32_t kEffectSlotOutputLink = 2;
+}  // namespace insert_point
+namespace pass_node {
+constexpr uint32_t kSize = 28;
+constexpr uint32_t kSlotProcess = 0;
+constexpr uint32_t kSlotDelete = 1;
+}  // namespace pass_node
 
 }  // namespace game::sound_b_processing

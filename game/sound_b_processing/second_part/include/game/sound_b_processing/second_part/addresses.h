@@ -36,4 +36,10 @@ constexpr uint32_t kSndBWorkSizeB = 0x824B6170;
 // (any arguments): the library's empty trace hook; the base services call it with an arena.
 constexpr uint32_t kSndNoOp = 0x8F1E0000;
 
+// Source lists of the render graph: (allocator) -> a 16-byte list or 0 after a report; (list, channel
+// buffer set) mixes every source in; (list) unlinks every source and releases the list.
+constexpr uint32_t kSndBSourceListCreate = 0x824B8760;
+constexpr uint32_t kSndBSourceListMix = 0x824B86E0;
+constexpr uint32_t kSndBSourceListRelease = 0x824B87E8;
+
 }  // namespace game::sound_b_processing::second_part::addr
