@@ -147,6 +147,7 @@ class ProbeService {
 
   uint32_t Listen(uint32_t word, uint64_t session, uint32_t flags) {
     std::lock_guard lock(mutex_);
+    if (stop_) return kNetGenericFailure;
     Listener& l = listeners_[word];
     if (l.fd < 0 && (l.fd = OpenLoopbackSocket(l.endpoint)) < 0) {
       listeners_.erase(word);
@@ -173,6 +174,12 @@ class ProbeService {
     }
     lookups_.push_back(std::move(lookup));
     StartLocked();
+  }
+
+  // After shutdown nothing would fill a new record: lookups are refused.
+  bool stopped() {
+    std::lock_guard lock(mutex_);
+    return stop_;
   }
 
   void ForgetRecord(uint32_t record) {
@@ -351,7 +358,7 @@ void NetXNetQosLookup(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = uint32_t(ctx.r3), addresses = uint32_t(ctx.r4), ids = uint32_t(ctx.r5);
   const uint32_t probes = uint32_t(ctx.r10), out = rex::GuestArgument(ctx, base, 11);
   ProbeService* service = Service();
-  if (service == nullptr || count == 0 || count > kMaxTargets || probes == 0 || probes > kMaxProbes ||
+  if (service == nullptr || service->stopped() || count == 0 || count > kMaxTargets || probes == 0 || probes > kMaxProbes ||
       rex::GuestRangePointer(base, addresses, 4 * count) == nullptr ||
       rex::GuestRangePointer(base, ids, 4 * count) == nullptr ||
       rex::GuestRangeWritablePointer(base, out, 4) == nullptr) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "guest/imports.h"
@@ -7,6 +8,7 @@
 #include "rex/chrono.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/shutdown_hooks.h"
 #include "rex/testing/guest_test.h"
 
 namespace guest {
@@ -144,6 +146,43 @@ TEST_F(NetProbesTest, AReleasedLookupIsNeverWrittenAgain) {
   Pump(5 * kMs);
   EXPECT_EQ(Flags(0), 0x03);
   Call(kNetXNetQosRelease, {record_});
+}
+
+TEST_F(NetProbesTest, AContextThatEndsStopsAnswering) {
+  auto leaving = std::make_unique<net::Context>();
+  ASSERT_EQ(Listen(*leaving, kSession, 9), 0u);
+  ASSERT_EQ(Lookup({{leaving.get(), kSession}}), 0u);
+  Pump(5 * kMs);
+  Pump(5 * kMs);
+  ASSERT_EQ(Flags(0), 0x03);
+  Call(kNetXNetQosRelease, {record_});
+  // The same title address block, looked up again once the context has gone.
+  const uint32_t lists = scratch_ + 384;
+  leaving.reset();
+  {
+    net::ScopedSelect in(searcher_);
+    ASSERT_EQ(uint32_t(rex::CallGuestWithStack(ctx, base(), kNetXNetQosLookup,
+                                               {1, lists, lists + 32, lists + 64, 0, 0, 0, 8, 0x10000, 0, 0, scratch_ + 1020})),
+              0u);
+  }
+  record_ = rex::Load32(base(), scratch_ + 1020);
+  for (int step = 0; step < 4 && Pending() != 0; ++step) Pump(500 * kMs);
+  EXPECT_EQ(Pending(), 0u);
+  EXPECT_EQ(Flags(0), 0x01);
+  Call(kNetXNetQosRelease, {record_});
+}
+
+TEST_F(NetProbesTest, ShutdownStopsTheServiceThread) {
+  ASSERT_EQ(Listen(host_, kSession, 9), 0u);
+  ASSERT_EQ(Lookup({{&silent_, kSession}}), 0u);
+  const uint32_t pending = record_;
+  Pump(5 * kMs);
+  rex::system::RunShutdownHooks(kernel());  // returns only once the thread has ended
+  rex::chrono::Clock::AdvanceFake(2000 * kMs);
+  EXPECT_EQ(rex::Load8(base(), pending + 8), 0u);  // nobody completes it any more
+  EXPECT_EQ(Listen(host_, kSession, 9), 0x80004005u);
+  EXPECT_EQ(Lookup({{&host_, kSession}}), 0x80004005u);
+  Call(kNetXNetQosRelease, {pending});
 }
 
 TEST_F(NetProbesTest, BadLookupsAreRefused) {
