@@ -19,6 +19,7 @@
 #include "guest/allocation.h"
 #include "guest/imports.h"
 #include "guest/net.h"
+#include "net_internal.h"
 #include "rex/env.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -459,16 +460,14 @@ void NetXNetQosServiceLookup(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, record, 1);
   std::atomic_thread_fence(std::memory_order_release);
   rex::Store8(base, record + 8, service_silent.load() ? 0x01 : 0x03);
-  {
-    std::lock_guard lock(records_mutex);
-    records.push_back(record);
-  }
+  internal::TrackRecord(record);
   rex::Store32(base, out, record);
   ctx.r3 = 0;
 }
 
 void NetXNetQosRelease(PPCContext& ctx, uint8_t*) {
   const uint32_t record = uint32_t(ctx.r3);
+  internal::ForgetRecord(record);  // a running lookup stops writing it first
   {
     std::lock_guard lock(records_mutex);
     auto it = std::find(records.begin(), records.end(), record);
@@ -514,6 +513,17 @@ int32_t ErrorFromErrno(int error) {
 
 void SetServiceSilent(bool silent) { service_silent = silent; }
 
+namespace internal {
+uint32_t SelectedWord() {
+  std::lock_guard lock(registry_mutex);
+  return Current().word;
+}
+void TrackRecord(uint32_t record) {
+  std::lock_guard lock(records_mutex);
+  records.push_back(record);
+}
+}  // namespace internal
+
 Context::Context(const ContextOptions& options) : state_(std::make_unique<State>()) {
   state_->options = options;
   uint64_t id = 0;
@@ -525,6 +535,7 @@ Context::Context(const ContextOptions& options) : state_(std::make_unique<State>
 }
 
 Context::~Context() {
+  internal::ForgetListener(state_->word);
   Context* self = this;
   selected.compare_exchange_strong(self, nullptr);
   std::lock_guard lock(registry_mutex);

@@ -258,6 +258,14 @@ constexpr uint32_t kNetErrorFacility = 0x80070000u;     // a positive socket err
 constexpr uint32_t kNetXNetGetTitleXnAddr = 0x8F009030u;
 // (flags, event, result pointer out) -> 0: a one-entry probe result of the matchmaking service
 constexpr uint32_t kNetXNetQosServiceLookup = 0x8F009034u;
+// Link probes, answered and sent on the network service thread (src/net_probes.cpp).
+// (session identifier (8 bytes), data, data size, bits per second, flags) -> 0: flags 0x01 answer
+// probes for the session, 0x02 stop answering, 0x10 forget it; 0x04 and 0x08 (data, rate) are accepted.
+constexpr uint32_t kNetXNetQosListen = 0x8F009038u;
+// (count, address block pointers, session identifier pointers, key pointers, 0, 0, 0, probes per
+// target, bits per second, flags, event, result pointer out) -> 0: a probe result record of `count`
+// entries that the service thread fills (arguments 8 to 11 on the guest stack).
+constexpr uint32_t kNetXNetQosLookup = 0x8F00903Cu;
 
 }  // namespace guest
 

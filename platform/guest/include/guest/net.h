@@ -69,4 +69,8 @@ constexpr int32_t kWouldBlock = 10035;
 // The service stand-in answers every service probe; silenced, its probes complete unanswered.
 void SetServiceSilent(bool silent);
 
+// Blocks until the network service thread (link probes) has finished a step at or past the host tick;
+// tests move the fake clock and then wait here. False when no step came within ten seconds.
+bool WaitForServiceStep(uint64_t host_tick);
+
 }  // namespace guest::net
