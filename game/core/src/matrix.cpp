@@ -20,13 +20,18 @@ using guest::VectorAdd;
 using guest::VectorMultiply;
 using Mat = std::array<float, 16>;
 
-Mat LoadMat(const uint8_t* base, uint32_t m) {
-  Mat out;
-  for (uint32_t k = 0; k < 16; ++k) out[k] = rex::LoadF32(base, m + 4 * k);
+// A matrix is one record in guest memory: its host place is found once and its words swapped in a
+// row the compiler can widen.
+Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
+  const uint8_t* p = rex::HostPtr(base, m);
+  Mat out{};
+  for (uint32_t k = 0; k < words; ++k) out[k] = std::bit_cast<float>(rex::LoadBE32(p + 4 * k));
   return out;
 }
+Mat LoadMat(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 16); }
 void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
-  for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base, m + 4 * k, v[k]);
+  uint8_t* p = rex::HostPtr(base, m);
+  for (uint32_t k = 0; k < 16; ++k) rex::StoreBE32(p + 4 * k, std::bit_cast<uint32_t>(v[k]));
 }
 
 // r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
@@ -203,11 +208,12 @@ void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
   const Mat a = LoadMat(base, uint32_t(ctx.r4));
   const Mat b = LoadMat(base, uint32_t(ctx.r5));
   Mat d;
+  // Each row of d is built four wide, one row of b at a time, its sums taken in k order.
   for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      float sum = VectorMultiply(a[4 * i], b[j]);
-      for (int k = 1; k < 4; ++k) sum = VectorAdd(sum, VectorMultiply(a[4 * i + k], b[4 * k + j]));
-      d[4 * i + j] = sum;
+    float* row = &d[4 * i];
+    for (int j = 0; j < 4; ++j) row[j] = VectorMultiply(a[4 * i], b[j]);
+    for (int k = 1; k < 4; ++k) {
+      for (int j = 0; j < 4; ++j) row[j] = VectorAdd(row[j], VectorMultiply(a[4 * i + k], b[4 * k + j]));
     }
   }
   StoreMat(base, uint32_t(ctx.r3), d);
@@ -260,6 +266,9 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
+// Made once per drawn vertex: where the processor fuses multiply-adds itself, a clone uses them
+// directly instead of calling the library's (the fused result is exact either way).
+[[gnu::target_clones("fma", "default")]]
 void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
@@ -279,12 +288,16 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
   for (int32_t k = 0; k < count; ++k) TransformOne(base, m, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
 }
 
+// The rows a single transform reads (the bottom row never enters a result): a transform of one
+// item is made per vertex by the drawing, so it reads no more of the matrix than it uses.
+Mat LoadTopRows(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 12); }
+
 // r3 = m, r4 = v, r5 = out.
 void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadMat(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
+  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
 }
 void Mat4TransformVector(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadMat(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
+  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
 }
 // r3 = m, r4 = in, r5 = out, r6 = count (a negative count transforms nothing).
 void Mat4TransformPoints(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, true); }

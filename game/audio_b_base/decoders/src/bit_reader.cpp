@@ -143,7 +143,7 @@ void HeldReader::Fill() {
   left_ -= int32_t(take);
   pos_ += take;
 }
-uint32_t HeldReader::Read(uint32_t n) {
+uint32_t HeldReader::ReadSlow(uint32_t n) {
   if (n == 0) return 0;
   if (n > 24) {
     Flush();

@@ -100,19 +100,10 @@ void Ungroup(uint32_t g, uint32_t (&q)[3]) {
   Ungroup(g, kLevels, q);
 }
 
-// m * q + o with one rounding for the three values: the processor's fused instruction where it has
-// one, the library's otherwise.
-using Fused3 = void (*)(float m, const uint32_t (&q)[3], float o, float (&out)[3]);
-__attribute__((target("fma"))) void FusedByInstruction(float m, const uint32_t (&q)[3], float o, float (&out)[3]) {
-  for (uint32_t i = 0; i < 3; ++i) out[i] = __builtin_fmaf(m, float(q[i]), o);
-}
-void FusedByLibrary(float m, const uint32_t (&q)[3], float o, float (&out)[3]) {
-  for (uint32_t i = 0; i < 3; ++i) out[i] = std::fma(m, float(q[i]), o);
-}
-const Fused3 kFused = __builtin_cpu_supports("fma") ? FusedByInstruction : FusedByLibrary;
-
-// SndBLayer2DecodeGranule(reader, info, allocation, indices, part, samples, scale-factor table).
-void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
+// One granule's requantisation; m * q + o takes one rounding: the processor's fused instruction in the
+// form built for it (one dispatch per granule), the library's otherwise.
+template <bool kFusedInstruction>
+[[gnu::always_inline]] inline void DecodeGranuleWith(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), in = uint32_t(ctx.r4), alloc = uint32_t(ctx.r5), idx = uint32_t(ctx.r6),
                  part = std::min(uint32_t(ctx.r7), 2u), samples = uint32_t(ctx.r8), sft = uint32_t(ctx.r9);
   const Counts n = CountsOf(base, in);
@@ -143,7 +134,8 @@ void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
             default: Ungroup(g, levels, q); break;
           }
         }
-        kFused(m, q, o, out);
+        for (uint32_t i = 0; i < 3; ++i)
+          out[i] = kFusedInstruction ? __builtin_fmaf(m, float(q[i]), o) : std::fma(m, float(q[i]), o);
       }
       for (uint32_t row = 0; row < 3; ++row) rex::StoreF32(base, sample(c, row, sb), out[row]);
     }
@@ -151,6 +143,20 @@ void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
   for (uint32_t sb = n.limit; sb < kSubbands; ++sb)
     for (uint32_t c = 0; c < n.channels; ++c)
       for (uint32_t row = 0; row < 3; ++row) rex::StoreF32(base, sample(c, row, sb), 0.0f);
+}
+
+__attribute__((target("fma"))) void DecodeGranuleByInstruction(PPCContext& ctx, uint8_t* base) {
+  DecodeGranuleWith<true>(ctx, base);
+}
+void DecodeGranuleByLibrary(PPCContext& ctx, uint8_t* base) { DecodeGranuleWith<false>(ctx, base); }
+const bool kFma = BeyondSse2() && __builtin_cpu_supports("fma");
+
+// SndBLayer2DecodeGranule(reader, info, allocation, indices, part, samples, scale-factor table).
+void SndBLayer2DecodeGranule(PPCContext& ctx, uint8_t* base) {
+  if (kFma)
+    DecodeGranuleByInstruction(ctx, base);
+  else
+    DecodeGranuleByLibrary(ctx, base);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/audio_b_base/mpeg_layouts.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/env.h"
 #include "rex/ppc_context.h"
 
 namespace game::audio_b_base::mpeg::internal {
@@ -17,6 +18,13 @@ inline void Zero(uint8_t* base, uint32_t at, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) rex::Store8(base, at + i, 0);
 }
 inline uint32_t AlignUp(uint32_t v, uint32_t a) { return (v + a - 1) & ~(a - 1); }
+
+// False when KV_MPEG_SSE2 is on: the kernels then take their SSE2-only forms whatever the processor
+// has (their results are the same bit for bit), so that path can be run and checked anywhere.
+inline bool BeyondSse2() {
+  static const bool beyond = !rex::env::Flag("KV_MPEG_SSE2", false);
+  return beyond;
+}
 
 // Adapter operations; a region travels as the address of an 8-byte {start, size} record.
 uint32_t Available(PPCContext& ctx, uint8_t* base, uint32_t adapter, uint32_t side);
@@ -40,10 +48,17 @@ class HeldReader {
   ~HeldReader() { Flush(); }
   HeldReader(const HeldReader&) = delete;
   HeldReader& operator=(const HeldReader&) = delete;
-  uint32_t Read(uint32_t n);
+  // Reads from the held cache inline; a refill, a long read or the end of data go the slow way.
+  uint32_t Read(uint32_t n) {
+    if (n == 0 || n > 24 || count_ < int32_t(n)) return ReadSlow(n);
+    count_ -= int32_t(n);
+    consumed_ += n;
+    return uint32_t(uint64_t(cache_) >> count_) & ((1u << n) - 1);
+  }
   void Flush();
 
  private:
+  uint32_t ReadSlow(uint32_t n);
   void Take();
   void Fill();
   PPCContext& ctx_;

@@ -117,7 +117,7 @@ void SwapByShifts(const void* from, void* to, uint32_t vectors) {
     _mm_storeu_si128(static_cast<__m128i*>(to) + q, _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8)));
   }
 }
-const SwapWords kSwap = __builtin_cpu_supports("ssse3") ? SwapByShuffle : SwapByShifts;
+const SwapWords kSwap = BeyondSse2() && __builtin_cpu_supports("ssse3") ? SwapByShuffle : SwapByShifts;
 
 // Single-precision dot products of 32 values in four lanes (lane l takes k = l mod 4 in rising k),
 // the lanes then added as (l0 + l1) + (l2 + l3): four rows at once, one row per SSE lane after a
@@ -160,7 +160,7 @@ __attribute__((target("avx2"))) void Dots8ByAvx(const float* rows, const float* 
   const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
   _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
 }
-const bool kAvx2 = __builtin_cpu_supports("avx2");
+const bool kAvx2 = BeyondSse2() && __builtin_cpu_supports("avx2");
 const Dots8 kDots8 = kAvx2 ? Dots8ByAvx : Dots8BySse;
 // The same sums from the paired layout of the host tables.
 __attribute__((target("avx2"))) void Dots8ByAvxPaired(const float (&paired)[4][8][8], const float* in, float* out) {
@@ -252,7 +252,7 @@ __attribute__((target("avx2"))) void WindowSumByAvx(const float* dwin, const uin
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + q, _mm256_shuffle_epi8(_mm256_castps_si256(x), order));
   }
 }
-const WindowSum kWindowSum = __builtin_cpu_supports("avx2") ? WindowSumByAvx : WindowSumBySse;
+const WindowSum kWindowSum = BeyondSse2() && __builtin_cpu_supports("avx2") ? WindowSumByAvx : WindowSumBySse;
 
 // The window step: the ring position of `slot`'s segment s comes from the segment table, so the ring
 // start is found from the slot alone.

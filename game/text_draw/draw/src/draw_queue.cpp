@@ -1,5 +1,7 @@
 // The deferred draw queue (three queues of 32 slots of command lists, drawn slot by slot in push
 // order and destroyed at the next clear), the command base and the flat quad command.
+#include <cstring>
+
 #include "draw_internal.h"
 #include "game/top_level/addresses.h"
 #include "guest/allocation.h"
@@ -96,9 +98,8 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
   const uint32_t command = guest::GuestNew(ctx, base, quad::kCommandSize);
   rex::Store32(base, command, addr::kQuadCommandVtable);
-  for (uint32_t i = 0; i < quad::kRecordSize; i += 4) {
-    rex::Store32(base, command + quad::kCommandRecord + i, rex::Load32(base, record + i));
-  }
+  // The record's bytes are copied as they lie (one record each side, no swap there and back).
+  std::memmove(rex::HostPtr(base, command + quad::kCommandRecord), rex::HostPtr(base, record), quad::kRecordSize);
   Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 

@@ -1,6 +1,8 @@
 // The quad batch command through which the text layer draws a run of glyphs: its placement is
 // brought into the current layout, its vertices are transformed in place and normalised to the
 // texture, and every whole quad goes out in one triangle strip joined by degenerate triangles.
+#include <cstring>
+
 #include "draw_internal.h"
 #include "game/core/addresses.h"
 #include "guest/allocation.h"
@@ -18,8 +20,9 @@ namespace st = strip_vertex;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
+// Copies one record's bytes as they lie in guest memory.
 void Copy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; i += 4) rex::Store32(base, dst + i, rex::Load32(base, src + i));
+  std::memmove(rex::HostPtr(base, dst), rex::HostPtr(base, src), bytes);
 }
 
 // The whole quads of the batch's vertices (a trailing partial quad is not drawn).
@@ -168,14 +171,20 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   strip.Construct();
   strip.Resize(StripCount(n));
   uint32_t out = strip.first();
+  // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
+  // (no swap there and back), and the colour bytes are reversed into the strip's colour word.
   auto append = [&](uint32_t index) {
-    const uint32_t v = first + bv::kSize * index;
-    rex::Store32(base, out, rex::Load32(base, v + bv::kX));
-    rex::Store32(base, out + 4, rex::Load32(base, v + bv::kY));
-    rex::Store32(base, out + 8, rex::Load32(base, v + bv::kZ));
-    rex::Store32(base, out + st::kColour, ColourWord(base, v + bv::kColour));
-    rex::Store32(base, out + st::kU, rex::Load32(base, v + bv::kU));
-    rex::Store32(base, out + st::kU + 4, rex::Load32(base, v + bv::kV));
+    const uint8_t* v = rex::HostPtr(base, first + bv::kSize * index);
+    uint8_t* e = rex::HostPtr(base, out);
+    std::memcpy(e, v + bv::kX, 4);
+    std::memcpy(e + 4, v + bv::kY, 4);
+    std::memcpy(e + 8, v + bv::kZ, 4);
+    uint32_t colour;
+    std::memcpy(&colour, v + bv::kColour, 4);
+    colour = rex::ByteSwap32(colour);
+    std::memcpy(e + st::kColour, &colour, 4);
+    std::memcpy(e + st::kU, v + bv::kU, 4);
+    std::memcpy(e + st::kU + 4, v + bv::kV, 4);
     out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {

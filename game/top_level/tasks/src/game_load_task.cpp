@@ -258,11 +258,12 @@ void GameLoadTaskDraw(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, aa::kIdObjectApplyDesc, {desc, map});
   const uint32_t far = points.Find(kBoxFar), corner = points.Find(kBoxCorner);
   if (far != points.End() && corner != points.End()) {
+    // The box is spanned by the two entries' points; a collected entry's width and height are 0.0.
     namespace lp = assets::layout_point;
-    const float x0 = LoadF32(base, points.Payload(corner) + lp::kWidth);
-    const float y0 = LoadF32(base, points.Payload(corner) + lp::kHeight);
-    const float width = LoadF32(base, points.Payload(far) + lp::kWidth) - x0;
-    const float height = LoadF32(base, points.Payload(far) + lp::kHeight) - y0;
+    const float x0 = LoadF32(base, points.Payload(corner) + lp::kPoint);
+    const float y0 = LoadF32(base, points.Payload(corner) + lp::kPoint + 4);
+    const float width = LoadF32(base, points.Payload(far) + lp::kPoint) - x0;
+    const float height = LoadF32(base, points.Payload(far) + lp::kPoint + 4) - y0;
     Call(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
     Call(ctx, base, graphics::addr::kFontRefInit, {font});
     Call(ctx, base, graphics::addr::kFontRefBind, {font, 1});

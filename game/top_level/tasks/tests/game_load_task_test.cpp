@@ -264,8 +264,8 @@ class LoadTaskDrawTest : public LoadTaskTest {
       guest::GuestMap map(c, b, uint32_t(c.r4), assets::kLayoutPointNodeSize);
       for (const auto& [key, p] : points_) {
         const uint32_t payload = map.Payload(map.InsertUnique(key).first);
-        rex::StoreF32(b, payload + assets::layout_point::kWidth, p.first);
-        rex::StoreF32(b, payload + assets::layout_point::kHeight, p.second);
+        rex::StoreF32(b, payload + assets::layout_point::kPoint, p.first);
+        rex::StoreF32(b, payload + assets::layout_point::kPoint + 4, p.second);
       }
     });
     text_ = Alloc(32);
