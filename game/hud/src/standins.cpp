@@ -30,6 +30,8 @@ GUEST_NEIGHBOUR_STANDIN(addr::kModeStoreResult, ModeStoreResult)
 
 // A sprite descriptor keeps the defaults it was built with.
 GUEST_NEIGHBOUR_STANDIN(addr::kSpriteDescInit, SpriteDescInit)
+// The digits of a value: the string stays as the caller built it (empty).
+GUEST_NEIGHBOUR_STANDIN(addr::kDigitsToTextString, DigitsToTextString)
 // The online lobby's view reset and the music's options query, until they are built.
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewReset, LobbyViewReset)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsSettingNineSet, OptionsSettingNineSet, 0)

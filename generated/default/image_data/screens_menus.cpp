@@ -1,8 +1,8 @@
-// Image data of the front end's menus: their seven virtual tables in the menu base's slot order.
-// The value maxima, the defaults and the registry names are the game image's own data and are not
-// laid here. The draw slots keep the menu base's empty draw until the menus' draw operations are
-// built; the destructor slots hold the menu base's, as the menus are global objects that are never
-// deleted.
+// Image data of the front end's menus: their seven virtual tables in the menu base's slot order,
+// each menu's draw operation in the first draw pass's slot, and the plain one-string format of the
+// draw operations. The value maxima, the defaults, the registry names and the draw operations'
+// layout constants are the game image's own data and are not laid here. The destructor slots hold
+// the menu base's, as the menus are global objects that are never deleted.
 #include <cstdint>
 
 #include "game/screens/addresses.h"
@@ -18,37 +18,39 @@ namespace sh = game::shell::addr;
 namespace m = game::shell::ui_menu;
 
 struct MenuOps {
-  uint32_t table, start, update, end, accept_row, accept_value, cancel, confirm;
+  uint32_t table, start, update, end, accept_row, accept_value, cancel, confirm, draw;
 };
 
 void LayMenuTables(uint8_t* base) {
   const MenuOps menus[] = {
       {addr::kSettingsStartMenuVtable, addr::kSettingsStartMenuStart, addr::kSettingsStartMenuUpdate,
        addr::kSettingsStartMenuEnd, addr::kSettingsStartMenuAcceptRow, addr::kSettingsStartMenuAcceptValue,
-       addr::kSettingsStartMenuCancel, addr::kSettingsStartMenuConfirm},
+       addr::kSettingsStartMenuCancel, addr::kSettingsStartMenuConfirm, addr::kSettingsStartMenuDraw},
       {addr::kModeFourSetupMenuVtable, addr::kModeFourSetupMenuStart, addr::kModeFourSetupMenuUpdate,
        addr::kModeFourSetupMenuEnd, addr::kModeFourSetupMenuAcceptRow, addr::kModeFourSetupMenuAcceptValue,
-       addr::kModeFourSetupMenuCancel, addr::kModeFourSetupMenuConfirm},
+       addr::kModeFourSetupMenuCancel, addr::kModeFourSetupMenuConfirm, addr::kModeFourSetupMenuDraw},
       {addr::kStartSelectMenuVtable, addr::kStartSelectMenuStart, addr::kStartSelectMenuUpdate, addr::kStartSelectMenuEnd,
        addr::kStartSelectMenuAcceptRow, addr::kStartSelectMenuAcceptValue, addr::kStartSelectMenuCancel,
-       addr::kStartSelectMenuConfirm},
+       addr::kStartSelectMenuConfirm, addr::kStartSelectMenuDraw},
       {addr::kOnlineMatchMenuVtable, addr::kOnlineMatchMenuStart, addr::kOnlineMatchMenuUpdate, addr::kOnlineMatchMenuEnd,
        addr::kOnlineMatchMenuAcceptRow, addr::kOnlineMatchMenuAcceptValue, addr::kOnlineMatchMenuCancel,
-       addr::kOnlineMatchMenuConfirm},
+       addr::kOnlineMatchMenuConfirm, addr::kOnlineMatchMenuDraw},
       {addr::kModeSelectMenuVtable, addr::kModeSelectMenuStart, addr::kModeSelectMenuUpdate, addr::kModeSelectMenuEnd,
        addr::kModeSelectMenuAcceptRow, sh::kUiMenuOnMoveDefault, addr::kModeSelectMenuCancel,
-       addr::kModeSelectMenuConfirm},
+       addr::kModeSelectMenuConfirm, addr::kModeSelectMenuDraw},
       {addr::kOnlineEntryMenuVtable, addr::kOnlineEntryMenuStart, addr::kOnlineEntryMenuUpdate, addr::kOnlineEntryMenuEnd,
-       sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, addr::kOnlineEntryMenuCancel, addr::kOnlineEntryMenuConfirm},
+       sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, addr::kOnlineEntryMenuCancel, addr::kOnlineEntryMenuConfirm, addr::kOnlineEntryMenuDraw},
       {addr::kMainMenuVtable, addr::kMainMenuStart, addr::kMainMenuUpdate, addr::kMainMenuEnd, addr::kMainMenuAcceptRow,
-       sh::kUiMenuOnMoveDefault, addr::kMainMenuCancel, addr::kMainMenuConfirm},
+       sh::kUiMenuOnMoveDefault, addr::kMainMenuCancel, addr::kMainMenuConfirm, addr::kMainMenuDraw},
   };
   for (const MenuOps& ops : menus) {
     const uint32_t slots[m::kSlotCount] = {sh::kUiMenuDeletingDestruct, ops.start, ops.update, ops.end,
-                                           sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, ops.accept_row,
+                                           ops.draw, sh::kUiMenuNoOperation, ops.accept_row,
                                            ops.accept_value, ops.cancel, ops.confirm, sh::kUiMenuOpen};
     for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, ops.table + 4 * i, slots[i]);
   }
+  static constexpr char kPlainFormat[] = "%s";
+  rex::CopyToGuest(base, addr::kMenuPlainFormat, kPlainFormat, sizeof kPlainFormat);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ constexpr uint32_t kGlobalTaskSetValue = kWindow + 0x7F00;  // (value)
 constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
 // (descriptor): a sprite descriptor's defaults (unit scales, an identity matrix).
 constexpr uint32_t kSpriteDescInit = kWindow + 0x7F08;
+// (out GuestString, value): the value's decimal digits as a text string.
+constexpr uint32_t kDigitsToTextString = kWindow + 0x7F0C;
 
 // The two global screen tasks: start (player, a, reset) and the alive test.
 constexpr uint32_t kGlobalTaskFD80Start = kWindow + 0x7E00;

@@ -183,6 +183,17 @@ constexpr uint32_t kMainMenuReset = kMenusWindow + 0x620;
 constexpr uint32_t kOnlineLobbyIsRegistered = kMenusWindow + 0x700;  // -> 1 while the lobby is registered
 constexpr uint32_t kOnlineLobbyBusy = kMenusWindow + 0x704;  // -> 1 while it runs with a request pending
 
+// ---- The menus' draw operations (game/screens/menus): routines 0x8F152000-0x8F1520FF ----
+constexpr uint32_t kMenuDrawWindow = kWindow + 0x2000;
+constexpr uint32_t kMainMenuDraw = kMenuDrawWindow + 0x00;
+constexpr uint32_t kSettingsStartMenuDraw = kMenuDrawWindow + 0x04;
+constexpr uint32_t kModeSelectMenuDraw = kMenuDrawWindow + 0x08;
+constexpr uint32_t kModeFourSetupMenuDraw = kMenuDrawWindow + 0x0C;
+constexpr uint32_t kOnlineEntryMenuDraw = kMenuDrawWindow + 0x10;
+constexpr uint32_t kOnlineMatchMenuDraw = kMenuDrawWindow + 0x14;
+constexpr uint32_t kStartSelectMenuDraw = kMenuDrawWindow + 0x18;
+constexpr uint32_t kStartSelectCellKey = kMenuDrawWindow + 0x1C;  // (menu, row, cell) -> asset key
+
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
 
@@ -223,4 +234,27 @@ constexpr uint32_t kStartSelectMenuName = kMenusData + 0x180;
 constexpr uint32_t kOnlineEntryMenuName = kMenusData + 0x1A0;
 constexpr uint32_t kOnlineMatchMenuName = kMenusData + 0x1C0;
 constexpr uint32_t kMenuDialogName = kMenusData + 0x1E0;
+// The draw operations' constants: 0x7D503200-0x7D5033FF.
+constexpr uint32_t kMenuDrawData = kMenusData + 0x200;
+constexpr uint32_t kMenuListFontSize = kMenuDrawData + 0x00;     // f32
+constexpr uint32_t kMenuListCharSpacing = kMenuDrawData + 0x04;  // f32
+constexpr uint32_t kMenuListLineSpacing = kMenuDrawData + 0x08;  // f32
+constexpr uint32_t kMenuTitleFontWidth = kMenuDrawData + 0x0C;   // f32
+constexpr uint32_t kMenuTitleFontHeight = kMenuDrawData + 0x10;  // f32
+constexpr uint32_t kMenuHighlightLeftPad = kMenuDrawData + 0x14;   // f32
+constexpr uint32_t kMenuHighlightWidthPad = kMenuDrawData + 0x18;  // f32
+constexpr uint32_t kMenuHoldOffset = kMenuDrawData + 0x1C;         // f32
+constexpr uint32_t kStartSelectRowSpriteX = kMenuDrawData + 0x20;  // f32
+constexpr uint32_t kStartSelectCellX = kMenuDrawData + 0x24;       // f32
+constexpr uint32_t kStartSelectCellPitch = kMenuDrawData + 0x28;   // f32
+constexpr uint32_t kStartSelectLabelOffsetY = kMenuDrawData + 0x2C;  // f32
+constexpr uint32_t kStartSelectLabelFontSize = kMenuDrawData + 0x30;  // f32
+constexpr uint32_t kStartSelectShadowOffset = kMenuDrawData + 0x34;   // f32
+constexpr uint32_t kStartSelectRowSpriteKeys = kMenuDrawData + 0x40;  // 3 x u32
+constexpr uint32_t kStartSelectDoneCellKeys = kMenuDrawData + 0x50;   // 30 x u32, row x 10 + cell
+constexpr uint32_t kStartSelectNoteFormat = kMenuDrawData + 0x100;   // one text argument
+constexpr uint32_t kStartSelectPairFormat = kMenuDrawData + 0x120;   // two text arguments
+constexpr uint32_t kStartSelectValueFormat = kMenuDrawData + 0x140;  // a string and two texts
+// Our own plain one-string format ("%s"), through which a title that was its own format prints.
+constexpr uint32_t kMenuPlainFormat = kMenuDrawData + 0x160;
 }  // namespace game::screens::addr
