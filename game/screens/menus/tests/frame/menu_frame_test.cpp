@@ -75,16 +75,17 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
     Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
 
     // The menus' data: the texts, the one-string format, fades and the highlight colour.
-    texts_ = Alloc(16 * 20);
-    for (uint32_t id = 200; id < 220; ++id) {
+    texts_ = Alloc(16 * 100);
+    for (uint32_t id = 200; id < 300; ++id) {
       const std::string s = "Row " + std::to_string(id);
       LayString(texts_ + 16 * (id - 200), s.c_str());
     }
     FakeAt(td::kTextGet).Does([this](PPCContext& c, uint8_t*) {
       const uint32_t id = uint32_t(c.r3);
-      c.r3 = id >= 200 && id < 220 ? texts_ + 16 * (id - 200) : 0;
+      c.r3 = id >= 200 && id < 300 ? texts_ + 16 * (id - 200) : 0;
     });
     LayString(top_level::addr::kOneTextFormat, "%s");
+    LayString(addr::kMenuPlainFormat, "%s");
     rex::StoreF32(base(), assets::addr::kColourFactor, 255.0f);
     rex::StoreF32(base(), sh::kCursorFactor, 0.5f);
     const uint32_t colour = Alloc(4);
@@ -97,6 +98,10 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
     for (auto [at, v] : constants) rex::StoreF32(base(), at, v);
 
     FakeAt(sh::kUiTransitionIsShown).Returns(1);
+    FakeAt(sh::kSpriteTrioRelease);
+    FakeAt(sh::kSpriteTrioPlace).Does([this](PPCContext& c, uint8_t*) {
+      arrows_ = {float(c.f1), float(c.f2), float(c.f3), float(uint32_t(c.r4))};
+    });
     FakeAt(sh::kUiTransitionRefresh).Does([this](PPCContext& c, uint8_t* b) {
       const auto it = elements_.find(uint32_t(c.r5));
       c.r3 = 0;
@@ -121,7 +126,7 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
     LayWords(td::kDrawFilterTable, {0x2600, 0x2600});
   }
 
-  Image DrawMainMenu() {
+  Image DrawMenu(uint32_t routine, uint32_t menu) {
     StartLayer();
     // The layer's test shaders transform by vertex parameters 0-3: rows mapping the layout space's
     // pixels (y down) onto clip space, as the game's projection does.
@@ -135,7 +140,7 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
     Call(td::kFrameStageListInit);
     return TwoFrames([&] {
       Call(td::kDrawQueueClearAll);
-      Call(addr::kMainMenuDraw, {kMain});
+      Call(routine, {menu});
       Call(td::kFrameStageListRun);
     });
   }
@@ -161,7 +166,14 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
     return rex::LoadF32(base(), ref + graphics::font_ref::kDisplayHeight);
   }
 
+  // The run of one colour's pixels along row y within [x0, x1): first and one past the last.
+  static std::pair<int, int> Run(const Image& frame, const uint8_t rgb[3], int y, int x0, int x1) {
+    const Box b = Bounds(frame, rgb, {x0, y, x1, y + 1});
+    return {b.x0, b.x1};
+  }
+
   uint32_t texts_ = 0;
+  std::array<float, 4> arrows_{};  // x, y, width, anchor of the value arrows
   std::map<uint32_t, std::array<float, 3>> elements_;
 };
 
@@ -174,7 +186,7 @@ TEST_F(MenuFrameTest, MainMenuRowsAndHighlightBarReachTheFrame) {
   LayWords(kMain + um::kCursorA, {2});
   LayWords(kMain + main_menu::kRunningChild, {0});
 
-  const Image frame = DrawMainMenu();
+  const Image frame = DrawMenu(addr::kMainMenuDraw, kMain);
   ASSERT_EQ(frame.width, kW);
   ASSERT_EQ(frame.height, kH);
   const float height = FontSixHeight();
@@ -260,6 +272,60 @@ print(*bar.getbbox(), stray)
   EXPECT_EQ(seen.x1, want.x1);
   EXPECT_EQ(seen.y1, want.y1);
   EXPECT_EQ(stray, 0) << "pixels inside the bar neither bar nor glyph";
+}
+
+TEST_F(MenuFrameTest, OptionListLabelsValuesTitleAndArrowsReachTheFrame) {
+  namespace ss = settings_start_menu;
+  const uint32_t menu = kMain + main_menu::kSettingsStartMenu;
+  elements_[1165] = {320, 30, 1.0f};   // the title, centred on this point
+  elements_[1107] = {200, 150, 1.0f};  // the labels' column
+  elements_[1169] = {1000, 0, 0.0f};   // the values end here
+  for (uint32_t r = 0; r < ss::kRows; ++r) {
+    LayWords(menu + ss::kRowValues + 4 * r, {r % 3});
+    rex::Store8(base(), menu + ss::kRowDisabled + r, 0);
+  }
+  LayWords(menu + um::kLastA, {ss::kRows - 1});
+  LayWords(menu + um::kCursorA, {3});
+
+  const Image frame = DrawMenu(addr::kSettingsStartMenuDraw, menu);
+  ASSERT_EQ(frame.width, kW);
+  const uint8_t white[3] = {255, 255, 255};
+
+  // The title's glyphs centred on its element's x, from its y.
+  const Box title = Bounds(frame, white, {0, 0, int(kW), 120});
+  ASSERT_LT(title.x0, title.x1) << "no title";
+  EXPECT_NEAR(title.x0 + title.x1, 2 * 320, 2);
+  EXPECT_NEAR(title.y0, 30, 1);
+
+  // Five rows one pitch apart (the list font's 16 plus the line spacing 4): each label starts at
+  // the label column and each value ends at the value column.
+  std::vector<int> tops;
+  for (int y = 120; y < int(kH); ++y) {
+    const Box line = Bounds(frame, white, {0, y, int(kW), y + 1});
+    const bool lit = line.x0 < line.x1;
+    const bool above = y > 120 && Bounds(frame, white, {0, y - 1, int(kW), y}).x0 < int(kW);
+    if (lit && !above) tops.push_back(y);
+  }
+  ASSERT_EQ(tops.size(), size_t(ss::kRows));
+  for (size_t i = 0; i < tops.size(); ++i) {
+    EXPECT_NEAR(tops[i], 150 + 20 * int(i), 1) << i;
+    const int mid = tops[i] + 8;
+    const auto label = Run(frame, white, mid, 0, int(kW) / 2), value = Run(frame, white, mid, int(kW) / 2, int(kW));
+    ASSERT_LT(label.first, label.second) << "no label in row " << i;
+    ASSERT_LT(value.first, value.second) << "no value in row " << i;
+    EXPECT_NEAR(label.first, 200, 1) << i;
+    EXPECT_NEAR(value.second, 1000, 1) << i;
+    const Box band = Bounds(frame, white, {0, tops[i], int(kW), tops[i] + 20});
+    EXPECT_LE(band.y1 - band.y0, 17) << i;
+  }
+
+  // The arrows bracket the cursor row's value as measured: anchored at the value column's end, as
+  // wide as the value drawn there, at the row's middle.
+  const auto value = Run(frame, white, tops[3] + 8, int(kW) / 2, int(kW));
+  EXPECT_EQ(arrows_[3], 4.0f);
+  EXPECT_NEAR(arrows_[0], 1000.0f, 0.5f);
+  EXPECT_NEAR(arrows_[2], float(value.second - value.first), 1.5f);
+  EXPECT_NEAR(arrows_[1], float(tops[3] + 8), 0.5f);
 }
 
 }  // namespace
