@@ -1,8 +1,8 @@
-// The main menu drawn end to end on the software Vulkan driver: its texts laid out by the real text
-// layer (font set, font references, text output, measure), its highlight bar and glyph batches filed
-// into the draw queue, the frame flushed by the frame stage list through the GL-style layer and read
-// back. Every glyph samples a one-colour white texture, so a glyph shows as a solid cell in its text's
-// colour; the bar's rectangle is compared with Pillow's drawing of it.
+// The main menu and an option list drawn end to end on the software Vulkan driver: their texts laid
+// out by the real text layer (font set, font references, text output, measure), the highlight bar and
+// the glyph batches filed into the draw queue, the frame flushed by the frame stage list through the
+// GL-style layer and read back. Every glyph samples a one-colour white texture, so a glyph shows as a
+// solid white cell; the bar's rectangle is checked with Pillow as well.
 #include <sstream>
 
 #include "game/assets/addresses.h"
@@ -39,12 +39,11 @@ bool HasPillow() { return rex::testing::RunCommand("/usr/bin/python3 -c 'import 
 
 struct Box {
   int x0, y0, x1, y1;  // half-open
-  bool Holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
 };
 
 class MenuFrameTest : public graphics::testing::LayerFrameTest {
  protected:
-  static constexpr uint32_t kMain = addr::kMainMenu, kList = kMain + main_menu::kListTransition;
+  static constexpr uint32_t kMain = addr::kMainMenu;
   static constexpr uint8_t kBar[3] = {40, 90, 200};
 
   void SetUp() override {
