@@ -86,8 +86,8 @@ TEST_F(SlotSampleOracleTest, RatesOfANewSample) {
   std::mt19937 rng(53);
   std::uniform_real_distribution<float> value(-300.0f, 300.0f);
   for (int i = 0; i < 24; ++i) {
-    all.push_back({uint16_t(1000 + rng() % 30000), 1 + rng() % 90000, value(rng), value(rng) / 50, value(rng),
-                   0.37f, value(rng), value(rng) / 50, value(rng), uint16_t(rng()), uint16_t(rng())});
+    all.push_back({uint16_t(1000 + rng() % 30000), uint32_t(1 + rng() % 90000), value(rng), value(rng) / 50,
+                   value(rng), 0.37f, value(rng), value(rng) / 50, value(rng), uint16_t(rng()), uint16_t(rng())});
   }
   RunRates(all);
 }

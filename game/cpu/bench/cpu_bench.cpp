@@ -10,12 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <bit>
 #include <ctime>
 #include <cstring>
 #include <cstdlib>
-#include <new>
 #include <utility>
 #include <vector>
 
@@ -28,17 +26,7 @@
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "heap_count.h"
 
 namespace {
 
@@ -321,9 +309,9 @@ void Measure(benchmark::State& state, Bench& b) {
   double emulated_s = 0, switch_s = 0;
   uint64_t allocations = 0;
   for (auto _ : state) {
-    const uint64_t a0 = g_allocations.load(std::memory_order_relaxed);
+    const uint64_t a0 = game::cpu::bench::HeapAllocations();
     emulated_s += Seconds([&] { rex::CallGuest(b.ctx, b.base(), addr::kEmuRunUntilYield); });
-    allocations += g_allocations.load(std::memory_order_relaxed) - a0;
+    allocations += game::cpu::bench::HeapAllocations() - a0;
     switch_s += Seconds([&] { RunReference(b.reference, b.decoded); });
   }
   if (!b.SameState()) {

@@ -149,7 +149,7 @@ TEST_F(ProcATest, BudgetCooldownAndSkipWord) {
     auto& scan = FakeAt(addr::kContactScan);
     Run(addr::kNativeProcA, 1);
     EXPECT_EQ(scan.count(), c.budget ? 1u : 0u);
-    if (c.budget) EXPECT_EQ(uint32_t(scan.calls()[0].r3), c.budget);
+    if (c.budget) { EXPECT_EQ(uint32_t(scan.calls()[0].r3), c.budget); }
     EXPECT_EQ(mem().Read(0x5014EC, 4), c.cooldown_after);
     EXPECT_EQ(mem().Read(ContactScene::Entry(0), 4), 0xFBFFF7E3u);  // reset runs either way
     EXPECT_EQ(mem().Get(ContactScene::Entry(0) + 0x281), 0xFFu);
@@ -570,7 +570,7 @@ TEST_F(ContactTest, SpeedExchangeThresholdsAndCooldown) {
     RunBoth(addr::kContactSpeedExchange, ModelSpeedExchange, 0);
     EXPECT_EQ(mem().ReadFloat(q + 0x34) != 5.0f, c.speeds_change);
     EXPECT_EQ(mem().Read(q + 0x21C, 4) != 0x12345678, c.record);
-    if (c.own) EXPECT_EQ(mem().Read(0x5014EC, 4), 1u);
+    if (c.own) { EXPECT_EQ(mem().Read(0x5014EC, 4), 1u); }
     if (c.speeds_change && c.edge != 1) {
       // Equal speeds: the sign is -1.0, so the command's parameters end with it.
       EXPECT_EQ(Commands().back().parameters[1], 0xBF800000u);

@@ -28,7 +28,7 @@ Model SlopeScene(std::mt19937& rng) {
   m.mem.Write(kEntry + 0x269, 1, rng() % 2 ? 0 : 5);
   for (uint32_t i = 0; i < 8; ++i) m.mem.WriteFloat(0x10504 + 4 * i, RandomFloat(rng, 0.0f, 2.0f));
   m.mem.WriteFloat(0x283B934, RandomFloat(rng, 0.0f, 2.0f));
-  const uint32_t sides[] = {0x1FFF, 0x2000, uint32_t(-0x1FFF), uint32_t(-0x2000), 0, rng()};
+  const uint32_t sides[] = {0x1FFF, 0x2000, uint32_t(-0x1FFF), uint32_t(-0x2000), 0, uint32_t(rng())};
   m.copro.Fix(70, {sides[rng() % 6], F(RandomFloat(rng, -2.0f, 2.0f))});
   m.copro.Fix(3, {F(RandomFloat(rng, 0.0f, 2.0f))});
   m.copro.Fix(2, {F(RandomFloat(rng, 0.0f, 2.0f))});
@@ -98,7 +98,7 @@ TEST_F(SlopeTest, LimitsAndRearmWindow) {
     RunE(m);
     EXPECT_EQ(mem().Read(kEntry + 0x180, 4), c.taken ? F(0.5f) : F(1.0f));
     EXPECT_EQ(Rearms(), c.rearmed ? 1u : 0u);
-    if (c.rearmed) EXPECT_EQ(mem().Read(kEntry + 0x99, 1), 0x18u);
+    if (c.rearmed) { EXPECT_EQ(mem().Read(kEntry + 0x99, 1), 0x18u); }
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(SlopeTest, ScaleFactorsRearmAtTheTableValue) {
     EXPECT_EQ(mem().Read(kEntry + 0x250, 4), 0u);  // 2N wraps to 0 for N = 2^31
     // N = 0x80000000 is 2147483648.0, not negative: 8500 - N reaches the first command 3.
     EXPECT_EQ(Commands()[0].parameters[0], F(8500.0f - 2147483648.0f));
-    if (c.rearmed) EXPECT_EQ(Commands().back().parameters, (std::vector<uint32_t>{F(2147483648.0f), F(9000.0f)}));
+    if (c.rearmed) { EXPECT_EQ(Commands().back().parameters, (std::vector<uint32_t>{F(2147483648.0f), F(9000.0f)})); }
   }
 }
 

@@ -329,7 +329,7 @@ TEST_F(SurfaceTest, SlopePairsFollowTheCornerTypes) {
     EXPECT_EQ(slopes[1], c.first_pair_b ? (std::vector<uint32_t>{F(p(2, 2) - p(4, 2)), F(h(2) - h(4))})
                                         : (std::vector<uint32_t>{F(p(1, 2) - p(3, 2)), F(h(1) - h(3))}));
     EXPECT_EQ(mem().Read(kEntry + 0x1BC, 2), c.union_flags);
-    if (c.union_flags == 1) EXPECT_EQ(h(1), -0.1f);  // a miss leaves -0.1 as the corner's height
+    if (c.union_flags == 1) { EXPECT_EQ(h(1), -0.1f); }  // a miss leaves -0.1 as the corner's height
     // The height is command 37's answer, not the own probe's.
     EXPECT_EQ(mem().Read(kEntry + 0x20, 4), HashAnswer(37, {}, 0));
   }

@@ -107,7 +107,7 @@ TEST_F(LoaderJobTest, RunsTheSetsInTurnThenTheWorkerAndRestoresTheModeByte) {
   EXPECT_EQ(events_, (std::vector<std::string>{"mode 0", "copy", "publish", "mode 2", "copy", "publish", "mode 1", "copy",
                                                "publish", "mode 7"}));
   // State 0 primed the buffer with the image's initial tables.
-  for (const auto [offset, source, size] :
+  for (const auto& [offset, source, size] :
        {std::tuple{buffer::kColourBlock, addr::kInitialColourBlock, buffer::kColourBlockSize},
         std::tuple{buffer::kIntensityTables, addr::kInitialIntensityTables, buffer::kIntensityTablesSize}}) {
     EXPECT_EQ(std::memcmp(rex::HostPtr(base(), buffer_ + offset), rex::HostPtr(base(), source), size), 0);

@@ -337,7 +337,7 @@ TEST_F(ModelConvertTest, SeededRandomListsKeepEveryIndexInsideItsArray) {
       const Polygon p = PolygonAt(i);
       for (const uint16_t c : p.corners) ASSERT_LT(c, positions);
       ASSERT_LT(p.normal, normals);
-      if ((p.word >> 48) & 0x4000) ASSERT_LE(p.coord + 4u, coords);
+      if ((p.word >> 48) & 0x4000) { ASSERT_LE(p.coord + 4u, coords); }
     }
     ASSERT_TRUE(GuardsIntact());
   }

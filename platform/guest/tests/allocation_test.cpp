@@ -37,8 +37,8 @@ TEST_F(DefaultHeapTest, ChurnKeepsBlocksDisjointCountsExactAndReusesFreedBlocksB
         list.pop_back();
       }
       const auto after = live.lower_bound(block);
-      if (after != live.end()) ASSERT_LE(block + rounded(size), after->first);
-      if (after != live.begin()) ASSERT_LE(std::prev(after)->first + std::prev(after)->second, block);
+      if (after != live.end()) { ASSERT_LE(block + rounded(size), after->first); }
+      if (after != live.begin()) { ASSERT_LE(std::prev(after)->first + std::prev(after)->second, block); }
       live[block] = rounded(size);
     } else {
       auto it = std::next(live.begin(), long(random() % live.size()));

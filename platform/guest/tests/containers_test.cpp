@@ -410,7 +410,7 @@ TEST_F(ContainersTest, MapOfWideKeysFollowsAHostModelInItsOwnOrder) {
   m.Construct();
   std::map<Key, uint32_t, decltype(host_less)> model(host_less);
   for (int step = 0; step < 2000; ++step) {
-    const Key key{rng() % 3, rng() % 4, rng() % 5};
+    const Key key{uint32_t(rng() % 3), uint32_t(rng() % 4), uint32_t(rng() % 5)};
     uint8_t bytes[12];
     for (int w = 0; w < 3; ++w) rex::StoreBE32(bytes + 4 * w, key[w]);
     if (rng() % 4 != 0) {

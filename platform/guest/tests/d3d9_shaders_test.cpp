@@ -233,7 +233,7 @@ class DrawPathTest : public ShadersTest {
   }
   static std::array<uint32_t, 3> Patched(uint32_t instruction, uint32_t fetch_constant, uint32_t format,
                                          uint32_t stride, uint32_t offset) {
-    return {sc::kFetchIdentityBase + instruction | (fetch_constant / 3) << 20 | (fetch_constant % 3) << 25,
+    return {(sc::kFetchIdentityBase + instruction) | (fetch_constant / 3) << 20 | (fetch_constant % 3) << 25,
             format << 16 | sc::kFetchSwizzle, stride / 4 | (offset / 4) << 8};
   }
   uint32_t device = 0, shader = 0, microcode = 0;

@@ -65,7 +65,7 @@ TEST_F(PlayersTest, BadArgumentsAndTooSmallAreasAreRefusedWithAReport) {
   EXPECT_EQ(U8(addr::kPlayers + pl::kInUse), 0);
   // Exactly the channel areas and the fixed bytes, aligned: a buffer of no sector.
   const uint32_t player = Run(addr::kSndACreatePlayer, {2, area, need2 + 2047});
-  if (player != 0) EXPECT_EQ(S32(player + pl::kBufferBytes), 0);
+  if (player != 0) { EXPECT_EQ(S32(player + pl::kBufferBytes), 0); }
 }
 
 TEST_F(PlayersTest, The33rdPlayerIsRefusedAndDestroyingGivesEveryPartBack) {

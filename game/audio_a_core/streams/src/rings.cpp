@@ -270,12 +270,6 @@ void SndARingClose(PPCContext& ctx, uint8_t* base) {
   if (Usable(ctx, base, r, DriverOp::kClose)) rex::FillGuest(base, r, 0, rg::kBytes);
 }
 
-void SndARingReset(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = uint32_t(ctx.r3);
-  SubsysHold hold(ctx, base);
-  if (Usable(ctx, base, r, DriverOp::kReset)) ResetLocked(base, r);
-}
-
 // The operations with the sub-module lock: each holds it for its whole run; the Locked forms are the
 // same bodies for callers that hold it already.
 template <bool kTakeLock>

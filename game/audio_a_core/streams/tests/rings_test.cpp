@@ -111,7 +111,7 @@ TEST_F(RingTest, RandomTrafficAgreesWithAHostModel) {
         const int32_t read_pos = Field(r, rg::kReadPos);
         for (int32_t k = 0; k < data; ++k) {  // every data byte below the overhang is mirrored
           const int32_t off = (read_pos + k) % size;
-          if (off < overhang) ASSERT_EQ(Byte(buffer + uint32_t(off)), Byte(buffer + uint32_t(size + off))) << off;
+          if (off < overhang) { ASSERT_EQ(Byte(buffer + uint32_t(off)), Byte(buffer + uint32_t(size + off))) << off; }
         }
       } else {  // consume: take, check, release a front part, give back the rest
         const auto region = Take(r, 1, int32_t(rng() % 80));

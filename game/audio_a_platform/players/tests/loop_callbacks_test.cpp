@@ -176,7 +176,7 @@ TEST_F(LoopCallbacksTest, NoEndBlockNoFollowingSoundOrAnUnreadableHeaderEndsTheL
     Loop(1);
     Run(addr::kSndAPlayerSoundEndReached, {player_});
     EXPECT_EQ(Calls(core::kSndASetPlayerLoop).size(), 1u) << stream.size();
-    if (!Calls(core::kSndASetPlayerLoop).empty()) EXPECT_EQ(Calls(core::kSndASetPlayerLoop)[0][1], 0u);
+    if (!Calls(core::kSndASetPlayerLoop).empty()) { EXPECT_EQ(Calls(core::kSndASetPlayerLoop)[0][1], 0u); }
     EXPECT_EQ(Calls(core::kSndAReaderService).size(), service_calls);
     return Query(input, 1);
   };

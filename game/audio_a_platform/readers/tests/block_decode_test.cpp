@@ -3,6 +3,7 @@
 // bit for bit; and the format's own worked vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -119,9 +120,10 @@ TEST_F(BlockDecodeTest, MatchesTheReferenceDecoderBitForBit) {
 
 // One block of header h then 16 code bytes.
 std::vector<uint8_t> Block(uint16_t header, std::initializer_list<uint8_t> codes = {}) {
-  std::vector<uint8_t> b = {uint8_t(header >> 8), uint8_t(header)};
-  b.insert(b.end(), codes.begin(), codes.end());
-  b.resize(18, 0);
+  std::vector<uint8_t> b(18, 0);
+  b[0] = uint8_t(header >> 8);
+  b[1] = uint8_t(header);
+  std::copy_n(codes.begin(), std::min<size_t>(codes.size(), 16), b.begin() + 2);
   return b;
 }
 

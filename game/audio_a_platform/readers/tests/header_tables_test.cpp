@@ -17,7 +17,9 @@ void Put16(std::vector<uint8_t>& v, uint32_t x) {
   v.push_back(uint8_t(x >> 8));
   v.push_back(uint8_t(x));
 }
-void PutTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& v, const char* tag) {
+  for (int i = 0; i < 4; ++i) v.push_back(uint8_t(tag[i]));
+}
 
 class HeaderTablesTest : public ReadersTest {
  protected:

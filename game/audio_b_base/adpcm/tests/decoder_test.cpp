@@ -198,7 +198,7 @@ TEST_F(AdpcmDecoderTest, MatchesTheFloat32Model) {
     for (uint32_t i = 0; i < 16; ++i) {
       uint32_t w = 0;
       words >> w;
-      if (i < 2 * s.channels) EXPECT_EQ(F(st + state::kHistory + 4 * i), w) << "seed " << seed << " history " << i;
+      if (i < 2 * s.channels) { EXPECT_EQ(F(st + state::kHistory + 4 * i), w) << "seed " << seed << " history " << i; }
     }
     uint32_t key = 0;
     words >> key;

@@ -102,7 +102,7 @@ TEST_F(HeapTest, TheGeneralBlockIsNeverHandedOutWhole) {
     SCOPED_TRACE(c.size);
     const uint32_t heap = NewHeap(1000);
     EXPECT_EQ(Place(heap, 1, c.size) != 0, c.placed);
-    if (c.placed) EXPECT_EQ(SWord(Word(heap + h::kLast) + h::kBlockSize), 0);
+    if (c.placed) { EXPECT_EQ(SWord(Word(heap + h::kLast) + h::kBlockSize), 0); }
     ExpectConsistent(heap);
   }
   EXPECT_TRUE(Messages().empty());

@@ -135,7 +135,7 @@ TEST_F(BlockDecodeTest, SkipAndRemainingSequences) {
     const uint32_t needs = Alloc(4);
     for (int i = 0; i < steps; ++i) {
       Call(addr::kSndBBlockDecoderNeedsBlock, {d_, needs});
-      if (Word(needs)) EXPECT_EQ(Put(Block()), kDecoderOk);
+      if (Word(needs)) { EXPECT_EQ(Put(Block()), kDecoderOk); }
       t.skips.push_back(Skip());
       t.counts.push_back(Step(outputs));
     }

@@ -63,7 +63,7 @@ TEST_F(BlockDecoderTest, WorkSizes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Create(c.channels, c.size, c.plain), c.want) << c.channels << " channels, " << c.size;
-    if (c.want != kDecoderOk) EXPECT_EQ(Decoder(), c.channels > 16 || c.channels < 0 ? 0xCAFEF00Du : 0u);
+    if (c.want != kDecoderOk) { EXPECT_EQ(Decoder(), c.channels > 16 || c.channels < 0 ? 0xCAFEF00Du : 0u); }
   }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -41,10 +42,10 @@ struct Image {
     put16(u::kHdrRowWidth, row_width);
     put32(u::kHdrRowCount, row_count);
     for (const auto* part : {&descriptors, &rows, &strings, &data}) body.insert(body.end(), part->begin(), part->end());
-    std::vector<uint8_t> image(8);
+    std::vector<uint8_t> image(8 + body.size());
     rex::StoreBE32(&image[0], u::kTag);
     rex::StoreBE32(&image[4], uint32_t(body.size()));
-    image.insert(image.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), image.begin() + 8);
     return image;
   }
 };
@@ -381,7 +382,7 @@ TEST_F(UtfTest, AgreesWithAPythonWriterOnSeededTables) {
             EXPECT_EQ(std::bit_cast<uint32_t>(got), bits);
           }
         }
-        if (str != "?") EXPECT_EQ(text_key(Get(addr::kSndBUtfGetString, table, row, column)), str);
+        if (str != "?") { EXPECT_EQ(text_key(Get(addr::kSndBUtfGetString, table, row, column)), str); }
         if (val.find('?') == std::string::npos) {
           Call(addr::kSndBUtfGetValue, {table, row, column, value});
           char type[4];

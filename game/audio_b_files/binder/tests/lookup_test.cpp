@@ -142,7 +142,7 @@ TEST_F(BindLookupTest, NumberMarkerParsesAsStrtol) {
     const bool want = v >= 0 && (id == 1 || id == 3 || id == 5);
     const Entry e = FindEntry(binder, "snd/#id" + t);
     EXPECT_EQ(e.found != 0, want) << "'" << t << "'";
-    if (want) EXPECT_EQ(e.stored, id == 1 ? 10u : id == 3 ? 70000u : 3000u) << t;
+    if (want) { EXPECT_EQ(e.stored, id == 1 ? 10u : id == 3 ? 70000u : 3000u) << t; }
   }
 }
 

@@ -113,7 +113,9 @@ TEST_F(LoaderTest, PlainReads) {
     EXPECT_EQ(Status(l), ld::kLoading);
     EXPECT_EQ(KickUntilDone(l), ld::kComplete);
     EXPECT_EQ(LoaderResult(l), c.result);
-    if (c.result > 0) EXPECT_EQ(GuestBytes(buffer, size_t(c.result)), c.source->substr(size_t(c.offset), size_t(c.result)));
+    if (c.result > 0) {
+      EXPECT_EQ(GuestBytes(buffer, size_t(c.result)), c.source->substr(size_t(c.offset), size_t(c.result)));
+    }
   }
   EXPECT_EQ(int32_t(Word(l + ld::kServerIndex)), 4);
   EXPECT_EQ(HandlesInUse(), 0u) << "every load closed its file";

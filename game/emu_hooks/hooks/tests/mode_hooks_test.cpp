@@ -141,7 +141,7 @@ TEST_F(ModeHooksTest, RegisterConstantsByMode) {
     EXPECT_EQ(Hook(addr::kHookModeFiveBroadcast), kSkipCount);
     EXPECT_EQ(Register(4), 88u);
     EXPECT_EQ(args_["Broadcast"].size(), sends ? 1u : 0u);
-    if (sends) EXPECT_THAT(args_["Broadcast"], ElementsAre(std::pair{9u, 0u}));
+    if (sends) { EXPECT_THAT(args_["Broadcast"], ElementsAre(std::pair{9u, 0u})); }
   }
   // The mode-4 tables.
   const struct {
@@ -216,7 +216,7 @@ TEST_F(ModeHooksTest, MusicOrGoals) {
     EXPECT_EQ(Hook(addr::kHookModeFourMusicOrGoals), c.result);
     EXPECT_EQ(calls_, c.calls);
     EXPECT_EQ(Register(3), c.r3);
-    if (c.r3 == 0xFFFFFFFF) EXPECT_THAT(Firsts("Award"), ElementsAre(10u));
+    if (c.r3 == 0xFFFFFFFF) { EXPECT_THAT(Firsts("Award"), ElementsAre(10u)); }
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(ModeHooksTest, ModeGatedRegisterHooks) {
       Forget();
       EXPECT_EQ(Hook(c.hook), acts && c.replaces ? kSkipCount : kRanCount) << mode;
       EXPECT_EQ(Register(c.reg), acts ? c.value : 0xABu) << mode;
-      if (acts && c.replaces) EXPECT_EQ(HookAtSlot(c.hook, kFarSlot), 4u);
+      if (acts && c.replaces) { EXPECT_EQ(HookAtSlot(c.hook, kFarSlot), 4u); }
     }
   }
 }

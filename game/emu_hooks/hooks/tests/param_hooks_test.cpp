@@ -89,8 +89,8 @@ TEST_F(ParamHooksTest, RegistersAndSkipsByModeAndExtraRule) {
     Forget();
     EXPECT_EQ(Hook(c.hook), c.replaces ? kSkipCount : kRanCount);
     EXPECT_EQ(Register(c.reg), c.value);
-    if (!c.replaces) EXPECT_EQ(seen, c.value) << "set before the instruction";
-    if (c.replaces) EXPECT_EQ(HookAtSlot(c.hook, kFarSlot), 4u);
+    if (!c.replaces) { EXPECT_EQ(seen, c.value) << "set before the instruction"; }
+    if (c.replaces) { EXPECT_EQ(HookAtSlot(c.hook, kFarSlot), 4u); }
   }
 }
 
@@ -172,7 +172,7 @@ TEST_F(ParamHooksTest, MarkEntryJumpStartGateSelectorAndMusic) {
     Forget();
     EXPECT_EQ(Hook(addr::kHookMarkEntryJump28), result);
     EXPECT_EQ(args_["MarkEntry"].size(), asks ? 1u : 0u);
-    if (asks) EXPECT_THAT(Firsts("MarkEntry"), ElementsAre(2u));
+    if (asks) { EXPECT_THAT(Firsts("MarkEntry"), ElementsAre(2u)); }
   }
   SetMode(1);
   SetRegister(12, 256);

@@ -92,7 +92,7 @@ TEST_F(FogPointTest, PointSizeAndLimitsReachTheDevice) {
     EXPECT_EQ(Mask(), 0x2u) << "the group is marked for every value";
     const uint32_t bits = std::bit_cast<uint32_t>(c.value);
     EXPECT_EQ(State(c.field), c.kept ? bits : stored);
-    if (c.device) EXPECT_EQ(DeviceWord(c.device), c.kept ? bits : sent);
+    if (c.device) { EXPECT_EQ(DeviceWord(c.device), c.kept ? bits : sent); }
   }
   Point(0x8129, {1.0f, 0.5f, 0.25f});
   EXPECT_EQ(StateFloats(rs::kPointSize + 4, 3), (std::vector<float>{1.0f, 0.5f, 0.25f}));

@@ -30,7 +30,7 @@ class MessageBoxTest : public TextTest {
     position_ = &FakeAt(sh::kIdHandleSetPosition);
     FakeAt(sh::kMessageBoxTaskStart).Returns(1);
     base_update_ = &FakeAt(sh::kMessageBoxTaskUpdate).Returns(0);
-    FakeAt(sh::kMessageBoxTaskAnchor).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(sh::kMessageBoxTaskAnchor).Does([this](PPCContext& c, uint8_t*) {
       c.r3 = anchored;
       if (anchored) LayWords(uint32_t(c.r4), {std::bit_cast<uint32_t>(100.0f), std::bit_cast<uint32_t>(50.0f), 0});
     });

@@ -152,7 +152,7 @@ void InputUpdateAll(PPCContext& ctx, uint8_t* base) {
 }
 
 // InputStateGet (player) -> the player's state; any other number gives player 0's
-void InputStateGet(PPCContext& ctx, uint8_t* base) { ctx.r3 = StateOf(uint32_t(ctx.r3)); }
+void InputStateGet(PPCContext& ctx, uint8_t*) { ctx.r3 = StateOf(uint32_t(ctx.r3)); }
 
 // InputAnalogValue (state, n) -> analog word n
 void InputAnalogValue(PPCContext& ctx, uint8_t* base) {

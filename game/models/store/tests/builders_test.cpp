@@ -154,7 +154,7 @@ TEST_F(BuildersTest, WireStripWalksEveryRingAndMeridianEdge) {
             << "ring " << r << " slice " << s;
         const uint32_t below = r + 2 < stacks ? ring(r + 1, s) : count - 1;
         EXPECT_TRUE(walked.count({std::min(ring(r, s), below), std::max(ring(r, s), below)})) << "meridian " << s;
-        if (r == 0) EXPECT_TRUE(walked.count({0, ring(0, s)})) << "top pole to slice " << s;
+        if (r == 0) { EXPECT_TRUE(walked.count({0, ring(0, s)})) << "top pole to slice " << s; }
       }
     }
     EXPECT_EQ(strip.back(), slices % 2 == 0 ? 0u : count - 1);

@@ -115,7 +115,7 @@ TEST_F(StoreTest, IndexUploadRecordsTypeBySizeAndNothingWithoutData) {
     EXPECT_EQ(Word(record + mb::kIndexType), c.type);
     EXPECT_EQ(Word(record + mb::kIndexCount), c.stored);
     ASSERT_EQ(uploads.size(), c.data ? 1u : 0u);
-    if (c.data) EXPECT_EQ(uploads[0].size, c.bytes);
+    if (c.data) { EXPECT_EQ(uploads[0].size, c.bytes); }
   }
 }
 

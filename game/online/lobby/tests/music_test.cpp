@@ -107,8 +107,10 @@ TEST_F(MusicTest, PlayAndVetoes) {
     const size_t live = heap_->live_blocks().size();
     Call(addr::kMusicPlayTrack, {c.track, c.flag});
     EXPECT_EQ(played_.size(), c.plays ? 1u : 0u) << c.name;
-    if (c.plays) EXPECT_EQ(played_[0], "music/streams/normal_t" + std::to_string(c.track) + ".xma/" +
-                                           std::to_string(c.flag & 0xFF)) << c.name;
+    if (c.plays) {
+      EXPECT_EQ(played_[0], "music/streams/normal_t" + std::to_string(c.track) + ".xma/" +
+                                std::to_string(c.flag & 0xFF)) << c.name;
+    }
     EXPECT_EQ(heap_->live_blocks().size(), live) << c.name << ": the name's string is released";
   }
 }

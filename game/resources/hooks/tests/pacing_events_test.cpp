@@ -42,7 +42,7 @@ TEST_F(PacingTest, InterruptAndFrameEndHooksCallInOrderAndCount) {
     SetReg(4, 0xFFFFFFFF);
     EXPECT_EQ(Hook(c.handler), 8);
     EXPECT_EQ(calls_, c.calls);
-    if (c.reg) EXPECT_EQ(Reg(c.reg), c.value) << "the byte is zero-extended";
+    if (c.reg) { EXPECT_EQ(Reg(c.reg), c.value) << "the byte is zero-extended"; }
   }
 }
 

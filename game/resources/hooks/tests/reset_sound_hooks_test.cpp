@@ -78,7 +78,7 @@ TEST_F(BackupTest, RecordAndChecksumAgainstCrcHqx) {
   Call(addr::kMachineBackupAreaBuild, {0});
   const auto plain = Area();
   for (uint32_t i = 0; i < 128; ++i) {
-    if (i != 8 && i != 9) ASSERT_EQ(plain[i], rex::Load8(base(), template_ + i)) << i;
+    if (i != 8 && i != 9) { ASSERT_EQ(plain[i], rex::Load8(base(), template_ + i)) << i; }
   }
   EXPECT_EQ(uint32_t(plain[8] << 8 | plain[9]), CrcHqx(plain));
 
@@ -97,7 +97,7 @@ TEST_F(BackupTest, RecordAndChecksumAgainstCrcHqx) {
   Call(addr::kMachineBackupAreaBuild, {settings});
   const auto changed = Area();
   for (uint32_t i = 0; i < 128; ++i) {
-    if (i != 8 && i != 9 && i != 32) EXPECT_EQ(changed[i], set[i]) << i;
+    if (i != 8 && i != 9 && i != 32) { EXPECT_EQ(changed[i], set[i]) << i; }
   }
   EXPECT_EQ(changed[32], 0x5A);
   EXPECT_EQ(uint32_t(changed[8] << 8 | changed[9]), CrcHqx(changed));

@@ -178,7 +178,7 @@ TEST_F(ArchiveTest, EveryMemberComesOutAsPythonsGzipReadsIt) {
       std::string out;
       ASSERT_EQ(Extract(i, Needed(i), &out), 1u);
       EXPECT_EQ(out, image.expected[i]);
-      if (packed) EXPECT_EQ(out, members[i].data);
+      if (packed) { EXPECT_EQ(out, members[i].data); }
     }
   }
 }

@@ -340,7 +340,7 @@ TEST_F(MemberReadsTest, ArchiveResidency) {
 // that a case does not script.
 TEST_F(MemberReadsTest, StatesOverAScriptedFileLayer) {
   struct Script {
-    std::optional<uint32_t> open, size, read, read_async, poll;
+    std::optional<uint32_t> open{}, size{}, read{}, read_async{}, poll{};
   };
   Script script;
   auto scripted = [&](uint32_t address, std::optional<uint32_t> Script::*field) {

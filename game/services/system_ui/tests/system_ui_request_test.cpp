@@ -75,7 +75,7 @@ TEST_F(RequestTest, EveryTypeOpensItsViewAndEndsOnceTheUiWentOrAtOnceWhenTheView
     ASSERT_EQ(views_.size(), 1u) << c.type;
     EXPECT_EQ(views_[0].view, c.view) << c.type;
     EXPECT_EQ(views_[0].user, 0u) << c.type;
-    if (c.type <= 1) EXPECT_EQ(views_[0].second, c.second) << c.type;
+    if (c.type <= 1) { EXPECT_EQ(views_[0].second, c.second) << c.type; }
     EXPECT_EQ(Signin(ss::kSystemUiShown), 0u);
   }
 }

@@ -91,9 +91,9 @@ TEST_F(TransitionTest, StatesAndPhaseObjectsFollowTheTable) {
     }
     SCOPED_TRACE(::testing::Message() << "row " << i << " from state " << from);
     EXPECT_EQ(State(), row.to);
-    if (row.event == Event::kUpdate || row.event == Event::kFinishAndUpdate) EXPECT_EQ(result, row.result);
+    if (row.event == Event::kUpdate || row.event == Event::kFinishAndUpdate) { EXPECT_EQ(result, row.result); }
     if (row.new_phase < 0) {
-      if (row.to != t::kIdle) EXPECT_EQ(Main(), before);
+      if (row.to != t::kIdle) { EXPECT_EQ(Main(), before); }
       continue;
     }
     ASSERT_NE(Main(), before);
@@ -108,7 +108,7 @@ TEST_F(TransitionTest, StatesAndPhaseObjectsFollowTheTable) {
     EXPECT_EQ(o.speed, 2.0f);
     EXPECT_EQ(o.position[0], 100.0f);
     EXPECT_EQ(o.position[1], 50.0f);
-    if (before != 0) EXPECT_TRUE(Object(before).destroyed) << "the previous phase's object is released";
+    if (before != 0) { EXPECT_TRUE(Object(before).destroyed) << "the previous phase's object is released"; }
   }
   EXPECT_EQ(Main(), 0u);
   EXPECT_EQ(Companion(), 0u);
@@ -126,8 +126,8 @@ TEST_F(TransitionTest, HidingBeforeTheHoldDestroysAtOnceWithoutOutro) {
     EXPECT_EQ(State(), t::kIdle);
     EXPECT_EQ(Main(), 0u);
     EXPECT_EQ(Companion(), 0u);
-    if (main) EXPECT_TRUE(Object(main).destroyed);
-    if (companion) EXPECT_TRUE(Object(companion).destroyed);
+    if (main) { EXPECT_TRUE(Object(main).destroyed); }
+    if (companion) { EXPECT_TRUE(Object(companion).destroyed); }
     Update();
     EXPECT_EQ(created_.size(), created) << "no outro object";
   }

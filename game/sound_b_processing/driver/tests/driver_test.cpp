@@ -198,7 +198,7 @@ class DriverThreadsTest : public DriverTest {
     });
     MakePlayers();
   }
-  void Update(PPCContext& c, uint8_t* b) override {
+  void Update(PPCContext&, uint8_t*) override {
     std::unique_lock lock(mutex_);
     ++steps_;
     cv_.notify_all();

@@ -177,7 +177,7 @@ TEST_F(InsertPointTest, FailedBuildsUnwindAndDestroyFreesAll) {
     EXPECT_EQ(Create(), 0u) << n;
     EXPECT_EQ(live_blocks().size(), before) << n;
     const uint32_t want = n == 1 ? addr::kMsgInsertPointNoMemory : n <= 3 ? addr::kMsgPassNodeNoMemory : 0;
-    if (want != 0) EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{want}) << n;
+    if (want != 0) { EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{want}) << n; }
   }
   const uint32_t point = Create();
   ASSERT_NE(point, 0u);

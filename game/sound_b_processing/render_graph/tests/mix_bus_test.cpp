@@ -162,7 +162,7 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
     const bool sending = c.send_return != 0;
     EXPECT_EQ(effect_process_->count() - effects, sending && c.attached ? 1u : 0u);
     EXPECT_EQ(clear_->count() - clears, sending && !c.attached ? 1u : 0u);
-    if (!sending) EXPECT_EQ(rex::LoadF32(base(), send0), -9.0f);
+    if (!sending) { EXPECT_EQ(rex::LoadF32(base(), send0), -9.0f); }
     for (uint32_t i = 0; i < 8; ++i) {
       const bool exists = i < c.out_buffers;
       const bool direct = exists && c.presence[i] == 1;

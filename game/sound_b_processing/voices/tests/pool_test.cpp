@@ -150,7 +150,7 @@ TEST_F(PoolStealTest, ChoosesTheVictimByPriorityAndKind) {
     const uint32_t pool = BusyPool(c.busy);
     const uint32_t got = Steal(pool, c.request, 1);
     EXPECT_EQ(got, c.victim < 0 ? 0u : busy_[c.victim]);
-    if (c.victim >= 0) EXPECT_EQ(List(pool + vp::kBusy).back(), got);  // moved to the end
+    if (c.victim >= 0) { EXPECT_EQ(List(pool + vp::kBusy).back(), got); }  // moved to the end
     for (uint32_t v : busy_) Call(addr::kSndBVoicePoolRelease, {pool, v});
     Destroy(pool);
   }

@@ -74,7 +74,7 @@ TEST_F(VoiceBaseTest, BuffersAreRoundedToSixteenBytesAndNotReplaced) {
     EXPECT_EQ(Word(voice + vb::kBuffer0Size), c.bytes);
     EXPECT_EQ(Word(Queue(voice) + q::kBuffer0Size), c.bytes);
     EXPECT_EQ(Word(Queue(voice) + q::kBuffer0), Word(voice + vb::kBuffer0));
-    if (c.bytes != 0) EXPECT_EQ(live_blocks().at(Word(voice + vb::kBuffer0)), c.bytes);
+    if (c.bytes != 0) { EXPECT_EQ(live_blocks().at(Word(voice + vb::kBuffer0)), c.bytes); }
     Call(addr::kSndBVoiceFreeBuffers, {voice});
     EXPECT_EQ(Word(voice + vb::kBuffer0), 0u);
     EXPECT_EQ(Word(Queue(voice) + q::kBuffer0), 0u);

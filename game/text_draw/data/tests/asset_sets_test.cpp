@@ -271,8 +271,8 @@ TEST_F(AssetSetTest, DamagedMembersEndTheLoadEmptyAndLookupsStayInBounds) {
       uint32_t k, index, position, texture;
       std::sscanf(l.c_str(), "S %u %u %u %u", &k, &index, &position, &texture);
       if (index != 0) continue;
-      if (c.sprites_empty) EXPECT_EQ(Op(addr::kAssetSetGetSprite, {k}), 0u);
-      if (c.textures_empty || c.sprites_empty) EXPECT_EQ(Op(addr::kAssetSetGetTexture, {k}), 0u);
+      if (c.sprites_empty) { EXPECT_EQ(Op(addr::kAssetSetGetSprite, {k}), 0u); }
+      if (c.textures_empty || c.sprites_empty) { EXPECT_EQ(Op(addr::kAssetSetGetTexture, {k}), 0u); }
     }
     Call(addr::kAssetSetRelease, {key});
     scripts_[name] = saved;

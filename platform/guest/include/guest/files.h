@@ -162,12 +162,12 @@ struct IoHooks {
   // Before each read, on the thread that does it (the I/O thread, or one that was about to wait for
   // that read); it may block (a gate). A result other than 0 fails the read with that error instead
   // of reading.
-  std::function<uint32_t(const ReadJob&)> before_read;
+  std::function<uint32_t(const ReadJob&)> before_read{};
   // On a thread about to wait for reads in flight (a close, the worker's stop, a request reused, a
   // wait that does a queued read itself).
-  std::function<void()> waiting_for_reads;
+  std::function<void()> waiting_for_reads{};
   // In place of rename(2) when a staged file takes its target's place: 0 or an errno value.
-  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
+  std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename{};
 };
 void SetIoHooks(IoHooks hooks);
 
