@@ -17,17 +17,13 @@
 #include "game/audio_a_platform/addresses.h"
 #include "game/support/oracle.h"
 #include "guest/files.h"
-#include "game/audio_a_platform/thread_records.h"
 #include "guest/imports.h"
 #include "guest/threads.h"
-#include "rex/atomic_word.h"
 #include "library_test.h"
 #include "rex/testing/oracle.h"
 
 namespace game::audio_a_core::testing {
 namespace {
-
-namespace pt = audio_a_platform::plat_thread;
 
 constexpr int32_t kRate = 48000;
 constexpr uint16_t kCutoff = 3000;
@@ -145,22 +141,6 @@ class BlockLoopTest : public LibraryTest {
     return player_;
   }
 
-  // Every file worker that exists has begun, and every one told to stop has ended.
-  static bool WorkersStarted(uint8_t* b) {
-    for (const uint32_t area : {platform::kTitleWorkerArea, platform::kStorageWorkerArea}) {
-      const uint32_t record = (area + 3) & ~3u;
-      const uint32_t thread = rex::AtomicWord32(b, record + pt::kThread).Load();
-      if (thread == 0) continue;
-      if (rex::AtomicWord32(b, record + pt::kStarted).Load() == 0) return false;
-      uint32_t code = 0;
-      if (rex::AtomicWord32(b, record + pt::kStop).Load() != 0 && guest::GetGuestThreadExitCode(thread, &code) &&
-          code == guest::kStillActive) {
-        return false;
-      }
-    }
-    return true;
-  }
-
   void TearDown() override {
     if (!folder_.empty()) {
       if (player_ != 0) Run(addr::kSndADestroyPlayer, {player_});
@@ -236,9 +216,11 @@ void BlockLoopTest::PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector,
   const uint32_t player = StartNamed(files[0].bytes);
   const size_t start = size_t(32 * spec.loop_start), end = size_t(32 * spec.loop_end);
   const size_t want = end + size_t(loops) * (end - start) + 7;
+  // Each pass waits until the file workers have done what the previous one asked of them, so every
+  // read has arrived before the player may need it, however the host schedules the workers.
   for (int pass = 0; pass < 200'000 && got_[0].size() < want && State(player) < pl::kDraining; ++pass) {
     Run(addr::kSndAServe);
-    std::this_thread::yield();
+    while (!WorkersIdle(base())) std::this_thread::yield();
   }
   ASSERT_GE(got_[0].size(), want);
   EXPECT_EQ(State(player), pl::kPlaying);
