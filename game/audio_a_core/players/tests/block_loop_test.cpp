@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <string>
@@ -158,9 +160,42 @@ class BlockLoopTest : public LibraryTest {
   }
 
   int8_t State(uint32_t player) { return int8_t(U8(player + pl::kState)); }
-  void PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector, int32_t loops);
+  void PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector, int32_t loops, bool late_rewind = false);
+
+  // Holds the file worker's first read at `offset` until Release(); Held() tells whether it waits.
+  void GateReadAt(uint32_t offset) {
+    const auto real = dispatcher().Lookup(guest::kFileRead);
+    BlockLoopTest* self = this;
+    gate_offset_ = offset;
+    FakeAt(guest::kFileRead).Does([self, real](PPCContext& c, uint8_t* b) {
+      const uint32_t request = uint32_t(c.r7);
+      if (request != 0 && rex::Load32(b, request + 8) == self->gate_offset_) {
+        std::unique_lock lock(self->gate_mutex_);
+        if (!self->gate_used_) {
+          self->gate_used_ = self->gate_held_ = true;
+          self->gate_cv_.notify_all();
+          self->gate_cv_.wait(lock, [self] { return self->gate_open_; });
+          self->gate_held_ = false;
+        }
+      }
+      real(c, b);
+    });
+  }
+  bool Held() {
+    std::lock_guard lock(gate_mutex_);
+    return gate_held_;
+  }
+  void Release() {
+    std::lock_guard lock(gate_mutex_);
+    gate_open_ = true;
+    gate_cv_.notify_all();
+  }
 
   std::filesystem::path folder_;
+  std::mutex gate_mutex_;
+  std::condition_variable gate_cv_;
+  uint32_t gate_offset_ = 0;
+  bool gate_used_ = false, gate_held_ = false, gate_open_ = false;
   uint32_t player_ = 0, reg_ = 0;
   int32_t channels_ = 2;
   std::vector<int16_t> got_[2];
@@ -210,12 +245,31 @@ TEST_F(BlockLoopTest, LoopRegionsRepeatSampleExactlyWithoutAGap) {
 // and of the loop start's sector before the loop start, are dropped. Plays it for `loops` loop
 // rewinds and compares every sample with the encoder's decode; `start_in_sector` is where the loop
 // start lies in its sector.
-void BlockLoopTest::PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector, int32_t loops) {
+void BlockLoopTest::PlayNamedLoop(const FileSpec& spec, int32_t start_in_sector, int32_t loops, bool late_rewind) {
   const std::vector<BlockFile> files = Encode({spec});
-  ASSERT_EQ((files[0].header_bytes + 36 * spec.loop_start) % 2048, start_in_sector);
+  const int32_t start_byte = files[0].header_bytes + 36 * spec.loop_start;
+  ASSERT_EQ(start_byte % 2048, start_in_sector);
+  if (late_rewind) GateReadAt(uint32_t(start_byte / 2048 * 2048));
   const uint32_t player = StartNamed(files[0].bytes);
   const size_t start = size_t(32 * spec.loop_start), end = size_t(32 * spec.loop_end);
   const size_t want = end + size_t(loops) * (end - start) + 7;
+  if (late_rewind) {
+    // The read from the loop start's sector is held back past the loop end: the player reaches the
+    // loop end with the bytes before the loop start not yet there, and the service goes on meanwhile.
+    int pass = 0;
+    for (; pass < 200'000 && S32(player + pl::kPendingDrop) == 0 && State(player) < pl::kDraining; ++pass) {
+      Run(addr::kSndAServe);
+      while (!WorkersIdle(base()) && !Held()) std::this_thread::yield();
+    }
+    ASSERT_TRUE(Held());
+    ASSERT_GT(S32(player + pl::kPendingDrop), 0);
+    const size_t at_loop_end = got_[0].size();
+    for (int i = 0; i < 50; ++i) Run(addr::kSndAServe);
+    EXPECT_EQ(got_[0].size(), at_loop_end);
+    EXPECT_EQ(S32(player + pl::kLoopRewinds), 0);
+    Release();
+    while (!WorkersIdle(base())) std::this_thread::yield();
+  }
   // Each pass waits until the file workers have done what the previous one asked of them, so every
   // read has arrived before the player may need it, however the host schedules the workers.
   for (int pass = 0; pass < 200'000 && got_[0].size() < want && State(player) < pl::kDraining; ++pass) {
@@ -256,6 +310,13 @@ TEST_F(BlockLoopTest, AShortNamedFileReadPastItsLoopEndStillLoops) {
 TEST_F(BlockLoopTest, ALoopStartOffASectorBoundaryLoopsWithoutAGap) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
   PlayNamedLoop({2, 3600, 2000, 3500, 7}, 396, 3);
+}
+
+// The same loop with the rewound read from the loop start's sector arriving only after the loop
+// end: the 396 bytes before the loop start are dropped when they come, never decoded as sound.
+TEST_F(BlockLoopTest, ALateRewoundReadIsDroppedWhenItArrives) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  PlayNamedLoop({2, 3600, 2000, 3500, 7}, 396, 3, true);
 }
 
 // Two sounds back to back, each closed by its end block: a looping player plays both without a gap,

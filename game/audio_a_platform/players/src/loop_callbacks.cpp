@@ -77,13 +77,26 @@ void LoopEndReached(PPCContext& ctx, uint8_t* base, uint32_t player) {
   // The bytes of the loop end's last sector after the loop end are not part of the sound. When the
   // source was sent back to the loop start's sector, so are the sectors it read past the loop end
   // before the loop was known, and the bytes of that sector before the loop start.
-  const bool rewound = kind < pl::kMemory && Load8(base, player + pl::kStopCheckOff) != 0;
-  int32_t skip = S32(base, player + pl::kStepWords);
-  if (rewound) {
-    skip += S32(base, player + pl::kStepWords + 4) + loop.start_byte % kSector;
-    SetS32(base, player + pl::kStepWords + 4, 0);
+  const int32_t pending = S32(base, player + pl::kPendingDrop);
+  int32_t skip = pending;
+  if (pending == 0) {
+    skip = S32(base, player + pl::kStepWords);
+    if (kind < pl::kMemory && Load8(base, player + pl::kStopCheckOff) != 0) {
+      skip += S32(base, player + pl::kStepWords + 4) + loop.start_byte % kSector;
+      SetS32(base, player + pl::kStepWords + 4, 0);
+    }
   }
-  if (DropAll(ctx, base, input, skip) < skip) {
+  const int32_t left = skip - DropAll(ctx, base, input, skip);
+  SetS32(base, player + pl::kPendingDrop, 0);
+  if (left > 0) {
+    // A source still reading (the rewound read is late) delivers the rest later: the loop stays at
+    // its end, so the reader decodes nothing and calls back again, until all of them are dropped.
+    const uint32_t source = Load32(base, player + pl::kSource);
+    if (kind < pl::kMemory && source != 0 &&
+        CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == audio_a_core::source::kRunning) {
+      SetS32(base, player + pl::kPendingDrop, left);
+      return;
+    }
     Call(ctx, base, core::kSndAReportError,
          {core::kPlayerReports + uint32_t(PlayerReport::kLoopEndShort) * audio_a_core::kPlayerReportStride});
   }

@@ -108,6 +108,7 @@ void Opening(PPCContext& ctx, uint8_t* base, uint32_t player) {
       // known: the source has stopped, so it is sent back to the loop start now. (A source still
       // reading calls back at its next step.)
       SetS32(base, player + pl::kStepWords + 4, 0);
+      SetS32(base, player + pl::kPendingDrop, 0);
       if (CallS(ctx, base, core::kSndASourceGetStateLocked, {source}) == src::kFinished &&
           CallS(ctx, base, core::kSndASourceGetPositionLocked, {source}) >= end_sector) {
         Call(ctx, base, addr::kSndAPlayerSourceEndReached, {player});

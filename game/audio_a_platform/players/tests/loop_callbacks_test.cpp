@@ -96,6 +96,39 @@ TEST_F(LoopCallbacksTest, EachLoopEndDropsTheBytesAfterItRestoresTheDecoderAndCo
   EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 2);
 }
 
+TEST_F(LoopCallbacksTest, BytesAfterTheLoopEndNotYetReadAreDroppedWhenTheyArrive) {
+  // The source still reads: of the 300 bytes after the loop end and the 4 before the loop start byte
+  // in its sector only 120 wait. The loop stays at its end (no rearm, no report) until the other 184
+  // have come and are dropped.
+  const uint32_t input = Input(std::string(120, 'x'), 4096);
+  rex::Store32(base(), player_ + pl::kStepWords, 300);
+  source_state_ = audio_a_core::source::kRunning;
+  Run(addr::kSndAPlayerLoopEndReached, {player_});
+  EXPECT_EQ(Query(input, 1), 0);
+  EXPECT_EQ(S32(player_ + pl::kPendingDrop), 184);
+  EXPECT_TRUE(Calls(core::kSndAReaderSetLimit).empty());
+  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 0);
+  const std::string rest = std::string(184, 'y') + "NEXT";
+  const uint32_t rg = Alloc(8);
+  rex::CallVirtual(ctx, base(), input, drv::kTake, {0, uint32_t(rest.size()), rg});
+  ASSERT_EQ(rex::Load32(base(), rg + 4), rest.size());
+  rex::CopyToGuest(base(), rex::Load32(base(), rg), rest.data(), uint32_t(rest.size()));
+  rex::CallVirtual(ctx, base(), input, drv::kCommit, {1, rg});
+  Run(addr::kSndAPlayerLoopEndReached, {player_});
+  EXPECT_EQ(Peek(input, 4), "NEXT");
+  EXPECT_EQ(S32(player_ + pl::kPendingDrop), 0);
+  ExpectRearmed();
+  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 1);
+  EXPECT_TRUE(reports_.empty());
+  // A source that has finished delivers nothing more: the shortfall is reported and the loop goes on.
+  rex::Store32(base(), player_ + pl::kStepWords, 10);
+  source_state_ = audio_a_core::source::kFinished;
+  Run(addr::kSndAPlayerLoopEndReached, {player_});
+  EXPECT_EQ(S32(player_ + pl::kPendingDrop), 0);
+  EXPECT_EQ(reports_.size(), 1u);
+  EXPECT_EQ(S32(player_ + pl::kLoopRewinds), 2);
+}
+
 TEST_F(LoopCallbacksTest, DataInMemoryIsMovedBackToTheLoopStartByte) {
   std::string data(6000, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);

@@ -18,6 +18,7 @@ constexpr uint32_t kBufferSectors = 60, kRefillSectors = 62, kVolume = 64;  // s
 constexpr uint32_t kChannelPosition = 66;  // s16[2]; -128 = automatic
 constexpr uint32_t kSamplesPerTick = 72, kLoopRewinds = 76;
 constexpr uint32_t kStepWords = 80;        // s32[4]
+constexpr uint32_t kPendingDrop = kStepWords + 8;  // bytes after a loop end still to be dropped
 constexpr uint32_t kErrorCode = 96;        // s16
 constexpr uint32_t kStepValue = 100;
 constexpr uint32_t kStepCounts = 104;      // s16[2]
