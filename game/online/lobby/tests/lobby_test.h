@@ -43,7 +43,7 @@ class LobbyTest : public rex::testing::GuestTest {
   void Set32(uint32_t offset, uint32_t v) { rex::Store32(base(), lobby_ + offset, v); }
   void Set8(uint32_t offset, uint8_t v) { rex::Store8(base(), lobby_ + offset, v); }
 
-  // Appends a member built from the spec (the list may drop it when full).
+  // Appends a member with the given fields (the list may drop it when full).
   void Push(const MemberSpec& s) {
     rex::FillGuest(base(), record_, 0, member::kSize);
     rex::Store32(base(), record_ + member::kKey, s.key);
