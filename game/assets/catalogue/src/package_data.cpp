@@ -113,6 +113,10 @@ class SparseMarks {
     if (at > 0xFFFFFFFFu || extent > 0xFFFFFFFFu) return false;
     return rex::GuestRangeAccessible(uint32_t(at), extent == 0 ? 1 : uint32_t(extent));
   }
+  bool IsField(uint32_t offset) const {
+    const auto it = marks_.find(offset);
+    return it != marks_.end() && (it->second & kField) != 0;
+  }
   bool TestAndSet(uint32_t offset, uint8_t bit) {
     uint8_t& m = marks_[offset];
     const bool was = (m & bit) != 0;
@@ -132,6 +136,8 @@ class TreeWalk {
   TreeWalk(const uint8_t* base, uint32_t data, Marks& marks) : base_(base), data_(data), marks_(marks) {}
 
   bool failed() const { return failed_; }
+  // The walk failed on a field that shares bytes with another field rather than pointing outside.
+  bool overlap() const { return overlap_; }
   uint32_t bad_field() const { return bad_field_; }
 
   // The offset in the field at `field` (whose 4 bytes are known to lie inside), checked to leave
@@ -145,7 +151,17 @@ class TreeWalk {
       bad_field_ = field;
       return 0;
     }
-    marks_.TestAndSet(field, kField);
+    if (!marks_.TestAndSet(field, kField)) {
+      // Fields are converted in place by adding the data's address: two that share bytes would
+      // corrupt each other, so data laid out that way is refused.
+      for (uint32_t d = 1; d < 4; ++d) {
+        if ((field >= d && marks_.IsField(field - d)) || marks_.IsField(field + d)) {
+          failed_ = overlap_ = true;
+          bad_field_ = field;
+          return 0;
+        }
+      }
+    }
     return v;
   }
 
@@ -207,6 +223,7 @@ class TreeWalk {
   uint32_t data_;
   Marks& marks_;
   bool failed_ = false;
+  bool overlap_ = false;
   uint32_t bad_field_ = 0;
 };
 
@@ -234,8 +251,13 @@ void AssetPackageRelocate(PPCContext& ctx, uint8_t* base) {
     walk.Item(item);
   }
   if (walk.failed()) {
-    rex::LogError("core", "assets: package {}: the field at offset {:#x} points outside its {} bytes", NameOf(base, name),
-                  walk.bad_field(), size);
+    if (walk.overlap()) {
+      rex::LogError("core", "assets: package {}: the field at offset {:#x} shares bytes with another field",
+                    NameOf(base, name), walk.bad_field());
+    } else {
+      rex::LogError("core", "assets: package {}: the field at offset {:#x} points outside its {} bytes",
+                    NameOf(base, name), walk.bad_field(), size);
+    }
     return;
   }
   // A table laid over the header would have the item count converted as if it were a pointer.
@@ -266,8 +288,8 @@ void AssetItemRelocate(PPCContext& ctx, uint8_t* base) {
   }
   walk.Item(offset);
   if (walk.failed()) {
-    rex::LogError("core", "assets: item record {:#010x}: the field at offset {:#x} points outside guest memory", item,
-                  walk.bad_field());
+    rex::LogError("core", "assets: item record {:#010x}: the field at offset {:#x} {}", item, walk.bad_field(),
+                  walk.overlap() ? "shares bytes with another field" : "points outside guest memory");
     return;
   }
   walk.Convert(base);
