@@ -8,6 +8,7 @@
 #include "game/assets/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/graphics/testing/layer_frame_fixture.h"
+#include "game/graphics/testing/pillow_frame.h"
 #include "game/graphics/text_layout.h"
 #include "game/models/addresses.h"
 #include "game/resources/addresses.h"
@@ -21,7 +22,6 @@
 #include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
 #include "guest/startup.h"
-#include "rex/testing/oracle.h"
 
 namespace game::screens::testing {
 namespace {
@@ -31,11 +31,10 @@ namespace td = text_draw::addr;
 namespace sh = shell::addr;
 namespace um = shell::ui_menu;
 using game::support::testing::RunPython;
+using graphics::testing::HasPillow;
 
 constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
 constexpr uint32_t kLayoutSpace = 13;
-
-bool HasPillow() { return rex::testing::RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
 
 struct Box {
   int x0, y0, x1, y1;  // half-open
