@@ -42,22 +42,10 @@ class DrawTargetFrameTest : public LayerFrameTest {
     Call(gfx::kGlBindTexture, {graphics::texture_target::k2D, 0});
     return name;
   }
-  // The fixture's shaders transform by vertex parameters 0-3, where the game's programs read the
-  // layer's uploaded transform; they get the one that DrawTarget2DState's unit orthographic
-  // projection makes, 0..1 onto -1..1 on both axes.
-  void UnitOrthographicTransform() {
-    const float rows[4][4] = {{2, 0, 0, -1}, {0, 2, 0, -1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (uint32_t r = 0; r < 4; ++r) {
-      const uint32_t row = Alloc(16);
-      for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base(), row + 4 * k, rows[r][k]);
-      Call(gfx::kGlProgramEnvParameter4fv, {0x8620, r, row});
-    }
-  }
 };
 
 TEST_F(DrawTargetFrameTest, PresentedTargetIsUprightAndFillsTheViewport) {
   StartLayer();
-  UnitOrthographicTransform();
   FakeAt(assets::addr::kEmptyDebugMessage);
   const uint32_t t = addr::kDrawTarget;
   rex::Store32(base(), t + dt::kTexture, TwoColourTexture());

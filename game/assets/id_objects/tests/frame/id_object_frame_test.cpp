@@ -21,6 +21,7 @@
 #include "game/resources/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
+#include "game/top_level/testing/registry_fixture.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
 
@@ -56,10 +57,10 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
       FakeAt(a);
     }
     FakeAt(bridges::addr::kPostEffectGet).Returns(0);
-    // The queue passes load the camera's 2D matrix as the projection: layout pixels (y down) to clip
-    // space, column-major as GL keeps it.
+    // The queue passes load the camera's 2D matrix as the projection: the rows mapping layout pixels
+    // (y down) onto clip space.
     FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      const float m[16] = {2.0f / kW, 0, 0, 0, 0, 2.0f / kH, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+      const float m[16] = {2.0f / kW, 0, 0, -1, 0, 2.0f / kH, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
       for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, m[i]);
     });
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces
@@ -82,18 +83,8 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
     });
     FakeAt(core::addr::kPerfTimerElapsedUs).Does([](PPCContext& c, uint8_t* b) { rex::Store64(b, uint32_t(c.r3), 7); });
     FakeAt(tl::kFrameClockStepCount).Returns(1);
-    FakeAt(guest::kStrnlen).Does([](PPCContext& c, uint8_t* b) {
-      c.r3 = strnlen(reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r3))), uint32_t(c.r4));
-    });
-    FakeAt(guest::kStrncpy).Does([](PPCContext& c, uint8_t* b) {
-      const uint32_t dst = uint32_t(c.r3), src = uint32_t(c.r4), n = uint32_t(c.r5);
-      bool ended = false;
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t ch = ended ? 0 : rex::Load8(b, src + i);
-        ended = ended || ch == 0;
-        rex::Store8(b, dst + i, ch);
-      }
-    });
+    FakeAt(guest::kStrnlen).Does(&top_level::testing::RunTimeStrnlen);
+    FakeAt(guest::kStrncpy).Does(&top_level::testing::RunTimeStrncpy);
     rex::StoreString(base(), tl::kRegistryDefaultName, "unnamed");
   }
 
@@ -213,13 +204,6 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
 TEST_F(IdObjectFrameTest, ASyntheticPackageObjectIsAnimatedDrawnAndFlushedToTheFrame) {
   if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
   StartLayer();
-  // The renderer's test shaders transform by vertex registers 0-3: the same pixel-to-clip rows.
-  const float rows[4][4] = {{2.0f / kW, 0, 0, -1}, {0, 2.0f / kH, 0, -1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-  for (uint32_t r = 0; r < 4; ++r) {
-    const uint32_t row = Alloc(16);
-    for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base(), row + 4 * i, rows[r][i]);
-    Call(gx::kGlProgramEnvParameter4fv, {0x8620, r, row});
-  }
   Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
   FrameTexture();
   const uint32_t item = BuildItem();

@@ -126,14 +126,12 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
 
   Image DrawMenu(uint32_t routine, uint32_t menu) {
     StartLayer();
-    // The layer's test shaders transform by vertex parameters 0-3: rows mapping the layout space's
-    // pixels (y down) onto clip space, as the game's projection does.
-    const float rows[4][4] = {{2.0f / kW, 0, 0, -1}, {0, 2.0f / kH, 0, -1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (uint32_t r = 0; r < 4; ++r) {
-      const uint32_t row = Alloc(16);
-      for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base(), row + 4 * i, rows[r][i]);
-      Call(gx::kGlProgramEnvParameter4fv, {0x8620, r, row});
-    }
+    // The queue passes load the camera's 2D matrix as the projection: here the rows mapping the
+    // layout space's pixels (y down) onto clip space, as the game's projection does.
+    FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
+      const float rows[16] = {2.0f / kW, 0, 0, -1, 0, 2.0f / kH, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
+      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, rows[i]);
+    });
     WhiteGlyphs();
     Call(td::kFrameStageListInit);
     return TwoFrames([&] {
