@@ -58,9 +58,9 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
     }
     FakeAt(bridges::addr::kPostEffectGet).Returns(0);
     // The queue passes load the camera's 2D matrix as the projection: the rows mapping layout pixels
-    // (y down) onto clip space.
+    // (y down) onto clip space, +1 at the top, as the game's screen projections do.
     FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      const float m[16] = {2.0f / kW, 0, 0, -1, 0, 2.0f / kH, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
+      const float m[16] = {2.0f / kW, 0, 0, -1, 0, -2.0f / kH, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
       for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, m[i]);
     });
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces

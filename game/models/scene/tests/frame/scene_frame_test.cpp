@@ -62,12 +62,12 @@ TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
   StartLayer();
   // Game data: the quad pass's modelview, the identity; the projection's template, whose last row
   // gives w = 1 in the plane z = 0 and whose x and y rows move the origin to the top-left corner.
-  // With focal lengths 0.5 and 1 on a 640 x 720 source the projection maps (x, y, 0) to the
-  // display's pixel (x, y).
+  // With focal lengths 0.5 and -1 on a 640 x 720 source the projection maps (x, y, 0) to the
+  // display's pixel (x, y), clip y = +1 at the top.
   const uint32_t identity = Alloc(64), pinhole = Alloc(64);
   for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), identity + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
   rex::Store32(base(), addr::kDefaultMatrixPointer, identity);
-  for (auto [k, v] : {std::pair{3u, -1.0f}, {7u, -1.0f}, {15u, 1.0f}}) rex::StoreF32(base(), pinhole + 4 * k, v);
+  for (auto [k, v] : {std::pair{3u, -1.0f}, {7u, 1.0f}, {15u, 1.0f}}) rex::StoreF32(base(), pinhole + 4 * k, v);
   rex::Store32(base(), addr::kProjectionTemplatePointer, pinhole);
   // PackedColor1 in storage order r, g, b, a; the bars flag set in the block and its saved copy.
   const uint32_t packed = Alloc(4);
@@ -85,7 +85,7 @@ TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
   rex::StoreF32(base(), s + scene::kSourceWidth, 640.0f);
   rex::StoreF32(base(), s + scene::kSourceHeight, 720.0f);
   rex::StoreF32(base(), s + scene::kFocalX, 0.5f);
-  rex::StoreF32(base(), s + scene::kFocalY, 1.0f);
+  rex::StoreF32(base(), s + scene::kFocalY, -1.0f);
   rex::StoreF32(base(), s + scene::kScaleX, 1.5f);  // a 960-pixel picture: bars of 160
   rex::Store32(base(), addr::kSceneHandle, s);
   constexpr uint8_t kAlpha = 96;
@@ -207,7 +207,7 @@ TEST_F(SceneFrameTest, TheTriangleModelUnderTheCameraCoversThePixelsNumpyProject
   ASSERT_EQ(frame.height, 720u);
 
   // numpy: clip = P V v with the matrices as the camera stored them (rows), then the frame's pixels
-  // (clip x and y -1 at the left and top edges).
+  // (clip x = -1 at the left edge, y = +1 at the top).
   std::string script = "P = np.array([";
   for (uint32_t k = 0; k < 16; ++k) script += PyFloat(rex::LoadF32(base(), projection + 4 * k)) + ",";
   script += "], dtype=f).reshape(4, 4)\nV = np.array([";
@@ -216,7 +216,7 @@ TEST_F(SceneFrameTest, TheTriangleModelUnderTheCameraCoversThePixelsNumpyProject
 vals = []
 for corner in ((0, 0, 0), (1, 0, 0), (0, 1, 0)):
     c = (P.astype(np.float64) @ V.astype(np.float64)) @ np.array(corner + (1,), dtype=np.float64)
-    vals += [(c[0] / c[3] + 1) * 640, (c[1] / c[3] + 1) * 360, c[3]]
+    vals += [(c[0] / c[3] + 1) * 640, (1 - c[1] / c[3]) * 360, c[3]]
 out(vals)
 )py";
   const auto want = RunNumpy(script);

@@ -127,9 +127,9 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
   Image DrawMenu(uint32_t routine, uint32_t menu) {
     StartLayer();
     // The queue passes load the camera's 2D matrix as the projection: here the rows mapping the
-    // layout space's pixels (y down) onto clip space, as the game's projection does.
+    // layout space's pixels (y down) onto clip space, +1 at the top, as the game's screen projections do.
     FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      const float rows[16] = {2.0f / kW, 0, 0, -1, 0, 2.0f / kH, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
+      const float rows[16] = {2.0f / kW, 0, 0, -1, 0, -2.0f / kH, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
       for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, rows[i]);
     });
     WhiteGlyphs();

@@ -35,8 +35,10 @@ class DrawFrameTest : public graphics::testing::LayerFrameTest {
       FakeAt(a);
     }
     FakeAt(bridges::addr::kPostEffectGet).Returns(0);
+    // The queue passes load the camera's 2D matrix as the projection: here a flip of y, so the
+    // rectangles are given in clip space with y = -1 at the top row.
     FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, i == 5 ? -1.0f : i % 5 == 0 ? 1.0f : 0.0f);
     });
     FakeAt(top_level::addr::kHeapDeferFrees);
     FakeAt(top_level::addr::kHeapFlushFrees);
