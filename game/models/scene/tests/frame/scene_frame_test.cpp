@@ -119,7 +119,6 @@ TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
              int(std::lround(clear.b * (1 - a))), "just left of the right bar");
 }
 
-
 // A draw-list object draws the triangle model of the model store under the camera: the pass loads
 // the camera's projection and view (built by the camera's own routines), the GL-style layer hands
 // their product to the renderer's vertex registers 72-75, and the triangle covers the pixels numpy
@@ -184,17 +183,18 @@ TEST_F(SceneFrameTest, TheTriangleModelUnderTheCameraCoversThePixelsNumpyProject
   Call(gl::kGlUnmapBuffer, {kArrayBuffer});
   Call(gl::kGlBindBuffer, {kArrayBuffer, 0});
   ASSERT_NE(vertices, 0u);
-  FakeAt(kDrawSlot).Does([this, buffer, vertices](PPCContext&, uint8_t*) {
-    const uint32_t stride = rex::Load32(base(), buffer + mesh_buffer::kStride);
-    Call(gl::kGlEnableClientState, {kGlVertexArray});
-    Call(gl::kGlEnableClientState, {kGlColorArray});
-    Call(gl::kGlVertexPointer, {3, kGlFloat, stride, vertices});
-    Call(gl::kGlColorPointer, {4, kGlUnsignedByte, stride, vertices + 24});
-    Call(gl::kGlApplyShaderState);
-    Call(gl::kGlDrawArrays, {rex::Load32(base(), buffer + mesh_buffer::kPrimitiveMode), 0,
-                             rex::Load32(base(), buffer + mesh_buffer::kDrawCount)});
-    Call(gl::kGlDisableClientState, {kGlVertexArray});
-    Call(gl::kGlDisableClientState, {kGlColorArray});
+  constexpr uint32_t kColourOffset = 24;  // after the position and the normal
+  FakeAt(kDrawSlot).Does([buffer, vertices](PPCContext& c, uint8_t* b) {
+    const uint32_t stride = rex::Load32(b, buffer + mesh_buffer::kStride);
+    rex::CallGuest(c, b, gl::kGlEnableClientState, {kGlVertexArray});
+    rex::CallGuest(c, b, gl::kGlEnableClientState, {kGlColorArray});
+    rex::CallGuest(c, b, gl::kGlVertexPointer, {3, kGlFloat, stride, vertices});
+    rex::CallGuest(c, b, gl::kGlColorPointer, {4, kGlUnsignedByte, stride, vertices + kColourOffset});
+    rex::CallGuest(c, b, gl::kGlApplyShaderState);
+    rex::CallGuest(c, b, gl::kGlDrawArrays, {rex::Load32(b, buffer + mesh_buffer::kPrimitiveMode), 0,
+                                             rex::Load32(b, buffer + mesh_buffer::kDrawCount)});
+    rex::CallGuest(c, b, gl::kGlDisableClientState, {kGlVertexArray});
+    rex::CallGuest(c, b, gl::kGlDisableClientState, {kGlColorArray});
   });
   const uint32_t lists = Alloc(draw_lists::kSize);
   Call(addr::kDrawListsInit, {lists});
