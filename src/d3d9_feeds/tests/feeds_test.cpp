@@ -52,14 +52,15 @@ class FeedsTest : public DrawTest {
     Call(kSetStreamSource, {device, 0, buffer, 0, kStride});
   }
 
-  // The guest writes c0..c3 where GpuBeginShaderConstantF4 tells it to.
+  // The guest writes the transform's registers c72..c75 (one column each) where
+  // GpuBeginShaderConstantF4 tells it to.
   void GuestTransform(float xScale) {
-    Call(kBeginConstants, {device, 0, 0, 4});
+    Call(kBeginConstants, {device, 0, 72, 4});
     const uint32_t at = uint32_t(Result());
     ASSERT_NE(at, 0u);
-    const float rows[4][4] = {{xScale, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) rex::StoreF32(base(), at + uint32_t(r * 16 + c * 4), rows[r][c]);
+    const float columns[4][4] = {{xScale, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 4; ++r) rex::StoreF32(base(), at + uint32_t(c * 16 + r * 4), columns[c][r]);
     }
   }
 };

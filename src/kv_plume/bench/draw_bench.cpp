@@ -121,7 +121,7 @@ struct Scene {
     const uint32_t constants = Alloc(runtime, 0x40000000u, 64);
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(base, constants + 4 * i, identity[i]);
-    kv_plume::OnGpuBeginShaderConstantF4(false, 0, 4, constants, base);
+    kv_plume::OnGpuBeginShaderConstantF4(false, 72, 4, constants, base);  // the transform's registers
     // The first frame files the combination; the Swap hook then builds its pipeline. The second
     // uploads the textures.
     DrawFrame();

@@ -21,6 +21,12 @@ vec4 SampleUnit(uint unit, vec2 uv) {
   return texture(sampler2D(g_textures[unit], g_samplers[unit]), uv);
 }
 
+// The GL-style layer keeps the combined transform (projection x modelview) in vertex registers 72 to
+// 75, one column of the column-major matrix per register; registers 0 to 67 are the programs' own
+// parameters (the quad program's layer ramp in register 0, for one).
+// Clip y is negated: the game's matrices put clip y = +1 at the top of the picture, as Direct3D does,
+// and the draw viewport is not flipped, so Vulkan's y (= -1 at the top) must be made from it here.
 vec4 Transform(vec4 p) {
-  return vec4(dot(p, g_cb.b0.c[0]), dot(p, g_cb.b0.c[1]), dot(p, g_cb.b0.c[2]), dot(p, g_cb.b0.c[3]));
+  const vec4 clip = g_cb.b0.c[72] * p.x + g_cb.b0.c[73] * p.y + g_cb.b0.c[74] * p.z + g_cb.b0.c[75] * p.w;
+  return vec4(clip.x, -clip.y, clip.z, clip.w);
 }

@@ -167,7 +167,8 @@ TEST_F(DrawTest, DrawsOfOneStreamShareABindingThatOtherLayoutsReplace) {
 TEST_F(DrawTest, ConstantsTransformTheVertices) {
   AppWindow();
   PrepareShaders();
-  // x is halved by c0: a full-width list covers only the middle half of the frame.
+  // x is halved by the transform's first column (c72): a full-width list covers only the middle half
+  // of the frame.
   SetTransform({{0.5f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}});
   LayVertices(Band(4, -1.0f, 1.0f, 0, 255, 0));
   Draw(4, 0, 6);
@@ -180,8 +181,8 @@ TEST_F(DrawTest, ConstantsTransformTheVertices) {
   EXPECT_EQ(frame.at(340, 360), kGreen);
   EXPECT_EQ(frame.at(940, 360), kGreen);
   EXPECT_EQ(frame.at(1080, 360), kClearColor);
-  EXPECT_TRUE(Logged("plume:   vertex constants -- 4 of 256 registers non-zero; c0=(0.500,0.000,0.000,0.000) "
-                     "c1=(0.000,1.000,0.000,0.000) c2=(0.000,0.000,1.000,0.000) c3=(0.000,0.000,0.000,1.000) "));
+  EXPECT_TRUE(Logged("plume:   vertex constants -- 4 of 256 registers non-zero; c72=(0.500,0.000,0.000,0.000) "
+                     "c73=(0.000,1.000,0.000,0.000) c74=(0.000,0.000,1.000,0.000) c75=(0.000,0.000,0.000,1.000) "));
 }
 
 // Bring-up, a drawn and presented frame and teardown, twice in one process: the second run starts from
@@ -348,9 +349,9 @@ TEST_F(DrawTest, MeshDumpDescribesEveryDrawOfTheChosenFrames) {
   // The six-vertex list is above the detail cap of 5: its draw line alone.
   EXPECT_EQ(text.str(),
             "frame 2\n"
-            "C c0=(1.000000,0.000000,0.000000,0.000000) c72=(0.000000,0.000000,0.000000,0.000000) "
-            "c73=(0.000000,0.000000,0.000000,0.000000) c74=(0.000000,0.000000,0.000000,0.000000) "
-            "c75=(0.000000,0.000000,0.000000,0.000000)\n"
+            "C c0=(0.000000,0.000000,0.000000,0.000000) c72=(1.000000,0.000000,0.000000,0.000000) "
+            "c73=(0.000000,1.000000,0.000000,0.000000) c74=(0.000000,0.000000,1.000000,0.000000) "
+            "c75=(0.000000,0.000000,0.000000,1.000000)\n"
             "D 0 combo=0 topo=TRIANGLELIST vs=vs_e73ecaec5e171ff2 n=6 start=0 stride=16 "
             "bb=(-1.00,-1.00,0.50)-(-0.50,1.00,0.50) depth=(1000000015047466219876688855040.0000,"
             "-1000000015047466219876688855040.0000) tex0=none\n"

@@ -1,6 +1,7 @@
 // The draw target presented through the GL-style layer on the software Vulkan driver: a target whose
-// texture holds two colours, its upper rows one and its lower rows the other, shows upright and
-// fills the present viewport.
+// texture holds two colours, its first rows one and its last rows the other, fills the present
+// viewport with its first row at the bottom (the GL way up; the game's matrices put clip y = +1 at
+// the top of the frame).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,7 +24,7 @@ constexpr uint32_t kFrameW = 1280, kFrameH = 720;
 
 class DrawTargetFrameTest : public LayerFrameTest {
  protected:
-  // A texture whose first four rows (the image's top) are red and last four blue.
+  // A texture whose first four rows are red and last four blue.
   uint32_t TwoColourTexture() {
     std::vector<uint8_t> texels;
     for (uint32_t y = 0; y < kSize; ++y) {
@@ -42,22 +43,10 @@ class DrawTargetFrameTest : public LayerFrameTest {
     Call(gfx::kGlBindTexture, {graphics::texture_target::k2D, 0});
     return name;
   }
-  // The fixture's shaders transform by vertex parameters 0-3, where the game's programs read the
-  // layer's uploaded transform; they get the one that DrawTarget2DState's unit orthographic
-  // projection makes, 0..1 onto -1..1 on both axes.
-  void UnitOrthographicTransform() {
-    const float rows[4][4] = {{2, 0, 0, -1}, {0, 2, 0, -1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (uint32_t r = 0; r < 4; ++r) {
-      const uint32_t row = Alloc(16);
-      for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base(), row + 4 * k, rows[r][k]);
-      Call(gfx::kGlProgramEnvParameter4fv, {0x8620, r, row});
-    }
-  }
 };
 
-TEST_F(DrawTargetFrameTest, PresentedTargetIsUprightAndFillsTheViewport) {
+TEST_F(DrawTargetFrameTest, PresentedTargetHasItsFirstRowAtTheBottomAndFillsTheViewport) {
   StartLayer();
-  UnitOrthographicTransform();
   FakeAt(assets::addr::kEmptyDebugMessage);
   const uint32_t t = addr::kDrawTarget;
   rex::Store32(base(), t + dt::kTexture, TwoColourTexture());
@@ -73,10 +62,10 @@ TEST_F(DrawTargetFrameTest, PresentedTargetIsUprightAndFillsTheViewport) {
   const Pixel red{0, 0, 255, 255}, blue{255, 0, 0, 255};  // b, g, r, a
   for (uint32_t x : {2u, kFrameW / 2, kFrameW - 3}) {
     SCOPED_TRACE(x);
-    EXPECT_EQ(frame.at(x, 2), red) << "the image's top at the frame's top";
-    EXPECT_EQ(frame.at(x, kFrameH / 4), red);
-    EXPECT_EQ(frame.at(x, 3 * kFrameH / 4), blue);
-    EXPECT_EQ(frame.at(x, kFrameH - 3), blue) << "down to the frame's bottom";
+    EXPECT_EQ(frame.at(x, 2), blue) << "the texture's last rows at the frame's top";
+    EXPECT_EQ(frame.at(x, kFrameH / 4), blue);
+    EXPECT_EQ(frame.at(x, 3 * kFrameH / 4), red);
+    EXPECT_EQ(frame.at(x, kFrameH - 3), red) << "its first rows down to the frame's bottom";
   }
 }
 

@@ -1,17 +1,21 @@
 // The mesh drawing end to end on the software Vulkan driver, through the real GL-style layer, the
-// Direct3D 9 stand-ins and the renderer: two views of coloured quads, the second one's quad in the
-// blended layer 3, and the pillarbox bars, read back from the presented frame. The renderer's test
-// shaders transform by vertex registers 0-3 and draw over the whole frame (they take neither the
-// guest's viewport nor its matrices); the quad pass writes its layer ramp into register 0. So the
-// ramp's game data is laid to make register 0 the pixel-to-clip row for x (range 0 to 640, bases 0,
-// w -1), register 1 is laid as the one for y, and the quads are given in display pixels like the
-// bars.
+// Direct3D 9 stand-ins and the renderer, read back from the presented frame: two views of coloured
+// quads, the second one's quad in the blended layer 3, and the pillarbox bars; and a draw-list object
+// drawing the triangle model under the camera. The renderer takes its transform from the layer's
+// combined matrix (vertex registers 72-75) and draws over the whole frame target (it does not take
+// the guest's viewport): the views' pinhole projection gets a template (game data) and focal lengths
+// that make it the display's pixel grid in the plane z = 0, so quads and bars land at their pixels.
 #include <cmath>
 #include <cstdlib>
 
 #include "game/graphics/testing/layer_frame_fixture.h"
 #include "game/models/addresses.h"
+#include "game/models/camera_layout.h"
+#include "game/models/model_layout.h"
 #include "game/models/scene_layout.h"
+#include "game/models/testing/numpy_oracle.h"
+#include "game/shared_store/addresses.h"
+#include "guest/containers.h"
 
 namespace game::models::testing {
 namespace {
@@ -30,7 +34,7 @@ class SceneFrameTest : public LayerFrameTest {
       const uint32_t v = vertices + (first + k) * qv::kSize;
       rex::StoreF32(base(), v, corners[k][0]);
       rex::StoreF32(base(), v + 4, corners[k][1]);
-      rex::StoreF32(base(), v + 8, 0.5f);
+      rex::StoreF32(base(), v + 8, 0.0f);
       LayWords(v + qv::kColour, {ColourWord({0, 0, 0, r, g, b, a})});
       rex::StoreF32(base(), v + qv::kAttribute, 0.5f);
     }
@@ -56,12 +60,15 @@ class SceneFrameTest : public LayerFrameTest {
 
 TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
   StartLayer();
-  rex::StoreF32(base(), addr::kRampMinRange, -1.0f);
-  rex::StoreF32(base(), addr::kRampW, -1.0f);
-  const uint32_t row = Alloc(16);
-  const float y_row[4] = {0.0f, 2.0f / 720.0f, 0.0f, -1.0f};
-  for (uint32_t k = 0; k < 4; ++k) rex::StoreF32(base(), row + 4 * k, y_row[k]);
-  Call(gl::kGlProgramEnvParameter4fv, {0x8620, 1, row});
+  // Game data: the quad pass's modelview, the identity; the projection's template, whose last row
+  // gives w = 1 in the plane z = 0 and whose x and y rows move the origin to the top-left corner.
+  // With focal lengths 0.5 and -1 on a 640 x 720 source the projection maps (x, y, 0) to the
+  // display's pixel (x, y), clip y = +1 at the top.
+  const uint32_t identity = Alloc(64), pinhole = Alloc(64);
+  for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), identity + 4 * k, k % 5 == 0 ? 1.0f : 0.0f);
+  rex::Store32(base(), addr::kDefaultMatrixPointer, identity);
+  for (auto [k, v] : {std::pair{3u, -1.0f}, {7u, 1.0f}, {15u, 1.0f}}) rex::StoreF32(base(), pinhole + 4 * k, v);
+  rex::Store32(base(), addr::kProjectionTemplatePointer, pinhole);
   // PackedColor1 in storage order r, g, b, a; the bars flag set in the block and its saved copy.
   const uint32_t packed = Alloc(4);
   LayWords(packed, {0x2040A0FF});
@@ -73,9 +80,12 @@ TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
   Call(addr::kSceneObjectInit, {s});
   rex::StoreF32(base(), s + scene::kDisplayWidth, 1280.0f);
   rex::StoreF32(base(), s + scene::kDisplayHeight, 720.0f);
-  rex::StoreF32(base(), s + scene::kDepthNear, 0.0f);
-  rex::StoreF32(base(), s + scene::kDepthFar, 640.0f);
+  rex::StoreF32(base(), s + scene::kDepthNear, 1.0f);  // depth 2nf / (n - f) = 2/3 in the plane z = 0
+  rex::StoreF32(base(), s + scene::kDepthFar, 0.25f);
   rex::StoreF32(base(), s + scene::kSourceWidth, 640.0f);
+  rex::StoreF32(base(), s + scene::kSourceHeight, 720.0f);
+  rex::StoreF32(base(), s + scene::kFocalX, 0.5f);
+  rex::StoreF32(base(), s + scene::kFocalY, -1.0f);
   rex::StoreF32(base(), s + scene::kScaleX, 1.5f);  // a 960-pixel picture: bars of 160
   rex::Store32(base(), addr::kSceneHandle, s);
   constexpr uint8_t kAlpha = 96;
@@ -107,6 +117,147 @@ TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
   ExpectNear(frame.at(1200, 100), 0x20, 0x40, 0xA0, "right bar");
   ExpectNear(frame.at(1119, 360), int(std::lround(clear.r * (1 - a))), int(std::lround(255 * a + clear.g * (1 - a))),
              int(std::lround(clear.b * (1 - a))), "just left of the right bar");
+}
+
+// A draw-list object draws the triangle model of the model store under the camera: the pass loads
+// the camera's projection and view (built by the camera's own routines), the GL-style layer hands
+// their product to the renderer's vertex registers 72-75, and the triangle covers the pixels numpy
+// projects from its corners through the same two matrices.
+TEST_F(SceneFrameTest, TheTriangleModelUnderTheCameraCoversThePixelsNumpyProjects) {
+  StartLayer();
+  // One colour at the triangle's three corners (packed colours 2-4), material colours for the pass.
+  constexpr uint8_t kColour[3] = {40, 200, 120};
+  const uint32_t colours = Alloc(0x100);
+  for (uint32_t n = 1; n <= 6; ++n) {
+    LayWords(colours + 4 * (n - 1), {uint32_t(kColour[0]) << 24 | uint32_t(kColour[1]) << 16 | kColour[2] << 8 | 0xFF});
+    rex::Store32(base(), addr::PackedColorPointer(n), colours + 4 * (n - 1));
+  }
+  for (uint32_t n = 1; n <= 5; ++n) rex::Store32(base(), addr::FloatColorPointer(n), colours + 0x40 + 16 * (n - 1));
+  FakeAt(shared_store::addr::kLightSetApplyIndex);
+  FakeAt(shared_store::addr::kGlDisableAllLights);
+
+  // The model: the store's triangle (corners (0, 0, 0), (1, 0, 0), (0, 1, 0)) in a GL buffer.
+  const uint32_t store = Alloc(16);
+  guest::GuestMap(ctx, base(), store, kModelStoreNodeSize).Construct();
+  constexpr uint32_t kKey = 0x51;
+  Call(addr::kModelBuildTriangle, {store, kKey});
+  Call(addr::kModelStoreAcquire, {store, kKey});
+  const uint32_t entry = uint32_t(Result());
+  const uint32_t buffer = rex::Load32(base(), rex::Load32(base(), entry + model_entry::kGroups));
+  ASSERT_EQ(rex::Load32(base(), buffer + mesh_buffer::kDrawCount), 3u);
+  ASSERT_EQ(rex::Load32(base(), buffer + mesh_buffer::kPrimitiveMode), 4u);
+
+  // The camera: a perspective of 1280 x 720, a field of view of 1.0, depth 1 to 100; the eye
+  // behind the triangle, turned a little about all three axes.
+  namespace pp = projection_params;
+  namespace cp = camera_pose;
+  const uint32_t params = Alloc(pp::kSize), projection = Alloc(64), pose = Alloc(cp::kSize);
+  const uint32_t view = Alloc(camera_view::kSize);
+  const uint32_t zero_template = Alloc(64);
+  rex::Store32(base(), addr::kProjectionTemplatePointer, zero_template);
+  for (auto [at, v] : {std::pair{pp::kWidth, 1280.0f}, {pp::kHeight, 720.0f}, {pp::kFieldOfView, 1.0f},
+                       {pp::kNear, 1.0f}, {pp::kFar, 100.0f}}) {
+    rex::StoreF32(base(), params + at, v);
+  }
+  Call(addr::kPerspectiveFromParams, {projection, params});
+  const float placement[6] = {0.3f, 0.2f, -3.0f, 0.1f, 0.2f, 0.05f};  // eye x, y, z, pitch, yaw, roll
+  for (uint32_t k = 0; k < 6; ++k) rex::StoreF32(base(), pose + 4 * k, placement[k]);
+  Call(addr::kCameraViewBuild, {view, pose});
+  auto copy = [](uint32_t from) {
+    return [from](PPCContext& c, uint8_t* b) { rex::CopyToGuest(b, uint32_t(c.r3), rex::HostPtr(b, from), 64); };
+  };
+  FakeAt(addr::kCameraGetProjection).Does(copy(projection));
+  FakeAt(addr::kCameraGetView).Does(copy(view + camera_view::kView));
+
+  // The draw-list object: slot 1 draws the model's vertices (position, normal, colour, as its
+  // buffer holds them) from client arrays over the buffer's bytes, with the layer's built-in
+  // position-and-colour program: no program of the renderer reads a normal.
+  constexpr uint32_t kDrawSlot = 0x8FFE5004;
+  const uint32_t table = Alloc(8), object = Alloc(16);
+  LayWords(table, {0x8FFE5000, kDrawSlot});
+  LayWords(object, {table});
+  constexpr uint32_t kArrayBuffer = 0x8892;
+  Call(gl::kGlBindBuffer, {kArrayBuffer, rex::Load32(base(), buffer + mesh_buffer::kVertexBuffer)});
+  Call(gl::kGlMapBuffer, {kArrayBuffer, 0x88B8});
+  const uint32_t vertices = uint32_t(Result());
+  Call(gl::kGlUnmapBuffer, {kArrayBuffer});
+  Call(gl::kGlBindBuffer, {kArrayBuffer, 0});
+  ASSERT_NE(vertices, 0u);
+  constexpr uint32_t kColourOffset = 24;  // after the position and the normal
+  FakeAt(kDrawSlot).Does([buffer, vertices](PPCContext& c, uint8_t* b) {
+    const uint32_t stride = rex::Load32(b, buffer + mesh_buffer::kStride);
+    rex::CallGuest(c, b, gl::kGlEnableClientState, {kGlVertexArray});
+    rex::CallGuest(c, b, gl::kGlEnableClientState, {kGlColorArray});
+    rex::CallGuest(c, b, gl::kGlVertexPointer, {3, kGlFloat, stride, vertices});
+    rex::CallGuest(c, b, gl::kGlColorPointer, {4, kGlUnsignedByte, stride, vertices + kColourOffset});
+    rex::CallGuest(c, b, gl::kGlApplyShaderState);
+    rex::CallGuest(c, b, gl::kGlDrawArrays, {rex::Load32(b, buffer + mesh_buffer::kPrimitiveMode), 0,
+                                             rex::Load32(b, buffer + mesh_buffer::kDrawCount)});
+    rex::CallGuest(c, b, gl::kGlDisableClientState, {kGlVertexArray});
+    rex::CallGuest(c, b, gl::kGlDisableClientState, {kGlColorArray});
+  });
+  const uint32_t lists = Alloc(draw_lists::kSize);
+  Call(addr::kDrawListsInit, {lists});
+  guest::GuestList list(ctx, base(), lists, draw_lists::kNodeSize);
+  LayWords(list.PushBack() + guest::GuestList::kPayload, {object});
+  rex::Store32(base(), addr::kDrawListsPointer, lists);
+
+  const Image frame = TwoFrames([&] { Call(addr::kModelSetDrawFrame); });
+  ASSERT_EQ(frame.width, 1280u);
+  ASSERT_EQ(frame.height, 720u);
+
+  // numpy: clip = P V v with the matrices as the camera stored them (rows), then the frame's pixels
+  // (clip x = -1 at the left edge, y = +1 at the top).
+  std::string script = "P = np.array([";
+  for (uint32_t k = 0; k < 16; ++k) script += PyFloat(rex::LoadF32(base(), projection + 4 * k)) + ",";
+  script += "], dtype=f).reshape(4, 4)\nV = np.array([";
+  for (uint32_t k = 0; k < 16; ++k) script += PyFloat(rex::LoadF32(base(), view + camera_view::kView + 4 * k)) + ",";
+  script += R"py(], dtype=f).reshape(4, 4)
+vals = []
+for corner in ((0, 0, 0), (1, 0, 0), (0, 1, 0)):
+    c = (P.astype(np.float64) @ V.astype(np.float64)) @ np.array(corner + (1,), dtype=np.float64)
+    vals += [(c[0] / c[3] + 1) * 640, (1 - c[1] / c[3]) * 360, c[3]]
+out(vals)
+)py";
+  const auto want = RunNumpy(script);
+  if (!want) GTEST_SKIP() << "numpy is not installed";
+  ASSERT_EQ(want->size(), 9u);
+  float px[3], py[3];
+  for (uint32_t k = 0; k < 3; ++k) {
+    px[k] = (*want)[3 * k], py[k] = (*want)[3 * k + 1];
+    ASSERT_GT((*want)[3 * k + 2], 0.0f) << "corner " << k << " lies in front of the eye";
+  }
+  // Signed distance of a point from each edge, positive inside whichever way the corners turn.
+  const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+  ASSERT_GT(std::abs(area), 2000.0f) << "the triangle covers a fair part of the frame";
+  auto inside_by = [&](float x, float y) {
+    float d = 1e9f;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t n = (k + 1) % 3;
+      const float ex = px[n] - px[k], ey = py[n] - py[k];
+      const float cross = (ex * (y - py[k]) - ey * (x - px[k])) * (area > 0 ? 1.0f : -1.0f);
+      d = std::min(d, cross / std::hypot(ex, ey));
+    }
+    return d;
+  };
+  const Pixel clear = kv_plume::testing::kClearColor;
+  int checked_inside = 0, wrong_inside = 0, wrong_outside = 0;
+  for (uint32_t y = 1; y < 720; y += 3) {
+    for (uint32_t x = 1; x < 1280; x += 3) {
+      const float d = inside_by(float(x) + 0.5f, float(y) + 0.5f);
+      if (std::abs(d) < 1.5f) continue;  // next to an edge: either way
+      const Pixel got = frame.at(x, y);
+      const bool in = d > 0;
+      const bool ok = in ? (got.r == kColour[0] && got.g == kColour[1] && got.b == kColour[2])
+                         : (got.r == clear.r && got.g == clear.g && got.b == clear.b);
+      checked_inside += in ? 1 : 0;
+      int& wrong = in ? wrong_inside : wrong_outside;
+      if (!ok && ++wrong <= 5) ADD_FAILURE() << "(" << x << ", " << y << ") " << (in ? "inside" : "outside") << ": " << got;
+    }
+  }
+  EXPECT_GT(checked_inside, 1000);
+  EXPECT_EQ(wrong_inside, 0) << "pixels inside the projected triangle not in its colour";
+  EXPECT_EQ(wrong_outside, 0) << "pixels outside it not the background";
 }
 
 }  // namespace

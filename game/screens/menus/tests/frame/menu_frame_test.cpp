@@ -8,6 +8,7 @@
 #include "game/assets/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/graphics/testing/layer_frame_fixture.h"
+#include "game/graphics/testing/pillow_frame.h"
 #include "game/graphics/text_layout.h"
 #include "game/models/addresses.h"
 #include "game/resources/addresses.h"
@@ -21,7 +22,6 @@
 #include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
 #include "guest/startup.h"
-#include "rex/testing/oracle.h"
 
 namespace game::screens::testing {
 namespace {
@@ -31,11 +31,10 @@ namespace td = text_draw::addr;
 namespace sh = shell::addr;
 namespace um = shell::ui_menu;
 using game::support::testing::RunPython;
+using graphics::testing::HasPillow;
 
 constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
 constexpr uint32_t kLayoutSpace = 13;
-
-bool HasPillow() { return rex::testing::RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
 
 struct Box {
   int x0, y0, x1, y1;  // half-open
@@ -127,14 +126,12 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
 
   Image DrawMenu(uint32_t routine, uint32_t menu) {
     StartLayer();
-    // The layer's test shaders transform by vertex parameters 0-3: rows mapping the layout space's
-    // pixels (y down) onto clip space, as the game's projection does.
-    const float rows[4][4] = {{2.0f / kW, 0, 0, -1}, {0, 2.0f / kH, 0, -1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (uint32_t r = 0; r < 4; ++r) {
-      const uint32_t row = Alloc(16);
-      for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base(), row + 4 * i, rows[r][i]);
-      Call(gx::kGlProgramEnvParameter4fv, {0x8620, r, row});
-    }
+    // The queue passes load the camera's 2D matrix as the projection: here the rows mapping the
+    // layout space's pixels (y down) onto clip space, +1 at the top, as the game's screen projections do.
+    FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
+      const float rows[16] = {2.0f / kW, 0, 0, -1, 0, -2.0f / kH, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, rows[i]);
+    });
     WhiteGlyphs();
     Call(td::kFrameStageListInit);
     return TwoFrames([&] {

@@ -1,48 +1,29 @@
 // The draw queue end to end on the software Vulkan driver: commands filed into the queue, flushed by
 // the frame stage list through the GL-style layer, and the presented frame compared with the same
 // rectangles drawn by Pillow.
-#include <sstream>
+#include <algorithm>
 
 #include "game/bridges/addresses.h"
 #include "game/graphics/testing/layer_frame_fixture.h"
+#include "game/graphics/testing/pillow_frame.h"
 #include "game/models/addresses.h"
-#include "game/support/oracle.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
 #include "guest/containers.h"
-#include "rex/testing/oracle.h"
 
 namespace game::text_draw::testing {
 namespace {
 
 namespace gx = graphics::addr;
-using game::support::testing::RunPython;
+using graphics::testing::HasPillow;
 
 constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
-
-bool HasPillow() { return rex::testing::RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
 
 struct Rect {
   float x, y, w, h;  // in clip space, y = -1 the top row
   uint8_t r, g, b;
   uint32_t slot;
 };
-
-// Pillow's picture of the rectangles, drawn in order over the background; raw RGB rows.
-constexpr const char* kPillow = R"(
-import sys
-from PIL import Image, ImageDraw
-v = sys.stdin.read().split()
-w, h = int(v[0]), int(v[1])
-img = Image.new('RGB', (w, h), (int(v[2]), int(v[3]), int(v[4])))
-d = ImageDraw.Draw(img)
-i = 5
-while i < len(v):
-    x0, y0, x1, y1, r, g, b = [int(x) for x in v[i:i + 7]]
-    d.rectangle([x0, y0, x1 - 1, y1 - 1], fill=(r, g, b))
-    i += 7
-sys.stdout.buffer.write(img.tobytes())
-)";
 
 class DrawFrameTest : public graphics::testing::LayerFrameTest {
  protected:
@@ -54,8 +35,10 @@ class DrawFrameTest : public graphics::testing::LayerFrameTest {
       FakeAt(a);
     }
     FakeAt(bridges::addr::kPostEffectGet).Returns(0);
+    // The queue passes load the camera's 2D matrix as the projection: here a flip of y, so the
+    // rectangles are given in clip space with y = -1 at the top row.
     FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, i == 5 ? -1.0f : i % 5 == 0 ? 1.0f : 0.0f);
     });
     FakeAt(top_level::addr::kHeapDeferFrees);
     FakeAt(top_level::addr::kHeapFlushFrees);
@@ -75,39 +58,13 @@ class DrawFrameTest : public graphics::testing::LayerFrameTest {
   void ExpectPillow(const Image& frame, const std::vector<Rect>& rects) {
     std::vector<Rect> order = rects;
     std::stable_sort(order.begin(), order.end(), [](const Rect& a, const Rect& b) { return a.slot < b.slot; });
-    std::ostringstream in;
+    std::vector<graphics::testing::PixelRect> pixels;
+    for (const Rect& r : order) {
+      pixels.push_back({Px(r.x, kW), Px(r.y, kH), Px(r.x + r.w, kW), Px(r.y + r.h, kH), r.r, r.g, r.b});
+    }
     // The renderer opens its frame at the first draw, so the clear stage's clear (before any draw)
     // does not reach it: the background is the renderer's own frame-begin colour.
-    const auto bg = kv_plume::testing::kClearColor;
-    in << kW << " " << kH << " " << int(bg.r) << " " << int(bg.g) << " " << int(bg.b);
-    for (const Rect& r : order) {
-      in << " " << Px(r.x, kW) << " " << Px(r.y, kH) << " " << Px(r.x + r.w, kW) << " " << Px(r.y + r.h, kH) << " "
-         << int(r.r) << " " << int(r.g) << " " << int(r.b);
-    }
-    const auto want = RunPython(kPillow, in.str());
-    ASSERT_TRUE(want.ok);
-    ASSERT_EQ(want.out.size(), size_t(kW) * kH * 3);
-    int mismatches = 0;
-    for (uint32_t y = 2; y < kH; y += 7) {
-      for (uint32_t x = 2; x < kW; x += 7) {
-        // Pixels next to an edge may fall either way.
-        bool edge = false;
-        for (const Rect& r : rects) {
-          for (int e : {Px(r.x, kW), Px(r.x + r.w, kW)}) edge |= std::abs(int(x) - e) <= 1;
-          for (int e : {Px(r.y, kH), Px(r.y + r.h, kH)}) edge |= std::abs(int(y) - e) <= 1;
-        }
-        if (edge) continue;
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(want.out.data()) + (size_t(y) * kW + x) * 3;
-        const auto got = frame.at(x, y);
-        if (got.r != p[0] || got.g != p[1] || got.b != p[2]) {
-          if (++mismatches <= 5) {
-            ADD_FAILURE() << "(" << x << ", " << y << "): got " << got << ", want r" << int(p[0]) << " g" << int(p[1])
-                          << " b" << int(p[2]);
-          }
-        }
-      }
-    }
-    EXPECT_EQ(mismatches, 0);
+    graphics::testing::ExpectFrameMatchesPillow(frame, kv_plume::testing::kClearColor, pixels);
   }
 
   static int Px(float v, uint32_t size) { return int(std::lround((v + 1.0f) * 0.5f * float(size))); }

@@ -122,14 +122,16 @@ class DrawTest : public RendererTest {
   }
   void SetFetchConstant(uint32_t fc, uint32_t word0) { LayWords(device + 1152 + fc * 8, {word0, 0}); }
 
-  // Vertex constants c0..c3 (one row per register), through the constant hook.
+  // The transform given by its rows, through the constant hook into vertex registers 72-75, where
+  // the game's shaders read it: one column of the matrix per register.
   void SetTransform(const float (&rows)[4][4]) {
     const uint32_t at = Alloc(64);
-    OnGpuBeginShaderConstantF4(false, 0, 4, at, base());
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) rex::StoreF32(base(), at + uint32_t(r * 16 + c * 4), rows[r][c]);
+    OnGpuBeginShaderConstantF4(false, kTransformRegister, 4, at, base());
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 4; ++r) rex::StoreF32(base(), at + uint32_t(c * 16 + r * 4), rows[r][c]);
     }
   }
+  static constexpr uint32_t kTransformRegister = 72;
   void SetIdentity() { SetTransform({{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}); }
 
   void Draw(uint32_t primitive, uint32_t start, uint32_t count) {

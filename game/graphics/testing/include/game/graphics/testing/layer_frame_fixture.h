@@ -1,7 +1,7 @@
 #pragma once
 // The GL-style layer drawing on the software Vulkan driver: the layer started on the platform's device,
 // its built-in shaders compiled from test texts whose containers the renderer knows as its
-// position-colour shaders, vertex parameters 0-3 as the identity transform, client arrays laid from
+// position-colour shaders, a flip of y as the layer's transform, client arrays laid from
 // the renderer fixture's vertices, resolves handed to the renderer, and frames presented through
 // GlSwapBuffers.
 // Tests that use it also link the renderer's test support (kv_plume_testing) and the Direct3D 9 feeds
@@ -88,13 +88,22 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     }
     LayWords(addr::kGlShaderEntryPoint, {Text("main")});
     Call(addr::kGlSetupShaders);
-    // Vertex parameters 0-3: the identity, one row each.
-    for (uint32_t r = 0; r < 4; ++r) {
-      const uint32_t row = Alloc(16);
-      rex::StoreF32(base(), row + 4 * r, 1.0f);
-      Call(addr::kGlProgramEnvParameter4fv, {0x8620, r, row});
-    }
+    // The modelview the identity and the projection a flip of y, so the first GlApplyShaderState
+    // uploads the combined transform (vertex registers 72-75) and vertices are given in clip space
+    // with y = -1 at the top of the frame (the game's matrices put +1 there).
+    Call(addr::kGlMatrixMode, {kGlModelview});
+    Call(addr::kGlLoadIdentity);
+    Call(addr::kGlMatrixMode, {kGlProjection});
+    Call(addr::kGlLoadMatrixf, {FlipY()});
+    Call(addr::kGlMatrixMode, {kGlModelview});
   }
+  // The matrix that negates y (rows as GlLoadMatrixf takes them), in guest memory.
+  uint32_t FlipY() {
+    const uint32_t m = Alloc(64);
+    for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), m + 4 * k, k == 5 ? -1.0f : k % 5 == 0 ? 1.0f : 0.0f);
+    return m;
+  }
+  static constexpr uint32_t kGlModelview = 0x1700, kGlProjection = 0x1701;
   uint32_t Text(const char* text) {
     const uint32_t at = Alloc(16);
     LayString(at, text);

@@ -30,6 +30,21 @@ struct Script {
 // (life state, run mode, pending request, next life state, next run mode)
 using State = std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t>;
 
+// The C run time's strnlen and strncpy for fakes, over glibc's: the registry copies names with them.
+inline void RunTimeStrnlen(PPCContext& c, uint8_t* b) {
+  c.r3 = strnlen(reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r3))), uint32_t(c.r4));
+}
+// strncpy: copy up to n bytes, stopping at the terminator, and pad the rest with zeros.
+inline void RunTimeStrncpy(PPCContext& c, uint8_t* b) {
+  const uint32_t dst = uint32_t(c.r3), src = uint32_t(c.r4), n = uint32_t(c.r5);
+  bool ended = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t ch = ended ? 0 : rex::Load8(b, src + i);
+    ended = ended || ch == 0;
+    rex::Store8(b, dst + i, ch);
+  }
+}
+
 class RegistryTest : public rex::testing::GuestTest {
  protected:
   static constexpr uint32_t kFakeSlots = 0x8FFE0000;
@@ -56,19 +71,8 @@ class RegistryTest : public rex::testing::GuestTest {
       rex::Store64(b, uint32_t(c.r3), elapsed_us_);
     });
     // The C run time's string routines, over glibc's.
-    FakeAt(guest::kStrnlen).Does([](PPCContext& c, uint8_t* b) {
-      c.r3 = strnlen(reinterpret_cast<const char*>(rex::HostPtr(b, uint32_t(c.r3))), uint32_t(c.r4));
-    });
-    FakeAt(guest::kStrncpy).Does([](PPCContext& c, uint8_t* b) {
-      // strncpy: copy up to n bytes, stopping at the terminator, and pad the rest with zeros.
-      const uint32_t dst = uint32_t(c.r3), src = uint32_t(c.r4), n = uint32_t(c.r5);
-      bool ended = false;
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t ch = ended ? 0 : rex::Load8(b, src + i);
-        ended = ended || ch == 0;
-        rex::Store8(b, dst + i, ch);
-      }
-    });
+    FakeAt(guest::kStrnlen).Does(&RunTimeStrnlen);
+    FakeAt(guest::kStrncpy).Does(&RunTimeStrncpy);
     FakeAt(addr::kFrameClockStepCount).Does([this](PPCContext& c, uint8_t*) { c.r3 = uint32_t(steps_); });
     rex::StoreString(base(), addr::kRegistryDefaultName, "unnamed");
     Call(addr::kRegistryManagerAcquire);
