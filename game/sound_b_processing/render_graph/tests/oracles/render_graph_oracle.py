@@ -18,6 +18,9 @@ Files hold little-endian float32 unless named .txt.
   spectrum DIR  params.txt, x.f32 (noise), y.f32 (our output) -> spectrum.txt: per FFT bin
                 frequency/fs, |H| estimated from numpy FFTs (Hann-windowed segments of 1024,
                 cross-spectrum over power spectrum), |k * freqz(b, a)|
+  tones DIR FS F...
+                y.f32 (8 channels x n, channel after channel) -> tones.txt: per channel the amplitude
+                of each frequency F (numpy rfft of the whole channel, 2|X|/n at the nearest bin)
 """
 import sys
 
@@ -109,6 +112,15 @@ def main():
         with open(f"{folder}/spectrum.txt", "w") as out:
             for f, m, r in zip(freqs, measured, np.abs(k * h)):
                 out.write(f"{f!r} {m!r} {r!r}\n")
+    elif command == "tones":
+        fs = float(sys.argv[3])
+        freqs = [float(v) for v in sys.argv[4:]]
+        y = np.fromfile(f"{folder}/y.f32", dtype=np.float32).astype(np.float64).reshape(8, -1)
+        n = y.shape[1]
+        with open(f"{folder}/tones.txt", "w") as out:
+            for channel in y:
+                spectrum = np.abs(np.fft.rfft(channel)) * 2 / n
+                out.write(" ".join(repr(float(spectrum[int(round(f * n / fs))])) for f in freqs) + "\n")
     else:
         sys.exit(f"unknown command {command}")
 
