@@ -246,11 +246,8 @@ struct GuestPath {
     for (uint32_t ch = 0; ch < kChannels; ++ch) {
       const uint32_t from = g_path->channels + 4 * kBlock * ch;
       const uint32_t direct = rex::Load32(b, set + 4 * ch), send = rex::Load32(b, set + 4 * (8 + ch));
-      for (uint32_t k = 0; k < kBlock; ++k) {
-        const float x = rex::LoadF32(b, from + 4 * k);
-        rex::StoreF32(b, direct + 4 * k, x);
-        rex::StoreF32(b, send + 4 * k, x * kSendLevel);
-      }
+      std::memcpy(rex::HostPtr(b, direct), rex::HostPtr(b, from), 4 * kBlock);
+      for (uint32_t k = 0; k < kBlock; ++k) rex::StoreF32(b, send + 4 * k, rex::LoadF32(b, from + 4 * k) * kSendLevel);
       rex::Store8(b, set + cs::kPresence + ch, 1);
       rex::Store8(b, set + cs::kPresence + 8 + ch, 1);
     }
