@@ -69,19 +69,7 @@ class GraphTest : public testing::SndBTest {
     LayClass(addr::kSndBSourcePortClass, {{0, addr::kSndBSourcePortProcess}, {1, addr::kSndBSourcePortDelete}, {2, addr::kSndBSourcePortDestroy}});
     LayClass(addr::kSndBSourceHolderClass, {{0, addr::kSndBSourceHolderDestroy}, {1, addr::kSndBSourceHolderDelete}});
     // The modules' block kernels and filter set-up (an identity low-frequency filter).
-    FakeAt(ma::kSndBBlockKernel12).Does([](PPCContext& c, uint8_t* b) {
-      const uint32_t set = uint32_t(c.r3);
-      for (uint32_t i = 0; i < rex::Load32(b, set + cs::kBufferCount) && i < 16; ++i) {
-        rex::FillGuest(b, rex::Load32(b, set + 4 * i), 0, 4 * rex::Load32(b, set + cs::kSampleCount));
-        rex::Store8(b, set + cs::kPresence + i, 0);
-      }
-    });
-    FakeAt(ma::kSndBBlockKernel13).Does([](PPCContext& c, uint8_t* b) {
-      for (uint32_t k = 0; k < uint32_t(c.r5); ++k) {
-        const uint32_t d = uint32_t(c.r3) + 4 * k;
-        rex::StoreF32(b, d, rex::LoadF32(b, d) + rex::LoadF32(b, uint32_t(c.r4) + 4 * k));
-      }
-    });
+    UseBlockKernels();
     FakeAt(ma::kSndBIirFilterSetBandPass).Does([](PPCContext& c, uint8_t* b) {
       rex::StoreF32(b, uint32_t(c.r3) + iir_filter::kGain, 1.0f);
       rex::StoreF32(b, uint32_t(c.r3) + iir_filter::kNum, 1.0f);

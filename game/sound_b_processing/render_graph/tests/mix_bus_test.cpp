@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/addresses.h"
@@ -16,7 +15,6 @@ namespace mb = mix_bus;
 namespace cs = channel_set;
 namespace to = tree_object;
 namespace tl = tree_link;
-namespace ma = audio_b_modules::addr;
 namespace sp = second_part::addr;
 
 constexpr uint32_t kFakes = 0x8FFD2000;
@@ -36,20 +34,7 @@ class MixBusTest : public testing::SndBTest {
     FakeAt(sp::kSndBSourceListCreate).Returns(source_list_);
     release_ = &FakeAt(sp::kSndBSourceListRelease);
     mix_ = &FakeAt(sp::kSndBSourceListMix);
-    clear_ = &FakeAt(ma::kSndBBlockKernel12).Does([](PPCContext& ctx, uint8_t* base) {
-      const uint32_t set = uint32_t(ctx.r3);
-      for (uint32_t i = 0; i < rex::Load32(base, set + cs::kBufferCount) && i < 16; ++i) {
-        const uint32_t b = rex::Load32(base, set + 4 * i);
-        for (uint32_t k = 0; k < rex::Load32(base, set + cs::kSampleCount); ++k) rex::StoreF32(base, b + 4 * k, 0.0f);
-        rex::Store8(base, set + cs::kPresence + i, 0);
-      }
-    });
-    FakeAt(ma::kSndBBlockKernel13).Does([](PPCContext& ctx, uint8_t* base) {
-      for (uint32_t k = 0; k < uint32_t(ctx.r5); ++k) {
-        const uint32_t d = uint32_t(ctx.r3) + 4 * k;
-        rex::StoreF32(base, d, rex::LoadF32(base, d) + rex::LoadF32(base, uint32_t(ctx.r4) + 4 * k));
-      }
-    });
+    clear_ = &UseBlockKernels();
     // The source fills input channels with InputSample and the presence bytes of the case.
     FakeAt(kSourceProcess).Does([this](PPCContext& ctx, uint8_t* base) {
       const uint32_t set = uint32_t(ctx.r4);
