@@ -1,4 +1,8 @@
 #include <array>
+#include <bit>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
+#include "rex/testing/oracle.h"
 
 namespace game::sound_b_processing {
 namespace {
@@ -161,6 +166,30 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
     }
     if (sending && !c.attached) {
       for (uint32_t j = 0; j < 8; ++j) EXPECT_EQ(rex::Load8(base(), bus + mb::kReturnSet + cs::kPresence + j), 0) << j;
+    }
+    // Every sample of the output against numpy's float32 sums.
+    if (rex::testing::HasNumpy()) {
+      rex::testing::OracleFiles files;
+      std::vector<float> x(16 * kN);
+      for (uint32_t ch = 0; ch < 16; ++ch) {
+        for (uint32_t k = 0; k < kN; ++k) x[ch * kN + k] = InputSample(ch, k);
+      }
+      files.WriteFloats("x.f32", x);
+      std::ostringstream kase;
+      for (uint8_t p : c.presence) kase << int(p) << " ";
+      kase << c.send_return << " " << (c.attached ? 1 : 0) << " " << c.out_buffers << "\n";
+      std::ofstream(files.Path("case.txt")) << kase.str();
+      ASSERT_TRUE(rex::testing::RunCommand(std::string("/usr/bin/python3 ") + RENDER_GRAPH_ORACLE + " bus " + files.folder().string()));
+      const std::vector<float> y = files.ReadFloats("y.f32");
+      std::istringstream presence(files.ReadText("presence.txt"));
+      for (uint32_t i = 0; i < 8; ++i) {
+        int want = 0;
+        presence >> want;
+        EXPECT_EQ(rex::Load8(base(), out_ + cs::kPresence + i), want) << i;
+        for (uint32_t k = 0; want != 0 && k < kN; ++k) {
+          ASSERT_EQ(std::bit_cast<uint32_t>(Out(i, k)), std::bit_cast<uint32_t>(y[i * kN + k])) << i << "," << k;
+        }
+      }
     }
     Call(addr::kSndBMixBusDestroy, {bus});
   }

@@ -7,6 +7,10 @@ Files hold little-endian float32 unless named .txt.
                 -> y.f32 (8 channels x n) and presence.txt: channels visited in order, the first one
                 routed into an empty destination copied as float32(x * g), every later one added as
                 float32(float32(x * g) + y); modes 4-6 copy channel 0 onto channel 1
+  bus DIR       x.f32 (16 input channels x n), case.txt (16 presence bytes, send switch, attached, out
+                buffer count) -> y.f32 (8 channels x n) and presence.txt of the mix bus's output with an
+                effect that returns float32(0.5 * x) of every sent channel: direct channels of presence
+                exactly 1, plus the return of channel 8 + i (any presence), copied or added in float32
   design DIR FS FL FH
                 -> params.txt: b0 b1 b2 a1 a2 k of the first-order Butterworth band-pass
                    (scipy.signal.butter), b = [1, 0, -1] and k the gain
@@ -65,6 +69,27 @@ def fold(folder):
     open(f"{folder}/presence.txt", "w").write(" ".join(str(p) for p in present) + "\n")
 
 
+def bus(folder):
+    x = np.fromfile(f"{folder}/x.f32", dtype=np.float32).reshape(16, -1)
+    case = [int(v) for v in open(f"{folder}/case.txt").read().split()]
+    present, sending, attached, buffers = case[:16], case[16] != 0, case[17] != 0, case[18]
+    y = np.zeros((8, x.shape[1]), dtype=np.float32)
+    out = [0] * 8
+    for i in range(min(8, buffers)):
+        direct = present[i] == 1
+        ret = sending and attached and present[8 + i] != 0
+        back = (np.float32(0.5) * x[8 + i]).astype(np.float32)
+        if direct and ret:
+            y[i] = (x[i] + back).astype(np.float32)
+        elif direct:
+            y[i] = x[i]
+        elif ret:
+            y[i] = back
+        out[i] = 1 if direct or ret else 0
+    y.tofile(f"{folder}/y.f32")
+    open(f"{folder}/presence.txt", "w").write(" ".join(str(p) for p in out) + "\n")
+
+
 def params(folder):
     b0, b1, b2, a1, a2, k = np.loadtxt(f"{folder}/params.txt")
     return [b0, b1, b2], [1.0, a1, a2], k
@@ -74,6 +99,8 @@ def main():
     command, folder = sys.argv[1], sys.argv[2]
     if command == "fold":
         fold(folder)
+    elif command == "bus":
+        bus(folder)
     elif command == "design":
         from scipy import signal
         fs, fl, fh = (float(v) for v in sys.argv[3:6])
