@@ -212,9 +212,10 @@ TEST_F(DownmixTest, ModesOneToNineFoldAsNumpyFloat32SumsInChannelOrder) {
   ExpectNoLeaks();
 }
 
-// Which input lands in which output, checked against sox's remix with the gains the Part's route
-// sets give in terms of the levels (m = p = b = c = L): set 0 folds everything into channel 0, set 1
-// keeps the front pair and folds the left members into 0 and the right ones into 1.
+// Which input lands in which output, checked against sox's remix with the gains the route sets are
+// meant to give in terms of the levels (m = p = b = c = L), written out here by hand: set 0 folds
+// everything into channel 0, set 1 keeps the front pair and folds the left members into 0 and the
+// right ones into 1.
 TEST_F(DownmixTest, ChannelMappingAgreesWithSoxRemix) {
   if (!rex::testing::HasSox()) GTEST_SKIP() << "sox is missing";
   const float m = kLevel, p = kLevel, b = kLevel, c = kLevel, l = kLevel;
