@@ -260,6 +260,7 @@ TEST_F(GraphTest, RendersOnASecondThreadWhileTheGameThreadChangesModesAndEffects
   std::recursive_mutex enter;  // the engine core's enter and leave
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> blocks{0}, wrong{0};
+  Call(addr::kSndBDownmixSetMode, {router_, 7});
   std::thread render = OnHostThread([&](PPCContext& c) {
     while (!stop.load() || blocks.load() < 50) {
       std::lock_guard lock(enter);
