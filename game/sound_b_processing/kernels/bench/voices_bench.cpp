@@ -110,6 +110,14 @@ struct Scene {
   }
 };
 
+// Four big-endian samples as the vector register, written whole (the callee reads it as one vector).
+PPCVectorRegister Block(const uint8_t* samples) {
+  uint32_t w[4];
+  std::memcpy(w, samples, 16);
+  for (uint32_t& x : w) x = __builtin_bswap32(x);
+  return std::bit_cast<PPCVectorRegister>(w);
+}
+
 struct GuestPath;
 GuestPath* g_path = nullptr;  // the path whose runtime runs the bench's own functions below
 
@@ -260,7 +268,7 @@ struct GuestPath {
     uint32_t outs[4];
     for (uint32_t j = 0; j < 4; ++j) outs[j] = rex::Load32(b, ret + 4 * j);
     for (uint32_t k = 0; k < kBlock; k += 4) {
-      for (uint32_t j = 0; j < 4; ++j) c.v1.u32[j] = rex::Load32(b, send + 4 * (k + j));
+      c.v1 = Block(rex::HostPtr(b, send + 4 * k));
       const uint32_t r = g_path->reverb;
       rex::CallGuest(c, b, addr::kSndBReverbBlock, {r, r, outs[0] + 4 * k, outs[1] + 4 * k, outs[2] + 4 * k, outs[3] + 4 * k});
     }
@@ -349,7 +357,7 @@ struct GuestPath {
     for (uint32_t v = 0; v < kVoices; ++v) {
       const uint8_t* src = rex::HostPtr(b, source[v] + offset);
       for (uint32_t i = 0; i < kBlock; i += 4) {
-        for (uint32_t j = 0; j < 4; ++j) ctx.v1.u32[j] = rex::LoadBE32(src + 4 * (i + j));
+        ctx.v1 = Block(src + 4 * i);
         rex::CallGuest(ctx, b, addr::kSndBBlockBiquad, {filtered + 4 * i, state[v]});
       }
       ctx.f1 = scene.voices[v].envelope_x;
