@@ -91,5 +91,36 @@ REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel12, SndBBlockKernel12)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel13, SndBBlockKernel13)
 
+// No filter set-up: the record keeps its coefficients and the caller hears of the refusal.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBIirFilterSetBandPass, SndBIirFilterSetBandPass, 0)
+// No mixing-node base: a mixing node renders nothing.
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBMixNodeProcess, SndBMixNodeProcess)
+
+// The system object's engine part: the constructors and the destructor step leave the object as it
+// is (r3 stays the object), the start fails, so no system object outlives its creation; the engine
+// operations do nothing.
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBSystemBaseConstruct, SndBSystemBaseConstruct)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineConstruct, SndBEngineConstruct)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBSetTable3454, SndBSetTable3454)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineStart, SndBEngineStart, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineShutdown, SndBEngineShutdown)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineDestroySelf, SndBEngineDestroySelf)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineRender, SndBEngineRender)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineEffectOpA, SndBEngineEffectOpA)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineSetEffectFloatA, SndBEngineSetEffectFloatA)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineEffectOpFloat, SndBEngineEffectOpFloat)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineEffectOpFloats, SndBEngineEffectOpFloats)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineSetEffectFloatB, SndBEngineSetEffectFloatB)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineSetSendReturn, SndBEngineSetSendReturn)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineGetSendReturn, SndBEngineGetSendReturn, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineSetDownmixMode, SndBEngineSetDownmixMode)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineGetDownmixMode, SndBEngineGetDownmixMode, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineInsertEffect, SndBEngineInsertEffect, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineRemoveEffect, SndBEngineRemoveEffect)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineSetWord60, SndBEngineSetWord60)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineSetMixFloatA, SndBEngineSetMixFloatA)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineSetMixFloatB, SndBEngineSetMixFloatB)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBEngineEffectOpB, SndBEngineEffectOpB)
+
 }  // namespace
 }  // namespace game::audio_b_modules

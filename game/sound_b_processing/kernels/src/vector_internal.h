@@ -36,10 +36,10 @@ inline Vec4 FromRegister(const PPCVectorRegister& r) {
            std::bit_cast<float>(r.u32[3])}};
 }
 
+// Whole: the callee reads the register as one 16-byte vector, which a store of four separate lanes
+// would keep waiting.
 inline PPCVectorRegister ToRegister(const Vec4& v) {
-  PPCVectorRegister r;
-  for (uint32_t i = 0; i < 4; ++i) r.u32[i] = std::bit_cast<uint32_t>(v.lane[i]);
-  return r;
+  return std::bit_cast<PPCVectorRegister>(v);
 }
 
 inline Vec4 Splat(float x) { return {{x, x, x, x}}; }

@@ -1,13 +1,17 @@
 #include <array>
+#include <bit>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
+#include "rex/testing/oracle.h"
 
 namespace game::sound_b_processing {
 namespace {
@@ -16,7 +20,6 @@ namespace mb = mix_bus;
 namespace cs = channel_set;
 namespace to = tree_object;
 namespace tl = tree_link;
-namespace ma = audio_b_modules::addr;
 namespace sp = second_part::addr;
 
 constexpr uint32_t kFakes = 0x8FFD2000;
@@ -36,20 +39,7 @@ class MixBusTest : public testing::SndBTest {
     FakeAt(sp::kSndBSourceListCreate).Returns(source_list_);
     release_ = &FakeAt(sp::kSndBSourceListRelease);
     mix_ = &FakeAt(sp::kSndBSourceListMix);
-    clear_ = &FakeAt(ma::kSndBBlockKernel12).Does([](PPCContext& ctx, uint8_t* base) {
-      const uint32_t set = uint32_t(ctx.r3);
-      for (uint32_t i = 0; i < rex::Load32(base, set + cs::kBufferCount) && i < 16; ++i) {
-        const uint32_t b = rex::Load32(base, set + 4 * i);
-        for (uint32_t k = 0; k < rex::Load32(base, set + cs::kSampleCount); ++k) rex::StoreF32(base, b + 4 * k, 0.0f);
-        rex::Store8(base, set + cs::kPresence + i, 0);
-      }
-    });
-    FakeAt(ma::kSndBBlockKernel13).Does([](PPCContext& ctx, uint8_t* base) {
-      for (uint32_t k = 0; k < uint32_t(ctx.r5); ++k) {
-        const uint32_t d = uint32_t(ctx.r3) + 4 * k;
-        rex::StoreF32(base, d, rex::LoadF32(base, d) + rex::LoadF32(base, uint32_t(ctx.r4) + 4 * k));
-      }
-    });
+    clear_ = &UseBlockKernels();
     // The source fills input channels with InputSample and the presence bytes of the case.
     FakeAt(kSourceProcess).Does([this](PPCContext& ctx, uint8_t* base) {
       const uint32_t set = uint32_t(ctx.r4);
@@ -176,6 +166,30 @@ TEST_F(MixBusTest, ProcessMixesDirectChannelsAndTheReturnOfTheSends) {
     }
     if (sending && !c.attached) {
       for (uint32_t j = 0; j < 8; ++j) EXPECT_EQ(rex::Load8(base(), bus + mb::kReturnSet + cs::kPresence + j), 0) << j;
+    }
+    // Every sample of the output against numpy's float32 sums.
+    if (rex::testing::HasNumpy()) {
+      rex::testing::OracleFiles files;
+      std::vector<float> x(16 * kN);
+      for (uint32_t ch = 0; ch < 16; ++ch) {
+        for (uint32_t k = 0; k < kN; ++k) x[ch * kN + k] = InputSample(ch, k);
+      }
+      files.WriteFloats("x.f32", x);
+      std::ostringstream kase;
+      for (uint8_t p : c.presence) kase << int(p) << " ";
+      kase << c.send_return << " " << (c.attached ? 1 : 0) << " " << c.out_buffers << "\n";
+      std::ofstream(files.Path("case.txt")) << kase.str();
+      ASSERT_TRUE(rex::testing::RunCommand(std::string("/usr/bin/python3 ") + RENDER_GRAPH_ORACLE + " bus " + files.folder().string()));
+      const std::vector<float> y = files.ReadFloats("y.f32");
+      std::istringstream presence(files.ReadText("presence.txt"));
+      for (uint32_t i = 0; i < 8; ++i) {
+        int want = 0;
+        presence >> want;
+        EXPECT_EQ(rex::Load8(base(), out_ + cs::kPresence + i), want) << i;
+        for (uint32_t k = 0; want != 0 && k < kN; ++k) {
+          ASSERT_EQ(std::bit_cast<uint32_t>(Out(i, k)), std::bit_cast<uint32_t>(y[i * kN + k])) << i << "," << k;
+        }
+      }
     }
     Call(addr::kSndBMixBusDestroy, {bus});
   }

@@ -44,5 +44,14 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceListCreate, SndBSourceListCreate
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListMix, SndBSourceListMix)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListRelease, SndBSourceListRelease)
 
+// No render-side creators: the engine's builders report and give up, so no engine starts.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceGroupCreate, SndBSourceGroupCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBGroupChildCreate, SndBGroupChildCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBHolderStreamCreate, SndBHolderStreamCreate, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBHolderStreamStep, SndBHolderStreamStep)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBOutputNodeCreate, SndBOutputNodeCreate, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBOutputNodeRelease, SndBOutputNodeRelease)
+
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

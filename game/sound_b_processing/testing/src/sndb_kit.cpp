@@ -3,6 +3,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "rex/dispatcher.h"
 
@@ -120,6 +121,24 @@ void SndBTest::LayClass(uint32_t table, std::initializer_list<std::pair<uint32_t
   for (const auto& [slot, fn] : slots) count = std::max(count, slot + 1);
   for (uint32_t i = 0; i < count; ++i) rex::Store32(base(), table + 4 * i, 0);
   for (const auto& [slot, fn] : slots) rex::Store32(base(), table + 4 * slot, fn);
+}
+
+rex::testing::Fake& SndBTest::UseBlockKernels() {
+  namespace cs = channel_set;
+  rex::testing::Fake& clear = FakeAt(modules_addr::kSndBBlockKernel12).Does([](PPCContext& c, uint8_t* b) {
+    const uint32_t set = uint32_t(c.r3);
+    for (uint32_t i = 0; i < rex::Load32(b, set + cs::kBufferCount) && i < cs::kMaxBuffers; ++i) {
+      rex::FillGuest(b, rex::Load32(b, set + cs::kBuffers + 4 * i), 0, 4 * rex::Load32(b, set + cs::kSampleCount));
+      rex::Store8(b, set + cs::kPresence + i, 0);
+    }
+  });
+  FakeAt(modules_addr::kSndBBlockKernel13).Does([](PPCContext& c, uint8_t* b) {
+    for (uint32_t k = 0; k < uint32_t(c.r5); ++k) {
+      const uint32_t d = uint32_t(c.r3) + 4 * k;
+      rex::StoreF32(b, d, rex::LoadF32(b, d) + rex::LoadF32(b, uint32_t(c.r4) + 4 * k));
+    }
+  });
+  return clear;
 }
 
 uint32_t SndBTest::NewClass(std::initializer_list<std::pair<uint32_t, uint32_t>> slots) {

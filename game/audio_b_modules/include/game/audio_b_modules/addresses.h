@@ -57,3 +57,40 @@ constexpr uint32_t kBlockClearFirst = 0x820F34FC;
 // (destination samples, source samples, count): adds the source onto the destination.
 constexpr uint32_t kSndBBlockKernel13 = 0x8249CA00;
 }  // namespace game::audio_b_modules::addr
+
+// The filter set-up, the mixing-node base and the system object's engine part that library B's
+// render graph calls (not built yet; stand-ins hold the places).
+namespace game::audio_b_modules::addr {
+// (filter record, f1 rate, f2 lower edge, f3 upper edge) -> 1 when the coefficients were stored.
+constexpr uint32_t kSndBIirFilterSetBandPass = 0x8249B9E8;
+// (mixing node, out set): renders every received link's owner into the node's set and adds it in.
+constexpr uint32_t kSndBMixNodeProcess = 0x8249CAE0;
+constexpr uint32_t kSndBMixNodeClass = 0x820F34F0;
+// The system object's parts: constructors, destructor step and class tables.
+constexpr uint32_t kSndBSystemBaseConstruct = 0x8249D108;  // (object) -> object
+constexpr uint32_t kSndBEngineConstruct = 0x8249D1B0;      // (engine, allocator, configuration)
+constexpr uint32_t kSndBSetTable3454 = 0x8249D148;         // (object)
+constexpr uint32_t kSndBSystemBaseClass = 0x820F3518;
+constexpr uint32_t kSndBEngineClass = 0x820F3568;
+constexpr uint32_t kSndBSystemDestructedClass = 0x820F3454;
+// Engine operations (r3 the engine part).
+constexpr uint32_t kSndBEngineStart = 0x8249D240;        // (engine, allocator, 0, error word) -> 1 or 0
+constexpr uint32_t kSndBEngineShutdown = 0x8249D580;
+constexpr uint32_t kSndBEngineDestroySelf = 0x8249D158;  // (engine, result word)
+constexpr uint32_t kSndBEngineRender = 0x8249D740;
+constexpr uint32_t kSndBEngineEffectOpA = 0x8249D948;
+constexpr uint32_t kSndBEngineSetEffectFloatA = 0x8249D9B0;
+constexpr uint32_t kSndBEngineEffectOpFloat = 0x8249DA20;
+constexpr uint32_t kSndBEngineEffectOpFloats = 0x8249DAA8;
+constexpr uint32_t kSndBEngineSetEffectFloatB = 0x8249DB40;
+constexpr uint32_t kSndBEngineSetSendReturn = 0x8249DBB0;
+constexpr uint32_t kSndBEngineGetSendReturn = 0x8249DC28;
+constexpr uint32_t kSndBEngineSetDownmixMode = 0x8249DC98;
+constexpr uint32_t kSndBEngineGetDownmixMode = 0x8249DD08;
+constexpr uint32_t kSndBEngineInsertEffect = 0x8249DD78;
+constexpr uint32_t kSndBEngineRemoveEffect = 0x8249DDF8;
+constexpr uint32_t kSndBEngineSetWord60 = 0x8249DE68;
+constexpr uint32_t kSndBEngineSetMixFloatA = 0x8249EF50;
+constexpr uint32_t kSndBEngineSetMixFloatB = 0x8249EFC8;
+constexpr uint32_t kSndBEngineEffectOpB = 0x8249F040;
+}  // namespace game::audio_b_modules::addr

@@ -437,6 +437,144 @@ constexpr uint32_t kMsgInsertNullEffect = 0x820F52F4;
 constexpr uint32_t kMsgInsertOccupied = 0x820F52CC;
 constexpr uint32_t kMsgRemoveNullEffect = 0x820F5300;
 
+// ---- render graph: downmix router ----
+constexpr uint32_t kSndBDownmixCreate = 0x824AC580;
+constexpr uint32_t kSndBDownmixConstruct = 0x824AC3F8;
+constexpr uint32_t kSndBDownmixDestroy = 0x824AC500;
+constexpr uint32_t kSndBDownmixSetMode = 0x824ABD48;
+constexpr uint32_t kSndBDownmixGetMode = 0x824ABA68;
+constexpr uint32_t kSndBDownmixProcess = 0x824ABE88;
+constexpr uint32_t kSndBDownmixDefaultRoutes = 0x824AC328;
+constexpr uint32_t kSndBDownmixBuildRoutes = 0x824ABA70;
+constexpr uint32_t kSndBDownmixGetRoute = 0x824ABCC0;
+constexpr uint32_t kSndBDownmixClass = 0x820F53E4;
+constexpr uint32_t kSndBDownmixTag = 0x820F5438;
+constexpr uint32_t kMsgDownmixNoMemory = 0x820F542C;
+constexpr uint32_t kMsgDownmixBadMode = 0x820F540C;
+constexpr uint32_t kMsgDownmixDefaultRoutes = 0x820F53EC;
+constexpr uint32_t kMsgDownmixChannelRange = 0x820F53BC;  // a present channel 8 or above
+constexpr uint32_t kMsgDownmixRouteChannel = 0x820F5394;
+constexpr uint32_t kMsgDownmixRouteSlot = 0x820F5370;
+constexpr uint32_t kDownmixLevel = 0x820F5360;       // single L: every level's initial value
+constexpr uint32_t kDownmixFold = 0x82000B64;        // single F: extra factor of channels 4 and 5 in set 0
+constexpr uint32_t kDownmixFilterRate = 0x820F5364;  // single: the low-frequency filter's sample rate
+constexpr uint32_t kDownmixFilterEdge = 0x820F536C;  // single: its upper band edge
+
+// ---- render graph: 16-channel mixing node, source group, render base ----
+constexpr uint32_t kSndBMixNode16Create = 0x824ACB30;
+constexpr uint32_t kSndBMixNode16Construct = 0x824AC600;
+constexpr uint32_t kSndBMixNode16Delete = 0x824AC698;
+constexpr uint32_t kSndBSourceGroupConstruct = 0x824AC988;
+constexpr uint32_t kSndBSourceGroupBuild = 0x824ACF38;
+constexpr uint32_t kSndBSourceGroupMakeChild = 0x824ACAC8;
+constexpr uint32_t kSndBSourceGroupRelease = 0x824AC9D8;
+constexpr uint32_t kSndBSourceGroupDestroy = 0x824ACE88;
+constexpr uint32_t kSndBSourceGroupDelete = 0x824ACED8;
+constexpr uint32_t kSndBRenderBaseDestruct = 0x824AC9C8;
+constexpr uint32_t kSndBRenderBaseDelete = 0x824AC810;
+constexpr uint32_t kSndBMixNode16Class = 0x820F5450;
+constexpr uint32_t kSndBMixNode16Tag = 0x820F54A8;
+constexpr uint32_t kMsgMixNode16NoMemory = 0x820F549C;
+constexpr uint32_t kSndBRenderBaseClass = 0x820F5464;
+constexpr uint32_t kSndBSourceGroupClass = 0x820F547C;
+constexpr uint32_t kGroupNodeName = 0x820F554C;
+constexpr uint32_t kMsgGroupNodeNoMemory = 0x820F5540;
+constexpr uint32_t kSndBGroupPairsTag = 0x820F552C;
+constexpr uint32_t kMsgGroupPairsNoMemory = 0x820F5520;
+constexpr uint32_t kMsgGroupChildNoMemory = 0x820F5514;
+constexpr uint32_t kMsgGroupLinkNoMemory = 0x820F5508;
+constexpr uint32_t kGroupChildName = 0x820F5490;
+
+// ---- render graph: source port, source holder, the engine's builders ----
+constexpr uint32_t kSndBEngineCreateCore = 0x824AD7D8;
+constexpr uint32_t kSndBEngineCreateSources = 0x824AD8E0;
+constexpr uint32_t kSndBSystemCallSlot0 = 0x824AD8C8;
+constexpr uint32_t kSndBSourcePortCreate = 0x824AD110;
+constexpr uint32_t kSndBSourcePortBuild = 0x824ACD90;
+constexpr uint32_t kSndBSourcePortRelease = 0x824AC870;
+constexpr uint32_t kSndBSourcePortProcess = 0x824AC8F0;
+constexpr uint32_t kSndBSourcePortDestroy = 0x824ACCE0;
+constexpr uint32_t kSndBSourcePortDelete = 0x824ACD30;
+constexpr uint32_t kSndBSourceHolderCreate = 0x824ACBB0;
+constexpr uint32_t kSndBSourceHolderDestroy = 0x824AC740;
+constexpr uint32_t kSndBSourceHolderDelete = 0x824AC7C0;
+constexpr uint32_t kSndBSourcePortClass = 0x820F5470;
+constexpr uint32_t kSndBSourcePortTag = 0x820F3678;  // also the port's name text
+constexpr uint32_t kMsgSourcePortNoMemory = 0x820F5558;
+constexpr uint32_t kSndBSourceHolderClass = 0x820F545C;
+constexpr uint32_t kSndBSourceHolderTag = 0x820F54C4;
+constexpr uint32_t kMsgSourceHolderNoMemory = 0x820F54B8;
+constexpr uint32_t kHolderName = 0x820F54F0;
+constexpr uint32_t kHolderOutputName = 0x820F54B0;
+constexpr uint32_t kMsgPortHolderNoMemory = 0x820F54E0;
+constexpr uint32_t kMsgPortLinkNoMemory = 0x820F54D0;
+constexpr uint32_t kSndBChildWordsTag = 0x820F5768;
+constexpr uint32_t kMsgCoreWordsNoMemory = 0x820F575C;
+constexpr uint32_t kCoreName = 0x820F5744;
+constexpr uint32_t kSndBGroupTag = 0x820F5778;  // also the group's name text
+constexpr uint32_t kSndBChildPairsTag = 0x820F5790;
+constexpr uint32_t kMsgSourcesNoMemory = 0x820F57A4;
+
+// ---- system object ----
+constexpr uint32_t kSndBCreateSystemObject2 = 0x824ADE58;
+constexpr uint32_t kSndBCreateSystemObject = 0x824ADCC8;
+constexpr uint32_t kSndBSystemDestroy = 0x824ADDD0;
+constexpr uint32_t kSndBSystemInterfaceDestroy = 0x824ADC68;
+constexpr uint32_t kSndBSystemField56 = 0x824ADB90;
+constexpr uint32_t kSndBSystemSetProcessor = 0x824ADBA0;
+constexpr uint32_t kSndBSystemSetPriority = 0x824ADBB8;
+constexpr uint32_t kSndBSystemCallSlot2 = 0x824ADAF8;
+constexpr uint32_t kSndBInstanceSetCreate = 0x824ADE60;
+constexpr uint32_t kSndBSystemObjectClass = 0x820F56F0;  // the interface part's table (+0)
+constexpr uint32_t kSndBSystemEngineClass = 0x820F5688;  // the engine part's table (+8)
+constexpr uint32_t kSndBSystemInterfaceClass = 0x820F5630;
+constexpr uint32_t kSndBSystemObjectTag = 0x820F57C0;
+constexpr uint32_t kMsgSystemObjectNoMemory = 0x820F57B0;
+constexpr uint32_t kSndBInstanceSetTag = 0x820F57EC;
+constexpr uint32_t kMsgInstanceSetNoMemory = 0x820F57E0;
+// Forwarders of the interface part's table: r3 += 8, then the engine operation.
+constexpr uint32_t kSndBSysFwdDestroySelf = 0x824AD7C0;
+constexpr uint32_t kSndBSysFwdRender = 0x824ADB10;
+constexpr uint32_t kSndBSysFwdField8 = 0x824ADB18;
+constexpr uint32_t kSndBSysFwdSetMixFloatA = 0x824ADB20;
+constexpr uint32_t kSndBSysFwdSetMixFloatB = 0x824ADB28;
+constexpr uint32_t kSndBSysFwdEffectOpA = 0x824ADB30;
+constexpr uint32_t kSndBSysFwdEffectOpB = 0x824ADB38;
+constexpr uint32_t kSndBSysFwdSetEffectFloatA = 0x824ADB40;
+constexpr uint32_t kSndBSysFwdEffectOpFloat = 0x824ADB48;
+constexpr uint32_t kSndBSysFwdEffectOpFloats = 0x824ADB50;
+constexpr uint32_t kSndBSysFwdSetEffectFloatB = 0x824ADB58;
+constexpr uint32_t kSndBSysFwdSetSendReturn = 0x824ADB60;
+constexpr uint32_t kSndBSysFwdGetSendReturn = 0x824ADB68;
+constexpr uint32_t kSndBSysFwdSetDownmixMode = 0x824ADB70;
+constexpr uint32_t kSndBSysFwdGetDownmixMode = 0x824ADB78;
+constexpr uint32_t kSndBSysFwdInsertEffect = 0x824ADB80;
+constexpr uint32_t kSndBSysFwdRemoveEffect = 0x824ADB88;
+constexpr uint32_t kSndBSysFwdSetWord60 = 0x824ADB98;
+// Forwarders of the engine part's table: r3 -= 8, then the matching one above (or the destructor);
+// the last two jump to the engine's start and shutdown with r3 unchanged.
+constexpr uint32_t kSndBEngFwdDestroySelf = 0x824ADC00;
+constexpr uint32_t kSndBEngFwdRender = 0x824ADBD8;
+constexpr uint32_t kSndBEngFwdField8 = 0x824ADC58;
+constexpr uint32_t kSndBEngFwdSetMixFloatA = 0x824ADBF8;
+constexpr uint32_t kSndBEngFwdSetMixFloatB = 0x824ADC28;
+constexpr uint32_t kSndBEngFwdEffectOpA = 0x824ADC50;
+constexpr uint32_t kSndBEngFwdEffectOpB = 0x824ADC40;
+constexpr uint32_t kSndBEngFwdSetEffectFloatA = 0x824ADBE0;
+constexpr uint32_t kSndBEngFwdEffectOpFloat = 0x824ADC60;
+constexpr uint32_t kSndBEngFwdEffectOpFloats = 0x824ADBD0;
+constexpr uint32_t kSndBEngFwdSetEffectFloatB = 0x824ADC20;
+constexpr uint32_t kSndBEngFwdSetSendReturn = 0x824ADBF0;
+constexpr uint32_t kSndBEngFwdGetSendReturn = 0x824ADC18;
+constexpr uint32_t kSndBEngFwdSetDownmixMode = 0x824ADC08;
+constexpr uint32_t kSndBEngFwdGetDownmixMode = 0x824ADC38;
+constexpr uint32_t kSndBEngFwdInsertEffect = 0x824ADBE8;
+constexpr uint32_t kSndBEngFwdRemoveEffect = 0x824ADC48;
+constexpr uint32_t kSndBEngFwdSetWord60 = 0x824ADC30;
+constexpr uint32_t kSndBEngFwdSystemDestroy = 0x824ADC10;
+constexpr uint32_t kSndBEngJumpStart = 0x824AD7C8;
+constexpr uint32_t kSndBEngJumpShutdown = 0x824AD7D0;
+
 // No image address fixes these: they take the subsystem's window (0x8F1D0000; data 0x7DD00000).
 constexpr uint32_t kWindow = 0x8F1D0000;
 constexpr uint32_t kDataWindow = 0x7DD00000;
@@ -458,5 +596,11 @@ constexpr uint32_t kMsgPlayerTeardownForced = kDataWindow + 0x92C0;
 constexpr uint32_t kMsgPlayerPoolRange = kDataWindow + 0x9300;
 // Render graph: the notice of a mix bus attached while it is attached already.
 constexpr uint32_t kMsgMixBusAttachedAlready = kDataWindow + 0xA000;
+// The 16-channel mixing node's release (its slot 2): it deletes the node.
+constexpr uint32_t kSndBMixNode16Release = kWindow + 0xA000;
+// The router's notice that later present channels 8 and above go unreported.
+constexpr uint32_t kMsgDownmixChannelRangeMuted = kDataWindow + 0xA040;
+// A child count whose arrays would not fit in 32 bits (or above the cap) is refused.
+constexpr uint32_t kMsgChildCountRange = kDataWindow + 0xA080;
 
 }  // namespace game::sound_b_processing::addr

@@ -639,4 +639,159 @@ constexpr uint32_t kSlotProcess = 0;
 constexpr uint32_t kSlotDelete = 1;
 }  // namespace pass_node
 
+// SndBDownmixRouter (1336 bytes; tree header first) and its route table (116 bytes at +1220).
+namespace downmix {
+constexpr uint32_t kMode = 28;
+constexpr uint32_t kOutputChannels = 32;
+constexpr uint32_t kFilters = 36;  // eight SndBIirFilter records
+constexpr uint32_t kLfeChannel = 5;
+constexpr uint32_t kRoutes = 1220;
+constexpr uint32_t kSize = 1336;
+constexpr uint32_t kChannels = 8;
+constexpr uint32_t kMaxMode = 9;
+constexpr uint32_t kSlotProcess = 0;
+// Offsets within the route table.
+constexpr uint32_t kRouteGain = 64;  // f32 gain[8]
+constexpr uint32_t kMainLevel = 96;
+constexpr uint32_t kPairLevel = 100;
+constexpr uint32_t kBackLevel = 104;
+constexpr uint32_t kCentreLevel = 108;
+constexpr uint32_t kLfeLevel = 112;
+constexpr uint32_t kTableSize = 116;
+constexpr uint32_t kNone = 0xFFFFFFFF;
+// Notices of present channels 8 and above that one router raises before it falls silent.
+constexpr uint32_t kChannelNoticeLimit = 4;
+static_assert(kFilters + 8 * iir_filter::kSize == kRoutes && kRoutes + kTableSize == kSize);
+}  // namespace downmix
+
+// SndBMixNode16 (8320 bytes): a mixing node with a 16-buffer scratch set inside it.
+namespace mix_node16 {
+constexpr uint32_t kSetAddress = 28;
+constexpr uint32_t kSet = 32;
+constexpr uint32_t kBuffers = 128;
+constexpr uint32_t kBufferBytes = 512;
+constexpr uint32_t kSize = 8320;
+constexpr uint32_t kSlotDelete = 1;
+constexpr uint32_t kSlotRelease = 2;
+static_assert(kSet + channel_set::kSize == kBuffers && kBuffers + 16 * kBufferBytes == kSize);
+}  // namespace mix_node16
+
+// The render base (28 bytes) and SndBSourceGroup (40 bytes) with its group configuration record and
+// 28-byte child record.
+namespace render_base {
+constexpr uint32_t kSize = 28;
+}  // namespace render_base
+namespace source_group {
+constexpr uint32_t kNode = 28;
+constexpr uint32_t kPairs = 32;  // {link, child} per child
+constexpr uint32_t kCount = 36;
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kPairLink = 0;
+constexpr uint32_t kPairChild = 4;
+constexpr uint32_t kPairSize = 8;
+constexpr uint32_t kSlotDelete = 1;
+constexpr uint32_t kSlotMakeChild = 3;
+constexpr uint32_t kSlotReleaseChild = 4;
+// Group configuration record.
+constexpr uint32_t kConfigWord0 = 0;
+constexpr uint32_t kConfigWord4 = 4;
+constexpr uint32_t kConfigValue = 8;  // f32
+constexpr uint32_t kConfigWord12 = 12;
+constexpr uint32_t kConfigCount = 16;
+constexpr uint32_t kConfigChildWords = 20;
+constexpr uint32_t kConfigChildPairs = 24;
+constexpr uint32_t kConfigSize = 28;
+// Child record.
+constexpr uint32_t kChildWord = 0;
+constexpr uint32_t kChildWord4 = 4;
+constexpr uint32_t kChildWord8 = 8;
+constexpr uint32_t kChildValue = 12;  // f32
+constexpr uint32_t kChildIndex = 16;
+constexpr uint32_t kChildBlocks = 24;  // configuration +12 / 128
+constexpr uint32_t kChildRecordSize = 28;
+// Children one group or engine accepts: far more than any configuration asks, and small enough that
+// the 8-byte arrays never overflow 32 bits.
+constexpr uint32_t kMaxChildren = 4096;
+}  // namespace source_group
+
+// SndBSourcePort (36 bytes) with its four-word configuration, and SndBSourceHolder (100 bytes).
+namespace source_port {
+constexpr uint32_t kHolder = 28;
+constexpr uint32_t kLink = 32;
+constexpr uint32_t kSize = 36;
+constexpr uint32_t kSlotProcess = 0;
+constexpr uint32_t kSlotDelete = 1;
+constexpr uint32_t kConfigA = 0;
+constexpr uint32_t kConfigB = 4;
+constexpr uint32_t kConfigEntries = 8;  // the object X whose entry table gives c, d and e
+constexpr uint32_t kConfigValue = 12;   // f32
+constexpr uint32_t kConfigSize = 16;
+// X: a word +16 naming its entry table; entry 0 gives c (+12), d (its address + 28).
+constexpr uint32_t kEntryTable = 16;
+constexpr uint32_t kEntryWordC = 12;
+constexpr uint32_t kEntryRecordD = 28;
+// The holder's stream object: slots 9 and 10 bracket a render, slot 2 releases it.
+constexpr uint32_t kStreamSlotRelease = 2;
+constexpr uint32_t kStreamSlotEnter = 9;
+constexpr uint32_t kStreamSlotLeave = 10;
+}  // namespace source_port
+namespace source_holder {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kName = 8;
+constexpr uint32_t kValue = 12;  // f32
+constexpr uint32_t kStream = 92;
+constexpr uint32_t kOutput = 96;
+constexpr uint32_t kSize = 100;
+constexpr uint32_t kSlotDestroy = 0;
+constexpr uint32_t kSlotDelete = 1;
+}  // namespace source_holder
+
+// The engine part of the system object (at +8) and the configuration record its creator fills.
+namespace engine {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kCore = 8;
+constexpr uint32_t kConfigValue = 12;  // f32 configuration word 0
+constexpr uint32_t kConfigWord1 = 16;
+constexpr uint32_t kChildWord = 20;    // configuration word 2: the default per-child word
+constexpr uint32_t kConfigWord3 = 24;
+constexpr uint32_t kRenderLink = 28;
+constexpr uint32_t kSources = 36;
+constexpr uint32_t kRouter = 40;
+constexpr uint32_t kInsertPoint = 52;
+constexpr uint32_t kClocks = 56;
+constexpr uint32_t kWord60 = 60;
+constexpr uint32_t kConfig = 64;  // the configuration record's address (cleared after the start)
+constexpr uint32_t kSize = 68;
+// Class-table slots the system object and the start call.
+constexpr uint32_t kSlotDelete = 2;
+constexpr uint32_t kSlotStart = 20;
+constexpr uint32_t kSlotShutdown = 21;
+constexpr uint32_t kSlotCreateCore = 22;
+constexpr uint32_t kSlotCreateSources = 24;
+// Configuration record: +16 child count, +20 per-child records {a, b, c} or 0, +24 a group word.
+constexpr uint32_t kConfigCount = 16;
+constexpr uint32_t kConfigRecords = 20;
+constexpr uint32_t kConfigGroupWord = 24;
+constexpr uint32_t kConfigSize = 28;
+constexpr uint32_t kChildRecordSize = 12;
+// Core words.
+constexpr uint32_t kCoreEntries = 172;
+constexpr uint32_t kCoreDriver = 176;
+}  // namespace engine
+namespace system_object {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kEngine = 8;
+constexpr uint32_t kConfig = kEngine + engine::kConfig;  // 72
+constexpr uint32_t kSize = 76;
+constexpr uint32_t kSlotDelete = 2;
+static_assert(kConfig + 4 == kSize);
+}  // namespace system_object
+namespace instance_set_record {
+constexpr uint32_t kOwner = 0;
+constexpr uint32_t kStatic = 28;
+constexpr uint32_t kSize = 36;
+}  // namespace instance_set_record
+
 }  // namespace game::sound_b_processing

@@ -42,4 +42,20 @@ constexpr uint32_t kSndBSourceListCreate = 0x824B8760;
 constexpr uint32_t kSndBSourceListMix = 0x824B86E0;
 constexpr uint32_t kSndBSourceListRelease = 0x824B87E8;
 
+// Render-side creators of the engine's builders.
+// (allocator, name, word, per-child words, count) -> the 184-byte engine core, or 0 after a report.
+constexpr uint32_t kSndBEngineCoreCreate = 0x824B9C18;
+// (allocator, name, group configuration) -> a built source group, or 0.
+constexpr uint32_t kSndBSourceGroupCreate = 0x824B9D98;
+constexpr uint32_t kSndBSourceGroupDerivedClass = 0x820F64E4;
+// (allocator, name, 28-byte child record) -> a 372-byte child (a render object), or 0.
+constexpr uint32_t kSndBGroupChildCreate = 0x824B9820;
+// (allocator, holder, five words) -> the holder's 52-byte stream object, or 0.
+constexpr uint32_t kSndBHolderStreamCreate = 0x824B6BC0;
+// (stream object): one step over the entries of its list.
+constexpr uint32_t kSndBHolderStreamStep = 0x824B7790;
+// (allocator, name, word) -> the holder's 48-byte output node, or 0; (node) releases it.
+constexpr uint32_t kSndBOutputNodeCreate = 0x824B9268;
+constexpr uint32_t kSndBOutputNodeRelease = 0x824B8FC0;
+
 }  // namespace game::sound_b_processing::second_part::addr

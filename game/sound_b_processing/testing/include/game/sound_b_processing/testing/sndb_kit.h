@@ -55,6 +55,10 @@ class SndBTest : public rex::testing::GuestTest {
   // SndBAllocByMode), of the modules' list-record creation (SndBListCreate) and of the notifier
   // (SndBNotify0/1/2, SndBReportCode) in the table, behaving as the base services do.
   void UseBaseServices();
+  // Puts fakes of the modules' two block kernels in the table: the set clear (every buffer below the
+  // set's count and 16 to 0.0, presence 0) and the sample add (destination += source, `count`
+  // samples). Answers the set clear's fake (its calls show when a set was cleared).
+  rex::testing::Fake& UseBlockKernels();
   const std::vector<Notice>& notices() const { return notices_; }
   void ClearNotices() { notices_.clear(); }
   // The messages of the recorded notices, in order.
