@@ -49,6 +49,9 @@ class ScenesTest : public top_level::testing::RegistryTest {
     rex::Store32(base(), top_level::addr::kTextColourPointer, words_);
     rex::Store32(base(), top_level::addr::kSharedWordDefaultPointer, words_ + 4);
     rex::Store32(base(), words_ + 4, 0xBEEF);
+    // The state-file handle of the start-selection menu: its loader is not linked here.
+    FakeAt(resources::addr::kResourceHandleInit);
+    FakeAt(resources::addr::kResourceRelease);
   }
 
   // Fakes the routines of the list (those the test does not want real).
