@@ -36,7 +36,7 @@ void MtSeedByArray(PPCContext& ctx, uint8_t* base) {
       i = 1;
     }
   }
-  mt[0] = 0x80000000u;
+  mt[0] = 1u << 31;  // the most significant bit alone
   for (uint32_t n = 0; n < kN; ++n) rex::Store32(base, state + kStateWords + 4 * n, mt[n]);
   rex::Store32(base, state + kIndexWord, 0);
 }
