@@ -19,7 +19,6 @@
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
-#include "guest/containers.h"
 #include "guest/startup.h"
 
 namespace game::scenes {
@@ -136,12 +135,10 @@ TEST_F(EntrantListFrameTest, NamesLieOnTheirRowsInRankingOrder) {
     rex::Store32(base(), r + er::kSlot, i);
     rex::StoreString(base(), r + er::kName, names[i]);
   }
-  guest::GuestVector v(ctx, base(), kMenu + el::kEntrants, 4);
-  for (uint32_t i : {2u, 1u, 0u}) {
-    const uint32_t r = sa::kEntrantTable + 4 + er::kSize * i;
-    const uint8_t w[4] = {uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8), uint8_t(r)};
-    v.PushBack(w);
-  }
+  // The rows as the start lists them, in storage of the test's own.
+  const uint32_t rows = Alloc(12);
+  for (uint32_t n = 0; n < 3; ++n) LayWords(rows + 4 * n, {sa::kEntrantTable + 4 + er::kSize * (2 - n)});
+  LayWords(kMenu + el::kEntrants, {rows, rows + 12, rows + 12});
   rex::Store32(base(), kMenu + shell::ui_menu::kCursorA, 1);
   const Image frame = Draw();
   ASSERT_EQ(frame.width, kW);
