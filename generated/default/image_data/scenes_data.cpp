@@ -3,13 +3,13 @@
 // rows of the scene and screen tables that the scenes' callbacks fill.
 //
 // Rows chosen here (the image's own rows are its data): scene 0, the menu scene, runs the title
-// (screen 2), user selection (4) and the profile load (5) and is followed by scene 1; scene 4, the
-// online scene, runs the lobby set-up (18), the lobby start and wait (19), the race set-up (20, whose
-// callback is not built yet), the entrant list (21), the race (22) and the decision after it (23),
-// and is followed by scene 3. Layout floats, digit keys, formats and registry names are game data
+// (screen 2), user selection (4) and the profile load (5); scene 4, the online scene, runs the lobby
+// set-up (18), the lobby start and wait (19), the race set-up (20, whose callback is not built yet),
+// the entrant list (21), the race (22, likewise) and the decision after it (23). Layout floats, digit keys, formats and registry names are game data
 // and are not laid here.
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "game/screens/addresses.h"
 #include "game/screens/screen_manager_layout.h"
@@ -51,16 +51,11 @@ void LayTables(uint8_t* base) {
 uint32_t SceneRow(uint32_t id) { return addr::kSceneTable + id * scene_row::kSize; }
 uint32_t ScreenRow(uint32_t id) { return addr::kScreenTable + id * screen_row::kSize; }
 
-void LayScene(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint32_t exit,
-              std::initializer_list<uint32_t> screens, uint32_t successor) {
+void LayScene(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
   const uint32_t row = SceneRow(id);
   rex::Store32(base, row + scene_row::kEnter, enter);
   rex::Store32(base, row + scene_row::kUpdate, update);
   rex::Store32(base, row + scene_row::kExit, exit);
-  uint32_t i = 0;
-  for (uint32_t s : screens) rex::Store32(base, row + scene_row::kScreens + 4 * i++, s);
-  for (; i < scene_row::kListLength; ++i) rex::Store32(base, row + scene_row::kScreens + 4 * i, 31);
-  rex::Store32(base, row + scene_row::kSuccessor, successor);
 }
 void LayScreen(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
   const uint32_t row = ScreenRow(id);
@@ -69,13 +64,13 @@ void LayScreen(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint
   rex::Store32(base, row + screen_row::kExit, exit);
 }
 
-// Laid after the screen manager's own rows (ids and lists), which it completes.
+// The function words of the rows; the screen manager's image data lays their ids and lists.
 void LaySceneRows(uint8_t* base) {
-  LayScene(base, 0, addr::kMenuSceneEnter, 0, addr::kMenuSceneExit, {2, 4, 5}, 1);
+  LayScene(base, 0, addr::kMenuSceneEnter, 0, addr::kMenuSceneExit);
   LayScreen(base, 2, addr::kTitleScreenEnter, addr::kTitleScreenUpdate, addr::kTitleScreenExit);
   LayScreen(base, 4, addr::kUserSelectEnter, addr::kUserSelectUpdate, 0);
   LayScreen(base, 5, addr::kProfileLoadEnter, addr::kProfileLoadUpdate, 0);
-  LayScene(base, 4, addr::kOnlineSceneEnter, 0, addr::kOnlineSceneExit, {18, 19, 20, 21, 22, 23}, 3);
+  LayScene(base, 4, addr::kOnlineSceneEnter, 0, addr::kOnlineSceneExit);
   LayScreen(base, 18, addr::kLobbySetupEnter, addr::kLobbySetupUpdate, 0);
   LayScreen(base, 19, addr::kLobbyStartEnter, addr::kLobbyWaitUpdate, 0);
   LayScreen(base, 21, addr::kEntrantListEnter, addr::kEntrantListUpdate, 0);
@@ -85,4 +80,4 @@ void LaySceneRows(uint8_t* base) {
 }  // namespace
 
 REX_IMAGE_DATA("scenes_tables", LayTables)
-REX_IMAGE_DATA("zz_scene_rows", LaySceneRows)
+REX_IMAGE_DATA("scene_rows", LaySceneRows)
