@@ -5,8 +5,7 @@
 //
 // The online scene's exit cannot tidy up while the lobby is still active. It then owes the clean-up
 // (the title-return listener, the backdrop and the four asset requests): the backdrop's update
-// settles it once the lobby has ended, and the next scene enter at the latest. While it is owed the
-// listener no longer acts, since the scene it served has gone.
+// settles it once the lobby has ended, and the next scene enter at the latest.
 #include "game/emu_hooks/addresses.h"
 #include "game/graphics/addresses.h"
 #include "game/input/addresses.h"
@@ -75,7 +74,7 @@ namespace {
 // ---- Broadcast listeners: (userdata, argument pointer) ----
 
 void TitleReturnListener(PPCContext& ctx, uint8_t* base) {
-  if (Load8(base, kOnlineCleanUpOwed) != 0 || Screen(base) == kRaceScreen) return;
+  if (Screen(base) == kRaceScreen) return;
   Call(ctx, base, machine::addr::kMachineRestart);
   RequestScene(ctx, base, 0);
   RequestScreen(ctx, base, 2);

@@ -259,8 +259,7 @@ TEST_F(SceneCallbacksTest, ListenersOnScreens) {
 }
 
 // The online scene's exit with the lobby still active owes its clean-up; the backdrop's update
-// settles it once the lobby has ended, the next scene enter at the latest, and the listener no
-// longer acts meanwhile.
+// settles it once the lobby has ended, the next scene enter at the latest.
 TEST_F(SceneCallbacksTest, OnlineExitWithAnActiveLobbyOwesTheCleanUp) {
   const std::vector<std::string> cleanup = {"BroadcastUnsubscribe(0,TitleReturnListener,0)", "RegistryRequestEnd(backdrop)",
                                             "SceneAssetsRelease()"};
@@ -268,9 +267,6 @@ TEST_F(SceneCallbacksTest, OnlineExitWithAnActiveLobbyOwesTheCleanUp) {
   Call(sa::kOnlineSceneExit);
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"MachineTaskSetSuspended(1)", "OnlineLobbyIsActive()"}));
-  SetManager(m::kScreen, 4);
-  Call(sa::kTitleReturnListener, {0, 0});
-  EXPECT_EQ(TakeCalls(), std::vector<std::string>{});
   FakeAt(shell::addr::kUiTransitionUpdate);
   Call(sa::kEntrantListBackdropUpdate, {sa::kEntrantListBackdrop});
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{"OnlineLobbyIsActive()"});  // still active: still owed
@@ -290,8 +286,8 @@ TEST_F(SceneCallbacksTest, OnlineExitWithAnActiveLobbyOwesTheCleanUp) {
   std::vector<std::string> calls = TakeCalls();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3), cleanup);
-  Call(sa::kTitleReturnListener, {0, 0});
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"MachineRestart()", "ScreenManagerRequestScene(0)", "ScreenManagerRequestScreen(2)"}));
+  Call(sa::kMenuSceneEnter);
+  EXPECT_EQ(TakeCalls().size(), 3u);  // settled once: only the menu scene's own calls
   // Without a lobby the exit tidies up at once and stops the music.
   answers_.clear();
   Call(sa::kOnlineSceneExit);
