@@ -21,8 +21,7 @@ namespace game::scenes {
 
 namespace saddr = screens::addr;
 
-// The clean-up the online scene's exit owes while the lobby is still active (u8).
-constexpr uint32_t kOnlineCleanUpOwed = saddr::kScenesData + 0x000;
+constexpr uint32_t kOnlineCleanUpOwed = saddr::kOnlineCleanUpOwed;
 
 inline uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
   return uint32_t(rex::CallGuest(ctx, base, function, args));

@@ -372,4 +372,6 @@ constexpr uint32_t kMenuPlainFormat = kMenuDrawData + 0x160;
 
 // ---- The scenes' data (game/scenes): 0x7D580000-0x7D5FFFFF ----
 constexpr uint32_t kScenesData = kDataWindow + 0x80000;
+// u8: the online scene's exit left its clean-up owed (the lobby was still active).
+constexpr uint32_t kOnlineCleanUpOwed = kScenesData + 0x000;
 }  // namespace game::screens::addr
