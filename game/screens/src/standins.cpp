@@ -11,8 +11,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLinkRecordUnpack, LinkRecordUnpack, 0)
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScreenOverlayStep, ScreenOverlayStep)
 
-// Seeding a generator from a key: the state stays as it was.
-GUEST_NEIGHBOUR_STANDIN(addr::kMtSeedByArray, MtSeedByArray)
 // No scene is current yet: never scene 1.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerSceneIsOne, ScreenManagerSceneIsOne, 0)
 

@@ -2,7 +2,8 @@
 // each menu's draw operation in the first draw pass's slot, and the plain one-string format of the
 // draw operations. The value maxima, the defaults, the registry names and the draw operations'
 // layout constants are the game image's own data and are not laid here. The destructor slots hold
-// the menu base's, as the menus are global objects that are never deleted.
+// the menus' deleting destructors (the mode-four setup menu, which has none of its own, the menu
+// base's).
 #include <cstdint>
 
 #include "game/screens/addresses.h"
@@ -18,33 +19,36 @@ namespace sh = game::shell::addr;
 namespace m = game::shell::ui_menu;
 
 struct MenuOps {
-  uint32_t table, start, update, end, accept_row, accept_value, cancel, confirm, draw;
+  uint32_t table, start, update, end, accept_row, accept_value, cancel, confirm, draw, destructor;
 };
 
 void LayMenuTables(uint8_t* base) {
   const MenuOps menus[] = {
       {addr::kSettingsStartMenuVtable, addr::kSettingsStartMenuStart, addr::kSettingsStartMenuUpdate,
        addr::kSettingsStartMenuEnd, addr::kSettingsStartMenuAcceptRow, addr::kSettingsStartMenuAcceptValue,
-       addr::kSettingsStartMenuCancel, addr::kSettingsStartMenuConfirm, addr::kSettingsStartMenuDraw},
+       addr::kSettingsStartMenuCancel, addr::kSettingsStartMenuConfirm, addr::kSettingsStartMenuDraw,
+       addr::kSettingsStartMenuDelete},
       {addr::kModeFourSetupMenuVtable, addr::kModeFourSetupMenuStart, addr::kModeFourSetupMenuUpdate,
        addr::kModeFourSetupMenuEnd, addr::kModeFourSetupMenuAcceptRow, addr::kModeFourSetupMenuAcceptValue,
-       addr::kModeFourSetupMenuCancel, addr::kModeFourSetupMenuConfirm, addr::kModeFourSetupMenuDraw},
+       addr::kModeFourSetupMenuCancel, addr::kModeFourSetupMenuConfirm, addr::kModeFourSetupMenuDraw,
+       sh::kUiMenuDeletingDestruct},
       {addr::kStartSelectMenuVtable, addr::kStartSelectMenuStart, addr::kStartSelectMenuUpdate, addr::kStartSelectMenuEnd,
        addr::kStartSelectMenuAcceptRow, addr::kStartSelectMenuAcceptValue, addr::kStartSelectMenuCancel,
-       addr::kStartSelectMenuConfirm, addr::kStartSelectMenuDraw},
+       addr::kStartSelectMenuConfirm, addr::kStartSelectMenuDraw, addr::kStartSelectMenuDelete},
       {addr::kOnlineMatchMenuVtable, addr::kOnlineMatchMenuStart, addr::kOnlineMatchMenuUpdate, addr::kOnlineMatchMenuEnd,
        addr::kOnlineMatchMenuAcceptRow, addr::kOnlineMatchMenuAcceptValue, addr::kOnlineMatchMenuCancel,
-       addr::kOnlineMatchMenuConfirm, addr::kOnlineMatchMenuDraw},
+       addr::kOnlineMatchMenuConfirm, addr::kOnlineMatchMenuDraw, addr::kOnlineMatchMenuDelete},
       {addr::kModeSelectMenuVtable, addr::kModeSelectMenuStart, addr::kModeSelectMenuUpdate, addr::kModeSelectMenuEnd,
        addr::kModeSelectMenuAcceptRow, sh::kUiMenuOnMoveDefault, addr::kModeSelectMenuCancel,
-       addr::kModeSelectMenuConfirm, addr::kModeSelectMenuDraw},
+       addr::kModeSelectMenuConfirm, addr::kModeSelectMenuDraw, addr::kModeSelectMenuDelete},
       {addr::kOnlineEntryMenuVtable, addr::kOnlineEntryMenuStart, addr::kOnlineEntryMenuUpdate, addr::kOnlineEntryMenuEnd,
-       sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, addr::kOnlineEntryMenuCancel, addr::kOnlineEntryMenuConfirm, addr::kOnlineEntryMenuDraw},
+       sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, addr::kOnlineEntryMenuCancel, addr::kOnlineEntryMenuConfirm, addr::kOnlineEntryMenuDraw,
+       addr::kOnlineEntryMenuDelete},
       {addr::kMainMenuVtable, addr::kMainMenuStart, addr::kMainMenuUpdate, addr::kMainMenuEnd, addr::kMainMenuAcceptRow,
-       sh::kUiMenuOnMoveDefault, addr::kMainMenuCancel, addr::kMainMenuConfirm, addr::kMainMenuDraw},
+       sh::kUiMenuOnMoveDefault, addr::kMainMenuCancel, addr::kMainMenuConfirm, addr::kMainMenuDraw, addr::kMainMenuDelete},
   };
   for (const MenuOps& ops : menus) {
-    const uint32_t slots[m::kSlotCount] = {sh::kUiMenuDeletingDestruct, ops.start, ops.update, ops.end,
+    const uint32_t slots[m::kSlotCount] = {ops.destructor, ops.start, ops.update, ops.end,
                                            ops.draw, sh::kUiMenuNoOperation, ops.accept_row,
                                            ops.accept_value, ops.cancel, ops.confirm, sh::kUiMenuOpen};
     for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, ops.table + 4 * i, slots[i]);

@@ -167,6 +167,10 @@ class MenusTest : public top_level::testing::RegistryTest {
       Call(tl::kRegistryObjectConstruct, {menu});
       rex::Store32(base(), menu, table);
     }
+    // The start operations of the start-selection and online entry menus belong to the scenes and
+    // are tested there: here they open the menus as laid.
+    FakeAt(addr::kStartSelectMenuStart).Returns(1);
+    FakeAt(addr::kOnlineEntryMenuStart).Returns(1);
     const uint32_t scripted = rex::Load32(base(), Make("dialog"));
     for (uint32_t dialog : {kMain + main_menu::kNoticeDialog, kMain + main_menu::kQuitDialog, kEntry + online_entry_menu::kResultTask}) {
       Call(tl::kRegistryObjectConstruct, {dialog});

@@ -18,6 +18,8 @@ constexpr uint32_t kLobbyUpdate = 0x8215DE08;              // (registry part) ->
 constexpr uint32_t kOnlineLobbyInitialiser = 0x824FB030;   // global initialiser 40: constructs the lobby
 constexpr uint32_t kOnlineLobbyInitialiserSlot = 40;
 constexpr uint32_t kOnlineLobbyExit = 0x824FDB08;          // exit handler: destructs the lobby
+// (34-byte start parameters, 16-byte member extra) -> as RegistryAddChildPriority: starts online play.
+constexpr uint32_t kOnlineLobbyStart = 0x8215A7E8;
 
 // No image address fixes these functions; they take the subsystem's window of the table.
 constexpr uint32_t kWindow = 0x8F190000;
@@ -28,6 +30,12 @@ constexpr uint32_t kMusicStreamInfoWord = kWindow + 0x00C;  // -> music stream 0
 // (guest string, track) -> 1 with the track's stream name written, 0 for a track without one
 constexpr uint32_t kMusicTrackName = kWindow + 0x010;
 constexpr uint32_t kMusicStreamInfoRelease = kWindow + 0x014;  // (MusicStreamInfo)
+// The lobby's entry points for the screens: queries and requests, each guarded by the lobby's life.
+constexpr uint32_t kOnlineLobbyIsActive = kWindow + 0x040;       // -> 1 alive, not closing, not ending
+constexpr uint32_t kOnlineLobbySignalReady = kWindow + 0x044;    // -> as the callee, else 0
+constexpr uint32_t kOnlineLobbyConnectionLost = kWindow + 0x048;  // -> the connection-lost byte
+constexpr uint32_t kOnlineLobbyHasNotice = kWindow + 0x04C;      // -> 1 when it runs with a notice code
+constexpr uint32_t kOnlineLobbyLeave = kWindow + 0x050;          // -> 0 not alive, else the request's result
 
 // Slot bits and the node pool.
 constexpr uint32_t kSlotBitsFindFree = kWindow + 0x100;  // (bits, start) -> slot 0-7 or -1

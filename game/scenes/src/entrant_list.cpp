@@ -1,0 +1,293 @@
+// The entrant list menu: one row per entrant of the entrant table ordered by ranking, a countdown
+// that closes the menu while a lobby or a join request waits, the gamer card of the entrant under
+// the cursor; and the backdrop that shows one display object behind it.
+//
+// The table's count comes from the race set-up and the member listeners; the list takes at most the
+// table's eight records whatever the count says.
+#include <algorithm>
+#include <vector>
+
+#include "game/assets/id_object_layout.h"
+#include "game/hud/addresses.h"
+#include "game/input/addresses.h"
+#include "game/online/addresses.h"
+#include "game/scenes/scenes_layout.h"
+#include "game/services/addresses.h"
+#include "game/sound/addresses.h"
+#include "guest/startup.h"
+#include "rex/function_table.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace el = entrant_list_menu;
+namespace bd = entrant_list_backdrop;
+namespace er = entrant_record;
+namespace um = shell::ui_menu;
+namespace tl = top_level::addr;
+namespace sh = shell::addr;
+namespace sv = services::addr;
+namespace on = online::addr;
+using rex::Load8;
+using rex::Store32;
+using rex::Store8;
+
+constexpr uint32_t kMenu = saddr::kEntrantListMenu;
+constexpr uint32_t kBackdrop = saddr::kEntrantListBackdrop;
+
+guest::GuestVector Entrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  return guest::GuestVector(ctx, base, menu + el::kEntrants, 4);
+}
+
+// The valid records of the table: the count, bounded by the table's capacity.
+uint32_t EntrantCount(uint8_t* base) {
+  const uint32_t count = rex::Load32(base, saddr::kEntrantTable + entrant_table::kCount);
+  return std::min(count, entrant_table::kCapacity);
+}
+uint32_t Record(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + i * er::kSize; }
+
+// The vector rebuilt from the table in table order, then stably sorted by the signed ranking.
+void FillEntrants(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  guest::GuestVector v = Entrants(ctx, base, menu);
+  Store32(base, menu + el::kEntrants + 4, v.first());
+  const uint32_t count = EntrantCount(base);
+  if (count == 0) return;
+  std::vector<uint32_t> records;
+  for (uint32_t i = 0; i < count; ++i) records.push_back(Record(i));
+  std::stable_sort(records.begin(), records.end(), [base](uint32_t a, uint32_t b) {
+    return S32(base, a + er::kRanking) < S32(base, b + er::kRanking);
+  });
+  for (uint32_t r : records) {
+    uint8_t word[4] = {uint8_t(r >> 24), uint8_t(r >> 16), uint8_t(r >> 8), uint8_t(r)};
+    v.PushBack(word);
+  }
+}
+
+void Transition(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t param, uint32_t kind) {
+  Call(ctx, base, sh::kUiTransitionInit, {t});
+  Call(ctx, base, sh::kUiTransitionSetParameter, {t, param});
+  Call(ctx, base, sh::kUiTransitionShow, {t, kind});
+}
+
+// ---- The menu's operations ----
+
+void EntrantListMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 1});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  Store8(base, menu + um::kWrapA, 1);
+  Store32(base, menu + um::kLastA, EntrantCount(base) - 1);
+  Call(ctx, base, input::addr::kInputEnablePlayers, {2});
+  Store32(base, menu + um::kCursorA, 0);
+  Transition(ctx, base, menu + el::kTitleTransition, 10, 19);
+  Transition(ctx, base, menu + el::kListTransition, 10, 46);
+  Store8(base, menu + el::kEnding, 0);
+  Store32(base, menu + el::kCountdown, uint32_t(el::kCountdownStart));
+  FillEntrants(ctx, base, menu);
+  Call(ctx, base, on::kMusicPlayTrack, {4, 0});
+  ctx.r3 = 1;
+}
+
+void EntrantListMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Call(ctx, base, sh::kUiTransitionReset, {menu + el::kTitleTransition});
+  Call(ctx, base, sh::kUiTransitionReset, {menu + el::kListTransition});
+  Store32(base, menu + el::kEntrants + 4, rex::Load32(base, menu + el::kEntrants));
+  Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+  ctx.r3 = 1;
+}
+
+void CloseList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Call(ctx, base, sh::kUiTransitionHide, {menu + el::kTitleTransition});
+  Call(ctx, base, sh::kUiTransitionHide, {menu + el::kListTransition});
+  Store8(base, menu + el::kEnding, 1);
+}
+
+// EntrantListMenuUpdate (menu) -> 1 once the menu has faded out completely.
+void EntrantListMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const uint32_t t1 = menu + el::kTitleTransition, t2 = menu + el::kListTransition;
+  Call(ctx, base, sh::kUiTransitionUpdate, {t1});
+  Call(ctx, base, sh::kUiTransitionUpdate, {t2});
+  Call(ctx, base, input::addr::kInputEnablePlayers, {0});
+  Call(ctx, base, sh::kUiMenuSetCaptionA, {menu, uint32_t(um::kNoCaption)});
+  Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(um::kNoCaption)});
+  const bool done = !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {t1}) &&
+                    Yes(ctx, base, sh::kUiTransitionIsIdle, {t2});
+  const auto finish = [&] {
+    Call(ctx, base, input::addr::kInputEnablePlayers, {2});
+    ctx.r3 = done ? 1 : 0;
+  };
+  if (Load8(base, menu + el::kEnding) != 0) return finish();
+  if (Yes(ctx, base, on::kOnlineLobbyHasNotice)) {
+    Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, 0});
+    return finish();
+  }
+  const bool lobby = Yes(ctx, base, on::kOnlineLobbyIsActive);
+  if (lobby || Yes(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu})) {
+    const int32_t left = S32(base, menu + el::kCountdown) - 1;
+    Store32(base, menu + el::kCountdown, uint32_t(left));
+    if (left < 1) {
+      CloseList(ctx, base, menu);
+      return finish();
+    }
+  }
+  if (Yes(ctx, base, sv::kSystemUiRequestIdle)) {
+    const bool local = Load8(base, saddr::kLobbyRequest + lobby_request::kLocalNetwork) != 0;
+    if (!local && int32_t(Call(ctx, base, input::addr::kInputPlayerPressing, {1, 0})) >= 0) {
+      const uint32_t cursor = rex::Load32(base, menu + um::kCursorA);
+      guest::GuestVector v = Entrants(ctx, base, menu);
+      if (cursor < v.size()) {
+        Call(ctx, base, input::addr::kUiSoundConfirm);
+        const uint32_t record = rex::Load32(base, v.At(cursor));
+        Call(ctx, base, sv::kRequestGamerCardUi, {record + er::kPlayerId});
+        return finish();
+      }
+    }
+    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    const bool active = Yes(ctx, base, on::kOnlineLobbyIsActive);
+    uint32_t caption = 16;
+    if (Load8(base, saddr::kLobbyRequest + lobby_request::kNoFurtherRace) == 0 && active) caption = 17;
+    if (local) caption = active ? 20 : 8;
+    Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, caption});
+  }
+  finish();
+}
+
+void EntrantListMoveSlot(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {ctx.r3, ctx.r4});
+  ctx.r3 = 1;
+}
+
+void EntrantListConfirmSlot(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, ctx.r4});
+  CloseList(ctx, base, menu);
+}
+
+void EntrantListNoOperation(PPCContext&, uint8_t*) {}
+
+// ---- Construction and destruction ----
+
+void EntrantListMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuConstruct, {menu});
+  Store32(base, menu, saddr::kEntrantListMenuVtable);
+  ConstructTransition(ctx, base, menu + el::kTitleTransition);
+  ConstructTransition(ctx, base, menu + el::kListTransition);
+  Entrants(ctx, base, menu).Construct();
+  ctx.r3 = menu;
+}
+
+void EntrantListMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Entrants(ctx, base, menu).Release();
+  DestroyTransition(ctx, base, menu + el::kListTransition);
+  DestroyTransition(ctx, base, menu + el::kTitleTransition);
+  Call(ctx, base, hud::addr::kUiMenuDestruct, {menu});
+  ctx.r3 = menu;
+}
+
+void EntrantListMenuDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  Call(ctx, base, saddr::kEntrantListMenuDestruct, {menu});
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+
+void EntrantListMenuInitialiser(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, saddr::kEntrantListMenuConstruct, {kMenu});
+  Call(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListMenuExit});
+}
+void EntrantListMenuExit(PPCContext& ctx, uint8_t* base) { Call(ctx, base, saddr::kEntrantListMenuDestruct, {kMenu}); }
+
+// ---- The backdrop ----
+
+void BackdropConstruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
+  Call(ctx, base, tl::kRegistryObjectConstruct, {backdrop});
+  Store32(base, backdrop, saddr::kEntrantListBackdropVtable);
+  ConstructTransition(ctx, base, backdrop + bd::kTransition);
+  Store32(base, backdrop + bd::kObjectId, 0);
+}
+void BackdropDestruct(PPCContext& ctx, uint8_t* base, uint32_t backdrop) {
+  DestroyTransition(ctx, base, backdrop + bd::kTransition);
+  Call(ctx, base, tl::kRegistryObjectDestruct, {backdrop});
+}
+
+void EntrantListBackdropInitialiser(PPCContext& ctx, uint8_t* base) {
+  BackdropConstruct(ctx, base, kBackdrop);
+  Call(ctx, base, guest::kRegisterAtExit, {saddr::kEntrantListBackdropExit});
+}
+void EntrantListBackdropExit(PPCContext& ctx, uint8_t* base) { BackdropDestruct(ctx, base, kBackdrop); }
+
+void EntrantListBackdropStart(PPCContext& ctx, uint8_t* base) {
+  namespace d = assets::id_desc;
+  const uint32_t backdrop = uint32_t(ctx.r3);
+  {
+    rex::GuestStackFrame frame(ctx, base, d::kSize);
+    const uint32_t desc = frame.Local();
+    Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+    Store32(base, desc + d::kKey, 0x8001A);
+    Store32(base, desc + d::kElementKey, 597);
+    Store32(base, desc + d::kFlags, 0x10000);
+    Store32(base, desc + d::kQueueSlot, 9);
+    Store32(base, desc + d::kSpace, 13);
+    Store32(base, backdrop + bd::kObjectId, Call(ctx, base, assets::addr::kIdObjectCreate, {desc}));
+    guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  }
+  Transition(ctx, base, backdrop + bd::kTransition, 10, 10);
+  ctx.r3 = 1;
+}
+
+// The backdrop never finishes by itself. While the online scene owes its clean-up the backdrop is
+// still listed: it settles the clean-up (ending itself) once the lobby has ended.
+void EntrantListBackdropUpdate(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, sh::kUiTransitionUpdate, {uint32_t(ctx.r3) + bd::kTransition});
+  if (Load8(base, kOnlineCleanUpOwed) != 0 && !Yes(ctx, base, on::kOnlineLobbyIsActive)) {
+    SettleOwedOnlineCleanUp(ctx, base);
+  }
+  ctx.r3 = 0;
+}
+
+void EntrantListBackdropEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t backdrop = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiTransitionReset, {backdrop + bd::kTransition});
+  if (const uint32_t id = rex::Load32(base, backdrop + bd::kObjectId)) {
+    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    Store32(base, backdrop + bd::kObjectId, 0);
+  }
+  ctx.r3 = 1;
+}
+
+void EntrantListBackdropDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t backdrop = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  BackdropDestruct(ctx, base, backdrop);
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {backdrop});
+  ctx.r3 = backdrop;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuStart, EntrantListMenuStart)
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuEnd, EntrantListMenuEnd)
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuUpdate, EntrantListMenuUpdate)
+REX_GUEST_FUNCTION(saddr::kEntrantListMoveSlot, EntrantListMoveSlot)
+REX_GUEST_FUNCTION(saddr::kEntrantListConfirmSlot, EntrantListConfirmSlot)
+REX_GUEST_FUNCTION(saddr::kEntrantListNoOperation, EntrantListNoOperation)
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuConstruct, EntrantListMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuDestruct, EntrantListMenuDestruct)
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuDelete, EntrantListMenuDelete)
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuInitialiser, EntrantListMenuInitialiser)
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuExit, EntrantListMenuExit)
+REX_GUEST_FUNCTION(saddr::kEntrantListBackdropInitialiser, EntrantListBackdropInitialiser)
+REX_GUEST_FUNCTION(saddr::kEntrantListBackdropExit, EntrantListBackdropExit)
+REX_GUEST_FUNCTION(saddr::kEntrantListBackdropStart, EntrantListBackdropStart)
+REX_GUEST_FUNCTION(saddr::kEntrantListBackdropUpdate, EntrantListBackdropUpdate)
+REX_GUEST_FUNCTION(saddr::kEntrantListBackdropEnd, EntrantListBackdropEnd)
+REX_GUEST_FUNCTION(saddr::kEntrantListBackdropDelete, EntrantListBackdropDelete)
+
+}  // namespace game::scenes

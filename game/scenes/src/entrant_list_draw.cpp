@@ -1,0 +1,179 @@
+// The entrant list menu's draw: the title, one row per entrant (rank, slot and marker sprites and
+// the name, the cursor row highlighted) and the two-digit countdown in seconds.
+#include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
+#include "game/hud/addresses.h"
+#include "game/hud/draw_desc_layout.h"
+#include "game/online/addresses.h"
+#include "game/scenes/scenes_layout.h"
+#include "game/services/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "guest/numeric.h"
+#include "rex/function_table.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace el = entrant_list_menu;
+namespace er = entrant_record;
+namespace gfx = graphics::addr;
+namespace tr = graphics::text_record;
+namespace fr = graphics::font_ref;
+namespace sd = hud::sprite_desc;
+namespace sh = shell::addr;
+
+constexpr uint32_t kRankKeys = 0x260514, kSlotKeys = 0x260507, kMarkerKey = 0x26051C;
+constexpr uint32_t kSpriteFlags = 0x400000, kTensFlags = 0x800000, kUnitsFlags = 0x200000;
+constexpr uint32_t kSpriteSlot = 12, kSpace = 13, kTitleText = 401, kTitleFont = 6, kListFont = 1;
+constexpr uint32_t kTitleAnchor = 1165, kFirstRowAnchor = 1629, kSecondRowAnchor = 1630, kCountdownAnchor = 1622;
+constexpr uint32_t kCentred = 8;
+
+float F32(uint8_t* base, uint32_t at) { return rex::LoadF32(base, at); }
+
+struct Point {
+  float x, y, opacity;
+};
+
+// The records of one draw on the guest stack: the text record, the font reference, the sprite
+// descriptor and an anchor.
+class DrawRecords {
+ public:
+  DrawRecords(PPCContext& ctx, uint8_t* base)
+      : ctx_(ctx), base_(base), frame_(ctx, base, tr::kSize + fr::kSize + sd::kSize + 12),
+        record_(frame_.Local()), font_(record_ + tr::kSize), desc_(font_ + fr::kSize), anchor_(desc_ + sd::kSize) {
+    Call(ctx, base, gfx::kTextDrawRecordInit, {record_});
+    Call(ctx, base, gfx::kFontRefInit, {font_});
+    Call(ctx, base, assets::addr::kIdObjectDescInit3D, {desc_});
+    rex::Store32(base, record_ + tr::kFontRef, font_);
+  }
+
+  // The anchor of the key in the transition's layout; a missing one leaves the last point.
+  Point Anchor(uint32_t transition, uint32_t key, bool reload) {
+    Call(ctx_, base_, sh::kUiTransitionRefresh, {transition, anchor_, key, reload ? 1u : 0u});
+    return {F32(base_, anchor_), F32(base_, anchor_ + 4), F32(base_, anchor_ + 8)};
+  }
+  void ClearAnchor() {
+    for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(base_, anchor_ + 4 * i, 0.0f);
+  }
+  void Colour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    rex::Store32(base_, record_ + tr::kTextColour, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | a);
+  }
+  void Place(float x, float y) {
+    rex::StoreF32(base_, record_ + tr::kPenX, x);
+    rex::StoreF32(base_, record_ + tr::kPenY, y);
+    rex::StoreF32(base_, record_ + tr::kLineStartX, x);
+    rex::StoreF32(base_, record_ + tr::kLineStartY, y);
+  }
+  void Sprite(uint32_t key, float x, float y, uint32_t flags) {
+    Call(ctx_, base_, hud::addr::kSpriteDescInit, {desc_});
+    rex::Store32(base_, desc_ + sd::kKey, key);
+    rex::StoreF32(base_, desc_ + sd::kX, x);
+    rex::StoreF32(base_, desc_ + sd::kY, y);
+    rex::Store32(base_, desc_ + sd::kSpace, kSpace);
+    rex::Store32(base_, desc_ + sd::kFlags, flags);
+    Call(ctx_, base_, text_draw::addr::kDrawQueueAddDesc, {desc_, kSpriteSlot, 0, 0xFFFFFFFFu});
+  }
+  uint32_t record() const { return record_; }
+  uint32_t font() const { return font_; }
+
+ private:
+  PPCContext& ctx_;
+  uint8_t* base_;
+  rex::GuestStackFrame frame_;
+  uint32_t record_, font_, desc_, anchor_;
+};
+
+// The alpha byte of an opacity: the product with the colour factor truncated, its low 8 bits.
+uint8_t Alpha(uint8_t* base, float opacity) {
+  const float product = opacity * F32(base, assets::addr::kColourFactor);
+  return uint8_t(uint64_t(guest::TruncateToInt64(product)) & 0xFF);
+}
+
+void DrawTitle(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t t1) {
+  const Point p = r.Anchor(t1, kTitleAnchor, true);
+  Call(ctx, base, gfx::kFontRefBind, {r.font(), kTitleFont});
+  r.Colour(255, 255, 185, Alpha(base, p.opacity));
+  rex::Store32(base, r.record() + tr::kLayer, 12);
+  rex::Store32(base, r.record() + tr::kSpace, kSpace);
+  r.Place(p.x, p.y);
+  // The title text goes through the plain format, so a '%' in it prints as it stands; none prints nothing.
+  if (const uint32_t text = Call(ctx, base, text_draw::addr::kTextGet, {kTitleText})) {
+    Call(ctx, base, gfx::kTextPrintfFlags, {r.record(), kCentred, saddr::kMenuPlainFormat, text});
+  }
+}
+
+void DrawRows(PPCContext& ctx, uint8_t* base, DrawRecords& r, uint32_t menu) {
+  const uint32_t t2 = menu + el::kListTransition;
+  const Point first = r.Anchor(t2, kFirstRowAnchor, true);
+  const Point second = r.Anchor(t2, kSecondRowAnchor, false);
+  const float step = second.y - first.y;
+  Call(ctx, base, gfx::kFontRefBind, {r.font(), kListFont});
+  ctx.f1 = F32(base, saddr::kEntrantFontWidth);
+  ctx.f2 = F32(base, saddr::kEntrantFontHeight);
+  Call(ctx, base, gfx::kFontRefSetSize, {r.font()});
+  rex::StoreF32(base, r.font() + fr::kExtraX, F32(base, saddr::kEntrantFontExtra));
+  rex::Store32(base, r.record() + tr::kLayer, 16);
+  const uint8_t alpha = Alpha(base, first.opacity);
+  const uint32_t cursor = rex::Load32(base, menu + shell::ui_menu::kCursorA);
+  const uint32_t items = rex::Load32(base, menu + el::kEntrants);
+  const uint32_t count = (rex::Load32(base, menu + el::kEntrants + 4) - items) / 4;
+  const float x = first.x;
+  float y = first.y;
+  for (uint32_t i = 0; i < count; ++i, y += step) {
+    const uint32_t e = rex::Load32(base, items + 4 * i);
+    if (i == cursor) {
+      ctx.f1 = x + F32(base, saddr::kEntrantHighlightX);
+      ctx.f2 = y;
+      ctx.f3 = F32(base, saddr::kEntrantHighlightExtent);
+      Call(ctx, base, sh::kUiTransitionHoldStep, {t2});
+    }
+    const int32_t ranking = S32(base, e + er::kRanking);
+    const uint32_t slot = rex::Load32(base, e + er::kSlot);
+    const float slot_y = y + F32(base, saddr::kEntrantSlotY);
+    if (rex::Load8(base, e + er::kAbsent) == 0 && ranking >= 0 && ranking < 8) {
+      r.Sprite(kRankKeys + uint32_t(ranking), x + F32(base, saddr::kEntrantRankX), y + F32(base, saddr::kEntrantRankY),
+               kSpriteFlags);
+    }
+    if (slot < 8) r.Sprite(kSlotKeys + slot, x + F32(base, saddr::kEntrantSlotX), slot_y, kSpriteFlags);
+    if (rex::Load8(base, e + er::kMarker) != 0) r.Sprite(kMarkerKey, x + F32(base, saddr::kEntrantMarkerX), slot_y, kSpriteFlags);
+    if (i == cursor) r.Colour(255, 198, 0, alpha);
+    else r.Colour(255, 255, 255, alpha);
+    rex::Store32(base, r.record() + tr::kSpace, kSpace);
+    r.Place(x + F32(base, saddr::kEntrantTextX), y + F32(base, saddr::kEntrantTextY));
+    Call(ctx, base, gfx::kTextPrintfDefault, {r.record(), top_level::addr::kOneTextFormat, e + er::kName});
+  }
+}
+
+void DrawCountdown(uint8_t* base, DrawRecords& r, uint32_t menu) {
+  const Point p = r.Anchor(menu + el::kListTransition, kCountdownAnchor, false);
+  const int32_t frames = S32(base, menu + el::kCountdown);
+  // Seconds of the countdown, shown with two digits (a spent countdown shows 00).
+  const int32_t seconds = frames > 5999 ? 99 : frames < 0 ? 0 : frames / 60;
+  const uint32_t tens = rex::Load32(base, saddr::kEntrantDigitKeys + 4 * uint32_t(seconds / 10));
+  const uint32_t units = rex::Load32(base, saddr::kEntrantDigitKeys + 4 * uint32_t(seconds % 10));
+  r.Sprite(tens, p.x, p.y, kTensFlags);
+  r.Sprite(units, p.x, p.y, kUnitsFlags);
+}
+
+// EntrantListMenuDraw (menu)
+void EntrantListMenuDraw(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  DrawRecords r(ctx, base);
+  r.ClearAnchor();
+  if (Yes(ctx, base, sh::kUiTransitionIsShown, {menu + el::kTitleTransition})) {
+    DrawTitle(ctx, base, r, menu + el::kTitleTransition);
+  }
+  if (!Yes(ctx, base, sh::kUiTransitionIsShown, {menu + el::kListTransition})) return;
+  DrawRows(ctx, base, r, menu);
+  if (Yes(ctx, base, online::addr::kOnlineLobbyIsActive) ||
+      Yes(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu})) {
+    DrawCountdown(base, r, menu);
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kEntrantListMenuDraw, EntrantListMenuDraw)
+
+}  // namespace game::scenes

@@ -1,0 +1,234 @@
+// Construction and destruction of the front end's global menus and the menus they embed: the main
+// menu with its setting and mode select menus, the mode select menu with its two sub-menus, the
+// online entry menu with its match menu, message dialog and text. Members are destroyed in the
+// reverse order of their construction; only the deleting destructors free memory.
+#include "game/hud/addresses.h"
+#include "game/resources/addresses.h"
+#include "guest/startup.h"
+#include "rex/function_table.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace tl = top_level::addr;
+namespace sh = shell::addr;
+namespace ss = screens::settings_start_menu;
+namespace mf = screens::mode_four_menu;
+namespace om = screens::online_match_menu;
+namespace ms = screens::mode_select_menu;
+namespace mm = screens::main_menu;
+namespace sl = screens::start_select_menu;
+namespace oe = screens::online_entry_menu;
+
+constexpr uint32_t kDialogTransition = 120;  // the message dialog's UiTransition
+
+uint32_t Obj(PPCContext& ctx) { return uint32_t(ctx.r3); }
+
+void MenuBase(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t vtable) {
+  Call(ctx, base, sh::kUiMenuConstruct, {menu});
+  rex::Store32(base, menu, vtable);
+}
+void SpriteTrio(PPCContext& ctx, uint8_t* base, uint32_t trio) {
+  const float zero = rex::LoadF32(base, assets::addr::kFloatZero);
+  rex::StoreF32(base, trio + shell::sprite_trio::kX, zero);
+  rex::StoreF32(base, trio + shell::sprite_trio::kY, zero);
+  Call(ctx, base, sh::kSpriteTrioInit, {trio});
+}
+void Dialog(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
+  Call(ctx, base, tl::kRegistryObjectConstruct, {dialog});
+  rex::Store32(base, dialog, sh::kResultTaskVtable);
+  ConstructTransition(ctx, base, dialog + kDialogTransition);
+}
+void DialogDestruct(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
+  DestroyTransition(ctx, base, dialog + kDialogTransition);
+  Call(ctx, base, tl::kRegistryObjectDestruct, {dialog});
+}
+void MenuBaseDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Call(ctx, base, hud::addr::kUiMenuDestruct, {menu});
+}
+// A deleting destructor: the destructor, then the memory when bit 0 of the flags is set.
+void Delete(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
+  const uint32_t object = Obj(ctx), flags = uint32_t(ctx.r4);
+  Call(ctx, base, destruct, {object});
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {object});
+  ctx.r3 = object;
+}
+
+// ---- The setting menu (five value rows) ----
+void SettingsStartMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  MenuBase(ctx, base, menu, saddr::kSettingsStartMenuVtable);
+  ConstructTransition(ctx, base, menu + ss::kTitleTransition);
+  ConstructTransition(ctx, base, menu + ss::kListTransition);
+  SpriteTrio(ctx, base, menu + ss::kValueArrows);
+  ctx.r3 = menu;
+}
+void SettingsStartMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  DestroyTransition(ctx, base, menu + ss::kListTransition);
+  DestroyTransition(ctx, base, menu + ss::kTitleTransition);
+  MenuBaseDestruct(ctx, base, menu);
+}
+void SettingsStartMenuDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx), flags = uint32_t(ctx.r4);
+  SettingsStartMenuDestruct(ctx, base, menu);
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+
+// ---- The mode-four setup menu and the online match menu ----
+void ModeFourSetupMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  MenuBase(ctx, base, menu, saddr::kModeFourSetupMenuVtable);
+  ConstructTransition(ctx, base, menu + mf::kListTransition);
+  SpriteTrio(ctx, base, menu + mf::kValueArrows);
+  ctx.r3 = menu;
+}
+void OnlineMatchMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  MenuBase(ctx, base, menu, saddr::kOnlineMatchMenuVtable);
+  ConstructTransition(ctx, base, menu + om::kListTransition);
+  SpriteTrio(ctx, base, menu + om::kValueArrows);
+  ctx.r3 = menu;
+}
+void OnlineMatchMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  DestroyTransition(ctx, base, menu + om::kListTransition);
+  MenuBaseDestruct(ctx, base, menu);
+}
+void OnlineMatchMenuDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx), flags = uint32_t(ctx.r4);
+  OnlineMatchMenuDestruct(ctx, base, menu);
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+
+// ---- The start-selection menu (three rows of levels) ----
+void StartSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  MenuBase(ctx, base, menu, saddr::kStartSelectMenuVtable);
+  ConstructTransition(ctx, base, menu + sl::kListTransition);
+  ConstructTransition(ctx, base, menu + sl::kPromptTransition);
+  ConstructTransition(ctx, base, menu + sl::kNoticeTransition);
+  Call(ctx, base, resources::addr::kResourceHandleInit, {menu + sl::kStateHandle});
+  ctx.r3 = menu;
+}
+void StartSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  Call(ctx, base, resources::addr::kResourceRelease, {menu + sl::kStateHandle});
+  DestroyTransition(ctx, base, menu + sl::kNoticeTransition);
+  DestroyTransition(ctx, base, menu + sl::kPromptTransition);
+  DestroyTransition(ctx, base, menu + sl::kListTransition);
+  MenuBaseDestruct(ctx, base, menu);
+  ctx.r3 = menu;
+}
+void StartSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kStartSelectMenuDestruct); }
+
+// ---- The mode select menu: title and list panels, the two sub-menus ----
+void ModeSelectMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  MenuBase(ctx, base, menu, saddr::kModeSelectMenuVtable);
+  ConstructTransition(ctx, base, menu + ms::kTitleTransition);
+  ConstructTransition(ctx, base, menu + ms::kListTransition);
+  Call(ctx, base, saddr::kModeFourSetupMenuConstruct, {menu + ms::kModeFourMenu});
+  Call(ctx, base, saddr::kStartSelectMenuConstruct, {menu + ms::kStartSelectMenu});
+  ctx.r3 = menu;
+}
+void ModeSelectMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  Call(ctx, base, saddr::kStartSelectMenuDestruct, {menu + ms::kStartSelectMenu});
+  DestroyTransition(ctx, base, menu + ms::kModeFourMenu + mf::kListTransition);
+  MenuBaseDestruct(ctx, base, menu + ms::kModeFourMenu);
+  DestroyTransition(ctx, base, menu + ms::kListTransition);
+  DestroyTransition(ctx, base, menu + ms::kTitleTransition);
+  MenuBaseDestruct(ctx, base, menu);
+  ctx.r3 = menu;
+}
+void ModeSelectMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kModeSelectMenuDestruct); }
+
+// ---- The main menu ----
+void MainMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  MenuBase(ctx, base, menu, saddr::kMainMenuVtable);
+  ConstructTransition(ctx, base, menu + mm::kTitleTransition);
+  ConstructTransition(ctx, base, menu + mm::kListTransition);
+  Dialog(ctx, base, menu + mm::kNoticeDialog);
+  Dialog(ctx, base, menu + mm::kQuitDialog);
+  Call(ctx, base, saddr::kSettingsStartMenuConstruct, {menu + mm::kSettingsStartMenu});
+  Call(ctx, base, saddr::kModeSelectMenuConstruct, {menu + mm::kModeSelectMenu});
+  ctx.r3 = menu;
+}
+void MainMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  Call(ctx, base, saddr::kModeSelectMenuDestruct, {menu + mm::kModeSelectMenu});
+  SettingsStartMenuDestruct(ctx, base, menu + mm::kSettingsStartMenu);
+  DialogDestruct(ctx, base, menu + mm::kQuitDialog);
+  DialogDestruct(ctx, base, menu + mm::kNoticeDialog);
+  DestroyTransition(ctx, base, menu + mm::kListTransition);
+  DestroyTransition(ctx, base, menu + mm::kTitleTransition);
+  MenuBaseDestruct(ctx, base, menu);
+  ctx.r3 = menu;
+}
+void MainMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kMainMenuDestruct); }
+
+// ---- The online entry menu ----
+void OnlineEntryMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  MenuBase(ctx, base, menu, saddr::kOnlineEntryMenuVtable);
+  ConstructTransition(ctx, base, menu + oe::kTitleTransition);
+  ConstructTransition(ctx, base, menu + oe::kListTransition);
+  Call(ctx, base, saddr::kOnlineMatchMenuConstruct, {menu + oe::kMatchMenu});
+  Dialog(ctx, base, menu + oe::kResultTask);
+  guest::GuestString(ctx, base, menu + oe::kMessageText).Construct();
+  ctx.r3 = menu;
+}
+void OnlineEntryMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = Obj(ctx);
+  guest::GuestString(ctx, base, menu + oe::kMessageText).Release();
+  DialogDestruct(ctx, base, menu + oe::kResultTask);
+  OnlineMatchMenuDestruct(ctx, base, menu + oe::kMatchMenu);
+  DestroyTransition(ctx, base, menu + oe::kListTransition);
+  DestroyTransition(ctx, base, menu + oe::kTitleTransition);
+  MenuBaseDestruct(ctx, base, menu);
+  ctx.r3 = menu;
+}
+void OnlineEntryMenuDelete(PPCContext& ctx, uint8_t* base) { Delete(ctx, base, saddr::kOnlineEntryMenuDestruct); }
+
+// ---- The static initialisers and exit routines of the two global menus ----
+void MainMenuInitialiser(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, saddr::kMainMenuConstruct, {saddr::kMainMenu});
+  Call(ctx, base, guest::kRegisterAtExit, {saddr::kMainMenuExit});
+}
+void MainMenuExit(PPCContext& ctx, uint8_t* base) { Call(ctx, base, saddr::kMainMenuDestruct, {saddr::kMainMenu}); }
+void OnlineEntryMenuInitialiser(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, saddr::kOnlineEntryMenuConstruct, {saddr::kOnlineEntryMenu});
+  Call(ctx, base, guest::kRegisterAtExit, {saddr::kOnlineEntryMenuExit});
+}
+void OnlineEntryMenuExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, saddr::kOnlineEntryMenuDestruct, {saddr::kOnlineEntryMenu});
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kSettingsStartMenuConstruct, SettingsStartMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kSettingsStartMenuDelete, SettingsStartMenuDelete)
+REX_GUEST_FUNCTION(saddr::kModeFourSetupMenuConstruct, ModeFourSetupMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kOnlineMatchMenuConstruct, OnlineMatchMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kOnlineMatchMenuDelete, OnlineMatchMenuDelete)
+REX_GUEST_FUNCTION(saddr::kStartSelectMenuConstruct, StartSelectMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kStartSelectMenuDestruct, StartSelectMenuDestruct)
+REX_GUEST_FUNCTION(saddr::kStartSelectMenuDelete, StartSelectMenuDelete)
+REX_GUEST_FUNCTION(saddr::kModeSelectMenuConstruct, ModeSelectMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kModeSelectMenuDestruct, ModeSelectMenuDestruct)
+REX_GUEST_FUNCTION(saddr::kModeSelectMenuDelete, ModeSelectMenuDelete)
+REX_GUEST_FUNCTION(saddr::kMainMenuConstruct, MainMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kMainMenuDestruct, MainMenuDestruct)
+REX_GUEST_FUNCTION(saddr::kMainMenuDelete, MainMenuDelete)
+REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuConstruct, OnlineEntryMenuConstruct)
+REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuDestruct, OnlineEntryMenuDestruct)
+REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuDelete, OnlineEntryMenuDelete)
+REX_GUEST_FUNCTION(saddr::kMainMenuInitialiser, MainMenuInitialiser)
+REX_GUEST_FUNCTION(saddr::kMainMenuExit, MainMenuExit)
+REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuInitialiser, OnlineEntryMenuInitialiser)
+REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuExit, OnlineEntryMenuExit)
+
+}  // namespace game::scenes

@@ -1,0 +1,177 @@
+// The start operations of the start-selection menu (three rows of levels, each bounded by the
+// options' progress byte of its row) and of the online entry menu (the checks that the active user
+// may go online, the message for a failed one, the match menu re-entered, the one warning per run).
+#include <algorithm>
+#include <string>
+
+#include "game/assets/id_object_layout.h"
+#include "game/emu_hooks/addresses.h"
+#include "game/scenes/scenes_layout.h"
+#include "game/services/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "rex/function_table.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace sh = shell::addr;
+namespace sv = services::addr;
+namespace um = shell::ui_menu;
+namespace sl = screens::start_select_menu;
+namespace oe = screens::online_entry_menu;
+using rex::Load8;
+using rex::Store32;
+using rex::Store8;
+
+constexpr uint32_t kRows = 3;
+constexpr int32_t kLastLevel = 9;
+constexpr uint32_t kFullProgress = 30, kCompletionAward = 80;
+// The message dialog's fields: its answer mode and its text.
+constexpr uint32_t kDialogPlayer = 116, kDialogText = 96;
+// Texts are read up to this many bytes.
+constexpr uint32_t kMaxTextBytes = 0x10000;
+
+void OpenWithoutLayers(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+}
+void InitTransition(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t param) {
+  Call(ctx, base, sh::kUiTransitionInit, {t});
+  Call(ctx, base, sh::kUiTransitionSetParameter, {t, param});
+}
+void Show(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t kind) { Call(ctx, base, sh::kUiTransitionShow, {t, kind}); }
+
+// StartSelectMenuStart (menu) -> 1
+void StartSelectMenuStart(PPCContext& ctx, uint8_t* base) {
+  namespace d = assets::id_desc;
+  const uint32_t menu = uint32_t(ctx.r3);
+  OpenWithoutLayers(ctx, base, menu);
+  // The row selects the table word and the saved column; the cursor never leaves 0-2 by itself.
+  const uint32_t row = std::min(rex::Load32(base, menu + um::kCursorA), kRows - 1);
+  Store32(base, menu + um::kLastA, 2);
+  Store8(base, menu + um::kWrapA, 1);
+  Store32(base, menu + um::kLastB, rex::Load32(base, saddr::kStartSelectRowLast + 4 * row));
+  Store8(base, menu + um::kWrapB, 0);
+  for (uint32_t i = 0; i < sl::kRows; ++i) Store8(base, menu + sl::kRowDisabled + i, 0);
+  const bool returned = Load8(base, menu + sl::kRunStarted) != 0 && Load8(base, menu + sl::kLoadRequested) == 0;
+  const uint32_t saved = menu + sl::kRowNumbers + 4 * row;
+  if (returned && Yes(ctx, base, emu_hooks::addr::kSpriteBlockFlag) && S32(base, saved) < kLastLevel) {
+    Store32(base, saved, rex::Load32(base, saved) + 1);
+  }
+  Store32(base, menu + um::kCursorB, rex::Load32(base, saved));
+  InitTransition(ctx, base, menu + sl::kListTransition, 14);
+  InitTransition(ctx, base, menu + sl::kPromptTransition, 14);
+  InitTransition(ctx, base, menu + sl::kNoticeTransition, 19);
+  if (Load8(base, menu + sl::kLoadRequested) == 0) Show(ctx, base, menu + sl::kListTransition, 36);
+  else Show(ctx, base, menu + sl::kPromptTransition, 37);
+  Store8(base, menu + sl::kFadeOutStarted, 0);
+  {
+    rex::GuestStackFrame frame(ctx, base, d::kSize);
+    const uint32_t desc = frame.Local();
+    Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+    Store32(base, desc + d::kKey, 0x110040);
+    Store32(base, desc + d::kElementKey, 1323);
+    Store32(base, desc + d::kFlags, 0x10000);
+    Store32(base, desc + d::kQueueSlot, 16);
+    Store32(base, desc + d::kSpace, 13);
+    const uint32_t id = Call(ctx, base, assets::addr::kIdObjectCreate, {desc});
+    Store32(base, menu + sl::kMarkerId, id);
+    guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+    Call(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});
+  }
+  if (returned) {
+    const uint32_t progress = Call(ctx, base, sh::kOptionsBytes1332);
+    const uint8_t total = uint8_t(Load8(base, progress) + Load8(base, progress + 1) + Load8(base, progress + 2));
+    if (total == kFullProgress) {
+      // The award's number lies beyond the record's mask; the options bound it.
+      Call(ctx, base, sh::kAwardAchievement, {kCompletionAward, 0xFFFFFFFFu});
+      if (Load8(base, menu + sl::kProgressSumAtRun) != kFullProgress) Show(ctx, base, menu + sl::kNoticeTransition, 39);
+    }
+  }
+  Store8(base, menu + sl::kRunStarted, 0);
+  Store8(base, menu + sl::kLoadRequested, 0);
+  ctx.r3 = 1;
+}
+
+void OpenMessage(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t name, uint32_t text) {
+  const uint32_t dialog = menu + oe::kResultTask;
+  Call(ctx, base, top_level::addr::kRegistryAddChild, {dialog, name});
+  Store32(base, dialog + kDialogPlayer, 0);
+  Store32(base, dialog + kDialogText, text);
+}
+
+// The first failing check's text, or 0 when the active user may go online.
+uint32_t EligibilityFailure(PPCContext& ctx, uint8_t* base) {
+  const int32_t user = int32_t(Call(ctx, base, sv::kActiveUserIndex));
+  if (user < 0 || !Yes(ctx, base, sv::kIsUserReady, {uint32_t(user)})) return 85;
+  if (!Yes(ctx, base, sv::kUserSigninFlagsIsOne, {uint32_t(user)})) return 83;
+  if (!Yes(ctx, base, sv::kActiveUserOnlineReady)) return 84;
+  if (Yes(ctx, base, saddr::kOnlineLobbyIsRegistered)) return 84;
+  if (!Yes(ctx, base, sv::kUserCanUsePrivilege254)) return 83;
+  return 0;
+}
+
+std::string GuestText(uint8_t* base, uint32_t text) {
+  std::string out;
+  if (text == 0) return out;  // no text table: nothing to append
+  for (uint32_t i = 0; i < kMaxTextBytes; ++i) {
+    const char c = char(Load8(base, text + i));
+    if (c == 0) break;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// OnlineEntryMenuStart (menu) -> 1
+void OnlineEntryMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  OpenWithoutLayers(ctx, base, menu);
+  Store32(base, menu + um::kLastA, 2);
+  Store8(base, menu + um::kWrapA, 1);
+  for (uint32_t i = 0; i < 3; ++i) Store8(base, menu + oe::kRowDisabled + i, 0);
+  InitTransition(ctx, base, menu + oe::kTitleTransition, 12);
+  Show(ctx, base, menu + oe::kTitleTransition, 19);
+  InitTransition(ctx, base, menu + oe::kListTransition, 14);
+  Call(ctx, base, sh::kResultTaskInit, {menu + oe::kResultTask});
+  guest::GuestString text(ctx, base, menu + oe::kMessageText);
+  Store32(base, menu + oe::kMessageText + 16, 0);
+  Store8(base, text.data(), 0);
+  Store8(base, menu + oe::kCloseAfterMessage, 0);
+  Store8(base, menu + oe::kStayAfterMessage, 0);
+  Store8(base, menu + oe::kFinished, 0);
+  Store32(base, menu + oe::kRunningChild, 0);
+
+  if (const uint32_t failure = EligibilityFailure(ctx, base)) {
+    OpenMessage(ctx, base, menu, saddr::kOnlineMessageFailureName,
+                Call(ctx, base, text_draw::addr::kTextGet, {failure}));
+    Store8(base, menu + oe::kCloseAfterMessage, 1);
+  } else if (Load8(base, menu + oe::kMatchMenu + um::kChoiceTaken) != 0) {
+    const uint32_t mode = rex::Load32(base, menu + um::kCursorA) == 2 ? 1 : 0;
+    if (Yes(ctx, base, saddr::kOnlineMatchMenuOpen, {menu + oe::kMatchMenu, mode})) {
+      Store32(base, menu + oe::kRunningChild, menu + oe::kMatchMenu);
+    }
+  } else {
+    const bool first = Load8(base, menu + oe::kOnlineStateChecked) == 0;
+    Store8(base, menu + oe::kOnlineStateChecked, 1);
+    if (first && !Yes(ctx, base, sv::kOnlineStateNotThree)) {
+      text.Append(GuestText(base, Call(ctx, base, text_draw::addr::kTextGet, {691})));
+      Store8(base, menu + oe::kStayAfterMessage, 1);
+    }
+    if (Load8(base, menu + oe::kStayAfterMessage) != 0) {
+      OpenMessage(ctx, base, menu, saddr::kOnlineMessageWarningName, text.data());
+    }
+  }
+  if (rex::Load32(base, menu + oe::kRunningChild) == 0 && Load8(base, menu + oe::kCloseAfterMessage) == 0) {
+    Show(ctx, base, menu + oe::kListTransition, 13);
+  }
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kStartSelectMenuStart, StartSelectMenuStart)
+REX_GUEST_FUNCTION(saddr::kOnlineEntryMenuStart, OnlineEntryMenuStart)
+
+}  // namespace game::scenes

@@ -1,0 +1,401 @@
+// The front end's scene and screen callbacks that are not menus: the title, user selection and
+// profile load of the menu scene with its two listeners, the online scene with its lobby set-up,
+// start and wait, the entrant list screen and the decision after a race, and the screens that run
+// a global registry object.
+//
+// The online scene's exit cannot tidy up while the lobby is still active. It then owes the clean-up
+// (the title-return listener, the backdrop and the four asset requests): the backdrop's update
+// settles it once the lobby has ended, and the next scene enter at the latest.
+#include "game/emu_hooks/addresses.h"
+#include "game/graphics/addresses.h"
+#include "game/input/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/online/addresses.h"
+#include "game/scenes/scenes_layout.h"
+#include "game/services/addresses.h"
+#include "game/shared_store/addresses.h"
+#include "game/sound/addresses.h"
+#include "rex/function_table.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace m = screens::manager;
+namespace tl = top_level::addr;
+namespace sh = shell::addr;
+namespace sv = services::addr;
+namespace on = online::addr;
+namespace lr = lobby_request;
+using rex::Load8;
+using rex::Store8;
+
+constexpr uint32_t kTitleChannel = 0, kJoinChannel = 1;
+constexpr int32_t kRaceScreen = 22;
+
+uint8_t RequestByte(uint8_t* base, uint32_t field) { return Load8(base, saddr::kLobbyRequest + field); }
+void ClearRequestBytes(uint8_t* base, std::initializer_list<uint32_t> fields) {
+  for (uint32_t f : fields) Store8(base, saddr::kLobbyRequest + f, 0);
+}
+void RequestScene(PPCContext& ctx, uint8_t* base, int32_t scene) {
+  Call(ctx, base, saddr::kScreenManagerRequestScene, {uint32_t(scene)});
+}
+void RequestScreen(PPCContext& ctx, uint8_t* base, int32_t screen) {
+  Call(ctx, base, saddr::kScreenManagerRequestScreen, {uint32_t(screen)});
+}
+void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
+  Call(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
+}
+bool ActiveUserReady(PPCContext& ctx, uint8_t* base) {
+  const uint32_t user = Call(ctx, base, sv::kActiveUserIndex);
+  return Yes(ctx, base, sv::kIsUserReady, {user});
+}
+bool LobbyActive(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, on::kOnlineLobbyIsActive); }
+int32_t Screen(uint8_t* base) { return ManagerWord(base, m::kScreen); }
+void Suspend(PPCContext& ctx, uint8_t* base) { Call(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
+
+// The online scene's clean-up: the listener, the backdrop and the scene's assets.
+void OnlineCleanUp(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0});
+  Call(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
+  Call(ctx, base, saddr::kAssetGroupARelease);
+}
+}  // namespace
+
+// Runs the clean-up the online scene's exit left owed, if any.
+void SettleOwedOnlineCleanUp(PPCContext& ctx, uint8_t* base) {
+  if (Load8(base, kOnlineCleanUpOwed) == 0) return;
+  Store8(base, kOnlineCleanUpOwed, 0);
+  OnlineCleanUp(ctx, base);
+}
+
+namespace {
+
+// ---- Broadcast listeners: (userdata, argument pointer) ----
+
+void TitleReturnListener(PPCContext& ctx, uint8_t* base) {
+  if (Screen(base) == kRaceScreen) return;
+  Call(ctx, base, machine::addr::kMachineRestart);
+  RequestScene(ctx, base, 0);
+  RequestScreen(ctx, base, 2);
+}
+
+void MenuTitleListener(PPCContext& ctx, uint8_t* base) {
+  const uint32_t argument = uint32_t(ctx.r4);
+  if (argument != 0 && !ActiveUserReady(ctx, base)) return;
+  const int32_t screen = Screen(base);
+  if (screen == 4 || screen == 5) RequestScreen(ctx, base, 2);
+}
+
+void JoinRequestListener(PPCContext& ctx, uint8_t* base) {
+  const int32_t screen = Screen(base);
+  if (screen != 4 && screen != 5) return;
+  const uint32_t user = Call(ctx, base, sv::kActiveUserIndex);
+  if (Yes(ctx, base, sv::kJoinRequestPendingFor, {user})) {
+    if (screen == 4) RequestScreen(ctx, base, 5);
+  } else {
+    RequestScreen(ctx, base, 2);
+  }
+}
+
+// ---- The online scene ----
+
+void OnlineSceneEnter(PPCContext& ctx, uint8_t* base) {
+  Suspend(ctx, base);
+  int32_t state = ManagerWord(base, m::kSceneStep);
+  if (state == 0 || state > 3) {
+    SettleOwedOnlineCleanUp(ctx, base);
+    rex::Store32(base, saddr::kRaceFrameCounter, 0);
+    Store8(base, saddr::kRaceContinueFlag, 0);
+    Call(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kTitleReturnListener, 0, 0});
+    state = 1;
+    SetManagerWord(base, m::kSceneStep, state);
+  }
+  if (state == 1) {
+    Call(ctx, base, saddr::kAssetGroupARequest);
+    state = 2;
+    SetManagerWord(base, m::kSceneStep, state);
+  }
+  if (state == 2) {
+    if (Yes(ctx, base, saddr::kAssetGroupAPoll)) {
+      ctx.r3 = 0;
+      return;
+    }
+    SetManagerWord(base, m::kSceneStep, 3);
+  }
+  ctx.r3 = 1;
+}
+
+void OnlineSceneExit(PPCContext& ctx, uint8_t* base) {
+  Suspend(ctx, base);
+  if (LobbyActive(ctx, base)) {
+    Store8(base, kOnlineCleanUpOwed, 1);
+  } else {
+    OnlineCleanUp(ctx, base);
+    Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+  }
+  ctx.r3 = 1;
+}
+
+void LobbySetupEnter(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t w = 0; w < lobby_session_header::kSize; w += 4) rex::Store32(base, saddr::kLobbySessionHeader + w, 0);
+  rex::Store32(base, saddr::kLobbySessionHeader + lobby_session_header::kVersion, lobby_session_header::kVersionStamp);
+  Call(ctx, base, saddr::kMatchSettingsFill, {saddr::kLobbyRequest});
+  Call(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
+  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  Call(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
+  Call(ctx, base, on::kMusicPlayTrack, {17, 0});
+  ctx.r3 = 1;
+}
+
+void Finished(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
+
+void LobbyStartEnter(PPCContext& ctx, uint8_t* base) {
+  if (ManagerWord(base, m::kScreenStep) == 1) {
+    ctx.r3 = LobbyActive(ctx, base) ? 1 : 0;
+    return;
+  }
+  if (LobbyActive(ctx, base)) {
+    ctx.r3 = 1;
+    return;
+  }
+  if (RequestByte(base, lr::kJoinRequest) != 0) {
+    ClearRequestBytes(base, {lr::kAfterInvite, lr::kRestart, lr::kSearchB, lr::kSearchA});
+  } else if (RequestByte(base, lr::kLocalNetwork) != 0) {
+    ClearRequestBytes(base, {lr::kRestart, lr::kSearchB, lr::kSearchA});
+  }
+  Call(ctx, base, on::kOnlineLobbyStart, {saddr::kLobbyRequest, saddr::kLobbySessionHeader});
+  SetManagerWord(base, m::kScreenStep, 1);
+  ctx.r3 = 0;
+}
+
+void LobbyWaitUpdate(PPCContext& ctx, uint8_t* base) {
+  if (!LobbyActive(ctx, base)) {
+    RequestScene(ctx, base, 3);
+    ctx.r3 = 0;
+    return;
+  }
+  if (Yes(ctx, base, on::kOnlineLobbyStateIs10)) {
+    Call(ctx, base, sound::addr::kSoundStreamStop, {0});
+    ctx.r3 = 1;
+    return;
+  }
+  ctx.r3 = 0;
+}
+
+void EntrantListEnter(PPCContext& ctx, uint8_t* base) {
+  const int32_t state = ManagerWord(base, m::kScreenStep);
+  ctx.r3 = 0;
+  if (state == 1) {
+    if (Yes(ctx, base, saddr::kMachineMenuReady)) {
+      Suspend(ctx, base);
+      SetManagerWord(base, m::kScreenStep, 2);
+    }
+  } else if (state == 2) {
+    ctx.r3 = 1;
+  } else {
+    Call(ctx, base, tl::kRegistryAddUnder, {saddr::kEntrantListBackdrop, 0, saddr::kEntrantListBackdropName});
+    Call(ctx, base, tl::kRegistryAddChild, {saddr::kEntrantListMenu, saddr::kEntrantListMenuName});
+    Call(ctx, base, saddr::kMachineRestartUnlessMenu);
+    SetManagerWord(base, m::kScreenStep, 1);
+  }
+}
+
+void EntrantListUpdate(PPCContext& ctx, uint8_t* base) {
+  if (!ActiveUserReady(ctx, base)) {
+    RequestScene(ctx, base, 0);
+    RequestScreen(ctx, base, 2);
+  } else if (Load8(base, saddr::kRaceContinueFlag) != 0) {
+    Call(ctx, base, on::kOnlineLobbySignalReady);
+  } else if (!Yes(ctx, base, saddr::kOnlineLobbyIsRegistered)) {
+  } else if (Yes(ctx, base, on::kOnlineLobbyConnectionLost)) {
+    RequestScene(ctx, base, 3);
+  } else {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListMenu});
+  ctx.r3 = 1;
+}
+
+void RaceContinuePredicate(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = RequestByte(base, lr::kNoFurtherRace) == 0 ? 1 : 0;
+}
+
+void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
+  Store8(base, saddr::kRaceContinueFlag, 0);
+  if (Yes(ctx, base, tl::kRegistryIsAlive, {saddr::kEntrantListMenu})) {
+    ctx.r3 = 0;
+    return;
+  }
+  bool go_on = RequestByte(base, lr::kNoFurtherRace) == 0;
+  if (LobbyActive(ctx, base)) {
+    if (!go_on) Call(ctx, base, on::kOnlineLobbyLeave);
+  } else {
+    go_on = false;
+  }
+  const bool eligible = RequestByte(base, lr::kLocalNetwork) != 0 ? ActiveUserReady(ctx, base)
+                                                                  : Yes(ctx, base, sv::kActiveUserOnlineReady);
+  if (!eligible) {
+    go_on = false;
+    Call(ctx, base, on::kOnlineLobbyLeave);
+    RequestScene(ctx, base, 3);
+  } else if (!go_on) {
+    RequestScene(ctx, base, 3);
+  } else {
+    Call(ctx, base, on::kMusicPlayTrack, {17, 0});
+    RequestScreen(ctx, base, 20);
+  }
+  Store8(base, saddr::kRaceContinueFlag, go_on ? 1 : 0);
+  ctx.r3 = 1;
+}
+
+// ---- The menu scene ----
+
+void MenuSceneEnter(PPCContext& ctx, uint8_t* base) {
+  SettleOwedOnlineCleanUp(ctx, base);
+  Call(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0, 0});
+  Call(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0, 0});
+  const uint32_t word = rex::Load32(base, rex::Load32(base, tl::kTextColourPointer));
+  Call(ctx, base, graphics::addr::kSharedWordSet, {word});
+  ctx.r3 = 1;
+}
+
+void MenuSceneExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, sh::kBroadcastUnsubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0});
+  Call(ctx, base, sh::kBroadcastUnsubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0});
+  RequestScene(ctx, base, 1);
+  ctx.r3 = 1;
+}
+
+// ---- Screens that run a global registry object ----
+
+void GlobalTask3154Enter(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, tl::kRegistryAddChild, {tl::kGameLoadTask, saddr::kGlobalTask3154Name});
+  ctx.r3 = 1;
+}
+void GlobalTask3154Update(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Yes(ctx, base, tl::kRegistryIsAlive, {tl::kGameLoadTask}) ? 0 : 1;
+}
+void GlobalTask3154Exit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, tl::kRegistryRequestEnd, {tl::kGameLoadTask});
+  const uint32_t word = rex::Load32(base, rex::Load32(base, tl::kSharedWordDefaultPointer));
+  Call(ctx, base, graphics::addr::kSharedWordSet, {word});
+  ctx.r3 = 1;
+}
+void GlobalTask322CEnter(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, tl::kRegistryAddChild, {tl::kGlobalTask322C, saddr::kGlobalTask322CName});
+  ctx.r3 = 1;
+}
+void GlobalTask322CUpdate(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Yes(ctx, base, tl::kRegistryIsAlive, {tl::kGlobalTask322C}) ? 0 : 1;
+}
+void GlobalTask322CExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, tl::kRegistryRequestEnd, {tl::kGlobalTask322C});
+  ctx.r3 = 1;
+}
+
+// ---- Title, user selection, profile load ----
+
+uint32_t TitleComponent(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
+
+void TitleScreenEnter(PPCContext& ctx, uint8_t* base) {
+  PostOverlay(ctx, base, tl::kOverlayPostKind7);
+  Call(ctx, base, tl::kRegistryAddChild, {TitleComponent(base), saddr::kTitleComponentName});
+  Call(ctx, base, sv::kClaimActiveUser, {0xFFFFFFFFu});
+  for (uint32_t user = 0; user < 4; ++user) Call(ctx, base, sv::kSetOtherUserEnabled, {user, 0});
+  ctx.r3 = 1;
+}
+
+void TitleScreenUpdate(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, shared_store::addr::kPendingValuePost, {TitleComponent(base), 3});
+  int32_t user;
+  if (Yes(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu})) {
+    user = int32_t(Call(ctx, base, sv::kJoinRequestFrontUser));
+  } else {
+    user = int32_t(Call(ctx, base, input::addr::kStartPressUser));
+    if (user >= 0) Call(ctx, base, sound::addr::kSoundRequestByName, {0, saddr::kStartSoundName});
+  }
+  if (user < 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, sv::kClaimActiveUser, {uint32_t(user)});
+  Call(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
+  ctx.r3 = 1;
+}
+
+void TitleScreenExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, tl::kRegistryRequestEnd, {TitleComponent(base)});
+  ctx.r3 = 1;
+}
+
+void UserSelectEnter(PPCContext& ctx, uint8_t* base) {
+  PostOverlay(ctx, base, tl::kOverlayPostKind1);
+  Call(ctx, base, sv::kProfileSetupStart);
+  ctx.r3 = 1;
+}
+
+void UserSelectUpdate(PPCContext& ctx, uint8_t* base) {
+  if (!Yes(ctx, base, sv::kProfileSetupIdle)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const int32_t user = int32_t(Call(ctx, base, sv::kActiveUserIndex));
+  if (user >= 0 && !Yes(ctx, base, sv::kIsUserReady, {uint32_t(user)})) {
+    RequestScreen(ctx, base, 2);
+    ctx.r3 = 1;
+    return;
+  }
+  Call(ctx, base, sv::kUpdateUserContexts, {0xFFFFFFFFu});
+  Call(ctx, base, input::addr::kInputBindPadsToPlayers, {0});
+  Call(ctx, base, sh::kOptionsResetForActiveUser);
+  Call(ctx, base, saddr::kMainMenuReset);
+  Call(ctx, base, emu_hooks::addr::kModeEnterSix);
+  ctx.r3 = 1;
+}
+
+void ProfileLoadEnter(PPCContext& ctx, uint8_t* base) {
+  PostOverlay(ctx, base, tl::kOverlayPostKind1);
+  if (Yes(ctx, base, sv::kIsUserReadyOrActive, {0xFFFFFFFFu})) {
+    Call(ctx, base, sh::kOptionsLoad, {0, 0, 0xFFFFFFFFu});
+  }
+  ctx.r3 = 1;
+}
+
+void ProfileLoadUpdate(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Yes(ctx, base, sh::kOptionsContentTaskIdle) ? 1 : 0;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kTitleReturnListener, TitleReturnListener)
+REX_GUEST_FUNCTION(saddr::kMenuTitleListener, MenuTitleListener)
+REX_GUEST_FUNCTION(saddr::kJoinRequestListener, JoinRequestListener)
+REX_GUEST_FUNCTION(saddr::kOnlineSceneEnter, OnlineSceneEnter)
+REX_GUEST_FUNCTION(saddr::kOnlineSceneExit, OnlineSceneExit)
+REX_GUEST_FUNCTION(saddr::kLobbySetupEnter, LobbySetupEnter)
+REX_GUEST_FUNCTION(saddr::kLobbySetupUpdate, Finished)
+REX_GUEST_FUNCTION(saddr::kLobbyStartEnter, LobbyStartEnter)
+REX_GUEST_FUNCTION(saddr::kLobbyWaitUpdate, LobbyWaitUpdate)
+REX_GUEST_FUNCTION(saddr::kEntrantListEnter, EntrantListEnter)
+REX_GUEST_FUNCTION(saddr::kEntrantListUpdate, EntrantListUpdate)
+REX_GUEST_FUNCTION(saddr::kRaceContinuePredicate, RaceContinuePredicate)
+REX_GUEST_FUNCTION(saddr::kPostRaceUpdate, PostRaceUpdate)
+REX_GUEST_FUNCTION(saddr::kMenuSceneEnter, MenuSceneEnter)
+REX_GUEST_FUNCTION(saddr::kMenuSceneExit, MenuSceneExit)
+REX_GUEST_FUNCTION(saddr::kGlobalTask3154Enter, GlobalTask3154Enter)
+REX_GUEST_FUNCTION(saddr::kGlobalTask3154Update, GlobalTask3154Update)
+REX_GUEST_FUNCTION(saddr::kGlobalTask3154Exit, GlobalTask3154Exit)
+REX_GUEST_FUNCTION(saddr::kGlobalTask322CEnter, GlobalTask322CEnter)
+REX_GUEST_FUNCTION(saddr::kGlobalTask322CUpdate, GlobalTask322CUpdate)
+REX_GUEST_FUNCTION(saddr::kGlobalTask322CExit, GlobalTask322CExit)
+REX_GUEST_FUNCTION(saddr::kTitleScreenEnter, TitleScreenEnter)
+REX_GUEST_FUNCTION(saddr::kTitleScreenUpdate, TitleScreenUpdate)
+REX_GUEST_FUNCTION(saddr::kTitleScreenExit, TitleScreenExit)
+REX_GUEST_FUNCTION(saddr::kUserSelectEnter, UserSelectEnter)
+REX_GUEST_FUNCTION(saddr::kUserSelectUpdate, UserSelectUpdate)
+REX_GUEST_FUNCTION(saddr::kProfileLoadEnter, ProfileLoadEnter)
+REX_GUEST_FUNCTION(saddr::kProfileLoadUpdate, ProfileLoadUpdate)
+
+}  // namespace game::scenes

@@ -1,0 +1,91 @@
+// The scenes' callbacks driven by the real screen manager over the laid scene and screen tables:
+// the title through user selection and the profile load to the menus' scene 1; the online scene
+// through the lobby to the entrant list; back to scene 0's title when the user is lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "scenes_test.h"
+
+namespace game::scenes {
+namespace {
+
+namespace m = screens::manager;
+namespace sa = screens::addr;
+using testing::ScenesTest;
+
+class SceneFlowTest : public ScenesTest {
+ protected:
+  void SetUp() override {
+    ScenesTest::SetUp();
+    for (const testing::Neighbour& n : testing::CallbackNeighbours()) {
+      if (n.address != sa::kScreenManagerRequestScene && n.address != sa::kScreenManagerRequestScreen) Log(n.name, n.address, n.arity);
+    }
+  }
+  // No pad has pressed start unless a test says so.
+  void NoPress() { answers_["StartPressUser"] = -1; }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Call(sa::kScreenManagerUpdate);
+  }
+  int32_t Scene() { return ManagerField(m::kScene); }
+  int32_t Screen() { return ManagerField(m::kScreen); }
+  bool Saw(const std::string& call) { return std::find(calls_.begin(), calls_.end(), call) != calls_.end(); }
+};
+
+TEST_F(SceneFlowTest, TitleToTheMenusScene) {
+  NoPress();
+  Call(sa::kScreenManagerInit);
+  Frames(3);
+  EXPECT_EQ(Scene(), 0);
+  EXPECT_EQ(Screen(), 2);  // the title waits for a start press
+  EXPECT_TRUE(Saw("BroadcastSubscribe(0,MenuTitleListener,0,0)"));
+  answers_["StartPressUser"] = 1;
+  Frames(2);
+  EXPECT_TRUE(Saw("ClaimActiveUser(1)"));
+  EXPECT_EQ(Screen(), 4);  // user selection waits for the job
+  answers_["UserSelectJobDone"] = 1;
+  answers_["ActiveUserIndex"] = 1;
+  answers_["IsUserReady"] = 1;
+  answers_["IsUserReadyOrActive"] = 1;
+  Frames(2);
+  EXPECT_TRUE(Saw("ModeEnterSix()"));
+  EXPECT_EQ(Screen(), 5);
+  EXPECT_TRUE(Saw("OptionsLoad(0,0,-1)"));
+  answers_["OptionsContentTaskIdle"] = 1;
+  Frames(3);
+  EXPECT_TRUE(Saw("BroadcastUnsubscribe(1,JoinRequestListener,0)"));
+  EXPECT_EQ(Scene(), 1);
+}
+
+TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsLost) {
+  answers_ = {{"ActiveUserIndex", 0}, {"IsUserReady", 1}, {"OnlineLobbyIsRegistered", 1}};
+  NoPress();
+  Call(sa::kScreenManagerSwitch, {4, 31});
+  Frames(2);
+  EXPECT_EQ(Screen(), 19);  // the lobby set-up is done, the lobby start waits
+  EXPECT_TRUE(Saw("LobbyRequestFill(request)"));
+  EXPECT_TRUE(Saw("OnlineLobbyStart(request,header)"));
+  answers_["OnlineLobbyIsActive"] = 1;
+  Frames(2);
+  EXPECT_EQ(Screen(), 19);  // waiting for the racing state
+  answers_["OnlineLobbyStateIs10"] = 1;
+  Frames(4);
+  EXPECT_EQ(Screen(), 21);
+  EXPECT_TRUE(Saw("RegistryAddChild(list,listName)"));
+  answers_["EmuPhaseReachedTwo"] = 1;
+  Frames(5);
+  EXPECT_EQ(Scene(), 4);
+  EXPECT_EQ(Screen(), 21);  // the list stays while the lobby is there
+  calls_.clear();
+  answers_["IsUserReady"] = 0;
+  Frames(4);
+  EXPECT_EQ(Scene(), 0);
+  EXPECT_EQ(Screen(), 2);
+  EXPECT_TRUE(Saw("RegistryRequestEnd(list)"));
+  // The lobby was still active when the online scene left: its clean-up ran at the menu scene's enter.
+  EXPECT_TRUE(Saw("BroadcastUnsubscribe(0,TitleReturnListener,0)"));
+  EXPECT_TRUE(Saw("SceneAssetsRelease()"));
+}
+
+}  // namespace
+}  // namespace game::scenes

@@ -1,0 +1,156 @@
+#pragma once
+// The scenes' fixture: the real registry, and fakes for every neighbour that log "Name(arguments)"
+// and answer from the test's table (by the whole line first, then by the name; 0 otherwise).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/assets/addresses.h"
+#include "game/emu_hooks/addresses.h"
+#include "game/graphics/addresses.h"
+#include "game/hud/addresses.h"
+#include "game/input/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/online/addresses.h"
+#include "game/resources/addresses.h"
+#include "game/scenes/scenes_layout.h"
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/services/addresses.h"
+#include "game/shared_store/addresses.h"
+#include "game/shell/addresses.h"
+#include "game/sound/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/testing/registry_fixture.h"
+
+namespace game::scenes::testing {
+
+namespace sa = screens::addr;
+
+struct Neighbour {
+  const char* name;
+  uint32_t address;
+  int arity;
+};
+
+class ScenesTest : public top_level::testing::RegistryTest {
+ protected:
+  void SetUp() override {
+    RegistryTest::SetUp();
+    overlay_ = Alloc(64);
+    component_ = Alloc(128);
+    rex::Store32(base(), sa::kOverlayPointer, overlay_);
+    rex::Store32(base(), shared_store::addr::kPromptPointer, component_);
+    words_ = Alloc(16);
+    rex::Store32(base(), words_, 0xC0FFEE);
+    rex::Store32(base(), top_level::addr::kTextColourPointer, words_);
+    rex::Store32(base(), top_level::addr::kSharedWordDefaultPointer, words_ + 4);
+    rex::Store32(base(), words_ + 4, 0xBEEF);
+    // The state-file handle of the start-selection menu: its loader is not linked here.
+    FakeAt(resources::addr::kResourceHandleInit);
+    FakeAt(resources::addr::kResourceRelease);
+  }
+
+  // Fakes the routines of the list (those the test does not want real).
+  void LogAll(const std::vector<Neighbour>& list) {
+    for (const Neighbour& l : list) Log(l.name, l.address, l.arity);
+  }
+  void Log(const std::string& name, uint32_t address, int arity) {
+    FakeAt(address).Does([this, name, arity](PPCContext& c, uint8_t*) {
+      const uint64_t regs[4] = {c.r3, c.r4, c.r5, c.r6};
+      std::string line = name + "(";
+      for (int i = 0; i < arity; ++i) line += (i ? "," : "") + Arg(uint32_t(regs[i]));
+      line += ")";
+      calls_.push_back(line);
+      auto it = answers_.find(line);
+      if (it == answers_.end()) it = answers_.find(name);
+      c.r3 = it == answers_.end() ? 0 : uint64_t(uint32_t(int32_t(it->second)));
+    });
+  }
+  virtual std::string Arg(uint32_t v) const {
+    const std::pair<uint32_t, const char*> named[] = {
+        {sa::kTitleReturnListener, "TitleReturnListener"}, {sa::kMenuTitleListener, "MenuTitleListener"},
+        {sa::kJoinRequestListener, "JoinRequestListener"}, {sa::kEntrantListBackdrop, "backdrop"},
+        {sa::kEntrantListMenu, "list"}, {sa::kLobbyRequest, "request"}, {sa::kLobbySessionHeader, "header"},
+        {sa::kEntrantListBackdropName, "backdropName"}, {sa::kEntrantListMenuName, "listName"},
+        {sa::kTitleComponentName, "titleName"}, {sa::kStartSoundName, "startSound"}, {overlay_, "overlay"},
+        {component_, "component"}, {top_level::addr::kGameLoadTask, "task3154"},
+        {top_level::addr::kGlobalTask322C, "task322C"}, {sa::kGlobalTask3154Name, "name3154"},
+        {sa::kGlobalTask322CName, "name322C"}};
+    for (const auto& [at, n] : named) {
+      if (v == at) return n;
+    }
+    return std::to_string(int32_t(v));
+  }
+  std::vector<std::string> TakeCalls() { return std::exchange(calls_, {}); }
+
+  void SetManager(uint32_t field, int32_t v) { rex::Store32(base(), sa::kScreenManager + field, uint32_t(v)); }
+  int32_t ManagerField(uint32_t field) { return int32_t(rex::Load32(base(), sa::kScreenManager + field)); }
+  void SetRequest(uint32_t field, uint8_t v) { rex::Store8(base(), sa::kLobbyRequest + field, v); }
+
+  std::map<std::string, int64_t> answers_;
+  std::vector<std::string> calls_;
+  uint32_t overlay_ = 0, component_ = 0, words_ = 0;
+};
+
+// The neighbours of the scene and screen callbacks, under the names the callbacks' descriptions use.
+inline std::vector<Neighbour> CallbackNeighbours() {
+  namespace tl = top_level::addr;
+  namespace sh = shell::addr;
+  namespace sv = services::addr;
+  namespace on = online::addr;
+  return {{"MachineTaskSetSuspended", tl::kMachineTaskSetSuspended, 1},
+          {"BroadcastSubscribe", sh::kBroadcastSubscribe, 4},
+          {"BroadcastUnsubscribe", sh::kBroadcastUnsubscribe, 3},
+          {"SceneAssetsRequest", sa::kAssetGroupARequest, 0},
+          {"SceneAssetsBusy", sa::kAssetGroupAPoll, 0},
+          {"SceneAssetsRelease", sa::kAssetGroupARelease, 0},
+          {"RegistryRequestEnd", tl::kRegistryRequestEnd, 1},
+          {"RegistryAddUnder", tl::kRegistryAddUnder, 3},
+          {"RegistryAddChild", tl::kRegistryAddChild, 2},
+          {"RegistryIsAlive", tl::kRegistryIsAlive, 1},
+          {"SoundStreamStop", sound::addr::kSoundStreamStop, 1},
+          {"LobbyRequestFill", sa::kMatchSettingsFill, 1},
+          {"OverlayPostKind0", tl::kOverlayPostKind0, 1},
+          {"OverlayPostKind1", tl::kOverlayPostKind1, 1},
+          {"OverlayPostKind7", tl::kOverlayPostKind7, 1},
+          {"UpdateUserContexts", sv::kUpdateUserContexts, 1},
+          {"MusicPlayTrack", on::kMusicPlayTrack, 2},
+          {"OnlineLobbyIsActive", on::kOnlineLobbyIsActive, 0},
+          {"OnlineLobbyStart", on::kOnlineLobbyStart, 2},
+          {"OnlineLobbyStateIs10", on::kOnlineLobbyStateIs10, 0},
+          {"OnlineLobbyMarkReady", on::kOnlineLobbySignalReady, 0},
+          {"OnlineLobbyIsRegistered", sa::kOnlineLobbyIsRegistered, 0},
+          {"OnlineLobbyByte805", on::kOnlineLobbyConnectionLost, 0},
+          {"OnlineLobbyEndUnlessBusy", on::kOnlineLobbyLeave, 0},
+          {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
+          {"ScreenManagerRequestScreen", sa::kScreenManagerRequestScreen, 1},
+          {"EmuPhaseReachedTwo", sa::kMachineMenuReady, 0},
+          {"EmuRestartOutsidePhases2To11", sa::kMachineRestartUnlessMenu, 0},
+          {"ActiveUserIndex", sv::kActiveUserIndex, 0},
+          {"IsUserReady", sv::kIsUserReady, 1},
+          {"ActiveUserOnlineReady", sv::kActiveUserOnlineReady, 0},
+          {"MachineRestart", machine::addr::kMachineRestart, 0},
+          {"JoinRequestPendingFor", sv::kJoinRequestPendingFor, 1},
+          {"JoinRequestFrontUser", sv::kJoinRequestFrontUser, 0},
+          {"StartPressUser", input::addr::kStartPressUser, 0},
+          {"SoundRequestByName", sound::addr::kSoundRequestByName, 2},
+          {"ClaimActiveUser", sv::kClaimActiveUser, 1},
+          {"SetOtherUserEnabled", sv::kSetOtherUserEnabled, 2},
+          {"InputBindPadsToPlayers", input::addr::kInputBindPadsToPlayers, 1},
+          {"PendingValuePost", shared_store::addr::kPendingValuePost, 2},
+          {"UserSelectJobStart", sv::kProfileSetupStart, 0},
+          {"UserSelectJobDone", sv::kProfileSetupIdle, 0},
+          {"OptionsResetForActiveUser", sh::kOptionsResetForActiveUser, 0},
+          {"FrontEndStateReset", sa::kMainMenuReset, 0},
+          {"ModeEnterSix", emu_hooks::addr::kModeEnterSix, 0},
+          {"IsUserReadyOrActive", sv::kIsUserReadyOrActive, 1},
+          {"OptionsLoad", sh::kOptionsLoad, 3},
+          {"OptionsContentTaskIdle", sh::kOptionsContentTaskIdle, 0},
+          {"SharedWordSet", graphics::addr::kSharedWordSet, 1}};
+}
+
+}  // namespace game::scenes::testing
