@@ -166,43 +166,213 @@ inline bool HasDisplacementWord(uint32_t word) {
   return 4;
 }
 
+// ---- Handlers and their fast forms ----
+// A handler's work is written once, as a core that takes the instruction already fetched: its guest
+// pointer p, its emulated address and its word, and the register file. From the core come the handler
+// as the table names it (argument: the instruction pointer in r3, result: the byte count in r3) and its
+// fast form, which the run loops call directly, without the round trips through the context and the
+// state block, for as long as the function table still holds the handler itself at the table word.
+struct Instruction {
+  uint32_t p;     // guest pointer of the instruction
+  uint32_t at;    // emulated address of the executing instruction (the instruction pointer's)
+  uint32_t word;  // the instruction word
+};
+// A core's result: the byte count, with kCalledOut set when the core called through the function table
+// or placed the instruction pointer itself; the step then reads the pointer and program base back from
+// the state block, as it does after any handler called the table's way.
+constexpr uint64_t kCalledOut = uint64_t(1) << 32;
+inline uint64_t CalledOut(uint32_t bytes) { return kCalledOut | bytes; }
+
+using FastHandler = uint64_t (*)(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t at, uint32_t word);
+
+// The fast form of a handler, entered at static initialisation; 0 for a function that has none.
+void RegisterFastForm(rex::runtime::GuestFunction handler, FastHandler fast);
+uint32_t FastFormIndex(rex::runtime::GuestFunction handler);
+extern FastHandler g_fast_forms[];
+
+// The handler: the core with the instruction at r3 and the register file the state block names.
+template <auto Core>
+void RunCore(PPCContext& ctx, uint8_t* base) {
+  const uint32_t p = uint32_t(ctx.r3);
+  ctx.r3 = uint32_t(Core(ctx, base, RegisterFile(base), Instruction{p, InstructionAddress(base), LoadEmulated32(base, p)}));
+}
+// The fast form: the run loop calls it only while the register-file pointer holds EmuRegisterFile.
+template <auto Core>
+uint64_t RunCoreFast(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t at, uint32_t word) {
+  return Core(ctx, base, Registers{base, addr::kRegisterFile}, Instruction{p, at, word});
+}
+
+#define CPU_FAST_FORM_AT(n, Name, ...)                                                                  \
+  [[maybe_unused]] const bool cpu_fast_form_##n =                                                       \
+      (::game::cpu::RegisterFastForm(&Name, &::game::cpu::RunCoreFast<&__VA_ARGS__>), true);
+#define CPU_FAST_FORM(n, Name, ...) CPU_FAST_FORM_AT(n, Name, __VA_ARGS__)
+// Defines handler Name from a core and enters its fast form.
+#define CPU_HANDLER(Name, ...)                                                                          \
+  void Name(PPCContext& ctx, uint8_t* base) { ::game::cpu::RunCore<&__VA_ARGS__>(ctx, base); }         \
+  CPU_FAST_FORM(__COUNTER__, Name, __VA_ARGS__)
+
+// The fast form of a handler written to the handler protocol that works on the register file alone and
+// calls nothing: the handler itself, called directly (CallsOut: one that may call out, such as a trap).
+template <rex::runtime::GuestFunction Handler, bool CallsOut = false>
+uint64_t RunProtocolFast(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t, uint32_t) {
+  ctx.r3 = p;
+  Handler(ctx, base);
+  return CallsOut ? CalledOut(uint32_t(ctx.r3)) : uint32_t(ctx.r3);
+}
+#define CPU_PROTOCOL_FAST_FORM(Name, ...)                                                               \
+  [[maybe_unused]] const bool cpu_fast_form_##Name =                                                    \
+      (::game::cpu::RegisterFastForm(&Name, &::game::cpu::RunProtocolFast<&Name __VA_OPT__(, ) __VA_ARGS__>), true);
+
+// The same, for a core template named without its closing bracket (as the mode families pass it).
+#define CPU_HANDLER_OF(Name, ...) CPU_HANDLER(Name, __VA_ARGS__>)
+
+// Defines handler Name from a core template whose last argument says which form it runs in (true: the
+// fast form), for a core that must leave the state block as the handler protocol has it.
+#define CPU_SPLIT_HANDLER(Name, ...)                                                                    \
+  void Name(PPCContext& ctx, uint8_t* base) { ::game::cpu::RunCore<&__VA_ARGS__, false>>(ctx, base); } \
+  CPU_FAST_FORM(__COUNTER__, Name, __VA_ARGS__, true>)
+
+// The call and return the call handlers make, as the function table's EmuCall and EmuReturn do them.
+void EmuCall(PPCContext& ctx, uint8_t* base);
+void EmuReturn(PPCContext& ctx, uint8_t* base);
+// A call's frame: the return address kept in R[2], the caller's locals saved, the depth counted on;
+// returns the folded target, where the instruction pointer goes.
+uint32_t EnterCallFrame(uint8_t* base, const Registers& r, uint32_t return_address, uint32_t target);
+// The plain (not interrupt) return: back to the caller's frame; returns the emulated address in its R[2].
+uint32_t LeavePlainFrame(uint8_t* base, const Registers& r);
+// True when R[0] marks the frame as an interrupt's.
+inline bool InterruptFrame(const Registers& r) { return (r[reg::kPreviousFrame] & reg::kReturnKindMask) != 0; }
+// True when the function table holds the function itself at the address.
+inline bool TableHolds(uint32_t address, rex::runtime::GuestFunction function) {
+  return rex::runtime::CurrentDispatcher()->Lookup(address) == function;
+}
+
 // ---- Step ----
 // Stops the machine for an instruction pointer outside program memory: one error naming the emulated
 // address, and the machine's halt word set until the next reset.
 [[gnu::noinline]] void StopMachine(uint8_t* base, uint32_t emulated);
 bool MachineHalted(const uint8_t* base);
 
+// Which handlers' fast forms stand for the table words, for the function table of one stamp: one slot
+// per table index holding the table word it was found for (as stored, most significant byte first) and
+// the fast form (0: call the function the table names the handler protocol's way). Kept per thread.
+struct FastFormCache {
+  struct Slot {
+    uint32_t word;
+    uint32_t form;
+  };
+  uint64_t stamp = 0;  // stamps start at 1
+  Slot slots[kHandlerTableSize] = {};
+};
+extern constinit thread_local FastFormCache g_fast_form_cache;
+[[gnu::noinline]] void ResetFastFormCache(uint64_t stamp);
+[[gnu::noinline]] void FillFastFormSlot(FastFormCache::Slot& slot, uint32_t stored_word,
+                                        const rex::runtime::FunctionDispatcher& dispatcher);
+
+// How a step ended.
+enum class StepEnd {
+  kRan,        // a fast form ran without calling out: nothing but the instruction pointer and R[70] moved
+  kCalledOut,  // a handler ran the protocol's way or called out: anything in the state block may have changed
+  kStopped,    // the machine stopped instead
+};
+
 // Steps the machine. One step runs the instruction at the instruction pointer, advances by its byte
 // count, folds and stores the new pointer and R[70]. A run loop keeps one stepper across its steps:
 // the pointer and program base a step leaves are where the next one starts, as nothing between two
 // steps moves them, so only a handler's changes are read back from the state block.
+//
+// Each step finds its handler from the table word through the function table. While the function
+// table's stamp stays, the function found for a table word is kept with its fast form; the stamp is
+// read when the stepper starts and after every step that called out (nothing else changes the table
+// on this thread), and a changed word or stamp looks the function up again, so a hook or fake put at a
+// handler's address takes its steps from then on.
+// What a stepper reads back from the state block after a handler that may have changed it (it may have
+// reset the machine) or the function table: the program base and whether the fast forms may run (they
+// take R[n] at EmuRegisterFile and fetch below the high window). The fast-form cache follows the stamp.
+struct StateReadBack {
+  uint32_t program;
+  bool fast;
+};
+[[gnu::noinline]] StateReadBack ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher);
+// The handler a stored table word names, run the protocol's way at guest pointer p (a 4-byte no-op
+// when the word names no function); returns its byte count.
+[[gnu::noinline]] uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
+                                              uint32_t stored, const rex::runtime::FunctionDispatcher& dispatcher);
+
 class Stepper {
  public:
-  explicit Stepper(const uint8_t* base) : ip_(InstructionPointer(base)), program_(ProgramBase(base)) {}
+  Stepper(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher)
+      : ip_(InstructionPointer(base)), dispatcher_(dispatcher) {
+    ReadBack(base);
+  }
 
-  // False when the machine stopped instead.
-  [[gnu::always_inline]] bool Step(PPCContext& ctx, uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher) {
+  [[gnu::always_inline]] StepEnd Step(PPCContext& ctx, uint8_t* base) {
+    if (fast_) [[likely]] return FastStep(ctx, base);
     const uint32_t at = ip_ - program_;
+    if (!InProgramMemory(base, at)) [[unlikely]] return StepEnd::kStopped;
+    return Advance(base, ReadBack(base, RunHandler(ctx, base, ip_, LoadEmulated32(base, ip_), dispatcher_)));
+  }
+
+  // A step that may take a fast form: after a step that ran one (kRan), or when Step would.
+  [[gnu::always_inline]] StepEnd FastStep(PPCContext& ctx, uint8_t* base) {
+    const uint32_t at = ip_ - program_;
+    if (!InProgramMemory(base, at)) [[unlikely]] return StepEnd::kStopped;
+    uint32_t word;
+    std::memcpy(&word, base + ip_, 4);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
+    const uint32_t index = HandlerIndex(word);
+    uint32_t stored;
+    std::memcpy(&stored, base + addr::kEmuHandlerTable + 4 * index, 4);
+    FastFormCache::Slot& slot = g_fast_form_cache.slots[index];
+    if (slot.word != stored) [[unlikely]] FillFastFormSlot(slot, stored, dispatcher_);
+    if (slot.form == 0) [[unlikely]] {
+      return Advance(base, ReadBack(base, RunStoredTableWord(ctx, base, ip_, index, stored, dispatcher_)));
+    }
+    const uint64_t result = g_fast_forms[slot.form](ctx, base, ip_, at, word);
+    if (result & kCalledOut) [[unlikely]] return Advance(base, ReadBack(base, uint32_t(result)));
+    uint32_t d = at + uint32_t(result);
+    if (d >= kFoldStart) [[unlikely]] d = FoldCodeAddress(d);
+    ip_ = program_ + d;
+    SetInstructionPointer(base, ip_);
+    rex::StoreBE32(base + addr::kRegisterFile + 4 * reg::kNextAddress, d);
+    return StepEnd::kRan;
+  }
+
+ private:
+  // False, with the machine stopped, when the instruction at emulated address `at` lies outside program
+  // memory. The last word of program memory runs unless its displacement word would lie past the end.
+  [[gnu::always_inline]] bool InProgramMemory(uint8_t* base, uint32_t at) {
     if (at >= kProgramSize - 4) [[unlikely]] {
-      // The last word of program memory runs unless its displacement word would lie past the end.
       if (at != kProgramSize - 4 || HasDisplacementWord(LoadEmulated32(base, ip_))) {
         StopMachine(base, at);
         return false;
       }
     }
-    const uint32_t n = RunHandler(ctx, base, ip_, LoadEmulated32(base, ip_), dispatcher);
-    program_ = ProgramBase(base);  // a handler may have reset the machine
-    uint32_t d = InstructionPointer(base) + n - program_;
+    return true;
+  }
+  // The instruction pointer and R[70] at emulated address d, folded, after a step that called out.
+  [[gnu::always_inline]] StepEnd Advance(uint8_t* base, uint32_t d) {
     static_assert(kHighFoldStart >= kFoldStart);
     if (d >= kFoldStart) [[unlikely]] d = FoldCodeAddress(d);  // both folds lie above program memory
     ip_ = program_ + d;
     SetInstructionPointer(base, ip_);
     RegisterFile(base).Set(reg::kNextAddress, d);
-    return true;
+    return StepEnd::kCalledOut;
+  }
+  // The emulated address a handler's byte count leads to, from the state block as it left it.
+  uint32_t ReadBack(const uint8_t* base, uint32_t bytes) {
+    ReadBack(base);
+    return InstructionPointer(base) + bytes - program_;
+  }
+  void ReadBack(const uint8_t* base) {
+    const StateReadBack state = ReadBackState(base, dispatcher_);
+    program_ = state.program;
+    fast_ = state.fast;
   }
 
- private:
-  uint32_t ip_, program_;
+  uint32_t ip_, program_ = 0;
+  bool fast_ = false;
+  const rex::runtime::FunctionDispatcher& dispatcher_;
 };
 
 [[gnu::noinline]] void NoteBudgetSpent(uint8_t* base, const char* loop);
