@@ -21,12 +21,12 @@ void SetCondition(const Registers& r, uint32_t cc) {
 
 // ---- Branch format ----
 
-uint64_t BranchCore(PPCContext&, uint8_t*, const Registers&, const Instruction& i) { return Displacement24(i.word); }
+uint64_t BranchCore(PPCContext&, uint8_t*, const Registers&, const Instruction& i) { return i.Next(Displacement24(i.word)); }
 CPU_HANDLER(EmuBranchHandler, BranchCore)
 
 uint64_t BranchLinkCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
   r.Set(reg::kLink, i.at + 4);
-  return Displacement24(i.word);
+  return i.Next(Displacement24(i.word));
 }
 CPU_HANDLER(EmuBranchLinkHandler, BranchLinkCore)
 
@@ -37,7 +37,7 @@ template <bool Fast>
 [[gnu::always_inline]] inline uint64_t CallTo(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i,
                                               uint32_t length, uint32_t target) {
   if (Fast && TableHolds(addr::kEmuCall, &EmuCall)) [[likely]] {
-    return EnterCallFrame(base, r, i.at + length, target) - i.at;
+    return i.Next(EnterCallFrame(base, r, i.at + length, target) - i.at);
   }
   SetInstructionPointer(base, InstructionPointer(base) + length);
   rex::CallGuest(ctx, base, addr::kEmuCall, {target});
@@ -56,7 +56,7 @@ CPU_FAST_FORM(__COUNTER__, EmuCallHandler, CallCore<true>)
 template <bool Fast>
 uint64_t ReturnCore(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i) {
   if (Fast && !InterruptFrame(r) && TableHolds(addr::kEmuReturn, &EmuReturn)) [[likely]] {
-    return LeavePlainFrame(base, r) - i.at;
+    return i.Next(LeavePlainFrame(base, r) - i.at);
   }
   rex::CallGuest(ctx, base, addr::kEmuReturn);
   return CalledOut(0);
@@ -69,7 +69,7 @@ template <uint32_t Mask>
 uint64_t BranchIf(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
   const uint32_t cc = Condition(r);
   const bool taken = Mask == 0 ? cc == 0 : (cc & Mask) != 0;
-  return taken ? Displacement24(i.word) : 4;
+  return i.Next(taken ? Displacement24(i.word) : 4);
 }
 CPU_HANDLER(EmuBranchIfGreater, BranchIf<1>)
 CPU_HANDLER(EmuBranchIfEqual, BranchIf<2>)
@@ -83,7 +83,7 @@ CPU_HANDLER(EmuBranchIfNone, BranchIf<0>)
 // Writes 1 when the condition code is 0, else 0, to register dst + 32 x bit 13.
 uint64_t TestNoneCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
   r.Set(((i.word >> 19) & 31) + 32 * ((i.word >> 13) & 1), Condition(r) == 0 ? 1 : 0);
-  return 4;
+  return i.Next(4);
 }
 CPU_HANDLER(EmuTestNoneHandler, TestNoneCore)
 
@@ -109,7 +109,7 @@ void EmuCompareOrdBranch(PPCContext& ctx, uint8_t* base) {
 
 template <bool Signed, uint32_t Mask>
 uint64_t CompareBranchEntry(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
-  return CompareBranch<Signed>(r, i.word, Mask);
+  return i.Next(CompareBranch<Signed>(r, i.word, Mask));
 }
 CPU_HANDLER(EmuCompareIntBranchNever, CompareBranchEntry<true, 0>)
 CPU_HANDLER(EmuCompareIntBranchGreater, CompareBranchEntry<true, 1>)
@@ -135,9 +135,9 @@ uint64_t BitTestBranch(PPCContext&, uint8_t*, const Registers& r, const Instruct
   const uint32_t bit = r[((word >> 19) & 31) + 32 * ((word >> 13) & 1)] & 31;
   const bool set = (r[(word >> 14) & 31] >> bit) & 1;
   SetCondition(r, 0);
-  if (set != BranchWhenSet) return 4;
+  if (set != BranchWhenSet) return i.Next(4);
   SetCondition(r, 2);
-  return Displacement13(word);
+  return i.Next(Displacement13(word));
 }
 CPU_HANDLER(EmuBitClearBranchHandler, BitTestBranch<false>)
 CPU_HANDLER(EmuBitSetBranchHandler, BitTestBranch<true>)
@@ -156,9 +156,9 @@ uint64_t TransferCore(PPCContext& ctx, uint8_t* base, const Registers& r, const 
     return CallTo<Fast>(ctx, base, r, i, LengthOf(M), ea);
   } else {
     if constexpr (T == Transfer::kBranchLink) r.Set(memory_field::Reg(i.word), i.at + LengthOf(M));
-    if constexpr (Fast) return ea - i.at;
+    if constexpr (Fast) return i.Next(ea - i.at);
     SetInstructionPointer(base, ProgramBase(base) + ea);
-    return 0;
+    return i.Next(0);
   }
 }
 

@@ -5,37 +5,6 @@
 #include "rex/function_table.h"
 
 namespace game::cpu {
-namespace {
-
-// The depth counter a call or plain return counts on: the interrupted state's while R[69] bit 13 is set.
-uint32_t DepthCounter(const Registers& r) {
-  return (r[reg::kProcessControl] & reg::kInterruptedState) ? addr::kInterruptedDepth : addr::kCallDepth;
-}
-void AddToCounter(uint8_t* base, uint32_t counter, uint32_t delta) {
-  rex::Store32(base, counter, rex::Load32(base, counter) + delta);
-}
-
-}  // namespace
-
-uint32_t EnterCallFrame(uint8_t* base, const Registers& r, uint32_t return_address, uint32_t target) {
-  r.Set(reg::kReturnAddress, return_address);
-  const uint32_t frame = (r[reg::kStackPointer] + kFrameSize - 1) & ~reg::kFrameMask;
-  const uint32_t current = r[reg::kFramePointer] & ~reg::kFrameMask;
-  SaveFrameWords(base, r.Address(0), current, 4 * reg::kLocals);
-  AddToCounter(base, DepthCounter(r), 1);
-  r.Set(reg::kPreviousFrame, current | (r[reg::kPreviousFrame] & reg::kFrameMask));
-  r.Set(reg::kFramePointer, frame | (r[reg::kFramePointer] & reg::kFrameMask));
-  r.Set(reg::kStackPointer, frame + kFrameSize);
-  r.Set(reg::kPreviousFrame, r[reg::kPreviousFrame] & ~reg::kReturnKindMask);
-  return FoldCodeAddress(target);
-}
-
-uint32_t LeavePlainFrame(uint8_t* base, const Registers& r) {
-  r.Set(reg::kFramePointer, (r[reg::kPreviousFrame] & ~reg::kFrameMask) | (r[reg::kFramePointer] & reg::kFrameMask));
-  LoadFrameWords(base, r.Address(0), r[reg::kFramePointer] & ~reg::kFrameMask, 4 * reg::kLocals);
-  AddToCounter(base, DepthCounter(r), uint32_t(-1));
-  return r[reg::kReturnAddress];
-}
 
 // (target): a new frame above the stack pointer, the instruction pointer at the folded target.
 void EmuCall(PPCContext& ctx, uint8_t* base) {

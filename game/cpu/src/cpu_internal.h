@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "game/cpu/addresses.h"
 #include "game/cpu/cpu_layout.h"
@@ -129,7 +130,7 @@ void BusPutWord(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t value);
 
 // ---- Decode ----
 // Handler-table index of an instruction word: opcode x 16 + the sub-field of its opcode group.
-inline uint32_t HandlerIndex(uint32_t word) {
+constexpr uint32_t HandlerIndex(uint32_t word) {
   const uint32_t opcode = word >> 24;
   const uint32_t group = opcode >> 4;
   uint32_t sub = 0;
@@ -139,6 +140,19 @@ inline uint32_t HandlerIndex(uint32_t word) {
     sub = (word & 0x1000) ? (word >> 10) & 15 : (word & 0x2000) ? 8 : 0;
   }
   return opcode * 16 + sub;
+}
+
+// The same, looked up: the index depends only on the opcode and bits 7-13 of the word.
+struct HandlerIndexTable {
+  static constexpr uint32_t Key(uint32_t word) { return ((word >> 17) & 0x7F80) | ((word >> 7) & 0x7F); }
+  constexpr HandlerIndexTable() {
+    for (uint32_t k = 0; k < std::size(index); ++k) index[k] = uint16_t(HandlerIndex((k >> 7) << 24 | (k & 0x7F) << 7));
+  }
+  uint16_t index[1 << 15] = {};
+};
+inline constexpr HandlerIndexTable kHandlerIndices{};
+[[gnu::always_inline]] inline uint32_t LookUpHandlerIndex(uint32_t word) {
+  return kHandlerIndices.index[HandlerIndexTable::Key(word)];
 }
 
 // True for a memory-format long form with a displacement word after the instruction.
@@ -176,13 +190,19 @@ struct Instruction {
   uint32_t p;     // guest pointer of the instruction
   uint32_t at;    // emulated address of the executing instruction (the instruction pointer's)
   uint32_t word;  // the instruction word
+  uint32_t bias;  // added to a byte count: 0 for the handler, `at` for the fast form
+
+  // A core's result for byte count n: the handler's n, the fast form's emulated address the step goes on at.
+  uint64_t Next(uint32_t n) const { return uint32_t(bias + n); }
 };
-// A core's result: the byte count, with kCalledOut set when the core called through the function table
-// or placed the instruction pointer itself; the step then reads the pointer and program base back from
-// the state block, as it does after any handler called the table's way.
-constexpr uint64_t kCalledOut = uint64_t(1) << 32;
+// A core's result: i.Next(the byte count), or CalledOut(the byte count) when the core called through the
+// function table or placed the instruction pointer itself; the step then reads the pointer and program
+// base back from the state block, as it does after any handler called the table's way.
+constexpr uint64_t kCalledOut = uint64_t(1) << 63;
 inline uint64_t CalledOut(uint32_t bytes) { return kCalledOut | bytes; }
 
+// A fast form returns the emulated address the instruction leads to (before folding), or CalledOut(the
+// byte count) when the core called out.
 using FastHandler = uint64_t (*)(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t at, uint32_t word);
 
 // The fast form of a handler, entered at static initialisation; 0 for a function that has none.
@@ -194,12 +214,12 @@ extern FastHandler g_fast_forms[];
 template <auto Core>
 void RunCore(PPCContext& ctx, uint8_t* base) {
   const uint32_t p = uint32_t(ctx.r3);
-  ctx.r3 = uint32_t(Core(ctx, base, RegisterFile(base), Instruction{p, InstructionAddress(base), LoadEmulated32(base, p)}));
+  ctx.r3 = uint32_t(Core(ctx, base, RegisterFile(base), Instruction{p, InstructionAddress(base), LoadEmulated32(base, p), 0}));
 }
 // The fast form: the run loop calls it only while the register-file pointer holds EmuRegisterFile.
 template <auto Core>
 uint64_t RunCoreFast(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t at, uint32_t word) {
-  return Core(ctx, base, Registers{base, addr::kRegisterFile}, Instruction{p, at, word});
+  return Core(ctx, base, Registers{base, addr::kRegisterFile}, Instruction{p, at, word, at});
 }
 
 #define CPU_FAST_FORM_AT(n, Name, ...)                                                                  \
@@ -214,10 +234,10 @@ uint64_t RunCoreFast(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t at, ui
 // The fast form of a handler written to the handler protocol that works on the register file alone and
 // calls nothing: the handler itself, called directly (CallsOut: one that may call out, such as a trap).
 template <rex::runtime::GuestFunction Handler, bool CallsOut = false>
-uint64_t RunProtocolFast(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t, uint32_t) {
+uint64_t RunProtocolFast(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t at, uint32_t) {
   ctx.r3 = p;
   Handler(ctx, base);
-  return CallsOut ? CalledOut(uint32_t(ctx.r3)) : uint32_t(ctx.r3);
+  return CallsOut ? CalledOut(uint32_t(ctx.r3)) : uint32_t(ctx.r3) + at;
 }
 #define CPU_PROTOCOL_FAST_FORM(Name, ...)                                                               \
   [[maybe_unused]] const bool cpu_fast_form_##Name =                                                    \
@@ -235,11 +255,35 @@ uint64_t RunProtocolFast(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t, u
 // The call and return the call handlers make, as the function table's EmuCall and EmuReturn do them.
 void EmuCall(PPCContext& ctx, uint8_t* base);
 void EmuReturn(PPCContext& ctx, uint8_t* base);
+// The depth counter a call or plain return counts on: the interrupted state's while R[69] bit 13 is set.
+inline uint32_t DepthCounter(const Registers& r) {
+  return (r[reg::kProcessControl] & reg::kInterruptedState) ? addr::kInterruptedDepth : addr::kCallDepth;
+}
+inline void AddToCounter(uint8_t* base, uint32_t counter, uint32_t delta) {
+  rex::Store32(base, counter, rex::Load32(base, counter) + delta);
+}
 // A call's frame: the return address kept in R[2], the caller's locals saved, the depth counted on;
 // returns the folded target, where the instruction pointer goes.
-uint32_t EnterCallFrame(uint8_t* base, const Registers& r, uint32_t return_address, uint32_t target);
+[[gnu::always_inline]] inline uint32_t EnterCallFrame(uint8_t* base, const Registers& r, uint32_t return_address,
+                                                      uint32_t target) {
+  r.Set(reg::kReturnAddress, return_address);
+  const uint32_t frame = (r[reg::kStackPointer] + kFrameSize - 1) & ~reg::kFrameMask;
+  const uint32_t current = r[reg::kFramePointer] & ~reg::kFrameMask;
+  SaveFrameWords(base, r.Address(0), current, 4 * reg::kLocals);
+  AddToCounter(base, DepthCounter(r), 1);
+  r.Set(reg::kPreviousFrame, current | (r[reg::kPreviousFrame] & reg::kFrameMask));
+  r.Set(reg::kFramePointer, frame | (r[reg::kFramePointer] & reg::kFrameMask));
+  r.Set(reg::kStackPointer, frame + kFrameSize);
+  r.Set(reg::kPreviousFrame, r[reg::kPreviousFrame] & ~reg::kReturnKindMask);
+  return FoldCodeAddress(target);
+}
 // The plain (not interrupt) return: back to the caller's frame; returns the emulated address in its R[2].
-uint32_t LeavePlainFrame(uint8_t* base, const Registers& r);
+[[gnu::always_inline]] inline uint32_t LeavePlainFrame(uint8_t* base, const Registers& r) {
+  r.Set(reg::kFramePointer, (r[reg::kPreviousFrame] & ~reg::kFrameMask) | (r[reg::kFramePointer] & reg::kFrameMask));
+  LoadFrameWords(base, r.Address(0), r[reg::kFramePointer] & ~reg::kFrameMask, 4 * reg::kLocals);
+  AddToCounter(base, DepthCounter(r), uint32_t(-1));
+  return r[reg::kReturnAddress];
+}
 // True when R[0] marks the frame as an interrupt's.
 inline bool InterruptFrame(const Registers& r) { return (r[reg::kPreviousFrame] & reg::kReturnKindMask) != 0; }
 // True when the function table holds the function itself at the address.
@@ -266,7 +310,8 @@ struct FastFormCache {
 };
 extern constinit thread_local FastFormCache g_fast_form_cache;
 [[gnu::noinline]] void ResetFastFormCache(uint64_t stamp);
-[[gnu::noinline]] void FillFastFormSlot(FastFormCache::Slot& slot, uint32_t stored_word,
+// Looks up the function at table index `index` and keeps it with its fast form.
+[[gnu::noinline]] void FillFastFormSlot(FastFormCache::Slot& slot, const uint8_t* base, uint32_t index,
                                         const rex::runtime::FunctionDispatcher& dispatcher);
 
 // How a step ended.
@@ -286,31 +331,35 @@ enum class StepEnd {
 // read when the stepper starts and after every step that called out (nothing else changes the table
 // on this thread), and a changed word or stamp looks the function up again, so a hook or fake put at a
 // handler's address takes its steps from then on.
-// What a stepper reads back from the state block after a handler that may have changed it (it may have
-// reset the machine) or the function table: the program base and whether the fast forms may run (they
-// take R[n] at EmuRegisterFile and fetch below the high window). The fast-form cache follows the stamp.
-struct StateReadBack {
-  uint32_t program;
+// Where a step that called out (or ran a handler the protocol's way) leaves the stepper: the state
+// block read back after the handler (it may have reset the machine, or changed the function table, whose
+// stamp the fast-form cache follows), the instruction pointer advanced by the handler's byte count and
+// folded, and R[70] stored. `fast`: whether the fast forms may run (they take R[n] at EmuRegisterFile and
+// fetch below the high window).
+struct StepperState {
+  uint32_t ip, program;
   bool fast;
 };
-[[gnu::noinline]] StateReadBack ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher);
+[[gnu::noinline]] StepperState ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher);
+[[gnu::noinline]] StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher,
+                                                   uint32_t bytes);
 // The handler a stored table word names, run the protocol's way at guest pointer p (a 4-byte no-op
 // when the word names no function); returns its byte count.
 [[gnu::noinline]] uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
-                                              uint32_t stored, const rex::runtime::FunctionDispatcher& dispatcher);
+                                              const rex::runtime::FunctionDispatcher& dispatcher);
 
 class Stepper {
  public:
   Stepper(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher)
-      : ip_(InstructionPointer(base)), dispatcher_(dispatcher) {
-    ReadBack(base);
+      : dispatcher_(dispatcher), slots_(g_fast_form_cache.slots) {
+    Take(ReadBackState(base, dispatcher));
   }
 
   [[gnu::always_inline]] StepEnd Step(PPCContext& ctx, uint8_t* base) {
     if (fast_) [[likely]] return FastStep(ctx, base);
     const uint32_t at = ip_ - program_;
     if (!InProgramMemory(base, at)) [[unlikely]] return StepEnd::kStopped;
-    return Advance(base, ReadBack(base, RunHandler(ctx, base, ip_, LoadEmulated32(base, ip_), dispatcher_)));
+    return AfterHandler(base, RunHandler(ctx, base, ip_, LoadEmulated32(base, ip_), dispatcher_));
   }
 
   // A step that may take a fast form: after a step that ran one (kRan), or when Step would.
@@ -320,18 +369,20 @@ class Stepper {
     uint32_t word;
     std::memcpy(&word, base + ip_, 4);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap32(word);
-    const uint32_t index = HandlerIndex(word);
+    const uint32_t index = LookUpHandlerIndex(word);
     uint32_t stored;
     std::memcpy(&stored, base + addr::kEmuHandlerTable + 4 * index, 4);
-    FastFormCache::Slot& slot = g_fast_form_cache.slots[index];
-    if (slot.word != stored) [[unlikely]] FillFastFormSlot(slot, stored, dispatcher_);
-    if (slot.form == 0) [[unlikely]] {
-      return Advance(base, ReadBack(base, RunStoredTableWord(ctx, base, ip_, index, stored, dispatcher_)));
+    FastFormCache::Slot& slot = slots_[index];
+    if (slot.word != stored || slot.form == 0) [[unlikely]] {
+      // A word found for the first time under this stamp runs the protocol's way once.
+      if (slot.word != stored) FillFastFormSlot(slot, base, index, dispatcher_);
+      return AfterHandler(base, RunStoredTableWord(ctx, base, ip_, index, dispatcher_));
     }
     const uint64_t result = g_fast_forms[slot.form](ctx, base, ip_, at, word);
-    if (result & kCalledOut) [[unlikely]] return Advance(base, ReadBack(base, uint32_t(result)));
-    uint32_t d = at + uint32_t(result);
-    if (d >= kFoldStart) [[unlikely]] d = FoldCodeAddress(d);
+    if (result & kCalledOut) [[unlikely]] return AfterHandler(base, uint32_t(result));
+    uint32_t d = uint32_t(result);
+    static_assert(kHighFoldStart >= kFoldStart);
+    if (d >= kFoldStart) [[unlikely]] d = FoldCodeAddress(d);  // both folds lie above program memory
     ip_ = program_ + d;
     SetInstructionPointer(base, ip_);
     rex::StoreBE32(base + addr::kRegisterFile + 4 * reg::kNextAddress, d);
@@ -350,29 +401,20 @@ class Stepper {
     }
     return true;
   }
-  // The instruction pointer and R[70] at emulated address d, folded, after a step that called out.
-  [[gnu::always_inline]] StepEnd Advance(uint8_t* base, uint32_t d) {
-    static_assert(kHighFoldStart >= kFoldStart);
-    if (d >= kFoldStart) [[unlikely]] d = FoldCodeAddress(d);  // both folds lie above program memory
-    ip_ = program_ + d;
-    SetInstructionPointer(base, ip_);
-    RegisterFile(base).Set(reg::kNextAddress, d);
+  [[gnu::always_inline]] StepEnd AfterHandler(uint8_t* base, uint32_t bytes) {
+    Take(AdvanceAfterHandler(base, dispatcher_, bytes));
     return StepEnd::kCalledOut;
   }
-  // The emulated address a handler's byte count leads to, from the state block as it left it.
-  uint32_t ReadBack(const uint8_t* base, uint32_t bytes) {
-    ReadBack(base);
-    return InstructionPointer(base) + bytes - program_;
-  }
-  void ReadBack(const uint8_t* base) {
-    const StateReadBack state = ReadBackState(base, dispatcher_);
+  void Take(const StepperState& state) {
+    ip_ = state.ip;
     program_ = state.program;
     fast_ = state.fast;
   }
 
-  uint32_t ip_, program_ = 0;
+  uint32_t ip_ = 0, program_ = 0;
   bool fast_ = false;
   const rex::runtime::FunctionDispatcher& dispatcher_;
+  FastFormCache::Slot* slots_;
 };
 
 [[gnu::noinline]] void NoteBudgetSpent(uint8_t* base, const char* loop);

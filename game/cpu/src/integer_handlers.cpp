@@ -9,15 +9,15 @@ namespace {
 
 // R[d] = op(B, A).
 template <typename Op>
-[[gnu::always_inline]] inline uint64_t Binary(const Registers& r, uint32_t word, Op op) {
-  const Operands o = Decode(word);
+[[gnu::always_inline]] inline uint64_t Binary(const Registers& r, const Instruction& i, Op op) {
+  const Operands o = Decode(i.word);
   r.Set(o.d, op(r[o.b], r[o.a]));
-  return 4;
+  return i.Next(4);
 }
 
 #define CPU_BINARY(Name, expression)                                                                       \
   uint64_t Name##Core(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {                    \
-    return Binary(r, i.word, [](uint32_t b, [[maybe_unused]] uint32_t a) -> uint32_t { return expression; }); \
+    return Binary(r, i, [](uint32_t b, [[maybe_unused]] uint32_t a) -> uint32_t { return expression; }); \
   }                                                                                                        \
   CPU_HANDLER(Name, Name##Core)
 CPU_BINARY(EmuAdd, b + a)
@@ -37,16 +37,16 @@ CPU_BINARY(EmuNotOr, ~b | a)
 
 // R[d] = op(A); src2 is not read.
 template <typename Op>
-[[gnu::always_inline]] inline uint64_t Unary(const Registers& r, uint32_t word, Op op) {
-  const Operands o = Decode(word);
+[[gnu::always_inline]] inline uint64_t Unary(const Registers& r, const Instruction& i, Op op) {
+  const Operands o = Decode(i.word);
   r.Set(o.d, op(r[o.a]));
-  return 4;
+  return i.Next(4);
 }
 uint64_t NotCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
-  return Unary(r, i.word, [](uint32_t a) { return ~a; });
+  return Unary(r, i, [](uint32_t a) { return ~a; });
 }
 uint64_t MoveCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
-  return Unary(r, i.word, [](uint32_t a) { return a; });
+  return Unary(r, i, [](uint32_t a) { return a; });
 }
 CPU_HANDLER(EmuNot, NotCore)
 CPU_HANDLER(EmuMove, MoveCore)
@@ -62,7 +62,7 @@ uint64_t WithCarry(PPCContext&, uint8_t*, const Registers& r, const Instruction&
   r.Set(o.d, result);
   const uint32_t control = r[reg::kArithControl] & ~(reg::kCarry | 1u);
   r.Set(reg::kArithControl, control | (b > result ? reg::kCarry : 0));
-  return 4;
+  return i.Next(4);
 }
 CPU_HANDLER(EmuAddWithCarry, WithCarry<false>)
 CPU_HANDLER(EmuSubtractWithCarry, WithCarry<true>)
@@ -74,7 +74,7 @@ uint64_t MoveWords(PPCContext&, uint8_t* base, const Registers& r, const Instruc
   const Operands o = Decode(i.word);
   const uint32_t source = WideSource(r, i.word & 31, (i.word >> 11) & 1);
   for (uint32_t k = 0; k < Words; ++k) r.Set(o.d + k, rex::Load32(base, source + 4 * k));
-  return 4;
+  return i.Next(4);
 }
 CPU_HANDLER(EmuMoveTwoWords, MoveWords<2>)
 CPU_HANDLER(EmuMoveThreeWords, MoveWords<3>)

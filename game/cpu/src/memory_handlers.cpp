@@ -91,11 +91,19 @@ template <uint32_t Width, bool Write>
   if (rex::Load32(base, machine::addr::kBusRegionTable + 4 * (kRow * machine::bus::kWordsPerRow + kSlot)) != kHandler) {
     return false;
   }
+  return rex::runtime::CurrentDispatcher()->stamp() == g_machine_entries_stand.load(std::memory_order_relaxed);
+}
+
+// Before an access takes the bus: a stamp not yet checked is checked, so that the next accesses move
+// the bytes directly again while the machine's own functions stand. (The bus leads this one to the
+// same bytes.)
+void CheckStampOnce() {
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
   const uint64_t stamp = dispatcher.stamp();
-  if (stamp == g_machine_entries_stand.load(std::memory_order_relaxed)) [[likely]] return true;
-  if (stamp == g_machine_entries_replaced.load(std::memory_order_relaxed)) return false;
-  return CheckMachineEntries(dispatcher, stamp);
+  if (stamp != g_machine_entries_stand.load(std::memory_order_relaxed) &&
+      stamp != g_machine_entries_replaced.load(std::memory_order_relaxed)) {
+    CheckMachineEntries(dispatcher, stamp);
+  }
 }
 
 // The register fields that turn three of the handlers into coprocessor transfers.
@@ -135,25 +143,41 @@ template <Op O, Mode M>
 // The bus's way; they return what the handler does.
 template <uint32_t Width, uint32_t Length>
 [[gnu::noinline]] uint64_t BusWrite(PPCContext& ctx, uint8_t* base, uint32_t ea, uint32_t source) {
+  CheckStampOnce();
   rex::CallGuest(ctx, base, kBusWrite[WidthIndex(Width)], {ea, source});
   return CalledOut(Length);
 }
 
 template <uint32_t Width, uint32_t Length>
 [[gnu::noinline]] uint64_t BusRead(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t ea) {
+  CheckStampOnce();
   rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {destination, ea});
   return CalledOut(Length);
 }
 
+template <Op O>
+uint32_t Extended(uint32_t value) {
+  if constexpr (O == Op::kLoadSignedByte) return uint32_t(int32_t(int8_t(value)));
+  if constexpr (O == Op::kLoadSignedHalf) return uint32_t(int32_t(int16_t(value)));
+  return value;
+}
+
 // A byte or halfword read into a temporary cleared first, so that an address the bus answers with
-// nothing reads 0.
-template <uint32_t Width>
-[[gnu::noinline]] uint32_t BusReadNarrow(PPCContext& ctx, uint8_t* base, uint32_t ea) {
-  rex::GuestStackFrame frame(ctx, base, 4);
-  const uint32_t temporary = frame.Local();
-  rex::Store32(base, temporary, 0);
-  rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {temporary, ea});
-  return Width == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
+// nothing reads 0, then extended into the register at guest address `destination`.
+template <Op O, uint32_t Length>
+[[gnu::noinline]] uint64_t BusReadNarrow(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t ea) {
+  CheckStampOnce();
+  constexpr uint32_t kWidth = WidthOf(O);
+  uint32_t value;
+  {
+    rex::GuestStackFrame frame(ctx, base, 4);
+    const uint32_t temporary = frame.Local();
+    rex::Store32(base, temporary, 0);
+    rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {temporary, ea});
+    value = kWidth == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
+  }
+  rex::Store32(base, destination, Extended<O>(value));
+  return CalledOut(Length);
 }
 
 template <Op O, Mode M>
@@ -174,23 +198,15 @@ uint64_t MemoryCore(PPCContext& ctx, uint8_t* base, const Registers& r, const In
     if (!ServedByWorkRam<kWidth, false>(base, ea)) [[unlikely]] return BusRead<kWidth, LengthOf(M)>(ctx, base, r.Address(n), ea);
     machine::ReadEmulated<kWidth>(base, r.Address(n), WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
   } else {
-    uint32_t value;
-    uint64_t result = LengthOf(M);
-    if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
-      uint8_t bytes[kWidth];
-      machine::GatherConfined(WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea), bytes, kWidth);
-      machine::ReorderEmulated<kWidth>(bytes);
-      value = kWidth == 1 ? bytes[0] : rex::LoadBE16(bytes);
-    } else {
-      value = BusReadNarrow<kWidth>(ctx, base, ea);
-      result = CalledOut(LengthOf(M));
+    if (!ServedByWorkRam<kWidth, false>(base, ea)) [[unlikely]] {
+      return BusReadNarrow<O, LengthOf(M)>(ctx, base, r.Address(n), ea);
     }
-    if constexpr (O == Op::kLoadSignedByte) value = uint32_t(int32_t(int8_t(value)));
-    if constexpr (O == Op::kLoadSignedHalf) value = uint32_t(int32_t(int16_t(value)));
-    r.Set(n, value);
-    return result;
+    uint8_t bytes[kWidth];
+    machine::GatherConfined(WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea), bytes, kWidth);
+    machine::ReorderEmulated<kWidth>(bytes);
+    r.Set(n, Extended<O>(kWidth == 1 ? bytes[0] : rex::LoadBE16(bytes)));
   }
-  return LengthOf(M);
+  return i.Next(LengthOf(M));
 }
 
 CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadWord, MemoryCore<Op::kLoadWord)

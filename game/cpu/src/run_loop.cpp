@@ -50,24 +50,34 @@ void ResetFastFormCache(uint64_t stamp) {
   g_fast_form_cache.stamp = stamp;
 }
 
-void FillFastFormSlot(FastFormCache::Slot& slot, uint32_t stored_word, const rex::runtime::FunctionDispatcher& dispatcher) {
-  uint32_t word;
-  std::memcpy(&word, &stored_word, 4);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
-  slot = {stored_word, FastFormIndex(dispatcher.Lookup(word))};
+void FillFastFormSlot(FastFormCache::Slot& slot, const uint8_t* base, uint32_t index,
+                      const rex::runtime::FunctionDispatcher& dispatcher) {
+  const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
+  slot = {rex::ByteSwap32(word), FastFormIndex(dispatcher.Lookup(word))};
+  if constexpr (std::endian::native == std::endian::big) slot.word = word;
 }
 
-StateReadBack ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher) {
+StepperState ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher) {
   if (dispatcher.stamp() != g_fast_form_cache.stamp) [[unlikely]] ResetFastFormCache(dispatcher.stamp());
   const uint32_t program = ProgramBase(base);
-  return {program, rex::Load32(base, addr::kRegisterFilePointer) == addr::kRegisterFile &&
-                       uint64_t(program) + kProgramSize <= rex::kHighWindowBase};
+  return {InstructionPointer(base), program,
+          rex::Load32(base, addr::kRegisterFilePointer) == addr::kRegisterFile &&
+              uint64_t(program) + kProgramSize <= rex::kHighWindowBase};
 }
 
-uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index, uint32_t stored,
+StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher, uint32_t bytes) {
+  StepperState state = ReadBackState(base, dispatcher);
+  uint32_t d = state.ip + bytes - state.program;
+  if (d >= kFoldStart) d = FoldCodeAddress(d);
+  state.ip = state.program + d;
+  SetInstructionPointer(base, state.ip);
+  RegisterFile(base).Set(reg::kNextAddress, d);
+  return state;
+}
+
+uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
                             const rex::runtime::FunctionDispatcher& dispatcher) {
-  uint32_t word = stored;
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+  const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
   if (const rex::runtime::GuestFunction handler = dispatcher.Lookup(word)) [[likely]] {
     ctx.r3 = p;
     handler(ctx, base);
