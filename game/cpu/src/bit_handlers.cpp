@@ -66,7 +66,7 @@ void SearchBit(PPCContext& ctx, uint8_t* base) {
 void EmuScanBit(PPCContext& ctx, uint8_t* base) { SearchBit<false>(ctx, base); }
 void EmuSpanBit(PPCContext& ctx, uint8_t* base) { SearchBit<true>(ctx, base); }
 
-// Their fast forms: each works on the register file alone.
+// Their fast forms: none of these handlers calls out.
 CPU_PROTOCOL_FAST_FORM(EmuSetBit)
 CPU_PROTOCOL_FAST_FORM(EmuClearBit)
 CPU_PROTOCOL_FAST_FORM(EmuNotBit)

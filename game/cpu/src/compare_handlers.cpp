@@ -95,7 +95,7 @@ void EmuDecimalMoveTest(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 4;
 }
 
-// Their fast forms: each works on the register file alone.
+// Their fast forms: none of these handlers calls out.
 CPU_PROTOCOL_FAST_FORM(EmuCompareSigned)
 CPU_PROTOCOL_FAST_FORM(EmuCompareUnsigned)
 CPU_PROTOCOL_FAST_FORM(EmuCompareSignedDec)

@@ -1,7 +1,7 @@
 #pragma once
 // What the CPU's routines and instruction handlers share: the register file and instruction pointer
 // in the state block, little-endian instruction words, address translation with its range checks,
-// the decoder and the step.
+// the decoder, the handlers' cores and fast forms, and the step.
 
 #include <bit>
 #include <cstdint>
@@ -165,11 +165,11 @@ inline bool HasDisplacementWord(uint32_t word) {
 
 // A handler-table word that names no function: noted once per index between resets.
 [[gnu::noinline]] void NoteUnknownHandler(uint32_t index, uint32_t word);
-// Runs the handler of the instruction at guest pointer p and returns its byte count. The handler is
-// looked up in the function table on every call, so a hook or a fake put there is always found.
-[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t instruction,
-                                                  const rex::runtime::FunctionDispatcher& dispatcher) {
-  const uint32_t index = HandlerIndex(instruction);
+// Runs the handler that handler-table entry `index` names, for the instruction at guest pointer p, and
+// returns its byte count. The handler is looked up in the function table on every call, so a hook or a
+// fake put there is always found. RunHandler does so for the entry of an instruction word.
+[[gnu::always_inline]] inline uint32_t RunTableEntry(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
+                                                     const rex::runtime::FunctionDispatcher& dispatcher) {
   const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
   if (const rex::runtime::GuestFunction handler = dispatcher.Lookup(word)) [[likely]] {
     ctx.r3 = p;
@@ -178,6 +178,10 @@ inline bool HasDisplacementWord(uint32_t word) {
   }
   NoteUnknownHandler(index, word);
   return 4;
+}
+[[gnu::always_inline]] inline uint32_t RunHandler(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t instruction,
+                                                  const rex::runtime::FunctionDispatcher& dispatcher) {
+  return RunTableEntry(ctx, base, p, HandlerIndex(instruction), dispatcher);
 }
 
 // ---- Handlers and their fast forms ----
@@ -321,16 +325,6 @@ enum class StepEnd {
   kStopped,    // the machine stopped instead
 };
 
-// Steps the machine. One step runs the instruction at the instruction pointer, advances by its byte
-// count, folds and stores the new pointer and R[70]. A run loop keeps one stepper across its steps:
-// the pointer and program base a step leaves are where the next one starts, as nothing between two
-// steps moves them, so only a handler's changes are read back from the state block.
-//
-// Each step finds its handler from the table word through the function table. While the function
-// table's stamp stays, the function found for a table word is kept with its fast form; the stamp is
-// read when the stepper starts and after every step that called out (nothing else changes the table
-// on this thread), and a changed word or stamp looks the function up again, so a hook or fake put at a
-// handler's address takes its steps from then on.
 // Where a step that called out (or ran a handler the protocol's way) leaves the stepper: the state
 // block read back after the handler (it may have reset the machine, or changed the function table, whose
 // stamp the fast-form cache follows), the instruction pointer advanced by the handler's byte count and
@@ -343,11 +337,21 @@ struct StepperState {
 [[gnu::noinline]] StepperState ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher);
 [[gnu::noinline]] StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher,
                                                    uint32_t bytes);
-// The handler a stored table word names, run the protocol's way at guest pointer p (a 4-byte no-op
-// when the word names no function); returns its byte count.
+// The handler that handler-table entry `index` names, run the protocol's way at guest pointer p (a 4-byte
+// no-op when the entry names no function); returns its byte count.
 [[gnu::noinline]] uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
                                               const rex::runtime::FunctionDispatcher& dispatcher);
 
+// Steps the machine. One step runs the instruction at the instruction pointer, advances by its byte
+// count, folds and stores the new pointer and R[70]. A run loop keeps one stepper across its steps:
+// the pointer and program base a step leaves are where the next one starts, as nothing between two
+// steps moves them, so only a handler's changes are read back from the state block.
+//
+// Each step finds its handler from the table word through the function table. While the function
+// table's stamp stays, the function found for a table word is kept with its fast form. The stamp is
+// read when the stepper starts and after every step that called out (on this thread only a handler
+// or what it calls changes the table), and a changed table word or stamp looks the function up again,
+// so a hook or fake put at a handler's address takes its steps from then on.
 class Stepper {
  public:
   Stepper(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher)

@@ -67,7 +67,7 @@ void EmuExtendedDivide(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 4;
 }
 
-// Their fast forms: each works on the register file alone.
+// Their fast forms: none of these handlers calls out but the extended divide, whose trap may.
 CPU_PROTOCOL_FAST_FORM(EmuDivideSigned)
 CPU_PROTOCOL_FAST_FORM(EmuDivideUnsigned)
 CPU_PROTOCOL_FAST_FORM(EmuRemainderSigned)

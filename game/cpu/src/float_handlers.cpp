@@ -179,7 +179,7 @@ void FloatToInt(PPCContext& ctx, uint8_t* base) {
 void EmuFloatToIntTrunc(PPCContext& ctx, uint8_t* base) { FloatToInt<false>(ctx, base); }
 void EmuFloatToIntRounded(PPCContext& ctx, uint8_t* base) { FloatToInt<true>(ctx, base); }
 
-// Their fast forms: each works on the register file alone.
+// Their fast forms: none of these handlers calls out.
 CPU_PROTOCOL_FAST_FORM(EmuFloatAdd)
 CPU_PROTOCOL_FAST_FORM(EmuFloatSubtract)
 CPU_PROTOCOL_FAST_FORM(EmuFloatMultiply)

@@ -50,7 +50,8 @@ constexpr uint32_t kBusWrite[6] = {machine::addr::kBusWrite8,  machine::addr::kB
 // handler, which moves the bytes between the work-RAM store and the game-order buffer. While the bus
 // entries and the work-RAM handlers standing in the dispatcher are the machine's own, a handler here
 // makes the same move in place. A hook or a fake at any of them changes the dispatcher's stamp, and
-// from then on every access takes the bus again until the machine's own functions stand there.
+// from then on every access takes the bus again until the machine's own functions stand there. The
+// first access under a stamp not yet checked takes the bus and checks it.
 
 uint8_t* WorkRamStore(uint8_t* base) { return rex::HostPtr(base, machine::addr::kWorkRam); }
 uint32_t WorkRamOffset(uint32_t ea) { return ea - machine::kWorkRamStart; }

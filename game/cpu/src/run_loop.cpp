@@ -77,14 +77,7 @@ StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDisp
 
 uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
                             const rex::runtime::FunctionDispatcher& dispatcher) {
-  const uint32_t word = rex::Load32(base, addr::kEmuHandlerTable + 4 * index);
-  if (const rex::runtime::GuestFunction handler = dispatcher.Lookup(word)) [[likely]] {
-    ctx.r3 = p;
-    handler(ctx, base);
-    return uint32_t(ctx.r3);
-  }
-  NoteUnknownHandler(index, word);
-  return 4;
+  return RunTableEntry(ctx, base, p, index, dispatcher);
 }
 
 namespace {
