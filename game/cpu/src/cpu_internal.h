@@ -337,10 +337,11 @@ struct StepperState {
 [[gnu::noinline]] StepperState ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher);
 [[gnu::noinline]] StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher,
                                                    uint32_t bytes);
-// The handler that handler-table entry `index` names, run the protocol's way at guest pointer p (a 4-byte
-// no-op when the entry names no function); returns its byte count.
-[[gnu::noinline]] uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
-                                              const rex::runtime::FunctionDispatcher& dispatcher);
+// A step at guest pointer p whose table entry `index` has no fast form kept: the entry's function is
+// kept with its fast form when the entry changed, and run the protocol's way this once (a 4-byte no-op
+// when the entry names no function).
+[[gnu::noinline]] StepperState StepWithoutFastForm(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
+                                                   const rex::runtime::FunctionDispatcher& dispatcher);
 
 // Steps the machine. One step runs the instruction at the instruction pointer, advances by its byte
 // count, folds and stores the new pointer and R[70]. A run loop keeps one stepper across its steps:
@@ -378,9 +379,8 @@ class Stepper {
     std::memcpy(&stored, base + addr::kEmuHandlerTable + 4 * index, 4);
     FastFormCache::Slot& slot = slots_[index];
     if (slot.word != stored || slot.form == 0) [[unlikely]] {
-      // A word found for the first time under this stamp runs the protocol's way once.
-      if (slot.word != stored) FillFastFormSlot(slot, base, index, dispatcher_);
-      return AfterHandler(base, RunStoredTableWord(ctx, base, ip_, index, dispatcher_));
+      Take(StepWithoutFastForm(ctx, base, ip_, index, dispatcher_));
+      return StepEnd::kCalledOut;
     }
     const uint64_t result = g_fast_forms[slot.form](ctx, base, ip_, at, word);
     if (result & kCalledOut) [[unlikely]] return AfterHandler(base, uint32_t(result));

@@ -75,9 +75,13 @@ StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDisp
   return state;
 }
 
-uint32_t RunStoredTableWord(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
-                            const rex::runtime::FunctionDispatcher& dispatcher) {
-  return RunTableEntry(ctx, base, p, index, dispatcher);
+StepperState StepWithoutFastForm(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
+                                 const rex::runtime::FunctionDispatcher& dispatcher) {
+  FastFormCache::Slot& slot = g_fast_form_cache.slots[index];
+  uint32_t stored;
+  std::memcpy(&stored, base + addr::kEmuHandlerTable + 4 * index, 4);
+  if (slot.word != stored) FillFastFormSlot(slot, base, index, dispatcher);
+  return AdvanceAfterHandler(base, dispatcher, RunTableEntry(ctx, base, p, index, dispatcher));
 }
 
 namespace {
