@@ -36,7 +36,7 @@ CPU_HANDLER(EmuBranchLinkHandler, BranchLinkCore)
 template <bool Fast>
 [[gnu::always_inline]] inline uint64_t CallTo(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i,
                                               uint32_t length, uint32_t target) {
-  if (Fast && TableHolds(addr::kEmuCall, &EmuCall)) [[likely]] {
+  if (Fast && g_fast_form_cache.call_stands) [[likely]] {
     return i.Next(EnterCallFrame(base, r, i.at + length, target) - i.at);
   }
   SetInstructionPointer(base, InstructionPointer(base) + length);
@@ -55,7 +55,7 @@ CPU_FAST_FORM(__COUNTER__, EmuCallHandler, CallCore<true>)
 // interrupt's return lets a pending interrupt in, which goes the function table's way.
 template <bool Fast>
 uint64_t ReturnCore(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i) {
-  if (Fast && !InterruptFrame(r) && TableHolds(addr::kEmuReturn, &EmuReturn)) [[likely]] {
+  if (Fast && !InterruptFrame(r) && g_fast_form_cache.return_stands) [[likely]] {
     return i.Next(LeavePlainFrame(base, r) - i.at);
   }
   rex::CallGuest(ctx, base, addr::kEmuReturn);

@@ -290,10 +290,6 @@ inline void AddToCounter(uint8_t* base, uint32_t counter, uint32_t delta) {
 }
 // True when R[0] marks the frame as an interrupt's.
 inline bool InterruptFrame(const Registers& r) { return (r[reg::kPreviousFrame] & reg::kReturnKindMask) != 0; }
-// True when the function table holds the function itself at the address.
-inline bool TableHolds(uint32_t address, rex::runtime::GuestFunction function) {
-  return rex::runtime::CurrentDispatcher()->Lookup(address) == function;
-}
 
 // ---- Step ----
 // Stops the machine for an instruction pointer outside program memory: one error naming the emulated
@@ -303,17 +299,21 @@ bool MachineHalted(const uint8_t* base);
 
 // Which handlers' fast forms stand for the table words, for the function table of one stamp: one slot
 // per table index holding the table word it was found for (as stored, most significant byte first) and
-// the fast form (0: call the function the table names the handler protocol's way). Kept per thread.
+// the fast form (form 0 runs the function the table names the handler protocol's way), and whether
+// EmuCall and EmuReturn stand at their addresses. Kept per thread; the fast forms read it only while
+// the stamp it was made for is the table's.
 struct FastFormCache {
   struct Slot {
     uint32_t word;
     uint32_t form;
   };
   uint64_t stamp = 0;  // stamps start at 1
+  const rex::runtime::FunctionDispatcher* dispatcher = nullptr;
+  bool call_stands = false, return_stands = false;
   Slot slots[kHandlerTableSize] = {};
 };
 extern constinit thread_local FastFormCache g_fast_form_cache;
-[[gnu::noinline]] void ResetFastFormCache(uint64_t stamp);
+[[gnu::noinline]] void ResetFastFormCache(const rex::runtime::FunctionDispatcher& dispatcher);
 // Looks up the function at table index `index` and keeps it with its fast form.
 [[gnu::noinline]] void FillFastFormSlot(FastFormCache::Slot& slot, const uint8_t* base, uint32_t index,
                                         const rex::runtime::FunctionDispatcher& dispatcher);
@@ -337,9 +337,9 @@ struct StepperState {
 [[gnu::noinline]] StepperState ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher);
 [[gnu::noinline]] StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher,
                                                    uint32_t bytes);
-// A step at guest pointer p whose table entry `index` has no fast form kept: the entry's function is
-// kept with its fast form when the entry changed, and run the protocol's way this once (a 4-byte no-op
-// when the entry names no function).
+// A step at guest pointer p whose table entry `index` changed since its slot was filled: the entry's
+// function is kept with its fast form, and run the protocol's way this once (a 4-byte no-op when the
+// entry names no function).
 [[gnu::noinline]] StepperState StepWithoutFastForm(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
                                                    const rex::runtime::FunctionDispatcher& dispatcher);
 
@@ -378,7 +378,7 @@ class Stepper {
     uint32_t stored;
     std::memcpy(&stored, base + addr::kEmuHandlerTable + 4 * index, 4);
     FastFormCache::Slot& slot = slots_[index];
-    if (slot.word != stored || slot.form == 0) [[unlikely]] {
+    if (slot.word != stored) [[unlikely]] {
       Take(StepWithoutFastForm(ctx, base, ip_, index, dispatcher_));
       return StepEnd::kCalledOut;
     }

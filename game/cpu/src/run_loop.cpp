@@ -23,7 +23,14 @@ rex::runtime::GuestFunction g_fast_form_handlers[kMaxFastForms];
 uint32_t g_fast_form_count = 1;
 }  // namespace
 
-FastHandler g_fast_forms[kMaxFastForms];
+namespace {
+// Form 0: the function the table names, the protocol's way.
+uint64_t RunTableEntryForm(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t, uint32_t word) {
+  return CalledOut(RunTableEntry(ctx, base, p, LookUpHandlerIndex(word), *g_fast_form_cache.dispatcher));
+}
+}  // namespace
+
+FastHandler g_fast_forms[kMaxFastForms] = {&RunTableEntryForm};
 
 void RegisterFastForm(rex::runtime::GuestFunction handler, FastHandler fast) {
   if (g_fast_form_count == kMaxFastForms) {
@@ -45,9 +52,13 @@ uint32_t FastFormIndex(rex::runtime::GuestFunction handler) {
 
 constinit thread_local FastFormCache g_fast_form_cache;
 
-void ResetFastFormCache(uint64_t stamp) {
-  std::memset(g_fast_form_cache.slots, 0, sizeof(g_fast_form_cache.slots));
-  g_fast_form_cache.stamp = stamp;
+void ResetFastFormCache(const rex::runtime::FunctionDispatcher& dispatcher) {
+  FastFormCache& cache = g_fast_form_cache;
+  cache.stamp = dispatcher.stamp();
+  cache.dispatcher = &dispatcher;
+  cache.call_stands = dispatcher.Lookup(addr::kEmuCall) == &EmuCall;
+  cache.return_stands = dispatcher.Lookup(addr::kEmuReturn) == &EmuReturn;
+  std::memset(cache.slots, 0, sizeof(cache.slots));
 }
 
 void FillFastFormSlot(FastFormCache::Slot& slot, const uint8_t* base, uint32_t index,
@@ -58,7 +69,7 @@ void FillFastFormSlot(FastFormCache::Slot& slot, const uint8_t* base, uint32_t i
 }
 
 StepperState ReadBackState(const uint8_t* base, const rex::runtime::FunctionDispatcher& dispatcher) {
-  if (dispatcher.stamp() != g_fast_form_cache.stamp) [[unlikely]] ResetFastFormCache(dispatcher.stamp());
+  if (dispatcher.stamp() != g_fast_form_cache.stamp) [[unlikely]] ResetFastFormCache(dispatcher);
   const uint32_t program = ProgramBase(base);
   return {InstructionPointer(base), program,
           rex::Load32(base, addr::kRegisterFilePointer) == addr::kRegisterFile &&
@@ -77,10 +88,7 @@ StepperState AdvanceAfterHandler(uint8_t* base, const rex::runtime::FunctionDisp
 
 StepperState StepWithoutFastForm(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t index,
                                  const rex::runtime::FunctionDispatcher& dispatcher) {
-  FastFormCache::Slot& slot = g_fast_form_cache.slots[index];
-  uint32_t stored;
-  std::memcpy(&stored, base + addr::kEmuHandlerTable + 4 * index, 4);
-  if (slot.word != stored) FillFastFormSlot(slot, base, index, dispatcher);
+  FillFastFormSlot(g_fast_form_cache.slots[index], base, index, dispatcher);
   return AdvanceAfterHandler(base, dispatcher, RunTableEntry(ctx, base, p, index, dispatcher));
 }
 

@@ -238,19 +238,22 @@ TEST_F(FastPathTest, AFakeOrAChangedTableWordTakesItsStepsAtOnce) {
   EXPECT_EQ(add.count(), 50u);
   EXPECT_EQ(Register(3), 0u);
 
-  // A fake put there by a hook in the middle of a run takes the rest of the run's steps, and fakes
-  // at the call and return a call instruction makes are called for every call.
+  // Fakes put at a handler and at the call a call instruction makes by a hook in the middle of a run
+  // take the rest of the run's steps and calls, and a fake at the return is called for every return.
   round = 0;
   rex::testing::Fake* or_fake = nullptr;
-  at_round_10 = [&] { or_fake = &FakeAt(addr::kEmuOr).Returns(4); };
+  rex::testing::Fake* calls = nullptr;
   const rex::runtime::GuestFunction call = dispatcher().Lookup(addr::kEmuCall);
   const rex::runtime::GuestFunction ret = dispatcher().Lookup(addr::kEmuReturn);
-  auto& calls = FakeAt(addr::kEmuCall).Does([call](PPCContext& c, uint8_t* b) { call(c, b); });
+  at_round_10 = [&] {
+    or_fake = &FakeAt(addr::kEmuOr).Returns(4);
+    calls = &FakeAt(addr::kEmuCall).Does([call](PPCContext& c, uint8_t* b) { call(c, b); });
+  };
   auto& returns = FakeAt(addr::kEmuReturn).Does([ret](PPCContext& c, uint8_t* b) { ret(c, b); });
   RunUntilYield();
   ASSERT_NE(or_fake, nullptr);
   EXPECT_EQ(or_fake->count(), 41u);
-  EXPECT_EQ(calls.count(), 50u);
+  EXPECT_EQ(calls->count(), 41u);
   EXPECT_EQ(returns.count(), 50u);
   EXPECT_EQ(add.count(), 100u);
   EXPECT_EQ(Register(3), 0u);
