@@ -209,7 +209,8 @@ inline uint64_t CalledOut(uint32_t bytes) { return kCalledOut | bytes; }
 // byte count) when the core called out.
 using FastHandler = uint64_t (*)(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t at, uint32_t word);
 
-// The fast form of a handler, entered at static initialisation; 0 for a function that has none.
+// The fast form of a handler, entered at static initialisation. FastFormIndex gives its index in
+// g_fast_forms, or 0 for a function that has none: form 0 runs the function the protocol's way.
 void RegisterFastForm(rex::runtime::GuestFunction handler, FastHandler fast);
 uint32_t FastFormIndex(rex::runtime::GuestFunction handler);
 extern FastHandler g_fast_forms[];

@@ -16,15 +16,13 @@
 namespace game::cpu {
 
 // ---- Fast forms ----
-// Every handler with a fast form enters it here at static initialisation; form 0 stands for none.
+// Every handler with a fast form enters it here at static initialisation. Form 0, for a function
+// without one, runs the function the table names the protocol's way.
 namespace {
 constexpr uint32_t kMaxFastForms = 512;
 rex::runtime::GuestFunction g_fast_form_handlers[kMaxFastForms];
 uint32_t g_fast_form_count = 1;
-}  // namespace
 
-namespace {
-// Form 0: the function the table names, the protocol's way.
 uint64_t RunTableEntryForm(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t, uint32_t word) {
   return CalledOut(RunTableEntry(ctx, base, p, LookUpHandlerIndex(word), *g_fast_form_cache.dispatcher));
 }
