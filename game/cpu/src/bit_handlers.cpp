@@ -66,6 +66,23 @@ void SearchBit(PPCContext& ctx, uint8_t* base) {
 void EmuScanBit(PPCContext& ctx, uint8_t* base) { SearchBit<false>(ctx, base); }
 void EmuSpanBit(PPCContext& ctx, uint8_t* base) { SearchBit<true>(ctx, base); }
 
+// Their fast forms: none of these handlers calls out.
+CPU_PROTOCOL_FAST_FORM(EmuSetBit)
+CPU_PROTOCOL_FAST_FORM(EmuClearBit)
+CPU_PROTOCOL_FAST_FORM(EmuNotBit)
+CPU_PROTOCOL_FAST_FORM(EmuAlterBit)
+CPU_PROTOCOL_FAST_FORM(EmuCheckBit)
+CPU_PROTOCOL_FAST_FORM(EmuExtractField)
+CPU_PROTOCOL_FAST_FORM(EmuModifyMasked)
+CPU_PROTOCOL_FAST_FORM(EmuRotate)
+CPU_PROTOCOL_FAST_FORM(EmuScanBit)
+CPU_PROTOCOL_FAST_FORM(EmuSpanBit)
+CPU_PROTOCOL_FAST_FORM(EmuShiftLeft)
+CPU_PROTOCOL_FAST_FORM(EmuShiftRight)
+CPU_PROTOCOL_FAST_FORM(EmuShiftLeftSigned)
+CPU_PROTOCOL_FAST_FORM(EmuShiftRightSigned)
+CPU_PROTOCOL_FAST_FORM(EmuShiftRightDividing)
+
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kEmuSetBit, EmuSetBit)

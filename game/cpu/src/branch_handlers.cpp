@@ -14,7 +14,6 @@ uint32_t Displacement24(uint32_t word) { return uint32_t(int32_t(word << 8) >> 8
 // Compare-and-branch format: bits 0-12, signed, bits 0-1 ignored.
 uint32_t Displacement13(uint32_t word) { return uint32_t(int32_t(word << 19) >> 19) & ~3u; }
 
-uint32_t Word(const uint8_t* base, const PPCContext& ctx) { return LoadEmulated32(base, uint32_t(ctx.r3)); }
 uint32_t Condition(const Registers& r) { return r[reg::kArithControl] & reg::kConditionMask; }
 void SetCondition(const Registers& r, uint32_t cc) {
   r.Set(reg::kArithControl, (r[reg::kArithControl] & ~reg::kConditionMask) | cc);
@@ -22,49 +21,71 @@ void SetCondition(const Registers& r, uint32_t cc) {
 
 // ---- Branch format ----
 
-void EmuBranchHandler(PPCContext& ctx, uint8_t* base) { ctx.r3 = Displacement24(Word(base, ctx)); }
+uint64_t BranchCore(PPCContext&, uint8_t*, const Registers&, const Instruction& i) { return i.Next(Displacement24(i.word)); }
+CPU_HANDLER(EmuBranchHandler, BranchCore)
 
-void EmuBranchLinkHandler(PPCContext& ctx, uint8_t* base) {
-  const uint32_t disp = Displacement24(Word(base, ctx));
-  RegisterFile(base).Set(reg::kLink, InstructionAddress(base) + 4);
-  ctx.r3 = disp;
+uint64_t BranchLinkCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  r.Set(reg::kLink, i.at + 4);
+  return i.Next(Displacement24(i.word));
 }
+CPU_HANDLER(EmuBranchLinkHandler, BranchLinkCore)
 
-void EmuCallHandler(PPCContext& ctx, uint8_t* base) {
-  const uint32_t target = InstructionAddress(base) + Displacement24(Word(base, ctx));
-  SetInstructionPointer(base, InstructionPointer(base) + 4);
+// A call to an emulated target from the instruction at i, `length` bytes long. The fast form makes the
+// call's frame itself while the function table still holds EmuCall, and leaves placing the instruction
+// pointer to the step.
+template <bool Fast>
+[[gnu::always_inline]] inline uint64_t CallTo(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i,
+                                              uint32_t length, uint32_t target) {
+  if (Fast && g_fast_form_cache.call_stands) [[likely]] {
+    return i.Next(EnterCallFrame(base, r, i.at + length, target) - i.at);
+  }
+  SetInstructionPointer(base, InstructionPointer(base) + length);
   rex::CallGuest(ctx, base, addr::kEmuCall, {target});
-  ctx.r3 = 0;
+  return CalledOut(0);
 }
 
-void EmuReturnHandler(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, addr::kEmuReturn);
-  ctx.r3 = 0;
+template <bool Fast>
+uint64_t CallCore(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i) {
+  return CallTo<Fast>(ctx, base, r, i, 4, i.at + Displacement24(i.word));
 }
+void EmuCallHandler(PPCContext& ctx, uint8_t* base) { RunCore<&CallCore<false>>(ctx, base); }
+CPU_FAST_FORM(__COUNTER__, EmuCallHandler, CallCore<true>)
+
+// The fast form returns from a plain frame itself while the function table still holds EmuReturn; an
+// interrupt's return lets a pending interrupt in, which goes the function table's way.
+template <bool Fast>
+uint64_t ReturnCore(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i) {
+  if (Fast && !InterruptFrame(r) && g_fast_form_cache.return_stands) [[likely]] {
+    return i.Next(LeavePlainFrame(base, r) - i.at);
+  }
+  rex::CallGuest(ctx, base, addr::kEmuReturn);
+  return CalledOut(0);
+}
+void EmuReturnHandler(PPCContext& ctx, uint8_t* base) { RunCore<&ReturnCore<false>>(ctx, base); }
+CPU_FAST_FORM(__COUNTER__, EmuReturnHandler, ReturnCore<true>)
 
 // Taken when the condition code has a bit of the mask set; the mask 0 handler when it is 0.
 template <uint32_t Mask>
-void BranchIf(PPCContext& ctx, uint8_t* base) {
-  const uint32_t cc = Condition(RegisterFile(base));
+uint64_t BranchIf(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  const uint32_t cc = Condition(r);
   const bool taken = Mask == 0 ? cc == 0 : (cc & Mask) != 0;
-  ctx.r3 = taken ? Displacement24(Word(base, ctx)) : 4;
+  return i.Next(taken ? Displacement24(i.word) : 4);
 }
-void EmuBranchIfGreater(PPCContext& ctx, uint8_t* base) { BranchIf<1>(ctx, base); }
-void EmuBranchIfEqual(PPCContext& ctx, uint8_t* base) { BranchIf<2>(ctx, base); }
-void EmuBranchIfGreaterOrEqual(PPCContext& ctx, uint8_t* base) { BranchIf<3>(ctx, base); }
-void EmuBranchIfLess(PPCContext& ctx, uint8_t* base) { BranchIf<4>(ctx, base); }
-void EmuBranchIfNotEqual(PPCContext& ctx, uint8_t* base) { BranchIf<5>(ctx, base); }
-void EmuBranchIfLessOrEqual(PPCContext& ctx, uint8_t* base) { BranchIf<6>(ctx, base); }
-void EmuBranchIfAny(PPCContext& ctx, uint8_t* base) { BranchIf<7>(ctx, base); }
-void EmuBranchIfNone(PPCContext& ctx, uint8_t* base) { BranchIf<0>(ctx, base); }
+CPU_HANDLER(EmuBranchIfGreater, BranchIf<1>)
+CPU_HANDLER(EmuBranchIfEqual, BranchIf<2>)
+CPU_HANDLER(EmuBranchIfGreaterOrEqual, BranchIf<3>)
+CPU_HANDLER(EmuBranchIfLess, BranchIf<4>)
+CPU_HANDLER(EmuBranchIfNotEqual, BranchIf<5>)
+CPU_HANDLER(EmuBranchIfLessOrEqual, BranchIf<6>)
+CPU_HANDLER(EmuBranchIfAny, BranchIf<7>)
+CPU_HANDLER(EmuBranchIfNone, BranchIf<0>)
 
 // Writes 1 when the condition code is 0, else 0, to register dst + 32 x bit 13.
-void EmuTestNoneHandler(PPCContext& ctx, uint8_t* base) {
-  const uint32_t word = Word(base, ctx);
-  const Registers r = RegisterFile(base);
-  r.Set(((word >> 19) & 31) + 32 * ((word >> 13) & 1), Condition(r) == 0 ? 1 : 0);
-  ctx.r3 = 4;
+uint64_t TestNoneCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  r.Set(((i.word >> 19) & 31) + 32 * ((i.word >> 13) & 1), Condition(r) == 0 ? 1 : 0);
+  return i.Next(4);
 }
+CPU_HANDLER(EmuTestNoneHandler, TestNoneCore)
 
 // ---- Compare and branch ----
 
@@ -72,9 +93,7 @@ void EmuTestNoneHandler(PPCContext& ctx, uint8_t* base) {
 // condition code and branches when it shares a bit with the mask. The entries run the same core with
 // their mask.
 template <bool Signed>
-[[gnu::always_inline]] inline uint32_t CompareBranch(uint8_t* base, uint32_t p, uint32_t mask) {
-  const uint32_t word = LoadEmulated32(base, p);
-  const Registers r = RegisterFile(base);
+[[gnu::always_inline]] inline uint32_t CompareBranch(const Registers& r, uint32_t word, uint32_t mask) {
   const uint32_t a = r[((word >> 19) & 31) + 32 * ((word >> 13) & 1)], b = r[(word >> 14) & 31];
   const bool less = Signed ? int32_t(a) < int32_t(b) : a < b;
   const uint32_t cc = less ? 4 : a == b ? 2 : 1;
@@ -82,77 +101,70 @@ template <bool Signed>
   return (cc & mask) ? Displacement13(word) : 4;
 }
 void EmuCompareIntBranch(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CompareBranch<true>(base, uint32_t(ctx.r3), uint32_t(ctx.r4));
+  ctx.r3 = CompareBranch<true>(RegisterFile(base), LoadEmulated32(base, uint32_t(ctx.r3)), uint32_t(ctx.r4));
 }
 void EmuCompareOrdBranch(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CompareBranch<false>(base, uint32_t(ctx.r3), uint32_t(ctx.r4));
+  ctx.r3 = CompareBranch<false>(RegisterFile(base), LoadEmulated32(base, uint32_t(ctx.r3)), uint32_t(ctx.r4));
 }
 
-#define CPU_COMPARE_ENTRY(Name, Signed, Mask) \
-  void Name(PPCContext& ctx, uint8_t* base) { ctx.r3 = CompareBranch<Signed>(base, uint32_t(ctx.r3), Mask); }
-CPU_COMPARE_ENTRY(EmuCompareIntBranchNever, true, 0)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchGreater, true, 1)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchEqual, true, 2)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchGreaterOrEqual, true, 3)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchLess, true, 4)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchNotEqual, true, 5)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchLessOrEqual, true, 6)
-CPU_COMPARE_ENTRY(EmuCompareIntBranchAlways, true, 7)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchGreater, false, 1)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchGreaterOrEqual, false, 3)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchLess, false, 4)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchNotEqual, false, 5)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchLessOrEqual, false, 6)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchEqual, false, 2)
-CPU_COMPARE_ENTRY(EmuCompareOrdBranchAlways, false, 7)
-#undef CPU_COMPARE_ENTRY
+template <bool Signed, uint32_t Mask>
+uint64_t CompareBranchEntry(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  return i.Next(CompareBranch<Signed>(r, i.word, Mask));
+}
+CPU_HANDLER(EmuCompareIntBranchNever, CompareBranchEntry<true, 0>)
+CPU_HANDLER(EmuCompareIntBranchGreater, CompareBranchEntry<true, 1>)
+CPU_HANDLER(EmuCompareIntBranchEqual, CompareBranchEntry<true, 2>)
+CPU_HANDLER(EmuCompareIntBranchGreaterOrEqual, CompareBranchEntry<true, 3>)
+CPU_HANDLER(EmuCompareIntBranchLess, CompareBranchEntry<true, 4>)
+CPU_HANDLER(EmuCompareIntBranchNotEqual, CompareBranchEntry<true, 5>)
+CPU_HANDLER(EmuCompareIntBranchLessOrEqual, CompareBranchEntry<true, 6>)
+CPU_HANDLER(EmuCompareIntBranchAlways, CompareBranchEntry<true, 7>)
+CPU_HANDLER(EmuCompareOrdBranchGreater, CompareBranchEntry<false, 1>)
+CPU_HANDLER(EmuCompareOrdBranchGreaterOrEqual, CompareBranchEntry<false, 3>)
+CPU_HANDLER(EmuCompareOrdBranchLess, CompareBranchEntry<false, 4>)
+CPU_HANDLER(EmuCompareOrdBranchNotEqual, CompareBranchEntry<false, 5>)
+CPU_HANDLER(EmuCompareOrdBranchLessOrEqual, CompareBranchEntry<false, 6>)
+CPU_HANDLER(EmuCompareOrdBranchEqual, CompareBranchEntry<false, 2>)
+CPU_HANDLER(EmuCompareOrdBranchAlways, CompareBranchEntry<false, 7>)
 
 // Bit test: bit (src1 & 31) of register src2. The condition code is cleared, and set to 2 when the
 // branch is taken.
 template <bool BranchWhenSet>
-void BitTestBranch(PPCContext& ctx, uint8_t* base) {
-  const uint32_t word = Word(base, ctx);
-  const Registers r = RegisterFile(base);
+uint64_t BitTestBranch(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  const uint32_t word = i.word;
   const uint32_t bit = r[((word >> 19) & 31) + 32 * ((word >> 13) & 1)] & 31;
   const bool set = (r[(word >> 14) & 31] >> bit) & 1;
   SetCondition(r, 0);
-  if (set != BranchWhenSet) {
-    ctx.r3 = 4;
-    return;
-  }
+  if (set != BranchWhenSet) return i.Next(4);
   SetCondition(r, 2);
-  ctx.r3 = Displacement13(word);
+  return i.Next(Displacement13(word));
 }
-void EmuBitClearBranchHandler(PPCContext& ctx, uint8_t* base) { BitTestBranch<false>(ctx, base); }
-void EmuBitSetBranchHandler(PPCContext& ctx, uint8_t* base) { BitTestBranch<true>(ctx, base); }
+CPU_HANDLER(EmuBitClearBranchHandler, BitTestBranch<false>)
+CPU_HANDLER(EmuBitSetBranchHandler, BitTestBranch<true>)
 
 // ---- Memory-format control transfers ----
 
 enum class Transfer { kBranch, kBranchLink, kCall };
 
 // The effective address is computed from the registers as they were before the link is written, so a
-// link register that is also the base register adds its old value.
-template <Transfer T, Mode M>
-void TransferHandler(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = uint32_t(ctx.r3);
-  const uint32_t word = LoadEmulated32(base, p);
-  const Registers r = RegisterFile(base);
-  const uint32_t ea = EffectiveAddress<M>(base, r, p, word);
-  if constexpr (T == Transfer::kBranch) {
-    SetInstructionPointer(base, ProgramBase(base) + ea);
-  } else if constexpr (T == Transfer::kBranchLink) {
-    r.Set(memory_field::Reg(word), InstructionAddress(base) + LengthOf(M));
-    SetInstructionPointer(base, ProgramBase(base) + ea);
+// link register that is also the base register adds its old value. The handler places the instruction
+// pointer itself and returns 0; the fast form leaves that to the step.
+template <Transfer T, Mode M, bool Fast>
+uint64_t TransferCore(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i) {
+  const uint32_t ea = EffectiveAddress<M>(base, r, i);
+  if constexpr (T == Transfer::kCall) {
+    return CallTo<Fast>(ctx, base, r, i, LengthOf(M), ea);
   } else {
-    SetInstructionPointer(base, InstructionPointer(base) + LengthOf(M));
-    rex::CallGuest(ctx, base, addr::kEmuCall, {ea});
+    if constexpr (T == Transfer::kBranchLink) r.Set(memory_field::Reg(i.word), i.at + LengthOf(M));
+    if constexpr (Fast) return i.Next(ea - i.at);
+    SetInstructionPointer(base, ProgramBase(base) + ea);
+    return i.Next(0);
   }
-  ctx.r3 = 0;
 }
 
-CPU_MODE_FAMILY(EmuBranchExtHandler, TransferHandler<Transfer::kBranch)
-CPU_MODE_FAMILY(EmuBranchLinkExtHandler, TransferHandler<Transfer::kBranchLink)
-CPU_MODE_FAMILY(EmuCallExtHandler, TransferHandler<Transfer::kCall)
+CPU_MODE_FAMILY(CPU_SPLIT_HANDLER, EmuBranchExtHandler, TransferCore<Transfer::kBranch)
+CPU_MODE_FAMILY(CPU_SPLIT_HANDLER, EmuBranchLinkExtHandler, TransferCore<Transfer::kBranchLink)
+CPU_MODE_FAMILY(CPU_SPLIT_HANDLER, EmuCallExtHandler, TransferCore<Transfer::kCall)
 
 }  // namespace
 

@@ -5,54 +5,34 @@
 #include "rex/function_table.h"
 
 namespace game::cpu {
-namespace {
-
-// The depth counter a call or plain return counts on: the interrupted state's while R[69] bit 13 is set.
-uint32_t DepthCounter(const Registers& r) {
-  return (r[reg::kProcessControl] & reg::kInterruptedState) ? addr::kInterruptedDepth : addr::kCallDepth;
-}
-void AddToCounter(uint8_t* base, uint32_t counter, uint32_t delta) {
-  rex::Store32(base, counter, rex::Load32(base, counter) + delta);
-}
 
 // (target): a new frame above the stack pointer, the instruction pointer at the folded target.
 void EmuCall(PPCContext& ctx, uint8_t* base) {
-  const uint32_t target = FoldCodeAddress(uint32_t(ctx.r3));
-  const Registers r = RegisterFile(base);
   const uint32_t program = ProgramBase(base);
-  r.Set(reg::kReturnAddress, InstructionPointer(base) - program);
-  const uint32_t frame = (r[reg::kStackPointer] + kFrameSize - 1) & ~reg::kFrameMask;
-  const uint32_t current = r[reg::kFramePointer] & ~reg::kFrameMask;
-  SaveFrameWords(base, r.Address(0), current, 4 * reg::kLocals);
-  AddToCounter(base, DepthCounter(r), 1);
-  r.Set(reg::kPreviousFrame, current | (r[reg::kPreviousFrame] & reg::kFrameMask));
+  const uint32_t target = EnterCallFrame(base, RegisterFile(base), InstructionPointer(base) - program, uint32_t(ctx.r3));
   SetInstructionPointer(base, program + target);
-  r.Set(reg::kFramePointer, frame | (r[reg::kFramePointer] & reg::kFrameMask));
-  r.Set(reg::kStackPointer, frame + kFrameSize);
-  r.Set(reg::kPreviousFrame, r[reg::kPreviousFrame] & ~reg::kReturnKindMask);
 }
 
 // Back to the caller's frame and to the address in its R[2]; an interrupt return also restores the
 // control words from the record below the frame and lets a pending interrupt in.
 void EmuReturn(PPCContext& ctx, uint8_t* base) {
   const Registers r = RegisterFile(base);
-  const bool interrupt = (r[reg::kPreviousFrame] & reg::kReturnKindMask) != 0;
-  if (interrupt) {
-    const uint32_t frame = r[reg::kFramePointer] & ~reg::kFrameMask;
-    LoadFrameWords(base, r.Address(reg::kProcessControl), frame - kInterruptRecordSize, 4);
-    LoadFrameWords(base, r.Address(reg::kArithControl), frame - kInterruptRecordSize + 4, 4);
+  if (!InterruptFrame(r)) {
+    SetInstructionPointer(base, ProgramBase(base) + LeavePlainFrame(base, r));
+    return;
   }
+  const uint32_t frame = r[reg::kFramePointer] & ~reg::kFrameMask;
+  LoadFrameWords(base, r.Address(reg::kProcessControl), frame - kInterruptRecordSize, 4);
+  LoadFrameWords(base, r.Address(reg::kArithControl), frame - kInterruptRecordSize + 4, 4);
   r.Set(reg::kFramePointer, (r[reg::kPreviousFrame] & ~reg::kFrameMask) | (r[reg::kFramePointer] & reg::kFrameMask));
   LoadFrameWords(base, r.Address(0), r[reg::kFramePointer] & ~reg::kFrameMask, 4 * reg::kLocals);
-  if (interrupt) {
-    rex::Store8(base, addr::kServicedVector, 0);
-    AddToCounter(base, addr::kInterruptedDepth, uint32_t(-1));
-  } else {
-    AddToCounter(base, DepthCounter(r), uint32_t(-1));
-  }
+  rex::Store8(base, addr::kServicedVector, 0);
+  AddToCounter(base, addr::kInterruptedDepth, uint32_t(-1));
   SetInstructionPointer(base, ProgramBase(base) + r[reg::kReturnAddress]);
-  if (interrupt) rex::CallGuest(ctx, base, addr::kEmuDeliverPending);
+  rex::CallGuest(ctx, base, addr::kEmuDeliverPending);
 }
+
+namespace {
 
 // (target): calls the emulated procedure and runs it until it has returned, that is until the depth
 // counter its call raised is back where it was.
@@ -61,10 +41,11 @@ void EmuCallAndRun(PPCContext& ctx, uint8_t* base) {
   const uint32_t counter = DepthCounter(RegisterFile(base));
   const uint32_t depth = rex::Load32(base, counter);
   rex::CallGuest(ctx, base, addr::kEmuCall, {uint32_t(ctx.r3)});
-  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
-  Stepper stepper(base);
+  Stepper stepper(base, *rex::runtime::CurrentDispatcher());
+  StepEnd end = StepEnd::kCalledOut;
   for (uint64_t steps = 1;; ++steps) {
-    if (!stepper.Step(ctx, base, dispatcher)) [[unlikely]] return;
+    end = end == StepEnd::kRan ? stepper.FastStep(ctx, base) : stepper.Step(ctx, base);
+    if (end == StepEnd::kStopped) [[unlikely]] return;
     if (rex::Load32(base, counter) == depth) return;
     if (steps == kStepBudget) [[unlikely]] {
       NoteBudgetSpent(base, "a call from native code");

@@ -95,6 +95,20 @@ void EmuDecimalMoveTest(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 4;
 }
 
+// Their fast forms: none of these handlers calls out.
+CPU_PROTOCOL_FAST_FORM(EmuCompareSigned)
+CPU_PROTOCOL_FAST_FORM(EmuCompareUnsigned)
+CPU_PROTOCOL_FAST_FORM(EmuCompareSignedDec)
+CPU_PROTOCOL_FAST_FORM(EmuCompareUnsignedDec)
+CPU_PROTOCOL_FAST_FORM(EmuCompareSignedInc)
+CPU_PROTOCOL_FAST_FORM(EmuCompareUnsignedInc)
+CPU_PROTOCOL_FAST_FORM(EmuCondCompareSigned)
+CPU_PROTOCOL_FAST_FORM(EmuCondCompareUnsigned)
+CPU_PROTOCOL_FAST_FORM(EmuScanByte)
+CPU_PROTOCOL_FAST_FORM(EmuDecimalAdd)
+CPU_PROTOCOL_FAST_FORM(EmuDecimalSubtract)
+CPU_PROTOCOL_FAST_FORM(EmuDecimalMoveTest)
+
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kEmuCompareSigned, EmuCompareSigned)

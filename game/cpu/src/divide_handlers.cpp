@@ -67,6 +67,14 @@ void EmuExtendedDivide(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 4;
 }
 
+// Their fast forms: none of these handlers calls out but the extended divide, whose trap may.
+CPU_PROTOCOL_FAST_FORM(EmuDivideSigned)
+CPU_PROTOCOL_FAST_FORM(EmuDivideUnsigned)
+CPU_PROTOCOL_FAST_FORM(EmuRemainderSigned)
+CPU_PROTOCOL_FAST_FORM(EmuRemainderUnsigned)
+CPU_PROTOCOL_FAST_FORM(EmuModuloSigned)
+CPU_PROTOCOL_FAST_FORM(EmuExtendedDivide, true)
+
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kEmuDivideSigned, EmuDivideSigned)

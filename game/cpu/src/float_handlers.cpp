@@ -179,6 +179,26 @@ void FloatToInt(PPCContext& ctx, uint8_t* base) {
 void EmuFloatToIntTrunc(PPCContext& ctx, uint8_t* base) { FloatToInt<false>(ctx, base); }
 void EmuFloatToIntRounded(PPCContext& ctx, uint8_t* base) { FloatToInt<true>(ctx, base); }
 
+// Their fast forms: none of these handlers calls out.
+CPU_PROTOCOL_FAST_FORM(EmuFloatAdd)
+CPU_PROTOCOL_FAST_FORM(EmuFloatSubtract)
+CPU_PROTOCOL_FAST_FORM(EmuFloatMultiply)
+CPU_PROTOCOL_FAST_FORM(EmuFloatDivide)
+CPU_PROTOCOL_FAST_FORM(EmuFloatRemainder)
+CPU_PROTOCOL_FAST_FORM(EmuFloatArcTan)
+CPU_PROTOCOL_FAST_FORM(EmuFloatCos)
+CPU_PROTOCOL_FAST_FORM(EmuFloatSin)
+CPU_PROTOCOL_FAST_FORM(EmuFloatTan)
+CPU_PROTOCOL_FAST_FORM(EmuFloatSqrt)
+CPU_PROTOCOL_FAST_FORM(EmuFloatPowerMinusOne)
+CPU_PROTOCOL_FAST_FORM(EmuFloatScale)
+CPU_PROTOCOL_FAST_FORM(EmuFloatMove)
+CPU_PROTOCOL_FAST_FORM(EmuIntToFloat)
+CPU_PROTOCOL_FAST_FORM(EmuLongToFloat)
+CPU_PROTOCOL_FAST_FORM(EmuFloatCompare)
+CPU_PROTOCOL_FAST_FORM(EmuFloatToIntTrunc)
+CPU_PROTOCOL_FAST_FORM(EmuFloatToIntRounded)
+
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kEmuFloatAdd, EmuFloatAdd)

@@ -9,17 +9,17 @@ namespace {
 
 // R[d] = op(B, A).
 template <typename Op>
-[[gnu::always_inline]] inline void Binary(PPCContext& ctx, uint8_t* base, Op op) {
-  const Operands o = Decode(LoadEmulated32(base, uint32_t(ctx.r3)));
-  const Registers r = RegisterFile(base);
+[[gnu::always_inline]] inline uint64_t Binary(const Registers& r, const Instruction& i, Op op) {
+  const Operands o = Decode(i.word);
   r.Set(o.d, op(r[o.b], r[o.a]));
-  ctx.r3 = 4;
+  return i.Next(4);
 }
 
-#define CPU_BINARY(Name, expression)                                                               \
-  void Name(PPCContext& ctx, uint8_t* base) {                                                      \
-    Binary(ctx, base, [](uint32_t b, [[maybe_unused]] uint32_t a) -> uint32_t { return expression; }); \
-  }
+#define CPU_BINARY(Name, expression)                                                                       \
+  uint64_t Name##Core(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {                    \
+    return Binary(r, i, [](uint32_t b, [[maybe_unused]] uint32_t a) -> uint32_t { return expression; }); \
+  }                                                                                                        \
+  CPU_HANDLER(Name, Name##Core)
 CPU_BINARY(EmuAdd, b + a)
 CPU_BINARY(EmuSubtract, b - a)
 CPU_BINARY(EmuMultiply, b * a)
@@ -37,46 +37,48 @@ CPU_BINARY(EmuNotOr, ~b | a)
 
 // R[d] = op(A); src2 is not read.
 template <typename Op>
-[[gnu::always_inline]] inline void Unary(PPCContext& ctx, uint8_t* base, Op op) {
-  const Operands o = Decode(LoadEmulated32(base, uint32_t(ctx.r3)));
-  const Registers r = RegisterFile(base);
+[[gnu::always_inline]] inline uint64_t Unary(const Registers& r, const Instruction& i, Op op) {
+  const Operands o = Decode(i.word);
   r.Set(o.d, op(r[o.a]));
-  ctx.r3 = 4;
+  return i.Next(4);
 }
-void EmuNot(PPCContext& ctx, uint8_t* base) { Unary(ctx, base, [](uint32_t a) { return ~a; }); }
-void EmuMove(PPCContext& ctx, uint8_t* base) { Unary(ctx, base, [](uint32_t a) { return a; }); }
+uint64_t NotCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  return Unary(r, i, [](uint32_t a) { return ~a; });
+}
+uint64_t MoveCore(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  return Unary(r, i, [](uint32_t a) { return a; });
+}
+CPU_HANDLER(EmuNot, NotCore)
+CPU_HANDLER(EmuMove, MoveCore)
 
 // With the carry C (bit 1 of R[68]): R[d] = B + A + C, or B - A - 1 + C; then C = (B > result) and
 // bit 0 of R[68] cleared, its other bits kept.
 template <bool Subtract>
-void WithCarry(PPCContext& ctx, uint8_t* base) {
-  const Operands o = Decode(LoadEmulated32(base, uint32_t(ctx.r3)));
-  const Registers r = RegisterFile(base);
+uint64_t WithCarry(PPCContext&, uint8_t*, const Registers& r, const Instruction& i) {
+  const Operands o = Decode(i.word);
   const uint32_t a = r[o.a], b = r[o.b];
   const uint32_t carry = (r[reg::kArithControl] & reg::kCarry) ? 1 : 0;
   const uint32_t result = Subtract ? b - a - 1 + carry : b + a + carry;
   r.Set(o.d, result);
   const uint32_t control = r[reg::kArithControl] & ~(reg::kCarry | 1u);
   r.Set(reg::kArithControl, control | (b > result ? reg::kCarry : 0));
-  ctx.r3 = 4;
+  return i.Next(4);
 }
-void EmuAddWithCarry(PPCContext& ctx, uint8_t* base) { WithCarry<false>(ctx, base); }
-void EmuSubtractWithCarry(PPCContext& ctx, uint8_t* base) { WithCarry<true>(ctx, base); }
+CPU_HANDLER(EmuAddWithCarry, WithCarry<false>)
+CPU_HANDLER(EmuSubtractWithCarry, WithCarry<true>)
 
 // R[d + k] = source word k, one word at a time; the source is R[src1] on, or with lit1 set the literal
 // record of src1 & 15.
 template <uint32_t Words>
-void MoveWords(PPCContext& ctx, uint8_t* base) {
-  const uint32_t word = LoadEmulated32(base, uint32_t(ctx.r3));
-  const Operands o = Decode(word);
-  const Registers r = RegisterFile(base);
-  const uint32_t source = WideSource(r, word & 31, (word >> 11) & 1);
+uint64_t MoveWords(PPCContext&, uint8_t* base, const Registers& r, const Instruction& i) {
+  const Operands o = Decode(i.word);
+  const uint32_t source = WideSource(r, i.word & 31, (i.word >> 11) & 1);
   for (uint32_t k = 0; k < Words; ++k) r.Set(o.d + k, rex::Load32(base, source + 4 * k));
-  ctx.r3 = 4;
+  return i.Next(4);
 }
-void EmuMoveTwoWords(PPCContext& ctx, uint8_t* base) { MoveWords<2>(ctx, base); }
-void EmuMoveThreeWords(PPCContext& ctx, uint8_t* base) { MoveWords<3>(ctx, base); }
-void EmuMoveFourWords(PPCContext& ctx, uint8_t* base) { MoveWords<4>(ctx, base); }
+CPU_HANDLER(EmuMoveTwoWords, MoveWords<2>)
+CPU_HANDLER(EmuMoveThreeWords, MoveWords<3>)
+CPU_HANDLER(EmuMoveFourWords, MoveWords<4>)
 
 // (n) -> the address of literal record n.
 void EmuLiteralRecord(PPCContext& ctx, uint8_t*) {

@@ -36,16 +36,16 @@ inline uint32_t Index(uint32_t word) { return word & 31; }
 // The effective address of the instruction word at p (modulo 2^32). The relative mode counts from
 // the executing instruction's emulated address, not from p.
 template <Mode M>
-[[gnu::always_inline]] inline uint32_t EffectiveAddress(const uint8_t* base, const Registers& r, uint32_t p,
-                                                        uint32_t word) {
+[[gnu::always_inline]] inline uint32_t EffectiveAddress(const uint8_t* base, const Registers& r, const Instruction& i) {
   using namespace memory_field;
+  const uint32_t word = i.word;
   [[maybe_unused]] uint32_t disp = 0;
-  if constexpr (LengthOf(M) == 8) disp = LoadEmulated32(base, p + 4);
+  if constexpr (LengthOf(M) == 8) disp = LoadEmulated32(base, i.p + 4);
   [[maybe_unused]] const auto scaled = [&] { return r[Index(word)] << Scale(word); };
   if constexpr (M == Mode::kOffset) return Offset(word);
   if constexpr (M == Mode::kBaseOffset) return r[Base(word)] + Offset(word);
   if constexpr (M == Mode::kBase) return r[Base(word)];
-  if constexpr (M == Mode::kRelative) return InstructionAddress(base) + 8 + disp;
+  if constexpr (M == Mode::kRelative) return i.at + 8 + disp;
   if constexpr (M == Mode::kBaseIndex) return r[Base(word)] + scaled();
   if constexpr (M == Mode::kDisplacement) return disp;
   if constexpr (M == Mode::kBaseDisplacement) return r[Base(word)] + disp;
@@ -55,19 +55,17 @@ template <Mode M>
 
 }  // namespace game::cpu
 
-// Defines the nine members of a memory-format family, Name##Offset to Name##BaseIndexDisplacement, from
-// a handler template whose last template argument is the mode.
-#define CPU_MODE_FAMILY(Name, ...)                                                                                  \
-  void Name##Offset(PPCContext& ctx, uint8_t* base) { __VA_ARGS__, Mode::kOffset>(ctx, base); }                     \
-  void Name##BaseOffset(PPCContext& ctx, uint8_t* base) { __VA_ARGS__, Mode::kBaseOffset>(ctx, base); }             \
-  void Name##Base(PPCContext& ctx, uint8_t* base) { __VA_ARGS__, Mode::kBase>(ctx, base); }                         \
-  void Name##Relative(PPCContext& ctx, uint8_t* base) { __VA_ARGS__, Mode::kRelative>(ctx, base); }                 \
-  void Name##BaseIndex(PPCContext& ctx, uint8_t* base) { __VA_ARGS__, Mode::kBaseIndex>(ctx, base); }               \
-  void Name##Displacement(PPCContext& ctx, uint8_t* base) { __VA_ARGS__, Mode::kDisplacement>(ctx, base); }         \
-  void Name##BaseDisplacement(PPCContext& ctx, uint8_t* base) { __VA_ARGS__, Mode::kBaseDisplacement>(ctx, base); } \
-  void Name##IndexDisplacement(PPCContext& ctx, uint8_t* base) {                                                    \
-    __VA_ARGS__, Mode::kIndexDisplacement>(ctx, base);                                                              \
-  }                                                                                                                 \
-  void Name##BaseIndexDisplacement(PPCContext& ctx, uint8_t* base) {                                                \
-    __VA_ARGS__, Mode::kBaseIndexDisplacement>(ctx, base);                                                          \
-  }
+// Defines the nine members of a memory-format family, Name##Offset to Name##BaseIndexDisplacement, with
+// Handler (CPU_HANDLER or CPU_SPLIT_HANDLER) from a core template whose last arguments are the mode (and,
+// for CPU_SPLIT_HANDLER, the form).
+#define CPU_MODE_HANDLER(Handler, Name, ...) Handler(Name, __VA_ARGS__)
+#define CPU_MODE_FAMILY(Handler, Name, ...)                                                          \
+  CPU_MODE_HANDLER(Handler, Name##Offset, __VA_ARGS__, Mode::kOffset)                                \
+  CPU_MODE_HANDLER(Handler, Name##BaseOffset, __VA_ARGS__, Mode::kBaseOffset)                        \
+  CPU_MODE_HANDLER(Handler, Name##Base, __VA_ARGS__, Mode::kBase)                                    \
+  CPU_MODE_HANDLER(Handler, Name##Relative, __VA_ARGS__, Mode::kRelative)                            \
+  CPU_MODE_HANDLER(Handler, Name##BaseIndex, __VA_ARGS__, Mode::kBaseIndex)                          \
+  CPU_MODE_HANDLER(Handler, Name##Displacement, __VA_ARGS__, Mode::kDisplacement)                    \
+  CPU_MODE_HANDLER(Handler, Name##BaseDisplacement, __VA_ARGS__, Mode::kBaseDisplacement)            \
+  CPU_MODE_HANDLER(Handler, Name##IndexDisplacement, __VA_ARGS__, Mode::kIndexDisplacement)          \
+  CPU_MODE_HANDLER(Handler, Name##BaseIndexDisplacement, __VA_ARGS__, Mode::kBaseIndexDisplacement)

@@ -50,7 +50,8 @@ constexpr uint32_t kBusWrite[6] = {machine::addr::kBusWrite8,  machine::addr::kB
 // handler, which moves the bytes between the work-RAM store and the game-order buffer. While the bus
 // entries and the work-RAM handlers standing in the dispatcher are the machine's own, a handler here
 // makes the same move in place. A hook or a fake at any of them changes the dispatcher's stamp, and
-// from then on every access takes the bus again until the machine's own functions stand there.
+// from then on every access takes the bus again until the machine's own functions stand there. The
+// first access under a stamp not yet checked takes the bus and checks it.
 
 uint8_t* WorkRamStore(uint8_t* base) { return rex::HostPtr(base, machine::addr::kWorkRam); }
 uint32_t WorkRamOffset(uint32_t ea) { return ea - machine::kWorkRamStart; }
@@ -91,11 +92,19 @@ template <uint32_t Width, bool Write>
   if (rex::Load32(base, machine::addr::kBusRegionTable + 4 * (kRow * machine::bus::kWordsPerRow + kSlot)) != kHandler) {
     return false;
   }
+  return rex::runtime::CurrentDispatcher()->stamp() == g_machine_entries_stand.load(std::memory_order_relaxed);
+}
+
+// Before an access takes the bus: a stamp not yet checked is checked, so that the next accesses move
+// the bytes directly again while the machine's own functions stand. (The bus leads this one to the
+// same bytes.)
+void CheckStampOnce() {
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
   const uint64_t stamp = dispatcher.stamp();
-  if (stamp == g_machine_entries_stand.load(std::memory_order_relaxed)) [[likely]] return true;
-  if (stamp == g_machine_entries_replaced.load(std::memory_order_relaxed)) return false;
-  return CheckMachineEntries(dispatcher, stamp);
+  if (stamp != g_machine_entries_stand.load(std::memory_order_relaxed) &&
+      stamp != g_machine_entries_replaced.load(std::memory_order_relaxed)) {
+    CheckMachineEntries(dispatcher, stamp);
+  }
 }
 
 // The register fields that turn three of the handlers into coprocessor transfers.
@@ -105,7 +114,7 @@ constexpr uint32_t kCoproBase = 27, kCoproIndex = 28;
 // own, off the common path, so that the handlers' work-RAM accesses keep their values in registers.
 
 template <Op O, Mode M>
-[[gnu::noinline]] void CoproTransfer(PPCContext& ctx, uint8_t* base, uint32_t word) {
+[[gnu::noinline]] uint64_t CoproTransfer(PPCContext& ctx, uint8_t* base, uint32_t word) {
   using namespace memory_field;
   const Registers r = RegisterFile(base);
   if constexpr (M == Mode::kBaseIndex && O == Op::kLoadWord) {
@@ -116,104 +125,106 @@ template <Op O, Mode M>
     // The 12-bit offset is the command value: the command number is its bits 4-11.
     rex::CallGuest(ctx, base, machine::addr::kCoproBusCommand, {Offset(word)});
   }
+  return CalledOut(LengthOf(M));
 }
 
-// Returns true when the instruction was a coprocessor transfer, which makes no bus access.
+// True when the instruction is a coprocessor transfer, which makes no bus access.
 template <Op O, Mode M>
-[[gnu::always_inline]] inline bool CoproShortcut(PPCContext& ctx, uint8_t* base, uint32_t word) {
+[[gnu::always_inline]] inline bool IsCoproTransfer(uint32_t word) {
   using namespace memory_field;
   if constexpr (M == Mode::kBaseIndex && (O == Op::kLoadWord || O == Op::kStoreWord)) {
-    if (Base(word) != kCoproBase || Index(word) != kCoproIndex) return false;
+    return Base(word) == kCoproBase && Index(word) == kCoproIndex;
   } else if constexpr (M == Mode::kBaseOffset && O == Op::kStoreWord) {
-    if (Base(word) != kCoproBase) return false;
+    return Base(word) == kCoproBase;
   } else {
     return false;
   }
-  CoproTransfer<O, M>(ctx, base, word);
-  return true;
 }
 
-template <uint32_t Width>
-[[gnu::noinline]] void BusWrite(PPCContext& ctx, uint8_t* base, uint32_t ea, uint32_t source) {
+// The bus's way; they return what the handler does.
+template <uint32_t Width, uint32_t Length>
+[[gnu::noinline]] uint64_t BusWrite(PPCContext& ctx, uint8_t* base, uint32_t ea, uint32_t source) {
+  CheckStampOnce();
   rex::CallGuest(ctx, base, kBusWrite[WidthIndex(Width)], {ea, source});
+  return CalledOut(Length);
 }
 
-template <uint32_t Width>
-[[gnu::noinline]] void BusRead(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t ea) {
+template <uint32_t Width, uint32_t Length>
+[[gnu::noinline]] uint64_t BusRead(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t ea) {
+  CheckStampOnce();
   rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {destination, ea});
+  return CalledOut(Length);
+}
+
+template <Op O>
+uint32_t Extended(uint32_t value) {
+  if constexpr (O == Op::kLoadSignedByte) return uint32_t(int32_t(int8_t(value)));
+  if constexpr (O == Op::kLoadSignedHalf) return uint32_t(int32_t(int16_t(value)));
+  return value;
 }
 
 // A byte or halfword read into a temporary cleared first, so that an address the bus answers with
-// nothing reads 0.
-template <uint32_t Width>
-[[gnu::noinline]] uint32_t BusReadNarrow(PPCContext& ctx, uint8_t* base, uint32_t ea) {
-  rex::GuestStackFrame frame(ctx, base, 4);
-  const uint32_t temporary = frame.Local();
-  rex::Store32(base, temporary, 0);
-  rex::CallGuest(ctx, base, kBusRead[WidthIndex(Width)], {temporary, ea});
-  return Width == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
+// nothing reads 0, then extended into the register at guest address `destination`.
+template <Op O, uint32_t Length>
+[[gnu::noinline]] uint64_t BusReadNarrow(PPCContext& ctx, uint8_t* base, uint32_t destination, uint32_t ea) {
+  CheckStampOnce();
+  constexpr uint32_t kWidth = WidthOf(O);
+  uint32_t value;
+  {
+    rex::GuestStackFrame frame(ctx, base, 4);
+    const uint32_t temporary = frame.Local();
+    rex::Store32(base, temporary, 0);
+    rex::CallGuest(ctx, base, kBusRead[WidthIndex(kWidth)], {temporary, ea});
+    value = kWidth == 1 ? rex::Load8(base, temporary) : rex::Load16(base, temporary);
+  }
+  rex::Store32(base, destination, Extended<O>(value));
+  return CalledOut(Length);
 }
 
 template <Op O, Mode M>
-void MemoryHandler(PPCContext& ctx, uint8_t* base) {
-  const uint32_t p = uint32_t(ctx.r3);
-  const uint32_t word = LoadEmulated32(base, p);
-  if (CoproShortcut<O, M>(ctx, base, word)) {
-    ctx.r3 = LengthOf(M);
-    return;
-  }
-  const Registers r = RegisterFile(base);
+uint64_t MemoryCore(PPCContext& ctx, uint8_t* base, const Registers& r, const Instruction& i) {
+  const uint32_t word = i.word;
+  if (IsCoproTransfer<O, M>(word)) return CoproTransfer<O, M>(ctx, base, word);
   const uint32_t n = memory_field::Reg(word);
-  const uint32_t ea = EffectiveAddress<M>(base, r, p, word);
+  const uint32_t ea = EffectiveAddress<M>(base, r, i);
   constexpr uint32_t kWidth = WidthOf(O);
   if constexpr (O == Op::kLoadAddress) {
     r.Set(n, ea);
   } else if constexpr (IsStore(O)) {
     // A byte or halfword store takes the low bytes of the register's big-endian word.
     const uint32_t source = r.Address(n) + (kWidth < 4 ? 4 - kWidth : 0);
-    if (ServedByWorkRam<kWidth, true>(base, ea)) [[likely]] {
-      machine::WriteEmulated<kWidth>(base, source, WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
-    } else {
-      BusWrite<kWidth>(ctx, base, ea, source);
-    }
+    if (!ServedByWorkRam<kWidth, true>(base, ea)) [[unlikely]] return BusWrite<kWidth, LengthOf(M)>(ctx, base, ea, source);
+    machine::WriteEmulated<kWidth>(base, source, WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
   } else if constexpr (kWidth >= 4) {
-    if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
-      machine::ReadEmulated<kWidth>(base, r.Address(n), WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
-    } else {
-      BusRead<kWidth>(ctx, base, r.Address(n), ea);
-    }
+    if (!ServedByWorkRam<kWidth, false>(base, ea)) [[unlikely]] return BusRead<kWidth, LengthOf(M)>(ctx, base, r.Address(n), ea);
+    machine::ReadEmulated<kWidth>(base, r.Address(n), WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea));
   } else {
-    uint32_t value;
-    if (ServedByWorkRam<kWidth, false>(base, ea)) [[likely]] {
-      uint8_t bytes[kWidth];
-      machine::GatherConfined(WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea), bytes, kWidth);
-      machine::ReorderEmulated<kWidth>(bytes);
-      value = kWidth == 1 ? bytes[0] : rex::LoadBE16(bytes);
-    } else {
-      value = BusReadNarrow<kWidth>(ctx, base, ea);
+    if (!ServedByWorkRam<kWidth, false>(base, ea)) [[unlikely]] {
+      return BusReadNarrow<O, LengthOf(M)>(ctx, base, r.Address(n), ea);
     }
-    if constexpr (O == Op::kLoadSignedByte) value = uint32_t(int32_t(int8_t(value)));
-    if constexpr (O == Op::kLoadSignedHalf) value = uint32_t(int32_t(int16_t(value)));
-    r.Set(n, value);
+    uint8_t bytes[kWidth];
+    machine::GatherConfined(WorkRamStore(base), machine::kWorkRamSize, WorkRamOffset(ea), bytes, kWidth);
+    machine::ReorderEmulated<kWidth>(bytes);
+    r.Set(n, Extended<O>(kWidth == 1 ? bytes[0] : rex::LoadBE16(bytes)));
   }
-  ctx.r3 = LengthOf(M);
+  return i.Next(LengthOf(M));
 }
 
-CPU_MODE_FAMILY(EmuLoadWord, MemoryHandler<Op::kLoadWord)
-CPU_MODE_FAMILY(EmuLoadByte, MemoryHandler<Op::kLoadByte)
-CPU_MODE_FAMILY(EmuLoadHalf, MemoryHandler<Op::kLoadHalf)
-CPU_MODE_FAMILY(EmuLoadSignedByte, MemoryHandler<Op::kLoadSignedByte)
-CPU_MODE_FAMILY(EmuLoadSignedHalf, MemoryHandler<Op::kLoadSignedHalf)
-CPU_MODE_FAMILY(EmuLoadTwoWords, MemoryHandler<Op::kLoadTwoWords)
-CPU_MODE_FAMILY(EmuLoadThreeWords, MemoryHandler<Op::kLoadThreeWords)
-CPU_MODE_FAMILY(EmuLoadFourWords, MemoryHandler<Op::kLoadFourWords)
-CPU_MODE_FAMILY(EmuLoadAddress, MemoryHandler<Op::kLoadAddress)
-CPU_MODE_FAMILY(EmuStoreWord, MemoryHandler<Op::kStoreWord)
-CPU_MODE_FAMILY(EmuStoreByte, MemoryHandler<Op::kStoreByte)
-CPU_MODE_FAMILY(EmuStoreHalf, MemoryHandler<Op::kStoreHalf)
-CPU_MODE_FAMILY(EmuStoreTwoWords, MemoryHandler<Op::kStoreTwoWords)
-CPU_MODE_FAMILY(EmuStoreThreeWords, MemoryHandler<Op::kStoreThreeWords)
-CPU_MODE_FAMILY(EmuStoreFourWords, MemoryHandler<Op::kStoreFourWords)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadWord, MemoryCore<Op::kLoadWord)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadByte, MemoryCore<Op::kLoadByte)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadHalf, MemoryCore<Op::kLoadHalf)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadSignedByte, MemoryCore<Op::kLoadSignedByte)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadSignedHalf, MemoryCore<Op::kLoadSignedHalf)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadTwoWords, MemoryCore<Op::kLoadTwoWords)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadThreeWords, MemoryCore<Op::kLoadThreeWords)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadFourWords, MemoryCore<Op::kLoadFourWords)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuLoadAddress, MemoryCore<Op::kLoadAddress)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuStoreWord, MemoryCore<Op::kStoreWord)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuStoreByte, MemoryCore<Op::kStoreByte)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuStoreHalf, MemoryCore<Op::kStoreHalf)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuStoreTwoWords, MemoryCore<Op::kStoreTwoWords)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuStoreThreeWords, MemoryCore<Op::kStoreThreeWords)
+CPU_MODE_FAMILY(CPU_HANDLER_OF, EmuStoreFourWords, MemoryCore<Op::kStoreFourWords)
 
 }  // namespace
 
