@@ -40,7 +40,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
   if (listen_fd_ < 0) return;
   int one = 1;
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = Address(INADDR_LOOPBACK, options.listen_port);
+  sockaddr_in a = Address(options.listen_address, options.listen_port);
   socklen_t len = sizeof a;
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       ::listen(listen_fd_, int(kMaxPendingRequests)) != 0 ||
@@ -201,6 +201,12 @@ void Engine::Handle(uint32_t handle, Link& link, Frame frame) {
     case FrameKind::kOpen:
       if (!link.inbound || link.requested) break;
       link.requested = true;
+      if (!taking_requests_) {
+        Queue(link, {FrameKind::kReject, 0, 0, {}});
+        link.state = ConnectionState::kClosing;
+        link.close_after_flush = true;
+        return;
+      }
       e.kind = 8;
       e.connection = 0;
       e.request = handle;
@@ -273,6 +279,7 @@ void Engine::ReadFrames(uint32_t handle, Link& link) {
 
 void Engine::Poll(uint64_t now) {
   std::lock_guard lock(mutex_);
+  if (now_ == 0 && pumped_ == 0) pumped_ = now;  // a new engine counts as pumped at its first poll
   now_ = now;
   if (listen_fd_ >= 0) {
     for (;;) {
@@ -303,7 +310,8 @@ void Engine::Poll(uint64_t now) {
     }
     ReadFrames(handle, link);
     if (link.state == ConnectionState::kClosed) continue;
-    if (link.state == ConnectionState::kConnected && now - link.last_out >= options_.heartbeat_ticks) {
+    const bool beating = !options_.beat_only_while_pumped || now - pumped_ < options_.timeout_ticks;
+    if (link.state == ConnectionState::kConnected && beating && now - link.last_out >= options_.heartbeat_ticks) {
       Queue(link, {FrameKind::kHeartbeat, 0, 0, {}});
       Flush(link);
     }
@@ -315,8 +323,25 @@ void Engine::Poll(uint64_t now) {
   std::erase_if(links_, [](const auto& entry) { return entry.second.state == ConnectionState::kClosed; });
 }
 
+void Engine::SetTakingRequests(bool take) {
+  std::lock_guard lock(mutex_);
+  taking_requests_ = take;
+  if (take) return;
+  std::erase_if(events_, [&](const Event& e) {
+    if (e.kind != 8) return false;
+    auto it = links_.find(e.request);
+    if (it != links_.end() && it->second.state == ConnectionState::kConnecting) {
+      Queue(it->second, {FrameKind::kReject, 0, 0, {}});
+      it->second.state = ConnectionState::kClosing;
+      it->second.close_after_flush = true;
+    }
+    return true;
+  });
+}
+
 std::optional<Event> Engine::NextEvent() {
   std::lock_guard lock(mutex_);
+  pumped_ = now_;
   if (events_.empty()) return std::nullopt;
   Event e = std::move(events_.front());
   events_.pop_front();
