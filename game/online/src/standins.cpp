@@ -9,10 +9,6 @@ namespace {
 // No lobby runs: the linked race's replay stays idle.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyStateIs10, OnlineLobbyStateIs10, 0)
 
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingOpen, MessagingOpen, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingShutdown, MessagingShutdown, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kMessagingCloseConnection, MessagingCloseConnection)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyMessagePump, LobbyMessagePump, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kVoiceObjectSetup, VoiceObjectSetup, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceObjectShutdown, VoiceObjectShutdown)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyDeleteSessionNow, LobbyDeleteSessionNow)
@@ -26,6 +22,9 @@ GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewDraw, LobbyViewDraw)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyEventStandIn, LobbyEventStandIn, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyNoticeEnter, LobbyNoticeEnter, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionModeUpdate, LobbySessionModeUpdate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionAddRemote, LobbySessionAddRemote, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kVoiceDataSubmit, VoiceDataSubmit)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLocalHasSlot, OnlineLobbyLocalHasSlot, 0)
 
 }  // namespace
 }  // namespace game::online

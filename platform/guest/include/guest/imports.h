@@ -282,6 +282,9 @@ constexpr uint32_t kMsgLibConnectionState = 0x8F009120u;  // connection, state w
 constexpr uint32_t kMsgLibClose = 0x8F009124u;            // connection -> 0
 constexpr uint32_t kMsgLibSetFlag = 0x8F009128u;          // instance, value: the instance takes requests
 constexpr uint32_t kMsgLibNullObject = 0x807A1009u;       // MsgLibRelease of a null object
+// The synchronous user-context setting: (user, context id, value) -> 0 (a logging stand-in until the
+// user settings are built, src/net_standins.cpp).
+constexpr uint32_t kUserContextSet = 0x8F009180u;
 
 }  // namespace guest
 
