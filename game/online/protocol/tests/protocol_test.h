@@ -61,6 +61,7 @@ class ProtocolTest : public rex::testing::GuestTest {
       for (uint32_t i = 0; i < n; ++i) arg[i] = rex::Load8(b, at + i);
       broadcasts_.push_back({channel, arg});
     });
+    events_ = &FakeAt(addr::kLobbyEventStandIn).Returns(1234);
     record_ = Alloc(member::kSize, 16);
     scratch_ = Alloc(0x4000, 16);
   }
@@ -69,6 +70,7 @@ class ProtocolTest : public rex::testing::GuestTest {
     const uint32_t L = Alloc(lobby::kSize, 16);
     Call(addr::kOnlineSessionConstruct, {L});
     rex::Store32(base(), L + lobby::kSessionHandle, 0xFFFFFFFFu);
+    rex::Store32(base(), L + lobby::kVtable, addr::kOnlineLobbyVtable);  // the lobby's event table
     return L;
   }
   static uint32_t U32(const uint8_t* b, uint32_t at) { return rex::Load32(b, at); }
@@ -200,7 +202,7 @@ class ProtocolTest : public rex::testing::GuestTest {
   }
 
   rex::testing::FakeHeap* heap_ = nullptr;
-  rex::testing::Fake *add_remote_ = nullptr, *remove_remote_ = nullptr, *user_context_ = nullptr, *voice_ = nullptr;
+  rex::testing::Fake *add_remote_ = nullptr, *remove_remote_ = nullptr, *user_context_ = nullptr, *voice_ = nullptr, *events_ = nullptr;
   std::vector<Broadcast> broadcasts_;
   uint32_t record_ = 0, scratch_ = 0;
 };
