@@ -5,6 +5,7 @@
 // them. The platform session's add and remove, the broadcast channels, the user context and the
 // voice submission are recorded by fakes.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "game/shell/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/imports.h"
+#include "guest/allocation.h"
 #include "guest/containers.h"
 #include "guest/msglib.h"
 #include "rex/guest_access.h"
@@ -34,15 +36,23 @@ constexpr uint32_t kVersion = 20110826;
 
 // A broadcast as the listeners saw it during the call.
 struct Broadcast {
+  uint32_t lobby;  // the lobby being pumped when it was posted
   uint32_t channel;
   Bytes argument;  // the first bytes the argument points at (8: a notice, 4: a value, 1: a slot)
+  Bytes data;      // channels 7 and 8: the first (at most 8) data bytes the notice points at
 };
 
 class ProtocolTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 16u << 20);
+    if (reuse_heap_) {
+      // Long runs free and reuse their blocks: the platform's default heap serves them.
+      FakeAt(top_level::addr::kOperatorNew).Does([](PPCContext& c, uint8_t*) { c.r3 = guest::DefaultHeapAllocate(uint32_t(c.r3)); });
+      FakeAt(top_level::addr::kOperatorDelete).Does([](PPCContext& c, uint8_t*) { guest::DefaultHeapFree(uint32_t(c.r3)); });
+    } else {
+      heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 16u << 20);
+    }
     FakeAt(graphics::addr::kVoiceObjectReset);
     add_remote_ = &FakeAt(addr::kLobbySessionAddRemote);
     remove_remote_ = &FakeAt(addr::kLobbySessionRemoveRemote);
@@ -59,7 +69,9 @@ class ProtocolTest : public rex::testing::GuestTest {
       const uint32_t n = channel == 10 ? 1 : channel == 5 ? 4 : 8;
       Bytes arg(n);
       for (uint32_t i = 0; i < n; ++i) arg[i] = rex::Load8(b, at + i);
-      broadcasts_.push_back({channel, arg});
+      Bytes data;
+      if (channel == 7 || channel == 8) data = Read(rex::Load32(b, at + 4), std::min<uint32_t>(rex::Load16(b, at + 2), 8));
+      broadcasts_.push_back({current_lobby_, channel, arg, data});
     });
     events_ = &FakeAt(addr::kLobbyEventStandIn).Returns(1234);
     record_ = Alloc(member::kSize, 16);
@@ -204,6 +216,8 @@ class ProtocolTest : public rex::testing::GuestTest {
   rex::testing::FakeHeap* heap_ = nullptr;
   rex::testing::Fake *add_remote_ = nullptr, *remove_remote_ = nullptr, *user_context_ = nullptr, *voice_ = nullptr, *events_ = nullptr;
   std::vector<Broadcast> broadcasts_;
+  uint32_t current_lobby_ = 0;
+  bool reuse_heap_ = false;
   uint32_t record_ = 0, scratch_ = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <thread>
 
@@ -88,6 +90,7 @@ class RoomTest : public ProtocolTest {
     for (Console* c : consoles_) {
       if (std::find(skip.begin(), skip.end(), c) != skip.end()) continue;
       guest::net::ScopedSelect in(*c->net);
+      current_lobby_ = c->L;
       Call(addr::kLobbyMessagePump, {c->L});
     }
   }
@@ -353,6 +356,89 @@ TEST_F(RoomTest, LosingTheHostInTheRoomEndsTheSession) {
   EXPECT_EQ(ErrorText(x.L), u"The connection to the host was lost.");
   EXPECT_EQ(Get8(x.L, lobby::kRoomBytes + 5), 1);
   EXPECT_EQ(Words(x.L), std::vector<uint32_t>{WordOf(x)});
+}
+
+// A host and seven clients: every client sends a stream of in-play values (type 12), in-play data
+// (type 2) and member states asking to be forwarded (type 5), each carrying its sequence number.
+// Every console hears each value and each data block once and in order (the data not from itself),
+// and ends with every sender's latest state.
+class LoadTest : public RoomTest {
+ protected:
+  LoadTest() { reuse_heap_ = true; }
+};
+
+TEST_F(LoadTest, SevenClientsStreamToTheRoomInOrder) {
+  constexpr uint32_t kClients = 7, kRounds = 300;
+  Console& h = New();
+  OpenHost(h);
+  std::vector<Console*> clients;
+  for (uint32_t i = 0; i < kClients; ++i) {
+    clients.push_back(&New());
+    Join(*clients.back(), h);
+    ASSERT_TRUE(PumpUntil([&] { return Mode(clients.back()->L) == 6; })) << i;
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    return std::all_of(clients.begin(), clients.end(), [&](Console* c) { return Members(c->L).size() == kClients + 1; });
+  }));
+  broadcasts_.clear();
+  namespace ms = member_state_message;
+  const uint32_t m12 = Alloc(64), m2 = Alloc(nm::blob::kSize2, 16), m5 = Alloc(ms::kSize, 16);
+  const auto start = std::chrono::steady_clock::now();
+  for (uint32_t seq = 1; seq <= kRounds; ++seq) {
+    for (uint32_t i = 0; i < kClients; ++i) {
+      Console& c = *clients[i];
+      guest::net::ScopedSelect in(*c.net);
+      Message(12, 0, m12);
+      rex::Store32(base(), m12 + nm::kBlock, (i + 1) << 24 | seq);
+      Call(addr::kLobbySendToMembers, {c.L, kRoom, m12, 1, 0, 0});
+      Message(2, 255, m2);
+      rex::Store8(base(), m2 + nm::blob::kByte, uint8_t(i + 1));
+      rex::Store16(base(), m2 + nm::blob::kLength, 4);
+      rex::Store32(base(), m2 + nm::blob::kData, seq);
+      Call(addr::kLobbySendToMembers, {c.L, kPlay, m2, 1, 0, 0});
+      Message(5, 0, m5);
+      std::memmove(rex::HostPtr(base(), m5 + ms::kAddressBlock), rex::HostPtr(base(), c.local + member::kAddressBlock), 36);
+      rex::Store8(base(), m5 + ms::kForwardRequest, 1);
+      rex::Store64(base(), m5 + ms::kTimestamp, seq);
+      Call(addr::kLobbySendToMembers, {c.L, kRoom, m5, 1, 0, 0});
+    }
+    PumpOnce();
+  }
+  // Values: every console (the host too) hears kClients * kRounds; data: every console but the sender.
+  const size_t values = (kClients + 1) * kClients * kRounds, blocks = kClients * kClients * kRounds;
+  auto count = [&](uint32_t channel) {
+    return size_t(std::count_if(broadcasts_.begin(), broadcasts_.end(), [&](const Broadcast& b) { return b.channel == channel; }));
+  };
+  ASSERT_TRUE(PumpUntil([&] { return count(5) >= values && count(8) >= blocks; }, 20000));
+  Settle();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(count(5), values);
+  EXPECT_EQ(count(8), blocks);
+  // Once each and in order: per receiving lobby and sender, the sequence numbers run 1, 2, 3, ...
+  std::map<std::tuple<uint32_t, uint32_t, uint32_t>, uint32_t> next;
+  for (const Broadcast& b : broadcasts_) {
+    uint32_t sender = 0, seq = 0;
+    if (b.channel == 5) {
+      const uint32_t v = rex::LoadBE32(b.argument.data());
+      sender = v >> 24;
+      seq = v & 0xFFFFFF;
+    } else if (b.channel == 8) {
+      sender = b.argument[0];
+      seq = rex::LoadBE32(b.data.data());
+    } else {
+      continue;
+    }
+    uint32_t& expected = next[{b.lobby, b.channel, sender}];
+    ASSERT_EQ(seq, ++expected) << "lobby " << b.lobby << " channel " << b.channel << " sender " << sender;
+  }
+  // Member states: every console holds each sender's last timestamp.
+  for (Console* at : consoles_) {
+    for (uint32_t m : Members(at->L)) {
+      if (m == Members(at->L)[0] && at == &h) continue;  // the host's own entry
+      if (rex::Load32(base(), m + member::kAddressBlock) == WordOf(h)) continue;
+      EXPECT_EQ(rex::Load64(base(), m + member::kProgress), kRounds);
+    }
+  }
 }
 
 }  // namespace
