@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +38,7 @@ sockaddr_in Address(uint32_t address, uint16_t port) {
 }  // namespace
 
 Engine::Engine(const EngineOptions& options) : options_(options) {
+  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   listen_fd_ = OpenStream();
   if (listen_fd_ < 0) return;
   int one = 1;
@@ -54,6 +57,7 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
 }
 
 Engine::~Engine() {
+  if (wake_fd_ >= 0) ::close(wake_fd_);
   for (auto& [handle, link] : links_)
     if (link.fd >= 0) ::close(link.fd);
   if (listen_fd_ >= 0) ::close(listen_fd_);
@@ -62,7 +66,33 @@ Engine::~Engine() {
 bool Engine::Queue(Link& link, const Frame& frame) {
   if (!EncodeFrame(frame, link.out)) return false;
   link.last_out = now_;
+  Wake();
   return true;
+}
+
+void Engine::Wake() {
+  if (wake_fd_ < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+}
+
+void Engine::WaitForWork(int timeout_ms) {
+  std::vector<pollfd> fds;
+  {
+    std::lock_guard lock(mutex_);
+    if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+    if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
+    for (const auto& [handle, link] : links_) {
+      if (link.fd < 0) continue;
+      fds.push_back({link.fd, short(POLLIN | (link.out.empty() ? 0 : POLLOUT)), 0});
+    }
+  }
+  // A descriptor closed meanwhile only ends the wait early.
+  ::poll(fds.data(), fds.size(), timeout_ms);
+  if (wake_fd_ >= 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
+  }
 }
 
 int32_t Engine::Connect(uint32_t host_address, uint16_t host_port, std::span<const uint8_t> payload,
@@ -352,22 +382,16 @@ ServiceThread::ServiceThread(Engine& engine, std::function<uint64_t()> clock)
     : engine_(engine), clock_(std::move(clock)), thread_([this] { Run(); }) {}
 
 ServiceThread::~ServiceThread() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  stop_.store(true);
+  engine_.Wake();
   thread_.join();
 }
 
 void ServiceThread::Run() {
-  std::unique_lock lock(mutex_);
-  while (!stop_) {
-    lock.unlock();
+  // Woken by traffic and by the caller's sends; at least once a millisecond for the clock.
+  while (!stop_.load()) {
     engine_.Poll(clock_());
-    lock.lock();
-    // A short round keeps loopback latency low without spinning a core.
-    wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; });
+    engine_.WaitForWork(1);
   }
 }
 

@@ -79,6 +79,9 @@ class Engine {
 
   // Socket work and clocks; now is the runtime tick.
   void Poll(uint64_t now);
+  // Blocks until a socket is ready, a call queued work (Wake) or the time-out passed.
+  void WaitForWork(int timeout_ms);
+  void Wake();
   std::optional<Event> NextEvent();
 
  private:
@@ -103,6 +106,7 @@ class Engine {
 
   EngineOptions options_;
   int listen_fd_ = -1;
+  int wake_fd_ = -1;  // an eventfd: written when work is queued
   uint16_t port_ = 0;
   uint64_t now_ = 0;
   uint64_t pumped_ = 0;  // the tick of the last NextEvent
@@ -127,9 +131,7 @@ class ServiceThread {
 
   Engine& engine_;
   std::function<uint64_t()> clock_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
