@@ -64,9 +64,10 @@ Engine::~Engine() {
 }
 
 bool Engine::Queue(Link& link, const Frame& frame) {
+  const bool was_empty = link.out.empty();
   if (!EncodeFrame(frame, link.out)) return false;
   link.last_out = now_;
-  Wake();
+  if (was_empty) Wake();  // the service thread flushes whatever has gathered by then
   return true;
 }
 
