@@ -16,10 +16,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyConnectionLost, OnlineLobbyConn
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyHasNotice, OnlineLobbyHasNotice, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLeave, OnlineLobbyLeave, 0)
 
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingOpen, MessagingOpen, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMessagingShutdown, MessagingShutdown, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kMessagingCloseConnection, MessagingCloseConnection)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyMessagePump, LobbyMessagePump, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kVoiceObjectSetup, VoiceObjectSetup, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceObjectShutdown, VoiceObjectShutdown)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyDeleteSessionNow, LobbyDeleteSessionNow)
@@ -33,6 +29,9 @@ GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewDraw, LobbyViewDraw)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyEventStandIn, LobbyEventStandIn, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyNoticeEnter, LobbyNoticeEnter, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionModeUpdate, LobbySessionModeUpdate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionAddRemote, LobbySessionAddRemote, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kVoiceDataSubmit, VoiceDataSubmit)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLocalHasSlot, OnlineLobbyLocalHasSlot, 0)
 
 }  // namespace
 }  // namespace game::online

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,11 +38,12 @@ sockaddr_in Address(uint32_t address, uint16_t port) {
 }  // namespace
 
 Engine::Engine(const EngineOptions& options) : options_(options) {
+  wake_fd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   listen_fd_ = OpenStream();
   if (listen_fd_ < 0) return;
   int one = 1;
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a = Address(INADDR_LOOPBACK, options.listen_port);
+  sockaddr_in a = Address(options.listen_address, options.listen_port);
   socklen_t len = sizeof a;
   if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       ::listen(listen_fd_, int(kMaxPendingRequests)) != 0 ||
@@ -54,15 +57,43 @@ Engine::Engine(const EngineOptions& options) : options_(options) {
 }
 
 Engine::~Engine() {
+  if (wake_fd_ >= 0) ::close(wake_fd_);
   for (auto& [handle, link] : links_)
     if (link.fd >= 0) ::close(link.fd);
   if (listen_fd_ >= 0) ::close(listen_fd_);
 }
 
 bool Engine::Queue(Link& link, const Frame& frame) {
+  const bool was_empty = link.out.empty();
   if (!EncodeFrame(frame, link.out)) return false;
   link.last_out = now_;
+  if (was_empty) Wake();  // the service thread flushes whatever has gathered by then
   return true;
+}
+
+void Engine::Wake() {
+  if (wake_fd_ < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = ::write(wake_fd_, &one, sizeof one);
+}
+
+void Engine::WaitForWork(int timeout_ms) {
+  std::vector<pollfd> fds;
+  {
+    std::lock_guard lock(mutex_);
+    if (wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+    if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
+    for (const auto& [handle, link] : links_) {
+      if (link.fd < 0) continue;
+      fds.push_back({link.fd, short(POLLIN | (link.out.empty() ? 0 : POLLOUT)), 0});
+    }
+  }
+  // A descriptor closed meanwhile only ends the wait early.
+  ::poll(fds.data(), fds.size(), timeout_ms);
+  if (wake_fd_ >= 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wake_fd_, &count, sizeof count);
+  }
 }
 
 int32_t Engine::Connect(uint32_t host_address, uint16_t host_port, std::span<const uint8_t> payload,
@@ -201,6 +232,12 @@ void Engine::Handle(uint32_t handle, Link& link, Frame frame) {
     case FrameKind::kOpen:
       if (!link.inbound || link.requested) break;
       link.requested = true;
+      if (!taking_requests_) {
+        Queue(link, {FrameKind::kReject, 0, 0, {}});
+        link.state = ConnectionState::kClosing;
+        link.close_after_flush = true;
+        return;
+      }
       e.kind = 8;
       e.connection = 0;
       e.request = handle;
@@ -273,6 +310,7 @@ void Engine::ReadFrames(uint32_t handle, Link& link) {
 
 void Engine::Poll(uint64_t now) {
   std::lock_guard lock(mutex_);
+  if (now_ == 0 && pumped_ == 0) pumped_ = now;  // a new engine counts as pumped at its first poll
   now_ = now;
   if (listen_fd_ >= 0) {
     for (;;) {
@@ -303,7 +341,8 @@ void Engine::Poll(uint64_t now) {
     }
     ReadFrames(handle, link);
     if (link.state == ConnectionState::kClosed) continue;
-    if (link.state == ConnectionState::kConnected && now - link.last_out >= options_.heartbeat_ticks) {
+    const bool beating = !options_.beat_only_while_pumped || now - pumped_ < options_.timeout_ticks;
+    if (link.state == ConnectionState::kConnected && beating && now - link.last_out >= options_.heartbeat_ticks) {
       Queue(link, {FrameKind::kHeartbeat, 0, 0, {}});
       Flush(link);
     }
@@ -315,8 +354,25 @@ void Engine::Poll(uint64_t now) {
   std::erase_if(links_, [](const auto& entry) { return entry.second.state == ConnectionState::kClosed; });
 }
 
+void Engine::SetTakingRequests(bool take) {
+  std::lock_guard lock(mutex_);
+  taking_requests_ = take;
+  if (take) return;
+  std::erase_if(events_, [&](const Event& e) {
+    if (e.kind != 8) return false;
+    auto it = links_.find(e.request);
+    if (it != links_.end() && it->second.state == ConnectionState::kConnecting) {
+      Queue(it->second, {FrameKind::kReject, 0, 0, {}});
+      it->second.state = ConnectionState::kClosing;
+      it->second.close_after_flush = true;
+    }
+    return true;
+  });
+}
+
 std::optional<Event> Engine::NextEvent() {
   std::lock_guard lock(mutex_);
+  pumped_ = now_;
   if (events_.empty()) return std::nullopt;
   Event e = std::move(events_.front());
   events_.pop_front();
@@ -327,22 +383,16 @@ ServiceThread::ServiceThread(Engine& engine, std::function<uint64_t()> clock)
     : engine_(engine), clock_(std::move(clock)), thread_([this] { Run(); }) {}
 
 ServiceThread::~ServiceThread() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  stop_.store(true);
+  engine_.Wake();
   thread_.join();
 }
 
 void ServiceThread::Run() {
-  std::unique_lock lock(mutex_);
-  while (!stop_) {
-    lock.unlock();
+  // Woken by traffic and by the caller's sends; at least once a millisecond for the clock.
+  while (!stop_.load()) {
     engine_.Poll(clock_());
-    lock.lock();
-    // A short round keeps loopback latency low without spinning a core.
-    wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stop_; });
+    engine_.WaitForWork(1);
   }
 }
 

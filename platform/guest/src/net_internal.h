@@ -2,6 +2,9 @@
 // What the socket calls and the link probes share inside the network stand-in.
 
 #include <cstdint>
+#include <optional>
+
+#include "guest/net.h"
 
 namespace guest::net::internal {
 
@@ -13,5 +16,20 @@ void TrackRecord(uint32_t record);
 // is released (it never writes a released record).
 void ForgetListener(uint32_t word);
 void ForgetRecord(uint32_t record);
+
+// Stream listeners (the messaging library's instances) by context word and guest port.
+struct Site {
+  uint32_t word = 0;
+  ContextOptions options;
+};
+// The selected context's word and options.
+Site SelectedSite();
+// False when that guest port of the context has a listener already.
+bool AddStreamListener(uint32_t word, uint16_t guest_port, const Endpoint& host);
+void ForgetStreamListener(uint32_t word, uint16_t guest_port);
+// Where a stream to (word, guest port) connects, seen from the selected context: a listener of a
+// context in this process, a named peer on that guest port, or beyond loopback the word's own
+// address at base + guest port. Empty: nobody to reach.
+std::optional<Endpoint> ResolveStream(uint32_t word, uint16_t guest_port);
 
 }  // namespace guest::net::internal

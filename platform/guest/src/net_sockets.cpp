@@ -80,6 +80,12 @@ uint32_t next_word = kFirstWord;
 std::atomic<uint32_t> next_handle{0x100};  // guest socket handles, unique across contexts
 std::atomic<Context*> selected{nullptr};
 std::atomic<bool> service_silent{false};
+struct StreamListener {
+  uint32_t word;
+  uint16_t guest_port;
+  Endpoint host;
+};
+std::vector<StreamListener> stream_listeners;  // guarded by registry_mutex
 
 Context::State& Current() {
   if (Context* c = selected.load()) return c->state();
@@ -518,6 +524,35 @@ uint32_t SelectedWord() {
   std::lock_guard lock(registry_mutex);
   return Current().word;
 }
+Site SelectedSite() {
+  const Context::State& s = Current();  // made before the lock: the default context takes it
+  std::lock_guard lock(registry_mutex);
+  return Site{s.word, s.options};
+}
+bool AddStreamListener(uint32_t word, uint16_t guest_port, const Endpoint& host) {
+  std::lock_guard lock(registry_mutex);
+  for (const auto& l : stream_listeners)
+    if (l.word == word && l.guest_port == guest_port) return false;
+  stream_listeners.push_back({word, guest_port, host});
+  return true;
+}
+void ForgetStreamListener(uint32_t word, uint16_t guest_port) {
+  std::lock_guard lock(registry_mutex);
+  std::erase_if(stream_listeners, [&](const StreamListener& l) { return l.word == word && l.guest_port == guest_port; });
+}
+std::optional<Endpoint> ResolveStream(uint32_t word, uint16_t guest_port) {
+  const Context::State& s = Current();  // made before the lock: the default context takes it
+  std::lock_guard lock(registry_mutex);
+  for (const auto& l : stream_listeners)
+    if (l.word == word && l.guest_port == guest_port) return l.host;
+  for (const Context::State* c : contexts) {
+    if (c->word == word) return std::nullopt;  // a context of ours that does not listen there
+    for (const auto& p : c->peers)
+      if (p.word == word && p.guest_port == guest_port) return p.host;
+  }
+  if (!s.options.beyond_loopback) return std::nullopt;
+  return Endpoint{word, uint16_t(s.options.port_base + guest_port)};
+}
 void TrackRecord(uint32_t record) {
   std::lock_guard lock(records_mutex);
   records.push_back(record);
@@ -539,6 +574,7 @@ Context::~Context() {
   Context* self = this;
   selected.compare_exchange_strong(self, nullptr);
   std::lock_guard lock(registry_mutex);
+  std::erase_if(stream_listeners, [&](const StreamListener& l) { return l.word == state_->word; });
   for (auto& [handle, sock] : state_->sockets) ::close(sock.fd);
   contexts.erase(std::remove(contexts.begin(), contexts.end(), state_.get()), contexts.end());
 }

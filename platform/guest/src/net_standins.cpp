@@ -4,6 +4,7 @@
 #include <string>
 
 #include "guest/imports.h"
+#include "guest/standin.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 
@@ -59,6 +60,8 @@ void NarrowToWideConvert(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
+
+GUEST_NEIGHBOUR_STANDIN_RESULT(kUserContextSet, UserContextSet, 0)
 
 REX_GUEST_STANDIN(kWideToNarrowConvert, WideToNarrowConvert)
 REX_GUEST_STANDIN(kNarrowToWideConvert, NarrowToWideConvert)

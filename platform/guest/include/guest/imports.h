@@ -267,6 +267,25 @@ constexpr uint32_t kNetXNetQosListen = 0x8F009038u;
 // entries that the service thread fills (arguments 8 to 11 on the guest stack).
 constexpr uint32_t kNetXNetQosLookup = 0x8F00903Cu;
 
+// The network messaging library (src/msglib.cpp, guest/msglib.h): connections on host TCP between
+// network contexts, guest port 1001 at host port base + 1001. Results 0 or negative unless noted.
+constexpr uint32_t kMsgLibCreate = 0x8F009100u;           // open parameters {u32 0, u16 port}, 0, handle out
+constexpr uint32_t kMsgLibRelease = 0x8F009104u;          // instance or connection (0: 0x807A1009)
+constexpr uint32_t kMsgLibNextEvent = 0x8F009108u;        // instance, 0, event slot out -> 0 event, 1 none
+constexpr uint32_t kMsgLibReleaseEvent = 0x8F00910Cu;     // event record
+// instance, destination {u32 address word, u16 port}, payload, length, options, context, handle out
+constexpr uint32_t kMsgLibConnect = 0x8F009110u;
+constexpr uint32_t kMsgLibAccept = 0x8F009114u;           // request event, reply, length, options, context, handle out
+constexpr uint32_t kMsgLibReject = 0x8F009118u;           // request event, reply, length (at most 1200)
+constexpr uint32_t kMsgLibSend = 0x8F00911Cu;             // connection, target, buffer list, count, 0, tag, flags
+constexpr uint32_t kMsgLibConnectionState = 0x8F009120u;  // connection, state word out -> 0
+constexpr uint32_t kMsgLibClose = 0x8F009124u;            // connection -> 0
+constexpr uint32_t kMsgLibSetFlag = 0x8F009128u;          // instance, value: the instance takes requests
+constexpr uint32_t kMsgLibNullObject = 0x807A1009u;       // MsgLibRelease of a null object
+// The synchronous user-context setting: (user, context id, value) -> 0 (a logging stand-in until the
+// user settings are built, src/net_standins.cpp).
+constexpr uint32_t kUserContextSet = 0x8F009180u;
+
 }  // namespace guest
 
 namespace guest {

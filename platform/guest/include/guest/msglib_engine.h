@@ -32,9 +32,13 @@ constexpr size_t kMaxPendingRequests = 16;
 enum class ConnectionState : uint32_t { kConnecting = 0, kConnected = 1, kClosing = 2, kClosed = 3 };
 
 struct EngineOptions {
+  uint32_t listen_address = 0x7F000001u;  // host address to listen on (host byte order)
   uint16_t listen_port = 0;        // host port to listen on; 0: the host picks
   uint64_t heartbeat_ticks = 500;  // a connection quiet this long on our side sends a heartbeat
   uint64_t timeout_ticks = 3000;   // a peer silent this long is lost
+  // Heartbeats go out only while the owner takes events (NextEvent) at least once per time-out: an
+  // owner that stops pumping is treated as hung, and its peers lose it after their time-out.
+  bool beat_only_while_pumped = false;
 };
 
 struct Event {
@@ -68,8 +72,16 @@ class Engine {
   int32_t Close(uint32_t connection);
   std::optional<ConnectionState> State(uint32_t connection) const;
 
+  // Whether connection requests are taken (they are by default). While they are not, a request is
+  // refused at once with an empty reply; turning them off refuses the requests queued and not yet
+  // taken.
+  void SetTakingRequests(bool take);
+
   // Socket work and clocks; now is the runtime tick.
   void Poll(uint64_t now);
+  // Blocks until a socket is ready, a call queued work (Wake) or the time-out passed.
+  void WaitForWork(int timeout_ms);
+  void Wake();
   std::optional<Event> NextEvent();
 
  private:
@@ -94,8 +106,11 @@ class Engine {
 
   EngineOptions options_;
   int listen_fd_ = -1;
+  int wake_fd_ = -1;  // an eventfd: written when work is queued
   uint16_t port_ = 0;
   uint64_t now_ = 0;
+  uint64_t pumped_ = 0;  // the tick of the last NextEvent
+  bool taking_requests_ = true;
   uint32_t next_handle_ = 1;
   mutable std::mutex mutex_;
   std::map<uint32_t, Link> links_;
@@ -116,9 +131,7 @@ class ServiceThread {
 
   Engine& engine_;
   std::function<uint64_t()> clock_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 

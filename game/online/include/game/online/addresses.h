@@ -129,6 +129,29 @@ constexpr uint32_t kServiceProbeStart = kWindow + 0x4A0;       // (lobby) -> 0 /
 constexpr uint32_t kSessionListApplyProbe = kWindow + 0x4A4;   // (lobby, result index) -> 1 stored / 0
 constexpr uint32_t kSessionEntryBefore = kWindow + 0x4A8;      // (entry a, entry b) -> 1 when a goes first
 
+// The room protocol (protocol/): the messaging library's access, sending, the message pump and its
+// handlers, and the member messages.
+constexpr uint32_t kMessagingSetFlag = kWindow + 0x500;         // (lobby, value) -> result
+// (lobby, destination, payload, length, context, handle field) -> result
+constexpr uint32_t kMessagingConnect = kWindow + 0x504;
+constexpr uint32_t kNetMessageMeasure = kWindow + 0x508;        // (message, size out) -> stream status
+// (lobby, target, connection, message, flags, tag) -> result
+constexpr uint32_t kLobbySendToConnection = kWindow + 0x50C;
+// (lobby, target, message, flags, tag, excluded address block or 0) -> 0 / E_FAIL
+constexpr uint32_t kLobbySendToMembers = kWindow + 0x510;
+constexpr uint32_t kLobbyOnPeerMessage = kWindow + 0x514;       // (lobby, event slot) -> result
+constexpr uint32_t kLobbyOnJoinRequest = kWindow + 0x518;       // (lobby, event slot) -> result
+constexpr uint32_t kLobbyOnConnectionStatus = kWindow + 0x51C;  // (lobby, event slot) -> result
+constexpr uint32_t kLobbyAnnounceLocalMember = kWindow + 0x520; // (lobby) -> result
+constexpr uint32_t kLobbyHostRegather = kWindow + 0x524;        // (lobby) -> result
+constexpr uint32_t kLobbySendInPlayBlock = kWindow + 0x528;     // (lobby, data, size)
+constexpr uint32_t kLobbyEndPlay = kWindow + 0x52C;             // (lobby)
+constexpr uint32_t kLobbySignalReady = kWindow + 0x530;         // (lobby)
+// Neighbours of the protocol not built yet (logging stand-ins in src/standins.cpp).
+constexpr uint32_t kLobbySessionAddRemote = kWindow + 0x5C0;    // (lobby, member) -> result
+constexpr uint32_t kVoiceDataSubmit = kWindow + 0x5C4;          // (voice object, data, length, player id)
+constexpr uint32_t kOnlineLobbyLocalHasSlot = kWindow + 0x5C8;  // (lobby) -> 1 when the local member is listed
+
 // ---- Image data of ours (no image address fixes it) ----
 constexpr uint32_t kData = 0x7D900000;
 constexpr uint32_t kOnlineSessionVtable = kData + 0x000;   // 4 slots
@@ -154,5 +177,16 @@ constexpr uint32_t kMusicSpecialTail = kData + 0x1180;     // 3 characters
 constexpr uint32_t kMusicSuffix = kData + 0x11A0;          // 4 characters
 constexpr uint32_t kMusicNameArea = kData + 0x1200;        // 18 x 32 bytes the names point into
 constexpr uint32_t kDataEnd = kData + 0x1600;
+// The room protocol's wide texts, 128 bytes each.
+constexpr uint32_t kProtocolTexts = kData + 0x4000;
+constexpr uint32_t kRefusedFullText = kProtocolTexts + 0x000;
+constexpr uint32_t kRefusedNotHostingText = kProtocolTexts + 0x080;
+constexpr uint32_t kRefusedNotAcceptableText = kProtocolTexts + 0x100;
+constexpr uint32_t kRefusedLinkText = kProtocolTexts + 0x180;
+constexpr uint32_t kRefusedDefaultText = kProtocolTexts + 0x200;
+constexpr uint32_t kHostLostText = kProtocolTexts + 0x280;
+constexpr uint32_t kResultCodeFormat = kProtocolTexts + 0x300;  // one %X: the result code
+constexpr uint32_t kSendFailedFormat = kProtocolTexts + 0x380;  // one %X: the failure code
+constexpr uint32_t kProtocolTextsEnd = kProtocolTexts + 0x400;
 
 }  // namespace game::online::addr

@@ -28,10 +28,11 @@ constexpr uint32_t kNameSize = 16;   // a type-0 entry's name, 0-terminated
 namespace list {
 constexpr uint32_t kCount = 12;  // u8
 constexpr uint32_t kEntries = 16;
-constexpr uint32_t kTail = kEntries + 8 * 108;  // 28 bytes
+constexpr uint32_t kTail = kEntries + 8 * 112;  // 28 bytes
 constexpr uint32_t kSize = kTail + 28;
 }  // namespace list
-// A type-0 entry record (108 bytes).
+// A type-0 entry record (112 bytes): online play's player entry, whose fields keep their natural
+// alignment in memory (the 8-byte blocks are 64-bit values); on the wire the fields are packed.
 namespace entry {
 constexpr uint32_t kBlockA = 0;   // 36 bytes
 constexpr uint32_t kWordA = 36;   // u32
@@ -39,14 +40,15 @@ constexpr uint32_t kWordB = 40;   // u32
 constexpr uint32_t kByteA = 44;   // u8
 constexpr uint32_t kWordC = 48;   // u32
 constexpr uint32_t kByteB = 52;   // u8
-constexpr uint32_t kBlockB = 53;  // 8 bytes
-constexpr uint32_t kName = 61;    // 16 bytes
-constexpr uint32_t kByteC = 77;   // u8
-constexpr uint32_t kWordD = 80;   // u32
-constexpr uint32_t kBlockC = 84;  // 8 bytes
-constexpr uint32_t kBlockD = 92;  // 16 bytes
-constexpr uint32_t kSize = 108;
+constexpr uint32_t kBlockB = 56;  // 8 bytes
+constexpr uint32_t kName = 64;    // 16 bytes
+constexpr uint32_t kByteC = 80;   // u8
+constexpr uint32_t kWordD = 84;   // u32
+constexpr uint32_t kBlockC = 88;  // 8 bytes
+constexpr uint32_t kBlockD = 96;  // 16 bytes
+constexpr uint32_t kSize = 112;
 }  // namespace entry
+static_assert(list::kEntries % 8 == 0 && entry::kBlockB % 8 == 0 && entry::kBlockC % 8 == 0);
 
 // Types 1, 2 and 13: a blob whose u16 length precedes its data. Type 13 opens with an 8-byte block
 // where types 1 and 2 have a byte.

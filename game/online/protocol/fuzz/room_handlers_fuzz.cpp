@@ -1,0 +1,96 @@
+// The room protocol's three handlers on an event built from any bytes: byte 0 picks the handler
+// (bits 0-1: received data, connection status, join request), the lobby's side (bit 2: host) and
+// the status of a status event (bits 3-4); byte 1 is the session state word; the rest is the
+// payload, which ends at a no-access page. Every input starts from the same lobby (its own entry
+// and one peer). Whatever the bytes, the member list stays whole and within its eight nodes, and
+// the member keys within their eight.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "game/online/addresses.h"
+#include "game/online/lobby_layout.h"
+#include "game/top_level/addresses.h"
+#include "guest/msglib.h"
+#include "rex/fuzzing/harness.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace addr = game::online::addr;
+namespace lobby = game::online::lobby;
+namespace member = game::online::member;
+namespace node = game::online::member_node;
+namespace ev = guest::msglib::event;
+
+uint32_t Append(rex::fuzzing::Harness& h, PPCContext& ctx, uint32_t L, uint32_t record, uint32_t word, uint32_t key,
+                uint32_t connection) {
+  uint8_t* base = h.base();
+  std::memset(rex::HostPtr(base, record), 0, member::kSize);
+  rex::Store32(base, record + member::kAddressBlock, word);
+  rex::Store32(base, record + member::kKey, key);
+  rex::Store8(base, record + member::kPlayerCount, 1);
+  rex::Store32(base, record + member::kPeerConnection, connection);
+  h.Call(ctx, addr::kMemberListPushBack, {L, record});
+  return rex::Load32(base, L + lobby::kListSentinel + node::kPrev) + node::kMember;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  rex::fuzzing::Harness& h = rex::fuzzing::Harness::Get();
+  uint8_t* base = h.base();
+  PPCContext ctx = h.Context();
+  static const uint32_t L = [&] {
+    h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
+    return uint32_t(h.memory().SystemHeapAlloc(lobby::kSize));
+  }();
+  static const uint32_t record = uint32_t(h.memory().SystemHeapAlloc(member::kSize));
+  static const uint32_t slot = uint32_t(h.memory().SystemHeapAlloc(4));
+  if (size < 2) return 0;
+  std::memset(rex::HostPtr(base, L), 0, lobby::kSize);
+  h.Call(ctx, addr::kOnlineSessionConstruct, {L});
+  rex::Store32(base, L + lobby::kVtable, addr::kOnlineLobbyVtable);
+  rex::Store32(base, L + lobby::kSessionHandle, 0xFFFFFFFFu);
+  const bool host = (data[0] & 4) != 0;
+  rex::Store32(base, L + lobby::kHostFlag, host ? 1 : 0);
+  rex::Store32(base, L + lobby::kStateWord, data[1]);
+  rex::Store8(base, L + lobby::kSettings + 1, 4);
+  rex::Store8(base, L + lobby::kSettings + 2, 4);
+  h.Call(ctx, addr::kSessionModePush, {L, 5});
+  Append(h, ctx, L, record, 0x0A000001, 0, 0);
+  const uint32_t peer = Append(h, ctx, L, record, 0x0A000002, 1, 0x4D430001);
+
+  const std::vector<uint8_t> payload(data + 2, data + size);
+  const uint32_t bytes = h.guarded().Place(payload);
+  const uint32_t e = h.guarded().Allocate(ev::kHeaderSize);
+  std::memset(rex::HostPtr(base, e), 0, ev::kHeaderSize);
+  const uint32_t which = data[0] & 3;
+  static constexpr uint32_t kKinds[] = {1, 7, 8, 1};
+  rex::Store32(base, e + ev::kKind, kKinds[which]);
+  if (kKinds[which] == 8) {
+    rex::Store32(base, e + ev::kRequestPayload, bytes);
+    rex::Store32(base, e + ev::kRequestLength, uint32_t(payload.size()));
+  } else {
+    rex::Store32(base, e + ev::kConnection, 0x4D430001);
+    rex::Store32(base, e + ev::kContext, peer);
+    rex::Store32(base, e + ev::kStatus, (data[0] >> 3) & 3);
+    rex::Store32(base, e + ev::kPayload, bytes);
+    rex::Store32(base, e + ev::kLength, uint32_t(payload.size()));
+  }
+  rex::Store32(base, slot, e);
+  static constexpr uint32_t kHandlers[] = {addr::kLobbyOnPeerMessage, addr::kLobbyOnConnectionStatus,
+                                           addr::kLobbyOnJoinRequest, addr::kLobbyOnPeerMessage};
+  h.Call(ctx, kHandlers[which], {L, slot});
+
+  // The list: linked both ways, at most eight entries, its count right; at most eight keys.
+  const uint32_t sentinel = L + lobby::kListSentinel;
+  uint32_t n = rex::Load32(base, sentinel), prev = sentinel, count = 0;
+  for (; n != sentinel; prev = n, n = rex::Load32(base, n)) {
+    if (rex::Load32(base, n + node::kPrev) != prev || ++count > 8) __builtin_trap();
+  }
+  if (count != rex::Load32(base, L + lobby::kListCount)) __builtin_trap();
+  if (rex::Load32(base, L + lobby::kExpectedMembers) > 8) __builtin_trap();
+  h.EndInput();
+  return 0;
+}
