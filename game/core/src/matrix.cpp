@@ -22,7 +22,7 @@ using Mat = std::array<float, 16>;
 
 // A matrix is one record in guest memory: its host place is found once and its words swapped in a
 // row the compiler can widen.
-Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
+[[gnu::always_inline]] inline Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
   const uint8_t* p = rex::HostPtr(base, m);
   Mat out{};
   for (uint32_t k = 0; k < words; ++k) out[k] = std::bit_cast<float>(rex::LoadBE32(p + 4 * k));
@@ -35,7 +35,7 @@ void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
 }
 
 // r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
-float RowDot(const float* row, float x, float y, float z) {
+[[gnu::always_inline]] inline float RowDot(const float* row, float x, float y, float z) {
   return std::fmaf(row[2], z, std::fmaf(row[0], x, row[1] * y));
 }
 
@@ -58,14 +58,16 @@ constexpr std::array<float, 12> MakeCoefficients(bool odd) {
 constexpr std::array<float, 12> kSineCoefficients = MakeCoefficients(true);
 constexpr std::array<float, 12> kCosineCoefficients = MakeCoefficients(false);
 
+// The four-wide steps are inlined into the sine and cosine (each rotation of a drawn sprite makes one):
+// every lane keeps its own rounded and flushed product and sum, in the same order.
 using Vec4 = std::array<float, 4>;
-Vec4 VMul4(const Vec4& a, const Vec4& b) {
+[[gnu::always_inline]] inline Vec4 VMul4(const Vec4& a, const Vec4& b) {
   return {VectorMultiply(a[0], b[0]), VectorMultiply(a[1], b[1]), VectorMultiply(a[2], b[2]),
           VectorMultiply(a[3], b[3])};
 }
-Vec4 VScale4(const Vec4& a, float s) { return VMul4(a, {s, s, s, s}); }
+[[gnu::always_inline]] inline Vec4 VScale4(const Vec4& a, float s) { return VMul4(a, {s, s, s, s}); }
 // (g3c3 + g2c2) + (g1c1 + g0c0), each product and sum rounded and flushed.
-float Dot4(const Vec4& g, const float* c) {
+[[gnu::always_inline]] inline float Dot4(const Vec4& g, const float* c) {
   const Vec4 p = VMul4(g, {c[0], c[1], c[2], c[3]});
   return VectorAdd(VectorAdd(p[3], p[2]), VectorAdd(p[1], p[0]));
 }
@@ -203,18 +205,30 @@ void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true)
 void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
 void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
 
+// Four lanes of the vector unit: each lane's product and sum is rounded and flushed on its own, as
+// the scalar steps do, so a row built four wide is bit for bit the row built lane by lane.
+using F4 = float __attribute__((vector_size(16)));
+using U4 = uint32_t __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline F4 Flush4(F4 v) {
+  const U4 bits = std::bit_cast<U4>(v);
+  const U4 keep = (U4)((bits & 0x7F800000u) != 0);  // all ones where the exponent is not zero
+  return std::bit_cast<F4>(bits & (keep | 0x80000000u));
+}
+
 // r3 = dst, r4 = a, r5 = b: dst := a·b, row by row in four-wide steps with no fused step.
 void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
   const Mat a = LoadMat(base, uint32_t(ctx.r4));
   const Mat b = LoadMat(base, uint32_t(ctx.r5));
+  // The inputs are flushed once: flushing a flushed value changes nothing.
+  F4 brow[4];
+  for (int k = 0; k < 4; ++k) brow[k] = Flush4(F4{b[4 * k], b[4 * k + 1], b[4 * k + 2], b[4 * k + 3]});
   Mat d;
   // Each row of d is built four wide, one row of b at a time, its sums taken in k order.
   for (int i = 0; i < 4; ++i) {
-    float* row = &d[4 * i];
-    for (int j = 0; j < 4; ++j) row[j] = VectorMultiply(a[4 * i], b[j]);
-    for (int k = 1; k < 4; ++k) {
-      for (int j = 0; j < 4; ++j) row[j] = VectorAdd(row[j], VectorMultiply(a[4 * i + k], b[4 * k + j]));
-    }
+    const F4 arow = Flush4(F4{a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
+    F4 row = Flush4(arow[0] * brow[0]);
+    for (int k = 1; k < 4; ++k) row = Flush4(row + Flush4(arow[k] * brow[k]));
+    for (int j = 0; j < 4; ++j) d[4 * i + j] = row[j];
   }
   StoreMat(base, uint32_t(ctx.r3), d);
 }
@@ -266,10 +280,9 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
-// Made once per drawn vertex: where the processor fuses multiply-adds itself, a clone uses them
-// directly instead of calling the library's (the fused result is exact either way).
-[[gnu::target_clones("fma", "default")]]
-void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
+// One item: where the processor fuses multiply-adds itself, the clones below use them directly
+// instead of calling the library's (the fused result is exact either way).
+[[gnu::always_inline]] inline void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
   for (int i = 0; i < 3; ++i) {
@@ -281,6 +294,7 @@ void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool p
 
 // Items go in ascending order, four per step and then the rest one by one; each item is read
 // completely before its results are stored, so in and out may be the same array.
+[[gnu::target_clones("fma", "default")]]
 void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
   const Mat m = LoadMat(base, uint32_t(ctx.r3));  // the private copy
   const uint32_t in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
@@ -289,13 +303,16 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
 }
 
 // The rows a single transform reads (the bottom row never enters a result): a transform of one
-// item is made per vertex by the drawing, so it reads no more of the matrix than it uses.
+// item is made per vertex by the drawing, so it reads no more of the matrix than it uses, and the
+// guest function is itself the clone (no second call per vertex).
 Mat LoadTopRows(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 12); }
 
 // r3 = m, r4 = v, r5 = out.
+[[gnu::target_clones("fma", "default")]]
 void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {
   TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
 }
+[[gnu::target_clones("fma", "default")]]
 void Mat4TransformVector(PPCContext& ctx, uint8_t* base) {
   TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
 }
