@@ -58,17 +58,23 @@ constexpr std::array<float, 12> MakeCoefficients(bool odd) {
 constexpr std::array<float, 12> kSineCoefficients = MakeCoefficients(true);
 constexpr std::array<float, 12> kCosineCoefficients = MakeCoefficients(false);
 
-// The four-wide steps are inlined into the sine and cosine (each rotation of a drawn sprite makes one):
-// every lane keeps its own rounded and flushed product and sum, in the same order.
-using Vec4 = std::array<float, 4>;
-[[gnu::always_inline]] inline Vec4 VMul4(const Vec4& a, const Vec4& b) {
-  return {VectorMultiply(a[0], b[0]), VectorMultiply(a[1], b[1]), VectorMultiply(a[2], b[2]),
-          VectorMultiply(a[3], b[3])};
+// Four lanes of the vector unit: each lane's product and sum is rounded and flushed on its own, as
+// the scalar steps do, so a step made four wide is bit for bit the step made lane by lane.
+using F4 = float __attribute__((vector_size(16)));
+using U4 = uint32_t __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline F4 Flush4(F4 v) {
+  const U4 bits = std::bit_cast<U4>(v);
+  constexpr uint32_t kExponentBits = 0x7F800000u, kSignBit = 1u << 31;
+  const U4 keep = (U4)((bits & kExponentBits) != 0);  // all ones where the exponent is not zero
+  return std::bit_cast<F4>(bits & (keep | kSignBit));
 }
-[[gnu::always_inline]] inline Vec4 VScale4(const Vec4& a, float s) { return VMul4(a, {s, s, s, s}); }
+
+// The four-wide steps of the sine and cosine (each rotation of a drawn sprite makes one).
+[[gnu::always_inline]] inline F4 VMul4(F4 a, F4 b) { return Flush4(Flush4(a) * Flush4(b)); }
+[[gnu::always_inline]] inline F4 VScale4(F4 a, float s) { return VMul4(a, F4{s, s, s, s}); }
 // (g3c3 + g2c2) + (g1c1 + g0c0), each product and sum rounded and flushed.
-[[gnu::always_inline]] inline float Dot4(const Vec4& g, const float* c) {
-  const Vec4 p = VMul4(g, {c[0], c[1], c[2], c[3]});
+[[gnu::always_inline]] inline float Dot4(F4 g, const float* c) {
+  const F4 p = VMul4(g, F4{c[0], c[1], c[2], c[3]});
   return VectorAdd(VectorAdd(p[3], p[2]), VectorAdd(p[1], p[0]));
 }
 
@@ -88,12 +94,12 @@ void SinCos(PPCContext& ctx, uint8_t* base) {
   // Polynomials as four-wide dot products.
   const float y2 = y * y;
   const float y3 = y2 * y;
-  const Vec4 v{1.0f, y, y2, y3};
-  const Vec4 p = VMul4(v, v);          // 1, y^2, y^4, y^6
-  const Vec4 w = VScale4(p, y);        // y, y^3, y^5, y^7
+  const F4 v{1.0f, y, y2, y3};
+  const F4 p = VMul4(v, v);            // 1, y^2, y^4, y^6
+  const F4 w = VScale4(p, y);          // y, y^3, y^5, y^7
   const float e = VectorMultiply(p[3], v[2]);    // y^8
-  const Vec4 we = VScale4(w, e), wee = VScale4(we, e);
-  const Vec4 pe = VScale4(p, e), pee = VScale4(pe, e);
+  const F4 we = VScale4(w, e), wee = VScale4(we, e);
+  const F4 pe = VScale4(p, e), pee = VScale4(pe, e);
   const float sine = (Dot4(wee, &kSineCoefficients[8]) + Dot4(we, &kSineCoefficients[4])) + Dot4(w, &kSineCoefficients[0]);
   const float cosine = (Dot4(pee, &kCosineCoefficients[8]) + Dot4(pe, &kCosineCoefficients[4])) + Dot4(p, &kCosineCoefficients[0]);
   rex::StoreF32(base, cos_out, cosine);
@@ -204,16 +210,6 @@ void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
 void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
 void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
 void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
-
-// Four lanes of the vector unit: each lane's product and sum is rounded and flushed on its own, as
-// the scalar steps do, so a row built four wide is bit for bit the row built lane by lane.
-using F4 = float __attribute__((vector_size(16)));
-using U4 = uint32_t __attribute__((vector_size(16)));
-[[gnu::always_inline]] inline F4 Flush4(F4 v) {
-  const U4 bits = std::bit_cast<U4>(v);
-  const U4 keep = (U4)((bits & 0x7F800000u) != 0);  // all ones where the exponent is not zero
-  return std::bit_cast<F4>(bits & (keep | 0x80000000u));
-}
 
 // r3 = dst, r4 = a, r5 = b: dst := a·b, row by row in four-wide steps with no fused step.
 void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
