@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
 
 #include "game/core/addresses.h"
 #include "guest/numeric.h"
@@ -276,8 +279,9 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
-// One item: where the processor fuses multiply-adds itself, the clones below use them directly
-// instead of calling the library's (the fused result is exact either way).
+// One item. Where the processor fuses multiply-adds itself, the clone of the array transform and the
+// fused single transform use them directly instead of calling the library's (the fused result is
+// exact either way).
 [[gnu::always_inline]] inline void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
@@ -299,19 +303,50 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
 }
 
 // The rows a single transform reads (the bottom row never enters a result): a transform of one
-// item is made per vertex by the drawing, so it reads no more of the matrix than it uses, and the
-// guest function is itself the clone (no second call per vertex).
+// item is made per vertex by the drawing, so it reads no more of the matrix than it uses.
 Mat LoadTopRows(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 12); }
 
+// A single item where the processor fuses multiply-adds: the three rows are loaded four wide, their
+// bytes turned by one shuffle, and turned into columns, so that lane i makes row i's sum in the
+// steps of RowDot (one rounded product, two fused steps, then the translation).
+[[gnu::target("fma")]] void TransformOneFused(uint8_t* base, uint32_t m, uint32_t in, uint32_t out, bool point) {
+  const __m128i swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const uint8_t* p = rex::HostPtr(base, m);
+  const __m128i* rows = reinterpret_cast<const __m128i*>(p);
+  __m128 c0 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows), swap));
+  __m128 c1 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 1), swap));
+  __m128 c2 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 2), swap));
+  __m128 c3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
+  __m128 t = _mm_mul_ps(c1, _mm_set1_ps(y));
+  t = _mm_fmadd_ps(c0, _mm_set1_ps(x), t);
+  t = _mm_fmadd_ps(c2, _mm_set1_ps(z), t);
+  if (point) t = _mm_add_ps(t, c3);
+  const __m128i bytes = _mm_shuffle_epi8(_mm_castps_si128(t), swap);
+  uint8_t* o = rex::HostPtr(base, out);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
+  const int32_t last = _mm_extract_epi32(bytes, 2);
+  std::memcpy(o + 8, &last, 4);
+}
+
+const bool kFusedMultiplyAdd = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
+}();
+
+void TransformSingle(PPCContext& ctx, uint8_t* base, bool point) {
+  const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
+  if (kFusedMultiplyAdd) {
+    TransformOneFused(base, m, in, out, point);
+  } else {
+    TransformOne(base, LoadTopRows(base, m), in, out, point);
+  }
+}
+
 // r3 = m, r4 = v, r5 = out.
-[[gnu::target_clones("fma", "default")]]
-void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
-}
-[[gnu::target_clones("fma", "default")]]
-void Mat4TransformVector(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
-}
+void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) { TransformSingle(ctx, base, true); }
+void Mat4TransformVector(PPCContext& ctx, uint8_t* base) { TransformSingle(ctx, base, false); }
 // r3 = m, r4 = in, r5 = out, r6 = count (a negative count transforms nothing).
 void Mat4TransformPoints(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, true); }
 void Mat4TransformVectors(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, false); }
