@@ -167,7 +167,9 @@ TEST_F(DrawFrameTest, SpritesAndAGlyphBatchFlushedByTheStageListMatchPillow) {
 // the last layer's whole texture spans it. Pillow crops and scales the two textures, numpy multiplies
 // them and the colour.
 TEST_F(DrawFrameTest, ATwoLayerSpriteShowsBothTexturesMultipliedAsPillowComposesThem) {
-  if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
+  if (!HasPillow() || !rex::testing::RunCommand("/usr/bin/python3 -c 'import numpy' 2>/dev/null")) {
+    GTEST_SKIP() << "Pillow or numpy is not installed";
+  }
   StartLayer();
   Call(gx::kTextureCacheInit);
   constexpr uint32_t kSide = 8, kHeadKey = 0x00710001, kLastKey = 0x00710002;  // bit 16: a texture, no sprite
