@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
 
 #include "game/core/addresses.h"
 #include "guest/numeric.h"
@@ -22,7 +25,7 @@ using Mat = std::array<float, 16>;
 
 // A matrix is one record in guest memory: its host place is found once and its words swapped in a
 // row the compiler can widen.
-Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
+[[gnu::always_inline]] inline Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
   const uint8_t* p = rex::HostPtr(base, m);
   Mat out{};
   for (uint32_t k = 0; k < words; ++k) out[k] = std::bit_cast<float>(rex::LoadBE32(p + 4 * k));
@@ -35,7 +38,7 @@ void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
 }
 
 // r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
-float RowDot(const float* row, float x, float y, float z) {
+[[gnu::always_inline]] inline float RowDot(const float* row, float x, float y, float z) {
   return std::fmaf(row[2], z, std::fmaf(row[0], x, row[1] * y));
 }
 
@@ -58,15 +61,23 @@ constexpr std::array<float, 12> MakeCoefficients(bool odd) {
 constexpr std::array<float, 12> kSineCoefficients = MakeCoefficients(true);
 constexpr std::array<float, 12> kCosineCoefficients = MakeCoefficients(false);
 
-using Vec4 = std::array<float, 4>;
-Vec4 VMul4(const Vec4& a, const Vec4& b) {
-  return {VectorMultiply(a[0], b[0]), VectorMultiply(a[1], b[1]), VectorMultiply(a[2], b[2]),
-          VectorMultiply(a[3], b[3])};
+// Four lanes of the vector unit: each lane's product and sum is rounded and flushed on its own, as
+// the scalar steps do, so a step made four wide is bit for bit the step made lane by lane.
+using F4 = float __attribute__((vector_size(16)));
+using U4 = uint32_t __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline F4 Flush4(F4 v) {
+  const U4 bits = std::bit_cast<U4>(v);
+  constexpr uint32_t kExponentBits = 0x7F800000u, kSignBit = 1u << 31;
+  const U4 keep = (U4)((bits & kExponentBits) != 0);  // all ones where the exponent is not zero
+  return std::bit_cast<F4>(bits & (keep | kSignBit));
 }
-Vec4 VScale4(const Vec4& a, float s) { return VMul4(a, {s, s, s, s}); }
+
+// The four-wide steps of the sine and cosine (each rotation of a drawn sprite makes one).
+[[gnu::always_inline]] inline F4 VMul4(F4 a, F4 b) { return Flush4(Flush4(a) * Flush4(b)); }
+[[gnu::always_inline]] inline F4 VScale4(F4 a, float s) { return VMul4(a, F4{s, s, s, s}); }
 // (g3c3 + g2c2) + (g1c1 + g0c0), each product and sum rounded and flushed.
-float Dot4(const Vec4& g, const float* c) {
-  const Vec4 p = VMul4(g, {c[0], c[1], c[2], c[3]});
+[[gnu::always_inline]] inline float Dot4(F4 g, const float* c) {
+  const F4 p = VMul4(g, F4{c[0], c[1], c[2], c[3]});
   return VectorAdd(VectorAdd(p[3], p[2]), VectorAdd(p[1], p[0]));
 }
 
@@ -86,12 +97,12 @@ void SinCos(PPCContext& ctx, uint8_t* base) {
   // Polynomials as four-wide dot products.
   const float y2 = y * y;
   const float y3 = y2 * y;
-  const Vec4 v{1.0f, y, y2, y3};
-  const Vec4 p = VMul4(v, v);          // 1, y^2, y^4, y^6
-  const Vec4 w = VScale4(p, y);        // y, y^3, y^5, y^7
+  const F4 v{1.0f, y, y2, y3};
+  const F4 p = VMul4(v, v);            // 1, y^2, y^4, y^6
+  const F4 w = VScale4(p, y);          // y, y^3, y^5, y^7
   const float e = VectorMultiply(p[3], v[2]);    // y^8
-  const Vec4 we = VScale4(w, e), wee = VScale4(we, e);
-  const Vec4 pe = VScale4(p, e), pee = VScale4(pe, e);
+  const F4 we = VScale4(w, e), wee = VScale4(we, e);
+  const F4 pe = VScale4(p, e), pee = VScale4(pe, e);
   const float sine = (Dot4(wee, &kSineCoefficients[8]) + Dot4(we, &kSineCoefficients[4])) + Dot4(w, &kSineCoefficients[0]);
   const float cosine = (Dot4(pee, &kCosineCoefficients[8]) + Dot4(pe, &kCosineCoefficients[4])) + Dot4(p, &kCosineCoefficients[0]);
   rex::StoreF32(base, cos_out, cosine);
@@ -207,14 +218,16 @@ void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true)
 void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
   const Mat a = LoadMat(base, uint32_t(ctx.r4));
   const Mat b = LoadMat(base, uint32_t(ctx.r5));
+  // The inputs are flushed once: flushing a flushed value changes nothing.
+  F4 brow[4];
+  for (int k = 0; k < 4; ++k) brow[k] = Flush4(F4{b[4 * k], b[4 * k + 1], b[4 * k + 2], b[4 * k + 3]});
   Mat d;
   // Each row of d is built four wide, one row of b at a time, its sums taken in k order.
   for (int i = 0; i < 4; ++i) {
-    float* row = &d[4 * i];
-    for (int j = 0; j < 4; ++j) row[j] = VectorMultiply(a[4 * i], b[j]);
-    for (int k = 1; k < 4; ++k) {
-      for (int j = 0; j < 4; ++j) row[j] = VectorAdd(row[j], VectorMultiply(a[4 * i + k], b[4 * k + j]));
-    }
+    const F4 arow = Flush4(F4{a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
+    F4 row = Flush4(arow[0] * brow[0]);
+    for (int k = 1; k < 4; ++k) row = Flush4(row + Flush4(arow[k] * brow[k]));
+    for (int j = 0; j < 4; ++j) d[4 * i + j] = row[j];
   }
   StoreMat(base, uint32_t(ctx.r3), d);
 }
@@ -266,10 +279,10 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
-// Made once per drawn vertex: where the processor fuses multiply-adds itself, a clone uses them
-// directly instead of calling the library's (the fused result is exact either way).
-[[gnu::target_clones("fma", "default")]]
-void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
+// One item. Where the processor fuses multiply-adds itself, the clone of the array transform and the
+// fused single transform use them directly instead of calling the library's (the fused result is
+// exact either way).
+[[gnu::always_inline]] inline void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
   for (int i = 0; i < 3; ++i) {
@@ -281,6 +294,7 @@ void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool p
 
 // Items go in ascending order, four per step and then the rest one by one; each item is read
 // completely before its results are stored, so in and out may be the same array.
+[[gnu::target_clones("fma", "default")]]
 void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
   const Mat m = LoadMat(base, uint32_t(ctx.r3));  // the private copy
   const uint32_t in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
@@ -292,13 +306,47 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
 // item is made per vertex by the drawing, so it reads no more of the matrix than it uses.
 Mat LoadTopRows(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 12); }
 
+// A single item where the processor fuses multiply-adds: the three rows are loaded four wide, their
+// bytes turned by one shuffle, and turned into columns, so that lane i makes row i's sum in the
+// steps of RowDot (one rounded product, two fused steps, then the translation).
+[[gnu::target("fma")]] void TransformOneFused(uint8_t* base, uint32_t m, uint32_t in, uint32_t out, bool point) {
+  const __m128i swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const uint8_t* p = rex::HostPtr(base, m);
+  const __m128i* rows = reinterpret_cast<const __m128i*>(p);
+  __m128 c0 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows), swap));
+  __m128 c1 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 1), swap));
+  __m128 c2 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 2), swap));
+  __m128 c3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
+  __m128 t = _mm_mul_ps(c1, _mm_set1_ps(y));
+  t = _mm_fmadd_ps(c0, _mm_set1_ps(x), t);
+  t = _mm_fmadd_ps(c2, _mm_set1_ps(z), t);
+  if (point) t = _mm_add_ps(t, c3);
+  const __m128i bytes = _mm_shuffle_epi8(_mm_castps_si128(t), swap);
+  uint8_t* o = rex::HostPtr(base, out);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
+  const int32_t last = _mm_extract_epi32(bytes, 2);
+  std::memcpy(o + 8, &last, 4);
+}
+
+const bool kFusedMultiplyAdd = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
+}();
+
+void TransformSingle(PPCContext& ctx, uint8_t* base, bool point) {
+  const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
+  if (kFusedMultiplyAdd) {
+    TransformOneFused(base, m, in, out, point);
+  } else {
+    TransformOne(base, LoadTopRows(base, m), in, out, point);
+  }
+}
+
 // r3 = m, r4 = v, r5 = out.
-void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), true);
-}
-void Mat4TransformVector(PPCContext& ctx, uint8_t* base) {
-  TransformOne(base, LoadTopRows(base, uint32_t(ctx.r3)), uint32_t(ctx.r4), uint32_t(ctx.r5), false);
-}
+void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) { TransformSingle(ctx, base, true); }
+void Mat4TransformVector(PPCContext& ctx, uint8_t* base) { TransformSingle(ctx, base, false); }
 // r3 = m, r4 = in, r5 = out, r6 = count (a negative count transforms nothing).
 void Mat4TransformPoints(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, true); }
 void Mat4TransformVectors(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, false); }

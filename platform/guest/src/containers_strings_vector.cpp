@@ -220,13 +220,16 @@ void GuestVector::CopyConstructFrom(uint32_t source, const CopyFn& copy) {
   const uint32_t n = src.size();
   if (n == 0) return;
   Reallocate(n);
+  if (!copy) {
+    // Plain elements: the source's storage is one block, copied whole as it lies.
+    const uint32_t d = last();
+    std::memcpy(rex::HostPtr(base_, d), rex::HostPtr(base_, src.At(0)), size_t(n) * element_size_);
+    Store32(base_, address_ + 4, d + n * element_size_);
+    return;
+  }
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t d = last();
-    if (copy) {
-      copy(d, src.At(i));
-    } else {
-      std::memcpy(rex::HostPtr(base_, d), rex::HostPtr(base_, src.At(i)), element_size_);
-    }
+    copy(d, src.At(i));
     Store32(base_, address_ + 4, d + element_size_);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "game/graphics/addresses.h"
 #include "game/text_draw/addresses.h"
@@ -34,6 +35,11 @@ constexpr uint32_t kClearColourAndDepth = 0x4100;
 // The texture cache record's fields the commands read.
 namespace texture_record {
 constexpr uint32_t kName = 0, kWidth = 12, kHeight = 16, kTarget = 28;
+}
+
+// Copies a record's words as they lie in guest memory (no swap there and back); the ranges may overlap.
+inline void CopyGuestWords(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
+  std::memmove(rex::HostPtr(base, dst), rex::HostPtr(base, src), bytes);
 }
 
 inline float DataF32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }

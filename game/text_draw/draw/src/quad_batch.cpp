@@ -20,10 +20,6 @@ namespace st = strip_vertex;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
-// Copies one record's bytes as they lie in guest memory.
-void Copy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
-  std::memmove(rex::HostPtr(base, dst), rex::HostPtr(base, src), bytes);
-}
 
 // The whole quads of the batch's vertices (a trailing partial quad is not drawn).
 uint32_t VertexCount(const uint8_t* base, uint32_t c) {
@@ -39,10 +35,10 @@ void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, c + bt::kFlags, rex::Load32(base, desc + bd::kFlags));
   guest::GuestVector(ctx, base, c + bt::kVertices, bv::kSize).CopyConstructFrom(desc + bd::kVertices);
   rex::FillGuest(base, c + bt::kBounds, 0, 16);
-  Copy(base, c + bt::kMatrix, addr::kBatchStartMatrix, 64);
-  Copy(base, c + bt::kTranslation, desc + bd::kTranslation, 36);
+  CopyGuestWords(base, c + bt::kMatrix, addr::kBatchStartMatrix, 64);
+  CopyGuestWords(base, c + bt::kTranslation, desc + bd::kTranslation, 36);
   rex::FillGuest(base, c + bt::kPivot, 0, 12);
-  Copy(base, c + bt::kBlend, desc + bd::kBlend, 16);
+  CopyGuestWords(base, c + bt::kBlend, desc + bd::kBlend, 16);
   ctx.r3 = c;
 }
 

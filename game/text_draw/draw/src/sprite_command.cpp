@@ -19,16 +19,13 @@ namespace sd = sprite_desc;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
-void Copy(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; i += 4) rex::Store32(base, dst + i, rex::Load32(base, src + i));
-}
 
 // The texture source rule: the descriptor's rectangle when its width and height are both above 0,
 // else the whole texture, else nothing.
 void TextureSource(uint8_t* base, uint32_t command, uint32_t desc, uint32_t texture) {
   const uint32_t src = command + sp::kSource;
   if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
-    Copy(base, src, desc + sd::kSource, 16);
+    CopyGuestWords(base, src, desc + sd::kSource, 16);
     return;
   }
   const float w = texture ? float(rex::Load32(base, texture + texture_record::kWidth)) : 0.0f;
@@ -48,10 +45,10 @@ void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, command + sp::kTexture, texture);
   TextureSource(base, command, desc, texture);
   rex::FillGuest(base, command + sp::kCorners, 0, 80);
-  Copy(base, command + sp::kBlend, desc + sd::kBlend, 20);  // blend, wrap, filter, texEnv, flags
-  Copy(base, command + sp::kMatrix, desc + sd::kBase, 64);
-  Copy(base, command + sp::kTranslation, desc + sd::kTranslation, 48);  // translation, rotation, scale, pivot
-  Copy(base, command + sp::kColour, desc + sd::kColour, 16);  // colour, layout, layoutB, next
+  CopyGuestWords(base, command + sp::kBlend, desc + sd::kBlend, 20);  // blend, wrap, filter, texEnv, flags
+  CopyGuestWords(base, command + sp::kMatrix, desc + sd::kBase, 64);
+  CopyGuestWords(base, command + sp::kTranslation, desc + sd::kTranslation, 48);  // translation, rotation, scale, pivot
+  CopyGuestWords(base, command + sp::kColour, desc + sd::kColour, 16);  // colour, layout, layoutB, next
   if (!(key & 0x10000)) {
     const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
     const uint32_t src = command + sp::kSource;
@@ -60,9 +57,9 @@ void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
     } else if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
       SetF(base, src, F(base, s + asset_sprite::kX) + F(base, desc + sd::kSource));
       SetF(base, src + 4, F(base, s + asset_sprite::kY) + F(base, desc + sd::kSource + 4));
-      Copy(base, src + 8, desc + sd::kSource + 8, 8);
+      CopyGuestWords(base, src + 8, desc + sd::kSource + 8, 8);
     } else {
-      Copy(base, src, s + asset_sprite::kX, 16);
+      CopyGuestWords(base, src, s + asset_sprite::kX, 16);
     }
   }
   ctx.r3 = command;
@@ -140,7 +137,7 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   }
   rex::GuestStackFrame frame(ctx, base, 64);
   const uint32_t saved = frame.Local(), m = c + sp::kMatrix;
-  Copy(base, saved, m, 64);
+  CopyGuestWords(base, saved, m, 64);
   Call(ctx, base, mx::kMat4Translation, {m, c + sp::kTranslation});
   Rotate(ctx, base, m, c + sp::kRotation);
   CallF(ctx, base, mx::kMat4ScaleAxes, {m}, F(base, c + sp::kScale), F(base, c + sp::kScale + 4),
@@ -155,7 +152,7 @@ void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), point = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t copy = frame.Local();
-  Copy(base, copy, point, 12);
+  CopyGuestWords(base, copy, point, 12);
   Call(ctx, base, mx::kMat4TransformPoint, {m, copy, point});
 }
 
@@ -185,7 +182,7 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   } else {
     rex::GuestStackFrame frame(ctx, base, 64 + 12);
     const uint32_t inverse = frame.Local(), p = frame.Local(64);
-    Copy(base, inverse, c + sp::kMatrix, 64);
+    CopyGuestWords(base, inverse, c + sp::kMatrix, 64);
     Call(ctx, base, mx::kMat4Inverse, {inverse});
     for (uint32_t i = 0; i < 4; ++i) {
       Call(ctx, base, models::addr::kTransformPoint, {inverse, geometry + sp::kCorners + 12 * i, p});

@@ -18,6 +18,10 @@ inline constexpr uint64_t kPsColor = 0x4efe789579c5eb31ull;
 // writes the colour of sampler 0 at TEXCOORD0.
 inline constexpr uint64_t kVsTex1 = 0xbbb789799b5582efull;
 inline constexpr uint64_t kPsTexture = 0x8a14b959b3267bceull;
+// The two-unit pair: TEXCOORD1 at fetch instruction 6 as well, and the pixel shader that writes the
+// colour of sampler 0 at TEXCOORD0 times that of sampler 1 at TEXCOORD1 times the interpolated colour.
+inline constexpr uint64_t kVsTex2 = 0x54cfa1bb69d12c22ull;
+inline constexpr uint64_t kPsTwoTextures = 0x4a5273cf8fbd0839ull;
 inline constexpr uint32_t kPositionFormat = 57;  // 32_32_32_FLOAT
 inline constexpr uint32_t kColorFormat = 6;      // 8_8_8_8
 inline constexpr uint32_t kStride = 16;          // x, y, z, colour

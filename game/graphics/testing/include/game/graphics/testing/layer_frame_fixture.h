@@ -44,7 +44,8 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
   // The layer started, its six built-in programs compiled from "vs" (a position and a colour in)
   // and "ps", whose containers the renderer's table maps to its position-colour shaders unless
   // `knownShaders` is false; the one-unit pair from "vst" (a texture coordinate in as well) and "pst",
-  // mapped to its textured shaders.
+  // mapped to its textured shaders; the two-unit pair from "vst2" (a second texture coordinate in) and
+  // "pst2", mapped to its shaders that multiply the two units' colours and the vertex colour.
   void StartLayer(bool knownShaders = true) {
     AppWindow();
     ASSERT_TRUE(kv_plume::Init());
@@ -65,10 +66,12 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     guest::RegisterShaderDescription("vs", vs);
     vs.inputs.push_back({5, 0});
     guest::RegisterShaderDescription("vst", vs);
-    const std::pair<const char*, uint64_t> known[kRecords] = {{"vs", kv_plume::testing::kVsPositionColor},
-                                                              {"ps", kv_plume::testing::kPsColor},
-                                                              {"vst", kv_plume::testing::kVsTex1},
-                                                              {"pst", kv_plume::testing::kPsTexture}};
+    vs.inputs.push_back({5, 1});
+    guest::RegisterShaderDescription("vst2", vs);
+    const std::pair<const char*, uint64_t> known[kRecords] = {
+        {"vs", kv_plume::testing::kVsPositionColor}, {"ps", kv_plume::testing::kPsColor},
+        {"vst", kv_plume::testing::kVsTex1},         {"pst", kv_plume::testing::kPsTexture},
+        {"vst2", kv_plume::testing::kVsTex2},        {"pst2", kv_plume::testing::kPsTwoTextures}};
     for (uint32_t i = 0; i < kRecords; ++i) {
       const std::vector<uint8_t> container = guest::ShaderContainerFor(known[i].first);
       records_[i] = *kv_plume::FindShaderBlob(known[i].second);
@@ -82,10 +85,9 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     ASSERT_EQ(Result(), 1u);
     layerDevice = rex::Load32(base(), addr::kGlDeviceBlock + device_block::kActiveDevice);
     Call(guest::kD3D_InterruptCallback, {0, layerDevice});  // the start-up frame's swap completes
-    for (uint32_t i = 0; i < 6; ++i) {
-      const bool textured = i / 2 == 1, pixel = i % 2 != 0;
-      LayWords(addr::kGlShaderSources + 4 * i, {Text(pixel ? (textured ? "pst" : "ps") : (textured ? "vst" : "vs"))});
-    }
+    // Variant k serves draws with k texture units enabled.
+    constexpr const char* kSources[6] = {"vs", "ps", "vst", "pst", "vst2", "pst2"};
+    for (uint32_t i = 0; i < 6; ++i) LayWords(addr::kGlShaderSources + 4 * i, {Text(kSources[i])});
     LayWords(addr::kGlShaderEntryPoint, {Text("main")});
     Call(addr::kGlSetupShaders);
     // The modelview the identity and the projection a flip of y, so the first GlApplyShaderState
@@ -142,7 +144,7 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     return Presented();
   }
 
-  static constexpr uint32_t kRecords = 4;
+  static constexpr uint32_t kRecords = 6;
   kv_plume::ShaderBlobRecord records_[kRecords];
   kv_plume::ShaderBlobTable table_{};
   uint32_t layerDevice = 0;
