@@ -53,8 +53,10 @@ class EntrantListFrameTest : public graphics::testing::LayerFrameTest {
     FakeAt(services::addr::kLanguageFlag).Returns(0);
     FakeAt(online::addr::kOnlineLobbyIsActive).Returns(0);
     FakeAt(services::addr::kJoinRequestPendingFor).Returns(0);
+    // The camera maps layout pixels to clip space, +1 at the top of the frame.
     FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+      const float rows[16] = {2.0f / kW, 0, 0, -1, 0, -2.0f / kH, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, rows[i]);
     });
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});
     rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
@@ -96,12 +98,6 @@ class EntrantListFrameTest : public graphics::testing::LayerFrameTest {
 
   Image Draw() {
     StartLayer();
-    const float rows[4][4] = {{2.0f / kW, 0, 0, -1}, {0, 2.0f / kH, 0, -1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (uint32_t r = 0; r < 4; ++r) {
-      const uint32_t row = Alloc(16);
-      for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base(), row + 4 * i, rows[r][i]);
-      Call(gx::kGlProgramEnvParameter4fv, {0x8620, r, row});
-    }
     WhiteGlyphs();
     Call(td::kFrameStageListInit);
     return TwoFrames([&] {
