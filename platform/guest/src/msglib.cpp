@@ -220,6 +220,13 @@ class Library {
     return uint32_t(s.value_or(ConnectionState::kClosed));
   }
 
+  std::optional<uint64_t> LastHeard(uint32_t connection) {
+    std::lock_guard lock(mutex_);
+    const Link* link = FindLink(connection);
+    if (link == nullptr) return std::nullopt;
+    return Find(link->instance)->engine->LastHeard(link->engine_handle);
+  }
+
   uint32_t Live() {
     std::lock_guard lock(mutex_);
     return uint32_t(instances_.size());
@@ -441,6 +448,11 @@ void MsgLibSetFlag(PPCContext& ctx, uint8_t*) {
 uint32_t LiveInstances() {
   Library* lib = Lib();
   return lib == nullptr ? 0 : lib->Live();
+}
+
+std::optional<uint64_t> LastHeardMs(uint32_t connection) {
+  Library* lib = Lib();
+  return lib == nullptr ? std::nullopt : lib->LastHeard(connection);
 }
 
 REX_GUEST_STANDIN(kMsgLibCreate, MsgLibCreate)

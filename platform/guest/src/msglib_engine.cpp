@@ -183,6 +183,13 @@ std::optional<ConnectionState> Engine::State(uint32_t connection) const {
   return it->second.state;
 }
 
+std::optional<uint64_t> Engine::LastHeard(uint32_t connection) const {
+  std::lock_guard lock(mutex_);
+  auto it = links_.find(connection);
+  if (it == links_.end()) return std::nullopt;
+  return it->second.last_in;
+}
+
 void Engine::Lose(uint32_t handle, Link& link, int32_t result) {
   if (link.state == ConnectionState::kConnected || (link.state == ConnectionState::kConnecting && !link.inbound)) {
     Event e;

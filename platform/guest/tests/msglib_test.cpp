@@ -185,7 +185,9 @@ TEST_F(MsgLibTest, CloseReachesBothEndsAndTheConnectionReportsClosing) {
   Call(kMsgLibReleaseEvent, {Join()});
   Call(kMsgLibClose, {client_conn_});
   EXPECT_EQ(uint32_t(Result()), 0u);
-  EXPECT_EQ(State(client_conn_), 2u);
+  // Closing until the service thread has finished the close with the peer, closed after that.
+  const uint32_t state = State(client_conn_);
+  EXPECT_TRUE(state == 2u || state == 3u) << state;
   EXPECT_NE(Send(client_conn_, {1}), 0u);  // nothing goes out on a closing connection
   Call(kMsgLibClose, {client_conn_});      // closing again does nothing more
   EXPECT_EQ(uint32_t(Result()), 0u);
@@ -201,22 +203,37 @@ TEST_F(MsgLibTest, CloseReachesBothEndsAndTheConnectionReportsClosing) {
 
 TEST_F(MsgLibTest, APeerThatStopsTakingEventsIsLostAfterTheTimeOut) {
   Call(kMsgLibReleaseEvent, {Join()});
-  // Both sides idle but pumping: heartbeats keep the link over several time-outs.
+  const auto now_ms = [] { return rex::chrono::Clock::QueryHostTickCount() / 1'000'000u; };
+  // Both sides idle but pumping: heartbeats keep the link over several time-outs. After each step of
+  // the clock both sides are past the heartbeat interval, so each must hear the other at the new
+  // tick before the clock moves on (waited for, not slept on: the service threads may run late).
   for (int i = 0; i < 12; ++i) {
     AdvanceClock(kTimeoutMs / 3 * 1'000'000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Call(kMsgLibNextEvent, {client_, 0, scratch_ + 16});
-    ASSERT_EQ(uint32_t(Result()), 1u);
-    Call(kMsgLibNextEvent, {host_, 0, scratch_ + 16});
-    ASSERT_EQ(uint32_t(Result()), 1u);
+    const uint64_t t = now_ms();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool heard = false;
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+      Call(kMsgLibNextEvent, {client_, 0, scratch_ + 16});
+      ASSERT_EQ(uint32_t(Result()), 1u);
+      Call(kMsgLibNextEvent, {host_, 0, scratch_ + 16});
+      ASSERT_EQ(uint32_t(Result()), 1u);
+      heard = LastHeardMs(host_conn_).value_or(0) >= t && LastHeardMs(client_conn_).value_or(0) >= t;
+      if (!heard) std::this_thread::yield();
+    }
+    ASSERT_TRUE(heard) << "step " << i;
   }
-  // The client stops taking events; the host keeps pumping and loses it.
+  // The client stops taking events; the host keeps pumping and loses it once the clock has passed
+  // the client's own time-out and then the host's.
   uint32_t lost = 0;
-  for (int i = 0; i < 40 && lost == 0; ++i) {
-    AdvanceClock(kHeartbeatMs * 1'000'000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (int step = 0; lost == 0 && std::chrono::steady_clock::now() < deadline; ++step) {
+    if (step < 40) AdvanceClock(kHeartbeatMs * 1'000'000);
     Call(kMsgLibNextEvent, {host_, 0, scratch_ + 16});
-    if (uint32_t(Result()) == 0) lost = rex::Load32(base(), scratch_ + 16);
+    if (uint32_t(Result()) == 0) {
+      lost = rex::Load32(base(), scratch_ + 16);
+    } else {
+      std::this_thread::yield();
+    }
   }
   ASSERT_NE(lost, 0u);
   EXPECT_EQ(Field(lost, ev::kStatus), kStatusDisconnected);

@@ -17,6 +17,7 @@
 // taken. An instance starts with the flag clear.
 
 #include <cstdint>
+#include <optional>
 
 namespace guest::msglib {
 
@@ -40,5 +41,8 @@ constexpr uint32_t kMaxSendBuffers = 16;
 
 // Instances alive (tests check that a lobby released its own).
 uint32_t LiveInstances();
+// The millisecond tick at which a guest connection last heard from its peer; none for an unknown
+// handle. Tests wait on it rather than sleeping while the service threads exchange heartbeats.
+std::optional<uint64_t> LastHeardMs(uint32_t connection);
 
 }  // namespace guest::msglib

@@ -71,6 +71,8 @@ class Engine {
   int32_t Send(uint32_t connection, uint32_t target, uint32_t flags, std::span<const uint8_t> bytes);
   int32_t Close(uint32_t connection);
   std::optional<ConnectionState> State(uint32_t connection) const;
+  // The tick at which the connection last heard from its peer (tests wait on it instead of sleeping).
+  std::optional<uint64_t> LastHeard(uint32_t connection) const;
 
   // Whether connection requests are taken (they are by default). While they are not, a request is
   // refused at once with an empty reply; turning them off refuses the requests queued and not yet
