@@ -9,7 +9,6 @@ namespace game::sound_b_processing::second_part {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBRandomSource, SndBRandomSource, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndNoOp, SndNoOp)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStaticInstance, SndBStaticInstance, addr::kSndBStaticRecord)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBRunGlobalSelector, SndBRunGlobalSelector)
 // No loader reads anything: requests are refused and the state stays idle.
@@ -38,11 +37,6 @@ void SndBInvokeCallback(PPCContext& ctx, uint8_t* base) {
   }
 }
 REX_GUEST_STANDIN(addr::kSndBInvokeCallback, SndBInvokeCallback)
-
-// No source lists: a mix bus cannot be made, so nothing renders through one.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceListCreate, SndBSourceListCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListMix, SndBSourceListMix)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListRelease, SndBSourceListRelease)
 
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

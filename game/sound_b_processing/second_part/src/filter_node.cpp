@@ -1,0 +1,1 @@
+#include "second_part_internal.h"
