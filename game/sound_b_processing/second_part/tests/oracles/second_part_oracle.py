@@ -5,6 +5,10 @@ computed in float64. Files hold little-endian float32 unless named .txt.
   ramp DIR      cases.txt (start end n per line), x.f32 and y0.f32 (n values per case, cases in order)
                 -> y.f32 = y0 + x * (start + j * (end - start) / n)
   scaled DIR    cases.txt (gain n per line), x.f32, y0.f32 -> y.f32 = y0 + x * gain
+  envelope DIR  cases.txt (D A H Dc S R release_after_blocks block_count blocks...) with full level 1
+                and silent level 0 -> gains.f32: each frame's gain on a constant 1.0 input (NaN for the
+                frames of a block that carries nothing), cases in order; the segments are the
+                piecewise-linear envelope's, with slope and offset held as float32
 """
 import sys
 
@@ -30,8 +34,49 @@ def main():
             out.append(y0[at:at + n] + x[at:at + n] * gain)
             at += n
         np.concatenate(out).astype(np.float32).tofile(path("y.f32"))
+    elif command == "envelope":
+        out = []
+        for line in open(path("cases.txt")):
+            out.extend(envelope_case([float(v) for v in line.split()]))
+        np.array(out, dtype=np.float32).tofile(path("gains.f32"))
     else:
         sys.exit(f"unknown command {command}")
+
+
+def f32(x):
+    return float(np.float32(x))
+
+
+def envelope_case(v):
+    d, a, h, dc, s, r, release_after, count = int(v[0]), int(v[1]), int(v[2]), int(v[3]), f32(v[4]), int(v[5]), int(v[6]), int(v[7])
+    blocks = [int(b) for b in v[8:8 + count]]
+    full, silent = 1.0, 0.0
+    sa = f32(full / a) if a else full
+    drop = f32(full - s)
+    sd = -f32(drop / dc) if dc else -drop
+    ds = d + a + h
+    # (slope, offset, end): the level at frame t is slope * t + offset while t < end.
+    start = [(silent, silent, d), (sa, -f32(d * sa), d + a), (silent, full, d + a + h), (sd, f32(full - ds * sd), ds + dc)]
+    table, final, t, i = start, s, 0, 0
+    level, constant = silent, False
+    gains = []
+    for n, block in enumerate(blocks):
+        if n == release_after:
+            table = [(-f32(level / r) if r else -level, level, r)]
+            final, t, i, constant = silent, 0, 0, False
+        if constant:
+            gains.extend([float("nan") if level == silent else level] * block)
+            continue
+        for _ in range(block):
+            while i < len(table) and t >= table[i][2]:
+                i += 1
+            gains.append(f32(table[i][0] * t + table[i][1]) if i < len(table) else final)
+            t += 1
+        if i < len(table):
+            level = f32(table[i][0] * t + table[i][1])
+        else:
+            level, constant = final, True
+    return gains
 
 
 if __name__ == "__main__":
