@@ -168,7 +168,9 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
       const float w = (t - p) / step + 1.0f;
       out_count = ToWord(w);
       if ((1.0f - (w - float(out_count))) * step < 1.0f) out_count += 1;
-      out_count = std::min(out_count, rn::kMaxFrames);
+      // Never more than the block still needs: the rounding up above can ask for one frame past the
+      // block's end, which would be written past the bus buffer and lost to the next block.
+      out_count = std::min({out_count, rn::kMaxFrames, n - produced});
       float e = out_count != 0 ? guest::MultiplyAdd(step, float(out_count - 1), p) : p;
       if (history_empty()) e = e + 1.0f;
       pull_count = std::min(ToWord(e), rn::kMaxFrames);

@@ -9,6 +9,9 @@ computed in float64. Files hold little-endian float32 unless named .txt.
                 and silent level 0 -> gains.f32: each frame's gain on a constant 1.0 input (NaN for the
                 frames of a block that carries nothing), cases in order; the segments are the
                 piecewise-linear envelope's, with slope and offset held as float32
+  interp DIR    xp.f32 fp.f32 x.f32 -> y.f32 = numpy.interp(x, xp, fp)
+  peak DIR      y.f32 -> peak.txt: the frequency (cycles per sample) of the largest bin of the
+                Hann-windowed spectrum
 """
 import sys
 
@@ -39,6 +42,13 @@ def main():
         for line in open(path("cases.txt")):
             out.extend(envelope_case([float(v) for v in line.split()]))
         np.array(out, dtype=np.float32).tofile(path("gains.f32"))
+    elif command == "interp":
+        np.interp(read("x.f32"), read("xp.f32"), read("fp.f32")).astype(np.float32).tofile(path("y.f32"))
+    elif command == "peak":
+        y = read("y.f32")
+        spectrum = np.abs(np.fft.rfft(y * np.hanning(len(y))))
+        with open(path("peak.txt"), "w") as out:
+            out.write(repr(float(np.argmax(spectrum)) / len(y)) + "\n")
     else:
         sys.exit(f"unknown command {command}")
 
