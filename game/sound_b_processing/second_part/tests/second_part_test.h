@@ -101,6 +101,7 @@ class SecondPartTest : public testing::SndBTest {
   }
 
   static uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+  static bool HasScipy() { return rex::testing::RunCommand("/usr/bin/python3 -c 'import scipy.signal' 2>/dev/null"); }
   bool Oracle(const rex::testing::OracleFiles& files, const std::string& command, const std::string& extra = "") {
     return rex::testing::RunCommand(std::string("/usr/bin/python3 ") + SECOND_PART_ORACLE + " " + command + " " +
                                     files.folder().string() + " " + extra);

@@ -10,6 +10,12 @@ computed in float64. Files hold little-endian float32 unless named .txt.
                 frames of a block that carries nothing), cases in order; the segments are the
                 piecewise-linear envelope's, with slope and offset held as float32
   interp DIR    xp.f32 fp.f32 x.f32 -> y.f32 = numpy.interp(x, xp, fp)
+  biquad DIR    params.txt (b0 b1 b2 a1 a2 g), x.f32 -> columns.f32 (the four-sample kernel's 8 columns
+                x 4 lanes in the order in3 in2 in1 in0 xp1 xp2 yp1 yp2: each column is the section's
+                response over four samples to a unit in that input alone), y.f32 = g * scipy lfilter
+  corner DIR    lo hi -> corner.txt, for x = 0, 0.5, 1 one line each: the ideal lo * (hi / lo) ** x, and
+                the same through the library's single-precision steps (ln of each limit, their ratio r
+                and the exponent 1 + (r - 1) x rounded to float32, the power in float64)
   peak DIR      y.f32 -> peak.txt: the frequency (cycles per sample) of the largest bin of the
                 Hann-windowed spectrum
 """
@@ -42,6 +48,29 @@ def main():
         for line in open(path("cases.txt")):
             out.extend(envelope_case([float(v) for v in line.split()]))
         np.array(out, dtype=np.float32).tofile(path("gains.f32"))
+    elif command == "biquad":
+        from scipy import signal
+        b0, b1, b2, a1, a2, g = np.loadtxt(path("params.txt"))
+        columns = []
+        for var in ["in3", "in2", "in1", "in0", "xp1", "xp2", "yp1", "yp2"]:
+            unit = {k: 0.0 for k in ["in0", "in1", "in2", "in3", "xp1", "xp2", "yp1", "yp2"]}
+            unit[var] = 1.0
+            xs = [unit["xp2"], unit["xp1"], unit["in0"], unit["in1"], unit["in2"], unit["in3"]]
+            ys = [unit["yp2"], unit["yp1"]]
+            for n in range(4):
+                ys.append(b0 * xs[n + 2] + b1 * xs[n + 1] + b2 * xs[n] - a1 * ys[n + 1] - a2 * ys[n])
+            columns.extend(ys[2:])
+        np.array(columns, dtype=np.float32).tofile(path("columns.f32"))
+        y = g * signal.lfilter([b0, b1, b2], [1.0, a1, a2], read("x.f32"))
+        y.astype(np.float32).tofile(path("y.f32"))
+    elif command == "corner":
+        lo, hi = float(sys.argv[3]), float(sys.argv[4])
+        with open(path("corner.txt"), "w") as out:
+            a, b = np.float32(np.log(hi)), np.float32(np.log(lo))
+            r = np.float32(a / b)
+            for x in (0.0, 0.5, 1.0):
+                e = np.float32((float(r) - 1.0) * x + 1.0)
+                out.write(f"{lo * (hi / lo) ** x!r} {float(lo) ** float(e)!r}\n")
     elif command == "interp":
         np.interp(read("x.f32"), read("xp.f32"), read("fp.f32")).astype(np.float32).tofile(path("y.f32"))
     elif command == "peak":
