@@ -49,9 +49,13 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
 
 // One channel's interpolation from phase p over the available input frames; writes `out_count` frames
 // at `dest` (when there is one) from frame `offset` and returns the final phase.
-[[gnu::target_clones("fma", "default")]] float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous,
-                                                          float& current, float p, float step, uint8_t* dest, uint32_t offset,
+[[gnu::target_clones("fma", "default")]] float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io,
+                                                          float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
                                                           uint32_t out_count, uint32_t dest_samples) {
+  // Locals, so the byte stores below cannot be taken to change them.
+  float previous = previous_io, current = current_io;
+  const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
+  uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
   for (uint32_t k = 0; k < out_count; ++k) {
     while (!(p < 1.0f) && used < avail) {
       p = p - 1.0f;
@@ -61,9 +65,11 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
     const float t = current * p;
     const float u = 1.0f - p;
     const float y = std::fmaf(u, previous, t);
-    if (dest != nullptr && offset + k < dest_samples) rex::StoreBE32(dest + 4 * (offset + k), std::bit_cast<uint32_t>(y));
+    if (k < writable) rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(y));
     p = p + step;
   }
+  previous_io = previous;
+  current_io = current;
   return p;
 }
 

@@ -1,6 +1,8 @@
 // Send mixing: one block of a send's source added into a bus through the send's master gain, its 8 x 8
 // matrix and its eight extra gains, every changed gain ramped linearly across the block; the ramped
 // multiply-add kernel; the output layout rows; the library's empty trace hook.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,13 +48,37 @@ namespace {
 constexpr uint32_t kRows = send::kRows;
 
 // out[j] += in[j] * (start + j * step), gain and sum each one fused step in single precision.
-[[gnu::target_clones("fma", "default")]] void RampAdd(uint8_t* out, const uint8_t* in, uint32_t n, float start, float step) {
-  for (uint32_t j = 0; j < n; ++j) {
+[[gnu::target_clones("fma", "default")]] void RampAddScalar(uint8_t* out, const uint8_t* in, uint32_t from, uint32_t n,
+                                                            float start, float step) {
+  for (uint32_t j = from; j < n; ++j) {
     const float gain = std::fmaf(float(j), step, start);
     const float x = std::bit_cast<float>(rex::LoadBE32(in + 4 * j));
     const float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * j));
     rex::StoreBE32(out + 4 * j, std::bit_cast<uint32_t>(std::fmaf(x, gain, y)));
   }
+}
+// The same eight samples at a time on hosts with AVX2 and FMA (the same operations lane by lane).
+__attribute__((target("avx2,fma"))) uint32_t RampAddWide(uint8_t* out, const uint8_t* in, uint32_t n, float start, float step) {
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
+                                        8, 15, 14, 13, 12);
+  const __m256 steps = _mm256_set1_ps(step), starts = _mm256_set1_ps(start);
+  __m256 index = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 eight = _mm256_set1_ps(8.0f);
+  uint32_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256 gain = _mm256_fmadd_ps(index, steps, starts);
+    const __m256 x = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * j)), swap));
+    const __m256 y = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * j)), swap));
+    const __m256 sum = _mm256_fmadd_ps(x, gain, y);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), _mm256_shuffle_epi8(_mm256_castps_si256(sum), swap));
+    index = _mm256_add_ps(index, eight);  // exact: indices stay far below 2^24
+  }
+  return j;
+}
+void RampAdd(uint8_t* out, const uint8_t* in, uint32_t n, float start, float step) {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const uint32_t done = wide ? RampAddWide(out, in, n, start, step) : 0;
+  RampAddScalar(out, in, done, n, start, step);
 }
 
 // SndBMixRamp (r3 out, r4 in, r5 n, f1 end gain, f2 start gain): the gain moves from start by
