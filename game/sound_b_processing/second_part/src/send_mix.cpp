@@ -62,23 +62,23 @@ __attribute__((target("avx2,fma"))) uint32_t RampAddWide(uint8_t* out, const uin
   const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
                                         8, 15, 14, 13, 12);
   const __m256 steps = _mm256_set1_ps(step), starts = _mm256_set1_ps(start);
-  __m256 index = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256 eight = _mm256_set1_ps(8.0f);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   uint32_t j = 0;
   for (; j + 8 <= n; j += 8) {
+    // Each group's indices from j itself (exact as floats), so no sum chains one group to the next.
+    const __m256 index = _mm256_cvtepi32_ps(_mm256_add_epi32(lanes, _mm256_set1_epi32(int32_t(j))));
     const __m256 gain = _mm256_fmadd_ps(index, steps, starts);
     const __m256 x = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * j)), swap));
     const __m256 y = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * j)), swap));
     const __m256 sum = _mm256_fmadd_ps(x, gain, y);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), _mm256_shuffle_epi8(_mm256_castps_si256(sum), swap));
-    index = _mm256_add_ps(index, eight);  // exact: indices stay far below 2^24
   }
   return j;
 }
 void RampAdd(uint8_t* out, const uint8_t* in, uint32_t n, float start, float step) {
   static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   const uint32_t done = wide ? RampAddWide(out, in, n, start, step) : 0;
-  RampAddScalar(out, in, done, n, start, step);
+  if (done < n) RampAddScalar(out, in, done, n, start, step);
 }
 
 // SndBMixRamp (r3 out, r4 in, r5 n, f1 end gain, f2 start gain): the gain moves from start by
@@ -132,6 +132,8 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const float gain = rex::LoadF32(base, s + send::kGain);
   const float applied_gain = rex::LoadF32(base, s + send::kAppliedGain);
   const float skip_low = Cell(base, addr::kMixSkipLow), skip_high = Cell(base, addr::kMixSkipHigh);
+  uint32_t bus_channel[cs::kMaxBuffers];
+  for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) bus_channel[o] = BusChannel(base, bus, o);
 
   for (uint32_t ch = 0; ch < produced; ++ch) {
     const uint32_t target_row = s + send::kTarget + 4 * kRows * ch;
@@ -142,7 +144,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     }
     const uint32_t in = BusChannel(base, request, ch);
     for (uint32_t o = 0; o < kRows; ++o) {
-      const uint32_t out = BusChannel(base, bus, o);
+      const uint32_t out = bus_channel[o];
       if (out == 0) continue;
       const float start = applied_gain * rex::LoadF32(base, applied_row + 4 * o);
       const float end = gain * rex::LoadF32(base, target_row + 4 * o);
@@ -171,7 +173,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     const float start = applied_gain * rex::LoadF32(base, applied);
     const float end = gain * rex::LoadF32(base, target);
     if (start < skip_high && end < skip_high) continue;
-    const uint32_t out = BusChannel(base, bus, kRows + k);
+    const uint32_t out = bus_channel[kRows + k];
     if (out == 0) continue;
     if (start == end) {
       AddConstant(ctx, base, out, in0, n, end);
