@@ -1,6 +1,6 @@
 // The corner update of a voice's filter node: the two corners clamped to what the node's rate allows,
-// the coefficients designed once for the first channel and copied to the other seven; (0, 0) turns the
-// filter off and clears every channel's history.
+// the coefficients designed once for the first channel (the four-sample kernel's vectors built from
+// them) and copied to the other seven; (0, 0) turns the filter off and clears every channel's history.
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
@@ -25,6 +25,28 @@ void SndBChannelFilterCopy(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = uint32_t(ctx.r3), src = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, pa::kSndBFilterCopyCoefs, {dst, src});
   for (uint32_t k = 0; k < cf::kVectorBytes; k += 4) rex::Store32(base, dst + cf::kVectors + k, rex::Load32(base, src + cf::kVectors + k));
+}
+
+// The four-sample kernel's vectors of a designed filter, from its scalar coefficients: the output
+// gain in every lane, then for each of the inputs in3, in2, in1, in0, x1, x2, y1, y2 the section's
+// four outputs to a unit in that input alone (worked in double, stored as singles).
+void BuildVectors(uint8_t* base, uint32_t filter) {
+  auto get = [&](uint32_t at) { return double(rex::LoadF32(base, filter + at)); };
+  const double b0 = get(cf::kB0), b1 = get(cf::kB1), b2 = get(cf::kB2), a1 = get(cf::kA1), a2 = get(cf::kA2);
+  const float gain = rex::LoadF32(base, filter + cf::kGain);
+  for (uint32_t lane = 0; lane < 4; ++lane) rex::StoreF32(base, filter + cf::kVectors + 4 * lane, gain);
+  for (uint32_t column = 0; column < 8; ++column) {
+    double x[6] = {}, y[6] = {};  // x[0] = x2, x[1] = x1, x[2..5] = in0..in3; y[0] = y2, y[1] = y1
+    if (column < 4) x[2 + (3 - column)] = 1.0;
+    if (column == 4) x[1] = 1.0;
+    if (column == 5) x[0] = 1.0;
+    if (column == 6) y[1] = 1.0;
+    if (column == 7) y[0] = 1.0;
+    for (uint32_t n = 0; n < 4; ++n) {
+      y[n + 2] = b0 * x[n + 2] + b1 * x[n + 1] + b2 * x[n] - a1 * y[n + 1] - a2 * y[n];
+      rex::StoreF32(base, filter + cf::kVectors + 16 * (column + 1) + 4 * n, float(y[n + 2]));
+    }
+  }
 }
 
 // SndBFilterNodeSetCorners (r3 node, f1 low, f2 high).
@@ -54,6 +76,8 @@ void SndBFilterNodeSetCorners(PPCContext& ctx, uint8_t* base) {
   ctx.f2 = low;
   ctx.f3 = high;
   rex::CallGuest(ctx, base, ma::kSndBChannelFilterDesign, {first});
+  // The design gives the scalar coefficients; the vectors follow from them.
+  BuildVectors(base, first);
   for (uint32_t i = 1; i < fn::kFilterCount; ++i) rex::CallGuest(ctx, base, da::kSndBChannelFilterCopy, {first + cf::kSize * i, first});
   rex::StoreF32(base, node + fn::kCornerLow, low);
   rex::StoreF32(base, node + fn::kCornerHigh, high);

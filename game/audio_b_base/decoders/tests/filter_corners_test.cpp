@@ -28,7 +28,8 @@ class FilterCornersTest : public rex::testing::GuestTest {
       ++designs_;
       const uint32_t f = uint32_t(c.r3);
       rex::StoreF32(b, f + cf::kGain, float(designs_));
-      for (uint32_t k = 0; k < cf::kVectorBytes; k += 4) rex::Store32(b, f + cf::kVectors + k, 0xA0000000u + designs_ * 0x1000 + k);
+      rex::StoreF32(b, f + cf::kB0, 0.5f);
+      rex::StoreF32(b, f + cf::kA1, -0.25f);
     });
     copies_ = &FakeAt(::game::sound_b_processing::addr::kSndBFilterCopyCoefs).Does([](PPCContext& c, uint8_t* b) {
       rex::Store32(b, uint32_t(c.r3) + cf::kGain, rex::Load32(b, uint32_t(c.r4) + cf::kGain));
@@ -104,12 +105,30 @@ TEST_F(FilterCornersTest, DesignsOnceCopiesToTheOtherSevenAndKeepsHistories) {
     EXPECT_EQ(copies_->calls()[i - 1].r3, Filter(i));
     EXPECT_EQ(copies_->calls()[i - 1].r4, Filter(0));
     EXPECT_EQ(rex::LoadF32(base(), Filter(i) + cf::kGain), 1.0f);
-    for (uint32_t k = 0; k < cf::kVectorBytes; k += 4) ASSERT_EQ(rex::Load32(base(), Filter(i) + cf::kVectors + k), 0xA0001000u + k);
+    for (uint32_t k = 0; k < cf::kVectorBytes; k += 4) {
+      ASSERT_EQ(rex::Load32(base(), Filter(i) + cf::kVectors + k), rex::Load32(base(), Filter(0) + cf::kVectors + k));
+    }
   }
   EXPECT_TRUE(HistoriesAre(0x3F800000));
   Set(200.0f, 5000.0f);
   EXPECT_EQ(design_->count(), 2u);
   EXPECT_TRUE(HistoriesAre(0x3F800000));
+}
+
+// The vectors of y = 0.5 x + 0.25 y1 (gain 1): the gain in every lane, and each column the section's
+// four outputs to a unit input, e.g. in0 -> 0.5, 0.125, 0.03125, 0.0078125 and y1 -> 0.25, 0.0625, ...
+TEST_F(FilterCornersTest, BuildsTheKernelVectorsFromTheDesignedCoefficients) {
+  Set(100.0f, 5000.0f);
+  auto lanes = [&](uint32_t vector) {
+    std::vector<float> v(4);
+    for (uint32_t l = 0; l < 4; ++l) v[l] = rex::LoadF32(base(), Filter(0) + cf::kVectors + 16 * vector + 4 * l);
+    return v;
+  };
+  EXPECT_EQ(lanes(0), std::vector<float>(4, 1.0f));
+  EXPECT_EQ(lanes(4), (std::vector<float>{0.5f, 0.125f, 0.03125f, 0.0078125f}));  // in0
+  EXPECT_EQ(lanes(1), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.5f}));               // in3
+  EXPECT_EQ(lanes(7), (std::vector<float>{0.25f, 0.0625f, 0.015625f, 0.00390625f}));  // y1
+  EXPECT_EQ(lanes(5), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));                // x1 (b1 = 0)
 }
 
 TEST_F(FilterCornersTest, ZeroCornersClearEveryHistoryEachTime) {

@@ -112,6 +112,44 @@ TEST_F(FilterNodeTest, AgreesWithScipyLfilterOver130SampleBlocks) {
   }
 }
 
+// The whole path: corners set through the corner update (the design stands in with fixed scalar
+// coefficients), the kernel's vectors built from them, every channel rendered in 130-sample blocks.
+TEST_F(FilterNodeTest, CornerUpdateThenRenderAgreesWithScipy) {
+  if (!HasScipy()) GTEST_SKIP() << "python3 with scipy is not installed";
+  auto& design = FakeAt(ma::kSndBChannelFilterDesign).Does([](PPCContext& c, uint8_t* b) {
+    const uint32_t f = uint32_t(c.r3);
+    const float p[6] = {0.2f, 0.05f, -0.2f, -1.5f, 0.6f, 0.8f};
+    for (const auto& [at, v] : {std::pair{cf::kB0, p[0]}, {cf::kB1, p[1]}, {cf::kB2, p[2]}, {cf::kA1, p[3]}, {cf::kA2, p[4]},
+                                {cf::kGain, p[5]}}) {
+      rex::StoreF32(b, f + at, v);
+    }
+  });
+  FakeAt(pa::kSndBFilterCopyCoefs).Does([](PPCContext& c, uint8_t* b) {
+    for (const uint32_t at : {cf::kGain, cf::kA1, cf::kA2, cf::kB0, cf::kB1, cf::kB2}) {
+      rex::Store32(b, uint32_t(c.r3) + at, rex::Load32(b, uint32_t(c.r4) + at));
+    }
+  });
+  ctx.f1 = 100.0;
+  ctx.f2 = 5000.0;
+  Call(::game::audio_b_base::addr::decoders::kSndBFilterNodeSetCorners, {node_});
+  ASSERT_EQ(design.count(), 1u);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  x_.resize(4 * kBlock);
+  for (auto& v : x_) v = u(rng);
+  rex::testing::OracleFiles files;
+  { std::ofstream(files.Path("params.txt")) << "0.2 0.05 -0.2 -1.5 0.6 0.8\n"; }
+  files.WriteFloats("x.f32", x_);
+  ASSERT_TRUE(Oracle(files, "biquad"));
+  const auto want = files.ReadFloats("y.f32");
+  std::vector<float> got1;
+  for (int b = 0; b < 4; ++b) {
+    const auto c1 = Render(1);
+    got1.insert(got1.end(), c1.begin(), c1.end());
+  }
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_NEAR(got1[i], -0.5f * want[i], 1e-5) << i;
+}
+
 TEST_F(FilterNodeTest, EitherCornerAtZeroBypasses) {
   const float p[6] = {0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
   for (uint32_t i = 0; i < 2; ++i) LayCoefficients(i, p, std::vector<float>(32, 0.0f));
