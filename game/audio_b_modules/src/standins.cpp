@@ -90,6 +90,8 @@ REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
 // No block kernels: a cleared set keeps its samples, a mix adds nothing.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel12, SndBBlockKernel12)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel13, SndBBlockKernel13)
+// No filter design: the record keeps the coefficients it has.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBIirFilterSetBandPass, SndBIirFilterSetBandPass, 0)
 
 // No filter set-up: the record keeps its coefficients and the caller hears of the refusal.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBIirFilterSetBandPass, SndBIirFilterSetBandPass, 0)

@@ -177,6 +177,7 @@ double Sin(double x) { return std::sin(x); }
 double Cos(double x) { return std::cos(x); }
 double Pow(double x, double y) { return std::pow(x, y); }
 double Log10(double x) { return std::log10(x); }
+double Log(double x) { return std::log(x); }
 double Nextafter(double x, double y) { return std::nextafter(x, y); }
 double Atan2(double y, double x) { return std::atan2(y, x); }
 double Sqrt(double x) { return std::sqrt(x); }
@@ -347,6 +348,7 @@ void GuestSin(PPCContext& c, uint8_t*) { c.f1 = Sin(c.f1); }
 void GuestCos(PPCContext& c, uint8_t*) { c.f1 = Cos(c.f1); }
 void GuestPow(PPCContext& c, uint8_t*) { c.f1 = Pow(c.f1, c.f2); }
 void GuestLog10(PPCContext& c, uint8_t*) { c.f1 = Log10(c.f1); }
+void GuestLog(PPCContext& c, uint8_t*) { c.f1 = Log(c.f1); }
 void GuestNextafter(PPCContext& c, uint8_t*) { c.f1 = Nextafter(c.f1, c.f2); }
 void GuestAtan2(PPCContext& c, uint8_t*) { c.f1 = Atan2(c.f1, c.f2); }
 void GuestSqrt(PPCContext& c, uint8_t*) { c.f1 = Sqrt(c.f1); }
@@ -421,6 +423,7 @@ REX_GUEST_STANDIN(kSin, GuestSin)
 REX_GUEST_STANDIN(kCos, GuestCos)
 REX_GUEST_STANDIN(kPow, GuestPow)
 REX_GUEST_STANDIN(kLog10, GuestLog10)
+REX_GUEST_STANDIN(kLog, GuestLog)
 REX_GUEST_STANDIN(kNextafter, GuestNextafter)
 REX_GUEST_STANDIN(kAtan2, GuestAtan2)
 REX_GUEST_STANDIN(kSqrt, GuestSqrt)

@@ -9,7 +9,6 @@ namespace game::sound_b_processing::second_part {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBRandomSource, SndBRandomSource, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndNoOp, SndNoOp)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStaticInstance, SndBStaticInstance, addr::kSndBStaticRecord)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBRunGlobalSelector, SndBRunGlobalSelector)
 // No loader reads anything: requests are refused and the state stays idle.
@@ -39,19 +38,12 @@ void SndBInvokeCallback(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kSndBInvokeCallback, SndBInvokeCallback)
 
-// No source lists: a mix bus cannot be made, so nothing renders through one.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceListCreate, SndBSourceListCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListMix, SndBSourceListMix)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceListRelease, SndBSourceListRelease)
-
 // No render-side creators: the engine's builders report and give up, so no engine starts.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceGroupCreate, SndBSourceGroupCreate, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBGroupChildCreate, SndBGroupChildCreate, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBHolderStreamCreate, SndBHolderStreamCreate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBHolderStreamStep, SndBHolderStreamStep)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBOutputNodeCreate, SndBOutputNodeCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBOutputNodeRelease, SndBOutputNodeRelease)
 
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

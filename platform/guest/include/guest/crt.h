@@ -66,6 +66,7 @@ double Sin(double x);
 double Cos(double x);
 double Pow(double x, double y);
 double Log10(double x);
+double Log(double x);
 double Nextafter(double x, double y);
 double Atan2(double y, double x);
 double Sqrt(double x);
@@ -103,6 +104,17 @@ inline double CallFloor(PPCContext& ctx, uint8_t* base, double x) {
 inline double CallLog10(PPCContext& ctx, uint8_t* base, double x) {
   ctx.f1 = x;
   rex::CallGuest(ctx, base, kLog10);
+  return ctx.f1;
+}
+inline double CallLog(PPCContext& ctx, uint8_t* base, double x) {
+  ctx.f1 = x;
+  rex::CallGuest(ctx, base, kLog);
+  return ctx.f1;
+}
+inline double CallPow(PPCContext& ctx, uint8_t* base, double x, double y) {
+  ctx.f1 = x;
+  ctx.f2 = y;
+  rex::CallGuest(ctx, base, kPow);
   return ctx.f1;
 }
 inline double CallNextafter(PPCContext& ctx, uint8_t* base, double x, double y) {

@@ -172,6 +172,8 @@ constexpr uint32_t kStrchr = 0x8F002210u;       // s, character -> address or 0 
 constexpr uint32_t kSscanf = 0x8F002214u;       // text, format, variadic places -> conversions or -1
 // C run time: the arc tangent.
 constexpr uint32_t kAtan = 0x8F002218u;         // f1 -> f1
+// C run time: the natural logarithm.
+constexpr uint32_t kLog = 0x8F00221Cu;          // f1 -> f1
 
 // C run time: the checked string copies and appends, and formatting into a bounded buffer. A checked
 // routine answers 0, or an error number with the destination left empty (22 a null pointer, a size

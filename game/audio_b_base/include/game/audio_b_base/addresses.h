@@ -409,6 +409,23 @@ constexpr uint32_t kSndBAdpcmNibbleTable = kAdpcmData + 0x40;
 // 128-byte cell each.
 constexpr uint32_t kTexts = kData + 0x1000;
 constexpr uint32_t Text(uint32_t n) { return kTexts + 0x80 * n; }
+// ---- the filter corner update of the voices' filter nodes (code 0x8F1F0000-0x8F1F1FFF, data
+// 0x7DF00000-0x7DF1FFFF) ----
+namespace decoders {
+constexpr uint32_t kFilterCode = 0x8F1F0000;
+// (filter node, f1 low corner, f2 high corner): clamps, designs channel 0 and copies it to the rest.
+constexpr uint32_t kSndBFilterNodeSetCorners = kFilterCode + 0x000;
+// (destination channel filter, source channel filter): coefficients and coefficient vectors.
+constexpr uint32_t kSndBChannelFilterCopy = kFilterCode + 0x004;
+constexpr uint32_t kFilterData = 0x7DF00000;
+// The highest allowed high corner is rate * factor - margin; then the lowest allowed high corner and
+// the smallest gap between the corners (singles).
+constexpr uint32_t kCornerRateFactor = kFilterData + 0x000;
+constexpr uint32_t kCornerRateMargin = kFilterData + 0x004;
+constexpr uint32_t kCornerLowestHigh = kFilterData + 0x008;
+constexpr uint32_t kCornerGap = kFilterData + 0x00C;
+}  // namespace decoders
+
 // ---- the MPEG audio Layer II decoder (code 0x8F1F4000-0x8F1F5FFF, data 0x7DF40000-0x7DF5FFFF) ----
 namespace decoders {
 constexpr uint32_t kCode = 0x8F1F4000;

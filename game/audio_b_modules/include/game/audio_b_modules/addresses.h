@@ -56,6 +56,14 @@ constexpr uint32_t kSndBBlockKernel12 = 0x8249C970;
 constexpr uint32_t kBlockClearFirst = 0x820F34FC;
 // (destination samples, source samples, count): adds the source onto the destination.
 constexpr uint32_t kSndBBlockKernel13 = 0x8249CA00;
+// The names the second processing part uses for the same two kernels.
+constexpr uint32_t kSndBBusClear = kSndBBlockKernel12;
+constexpr uint32_t kSndBMixAdd = kSndBBlockKernel13;
+// (filter record, f1 rate, f2 low edge, f3 high edge) -> 1 when the coefficients were stored: designs
+// a band-pass into a channel filter record (the second processing part calls it the channel filter
+// design).
+constexpr uint32_t kSndBIirFilterSetBandPass = 0x8249B9E8;
+constexpr uint32_t kSndBChannelFilterDesign = kSndBIirFilterSetBandPass;
 }  // namespace game::audio_b_modules::addr
 
 // The filter set-up, the mixing-node base and the system object's engine part that library B's

@@ -1,6 +1,8 @@
 #pragma once
-// Guest addresses of audio library B's processing, second part (subsystem 30), that the first part
-// calls. Its routines are not built yet; stand-ins hold their places in the table.
+// Guest addresses of audio library B's processing, second part (subsystem 30): its routines, class
+// tables, constants and texts. The routines the first part names keep their image addresses (the
+// first part's own names stand beside as aliases); the others take the subsystem's window. Routines
+// not built yet have stand-ins holding their places in the table.
 
 #include <cstdint>
 
@@ -36,11 +38,117 @@ constexpr uint32_t kSndBWorkSizeB = 0x824B6170;
 // (any arguments): the library's empty trace hook; the base services call it with an arena.
 constexpr uint32_t kSndNoOp = 0x8F1E0000;
 
-// Source lists of the render graph: (allocator) -> a 16-byte list or 0 after a report; (list, channel
-// buffer set) mixes every source in; (list) unlinks every source and releases the list.
-constexpr uint32_t kSndBSourceListCreate = 0x824B8760;
-constexpr uint32_t kSndBSourceListMix = 0x824B86E0;
-constexpr uint32_t kSndBSourceListRelease = 0x824B87E8;
+// ---- member lists (the first part calls them source lists) ----
+// (allocator) -> a 16-byte list or 0 after a report; (list, bus) mixes the send of every active
+// member in; (list) unlinks every member and releases the list.
+constexpr uint32_t kSndBMemberListCreate = 0x824B8760;
+constexpr uint32_t kSndBMemberListMix = 0x824B86E0;
+constexpr uint32_t kSndBMemberListDestroy = 0x824B87E8;
+constexpr uint32_t kSndBSourceListCreate = kSndBMemberListCreate;
+constexpr uint32_t kSndBSourceListMix = kSndBMemberListMix;
+constexpr uint32_t kSndBSourceListRelease = kSndBMemberListDestroy;
+constexpr uint32_t kMsgMemberListNoMemory = 0x820F62E8;
+
+// ---- the send table (the first part calls it the output node) ----
+// (allocator, name, capacity, user word) -> table or 0; (table): arrays, then the object.
+constexpr uint32_t kSndBSendTableCreate = 0x824B9268;
+constexpr uint32_t kSndBSendTableDestroy = 0x824B8FC0;
+constexpr uint32_t kSndBOutputNodeCreate = kSndBSendTableCreate;
+constexpr uint32_t kSndBOutputNodeRelease = kSndBSendTableDestroy;
+constexpr uint32_t kSndBSendTableTag = 0x820F63F0;
+constexpr uint32_t kMsgSendTableNoMemory = 0x820F63E4;
+
+// ---- routines in the window (no image address fixes them) ----
+constexpr uint32_t kWindow = 0x8F1E0000;
+// Send mixing: (bus, send); (out, in, n, f1 end gain, f2 start gain); (layout, row out, variant).
+constexpr uint32_t kSndBSendMix = kWindow + 0x010;
+constexpr uint32_t kSndBMixRamp = kWindow + 0x014;
+constexpr uint32_t kSndBOutputLayoutRow = kWindow + 0x018;
+// The send table: (table) -> 1/0; (table); (table, send, value) -> index or -1; (table, index) -> 1/0;
+// (table, bus) its first operation; (table, flags) its deleting destructor.
+constexpr uint32_t kSndBSendTableAllocate = kWindow + 0x020;
+constexpr uint32_t kSndBSendTableFree = kWindow + 0x024;
+constexpr uint32_t kSndBSendTableAdd = kWindow + 0x028;
+constexpr uint32_t kSndBSendTableRemove = kWindow + 0x02C;
+constexpr uint32_t kSndBSendTableRender = kWindow + 0x030;
+constexpr uint32_t kSndBSendTableDelete = kWindow + 0x034;
+// The source node: (node, bus); (node, flags).
+constexpr uint32_t kSndBSourceNodeRender = kWindow + 0x040;
+constexpr uint32_t kSndBSourceNodeDelete = kWindow + 0x044;
+// Node construction: (node, allocator, name); deleting destructors (node, flags) -> node; the corner
+// of a filter setting (f1 x) -> f1.
+constexpr uint32_t kSndBEnvelopeNodeConstruct = kWindow + 0x050;
+constexpr uint32_t kSndBFilterNodeConstruct = kWindow + 0x054;
+constexpr uint32_t kSndBResamplerNodeConstruct = kWindow + 0x058;
+constexpr uint32_t kSndBEnvelopeNodeDelete = kWindow + 0x05C;
+constexpr uint32_t kSndBResamplerNodeDelete = kWindow + 0x060;
+constexpr uint32_t kSndBFilterCornerFromLevel = kWindow + 0x064;
+// The envelope node: (node, delay, attack, hold, decay, release, f1 sustain); (node) -> state; start,
+// release and stop (node); render (node, bus); (destination, source, count, f1 gain).
+constexpr uint32_t kSndBEnvelopeNodeSetParams = kWindow + 0x070;
+constexpr uint32_t kSndBEnvelopeNodeState = kWindow + 0x074;
+constexpr uint32_t kSndBEnvelopeNodeStart = kWindow + 0x078;
+constexpr uint32_t kSndBEnvelopeNodeRelease = kWindow + 0x07C;
+constexpr uint32_t kSndBEnvelopeNodeStop = kWindow + 0x080;
+constexpr uint32_t kSndBEnvelopeNodeRender = kWindow + 0x084;
+constexpr uint32_t kSndBScaleCopy = kWindow + 0x088;
+// The resampler node: (node, f1 step); (node, bus, unused, pull count, out count, out offset, f1 rate)
+// -> frames; render (node, bus).
+constexpr uint32_t kSndBResamplerNodeSetStep = kWindow + 0x090;
+constexpr uint32_t kSndBResamplerNodeResample = kWindow + 0x094;
+constexpr uint32_t kSndBResamplerNodeRender = kWindow + 0x098;
+// The filter node: render (node, bus); (node, flags).
+constexpr uint32_t kSndBFilterNodeRender = kWindow + 0x0A0;
+constexpr uint32_t kSndBFilterNodeDelete = kWindow + 0x0A4;
+// The start-delay and pause nodes: render (node, bus); (node, flags).
+constexpr uint32_t kSndBDelayNodeRender = kWindow + 0x0B0;
+constexpr uint32_t kSndBPauseNodeRender = kWindow + 0x0B4;
+constexpr uint32_t kSndBDelayNodeDelete = kWindow + 0x0B8;
+constexpr uint32_t kSndBPauseNodeDelete = kWindow + 0x0BC;
+
+// ---- data in the window (no image address fixes it) ----
+constexpr uint32_t kData = 0x7DE00000;
+// Class tables (slot 0 render, slot 1 the deleting destructor).
+constexpr uint32_t kSndBSendTableClass = kData + 0x000;
+constexpr uint32_t kSndBSourceNodeClass = kData + 0x010;
+constexpr uint32_t kSndBEnvelopeNodeClass = kData + 0x020;
+constexpr uint32_t kSndBFilterNodeClass = kData + 0x030;
+constexpr uint32_t kSndBResamplerNodeClass = kData + 0x040;
+constexpr uint32_t kSndBDelayNodeClass = kData + 0x050;
+constexpr uint32_t kSndBPauseNodeClass = kData + 0x060;
+// Single constants: the skip band of unchanging gains, the rate a send's request announces (also the
+// filter node's rate), the corner range of a filter setting, the envelope's levels and quick-fade
+// slope factor, the resampler's step range and the start delay's time scale.
+constexpr uint32_t kMixSkipLow = kData + 0x100;
+constexpr uint32_t kMixSkipHigh = kData + 0x104;
+constexpr uint32_t kSendRequestParam = kData + 0x108;
+constexpr uint32_t kFilterCornerLowest = kData + 0x10C;   // FL
+constexpr uint32_t kFilterCornerHighest = kData + 0x110;  // FH
+constexpr uint32_t kEnvelopeDefaultLevel = kData + 0x114;
+constexpr uint32_t kEnvelopeDefaultSustain = kData + 0x118;
+constexpr uint32_t kEnvelopeFullLevel = kData + 0x11C;
+constexpr uint32_t kEnvelopeSilentLevel = kData + 0x120;
+constexpr uint32_t kEnvelopeQuickFadeFactor = kData + 0x124;
+constexpr uint32_t kStepMin = kData + 0x128;
+constexpr uint32_t kStepMax = kData + 0x12C;
+constexpr uint32_t kDelayTimeScale = kData + 0x130;
+// The output layout table: two 8-byte rows per layout 1..kLayoutCount (row (layout - 1) * 2 + variant).
+constexpr uint32_t kOutputLayoutTable = kData + 0x200;
+constexpr uint32_t kLayoutCount = 8;
+// Node names and allocation tags (32 bytes each).
+constexpr uint32_t kSourceNodeName = kData + 0x400;
+constexpr uint32_t kEnvelopeNodeName = kData + 0x420;
+constexpr uint32_t kFilterNodeName = kData + 0x440;
+constexpr uint32_t kResamplerNodeName = kData + 0x460;
+constexpr uint32_t kDelayNodeName = kData + 0x480;
+constexpr uint32_t kPauseNodeName = kData + 0x4A0;
+constexpr uint32_t kSndBMemberListTag = kData + 0x4C0;
+constexpr uint32_t kSndBSendTableArrayTag = kData + 0x4E0;
+// Notices (64 bytes each).
+constexpr uint32_t kMsgStepTooSmall = kData + 0x600;
+constexpr uint32_t kMsgStepTooLarge = kData + 0x640;
+constexpr uint32_t kMsgLayoutRange = kData + 0x680;
+constexpr uint32_t kMsgSendTableArrayNoMemory = kData + 0x6C0;
 
 // Render-side creators of the engine's builders.
 // (allocator, name, word, per-child words, count) -> the 184-byte engine core, or 0 after a report.
@@ -54,8 +162,6 @@ constexpr uint32_t kSndBGroupChildCreate = 0x824B9820;
 constexpr uint32_t kSndBHolderStreamCreate = 0x824B6BC0;
 // (stream object): one step over the entries of its list.
 constexpr uint32_t kSndBHolderStreamStep = 0x824B7790;
-// (allocator, name, word) -> the holder's 48-byte output node, or 0; (node) releases it.
-constexpr uint32_t kSndBOutputNodeCreate = 0x824B9268;
-constexpr uint32_t kSndBOutputNodeRelease = 0x824B8FC0;
+// The holder's 48-byte output node is the send table above (kSndBOutputNodeCreate/Release).
 
 }  // namespace game::sound_b_processing::second_part::addr

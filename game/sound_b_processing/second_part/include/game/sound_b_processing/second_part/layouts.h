@@ -1,0 +1,182 @@
+#pragma once
+// Record layouts of audio library B's processing, second part: byte offsets and sizes of the records
+// its routines read and write in guest memory (all big-endian). The bus record every renderer fills is
+// the first part's channel buffer set (game/sound_b_processing/layouts.h, channel_set).
+
+#include <cstdint>
+
+namespace game::sound_b_processing::second_part {
+
+// SndBSend: a source, its master gain and the 8 x 8 matrix plus eight extra gains, wanted and applied.
+namespace send {
+constexpr uint32_t kSource = 0;
+constexpr uint32_t kGain = 4;
+constexpr uint32_t kAppliedGain = 8;
+constexpr uint32_t kTarget = 12;         // [source channel][bus channel 0-7]
+constexpr uint32_t kTargetExtra = 268;   // bus channels 8-15
+constexpr uint32_t kApplied = 300;
+constexpr uint32_t kAppliedExtra = 556;
+constexpr uint32_t kSize = 588;
+constexpr uint32_t kRows = 8;
+static_assert(kTarget + 4 * kRows * kRows == kTargetExtra && kTargetExtra + 4 * kRows == kApplied);
+static_assert(kApplied + 4 * kRows * kRows == kAppliedExtra && kAppliedExtra + 4 * kRows == kSize);
+}  // namespace send
+
+// Leading fields of every object of the node classes: class table, name, four tree words (the first
+// one links to the node before it: the link record's first word is that node), allocator.
+namespace node {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kName = 4;
+constexpr uint32_t kTreeWords = 8;
+constexpr uint32_t kParentLink = 8;
+constexpr uint32_t kAllocator = 24;
+constexpr uint32_t kRootSize = 28;
+constexpr uint32_t kSlotRender = 0;
+constexpr uint32_t kSlotDelete = 1;
+}  // namespace node
+
+// SndBSendTable (48 bytes).
+namespace send_table {
+constexpr uint32_t kName = 4;
+constexpr uint32_t kBaseAllocator = 24;
+constexpr uint32_t kAllocator = 28;
+constexpr uint32_t kCapacity = 32;
+constexpr uint32_t kUserWord = 36;
+constexpr uint32_t kEntries = 40;
+constexpr uint32_t kValues = 44;
+constexpr uint32_t kSize = 48;
+constexpr uint32_t kAlignment = 16;
+}  // namespace send_table
+
+// SndBMemberList (16 bytes) and what the mix reads of a member.
+namespace member_list {
+constexpr uint32_t kAllocator = 0;
+constexpr uint32_t kFirst = 4;
+constexpr uint32_t kLast = 8;
+constexpr uint32_t kCount = 12;
+constexpr uint32_t kSize = 16;
+// A member: its link {previous, next} right after the class pointer; the record that embeds its send.
+constexpr uint32_t kMemberLink = 4;
+constexpr uint32_t kLinkPrevious = 0;
+constexpr uint32_t kLinkNext = 4;
+constexpr uint32_t kMemberRecord = 28;
+constexpr uint32_t kRecordSend = 140;
+constexpr uint32_t kSlotIsMixActive = 14;
+constexpr uint32_t kScratchSize = 16;
+}  // namespace member_list
+
+// SndBSourceNode (88 bytes).
+namespace source_node {
+constexpr uint32_t kFormat = 28;
+constexpr uint32_t kRate = 32;
+constexpr uint32_t kChannelCount = 36;
+constexpr uint32_t kStreams = 40;
+constexpr uint32_t kFillHook = 72;
+constexpr uint32_t kAfterFillHook = 76;
+constexpr uint32_t kHookContext = 80;
+constexpr uint32_t kFramesRead = 84;
+constexpr uint32_t kSize = 88;
+constexpr uint32_t kMaxChannels = 8;
+static_assert(kStreams + 4 * kMaxChannels == kFillHook);
+}  // namespace source_node
+
+// SndBEnvelopeSegment (20 bytes), SndBEnvelopeTable (96 bytes) and SndBEnvelopeNode (264 bytes).
+namespace envelope {
+constexpr uint32_t kSegSlope = 0;
+constexpr uint32_t kSegOffset = 4;
+constexpr uint32_t kSegStart = 8;
+constexpr uint32_t kSegEnd = 12;
+constexpr uint32_t kSegState = 16;
+constexpr uint32_t kSegmentSize = 20;
+constexpr uint32_t kTableSegments = 0;
+constexpr uint32_t kTableCount = 80;
+constexpr uint32_t kTableInitialLevel = 84;
+constexpr uint32_t kTableFinalLevel = 88;
+constexpr uint32_t kTableFinalState = 92;
+constexpr uint32_t kTableSize = 96;
+constexpr uint32_t kMaxSegments = 4;
+constexpr uint32_t kLevel = 28;
+constexpr uint32_t kTime = 32;
+constexpr uint32_t kSegmentIndex = 36;
+constexpr uint32_t kStartTable = 40;
+constexpr uint32_t kReleaseTable = 136;
+constexpr uint32_t kCurrentTable = 232;
+constexpr uint32_t kDelay = 236;
+constexpr uint32_t kAttack = 240;
+constexpr uint32_t kHold = 244;
+constexpr uint32_t kDecay = 248;
+constexpr uint32_t kRelease = 252;
+constexpr uint32_t kSustain = 256;
+constexpr uint32_t kState = 260;
+constexpr uint32_t kSize = 264;
+static_assert(kStartTable + kTableSize == kReleaseTable && kReleaseTable + kTableSize == kCurrentTable);
+static_assert(kState + 4 == kSize);
+// States.
+constexpr uint32_t kIdle = 0, kDelaying = 1, kAttacking = 2, kHolding = 3, kDecaying = 4, kSustaining = 5,
+                   kReleasing = 6, kQuickFade = 7, kFinished = 8;
+constexpr uint32_t kQuickFadeFrames = 128;
+}  // namespace envelope
+
+// SndBChannelFilter (304 bytes, in the first part's filter-record layout) and SndBFilterNode (2480).
+namespace channel_filter {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kGain = 8;
+constexpr uint32_t kFeedbackCount = 12;
+constexpr uint32_t kFeedback = 16;   // a0..a7
+constexpr uint32_t kA1 = 20;
+constexpr uint32_t kA2 = 24;
+constexpr uint32_t kOutputHistory = 48;  // eight words; y1 at +52, y2 at +56
+constexpr uint32_t kY1 = 52;
+constexpr uint32_t kY2 = 56;
+constexpr uint32_t kFeedForwardCount = 80;
+constexpr uint32_t kFeedForward = 84;  // b0..b7
+constexpr uint32_t kB0 = 84;
+constexpr uint32_t kB1 = 88;
+constexpr uint32_t kB2 = 92;
+constexpr uint32_t kInputHistory = 116;  // eight words; x1 at +120, x2 at +124
+constexpr uint32_t kX1 = 120;
+constexpr uint32_t kX2 = 124;
+constexpr uint32_t kHistoryWords = 8;
+constexpr uint32_t kVectors = 160;  // nine four-float vectors for the four-sample kernel
+constexpr uint32_t kVectorBytes = 144;
+constexpr uint32_t kSize = 304;
+static_assert(kVectors + kVectorBytes == kSize);
+}  // namespace channel_filter
+namespace filter_node {
+constexpr uint32_t kFilters = 32;  // eight channel filters, 16-byte aligned within the node
+constexpr uint32_t kFilterCount = 8;
+constexpr uint32_t kRate = 2464;
+constexpr uint32_t kCornerLow = 2468;
+constexpr uint32_t kCornerHigh = 2472;
+constexpr uint32_t kSize = 2480;
+static_assert(kFilters + kFilterCount * channel_filter::kSize == kRate);
+}  // namespace filter_node
+
+// SndBResamplerNode (108 bytes).
+namespace resampler_node {
+constexpr uint32_t kStep = 28;
+constexpr uint32_t kPhase = 32;
+constexpr uint32_t kPrevious = 36;
+constexpr uint32_t kCurrent = 68;
+constexpr uint32_t kHistoryEmpty = 100;
+constexpr uint32_t kSize = 108;
+constexpr uint32_t kChannels = 8;
+constexpr uint32_t kMaxFrames = 128;  // the private buffers' size
+constexpr uint32_t kMaxChunks = 129;
+static_assert(kPrevious + 4 * kChannels == kCurrent && kCurrent + 4 * kChannels == kHistoryEmpty);
+static_assert(kHistoryEmpty + kChannels == kSize);
+}  // namespace resampler_node
+
+// SndBDelayNode (40 bytes) and SndBPauseNode (32 bytes).
+namespace delay_node {
+constexpr uint32_t kDelayTime = 28;
+constexpr uint32_t kElapsed = 32;
+constexpr uint32_t kEnabled = 36;
+constexpr uint32_t kSize = 40;
+}  // namespace delay_node
+namespace pause_node {
+constexpr uint32_t kPaused = 28;
+constexpr uint32_t kSize = 32;
+}  // namespace pause_node
+
+}  // namespace game::sound_b_processing::second_part

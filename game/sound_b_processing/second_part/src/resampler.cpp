@@ -1,0 +1,201 @@
+// The resampler node: the chain before it played at another rate by linear interpolation. Its render
+// plans one output block as chunks of at most 128 source and 128 output frames; its chunk operation
+// pulls the source frames into private buffers and interpolates, carrying two samples per channel and
+// the fractional position from chunk to chunk.
+#include <algorithm>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_modules/addresses.h"
+#include "guest/numeric.h"
+#include "rex/function_table.h"
+#include "second_part_internal.h"
+
+namespace game::sound_b_processing::second_part {
+namespace {
+
+namespace ba = ::game::audio_b_base::addr;
+namespace ma = ::game::audio_b_modules::addr;
+namespace rn = resampler_node;
+
+constexpr uint64_t kNoticeArgument = 128;
+
+// Integer conversions saturate through the doubleword form and keep the low 32 bits.
+uint32_t ToWord(float v) { return uint32_t(uint64_t(guest::TruncateToInt64(v))); }
+
+// Keeps the step within [StepMin, StepMax] with a notice; a NaN takes the minimum. True when it was
+// clamped.
+bool ClampStep(PPCContext& ctx, uint8_t* base, uint32_t node) {
+  const float step = rex::LoadF32(base, node + rn::kStep);
+  const float lo = Cell(base, addr::kStepMin), hi = Cell(base, addr::kStepMax);
+  if (!(step > lo)) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooSmall, kNoticeArgument});
+    rex::StoreF32(base, node + rn::kStep, lo);
+    return true;
+  }
+  if (step > hi) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooLarge, kNoticeArgument});
+    rex::StoreF32(base, node + rn::kStep, hi);
+    return true;
+  }
+  return false;
+}
+
+// SndBResamplerNodeSetStep (r3 node, f1 step).
+void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
+  const uint32_t node = uint32_t(ctx.r3);
+  rex::StoreF32(base, node + rn::kStep, float(ctx.f1));
+  ClampStep(ctx, base, node);
+}
+
+// One channel's interpolation from phase p over the available input frames; writes `out_count` frames
+// at `dest` (when there is one) from frame `offset` and returns the final phase.
+[[gnu::target_clones("fma", "default")]] float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io,
+                                                          float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
+                                                          uint32_t out_count, uint32_t dest_samples) {
+  // Locals, so the byte stores below cannot be taken to change them.
+  float previous = previous_io, current = current_io;
+  const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
+  uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
+  for (uint32_t k = 0; k < out_count; ++k) {
+    while (!(p < 1.0f) && used < avail) {
+      p = p - 1.0f;
+      previous = current;
+      current = std::bit_cast<float>(rex::LoadBE32(in + 4 * used++));
+    }
+    const float t = current * p;
+    const float u = 1.0f - p;
+    const float y = std::fmaf(u, previous, t);
+    if (k < writable) rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(y));
+    p = p + step;
+  }
+  previous_io = previous;
+  current_io = current;
+  return p;
+}
+
+// SndBResamplerNodeResample (r3 node, r4 bus, r5 unused, r6 pull count, r7 out count, r8 out offset,
+// f1 source rate) -> the out count, or 0 when the parent rendered nothing.
+void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
+  const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
+  // The private buffers hold 128 frames.
+  const uint32_t pull = std::min(uint32_t(ctx.r6), rn::kMaxFrames);
+  const uint32_t out_count = uint32_t(ctx.r7), offset = uint32_t(ctx.r8);
+  const float rate = float(ctx.f1);
+  rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
+  const uint32_t request = BuildRequest(base, frame.Local(), rn::kChannels, pull, rate);
+  if (const uint32_t parent = ParentNode(base, node); parent != 0) {
+    rex::CallVirtual(ctx, base, parent, node::kSlotRender, {request});
+  }
+  const uint32_t avail = rex::Load32(base, request + cs::kSampleCount);
+  if (avail > pull) {
+    rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
+    ForgetRequest(base, request);
+    ctx.r3 = 0;
+    return;
+  }
+  // One history per channel exists: a parent reporting more than eight channels is taken as eight.
+  const uint32_t produced = std::min(rex::Load32(base, request + cs::kChannelCount), rn::kChannels);
+  const float step = rex::LoadF32(base, node + rn::kStep);
+  const float phase = rex::LoadF32(base, node + rn::kPhase);
+  const uint32_t dest_samples = rex::Load32(base, bus + cs::kSampleCount);
+  float final_phase = phase;
+  for (uint32_t c = 0; c < produced; ++c) {
+    const uint32_t dest = BusChannel(base, bus, c);
+    const uint32_t prev_at = node + rn::kPrevious + 4 * c, cur_at = node + rn::kCurrent + 4 * c;
+    const uint32_t empty_at = node + rn::kHistoryEmpty + c;
+    if (Written(base, request, c) == 0) {
+      rex::StoreF32(base, prev_at, 0.0f);
+      rex::StoreF32(base, cur_at, 0.0f);
+      rex::Store8(base, empty_at, 0);
+      if (dest != 0 && Written(base, bus, c) == 1) {
+        const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
+        rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
+      }
+      const float x = guest::MultiplyAdd(float(int32_t(out_count - 1)), step, phase);
+      final_phase = (x - float(double(guest::TruncateToInt64(x)))) + step;
+      continue;
+    }
+    if (offset > 0 && dest != 0 && Written(base, bus, c) == 0) {
+      rex::FillGuest(base, dest, 0, 4 * std::min(offset, dest_samples));
+    }
+    const uint8_t* in = rex::HostPtr(base, BusChannel(base, request, c));
+    float previous, current;
+    uint32_t used = 0;
+    if (rex::Load8(base, empty_at) == 1) {
+      current = avail > 0 ? std::bit_cast<float>(rex::LoadBE32(in)) : 0.0f;
+      previous = 0.0f;
+      used = 1;
+      rex::Store8(base, empty_at, 0);
+    } else {
+      previous = rex::LoadF32(base, prev_at);
+      current = rex::LoadF32(base, cur_at);
+    }
+    final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
+                              offset, out_count, dest_samples);
+    rex::StoreF32(base, prev_at, previous);
+    rex::StoreF32(base, cur_at, current);
+    if (dest != 0) SetWritten(base, bus, c, 1);
+  }
+  rex::StoreF32(base, node + rn::kPhase, final_phase);
+  rex::Store32(base, bus + cs::kChannelCount, produced);
+  ForgetRequest(base, request);
+  ctx.r3 = produced > 0 ? out_count : 0;
+}
+
+// SndBResamplerNodeRender (r3 node, r4 bus).
+void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
+  const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
+  const float step = rex::LoadF32(base, node + rn::kStep);
+  if (step == 1.0f) {
+    RenderParent(ctx, base, node, bus);
+    return;
+  }
+  // A step out of range is corrected for the next render; this one produces nothing.
+  if (ClampStep(ctx, base, node)) return;
+  const float step_max = Cell(base, addr::kStepMax);
+  const float rate_in = step * rex::LoadF32(base, bus + cs::kSingle76);
+  for (uint32_t k = 0; k < std::min(rex::Load32(base, bus + cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
+  const uint32_t n = rex::Load32(base, bus + cs::kSampleCount);
+  auto history_empty = [&] { return rex::Load8(base, node + rn::kHistoryEmpty) == 1; };
+  auto phase = [&] { return rex::LoadF32(base, node + rn::kPhase); };
+  float span = phase();
+  if (n != 0) span = guest::MultiplyAdd(step, float(n - 1), phase());
+  if (history_empty()) span = span + 1.0f;
+  uint32_t produced = 0, chunks = 0;
+  if (n == 0) return;
+  while (produced < n) {
+    if (chunks >= rn::kMaxChunks) break;
+    ++chunks;
+    uint32_t pull_count, out_count;
+    if (span > 1.0f) {
+      const float c = span > step_max ? step_max : span;
+      const float t = history_empty() && c != 0.0f ? c - 1.0f : c;
+      const float p = phase();
+      const float w = (t - p) / step + 1.0f;
+      out_count = ToWord(w);
+      if ((1.0f - (w - float(out_count))) * step < 1.0f) out_count += 1;
+      // Never more than the block still needs: the rounding up above can ask for one frame past the
+      // block's end, which would be written past the bus buffer and lost to the next block.
+      out_count = std::min({out_count, rn::kMaxFrames, n - produced});
+      float e = out_count != 0 ? guest::MultiplyAdd(step, float(out_count - 1), p) : p;
+      if (history_empty()) e = e + 1.0f;
+      pull_count = std::min(ToWord(e), rn::kMaxFrames);
+    } else {
+      pull_count = 0;
+      out_count = n - produced;
+    }
+    ctx.f1 = rate_in;
+    produced += uint32_t(rex::CallGuest(ctx, base, addr::kSndBResamplerNodeResample,
+                                        {node, bus, 0, pull_count, out_count, produced}));
+    span = span - float(pull_count);
+    if (span < 0.0f) span = 0.0f;
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBResamplerNodeSetStep, SndBResamplerNodeSetStep)
+REX_GUEST_FUNCTION(addr::kSndBResamplerNodeResample, SndBResamplerNodeResample)
+REX_GUEST_FUNCTION(addr::kSndBResamplerNodeRender, SndBResamplerNodeRender)
+
+}  // namespace game::sound_b_processing::second_part

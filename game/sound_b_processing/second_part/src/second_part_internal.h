@@ -1,0 +1,55 @@
+#pragma once
+// What the second part's routines share: bus record access, the parent render of a chain node, the
+// library's constant cells and notices.
+
+#include <bit>
+#include <cstdint>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/sound_b_processing/layouts.h"
+#include "game/sound_b_processing/second_part/addresses.h"
+#include "game/sound_b_processing/second_part/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+
+namespace game::sound_b_processing::second_part {
+
+namespace cs = ::game::sound_b_processing::channel_set;
+
+inline constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
+
+inline float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base, cell); }
+
+// Channel i's buffer of a bus, or 0 when i is not below the bus's channel count and 16.
+inline uint32_t BusChannel(const uint8_t* base, uint32_t bus, uint32_t i) {
+  if (i >= cs::kMaxBuffers || i >= rex::Load32(base, bus + cs::kBufferCount)) return 0;
+  return rex::Load32(base, bus + cs::kBuffers + 4 * i);
+}
+inline uint8_t Written(const uint8_t* base, uint32_t bus, uint32_t i) { return rex::Load8(base, bus + cs::kPresence + i); }
+inline void SetWritten(uint8_t* base, uint32_t bus, uint32_t i, uint8_t v) { rex::Store8(base, bus + cs::kPresence + i, v); }
+
+// The node before this one in its chain: the first word of the link record its first tree word names.
+inline uint32_t ParentNode(const uint8_t* base, uint32_t node) {
+  const uint32_t link = rex::Load32(base, node + node::kParentLink);
+  return link == 0 ? 0 : rex::Load32(base, link);
+}
+// Renders the node before this one into the bus, when there is one.
+inline void RenderParent(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t bus) {
+  if (const uint32_t parent = ParentNode(base, node); parent != 0) {
+    rex::CallVirtual(ctx, base, parent, node::kSlotRender, {bus});
+  }
+}
+
+// The deleting destructor of a node class: class table back, the root destructor body, and the
+// memory released when bit 0 of the flags is set.
+void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t size);
+
+// A request bus on the caller's guest stack frame: `channels` buffers of 128 floats, 16-byte aligned,
+// channel count `channels`, produced count 0, the given sample count and rate, written flags 0.
+// Returns the record's address; the buffers follow it in the frame.
+constexpr uint32_t kRequestFrameBytes = cs::kSize + 16 + 8 * cs::kBlockSamples * 4;
+uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate);
+// Forgets a request's channel pointers.
+void ForgetRequest(uint8_t* base, uint32_t request);
+
+}  // namespace game::sound_b_processing::second_part

@@ -1,0 +1,87 @@
+// The source node, head of a voice's chain: it lets the voice refill, reads up to one block per
+// channel from the voice's output streams (32-bit floats or big-endian 16-bit integers) into the bus,
+// pads short channels with silence and counts the frames read.
+#include <algorithm>
+#include <cstring>
+
+#include "game/audio_b_base/addresses.h"
+#include "rex/function_table.h"
+#include "second_part_internal.h"
+
+namespace game::sound_b_processing::second_part {
+namespace {
+
+namespace ba = ::game::audio_b_base::addr;
+namespace sn = source_node;
+
+void CallHook(PPCContext& ctx, uint8_t* base, uint32_t hook, std::initializer_list<uint64_t> args) {
+  if (hook != 0) rex::CallGuest(ctx, base, hook, args);
+}
+
+// SndBSourceNodeRender (r3 node, r4 bus).
+void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
+  const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
+  const uint32_t format = rex::Load32(base, node + sn::kFormat);
+  const uint32_t s = format == 1 ? 2 : 4;
+  const uint32_t want = rex::Load32(base, bus + cs::kSampleCount);
+  const uint32_t context = rex::Load32(base, node + sn::kHookContext);
+  const uint32_t fill = rex::Load32(base, node + sn::kFillHook);
+  // The stream count is the voice's (at most eight buffers exist).
+  const uint32_t channels = std::min(rex::Load32(base, node + sn::kChannelCount), sn::kMaxChannels);
+  CallHook(ctx, base, fill, {context, bus});
+  const uint32_t first = rex::Load32(base, node + sn::kStreams);
+  const uint32_t readable = first == 0 ? 0 : uint32_t(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {first}));
+  if (readable < s * want) CallHook(ctx, base, fill, {context, bus});
+
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t region = frame.Local();
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < channels; ++i) {
+    const uint32_t stream = rex::Load32(base, node + sn::kStreams + 4 * i);
+    if (stream == 0) continue;
+    rex::Store32(base, region, 0);
+    rex::Store32(base, region + 4, 0);
+    rex::CallGuest(ctx, base, ba::kSndBStreamLockForRead, {stream, region});
+    const uint32_t start = rex::Load32(base, region), size = rex::Load32(base, region + 4);
+    if (size == 0) {
+      rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, region, 0});
+      SetWritten(base, bus, i, 0);
+      continue;
+    }
+    // A channel beyond the bus's channels has no destination: its data is consumed all the same.
+    const uint32_t dest = BusChannel(base, bus, i);
+    const uint32_t n = std::min(size / s, want);
+    const uint32_t c = n * s;
+    if (dest != 0) {
+      if (format == 0) {
+        if (c != 0) std::memmove(rex::HostPtr(base, dest), rex::HostPtr(base, start), c);
+      } else if (format == 1) {
+        const uint8_t* from = rex::HostPtr(base, start);
+        uint8_t* to = rex::HostPtr(base, dest);
+        for (uint32_t k = 0; k < n; ++k) {
+          const int16_t v = int16_t(uint16_t(from[2 * k] << 8 | from[2 * k + 1]));
+          rex::StoreBE32(to + 4 * k, std::bit_cast<uint32_t>(float(v)));
+        }
+      }
+    }
+    rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, region, c});
+    if (dest != 0) {
+      if (want > n) rex::FillGuest(base, dest + 4 * n, 0, 4 * (want - n));
+      if (c != 0) SetWritten(base, bus, i, 1);
+    }
+    last = n;
+  }
+  rex::Store32(base, node + sn::kFramesRead, rex::Load32(base, node + sn::kFramesRead) + last);
+  rex::Store32(base, bus + cs::kChannelCount, rex::Load32(base, node + sn::kChannelCount));
+  CallHook(ctx, base, rex::Load32(base, node + sn::kAfterFillHook), {context});
+}
+
+// SndBSourceNodeDelete (r3 node, r4 flags) -> node.
+void SndBSourceNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBSourceNodeClass, sn::kSize); }
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBSourceNodeRender, SndBSourceNodeRender)
+REX_GUEST_FUNCTION(addr::kSndBSourceNodeDelete, SndBSourceNodeDelete)
+
+}  // namespace game::sound_b_processing::second_part

@@ -1,0 +1,226 @@
+#include <cmath>
+#include <fstream>
+#include <random>
+
+#include "second_part_test.h"
+
+namespace game::sound_b_processing::second_part {
+namespace {
+
+namespace rn = resampler_node;
+
+class ResamplerTest : public SecondPartTest {
+ protected:
+  void SetUp() override {
+    SecondPartTest::SetUp();
+    bus_ = NewBus(2, 128);
+    Fresh();
+  }
+  void Fresh() {
+    pulls_.clear();
+    rates_.clear();
+    cursor_ = 0;
+    node_ = Alloc(rn::kSize);
+    Call(addr::kSndBResamplerNodeConstruct, {node_, allocator(), addr::kResamplerNodeName});
+    // The source plays x on two channels from a cursor; pulls are recorded.
+    LinkParent(node_, NewScripted([this](uint32_t, uint32_t bus) {
+      const uint32_t n = rex::Load32(base(), bus + cs::kSampleCount);
+      pulls_.push_back(n);
+      rates_.push_back(rex::LoadF32(base(), bus + cs::kSingle76));
+      for (uint32_t c = 0; c < channels_; ++c) {
+        for (uint32_t k = 0; k < n; ++k) {
+          const size_t i = cursor_ + k;
+          rex::StoreF32(base(), Channel(bus, c) + 4 * k, (i < x_.size() ? x_[i] : 0.0f) * (c == 0 ? 1.0f : -1.0f));
+        }
+        rex::Store8(base(), bus + cs::kPresence + c, written_);
+      }
+      cursor_ += n;
+      rex::Store32(base(), bus + cs::kChannelCount, channels_);
+      if (over_report_) rex::Store32(base(), bus + cs::kSampleCount, n + 1);
+    }));
+  }
+  void SetStep(float step) {
+    ctx.f1 = step;
+    Call(addr::kSndBResamplerNodeSetStep, {node_});
+  }
+  float Step() { return rex::LoadF32(base(), node_ + rn::kStep); }
+  float Phase() { return rex::LoadF32(base(), node_ + rn::kPhase); }
+  uint32_t Resample(uint32_t pull, uint32_t out, uint32_t offset) {
+    ctx.f1 = 48000.0;
+    Call(addr::kSndBResamplerNodeResample, {node_, bus_, 0, pull, out, offset});
+    return uint32_t(Result());
+  }
+  std::vector<float> RenderBlock() {
+    Call(addr::kSndBResamplerNodeRender, {node_, bus_});
+    return Floats(Channel(bus_, 0), 128);
+  }
+
+  uint32_t node_ = 0, bus_ = 0, channels_ = 2;
+  uint8_t written_ = 1;
+  bool over_report_ = false;
+  std::vector<float> x_;
+  size_t cursor_ = 0;
+  std::vector<uint32_t> pulls_;
+  std::vector<float> rates_;
+};
+
+TEST_F(ResamplerTest, ConstructionPassesTheParentThrough) {
+  EXPECT_EQ(rex::Load32(base(), node_), addr::kSndBResamplerNodeClass);
+  EXPECT_EQ(Step(), 1.0f);
+  for (uint32_t c = 0; c < 8; ++c) EXPECT_EQ(rex::Load8(base(), node_ + rn::kHistoryEmpty + c), 1);
+  x_ = {3.0f, 4.0f};
+  const auto out = RenderBlock();
+  EXPECT_EQ(pulls_, std::vector<uint32_t>{128});
+  EXPECT_EQ(out[1], 4.0f);
+}
+
+TEST_F(ResamplerTest, StepSetterClampsTable) {
+  struct Case { float step, want; uint32_t notice; };
+  const float lo = 1.0f / 1024.0f, hi = 64.0f;
+  const Case cases[] = {{lo, lo, addr::kMsgStepTooSmall}, {0.0f, lo, addr::kMsgStepTooSmall},
+                        {std::nanf(""), lo, addr::kMsgStepTooSmall}, {hi, hi, 0},
+                        {hi * 2.0f, hi, addr::kMsgStepTooLarge}, {1.5f, 1.5f, 0}};
+  for (const Case& c : cases) {
+    ClearNotices();
+    SetStep(c.step);
+    EXPECT_EQ(Step(), c.want) << c.step;
+    if (c.notice == 0) {
+      EXPECT_TRUE(notices().empty()) << c.step;
+    } else {
+      ASSERT_EQ(notices().size(), 1u) << c.step;
+      EXPECT_EQ(notices()[0].message, c.notice);
+      EXPECT_EQ(notices()[0].words, std::vector<uint32_t>{128});
+    }
+  }
+}
+
+TEST_F(ResamplerTest, WorkedChunks) {
+  // Step 1, empty history: a b c d pulled for three outputs give 0 a b; d stays unused.
+  x_ = {10.0f, 20.0f, 30.0f, 40.0f};
+  EXPECT_EQ(Resample(4, 3, 0), 3u);
+  EXPECT_EQ(Floats(Channel(bus_, 0), 3), (std::vector<float>{0.0f, 10.0f, 20.0f}));
+  EXPECT_EQ(rex::LoadF32(base(), node_ + rn::kPrevious), 20.0f);
+  EXPECT_EQ(rex::LoadF32(base(), node_ + rn::kCurrent), 30.0f);
+  EXPECT_EQ(Phase(), 1.0f);
+  EXPECT_EQ(WrittenFlag(bus_, 0), 1);
+  EXPECT_EQ(Produced(bus_), 2u);
+  // Step 0.5 from the history (x, y) = (2, 6) at phase 0 with nothing pulled: x, (x + y) / 2, y.
+  SetStep(0.5f);
+  LayWords(node_ + rn::kPrevious, {Bits(2.0f)});
+  LayWords(node_ + rn::kCurrent, {Bits(6.0f)});
+  rex::StoreF32(base(), node_ + rn::kPhase, 0.0f);
+  EXPECT_EQ(Resample(0, 3, 5), 3u);
+  EXPECT_EQ(Floats(Channel(bus_, 0) + 20, 3), (std::vector<float>{2.0f, 4.0f, 6.0f}));
+  // A parent rendering no channel: nothing produced and the phase stays.
+  channels_ = 0;
+  const float phase = Phase();
+  EXPECT_EQ(Resample(4, 3, 0), 0u);
+  EXPECT_EQ(Phase(), phase);
+  // A parent that reports more frames than asked: the bus is cleared and nothing counts.
+  channels_ = 2;
+  over_report_ = true;
+  EXPECT_EQ(Resample(4, 3, 0), 0u);
+  EXPECT_EQ(clear_->count(), 1u);
+}
+
+// Also shows the mend: the chunk plan never asks for more outputs than the block still needs, so no
+// output frame is lost between blocks.
+TEST_F(ResamplerTest, AgreesWithNumpyInterpAcrossBlocksAndSteps) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  std::mt19937 rng(98);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (const float step : {0.25f, 0.75f, 1.5f, 2.0f, 3.125f, 7.5f}) {
+    SCOPED_TRACE(step);
+    Fresh();
+    x_.resize(size_t(step * 128 * 6) + 512);
+    for (auto& v : x_) v = u(rng);
+    SetStep(step);
+    std::vector<float> got;
+    for (int b = 0; b < 6; ++b) {
+      const auto out = RenderBlock();
+      got.insert(got.end(), out.begin(), out.end());
+      ASSERT_EQ(Produced(bus_), 2u);
+    }
+    for (float r : rates_) EXPECT_EQ(r, step * 48000.0f);
+    for (uint32_t p : pulls_) EXPECT_LE(p, 128u);
+    // Output j lies at source position j * step - 1 (the empty history starts from silence).
+    std::vector<float> xp(x_.size() + 1), fp(x_.size() + 1), pos(got.size());
+    for (size_t i = 0; i < xp.size(); ++i) {
+      xp[i] = float(i) - 1.0f;
+      fp[i] = i == 0 ? 0.0f : x_[i - 1];
+    }
+    for (size_t j = 0; j < pos.size(); ++j) pos[j] = float(j) * step - 1.0f;
+    rex::testing::OracleFiles files;
+    files.WriteFloats("xp.f32", xp);
+    files.WriteFloats("fp.f32", fp);
+    files.WriteFloats("x.f32", pos);
+    ASSERT_TRUE(Oracle(files, "interp"));
+    const auto want = files.ReadFloats("y.f32");
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t j = 0; j < got.size(); ++j) ASSERT_NEAR(got[j], want[j], 1e-6) << j;
+  }
+}
+
+TEST_F(ResamplerTest, ToneThroughStepPeaksAtStepTimesFrequency) {
+  if (!rex::testing::HasNumpy()) GTEST_SKIP() << "python3 with numpy is not installed";
+  const float f = 0.0125f, step = 1.5f;
+  x_.resize(16 * 128 * 2 + 512);
+  for (size_t i = 0; i < x_.size(); ++i) x_[i] = std::sin(2.0f * float(M_PI) * f * float(i));
+  SetStep(step);
+  std::vector<float> got;
+  for (int b = 0; b < 16; ++b) {
+    const auto out = RenderBlock();
+    got.insert(got.end(), out.begin(), out.end());
+  }
+  rex::testing::OracleFiles files;
+  files.WriteFloats("y.f32", got);
+  ASSERT_TRUE(Oracle(files, "peak"));
+  EXPECT_NEAR(std::stod(files.ReadText("peak.txt")), step * f, 1.0 / got.size());
+}
+
+TEST_F(ResamplerTest, RenderPlansBoundedChunks) {
+  // Step 2, 128 outputs, history filled at phase 0: 254 source frames, at most 128 per chunk.
+  x_.assign(1024, 1.0f);
+  SetStep(2.0f);
+  for (uint32_t c = 0; c < 8; ++c) rex::Store8(base(), node_ + rn::kHistoryEmpty + c, 0);
+  RenderBlock();
+  uint32_t pulled = 0;
+  for (uint32_t p : pulls_) pulled += p;
+  EXPECT_GE(pulled, 254u);
+  EXPECT_LE(pulled, 256u);
+  EXPECT_EQ(WrittenFlag(bus_, 0), 1);
+}
+
+TEST_F(ResamplerTest, RenderEdgeCases) {
+  // A chunk operation that never produces: the render stops after 129 chunks.
+  auto& resample = FakeAt(addr::kSndBResamplerNodeResample).Returns(0);
+  SetStep(1.5f);
+  RenderBlock();
+  EXPECT_EQ(resample.count(), 129u);
+  // No frames asked: the flags are cleared and nothing is chunked.
+  rex::Store8(base(), bus_ + cs::kPresence, 1);
+  rex::Store32(base(), bus_ + cs::kSampleCount, 0);
+  Call(addr::kSndBResamplerNodeRender, {node_, bus_});
+  EXPECT_EQ(WrittenFlag(bus_, 0), 0);
+  EXPECT_EQ(resample.count(), 129u);
+  rex::Store32(base(), bus_ + cs::kSampleCount, 128);
+  // A step out of range is clamped with a notice and the block produces nothing (kept: one silent
+  // block); StepMax itself is accepted.
+  for (const auto& [step, want] : {std::pair{64.0f, 64.0f}, std::pair{1.0f / 1024.0f, 1.0f / 1024.0f}, std::pair{100.0f, 64.0f}}) {
+    ClearNotices();
+    rex::StoreF32(base(), node_ + rn::kStep, step);
+    rex::Store32(base(), bus_ + cs::kChannelCount, 0);
+    const size_t before = resample.count();
+    Call(addr::kSndBResamplerNodeRender, {node_, bus_});
+    EXPECT_EQ(Step(), want) << step;
+    const bool clamped = step != 64.0f;
+    EXPECT_EQ(notices().size(), clamped ? 1u : 0u) << step;
+    EXPECT_EQ(resample.count() == before, clamped) << step;
+    if (clamped) {
+      EXPECT_EQ(Produced(bus_), 0u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace game::sound_b_processing::second_part
