@@ -235,7 +235,7 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
         } else if (header & 0x8000) {  // every word to the one register
           for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, rex::LoadBE32(buffer + at + 4 + 4 * i));
         } else {
-          WritePacketRegisters(first, Payload{buffer, capacity, at + 4, count}, 0);
+          WriteRegisterRun(first, buffer + at + 4, count);
         }
         at += 4 + 4 * count;
         break;
@@ -254,11 +254,18 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
         if (route != InterpreterState::kRouteInert) {
           // A wait inside publishes the ring's progress up to this packet.
           if (ring) ring_.current_read_pointer = at / 4;
-          const Payload p{buffer, capacity, at + 4, count};
+          const uint8_t* payload = buffer + at + 4;
           if (route == InterpreterState::kRouteFull) {
-            ok = ExecuteType3(header, p);
-          } else if (!RegisterLoadOpcode(opcode, p)) {
-            ok = ExecuteOpcode(opcode, p);
+            ok = ExecuteType3(header, Payload{buffer, capacity, at + 4, count});
+          } else if (opcode == kSetConstant || opcode == kSetConstantAlt) {
+            // Register loads, the bulk of the type-3 packets, as RegisterLoadOpcode runs them; the
+            // payload lies whole here.
+            WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
+          } else if (opcode == kLoadRegisterBlock) {
+            const auto first = RegisterBlockStart(rex::LoadBE32(payload));
+            if (first) WriteRegisterRun(*first, payload + 4, count - 1);
+          } else {
+            ok = ExecuteOpcode(opcode, Payload{buffer, capacity, at + 4, count});
           }
         }
         at += 4 + 4 * count;

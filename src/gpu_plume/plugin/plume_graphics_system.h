@@ -261,6 +261,8 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   // a block clear of the special registers and of the file's end, whose words do not wrap around the
   // ring, is stored straight.
   [[gnu::always_inline]] void WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from);
+  // The same for n big-endian words that lie one after another at src.
+  [[gnu::always_inline]] void WriteRegisterRun(uint32_t first, const uint8_t* src, uint32_t n);
   // Runs the packet when its opcode loads registers from its payload (the bulk of a command stream's
   // type-3 packets); false for any other opcode.
   [[gnu::always_inline]] bool RegisterLoadOpcode(uint32_t opcode, const Payload& p);
@@ -322,18 +324,25 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   rex::system::XHostThread* vsync_thread_ = nullptr;
 };
 
+inline void PlumeGraphicsSystem::WriteRegisterRun(uint32_t first, const uint8_t* src, uint32_t n) {
+  if (n == 0) return;
+  const uint64_t last = uint64_t(first) + n - 1;
+  const bool straight = last <= kMaxRegister && (last < kRegScratch0 || first > kRegScratch0 + 7) &&
+                        (last < kRegWaitLatch || first > kRegWaitLatch);
+  if (straight) {
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) WritePacketRegister(first + i, rex::LoadBE32(src + 4 * i));
+}
+
 inline void PlumeGraphicsSystem::WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from) {
   if (from >= p.count) return;
   const uint32_t n = p.count - from;
-  const uint64_t last = uint64_t(first) + n - 1;
   const uint64_t begin = uint64_t(p.start) + 4ull * from;
-  const bool straight = last <= kMaxRegister && begin + 4ull * n <= p.capacity &&
-                        (last < kRegScratch0 || first > kRegScratch0 + 7) &&
-                        (last < kRegWaitLatch || first > kRegWaitLatch);
-  if (straight) {
-    const uint8_t* src = p.buffer + begin;
-#pragma GCC unroll 4
-    for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
+  if (begin + 4ull * n <= p.capacity) {
+    WriteRegisterRun(first, p.buffer + begin, n);
     return;
   }
   for (uint32_t i = from; i < p.count; ++i) WritePacketRegister(first + (i - from), p[i]);
