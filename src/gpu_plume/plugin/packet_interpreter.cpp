@@ -36,6 +36,7 @@ bool PlumeGraphicsSystem::ExecuteType3(uint32_t header, const Payload& p) {
   const uint32_t count = p.count;
   // Both switches are read once, on the first packet that asks; their presence alone turns them on.
   static const bool no_bin = rex::env::Present("KV_PLUME_NOBIN");
+  packets_.predicate_passes = no_bin || (packets_.bin_select & packets_.bin_mask) != 0;
   if (Type3Predicated(header) && !no_bin &&
       ((packets_.bin_select & packets_.bin_mask) == 0 || opcode == kSwapMarker)) {
     if (packets_.predicated_skips++ < 8) {
@@ -149,6 +150,8 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
 // Replaces the bits of a bin register outside `kept`.
 void PlumeGraphicsSystem::SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name) {
   bin = (bin & kept) | bits;
+  // The next predicated packet goes through ExecuteType3, which looks at the bins again.
+  packets_.predicate_passes = false;
   LogBinChange(name);
 }
 
@@ -250,7 +253,8 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
       default: {
         if (4 * count > room || !running_.load(std::memory_order_relaxed)) goto left_over;
         const uint32_t opcode = Type3Opcode(header);
-        const uint8_t route = Type3Predicated(header) ? uint8_t(InterpreterState::kRouteFull) : packets_.opcode_route[opcode];
+        const bool full = Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker);
+        const uint8_t route = full ? uint8_t(InterpreterState::kRouteFull) : packets_.opcode_route[opcode];
         if (route != InterpreterState::kRouteInert) {
           // A wait inside publishes the ring's progress up to this packet.
           if (ring) ring_.current_read_pointer = at / 4;

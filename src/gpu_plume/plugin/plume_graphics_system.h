@@ -187,6 +187,10 @@ struct InterpreterState {
   std::array<uint8_t, 128> opcode_route{};
   uint64_t bin_select = 0xFFFFFFFFull;
   uint64_t bin_mask = 0xFFFFFFFFull;
+  // True once a predicated packet is known to run like an unpredicated one (the selected bins meet
+  // the mask, or the switch ignores the predicate): the drain's loop then routes predicated packets
+  // of every opcode but the swap marker as it routes the others. Set by ExecuteType3, kept by SetBin.
+  bool predicate_passes = false;
   std::atomic<uint64_t> interrupt_packets{0};
   std::atomic<uint32_t> swap_counter{0};
   std::atomic<double> total_wait_ms{0};

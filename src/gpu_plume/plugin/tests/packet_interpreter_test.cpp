@@ -246,6 +246,19 @@ TEST_F(PacketTest, LaterPacketsOfAnOpcodeKeepPredicationAndRegisterSideEffects) 
     EXPECT_EQ(CountLoggedPrefix(first), 1) << first;
   }
   EXPECT_EQ(ReadReg(0x01C4), wptr_);
+
+  // The bins open again: predicated packets run like the others, but for the swap marker.
+  Submit({pm4::Type3(pm4::kSetBinSelect, 2), 0, 1,
+          pm4::Type3(pm4::kSetConstant, 2, true), 0x0603, 0x63,
+          pm4::Type3(pm4::kSetConstant, 2, true), 0x0604, 0x64,
+          pm4::Type3(pm4::kSwapMarker, 1, true), 0,
+          pm4::Type3(pm4::kEventWriteShadow, 3), 0x80000000, Phys(scratch + 0x40) | 2, 0,
+          pm4::Type3(pm4::kSetBinMaskLo, 1), 0,                           // and close once more
+          pm4::Type3(pm4::kSetConstant, 2, true), 0x0605, 0x65});
+  EXPECT_EQ(ReadReg(0x0603), 0x63u);
+  EXPECT_EQ(ReadReg(0x0604), 0x64u);
+  EXPECT_EQ(Load32(base(), scratch + 0x40), 0u);  // no swap counted
+  EXPECT_EQ(ReadReg(0x0605), 0u);
 }
 
 TEST_F(PacketTest, OcclusionCountRecords) {
