@@ -6,7 +6,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "files_internal.h"
 #include "guest/imports.h"
@@ -23,15 +24,88 @@ namespace {
 using rex::system::KernelState;
 using rex::system::XObject;
 
+// Handle to object, for the look-up every wait and release makes. Handles are handed out four apart
+// in order, so a handle's number (without its two low bits) picks its slot directly and the table
+// is probed linearly from there; closed handles leave a mark the probe steps over.
+class HandleTable {
+ public:
+  HandleTable() : slots_(kInitialSlots) {}
+  XObject* Find(uint32_t handle) const {
+    for (size_t i = Home(handle);; i = (i + 1) & Mask()) {
+      const Slot& s = slots_[i];
+      if (s.handle == handle && s.object) return s.object;
+      if (s.handle == kEmpty) return nullptr;
+    }
+  }
+  // Sets the object of the handle; returns the one it replaces (null when the handle was free).
+  XObject* Put(uint32_t handle, XObject* object) {
+    if (Slot* s = SlotOf(handle)) return std::exchange(s->object, object);
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    size_t i = Home(handle);
+    while (slots_[i].object) i = (i + 1) & Mask();
+    if (slots_[i].handle == kEmpty) ++used_;
+    slots_[i] = {handle, object};
+    return nullptr;
+  }
+  // Removes the handle; returns its object, or null when it had none.
+  XObject* Take(uint32_t handle) {
+    Slot* s = SlotOf(handle);
+    if (!s) return nullptr;
+    // The handle stays as a mark that keeps later slots of a probe reachable.
+    return std::exchange(s->object, nullptr);
+  }
+  template <typename Fn>
+  void ForEach(Fn fn) const {
+    for (const Slot& s : slots_) {
+      if (s.object) fn(s.object);
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t handle = kEmpty;
+    XObject* object = nullptr;  // null with a handle: a closed handle's mark
+  };
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // never handed out: handles are multiples of four
+  static constexpr size_t kInitialSlots = 256;
+  size_t Mask() const { return slots_.size() - 1; }
+  size_t Home(uint32_t handle) const { return (handle >> 2) & Mask(); }
+  Slot* SlotOf(uint32_t handle) {
+    for (size_t i = Home(handle);; i = (i + 1) & Mask()) {
+      Slot& s = slots_[i];
+      if (s.handle == handle && s.object) return &s;
+      if (s.handle == kEmpty) return nullptr;
+    }
+  }
+  // Rebuilds without the marks, twice as large when the open handles fill a quarter of it.
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    size_t live = 0;
+    for (const Slot& s : old) live += s.object != nullptr;
+    slots_.assign(4 * (live + 1) > old.size() ? 2 * old.size() : old.size(), Slot{});
+    used_ = 0;
+    for (const Slot& s : old) {
+      if (!s.object) continue;
+      size_t i = Home(s.handle);
+      while (slots_[i].handle != kEmpty) i = (i + 1) & Mask();
+      slots_[i] = s;
+      ++used_;
+    }
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;  // slots holding a handle, open or closed
+};
+
 // The per-process state of this module, one per kernel state.
 struct KernelServices {
   explicit KernelServices(KernelState*) {}
   ~KernelServices() {
-    for (auto& [h, obj] : handles) obj->Release();
+    handles.ForEach([](XObject* obj) { obj->Release(); });
   }
   std::mutex mutex;
   uint32_t next_handle = 0xF8000004u;
-  std::unordered_map<uint32_t, XObject*> handles;
+  HandleTable handles;
   struct PhysicalRange {
     uint32_t size;
     uint32_t protect;
@@ -128,17 +202,17 @@ uint32_t CreateHandle(XObject* object) {
   object->Retain();
   const uint32_t handle = s.next_handle;
   s.next_handle += 4;
-  s.handles[handle] = object;
+  // After the numbers have gone round, a handle still open keeps its object alive no longer.
+  if (XObject* replaced = s.handles.Put(handle, object)) replaced->Release();
   return handle;
 }
 
 XObject* ReferenceHandle(uint32_t handle) {
   KernelServices& s = Services();
   std::lock_guard lock(s.mutex);
-  auto it = s.handles.find(handle);
-  if (it == s.handles.end()) return nullptr;
-  it->second->Retain();
-  return it->second;
+  XObject* obj = s.handles.Find(handle);
+  if (obj) obj->Retain();
+  return obj;
 }
 
 bool CloseHandle(uint32_t handle) {
@@ -146,10 +220,8 @@ bool CloseHandle(uint32_t handle) {
   {
     KernelServices& s = Services();
     std::lock_guard lock(s.mutex);
-    auto it = s.handles.find(handle);
-    if (it == s.handles.end()) return false;
-    obj = it->second;
-    s.handles.erase(it);
+    obj = s.handles.Take(handle);
+    if (!obj) return false;
   }
   if (auto* waiter = dynamic_cast<HandleCloseWaiter*>(obj)) waiter->HandleClosing();
   obj->Release();

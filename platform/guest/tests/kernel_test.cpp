@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <thread>
 
 #include "guest/imports.h"
@@ -122,6 +124,46 @@ TEST_F(KernelTest, NtMutantCallsThroughTheTable) {
   EXPECT_EQ(Result(), 0u);
   Call(kNtReleaseMutant, {h, 0});
   EXPECT_EQ(Result(), kStatusInvalidHandle);
+}
+
+// Many handles opened and closed in a random order (past the table's first size, with long runs of
+// closed handles): each open handle finds its own object and kind, a closed one nothing.
+TEST_F(KernelTest, HandlesFindTheirObjectsThroughManyOpensAndCloses) {
+  std::mt19937 rng(7);
+  struct Open {
+    rex::system::XObject* object;
+    bool mutex;
+  };
+  std::map<uint32_t, Open> open;
+  std::vector<uint32_t> closed;
+  auto check = [&] {
+    for (const auto& [h, o] : open) {
+      HandleRef<rex::system::XObject> ref(h);
+      ASSERT_EQ(ref.object(), o.object) << std::hex << h;
+      EXPECT_EQ(HandleRef<Mutant>(h).get() != nullptr, o.mutex) << std::hex << h;
+      EXPECT_EQ(HandleRef<rex::system::XEvent>(h).get() != nullptr, !o.mutex) << std::hex << h;
+    }
+    for (uint32_t h : closed) EXPECT_EQ(HandleRef<rex::system::XObject>(h).object(), nullptr) << std::hex << h;
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const size_t limit = step < 3000 ? 700 : 40;  // fill well past 256, then mostly close
+    if (open.empty() || (open.size() < limit && rng() % 3 != 0)) {
+      const bool mutex = rng() % 2;
+      const uint32_t h = mutex ? CreateMutexObject(false) : CreateEventObject(true, false);
+      ASSERT_NE(h, 0u);
+      ASSERT_EQ(open.count(h), 0u) << std::hex << h;
+      open[h] = {HandleRef<rex::system::XObject>(h).object(), mutex};
+    } else {
+      auto it = std::next(open.begin(), rng() % open.size());
+      EXPECT_TRUE(CloseHandle(it->first));
+      EXPECT_FALSE(CloseHandle(it->first));
+      closed.push_back(it->first);
+      open.erase(it);
+    }
+    if (step % 500 == 499) check();
+  }
+  check();
+  for (const auto& [h, o] : open) EXPECT_TRUE(CloseHandle(h));
 }
 
 TEST_F(KernelTest, EventsAutoAndManualReset) {

@@ -36,6 +36,7 @@ bool PlumeGraphicsSystem::ExecuteType3(uint32_t header, const Payload& p) {
   const uint32_t count = p.count;
   // Both switches are read once, on the first packet that asks; their presence alone turns them on.
   static const bool no_bin = rex::env::Present("KV_PLUME_NOBIN");
+  packets_.predicate_passes = no_bin || (packets_.bin_select & packets_.bin_mask) != 0;
   if (Type3Predicated(header) && !no_bin &&
       ((packets_.bin_select & packets_.bin_mask) == 0 || opcode == kSwapMarker)) {
     if (packets_.predicated_skips++ < 8) {
@@ -50,12 +51,16 @@ bool PlumeGraphicsSystem::ExecuteType3(uint32_t header, const Payload& p) {
     packets_.opcode_seen[opcode] = true;
     Warn("ferrogpu: first PM4 type-3 opcode {:02X} ({} words)", opcode, count);
   }
+  if (packets_.opcode_route[opcode] == InterpreterState::kRouteFull) {
+    packets_.opcode_route[opcode] = InterpreterState::kRouteDirect;  // ExecuteOpcode may mark it inert
+  }
   return ExecuteOpcode(opcode, p);
 }
 
 bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
   using namespace pm4;
   InterpreterState& in = packets_;
+  if (RegisterLoadOpcode(opcode, p)) return true;
   switch (opcode) {
     case kRegRmw: {
       const uint32_t r = p[0] & 0x1FFF;
@@ -72,11 +77,6 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
         SetRegister(reg, Register(reg) | (1u << (bit & 31)));
       } else {
         SetRegister(kRegEvent, 7);
-      }
-      break;
-    case kLoadRegisterBlock:
-      if (const auto first = RegisterBlockStart(p[0]); first && p.count >= 2) {
-        WritePacketRegisters(*first, p, 1);
       }
       break;
     case kLoadRegisterBlockFromMemory: {
@@ -116,11 +116,6 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
       }
       break;
     }
-    case kSetConstant:
-    case kSetConstantAlt: {
-      WritePacketRegisters(p[0] & 0xFFFF, p, 1);
-      break;
-    }
     case kEventWriteShadow: {
       const bool counter = p[0] >> 31;
       const uint32_t value = counter ? in.swap_counter.load(std::memory_order_relaxed) : p[2];
@@ -144,8 +139,10 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
     case kSetBinMaskHi: SetBin(in.bin_mask, uint64_t(p[0]) << 32, kLowHalf, "MASK_HI"); break;
     case kSetBinSelectLo: SetBin(in.bin_select, p[0], kHighHalf, "SELECT_LO"); break;
     case kSetBinSelectHi: SetBin(in.bin_select, uint64_t(p[0]) << 32, kLowHalf, "SELECT_HI"); break;
-    case kSwapMarker: in.swap_counter.fetch_add(1, std::memory_order_relaxed); break;
-    default: break;
+    case kSwapMarker:  // the drain is the one writer: no locked add
+      in.swap_counter.store(in.swap_counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      break;
+    default: in.opcode_route[opcode] = InterpreterState::kRouteInert; break;
   }
   return true;
 }
@@ -153,6 +150,8 @@ bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
 // Replaces the bits of a bin register outside `kept`.
 void PlumeGraphicsSystem::SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name) {
   bin = (bin & kept) | bits;
+  // The next predicated packet goes through ExecuteType3, which looks at the bins again.
+  packets_.predicate_passes = false;
   LogBinChange(name);
 }
 
@@ -179,16 +178,112 @@ void PlumeGraphicsSystem::RunIndirectBuffer(uint32_t address, uint32_t length) {
     return;
   }
   ++in.indirect_depth;
-  // The buffer is walked from its start to its end.
+  // The buffer is walked from its start to its end; only a last packet cut short by the end is left
+  // to ExecutePacket, which refuses it.
   PacketReader reader{rex::memory::RingBuffer(host, 4 * length), 4 * length};
   while (reader.available >= 4 && running_.load(std::memory_order_relaxed)) {
-    if (!ExecutePacket(reader)) {
+    const bool ran = RunContiguous(reader, false);
+    if (ran && (reader.available < 4 || !running_.load(std::memory_order_relaxed))) break;
+    if (!ran || !ExecutePacket(reader)) {
       Warn("ferrogpu: packet failed inside indirect buffer at {:08X} -- {} of {} words abandoned", address,
            reader.available / 4, length);
       break;
     }
   }
   --in.indirect_depth;
+}
+
+bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
+  using namespace pm4;
+  const uint8_t* const buffer = reader.ring.buffer();
+  const uint32_t capacity = reader.ring.capacity();
+  const uint32_t start = reader.ring.read_offset();
+  const uint32_t end = start + std::min(reader.available, capacity - start);
+  uint32_t at = start;
+  uint64_t walked = 0;
+  bool ok = true;
+  // Shutdown is looked for before each type-3 packet, the only kind that can wait or go on into an
+  // indirect buffer; the register packets between are bounded by the buffer.
+  while (end - at >= 4) {
+    const uint32_t header = rex::LoadBE32(buffer + at);
+    if ((header & 0x7FFFFFFFu) == 0) {
+      // Filler (zero words and type-2 NOPs): the run is stepped over 32 bytes at a time while it
+      // lasts; as stored, a filler word is 0 but for the type-2 bit.
+      constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
+      uint32_t next = at + 4;
+      while (end - next >= 32) {
+        uint64_t w[4];
+        std::memcpy(w, buffer + next, 32);
+        if ((w[0] | w[1] | w[2] | w[3]) & kNotFiller) break;
+        next += 32;
+      }
+      while (end - next >= 4) {
+        uint32_t w;
+        std::memcpy(&w, buffer + next, 4);
+        if (w & 0xFFFFFF7Fu) break;
+        next += 4;
+      }
+      walked += (next - at) / 4;
+      at = next;
+      continue;
+    }
+    const uint32_t count = PacketCount(header);
+    const uint32_t room = end - at - 4;  // payload bytes that lie here
+    switch (PacketType(header)) {
+      case 0: {
+        if (4 * count > room) goto left_over;
+        const uint32_t first = header & 0x7FFF;
+        if (count == 1) {  // the most common: one register
+          WritePacketRegister(first, rex::LoadBE32(buffer + at + 4));
+        } else if (header & 0x8000) {  // every word to the one register
+          for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, rex::LoadBE32(buffer + at + 4 + 4 * i));
+        } else {
+          WriteRegisterRun(first, buffer + at + 4, count);
+        }
+        at += 4 + 4 * count;
+        break;
+      }
+      case 1:
+        if (room < 8) goto left_over;
+        WritePacketRegister(header & 0x7FF, rex::LoadBE32(buffer + at + 4));
+        WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(buffer + at + 8));
+        at += 12;
+        break;
+      case 2: at += 4; break;
+      default: {
+        if (4 * count > room || !running_.load(std::memory_order_relaxed)) goto left_over;
+        const uint32_t opcode = Type3Opcode(header);
+        const bool full = Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker);
+        const uint8_t route = full ? uint8_t(InterpreterState::kRouteFull) : packets_.opcode_route[opcode];
+        if (route != InterpreterState::kRouteInert) {
+          // A wait inside publishes the ring's progress up to this packet.
+          if (ring) ring_.current_read_pointer = at / 4;
+          const uint8_t* payload = buffer + at + 4;
+          if (route == InterpreterState::kRouteFull) {
+            ok = ExecuteType3(header, Payload{buffer, capacity, at + 4, count});
+          } else if (opcode == kSetConstant || opcode == kSetConstantAlt) {
+            // Register loads, the bulk of the type-3 packets, as RegisterLoadOpcode runs them; the
+            // payload lies whole here.
+            WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
+          } else if (opcode == kLoadRegisterBlock) {
+            const auto first = RegisterBlockStart(rex::LoadBE32(payload));
+            if (first) WriteRegisterRun(*first, payload + 4, count - 1);
+          } else {
+            ok = ExecuteOpcode(opcode, Payload{buffer, capacity, at + 4, count});
+          }
+        }
+        at += 4 + 4 * count;
+        break;
+      }
+    }
+    ++walked;
+    if (!ok) break;
+  }
+left_over:
+  reader.Skip(at - start);
+  packets_.packets_walked += walked;
+  if (ring) ring_.current_read_pointer = reader.ring.read_offset() / 4;
+  return ok;
 }
 
 uint32_t PlumeGraphicsSystem::PollRegister(uint32_t index) {

@@ -180,8 +180,17 @@ struct InterpreterState {
   uint64_t predicated_skips = 0;
   uint64_t bin_changes = 0;
   std::array<bool, 128> opcode_seen{};
+  // How the drain's loop runs an unpredicated packet of each opcode, learnt from the first one that
+  // took the whole way: through ExecuteType3 (not seen yet, or held back by a switch), straight to
+  // its handler, or stepped over (opcodes that do nothing here, such as draws: the renderer draws).
+  enum Route : uint8_t { kRouteFull, kRouteDirect, kRouteInert };
+  std::array<uint8_t, 128> opcode_route{};
   uint64_t bin_select = 0xFFFFFFFFull;
   uint64_t bin_mask = 0xFFFFFFFFull;
+  // True once a predicated packet is known to run like an unpredicated one (the selected bins meet
+  // the mask, or the switch ignores the predicate): the drain's loop then routes predicated packets
+  // of every opcode but the swap marker as it routes the others. Set by ExecuteType3, kept by SetBin.
+  bool predicate_passes = false;
   std::atomic<uint64_t> interrupt_packets{0};
   std::atomic<uint32_t> swap_counter{0};
   std::atomic<double> total_wait_ms{0};
@@ -255,12 +264,20 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   // WritePacketRegister would one by one. Register packets load blocks and are most of a drain's work:
   // a block clear of the special registers and of the file's end, whose words do not wrap around the
   // ring, is stored straight.
-  void WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from);
+  [[gnu::always_inline]] void WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from);
+  // The same for n big-endian words that lie one after another at src.
+  [[gnu::always_inline]] void WriteRegisterRun(uint32_t first, const uint8_t* src, uint32_t n);
+  // Runs the packet when its opcode loads registers from its payload (the bulk of a command stream's
+  // type-3 packets); false for any other opcode.
+  [[gnu::always_inline]] bool RegisterLoadOpcode(uint32_t opcode, const Payload& p);
   void WriteSpecialRegister(uint32_t index, uint32_t value);
   std::string MostReadRegisters() const;
 
   // ---- ring drain (ring_drain.cpp) ----
   int DrainLoop();
+  // Watches the write pointer for a short while after a stretch; true when it moved from `w` (or the
+  // drain is stopping), false when the drain should sleep.
+  bool SpinForWritePointer(uint32_t w);
   void DrainStretch(uint32_t base, uint32_t size, uint32_t w);
   void WriteBackReadPointer(uint32_t value);
   // Publishes how far the ring has been walked while the drain waits, so the guest's ring-space waits
@@ -269,9 +286,13 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
 
   // ---- packet interpreter (packet_interpreter.cpp) ----
   // Runs the packet at the reader; false when it is incomplete or a wait inside it was abandoned.
-  // Defined below, so the drain's and the indirect buffers' loops compile it in place: it runs for
-  // every packet, and the type-3 ones go on to ExecuteType3.
+  // The packet may cross the buffer's end (it wraps): the loops below hand it only such packets.
   bool ExecutePacket(PacketReader& reader);
+  // Runs, in one tight loop, the whole packets at the reader that lie before the buffer's end (and
+  // the reader's end), and moves the reader past them; a packet that crosses either end is left for
+  // ExecutePacket. False when a packet failed (a wait abandoned at shutdown). `ring` says the reader
+  // walks the ring, whose progress a wait publishes.
+  bool RunContiguous(PacketReader& reader, bool ring);
   // Runs the type-3 packet whose payload is given; the caller steps over the payload. The reader never
   // leaves the inline loop, so it stays in registers.
   bool ExecuteType3(uint32_t header, const Payload& p);
@@ -307,20 +328,39 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   rex::system::XHostThread* vsync_thread_ = nullptr;
 };
 
-inline void PlumeGraphicsSystem::WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from) {
-  if (from >= p.count) return;
-  const uint32_t n = p.count - from;
+inline void PlumeGraphicsSystem::WriteRegisterRun(uint32_t first, const uint8_t* src, uint32_t n) {
+  if (n == 0) return;
   const uint64_t last = uint64_t(first) + n - 1;
-  const uint64_t begin = uint64_t(p.start) + 4ull * from;
-  const bool straight = last <= kMaxRegister && begin + 4ull * n <= p.capacity &&
-                        (last < kRegScratch0 || first > kRegScratch0 + 7) &&
+  const bool straight = last <= kMaxRegister && (last < kRegScratch0 || first > kRegScratch0 + 7) &&
                         (last < kRegWaitLatch || first > kRegWaitLatch);
   if (straight) {
-    const uint8_t* src = p.buffer + begin;
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
     return;
   }
+  for (uint32_t i = 0; i < n; ++i) WritePacketRegister(first + i, rex::LoadBE32(src + 4 * i));
+}
+
+inline void PlumeGraphicsSystem::WritePacketRegisters(uint32_t first, const Payload& p, uint32_t from) {
+  if (from >= p.count) return;
+  const uint32_t n = p.count - from;
+  const uint64_t begin = uint64_t(p.start) + 4ull * from;
+  if (begin + 4ull * n <= p.capacity) {
+    WriteRegisterRun(first, p.buffer + begin, n);
+    return;
+  }
   for (uint32_t i = from; i < p.count; ++i) WritePacketRegister(first + (i - from), p[i]);
+}
+
+inline bool PlumeGraphicsSystem::RegisterLoadOpcode(uint32_t opcode, const Payload& p) {
+  switch (opcode) {
+    case pm4::kSetConstant:
+    case pm4::kSetConstantAlt: WritePacketRegisters(p[0] & 0xFFFF, p, 1); return true;
+    case pm4::kLoadRegisterBlock:
+      if (const auto first = pm4::RegisterBlockStart(p[0]); first && p.count >= 2) WritePacketRegisters(*first, p, 1);
+      return true;
+    default: return false;
+  }
 }
 
 inline bool PlumeGraphicsSystem::ExecutePacket(PacketReader& reader) {

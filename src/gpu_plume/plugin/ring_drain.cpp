@@ -10,14 +10,44 @@ namespace ferrogpu {
 
 using rex::memory::RingBuffer;
 
+namespace {
+
+// After a stretch the drain watches the write pointer this long before it sleeps: a guest that feeds
+// the ring in bursts moves it again within microseconds, and waking a sleeping thread takes longer.
+constexpr auto kSpinAfterStretch = std::chrono::microseconds(20);
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+bool PlumeGraphicsSystem::SpinForWritePointer(uint32_t w) {
+  const auto deadline = std::chrono::steady_clock::now() + kSpinAfterStretch;
+  for (uint32_t i = 1;; ++i) {
+    if (ring_.write_pointer.load(std::memory_order_acquire) != w || !running_.load(std::memory_order_relaxed)) {
+      return true;
+    }
+    CpuRelax();
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
 int PlumeGraphicsSystem::DrainLoop() {
   RingState& ring = ring_;
+  bool just_drained = false;
   while (running_.load(std::memory_order_acquire)) {
     const uint32_t w = ring.write_pointer.load(std::memory_order_acquire);
     const uint32_t base = ring.base.load(std::memory_order_acquire);
     const uint32_t size = ring.size.load(std::memory_order_relaxed);
     if (w == kWritePointerNeverWritten || w == ring.read_pointer.load(std::memory_order_relaxed) || base == 0 ||
         !memory_) {
+      if (just_drained) {
+        just_drained = false;
+        if (SpinForWritePointer(w)) continue;
+      }
       // The writer signals without the mutex, so a wake-up can be missed; the pointer is looked at again
       // under the mutex, which narrows that window, and the wait is bounded to 1 ms.
       std::unique_lock lock(ring.mutex);
@@ -26,6 +56,7 @@ int PlumeGraphicsSystem::DrainLoop() {
       continue;
     }
     DrainStretch(base, size, w);
+    just_drained = true;
     ring.read_pointer.store(w, std::memory_order_relaxed);
     SetRegister(kRegRingReadPointer, w);
     if (packets_.packets_walked <= 7) {
@@ -50,6 +81,9 @@ void PlumeGraphicsSystem::DrainStretch(uint32_t base, uint32_t size, uint32_t w)
   reader.ring.set_write_offset(w * 4);
   reader.available = reader.ring.read_count();
   while (reader.available >= 4 && running_.load(std::memory_order_relaxed)) {
+    if (!RunContiguous(reader, true)) break;
+    if (reader.available < 4 || !running_.load(std::memory_order_relaxed)) break;
+    // A packet across the ring's end, or one the write pointer cuts short.
     if (!ExecutePacket(reader)) break;
     ring_.current_read_pointer = reader.ring.read_offset() / 4;
   }

@@ -42,7 +42,13 @@ uint32_t CountBelow(const uint32_t (&keys)[64], uint32_t key) {
 
 RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
   // The last leaf whose lowest key is not above the key (the first leaf takes every lower key).
-  const size_t position = CountAtOrBelow(first_key_.data() + 1, first_key_.size() - 1, key);
+  const size_t leaves = first_key_.size();
+  size_t position = hint_;
+  if (!(position < leaves && (position == 0 || first_key_[position] <= key) &&
+        (position + 1 == leaves || key < first_key_[position + 1]))) {
+    position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
+    hint_ = position;
+  }
   const Leaf& l = LeafAt(position);
   static_assert(kLeafCapacity == 64);
   const uint32_t index = CountBelow(l.key, key);
@@ -267,6 +273,7 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
   }
   const size_t q = FirstLeafFrom(s.position + 1, need);
   if (q == kNone) return std::nullopt;
+  hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
   for (uint32_t i = 0; i < found.count; ++i) {
     if (found.size[i] >= need) return At(q, i);
@@ -285,6 +292,7 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
   if (s.position == 0) return std::nullopt;
   const size_t q = LastLeafUpTo(s.position - 1, need);
   if (q == kNone) return std::nullopt;
+  hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
   for (uint32_t i = found.count; i-- > 0;) {
     if (found.size[i] >= need) return At(q, i);

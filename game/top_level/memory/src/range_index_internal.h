@@ -98,6 +98,9 @@ class RangeIndex {
   std::vector<uint32_t> tree_;       // max tree over the ordered leaves: leaf i at tree_[width_ + i]
   size_t width_ = 0;
   size_t live_ = 0;
+  // The leaf the last search ended in: a heap's operations touch a few keys close together, so
+  // Locate tries it before it searches the leaves.
+  mutable size_t hint_ = 0;
 };
 
 }  // namespace game::top_level::memory_detail

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "rex/kernel.h"
@@ -83,7 +85,15 @@ class HandleRef {
   HandleRef(const HandleRef&) = delete;
   HandleRef& operator=(const HandleRef&) = delete;
   rex::system::XObject* object() const { return obj_; }
-  T* get() const { return dynamic_cast<T*>(obj_); }
+  T* get() const {
+    // Waits and releases reach mutants and events on every call: a class nothing derives from is
+    // recognised by its exact type, without the search a dynamic cast makes.
+    if constexpr (std::is_final_v<T>) {
+      return obj_ && typeid(*obj_) == typeid(T) ? static_cast<T*>(obj_) : nullptr;
+    } else {
+      return dynamic_cast<T*>(obj_);
+    }
+  }
 
  private:
   explicit HandleRef(rex::system::XObject* object) : obj_(object) {}
@@ -93,7 +103,7 @@ class HandleRef {
 // ---- mutants ----
 // A mutex that its owning thread may acquire again (each acquisition needs one release). When its
 // owning guest thread ends without releasing, the next waiter gets it with the abandoned result.
-class Mutant : public rex::system::XObject {
+class Mutant final : public rex::system::XObject {
  public:
   Mutant(rex::system::KernelState* kernel_state, bool initial_owner);
   ~Mutant() override;

@@ -59,5 +59,19 @@ TEST_F(EnvironmentSwitchTest, NoSweepSkipsTheRegisterAndEventOpcodesSilently) {
   EXPECT_EQ(CountLoggedPrefix("ferrogpu: first PM4 type-3 opcode"), 1);  // 3D alone
 }
 
+// A swept opcode stays skipped however often it comes, also once packets of other opcodes have run.
+TEST_F(EnvironmentSwitchTest, NoSweepHoldsForEveryPacketOfAnOpcode) {
+  StartGpu();
+  for (uint32_t i = 0; i < 3; ++i) {
+    Submit({pm4::Type3(pm4::kSetConstant, 2), 0x0510 + i, 1, pm4::Type3(pm4::kLoadRegisterBlock, 2), 0x00040010 + i, 1,
+            pm4::Type3(pm4::kSwapMarker, 1), 0, pm4::Type0(0x0520 + i, 1), 2});
+  }
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(ReadReg(0x0510 + i), 0u) << i;
+    EXPECT_EQ(ReadReg(0x2010 + i), 0u) << i;
+    EXPECT_EQ(ReadReg(0x0520 + i), 2u) << i;
+  }
+}
+
 }  // namespace
 }  // namespace ferrogpu::testing

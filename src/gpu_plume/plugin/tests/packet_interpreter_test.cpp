@@ -211,6 +211,56 @@ TEST_F(PacketTest, RegisterBlocksKeepEachRegistersSideEffects) {
   EXPECT_EQ(ReadReg(0x01C4), wptr_);
 }
 
+// The drain learns from an opcode's first packet how to run the next ones (straight to the handler,
+// or stepped over when it does nothing here); later packets keep predication, side effects and
+// messages as the first one had them.
+TEST_F(PacketTest, LaterPacketsOfAnOpcodeKeepPredicationAndRegisterSideEffects) {
+  StartGpu();
+  constexpr uint32_t kDraw = 0x22;
+  const uint32_t scratch = AllocPhysical(0x1000);
+  WriteReg(0x01DD, Phys(scratch));
+  WriteReg(0x01DC, 0xFF);
+  Submit({pm4::Type3(pm4::kSetConstant, 2), 0x0600, 0x60, pm4::Type3(kDraw, 1), 0,
+          pm4::Type3(pm4::kLoadRegisterBlock, 2), 0x00040300, 0x30});
+  Submit({pm4::Type3(pm4::kSetBinSelect, 2), 0, 0,                        // the bins close
+          pm4::Type3(pm4::kSetConstant, 2, true), 0x0601, 0x61,           // predicated: skipped
+          pm4::Type3(kDraw, 1, true), 0,                                  // predicated: skipped and said
+          pm4::Type3(pm4::kSetConstant, 2), 0x0602, 0x62,
+          pm4::Type3(pm4::kSetConstant, 3), 0x0579, 0x79, 0x7A,           // scratch 1 and 2
+          pm4::Type3(pm4::kLoadRegisterBlock, 2), 0x00070000, 0x70,       // no such block
+          pm4::Type3(pm4::kLoadRegisterBlock, 2), 0x00040301, 0x31,
+          pm4::Type3(kDraw, 1), 0,
+          // Single-register packets: a scratch register, the wait latch, one past the file's end.
+          pm4::Type0(0x057B, 1), 0x7B, pm4::Type0(0x0A31, 1), 5, pm4::Type0(0x7FFF, 1), 0xEE});
+  EXPECT_EQ(ReadReg(0x0600), 0x60u);
+  EXPECT_EQ(ReadReg(0x0601), 0u);
+  EXPECT_EQ(ReadReg(0x0602), 0x62u);
+  EXPECT_EQ(ReadReg(0x2300), 0x30u);
+  EXPECT_EQ(ReadReg(0x2301), 0x31u);
+  for (uint32_t n : {1u, 2u, 3u}) EXPECT_EQ(Load32(base(), scratch + 4 * n), 0x78u + n) << n;
+  EXPECT_EQ(ReadReg(0x0A31), 0x80000005u);
+  EXPECT_EQ(CountLoggedPrefix("ferrogpu: predicated SKIP opcode 55"), 1);
+  EXPECT_EQ(CountLoggedPrefix("ferrogpu: predicated SKIP opcode 22"), 1);
+  for (const char* first : {"ferrogpu: first PM4 type-3 opcode 55", "ferrogpu: first PM4 type-3 opcode 22",
+                            "ferrogpu: first PM4 type-3 opcode 2D"}) {
+    EXPECT_EQ(CountLoggedPrefix(first), 1) << first;
+  }
+  EXPECT_EQ(ReadReg(0x01C4), wptr_);
+
+  // The bins open again: predicated packets run like the others, but for the swap marker.
+  Submit({pm4::Type3(pm4::kSetBinSelect, 2), 0, 1,
+          pm4::Type3(pm4::kSetConstant, 2, true), 0x0603, 0x63,
+          pm4::Type3(pm4::kSetConstant, 2, true), 0x0604, 0x64,
+          pm4::Type3(pm4::kSwapMarker, 1, true), 0,
+          pm4::Type3(pm4::kEventWriteShadow, 3), 0x80000000, Phys(scratch + 0x40) | 2, 0,
+          pm4::Type3(pm4::kSetBinMaskLo, 1), 0,                           // and close once more
+          pm4::Type3(pm4::kSetConstant, 2, true), 0x0605, 0x65});
+  EXPECT_EQ(ReadReg(0x0603), 0x63u);
+  EXPECT_EQ(ReadReg(0x0604), 0x64u);
+  EXPECT_EQ(Load32(base(), scratch + 0x40), 0u);  // no swap counted
+  EXPECT_EQ(ReadReg(0x0605), 0u);
+}
+
 TEST_F(PacketTest, OcclusionCountRecords) {
   StartGpu();
   const uint32_t record = AllocPhysical(0x1000);
@@ -405,6 +455,26 @@ TEST_F(WaitTest, WaitsAreCompletedByAnotherThread) {
       "ferrogpu: WAIT_REG_MEM park #1 took 6.00ms, cleared +6.00ms after tick -- mem {:08X} op=3 ref=000000AB "
       "mask=000000FF",
       Phys(flag) | 2)));
+}
+
+// A wait inside an indirect buffer publishes the ring as walked up to the buffer's packet.
+TEST_F(WaitTest, AWaitInsideAnIndirectBufferPublishesTheRingUpToTheBuffer) {
+  StartGpu();
+  const uint32_t buffer = AllocPhysical(0x1000);
+  const uint32_t fence = AllocPhysical(0x1000);
+  const Words body = Cat({{pm4::Type0(0x0903, 1), 3}, WaitRegMem(3, 0x0900, 1, 0xFFFFFFFF)});
+  for (size_t k = 0; k < body.size(); ++k) Store32(base(), buffer + 4 * uint32_t(k), body[k]);
+  const uint32_t at_buffer = wptr_ + 4;
+  Lay(Cat({{pm4::Type0(0x0901, 1), 1}, {pm4::kType2, 0}, IndirectBuffer(Phys(buffer), uint32_t(body.size())),
+           MemWrite(Phys(fence) | 2, {1})}));
+  Kick();
+  ASSERT_TRUE(WaitForReadPointer(at_buffer));
+  EXPECT_EQ(ReadReg(0x01C4), at_buffer);
+  EXPECT_EQ(ReadReg(0x0903), 3u);
+  EXPECT_EQ(Load32(base(), fence), 0u);
+  WriteReg(0x0900, 1);
+  ASSERT_TRUE(WaitForReadPointer(wptr_));
+  EXPECT_EQ(Load32(base(), fence), 1u);
 }
 
 TEST_F(WaitTest, ShutdownAbandonsPendingWaits) {
