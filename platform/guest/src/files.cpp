@@ -1071,6 +1071,12 @@ bool WorkerRunning() {
   return s.running;
 }
 
+bool WorkerAsleep() {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  return s.running && s.worker_asleep;
+}
+
 bool ServeQueuedRead(const XObject* event) {
   if (event == nullptr) return false;
   FileService& s = Service();
