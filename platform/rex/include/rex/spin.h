@@ -1,8 +1,9 @@
 #pragma once
 // Looking for a condition without sleeping, for a short while: a hand-off between threads that
 // usually completes within microseconds is cheaper to watch for than to sleep through and be woken.
-// The looking thread yields its processor now and then, so a thread that shares the processor with
-// it (often the very one it waits for) runs rather than waits for the look to end.
+// After a first stretch of plain looking, the looking thread yields its processor at each look at
+// the clock, so a thread that shares the processor with it (often the very one it waits for) runs
+// rather than waits for the look to end.
 
 #include <sched.h>
 
@@ -12,6 +13,7 @@
 
 namespace rex {
 
+// How long a look runs before it starts yielding.
 inline constexpr std::chrono::microseconds kSpinBeforeYield{10};
 
 // Whether `done` came to hold within `limit`, looking without sleeping. `done` is asked at least once.
