@@ -152,10 +152,34 @@ void BM_Pread(benchmark::State& state) {
 }
 BENCHMARK(BM_Pread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same pread into the guest buffer the handle reads into: beside the handle's time it shows
+// what the file layer's way of reading costs (128 KiB requests one after another, each waited for).
+void BM_PreadIntoGuest(benchmark::State& state) {
+  Guest& g = TheGuest();
+  const std::filesystem::path path = g.folder / "big.bin";
+  auto read = [&] {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const ssize_t n = pread(fd, rex::HostPtr(g.base(), g.buffer), kFileBytes, 0);
+    close(fd);
+    return n == ssize_t(kFileBytes);
+  };
+  rex::FillGuest(g.base(), g.buffer, 0, kFileBytes);
+  if (!read() || std::memcmp(rex::HostPtr(g.base(), g.buffer), g.content.data(), kFileBytes) != 0) {
+    state.SkipWithError("pread into guest memory did not give the file's bytes");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(read());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFileBytes);
+}
+BENCHMARK(BM_PreadIntoGuest)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return corvane_bench::RunWithRatios(
       argc, argv,
-      {{"BM_DataHandleRead/real_time", "BM_Pread/real_time", "16 MiB through a data handle vs pread (goal <= 2x)", true}});
+      {{"BM_DataHandleRead/real_time", "BM_Pread/real_time", "16 MiB through a data handle vs pread (goal <= 2x)", true},
+       {"BM_DataHandleRead/real_time", "BM_PreadIntoGuest/real_time",
+        "16 MiB through a data handle vs pread into the same guest buffer", true}});
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "guest/imports.h"
@@ -122,6 +123,7 @@ struct Job {
   uint8_t* buffer;  // host pointer of the checked guest range
   uint32_t request;
   ReadJob read;
+  std::chrono::steady_clock::time_point queued_at{};
 };
 
 // One open of a file, for the sharing checks.
@@ -138,6 +140,11 @@ struct OpenRecord {
 // the page cache ends sooner than a sleep and a wake take).
 constexpr auto kWorkerSpin = std::chrono::microseconds(50);
 constexpr auto kWaiterSpin = std::chrono::microseconds(200);
+// How long a queued read is left to its submitter before the I/O thread takes it. A thread that
+// waits for its read as soon as it has queued it (most do) then does the read itself, on its own
+// core and with nothing handed over; the I/O thread takes the reads nobody waits for. A waiter
+// comes within a microsecond or two; a read that sat this long is nobody's to wait for.
+constexpr auto kLeftToWaiter = std::chrono::microseconds(5);
 
 struct FileService {
   explicit FileService(KernelState*) {}
@@ -150,6 +157,13 @@ struct FileService {
   }
 
   uint32_t Submit(Job job);
+  // Publishes the queue's size and its front's due time for the I/O thread's look (under `mutex`).
+  void QueueChangedLocked() {
+    if (!queue.empty()) {
+      front_due.store((queue.front().queued_at + kLeftToWaiter).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    queued.store(uint32_t(queue.size()), std::memory_order_release);
+  }
   void StopWorker();
   // The read of `job`, then its completion; on the I/O thread, or on a thread that would otherwise
   // block until it is done.
@@ -178,11 +192,14 @@ struct FileService {
   std::condition_variable work;     // for the worker: a read was queued, or stop
   std::deque<Job> queue;
   std::atomic<uint32_t> queued{0};  // queue.size(), for a look without the lock
+  // When the I/O thread may take the read at the front of the queue, for the same look.
+  std::atomic<std::chrono::steady_clock::rep> front_due{0};
   std::atomic<bool> stop_asked{false};  // `stopping`, for the I/O thread's look without the lock
-  bool worker_asleep = false;           // the I/O thread waits on `work` and needs a wake
+  bool worker_asleep = false;           // the I/O thread waits on `work` until this is cleared
   // The event of the read the I/O thread is serving, while it serves it: a thread about to block
   // on that event looks here first.
   std::atomic<const XObject*> serving_event{nullptr};
+  std::atomic<uint32_t> serving_request{0};  // and its request, for a wait on the request itself
   uint32_t helpers = 0;             // reads being served by waiting threads
   std::unordered_set<uint32_t> requests;  // queued or being read
   std::thread worker;
@@ -277,7 +294,7 @@ void Complete(uint8_t* base, uint32_t request, XEvent* event, uint32_t status, u
 }
 
 uint32_t FileService::Submit(Job job) {
-  std::unique_lock lock(mutex);
+  auto lock = rex::LockSpinning(mutex);
   // A request still in flight is finished before it is started again.
   WaitForReads(lock, [&] { return !stopping && !requests.contains(job.request); });
   // A read that starts at or past the end of the file is answered at once, as the platform does.
@@ -294,10 +311,11 @@ uint32_t FileService::Submit(Job job) {
   if (job.event) job.event->Reset();
   requests.insert(job.request);
   ++job.file->in_flight;
+  job.queued_at = std::chrono::steady_clock::now();
   queue.push_back(job);
-  queued.store(uint32_t(queue.size()), std::memory_order_relaxed);
+  QueueChangedLocked();
   if (!running) StartWorkerLocked();
-  const bool wake = worker_asleep;
+  const bool wake = std::exchange(worker_asleep, false);
   lock.unlock();
   if (wake) work.notify_one();
   return Fail(kErrorIoPending);
@@ -309,7 +327,7 @@ void FileService::Serve(Job job, const std::function<uint32_t(const ReadJob&)>& 
   const uint32_t status = injected ? StatusFromError(injected)
                                    : ReadAt(job.file->fd(), job.buffer, job.read.count, job.read.offset, &transferred);
   {
-    std::lock_guard lock(mutex);
+    const auto lock = rex::LockSpinning(mutex);
     Complete(job.base, job.request, job.event, status, transferred);
     requests.erase(job.request);
     --job.file->in_flight;
@@ -324,27 +342,41 @@ void FileService::WorkerLoop() {
     Job job;
     std::function<uint32_t(const ReadJob&)> before_read;
     // Reads tend to come in runs: the thread looks for the next one a little while before it
-    // sleeps, so a read queued meanwhile costs its submitter no wake.
-    const bool looked = rex::SpinUntil(kWorkerSpin, [&] {
-      return queued.load(std::memory_order_acquire) != 0 || stop_asked.load(std::memory_order_acquire);
+    // sleeps, so a read queued meanwhile costs its submitter no wake. It takes a read once it has
+    // been left to its submitter long enough (see kLeftToWaiter); a read that its submitter took
+    // meanwhile still counts as work seen, and keeps the thread looking.
+    bool seen = false;
+    const bool due = rex::SpinUntil(kWorkerSpin, [&] {
+      if (stop_asked.load(std::memory_order_acquire)) return true;
+      if (queued.load(std::memory_order_acquire) == 0) return false;
+      seen = true;
+      return std::chrono::steady_clock::now().time_since_epoch().count() >= front_due.load(std::memory_order_relaxed);
     });
+    if (!due && seen) continue;
     {
-      std::unique_lock lock(mutex);
-      // A waiting thread took the read first: go on looking rather than sleep.
-      if (looked && queue.empty() && !stopping) continue;
-      worker_asleep = true;
-      work.wait(lock, [&] { return stopping || !queue.empty(); });
-      worker_asleep = false;
-      if (queue.empty()) return;
+      auto lock = rex::LockSpinning(mutex);
+      if (queue.empty() && !stopping) {
+        // Nothing to read. After a quiet while the thread sleeps until a submit or the stop wakes
+        // it (a submit wakes it once per sleep), then looks again: the thread waiting for the read
+        // that woke it may have taken that read already.
+        if (!due) {
+          worker_asleep = true;
+          work.wait(lock, [&] { return !worker_asleep; });
+        }
+        continue;
+      }
+      if (queue.empty()) return;  // stopping, and every read is served
       job = queue.front();
       queue.pop_front();
       // Published before the queue's size, so a waiter that no longer finds its read queued sees
       // who is reading it.
       serving_event.store(job.event, std::memory_order_relaxed);
-      queued.store(uint32_t(queue.size()), std::memory_order_release);
+      serving_request.store(job.request, std::memory_order_relaxed);
+      QueueChangedLocked();
       before_read = hooks.before_read;
     }
     Serve(job, before_read);
+    serving_request.store(0, std::memory_order_release);
     serving_event.store(nullptr, std::memory_order_release);
   }
 }
@@ -359,19 +391,19 @@ bool FileService::ServeQueued(Match match) {
   std::function<uint32_t(const ReadJob&)> before_read;
   std::function<void()> waiting;
   {
-    std::lock_guard lock(mutex);
+    const auto lock = rex::LockSpinning(mutex);
     const auto it = std::find_if(queue.begin(), queue.end(), match);
     if (it == queue.end() || stopping) return false;
     job = *it;
     queue.erase(it);
-    queued.store(uint32_t(queue.size()), std::memory_order_relaxed);
+    QueueChangedLocked();
     before_read = hooks.before_read;
     waiting = hooks.waiting_for_reads;
     ++helpers;
   }
   if (waiting) waiting();
   Serve(job, before_read);
-  std::lock_guard lock(mutex);
+  const auto lock = rex::LockSpinning(mutex);
   --helpers;
   changed.notify_all();
   return true;
@@ -386,6 +418,7 @@ void FileService::StopWorker() {
   if (!running) return;
   stopping = true;
   stop_asked.store(true, std::memory_order_release);
+  worker_asleep = false;
   changed.notify_all();
   work.notify_all();
   const bool busy = !requests.empty();
@@ -619,11 +652,14 @@ uint32_t GetOverlappedResult(uint8_t* base, uint32_t handle, uint32_t request, u
   FileService& s = Service();
   uint32_t status, transferred;
   {
-    std::unique_lock lock(s.mutex);
+    auto lock = rex::LockSpinning(s.mutex);
     if (s.requests.contains(request)) {
       if (!wait) return Fail(kErrorIoIncomplete);
       lock.unlock();
-      s.ServeQueued([&](const Job& j) { return j.request == request; });
+      if (!s.ServeQueued([&](const Job& j) { return j.request == request; }) &&
+          s.serving_request.load(std::memory_order_acquire) == request) {
+        rex::SpinUntil(kWaiterSpin, [&] { return s.serving_request.load(std::memory_order_acquire) != request; });
+      }
       lock.lock();
       s.WaitForReads(lock, [&] { return !s.requests.contains(request); });
     }
@@ -1033,6 +1069,12 @@ bool WorkerRunning() {
   FileService& s = Service();
   std::lock_guard lock(s.mutex);
   return s.running;
+}
+
+bool WorkerAsleep() {
+  FileService& s = Service();
+  std::lock_guard lock(s.mutex);
+  return s.running && s.worker_asleep;
 }
 
 bool ServeQueuedRead(const XObject* event) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/resources/addresses.h"
 #include "game/resources/loading_records.h"
@@ -50,8 +53,35 @@ class AsyncReadsTest : public LoadingTest {
     return uint32_t(Result());
   }
 
+  // Polls the slot, without waiting on anything, until its read is no longer in flight.
+  int32_t PollUntilDone(uint32_t id) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int32_t state;
+    while ((state = Poll(id)) == fs::kReading && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    return state;
+  }
+  // Yields until the I/O thread sleeps for want of reads; false if it never does.
+  static bool UntilWorkerAsleep() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!gf::WorkerAsleep()) {
+      if (std::chrono::steady_clock::now() >= give_up) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
   ReadGate gate_;
   std::atomic<bool> waited_{false};
+};
+
+// What one read ended with, and what its hook saw.
+struct ReadOutcome {
+  int32_t state;
+  uint64_t position;
+  uint32_t status, transferred;
+  std::string bytes;
+  std::vector<gf::ReadJob> hooked;
+  bool hooked_on_caller;
 };
 
 TEST_F(AsyncReadsTest, AReadStaysPendingUntilTheIoThreadCompletesIt) {
@@ -152,6 +182,120 @@ TEST_F(AsyncReadsTest, AWaitDoesAQueuedReadItselfWhileTheIoThreadIsBusy) {
   gate_.Open();
   EXPECT_EQ(WaitAndPoll(first), fs::kComplete);
   EXPECT_EQ(GuestBytes(buffer_a, 3000), a);
+}
+
+// The same read ends alike whether the I/O thread does it for a caller that only polls or a waiting
+// caller does it itself (while the I/O thread is held on another read): the same hook call, state,
+// position, request words and bytes, for a whole read, one cut short by the end of the file and
+// one the hook fails.
+TEST_F(AsyncReadsTest, AReadEndsAlikeWhoeverDoesIt) {
+  const std::string content = Pattern(3000);
+  const uint32_t id = OpenFile("a.bin", content), blocker = OpenFile("b.bin", Pattern(100));
+  const uint32_t buffer = Alloc(4096), blocker_buffer = Alloc(128);
+  struct Case {
+    uint64_t offset;
+    uint32_t count, error;
+  };
+  for (const Case& c : {Case{1000, 1000, 0}, Case{2048, 2048, 0}, Case{0, 512, gf::kErrorCrc}}) {
+    SCOPED_TRACE(::testing::Message() << "offset " << c.offset << " count " << c.count << " error " << c.error);
+    auto run = [&](bool waiter) {
+      const std::thread::id caller = std::this_thread::get_id();
+      std::mutex m;
+      ReadOutcome out{};
+      ReadGate blocker_gate;
+      gf::IoHooks hooks;
+      hooks.before_read = [&](const gf::ReadJob& job) -> uint32_t {
+        if (job.buffer == blocker_buffer) return blocker_gate.Hold();
+        std::lock_guard lock(m);
+        out.hooked.push_back(job);
+        out.hooked_on_caller = std::this_thread::get_id() == caller;
+        return c.error;
+      };
+      gf::SetIoHooks(hooks);
+      rex::FillGuest(base(), buffer, 0xEE, 4096);
+      if (waiter) {
+        EXPECT_EQ(StartRead(blocker, 0, 100, blocker_buffer), 1u);
+        blocker_gate.WaitHeld(1);
+      }
+      EXPECT_EQ(StartRead(id, c.offset, c.count, buffer), 1u);
+      out.state = waiter ? WaitAndPoll(id) : PollUntilDone(id);
+      out.position = SlotPosition(id);
+      out.status = RequestStatus(id);
+      out.transferred = rex::Load32(base(), Slot(id) + fs::kRequest + gf::overlapped::kTransferred);
+      out.bytes = GuestBytes(buffer, 4096);
+      if (waiter) {
+        blocker_gate.Open();
+        EXPECT_EQ(WaitAndPoll(blocker), fs::kComplete);
+      }
+      gf::SetIoHooks({});
+      return out;
+    };
+    const ReadOutcome polled = run(false), waited = run(true);
+    EXPECT_FALSE(polled.hooked_on_caller) << "a read nobody waits for is the I/O thread's";
+    EXPECT_TRUE(waited.hooked_on_caller) << "the waiting caller did its read itself";
+    ASSERT_EQ(polled.hooked.size(), 1u);
+    ASSERT_EQ(waited.hooked.size(), 1u);
+    for (const ReadOutcome* o : {&polled, &waited}) {
+      EXPECT_EQ(o->hooked[0].buffer, buffer);
+      EXPECT_EQ(o->hooked[0].count, c.count);
+      EXPECT_EQ(o->hooked[0].offset, c.offset);
+    }
+    EXPECT_EQ(waited.state, polled.state);
+    EXPECT_EQ(waited.position, polled.position);
+    EXPECT_EQ(waited.status, polled.status);
+    EXPECT_EQ(waited.transferred, polled.transferred);
+    EXPECT_EQ(waited.bytes, polled.bytes);
+    if (c.error == 0) {
+      const uint32_t n = uint32_t(std::min<uint64_t>(c.count, content.size() - c.offset));
+      EXPECT_EQ(polled.state, fs::kComplete);
+      EXPECT_EQ(polled.transferred, n);
+      EXPECT_EQ(polled.position, c.offset + n);
+      EXPECT_EQ(polled.bytes.substr(0, n), content.substr(c.offset, n));
+      EXPECT_EQ(polled.bytes.substr(n), std::string(4096 - n, char(0xEE))) << "nothing lands past what was read";
+    } else {
+      EXPECT_EQ(polled.state, fs::kFailed);
+      EXPECT_EQ(polled.status, gf::kStatusDeviceDataError);
+    }
+  }
+}
+
+// A wait on the request whose read the I/O thread is doing watches for its end a while, then blocks
+// (telling the waiting hook) and returns the I/O thread's result.
+TEST_F(AsyncReadsTest, AWaitOnTheReadTheIoThreadHoldsReturnsItsResult) {
+  const std::string content = Pattern(6000);
+  const uint32_t id = OpenFile("a.bin", content);
+  HoldReads(true);
+  const uint32_t buffer = Alloc(4096), count = Alloc(4);
+  ASSERT_EQ(StartRead(id, 1000, 4096, buffer), 1u);
+  gate_.WaitHeld(1);
+  Call(guest::kOverlappedGetResult, {SlotHandle(id), Slot(id) + fs::kRequest, count, 1});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_TRUE(waited_) << "the wait did not block after watching";
+  EXPECT_EQ(rex::Load32(base(), count), 4096u);
+  EXPECT_EQ(GuestBytes(buffer, 4096), content.substr(1000, 4096));
+  EXPECT_EQ(Poll(id), fs::kComplete);
+  EXPECT_EQ(SlotPosition(id), 5096u);
+}
+
+// The I/O thread sleeps once it has seen no read for a while; the next read queued wakes it, also
+// when that read's waiter does it itself, so a later read nobody waits for is still served.
+TEST_F(AsyncReadsTest, ReadsNobodyWaitsForAreServedAfterTheWaitersDidTheirOwn) {
+  const std::string content = Pattern(3000);
+  const uint32_t id = OpenFile("a.bin", content);
+  const uint32_t buffer = Alloc(4096);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(UntilWorkerAsleep());
+    ASSERT_EQ(StartRead(id, 0, 2000, buffer), 1u);
+    ASSERT_EQ(WaitAndPoll(id), fs::kComplete);
+    if (round % 2 == 0) {
+      ASSERT_TRUE(UntilWorkerAsleep());
+    }
+    rex::FillGuest(base(), buffer, 0, 4096);
+    ASSERT_EQ(StartRead(id, 100, 2000, buffer), 1u);
+    ASSERT_EQ(PollUntilDone(id), fs::kComplete);
+    EXPECT_EQ(GuestBytes(buffer, 2000), content.substr(100, 2000));
+  }
 }
 
 TEST_F(AsyncReadsTest, StoppingTheWorkerFinishesEveryQueuedRead) {

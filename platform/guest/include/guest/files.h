@@ -151,6 +151,8 @@ uint32_t ReplaceFile(const std::filesystem::path& target, const void* bytes, siz
 uint32_t CacheElementCount();
 // Whether the I/O thread runs.
 bool WorkerRunning();
+// Whether the I/O thread sleeps for want of reads (the next read queued wakes it).
+bool WorkerAsleep();
 
 // Seams for tests, run while they are set.
 struct ReadJob {
