@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <tuple>
+
 #include "draw_fixture.h"
 
 namespace game::graphics::testing {
@@ -199,6 +201,28 @@ TEST_F(ArraysTest, ADrawsDeclarationCountsArraysInBuffersToo) {
   EXPECT_EQ(trace, (std::vector<std::string>{fmt::format("Invalidate({},48)", Hex(ring)),
                                              fmt::format("Stream(0,{},0,12,1)", Hex(vb)),
                                              fmt::format("Decl({})", Hex(Declaration(0, 3))), "Draw(4,0,4)", "Decl(0)"}));
+}
+
+// An array state whose records run across the start of the 0xE0000000 window (mapped 4 KiB further on
+// in host memory): the records past it are read where the guest sees them.
+TEST_F(ArraysTest, RecordsAcrossTheHighWindowsStartAreReadAsTheGuestSeesThem) {
+  const uint32_t kAccess = rex::memory::kProtectRead | rex::memory::kProtectWrite;
+  const uint32_t kCommit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
+  ASSERT_TRUE(memory().LookupHeap(0xDF000000u)->AllocFixed(0xDF000000u, 0x1000000, 0, kCommit, kAccess));
+  ASSERT_TRUE(memory().LookupHeap(0xE0000000u)->AllocFixed(0xE0000000u, 0x1000, 0, kCommit, kAccess));
+  const uint32_t state = 0xE0000000u - 0x40;  // records 0-2 below the window, 3-15 in it
+  const uint32_t positions = Alloc(4 * 12), texcoords = Alloc(4 * 8);
+  for (auto [slot, stride, pointer] : {std::tuple{0u, 12u, positions}, std::tuple{15u, 8u, texcoords}}) {
+    rex::Store8(base(), state + vas::Record(slot) + rec::kEnabled, 1);
+    LayWords(state + vas::Record(slot) + rec::kStride, {stride, 2, kGlFloat, pointer});
+  }
+  const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+  SpyDrawPath();
+  Call(addr::kGlCopyClientArrays, {state, 0, 4});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       fmt::format("Invalidate({},48)", Hex(ring)), fmt::format("Invalidate({},32)", Hex(ring + 48)),
+                       fmt::format("Stream(0,{},0,12,1)", Hex(vb)), fmt::format("Stream(15,{},48,8,32)", Hex(vb))}));
 }
 
 TEST_F(ArraysTest, BufferDrawsAndDrawsWithoutArraysSetNoStreams) {
