@@ -3,6 +3,7 @@
 // transient vertex ring at draw time and drawn through one of the device block's prebuilt vertex
 // declarations.
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -190,24 +191,40 @@ EnabledArrays ScanRecords(const uint8_t* base, uint32_t state) {
 // goes out on the streams of an earlier draw.
 // With `declaration`, also the prebuilt declaration for `state` (as DeclarationFor), from the same walk
 // over the records.
-bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t state, uint32_t first,
-                      uint32_t count, uint32_t* declaration = nullptr) {
+// Kept out of line so that the draw around it makes its own device calls inline.
+[[gnu::noinline]] bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t state,
+                                        uint32_t first, uint32_t count, uint32_t* declaration = nullptr) {
   const uint32_t index = Load32(base, addr::kGlDeviceBlock + device_block::kRingIndex);
   const uint32_t ring = addr::kGlDeviceBlock + device_block::kVertexRings +
                         (index < device_block::kRingCount ? index : 0) * transient_ring::kSize;
   const uint32_t ring_base = Load32(base, ring + transient_ring::kBase);
   const uint32_t ring_capacity = Load32(base, addr::kGlDeviceBlock + device_block::kVertexRingCapacity);
   const EnabledArrays arrays = ScanRecords(base, state);
-  struct Copied {
-    uint32_t slot, stride, offset;
+  struct Array {
+    uint32_t slot, stride, source, offset;
+    uint64_t extent;
   };
-  Copied copied[vas::kSlots];
+  Array copied[vas::kSlots];
   uint32_t n = 0;
-  for (uint32_t left = arrays.client; left != 0; left &= left - 1) {
+  // One check of the short span that holds every array stands for the check of each (every page of
+  // it readable means every page of each); when it fails, each array is checked on its own.
+  uint64_t low = ~0ull, high = 0;
+  for (uint32_t left = arrays.client; left != 0; left &= left - 1, ++n) {
     const uint32_t slot = uint32_t(std::countr_zero(left));
     const uint32_t r = state + vas::Record(slot);
-    const uint32_t stride = Load32(base, r + rec::kStride), source = Load32(base, r + rec::kPointer);
-    const uint64_t extent = uint64_t(stride) * (uint64_t(first) + count);
+    Array& a = copied[n];
+    a = {slot, Load32(base, r + rec::kStride), Load32(base, r + rec::kPointer), 0, 0};
+    a.extent = uint64_t(a.stride) * (uint64_t(first) + count);
+    if (a.extent == 0) continue;
+    low = std::min<uint64_t>(low, a.source);
+    high = std::max<uint64_t>(high, a.source + a.extent);
+  }
+  constexpr uint64_t kSpanChecked = 0x10000;
+  const bool all_readable = high > low && high - low <= kSpanChecked && high <= 0x100000000ull &&
+                            rex::GuestRangeAccessible(uint32_t(low), uint32_t(high - low));
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t slot = copied[i].slot, stride = copied[i].stride, source = copied[i].source;
+    const uint64_t extent = copied[i].extent;
     if (extent > 0xFFFFFFFFull) {
       draw::LogOnce(base, addr::kGlClientDataNoted,
                     "GL-style layer: a draw from client arrays skipped: slot {} would read {} bytes ({} x ({} + {}))",
@@ -215,7 +232,7 @@ bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t 
       return false;
     }
     const uint32_t bytes = uint32_t(extent);
-    uint32_t offset = 0;
+    uint32_t& offset = copied[i].offset;
     const uint32_t space = TransientVertexAlloc(base, bytes, &offset);
     if (space == 0) {
       draw::LogOnce(base, addr::kGlRingFullNoted,
@@ -224,7 +241,9 @@ bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t 
     }
     // The space lies inside the ring the device made (checked against its bounds, without a page
     // walk); the array is the game's memory and is checked as any input.
-    const uint8_t* from = bytes ? rex::GuestRangePointer(base, source, bytes) : nullptr;
+    const uint8_t* from = bytes == 0      ? nullptr
+                          : all_readable ? rex::HostPtr(base, source)
+                                         : rex::GuestRangePointer(base, source, bytes);
     const bool inside = ring_base != 0 && space >= ring_base && uint64_t(space - ring_base) + bytes <= ring_capacity;
     if (bytes != 0 && (from == nullptr || !inside)) {
       draw::LogOnce(base, addr::kGlClientDataNoted,
@@ -235,7 +254,6 @@ bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t 
     }
     if (bytes != 0) std::memmove(rex::HostPtr(base, space), from, bytes);
     rex::CallGuest(ctx, base, guest::kD3DDevice_InvalidateGpuCache, {device, space, bytes, 0});
-    copied[n++] = {slot, stride, offset};
   }
   // The same streams GlBindClientArrayStreams binds, without walking the records again.
   if (n != 0 && index < device_block::kRingCount) {
@@ -270,7 +288,7 @@ uint32_t DeclarationFor(const uint8_t* base, uint32_t state) {
 // (state) -> the prebuilt declaration.
 void GlSelectVertexDeclaration(PPCContext& ctx, uint8_t* base) { ctx.r3 = DeclarationFor(base, Arg(ctx, 0)); }
 
-void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, uint32_t first, uint32_t count) {
+[[gnu::flatten]] void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, uint32_t first, uint32_t count) {
   if (int32_t(count) <= 0) return;
   const uint32_t device = ActiveDevice(base);
   const uint32_t primitive = PrimitiveFor(mode, count);

@@ -271,6 +271,41 @@ TEST_F(ArraysTest, ADrawThatCannotCopyAllItsArraysIsSkipped) {
   EXPECT_EQ(full, 1u) << "logged once";
 }
 
+// Arrays close together with a page between them that cannot be read: each array is readable, so the
+// draw goes out; one of them moved onto that page, the draw is skipped after copying the one before.
+TEST_F(ArraysTest, ArraysAroundAnUnreadablePageAreCheckedEachOnItsOwn) {
+  const uint32_t kAccess = rex::memory::kProtectRead | rex::memory::kProtectWrite;
+  const uint32_t kCommit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
+  rex::memory::BaseHeap* heap = memory().LookupHeap(0x10000000u);  // 4 KiB pages
+  uint32_t at = 0;
+  ASSERT_TRUE(heap->Alloc(0x3000, 0x1000, kCommit, kAccess, false, &at));
+  ASSERT_TRUE(heap->Protect(at + 0x1000, 0x1000, rex::memory::kProtectNoAccess));
+  const uint32_t positions = at + 0x1000 - 48, colours = at + 0x2000;
+  for (uint32_t i = 0; i < 48; i += 4) LayWords(positions + i, {0x3F800000u + i});
+  LayWords(colours, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu});
+  Call(addr::kGlEnableClientState, {kVertexArray});
+  Call(addr::kGlEnableClientState, {kColorArray});
+  Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
+  Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
+  const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+  SpyDrawPath();
+  Call(addr::kGlDrawArrays, {7, 0, 4});
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       fmt::format("Invalidate({},48)", Hex(ring)), fmt::format("Invalidate({},16)", Hex(ring + 48)),
+                       fmt::format("Stream(0,{},0,12,1)", Hex(vb)), fmt::format("Stream(3,{},48,4,2)", Hex(vb)),
+                       fmt::format("Decl({})", Hex(Declaration(1, 0))), "Draw(13,0,4)", "Decl(0)"}));
+  EXPECT_EQ(std::memcmp(At(ring), At(positions), 48), 0);
+  EXPECT_EQ(std::memcmp(At(ring + 48), At(colours), 16), 0);
+
+  trace.clear();
+  Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours - 8});
+  Call(addr::kGlDrawArrays, {7, 0, 4});
+  EXPECT_EQ(trace, (std::vector<std::string>{fmt::format("Invalidate({},48)", Hex(ring + 64))}));
+  EXPECT_TRUE(Logged(fmt::format("GL-style layer: a draw from client arrays skipped: slot 3 reads 16 bytes at {:08X}, "
+                                 "which are not readable",
+                                 colours - 8)));
+}
+
 TEST_F(ArraysTest, DefaultsResetEveryRecordAndClearEveryStream) {
   for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
     LayWords(addr::kGlVertexArrayState + vas::Record(slot), {0x01010000, 7, 3, 0x1401, 0x1234});
