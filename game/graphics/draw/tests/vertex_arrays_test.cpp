@@ -42,6 +42,26 @@ class ArraysTest : public DrawLayerTest {
   }
   uint32_t Ring(uint32_t field) { return BlockWord(db::kVertexRings + transient_ring::kSize * BlockWord(db::kRingIndex) + field); }
   static std::string Hex(uint32_t v) { return v < 0x10000 ? std::to_string(v) : fmt::format("0x{:X}", v); }
+  // Float positions (3 each) and byte colours as the two enabled client arrays.
+  void UsePositionsAndColours(uint32_t positions, uint32_t colours) {
+    Call(addr::kGlEnableClientState, {kVertexArray});
+    Call(addr::kGlEnableClientState, {kColorArray});
+    Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
+    Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
+  }
+  // The calls of a draw from those two arrays: both copied from the ring's start (the colours at
+  // `colours_at`) and streamed, the byte-colour declaration, the draw.
+  std::vector<std::string> PositionColourDraw(uint32_t positions_bytes, uint32_t colours_at, uint32_t colours_bytes,
+                                              const std::string& draw) {
+    const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+    return {fmt::format("Invalidate({},{})", Hex(ring), positions_bytes),
+            fmt::format("Invalidate({},{})", Hex(ring + colours_at), colours_bytes),
+            fmt::format("Stream(0,{},0,12,1)", Hex(vb)),
+            fmt::format("Stream(3,{},{},4,2)", Hex(vb), colours_at),
+            fmt::format("Decl({})", Hex(Declaration(1, 0))),
+            draw,
+            "Decl(0)"};
+  }
 };
 
 TEST_F(ArraysTest, PointerCallsStoreTheTypesOfTheTableAndIgnoreOtherTypes) {
@@ -166,18 +186,12 @@ TEST_F(ArraysTest, AClientDrawCopiesEachArraysExtentAndDrawsThroughTheRing) {
   const uint32_t positions = Alloc(14 * 12), colours = Alloc(14 * 4);
   for (uint32_t i = 0; i < 14 * 12; i += 4) LayWords(positions + i, {0x3F000000u + i});
   for (uint32_t i = 0; i < 14; ++i) LayWords(colours + 4 * i, {0xFF000000u | i});
-  Call(addr::kGlEnableClientState, {kVertexArray});
-  Call(addr::kGlEnableClientState, {kColorArray});
-  Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
-  Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
-  const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+  UsePositionsAndColours(positions, colours);
+  const uint32_t ring = Ring(transient_ring::kBase);
   SpyDrawPath();
   Call(addr::kGlDrawArrays, {4, 10, 4});
   // 14 elements of each array; the ring hands out multiples of 16 bytes.
-  EXPECT_EQ(trace, (std::vector<std::string>{
-                       fmt::format("Invalidate({},168)", Hex(ring)), fmt::format("Invalidate({},56)", Hex(ring + 176)),
-                       fmt::format("Stream(0,{},0,12,1)", Hex(vb)), fmt::format("Stream(3,{},176,4,2)", Hex(vb)),
-                       fmt::format("Decl({})", Hex(Declaration(1, 0))), "Draw(4,10,4)", "Decl(0)"}));
+  EXPECT_EQ(trace, PositionColourDraw(168, 176, 56, "Draw(4,10,4)"));
   EXPECT_EQ(std::memcmp(At(ring), At(positions), 168), 0);
   EXPECT_EQ(std::memcmp(At(ring + 176), At(colours), 56), 0);
   EXPECT_EQ(Ring(transient_ring::kUsed), 176u + 64u);
@@ -283,17 +297,11 @@ TEST_F(ArraysTest, ArraysAroundAnUnreadablePageAreCheckedEachOnItsOwn) {
   const uint32_t positions = at + 0x1000 - 48, colours = at + 0x2000;
   for (uint32_t i = 0; i < 48; i += 4) LayWords(positions + i, {0x3F800000u + i});
   LayWords(colours, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu});
-  Call(addr::kGlEnableClientState, {kVertexArray});
-  Call(addr::kGlEnableClientState, {kColorArray});
-  Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
-  Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
-  const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+  UsePositionsAndColours(positions, colours);
+  const uint32_t ring = Ring(transient_ring::kBase);
   SpyDrawPath();
   Call(addr::kGlDrawArrays, {7, 0, 4});
-  EXPECT_EQ(trace, (std::vector<std::string>{
-                       fmt::format("Invalidate({},48)", Hex(ring)), fmt::format("Invalidate({},16)", Hex(ring + 48)),
-                       fmt::format("Stream(0,{},0,12,1)", Hex(vb)), fmt::format("Stream(3,{},48,4,2)", Hex(vb)),
-                       fmt::format("Decl({})", Hex(Declaration(1, 0))), "Draw(13,0,4)", "Decl(0)"}));
+  EXPECT_EQ(trace, PositionColourDraw(48, 48, 16, "Draw(13,0,4)"));
   EXPECT_EQ(std::memcmp(At(ring), At(positions), 48), 0);
   EXPECT_EQ(std::memcmp(At(ring + 48), At(colours), 16), 0);
 
