@@ -288,7 +288,9 @@ uint32_t DeclarationFor(const uint8_t* base, uint32_t state) {
 // (state) -> the prebuilt declaration.
 void GlSelectVertexDeclaration(PPCContext& ctx, uint8_t* base) { ctx.r3 = DeclarationFor(base, Arg(ctx, 0)); }
 
-[[gnu::flatten]] void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, uint32_t first, uint32_t count) {
+// A draw is the layer's hottest path: its device calls are made inline (the copy stays out of line).
+[[gnu::flatten]] void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, uint32_t first,
+                                 uint32_t count) {
   if (int32_t(count) <= 0) return;
   const uint32_t device = ActiveDevice(base);
   const uint32_t primitive = PrimitiveFor(mode, count);
