@@ -23,6 +23,27 @@ void Bracketed(PPCContext& ctx, uint8_t* base, Body&& body) {
   if (suspended) rex::CallGuest(ctx, base, addr::kGlSuspendAfterCall);
 }
 
+// Space for `bytes` of vertices in the current transient vertex ring: the size raised to a multiple of
+// 16 and checked against the ring in 64 bits, so that a size near 4 GiB is refused rather than
+// wrapping to a small one. The space's guest address (its offset in the ring to *offset), or 0 when
+// the ring index is out of range or the ring is full. GlTransientVertexAlloc's work, for the layer's
+// groups that allocate on their hot path without a call through the dispatcher.
+inline uint32_t TransientVertexAlloc(uint8_t* base, uint32_t bytes, uint32_t* offset) {
+  namespace db = device_block;
+  namespace ring = transient_ring;
+  const uint64_t size = (uint64_t(bytes) + 15) & ~uint64_t(15);
+  const uint32_t index = rex::Load32(base, addr::kGlDeviceBlock + db::kRingIndex);
+  if (index >= db::kRingCount) return 0;
+  const uint32_t r = addr::kGlDeviceBlock + db::kVertexRings + index * ring::kSize;
+  const uint32_t used = rex::Load32(base, r + ring::kUsed);
+  if (uint64_t(used) + size > rex::Load32(base, addr::kGlDeviceBlock + db::kVertexRingCapacity)) return 0;
+  const uint32_t space = rex::Load32(base, r + ring::kCurrent);
+  *offset = used;
+  rex::Store32(base, r + ring::kCurrent, space + uint32_t(size));
+  rex::Store32(base, r + ring::kUsed, used + uint32_t(size));
+  return space;
+}
+
 // A packed A8R8G8B8 colour: each channel times the channel scale in single precision, truncated to 64
 // bits with saturation, of which the low byte counts (no clamping: values outside 0..1 wrap).
 inline uint32_t PackColor(const uint8_t* base, float r, float g, float b, float a) {

@@ -181,26 +181,12 @@ void GlFrameDelta(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-// The size is raised to a multiple of 16 and checked against the ring in 64 bits, so a size near 4 GiB
-// is refused rather than wrapping to a small one.
+// (size, offset out or 0) -> the space, or 0 (see TransientVertexAlloc).
 void GlTransientVertexAlloc(PPCContext& ctx, uint8_t* base) {
-  const uint64_t size = (uint64_t(Arg(ctx, 0)) + 15) & ~uint64_t(15);
   const uint32_t out = Arg(ctx, 1);
-  const uint32_t index = Load32(base, Block(db::kRingIndex));
-  if (index >= db::kRingCount) {
-    ctx.r3 = 0;
-    return;
-  }
-  const uint32_t r = Block(db::kVertexRings + index * ring::kSize);
-  const uint32_t used = Load32(base, r + ring::kUsed);
-  if (uint64_t(used) + size > Load32(base, Block(db::kVertexRingCapacity))) {
-    ctx.r3 = 0;
-    return;
-  }
-  const uint32_t space = Load32(base, r + ring::kCurrent);
-  if (out != 0) Store32(base, out, used);
-  Store32(base, r + ring::kCurrent, space + uint32_t(size));
-  Store32(base, r + ring::kUsed, used + uint32_t(size));
+  uint32_t offset = 0;
+  const uint32_t space = TransientVertexAlloc(base, Arg(ctx, 0), &offset);
+  if (space != 0 && out != 0) Store32(base, out, offset);
   ctx.r3 = space;
 }
 

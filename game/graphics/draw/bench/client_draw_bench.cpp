@@ -1,10 +1,11 @@
 // GlDrawArrays of 4 and 64 client vertices (positions and byte colours) per second, beside a bare
 // loop that makes the same copies into the transient ring and the same Direct3D 9 calls through the
 // dispatcher, in the same run. Both sides first draw once from an empty ring and must leave the same
-// ring bytes, fetch constants and ring use; the counters give each side's draws per second and the
-// ratio of their times.
+// ring bytes, fetch constants and ring use, and make the same Direct3D calls with the same arguments;
+// the counters give each side's draws per second and the ratio of their times.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,32 @@ struct Bench : game::graphics::testing::LayerBench {
   }
 };
 
+// The Direct3D calls a draw makes, each with its address and arguments, recorded by functions put in
+// the table over the stand-ins (which they still run).
+using DeviceCall = std::array<uint64_t, 7>;
+std::vector<DeviceCall> g_calls;
+template <uint32_t Address, unsigned Args>
+struct Recorder {
+  static inline rex::runtime::GuestFunction standin = nullptr;
+  static void Record(PPCContext& ctx, uint8_t* base) {
+    DeviceCall call{Address};
+    for (unsigned k = 0; k < Args; ++k) call[1 + k] = ctx.gpr(3 + k);
+    g_calls.push_back(call);
+    standin(ctx, base);
+  }
+  static void Swap(rex::runtime::FunctionDispatcher& d, bool on) {
+    if (on) standin = d.SetFunction(Address, &Record);
+    else d.SetFunction(Address, standin);
+  }
+};
+void RecordDrawCalls(Bench& b, bool on) {
+  rex::runtime::FunctionDispatcher& d = *b.runtime.dispatcher();
+  Recorder<guest::kD3DDevice_InvalidateGpuCache, 4>::Swap(d, on);
+  Recorder<guest::kD3DDevice_SetStreamSource, 6>::Swap(d, on);
+  Recorder<guest::kD3DDevice_SetVertexDeclaration, 2>::Swap(d, on);
+  Recorder<guest::kD3DDevice_DrawVertices, 4>::Swap(d, on);
+}
+
 Bench& Shared() {
   static Bench* bench = new Bench();
   return *bench;
@@ -97,15 +124,24 @@ using game::graphics::testing::Seconds;
 void BM_ClientDraw(benchmark::State& state) {
   Bench& b = Shared();
   const uint32_t count = uint32_t(state.range(0));
+  RecordDrawCalls(b, true);
   b.ResetRing();
   LayerDraw(b, count);
   const std::vector<uint8_t> layer = b.Outcome();
+  const std::vector<DeviceCall> layer_calls = std::move(g_calls);
+  g_calls.clear();
   b.ResetRing();
   BareDraw(b, count);
+  RecordDrawCalls(b, false);
   if (b.Outcome() != layer) {
     state.SkipWithError("the layer and the bare loop left different rings or fetch constants");
     return;
   }
+  if (g_calls != layer_calls || layer_calls.size() != 7) {
+    state.SkipWithError("the layer and the bare loop made different Direct3D calls");
+    return;
+  }
+  g_calls.clear();
   double layer_s = 0, bare_s = 0;
   for (auto _ : state) {
     b.ResetRing();

@@ -3,6 +3,8 @@
 // transient vertex ring at draw time and drawn through one of the device block's prebuilt vertex
 // declarations.
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "draw_internal.h"
@@ -154,34 +156,75 @@ uint32_t DeclarationAt(const uint8_t* base, uint32_t state, uint32_t column) {
                           4 * (row * device_block::kDeclarationColumns + column));
 }
 
+// The slots of `state` whose records are enabled, and those of them that no buffer object holds
+// (the client arrays a draw copies), one bit per slot.
+struct EnabledArrays {
+  uint32_t enabled = 0, client = 0;
+};
+template <typename ByteAt>
+EnabledArrays ScanRecords(ByteAt byte_at) {
+  EnabledArrays a;
+  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
+    const uint32_t r = vas::Record(slot);
+    if (byte_at(r + rec::kEnabled) == 0) continue;
+    a.enabled |= 1u << slot;
+    if (byte_at(r + rec::kInBuffer) == 0) a.client |= 1u << slot;
+  }
+  return a;
+}
+EnabledArrays ScanRecords(const uint8_t* base, uint32_t state) {
+  // The records are read through one host pointer when they all lie on one side of the high window's
+  // start and do not wrap; otherwise each byte is translated on its own.
+  constexpr uint32_t kSpan = vas::kPrimitiveRestart;
+  const bool one_side =
+      state >= rex::kHighWindowBase ? state <= 0xFFFFFFFFu - kSpan : state <= rex::kHighWindowBase - kSpan;
+  if (one_side) {
+    const uint8_t* records = rex::HostPtr(base, state);
+    return ScanRecords([records](uint32_t offset) { return records[offset]; });
+  }
+  return ScanRecords([base, state](uint32_t offset) { return Load8(base, state + offset); });
+}
+
 // Every client array of `state` copied into the ring (its extent stride x (first + count)) and its
 // stream bound. False, with nothing bound, when one of them could not be copied (the ring is full,
 // the extent does not fit 32 bits, or the array is not readable guest memory), so that the draw never
 // goes out on the streams of an earlier draw.
 // With `declaration`, also the prebuilt declaration for `state` (as DeclarationFor), from the same walk
 // over the records.
-bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t first, uint32_t count,
-                      uint32_t* declaration = nullptr) {
-  rex::GuestStackFrame frame(ctx, base, vas::kSlots * 4);
-  const uint32_t offsets = frame.Local();
-  const uint32_t device = ActiveDevice(base);
+// Kept out of line so that the draw around it makes its own device calls inline.
+[[gnu::noinline]] bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t state,
+                                        uint32_t first, uint32_t count, uint32_t* declaration = nullptr) {
   const uint32_t index = Load32(base, addr::kGlDeviceBlock + device_block::kRingIndex);
   const uint32_t ring = addr::kGlDeviceBlock + device_block::kVertexRings +
                         (index < device_block::kRingCount ? index : 0) * transient_ring::kSize;
   const uint32_t ring_base = Load32(base, ring + transient_ring::kBase);
   const uint32_t ring_capacity = Load32(base, addr::kGlDeviceBlock + device_block::kVertexRingCapacity);
-  struct Copied {
-    uint32_t slot, stride;
+  const EnabledArrays arrays = ScanRecords(base, state);
+  struct Array {
+    uint32_t slot, stride, source, offset;
+    uint64_t extent;
   };
-  Copied copied[vas::kSlots];
-  uint32_t n = 0, column = 0;
-  for (uint32_t slot = 0; slot < vas::kSlots; ++slot) {
+  Array copied[vas::kSlots];
+  uint32_t n = 0;
+  // One check of the short span that holds every array stands for the check of each (every page of
+  // it readable means every page of each); when it fails, each array is checked on its own.
+  uint64_t low = ~0ull, high = 0;
+  for (uint32_t left = arrays.client; left != 0; left &= left - 1, ++n) {
+    const uint32_t slot = uint32_t(std::countr_zero(left));
     const uint32_t r = state + vas::Record(slot);
-    if (Load8(base, r + rec::kEnabled) == 0) continue;
-    if (slot >= vas::kTexCoordSlot) column = 1 + slot - vas::kTexCoordSlot;
-    if (Load8(base, r + rec::kInBuffer) != 0) continue;
-    const uint32_t stride = Load32(base, r + rec::kStride), source = Load32(base, r + rec::kPointer);
-    const uint64_t extent = uint64_t(stride) * (uint64_t(first) + count);
+    Array& a = copied[n];
+    a = {slot, Load32(base, r + rec::kStride), Load32(base, r + rec::kPointer), 0, 0};
+    a.extent = uint64_t(a.stride) * (uint64_t(first) + count);
+    if (a.extent == 0) continue;
+    low = std::min<uint64_t>(low, a.source);
+    high = std::max<uint64_t>(high, a.source + a.extent);
+  }
+  constexpr uint64_t kSpanChecked = 0x10000;
+  const bool all_readable = high > low && high - low <= kSpanChecked && high <= 0x100000000ull &&
+                            rex::GuestRangeAccessible(uint32_t(low), uint32_t(high - low));
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t slot = copied[i].slot, stride = copied[i].stride, source = copied[i].source;
+    const uint64_t extent = copied[i].extent;
     if (extent > 0xFFFFFFFFull) {
       draw::LogOnce(base, addr::kGlClientDataNoted,
                     "GL-style layer: a draw from client arrays skipped: slot {} would read {} bytes ({} x ({} + {}))",
@@ -189,8 +232,8 @@ bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t f
       return false;
     }
     const uint32_t bytes = uint32_t(extent);
-    const uint32_t space =
-        uint32_t(rex::CallGuest(ctx, base, addr::kGlTransientVertexAlloc, {bytes, offsets + 4 * slot}));
+    uint32_t& offset = copied[i].offset;
+    const uint32_t space = TransientVertexAlloc(base, bytes, &offset);
     if (space == 0) {
       draw::LogOnce(base, addr::kGlRingFullNoted,
                     "GL-style layer: a draw from client arrays skipped: the transient vertex ring is full");
@@ -198,7 +241,9 @@ bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t f
     }
     // The space lies inside the ring the device made (checked against its bounds, without a page
     // walk); the array is the game's memory and is checked as any input.
-    const uint8_t* from = bytes ? rex::GuestRangePointer(base, source, bytes) : nullptr;
+    const uint8_t* from = bytes == 0      ? nullptr
+                          : all_readable ? rex::HostPtr(base, source)
+                                         : rex::GuestRangePointer(base, source, bytes);
     const bool inside = ring_base != 0 && space >= ring_base && uint64_t(space - ring_base) + bytes <= ring_capacity;
     if (bytes != 0 && (from == nullptr || !inside)) {
       draw::LogOnce(base, addr::kGlClientDataNoted,
@@ -209,22 +254,25 @@ bool CopyClientArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t f
     }
     if (bytes != 0) std::memmove(rex::HostPtr(base, space), from, bytes);
     rex::CallGuest(ctx, base, guest::kD3DDevice_InvalidateGpuCache, {device, space, bytes, 0});
-    copied[n++] = {slot, stride};
   }
   // The same streams GlBindClientArrayStreams binds, without walking the records again.
   if (n != 0 && index < device_block::kRingCount) {
     const uint32_t buffer = Load32(base, ring + transient_ring::kBuffer);
     for (uint32_t i = 0; i < n; ++i) {
-      SetStream(ctx, base, copied[i].slot, buffer, Load32(base, offsets + 4 * copied[i].slot), copied[i].stride);
+      rex::CallGuest(ctx, base, guest::kD3DDevice_SetStreamSource,
+                     {device, copied[i].slot, buffer, copied[i].offset, copied[i].stride, FetchMask(copied[i].slot)});
     }
   }
-  if (declaration != nullptr) *declaration = DeclarationAt(base, state, column);
+  // Column 1 + the highest enabled texture-coordinate slot's set, 0 without one.
+  if (declaration != nullptr) {
+    *declaration = DeclarationAt(base, state, uint32_t(std::bit_width(arrays.enabled >> vas::kTexCoordSlot)));
+  }
   return true;
 }
 
 // (state, first, count) -> 1 when the draw may go out (see CopyClientArrays).
 void GlCopyClientArrays(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = CopyClientArrays(ctx, base, Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2)) ? 1 : 0;
+  ctx.r3 = CopyClientArrays(ctx, base, ActiveDevice(base), Arg(ctx, 0), Arg(ctx, 1), Arg(ctx, 2)) ? 1 : 0;
 }
 
 // The prebuilt declaration for `state`: row 1 for byte colours in slot 3, column 1 + the highest
@@ -240,7 +288,9 @@ uint32_t DeclarationFor(const uint8_t* base, uint32_t state) {
 // (state) -> the prebuilt declaration.
 void GlSelectVertexDeclaration(PPCContext& ctx, uint8_t* base) { ctx.r3 = DeclarationFor(base, Arg(ctx, 0)); }
 
-void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, uint32_t first, uint32_t count) {
+// A draw is the layer's hottest path: its device calls are made inline (the copy stays out of line).
+[[gnu::flatten]] void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, uint32_t first,
+                                 uint32_t count) {
   if (int32_t(count) <= 0) return;
   const uint32_t device = ActiveDevice(base);
   const uint32_t primitive = PrimitiveFor(mode, count);
@@ -249,7 +299,7 @@ void DrawArrays(PPCContext& ctx, uint8_t* base, uint32_t state, uint32_t mode, u
     return;
   }
   uint32_t declaration = 0;
-  if (!CopyClientArrays(ctx, base, state, first, count, &declaration)) return;
+  if (!CopyClientArrays(ctx, base, device, state, first, count, &declaration)) return;
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexDeclaration, {device, declaration});
   rex::CallGuest(ctx, base, guest::kD3DDevice_DrawVertices, {device, primitive, first, count});
   rex::CallGuest(ctx, base, guest::kD3DDevice_SetVertexDeclaration, {device, 0});

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <tuple>
+
 #include "draw_fixture.h"
 
 namespace game::graphics::testing {
@@ -40,6 +42,26 @@ class ArraysTest : public DrawLayerTest {
   }
   uint32_t Ring(uint32_t field) { return BlockWord(db::kVertexRings + transient_ring::kSize * BlockWord(db::kRingIndex) + field); }
   static std::string Hex(uint32_t v) { return v < 0x10000 ? std::to_string(v) : fmt::format("0x{:X}", v); }
+  // Float positions (3 each) and byte colours as the two enabled client arrays.
+  void UsePositionsAndColours(uint32_t positions, uint32_t colours) {
+    Call(addr::kGlEnableClientState, {kVertexArray});
+    Call(addr::kGlEnableClientState, {kColorArray});
+    Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
+    Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
+  }
+  // The calls of a draw from those two arrays: both copied from the ring's start (the colours at
+  // `colours_at`) and streamed, the byte-colour declaration, the draw.
+  std::vector<std::string> PositionColourDraw(uint32_t positions_bytes, uint32_t colours_at, uint32_t colours_bytes,
+                                              const std::string& draw) {
+    const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+    return {fmt::format("Invalidate({},{})", Hex(ring), positions_bytes),
+            fmt::format("Invalidate({},{})", Hex(ring + colours_at), colours_bytes),
+            fmt::format("Stream(0,{},0,12,1)", Hex(vb)),
+            fmt::format("Stream(3,{},{},4,2)", Hex(vb), colours_at),
+            fmt::format("Decl({})", Hex(Declaration(1, 0))),
+            draw,
+            "Decl(0)"};
+  }
 };
 
 TEST_F(ArraysTest, PointerCallsStoreTheTypesOfTheTableAndIgnoreOtherTypes) {
@@ -164,18 +186,12 @@ TEST_F(ArraysTest, AClientDrawCopiesEachArraysExtentAndDrawsThroughTheRing) {
   const uint32_t positions = Alloc(14 * 12), colours = Alloc(14 * 4);
   for (uint32_t i = 0; i < 14 * 12; i += 4) LayWords(positions + i, {0x3F000000u + i});
   for (uint32_t i = 0; i < 14; ++i) LayWords(colours + 4 * i, {0xFF000000u | i});
-  Call(addr::kGlEnableClientState, {kVertexArray});
-  Call(addr::kGlEnableClientState, {kColorArray});
-  Call(addr::kGlVertexPointer, {3, kGlFloat, 0, positions});
-  Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours});
-  const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+  UsePositionsAndColours(positions, colours);
+  const uint32_t ring = Ring(transient_ring::kBase);
   SpyDrawPath();
   Call(addr::kGlDrawArrays, {4, 10, 4});
   // 14 elements of each array; the ring hands out multiples of 16 bytes.
-  EXPECT_EQ(trace, (std::vector<std::string>{
-                       fmt::format("Invalidate({},168)", Hex(ring)), fmt::format("Invalidate({},56)", Hex(ring + 176)),
-                       fmt::format("Stream(0,{},0,12,1)", Hex(vb)), fmt::format("Stream(3,{},176,4,2)", Hex(vb)),
-                       fmt::format("Decl({})", Hex(Declaration(1, 0))), "Draw(4,10,4)", "Decl(0)"}));
+  EXPECT_EQ(trace, PositionColourDraw(168, 176, 56, "Draw(4,10,4)"));
   EXPECT_EQ(std::memcmp(At(ring), At(positions), 168), 0);
   EXPECT_EQ(std::memcmp(At(ring + 176), At(colours), 56), 0);
   EXPECT_EQ(Ring(transient_ring::kUsed), 176u + 64u);
@@ -199,6 +215,28 @@ TEST_F(ArraysTest, ADrawsDeclarationCountsArraysInBuffersToo) {
   EXPECT_EQ(trace, (std::vector<std::string>{fmt::format("Invalidate({},48)", Hex(ring)),
                                              fmt::format("Stream(0,{},0,12,1)", Hex(vb)),
                                              fmt::format("Decl({})", Hex(Declaration(0, 3))), "Draw(4,0,4)", "Decl(0)"}));
+}
+
+// An array state whose records run across the start of the 0xE0000000 window (mapped 4 KiB further on
+// in host memory): the records past it are read where the guest sees them.
+TEST_F(ArraysTest, RecordsAcrossTheHighWindowsStartAreReadAsTheGuestSeesThem) {
+  const uint32_t kAccess = rex::memory::kProtectRead | rex::memory::kProtectWrite;
+  const uint32_t kCommit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
+  ASSERT_TRUE(memory().LookupHeap(0xDF000000u)->AllocFixed(0xDF000000u, 0x1000000, 0, kCommit, kAccess));
+  ASSERT_TRUE(memory().LookupHeap(0xE0000000u)->AllocFixed(0xE0000000u, 0x1000, 0, kCommit, kAccess));
+  const uint32_t state = 0xE0000000u - 0x40;  // records 0-2 below the window, 3-15 in it
+  const uint32_t positions = Alloc(4 * 12), texcoords = Alloc(4 * 8);
+  for (auto [slot, stride, pointer] : {std::tuple{0u, 12u, positions}, std::tuple{15u, 8u, texcoords}}) {
+    rex::Store8(base(), state + vas::Record(slot) + rec::kEnabled, 1);
+    LayWords(state + vas::Record(slot) + rec::kStride, {stride, 2, kGlFloat, pointer});
+  }
+  const uint32_t ring = Ring(transient_ring::kBase), vb = Ring(transient_ring::kBuffer);
+  SpyDrawPath();
+  Call(addr::kGlCopyClientArrays, {state, 0, 4});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       fmt::format("Invalidate({},48)", Hex(ring)), fmt::format("Invalidate({},32)", Hex(ring + 48)),
+                       fmt::format("Stream(0,{},0,12,1)", Hex(vb)), fmt::format("Stream(15,{},48,8,32)", Hex(vb))}));
 }
 
 TEST_F(ArraysTest, BufferDrawsAndDrawsWithoutArraysSetNoStreams) {
@@ -245,6 +283,35 @@ TEST_F(ArraysTest, ADrawThatCannotCopyAllItsArraysIsSkipped) {
   size_t full = 0;
   for (const auto& line : LogTexts()) full += line == "GL-style layer: a draw from client arrays skipped: the transient vertex ring is full";
   EXPECT_EQ(full, 1u) << "logged once";
+}
+
+// Arrays close together with a page between them that cannot be read: each array is readable, so the
+// draw goes out; one of them moved onto that page, the draw is skipped after copying the one before.
+TEST_F(ArraysTest, ArraysAroundAnUnreadablePageAreCheckedEachOnItsOwn) {
+  const uint32_t kAccess = rex::memory::kProtectRead | rex::memory::kProtectWrite;
+  const uint32_t kCommit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
+  rex::memory::BaseHeap* heap = memory().LookupHeap(0x10000000u);  // 4 KiB pages
+  uint32_t at = 0;
+  ASSERT_TRUE(heap->Alloc(0x3000, 0x1000, kCommit, kAccess, false, &at));
+  ASSERT_TRUE(heap->Protect(at + 0x1000, 0x1000, rex::memory::kProtectNoAccess));
+  const uint32_t positions = at + 0x1000 - 48, colours = at + 0x2000;
+  for (uint32_t i = 0; i < 48; i += 4) LayWords(positions + i, {0x3F800000u + i});
+  LayWords(colours, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu});
+  UsePositionsAndColours(positions, colours);
+  const uint32_t ring = Ring(transient_ring::kBase);
+  SpyDrawPath();
+  Call(addr::kGlDrawArrays, {7, 0, 4});
+  EXPECT_EQ(trace, PositionColourDraw(48, 48, 16, "Draw(13,0,4)"));
+  EXPECT_EQ(std::memcmp(At(ring), At(positions), 48), 0);
+  EXPECT_EQ(std::memcmp(At(ring + 48), At(colours), 16), 0);
+
+  trace.clear();
+  Call(addr::kGlColorPointer, {4, kGlUnsignedByte, 0, colours - 8});
+  Call(addr::kGlDrawArrays, {7, 0, 4});
+  EXPECT_EQ(trace, (std::vector<std::string>{fmt::format("Invalidate({},48)", Hex(ring + 64))}));
+  EXPECT_TRUE(Logged(fmt::format("GL-style layer: a draw from client arrays skipped: slot 3 reads 16 bytes at {:08X}, "
+                                 "which are not readable",
+                                 colours - 8)));
 }
 
 TEST_F(ArraysTest, DefaultsResetEveryRecordAndClearEveryStream) {
