@@ -8,10 +8,6 @@ namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenJobAlive, ScreenJobAlive, 0)
 
-// The caption track of mode 4, until it is built.
-GUEST_NEIGHBOUR_STANDIN(addr::kModeFourFrameStep, ModeFourFrameStep)
-GUEST_NEIGHBOUR_STANDIN(addr::kModeFourDisplayStep, ModeFourDisplayStep)
-
 // No result table to write.
 GUEST_NEIGHBOUR_STANDIN(addr::kModeStoreResult, ModeStoreResult)
 
