@@ -1,5 +1,5 @@
 #pragma once
-// The play heads-up task (424 bytes at 0x82B31B4C): a registry object holding the quit prompt (a
+// The play heads-up task (424 bytes, one global object): a registry object holding the quit prompt (a
 // result task) and the banner (a layer), and the state of its prompt and state load.
 
 #include <cstdint>
@@ -27,7 +27,7 @@ constexpr uint32_t kPhase = 416;             // s32: 0, then 1-5 as reported
 constexpr uint32_t kPlayer = 420;            // s32
 constexpr uint32_t kSize = 424;
 
-constexpr uint32_t kBufferSize = 0x100000;
+constexpr uint32_t kBufferSize = 1u << 20;  // 1 MB
 constexpr uint32_t kBufferHeap = 7;
 constexpr uint32_t kElementNodeSize = 116;
 
