@@ -13,6 +13,7 @@
 #include "game/input/addresses.h"
 #include "game/online/addresses.h"
 #include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
 #include "guest/containers.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -56,7 +57,7 @@ void Place(uint8_t* base, uint32_t record, float x, float y) {
   rex::StoreF32(base, record + tr::kLineStartY, y);
 }
 void Print(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t text) {
-  if (text != 0) Call(ctx, base, gfx::kTextPrintfFlags, {record, kPrintFlags, addr::kTextArgumentFormat, text});
+  if (text != 0) Call(ctx, base, gfx::kTextPrintfFlags, {record, kPrintFlags, top_level::addr::kOneTextFormat, text});
 }
 
 // (kind byte) -> the (x, y) pair of the kind, the table filled on first use.
@@ -244,10 +245,10 @@ void CaptionEntryDraw(PPCContext& ctx, uint8_t* base) {
 }
 
 void CaptionTrackStep(PPCContext& ctx, uint8_t* base) {
-  if (InPhase(ctx, base)) Call(ctx, base, input::addr::kModeFourSequenceStep, {addr::kCaptionTrack});
+  if (InPhase(ctx, base)) Call(ctx, base, input::addr::kModeFourSequenceStep, {input::addr::kModeFourSequence});
 }
 void CaptionTrackDraw(PPCContext& ctx, uint8_t* base) {
-  if (InPhase(ctx, base)) Call(ctx, base, addr::kCaptionEntryDraw, {addr::kCaptionTrack});
+  if (InPhase(ctx, base)) Call(ctx, base, addr::kCaptionEntryDraw, {input::addr::kModeFourSequence});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
 #include "guest/containers.h"
 #include "guest/numeric.h"
 #include "rex/dispatcher.h"
@@ -98,7 +99,7 @@ void BoxFrame(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t font, fl
   rex::Store32(base, record + tr::kSpace, kSpace);
   Place(base, record, x + F32(base, kBoxTextX), y + 1.0f);
   if (const uint32_t label = Text(ctx, base, kBoxLabel)) {
-    Call(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, addr::kTextArgumentFormat, label});
+    Call(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, label});
   }
   Font(ctx, base, font, 6, 0);
   SetSize(ctx, base, font, F32(base, kValueFontWidth), F32(base, kValueFontHeight));
@@ -118,7 +119,7 @@ void PlayHudDrawTimeBox(PPCContext& ctx, uint8_t* base) {
   guest::GuestString(ctx, base, text).Construct();
   Call(ctx, base, emu_hooks::addr::kFormatTimeMinSecHundredths, {text, time});
   guest::GuestString s(ctx, base, text);
-  Call(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, addr::kTextArgumentFormat, s.data()});
+  Call(ctx, base, gfx::kTextPrintfFlags, {record, kLeft, top_level::addr::kOneTextFormat, s.data()});
   s.Release();
 }
 
@@ -180,7 +181,7 @@ class HudDraw {
     return true;
   }
   void Print(uint32_t text) {
-    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, kCentred, addr::kTextArgumentFormat, text});
+    if (text != 0) Call(ctx_, base_, gfx::kTextPrintfFlags, {record_, kCentred, top_level::addr::kOneTextFormat, text});
   }
   void SmallFont() {
     Font(ctx_, base_, font_, 1, 2);

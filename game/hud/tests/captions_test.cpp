@@ -22,7 +22,7 @@ namespace {
 namespace gfx = graphics::addr;
 namespace tr = graphics::text_record;
 
-constexpr uint32_t kTrack = addr::kCaptionTrack;
+constexpr uint32_t kTrack = input::addr::kModeFourSequence;
 
 class CaptionsTest : public rex::testing::GuestTest {
  protected:
@@ -57,7 +57,7 @@ class CaptionsTest : public rex::testing::GuestTest {
     });
     FakeAt(online::addr::kMusicStreamInfoWord).Returns(5000);
     FakeAt(gfx::kTextPrintfFlags).Does([this](PPCContext& c, uint8_t* b) {
-      ASSERT_EQ(uint32_t(c.r5), addr::kTextArgumentFormat);  // never a caption text as the format
+      ASSERT_EQ(uint32_t(c.r5), top_level::addr::kOneTextFormat);  // never a caption text as the format
       ASSERT_EQ(uint32_t(c.r4), 1u);
       const uint32_t r = uint32_t(c.r3);
       const uint32_t colour = rex::Load32(b, r + tr::kTextColour);

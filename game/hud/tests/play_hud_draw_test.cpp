@@ -87,7 +87,7 @@ class PlayHudDrawTest : public rex::testing::GuestTest {
     });
     FakeAt(gfx::kTextPrintfFlags).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
-      std::string arg = uint32_t(c.r5) == addr::kTextArgumentFormat ? Str(uint32_t(c.r6))
+      std::string arg = uint32_t(c.r5) == top_level::addr::kOneTextFormat ? Str(uint32_t(c.r6))
                         : uint32_t(c.r5) == addr::kNumberFormat      ? "#" + std::to_string(uint32_t(c.r6))
                                                                      : "fmt" + std::to_string(uint32_t(c.r5) - 0x1000) + ":" + Str(uint32_t(c.r6));
       char colour[16];

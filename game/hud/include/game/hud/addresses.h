@@ -43,7 +43,6 @@ constexpr uint32_t kCaptionTrackStep = 0x8214CB40;  // the mode block's frame st
 constexpr uint32_t kCaptionTrackDraw = 0x8214D6E8;  // the machine's heads-up draw step
 constexpr uint32_t kModeFourFrameStep = kCaptionTrackStep;
 constexpr uint32_t kModeFourDisplayStep = kCaptionTrackDraw;
-constexpr uint32_t kCaptionTrack = 0x82B2FD1C;
 constexpr uint32_t kCaptionPositions = 0x82B2FD50;     // three (x, y) float pairs
 constexpr uint32_t kCaptionPositionsFlag = 0x82B2FD68;  // bit 0: filled
 constexpr uint32_t kCaptionEntryDraw = kWindow + 0x03C;       // (track)
@@ -83,8 +82,7 @@ constexpr uint32_t kPlayHudPromptName = 0x820475C0;
 constexpr uint32_t kPlayHudTaskInitialiser = kWindow + 0x058;
 constexpr uint32_t kPlayHudTaskExit = kWindow + 0x05C;
 constexpr uint32_t kPlayHudTaskInitialiserSlot = 176;
-// The one-argument format ("%s") hint texts and free texts are printed through.
-constexpr uint32_t kTextArgumentFormat = 0x820470CC;
+// The number format of the record boxes.
 constexpr uint32_t kNumberFormat = 0x820471A0;
 
 // ---- Settings words 8 and 9 of options record 0 ----
