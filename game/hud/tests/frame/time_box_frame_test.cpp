@@ -1,7 +1,7 @@
 // A record box drawn end to end on the software Vulkan driver: the panel (black, opacity 191) and the
 // strip (black, opaque) filed into the draw queue by the real text layer, the frame flushed by the
 // frame stage list and read back, the panel's pixels against python3's blend of black at 191 over
-// the frame's clear colour (read outside the box).
+// the renderer's known clear colour.
 #include <sstream>
 
 #include "game/bridges/addresses.h"
@@ -77,7 +77,9 @@ TEST_F(TimeBoxFrameTest, PanelBlendsOverTheClearColour) {
   ASSERT_EQ(frame.width, kW);
   // Outside the box: the clear colour. The strip (y 80-110): black. The panel below it: the blend.
   const auto clear = frame.at(50, 50), strip = frame.at(200, 95), panel = frame.at(200, 170);
-  ASSERT_GT(int(clear.r) + clear.g + clear.b, 30) << "a clear colour dark enough to hide the blend";
+  // The renderer's frame-begin clear colour, known to its fixture.
+  ASSERT_EQ((std::array<int, 3>{clear.r, clear.g, clear.b}),
+            (std::array<int, 3>{kv_plume::testing::kClearColor.r, kv_plume::testing::kClearColor.g, kv_plume::testing::kClearColor.b}));
   const auto want = support::testing::RunPython(
       "import sys\nc = [int(v) for v in sys.stdin.read().split()]\n"
       "a = 191 / 255\nprint(*[round(v * (1 - a)) for v in c])\n",
