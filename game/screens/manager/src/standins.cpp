@@ -1,8 +1,7 @@
 // Stand-ins for neighbours' routines the screen functions call before their subsystems are built:
 // the two display objects, the shell task, the state record's query, the emulated program's flags,
-// the records table, the play HUD and pad tasks and the sound-parameter edit.
+// the pad task and the sound-parameter edit.
 #include "game/bridges/addresses.h"
-#include "game/hud/addresses.h"
 #include "game/input/addresses.h"
 #include "game/resources/addresses.h"
 #include "game/shell/addresses.h"
@@ -20,10 +19,7 @@ GUEST_NEIGHBOUR_STANDIN(top_level::addr::kDisplayObjectBEnd, DisplayObjectBEnd)
 GUEST_NEIGHBOUR_STANDIN_RESULT(top_level::addr::kDisplayObjectBIsAlive, DisplayObjectBIsAlive, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(resources::addr::kEmuStateFlagGet, EmuStateFlagGet, 0)
 GUEST_NEIGHBOUR_STANDIN(resources::addr::kEmuGameFlagSet, EmuGameFlagSet)
-GUEST_NEIGHBOUR_STANDIN(hud::addr::kRecordsWriteProfileRankings, RecordsWriteProfileRankings)
-// No play HUD task and no pad task yet.
-GUEST_NEIGHBOUR_STANDIN_RESULT(hud::addr::kGlobalTask1B4CStart, GlobalTask1B4CStart, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(hud::addr::kGlobalTask1B4CEnd, GlobalTask1B4CEnd, 0)
+// No pad task yet.
 GUEST_NEIGHBOUR_STANDIN(input::addr::kPadTaskAdd, PadTaskAdd)
 GUEST_NEIGHBOUR_STANDIN(input::addr::kPadTaskEnd, PadTaskEnd)
 GUEST_NEIGHBOUR_STANDIN(sound::addr::kSoundParamEdit, SoundParamEdit)

@@ -9,17 +9,81 @@ namespace game::hud::addr {
 constexpr uint32_t kWindow = 0x8F160000;
 // Applies the records table of options record 0 (selector 0).
 constexpr uint32_t kRecordsWriteProfileRankings = 0x82150C88;
+constexpr uint32_t kOptionsTableApply = kRecordsWriteProfileRankings;
 // The play HUD task: (player) -> the task or 0; and its end request -> 1 when posted.
 constexpr uint32_t kGlobalTask1B4CStart = 0x821594F0;
 constexpr uint32_t kGlobalTask1B4CEnd = 0x82159550;
+constexpr uint32_t kGroupBScreenTaskAdd = kGlobalTask1B4CStart;
+constexpr uint32_t kGroupBScreenTaskEnd = kGlobalTask1B4CEnd;
 constexpr uint32_t kScreenJobAlive = kWindow + 0x000;  // -> whether the screens' shared job is alive
 
-// The best-records lists of the current mode, handed to the records display.
-constexpr uint32_t kRecordsSelectForMode = kWindow + 0x004;
-constexpr uint32_t kRecordsSelectDefaultForMode = kWindow + 0x008;
-constexpr uint32_t kRecordsSubmitResult = kWindow + 0x00C;  // (save-now byte)
-constexpr uint32_t kModeFourFrameStep = kWindow + 0x010;
-constexpr uint32_t kModeFourDisplayStep = kWindow + 0x014;
+// ---- The records table (1200 bytes in options record 0) and the emulated backup memory ----
+// Writes the profile's (or the image's default) records of the current mode into the backup memory.
+constexpr uint32_t kRecordsWriteProfile = 0x82150CB0;
+constexpr uint32_t kRecordsWriteDefaults = 0x82150D28;
+constexpr uint32_t kRecordsReadBackRanking = 0x82151308;  // the emulated ranking entry has ended
+constexpr uint32_t kRecordsSubmitResult = 0x821513E8;     // (defer byte)
+constexpr uint32_t kRecordsDefaultTable = 0x82046AD0;     // 1200 bytes of the image
+// Under the names the mode block knows them by.
+constexpr uint32_t kRecordsSelectForMode = kRecordsWriteProfile;
+constexpr uint32_t kRecordsSelectDefaultForMode = kRecordsWriteDefaults;
+// The exchange's parts: (byte) -> byte; (entry, area, index); (table, k); (block, area);
+// (first run record, k); (record, k, area, variant); (record, group, variant, k); (record, group, variant).
+constexpr uint32_t kRecordsSwapAreaIndex = kWindow + 0x01C;
+constexpr uint32_t kRecordsWriteRankingEntry = kWindow + 0x020;
+constexpr uint32_t kRecordsWriteRankingBlocks = kWindow + 0x024;
+constexpr uint32_t kRecordsReadRankingBlock = kWindow + 0x028;
+constexpr uint32_t kRecordsWriteRunRecords = kWindow + 0x02C;
+constexpr uint32_t kRecordsReadRunRecord = kWindow + 0x030;
+constexpr uint32_t kRecordsWriteRunHead = kWindow + 0x034;
+constexpr uint32_t kRecordsWriteRunTail = kWindow + 0x038;
+
+// ---- Caption track of mode 4 ----
+constexpr uint32_t kCaptionTrackStep = 0x8214CB40;  // the mode block's frame step
+constexpr uint32_t kCaptionTrackDraw = 0x8214D6E8;  // the machine's heads-up draw step
+constexpr uint32_t kModeFourFrameStep = kCaptionTrackStep;
+constexpr uint32_t kModeFourDisplayStep = kCaptionTrackDraw;
+constexpr uint32_t kCaptionPositions = 0x82B2FD50;     // three (x, y) float pairs
+constexpr uint32_t kCaptionPositionsFlag = 0x82B2FD68;  // bit 0: filled
+constexpr uint32_t kCaptionEntryDraw = kWindow + 0x03C;       // (track)
+constexpr uint32_t kCaptionLineDraw = kWindow + 0x040;        // (track, entry)
+constexpr uint32_t kCaptionBannerDraw = kWindow + 0x044;      // (track, entry)
+constexpr uint32_t kCaptionRunDrawReached = kWindow + 0x048;  // (record, first unit, end unit)
+constexpr uint32_t kCaptionRunDrawPlain = kWindow + 0x04C;
+constexpr uint32_t kCaptionPosition = kWindow + 0x050;        // (kind byte) -> address of the (x, y) pair
+constexpr uint32_t kCaptionBackdropDraw = kWindow + 0x054;    // (record; f1 x, f2 y, f3 w, f4 h)
+
+// ---- Digit texts (digit d is text 182 + d) ----
+constexpr uint32_t kTimeDigitString = 0x82157D88;         // (out string, time in 1/64 s)
+constexpr uint32_t kNumberDigitString = 0x82158068;       // (out string, number)
+constexpr uint32_t kNumberDigitStringPadded = 0x82158148;  // (out string, number, width)
+constexpr uint32_t kTimePlaceholder = 0x82047490;          // 16 characters
+constexpr uint32_t kTimeFormatShort = 0x820474A4;          // six string arguments
+constexpr uint32_t kTimeFormatLong = 0x820474B8;           // seven
+constexpr uint32_t kDigitBlank = 0x820474CC;               // two characters
+
+// ---- The play heads-up task ----
+constexpr uint32_t kPlayHudTask = 0x82B31B4C;
+constexpr uint32_t kPlayHudTaskVtable = 0x820475E8;
+constexpr uint32_t kGlobalTask1B4CSetWord = 0x82159560;  // (phase)
+constexpr uint32_t kPlayHudTaskStartStep = 0x821595B0;
+constexpr uint32_t kPlayHudTaskEndStep = 0x82159600;
+constexpr uint32_t kPlayHudTaskUpdate = 0x82159650;
+constexpr uint32_t kPlayHudTaskConstruct = 0x82159E88;
+constexpr uint32_t kPlayHudTaskDestruct = 0x82159F48;
+constexpr uint32_t kPlayHudTaskDeletingDestruct = 0x82159FD0;  // (task, flags)
+constexpr uint32_t kPlayHudTaskDraw = 0x8215A020;
+constexpr uint32_t kPlayHudDrawTimeBox = 0x82159BD0;    // (task, record, font, time, x, y as f1, f2)
+constexpr uint32_t kPlayHudDrawNumberBox = 0x821599C0;  // (task, record, font, value; f1 x, f2 y)
+constexpr uint32_t kPlayHudTaskName = 0x820475A0;
+constexpr uint32_t kPlayHudBufferTag = 0x820475AC;
+constexpr uint32_t kPlayHudBannerName = 0x820475B8;
+constexpr uint32_t kPlayHudPromptName = 0x820475C0;
+constexpr uint32_t kPlayHudTaskInitialiser = kWindow + 0x058;
+constexpr uint32_t kPlayHudTaskExit = kWindow + 0x05C;
+constexpr uint32_t kPlayHudTaskInitialiserSlot = 176;
+// The number format of the record boxes.
+constexpr uint32_t kNumberFormat = 0x820471A0;
 
 // ---- Settings words 8 and 9 of options record 0 ----
 constexpr uint32_t kOptionsSettingIsTwo = 0x8214D7A8;   // -> 1 when word 8 is 2
@@ -29,7 +93,8 @@ constexpr uint32_t kOptionsSettingNineSet = 0x8214D808;  // -> 1 when word 9 is 
 constexpr uint32_t kOptionsNoOperation = 0x8214D6E4;
 
 // (destination): the 1200-byte default records table of an options record.
-constexpr uint32_t kRecordsCopyDefaults = kWindow + 0x018;
+constexpr uint32_t kRecordsCopyDefaults = 0x8214D838;
+constexpr uint32_t kRecordsTableDefaults = kRecordsCopyDefaults;
 // The options menu's largest value of each of its eight rows (music level, effects level, ...).
 constexpr uint32_t kOptionsMenuMaxima = 0x82046F98;
 
@@ -38,13 +103,14 @@ constexpr uint32_t kUiMenuDestruct = 0x82154EE0;
 // (dialog, flags) -> dialog: the prompt window's deleting destructor; bit 0 frees the object.
 constexpr uint32_t kResultDialogDelete = 0x82154E70;
 
-// The global registry task's state word and the emulated run's stored result.
-constexpr uint32_t kGlobalTaskSetValue = kWindow + 0x7F00;  // (value)
+// The play heads-up task's phase word, as the emulated program's handlers report it (1-5), and the
+// emulated run's stored result.
+constexpr uint32_t kGlobalTaskSetValue = kGlobalTask1B4CSetWord;  // (value)
 constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
 // (descriptor): a sprite descriptor's defaults (unit scales, an identity matrix).
 constexpr uint32_t kSpriteDescInit = 0x82150E38;
 // (out GuestString, value): the value's decimal digits as a text string.
-constexpr uint32_t kDigitsToTextString = kWindow + 0x7F0C;
+constexpr uint32_t kDigitsToTextString = kNumberDigitString;
 
 // The two global screen tasks: start (player, a, reset) and the alive test.
 constexpr uint32_t kGlobalTaskFD80Start = kWindow + 0x7E00;
