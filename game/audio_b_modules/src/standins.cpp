@@ -24,6 +24,8 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateManager2, SndBCreateManager2, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateUnit2, SndBCreateUnit2, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateDataObject2, SndBCreateDataObject2, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBUpdateAll2, SndBUpdateAll2)
+// No manager yet: the update list stays empty.
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBManagerUpdate, SndBManagerUpdate)
 
 // The getter is whole in itself: the word at +8, so the file requests that read a state with it work.
 void SndBField8(PPCContext& ctx, uint8_t* base) {
