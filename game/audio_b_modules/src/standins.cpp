@@ -1,4 +1,7 @@
-// Routines of audio library B's modules that the sound layer calls before this subsystem is built.
+// Stand-ins of audio library B's modules for binaries that do not link the module groups: the output
+// path (`output`) builds the system object's routines, the lists, the kernels and the filter set-up
+// under these addresses, and its functions win wherever it is linked. The manager, units and data
+// objects are not built yet.
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "guest/standin.h"

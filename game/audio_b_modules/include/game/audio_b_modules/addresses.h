@@ -1,7 +1,7 @@
 #pragma once
-// Guest addresses of audio library B's modules that the game calls (subsystem 28). No image address
-// fixes them: they take the subsystem's window (0x8F1C0000). Its routines are not built yet;
-// stand-ins hold their places in the table.
+// Guest addresses of audio library B's modules that the game calls (subsystem 28). Routines no image
+// address fixes take the subsystem's window (0x8F1C0000), their data 0x7DC00000. The output path is
+// built in the `output` group; the rest keep stand-ins.
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ constexpr uint32_t kSndBCreateSystem = kWindow + 0x00;
 
 }  // namespace game::audio_b_modules::addr
 
-// Lists of audio library B that its processing calls (not built yet; a stand-in holds the place).
+// Lists of audio library B that its processing calls.
 namespace game::audio_b_modules::addr {
 // (allocator) -> a zero-filled 12-byte record (list header, also a tree link), or 0 after a report.
 constexpr uint32_t kSndBListCreate = 0x8249B368;
@@ -42,13 +42,12 @@ constexpr uint32_t kSndBCreateDataObject2 = kWindow + 0x108;  // (allocator, err
 constexpr uint32_t kSndBUpdateAll2 = kWindow + 0x10C;         // (result word address)
 }  // namespace game::audio_b_modules::addr
 
-// The plain getters the file layer reads its records' fields with (not built yet; a stand-in holds
-// the place).
+// The plain getter of the third word (also the system object's renderer query).
 namespace game::audio_b_modules::addr {
 constexpr uint32_t kSndBField8 = 0x8249D940;  // (object) -> the word at +8
 }  // namespace game::audio_b_modules::addr
 
-// Block kernels of the engine that the render graph calls (not built yet; stand-ins hold the places).
+// Block kernels of the engine that the render graph calls.
 namespace game::audio_b_modules::addr {
 // (channel buffer set): sample 0 of every buffer from the single at kBlockClearFirst, the rest 0.0,
 // presence bytes 0.
@@ -59,7 +58,7 @@ constexpr uint32_t kSndBBlockKernel13 = 0x8249CA00;
 }  // namespace game::audio_b_modules::addr
 
 // The filter set-up, the mixing-node base and the system object's engine part that library B's
-// render graph calls (not built yet; stand-ins hold the places).
+// render graph calls.
 namespace game::audio_b_modules::addr {
 // (filter record, f1 rate, f2 lower edge, f3 upper edge) -> 1 when the coefficients were stored.
 constexpr uint32_t kSndBIirFilterSetBandPass = 0x8249B9E8;
