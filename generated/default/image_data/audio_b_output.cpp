@@ -37,6 +37,7 @@ void LayAudioBOutputData(uint8_t* base) {
   Lay(base, ma::kSndBMapNodeClass, {{0, ma::kSndBMapNodeRender}, {1, ma::kSndBMapNodeDelete}});
   Lay(base, ma::kSndBDelayNodeClass, {{0, ma::kSndBDelayNodeRender}, {1, ma::kSndBDelayNodeDelete}});
   Lay(base, ma::kSndBReverbNodeClass, {{0, ma::kSndBReverbRender}, {1, ma::kSndBReverbNodeDelete}});
+  Lay(base, ma::kSndBNodeRootClass, {{1, ma::kSndBNodeDelete}});
   Lay(base, ma::kSndBRingClass, {{1, ma::kSndBRingDelete}});
   Lay(base, ma::kSndBCombClass, {{1, ma::kSndBCombDelete}});
   Lay(base, ma::kSndBEffectGraphClass, {{1, ma::kSndBEffectGraphDelete}});

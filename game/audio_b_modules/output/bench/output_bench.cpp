@@ -34,7 +34,7 @@ constexpr uint32_t kOutputs = 6, kFrames = 256;
 constexpr double kRate = 48000.0;
 
 // The bench's own routines: an arena allocator interface, the tone source, and stand-ins for the
-// worker threads and the source list, which the render does not use.
+// worker threads, the port table and the source list, which the render does not use.
 constexpr uint32_t kBenchWindow = 0x8FFB8000;
 constexpr uint32_t kAllocate = kBenchWindow + 0x00;
 constexpr uint32_t kRelease = kBenchWindow + 0x04;
@@ -66,8 +66,27 @@ void AllocSlot1(PPCContext& ctx, uint8_t* base) {
 void AllocatorFree(PPCContext&, uint8_t*) {}
 void NewRecord16(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::CallGuest(ctx, base, ba::kSndBNewMode1, {16, ctx.r3, 0, 4}); }
 void Nothing(PPCContext&, uint8_t*) {}
+// Reports and notices go to stderr: a bench that cannot start says why.
+void Report(PPCContext& ctx, uint8_t* base) {
+  std::fprintf(stderr, "report: %s (%d)\n", reinterpret_cast<const char*>(rex::HostPtr(base, uint32_t(ctx.r4))), int32_t(ctx.r5));
+}
 
 uint32_t g_tone_class = 0;
+uint32_t g_table_class = 0;
+void PortTableCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {28, ctx.r3, 0, 4}));
+  rex::Store32(base, t, g_table_class);
+  ctx.r3 = t;
+}
+void NoLock(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
+// The check's reverb step: its input to each of its four outputs.
+void PassReverb(PPCContext& ctx, uint8_t* base) {
+  const uint64_t outs[4] = {ctx.r5, ctx.r6, ctx.r7, ctx.r8};
+  for (uint64_t out : outs) {
+    for (uint32_t i = 0; i < 4; ++i) rex::Store32(base, uint32_t(out) + 4 * i, ctx.v1.u32[i]);
+  }
+}
+
 void CreateSources(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
   const uint32_t n = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {32, rex::Load32(base, e + 4), 0, 4}));
@@ -116,6 +135,11 @@ struct Bench {
     d.SetFunction(sp::kSndBSourceListMix, Nothing);
     d.SetFunction(sp::kSndBSourceListRelease, Nothing);
     d.SetFunction(pa::kSndBEngineCreateSources, CreateSources);
+    d.SetFunction(pa::kSndBVoiceManagerCreate, PortTableCreate);
+    d.SetFunction(pa::kSndBVoiceManagerReleasePools, Nothing);
+    d.SetFunction(pa::kSndBLookupTable72, NoLock);
+    d.SetFunction(ba::kSndBReportCode, Report);
+    d.SetFunction(ba::kSndBNotify0, Report);
     // The design's cells and the frequency limit, as the game's image has them in kind.
     rex::StoreF64(base(), pa::kDesignZero, 0.0);
     rex::StoreF64(base(), pa::kDesignOne, 1.0);
@@ -135,6 +159,8 @@ struct Bench {
     rex::Store32(base(), cls + 4 * ba::kAllocatorSlotRelease, kRelease);
     const uint32_t allocator = Bytes(16);
     rex::Store32(base(), allocator, cls);
+    g_table_class = Bytes(16);
+    rex::Store32(base(), g_table_class, kToneRelease);
     g_tone_class = Bytes(16);
     rex::Store32(base(), g_tone_class, kToneRender);
     rex::Store32(base(), g_tone_class + 8, kToneRelease);
@@ -157,7 +183,7 @@ struct Bench {
     return at;
   }
   void Render() {
-    const uint32_t fn = rex::Load32(base(), rex::Load32(base(), system) + 4);  // the render forwarder
+    const uint32_t fn = rex::Load32(base(), rex::Load32(base(), system) + 4 * 3);  // the render the worker calls
     rex::CallGuest(ctx, base(), fn, {system, kOutputs, kFrames, table, status});
   }
   float Out(uint32_t j, uint32_t i) { return rex::LoadF32(base(), outputs[j] + 4 * i); }
@@ -207,12 +233,15 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 };
 
-// Both sides' output first: the render's outputs 0-3 carry the tone and 4-5 are silent; the add
-// gives the host loop's sums.
+// Both sides' output first: with a reverb step that passes its input on, the render's outputs 0-3
+// carry the tone and 4-5 are silent (the timing then runs the real step); the add gives the host
+// loop's sums.
 bool SameOutput() {
   Bench& b = TheBench();
   const uint64_t start = g_played;
+  const rex::runtime::GuestFunction step = b.runtime.dispatcher()->SetFunction(pa::kSndBReverbBlock, PassReverb);
   b.Render();
+  b.runtime.dispatcher()->SetFunction(pa::kSndBReverbBlock, step);
   for (uint32_t i = 0; i < kFrames; ++i) {
     for (uint32_t j = 0; j < kOutputs; ++j) {
       const float want = j < 4 ? Tone(start + i) : 0.0f;

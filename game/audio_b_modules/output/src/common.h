@@ -1,6 +1,7 @@
 #pragma once
 // Shared helpers of the output path: block fields, the node base and float arguments.
 #include <cstdint>
+#include <cstring>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
@@ -93,6 +94,25 @@ inline int32_t SaturatingInt(float v) {
   if (v >= 2147483647.0f) return INT32_MAX;
   if (v <= -2147483648.0f) return INT32_MIN;
   return int32_t(v);
+}
+
+// An embedded ring (class, buffer, capacity, length, position, mask, granule): empty, then its line
+// released (the buffer goes back with its size).
+inline void InitLine(uint8_t* base, uint32_t ring, uint32_t cls, uint32_t granule) {
+  rex::Store32(base, ring, cls);
+  for (uint32_t w = 4; w < 24; w += 4) rex::Store32(base, ring + w, 0);
+  rex::Store32(base, ring + 24, granule);
+}
+inline void ReleaseLine(PPCContext& ctx, uint8_t* base, uint32_t ring) {
+  if (const uint32_t buffer = rex::Load32(base, ring + 4); buffer != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBDelete, {buffer, rex::Load32(base, ring + 8) * 4});
+    rex::Store32(base, ring + 4, 0);
+  }
+}
+// Samples of a time: (time × rate) × K in single precision, truncated with saturation, so a huge,
+// negative or NaN time gives a bounded length that the ring clamps.
+inline uint32_t Samples(const uint8_t* base, float time, float rate) {
+  return uint32_t(SaturatingInt((time * rate) * rex::LoadF32(base, addr::kTimeScaleK)));
 }
 
 }  // namespace game::audio_b_modules::output

@@ -1,5 +1,6 @@
 // Library B's counted lists (newest first) and the two block kernels: silencing a block and adding
 // one channel into another.
+#include <bit>
 #include <cstring>
 
 #include "common.h"
@@ -108,14 +109,37 @@ void SndBMixBlockSilence(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// SndBMixAdd (r3 destination, r4 source, r5 frames): destination += source in groups of 32 floats.
-// Only the frames asked for are touched: a count that is not a multiple of 32 does not reach past
-// the caller's buffers.
-void SndBMixAdd(PPCContext& ctx, uint8_t* base) {
-  const uint32_t dst = uint32_t(ctx.r3), src = uint32_t(ctx.r4), frames = uint32_t(ctx.r5);
-  for (uint32_t i = 0; i < frames; ++i) {
-    rex::StoreF32(base, dst + 4 * i, rex::LoadF32(base, dst + 4 * i) + rex::LoadF32(base, src + 4 * i));
+// Big-endian floats added four lanes at a time (the tail one by one); built for AVX2 hosts too.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Floats4 = float __attribute__((vector_size(16)));
+__attribute__((target_clones("avx2", "default"))) void AddFloats(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  const Bytes16 swap = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
+  uint32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    Bytes16 a, b;
+    std::memcpy(&a, dst + 4 * i, 16);
+    std::memcpy(&b, src + 4 * i, 16);
+    const Floats4 sum = std::bit_cast<Floats4>(__builtin_shuffle(a, swap)) + std::bit_cast<Floats4>(__builtin_shuffle(b, swap));
+    const Bytes16 out = __builtin_shuffle(std::bit_cast<Bytes16>(sum), swap);
+    std::memcpy(dst + 4 * i, &out, 16);
   }
+  for (; i < n; ++i) {
+    uint32_t a, b;
+    std::memcpy(&a, dst + 4 * i, 4);
+    std::memcpy(&b, src + 4 * i, 4);
+    const float sum = std::bit_cast<float>(__builtin_bswap32(a)) + std::bit_cast<float>(__builtin_bswap32(b));
+    const uint32_t out = __builtin_bswap32(std::bit_cast<uint32_t>(sum));
+    std::memcpy(dst + 4 * i, &out, 4);
+  }
+}
+
+// SndBMixAdd (r3 destination, r4 source, r5 frames): destination += source, float by float. Only the
+// frames asked for are touched: a count that is not a multiple of 32 does not reach past the
+// caller's buffers.
+void SndBMixAdd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t frames = uint32_t(ctx.r5);
+  if (frames == 0) return;
+  AddFloats(rex::HostPtr(base, uint32_t(ctx.r3)), rex::HostPtr(base, uint32_t(ctx.r4)), frames);
 }
 
 }  // namespace

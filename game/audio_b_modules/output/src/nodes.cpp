@@ -17,6 +17,14 @@ namespace mn = map_node;
 namespace rg = ring;
 namespace dn = delay_node;
 
+// SndBNodeDelete (r3 node, r4 flags) -> r3 node: a node with nothing beyond the node base.
+void SndBNodeDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t n = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {n});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, node::kBaseSize});
+  ctx.r3 = n;
+}
+
 // ---- block node and buffer node ----
 
 // SndBBlockNodeRender (r3 node, r4 out): every input rendered into the node's own block and its
@@ -272,12 +280,6 @@ void SndBRingResize(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-void ReleaseLine(PPCContext& ctx, uint8_t* base, uint32_t r) {
-  if (const uint32_t buffer = rex::Load32(base, r + rg::kBuffer); buffer != 0) {
-    rex::CallGuest(ctx, base, ba::kSndBDelete, {buffer, rex::Load32(base, r + rg::kCapacity) * 4});
-  }
-}
-
 // SndBRingDelete (r3 ring, r4 flags) -> r3 ring: a ring standing by itself goes back to the game's heap.
 void SndBRingDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
@@ -285,19 +287,6 @@ void SndBRingDelete(PPCContext& ctx, uint8_t* base) {
   ReleaseLine(ctx, base, r);
   if (flags & 1) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {r});
   ctx.r3 = r;
-}
-
-void InitLine(uint8_t* base, uint32_t r, uint32_t cls, uint32_t granule) {
-  rex::Store32(base, r + rg::kClass, cls);
-  for (uint32_t w = rg::kBuffer; w < rg::kGranule; w += 4) rex::Store32(base, r + w, 0);
-  rex::Store32(base, r + rg::kGranule, granule);
-}
-
-// Samples of a time: (time × rate) × K in single precision, truncated; saturated, so a huge or
-// negative time gives a bounded length the ring clamps.
-uint32_t Samples(const uint8_t* base, float time, float rate) {
-  const float k = rex::LoadF32(base, addr::kTimeScaleK);
-  return uint32_t(SaturatingInt((time * rate) * k));
 }
 
 // SndBDelayNodeResize (r3 node) -> r3 ready.
@@ -376,6 +365,7 @@ void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
+REX_GUEST_FUNCTION(addr::kSndBNodeDelete, SndBNodeDelete)
 REX_GUEST_FUNCTION(addr::kSndBBlockNodeRender, SndBBlockNodeRender)
 REX_GUEST_FUNCTION(addr::kSndBBlockNodeDelete, SndBBlockNodeDelete)
 REX_GUEST_FUNCTION(addr::kSndBBufferNodeInit, SndBBufferNodeInit)

@@ -171,36 +171,18 @@ void SndBReverbNodeSetCombFilters(PPCContext& ctx, uint8_t* base) {
 uint32_t Comb(uint32_t n, uint32_t i) { return n + rv::kCombs + rv::kCombSize * i; }
 uint32_t Allpass(uint32_t n, uint32_t k) { return n + rv::kAllpasses + rv::kAllpassSize * k; }
 
-void InitLine(uint8_t* base, uint32_t r, uint32_t cls) {
-  rex::Store32(base, r + rg::kClass, cls);
-  for (uint32_t w = rg::kBuffer; w < rg::kGranule; w += 4) rex::Store32(base, r + w, 0);
-  rex::Store32(base, r + rg::kGranule, 4);
-}
-
-void ReleaseLine(PPCContext& ctx, uint8_t* base, uint32_t r) {
-  if (const uint32_t buffer = rex::Load32(base, r + rg::kBuffer); buffer != 0) {
-    rex::CallGuest(ctx, base, ba::kSndBDelete, {buffer, rex::Load32(base, r + rg::kCapacity) * 4});
-    rex::Store32(base, r + rg::kBuffer, 0);
-  }
-}
-
 // SndBReverbNodeInit (r3 node, r4 allocator, r5 name) -> r3 node.
 void SndBReverbNodeInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3);
   rex::FillGuest(base, n + node::kBaseSize, 0, rv::kSize - node::kBaseSize);
   InitNodeBase(base, n, addr::kSndBReverbNodeClass, uint32_t(ctx.r4), uint32_t(ctx.r5));
   for (uint32_t i = 0; i < 9; ++i) {
-    InitLine(base, Comb(n, i), addr::kSndBCombClass);
+    InitLine(base, Comb(n, i), addr::kSndBCombClass, 4);
     rex::Store32(base, Comb(n, i) + rv::kCombFilter, addr::kSndBFilterCoefsClass);
   }
-  for (uint32_t k = 0; k < 5; ++k) InitLine(base, Allpass(n, k), addr::kSndBRingClass);
-  InitLine(base, n + rv::kPreDelay, addr::kSndBRingClass);
+  for (uint32_t k = 0; k < 5; ++k) InitLine(base, Allpass(n, k), addr::kSndBRingClass, 4);
+  InitLine(base, n + rv::kPreDelay, addr::kSndBRingClass, 4);
   ctx.r3 = n;
-}
-
-// Samples of a time, as the delay node counts them: saturated, so the ring clamps what is too long.
-uint32_t Samples(const uint8_t* base, float time, float rate) {
-  return uint32_t(SaturatingInt((time * rate) * rex::LoadF32(base, addr::kTimeScaleK)));
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace en = sound_b_processing::engine;
 namespace so = sound_b_processing::system_object;
 
 constexpr uint32_t kCallback = kFakes + 0x40;
-constexpr uint32_t kRenderSlot = 1;  // the interface part's render forwarder
-constexpr uint32_t kMixerFlagSlot = 12;
+constexpr uint32_t kRenderSlot = 3;  // the render the game's audio worker calls
+constexpr uint32_t kRendererSlot = 12;
+constexpr uint32_t kMixerFlagSlot = 11;
 
 class SystemTest : public OutputTest {
  protected:
@@ -84,7 +85,7 @@ TEST_F(SystemTest, CreatesAStartedSystemWithEveryPartOfTheOutputPath) {
   EXPECT_EQ(rex::Load32(base(), system + so::kConfig), 0u);
   EXPECT_EQ(ports_seen_, std::vector<uint32_t>{100});
   // The renderer query answers the renderer.
-  CallVirtual(system, 3);
+  CallVirtual(system, kRendererSlot);
   EXPECT_EQ(uint32_t(Result()), Word(system, en::kCore));
   Destroy(system);
   EXPECT_EQ(Status(), 0);

@@ -169,8 +169,9 @@ constexpr uint32_t kSndBRendererDelete = kWindow + 0x10E8;
 constexpr uint32_t kSndBRendererOpenPortTable = kWindow + 0x10EC;
 constexpr uint32_t kSndBRendererTeardown = kWindow + 0x10F0;
 constexpr uint32_t kSndBPortTableRelease = kWindow + 0x10F4;
-// The interface root's deleting destructor.
+// The interface root's and the node root's deleting destructors.
 constexpr uint32_t kSndBInterfaceDelete = kWindow + 0x1100;
+constexpr uint32_t kSndBNodeDelete = kWindow + 0x1104;
 }  // namespace game::audio_b_modules::addr
 
 // Data of the output path: class tables, texts and the values of ours.
@@ -185,6 +186,7 @@ constexpr uint32_t kSndBReverbNodeClass = kData + 0x050;
 constexpr uint32_t kSndBCombClass = kData + 0x060;
 constexpr uint32_t kSndBEffectGraphClass = kData + 0x070;
 constexpr uint32_t kSndBRendererClass = kData + 0x080;  // 7 slots
+constexpr uint32_t kSndBNodeRootClass = kData + 0x0A0;
 constexpr uint32_t kSndBFilterCoefsClass = 0x820F348C;
 // Values of ours.
 constexpr uint32_t kTimeScaleK = kData + 0x100;   // single: seconds per unit of the times
