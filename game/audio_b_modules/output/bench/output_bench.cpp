@@ -44,7 +44,15 @@ constexpr uint32_t kToneRelease = kBenchWindow + 0x0C;
 uint32_t g_next = 0, g_end = 0;
 uint64_t g_played = 0;
 
-float Tone(uint64_t n) { return float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(n) / kRate)); }
+// 1 kHz at 48 kHz repeats every 48 samples: one period, so the source costs the render no sine.
+struct Period {
+  float v[48];
+  Period() {
+    for (uint32_t i = 0; i < 48; ++i) v[i] = float(std::sin(2.0 * std::numbers::pi * double(i) / 48.0));
+  }
+};
+const Period kPeriod;
+float Tone(uint64_t n) { return kPeriod.v[n % 48]; }
 
 // (allocator, size, tag, alignment) -> block: an arena that never reuses.
 void Allocate(PPCContext& ctx, uint8_t* base) {

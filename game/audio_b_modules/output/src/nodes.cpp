@@ -1,6 +1,7 @@
 // The processing nodes of the effect graph: the block node and buffer node (summing points), the gain
 // node (channel map and per-channel gain), the map node (one pull per cycle of its consumers) and
 // the delay node with its ring (a feedback comb on channel 0).
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -135,6 +136,16 @@ void SndBGainNodeUpdateMap(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// dst = src × g over big-endian floats, each product in single precision.
+__attribute__((target_clones("avx2", "default"))) void ScaleFloats(uint8_t* dst, const uint8_t* src, uint32_t n, float g) {
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t a;
+    std::memcpy(&a, src + 4 * i, 4);
+    const uint32_t out = __builtin_bswap32(std::bit_cast<uint32_t>(std::bit_cast<float>(__builtin_bswap32(a)) * g));
+    std::memcpy(dst + 4 * i, &out, 4);
+  }
+}
+
 // SndBGainNodeRender (r3 node, r4 out). Outputs past the node's eight map entries and gains are
 // silent: the node has nothing to route there.
 void SndBGainNodeRender(PPCContext& ctx, uint8_t* base) {
@@ -158,7 +169,7 @@ void SndBGainNodeRender(PPCContext& ctx, uint8_t* base) {
     }
     const uint32_t src = Channel(base, local, m);
     const uint32_t count = src != 0 ? std::min(rex::Load32(base, local + cs::kSampleCount), frames) : 0;
-    for (uint32_t i = 0; i < count; ++i) rex::StoreF32(base, dst + 4 * i, rex::LoadF32(base, src + 4 * i) * g);
+    ScaleFloats(rex::HostPtr(base, dst), rex::HostPtr(base, src), count, g);
     FillZero(base, dst + 4 * count, frames - count);
     SetActive(base, out, c, 1);
   }
