@@ -89,12 +89,12 @@ void SndBUpdateAll(PPCContext& ctx, uint8_t* base) {
 }
 void SndBUpdateAll2(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, addr::kSndBUpdateAll); }
 
-// SndBThirdWord (r3 record) -> r3 the word at +8.
-void SndBThirdWord(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + 8); }
+// SndBField8 (SndBThirdWord): (r3 record) -> r3 the word at +8.
+void SndBField8(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + 8); }
 
-// SndBMixBlockSilence (r3 block): every channel below the capacity and 16 to the clear frame and
+// SndBBlockKernel12 (SndBMixBlockSilence): (r3 block): every channel below the capacity and 16 to the clear frame and
 // zeros, inactive; the channels-in-use count stays.
-void SndBMixBlockSilence(PPCContext& ctx, uint8_t* base) {
+void SndBBlockKernel12(PPCContext& ctx, uint8_t* base) {
   const uint32_t block = uint32_t(ctx.r3);
   const uint32_t capacity = rex::Load32(base, block + cs::kBufferCount);
   const uint32_t frames = rex::Load32(base, block + cs::kSampleCount);
@@ -133,10 +133,10 @@ __attribute__((target_clones("avx2", "default"))) void AddFloats(uint8_t* dst, c
   }
 }
 
-// SndBMixAdd (r3 destination, r4 source, r5 frames): destination += source, float by float. Only the
+// SndBBlockKernel13 (SndBMixAdd): (r3 destination, r4 source, r5 frames): destination += source, float by float. Only the
 // frames asked for are touched: a count that is not a multiple of 32 does not reach past the
 // caller's buffers.
-void SndBMixAdd(PPCContext& ctx, uint8_t* base) {
+void SndBBlockKernel13(PPCContext& ctx, uint8_t* base) {
   const uint32_t frames = uint32_t(ctx.r5);
   if (frames == 0) return;
   AddFloats(rex::HostPtr(base, uint32_t(ctx.r3)), rex::HostPtr(base, uint32_t(ctx.r4)), frames);
@@ -147,9 +147,9 @@ REX_GUEST_FUNCTION(addr::kSndBListCreate, SndBListCreate)
 REX_GUEST_FUNCTION(addr::kSndBListAppend, SndBListAppend)
 REX_GUEST_FUNCTION(addr::kSndBListInsertAfter, SndBListInsertAfter)
 REX_GUEST_FUNCTION(addr::kSndBListRemove, SndBListRemove)
-REX_GUEST_FUNCTION(addr::kSndBThirdWord, SndBThirdWord)
+REX_GUEST_FUNCTION(addr::kSndBThirdWord, SndBField8)
 REX_GUEST_FUNCTION(addr::kSndBUpdateAll, SndBUpdateAll)
 REX_GUEST_FUNCTION(addr::kSndBUpdateAll2, SndBUpdateAll2)
-REX_GUEST_FUNCTION(addr::kSndBMixBlockSilence, SndBMixBlockSilence)
-REX_GUEST_FUNCTION(addr::kSndBMixAdd, SndBMixAdd)
+REX_GUEST_FUNCTION(addr::kSndBMixBlockSilence, SndBBlockKernel12)
+REX_GUEST_FUNCTION(addr::kSndBMixAdd, SndBBlockKernel13)
 }  // namespace game::audio_b_modules::output

@@ -28,9 +28,9 @@ void SndBNodeDelete(PPCContext& ctx, uint8_t* base) {
 
 // ---- block node and buffer node ----
 
-// SndBBlockNodeRender (r3 node, r4 out): every input rendered into the node's own block and its
+// SndBMixNodeProcess (SndBBlockNodeRender): (r3 node, r4 out): every input rendered into the node's own block and its
 // active channels added into out.
-void SndBBlockNodeRender(PPCContext& ctx, uint8_t* base) {
+void SndBMixNodeProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r3), out = uint32_t(ctx.r4);
   const uint32_t own = rex::Load32(base, n + bn::kBlock);
   uint32_t running = rex::Load32(base, out + cs::kChannelCount);
@@ -377,7 +377,7 @@ void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 REX_GUEST_FUNCTION(addr::kSndBNodeDelete, SndBNodeDelete)
-REX_GUEST_FUNCTION(addr::kSndBBlockNodeRender, SndBBlockNodeRender)
+REX_GUEST_FUNCTION(addr::kSndBBlockNodeRender, SndBMixNodeProcess)
 REX_GUEST_FUNCTION(addr::kSndBBlockNodeDelete, SndBBlockNodeDelete)
 REX_GUEST_FUNCTION(addr::kSndBBufferNodeInit, SndBBufferNodeInit)
 REX_GUEST_FUNCTION(addr::kSndBBufferNodeDelete, SndBBufferNodeDelete)

@@ -38,10 +38,10 @@ void SndBFilterDesignDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = object;
 }
 
-// SndBFilterCoefsDesign (r3 coefficients, f1 rate, f2 shape / lower edge, f3 frequency / upper edge)
+// SndBIirFilterSetBandPass (SndBFilterCoefsDesign): (r3 coefficients, f1 rate, f2 shape / lower edge, f3 frequency / upper edge)
 // -> r3 1 when the record holds the new design. A design with more terms than the record holds is
 // refused before anything is stored, so the record keeps its earlier design whole.
-void SndBFilterCoefsDesign(PPCContext& ctx, uint8_t* base) {
+void SndBIirFilterSetBandPass(PPCContext& ctx, uint8_t* base) {
   const uint32_t coefs = uint32_t(ctx.r3);
   const float rate = float(ctx.f1);
   float shape = float(ctx.f2), frequency = float(ctx.f3);
@@ -339,7 +339,7 @@ void SndBCombDelete(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 REX_GUEST_FUNCTION(addr::kSndBFilterDesignInit, SndBFilterDesignInit)
 REX_GUEST_FUNCTION(addr::kSndBFilterDesignDelete, SndBFilterDesignDelete)
-REX_GUEST_FUNCTION(addr::kSndBFilterCoefsDesign, SndBFilterCoefsDesign)
+REX_GUEST_FUNCTION(addr::kSndBFilterCoefsDesign, SndBIirFilterSetBandPass)
 REX_GUEST_FUNCTION(addr::kSndBFilterCoefsPrepare, SndBFilterCoefsPrepare)
 REX_GUEST_FUNCTION(addr::kSndBReverbNodeSetDefaults, SndBReverbNodeSetDefaults)
 REX_GUEST_FUNCTION(addr::kSndBReverbNodeSetCombTimes, SndBReverbNodeSetCombTimes)

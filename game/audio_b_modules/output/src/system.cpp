@@ -216,8 +216,8 @@ void SndBRendererInit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-// SndBRendererCreate (r3 allocator, r4 name, r5 argument, r6 ports, r7 count) -> r3 renderer or 0.
-void SndBRendererCreate(PPCContext& ctx, uint8_t* base) {
+// SndBEngineCoreCreate (SndBRendererCreate): (r3 allocator, r4 name, r5 argument, r6 ports, r7 count) -> r3 renderer or 0.
+void SndBEngineCoreCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
   const uint64_t argument = ctx.r5, ports = ctx.r6, count = ctx.r7;
   const uint32_t r = NewMode1(ctx, base, rd::kSize, allocator, addr::kTagRenderer, 4);
@@ -249,16 +249,16 @@ void SndBRendererDestroy(PPCContext& ctx, uint8_t* base) {
 
 // ---- the system object's engine part ----
 
-// SndBInterfaceConstruct (r3 object) -> r3 object.
-void SndBInterfaceConstruct(PPCContext& ctx, uint8_t* base) {
+// SndBSystemBaseConstruct (SndBInterfaceConstruct): (r3 object) -> r3 object.
+void SndBSystemBaseConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
   rex::Store32(base, object, addr::kSndBSystemBaseClass);
   rex::CallGuest(ctx, base, pa::kSndBStoreGlobal4E88, {object});
   ctx.r3 = object;
 }
 
-// SndBInterfaceDestruct (r3 object).
-void SndBInterfaceDestruct(PPCContext& ctx, uint8_t* base) {
+// SndBSetTable3454 (SndBInterfaceDestruct): (r3 object).
+void SndBSetTable3454(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, uint32_t(ctx.r3), addr::kSndBSystemDestructedClass);
 }
 
@@ -270,8 +270,8 @@ void SndBInterfaceDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = object;
 }
 
-// SndBSystemCoreInit (r3 engine part, r4 allocator, r5 configuration).
-void SndBSystemCoreInit(PPCContext& ctx, uint8_t* base) {
+// SndBEngineConstruct (SndBSystemCoreInit): (r3 engine part, r4 allocator, r5 configuration).
+void SndBEngineConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), allocator = uint32_t(ctx.r4), config = uint32_t(ctx.r5);
   rex::CallGuest(ctx, base, addr::kSndBSystemBaseConstruct, {e});
   rex::Store32(base, e + en::kAllocator, allocator);
@@ -300,8 +300,8 @@ constexpr uint32_t kSlotReleasePortBus = 25;
 
 uint32_t Mixer(const uint8_t* base, uint32_t e) { return rex::Load32(base, rex::Load32(base, e + sc::kRenderer) + rd::kMixer); }
 
-// SndBSystemStop (r3 engine part): links first, then the parts in reverse order, the clock last.
-void SndBSystemStop(PPCContext& ctx, uint8_t* base) {
+// SndBEngineShutdown (SndBSystemStop): (r3 engine part): links first, then the parts in reverse order, the clock last.
+void SndBEngineShutdown(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
   auto word = [&](uint32_t f) { return rex::Load32(base, e + f); };
   auto clear = [&](uint32_t f) { rex::Store32(base, e + f, 0); };
@@ -348,9 +348,9 @@ void SndBSystemStop(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// SndBSystemStart (r3 engine part, r4 allocator, r5 reserved, r6 status) -> r3 1, or 0 after a
+// SndBEngineStart (SndBSystemStart): (r3 engine part, r4 allocator, r5 reserved, r6 status) -> r3 1, or 0 after a
 // report, with everything made released again.
-void SndBSystemStart(PPCContext& ctx, uint8_t* base) {
+void SndBEngineStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), allocator = uint32_t(ctx.r4), status = uint32_t(ctx.r6);
   if (status != 0) rex::Store32(base, status, 0);
   uint32_t step = 0;
@@ -404,9 +404,9 @@ void Locked(PPCContext& ctx, uint8_t* base, uint32_t e, F&& work) {
   rex::CallVirtual(ctx, base, r, rd::kSlotUnlock, {});
 }
 
-// SndBSystemRender (r3 engine part, r4 output count, r5 frame count, r6 outputs, r7 status): the
+// SndBEngineRender (SndBSystemRender): (r3 engine part, r4 output count, r5 frame count, r6 outputs, r7 status): the
 // path pulled in 128-frame blocks; each output receives exactly the frames asked for.
-void SndBSystemRender(PPCContext& ctx, uint8_t* base) {
+void SndBEngineRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), outputs_count = uint32_t(ctx.r4), frames = uint32_t(ctx.r5);
   const uint32_t outputs = uint32_t(ctx.r6);
   ClearStatus(base, ctx.r7);
@@ -446,11 +446,13 @@ uint32_t Delay(const uint8_t* base, uint32_t r) { return rex::Load32(base, Graph
 
 // The parameter operations (r3 engine part). A float argument also takes the place of one integer
 // register, so the status word follows the floats.
-void SndBReverbApply(PPCContext& ctx, uint8_t* base) {
+// SndBEngineEffectOpA (SndBReverbApply): the reverb rebuilt from its parameter set.
+void SndBEngineEffectOpA(PPCContext& ctx, uint8_t* base) {
   ClearStatus(base, ctx.r4);
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, addr::kSndBReverbUpdate, {Reverb(base, r)}); });
 }
-void SndBSystemReverbDefaults(PPCContext& ctx, uint8_t* base) {
+// SndBEngineEffectOpB (SndBSystemReverbDefaults).
+void SndBEngineEffectOpB(PPCContext& ctx, uint8_t* base) {
   ClearStatus(base, ctx.r4);
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, addr::kSndBReverbNodeSetDefaults, {Reverb(base, r)}); });
 }
@@ -459,10 +461,11 @@ void StoreReverbFloat(PPCContext& ctx, uint8_t* base, uint32_t offset) {
   const float v = float(ctx.f1);
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::StoreF32(base, Reverb(base, r) + offset, v); });
 }
-void SndBSystemSetReverbPreDelay(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kPreDelayTime); }
-void SndBSystemSetReverbDecayTime(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kDecayTime); }
-// Two floats: the status word in r6.
-void SndBSystemSetReverbCombTimes(PPCContext& ctx, uint8_t* base) {
+// SndBEngineSetEffectFloatA / B (the reverb's pre-delay and decay time): stored for the next apply.
+void SndBEngineSetEffectFloatA(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kPreDelayTime); }
+void SndBEngineSetEffectFloatB(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kDecayTime); }
+// SndBEngineEffectOpFloat (SndBSystemSetReverbCombTimes): two floats, the status word in r6.
+void SndBEngineEffectOpFloat(PPCContext& ctx, uint8_t* base) {
   ClearStatus(base, ctx.r6);
   const double f1 = ctx.f1, f2 = ctx.f2;
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) {
@@ -471,8 +474,8 @@ void SndBSystemSetReverbCombTimes(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, addr::kSndBReverbNodeSetCombTimes, {Reverb(base, r)});
   });
 }
-// Four floats: the status word in r8.
-void SndBSystemSetReverbCombFilters(PPCContext& ctx, uint8_t* base) {
+// SndBEngineEffectOpFloats (SndBSystemSetReverbCombFilters): four floats, the status word in r8.
+void SndBEngineEffectOpFloats(PPCContext& ctx, uint8_t* base) {
   ClearStatus(base, ctx.r8);
   const double f[4] = {ctx.f1, ctx.f2, ctx.f3, ctx.f4};
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) {
@@ -491,44 +494,47 @@ void StoreDelayFloat(PPCContext& ctx, uint8_t* base, uint32_t offset) {
     rex::CallGuest(ctx, base, addr::kSndBDelayNodeResize, {Delay(base, r)});
   });
 }
-void SndBDelaySetTime(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kTime); }
-void SndBDelaySetFeedback(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kFeedback); }
-void SndBSystemSetMixerFlag(PPCContext& ctx, uint8_t* base) {
+// SndBEngineSetMixFloatA / B (SndBDelaySetTime, SndBDelaySetFeedback): the line resized and cleared.
+void SndBEngineSetMixFloatA(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kTime); }
+void SndBEngineSetMixFloatB(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kFeedback); }
+// SndBEngineSetSendReturn / Get (the mixer flag), SetDownmixMode / Get (the output filter's type),
+// InsertEffect / RemoveEffect (the insert point), SetWord60 (the render callback).
+void SndBEngineSetSendReturn(PPCContext& ctx, uint8_t* base) {
   const uint32_t value = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, pa::kSndBMixBusSetSendReturn, {rex::Load32(base, r + rd::kMixer), value}); });
 }
-void SndBSystemGetMixerFlag(PPCContext& ctx, uint8_t* base) {
+void SndBEngineGetSendReturn(PPCContext& ctx, uint8_t* base) {
   ClearStatus(base, ctx.r4);
   uint64_t result = 0;
   Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { result = rex::CallGuest(ctx, base, pa::kSndBMixBusGetSendReturn, {rex::Load32(base, r + rd::kMixer)}); });
   ctx.r3 = result;
 }
-void SndBSystemSetFilterType(PPCContext& ctx, uint8_t* base) {
+void SndBEngineSetDownmixMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), type = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
   Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, pa::kSndBDownmixSetMode, {rex::Load32(base, e + sc::kFilter), type}); });
 }
-void SndBSystemGetFilterType(PPCContext& ctx, uint8_t* base) {
+void SndBEngineGetDownmixMode(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3);
   ClearStatus(base, ctx.r4);
   uint64_t result = 0;
   Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, pa::kSndBDownmixGetMode, {rex::Load32(base, e + sc::kFilter)}); });
   ctx.r3 = result;
 }
-void SndBSystemInsertNode(PPCContext& ctx, uint8_t* base) {
+void SndBEngineInsertEffect(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
   uint64_t result = 0;
   Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, pa::kSndBInsertPointInsert, {rex::Load32(base, e + sc::kInsertPoint), n}); });
   ctx.r3 = result;
 }
-void SndBSystemRemoveNode(PPCContext& ctx, uint8_t* base) {
+void SndBEngineRemoveEffect(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
   ClearStatus(base, ctx.r5);
   Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, pa::kSndBInsertPointRemove, {rex::Load32(base, e + sc::kInsertPoint), n}); });
 }
-void SndBSystemSetRenderCallback(PPCContext& ctx, uint8_t* base) {
+void SndBEngineSetWord60(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), callback = uint32_t(ctx.r4);
   Locked(ctx, base, e, [&](uint32_t) { rex::Store32(base, e + sc::kCallback, callback); });
 }
@@ -559,29 +565,29 @@ REX_GUEST_FUNCTION(addr::kSndBPortTableRelease, SndBPortTableRelease)
 REX_GUEST_FUNCTION(addr::kSndBRendererDelete, SndBRendererDelete)
 REX_GUEST_FUNCTION(addr::kSndBRendererTeardown, SndBRendererTeardown)
 REX_GUEST_FUNCTION(addr::kSndBRendererInit, SndBRendererInit)
-REX_GUEST_FUNCTION(addr::kSndBRendererCreate, SndBRendererCreate)
+REX_GUEST_FUNCTION(addr::kSndBRendererCreate, SndBEngineCoreCreate)
 REX_GUEST_FUNCTION(addr::kSndBRendererDestroy, SndBRendererDestroy)
-REX_GUEST_FUNCTION(addr::kSndBSystemBaseConstruct, SndBInterfaceConstruct)
-REX_GUEST_FUNCTION(addr::kSndBSetTable3454, SndBInterfaceDestruct)
+REX_GUEST_FUNCTION(addr::kSndBSystemBaseConstruct, SndBSystemBaseConstruct)
+REX_GUEST_FUNCTION(addr::kSndBSetTable3454, SndBSetTable3454)
 REX_GUEST_FUNCTION(addr::kSndBInterfaceDelete, SndBInterfaceDelete)
-REX_GUEST_FUNCTION(addr::kSndBEngineConstruct, SndBSystemCoreInit)
-REX_GUEST_FUNCTION(addr::kSndBEngineStart, SndBSystemStart)
-REX_GUEST_FUNCTION(addr::kSndBEngineShutdown, SndBSystemStop)
+REX_GUEST_FUNCTION(addr::kSndBEngineConstruct, SndBEngineConstruct)
+REX_GUEST_FUNCTION(addr::kSndBEngineStart, SndBEngineStart)
+REX_GUEST_FUNCTION(addr::kSndBEngineShutdown, SndBEngineShutdown)
 REX_GUEST_FUNCTION(addr::kSndBEngineDestroySelf, SndBEngineDestroySelf)
-REX_GUEST_FUNCTION(addr::kSndBEngineRender, SndBSystemRender)
-REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpA, SndBReverbApply)
-REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpB, SndBSystemReverbDefaults)
-REX_GUEST_FUNCTION(addr::kSndBEngineSetEffectFloatA, SndBSystemSetReverbPreDelay)
-REX_GUEST_FUNCTION(addr::kSndBEngineSetEffectFloatB, SndBSystemSetReverbDecayTime)
-REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpFloat, SndBSystemSetReverbCombTimes)
-REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpFloats, SndBSystemSetReverbCombFilters)
-REX_GUEST_FUNCTION(addr::kSndBEngineSetMixFloatA, SndBDelaySetTime)
-REX_GUEST_FUNCTION(addr::kSndBEngineSetMixFloatB, SndBDelaySetFeedback)
-REX_GUEST_FUNCTION(addr::kSndBEngineSetSendReturn, SndBSystemSetMixerFlag)
-REX_GUEST_FUNCTION(addr::kSndBEngineGetSendReturn, SndBSystemGetMixerFlag)
-REX_GUEST_FUNCTION(addr::kSndBEngineSetDownmixMode, SndBSystemSetFilterType)
-REX_GUEST_FUNCTION(addr::kSndBEngineGetDownmixMode, SndBSystemGetFilterType)
-REX_GUEST_FUNCTION(addr::kSndBEngineInsertEffect, SndBSystemInsertNode)
-REX_GUEST_FUNCTION(addr::kSndBEngineRemoveEffect, SndBSystemRemoveNode)
-REX_GUEST_FUNCTION(addr::kSndBEngineSetWord60, SndBSystemSetRenderCallback)
+REX_GUEST_FUNCTION(addr::kSndBEngineRender, SndBEngineRender)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpA, SndBEngineEffectOpA)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpB, SndBEngineEffectOpB)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetEffectFloatA, SndBEngineSetEffectFloatA)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetEffectFloatB, SndBEngineSetEffectFloatB)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpFloat, SndBEngineEffectOpFloat)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpFloats, SndBEngineEffectOpFloats)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetMixFloatA, SndBEngineSetMixFloatA)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetMixFloatB, SndBEngineSetMixFloatB)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetSendReturn, SndBEngineSetSendReturn)
+REX_GUEST_FUNCTION(addr::kSndBEngineGetSendReturn, SndBEngineGetSendReturn)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetDownmixMode, SndBEngineSetDownmixMode)
+REX_GUEST_FUNCTION(addr::kSndBEngineGetDownmixMode, SndBEngineGetDownmixMode)
+REX_GUEST_FUNCTION(addr::kSndBEngineInsertEffect, SndBEngineInsertEffect)
+REX_GUEST_FUNCTION(addr::kSndBEngineRemoveEffect, SndBEngineRemoveEffect)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetWord60, SndBEngineSetWord60)
 }  // namespace game::audio_b_modules::output
