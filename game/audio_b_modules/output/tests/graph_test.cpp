@@ -49,6 +49,27 @@ TEST_F(GraphTest, ACompleteGraphRedirectsToItsFirstAndLastNodes) {
   ExpectNoLeaks();
 }
 
+// A graph whose fourth node cannot be made: the three made are released in reverse order, then the
+// graph itself.
+TEST_F(GraphTest, AFailedNodeReleasesTheNodesMadeInReverseOrder) {
+  std::vector<uint32_t> made, released;
+  FakeAt(ba::kSndBNewMode1).Does([&](PPCContext& c, uint8_t* b) {
+    rex::CallGuest(c, b, ba::kSndBNew, {c.r3, c.r4, 1, c.r5, c.r6});
+    if (c.r3 != 0) made.push_back(uint32_t(c.r3));
+  });
+  FakeAt(ba::kSndBDelete).Does([&](PPCContext& c, uint8_t* b) {
+    const uint32_t block = uint32_t(c.r3);
+    released.push_back(block);
+    rex::CallVirtual(c, b, rex::Load32(b, block + uint32_t(c.r4)), ba::kAllocatorSlotRelease, {block});
+  });
+  FailNthAllocation(5);  // the graph, three nodes, then the reverb node
+  Call(ma::kSndBEffectGraphCreate, {allocator(), 0});
+  EXPECT_EQ(Result(), 0u);
+  ASSERT_EQ(made.size(), 4u);
+  EXPECT_EQ(released, (std::vector<uint32_t>{made[3], made[2], made[1], made[0]}));
+  ExpectNoLeaks();
+}
+
 TEST_F(GraphTest, LockAllTakesLockBAndEveryPortLockInOrder) {
   std::vector<uint32_t> entered, left;
   FakeAt(ba::kSndBLockEnter).Does([&](PPCContext& c, uint8_t*) { entered.push_back(uint32_t(c.r3)); });
