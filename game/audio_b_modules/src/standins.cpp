@@ -1,4 +1,7 @@
-// Routines of audio library B's modules that the sound layer calls before this subsystem is built.
+// Stand-ins of audio library B's modules for binaries that do not link the module groups: the output
+// path (`output`) builds the system object's routines, the lists, the kernels and the filter set-up
+// under these addresses, and its functions win wherever it is linked. The manager, units and data
+// objects are not built yet.
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "guest/standin.h"
@@ -24,6 +27,8 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateManager2, SndBCreateManager2, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateUnit2, SndBCreateUnit2, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateDataObject2, SndBCreateDataObject2, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBUpdateAll2, SndBUpdateAll2)
+// No manager yet: the update list stays empty.
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBManagerUpdate, SndBManagerUpdate)
 
 // The getter is whole in itself: the word at +8, so the file requests that read a state with it work.
 void SndBField8(PPCContext& ctx, uint8_t* base) {

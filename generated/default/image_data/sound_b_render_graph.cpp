@@ -34,13 +34,13 @@ void LaySoundBRenderGraphData(uint8_t* base) {
       {{1, addr::kSndBSourceGroupDelete}, {2, addr::kSndBSourceGroupDestroy}, {3, addr::kSndBSourceGroupMakeChild}});
 
   // The system object. Slot k of the interface part's table and slot k of the engine part's table
-  // pair up for k = 0..18; slot 2 is the destructor in both.
+  // pair up for k = 0..18: 0 destroy with a result word, 2 the deleting destructor, 3 the render the
+  // game's audio worker calls, 12 the renderer query the managers call.
   const std::pair<uint32_t, uint32_t> pairs[] = {
       {addr::kSndBSysFwdDestroySelf, addr::kSndBEngFwdDestroySelf},
-      {addr::kSndBSysFwdRender, addr::kSndBEngFwdRender},
-      {addr::kSndBSystemDestroy, addr::kSndBEngFwdSystemDestroy},
-      {addr::kSndBSysFwdField8, addr::kSndBEngFwdField8},
       {addr::kSndBSysFwdSetMixFloatA, addr::kSndBEngFwdSetMixFloatA},
+      {addr::kSndBSystemDestroy, addr::kSndBEngFwdSystemDestroy},
+      {addr::kSndBSysFwdRender, addr::kSndBEngFwdRender},
       {addr::kSndBSysFwdSetMixFloatB, addr::kSndBEngFwdSetMixFloatB},
       {addr::kSndBSysFwdEffectOpA, addr::kSndBEngFwdEffectOpA},
       {addr::kSndBSysFwdEffectOpB, addr::kSndBEngFwdEffectOpB},
@@ -49,6 +49,7 @@ void LaySoundBRenderGraphData(uint8_t* base) {
       {addr::kSndBSysFwdEffectOpFloats, addr::kSndBEngFwdEffectOpFloats},
       {addr::kSndBSysFwdSetEffectFloatB, addr::kSndBEngFwdSetEffectFloatB},
       {addr::kSndBSysFwdSetSendReturn, addr::kSndBEngFwdSetSendReturn},
+      {addr::kSndBSysFwdField8, addr::kSndBEngFwdField8},
       {addr::kSndBSysFwdGetSendReturn, addr::kSndBEngFwdGetSendReturn},
       {addr::kSndBSysFwdSetDownmixMode, addr::kSndBEngFwdSetDownmixMode},
       {addr::kSndBSysFwdGetDownmixMode, addr::kSndBEngFwdGetDownmixMode},

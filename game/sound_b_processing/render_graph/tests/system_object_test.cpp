@@ -100,11 +100,12 @@ TEST_F(SystemObjectTest, BothTablesReachTheSameEngineOperationWithTheEnginePartI
   ASSERT_NE(object, 0u);
   const uint32_t engine = object + so::kEngine;
   const uint32_t operations[] = {
-      ma::kSndBEngineDestroySelf,      ma::kSndBEngineRender,           0 /* slot 2: the destructor */,
-      ma::kSndBField8,                 ma::kSndBEngineSetMixFloatA,     ma::kSndBEngineSetMixFloatB,
+      ma::kSndBEngineDestroySelf,      ma::kSndBEngineSetMixFloatA,     0 /* slot 2: the destructor */,
+      ma::kSndBEngineRender,           ma::kSndBEngineSetMixFloatB,
       ma::kSndBEngineEffectOpA,        ma::kSndBEngineEffectOpB,        ma::kSndBEngineSetEffectFloatA,
       ma::kSndBEngineEffectOpFloat,    ma::kSndBEngineEffectOpFloats,   ma::kSndBEngineSetEffectFloatB,
-      ma::kSndBEngineSetSendReturn,    ma::kSndBEngineGetSendReturn,    ma::kSndBEngineSetDownmixMode,
+      ma::kSndBEngineSetSendReturn,    ma::kSndBField8,                 ma::kSndBEngineGetSendReturn,
+      ma::kSndBEngineSetDownmixMode,
       ma::kSndBEngineGetDownmixMode,   ma::kSndBEngineInsertEffect,     ma::kSndBEngineRemoveEffect,
       ma::kSndBEngineSetWord60,
   };

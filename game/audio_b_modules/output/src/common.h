@@ -1,0 +1,118 @@
+#pragma once
+// Shared helpers of the output path: block fields, the node base and float arguments.
+#include <cstdint>
+#include <cstring>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_modules/addresses.h"
+#include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::audio_b_modules::output {
+
+namespace ba = audio_b_base::addr;
+namespace pa = sound_b_processing::addr;
+namespace cs = sound_b_processing::channel_set;
+namespace to = sound_b_processing::tree_object;
+namespace tl = sound_b_processing::tree_link;
+
+constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
+constexpr uint32_t kFrames = 128;
+constexpr uint32_t kChannels = 8;
+constexpr uint32_t kChannelBytes = kFrames * 4;
+
+// Node base: class, name, received links, owned links, input redirect, output redirect, allocator.
+namespace node {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kName = 4;
+constexpr uint32_t kInputs = to::kReceivedHead;
+constexpr uint32_t kOutputs = to::kOwnedHead;
+constexpr uint32_t kInputRedirect = to::kReceiverChain;
+constexpr uint32_t kOutputRedirect = to::kOwnerChain;
+constexpr uint32_t kAllocator = to::kAllocator;
+constexpr uint32_t kBaseSize = 28;
+}  // namespace node
+
+inline void InitNodeBase(uint8_t* base, uint32_t n, uint32_t cls, uint32_t allocator, uint32_t name) {
+  rex::Store32(base, n + node::kClass, cls);
+  rex::Store32(base, n + node::kName, name);
+  for (uint32_t w = node::kInputs; w <= node::kOutputRedirect; w += 4) rex::Store32(base, n + w, 0);
+  rex::Store32(base, n + node::kAllocator, allocator);
+}
+
+// A block over `channels` rows of 128 floats at `storage`.
+inline void InitBlock(uint8_t* base, uint32_t block, uint32_t storage) {
+  for (uint32_t c = 0; c < cs::kMaxBuffers; ++c) rex::Store32(base, block + 4 * c, c < kChannels ? storage + kChannelBytes * c : 0);
+  rex::Store32(base, block + cs::kBufferCount, kChannels);
+  rex::Store32(base, block + cs::kChannelCount, 0);
+  rex::Store32(base, block + cs::kSampleCount, kFrames);
+  rex::Store32(base, block + cs::kSingle76, rex::Load32(base, addr::kSndBOutputRate));
+  for (uint32_t c = 0; c < cs::kMaxBuffers; ++c) rex::Store8(base, block + cs::kPresence + c, 0);
+}
+inline void ClearBlockPointers(uint8_t* base, uint32_t block) {
+  const uint32_t n = rex::Load32(base, block + cs::kBufferCount);
+  for (uint32_t c = 0; c < n && c < cs::kMaxBuffers; ++c) rex::Store32(base, block + 4 * c, 0);
+}
+// Channel c of a block, or 0 when the block has no such channel.
+inline uint32_t Channel(const uint8_t* base, uint32_t block, uint32_t c) {
+  return c < rex::Load32(base, block + cs::kBufferCount) && c < cs::kMaxBuffers ? rex::Load32(base, block + 4 * c) : 0;
+}
+inline uint8_t Active(const uint8_t* base, uint32_t block, uint32_t c) {
+  return c < cs::kMaxBuffers ? rex::Load8(base, block + cs::kPresence + c) : 0;
+}
+inline void SetActive(uint8_t* base, uint32_t block, uint32_t c, uint8_t v) {
+  if (c < cs::kMaxBuffers) rex::Store8(base, block + cs::kPresence + c, v);
+}
+inline void FillZero(uint8_t* base, uint32_t dst, uint32_t n) {
+  if (n != 0) std::memset(base + dst, 0, size_t(n) * 4);
+}
+inline void CopyFloats(uint8_t* base, uint32_t dst, uint32_t src, uint32_t n) {
+  if (n != 0 && dst != src) std::memmove(base + dst, base + src, size_t(n) * 4);
+}
+
+// Renders the source of the node's first received link into `block`.
+inline void PullFirst(PPCContext& ctx, uint8_t* base, uint32_t n, uint32_t block) {
+  const uint32_t link = rex::Load32(base, n + node::kInputs);
+  if (link == 0) return;
+  const uint32_t source = rex::Load32(base, link + tl::kOwnerTop);
+  if (source != 0) rex::CallVirtual(ctx, base, source, 0, {block});
+}
+
+inline void Report(PPCContext& ctx, uint8_t* base, uint32_t message) {
+  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
+}
+inline uint32_t NewMode1(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t allocator, uint32_t tag, uint32_t align) {
+  return uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {size, allocator, tag, align}));
+}
+
+// A single-precision float to a signed integer as the guest converts: truncation, saturating, NaN 0.
+inline int32_t SaturatingInt(float v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return int32_t(v);
+}
+
+// An embedded ring (class, buffer, capacity, length, position, mask, granule): empty, then its line
+// released (the buffer goes back with its size).
+inline void InitLine(uint8_t* base, uint32_t ring, uint32_t cls, uint32_t granule) {
+  rex::Store32(base, ring, cls);
+  for (uint32_t w = 4; w < 24; w += 4) rex::Store32(base, ring + w, 0);
+  rex::Store32(base, ring + 24, granule);
+}
+inline void ReleaseLine(PPCContext& ctx, uint8_t* base, uint32_t ring) {
+  if (const uint32_t buffer = rex::Load32(base, ring + 4); buffer != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBDelete, {buffer, rex::Load32(base, ring + 8) * 4});
+    rex::Store32(base, ring + 4, 0);
+  }
+}
+// Samples of a time: (time × rate) × K in single precision, truncated with saturation, so a huge,
+// negative or NaN time gives a bounded length that the ring clamps.
+inline uint32_t Samples(const uint8_t* base, float time, float rate) {
+  return uint32_t(SaturatingInt((time * rate) * rex::LoadF32(base, addr::kTimeScaleK)));
+}
+
+}  // namespace game::audio_b_modules::output

@@ -1,0 +1,593 @@
+// The output path's owners: the effect graph (seven nodes, built whole or not at all), the renderer
+// (two recursive locks, port table, worker, mixer, graph) and the system object's engine part (its
+// construction, start and stop, the 128-frame render and the parameter operations under lock A).
+#include <cstring>
+
+#include "common.h"
+#include "layouts.h"
+
+namespace game::audio_b_modules::output {
+namespace {
+
+namespace gr = graph;
+namespace rd = renderer;
+namespace en = sound_b_processing::engine;
+namespace rv = reverb_node;
+namespace dn = delay_node;
+
+constexpr uint32_t kLinkSize = tl::kSize;
+
+// ---- effect graph ----
+
+struct GraphLink {
+  uint32_t field, source, destination;
+};
+// In order of creation; the teardown goes backwards.
+constexpr GraphLink kGraphLinks[] = {
+    {gr::kLink1, gr::kInput, gr::kMap1},        {gr::kLink2, gr::kMap1, gr::kReverbBuffer},
+    {gr::kLink3, gr::kMap1, gr::kMap2},         {gr::kLink4, gr::kMap2, gr::kDelay},
+    {gr::kLink5, gr::kDelay, gr::kReverbBuffer}, {gr::kLink6, gr::kReverbBuffer, gr::kReverb},
+    {gr::kLink7, gr::kReverb, gr::kGain},
+};
+
+// SndBEffectGraphDestroy (r3 graph): links 7 to 1, nodes 7 to 1, then the graph; parts not made are
+// skipped.
+void SndBEffectGraphDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t g = uint32_t(ctx.r3);
+  for (size_t i = std::size(kGraphLinks); i-- > 0;) {
+    const GraphLink& l = kGraphLinks[i];
+    const uint32_t source = rex::Load32(base, g + l.source);
+    if (source == 0) continue;
+    rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {source, rex::Load32(base, g + l.destination), rex::Load32(base, g + l.field)});
+    rex::Store32(base, g + l.field, 0);
+  }
+  constexpr struct {
+    uint32_t field;
+    bool buffer;
+  } kNodes[] = {{gr::kGain, false},  {gr::kReverbBuffer, true}, {gr::kDelay, false}, {gr::kReverb, false},
+                {gr::kMap2, false}, {gr::kMap1, false},         {gr::kInput, true}};
+  for (const auto& n : kNodes) {
+    const uint32_t object = rex::Load32(base, g + n.field);
+    if (object == 0) continue;
+    if (n.buffer) {
+      rex::CallVirtual(ctx, base, object, 2, {});
+    } else {
+      rex::CallVirtual(ctx, base, object, 1, {1});
+    }
+    rex::Store32(base, g + n.field, 0);
+  }
+  rex::CallVirtual(ctx, base, g, 1, {1});
+}
+
+// SndBEffectGraphDelete (r3 graph, r4 flags) -> r3 graph.
+void SndBEffectGraphDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t g = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {g});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {g, gr::kSize});
+  ctx.r3 = g;
+}
+
+uint32_t NodeName(uint32_t i) { return addr::kNameNodes + 16 * i; }
+
+// SndBEffectGraphCreate (r3 allocator, r4 name) -> r3 graph or 0.
+void SndBEffectGraphCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
+  const uint32_t g = NewMode1(ctx, base, gr::kSize, allocator, addr::kTagGraph, 4);
+  if (g == 0) {
+    Report(ctx, base, addr::kMsgGraphNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  InitNodeBase(base, g, addr::kSndBEffectGraphClass, allocator, name);
+  for (uint32_t w = gr::kInput; w < gr::kSize; w += 4) rex::Store32(base, g + w, 0);
+  auto fail = [&] {
+    rex::CallGuest(ctx, base, addr::kSndBEffectGraphDestroy, {g});
+    ctx.r3 = 0;
+  };
+  auto make = [&](uint32_t field, uint32_t creator, std::initializer_list<uint64_t> args) {
+    const uint32_t n = uint32_t(rex::CallGuest(ctx, base, creator, args));
+    rex::Store32(base, g + field, n);
+    return n != 0;
+  };
+  if (!make(gr::kInput, addr::kSndBBufferNodeCreate, {allocator, NodeName(0)})) return fail();
+  if (!make(gr::kMap1, addr::kSndBMapNodeCreate, {allocator, NodeName(1)})) return fail();
+  if (!make(gr::kMap2, addr::kSndBMapNodeCreate, {allocator, NodeName(2)})) return fail();
+  rex::Store32(base, rex::Load32(base, g + gr::kMap2) + map_node::kMap, 1);
+  if (!make(gr::kReverb, addr::kSndBReverbNodeCreate, {allocator, NodeName(3)})) return fail();
+  if (!make(gr::kDelay, addr::kSndBDelayNodeCreate, {allocator, NodeName(4)})) return fail();
+  if (!make(gr::kReverbBuffer, addr::kSndBBufferNodeCreate, {allocator, NodeName(5)})) return fail();
+  if (!make(gr::kGain, addr::kSndBGainNodeCreate, {allocator, NodeName(6), 1})) return fail();
+  const uint32_t gain = rex::Load32(base, g + gr::kGain);
+  for (uint32_t c = 0; c < 8; ++c) rex::StoreF32(base, gain + gain_node::kGains + 4 * c, c < 4 ? 1.0f : 0.0f);
+  for (const GraphLink& l : kGraphLinks) {
+    const uint32_t link = uint32_t(rex::CallGuest(
+        ctx, base, pa::kSndBTreeAttach, {rex::Load32(base, g + l.source), rex::Load32(base, g + l.destination)}));
+    rex::Store32(base, g + l.field, link);
+    if (link == 0) return fail();
+  }
+  rex::Store32(base, g + node::kInputRedirect, rex::Load32(base, g + gr::kInput));
+  rex::Store32(base, g + node::kOutputRedirect, gain);
+  ctx.r3 = g;
+}
+
+// ---- renderer ----
+
+// SndBRendererLock / SndBRendererUnlock (r3 renderer): lock A.
+void SndBRendererLock(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, uint32_t(ctx.r3) + rd::kLockA)});
+}
+void SndBRendererUnlock(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, uint32_t(ctx.r3) + rd::kLockA)});
+}
+
+uint32_t PortLock(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t index) {
+  return uint32_t(rex::CallGuest(ctx, base, pa::kSndBLookupTable72, {rex::Load32(base, r + rd::kPortTable), index}));
+}
+
+// SndBRendererLockAll (r3 renderer): lock B, then every port's lock in ascending order.
+void SndBRendererLockAll(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  rex::CallGuest(ctx, base, ba::kSndBLockEnter, {rex::Load32(base, r + rd::kLockB)});
+  for (uint32_t i = 0; i < rex::Load32(base, r + rd::kPortCount); ++i) {
+    if (const uint32_t lock = PortLock(ctx, base, r, i); lock != 0) rex::CallGuest(ctx, base, ba::kSndBLockEnter, {lock});
+  }
+}
+
+// SndBRendererUnlockAll (r3 renderer): the ports' locks in ascending order, then lock B.
+void SndBRendererUnlockAll(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  for (uint32_t i = 0; i < rex::Load32(base, r + rd::kPortCount); ++i) {
+    if (const uint32_t lock = PortLock(ctx, base, r, i); lock != 0) rex::CallGuest(ctx, base, ba::kSndBLockLeave, {lock});
+  }
+  rex::CallGuest(ctx, base, ba::kSndBLockLeave, {rex::Load32(base, r + rd::kLockB)});
+}
+
+// SndBRendererOpenPortTable (r3 renderer, r4 argument, r5 ports, r6 count) -> r3 table or 0: the
+// voice manager with one pool per port.
+void SndBRendererOpenPortTable(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  ctx.r3 = rex::CallGuest(ctx, base, pa::kSndBVoiceManagerCreate, {rex::Load32(base, r + rd::kAllocator), ctx.r4, ctx.r5, ctx.r6});
+}
+
+// SndBPortTableRelease (r3 table): its pools, then the table.
+void SndBPortTableRelease(PPCContext& ctx, uint8_t* base) {
+  const uint32_t table = uint32_t(ctx.r3);
+  rex::CallGuest(ctx, base, pa::kSndBVoiceManagerReleasePools, {table});
+  rex::CallVirtual(ctx, base, table, 0, {1});
+}
+
+// SndBRendererDelete (r3 renderer, r4 flags) -> r3 renderer; the teardown has run before.
+void SndBRendererDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::Store32(base, r + rd::kClass, addr::kSndBRendererClass);
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {r, rd::kSize});
+  ctx.r3 = r;
+}
+
+// SndBRendererTeardown (r3 renderer): what the start made, each field cleared after its release.
+void SndBRendererTeardown(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  auto release = [&](uint32_t field, uint32_t target, bool with_flags) {
+    const uint32_t part = rex::Load32(base, r + field);
+    if (part == 0) return;
+    if (with_flags) {
+      rex::CallGuest(ctx, base, target, {part, 1});
+    } else {
+      rex::CallGuest(ctx, base, target, {part});
+    }
+    rex::Store32(base, r + field, 0);
+  };
+  if (const uint32_t mixer = rex::Load32(base, r + rd::kMixer); mixer != 0) rex::CallGuest(ctx, base, pa::kSndBMixBusDetach, {mixer});
+  release(rd::kGraph, addr::kSndBEffectGraphDestroy, false);
+  release(rd::kMixer, pa::kSndBMixBusDestroy, false);
+  release(rd::kWorker, pa::kSndBProcessDriverDestroy, false);
+  release(rd::kPortTable, addr::kSndBPortTableRelease, false);
+  release(rd::kLockB, ba::kSndBLockDestroy, false);
+  release(rd::kLockA, ba::kSndBLockDestroy, false);
+}
+
+// SndBRendererInit (r3 renderer, r4 argument, r5 ports, r6 count) -> r3 1, or 0 after the teardown.
+void SndBRendererInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3), argument = uint32_t(ctx.r4), ports = uint32_t(ctx.r5), count = uint32_t(ctx.r6);
+  const uint32_t allocator = rex::Load32(base, r + rd::kAllocator);
+  auto fail = [&] {
+    rex::CallGuest(ctx, base, addr::kSndBRendererTeardown, {r});
+    ctx.r3 = 0;
+  };
+  auto store = [&](uint32_t field, uint64_t value) {
+    rex::Store32(base, r + field, uint32_t(value));
+    return uint32_t(value) != 0;
+  };
+  if (!store(rd::kLockA, rex::CallGuest(ctx, base, ba::kSndBLockCreate2, {r + rd::kLockAArea, rd::kLockAreaSize}))) return fail();
+  if (!store(rd::kLockB, rex::CallGuest(ctx, base, ba::kSndBLockCreate2, {r + rd::kLockBArea, rd::kLockAreaSize}))) return fail();
+  const uint32_t copy = uint32_t(rex::CallGuest(ctx, base, ba::kSndBAllocSlot1, {allocator, 4 * count, addr::kTagRenderer, 8}));
+  if (copy == 0) {
+    Report(ctx, base, addr::kMsgRendererPortsNoMemory);
+    return fail();
+  }
+  for (uint32_t i = 0; i < count; ++i) rex::Store32(base, copy + 4 * i, rex::Load32(base, ports + 4 * i));
+  const uint64_t table = rex::CallVirtual(ctx, base, r, rd::kSlotOpenPortTable, {argument, copy, count});
+  rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {allocator, copy});
+  if (!store(rd::kPortTable, table)) return fail();
+  if (!store(rd::kWorker, rex::CallGuest(ctx, base, pa::kSndBProcessDriverCreate, {allocator, r}))) return fail();
+  if (!store(rd::kMixer, rex::CallGuest(ctx, base, pa::kSndBMixBusCreate, {allocator, addr::kNameMixer}))) return fail();
+  if (!store(rd::kGraph, rex::CallGuest(ctx, base, addr::kSndBEffectGraphCreate, {allocator, addr::kNameGraph}))) return fail();
+  rex::CallGuest(ctx, base, pa::kSndBMixBusAttach, {rex::Load32(base, r + rd::kMixer), rex::Load32(base, r + rd::kGraph)});
+  ctx.r3 = 1;
+}
+
+// SndBEngineCoreCreate (SndBRendererCreate): (r3 allocator, r4 name, r5 argument, r6 ports, r7 count) -> r3 renderer or 0.
+void SndBEngineCoreCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = uint32_t(ctx.r3), name = uint32_t(ctx.r4);
+  const uint64_t argument = ctx.r5, ports = ctx.r6, count = ctx.r7;
+  const uint32_t r = NewMode1(ctx, base, rd::kSize, allocator, addr::kTagRenderer, 4);
+  if (r == 0) {
+    Report(ctx, base, addr::kMsgRendererNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  rex::Store32(base, r + rd::kClass, addr::kSndBRendererClass);
+  rex::Store32(base, r + rd::kAllocator, allocator);
+  rex::Store32(base, r + rd::kName, name);
+  rex::Store32(base, r + rd::kPortCount, uint32_t(count));
+  for (const uint32_t f : {rd::kLockA, rd::kLockB, rd::kMixer, rd::kGraph, rd::kPortTable, rd::kWorker}) rex::Store32(base, r + f, 0);
+  if (uint32_t(rex::CallGuest(ctx, base, addr::kSndBRendererInit, {r, argument, ports, count})) == 0) {
+    rex::CallVirtual(ctx, base, r, rd::kSlotDelete, {1});
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = r;
+}
+
+// SndBRendererDestroy (r3 renderer): teardown, then the deleting destructor.
+void SndBRendererDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t r = uint32_t(ctx.r3);
+  if (r == 0) return;
+  rex::CallGuest(ctx, base, addr::kSndBRendererTeardown, {r});
+  rex::CallVirtual(ctx, base, r, rd::kSlotDelete, {1});
+}
+
+// ---- the system object's engine part ----
+
+// SndBSystemBaseConstruct (SndBInterfaceConstruct): (r3 object) -> r3 object.
+void SndBSystemBaseConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = uint32_t(ctx.r3);
+  rex::Store32(base, object, addr::kSndBSystemBaseClass);
+  rex::CallGuest(ctx, base, pa::kSndBStoreGlobal4E88, {object});
+  ctx.r3 = object;
+}
+
+// SndBSetTable3454 (SndBInterfaceDestruct): (r3 object).
+void SndBSetTable3454(PPCContext& ctx, uint8_t* base) {
+  rex::Store32(base, uint32_t(ctx.r3), addr::kSndBSystemDestructedClass);
+}
+
+// SndBInterfaceDelete (r3 object, r4 flags) -> r3 object: a bare interface of one word.
+void SndBInterfaceDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::Store32(base, object, addr::kSndBSystemDestructedClass);
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, 4});
+  ctx.r3 = object;
+}
+
+// SndBEngineConstruct (SndBSystemCoreInit): (r3 engine part, r4 allocator, r5 configuration).
+void SndBEngineConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), allocator = uint32_t(ctx.r4), config = uint32_t(ctx.r5);
+  rex::CallGuest(ctx, base, addr::kSndBSystemBaseConstruct, {e});
+  rex::Store32(base, e + en::kAllocator, allocator);
+  rex::Store32(base, e + en::kCore, 0);
+  rex::Store32(base, e + en::kClass, addr::kSndBEngineClass);
+  for (uint32_t w = 0; w < 16; w += 4) rex::Store32(base, e + en::kConfigValue + w, rex::Load32(base, config + w));
+  for (uint32_t w = en::kRenderLink; w <= en::kWord60; w += 4) rex::Store32(base, e + w, 0);
+}
+
+// The engine part's words (the system core's fields).
+namespace sc {
+constexpr uint32_t kRenderer = en::kCore;
+constexpr uint32_t kRate = en::kConfigValue;
+constexpr uint32_t kOutputLink = en::kRenderLink;
+constexpr uint32_t kPortLink = 32;
+constexpr uint32_t kPortBus = en::kSources;
+constexpr uint32_t kFilter = en::kRouter;
+constexpr uint32_t kMixerLink = 44;
+constexpr uint32_t kFilterLink = 48;
+constexpr uint32_t kInsertPoint = en::kInsertPoint;
+constexpr uint32_t kClock = en::kClocks;
+constexpr uint32_t kCallback = en::kWord60;
+constexpr uint32_t kSlotReleaseRenderer = 23;
+constexpr uint32_t kSlotReleasePortBus = 25;
+}  // namespace sc
+
+uint32_t Mixer(const uint8_t* base, uint32_t e) { return rex::Load32(base, rex::Load32(base, e + sc::kRenderer) + rd::kMixer); }
+
+// SndBEngineShutdown (SndBSystemStop): (r3 engine part): links first, then the parts in reverse order, the clock last.
+void SndBEngineShutdown(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3);
+  auto word = [&](uint32_t f) { return rex::Load32(base, e + f); };
+  auto clear = [&](uint32_t f) { rex::Store32(base, e + f, 0); };
+  if (word(sc::kInsertPoint) != 0 && word(sc::kOutputLink) != 0) {
+    rex::CallGuest(ctx, base, pa::kSndBTreeUnlink, {word(sc::kInsertPoint), word(sc::kOutputLink)});
+  }
+  if (word(sc::kPortBus) != 0 && word(sc::kRenderer) != 0) {
+    if (word(sc::kPortLink) != 0) {
+      rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {word(sc::kPortBus), Mixer(base, e), word(sc::kPortLink)});
+      clear(sc::kPortLink);
+    }
+    if (word(sc::kInsertPoint) != 0 && word(sc::kFilterLink) != 0 && word(sc::kFilter) != 0) {
+      rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {word(sc::kFilter), word(sc::kInsertPoint), word(sc::kFilterLink)});
+      clear(sc::kFilterLink);
+    }
+    if (word(sc::kFilter) != 0 && word(sc::kMixerLink) != 0) {
+      rex::CallGuest(ctx, base, pa::kSndBTreeDetach, {Mixer(base, e), word(sc::kFilter), word(sc::kMixerLink)});
+      clear(sc::kMixerLink);
+    }
+  }
+  if (word(sc::kInsertPoint) != 0) {
+    rex::CallGuest(ctx, base, pa::kSndBInsertPointDestroy, {word(sc::kInsertPoint)});
+    clear(sc::kInsertPoint);
+  }
+  if (word(sc::kFilter) != 0) {
+    rex::CallGuest(ctx, base, pa::kSndBDownmixDestroy, {word(sc::kFilter), 1});
+    clear(sc::kFilter);
+  }
+  if (word(sc::kOutputLink) != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBDelete, {word(sc::kOutputLink), kLinkSize});
+    clear(sc::kOutputLink);
+  }
+  if (word(sc::kPortBus) != 0) {
+    rex::CallVirtual(ctx, base, e, sc::kSlotReleasePortBus, {word(sc::kPortBus)});
+    clear(sc::kPortBus);
+  }
+  if (word(sc::kRenderer) != 0) {
+    rex::CallVirtual(ctx, base, e, sc::kSlotReleaseRenderer, {word(sc::kRenderer)});
+    clear(sc::kRenderer);
+  }
+  if (word(sc::kClock) != 0) {
+    rex::CallGuest(ctx, base, pa::kSndBClockSetRelease, {word(sc::kClock), 1});
+    clear(sc::kClock);
+  }
+}
+
+// SndBEngineStart (SndBSystemStart): (r3 engine part, r4 allocator, r5 reserved, r6 status) -> r3 1, or 0 after a
+// report, with everything made released again.
+void SndBEngineStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), allocator = uint32_t(ctx.r4), status = uint32_t(ctx.r6);
+  if (status != 0) rex::Store32(base, status, 0);
+  uint32_t step = 0;
+  auto store = [&](uint32_t field, uint64_t value) {
+    ++step;
+    rex::Store32(base, e + field, uint32_t(value));
+    return uint32_t(value) != 0;
+  };
+  auto word = [&](uint32_t f) { return rex::Load32(base, e + f); };
+  bool ok = store(sc::kRenderer, rex::CallVirtual(ctx, base, e, en::kSlotCreateCore, {})) &&
+            store(sc::kPortBus, rex::CallVirtual(ctx, base, e, en::kSlotCreateSources, {})) &&
+            store(sc::kOutputLink, rex::CallGuest(ctx, base, addr::kSndBListCreate, {allocator})) &&
+            store(sc::kFilter, rex::CallGuest(ctx, base, pa::kSndBDownmixCreate, {allocator, addr::kNameOutputFilter})) &&
+            store(sc::kInsertPoint, rex::CallGuest(ctx, base, pa::kSndBInsertPointCreate, {allocator, pa::kSndBInsertPointTag})) &&
+            store(sc::kPortLink, rex::CallGuest(ctx, base, pa::kSndBTreeAttach, {word(sc::kPortBus), Mixer(base, e)})) &&
+            store(sc::kMixerLink, rex::CallGuest(ctx, base, pa::kSndBTreeAttach, {Mixer(base, e), word(sc::kFilter)})) &&
+            store(sc::kFilterLink, rex::CallGuest(ctx, base, pa::kSndBTreeAttach, {word(sc::kFilter), word(sc::kInsertPoint)}));
+  if (ok) {
+    rex::CallGuest(ctx, base, pa::kSndBTreeLinkFirst, {word(sc::kInsertPoint), word(sc::kOutputLink)});
+    ok = store(sc::kClock, rex::CallGuest(ctx, base, pa::kSndBClockSetCreate, {allocator}));
+  }
+  if (ok) {
+    ctx.r3 = 1;
+    return;
+  }
+  if (status != 0) rex::Store32(base, status, uint32_t(kNoMemory));
+  Report(ctx, base, addr::kMsgStartSteps + 32 * (step - 1));
+  rex::CallVirtual(ctx, base, e, en::kSlotShutdown, {});
+  ctx.r3 = 0;
+}
+
+// SndBSystemDestroy (r3 engine part, r4 status): stop, then the object's deleting destructor.
+void SndBEngineDestroySelf(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), status = uint32_t(ctx.r4);
+  if (status != 0) rex::Store32(base, status, 0);
+  rex::CallVirtual(ctx, base, e, en::kSlotShutdown, {});
+  rex::CallVirtual(ctx, base, e, en::kSlotDelete, {1});
+}
+
+void ClearStatus(uint8_t* base, uint64_t status) {
+  if (uint32_t(status) != 0) rex::Store32(base, uint32_t(status), 0);
+}
+
+// Runs `work` inside the renderer's lock A.
+template <typename F>
+void Locked(PPCContext& ctx, uint8_t* base, uint32_t e, F&& work) {
+  const uint32_t r = rex::Load32(base, e + sc::kRenderer);
+  if (r == 0) return;
+  rex::CallVirtual(ctx, base, r, rd::kSlotLock, {});
+  work(r);
+  rex::CallVirtual(ctx, base, r, rd::kSlotUnlock, {});
+}
+
+// SndBEngineRender (SndBSystemRender): (r3 engine part, r4 output count, r5 frame count, r6 outputs, r7 status): the
+// path pulled in 128-frame blocks; each output receives exactly the frames asked for.
+void SndBEngineRender(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), outputs_count = uint32_t(ctx.r4), frames = uint32_t(ctx.r5);
+  const uint32_t outputs = uint32_t(ctx.r6);
+  ClearStatus(base, ctx.r7);
+  rex::GuestStackFrame frame(ctx, base, cs::kSize + 16 + kChannels * kChannelBytes);
+  const uint32_t block = (frame.Local() + 15) & ~15u;
+  InitBlock(base, block, block + cs::kSize);
+  Locked(ctx, base, e, [&](uint32_t) {
+    const uint32_t callback = rex::Load32(base, e + sc::kCallback);
+    if (callback != 0) rex::CallGuest(ctx, base, callback, {0, 0});
+    const uint32_t link = rex::Load32(base, e + sc::kOutputLink);
+    for (uint32_t b = 0; b < frames; b += kFrames) {
+      if (const uint32_t source = link != 0 ? rex::Load32(base, link + tl::kOwnerTop) : 0; source != 0) {
+        rex::CallVirtual(ctx, base, source, 0, {block});
+      }
+      const uint32_t n = std::min(kFrames, frames - b);
+      for (uint32_t j = 0; j < outputs_count; ++j) {
+        const uint32_t dst = rex::Load32(base, outputs + 4 * j) + 4 * b;
+        const uint32_t src = Channel(base, block, j);
+        if (src != 0 && Active(base, block, j) == 1) {
+          CopyFloats(base, dst, src, n);
+        } else {
+          FillZero(base, dst, n);
+        }
+      }
+    }
+    if (const uint32_t clock = rex::Load32(base, e + sc::kClock); clock != 0) {
+      rex::CallGuest(ctx, base, pa::kSndBClockSetAdvance, {clock, frames});
+    }
+    if (callback != 0) rex::CallGuest(ctx, base, callback, {1, frames});
+  });
+  ClearBlockPointers(base, block);
+}
+
+uint32_t Graph(const uint8_t* base, uint32_t r) { return rex::Load32(base, r + rd::kGraph); }
+uint32_t Reverb(const uint8_t* base, uint32_t r) { return rex::Load32(base, Graph(base, r) + gr::kReverb); }
+uint32_t Delay(const uint8_t* base, uint32_t r) { return rex::Load32(base, Graph(base, r) + gr::kDelay); }
+
+// The parameter operations (r3 engine part). A float argument also takes the place of one integer
+// register, so the status word follows the floats.
+// SndBEngineEffectOpA (SndBReverbApply): the reverb rebuilt from its parameter set.
+void SndBEngineEffectOpA(PPCContext& ctx, uint8_t* base) {
+  ClearStatus(base, ctx.r4);
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, addr::kSndBReverbUpdate, {Reverb(base, r)}); });
+}
+// SndBEngineEffectOpB (SndBSystemReverbDefaults).
+void SndBEngineEffectOpB(PPCContext& ctx, uint8_t* base) {
+  ClearStatus(base, ctx.r4);
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, addr::kSndBReverbNodeSetDefaults, {Reverb(base, r)}); });
+}
+void StoreReverbFloat(PPCContext& ctx, uint8_t* base, uint32_t offset) {
+  ClearStatus(base, ctx.r5);
+  const float v = float(ctx.f1);
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::StoreF32(base, Reverb(base, r) + offset, v); });
+}
+// SndBEngineSetEffectFloatA / B (the reverb's pre-delay and decay time): stored for the next apply.
+void SndBEngineSetEffectFloatA(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kPreDelayTime); }
+void SndBEngineSetEffectFloatB(PPCContext& ctx, uint8_t* base) { StoreReverbFloat(ctx, base, rv::kDecayTime); }
+// SndBEngineEffectOpFloat (SndBSystemSetReverbCombTimes): two floats, the status word in r6.
+void SndBEngineEffectOpFloat(PPCContext& ctx, uint8_t* base) {
+  ClearStatus(base, ctx.r6);
+  const double f1 = ctx.f1, f2 = ctx.f2;
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) {
+    ctx.f1 = f1;
+    ctx.f2 = f2;
+    rex::CallGuest(ctx, base, addr::kSndBReverbNodeSetCombTimes, {Reverb(base, r)});
+  });
+}
+// SndBEngineEffectOpFloats (SndBSystemSetReverbCombFilters): four floats, the status word in r8.
+void SndBEngineEffectOpFloats(PPCContext& ctx, uint8_t* base) {
+  ClearStatus(base, ctx.r8);
+  const double f[4] = {ctx.f1, ctx.f2, ctx.f3, ctx.f4};
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) {
+    ctx.f1 = f[0];
+    ctx.f2 = f[1];
+    ctx.f3 = f[2];
+    ctx.f4 = f[3];
+    rex::CallGuest(ctx, base, addr::kSndBReverbNodeSetCombFilters, {Reverb(base, r)});
+  });
+}
+void StoreDelayFloat(PPCContext& ctx, uint8_t* base, uint32_t offset) {
+  ClearStatus(base, ctx.r5);
+  const float v = float(ctx.f1);
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) {
+    rex::StoreF32(base, Delay(base, r) + offset, v);
+    rex::CallGuest(ctx, base, addr::kSndBDelayNodeResize, {Delay(base, r)});
+  });
+}
+// SndBEngineSetMixFloatA / B (SndBDelaySetTime, SndBDelaySetFeedback): the line resized and cleared.
+void SndBEngineSetMixFloatA(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kTime); }
+void SndBEngineSetMixFloatB(PPCContext& ctx, uint8_t* base) { StoreDelayFloat(ctx, base, dn::kFeedback); }
+// SndBEngineSetSendReturn / Get (the mixer flag), SetDownmixMode / Get (the output filter's type),
+// InsertEffect / RemoveEffect (the insert point), SetWord60 (the render callback).
+void SndBEngineSetSendReturn(PPCContext& ctx, uint8_t* base) {
+  const uint32_t value = uint32_t(ctx.r4);
+  ClearStatus(base, ctx.r5);
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { rex::CallGuest(ctx, base, pa::kSndBMixBusSetSendReturn, {rex::Load32(base, r + rd::kMixer), value}); });
+}
+void SndBEngineGetSendReturn(PPCContext& ctx, uint8_t* base) {
+  ClearStatus(base, ctx.r4);
+  uint64_t result = 0;
+  Locked(ctx, base, uint32_t(ctx.r3), [&](uint32_t r) { result = rex::CallGuest(ctx, base, pa::kSndBMixBusGetSendReturn, {rex::Load32(base, r + rd::kMixer)}); });
+  ctx.r3 = result;
+}
+void SndBEngineSetDownmixMode(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), type = uint32_t(ctx.r4);
+  ClearStatus(base, ctx.r5);
+  Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, pa::kSndBDownmixSetMode, {rex::Load32(base, e + sc::kFilter), type}); });
+}
+void SndBEngineGetDownmixMode(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3);
+  ClearStatus(base, ctx.r4);
+  uint64_t result = 0;
+  Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, pa::kSndBDownmixGetMode, {rex::Load32(base, e + sc::kFilter)}); });
+  ctx.r3 = result;
+}
+void SndBEngineInsertEffect(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
+  ClearStatus(base, ctx.r5);
+  uint64_t result = 0;
+  Locked(ctx, base, e, [&](uint32_t) { result = rex::CallGuest(ctx, base, pa::kSndBInsertPointInsert, {rex::Load32(base, e + sc::kInsertPoint), n}); });
+  ctx.r3 = result;
+}
+void SndBEngineRemoveEffect(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), n = uint32_t(ctx.r4);
+  ClearStatus(base, ctx.r5);
+  Locked(ctx, base, e, [&](uint32_t) { rex::CallGuest(ctx, base, pa::kSndBInsertPointRemove, {rex::Load32(base, e + sc::kInsertPoint), n}); });
+}
+void SndBEngineSetWord60(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = uint32_t(ctx.r3), callback = uint32_t(ctx.r4);
+  Locked(ctx, base, e, [&](uint32_t) { rex::Store32(base, e + sc::kCallback, callback); });
+}
+
+// SndBCreateSystem (r3 allocator, r4 status word, f1 rate, r6 count) -> r3 the system object, or 0
+// with -3 (no memory for the object) or -1 (the start failed) in the status word.
+void SndBCreateSystem(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = uint32_t(ctx.r3), status = uint32_t(ctx.r4), count = uint32_t(ctx.r6);
+  rex::GuestStackFrame frame(ctx, base, en::kConfigSize);
+  const uint32_t config = frame.Local();
+  rex::StoreF32(base, config, float(ctx.f1));
+  const uint32_t words[] = {count, 100, 2, 1, 0, 512};
+  for (uint32_t i = 0; i < std::size(words); ++i) rex::Store32(base, config + 4 + 4 * i, words[i]);
+  ctx.r3 = rex::CallGuest(ctx, base, pa::kSndBCreateSystemObject2, {allocator, config, status});
+}
+
+}  // namespace
+REX_GUEST_FUNCTION(addr::kSndBCreateSystem, SndBCreateSystem)
+REX_GUEST_FUNCTION(addr::kSndBEffectGraphCreate, SndBEffectGraphCreate)
+REX_GUEST_FUNCTION(addr::kSndBEffectGraphDestroy, SndBEffectGraphDestroy)
+REX_GUEST_FUNCTION(addr::kSndBEffectGraphDelete, SndBEffectGraphDelete)
+REX_GUEST_FUNCTION(addr::kSndBRendererLock, SndBRendererLock)
+REX_GUEST_FUNCTION(addr::kSndBRendererUnlock, SndBRendererUnlock)
+REX_GUEST_FUNCTION(addr::kSndBRendererLockAll, SndBRendererLockAll)
+REX_GUEST_FUNCTION(addr::kSndBRendererUnlockAll, SndBRendererUnlockAll)
+REX_GUEST_FUNCTION(addr::kSndBRendererOpenPortTable, SndBRendererOpenPortTable)
+REX_GUEST_FUNCTION(addr::kSndBPortTableRelease, SndBPortTableRelease)
+REX_GUEST_FUNCTION(addr::kSndBRendererDelete, SndBRendererDelete)
+REX_GUEST_FUNCTION(addr::kSndBRendererTeardown, SndBRendererTeardown)
+REX_GUEST_FUNCTION(addr::kSndBRendererInit, SndBRendererInit)
+REX_GUEST_FUNCTION(addr::kSndBRendererCreate, SndBEngineCoreCreate)
+REX_GUEST_FUNCTION(addr::kSndBRendererDestroy, SndBRendererDestroy)
+REX_GUEST_FUNCTION(addr::kSndBSystemBaseConstruct, SndBSystemBaseConstruct)
+REX_GUEST_FUNCTION(addr::kSndBSetTable3454, SndBSetTable3454)
+REX_GUEST_FUNCTION(addr::kSndBInterfaceDelete, SndBInterfaceDelete)
+REX_GUEST_FUNCTION(addr::kSndBEngineConstruct, SndBEngineConstruct)
+REX_GUEST_FUNCTION(addr::kSndBEngineStart, SndBEngineStart)
+REX_GUEST_FUNCTION(addr::kSndBEngineShutdown, SndBEngineShutdown)
+REX_GUEST_FUNCTION(addr::kSndBEngineDestroySelf, SndBEngineDestroySelf)
+REX_GUEST_FUNCTION(addr::kSndBEngineRender, SndBEngineRender)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpA, SndBEngineEffectOpA)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpB, SndBEngineEffectOpB)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetEffectFloatA, SndBEngineSetEffectFloatA)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetEffectFloatB, SndBEngineSetEffectFloatB)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpFloat, SndBEngineEffectOpFloat)
+REX_GUEST_FUNCTION(addr::kSndBEngineEffectOpFloats, SndBEngineEffectOpFloats)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetMixFloatA, SndBEngineSetMixFloatA)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetMixFloatB, SndBEngineSetMixFloatB)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetSendReturn, SndBEngineSetSendReturn)
+REX_GUEST_FUNCTION(addr::kSndBEngineGetSendReturn, SndBEngineGetSendReturn)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetDownmixMode, SndBEngineSetDownmixMode)
+REX_GUEST_FUNCTION(addr::kSndBEngineGetDownmixMode, SndBEngineGetDownmixMode)
+REX_GUEST_FUNCTION(addr::kSndBEngineInsertEffect, SndBEngineInsertEffect)
+REX_GUEST_FUNCTION(addr::kSndBEngineRemoveEffect, SndBEngineRemoveEffect)
+REX_GUEST_FUNCTION(addr::kSndBEngineSetWord60, SndBEngineSetWord60)
+}  // namespace game::audio_b_modules::output
