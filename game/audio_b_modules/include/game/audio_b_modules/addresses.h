@@ -111,8 +111,7 @@ constexpr uint32_t kSndBUpdateAll = kWindow + 0x1004;       // (result word): ev
 constexpr uint32_t kSndBManagerUpdate = kWindow + 0x1008;   // (manager, result word); the manager's
 constexpr uint32_t kManagerUpdateLink = 16;                 // a manager's link on the update list
 // Block kernels under the names of the mix block.
-constexpr uint32_t kSndBMixBlockSilence = kSndBBlockKernel12;
-constexpr uint32_t kSndBMixAdd = kSndBBlockKernel13;
+constexpr uint32_t kSndBMixBlockSilence = kSndBBlockKernel12;  // kSndBMixAdd is named above
 constexpr uint32_t kSndBOutputRate = 0x82076D38;  // the single every block the library builds carries
 // Block node (the mixing node) and buffer node.
 constexpr uint32_t kSndBBlockNodeRender = kSndBMixNodeProcess;
