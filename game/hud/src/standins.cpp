@@ -24,8 +24,6 @@ GUEST_NEIGHBOUR_STANDIN(addr::kModeStoreResult, ModeStoreResult)
 
 // The digits of a value: the string stays as the caller built it (empty).
 GUEST_NEIGHBOUR_STANDIN(addr::kDigitsToTextString, DigitsToTextString)
-// The online lobby's view reset, until it is built.
-GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewReset, LobbyViewReset)
 
 }  // namespace
 }  // namespace game::hud
