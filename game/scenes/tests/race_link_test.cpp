@@ -640,6 +640,21 @@ TEST_F(RaceLinkTest, RaceStateClassifyAndTheWatcher) {
     Run(sa::kRaceStateWatchOnEvent, {watcher, event});
     EXPECT_EQ(rex::Load8(base(), watcher + 4), c.sets ? 1 : 0) << int(c.first) << "," << int(c.second);
   }
+  // The static watcher through its laid table; its deleting destructor frees only with bit 0.
+  const uint32_t vtable = rex::Load32(base(), sa::kRaceStateWatch);
+  rex::Store8(base(), sa::kRaceStateWatch + 4, 0);
+  rex::Store8(base(), event, 29);
+  rex::Store8(base(), event + 1, 3);
+  Call(rex::Load32(base(), vtable + 4), {sa::kRaceStateWatch, event});
+  EXPECT_EQ(rex::Load8(base(), sa::kRaceStateWatch + 4), 1);
+  Log("OperatorDelete", top_level::addr::kOperatorDelete, 1);
+  TakeCalls();
+  for (uint32_t flags : {0u, 1u}) {
+    rex::Store32(base(), watcher, vtable);
+    EXPECT_EQ(Run(rex::Load32(base(), vtable), {watcher, flags}), watcher);
+    EXPECT_EQ(rex::Load32(base(), watcher), sa::kEmuEventListenerBaseVtable);
+  }
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{"OperatorDelete(" + std::to_string(int32_t(watcher)) + ")"});
 }
 
 }  // namespace
