@@ -223,6 +223,12 @@ constexpr uint32_t kRaceResultListener = 0x821A6798;    // (userdata, argument):
 constexpr uint32_t kEntrantAbsentListener = 0x821A6990;  // (userdata, argument): channel 10
 constexpr uint32_t kRaceTimeScale = 0x8205A7C4;  // f32 (game data)
 constexpr uint32_t kStandingsOverlayDraw = 0x821A98E0;
+// The standings' text: position, the font's two floats and the "slot name" format (game data).
+constexpr uint32_t kStandingsX = 0x820470D8;     // f32
+constexpr uint32_t kStandingsY = 0x82072DA8;     // f32
+constexpr uint32_t kStandingsFontX = 0x820493E0;  // f32
+constexpr uint32_t kStandingsFontY = 0x82000B64;  // f32
+constexpr uint32_t kStandingsFormat = 0x82072D9C;  // (slot number, name)
 constexpr uint32_t kPostRaceUpdate = 0x821A6F30;
 constexpr uint32_t kMenuTitleListener = 0x821A9B88;   // (userdata, argument): channel 0
 constexpr uint32_t kJoinRequestListener = 0x821A9BE8;  // (userdata, argument): channel 1
