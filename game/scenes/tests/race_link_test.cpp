@@ -432,6 +432,32 @@ TEST_F(LinkPacketTest, MalformedPacketsAreDroppedWithoutReadingPastWhatArrived) 
   EXPECT_EQ(Run(sa::kLinkRecordUnpack, {record, 0, 128}), 0u);
 }
 
+TEST_F(LinkPacketTest, SlotBlocksEnterTheBankAsTheEmulatedMachineHoldsThem) {
+  for (uint32_t i = 0; i < 512; ++i) Ram(lc::kBlocks + i)[0] = uint8_t(i * 5 + 3);
+  const uint32_t bank = Alloc(0x4000);
+  std::memset(rex::HostPtr(base(), bank), 0xEE, 0x4000);
+  Call(sa::kLinkSlotsToBank, {bank, 0x2000});
+  EXPECT_EQ(rex::Load8(base(), bank + 8640), 0xEE);  // only a whole bank is visited
+  Call(sa::kLinkSlotsToBank, {bank, 0x4000});
+  for (uint32_t k = 0; k < 8; ++k) {
+    const uint8_t* record = rex::HostPtr(base(), bank + 8640 + 448 * k);
+    EXPECT_EQ(Hex(record, 64), Hex(Ram(lc::kBlocks + 64 * k), 64)) << k;
+    EXPECT_EQ(Hex(record + 64, 384), std::string(768, '0')) << k;
+  }
+  EXPECT_EQ(rex::Load8(base(), bank + 8192), 0xEE);  // record 0 is the program's
+}
+
+TEST_F(LinkPacketTest, ExchangeCopiesTheLocalRecordNoFurtherThanRecordEight) {
+  const uint32_t bank = Alloc(0x4000 + 0x1000);
+  std::memset(rex::HostPtr(base(), bank), 0xEE, 0x5000);
+  for (uint32_t i = 0; i < 448; ++i) rex::Store8(base(), bank + 8192 + i, uint8_t(i));
+  Machines(200, 1);  // an emulated count past the eight machines
+  Call(sa::kLinkBankExchange, {bank, 0x4000});
+  EXPECT_EQ(rex::Load8(base(), bank + 8192 + 448 * 8 + 1), 1);
+  EXPECT_EQ(rex::Load32(base(), bank + 8192 + 448 * 8 + 60), 0xFFFFFFFFu);
+  for (uint32_t i = 8192 + 448 * 9; i < 0x5000; ++i) ASSERT_EQ(rex::Load8(base(), bank + i), 0xEE) << i;
+}
+
 // ---- Two machines in one process ----
 
 TEST_F(LinkPacketTest, TwoMachinesExchangeRecordsThroughCrossWiredLobbies) {
