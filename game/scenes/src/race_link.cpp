@@ -327,8 +327,8 @@ void FindEntry(PPCContext& ctx, uint8_t* base, uint32_t index, bool with_third, 
   Call(ctx, base, on::kOnlineLobbyFindEntry, {index, 0, frame.Local(0), with_third ? frame.Local(4) : 0});
 }
 
-void EntrantReadyListener(PPCContext&, uint8_t* base, uint32_t argument) {
-  if (const uint32_t c = MemberSlot(base, argument)) rex::Store8(base, EntrantAt(c - 1) + er::kReady, 1);
+void EntrantReadyListener(PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t c = MemberSlot(base, uint32_t(ctx.r4))) rex::Store8(base, EntrantAt(c - 1) + er::kReady, 1);
 }
 
 void EntrantAbsentListener(PPCContext& ctx, uint8_t* base) {
@@ -401,8 +401,6 @@ void RaceStateWatchDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = watcher;
 }
 
-void EntrantReadyListenerEntry(PPCContext& ctx, uint8_t* base) { EntrantReadyListener(ctx, base, uint32_t(ctx.r4)); }
-
 }  // namespace
 
 REX_GUEST_FUNCTION(saddr::kRaceSetup, RaceSetup)
@@ -410,7 +408,7 @@ REX_GUEST_FUNCTION(saddr::kLinkRecordPack, LinkRecordPack)
 REX_GUEST_FUNCTION(saddr::kLinkRecordUnpack, LinkRecordUnpack)
 REX_GUEST_FUNCTION(saddr::kLinkSlotsToBank, LinkSlotsToBank)
 REX_GUEST_FUNCTION(saddr::kLinkBankExchange, LinkBankExchange)
-REX_GUEST_FUNCTION(saddr::kEntrantReadyListener, EntrantReadyListenerEntry)
+REX_GUEST_FUNCTION(saddr::kEntrantReadyListener, EntrantReadyListener)
 REX_GUEST_FUNCTION(saddr::kEntrantAbsentListener, EntrantAbsentListener)
 REX_GUEST_FUNCTION(saddr::kRaceResultListener, RaceResultListener)
 REX_GUEST_FUNCTION(saddr::kLinkSlotApply, LinkSlotApply)
