@@ -11,8 +11,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenJobAlive, ScreenJobAlive, 0)
 // No result table to write.
 GUEST_NEIGHBOUR_STANDIN(addr::kModeStoreResult, ModeStoreResult)
 
-// The online lobby's view reset, until it is built.
-GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewReset, LobbyViewReset)
 
 }  // namespace
 }  // namespace game::hud

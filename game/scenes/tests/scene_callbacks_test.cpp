@@ -47,7 +47,9 @@ class SceneCallbacksTest : public ScenesTest {
     Call(c.function, {0, c.argument});
     EXPECT_EQ(TakeCalls(), c.calls);
     EXPECT_EQ(ManagerField(field), c.state_after);
-    if (c.result != kAnyResult) EXPECT_EQ(Result() & 0xFF, c.result);
+    if (c.result != kAnyResult) {
+      EXPECT_EQ(Result() & 0xFF, c.result);
+    }
   }
 };
 
@@ -187,7 +189,9 @@ TEST_F(SceneCallbacksTest, AfterTheRace) {
     rex::Store8(base(), sa::kRaceContinueFlag, 1);
     Run(c);
     const bool going_on = c.calls.size() > 0 && c.calls.back() == "ScreenManagerRequestScreen(20)";
-    if (c.function == sa::kPostRaceUpdate) EXPECT_EQ(rex::Load8(base(), sa::kRaceContinueFlag), going_on ? 1 : 0) << c.label;
+    if (c.function == sa::kPostRaceUpdate) {
+      EXPECT_EQ(rex::Load8(base(), sa::kRaceContinueFlag), going_on ? 1 : 0) << c.label;
+    }
   }
 }
 

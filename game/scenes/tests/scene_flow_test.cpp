@@ -1,10 +1,11 @@
 // The scenes' callbacks driven by the real screen manager over the laid scene and screen tables:
 // the title through user selection and the profile load to the menus' scene 1; the online scene
-// through the lobby to the entrant list; back to scene 0's title when the user is lost.
+// through the lobby and the race set-up to the entrant list; back to scene 0's title when the user is lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "game/bridges/addresses.h"
 #include "scenes_test.h"
 
 namespace game::scenes {
@@ -59,6 +60,19 @@ TEST_F(SceneFlowTest, TitleToTheMenusScene) {
 
 TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsLost) {
   answers_ = {{"ActiveUserIndex", 0}, {"IsUserReady", 1}, {"OnlineLobbyIsRegistered", 1}};
+  // The race set-up (screen 20) over a lobby of two members.
+  LogAll({{"OnlineLobbyRaceSettings", online::addr::kOnlineLobbyRaceSettings, 0},
+          {"OnlineLobbyEntrantCount", online::addr::kOnlineLobbyEntrantCount, 1},
+          {"OnlineLobbyMemberQuery", online::addr::kOnlineLobbyMemberQuery, 1},
+          {"RandomStreamSeed", text_draw::addr::kRandomStreamReseed, 2},
+          {"ModeSet", emu_hooks::addr::kModeSet, 1},
+          {"ModeSetAuxRecord", emu_hooks::addr::kModeSetAuxRecord, 0},
+          {"MachineSetRequestLatch", machine::addr::kMachineSetRequestLatch, 1},
+          {"OverlayPostKind5", top_level::addr::kOverlayPostKind5, 2},
+          {"ModeObjectAttach", emu_hooks::addr::kModeObjectAttach, 0},
+          {"BridgeSlotsBuild", bridges::addr::kBridgeSlotsBuild, 0}});
+  answers_["OnlineLobbyRaceSettings"] = Alloc(32);
+  answers_["OnlineLobbyEntrantCount"] = 2;
   NoPress();
   Call(sa::kScreenManagerSwitch, {4, 31});
   Frames(2);
@@ -71,6 +85,8 @@ TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsL
   answers_["OnlineLobbyStateIs10"] = 1;
   Frames(4);
   EXPECT_EQ(Screen(), 21);
+  EXPECT_TRUE(Saw("ModeSet(5)"));
+  EXPECT_TRUE(Saw("BridgeSlotsBuild()"));
   EXPECT_TRUE(Saw("RegistryAddChild(list,listName)"));
   answers_["EmuPhaseReachedTwo"] = 1;
   Frames(5);

@@ -1,5 +1,4 @@
-// The screen manager's accessor (no manager yet: 0) and the scenes' routine
-// that the emulated machine's banked RAM reaches, before this subsystem is built.
+// The screen manager's accessor (no manager yet: 0), before this subsystem is built.
 #include "game/screens/addresses.h"
 #include "guest/standin.h"
 
@@ -7,7 +6,6 @@ namespace game::screens {
 namespace {
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kScreenManagerGet, ScreenManagerGet, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLinkRecordUnpack, LinkRecordUnpack, 0)
 
 GUEST_NEIGHBOUR_STANDIN(addr::kScreenOverlayStep, ScreenOverlayStep)
 

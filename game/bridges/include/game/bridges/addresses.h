@@ -320,6 +320,9 @@ constexpr uint32_t kBridgeAnyStationFlagged = kWindow + 0xE44;  // -> 1 or 0
 constexpr uint32_t kPathNodeAdvance = kWindow + 0xE48;          // (object, node, span, step) -> node
 // -> 1 when three words of the state record's block are all non-zero.
 constexpr uint32_t kStateRecordHasState = kWindow + 0xF00;
+// The online race's set-up: the slot records built from the emulated slot table (stand-in in
+// game/scenes until built).
+constexpr uint32_t kBridgeSlotsBuild = kWindow + 0xF04;
 // Image data of the linked race (single floats unless marked); 0.0, 1.0 and -1.0 are the
 // coprocessor's cells.
 constexpr uint32_t kOutOfRaceCoordinate = 0x82074FC0;

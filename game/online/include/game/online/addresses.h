@@ -151,6 +151,16 @@ constexpr uint32_t kLobbySignalReady = kWindow + 0x530;         // (lobby)
 constexpr uint32_t kLobbySessionAddRemote = kWindow + 0x5C0;    // (lobby, member) -> result
 constexpr uint32_t kVoiceDataSubmit = kWindow + 0x5C4;          // (voice object, data, length, player id)
 constexpr uint32_t kOnlineLobbyLocalHasSlot = kWindow + 0x5C8;  // (lobby) -> 1 when the local member is listed
+// The lobby's services to the online race (stand-ins in game/scenes until the lobby offers them).
+constexpr uint32_t kOnlineLobbyRaceSettings = kWindow + 0x600;   // -> the LobbyRaceSettings record
+constexpr uint32_t kOnlineLobbyEntrantCount = kWindow + 0x604;   // (1) -> the member count
+// (index, 16-byte member data out, u64 id out, name out, capacity, u8 local flag out) -> non-zero when found
+constexpr uint32_t kOnlineLobbyMemberQuery = kWindow + 0x608;
+constexpr uint32_t kOnlineLobbyPostLinkPacket = kWindow + 0x60C;   // (packet, length)
+constexpr uint32_t kOnlineLobbySendLinkMessage = kWindow + 0x610;  // (packet, length)
+// (member index, u64 pointer or 0, u32 pointer or 0, u32 pointer or 0) -> 1 when found
+constexpr uint32_t kOnlineLobbyFindEntry = kWindow + 0x614;
+constexpr uint32_t kOnlineLobbyRaceFinished = kWindow + 0x618;
 
 // ---- Image data of ours (no image address fixes it) ----
 constexpr uint32_t kData = 0x7D900000;

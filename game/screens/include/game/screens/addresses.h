@@ -207,6 +207,28 @@ constexpr uint32_t kEntrantListEnter = 0x821A57A8;
 constexpr uint32_t kEntrantListUpdate = 0x821A5860;
 constexpr uint32_t kRaceContinuePredicate = 0x821A5988;
 constexpr uint32_t kRaceSetup = 0x821A5B18;
+// The online race: the race screen, its watcher of emulated events, the link exchange and the
+// listeners of the lobby's member broadcasts.
+constexpr uint32_t kRaceScreenEnter = 0x821A6A58;
+constexpr uint32_t kRaceScreenUpdate = 0x821A74B0;
+constexpr uint32_t kRaceScreenExit = 0x821A6DD0;
+constexpr uint32_t kRaceStateWatch = 0x82502D00;        // vtable word, u8 changed
+constexpr uint32_t kRaceStateWatchDelete = 0x821A5AD0;  // (watcher, flags) -> watcher
+constexpr uint32_t kRaceStateWatchOnEvent = 0x821A5A70;  // (watcher, event record)
+constexpr uint32_t kEmuEventListenerBaseVtable = 0x8205A788;
+constexpr uint32_t kLinkSlotsToBank = 0x821A6100;   // (bank, size)
+constexpr uint32_t kLinkBankExchange = 0x821A73E0;  // (bank, size)
+constexpr uint32_t kEntrantReadyListener = 0x821A5760;  // (userdata, argument): channel 5
+constexpr uint32_t kRaceResultListener = 0x821A6798;    // (userdata, argument): channel 9
+constexpr uint32_t kEntrantAbsentListener = 0x821A6990;  // (userdata, argument): channel 10
+constexpr uint32_t kRaceTimeScale = 0x8205A7C4;  // f32 (game data)
+constexpr uint32_t kStandingsOverlayDraw = 0x821A98E0;
+// The standings' text: position, the font's two floats and the "slot name" format (game data).
+constexpr uint32_t kStandingsX = 0x820470D8;     // f32
+constexpr uint32_t kStandingsY = 0x82072DA8;     // f32
+constexpr uint32_t kStandingsFontX = 0x820493E0;  // f32
+constexpr uint32_t kStandingsFontY = 0x82000B64;  // f32
+constexpr uint32_t kStandingsFormat = 0x82072D9C;  // (slot number, name)
 constexpr uint32_t kPostRaceUpdate = 0x821A6F30;
 constexpr uint32_t kMenuTitleListener = 0x821A9B88;   // (userdata, argument): channel 0
 constexpr uint32_t kJoinRequestListener = 0x821A9BE8;  // (userdata, argument): channel 1
@@ -289,6 +311,9 @@ constexpr uint32_t kEntrantFontExtra = 0x82046A6C;  // the font reference's floa
 // ---- The scenes (game/scenes): routines 0x8F158000-0x8F15FFFF ----
 constexpr uint32_t kScenesWindow = kWindow + 0x8000;
 constexpr uint32_t kLinkRecordUnpack = kScenesWindow + 0x0;  // (record, packet, received length) -> 1 applied
+constexpr uint32_t kLinkRecordPack = kScenesWindow + 0x4;    // (packet, capacity, record) -> length or 0
+constexpr uint32_t kLinkSlotApply = kScenesWindow + 0x8;     // (slot 1-8)
+constexpr uint32_t kRaceStateClassify = kScenesWindow + 0xC;  // (phase value) -> class 0-5
 // Construction and destruction of the menu family's members and the global objects' initialisers.
 constexpr uint32_t kSettingsStartMenuConstruct = kScenesWindow + 0x100;  // (menu) -> menu
 constexpr uint32_t kModeFourSetupMenuConstruct = kScenesWindow + 0x104;
@@ -374,4 +399,6 @@ constexpr uint32_t kMenuPlainFormat = kMenuDrawData + 0x160;
 constexpr uint32_t kScenesData = kDataWindow + 0x80000;
 // u8: the online scene's exit left its clean-up owed (the lobby was still active).
 constexpr uint32_t kOnlineCleanUpOwed = kScenesData + 0x000;
+// The race-state watcher's virtual table (slots 0 delete, 1 event).
+constexpr uint32_t kRaceStateWatchVtable = kScenesData + 0x010;
 }  // namespace game::screens::addr

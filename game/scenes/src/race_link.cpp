@@ -1,0 +1,419 @@
+// The online race's link: its set-up from the lobby (entrant table, shared seed, mode and the link
+// configuration in the emulated work RAM), the link packets between the racing machines, the
+// listeners of the lobby's member broadcasts and the watcher of the emulated program's phases.
+//
+// The link memory is the emulated machine's, little-endian: record fields travel byte for byte, so
+// every machine reads them in the order it wrote them. Counts the lobby or the emulated program
+// hands over are bounded by the entrant table's eight records before they index anything, and a
+// received packet is taken only when its length agrees with its own contents and with what arrived.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "game/bridges/addresses.h"
+#include "game/emu_hooks/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/online/addresses.h"
+#include "game/scenes/race_link_layout.h"
+#include "game/scenes/scenes_layout.h"
+#include "game/text_draw/addresses.h"
+#include "rex/function_table.h"
+#include "rex/logging.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace ma = machine::addr;
+namespace on = online::addr;
+namespace tl = top_level::addr;
+namespace er = entrant_record;
+namespace lc = link_config;
+namespace lp = link_packet;
+namespace lr = link_record;
+
+// ---- Work RAM, by emulated address, in the emulated machine's byte order ----
+uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) { return Call(ctx, base, ma::kWorkRamPeek8, {at}) & 0xFF; }
+uint32_t Peek32(PPCContext& ctx, uint8_t* base, uint32_t at) { return Call(ctx, base, ma::kWorkRamPeek32, {at}); }
+void Poke8(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { Call(ctx, base, ma::kWorkRamPoke8, {at, v & 0xFF}); }
+void Poke16(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { Call(ctx, base, ma::kWorkRamPoke16, {at, v & 0xFFFF}); }
+void Poke32(PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t v) { Call(ctx, base, ma::kWorkRamPoke32, {at, v}); }
+
+uint32_t EntrantAt(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+uint32_t TableCount(uint8_t* base) {
+  return std::min<uint32_t>(rex::Load32(base, saddr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
+}
+uint32_t Overlay(uint8_t* base) { return rex::Load32(base, saddr::kOverlayPointer); }
+
+struct KindRow {
+  uint8_t link_class, overlay_value, mode_flag;
+};
+KindRow KindOf(uint8_t kind) {
+  static constexpr KindRow kRows[] = {{2, 1, 0}, {1, 2, 0}, {0, 0, 1}, {2, 1, 1}, {1, 2, 1}};
+  return kind >= 1 && kind <= 5 ? kRows[kind - 1] : KindRow{0, 0, 0};
+}
+
+// ---- The race set-up ----
+
+void RaceSetup(PPCContext& ctx, uint8_t* base) {
+  const uint32_t settings = Call(ctx, base, on::kOnlineLobbyRaceSettings);
+  const int32_t n = int32_t(Call(ctx, base, on::kOnlineLobbyEntrantCount, {1}));
+  if (n < 1 || n > int32_t(entrant_table::kCapacity)) {
+    // The table, the eight link blocks and the ring hold one to eight machines.
+    rex::LogWarn("core", "RaceSetup: the lobby reports {} entrants; the race needs 1 to 8 and is refused", n);
+    Call(ctx, base, saddr::kScreenManagerRequestScene, {3});
+    ctx.r3 = 1;
+    return;
+  }
+  rex::Store32(base, saddr::kEntrantTable + entrant_table::kCount, uint32_t(n));
+  uint32_t local_slot = 1;
+  uint64_t local_value = 0;
+  {
+    rex::GuestStackFrame frame(ctx, base, 32);
+    const uint32_t member = frame.Local(0), flag = frame.Local(16);
+    for (uint32_t i = 0; i < TableCount(base); ++i) {
+      const uint32_t record = EntrantAt(i);
+      rex::Store32(base, record + er::kSlot, i);
+      rex::Store32(base, record + er::kRanking, 0xFFFFFFFFu);
+      rex::Store8(base, record + er::kReady, 0);
+      rex::Store8(base, record + er::kAbsent, 0);
+      std::memset(rex::HostPtr(base, member), 0, 16);
+      rex::Store8(base, flag, 0);
+      const uint32_t found = Call(ctx, base, on::kOnlineLobbyMemberQuery,
+                                  {i, member, record + er::kPlayerId, record + er::kName, er::kNameSize, flag});
+      if (found == 0) {
+        rex::Store64(base, record + er::kPlayerId, 0);
+        rex::Store8(base, record + er::kName, 0);
+        rex::Store8(base, record + er::kAbsent, 1);
+      }
+      const uint8_t local = rex::Load8(base, flag);
+      rex::Store8(base, record + er::kMarker, local);
+      if (local != 0) {
+        local_value = rex::Load64(base, member + 8);
+        local_slot = i + 1;
+      }
+    }
+  }
+  const uint32_t count = uint32_t(n);
+  std::array<uint8_t, 5> p = {2, 3, 0, 0, 0};
+  Call(ctx, base, text_draw::addr::kRandomStreamReseed, {rex::Load32(base, settings + race_settings::kSeed), 3});
+  const KindRow kind = KindOf(rex::Load8(base, settings + race_settings::kKind));
+  p[3] = kind.mode_flag;
+  const uint8_t mode_parameter = rex::Load8(base, settings + race_settings::kModeParameter);
+  if (mode_parameter < 3) p[2] = mode_parameter;
+  const uint8_t value = rex::Load8(base, settings + race_settings::kValue);
+  p[4] = value != 0 ? 1 : 0;
+  const uint8_t selector_byte = rex::Load8(base, settings + race_settings::kSelector);
+  const uint8_t selector = selector_byte == 1 ? 0 : selector_byte == 2 ? 1 : uint8_t(local_value >> 24);
+  const uint32_t flag_clear = rex::Load8(base, settings + race_settings::kFlag) == 0 ? 1 : 0;
+  {
+    rex::GuestStackFrame frame(ctx, base, 32);
+    const uint32_t params = frame.Local(0), aux = frame.Local(16);
+    rex::CopyToGuest(base, params, p.data(), p.size());
+    Call(ctx, base, emu_hooks::addr::kModeSet, {5, params});
+    std::memset(rex::HostPtr(base, aux), 0, 16);
+    rex::Store8(base, aux + 0, kind.link_class);
+    rex::Store8(base, aux + 1, selector);
+    rex::Store32(base, aux + 4, flag_clear);
+    rex::Store32(base, aux + 8, kind.link_class);
+    rex::Store16(base, aux + 12, value);
+    Call(ctx, base, emu_hooks::addr::kModeSetAuxRecord, {aux});
+  }
+  Poke16(ctx, base, lc::kLinkFlag, 1);
+  Poke8(ctx, base, lc::kMachineCount, count);
+  Poke8(ctx, base, lc::kLocalSlot, local_slot);
+  Poke16(ctx, base, lc::kLocalIndex, local_slot - 1);
+  Poke32(ctx, base, lc::kBlocksEnd, lc::kHeader + lc::kBlockSize * count);
+  const uint32_t first = lc::kBlocks + lc::kBlockSize * (count - local_slot);
+  Poke32(ctx, base, lc::kFirstBlock, first);
+  Poke32(ctx, base, lc::kFirstBlockCopy, first);
+  {
+    rex::GuestStackFrame frame(ctx, base, 16);
+    const uint32_t quarter = frame.Local();
+    std::memset(rex::HostPtr(base, quarter), 0, 16);
+    for (uint32_t q = 0; q < 4; ++q) Call(ctx, base, ma::kBusWrite128, {lc::kHeader + 16 * q, quarter});
+    const auto put = [&](uint32_t offset, uint32_t v) { Poke8(ctx, base, lc::kHeader + offset, v); };
+    put(0x0B, count);
+    for (uint32_t k = 0; k < 8; ++k) put(0x0C + k, k + 1);
+    put(0x17, kind.link_class);
+    put(0x18, 1);
+    put(0x19, 1);
+    put(0x1E, flag_clear);
+    for (uint32_t k = 0; k < 8; ++k) put(0x20 + k, k);
+    put(lc::kMachineByte, local_slot - 1);
+    put(0x2F, (1u << count) - 1);
+    put(0x31, kind.link_class);
+    put(0x32, value);
+    for (uint32_t q = 0; q < 4; ++q) {
+      Call(ctx, base, ma::kBusRead128, {quarter, lc::kHeader + 16 * q});
+      for (uint32_t k = 0; k < 8; ++k) Call(ctx, base, ma::kBusWrite128, {lc::kBlocks + lc::kBlockSize * k + 16 * q, quarter});
+    }
+  }
+  for (uint32_t j = 0; j + 1 < count; ++j) {
+    Poke8(ctx, base, lc::kBlocks + lc::kBlockSize * j + lc::kMachineByte, (local_slot + j) % count);
+  }
+  Call(ctx, base, ma::kMachineSetRequestLatch, {1});
+  Call(ctx, base, tl::kOverlayPostKind5, {Overlay(base), kind.overlay_value});
+  Call(ctx, base, emu_hooks::addr::kModeObjectAttach);
+  Poke8(ctx, base, lc::kMachineCountCopy, count);
+  Poke32(ctx, base, lc::kPhaseWord, 0);
+  Call(ctx, base, bridges::addr::kBridgeSlotsBuild);
+  ctx.r3 = 1;
+}
+
+// ---- The link packets ----
+
+// The entries a packet carries for a race of n machines.
+uint32_t EntriesFor(PPCContext& ctx, uint8_t* base, uint32_t n) {
+  if (Peek32(ctx, base, lc::kNoEntriesWord) != 0 || n >= lr::kTableEntries) return 0;
+  return std::min(lr::kTableEntries - n, lp::kMaxEntries);
+}
+
+struct FieldCopy {
+  uint32_t packet, record, size;
+};
+// The fixed fields, as (packet offset, record offset, size); packet +40 is handled on its own.
+constexpr FieldCopy kFixedFields[] = {
+    {3, 27, 1},   {4, 26, 1},   {5, 21, 1},   {6, 44, 2},   {8, 52, 4},   {12, 56, 4},  {16, 92, 4},
+    {20, 96, 4},  {24, 100, 4}, {28, 116, 4}, {32, 156, 4}, {36, 160, 4}, {44, 104, 2}, {46, 106, 2},
+    {48, 108, 2}, {50, 140, 2}, {52, 142, 2}, {54, 144, 2}, {56, 222, 2}, {58, 224, 2}, {60, 226, 2},
+    {62, 152, 2}, {64, 228, 2}, {66, 136, 2}, {68, 175, 1}, {69, 176, 1}, {70, 177, 1}};
+// The host block: (offset within the block, record offset, size).
+constexpr FieldCopy kHostFields[] = {{0, 0, 8}, {8, 40, 4}, {12, 48, 1}, {13, 10, 1}};
+
+void Copy(uint8_t* base, uint32_t to, uint32_t from, uint32_t size) {
+  std::memmove(rex::HostPtr(base, to), rex::HostPtr(base, from), size);
+}
+
+void LinkRecordPack(PPCContext& ctx, uint8_t* base) {
+  const uint32_t packet = uint32_t(ctx.r3), capacity = uint32_t(ctx.r4), record = uint32_t(ctx.r5);
+  if (packet == 0 || capacity < lp::kFixedSize) {
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
+  const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
+  const uint32_t entries = EntriesFor(ctx, base, n);
+  const uint32_t program = Peek32(ctx, base, lc::kProgramBaseWord);
+  const uint32_t sender_word = Peek32(ctx, base, program + lc::kSenderWordOffset);
+  const bool host = local_slot == 1;
+  uint32_t length = lp::kFixedSize;
+  std::memset(rex::HostPtr(base, packet), 0, lp::kFixedSize);
+  rex::Store8(base, packet + lp::kHost, host ? 1 : 0);
+  rex::Store8(base, packet + lp::kEntries, uint8_t(entries));
+  for (const FieldCopy& f : kFixedFields) Copy(base, packet + f.packet, record + f.record, f.size);
+  const uint8_t sender[4] = {uint8_t(sender_word), uint8_t(sender_word >> 8), uint8_t(sender_word >> 16),
+                             uint8_t(sender_word >> 24)};
+  rex::CopyToGuest(base, packet + lp::kSenderWord, sender, 4);
+  if (host) {
+    if (capacity < length + lp::kHostBlockSize) {
+      ctx.r3 = 0;
+      return;
+    }
+    std::memset(rex::HostPtr(base, packet + length), 0, lp::kHostBlockSize);
+    for (const FieldCopy& f : kHostFields) Copy(base, packet + length + f.packet, record + f.record, f.size);
+    length += lp::kHostBlockSize;
+  }
+  if (capacity < length + lp::kEntrySize * entries) {
+    ctx.r3 = 0;
+    return;
+  }
+  for (uint32_t k = 0; k < entries; ++k) {
+    Copy(base, packet + length, record + lr::kTable + lp::kEntrySize * (n + k), lp::kEntrySize);
+    length += lp::kEntrySize;
+  }
+  rex::Store8(base, packet + lp::kLength, uint8_t(length));
+  ctx.r3 = length;
+}
+
+uint32_t LittleWord(uint8_t* base, uint32_t at) {
+  const uint8_t* p = rex::HostPtr(base, at);
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool Unpack(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t packet, uint32_t received) {
+  // Nothing is read before the fixed part is known to have arrived.
+  if (packet == 0 || record == 0 || received < lp::kFixedSize) return false;
+  if (rex::Load8(base, packet + lp::kLength) != received) return false;
+  const bool host = rex::Load8(base, packet + lp::kHost) != 0;
+  const uint32_t entries = rex::Load8(base, packet + lp::kEntries);
+  const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
+  if (entries > lp::kMaxEntries || n + entries > lr::kTableEntries) return false;
+  if (received != lp::kFixedSize + (host ? lp::kHostBlockSize : 0) + lp::kEntrySize * entries) return false;
+  if (LittleWord(base, packet + lp::kCounter) < LittleWord(base, record + lr::kCounter)) return false;
+  for (const FieldCopy& f : kFixedFields) Copy(base, record + f.record, packet + f.packet, f.size);
+  Copy(base, record + lr::kSenderWord, packet + lp::kSenderWord, 4);
+  uint32_t at = lp::kFixedSize;
+  if (host) {
+    for (const FieldCopy& f : kHostFields) Copy(base, record + f.record, packet + at + f.packet, f.size);
+    at += lp::kHostBlockSize;
+  }
+  for (uint32_t k = 0; k < entries; ++k) {
+    Copy(base, record + lr::kTable + lp::kEntrySize * (n + k), packet + at + lp::kEntrySize * k, lp::kEntrySize);
+  }
+  std::memset(rex::HostPtr(base, record + lr::kUnpackedMark), 0xFF, 4);
+  return true;
+}
+
+void LinkRecordUnpack(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Unpack(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5)) ? 1 : 0;
+}
+
+// (bank, size): the link slot blocks enter the bank as the records of machines 1 to 8.
+void LinkSlotsToBank(PPCContext& ctx, uint8_t* base) {
+  const uint32_t bank = uint32_t(ctx.r3);
+  if (uint32_t(ctx.r4) != lr::kBankSize) return;
+  rex::GuestStackFrame frame(ctx, base, lr::kSize);
+  const uint32_t buffer = frame.Local();
+  std::memset(rex::HostPtr(base, buffer), 0, lr::kSize);
+  for (uint32_t k = 0; k < 8; ++k) {
+    for (uint32_t q = 0; q < 4; ++q) {
+      Call(ctx, base, ma::kBusRead128, {buffer + 16 * q, lc::kBlocks + lc::kBlockSize * k + 16 * q});
+    }
+    uint8_t* bytes = rex::HostPtr(base, buffer);
+    for (uint32_t w = 0; w < lc::kBlockSize; w += 4) std::reverse(bytes + w, bytes + w + 4);
+    Copy(base, bank + lr::kRecords + lr::kSize * (k + 1), buffer, lr::kSize);
+  }
+}
+
+// (bank, size), once per race frame: the local record goes out and into its ring place.
+void LinkBankExchange(PPCContext& ctx, uint8_t* base) {
+  const uint32_t bank = uint32_t(ctx.r3);
+  if (uint32_t(ctx.r4) != lr::kBankSize) return;
+  rex::GuestStackFrame frame(ctx, base, lr::kSize + lp::kBufferSize);
+  const uint32_t copy = frame.Local(), packet = frame.Local(lr::kSize);
+  Copy(base, copy, bank + lr::kRecords, lr::kSize);
+  std::memset(rex::HostPtr(base, copy + lr::kUnpackedMark), 0xFF, 4);
+  const uint32_t length = Call(ctx, base, saddr::kLinkRecordPack, {packet, lp::kBufferSize, copy});
+  if (length != 0) {
+    const uint32_t frame_count = rex::Load32(base, saddr::kRaceFrameCounter);
+    if (frame_count % 4 == 0) Call(ctx, base, on::kOnlineLobbyPostLinkPacket, {packet, length});
+    if (frame_count % 60 == 0) Call(ctx, base, on::kOnlineLobbySendLinkMessage, {packet, length});
+  }
+  const uint32_t n = std::min(Peek8(ctx, base, lc::kMachineCount), entrant_table::kCapacity);
+  Copy(base, bank + lr::kRecords + lr::kSize * n, copy, lr::kSize);
+}
+
+// ---- The member broadcasts ----
+
+// The byte c, the member's slot plus one, when the argument carries one of 1-8; else 0.
+uint32_t MemberSlot(uint8_t* base, uint32_t argument) {
+  if (argument == 0) return 0;
+  const uint32_t c = rex::Load8(base, argument);
+  return c >= 1 && c <= entrant_table::kCapacity ? c : 0;
+}
+
+// The race time in the lobby's units: saturating, not-a-number the most negative; its low 32 bits.
+uint32_t RaceTime(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, emu_hooks::addr::kModeBlockFloat);
+  const float t = float(ctx.f1) * rex::LoadF32(base, saddr::kRaceTimeScale);
+  int64_t v;
+  if (std::isnan(t) || t <= -9.2233720368547758e18f) {
+    v = std::numeric_limits<int64_t>::min();
+  } else if (t >= 9.2233720368547758e18f) {
+    v = std::numeric_limits<int64_t>::max();
+  } else {
+    v = int64_t(t);
+  }
+  return uint32_t(uint64_t(v));
+}
+
+void FindEntry(PPCContext& ctx, uint8_t* base, uint32_t index, bool with_third, uint32_t second, uint32_t third) {
+  rex::GuestStackFrame frame(ctx, base, 8);
+  rex::Store32(base, frame.Local(0), second);
+  rex::Store32(base, frame.Local(4), third);
+  Call(ctx, base, on::kOnlineLobbyFindEntry, {index, 0, frame.Local(0), with_third ? frame.Local(4) : 0});
+}
+
+void EntrantReadyListener(PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t c = MemberSlot(base, uint32_t(ctx.r4))) rex::Store8(base, EntrantAt(c - 1) + er::kReady, 1);
+}
+
+void EntrantAbsentListener(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = MemberSlot(base, uint32_t(ctx.r4));
+  if (c == 0) return;
+  rex::Store8(base, EntrantAt(c - 1) + er::kAbsent, 1);
+  Call(ctx, base, saddr::kLinkSlotApply, {c});
+  const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
+  if (local_slot == 0) return;
+  const uint32_t t = RaceTime(ctx, base);
+  FindEntry(ctx, base, local_slot - 1, false, t, 0);
+}
+
+void RaceResultListener(PPCContext& ctx, uint8_t* base) {
+  const uint32_t local_slot = Peek8(ctx, base, lc::kLocalSlot);
+  const uint32_t n = Peek8(ctx, base, lc::kMachineCount);
+  const uint32_t order = Peek32(ctx, base, lc::kFirstBlock);
+  // The emulated count indexes the table: no further than its records.
+  const uint32_t bound = std::min(n, TableCount(base));
+  for (uint32_t i = 0; i < bound; ++i) {
+    const uint32_t s = Peek8(ctx, base, order + i);
+    rex::Store32(base, EntrantAt(i) + er::kRanking, s);
+    const uint32_t second = i + 1 == local_slot ? RaceTime(ctx, base) : 0;
+    FindEntry(ctx, base, i, true, second, n - s - 1);
+  }
+  Call(ctx, base, on::kOnlineLobbyRaceFinished);
+}
+
+void LinkSlotApply(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = uint32_t(ctx.r3) & 0xFF;
+  const uint32_t m = std::min(Peek8(ctx, base, lc::kMachineCountCopy), entrant_table::kCapacity);
+  if (m < 2) return;
+  uint32_t k = 0;
+  while (k < m && Peek8(ctx, base, lc::kSlotList + k) != c) ++k;
+  if (k == m) return;
+  const uint32_t players = Peek32(ctx, base, lc::kProgramBaseWord);
+  for (uint32_t i = 0; i < m; ++i) {
+    const uint32_t player = players + lc::kPlayerSize * i;
+    if (Peek8(ctx, base, player + lc::kPlayerIndex) == k) {
+      Poke8(ctx, base, player + lc::kPlayerAbsent, 1);
+      return;
+    }
+  }
+}
+
+// ---- The watcher of the emulated program's phases ----
+
+uint32_t ClassOf(uint32_t v) {
+  if (v <= 16) return 0;
+  if (v <= 18) return 1;
+  if (v == 24 || (v >= 26 && v <= 28)) return 3;
+  if (v <= 25) return 2;
+  if (v <= 30) return 4;
+  return 5;
+}
+
+void RaceStateClassify(PPCContext& ctx, uint8_t*) { ctx.r3 = ClassOf(uint32_t(ctx.r3)); }
+
+void RaceStateWatchOnEvent(PPCContext& ctx, uint8_t* base) {
+  const uint32_t watcher = uint32_t(ctx.r3), event = uint32_t(ctx.r4);
+  const uint32_t a = Call(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 0)});
+  const uint32_t b = Call(ctx, base, saddr::kRaceStateClassify, {rex::Load8(base, event + 1)});
+  if (a != b && (a == 0 || a == 4 || a == 5)) rex::Store8(base, watcher + race_watch::kChanged, 1);
+}
+
+void RaceStateWatchDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t watcher = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::Store32(base, watcher, saddr::kEmuEventListenerBaseVtable);
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {watcher});
+  ctx.r3 = watcher;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kRaceSetup, RaceSetup)
+REX_GUEST_FUNCTION(saddr::kLinkRecordPack, LinkRecordPack)
+REX_GUEST_FUNCTION(saddr::kLinkRecordUnpack, LinkRecordUnpack)
+REX_GUEST_FUNCTION(saddr::kLinkSlotsToBank, LinkSlotsToBank)
+REX_GUEST_FUNCTION(saddr::kLinkBankExchange, LinkBankExchange)
+REX_GUEST_FUNCTION(saddr::kEntrantReadyListener, EntrantReadyListener)
+REX_GUEST_FUNCTION(saddr::kEntrantAbsentListener, EntrantAbsentListener)
+REX_GUEST_FUNCTION(saddr::kRaceResultListener, RaceResultListener)
+REX_GUEST_FUNCTION(saddr::kLinkSlotApply, LinkSlotApply)
+REX_GUEST_FUNCTION(saddr::kRaceStateClassify, RaceStateClassify)
+REX_GUEST_FUNCTION(saddr::kRaceStateWatchOnEvent, RaceStateWatchOnEvent)
+REX_GUEST_FUNCTION(saddr::kRaceStateWatchDelete, RaceStateWatchDelete)
+
+}  // namespace game::scenes

@@ -1,0 +1,83 @@
+// The standings overlay over the emulated picture during the race: one line per entrant, "slot
+// name" in its slot's colour, in the order the emulated program keeps. The order pairs are sorted
+// on the host for the one call; entries with equal order bytes have no defined order.
+#include <algorithm>
+#include <vector>
+
+#include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
+#include "game/machine/addresses.h"
+#include "game/scenes/race_link_layout.h"
+#include "game/scenes/scenes_layout.h"
+#include "rex/function_table.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace m = screens::manager;
+namespace gfx = graphics::addr;
+namespace tr = graphics::text_record;
+namespace fr = graphics::font_ref;
+namespace er = entrant_record;
+namespace lc = link_config;
+
+constexpr int32_t kRaceScreen = 22;
+constexpr uint32_t kStandingsState = 22, kStandingsFont = 7, kStandingsLayer = 7, kStandingsSpace = 13;
+constexpr uint32_t kStateByte = 0x5010A0, kHideWord = 0x501854;
+
+constexpr uint8_t kSlotColours[8][4] = {{255, 0, 0, 255},     {41, 121, 255, 255}, {252, 255, 0, 255},
+                                        {27, 248, 0, 255},    {198, 199, 198, 255}, {255, 128, 206, 255},
+                                        {0, 255, 247, 255},   {255, 124, 0, 255}};
+
+uint32_t Peek8(PPCContext& ctx, uint8_t* base, uint32_t at) {
+  return Call(ctx, base, machine::addr::kWorkRamPeek8, {at}) & 0xFF;
+}
+
+struct OrderPair {
+  uint8_t order;
+  uint32_t entrant;
+};
+
+void StandingsOverlayDraw(PPCContext& ctx, uint8_t* base) {
+  if (ManagerWord(base, m::kScreen) != kRaceScreen || ManagerWord(base, m::kScreenPhase) != 1) return;
+  if (Peek8(ctx, base, kStateByte) != kStandingsState) return;
+  if (Call(ctx, base, machine::addr::kWorkRamPeek32, {kHideWord}) & 1) return;
+  // The emulated count indexes the entrant table: no further than its eight records.
+  const uint32_t n = std::min(Peek8(ctx, base, lc::kMachineCount), entrant_table::kCapacity);
+  const uint32_t order = Call(ctx, base, machine::addr::kWorkRamPeek32, {lc::kFirstBlock});
+  std::vector<OrderPair> pairs;
+  for (uint32_t i = 0; i < n; ++i) {
+    pairs.push_back({uint8_t(Peek8(ctx, base, order + i)),
+                     saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i});
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const OrderPair& a, const OrderPair& b) { return a.order < b.order; });
+
+  rex::GuestStackFrame frame(ctx, base, tr::kSize + fr::kSize);
+  const uint32_t record = frame.Local(), font = frame.Local(tr::kSize);
+  Call(ctx, base, gfx::kTextDrawRecordInit, {record});
+  Call(ctx, base, gfx::kFontRefInit, {font});
+  Call(ctx, base, gfx::kFontRefBind, {font, kStandingsFont});
+  rex::StoreF32(base, font + fr::kExtraX, rex::LoadF32(base, saddr::kStandingsFontX));
+  rex::StoreF32(base, font + fr::kExtraY, rex::LoadF32(base, saddr::kStandingsFontY));
+  rex::Store32(base, record + tr::kLayer, kStandingsLayer);
+  rex::Store32(base, record + tr::kSpace, kStandingsSpace);
+  const float x = rex::LoadF32(base, saddr::kStandingsX), y = rex::LoadF32(base, saddr::kStandingsY);
+  rex::StoreF32(base, record + tr::kLineStartX, x);
+  rex::StoreF32(base, record + tr::kLineStartY, y);
+  rex::StoreF32(base, record + tr::kPenX, x);
+  rex::StoreF32(base, record + tr::kPenY, y);
+  rex::Store32(base, record + tr::kFontRef, font);
+  for (const OrderPair& p : pairs) {
+    const uint32_t slot = rex::Load32(base, p.entrant + er::kSlot);
+    if (rex::Load8(base, p.entrant + er::kAbsent) != 0 || slot >= 8) continue;
+    rex::CopyToGuest(base, record + tr::kTextColour, kSlotColours[slot], 4);
+    Call(ctx, base, gfx::kTextPrintfDefault, {record, saddr::kStandingsFormat, slot + 1, p.entrant + er::kName});
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kStandingsOverlayDraw, StandingsOverlayDraw)
+
+}  // namespace game::scenes

@@ -1,0 +1,25 @@
+// Image data of the online race: the race-state watcher's static object (its vtable word) and its
+// virtual table, which the image holds at no address we know, and screen 20's enter, the race
+// set-up. The race time's scale is game data and is not laid here.
+#include <cstdint>
+
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace addr = game::screens::addr;
+namespace screen_row = game::screens::screen_row;
+
+void LayRaceData(uint8_t* base) {
+  rex::Store32(base, addr::kRaceStateWatchVtable + 0, addr::kRaceStateWatchDelete);
+  rex::Store32(base, addr::kRaceStateWatchVtable + 4, addr::kRaceStateWatchOnEvent);
+  rex::Store32(base, addr::kRaceStateWatch, addr::kRaceStateWatchVtable);
+  rex::Store32(base, addr::kScreenTable + 20 * screen_row::kSize + screen_row::kEnter, addr::kRaceSetup);
+}
+
+}  // namespace
+
+REX_IMAGE_DATA("scenes_race", LayRaceData)
