@@ -93,8 +93,6 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel13, SndBBlockKernel13)
 // No filter design: the record keeps the coefficients it has.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBIirFilterSetBandPass, SndBIirFilterSetBandPass, 0)
 
-// No filter set-up: the record keeps its coefficients and the caller hears of the refusal.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBIirFilterSetBandPass, SndBIirFilterSetBandPass, 0)
 // No mixing-node base: a mixing node renders nothing.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBMixNodeProcess, SndBMixNodeProcess)
 

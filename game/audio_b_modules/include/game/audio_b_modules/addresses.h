@@ -69,8 +69,6 @@ constexpr uint32_t kSndBChannelFilterDesign = kSndBIirFilterSetBandPass;
 // The filter set-up, the mixing-node base and the system object's engine part that library B's
 // render graph calls (not built yet; stand-ins hold the places).
 namespace game::audio_b_modules::addr {
-// (filter record, f1 rate, f2 lower edge, f3 upper edge) -> 1 when the coefficients were stored.
-constexpr uint32_t kSndBIirFilterSetBandPass = 0x8249B9E8;
 // (mixing node, out set): renders every received link's owner into the node's set and adds it in.
 constexpr uint32_t kSndBMixNodeProcess = 0x8249CAE0;
 constexpr uint32_t kSndBMixNodeClass = 0x820F34F0;

@@ -150,6 +150,40 @@ constexpr uint32_t kMsgStepTooLarge = kData + 0x640;
 constexpr uint32_t kMsgLayoutRange = kData + 0x680;
 constexpr uint32_t kMsgSendTableArrayNoMemory = kData + 0x6C0;
 
+// ---- the voice's decoders of kinds 0 and 2 (code 0x8F1E3000-0x8F1E5FFF, data 0x7DE30000-0x7DE5FFFF) ----
+constexpr uint32_t kVoiceWindow = 0x8F1E3000;
+// ADPCM: (decoder) -> decoder; (decoder, wanted) -> frames; Destroy (decoder); (decoder, flags) ->
+// decoder; (allocator) -> decoder or 0; Process (decoder, count).
+constexpr uint32_t kSndBAdpcmDecoderConstruct = kVoiceWindow + 0x000;
+constexpr uint32_t kSndBAdpcmDecoderStep = kVoiceWindow + 0x004;
+constexpr uint32_t kSndBAdpcmDecoderDestroy = kVoiceWindow + 0x008;
+constexpr uint32_t kSndBAdpcmDecoderDelete = kVoiceWindow + 0x00C;
+constexpr uint32_t kSndBAdpcmDecoderCreate = kVoiceWindow + 0x010;
+constexpr uint32_t kSndBAdpcmDecoderProcess = kVoiceWindow + 0x014;
+// PCM: (allocator) -> decoder or 0; Process (decoder, count); (decoder, flags) -> decoder;
+// (decoder, data, size) -> header bytes, 0 while incomplete, -1 when invalid;
+// (decoder, max frames, source, bytes, consumed out, outputs, capacity) -> frames.
+constexpr uint32_t kSndBPcmDecoderCreate = kVoiceWindow + 0x020;
+constexpr uint32_t kSndBPcmDecoderProcess = kVoiceWindow + 0x024;
+constexpr uint32_t kSndBPcmDecoderDelete = kVoiceWindow + 0x028;
+constexpr uint32_t kSndBWaveHeaderParse = kVoiceWindow + 0x02C;
+constexpr uint32_t kSndBPcm16ToFloat = kVoiceWindow + 0x030;
+
+constexpr uint32_t kVoiceData = 0x7DE30000;
+// Class tables: Destroy, Process, deleting destructor.
+constexpr uint32_t kSndBAdpcmDecoderClass = kVoiceData + 0x000;
+constexpr uint32_t kSndBPcmDecoderClass = kVoiceData + 0x010;
+// The 16-bit sample scales for non-negative and negative samples.
+constexpr uint32_t kPcmScalePositive = kVoiceData + 0x100;
+constexpr uint32_t kPcmScaleNegative = kVoiceData + 0x104;
+// Allocation tags (32 bytes each) and notices (64 bytes each).
+constexpr uint32_t kAdpcmDecoderTag = kVoiceData + 0x400;
+constexpr uint32_t kPcmDecoderTag = kVoiceData + 0x420;
+constexpr uint32_t kMsgAdpcmDecoderNoMemory = kVoiceData + 0x600;
+constexpr uint32_t kMsgPcmDecoderNoMemory = kVoiceData + 0x640;
+constexpr uint32_t kMsgAdpcmBadStream = kVoiceData + 0x680;
+constexpr uint32_t kMsgPcmBadStream = kVoiceData + 0x6C0;
+
 // Render-side creators of the engine's builders.
 // (allocator, name, word, per-child words, count) -> the 184-byte engine core, or 0 after a report.
 constexpr uint32_t kSndBEngineCoreCreate = 0x824B9C18;

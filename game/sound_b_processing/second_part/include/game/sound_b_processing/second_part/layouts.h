@@ -179,4 +179,26 @@ constexpr uint32_t kPaused = 28;
 constexpr uint32_t kSize = 32;
 }  // namespace pause_node
 
+// SndBAdpcmDecoder (408 bytes): the decoder base up to the callback context, the block decoder's
+// work area (16-byte aligned in the object), its pointer, the parsed stream header and the
+// header-read flag. SndBPcmDecoder is the decoder base alone (84 bytes).
+namespace adpcm_decoder {
+constexpr uint32_t kWork = 80;
+constexpr uint32_t kWorkSize = 204;
+constexpr uint32_t kWorkPointer = 284;
+constexpr uint32_t kInfo = 288;
+constexpr uint32_t kInfoSize = 116;
+constexpr uint32_t kHeaderRead = 404;
+constexpr uint32_t kSize = 408;
+static_assert(kWork + kWorkSize == kWorkPointer && kWorkPointer + 4 == kInfo);
+static_assert(kInfo + kInfoSize == kHeaderRead && kHeaderRead + 4 == kSize);
+// End blocks and trailing bytes: once a stream's samples are all out, at most this many further
+// bytes are taken as its padding; one more means a following stream.
+constexpr uint32_t kTrailingBytes = 18;
+}  // namespace adpcm_decoder
+namespace pcm_decoder {
+constexpr uint32_t kSize = 84;
+constexpr uint32_t kMaxHeaderBytes = 4096;  // a header whose "data" chunk starts later is refused
+}  // namespace pcm_decoder
+
 }  // namespace game::sound_b_processing::second_part
