@@ -1,5 +1,6 @@
 // Image data of audio library B's voice decoders: the decoder base class table, the class tables of
-// the ADPCM and PCM decoders, the 16-bit sample scales, allocation tags and notices.
+// the ADPCM and PCM decoders, the 16-bit sample scales, the random
+// routine's seed, allocation tags and notices.
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -28,6 +29,8 @@ void LaySoundBVoiceData(uint8_t* base) {
   // tools convert 16-bit samples to floats.
   rex::StoreF32(base, addr::kPcmScalePositive, 1.0f / 32768.0f);
   rex::StoreF32(base, addr::kPcmScaleNegative, 1.0f / 32768.0f);
+  // The random routine's seed.
+  rex::Store32(base, addr::kSndBRandomState, 0x2545F491u);
 
   const std::pair<uint32_t, const char*> texts[] = {
       {addr::kAdpcmDecoderTag, "SndBAdpcmDecoder"},

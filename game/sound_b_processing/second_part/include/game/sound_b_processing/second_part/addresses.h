@@ -15,6 +15,9 @@ constexpr uint32_t kSndBRandomFunction = 0x824B5FF0;
 // () -> the address of the library's static callback record {function, user word}.
 constexpr uint32_t kSndBStaticInstance = 0x824B60A8;
 constexpr uint32_t kSndBStaticRecord = 0x83416AA4;
+constexpr uint32_t kSndBStaticGuard = 0x83416AAC;
+constexpr uint32_t kSndBGetNullCallback = kSndBStaticInstance;
+constexpr uint32_t kSndBGetRandomSource = kSndBRandomSource;
 // (record, argument): calls the record's function with (argument, user word) when it has one.
 constexpr uint32_t kSndBInvokeCallback = 0x824B5FF8;
 // (): the global selection step a processing step runs first.
@@ -168,6 +171,9 @@ constexpr uint32_t kSndBPcmDecoderProcess = kVoiceWindow + 0x024;
 constexpr uint32_t kSndBPcmDecoderDelete = kVoiceWindow + 0x028;
 constexpr uint32_t kSndBWaveHeaderParse = kVoiceWindow + 0x02C;
 constexpr uint32_t kSndBPcm16ToFloat = kVoiceWindow + 0x030;
+// The static records' exit-time destruction (nothing to release: both hold plain words).
+constexpr uint32_t kSndBNullCallbackAtExit = kVoiceWindow + 0x100;
+constexpr uint32_t kSndBRandomSourceAtExit = kVoiceWindow + 0x104;
 
 constexpr uint32_t kVoiceData = 0x7DE30000;
 // Class tables: Destroy, Process, deleting destructor.
@@ -176,6 +182,12 @@ constexpr uint32_t kSndBPcmDecoderClass = kVoiceData + 0x010;
 // The 16-bit sample scales for non-negative and negative samples.
 constexpr uint32_t kPcmScalePositive = kVoiceData + 0x100;
 constexpr uint32_t kPcmScaleNegative = kVoiceData + 0x104;
+// The static random source {function, range}, its first-use guard and the random routine's state
+// (a nonzero 32-bit seed; tests set it to replay a sequence).
+constexpr uint32_t kSndBRandomRecord = kVoiceData + 0x200;
+constexpr uint32_t kSndBRandomGuard = kVoiceData + 0x208;
+constexpr uint32_t kSndBRandomState = kVoiceData + 0x20C;
+constexpr uint32_t kRandomRange = 0x7FFF;
 // Allocation tags (32 bytes each) and notices (64 bytes each).
 constexpr uint32_t kAdpcmDecoderTag = kVoiceData + 0x400;
 constexpr uint32_t kPcmDecoderTag = kVoiceData + 0x420;
