@@ -1,5 +1,5 @@
 // Image data of audio library B's voice decoders: the decoder base class table, the class tables of
-// the ADPCM and PCM decoders, the 16-bit sample scales, the random
+// the ADPCM and PCM decoders and the voice unit, the 16-bit sample scales, the random
 // routine's seed, allocation tags and notices.
 #include <array>
 #include <cstdint>
@@ -25,6 +25,10 @@ void LaySoundBVoiceData(uint8_t* base) {
   for (const auto& [table, slots] : classes) {
     for (uint32_t i = 0; i < slots.size(); ++i) rex::Store32(base, table + 4 * i, slots[i]);
   }
+  // The voice unit: Destroy, deleting destructor, Initialise, Finish, Convert.
+  const uint32_t unit_slots[] = {addr::kSndBVoiceUnitDestroy, addr::kSndBVoiceUnitDelete, addr::kSndBVoiceUnitInitialise,
+                                 addr::kSndBVoiceUnitFinish, addr::kSndBVoiceUnitConvert};
+  for (uint32_t i = 0; i < 5; ++i) rex::Store32(base, addr::kSndBVoiceUnitClass + 4 * i, unit_slots[i]);
   // 1/32768 on both signs: -32768 maps to -1.0 exactly and 32767 stays just below 1.0, as common
   // tools convert 16-bit samples to floats.
   rex::StoreF32(base, addr::kPcmScalePositive, 1.0f / 32768.0f);
@@ -35,6 +39,9 @@ void LaySoundBVoiceData(uint8_t* base) {
   const std::pair<uint32_t, const char*> texts[] = {
       {addr::kAdpcmDecoderTag, "SndBAdpcmDecoder"},
       {addr::kPcmDecoderTag, "SndBPcmDecoder"},
+      {addr::kVoiceUnitTag, "SndBVoiceUnit"},
+      {addr::kVoiceUnitContext, "SndBVoiceUnit"},
+      {addr::kMsgVoiceUnitNoMemory, "SndBVoiceUnit: no memory for the unit"},
       {addr::kMsgAdpcmDecoderNoMemory, "SndBAdpcmDecoder: no memory for the decoder"},
       {addr::kMsgPcmDecoderNoMemory, "SndBPcmDecoder: no memory for the decoder"},
       {addr::kMsgAdpcmBadStream, "SndBAdpcmDecoder: not a playable ADPCM stream; input dropped"},

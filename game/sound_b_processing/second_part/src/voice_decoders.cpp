@@ -246,7 +246,7 @@ void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
   if (Field(base, decoder, db::kInput) == 0) return;
   rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
-  const uint32_t regions = frame.Local(rg::kSize * (1 + db::kMaxOutputs));
+  const uint32_t regions = frame.Local();
   uint32_t total = 0;
   for (int pass = 0; pass < 4; ++pass) {
     total += PcmPass(ctx, base, decoder, regions);
@@ -417,7 +417,7 @@ constexpr uint32_t kAdpcmFrameBytes = rg::kSize * 10 + 4 * db::kMaxOutputs;
 // SndBAdpcmDecoderStep (r3 decoder, r4 wanted) -> frames produced in this step.
 void SndBAdpcmDecoderStep(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, kAdpcmFrameBytes);
-  const uint32_t regions = frame.Local(kAdpcmFrameBytes);
+  const uint32_t regions = frame.Local();
   ctx.r3 = AdpcmStep(ctx, base, W(ctx.r3), regions);
 }
 

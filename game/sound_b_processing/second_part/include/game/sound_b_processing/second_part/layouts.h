@@ -201,4 +201,26 @@ constexpr uint32_t kSize = 84;
 constexpr uint32_t kMaxHeaderBytes = 4096;  // a header whose "data" chunk starts later is refused
 }  // namespace pcm_decoder
 
+// SndBVoiceUnit (20 bytes), its creation record (eleven words) and the voice's creation record the
+// unit builds (ten words and the two further words passed on).
+namespace voice_unit {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kInput = 4;
+constexpr uint32_t kVoiceInput = 8;
+constexpr uint32_t kVoice = 12;
+constexpr uint32_t kInputEnded = 16;
+constexpr uint32_t kSize = 20;
+constexpr uint32_t kSlotDestroy = 0, kSlotDelete = 1, kSlotInitialise = 2, kSlotFinish = 3, kSlotConvert = 4;
+// SndBVoiceUnitConfig.
+constexpr uint32_t kCfgOwner = 0, kCfgAllocator = 4, kCfgWorkAllocator = 8, kCfgInput = 12, kCfgChannels = 16,
+                   kCfgSourceRate = 20, kCfgSendValue = 24, kCfgStatusWord = 28, kCfgCodecKind = 32,
+                   kCfgExtra = 36, kCfgSize = 44;
+// The voice input's extra area behind its capacity, and its alignment.
+constexpr uint32_t kVoiceInputExtra = 144, kVoiceInputAlignment = 4;
+}  // namespace voice_unit
+namespace voice_config {
+constexpr uint32_t kOwner = 0, kAllocator = 4, kWorkAllocator = 8, kContext = 12, kChannels = 16, kSourceRate = 20,
+                   kInput = 24, kSendValue = 28, kStatusWord = 32, kCodecKind = 36, kExtra = 40, kSize = 48;
+}  // namespace voice_config
+
 }  // namespace game::sound_b_processing::second_part
