@@ -38,7 +38,9 @@ TEST_F(SoundBImageDataTest, UpdateDrawsThroughTheLaidClass) {
   LayWords(p + rp::kReroll, {1});
   ctx.f1 = 0.25;
   Call(addr::kSndBRandomParamUpdate, {p, 0, 0});
-  EXPECT_EQ(ctx.f1, 0.5);  // the random source's stand-in gives no record: the centre stays
+  // The library's random source draws within centre -/+ spread (0.25 at x = 0.25).
+  EXPECT_GE(ctx.f1, 0.25);
+  EXPECT_LE(ctx.f1, 0.75);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Routines of audio library B's processing, second part, that the first part calls before they are
-// built. No random source: a draw keeps the centre value.
+// built.
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "guest/standin.h"
 #include "rex/dispatcher.h"
@@ -8,8 +8,6 @@
 namespace game::sound_b_processing::second_part {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBRandomSource, SndBRandomSource, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStaticInstance, SndBStaticInstance, addr::kSndBStaticRecord)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBRunGlobalSelector, SndBRunGlobalSelector)
 // No loader reads anything: requests are refused and the state stays idle.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBForwardInner8, SndBForwardInner8, 0)
@@ -26,17 +24,13 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueMeasure, SndBQueueMeasure)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueSetFloat28, SndBQueueSetFloat28)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeA, SndBWorkSizeA, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeB, SndBWorkSizeB, 0)
-
-// The invocation is whole in itself: the record's function with (argument, user word), when set.
-void SndBInvokeCallback(PPCContext& ctx, uint8_t* base) {
-  static std::atomic<bool> noted{false};
-  ::guest::NoteStandIn(noted, "SndBInvokeCallback", addr::kSndBInvokeCallback);
-  const uint32_t record = uint32_t(ctx.r3);
-  if (const uint32_t fn = rex::Load32(base, record); fn != 0) {
-    rex::CallGuest(ctx, base, fn, {ctx.r4, rex::Load32(base, record + 4)});
-  }
-}
-REX_GUEST_STANDIN(addr::kSndBInvokeCallback, SndBInvokeCallback)
+// No voice yet: creation fails, so no voice unit is made.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceCreate, SndBVoiceCreate, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceDestroy, SndBVoiceDestroy)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetFillCallback, SndBVoiceSetFillCallback)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceEndOfInput, SndBVoiceEndOfInput)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceWorkSize, SndBVoiceWorkSize, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceStreamWorkSize, SndBVoiceStreamWorkSize, 0)
 
 // No render-side creators: the engine's builders report and give up, so no engine starts.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)

@@ -313,6 +313,14 @@ constexpr uint32_t kSndBAdpcmCoreSetChannels = kSndBAdpcmSetChannels;
 constexpr uint32_t kSndBAdpcmCoreSetUp = kSndBAdpcmInitCoefficients;
 constexpr uint32_t kSndBAdpcmCoreSetHistory = kSndBAdpcmSetHistory;
 constexpr uint32_t kSndBAdpcmCoreDecode = kSndBAdpcmDecode;
+// The decoder base class of a voice's decoders (code 0x8F1F2000-0x8F1F3FFF, data 0x7DF20000-0x7DF3FFFF):
+// (decoder, flags) -> decoder, its deleting destructor; (decoder): the deleting destructor with flag 1
+// when the decoder is not null, the Destroy of kinds that hold nothing beyond the object.
+constexpr uint32_t kDecoderWindow = 0x8F1F2000;
+constexpr uint32_t kSndBDecoderDelete = kDecoderWindow + 0x000;
+constexpr uint32_t kSndBDecoderDestroy = kDecoderWindow + 0x004;
+constexpr uint32_t kDecoderData = 0x7DF20000;
+constexpr uint32_t kSndBDecoderClass = kDecoderData + 0x000;  // Destroy, Process, deleting destructor
 // Ours: the notifier callback the program installs, which logs each notice.
 constexpr uint32_t kSndBNotifyLog = kWindow + 0x8300;
 // Addresses the tests put their fakes at (nothing stands there in the program).

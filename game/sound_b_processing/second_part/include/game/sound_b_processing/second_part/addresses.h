@@ -15,6 +15,9 @@ constexpr uint32_t kSndBRandomFunction = 0x824B5FF0;
 // () -> the address of the library's static callback record {function, user word}.
 constexpr uint32_t kSndBStaticInstance = 0x824B60A8;
 constexpr uint32_t kSndBStaticRecord = 0x83416AA4;
+constexpr uint32_t kSndBStaticGuard = 0x83416AAC;
+constexpr uint32_t kSndBGetNullCallback = kSndBStaticInstance;
+constexpr uint32_t kSndBGetRandomSource = kSndBRandomSource;
 // (record, argument): calls the record's function with (argument, user word) when it has one.
 constexpr uint32_t kSndBInvokeCallback = 0x824B5FF8;
 // (): the global selection step a processing step runs first.
@@ -149,6 +152,76 @@ constexpr uint32_t kMsgStepTooSmall = kData + 0x600;
 constexpr uint32_t kMsgStepTooLarge = kData + 0x640;
 constexpr uint32_t kMsgLayoutRange = kData + 0x680;
 constexpr uint32_t kMsgSendTableArrayNoMemory = kData + 0x6C0;
+
+// ---- the voice's decoders of kinds 0 and 2 (code 0x8F1E3000-0x8F1E5FFF, data 0x7DE30000-0x7DE5FFFF) ----
+constexpr uint32_t kVoiceWindow = 0x8F1E3000;
+// ADPCM: (decoder) -> decoder; (decoder, wanted) -> frames; Destroy (decoder); (decoder, flags) ->
+// decoder; (allocator) -> decoder or 0; Process (decoder, count).
+constexpr uint32_t kSndBAdpcmDecoderConstruct = kVoiceWindow + 0x000;
+constexpr uint32_t kSndBAdpcmDecoderStep = kVoiceWindow + 0x004;
+constexpr uint32_t kSndBAdpcmDecoderDestroy = kVoiceWindow + 0x008;
+constexpr uint32_t kSndBAdpcmDecoderDelete = kVoiceWindow + 0x00C;
+constexpr uint32_t kSndBAdpcmDecoderCreate = kVoiceWindow + 0x010;
+constexpr uint32_t kSndBAdpcmDecoderProcess = kVoiceWindow + 0x014;
+// PCM: (allocator) -> decoder or 0; Process (decoder, count); (decoder, flags) -> decoder;
+// (decoder, data, size) -> header bytes, 0 while incomplete, -1 when invalid;
+// (decoder, max frames, source, bytes, consumed out, outputs, capacity) -> frames.
+constexpr uint32_t kSndBPcmDecoderCreate = kVoiceWindow + 0x020;
+constexpr uint32_t kSndBPcmDecoderProcess = kVoiceWindow + 0x024;
+constexpr uint32_t kSndBPcmDecoderDelete = kVoiceWindow + 0x028;
+constexpr uint32_t kSndBWaveHeaderParse = kVoiceWindow + 0x02C;
+constexpr uint32_t kSndBPcm16ToFloat = kVoiceWindow + 0x030;
+// The voice unit: (config) -> unit or 0; Initialise (unit, config) -> 1/0; the voice's fill hook
+// (unit); (unit) pump; Convert (unit, destination, source, bytes); (unit); Finish (unit); Destroy
+// (unit); (unit, flags) -> unit; () -> bytes; (channels, kind) -> bytes.
+constexpr uint32_t kSndBVoiceUnitCreate = kVoiceWindow + 0x040;
+constexpr uint32_t kSndBVoiceUnitInitialise = kVoiceWindow + 0x044;
+constexpr uint32_t kSndBVoiceUnitFillHook = kVoiceWindow + 0x048;
+constexpr uint32_t kSndBVoiceUnitPump = kVoiceWindow + 0x04C;
+constexpr uint32_t kSndBVoiceUnitConvert = kVoiceWindow + 0x050;
+constexpr uint32_t kSndBVoiceUnitSetInputEnded = kVoiceWindow + 0x054;
+constexpr uint32_t kSndBVoiceUnitFinish = kVoiceWindow + 0x058;
+constexpr uint32_t kSndBVoiceUnitDestroy = kVoiceWindow + 0x05C;
+constexpr uint32_t kSndBVoiceUnitDelete = kVoiceWindow + 0x060;
+constexpr uint32_t kSndBVoiceUnitWorkSize = kVoiceWindow + 0x064;
+constexpr uint32_t kSndBVoiceUnitStreamWorkSize = kVoiceWindow + 0x068;
+// The voice's routines the unit calls (not built yet; stand-ins hold the places): (config) -> voice
+// or 0; (voice); (voice, function, user word); (voice); () -> bytes; (channels, kind) -> bytes.
+constexpr uint32_t kSndBVoiceCreate = kVoiceWindow + 0x080;
+constexpr uint32_t kSndBVoiceDestroy = kVoiceWindow + 0x084;
+constexpr uint32_t kSndBVoiceSetFillCallback = kVoiceWindow + 0x088;
+constexpr uint32_t kSndBVoiceEndOfInput = kVoiceWindow + 0x08C;
+constexpr uint32_t kSndBVoiceWorkSize = kVoiceWindow + 0x090;
+constexpr uint32_t kSndBVoiceStreamWorkSize = kVoiceWindow + 0x094;
+// The static records' exit-time destruction (nothing to release: both hold plain words).
+constexpr uint32_t kSndBNullCallbackAtExit = kVoiceWindow + 0x100;
+constexpr uint32_t kSndBRandomSourceAtExit = kVoiceWindow + 0x104;
+
+constexpr uint32_t kVoiceData = 0x7DE30000;
+// Class tables: Destroy, Process, deleting destructor.
+constexpr uint32_t kSndBAdpcmDecoderClass = kVoiceData + 0x000;
+constexpr uint32_t kSndBPcmDecoderClass = kVoiceData + 0x010;
+// The voice unit's class table: Destroy, deleting destructor, Initialise, Finish, Convert.
+constexpr uint32_t kSndBVoiceUnitClass = kVoiceData + 0x020;
+// The 16-bit sample scales for non-negative and negative samples.
+constexpr uint32_t kPcmScalePositive = kVoiceData + 0x100;
+constexpr uint32_t kPcmScaleNegative = kVoiceData + 0x104;
+// The static random source {function, range}, its first-use guard and the random routine's state
+// (a nonzero 32-bit seed; tests set it to replay a sequence).
+constexpr uint32_t kSndBRandomRecord = kVoiceData + 0x200;
+constexpr uint32_t kSndBRandomGuard = kVoiceData + 0x208;
+constexpr uint32_t kSndBRandomState = kVoiceData + 0x20C;
+constexpr uint32_t kRandomRange = 0x7FFF;
+// Allocation tags (32 bytes each) and notices (64 bytes each).
+constexpr uint32_t kAdpcmDecoderTag = kVoiceData + 0x400;
+constexpr uint32_t kPcmDecoderTag = kVoiceData + 0x420;
+constexpr uint32_t kVoiceUnitTag = kVoiceData + 0x440;
+constexpr uint32_t kVoiceUnitContext = kVoiceData + 0x460;
+constexpr uint32_t kMsgVoiceUnitNoMemory = kVoiceData + 0x700;
+constexpr uint32_t kMsgAdpcmDecoderNoMemory = kVoiceData + 0x600;
+constexpr uint32_t kMsgPcmDecoderNoMemory = kVoiceData + 0x640;
+constexpr uint32_t kMsgAdpcmBadStream = kVoiceData + 0x680;
+constexpr uint32_t kMsgPcmBadStream = kVoiceData + 0x6C0;
 
 // Render-side creators of the engine's builders.
 // (allocator, name, word, per-child words, count) -> the 184-byte engine core, or 0 after a report.

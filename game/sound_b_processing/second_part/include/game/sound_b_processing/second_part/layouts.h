@@ -179,4 +179,48 @@ constexpr uint32_t kPaused = 28;
 constexpr uint32_t kSize = 32;
 }  // namespace pause_node
 
+// SndBAdpcmDecoder (408 bytes): the decoder base up to the callback context, the block decoder's
+// work area (16-byte aligned in the object), its pointer, the parsed stream header and the
+// header-read flag. SndBPcmDecoder is the decoder base alone (84 bytes).
+namespace adpcm_decoder {
+constexpr uint32_t kWork = 80;
+constexpr uint32_t kWorkSize = 204;
+constexpr uint32_t kWorkPointer = 284;
+constexpr uint32_t kInfo = 288;
+constexpr uint32_t kInfoSize = 116;
+constexpr uint32_t kHeaderRead = 404;
+constexpr uint32_t kSize = 408;
+static_assert(kWork + kWorkSize == kWorkPointer && kWorkPointer + 4 == kInfo);
+static_assert(kInfo + kInfoSize == kHeaderRead && kHeaderRead + 4 == kSize);
+// End blocks and trailing bytes: once a stream's samples are all out, at most this many further
+// bytes are taken as its padding; one more means a following stream.
+constexpr uint32_t kTrailingBytes = 18;
+}  // namespace adpcm_decoder
+namespace pcm_decoder {
+constexpr uint32_t kSize = 84;
+constexpr uint32_t kMaxHeaderBytes = 4096;  // a header whose "data" chunk starts later is refused
+}  // namespace pcm_decoder
+
+// SndBVoiceUnit (20 bytes), its creation record (eleven words) and the voice's creation record the
+// unit builds (ten words and the two further words passed on).
+namespace voice_unit {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kInput = 4;
+constexpr uint32_t kVoiceInput = 8;
+constexpr uint32_t kVoice = 12;
+constexpr uint32_t kInputEnded = 16;
+constexpr uint32_t kSize = 20;
+constexpr uint32_t kSlotDestroy = 0, kSlotDelete = 1, kSlotInitialise = 2, kSlotFinish = 3, kSlotConvert = 4;
+// SndBVoiceUnitConfig.
+constexpr uint32_t kCfgOwner = 0, kCfgAllocator = 4, kCfgWorkAllocator = 8, kCfgInput = 12, kCfgChannels = 16,
+                   kCfgSourceRate = 20, kCfgSendValue = 24, kCfgStatusWord = 28, kCfgCodecKind = 32,
+                   kCfgExtra = 36, kCfgSize = 44;
+// The voice input's extra area behind its capacity, and its alignment.
+constexpr uint32_t kVoiceInputExtra = 144, kVoiceInputAlignment = 4;
+}  // namespace voice_unit
+namespace voice_config {
+constexpr uint32_t kOwner = 0, kAllocator = 4, kWorkAllocator = 8, kContext = 12, kChannels = 16, kSourceRate = 20,
+                   kInput = 24, kSendValue = 28, kStatusWord = 32, kCodecKind = 36, kExtra = 40, kSize = 48;
+}  // namespace voice_config
+
 }  // namespace game::sound_b_processing::second_part

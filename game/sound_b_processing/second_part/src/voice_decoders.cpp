@@ -1,0 +1,484 @@
+// The voice's decoders of kinds 0 (ADPCM streams of the 0x80 0x00 family) and 2 (16-bit PCM after a
+// RIFF wave header). Both run inside the render on the output worker: they take no lock, never fail
+// their caller and only raise notices. A stream they cannot read is reported once, its input is
+// consumed as it arrives and the decoder finishes.
+#include <algorithm>
+#include <cstring>
+
+#include "game/audio_b_base/adpcm_layouts.h"
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/decoder_layouts.h"
+#include "game/audio_b_base/layouts.h"
+#include "rex/function_table.h"
+#include "second_part_internal.h"
+
+namespace game::sound_b_processing::second_part {
+namespace {
+
+namespace ba = ::game::audio_b_base::addr;
+namespace db = ::game::audio_b_base::decoder_base;
+namespace ai = ::game::audio_b_base::adpcm::info;
+namespace rg = ::game::audio_b_base::region;
+namespace ad = adpcm_decoder;
+
+uint32_t W(uint64_t r) { return uint32_t(r); }
+
+// ---- stream buffer regions on the caller's guest frame ----
+struct Region {
+  uint32_t at;
+  uint32_t start(const uint8_t* base) const { return rex::Load32(base, at + rg::kStart); }
+  uint32_t size(const uint8_t* base) const { return rex::Load32(base, at + rg::kLength); }
+};
+Region LockRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
+  rex::Store32(base, at + rg::kStart, 0);
+  rex::Store32(base, at + rg::kLength, 0);
+  rex::CallGuest(ctx, base, ba::kSndBStreamLockForRead, {stream, at});
+  return {at};
+}
+// The first n bytes are consumed (become writable again), the rest goes back to the reading side.
+void Consume(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
+  rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, r.at, n});
+}
+Region LockWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
+  rex::Store32(base, at + rg::kStart, 0);
+  rex::Store32(base, at + rg::kLength, 0);
+  rex::CallGuest(ctx, base, ba::kSndBStreamLockForWrite, {stream, at});
+  return {at};
+}
+// The first n bytes become readable, the rest stays writable.
+void Commit(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
+  rex::CallGuest(ctx, base, ba::kSndBStreamCommitWrite, {stream, r.at, n});
+}
+uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {stream}));
+}
+
+uint32_t Field(const uint8_t* base, uint32_t decoder, uint32_t off) { return rex::Load32(base, decoder + off); }
+void SetField(uint8_t* base, uint32_t decoder, uint32_t off, uint32_t v) { rex::Store32(base, decoder + off, v); }
+uint32_t Output(const uint8_t* base, uint32_t decoder, uint32_t i) { return Field(base, decoder, db::kOutputs + 4 * i); }
+
+// The number of leading output streams that exist (the voice's channels).
+uint32_t OutputCount(const uint8_t* base, uint32_t decoder) {
+  uint32_t n = 0;
+  while (n < db::kMaxOutputs && Output(base, decoder, n) != 0) ++n;
+  return n;
+}
+
+void ReportLength(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t total) {
+  if (const uint32_t fn = Field(base, decoder, db::kLengthCallback); fn != 0) {
+    rex::CallGuest(ctx, base, fn, {Field(base, decoder, db::kCallbackContext), total});
+  }
+}
+
+// A stream the decoder cannot read: one notice, the readable input consumed, the decoder finished.
+void Drain(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t region_at) {
+  const uint32_t input = Field(base, decoder, db::kInput);
+  const Region r = LockRead(ctx, base, input, region_at);
+  Consume(ctx, base, input, r, r.size(base));
+  SetField(base, decoder, db::kPhase, db::kError);
+  SetField(base, decoder, db::kRunState, db::kFinished);
+}
+void BadStream(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t message, uint32_t region_at) {
+  rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, message});
+  Drain(ctx, base, decoder, region_at);
+}
+
+// =============================== kind 2: PCM ===============================
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// Reads a RIFF wave header: "RIFF" size "WAVE", then chunks up to the "data" chunk, with a "fmt "
+// chunk of plain PCM (format 1, 16 bits, 1 to 8 channels that all have an output stream, frames of
+// 2 bytes per channel) before it. Answers the header's length (the bytes before the samples), 0 while
+// more bytes are needed, -1 for a header that cannot be played.
+int32_t WaveHeaderParse(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t data, uint32_t size) {
+  if (size < 12) return 0;
+  const uint8_t* p = rex::HostPtr(base, data);
+  if (std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return -1;
+  uint32_t pos = 12, channels = 0, rate = 0, frame = 0;
+  for (;;) {
+    if (pos + 8 > size) return pos + 8 > pcm_decoder::kMaxHeaderBytes ? -1 : 0;
+    const uint32_t length = Le32(p + pos + 4), body = pos + 8;
+    if (std::memcmp(p + pos, "data", 4) == 0) {
+      if (frame == 0) return -1;  // no format before the samples
+      rex::StoreF32(base, decoder + db::kSampleRate, float(int32_t(rate)));
+      SetField(base, decoder, db::kChannels, channels);
+      SetField(base, decoder, db::kTotalSamples, length / frame);
+      ReportLength(ctx, base, decoder, length / frame);
+      return int32_t(body);
+    }
+    if (std::memcmp(p + pos, "fmt ", 4) == 0) {
+      if (length < 16) return -1;
+      if (body + 16 > size) return 0;
+      const uint32_t format = Le16(p + body), bits = Le16(p + body + 14);
+      channels = Le16(p + body + 2);
+      rate = Le32(p + body + 4);
+      frame = Le16(p + body + 12);
+      if (format != 1 || bits != 16 || channels == 0 || channels > OutputCount(base, decoder) ||
+          frame != 2 * channels || int32_t(rate) <= 0) {
+        return -1;
+      }
+    }
+    const uint64_t next = uint64_t(body) + length + (length & 1);
+    if (next > pcm_decoder::kMaxHeaderBytes) return -1;
+    pos = uint32_t(next);
+  }
+}
+
+// SndBWaveHeaderParse (r3 decoder, r4 data, r5 size) -> header bytes, 0 or -1.
+void SndBWaveHeaderParse(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = uint64_t(int64_t(WaveHeaderParse(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5))));
+}
+
+uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
+                      uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
+  const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
+  uint32_t frames = c == 0 ? 0 : bytes / (2 * c);
+  frames = std::min({frames, capacity, max_frames});
+  const float positive = Cell(base, addr::kPcmScalePositive), negative = Cell(base, addr::kPcmScaleNegative);
+  const uint8_t* from = rex::HostPtr(base, source);
+  for (uint32_t i = 0; i < c; ++i) {
+    uint8_t* to = rex::HostPtr(base, outputs[i]);
+    const uint8_t* s = from + 2 * i;
+    for (uint32_t j = 0; j < frames; ++j, s += 2 * c) {
+      const int16_t v = int16_t(uint16_t(s[0] | s[1] << 8));
+      const float f = float(v) * (v >= 0 ? positive : negative);
+      rex::StoreBE32(to + 4 * j, std::bit_cast<uint32_t>(f));
+    }
+  }
+  *consumed = frames * c * 2;
+  return frames;
+}
+
+// SndBPcm16ToFloat (r3 decoder, r4 max frames, r5 source, r6 bytes, r7 consumed out, r8 outputs,
+// r9 capacity) -> frames.
+void SndBPcm16ToFloat(PPCContext& ctx, uint8_t* base) {
+  uint32_t outputs[db::kMaxOutputs] = {};
+  const uint32_t c = std::min(Field(base, W(ctx.r3), db::kChannels), db::kMaxOutputs);
+  for (uint32_t i = 0; i < c; ++i) outputs[i] = rex::Load32(base, W(ctx.r8) + 4 * i);
+  uint32_t consumed = 0;
+  ctx.r3 = Pcm16ToFloat(base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), &consumed, outputs, W(ctx.r9));
+  rex::Store32(base, W(ctx.r7), consumed);
+}
+
+// One pass of the PCM decoder; answers the frames it produced.
+uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions) {
+  const uint32_t input = Field(base, decoder, db::kInput);
+  uint32_t produced_in_pass = 0;
+  for (;;) {
+    if (Field(base, decoder, db::kEnable) == 0) SetField(base, decoder, db::kRunState, db::kIdle);
+    const uint32_t phase = Field(base, decoder, db::kPhase);
+    if (phase == db::kError && Field(base, decoder, db::kRunState) == db::kFinished) {
+      Drain(ctx, base, decoder, regions);  // what still arrives of a bad stream
+    }
+    if (Field(base, decoder, db::kRunState) != db::kRunning) return produced_in_pass;
+    const bool ended = rex::Load8(base, decoder + db::kInputEnded) == 1;
+    if (phase == db::kError) {
+      Drain(ctx, base, decoder, regions);  // reported once already
+      return produced_in_pass;
+    }
+    if (phase == db::kHeaderWanted) {
+      const Region r = LockRead(ctx, base, input, regions);
+      const uint32_t size = r.size(base);
+      const int32_t n = size == 0 ? 0 : WaveHeaderParse(ctx, base, decoder, r.start(base), size);
+      if (n > 0) {
+        SetField(base, decoder, db::kPhase, db::kDecoding);
+        SetField(base, decoder, db::kProduced, 0);
+        Consume(ctx, base, input, r, uint32_t(n));
+        continue;
+      }
+      if (n < 0 || (ended && size >= 12)) {
+        Consume(ctx, base, input, r, 0);
+        BadStream(ctx, base, decoder, addr::kMsgPcmBadStream, regions);
+        return produced_in_pass;
+      }
+      // Fewer bytes than a header's start once the input has ended: a tail after the last stream.
+      Consume(ctx, base, input, r, ended ? size : 0);
+    } else {
+      const uint32_t total = Field(base, decoder, db::kTotalSamples);
+      if (total - Field(base, decoder, db::kProduced) == 0) {
+        SetField(base, decoder, db::kPhase, db::kHeaderWanted);
+        continue;
+      }
+      const uint32_t channels = Field(base, decoder, db::kChannels);
+      const Region in = LockRead(ctx, base, input, regions);
+      uint32_t starts[db::kMaxOutputs] = {};
+      uint32_t space = 0;
+      for (uint32_t k = 0; k < channels; ++k) {
+        const Region out = LockWrite(ctx, base, Output(base, decoder, k), regions + rg::kSize * (1 + k));
+        if (out.start(base) == 0 || out.size(base) == 0) {
+          for (uint32_t j = 0; j < k; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + rg::kSize * (1 + j)}, 0);
+          Commit(ctx, base, Output(base, decoder, k), out, 0);
+          Consume(ctx, base, input, in, 0);
+          return produced_in_pass;
+        }
+        starts[k] = out.start(base);
+        space = out.size(base) / 4;
+      }
+      uint32_t used = 0;
+      const uint32_t got = Pcm16ToFloat(base, decoder, total - Field(base, decoder, db::kProduced), in.start(base),
+                                        in.size(base), &used, starts, space);
+      SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + got);
+      produced_in_pass += got;
+      // Part of a frame that can never be completed is dropped.
+      if (ended && in.size(base) - used < 2 * channels && Readable(ctx, base, input) == 0) used = in.size(base);
+      Consume(ctx, base, input, in, used);
+      for (uint32_t k = 0; k < channels; ++k) Commit(ctx, base, Output(base, decoder, k), {regions + rg::kSize * (1 + k)}, 4 * got);
+      const int32_t remaining = int32_t(total - Field(base, decoder, db::kProduced));
+      if (remaining == 0) {
+        SetField(base, decoder, db::kPhase, db::kHeaderWanted);
+        continue;
+      }
+      if (remaining < 0) {
+        const Region r = LockRead(ctx, base, input, regions);
+        if (r.size(base) <= 44) SetField(base, decoder, db::kRunState, db::kFinished);
+        Consume(ctx, base, input, r, 0);
+      }
+    }
+    if (ended && Readable(ctx, base, input) == 0) SetField(base, decoder, db::kRunState, db::kFinished);
+    return produced_in_pass;
+  }
+}
+
+// SndBPcmDecoderProcess (r3 decoder, r4 count).
+void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
+  if (Field(base, decoder, db::kInput) == 0) return;
+  rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
+  const uint32_t regions = frame.Local();
+  uint32_t total = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    total += PcmPass(ctx, base, decoder, regions);
+    if (total >= count) break;
+  }
+}
+
+// SndBPcmDecoderCreate (r3 allocator) -> decoder or 0.
+void SndBPcmDecoderCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {pcm_decoder::kSize, W(ctx.r3), addr::kPcmDecoderTag, 4}));
+  if (decoder == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPcmDecoderNoMemory, kNoMemory});
+    ctx.r3 = 0;
+    return;
+  }
+  rex::FillGuest(base, decoder, 0, db::kLengthCallback);
+  SetField(base, decoder, db::kPhase, db::kHeaderWanted);
+  SetField(base, decoder, db::kClass, addr::kSndBPcmDecoderClass);
+  ctx.r3 = decoder;
+}
+
+// SndBPcmDecoderDelete (r3 decoder, r4 flags) -> decoder.
+void SndBPcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(ctx.r3);
+  SetField(base, decoder, db::kClass, ba::kSndBDecoderClass);
+  if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {decoder, pcm_decoder::kSize});
+  ctx.r3 = decoder;
+}
+
+// =============================== kind 0: ADPCM ===============================
+
+uint32_t InfoAt(uint32_t decoder) { return decoder + ad::kInfo; }
+
+// Lays out the block decoder for the stream whose header is in the stream information.
+void SetUpStream(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t channels) {
+  const uint32_t info = InfoAt(decoder);
+  const uint32_t total = rex::Load32(base, info + ai::kSampleCount);
+  SetField(base, decoder, db::kTotalSamples, total);
+  ReportLength(ctx, base, decoder, total);
+  SetField(base, decoder, ad::kHeaderRead, 1);
+  SetField(base, decoder, db::kProduced, 0);
+  const uint32_t rate = rex::Load32(base, info + ai::kSampleRate);
+  rex::StoreF32(base, decoder + db::kSampleRate, float(rate));
+  SetField(base, decoder, db::kChannels, channels);
+  const uint32_t core = Field(base, decoder, ad::kWorkPointer);
+  rex::CallGuest(ctx, base, ba::kSndBAdpcmCoreClear, {core});
+  rex::CallGuest(ctx, base, ba::kSndBAdpcmCoreSetChannels, {core, channels});
+  rex::CallGuest(ctx, base, ba::kSndBAdpcmCoreSetUp, {core, rex::Load16(base, info + ai::kCutoff), rate});
+  for (uint32_t i = 0; i < channels; ++i) {
+    rex::CallGuest(ctx, base, ba::kSndBAdpcmCoreSetHistory,
+                   {core, i, rex::Load16(base, info + ai::kFirstHistory + 2 * i),
+                    rex::Load16(base, info + ai::kSecondHistory + 2 * i)});
+  }
+}
+
+// Consumes an end block at the read position; true when there was one.
+bool TakeEndBlock(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, Region* kept) {
+  const uint32_t input = Field(base, decoder, db::kInput);
+  const Region r = LockRead(ctx, base, input, regions);
+  const uint32_t length_at = regions + rg::kSize * 9;
+  rex::Store32(base, length_at, 0);
+  if (r.size(base) != 0) rex::CallGuest(ctx, base, ba::kSndBStreamEndMarker, {r.start(base), r.size(base), length_at});
+  const uint32_t length = rex::Load32(base, length_at);
+  if (length != 0) {
+    Consume(ctx, base, input, r, length);
+    SetField(base, decoder, ad::kHeaderRead, 0);
+    return true;
+  }
+  if (kept != nullptr) {
+    *kept = r;
+  } else {
+    Consume(ctx, base, input, r, 0);
+  }
+  return false;
+}
+
+uint32_t AdpcmStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions) {
+  const uint32_t input = Field(base, decoder, db::kInput);
+  uint32_t produced = 0;
+  for (;;) {
+    if (Field(base, decoder, db::kEnable) == 0) SetField(base, decoder, db::kRunState, db::kIdle);
+    const bool ended = rex::Load8(base, decoder + db::kInputEnded) == 1;
+    if (Field(base, decoder, db::kRunState) != db::kRunning) {
+      if (Field(base, decoder, db::kEnable) == 0) SetField(base, decoder, db::kRunState, db::kIdle);
+      if (Field(base, decoder, db::kRunState) == db::kFinished && Field(base, decoder, db::kPhase) == db::kError) {
+        Drain(ctx, base, decoder, regions);  // what still arrives of a bad stream
+      } else if (Field(base, decoder, db::kRunState) == db::kFinished) {
+        const Region r = LockRead(ctx, base, input, regions);
+        if (r.size(base) > ad::kTrailingBytes) SetField(base, decoder, db::kRunState, db::kRunning);
+        Consume(ctx, base, input, r, 0);
+      }
+      return produced;
+    }
+    if (Field(base, decoder, db::kPhase) == db::kError) {
+      Drain(ctx, base, decoder, regions);  // reported once already
+      return produced;
+    }
+    if (Field(base, decoder, ad::kHeaderRead) == 0) {
+      const Region r = LockRead(ctx, base, input, regions);
+      const uint32_t size = r.size(base);
+      const uint32_t n = size == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBParseStreamHeader, {r.start(base), size, InfoAt(decoder)}));
+      const uint8_t* p = size == 0 ? nullptr : rex::HostPtr(base, r.start(base));
+      if (n != 0) {
+        const uint32_t channels = rex::Load8(base, InfoAt(decoder) + ai::kChannels);
+        if (channels == 0 || channels > OutputCount(base, decoder)) {
+          Consume(ctx, base, input, r, 0);
+          BadStream(ctx, base, decoder, addr::kMsgAdpcmBadStream, regions);
+          return produced;
+        }
+        SetUpStream(ctx, base, decoder, channels);
+        Consume(ctx, base, input, r, n);
+      } else {
+        // Not the stream header's signature, a whole header the parser refuses, or more bytes than
+        // a stream's padding once the input has ended: the stream cannot be read.
+        const bool invalid = (size >= 2 && (p[0] != 0x80 || p[1] != 0x00)) ||
+                             (size >= 4 && (uint32_t(p[2]) << 8 | p[3]) + 4u <= size) || (ended && size > ad::kTrailingBytes);
+        Consume(ctx, base, input, r, ended && !invalid ? size : 0);
+        if (invalid) {
+          BadStream(ctx, base, decoder, addr::kMsgAdpcmBadStream, regions);
+          return produced;
+        }
+      }
+    }
+    if (Field(base, decoder, ad::kHeaderRead) == 1) {
+      Region in{0};
+      if (TakeEndBlock(ctx, base, decoder, regions, &in)) continue;
+      const uint32_t channels = Field(base, decoder, db::kChannels);
+      const uint32_t starts = regions + rg::kSize * 10;  // the output starts the block decoder writes to
+      uint32_t capacity = 0;
+      for (uint32_t i = 0; i < channels; ++i) {
+        const Region out = LockWrite(ctx, base, Output(base, decoder, i), regions + rg::kSize * (1 + i));
+        if (out.start(base) == 0 || out.size(base) == 0) {
+          for (uint32_t j = 0; j <= i; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + rg::kSize * (1 + j)}, 0);
+          Consume(ctx, base, input, in, 0);
+          return produced;
+        }
+        rex::Store32(base, starts + 4 * i, out.start(base));
+        capacity = out.size(base) / 4;
+      }
+      const uint32_t remaining = Field(base, decoder, db::kTotalSamples) - Field(base, decoder, db::kProduced);
+      const uint32_t consumed_at = regions + rg::kSize * 9;
+      rex::Store32(base, consumed_at, 0);
+      const uint32_t got = W(rex::CallGuest(ctx, base, ba::kSndBAdpcmCoreDecode,
+                                            {Field(base, decoder, ad::kWorkPointer), remaining, in.start(base),
+                                             in.size(base), consumed_at, channels, starts, capacity}));
+      const uint32_t k = std::min(got, remaining);
+      produced += k;
+      SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + k);
+      Consume(ctx, base, input, in, std::min(rex::Load32(base, consumed_at), in.size(base)));
+      for (uint32_t i = 0; i < channels; ++i) Commit(ctx, base, Output(base, decoder, i), {regions + rg::kSize * (1 + i)}, 4 * k);
+      if (TakeEndBlock(ctx, base, decoder, regions, nullptr)) continue;
+      if (int32_t(Field(base, decoder, db::kTotalSamples) - Field(base, decoder, db::kProduced)) <= 0) {
+        const Region r = LockRead(ctx, base, input, regions);
+        if (r.size(base) <= ad::kTrailingBytes) SetField(base, decoder, db::kRunState, db::kFinished);
+        // Bytes after the last samples that are no end block can never be read once the input ended.
+        Consume(ctx, base, input, r, ended ? r.size(base) : 0);
+      }
+    }
+    if (ended && Readable(ctx, base, input) == 0) SetField(base, decoder, db::kRunState, db::kFinished);
+    return produced;
+  }
+}
+
+// The frame the ADPCM step works in: nine regions (input, eight outputs), a length word and the
+// eight output starts.
+constexpr uint32_t kAdpcmFrameBytes = rg::kSize * 10 + 4 * db::kMaxOutputs;
+
+// SndBAdpcmDecoderStep (r3 decoder, r4 wanted) -> frames produced in this step.
+void SndBAdpcmDecoderStep(PPCContext& ctx, uint8_t* base) {
+  rex::GuestStackFrame frame(ctx, base, kAdpcmFrameBytes);
+  const uint32_t regions = frame.Local();
+  ctx.r3 = AdpcmStep(ctx, base, W(ctx.r3), regions);
+}
+
+// SndBAdpcmDecoderProcess (r3 decoder, r4 count).
+void SndBAdpcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
+  if (Field(base, decoder, db::kInput) == 0) return;
+  uint32_t got = 0;
+  for (int i = 0; i < 4 && got < count; ++i) {
+    got += W(rex::CallGuest(ctx, base, addr::kSndBAdpcmDecoderStep, {decoder, count - got}));
+  }
+}
+
+// SndBAdpcmDecoderConstruct (r3 decoder) -> decoder. The stream-length callback and its context
+// keep what the factory's allocation left there.
+void SndBAdpcmDecoderConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(ctx.r3);
+  rex::FillGuest(base, decoder, 0, db::kLengthCallback);
+  rex::FillGuest(base, decoder + db::kPhase, 0, ad::kSize - db::kPhase);
+  SetField(base, decoder, db::kClass, addr::kSndBAdpcmDecoderClass);
+  ctx.r3 = decoder;
+}
+
+// SndBAdpcmDecoderCreate (r3 allocator) -> decoder or 0.
+void SndBAdpcmDecoderCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t memory = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ad::kSize, W(ctx.r3), addr::kAdpcmDecoderTag, 4}));
+  const uint32_t decoder = memory == 0 ? 0 : W(rex::CallGuest(ctx, base, addr::kSndBAdpcmDecoderConstruct, {memory}));
+  if (decoder == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {0, addr::kMsgAdpcmDecoderNoMemory});
+    ctx.r3 = 0;
+    return;
+  }
+  SetField(base, decoder, ad::kWorkPointer, decoder + ad::kWork);
+  ctx.r3 = decoder;
+}
+
+// SndBAdpcmDecoderDestroy (r3 decoder).
+void SndBAdpcmDecoderDestroy(PPCContext& ctx, uint8_t* base) {
+  if (const uint32_t decoder = W(ctx.r3); decoder != 0) rex::CallVirtual(ctx, base, decoder, db::kSlotDelete, {1});
+}
+
+// SndBAdpcmDecoderDelete (r3 decoder, r4 flags) -> decoder.
+void SndBAdpcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(ctx.r3);
+  SetField(base, decoder, db::kClass, ba::kSndBDecoderClass);
+  if ((ctx.r4 & 1) != 0) rex::CallGuest(ctx, base, ba::kSndBDelete, {decoder, ad::kSize});
+  ctx.r3 = decoder;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderConstruct, SndBAdpcmDecoderConstruct)
+REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderStep, SndBAdpcmDecoderStep)
+REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderDestroy, SndBAdpcmDecoderDestroy)
+REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderDelete, SndBAdpcmDecoderDelete)
+REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderCreate, SndBAdpcmDecoderCreate)
+REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderProcess, SndBAdpcmDecoderProcess)
+REX_GUEST_FUNCTION(addr::kSndBWaveHeaderParse, SndBWaveHeaderParse)
+REX_GUEST_FUNCTION(addr::kSndBPcm16ToFloat, SndBPcm16ToFloat)
+REX_GUEST_FUNCTION(addr::kSndBPcmDecoderProcess, SndBPcmDecoderProcess)
+REX_GUEST_FUNCTION(addr::kSndBPcmDecoderCreate, SndBPcmDecoderCreate)
+REX_GUEST_FUNCTION(addr::kSndBPcmDecoderDelete, SndBPcmDecoderDelete)
+
+}  // namespace game::sound_b_processing::second_part

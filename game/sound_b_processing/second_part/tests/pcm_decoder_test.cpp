@@ -1,0 +1,233 @@
+// The PCM decoder through real stream buffers: sox's and python's WAV files against sox's own float
+// conversion, streams back to back, a header that arrives a byte short, odd tails and hostile headers.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/decoder_layouts.h"
+#include "game/audio_b_base/layouts.h"
+#include "second_part_test.h"
+#include "voice_decoder_test.h"
+
+namespace game::sound_b_processing::second_part {
+namespace {
+
+namespace db = ::game::audio_b_base::decoder_base;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A plain wave header for 16-bit PCM, then `data` bytes announced as `data_size`.
+std::vector<uint8_t> Wave(uint32_t channels, uint32_t rate, const std::vector<uint8_t>& data, int64_t data_size = -1,
+                          uint32_t format = 1, uint32_t bits = 16, uint32_t align = 0) {
+  if (align == 0) align = channels * bits / 8;
+  std::vector<uint8_t> w;
+  auto put = [&](uint32_t v, int n) { for (int i = 0; i < n; ++i) w.push_back(uint8_t(v >> (8 * i))); };
+  auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) w.push_back(uint8_t(t[i])); };
+  tag("RIFF"); put(uint32_t(36 + data.size()), 4); tag("WAVE");
+  tag("fmt "); put(16, 4); put(format, 2); put(channels, 2); put(rate, 4); put(rate * align, 4); put(align, 2); put(bits, 2);
+  tag("data"); put(uint32_t(data_size < 0 ? data.size() : uint64_t(data_size)), 4);
+  w.insert(w.end(), data.begin(), data.end());
+  return w;
+}
+std::vector<uint8_t> Samples(std::initializer_list<int16_t> s) {
+  std::vector<uint8_t> b;
+  for (int16_t v : s) { b.push_back(uint8_t(v)); b.push_back(uint8_t(uint16_t(v) >> 8)); }
+  return b;
+}
+
+class PcmDecoderTest : public VoiceDecoderTest {
+ protected:
+  uint32_t NewPcm(uint32_t outputs) {
+    const uint32_t d = CallR(addr::kSndBPcmDecoderCreate, {allocator()});
+    EXPECT_NE(d, 0u);
+    Attach(d, outputs);
+    return d;
+  }
+  // sox's float conversion of a WAV, deinterleaved.
+  std::vector<std::vector<float>> SoxFloats(const rex::testing::OracleFiles& files, const std::string& wav, uint32_t channels) {
+    EXPECT_TRUE(rex::testing::RunCommand("sox " + files.Path(wav) + " -t f32 " + files.Path("ref.f32")));
+    const std::vector<float> all = files.ReadFloats("ref.f32");
+    std::vector<std::vector<float>> out(channels);
+    for (size_t i = 0; i < all.size(); ++i) out[i % channels].push_back(all[i]);
+    return out;
+  }
+};
+
+TEST_F(PcmDecoderTest, WavFilesEqualSoxBitForBit) {
+  struct Case { uint32_t channels; std::string make; };
+  const Case cases[] = {
+      {1, "sox -n -r 32000 -c 1 -b 16 {} synth 0.21 sine 440 vol 0.9"},
+      {2, "sox -n -r 44100 -c 2 -b 16 {} synth 0.13 whitenoise"},
+      {5, "python3"},
+      {8, "python3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    rex::testing::OracleFiles files;
+    const std::string wav = files.Path("in.wav");
+    std::string cmd = c.make;
+    if (cmd == "python3") {
+      // Every channel sweeps the whole 16-bit range, both ends included.
+      cmd = "python3 -c \"import wave,struct,random\nr=random.Random(" + std::to_string(c.channels) +
+            ")\nw=wave.open('" + wav + "','wb');w.setnchannels(" + std::to_string(c.channels) +
+            ");w.setsampwidth(2);w.setframerate(48000)\nv=[-32768,32767,0,-1,1]+[r.randint(-32768,32767) for _ in range(3000)]\n"
+            "w.writeframes(b''.join(struct.pack('<h',x) for x in v*" + std::to_string(c.channels) + "))\nw.close()\"";
+    } else {
+      cmd.replace(cmd.find("{}"), 2, wav);
+    }
+    ASSERT_TRUE(rex::testing::RunCommand(cmd));
+    const auto bytes = ReadFile(wav);
+    const auto want = SoxFloats(files, "in.wav", c.channels);
+    const uint32_t d = NewPcm(8);
+    Start(d);
+    const auto got = Pump(d, bytes, 700);
+    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(lengths_, std::vector<uint32_t>{uint32_t(want[0].size())});
+    for (uint32_t k = 0; k < c.channels; ++k) ExpectBits(got[k], want[k]);
+    for (uint32_t k = c.channels; k < 8; ++k) EXPECT_TRUE(got[k].empty());
+    EXPECT_TRUE(notices().empty());
+    Destroy(d);
+  }
+}
+
+TEST_F(PcmDecoderTest, TwoWavesBackToBackGiveTwoLengthReports) {
+  const auto a = Wave(2, 32000, Samples({1, 2, 3, 4, 5, 6}));
+  const auto b = Wave(1, 22050, Samples({-32768, 32767, 7}));
+  std::vector<uint8_t> both = a;
+  both.insert(both.end(), b.begin(), b.end());
+  const uint32_t d = NewPcm(2);
+  Start(d);
+  const auto got = Pump(d, both, 13);
+  EXPECT_EQ(lengths_, (std::vector<uint32_t>{3, 3}));
+  ExpectBits(got[0], {1 / 32768.f, 3 / 32768.f, 5 / 32768.f, -1.0f, 32767 / 32768.f, 7 / 32768.f});
+  ExpectBits(got[1], {2 / 32768.f, 4 / 32768.f, 6 / 32768.f});
+  EXPECT_EQ(rex::LoadF32(base(), d + db::kSampleRate), 22050.0f);
+  EXPECT_EQ(Word(d + db::kChannels), 1u);
+  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_TRUE(notices().empty());
+  Destroy(d);
+}
+
+TEST_F(PcmDecoderTest, AHeaderByteShortWaitsAndOddTailsAreDropped) {
+  // 43 bytes: nothing taken; the 44th completes the header.
+  const auto w = Wave(2, 8000, Samples({10, 20, 30, 40, 50}), 10);  // five samples: two frames and half of one
+  const uint32_t d = NewPcm(2);
+  Start(d);
+  Write(std::vector<uint8_t>(w.begin(), w.begin() + 43));
+  Call(addr::kSndBPcmDecoderProcess, {d, 128});
+  EXPECT_EQ(Readable(input_), 43u);
+  EXPECT_EQ(Word(d + db::kPhase), db::kHeaderWanted);
+  EXPECT_TRUE(lengths_.empty());
+  const auto got = Pump(d, std::vector<uint8_t>(w.begin() + 43, w.end()), 5);
+  EXPECT_EQ(lengths_, std::vector<uint32_t>{2});
+  ExpectBits(got[0], {10 / 32768.f, 30 / 32768.f});
+  ExpectBits(got[1], {20 / 32768.f, 40 / 32768.f});
+  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_EQ(Readable(input_), 0u);
+  EXPECT_TRUE(notices().empty());
+  Destroy(d);
+
+  // A data size that runs past the end: what is there plays, half a frame at the end is dropped.
+  const uint32_t e = NewPcm(2);
+  Start(e);
+  const auto got2 = Pump(e, Wave(2, 8000, Samples({1, 2, 3}), 4000), 3);
+  ExpectBits(got2[0], {1 / 32768.f});
+  ExpectBits(got2[1], {2 / 32768.f});
+  EXPECT_EQ(Word(e + db::kRunState), db::kFinished);
+  EXPECT_EQ(Readable(input_), 0u);
+  EXPECT_TRUE(notices().empty());
+  Destroy(e);
+}
+
+TEST_F(PcmDecoderTest, HostileHeadersAreReportedConsumedAndFinished) {
+  auto with_chunk_after = Wave(1, 8000, Samples({5, 6}));
+  for (char ch : std::string("LIST\x04\0\0\0abcd", 12)) with_chunk_after.push_back(uint8_t(ch));
+  auto not_riff = Wave(1, 8000, Samples({1}));
+  std::memcpy(not_riff.data(), "RIFX", 4);
+  auto no_format = Wave(1, 8000, Samples({1}));
+  std::memcpy(no_format.data() + 12, "junk", 4);  // the data chunk comes without a format before it
+  struct Case { const char* name; std::vector<uint8_t> bytes; uint32_t outputs; std::vector<float> played; };
+  const Case cases[] = {
+      {"not RIFF", not_riff, 2, {}},
+      {"8-bit", Wave(1, 8000, {0x80, 0x81}, -1, 1, 8), 2, {}},
+      {"extensible", Wave(1, 8000, Samples({1}), -1, 0xFFFE), 2, {}},
+      {"float", Wave(1, 8000, Samples({1, 2}), -1, 3, 32), 2, {}},
+      {"9 channels", Wave(9, 8000, Samples({1, 2, 3, 4, 5, 6, 7, 8, 9})), 8, {}},
+      {"3 channels into 2 outputs", Wave(3, 8000, Samples({1, 2, 3})), 2, {}},
+      {"block align", Wave(2, 8000, Samples({1, 2}), -1, 1, 16, 2), 2, {}},
+      {"no format", no_format, 2, {}},
+      {"chunk after data", with_chunk_after, 2, {5 / 32768.f, 6 / 32768.f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearNotices();
+    const uint32_t d = NewPcm(c.outputs);
+    Start(d);
+    const auto got = Pump(d, c.bytes, 64);
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices()[0].message, addr::kMsgPcmBadStream);
+    EXPECT_EQ(notices()[0].level, 0u);
+    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    EXPECT_EQ(Readable(input_), 0u);
+    ExpectBits(got[0], c.played);
+    for (uint32_t k = 1; k < c.outputs; ++k) EXPECT_TRUE(got[k].empty());
+    // Further input of a bad stream is dropped without another notice.
+    Write({1, 2, 3});
+    Call(addr::kSndBPcmDecoderProcess, {d, 128});
+    Write({1, 2, 3});
+    rex::Store32(base(), d + db::kRunState, db::kRunning);
+    Call(addr::kSndBPcmDecoderProcess, {d, 128});
+    EXPECT_EQ(Readable(input_), 0u);
+    EXPECT_EQ(notices().size(), 1u);
+    Destroy(d);
+  }
+}
+
+TEST_F(PcmDecoderTest, ConversionAndHeaderEdges) {
+  // Ten bytes of two channels: two frames, the last two bytes stay.
+  const uint32_t d = NewPcm(2);
+  rex::Store32(base(), d + db::kChannels, 2);
+  const uint32_t src = Alloc(16), outs = Alloc(8), consumed = Alloc(4);
+  const uint32_t o0 = Alloc(64), o1 = Alloc(64);
+  LayWords(outs, {o0, o1});
+  const auto s = Samples({int16_t(0x8000), 0x7FFF, 0, -1, 9});
+  std::memcpy(rex::HostPtr(base(), src), s.data(), s.size());
+  EXPECT_EQ(CallR(addr::kSndBPcm16ToFloat, {d, 100, src, 10, consumed, outs, 100}), 2u);
+  EXPECT_EQ(Word(consumed), 8u);
+  ExpectBits(Floats(o0, 2), {-1.0f, 0.0f});
+  ExpectBits(Floats(o1, 2), {32767 / 32768.f, -1 / 32768.f});
+  EXPECT_EQ(CallR(addr::kSndBPcm16ToFloat, {d, 100, src, 10, consumed, outs, 0}), 0u);
+  EXPECT_EQ(Word(consumed), 0u);
+  // A header below 44 bytes changes nothing and reports nothing.
+  const auto w = Wave(1, 8000, {});
+  std::memcpy(rex::HostPtr(base(), src), w.data(), 16);
+  rex::Store32(base(), d + db::kTotalSamples, 77);
+  EXPECT_EQ(CallR(addr::kSndBWaveHeaderParse, {d, src, 16}), 0u);
+  EXPECT_EQ(Word(d + db::kTotalSamples), 77u);
+  EXPECT_TRUE(lengths_.empty());
+  // Enable 0: idle, nothing decoded.
+  Write(Wave(1, 8000, Samples({1})));
+  rex::Store32(base(), d + db::kRunState, db::kRunning);
+  Call(addr::kSndBPcmDecoderProcess, {d, 128});
+  EXPECT_EQ(Word(d + db::kRunState), db::kIdle);
+  EXPECT_EQ(Readable(input_), 46u);
+  Destroy(d);
+}
+
+TEST_F(PcmDecoderTest, AllocationFailureReportsAndDestroyFreesTheObject) {
+  FailNthAllocation(1);
+  EXPECT_EQ(CallR(addr::kSndBPcmDecoderCreate, {allocator()}), 0u);
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0].message, addr::kMsgPcmDecoderNoMemory);
+  const uint32_t d = CallR(addr::kSndBPcmDecoderCreate, {allocator()});
+  EXPECT_EQ(Word(d), addr::kSndBPcmDecoderClass);
+  rex::CallVirtual(ctx, base(), d, db::kSlotDestroy, {});
+  EXPECT_EQ(live_blocks().count(d), 0u);
+}
+
+}  // namespace
+}  // namespace game::sound_b_processing::second_part
