@@ -174,6 +174,33 @@ void BM_PreadIntoGuest(benchmark::State& state) {
 }
 BENCHMARK(BM_PreadIntoGuest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The file layer's way of reading without its hand-overs: 128 KiB preads one after another into the
+// same guest buffer, on the calling thread. Beside the pread into guest memory it shows what the
+// chunking alone costs.
+void BM_ChunkedPreadIntoGuest(benchmark::State& state) {
+  Guest& g = TheGuest();
+  const std::filesystem::path path = g.folder / "big.bin";
+  constexpr uint32_t kChunk = 128u << 10;
+  auto read = [&] {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    bool whole = true;
+    for (uint32_t at = 0; at < kFileBytes && whole; at += kChunk) {
+      whole = pread(fd, rex::HostPtr(g.base(), g.buffer + at), kChunk, at) == ssize_t(kChunk);
+    }
+    close(fd);
+    return whole;
+  };
+  rex::FillGuest(g.base(), g.buffer, 0, kFileBytes);
+  if (!read() || std::memcmp(rex::HostPtr(g.base(), g.buffer), g.content.data(), kFileBytes) != 0) {
+    state.SkipWithError("chunked pread into guest memory did not give the file's bytes");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(read());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kFileBytes);
+}
+BENCHMARK(BM_ChunkedPreadIntoGuest)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,5 +208,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"BM_DataHandleRead/real_time", "BM_Pread/real_time", "16 MiB through a data handle vs pread (goal <= 2x)", true},
        {"BM_DataHandleRead/real_time", "BM_PreadIntoGuest/real_time",
-        "16 MiB through a data handle vs pread into the same guest buffer", true}});
+        "16 MiB through a data handle vs pread into the same guest buffer", true},
+       {"BM_ChunkedPreadIntoGuest/real_time", "BM_PreadIntoGuest/real_time",
+        "128 KiB preads into the guest buffer vs one pread into it", true}});
 }
