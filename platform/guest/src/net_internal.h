@@ -1,7 +1,9 @@
 #pragma once
 // What the socket calls and the link probes share inside the network stand-in.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 #include <optional>
 
 #include "guest/net.h"
@@ -31,5 +33,9 @@ void ForgetStreamListener(uint32_t word, uint16_t guest_port);
 // context in this process, a named peer on that guest port, or beyond loopback the word's own
 // address at base + guest port. Empty: nobody to reach.
 std::optional<Endpoint> ResolveStream(uint32_t word, uint16_t guest_port);
+// The selected context's 36-byte title address block (as NetXNetGetTitleXnAddr lays it, big-endian).
+std::array<uint8_t, 36> TitleAddressBlock();
+// The consoles a search of the selected context asks: every other context of this process.
+std::vector<uint32_t> DiscoveryWords();
 
 }  // namespace guest::net::internal
