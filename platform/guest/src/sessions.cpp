@@ -54,6 +54,7 @@ constexpr uint32_t kMaxUsers = 4, kMaxMembers = 32;
 constexpr uint32_t kRegisterBytes = 8 + 8 * kMaxMembers;  // count, then the registered players' ids
 constexpr auto kSearchTimeout = std::chrono::milliseconds(500);
 constexpr size_t kMaxDatagram = 65507;
+std::atomic<bool> answers_silent{false};
 
 uint32_t Arg(const PPCContext& ctx, int n) { return uint32_t(ctx.gpr(3 + unsigned(n))); }
 
@@ -296,7 +297,7 @@ class Service {
         if (n < 0) break;
         if (size_t(n) > buffer.size()) continue;
         Answer a;
-        if (!ReadQuery(c, buffer.data(), size_t(n), a)) continue;
+        if (answers_silent.load() || !ReadQuery(c, buffer.data(), size_t(n), a)) continue;
         SendTo(c.fd, Endpoint{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)}, EncodeAnswer(a));
       }
     }
@@ -778,6 +779,8 @@ void Create(PPCContext& ctx, uint8_t* base) {
 }
 
 bool CancelRequest(uint8_t* base, uint32_t block) { return TheService().Cancel(base, block); }
+
+void SetAnswersSilent(bool silent) { answers_silent = silent; }
 
 bool WaitForServiceIdle() { return TheService().WaitIdle(); }
 

@@ -70,6 +70,10 @@ bool Matches(const SessionSummary& session, const std::vector<Property>& search,
 // The bytes a result buffer of these sessions takes.
 uint32_t ResultBytes(const std::vector<SessionSummary>& sessions);
 
+// Tests: silenced, the consoles' services leave queries unanswered (searches then run to their
+// time limit of half a second, or to a cancel).
+void SetAnswersSilent(bool silent);
+
 // Tests: blocks until the service thread has finished every request started before the call
 // (false after ten seconds).
 bool WaitForServiceIdle();
