@@ -18,6 +18,8 @@ void TrackRecord(uint32_t record);
 // is released (it never writes a released record).
 void ForgetListener(uint32_t word);
 void ForgetRecord(uint32_t record);
+// The session service drops a context's console (its endpoint and listed sessions) when it ends.
+void ForgetConsole(uint32_t word);
 
 // Stream listeners (the messaging library's instances) by context word and guest port.
 struct Site {

@@ -595,6 +595,7 @@ Context::Context(const ContextOptions& options) : state_(std::make_unique<State>
 
 Context::~Context() {
   internal::ForgetListener(state_->word);
+  internal::ForgetConsole(state_->word);
   Context* self = this;
   selected.compare_exchange_strong(self, nullptr);
   std::lock_guard lock(registry_mutex);

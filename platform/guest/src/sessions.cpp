@@ -193,6 +193,14 @@ class Service {
 
   uint32_t NextNonce() { return next_nonce_++; }
 
+  void Forget(uint32_t word) {
+    std::lock_guard lock(mutex);
+    auto it = consoles.find(word);
+    if (it == consoles.end()) return;
+    if (it->second.fd >= 0) ::close(it->second.fd);
+    consoles.erase(it);
+  }
+
   void Stop() {
     std::thread t;
     {
@@ -779,6 +787,14 @@ void Create(PPCContext& ctx, uint8_t* base) {
 }
 
 bool CancelRequest(uint8_t* base, uint32_t block) { return TheService().Cancel(base, block); }
+
+}  // namespace guest::sessions
+
+namespace guest::net::internal {
+void ForgetConsole(uint32_t word) { sessions::TheService().Forget(word); }
+}  // namespace guest::net::internal
+
+namespace guest::sessions {
 
 void SetAnswersSilent(bool silent) { answers_silent = silent; }
 

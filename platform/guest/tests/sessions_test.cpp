@@ -99,8 +99,7 @@ TEST_F(SessionServiceTest, SizeProtocolAndCancelThatWaits) {
   net::Context quiet;
   {
     net::ScopedSelect q(quiet);
-    const uint32_t s2 = Alloc(4);
-    Call(kSessionRequestSearchById, {1, 0, s2, 0, 0});  // opens its endpoint
+    Call(kUserContextSet, {0, 0x800B, 1});  // its service opens its endpoint
   }
   Call(kSessionRequestSearchById, {0x1234, 0, size, buffer, block});
   ASSERT_EQ(uint32_t(Result()), 997u);
