@@ -163,6 +163,7 @@ constexpr uint32_t kLobbyEndRound = kWindow + 0x614;            // (lobby) -> re
 constexpr uint32_t kLobbyWriteScore = kWindow + 0x618;          // (lobby, member's player block) -> result
 constexpr uint32_t kLobbyDeleteSession = kWindow + 0x61C;       // (lobby) -> result
 constexpr uint32_t kLobbyDeletePoll = kWindow + 0x620;          // (lobby) -> 1 while the delete runs
+constexpr uint32_t kLobbySearchStep = kWindow + 0x624;          // (lobby) -> 1 pending, else the outcome
 // Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
