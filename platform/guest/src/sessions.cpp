@@ -531,22 +531,27 @@ void SessionRequestDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Respond(base, block, 0, [data] { data->listed = false; });
 }
 
-// Add: (handle, count, ids, private flags, block); remove: (handle, count, ids, block).
-void Members(PPCContext& ctx, uint8_t* base, bool add) {
+// Add: (handle, count, ids, private flags, block); remove: (handle, count, ids, block). Local users
+// come as user indexes and stand in the session under an id of their console's and index.
+void Members(PPCContext& ctx, uint8_t* base, bool add, bool local = false) {
   const uint32_t count = Arg(ctx, 1), ids = Arg(ctx, 2), flags = add ? Arg(ctx, 3) : 0, block = Arg(ctx, add ? 4 : 3);
   auto data = Lookup(Arg(ctx, 0));
   if (!data) {
     ctx.r3 = Fail(kErrorInvalidHandle);
     return;
   }
-  if (count == 0 || count > kMaxMembers || !BlockUsable(base, block) || !rex::GuestRangePointer(base, ids, 8 * count) ||
+  const uint32_t id_size = local ? 4 : 8;
+  if (count == 0 || count > kMaxMembers || !BlockUsable(base, block) || !rex::GuestRangePointer(base, ids, id_size * count) ||
       (add && !rex::GuestRangePointer(base, flags, 4 * count))) {
     ctx.r3 = Fail(kErrorInvalidParameter);
     return;
   }
   std::vector<Member> members;
-  for (uint32_t i = 0; i < count; ++i)
-    members.push_back(Member{rex::Load64(base, ids + 8 * i), add && rex::Load32(base, flags + 4 * i) != 0});
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t id = local ? (0xFFFF000000000000ull | uint64_t(data->word) << 8 | (rex::Load32(base, ids + 4 * i) & 0xFF))
+                              : rex::Load64(base, ids + 8 * i);
+    members.push_back(Member{id, add && rex::Load32(base, flags + 4 * i) != 0});
+  }
   Service& s = TheService();
   {
     std::lock_guard lock(s.mutex);
@@ -566,6 +571,8 @@ void Members(PPCContext& ctx, uint8_t* base, bool add) {
 
 void SessionRequestAddRemote(PPCContext& ctx, uint8_t* base) { Members(ctx, base, true); }
 void SessionRequestRemoveRemote(PPCContext& ctx, uint8_t* base) { Members(ctx, base, false); }
+void SessionRequestAddLocal(PPCContext& ctx, uint8_t* base) { Members(ctx, base, true, true); }
+void SessionRequestRemoveLocal(PPCContext& ctx, uint8_t* base) { Members(ctx, base, false, true); }
 
 // (handle, flags, block) / (handle, block)
 void Round(PPCContext& ctx, uint8_t* base, bool begin) {
@@ -805,6 +812,8 @@ REX_GUEST_STANDIN(kUserContextSet, UserContextSet)
 REX_GUEST_STANDIN(kSessionRequestDelete, SessionRequestDelete)
 REX_GUEST_STANDIN(kSessionRequestAddRemote, SessionRequestAddRemote)
 REX_GUEST_STANDIN(kSessionRequestRemoveRemote, SessionRequestRemoveRemote)
+REX_GUEST_STANDIN(kSessionRequestAddLocal, SessionRequestAddLocal)
+REX_GUEST_STANDIN(kSessionRequestRemoveLocal, SessionRequestRemoveLocal)
 REX_GUEST_STANDIN(kSessionRequestBegin, SessionRequestBegin)
 REX_GUEST_STANDIN(kSessionRequestFinish, SessionRequestFinish)
 REX_GUEST_STANDIN(kSessionRequestRegister, SessionRequestRegister)

@@ -303,6 +303,8 @@ constexpr uint32_t kSessionRequestSearchById = 0x8F009218u;   // id (u64 in r3),
 constexpr uint32_t kSessionRequestSearch = 0x8F00921Cu;
 constexpr uint32_t kSessionRequestWriteScore = 0x8F009220u;   // handle, player id (u64 in r4), view count, views, block
 constexpr uint32_t kUserPropertySet = 0x8F009224u;            // user, property id, value size, value -> 0
+constexpr uint32_t kSessionRequestAddLocal = 0x8F009228u;     // handle, count, user indexes (u32), private flags (u32), block or 0
+constexpr uint32_t kSessionRequestRemoveLocal = 0x8F00922Cu;  // handle, count, user indexes (u32), block or 0
 
 }  // namespace guest
 

@@ -164,9 +164,13 @@ constexpr uint32_t kLobbyWriteScore = kWindow + 0x618;          // (lobby, membe
 constexpr uint32_t kLobbyDeleteSession = kWindow + 0x61C;       // (lobby) -> result
 constexpr uint32_t kLobbyDeletePoll = kWindow + 0x620;          // (lobby) -> 1 while the delete runs
 constexpr uint32_t kLobbySearchStep = kWindow + 0x624;          // (lobby) -> 1 pending, else the outcome
+constexpr uint32_t kLobbyJoinLocalUser = kWindow + 0x628;       // (lobby) -> result
+constexpr uint32_t kLobbyLeaveLocalUser = kWindow + 0x62C;      // (lobby) -> result
+constexpr uint32_t kLobbyTeardownStep = kWindow + 0x630;        // (lobby) -> 1 once the delete has completed
 // Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
+constexpr uint32_t kVoiceLocalTalkerAdd = kWindow + 0x6C8;      // (voice object, user index)
 
 // ---- Image data of ours (no image address fixes it) ----
 constexpr uint32_t kData = 0x7D900000;
