@@ -556,7 +556,7 @@ void Members(PPCContext& ctx, uint8_t* base, bool add, bool local = false) {
   {
     std::lock_guard lock(s.mutex);
     if (add && data->members.size() + count > kMaxMembers) {
-      ctx.r3 = Fail(kErrorTooMany);
+      ctx.r3 = Fail(kErrorInvalidParameter);  // past the session's member limit
       return;
     }
   }

@@ -29,7 +29,7 @@ constexpr uint32_t kHeaderSize = 8;
 constexpr uint32_t kMaxResults = 25;
 constexpr uint32_t kMaxProperties = 32, kMaxContexts = 8;  // per session and per search
 constexpr uint32_t kErrorInsufficientBuffer = 122, kPending = 997, kErrorInvalidParameter = 87,
-                   kErrorInvalidHandle = 6, kErrorNotFound = 1168, kErrorTooMany = 0x8015020Fu;
+                   kErrorInvalidHandle = 6, kErrorNotFound = 1168;
 
 struct Property {
   uint32_t id = 0;
