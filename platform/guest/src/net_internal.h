@@ -18,6 +18,8 @@ void TrackRecord(uint32_t record);
 // is released (it never writes a released record).
 void ForgetListener(uint32_t word);
 void ForgetRecord(uint32_t record);
+// A non-blocking datagram socket on 127.0.0.1 at an ephemeral port; -1 on failure.
+int OpenLoopbackSocket(Endpoint& bound);
 // The session service drops a context's console (its endpoint and listed sessions) when it ends.
 void ForgetConsole(uint32_t word);
 

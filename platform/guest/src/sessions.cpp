@@ -232,32 +232,16 @@ class Service {
     std::function<void()> finish;
   };
 
-  static int OpenSocket(Endpoint& bound) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    bound = Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
-    return fd;
-  }
-
   void OpenEndpoint(Console& c) {
     if (c.fd >= 0) return;
-    c.fd = OpenSocket(c.endpoint);
+    c.fd = net::internal::OpenLoopbackSocket(c.endpoint);
     if (c.fd < 0) rex::LogWarn("core", "sessions: the service endpoint did not open");
     StartLocked();
   }
 
   void StartLocked() {
     if (thread_.joinable() || stop_) return;
-    if (prober_ < 0) prober_ = OpenSocket(prober_endpoint_);
+    if (prober_ < 0) prober_ = net::internal::OpenLoopbackSocket(prober_endpoint_);
     thread_ = std::thread([this] { Run(); });
   }
 
@@ -631,8 +615,10 @@ void SessionRequestWriteScore(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Respond(base, block, 0, [data] { ++data->scores; });
 }
 
-// The size a search of `max_results` may need; 122 and that size unless the buffer holds it.
-bool SizeChecked(uint8_t* base, uint32_t size_word, uint32_t buffer, uint32_t max_results, uint32_t& status) {
+// The size a search of `max_results` may need; 122 and that size unless the buffer holds it. A search
+// that may start gets its query's nonce.
+bool SizeChecked(uint8_t* base, uint32_t size_word, uint32_t buffer, uint32_t max_results, uint32_t& status,
+                 uint32_t& nonce) {
   const uint32_t needed =
       kHeaderSize + max_results * (kResultRecordSize + kMaxProperties * kPropertySize + kMaxContexts * kContextSize);
   if (!rex::GuestRangeWritablePointer(base, size_word, 4)) {
@@ -649,6 +635,9 @@ bool SizeChecked(uint8_t* base, uint32_t size_word, uint32_t buffer, uint32_t ma
     status = kErrorInvalidParameter;
     return false;
   }
+  Service& service = TheService();
+  std::lock_guard lock(service.mutex);
+  nonce = service.NextNonce();
   return true;
 }
 
@@ -687,15 +676,11 @@ void SessionRequestSearchById(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Fail(kErrorInvalidParameter);
     return;
   }
-  if (!SizeChecked(base, size_word, buffer, 1, status)) {
+  uint32_t nonce = 0;
+  if (!SizeChecked(base, size_word, buffer, 1, status, nonce)) {
     ctx.r3 = Fail(status);
     return;
   }
-  const uint32_t nonce = [] {
-    Service& s = TheService();
-    std::lock_guard lock(s.mutex);
-    return s.NextNonce();
-  }();
   std::vector<uint8_t> q = Query(kKindById, nonce);
   for (int i = 0; i < 8; ++i) q.push_back(uint8_t(id >> (56 - 8 * i)));
   StartSearch(ctx, base, std::move(q), nonce, 1, size_word, buffer, block);
@@ -715,15 +700,11 @@ void SessionRequestSearch(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = Fail(kErrorInvalidParameter);
     return;
   }
-  if (!SizeChecked(base, size_word, buffer, max_results, status)) {
+  uint32_t nonce = 0;
+  if (!SizeChecked(base, size_word, buffer, max_results, status, nonce)) {
     ctx.r3 = Fail(status);
     return;
   }
-  const uint32_t nonce = [] {
-    Service& s = TheService();
-    std::lock_guard lock(s.mutex);
-    return s.NextNonce();
-  }();
   std::vector<uint8_t> q = Query(kKindSearch, nonce);
   auto put32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) q.push_back(uint8_t(v >> (24 - 8 * i)));
