@@ -18,19 +18,18 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLeave, OnlineLobbyLeave, 0)
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kVoiceObjectSetup, VoiceObjectSetup, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceObjectShutdown, VoiceObjectShutdown)
-GUEST_NEIGHBOUR_STANDIN(addr::kLobbyDeleteSessionNow, LobbyDeleteSessionNow)
 // No datagram socket opens yet: the lobby closes at its start.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySocketOpen, LobbySocketOpen, 0xFFFFFFFFu)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyPeerTraffic, LobbyPeerTraffic)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineRequestsBusy, OnlineRequestsBusy, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionRemoveRemote, LobbySessionRemoveRemote, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyTimerTick, LobbyTimerTick)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewDraw, LobbyViewDraw)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyEventStandIn, LobbyEventStandIn, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyNoticeEnter, LobbyNoticeEnter, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionModeUpdate, LobbySessionModeUpdate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionAddRemote, LobbySessionAddRemote, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceDataSubmit, VoiceDataSubmit)
+GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerAdd, VoiceTalkerAdd)
+GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerRemove, VoiceTalkerRemove)
+GUEST_NEIGHBOUR_STANDIN(addr::kVoiceLocalTalkerAdd, VoiceLocalTalkerAdd)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLocalHasSlot, OnlineLobbyLocalHasSlot, 0)
 
 }  // namespace

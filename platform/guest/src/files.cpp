@@ -993,6 +993,9 @@ bool MountDevice(const std::string& name, const std::filesystem::path& folder) {
   return s.mounts.emplace(LowerCase(name), std::move(mount)).second;
 }
 
+void SetThreadLastError(uint32_t error) { t_last_error = error; }
+uint32_t ThreadLastError() { return t_last_error; }
+
 namespace {
 int RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   FileService& s = Service();

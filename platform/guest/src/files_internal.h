@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // What the kernel's waits need of the file service.
 
 namespace rex::system {
@@ -11,5 +13,9 @@ namespace guest::files {
 // started, the calling thread does it now; when the I/O thread is reading for it, the caller watches
 // a short while for that read's end before it blocks. False when the caller read nothing.
 bool ServeQueuedRead(const rex::system::XObject* event);
+
+// The calling thread's last error, which other services set too.
+void SetThreadLastError(uint32_t error);
+uint32_t ThreadLastError();
 
 }  // namespace guest::files

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "files_internal.h"
+#include "sessions_internal.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "rex/function_table.h"
@@ -282,10 +284,14 @@ void ForceFeedbackSetGain(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = StartRequest(base, uint32_t(ctx.r5), r);
 }
 
-// (block) -> 997 while it runs, else its extended error
+// (block) -> 997 while it runs, else its extended error; block 0: the calling thread's last error
 void OverlappedExtendedError(PPCContext& ctx, uint8_t* base) {
   FinishPending(base);
   const uint32_t block = uint32_t(ctx.r3);
+  if (block == 0) {
+    ctx.r3 = files::ThreadLastError();
+    return;
+  }
   if (!rex::GuestRangePointer(base, block, in::request_block::kSize)) {
     ctx.r3 = in::kErrorBadArguments;
     return;
@@ -300,8 +306,9 @@ void OverlappedExtendedError(PPCContext& ctx, uint8_t* base) {
 void CancelAsyncRequest(PPCContext& ctx, uint8_t* base) {
   FinishPending(base);
   const uint32_t block = uint32_t(ctx.r3);
-  // A message box on screen is closed as cancelled; its block has finished when this returns.
-  if (CancelSystemUiRequest(base, block)) {
+  // A message box on screen is closed as cancelled, a session request ends as aborted; the block
+  // has finished when this returns.
+  if (CancelSystemUiRequest(base, block) || sessions::CancelRequest(base, block)) {
     ctx.r3 = in::kSuccess;
     return;
   }

@@ -85,22 +85,6 @@ bool Decode(const uint8_t* b, ssize_t n, Datagram& d) {
   return true;
 }
 
-// A non-blocking datagram socket on 127.0.0.1 at an ephemeral port; -1 on failure.
-int OpenLoopbackSocket(Endpoint& bound) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  bound = Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
-  return fd;
-}
 
 void SendTo(int fd, const Endpoint& to, const Datagram& d) {
   const auto bytes = Encode(d);
@@ -149,7 +133,7 @@ class ProbeService {
     std::lock_guard lock(mutex_);
     if (stop_) return kNetGenericFailure;
     Listener& l = listeners_[word];
-    if (l.fd < 0 && (l.fd = OpenLoopbackSocket(l.endpoint)) < 0) {
+    if (l.fd < 0 && (l.fd = internal::OpenLoopbackSocket(l.endpoint)) < 0) {
       listeners_.erase(word);
       return kNetGenericFailure;
     }
@@ -218,7 +202,7 @@ class ProbeService {
  private:
   void StartLocked() {
     if (thread_.joinable() || stop_) return;
-    if (prober_ < 0) prober_ = OpenLoopbackSocket(prober_endpoint_);
+    if (prober_ < 0) prober_ = internal::OpenLoopbackSocket(prober_endpoint_);
     if (!hooked_ && kernel_ != nullptr) rex::system::AddShutdownHook(*kernel_, [this] { Stop(); });
     hooked_ = true;
     thread_ = std::thread([this] { Run(); });
@@ -403,6 +387,21 @@ bool WaitForServiceStep(uint64_t host_tick) {
 }
 
 namespace internal {
+int OpenLoopbackSocket(Endpoint& bound) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  bound = Endpoint{ntohl(a.sin_addr.s_addr), ntohs(a.sin_port)};
+  return fd;
+}
 void ForgetListener(uint32_t word) {
   if (ProbeService* s = Service()) s->ForgetListener(word);
 }

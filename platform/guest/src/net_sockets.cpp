@@ -521,8 +521,9 @@ void SetServiceSilent(bool silent) { service_silent = silent; }
 
 namespace internal {
 uint32_t SelectedWord() {
+  const Context::State& s = Current();  // made before the lock: the default context takes it
   std::lock_guard lock(registry_mutex);
-  return Current().word;
+  return s.word;
 }
 Site SelectedSite() {
   const Context::State& s = Current();  // made before the lock: the default context takes it
@@ -553,6 +554,29 @@ std::optional<Endpoint> ResolveStream(uint32_t word, uint16_t guest_port) {
   if (!s.options.beyond_loopback) return std::nullopt;
   return Endpoint{word, uint16_t(s.options.port_base + guest_port)};
 }
+std::array<uint8_t, 36> TitleAddressBlock() {
+  std::array<uint8_t, 36> b{};
+  const Context::State& s = Current();  // made before the lock: the default context takes it
+  std::lock_guard lock(registry_mutex);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
+  };
+  put32(0, s.word);
+  put32(4, LocalAddress(s));
+  b[8] = uint8_t(s.options.port_base >> 8);
+  b[9] = uint8_t(s.options.port_base);
+  put32(12, uint32_t(s.random_id >> 32));
+  put32(16, uint32_t(s.random_id));
+  return b;
+}
+std::vector<uint32_t> DiscoveryWords() {
+  const Context::State& s = Current();  // made before the lock: the default context takes it
+  std::lock_guard lock(registry_mutex);
+  std::vector<uint32_t> out;
+  for (const Context::State* c : contexts)
+    if (c != &s) out.push_back(c->word);
+  return out;
+}
 void TrackRecord(uint32_t record) {
   std::lock_guard lock(records_mutex);
   records.push_back(record);
@@ -571,6 +595,7 @@ Context::Context(const ContextOptions& options) : state_(std::make_unique<State>
 
 Context::~Context() {
   internal::ForgetListener(state_->word);
+  internal::ForgetConsole(state_->word);
   Context* self = this;
   selected.compare_exchange_strong(self, nullptr);
   std::lock_guard lock(registry_mutex);

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "guest/imports.h"
-#include "guest/standin.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 
@@ -60,8 +59,6 @@ void NarrowToWideConvert(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
-
-GUEST_NEIGHBOUR_STANDIN_RESULT(kUserContextSet, UserContextSet, 0)
 
 REX_GUEST_STANDIN(kWideToNarrowConvert, WideToNarrowConvert)
 REX_GUEST_STANDIN(kNarrowToWideConvert, NarrowToWideConvert)

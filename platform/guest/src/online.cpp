@@ -14,6 +14,7 @@
 #include "guest/imports.h"
 #include "guest/kernel.h"
 #include "online_internal.h"
+#include "sessions_internal.h"
 #include "rex/atomic_word.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -216,8 +217,8 @@ uint32_t SessionId(uint32_t handle) {
 void SessionCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t nonce = Arg(ctx, 4), info = Arg(ctx, 5), block = Arg(ctx, 6), handle_out = Arg(ctx, 7);
   Service* service = Installed();
-  if (!service) {
-    ctx.r3 = NoService("SessionCreate");
+  if (!service) {  // the platform's own session service
+    sessions::Create(ctx, base);
     return;
   }
   if (!BlockUsable(base, block) || !rex::GuestRangeWritablePointer(base, handle_out, 4) ||

@@ -284,9 +284,29 @@ constexpr uint32_t kMsgLibConnectionState = 0x8F009120u;  // connection, state w
 constexpr uint32_t kMsgLibClose = 0x8F009124u;            // connection -> 0
 constexpr uint32_t kMsgLibSetFlag = 0x8F009128u;          // instance, value: the instance takes requests
 constexpr uint32_t kMsgLibNullObject = 0x807A1009u;       // MsgLibRelease of a null object
-// The synchronous user-context setting: (user, context id, value) -> 0 (a logging stand-in until the
-// user settings are built, src/net_standins.cpp).
+// The synchronous user-context setting: (user, context id, value) -> 0; a created session carries
+// its user's contexts (src/sessions.cpp).
 constexpr uint32_t kUserContextSet = 0x8F009180u;
+
+// ---- The session service (src/sessions.cpp, guest/sessions.h) ----
+// Requests with a block answer 997 (the block completes on the service thread), without one their
+// status; a failure also sets the calling thread's last error, which kOverlappedExtendedError with
+// block 0 returns. kSessionCreate (below) is the create request. Session handles close with
+// kCloseObjectHandle. Buffer sizes are in/out words: 122 with the size needed when too small.
+constexpr uint32_t kSessionRequestDelete = 0x8F009200u;       // handle, block or 0
+constexpr uint32_t kSessionRequestAddRemote = 0x8F009204u;    // handle, count, ids (u64), private flags (u32), block or 0
+constexpr uint32_t kSessionRequestRemoveRemote = 0x8F009208u; // handle, count, ids (u64), block or 0
+constexpr uint32_t kSessionRequestBegin = 0x8F00920Cu;        // handle, flags, block or 0
+constexpr uint32_t kSessionRequestFinish = 0x8F009210u;       // handle, block or 0
+constexpr uint32_t kSessionRequestRegister = 0x8F009214u;     // handle, flags, nonce (u64 in r5), size in/out, buffer, block
+constexpr uint32_t kSessionRequestSearchById = 0x8F009218u;   // id (u64 in r3), user, size in/out, buffer, block
+// procedure, user, max results, user count, property count, context count, properties, contexts,
+// [stack] size in/out, buffer, block
+constexpr uint32_t kSessionRequestSearch = 0x8F00921Cu;
+constexpr uint32_t kSessionRequestWriteScore = 0x8F009220u;   // handle, player id (u64 in r4), view count, views, block
+constexpr uint32_t kUserPropertySet = 0x8F009224u;            // user, property id, value size, value -> 0
+constexpr uint32_t kSessionRequestAddLocal = 0x8F009228u;     // handle, count, user indexes (u32), private flags (u32), block or 0
+constexpr uint32_t kSessionRequestRemoveLocal = 0x8F00922Cu;  // handle, count, user indexes (u32), block or 0
 
 }  // namespace guest
 

@@ -162,6 +162,26 @@ constexpr uint32_t kOnlineLobbySendLinkMessage = kWindow + 0x610;  // (packet, l
 constexpr uint32_t kOnlineLobbyFindEntry = kWindow + 0x614;
 constexpr uint32_t kOnlineLobbyRaceFinished = kWindow + 0x618;
 
+// Session requests (session/): the lobby's layer over the platform's session service. Add-remote,
+// remove-remote, delete-now and the busy test keep their addresses above.
+constexpr uint32_t kLobbyCreateSession = kWindow + 0x600;       // (lobby, host word) -> result
+constexpr uint32_t kLobbySearchSessions = kWindow + 0x604;      // (lobby) -> result
+constexpr uint32_t kLobbyFindJoinRequestSession = kWindow + 0x608;  // (lobby) -> result
+constexpr uint32_t kLobbyRegisterSession = kWindow + 0x60C;     // (lobby) -> result
+constexpr uint32_t kLobbyBeginRound = kWindow + 0x610;          // (lobby) -> result
+constexpr uint32_t kLobbyEndRound = kWindow + 0x614;            // (lobby) -> result
+constexpr uint32_t kLobbyWriteScore = kWindow + 0x618;          // (lobby, member's player block) -> result
+constexpr uint32_t kLobbyDeleteSession = kWindow + 0x61C;       // (lobby) -> result
+constexpr uint32_t kLobbyDeletePoll = kWindow + 0x620;          // (lobby) -> 1 while the delete runs
+constexpr uint32_t kLobbySearchStep = kWindow + 0x624;          // (lobby) -> 1 pending, else the outcome
+constexpr uint32_t kLobbyJoinLocalUser = kWindow + 0x628;       // (lobby) -> result
+constexpr uint32_t kLobbyLeaveLocalUser = kWindow + 0x62C;      // (lobby) -> result
+constexpr uint32_t kLobbyTeardownStep = kWindow + 0x630;        // (lobby) -> 1 once the delete has completed
+// Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
+constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
+constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
+constexpr uint32_t kVoiceLocalTalkerAdd = kWindow + 0x6C8;      // (voice object, user index)
+
 // ---- Image data of ours (no image address fixes it) ----
 constexpr uint32_t kData = 0x7D900000;
 constexpr uint32_t kOnlineSessionVtable = kData + 0x000;   // 4 slots
@@ -198,5 +218,11 @@ constexpr uint32_t kHostLostText = kProtocolTexts + 0x280;
 constexpr uint32_t kResultCodeFormat = kProtocolTexts + 0x300;  // one %X: the result code
 constexpr uint32_t kSendFailedFormat = kProtocolTexts + 0x380;  // one %X: the failure code
 constexpr uint32_t kProtocolTextsEnd = kProtocolTexts + 0x400;
+// The session search's records, rebuilt on each search: 17 properties of 24 bytes, 2 contexts of 8.
+constexpr uint32_t kSessionSearchValues = kData + 0x4400;
+constexpr uint32_t kSessionSearchValueCount = 17;
+constexpr uint32_t kSessionContextPair = kData + 0x4600;
+constexpr uint32_t kSessionContextPairCount = 2;
+constexpr uint32_t kSessionDataEnd = kData + 0x4640;
 
 }  // namespace game::online::addr

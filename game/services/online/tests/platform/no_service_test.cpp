@@ -6,6 +6,7 @@
 
 #include "game/services/addresses.h"
 #include "game/top_level/addresses.h"
+#include "guest/sessions.h"
 #include "rex/testing/guest_test.h"
 
 namespace game::services::testing {
@@ -28,6 +29,7 @@ class NoServiceTest : public rex::testing::GuestTest {
   int Run() {
     for (int frame = 1; frame <= 10; ++frame) {
       Call(top_level::addr::kRegistryUpdateAll);
+      guest::sessions::WaitForServiceIdle();  // the platform's session service completes on its thread
       Call(addr::kOnlineServiceTaskPoll, {success_, 0});
       if (Result() != 0) return frame;
     }
@@ -40,8 +42,9 @@ class NoServiceTest : public rex::testing::GuestTest {
     int platform_calls;           // before the job fails
   };
   std::vector<Job> Jobs() {
-    // A write sets the user context, then creates its session; a read creates its enumerator.
-    return {{"write", addr::kStartLeaderboardWrite, {values_, 2, 0x211, 0, 0}, 2},
+    // A write sets the user context and creates its session (the platform's session service takes
+    // it), then fails to reach the session's statistics twice; a read creates its enumerator.
+    return {{"write", addr::kStartLeaderboardWrite, {values_, 2, 0x211, 0, 0}, 3},
             {"read", addr::kStartLeaderboardRead, {0x211, 10, 0, 0, 0}, 1}};
   }
   void SetUpWords() {

@@ -1,0 +1,136 @@
+// The session service: the answer reader's bounds, the match rule of search procedure 0, the size
+// protocol, and a cancel that returns only once the block is final.
+#include <gtest/gtest.h>
+
+#include "guest/imports.h"
+#include "guest/net.h"
+#include "guest/sessions.h"
+#include "rex/guest_access.h"
+#include "rex/testing/guest_test.h"
+
+namespace guest {
+namespace {
+
+using sessions::Answer;
+using sessions::ContextValue;
+using sessions::Property;
+using sessions::SessionSummary;
+
+SessionSummary Sample() {
+  SessionSummary s;
+  for (int i = 0; i < 60; ++i) s.info[i] = uint8_t(i * 7);
+  s.open_public = 3;
+  s.filled_public = 1;
+  s.properties = {{0x10000004, 1, 3}, {0x1000001C, 1, 20110826}, {0x20008107, 2, 0x1122334455667788ull}};
+  s.contexts = {{0x800A, 1}, {0x800B, 6}};
+  return s;
+}
+
+TEST(SessionAnswerTest, ReadsWhatItWritesAndRefusesEveryCutOrOverLimit) {
+  Answer a{42, {Sample(), Sample()}};
+  const auto bytes = sessions::EncodeAnswer(a);
+  auto back = sessions::ParseAnswer(bytes.data(), bytes.size());
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, a);
+  for (size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(sessions::ParseAnswer(bytes.data(), n).has_value()) << n;
+  auto longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(sessions::ParseAnswer(longer.data(), longer.size()).has_value());
+  // Counts past the limits, an unknown type, a 32-bit value too wide.
+  struct Case {
+    const char* name;
+    size_t at;
+    uint8_t value;
+  };
+  const size_t session0 = 13, props0 = session0 + 60 + 16 + 2;
+  const Case cases[] = {{"26 sessions", 12, 26},
+                        {"33 properties", session0 + 76, 33},
+                        {"9 contexts", session0 + 77, 9},
+                        {"type 3", props0 + 4, 3},
+                        {"wide 32-bit value", props0 + 5, 1}};
+  for (const Case& c : cases) {
+    auto bad = bytes;
+    bad[c.at] = c.value;
+    EXPECT_FALSE(sessions::ParseAnswer(bad.data(), bad.size()).has_value()) << c.name;
+  }
+  EXPECT_FALSE(sessions::ParseAnswer(nullptr, 0).has_value());
+}
+
+TEST(SessionAnswerTest, ProcedureZeroMatchesVersionContextsAndSettingRanges) {
+  const SessionSummary s = Sample();
+  struct Case {
+    const char* name;
+    std::vector<Property> search;
+    std::vector<ContextValue> contexts;
+    bool match;
+  };
+  const Case cases[] = {
+      {"nothing asked", {}, {}, true},
+      {"version and contexts equal", {{0x1000001D, 1, 20110826}}, {{0x800A, 1}, {0x800B, 6}}, true},
+      {"other version", {{0x1000001D, 1, 20110827}}, {}, false},
+      {"other mode", {}, {{0x800B, 5}}, false},
+      {"context the session lacks", {}, {{0x800C, 0}}, false},
+      {"setting within", {{0x10000005, 1, 2}, {0x10000006, 1, 4}}, {}, true},
+      {"bounds either way round", {{0x10000005, 1, 3}, {0x10000006, 1, 0}}, {}, true},
+      {"setting above", {{0x10000005, 1, 0}, {0x10000006, 1, 2}}, {}, false},
+      {"setting the session lacks", {{0x10000008, 1, 0}, {0x10000009, 1, 9}}, {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sessions::Matches(s, c.search, c.contexts), c.match) << c.name;
+}
+
+class SessionServiceTest : public rex::testing::GuestTest {};
+
+TEST_F(SessionServiceTest, SizeProtocolAndCancelThatWaits) {
+  net::Context console;
+  net::ScopedSelect in(console);
+  const uint32_t size = Alloc(4), block = Alloc(28), buffer = Alloc(0x6000);
+  rex::Store32(base(), size, 0);
+  Call(kSessionRequestSearchById, {0x1234, 0, size, 0, 0});
+  EXPECT_EQ(uint32_t(Result()), 122u);
+  EXPECT_EQ(rex::Load32(base(), size), 8u + 92 + 32 * 24 + 8 * 8);
+  Call(kOverlappedExtendedError, {0});
+  EXPECT_EQ(uint32_t(Result()), 122u);  // the thread's last error
+  rex::Store32(base(), size, 100);  // too small for its answer: 122 again
+  Call(kSessionRequestSearchById, {0x1234, 0, size, buffer, block});
+  EXPECT_EQ(uint32_t(Result()), 122u);
+  rex::Store32(base(), size, 0x6000);
+  // Another console that does not answer keeps the search running until the cancel.
+  sessions::SetAnswersSilent(true);
+  net::Context quiet;
+  {
+    net::ScopedSelect q(quiet);
+    Call(kUserContextSet, {0, 0x800B, 1});  // its service opens its endpoint
+  }
+  Call(kSessionRequestSearchById, {0x1234, 0, size, buffer, block});
+  ASSERT_EQ(uint32_t(Result()), 997u);
+  Call(kCancelAsyncRequest, {block});
+  EXPECT_EQ(uint32_t(Result()), 0u);
+  EXPECT_EQ(rex::Load32(base(), block), 995u);  // final when the cancel returned
+  sessions::SetAnswersSilent(false);
+  Call(kCancelAsyncRequest, {block});
+  EXPECT_EQ(uint32_t(Result()), 1168u);
+}
+
+TEST_F(SessionServiceTest, RequestsOnABlockCompleteResultsFirst) {
+  net::Context console;
+  net::ScopedSelect in(console);
+  const uint32_t out = Alloc(128), block = Alloc(28);
+  const uint32_t nonce = out, info = out + 8, handle = out + 72;
+  Call(kSessionCreate, {0x42F, 0, 4, 0, nonce, info, block, handle});
+  ASSERT_EQ(uint32_t(Result()), 997u);
+  ASSERT_TRUE(sessions::WaitForServiceIdle());
+  EXPECT_EQ(rex::Load32(base(), block), 0u);
+  EXPECT_NE(rex::Load64(base(), info), 0u);
+  const uint32_t h = rex::Load32(base(), handle);
+  Call(kSessionRequestDelete, {h, 0});
+  EXPECT_EQ(uint32_t(Result()), 0u);
+  Call(kCloseObjectHandle, {h});
+  Call(kSessionRequestDelete, {h, 0});
+  EXPECT_EQ(uint32_t(Result()), 6u);  // closed
+  // Bad arguments are refused at once with the thread's last error.
+  Call(kSessionCreate, {0, 7, 4, 0, nonce, info, 0, handle});
+  EXPECT_EQ(uint32_t(Result()), 87u);
+}
+
+}  // namespace
+}  // namespace guest
