@@ -152,15 +152,15 @@ constexpr uint32_t kLobbySessionAddRemote = kWindow + 0x5C0;    // (lobby, membe
 constexpr uint32_t kVoiceDataSubmit = kWindow + 0x5C4;          // (voice object, data, length, player id)
 constexpr uint32_t kOnlineLobbyLocalHasSlot = kWindow + 0x5C8;  // (lobby) -> 1 when the local member is listed
 // The lobby's services to the online race (stand-ins in game/scenes until the lobby offers them).
-constexpr uint32_t kOnlineLobbyRaceSettings = kWindow + 0x600;   // -> the LobbyRaceSettings record
-constexpr uint32_t kOnlineLobbyEntrantCount = kWindow + 0x604;   // (1) -> the member count
+constexpr uint32_t kOnlineLobbyRaceSettings = kWindow + 0x680;   // -> the LobbyRaceSettings record
+constexpr uint32_t kOnlineLobbyEntrantCount = kWindow + 0x684;   // (1) -> the member count
 // (index, 16-byte member data out, u64 id out, name out, capacity, u8 local flag out) -> non-zero when found
-constexpr uint32_t kOnlineLobbyMemberQuery = kWindow + 0x608;
-constexpr uint32_t kOnlineLobbyPostLinkPacket = kWindow + 0x60C;   // (packet, length)
-constexpr uint32_t kOnlineLobbySendLinkMessage = kWindow + 0x610;  // (packet, length)
+constexpr uint32_t kOnlineLobbyMemberQuery = kWindow + 0x688;
+constexpr uint32_t kOnlineLobbyPostLinkPacket = kWindow + 0x68C;   // (packet, length)
+constexpr uint32_t kOnlineLobbySendLinkMessage = kWindow + 0x690;  // (packet, length)
 // (member index, u64 pointer or 0, u32 pointer or 0, u32 pointer or 0) -> 1 when found
-constexpr uint32_t kOnlineLobbyFindEntry = kWindow + 0x614;
-constexpr uint32_t kOnlineLobbyRaceFinished = kWindow + 0x618;
+constexpr uint32_t kOnlineLobbyFindEntry = kWindow + 0x694;
+constexpr uint32_t kOnlineLobbyRaceFinished = kWindow + 0x698;
 
 // Session requests (session/): the lobby's layer over the platform's session service. Add-remote,
 // remove-remote, delete-now and the busy test keep their addresses above.
