@@ -1,5 +1,5 @@
 // Image data of the options menu set: its class table, the tables of the members built so far (the
-// top menu, and the slots the records and profile menus share with it), the registry names of
+// top menu and the page screens; the others close at once until they are built), the registry names of
 // the members and the set's initialiser. Page kinds, selector tables, floats and texts are game data
 // and are not laid here.
 #include <cstdint>
@@ -34,9 +34,20 @@ void LayOptionsTables(uint8_t* base) {
             sh::kUiMenuOnMoveDefault, addr::kOptionsTopMenuOnCancel, addr::kOptionsTopMenuOnConfirm, sh::kUiMenuOpen});
   // Members not built yet: an empty menu that closes at once.
   const uint32_t closes = addr::kOptionsMemberClosesAtOnce;
-  for (uint32_t table : {addr::kOptionsPagesMenuVtable, addr::kControlConfigMenuVtable, addr::kOptionsSettingsMenuVtable,
+  // The page screens; their draws (slot 4) are not built yet.
+  LayTable(base, addr::kOptionsPagesMenuVtable,
+           {addr::kOptionsPagesMenuDelete, addr::kOptionsPagesMenuStart, addr::kOptionsPagesMenuUpdate,
+            addr::kOptionsPagesMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault,
+            sh::kUiMenuOnMoveDefault, addr::kOptionsPagesMenuOnCancel, addr::kOptionsPagesMenuOnConfirm,
+            sh::kUiMenuOpen});
+  LayTable(base, addr::kOptionsAssetPagesMenuVtable,
+           {addr::kOptionsAssetPagesMenuDelete, addr::kOptionsAssetPagesMenuStart,
+            addr::kOptionsAssetPagesMenuUpdate, addr::kOptionsAssetPagesMenuEnd, sh::kUiMenuNoOperation,
+            sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault,
+            addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
+  for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kOptionsSettingsMenuVtable,
                          addr::kRangeSettingsMenuVtable, addr::kRecordsMenuVtable, addr::kRecordsViewMenuVtable,
-                         addr::kProfileSaveLoadMenuVtable, addr::kOptionsAssetPagesMenuVtable}) {
+                         addr::kProfileSaveLoadMenuVtable}) {
     LayTable(base, table,
              {sh::kUiMenuDeletingDestruct, closes, closes, closes, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
               sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnCancelDefault,

@@ -151,6 +151,22 @@ constexpr uint32_t kOptionsTopMenuOnConfirm = 0x8214E070;  // (menu, player)
 // Shared with the records and profile menus, whose fields lie at the same offsets.
 constexpr uint32_t kOptionsRowsEnd = 0x8214FB40;       // (menu) -> 1
 constexpr uint32_t kOptionsRowsOnVertical = 0x8214FB78;  // (menu, direction) -> 1 when the new row is enabled
+// The page screens: M2 (row 0) and M9 (row 7, with two asset loads and a caption layer of its own).
+constexpr uint32_t kOptionsPagesMenuDelete = 0x821559A0;  // (menu, flags)
+constexpr uint32_t kOptionsPagesMenuStart = 0x8214E0C0;
+constexpr uint32_t kOptionsPagesMenuUpdate = 0x8214E160;
+constexpr uint32_t kOptionsPagesMenuEnd = 0x8214E268;
+constexpr uint32_t kOptionsPagesMenuOnCancel = 0x8214E2A0;
+constexpr uint32_t kOptionsPagesMenuOnConfirm = 0x8214E2F8;
+constexpr uint32_t kOptionsAssetPagesMenuDelete = 0x82155BC0;
+constexpr uint32_t kOptionsAssetPagesMenuStart = 0x82150030;
+constexpr uint32_t kOptionsAssetPagesMenuUpdate = 0x82150150;
+constexpr uint32_t kOptionsAssetPagesMenuEnd = 0x82150250;
+constexpr uint32_t kOptionsAssetPagesMenuDraw = 0x821502B0;
+constexpr uint32_t kOptionsAssetPagesMenuOnCancel = 0x821503D0;
+constexpr uint32_t kOptionsAssetPagesMenuOnConfirm = 0x82150430;
+constexpr uint32_t kOptionsPageKinds = 0x82046A84;       // three words: M2's page transition kinds
+constexpr uint32_t kOptionsAssetPageKinds = 0x82047030;  // M9's
 // The members' constructors and destructors, (menu) -> menu.
 constexpr uint32_t kControlConfigMenuConstruct = 0x82155288;
 constexpr uint32_t kControlConfigMenuDestruct = 0x82155340;
