@@ -27,10 +27,10 @@ void LayTable(uint8_t* base, uint32_t table, std::initializer_list<uint32_t> slo
 void LayOptionsTables(uint8_t* base) {
   LayTable(base, addr::kOptionsMenuSetVtable,
            {addr::kOptionsMenuSetDelete, addr::kOptionsMenuSetStart, addr::kOptionsMenuSetUpdate,
-            addr::kOptionsMenuSetEnd, addr::kOptionsNoOperation, addr::kOptionsNoOperation});
+            addr::kOptionsMenuSetEnd, addr::kOptionsMenuSetDraw, addr::kOptionsNoOperation});
   LayTable(base, addr::kOptionsTopMenuVtable,
            {addr::kOptionsTopMenuDelete, addr::kOptionsTopMenuStart, addr::kOptionsTopMenuUpdate,
-            addr::kOptionsRowsEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical,
+            addr::kOptionsRowsEnd, addr::kOptionsTopMenuDraw, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical,
             sh::kUiMenuOnMoveDefault, addr::kOptionsTopMenuOnCancel, addr::kOptionsTopMenuOnConfirm, sh::kUiMenuOpen});
   // Members not built yet: an empty menu that closes at once.
   const uint32_t closes = addr::kOptionsMemberClosesAtOnce;

@@ -167,6 +167,13 @@ constexpr uint32_t kOptionsAssetPagesMenuOnCancel = 0x821503D0;
 constexpr uint32_t kOptionsAssetPagesMenuOnConfirm = 0x82150430;
 constexpr uint32_t kOptionsPageKinds = 0x82046A84;       // three words: M2's page transition kinds
 constexpr uint32_t kOptionsAssetPageKinds = 0x82047030;  // M9's
+// Draws of the set's caption and the top menu's rows, and the game data they read.
+constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
+constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;
+constexpr uint32_t kOptionsListFontSize = 0x82046A70;     // f32
+constexpr uint32_t kOptionsListCharSpacing = 0x82046A6C;  // f32
+constexpr uint32_t kOptionsListLineGap = 0x82000B64;      // f32, also added to the row pitch
+constexpr uint32_t kOptionsDimFactor = 0x820470E0;        // f32: a dimmed row's opacity factor
 // The members' constructors and destructors, (menu) -> menu.
 constexpr uint32_t kControlConfigMenuConstruct = 0x82155288;
 constexpr uint32_t kControlConfigMenuDestruct = 0x82155340;
