@@ -1,10 +1,7 @@
 // Routines of this subsystem that are not built yet, reached by their neighbours: each says so once
 // and answers neutrally. The screens' job query: not alive.
 #include "game/hud/addresses.h"
-#include "game/hud/options_set_layout.h"
 #include "game/shell/addresses.h"
-#include "game/shell/front_layout.h"
-#include "guest/containers.h"
 #include "guest/standin.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
@@ -59,17 +56,6 @@ OPTIONS_MEMBER_STANDIN(addr::kRecordsViewMenuConstruct, RecordsViewMenuConstruct
 OPTIONS_MEMBER_STANDIN(addr::kProfileSaveLoadMenuConstruct, ProfileSaveLoadMenuConstruct,
                        addr::kProfileSaveLoadMenuVtable)
 OPTIONS_MEMBER_DESTRUCT_STANDIN(addr::kProfileSaveLoadMenuDestruct, ProfileSaveLoadMenuDestruct)
-// The records menu's destructor: its sub-menu's base, then its own transition and base.
-void RecordsMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  static std::atomic<bool> noted{false};
-  ::guest::NoteStandIn(noted, "RecordsMenuDestruct", addr::kRecordsMenuDestruct);
-  const uint32_t menu = uint32_t(ctx.r3);
-  rex::CallGuest(ctx, base, addr::kUiMenuDestruct, {menu + options_set::kRecordsViewMenu - options_set::kRecordsMenu});
-  guest::GuestMap(ctx, base, menu + options_set::kRecordsTransition + shell::ui_transition::kAnchors, 116).Release();
-  rex::CallGuest(ctx, base, addr::kUiMenuDestruct, {menu});
-  ctx.r3 = menu;
-}
-REX_GUEST_STANDIN(addr::kRecordsMenuDestruct, RecordsMenuDestruct)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsMemberClosesAtOnce, OptionsMemberClosesAtOnce, 1)
 
 }  // namespace

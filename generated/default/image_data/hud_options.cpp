@@ -1,5 +1,5 @@
 // Image data of the options menu set: its class table, the tables of the members built so far (the
-// top menu and the page screens; the others close at once until they are built), the registry names of
+// top menu, the page screens and the records chooser; the others close at once until they are built), the registry names of
 // the members and the set's initialiser. Page kinds, selector tables, floats and texts are game data
 // and are not laid here.
 #include <cstdint>
@@ -32,6 +32,11 @@ void LayOptionsTables(uint8_t* base) {
            {addr::kOptionsTopMenuDelete, addr::kOptionsTopMenuStart, addr::kOptionsTopMenuUpdate,
             addr::kOptionsRowsEnd, addr::kOptionsTopMenuDraw, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical,
             sh::kUiMenuOnMoveDefault, addr::kOptionsTopMenuOnCancel, addr::kOptionsTopMenuOnConfirm, sh::kUiMenuOpen});
+  // The records chooser shares its end and vertical move with the top menu.
+  LayTable(base, addr::kRecordsMenuVtable,
+           {addr::kRecordsMenuDelete, addr::kRecordsMenuStart, addr::kRecordsMenuUpdate, addr::kOptionsRowsEnd,
+            sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical, sh::kUiMenuOnMoveDefault,
+            addr::kRecordsMenuOnCancel, addr::kRecordsMenuOnConfirm, sh::kUiMenuOpen});
   // Members not built yet: an empty menu that closes at once.
   const uint32_t closes = addr::kOptionsMemberClosesAtOnce;
   // The page screens; their draws (slot 4) are not built yet.
@@ -46,7 +51,7 @@ void LayOptionsTables(uint8_t* base) {
             sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault,
             addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
   for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kOptionsSettingsMenuVtable,
-                         addr::kRangeSettingsMenuVtable, addr::kRecordsMenuVtable, addr::kRecordsViewMenuVtable,
+                         addr::kRangeSettingsMenuVtable, addr::kRecordsViewMenuVtable,
                          addr::kProfileSaveLoadMenuVtable}) {
     LayTable(base, table,
              {sh::kUiMenuDeletingDestruct, closes, closes, closes, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
@@ -54,7 +59,7 @@ void LayOptionsTables(uint8_t* base) {
               sh::kUiMenuOnConfirmDefault, sh::kUiMenuOpen});
   }
   static constexpr const char* kNames[8] = {"OptTop",   "OptPages", "OptPad",     "OptSet",
-                                            "OptRange", "OptRecs",  "OptProfile", "OptSpare"};
+                                            "OptRange", "OptRecs",  "OptProfile", "OptView"};
   for (uint32_t i = 0; i < 8; ++i) rex::StoreString(base, addr::kOptionsMemberNames + 16 * i, kNames[i]);
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOptionsMenuSetInitialiserSlot - 1),
                addr::kOptionsMenuSetInitialiser);

@@ -167,6 +167,12 @@ constexpr uint32_t kOptionsAssetPagesMenuOnCancel = 0x821503D0;
 constexpr uint32_t kOptionsAssetPagesMenuOnConfirm = 0x82150430;
 constexpr uint32_t kOptionsPageKinds = 0x82046A84;       // three words: M2's page transition kinds
 constexpr uint32_t kOptionsAssetPageKinds = 0x82047030;  // M9's
+// The records chooser (M6); its end and vertical move are the shared ones above.
+constexpr uint32_t kRecordsMenuDelete = 0x82155B20;  // (menu, flags)
+constexpr uint32_t kRecordsMenuStart = 0x8214F968;
+constexpr uint32_t kRecordsMenuUpdate = 0x8214FA18;
+constexpr uint32_t kRecordsMenuOnConfirm = 0x8214FBD0;
+constexpr uint32_t kRecordsMenuOnCancel = kWindow + 0x10C;  // (menu, player)
 // Draws of the set's caption and the top menu's rows, and the game data they read.
 constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
 constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;

@@ -25,7 +25,9 @@ constexpr uint32_t kPagesTransition = 436, kPagesPlayerMode = 500;
 constexpr uint32_t kControlConfigPlayerMode = 700;
 constexpr uint32_t kSettingsTransition = 468, kSettingsPlayerMode = 540;
 constexpr uint32_t kRangeSettingsPlayerMode = 704;
-constexpr uint32_t kRecordsTransition = 428, kRecordsPlayerMode = 492, kRecordsOwnSize = 496;
+constexpr uint32_t kRecordsTransition = 428, kRecordsDone = 488, kRecordsDisabled = 489;  // three bytes
+constexpr uint32_t kRecordsPlayerMode = 492, kRecordsOwnSize = 496;
+constexpr uint32_t kRecordsViewTransition = 440, kRecordsViewPlayerMode = 504, kRecordsViewMode = 508;
 constexpr uint32_t kProfileSaveLoadPlayerMode = 672;
 
 }  // namespace game::hud::options_set
