@@ -1,5 +1,5 @@
 // Routines of other subsystems the pause controller calls before their owners are built: no
-// screen task runs, no sound.
+// second screen task runs, no sound.
 #include "game/hud/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/top_level/addresses.h"
@@ -8,8 +8,6 @@
 namespace game::bridges::pause {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN(hud::addr::kGlobalTaskFD80Start, GlobalTaskFD80Start)
-GUEST_NEIGHBOUR_STANDIN_RESULT(hud::addr::kGlobalTaskFD80Alive, GlobalTaskFD80Alive, 0)
 GUEST_NEIGHBOUR_STANDIN(hud::addr::kGlobalTask1598Start, GlobalTask1598Start)
 GUEST_NEIGHBOUR_STANDIN_RESULT(hud::addr::kGlobalTask1598Alive, GlobalTask1598Alive, 0)
 GUEST_NEIGHBOUR_STANDIN(sound::addr::kSoundEntriesNotifyById, SoundEntriesNotifyById)

@@ -113,11 +113,95 @@ constexpr uint32_t kSpriteDescInit = 0x82150E38;
 constexpr uint32_t kDigitsToTextString = kNumberDigitString;
 
 // The two global screen tasks: start (player, a, reset) and the alive test.
-constexpr uint32_t kGlobalTaskFD80Start = kWindow + 0x7E00;
-constexpr uint32_t kGlobalTaskFD80Alive = kWindow + 0x7E04;
+constexpr uint32_t kGlobalTaskFD80Start = 0x8214D8A8;  // the options menu set: (player mode, context, reset)
+constexpr uint32_t kGlobalTaskFD80Alive = 0x8214D920;
 constexpr uint32_t kGlobalTask1598Start = 0x82156998;
 constexpr uint32_t kGlobalTask1598Alive = 0x82156A30;
 // The online lobby's view reset: its transitions, held display objects and child view taken down.
 constexpr uint32_t kLobbyViewReset = 0x8215A758;  // (lobby)
+
+// ---- The options menu set (5620 bytes at 0x82B2FD80; layout in options_set_layout.h) ----
+constexpr uint32_t kOptionsMenuSet = 0x82B2FD80;
+constexpr uint32_t kOptionsContext = 0x82B2FD6C;     // 1 started from the in-game menu, 0 from the front end
+constexpr uint32_t kOptionsPlayerMode = 0x82B3136C;  // the set's +5612
+constexpr uint32_t kOptionsMenuSetVtable = 0x82047374;
+constexpr uint32_t kOptionsTopMenuVtable = 0x82047214;        // M1
+constexpr uint32_t kOptionsPagesMenuVtable = 0x82047240;      // M2
+constexpr uint32_t kRecordsMenuVtable = 0x820472F0;           // M6
+constexpr uint32_t kRecordsViewMenuVtable = 0x820471E8;       // M7
+constexpr uint32_t kProfileSaveLoadMenuVtable = 0x8204731C;   // M8
+constexpr uint32_t kOptionsAssetPagesMenuVtable = 0x82047348; // M9
+constexpr uint32_t kOptionsMenuSetName = 0x820470B0;
+constexpr uint32_t kOptionsAssetPagesMenuName = 0x820470A4;
+constexpr uint32_t kOptionsMenuSetConstruct = 0x82155C10;
+constexpr uint32_t kOptionsMenuSetDestruct = 0x82155838;
+constexpr uint32_t kOptionsMenuSetDelete = 0x82155D68;  // (set, flags)
+constexpr uint32_t kOptionsMenuSetStart = 0x8214D930;
+constexpr uint32_t kOptionsMenuSetUpdate = 0x8214D9B0;
+constexpr uint32_t kOptionsMenuSetEnd = 0x8214DC30;
+constexpr uint32_t kOptionsMenuSetStartTask = kGlobalTaskFD80Start;
+constexpr uint32_t kOptionsMenuSetAlive = kGlobalTaskFD80Alive;
+constexpr uint32_t kOptionsAssetPagesMenuOpen = 0x8214D848;  // (menu, player mode) -> 1 registered
+// The top menu (M1).
+constexpr uint32_t kOptionsTopMenuDelete = 0x82155930;  // (menu, flags)
+constexpr uint32_t kOptionsTopMenuStart = 0x8214DC58;
+constexpr uint32_t kOptionsTopMenuUpdate = 0x8214DE40;
+constexpr uint32_t kOptionsTopMenuOnCancel = 0x8214E018;  // (menu, player)
+constexpr uint32_t kOptionsTopMenuOnConfirm = 0x8214E070;  // (menu, player)
+// Shared with the records and profile menus, whose fields lie at the same offsets.
+constexpr uint32_t kOptionsRowsEnd = 0x8214FB40;       // (menu) -> 1
+constexpr uint32_t kOptionsRowsOnVertical = 0x8214FB78;  // (menu, direction) -> 1 when the new row is enabled
+// The page screens: M2 (row 0) and M9 (row 7, with two asset loads and a caption layer of its own).
+constexpr uint32_t kOptionsPagesMenuDelete = 0x821559A0;  // (menu, flags)
+constexpr uint32_t kOptionsPagesMenuStart = 0x8214E0C0;
+constexpr uint32_t kOptionsPagesMenuUpdate = 0x8214E160;
+constexpr uint32_t kOptionsPagesMenuEnd = 0x8214E268;
+constexpr uint32_t kOptionsPagesMenuOnCancel = 0x8214E2A0;
+constexpr uint32_t kOptionsPagesMenuOnConfirm = 0x8214E2F8;
+constexpr uint32_t kOptionsAssetPagesMenuDelete = 0x82155BC0;
+constexpr uint32_t kOptionsAssetPagesMenuStart = 0x82150030;
+constexpr uint32_t kOptionsAssetPagesMenuUpdate = 0x82150150;
+constexpr uint32_t kOptionsAssetPagesMenuEnd = 0x82150250;
+constexpr uint32_t kOptionsAssetPagesMenuDraw = 0x821502B0;
+constexpr uint32_t kOptionsAssetPagesMenuOnCancel = 0x821503D0;
+constexpr uint32_t kOptionsAssetPagesMenuOnConfirm = 0x82150430;
+constexpr uint32_t kOptionsPageKinds = 0x82046A84;       // three words: M2's page transition kinds
+constexpr uint32_t kOptionsAssetPageKinds = 0x82047030;  // M9's
+// The records chooser (M6); its end and vertical move are the shared ones above.
+constexpr uint32_t kRecordsMenuDelete = 0x82155B20;  // (menu, flags)
+constexpr uint32_t kRecordsMenuStart = 0x8214F968;
+constexpr uint32_t kRecordsMenuUpdate = 0x8214FA18;
+constexpr uint32_t kRecordsMenuOnConfirm = 0x8214FBD0;
+constexpr uint32_t kRecordsMenuOnCancel = kWindow + 0x10C;  // (menu, player)
+// Draws of the set's caption and the top menu's rows, and the game data they read.
+constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
+constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;
+constexpr uint32_t kOptionsListFontSize = 0x82046A70;     // f32
+constexpr uint32_t kOptionsListCharSpacing = 0x82046A6C;  // f32
+constexpr uint32_t kOptionsListLineGap = 0x82000B64;      // f32, also added to the row pitch
+constexpr uint32_t kOptionsDimFactor = 0x820470E0;        // f32: a dimmed row's opacity factor
+// The members' constructors and destructors, (menu) -> menu.
+constexpr uint32_t kControlConfigMenuConstruct = 0x82155288;
+constexpr uint32_t kControlConfigMenuDestruct = 0x82155340;
+constexpr uint32_t kOptionsSettingsMenuConstruct = 0x821553C0;
+constexpr uint32_t kRangeSettingsMenuConstruct = 0x82155430;
+constexpr uint32_t kRangeSettingsMenuDestruct = 0x821554E8;
+constexpr uint32_t kRecordsMenuDestruct = 0x82155568;  // M7 with it
+constexpr uint32_t kRecordsViewMenuConstruct = 0x82154F68;
+constexpr uint32_t kProfileSaveLoadMenuConstruct = 0x821555E8;
+constexpr uint32_t kProfileSaveLoadMenuDestruct = 0x82155690;
+constexpr uint32_t kOptionsAssetPagesMenuConstruct = 0x82155710;
+constexpr uint32_t kOptionsAssetPagesMenuDestruct = 0x821557B8;
+// The set's static initialiser and exit routine.
+constexpr uint32_t kOptionsMenuSetInitialiser = kWindow + 0x100;
+constexpr uint32_t kOptionsMenuSetExit = kWindow + 0x104;
+constexpr uint32_t kOptionsMenuSetInitialiserSlot = 174;
+// Members whose classes are not built yet close at once: (menu) -> 1 for start, update and end.
+constexpr uint32_t kOptionsMemberClosesAtOnce = kWindow + 0x108;
+constexpr uint32_t kControlConfigMenuVtable = 0x8204726C;   // M3
+constexpr uint32_t kOptionsSettingsMenuVtable = 0x82047298; // M4
+constexpr uint32_t kRangeSettingsMenuVtable = 0x820472C4;   // M5
+// The registry names of members M1-M8 (the image's own are its data; any distinct names serve).
+constexpr uint32_t kOptionsMemberNames = 0x7D600100;  // eight 16-byte strings
 
 }  // namespace game::hud::addr

@@ -1,0 +1,42 @@
+#pragma once
+// The options menu set (5620 bytes, one global registry object) and the fields of its members that
+// the set writes; each member is a UiMenu subclass.
+
+#include <cstdint>
+
+namespace game::hud::options_set {
+
+constexpr uint32_t kState = 76;  // 0 top menu showing, 1 member running, 2 reopen top menu
+constexpr uint32_t kTopMenu = 80, kPagesMenu = 588, kControlConfigMenu = 1092, kSettingsMenu = 1836;
+constexpr uint32_t kRangeSettingsMenu = 2420, kRecordsMenu = 3172, kRecordsViewMenu = 3668;
+constexpr uint32_t kProfileSaveLoadMenu = 4220, kAssetPagesMenu = 4896;
+constexpr uint32_t kTransition = 5552;   // UiTransition
+constexpr uint32_t kPlayerMode = 5612;   // 0 player 0, 1 player 1, 2 both
+constexpr uint32_t kRunningMember = 5616;  // guest pointer, 0 none
+constexpr uint32_t kSize = 5620;
+
+constexpr int32_t kShowingTop = 0, kMemberRunning = 1, kReopenTop = 2;
+
+// Each member's own transition and player-mode word.
+constexpr uint32_t kTopMenuTransition = 428, kTopMenuDone = 488, kTopMenuDisabled = 489;  // eight bytes
+constexpr uint32_t kTopMenuSavedCursor = 500, kTopMenuPlayerMode = 504, kTopMenuSize = 508;
+constexpr uint32_t kTopMenuRows = 8;
+constexpr uint32_t kPagesTransition = 436, kPagesPlayerMode = 500;
+constexpr uint32_t kControlConfigPlayerMode = 700;
+constexpr uint32_t kSettingsTransition = 468, kSettingsPlayerMode = 540;
+constexpr uint32_t kRangeSettingsPlayerMode = 704;
+constexpr uint32_t kRecordsTransition = 428, kRecordsDone = 488, kRecordsDisabled = 489;  // three bytes
+constexpr uint32_t kRecordsPlayerMode = 492, kRecordsOwnSize = 496;
+constexpr uint32_t kRecordsViewTransition = 440, kRecordsViewPlayerMode = 504, kRecordsViewMode = 508;
+constexpr uint32_t kProfileSaveLoadPlayerMode = 672;
+
+}  // namespace game::hud::options_set
+
+// The page screens M2 and M9: page index, last page, the page transition, M9's caption layer.
+namespace game::hud::option_pages {
+constexpr uint32_t kPage = 428, kLastPage = 432, kTransition = 436;
+constexpr uint32_t kCaptionLayer = 496;  // M9 only: UiLayer
+constexpr uint32_t kPagesDone = 496, kPagesPlayerMode = 500, kPagesSize = 504;
+constexpr uint32_t kAssetDone = 648, kAssetPlayerMode = 652, kAssetSize = 656;
+constexpr int32_t kAssetSet = 23, kAssetPackage = 21;
+}  // namespace game::hud::option_pages

@@ -1,0 +1,247 @@
+// The options menu set: one global registry object holding the top menu and the eight menus its rows
+// open. It shows the top menu, opens the member chosen there, waits for it and shows the top menu
+// again, until the top menu is left without a choice. Its starters register it (and the asset-backed
+// page screen) for the front-end screens, the in-game menu and its own update.
+#include "options_internal.h"
+#include "game/assets/addresses.h"
+#include "game/hud/addresses.h"
+#include "game/hud/options_set_layout.h"
+#include "game/screens/addresses.h"
+#include "game/shell/addresses.h"
+#include "game/shell/front_layout.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
+#include "guest/containers.h"
+#include "guest/startup.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::hud {
+namespace {
+
+using namespace options;
+
+namespace tl = top_level::addr;
+namespace sh = shell::addr;
+namespace um = shell::ui_menu;
+namespace ul = shell::ui_layer;
+namespace ut = shell::ui_transition;
+namespace os = options_set;
+namespace op = option_pages;
+
+constexpr int32_t kSetTransitionParam = 14, kSetTransitionKind = 19;
+constexpr int32_t kOptionsScreen = 15;  // the screen row 6 asks for
+constexpr uint32_t kRowPagesScreen = 6, kRowAssetPages = 7;
+
+uint32_t MemberName(uint32_t index) { return addr::kOptionsMemberNames + 16 * index; }
+bool AddChild(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name) {
+  return Yes(ctx, base, tl::kRegistryAddChild, {object, name});
+}
+
+// ---- Construction and destruction ----
+void OptionsMenuSetConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t set = uint32_t(ctx.r3);
+  Call(ctx, base, tl::kRegistryObjectConstruct, {set});
+  rex::Store32(base, set, addr::kOptionsMenuSetVtable);
+  MenuBase(ctx, base, set + os::kTopMenu, addr::kOptionsTopMenuVtable);
+  ConstructTransition(ctx, base, set + os::kTopMenu + os::kTopMenuTransition);
+  MenuBase(ctx, base, set + os::kPagesMenu, addr::kOptionsPagesMenuVtable);
+  ConstructTransition(ctx, base, set + os::kPagesMenu + os::kPagesTransition);
+  Call(ctx, base, addr::kControlConfigMenuConstruct, {set + os::kControlConfigMenu});
+  Call(ctx, base, addr::kOptionsSettingsMenuConstruct, {set + os::kSettingsMenu});
+  Call(ctx, base, addr::kRangeSettingsMenuConstruct, {set + os::kRangeSettingsMenu});
+  MenuBase(ctx, base, set + os::kRecordsMenu, addr::kRecordsMenuVtable);
+  ConstructTransition(ctx, base, set + os::kRecordsMenu + os::kRecordsTransition);
+  Call(ctx, base, addr::kRecordsViewMenuConstruct, {set + os::kRecordsViewMenu});
+  Call(ctx, base, addr::kProfileSaveLoadMenuConstruct, {set + os::kProfileSaveLoadMenu});
+  Call(ctx, base, addr::kOptionsAssetPagesMenuConstruct, {set + os::kAssetPagesMenu});
+  ConstructTransition(ctx, base, set + os::kTransition);
+  SetS32(base, set + os::kState, os::kShowingTop);
+  SetS32(base, set + os::kPlayerMode, 2);
+  rex::Store32(base, set + os::kRunningMember, 0);
+  SetS32(base, set + os::kTopMenu + um::kCursorA, 0);
+  SetS32(base, set + os::kTopMenu + os::kTopMenuSavedCursor, 0);
+  ctx.r3 = set;
+}
+
+void OptionsMenuSetDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t set = uint32_t(ctx.r3);
+  DestroyTransition(ctx, base, set + os::kTransition);
+  Call(ctx, base, addr::kOptionsAssetPagesMenuDestruct, {set + os::kAssetPagesMenu});
+  Call(ctx, base, addr::kProfileSaveLoadMenuDestruct, {set + os::kProfileSaveLoadMenu});
+  Call(ctx, base, addr::kRecordsMenuDestruct, {set + os::kRecordsMenu});
+  Call(ctx, base, addr::kRangeSettingsMenuDestruct, {set + os::kRangeSettingsMenu});
+  MenuDestruct(ctx, base, set + os::kSettingsMenu, os::kSettingsTransition);
+  Call(ctx, base, addr::kControlConfigMenuDestruct, {set + os::kControlConfigMenu});
+  MenuDestruct(ctx, base, set + os::kPagesMenu, os::kPagesTransition);
+  MenuDestruct(ctx, base, set + os::kTopMenu, os::kTopMenuTransition);
+  Call(ctx, base, tl::kRegistryObjectDestruct, {set});
+  ctx.r3 = set;
+}
+
+void OptionsMenuSetDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t set = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  Call(ctx, base, addr::kOptionsMenuSetDestruct, {set});
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {set});
+  ctx.r3 = set;
+}
+
+// The asset-backed page screen (M9): the menu, its page transition and its caption layer.
+void OptionsAssetPagesMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
+  MenuBase(ctx, base, menu, addr::kOptionsAssetPagesMenuVtable);
+  ConstructTransition(ctx, base, menu + op::kTransition);
+  Call(ctx, base, tl::kRegistryObjectConstruct, {layer});
+  rex::Store32(base, layer, sh::kUiLayerVtableB);
+  ConstructTransition(ctx, base, layer + ul::kTransition);
+  ctx.r3 = menu;
+}
+void OptionsAssetPagesMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), layer = menu + op::kCaptionLayer;
+  DestroyTransition(ctx, base, layer + ul::kTransition);
+  Call(ctx, base, tl::kRegistryObjectDestruct, {layer});
+  MenuDestruct(ctx, base, menu, op::kTransition);
+  ctx.r3 = menu;
+}
+
+// ---- The registry's operations ----
+void OptionsMenuSetStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t set = uint32_t(ctx.r3), transition = set + os::kTransition, top = set + os::kTopMenu;
+  Call(ctx, base, sh::kUiTransitionInit, {transition});
+  Call(ctx, base, sh::kUiTransitionSetParam48, {transition, uint32_t(kSetTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kSetTransitionKind)});
+  SetS32(base, set + os::kState, os::kShowingTop);
+  SetS32(base, top + os::kTopMenuPlayerMode, S32(base, set + os::kPlayerMode));
+  AddChild(ctx, base, top, MemberName(0));
+  rex::Store32(base, set + os::kRunningMember, 0);
+  ctx.r3 = 1;
+}
+
+struct Member {
+  uint32_t offset, player_mode;
+};
+// The members rows 0-5 open (row 5 opens M8; M6 and M7 share row 4's entry).
+constexpr Member kRowMembers[6] = {{os::kPagesMenu, os::kPagesPlayerMode},
+                                   {os::kControlConfigMenu, os::kControlConfigPlayerMode},
+                                   {os::kSettingsMenu, os::kSettingsPlayerMode},
+                                   {os::kRangeSettingsMenu, os::kRangeSettingsPlayerMode},
+                                   {os::kRecordsMenu, os::kRecordsPlayerMode},
+                                   {os::kProfileSaveLoadMenu, os::kProfileSaveLoadPlayerMode}};
+
+// The top menu has gone: open what its row asks for. Returns true when the set is finished.
+bool OpenChosen(PPCContext& ctx, uint8_t* base, uint32_t set) {
+  const uint32_t top = set + os::kTopMenu;
+  const int32_t row = S32(base, top + um::kCursorA), mode = S32(base, set + os::kPlayerMode);
+  if (rex::Load8(base, top + um::kChoiceTaken) == 0 || row < 0 || row > int32_t(kRowAssetPages)) return true;
+  if (uint32_t(row) == kRowPagesScreen) {
+    Call(ctx, base, tl::kOverlayPostKind2);
+    Call(ctx, base, screens::addr::kScreenManagerRequestScreen, {uint32_t(kOptionsScreen)});
+    return true;
+  }
+  uint32_t member = 0;
+  bool registered = false;
+  if (uint32_t(row) == kRowAssetPages) {
+    member = set + os::kAssetPagesMenu;
+    registered = Yes(ctx, base, addr::kOptionsAssetPagesMenuOpen, {member, uint32_t(mode)});
+  } else {
+    const Member& m = kRowMembers[row];
+    member = set + m.offset;
+    SetS32(base, member + m.player_mode, mode);
+    registered = AddChild(ctx, base, member, MemberName(uint32_t(row) + 1));
+  }
+  if (registered) rex::Store32(base, set + os::kRunningMember, member);
+  SetS32(base, set + os::kState, os::kMemberRunning);
+  return false;
+}
+
+void OptionsMenuSetUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t set = uint32_t(ctx.r3), top = set + os::kTopMenu;
+  Call(ctx, base, sh::kUiTransitionUpdate, {set + os::kTransition});
+  bool finished = false;
+  switch (S32(base, set + os::kState)) {
+    case os::kShowingTop:
+      if (!Yes(ctx, base, tl::kRegistryIsAlive, {top})) finished = OpenChosen(ctx, base, set);
+      break;
+    case os::kMemberRunning: {
+      const uint32_t member = rex::Load32(base, set + os::kRunningMember);
+      if (member != 0 && Yes(ctx, base, tl::kRegistryIsAlive, {member})) break;
+      rex::Store32(base, set + os::kRunningMember, 0);
+      SetS32(base, set + os::kState, os::kReopenTop);
+      break;
+    }
+    case os::kReopenTop:
+      SetS32(base, top + os::kTopMenuPlayerMode, S32(base, set + os::kPlayerMode));
+      AddChild(ctx, base, top, MemberName(0));
+      SetS32(base, set + os::kState, os::kShowingTop);
+      break;
+    default:
+      finished = true;
+  }
+  ctx.r3 = finished ? 1 : 0;
+}
+
+void OptionsMenuSetEnd(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, sh::kUiTransitionReset, {uint32_t(ctx.r3) + os::kTransition});
+  ctx.r3 = 1;
+}
+
+// ---- Starters ----
+// (player mode, context, reset) -> the set when registered, else 0. Mode and context are stored, and
+// the cursors cleared, even when the set still runs and the registry refuses it.
+void GlobalTaskFD80Start(PPCContext& ctx, uint8_t* base) {
+  const uint32_t set = addr::kOptionsMenuSet, top = set + os::kTopMenu;
+  const int32_t mode = int32_t(ctx.r3), context = int32_t(ctx.r4);
+  const bool reset = (ctx.r5 & 0xFF) != 0;
+  SetS32(base, set + os::kPlayerMode, mode);
+  SetS32(base, addr::kOptionsContext, context);
+  if (reset) {
+    SetS32(base, top + um::kCursorA, 0);
+    SetS32(base, top + os::kTopMenuSavedCursor, 0);
+  }
+  ctx.r3 = AddChild(ctx, base, set, addr::kOptionsMenuSetName) ? set : 0;
+}
+
+void OptionsMenuSetAlive(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Yes(ctx, base, tl::kRegistryIsAlive, {addr::kOptionsMenuSet}) ? 1 : 0;
+}
+
+// (menu, player mode) -> 1 when registered; only then are its assets requested (its end releases them).
+void OptionsAssetPagesMenuOpen(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  SetS32(base, menu + op::kAssetPlayerMode, int32_t(ctx.r4));
+  if (!AddChild(ctx, base, menu, addr::kOptionsAssetPagesMenuName)) {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, text_draw::addr::kAssetSetRequest, {uint32_t(op::kAssetSet)});
+  Call(ctx, base, assets::addr::kAssetCatalogRequest, {uint32_t(op::kAssetPackage)});
+  ctx.r3 = 1;
+}
+
+// ---- Static initialisation and exit ----
+void OptionsMenuSetInitialiser(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, addr::kOptionsMenuSetConstruct, {addr::kOptionsMenuSet});
+  Call(ctx, base, guest::kRegisterAtExit, {addr::kOptionsMenuSetExit});
+}
+void OptionsMenuSetExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, addr::kOptionsMenuSetDestruct, {addr::kOptionsMenuSet});
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetConstruct, OptionsMenuSetConstruct)
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetDestruct, OptionsMenuSetDestruct)
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetDelete, OptionsMenuSetDelete)
+REX_GUEST_FUNCTION(addr::kOptionsAssetPagesMenuConstruct, OptionsAssetPagesMenuConstruct)
+REX_GUEST_FUNCTION(addr::kOptionsAssetPagesMenuDestruct, OptionsAssetPagesMenuDestruct)
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetStart, OptionsMenuSetStart)
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetUpdate, OptionsMenuSetUpdate)
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetEnd, OptionsMenuSetEnd)
+REX_GUEST_FUNCTION(addr::kGlobalTaskFD80Start, GlobalTaskFD80Start)
+REX_GUEST_FUNCTION(addr::kGlobalTaskFD80Alive, OptionsMenuSetAlive)
+REX_GUEST_FUNCTION(addr::kOptionsAssetPagesMenuOpen, OptionsAssetPagesMenuOpen)
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetInitialiser, OptionsMenuSetInitialiser)
+REX_GUEST_FUNCTION(addr::kOptionsMenuSetExit, OptionsMenuSetExit)
+
+}  // namespace game::hud

@@ -1,0 +1,70 @@
+// Image data of the options menu set: its class table, the tables of the members built so far (the
+// top menu, the page screens and the records chooser; the others close at once until they are built), the registry names of
+// the members and the set's initialiser. Page kinds, selector tables, floats and texts are game data
+// and are not laid here.
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/hud/addresses.h"
+#include "game/shell/addresses.h"
+#include "guest/startup.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace addr = game::hud::addr;
+namespace sh = game::shell::addr;
+
+void LayTable(uint8_t* base, uint32_t table, std::initializer_list<uint32_t> slots) {
+  uint32_t at = table;
+  for (uint32_t slot : slots) {
+    rex::Store32(base, at, slot);
+    at += 4;
+  }
+}
+
+void LayOptionsTables(uint8_t* base) {
+  LayTable(base, addr::kOptionsMenuSetVtable,
+           {addr::kOptionsMenuSetDelete, addr::kOptionsMenuSetStart, addr::kOptionsMenuSetUpdate,
+            addr::kOptionsMenuSetEnd, addr::kOptionsMenuSetDraw, addr::kOptionsNoOperation});
+  LayTable(base, addr::kOptionsTopMenuVtable,
+           {addr::kOptionsTopMenuDelete, addr::kOptionsTopMenuStart, addr::kOptionsTopMenuUpdate,
+            addr::kOptionsRowsEnd, addr::kOptionsTopMenuDraw, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical,
+            sh::kUiMenuOnMoveDefault, addr::kOptionsTopMenuOnCancel, addr::kOptionsTopMenuOnConfirm, sh::kUiMenuOpen});
+  // The records chooser shares its end and vertical move with the top menu.
+  LayTable(base, addr::kRecordsMenuVtable,
+           {addr::kRecordsMenuDelete, addr::kRecordsMenuStart, addr::kRecordsMenuUpdate, addr::kOptionsRowsEnd,
+            sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical, sh::kUiMenuOnMoveDefault,
+            addr::kRecordsMenuOnCancel, addr::kRecordsMenuOnConfirm, sh::kUiMenuOpen});
+  // Members not built yet: an empty menu that closes at once.
+  const uint32_t closes = addr::kOptionsMemberClosesAtOnce;
+  // The page screens; their draws (slot 4) are not built yet.
+  LayTable(base, addr::kOptionsPagesMenuVtable,
+           {addr::kOptionsPagesMenuDelete, addr::kOptionsPagesMenuStart, addr::kOptionsPagesMenuUpdate,
+            addr::kOptionsPagesMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault,
+            sh::kUiMenuOnMoveDefault, addr::kOptionsPagesMenuOnCancel, addr::kOptionsPagesMenuOnConfirm,
+            sh::kUiMenuOpen});
+  LayTable(base, addr::kOptionsAssetPagesMenuVtable,
+           {addr::kOptionsAssetPagesMenuDelete, addr::kOptionsAssetPagesMenuStart,
+            addr::kOptionsAssetPagesMenuUpdate, addr::kOptionsAssetPagesMenuEnd, sh::kUiMenuNoOperation,
+            sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault,
+            addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
+  for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kOptionsSettingsMenuVtable,
+                         addr::kRangeSettingsMenuVtable, addr::kRecordsViewMenuVtable,
+                         addr::kProfileSaveLoadMenuVtable}) {
+    LayTable(base, table,
+             {sh::kUiMenuDeletingDestruct, closes, closes, closes, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+              sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnCancelDefault,
+              sh::kUiMenuOnConfirmDefault, sh::kUiMenuOpen});
+  }
+  static constexpr const char* kNames[8] = {"OptTop",   "OptPages", "OptPad",     "OptSet",
+                                            "OptRange", "OptRecs",  "OptProfile", "OptView"};
+  for (uint32_t i = 0; i < 8; ++i) rex::StoreString(base, addr::kOptionsMemberNames + 16 * i, kNames[i]);
+  rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOptionsMenuSetInitialiserSlot - 1),
+               addr::kOptionsMenuSetInitialiser);
+}
+
+}  // namespace
+
+REX_IMAGE_DATA("hud_options_tables", LayOptionsTables)
