@@ -139,7 +139,7 @@ void CaptionLineDraw(PPCContext& ctx, uint8_t* base) {
       break;
     }
   }
-  const auto second_line = [&] { Place(base, record, x, y + F32(base, kSecondLine)); };
+  const auto second_line = [&, x = x, y = y] { Place(base, record, x, y + F32(base, kSecondLine)); };
   if (i == n) {
     Runs(ctx, base, record, text, 0, s, true);
     Runs(ctx, base, record, text, s, n, false);
