@@ -48,11 +48,16 @@ void MenuBaseDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   Call(ctx, base, hud::addr::kUiMenuDestruct, {menu});
 }
 // A deleting destructor: the destructor, then the memory when bit 0 of the flags is set.
-void Delete(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
+// A deleting destructor: (object, flags) -> object; frees the object when flag bit 0 is set.
+template <class Destruct>
+void DeleteWith(PPCContext& ctx, uint8_t* base, Destruct destruct) {
   const uint32_t object = Obj(ctx), flags = uint32_t(ctx.r4);
-  Call(ctx, base, destruct, {object});
+  destruct(object);
   if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {object});
   ctx.r3 = object;
+}
+void Delete(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
+  DeleteWith(ctx, base, [&](uint32_t object) { Call(ctx, base, destruct, {object}); });
 }
 
 // ---- The setting menu (five value rows) ----
@@ -70,10 +75,7 @@ void SettingsStartMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   MenuBaseDestruct(ctx, base, menu);
 }
 void SettingsStartMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = Obj(ctx), flags = uint32_t(ctx.r4);
-  SettingsStartMenuDestruct(ctx, base, menu);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteWith(ctx, base, [&](uint32_t menu) { SettingsStartMenuDestruct(ctx, base, menu); });
 }
 
 // ---- The mode-four setup menu and the online match menu ----
@@ -96,10 +98,7 @@ void OnlineMatchMenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   MenuBaseDestruct(ctx, base, menu);
 }
 void OnlineMatchMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = Obj(ctx), flags = uint32_t(ctx.r4);
-  OnlineMatchMenuDestruct(ctx, base, menu);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteWith(ctx, base, [&](uint32_t menu) { OnlineMatchMenuDestruct(ctx, base, menu); });
 }
 
 // ---- The start-selection menu (three rows of levels) ----
