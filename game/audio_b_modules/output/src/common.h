@@ -81,6 +81,15 @@ inline void PullFirst(PPCContext& ctx, uint8_t* base, uint32_t n, uint32_t block
   if (source != 0) rex::CallVirtual(ctx, base, source, 0, {block});
 }
 
+// The deleting destructor of an object with nothing beyond the node base: (r3 object, r4 flags) -> r3
+// object; destructs the base and, with flag bit 0, gives the object's `size` bytes back.
+inline void DeleteBaseObject(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  const uint32_t object = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {object});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
+  ctx.r3 = object;
+}
+
 inline void Report(PPCContext& ctx, uint8_t* base, uint32_t message) {
   rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kNoMemory});
 }

@@ -20,10 +20,7 @@ namespace dn = delay_node;
 
 // SndBNodeDelete (r3 node, r4 flags) -> r3 node: a node with nothing beyond the node base.
 void SndBNodeDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t n = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {n});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, node::kBaseSize});
-  ctx.r3 = n;
+  DeleteBaseObject(ctx, base, node::kBaseSize);
 }
 
 // ---- block node and buffer node ----
@@ -57,10 +54,7 @@ void SndBMixNodeProcess(PPCContext& ctx, uint8_t* base) {
 
 // SndBBlockNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBBlockNodeDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t n = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {n});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, bn::kSize});
-  ctx.r3 = n;
+  DeleteBaseObject(ctx, base, bn::kSize);
 }
 
 // SndBBufferNodeInit (r3 node, r4 allocator, r5 name).
@@ -192,10 +186,7 @@ void SndBGainNodeCreate(PPCContext& ctx, uint8_t* base) {
 
 // SndBGainNodeDelete (r3 node, r4 flags) -> r3 node.
 void SndBGainNodeDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t n = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {n});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {n, gn::kSize});
-  ctx.r3 = n;
+  DeleteBaseObject(ctx, base, gn::kSize);
 }
 
 // ---- map node ----

@@ -61,10 +61,7 @@ void SndBEffectGraphDestroy(PPCContext& ctx, uint8_t* base) {
 
 // SndBEffectGraphDelete (r3 graph, r4 flags) -> r3 graph.
 void SndBEffectGraphDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t g = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBBaseDestruct, {g});
-  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {g, gr::kSize});
-  ctx.r3 = g;
+  DeleteBaseObject(ctx, base, gr::kSize);
 }
 
 uint32_t NodeName(uint32_t i) { return addr::kNameNodes + 16 * i; }
