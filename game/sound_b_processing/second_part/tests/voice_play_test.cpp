@@ -1,7 +1,9 @@
 // Voices played through the owner's 48 kHz send table: a 32 kHz tone keeps its frequency (numpy's
 // FFT) and the set volume, the pitch moves it an octave, and the envelope, stop, release and pause
 // shape the output; the decoder's length reports become loop segments.
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "voice_test.h"
 
@@ -95,6 +97,55 @@ TEST_F(VoicePlayTest, ToneKeepsItsFrequencyAndVolumeAndPitchDoublesIt) {
     EXPECT_NEAR(PeakHz(window), pitch == 0 ? 440.0 : 880.0, 1.0);
     // A sine of amplitude 0.5 at volume 0.5: RMS 0.25 / sqrt 2 (linear interpolation loses a little).
     EXPECT_NEAR(Rms(window, 0, window.size()), 0.25 / std::sqrt(2.0), 0.002);
+    Call(addr::kSndBVoiceDestroy, {v});
+  }
+}
+
+// At the mixer's rate, unit volume and sends, with the envelope at its sustain and the filter off,
+// the chain passes every sample as the decoder made it: the bus carries sox's own floats.
+TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
+  if (!rex::testing::HasSox()) GTEST_SKIP() << "sox is not available";
+  for (uint32_t channels : {1u, 2u}) {
+    SCOPED_TRACE(channels);
+    rex::testing::OracleFiles files;
+    const std::string wav = files.Path("in.wav");
+    ASSERT_TRUE(rex::testing::RunCommand("sox -V1 -n -r 48000 -c " + std::to_string(channels) + " -b 16 " + wav +
+                                         " synth 0.1 whitenoise vol 0.7"));
+    ASSERT_TRUE(rex::testing::RunCommand("sox -V1 " + wav + " -t f32 " + files.Path("ref.f32")));
+    const std::vector<float> ref = files.ReadFloats("ref.f32");
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    input_ = NewRing(kInputBytes);
+    written_ = 0;
+    ended_ = false;
+    const uint32_t v = Create(Config(2, channels, 48000.0f));
+    ASSERT_NE(v, 0u);
+    CallF(addr::kSndBVoiceSetVolume, {v}, {1.0});
+    for (uint32_t c = 0; c < channels; ++c) CallF(addr::kSndBVoiceSetSend, {v, c, c}, {1.0});
+    Call(addr::kSndBVoiceStart, {v});
+    const size_t frames = ref.size() / channels, blocks = (frames + 127) / 128;
+    std::vector<std::vector<float>> got(channels);
+    for (size_t b = 0; b < blocks + 2; ++b) {
+      written_ += Write(bytes, written_);
+      if (written_ == bytes.size() && !ended_) {
+        Call(addr::kSndBVoiceEndOfInput, {v});
+        ended_ = true;
+      }
+      Call(addr::kSndBSendTableRender, {table_, bus_});
+      for (uint32_t c = 0; c < channels; ++c) {
+        const auto block = Floats(Channel(bus_, c), 128);
+        got[c].insert(got[c].end(), block.begin(), block.end());
+      }
+    }
+    for (uint32_t c = 0; c < channels; ++c) {
+      std::vector<float> want(frames);
+      for (size_t i = 0; i < frames; ++i) want[i] = ref[i * channels + c];
+      want.resize(got[c].size(), 0.0f);  // silence once the stream is out
+      ExpectBits(got[c], want);
+    }
+    EXPECT_EQ(CallR(addr::kSndBVoicePlayedFrames, {v}), frames);
+    EXPECT_EQ(Word(v + vo::kPlaying), 0u);
+    EXPECT_TRUE(notices().empty());
     Call(addr::kSndBVoiceDestroy, {v});
   }
 }
