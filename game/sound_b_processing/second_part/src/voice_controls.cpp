@@ -25,6 +25,10 @@ uint32_t V(const uint8_t* base, uint32_t voice, uint32_t off) { return rex::Load
 void SetV(uint8_t* base, uint32_t voice, uint32_t off, uint32_t v) { rex::Store32(base, voice + off, v); }
 uint32_t DecoderOf(const uint8_t* base, uint32_t voice) { return V(base, voice, vo::kDecoder); }
 uint32_t SourceOf(const uint8_t* base, uint32_t voice) { return V(base, voice, vo::kSource); }
+// The caller's status word, when it gave one.
+void SetStatus(uint8_t* base, uint32_t voice, uint32_t value) {
+  if (const uint32_t word = V(base, voice, vo::kStatusWord); word != 0) rex::Store32(base, word, value);
+}
 
 // SndBVoiceStart (r3 voice): a decoder that is idle or finished starts over; a running one goes on.
 void SndBVoiceStart(PPCContext& ctx, uint8_t* base) {
@@ -40,7 +44,7 @@ void SndBVoiceStart(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, voice + vo::kDelay + dn::kElapsed, 0);
   rex::Store32(base, voice + vo::kDelay + dn::kEnabled, rex::LoadF32(base, voice + vo::kDelay + dn::kDelayTime) > 0.0f ? 1 : 0);
   SetV(base, voice, vo::kPlaying, 1);
-  rex::Store32(base, V(base, voice, vo::kStatusWord), 1);
+  SetStatus(base, voice, 1);
 }
 
 // SndBVoiceRelease / SndBVoiceStop (r3 voice): the start delay ends, the envelope releases or fades.
@@ -212,7 +216,9 @@ void SndBVoiceFillHook(PPCContext& ctx, uint8_t* base) {
 bool IsDrained(PPCContext& ctx, uint8_t* base, uint32_t voice) {
   if (W(rex::CallGuest(ctx, base, addr::kSndBEnvelopeNodeState, {voice + vo::kEnvelope})) == envelope::kFinished) return true;
   if (V(base, voice, vo::kEndOfInput) != 1) return false;
-  const uint32_t out = W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {V(base, voice, vo::kOutput)}));
+  // A voice without channels has no first output: nothing readable there.
+  const uint32_t first = V(base, voice, vo::kOutput);
+  const uint32_t out = first == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {first}));
   if ((out & ~3u) != 0) return false;
   return W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {V(base, voice, vo::kInput)})) == 0;
 }
@@ -224,7 +230,7 @@ void SndBVoiceAfterFill(PPCContext& ctx, uint8_t* base) {
   if (!IsDrained(ctx, base, voice)) return;
   rex::Store32(base, DecoderOf(base, voice) + db::kEnable, 0);
   SetV(base, voice, vo::kPlaying, 0);
-  rex::Store32(base, V(base, voice, vo::kStatusWord), 0);
+  SetStatus(base, voice, 0);
 }
 
 }  // namespace

@@ -215,6 +215,16 @@ TEST_F(VoiceControlsTest, FillCallsTheUserThenTheDecoderAndTheDrainedTestStopsIt
   EXPECT_EQ(Word(v_ + vo::kPlaying), 0u);
   EXPECT_EQ(Word(status_), 0u);
   EXPECT_EQ(Word(d_ + db::kEnable), 0u);
+  // A voice without channels or status word drains once its input has ended and run empty.
+  const uint32_t cfg = Config(2, 0);
+  rex::Store32(base(), cfg + vc::kStatusWord, 0);
+  const uint32_t none = Create(cfg);
+  ASSERT_NE(none, 0u);
+  Call(addr::kSndBVoiceStart, {none});
+  EXPECT_EQ(Word(none + vo::kPlaying), 1u);
+  Call(addr::kSndBVoiceEndOfInput, {none});
+  Call(addr::kSndBVoiceAfterFill, {none});
+  EXPECT_EQ(Word(none + vo::kPlaying), 0u);
   // A finished envelope drains a voice whatever its streams hold.
   const uint32_t w = Create(Config(2, 1));
   Call(addr::kSndBVoiceStart, {w});

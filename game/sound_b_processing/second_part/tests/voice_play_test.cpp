@@ -105,12 +105,19 @@ TEST_F(VoicePlayTest, ToneKeepsItsFrequencyAndVolumeAndPitchDoublesIt) {
 // the chain passes every sample as the decoder made it: the bus carries sox's own floats.
 TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
   if (!rex::testing::HasSox()) GTEST_SKIP() << "sox is not available";
-  for (uint32_t channels : {1u, 2u}) {
+  for (uint32_t channels : {1u, 2u, 5u, 8u}) {
     SCOPED_TRACE(channels);
     rex::testing::OracleFiles files;
     const std::string wav = files.Path("in.wav");
-    ASSERT_TRUE(rex::testing::RunCommand("sox -V1 -n -r 48000 -c " + std::to_string(channels) + " -b 16 " + wav +
-                                         " synth 0.1 whitenoise vol 0.7"));
+    // sox writes more than two channels as an extensible wave, which the decoder refuses: python3's
+    // wave module writes a plain one.
+    const std::string n = std::to_string(channels);
+    ASSERT_TRUE(rex::testing::RunCommand(
+        channels <= 2 ? "sox -V1 -n -r 48000 -c " + n + " -b 16 " + wav + " synth 0.1 whitenoise vol 0.7"
+                      : "/usr/bin/python3 -c \"import wave,struct,random\nr=random.Random(" + n + ")\nw=wave.open('" + wav +
+                            "','wb');w.setnchannels(" + n + ");w.setsampwidth(2);w.setframerate(48000)\n"
+                            "w.writeframes(b''.join(struct.pack('<h',r.randint(-32768,32767)) for _ in range(" + n +
+                            "*4000)))\nw.close()\""));
     ASSERT_TRUE(rex::testing::RunCommand("sox -V1 " + wav + " -t f32 " + files.Path("ref.f32")));
     const std::vector<float> ref = files.ReadFloats("ref.f32");
     std::ifstream in(wav, std::ios::binary);
@@ -118,6 +125,7 @@ TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
     input_ = NewRing(kInputBytes);
     written_ = 0;
     ended_ = false;
+    bus_ = NewBus(8, 128);
     const uint32_t v = Create(Config(2, channels, 48000.0f));
     ASSERT_NE(v, 0u);
     CallF(addr::kSndBVoiceSetVolume, {v}, {1.0});
