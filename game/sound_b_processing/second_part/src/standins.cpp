@@ -22,15 +22,11 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBPlayerCreate, SndBPlayerCreate, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStreamLoaderCreate, SndBStreamLoaderCreate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueMeasure, SndBQueueMeasure)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueSetFloat28, SndBQueueSetFloat28)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeA, SndBWorkSizeA, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeB, SndBWorkSizeB, 0)
-// No voice yet: creation fails, so no voice unit is made.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceCreate, SndBVoiceCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceDestroy, SndBVoiceDestroy)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetFillCallback, SndBVoiceSetFillCallback)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceEndOfInput, SndBVoiceEndOfInput)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceWorkSize, SndBVoiceWorkSize, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceStreamWorkSize, SndBVoiceStreamWorkSize, 0)
+// No decoders of kinds 1 and 5 yet: voices of those kinds are not made.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderCreate, SndBMpegDecoderCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderCreate, SndBBlockDecoderCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderWorkSize, SndBMpegDecoderWorkSize, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderWorkSize, SndBBlockDecoderWorkSize, 0)
 
 // No render-side creators: the engine's builders report and give up, so no engine starts.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)

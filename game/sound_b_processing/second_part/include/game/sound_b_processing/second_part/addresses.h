@@ -35,9 +35,13 @@ constexpr uint32_t kSndBQueueSetFloat28 = 0x824C1880;  // (queue, f1)
 constexpr uint32_t kSndBMemoryPlayerCreate = 0x824B5DC8;  // (description) -> player or 0
 constexpr uint32_t kSndBPlayerCreate = 0x824B5F18;        // (description) -> file player or 0
 constexpr uint32_t kSndBStreamLoaderCreate = 0x824B8568;  // (allocator, region queue) -> loader or 0
-// Work sizes the voice routines forward to.
-constexpr uint32_t kSndBWorkSizeA = 0x824B6128;
-constexpr uint32_t kSndBWorkSizeB = 0x824B6170;
+// The sizes of a player's two heaps: () -> bytes (the voice unit with its voice and the player's input
+// stream); (channels, codec kind) -> bytes (the voice's streams and decoder). The first part calls them
+// the work sizes it forwards to.
+constexpr uint32_t kSndBPlayerUnitHeapSize = 0x824B6128;
+constexpr uint32_t kSndBPlayerDataHeapSize = 0x824B6170;
+constexpr uint32_t kSndBWorkSizeA = kSndBPlayerUnitHeapSize;
+constexpr uint32_t kSndBWorkSizeB = kSndBPlayerDataHeapSize;
 // (any arguments): the library's empty trace hook; the base services call it with an arena.
 constexpr uint32_t kSndNoOp = 0x8F1E0000;
 
@@ -185,14 +189,50 @@ constexpr uint32_t kSndBVoiceUnitDestroy = kVoiceWindow + 0x05C;
 constexpr uint32_t kSndBVoiceUnitDelete = kVoiceWindow + 0x060;
 constexpr uint32_t kSndBVoiceUnitWorkSize = kVoiceWindow + 0x064;
 constexpr uint32_t kSndBVoiceUnitStreamWorkSize = kVoiceWindow + 0x068;
-// The voice's routines the unit calls (not built yet; stand-ins hold the places): (config) -> voice
-// or 0; (voice); (voice, function, user word); (voice); () -> bytes; (channels, kind) -> bytes.
+// The voice: (config) -> voice or 0; (voice); (voice, function, user word); (voice); () -> bytes;
+// (channels, kind) -> bytes; (voice, config); (voice); (voice, flags) -> voice; (voice); (voice, config)
+// -> 1/0.
 constexpr uint32_t kSndBVoiceCreate = kVoiceWindow + 0x080;
 constexpr uint32_t kSndBVoiceDestroy = kVoiceWindow + 0x084;
 constexpr uint32_t kSndBVoiceSetFillCallback = kVoiceWindow + 0x088;
 constexpr uint32_t kSndBVoiceEndOfInput = kVoiceWindow + 0x08C;
 constexpr uint32_t kSndBVoiceWorkSize = kVoiceWindow + 0x090;
 constexpr uint32_t kSndBVoiceStreamWorkSize = kVoiceWindow + 0x094;
+constexpr uint32_t kSndBVoiceConstruct = kVoiceWindow + 0x098;
+constexpr uint32_t kSndBVoiceDestruct = kVoiceWindow + 0x09C;
+constexpr uint32_t kSndBVoiceDelete = kVoiceWindow + 0x0A0;
+constexpr uint32_t kSndBVoiceTeardown = kVoiceWindow + 0x0A4;
+constexpr uint32_t kSndBVoiceSetUp = kVoiceWindow + 0x0A8;
+// Voice controls, each (voice, ...): start, release, stop; (flag); () -> flag; (f1 pitch); (f1..f5
+// times, f6 level); (f1 low, f2 high); (f1 delay); (f1 volume); (channel, output, f1 gain); (index, f1
+// gain); () -> frames; () -> position; (count); (length); (bus); (bus); () -> 1/0; ().
+constexpr uint32_t kSndBVoiceStart = kVoiceWindow + 0x200;
+constexpr uint32_t kSndBVoiceRelease = kVoiceWindow + 0x204;
+constexpr uint32_t kSndBVoiceStop = kVoiceWindow + 0x208;
+constexpr uint32_t kSndBVoiceSetPaused = kVoiceWindow + 0x20C;
+constexpr uint32_t kSndBVoiceIsPaused = kVoiceWindow + 0x210;
+constexpr uint32_t kSndBVoiceSetPitch = kVoiceWindow + 0x214;
+constexpr uint32_t kSndBVoiceSetEnvelope = kVoiceWindow + 0x218;
+constexpr uint32_t kSndBVoiceSetFilter = kVoiceWindow + 0x21C;
+constexpr uint32_t kSndBVoiceSetStartDelay = kVoiceWindow + 0x220;
+constexpr uint32_t kSndBVoiceSetVolume = kVoiceWindow + 0x224;
+constexpr uint32_t kSndBVoiceSetSend = kVoiceWindow + 0x228;
+constexpr uint32_t kSndBVoiceSetExtraSend = kVoiceWindow + 0x22C;
+constexpr uint32_t kSndBVoicePlayedFrames = kVoiceWindow + 0x230;
+constexpr uint32_t kSndBVoiceLoopPosition = kVoiceWindow + 0x234;
+constexpr uint32_t kSndBVoiceSetSegmentCount = kVoiceWindow + 0x238;
+constexpr uint32_t kSndBVoiceOnSegmentLength = kVoiceWindow + 0x23C;
+constexpr uint32_t kSndBVoiceFill = kVoiceWindow + 0x240;
+constexpr uint32_t kSndBVoiceFillHook = kVoiceWindow + 0x244;
+constexpr uint32_t kSndBVoiceIsDrained = kVoiceWindow + 0x248;
+constexpr uint32_t kSndBVoiceAfterFill = kVoiceWindow + 0x24C;
+// The decoders of kinds 1 and 5 and their work sizes (not built yet; stand-ins answer 0, so such a
+// voice is not made): (work allocator) -> decoder; (work allocator, channels) -> decoder; () -> bytes;
+// (channels) -> bytes.
+constexpr uint32_t kSndBMpegDecoderCreate = kVoiceWindow + 0x300;
+constexpr uint32_t kSndBBlockDecoderCreate = kVoiceWindow + 0x304;
+constexpr uint32_t kSndBMpegDecoderWorkSize = kVoiceWindow + 0x308;
+constexpr uint32_t kSndBBlockDecoderWorkSize = kVoiceWindow + 0x30C;
 // The static records' exit-time destruction (nothing to release: both hold plain words).
 constexpr uint32_t kSndBNullCallbackAtExit = kVoiceWindow + 0x100;
 constexpr uint32_t kSndBRandomSourceAtExit = kVoiceWindow + 0x104;
@@ -203,9 +243,19 @@ constexpr uint32_t kSndBAdpcmDecoderClass = kVoiceData + 0x000;
 constexpr uint32_t kSndBPcmDecoderClass = kVoiceData + 0x010;
 // The voice unit's class table: Destroy, deleting destructor, Initialise, Finish, Convert.
 constexpr uint32_t kSndBVoiceUnitClass = kVoiceData + 0x020;
+// The voice's class table: its deleting destructor.
+constexpr uint32_t kSndBVoiceClass = kVoiceData + 0x040;
 // The 16-bit sample scales for non-negative and negative samples.
 constexpr uint32_t kPcmScalePositive = kVoiceData + 0x100;
 constexpr uint32_t kPcmScaleNegative = kVoiceData + 0x104;
+// The voice's constants: the pitch range and scale (singles), the pitch base (a double), the envelope
+// time scale and the default envelope level (singles).
+constexpr uint32_t kPitchMin = kVoiceData + 0x110;
+constexpr uint32_t kPitchMax = kVoiceData + 0x114;
+constexpr uint32_t kPitchScale = kVoiceData + 0x118;
+constexpr uint32_t kPitchBase = kVoiceData + 0x120;
+constexpr uint32_t kEnvelopeTimeScale = kVoiceData + 0x128;
+constexpr uint32_t kVoiceDefaultEnvelopeLevel = kVoiceData + 0x12C;
 // The static random source {function, range}, its first-use guard and the random routine's state
 // (a nonzero 32-bit seed; tests set it to replay a sequence).
 constexpr uint32_t kSndBRandomRecord = kVoiceData + 0x200;
@@ -217,7 +267,13 @@ constexpr uint32_t kAdpcmDecoderTag = kVoiceData + 0x400;
 constexpr uint32_t kPcmDecoderTag = kVoiceData + 0x420;
 constexpr uint32_t kVoiceUnitTag = kVoiceData + 0x440;
 constexpr uint32_t kVoiceUnitContext = kVoiceData + 0x460;
+constexpr uint32_t kVoiceTag = kVoiceData + 0x480;
+constexpr uint32_t kVoiceSourceNodeTag = kVoiceData + 0x4A0;
 constexpr uint32_t kMsgVoiceUnitNoMemory = kVoiceData + 0x700;
+constexpr uint32_t kMsgVoiceNoMemory = kVoiceData + 0x740;
+constexpr uint32_t kMsgVoiceSourceNodeNoMemory = kVoiceData + 0x780;
+constexpr uint32_t kMsgVoiceCodecKind = kVoiceData + 0x7C0;
+constexpr uint32_t kMsgVoiceChannels = kVoiceData + 0x800;
 constexpr uint32_t kMsgAdpcmDecoderNoMemory = kVoiceData + 0x600;
 constexpr uint32_t kMsgPcmDecoderNoMemory = kVoiceData + 0x640;
 constexpr uint32_t kMsgAdpcmBadStream = kVoiceData + 0x680;
