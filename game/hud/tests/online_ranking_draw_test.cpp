@@ -219,7 +219,7 @@ TEST_F(RankingDrawTest, APageOfTenRowsOnATimeBoard) {
 }
 
 TEST_F(RankingDrawTest, NumberBoardsBoardSixAndTheFixedBoardView) {
-  SetResults(3, 3, -1, TenRows());
+  SetResults(10, 10, -1, TenRows());
   struct Case {
     int32_t entry, board;
     const char* name;
@@ -228,14 +228,16 @@ TEST_F(RankingDrawTest, NumberBoardsBoardSixAndTheFixedBoardView) {
   for (const Case& c : {Case{0, 4, "t409", true}, Case{1, 6, "t404", true}, Case{2, 6, "t404", false}}) {
     SCOPED_TRACE(c.board);
     Menu(c.entry, c.board, 0, 0, 0);
-    // TenRows holds ten rows but the buffer says three.
     Draw();
     EXPECT_EQ(Args(X(1280))[0], c.name);
-    EXPECT_EQ(At(X(1282)).size(), 3u);
+    EXPECT_EQ(At(X(1282)).size(), 10u);
     EXPECT_TRUE(At(X(1283)).empty());  // no markers
-    EXPECT_EQ(Args(X(1284)), (std::vector<std::string>{"N640", "N1280", "N1920"}));
-    // No flag icons on number boards, the data icon only in full access on any board.
-    EXPECT_EQ(sprites_.size(), c.entry == 0 ? 1u : 0u);
+    std::vector<std::string> scores;
+    for (uint32_t r = 1; r <= 10; ++r) scores.push_back("N" + std::to_string(640 * r));
+    EXPECT_EQ(Args(X(1284)), scores);
+    // No flag icons on number boards; the data icons (rows 0, 3, 6, 9) only in full access.
+    EXPECT_EQ(sprites_.size(), c.entry == 0 ? 4u : 0u);
+    for (const Sprite& s : sprites_) EXPECT_TRUE(s.key == 0x260454 || s.key == 0x260529);
     EXPECT_EQ(Printed("<"), c.glyphs);
     const Log places = c.glyphs ? Log{"place(+720,2,14)", "place(+760,2,14)", "points(+800,14)"}
                                 : Log{"place(+760,2,14)", "points(+800,14)"};

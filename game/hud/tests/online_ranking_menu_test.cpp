@@ -300,6 +300,14 @@ TEST_F(RankingMenuTest, TheRowUnderTheCursorByEntryMode) {
     EXPECT_EQ(Byte(orl::kRowSelected), c.cursor < 4);
     EXPECT_EQ(caption_, c.caption);
   }
+  // Rows left in the buffer by a failed request are not offered.
+  Mode(0);
+  Shown(0, 2, 1, 2);
+  rex::Store8(base(), kMenu + orl::kResultsValid, 0);
+  Update();
+  EXPECT_EQ(Byte(orl::kRowSelected), 0);
+  EXPECT_EQ(rex::Load64(base(), kMenu + orl::kPickedPlayer), 0u);
+  EXPECT_EQ(caption_, 6);
   // Button 1 opens the gamer card of the row under the cursor.
   Mode(1);
   Shown(0, 2, 1, 2);
