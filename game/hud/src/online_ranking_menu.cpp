@@ -301,11 +301,14 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
   }
   const int32_t row = S32(base, menu + um::kCursorA), first = S32(base, menu + orl::kFirst);
   const bool by_rank = S32(base, menu + um::kCursorB) != orl::kFriendsView;
-  int32_t forced = -1;  // the cursor a refused move leaves, or -1 for a move that goes ahead
+  // A refused move only stores the cursor it leaves (never outside the page's rows 0-9).
+  bool refused = false;
+  int32_t forced = row;
+  auto refuse = [&](int32_t to) { refused = true, forced = std::clamp(to, 0, kLastRow); };
   if (direction < 0) {
     if (row == kLastRow) {
       if (first < (by_rank ? 2 : 1)) {
-        forced = 0;
+        refuse(0);
       } else {
         SetS32(base, menu + orl::kFirst, first - orl::kPageRows);
         if (by_rank) RequestPage(ctx, base, menu, first - orl::kPageRows);
@@ -314,18 +317,18 @@ void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
   } else {
     const int64_t p = int64_t(first) + row;
     if (by_rank ? p > int64_t(r.total) : p >= r.held) {
-      forced = row - 1;
+      refuse(row - 1);
     } else if (row == 0) {
       const int64_t next = int64_t(first) + orl::kPageRows;
       if (by_rank ? next <= int64_t(r.total) : next < r.held) {
         SetS32(base, menu + orl::kFirst, int32_t(next));
         if (by_rank) RequestPage(ctx, base, menu, int32_t(next));
       } else {
-        forced = kLastRow;
+        refuse(kLastRow);
       }
     }
   }
-  if (forced >= 0) {
+  if (refused) {
     SetS32(base, menu + um::kCursorA, forced);
   } else {
     Call(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kListArrows, uint32_t(direction)});

@@ -145,6 +145,8 @@ TEST_F(RankingMenuTest, PagesOfTheThreeViews) {
       {"view 2: up from rank 11", 2, 5, 15, 11, 9, -1, 1, 9, {"request(241,10,1)", "param(16)", "show(+660,47)", "move(-1)"}},
       {"view 2: up from rank 1", 2, 10, 15, 1, 9, -1, 1, 0, {}},
       {"view 1: no page past the total", 1, 10, 20, 11, 0, 1, 11, 9, {}},
+      // A first rank past the total: the cursor stays on the page instead of going back to -1.
+      {"view 2: a stale page", 2, 10, 15, 41, 0, 1, 41, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
