@@ -78,7 +78,7 @@ class RankingTaskTest : public RankingTest {
  protected:
   void SetUp() override {
     RankingTest::SetUp();
-    record_ = Alloc(8);
+    record_ = br::kStateRecordC17C;
     rex::Store64(base(), record_, 0x0512345678ABCDEFull);
     Note("contexts", sv::kUpdateUserContexts, [](PPCContext& c) { return std::to_string(int32_t(c.r3)); });
     Note("add", tl::kRegistryAddChild, [](PPCContext& c) {
