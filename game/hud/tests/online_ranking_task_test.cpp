@@ -79,6 +79,7 @@ class RankingTaskTest : public RankingTest {
   void SetUp() override {
     RankingTest::SetUp();
     record_ = br::kStateRecordC17C;
+    Answer(tl::kRegistryContains, [this](PPCContext& c) { c.r3 = contains_.count(uint32_t(c.r3)) ? 1 : 0; });
     rex::Store64(base(), record_, 0x0512345678ABCDEFull);
     Note("contexts", sv::kUpdateUserContexts, [](PPCContext& c) { return std::to_string(int32_t(c.r3)); });
     Note("add", tl::kRegistryAddChild, [](PPCContext& c) {
@@ -277,6 +278,85 @@ TEST_F(RankingTaskTest, DrawShowsTheNoticeOnlyWhileItsTransitionHolds) {
   Note("printf", graphics::addr::kTextPrintfFlags);
   Call(addr::kOnlineRankingTaskDraw, {kTask});
   EXPECT_EQ(Take(), Log{});
+}
+
+}  // namespace
+}  // namespace game::hud
+
+namespace game::hud {
+namespace {
+
+using namespace ranking_testing;
+
+// The task and its menu through the real registry and the image's class tables: the starter
+// registers the task, the task its menu; B closes the menu, the registry ends it, and the task ends
+// without a pick, after which it can be started again.
+class RankingRegistryTest : public RankingTest {
+ protected:
+  void SetUp() override {
+    RankingTest::SetUp();
+    for (uint32_t name : {addr::kOnlineRankingTaskName, addr::kOnlineRankingMenuName, addr::kOnlineRankingHintName,
+                          addr::kOnlineRankingNoticeName, addr::kOnlineRankingQuestionName}) {
+      LayString(name, "rank" + std::to_string(name & 0xFF));
+    }
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionShow, sh::kUiTransitionUpdate,
+                       sh::kUiTransitionHide, sh::kUiTransitionReset, sh::kUiMenuSetLayerAAnimated,
+                       sh::kUiMenuSetLayerBAnimated, sh::kUiMenuSetCaptionB, sh::kUiMenuHandleInput,
+                       sh::kUiMenuOnCancelDefault, sh::kResultTaskInit, sh::kUiLayerReset,
+                       sh::kUiLayerEnd, in::kInputEnablePlayers}) {
+      FakeAt(a);
+    }
+    Note("menuClose", sh::kUiMenuClose);
+    Note("request", sv::kStartLeaderboardRead, [](PPCContext& c) {
+      const std::string kind = Hex(uint32_t(c.r3));
+      c.r3 = 0;
+      return kind;
+    });
+    Note("contexts", sv::kUpdateUserContexts);
+    // The menu's layers live from its opening to their end.
+    Answer(sh::kUiMenuOpen, [this](PPCContext&) { layers_ = 1; });
+    Answer(sh::kUiMenuEndLayers, [this](PPCContext&) { layers_ = 0; });
+    Answer(sh::kUiMenuLayersAlive, [this](PPCContext& c) { c.r3 = layers_; });
+    FakeAt(sh::kUiTransitionIsIdle).Returns(1);
+    FakeAt(sv::kSystemUiRequestIdle).Returns(1);
+    FakeAt(in::kInputPlayerPressing).Returns(uint32_t(-1));
+    FakeAt(in::kInputPlayerPressedB).Returns(uint32_t(-1));
+    Call(addr::kOnlineRankingTaskConstruct, {kTask});
+  }
+  bool Alive() {
+    Call(addr::kGlobalTask1598Alive);
+    return Result() != 0;
+  }
+  uint32_t layers_ = 0;
+};
+
+TEST_F(RankingRegistryTest, StartBrowseCloseWithBAndEnd) {
+  Call(addr::kGlobalTask1598Start, {0, 1, 1});
+  EXPECT_EQ(uint32_t(Result()), kTask);
+  EXPECT_TRUE(Alive());
+  for (int i = 0; i < 4; ++i) Update();
+  Call(tl::kRegistryIsAlive, {kMenu});
+  EXPECT_NE(Result() & 0xFF, 0u);
+  // Reset on entry: the first page of board 0 in the friends view was asked for.
+  EXPECT_EQ(Take(), (Log{"request(20211)"}));
+  rex::CallVirtual(ctx, base(), kMenu, um::kSlotCancel, {kMenu, 0});
+  EXPECT_EQ(rex::Load8(base(), kMenu + orl::kClosing), 1);
+  for (int i = 0; i < 6 && Alive(); ++i) Update();
+  EXPECT_FALSE(Alive());
+  EXPECT_EQ(Take(), (Log{"menuClose"}));
+  // Started again, without reset: the list waits for button 8.
+  Call(addr::kGlobalTask1598Start, {0, 1, 0});
+  EXPECT_EQ(uint32_t(Result()), kTask);
+  for (int i = 0; i < 4; ++i) Update();
+  EXPECT_EQ(Take(), Log{});
+  rex::CallVirtual(ctx, base(), kMenu, um::kSlotCancel, {kMenu, 0});
+  for (int i = 0; i < 6 && Alive(); ++i) Update();
+  EXPECT_FALSE(Alive());
+  // Ended, the objects hold only their nine element maps' head nodes (the registry keeps its own
+  // bookkeeping).
+  const size_t held = live_blocks().size();
+  Call(addr::kOnlineRankingTaskDestruct, {kTask});
+  EXPECT_EQ(live_blocks().size(), held - 9);
 }
 
 }  // namespace

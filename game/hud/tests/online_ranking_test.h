@@ -93,7 +93,6 @@ class RankingTest : public top_level::testing::RegistryTest {
     RegistryTest::SetUp();
     results_ = Alloc(8 + 56 * 110);
     Answer(sv::kOnlineServiceTaskResults, [this](PPCContext& c) { c.r3 = have_results_ ? results_ : 0; });
-    Answer(tl::kRegistryContains, [this](PPCContext& c) { c.r3 = contains_.count(uint32_t(c.r3)) ? 1 : 0; });
     Answer(text_draw::addr::kTextGet, [](PPCContext& c) { c.r3 = 0x1000 + uint32_t(c.r3); });
   }
 
