@@ -13,6 +13,13 @@ namespace {
 
 namespace dr = data_record;
 
+void LayWordsAt(uint8_t* b, uint32_t at, std::initializer_list<uint32_t> words) {
+  for (const uint32_t w : words) {
+    rex::Store32(b, at, w);
+    at += 4;
+  }
+}
+
 struct Wave {
   uint32_t data_id;
   uint32_t length;
@@ -356,6 +363,58 @@ TEST_F(AttachmentTest, RefusedTexts) {
   EXPECT_EQ(WithText("a:one"), 0u);
   ASSERT_EQ(lines_.size(), 1u);
   EXPECT_EQ(lines_[0], (std::pair<uint32_t, std::string>{addr::kMsgSoundEntryRefused, "a:one"}));
+}
+
+// The waveform's data lookup: kinds, lengths, channel counts and the two kinds of source.
+TEST_F(SoundSetupTest, WaveformBindsToItsData) {
+  struct Case {
+    uint32_t kind, length, channels;
+    uint8_t source;
+    bool ok;
+    uint32_t format;
+  };
+  const Case cases[] = {
+      {0, 5, 1, 0, true, 0}, {1, 5, 8, 0, true, 0}, {2, 5, 2, 1, true, 1}, {3, 5, 2, 0, true, 3},
+      {4, 0, 2, 0, true, 4},   // kind 4 may have no length
+      {5, 5, 2, 0, true, 2},   {6, 5, 2, 0, true, 5},
+      {3, 0, 2, 0, false, 0},  // any other kind may not
+      {1, 5, 9, 0, false, 0},  {1, 5, 0, 0, false, 0}, {7, 5, 2, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kind << " " << c.length << " " << c.channels << " " << int(c.source));
+    FakeAt(ma::kSndBDataLookup).Does([c](PPCContext& x, uint8_t* b) {
+      const uint32_t r = uint32_t(x.r5);
+      rex::FillGuest(b, r, 0, dr::kSize);
+      LayWordsAt(b, r, {0xD1, 0xD2, c.kind, c.length, c.channels});
+      rex::Store8(b, r + dr::kSource, c.source);
+      rex::Store32(b, r + dr::kDataId, 42);
+      x.r3 = 1;
+    });
+    const uint32_t def = Def("w", 0);
+    SetU(def + df::kNameReference, 0x4E4D);
+    SetF(def + df::kDefaultValue, 0.75f);
+    const uint32_t sound = Create(def);
+    if (!c.ok) {
+      EXPECT_EQ(sound, 0u);
+      continue;
+    }
+    ASSERT_NE(sound, 0u);
+    const uint32_t b = sound + sd::kBase;
+    EXPECT_EQ(U(b + pr::kFormatCode), c.format);
+    EXPECT_EQ(U(b + pr::kSourceKind), c.source == 1 ? 1u : 0u);
+    EXPECT_EQ(U(b + pr::kDataReference), c.source == 1 ? 0x4E4Du : 0xD1u);
+    EXPECT_EQ(U(b + pr::kDataWord2), c.source == 1 ? 0u : 0xD2u);
+    EXPECT_EQ(F(b + pr::kPair0), 0.75f);
+    EXPECT_EQ(F(b + pr::kPair0 + 4), 1.0f);
+    const uint32_t out = Alloc(8);
+    Call(addr::kSndBWaveSoundGetInfo, {sound, out, out + 4});
+    EXPECT_EQ(U(out), 42u);
+    EXPECT_EQ(U(out + 4), c.length);
+  }
+  FakeAt(ma::kSndBDataLookup).Returns(0);
+  ClearNotices();
+  EXPECT_EQ(Create(Def("w", 0)), 0u);
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgWaveDataNotFound});
 }
 
 TEST_F(SoundSetupTest, KeysSkipTheLastValue) {
