@@ -298,10 +298,11 @@ constexpr uint32_t kSndBSoundGroupFinish = kSoundWindow + 0x0E4;
 // Start with selection (group, block) -> 1/0; Initialise (group, creation) -> 1/0.
 constexpr uint32_t kSndBSoundGroupStart = kSoundWindow + 0x0F0;
 constexpr uint32_t kSndBSoundGroupInitialise = kSoundWindow + 0x100;
-// The output group's handles the group's all-children modes take and give back:
-// (output group) -> handle or 0; (output group, handle) -> 1/0.
-constexpr uint32_t kSndBOutputGroupAcquireHandle = kSoundWindow + 0x800;
-constexpr uint32_t kSndBOutputGroupReleaseHandle = kSoundWindow + 0x804;
+// The output group's handles the group's all-children modes take and give back: (output group) ->
+// handle or 0; (output group, handle) -> 1/0. They belong to the players' and outputs' block of this
+// window (0x8F1E6000 up), which places them at these addresses.
+constexpr uint32_t kSndBOutputGroupAcquireHandle = 0x8F1E6410;
+constexpr uint32_t kSndBOutputGroupReleaseHandle = 0x8F1E6414;
 
 constexpr uint32_t kSoundData = 0x7DE90000;
 // Class tables, 22 slots each: the base class, the waveform sound, the group; the binding record's
