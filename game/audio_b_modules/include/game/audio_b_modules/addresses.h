@@ -228,3 +228,26 @@ constexpr uint32_t kNameOutputFilter = kTexts + 0x230;
 constexpr uint32_t kMsgStartSteps = kTexts + 0x240;  // start's per-step failure texts, 32 bytes apart
 constexpr uint32_t kMsgListRemoveForeign = kTexts + 0x400;
 }  // namespace game::audio_b_modules::addr
+
+// What the sound objects of library B's second processing part use of the units, the managers and
+// the definition data. The unit's serial getters (the unit id and the second key) and the definition
+// lookup keep their image addresses; the others stand in subsystem 30's window until this subsystem
+// builds them.
+namespace game::audio_b_modules::addr {
+constexpr uint32_t kSndBUnitId = 0x824A59F8;          // (unit) -> id (the unit's serial)
+constexpr uint32_t kSndBUnitSecondKey = 0x824A5A00;   // (unit) -> the second identity word
+constexpr uint32_t kSndBUtfLookupField = 0x824A4178;  // (context, name, definition out) -> 1/0
+constexpr uint32_t kSndBUnitVoiceSet = 0x8F1EB000;       // (unit) -> the manager's voice set
+constexpr uint32_t kSndBUnitOutputGroup = 0x8F1EB004;    // (unit) -> output group
+constexpr uint32_t kSndBManagersDropKey = 0x8F1EB008;    // (key): every manager drops its voices
+constexpr uint32_t kSndBManagerDropSound = 0x8F1EB00C;   // (manager, sound)
+constexpr uint32_t kSndBTimerRecordFind = 0x8F1EB010;    // (manager, owner) -> record or 0
+constexpr uint32_t kSndBDataLookup = 0x8F1EB014;         // (sound data, name, record out) -> 1/0
+constexpr uint32_t kSndBContextFindByName = 0x8F1EB018;  // (context, name) -> entry or 0
+constexpr uint32_t kSndBContextResolve = 0x8F1EB01C;     // (context, reference) -> object or 0
+// The parameter block's defaults and clear, at the places the units' block of this subsystem's
+// window gives them.
+constexpr uint32_t kSndBParamBlockDefaults = 0x8F1C81A0;  // (block)
+constexpr uint32_t kSndBParamBlockClear = 0x8F1C8110;     // (block): up to the owner unit
+constexpr uint32_t kSndBTextLineBounded = 0x8F1EB028;    // (text, index, 128-byte buffer) -> 1/0
+}  // namespace game::audio_b_modules::addr

@@ -279,6 +279,122 @@ constexpr uint32_t kMsgPcmDecoderNoMemory = kVoiceData + 0x640;
 constexpr uint32_t kMsgAdpcmBadStream = kVoiceData + 0x680;
 constexpr uint32_t kMsgPcmBadStream = kVoiceData + 0x6C0;
 
+// ---- sound objects: parameter merge, start rules, bindings, waveform sounds and groups (code
+// 0x8F1E9000-0x8F1EBFFF, data 0x7DE90000-0x7DEBFFFF; no image address fixes the routines below except
+// the two the first part names) ----
+constexpr uint32_t kSoundWindow = 0x8F1E9000;
+// The merges: (sound) full merge of the base block into the working block; (group) the reduced one.
+constexpr uint32_t kSndBWaveSoundMergeBase = kSoundWindow + 0x000;
+constexpr uint32_t kSndBSoundGroupMergeBase = kSoundWindow + 0x004;
+// Base set-up (sound, creation) -> 1/0; destroy (sound): Finish, then the deleting destructor.
+constexpr uint32_t kSndBSoundBaseInit = kSoundWindow + 0x010;
+constexpr uint32_t kSndBSoundDestroy = kSoundWindow + 0x014;
+// Start rules (sound, block) -> 1/0 and 0/1/2; the forwarders to the inner controller; (sound, key)
+// -> sound or 0; (sound, flags) -> sound.
+constexpr uint32_t kSndBSoundStartDecision = kSoundWindow + 0x020;
+constexpr uint32_t kSndBSoundStartClass = kSoundWindow + 0x024;
+constexpr uint32_t kSndBSoundClearOwner = kSoundWindow + 0x028;
+constexpr uint32_t kSndBSoundIsActive = kSoundWindow + 0x02C;
+constexpr uint32_t kSndBSoundFindInner = kSoundWindow + 0x030;
+constexpr uint32_t kSndBSoundGetValue = kSoundWindow + 0x034;
+constexpr uint32_t kSndBSoundBuildEntries = kSoundWindow + 0x038;
+constexpr uint32_t kSndBSoundFindByKey = kSoundWindow + 0x03C;
+constexpr uint32_t kSndBSoundDelete = kSoundWindow + 0x040;
+// Unit bindings: (allocator, unit id, second key) -> record or 0; (record, flags) -> record;
+// (sound, unit id, key, extra); (sound, unit id, key, extra, playback); (sound) -> 1/0; (sound);
+// (sound). The first part calls the playback hand-over by its image address (its client attach).
+constexpr uint32_t kSndBUnitBindingCreate = kSoundWindow + 0x050;
+constexpr uint32_t kSndBUnitBindingDelete = kSoundWindow + 0x054;
+constexpr uint32_t kSndBSoundAcquire = kSoundWindow + 0x058;
+constexpr uint32_t kSndBSoundRelease = kSoundWindow + 0x05C;
+constexpr uint32_t kSndBSoundIsBoundToOwner = kSoundWindow + 0x060;
+constexpr uint32_t kSndBSoundReleaseAll = kSoundWindow + 0x064;
+constexpr uint32_t kSndBWaveSoundTeardown = kSoundWindow + 0x068;
+constexpr uint32_t kSndBSoundHoldPlayback = 0x824BA650;  // (sound, playback)
+constexpr uint32_t kSndBClientAttachInstance = kSndBSoundHoldPlayback;
+// The waveform sound: Initialise (sound, creation) -> 1/0; Start (sound, block) -> 1; StartOrUpdate
+// (sound, block, extra) -> 0; apply (sound, block).
+constexpr uint32_t kSndBWaveSoundInitialise = kSoundWindow + 0x070;
+constexpr uint32_t kSndBWaveSoundStart = kSoundWindow + 0x074;
+constexpr uint32_t kSndBWaveSoundStartOrUpdate = kSoundWindow + 0x078;
+constexpr uint32_t kSndBWaveSoundVoicesStateFour = kSoundWindow + 0x07C;
+// Construction and creation: (sound, creation) -> sound; (creation) -> sound or 0; the waveform
+// sound's value and pair queries; the derived deleting destructors (object, flags) -> object. The
+// first part creates a cue's sound by the image address of the kind dispatch (its cue data create).
+constexpr uint32_t kSndBSoundConstruct = kSoundWindow + 0x080;
+constexpr uint32_t kSndBSoundGroupConstruct = kSoundWindow + 0x084;
+constexpr uint32_t kSndBWaveSoundCreate = kSoundWindow + 0x088;
+constexpr uint32_t kSndBSoundGroupCreate = kSoundWindow + 0x08C;
+constexpr uint32_t kSndBWaveSoundDataId = kSoundWindow + 0x090;
+constexpr uint32_t kSndBWaveSoundGetInfo = kSoundWindow + 0x094;
+constexpr uint32_t kSndBWaveSoundDelete = kSoundWindow + 0x098;
+constexpr uint32_t kSndBSoundGroupDelete = kSoundWindow + 0x09C;
+constexpr uint32_t kSndBSoundCreate = 0x824BCD28;  // (creation) -> sound or 0
+constexpr uint32_t kSndBCueDataCreate = kSndBSoundCreate;
+// The group's operations over its children, its queries, bindings, instance limit and teardown.
+constexpr uint32_t kSndBSoundGroupStartOrUpdate = kSoundWindow + 0x0A0;
+constexpr uint32_t kSndBSoundGroupClearOwner = kSoundWindow + 0x0A4;
+constexpr uint32_t kSndBSoundGroupIsActive = kSoundWindow + 0x0A8;
+constexpr uint32_t kSndBSoundGroupFindInner = kSoundWindow + 0x0AC;
+constexpr uint32_t kSndBSoundGroupApplyToChildren = kSoundWindow + 0x0B0;
+constexpr uint32_t kSndBSoundGroupGetValue = kSoundWindow + 0x0B4;
+constexpr uint32_t kSndBSoundGroupFindByKey = kSoundWindow + 0x0B8;
+constexpr uint32_t kSndBSoundGroupBuildEntries = kSoundWindow + 0x0BC;
+constexpr uint32_t kSndBSoundGroupSelectedValue = kSoundWindow + 0x0C0;
+constexpr uint32_t kSndBSoundGroupSelectedPair = kSoundWindow + 0x0C4;
+constexpr uint32_t kSndBSoundGroupIsSimultaneous = kSoundWindow + 0x0C8;
+constexpr uint32_t kSndBSoundGroupResetSelection = kSoundWindow + 0x0CC;
+constexpr uint32_t kSndBSoundGroupAcquire = kSoundWindow + 0x0D0;
+constexpr uint32_t kSndBSoundGroupRelease = kSoundWindow + 0x0D4;
+constexpr uint32_t kSndBSoundGroupRegisterInstance = kSoundWindow + 0x0D8;
+constexpr uint32_t kSndBSoundGroupEnforceLimit = kSoundWindow + 0x0DC;
+constexpr uint32_t kSndBSoundGroupTeardown = kSoundWindow + 0x0E0;
+// The group's Finish (group): every child unlinked and destroyed, then its own records released.
+constexpr uint32_t kSndBSoundGroupFinish = kSoundWindow + 0x0E4;
+// Start with selection (group, block) -> 1/0; Initialise (group, creation) -> 1/0.
+constexpr uint32_t kSndBSoundGroupStart = kSoundWindow + 0x0F0;
+constexpr uint32_t kSndBSoundGroupInitialise = kSoundWindow + 0x100;
+// The output group's handles the group's all-children modes take and give back: (output group) ->
+// handle or 0; (output group, handle) -> 1/0. They belong to the players' and outputs' block of this
+// window (0x8F1E6000 up), which places them at these addresses.
+constexpr uint32_t kSndBOutputGroupAcquireHandle = 0x8F1E6410;
+constexpr uint32_t kSndBOutputGroupReleaseHandle = 0x8F1E6414;
+
+constexpr uint32_t kSoundData = 0x7DE90000;
+// Class tables, 22 slots each: the base class, the waveform sound, the group; the binding record's
+// one slot.
+constexpr uint32_t kSndBSoundClass = kSoundData + 0x000;
+constexpr uint32_t kSndBWaveSoundClass = kSoundData + 0x060;
+constexpr uint32_t kSndBSoundGroupClass = kSoundData + 0x0C0;
+constexpr uint32_t kSndBUnitBindingClass = kSoundData + 0x120;
+// The library-wide key counter of sound objects.
+constexpr uint32_t kSndBSoundKeyCounter = kSoundData + 0x200;
+// Allocation tags (32 bytes each) and notices (96 bytes each).
+constexpr uint32_t kUnitBindingTag = kSoundData + 0x400;
+constexpr uint32_t kWaveSoundTag = kSoundData + 0x420;
+constexpr uint32_t kSoundGroupTag = kSoundData + 0x440;
+constexpr uint32_t kMsgSoundControllerFailed = kSoundData + 0x600;
+constexpr uint32_t kMsgSoundTooManyLines = kSoundData + 0x660;
+constexpr uint32_t kMsgSoundEntryNotFound = kSoundData + 0x6C0;
+constexpr uint32_t kMsgSoundEntryRefused = kSoundData + 0x720;
+constexpr uint32_t kMsgUnitBindingNoMemory = kSoundData + 0x780;
+constexpr uint32_t kMsgWaveDataNotFound = kSoundData + 0x7E0;
+constexpr uint32_t kMsgWaveZeroLength = kSoundData + 0x840;
+constexpr uint32_t kMsgWaveChannels = kSoundData + 0x8A0;
+constexpr uint32_t kMsgWaveKind = kSoundData + 0x900;
+constexpr uint32_t kMsgWaveStartTrace = kSoundData + 0x960;
+constexpr uint32_t kMsgWaveSoundNoMemory = kSoundData + 0x9C0;
+constexpr uint32_t kMsgSoundGroupNoMemory = kSoundData + 0xA20;
+constexpr uint32_t kMsgSoundBadKind = kSoundData + 0xA80;
+constexpr uint32_t kMsgGroupHandleFailed = kSoundData + 0xAE0;
+constexpr uint32_t kMsgGroupHandleRelease = kSoundData + 0xB40;
+constexpr uint32_t kMsgGroupTimerFailed = kSoundData + 0xBA0;
+constexpr uint32_t kMsgGroupChildNotFound = kSoundData + 0xC00;
+constexpr uint32_t kMsgGroupChildKind = kSoundData + 0xC60;
+constexpr uint32_t kMsgGroupChildFailed = kSoundData + 0xCC0;
+constexpr uint32_t kMsgGroupBadMode = kSoundData + 0xD20;
+constexpr uint32_t kSoundMessageSize = 96;
+
 // Render-side creators of the engine's builders.
 // (allocator, name, word, per-child words, count) -> the 184-byte engine core, or 0 after a report.
 constexpr uint32_t kSndBEngineCoreCreate = 0x824B9C18;
