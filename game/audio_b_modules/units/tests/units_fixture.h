@@ -189,8 +189,8 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     });
     FakeAt(pa::kSndBPlaybackSetLevel).Does([this](PPCContext& c, uint8_t*) { levels_.push_back({uint32_t(c.r4), float(c.f1)}); });
     FakeAt(pa::kSndBPlaybackStartResults).Does([](PPCContext& c, uint8_t* b) {
-      rex::Store32(b, uint32_t(c.r7), 41);
-      rex::Store32(b, uint32_t(c.r8), 42);
+      rex::Store32(b, uint32_t(c.r6), 41);
+      rex::Store32(b, uint32_t(c.r7), 42);
     });
     clock_class_ = NewClass({{0, Fn(2)}});
     FakeAt(Fn(2)).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 24}); });
@@ -306,9 +306,10 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
       c.r3 = k;
     });
     const auto model = [this](PPCContext& c) -> ControlModel& { return controls_[uint32_t(c.r3)]; };
-    FakeAt(Fn(20)).Does([this, model](PPCContext& c, uint8_t* b) {
-      model(c).destroyed = true;
-      rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 32});
+    FakeAt(Fn(20)).Does([this](PPCContext& c, uint8_t* b) {
+      const uint32_t k = uint32_t(c.r3);
+      controls_[k].destroyed = true;
+      rex::CallGuest(c, b, ba::kSndBDelete, {k, 32});
     });
     FakeAt(Fn(21)).Does([model](PPCContext& c, uint8_t*) { model(c).bank_index = int32_t(c.r4); });
     FakeAt(Fn(22)).Does([model](PPCContext& c, uint8_t*) { c.r3 = model(c).first_test; });
@@ -350,10 +351,11 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
       c.r3 = MakeSource(uint32_t(c.r5), rex::Load32(b, uint32_t(c.r6) + 8), uint32_t(c.r3));
     });
     const auto model = [this](PPCContext& c) -> SourceModel& { return sources_[uint32_t(c.r3)]; };
-    FakeAt(Fn(40)).Does([this, model](PPCContext& c, uint8_t* b) {
-      model(c).destroyed = true;
-      rex::CallGuest(c, b, ba::kSndBDelete, {model(c).desc, 8});
-      rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 40});
+    FakeAt(Fn(40)).Does([this](PPCContext& c, uint8_t* b) {
+      const uint32_t s = uint32_t(c.r3);
+      sources_[s].destroyed = true;
+      rex::CallGuest(c, b, ba::kSndBDelete, {sources_[s].desc, 8});
+      rex::CallGuest(c, b, ba::kSndBDelete, {s, 40});
     });
     FakeAt(Fn(41)).Does([model](PPCContext& c, uint8_t*) { c.r3 = model(c).desc; });
     FakeAt(Fn(42)).Does([model](PPCContext& c, uint8_t*) { ++model(c).holds; });
