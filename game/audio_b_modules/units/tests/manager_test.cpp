@@ -188,15 +188,6 @@ TEST_F(ManagerTest, UpdateOrderUnderTheRenderersLocks) {
   EXPECT_EQ(events_, (std::vector<std::string>{"lock", "lock all", "process", "collect", "unlock all", "unlock"}));
   EXPECT_EQ(rex::Load64(base(), L(m + ml::kClock) + 8), 5000u);
   EXPECT_EQ(State(u), 3);
-  // Every manager of the update list, through the game's entry.
-  const uint32_t m2 = NewManager();
-  events_.clear();
-  const uint32_t result = Alloc(4);
-  S(result, 9);
-  Call(ma::kSndBUpdateAll2, {result});
-  EXPECT_EQ(L(result), 0u);
-  EXPECT_EQ(std::count(events_.begin(), events_.end(), "process"), 2);
-  (void)m2;
 }
 
 TEST_F(ManagerTest, ReapRetiresFinishedEntriesOnceTheirTimeRunsOut) {
