@@ -286,12 +286,9 @@ TEST_F(ManagerTest, WalksVisitNewerManagersFirst) {
   V(u1, uo::kSelectByName, {Text("hit"), Status()});
   V(u2, uo::kSelectByName, {Text("hit"), Status()});
   const uint32_t s1 = L(u1 + ul::kSource), s2 = L(u2 + ul::kSource);
-  std::vector<uint32_t> order;
-  const uint32_t keep = sources_.size();
-  (void)keep;
+  destroyed_sources_.clear();
   Call(ma::kSndBUnitsReleaseDataSources, {o});
-  EXPECT_TRUE(sources_[s1].destroyed);
-  EXPECT_TRUE(sources_[s2].destroyed);
+  EXPECT_EQ(destroyed_sources_, (std::vector<uint32_t>{s2, s1}));
   EXPECT_EQ(L(idle + ul::kSource), 0u);
 
   // A slot item in slots 2 and 5 of one unit: detached in slot order.
@@ -299,6 +296,7 @@ TEST_F(ManagerTest, WalksVisitNewerManagersFirst) {
   V(u2, uo::kAttachRecord, {Text("wind"), 5, Status()});
   EXPECT_EQ(L(o + kUnitUses), 2u);
   Call(ma::kSndBUnitsReleaseSlotItem, {o});
+  EXPECT_EQ(banks_[BankOf(u2)].detached, (std::vector<uint32_t>{2, 5}));
   EXPECT_TRUE(banks_[BankOf(u2)].slots.empty());
   EXPECT_EQ(L(o + kUnitUses), 0u);
   EXPECT_EQ(reads_past_bank_, 0u);

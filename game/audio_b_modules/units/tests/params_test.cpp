@@ -106,7 +106,9 @@ TEST_F(ParamsTest, PairSetters) {
     EXPECT_EQ(Pair(c.pair), (std::array<float, 2>{c.first, c.second})) << c.slot;
     const auto after = Bytes();
     for (uint32_t i = 0; i < pb::kSize; ++i) {
-      if (i < c.pair || i >= c.pair + 8) ASSERT_EQ(before[i], after[i]) << c.slot << " byte " << i;
+      if (i < c.pair || i >= c.pair + 8) {
+        ASSERT_EQ(before[i], after[i]) << c.slot << " byte " << i;
+      }
     }
     EXPECT_TRUE(std::equal(applied.begin(), applied.end(), base() + u_ + ul::kApplied)) << "the applied set is not touched";
   }

@@ -41,6 +41,7 @@ struct BankModel {
   uint32_t count = 0, array = 0;
   std::map<uint32_t, std::pair<uint32_t, uint32_t>> slots;  // slot -> (element, data object)
   uint32_t parameters = 0;                                  // the last block handed over
+  std::vector<uint32_t> detached;                           // slots in the order they were detached
 };
 struct ControlModel {
   int32_t bank_index = -99;
@@ -238,7 +239,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
       rex::Store32(b, bank, bank_class_);
       rex::Store32(b, bank + 8, array);
       rex::Store32(b, bank + 12, count);
-      banks_[bank] = BankModel{count, array, {}, 0};
+      banks_[bank] = BankModel{count, array, {}, 0, {}};
       c.r3 = bank;
     });
     FakeAt(Fn(10)).Does([this](PPCContext& c, uint8_t* b) {
@@ -257,7 +258,10 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
       m.slots[slot] = {uint32_t(c.r4), uint32_t(c.r6)};
       c.r3 = 1;
     });
-    FakeAt(Fn(12)).Does([this](PPCContext& c, uint8_t*) { banks_[uint32_t(c.r3)].slots.erase(uint32_t(c.r4)); });
+    FakeAt(Fn(12)).Does([this](PPCContext& c, uint8_t*) {
+      banks_[uint32_t(c.r3)].slots.erase(uint32_t(c.r4));
+      banks_[uint32_t(c.r3)].detached.push_back(uint32_t(c.r4));
+    });
     FakeAt(Fn(13)).Does([this](PPCContext& c, uint8_t*) {
       BankModel& m = banks_[uint32_t(c.r3)];
       const auto it = m.slots.find(uint32_t(c.r4));
@@ -354,6 +358,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     FakeAt(Fn(40)).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t s = uint32_t(c.r3);
       sources_[s].destroyed = true;
+      destroyed_sources_.push_back(s);
       rex::CallGuest(c, b, ba::kSndBDelete, {sources_[s].desc, 8});
       rex::CallGuest(c, b, ba::kSndBDelete, {s, 40});
     });
@@ -467,6 +472,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
   std::map<uint32_t, BankModel> banks_;
   std::map<uint32_t, ControlModel> controls_;
   std::map<uint32_t, SourceModel> sources_;
+  std::vector<uint32_t> destroyed_sources_;
   std::map<uint32_t, std::vector<Entry>> entries_;
   std::map<std::pair<uint32_t, std::string>, uint32_t> elements_;
 };
