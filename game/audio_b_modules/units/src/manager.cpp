@@ -30,7 +30,8 @@ bool Active(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t status) {
 void SndBCreateManager(PPCContext& ctx, uint8_t* base) {
   const uint32_t allocator = W(ctx.r3), system = W(ctx.r4), name = W(ctx.r5), capacity = W(ctx.r6), status = W(ctx.r7);
   SetStatus(base, status, 0);
-  uint32_t m = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ml::kSize, allocator, addr::kTagManager, 4}));
+  // Without an allocator (the game's sound start-up found none) nothing can be had.
+  uint32_t m = allocator == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ml::kSize, allocator, addr::kTagManager, 4}));
   if (m != 0) m = W(rex::CallGuest(ctx, base, addr::kSndBManagerConstruct, {m, allocator, system, name, capacity}));
   if (m == 0) {
     SetStatus(base, status, kNoMemory);

@@ -40,7 +40,8 @@ namespace {
 void SndBCreateUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = W(ctx.r3), error = W(ctx.r4);
   SetStatus(base, error, 0);
-  const uint32_t u = W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ul::kSize, L(base, manager + ml::kAllocator), addr::kTagUnit, 4}));
+  const uint32_t allocator = manager != 0 ? L(base, manager + ml::kAllocator) : 0;
+  const uint32_t u = allocator == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ul::kSize, allocator, addr::kTagUnit, 4}));
   if (u == 0) {
     SetStatus(base, error, kNoMemory);
     ReportNoMemory(ctx, base, tx::kMsgUnitNoMemory);

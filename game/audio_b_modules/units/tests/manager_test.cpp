@@ -54,6 +54,14 @@ TEST_F(ManagerTest, EveryFailedAllocationOfTheStartLeavesNothing) {
   EXPECT_EQ(live_blocks().size(), 7u);  // the manager and what its start made
 }
 
+TEST_F(ManagerTest, NoAllocatorNoManagerNoUnit) {
+  EXPECT_EQ(G(ma::kSndBCreateManager2, {0, system_, name_, 16, Status()}), 0u);
+  EXPECT_EQ(St(), -3);
+  EXPECT_EQ(G(ma::kSndBCreateUnit2, {0, Status()}), 0u);
+  EXPECT_EQ(St(), -3);
+  EXPECT_EQ(allocations(), 0u);
+}
+
 TEST_F(ManagerTest, ItemsNewestFirstFullDuplicateMissing) {
   const uint32_t m = NewManager(3);
   const uint32_t a = Alloc(400), b = Alloc(400), c = Alloc(400), d = Alloc(400);
