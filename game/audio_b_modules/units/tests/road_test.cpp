@@ -50,7 +50,7 @@ TEST_F(RoadTest, SelectPlayUpdateUntilEndedThenShutDown) {
 
   std::vector<int32_t> states;
   for (int frame = 0; frame < 10 && V(u, uo::kGetState, {result}) != 3; ++frame) {
-    Call(ma::kSndBManagerUpdate, {m, result});  // what SndBUpdateAll2 runs for each manager
+    Call(ma::kSndBUpdateAll2, {result});
     states.push_back(State(u));
   }
   EXPECT_EQ(states, (std::vector<int32_t>{2, 2, 3}));
