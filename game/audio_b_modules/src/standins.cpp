@@ -1,7 +1,7 @@
 // Stand-ins of audio library B's modules for binaries that do not link the module groups: the output
 // path (`output`) builds the system object's routines, the lists, the kernels and the filter set-up
-// under these addresses, and its functions win wherever it is linked. The manager, units and data
-// objects are not built yet.
+// under these addresses, and its functions win wherever it is linked; the sound-data object
+// (`data`) builds its creator forwarder. The manager and units are not built yet.
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "guest/standin.h"
@@ -91,6 +91,13 @@ void SndBGroupPathInfo(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = rex::Load32(base, group + 64);
 }
 REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
+
+// The sound-data object's neighbours: no curve controls (a bank with element rows does not load),
+// no global items to detach, no units to let go of a bank.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateElement, SndBCreateElement, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBDetachMatching, SndBDetachMatching)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBUnitsReleaseDataSources, SndBUnitsReleaseDataSources)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBUnitsReleaseSlotItem, SndBUnitsReleaseSlotItem)
 
 // No block kernels: a cleared set keeps its samples, a mix adds nothing.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel12, SndBBlockKernel12)
