@@ -2,7 +2,7 @@
 """Writes sound banks in the "@UTF" table format (a directory table whose rows carry the section
 tables as data blocks) and answers, from the values it wrote, what the sound-data object's lookups
 and queries must give. Usage: bank_oracle.py CASE, CASE one of: main, shape-E-P-B-L (entry, parameter,
-block and element column counts), bulk-N (N entries for the bench), sections-MASK (only the sections of
+block and element column counts), bulk-N (N entries and no elements, for the bench), sections-MASK (only the sections of
 the bit mask), code (an element row with code 1).
 
 Output, one item per line; texts are hex, N for null, E for empty:
@@ -444,7 +444,7 @@ def main():
         e, p, b, l = (int(x) for x in case.split("-")[1:])
         build(e, p, b, l)
     elif case.startswith("bulk-"):
-        build(5, 88, 7, 5, n_entries=int(case.split("-")[1]))
+        build(5, 88, 7, 5, section_mask=0x0F, n_entries=int(case.split("-")[1]))
     elif case.startswith("sections-"):
         build(5, 88, 7, 5, section_mask=int(case.split("-")[1]))
     elif case == "code":
