@@ -49,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!started) {
     rex::Store32(base, ba::kNotifyCallback, 0);
     call(ba::kSndBBaseInit, {});
-    g_element_class = harness.guarded().Allocate(16);
-    rex::Store32(base, g_element_class, kElementRelease);
     started = true;
   }
+  // Guarded memory lasts one input.
+  g_element_class = harness.guarded().Allocate(16);
+  rex::Store32(base, g_element_class, kElementRelease);
   const uint32_t heap = uint32_t(call(ba::kSndBHeapCreate, {harness.guarded().Allocate(kHeapSize), kHeapSize}));
   const uint32_t scratch = harness.guarded().Allocate(16384);
   const uint32_t in_use = rex::Load32(base, heap + h::kInUse);

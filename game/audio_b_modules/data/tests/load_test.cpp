@@ -101,27 +101,35 @@ TEST_F(LoadTest, AnElementRowWithACodeOrAnElementNotMadeFailsTheWholeLoad) {
   ExpectNoLeaks();
 }
 
-// A section whose table does not open ends the load; the sections opened before go again.
-TEST_F(LoadTest, ASectionThatDoesNotOpenUnloadsTheOnesBefore) {
+// A section whose table does not open ends the load; the sections opened before go again. Set-data
+// keeps its tag even then.
+TEST_F(LoadTest, EachSectionThatDoesNotOpenUnloadsTheOnesBefore) {
   const OracleBank bank = RunBankOracle("sections-31");
-  std::vector<uint8_t> bytes = bank.bytes;
-  // Break the block table's tag: the third section the loader opens.
   const std::string tag = "@UTF";
   std::vector<size_t> tags;
-  for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
-    if (std::equal(tag.begin(), tag.end(), bytes.begin() + long(i))) tags.push_back(i);
+  for (size_t i = 0; i + 4 <= bank.bytes.size(); ++i) {
+    if (std::equal(tag.begin(), tag.end(), bank.bytes.begin() + long(i))) tags.push_back(i);
   }
   ASSERT_EQ(tags.size(), 6u);  // directory, entries, params, blocks, values, elements
-  bytes[tags[3]] = 'X';
-  const uint32_t object = Create();
-  ClearNotes();
-  EXPECT_EQ(V(object, op::kLoadInPlace, {Lay(bytes), bytes.size(), status_}), 0u);
-  EXPECT_TRUE(Unloaded(object));
-  bool named = false;
-  for (const auto& s : notes_) named |= s.text.find("block table") != std::string::npos;
-  EXPECT_TRUE(named);
-  V(object, op::kDestroy, {status_});
-  ExpectNoLeaks();
+  const char* const names[] = {"directory does not open", "entry table", "parameter table", "block table",
+                               "named-value table", "element table"};
+  for (size_t broken = 0; broken < 6; ++broken) {
+    SCOPED_TRACE(names[broken]);
+    std::vector<uint8_t> bytes = bank.bytes;
+    bytes[tags[broken]] = 'X';
+    const uint32_t object = Create();
+    ClearNotes();
+    EXPECT_EQ(V(object, op::kSetData, {0x7A6, Lay(bytes), bytes.size(), status_}), 0u);
+    EXPECT_EQ(SStatus(), -1);
+    EXPECT_EQ(Field(object, obj::kTag), 0x7A6u);
+    EXPECT_TRUE(Unloaded(object));
+    EXPECT_EQ(Field(object, obj::kData), 0u);
+    bool named = false;
+    for (const auto& n : notes_) named |= n.text.find(names[broken]) != std::string::npos;
+    EXPECT_TRUE(named);
+    V(object, op::kDestroy, {status_});
+    ExpectNoLeaks();
+  }
 }
 
 TEST_F(LoadTest, InPlaceAndCopyLoadStates) {

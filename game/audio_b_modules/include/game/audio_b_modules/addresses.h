@@ -329,9 +329,9 @@ constexpr uint32_t kSndBDataObjectRecordCollectNamesAt = kBankCode + 0x260;
 constexpr uint32_t kSndBDataObjectElementLabelAt = kBankCode + 0x264;
 constexpr uint32_t kSndBDataObjectElementNameAt = kBankCode + 0x268;
 constexpr uint32_t kSndBDataObjectElementRangeAt = kBankCode + 0x26C;
-// The units' two walks the unloads call (the units group builds them; stand-ins until then).
-constexpr uint32_t kSndBUnitsReleaseDataSources = kBankCode + 0x3F0;  // (data object)
-constexpr uint32_t kSndBUnitsReleaseSlotItem = kBankCode + 0x3F4;     // (data object)
+// The units' two walks the unloads call, at the units group's addresses (stand-ins until it lands).
+constexpr uint32_t kSndBUnitsReleaseDataSources = kWindow + 0x8080;  // (data object)
+constexpr uint32_t kSndBUnitsReleaseSlotItem = kWindow + 0x8084;     // (data object)
 }  // namespace game::audio_b_modules::addr
 
 // Data of the sound-data object: class tables, library words, values of ours and texts.
