@@ -81,16 +81,16 @@ void SndBListRemove(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kSndBListRemove, SndBListRemove)
 
-// The group's directory text at +68 and its binder word at +64.
-void SndBGroupPathInfo(PPCContext& ctx, uint8_t* base) {
+// The data object's path at +68 and its binder word at +64.
+void SndBDataObjectGetBinder(PPCContext& ctx, uint8_t* base) {
   static std::atomic<bool> noted{false};
-  guest::NoteStandIn(noted, "SndBGroupPathInfo", addr::kSndBGroupPathInfo);
+  guest::NoteStandIn(noted, "SndBDataObjectGetBinder", addr::kSndBDataObjectGetBinder);
   const uint32_t group = uint32_t(ctx.r3);
   rex::Store32(base, uint32_t(ctx.r4), group + 68);
   rex::Store32(base, uint32_t(ctx.r5), 0);
   ctx.r3 = rex::Load32(base, group + 64);
 }
-REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
+REX_GUEST_STANDIN(addr::kSndBDataObjectGetBinder, SndBDataObjectGetBinder)
 
 // The sound-data object's neighbours: no curve controls (a bank with element rows does not load),
 // no global items to detach, no units to let go of a bank.

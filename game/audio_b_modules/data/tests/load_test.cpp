@@ -132,6 +132,19 @@ TEST_F(LoadTest, EachSectionThatDoesNotOpenUnloadsTheOnesBefore) {
   }
 }
 
+TEST_F(LoadTest, ASectionOutsideTheBankIsRefused) {
+  const OracleBank bank = RunBankOracle("outside");
+  const uint32_t object = Create();
+  ClearNotes();
+  EXPECT_EQ(V(object, op::kLoadInPlace, {GuardedInput(bank.bytes), bank.bytes.size(), status_}), 0u);
+  EXPECT_EQ(SStatus(), -1);
+  EXPECT_TRUE(Unloaded(object));
+  ASSERT_FALSE(notes_.empty());
+  EXPECT_EQ(notes_[0].message, ma::data_text::kMsgSectionOutside);
+  V(object, op::kDestroy, {status_});
+  ExpectNoLeaks();
+}
+
 TEST_F(LoadTest, InPlaceAndCopyLoadStates) {
   // In place twice: the second is refused and the first bank stays.
   uint32_t object = Create();

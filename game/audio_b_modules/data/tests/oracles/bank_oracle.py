@@ -3,7 +3,7 @@
 tables as data blocks) and answers, from the values it wrote, what the sound-data object's lookups
 and queries must give. Usage: bank_oracle.py CASE, CASE one of: main, shape-E-P-B-L (entry, parameter,
 block and element column counts), bulk-N (N entries and no elements, for the bench), sections-MASK (only the sections of
-the bit mask), code (an element row with code 1).
+the bit mask), code (an element row with code 1), outside (a section outside the bank).
 
 Output, one item per line; texts are hex, N for null, E for empty:
   BANK <hex>
@@ -30,7 +30,7 @@ SECTIONS = [b"entries", b"params", b"blocks", b"values", b"elements"]
 MAX_DEPTH = 32
 LINE = 127
 
-U8, S8, U16, S16, U32, S32, STRING, BLOCK = 0, 1, 2, 3, 4, 5, 10, 11
+U8, S8, U16, S16, U32, S32, U64, STRING, BLOCK = 0, 1, 2, 3, 4, 5, 6, 10, 11
 
 
 def f32(x):
@@ -61,7 +61,7 @@ def table(name, columns, rows, data=b""):
         return offsets[t]
 
     text(name)
-    width = {U8: 1, S8: 1, U16: 2, S16: 2, U32: 4, S32: 4, STRING: 4, BLOCK: 8}
+    width = {U8: 1, S8: 1, U16: 2, S16: 2, U32: 4, S32: 4, U64: 8, STRING: 4, BLOCK: 8}
     desc = bytearray()
     for cname, t in columns:
         desc.append(t | 0x40 | 0x10)
@@ -76,6 +76,8 @@ def table(name, columns, rows, data=b""):
                 body_rows += struct.pack(">H", v & 0xFFFF)
             elif t in (U32, S32):
                 body_rows += struct.pack(">I", v & 0xFFFFFFFF)
+            elif t == U64:
+                body_rows += struct.pack(">Q", v)
             elif t == STRING:
                 body_rows += struct.pack(">I", text(v))
             else:
@@ -447,6 +449,12 @@ def main():
         build(5, 88, 7, 5, section_mask=0x0F, n_entries=int(case.split("-")[1]))
     elif case.startswith("sections-"):
         build(5, 88, 7, 5, section_mask=int(case.split("-")[1]))
+    elif case == "outside":
+        # A directory whose entry row names its table by an 8-byte word instead of a data block: an
+        # address and size that lie outside the bank.
+        image = table(b"directory", [(b"name", STRING), (b"kind", U8), (b"data", U64)],
+                      [[b"entries", 1, (0x7FF00000 << 32) | 0x100]])
+        print("BANK", image.hex())
     elif case == "code":
         build(5, 88, 7, 5, element_code=1)
 
