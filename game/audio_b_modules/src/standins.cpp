@@ -1,7 +1,7 @@
 // Stand-ins of audio library B's modules for binaries that do not link the module groups: the output
 // path (`output`) builds the system object's routines, the lists, the kernels and the filter set-up
 // under these addresses, and its functions win wherever it is linked; so do the manager and units of
-// the `units` group. The data objects are not built yet.
+// the `units` group, and the sound-data object (`data`) builds its creator forwarder.
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "guest/standin.h"
@@ -93,16 +93,23 @@ void SndBListRemove(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kSndBListRemove, SndBListRemove)
 
-// The group's directory text at +68 and its binder word at +64.
-void SndBGroupPathInfo(PPCContext& ctx, uint8_t* base) {
+// The data object's path at +68 and its binder word at +64.
+void SndBDataObjectGetBinder(PPCContext& ctx, uint8_t* base) {
   static std::atomic<bool> noted{false};
-  guest::NoteStandIn(noted, "SndBGroupPathInfo", addr::kSndBGroupPathInfo);
+  guest::NoteStandIn(noted, "SndBDataObjectGetBinder", addr::kSndBDataObjectGetBinder);
   const uint32_t group = uint32_t(ctx.r3);
   rex::Store32(base, uint32_t(ctx.r4), group + 68);
   rex::Store32(base, uint32_t(ctx.r5), 0);
   ctx.r3 = rex::Load32(base, group + 64);
 }
-REX_GUEST_STANDIN(addr::kSndBGroupPathInfo, SndBGroupPathInfo)
+REX_GUEST_STANDIN(addr::kSndBDataObjectGetBinder, SndBDataObjectGetBinder)
+
+// The sound-data object's neighbours: no curve controls (a bank with element rows does not load),
+// no global items to detach, no units to let go of a bank.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateElement, SndBCreateElement, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBDetachMatching, SndBDetachMatching)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBUnitsReleaseDataSources, SndBUnitsReleaseDataSources)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBUnitsReleaseSlotItem, SndBUnitsReleaseSlotItem)
 
 // No block kernels: a cleared set keeps its samples, a mix adds nothing.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBBlockKernel12, SndBBlockKernel12)

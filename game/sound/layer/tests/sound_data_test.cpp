@@ -23,11 +23,15 @@ class SoundDataTest : public SoundLayerTest {
     release_ = &FakeAt(rs::kResourceReleaseEx).Does([this](PPCContext&, uint8_t*) { Note("ReleaseEx"); });
     // Data objects are made before any call: a fake must not be laid while another one runs.
     for (int k = 0; k < 2; ++k) {
-      objects_.push_back(MakeObject("data", {"Destroy", "LoadFromMemory", "Release"},
-                                    [this](uint32_t slot, uint32_t, PPCContext& call, uint8_t* m) {
-                                      if (slot == 1) loaded_.push_back({rex::LoadString(m, uint32_t(call.r4)),
-                                                                        uint32_t(call.r5), uint32_t(call.r6)});
-                                    }));
+      std::vector<std::string> ops(b::data_object_op::kSlots);
+      ops[b::data_object_op::kDestroy] = "Destroy";
+      ops[b::data_object_op::kLoadFromMemory] = "LoadFromMemory";
+      ops[b::data_object_op::kRelease] = "Release";
+      objects_.push_back(MakeObject("data", ops, [this](uint32_t slot, uint32_t, PPCContext& call, uint8_t* m) {
+        if (slot == b::data_object_op::kLoadFromMemory) {
+          loaded_.push_back({rex::LoadString(m, uint32_t(call.r4)), uint32_t(call.r5), uint32_t(call.r6)});
+        }
+      }));
     }
     create_object_ = &FakeAt(b::addr::kSndBCreateDataObject2).Does([this](PPCContext& c, uint8_t*) {
       Note("CreateDataObject");

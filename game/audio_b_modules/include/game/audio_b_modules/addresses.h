@@ -364,12 +364,6 @@ constexpr uint32_t kSndBUnitSelectRecord = kUnitsCode + 0x29C;   // (unit, refer
 constexpr uint32_t kSndBUnitAttachSource = kUnitsCode + 0x2A0;   // (unit, source or 0)
 constexpr uint32_t kSndBUnitReleaseSource = kUnitsCode + 0x2A4;  // (unit, status)
 constexpr uint32_t kSndBUnitDropSource = kUnitsCode + 0x2A8;     // (unit)
-// The sound-data object's lookups the units call (built with the data object).
-constexpr uint32_t kSndBDataObjectGetRecordByName = kWindow + 0x4190;  // (object, name, reference) -> 1/0
-constexpr uint32_t kSndBDataObjectGetRecordById = kWindow + 0x4194;    // (object, id, reference) -> 1/0
-constexpr uint32_t kSndBDataObjectGetRecordByIndex = kWindow + 0x4198;  // (object, row, reference) -> 1/0
-constexpr uint32_t kSndBDataObjectGetElement = kWindow + 0x41A8;       // (object, name) -> element or 0
-constexpr uint32_t kSndBLogPosition = kWindow + 0x4044;                // (f1 x) -> f1 on 0.0-1.0
 }  // namespace game::audio_b_modules::addr
 
 // Data of the manager and units: the serial counters, class tables, a value of ours and texts.
@@ -439,7 +433,6 @@ constexpr uint32_t kCount = 36;
 namespace game::audio_b_modules::addr {
 constexpr uint32_t kSndBUnitId = kSndBUnitGetSerial;                // (unit) -> id (the unit's serial)
 constexpr uint32_t kSndBUnitSecondKey = kSndBUnitGetRequestSerial;  // (unit) -> the second identity word
-constexpr uint32_t kSndBUtfLookupField = 0x824A4178;  // (context, name, definition out) -> 1/0
 constexpr uint32_t kSndBUnitVoiceSet = 0x8F1EB000;       // (unit) -> the manager's voice set
 constexpr uint32_t kSndBUnitOutputGroup = 0x8F1EB004;    // (unit) -> output group
 constexpr uint32_t kSndBManagersDropKey = 0x8F1EB008;    // (key): every manager drops its voices
@@ -450,3 +443,204 @@ constexpr uint32_t kSndBContextFindByName = 0x8F1EB018;  // (context, name) -> e
 constexpr uint32_t kSndBContextResolve = 0x8F1EB01C;     // (context, reference) -> object or 0
 constexpr uint32_t kSndBTextLineBounded = 0x8F1EB028;    // (text, index, 128-byte buffer) -> 1/0
 }  // namespace game::audio_b_modules::addr
+// The sound-data object and its banks (the `data` group): table wrappers and row readers, the
+// parameter-set reader, the loader, loads in place, by copy and from a file, the file binding and
+// every lookup. Routines the image places keep their addresses; the rest take the window from
+// +0x4000, their data from 0x7DC40000.
+namespace game::audio_b_modules::addr {
+constexpr uint32_t kSndBUtfLookupField = 0x824A4178;       // (object, name, parameter-set record) -> 1/0
+constexpr uint32_t kSndBDataObjectGetBinder = kSndBGroupPathInfo;  // (object, path out, status) -> binder
+// The processing side's routines the data object calls (piece names of the bank's side beside them).
+constexpr uint32_t kSndBCreateElement = 0x824B1508;  // SndBCurveControlCreate: (allocator, element record)
+constexpr uint32_t kSndBElementRange = 0x824B0100;   // SndBCurveRange: (element, end out, start out)
+constexpr uint32_t kSndBDetachMatching = 0x824B23E8;  // (key): global items owned by the key let go
+constexpr uint32_t kBankCode = kWindow + 0x4000;
+// Table wrapper.
+constexpr uint32_t kSndBTableWrapperRelease = kBankCode + 0x000;
+constexpr uint32_t kSndBTableWrapperDelete = kBankCode + 0x004;  // (wrapper, flags) -> wrapper
+constexpr uint32_t kSndBTableWrapperOpen = kBankCode + 0x008;    // (wrapper, allocator, buffer, size) -> 1/0
+constexpr uint32_t kSndBTableWrapperClose = kBankCode + 0x00C;
+// Row readers: (wrapper, row, record out) -> 1/0; finds: (wrapper, name, record or row out) -> 1/0.
+constexpr uint32_t kSndBReadDirEntry = kBankCode + 0x020;
+constexpr uint32_t kSndBFindDirEntry = kBankCode + 0x024;
+constexpr uint32_t kSndBReadRecordRef = kBankCode + 0x028;
+constexpr uint32_t kSndBFindRowIndex = kBankCode + 0x02C;
+constexpr uint32_t kSndBReadBlockRecord = kBankCode + 0x030;
+constexpr uint32_t kSndBReadElementRecord = kBankCode + 0x034;
+constexpr uint32_t kSndBFindNamedValue = kBankCode + 0x038;
+constexpr uint32_t kSndBReadParamSet = kBankCode + 0x03C;
+constexpr uint32_t kSndBParamSetInit = kBankCode + 0x040;  // (record)
+constexpr uint32_t kSndBLogPosition = kBankCode + 0x044;   // (f1 x) -> f1
+constexpr uint32_t kSndBTextGetLine = kBankCode + 0x048;   // (text, line, 128-byte buffer) -> 1/0
+// Table creators: (allocator, data, size) -> open wrapper or 0.
+constexpr uint32_t kSndBCreateDirectoryTable = kBankCode + 0x060;
+constexpr uint32_t kSndBCreateEntryTable = kBankCode + 0x064;
+constexpr uint32_t kSndBCreateParamTable = kBankCode + 0x068;
+constexpr uint32_t kSndBCreateBlockTable = kBankCode + 0x06C;
+constexpr uint32_t kSndBCreateElementTable = kBankCode + 0x070;
+constexpr uint32_t kSndBCreateNamedValueTable = kBankCode + 0x074;
+// The object: creation, loader, loads and unloads, binding.
+constexpr uint32_t kSndBCreateDataObject = kBankCode + 0x080;  // (allocator, status) -> object or 0
+constexpr uint32_t kSndBDataObjectLoad = kBankCode + 0x084;
+constexpr uint32_t kSndBDataObjectUnloadTables = kBankCode + 0x088;
+constexpr uint32_t kSndBDataObjectMeasure = kBankCode + 0x08C;
+constexpr uint32_t kSndBDeleteBaseObject = kBankCode + 0x090;
+constexpr uint32_t kSndBDataCompanionCreate = kBankCode + 0x094;  // the default companion factory
+constexpr uint32_t kSndBDataObjectSetData = kBankCode + 0x100;
+constexpr uint32_t kSndBDataObjectSetDataCopy = kBankCode + 0x104;
+constexpr uint32_t kSndBDataObjectRelease = kBankCode + 0x108;
+constexpr uint32_t kSndBDataObjectEntryCount = kBankCode + 0x10C;
+constexpr uint32_t kSndBDataObjectElementCount = kBankCode + 0x110;
+constexpr uint32_t kSndBDataObjectLoadInPlace = kBankCode + 0x114;
+constexpr uint32_t kSndBDataObjectLoadCopy = kBankCode + 0x118;
+constexpr uint32_t kSndBDataObjectLoadFile = kBankCode + 0x11C;
+constexpr uint32_t kSndBDataObjectLoadFileFromSource = kBankCode + 0x120;
+constexpr uint32_t kSndBDataObjectLoadFile2 = kBankCode + 0x124;
+constexpr uint32_t kSndBDataObjectPoll = kBankCode + 0x128;
+constexpr uint32_t kSndBDataObjectUnloadCopy = kBankCode + 0x12C;
+constexpr uint32_t kSndBDataObjectUnloadInPlace = kBankCode + 0x130;
+constexpr uint32_t kSndBDataObjectDelete = kBankCode + 0x134;
+constexpr uint32_t kSndBDataObjectSetName = kBankCode + 0x138;
+constexpr uint32_t kSndBDataObjectSetSource = kBankCode + 0x13C;
+constexpr uint32_t kSndBDataObjectSetBinder = kBankCode + 0x140;
+constexpr uint32_t kSndBDataObjectGetSource = kBankCode + 0x144;
+constexpr uint32_t kSndBDataObjectAddSourceUse = kBankCode + 0x148;
+constexpr uint32_t kSndBDataObjectDropSourceUse = kBankCode + 0x14C;
+// Lookups.
+constexpr uint32_t kSndBDataObjectFindEntry = kBankCode + 0x180;
+constexpr uint32_t kSndBDataObjectFindEntryById = kBankCode + 0x184;
+constexpr uint32_t kSndBDataObjectFindElement = kBankCode + 0x188;
+constexpr uint32_t kSndBDataObjectFindParamSet = kBankCode + 0x18C;
+constexpr uint32_t kSndBDataObjectGetRecordByName = kBankCode + 0x190;
+constexpr uint32_t kSndBDataObjectGetRecordById = kBankCode + 0x194;
+constexpr uint32_t kSndBDataObjectGetRecordByIndex = kBankCode + 0x198;
+constexpr uint32_t kSndBDataObjectGetBlock = kBankCode + 0x19C;
+constexpr uint32_t kSndBDataObjectEntryText = kBankCode + 0x1A0;
+constexpr uint32_t kSndBDataObjectFindEntryParamSet = kBankCode + 0x1A4;
+constexpr uint32_t kSndBDataObjectGetElement = kBankCode + 0x1A8;
+constexpr uint32_t kSndBDataObjectNamedValue = kBankCode + 0x1AC;
+// Parameter-set queries.
+constexpr uint32_t kSndBDataObjectParamIsGroup = kBankCode + 0x200;
+constexpr uint32_t kSndBDataObjectParamGroupMode = kBankCode + 0x204;
+constexpr uint32_t kSndBDataObjectParamChildCount = kBankCode + 0x208;
+constexpr uint32_t kSndBDataObjectParamLevel5 = kBankCode + 0x20C;
+constexpr uint32_t kSndBDataObjectParamLevel6 = kBankCode + 0x210;
+constexpr uint32_t kSndBDataObjectParamBlockInfo = kBankCode + 0x214;
+constexpr uint32_t kSndBDataObjectParamLeafCount = kBankCode + 0x218;
+constexpr uint32_t kSndBDataObjectParamLeafCountByName = kBankCode + 0x21C;
+constexpr uint32_t kSndBDataObjectParamChildName = kBankCode + 0x220;
+constexpr uint32_t kSndBDataObjectParamCollectNames = kBankCode + 0x224;
+// Entry-record and element accessors.
+constexpr uint32_t kSndBDataObjectRecordNameAt = kBankCode + 0x240;
+constexpr uint32_t kSndBDataObjectRecordIdAt = kBankCode + 0x244;
+constexpr uint32_t kSndBDataObjectRecordIdByName = kBankCode + 0x248;
+constexpr uint32_t kSndBDataObjectRecordNameById = kBankCode + 0x24C;
+constexpr uint32_t kSndBDataObjectRecordText2ByName = kBankCode + 0x250;
+constexpr uint32_t kSndBDataObjectRecordText2ById = kBankCode + 0x254;
+constexpr uint32_t kSndBDataObjectRecordFlagByName = kBankCode + 0x258;
+constexpr uint32_t kSndBDataObjectRecordFlagById = kBankCode + 0x25C;
+constexpr uint32_t kSndBDataObjectRecordCollectNamesAt = kBankCode + 0x260;
+constexpr uint32_t kSndBDataObjectElementLabelAt = kBankCode + 0x264;
+constexpr uint32_t kSndBDataObjectElementNameAt = kBankCode + 0x268;
+constexpr uint32_t kSndBDataObjectElementRangeAt = kBankCode + 0x26C;
+}  // namespace game::audio_b_modules::addr
+
+// Data of the sound-data object: class tables, library words, values of ours and texts.
+namespace game::audio_b_modules::addr {
+constexpr uint32_t kBankData = 0x7DC40000;
+constexpr uint32_t kSndBDataObjectClass = kBankData + 0x000;  // 52 slots (data_object_op)
+constexpr uint32_t kSndBTableWrapperClass = kBankData + 0x100;
+constexpr uint32_t kSndBDataCompanionClass = kBankData + 0x120;  // the file adapter in the bank's order
+constexpr uint32_t kSndBDataRootClass = kBankData + 0x140;
+// Library words: the companion factory (a function address), its extra word, the file layer's shared
+// device record the sources' binder operation takes.
+constexpr uint32_t kSndBCompanionFactory = kBankData + 0x180;
+constexpr uint32_t kSndBCompanionWord = kBankData + 0x184;
+constexpr uint32_t kSndBFileDeviceRecord = kBankData + 0x188;
+// Values of ours (singles): parameter scale K1, level scale K2, log bounds lo and hi and the two limits.
+constexpr uint32_t kParamScaleK1 = kBankData + 0x1C0;
+constexpr uint32_t kLevelScaleK2 = kBankData + 0x1C4;
+constexpr uint32_t kLogLo = kBankData + 0x1C8;
+constexpr uint32_t kLogHi = kBankData + 0x1CC;
+constexpr uint32_t kLogLimitLow = kBankData + 0x1D0;
+constexpr uint32_t kLogLimitHigh = kBankData + 0x1D4;
+// The bank format's five section names (32 bytes apart: entry, parameter, block, named value,
+// element) and the default path.
+constexpr uint32_t kSectionNames = kBankData + 0x200;
+constexpr uint32_t kDefaultPath = kBankData + 0x300;
+// Allocation tags (32 bytes apart: object, own block, six tables, element array).
+constexpr uint32_t kDataTags = kBankData + 0x3000;
+// Notices, 0x80 bytes apart (data_text::kMsg...).
+constexpr uint32_t kDataTexts = kBankData + 0x400;
+constexpr uint32_t DataText(uint32_t n) { return kDataTexts + 0x80 * n; }
+}  // namespace game::audio_b_modules::addr
+
+// Notices of the sound-data object (texts in generated/default).
+namespace game::audio_b_modules::addr::data_text {
+constexpr uint32_t kMsgNoFactory = DataText(0);
+constexpr uint32_t kMsgObjectNoMemory = DataText(1);
+constexpr uint32_t kMsgTableNoMemory = DataText(2);
+constexpr uint32_t kMsgDirectoryNoMemory = DataText(3);
+constexpr uint32_t kMsgEntriesNoMemory = DataText(4);
+constexpr uint32_t kMsgParamsNoMemory = DataText(5);
+constexpr uint32_t kMsgBlocksNoMemory = DataText(6);
+constexpr uint32_t kMsgElementTableNoMemory = DataText(7);
+constexpr uint32_t kMsgNamedValuesNoMemory = DataText(8);
+constexpr uint32_t kMsgAlreadyLoaded = DataText(9);
+constexpr uint32_t kMsgNoDirectory = DataText(10);
+constexpr uint32_t kMsgEntriesFailed = DataText(11);
+constexpr uint32_t kMsgParamsFailed = DataText(12);
+constexpr uint32_t kMsgBlocksFailed = DataText(13);
+constexpr uint32_t kMsgNamedValuesFailed = DataText(14);
+constexpr uint32_t kMsgElementTableFailed = DataText(15);
+constexpr uint32_t kMsgElementsNoMemory = DataText(16);
+constexpr uint32_t kMsgElementCode = DataText(17);
+constexpr uint32_t kMsgElementCreate = DataText(18);
+constexpr uint32_t kMsgUnitsHold = DataText(19);
+constexpr uint32_t kMsgSourcesHold = DataText(20);
+constexpr uint32_t kMsgInPlaceOverCopy = DataText(21);
+constexpr uint32_t kMsgInPlaceOverData = DataText(22);
+constexpr uint32_t kMsgInPlaceFailed = DataText(23);
+constexpr uint32_t kMsgCopyWhileLoading = DataText(24);
+constexpr uint32_t kMsgCopyOverInPlace = DataText(25);
+constexpr uint32_t kMsgCopyNoMeasure = DataText(26);
+constexpr uint32_t kMsgCopyNoMemory = DataText(27);
+constexpr uint32_t kMsgCopyFailed = DataText(28);
+constexpr uint32_t kMsgNoCompanion = DataText(29);
+constexpr uint32_t kMsgFileWhileLoading = DataText(30);
+constexpr uint32_t kMsgFileOverInPlace = DataText(31);
+constexpr uint32_t kMsgFileTooLarge = DataText(32);
+constexpr uint32_t kMsgFileNoMemory = DataText(33);
+constexpr uint32_t kMsgReadNotStarted = DataText(34);
+constexpr uint32_t kMsgPollBadStatus = DataText(35);
+constexpr uint32_t kMsgPollLoadFailed = DataText(36);
+constexpr uint32_t kMsgPollIdle = DataText(37);
+constexpr uint32_t kMsgNullSource = DataText(38);
+constexpr uint32_t kMsgUnloadNoCopy = DataText(39);
+constexpr uint32_t kMsgUnloadHasCopy = DataText(40);
+constexpr uint32_t kMsgMeasureFailed = DataText(41);
+constexpr uint32_t kMsgPathTooLong = DataText(42);
+constexpr uint32_t kMsgFindEntryNull = DataText(43);
+constexpr uint32_t kMsgFindEntryNoTable = DataText(44);
+constexpr uint32_t kMsgFindEntryMissing = DataText(45);
+constexpr uint32_t kMsgFindIdNoTable = DataText(46);
+constexpr uint32_t kMsgFindIdMissing = DataText(47);
+constexpr uint32_t kMsgFindElementNull = DataText(48);
+constexpr uint32_t kMsgFindElementMissing = DataText(49);
+constexpr uint32_t kMsgRecordByNameNoTable = DataText(50);
+constexpr uint32_t kMsgRecordByIdNoTable = DataText(51);
+constexpr uint32_t kMsgRecordByIndexNoTable = DataText(52);
+constexpr uint32_t kMsgRecordByIndexMissing = DataText(53);
+constexpr uint32_t kMsgBlockNoTable = DataText(54);
+constexpr uint32_t kMsgNamedValueNoTable = DataText(55);
+constexpr uint32_t kMsgParamNoTable = DataText(56);
+constexpr uint32_t kMsgBlockMissing = DataText(57);
+constexpr uint32_t kMsgChildLineMissing = DataText(58);
+constexpr uint32_t kMsgLookupNoTable = DataText(59);
+constexpr uint32_t kMsgElementIndex = DataText(60);
+constexpr uint32_t kMsgTooDeep = DataText(61);
+constexpr uint32_t kMsgNamesFull = DataText(62);
+constexpr uint32_t kMsgSectionOutside = DataText(63);
+constexpr uint32_t kMsgCopyTooLong = DataText(64);
+constexpr uint32_t kCount = 65;
+}  // namespace game::audio_b_modules::addr::data_text

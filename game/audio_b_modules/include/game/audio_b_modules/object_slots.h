@@ -66,12 +66,61 @@ constexpr uint32_t kDelete = 14;       // (flags) -> manager
 constexpr uint32_t kSlots = 15;
 }  // namespace manager_op
 
-// SndBDataObject: one sound-data file.
+// SndBDataObject: one sound bank. The game's sound layer uses destroy (release: unload and free),
+// load from memory (set data: tag = the file's name, in place) and release (the in-place unload).
 namespace data_object_op {
-constexpr uint32_t kDestroy = 0;         // (error word)
-constexpr uint32_t kLoadFromMemory = 1;  // (name text, data, size, error word)
-constexpr uint32_t kRelease = 2;         // (error word)
-constexpr uint32_t kSlots = 3;
+constexpr uint32_t kDestroy = 0;         // (error word): SndBDataObjectRelease
+constexpr uint32_t kEntryCount = 1;      // (status) -> rows of the entry table
+constexpr uint32_t kElementCount = 2;    // (status)
+constexpr uint32_t kSetDataCopy = 3;     // (tag, data, size, status) -> 1/0
+constexpr uint32_t kLoadFromMemory = 4;  // (name text, data, size, error word): SndBDataObjectSetData
+constexpr uint32_t kSetData = kLoadFromMemory;
+constexpr uint32_t kLoadInPlace = 5;     // (data, size, status) -> 1/0
+constexpr uint32_t kUnloadCopy = 6;      // (status)
+constexpr uint32_t kPoll = 7;            // (status) -> state 0-3
+constexpr uint32_t kLoadCopy = 8;        // (data, size, status) -> 1/0
+constexpr uint32_t kUnloadInPlace = 9;   // (status)
+constexpr uint32_t kRelease = kUnloadInPlace;  // the game's release before destroy (error word)
+constexpr uint32_t kLoadFile = 10;       // (binder, path, status)
+constexpr uint32_t kLoadFileFromSource = 11;
+constexpr uint32_t kLoadFile2 = 12;
+constexpr uint32_t kFindEntry = 13;      // (name, status) -> row or -1
+constexpr uint32_t kFindEntryById = 14;  // (id, status)
+constexpr uint32_t kFindElement = 15;    // (name, status) -> index or -1
+constexpr uint32_t kEntryText = 16;      // (name, status) -> parameter-set name
+constexpr uint32_t kFindEntryParamSet = 17;  // (entry name, status) -> parameter row
+constexpr uint32_t kFindParamSet = 18;       // (parameter-set name, status) -> row
+constexpr uint32_t kParamIsGroup = 19;       // (row, status)
+constexpr uint32_t kParamGroupMode = 20;
+constexpr uint32_t kParamChildCount = 21;
+constexpr uint32_t kParamChildName = 22;     // (row, index, status) -> name
+constexpr uint32_t kParamLevel5 = 23;        // (row, status) -> f1
+constexpr uint32_t kParamLevel6 = 24;
+constexpr uint32_t kParamBlockInfo = 25;     // (row, three words out, status)
+constexpr uint32_t kParamLeafCount = 26;     // (row, status)
+constexpr uint32_t kParamLeafCountByName = 27;  // (entry name, status)
+constexpr uint32_t kSetName = 28;            // (path, status)
+constexpr uint32_t kSetSource = 29;          // (source, path, status)
+constexpr uint32_t kSetBinder = 30;          // (binder, path, status)
+constexpr uint32_t kGetSource = 31;          // (path out, status) -> source
+constexpr uint32_t kGetBinder = 32;          // (path out, status) -> binder
+constexpr uint32_t kAddSourceUse = 33;
+constexpr uint32_t kDropSourceUse = 34;      // -> the new count
+constexpr uint32_t kRecordNameAt = 35;       // (row, status)
+constexpr uint32_t kRecordIdAt = 36;
+constexpr uint32_t kRecordIdByName = 37;     // (name, status)
+constexpr uint32_t kRecordNameById = 38;     // (id, status)
+constexpr uint32_t kRecordText2ByName = 39;
+constexpr uint32_t kRecordText2ById = 40;
+constexpr uint32_t kRecordFlagByName = 41;
+constexpr uint32_t kDelete = 42;             // (flags) -> object
+constexpr uint32_t kParamCollectNames = 43;  // (name, array, capacity, count, status) -> count
+constexpr uint32_t kRecordFlagById = 44;
+constexpr uint32_t kRecordCollectNamesAt = 45;  // (row, array, capacity, status) -> count
+constexpr uint32_t kElementLabelAt = 46;     // (index, status)
+constexpr uint32_t kElementNameAt = 47;
+constexpr uint32_t kElementRangeAt = 48;     // (index, end out, start out, status)
+constexpr uint32_t kSlots = 49;
 }  // namespace data_object_op
 
 }  // namespace game::audio_b_modules

@@ -1,0 +1,66 @@
+// The sound-data object over any bytes, the bank ending directly before a no-access page: create,
+// load in place and by copy, every lookup, unload, release. Nothing may be read outside the bank and
+// the own heap the object and its tables come from is balanced again afterwards. Elements are made
+// by a small stand-in here (the curve controls are the processing side's).
+#include "bank_exercise.h"
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/layouts.h"
+#include "game/audio_b_modules/addresses.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/fuzzing/harness.h"
+
+namespace {
+namespace ba = game::audio_b_base::addr;
+namespace ma = game::audio_b_modules::addr;
+namespace h = game::audio_b_base::heap;
+constexpr uint32_t kHeapSize = 1u << 22;
+constexpr uint32_t kElementSize = 28;
+constexpr uint32_t kFuzzWindow = 0x8FFD7800;
+constexpr uint32_t kElementRelease = kFuzzWindow;
+uint32_t g_element_class = 0;
+
+// (allocator, element record) -> an element: table, allocator, label, name, scale.
+void FuzzElementCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t record = uint32_t(ctx.r4);
+  const uint32_t e = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNew, {kElementSize, ctx.r3, 2, 0, 4}));
+  if (e != 0) {
+    rex::Store32(base, e, g_element_class);
+    rex::Store32(base, e + 4, uint32_t(ctx.r3));
+    rex::Store32(base, e + 8, rex::Load32(base, record));
+    rex::Store32(base, e + 12, rex::Load32(base, record + 4));
+  }
+  ctx.r3 = e;
+}
+void FuzzElementRelease(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, ba::kSndBDelete, {ctx.r3, kElementSize});
+}
+}  // namespace
+
+REX_GUEST_FUNCTION(ma::kSndBCreateElement, FuzzElementCreate)
+REX_GUEST_FUNCTION(kElementRelease, FuzzElementRelease)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  rex::fuzzing::Harness& harness = rex::fuzzing::Harness::Get();
+  uint8_t* base = harness.base();
+  PPCContext ctx = harness.Context();
+  auto call = [&](uint32_t address, std::initializer_list<uint64_t> args) { return harness.Call(ctx, address, args); };
+  static bool started = false;
+  if (!started) {
+    rex::Store32(base, ba::kNotifyCallback, 0);
+    call(ba::kSndBBaseInit, {});
+    started = true;
+  }
+  // Guarded memory lasts one input.
+  g_element_class = harness.guarded().Allocate(16);
+  rex::Store32(base, g_element_class, kElementRelease);
+  const uint32_t heap = uint32_t(call(ba::kSndBHeapCreate, {harness.guarded().Allocate(kHeapSize), kHeapSize}));
+  const uint32_t scratch = harness.guarded().Allocate(16384);
+  const uint32_t in_use = rex::Load32(base, heap + h::kInUse);
+  const uint32_t bank = harness.guarded().Allocate(uint32_t(size));
+  rex::CopyToGuest(base, bank, data, size);
+  game::audio_b_modules::data::testing::ExerciseBank(base, heap, bank, uint32_t(size), scratch, call);
+  FUZZ_CHECK(rex::Load32(base, heap + h::kInUse) == in_use);
+  harness.EndInput();
+  return 0;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Shared helpers of the sound-data object: word access, status words, notices and the table
+// reader's cell getters.
+#include <cstdint>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_modules/addresses.h"
+#include "game/audio_b_modules/data/layouts.h"
+#include "game/audio_b_modules/object_slots.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::audio_b_modules::data {
+
+namespace ba = audio_b_base::addr;
+namespace ma = audio_b_modules::addr;
+namespace tx = audio_b_modules::addr::data_text;
+namespace op = audio_b_modules::data_object_op;
+namespace obj = data_object;
+namespace tw = table_wrapper;
+
+constexpr uint32_t kNotFound = 0xFFFFFFFFu;
+
+inline uint32_t W(uint64_t r) { return uint32_t(r); }
+inline uint64_t Code(int32_t v) { return uint64_t(int64_t(v)); }
+inline uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
+inline void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
+// A status word: callers hand its address; a null address takes nothing.
+inline void SetStatus(uint8_t* base, uint32_t status, int32_t v) {
+  if (status != 0) rex::Store32(base, status, uint32_t(v));
+}
+inline int32_t StatusOf(const uint8_t* base, uint32_t status) { return status != 0 ? int32_t(L(base, status)) : 0; }
+
+inline void Notify0(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t level = 0) {
+  rex::CallGuest(ctx, base, ba::kSndBNotify0, {level, message});
+}
+inline void Notify1(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t a) {
+  rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, message, a});
+}
+inline void Report(PPCContext& ctx, uint8_t* base, uint32_t message, int32_t code) {
+  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, Code(code)});
+}
+
+// Cells of an open table.
+inline uint32_t CellString(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetString, {table, row, column}));
+}
+inline uint32_t CellU8(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU8, {table, row, column})) & 0xFF;
+}
+inline uint32_t CellU16(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU16, {table, row, column})) & 0xFFFF;
+}
+inline uint32_t CellU32(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU32, {table, row, column}));
+}
+inline uint32_t ColumnCount(PPCContext& ctx, uint8_t* base, uint32_t table) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfColumnCount, {table})) & 0xFFFF;
+}
+// The row whose column 0 holds `name` (kNotFound for none, a closed table or a null name).
+inline uint32_t FindRow(PPCContext& ctx, uint8_t* base, uint32_t wrapper, uint32_t name) {
+  const uint32_t table = wrapper != 0 ? L(base, wrapper + tw::kHandle) : 0;
+  if (table == 0 || name == 0) return kNotFound;
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfFindRowByString, {table, 0, name}));
+}
+
+// The bounded text copy every line, key and name of a bank goes through: at most `capacity - 1`
+// bytes of [from, stop) and a terminator.
+inline void CopyText(uint8_t* base, uint32_t to, uint32_t from, uint32_t count, uint32_t capacity) {
+  if (capacity == 0) return;
+  if (count > capacity - 1) count = capacity - 1;
+  for (uint32_t i = 0; i < count; ++i) rex::Store8(base, to + i, rex::Load8(base, from + i));
+  rex::Store8(base, to + count, 0);
+}
+
+}  // namespace game::audio_b_modules::data

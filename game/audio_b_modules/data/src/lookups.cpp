@@ -1,0 +1,598 @@
+// Lookups in a loaded bank: entries by name, id and row, elements, parameter sets, blocks and named
+// values; the parameter-set queries (groups, leaf counts, collected names) and the single-value
+// getters over entry records and elements.
+#include "common.h"
+#include "game/sound_b_processing/addresses.h"
+
+namespace game::audio_b_modules::data {
+namespace {
+
+namespace rr = record_ref;
+namespace br = block_record;
+namespace nv = named_value;
+namespace ps = param_set;
+
+uint32_t Field(const uint8_t* base, uint32_t object, uint32_t field) { return L(base, object + field); }
+uint32_t Rows(const uint8_t* base, uint32_t wrapper) { return L(base, wrapper + tw::kRows); }
+
+// Byte-wise equality of two texts up to their terminators.
+bool SameText(const uint8_t* base, uint32_t a, uint32_t b) {
+  for (;; ++a, ++b) {
+    const uint8_t x = rex::Load8(base, a);
+    if (x != rex::Load8(base, b)) return false;
+    if (x == 0) return true;
+  }
+}
+
+// The result of an index lookup that failed.
+void IndexFailed(PPCContext& ctx, uint8_t* base, uint32_t status, int32_t code) {
+  SetStatus(base, status, code);
+  ctx.r3 = kNotFound;
+}
+
+// ---- index lookups ----
+
+void SndBDataObjectFindEntry(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  const uint32_t entries = Field(base, object, obj::kEntries);
+  if (name == 0) {
+    Notify0(ctx, base, tx::kMsgFindEntryNull);
+    return IndexFailed(ctx, base, status, -2);
+  }
+  if (entries == 0) {
+    Notify1(ctx, base, tx::kMsgFindEntryNoTable, name);
+    return IndexFailed(ctx, base, status, -1);
+  }
+  const uint32_t row = FindRow(ctx, base, entries, name);
+  if (row >= Rows(base, entries)) {
+    Notify1(ctx, base, tx::kMsgFindEntryMissing, name);
+    return IndexFailed(ctx, base, status, -1);
+  }
+  ctx.r3 = row;
+}
+
+uint32_t RowById(PPCContext& ctx, uint8_t* base, uint32_t entries, uint32_t id) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfFindRowByU32, {L(base, entries + tw::kHandle), 1, id}));
+}
+
+void SndBDataObjectFindEntryById(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), id = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  const uint32_t entries = Field(base, object, obj::kEntries);
+  if (entries == 0) {
+    Notify1(ctx, base, tx::kMsgFindIdNoTable, id);
+    return IndexFailed(ctx, base, status, -1);
+  }
+  const uint32_t row = RowById(ctx, base, entries, id);
+  if (row >= Rows(base, entries)) {
+    Notify1(ctx, base, tx::kMsgFindIdMissing, id);
+    return IndexFailed(ctx, base, status, -1);
+  }
+  ctx.r3 = row;
+}
+
+// Index of the last (or, with `first`, the first) element named `name`, or kNotFound.
+uint32_t ElementIndex(const uint8_t* base, uint32_t object, uint32_t name, bool first) {
+  const uint32_t array = Field(base, object, obj::kElements);
+  uint32_t found = kNotFound;
+  if (array == 0 || name == 0) return found;
+  for (uint32_t i = 0, n = Field(base, object, obj::kElementCount); i < n; ++i) {
+    const uint32_t e = L(base, array + 4 * i);
+    const uint32_t text = e != 0 ? L(base, e + element::kName) : 0;
+    if (text == 0 || !SameText(base, text, name)) continue;
+    found = i;
+    if (first) break;
+  }
+  return found;
+}
+
+void SndBDataObjectFindElement(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  if (name == 0) {
+    Notify0(ctx, base, tx::kMsgFindElementNull);
+    return IndexFailed(ctx, base, status, -2);
+  }
+  const uint32_t i = ElementIndex(base, object, name, false);
+  if (i == kNotFound) {
+    Notify1(ctx, base, tx::kMsgFindElementMissing, name);
+    return IndexFailed(ctx, base, status, -1);
+  }
+  ctx.r3 = i;
+}
+
+void SndBDataObjectFindParamSet(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  const uint32_t params = Field(base, object, obj::kParams);
+  const uint32_t row = params != 0 ? FindRow(ctx, base, params, name) : kNotFound;
+  if (params == 0 || row >= Rows(base, params)) return IndexFailed(ctx, base, status, -1);
+  ctx.r3 = row;
+}
+
+// ---- record getters ----
+
+void SndBDataObjectGetRecordByName(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), out = W(ctx.r5);
+  const uint32_t entries = Field(base, object, obj::kEntries);
+  if (entries == 0) {
+    Notify1(ctx, base, tx::kMsgRecordByNameNoTable, name);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, FindRow(ctx, base, entries, name), out});
+}
+
+void SndBDataObjectGetRecordById(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), id = W(ctx.r4), out = W(ctx.r5);
+  const uint32_t entries = Field(base, object, obj::kEntries);
+  if (entries == 0) {
+    Notify1(ctx, base, tx::kMsgRecordByIdNoTable, id);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, RowById(ctx, base, entries, id), out});
+}
+
+void SndBDataObjectGetRecordByIndex(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), row = W(ctx.r4), out = W(ctx.r5);
+  const uint32_t entries = Field(base, object, obj::kEntries);
+  if (entries == 0) {
+    Notify1(ctx, base, tx::kMsgRecordByIndexNoTable, row);
+    ctx.r3 = 0;
+    return;
+  }
+  if (W(rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, row, out})) == 0) {
+    Notify1(ctx, base, tx::kMsgRecordByIndexMissing, row);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = 1;
+}
+
+void SndBDataObjectGetBlock(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), out = W(ctx.r5);
+  const uint32_t blocks = Field(base, object, obj::kBlocks);
+  if (blocks == 0) {
+    Notify1(ctx, base, tx::kMsgBlockNoTable, name);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadBlockRecord, {blocks, FindRow(ctx, base, blocks, name), out});
+}
+
+// ---- entry texts and quiet lookups ----
+
+void SndBDataObjectEntryText(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  const uint32_t record = frame.Local();
+  rex::FillGuest(base, record, 0, rr::kSize);
+  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetRecordByName, {object, name, record})) == 0) {
+    SetStatus(base, status, -1);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = L(base, record + rr::kParamSet);
+}
+
+void SndBDataObjectFindEntryParamSet(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  const uint32_t record = frame.Local();
+  rex::FillGuest(base, record, 0, rr::kSize);
+  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetRecordByName, {object, name, record})) == 0) {
+    return IndexFailed(ctx, base, status, -1);
+  }
+  ctx.r3 = rex::CallVirtual(ctx, base, object, op::kFindParamSet, {L(base, record + rr::kParamSet), status});
+}
+
+void SndBDataObjectGetElement(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3);
+  const uint32_t i = ElementIndex(base, object, W(ctx.r4), true);
+  ctx.r3 = i == kNotFound ? 0 : L(base, Field(base, object, obj::kElements) + 4 * i);
+}
+
+void SndBDataObjectNamedValue(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4);
+  if (name == 0) {
+    ctx.r3 = 0xFFFF;
+    return;
+  }
+  const uint32_t values = Field(base, object, obj::kNamedValues);
+  if (values == 0) {
+    Notify1(ctx, base, tx::kMsgNamedValueNoTable, name);
+    ctx.r3 = 0;
+    return;
+  }
+  rex::GuestStackFrame frame(ctx, base, nv::kSize);
+  const uint32_t record = frame.Local();
+  rex::FillGuest(base, record, 0, nv::kSize);
+  ctx.r3 = W(rex::CallGuest(ctx, base, ma::kSndBFindNamedValue, {values, name, record})) == 1
+               ? L(base, record + nv::kValue)
+               : 0;
+}
+
+// ---- parameter-set queries ----
+
+// A parameter-set record on the guest stack.
+struct ParamRecord {
+  rex::GuestStackFrame frame;
+  uint32_t at;
+  ParamRecord(PPCContext& ctx, uint8_t* base) : frame(ctx, base, ps::kSize + kLineSize), at(frame.Local()) {
+    rex::FillGuest(base, at, 0, ps::kSize + kLineSize);
+  }
+  uint32_t line() const { return at + ps::kSize; }  // a 128-byte line buffer beside it
+};
+
+// Reads set `row` into `record`; on failure the status is -1 (with a notice when there is no table).
+bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status) {
+  const uint32_t params = Field(base, object, obj::kParams);
+  if (params == 0) {
+    Notify1(ctx, base, tx::kMsgParamNoTable, row);
+    SetStatus(base, status, -1);
+    return false;
+  }
+  if (W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, row, record})) == 0) {
+    SetStatus(base, status, -1);
+    return false;
+  }
+  return true;
+}
+
+// Group walks nest at most kMaxDepth deep; deeper (a cycle included) is refused with one notice.
+thread_local uint32_t g_depth = 0;
+struct Depth {
+  bool ok;
+  explicit Depth(PPCContext& ctx, uint8_t* base, uint32_t status) : ok(g_depth < kMaxDepth) {
+    if (ok) {
+      ++g_depth;
+      return;
+    }
+    Notify0(ctx, base, tx::kMsgTooDeep);
+    SetStatus(base, status, -1);
+  }
+  ~Depth() {
+    if (ok) --g_depth;
+  }
+};
+
+uint32_t LineFeeds(const uint8_t* base, uint32_t text) {
+  uint32_t n = 0;
+  if (text == 0) return 0;
+  for (uint8_t c; (c = rex::Load8(base, text)) != 0; ++text) n += c == 10;
+  return n & 0xFFFF;
+}
+
+uint32_t ParamIsGroup(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
+  SetStatus(base, status, 0);
+  ParamRecord r(ctx, base);
+  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
+  const uint32_t kind = L(base, r.at + ps::kKind);
+  if (kind <= 1) return kind;
+  SetStatus(base, status, -1);
+  return 0;
+}
+void SndBDataObjectParamIsGroup(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = ParamIsGroup(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5));
+}
+
+uint32_t ParamGroupMode(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
+  SetStatus(base, status, 0);
+  ParamRecord r(ctx, base);
+  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
+  const uint32_t kind = L(base, r.at + ps::kKind), mode = L(base, r.at + ps::kGroupMode);
+  if (kind == 0) return 0;
+  if (kind == 1 && mode <= 6) return mode + 1;
+  SetStatus(base, status, -1);
+  return 0;
+}
+void SndBDataObjectParamGroupMode(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = ParamGroupMode(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5));
+}
+
+void SndBDataObjectParamChildCount(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  ParamRecord r(ctx, base);
+  ctx.r3 = ReadSet(ctx, base, object, row, r.at, status) ? LineFeeds(base, L(base, r.at + ps::kChildText)) : 0;
+}
+
+void Level(PPCContext& ctx, uint8_t* base, uint32_t field) {
+  const uint32_t object = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  ParamRecord r(ctx, base);
+  ctx.f1 = ReadSet(ctx, base, object, row, r.at, status) ? double(rex::LoadF32(base, r.at + field)) : 0.0;
+}
+void SndBDataObjectParamLevel5(PPCContext& ctx, uint8_t* base) { Level(ctx, base, ps::kLevel5); }
+void SndBDataObjectParamLevel6(PPCContext& ctx, uint8_t* base) { Level(ctx, base, ps::kLevel6); }
+
+void SndBDataObjectParamBlockInfo(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), row = W(ctx.r4), out = W(ctx.r5), status = W(ctx.r6);
+  SetStatus(base, status, 0);
+  for (uint32_t i = 0; i < 3; ++i) S(base, out + 4 * i, 0);
+  ParamRecord r(ctx, base);
+  if (!ReadSet(ctx, base, object, row, r.at, status)) return;
+  if (L(base, r.at + ps::kKind) != 0) {
+    SetStatus(base, status, -1);
+    return;
+  }
+  const uint32_t name = L(base, r.at + ps::kChildText);
+  rex::GuestStackFrame frame(ctx, base, br::kSize);
+  const uint32_t block = frame.Local();
+  rex::FillGuest(base, block, 0, br::kSize);
+  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetBlock, {object, name, block})) == 0) {
+    Notify1(ctx, base, tx::kMsgBlockMissing, name);
+    SetStatus(base, status, -1);
+    return;
+  }
+  S(base, out, rex::Load8(base, block + br::kCode2));
+  S(base, out + 4, L(base, block + br::kValue1));
+  S(base, out + 8, L(base, block + br::kValue2));
+}
+
+uint32_t LeafCount(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
+  SetStatus(base, status, 0);
+  const Depth depth(ctx, base, status);
+  if (!depth.ok) return 0;
+  uint32_t kind = 0, mode = 0;
+  {
+    ParamRecord r(ctx, base);
+    if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
+    kind = L(base, r.at + ps::kKind);
+    mode = L(base, r.at + ps::kGroupMode);
+  }
+  if (kind == 0) return 1;
+  if (kind > 1) {
+    SetStatus(base, status, -1);
+    return 0;
+  }
+  const uint32_t n = W(rex::CallVirtual(ctx, base, object, op::kParamChildCount, {row, status}));
+  if (StatusOf(base, status) != 0) return 0;
+  uint32_t sum = 0, max = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t name = W(rex::CallVirtual(ctx, base, object, op::kParamChildName, {row, i, status}));
+    if (StatusOf(base, status) != 0) return 0;
+    const uint32_t child = W(rex::CallVirtual(ctx, base, object, op::kFindParamSet, {name, status}));
+    if (StatusOf(base, status) != 0) return 0;
+    const uint32_t c = W(rex::CallVirtual(ctx, base, object, op::kParamLeafCount, {child, status}));
+    if (StatusOf(base, status) != 0) return 0;
+    sum += c;
+    if (c > max) max = c;
+  }
+  if (mode == 0) return sum;
+  if (mode == 1 || mode == 2) return max;
+  SetStatus(base, status, -1);
+  return 0;
+}
+void SndBDataObjectParamLeafCount(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = LeafCount(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5));
+}
+
+void SndBDataObjectParamLeafCountByName(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  const uint32_t row = W(rex::CallVirtual(ctx, base, object, op::kFindEntryParamSet, {name, status}));
+  if (StatusOf(base, status) != 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = rex::CallVirtual(ctx, base, object, op::kParamLeafCount, {row, status});
+}
+
+void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), record = W(ctx.r5);
+  const uint32_t params = Field(base, object, obj::kParams);
+  if (params == 0) {
+    Notify1(ctx, base, tx::kMsgLookupNoTable, name);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, FindRow(ctx, base, params, name), record})) == 1;
+}
+
+uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t index, uint32_t status) {
+  SetStatus(base, status, 0);
+  ParamRecord r(ctx, base);
+  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
+  if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {L(base, r.at + ps::kChildText), index, r.line()})) == 0) {
+    SetStatus(base, status, -1);
+    rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, tx::kMsgChildLineMissing, row, index});
+    return 0;
+  }
+  ParamRecord child(ctx, base);
+  rex::CallGuest(ctx, base, ma::kSndBParamSetInit, {child.at});
+  if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, r.line(), child.at})) == 0) {
+    SetStatus(base, status, -1);
+    return 0;
+  }
+  return L(base, child.at + ps::kName);
+}
+void SndBDataObjectParamChildName(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = ChildName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6));
+}
+
+// Copies the key of line `line` of `text` (the bytes before its first ':', at most 127) into `to`.
+void CopyKey(uint8_t* base, uint32_t text, uint32_t line, uint32_t to) {
+  uint32_t at = text;
+  for (uint32_t feeds = 0; feeds < line; ++at) {
+    const uint8_t c = rex::Load8(base, at);
+    if (c == 0) break;
+    feeds += c == 10;
+  }
+  uint32_t n = 0;
+  for (uint8_t c; (c = rex::Load8(base, at + n)) != 0 && c != 10 && c != ':';) ++n;
+  CopyText(base, to, at, n, kLineSize);
+}
+
+// CollectNames(object, name, array of 128-byte entries, capacity in entries, count, status) -> count.
+// The status is cleared by the outermost call only, so a failure anywhere below stays visible.
+uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t array,
+                      uint32_t capacity, uint32_t count, uint32_t status) {
+  if (g_depth == 0) SetStatus(base, status, 0);
+  const Depth depth(ctx, base, status);
+  if (!depth.ok) return count;
+  ParamRecord r(ctx, base);
+  if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, r.at})) == 0) {
+    SetStatus(base, status, -1);
+    return count;
+  }
+  const uint32_t list = L(base, r.at + ps::kNameList), children = L(base, r.at + ps::kChildText);
+  const uint32_t kind = L(base, r.at + ps::kKind);
+  const uint32_t lines = list != 0 ? W(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBStrCountLines, {list})) : 0;
+  for (uint32_t i = 0; i < lines; ++i) {
+    CopyKey(base, list, i, r.line());
+    bool known = false;
+    for (uint32_t j = 0; j < count && !known; ++j) known = SameText(base, array + kLineSize * j, r.line());
+    if (known) continue;
+    if (count >= capacity) {
+      Notify0(ctx, base, tx::kMsgNamesFull);
+      SetStatus(base, status, -1);
+      continue;
+    }
+    CopyText(base, array + kLineSize * count, r.line(), uint32_t(rex::LoadString(base, r.line(), kLineSize).size()), kLineSize);
+    ++count;
+  }
+  if (kind == 1) {
+    for (uint32_t j = 0, n = LineFeeds(base, children); j < n; ++j) {
+      if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {children, j, r.line()})) == 0) continue;
+      count = W(rex::CallVirtual(ctx, base, object, op::kParamCollectNames, {r.line(), array, capacity, count, status}));
+    }
+  }
+  return count;
+}
+void SndBDataObjectParamCollectNames(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = CollectNames(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6), W(ctx.r7), W(ctx.r8));
+}
+
+// ---- entry-record and element accessors ----
+
+enum class Pick { kName, kId, kText2, kFlag };
+void RecordGetter(PPCContext& ctx, uint8_t* base, uint32_t getter, Pick pick) {
+  const uint32_t object = W(ctx.r3), key = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  const uint32_t record = frame.Local();
+  rex::FillGuest(base, record, 0, rr::kSize);
+  if (W(rex::CallGuest(ctx, base, getter, {object, key, record})) == 0) {
+    SetStatus(base, status, -1);
+    ctx.r3 = 0;
+    return;
+  }
+  switch (pick) {
+    case Pick::kName: ctx.r3 = L(base, record + rr::kName); break;
+    case Pick::kId: ctx.r3 = L(base, record + rr::kId); break;
+    case Pick::kText2: ctx.r3 = L(base, record + rr::kText2); break;
+    case Pick::kFlag: ctx.r3 = rex::Load8(base, record + rr::kFlags) & 1; break;
+  }
+}
+void SndBDataObjectRecordNameAt(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByIndex, Pick::kName);
+}
+void SndBDataObjectRecordIdAt(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByIndex, Pick::kId);
+}
+void SndBDataObjectRecordIdByName(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByName, Pick::kId);
+}
+void SndBDataObjectRecordNameById(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordById, Pick::kName);
+}
+void SndBDataObjectRecordText2ByName(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByName, Pick::kText2);
+}
+void SndBDataObjectRecordText2ById(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordById, Pick::kText2);
+}
+void SndBDataObjectRecordFlagByName(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordByName, Pick::kFlag);
+}
+void SndBDataObjectRecordFlagById(PPCContext& ctx, uint8_t* base) {
+  RecordGetter(ctx, base, ma::kSndBDataObjectGetRecordById, Pick::kFlag);
+}
+
+// (object, row, array, capacity, status) -> the distinct names of the entry's set and its descendants.
+void SndBDataObjectRecordCollectNamesAt(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), row = W(ctx.r4), array = W(ctx.r5), capacity = W(ctx.r6), status = W(ctx.r7);
+  SetStatus(base, status, 0);
+  rex::GuestStackFrame frame(ctx, base, rr::kSize);
+  const uint32_t record = frame.Local();
+  rex::FillGuest(base, record, 0, rr::kSize);
+  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetRecordByIndex, {object, row, record})) == 0) {
+    SetStatus(base, status, -1);
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = rex::CallVirtual(ctx, base, object, op::kParamCollectNames,
+                            {L(base, record + rr::kParamSet), array, capacity, 0, status});
+}
+
+// The element at `index`, or 0 with status -1 (a notice unless the slot is merely empty).
+uint32_t ElementAt(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t index, uint32_t status) {
+  SetStatus(base, status, 0);
+  const uint32_t array = Field(base, object, obj::kElements);
+  if (array == 0 || index >= Field(base, object, obj::kElementCount)) {
+    Notify1(ctx, base, tx::kMsgElementIndex, index);
+    SetStatus(base, status, -1);
+    return 0;
+  }
+  const uint32_t e = L(base, array + 4 * index);
+  if (e == 0) SetStatus(base, status, -1);
+  return e;
+}
+void SndBDataObjectElementLabelAt(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = ElementAt(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5));
+  ctx.r3 = e != 0 ? L(base, e + element::kLabel) : 0;
+}
+void SndBDataObjectElementNameAt(PPCContext& ctx, uint8_t* base) {
+  const uint32_t e = ElementAt(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5));
+  ctx.r3 = e != 0 ? L(base, e + element::kName) : 0;
+}
+void SndBDataObjectElementRangeAt(PPCContext& ctx, uint8_t* base) {
+  const uint32_t end = W(ctx.r5), start = W(ctx.r6);
+  const uint32_t e = ElementAt(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r7));
+  if (e != 0) rex::CallGuest(ctx, base, ma::kSndBElementRange, {e, end, start});
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(ma::kSndBDataObjectFindEntry, SndBDataObjectFindEntry)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectFindEntryById, SndBDataObjectFindEntryById)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectFindElement, SndBDataObjectFindElement)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectFindParamSet, SndBDataObjectFindParamSet)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectGetRecordByName, SndBDataObjectGetRecordByName)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectGetRecordById, SndBDataObjectGetRecordById)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectGetRecordByIndex, SndBDataObjectGetRecordByIndex)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectGetBlock, SndBDataObjectGetBlock)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectEntryText, SndBDataObjectEntryText)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectFindEntryParamSet, SndBDataObjectFindEntryParamSet)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectGetElement, SndBDataObjectGetElement)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectNamedValue, SndBDataObjectNamedValue)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamIsGroup, SndBDataObjectParamIsGroup)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamGroupMode, SndBDataObjectParamGroupMode)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamChildCount, SndBDataObjectParamChildCount)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLevel5, SndBDataObjectParamLevel5)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLevel6, SndBDataObjectParamLevel6)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamBlockInfo, SndBDataObjectParamBlockInfo)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLeafCount, SndBDataObjectParamLeafCount)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamLeafCountByName, SndBDataObjectParamLeafCountByName)
+REX_GUEST_FUNCTION(ma::kSndBUtfLookupField, SndBUtfLookupField)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamChildName, SndBDataObjectParamChildName)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectParamCollectNames, SndBDataObjectParamCollectNames)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordNameAt, SndBDataObjectRecordNameAt)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordIdAt, SndBDataObjectRecordIdAt)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordIdByName, SndBDataObjectRecordIdByName)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordNameById, SndBDataObjectRecordNameById)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordText2ByName, SndBDataObjectRecordText2ByName)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordText2ById, SndBDataObjectRecordText2ById)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordFlagByName, SndBDataObjectRecordFlagByName)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordFlagById, SndBDataObjectRecordFlagById)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectRecordCollectNamesAt, SndBDataObjectRecordCollectNamesAt)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectElementLabelAt, SndBDataObjectElementLabelAt)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectElementNameAt, SndBDataObjectElementNameAt)
+REX_GUEST_FUNCTION(ma::kSndBDataObjectElementRangeAt, SndBDataObjectElementRangeAt)
+
+}  // namespace game::audio_b_modules::data

@@ -1,0 +1,210 @@
+#pragma once
+// The sound-data object's test fixture: the base services and the table reader for real over the
+// kit's allocator, recording fakes of the neighbours (elements, the units' walks, the global item
+// detach, a file reader whose bytes arrive when the test says so), and the python bank writer.
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/audio_b_base/testing/audio_b_test.h"
+#include "game/audio_b_modules/addresses.h"
+#include "game/audio_b_modules/data/layouts.h"
+#include "game/audio_b_modules/object_slots.h"
+
+namespace game::audio_b_modules::data {
+
+namespace ma = audio_b_modules::addr;
+namespace op = audio_b_modules::data_object_op;
+namespace obj = data_object;
+
+constexpr uint32_t kFakes = 0x8FFD7000;
+constexpr uint32_t kElementRelease = kFakes + 0x00;
+constexpr uint32_t kFactory = kFakes + 0x04;
+constexpr uint32_t kReaderRelease = kFakes + 0x08;
+constexpr uint32_t kReaderSize = kFakes + 0x0C;
+constexpr uint32_t kReaderRead = kFakes + 0x10;
+constexpr uint32_t kReaderStatus = kFakes + 0x14;
+constexpr uint32_t kElementSize = 28;
+constexpr uint32_t kNotFound32 = 0xFFFFFFFFu;
+
+// A line-oriented answer of the bank writer: the bank's bytes and the lines by their first word.
+struct OracleBank {
+  std::vector<uint8_t> bytes;
+  std::multimap<std::string, std::vector<std::string>> lines;
+  std::vector<std::vector<std::string>> All(const std::string& kind) const {
+    std::vector<std::vector<std::string>> out;
+    for (auto [a, b] = lines.equal_range(kind); a != b; ++a) out.push_back(a->second);
+    return out;
+  }
+};
+
+inline std::string Unhex(const std::string& h) {
+  if (h == "E") return "";
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+inline OracleBank RunBankOracle(const std::string& which) {
+  OracleBank bank;
+  FILE* p = popen(("/usr/bin/python3 " BANK_ORACLE " " + which).c_str(), "r");
+  if (p == nullptr) return bank;
+  std::string text;
+  char chunk[65536];
+  for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;) text.append(chunk, n);
+  pclose(p);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    std::vector<std::string> rest;
+    for (std::string w; words >> w;) rest.push_back(w);
+    if (kind == "BANK") {
+      const std::string bytes = Unhex(rest.at(0));
+      bank.bytes.assign(bytes.begin(), bytes.end());
+    } else {
+      bank.lines.emplace(kind, rest);
+    }
+  }
+  return bank;
+}
+
+class BankTest : public audio_b_base::AudioBTest {
+ protected:
+  void SetUp() override {
+    AudioBTest::SetUp();
+    status_ = Alloc(4);
+    scratch_ = Alloc(4096);
+    FakeAt(ma::kSndBCreateElement).Does([this](PPCContext& c, uint8_t* b) {
+      const uint32_t record = uint32_t(c.r4);
+      if (++element_attempts_ == fail_element_) {
+        c.r3 = 0;
+        return;
+      }
+      const uint32_t e = uint32_t(rex::CallGuest(c, b, audio_b_base::addr::kSndBNew, {kElementSize, c.r3, 2, 0, 4}));
+      if (e != 0) {
+        rex::Store32(b, e, element_class_);
+        rex::Store32(b, e + 4, uint32_t(c.r3));
+        rex::Store32(b, e + 8, rex::Load32(b, record));
+        rex::Store32(b, e + 12, rex::Load32(b, record + 4));
+        rex::Store32(b, e + 16, rex::Load32(b, record + 20));
+      }
+      elements_made_ += e != 0;
+      c.r3 = e;
+    });
+    FakeAt(kElementRelease).Does([this](PPCContext& c, uint8_t* b) {
+      ++elements_released_;
+      rex::CallGuest(c, b, audio_b_base::addr::kSndBDelete, {c.r3, kElementSize});
+    });
+    element_class_ = NewClass({{0, kElementRelease}});
+    FakeAt(ma::kSndBElementRange).Does([](PPCContext& c, uint8_t* b) {
+      rex::StoreF32(b, uint32_t(c.r4), 1.5f);
+      rex::StoreF32(b, uint32_t(c.r5), 0.5f);
+    });
+    FakeAt(ma::kSndBDetachMatching).Does([this](PPCContext& c, uint8_t*) { detached_.push_back(uint32_t(c.r3)); });
+    FakeAt(ma::kSndBUnitsReleaseDataSources).Does([this](PPCContext&, uint8_t*) { ++sources_walks_; });
+    FakeAt(ma::kSndBUnitsReleaseSlotItem).Does([this](PPCContext&, uint8_t*) { ++slot_walks_; });
+    // The file reader: its size and read answers are the test's; its bytes arrive on Serve().
+    reader_class_ = NewClass({{0, kReaderRelease}, {1, kReaderSize}, {2, kReaderRead}, {4, kReaderStatus}});
+    FakeAt(kFactory).Does([this](PPCContext& c, uint8_t* b) {
+      ++readers_made_;
+      if (fail_factory_) {
+        c.r3 = 0;
+        return;
+      }
+      const uint32_t allocator = rex::Load32(b, uint32_t(c.r3));
+      const uint32_t r = uint32_t(rex::CallGuest(c, b, audio_b_base::addr::kSndBNew, {16, allocator, 2, 0, 8}));
+      rex::Store32(b, r, reader_class_);
+      c.r3 = r;
+    });
+    FakeAt(kReaderRelease).Does([this](PPCContext& c, uint8_t* b) {
+      ++readers_released_;
+      rex::CallGuest(c, b, audio_b_base::addr::kSndBDelete, {c.r3, 16});
+    });
+    FakeAt(kReaderSize).Does([this](PPCContext& c, uint8_t* b) {
+      rex::Store64(b, uint32_t(c.r6), uint64_t(file_size_));
+      c.r3 = uint64_t(int64_t(size_code_));
+    });
+    FakeAt(kReaderRead).Does([this](PPCContext& c, uint8_t*) {
+      read_destination_ = uint32_t(c.r6);
+      read_count_ = uint32_t(c.r7);
+      c.r3 = uint64_t(int64_t(read_code_));
+    });
+    FakeAt(kReaderStatus).Does([this](PPCContext& c, uint8_t*) { c.r3 = reader_status_; });
+    rex::Store32(base(), ma::kSndBCompanionFactory, kFactory);
+    // Notices with their first word (the key of a lookup).
+    FakeAt(kCallback).Does([this](PPCContext& c, uint8_t* b) {
+      notes_.push_back({uint32_t(c.r3), rex::LoadString(b, uint32_t(c.r3), 512), uint32_t(c.r4)});
+    });
+  }
+
+  struct Note {
+    uint32_t message;
+    std::string text;
+    uint32_t word;
+  };
+  std::vector<Note> notes_;
+  void ClearNotes() { notes_.clear(); }
+
+  uint32_t Status() const { return Word(status_); }
+  int32_t SStatus() const { return SWord(status_); }
+  uint32_t Create() { return CallR(ma::kSndBCreateDataObject, {allocator(), status_}); }
+  uint32_t Field(uint32_t object, uint32_t f) const { return Word(object + f); }
+  // Calls operation `slot` of the object's table with (object, args...).
+  uint32_t V(uint32_t object, uint32_t slot, std::vector<uint64_t> args) {
+    const uint32_t fn = Word(Word(object) + 4 * slot);
+    args.insert(args.begin(), object);
+    switch (args.size()) {
+      case 1: return CallR(fn, {args[0]});
+      case 2: return CallR(fn, {args[0], args[1]});
+      case 3: return CallR(fn, {args[0], args[1], args[2]});
+      case 4: return CallR(fn, {args[0], args[1], args[2], args[3]});
+      case 5: return CallR(fn, {args[0], args[1], args[2], args[3], args[4]});
+      default: return CallR(fn, {args[0], args[1], args[2], args[3], args[4], args[5]});
+    }
+  }
+  uint32_t Lay(const std::vector<uint8_t>& bytes) {
+    const uint32_t at = Alloc(uint32_t(bytes.size()) + 16, 16);
+    rex::CopyToGuest(base(), at, bytes.data(), bytes.size());
+    return at;
+  }
+  uint32_t Text(const std::string& t) {
+    const uint32_t at = Alloc(uint32_t(t.size()) + 1);
+    LayString(at, t);
+    return at;
+  }
+  std::string TextAt(uint32_t at) const { return at ? rex::LoadString(base(), at, 1024) : std::string("<null>"); }
+  // Every table field of the object null and the element count 0.
+  bool Unloaded(uint32_t object) const {
+    for (uint32_t f : {obj::kDirectory, obj::kEntries, obj::kParams, obj::kBlocks, obj::kElementTable, obj::kElementCount,
+                       obj::kElements, obj::kNamedValues}) {
+      if (Field(object, f) != 0) return false;
+    }
+    return true;
+  }
+  // A loaded object over the bank, in place.
+  uint32_t LoadedInPlace(const std::vector<uint8_t>& bytes) {
+    const uint32_t object = Create();
+    const uint32_t data = Lay(bytes);
+    if (V(object, op::kLoadInPlace, {data, bytes.size(), status_}) != 1) return 0;
+    return object;
+  }
+  size_t NoticeCount() const { return notes_.size(); }
+
+  uint32_t status_ = 0, scratch_ = 0;
+  uint32_t element_class_ = 0, reader_class_ = 0;
+  uint32_t element_attempts_ = 0, elements_made_ = 0, elements_released_ = 0, fail_element_ = 0;
+  uint32_t readers_made_ = 0, readers_released_ = 0;
+  bool fail_factory_ = false;
+  int64_t file_size_ = 0;
+  int32_t size_code_ = 0, read_code_ = 0;
+  uint32_t reader_status_ = 1, read_destination_ = 0, read_count_ = 0;
+  uint32_t sources_walks_ = 0, slot_walks_ = 0;
+  std::vector<uint32_t> detached_;
+};
+
+}  // namespace game::audio_b_modules::data
