@@ -50,6 +50,7 @@ constexpr uint32_t kMagic = 0x4B565353u;  // "KVSS"
 constexpr uint8_t kKindSearch = 1, kKindById = 2;
 constexpr uint32_t kBlockStatus = 0, kBlockSize = 28, kBlockExtendedError = 24;
 constexpr uint32_t kAborted = 995;
+constexpr uint32_t kFlagHost = 1;  // create: this console hosts the session
 constexpr uint32_t kMaxUsers = 4, kMaxMembers = 32;
 constexpr uint32_t kRegisterBytes = 8 + 8 * kMaxMembers;  // count, then the registered players' ids
 constexpr auto kSearchTimeout = std::chrono::milliseconds(500);
@@ -747,14 +748,22 @@ void Create(PPCContext& ctx, uint8_t* base) {
   data->user = user;
   data->public_slots = public_slots;
   data->private_slots = private_slots;
-  const auto id = RandomBytes(), key = RandomBytes();
-  for (int i = 0; i < 8; ++i) data->id = data->id << 8 | id[i];
-  const auto address = net::internal::TitleAddressBlock();
-  std::memcpy(data->info, id.data(), 8);
-  std::memcpy(data->info + 8, address.data(), address.size());
-  std::memcpy(data->info + 44, key.data(), key.size());
+  const bool host = (flags & kFlagHost) != 0;
   uint64_t session_nonce = 0;
-  for (int i = 8; i < 16; ++i) session_nonce = session_nonce << 8 | id[i];
+  if (host) {
+    const auto id = RandomBytes(), key = RandomBytes();
+    const auto address = net::internal::TitleAddressBlock();
+    std::memcpy(data->info, id.data(), 8);
+    std::memcpy(data->info + 8, address.data(), address.size());
+    std::memcpy(data->info + 44, key.data(), key.size());
+    for (int i = 8; i < 16; ++i) session_nonce = session_nonce << 8 | id[i];
+  } else {
+    // A console that joins names the session it joins: its information is the host's, and the
+    // local view of it is never listed to searches.
+    rex::CopyFromGuest(base, info, data->info, kInfoSize);
+    data->listed = false;
+  }
+  for (int i = 0; i < 8; ++i) data->id = data->id << 8 | data->info[i];
   Service& s = TheService();
   {
     std::lock_guard lock(s.mutex);
@@ -768,7 +777,8 @@ void Create(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = CreateHandle(object);
   object->Release();
   rex::Store32(base, handle_out, handle);
-  ctx.r3 = Respond(base, block, 0, [base, nonce, info, data, session_nonce] {
+  ctx.r3 = Respond(base, block, 0, [base, nonce, info, data, session_nonce, host] {
+    if (!host) return;
     rex::CopyToGuest(base, info, data->info, kInfoSize);
     rex::Store64(base, nonce, session_nonce);
   });

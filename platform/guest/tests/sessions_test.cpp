@@ -132,5 +132,40 @@ TEST_F(SessionServiceTest, RequestsOnABlockCompleteResultsFirst) {
   EXPECT_EQ(uint32_t(Result()), 87u);
 }
 
+// A console that joins names the host's session: the information it passes stays as it is, and its
+// own view of the session is not listed to other consoles.
+TEST_F(SessionServiceTest, AJoinersCreateKeepsTheHostsInformationAndIsNotListed) {
+  net::Context host, joiner;
+  const uint32_t out = Alloc(256), block = Alloc(28), size = Alloc(4), buffer = Alloc(0x2000);
+  const uint32_t nonce = out, info = out + 8, handle = out + 72, joined_info = out + 128;
+  {
+    net::ScopedSelect in(host);
+    Call(kSessionCreate, {0x42F, 0, 4, 0, nonce, info, block, handle});
+    ASSERT_EQ(uint32_t(Result()), 997u);
+    ASSERT_TRUE(sessions::WaitForServiceIdle());
+  }
+  for (uint32_t i = 0; i < 60; ++i) rex::Store8(base(), joined_info + i, rex::Load8(base(), info + i));
+  {
+    net::ScopedSelect in(joiner);
+    rex::Store64(base(), nonce, 0x5555);
+    Call(kSessionCreate, {0x42E, 0, 4, 0, nonce, joined_info, block, handle + 4});
+    ASSERT_EQ(uint32_t(Result()), 997u);
+    ASSERT_TRUE(sessions::WaitForServiceIdle());
+    EXPECT_EQ(rex::Load32(base(), block), 0u);
+  }
+  for (uint32_t i = 0; i < 60; ++i) EXPECT_EQ(rex::Load8(base(), joined_info + i), rex::Load8(base(), info + i)) << i;
+  EXPECT_EQ(rex::Load64(base(), nonce), 0x5555u);
+  // Only the host's console answers for the session: a third console finds exactly one.
+  net::Context third;
+  net::ScopedSelect in(third);
+  rex::Store32(base(), size, 0x2000);
+  Call(kSessionRequestSearchById, {rex::Load64(base(), info), 0, size, buffer, block});
+  ASSERT_EQ(uint32_t(Result()), 997u);
+  ASSERT_TRUE(sessions::WaitForServiceIdle());
+  EXPECT_EQ(rex::Load32(base(), block), 0u);
+  EXPECT_EQ(rex::Load32(base(), buffer), 1u);
+  for (uint32_t h : {rex::Load32(base(), handle), rex::Load32(base(), handle + 4)}) Call(kCloseObjectHandle, {h});
+}
+
 }  // namespace
 }  // namespace guest
