@@ -66,48 +66,41 @@ void Choose(PPCContext& ctx, uint8_t* base, uint32_t L, const guest::GuestVector
   rex::CallGuest(ctx, base, addr::kSessionModePush, {L, kModeCreate});
 }
 
-void LobbyBrowseUpdate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t L = uint32_t(ctx.r3);
+uint32_t BrowseUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
   const bool invited = rex::Load32(base, L + lobby::kInvitationFlag) != 0;
   const bool own = rex::Load8(base, L + lobby::kOwnTransport) != 0;
   const bool quick = rex::Load8(base, L + lobby::kQuickMatch) != 0;
   int32_t R = 0;
-  ctx.r3 = 0;
   if (!invited && ((rex::CallVirtual(ctx, base, L, lobby::kEventBackOut) & 0xFF) != 0 ||
                    (rex::CallGuest(ctx, base, services::addr::kJoinRequestPendingFor, {0xFFFFFFFFu}) & 0xFF) != 0)) {
     Raise(ctx, base, L, lobby::kEventListChanged);
     Raise(ctx, base, L, lobby::kEventSelectionChanged);
     Switch(ctx, base, L, kModeReturn);
-    return;
+    return 0;
   }
   uint32_t list_at;
   if (own) {
     R = Signed(rex::CallGuest(ctx, base, addr::kTransportPump, {L + lobby::kTransport}));
     if (R < 0) {
       Raise(ctx, base, L, lobby::kEventListChanged);
-      ctx.r3 = uint32_t(R);
-      return;
+      return uint32_t(R);
     }
     list_at = L + lobby::kLocalSessions;
   } else {
-    if (rex::Load32(base, L + lobby::kSearchFlag) != 0) {
-      ctx.r3 = rex::CallGuest(ctx, base, addr::kLobbySearchStep, {L});
-      return;
-    }
+    if (rex::Load32(base, L + lobby::kSearchFlag) != 0) return uint32_t(rex::CallGuest(ctx, base, addr::kLobbySearchStep, {L}));
     list_at = L + lobby::kOnlineSessions;
   }
-  ctx.r3 = uint32_t(R);
-  if (own && invited) return;
+  if (own && invited) return uint32_t(R);
   guest::GuestVector list(ctx, base, list_at, se::kSize);
   if (!own) {
     if (list.size() == 0) {
       if (invited) {
         LeaveWithNothing(ctx, base, L);
-        return;
+        return uint32_t(R);
       }
       if (quick) {
         NothingToJoin(ctx, base, L);
-        return;
+        return uint32_t(R);
       }
       Raise(ctx, base, L, lobby::kEventListChanged);
     } else {
@@ -117,11 +110,11 @@ void LobbyBrowseUpdate(PPCContext& ctx, uint8_t* base) {
         rex::Store32(base, L + lobby::kQosDone, 1);
         if (invited) {
           Choose(ctx, base, L, list, 0);
-          return;
+          return uint32_t(R);
         }
         if (rex::Load8(base, L + lobby::kPlayModeByte) == 0) Raise(ctx, base, L, lobby::kEventListChanged);
       } else if (invited) {
-        return;
+        return uint32_t(R);
       }
     }
   }
@@ -131,24 +124,27 @@ void LobbyBrowseUpdate(PPCContext& ctx, uint8_t* base) {
     const int32_t p = Signed(rex::CallVirtual(ctx, base, L, lobby::kEventPicked));
     if (p >= 0 && uint32_t(p) < list.size()) {
       Choose(ctx, base, L, list, uint32_t(p));
-      return;
+      return uint32_t(R);
     }
-    if (own || busy) return;
+    if (own || busy) return uint32_t(R);
     if (Signed(rex::CallGuest(ctx, base, input::addr::kInputPlayerPressing, {kRefreshButton, 0})) >= 0) {
       rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
       Switch(ctx, base, L, kModeBrowse);
     }
-    return;
+    return uint32_t(R);
   }
-  if (busy) return;
+  if (busy) return uint32_t(R);
   const int32_t n = int32_t(list.size()) - int32_t(rex::Load32(base, L + lobby::kQosUnreachable));
   if (n <= 0) {
     NothingToJoin(ctx, base, L);
-    return;
+    return uint32_t(R);
   }
   const uint32_t pick = uint32_t(rex::CallGuest(ctx, base, text_draw::addr::kRandomStreamNext, {0})) % uint32_t(n);
   Choose(ctx, base, L, list, pick);
+  return uint32_t(R);
 }
+
+void LobbyBrowseUpdate(PPCContext& ctx, uint8_t* base) { ctx.r3 = BrowseUpdate(ctx, base, uint32_t(ctx.r3)); }
 
 }  // namespace
 

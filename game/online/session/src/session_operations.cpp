@@ -85,20 +85,18 @@ void TakeEntry(uint8_t* base, uint32_t L, uint32_t e) {
   rex::Store16(base, m + member::kFigure2, rex::Load16(base, e + se::kFigure2));
 }
 
-void LobbyBeginSession(PPCContext& ctx, uint8_t* base) {
-  const uint32_t L = uint32_t(ctx.r3);
-  ctx.r3 = 0;
+uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
   bool join = false;
   if (rex::Load32(base, L + lobby::kBegun) != 0) {
     if (rex::Load32(base, L + lobby::kNoticeCode) != 0) {
       Push(ctx, base, L, kModeError);
-      return;
+      return 0;
     }
     const int32_t selected = int32_t(rex::Load32(base, L + lobby::kSelectedEntry));
     guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
     if (selected < 0 || selected >= int32_t(list.size())) {
       rex::Store8(base, L + lobby::kClosing, 1);
-      return;
+      return 0;
     }
     join = true;
   }
@@ -111,19 +109,13 @@ void LobbyBeginSession(PPCContext& ctx, uint8_t* base) {
   const bool may_play = OwnTransport(base, L)
                             ? Byte(ctx, base, services::addr::kServicesByte42) && Byte(ctx, base, services::addr::kActiveUserSignedIn)
                             : Byte(ctx, base, services::addr::kActiveUserOnlineReady);
-  if (!may_play) {
-    ctx.r3 = kFail;
-    return;
-  }
+  if (!may_play) return kFail;
   const bool host = rex::Load8(base, L + lobby::kHostChoice) != 0;
   rex::Store32(base, L + lobby::kHostFlag, host ? 1 : 0);
   rex::Store32(base, L + lobby::kInvitationFlag, rex::Load8(base, L + lobby::kInvitationChoice) != 0 ? 1 : 0);
   rex::GuestStackFrame frame(ctx, base, member::kSize + 24);
   const uint32_t m = frame.Local(), scratch = frame.Local(member::kSize + 8);
-  if (!BuildLocalMember(ctx, base, L, m, scratch)) {
-    ctx.r3 = kFail;
-    return;
-  }
+  if (!BuildLocalMember(ctx, base, L, m, scratch)) return kFail;
   rex::Store32(base, L + lobby::kBegun, 1);
   rex::Store32(base, L + lobby::kNextMemberKey, rex::Load32(base, L + lobby::kNextMemberKey) + 1);
   rex::Store32(base, L + lobby::kJoinedPlayers, 1);
@@ -135,10 +127,13 @@ void LobbyBeginSession(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, L + lobby::kHostFlag, 0);
     rex::Store32(base, L + lobby::kSelectedEntry, 0xFFFFFFFFu);
     Push(ctx, base, L, kModeCreate);
-    return;
+    return 0;
   }
   Push(ctx, base, L, !QuickMatch(base, L) && host ? kModeCreate : kModeBrowse);
+  return 0;
 }
+
+void LobbyBeginSession(PPCContext& ctx, uint8_t* base) { ctx.r3 = BeginSession(ctx, base, uint32_t(ctx.r3)); }
 
 void LobbyStartSearch(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
