@@ -56,7 +56,7 @@ bool BuildLocalMember(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, ui
   if (rex::CallGuest(ctx, base, guest::kLinkWordQuery, {scratch}) == 0)
     rex::Store32(base, m + member::kLinkWord, rex::Load32(base, scratch));
   const uint32_t user = rex::Load32(base, L + lobby::kUserIndex), key = rex::Load32(base, L + lobby::kNextMemberKey);
-  rex::Store32(base, m + member::kPlayerCount, 1);
+  rex::Store8(base, m + member::kPlayerCount, 1);
   rex::Store32(base, m + member::kKey, key);
   rex::Store32(base, m + member::kLocalUser, 0xFFFFFFFFu);
   rex::Store8(base, m + member::kFlagByte, uint8_t(user));
@@ -174,7 +174,7 @@ void LobbyOpenRoom(PPCContext& ctx, uint8_t* base) {
   if (OwnTransport(base, L) && r >= 0) {
     const uint32_t m = FirstMember(base, L);
     r = Signed(rex::CallGuest(ctx, base, addr::kTransportStartHost,
-                              {L + lobby::kTransport, rex::Load32(base, m + member::kPlayerCount), m + member::kName,
+                              {L + lobby::kTransport, rex::Load8(base, m + member::kPlayerCount), m + member::kName,
                                L + lobby::kSessionInfo, L + lobby::kSettings}));
   }
   if (r >= 0) r = Signed(rex::CallGuest(ctx, base, addr::kMessagingSetFlag, {L, 1}));

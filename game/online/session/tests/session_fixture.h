@@ -81,7 +81,7 @@ class SessionFixture : public rex::testing::GuestTest {
     const uint32_t m = Alloc(member::kSize, 16);
     rex::Store32(base(), m + member::kKey, key);
     rex::Store32(base(), m + member::kLocalUser, local);
-    rex::Store32(base(), m + member::kPlayerCount, 1);
+    rex::Store8(base(), m + member::kPlayerCount, 1);
     Call(addr::kMemberListPushBack, {L, m});
     const uint32_t sentinel = L + lobby::kListSentinel;
     return rex::Load32(base(), sentinel + member_node::kPrev) + member_node::kMember;

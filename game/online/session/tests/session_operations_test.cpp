@@ -48,7 +48,7 @@ TEST_F(SessionOperationsTest, BeginBuildsTheLocalMemberAndHosts) {
   for (uint32_t i = 0; i < 36; ++i) EXPECT_EQ(rex::Load8(base(), m + member::kAddressBlock + i), 0xA0 + i) << i;
   EXPECT_EQ(rex::Load32(base(), m + member::kLinkWord), 1u);  // the platform's link word
   EXPECT_EQ(rex::Load16(base(), m + member::kFigure1) | rex::Load16(base(), m + member::kFigure2), 0);
-  EXPECT_EQ(rex::Load32(base(), m + member::kPlayerCount), 1u);
+  EXPECT_EQ(rex::Load8(base(), m + member::kPlayerCount), 1);
   EXPECT_EQ(rex::Load32(base(), m + member::kKey), 7u);
   EXPECT_EQ(rex::Load32(base(), m + member::kLocalUser), 0xFFFFFFFFu);
   EXPECT_EQ(rex::Load8(base(), m + member::kFlagByte), 2);
