@@ -29,6 +29,7 @@
 #include "files_internal.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
+#include "guest/online.h"
 #include "guest/sessions.h"
 #include "net_internal.h"
 #include "rex/atomic_word.h"
@@ -748,7 +749,9 @@ void Create(PPCContext& ctx, uint8_t* base) {
   data->user = user;
   data->public_slots = public_slots;
   data->private_slots = private_slots;
-  const bool host = (flags & kFlagHost) != 0;
+  // A console that joins names the session it joins (a non-zero id); any other create is a session
+  // of this console's own.
+  const bool host = (flags & kFlagHost) != 0 || rex::Load64(base, info) == 0;
   uint64_t session_nonce = 0;
   if (host) {
     const auto id = RandomBytes(), key = RandomBytes();
@@ -758,8 +761,7 @@ void Create(PPCContext& ctx, uint8_t* base) {
     std::memcpy(data->info + 44, key.data(), key.size());
     for (int i = 8; i < 16; ++i) session_nonce = session_nonce << 8 | id[i];
   } else {
-    // A console that joins names the session it joins: its information is the host's, and the
-    // local view of it is never listed to searches.
+    // The joined session's information is the host's; the local view of it is never listed.
     rex::CopyFromGuest(base, info, data->info, kInfoSize);
     data->listed = false;
   }
@@ -785,6 +787,45 @@ void Create(PPCContext& ctx, uint8_t* base) {
 }
 
 bool CancelRequest(uint8_t* base, uint32_t block) { return TheService().Cancel(base, block); }
+
+bool IsSession(uint32_t handle) { return Lookup(handle) != nullptr; }
+
+uint32_t SessionMessage(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t args, uint32_t block) {
+  namespace su = online::session_users_args;
+  // The message's parameters become the matching request's arguments.
+  PPCContext c = ctx;
+  c.r3 = rex::Load32(base, args);
+  switch (message) {
+    case online::kMessageSessionJoin:
+      c.r4 = rex::Load32(base, args + su::kCount);
+      c.r5 = rex::Load32(base, args + su::kUsers);
+      c.r6 = rex::Load32(base, args + su::kPrivateSlots);
+      c.r7 = block;
+      Members(c, base, true);
+      break;
+    case online::kMessageSessionLeave:
+      c.r4 = rex::Load32(base, args + su::kCount);
+      c.r5 = rex::Load32(base, args + su::kUsers);
+      c.r6 = block;
+      Members(c, base, false);
+      break;
+    case online::kMessageSessionStart:
+      c.r4 = 0;
+      c.r5 = block;
+      Round(c, base, true);
+      break;
+    case online::kMessageSessionEnd:
+      c.r4 = block;
+      Round(c, base, false);
+      break;
+    case online::kMessageSessionDelete:
+      c.r4 = block;
+      SessionRequestDelete(c, base);
+      break;
+    default: return Fail(kErrorInvalidParameter);
+  }
+  return uint32_t(c.r3);
+}
 
 }  // namespace guest::sessions
 

@@ -2,6 +2,8 @@
 // and without its quality listen), the join step (local join failures, the address translation's
 // codes, the request on its connection), abandoning, and the two handlers that run the teardown
 // until the lobby closes.
+#include <algorithm>
+
 #include "game/services/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/containers.h"
@@ -187,7 +189,9 @@ TEST_F(JoinLeaveTest, AbandonCancelsReleasesAndDropsTheRemoteMembers) {
     EXPECT_EQ(Run(addr::kLobbyAbandonSession, {L}), 0u);
     EXPECT_EQ(std::count(events_.begin(), events_.end(), 0u), long(c.leave_event));
     EXPECT_EQ(cancel.count() - cancels, c.cancels);
-    if (c.cancels) EXPECT_EQ(W(L, lobby::kRequestA + 24), 0u);
+    if (c.cancels) {
+      EXPECT_EQ(W(L, lobby::kRequestA + 24), 0u);
+    }
     EXPECT_EQ(drop.count() - drops, c.drops);
     EXPECT_EQ(W(L, lobby::kTimer), c.timer);
     EXPECT_EQ(release_->count() - releases, 1u);
