@@ -749,13 +749,15 @@ void Create(PPCContext& ctx, uint8_t* base) {
   data->user = user;
   data->public_slots = public_slots;
   data->private_slots = private_slots;
-  // A console that joins names the session it joins (a non-zero id); any other create is a session
-  // of this console's own.
-  const bool host = (flags & kFlagHost) != 0 || rex::Load64(base, info) == 0;
+  // A console that joins names the session it joins: a non-zero id hosted at another console's
+  // address. Any other create (a host's, or one whose information is empty or this console's own,
+  // as a stale one from an earlier session is) makes a session of this console's own.
+  const auto address = net::internal::TitleAddressBlock();
+  const bool host = (flags & kFlagHost) != 0 || rex::Load64(base, info) == 0 ||
+                    std::memcmp(rex::HostPtr(base, info + 8), address.data(), address.size()) == 0;
   uint64_t session_nonce = 0;
   if (host) {
     const auto id = RandomBytes(), key = RandomBytes();
-    const auto address = net::internal::TitleAddressBlock();
     std::memcpy(data->info, id.data(), 8);
     std::memcpy(data->info + 8, address.data(), address.size());
     std::memcpy(data->info + 44, key.data(), key.size());

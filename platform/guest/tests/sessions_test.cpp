@@ -182,6 +182,16 @@ TEST_F(SessionServiceTest, SessionMessagesOfItsSessionsWithoutAStatisticsService
   ASSERT_TRUE(sessions::WaitForServiceIdle());
   const uint64_t id = rex::Load64(base(), info);
   ASSERT_NE(id, 0u) << "a session of its own draws its information";
+  {
+    // A second create with the first one's information left in place is a session of its own too.
+    const uint32_t again = Alloc(128);
+    for (uint32_t i = 0; i < 60; ++i) rex::Store8(base(), again + 8 + i, rex::Load8(base(), info + i));
+    Call(kSessionCreate, {0x706, 0, 1, 0, again, again + 8, block, again + 72});
+    ASSERT_EQ(uint32_t(Result()), 997u);
+    ASSERT_TRUE(sessions::WaitForServiceIdle());
+    EXPECT_NE(rex::Load64(base(), again + 8), id);
+    Call(kCloseObjectHandle, {rex::Load32(base(), again + 72)});
+  }
   const uint32_t h = rex::Load32(base(), handle);
   Call(kXamSessionRefObjByHandle, {h, object});
   ASSERT_EQ(uint32_t(Result()), 0u);
