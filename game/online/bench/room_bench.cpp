@@ -168,8 +168,14 @@ struct Room {
       rex::Store8(base(), L + lobby::kSettings + 1, 4);
       rex::Store8(base(), L + lobby::kSettings + 2, 4);
     } else {
-      Call(addr::kSessionModePush, {L, 0});
-      Call(addr::kSessionModePush, {L, 5});
+      // The client waits in mode 5 for the host's answer; the bench opens the connection itself, so
+      // the modes are laid rather than entered (entering 5 would run the join step).
+      guest::GuestDeque modes(ctx, base(), L + lobby::kModeStack, 4);
+      for (uint32_t m : {0u, 5u}) {
+        uint8_t be[4];
+        rex::StoreBE32(be, m);
+        modes.PushBack(be);
+      }
     }
     return L;
   }

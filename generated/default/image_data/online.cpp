@@ -45,7 +45,7 @@ void LayOnlineImageData(uint8_t* base) {
          addr::kNetMessageStepPass});
 
   // Session modes: mode 0 forgets the last error when entered; mode 1 (the error mode) shows the
-  // notice; every mode runs the session step each frame.
+  // notice; every mode runs the session step each frame unless its own update is bound below.
   for (uint32_t m = 0; m < game::online::kModeCount; ++m) {
     const uint32_t rec = addr::kSessionModeTable + m * mr::kSize;
     rex::Store32(base, rec + mr::kUpdate, addr::kLobbySessionModeUpdate);
@@ -53,8 +53,32 @@ void LayOnlineImageData(uint8_t* base) {
     rex::StoreWString(base, addr::kModeNameTexts + 32 * m, name);
     rex::Store32(base, addr::kSessionModeNames + 4 * m, addr::kModeNameTexts + 32 * m);
   }
-  rex::Store32(base, addr::kSessionModeTable + 0 * mr::kSize + mr::kEnter, addr::kLobbyModeReset);
-  rex::Store32(base, addr::kSessionModeTable + 1 * mr::kSize + mr::kEnter, addr::kLobbyNoticeEnter);
+  auto bind = [base](uint32_t mode, uint32_t word, uint32_t handler) {
+    rex::Store32(base, addr::kSessionModeTable + mode * mr::kSize + word, handler);
+  };
+  namespace o = game::online;
+  bind(o::kModeBase, mr::kEnter, addr::kLobbyModeReset);
+  bind(o::kModeError, mr::kEnter, addr::kLobbyNoticeEnter);
+  // Creating the local side of a session in the lobby's role, polled until it exists.
+  bind(o::kModeCreate, mr::kEnter, addr::kLobbyCreateSessionAsRole);
+  bind(o::kModeCreate, mr::kUpdate, addr::kLobbyCreatePoll);
+  bind(o::kModeHostRoom, mr::kEnter, addr::kLobbyOpenRoom);
+  // Browsing: the search starts on entering and stops on leaving.
+  bind(o::kModeBrowse, mr::kEnter, addr::kLobbyStartSearch);
+  bind(o::kModeBrowse, mr::kUpdate, addr::kLobbyBrowseUpdate);
+  bind(o::kModeBrowse, mr::kExit, addr::kLobbyStopSearch);
+  bind(o::kModeJoin, mr::kEnter, addr::kLobbyJoinHost);
+  bind(o::kModeClientRoom, mr::kEnter, addr::kLobbyRoomReset);
+  // Leaving: abandon, then tear down until the lobby closes (after the player's confirmation, or
+  // by unwinding every mode).
+  bind(o::kModeLeave, mr::kEnter, addr::kLobbyAbandonSession);
+  bind(o::kModeLeave, mr::kUpdate, addr::kLobbyFinishLeave);
+  bind(o::kModeUnwind, mr::kEnter, addr::kLobbyAbandonSession);
+  bind(o::kModeUnwind, mr::kUpdate, addr::kLobbyUnwindModes);
+  // Beginning runs again when the modes above it were left: a back-out, or a host that found
+  // nothing, then ends the lobby or shows the notice.
+  bind(o::kModeBegin, mr::kEnter, addr::kLobbyBeginSession);
+  bind(o::kModeBegin, mr::kReenter, 1);
   rex::StoreWString(base, addr::kModeErrorTextA, u"entering %s failed (%X)");
   rex::StoreWString(base, addr::kModeErrorTextB, u"leaving %s failed (%X)");
   rex::StoreWString(base, addr::kModeErrorTextC, u"re-entering %s failed (%X)");

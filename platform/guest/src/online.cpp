@@ -1,7 +1,8 @@
 // The platform's online statistics service (see guest/online.h): the guest entry points read their
 // arguments from guest memory, ask the installed service and lay its answers into the caller's
 // buffers, never past the sizes the caller gave. Without a service every call logs one line and
-// fails with kErrorNoService.
+// fails with kErrorNoService, except the session calls on sessions of the platform's own session
+// service (guest/sessions.h), which that service answers.
 
 #include "guest/online.h"
 
@@ -245,7 +246,7 @@ void SessionCreate(PPCContext& ctx, uint8_t* base) {
 // (session handle, object out) -> status: the object is the handle itself.
 void XamSessionRefObjByHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = Arg(ctx, 0), out = Arg(ctx, 1);
-  if (!Installed()) {
+  if (!Installed() && !sessions::IsSession(handle)) {
     ctx.r3 = NoService("XamSessionRefObjByHandle");
     return;
   }
@@ -253,7 +254,7 @@ void XamSessionRefObjByHandle(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = kErrorInvalidParameter;
     return;
   }
-  if (SessionId(handle) == 0) {
+  if (Installed() && SessionId(handle) == 0) {
     ctx.r3 = kErrorInvalidHandle;
     return;
   }
@@ -329,7 +330,12 @@ uint32_t SessionMessage(uint8_t* base, Service& service, uint32_t message, uint3
 void XMsgStartIORequest(PPCContext& ctx, uint8_t* base) {
   const uint32_t message = Arg(ctx, 1), block = Arg(ctx, 2), args = Arg(ctx, 3), size = Arg(ctx, 4);
   Service* service = Installed();
-  if (!service) {
+  const bool session_message = message == kMessageSessionJoin || message == kMessageSessionLeave ||
+                               message == kMessageSessionStart || message == kMessageSessionEnd ||
+                               message == kMessageSessionDelete;
+  // Without a statistics service the platform's own session service takes the session messages of
+  // its sessions.
+  if (!service && !(session_message && rex::GuestRangePointer(base, args, 4) && sessions::IsSession(rex::Load32(base, args)))) {
     ctx.r3 = NoService("XMsgStartIORequest");
     return;
   }
@@ -347,6 +353,10 @@ void XMsgStartIORequest(PPCContext& ctx, uint8_t* base) {
   }
   if (needed == 0 || size < needed || !BlockUsable(base, block) || !rex::GuestRangePointer(base, args, needed)) {
     ctx.r3 = kErrorInvalidParameter;
+    return;
+  }
+  if (!service) {
+    ctx.r3 = sessions::SessionMessage(ctx, base, message, args, block);
     return;
   }
   switch (message) {

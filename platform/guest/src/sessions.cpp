@@ -29,6 +29,7 @@
 #include "files_internal.h"
 #include "guest/imports.h"
 #include "guest/kernel.h"
+#include "guest/online.h"
 #include "guest/sessions.h"
 #include "net_internal.h"
 #include "rex/atomic_word.h"
@@ -50,6 +51,7 @@ constexpr uint32_t kMagic = 0x4B565353u;  // "KVSS"
 constexpr uint8_t kKindSearch = 1, kKindById = 2;
 constexpr uint32_t kBlockStatus = 0, kBlockSize = 28, kBlockExtendedError = 24;
 constexpr uint32_t kAborted = 995;
+constexpr uint32_t kFlagHost = 1;  // create: this console hosts the session
 constexpr uint32_t kMaxUsers = 4, kMaxMembers = 32;
 constexpr uint32_t kRegisterBytes = 8 + 8 * kMaxMembers;  // count, then the registered players' ids
 constexpr auto kSearchTimeout = std::chrono::milliseconds(500);
@@ -747,14 +749,25 @@ void Create(PPCContext& ctx, uint8_t* base) {
   data->user = user;
   data->public_slots = public_slots;
   data->private_slots = private_slots;
-  const auto id = RandomBytes(), key = RandomBytes();
-  for (int i = 0; i < 8; ++i) data->id = data->id << 8 | id[i];
+  // A console that joins names the session it joins: a non-zero id hosted at another console's
+  // address. Any other create (a host's, or one whose information is empty or this console's own,
+  // as a stale one from an earlier session is) makes a session of this console's own.
   const auto address = net::internal::TitleAddressBlock();
-  std::memcpy(data->info, id.data(), 8);
-  std::memcpy(data->info + 8, address.data(), address.size());
-  std::memcpy(data->info + 44, key.data(), key.size());
+  const bool host = (flags & kFlagHost) != 0 || rex::Load64(base, info) == 0 ||
+                    std::memcmp(rex::HostPtr(base, info + 8), address.data(), address.size()) == 0;
   uint64_t session_nonce = 0;
-  for (int i = 8; i < 16; ++i) session_nonce = session_nonce << 8 | id[i];
+  if (host) {
+    const auto id = RandomBytes(), key = RandomBytes();
+    std::memcpy(data->info, id.data(), 8);
+    std::memcpy(data->info + 8, address.data(), address.size());
+    std::memcpy(data->info + 44, key.data(), key.size());
+    for (int i = 8; i < 16; ++i) session_nonce = session_nonce << 8 | id[i];
+  } else {
+    // The joined session's information is the host's; the local view of it is never listed.
+    rex::CopyFromGuest(base, info, data->info, kInfoSize);
+    data->listed = false;
+  }
+  for (int i = 0; i < 8; ++i) data->id = data->id << 8 | data->info[i];
   Service& s = TheService();
   {
     std::lock_guard lock(s.mutex);
@@ -768,13 +781,53 @@ void Create(PPCContext& ctx, uint8_t* base) {
   const uint32_t handle = CreateHandle(object);
   object->Release();
   rex::Store32(base, handle_out, handle);
-  ctx.r3 = Respond(base, block, 0, [base, nonce, info, data, session_nonce] {
+  ctx.r3 = Respond(base, block, 0, [base, nonce, info, data, session_nonce, host] {
+    if (!host) return;
     rex::CopyToGuest(base, info, data->info, kInfoSize);
     rex::Store64(base, nonce, session_nonce);
   });
 }
 
 bool CancelRequest(uint8_t* base, uint32_t block) { return TheService().Cancel(base, block); }
+
+bool IsSession(uint32_t handle) { return Lookup(handle) != nullptr; }
+
+uint32_t SessionMessage(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t args, uint32_t block) {
+  namespace su = online::session_users_args;
+  // The message's parameters become the matching request's arguments.
+  PPCContext c = ctx;
+  c.r3 = rex::Load32(base, args);
+  switch (message) {
+    case online::kMessageSessionJoin:
+      c.r4 = rex::Load32(base, args + su::kCount);
+      c.r5 = rex::Load32(base, args + su::kUsers);
+      c.r6 = rex::Load32(base, args + su::kPrivateSlots);
+      c.r7 = block;
+      Members(c, base, true);
+      break;
+    case online::kMessageSessionLeave:
+      c.r4 = rex::Load32(base, args + su::kCount);
+      c.r5 = rex::Load32(base, args + su::kUsers);
+      c.r6 = block;
+      Members(c, base, false);
+      break;
+    case online::kMessageSessionStart:
+      c.r4 = 0;
+      c.r5 = block;
+      Round(c, base, true);
+      break;
+    case online::kMessageSessionEnd:
+      c.r4 = block;
+      Round(c, base, false);
+      break;
+    case online::kMessageSessionDelete:
+      c.r4 = block;
+      SessionRequestDelete(c, base);
+      break;
+    default: return Fail(kErrorInvalidParameter);
+  }
+  return uint32_t(c.r3);
+}
 
 }  // namespace guest::sessions
 

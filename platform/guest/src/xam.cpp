@@ -1,7 +1,7 @@
-// The platform's user and system-service calls: sign-in state, information and user id, privileges and
-// friends, notification listeners, region and language, the network start-up and clean-up, the
-// user context, the in-process queries (accepted invitation, online state, media player) and the
-// system export behind the party member list. They answer from the users' state of the kernel
+// The platform's user and system-service calls: sign-in state, information, user id and name,
+// privileges and friends, notification listeners, region and language, the network start-up and
+// clean-up, the user context, the in-process queries (accepted invitation, online state, link word,
+// media player) and the system export behind the party member list. They answer from the users' state of the kernel
 // (rex::system::XamState): a run has user 0 signed in locally under a fixed id and never goes
 // online, the network starts without sockets, and the member list export is missing.
 
@@ -31,6 +31,7 @@ constexpr uint32_t kSocketFault = 10014;  // the socket layer's bad-address erro
 constexpr uint32_t kInvitationSize = 84;
 constexpr uint32_t kMemberListSize = 3848;
 constexpr uint32_t kMaxFriendQuery = 100;
+constexpr uint32_t kMaxNameBytes = 16;
 constexpr uint32_t kSystemUiNotification = 9;
 // Languages the configuration setting can name; outside them the platform uses the first.
 constexpr uint32_t kLastLanguage = 12, kFallbackLanguage = 1;
@@ -78,6 +79,20 @@ void XamUserGetXUID(PPCContext& ctx, uint8_t* base) {
   rex::system::XamUser user;
   const uint32_t status = CheckUser(Arg(ctx, 0), &user);
   ctx.r3 = AnswerInto(base, status, Arg(ctx, 1), 8, [&](uint8_t* out) { rex::StoreBE64(out, user.xuid); });
+}
+
+// user, name out, size -> status. The platform's names hold at most 15 bytes; the copy is cut to
+// the buffer and always terminated.
+void XamUserGetName(PPCContext& ctx, uint8_t* base) {
+  rex::system::XamUser user;
+  uint32_t status = CheckUser(Arg(ctx, 0), &user);
+  const uint32_t size = Arg(ctx, 2);
+  if (status == kStatusSuccess && (size == 0 || size > kMaxNameBytes)) status = kStatusInvalidParameter;
+  ctx.r3 = AnswerInto(base, status, Arg(ctx, 1), size, [&](uint8_t* out) {
+    const size_t n = std::min<size_t>(user.name.size(), size - 1);
+    std::memset(out, 0, size);
+    std::memcpy(out, user.name.data(), n);
+  });
 }
 
 // user, privilege, result out -> status.
@@ -177,6 +192,12 @@ void OnlineStateQuery(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = AnswerWord(base, answers.online_state_status, Arg(ctx, 0), answers.online_state);
 }
 
+// link word out -> status.
+void LinkWordQuery(PPCContext& ctx, uint8_t* base) {
+  const XamAnswers answers = xam_state().Answers();
+  ctx.r3 = AnswerWord(base, answers.link_word_status, Arg(ctx, 0), answers.link_word);
+}
+
 // state out -> status.
 void MediaPlayerStateQuery(PPCContext& ctx, uint8_t* base) {
   const XamAnswers answers = xam_state().Answers();
@@ -197,6 +218,8 @@ void SystemExport2815(PPCContext& ctx, uint8_t* base) {
 REX_GUEST_STANDIN(kXamUserGetSigninState, XamUserGetSigninState)
 REX_GUEST_STANDIN(kUserGetSigninInfo, XamUserGetSigninInfo)
 REX_GUEST_STANDIN(kXamUserGetXUID, XamUserGetXUID)
+REX_GUEST_STANDIN(kXamUserGetName, XamUserGetName)
+REX_GUEST_STANDIN(kLinkWordQuery, LinkWordQuery)
 REX_GUEST_STANDIN(kXamUserCheckPrivilege, XamUserCheckPrivilege)
 REX_GUEST_STANDIN(kXamUserAreUsersFriends, XamUserAreUsersFriends)
 REX_GUEST_STANDIN(kXamNotifyCreateListener, XamNotifyCreateListener)

@@ -4,6 +4,7 @@
 
 #include "guest/imports.h"
 #include "guest/net.h"
+#include "guest/online.h"
 #include "guest/sessions.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
@@ -130,6 +131,105 @@ TEST_F(SessionServiceTest, RequestsOnABlockCompleteResultsFirst) {
   // Bad arguments are refused at once with the thread's last error.
   Call(kSessionCreate, {0, 7, 4, 0, nonce, info, 0, handle});
   EXPECT_EQ(uint32_t(Result()), 87u);
+}
+
+// A console that joins names the host's session: the information it passes stays as it is, and its
+// own view of the session is not listed to other consoles.
+TEST_F(SessionServiceTest, AJoinersCreateKeepsTheHostsInformationAndIsNotListed) {
+  net::Context host, joiner;
+  const uint32_t out = Alloc(256), block = Alloc(28), size = Alloc(4), buffer = Alloc(0x2000);
+  const uint32_t nonce = out, info = out + 8, handle = out + 72, joined_info = out + 128;
+  {
+    net::ScopedSelect in(host);
+    Call(kSessionCreate, {0x42F, 0, 4, 0, nonce, info, block, handle});
+    ASSERT_EQ(uint32_t(Result()), 997u);
+    ASSERT_TRUE(sessions::WaitForServiceIdle());
+  }
+  for (uint32_t i = 0; i < 60; ++i) rex::Store8(base(), joined_info + i, rex::Load8(base(), info + i));
+  {
+    net::ScopedSelect in(joiner);
+    rex::Store64(base(), nonce, 0x5555);
+    Call(kSessionCreate, {0x42E, 0, 4, 0, nonce, joined_info, block, handle + 4});
+    ASSERT_EQ(uint32_t(Result()), 997u);
+    ASSERT_TRUE(sessions::WaitForServiceIdle());
+    EXPECT_EQ(rex::Load32(base(), block), 0u);
+  }
+  for (uint32_t i = 0; i < 60; ++i) EXPECT_EQ(rex::Load8(base(), joined_info + i), rex::Load8(base(), info + i)) << i;
+  EXPECT_EQ(rex::Load64(base(), nonce), 0x5555u);
+  // Only the host's console answers for the session: a third console finds exactly one.
+  net::Context third;
+  net::ScopedSelect in(third);
+  rex::Store32(base(), size, 0x2000);
+  Call(kSessionRequestSearchById, {rex::Load64(base(), info), 0, size, buffer, block});
+  ASSERT_EQ(uint32_t(Result()), 997u);
+  ASSERT_TRUE(sessions::WaitForServiceIdle());
+  EXPECT_EQ(rex::Load32(base(), block), 0u);
+  EXPECT_EQ(rex::Load32(base(), buffer), 1u);
+  for (uint32_t h : {rex::Load32(base(), handle), rex::Load32(base(), handle + 4)}) Call(kCloseObjectHandle, {h});
+}
+
+// Without a statistics service the online task's session messages go to this service: join, leave,
+// start, end and delete through the messaging call on the session's object; other handles still
+// find no service.
+TEST_F(SessionServiceTest, SessionMessagesOfItsSessionsWithoutAStatisticsService) {
+  net::Context console, other;
+  const uint32_t out = Alloc(256), block = Alloc(28), size = Alloc(4), buffer = Alloc(0x2000), args = Alloc(32);
+  const uint32_t nonce = out, info = out + 8, handle = out + 72, object = out + 76, users = out + 80, slots = out + 96;
+  net::ScopedSelect in(console);
+  rex::FillGuest(base(), info, 0, 60);
+  Call(kSessionCreate, {0x706, 0, 1, 0, nonce, info, block, handle});
+  ASSERT_EQ(uint32_t(Result()), 997u);
+  ASSERT_TRUE(sessions::WaitForServiceIdle());
+  const uint64_t id = rex::Load64(base(), info);
+  ASSERT_NE(id, 0u) << "a session of its own draws its information";
+  {
+    // A second create with the first one's information left in place is a session of its own too.
+    const uint32_t again = Alloc(128);
+    for (uint32_t i = 0; i < 60; ++i) rex::Store8(base(), again + 8 + i, rex::Load8(base(), info + i));
+    Call(kSessionCreate, {0x706, 0, 1, 0, again, again + 8, block, again + 72});
+    ASSERT_EQ(uint32_t(Result()), 997u);
+    ASSERT_TRUE(sessions::WaitForServiceIdle());
+    EXPECT_NE(rex::Load64(base(), again + 8), id);
+    Call(kCloseObjectHandle, {rex::Load32(base(), again + 72)});
+  }
+  const uint32_t h = rex::Load32(base(), handle);
+  Call(kXamSessionRefObjByHandle, {h, object});
+  ASSERT_EQ(uint32_t(Result()), 0u);
+  // Filled slots as another console's search by id sees them.
+  auto filled = [&]() -> int {
+    net::ScopedSelect look(other);
+    rex::Store32(base(), size, 0x2000);
+    Call(kSessionRequestSearchById, {id, 0, size, buffer, block});
+    if (uint32_t(Result()) != 997u || !sessions::WaitForServiceIdle()) return -2;
+    if (rex::Load32(base(), buffer) == 0) return -1;
+    const uint32_t record = rex::Load32(base(), buffer + 4);
+    return int(rex::Load32(base(), record + 68) + rex::Load32(base(), record + 72));
+  };
+  rex::Store64(base(), users, 0x0009000000000042ull);
+  rex::Store32(base(), slots, 0);
+  auto message = [&](uint32_t m, std::initializer_list<uint32_t> words) {
+    uint32_t i = 0;
+    for (uint32_t w : words) rex::Store32(base(), args + 4 * i++, w);
+    Call(kXMsgStartIORequest, {rex::Load32(base(), object), m, block, args, 16});
+    const uint32_t r = uint32_t(Result());
+    EXPECT_TRUE(sessions::WaitForServiceIdle());
+    EXPECT_EQ(rex::Load32(base(), block), 0u) << std::hex << m;
+    return r;
+  };
+  EXPECT_EQ(message(online::kMessageSessionJoin, {h, 1, users, slots}), 997u);
+  EXPECT_EQ(filled(), 2);
+  EXPECT_EQ(message(online::kMessageSessionStart, {h, 0}), 997u);
+  EXPECT_EQ(message(online::kMessageSessionEnd, {h}), 997u);
+  EXPECT_EQ(message(online::kMessageSessionLeave, {h, 1, users}), 997u);
+  EXPECT_EQ(filled(), 1);
+  EXPECT_EQ(message(online::kMessageSessionDelete, {h}), 997u);
+  EXPECT_EQ(filled(), -1);
+  // Statistics messages and foreign handles still find no service.
+  Call(kXMsgStartIORequest, {h, online::kMessageStatsWrite, block, args, 24});
+  EXPECT_EQ(uint32_t(Result()), online::kErrorNoService);
+  Call(kXamSessionRefObjByHandle, {0x1234, object});
+  EXPECT_EQ(uint32_t(Result()), online::kErrorNoService);
+  Call(kCloseObjectHandle, {h});
 }
 
 }  // namespace

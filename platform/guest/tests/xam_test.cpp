@@ -1,6 +1,9 @@
 // The platform's user and system-service calls as a run has them: user 0 signed in locally under a
 // fixed id and never online, a fixed region and language, a network start-up without sockets, no
 // member-list export; and what the calls refuse.
+#include <string>
+#include <tuple>
+
 #include "guest/imports.h"
 #include "rex/testing/fake_xam.h"
 #include "rex/testing/guest_test.h"
@@ -44,6 +47,39 @@ TEST_F(XamTest, ARunHasUserZeroSignedInLocallyAndNoOnlineService) {
   EXPECT_EQ(Status(kXInviteGetAcceptedInfo, {0, out}), 0x80004001u);
   EXPECT_EQ(Status(kOnlineStateQuery, {out}), 0x80004001u);
   EXPECT_EQ(Status(kMediaPlayerStateQuery, {out}), 0x80004001u);
+  EXPECT_EQ(Status(kLinkWordQuery, {out}), 0u);
+  EXPECT_EQ(rex::Load32(base(), out), 1u);
+  rex::FillGuest(base(), out, 0xEE, 16);
+  EXPECT_EQ(Status(kXamUserGetName, {0, out, 16}), 0u);
+  EXPECT_EQ(rex::LoadString(base(), out, 16), rex::system::XamState::kLocalUserName);
+}
+
+// Names are cut to the buffer and always terminated; a buffer past the platform's 16 bytes, an empty
+// one or one that cannot be written is refused.
+TEST_F(XamTest, UserNamesAreCutToTheBufferAndTerminated) {
+  rex::testing::FakeXam xam;
+  xam.SignIn(1, 1, 0x11).Name(1, "ABCDEFGHIJKLMNOPQRST");
+  const uint32_t out = Alloc(32);
+  const std::tuple<uint32_t, uint32_t, uint32_t, std::string> cases[] = {
+      // user, size, status, name
+      {1, 16, 0, "ABCDEFGHIJKLMNO"}, {1, 4, 0, "ABC"}, {1, 1, 0, ""},
+      {1, 0, 87, ""}, {1, 17, 87, ""}, {0, 16, 1317, ""}, {4, 16, 87, ""},
+  };
+  for (const auto& [user, size, status, name] : cases) {
+    rex::FillGuest(base(), out, 0xEE, 32);
+    EXPECT_EQ(Status(kXamUserGetName, {user, out, size}), status) << user << " " << size;
+    if (status != 0) {
+      EXPECT_EQ(rex::Load8(base(), out), 0xEE) << "nothing written";
+      continue;
+    }
+    EXPECT_EQ(rex::LoadString(base(), out, size), name) << size;
+    EXPECT_EQ(rex::Load8(base(), out + size), 0xEE) << "nothing past the buffer";
+  }
+  EXPECT_EQ(Status(kXamUserGetName, {1, 0, 16}), 87u) << "nowhere to write";
+  xam.Answer([](rex::system::XamAnswers& a) {
+    a.link_word_status = 0x80004001u;
+  });
+  EXPECT_EQ(Status(kLinkWordQuery, {out}), 0x80004001u);
 }
 
 TEST_F(XamTest, ListenersThatFailedDeliverNothingAndOthersOnePerCall) {

@@ -25,6 +25,7 @@ void XamState::SetRunDefaults() {
   users_ = {};
   users_[0].signin_state = 1;
   users_[0].xuid = kLocalUserId;
+  users_[0].name = kLocalUserName;
   answers_ = XamAnswers{};
   invitations_.clear();
   boxes_.clear();

@@ -232,6 +232,7 @@ TEST_F(SessionTest, ASecondStartAfterAFullEndIsClean) {
   Push({.key = 1});
   Push({.key = 2});
   Keys({1, 2});
+  FakeAt(addr::kLobbyOpenRoom).Returns(0);  // the host's room, entered without its opening
   Call(addr::kSessionModePush, {L(), 3});
   Set32(lobby::kStateWord, 12);
   Call(addr::kLobbySessionTeardown, {L()});

@@ -11,6 +11,7 @@
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
 #include "game/top_level/addresses.h"
+#include "guest/containers.h"
 #include "guest/msglib.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
@@ -43,6 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
   static const uint32_t L = [&] {
     h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
+    // Leaving (mode 7) is entered by the handlers but run by the session modes, not here: its
+    // enter handler asks services this target does not link.
+    rex::Store32(base, addr::kSessionModeTable + game::online::kModeLeave * game::online::mode_record::kSize +
+                           game::online::mode_record::kEnter, 0);
     return uint32_t(h.memory().SystemHeapAlloc(lobby::kSize));
   }();
   static const uint32_t record = uint32_t(h.memory().SystemHeapAlloc(member::kSize));
@@ -57,7 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::Store32(base, L + lobby::kStateWord, data[1]);
   rex::Store8(base, L + lobby::kSettings + 1, 4);
   rex::Store8(base, L + lobby::kSettings + 2, 4);
-  h.Call(ctx, addr::kSessionModePush, {L, 5});
+  {
+    // A client waiting in mode 5 for the host's answer: laid, not entered (entering 5 runs the join
+    // step, which is not part of this target).
+    guest::GuestDeque modes(ctx, base, L + lobby::kModeStack, 4);
+    uint8_t be[4];
+    rex::StoreBE32(be, 5);
+    modes.PushBack(be);
+  }
   Append(h, ctx, L, record, 0x0A000001, 0, 0);
   const uint32_t peer = Append(h, ctx, L, record, 0x0A000002, 1, 0x4D430001);
 

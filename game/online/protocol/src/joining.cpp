@@ -1,6 +1,7 @@
-// Joining a room and the connections' status: the host admits or refuses a console's request and
-// tells the room about a newcomer; a client follows its connection to the host (accepted with the
-// room's member table, refused with a code) and either side handles a connection that ended.
+// Joining a room and the connections' status: a client opens its connection to the host with its
+// request; the host admits or refuses a console's request and tells the room about a newcomer; a
+// client follows its connection to the host (accepted with the room's member table, refused with a
+// code) and either side handles a connection that ended.
 #include <string_view>
 
 #include "game/top_level/addresses.h"
@@ -20,6 +21,7 @@ constexpr uint32_t kOptionsWord = 0x00020001;  // the connection options: 16-bit
 constexpr uint32_t kModeJoining = 5, kModeRoomClient = 6;
 constexpr uint32_t kRefusedFull = 1, kRefusedNotHosting = 2, kRefusedNotAcceptable = 3, kRefusedLink = 4;
 constexpr uint32_t kSettingsBytes = 28;  // the settings block and the 16 bytes after it
+constexpr uint16_t kMessagingPort = 1001;  // the messaging library's guest port at every console
 
 uint8_t Setting(const uint8_t* base, uint32_t L, uint32_t i) { return rex::Load8(base, L + lobby::kSettings + i); }
 
@@ -266,8 +268,49 @@ void LobbyOnConnectionStatus(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// LobbyJoinHost (r3 = lobby) -> r3 = 0 or the first failure: the local user joins the session, the
+// host's (blank) entry is appended and the connection to the host opens with the join request, a
+// member table of the local member, as its payload.
+void LobbyJoinHost(PPCContext& ctx, uint8_t* base) {
+  const uint32_t L = uint32_t(ctx.r3);
+  rex::GuestStackFrame frame(ctx, base, member::kSize + 16 + nm::list::kSize);
+  const uint32_t blank = frame.Local(), dest = frame.Local(member::kSize), message = frame.Local(member::kSize + 16);
+  uint32_t r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbyJoinLocalUser, {L}));
+  if (!Failed(r)) {
+    rex::FillGuest(base, blank, 0, member::kSize);
+    rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L, blank});
+  }
+  rex::Store32(base, dest, 0);
+  rex::Store16(base, dest + 4, kMessagingPort);
+  if (Failed(r)) {
+    ctx.r3 = r;
+    return;
+  }
+  const uint32_t t = uint32_t(rex::CallGuest(ctx, base, guest::kNetXNetXnAddrToInAddr,
+                                             {L + lobby::kSessionInfo + 8, L + lobby::kSessionInfo, dest}));
+  if (t != 0) {
+    // A positive code is a platform error number: reported in the system's facility.
+    ctx.r3 = Failed(t) ? t : guest::kNetErrorFacility + (t & 0xFFFF);
+    return;
+  }
+  BuildMessage(ctx, base, message, nm::list::kSize, 0);
+  rex::CallGuest(ctx, base, addr::kMemberToPlayerEntry, {L, message + nm::list::kEntries, FirstMember(base, L), 0});
+  rex::Store8(base, message + nm::list::kCount, 1);
+  uint32_t block = 0, size = 0;
+  r = Serialise(ctx, base, message, &block, &size);
+  if (!Failed(r)) {
+    const uint32_t host = LastMember(base, L);
+    r = uint32_t(rex::CallGuest(ctx, base, addr::kMessagingConnect, {L, dest, block, size, host, host + member::kPeerConnection}));
+    if (!Failed(r)) rex::CallVirtual(ctx, base, L, lobby::kEventJoining);
+  }
+  if (block != 0) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {block});
+  ResetMessage(ctx, base, message);
+  ctx.r3 = r;
+}
+
 }  // namespace
 
+REX_GUEST_FUNCTION(addr::kLobbyJoinHost, LobbyJoinHost)
 REX_GUEST_FUNCTION(addr::kLobbyOnJoinRequest, LobbyOnJoinRequest)
 REX_GUEST_FUNCTION(addr::kLobbyOnConnectionStatus, LobbyOnConnectionStatus)
 

@@ -74,6 +74,10 @@ class ProtocolTest : public rex::testing::GuestTest {
       broadcasts_.push_back({current_lobby_, channel, arg, data});
     });
     events_ = &FakeAt(addr::kLobbyEventStandIn).Returns(1234);
+    // Mode 5's join step is the tests' own: they open the connection to the host by hand. Leaving
+    // (mode 7) is only entered here, never run.
+    FakeAt(addr::kLobbyJoinHost).Returns(0);
+    FakeAt(addr::kLobbyAbandonSession).Returns(0);
     record_ = Alloc(member::kSize, 16);
     scratch_ = Alloc(0x4000, 16);
   }

@@ -1,8 +1,12 @@
-// The local user's place in the platform session, and the teardown step that empties and deletes
-// the session one frame at a time: remote members go once the lobby's timer has run out, then the
-// local user leaves and the delete is started and polled.
+// The mode handlers of creating and leaving a session: the create request in the lobby's role and
+// its poll, which enters the host's room or the joining mode; the local user's place in the platform
+// session; abandoning a session; and the teardown step that empties and deletes the session one
+// frame at a time (remote members go once the lobby's timer has run out, then the local user leaves
+// and the delete is started and polled), with the two handlers that run it until the lobby closes.
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
+#include "game/services/addresses.h"
+#include "guest/containers.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -12,6 +16,10 @@ namespace game::online {
 namespace {
 
 constexpr uint32_t kNoHandle = 0xFFFFFFFFu, kStateDeleting = 20;
+constexpr uint32_t kFail = guest::kNetGenericFailure;
+constexpr uint32_t kListenStart = 9, kListenBandwidth = 0x10000;
+constexpr uint32_t kAbandonWait = 120;
+constexpr uint32_t kUnwindLimit = 64;
 
 uint32_t FirstMember(const uint8_t* base, uint32_t L) {
   return rex::Load32(base, L + lobby::kListSentinel + member_node::kNext) + member_node::kMember;
@@ -87,8 +95,111 @@ void LobbyTeardownStep(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
 }
 
+bool Pending(const uint8_t* base, uint32_t L) {
+  return int32_t(rex::Load32(base, L + lobby::kRequestA + request_block::kStatus)) == request_block::kPending;
+}
+void ReleaseProbe(PPCContext& ctx, uint8_t* base, uint32_t L) {
+  if (rex::Load32(base, L + lobby::kProbeRunning) == 0) return;
+  rex::CallGuest(ctx, base, guest::kNetXNetQosRelease, {rex::Load32(base, L + lobby::kProbeResult)});
+  rex::Store32(base, L + lobby::kProbeRunning, 0);
+}
+
+void LobbyCreateSessionAsRole(PPCContext& ctx, uint8_t* base) {
+  const uint32_t L = uint32_t(ctx.r3);
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kLobbyCreateSession, {L, rex::Load32(base, L + lobby::kHostFlag)});
+}
+
+void LobbyCreatePoll(PPCContext& ctx, uint8_t* base) {
+  const uint32_t L = uint32_t(ctx.r3);
+  ctx.r3 = 0;
+  if (Pending(base, L)) return;
+  ReleaseProbe(ctx, base, L);
+  const uint32_t r = uint32_t(rex::CallGuest(ctx, base, guest::kOverlappedExtendedError, {L + lobby::kRequestA}));
+  if (int32_t(r) < 0) {
+    ctx.r3 = r;
+    return;
+  }
+  const bool host = rex::Load32(base, L + lobby::kHostFlag) != 0;
+  if (host) {
+    if (rex::CallGuest(ctx, base, guest::kNetXNetQosListen, {L + lobby::kSessionInfo, 0, 0, kListenBandwidth, kListenStart}) == 0)
+      rex::Store32(base, L + lobby::kListenFlag, 1);
+    if (rex::Load32(base, L + lobby::kListenFlag) == 0) {
+      ctx.r3 = kFail;
+      return;
+    }
+  }
+  rex::CallGuest(ctx, base, addr::kSessionModePush, {L, host ? kModeHostRoom : kModeJoin});
+  ctx.r3 = r;
+}
+
+void LobbyAbandonSession(PPCContext& ctx, uint8_t* base) {
+  const uint32_t L = uint32_t(ctx.r3);
+  const uint32_t user = uint32_t(rex::CallGuest(ctx, base, services::addr::kActiveUserIndex));
+  const uint32_t ready = uint32_t(rex::CallGuest(ctx, base, services::addr::kIsUserReady, {user})) & 0xFF;
+  if (ready == 0 || (ready == 1 && (rex::CallGuest(ctx, base, services::addr::kActiveUserOnlineReady) & 0xFF) == 0))
+    rex::Store8(base, L + lobby::kQuietLeave, 0);
+  if (rex::Load8(base, L + lobby::kQuietLeave) == 0) rex::CallVirtual(ctx, base, L, lobby::kEventLeaveShown);
+  if (Pending(base, L)) {
+    rex::CallGuest(ctx, base, guest::kCancelAsyncRequest, {L + lobby::kRequestA});
+    rex::FillGuest(base, L + lobby::kRequestA, 0, request_block::kSize);
+  }
+  ReleaseProbe(ctx, base, L);
+  if (rex::Load32(base, L + lobby::kSessionHandle) != kNoHandle) {
+    rex::CallGuest(ctx, base, addr::kLobbyDropRemoteMembers, {L});
+    rex::Store32(base, L + lobby::kTimer, kAbandonWait);
+  }
+  ctx.r3 = 0;
+}
+
+void LobbyFinishLeave(PPCContext& ctx, uint8_t* base) {
+  const uint32_t L = uint32_t(ctx.r3);
+  ctx.r3 = 0;
+  if (rex::Load32(base, L + lobby::kSessionHandle) != kNoHandle && rex::Load32(base, L + lobby::kStateWord) != 0) {
+    rex::CallGuest(ctx, base, addr::kLobbyTeardownStep, {L});
+    ctx.r3 = 0;
+    return;
+  }
+  if (rex::Load8(base, L + lobby::kQuietLeave) == 0 &&
+      (rex::CallVirtual(ctx, base, L, lobby::kEventLeaveConfirmed) & 0xFF) == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  rex::FillGuest(base, L + lobby::kErrorText, 0, 2 * lobby::kErrorTextChars);
+  rex::Store32(base, L + lobby::kNoticeCode, 0);
+  rex::Store8(base, L + lobby::kQuietLeave, 0);
+  rex::CallVirtual(ctx, base, L, lobby::kEventModeReset);
+  rex::Store8(base, L + lobby::kClosing, 1);
+  ctx.r3 = 0;
+}
+
+void LobbyUnwindModes(PPCContext& ctx, uint8_t* base) {
+  const uint32_t L = uint32_t(ctx.r3);
+  if (rex::CallGuest(ctx, base, addr::kLobbyTeardownStep, {L}) == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  // Each switch leaves one mode. A re-entered mode may push another (the begin pushes the error
+  // mode while a notice stands), so the walk is bounded.
+  for (uint32_t guard = 0; guard < kUnwindLimit; ++guard) {
+    guest::GuestDeque modes(ctx, base, L + lobby::kModeStack, 4);
+    if (modes.size() == 0) break;
+    if (rex::Load32(base, modes.At(modes.size() - 1)) == kModeBase) break;
+    rex::CallGuest(ctx, base, addr::kSessionModeSwitch, {L, kModeReturn});
+    if (guest::GuestDeque(ctx, base, L + lobby::kModeStack, 4).size() == 0) {
+      rex::Store8(base, L + lobby::kClosing, 1);
+      break;
+    }
+  }
+  ctx.r3 = 0;
+}
+
 }  // namespace
 
+REX_GUEST_FUNCTION(addr::kLobbyCreateSessionAsRole, LobbyCreateSessionAsRole)
+REX_GUEST_FUNCTION(addr::kLobbyCreatePoll, LobbyCreatePoll)
+REX_GUEST_FUNCTION(addr::kLobbyAbandonSession, LobbyAbandonSession)
+REX_GUEST_FUNCTION(addr::kLobbyFinishLeave, LobbyFinishLeave)
+REX_GUEST_FUNCTION(addr::kLobbyUnwindModes, LobbyUnwindModes)
 REX_GUEST_FUNCTION(addr::kLobbyJoinLocalUser, LobbyJoinLocalUser)
 REX_GUEST_FUNCTION(addr::kLobbyLeaveLocalUser, LobbyLeaveLocalUser)
 REX_GUEST_FUNCTION(addr::kLobbyTeardownStep, LobbyTeardownStep)

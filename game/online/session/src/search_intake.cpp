@@ -14,6 +14,7 @@
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 #include "rex/guest_range.h"
+#include "session_internal.h"
 
 namespace game::online {
 namespace {
@@ -78,23 +79,6 @@ bool SameName(const uint8_t* base, uint32_t a, uint32_t b) {
     if (x == 0) return true;
   }
   return true;
-}
-
-void SortQuickMatch(PPCContext& ctx, uint8_t* base, uint32_t L) {
-  guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
-  const uint32_t n = list.size();
-  std::vector<std::array<uint8_t, se::kSize>> entries(n);
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t b = 0; b < se::kSize; ++b) entries[i][b] = rex::Load8(base, list.At(i) + b);
-  auto figure2 = [](const std::array<uint8_t, se::kSize>& e) { return uint16_t(e[se::kFigure2] << 8 | e[se::kFigure2 + 1]); };
-  // The order of SessionEntryBefore: measured entries first, by their second figure.
-  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-    if (a[se::kMeasured] == 0) return false;
-    if (b[se::kMeasured] == 0) return true;
-    return figure2(a) < figure2(b);
-  });
-  for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t b = 0; b < se::kSize; ++b) rex::Store8(base, list.At(i) + b, entries[i][b]);
 }
 
 void LobbySearchStep(PPCContext& ctx, uint8_t* base) {
@@ -173,28 +157,49 @@ void LobbySearchStep(PPCContext& ctx, uint8_t* base) {
     return;
   }
   if (rex::Load32(base, L + lobby::kQosRunning) != 0) {
-    rex::Store32(base, L + lobby::kQosUnreachable, 0);
-    const uint32_t result = rex::Load32(base, L + lobby::kQosResult);
-    if (!rex::GuestRangePointer(base, result, kLookupRecords)) {
-      ctx.r3 = 0;
-      return;
-    }
-    const uint32_t n = std::min(rex::Load32(base, result), kMaxEntries);
-    for (uint32_t k = 0; k < n; ++k) {
-      const uint32_t rec = result + kLookupRecords + kLookupRecordSize * k;
-      if ((rex::Load8(base, rec) & 1) == 0) break;
-      if (rex::Load16(base, rec + kLookupMedian) == kNoFigure)
-        rex::Store32(base, L + lobby::kQosUnreachable, rex::Load32(base, L + lobby::kQosUnreachable) + 1);
-      if (rex::CallGuest(ctx, base, addr::kSessionListApplyProbe, {L, k}) != 0 &&
-          rex::Load8(base, L + lobby::kFlagBytes + 4) != 0)
-        SortQuickMatch(ctx, base, L);
-    }
-    if (rex::Load32(base, result + 4) == 0) rex::Store32(base, L + lobby::kQosDone, 1);
+    if (session::QualityPass(ctx, base, L) == 0u) rex::Store32(base, L + lobby::kQosDone, 1);
   }
   ctx.r3 = 0;
 }
 
 }  // namespace
+
+namespace session {
+
+void SortQuickMatch(PPCContext& ctx, uint8_t* base, uint32_t L) {
+  guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
+  const uint32_t n = list.size();
+  std::vector<std::array<uint8_t, se::kSize>> entries(n);
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t b = 0; b < se::kSize; ++b) entries[i][b] = rex::Load8(base, list.At(i) + b);
+  auto figure2 = [](const std::array<uint8_t, se::kSize>& e) { return uint16_t(e[se::kFigure2] << 8 | e[se::kFigure2 + 1]); };
+  // The order of SessionEntryBefore: measured entries first, by their second figure.
+  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+    if (a[se::kMeasured] == 0) return false;
+    if (b[se::kMeasured] == 0) return true;
+    return figure2(a) < figure2(b);
+  });
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t b = 0; b < se::kSize; ++b) rex::Store8(base, list.At(i) + b, entries[i][b]);
+}
+
+std::optional<uint32_t> QualityPass(PPCContext& ctx, uint8_t* base, uint32_t L) {
+  rex::Store32(base, L + lobby::kQosUnreachable, 0);
+  const uint32_t result = rex::Load32(base, L + lobby::kQosResult);
+  if (!rex::GuestRangePointer(base, result, kLookupRecords)) return std::nullopt;
+  const uint32_t n = std::min(rex::Load32(base, result), kMaxEntries);
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t rec = result + kLookupRecords + kLookupRecordSize * k;
+    if (!rex::GuestRangePointer(base, rec, kLookupRecordSize) || (rex::Load8(base, rec) & 1) == 0) break;
+    if (rex::Load16(base, rec + kLookupMedian) == kNoFigure)
+      rex::Store32(base, L + lobby::kQosUnreachable, rex::Load32(base, L + lobby::kQosUnreachable) + 1);
+    if (rex::CallGuest(ctx, base, addr::kSessionListApplyProbe, {L, k}) != 0 && rex::Load8(base, L + lobby::kQuickMatch) != 0)
+      SortQuickMatch(ctx, base, L);
+  }
+  return rex::Load32(base, result + 4);
+}
+
+}  // namespace session
 
 REX_GUEST_FUNCTION(addr::kLobbySearchStep, LobbySearchStep)
 

@@ -205,7 +205,7 @@ void Remote(PPCContext& ctx, uint8_t* base, bool add) {
   }
   if (rex::Load32(base, m + member::kLocalUser) == kNoHandle)
     rex::CallGuest(ctx, base, add ? addr::kVoiceTalkerAdd : addr::kVoiceTalkerRemove, {L + lobby::kVoiceObject, id});
-  const uint32_t count = rex::Load32(base, m + member::kPlayerCount);
+  const uint32_t count = rex::Load8(base, m + member::kPlayerCount);  // an 8-bit count
   const uint32_t joined = rex::Load32(base, L + lobby::kJoinedPlayers) + (add ? count : 0u - count);
   rex::Store32(base, L + lobby::kJoinedPlayers, joined);
   if (rex::Load8(base, L + lobby::kOwnTransport) != 0)

@@ -262,7 +262,7 @@ TEST_F(SessionRequestsTest, TwoConsolesCreateAndFindEachOther) {
 TEST_F(SessionRequestsTest, AddAndRemoveCarryOneIdAndCountOnlyOnSuccess) {
   const uint32_t L = NewLobby();
   const uint32_t m = Alloc(member::kSize);
-  rex::Store32(base(), m + member::kPlayerCount, 3);
+  rex::Store8(base(), m + member::kPlayerCount, 3);
   rex::Store32(base(), m + member::kLocalUser, kNone);
   rex::Store64(base(), m + member::kPlayerId, 0x0009000000000042ull);
   rex::Store32(base(), m + member::kPrivateSlot, 1);

@@ -45,7 +45,7 @@ class TeardownTest : public rex::testing::GuestTest {
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t node = Alloc(member_node::kSize);
       rex::Store32(base(), node + member_node::kMember + member::kLocalUser, i == 0 ? 2 : 0xFFFFFFFF);
-      rex::Store32(base(), node + member_node::kMember + member::kPlayerCount, 1);
+      rex::Store8(base(), node + member_node::kMember + member::kPlayerCount, 1);
       rex::Store64(base(), node + member_node::kMember + member::kPlayerId, 0x900 + i);
       rex::Store32(base(), prev, node);
       rex::Store32(base(), node + 4, prev);

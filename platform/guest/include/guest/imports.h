@@ -316,6 +316,10 @@ namespace guest {
 // The platform's message box stands at kUiShowMessageBoxEx; the six system views are the image's
 // import thunks (host stubs answer them). Requests on a request block answer 997 when accepted.
 constexpr uint32_t kXamUserGetXUID = 0x8F00C044u;             // user, id out (u64) -> status (1317: not signed in)
+// user, name out, size -> status: the name, cut to size - 1 bytes, always terminated (at most 16 bytes)
+constexpr uint32_t kXamUserGetName = 0x8F00C088u;
+// value out (u32) -> status: in-process message 0x58006 of service 252, this console's link word
+constexpr uint32_t kLinkWordQuery = 0x8F00C08Cu;
 constexpr uint32_t kXamUserReadProfileSettings = 0x8F00C048u; // title, user, count, ids, size in/out, results or 0, block or 0 -> status (122: size query)
 constexpr uint32_t kXamWriteGamerTile = 0x8F00C04Cu;          // user, 0, large id, small id, 1, block -> 997
 constexpr uint32_t kWriteAchievements = 0x8F00C050u;          // count, AwardEntry list {user, id}, block -> 997

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace rex::system {
@@ -32,6 +33,7 @@ struct XamUser {
   uint32_t signin_state = 0;  // 0 signed out, 1 signed in locally, 2 signed in to the online service
   uint64_t xuid = 0;
   uint32_t info_flags = 0;  // the flags word of the sign-in information
+  std::string name;         // the user's name; the platform hands out at most 15 bytes and a terminator
   std::set<uint32_t> privileges;
   std::set<uint64_t> friends;
   std::vector<XamProfileSetting> settings;  // what a profile-settings read returns (none in a run)
@@ -52,6 +54,10 @@ struct XamAnswers {
   uint32_t media_state_status = kMissing;
   uint32_t media_state = 0;
   uint32_t set_context_status = 0;
+  // The in-process query of this console's network link: its status and the link word it answers
+  // (1: the console is reached directly).
+  uint32_t link_word_status = 0;
+  uint32_t link_word = 1;
   // The system's requests on a request block (achievements, gamer picture, profile settings): the
   // status a call answers (997: accepted), whether an accepted request finishes at once, and the
   // status it finishes with (0: success).
@@ -82,6 +88,7 @@ class XamState {
  public:
   static constexpr uint32_t kUserCount = 4;
   static constexpr uint64_t kLocalUserId = 0xE000000000000001ull;  // user 0 of a run
+  static constexpr const char* kLocalUserName = "Player";
   // A listener handle no call ever returns: 0 and 0xFFFFFFFF are the failures of listener creation.
   static constexpr uint32_t kNoListener = 0;
   // Notifications a listener keeps before it drops new ones (the game reads one per frame).

@@ -30,6 +30,13 @@ FakeXam& FakeXam::Grant(uint32_t user, uint32_t privilege) {
   return *this;
 }
 
+FakeXam& FakeXam::Name(uint32_t user, const std::string& name) {
+  system::XamUser u = state_.User(user);
+  u.name = name;
+  state_.SetUser(user, u);
+  return *this;
+}
+
 FakeXam& FakeXam::Befriend(uint32_t user, uint64_t xuid) {
   system::XamUser u = state_.User(user);
   u.friends.insert(xuid);

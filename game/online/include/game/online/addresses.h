@@ -177,6 +177,18 @@ constexpr uint32_t kLobbySearchStep = kWindow + 0x624;          // (lobby) -> 1 
 constexpr uint32_t kLobbyJoinLocalUser = kWindow + 0x628;       // (lobby) -> result
 constexpr uint32_t kLobbyLeaveLocalUser = kWindow + 0x62C;      // (lobby) -> result
 constexpr uint32_t kLobbyTeardownStep = kWindow + 0x630;        // (lobby) -> 1 once the delete has completed
+// Session operations, the browser mode and the mode handlers of creating, joining and leaving.
+constexpr uint32_t kLobbyBeginSession = kWindow + 0x634;        // (lobby) -> 0 / E_FAIL
+constexpr uint32_t kLobbyStartSearch = kWindow + 0x638;         // (lobby) -> result
+constexpr uint32_t kLobbyStopSearch = kWindow + 0x63C;          // (lobby) -> result
+constexpr uint32_t kLobbyOpenRoom = kWindow + 0x640;            // (lobby) -> result
+constexpr uint32_t kLobbyBrowseUpdate = kWindow + 0x644;        // (lobby) -> result
+constexpr uint32_t kLobbyCreateSessionAsRole = kWindow + 0x648; // (lobby) -> result
+constexpr uint32_t kLobbyCreatePoll = kWindow + 0x64C;          // (lobby) -> 0 while pending, else the result
+constexpr uint32_t kLobbyJoinHost = kWindow + 0x650;            // (lobby) -> result (protocol/src/joining.cpp)
+constexpr uint32_t kLobbyAbandonSession = kWindow + 0x654;      // (lobby) -> 0
+constexpr uint32_t kLobbyFinishLeave = kWindow + 0x658;         // (lobby) -> 0
+constexpr uint32_t kLobbyUnwindModes = kWindow + 0x65C;         // (lobby) -> 0
 // Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)

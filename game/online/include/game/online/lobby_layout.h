@@ -68,7 +68,7 @@ constexpr uint32_t kAddressWord = 40;
 constexpr uint32_t kLinkWord = 44;
 constexpr uint32_t kFigure1 = 48;  // u16
 constexpr uint32_t kFigure2 = 50;  // u16
-constexpr uint32_t kPlayerCount = 52;
+constexpr uint32_t kPlayerCount = 52;  // u8
 constexpr uint32_t kKey = 56;  // the player block starts here
 constexpr uint32_t kLocalUser = 60;
 constexpr uint32_t kFlagByte = 64;
@@ -202,7 +202,11 @@ constexpr uint32_t kSettings = 2848;     // 12 bytes
 constexpr uint32_t kSearchBytesB = 2860;
 constexpr uint32_t kSearchBytesA = 2868;
 constexpr uint32_t kFlagBytes = 2876;  // host choice, keep searching, play mode, invitation, quick match, own transport
+constexpr uint32_t kHostChoice = kFlagBytes + 0;
+constexpr uint32_t kKeepSearching = kFlagBytes + 1;
 constexpr uint32_t kPlayModeByte = kFlagBytes + 2;
+constexpr uint32_t kInvitationChoice = kFlagBytes + 3;
+constexpr uint32_t kQuickMatch = kFlagBytes + 4;
 constexpr uint32_t kOwnTransport = kFlagBytes + 5;
 constexpr uint32_t kMemberExtra = 2882;  // 16 bytes
 constexpr uint32_t kSecondSessionHandle = 2900;
@@ -257,7 +261,9 @@ constexpr uint32_t Transition(uint32_t i) { return kTransitions + i * kTransitio
 constexpr uint32_t kT0 = 0, kT1 = 1, kT3 = 3, kT5 = 5;
 
 // Event slots of the lobby's primary table that this code calls.
-constexpr uint32_t kEventModeReset = 2;
+constexpr uint32_t kEventLeaveShown = 0, kEventLeaveConfirmed = 1, kEventModeReset = 2, kEventJoining = 5;
+constexpr uint32_t kEventListChanged = 6, kEventSearching = 7, kEventSelectionChanged = 8, kEventRoomOpen = 9;
+constexpr uint32_t kEventPicked = 18, kEventBackOut = 19;
 constexpr uint32_t kEventSessionMeasured = 32;  // (lobby, lookup key, address of the entry's figures)
 constexpr uint32_t kEventSlotCount = 34;
 }  // namespace lobby
@@ -288,6 +294,11 @@ constexpr uint32_t kSize = 20;
 }  // namespace mode_record
 constexpr uint32_t kModeCount = 20;
 constexpr uint32_t kModeError = 1, kModeLeave = 7, kModeReturn = 9;
+// The other modes: the base mode, creating the local side of a session, the host's room, browsing,
+// joining the host, the client's room, unwinding every mode, and beginning (the local member and the
+// choice between hosting, browsing and joining).
+constexpr uint32_t kModeBase = 0, kModeCreate = 2, kModeHostRoom = 3, kModeBrowse = 4, kModeJoin = 5, kModeClientRoom = 6,
+                   kModeUnwind = 8, kModeBegin = 10;
 
 // NetStream, 20 bytes on the serialising routine's stack.
 namespace net_stream {

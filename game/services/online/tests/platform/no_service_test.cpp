@@ -1,6 +1,7 @@
 // The online service task over the platform a run has: no online service. User 0 is signed in
 // locally and never online, so a job ends in its first update; and where the user is taken as
-// online, every platform call the job makes fails with one log line and the job ends all the same.
+// online, every statistics call the job makes fails with one log line (its session's calls go to
+// the platform's session service) and the job ends all the same.
 #include <string>
 #include <vector>
 
@@ -42,9 +43,10 @@ class NoServiceTest : public rex::testing::GuestTest {
     int platform_calls;           // before the job fails
   };
   std::vector<Job> Jobs() {
-    // A write sets the user context and creates its session (the platform's session service takes
-    // it), then fails to reach the session's statistics twice; a read creates its enumerator.
-    return {{"write", addr::kStartLeaderboardWrite, {values_, 2, 0x211, 0, 0}, 3},
+    // A write fails to set the user context, creates its session, joins and starts it (the
+    // platform's session service takes these), then fails to read the session's statistics; a read
+    // fails to create its enumerator.
+    return {{"write", addr::kStartLeaderboardWrite, {values_, 2, 0x211, 0, 0}, 2},
             {"read", addr::kStartLeaderboardRead, {0x211, 10, 0, 0, 0}, 1}};
   }
   void SetUpWords() {
@@ -75,7 +77,10 @@ TEST_F(NoServiceTest, EveryPlatformCallFailsWithOneLogLineAndTheJobEnds) {
     EXPECT_NE(Run(), 0) << job.name;
     EXPECT_EQ(rex::Load8(base(), success_), 0) << job.name;
     int lines = 0;
-    for (const std::string& text : LogTexts()) lines += text.find("no statistics service") != std::string::npos;
+    for (const std::string& text : LogTexts()) {
+      lines += text.find("no statistics service") != std::string::npos;
+      EXPECT_EQ(text.find("XamSessionRefObjByHandle fails"), std::string::npos) << job.name << ": " << text;
+    }
     EXPECT_EQ(lines, job.platform_calls) << job.name;
   }
 }

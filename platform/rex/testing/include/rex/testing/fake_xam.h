@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "rex/kernel.h"
@@ -27,6 +28,7 @@ class FakeXam {
   FakeXam& SignOut(uint32_t user);
   FakeXam& Grant(uint32_t user, uint32_t privilege);
   FakeXam& Befriend(uint32_t user, uint64_t xuid);
+  FakeXam& Name(uint32_t user, const std::string& name);
   // Changes the answers (a copy is edited and put back).
   FakeXam& Answer(const std::function<void(system::XamAnswers&)>& edit);
   FakeXam& AcceptedInvitation(uint32_t user, uint32_t status, const std::array<uint8_t, 84>& info = {});
