@@ -32,12 +32,28 @@ GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceEndOfInput, SndBVoiceEndOfInput)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceWorkSize, SndBVoiceWorkSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceStreamWorkSize, SndBVoiceStreamWorkSize, 0)
 
-// No render-side creators: the engine's builders report and give up, so no engine starts.
+// No render-side creator of the engine core here: the engine's builders report and give up.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceGroupCreate, SndBSourceGroupCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBGroupChildCreate, SndBGroupChildCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBHolderStreamCreate, SndBHolderStreamCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBHolderStreamStep, SndBHolderStreamStep)
+
+// The voice's controls the players call (no voice yet: a player's voice unit is never made).
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceStart, SndBVoiceStart)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceRelease, SndBVoiceRelease)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceStop, SndBVoiceStop)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetPaused, SndBVoiceSetPaused)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceIsPaused, SndBVoiceIsPaused, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetPitch, SndBVoiceSetPitch)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetStartDelay, SndBVoiceSetStartDelay)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetEnvelope, SndBVoiceSetEnvelope)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetSend, SndBVoiceSetSend)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetFilter, SndBVoiceSetFilter)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetVolume, SndBVoiceSetVolume)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetExtraSend, SndBVoiceSetExtraSend)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoicePlayedFrames, SndBVoicePlayedFrames, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceLoopPosition, SndBVoiceLoopPosition, 0)
+GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetSegmentCount, SndBVoiceSetSegmentCount)
+// The first part's command queue: no command is posted, so no handle is given out.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCommandQueueNewGroup, SndBCommandQueueNewGroup, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCommandQueueReleaseGroup, SndBCommandQueueReleaseGroup, 0)
 
 }  // namespace
 }  // namespace game::sound_b_processing::second_part
