@@ -67,9 +67,10 @@ void SndBOutputSetDestroyOutput(PPCContext& ctx, uint8_t* base) {
 // The deleting destructor (r3 set, r4 flags) -> r3 set.
 void SndBOutputSetDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
+  const uint32_t flags = uint32_t(ctx.r4);
   rex::Store32(base, set, addr::kSndBOutputSetClass);
   rex::CallGuest(ctx, base, pa::kSndBRenderBaseDestruct, {set});
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {set, os::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {set, os::kSize});
   ctx.r3 = set;
 }
 

@@ -26,19 +26,20 @@ constexpr int32_t kMaxPlayers = 1 << 20;
 // SndBPlayerPoolCreate (r3 allocator, r4 unit context, r5 count, r6 kept word, r7 records, r8 command
 // queue, r9 lock) -> r3 pool or 0.
 void SndBPlayerPoolCreate(PPCContext& ctx, uint8_t* base) {
-  const uint32_t allocator = uint32_t(ctx.r3), context = uint32_t(ctx.r4), records = uint32_t(ctx.r7);
+  const uint32_t allocator = uint32_t(ctx.r3), context = uint32_t(ctx.r4), count = uint32_t(ctx.r5), kept = uint32_t(ctx.r6),
+                 records = uint32_t(ctx.r7), queue = uint32_t(ctx.r8), lock = uint32_t(ctx.r9);
   const uint32_t pool = uint32_t(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {po::kSize, allocator, addr::kPlayerPoolTag, 4}));
   if (pool == 0) {
     rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgPoolNoMemory, kNoMemory});
     ctx.r3 = 0;
     return;
   }
-  rex::Store32(base, pool + po::kCount, uint32_t(ctx.r5));
-  rex::Store32(base, pool + po::kKeptWord, uint32_t(ctx.r6));
+  rex::Store32(base, pool + po::kCount, count);
+  rex::Store32(base, pool + po::kKeptWord, kept);
   rex::Store32(base, pool + po::kAllocator, allocator);
   rex::Store32(base, pool + po::kUnitContext, context);
-  rex::Store32(base, pool + po::kQueue, uint32_t(ctx.r8));
-  rex::Store32(base, pool + po::kLock, uint32_t(ctx.r9));
+  rex::Store32(base, pool + po::kQueue, queue);
+  rex::Store32(base, pool + po::kLock, lock);
   for (uint32_t w : {po::kHeap, po::kWork, po::kPlayers, po::kGroups + ll::kFirst, po::kGroups + ll::kLast, po::kGroups + ll::kCount}) {
     rex::Store32(base, pool + w, 0);
   }
@@ -136,15 +137,17 @@ void SndBPlayerPoolFreeStorage(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// SndBPlayerPoolFinish (r3 pool): the groups, the storage, then the array.
+// SndBPlayerPoolFinish (r3 pool): the storage, the groups, then the array. The players go first: a
+// member leaving its group only lowers the group's count, so a group released before its members left
+// would never reach 0 and stay behind.
 void SndBPlayerPoolFinish(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = uint32_t(ctx.r3);
+  rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFreeStorage, {pool});
   const uint32_t groups = pool + po::kGroups;
   while (const uint32_t node = W(base, groups + ll::kFirst)) {
     rex::CallGuest(ctx, base, addr::kSndBLinkGroupRelease, {W(base, node + ll::kValue)});
     LinkListUnlink(ctx, base, groups, node);
   }
-  rex::CallGuest(ctx, base, addr::kSndBPlayerPoolFreeStorage, {pool});
   if (const uint32_t players = W(base, pool + po::kPlayers); players != 0) {
     rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {W(base, pool + po::kAllocator), players});
     rex::Store32(base, pool + po::kPlayers, 0);

@@ -98,8 +98,9 @@ void SndBMixBufferSetFree(PPCContext& ctx, uint8_t* base) {
 
 void SndBMixBufferSetDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
+  const uint32_t flags = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBMixBufferSetDestruct, {object});
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSetSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSetSize});
   ctx.r3 = object;
 }
 
@@ -124,8 +125,9 @@ void SndBRenderAheadDestruct(PPCContext& ctx, uint8_t* base) {
 
 void SndBRenderAheadDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
+  const uint32_t flags = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kSndBRenderAheadDestruct, {object});
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSize});
   ctx.r3 = object;
 }
 
@@ -326,9 +328,10 @@ void SndBPlacedMixWorkerFinalize(PPCContext& ctx, uint8_t* base) { rex::CallGues
 
 void SndBPlacedMixWorkerDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = uint32_t(ctx.r3);
+  const uint32_t flags = uint32_t(ctx.r4);
   rex::Store32(base, object + ra::kClass, addr::kSndBPlacedMixWorkerClass);
   rex::CallGuest(ctx, base, addr::kSndBRenderAheadDestruct, {object});
-  if (ctx.r4 & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSize});
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, ra::kSize});
   ctx.r3 = object;
 }
 

@@ -42,6 +42,7 @@ class PlayersTest : public VoiceDecoderTest {
       rex::Store32(b, unit, unit_class_);
       rex::Store32(b, unit + voice_unit::kVoice, voice);
       rex::Store32(b, voice, rex::Load32(b, cfg + voice_unit::kCfgStatusWord));  // where the voice's busy word is
+      rex::Store32(b, voice + 4, 0);                                            // not paused
       c.r3 = unit;
     });
     for (uint32_t a : {addr::kSndBVoiceRelease, addr::kSndBVoiceStop, addr::kSndBVoiceSetPitch, addr::kSndBVoiceSetStartDelay,
@@ -54,11 +55,12 @@ class PlayersTest : public VoiceDecoderTest {
       Record(addr::kSndBVoiceStart, c);
       rex::Store32(b, rex::Load32(b, uint32_t(c.r3)), 1);
     });
-    FakeAt(addr::kSndBVoiceSetPaused).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(addr::kSndBVoiceSetPaused).Does([this](PPCContext& c, uint8_t* b) {
       Record(addr::kSndBVoiceSetPaused, c);
       paused_ = uint32_t(c.r4);
+      rex::Store32(b, uint32_t(c.r3) + 4, paused_);
     });
-    FakeAt(addr::kSndBVoiceIsPaused).Does([this](PPCContext& c, uint8_t*) { c.r3 = paused_; });
+    FakeAt(addr::kSndBVoiceIsPaused).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3) + 4); });
     sends_ = &FakeAt(addr::kSndBVoiceSetSend);
     FakeAt(addr::kSndBVoicePlayedFrames).Returns(1234);
     FakeAt(addr::kSndBVoiceLoopPosition).Returns(77);
@@ -131,7 +133,7 @@ class PlayersTest : public VoiceDecoderTest {
   }
 
   uint32_t unit_class_ = 0;
-  uint32_t paused_ = 0;
+  uint32_t paused_ = 0;  // the last pause flag a voice was given
   bool fail_unit_ = false;
   std::vector<uint32_t> last_config_;
   std::vector<uint32_t> destroyed_units_;
