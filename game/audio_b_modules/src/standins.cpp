@@ -1,7 +1,7 @@
 // Stand-ins of audio library B's modules for binaries that do not link the module groups: the output
 // path (`output`) builds the system object's routines, the lists, the kernels and the filter set-up
-// under these addresses, and its functions win wherever it is linked. The manager, units and data
-// objects are not built yet.
+// under these addresses, and its functions win wherever it is linked; so do the manager and units of
+// the `units` group. The data objects are not built yet.
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
 #include "guest/standin.h"
@@ -29,6 +29,18 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateDataObject2, SndBCreateDataObjec
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBUpdateAll2, SndBUpdateAll2)
 // No manager yet: the update list stays empty.
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBManagerUpdate, SndBManagerUpdate)
+// The data object's lookups the units call: nothing is found.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBDataObjectGetRecordByName, SndBDataObjectGetRecordByName, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBDataObjectGetRecordById, SndBDataObjectGetRecordById, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBDataObjectGetRecordByIndex, SndBDataObjectGetRecordByIndex, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBDataObjectGetElement, SndBDataObjectGetElement, 0)
+// The log scale: the low end.
+void SndBLogPosition(PPCContext& ctx, uint8_t*) {
+  static std::atomic<bool> noted{false};
+  guest::NoteStandIn(noted, "SndBLogPosition", addr::kSndBLogPosition);
+  ctx.f1 = 0.0;
+}
+REX_GUEST_STANDIN(addr::kSndBLogPosition, SndBLogPosition)
 
 // The getter is whole in itself: the word at +8, so the file requests that read a state with it work.
 void SndBField8(PPCContext& ctx, uint8_t* base) {

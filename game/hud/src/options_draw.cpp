@@ -32,13 +32,6 @@ constexpr uint32_t kRowTexts[os::kTopMenuRows] = {415, 416, 417, 418, 419, 420, 
 
 float F32(uint8_t* base, uint32_t at) { return rex::LoadF32(base, at); }
 
-// Opacity times the alpha scale in single precision, truncated to 64 bits (saturating, NaN the
-// most negative value), its low byte.
-uint8_t Alpha(uint8_t* base, float opacity) {
-  const float product = opacity * F32(base, assets::addr::kColourFactor);
-  return uint8_t(uint64_t(guest::TruncateToInt64(product)) & 0xFF);
-}
-
 struct Placement {
   float x, y, opacity;
 };

@@ -9,6 +9,7 @@
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
 #include "guest/containers.h"
+#include "guest/numeric.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 
@@ -25,8 +26,18 @@ inline uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::ini
 inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
   return (rex::CallGuest(ctx, base, function, args) & 0xFF) != 0;
 }
+inline int32_t Signed(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
+  return int32_t(uint32_t(rex::CallGuest(ctx, base, function, args)));
+}
 inline int32_t S32(uint8_t* base, uint32_t at) { return int32_t(rex::Load32(base, at)); }
 inline void SetS32(uint8_t* base, uint32_t at, int32_t v) { rex::Store32(base, at, uint32_t(v)); }
+
+// Opacity times the alpha scale in single precision, truncated to 64 bits (saturating, NaN the
+// most negative value), its low byte.
+inline uint8_t Alpha(uint8_t* base, float opacity) {
+  const float product = opacity * rex::LoadF32(base, assets::addr::kColourFactor);
+  return uint8_t(uint64_t(guest::TruncateToInt64(product)) & 0xFF);
+}
 
 // A transition member as constructed: an empty anchor cache and position (0.0, 0.0).
 inline void ConstructTransition(PPCContext& ctx, uint8_t* base, uint32_t transition) {

@@ -1,6 +1,6 @@
-// Image data of audio library B's voice decoders: the decoder base class table, the class tables of
-// the ADPCM and PCM decoders and the voice unit, the 16-bit sample scales, the random
-// routine's seed, allocation tags and notices.
+// Image data of audio library B's voice and its decoders: the decoder base class table, the class
+// tables of the ADPCM and PCM decoders, the voice and the voice unit, the voice's pitch and envelope
+// constants, the 16-bit sample scales, the random routine's seed, allocation tags and notices.
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -29,6 +29,16 @@ void LaySoundBVoiceData(uint8_t* base) {
   const uint32_t unit_slots[] = {addr::kSndBVoiceUnitDestroy, addr::kSndBVoiceUnitDelete, addr::kSndBVoiceUnitInitialise,
                                  addr::kSndBVoiceUnitFinish, addr::kSndBVoiceUnitConvert};
   for (uint32_t i = 0; i < 5; ++i) rex::Store32(base, addr::kSndBVoiceUnitClass + 4 * i, unit_slots[i]);
+  // The voice: its deleting destructor.
+  rex::Store32(base, addr::kSndBVoiceClass, addr::kSndBVoiceDelete);
+  // Pitch in cents: +-4800 (four octaves), a ratio of 2^(cents / 1200). Envelope times are seconds.
+  rex::StoreF32(base, addr::kPitchMin, -4800.0f);
+  rex::StoreF32(base, addr::kPitchMax, 4800.0f);
+  rex::StoreF32(base, addr::kPitchScale, 1.0f / 1200.0f);
+  rex::StoreF64(base, addr::kPitchBase, 2.0);
+  rex::StoreF32(base, addr::kEnvelopeTimeScale, 1.0f);
+  // Until the player gives an envelope, a voice sustains at full level.
+  rex::StoreF32(base, addr::kVoiceDefaultEnvelopeLevel, 1.0f);
   // 1/32768 on both signs: -32768 maps to -1.0 exactly and 32767 stays just below 1.0, as common
   // tools convert 16-bit samples to floats.
   rex::StoreF32(base, addr::kPcmScalePositive, 1.0f / 32768.0f);
@@ -42,6 +52,12 @@ void LaySoundBVoiceData(uint8_t* base) {
       {addr::kVoiceUnitTag, "SndBVoiceUnit"},
       {addr::kVoiceUnitContext, "SndBVoiceUnit"},
       {addr::kMsgVoiceUnitNoMemory, "SndBVoiceUnit: no memory for the unit"},
+      {addr::kVoiceTag, "SndBVoice"},
+      {addr::kVoiceSourceNodeTag, "SndBVoiceSource"},
+      {addr::kMsgVoiceNoMemory, "SndBVoice: no memory for the voice"},
+      {addr::kMsgVoiceSourceNodeNoMemory, "SndBVoice: no memory for the source node"},
+      {addr::kMsgVoiceCodecKind, "SndBVoice: no decoder for this codec kind"},
+      {addr::kMsgVoiceChannels, "SndBVoice: more channels than a voice plays (8)"},
       {addr::kMsgAdpcmDecoderNoMemory, "SndBAdpcmDecoder: no memory for the decoder"},
       {addr::kMsgPcmDecoderNoMemory, "SndBPcmDecoder: no memory for the decoder"},
       {addr::kMsgAdpcmBadStream, "SndBAdpcmDecoder: not a playable ADPCM stream; input dropped"},

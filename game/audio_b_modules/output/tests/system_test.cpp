@@ -2,6 +2,7 @@
 // destruction, the allocator failing at each allocation, and lock A between render and parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <string>
@@ -149,14 +150,40 @@ TEST_F(SystemTest, TwoHundredFramesWriteNothingPastFrameTwoHundred) {
 }
 
 // Every allocation of the creation in turn: the creation gives null, -1 (or -3 for the object itself),
-// and hands every block back. A reverb line is the exception (the reverb then stays a pass-through,
+// and hands every block back: the parts made in reverse order of their making, the clock set last of
+// them, the object itself at the very end. A reverb line is the exception (the reverb then stays a pass-through,
 // not ready, with its notice, and the system starts), and so is the clock set's first clock (the set
 // starts empty).
 TEST_F(SystemTest, TheAllocatorFailingAtEachAllocationLeavesNothingBehind) {
   const uint32_t before = allocations();
+  ClearBlockEvents();
   const uint32_t system = Create();
   ASSERT_NE(system, 0u);
   const uint32_t total = allocations() - before;
+  // The allocations of a whole creation in order, and where each part begins: a block's rank is that
+  // of the last part begun before it, the rank the order of release. The object is the first
+  // allocation and the renderer's making follows it at once; every later part begins with its own
+  // block, named by the engine's fields: port bus +36, output link +28, output filter +40, insert
+  // point +52, clock set +56.
+  std::vector<uint32_t> order;
+  for (const int64_t event : block_events()) {
+    if (event > 0) order.push_back(uint32_t(event));
+  }
+  ASSERT_EQ(order.size(), total);
+  const std::pair<uint32_t, int> parts[] = {{en::kSources, 3},     {en::kRenderLink, 4}, {en::kRouter, 5},
+                                            {en::kInsertPoint, 6}, {en::kClocks, 1}};
+  std::vector<std::pair<size_t, int>> begins{{0, 0}, {1, 2}};  // the object (released last), the renderer
+  for (const auto& [field, rank] : parts) {
+    const auto at = std::find(order.begin(), order.end(), Word(system, field));
+    ASSERT_NE(at, order.end()) << field;
+    begins.push_back({size_t(at - order.begin()), rank});
+  }
+  std::sort(begins.begin(), begins.end());
+  const auto rank_of = [&](size_t index) {
+    int rank = 0;
+    for (const auto& [begin, r] : begins) rank = begin <= index ? r : rank;
+    return rank;
+  };
   Destroy(system);
   ExpectNoLeaks();
   ASSERT_GT(total, 20u);
@@ -166,8 +193,27 @@ TEST_F(SystemTest, TheAllocatorFailingAtEachAllocationLeavesNothingBehind) {
     ClearNotices();
     locks_made_ = locks_destroyed_ = 0;
     FailNthAllocation(n);
+    ClearBlockEvents();
     const uint32_t made = Create();
     FailNthAllocation(0);
+    if (made == 0) {
+      // Until the refused one the allocations are those of the whole creation, in the same order;
+      // the releases after it are the unwinding.
+      std::map<uint32_t, size_t> index;
+      std::vector<int> ranks;
+      bool refused = false;
+      for (const int64_t event : block_events()) {
+        if (event > 0) {
+          const size_t k = index.size();
+          index[uint32_t(event)] = k;
+        } else if (event == 0) {
+          refused = true;
+        } else if (const auto it = index.find(uint32_t(-event)); refused && it != index.end()) {
+          ranks.push_back(rank_of(it->second));
+        }
+      }
+      EXPECT_TRUE(std::is_sorted(ranks.rbegin(), ranks.rend())) << "parts released out of reverse order";
+    }
     uint32_t reports = 0;
     bool reverb_notice = false, start_report = false;
     for (const auto& notice : notices()) {

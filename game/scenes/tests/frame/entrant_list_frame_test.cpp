@@ -1,7 +1,7 @@
 // The entrant list drawn end to end on the software Vulkan driver: the names laid out by the real
 // text layer, filed into the draw queue, flushed by the frame stage list through the GL-style layer
-// and read back. Every glyph samples a one-colour white texture, so a glyph shows as a solid white
-// cell (the layer's test shaders ignore the text colour; the unit tests check the colours).
+// and read back. Every glyph samples a one-colour white texture times the text colour, so a glyph
+// shows as a solid cell of its row's colour.
 #include <cmath>
 #include <set>
 
@@ -107,12 +107,18 @@ class EntrantListFrameTest : public graphics::testing::LayerFrameTest {
     });
   }
 
-  static Box Bounds(const Image& frame, const Box& within) {
+  struct Rgb {
+    uint8_t r, g, b;
+  };
+  static constexpr Rgb kWhite{255, 255, 255}, kCursorColour{255, 198, 0};
+
+  // The smallest box holding every pixel of `colour` within `within`.
+  static Box Bounds(const Image& frame, const Box& within, Rgb colour = kWhite) {
     Box b{within.x1, within.y1, within.x0, within.y0};
     for (int y = std::max(within.y0, 0); y < std::min(within.y1, int(kH)); ++y) {
       for (int x = std::max(within.x0, 0); x < std::min(within.x1, int(kW)); ++x) {
         const auto p = frame.at(uint32_t(x), uint32_t(y));
-        if (p.r != 255 || p.g != 255 || p.b != 255) continue;
+        if (p.r != colour.r || p.g != colour.g || p.b != colour.b) continue;
         b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
       }
     }
@@ -138,11 +144,17 @@ TEST_F(EntrantListFrameTest, NamesLieOnTheirRowsInRankingOrder) {
   rex::Store32(base(), kMenu + shell::ui_menu::kCursorA, 1);
   const Image frame = Draw();
   ASSERT_EQ(frame.width, kW);
-  // Rows from y 100, 60 apart; each name starts at the row's x plus the text offset (300).
+  // Rows from y 100, 60 apart; each name starts at the row's x plus the text offset (300). The
+  // cursor's row (1) is drawn in the cursor colour and holds no white; the others are white.
   int widths[3];
   for (int i = 0; i < 3; ++i) {
-    const Box b = Bounds(frame, {0, 100 + 60 * i - 10, int(kW), 100 + 60 * i + 40});
+    const Box row{0, 100 + 60 * i - 10, int(kW), 100 + 60 * i + 40};
+    const Box b = Bounds(frame, row, i == 1 ? kCursorColour : kWhite);
     ASSERT_LT(b.x0, b.x1) << "no name in row " << i;
+    if (i == 1) {
+      const Box white = Bounds(frame, row, kWhite);
+      EXPECT_GE(white.x0, white.x1) << "white in the cursor's row";
+    }
     EXPECT_NEAR(b.x0, 300, 1) << i;
     EXPECT_NEAR(b.y0, 100 + 60 * i, 1) << i;
     widths[i] = b.x1 - b.x0;

@@ -16,25 +16,25 @@ namespace {
 namespace bq = biquad_block;
 namespace dl = delay_line;
 
-// A delay ring's aligned group at sample index i.
-uint32_t RingGroup(const uint8_t* base, uint32_t record, uint32_t index) {
-  return VectorAddress(rex::Load32(base, record + dl::kRing) + 4 * index);
-}
+// A delay ring's aligned group at sample index i (`r` the record's host bytes).
+uint32_t RingGroup(const uint8_t* r, uint32_t index) { return VectorAddress(rex::LoadBE32(r + dl::kRing) + 4 * index); }
 
 // The group `delay` samples behind the write index (read before this call's write).
 Vec4 ReadDelayed(const uint8_t* base, uint32_t record) {
-  const uint32_t w = rex::Load32(base, record + dl::kWriteIndex);
-  const uint32_t d = rex::Load32(base, record + dl::kDelay);
-  const uint32_t mask = rex::Load32(base, record + dl::kMask);
-  return LoadVec(base, RingGroup(base, record, (w - d) & mask));
+  const uint8_t* r = rex::HostPtr(base, record);
+  const uint32_t w = rex::LoadBE32(r + dl::kWriteIndex);
+  const uint32_t d = rex::LoadBE32(r + dl::kDelay);
+  const uint32_t mask = rex::LoadBE32(r + dl::kMask);
+  return LoadVec(base, RingGroup(r, (w - d) & mask));
 }
 
 // Writes the group at the write index and moves the index on by four samples.
 void WriteAndAdvance(uint8_t* base, uint32_t record, const Vec4& v) {
-  const uint32_t w = rex::Load32(base, record + dl::kWriteIndex);
-  const uint32_t mask = rex::Load32(base, record + dl::kMask);
-  StoreVec(base, RingGroup(base, record, w), v);
-  rex::Store32(base, record + dl::kWriteIndex, (w + 4) & mask);
+  uint8_t* r = rex::HostPtr(base, record);
+  const uint32_t w = rex::LoadBE32(r + dl::kWriteIndex);
+  const uint32_t mask = rex::LoadBE32(r + dl::kMask);
+  StoreVec(base, RingGroup(r, w), v);
+  rex::StoreBE32(r + dl::kWriteIndex, (w + 4) & mask);
 }
 
 // The section on one block: the sum over the eight columns, each times its input, in the order

@@ -21,14 +21,16 @@ struct Vec4 {
 
 inline uint32_t VectorAddress(uint32_t address) { return address & ~15u; }
 
+// An aligned group never straddles the high window's start, so one translation serves all four lanes.
 inline Vec4 LoadVec(const uint8_t* base, uint32_t address) {
-  const uint32_t a = VectorAddress(address);
-  return {{rex::LoadF32(base, a), rex::LoadF32(base, a + 4), rex::LoadF32(base, a + 8), rex::LoadF32(base, a + 12)}};
+  const uint8_t* p = rex::HostPtr(base, VectorAddress(address));
+  return {{std::bit_cast<float>(rex::LoadBE32(p)), std::bit_cast<float>(rex::LoadBE32(p + 4)),
+           std::bit_cast<float>(rex::LoadBE32(p + 8)), std::bit_cast<float>(rex::LoadBE32(p + 12))}};
 }
 
 inline void StoreVec(uint8_t* base, uint32_t address, const Vec4& v) {
-  const uint32_t a = VectorAddress(address);
-  for (uint32_t i = 0; i < 4; ++i) rex::StoreF32(base, a + 4 * i, v.lane[i]);
+  uint8_t* p = rex::HostPtr(base, VectorAddress(address));
+  for (uint32_t i = 0; i < 4; ++i) rex::StoreBE32(p + 4 * i, std::bit_cast<uint32_t>(v.lane[i]));
 }
 
 inline Vec4 FromRegister(const PPCVectorRegister& r) {

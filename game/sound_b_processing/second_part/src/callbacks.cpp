@@ -1,6 +1,7 @@
 // Callback records and the library's random source: calling an optional callback, the static empty
 // callback and the static random source, each made on first use with its destruction registered
-// for the program's exit, and the random routine.
+// for the program's exit, and the random routine; and the sizes of a player's two heaps.
+#include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "guest/startup.h"
 #include "rex/function_table.h"
@@ -56,6 +57,25 @@ void SndBRandom(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint32_t((uint64_t(x) * (uint64_t(uint32_t(ctx.r3)) + 1)) >> 32);
 }
 
+// The heap's header and lock, then what is built in it. All arithmetic is 32-bit.
+uint32_t HeapOverhead(PPCContext& ctx, uint8_t* base) {
+  return 24 + uint32_t(rex::CallGuest(ctx, base, ::game::audio_b_base::addr::kSndBLockWorkSize, {8}));
+}
+// SndBPlayerUnitHeapSize () -> the voice unit with its voice and the player's input stream.
+void SndBPlayerUnitHeapSize(PPCContext& ctx, uint8_t* base) {
+  namespace ba = ::game::audio_b_base::addr;
+  uint32_t size = HeapOverhead(ctx, base);
+  size += uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoiceUnitWorkSize));
+  size += uint32_t(rex::CallGuest(ctx, base, ba::kSndBInputStreamWorkSize, {1, 6}));
+  ctx.r3 = size;
+}
+// SndBPlayerDataHeapSize (r3 channels, r4 codec kind) -> the voice's streams and decoder.
+void SndBPlayerDataHeapSize(PPCContext& ctx, uint8_t* base) {
+  const uint64_t channels = ctx.r3, kind = ctx.r4;
+  const uint32_t size = HeapOverhead(ctx, base);
+  ctx.r3 = uint32_t(size + uint32_t(rex::CallGuest(ctx, base, addr::kSndBVoiceUnitStreamWorkSize, {channels, kind})));
+}
+
 // The static records hold plain words: nothing to release at exit.
 void SndBStaticRecordAtExit(PPCContext&, uint8_t*) {}
 
@@ -67,5 +87,7 @@ REX_GUEST_FUNCTION(addr::kSndBGetRandomSource, SndBGetRandomSource)
 REX_GUEST_FUNCTION(addr::kSndBRandomFunction, SndBRandom)
 REX_GUEST_FUNCTION(addr::kSndBNullCallbackAtExit, SndBStaticRecordAtExit)
 REX_GUEST_FUNCTION(addr::kSndBRandomSourceAtExit, SndBStaticRecordAtExit)
+REX_GUEST_FUNCTION(addr::kSndBPlayerUnitHeapSize, SndBPlayerUnitHeapSize)
+REX_GUEST_FUNCTION(addr::kSndBPlayerDataHeapSize, SndBPlayerDataHeapSize)
 
 }  // namespace game::sound_b_processing::second_part

@@ -47,7 +47,12 @@ void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
     const uint32_t f = node + fn::kFilters + cf::kSize * i;
     const uint32_t m = samples & ~3u;
     for (uint32_t k = 0; k < m; k += 4) {
-      for (uint32_t lane = 0; lane < 4; ++lane) ctx.v1.u32[lane] = rex::Load32(base, buf + 4 * (k + lane));
+      // The register written whole: the kernel reads it as one 16-byte vector, which four separate
+      // lane stores would keep waiting.
+      const uint8_t* in = rex::HostPtr(base, buf + 4 * k);
+      PPCVectorRegister v;
+      for (uint32_t lane = 0; lane < 4; ++lane) v.u32[lane] = rex::LoadBE32(in + 4 * lane);
+      ctx.v1 = v;
       rex::CallGuest(ctx, base, pa::kSndBBlockBiquad, {buf + 4 * k, f});
     }
     uint8_t* record = rex::HostPtr(base, f);

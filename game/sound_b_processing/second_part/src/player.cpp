@@ -323,10 +323,10 @@ void SndBPlayerDestroy(PPCContext& ctx, uint8_t* base) {
 // heap-size formulas (heap 2 for the parameter block's channel count and codec kind).
 void SndBPlayerHeapArea1(PPCContext& ctx, uint8_t* base) { ctx.r3 = W(base, uint32_t(ctx.r3) + pl::kCreationWord1); }
 void SndBPlayerHeapArea2(PPCContext& ctx, uint8_t* base) { ctx.r3 = W(base, uint32_t(ctx.r3) + pl::kCreationWord2); }
-void SndBPlayerHeapSize1(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBWorkSizeA, {})); }
+void SndBPlayerHeapSize1(PPCContext& ctx, uint8_t* base) { ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerUnitHeapSize, {})); }
 void SndBPlayerHeapSize2(PPCContext& ctx, uint8_t* base) {
   const uint32_t params = Params(base, uint32_t(ctx.r3));
-  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBWorkSizeB, {rex::Load8(base, params + pp::kChannels), W(base, params + pp::kCodecKind)}));
+  ctx.r3 = uint32_t(rex::CallGuest(ctx, base, addr::kSndBPlayerDataHeapSize, {rex::Load8(base, params + pp::kChannels), W(base, params + pp::kCodecKind)}));
 }
 void SndBPlayerRecordAlignment(PPCContext& ctx, uint8_t*) { ctx.r3 = pl::kRecordAlignment; }
 

@@ -1,5 +1,7 @@
 // Routines of audio library B's processing, second part, that the first part calls before they are
 // built.
+#include "game/audio_b_modules/addresses.h"
+#include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "guest/standin.h"
 #include "rex/dispatcher.h"
@@ -22,38 +24,52 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBPlayerCreate, SndBPlayerCreate, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStreamLoaderCreate, SndBStreamLoaderCreate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueMeasure, SndBQueueMeasure)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueSetFloat28, SndBQueueSetFloat28)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeA, SndBWorkSizeA, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeB, SndBWorkSizeB, 0)
-// No voice yet: creation fails, so no voice unit is made.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceCreate, SndBVoiceCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceDestroy, SndBVoiceDestroy)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetFillCallback, SndBVoiceSetFillCallback)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceEndOfInput, SndBVoiceEndOfInput)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceWorkSize, SndBVoiceWorkSize, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceStreamWorkSize, SndBVoiceStreamWorkSize, 0)
+// No decoders of kinds 1 and 5 yet: voices of those kinds are not made.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderCreate, SndBMpegDecoderCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderCreate, SndBBlockDecoderCreate, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderWorkSize, SndBMpegDecoderWorkSize, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderWorkSize, SndBBlockDecoderWorkSize, 0)
 
 // No render-side creator of the engine core here: the engine's builders report and give up.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)
 
-// The voice's controls the players call (no voice yet: a player's voice unit is never made).
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceStart, SndBVoiceStart)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceRelease, SndBVoiceRelease)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceStop, SndBVoiceStop)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetPaused, SndBVoiceSetPaused)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceIsPaused, SndBVoiceIsPaused, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetPitch, SndBVoiceSetPitch)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetStartDelay, SndBVoiceSetStartDelay)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetEnvelope, SndBVoiceSetEnvelope)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetSend, SndBVoiceSetSend)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetFilter, SndBVoiceSetFilter)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetVolume, SndBVoiceSetVolume)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetExtraSend, SndBVoiceSetExtraSend)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoicePlayedFrames, SndBVoicePlayedFrames, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBVoiceLoopPosition, SndBVoiceLoopPosition, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBVoiceSetSegmentCount, SndBVoiceSetSegmentCount)
 // The first part's command queue: no command is posted, so no handle is given out.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCommandQueueNewGroup, SndBCommandQueueNewGroup, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCommandQueueReleaseGroup, SndBCommandQueueReleaseGroup, 0)
+
+
+// What the sound objects call of the units, managers, definition data, voice sets and timer records
+// before their owners build them: nothing found, nothing made, nothing started.
+namespace ma = ::game::audio_b_modules::addr;
+namespace pa = ::game::sound_b_processing::addr;
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitId, SndBUnitId, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitSecondKey, SndBUnitSecondKey, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUtfLookupField, SndBUtfLookupField, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBCreateObj16, SndBCreateObj16, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBInstanceKeyA, SndBInstanceKeyA, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitVoiceSet, SndBUnitVoiceSet, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitOutputGroup, SndBUnitOutputGroup, 0)
+GUEST_NEIGHBOUR_STANDIN(ma::kSndBManagersDropKey, SndBManagersDropKey)
+GUEST_NEIGHBOUR_STANDIN(ma::kSndBManagerDropSound, SndBManagerDropSound)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBTimerRecordFind, SndBTimerRecordFind, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBDataLookup, SndBDataLookup, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBContextFindByName, SndBContextFindByName, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBContextResolve, SndBContextResolve, 0)
+GUEST_NEIGHBOUR_STANDIN(ma::kSndBParamBlockDefaults, SndBParamBlockDefaults)
+GUEST_NEIGHBOUR_STANDIN(ma::kSndBParamBlockClear, SndBParamBlockClear)
+GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBTextLineBounded, SndBTextLineBounded, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBPlaybackSecondKey, SndBPlaybackSecondKey, 0)
+GUEST_NEIGHBOUR_STANDIN(pa::kSndBPlaybackReleaseSource, SndBPlaybackReleaseSource)
+GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBVoicesStart, SndBVoicesStart, 0)
+GUEST_NEIGHBOUR_STANDIN(pa::kSndBVoicesUpdate, SndBVoicesUpdate)
+GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBVoicesHasActive, SndBVoicesHasActive, 0)
+GUEST_NEIGHBOUR_STANDIN(pa::kSndBVoicesEnterStateThree, SndBVoicesEnterStateThree)
+GUEST_NEIGHBOUR_STANDIN(pa::kSndBVoicesEnterStateFour, SndBVoicesEnterStateFour)
+GUEST_NEIGHBOUR_STANDIN(pa::kSndBVoicesSelectToStateFour, SndBVoicesSelectToStateFour)
+GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBComposeEightPairs, SndBComposeEightPairs, 1)
+GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBTimerRecordCreate, SndBTimerRecordCreate, 0)
+GUEST_NEIGHBOUR_STANDIN(pa::kSndBTimerRecordSetCount, SndBTimerRecordSetCount)
+GUEST_NEIGHBOUR_STANDIN(pa::kSndBBuildEntries, SndBBuildEntries)
 
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

@@ -1,5 +1,10 @@
 // The ADPCM decoder's steps with a scripted block decoder: exact totals, streams one after the other,
-// the 18/19 trailing-byte rule, a header split over two steps and headers it cannot play.
+// the 18/19 trailing-byte rule, a header split over two steps and headers it cannot play; and one
+// stream through the real block decoder against the tone it was encoded from.
+#include <bit>
+#include <fstream>
+#include <iterator>
+
 #include "game/audio_b_base/adpcm_layouts.h"
 #include "voice_decoder_test.h"
 
@@ -191,6 +196,59 @@ TEST_F(AdpcmDecoderTest, StopNullInputAndFailedCreation) {
   EXPECT_EQ(CallR(addr::kSndBAdpcmDecoderCreate, {allocator()}), 0u);
   ASSERT_EQ(notices().size(), 1u);
   EXPECT_EQ(notices()[0].message, addr::kMsgAdpcmDecoderNoMemory);
+}
+
+
+// The real block decoder: a sox tone encoded by the block decoder's python model (against the
+// decoder's own recursion), behind a stream header, decodes back to the tone above a 30 dB signal-to-noise floor.
+class AdpcmRealCoreTest : public VoiceDecoderTest {};
+
+TEST_F(AdpcmRealCoreTest, OneStreamWithinItsSignalToNoiseFloor) {
+  if (!rex::testing::HasNumpy() || !rex::testing::HasSox()) GTEST_SKIP() << "python3 with numpy or sox missing";
+  constexpr uint32_t kRate = 16000, kSamples = 4096;
+  rex::testing::OracleFiles files;
+  ASSERT_TRUE(rex::testing::RunCommand("sox -r 16000 -n -t raw -e floating-point -b 32 -c 1 " + files.Path("tone.f32") +
+                                       " synth " + std::to_string(kSamples) + "s sine 1000 gain -6"));
+  // The decoder's constants (game data the tests lay) and a stream set-up without key or history.
+  const std::pair<uint32_t, float> constants[] = {
+      {ba::kAdpcmAngle, 6.2831855f},       {ba::kAdpcmCoef1Scale, 8192.0f},         {ba::kAdpcmCoef2Scale, -4096.0f},
+      {ba::kAdpcmCoefToFloat, 1.0f / 4096}, {ba::kAdpcmHistoryToFloat, 1.0f / 32768}, {ba::kAdpcmScaleToFloat, 1.0f / 8192},
+      {ba::kAdpcmBias, 0.0f}};
+  std::ofstream params(files.Path("params.txt"));
+  const char* names[] = {"angle", "coef1", "coef2", "coefToFloat", "histToFloat", "scaleToFloat", "bias"};
+  for (size_t i = 0; i < std::size(constants); ++i) {
+    rex::StoreF32(base(), constants[i].first, constants[i].second);
+    params << names[i] << " " << std::bit_cast<uint32_t>(constants[i].second) << "\n";
+  }
+  rex::StoreF64(base(), ba::kAdpcmRoot, 2.0);
+  params << "root " << std::bit_cast<uint64_t>(2.0) << "\n";
+  for (int i = 0; i < 16; ++i) {
+    const float v = float(i < 8 ? i : i - 16);
+    rex::StoreF32(base(), ba::kSndBAdpcmNibbleTable + 4 * i, v);
+    params << "nibble" << i << " " << std::bit_cast<uint32_t>(v) << "\n";
+  }
+  params << "cutoff 500\nrate " << kRate << "\nchannels 1\nkey 0\nmultiplier 0\nincrement 0\n";
+  for (int c = 0; c < 8; ++c) params << "first" << c << " 0\nsecond" << c << " 0\n";
+  params.close();
+  ASSERT_TRUE(rex::testing::RunCommand(std::string("/usr/bin/python3 ") + ADPCM_ORACLE + " encode " + files.folder().string()));
+  std::ifstream in(files.Path("stream.bin"), std::ios::binary);
+  const Bytes blocks((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(blocks.size(), kSamples / 32 * 18);
+
+  const uint32_t d = uint32_t(CallR(addr::kSndBAdpcmDecoderCreate, {allocator()}));
+  ASSERT_NE(d, 0u);
+  Attach(d, 1);
+  Start(d);
+  const auto got = Pump(d, Cat({Header(1, kRate, kSamples), blocks}), 37, addr::kSndBAdpcmDecoderProcess);
+  EXPECT_EQ(lengths_, std::vector<uint32_t>{kSamples});
+  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  EXPECT_TRUE(notices().empty());
+  ASSERT_EQ(got[0].size(), kSamples);
+  const std::vector<float> tone = files.ReadFloats("tone.f32");
+  double error = 0, power = 0;
+  for (uint32_t i = 0; i < kSamples; ++i) error += std::pow(got[0][i] - tone[i], 2), power += std::pow(tone[i], 2);
+  EXPECT_GT(10 * std::log10(power / error), 30.0);  // 39 dB here
+  Destroy(d);
 }
 
 }  // namespace

@@ -291,17 +291,17 @@ TEST_F(PlayerTest, AFailedStartHoldsNothingAndShowsStopped) {
   const Case cases[] = {
       {"channel count 0", [&](uint32_t p) { rex::Store8(base(), Params(p) + pp::kChannels, 0); }},
       {"channel count 9", [&](uint32_t p) { rex::Store8(base(), Params(p) + pp::kChannels, 9); }},
-      {"heap 1 too small", [&](uint32_t) { FakeAt(addr::kSndBWorkSizeA).Returns(20); }},
-      {"heap 2 too small", [&](uint32_t) { FakeAt(addr::kSndBWorkSizeB).Returns(20); }},
-      {"no room for the input stream", [&](uint32_t) { FakeAt(addr::kSndBWorkSizeA).Returns(64); }},
+      {"heap 1 too small", [&](uint32_t) { FakeAt(addr::kSndBPlayerUnitHeapSize).Returns(20); }},
+      {"heap 2 too small", [&](uint32_t) { FakeAt(addr::kSndBPlayerDataHeapSize).Returns(20); }},
+      {"no room for the input stream", [&](uint32_t) { FakeAt(addr::kSndBPlayerUnitHeapSize).Returns(64); }},
       {"an unknown group key", [&](uint32_t p) { rex::Store32(base(), Params(p) + pp::kGroupKey, 99); }},
       {"no voice unit", [&](uint32_t) { fail_unit_ = true; }},
   };
   for (const Case& k : cases) {
     const uint32_t p = NewPlayer(NewRecord());
     player_ = p;
-    FakeAt(addr::kSndBWorkSizeA).Returns(kHeapBytes);
-    FakeAt(addr::kSndBWorkSizeB).Returns(kHeapBytes);
+    FakeAt(addr::kSndBPlayerUnitHeapSize).Returns(kHeapBytes);
+    FakeAt(addr::kSndBPlayerDataHeapSize).Returns(kHeapBytes);
     fail_unit_ = false;
     k.arrange(p);
     ClearNotices();

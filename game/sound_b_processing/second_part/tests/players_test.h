@@ -26,8 +26,8 @@ class PlayersTest : public VoiceDecoderTest {
 
   void SetUp() override {
     VoiceDecoderTest::SetUp();
-    FakeAt(addr::kSndBWorkSizeA).Returns(kHeapBytes);
-    FakeAt(addr::kSndBWorkSizeB).Returns(kHeapBytes);
+    FakeAt(addr::kSndBPlayerUnitHeapSize).Returns(kHeapBytes);
+    FakeAt(addr::kSndBPlayerDataHeapSize).Returns(kHeapBytes);
     unit_class_ = NewClass({{0, kUnitDestroy}});
     FakeAt(kUnitDestroy).Does([this](PPCContext& c, uint8_t*) { destroyed_units_.push_back(uint32_t(c.r3)); });
     unit_create_ = &FakeAt(addr::kSndBVoiceUnitCreate).Does([this](PPCContext& c, uint8_t* b) {

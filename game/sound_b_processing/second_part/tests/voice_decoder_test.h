@@ -14,6 +14,25 @@ namespace game::sound_b_processing::second_part {
 
 namespace ba = ::game::audio_b_base::addr;
 
+// A plain wave header for 16-bit PCM, then `data` bytes announced as `data_size`.
+inline std::vector<uint8_t> Wave(uint32_t channels, uint32_t rate, const std::vector<uint8_t>& data, int64_t data_size = -1,
+                          uint32_t format = 1, uint32_t bits = 16, uint32_t align = 0) {
+  if (align == 0) align = channels * bits / 8;
+  std::vector<uint8_t> w;
+  auto put = [&](uint32_t v, int n) { for (int i = 0; i < n; ++i) w.push_back(uint8_t(v >> (8 * i))); };
+  auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) w.push_back(uint8_t(t[i])); };
+  tag("RIFF"); put(uint32_t(36 + data.size()), 4); tag("WAVE");
+  tag("fmt "); put(16, 4); put(format, 2); put(channels, 2); put(rate, 4); put(rate * align, 4); put(align, 2); put(bits, 2);
+  tag("data"); put(uint32_t(data_size < 0 ? data.size() : uint64_t(data_size)), 4);
+  w.insert(w.end(), data.begin(), data.end());
+  return w;
+}
+inline std::vector<uint8_t> Samples(std::initializer_list<int16_t> s) {
+  std::vector<uint8_t> b;
+  for (int16_t v : s) { b.push_back(uint8_t(v)); b.push_back(uint8_t(uint16_t(v) >> 8)); }
+  return b;
+}
+
 class VoiceDecoderTest : public SecondPartTest {
  protected:
   static constexpr uint32_t kLengthHook = kTestWindow + 0x10;

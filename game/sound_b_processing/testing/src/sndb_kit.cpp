@@ -32,7 +32,10 @@ void SndBTest::SetUp() {
 
 uint32_t SndBTest::Allocate(uint32_t size, uint32_t alignment) {
   ++allocations_;
-  if (fail_at_ != 0 && (allocations_ == fail_at_ || (fail_rest_ && allocations_ > fail_at_))) return 0;
+  if (fail_at_ != 0 && (allocations_ == fail_at_ || (fail_rest_ && allocations_ > fail_at_))) {
+    block_events_.push_back(0);
+    return 0;
+  }
   const uint32_t align = alignment < 16 ? 16 : alignment;
   const uint32_t block = (arena_next_ + align - 1) & ~(align - 1);
   if (size > arena_end_ - block) {
@@ -42,6 +45,7 @@ uint32_t SndBTest::Allocate(uint32_t size, uint32_t alignment) {
   arena_next_ = block + ((size + 15) & ~15u);
   rex::FillGuest(base(), block, 0xCD, size);
   live_[block] = size;
+  block_events_.push_back(int64_t(block));
   return block;
 }
 
@@ -54,6 +58,7 @@ void SndBTest::Release(uint32_t block) {
   }
   rex::FillGuest(base(), block, 0xDD, it->second);
   live_.erase(it);
+  block_events_.push_back(-int64_t(block));
   ++releases_;
 }
 

@@ -228,3 +228,225 @@ constexpr uint32_t kNameOutputFilter = kTexts + 0x230;
 constexpr uint32_t kMsgStartSteps = kTexts + 0x240;  // start's per-step failure texts, 32 bytes apart
 constexpr uint32_t kMsgListRemoveForeign = kTexts + 0x400;
 }  // namespace game::audio_b_modules::addr
+
+// The manager and its units (the `units` group): the manager's items, units and update, the unit
+// object, its parameter setters, playback start, controls, slots and source selection, and the walks
+// over every unit of every manager. Routines the image places keep their addresses; the rest take the
+// window from +0x8000, their data 0x7DC80000. The creators' entries the game calls are the
+// forwarders above (kSndBCreateManager2, kSndBCreateUnit2); the manager's update is kSndBManagerUpdate.
+namespace game::audio_b_modules::addr {
+constexpr uint32_t kUnitsCode = kWindow + 0x8000;
+// Manager: (allocator, system, name, item capacity, status) -> manager or 0.
+constexpr uint32_t kSndBCreateManager = kUnitsCode + 0x000;
+constexpr uint32_t kSndBManagerConstruct = kUnitsCode + 0x004;  // (storage, allocator, system, name, capacity)
+constexpr uint32_t kSndBManagerStart = kUnitsCode + 0x008;      // (manager, status) -> 1/0
+constexpr uint32_t kSndBManagerFinish = kUnitsCode + 0x00C;     // (manager)
+constexpr uint32_t kSndBManagerDestroy = kUnitsCode + 0x010;    // (manager, status)
+constexpr uint32_t kSndBManagerAddItem = kUnitsCode + 0x014;    // (manager, item, status)
+constexpr uint32_t kSndBManagerRemoveItem = kUnitsCode + 0x018;
+constexpr uint32_t kSndBManagerRemoveAllItems = kUnitsCode + 0x01C;  // (manager, status)
+constexpr uint32_t kSndBManagerGetItem = kUnitsCode + 0x020;    // (manager, index, status) -> item or 0
+constexpr uint32_t kSndBManagerItemCount = kUnitsCode + 0x024;  // (manager, status) -> count
+constexpr uint32_t kSndBManagerOwnUnitStartA = kUnitsCode + 0x028;  // (manager, argument, status)
+constexpr uint32_t kSndBManagerOwnUnitStartB = kUnitsCode + 0x02C;
+constexpr uint32_t kSndBManagerStop = kUnitsCode + 0x030;       // (manager, status)
+constexpr uint32_t kSndBManagerStopAll = kUnitsCode + 0x034;    // (manager, mode, status)
+constexpr uint32_t kSndBManagerIsBusy = kUnitsCode + 0x038;     // (manager, status) -> 1/0
+constexpr uint32_t kSndBManagerCountActive = kUnitsCode + 0x03C;  // (manager, status) -> count
+constexpr uint32_t kSndBManagerApplyToUnits = kUnitsCode + 0x040;  // (manager, value, status)
+constexpr uint32_t kSndBManagerAttachUnit = kUnitsCode + 0x044;  // (manager, unit)
+constexpr uint32_t kSndBManagerDetachUnit = kUnitsCode + 0x048;
+constexpr uint32_t kSndBManagerFindEntry = kUnitsCode + 0x04C;   // (manager, unit) -> entry or 0
+constexpr uint32_t kSndBManagerRemoveEntryOfUnit = kUnitsCode + 0x050;
+constexpr uint32_t kSndBManagerReapEntries = kUnitsCode + 0x054;  // (manager)
+constexpr uint32_t kSndBManagerDelete = kUnitsCode + 0x058;      // (manager, flags) -> manager
+constexpr uint32_t kSndBManagerBaseDelete = kUnitsCode + 0x05C;
+// Walks over every unit of every manager; the source walk is the image's SndBStopUsesOf.
+constexpr uint32_t kSndBUnitsReleaseSource = 0x8249F980;             // (source)
+constexpr uint32_t kSndBStopUsesOf = kSndBUnitsReleaseSource;
+constexpr uint32_t kSndBUnitsReleaseDataSources = kUnitsCode + 0x080;  // (data object)
+constexpr uint32_t kSndBUnitsReleaseSlotItem = kUnitsCode + 0x084;     // (data object)
+constexpr uint32_t kSndBManagersApplyKey = kUnitsCode + 0x088;         // (key)
+// The unit object: (manager, error word) -> unit or 0.
+constexpr uint32_t kSndBCreateUnit = kUnitsCode + 0x100;
+constexpr uint32_t kSndBUnitConstruct = kUnitsCode + 0x104;  // (storage, manager) -> unit
+constexpr uint32_t kSndBUnitDelete = kUnitsCode + 0x108;     // (unit, flags)
+constexpr uint32_t kSndBUnitBaseDelete = kUnitsCode + 0x10C;
+constexpr uint32_t kSndBParamBlockClear = kUnitsCode + 0x110;  // (block)
+constexpr uint32_t kSndBUnitGetPlayback = kUnitsCode + 0x114;  // (unit) -> playback service
+constexpr uint32_t kSndBUnitSourceOwnedBy = kUnitsCode + 0x118;  // (unit, data object) -> 1/0
+constexpr uint32_t kSndBUnitFinish = kUnitsCode + 0x11C;       // (unit)
+// (unit, old kind, new kind): the playback service's report of an instance's move.
+constexpr uint32_t kSndBUnitMoveCategory = 0x824A5918;
+constexpr uint32_t kSndBUnitGetSerial = 0x824A59F8;         // (unit) -> unit serial (SndBUnitField1936)
+constexpr uint32_t kSndBUnitGetRequestSerial = 0x824A5A00;  // (unit) -> request serial (SndBUnitField1940)
+constexpr uint32_t kSndBUnitHasSource = 0x824A5A10;         // (unit, source) -> 1/0
+// Release, start, stop and queries.
+constexpr uint32_t kSndBUnitRelease = kUnitsCode + 0x140;   // (unit, status)
+constexpr uint32_t kSndBUnitStart = kUnitsCode + 0x144;     // (unit, slot count) -> 1/0
+constexpr uint32_t kSndBUnitGetState = kUnitsCode + 0x148;  // (unit, status) -> state
+constexpr uint32_t kSndBUnitStop = kUnitsCode + 0x14C;      // (unit, mode, status)
+constexpr uint32_t kSndBUnitStopMode0 = kUnitsCode + 0x150;
+constexpr uint32_t kSndBUnitRecomputeState = kUnitsCode + 0x154;  // (unit)
+constexpr uint32_t kSndBUnitSourceOwner = kUnitsCode + 0x158;     // (unit, status) -> data object or 0
+constexpr uint32_t kSndBUnitGetSourceInfoA = kUnitsCode + 0x15C;  // (unit, status) -> word; B-D follow
+constexpr uint32_t kSndBUnitGetSourceInfoB = kUnitsCode + 0x160;
+constexpr uint32_t kSndBUnitGetSourceInfoC = kUnitsCode + 0x164;
+constexpr uint32_t kSndBUnitGetSourceInfoD = kUnitsCode + 0x168;
+constexpr uint32_t kSndBUnitQueryDescription = kUnitsCode + 0x16C;
+constexpr uint32_t kSndBUnitQueryPosition = kUnitsCode + 0x170;
+constexpr uint32_t kSndBUnitGetPlaybackValue = kUnitsCode + 0x174;  // -> f1
+constexpr uint32_t kSndBUnitControlCount = kUnitsCode + 0x178;
+constexpr uint32_t kSndBUnitControlName = kUnitsCode + 0x17C;      // (unit, index, status) -> text or 0
+constexpr uint32_t kSndBUnitGetRenderer = kUnitsCode + 0x180;      // (unit) -> renderer
+constexpr uint32_t kSndBUnitNoOp1 = kUnitsCode + 0x184;
+constexpr uint32_t kSndBUnitNoOp2 = kUnitsCode + 0x188;
+// Parameter block and setters: (unit, ..., status); floats in f1, f2 (each also takes an argument
+// register's place).
+constexpr uint32_t kSndBParamBlockDefaults = kUnitsCode + 0x1A0;  // (block)
+constexpr uint32_t kSndBUnitResetParams = kUnitsCode + 0x1A4;
+constexpr uint32_t kSndBUnitSetPair0 = kUnitsCode + 0x1A8;
+constexpr uint32_t kSndBUnitSetPair0Second = kUnitsCode + 0x1AC;
+constexpr uint32_t kSndBUnitSetPair1 = kUnitsCode + 0x1B0;
+constexpr uint32_t kSndBUnitSetPair1First = kUnitsCode + 0x1B4;
+constexpr uint32_t kSndBUnitSetPairs012 = kUnitsCode + 0x1B8;
+constexpr uint32_t kSndBUnitSetLogRange = kUnitsCode + 0x1BC;
+constexpr uint32_t kSndBUnitSetPair3 = kUnitsCode + 0x1C0;
+constexpr uint32_t kSndBUnitSetPair4 = kUnitsCode + 0x1C4;
+constexpr uint32_t kSndBUnitSetPair6 = kUnitsCode + 0x1C8;
+constexpr uint32_t kSndBUnitSetPair7 = kUnitsCode + 0x1CC;
+constexpr uint32_t kSndBUnitSetPair8 = kUnitsCode + 0x1D0;
+constexpr uint32_t kSndBUnitSetLanesA = kUnitsCode + 0x1D4;
+constexpr uint32_t kSndBUnitSetLanesAB = kUnitsCode + 0x1D8;
+constexpr uint32_t kSndBUnitSetLaneA = kUnitsCode + 0x1DC;
+constexpr uint32_t kSndBUnitSetLaneAB = kUnitsCode + 0x1E0;
+constexpr uint32_t kSndBUnitSetLaneC = kUnitsCode + 0x1E4;
+constexpr uint32_t kSndBUnitSetLaneCD = kUnitsCode + 0x1E8;
+constexpr uint32_t kSndBUnitSetMixRow = kUnitsCode + 0x1EC;
+constexpr uint32_t kSndBUnitSetMixCell = kUnitsCode + 0x1F0;
+constexpr uint32_t kSndBUnitSetWordA = kUnitsCode + 0x1F4;
+constexpr uint32_t kSndBUnitSetWordB = kUnitsCode + 0x1F8;
+constexpr uint32_t kSndBUnitSetByteA = kUnitsCode + 0x1FC;
+constexpr uint32_t kSndBUnitGetByteA = kUnitsCode + 0x200;
+constexpr uint32_t kSndBUnitSetByteB = kUnitsCode + 0x204;
+constexpr uint32_t kSndBUnitGetByteB = kUnitsCode + 0x208;
+// Playback start, update and queries.
+constexpr uint32_t kSndBUnitPlay = kUnitsCode + 0x220;         // (unit, status)
+constexpr uint32_t kSndBUnitUpdate = kUnitsCode + 0x224;
+constexpr uint32_t kSndBUnitApplyParams = kUnitsCode + 0x228;  // (unit, source, request serial)
+constexpr uint32_t kSndBUnitQueryPlayback = kUnitsCode + 0x22C;  // (unit, out a, out b, status)
+constexpr uint32_t kSndBUnitQueryProgress = kUnitsCode + 0x230;
+constexpr uint32_t kSndBUnitGetStartResult = kUnitsCode + 0x234;
+constexpr uint32_t kSndBUnitSetLevel = kUnitsCode + 0x238;     // (unit, f1 level, status)
+// Named controls (the finder is the image's).
+constexpr uint32_t kSndBUnitFindChildByName = 0x824A5A80;        // (unit, name) -> control or 0
+constexpr uint32_t kSndBUnitCreateControl = kUnitsCode + 0x240;  // (unit, name) -> control or 0
+constexpr uint32_t kSndBUnitBindControl = kUnitsCode + 0x244;    // (unit, control, name)
+constexpr uint32_t kSndBUnitSetControl = kUnitsCode + 0x248;     // (unit, name, f1 value, status)
+constexpr uint32_t kSndBUnitSetControlRamp = kUnitsCode + 0x24C;  // (unit, name, f1, f2, status)
+constexpr uint32_t kSndBUnitSetControlInt = kUnitsCode + 0x250;  // (unit, name, value, status)
+constexpr uint32_t kSndBUnitGetControlFlag = kUnitsCode + 0x254;  // (unit, name, status) -> flag
+constexpr uint32_t kSndBUnitGetControlValue = kUnitsCode + 0x258;  // (unit, name, mode, status) -> f1
+constexpr uint32_t kSndBUnitSweepControls = kUnitsCode + 0x25C;  // (unit, mode)
+// Bank slots: (unit, name, slot[, data object], status); (unit, slot, status).
+constexpr uint32_t kSndBUnitAttachRecord = kUnitsCode + 0x260;
+constexpr uint32_t kSndBUnitAttachRecordFrom = kUnitsCode + 0x264;
+constexpr uint32_t kSndBUnitDetachSlot = kUnitsCode + 0x268;
+// Source selection: (unit, key[, data object], status).
+constexpr uint32_t kSndBUnitSelectByName = kUnitsCode + 0x280;
+constexpr uint32_t kSndBUnitSelectByNameIn = kUnitsCode + 0x284;
+constexpr uint32_t kSndBUnitSelectById = kUnitsCode + 0x288;
+constexpr uint32_t kSndBUnitSelectByIdIn = kUnitsCode + 0x28C;
+constexpr uint32_t kSndBUnitSelectByIndex = kUnitsCode + 0x290;
+constexpr uint32_t kSndBUnitSelectByIndexIn = kUnitsCode + 0x294;
+constexpr uint32_t kSndBUnitSelectSource = kUnitsCode + 0x298;   // (unit, source, status)
+constexpr uint32_t kSndBUnitSelectRecord = kUnitsCode + 0x29C;   // (unit, reference, data object, status)
+constexpr uint32_t kSndBUnitAttachSource = kUnitsCode + 0x2A0;   // (unit, source or 0)
+constexpr uint32_t kSndBUnitReleaseSource = kUnitsCode + 0x2A4;  // (unit, status)
+constexpr uint32_t kSndBUnitDropSource = kUnitsCode + 0x2A8;     // (unit)
+// The sound-data object's lookups the units call (built with the data object).
+constexpr uint32_t kSndBDataObjectGetRecordByName = kWindow + 0x4190;  // (object, name, reference) -> 1/0
+constexpr uint32_t kSndBDataObjectGetRecordById = kWindow + 0x4194;    // (object, id, reference) -> 1/0
+constexpr uint32_t kSndBDataObjectGetRecordByIndex = kWindow + 0x4198;  // (object, row, reference) -> 1/0
+constexpr uint32_t kSndBDataObjectGetElement = kWindow + 0x41A8;       // (object, name) -> element or 0
+constexpr uint32_t kSndBLogPosition = kWindow + 0x4044;                // (f1 x) -> f1 on 0.0-1.0
+}  // namespace game::audio_b_modules::addr
+
+// Data of the manager and units: the serial counters, class tables, a value of ours and texts.
+namespace game::audio_b_modules::addr {
+constexpr uint32_t kUnitsData = 0x7DC80000;
+constexpr uint32_t kUnitSerialCounter = kUnitsData + 0x000;
+constexpr uint32_t kRequestSerialCounter = kUnitsData + 0x004;
+constexpr uint32_t kStartSerialCounter = kUnitsData + 0x008;
+constexpr uint32_t kSndBManagerClass = kUnitsData + 0x040;      // 15 slots (manager_op)
+constexpr uint32_t kSndBManagerBaseClass = kUnitsData + 0x080;
+constexpr uint32_t kSndBUnitClass = kUnitsData + 0x100;         // unit_op::kSlots slots
+constexpr uint32_t kSndBUnitBaseClass = kUnitsData + 0x300;
+constexpr uint32_t kLogRangeDefaultHigh = kUnitsData + 0x380;   // single: the log range's default upper bound
+constexpr uint32_t kUnitsTags = kUnitsData + 0x3C0;             // allocation tags, 16 bytes apart
+constexpr uint32_t kTagManager = kUnitsTags + 0x00;
+constexpr uint32_t kTagItems = kUnitsTags + 0x10;
+constexpr uint32_t kTagUnit = kUnitsTags + 0x20;
+constexpr uint32_t kUnitsTexts = kUnitsData + 0x400;  // notices, 0x40 bytes apart (units_text::kMsg...)
+constexpr uint32_t UnitsText(uint32_t n) { return kUnitsTexts + 0x40 * n; }
+}  // namespace game::audio_b_modules::addr
+
+// Notices of the manager and units (texts in generated/default).
+namespace game::audio_b_modules::addr::units_text {
+constexpr uint32_t kMsgManagerNoMemory = UnitsText(0);
+constexpr uint32_t kMsgPlaybackNoMemory = UnitsText(1);
+constexpr uint32_t kMsgItemsNoMemory = UnitsText(2);
+constexpr uint32_t kMsgClockNoMemory = UnitsText(3);
+constexpr uint32_t kMsgItemsFull = UnitsText(4);        // %d: the capacity
+constexpr uint32_t kMsgItemDuplicate = UnitsText(5);
+constexpr uint32_t kMsgItemStillPlaying = UnitsText(6);
+constexpr uint32_t kMsgItemNotRegistered = UnitsText(7);
+constexpr uint32_t kMsgItemIndex = UnitsText(8);        // %d: the index
+constexpr uint32_t kMsgUnitNoMemory = UnitsText(9);
+constexpr uint32_t kMsgSlotBankFailed = UnitsText(10);
+constexpr uint32_t kMsgWaitBound = UnitsText(11);       // a wait that never drained was cut short
+constexpr uint32_t kMsgInfoA = UnitsText(12);           // the four source-word getters' notices
+constexpr uint32_t kMsgInfoB = UnitsText(13);
+constexpr uint32_t kMsgInfoC = UnitsText(14);
+constexpr uint32_t kMsgInfoD = UnitsText(15);
+constexpr uint32_t kMsgDescriptionNoSource = UnitsText(16);
+constexpr uint32_t kMsgIndexRange = UnitsText(17);      // %d: a lane, row or column above 7
+constexpr uint32_t kMsgPlayNoSource = UnitsText(18);
+constexpr uint32_t kMsgUpdateNoSource = UnitsText(19);
+constexpr uint32_t kMsgControlUnknown = UnitsText(20);  // %s: the name
+constexpr uint32_t kMsgControlNoMemory = UnitsText(21);
+constexpr uint32_t kMsgValueNoSource = UnitsText(22);
+constexpr uint32_t kMsgValueUnknown = UnitsText(23);    // %s
+constexpr uint32_t kMsgSlotRange = UnitsText(24);       // %d: the slot
+constexpr uint32_t kMsgAttachNullObject = UnitsText(25);
+constexpr uint32_t kMsgElementMissing = UnitsText(26);  // %s
+constexpr uint32_t kMsgAttachRefused = UnitsText(27);   // %s
+constexpr uint32_t kMsgNameMissing = UnitsText(28);     // %s
+constexpr uint32_t kMsgIdMissing = UnitsText(29);       // %d
+constexpr uint32_t kMsgRowMissing = UnitsText(30);      // %d
+constexpr uint32_t kMsgSelectNullObject = UnitsText(31);
+constexpr uint32_t kMsgSourceNotMade = UnitsText(32);
+constexpr uint32_t kMsgNullSource = UnitsText(33);
+constexpr uint32_t kMsgSourceNoOwner = UnitsText(34);
+constexpr uint32_t kMsgSlotEmpty = UnitsText(35);       // %d: detaching a slot that holds nothing
+constexpr uint32_t kCount = 36;
+}  // namespace game::audio_b_modules::addr::units_text
+
+// What the sound objects of library B's second processing part use of the units, the managers and
+// the definition data. The unit's serial getters (the unit id and the second key) and the definition
+// lookup keep their image addresses (the getters are the units' own); the others stand in subsystem
+// 30's window until this subsystem builds them.
+namespace game::audio_b_modules::addr {
+constexpr uint32_t kSndBUnitId = kSndBUnitGetSerial;                // (unit) -> id (the unit's serial)
+constexpr uint32_t kSndBUnitSecondKey = kSndBUnitGetRequestSerial;  // (unit) -> the second identity word
+constexpr uint32_t kSndBUtfLookupField = 0x824A4178;  // (context, name, definition out) -> 1/0
+constexpr uint32_t kSndBUnitVoiceSet = 0x8F1EB000;       // (unit) -> the manager's voice set
+constexpr uint32_t kSndBUnitOutputGroup = 0x8F1EB004;    // (unit) -> output group
+constexpr uint32_t kSndBManagersDropKey = 0x8F1EB008;    // (key): every manager drops its voices
+constexpr uint32_t kSndBManagerDropSound = 0x8F1EB00C;   // (manager, sound)
+constexpr uint32_t kSndBTimerRecordFind = 0x8F1EB010;    // (manager, owner) -> record or 0
+constexpr uint32_t kSndBDataLookup = 0x8F1EB014;         // (sound data, name, record out) -> 1/0
+constexpr uint32_t kSndBContextFindByName = 0x8F1EB018;  // (context, name) -> entry or 0
+constexpr uint32_t kSndBContextResolve = 0x8F1EB01C;     // (context, reference) -> object or 0
+constexpr uint32_t kSndBTextLineBounded = 0x8F1EB028;    // (text, index, 128-byte buffer) -> 1/0
+}  // namespace game::audio_b_modules::addr

@@ -22,7 +22,26 @@ constexpr uint32_t kSetLevel = 10;       // (f1 level, out word)
 constexpr uint32_t kSetParamByName = 11; // (name text, f1 value, out word)
 constexpr uint32_t kBindParam = 12;      // (name text, index 0-7, out word)
 constexpr uint32_t kUnbindParam = 13;    // (index 0-7, out word)
-constexpr uint32_t kSlots = 14;
+// The same slots under the library's names, and the rest of the table.
+constexpr uint32_t kRelease = kDestroy, kGetState = kGetStatus, kSelectById = 3, kReleaseSource = kResetStep1,
+                   kResetParams = kResetStep2, kPlay = kStart, kUpdate = kCommit, kSetByteA = kSetPaused,
+                   kSetControl = kSetParamByName, kAttachRecord = kBindParam, kDetachSlot = kUnbindParam;
+constexpr uint32_t kDelete = 14;  // (flags)
+constexpr uint32_t kStartUnit = 15;  // (slot count) -> 1/0
+constexpr uint32_t kFinish = 16;
+constexpr uint32_t kStopMode0 = 17, kSourceOwner = 18, kGetSourceInfoA = 19, kGetSourceInfoB = 20,
+                   kGetSourceInfoC = 21, kGetSourceInfoD = 22, kQueryDescription = 23, kQueryPosition = 24,
+                   kGetPlaybackValue = 25, kControlCount = 26, kControlName = 27, kNoOp1 = 28, kNoOp2 = 29;
+constexpr uint32_t kSelectByNameIn = 30, kSelectByIdIn = 31, kSelectByIndex = 32, kSelectByIndexIn = 33,
+                   kSelectSource = 34, kSetControlRamp = 35, kSetControlInt = 36, kGetControlFlag = 37,
+                   kGetControlValue = 38, kAttachRecordFrom = 39, kQueryPlayback = 40, kQueryProgress = 41,
+                   kGetStartResult = 42;
+constexpr uint32_t kSetPair0 = 43, kSetPair0Second = 44, kSetPair1 = 45, kSetPair1First = 46, kSetPairs012 = 47,
+                   kSetLogRange = 48, kSetPair3 = 49, kSetPair4 = 50, kSetPair6 = 51, kSetPair7 = 52,
+                   kSetPair8 = 53, kSetLanesA = 54, kSetLanesAB = 55, kSetLaneA = 56, kSetLaneAB = 57,
+                   kSetLaneC = 58, kSetLaneCD = 59, kSetMixRow = 60, kSetMixCell = 61, kSetWordA = 62,
+                   kSetWordB = 63, kGetByteA = 64, kSetByteB = 65, kGetByteB = 66;
+constexpr uint32_t kSlots = 67;
 }  // namespace unit_op
 
 // SndBManager.
@@ -31,7 +50,20 @@ constexpr uint32_t kDestroy = 0;     // (error word)
 constexpr uint32_t kAttachData = 1;  // (data object, result word)
 constexpr uint32_t kDetachData = 2;  // (data object, error word)
 constexpr uint32_t kShutdown = 3;    // (error word)
-constexpr uint32_t kSlots = 4;
+// The same slots under the library's names, and the rest of the table.
+constexpr uint32_t kAddItem = kAttachData, kRemoveItem = kDetachData, kRemoveAllItems = kShutdown;
+constexpr uint32_t kGetItem = 4;       // (index, status) -> item or 0
+constexpr uint32_t kItemCount = 5;     // (status) -> count
+constexpr uint32_t kOwnUnitStartA = 6;  // (argument, status)
+constexpr uint32_t kOwnUnitStartB = 7;
+constexpr uint32_t kStopAll = 8;       // (mode, status)
+constexpr uint32_t kStop = 9;          // (status)
+constexpr uint32_t kIsBusy = 10;       // (status) -> 1/0
+constexpr uint32_t kCountActive = 11;  // (status)
+constexpr uint32_t kApplyToUnits = 12;  // (value, status)
+constexpr uint32_t kUpdate = 13;       // (status)
+constexpr uint32_t kDelete = 14;       // (flags) -> manager
+constexpr uint32_t kSlots = 15;
 }  // namespace manager_op
 
 // SndBDataObject: one sound-data file.

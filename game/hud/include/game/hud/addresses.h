@@ -204,4 +204,55 @@ constexpr uint32_t kRangeSettingsMenuVtable = 0x820472C4;   // M5
 // The registry names of members M1-M8 (the image's own are its data; any distinct names serve).
 constexpr uint32_t kOptionsMemberNames = 0x7D600100;  // eight 16-byte strings
 
+// ---- The online ranking browser: the task (1456 bytes at 0x82B31598) and its menu at +80 ----
+constexpr uint32_t kOnlineRankingTask = 0x82B31598;
+constexpr uint32_t kOnlineRankingEntryMode = 0x82B31580;  // 0 full access, 1 browse, 2 fixed board
+constexpr uint32_t kOnlineRankingTaskVtable = 0x8204753C;
+constexpr uint32_t kOnlineRankingMenuVtable = 0x82047510;
+constexpr uint32_t kOnlineRankingTaskStart = 0x82156A40;
+constexpr uint32_t kOnlineRankingTaskUpdate = 0x82156A98;
+constexpr uint32_t kOnlineRankingTaskEnd = 0x82156DB0;
+constexpr uint32_t kOnlineRankingTaskDraw = 0x82157BB8;
+constexpr uint32_t kOnlineRankingMenuStart = 0x82156E08;
+constexpr uint32_t kOnlineRankingMenuEnd = 0x82157078;
+constexpr uint32_t kOnlineRankingMenuOnVerticalMove = 0x821570E0;    // (menu, direction) -> 1
+constexpr uint32_t kOnlineRankingMenuOnHorizontalMove = 0x821572F0;  // (menu, direction) -> 0 without a list
+constexpr uint32_t kOnlineRankingMenuOnCancel = 0x821573C8;          // (menu, player)
+constexpr uint32_t kOnlineRankingMenuOnConfirm = 0x82157420;         // (menu, player)
+constexpr uint32_t kOnlineRankingMenuUpdate = 0x82157528;
+constexpr uint32_t kOnlineRankingMenuDraw = 0x82158278;
+constexpr uint32_t kOnlineRankingMenuConstruct = 0x821590F0;
+constexpr uint32_t kOnlineRankingMenuDestruct = 0x82159208;
+constexpr uint32_t kOnlineRankingMenuDeletingDestruct = 0x821592C0;  // (menu, flags)
+constexpr uint32_t kOnlineRankingTaskConstruct = 0x82159310;
+constexpr uint32_t kOnlineRankingTaskDestruct = 0x821593F0;
+constexpr uint32_t kOnlineRankingTaskDeletingDestruct = 0x821594A0;  // (task, flags)
+// Registry names and the download buffer's tag (strings of the image).
+constexpr uint32_t kOnlineRankingMenuName = 0x82047458;
+constexpr uint32_t kOnlineRankingTaskName = 0x82047468;
+constexpr uint32_t kOnlineRankingNoticeName = 0x82047470;
+constexpr uint32_t kOnlineRankingHintName = 0x82047478;
+constexpr uint32_t kOnlineRankingQuestionName = 0x82047480;
+// (menu, start): the statistics request of the current board and view.
+constexpr uint32_t kOnlineRankingRequestPage = kWindow + 0x200;
+constexpr uint32_t kOnlineRankingMenuClose = kWindow + 0x204;  // (menu)
+constexpr uint32_t kOnlineRankingMenuBusy = kWindow + 0x208;   // (menu) -> 1 while anything is alive
+constexpr uint32_t kOnlineRankingInitialiser = kWindow + 0x20C;
+constexpr uint32_t kOnlineRankingExit = kWindow + 0x210;
+constexpr uint32_t kOnlineRankingInitialiserSlot = 175;
+// Game data the draws read.
+constexpr uint32_t kRankFormat = kNumberFormat;            // one number argument
+constexpr uint32_t kRankingGlyphLeft = 0x82047500, kRankingGlyphRight = 0x820474F8;
+constexpr uint32_t kRankingMarkerSet = 0x820474D0, kRankingMarkerClear = 0x820474D4;
+constexpr uint32_t kRankingGlyphGap = 0x82047508;       // f32
+constexpr uint32_t kRankingListFontSize = 0x820474F4;   // f32
+constexpr uint32_t kRankingListSpacingY = 0x820474F0;   // f32
+constexpr uint32_t kRankingHighlightInset = 0x820474EC; // f32
+constexpr uint32_t kRankingStatusOffset = 0x820474E8;   // f32
+constexpr uint32_t kRankingRowSpacingX = 0x820474E4;    // f32
+constexpr uint32_t kRankingRankFontWidth = 0x820474E0;  // f32, also the selection bar's height
+constexpr uint32_t kRankingRankFontHeight = 0x820474DC; // f32
+constexpr uint32_t kRankingRowStep = 0x820474D8;        // f32
+constexpr uint32_t kRankingNameFontWidth = 0x82047130;  // f32
+
 }  // namespace game::hud::addr

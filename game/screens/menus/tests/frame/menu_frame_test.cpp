@@ -1,8 +1,9 @@
 // The main menu and an option list drawn end to end on the software Vulkan driver: their texts laid
 // out by the real text layer (font set, font references, text output, measure), the highlight bar and
 // the glyph batches filed into the draw queue, the frame flushed by the frame stage list through the
-// GL-style layer and read back. Every glyph samples a one-colour white texture, so a glyph shows as a
-// solid white cell; the bar's rectangle is checked with Pillow as well.
+// GL-style layer and read back. Every glyph samples a one-colour white texture times its text's
+// colour, so a glyph shows as a solid cell of that colour; the bar's rectangle is checked with Pillow
+// as well.
 #include <sstream>
 
 #include "game/assets/addresses.h"
@@ -44,6 +45,10 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
  protected:
   static constexpr uint32_t kMain = addr::kMainMenu;
   static constexpr uint8_t kBar[3] = {40, 90, 200};
+  // The texts' colours: the cursor's row amber, the main menu's other rows black, the lists' white,
+  // the list titles cream.
+  static constexpr uint8_t kAmber[3] = {255, 198, 0}, kBlack[3] = {0, 0, 0}, kWhite[3] = {255, 255, 255},
+                           kCream[3] = {255, 255, 185};
 
   void SetUp() override {
     LayerFrameTest::SetUp();
@@ -188,17 +193,16 @@ TEST_F(MenuFrameTest, MainMenuRowsAndHighlightBarReachTheFrame) {
   const float height = FontSixHeight();
   ASSERT_GT(height, 4.0f);
 
-  // The layer's test pixel shader shows the texture alone, so every glyph cell is white whatever its
-  // text's colour; the colours themselves are the unit tests' to check.
-  const uint8_t white[3] = {255, 255, 255};
   const Box all{0, 0, int(kW), int(kH)};
   const int h = int(std::lround(height));
   // Each row's seven glyphs ("Row 2nn") lie in their own band from the panel's x, one pitch apart;
-  // row 6 is off, so the last row takes its place.
+  // row 6 is off, so the last row takes its place. The cursor's row (2) is amber over the bar, the
+  // others black.
   const int ys[7] = {100, 170, 240, 310, 380, 450, 520};
   int right = 0;
   for (int i = 0; i < 7; ++i) {
-    const Box got = Bounds(frame, white, {0, ys[i] - 8, int(kW), ys[i] + h + 8});
+    const uint8_t* colour = i == 2 ? kAmber : kBlack;
+    const Box got = Bounds(frame, colour, {0, ys[i] - 8, int(kW), ys[i] + h + 8});
     ASSERT_LT(got.x0, got.x1) << "no text pixels in row " << i;
     EXPECT_NEAR(got.x0, 200, 1) << i;
     EXPECT_NEAR(got.y0, ys[i], 1) << i;
@@ -209,15 +213,18 @@ TEST_F(MenuFrameTest, MainMenuRowsAndHighlightBarReachTheFrame) {
     bool in = false;
     for (int x = got.x0; x < got.x1; ++x) {
       const auto p = frame.at(uint32_t(x), uint32_t(ys[i] + h / 2));
-      const bool on = p.r == 255 && p.g == 255 && p.b == 255;
+      const bool on = p.r == colour[0] && p.g == colour[1] && p.b == colour[2];
       cells += on && !in;
       in = on;
     }
     EXPECT_EQ(cells, 7) << "glyph cells in row " << i;
   }
-  const Box text = Bounds(frame, white, all);
+  const Box text = Bounds(frame, kBlack, all);
   EXPECT_NEAR(text.y0, 100, 1);
   EXPECT_NEAR(text.y1, 520 + h, 1);
+  const Box cursor = Bounds(frame, kAmber, all);
+  EXPECT_NEAR(cursor.y0, 240, 1);
+  EXPECT_NEAR(cursor.y1, 240 + h, 1);
 
   // The bar under the cursor row: 6 left of it, 4 above it, the display height plus the spacing 2
   // tall, and the measured width plus 12 wide, so it ends 6 past the drawn text when the measure
@@ -231,7 +238,7 @@ TEST_F(MenuFrameTest, MainMenuRowsAndHighlightBarReachTheFrame) {
 
   if (!HasPillow()) GTEST_SKIP() << "Pillow is not installed";
   // Pillow's view of the same frame: the bar's pixels bound exactly the expected rectangle, and
-  // inside it every pixel is the bar's or a glyph's (the bar whole, drawn under the texts).
+  // inside it every pixel is the bar's or an amber glyph's (the bar whole, drawn under the texts).
   const Box want{194, 236, right + 6, 236 + h + 2};
   std::ostringstream in;
   in << kW << " " << kH << " " << want.x0 << " " << want.y0 << " " << want.x1 << " " << want.y1 << " " << int(kBar[0])
@@ -252,7 +259,7 @@ img = Image.frombytes('RGB', (w, h), sys.stdin.buffer.read())
 def mask(colour):
     diff = ImageChops.difference(img, Image.new('RGB', (w, h), colour)).convert('L')
     return diff.point(lambda v: 255 if v == 0 else 0)
-bar, glyph = mask((r, g, b)), mask((255, 255, 255))
+bar, glyph = mask((r, g, b)), mask((255, 198, 0))
 either = ImageChops.lighter(bar, glyph).crop((x0, y0, x1, y1))
 stray = (x1 - x0) * (y1 - y0) - either.histogram()[255]
 print(*bar.getbbox(), stray)
@@ -285,39 +292,41 @@ TEST_F(MenuFrameTest, OptionListLabelsValuesTitleAndArrowsReachTheFrame) {
 
   const Image frame = DrawMenu(addr::kSettingsStartMenuDraw, menu);
   ASSERT_EQ(frame.width, kW);
-  const uint8_t white[3] = {255, 255, 255};
 
-  // The title's glyphs centred on its element's x, from its y.
-  const Box title = Bounds(frame, white, {0, 0, int(kW), 120});
+  // The title's glyphs, cream, centred on its element's x, from its y.
+  const Box title = Bounds(frame, kCream, {0, 0, int(kW), 120});
   ASSERT_LT(title.x0, title.x1) << "no title";
   EXPECT_NEAR(title.x0 + title.x1, 2 * 320, 2);
   EXPECT_NEAR(title.y0, 30, 1);
 
   // Five rows one pitch apart (the list font's 16 plus the line spacing 4): each label starts at
-  // the label column and each value ends at the value column.
+  // the label column and each value ends at the value column. The cursor's row (3) is amber, the
+  // others white.
+  const auto lit = [&](int y) {
+    return Bounds(frame, kWhite, {0, y, int(kW), y + 1}).x0 < int(kW) ||
+           Bounds(frame, kAmber, {0, y, int(kW), y + 1}).x0 < int(kW);
+  };
   std::vector<int> tops;
   for (int y = 120; y < int(kH); ++y) {
-    const Box line = Bounds(frame, white, {0, y, int(kW), y + 1});
-    const bool lit = line.x0 < line.x1;
-    const bool above = y > 120 && Bounds(frame, white, {0, y - 1, int(kW), y}).x0 < int(kW);
-    if (lit && !above) tops.push_back(y);
+    if (lit(y) && !(y > 120 && lit(y - 1))) tops.push_back(y);
   }
   ASSERT_EQ(tops.size(), size_t(ss::kRows));
   for (size_t i = 0; i < tops.size(); ++i) {
     EXPECT_NEAR(tops[i], 150 + 20 * int(i), 1) << i;
     const int mid = tops[i] + 8;
-    const auto label = Run(frame, white, mid, 0, int(kW) / 2), value = Run(frame, white, mid, int(kW) / 2, int(kW));
+    const uint8_t* colour = i == 3 ? kAmber : kWhite;
+    const auto label = Run(frame, colour, mid, 0, int(kW) / 2), value = Run(frame, colour, mid, int(kW) / 2, int(kW));
     ASSERT_LT(label.first, label.second) << "no label in row " << i;
     ASSERT_LT(value.first, value.second) << "no value in row " << i;
     EXPECT_NEAR(label.first, 200, 1) << i;
     EXPECT_NEAR(value.second, 1000, 1) << i;
-    const Box band = Bounds(frame, white, {0, tops[i], int(kW), tops[i] + 20});
+    const Box band = Bounds(frame, colour, {0, tops[i], int(kW), tops[i] + 20});
     EXPECT_LE(band.y1 - band.y0, 17) << i;
   }
 
   // The arrows bracket the cursor row's value as measured: anchored at the value column's end, as
   // wide as the value drawn there, at the row's middle.
-  const auto value = Run(frame, white, tops[3] + 8, int(kW) / 2, int(kW));
+  const auto value = Run(frame, kAmber, tops[3] + 8, int(kW) / 2, int(kW));
   EXPECT_EQ(arrows_[3], 4.0f);
   EXPECT_NEAR(arrows_[0], 1000.0f, 0.5f);
   EXPECT_NEAR(arrows_[2], float(value.second - value.first), 1.5f);

@@ -604,3 +604,65 @@ constexpr uint32_t kMsgDownmixChannelRangeMuted = kDataWindow + 0xA040;
 constexpr uint32_t kMsgChildCountRange = kDataWindow + 0xA080;
 
 }  // namespace game::sound_b_processing::addr
+
+// What library B's manager and units call of this part under their own names (the image's routine
+// named beside each). A manager's playback service is the instance set, its clock the manager clock,
+// its playback entries timed events; a unit's slot bank is a binding set and its controls random
+// parameters. The two source routines no image address fixes take the window from +0xB000.
+namespace game::sound_b_processing::addr {
+constexpr uint32_t kSndBPlaybackCreate = kSndBInstanceSetCreate;  // (manager) -> service or 0
+constexpr uint32_t kSndBPlaybackDestroy = 0x824AE8E0;        // SndBInstanceSetDestroy (service)
+constexpr uint32_t kSndBPlaybackProcess = 0x824AF148;        // SndBInstanceSetUpdate (service)
+constexpr uint32_t kSndBPlaybackCountActive = 0x824AE758;    // SndBInstanceSetCountSounding -> count
+constexpr uint32_t kSndBDispatchByState = 0x824AEB70;        // SndBInstanceSetStopByKey (service, 0, unit serial)
+constexpr uint32_t kSndBPlaybackStopUnit = 0x824AEE40;       // SndBInstanceSetHaltByKeyA (service, unit serial)
+constexpr uint32_t kSndBPlaybackRetireUnit = 0x824AFA68;     // SndBInstanceSetStopWaitByKeyA (service, unit serial)
+constexpr uint32_t kSndBPlaybackEndItem = 0x824AF7E0;        // SndBInstanceSetStopWaitByGroup (service, item)
+constexpr uint32_t kSndBPlaybackApplyKey = 0x824AEFA8;       // SndBInstanceSetReleasePendingByKeyC (service, key)
+// (service, unit serial, request serial, key C, byte): the byte to every request of the unit.
+constexpr uint32_t kSndBPlaybackSetUnitByte = 0x824AE168;    // SndBInstanceSetApplyHeldFlag
+constexpr uint32_t kSndBPlaybackSetLevel = 0x824AE7D8;       // SndBInstanceSetApplyGainFactor (service, unit serial, f1)
+constexpr uint32_t kSndBPlaybackUnitValue = 0x824AE4C0;      // SndBInstanceSetNthSourceValue (service, unit serial, 0) -> f1
+// (service, unit serial, request serial, out word) -> 1 when it knows the request.
+constexpr uint32_t kSndBPlaybackUnitPosition = 0x824AE510;   // SndBInstanceSetNewestQueueWord50
+// (service, unit serial, request serial, out a, out b).
+constexpr uint32_t kSndBPlaybackQueryA = 0x824AE578;         // SndBInstanceSetNewestQueueWord64Float
+constexpr uint32_t kSndBPlaybackQueryB = 0x824AE5D8;         // SndBInstanceSetNewestQueueWord50Float -> 1/0
+constexpr uint32_t kSndBPlaybackStartResults = 0x824AE640;   // SndBInstanceSetLongestRatio
+constexpr uint32_t kSndBManagerClockCreate = 0x824B2020;     // (allocator) -> clock or 0
+constexpr uint32_t kSndBClockTick = 0x824B1F00;              // SndBManagerClockSetTime (clock, 64-bit time)
+constexpr uint32_t kSndBClockNow = 0x824B1F28;               // SndBManagerClockTime (clock) -> 64-bit time
+constexpr uint32_t kSndBEntryElapse = 0x824B1EC8;            // SndBTimedEventAdvance (entry, 64-bit now) -> remaining
+constexpr uint32_t kSndBTimeOf = kSndBClockSetTime;          // (sample clock) -> 64-bit count
+constexpr uint32_t kSndBCollectFinished = kSndBVoiceManagerPurgeHandles;  // (port table)
+constexpr uint32_t kSndBSlotBankCreate = 0x824B1748;         // SndBCreateObj16 (allocator, mode, count) -> bank or 0
+constexpr uint32_t kSndBArrayEntryAt = 0x824B1058;           // SndBArrayAt8 (bank, slot) -> data object or 0
+constexpr uint32_t kSndBControlCreate = kSndBCreateObj52;    // (allocator, f1 value) -> control or 0
+// (allocator, mode, data object, record reference, status) -> source or 0; (source, unit).
+constexpr uint32_t kSndBCreateSource = kWindow + 0xB000;
+constexpr uint32_t kSndBSourceBindUnit = kWindow + 0xB004;
+}  // namespace game::sound_b_processing::addr
+
+// What the sound objects of the second processing part use of this part under their own names: the
+// text scanners, the binding set (their inner controller), the instance (their playback) and the
+// voice-set, timer-record and table operations. Those not built yet stand in subsystem 30's window.
+namespace game::sound_b_processing::addr {
+constexpr uint32_t kSndBTextSplitColon = kSndBStrScan25;  // (line, first out, second out)
+constexpr uint32_t kSndBTextLine = kSndBStrScan27;        // (text, index, buffer)
+constexpr uint32_t kSndBCreateObj16 = 0x824B1748;         // (allocator, mode, count) -> set or 0
+constexpr uint32_t kSndBInnerControllerCreate = kSndBCreateObj16;
+constexpr uint32_t kSndBInstanceKeyA = 0x824B34C0;  // (instance) -> key A, the unit id
+constexpr uint32_t kSndBPlaybackUnitId = kSndBInstanceKeyA;
+constexpr uint32_t kSndBPlaybackSecondKey = 0x8F1EB040;       // (playback) -> key
+constexpr uint32_t kSndBPlaybackReleaseSource = 0x8F1EB044;   // (playback)
+constexpr uint32_t kSndBVoicesStart = 0x8F1EB048;             // (set, block, key) -> voice or 0
+constexpr uint32_t kSndBVoicesUpdate = 0x8F1EB04C;            // (set, block, extra, key)
+constexpr uint32_t kSndBVoicesHasActive = 0x8F1EB050;         // (set, block, key) -> 1/0
+constexpr uint32_t kSndBVoicesEnterStateThree = 0x8F1EB054;   // (set, block, key)
+constexpr uint32_t kSndBVoicesEnterStateFour = 0x8F1EB058;    // (set, block, key)
+constexpr uint32_t kSndBVoicesSelectToStateFour = 0x8F1EB05C; // (set, selector, key)
+constexpr uint32_t kSndBComposeEightPairs = 0x8F1EB060;       // (block, offsets, scales) -> 1
+constexpr uint32_t kSndBTimerRecordCreate = 0x8F1EB064;       // (allocator, kind) -> record or 0
+constexpr uint32_t kSndBTimerRecordSetCount = 0x8F1EB068;     // (record, count)
+constexpr uint32_t kSndBBuildEntries = 0x8F1EB06C;            // (controller, table)
+}  // namespace game::sound_b_processing::addr

@@ -18,6 +18,8 @@ inline constexpr uint64_t kPsColor = 0x4efe789579c5eb31ull;
 // writes the colour of sampler 0 at TEXCOORD0.
 inline constexpr uint64_t kVsTex1 = 0xbbb789799b5582efull;
 inline constexpr uint64_t kPsTexture = 0x8a14b959b3267bceull;
+// The pixel shader that writes the colour of sampler 0 at TEXCOORD0 times the interpolated colour.
+inline constexpr uint64_t kPsTextureModulate = 0x009718ad72b2a5e1ull;
 // The two-unit pair: TEXCOORD1 at fetch instruction 6 as well, and the pixel shader that writes the
 // colour of sampler 0 at TEXCOORD0 times that of sampler 1 at TEXCOORD1 times the interpolated colour.
 inline constexpr uint64_t kVsTex2 = 0x54cfa1bb69d12c22ull;

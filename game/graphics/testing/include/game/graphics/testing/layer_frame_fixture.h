@@ -44,7 +44,7 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
   // The layer started, its six built-in programs compiled from "vs" (a position and a colour in)
   // and "ps", whose containers the renderer's table maps to its position-colour shaders unless
   // `knownShaders` is false; the one-unit pair from "vst" (a texture coordinate in as well) and "pst",
-  // mapped to its textured shaders; the two-unit pair from "vst2" (a second texture coordinate in) and
+  // mapped to its textured shaders that multiply the unit's colour and the vertex colour; the two-unit pair from "vst2" (a second texture coordinate in) and
   // "pst2", mapped to its shaders that multiply the two units' colours and the vertex colour.
   void StartLayer(bool knownShaders = true) {
     AppWindow();
@@ -70,7 +70,7 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     guest::RegisterShaderDescription("vst2", vs);
     const std::pair<const char*, uint64_t> known[kRecords] = {
         {"vs", kv_plume::testing::kVsPositionColor}, {"ps", kv_plume::testing::kPsColor},
-        {"vst", kv_plume::testing::kVsTex1},         {"pst", kv_plume::testing::kPsTexture},
+        {"vst", kv_plume::testing::kVsTex1},         {"pst", kv_plume::testing::kPsTextureModulate},
         {"vst2", kv_plume::testing::kVsTex2},        {"pst2", kv_plume::testing::kPsTwoTextures}};
     for (uint32_t i = 0; i < kRecords; ++i) {
       const std::vector<uint8_t> container = guest::ShaderContainerFor(known[i].first);

@@ -35,9 +35,13 @@ constexpr uint32_t kSndBQueueSetFloat28 = 0x824C1880;  // (queue, f1)
 constexpr uint32_t kSndBMemoryPlayerCreate = 0x824B5DC8;  // (description) -> player or 0
 constexpr uint32_t kSndBPlayerCreate = 0x824B5F18;        // (description) -> file player or 0
 constexpr uint32_t kSndBStreamLoaderCreate = 0x824B8568;  // (allocator, region queue) -> loader or 0
-// Work sizes the voice routines forward to.
-constexpr uint32_t kSndBWorkSizeA = 0x824B6128;
-constexpr uint32_t kSndBWorkSizeB = 0x824B6170;
+// The sizes of a player's two heaps: () -> bytes (the voice unit with its voice and the player's input
+// stream); (channels, codec kind) -> bytes (the voice's streams and decoder). The first part calls them
+// the work sizes it forwards to.
+constexpr uint32_t kSndBPlayerUnitHeapSize = 0x824B6128;
+constexpr uint32_t kSndBPlayerDataHeapSize = 0x824B6170;
+constexpr uint32_t kSndBWorkSizeA = kSndBPlayerUnitHeapSize;
+constexpr uint32_t kSndBWorkSizeB = kSndBPlayerDataHeapSize;
 // (any arguments): the library's empty trace hook; the base services call it with an arena.
 constexpr uint32_t kSndNoOp = 0x8F1E0000;
 
@@ -185,14 +189,50 @@ constexpr uint32_t kSndBVoiceUnitDestroy = kVoiceWindow + 0x05C;
 constexpr uint32_t kSndBVoiceUnitDelete = kVoiceWindow + 0x060;
 constexpr uint32_t kSndBVoiceUnitWorkSize = kVoiceWindow + 0x064;
 constexpr uint32_t kSndBVoiceUnitStreamWorkSize = kVoiceWindow + 0x068;
-// The voice's routines the unit calls (not built yet; stand-ins hold the places): (config) -> voice
-// or 0; (voice); (voice, function, user word); (voice); () -> bytes; (channels, kind) -> bytes.
+// The voice: (config) -> voice or 0; (voice); (voice, function, user word); (voice); () -> bytes;
+// (channels, kind) -> bytes; (voice, config); (voice); (voice, flags) -> voice; (voice); (voice, config)
+// -> 1/0.
 constexpr uint32_t kSndBVoiceCreate = kVoiceWindow + 0x080;
 constexpr uint32_t kSndBVoiceDestroy = kVoiceWindow + 0x084;
 constexpr uint32_t kSndBVoiceSetFillCallback = kVoiceWindow + 0x088;
 constexpr uint32_t kSndBVoiceEndOfInput = kVoiceWindow + 0x08C;
 constexpr uint32_t kSndBVoiceWorkSize = kVoiceWindow + 0x090;
 constexpr uint32_t kSndBVoiceStreamWorkSize = kVoiceWindow + 0x094;
+constexpr uint32_t kSndBVoiceConstruct = kVoiceWindow + 0x098;
+constexpr uint32_t kSndBVoiceDestruct = kVoiceWindow + 0x09C;
+constexpr uint32_t kSndBVoiceDelete = kVoiceWindow + 0x0A0;
+constexpr uint32_t kSndBVoiceTeardown = kVoiceWindow + 0x0A4;
+constexpr uint32_t kSndBVoiceSetUp = kVoiceWindow + 0x0A8;
+// Voice controls, each (voice, ...): start, release, stop; (flag); () -> flag; (f1 pitch); (f1..f5
+// times, f6 level); (f1 low, f2 high); (f1 delay); (f1 volume); (channel, output, f1 gain); (index, f1
+// gain); () -> frames; () -> position; (count); (length); (bus); (bus); () -> 1/0; ().
+constexpr uint32_t kSndBVoiceStart = kVoiceWindow + 0x200;
+constexpr uint32_t kSndBVoiceRelease = kVoiceWindow + 0x204;
+constexpr uint32_t kSndBVoiceStop = kVoiceWindow + 0x208;
+constexpr uint32_t kSndBVoiceSetPaused = kVoiceWindow + 0x20C;
+constexpr uint32_t kSndBVoiceIsPaused = kVoiceWindow + 0x210;
+constexpr uint32_t kSndBVoiceSetPitch = kVoiceWindow + 0x214;
+constexpr uint32_t kSndBVoiceSetEnvelope = kVoiceWindow + 0x218;
+constexpr uint32_t kSndBVoiceSetFilter = kVoiceWindow + 0x21C;
+constexpr uint32_t kSndBVoiceSetStartDelay = kVoiceWindow + 0x220;
+constexpr uint32_t kSndBVoiceSetVolume = kVoiceWindow + 0x224;
+constexpr uint32_t kSndBVoiceSetSend = kVoiceWindow + 0x228;
+constexpr uint32_t kSndBVoiceSetExtraSend = kVoiceWindow + 0x22C;
+constexpr uint32_t kSndBVoicePlayedFrames = kVoiceWindow + 0x230;
+constexpr uint32_t kSndBVoiceLoopPosition = kVoiceWindow + 0x234;
+constexpr uint32_t kSndBVoiceSetSegmentCount = kVoiceWindow + 0x238;
+constexpr uint32_t kSndBVoiceOnSegmentLength = kVoiceWindow + 0x23C;
+constexpr uint32_t kSndBVoiceFill = kVoiceWindow + 0x240;
+constexpr uint32_t kSndBVoiceFillHook = kVoiceWindow + 0x244;
+constexpr uint32_t kSndBVoiceIsDrained = kVoiceWindow + 0x248;
+constexpr uint32_t kSndBVoiceAfterFill = kVoiceWindow + 0x24C;
+// The decoders of kinds 1 and 5 and their work sizes (not built yet; stand-ins answer 0, so such a
+// voice is not made): (work allocator) -> decoder; (work allocator, channels) -> decoder; () -> bytes;
+// (channels) -> bytes.
+constexpr uint32_t kSndBMpegDecoderCreate = kVoiceWindow + 0x300;
+constexpr uint32_t kSndBBlockDecoderCreate = kVoiceWindow + 0x304;
+constexpr uint32_t kSndBMpegDecoderWorkSize = kVoiceWindow + 0x308;
+constexpr uint32_t kSndBBlockDecoderWorkSize = kVoiceWindow + 0x30C;
 // The static records' exit-time destruction (nothing to release: both hold plain words).
 constexpr uint32_t kSndBNullCallbackAtExit = kVoiceWindow + 0x100;
 constexpr uint32_t kSndBRandomSourceAtExit = kVoiceWindow + 0x104;
@@ -203,9 +243,19 @@ constexpr uint32_t kSndBAdpcmDecoderClass = kVoiceData + 0x000;
 constexpr uint32_t kSndBPcmDecoderClass = kVoiceData + 0x010;
 // The voice unit's class table: Destroy, deleting destructor, Initialise, Finish, Convert.
 constexpr uint32_t kSndBVoiceUnitClass = kVoiceData + 0x020;
+// The voice's class table: its deleting destructor.
+constexpr uint32_t kSndBVoiceClass = kVoiceData + 0x040;
 // The 16-bit sample scales for non-negative and negative samples.
 constexpr uint32_t kPcmScalePositive = kVoiceData + 0x100;
 constexpr uint32_t kPcmScaleNegative = kVoiceData + 0x104;
+// The voice's constants: the pitch range and scale (singles), the pitch base (a double), the envelope
+// time scale and the default envelope level (singles).
+constexpr uint32_t kPitchMin = kVoiceData + 0x110;
+constexpr uint32_t kPitchMax = kVoiceData + 0x114;
+constexpr uint32_t kPitchScale = kVoiceData + 0x118;
+constexpr uint32_t kPitchBase = kVoiceData + 0x120;
+constexpr uint32_t kEnvelopeTimeScale = kVoiceData + 0x128;
+constexpr uint32_t kVoiceDefaultEnvelopeLevel = kVoiceData + 0x12C;
 // The static random source {function, range}, its first-use guard and the random routine's state
 // (a nonzero 32-bit seed; tests set it to replay a sequence).
 constexpr uint32_t kSndBRandomRecord = kVoiceData + 0x200;
@@ -217,11 +267,130 @@ constexpr uint32_t kAdpcmDecoderTag = kVoiceData + 0x400;
 constexpr uint32_t kPcmDecoderTag = kVoiceData + 0x420;
 constexpr uint32_t kVoiceUnitTag = kVoiceData + 0x440;
 constexpr uint32_t kVoiceUnitContext = kVoiceData + 0x460;
+constexpr uint32_t kVoiceTag = kVoiceData + 0x480;
+constexpr uint32_t kVoiceSourceNodeTag = kVoiceData + 0x4A0;
 constexpr uint32_t kMsgVoiceUnitNoMemory = kVoiceData + 0x700;
+constexpr uint32_t kMsgVoiceNoMemory = kVoiceData + 0x740;
+constexpr uint32_t kMsgVoiceSourceNodeNoMemory = kVoiceData + 0x780;
+constexpr uint32_t kMsgVoiceCodecKind = kVoiceData + 0x7C0;
+constexpr uint32_t kMsgVoiceChannels = kVoiceData + 0x800;
 constexpr uint32_t kMsgAdpcmDecoderNoMemory = kVoiceData + 0x600;
 constexpr uint32_t kMsgPcmDecoderNoMemory = kVoiceData + 0x640;
 constexpr uint32_t kMsgAdpcmBadStream = kVoiceData + 0x680;
 constexpr uint32_t kMsgPcmBadStream = kVoiceData + 0x6C0;
+
+// ---- sound objects: parameter merge, start rules, bindings, waveform sounds and groups (code
+// 0x8F1E9000-0x8F1EBFFF, data 0x7DE90000-0x7DEBFFFF; no image address fixes the routines below except
+// the two the first part names) ----
+constexpr uint32_t kSoundWindow = 0x8F1E9000;
+// The merges: (sound) full merge of the base block into the working block; (group) the reduced one.
+constexpr uint32_t kSndBWaveSoundMergeBase = kSoundWindow + 0x000;
+constexpr uint32_t kSndBSoundGroupMergeBase = kSoundWindow + 0x004;
+// Base set-up (sound, creation) -> 1/0; destroy (sound): Finish, then the deleting destructor.
+constexpr uint32_t kSndBSoundBaseInit = kSoundWindow + 0x010;
+constexpr uint32_t kSndBSoundDestroy = kSoundWindow + 0x014;
+// Start rules (sound, block) -> 1/0 and 0/1/2; the forwarders to the inner controller; (sound, key)
+// -> sound or 0; (sound, flags) -> sound.
+constexpr uint32_t kSndBSoundStartDecision = kSoundWindow + 0x020;
+constexpr uint32_t kSndBSoundStartClass = kSoundWindow + 0x024;
+constexpr uint32_t kSndBSoundClearOwner = kSoundWindow + 0x028;
+constexpr uint32_t kSndBSoundIsActive = kSoundWindow + 0x02C;
+constexpr uint32_t kSndBSoundFindInner = kSoundWindow + 0x030;
+constexpr uint32_t kSndBSoundGetValue = kSoundWindow + 0x034;
+constexpr uint32_t kSndBSoundBuildEntries = kSoundWindow + 0x038;
+constexpr uint32_t kSndBSoundFindByKey = kSoundWindow + 0x03C;
+constexpr uint32_t kSndBSoundDelete = kSoundWindow + 0x040;
+// Unit bindings: (allocator, unit id, second key) -> record or 0; (record, flags) -> record;
+// (sound, unit id, key, extra); (sound, unit id, key, extra, playback); (sound) -> 1/0; (sound);
+// (sound). The first part calls the playback hand-over by its image address (its client attach).
+constexpr uint32_t kSndBUnitBindingCreate = kSoundWindow + 0x050;
+constexpr uint32_t kSndBUnitBindingDelete = kSoundWindow + 0x054;
+constexpr uint32_t kSndBSoundAcquire = kSoundWindow + 0x058;
+constexpr uint32_t kSndBSoundRelease = kSoundWindow + 0x05C;
+constexpr uint32_t kSndBSoundIsBoundToOwner = kSoundWindow + 0x060;
+constexpr uint32_t kSndBSoundReleaseAll = kSoundWindow + 0x064;
+constexpr uint32_t kSndBWaveSoundTeardown = kSoundWindow + 0x068;
+constexpr uint32_t kSndBSoundHoldPlayback = 0x824BA650;  // (sound, playback)
+constexpr uint32_t kSndBClientAttachInstance = kSndBSoundHoldPlayback;
+// The waveform sound: Initialise (sound, creation) -> 1/0; Start (sound, block) -> 1; StartOrUpdate
+// (sound, block, extra) -> 0; apply (sound, block).
+constexpr uint32_t kSndBWaveSoundInitialise = kSoundWindow + 0x070;
+constexpr uint32_t kSndBWaveSoundStart = kSoundWindow + 0x074;
+constexpr uint32_t kSndBWaveSoundStartOrUpdate = kSoundWindow + 0x078;
+constexpr uint32_t kSndBWaveSoundVoicesStateFour = kSoundWindow + 0x07C;
+// Construction and creation: (sound, creation) -> sound; (creation) -> sound or 0; the waveform
+// sound's value and pair queries; the derived deleting destructors (object, flags) -> object. The
+// first part creates a cue's sound by the image address of the kind dispatch (its cue data create).
+constexpr uint32_t kSndBSoundConstruct = kSoundWindow + 0x080;
+constexpr uint32_t kSndBSoundGroupConstruct = kSoundWindow + 0x084;
+constexpr uint32_t kSndBWaveSoundCreate = kSoundWindow + 0x088;
+constexpr uint32_t kSndBSoundGroupCreate = kSoundWindow + 0x08C;
+constexpr uint32_t kSndBWaveSoundDataId = kSoundWindow + 0x090;
+constexpr uint32_t kSndBWaveSoundGetInfo = kSoundWindow + 0x094;
+constexpr uint32_t kSndBWaveSoundDelete = kSoundWindow + 0x098;
+constexpr uint32_t kSndBSoundGroupDelete = kSoundWindow + 0x09C;
+constexpr uint32_t kSndBSoundCreate = 0x824BCD28;  // (creation) -> sound or 0
+constexpr uint32_t kSndBCueDataCreate = kSndBSoundCreate;
+// The group's operations over its children, its queries, bindings, instance limit and teardown.
+constexpr uint32_t kSndBSoundGroupStartOrUpdate = kSoundWindow + 0x0A0;
+constexpr uint32_t kSndBSoundGroupClearOwner = kSoundWindow + 0x0A4;
+constexpr uint32_t kSndBSoundGroupIsActive = kSoundWindow + 0x0A8;
+constexpr uint32_t kSndBSoundGroupFindInner = kSoundWindow + 0x0AC;
+constexpr uint32_t kSndBSoundGroupApplyToChildren = kSoundWindow + 0x0B0;
+constexpr uint32_t kSndBSoundGroupGetValue = kSoundWindow + 0x0B4;
+constexpr uint32_t kSndBSoundGroupFindByKey = kSoundWindow + 0x0B8;
+constexpr uint32_t kSndBSoundGroupBuildEntries = kSoundWindow + 0x0BC;
+constexpr uint32_t kSndBSoundGroupSelectedValue = kSoundWindow + 0x0C0;
+constexpr uint32_t kSndBSoundGroupSelectedPair = kSoundWindow + 0x0C4;
+constexpr uint32_t kSndBSoundGroupIsSimultaneous = kSoundWindow + 0x0C8;
+constexpr uint32_t kSndBSoundGroupResetSelection = kSoundWindow + 0x0CC;
+constexpr uint32_t kSndBSoundGroupAcquire = kSoundWindow + 0x0D0;
+constexpr uint32_t kSndBSoundGroupRelease = kSoundWindow + 0x0D4;
+constexpr uint32_t kSndBSoundGroupRegisterInstance = kSoundWindow + 0x0D8;
+constexpr uint32_t kSndBSoundGroupEnforceLimit = kSoundWindow + 0x0DC;
+constexpr uint32_t kSndBSoundGroupTeardown = kSoundWindow + 0x0E0;
+// The group's Finish (group): every child unlinked and destroyed, then its own records released.
+constexpr uint32_t kSndBSoundGroupFinish = kSoundWindow + 0x0E4;
+// Start with selection (group, block) -> 1/0; Initialise (group, creation) -> 1/0.
+constexpr uint32_t kSndBSoundGroupStart = kSoundWindow + 0x0F0;
+constexpr uint32_t kSndBSoundGroupInitialise = kSoundWindow + 0x100;
+// The output group's handles the group's all-children modes take and give back are the players' and
+// outputs' (kSndBOutputGroupAcquireHandle and kSndBOutputGroupReleaseHandle below).
+
+constexpr uint32_t kSoundData = 0x7DE90000;
+// Class tables, 22 slots each: the base class, the waveform sound, the group; the binding record's
+// one slot.
+constexpr uint32_t kSndBSoundClass = kSoundData + 0x000;
+constexpr uint32_t kSndBWaveSoundClass = kSoundData + 0x060;
+constexpr uint32_t kSndBSoundGroupClass = kSoundData + 0x0C0;
+constexpr uint32_t kSndBUnitBindingClass = kSoundData + 0x120;
+// The library-wide key counter of sound objects.
+constexpr uint32_t kSndBSoundKeyCounter = kSoundData + 0x200;
+// Allocation tags (32 bytes each) and notices (96 bytes each).
+constexpr uint32_t kUnitBindingTag = kSoundData + 0x400;
+constexpr uint32_t kWaveSoundTag = kSoundData + 0x420;
+constexpr uint32_t kSoundGroupTag = kSoundData + 0x440;
+constexpr uint32_t kMsgSoundControllerFailed = kSoundData + 0x600;
+constexpr uint32_t kMsgSoundTooManyLines = kSoundData + 0x660;
+constexpr uint32_t kMsgSoundEntryNotFound = kSoundData + 0x6C0;
+constexpr uint32_t kMsgSoundEntryRefused = kSoundData + 0x720;
+constexpr uint32_t kMsgUnitBindingNoMemory = kSoundData + 0x780;
+constexpr uint32_t kMsgWaveDataNotFound = kSoundData + 0x7E0;
+constexpr uint32_t kMsgWaveZeroLength = kSoundData + 0x840;
+constexpr uint32_t kMsgWaveChannels = kSoundData + 0x8A0;
+constexpr uint32_t kMsgWaveKind = kSoundData + 0x900;
+constexpr uint32_t kMsgWaveStartTrace = kSoundData + 0x960;
+constexpr uint32_t kMsgWaveSoundNoMemory = kSoundData + 0x9C0;
+constexpr uint32_t kMsgSoundGroupNoMemory = kSoundData + 0xA20;
+constexpr uint32_t kMsgSoundBadKind = kSoundData + 0xA80;
+constexpr uint32_t kMsgGroupHandleFailed = kSoundData + 0xAE0;
+constexpr uint32_t kMsgGroupHandleRelease = kSoundData + 0xB40;
+constexpr uint32_t kMsgGroupTimerFailed = kSoundData + 0xBA0;
+constexpr uint32_t kMsgGroupChildNotFound = kSoundData + 0xC00;
+constexpr uint32_t kMsgGroupChildKind = kSoundData + 0xC60;
+constexpr uint32_t kMsgGroupChildFailed = kSoundData + 0xCC0;
+constexpr uint32_t kMsgGroupBadMode = kSoundData + 0xD20;
+constexpr uint32_t kSoundMessageSize = 96;
 
 // Render-side creators of the engine's builders.
 // (allocator, name, word, per-child words, count) -> the 184-byte engine core, or 0 after a report.
@@ -236,26 +405,6 @@ constexpr uint32_t kSndBHolderStreamCreate = 0x824B6BC0;
 // (stream object): one step over the entries of its list.
 constexpr uint32_t kSndBHolderStreamStep = 0x824B7790;
 // The holder's 48-byte output node is the send table above (kSndBOutputNodeCreate/Release).
-
-// ---- the voice's controls the players call (not built yet; stand-ins hold the places) ----
-// (voice); (voice); (voice); (voice, flag); (voice) -> flag; (voice, f1 pitch); (voice, f1 delay);
-// (voice, f1-f6 envelope); (voice, channel, output, f1 gain); (voice, f1 low, f2 high); (voice, f1
-// volume); (voice, index, f1 gain); (voice) -> frames; (voice) -> position; (voice, count).
-constexpr uint32_t kSndBVoiceStart = kVoiceWindow + 0x0C0;
-constexpr uint32_t kSndBVoiceRelease = kVoiceWindow + 0x0C4;
-constexpr uint32_t kSndBVoiceStop = kVoiceWindow + 0x0C8;
-constexpr uint32_t kSndBVoiceSetPaused = kVoiceWindow + 0x0CC;
-constexpr uint32_t kSndBVoiceIsPaused = kVoiceWindow + 0x0D0;
-constexpr uint32_t kSndBVoiceSetPitch = kVoiceWindow + 0x0D4;
-constexpr uint32_t kSndBVoiceSetStartDelay = kVoiceWindow + 0x0D8;
-constexpr uint32_t kSndBVoiceSetEnvelope = kVoiceWindow + 0x0DC;
-constexpr uint32_t kSndBVoiceSetSend = kVoiceWindow + 0x0E0;
-constexpr uint32_t kSndBVoiceSetFilter = kVoiceWindow + 0x0E4;
-constexpr uint32_t kSndBVoiceSetVolume = kVoiceWindow + 0x0E8;
-constexpr uint32_t kSndBVoiceSetExtraSend = kVoiceWindow + 0x0EC;
-constexpr uint32_t kSndBVoicePlayedFrames = kVoiceWindow + 0x0F0;
-constexpr uint32_t kSndBVoiceLoopPosition = kVoiceWindow + 0x0F4;
-constexpr uint32_t kSndBVoiceSetSegmentCount = kVoiceWindow + 0x0F8;
 
 // ---- link groups, players, the player pool, render-ahead outputs, output sets (code
 // 0x8F1E6000-0x8F1E8FFF, data 0x7DE60000-0x7DE8FFFF) ----

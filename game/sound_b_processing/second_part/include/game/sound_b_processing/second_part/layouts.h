@@ -223,4 +223,64 @@ constexpr uint32_t kOwner = 0, kAllocator = 4, kWorkAllocator = 8, kContext = 12
                    kInput = 24, kSendValue = 28, kStatusWord = 32, kCodecKind = 36, kExtra = 40, kSize = 48;
 }  // namespace voice_config
 
+// SndBVoice (3696 bytes, 16-byte aligned): the embedded envelope, filter and resampler nodes and the
+// send start on 16-byte boundaries (the filter's channel records and the send's matrices are read as
+// four-float vectors).
+namespace voice {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kPlaying = 4;
+constexpr uint32_t kChannelCount = 8;
+constexpr uint32_t kSourceRate = 12;
+constexpr uint32_t kEnvelopeTime = 16;  // five floats
+constexpr uint32_t kEnvelopeLevel = 36;
+constexpr uint32_t kOwner = 40;
+constexpr uint32_t kContext = 44;
+constexpr uint32_t kFillCallback = 48;
+constexpr uint32_t kFillUser = 52;
+constexpr uint32_t kInput = 56;
+constexpr uint32_t kOutput = 60;  // eight stream buffers
+constexpr uint32_t kDecoder = 92;
+constexpr uint32_t kSource = 96;
+constexpr uint32_t kSourceLink = 100;
+constexpr uint32_t kEnvelope = 112;
+constexpr uint32_t kEnvelopeLink = 376;
+constexpr uint32_t kFilter = 384;
+constexpr uint32_t kFilterLink = 2864;
+constexpr uint32_t kResampler = 2880;
+constexpr uint32_t kResamplerLink = 2988;
+constexpr uint32_t kDelay = 2992;
+constexpr uint32_t kDelayLink = 3032;
+constexpr uint32_t kPause = 3036;
+constexpr uint32_t kRateRatio = 3068;
+constexpr uint32_t kPitchRatio = 3072;
+constexpr uint32_t kSendIndex = 3076;
+constexpr uint32_t kSegmentCount = 3080;  // byte
+constexpr uint32_t kSegmentIndex = 3081;  // byte
+constexpr uint32_t kSegmentLength = 3084;  // two words
+constexpr uint32_t kEndOfInput = 3092;
+constexpr uint32_t kSend = 3104;
+constexpr uint32_t kStatusWord = 3692;
+constexpr uint32_t kSize = 3696;
+constexpr uint32_t kAlignment = 16;
+constexpr uint32_t kMaxChannels = 8;
+constexpr uint32_t kEnvelopeTimes = 5;
+constexpr uint32_t kSlotDelete = 0;
+static_assert(kEnvelopeTime + 4 * kEnvelopeTimes == kEnvelopeLevel && kOutput + 4 * kMaxChannels == kDecoder);
+static_assert(kEnvelope + envelope::kSize == kEnvelopeLink && kFilter + filter_node::kSize == kFilterLink);
+static_assert(kResampler + resampler_node::kSize == kResamplerLink && kDelay + delay_node::kSize == kDelayLink);
+static_assert(kPause + pause_node::kSize == kRateRatio && kSend + send::kSize == kStatusWord && kStatusWord + 4 == kSize);
+static_assert(kEnvelope % 16 == 0 && kFilter % 16 == 0 && kResampler % 16 == 0 && kSend % 16 == 0);
+// The work size of a voice's own objects: (SndBLockWorkSizeExtra(4) + this) x 8.
+constexpr uint32_t kWorkSizeUnit = 482;
+// Every output stream buffer: capacity, extra area behind it, alignment.
+constexpr uint32_t kOutputCapacity = 1024, kOutputExtra = 512, kOutputAlignment = 4;
+constexpr uint32_t kSourceNodeAlignment = 4;
+}  // namespace voice
+
+// What a voice reads of the mixer unit it plays into (ours: no Part places these fields).
+namespace mixer_unit {
+constexpr uint32_t kSendTable = 8;
+constexpr uint32_t kOutputRate = 12;  // float
+}  // namespace mixer_unit
+
 }  // namespace game::sound_b_processing::second_part

@@ -49,6 +49,10 @@ class SndBTest : public rex::testing::GuestTest {
   const std::map<uint32_t, uint32_t>& live_blocks() const { return live_; }
   // Fails the test when blocks are still live.
   void ExpectNoLeaks() const;
+  // Every allocation (+block, 0 for one refused) and release (-block) in the order they happened;
+  // blocks are never handed out twice, so an address names one allocation.
+  const std::vector<int64_t>& block_events() const { return block_events_; }
+  void ClearBlockEvents() { block_events_.clear(); }
 
   // ---- base services over the allocator ----
   // Puts fakes of the base services' allocation routines (SndBNew, SndBNewMode1, SndBDelete,
@@ -95,6 +99,7 @@ class SndBTest : public rex::testing::GuestTest {
   uint32_t fail_at_ = 0;
   bool fail_rest_ = false;
   std::map<uint32_t, uint32_t> live_;
+  std::vector<int64_t> block_events_;
   std::vector<Notice> notices_;
   std::vector<int32_t> random_values_;
   size_t random_next_ = 0;

@@ -1,0 +1,444 @@
+// Library B's manager: its items, its units, its playback entries, the per-frame update, and the
+// walks over every unit of every manager that let go of a source or data object going away.
+#include "units_internal.h"
+
+namespace game::audio_b_modules::units {
+namespace {
+
+uint32_t Items(const uint8_t* base, uint32_t m) { return L(base, m + ml::kItems); }
+uint32_t ItemCount(const uint8_t* base, uint32_t m) {
+  // The count never passes the capacity, even in a record a caller has corrupted.
+  const uint32_t n = L(base, m + ml::kItemCount), cap = L(base, m + ml::kItemCapacity);
+  return n < cap ? n : cap;
+}
+
+template <typename F>
+void ForEachUnit(const uint8_t* base, uint32_t m, F fn) {
+  for (uint32_t node = Newest(base, m + ml::kUnits); node != 0;) {
+    const uint32_t next = Older(base, node);
+    fn(UnitOfLink(node));
+    node = next;
+  }
+}
+
+bool Active(PPCContext& ctx, uint8_t* base, uint32_t unit, uint32_t status) {
+  const int32_t s = int32_t(W(rex::CallVirtual(ctx, base, unit, uo::kGetState, {status})));
+  return s == 1 || s == 2;
+}
+
+// SndBCreateManager (r3 allocator, r4 system, r5 name, r6 capacity, r7 status) -> manager or 0.
+void SndBCreateManager(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), system = W(ctx.r4), name = W(ctx.r5), capacity = W(ctx.r6), status = W(ctx.r7);
+  SetStatus(base, status, 0);
+  // Without an allocator (the game's sound start-up found none) nothing can be had.
+  uint32_t m = allocator == 0 ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBNewMode1, {ml::kSize, allocator, addr::kTagManager, 4}));
+  if (m != 0) m = W(rex::CallGuest(ctx, base, addr::kSndBManagerConstruct, {m, allocator, system, name, capacity}));
+  if (m == 0) {
+    SetStatus(base, status, kNoMemory);
+    ReportNoMemory(ctx, base, tx::kMsgManagerNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  if (W(rex::CallGuest(ctx, base, addr::kSndBManagerStart, {m, status})) == 1) {
+    rex::CallGuest(ctx, base, addr::kSndBListAppend, {addr::kSndBUpdateList, m + ml::kUpdateLink});
+    ctx.r3 = m;
+    return;
+  }
+  rex::CallVirtual(ctx, base, m, mo::kDelete, {1});
+  ctx.r3 = 0;
+}
+
+void SndBCreateManager2(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, addr::kSndBCreateManager); }
+
+// SndBManagerConstruct (r3 storage, r4 allocator, r5 system, r6 name, r7 capacity) -> manager.
+void SndBManagerConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), system = W(ctx.r5);
+  rex::FillGuest(base, m, 0, ml::kSize);
+  S(base, m + ml::kAllocator, W(ctx.r4));
+  S(base, m + ml::kSystem, system);
+  S(base, m + ml::kName, W(ctx.r6));
+  S(base, m + ml::kItemCapacity, W(ctx.r7));
+  S(base, m + ml::kTable, addr::kSndBManagerClass);
+  const uint32_t renderer = system != 0 ? W(rex::CallVirtual(ctx, base, system, kSystemSlotRenderer)) : 0;
+  S(base, m + ml::kRenderer, renderer);
+  ctx.r3 = m;
+}
+
+// SndBManagerStart (r3 manager, r4 status) -> 1 started, 0 failed (the manager finished).
+void SndBManagerStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), status = W(ctx.r4), allocator = L(base, m + ml::kAllocator);
+  SetStatus(base, status, 0);
+  auto fail = [&](uint32_t message) {
+    if (message != 0) {
+      SetStatus(base, status, kNoMemory);
+      ReportNoMemory(ctx, base, message);
+    }
+    rex::CallGuest(ctx, base, addr::kSndBManagerFinish, {m});
+    ctx.r3 = 0;
+  };
+  const uint32_t playback = W(rex::CallGuest(ctx, base, pa::kSndBPlaybackCreate, {m}));
+  S(base, m + ml::kPlayback, playback);
+  if (playback == 0) return fail(tx::kMsgPlaybackNoMemory);
+  const uint32_t own = W(rex::CallGuest(ctx, base, addr::kSndBCreateUnit, {m, status}));
+  S(base, m + ml::kOwnUnit, own);
+  if (own == 0) return fail(0);
+  // An array whose size would not fit a word cannot be had.
+  const uint32_t capacity = L(base, m + ml::kItemCapacity);
+  const uint32_t items =
+      capacity > 0x3FFFFFFFu ? 0 : W(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {allocator, capacity * 4, addr::kTagItems, 4}));
+  S(base, m + ml::kItems, items);
+  if (items == 0) return fail(tx::kMsgItemsNoMemory);
+  for (uint32_t i = 0; i < capacity; ++i) S(base, items + 4 * i, 0);
+  const uint32_t clock = W(rex::CallGuest(ctx, base, pa::kSndBManagerClockCreate, {allocator}));
+  S(base, m + ml::kClock, clock);
+  if (clock == 0) return fail(tx::kMsgClockNoMemory);
+  ctx.r3 = 1;
+}
+
+// SndBManagerFinish (r3 manager): stops and waits for the units, then lets go of everything the
+// start made. Safe on a partly started manager. A playback that never drains is waited for a bounded
+// time, then its units are stopped by force.
+void SndBManagerFinish(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3);
+  rex::GuestStackFrame frame(ctx, base, 16);
+  const uint32_t st = frame.Local();
+  rex::CallVirtual(ctx, base, m, mo::kStopAll, {1, st});
+  for (uint32_t pass = 0; W(rex::CallVirtual(ctx, base, m, mo::kIsBusy, {st})) == 1; ++pass) {
+    if (pass == kWaitPasses) {
+      NoteWaitBound(ctx, base);
+      if (const uint32_t own = L(base, m + ml::kOwnUnit); own != 0) ForceSettle(ctx, base, own);
+      ForEachUnit(base, m, [&](uint32_t unit) { ForceSettle(ctx, base, unit); });
+      break;
+    }
+    rex::CallVirtual(ctx, base, m, mo::kUpdate, {st});
+    rex::CallGuest(ctx, base, ba::kSndBSleep, {1});
+  }
+  if (const uint32_t items = Items(base, m); items != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {L(base, m + ml::kAllocator), items});
+    S(base, m + ml::kItems, 0);
+  }
+  if (const uint32_t own = L(base, m + ml::kOwnUnit); own != 0) {
+    rex::CallVirtual(ctx, base, own, uo::kRelease, {st});
+    S(base, m + ml::kOwnUnit, 0);
+  }
+  ForEachUnit(base, m, [&](uint32_t unit) { rex::CallVirtual(ctx, base, unit, uo::kRelease, {st}); });
+  if (const uint32_t playback = L(base, m + ml::kPlayback); playback != 0) {
+    rex::CallGuest(ctx, base, pa::kSndBPlaybackDestroy, {playback});
+    S(base, m + ml::kPlayback, 0);
+  }
+  if (const uint32_t clock = L(base, m + ml::kClock); clock != 0) {
+    rex::CallVirtual(ctx, base, clock, 0);
+    S(base, m + ml::kClock, 0);
+  }
+}
+
+// SndBManagerDestroy (r3 manager, r4 status).
+void SndBManagerDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3);
+  SetStatus(base, W(ctx.r4), 0);
+  rex::CallGuest(ctx, base, addr::kSndBListRemove, {addr::kSndBUpdateList, m + ml::kUpdateLink});
+  rex::CallGuest(ctx, base, addr::kSndBManagerFinish, {m});
+  rex::CallVirtual(ctx, base, m, mo::kDelete, {1});
+}
+
+// SndBManagerUpdate (r3 manager, r4 status): once a frame, under the renderer's locks.
+void SndBManagerUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3);
+  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t renderer = L(base, m + ml::kRenderer);
+  if (renderer != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBRendererLock, {renderer});
+    rex::CallGuest(ctx, base, addr::kSndBRendererLockAll, {renderer});
+  }
+  rex::CallGuest(ctx, base, pa::kSndBPlaybackProcess, {L(base, m + ml::kPlayback)});
+  if (renderer != 0) rex::CallGuest(ctx, base, pa::kSndBCollectFinished, {L(base, renderer + kRendererPortTable)});
+  rex::CallGuest(ctx, base, addr::kSndBManagerReapEntries, {m});
+  if (renderer != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBRendererUnlockAll, {renderer});
+    rex::CallGuest(ctx, base, addr::kSndBRendererUnlock, {renderer});
+  }
+  if (const uint32_t system = L(base, m + ml::kSystem); system != 0) {
+    const uint32_t clock = W(rex::CallVirtual(ctx, base, system + kSystemCore, kCoreSlotSampleClock));
+    const uint64_t time = rex::CallGuest(ctx, base, pa::kSndBTimeOf, {clock});
+    rex::CallGuest(ctx, base, pa::kSndBClockTick, {L(base, m + ml::kClock), time});
+  }
+  ForEachUnit(base, m, [&](uint32_t unit) { rex::CallGuest(ctx, base, addr::kSndBUnitRecomputeState, {unit}); });
+}
+
+// SndBManagerReapEntries (r3 manager): retires finished entries whose time ran out.
+void SndBManagerReapEntries(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), list = m + ml::kEntries;
+  if (Newest(base, list) == 0) return;
+  const uint64_t now = rex::CallGuest(ctx, base, pa::kSndBClockNow, {L(base, m + ml::kClock)});
+  for (uint32_t node = Newest(base, list); node != 0;) {
+    const uint32_t next = Older(base, node), entry = node - pe::kLink;
+    const int32_t remaining = int32_t(W(rex::CallGuest(ctx, base, pa::kSndBEntryElapse, {entry, now})));
+    if (remaining < 0 && L(base, entry + pe::kState) == pe::kFinished) {
+      if (const uint32_t unit = L(base, entry + pe::kUnit); unit != 0) S(base, unit + ul::kKind8Count, 0xFFFFFFFFu);
+      rex::CallGuest(ctx, base, addr::kSndBListRemove, {list, node});
+      rex::CallVirtual(ctx, base, entry, 0);
+    }
+    node = next;
+  }
+}
+
+// SndBManagerAddItem (r3 manager, r4 item, r5 status): the newest item goes to the front.
+void SndBManagerAddItem(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), item = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  const uint32_t count = ItemCount(base, m), cap = L(base, m + ml::kItemCapacity), items = Items(base, m);
+  if (count >= cap || items == 0) {
+    Notice1(ctx, base, 0, tx::kMsgItemsFull, cap);
+    SetStatus(base, status, kRefused);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    if (L(base, items + 4 * i) == item) {
+      Notice0(ctx, base, 0, tx::kMsgItemDuplicate);
+      SetStatus(base, status, kRefused);
+      return;
+    }
+  }
+  for (uint32_t i = count; i > 0; --i) S(base, items + 4 * i, L(base, items + 4 * (i - 1)));
+  S(base, items, item);
+  S(base, m + ml::kItemCount, count + 1);
+}
+
+// SndBManagerRemoveItem (r3 manager, r4 item, r5 status): units playing from the item are stopped and
+// the manager updated until they are idle (a bounded wait), then the item leaves the array.
+void SndBManagerRemoveItem(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), item = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  ForEachUnit(base, m, [&](uint32_t unit) {
+    if (W(rex::CallVirtual(ctx, base, unit, uo::kSourceOwner, {status})) != item) return;
+    if (Active(ctx, base, unit, status)) {
+      Notice0(ctx, base, 1, tx::kMsgItemStillPlaying);
+      rex::CallVirtual(ctx, base, unit, uo::kStop, {1, status});
+      for (uint32_t pass = 0; Active(ctx, base, unit, status); ++pass) {
+        if (pass == kWaitPasses) {
+          NoteWaitBound(ctx, base);
+          ForceSettle(ctx, base, unit);
+          break;
+        }
+        rex::CallVirtual(ctx, base, m, mo::kUpdate, {status});
+        rex::CallGuest(ctx, base, ba::kSndBSleep, {1});
+      }
+    }
+    rex::CallVirtual(ctx, base, unit, uo::kReleaseSource, {status});
+  });
+  const uint32_t count = ItemCount(base, m), items = Items(base, m);
+  uint32_t at = 0;
+  while (at < count && L(base, items + 4 * at) != item) ++at;
+  if (at == count) {
+    Notice0(ctx, base, 0, tx::kMsgItemNotRegistered);
+    SetStatus(base, status, kRefused);
+    return;
+  }
+  S(base, items + 4 * at, 0);
+  S(base, m + ml::kItemCount, count - 1);
+  for (uint32_t i = at; i + 1 < count; ++i) S(base, items + 4 * i, L(base, items + 4 * (i + 1)));
+  if (count > 0) S(base, items + 4 * (count - 1), 0);
+  rex::CallGuest(ctx, base, pa::kSndBPlaybackEndItem, {L(base, m + ml::kPlayback), item});
+}
+
+// SndBManagerRemoveAllItems (r3 manager, r4 status): no unit is stopped.
+void SndBManagerRemoveAllItems(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3);
+  SetStatus(base, W(ctx.r4), 0);
+  const uint32_t items = Items(base, m);
+  for (uint32_t i = 0; i < ItemCount(base, m); ++i) {
+    rex::CallGuest(ctx, base, pa::kSndBPlaybackEndItem, {L(base, m + ml::kPlayback), L(base, items + 4 * i)});
+    S(base, items + 4 * i, 0);
+  }
+  S(base, m + ml::kItemCount, 0);
+}
+
+// SndBManagerGetItem (r3 manager, r4 index, r5 status) -> item or 0.
+void SndBManagerGetItem(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), index = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  if (index < ItemCount(base, m)) {
+    ctx.r3 = L(base, Items(base, m) + 4 * index);
+    return;
+  }
+  Notice1(ctx, base, 0, tx::kMsgItemIndex, index);
+  SetStatus(base, status, kRefused);
+  ctx.r3 = 0;
+}
+
+void SndBManagerItemCount(PPCContext& ctx, uint8_t* base) {
+  SetStatus(base, W(ctx.r4), 0);
+  ctx.r3 = ItemCount(base, W(ctx.r3));
+}
+
+// SndBManagerOwnUnitStartA/B (r3 manager, r4 argument, r5 status): select on the own unit, then play.
+void OwnUnitStart(PPCContext& ctx, uint8_t* base, uint32_t select_slot) {
+  const uint32_t m = W(ctx.r3), argument = W(ctx.r4), status = W(ctx.r5);
+  const uint32_t own = L(base, m + ml::kOwnUnit);
+  if (own == 0) {
+    SetStatus(base, status, kRefused);
+    return;
+  }
+  rex::CallVirtual(ctx, base, own, select_slot, {argument, status});
+  if (StatusOf(base, status) == 0) rex::CallVirtual(ctx, base, own, uo::kPlay, {status});
+}
+void SndBManagerOwnUnitStartA(PPCContext& ctx, uint8_t* base) { OwnUnitStart(ctx, base, uo::kSelectByName); }
+void SndBManagerOwnUnitStartB(PPCContext& ctx, uint8_t* base) { OwnUnitStart(ctx, base, uo::kSelectById); }
+
+void SndBManagerStop(PPCContext& ctx, uint8_t* base) {
+  SetStatus(base, W(ctx.r4), 0);
+  rex::CallVirtual(ctx, base, W(ctx.r3), mo::kStopAll, {0, ctx.r4});
+}
+
+// SndBManagerStopAll (r3 manager, r4 mode, r5 status): every unit stops with mode 1 or 0.
+void SndBManagerStopAll(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), mode = W(ctx.r4) == 1 ? 1 : 0, status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  ForEachUnit(base, m, [&](uint32_t unit) { rex::CallVirtual(ctx, base, unit, uo::kStop, {mode, status}); });
+}
+
+// SndBManagerIsBusy (r3 manager, r4 status) -> 1 while any unit is in state 1 or 2.
+void SndBManagerIsBusy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), status = W(ctx.r4);
+  SetStatus(base, status, 0);
+  bool busy = false;
+  if (const uint32_t own = L(base, m + ml::kOwnUnit); own != 0) busy = Active(ctx, base, own, status);
+  for (uint32_t node = Newest(base, m + ml::kUnits); node != 0 && !busy; node = Older(base, node)) {
+    busy = Active(ctx, base, UnitOfLink(node), status);
+  }
+  ctx.r3 = busy ? 1 : 0;
+}
+
+void SndBManagerCountActive(PPCContext& ctx, uint8_t* base) {
+  SetStatus(base, W(ctx.r4), 0);
+  ctx.r3 = rex::CallGuest(ctx, base, pa::kSndBPlaybackCountActive, {L(base, W(ctx.r3) + ml::kPlayback)});
+}
+
+// SndBManagerApplyToUnits (r3 manager, r4 value, r5 status): the byte setter on every unit.
+void SndBManagerApplyToUnits(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), value = W(ctx.r4), status = W(ctx.r5);
+  SetStatus(base, status, 0);
+  ForEachUnit(base, m, [&](uint32_t unit) { rex::CallVirtual(ctx, base, unit, uo::kSetByteA, {value, status}); });
+}
+
+// SndBManagerAttachUnit / SndBManagerDetachUnit (r3 manager, r4 unit). A null unit is not linked.
+void SndBManagerAttachUnit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), unit = W(ctx.r4);
+  if (unit != 0) rex::CallGuest(ctx, base, addr::kSndBListAppend, {m + ml::kUnits, unit + ul::kManagerLink});
+}
+void SndBManagerDetachUnit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3), unit = W(ctx.r4);
+  rex::CallGuest(ctx, base, addr::kSndBListRemove, {m + ml::kUnits, unit != 0 ? unit + ul::kManagerLink : 0});
+}
+
+uint32_t FindEntry(const uint8_t* base, uint32_t m, uint32_t unit) {
+  for (uint32_t node = Newest(base, m + ml::kEntries); node != 0; node = Older(base, node)) {
+    if (L(base, node - pe::kLink + pe::kUnit) == unit) return node - pe::kLink;
+  }
+  return 0;
+}
+void SndBManagerFindEntry(PPCContext& ctx, uint8_t* base) { ctx.r3 = FindEntry(base, W(ctx.r3), W(ctx.r4)); }
+void SndBManagerRemoveEntryOfUnit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t m = W(ctx.r3);
+  if (const uint32_t entry = FindEntry(base, m, W(ctx.r4)); entry != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBListRemove, {m + ml::kEntries, entry + pe::kLink});
+    rex::CallVirtual(ctx, base, entry, 0);
+  }
+}
+
+// SndBManagerDelete / SndBManagerBaseDelete (r3 object, r4 flags) -> object.
+void DeleteAs(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  const uint32_t object = W(ctx.r3), flags = W(ctx.r4);
+  S(base, object, addr::kSndBManagerBaseClass);
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
+  ctx.r3 = object;
+}
+void SndBManagerDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, ml::kSize); }
+void SndBManagerBaseDelete(PPCContext& ctx, uint8_t* base) { DeleteAs(ctx, base, ml::kBaseSize); }
+
+// ---- walks over every unit of every manager, managers and units newest first ----
+template <typename F>
+void ForEveryUnit(const uint8_t* base, F fn) {
+  for (uint32_t node = Newest(base, addr::kSndBUpdateList); node != 0; node = Older(base, node)) {
+    ForEachUnit(base, ManagerOfLink(node), fn);
+  }
+}
+
+// SndBUnitsReleaseSource (r3 source): every unit playing it releases its source.
+void SndBUnitsReleaseSource(PPCContext& ctx, uint8_t* base) {
+  const uint32_t source = W(ctx.r3);
+  rex::GuestStackFrame frame(ctx, base, 16);
+  ForEveryUnit(base, [&](uint32_t unit) {
+    if (W(rex::CallGuest(ctx, base, addr::kSndBUnitHasSource, {unit, source})) == 1) {
+      rex::CallVirtual(ctx, base, unit, uo::kReleaseSource, {frame.Local()});
+    }
+  });
+}
+
+// SndBUnitsReleaseDataSources (r3 data object): every unit whose source plays from it releases it.
+void SndBUnitsReleaseDataSources(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3);
+  rex::GuestStackFrame frame(ctx, base, 16);
+  ForEveryUnit(base, [&](uint32_t unit) {
+    if (W(rex::CallGuest(ctx, base, addr::kSndBUnitSourceOwnedBy, {unit, object})) == 1) {
+      rex::CallVirtual(ctx, base, unit, uo::kReleaseSource, {frame.Local()});
+    }
+  });
+}
+
+// SndBUnitsReleaseSlotItem (r3 data object): every slot that holds it is detached.
+void SndBUnitsReleaseSlotItem(PPCContext& ctx, uint8_t* base) {
+  const uint32_t item = W(ctx.r3);
+  rex::GuestStackFrame frame(ctx, base, 16);
+  ForEveryUnit(base, [&](uint32_t unit) {
+    for (uint32_t i = 0;; ++i) {
+      const uint32_t bank = BankOf(base, unit);
+      if (bank == 0 || i >= L(base, bank + sb::kSlotCount)) break;
+      const uint32_t held = W(rex::CallGuest(ctx, base, pa::kSndBArrayEntryAt, {bank, i}));
+      if (held != 0 && held == item) rex::CallVirtual(ctx, base, unit, uo::kDetachSlot, {i, frame.Local()});
+    }
+  });
+}
+
+// SndBManagersApplyKey (r3 key): every manager's playback service acts on the key.
+void SndBManagersApplyKey(PPCContext& ctx, uint8_t* base) {
+  const uint32_t key = W(ctx.r3);
+  for (uint32_t node = Newest(base, addr::kSndBUpdateList); node != 0; node = Older(base, node)) {
+    rex::CallGuest(ctx, base, pa::kSndBPlaybackApplyKey, {L(base, ManagerOfLink(node) + ml::kPlayback), key});
+  }
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kSndBCreateManager, SndBCreateManager)
+REX_GUEST_FUNCTION(addr::kSndBCreateManager2, SndBCreateManager2)
+REX_GUEST_FUNCTION(addr::kSndBManagerConstruct, SndBManagerConstruct)
+REX_GUEST_FUNCTION(addr::kSndBManagerStart, SndBManagerStart)
+REX_GUEST_FUNCTION(addr::kSndBManagerFinish, SndBManagerFinish)
+REX_GUEST_FUNCTION(addr::kSndBManagerDestroy, SndBManagerDestroy)
+REX_GUEST_FUNCTION(addr::kSndBManagerUpdate, SndBManagerUpdate)
+REX_GUEST_FUNCTION(addr::kSndBManagerReapEntries, SndBManagerReapEntries)
+REX_GUEST_FUNCTION(addr::kSndBManagerAddItem, SndBManagerAddItem)
+REX_GUEST_FUNCTION(addr::kSndBManagerRemoveItem, SndBManagerRemoveItem)
+REX_GUEST_FUNCTION(addr::kSndBManagerRemoveAllItems, SndBManagerRemoveAllItems)
+REX_GUEST_FUNCTION(addr::kSndBManagerGetItem, SndBManagerGetItem)
+REX_GUEST_FUNCTION(addr::kSndBManagerItemCount, SndBManagerItemCount)
+REX_GUEST_FUNCTION(addr::kSndBManagerOwnUnitStartA, SndBManagerOwnUnitStartA)
+REX_GUEST_FUNCTION(addr::kSndBManagerOwnUnitStartB, SndBManagerOwnUnitStartB)
+REX_GUEST_FUNCTION(addr::kSndBManagerStop, SndBManagerStop)
+REX_GUEST_FUNCTION(addr::kSndBManagerStopAll, SndBManagerStopAll)
+REX_GUEST_FUNCTION(addr::kSndBManagerIsBusy, SndBManagerIsBusy)
+REX_GUEST_FUNCTION(addr::kSndBManagerCountActive, SndBManagerCountActive)
+REX_GUEST_FUNCTION(addr::kSndBManagerApplyToUnits, SndBManagerApplyToUnits)
+REX_GUEST_FUNCTION(addr::kSndBManagerAttachUnit, SndBManagerAttachUnit)
+REX_GUEST_FUNCTION(addr::kSndBManagerDetachUnit, SndBManagerDetachUnit)
+REX_GUEST_FUNCTION(addr::kSndBManagerFindEntry, SndBManagerFindEntry)
+REX_GUEST_FUNCTION(addr::kSndBManagerRemoveEntryOfUnit, SndBManagerRemoveEntryOfUnit)
+REX_GUEST_FUNCTION(addr::kSndBManagerDelete, SndBManagerDelete)
+REX_GUEST_FUNCTION(addr::kSndBManagerBaseDelete, SndBManagerBaseDelete)
+REX_GUEST_FUNCTION(addr::kSndBUnitsReleaseSource, SndBUnitsReleaseSource)
+REX_GUEST_FUNCTION(addr::kSndBUnitsReleaseDataSources, SndBUnitsReleaseDataSources)
+REX_GUEST_FUNCTION(addr::kSndBUnitsReleaseSlotItem, SndBUnitsReleaseSlotItem)
+REX_GUEST_FUNCTION(addr::kSndBManagersApplyKey, SndBManagersApplyKey)
+
+}  // namespace game::audio_b_modules::units

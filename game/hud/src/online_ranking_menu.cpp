@@ -1,0 +1,417 @@
+// The online ranking menu: one statistics board at a time, ten rows a page, in three views (the
+// player's friends, the rows around the player's own rank, the top). Board, view and page changes
+// start statistics requests in the online-service task, polled each frame; a row whose player has
+// attached data can be picked for download (entry mode 0), and any listed row opens its gamer card.
+#include "game/emu_hooks/addresses.h"
+#include "game/bridges/addresses.h"
+#include "game/hud/addresses.h"
+#include "game/input/addresses.h"
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
+#include "online_ranking_internal.h"
+#include "rex/function_table.h"
+
+namespace game::hud {
+namespace {
+
+using namespace options;
+using ranking::Results;
+namespace tl = top_level::addr;
+namespace sv = services::addr;
+namespace in = input::addr;
+namespace um = shell::ui_menu;
+namespace orl = online_ranking;
+namespace le = services::leaderboard_entry;
+
+constexpr int32_t kTitleKind = 19, kPanelKind = 33, kNoticeKind = 47, kPanelParam = 14, kNoticeParam = 16;
+constexpr int32_t kFriendsCount = 0, kAroundCount = 19, kPageCount = 10;
+constexpr uint32_t kRequestButton = 8, kCardButton = 1, kBoardButtons = 0xC0, kBoardDownButton = 0x40;
+constexpr int32_t kCaptionBusy = 4, kCaptionRow = 24, kCaptionPick = 26, kCaptionNone = 6;
+constexpr int32_t kCaptionFixedRow = 22, kCaptionFixed = 8, kCaptionDialog = 0;
+constexpr int32_t kTextAskDownload = 709, kTextNotAllowed = 697;
+constexpr int32_t kLastRow = 9, kLastView = 2, kLastBoard = orl::kBoards - 1;
+
+uint8_t U8(uint8_t* base, uint32_t menu, uint32_t field) { return rex::Load8(base, menu + field); }
+void SetU8(uint8_t* base, uint32_t menu, uint32_t field, bool v) { rex::Store8(base, menu + field, v ? 1 : 0); }
+void Caption(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t id) {
+  Call(ctx, base, sh::kUiMenuSetCaptionB, {menu, uint32_t(id)});
+}
+void SideFlags(PPCContext& ctx, uint8_t* base, uint32_t trio, bool left, bool right) {
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, uint32_t(-1), left ? 1u : 0u});
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {trio, 1, right ? 1u : 0u});
+}
+void BoardFlags(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  const int32_t board = S32(base, menu + orl::kBoard);
+  SideFlags(ctx, base, menu + orl::kBoardArrows, board > 0, board < S32(base, menu + orl::kLastBoard));
+}
+void ViewFlags(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  const int32_t view = S32(base, menu + um::kCursorB);
+  SideFlags(ctx, base, menu + orl::kViewArrows, view > 0, view < kLastView);
+}
+// The list arrows, while the results are valid and present.
+void ListFlags(PPCContext& ctx, uint8_t* base, uint32_t menu, const Results& r) {
+  if (!r || U8(base, menu, orl::kResultsValid) == 0) return;
+  const int64_t p = int64_t(S32(base, menu + orl::kFirst)) + S32(base, menu + um::kCursorA);
+  if (S32(base, menu + um::kCursorB) == orl::kFriendsView) {
+    SideFlags(ctx, base, menu + orl::kListArrows, p > 0, p < r.held - 1);
+  } else {
+    SideFlags(ctx, base, menu + orl::kListArrows, p > 1, p < int64_t(r.total));
+  }
+}
+void ClearPick(uint8_t* base, uint32_t menu) {
+  rex::Store64(base, menu + orl::kPickedPlayer, 0);
+  SetU8(base, menu, orl::kPickedSecond, false);
+}
+bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
+void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t param, int32_t kind) {
+  Call(ctx, base, sh::kUiTransitionSetParam48, {transition, uint32_t(param)});
+  Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
+}
+void RequestPage(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t start) {
+  Call(ctx, base, addr::kOnlineRankingRequestPage, {menu, uint32_t(start)});
+}
+// A new board or view starts at the top of its list (view 2 by rank 1), view 1 around the own row.
+void RestartList(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  switch (S32(base, menu + um::kCursorB)) {
+    case orl::kFriendsView:
+      SetS32(base, menu + um::kCursorA, 0);
+      SetS32(base, menu + orl::kFirst, 0);
+      break;
+    case orl::kTopView:
+      SetS32(base, menu + um::kCursorA, 0);
+      SetS32(base, menu + orl::kFirst, 1);
+      break;
+    default:
+      SetS32(base, menu + orl::kFirst, -1);
+  }
+  RequestPage(ctx, base, menu, S32(base, menu + orl::kFirst));
+}
+
+// (menu, start)
+void OnlineRankingRequestPage(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const int32_t start = int32_t(ctx.r4);
+  for (uint32_t f : {orl::kResultsValid, orl::kRowSelected, orl::kCancelAsked}) SetU8(base, menu, f, false);
+  ClearPick(base, menu);
+  SetU8(base, menu, orl::kListActive, true);
+  SideFlags(ctx, base, menu + orl::kListArrows, false, false);
+  const int32_t board = S32(base, menu + orl::kBoard), view = S32(base, menu + um::kCursorB);
+  if (board < 0 || board >= orl::kBoards || view < 0 || view > kLastView) return;
+  uint32_t kind = orl::kBoardKinds[board];
+  int32_t count = kFriendsCount, from = 0;
+  if (view == orl::kFriendsView) {
+    kind += orl::kFriendsFlag;
+  } else {
+    count = start == -1 ? kAroundCount : kPageCount;
+    from = start;
+  }
+  const bool started = Yes(ctx, base, sv::kStartLeaderboardRead, {kind, uint32_t(count), uint32_t(from)});
+  SetU8(base, menu, orl::kRequesting, started);
+  if (started) ShowTransition(ctx, base, menu + orl::kNotice, kNoticeParam, kNoticeKind);
+}
+
+void OnlineRankingMenuClose(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) Call(ctx, base, sh::kUiTransitionHide, {menu + t});
+  Call(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
+  for (uint32_t a : {orl::kBoardArrows, orl::kViewArrows, orl::kListArrows}) {
+    Call(ctx, base, sh::kSpriteTrioRelease, {menu + a});
+  }
+}
+
+bool Busy(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  if (Yes(ctx, base, sh::kUiMenuLayersAlive, {menu})) return true;
+  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) {
+    if (!Yes(ctx, base, sh::kUiTransitionIsIdle, {menu + t})) return true;
+  }
+  return Yes(ctx, base, tl::kRegistryContains, {menu + orl::kMenuDialog});
+}
+void OnlineRankingMenuBusy(PPCContext& ctx, uint8_t* base) { ctx.r3 = Busy(ctx, base, uint32_t(ctx.r3)) ? 1 : 0; }
+
+void OnlineRankingMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::Store8(base, menu + um::kWrapA, 1);
+  SetS32(base, menu + um::kLastA, kLastRow);
+  rex::Store8(base, menu + um::kWrapB, 0);
+  SetS32(base, menu + um::kLastB, kLastView);
+  if (ranking::EntryMode(base) == 2) {
+    for (uint32_t f : {um::kCursorA, um::kCursorB, orl::kFirst}) SetS32(base, menu + f, 0);
+    SetU8(base, menu, orl::kListActive, false);
+    int32_t board = Signed(ctx, base, bridges::addr::kEmuReadMode501460);
+    if (Signed(ctx, base, emu_hooks::addr::kGetMode) == 3) board += 3;
+    SetS32(base, menu + orl::kBoard, board);
+  }
+  for (uint32_t f : {orl::kRequesting, orl::kResultsValid, orl::kRowSelected, orl::kDialogPending,
+                     orl::kCancelAsked}) {
+    SetU8(base, menu, f, false);
+  }
+  ClearPick(base, menu);
+  SetS32(base, menu + orl::kLastBoard, kLastBoard);
+  Call(ctx, base, sh::kSpriteTrioInit, {menu + orl::kBoardArrows});
+  BoardFlags(ctx, base, menu);
+  Call(ctx, base, sh::kSpriteTrioInit, {menu + orl::kViewArrows});
+  ViewFlags(ctx, base, menu);
+  Call(ctx, base, sh::kSpriteTrioPointsInit, {menu + orl::kListArrows});
+  SideFlags(ctx, base, menu + orl::kListArrows, false, false);
+  Call(ctx, base, sh::kUiTransitionInit, {menu + orl::kTitle});
+  ShowTransition(ctx, base, menu + orl::kTitle, kPanelParam, kTitleKind);
+  Call(ctx, base, sh::kUiTransitionInit, {menu + orl::kPanel});
+  ShowTransition(ctx, base, menu + orl::kPanel, kPanelParam, kPanelKind);
+  Call(ctx, base, sh::kUiTransitionInit, {menu + orl::kNotice});
+  Call(ctx, base, sh::kResultTaskInit, {menu + orl::kMenuDialog});
+  SetU8(base, menu, orl::kClosing, false);
+  if (U8(base, menu, orl::kListActive) != 0) {
+    RequestPage(ctx, base, menu, S32(base, menu + orl::kFirst));
+  } else {
+    SideFlags(ctx, base, menu + orl::kBoardArrows, false, false);
+    SideFlags(ctx, base, menu + orl::kViewArrows, false, false);
+  }
+  ctx.r3 = 1;
+}
+
+// A finished request: view 1 aligns its page on a rank ending in 1 at or above the own row (at most
+// a page above it), or fails without an own row.
+void RequestFinished(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  if (U8(base, menu, orl::kResultsValid) != 0) {
+    const Results r = ranking::ReadResults(ctx, base);
+    if (S32(base, menu + orl::kFirst) < 0) {
+      if (r && r.own >= 0) {
+        int32_t i = r.own;
+        while (i > 0 && r.own - i < kLastRow && r.Rank(base, i) % 10 != 1) --i;
+        SetS32(base, menu + orl::kFirst, int32_t(r.Rank(base, i)));
+        SetS32(base, menu + um::kCursorA, r.own - i);
+      } else {
+        SetU8(base, menu, orl::kResultsValid, false);
+      }
+    }
+    ListFlags(ctx, base, menu, r);
+  }
+  SetU8(base, menu, orl::kRequesting, false);
+  SetU8(base, menu, orl::kCancelAsked, false);
+  Call(ctx, base, sh::kUiTransitionHide, {menu + orl::kNotice});
+}
+
+// Input of the list (steps of the update after the request and the dialog); false when the frame
+// ends here.
+bool ListInput(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  SetU8(base, menu, orl::kRowSelected, false);
+  ClearPick(base, menu);
+  const bool active = U8(base, menu, orl::kListActive) != 0;
+  const int32_t entry = ranking::EntryMode(base);
+  if (!active) {
+    if (Signed(ctx, base, in::kInputPlayerPressing, {kRequestButton, 0}) >= 0) {
+      RequestPage(ctx, base, menu, S32(base, menu + orl::kFirst));
+      Call(ctx, base, in::kUiSoundConfirm);
+      BoardFlags(ctx, base, menu);
+      ViewFlags(ctx, base, menu);
+    }
+    return true;
+  }
+  const Results r = ranking::ReadResults(ctx, base);
+  if (r && U8(base, menu, orl::kResultsValid) != 0) {
+    const int64_t s = int64_t(ranking::FirstShown(base, menu, r)) + S32(base, menu + um::kCursorA);
+    if (s >= 0 && s < r.held) {
+      const uint32_t row = r.Row(int32_t(s));
+      SetU8(base, menu, orl::kRowSelected, true);
+      if (entry == 0 && rex::Load32(base, row + le::kAttachmentSize) != 0) {
+        rex::Store64(base, menu + orl::kPickedPlayer, rex::Load64(base, row + le::kUserId));
+        SetU8(base, menu, orl::kPickedSecond, rex::Load32(base, row + le::kSpare) != 0);
+      }
+      if (Signed(ctx, base, in::kInputPlayerPressing, {kCardButton, 0}) >= 0) {
+        Call(ctx, base, sv::kRequestGamerCardUi, {row + le::kUserId});
+        return false;
+      }
+    }
+  }
+  if (entry == 2 || Signed(ctx, base, in::kInputPlayerPressing, {kBoardButtons, 0}) < 0) return true;
+  const int32_t board = S32(base, menu + orl::kBoard);
+  const bool down = Signed(ctx, base, in::kInputPlayerHolding, {kBoardDownButton}) >= 0;
+  const int32_t next = std::clamp(down ? board - 1 : board + 1, 0, S32(base, menu + orl::kLastBoard));
+  if (next == board) return true;
+  Call(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kBoardArrows, next > board ? 1u : uint32_t(-1)});
+  SetS32(base, menu + orl::kBoard, next);
+  Call(ctx, base, in::kUiSoundMove);
+  BoardFlags(ctx, base, menu);
+  RestartList(ctx, base, menu);
+  return false;
+}
+
+void OnlineRankingMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) Call(ctx, base, sh::kUiTransitionUpdate, {menu + t});
+  Call(ctx, base, in::kInputEnablePlayers, {uint32_t(S32(base, menu + orl::kMenuPlayerMode))});
+  Caption(ctx, base, menu, um::kNoCaption);
+  const uint32_t finished = Busy(ctx, base, menu) ? 0 : 1;
+  [&] {
+    if (U8(base, menu, orl::kClosing) != 0) return;
+    if (U8(base, menu, orl::kRequesting) != 0) {
+      if (U8(base, menu, orl::kCancelAsked) == 0) {
+        Caption(ctx, base, menu, kCaptionBusy);
+        if (Signed(ctx, base, in::kInputPlayerPressedB) >= 0) {
+          Call(ctx, base, sv::kOnlineServiceTaskCancel);
+          SetU8(base, menu, orl::kCancelAsked, true);
+        }
+      }
+      if (!Yes(ctx, base, sv::kOnlineServiceTaskPoll, {menu + orl::kResultsValid, 0})) return;
+      RequestFinished(ctx, base, menu);
+    }
+    if (!Yes(ctx, base, sv::kSystemUiRequestIdle)) return;
+    if (U8(base, menu, orl::kDialogPending) != 0) {
+      Caption(ctx, base, menu, kCaptionDialog);
+      const int32_t answer = Signed(ctx, base, sh::kResultTaskGetResult, {menu + orl::kMenuDialog});
+      if (answer < 0) return;
+      SetU8(base, menu, orl::kDialogPending, false);
+      if (answer == 0 && rex::Load64(base, menu + orl::kPickedPlayer) != 0) {
+        Call(ctx, base, addr::kOnlineRankingMenuClose, {menu});
+        SetU8(base, menu, orl::kClosing, true);
+        return;
+      }
+      SetU8(base, menu, um::kChoiceTaken, false);
+    }
+    if (!ListInput(ctx, base, menu)) return;
+    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    const bool selected = U8(base, menu, orl::kRowSelected) != 0;
+    if (ranking::EntryMode(base) == 2) {
+      Caption(ctx, base, menu, selected ? kCaptionFixedRow : kCaptionFixed);
+    } else if (rex::Load64(base, menu + orl::kPickedPlayer) != 0) {
+      Caption(ctx, base, menu, kCaptionPick);
+    } else {
+      Caption(ctx, base, menu, selected ? kCaptionRow : kCaptionNone);
+    }
+  }();
+  Call(ctx, base, in::kInputEnablePlayers, {2});
+  ctx.r3 = finished;
+}
+
+// (menu, direction): the base has moved the row cursor with wrap over 0-9; pages turn here.
+void OnlineRankingMenuOnVerticalMove(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const int32_t direction = int32_t(ctx.r4);
+  const Results r = ranking::ReadResults(ctx, base);
+  if (!r || U8(base, menu, orl::kResultsValid) == 0) {
+    SetS32(base, menu + um::kCursorA, 0);
+    ctx.r3 = 1;
+    return;
+  }
+  const int32_t row = S32(base, menu + um::kCursorA), first = S32(base, menu + orl::kFirst);
+  const bool by_rank = S32(base, menu + um::kCursorB) != orl::kFriendsView;
+  // A refused move only stores the cursor it leaves (never outside the page's rows 0-9).
+  bool refused = false;
+  int32_t forced = row;
+  auto refuse = [&](int32_t to) { refused = true, forced = std::clamp(to, 0, kLastRow); };
+  if (direction < 0) {
+    if (row == kLastRow) {
+      if (first < (by_rank ? 2 : 1)) {
+        refuse(0);
+      } else {
+        SetS32(base, menu + orl::kFirst, first - orl::kPageRows);
+        if (by_rank) RequestPage(ctx, base, menu, first - orl::kPageRows);
+      }
+    }
+  } else {
+    const int64_t p = int64_t(first) + row;
+    if (by_rank ? p > int64_t(r.total) : p >= r.held) {
+      refuse(row - 1);
+    } else if (row == 0) {
+      const int64_t next = int64_t(first) + orl::kPageRows;
+      if (by_rank ? next <= int64_t(r.total) : next < r.held) {
+        SetS32(base, menu + orl::kFirst, int32_t(next));
+        if (by_rank) RequestPage(ctx, base, menu, int32_t(next));
+      } else {
+        refuse(kLastRow);
+      }
+    }
+  }
+  if (refused) {
+    SetS32(base, menu + um::kCursorA, forced);
+  } else {
+    Call(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kListArrows, uint32_t(direction)});
+    Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, uint32_t(direction)});
+  }
+  ListFlags(ctx, base, menu, r);
+  ctx.r3 = 1;
+}
+
+void OnlineRankingMenuOnHorizontalMove(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  if (U8(base, menu, orl::kListActive) == 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, sh::kSpriteTrioSetValue, {menu + orl::kViewArrows, direction});
+  ViewFlags(ctx, base, menu);
+  RestartList(ctx, base, menu);
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
+  Call(ctx, base, addr::kOnlineRankingMenuClose, {menu});
+  rex::Store64(base, menu + orl::kPickedPlayer, 0);
+  SetU8(base, menu, orl::kClosing, true);
+  SetU8(base, menu, orl::kPickedSecond, false);
+}
+
+void OnlineRankingMenuOnCancel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
+  if (ranking::EntryMode(base) == 2) return;
+  Call(ctx, base, sh::kUiMenuOnCancelDefault, {menu, player});
+  Leave(ctx, base, menu);
+}
+
+void OnlineRankingMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4), dialog = menu + orl::kMenuDialog;
+  if (ranking::EntryMode(base) == 2) {
+    Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+    Leave(ctx, base, menu);
+    return;
+  }
+  if (rex::Load64(base, menu + orl::kPickedPlayer) == 0) return;
+  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  Call(ctx, base, sh::kResultTaskInit, {dialog});
+  Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kOnlineRankingQuestionName});
+  SetS32(base, menu + orl::kMenuDialogPlayer, S32(base, menu + orl::kMenuPlayerMode));
+  SetU8(base, menu, orl::kDialogPending, true);
+  SetU8(base, menu, orl::kPickedSecond, false);
+  if (Yes(ctx, base, sv::kContentFromPlayerAllowed, {menu + orl::kPickedPlayer})) {
+    rex::Store32(base, menu + orl::kMenuDialogText,
+                 Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextAskDownload)}));
+    Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 0});
+  } else {
+    rex::Store64(base, menu + orl::kPickedPlayer, 0);
+    rex::Store32(base, menu + orl::kMenuDialogText,
+                 Call(ctx, base, text_draw::addr::kTextGet, {uint32_t(kTextNotAllowed)}));
+  }
+}
+
+void OnlineRankingMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  for (uint32_t t : {orl::kTitle, orl::kPanel, orl::kNotice}) Call(ctx, base, sh::kUiTransitionReset, {menu + t});
+  Call(ctx, base, tl::kRegistryRequestEnd, {menu + orl::kMenuDialog});
+  for (uint32_t a : {orl::kBoardArrows, orl::kViewArrows, orl::kListArrows}) {
+    Call(ctx, base, sh::kSpriteTrioRelease, {menu + a});
+  }
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kOnlineRankingRequestPage, OnlineRankingRequestPage)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuClose, OnlineRankingMenuClose)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuBusy, OnlineRankingMenuBusy)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuStart, OnlineRankingMenuStart)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuUpdate, OnlineRankingMenuUpdate)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuOnVerticalMove, OnlineRankingMenuOnVerticalMove)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuOnHorizontalMove, OnlineRankingMenuOnHorizontalMove)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuOnCancel, OnlineRankingMenuOnCancel)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuOnConfirm, OnlineRankingMenuOnConfirm)
+REX_GUEST_FUNCTION(addr::kOnlineRankingMenuEnd, OnlineRankingMenuEnd)
+
+}  // namespace game::hud
