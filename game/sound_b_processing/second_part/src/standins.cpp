@@ -39,13 +39,12 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCommandQueueReleaseGroup, SndBCommandQ
 
 
 // What the sound objects call of the units, managers, definition data, voice sets and timer records
-// before their owners build them: nothing found, nothing made, nothing started.
+// before their owners build them: nothing found, nothing made, nothing started. (The unit's id and
+// second key are the units' own functions now, and the inner controller's creator stands in the
+// first part's table.)
 namespace ma = ::game::audio_b_modules::addr;
 namespace pa = ::game::sound_b_processing::addr;
-GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitId, SndBUnitId, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitSecondKey, SndBUnitSecondKey, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUtfLookupField, SndBUtfLookupField, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBCreateObj16, SndBCreateObj16, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBInstanceKeyA, SndBInstanceKeyA, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitVoiceSet, SndBUnitVoiceSet, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitOutputGroup, SndBUnitOutputGroup, 0)
