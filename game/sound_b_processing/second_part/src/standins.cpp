@@ -30,22 +30,21 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderCreate, SndBBlockDecoderCr
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderWorkSize, SndBMpegDecoderWorkSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderWorkSize, SndBBlockDecoderWorkSize, 0)
 
-// No render-side creators: the engine's builders report and give up, so no engine starts.
+// No render-side creator of the engine core here: the engine's builders report and give up.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBSourceGroupCreate, SndBSourceGroupCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBGroupChildCreate, SndBGroupChildCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBHolderStreamCreate, SndBHolderStreamCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBHolderStreamStep, SndBHolderStreamStep)
+
+// The first part's command queue: no command is posted, so no handle is given out.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCommandQueueNewGroup, SndBCommandQueueNewGroup, 0)
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCommandQueueReleaseGroup, SndBCommandQueueReleaseGroup, 0)
 
 
 // What the sound objects call of the units, managers, definition data, voice sets and timer records
-// before their owners build them: nothing found, nothing made, nothing started.
+// before their owners build them: nothing found, nothing made, nothing started. (The unit's id and
+// second key are the units' own functions now, and the inner controller's creator stands in the
+// first part's table.)
 namespace ma = ::game::audio_b_modules::addr;
 namespace pa = ::game::sound_b_processing::addr;
-GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitId, SndBUnitId, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitSecondKey, SndBUnitSecondKey, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUtfLookupField, SndBUtfLookupField, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBCreateObj16, SndBCreateObj16, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBInstanceKeyA, SndBInstanceKeyA, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitVoiceSet, SndBUnitVoiceSet, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUnitOutputGroup, SndBUnitOutputGroup, 0)
@@ -70,8 +69,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBComposeEightPairs, SndBComposeEightPairs
 GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBTimerRecordCreate, SndBTimerRecordCreate, 0)
 GUEST_NEIGHBOUR_STANDIN(pa::kSndBTimerRecordSetCount, SndBTimerRecordSetCount)
 GUEST_NEIGHBOUR_STANDIN(pa::kSndBBuildEntries, SndBBuildEntries)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBOutputGroupAcquireHandle, SndBOutputGroupAcquireHandle, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBOutputGroupReleaseHandle, SndBOutputGroupReleaseHandle, 0)
 
 }  // namespace
 }  // namespace game::sound_b_processing::second_part

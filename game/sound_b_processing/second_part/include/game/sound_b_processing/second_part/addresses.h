@@ -354,11 +354,8 @@ constexpr uint32_t kSndBSoundGroupFinish = kSoundWindow + 0x0E4;
 // Start with selection (group, block) -> 1/0; Initialise (group, creation) -> 1/0.
 constexpr uint32_t kSndBSoundGroupStart = kSoundWindow + 0x0F0;
 constexpr uint32_t kSndBSoundGroupInitialise = kSoundWindow + 0x100;
-// The output group's handles the group's all-children modes take and give back: (output group) ->
-// handle or 0; (output group, handle) -> 1/0. They belong to the players' and outputs' block of this
-// window (0x8F1E6000 up), which places them at these addresses.
-constexpr uint32_t kSndBOutputGroupAcquireHandle = 0x8F1E6410;
-constexpr uint32_t kSndBOutputGroupReleaseHandle = 0x8F1E6414;
+// The output group's handles the group's all-children modes take and give back are the players' and
+// outputs' (kSndBOutputGroupAcquireHandle and kSndBOutputGroupReleaseHandle below).
 
 constexpr uint32_t kSoundData = 0x7DE90000;
 // Class tables, 22 slots each: the base class, the waveform sound, the group; the binding record's
@@ -408,5 +405,174 @@ constexpr uint32_t kSndBHolderStreamCreate = 0x824B6BC0;
 // (stream object): one step over the entries of its list.
 constexpr uint32_t kSndBHolderStreamStep = 0x824B7790;
 // The holder's 48-byte output node is the send table above (kSndBOutputNodeCreate/Release).
+
+// ---- link groups, players, the player pool, render-ahead outputs, output sets (code
+// 0x8F1E6000-0x8F1E8FFF, data 0x7DE60000-0x7DE8FFFF) ----
+// Image addresses: the pool's creator and update are the holder's stream object of the first part,
+// the output set's creator its source group creator, the placed worker's creator its group child
+// creator. The output group's creator is the modules' renderer creator (0x824B9C18, one routine).
+constexpr uint32_t kSndBPlayerPoolCreate = kSndBHolderStreamCreate;
+constexpr uint32_t kSndBPlayerPoolUpdate = kSndBHolderStreamStep;
+constexpr uint32_t kSndBOutputGroupCreate = kSndBEngineCoreCreate;
+constexpr uint32_t kSndBOutputSetCreate = kSndBSourceGroupCreate;
+constexpr uint32_t kSndBOutputSetClass = kSndBSourceGroupDerivedClass;
+constexpr uint32_t kSndBPlacedMixWorkerCreate = kSndBGroupChildCreate;
+constexpr uint32_t kPlayersWindow = 0x8F1E6000;
+// Pointer lists: (list, value address, allocator, mode) -> node or 0 / 1 or 0; (out next, list, node).
+constexpr uint32_t kSndBLinkListNewNode = kPlayersWindow + 0x000;
+constexpr uint32_t kSndBLinkListAppend = kPlayersWindow + 0x004;
+constexpr uint32_t kSndBLinkListErase = kPlayersWindow + 0x008;
+// Link groups: (allocator, key) -> group; (allocator, key, earlier) -> group; (group, member) -> 1/0;
+// (new, earlier) -> 1/0; (group, object); (group) clear, release, start; (group) -> complete flag;
+// (group) update; (group) -> 1/0 finished; (group, flags) -> group.
+constexpr uint32_t kSndBLinkGroupCreate = kPlayersWindow + 0x010;
+constexpr uint32_t kSndBLinkGroupCreateAfter = kPlayersWindow + 0x014;
+constexpr uint32_t kSndBLinkGroupJoin = kPlayersWindow + 0x018;
+constexpr uint32_t kSndBLinkGroupCopyMembers = kPlayersWindow + 0x01C;
+constexpr uint32_t kSndBLinkGroupRemove = kPlayersWindow + 0x020;
+constexpr uint32_t kSndBLinkGroupClear = kPlayersWindow + 0x024;
+constexpr uint32_t kSndBLinkGroupRelease = kPlayersWindow + 0x028;
+constexpr uint32_t kSndBLinkGroupStart = kPlayersWindow + 0x02C;
+constexpr uint32_t kSndBLinkGroupIsComplete = kPlayersWindow + 0x030;
+constexpr uint32_t kSndBLinkGroupUpdate = kPlayersWindow + 0x034;
+constexpr uint32_t kSndBLinkGroupIsFinished = kPlayersWindow + 0x038;
+constexpr uint32_t kSndBLinkGroupDelete = kPlayersWindow + 0x03C;
+// The player (its creator is named apart from the first part's source factory SndBPlayerCreate
+// above): (creation record) -> player; (player, record); (player) -> 1/0; (player) -> unit;
+// (player) start, release, finish; (player, flags) -> player; (player, group) -> 1/0; (player, group);
+// (player) apply parameters, pause sync, update, submit, collect, destroy; its heap operations
+// (player) -> work area / bytes; (player) -> the alignment of its own records.
+constexpr uint32_t kSndBPoolPlayerCreate = kPlayersWindow + 0x100;
+constexpr uint32_t kSndBPlayerConstruct = kPlayersWindow + 0x104;
+constexpr uint32_t kSndBPlayerInit = kPlayersWindow + 0x108;
+constexpr uint32_t kSndBPlayerCreateUnit = kPlayersWindow + 0x10C;
+constexpr uint32_t kSndBPlayerStart = kPlayersWindow + 0x110;
+constexpr uint32_t kSndBPlayerReleaseResources = kPlayersWindow + 0x114;
+constexpr uint32_t kSndBPlayerFinish = kPlayersWindow + 0x118;
+constexpr uint32_t kSndBPlayerDelete = kPlayersWindow + 0x11C;
+constexpr uint32_t kSndBPlayerAddWaitingGroup = kPlayersWindow + 0x120;
+constexpr uint32_t kSndBPlayerRemoveWaitingGroup = kPlayersWindow + 0x124;
+constexpr uint32_t kSndBPlayerApplyParams = kPlayersWindow + 0x128;
+constexpr uint32_t kSndBPlayerSyncPause = kPlayersWindow + 0x12C;
+constexpr uint32_t kSndBPlayerUpdate = kPlayersWindow + 0x130;
+constexpr uint32_t kSndBPlayerSubmitBuffers = kPlayersWindow + 0x134;
+constexpr uint32_t kSndBPlayerCollectBuffers = kPlayersWindow + 0x138;
+constexpr uint32_t kSndBPlayerDestroy = kPlayersWindow + 0x13C;
+constexpr uint32_t kSndBPlayerHeapArea1 = kPlayersWindow + 0x140;
+constexpr uint32_t kSndBPlayerHeapArea2 = kPlayersWindow + 0x144;
+constexpr uint32_t kSndBPlayerHeapSize1 = kPlayersWindow + 0x148;
+constexpr uint32_t kSndBPlayerHeapSize2 = kPlayersWindow + 0x14C;
+constexpr uint32_t kSndBPlayerRecordAlignment = kPlayersWindow + 0x150;
+// The player base: (player, allocator, control, parameters, word 1, word 2); (player) -> 1/0;
+// (player) finish; (player) destructor body.
+constexpr uint32_t kSndBPlayerBaseConstruct = kPlayersWindow + 0x180;
+constexpr uint32_t kSndBPlayerBaseInit = kPlayersWindow + 0x184;
+constexpr uint32_t kSndBPlayerBaseFinish = kPlayersWindow + 0x188;
+constexpr uint32_t kSndBPlayerBaseDestruct = kPlayersWindow + 0x18C;
+// The player pool: (pool, unit context, records) -> 1/0; (pool) -> bytes; (pool, unit context, index,
+// record) -> player; (pool) free storage, finish, release; (pool, flags) -> pool; (pool) lock, unlock;
+// (pool) -> first command; (pool, command) -> command; (pool, command) end; (pool, key) -> group;
+// (pool, key); (pool, key, earlier); (pool, command).
+constexpr uint32_t kSndBPlayerPoolInit = kPlayersWindow + 0x200;
+constexpr uint32_t kSndBPlayerPoolWorkSize = kPlayersWindow + 0x204;
+constexpr uint32_t kSndBPlayerPoolMakePlayer = kPlayersWindow + 0x208;
+constexpr uint32_t kSndBPlayerPoolFreeStorage = kPlayersWindow + 0x20C;
+constexpr uint32_t kSndBPlayerPoolFinish = kPlayersWindow + 0x210;
+constexpr uint32_t kSndBPlayerPoolRelease = kPlayersWindow + 0x214;
+constexpr uint32_t kSndBPlayerPoolDelete = kPlayersWindow + 0x218;
+constexpr uint32_t kSndBPlayerPoolLock = kPlayersWindow + 0x21C;
+constexpr uint32_t kSndBPlayerPoolUnlock = kPlayersWindow + 0x220;
+constexpr uint32_t kSndBPlayerPoolFirstCommand = kPlayersWindow + 0x224;
+constexpr uint32_t kSndBPlayerPoolCommandOf = kPlayersWindow + 0x228;
+constexpr uint32_t kSndBPlayerPoolEndCommand = kPlayersWindow + 0x22C;
+constexpr uint32_t kSndBPlayerPoolFindGroup = kPlayersWindow + 0x230;
+constexpr uint32_t kSndBPlayerPoolAddGroup = kPlayersWindow + 0x234;
+constexpr uint32_t kSndBPlayerPoolAddGroupAfter = kPlayersWindow + 0x238;
+constexpr uint32_t kSndBPlayerPoolRunCommand = kPlayersWindow + 0x23C;
+// The mix buffer set: (object, allocator, owner word, a, b, count); (object); (object, alignment) ->
+// 1/0; (object); (object, flags) -> object.
+constexpr uint32_t kSndBMixBufferSetConstruct = kPlayersWindow + 0x300;
+constexpr uint32_t kSndBMixBufferSetDestruct = kPlayersWindow + 0x304;
+constexpr uint32_t kSndBMixBufferSetAllocate = kPlayersWindow + 0x308;
+constexpr uint32_t kSndBMixBufferSetFree = kPlayersWindow + 0x30C;
+constexpr uint32_t kSndBMixBufferSetDelete = kPlayersWindow + 0x310;
+// The render-ahead buffer: (allocator, owner word, config) -> object; (object, allocator, owner word,
+// config); (object); (object, flags) -> object; Render (object, bus); Destroy, Init (object, config)
+// -> 1/0, Finalize; the worker's step, body, wait and wake (object).
+constexpr uint32_t kSndBRenderAheadCreate = kPlayersWindow + 0x320;
+constexpr uint32_t kSndBRenderAheadConstruct = kPlayersWindow + 0x324;
+constexpr uint32_t kSndBRenderAheadDestruct = kPlayersWindow + 0x328;
+constexpr uint32_t kSndBRenderAheadDelete = kPlayersWindow + 0x32C;
+constexpr uint32_t kSndBRenderAheadRender = kPlayersWindow + 0x330;
+constexpr uint32_t kSndBRenderAheadDestroy = kPlayersWindow + 0x334;
+constexpr uint32_t kSndBRenderAheadInit = kPlayersWindow + 0x338;
+constexpr uint32_t kSndBRenderAheadFinalize = kPlayersWindow + 0x33C;
+constexpr uint32_t kSndBRenderAheadStep = kPlayersWindow + 0x340;
+constexpr uint32_t kSndBRenderAheadThreadBody = kPlayersWindow + 0x344;
+constexpr uint32_t kSndBRenderAheadWait = kPlayersWindow + 0x348;
+constexpr uint32_t kSndBRenderAheadWake = kPlayersWindow + 0x34C;
+// The placed mixing worker: Init (object, config) -> 1/0, Finalize, deleting destructor.
+constexpr uint32_t kSndBPlacedMixWorkerInit = kPlayersWindow + 0x360;
+constexpr uint32_t kSndBPlacedMixWorkerFinalize = kPlayersWindow + 0x364;
+constexpr uint32_t kSndBPlacedMixWorkerDelete = kPlayersWindow + 0x368;
+// The output set: CreateOutput (set, config, index) -> output; DestroyOutput (set, output); (set,
+// flags) -> set. The output group's handles: (group) -> key or 0; (group, key) -> 1/0.
+constexpr uint32_t kSndBOutputSetCreateOutput = kPlayersWindow + 0x400;
+constexpr uint32_t kSndBOutputSetDestroyOutput = kPlayersWindow + 0x404;
+constexpr uint32_t kSndBOutputSetDelete = kPlayersWindow + 0x408;
+constexpr uint32_t kSndBOutputGroupAcquireHandle = kPlayersWindow + 0x410;
+constexpr uint32_t kSndBOutputGroupReleaseHandle = kPlayersWindow + 0x414;
+// The first part's command queue of an output group (its port table): (queue) -> key or 0;
+// (queue, key) -> 1/0. Stand-ins hold the places until the first part's owner builds them.
+constexpr uint32_t kSndBCommandQueueNewGroup = kPlayersWindow + 0x480;
+constexpr uint32_t kSndBCommandQueueReleaseGroup = kPlayersWindow + 0x484;
+
+constexpr uint32_t kPlayersData = 0x7DE60000;
+// Class tables: link group (deleting destructor); player (10 slots); player base (10 slots); pool
+// (18 slots); mix buffer set (5 slots); render-ahead buffer and placed worker (7 slots each).
+constexpr uint32_t kSndBLinkGroupClass = kPlayersData + 0x000;
+constexpr uint32_t kSndBPlayerClass = kPlayersData + 0x010;
+constexpr uint32_t kSndBPlayerBaseClass = kPlayersData + 0x040;
+constexpr uint32_t kSndBPlayerPoolClass = kPlayersData + 0x070;
+constexpr uint32_t kSndBPlayerPoolBaseClass = kPlayersData + 0x0C0;
+constexpr uint32_t kSndBMixBufferSetClass = kPlayersData + 0x110;
+constexpr uint32_t kSndBRenderAheadClass = kPlayersData + 0x130;
+constexpr uint32_t kSndBPlacedMixWorkerClass = kPlayersData + 0x150;
+// Texts (32 bytes each): tags, the worker's name, the output's name.
+constexpr uint32_t kLinkNodeTag = kPlayersData + 0x400;
+constexpr uint32_t kLinkGroupTag = kPlayersData + 0x420;
+constexpr uint32_t kPlayerTag = kPlayersData + 0x440;
+constexpr uint32_t kPlayerPoolTag = kPlayersData + 0x460;
+constexpr uint32_t kPlayerPoolArrayTag = kPlayersData + 0x480;
+constexpr uint32_t kPlayerPoolWorkTag = kPlayersData + 0x4A0;
+constexpr uint32_t kMixBufferTag = kPlayersData + 0x4C0;
+constexpr uint32_t kRenderAheadTag = kPlayersData + 0x4E0;
+constexpr uint32_t kRenderAheadRendererTag = kPlayersData + 0x500;
+constexpr uint32_t kRenderAheadThreadName = kPlayersData + 0x520;
+constexpr uint32_t kOutputSetTag = kPlayersData + 0x540;
+constexpr uint32_t kOutputName = kPlayersData + 0x560;
+constexpr uint32_t kPlayerRecordsTag = kPlayersData + 0x580;
+// Notices (64 bytes each).
+constexpr uint32_t kMsgLinkNodeNoMemory = kPlayersData + 0x600;
+constexpr uint32_t kMsgLinkGroupNoMemory = kPlayersData + 0x640;
+constexpr uint32_t kMsgLinkGroupAfterNoMemory = kPlayersData + 0x680;
+constexpr uint32_t kMsgPlayerNoMemory = kPlayersData + 0x6C0;
+constexpr uint32_t kMsgPlayerRecordsNoMemory = kPlayersData + 0x700;
+constexpr uint32_t kMsgPoolNoMemory = kPlayersData + 0x740;
+constexpr uint32_t kMsgPoolArrayNoMemory = kPlayersData + 0x780;
+constexpr uint32_t kMsgPoolWorkNoMemory = kPlayersData + 0x7C0;
+constexpr uint32_t kMsgPoolGroupNotMade = kPlayersData + 0x800;
+constexpr uint32_t kMsgPoolGroupNotFound = kPlayersData + 0x840;
+constexpr uint32_t kMsgMixBufferTableNoMemory = kPlayersData + 0x880;
+constexpr uint32_t kMsgMixBufferNoMemory = kPlayersData + 0x8C0;
+constexpr uint32_t kMsgRenderAheadNoMemory = kPlayersData + 0x900;
+constexpr uint32_t kMsgRenderAheadRenderer = kPlayersData + 0x940;
+constexpr uint32_t kMsgRenderAheadLink = kPlayersData + 0x980;
+constexpr uint32_t kMsgRenderAheadLock = kPlayersData + 0x9C0;
+constexpr uint32_t kMsgRenderAheadEvent = kPlayersData + 0xA00;
+constexpr uint32_t kMsgRenderAheadThread = kPlayersData + 0xA40;
+constexpr uint32_t kMsgPlacedWorkerNoMemory = kPlayersData + 0xA80;
+constexpr uint32_t kMsgOutputSetNoMemory = kPlayersData + 0xAC0;
+constexpr uint32_t kMsgPlayerChannels = kPlayersData + 0xB00;
 
 }  // namespace game::sound_b_processing::second_part::addr
