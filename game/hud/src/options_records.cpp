@@ -1,5 +1,7 @@
 // The records chooser: three rows, each opening the records view in its own mode. The chooser stays
-// with its layers while the view runs and shows its list again when the view has ended.
+// with its layers while the view runs and shows its list again when the view has ended. The view has
+// three selector rows (group, variant, parameter) whose values pick the records its draw shows; its
+// mode decides its transition and which row is hidden.
 #include "game/hud/options_set_layout.h"
 #include "game/input/addresses.h"
 #include "game/screens/addresses.h"
@@ -100,8 +102,147 @@ void RecordsMenuDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = menu;
 }
 
+// ---- The records view ----
+constexpr int32_t kViewCaptionBrowse = 6;
+// Per mode: the transition kind and the hidden row (-1 none). Modes outside 0-2 take the nearest.
+struct ViewMode {
+  int32_t kind, hidden;
+};
+constexpr ViewMode kViewModes[3] = {{30, 1}, {31, -1}, {32, 2}};
+
+uint32_t ViewTransition(uint32_t view) { return view + os::kRecordsViewTransition; }
+uint32_t Arrows(uint32_t view) { return view + os::kRecordsViewArrows; }
+uint32_t Value(uint32_t view, uint32_t row) { return view + os::kRecordsViewValues + 4 * row; }
+int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kRecordsViewLargestValues + 4 * row); }
+bool SelectorRow(int32_t row) { return row >= 0 && row < int32_t(os::kRecordsViewRows); }
+
+// The arrows of a value between 0 and the row's largest value (values do not wrap).
+void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t view, int32_t value, int32_t largest) {
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(view), uint32_t(-1), value > 0 ? 1u : 0u});
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(view), 1, value < largest ? 1u : 0u});
+}
+
+void RecordsViewMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3);
+  MenuBase(ctx, base, view, addr::kRecordsViewMenuVtable);
+  ConstructTransition(ctx, base, ViewTransition(view));
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(view)});
+  ctx.r3 = view;
+}
+void RecordsViewMenuDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  MenuDestruct(ctx, base, view, os::kRecordsViewTransition);
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {view});
+  ctx.r3 = view;
+}
+
+void RecordsViewMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {view, 0});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {view, SceneThree(base) ? 0u : 1u});
+  Call(ctx, base, sh::kUiMenuOpen, {view});
+  SetS32(base, view + um::kLastA, int32_t(os::kRecordsViewRows) - 1);
+  SetS32(base, view + um::kLastB, 2);
+  SetS32(base, view + um::kCursorA, 0);
+  rex::Store8(base, view + um::kWrapA, 1);
+  rex::Store8(base, view + um::kWrapB, 0);
+  for (uint32_t row = 0; row < os::kRecordsViewRows; ++row) {
+    SetS32(base, Value(view, row), S32(base, addr::kRecordsViewInitialValues + 4 * row));
+    rex::Store8(base, view + os::kRecordsViewHidden + row, 0);
+  }
+  const int32_t value = S32(base, Value(view, 0));
+  SetS32(base, view + um::kCursorB, value);
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(view)});
+  SetArrows(ctx, base, view, value, Largest(base, 0));
+  const int32_t mode = S32(base, view + os::kRecordsViewMode);
+  const ViewMode& m = kViewModes[mode < 0 ? 0 : mode > 2 ? 2 : mode];
+  if (m.hidden >= 0) rex::Store8(base, view + os::kRecordsViewHidden + uint32_t(m.hidden), 1);
+  Call(ctx, base, sh::kUiTransitionInit, {ViewTransition(view)});
+  Call(ctx, base, sh::kUiTransitionSetParam48, {ViewTransition(view), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionShow, {ViewTransition(view), uint32_t(m.kind)});
+  rex::Store8(base, view + os::kRecordsViewDone, 0);
+  ctx.r3 = 1;
+}
+
+void RecordsViewMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiTransitionUpdate, {ViewTransition(view)});
+  Call(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, view + os::kRecordsViewPlayerMode)});
+  SetS32(base, view + um::kCaptionA, um::kNoCaption);
+  SetS32(base, view + um::kCaptionB, um::kNoCaption);
+  const bool finished = !Yes(ctx, base, sh::kUiMenuLayersAlive, {view}) &&
+                        Yes(ctx, base, sh::kUiTransitionIsIdle, {ViewTransition(view)});
+  if (rex::Load8(base, view + os::kRecordsViewDone) == 0) {
+    Call(ctx, base, sh::kUiMenuHandleInput, {view});
+    SetS32(base, view + um::kCaptionB, kViewCaptionBrowse);
+  }
+  Call(ctx, base, in::kInputEnablePlayers, {2});
+  ctx.r3 = finished ? 1 : 0;
+}
+
+// (view, direction) -> 0 for a hidden row, which the input step passes over.
+void RecordsViewMenuOnVertical(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, view + um::kCursorA);
+  if (SelectorRow(row) && rex::Load8(base, view + os::kRecordsViewHidden + uint32_t(row)) != 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  if (!SelectorRow(row)) {
+    SetS32(base, view + um::kLastB, 0);
+  } else {
+    const int32_t value = S32(base, Value(view, uint32_t(row))), largest = Largest(base, uint32_t(row));
+    SetS32(base, view + um::kCursorB, value);
+    SetArrows(ctx, base, view, value, largest);
+    SetS32(base, view + um::kLastB, largest);
+  }
+  rex::Store8(base, view + um::kWrapB, 0);
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {view, direction});
+  ctx.r3 = 1;
+}
+
+void RecordsViewMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, view + um::kCursorA);
+  if (!SelectorRow(row)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const int32_t value = S32(base, view + um::kCursorB);
+  SetS32(base, Value(view, uint32_t(row)), value);
+  SetArrows(ctx, base, view, value, Largest(base, uint32_t(row)));
+  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(view), direction});
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {view, direction});
+  ctx.r3 = 1;
+}
+
+void RecordsViewMenuOnCancel(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
+  Call(ctx, base, sh::kUiMenuOnCancelDefault, {view, player});
+  Call(ctx, base, sh::kUiMenuEndLayers, {view});
+  Call(ctx, base, sh::kUiTransitionHide, {ViewTransition(view)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(view)});
+  rex::Store8(base, view + os::kRecordsViewDone, 1);
+}
+
+void RecordsViewMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t view = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuClose, {view});
+  Call(ctx, base, sh::kUiTransitionReset, {ViewTransition(view)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(view)});
+  ctx.r3 = 1;
+}
+
 }  // namespace
 
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuConstruct, RecordsViewMenuConstruct)
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuDelete, RecordsViewMenuDelete)
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuStart, RecordsViewMenuStart)
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuUpdate, RecordsViewMenuUpdate)
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuOnVertical, RecordsViewMenuOnVertical)
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuOnHorizontal, RecordsViewMenuOnHorizontal)
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuOnCancel, RecordsViewMenuOnCancel)
+REX_GUEST_FUNCTION(addr::kRecordsViewMenuEnd, RecordsViewMenuEnd)
 REX_GUEST_FUNCTION(addr::kRecordsMenuStart, RecordsMenuStart)
 REX_GUEST_FUNCTION(addr::kRecordsMenuUpdate, RecordsMenuUpdate)
 REX_GUEST_FUNCTION(addr::kRecordsMenuOnConfirm, RecordsMenuOnConfirm)

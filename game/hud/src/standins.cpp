@@ -50,10 +50,6 @@ OPTIONS_MEMBER_STANDIN(addr::kOptionsSettingsMenuConstruct, OptionsSettingsMenuC
                        addr::kOptionsSettingsMenuVtable)
 OPTIONS_MEMBER_STANDIN(addr::kRangeSettingsMenuConstruct, RangeSettingsMenuConstruct, addr::kRangeSettingsMenuVtable)
 OPTIONS_MEMBER_DESTRUCT_STANDIN(addr::kRangeSettingsMenuDestruct, RangeSettingsMenuDestruct)
-OPTIONS_MEMBER_STANDIN(addr::kRecordsViewMenuConstruct, RecordsViewMenuConstruct, addr::kRecordsViewMenuVtable)
-OPTIONS_MEMBER_STANDIN(addr::kProfileSaveLoadMenuConstruct, ProfileSaveLoadMenuConstruct,
-                       addr::kProfileSaveLoadMenuVtable)
-OPTIONS_MEMBER_DESTRUCT_STANDIN(addr::kProfileSaveLoadMenuDestruct, ProfileSaveLoadMenuDestruct)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsMemberClosesAtOnce, OptionsMemberClosesAtOnce, 1)
 
 }  // namespace

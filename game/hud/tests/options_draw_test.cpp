@@ -2,92 +2,15 @@
 // layer and flags, over a fake transition whose layout elements the test places.
 #include <cmath>
 #include <limits>
-#include <map>
-#include <string>
-#include <vector>
 
-#include "game/assets/addresses.h"
-#include "game/graphics/addresses.h"
-#include "game/graphics/text_layout.h"
-#include "game/hud/addresses.h"
-#include "game/hud/options_set_layout.h"
-#include "game/shell/addresses.h"
-#include "game/shell/front_layout.h"
-#include "game/text_draw/addresses.h"
-#include "game/top_level/addresses.h"
-#include "rex/testing/guest_test.h"
+#include "options_draw_test.h"
 
 namespace game::hud {
 namespace {
 
-namespace gfx = graphics::addr;
-namespace tr = graphics::text_record;
-namespace sh = shell::addr;
-namespace um = shell::ui_menu;
-namespace os = options_set;
+using namespace testing;
 
 constexpr uint32_t kSet = addr::kOptionsMenuSet, kTop = kSet + os::kTopMenu;
-
-struct Print {
-  std::string text;
-  uint32_t colour;  // rgba
-  float x, y;
-  uint32_t layer, flags, format;
-  bool operator==(const Print&) const = default;
-};
-std::ostream& operator<<(std::ostream& o, const Print& p) {
-  return o << p.text << " " << std::hex << p.colour << std::dec << " (" << p.x << ", " << p.y << ") layer " << p.layer
-           << " flags " << p.flags;
-}
-
-class OptionsDrawTest : public rex::testing::GuestTest {
- protected:
-  void SetUp() override {
-    GuestTest::SetUp();
-    texts_ = Alloc(0x4000);
-    rex::StoreF32(base(), assets::addr::kColourFactor, 255.0f);
-    rex::StoreF32(base(), addr::kOptionsDimFactor, 0.5f);
-    rex::StoreF32(base(), addr::kOptionsListLineGap, 4.0f);
-    FakeAt(sh::kUiTransitionIsShown).Does([this](PPCContext& c, uint8_t*) { c.r3 = shown_[uint32_t(c.r3)]; });
-    FakeAt(sh::kUiTransitionRefresh).Does([this](PPCContext& c, uint8_t* b) {
-      auto it = elements_.find(uint32_t(c.r5));
-      if (it == elements_.end()) return;
-      for (uint32_t i = 0; i < 3; ++i) rex::StoreF32(b, uint32_t(c.r4) + 4 * i, it->second[i]);
-    });
-    FakeAt(sh::kUiTransitionHoldStep).Does([this](PPCContext& c, uint8_t*) { holds_.push_back(float(c.f2)); });
-    for (uint32_t a : {gfx::kTextDrawRecordInit, gfx::kFontRefInit, gfx::kFontRefInitKind, gfx::kFontRefBind,
-                       gfx::kFontRefSelectVariant}) {
-      FakeAt(a);
-    }
-    FakeAt(gfx::kFontRefSetSizeLocalized).Does([](PPCContext& c, uint8_t* b) {
-      rex::StoreF32(b, uint32_t(c.r3) + graphics::font_ref::kDisplayHeight, 20.0f);
-    });
-    FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t* b) {
-      const uint32_t at = texts_ + 8 * (uint32_t(c.r3) & 0x7FF);
-      rex::StoreString(b, at, "T" + std::to_string(uint32_t(c.r3)));
-      c.r3 = at;
-    });
-    FakeAt(gfx::kTextPrintfDefault).Does([this](PPCContext& c, uint8_t* b) {
-      Record(b, uint32_t(c.r3), 1, uint32_t(c.r4), uint32_t(c.r5));
-    });
-    FakeAt(gfx::kTextPrintfFlags).Does([this](PPCContext& c, uint8_t* b) {
-      Record(b, uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6));
-    });
-  }
-  void Record(uint8_t* b, uint32_t record, uint32_t flags, uint32_t format, uint32_t text) {
-    prints_.push_back({rex::LoadString(b, text), rex::Load32(b, record + tr::kTextColour),
-                       rex::LoadF32(b, record + tr::kPenX), rex::LoadF32(b, record + tr::kPenY),
-                       rex::Load32(b, record + tr::kLayer), flags, format});
-  }
-
-  uint32_t texts_ = 0;
-  std::map<uint32_t, uint32_t> shown_;
-  std::map<uint32_t, std::vector<float>> elements_;
-  std::vector<float> holds_;
-  std::vector<Print> prints_;
-};
-
-constexpr uint32_t kFormat = top_level::addr::kOneTextFormat;
 
 TEST_F(OptionsDrawTest, CaptionPrintsTextTwoHundredFifteenAsAnArgumentWhileTheSetHolds) {
   elements_[1165] = {100.0f, 50.0f, 0.5f};

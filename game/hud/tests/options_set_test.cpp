@@ -106,8 +106,11 @@ TEST_F(OptionsSetTest, ImageTablesInitialiserAndExitFreeEveryAnchorCache) {
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(rex::Load32(base(), addr::kOptionsMenuSetVtable + 4 * i), set_slots[i]);
   EXPECT_EQ(rex::Load32(base(), addr::kOptionsTopMenuVtable + 12), addr::kOptionsRowsEnd);
   EXPECT_EQ(rex::Load32(base(), addr::kOptionsTopMenuVtable + 24), addr::kOptionsRowsOnVertical);
-  // Nine menus with two layer caches each, and the transitions of M1, M2, M6, M9 with its layer, and the set.
-  EXPECT_EQ(live_blocks().size(), blocks_before_ + 9 * 2 + 6);
+  EXPECT_EQ(rex::Load32(base(), addr::kProfileSaveLoadMenuVtable + 12), addr::kOptionsRowsEnd);
+  EXPECT_EQ(rex::Load32(base(), addr::kRecordsViewMenuVtable + 28), addr::kRecordsViewMenuOnHorizontal);
+  // Nine menus with two layer caches each, and the transitions of M1, M2, M6, M7, M8 with its dialog,
+  // M9 with its layer, and the set.
+  EXPECT_EQ(live_blocks().size(), blocks_before_ + 9 * 2 + 9);
   Call(addr::kOptionsMenuSetDestruct, {kSet});
   EXPECT_EQ(live_blocks().size(), blocks_before_);
   std::vector<uint32_t> exits;

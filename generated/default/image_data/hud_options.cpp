@@ -1,6 +1,6 @@
 // Image data of the options menu set: its class table, the tables of the members built so far (the
-// top menu, the page screens and the records chooser; the others close at once until they are built), the registry names of
-// the members and the set's initialiser. Page kinds, selector tables, floats and texts are game data
+// top menu, the page screens, the records chooser and view, the profile menu; the others close at
+// once until they are built), the registry names of the members and the set's initialiser. Page kinds, selector tables, floats and texts are game data
 // and are not laid here.
 #include <cstdint>
 #include <initializer_list>
@@ -35,24 +35,34 @@ void LayOptionsTables(uint8_t* base) {
   // The records chooser shares its end and vertical move with the top menu.
   LayTable(base, addr::kRecordsMenuVtable,
            {addr::kRecordsMenuDelete, addr::kRecordsMenuStart, addr::kRecordsMenuUpdate, addr::kOptionsRowsEnd,
-            sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical, sh::kUiMenuOnMoveDefault,
+            addr::kRecordsMenuDraw, sh::kUiMenuNoOperation, addr::kOptionsRowsOnVertical, sh::kUiMenuOnMoveDefault,
             addr::kRecordsMenuOnCancel, addr::kRecordsMenuOnConfirm, sh::kUiMenuOpen});
+  LayTable(base, addr::kRecordsViewMenuVtable,
+           {addr::kRecordsViewMenuDelete, addr::kRecordsViewMenuStart, addr::kRecordsViewMenuUpdate,
+            addr::kRecordsViewMenuEnd, addr::kRecordsViewMenuDraw, sh::kUiMenuNoOperation,
+            addr::kRecordsViewMenuOnVertical, addr::kRecordsViewMenuOnHorizontal, addr::kRecordsViewMenuOnCancel,
+            sh::kUiMenuOnConfirmDefault, sh::kUiMenuOpen});
+  // The profile menu shares its end with the top menu.
+  LayTable(base, addr::kProfileSaveLoadMenuVtable,
+           {addr::kProfileSaveLoadMenuDelete, addr::kProfileSaveLoadMenuStart, addr::kProfileSaveLoadMenuUpdate,
+            addr::kOptionsRowsEnd, addr::kProfileSaveLoadMenuDraw, sh::kUiMenuNoOperation,
+            addr::kProfileSaveLoadMenuOnVertical, sh::kUiMenuOnMoveDefault, addr::kProfileSaveLoadMenuOnCancel,
+            addr::kProfileSaveLoadMenuOnConfirm, sh::kUiMenuOpen});
   // Members not built yet: an empty menu that closes at once.
   const uint32_t closes = addr::kOptionsMemberClosesAtOnce;
-  // The page screens; their draws (slot 4) are not built yet.
+  // The page screens.
   LayTable(base, addr::kOptionsPagesMenuVtable,
            {addr::kOptionsPagesMenuDelete, addr::kOptionsPagesMenuStart, addr::kOptionsPagesMenuUpdate,
-            addr::kOptionsPagesMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault,
+            addr::kOptionsPagesMenuEnd, addr::kOptionsPagesMenuDraw, sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault,
             sh::kUiMenuOnMoveDefault, addr::kOptionsPagesMenuOnCancel, addr::kOptionsPagesMenuOnConfirm,
             sh::kUiMenuOpen});
   LayTable(base, addr::kOptionsAssetPagesMenuVtable,
            {addr::kOptionsAssetPagesMenuDelete, addr::kOptionsAssetPagesMenuStart,
-            addr::kOptionsAssetPagesMenuUpdate, addr::kOptionsAssetPagesMenuEnd, sh::kUiMenuNoOperation,
+            addr::kOptionsAssetPagesMenuUpdate, addr::kOptionsAssetPagesMenuEnd, addr::kOptionsAssetPagesMenuDraw,
             sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault,
             addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
   for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kOptionsSettingsMenuVtable,
-                         addr::kRangeSettingsMenuVtable, addr::kRecordsViewMenuVtable,
-                         addr::kProfileSaveLoadMenuVtable}) {
+                         addr::kRangeSettingsMenuVtable}) {
     LayTable(base, table,
              {sh::kUiMenuDeletingDestruct, closes, closes, closes, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
               sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnCancelDefault,
@@ -61,6 +71,10 @@ void LayOptionsTables(uint8_t* base) {
   static constexpr const char* kNames[8] = {"OptTop",   "OptPages", "OptPad",     "OptSet",
                                             "OptRange", "OptRecs",  "OptProfile", "OptView"};
   for (uint32_t i = 0; i < 8; ++i) rex::StoreString(base, addr::kOptionsMemberNames + 16 * i, kNames[i]);
+  rex::StoreString(base, addr::kProfileDialogName, "OptLoadAsk");
+  // The asset page's last-page lines: a 20 x 20 font, three lines 32 apart.
+  static constexpr float kAssetLayout[8] = {20.0f, 20.0f, 96.0f, 480.0f, 96.0f, 512.0f, 96.0f, 544.0f};
+  for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base, addr::kAssetPageTextLayout + 4 * i, kAssetLayout[i]);
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOptionsMenuSetInitialiserSlot - 1),
                addr::kOptionsMenuSetInitialiser);
 }

@@ -173,6 +173,23 @@ constexpr uint32_t kRecordsMenuStart = 0x8214F968;
 constexpr uint32_t kRecordsMenuUpdate = 0x8214FA18;
 constexpr uint32_t kRecordsMenuOnConfirm = 0x8214FBD0;
 constexpr uint32_t kRecordsMenuOnCancel = kWindow + 0x10C;  // (menu, player)
+// The records view (M7, inside M6) and its two selector tables of three words each.
+constexpr uint32_t kRecordsViewMenuDelete = 0x82154FD8;  // (menu, flags): the view alone
+constexpr uint32_t kRecordsViewMenuStart = 0x8214F500;
+constexpr uint32_t kRecordsViewMenuUpdate = 0x8214F670;
+constexpr uint32_t kRecordsViewMenuEnd = 0x8214F720;
+constexpr uint32_t kRecordsViewMenuOnVertical = 0x8214F760;    // (menu, direction) -> 1 accepted
+constexpr uint32_t kRecordsViewMenuOnHorizontal = 0x8214F850;  // (menu, direction) -> 1 accepted
+constexpr uint32_t kRecordsViewMenuOnCancel = 0x8214F918;      // (menu, player)
+constexpr uint32_t kRecordsViewInitialValues = 0x82047024;
+constexpr uint32_t kRecordsViewLargestValues = 0x82047018;
+// The profile save and load menu (M8); its end is the shared one above.
+constexpr uint32_t kProfileSaveLoadMenuDelete = 0x82155B70;  // (menu, flags)
+constexpr uint32_t kProfileSaveLoadMenuStart = 0x8214FC50;
+constexpr uint32_t kProfileSaveLoadMenuUpdate = 0x8214FD10;
+constexpr uint32_t kProfileSaveLoadMenuOnVertical = 0x8214FEE0;  // (menu, direction) -> 1 accepted
+constexpr uint32_t kProfileSaveLoadMenuOnCancel = 0x8214FF38;    // (menu, player)
+constexpr uint32_t kProfileSaveLoadMenuOnConfirm = 0x8214FF80;   // (menu, player)
 // Draws of the set's caption and the top menu's rows, and the game data they read.
 constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
 constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;
@@ -180,6 +197,31 @@ constexpr uint32_t kOptionsListFontSize = 0x82046A70;     // f32
 constexpr uint32_t kOptionsListCharSpacing = 0x82046A6C;  // f32
 constexpr uint32_t kOptionsListLineGap = 0x82000B64;      // f32, also added to the row pitch
 constexpr uint32_t kOptionsDimFactor = 0x820470E0;        // f32: a dimmed row's opacity factor
+constexpr uint32_t kOptionsTitleFontWidth = 0x82047118;   // f32
+constexpr uint32_t kOptionsTitleFontHeight = 0x820470DC;  // f32
+constexpr uint32_t kOptionsCentreFactor = 0x82000A80;     // f32: a text's middle (height or width times it)
+constexpr uint32_t kOptionsArrowScale = 0x820008B8;       // f32
+constexpr uint32_t kOptionsLabelFontSize = 0x82047134;    // f32: page labels; the records' second font width
+constexpr uint32_t kOptionsDescriptionFontSize = 0x820470EC;  // f32
+constexpr uint32_t kOptionsTwoTextFormat = 0x820470D0;    // the asset page's first two lines
+// The records view's lower half: font sizes, steps, formats and the sheet's fixed strings.
+constexpr uint32_t kRecordsLowerSpacing = 0x82046A68;     // f32: the list font's +44 there
+constexpr uint32_t kRecordsNameFontHeight = 0x820471A8;   // f32
+constexpr uint32_t kRecordsLineStep = 0x820471A4;         // f32 S
+constexpr uint32_t kRecordsColumnStep = 0x82047158;       // f32 R
+constexpr uint32_t kRecordsSheetFontWidth = 0x8204715C;   // f32
+constexpr uint32_t kRecordsSheetFontHeight = 0x82074FD4;  // f32
+constexpr uint32_t kRecordsSheetSpacing = 0x82047150;     // f32
+constexpr uint32_t kRecordsNumberFormat = 0x820471A0;     // one number
+constexpr uint32_t kRecordsThreeTextFormat = 0x82047194;  // three strings
+constexpr uint32_t kRecordsHeading = 0x82047160;          // three 16-byte strings
+constexpr uint32_t kRecordsHeadEmpty = 0x82047154;
+constexpr uint32_t kRecordsHeadA1 = 0x82047148, kRecordsHeadA2 = 0x8204714C, kRecordsHeadA3 = 0x82047144;
+constexpr uint32_t kRecordsHeadB1 = 0x82047140, kRecordsHeadB2 = 0x82047138, kRecordsHeadB3 = 0x8204713C;
+constexpr uint32_t kRecordsMenuDraw = 0x82152F98;
+constexpr uint32_t kProfileSaveLoadMenuDraw = 0x82153250;
+constexpr uint32_t kOptionsPagesMenuDraw = 0x82153578;
+constexpr uint32_t kRecordsViewMenuDraw = 0x82153FB0;
 // The members' constructors and destructors, (menu) -> menu.
 constexpr uint32_t kControlConfigMenuConstruct = 0x82155288;
 constexpr uint32_t kControlConfigMenuDestruct = 0x82155340;
@@ -203,6 +245,10 @@ constexpr uint32_t kOptionsSettingsMenuVtable = 0x82047298; // M4
 constexpr uint32_t kRangeSettingsMenuVtable = 0x820472C4;   // M5
 // The registry names of members M1-M8 (the image's own are its data; any distinct names serve).
 constexpr uint32_t kOptionsMemberNames = 0x7D600100;  // eight 16-byte strings
+constexpr uint32_t kProfileDialogName = 0x7D600180;   // the load question's registry name (16 bytes)
+// The asset page's last-page texts (no image address fixes them): font width and height, then the
+// pen x, y of each of the three lines (f32).
+constexpr uint32_t kAssetPageTextLayout = 0x7D600190;  // eight f32
 
 // ---- The online ranking browser: the task (1456 bytes at 0x82B31598) and its menu at +80 ----
 constexpr uint32_t kOnlineRankingTask = 0x82B31598;

@@ -27,8 +27,13 @@ constexpr uint32_t kSettingsTransition = 468, kSettingsPlayerMode = 540;
 constexpr uint32_t kRangeSettingsPlayerMode = 704;
 constexpr uint32_t kRecordsTransition = 428, kRecordsDone = 488, kRecordsDisabled = 489;  // three bytes
 constexpr uint32_t kRecordsPlayerMode = 492, kRecordsOwnSize = 496;
-constexpr uint32_t kRecordsViewTransition = 440, kRecordsViewPlayerMode = 504, kRecordsViewMode = 508;
-constexpr uint32_t kProfileSaveLoadPlayerMode = 672;
+constexpr uint32_t kRecordsViewValues = 428;  // three signed words: group, variant, parameter
+constexpr uint32_t kRecordsViewTransition = 440, kRecordsViewDone = 500, kRecordsViewHidden = 501;  // three bytes
+constexpr uint32_t kRecordsViewPlayerMode = 504, kRecordsViewMode = 508, kRecordsViewArrows = 512;  // SpriteTrio
+constexpr uint32_t kRecordsViewSize = 552, kRecordsViewRows = 3;
+constexpr uint32_t kProfileSaveLoadTransition = 428, kProfileSaveLoadDialog = 488;  // ResultTask
+constexpr uint32_t kProfileSaveLoadDone = 668, kProfileSaveLoadHidden = 669;        // three bytes
+constexpr uint32_t kProfileSaveLoadPlayerMode = 672, kProfileSaveLoadSize = 676;
 
 }  // namespace game::hud::options_set
 
