@@ -8,20 +8,6 @@
 namespace game::sound_b_processing::second_part {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBRunGlobalSelector, SndBRunGlobalSelector)
-// No loader reads anything: requests are refused and the state stays idle.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBForwardInner8, SndBForwardInner8, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStateWord612, SndBStateWord612, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBResetState612, SndBResetState612)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBStreamMarkEnd, SndBStreamMarkEnd)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBStopIfActive, SndBStopIfActive)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBStreamStep, SndBStreamStep)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBStreamDestroy, SndBStreamDestroy)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMemoryPlayerCreate, SndBMemoryPlayerCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBPlayerCreate, SndBPlayerCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStreamLoaderCreate, SndBStreamLoaderCreate, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueMeasure, SndBQueueMeasure)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueSetFloat28, SndBQueueSetFloat28)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeA, SndBWorkSizeA, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBWorkSizeB, SndBWorkSizeB, 0)
 // No voice yet: creation fails, so no voice unit is made.
