@@ -146,14 +146,16 @@ void SndBBlockQueueTotalSeconds(PPCContext& ctx, uint8_t* base) {
 }
 
 // SndBBlockQueueUpdateNeed (r3 queue): on below the pool's low water, off above the high-water mark or
-// once the request's end is loaded.
+// once the request's end is loaded. A queue whose request is loaded to its end does not switch on
+// again: it has nothing left to read, and as the pool's neediest queue it would keep every other
+// stream from reading while its consumer drains it.
 void SndBBlockQueueUpdateNeed(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = W(ctx.r3);
   const float low = CallF(ctx, base, addr::kSndBBlockPoolLowWater, {Pool(base, queue), 1});
   const float held = CallF(ctx, base, addr::kSndBBlockQueueBufferedSeconds, {queue});
   if (L(base, queue + q::kNeedsData) == 1) {
     if (held > rex::LoadF32(base, queue + q::kHighWater) || EndLoaded(base, queue)) S(base, queue + q::kNeedsData, 0);
-  } else if (held < low) {
+  } else if (held < low && !EndLoaded(base, queue)) {
     S(base, queue + q::kNeedsData, 1);
   }
 }
