@@ -20,7 +20,7 @@ void LayAudioBBlockDecoderData(uint8_t* base) {
       {da::kMsgBlockDecoderNoCodecMemory, "SndBBlockDecoder: no memory for the codec"},
       {da::kMsgBlockDecoderBadHeader, "SndBBlockDecoder: not a block-audio header"},
       {da::kMsgBlockDecoderBadValues, "SndBBlockDecoder: the header's channels, rate or length cannot play"},
-      {da::kMsgBlockDecoderChannels, "SndBBlockDecoder: unplayable channel count %d"},
+      {da::kMsgBlockDecoderChannels, "SndBBlockDecoder: unplayable channel count"},
   };
   for (const auto& [at, text] : texts) rex::StoreString(base, at, text);
 }
