@@ -22,11 +22,19 @@ void LaySoundBStreamingData(uint8_t* base) {
   rex::StoreF32(base, addr::kFeederTargetFactor, 0.03125f);
   rex::Store32(base, addr::kBlockMarker, 0x53424B4Du);  // "SBKM"
   rex::Store32(base, addr::kSndBMemberObjectClass, 0);
+  // The file reader: Destroy, Open, Stop, Read, Seek, Update, GetStatus.
+  const uint32_t reader[] = {addr::kSndBFileReaderDestroy, addr::kSndBFileReaderOpen, addr::kSndBFileReaderStop,
+                             addr::kSndBFileReaderRead,    addr::kSndBFileReaderSeek, addr::kSndBFileReaderUpdate,
+                             addr::kSndBFileReaderGetStatus};
+  for (uint32_t i = 0; i < 7; ++i) rex::Store32(base, addr::kSndBFileReaderClass + 4 * i, reader[i]);
 
   const std::pair<uint32_t, const char*> texts[] = {
       {addr::kSndBBlockQueueTag, "SndBBlockQueue"},
       {addr::kSndBReadListTag, "SndBStreamFeeder read list"},
       {addr::kSndBBlockPoolTag, "SndBBlockPool"},
+      {addr::kSndBFileReaderTag, "SndBFileReader"},
+      {addr::kMsgFileReaderNoMemory, "SndBFileReader: no memory"},
+      {addr::kMsgFileReaderNoLoader, "SndBFileReader: no loader"},
       {addr::kMsgBlockQueueNoMemory, "SndBBlockQueue: no memory for the queue"},
       {addr::kMsgBlockQueueNullBlock, "SndBBlockQueue: no block to append"},
       {addr::kMsgBlockPoolLinked, "SndBBlockPool: block given back while still linked; kept out"},

@@ -319,6 +319,20 @@ constexpr uint32_t kSndBStreamRequestQueuePeek = kStreamWindow + 0x220;
 constexpr uint32_t kSndBStreamRequestQueuePop = kStreamWindow + 0x224;
 constexpr uint32_t kSndBStreamFeederSetReaderFactory = kStreamWindow + 0x228;
 
+// The library's file reader: (record {allocator}, user word) -> reader or 0 (the reader factory);
+// its seven operations in slot order. Ours: (allocator) makes and installs the pool and the reader
+// factory; () removes and destroys them.
+constexpr uint32_t kSndBFileReaderCreate = kStreamWindow + 0x300;
+constexpr uint32_t kSndBFileReaderDestroy = kStreamWindow + 0x304;
+constexpr uint32_t kSndBFileReaderOpen = kStreamWindow + 0x308;
+constexpr uint32_t kSndBFileReaderStop = kStreamWindow + 0x30C;
+constexpr uint32_t kSndBFileReaderRead = kStreamWindow + 0x310;
+constexpr uint32_t kSndBFileReaderSeek = kStreamWindow + 0x314;
+constexpr uint32_t kSndBFileReaderUpdate = kStreamWindow + 0x318;
+constexpr uint32_t kSndBFileReaderGetStatus = kStreamWindow + 0x31C;
+constexpr uint32_t kSndBStreamingStart = kStreamWindow + 0x340;
+constexpr uint32_t kSndBStreamingFinish = kStreamWindow + 0x344;
+
 constexpr uint32_t kStreamData = 0x7DEC0000;
 // Constants: the share scale, the byte-rate factor, the unbounded time, the feeder's byte-target
 // factor K (singles) and the four-byte block marker.
@@ -333,7 +347,10 @@ constexpr uint32_t kSndBReaderFactoryUser = kStreamData + 0x104;
 constexpr uint32_t kSndBReadInFlight = kStreamData + 0x108;
 // The member-object table of the feeder's request queue (no operations).
 constexpr uint32_t kSndBMemberObjectClass = kStreamData + 0x120;
+// The file reader's class table (seven slots).
+constexpr uint32_t kSndBFileReaderClass = kStreamData + 0x140;
 // Tags (32 bytes each) and notices (64 bytes each).
+constexpr uint32_t kSndBFileReaderTag = kStreamData + 0x460;
 constexpr uint32_t kSndBBlockQueueTag = kStreamData + 0x400;
 constexpr uint32_t kSndBReadListTag = kStreamData + 0x420;
 constexpr uint32_t kSndBBlockPoolTag = kStreamData + 0x440;
@@ -354,5 +371,7 @@ constexpr uint32_t kMsgFeederNoReader = kStreamData + 0x940;
 constexpr uint32_t kMsgFeederNothingDelivered = kStreamData + 0x980;
 constexpr uint32_t kMsgFeederStopTimeout = kStreamData + 0x9C0;
 constexpr uint32_t kMsgBlockPoolBusy = kStreamData + 0xA00;
+constexpr uint32_t kMsgFileReaderNoMemory = kStreamData + 0xA40;
+constexpr uint32_t kMsgFileReaderNoLoader = kStreamData + 0xA80;
 
 }  // namespace game::sound_b_processing::second_part::addr

@@ -126,8 +126,32 @@ constexpr uint32_t kSize = 16;
 namespace file_reader {
 constexpr uint32_t kSlotDestroy = 0, kSlotOpen = 1, kSlotStop = 2, kSlotRead = 3, kSlotSeek = 4, kSlotUpdate = 5,
                    kSlotGetStatus = 6;
-constexpr uint32_t kIdle = 0, kDone = 2, kFailed = 5;
+constexpr uint32_t kIdle = 0, kBusy = 1, kDone = 2, kFailed = 5;
+// The library's own reader over one loader of the file layer (the request's identifier is the binder).
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kLoader = 8;
+constexpr uint32_t kBinder = 12;
+constexpr uint32_t kStatus = 16;
+constexpr uint32_t kList = 20;
+constexpr uint32_t kCount = 24;
+constexpr uint32_t kIndex = 28;
+constexpr uint32_t kPosition = 32;  // 64-bit
+constexpr uint32_t kStopping = 40;
+constexpr uint32_t kName = 44;
+constexpr uint32_t kNameSize = 256;
+constexpr uint32_t kSize = kName + kNameSize;
+// One loader read covers at most this many bytes of an entry.
+constexpr uint32_t kMaxRead = 0x7FFFFFFF;
 }  // namespace file_reader
+
+// The library's streaming set-up: the pool the program's sound start-up makes after the file system.
+namespace streaming_setup {
+constexpr uint32_t kBlocks = 24;
+constexpr uint32_t kBlockSize = 0x8000;
+constexpr float kSecondsPerStream = 0.5f;
+constexpr float kMinLowWater = 1.0f;
+}  // namespace streaming_setup
 
 // The two source objects the factories make.
 namespace source {
