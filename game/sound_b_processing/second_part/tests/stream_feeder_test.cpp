@@ -372,5 +372,55 @@ TEST_F(StreamFeederTest, CreationFailsCleanlyAndStopResetsAnIdleFeederAtOnce) {
   TearDownAll({feeder});
 }
 
+// The feed step on its own: one block a step, at least two delivered, the byte target beyond them,
+// consumed regions retiring blocks (one longer than the head block counts on into the next), and a
+// consumed region with nothing delivered handed back untouched.
+TEST_F(StreamFeederTest, FeedingDeliversInFileOrderAndRetiresWhatWasConsumed) {
+  Setup(8, 256, 0.5f, 1.0f);
+  const uint32_t buffer = NewBuffer();
+  const uint32_t feeder = NewFeeder(buffer, 1000.0f);  // byte target 1000 x K: below two blocks
+  const uint32_t q = Word(feeder + f::kBlockQueue);
+  const uint32_t region = Alloc(8);
+  auto side0 = [&](uint32_t start, uint32_t length) {
+    LayWords(region, {start, length});
+    Call(ba::kSndBStreamDeliver, {buffer, 0, region});
+  };
+  // Nothing delivered yet: a consumed region is handed back as it was.
+  side0(0x40000000, 64);
+  Call(addr::kSndBStreamFeederFeed, {feeder});
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgFeederNothingDelivered});
+  EXPECT_EQ(CallR(ba::kSndBStreamAvailable, {buffer, 0}), 64u);
+  Call(ba::kSndBRegionQueueReset, {buffer});
+  ClearNotices();
+
+  Call(addr::kSndBBlockQueueBeginRequest, {q, 0, 0, 4 * 256});
+  while (const uint32_t b = uint32_t(CallR(addr::kSndBBlockQueueStartLoad, {q}))) Call(addr::kSndBBlockQueueAddLoading, {q, b});
+  Call(addr::kSndBBlockQueueLoadsDone, {q});
+  const std::vector<uint32_t> blocks = List(Word(q + bq::kReady));
+  ASSERT_EQ(blocks.size(), 4u);
+  std::vector<uint32_t> delivered;
+  for (int i = 0; i < 3; ++i) {
+    Call(addr::kSndBStreamFeederFeed, {feeder});
+    delivered.push_back(uint32_t(CallR(addr::kSndBBlockQueueDeliveredCount, {q})));
+  }
+  EXPECT_EQ(delivered, (std::vector<uint32_t>{1, 2, 2}));
+  EXPECT_EQ(CallR(ba::kSndBStreamReadable, {buffer}), 512u);
+  SetRate(q, 1e6f);  // now the target is above two blocks: a third goes
+  Call(addr::kSndBStreamFeederFeed, {feeder});
+  EXPECT_EQ(CallR(addr::kSndBBlockQueueDeliveredCount, {q}), 3u);
+
+  // The consumer has used the first block and 100 bytes of the second, as one region.
+  side0(Word(blocks[0] + blk::kData), 256 + 100);
+  Call(addr::kSndBStreamFeederFeed, {feeder});
+  EXPECT_EQ(List(Word(q + bq::kDelivered)), (std::vector<uint32_t>{blocks[1], blocks[2], blocks[3]}));
+  EXPECT_EQ(Word(blocks[1] + blk::kDataSize), 156u);
+  EXPECT_EQ(Free(pool_).front(), blocks[0]);
+  EXPECT_EQ(Long(blocks[0] + blk::kFileOffset), -1);
+  EXPECT_EQ(CallR(ba::kSndBStreamAvailable, {buffer, 0}), 0u);
+  EXPECT_TRUE(notices().empty());
+  Call(ba::kSndBRegionQueueReset, {buffer});
+  TearDownAll({feeder});
+}
+
 }  // namespace
 }  // namespace game::sound_b_processing::second_part
