@@ -7,6 +7,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/sound/output_records.h"
+#include "game/sound_b_processing/second_part/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "rex/dispatcher.h"
@@ -22,6 +23,7 @@ namespace lib_a = audio_a_core::addr;
 namespace lib_b = audio_b_modules::addr;
 namespace lib_b_base = audio_b_base::addr;
 namespace lib_b_files = audio_b_files::addr;
+namespace lib_b_streaming = sound_b_processing::second_part::addr;
 
 uint32_t HeapAlloc(PPCContext& ctx, uint8_t* base, uint32_t heap, uint32_t size, uint32_t tag) {
   // The heap's own alignment applies, whatever the library asked for.
@@ -50,6 +52,8 @@ void SoundOutputOpen(PPCContext& ctx, uint8_t* base) {
   const uint32_t work_size = Load32(base, size);
   Store32(base, addr::kFsWorkArea, HeapAlloc(ctx, base, kHeapSound, work_size, addr::kSoundFsWorkTag));
   rex::CallGuest(ctx, base, lib_b_files::kSndBFsInit, {config, Load32(base, addr::kFsWorkArea), work_size});
+  // Library B's streaming (the block pool and the feeders' file reader) runs on its file system.
+  rex::CallGuest(ctx, base, lib_b_streaming::kSndBStreamingStart, {Load32(base, addr::kCurrentAllocator)});
 
   rex::CallGuest(ctx, base, lib_b_files::kSndBDevicesInit, {status});
   // The float parameter travels in f1; its argument register stays unused.
@@ -103,6 +107,7 @@ void SoundOutputShutdown(PPCContext& ctx, uint8_t* base) {
     Store32(base, frame.Local(0), 0);
     rex::CallGuest(ctx, base, lib_b_files::kSndBDevicesFinish, {frame.Local(0)});
   }
+  rex::CallGuest(ctx, base, lib_b_streaming::kSndBStreamingFinish);
   rex::CallGuest(ctx, base, lib_b_files::kSndBFsFinish);
   HeapFree(ctx, base, kHeapSound, Load32(base, addr::kFsWorkArea));
   Store32(base, addr::kCurrentAllocator, 0);

@@ -2,6 +2,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_files/addresses.h"
 #include "game/audio_b_modules/addresses.h"
+#include "game/sound_b_processing/second_part/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "sound_output_test.h"
@@ -33,6 +34,8 @@ class SoundOutputStartupTest : public SoundOutputTest {
     });
     fs_init_ = &Noted(audio_b_files::addr::kSndBFsInit, "SndBFsInit");
     Noted(audio_b_files::addr::kSndBFsFinish, "SndBFsFinish");
+    streaming_start_ = &Noted(sound_b_processing::second_part::addr::kSndBStreamingStart, "SndBStreamingStart");
+    Noted(sound_b_processing::second_part::addr::kSndBStreamingFinish, "SndBStreamingFinish");
     Noted(audio_b_files::addr::kSndBDevicesInit, "SndBDevicesInit");
     devices_finish_ = &Noted(audio_b_files::addr::kSndBDevicesFinish, "SndBDevicesFinish", 0,
                              [this](PPCContext& c, uint8_t* b) { status_at_finish_ = Load32(b, uint32_t(c.r3)); });
@@ -67,6 +70,7 @@ class SoundOutputStartupTest : public SoundOutputTest {
   FakeObject worker_, mixer_;
   rex::testing::Fake *fs_init_ = nullptr, *devices_finish_ = nullptr, *heap_alloc_ = nullptr, *heap_free_ = nullptr;
   rex::testing::Fake* create_system_ = nullptr;
+  rex::testing::Fake* streaming_start_ = nullptr;
   std::map<std::string, rex::testing::Fake*> lib_a_;
   uint32_t status_at_finish_ = 0xFFFFFFFFu;
 };
@@ -78,7 +82,7 @@ TEST_F(SoundOutputStartupTest, StartUpAndShutdownRunInTheirOrderAndTheGettersFol
   Call(addr::kSoundOutputStartup);
   EXPECT_EQ(Order(), (std::vector<std::string>{
                          "AudioEngineAcquire", "AudioWorkerCreate", "SndBBaseInit", "SndBFsWorkSize", "HeapAlloc",
-                         "SndBFsInit", "SndBDevicesInit", "SndBCreateSystem", "SndAFileModuleInit", "SndAOutputInit",
+                         "SndBFsInit", "SndBStreamingStart", "SndBDevicesInit", "SndBCreateSystem", "SndAFileModuleInit", "SndAOutputInit",
                          "SndAStartThreads", "SndASetAllocCallback", "SndASetFreeCallback", "worker.callback",
                          "worker.start"}));
   // Library B's file system gets its work area from heap 6 with the sound layer's label.
@@ -90,6 +94,7 @@ TEST_F(SoundOutputStartupTest, StartUpAndShutdownRunInTheirOrderAndTheGettersFol
   std::vector<uint32_t> config;
   for (uint32_t i = 0; i < 9; ++i) config.push_back(Load32(base(), uint32_t(fs.r3) + 4 * i));
   EXPECT_EQ(config, (std::vector<uint32_t>{0, 16, 16, 2, 16, 0, 16, 16, 256}));
+  EXPECT_EQ(uint32_t(streaming_start_->calls()[0].r3), addr::kSoundLibBAllocator);
   const auto& system = create_system_->calls()[0];
   EXPECT_EQ(uint32_t(system.r3), addr::kSoundLibBAllocator);
   EXPECT_EQ(system.r6, 128u);
@@ -110,7 +115,8 @@ TEST_F(SoundOutputStartupTest, StartUpAndShutdownRunInTheirOrderAndTheGettersFol
   Call(addr::kSoundOutputShutdown);
   EXPECT_EQ(Order(), (std::vector<std::string>{"SndAStopThreads", "SndAOutputFinish", "SndAFileModuleFinish",
                                                "worker.release", "AudioEngineReleaseIfHeld", "mixer.destroy",
-                                               "SndBDevicesFinish", "SndBFsFinish", "HeapFree", "SndBBaseFinish"}));
+                                               "SndBDevicesFinish", "SndBStreamingFinish", "SndBFsFinish", "HeapFree",
+                                               "SndBBaseFinish"}));
   EXPECT_EQ(mixer_[kMixerOpDestroy].Args()[0].second, addr::kSoundResultWord);
   EXPECT_EQ(status_at_finish_, 0u);
   EXPECT_EQ(heap_free_->Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{6, kFsWorkArea}}));
@@ -132,13 +138,13 @@ TEST_F(SoundOutputStartupTest, WhatFailedToStartIsSkippedAtStartUpAndAtShutdown)
        false, false, true,
        {"SndAFileModuleInit", "SndAStartThreads", "SndASetAllocCallback", "SndASetFreeCallback"},
        {"SndAStopThreads", "SndAFileModuleFinish", "AudioEngineReleaseIfHeld", "mixer.destroy", "SndBDevicesFinish",
-        "SndBFsFinish", "HeapFree", "SndBBaseFinish"}},
+        "SndBStreamingFinish", "SndBFsFinish", "HeapFree", "SndBBaseFinish"}},
       {"no mixer",
        true, true, false,
        {"SndAFileModuleInit", "SndAOutputInit", "SndAStartThreads", "SndASetAllocCallback", "SndASetFreeCallback",
         "worker.start"},
        {"SndAStopThreads", "SndAOutputFinish", "SndAFileModuleFinish", "worker.release", "AudioEngineReleaseIfHeld",
-        "SndBDevicesFinish", "SndBFsFinish", "HeapFree", "SndBBaseFinish"}},
+        "SndBDevicesFinish", "SndBStreamingFinish", "SndBFsFinish", "HeapFree", "SndBBaseFinish"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,8 +154,8 @@ TEST_F(SoundOutputStartupTest, WhatFailedToStartIsSkippedAtStartUpAndAtShutdown)
     Platform(c.engine, c.worker, c.mixer);
     Call(addr::kSoundOutputStartup);
     const std::vector<std::string> order = Order();
-    ASSERT_GE(order.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(order.begin() + 8, order.end()), c.startup_tail);
+    ASSERT_GE(order.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(order.begin() + 9, order.end()), c.startup_tail);
     ClearOrder();
     Call(addr::kSoundOutputShutdown);
     EXPECT_EQ(Order(), c.shutdown);

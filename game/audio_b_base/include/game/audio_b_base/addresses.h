@@ -534,6 +534,30 @@ constexpr uint32_t kClassTables = kData + 0x5000;
 constexpr uint32_t kClassTableStride = 0x3000;
 }  // namespace decoders
 
+// ---- the voices' block-audio decoder, codec kind 5 (code 0x8F1F6000-0x8F1F7FFF, data
+// 0x7DF60000-0x7DF7FFFF); the codec's own routines of the same names are the block decoder above ----
+namespace decoders {
+constexpr uint32_t kBlockCode = 0x8F1F6000;
+// (allocator, channels) -> decoder or 0; Destroy (decoder); Process (decoder, count); (decoder,
+// count) -> 1 to be called again at once; (decoder, flags) -> decoder; (channels) -> bytes.
+constexpr uint32_t kSndBBlockDecoderCreate = kBlockCode + 0x000;
+constexpr uint32_t kSndBBlockDecoderDestroy = kBlockCode + 0x004;
+constexpr uint32_t kSndBBlockDecoderProcess = kBlockCode + 0x008;
+constexpr uint32_t kSndBBlockDecoderStep = kBlockCode + 0x00C;
+constexpr uint32_t kSndBBlockDecoderDelete = kBlockCode + 0x010;
+constexpr uint32_t kSndBBlockDecoderWorkSize = kBlockCode + 0x014;
+constexpr uint32_t kBlockData = 0x7DF60000;
+constexpr uint32_t kSndBBlockDecoderClass = kBlockData + 0x000;  // Destroy, Process, deleting destructor
+// Allocation tags (32 bytes each) and notices (64 bytes each).
+constexpr uint32_t kBlockDecoderTag = kBlockData + 0x100;
+constexpr uint32_t kBlockDecoderMemoryTag = kBlockData + 0x120;
+constexpr uint32_t kMsgBlockDecoderNoMemory = kBlockData + 0x200;
+constexpr uint32_t kMsgBlockDecoderNoCodecMemory = kBlockData + 0x240;
+constexpr uint32_t kMsgBlockDecoderBadHeader = kBlockData + 0x280;
+constexpr uint32_t kMsgBlockDecoderBadValues = kBlockData + 0x2C0;
+constexpr uint32_t kMsgBlockDecoderChannels = kBlockData + 0x300;
+}  // namespace decoders
+
 namespace text {
 constexpr uint32_t kLibraryId = Text(0);
 constexpr uint32_t kQueueId = Text(1);

@@ -32,4 +32,15 @@ constexpr uint32_t kHeaderWanted = 0, kDecoding = 1, kAllDecoded = 2, kError = 3
 // Codec kinds that have a decoder.
 constexpr uint32_t kKindAdpcm = 0, kKindMpeg = 1, kKindPcm = 2, kKindBlock = 5;
 
+// The block-audio decoder (codec kind 5): the base fields (the core-object field holds the codec
+// handle), then the codec's memory and the allocator both came from.
+namespace block_decoder {
+constexpr uint32_t kCodecMemory = decoder_base::kSize;
+constexpr uint32_t kAllocator = decoder_base::kSize + 4;
+constexpr uint32_t kSize = 96;
+constexpr uint32_t kMemoryPerChannel = 3584, kMemoryExtra = 1024;
+constexpr uint32_t kMaxChannels = 6;
+constexpr uint32_t kBlockSamples = 128;  // samples per channel of one output pass
+}  // namespace block_decoder
+
 }  // namespace game::audio_b_base::decoder_base

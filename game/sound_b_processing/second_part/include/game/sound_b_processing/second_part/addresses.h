@@ -575,4 +575,141 @@ constexpr uint32_t kMsgPlacedWorkerNoMemory = kPlayersData + 0xA80;
 constexpr uint32_t kMsgOutputSetNoMemory = kPlayersData + 0xAC0;
 constexpr uint32_t kMsgPlayerChannels = kPlayersData + 0xB00;
 
+// ---- streaming: block queues, the shared block pool, stream feeders and their file reader, source
+// factories (code 0x8F1EC000-0x8F1EFFFF, data 0x7DEC0000-0x7DEFFFFF) ----
+// The names these routines have here beside the first part's names above.
+constexpr uint32_t kSndBStreamFeederCreate = kSndBStreamLoaderCreate;      // (allocator, stream buffer)
+constexpr uint32_t kSndBStreamFeederQueueRequest = kSndBForwardInner8;     // (feeder, id, name, start, length, repeat)
+constexpr uint32_t kSndBStreamFeederGetState = kSndBStateWord612;
+constexpr uint32_t kSndBStreamFeederRequestStart = kSndBResetState612;
+constexpr uint32_t kSndBStreamFeederEndOfRequests = kSndBStreamMarkEnd;
+constexpr uint32_t kSndBStreamFeederStop = kSndBStopIfActive;
+constexpr uint32_t kSndBStreamFeederUpdate = kSndBStreamStep;
+constexpr uint32_t kSndBStreamFeederDestroy = kSndBStreamDestroy;
+constexpr uint32_t kSndBStreamFeederSchedule = kSndBRunGlobalSelector;
+constexpr uint32_t kSndBBlockQueueBufferedSeconds = kSndBQueueMeasure;  // (queue) -> f1
+constexpr uint32_t kSndBBlockQueueSetRate = kSndBQueueSetFloat28;       // (queue, f1 rate)
+constexpr uint32_t kSndBBlockPoolRebalance = 0x824C0E78;                // (pool)
+constexpr uint32_t kSndBCreateSourceKind0 = kSndBMemoryPlayerCreate;    // (configuration record)
+constexpr uint32_t kSndBCreateSourceKind1 = kSndBPlayerCreate;
+// The library-wide reference to the block pool (0 while none exists).
+constexpr uint32_t kSndBBlockPoolRef = 0x83416AB8;
+// Image texts: the feeder's allocation tag; the two source kinds' tags and out-of-memory messages.
+constexpr uint32_t kSndBStreamFeederTag = 0x820F6294;
+constexpr uint32_t kSndBSourceKind0Tag = 0x820F6018;
+constexpr uint32_t kMsgSourceKind0NoMemory = 0x820F600C;
+constexpr uint32_t kSndBSourceKind1Tag = 0x820F6030;
+constexpr uint32_t kMsgSourceKind1NoMemory = 0x820F6024;
+
+constexpr uint32_t kStreamWindow = 0x8F1EC000;
+// Block queue: (pool) -> queue; (queue) for destroy and release-all; (queue, id, start, length) -> 1/0;
+// (queue, owner); (queue) -> flags, seconds (f1), byte counts, blocks; (queue, block) list appends.
+constexpr uint32_t kSndBBlockQueueCreate = kStreamWindow + 0x000;
+constexpr uint32_t kSndBBlockQueueDestroy = kStreamWindow + 0x004;
+constexpr uint32_t kSndBBlockQueueReleaseAll = kStreamWindow + 0x008;
+constexpr uint32_t kSndBBlockQueueBeginRequest = kStreamWindow + 0x00C;
+constexpr uint32_t kSndBBlockQueueSetOwner = kStreamWindow + 0x010;
+constexpr uint32_t kSndBBlockQueueHasRate = kStreamWindow + 0x014;
+constexpr uint32_t kSndBBlockQueueNeedsData = kStreamWindow + 0x018;
+constexpr uint32_t kSndBBlockQueueTotalSeconds = kStreamWindow + 0x01C;
+constexpr uint32_t kSndBBlockQueueUpdateNeed = kStreamWindow + 0x020;
+constexpr uint32_t kSndBBlockQueueEndLoaded = kStreamWindow + 0x024;
+constexpr uint32_t kSndBBlockQueueAllConsumed = kStreamWindow + 0x028;
+constexpr uint32_t kSndBBlockQueueStartLoad = kStreamWindow + 0x02C;
+constexpr uint32_t kSndBBlockQueueAddLoading = kStreamWindow + 0x030;
+constexpr uint32_t kSndBBlockQueueLoadsDone = kStreamWindow + 0x034;
+constexpr uint32_t kSndBBlockQueueTakeNext = kStreamWindow + 0x038;
+constexpr uint32_t kSndBBlockQueueAddDelivered = kStreamWindow + 0x03C;
+constexpr uint32_t kSndBBlockQueueTakeDelivered = kStreamWindow + 0x040;
+constexpr uint32_t kSndBBlockQueueReturnBlock = kStreamWindow + 0x044;
+constexpr uint32_t kSndBBlockQueueStealLast = kStreamWindow + 0x048;
+constexpr uint32_t kSndBBlockQueueReadyBytes = kStreamWindow + 0x04C;
+constexpr uint32_t kSndBBlockQueuePreviousBytes = kStreamWindow + 0x050;
+constexpr uint32_t kSndBBlockQueueDeliveredBytes = kStreamWindow + 0x054;
+constexpr uint32_t kSndBBlockQueueDeliveredCount = kStreamWindow + 0x058;
+constexpr uint32_t kSndBNextOf = kStreamWindow + 0x05C;   // (link holder) -> next
+constexpr uint32_t kSndBSetNext = kStreamWindow + 0x060;  // (link holder, next)
+// Block pool: (pool, requester) -> block; (pool, block); (pool, queue); (pool) -> count; (pool);
+// (pool, k) -> f1 seconds. Ours: (allocator, blocks, block size, f1 seconds per stream, f2 minimum
+// low water) -> pool or 0; (pool); (pool) installs it as the library's pool, 0 removes it.
+constexpr uint32_t kSndBBlockPoolAcquire = kStreamWindow + 0x100;
+constexpr uint32_t kSndBBlockPoolRelease = kStreamWindow + 0x104;
+constexpr uint32_t kSndBBlockPoolAddQueue = kStreamWindow + 0x108;
+constexpr uint32_t kSndBBlockPoolRemoveQueue = kStreamWindow + 0x10C;
+constexpr uint32_t kSndBBlockPoolCountRated = kStreamWindow + 0x110;
+constexpr uint32_t kSndBBlockPoolFindNeediest = kStreamWindow + 0x114;
+constexpr uint32_t kSndBBlockPoolLowWater = kStreamWindow + 0x118;
+constexpr uint32_t kSndBBlockPoolCreate = kStreamWindow + 0x120;
+constexpr uint32_t kSndBBlockPoolDestroy = kStreamWindow + 0x124;
+constexpr uint32_t kSndBStreamFeederSetPool = kStreamWindow + 0x128;
+// Stream feeder: (feeder, allocator, stream buffer) -> feeder; (feeder) -> 1/0; (feeder); (feeder, f1
+// rate); (feeder) -> f1; (feeder) -> 1/0 read step; (feeder) feed step; request queue (queue, id, name,
+// start, length, repeat) -> 1/0, (queue, out request) -> 1/0. Ours: (factory, user word).
+constexpr uint32_t kSndBStreamFeederConstruct = kStreamWindow + 0x200;
+constexpr uint32_t kSndBStreamFeederInit = kStreamWindow + 0x204;
+constexpr uint32_t kSndBStreamFeederReleaseMembers = kStreamWindow + 0x208;
+constexpr uint32_t kSndBStreamFeederSetRate = kStreamWindow + 0x20C;
+constexpr uint32_t kSndBStreamFeederBufferedSeconds = kStreamWindow + 0x210;
+constexpr uint32_t kSndBStreamFeederReadStep = kStreamWindow + 0x214;
+constexpr uint32_t kSndBStreamFeederFeed = kStreamWindow + 0x218;
+constexpr uint32_t kSndBStreamRequestQueuePush = kStreamWindow + 0x21C;
+constexpr uint32_t kSndBStreamRequestQueuePeek = kStreamWindow + 0x220;
+constexpr uint32_t kSndBStreamRequestQueuePop = kStreamWindow + 0x224;
+constexpr uint32_t kSndBStreamFeederSetReaderFactory = kStreamWindow + 0x228;
+
+// The library's file reader: (record {allocator}, user word) -> reader or 0 (the reader factory);
+// its seven operations in slot order. Ours: (allocator) makes and installs the pool and the reader
+// factory; () removes and destroys them.
+constexpr uint32_t kSndBFileReaderCreate = kStreamWindow + 0x300;
+constexpr uint32_t kSndBFileReaderDestroy = kStreamWindow + 0x304;
+constexpr uint32_t kSndBFileReaderOpen = kStreamWindow + 0x308;
+constexpr uint32_t kSndBFileReaderStop = kStreamWindow + 0x30C;
+constexpr uint32_t kSndBFileReaderRead = kStreamWindow + 0x310;
+constexpr uint32_t kSndBFileReaderSeek = kStreamWindow + 0x314;
+constexpr uint32_t kSndBFileReaderUpdate = kStreamWindow + 0x318;
+constexpr uint32_t kSndBFileReaderGetStatus = kStreamWindow + 0x31C;
+constexpr uint32_t kSndBStreamingStart = kStreamWindow + 0x340;
+constexpr uint32_t kSndBStreamingFinish = kStreamWindow + 0x344;
+
+constexpr uint32_t kStreamData = 0x7DEC0000;
+// Constants: the share scale, the byte-rate factor, the unbounded time, the feeder's byte-target
+// factor K (singles) and the four-byte block marker.
+constexpr uint32_t kPoolShareScale = kStreamData + 0x000;
+constexpr uint32_t kPoolByteRateFactor = kStreamData + 0x004;
+constexpr uint32_t kUnboundedSeconds = kStreamData + 0x008;
+constexpr uint32_t kFeederTargetFactor = kStreamData + 0x00C;
+constexpr uint32_t kBlockMarker = kStreamData + 0x010;
+// Module settings of the feeders: reader factory, its user word, the read-in-flight flag.
+constexpr uint32_t kSndBReaderFactory = kStreamData + 0x100;
+constexpr uint32_t kSndBReaderFactoryUser = kStreamData + 0x104;
+constexpr uint32_t kSndBReadInFlight = kStreamData + 0x108;
+// The member-object table of the feeder's request queue (no operations).
+constexpr uint32_t kSndBMemberObjectClass = kStreamData + 0x120;
+// The file reader's class table (seven slots).
+constexpr uint32_t kSndBFileReaderClass = kStreamData + 0x140;
+// Tags (32 bytes each) and notices (64 bytes each).
+constexpr uint32_t kSndBFileReaderTag = kStreamData + 0x460;
+constexpr uint32_t kSndBBlockQueueTag = kStreamData + 0x400;
+constexpr uint32_t kSndBReadListTag = kStreamData + 0x420;
+constexpr uint32_t kSndBBlockPoolTag = kStreamData + 0x440;
+constexpr uint32_t kMsgBlockQueueNoMemory = kStreamData + 0x600;
+constexpr uint32_t kMsgBlockQueueNullBlock = kStreamData + 0x640;
+constexpr uint32_t kMsgBlockPoolLinked = kStreamData + 0x680;
+constexpr uint32_t kMsgBlockPoolMarker = kStreamData + 0x6C0;
+constexpr uint32_t kMsgBlockPoolNotFound = kStreamData + 0x700;
+constexpr uint32_t kMsgBlockPoolFewerRated = kStreamData + 0x740;
+constexpr uint32_t kMsgBlockPoolNoShare = kStreamData + 0x780;
+constexpr uint32_t kMsgBlockPoolTooManyRated = kStreamData + 0x7C0;
+constexpr uint32_t kMsgBlockPoolNoMemory = kStreamData + 0x800;
+constexpr uint32_t kMsgFeederNoPool = kStreamData + 0x840;
+constexpr uint32_t kMsgFeederNoBuffer = kStreamData + 0x880;
+constexpr uint32_t kMsgFeederNoMemory = kStreamData + 0x8C0;
+constexpr uint32_t kMsgFeederNoQueue = kStreamData + 0x900;
+constexpr uint32_t kMsgFeederNoReader = kStreamData + 0x940;
+constexpr uint32_t kMsgFeederNothingDelivered = kStreamData + 0x980;
+constexpr uint32_t kMsgFeederStopTimeout = kStreamData + 0x9C0;
+constexpr uint32_t kMsgBlockPoolBusy = kStreamData + 0xA00;
+constexpr uint32_t kMsgFileReaderNoMemory = kStreamData + 0xA40;
+constexpr uint32_t kMsgFileReaderNoLoader = kStreamData + 0xA80;
+
 }  // namespace game::sound_b_processing::second_part::addr

@@ -1,0 +1,339 @@
+// The voices' block-audio decoder (codec kind 5): library B's chunked block format decoded from the
+// voice's input stream into one output stream per channel by the block codec, 1024 samples per
+// channel in a block, at most 128 per channel in one output pass. The input is offered as the two
+// regions before and after the ring's wrap, so the codec reads across it.
+#include <algorithm>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/decoder_layouts.h"
+#include "game/audio_b_base/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::audio_b_base {
+namespace {
+
+namespace db = decoder_base;
+namespace bd = decoder_base::block_decoder;
+namespace rg = region;
+namespace da = addr::decoders;
+
+uint32_t W(uint64_t r) { return uint32_t(r); }
+uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
+void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
+
+constexpr uint32_t kSideWrite = 0, kSideRead = 1;
+constexpr uint32_t kWholeRegion = 0x7FFFFFFF;
+constexpr uint32_t kOutputBytes = 4 * bd::kBlockSamples;
+
+struct Region {
+  uint32_t at;
+  uint32_t start(const uint8_t* base) const { return L(base, at + rg::kStart); }
+  uint32_t size(const uint8_t* base) const { return L(base, at + rg::kLength); }
+};
+
+// One pass's guest records: the two input regions, two split results, the output regions, their
+// starts as the codec's destination array, and the codec's out words.
+struct Frame {
+  rex::GuestStackFrame frame;
+  Region r1, r2, head, tail;
+  uint32_t outputs, pointers, word;
+  Frame(PPCContext& ctx, uint8_t* base)
+      : frame(ctx, base, 4 * rg::kSize + db::kMaxOutputs * (rg::kSize + 4) + 16),
+        r1{frame.Local()}, r2{frame.Local(rg::kSize)}, head{frame.Local(2 * rg::kSize)}, tail{frame.Local(3 * rg::kSize)},
+        outputs(frame.Local(4 * rg::kSize)), pointers(outputs + db::kMaxOutputs * rg::kSize),
+        word(pointers + 4 * db::kMaxOutputs) {}
+  Region output(uint32_t k) const { return {outputs + rg::kSize * k}; }
+  uint32_t Word(const uint8_t* base, uint32_t i) const { return L(base, word + 4 * i); }
+};
+
+void Lock(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, uint32_t wanted, Region r) {
+  S(base, r.at + rg::kStart, 0);
+  S(base, r.at + rg::kLength, 0);
+  rex::CallGuest(ctx, base, addr::kSndBStreamLock, {stream, side, wanted, r.at});
+}
+void Return(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, Region r) {
+  rex::CallGuest(ctx, base, addr::kSndBStreamReturn, {stream, side, r.at});
+}
+void Deliver(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, Region r) {
+  rex::CallGuest(ctx, base, addr::kSndBStreamDeliver, {stream, side, r.at});
+}
+void Split(PPCContext& ctx, uint8_t* base, Region in, uint32_t n, Region first, Region rest) {
+  rex::CallGuest(ctx, base, addr::kSndBRingRegion, {in.at, n, first.at, rest.at});
+}
+
+uint32_t Input(const uint8_t* base, uint32_t d) { return L(base, d + db::kInput); }
+uint32_t Handle(const uint8_t* base, uint32_t d) { return L(base, d + db::kCore); }
+
+void LockInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
+  Lock(ctx, base, Input(base, d), kSideRead, kWholeRegion, f.r1);
+  Lock(ctx, base, Input(base, d), kSideRead, kWholeRegion, f.r2);
+}
+void HandBackInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
+  Return(ctx, base, Input(base, d), kSideRead, f.r2);
+  Return(ctx, base, Input(base, d), kSideRead, f.r1);
+}
+// The first c bytes of R1 and R2 are consumed, the rest handed back.
+void ConsumeInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t c) {
+  const uint32_t input = Input(base, d), size1 = f.r1.size(base);
+  if (c < size1) {
+    Return(ctx, base, input, kSideRead, f.r2);
+    Split(ctx, base, f.r1, c, f.head, f.tail);
+    Return(ctx, base, input, kSideRead, f.tail);
+    Deliver(ctx, base, input, kSideWrite, f.head);
+  } else {
+    Split(ctx, base, f.r2, c - size1, f.head, f.tail);
+    Return(ctx, base, input, kSideRead, f.tail);
+    Deliver(ctx, base, input, kSideWrite, f.head);
+    Deliver(ctx, base, input, kSideWrite, f.r1);
+  }
+}
+// A codec call over both input regions: (handle, start 1, size 1, start 2, size 2, consumed out).
+uint32_t OverInput(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t address) {
+  S(base, f.word, 0);
+  return W(rex::CallGuest(ctx, base, address,
+                          {Handle(base, d), f.r1.start(base), f.r1.size(base), f.r2.start(base), f.r2.size(base), f.word}));
+}
+uint32_t Getter(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t address) {
+  S(base, f.word, 0xFFFFFFFFu);
+  rex::CallGuest(ctx, base, address, {Handle(base, d), f.word});
+  return f.Word(base, 0);
+}
+
+// The output streams the voice gave the decoder.
+uint32_t OutputCount(const uint8_t* base, uint32_t d) {
+  uint32_t n = 0;
+  while (n < db::kMaxOutputs && L(base, d + db::kOutputs + 4 * n) != 0) ++n;
+  return n;
+}
+
+// Phase 0: a header. Answers true when decoding follows in the same pass.
+bool ReadHeader(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f) {
+  LockInput(ctx, base, d, f);
+  if (f.r1.size(base) == 0) {
+    HandBackInput(ctx, base, d, f);
+    return false;
+  }
+  auto refuse = [&](uint32_t message, bool with_count, uint32_t count) {
+    HandBackInput(ctx, base, d, f);
+    if (with_count) {
+      rex::CallGuest(ctx, base, addr::kSndBNotify1, {0, message, count});
+    } else {
+      rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message});
+    }
+    S(base, d + db::kPhase, db::kError);
+    return false;
+  };
+  const uint32_t result = OverInput(ctx, base, d, f, addr::kSndBBlockCodecParseHeader);
+  const uint32_t consumed = f.Word(base, 0);
+  if (result != 0 && result != 9) return refuse(da::kMsgBlockDecoderBadHeader, false, 0);
+  const int32_t channels = int32_t(Getter(ctx, base, d, f, addr::kSndBBlockCodecChannels));
+  const int32_t rate = int32_t(Getter(ctx, base, d, f, addr::kSndBBlockCodecRate));
+  for (uint32_t i = 0; i < 3; ++i) S(base, f.word + 4 * i, 0);
+  rex::CallGuest(ctx, base, addr::kSndBBlockCodecLength, {Handle(base, d), f.word, f.word + 4, f.word + 8});
+  const int64_t blocks = int32_t(f.Word(base, 0)), lead = int32_t(f.Word(base, 1)), trail = int32_t(f.Word(base, 2));
+  const int64_t total = blocks * 1024 - (lead + trail);
+  rex::CallGuest(ctx, base, addr::kSndBBlockCodecSetRange, {Handle(base, d), uint64_t(lead), uint64_t(total)});
+  if (channels < 0 || rate <= 0 || total < 0 || total > 0xFFFFFFFFll) {
+    return refuse(da::kMsgBlockDecoderBadValues, false, 0);
+  }
+  // More channels than the format carries, or than the voice has output streams for, cannot play.
+  if (channels > int32_t(bd::kMaxChannels) || uint32_t(channels) > OutputCount(base, d)) {
+    return refuse(da::kMsgBlockDecoderChannels, true, uint32_t(channels));
+  }
+  S(base, d + db::kTotalSamples, uint32_t(total));
+  if (const uint32_t fn = L(base, d + db::kLengthCallback); fn != 0) {
+    rex::CallGuest(ctx, base, fn, {L(base, d + db::kCallbackContext), uint32_t(total)});
+  }
+  S(base, d + db::kChannels, uint32_t(channels));
+  S(base, d + db::kProduced, 0);
+  rex::StoreF32(base, d + db::kSampleRate, float(double(rate)));
+  ConsumeInput(ctx, base, d, f, consumed);
+  S(base, d + db::kPhase, db::kDecoding);
+  return true;
+}
+
+enum class Pass { kGoOn, kStop, kAgain };
+
+// One cycle of phase 1: a block in when the codec wants one, then up to 128 samples per channel out.
+Pass Cycle(PPCContext& ctx, uint8_t* base, uint32_t d, const Frame& f, uint32_t* produced, uint32_t* result) {
+  if (Getter(ctx, base, d, f, addr::kSndBBlockCodecWantsInput) == 1) {
+    LockInput(ctx, base, d, f);
+    const int32_t need = int32_t(Getter(ctx, base, d, f, addr::kSndBBlockCodecBlockBytes));
+    if (need > int32_t(f.r1.size(base) + f.r2.size(base))) {
+      HandBackInput(ctx, base, d, f);
+      *result = 0;
+      return Pass::kStop;
+    }
+    const uint32_t r = OverInput(ctx, base, d, f, addr::kSndBBlockCodecDecode);
+    if (r != 0 && r != 9) {
+      HandBackInput(ctx, base, d, f);
+      S(base, d + db::kPhase, db::kHeaderWanted);  // look for a header in the following bytes
+      return Pass::kAgain;
+    }
+    ConsumeInput(ctx, base, d, f, f.Word(base, 0));
+  }
+  const uint32_t channels = std::min(L(base, d + db::kChannels), db::kMaxOutputs);
+  auto output = [&](uint32_t k) { return L(base, d + db::kOutputs + 4 * k); };
+  for (uint32_t k = 0; k < channels; ++k) {
+    const Region r = f.output(k);
+    Lock(ctx, base, output(k), kSideWrite, kOutputBytes, r);
+    if (r.start(base) == 0 || r.size(base) < kOutputBytes) {
+      for (uint32_t j = 0; j <= k; ++j) Return(ctx, base, output(j), kSideWrite, f.output(j));
+      *result = 0;
+      return Pass::kAgain;  // ends the pass at once; the caller answers the result
+    }
+    S(base, f.pointers + 4 * k, r.start(base));
+  }
+  S(base, f.word, 0);
+  rex::CallGuest(ctx, base, addr::kSndBBlockCodecOutput, {Handle(base, d), f.pointers, channels, bd::kBlockSamples, f.word});
+  const int32_t n = int32_t(f.Word(base, 0));
+  for (uint32_t k = 0; k < channels; ++k) {
+    const Region r = f.output(k);
+    if (n <= 0) {
+      Return(ctx, base, output(k), kSideWrite, r);
+      continue;
+    }
+    if (uint32_t(n) < bd::kBlockSamples) {
+      Split(ctx, base, r, uint32_t(n) * 4, f.head, f.tail);
+      Return(ctx, base, output(k), kSideWrite, f.tail);
+      Deliver(ctx, base, output(k), kSideRead, f.head);
+    } else {
+      Deliver(ctx, base, output(k), kSideRead, r);
+    }
+  }
+  if (n > 0) {
+    *produced += uint32_t(n);
+  } else {
+    *result = 1;
+  }
+  return Pass::kGoOn;
+}
+
+uint32_t Step(PPCContext& ctx, uint8_t* base, uint32_t d, uint32_t count) {
+  uint32_t result = 0;
+  if (L(base, d + db::kEnable) == 0) S(base, d + db::kRunState, db::kIdle);
+  if (L(base, d + db::kRunState) == db::kRunning) {
+    Frame f(ctx, base);
+    uint32_t phase = L(base, d + db::kPhase);
+    if (phase == db::kHeaderWanted) {
+      if (!ReadHeader(ctx, base, d, f)) return 0;
+      phase = db::kDecoding;
+    }
+    if (phase == db::kDecoding) {
+      const uint32_t cycles = count / bd::kBlockSamples + 1;
+      uint32_t p = 0;
+      for (uint32_t i = 0; i < cycles; ++i) {
+        const uint32_t phase_before = L(base, d + db::kPhase);
+        const Pass pass = Cycle(ctx, base, d, f, &p, &result);
+        if (pass == Pass::kStop) break;
+        if (pass == Pass::kAgain) {
+          // A block error asks to be called again; a full output ends the pass with 0. The samples
+          // this pass delivered before still count, or the stream would never reach its total.
+          S(base, d + db::kProduced, L(base, d + db::kProduced) + p);
+          return L(base, d + db::kPhase) != phase_before ? 1 : 0;
+        }
+      }
+      S(base, d + db::kProduced, L(base, d + db::kProduced) + p);
+      if (count > p && p != 0) result = 1;
+    }
+    const uint32_t a = W(rex::CallGuest(ctx, base, addr::kSndBStreamAvailable, {Input(base, d), kSideRead}));
+    const uint32_t b = W(rex::CallGuest(ctx, base, addr::kSndBStreamAvailable, {L(base, d + db::kOutputs), kSideRead}));
+    if (rex::Load8(base, d + db::kInputEnded) == 1 && a == 0 && b == 0 &&
+        L(base, d + db::kProduced) >= L(base, d + db::kTotalSamples)) {
+      S(base, d + db::kRunState, db::kFinished);
+    }
+  }
+  if (L(base, d + db::kRunState) == db::kFinished && L(base, d + db::kEnable) == 0) S(base, d + db::kRunState, db::kIdle);
+  return result;
+}
+
+// SndBBlockDecoderStep (r3 decoder, r4 count) -> 1 when it should be called again at once.
+void SndBBlockDecoderStep(PPCContext& ctx, uint8_t* base) { ctx.r3 = Step(ctx, base, W(ctx.r3), W(ctx.r4)); }
+
+// SndBBlockDecoderProcess (r3 decoder, r4 count).
+void SndBBlockDecoderProcess(PPCContext& ctx, uint8_t* base) {
+  const uint32_t d = W(ctx.r3), count = W(ctx.r4);
+  while (W(rex::CallGuest(ctx, base, da::kSndBBlockDecoderStep, {d, count})) == 1) {
+  }
+}
+
+// SndBBlockDecoderDelete (r3 decoder, r4 flags) -> decoder.
+void SndBBlockDecoderDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t d = W(ctx.r3), flags = W(ctx.r4);
+  S(base, d + db::kClass, addr::kSndBDecoderClass);
+  if ((flags & 1) != 0) rex::CallGuest(ctx, base, addr::kSndBDelete, {d, bd::kSize});
+  ctx.r3 = d;
+}
+
+// SndBBlockDecoderDestroy (r3 decoder): the codec handle, the library reference, the codec memory,
+// then the object.
+void SndBBlockDecoderDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t d = W(ctx.r3);
+  if (const uint32_t handle = Handle(base, d); handle != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBBlockCodecDestroy, {handle});
+    S(base, d + db::kCore, 0);
+  }
+  rex::CallGuest(ctx, base, addr::kSndBBlockCodecFinish, {});
+  if (const uint32_t memory = L(base, d + bd::kCodecMemory); memory != 0) {
+    rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {L(base, d + bd::kAllocator), memory});
+    S(base, d + bd::kCodecMemory, 0);
+  }
+  rex::CallVirtual(ctx, base, d, db::kSlotDelete, {1});
+}
+
+// SndBBlockDecoderCreate (r3 allocator, r4 channels) -> decoder or 0. The channel count comes from
+// the voice: 1 to 8.
+void SndBBlockDecoderCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), channels = W(ctx.r4);
+  ctx.r3 = 0;
+  if (channels == 0 || channels > db::kMaxOutputs) {
+    rex::CallGuest(ctx, base, addr::kSndBNotify1, {0, da::kMsgBlockDecoderChannels, channels});
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t d = W(rex::CallGuest(ctx, base, addr::kSndBNewMode1, {bd::kSize, allocator, da::kBlockDecoderTag, 4}));
+  if (d == 0) {
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, da::kMsgBlockDecoderNoMemory});
+    ctx.r3 = 0;
+    return;
+  }
+  rex::FillGuest(base, d, 0, bd::kSize);
+  S(base, d + db::kClass, da::kSndBBlockDecoderClass);
+  S(base, d + bd::kAllocator, allocator);
+  const uint32_t size = channels * bd::kMemoryPerChannel + bd::kMemoryExtra;
+  const uint32_t memory = W(rex::CallGuest(ctx, base, addr::kSndBAllocSlot0, {allocator, size, da::kBlockDecoderMemoryTag, 4}));
+  if (memory == 0) {
+    rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, da::kMsgBlockDecoderNoCodecMemory});
+    rex::CallVirtual(ctx, base, d, db::kSlotDelete, {1});
+    ctx.r3 = 0;
+    return;
+  }
+  S(base, d + bd::kCodecMemory, memory);
+  rex::CallGuest(ctx, base, addr::kSndBBlockCodecInit, {});
+  if (W(rex::CallGuest(ctx, base, addr::kSndBBlockCodecCreate, {channels, 0, memory, size, d + db::kCore})) != 0) {
+    rex::CallGuest(ctx, base, da::kSndBBlockDecoderDestroy, {d});
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = d;
+}
+
+// SndBBlockDecoderWorkSize (r3 channels) -> bytes: twice (1792 per channel, a lock's work size, 560).
+void SndBBlockDecoderWorkSize(PPCContext& ctx, uint8_t* base) {
+  const uint32_t channels = W(ctx.r3);
+  const uint32_t lock = W(rex::CallGuest(ctx, base, addr::kSndBLockWorkSizeExtra, {4}));
+  ctx.r3 = 2 * (1792 * channels + lock + 560);
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::decoders::kSndBBlockDecoderCreate, SndBBlockDecoderCreate)
+REX_GUEST_FUNCTION(addr::decoders::kSndBBlockDecoderDestroy, SndBBlockDecoderDestroy)
+REX_GUEST_FUNCTION(addr::decoders::kSndBBlockDecoderProcess, SndBBlockDecoderProcess)
+REX_GUEST_FUNCTION(addr::decoders::kSndBBlockDecoderStep, SndBBlockDecoderStep)
+REX_GUEST_FUNCTION(addr::decoders::kSndBBlockDecoderDelete, SndBBlockDecoderDelete)
+REX_GUEST_FUNCTION(addr::decoders::kSndBBlockDecoderWorkSize, SndBBlockDecoderWorkSize)
+
+}  // namespace game::audio_b_base
