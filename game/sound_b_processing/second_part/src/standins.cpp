@@ -10,11 +10,9 @@
 namespace game::sound_b_processing::second_part {
 namespace {
 
-// No decoders of kinds 1 and 5 yet: voices of those kinds are not made.
+// No decoder of kind 1 yet: voices of that kind are not made.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderCreate, SndBMpegDecoderCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderCreate, SndBBlockDecoderCreate, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderWorkSize, SndBMpegDecoderWorkSize, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderWorkSize, SndBBlockDecoderWorkSize, 0)
 
 // No render-side creator of the engine core here: the engine's builders report and give up.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)
