@@ -1,6 +1,7 @@
 // The scenes' callbacks driven by the real screen manager over the laid scene and screen tables:
 // the title through user selection and the profile load to the menus' scene 1; the online scene
-// through the lobby and the race set-up to the entrant list; back to scene 0's title when the user is lost.
+// through the lobby and the race set-up to the entrant list; back to scene 0's title when the user is
+// lost; the race on screen 22 from the entrant list to the decision for a further race.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -101,6 +102,57 @@ TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsL
   // The lobby was still active when the online scene left: its clean-up ran at the menu scene's enter.
   EXPECT_TRUE(Saw("BroadcastUnsubscribe(0,TitleReturnListener,0)"));
   EXPECT_TRUE(Saw("SceneAssetsRelease()"));
+}
+
+TEST_F(SceneFlowTest, RaceScreenFromTheEntrantListToAFurtherRace) {
+  // The race screen's neighbours over the callbacks' (the screen manager's requests stay real).
+  FakeRaceScreenNeighbours({sa::kScreenManagerRequestScene, sa::kScreenManagerRequestScreen, sa::kLinkSlotApply});
+  answers_ = {{"ActiveUserIndex", 0}, {"IsUserReady", 1}, {"OnlineLobbyIsRegistered", 1}, {"OnlineLobbyIsActive", 1},
+              {"EmuPhaseReachedTwo", 1}, {"ActiveUserOnlineReady", 1}};
+  NoPress();
+  rex::Store32(base(), sa::kEntrantTable, 0);
+  Call(sa::kScreenManagerSwitch, {4, 21});
+  Frames(4);
+  ASSERT_EQ(Screen(), 21);
+  // The entrant list ends once the player chose to race on.
+  rex::Store8(base(), sa::kRaceContinueFlag, 1);
+  calls_.clear();
+  Frames(3);
+  ASSERT_EQ(Screen(), 22);
+  EXPECT_TRUE(Saw("OnlineLobbyMarkReady()"));
+  EXPECT_TRUE(Saw("BroadcastSubscribe(7,LinkPacketListener,0,0)"));
+  EXPECT_EQ(rex::Load8(base(), sa::kRaceContinueFlag), 0);
+  // The program suspends the machine, the assets load, the program passes phase 19, the mode object
+  // goes and the countdown runs out: the enter completes and the race runs.
+  answers_["MachineTaskIsSuspended"] = 1;
+  answers_["ModeObjectGone"] = 1;
+  Frames(8);
+  EXPECT_TRUE(Saw("OnlineLobbyArmCountdown(00000000)"));
+  EXPECT_TRUE(Saw("OnlineLobbySetByte3679(0)"));
+  calls_.clear();
+  Frames(3);
+  EXPECT_EQ(Screen(), 22);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "SoundParamApplyAll()"), 3);
+  // The title-return broadcast is ignored on screen 22.
+  Call(sa::kTitleReturnListener, {0, 0});
+  EXPECT_FALSE(Saw("MachineRestart()"));
+  // The watcher sees the race end; the exit waits for the lobby, then the decision asks for a
+  // further race (screen 20).
+  const uint32_t event = Alloc(4);
+  rex::Store8(base(), event, 30);
+  rex::Store8(base(), event + 1, 20);
+  Call(rex::Load32(base(), rex::Load32(base(), sa::kRaceStateWatch) + 4), {sa::kRaceStateWatch, event});
+  calls_.clear();
+  Frames(4);
+  EXPECT_EQ(Screen(), 22);
+  EXPECT_GE(std::count(calls_.begin(), calls_.end(), "OverlayPostKind2(overlay)"), 2);
+  answers_["OnlineLobbyCanLeaveRace"] = 1;
+  calls_.clear();
+  for (int i = 0; i < 4 && Screen() != 20; ++i) Frames(1);
+  EXPECT_TRUE(Saw("BroadcastUnsubscribe(10,EntrantAbsentListener,0)"));
+  EXPECT_TRUE(Saw("MusicPlayTrack(17,0)"));
+  EXPECT_EQ(Scene(), 4);
+  EXPECT_EQ(Screen(), 20);
 }
 
 }  // namespace

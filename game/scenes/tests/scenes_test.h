@@ -2,13 +2,17 @@
 // The scenes' fixture: the real registry, and fakes for every neighbour that log "Name(arguments)"
 // and answer from the test's table (by the whole line first, then by the name; 0 otherwise).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "game/assets/addresses.h"
+#include "game/bridges/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/graphics/addresses.h"
 #include "game/hud/addresses.h"
@@ -79,12 +83,18 @@ class ScenesTest : public top_level::testing::RegistryTest {
         {sa::kTitleComponentName, "titleName"}, {sa::kStartSoundName, "startSound"}, {overlay_, "overlay"},
         {component_, "component"}, {top_level::addr::kGameLoadTask, "task3154"},
         {top_level::addr::kGlobalTask322C, "task322C"}, {sa::kGlobalTask3154Name, "name3154"},
-        {sa::kGlobalTask322CName, "name322C"}};
+        {sa::kGlobalTask322CName, "name322C"}, {machine::addr::kBankedRamRowDraw, "LinkPacketListener"},
+        {sa::kEntrantReadyListener, "EntrantReadyListener"}, {sa::kRaceResultListener, "RaceResultListener"},
+        {sa::kEntrantAbsentListener, "EntrantAbsentListener"}, {sa::kRaceStateWatch, "watch"}};
     for (const auto& [at, n] : named) {
       if (v == at) return n;
     }
     return std::to_string(int32_t(v));
   }
+  // The race screen's neighbours as logging fakes; the lobby's queries whose arguments are pointers
+  // or floats log what they point to.
+  // Those in `real` stay real.
+  void FakeRaceScreenNeighbours(std::initializer_list<uint32_t> real = {});
   std::vector<std::string> TakeCalls() { return std::exchange(calls_, {}); }
 
   void SetManager(uint32_t field, int32_t v) { rex::Store32(base(), sa::kScreenManager + field, uint32_t(v)); }
@@ -151,6 +161,83 @@ inline std::vector<Neighbour> CallbackNeighbours() {
           {"OptionsLoad", sh::kOptionsLoad, 3},
           {"OptionsContentTaskIdle", sh::kOptionsContentTaskIdle, 0},
           {"SharedWordSet", graphics::addr::kSharedWordSet, 1}};
+}
+
+// The race screen's neighbours, under the names its description uses (the lobby's under their
+// entry points' names in the race's description).
+inline std::vector<Neighbour> RaceScreenNeighbours() {
+  namespace tl = top_level::addr;
+  namespace ma = machine::addr;
+  namespace on = online::addr;
+  return {{"MachineTaskSetSuspended", tl::kMachineTaskSetSuspended, 1},
+          {"MachineTaskIsSuspended", tl::kMachineTaskIsSuspended, 0},
+          {"MachineTaskSetPaused", tl::kMachineTaskSetPaused, 1},
+          {"EmuEventAddListener", resources::addr::kEmuEventAddListener, 1},
+          {"EmuEventRemoveListener", resources::addr::kEmuEventRemoveListener, 1},
+          {"BroadcastSubscribe", shell::addr::kBroadcastSubscribe, 4},
+          {"BroadcastUnsubscribe", shell::addr::kBroadcastUnsubscribe, 3},
+          {"BankedRamReset", ma::kBankedRamClear, 0},
+          {"ModeAssetsRequest", text_draw::addr::kModeAssetsRequest, 0},
+          {"ModeAssetsPoll", text_draw::addr::kModeAssetsPoll, 0},
+          {"ModeAssetsRelease", text_draw::addr::kModeAssetsRelease, 0},
+          {"MusicPlayTrack", on::kMusicPlayTrack, 2},
+          {"EmuReadMode501a98", bridges::addr::kEmuReadMode501a98, 0},
+          {"EmuReadMode501460", bridges::addr::kEmuReadMode501460, 0},
+          {"ModeBeforePhase19", emu_hooks::addr::kModeBeforePhase19, 0},
+          {"EmuCopyBlockByMode", bridges::addr::kEmuCopyBlockByMode, 0},
+          {"DeviceMemoryPublishIfDirty", ma::kDeviceMemoryPublishIfDirty, 0},
+          {"LoadFixedEntrySet", shared_store::addr::kLoadFixedEntrySet, 1},
+          {"ModeObjectGone", emu_hooks::addr::kModeObjectGone, 0},
+          {"RegistryRequestEnd", tl::kRegistryRequestEnd, 1},
+          {"OnlineLobbyCountdownStep", on::kOnlineLobbyTakeAllowance, 0},
+          {"OnlineLobbySetByte3679", on::kOnlineLobbySetInPlaySent, 1},
+          {"OverlayPostKind0", tl::kOverlayPostKind0, 1},
+          {"OverlayPostKind2", tl::kOverlayPostKind2, 1},
+          {"PendingValuePost", shared_store::addr::kPendingValuePost, 2},
+          {"SoundParamEdit", sound::addr::kSoundParamEdit, 0},
+          {"SoundParamApplyAll", sound::addr::kSoundParamApplyAll, 0},
+          {"SoundParamResetAll", sound::addr::kSoundParamResetAll, 0},
+          {"LinkSlotApply", sa::kLinkSlotApply, 1},
+          {"OnlineLobbyIsActive", on::kOnlineLobbyIsActive, 0},
+          {"OnlineLobbyHasWord780", on::kOnlineLobbyHasNotice, 0},
+          {"OnlineLobbyCanLeaveRace", on::kOnlineLobbyLeaveAllowed, 0},
+          {"SpriteSlotsVcall15Range", resources::addr::kSpriteSlotsSendWordUpper, 1},
+          {"SoundEntriesNotifyById", sound::addr::kSoundEntriesNotifyById, 2},
+          {"PlayerVibration", input::addr::kPlayerVibrationStop, 2},
+          {"PlayerPadHookCall", input::addr::kPlayerPadHookCall, 2},
+          {"SpriteSlotResetAll", resources::addr::kSpriteSlotResetAll, 0},
+          {"ListOwnerCompactBoth", text_draw::addr::kSpriteKeyGroupsRemoveBoth, 0},
+          {"ModeEnterSix", emu_hooks::addr::kModeEnterSix, 0},
+          {"ActiveUserIndex", services::addr::kActiveUserIndex, 0},
+          {"IsUserReady", services::addr::kIsUserReady, 1},
+          {"MachineRestart", ma::kMachineRestart, 0},
+          {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
+          {"ScreenManagerRequestScreen", sa::kScreenManagerRequestScreen, 1},
+          {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
+          {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2}};
+}
+
+inline void ScenesTest::FakeRaceScreenNeighbours(std::initializer_list<uint32_t> real) {
+  namespace on = online::addr;
+  for (const Neighbour& n : RaceScreenNeighbours()) {
+    if (std::find(real.begin(), real.end(), n.address) == real.end()) Log(n.name, n.address, n.arity);
+  }
+  // The queries whose arguments are pointers or floats log what they point to.
+  FakeAt(on::kOnlineLobbyMemberQuery).Does([this](PPCContext& c, uint8_t*) {
+    const bool null = c.r4 == 0 && c.r5 == 0 && c.r6 == 0 && c.r7 == 0 && c.r8 == 0;
+    const std::string line = "OnlineLobbyMemberQuery(" + std::to_string(c.r3) + (null ? ")" : ",outputs)");
+    calls_.push_back(line);
+    c.r3 = answers_.count(line) != 0 ? uint64_t(answers_[line]) : 0;
+  });
+  FakeAt(on::kOnlineLobbyAnnounce).Does([this](PPCContext& c, uint8_t* b) {
+    char bytes[16];
+    const uint8_t* p = rex::HostPtr(b, uint32_t(c.r3));
+    std::snprintf(bytes, sizeof bytes, "%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+    calls_.push_back(std::string("OnlineLobbyArmCountdown(") + bytes + ")");
+  });
+  FakeAt(input::addr::kPlayerPadSetFloat).Does([this](PPCContext& c, uint8_t*) {
+    calls_.push_back("PlayerPadSetFloat(" + std::to_string(c.r3) + "," + std::to_string(c.f1) + ")");
+  });
 }
 
 }  // namespace game::scenes::testing

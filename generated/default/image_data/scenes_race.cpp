@@ -1,6 +1,7 @@
 // Image data of the online race: the race-state watcher's static object (its vtable word) and its
-// virtual table, which the image holds at no address we know, and screen 20's enter, the race
-// set-up. The race time's scale is game data and is not laid here.
+// virtual table, which the image holds at no address we know, screen 20's enter (the race set-up,
+// which finishes in its one call) and screen 22's three callbacks, the race. The race time's scale
+// is game data and is not laid here.
 #include <cstdint>
 
 #include "game/screens/addresses.h"
@@ -18,6 +19,10 @@ void LayRaceData(uint8_t* base) {
   rex::Store32(base, addr::kRaceStateWatchVtable + 4, addr::kRaceStateWatchOnEvent);
   rex::Store32(base, addr::kRaceStateWatch, addr::kRaceStateWatchVtable);
   rex::Store32(base, addr::kScreenTable + 20 * screen_row::kSize + screen_row::kEnter, addr::kRaceSetup);
+  const uint32_t race = addr::kScreenTable + 22 * screen_row::kSize;
+  rex::Store32(base, race + screen_row::kEnter, addr::kRaceScreenEnter);
+  rex::Store32(base, race + screen_row::kUpdate, addr::kRaceScreenUpdate);
+  rex::Store32(base, race + screen_row::kExit, addr::kRaceScreenExit);
 }
 
 }  // namespace

@@ -248,7 +248,7 @@ void ModeLineAward(PPCContext& ctx, uint8_t* base) {
 void MachineDisplayStep(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, shell::addr::kHudTextStep);
   Call(ctx, base, hud::addr::kModeFourDisplayStep);
-  Call(ctx, base, screens::addr::kScreenOverlayStep);
+  Call(ctx, base, screens::addr::kStandingsOverlayDraw);
 }
 
 // r3 = out string, r4 = letter index 0-2, r5 = n. An index past the three letters leaves the string

@@ -61,7 +61,7 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
     Record("RecordsSubmitResult", hud::addr::kRecordsSubmitResult);
     Record("ModeFourFrameStep", hud::addr::kModeFourFrameStep);
     Record("ModeFourDisplayStep", hud::addr::kModeFourDisplayStep);
-    Record("ScreenOverlayStep", screens::addr::kScreenOverlayStep);
+    Record("StandingsOverlayDraw", screens::addr::kStandingsOverlayDraw);
     Record("SetProfileSavePending", screens::addr::kSetProfileSavePending);
     Record("SpriteSlotReset", resources::addr::kSpriteSlotReset);
     Record("VibrationStart", addr::kVibrationStart);
@@ -512,7 +512,7 @@ TEST_F(ModeFrameTest, ConditionalUpdateAndDisplayStep) {
   }
   calls_.clear();
   Call(addr::kMachineDisplayStep);
-  EXPECT_THAT(calls_, ElementsAre("HudTextStep", "ModeFourDisplayStep", "ScreenOverlayStep"));
+  EXPECT_THAT(calls_, ElementsAre("HudTextStep", "ModeFourDisplayStep", "StandingsOverlayDraw"));
 }
 
 TEST_F(ModeFrameTest, ForwardToScreenOffersTheValueForTheActiveUser) {

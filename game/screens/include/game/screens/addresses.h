@@ -27,7 +27,6 @@ constexpr uint32_t kWindow = 0x8F150000;
 constexpr uint32_t kScreenManagerGet = kWindow + 0x000;  // -> the ScreenManager record
 // (byte): the in-game scene saves options record 0 while the save-pending byte is set.
 constexpr uint32_t kSetProfileSavePending = kWindow + 0x004;
-constexpr uint32_t kScreenOverlayStep = kWindow + 0x008;
 constexpr uint32_t kProfileSavePending = 0x82B3AF23;  // u8
 // -> 1 while the screen manager's current scene id is 1.
 constexpr uint32_t kScreenManagerSceneIsOne = kWindow + 0x00C;

@@ -1,0 +1,209 @@
+// The race screen: its enter brings the emulated machine from the entrant list into the linked race
+// in seven steps (handing the machine to the emulated program and back at each wait), its update
+// drives the link exchange and watches the program for the race's end, and its exit tears it all
+// down once the lobby lets the race be left.
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "game/bridges/addresses.h"
+#include "game/emu_hooks/addresses.h"
+#include "game/input/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/online/addresses.h"
+#include "game/resources/addresses.h"
+#include "game/scenes/race_link_layout.h"
+#include "game/scenes/scenes_layout.h"
+#include "game/services/addresses.h"
+#include "game/shared_store/addresses.h"
+#include "game/sound/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "rex/function_table.h"
+#include "scenes_internal.h"
+
+namespace game::scenes {
+namespace {
+
+namespace m = screens::manager;
+namespace tl = top_level::addr;
+namespace sh = shell::addr;
+namespace on = online::addr;
+namespace ma = machine::addr;
+namespace er = entrant_record;
+
+// The listeners the screen holds, in the order of their subscription (and of their removal).
+constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kListeners = {{
+    {7, ma::kBankedRamRowDraw},
+    {8, ma::kBankedRamRowDraw},
+    {5, saddr::kEntrantReadyListener},
+    {9, saddr::kRaceResultListener},
+    {10, saddr::kEntrantAbsentListener},
+}};
+
+uint32_t Component(uint8_t* base) { return rex::Load32(base, shared_store::addr::kPromptPointer); }
+void PostOverlay(PPCContext& ctx, uint8_t* base, uint32_t post) {
+  Call(ctx, base, post, {rex::Load32(base, saddr::kOverlayPointer)});
+}
+void SetSuspended(PPCContext& ctx, uint8_t* base, uint32_t flag) { Call(ctx, base, tl::kMachineTaskSetSuspended, {flag}); }
+void SetStep(uint8_t* base, int32_t step) { SetManagerWord(base, m::kScreenStep, step); }
+
+uint32_t EntrantAt(uint32_t i) { return saddr::kEntrantTable + entrant_table::kRecords + er::kSize * i; }
+uint32_t EntrantCount(uint8_t* base) {
+  return std::min<uint32_t>(rex::Load32(base, saddr::kEntrantTable + entrant_table::kCount), entrant_table::kCapacity);
+}
+
+// The race music, by the emulated program's course code.
+uint32_t RaceTrack(PPCContext& ctx, uint8_t* base) {
+  switch (Call(ctx, base, bridges::addr::kEmuReadMode501a98)) {
+    case 1: return 3;
+    case 2: return 8;
+    default: return 6;
+  }
+}
+
+void StopPad(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
+  ctx.f1 = 0.0;
+  Call(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});
+}
+
+// An entrant that has not reported ready and is still a member holds step 6.
+bool EntrantStillComing(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t i = 0; i < EntrantCount(base); ++i) {
+    if (rex::Load8(base, EntrantAt(i) + er::kReady) != 0) continue;
+    if (Call(ctx, base, on::kOnlineLobbyMemberQuery, {i, 0, 0, 0, 0, 0}) != 0) return true;
+  }
+  return false;
+}
+
+// The enter's steps; a completed step falls through to the next unless it hands the machine over.
+uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
+  uint32_t step = uint32_t(ManagerWord(base, m::kScreenStep));
+  if (step == 0 || step > 7) {
+    rex::Store8(base, saddr::kRaceStateWatch + race_watch::kChanged, 0);
+    Call(ctx, base, resources::addr::kEmuEventAddListener, {saddr::kRaceStateWatch});
+    for (auto [channel, listener] : kListeners) Call(ctx, base, sh::kBroadcastSubscribe, {channel, listener, 0, 0});
+    Call(ctx, base, ma::kBankedRamClear);
+    Call(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkSlotsToBank});
+    rex::Store32(base, saddr::kRaceFrameCounter, 0);
+    rex::Store8(base, saddr::kRaceContinueFlag, 0);
+    SetSuspended(ctx, base, 0);
+    SetStep(base, 1);
+    return 0;
+  }
+  if (step == 1) {
+    if (!Yes(ctx, base, tl::kMachineTaskIsSuspended)) return 0;
+    step = 2;
+    SetStep(base, 2);
+  }
+  if (step == 2) {
+    Call(ctx, base, text_draw::addr::kModeAssetsRequest);
+    Call(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 1});
+    if (Yes(ctx, base, emu_hooks::addr::kModeBeforePhase19)) {
+      Call(ctx, base, bridges::addr::kEmuCopyBlockByMode);
+      Call(ctx, base, ma::kDeviceMemoryPublishIfDirty);
+    }
+    Call(ctx, base, shared_store::addr::kLoadFixedEntrySet, {Call(ctx, base, bridges::addr::kEmuReadMode501460)});
+    step = 3;
+    SetStep(base, 3);
+  }
+  if (step == 3) {
+    if (Yes(ctx, base, text_draw::addr::kModeAssetsPoll)) return 0;
+    SetSuspended(ctx, base, 0);
+    step = 4;
+    SetStep(base, 4);
+  }
+  if (step == 4) {
+    if (Yes(ctx, base, emu_hooks::addr::kModeBeforePhase19)) return 0;
+    SetSuspended(ctx, base, 1);
+    step = 5;
+    SetStep(base, 5);
+  }
+  if (step == 5) {
+    if (!Yes(ctx, base, emu_hooks::addr::kModeObjectGone)) return 0;
+    Call(ctx, base, tl::kRegistryRequestEnd, {saddr::kEntrantListBackdrop});
+    // The lobby announces the local slot as the first byte of a word; the other machines' ready
+    // listeners read that byte.
+    rex::GuestStackFrame frame(ctx, base, 4);
+    const uint32_t slot = frame.Local();
+    rex::Store32(base, slot, 0);
+    rex::Store8(base, slot, uint8_t(Call(ctx, base, ma::kWorkRamPeek8, {link_config::kLocalSlot})));
+    Call(ctx, base, on::kOnlineLobbyAnnounce, {slot});
+    SetStep(base, 6);
+    return 0;
+  }
+  if (step == 6) {
+    if (EntrantStillComing(ctx, base)) return 0;
+    if (Yes(ctx, base, on::kOnlineLobbyTakeAllowance)) return 0;
+    Call(ctx, base, on::kOnlineLobbySetInPlaySent, {0});
+    SetSuspended(ctx, base, 0);
+    SetStep(base, 7);
+    return 0;
+  }
+  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  Call(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 2});
+  Call(ctx, base, sound::addr::kSoundParamEdit);
+  Call(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 0});
+  for (uint32_t i = 0; i < EntrantCount(base); ++i) {
+    if (rex::Load8(base, EntrantAt(i) + er::kAbsent) != 0) Call(ctx, base, saddr::kLinkSlotApply, {i + 1});
+  }
+  return 1;
+}
+
+// RaceScreenEnter () -> 1 once step 7 has completed
+void RaceScreenEnter(PPCContext& ctx, uint8_t* base) { ctx.r3 = EnterSteps(ctx, base); }
+
+// RaceScreenUpdate () -> 1 once the lobby is gone or the watcher has seen the race end
+void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, ma::kBankedRamVisitBank, {saddr::kLinkBankExchange});
+  rex::Store32(base, saddr::kRaceFrameCounter, rex::Load32(base, saddr::kRaceFrameCounter) + 1);
+  Call(ctx, base, sound::addr::kSoundParamApplyAll);
+  if (!Yes(ctx, base, on::kOnlineLobbyIsActive)) {
+    ctx.r3 = 1;
+    return;
+  }
+  if (Yes(ctx, base, on::kOnlineLobbyHasNotice)) {
+    Call(ctx, base, tl::kMachineTaskSetPaused, {1});
+    Call(ctx, base, resources::addr::kSpriteSlotsSendWordUpper, {1});
+    Call(ctx, base, sound::addr::kSoundEntriesNotifyById, {2, 1});
+    Call(ctx, base, sound::addr::kSoundEntriesNotifyById, {3, 1});
+    StopPad(ctx, base);
+  }
+  ctx.r3 = rex::Load8(base, saddr::kRaceStateWatch + race_watch::kChanged);
+}
+
+// RaceScreenExit () -> 1 once torn down; 0 while the lobby holds the race
+void RaceScreenExit(PPCContext& ctx, uint8_t* base) {
+  SetSuspended(ctx, base, 1);
+  if (Yes(ctx, base, on::kOnlineLobbyIsActive) && !Yes(ctx, base, on::kOnlineLobbyLeaveAllowed)) {
+    PostOverlay(ctx, base, tl::kOverlayPostKind2);
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, resources::addr::kEmuEventRemoveListener, {saddr::kRaceStateWatch});
+  for (auto [channel, listener] : kListeners) Call(ctx, base, sh::kBroadcastUnsubscribe, {channel, listener, 0});
+  Call(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 0});
+  Call(ctx, base, resources::addr::kSpriteSlotResetAll);
+  Call(ctx, base, text_draw::addr::kSpriteKeyGroupsRemoveBoth);
+  Call(ctx, base, text_draw::addr::kModeAssetsRelease);
+  Call(ctx, base, sound::addr::kSoundParamResetAll);
+  Call(ctx, base, emu_hooks::addr::kModeEnterSix);
+  StopPad(ctx, base);
+  Call(ctx, base, input::addr::kPlayerPadHookCall, {0, 0});
+  const uint32_t user = Call(ctx, base, services::addr::kActiveUserIndex);
+  if (!Yes(ctx, base, services::addr::kIsUserReady, {user})) {
+    Call(ctx, base, ma::kMachineRestart);
+    Call(ctx, base, saddr::kScreenManagerRequestScene, {0});
+    Call(ctx, base, saddr::kScreenManagerRequestScreen, {2});
+  }
+  PostOverlay(ctx, base, tl::kOverlayPostKind0);
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(saddr::kRaceScreenEnter, RaceScreenEnter)
+REX_GUEST_FUNCTION(saddr::kRaceScreenUpdate, RaceScreenUpdate)
+REX_GUEST_FUNCTION(saddr::kRaceScreenExit, RaceScreenExit)
+
+}  // namespace game::scenes
