@@ -157,7 +157,7 @@ TEST_F(VoiceTest, FactoryFailuresLeaveNothingBehind) {
       {"codec kind 4", 4, 1, 0, 0, false, addr::kMsgVoiceCodecKind, 4},
       {"codec kind 6", 6, 1, 0, 0, false, addr::kMsgVoiceCodecKind, 6},
       {"kind 1 without its decoder", 1, 1, 0, 0, false, 0, 0},
-      {"kind 5 without its decoder", 5, 1, 0, 0, false, 0, 0},
+      {"kind 5, no codec memory", 5, 1, 4, 0, false, ba::decoders::kMsgBlockDecoderNoCodecMemory, 0},
       {"nine channels", 2, 9, 0, 0, false, addr::kMsgVoiceChannels, 9},
       {"no stream buffer", 2, 2, 0, 1500, false, ba::text::kMsgRingNoMemory, 0},
       {"no decoder memory", 2, 1, 0, 1800, false, addr::kMsgPcmDecoderNoMemory, 0},
