@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/audio_b_modules/unit_layout.h"
+
 namespace game::sound_b_processing {
 
 // Leading words of a tree object.
@@ -187,38 +189,39 @@ constexpr uint32_t kSlotDelete = 3;
 constexpr uint32_t kSlotRelease = 5;
 }  // namespace curve_control
 
-// SndBParamBlock: the fields the curve application writes.
+// SndBParamBlock: the fields the curve application writes, under its names for the unit's record.
 namespace param_block {
-constexpr uint32_t kKind0Offset = 32;
-constexpr uint32_t kKind0Factor = 36;
-constexpr uint32_t kKind1Value = 40;
-constexpr uint32_t kKind1Depth = 44;
-constexpr uint32_t kKind2Value = 48;
-constexpr uint32_t kKind2Depth = 52;
-constexpr uint32_t kKind3Value = 116;
-constexpr uint32_t kKind3Depth = 120;
-constexpr uint32_t kKind4Value = 124;
-constexpr uint32_t kKind4Depth = 128;
-constexpr uint32_t kKind24Integer = 152;
-constexpr uint32_t kKind23Marked = 172;
-constexpr uint32_t kKind26Marked = 176;
-constexpr uint32_t kLevels = 180;
-constexpr uint32_t kLevelScales = 212;
-constexpr uint32_t kKinds13To20Values = 764;
-constexpr uint32_t kKinds13To20Depths = 796;
-constexpr uint32_t kKind23Enable = 870;
-constexpr uint32_t kKind25Offset = 872;
-constexpr uint32_t kKind25Factor = 876;
-constexpr uint32_t kKind21Value = 880;
-constexpr uint32_t kKind21Depth = 884;
-constexpr uint32_t kKind22Value = 888;
-constexpr uint32_t kKind22Depth = 892;
-constexpr uint32_t kKind23Value = 896;
-constexpr uint32_t kKind26Value = 900;
-constexpr uint32_t kFlagWord = 928;
+namespace pb = audio_b_modules::param_block;
+constexpr uint32_t kKind0Offset = pb::kPair0;
+constexpr uint32_t kKind0Factor = pb::kPair0 + 4;
+constexpr uint32_t kKind1Value = pb::kPair1;
+constexpr uint32_t kKind1Depth = pb::kPair1 + 4;
+constexpr uint32_t kKind2Value = pb::kPair2;
+constexpr uint32_t kKind2Depth = pb::kPair2 + 4;
+constexpr uint32_t kKind3Value = pb::kPair3;
+constexpr uint32_t kKind3Depth = pb::kPair3 + 4;
+constexpr uint32_t kKind4Value = pb::kPair4;
+constexpr uint32_t kKind4Depth = pb::kPair4 + 4;
+constexpr uint32_t kKind24Integer = pb::kReserved3 + 8;
+constexpr uint32_t kKind23Marked = pb::kClearedWord0;
+constexpr uint32_t kKind26Marked = pb::kClearedWord1;
+constexpr uint32_t kLevels = pb::kLanesA;
+constexpr uint32_t kLevelScales = pb::kLanesB;
+constexpr uint32_t kKinds13To20Values = pb::kLanesC;
+constexpr uint32_t kKinds13To20Depths = pb::kLanesD;
+constexpr uint32_t kKind23Enable = pb::kStartFlag;
+constexpr uint32_t kKind25Offset = pb::kPair6;
+constexpr uint32_t kKind25Factor = pb::kPair6 + 4;
+constexpr uint32_t kKind21Value = pb::kPair7;
+constexpr uint32_t kKind21Depth = pb::kPair7 + 4;
+constexpr uint32_t kKind22Value = pb::kPair8;
+constexpr uint32_t kKind22Depth = pb::kPair8 + 4;
+constexpr uint32_t kKind23Value = pb::kReservedFloats;
+constexpr uint32_t kKind26Value = pb::kReservedFloats + 4;
+constexpr uint32_t kFlagWord = pb::kTail;
 constexpr uint32_t kFlagKind23 = 0x20000000;
 constexpr uint32_t kFlagKind26 = 0x10000000;
-constexpr uint32_t kLevelCount = 8;
+constexpr uint32_t kLevelCount = pb::kLaneCount;
 }  // namespace param_block
 
 // SndBSpeakerLayout (40 bytes).
@@ -475,6 +478,7 @@ constexpr uint32_t kGroup = 912;
 constexpr uint32_t kClient = 916;  // client record; its word +24 is the client key
 constexpr uint32_t kPool = 920;
 constexpr uint32_t kSize = 952;
+static_assert(kSize == audio_b_modules::param_block::kSize);  // the same record as a unit's block
 }  // namespace instance_params
 
 // SndBPlayerDesc (40 bytes for a memory player, 48 for a file player).
