@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
 // -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
-// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the object initialiser slot of the speaker layouts'
+// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock and instance, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -134,6 +134,19 @@ void LaySoundBProcessingData(uint8_t* base) {
   lay(addr::kSndBInsertPointClass, {{1, addr::kSndBInsertPointDelete}});
   lay(addr::kSndBPassNodeClass, {{0, addr::kSndBPassNodeProcess}, {1, addr::kSndBPassNodeDelete}});
 
+  // Instances: the timed event and the manager clock (0 release through slot 1, 1 the deleting
+  // destructor); the instance (0 retire: undo through slot 5, then slot 3 with flags 1).
+  lay(addr::kSndBTimedEventClass, {{0, addr::kSndBReleaseViaSlot1}, {1, addr::kSndBTimedEventDelete}});
+  lay(addr::kSndBManagerClockClass, {{0, addr::kSndBReleaseViaSlot1}, {1, addr::kSndBManagerClockDelete}});
+  lay(addr::kSndBInstanceClass, {{0, addr::kSndBCurveControlDestroy},
+                                 {1, addr::kSndBInstanceConfigure},
+                                 {2, addr::kSndBInstanceUpdatePending},
+                                 {3, addr::kSndBInstanceDelete},
+                                 {4, addr::kSndBInstanceInit},
+                                 {5, addr::kSndBInstanceUndoInit},
+                                 {6, addr::kSndBInstanceCreatePlayer},
+                                 {7, addr::kSndBInstanceReleasePlayer}});
+
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),
                addr::kSndBSpeakerLayoutsInit);
   rex::StoreString(base, addr::kMsgTreeLinkMissing, "SndBTree: the link to remove is not on the list");
@@ -144,6 +157,8 @@ void LaySoundBProcessingData(uint8_t* base) {
                    "SndBPlayer: the voice did not come to rest; it is stopped without waiting");
   rex::StoreString(base, addr::kMsgMixBusAttachedAlready, "SndBMixBus: the bus is attached already; detach it first");
   rex::StoreString(base, addr::kMsgPlayerPoolRange, "SndBPlayer: the requested voice pool does not exist; one is chosen");
+  rex::StoreString(base, addr::kMsgInstanceForcedRetire,
+                   "SndBInstanceSet: the instance did not end while waiting; it is retired without its player's end");
 }
 
 }  // namespace

@@ -575,6 +575,91 @@ constexpr uint32_t kSndBEngFwdSystemDestroy = 0x824ADC10;
 constexpr uint32_t kSndBEngJumpStart = 0x824AD7C8;
 constexpr uint32_t kSndBEngJumpShutdown = 0x824AD7D0;
 
+// ---- timed events and the manager clock ----
+constexpr uint32_t kSndBTimedEventCreate = 0x824B1F30;
+constexpr uint32_t kSndBTimedEventSetRemaining = 0x824B1EA8;
+constexpr uint32_t kSndBTimedEventAdd = 0x824B1EB0;
+constexpr uint32_t kSndBTimedEventAdvance = 0x824B1EC8;
+constexpr uint32_t kSndBTimedEventDelete = 0x824B1FD0;
+constexpr uint32_t kSndBReleaseViaSlot1 = 0x824B1E88;
+constexpr uint32_t kSndBManagerClockCreate = 0x824B2020;
+constexpr uint32_t kSndBManagerClockSetTime = 0x824B1F00;
+constexpr uint32_t kSndBManagerClockTime = 0x824B1F28;
+constexpr uint32_t kSndBManagerClockDelete = 0x824B2090;
+constexpr uint32_t kSndBTimedEventClass = 0x820F5B28;
+constexpr uint32_t kSndBTimedEventTag = 0x820F5B44;
+constexpr uint32_t kMsgTimedEventNoMemory = 0x820F5B38;
+constexpr uint32_t kSndBManagerClockClass = 0x820F5B30;
+constexpr uint32_t kSndBManagerClockTag = 0x820F5B5C;
+constexpr uint32_t kMsgManagerClockNoMemory = 0x820F5B50;
+
+// ---- sound instances ----
+constexpr uint32_t kSndBInstanceCreate = 0x824B3808;
+constexpr uint32_t kSndBInstanceInit = 0x824B3AF8;
+constexpr uint32_t kSndBInstanceRelease = 0x824B3948;
+constexpr uint32_t kSndBInstanceStep = 0x824B3ED8;
+constexpr uint32_t kSndBInstanceBegin = 0x824B3290;
+constexpr uint32_t kSndBInstanceHalt = 0x824B32D8;
+constexpr uint32_t kSndBInstanceStop = 0x824B3360;
+constexpr uint32_t kSndBInstanceStopFeed = 0x824B33F0;
+constexpr uint32_t kSndBInstanceSetHeldFlag = 0x824B3438;
+constexpr uint32_t kSndBInstanceSetPendingHeldFlag = 0x824B34A8;
+constexpr uint32_t kSndBInstanceSetGainFactor = 0x824B35A8;
+constexpr uint32_t kSndBInstanceState = 0x824B34B8;
+constexpr uint32_t kSndBInstanceKeyA = 0x824B34C0;
+constexpr uint32_t kSndBInstancePriority = 0x824B34C8;
+constexpr uint32_t kSndBInstanceName = 0x824B34D0;
+constexpr uint32_t kSndBInstancePlayerWord20 = 0x824B34D8;
+constexpr uint32_t kSndBInstanceMatchKeys = 0x824B34E8;
+constexpr uint32_t kSndBInstanceMatchKeyD = 0x824B3538;
+constexpr uint32_t kSndBInstanceSourceValue = 0x824B3558;
+constexpr uint32_t kSndBInstanceQueueWord50 = 0x824B3560;
+constexpr uint32_t kSndBInstanceQueueWord64 = 0x824B3578;
+constexpr uint32_t kSndBInstancePlayerFloat28 = 0x824B3568;
+constexpr uint32_t kSndBInstanceClientValue = 0x824B3580;
+constexpr uint32_t kSndBInstanceUndoInit = 0x824B3D58;
+constexpr uint32_t kSndBInstanceReleasePlayer = 0x824B37E8;
+constexpr uint32_t kSndBInstanceDelete = 0x824B3AA8;
+constexpr uint32_t kSndBReleaseHeld24 = 0x824B3788;
+constexpr uint32_t kSndBInstanceConfigure = 0x824B2D20;      // class slot 1
+constexpr uint32_t kSndBInstanceUpdatePending = 0x824B2FF8;  // class slot 2
+constexpr uint32_t kSndBInstanceClass = 0x820F5CF8;
+constexpr uint32_t kSndBInstanceTag = 0x820F5D54;
+constexpr uint32_t kMsgInstanceNoMemory = 0x820F5D48;
+constexpr uint32_t kSndBInstanceCopyTag = 0x820F5DC0;
+constexpr uint32_t kMsgInstanceCopyNoMemory = 0x820F5D60;
+constexpr uint32_t kMsgInstanceNoPlayer = 0x820F5DE0;
+constexpr uint32_t kInstanceDelayScale = 0x82047158;  // single: delay units -> clock units
+
+// ---- instance set: update, start, admission, control by key, queries ----
+constexpr uint32_t kSndBInstanceSetUpdate = 0x824AF148;
+constexpr uint32_t kSndBInstanceSetStart = 0x824AFD10;
+constexpr uint32_t kSndBInstanceSetDestroy = 0x824AE8E0;
+constexpr uint32_t kSndBInstanceSetCountSounding = 0x824AE758;
+constexpr uint32_t kSndBInstanceSetTryRetire = 0x824AF0B0;
+constexpr uint32_t kSndBInstanceSetAdmit = 0x824AF5B0;
+constexpr uint32_t kSndBInstanceSetFindVictim = 0x824AE250;
+constexpr uint32_t kSndBInstanceSetStopByKey = 0x824AEB70;
+constexpr uint32_t kSndBInstanceSetHaltByKeyA = 0x824AEE40;
+constexpr uint32_t kSndBInstanceSetStopByParams = 0x824AE9E0;
+constexpr uint32_t kSndBInstanceSetHaltByParams = 0x824AECB0;
+constexpr uint32_t kSndBInstanceSetReleasePendingByKeyC = 0x824AEFA8;
+constexpr uint32_t kSndBInstanceSetStopWaitByGroup = 0x824AF7E0;
+constexpr uint32_t kSndBInstanceSetStopWaitByKeyA = 0x824AFA68;
+constexpr uint32_t kSndBInstanceSetReconfigure = 0x824ADEF0;
+constexpr uint32_t kSndBInstanceSetApplyHeldFlag = 0x824AE168;
+constexpr uint32_t kSndBInstanceSetApplyGainFactor = 0x824AE7D8;
+constexpr uint32_t kSndBInstanceSetNthOldest = 0x824AE3B0;
+constexpr uint32_t kSndBInstanceSetNewest = 0x824AE448;
+constexpr uint32_t kSndBInstanceSetIsLive = 0x824AE018;
+constexpr uint32_t kSndBInstanceSetNthSourceValue = 0x824AE4C0;
+constexpr uint32_t kSndBInstanceSetNewestQueueWord50 = 0x824AE510;
+constexpr uint32_t kSndBInstanceSetNewestQueueWord64Float = 0x824AE578;
+constexpr uint32_t kSndBInstanceSetNewestQueueWord50Float = 0x824AE5D8;
+constexpr uint32_t kSndBInstanceSetLongestRatio = 0x824AE640;
+constexpr uint32_t kSndBStartInstanceTag = 0x820F57FC;  // the tag the start gives its instances
+constexpr uint32_t kInstanceLimitExemptName = 0x82043134;
+
 // No image address fixes these: they take the subsystem's window (0x8F1D0000; data 0x7DD00000).
 constexpr uint32_t kWindow = 0x8F1D0000;
 constexpr uint32_t kDataWindow = 0x7DD00000;
@@ -602,5 +687,8 @@ constexpr uint32_t kSndBMixNode16Release = kWindow + 0xA000;
 constexpr uint32_t kMsgDownmixChannelRangeMuted = kDataWindow + 0xA040;
 // A child count whose arrays would not fit in 32 bits (or above the cap) is refused.
 constexpr uint32_t kMsgChildCountRange = kDataWindow + 0xA080;
+// Instances: a take-over or a waiting stop whose victim does not end within the bound of attempts
+// retires it by force, with this notice.
+constexpr uint32_t kMsgInstanceForcedRetire = kDataWindow + 0xC000;
 
 }  // namespace game::sound_b_processing::addr

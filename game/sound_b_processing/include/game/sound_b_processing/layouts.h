@@ -794,8 +794,85 @@ static_assert(kConfig + 4 == kSize);
 }  // namespace system_object
 namespace instance_set_record {
 constexpr uint32_t kOwner = 0;
-constexpr uint32_t kStatic = 28;
+constexpr uint32_t kActive = 4;    // list {first (newest), last (oldest), count}
+constexpr uint32_t kPending = 16;  // list
+constexpr uint32_t kStatic = 28;   // callback record {function, user word}
+constexpr uint32_t kMode = 32;     // 1: synchronous take-over, stopping instances occupy
 constexpr uint32_t kSize = 36;
 }  // namespace instance_set_record
+
+// The manager words the instances read (the manager is subsystem 28's).
+namespace sound_manager {
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kCore = 60;   // SndBEngineCore: slots 1 enter, 2 leave, 3 lock, 4 unlock
+constexpr uint32_t kClock = 64;  // SndBManagerClock
+constexpr uint32_t kSlotEnter = 1, kSlotLeave = 2, kSlotLock = 3, kSlotUnlock = 4;
+}  // namespace sound_manager
+
+// SndBTimedEvent (40 bytes).
+namespace timed_event {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kLink = 8;  // {previous, next} on the instance's event list
+constexpr uint32_t kKind = 20;
+constexpr uint32_t kRemaining = 24;  // s32; due when negative
+constexpr uint32_t kLast = 32;       // 64-bit time of the last advance
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kPriorityStep = 1, kDelayedStart = 2;
+constexpr uint32_t kSlotRelease = 0, kSlotDelete = 1;
+}  // namespace timed_event
+
+// SndBManagerClock (24 bytes).
+namespace manager_clock {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kTime = 8;  // 64-bit
+constexpr uint32_t kCountLow = 16;
+constexpr uint32_t kCountHigh = 20;
+constexpr uint32_t kSize = 24;
+}  // namespace manager_clock
+
+// SndBInstance (216 bytes).
+namespace instance {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kLink = 4;  // {previous, next} on one list of the set
+constexpr uint32_t kReserved = 12;
+constexpr uint32_t kManager = 16;
+constexpr uint32_t kTag = 20;
+constexpr uint32_t kClient = 24;
+constexpr uint32_t kPlayer = 28;
+constexpr uint32_t kState = 32;
+constexpr uint32_t kKeyA = 36, kKeyB = 40, kKeyC = 44, kKeyD = 48;
+constexpr uint32_t kEvents = 52;  // list of the second kind {first, last, count}
+constexpr uint32_t kGroup = 64;
+constexpr uint32_t kPriorityStep = 68;
+constexpr uint32_t kName = 72;
+constexpr uint32_t kNameSize = 128;
+constexpr uint32_t kUnit = 200;
+constexpr uint32_t kParamsCopy = 204;
+constexpr uint32_t kGainA = 208;
+constexpr uint32_t kGainB = 212;
+constexpr uint32_t kSize = 216;
+static_assert(kName + kNameSize == kUnit && kGainB + 4 == kSize);
+// Class slots.
+constexpr uint32_t kSlotRetire = 0, kSlotConfigure = 1, kSlotUpdatePending = 2, kSlotDelete = 3, kSlotInit = 4,
+                   kSlotUndoInit = 5, kSlotCreatePlayer = 6, kSlotReleasePlayer = 7;
+// States.
+constexpr uint32_t kIdle = 0, kBegun = 1, kPlaying = 2, kHalted = 3, kStopping = 4, kFinished = 5, kWaiting = 6,
+                   kReady = 7, kFailed = 8;
+// The client record's slots: 12 value query, 14 told of a start, 15 forgets an instance.
+constexpr uint32_t kClientSlotValue = 12, kClientSlotStarted = 14, kClientSlotForget = 15;
+}  // namespace instance
+
+// SndBInstanceParams: the words the instances and their set read (the rest in instance_params).
+namespace instance_fields {
+constexpr uint32_t kEqualPriorityFlag = 144;
+constexpr uint32_t kName = 148;
+constexpr uint32_t kStepDelay = 156;  // single
+constexpr uint32_t kStep = 160;       // signed byte
+constexpr uint32_t kMaximum = 164;
+constexpr uint32_t kStartDelay = 864;  // single
+constexpr uint32_t kHeld = 871;        // byte
+constexpr uint32_t kClearedInCopy = 920;
+constexpr uint32_t kUnit = 924;
+}  // namespace instance_fields
 
 }  // namespace game::sound_b_processing
