@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/audio_b_base/addresses.h"
+#include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/addresses.h"

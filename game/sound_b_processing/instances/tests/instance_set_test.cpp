@@ -1,0 +1,306 @@
+// The instance set: start, update, destruction, admission and take-over.
+#include <optional>
+
+#include "instances_fixture.h"
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace is = instance_set_record;
+
+class InstanceSetTest : public InstancesTest {
+ protected:
+  void SetUp() override {
+    InstancesTest::SetUp();
+    Call(audio_b_base::addr::kSndBNewMode1, {is::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
+    set_ = uint32_t(Result());
+    for (uint32_t off = 0; off < is::kSize; off += 4) Set(set_ + off, 0);
+    Set(set_ + is::kOwner, manager_);
+    unit_ = NewUnit(11, 22, 33);
+    rex::StoreF32(base(), unit_ + ul::kLevel, 0.75f);
+    client_ = NewClient(0x77);
+    FakeAt(second_part::addr::kSndBInvokeCallback).Does([this](PPCContext& c, uint8_t*) {
+      EXPECT_EQ(uint32_t(c.r3), callback_);
+      const uint32_t r = uint32_t(c.r4);
+      decisions_.push_back({Word(r), Word(r + 4), Word(r + 8)});
+    });
+  }
+  uint32_t Params(const char* name, int32_t priority, float delay = 0.0f) {
+    const uint32_t p = NewParams(unit_, name, delay);
+    Set(p + instance_params::kClient, client_);
+    Set(p + instance_params::kPriorityA, uint32_t(priority - 1));
+    Set(p + instance_params::kPriorityB, 1);
+    return p;
+  }
+  // Starts a sound; answers the newest instance of the list it went to (or 0).
+  uint32_t Start(uint32_t params, uint32_t key_c = 3) {
+    Call(addr::kSndBInstanceSetStart, {set_, params, key_c});
+    if (Result() == 0) return 0;
+    const uint32_t pending = Word(set_ + is::kPending + list::kFirst);
+    const uint32_t active = Word(set_ + is::kActive + list::kFirst);
+    const uint32_t newest = std::max(pending, active);  // blocks are handed out upwards
+    return newest - in::kLink;
+  }
+  uint32_t Count(uint32_t list_off) const { return Word(set_ + list_off + list::kCount); }
+  std::vector<uint32_t> Members(uint32_t list_off) const {
+    std::vector<uint32_t> out;
+    for (uint32_t l = Word(set_ + list_off + list::kFirst); l != 0; l = Word(l + 4)) out.push_back(l - in::kLink);
+    return out;
+  }
+  // A state set by hand, counted as the instance's own changes are.
+  void SetCounted(uint32_t e, uint32_t state) {
+    Call(kUnitMove, {unit_, State(e), state});
+    Set(e + in::kState, state);
+  }
+  void Update() { Call(addr::kSndBInstanceSetUpdate, {set_}); }
+  void ExpectCountersZero() {
+    for (uint32_t off : {ul::kKind1Count, ul::kKinds2To4Count, ul::kKind8Count, ul::kKind6Count}) {
+      EXPECT_EQ(Word(unit_ + off), 0u) << off;
+    }
+  }
+  void DestroyAndCheck() {
+    Call(addr::kSndBInstanceSetDestroy, {set_});
+    ReleaseClock();
+    ExpectNoLeaks();
+    ExpectCountersZero();
+  }
+  uint32_t NewCallback() {
+    callback_ = Alloc(8);
+    Set(callback_, 0x8F1DF000);  // any function: the invocation is faked
+    Set(callback_ + 4, 0);
+    Set(set_ + is::kStatic, callback_);
+    return callback_;
+  }
+
+  uint32_t set_ = 0, unit_ = 0, client_ = 0, callback_ = 0;
+  std::vector<std::vector<uint32_t>> decisions_;
+};
+
+TEST_F(InstanceSetTest, StartUpdateAndRetirement) {
+  // A sound without delay is begun inside the start, under the pair.
+  const uint32_t now = Start(Params("a", 5));
+  ASSERT_NE(now, 0u);
+  EXPECT_EQ(Take(), "ELpCr5s11,22,33aBUX");
+  EXPECT_EQ(State(now), in::kBegun);
+  EXPECT_EQ(rex::LoadF32(base(), now + in::kGainB), 0.75f);
+  EXPECT_EQ(Members(is::kActive), std::vector<uint32_t>{now});
+  // A delayed one waits in the pending list.
+  SetTime(100);
+  const uint32_t later = Start(Params("b", 5, 0.002f));
+  EXPECT_EQ(State(later), in::kWaiting);
+  EXPECT_EQ(Members(is::kPending), std::vector<uint32_t>{later});
+  const uint32_t p_now = Word(now + in::kPlayer);
+  struct Frame {
+    uint64_t time;
+    uint32_t player_state;  // of the first instance's player
+    std::vector<uint32_t> active, pending;
+    uint32_t now_state;
+  };
+  const Frame frames[] = {
+      {100, 2, {now}, {later}, 2},
+      {102, 4, {now}, {later}, 8},         // failed: stepped, not retired
+      {103, 2, {later, now}, {}, 8},       // the delayed start fell due: begun, at the head
+      {104, 3, {later}, {}, 0},            // finished: retired in the same update
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.time);
+    SetTime(f.time);
+    Set(p_now + player::kState, f.player_state);
+    const uint32_t retired_before = uint32_t(destroyed_.size());
+    Update();
+    EXPECT_EQ(Members(is::kActive), f.active);
+    EXPECT_EQ(Members(is::kPending), f.pending);
+    if (f.time < 104) {
+      EXPECT_EQ(State(now), f.now_state);
+    } else {
+      EXPECT_EQ(destroyed_.size(), retired_before + 1);
+    }
+  }
+  EXPECT_EQ(State(later), in::kBegun);
+  Call(addr::kSndBInstanceSetCountSounding, {set_});
+  EXPECT_EQ(Result(), 1u);
+  // Idle player: retired.
+  Set(Word(later + in::kPlayer) + player::kState, 0);
+  Update();
+  EXPECT_EQ(Count(is::kActive), 0u);
+  Update();  // an empty set's update does nothing
+  DestroyAndCheck();
+}
+
+TEST_F(InstanceSetTest, DelayedStartWithoutPlayerIsRetiredFromPending) {
+  SetTime(1);
+  Start(Params("a", 5, 0.001f));
+  fail_player_ = true;
+  for (uint64_t t : {2, 3, 4}) {
+    SetTime(t);
+    Update();
+  }
+  EXPECT_EQ(Count(is::kPending), 0u);
+  EXPECT_EQ(Count(is::kActive), 0u);
+  DestroyAndCheck();
+}
+
+// Destroying the set releases its pending instances with their copies, events and unit counts.
+TEST_F(InstanceSetTest, DestroyReleasesActiveAndPending) {
+  Start(Params("a", 5));
+  Start(Params("b", 5, 1.0f));
+  Start(Params("c", 5, 2.0f));
+  EXPECT_EQ(Count(is::kActive), 1u);
+  EXPECT_EQ(Count(is::kPending), 2u);
+  EXPECT_NE(Word(unit_ + ul::kKind6Count), 0u);
+  DestroyAndCheck();
+}
+
+TEST_F(InstanceSetTest, RefusedOrFailedStartsLeaveTheListsAlone) {
+  fail_player_ = true;
+  EXPECT_EQ(Start(Params("a", 5)), 0u);
+  EXPECT_EQ(Count(is::kActive) + Count(is::kPending), 0u);
+  DestroyAndCheck();
+}
+
+struct Occupant {
+  const char* name;
+  uint32_t state;
+  int32_t priority;
+};
+struct AdmitCase {
+  const char* what;
+  std::vector<Occupant> occupants;  // oldest first
+  int32_t mode;
+  const char* name;  // nullptr: no name
+  int32_t priority;
+  uint32_t equal_flag, maximum;
+  bool admitted;
+  int victim;  // index of the stopped occupant, -1 none
+  std::optional<uint32_t> count;
+  bool decision;  // a record reached the callback
+};
+
+TEST_F(InstanceSetTest, AdmissionAndVictims) {
+  LayString(addr::kInstanceLimitExemptName, "free");
+  const AdmitCase cases[] = {
+      {"no name is never limited", {{"x", 1, 9}}, 0, nullptr, 1, 1, 0, true, -1, std::nullopt, false},
+      {"the exempt name is never limited", {{"free", 1, 9}}, 0, "free", 1, 1, 0, true, -1, std::nullopt, false},
+      {"no occupant: admitted at once", {{"y", 1, 1}}, 0, "x", 1, 1, 0, true, -1, 0u, false},
+      {"below the maximum", {{"x", 1, 9}, {"x", 2, 9}}, 0, "x", 1, 1, 3, true, -1, 2u, false},
+      {"maximum 0: lower new priority refused", {{"x", 2, 5}}, 0, "x", 4, 0, 0, false, -1, 1u, true},
+      {"higher new priority takes over", {{"x", 2, 5}}, 0, "x", 6, 1, 1, true, 0, 1u, true},
+      {"equal priority, flag 0: takes over", {{"x", 3, 5}}, 0, "x", 5, 0, 1, true, 0, 1u, true},
+      {"equal priority, flag set: refused", {{"x", 1, 5}}, 0, "x", 5, 1, 1, false, -1, 1u, true},
+      {"lowest priority is the victim", {{"x", 1, 7}, {"x", 1, 3}, {"x", 1, 4}}, 0, "x", 9, 1, 2, true, 1, 3u, true},
+      {"oldest on ties", {{"x", 1, 7}, {"x", 1, 3}, {"x", 1, 3}}, 0, "x", 9, 1, 2, true, 1, 3u, true},
+      {"states 0, 4, 5, 8 do not occupy outside mode 1",
+       {{"x", 0, 1}, {"x", 4, 1}, {"x", 5, 1}, {"x", 8, 1}}, 0, "x", 9, 1, 0, true, -1, 0u, false},
+  };
+  for (const AdmitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Set(set_ + is::kMode, uint32_t(c.mode));
+    Set(set_ + is::kStatic, 0);
+    std::vector<uint32_t> occupants;
+    for (const Occupant& o : c.occupants) {
+      const uint32_t e = Start(Params(nullptr, 0));  // unnamed: admitted whatever the limit
+      ASSERT_NE(e, 0u);
+      LayString(e + in::kName, o.name);
+      SetCounted(e, o.state);
+      priorities_[Word(e + in::kPlayer)] = o.priority;
+      occupants.push_back(e);
+    }
+    const uint32_t victim_client = 0x3000 + uint32_t(occupants.size());
+    for (uint32_t e : occupants) Set(Word(e + in::kPlayer) + player::kClientKey, victim_client);
+    NewCallback();
+    decisions_.clear();
+    const uint32_t p = Params(c.name, c.priority);
+    Set(p + ifl::kEqualPriorityFlag, c.equal_flag);
+    Set(p + ifl::kMaximum, c.maximum);
+    const uint32_t count_word = Alloc(4);
+    Set(count_word, 0xEEEE);
+    Call(addr::kSndBInstanceSetFindVictim, {set_, p, count_word});
+    EXPECT_EQ(Word(count_word), c.count.value_or(0xEEEE));
+    std::vector<uint32_t> before;
+    for (uint32_t e : occupants) before.push_back(State(e));
+    Take();
+    Call(addr::kSndBInstanceSetAdmit, {set_, p});
+    EXPECT_EQ(Result(), uint64_t(c.admitted));
+    for (size_t i = 0; i < occupants.size(); ++i) {
+      EXPECT_EQ(State(occupants[i]), int(i) == c.victim ? in::kStopping : before[i]) << i;
+    }
+    if (c.decision) {
+      ASSERT_EQ(decisions_.size(), 1u);
+      const uint32_t third = c.admitted ? victim_client : 0x77;
+      EXPECT_EQ(decisions_[0], (std::vector<uint32_t>{0, 0x77, third}));
+    } else {
+      EXPECT_TRUE(decisions_.empty());
+    }
+    // Empty the set for the next case.
+    for (uint32_t e : occupants) SetCounted(e, 0);
+    Update();
+    ASSERT_EQ(Count(is::kActive), 0u);
+  }
+  // A refusal with no callback function set is silent.
+  Set(callback_, 0);
+  const uint32_t e = Start(Params("x", 5));
+  SetCounted(e, 2);
+  decisions_.clear();
+  const uint32_t p = Params("x", 1);
+  Call(addr::kSndBInstanceSetAdmit, {set_, p});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_TRUE(decisions_.empty());
+  SetCounted(e, 0);
+  DestroyAndCheck();
+}
+
+TEST_F(InstanceSetTest, ModeOneRetiresTheVictimBeforeAdmitting) {
+  Set(set_ + is::kMode, 1);
+  const uint32_t victim = Start(Params("x", 3));
+  Call(addr::kSndBInstanceStop, {victim});  // stopping occupies in mode 1
+  const uint32_t player = Word(victim + in::kPlayer);
+  Set(player + player::kState, 2);
+  int wakes = 0;
+  on_wake_ = [&] {
+    if (++wakes == 2) Set(player + player::kState, 3);  // the processing thread sees the voice end
+  };
+  Take();
+  const uint32_t p = Params("x", 9);
+  Call(addr::kSndBInstanceSetAdmit, {set_, p});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(Count(is::kActive), 0u);
+  EXPECT_EQ(sleeps_, 3);
+  // Each attempt that does not retire stops and steps it; the third step sees the end, the fourth
+  // attempt retires it (undo: player released, client told).
+  EXPECT_EQ(Take(), "ELFUXWELFUXWELFUXWELDf22UX");
+  EXPECT_TRUE(NoticeMessages().empty());
+  DestroyAndCheck();
+}
+
+// A victim whose voice never ends is retired by force after the bound, with a notice.
+TEST_F(InstanceSetTest, StuckVictimIsRetiredAfterTheBound) {
+  Set(set_ + is::kMode, 1);
+  const uint32_t victim = Start(Params("x", 3));
+  Set(Word(victim + in::kPlayer) + player::kState, 2);
+  const uint32_t p = Params("x", 9);
+  Call(addr::kSndBInstanceSetAdmit, {set_, p});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(sleeps_, 1000);
+  EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{addr::kMsgInstanceForcedRetire}));
+  EXPECT_EQ(destroyed_.size(), 1u);
+  DestroyAndCheck();
+}
+
+TEST_F(InstanceSetTest, TryRetire) {
+  const uint32_t e = Start(Params("x", 3));
+  Call(audio_b_modules::addr::kSndBListRemove, {set_ + is::kActive, e + in::kLink});
+  Set(Word(e + in::kPlayer) + player::kState, 2);
+  Take();
+  Call(addr::kSndBInstanceSetTryRetire, {set_, e});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(Take(), "F");
+  EXPECT_EQ(State(e), in::kStopping);
+  Set(Word(e + in::kPlayer) + player::kState, 3);
+  Call(addr::kSndBInstanceStep, {e});
+  Call(addr::kSndBInstanceSetTryRetire, {set_, e});
+  EXPECT_EQ(Result(), 1u);
+  DestroyAndCheck();
+}
+
+}  // namespace
+}  // namespace game::sound_b_processing
