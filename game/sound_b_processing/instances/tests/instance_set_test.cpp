@@ -1,5 +1,8 @@
 // The instance set: start, update, destruction, admission and take-over.
+#include <algorithm>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "instances_fixture.h"
 
@@ -300,6 +303,131 @@ TEST_F(InstanceSetTest, TryRetire) {
   Call(addr::kSndBInstanceSetTryRetire, {set_, e});
   EXPECT_EQ(Result(), 1u);
   DestroyAndCheck();
+}
+
+
+// Five instances: three active, two pending, with their keys (A, B, C, D) and groups.
+struct Member {
+  uint32_t a, b, c, d, group;
+  bool pending;
+};
+constexpr Member kMembers[] = {
+    {1, 2, 3, 4, 9, false}, {1, 5, 6, 7, 8, false}, {2, 2, 3, 4, 9, false},
+    {1, 2, 3, 4, 9, true},  {2, 5, 6, 7, 8, true},
+};
+constexpr uint32_t kAny = 0xFFFFFFFF;
+
+class ControlTest : public InstanceSetTest {
+ protected:
+  void Populate() {
+    SetTime(1);
+    for (const Member& m : kMembers) {
+      unit_ = NewUnit(m.a, m.b, m.d);
+      units_.push_back(unit_);
+      const uint32_t p = Params(nullptr, 5, m.pending ? 1.0f : 0.0f);
+      Set(p + instance_params::kGroup, m.group);
+      const uint32_t e = Start(p, m.c);
+      ASSERT_NE(e, 0u);
+      members_.push_back(e);
+      if (!m.pending) Set(Word(e + in::kPlayer) + player::kState, 2);
+    }
+    Take();
+  }
+  // '-' untouched, 'T' stopping, 'H' halted, 'R' retired or released.
+  std::string Outcome() const {
+    std::string out;
+    const auto active = Members(is::kActive), pending = Members(is::kPending);
+    for (size_t i = 0; i < members_.size(); ++i) {
+      const auto& list = kMembers[i].pending ? pending : active;
+      if (std::find(list.begin(), list.end(), members_[i]) == list.end()) {
+        out += 'R';
+      } else {
+        const uint32_t s = State(members_[i]);
+        out += s == in::kStopping ? 'T' : s == in::kHalted ? 'H' : '-';
+      }
+    }
+    return out;
+  }
+  void Finish() {
+    Call(addr::kSndBInstanceSetDestroy, {set_});
+    ReleaseClock();
+    ExpectNoLeaks();
+    for (uint32_t u : units_) {
+      unit_ = u;
+      ExpectCountersZero();
+    }
+  }
+  std::vector<uint32_t> members_, units_;
+};
+
+TEST_F(ControlTest, TheTenRoutinesByMatchAndList) {
+  constexpr uint32_t kParamsOf = 0xF0000000;  // an argument: parameters of member n's unit
+  const struct {
+    const char* what;
+    uint32_t fn, x, y;
+    const char* outcome;
+  } cases[] = {
+      {"stop by key A", addr::kSndBInstanceSetStopByKey, 0, 1, "TT-R-"},
+      {"stop by key D", addr::kSndBInstanceSetStopByKey, 1, 4, "T-TR-"},
+      {"stop by key C leaves pending", addr::kSndBInstanceSetStopByKey, 2, 6, "-T---"},
+      {"other kinds do nothing", addr::kSndBInstanceSetStopByKey, 3, 1, "-----"},
+      {"wildcard", addr::kSndBInstanceSetStopByKey, 0, kAny, "TTTRR"},
+      {"halt by key A", addr::kSndBInstanceSetHaltByKeyA, 2, 0, "--H-R"},
+      {"stop by params", addr::kSndBInstanceSetStopByParams, kParamsOf + 0, 3, "T--R-"},
+      {"halt by params, any C", addr::kSndBInstanceSetHaltByParams, kParamsOf + 1, kAny, "-H---"},
+      {"release pending by C", addr::kSndBInstanceSetReleasePendingByKeyC, 6, 0, "----R"},
+      {"stop and wait by group", addr::kSndBInstanceSetStopWaitByGroup, 9, 0, "R-RR-"},
+      {"the group has no wildcard", addr::kSndBInstanceSetStopWaitByGroup, kAny, 0, "-----"},
+      {"stop and wait by key A", addr::kSndBInstanceSetStopWaitByKeyA, 1, 0, "RR-R-"},
+  };
+  Call(addr::kSndBInstanceSetDestroy, {set_});  // each case builds its own
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Call(audio_b_base::addr::kSndBNewMode1, {is::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
+    set_ = uint32_t(Result());
+    for (uint32_t off = 0; off < is::kSize; off += 4) Set(set_ + off, 0);
+    Set(set_ + is::kOwner, manager_);
+    members_.clear();
+    units_.clear();
+    players_.clear();
+    Populate();
+    uint32_t x = c.x;
+    if (x >= kParamsOf && x != kAny) {
+      x = Alloc(instance_params::kSize);
+      Set(x + ifl::kUnit, units_[c.x - kParamsOf]);
+    }
+    // Players end once the processing thread has been woken.
+    on_wake_ = [this] {
+      for (uint32_t p : players_) Set(p + player::kState, 3);
+    };
+    Call(c.fn, {set_, x, c.y});
+    EXPECT_EQ(Outcome(), c.outcome);
+    on_wake_ = nullptr;
+    Call(addr::kSndBInstanceSetDestroy, {set_});
+    for (uint32_t u : units_) {
+      unit_ = u;
+      ExpectCountersZero();
+    }
+  }
+  ReleaseClock();
+  ExpectNoLeaks();
+}
+
+TEST_F(ControlTest, ReconfigureFlagAndGainReachBothLists) {
+  Populate();
+  const uint32_t p = Alloc(instance_params::kSize);
+  Set(p + ifl::kUnit, units_[0]);
+  Call(addr::kSndBInstanceSetReconfigure, {set_, p, kAny, kAny});  // key A 1
+  EXPECT_EQ(Take(), "LCULCUP");
+  Call(addr::kSndBInstanceSetApplyHeldFlag, {set_, kAny, 2, 3, 1});
+  EXPECT_EQ(Take(), "Lh1ULh1U");
+  EXPECT_EQ(rex::Load8(base(), Word(members_[3] + in::kParamsCopy) + ifl::kHeld), 1);
+  EXPECT_EQ(rex::Load8(base(), Word(members_[4] + in::kParamsCopy) + ifl::kHeld), 0);
+  ctx.f1 = 0.5;
+  Call(addr::kSndBInstanceSetApplyGainFactor, {set_, 1});
+  const float gains[] = {0.5f, 0.5f, 1.0f, 0.5f, 1.0f};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(rex::LoadF32(base(), members_[i] + in::kGainB), gains[i]) << i;
+  Finish();
 }
 
 }  // namespace
