@@ -1,10 +1,15 @@
 // The instance set: start, update, destruction, admission and take-over.
 #include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <limits>
+#include <sstream>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "instances_fixture.h"
+#include "rex/testing/oracle.h"
 
 namespace game::sound_b_processing {
 namespace {
@@ -428,6 +433,129 @@ TEST_F(ControlTest, ReconfigureFlagAndGainReachBothLists) {
   const float gains[] = {0.5f, 0.5f, 1.0f, 0.5f, 1.0f};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(rex::LoadF32(base(), members_[i] + in::kGainB), gains[i]) << i;
   Finish();
+}
+
+TEST_F(ControlTest, SearchesAndQueries) {
+  Populate();
+  const uint32_t a1 = members_[0], a2 = members_[1], a3 = members_[2];
+  const struct {
+    uint32_t a, b, c, n, want;
+  } nth[] = {{1, kAny, kAny, 0, a1}, {1, kAny, kAny, 1, a2}, {1, kAny, kAny, 2, 0},
+             {kAny, 2, 3, 1, a3}, {kAny, kAny, kAny, 5, 0}};
+  for (const auto& q : nth) {
+    Call(addr::kSndBInstanceSetNthOldest, {set_, q.a, q.b, q.c, q.n});
+    EXPECT_EQ(Result(), q.want) << q.a << " " << q.n;
+  }
+  Call(addr::kSndBInstanceSetNewest, {set_, 1, kAny, kAny});
+  EXPECT_EQ(Result(), a2);
+  Call(addr::kSndBInstanceSetNewest, {set_, 3, kAny, kAny});
+  EXPECT_EQ(Result(), 0u);
+  // Live: active states 1 to 4, pending 6 and 7.
+  const uint32_t p3 = Alloc(instance_params::kSize), p5 = Alloc(instance_params::kSize);
+  Set(p3 + ifl::kUnit, units_[2]);
+  Set(p5 + ifl::kUnit, units_[4]);
+  const struct {
+    uint32_t params, key_c, member, state;
+    bool live;
+  } live[] = {{p3, 3, 2, 1, true}, {p3, 3, 2, 4, true}, {p3, 3, 2, 5, false}, {p3, 3, 2, 8, false},
+              {p3, 3, 2, 0, false}, {p3, 4, 2, 1, false}, {p5, 6, 4, 6, true}, {p5, 6, 4, 7, true},
+              {p5, 6, 4, 1, false}, {p5, 6, 4, 6, true}};
+  for (const auto& q : live) {
+    Set(members_[q.member] + in::kState, q.state);
+    Call(addr::kSndBInstanceSetIsLive, {set_, q.params, q.key_c});
+    EXPECT_EQ(Result(), uint64_t(q.live)) << q.member << " " << q.state;
+  }
+  Set(a3 + in::kState, 1);
+  // Values through the player.
+  source_values_[Word(a2 + in::kPlayer)] = 0.25;
+  ctx.f1 = 9.0;
+  Call(addr::kSndBInstanceSetNthSourceValue, {set_, 1, 1});
+  EXPECT_EQ(ctx.f1, 0.25);
+  ctx.f1 = 9.0;
+  Call(addr::kSndBInstanceSetNthSourceValue, {set_, 1, 2});
+  EXPECT_EQ(ctx.f1, 0.0);
+  const uint32_t wa = Alloc(4), wb = Alloc(4);
+  Call(addr::kSndBInstanceSetNewestQueueWord50, {set_, 1, 5, wa});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(Word(wa), 0x500 + Word(a2 + in::kPlayer) % 0x100);
+  Call(addr::kSndBInstanceSetNewestQueueWord50, {set_, 3, kAny, wa});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(Word(wa), 0u);
+  rex::StoreF32(base(), Word(a3 + in::kPlayer) + player::kValue28, 3.7f);
+  Call(addr::kSndBInstanceSetNewestQueueWord64Float, {set_, 2, kAny, wa, wb});
+  EXPECT_EQ(Result(), a3);
+  EXPECT_EQ(Word(wa), 0x640 + Word(a3 + in::kPlayer) % 0x100);
+  EXPECT_EQ(Word(wb), 3u);
+  Call(addr::kSndBInstanceSetNewestQueueWord50Float, {set_, 2, kAny, wa, wb});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(Word(wa), 0x500 + Word(a3 + in::kPlayer) % 0x100);
+  for (const auto& [fn, b] : std::vector<std::pair<uint32_t, uint32_t>>{
+           {addr::kSndBInstanceSetNewestQueueWord64Float, 1}, {addr::kSndBInstanceSetNewestQueueWord50Float, 0},
+           {addr::kSndBInstanceSetLongestRatio, 1}}) {
+    Set(wa, 0xAAAA);
+    Set(wb, 0xBBBB);
+    Call(fn, {set_, 3, kAny, wa, wb});
+    EXPECT_EQ(Word(wa), 0u);
+    EXPECT_EQ(Word(wb), b);
+  }
+  Finish();
+}
+
+// The ratio query against numpy's float32 division, over instances of one unit with their own clients.
+TEST_F(ControlTest, LongestRatioAgainstNumpy) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::vector<std::pair<uint32_t, float>>> cases = {
+      {{7, 3.0f}, {14, 6.0f}},                      // equal ratios: the oldest
+      {{1, 3.0f}, {5, 2.9f}, {4, 2.0f}},           // truncation of t
+      {{0, 0.0f}},                                 // NaN never wins
+      {{0, 0.0f}, {5, 0.0f}, {9, 1.0f}},           // +inf wins
+      {{16777217, 3.0f}, {5592406, 1.0f}},         // single rounding of v
+      {{3, -2.5f}, {1, nan}, {2, 1e20f}},          // negative, NaN and huge floats
+      {{0xFFFFFFFF, 7.0f}, {0x80000001, 3.5f}},
+  };
+  unit_ = NewUnit(1, 2, 4);
+  std::string input;
+  std::vector<std::pair<uint32_t, uint32_t>> ours;
+  for (const auto& pairs : cases) {
+    Call(addr::kSndBInstanceSetDestroy, {set_});
+    Call(audio_b_base::addr::kSndBNewMode1, {is::kSize, allocator(), addr::kSndBInstanceSetTag, 4});
+    set_ = uint32_t(Result());
+    for (uint32_t off = 0; off < is::kSize; off += 4) Set(set_ + off, 0);
+    Set(set_ + is::kOwner, manager_);
+    for (const auto& [v, t] : pairs) {
+      const uint32_t e = Start(Params(nullptr, 5));
+      const uint32_t client = NewClient(0);
+      Set(e + in::kClient, client);
+      client_values_[client] = v;
+      rex::StoreF32(base(), Word(e + in::kPlayer) + player::kValue28, t);
+      char bits[16];
+      std::snprintf(bits, sizeof bits, "%08x", std::bit_cast<uint32_t>(t));
+      input += std::to_string(v) + " " + bits + " ";
+    }
+    input += "\n";
+    const uint32_t wa = Alloc(4), wb = Alloc(4);
+    Call(addr::kSndBInstanceSetLongestRatio, {set_, 1, kAny, wa, wb});
+    ours.push_back({Word(wa), Word(wb)});
+    for (uint32_t m : Members(is::kActive)) Set(m + in::kClient, 0);  // the test's clients stay out of it
+  }
+  rex::testing::OracleFiles files;
+  {
+    std::FILE* f = std::fopen(files.Path("in.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(input.c_str(), f);
+    std::fclose(f);
+  }
+  ASSERT_TRUE(rex::testing::RunCommand(std::string("/usr/bin/python3 ") + INSTANCES_RATIO_ORACLE + " < " +
+                                       files.Path("in.txt") + " > " + files.Path("out.txt")));
+  std::istringstream want(files.ReadText("out.txt"));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    uint64_t a = 0, b = 0;
+    want >> a >> b;
+    EXPECT_EQ(ours[i], (std::pair<uint32_t, uint32_t>{uint32_t(a), uint32_t(b)})) << "case " << i;
+  }
+  EXPECT_EQ(ours[0], (std::pair<uint32_t, uint32_t>{7, 3}));
+  EXPECT_EQ(ours[2], (std::pair<uint32_t, uint32_t>{0, 1}));
+  EXPECT_EQ(ours[3], (std::pair<uint32_t, uint32_t>{5, 0}));
 }
 
 }  // namespace
