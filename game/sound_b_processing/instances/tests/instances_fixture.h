@@ -87,13 +87,15 @@ class InstancesTest : public testing::SndBTest {
     FakeAt(kClientValue).Does([this](PPCContext& c, uint8_t*) { c.r3 = client_values_[uint32_t(c.r3)]; });
     FakeAt(second_part::addr::kSndBClientAttachInstance).Does(logs("a"));
     // The instance's operations the tests stand in for: configure copies the name, as the real one does.
-    FakeAt(addr::kSndBInstanceConfigure).Does([this](PPCContext& c, uint8_t* b) {
-      log_ += "C";
-      const uint32_t name = rex::Load32(b, uint32_t(c.r4) + ifl::kName);
-      const std::string text = name ? rex::LoadString(b, name, 127) : "";
-      rex::StoreString(b, uint32_t(c.r3) + in::kName, text);
-    });
-    FakeAt(addr::kSndBInstanceUpdatePending).Does(logs("P"));
+    if (fake_configure_) {
+      FakeAt(addr::kSndBInstanceConfigure).Does([this](PPCContext& c, uint8_t* b) {
+        log_ += "C";
+        const uint32_t name = rex::Load32(b, uint32_t(c.r4) + ifl::kName);
+        const std::string text = name ? rex::LoadString(b, name, 127) : "";
+        rex::StoreString(b, uint32_t(c.r3) + in::kName, text);
+      });
+      FakeAt(addr::kSndBInstanceUpdatePending).Does(logs("P"));
+    }
     FakeAt(addr::kSndBInstanceCreatePlayer).Does([this](PPCContext& c, uint8_t*) {
       log_ += "p";
       c.r3 = fail_player_ ? 0 : NewPlayer();
@@ -196,6 +198,7 @@ class InstancesTest : public testing::SndBTest {
   void ReleaseClock() { Call(addr::kSndBReleaseViaSlot1, {clock_}); }
 
   uint32_t core_ = 0, driver_ = 0, manager_ = 0, clock_ = 0, client_class_ = 0, player_class_ = 0;
+  bool fake_configure_ = true;  // the instance's configure and pending refresh stand in
   bool fail_player_ = false;
   uint32_t has_voice_ = 1;
   int sleeps_ = 0;

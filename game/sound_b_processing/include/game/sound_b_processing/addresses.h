@@ -630,6 +630,7 @@ constexpr uint32_t kSndBInstanceCopyTag = 0x820F5DC0;
 constexpr uint32_t kMsgInstanceCopyNoMemory = 0x820F5D60;
 constexpr uint32_t kMsgInstanceNoPlayer = 0x820F5DE0;
 constexpr uint32_t kInstanceDelayScale = 0x82047158;  // single: delay units -> clock units
+constexpr uint32_t kMsgInstanceNameTooLong = 0x820F5D18;
 
 // ---- instance set: update, start, admission, control by key, queries ----
 constexpr uint32_t kSndBInstanceSetUpdate = 0x824AF148;
