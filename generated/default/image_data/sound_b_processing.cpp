@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
 // -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
-// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock and instance, the object initialiser slot of the speaker layouts'
+// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock, instance and curve control, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -138,6 +138,14 @@ void LaySoundBProcessingData(uint8_t* base) {
   // destructor); the instance (0 retire: undo through slot 5, then slot 3 with flags 1).
   lay(addr::kSndBTimedEventClass, {{0, addr::kSndBReleaseViaSlot1}, {1, addr::kSndBTimedEventDelete}});
   lay(addr::kSndBManagerClockClass, {{0, addr::kSndBReleaseViaSlot1}, {1, addr::kSndBManagerClockDelete}});
+  // The curve control: 0 destroy (release, then delete), 1 apply, 2 query, 3 the deleting
+  // destructor, 4 load, 5 release.
+  lay(addr::kSndBCurveControlClass, {{0, addr::kSndBCurveControlDestroy},
+                                     {1, addr::kSndBCurveApply},
+                                     {2, addr::kSndBCurveQuery},
+                                     {3, addr::kSndBCurveControlDelete},
+                                     {4, addr::kSndBCurveControlLoad},
+                                     {5, addr::kSndBCurveControlRelease}});
   lay(addr::kSndBInstanceClass, {{0, addr::kSndBCurveControlDestroy},
                                  {1, addr::kSndBInstanceConfigure},
                                  {2, addr::kSndBInstanceUpdatePending},

@@ -83,6 +83,31 @@ constexpr uint32_t kSndBCurveRange = 0x824B0100;
 constexpr uint32_t kSndBCurveApply = 0x824B0398;
 constexpr uint32_t kSndBCurveQuery = 0x824B0720;
 
+// ---- curve controls: creation, loading from tables, release ----
+constexpr uint32_t kSndBCurveControlCreate = 0x824B1508;
+constexpr uint32_t kSndBCurveControlDelete = 0x824B15F0;
+constexpr uint32_t kSndBCurveControlLoad = 0x824B1AE0;
+constexpr uint32_t kSndBCurveControlRelease = 0x824B1458;
+constexpr uint32_t kSndBCurveCreate = 0x824B1A40;
+constexpr uint32_t kSndBCurveLoadPoints = 0x824B1258;
+constexpr uint32_t kSndBCurveFreePoints = 0x824AFF40;
+constexpr uint32_t kSndBCurveControlClass = 0x820F5824;
+constexpr uint32_t kSndBCurveControlBaseClass = 0x820F580C;
+constexpr uint32_t kSndBCurveControlTag = 0x820F5984;
+constexpr uint32_t kMsgCurveControlNoMemory = 0x820F5978;
+constexpr uint32_t kMsgCurveSetOpen = 0x820F5AE8;
+constexpr uint32_t kSndBCurveArrayTag = 0x820F5AD0;
+constexpr uint32_t kMsgCurveArrayNoMemory = 0x820F5AC4;
+constexpr uint32_t kMsgCurveSetReopen = 0x820F5AB8;
+constexpr uint32_t kMsgCurveNoCurve = 0x820F5AAC;
+constexpr uint32_t kSndBCurveTag = 0x820F5A9C;
+constexpr uint32_t kMsgCurveNoMemory = 0x820F5A90;
+constexpr uint32_t kMsgPointTableOpen = 0x820F596C;
+constexpr uint32_t kSndBPointArrayTag = 0x820F5954;
+constexpr uint32_t kMsgPointArrayNoMemory = 0x820F5948;
+constexpr uint32_t kMsgPointTableReopen = 0x820F593C;
+constexpr uint32_t kCurveCodeScale = 0x8205A7E4;  // single k: 16-bit code -> 0..1
+
 // ---- text scanners and the shared word accessor ----
 constexpr uint32_t kSndBField12 = 0x824B00F8;
 constexpr uint32_t kSndBStrScan25 = 0x824B01B8;

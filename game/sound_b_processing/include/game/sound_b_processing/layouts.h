@@ -179,15 +179,30 @@ constexpr uint32_t kLastKind = 26;
 }  // namespace curve
 namespace curve_control {
 constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kName = 8;
 constexpr uint32_t kLabel = 12;
+constexpr uint32_t kValue = 16;
 constexpr uint32_t kCurveCount = 20;
 constexpr uint32_t kCurves = 24;
 constexpr uint32_t kSize = 28;
 constexpr uint32_t kSlotApply = 1;
 constexpr uint32_t kSlotQuery = 2;
 constexpr uint32_t kSlotDelete = 3;
+constexpr uint32_t kSlotLoad = 4;
 constexpr uint32_t kSlotRelease = 5;
+// Row counts read from sound data are capped here, far below what would overflow the arrays.
+constexpr uint32_t kMaxCurves = 1024;
+constexpr uint32_t kMaxPoints = 65536;
 }  // namespace curve_control
+
+// SndBControlRowRecord (24 bytes) and SndBCurveDescriptor (28 bytes).
+namespace control_row {
+constexpr uint32_t kName = 0, kLabel = 4, kKind = 8, kTable = 12, kTableSize = 16, kValue = 20, kSize = 24;
+}  // namespace control_row
+namespace curve_descriptor {
+constexpr uint32_t kKind = 0, kPoints = 4, kPointsSize = 8, kXMax = 12, kXMin = 16, kYMax = 20, kYMin = 24, kSize = 28;
+}  // namespace curve_descriptor
 
 // SndBParamBlock: the fields the curve application writes, under its names for the unit's record.
 namespace param_block {
