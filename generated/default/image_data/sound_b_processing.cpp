@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
 // -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
-// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock, instance and curve control, the object initialiser slot of the speaker layouts'
+// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock, instance, curve control, binding set and binding, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -146,6 +146,28 @@ void LaySoundBProcessingData(uint8_t* base) {
                                      {3, addr::kSndBCurveControlDelete},
                                      {4, addr::kSndBCurveControlLoad},
                                      {5, addr::kSndBCurveControlRelease}});
+  // Binding sets and bindings (the set's slots 0, 1 and 3 to 8 and the binding's start and release
+  // chosen once; the binding's release has nothing of its own to let go).
+  lay(addr::kSndBBindingSetClass, {{0, addr::kSndBBindingSetDestroy},
+                                   {1, addr::kSndBBindingSetAddAt},
+                                   {2, addr::kSndBBindingSetRemoveAt},
+                                   {3, addr::kSndBBindingSetNameAt},
+                                   {4, addr::kSndBBindingSetApply},
+                                   {5, addr::kSndBBindingSetHasName},
+                                   {6, addr::kSndBBindingSetEvaluate},
+                                   {7, addr::kSndBBindingSetCountName},
+                                   {8, addr::kSndBBindingSetFindName},
+                                   {9, addr::kSndBBindingSetDelete},
+                                   {10, addr::kSndBBindingSetStart},
+                                   {11, addr::kSndBBindingSetClear}});
+  lay(addr::kSndBBindingClass, {{0, addr::kSndBBindingDestroy},
+                                {1, addr::kSndBBindingApply},
+                                {2, addr::kSndBBindingQuery},
+                                {3, addr::kSndBBindingName},
+                                {4, addr::kSndBBindingValue},
+                                {5, addr::kSndBBindingDelete},
+                                {6, addr::kSndBReturnOne},
+                                {7, addr::kSndBReturnOne}});
   lay(addr::kSndBInstanceClass, {{0, addr::kSndBCurveControlDestroy},
                                  {1, addr::kSndBInstanceConfigure},
                                  {2, addr::kSndBInstanceUpdatePending},

@@ -108,6 +108,44 @@ constexpr uint32_t kMsgPointArrayNoMemory = 0x820F5948;
 constexpr uint32_t kMsgPointTableReopen = 0x820F593C;
 constexpr uint32_t kCurveCodeScale = 0x8205A7E4;  // single k: 16-bit code -> 0..1
 
+// ---- curve-control bindings and binding sets ----
+constexpr uint32_t kSndBCreateObj16 = 0x824B1748;
+constexpr uint32_t kSndBBindingSetDelete = 0x824B1810;
+constexpr uint32_t kSndBBindingSetDestroy = 0x824B0940;
+constexpr uint32_t kSndBBindingSetStart = 0x824B0990;
+constexpr uint32_t kSndBBindingSetClear = 0x824B0A60;
+constexpr uint32_t kSndBBindingSetRemoveAt = 0x824B0AE8;
+constexpr uint32_t kSndBBindingSetNameAt = 0x824B0B78;
+constexpr uint32_t kSndBBindingSetApply = 0x824B0BF8;
+constexpr uint32_t kSndBBindingSetHasName = 0x824B0D38;
+constexpr uint32_t kSndBBindingSetEvaluate = 0x824B0DC8;
+constexpr uint32_t kSndBBindingSetCountName = 0x824B0F18;
+constexpr uint32_t kSndBBindingSetFindName = 0x824B0F90;
+constexpr uint32_t kSndBArrayAt8 = 0x824B1058;
+constexpr uint32_t kSndBBindingSetAddAt = 0x824B1860;
+constexpr uint32_t kSndBBindingSetEnsureParams = 0x824B1D68;
+constexpr uint32_t kSndBBindingCreate = 0x824B1640;
+constexpr uint32_t kSndBBindingDelete = 0x824B16F8;
+constexpr uint32_t kSndBBindingDestroy = 0x824B0898;
+constexpr uint32_t kSndBReturnOne = 0x824B08E8;
+constexpr uint32_t kSndBBindingApply = 0x824B08F0;
+constexpr uint32_t kSndBBindingQuery = 0x824B0908;
+constexpr uint32_t kSndBBindingName = 0x824B0920;
+constexpr uint32_t kSndBBindingValue = 0x824B0930;
+constexpr uint32_t kSndBBindingSetClass = 0x820F585C;
+constexpr uint32_t kSndBBindingSetTag = 0x820F59B4;
+constexpr uint32_t kMsgBindingSetNoMemory = 0x820F59A8;
+constexpr uint32_t kSndBBindingArrayTag = 0x820F5898;
+constexpr uint32_t kMsgBindingArrayNoMemory = 0x820F588C;
+constexpr uint32_t kMsgBindingIndexRange = 0x820F58A8;
+constexpr uint32_t kMsgBindingAddRange = 0x820F5A28;
+constexpr uint32_t kMsgBindingSlotTaken = 0x820F59F0;
+constexpr uint32_t kMsgBindingNotMade = 0x820F59C4;
+constexpr uint32_t kSndBBindingClass = 0x820F583C;
+constexpr uint32_t kSndBBindingTag = 0x820F59A0;
+constexpr uint32_t kMsgBindingNoMemory = 0x820F5994;
+constexpr uint32_t kMsgBindingParamNoMemory = 0x820F5AF4;
+
 // ---- text scanners and the shared word accessor ----
 constexpr uint32_t kSndBField12 = 0x824B00F8;
 constexpr uint32_t kSndBStrScan25 = 0x824B01B8;

@@ -196,6 +196,27 @@ constexpr uint32_t kMaxCurves = 1024;
 constexpr uint32_t kMaxPoints = 65536;
 }  // namespace curve_control
 
+// SndBBindingSet (16 bytes) and SndBBinding (12 bytes).
+namespace binding_set {
+constexpr uint32_t kClass = 0, kAllocator = 4, kArray = 8, kCount = 12, kSize = 16;
+// Class slots; 2, 9, 10 and 11 are fixed by their call sites, the others chosen once.
+constexpr uint32_t kSlotDestroy = 0, kSlotAddAt = 1, kSlotRemoveAt = 2, kSlotNameAt = 3, kSlotApply = 4,
+                   kSlotHasName = 5, kSlotEvaluate = 6, kSlotCountName = 7, kSlotFindName = 8, kSlotDelete = 9,
+                   kSlotStart = 10, kSlotClear = 11;
+constexpr uint32_t kMaxCount = 4096;  // slot counts above this are capped
+}  // namespace binding_set
+namespace binding {
+constexpr uint32_t kClass = 0, kControl = 4, kWord = 8, kSize = 12;
+constexpr uint32_t kSlotDestroy = 0, kSlotApply = 1, kSlotQuery = 2, kSlotName = 3, kSlotValue = 4, kSlotDelete = 5,
+                   kSlotStart = 6, kSlotRelease = 7;
+}  // namespace binding
+// The operations of a unit's named parameter the bindings call.
+namespace unit_param {
+constexpr uint32_t kLink = 4;
+constexpr uint32_t kSlotMark = 3, kSlotOverride = 6, kSlotTakesPart = 8, kSlotSetName = 14, kSlotUpdate = 17;
+constexpr uint32_t kSourceSlotInput = 10;  // the evaluation's source object: its input value
+}  // namespace unit_param
+
 // SndBControlRowRecord (24 bytes) and SndBCurveDescriptor (28 bytes).
 namespace control_row {
 constexpr uint32_t kName = 0, kLabel = 4, kKind = 8, kTable = 12, kTableSize = 16, kValue = 20, kSize = 24;
