@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
 // -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
-// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock, instance, curve control, binding set and binding, the object initialiser slot of the speaker layouts'
+// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock, instance, curve control, binding set, binding and cue, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -168,6 +168,14 @@ void LaySoundBProcessingData(uint8_t* base) {
                                 {5, addr::kSndBBindingDelete},
                                 {6, addr::kSndBReturnOne},
                                 {7, addr::kSndBReturnOne}});
+  // Cues: 1 the deleting destructor; 0 destroy and 2 to 4 the reference count and the forwarder
+  // chosen once. The base class: 1 its deleting destructor.
+  lay(addr::kSndBCueClass, {{0, addr::kSndBCueDestroy},
+                            {1, addr::kSndBCueDelete},
+                            {2, addr::kSndBCueAddRef},
+                            {3, addr::kSndBCueDropRef},
+                            {4, addr::kSndBCueForward16}});
+  lay(addr::kSndBCueBaseClass, {{1, addr::kSndBCueBaseDelete}});
   lay(addr::kSndBInstanceClass, {{0, addr::kSndBCurveControlDestroy},
                                  {1, addr::kSndBInstanceConfigure},
                                  {2, addr::kSndBInstanceUpdatePending},

@@ -146,6 +146,27 @@ constexpr uint32_t kSndBBindingTag = 0x820F59A0;
 constexpr uint32_t kMsgBindingNoMemory = 0x820F5994;
 constexpr uint32_t kMsgBindingParamNoMemory = 0x820F5AF4;
 
+// ---- cues ----
+constexpr uint32_t kSndBCueCreate = 0x824B2838;
+constexpr uint32_t kSndBCueInit = 0x824B2640;
+constexpr uint32_t kSndBCueReleaseParts = 0x824B2470;
+constexpr uint32_t kSndBDetachMatching = 0x824B23E8;
+constexpr uint32_t kSndBCueAddRef = 0x824B24D8;
+constexpr uint32_t kSndBCueDropRef = 0x824B24E8;
+constexpr uint32_t kSndBCueForward16 = 0x824B2500;
+constexpr uint32_t kSndBCueDestroy = 0x824B2568;
+constexpr uint32_t kSndBCueDelete = 0x824B27E8;
+constexpr uint32_t kSndBCueBaseDelete = 0x824B2518;
+constexpr uint32_t kSndBCueClass = 0x820F5C10;
+constexpr uint32_t kSndBCueBaseClass = 0x820F5C08;
+constexpr uint32_t kSndBCueTag = 0x820F5CCC;
+constexpr uint32_t kMsgCueNoMemory = 0x820F5CD4;
+constexpr uint32_t kMsgCueNameUnknown = 0x820F5CA4;
+constexpr uint32_t kMsgCueNoData = 0x820F5C74;
+constexpr uint32_t kMsgCueDataNotMade = 0x820F5C50;
+constexpr uint32_t kMsgCueStillReferenced = 0x820F5C2C;
+constexpr uint32_t kSndBCueList = 0x83416A60;  // the global cue list {first, last, count}
+
 // ---- text scanners and the shared word accessor ----
 constexpr uint32_t kSndBField12 = 0x824B00F8;
 constexpr uint32_t kSndBStrScan25 = 0x824B01B8;

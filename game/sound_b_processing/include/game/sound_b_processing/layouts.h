@@ -196,6 +196,20 @@ constexpr uint32_t kMaxCurves = 1024;
 constexpr uint32_t kMaxPoints = 65536;
 }  // namespace curve_control
 
+// SndBCue (60 bytes).
+namespace cue {
+constexpr uint32_t kClass = 0, kAllocator = 4, kLink = 12, kRequest = 24, kUnit = 44, kData = 48, kRefs = 52,
+                   kRegistered = 56, kSize = 60, kBaseSize = 12;
+constexpr uint32_t kRequestWords = 5, kRequestName = 8;
+// Set by a destroy that found the cue still referenced: the last reference dropped frees it.
+constexpr uint32_t kFreeAtLastRef = 20;
+constexpr uint32_t kSlotDelete = 1;
+constexpr uint32_t kUnitSlotAttached = 44, kUnitSlotDetached = 45;
+constexpr uint32_t kDataSlotRelease = 0, kDataSlotForward = 16;
+// The lookup record the unit's table lookup fills.
+constexpr uint32_t kLookupKind = 4, kLookupHasData = 12, kLookupSize = 320;
+}  // namespace cue
+
 // SndBBindingSet (16 bytes) and SndBBinding (12 bytes).
 namespace binding_set {
 constexpr uint32_t kClass = 0, kAllocator = 4, kArray = 8, kCount = 12, kSize = 16;
