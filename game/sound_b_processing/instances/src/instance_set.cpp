@@ -233,7 +233,8 @@ void SndBInstanceSetAdmit(PPCContext& ctx, uint8_t* base) {
   const bool take_over = held < wanted || (held == wanted && L(base, params + ip::kEqualPriorityFlag) == 0);
   const uint32_t callback = L(base, set + is::kStatic);
   if (callback != 0 && L(base, callback) != 0) {
-    const uint32_t client_key = L(base, L(base, params + instance_params::kClient) + pl::kClientKey);
+    const uint32_t client = L(base, params + instance_params::kClient);
+    const uint32_t client_key = client != 0 ? L(base, client + in::kClientKey) : 0;
     S(base, record + 0, 0);
     S(base, record + 4, client_key);
     S(base, record + 8,

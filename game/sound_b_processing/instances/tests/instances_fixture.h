@@ -160,7 +160,7 @@ class InstancesTest : public testing::SndBTest {
   uint32_t NewClient(uint32_t key) {
     const uint32_t c = Alloc(64);
     Set(c, client_class_);
-    Set(c + player::kClientKey, key);
+    Set(c + in::kClientKey, key);
     return c;
   }
   // A parameter record of the unit; the name is laid when given.

@@ -910,6 +910,7 @@ constexpr uint32_t kIdle = 0, kBegun = 1, kPlaying = 2, kHalted = 3, kStopping =
                    kReady = 7, kFailed = 8;
 // The client record's slots: 12 value query, 14 told of a start, 15 forgets an instance.
 constexpr uint32_t kClientSlotValue = 12, kClientSlotStarted = 14, kClientSlotForget = 15;
+constexpr uint32_t kClientKey = 24;  // the client record's key word
 }  // namespace instance
 
 // SndBInstanceParams: the words the instances and their set read (the rest in instance_params).
