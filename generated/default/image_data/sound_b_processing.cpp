@@ -1,6 +1,6 @@
 // Image data of audio library B's processing, first part: the library's constant cells 0.0, 1.0 and
 // -1.0, the randomised parameter's class table, the class tables of the voices, pools, manager,
-// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the object initialiser slot of the speaker layouts'
+// processing driver, file adapter, players and region streams, the render graph's clocks and insert point, the timed event, manager clock, instance, curve control, binding set, binding and cue, the object initialiser slot of the speaker layouts'
 // start-up step and the texts of ours. The other read-only cells are the game's own data and stay 0.
 #include <initializer_list>
 #include <utility>
@@ -134,6 +134,57 @@ void LaySoundBProcessingData(uint8_t* base) {
   lay(addr::kSndBInsertPointClass, {{1, addr::kSndBInsertPointDelete}});
   lay(addr::kSndBPassNodeClass, {{0, addr::kSndBPassNodeProcess}, {1, addr::kSndBPassNodeDelete}});
 
+  // Instances: the timed event and the manager clock (0 release through slot 1, 1 the deleting
+  // destructor); the instance (0 retire: undo through slot 5, then slot 3 with flags 1).
+  lay(addr::kSndBTimedEventClass, {{0, addr::kSndBReleaseViaSlot1}, {1, addr::kSndBTimedEventDelete}});
+  lay(addr::kSndBManagerClockClass, {{0, addr::kSndBReleaseViaSlot1}, {1, addr::kSndBManagerClockDelete}});
+  // The curve control: 0 destroy (release, then delete), 1 apply, 2 query, 3 the deleting
+  // destructor, 4 load, 5 release.
+  lay(addr::kSndBCurveControlClass, {{0, addr::kSndBCurveControlDestroy},
+                                     {1, addr::kSndBCurveApply},
+                                     {2, addr::kSndBCurveQuery},
+                                     {3, addr::kSndBCurveControlDelete},
+                                     {4, addr::kSndBCurveControlLoad},
+                                     {5, addr::kSndBCurveControlRelease}});
+  // Binding sets and bindings (the set's slots 0, 1 and 3 to 8 and the binding's start and release
+  // chosen once; the binding's release has nothing of its own to let go).
+  lay(addr::kSndBBindingSetClass, {{0, addr::kSndBBindingSetDestroy},
+                                   {1, addr::kSndBBindingSetAddAt},
+                                   {2, addr::kSndBBindingSetRemoveAt},
+                                   {3, addr::kSndBBindingSetNameAt},
+                                   {4, addr::kSndBBindingSetApply},
+                                   {5, addr::kSndBBindingSetHasName},
+                                   {6, addr::kSndBBindingSetEvaluate},
+                                   {7, addr::kSndBBindingSetCountName},
+                                   {8, addr::kSndBBindingSetFindName},
+                                   {9, addr::kSndBBindingSetDelete},
+                                   {10, addr::kSndBBindingSetStart},
+                                   {11, addr::kSndBBindingSetClear}});
+  lay(addr::kSndBBindingClass, {{0, addr::kSndBBindingDestroy},
+                                {1, addr::kSndBBindingApply},
+                                {2, addr::kSndBBindingQuery},
+                                {3, addr::kSndBBindingName},
+                                {4, addr::kSndBBindingValue},
+                                {5, addr::kSndBBindingDelete},
+                                {6, addr::kSndBReturnOne},
+                                {7, addr::kSndBReturnOne}});
+  // Cues: 1 the deleting destructor; 0 destroy and 2 to 4 the reference count and the forwarder
+  // chosen once. The base class: 1 its deleting destructor.
+  lay(addr::kSndBCueClass, {{0, addr::kSndBCueDestroy},
+                            {1, addr::kSndBCueDelete},
+                            {2, addr::kSndBCueAddRef},
+                            {3, addr::kSndBCueDropRef},
+                            {4, addr::kSndBCueForward16}});
+  lay(addr::kSndBCueBaseClass, {{1, addr::kSndBCueBaseDelete}});
+  lay(addr::kSndBInstanceClass, {{0, addr::kSndBCurveControlDestroy},
+                                 {1, addr::kSndBInstanceConfigure},
+                                 {2, addr::kSndBInstanceUpdatePending},
+                                 {3, addr::kSndBInstanceDelete},
+                                 {4, addr::kSndBInstanceInit},
+                                 {5, addr::kSndBInstanceUndoInit},
+                                 {6, addr::kSndBInstanceCreatePlayer},
+                                 {7, addr::kSndBInstanceReleasePlayer}});
+
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kSpeakerLayoutsInitialiserSlot - 1),
                addr::kSndBSpeakerLayoutsInit);
   rex::StoreString(base, addr::kMsgTreeLinkMissing, "SndBTree: the link to remove is not on the list");
@@ -144,6 +195,8 @@ void LaySoundBProcessingData(uint8_t* base) {
                    "SndBPlayer: the voice did not come to rest; it is stopped without waiting");
   rex::StoreString(base, addr::kMsgMixBusAttachedAlready, "SndBMixBus: the bus is attached already; detach it first");
   rex::StoreString(base, addr::kMsgPlayerPoolRange, "SndBPlayer: the requested voice pool does not exist; one is chosen");
+  rex::StoreString(base, addr::kMsgInstanceForcedRetire,
+                   "SndBInstanceSet: the instance did not end while waiting; it is retired without its player's end");
 }
 
 }  // namespace

@@ -83,6 +83,90 @@ constexpr uint32_t kSndBCurveRange = 0x824B0100;
 constexpr uint32_t kSndBCurveApply = 0x824B0398;
 constexpr uint32_t kSndBCurveQuery = 0x824B0720;
 
+// ---- curve controls: creation, loading from tables, release ----
+constexpr uint32_t kSndBCurveControlCreate = 0x824B1508;
+constexpr uint32_t kSndBCurveControlDelete = 0x824B15F0;
+constexpr uint32_t kSndBCurveControlLoad = 0x824B1AE0;
+constexpr uint32_t kSndBCurveControlRelease = 0x824B1458;
+constexpr uint32_t kSndBCurveCreate = 0x824B1A40;
+constexpr uint32_t kSndBCurveLoadPoints = 0x824B1258;
+constexpr uint32_t kSndBCurveFreePoints = 0x824AFF40;
+constexpr uint32_t kSndBCurveControlClass = 0x820F5824;
+constexpr uint32_t kSndBCurveControlBaseClass = 0x820F580C;
+constexpr uint32_t kSndBCurveControlTag = 0x820F5984;
+constexpr uint32_t kMsgCurveControlNoMemory = 0x820F5978;
+constexpr uint32_t kMsgCurveSetOpen = 0x820F5AE8;
+constexpr uint32_t kSndBCurveArrayTag = 0x820F5AD0;
+constexpr uint32_t kMsgCurveArrayNoMemory = 0x820F5AC4;
+constexpr uint32_t kMsgCurveSetReopen = 0x820F5AB8;
+constexpr uint32_t kMsgCurveNoCurve = 0x820F5AAC;
+constexpr uint32_t kSndBCurveTag = 0x820F5A9C;
+constexpr uint32_t kMsgCurveNoMemory = 0x820F5A90;
+constexpr uint32_t kMsgPointTableOpen = 0x820F596C;
+constexpr uint32_t kSndBPointArrayTag = 0x820F5954;
+constexpr uint32_t kMsgPointArrayNoMemory = 0x820F5948;
+constexpr uint32_t kMsgPointTableReopen = 0x820F593C;
+constexpr uint32_t kCurveCodeScale = 0x8205A7E4;  // single k: 16-bit code -> 0..1
+
+// ---- curve-control bindings and binding sets ----
+constexpr uint32_t kSndBCreateObj16 = 0x824B1748;
+constexpr uint32_t kSndBBindingSetDelete = 0x824B1810;
+constexpr uint32_t kSndBBindingSetDestroy = 0x824B0940;
+constexpr uint32_t kSndBBindingSetStart = 0x824B0990;
+constexpr uint32_t kSndBBindingSetClear = 0x824B0A60;
+constexpr uint32_t kSndBBindingSetRemoveAt = 0x824B0AE8;
+constexpr uint32_t kSndBBindingSetNameAt = 0x824B0B78;
+constexpr uint32_t kSndBBindingSetApply = 0x824B0BF8;
+constexpr uint32_t kSndBBindingSetHasName = 0x824B0D38;
+constexpr uint32_t kSndBBindingSetEvaluate = 0x824B0DC8;
+constexpr uint32_t kSndBBindingSetCountName = 0x824B0F18;
+constexpr uint32_t kSndBBindingSetFindName = 0x824B0F90;
+constexpr uint32_t kSndBArrayAt8 = 0x824B1058;
+constexpr uint32_t kSndBBindingSetAddAt = 0x824B1860;
+constexpr uint32_t kSndBBindingSetEnsureParams = 0x824B1D68;
+constexpr uint32_t kSndBBindingCreate = 0x824B1640;
+constexpr uint32_t kSndBBindingDelete = 0x824B16F8;
+constexpr uint32_t kSndBBindingDestroy = 0x824B0898;
+constexpr uint32_t kSndBReturnOne = 0x824B08E8;
+constexpr uint32_t kSndBBindingApply = 0x824B08F0;
+constexpr uint32_t kSndBBindingQuery = 0x824B0908;
+constexpr uint32_t kSndBBindingName = 0x824B0920;
+constexpr uint32_t kSndBBindingValue = 0x824B0930;
+constexpr uint32_t kSndBBindingSetClass = 0x820F585C;
+constexpr uint32_t kSndBBindingSetTag = 0x820F59B4;
+constexpr uint32_t kMsgBindingSetNoMemory = 0x820F59A8;
+constexpr uint32_t kSndBBindingArrayTag = 0x820F5898;
+constexpr uint32_t kMsgBindingArrayNoMemory = 0x820F588C;
+constexpr uint32_t kMsgBindingIndexRange = 0x820F58A8;
+constexpr uint32_t kMsgBindingAddRange = 0x820F5A28;
+constexpr uint32_t kMsgBindingSlotTaken = 0x820F59F0;
+constexpr uint32_t kMsgBindingNotMade = 0x820F59C4;
+constexpr uint32_t kSndBBindingClass = 0x820F583C;
+constexpr uint32_t kSndBBindingTag = 0x820F59A0;
+constexpr uint32_t kMsgBindingNoMemory = 0x820F5994;
+constexpr uint32_t kMsgBindingParamNoMemory = 0x820F5AF4;
+
+// ---- cues ----
+constexpr uint32_t kSndBCueCreate = 0x824B2838;
+constexpr uint32_t kSndBCueInit = 0x824B2640;
+constexpr uint32_t kSndBCueReleaseParts = 0x824B2470;
+constexpr uint32_t kSndBDetachMatching = 0x824B23E8;
+constexpr uint32_t kSndBCueAddRef = 0x824B24D8;
+constexpr uint32_t kSndBCueDropRef = 0x824B24E8;
+constexpr uint32_t kSndBCueForward16 = 0x824B2500;
+constexpr uint32_t kSndBCueDestroy = 0x824B2568;
+constexpr uint32_t kSndBCueDelete = 0x824B27E8;
+constexpr uint32_t kSndBCueBaseDelete = 0x824B2518;
+constexpr uint32_t kSndBCueClass = 0x820F5C10;
+constexpr uint32_t kSndBCueBaseClass = 0x820F5C08;
+constexpr uint32_t kSndBCueTag = 0x820F5CCC;
+constexpr uint32_t kMsgCueNoMemory = 0x820F5CD4;
+constexpr uint32_t kMsgCueNameUnknown = 0x820F5CA4;
+constexpr uint32_t kMsgCueNoData = 0x820F5C74;
+constexpr uint32_t kMsgCueDataNotMade = 0x820F5C50;
+constexpr uint32_t kMsgCueStillReferenced = 0x820F5C2C;
+constexpr uint32_t kSndBCueList = 0x83416A60;  // the global cue list {first, last, count}
+
 // ---- text scanners and the shared word accessor ----
 constexpr uint32_t kSndBField12 = 0x824B00F8;
 constexpr uint32_t kSndBStrScan25 = 0x824B01B8;
@@ -575,6 +659,92 @@ constexpr uint32_t kSndBEngFwdSystemDestroy = 0x824ADC10;
 constexpr uint32_t kSndBEngJumpStart = 0x824AD7C8;
 constexpr uint32_t kSndBEngJumpShutdown = 0x824AD7D0;
 
+// ---- timed events and the manager clock ----
+constexpr uint32_t kSndBTimedEventCreate = 0x824B1F30;
+constexpr uint32_t kSndBTimedEventSetRemaining = 0x824B1EA8;
+constexpr uint32_t kSndBTimedEventAdd = 0x824B1EB0;
+constexpr uint32_t kSndBTimedEventAdvance = 0x824B1EC8;
+constexpr uint32_t kSndBTimedEventDelete = 0x824B1FD0;
+constexpr uint32_t kSndBReleaseViaSlot1 = 0x824B1E88;
+constexpr uint32_t kSndBManagerClockCreate = 0x824B2020;
+constexpr uint32_t kSndBManagerClockSetTime = 0x824B1F00;
+constexpr uint32_t kSndBManagerClockTime = 0x824B1F28;
+constexpr uint32_t kSndBManagerClockDelete = 0x824B2090;
+constexpr uint32_t kSndBTimedEventClass = 0x820F5B28;
+constexpr uint32_t kSndBTimedEventTag = 0x820F5B44;
+constexpr uint32_t kMsgTimedEventNoMemory = 0x820F5B38;
+constexpr uint32_t kSndBManagerClockClass = 0x820F5B30;
+constexpr uint32_t kSndBManagerClockTag = 0x820F5B5C;
+constexpr uint32_t kMsgManagerClockNoMemory = 0x820F5B50;
+
+// ---- sound instances ----
+constexpr uint32_t kSndBInstanceCreate = 0x824B3808;
+constexpr uint32_t kSndBInstanceInit = 0x824B3AF8;
+constexpr uint32_t kSndBInstanceRelease = 0x824B3948;
+constexpr uint32_t kSndBInstanceStep = 0x824B3ED8;
+constexpr uint32_t kSndBInstanceBegin = 0x824B3290;
+constexpr uint32_t kSndBInstanceHalt = 0x824B32D8;
+constexpr uint32_t kSndBInstanceStop = 0x824B3360;
+constexpr uint32_t kSndBInstanceStopFeed = 0x824B33F0;
+constexpr uint32_t kSndBInstanceSetHeldFlag = 0x824B3438;
+constexpr uint32_t kSndBInstanceSetPendingHeldFlag = 0x824B34A8;
+constexpr uint32_t kSndBInstanceSetGainFactor = 0x824B35A8;
+constexpr uint32_t kSndBInstanceState = 0x824B34B8;
+constexpr uint32_t kSndBInstanceKeyA = 0x824B34C0;
+constexpr uint32_t kSndBInstancePriority = 0x824B34C8;
+constexpr uint32_t kSndBInstanceName = 0x824B34D0;
+constexpr uint32_t kSndBInstancePlayerWord20 = 0x824B34D8;
+constexpr uint32_t kSndBInstanceMatchKeys = 0x824B34E8;
+constexpr uint32_t kSndBInstanceMatchKeyD = 0x824B3538;
+constexpr uint32_t kSndBInstanceSourceValue = 0x824B3558;
+constexpr uint32_t kSndBInstanceQueueWord50 = 0x824B3560;
+constexpr uint32_t kSndBInstanceQueueWord64 = 0x824B3578;
+constexpr uint32_t kSndBInstancePlayerFloat28 = 0x824B3568;
+constexpr uint32_t kSndBInstanceClientValue = 0x824B3580;
+constexpr uint32_t kSndBInstanceUndoInit = 0x824B3D58;
+constexpr uint32_t kSndBInstanceReleasePlayer = 0x824B37E8;
+constexpr uint32_t kSndBInstanceDelete = 0x824B3AA8;
+constexpr uint32_t kSndBReleaseHeld24 = 0x824B3788;
+constexpr uint32_t kSndBInstanceConfigure = 0x824B2D20;      // class slot 1
+constexpr uint32_t kSndBInstanceUpdatePending = 0x824B2FF8;  // class slot 2
+constexpr uint32_t kSndBInstanceClass = 0x820F5CF8;
+constexpr uint32_t kSndBInstanceTag = 0x820F5D54;
+constexpr uint32_t kMsgInstanceNoMemory = 0x820F5D48;
+constexpr uint32_t kSndBInstanceCopyTag = 0x820F5DC0;
+constexpr uint32_t kMsgInstanceCopyNoMemory = 0x820F5D60;
+constexpr uint32_t kMsgInstanceNoPlayer = 0x820F5DE0;
+constexpr uint32_t kInstanceDelayScale = 0x82047158;  // single: delay units -> clock units
+constexpr uint32_t kMsgInstanceNameTooLong = 0x820F5D18;
+
+// ---- instance set: update, start, admission, control by key, queries ----
+constexpr uint32_t kSndBInstanceSetUpdate = 0x824AF148;
+constexpr uint32_t kSndBInstanceSetStart = 0x824AFD10;
+constexpr uint32_t kSndBInstanceSetDestroy = 0x824AE8E0;
+constexpr uint32_t kSndBInstanceSetCountSounding = 0x824AE758;
+constexpr uint32_t kSndBInstanceSetTryRetire = 0x824AF0B0;
+constexpr uint32_t kSndBInstanceSetAdmit = 0x824AF5B0;
+constexpr uint32_t kSndBInstanceSetFindVictim = 0x824AE250;
+constexpr uint32_t kSndBInstanceSetStopByKey = 0x824AEB70;
+constexpr uint32_t kSndBInstanceSetHaltByKeyA = 0x824AEE40;
+constexpr uint32_t kSndBInstanceSetStopByParams = 0x824AE9E0;
+constexpr uint32_t kSndBInstanceSetHaltByParams = 0x824AECB0;
+constexpr uint32_t kSndBInstanceSetReleasePendingByKeyC = 0x824AEFA8;
+constexpr uint32_t kSndBInstanceSetStopWaitByGroup = 0x824AF7E0;
+constexpr uint32_t kSndBInstanceSetStopWaitByKeyA = 0x824AFA68;
+constexpr uint32_t kSndBInstanceSetReconfigure = 0x824ADEF0;
+constexpr uint32_t kSndBInstanceSetApplyHeldFlag = 0x824AE168;
+constexpr uint32_t kSndBInstanceSetApplyGainFactor = 0x824AE7D8;
+constexpr uint32_t kSndBInstanceSetNthOldest = 0x824AE3B0;
+constexpr uint32_t kSndBInstanceSetNewest = 0x824AE448;
+constexpr uint32_t kSndBInstanceSetIsLive = 0x824AE018;
+constexpr uint32_t kSndBInstanceSetNthSourceValue = 0x824AE4C0;
+constexpr uint32_t kSndBInstanceSetNewestQueueWord50 = 0x824AE510;
+constexpr uint32_t kSndBInstanceSetNewestQueueWord64Float = 0x824AE578;
+constexpr uint32_t kSndBInstanceSetNewestQueueWord50Float = 0x824AE5D8;
+constexpr uint32_t kSndBInstanceSetLongestRatio = 0x824AE640;
+constexpr uint32_t kSndBStartInstanceTag = 0x820F57FC;  // the tag the start gives its instances
+constexpr uint32_t kInstanceLimitExemptName = 0x82043134;
+
 // No image address fixes these: they take the subsystem's window (0x8F1D0000; data 0x7DD00000).
 constexpr uint32_t kWindow = 0x8F1D0000;
 constexpr uint32_t kDataWindow = 0x7DD00000;
@@ -602,6 +772,9 @@ constexpr uint32_t kSndBMixNode16Release = kWindow + 0xA000;
 constexpr uint32_t kMsgDownmixChannelRangeMuted = kDataWindow + 0xA040;
 // A child count whose arrays would not fit in 32 bits (or above the cap) is refused.
 constexpr uint32_t kMsgChildCountRange = kDataWindow + 0xA080;
+// Instances: a take-over or a waiting stop whose victim does not end within the bound of attempts
+// retires it by force, with this notice.
+constexpr uint32_t kMsgInstanceForcedRetire = kDataWindow + 0xC000;
 
 }  // namespace game::sound_b_processing::addr
 
@@ -629,7 +802,6 @@ constexpr uint32_t kSndBPlaybackUnitPosition = 0x824AE510;   // SndBInstanceSetN
 constexpr uint32_t kSndBPlaybackQueryA = 0x824AE578;         // SndBInstanceSetNewestQueueWord64Float
 constexpr uint32_t kSndBPlaybackQueryB = 0x824AE5D8;         // SndBInstanceSetNewestQueueWord50Float -> 1/0
 constexpr uint32_t kSndBPlaybackStartResults = 0x824AE640;   // SndBInstanceSetLongestRatio
-constexpr uint32_t kSndBManagerClockCreate = 0x824B2020;     // (allocator) -> clock or 0
 constexpr uint32_t kSndBClockTick = 0x824B1F00;              // SndBManagerClockSetTime (clock, 64-bit time)
 constexpr uint32_t kSndBClockNow = 0x824B1F28;               // SndBManagerClockTime (clock) -> 64-bit time
 constexpr uint32_t kSndBEntryElapse = 0x824B1EC8;            // SndBTimedEventAdvance (entry, 64-bit now) -> remaining
@@ -649,9 +821,7 @@ constexpr uint32_t kSndBSourceBindUnit = kWindow + 0xB004;
 namespace game::sound_b_processing::addr {
 constexpr uint32_t kSndBTextSplitColon = kSndBStrScan25;  // (line, first out, second out)
 constexpr uint32_t kSndBTextLine = kSndBStrScan27;        // (text, index, buffer)
-constexpr uint32_t kSndBCreateObj16 = 0x824B1748;         // (allocator, mode, count) -> set or 0
 constexpr uint32_t kSndBInnerControllerCreate = kSndBCreateObj16;
-constexpr uint32_t kSndBInstanceKeyA = 0x824B34C0;  // (instance) -> key A, the unit id
 constexpr uint32_t kSndBPlaybackUnitId = kSndBInstanceKeyA;
 constexpr uint32_t kSndBPlaybackSecondKey = 0x8F1EB040;       // (playback) -> key
 constexpr uint32_t kSndBPlaybackReleaseSource = 0x8F1EB044;   // (playback)

@@ -179,15 +179,65 @@ constexpr uint32_t kLastKind = 26;
 }  // namespace curve
 namespace curve_control {
 constexpr uint32_t kClass = 0;
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kName = 8;
 constexpr uint32_t kLabel = 12;
+constexpr uint32_t kValue = 16;
 constexpr uint32_t kCurveCount = 20;
 constexpr uint32_t kCurves = 24;
 constexpr uint32_t kSize = 28;
 constexpr uint32_t kSlotApply = 1;
 constexpr uint32_t kSlotQuery = 2;
 constexpr uint32_t kSlotDelete = 3;
+constexpr uint32_t kSlotLoad = 4;
 constexpr uint32_t kSlotRelease = 5;
+// Row counts read from sound data are capped here, far below what would overflow the arrays.
+constexpr uint32_t kMaxCurves = 1024;
+constexpr uint32_t kMaxPoints = 65536;
 }  // namespace curve_control
+
+// SndBCue (60 bytes).
+namespace cue {
+constexpr uint32_t kClass = 0, kAllocator = 4, kLink = 12, kRequest = 24, kUnit = 44, kData = 48, kRefs = 52,
+                   kRegistered = 56, kSize = 60, kBaseSize = 12;
+constexpr uint32_t kRequestWords = 5, kRequestName = 8;
+// Set by a destroy that found the cue still referenced: the last reference dropped frees it.
+constexpr uint32_t kFreeAtLastRef = 20;
+constexpr uint32_t kSlotDelete = 1;
+constexpr uint32_t kUnitSlotAttached = 44, kUnitSlotDetached = 45;
+constexpr uint32_t kDataSlotRelease = 0, kDataSlotForward = 16;
+// The lookup record the unit's table lookup fills.
+constexpr uint32_t kLookupKind = 4, kLookupHasData = 12, kLookupSize = 320;
+}  // namespace cue
+
+// SndBBindingSet (16 bytes) and SndBBinding (12 bytes).
+namespace binding_set {
+constexpr uint32_t kClass = 0, kAllocator = 4, kArray = 8, kCount = 12, kSize = 16;
+// Class slots; 2, 9, 10 and 11 are fixed by their call sites, the others chosen once.
+constexpr uint32_t kSlotDestroy = 0, kSlotAddAt = 1, kSlotRemoveAt = 2, kSlotNameAt = 3, kSlotApply = 4,
+                   kSlotHasName = 5, kSlotEvaluate = 6, kSlotCountName = 7, kSlotFindName = 8, kSlotDelete = 9,
+                   kSlotStart = 10, kSlotClear = 11;
+constexpr uint32_t kMaxCount = 4096;  // slot counts above this are capped
+}  // namespace binding_set
+namespace binding {
+constexpr uint32_t kClass = 0, kControl = 4, kWord = 8, kSize = 12;
+constexpr uint32_t kSlotDestroy = 0, kSlotApply = 1, kSlotQuery = 2, kSlotName = 3, kSlotValue = 4, kSlotDelete = 5,
+                   kSlotStart = 6, kSlotRelease = 7;
+}  // namespace binding
+// The operations of a unit's named parameter the bindings call.
+namespace unit_param {
+constexpr uint32_t kLink = 4;
+constexpr uint32_t kSlotMark = 3, kSlotOverride = 6, kSlotTakesPart = 8, kSlotSetName = 14, kSlotUpdate = 17;
+constexpr uint32_t kSourceSlotInput = 10;  // the evaluation's source object: its input value
+}  // namespace unit_param
+
+// SndBControlRowRecord (24 bytes) and SndBCurveDescriptor (28 bytes).
+namespace control_row {
+constexpr uint32_t kName = 0, kLabel = 4, kKind = 8, kTable = 12, kTableSize = 16, kValue = 20, kSize = 24;
+}  // namespace control_row
+namespace curve_descriptor {
+constexpr uint32_t kKind = 0, kPoints = 4, kPointsSize = 8, kXMax = 12, kXMin = 16, kYMax = 20, kYMin = 24, kSize = 28;
+}  // namespace curve_descriptor
 
 // SndBParamBlock: the fields the curve application writes, under its names for the unit's record.
 namespace param_block {
@@ -794,8 +844,86 @@ static_assert(kConfig + 4 == kSize);
 }  // namespace system_object
 namespace instance_set_record {
 constexpr uint32_t kOwner = 0;
-constexpr uint32_t kStatic = 28;
+constexpr uint32_t kActive = 4;    // list {first (newest), last (oldest), count}
+constexpr uint32_t kPending = 16;  // list
+constexpr uint32_t kStatic = 28;   // callback record {function, user word}
+constexpr uint32_t kMode = 32;     // 1: synchronous take-over, stopping instances occupy
 constexpr uint32_t kSize = 36;
 }  // namespace instance_set_record
+
+// The manager words the instances read (the manager is subsystem 28's).
+namespace sound_manager {
+constexpr uint32_t kAllocator = 4;
+constexpr uint32_t kCore = 60;   // SndBEngineCore: slots 1 enter, 2 leave, 3 lock, 4 unlock
+constexpr uint32_t kClock = 64;  // SndBManagerClock
+constexpr uint32_t kSlotEnter = 1, kSlotLeave = 2, kSlotLock = 3, kSlotUnlock = 4;
+}  // namespace sound_manager
+
+// SndBTimedEvent (40 bytes).
+namespace timed_event {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kLink = 8;  // {previous, next} on the instance's event list
+constexpr uint32_t kKind = 20;
+constexpr uint32_t kRemaining = 24;  // s32; due when negative
+constexpr uint32_t kLast = 32;       // 64-bit time of the last advance
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kPriorityStep = 1, kDelayedStart = 2;
+constexpr uint32_t kSlotRelease = 0, kSlotDelete = 1;
+}  // namespace timed_event
+
+// SndBManagerClock (24 bytes).
+namespace manager_clock {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kTime = 8;  // 64-bit
+constexpr uint32_t kCountLow = 16;
+constexpr uint32_t kCountHigh = 20;
+constexpr uint32_t kSize = 24;
+}  // namespace manager_clock
+
+// SndBInstance (216 bytes).
+namespace instance {
+constexpr uint32_t kClass = 0;
+constexpr uint32_t kLink = 4;  // {previous, next} on one list of the set
+constexpr uint32_t kReserved = 12;
+constexpr uint32_t kManager = 16;
+constexpr uint32_t kTag = 20;
+constexpr uint32_t kClient = 24;
+constexpr uint32_t kPlayer = 28;
+constexpr uint32_t kState = 32;
+constexpr uint32_t kKeyA = 36, kKeyB = 40, kKeyC = 44, kKeyD = 48;
+constexpr uint32_t kEvents = 52;  // list of the second kind {first, last, count}
+constexpr uint32_t kGroup = 64;
+constexpr uint32_t kPriorityStep = 68;
+constexpr uint32_t kName = 72;
+constexpr uint32_t kNameSize = 128;
+constexpr uint32_t kUnit = 200;
+constexpr uint32_t kParamsCopy = 204;
+constexpr uint32_t kGainA = 208;
+constexpr uint32_t kGainB = 212;
+constexpr uint32_t kSize = 216;
+static_assert(kName + kNameSize == kUnit && kGainB + 4 == kSize);
+// Class slots.
+constexpr uint32_t kSlotRetire = 0, kSlotConfigure = 1, kSlotUpdatePending = 2, kSlotDelete = 3, kSlotInit = 4,
+                   kSlotUndoInit = 5, kSlotCreatePlayer = 6, kSlotReleasePlayer = 7;
+// States.
+constexpr uint32_t kIdle = 0, kBegun = 1, kPlaying = 2, kHalted = 3, kStopping = 4, kFinished = 5, kWaiting = 6,
+                   kReady = 7, kFailed = 8;
+// The client record's slots: 12 value query, 14 told of a start, 15 forgets an instance.
+constexpr uint32_t kClientSlotValue = 12, kClientSlotStarted = 14, kClientSlotForget = 15;
+constexpr uint32_t kClientKey = 24;  // the client record's key word
+}  // namespace instance
+
+// SndBInstanceParams: the words the instances and their set read (the rest in instance_params).
+namespace instance_fields {
+constexpr uint32_t kEqualPriorityFlag = 144;
+constexpr uint32_t kName = 148;
+constexpr uint32_t kStepDelay = 156;  // single
+constexpr uint32_t kStep = 160;       // signed byte
+constexpr uint32_t kMaximum = 164;
+constexpr uint32_t kStartDelay = 864;  // single
+constexpr uint32_t kHeld = 871;        // byte
+constexpr uint32_t kClearedInCopy = 920;
+constexpr uint32_t kUnit = 924;
+}  // namespace instance_fields
 
 }  // namespace game::sound_b_processing

@@ -22,6 +22,8 @@ constexpr uint32_t kSndBGetNullCallback = kSndBStaticInstance;
 constexpr uint32_t kSndBGetRandomSource = kSndBRandomSource;
 // (record, argument): calls the record's function with (argument, user word) when it has one.
 constexpr uint32_t kSndBInvokeCallback = 0x824B5FF8;
+// (client, instance): the client's record of the instance's keys holds the instance from now on.
+constexpr uint32_t kSndBClientAttachInstance = 0x824BA650;
 // (): the global selection step a processing step runs first.
 constexpr uint32_t kSndBRunGlobalSelector = 0x824B7B88;
 // The file loader of region streams read from files (a 936-byte object).
@@ -313,7 +315,6 @@ constexpr uint32_t kSndBSoundIsBoundToOwner = kSoundWindow + 0x060;
 constexpr uint32_t kSndBSoundReleaseAll = kSoundWindow + 0x064;
 constexpr uint32_t kSndBWaveSoundTeardown = kSoundWindow + 0x068;
 constexpr uint32_t kSndBSoundHoldPlayback = 0x824BA650;  // (sound, playback)
-constexpr uint32_t kSndBClientAttachInstance = kSndBSoundHoldPlayback;
 // The waveform sound: Initialise (sound, creation) -> 1/0; Start (sound, block) -> 1; StartOrUpdate
 // (sound, block, extra) -> 0; apply (sound, block).
 constexpr uint32_t kSndBWaveSoundInitialise = kSoundWindow + 0x070;

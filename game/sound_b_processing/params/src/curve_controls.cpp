@@ -1,0 +1,226 @@
+// Curve controls: a control's curves loaded from its curve-set table and their point tables, and
+// their release.
+#include <algorithm>
+#include <cmath>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace cc = curve_control;
+namespace cv = curve;
+namespace cr = control_row;
+namespace cd = curve_descriptor;
+namespace ba = audio_b_base::addr;
+
+constexpr uint32_t kAllocMode = 2;
+constexpr uint32_t kTableMode = 1;
+constexpr uint32_t kAlignment = 4;
+constexpr uint64_t kOutOfMemory = uint64_t(int64_t(-3));
+
+uint32_t W(uint64_t r) { return uint32_t(r); }
+uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
+void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
+void Report(PPCContext& ctx, uint8_t* base, uint32_t message) {
+  rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, message, kOutOfMemory});
+}
+uint32_t Open(PPCContext& ctx, uint8_t* base, uint32_t allocator, uint32_t image, uint32_t size) {
+  return W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen, {allocator, kTableMode, image, size}));
+}
+uint32_t Rows(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t cap) {
+  return std::min(W(rex::CallGuest(ctx, base, addr::kSndBField48, {table})), cap);
+}
+void Close(PPCContext& ctx, uint8_t* base, uint32_t table) { rex::CallGuest(ctx, base, ba::kSndBUtfClose, {table}); }
+float Float(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t column) {
+  rex::CallGuest(ctx, base, ba::kSndBUtfGetFloat, {table, row, column});
+  return float(ctx.f1);
+}
+
+void FreePoints(PPCContext& ctx, uint8_t* base, uint32_t curve) {
+  if (const uint32_t points = L(base, curve + cv::kPoints); points != 0) {
+    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {L(base, curve + cv::kAllocator), points});
+    S(base, curve + cv::kPoints, 0);
+  }
+  S(base, curve + cv::kPointCount, 0);
+}
+
+void SndBCurveFreePoints(PPCContext& ctx, uint8_t* base) { FreePoints(ctx, base, W(ctx.r3)); }
+
+void SndBCurveLoadPoints(PPCContext& ctx, uint8_t* base) {
+  const uint32_t curve = W(ctx.r3), desc = W(ctx.r4);
+  const uint32_t allocator = L(base, curve + cv::kAllocator);
+  uint32_t table = Open(ctx, base, allocator, L(base, desc + cd::kPoints), L(base, desc + cd::kPointsSize));
+  if (table == 0) {
+    Report(ctx, base, addr::kMsgPointTableOpen);
+    FreePoints(ctx, base, curve);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t count = Rows(ctx, base, table, cc::kMaxPoints);
+  S(base, curve + cv::kPointCount, count);
+  Close(ctx, base, table);
+  const uint32_t points = W(rex::CallGuest(
+      ctx, base, ba::kSndBAllocByMode, {allocator, count * cv::kPointSize, addr::kSndBPointArrayTag, kAlignment, kAllocMode}));
+  S(base, curve + cv::kPoints, points);
+  if (points == 0) {
+    Report(ctx, base, addr::kMsgPointArrayNoMemory);
+    FreePoints(ctx, base, curve);
+    ctx.r3 = 0;
+    return;
+  }
+  table = Open(ctx, base, allocator, L(base, desc + cd::kPoints), L(base, desc + cd::kPointsSize));
+  if (table == 0) {
+    Report(ctx, base, addr::kMsgPointTableReopen);
+    FreePoints(ctx, base, curve);
+    ctx.r3 = 0;
+    return;
+  }
+  const float k = rex::LoadF32(base, addr::kCurveCodeScale);
+  const float xmax = rex::LoadF32(base, desc + cd::kXMax), xmin = rex::LoadF32(base, desc + cd::kXMin);
+  const float ymax = rex::LoadF32(base, desc + cd::kYMax), ymin = rex::LoadF32(base, desc + cd::kYMin);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t a = W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU16, {table, i, 0})) & 0xFFFF;
+    const uint32_t b = W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU16, {table, i, 1})) & 0xFFFF;
+    const float x = std::fmaf(xmax - xmin, float(a) * k, xmin);
+    const float y = std::fmaf(ymax - ymin, float(b) * k, ymin);
+    rex::StoreF32(base, points + cv::kPointSize * i, x);
+    rex::StoreF32(base, points + cv::kPointSize * i + 4, y);
+  }
+  Close(ctx, base, table);
+  ctx.r3 = 1;
+}
+
+void SndBCurveCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), desc = W(ctx.r4);
+  const uint32_t curve = W(
+      rex::CallGuest(ctx, base, ba::kSndBNew, {cv::kSize, allocator, kAllocMode, addr::kSndBCurveTag, kAlignment}));
+  if (curve == 0) {
+    Report(ctx, base, addr::kMsgCurveNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  S(base, curve + cv::kAllocator, allocator);
+  S(base, curve + cv::kKind, L(base, desc + cd::kKind));
+  S(base, curve + cv::kPointCount, 0);
+  S(base, curve + cv::kPoints, 0);
+  if (rex::CallGuest(ctx, base, addr::kSndBCurveLoadPoints, {curve, desc}) == 0) {
+    rex::CallGuest(ctx, base, ba::kSndBDelete, {curve, cv::kSize});
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = curve;
+}
+
+void Fail(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t message) {
+  Report(ctx, base, message);
+  rex::CallVirtual(ctx, base, control, cc::kSlotRelease);
+  ctx.r3 = 0;
+}
+
+void SndBCurveControlLoad(PPCContext& ctx, uint8_t* base) {
+  const uint32_t control = W(ctx.r3), row = W(ctx.r4);
+  const uint32_t allocator = L(base, control + cc::kAllocator);
+  const uint32_t image = L(base, row + cr::kTable), size = L(base, row + cr::kTableSize);
+  uint32_t table = Open(ctx, base, allocator, image, size);
+  if (table == 0) return Fail(ctx, base, control, addr::kMsgCurveSetOpen);
+  const uint32_t count = Rows(ctx, base, table, cc::kMaxCurves);
+  S(base, control + cc::kCurveCount, count);
+  Close(ctx, base, table);
+  if (count == 0) {
+    ctx.r3 = 1;
+    return;
+  }
+  const uint32_t curves = W(rex::CallGuest(
+      ctx, base, ba::kSndBAllocByMode, {allocator, count * 4, addr::kSndBCurveArrayTag, kAlignment, kAllocMode}));
+  S(base, control + cc::kCurves, curves);
+  if (curves == 0) return Fail(ctx, base, control, addr::kMsgCurveArrayNoMemory);
+  for (uint32_t i = 0; i < count; ++i) S(base, curves + 4 * i, 0);
+  table = Open(ctx, base, allocator, image, size);
+  if (table == 0) return Fail(ctx, base, control, addr::kMsgCurveSetReopen);
+  rex::GuestStackFrame frame(ctx, base, cd::kSize + 16);
+  const uint32_t desc = frame.Local(), value = frame.Local(cd::kSize);
+  for (uint32_t i = 0; i < count; ++i) {
+    S(base, desc + cd::kKind, W(rex::CallGuest(ctx, base, ba::kSndBUtfGetU8, {table, i, 0})) & 0xFF);
+    rex::StoreF32(base, desc + cd::kXMax, Float(ctx, base, table, i, 1));
+    rex::StoreF32(base, desc + cd::kXMin, Float(ctx, base, table, i, 2));
+    rex::StoreF32(base, desc + cd::kYMax, Float(ctx, base, table, i, 3));
+    rex::StoreF32(base, desc + cd::kYMin, Float(ctx, base, table, i, 4));
+    for (uint32_t off = 0; off < 16; off += 4) S(base, value + off, 0);
+    rex::CallGuest(ctx, base, ba::kSndBUtfGetValue, {table, i, 5, value});
+    S(base, desc + cd::kPoints, L(base, value + 8));
+    S(base, desc + cd::kPointsSize, L(base, value + 12));
+    const uint32_t curve = W(rex::CallGuest(ctx, base, addr::kSndBCurveCreate, {allocator, desc}));
+    S(base, curves + 4 * i, curve);
+    if (curve == 0) {
+      Close(ctx, base, table);
+      return Fail(ctx, base, control, addr::kMsgCurveNoCurve);
+    }
+  }
+  Close(ctx, base, table);
+  ctx.r3 = 1;
+}
+
+void SndBCurveControlRelease(PPCContext& ctx, uint8_t* base) {
+  const uint32_t control = W(ctx.r3);
+  if (const uint32_t curves = L(base, control + cc::kCurves); curves != 0) {
+    const uint32_t count = L(base, control + cc::kCurveCount);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t curve = L(base, curves + 4 * i);
+      if (curve == 0) continue;
+      FreePoints(ctx, base, curve);
+      rex::CallGuest(ctx, base, ba::kSndBDelete, {curve, cv::kSize});
+    }
+    rex::CallGuest(ctx, base, ba::kSndBAllocatorFree, {L(base, control + cc::kAllocator), curves});
+    S(base, control + cc::kCurves, 0);
+  }
+  S(base, control + cc::kCurveCount, 0);
+}
+
+void SndBCurveControlDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t control = W(ctx.r3), flags = W(ctx.r4);
+  S(base, control + cc::kClass, addr::kSndBCurveControlBaseClass);
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {control, cc::kSize});
+  ctx.r3 = control;
+}
+
+void SndBCurveControlCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), row = W(ctx.r4);
+  const uint32_t control = W(rex::CallGuest(
+      ctx, base, ba::kSndBNew, {cc::kSize, allocator, kAllocMode, addr::kSndBCurveControlTag, kAlignment}));
+  if (control == 0) {
+    Report(ctx, base, addr::kMsgCurveControlNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  S(base, control + cc::kAllocator, allocator);
+  S(base, control + cc::kClass, addr::kSndBCurveControlBaseClass);
+  S(base, control + cc::kName, L(base, row + cr::kName));
+  S(base, control + cc::kLabel, L(base, row + cr::kLabel));
+  S(base, control + cc::kCurveCount, 0);
+  S(base, control + cc::kCurves, 0);
+  rex::StoreF32(base, control + cc::kValue, rex::LoadF32(base, row + cr::kValue));
+  S(base, control + cc::kClass, addr::kSndBCurveControlClass);
+  const uint32_t load = L(base, addr::kSndBCurveControlClass + 4 * cc::kSlotLoad);
+  if (rex::CallGuest(ctx, base, load, {control, row}) == 0) {
+    rex::CallVirtual(ctx, base, control, cc::kSlotDelete, {1});
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = control;
+}
+
+}  // namespace
+REX_GUEST_FUNCTION(addr::kSndBCurveControlCreate, SndBCurveControlCreate)
+REX_GUEST_FUNCTION(addr::kSndBCurveControlDelete, SndBCurveControlDelete)
+REX_GUEST_FUNCTION(addr::kSndBCurveControlLoad, SndBCurveControlLoad)
+REX_GUEST_FUNCTION(addr::kSndBCurveControlRelease, SndBCurveControlRelease)
+REX_GUEST_FUNCTION(addr::kSndBCurveCreate, SndBCurveCreate)
+REX_GUEST_FUNCTION(addr::kSndBCurveLoadPoints, SndBCurveLoadPoints)
+REX_GUEST_FUNCTION(addr::kSndBCurveFreePoints, SndBCurveFreePoints)
+}  // namespace game::sound_b_processing

@@ -1,0 +1,169 @@
+// Cues: library B's records of a unit's named sound definitions, kept in the global cue list,
+// counted by reference, detached when their unit goes and destroyed.
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_modules/addresses.h"
+#include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/layouts.h"
+#include "rex/dispatcher.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace game::sound_b_processing {
+namespace {
+
+namespace cu = cue;
+namespace ba = audio_b_base::addr;
+namespace ma = audio_b_modules::addr;
+
+// Routines of the modules and of the second part that the cues call; their names stand in their
+// owners' headers on the branches that build them.
+constexpr uint32_t kSndBUtfLookupField = 0x824A4178;  // (unit, name, lookup record) -> found
+constexpr uint32_t kSndBStopUsesOf = 0x8249F980;      // (cue)
+constexpr uint32_t kSndBCueDataCreate = 0x824BCD28;   // (record {allocator, unit, lookup, 0}) -> data or 0
+
+constexpr uint32_t kAlignment = 4;
+
+uint32_t W(uint64_t r) { return uint32_t(r); }
+uint32_t L(const uint8_t* base, uint32_t a) { return rex::Load32(base, a); }
+void S(uint8_t* base, uint32_t a, uint32_t v) { rex::Store32(base, a, v); }
+
+void ReleaseParts(PPCContext& ctx, uint8_t* base, uint32_t c) {
+  if (const uint32_t unit = L(base, c + cu::kUnit); unit != 0) rex::CallVirtual(ctx, base, unit, cu::kUnitSlotDetached);
+  if (const uint32_t data = L(base, c + cu::kData); data != 0) {
+    rex::CallVirtual(ctx, base, data, cu::kDataSlotRelease);
+    S(base, c + cu::kData, 0);
+  }
+}
+
+void SndBCueReleaseParts(PPCContext& ctx, uint8_t* base) { ReleaseParts(ctx, base, W(ctx.r3)); }
+
+void SndBCueCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t allocator = W(ctx.r3), mode = W(ctx.r4), unit = W(ctx.r5), request = W(ctx.r6), error = W(ctx.r7);
+  S(base, error, 0);
+  const uint32_t c = W(rex::CallGuest(ctx, base, ba::kSndBNew, {cu::kSize, allocator, mode, addr::kSndBCueTag, kAlignment}));
+  if (c == 0) {
+    S(base, error, uint32_t(-3));
+    rex::CallGuest(ctx, base, ba::kSndBReportCode, {0, addr::kMsgCueNoMemory, uint64_t(int64_t(-3))});
+    ctx.r3 = 0;
+    return;
+  }
+  for (uint32_t off = 0; off < cu::kSize; off += 4) S(base, c + off, 0);
+  S(base, c + cu::kClass, addr::kSndBCueClass);
+  S(base, c + cu::kAllocator, allocator);
+  S(base, c + cu::kRefs, 1);
+  if (rex::CallGuest(ctx, base, addr::kSndBCueInit, {c, unit, request}) == 0) {
+    rex::CallVirtual(ctx, base, c, cu::kSlotDelete, {1});
+    ctx.r3 = 0;
+    return;
+  }
+  ctx.r3 = c;
+}
+
+void SndBCueInit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = W(ctx.r3), unit = W(ctx.r4), request = W(ctx.r5);
+  const uint32_t name = L(base, request + cu::kRequestName);
+  rex::GuestStackFrame frame(ctx, base, cu::kLookupSize + 16);
+  const uint32_t lookup = frame.Local(), record = frame.Local(cu::kLookupSize);
+  for (uint32_t off = 0; off < cu::kLookupSize; off += 4) S(base, lookup + off, 0);
+  auto fail = [&](uint32_t level, uint32_t message, bool with_name) {
+    if (with_name) {
+      rex::CallGuest(ctx, base, ba::kSndBNotify1, {level, message, name});
+    } else {
+      rex::CallGuest(ctx, base, ba::kSndBNotify0, {level, message});
+    }
+    ReleaseParts(ctx, base, c);
+    ctx.r3 = 0;
+  };
+  if (rex::CallGuest(ctx, base, kSndBUtfLookupField, {unit, name, lookup}) == 0) {
+    return fail(0, addr::kMsgCueNameUnknown, true);
+  }
+  if (L(base, lookup + cu::kLookupHasData) == 0) return fail(1, addr::kMsgCueNoData, true);
+  S(base, record + 0, c + cu::kAllocator);
+  S(base, record + 4, unit);
+  S(base, record + 8, lookup);
+  S(base, record + 12, 0);
+  const uint32_t data = W(rex::CallGuest(ctx, base, kSndBCueDataCreate, {record}));
+  S(base, c + cu::kData, data);
+  if (data == 0) return fail(0, addr::kMsgCueDataNotMade, false);
+  S(base, c + cu::kUnit, unit);
+  for (uint32_t i = 0; i < cu::kRequestWords; ++i) S(base, c + cu::kRequest + 4 * i, L(base, request + 4 * i));
+  rex::CallVirtual(ctx, base, unit, cu::kUnitSlotAttached);
+  ctx.r3 = 1;
+}
+
+void SndBDetachMatching(PPCContext& ctx, uint8_t* base) {
+  const uint32_t unit = W(ctx.r3);
+  for (uint32_t link = L(base, addr::kSndBCueList + list::kFirst); link != 0;) {
+    const uint32_t c = link - cu::kLink;
+    link = L(base, link + list::kNodeNext);
+    if (L(base, c + cu::kUnit) != unit) continue;
+    rex::CallVirtual(ctx, base, unit, cu::kUnitSlotDetached);
+    if (const uint32_t data = L(base, c + cu::kData); data != 0) rex::CallVirtual(ctx, base, data, cu::kDataSlotRelease);
+    S(base, c + cu::kData, 0);
+    S(base, c + cu::kUnit, 0);
+  }
+}
+
+void SndBCueAddRef(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = W(ctx.r3);
+  S(base, c + cu::kRefs, L(base, c + cu::kRefs) + 1);
+}
+
+// A cue its destroy left to its holders goes with the last reference.
+void SndBCueDropRef(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = W(ctx.r3);
+  const uint32_t count = L(base, c + cu::kRefs) - 1;
+  S(base, c + cu::kRefs, count);
+  if (count == 0 && L(base, c + cu::kFreeAtLastRef) != 0) rex::CallVirtual(ctx, base, c, cu::kSlotDelete, {1});
+  ctx.r3 = uint64_t(int64_t(int32_t(count)));
+}
+
+void SndBCueForward16(PPCContext& ctx, uint8_t* base) {
+  rex::CallVirtual(ctx, base, L(base, W(ctx.r3) + cu::kData), cu::kDataSlotForward);
+}
+
+// A registered cue still referenced by others is stopped in its units and unlinked, its parts go,
+// and it is freed with the last reference rather than under its holders.
+void SndBCueDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t c = W(ctx.r3), out = W(ctx.r4);
+  S(base, out, 0);
+  const bool registered = L(base, c + cu::kRegistered) != 0;
+  if (registered && int32_t(L(base, c + cu::kRefs)) >= 2) {
+    rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, addr::kMsgCueStillReferenced});
+    rex::CallGuest(ctx, base, kSndBStopUsesOf, {c});
+  }
+  if (registered) {
+    rex::CallGuest(ctx, base, ma::kSndBListRemove, {addr::kSndBCueList, c + cu::kLink});
+    S(base, c + cu::kRegistered, 0);
+  }
+  ReleaseParts(ctx, base, c);
+  const int32_t refs = int32_t(L(base, c + cu::kRefs));
+  if (refs >= 2) {
+    S(base, c + cu::kRefs, uint32_t(refs - 1));
+    S(base, c + cu::kFreeAtLastRef, 1);
+    return;
+  }
+  rex::CallVirtual(ctx, base, c, cu::kSlotDelete, {1});
+}
+
+void DeletingDestructor(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  const uint32_t object = W(ctx.r3), flags = W(ctx.r4);
+  S(base, object, addr::kSndBCueBaseClass);
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, size});
+  ctx.r3 = object;
+}
+void SndBCueDelete(PPCContext& ctx, uint8_t* base) { DeletingDestructor(ctx, base, cu::kSize); }
+void SndBCueBaseDelete(PPCContext& ctx, uint8_t* base) { DeletingDestructor(ctx, base, cu::kBaseSize); }
+
+}  // namespace
+REX_GUEST_FUNCTION(addr::kSndBCueCreate, SndBCueCreate)
+REX_GUEST_FUNCTION(addr::kSndBCueInit, SndBCueInit)
+REX_GUEST_FUNCTION(addr::kSndBCueReleaseParts, SndBCueReleaseParts)
+REX_GUEST_FUNCTION(addr::kSndBDetachMatching, SndBDetachMatching)
+REX_GUEST_FUNCTION(addr::kSndBCueAddRef, SndBCueAddRef)
+REX_GUEST_FUNCTION(addr::kSndBCueDropRef, SndBCueDropRef)
+REX_GUEST_FUNCTION(addr::kSndBCueForward16, SndBCueForward16)
+REX_GUEST_FUNCTION(addr::kSndBCueDestroy, SndBCueDestroy)
+REX_GUEST_FUNCTION(addr::kSndBCueDelete, SndBCueDelete)
+REX_GUEST_FUNCTION(addr::kSndBCueBaseDelete, SndBCueBaseDelete)
+}  // namespace game::sound_b_processing
