@@ -32,6 +32,12 @@ void LayOnlineImageData(uint8_t* base) {
   for (uint32_t i = 0; i < 40; ++i) rex::Store32(base, addr::kOnlineLobbyVtable + 4 * i, addr::kLobbyEventStandIn);
   rex::Store32(base, addr::kOnlineLobbyVtable + 0, addr::kOnlineLobbyDelete);
   rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 6, addr::kLobbyRoomShow);
+  // Slot 21 the room's countdown start, 26 the round record's draw, 32 and 33 the cache of link
+  // measurements (store, look up).
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 21, addr::kReturnConstant3600);
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 26, addr::kSettingsPickRandomChoice);
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 32, addr::kMeasurementCacheStore);
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 33, addr::kMeasurementCacheLookup);
   Table(base, addr::kLobbyRegistryVtable,
         {addr::kOnlineLobbyDeleteThunk, addr::kLobbyStart, addr::kLobbyUpdate, addr::kLobbyEnd, addr::kLobbyTimerTick,
          addr::kLobbyViewDraw});
