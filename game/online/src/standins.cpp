@@ -25,12 +25,10 @@ GUEST_NEIGHBOUR_STANDIN(addr::kLobbyTimerTick, LobbyTimerTick)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewDraw, LobbyViewDraw)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyEventStandIn, LobbyEventStandIn, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyNoticeEnter, LobbyNoticeEnter, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionModeUpdate, LobbySessionModeUpdate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceDataSubmit, VoiceDataSubmit)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerAdd, VoiceTalkerAdd)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerRemove, VoiceTalkerRemove)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceLocalTalkerAdd, VoiceLocalTalkerAdd)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLocalHasSlot, OnlineLobbyLocalHasSlot, 0)
 
 }  // namespace
 }  // namespace game::online

@@ -205,6 +205,7 @@ constexpr uint32_t kLateBoundSystemView = kWindow + 0x82C;       // (user index,
 // The lobby's measurement cache (event slots 32 and 33).
 constexpr uint32_t kMeasurementCacheStore = kWindow + 0x830;     // (lobby, u64 lookup key, figures)
 constexpr uint32_t kMeasurementCacheLookup = kWindow + 0x834;    // (lobby, u64 lookup key, figures) -> 1 known
+constexpr uint32_t kLobbySessionStep = kWindow + 0x838;           // (lobby) -> 0 or positive, or a negative code
 // Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
