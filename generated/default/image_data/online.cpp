@@ -89,6 +89,8 @@ void LayOnlineImageData(uint8_t* base) {
   rex::StoreWString(base, addr::kModeErrorTextB, u"leaving %s failed (%X)");
   rex::StoreWString(base, addr::kModeErrorTextC, u"re-entering %s failed (%X)");
 
+  rex::StoreString(base, addr::kLobbyRegistryName, "OnlineLobby");
+
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOnlineLobbyInitialiserSlot - 1),
                addr::kOnlineLobbyInitialiser);
 

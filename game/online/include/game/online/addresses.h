@@ -206,6 +206,13 @@ constexpr uint32_t kLateBoundSystemView = kWindow + 0x82C;       // (user index,
 constexpr uint32_t kMeasurementCacheStore = kWindow + 0x830;     // (lobby, u64 lookup key, figures)
 constexpr uint32_t kMeasurementCacheLookup = kWindow + 0x834;    // (lobby, u64 lookup key, figures) -> 1 known
 constexpr uint32_t kLobbySessionStep = kWindow + 0x838;           // (lobby) -> 0 or positive, or a negative code
+// More of the screens' entry points (the others at +0x040).
+constexpr uint32_t kOnlineLobbyEndPlay = kWindow + 0x83C;        // -> as the callee, else 0
+constexpr uint32_t kOnlineLobbySetInPlaySent = kWindow + 0x840;  // (value)
+constexpr uint32_t kOnlineLobbyTakeAllowance = kWindow + 0x844;  // -> 1 while the allowance lasts
+constexpr uint32_t kOnlineLobbyRoundRecord = kWindow + 0x848;    // -> the round record's address
+constexpr uint32_t kOnlineLobbyPlayerCount = kWindow + 0x84C;    // (keys only) -> count
+constexpr uint32_t kOnlineLobbyLeaveAllowed = kWindow + 0x850;   // -> 1 when leaving now is allowed
 // Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
@@ -261,6 +268,7 @@ constexpr uint32_t kMeasurementCache = kData + 0x4C10;
 constexpr uint32_t kMeasurementCacheRecord = 16;
 constexpr uint32_t kMeasurementCacheCount = 8;
 constexpr uint32_t kMeasurementCacheNext = kMeasurementCache + kMeasurementCacheCount * kMeasurementCacheRecord;
-constexpr uint32_t kRoundsDataEnd = kMeasurementCacheNext + 4;
+constexpr uint32_t kLobbyRegistryName = kData + 0x4C80;  // the lobby's registry name
+constexpr uint32_t kRoundsDataEnd = kLobbyRegistryName + 32;
 
 }  // namespace game::online::addr
