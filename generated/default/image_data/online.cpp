@@ -51,10 +51,13 @@ void LayOnlineImageData(uint8_t* base) {
          addr::kNetMessageStepPass});
 
   // Session modes: mode 0 forgets the last error when entered; mode 1 (the error mode) shows the
-  // notice; every mode runs the session step each frame unless its own update is bound below.
+  // notice. The rooms (3, 6) and the error mode run the session step each frame; the modes before a
+  // session exists (base, joining, beginning) have no state to step.
   for (uint32_t m = 0; m < game::online::kModeCount; ++m) {
     const uint32_t rec = addr::kSessionModeTable + m * mr::kSize;
-    rex::Store32(base, rec + mr::kUpdate, addr::kLobbySessionModeUpdate);
+    const bool steps = m == game::online::kModeError || m == game::online::kModeHostRoom ||
+                       m == game::online::kModeClientRoom;
+    rex::Store32(base, rec + mr::kUpdate, steps ? addr::kLobbySessionModeUpdate : 0);
     const std::u16string name = u"mode " + std::u16string(1, char16_t(u'0' + m / 10)) + char16_t(u'0' + m % 10);
     rex::StoreWString(base, addr::kModeNameTexts + 32 * m, name);
     rex::Store32(base, addr::kSessionModeNames + 4 * m, addr::kModeNameTexts + 32 * m);
