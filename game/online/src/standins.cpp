@@ -6,15 +6,6 @@
 namespace game::online {
 namespace {
 
-// No lobby runs: the linked race's replay stays idle.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyStateIs10, OnlineLobbyStateIs10, 0)
-// The screens' other entry points: no lobby is active, none can be started yet.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyStart, OnlineLobbyStart, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyIsActive, OnlineLobbyIsActive, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbySignalReady, OnlineLobbySignalReady, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyConnectionLost, OnlineLobbyConnectionLost, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyHasNotice, OnlineLobbyHasNotice, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLeave, OnlineLobbyLeave, 0)
 
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kVoiceObjectSetup, VoiceObjectSetup, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceObjectShutdown, VoiceObjectShutdown)
@@ -25,12 +16,10 @@ GUEST_NEIGHBOUR_STANDIN(addr::kLobbyTimerTick, LobbyTimerTick)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyViewDraw, LobbyViewDraw)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyEventStandIn, LobbyEventStandIn, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyNoticeEnter, LobbyNoticeEnter, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySessionModeUpdate, LobbySessionModeUpdate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceDataSubmit, VoiceDataSubmit)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerAdd, VoiceTalkerAdd)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerRemove, VoiceTalkerRemove)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceLocalTalkerAdd, VoiceLocalTalkerAdd)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOnlineLobbyLocalHasSlot, OnlineLobbyLocalHasSlot, 0)
 
 }  // namespace
 }  // namespace game::online

@@ -32,6 +32,12 @@ void LayOnlineImageData(uint8_t* base) {
   for (uint32_t i = 0; i < 40; ++i) rex::Store32(base, addr::kOnlineLobbyVtable + 4 * i, addr::kLobbyEventStandIn);
   rex::Store32(base, addr::kOnlineLobbyVtable + 0, addr::kOnlineLobbyDelete);
   rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 6, addr::kLobbyRoomShow);
+  // Slot 21 the room's countdown start, 26 the round record's draw, 32 and 33 the cache of link
+  // measurements (store, look up).
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 21, addr::kReturnConstant3600);
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 26, addr::kSettingsPickRandomChoice);
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 32, addr::kMeasurementCacheStore);
+  rex::Store32(base, addr::kOnlineLobbyVtable + 4 * 33, addr::kMeasurementCacheLookup);
   Table(base, addr::kLobbyRegistryVtable,
         {addr::kOnlineLobbyDeleteThunk, addr::kLobbyStart, addr::kLobbyUpdate, addr::kLobbyEnd, addr::kLobbyTimerTick,
          addr::kLobbyViewDraw});
@@ -45,10 +51,13 @@ void LayOnlineImageData(uint8_t* base) {
          addr::kNetMessageStepPass});
 
   // Session modes: mode 0 forgets the last error when entered; mode 1 (the error mode) shows the
-  // notice; every mode runs the session step each frame unless its own update is bound below.
+  // notice. The rooms (3, 6) and the error mode run the session step each frame; the modes before a
+  // session exists (base, joining, beginning) have no state to step.
   for (uint32_t m = 0; m < game::online::kModeCount; ++m) {
     const uint32_t rec = addr::kSessionModeTable + m * mr::kSize;
-    rex::Store32(base, rec + mr::kUpdate, addr::kLobbySessionModeUpdate);
+    const bool steps = m == game::online::kModeError || m == game::online::kModeHostRoom ||
+                       m == game::online::kModeClientRoom;
+    rex::Store32(base, rec + mr::kUpdate, steps ? addr::kLobbySessionModeUpdate : 0);
     const std::u16string name = u"mode " + std::u16string(1, char16_t(u'0' + m / 10)) + char16_t(u'0' + m % 10);
     rex::StoreWString(base, addr::kModeNameTexts + 32 * m, name);
     rex::Store32(base, addr::kSessionModeNames + 4 * m, addr::kModeNameTexts + 32 * m);
@@ -82,6 +91,8 @@ void LayOnlineImageData(uint8_t* base) {
   rex::StoreWString(base, addr::kModeErrorTextA, u"entering %s failed (%X)");
   rex::StoreWString(base, addr::kModeErrorTextB, u"leaving %s failed (%X)");
   rex::StoreWString(base, addr::kModeErrorTextC, u"re-entering %s failed (%X)");
+
+  rex::StoreString(base, addr::kLobbyRegistryName, "OnlineLobby");
 
   rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (addr::kOnlineLobbyInitialiserSlot - 1),
                addr::kOnlineLobbyInitialiser);

@@ -161,10 +161,9 @@ TEST_F(SessionTest, StepCases) {
   for (const Case& c : cases) {
     Init();
     guest::GuestDeque d(ctx, base(), L() + lobby::kModeStack, 4);
-    if (c.mode == 1) {
-      uint8_t be[4] = {0, 0, 0, 1};
-      d.PushBack(be);
-    }
+    // A room (mode 3) steps the session; so does the error mode.
+    uint8_t be[4] = {0, 0, 0, uint8_t(c.mode == 1 ? 1 : 3)};
+    d.PushBack(be);
     Set8(lobby::kConnectionLost, 0);
     Set8(lobby::kOwnTransport, c.own_transport);
     Set32(lobby::kStateWord, uint32_t(c.state));

@@ -241,8 +241,8 @@ TEST_F(DispatchTest, ARegatherIsEchoedByAClientAndClearsTheSenderOnTheHost) {
   rex::Store8(base(), C_ + member::kReadyByte, 1);
   Deliver(H_, Message(7, 0, msg_));
   EXPECT_EQ(Get32(L_, lobby::kStateWord), 4u);
-  EXPECT_EQ(Get32(L_, lobby::kCountdown), 1234u);  // the view's countdown
-  EXPECT_EQ(events_->count(), 3u);
+  EXPECT_EQ(Get32(L_, lobby::kCountdown), 3600u);  // the view's countdown (event slot 21)
+  EXPECT_EQ(events_->count(), 2u);                 // slots 14 and 9; slot 21 is the lobby's own
   EXPECT_EQ(rex::Load8(base(), C_ + member::kReadyByte), 0);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].connection, kConnH);

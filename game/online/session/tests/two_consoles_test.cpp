@@ -119,7 +119,7 @@ TEST_F(TwoConsolesTest, BeginCreateFindJoinAndTheClientsRoom) {
   EXPECT_EQ(Stack(client_.L), (std::vector<uint32_t>{0, 10, 4}));
   ASSERT_TRUE(RunUntil([&] { return Mode(client_.L) == kModeClientRoom; })) << "client in mode " << Mode(client_.L);
   EXPECT_EQ(Stack(client_.L), (std::vector<uint32_t>{0, 10, 4, 2, 6}));
-  EXPECT_EQ(W(client_.L, lobby::kStateWord), 3u);  // the room's reset
+  EXPECT_EQ(W(client_.L, lobby::kStateWord), 4u);  // the room's reset, then the step opens the room
   EXPECT_EQ(W(client_.L, lobby::kHostFlag), 0u);
   for (uint32_t i = 0; i < 60; ++i)
     EXPECT_EQ(B(client_.L, lobby::kSessionInfo + i), B(host_.L, lobby::kSessionInfo + i)) << "the host's session " << i;

@@ -193,6 +193,30 @@ constexpr uint32_t kLobbyJoinHost = kWindow + 0x650;            // (lobby) -> re
 constexpr uint32_t kLobbyAbandonSession = kWindow + 0x654;      // (lobby) -> 0
 constexpr uint32_t kLobbyFinishLeave = kWindow + 0x658;         // (lobby) -> 0
 constexpr uint32_t kLobbyUnwindModes = kWindow + 0x65C;         // (lobby) -> 0
+// Rounds (rounds/): the random round choice and the online screens' input checks.
+constexpr uint32_t kSettingsPickRandomChoice = kWindow + 0x800;  // (owner, round record): seed and choice
+constexpr uint32_t kReturnConstant3600 = kWindow + 0x804;        // -> 3600
+constexpr uint32_t kInputBackPressed = kWindow + 0x808;          // -> 1 when a player pressed B
+constexpr uint32_t kInputBackOrJoinRequest = kWindow + 0x80C;    // -> 1 on B or a waiting join request
+constexpr uint32_t kInputBackOrJoinUnlessStarting = kWindow + 0x810;  // (lobby) -> 0 while the countdown latch is set
+constexpr uint32_t kRoomInputPoll = kWindow + 0x814;             // (lobby, players) -> 1 start, -1 leave, 0 stay
+constexpr uint32_t kRoomStartPoll = kWindow + 0x818;             // (lobby) -> the countdown latch
+constexpr uint32_t kSessionListCursorPoll = kWindow + 0x81C;     // (lobby) -> the chosen entry or -1
+constexpr uint32_t kLobbyRoomInput = kWindow + 0x820;            // (lobby) -> 1 start, -1 leave, 0 stay
+constexpr uint32_t kLobbyOpenPeopleView = kWindow + 0x824;       // (lobby)
+constexpr uint32_t kStoreSystemTime = kWindow + 0x828;           // (unused, u64 out)
+constexpr uint32_t kLateBoundSystemView = kWindow + 0x82C;       // (user index, request block) -> 0 / 120
+// The lobby's measurement cache (event slots 32 and 33).
+constexpr uint32_t kMeasurementCacheStore = kWindow + 0x830;     // (lobby, u64 lookup key, figures)
+constexpr uint32_t kMeasurementCacheLookup = kWindow + 0x834;    // (lobby, u64 lookup key, figures) -> 1 known
+constexpr uint32_t kLobbySessionStep = kWindow + 0x838;           // (lobby) -> 0 or positive, or a negative code
+// More of the screens' entry points (the others at +0x040).
+constexpr uint32_t kOnlineLobbyEndPlay = kWindow + 0x83C;        // -> as the callee, else 0
+constexpr uint32_t kOnlineLobbySetInPlaySent = kWindow + 0x840;  // (value)
+constexpr uint32_t kOnlineLobbyTakeAllowance = kWindow + 0x844;  // -> 1 while the allowance lasts
+constexpr uint32_t kOnlineLobbyRoundRecord = kWindow + 0x848;    // -> the round record's address
+constexpr uint32_t kOnlineLobbyPlayerCount = kWindow + 0x84C;    // (keys only) -> count
+constexpr uint32_t kOnlineLobbyLeaveAllowed = kWindow + 0x850;   // -> 1 when leaving now is allowed
 // Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
@@ -240,5 +264,15 @@ constexpr uint32_t kSessionSearchValueCount = 17;
 constexpr uint32_t kSessionContextPair = kData + 0x4600;
 constexpr uint32_t kSessionContextPairCount = 2;
 constexpr uint32_t kSessionDataEnd = kData + 0x4640;
+// Rounds: the upper group's chance (f32, game data: zero until laid) and the measurement cache,
+// eight records {u64 lookup key, u16 first figure, u16 second figure, u32 used}, then the next
+// record to replace.
+constexpr uint32_t kUpperGroupChance = kData + 0x4C00;
+constexpr uint32_t kMeasurementCache = kData + 0x4C10;
+constexpr uint32_t kMeasurementCacheRecord = 16;
+constexpr uint32_t kMeasurementCacheCount = 8;
+constexpr uint32_t kMeasurementCacheNext = kMeasurementCache + kMeasurementCacheCount * kMeasurementCacheRecord;
+constexpr uint32_t kLobbyRegistryName = kData + 0x4C80;  // the lobby's registry name
+constexpr uint32_t kRoundsDataEnd = kLobbyRegistryName + 32;
 
 }  // namespace game::online::addr

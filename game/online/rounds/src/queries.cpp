@@ -1,0 +1,119 @@
+// The entry points through which the game's screens start the online lobby, ask what it is doing
+// and ask it to leave. Most are guarded by the lobby's registry life, so a screen may call them at
+// any time, also when no online session exists.
+#include "../../protocol/src/protocol_internal.h"
+#include "game/top_level/addresses.h"
+#include "rex/function_table.h"
+
+namespace game::online {
+namespace {
+
+using namespace protocol;
+namespace tl = top_level::addr;
+constexpr uint32_t L = addr::kOnlineLobby, kPart = addr::kOnlineLobbyRegistryPart;
+constexpr uint32_t kStartBlockSize = 34, kMemberExtraSize = 16;
+constexpr uint32_t kLeaveRequest = lobby::kRoomBytes + 4;
+
+bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
+  return (rex::CallGuest(ctx, base, fn, args) & 0xFF) != 0;
+}
+bool Runs(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, tl::kRegistryIsRunning, {kPart}); }
+bool Alive(PPCContext& ctx, uint8_t* base) { return Yes(ctx, base, tl::kRegistryIsAlive, {kPart}); }
+
+// OnlineLobbyStart (r3 = 34 start bytes, r4 = 16 member extra bytes) -> as RegistryAddChildPriority
+void OnlineLobbyStart(PPCContext& ctx, uint8_t* base) {
+  std::memmove(rex::HostPtr(base, L + lobby::kSettings), rex::HostPtr(base, uint32_t(ctx.r3)), kStartBlockSize);
+  std::memmove(rex::HostPtr(base, L + lobby::kMemberExtra), rex::HostPtr(base, uint32_t(ctx.r4)), kMemberExtraSize);
+  ctx.r3 = rex::CallGuest(ctx, base, tl::kRegistryAddChildPriority, {kPart, addr::kLobbyRegistryName, 0});
+}
+
+void OnlineLobbyIsActive(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Alive(ctx, base) && rex::Load8(base, L + lobby::kClosing) == 0 &&
+                   !Yes(ctx, base, tl::kRegistryIsEnding, {kPart})
+               ? 1
+               : 0;
+}
+void OnlineLobbyStateIs10(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Runs(ctx, base) && StateWord(base, L) == 10 ? 1 : 0;
+}
+void OnlineLobbyHasNotice(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Runs(ctx, base) && rex::Load32(base, L + lobby::kNoticeCode) != 0 ? 1 : 0;
+}
+void OnlineLobbyConnectionLost(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load8(base, L + lobby::kConnectionLost); }
+
+void Forward(PPCContext& ctx, uint8_t* base, uint32_t fn) {
+  ctx.r3 = Runs(ctx, base) ? rex::CallGuest(ctx, base, fn, {L}) : 0;
+}
+void OnlineLobbyEndPlay(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, addr::kLobbyEndPlay); }
+void OnlineLobbySignalReady(PPCContext& ctx, uint8_t* base) { Forward(ctx, base, addr::kLobbySignalReady); }
+
+void OnlineLobbySetInPlaySent(PPCContext& ctx, uint8_t* base) {
+  const uint8_t value = uint8_t(ctx.r3);
+  if (Runs(ctx, base)) rex::Store8(base, L + lobby::kInPlaySent, value);
+}
+
+// OnlineLobbyTakeAllowance () -> 1 when the lowered allowance is 0 or more; it keeps counting below 0.
+void OnlineLobbyTakeAllowance(PPCContext& ctx, uint8_t* base) {
+  if (!Runs(ctx, base)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const int32_t a = int32_t(uint32_t(int64_t(int32_t(rex::Load32(base, L + lobby::kAllowance))) - 1));
+  rex::Store32(base, L + lobby::kAllowance, uint32_t(a));
+  ctx.r3 = a >= 0 ? 1 : 0;
+}
+
+void OnlineLobbyRoundRecord(PPCContext& ctx, uint8_t*) { ctx.r3 = L + lobby::kRoundRecord; }
+
+// OnlineLobbyPlayerCount (r3 = keys only) -> the expected members, or the members' 8-bit player total
+void OnlineLobbyPlayerCount(PPCContext& ctx, uint8_t* base) {
+  if (uint8_t(ctx.r3) != 0) {
+    ctx.r3 = rex::Load32(base, L + lobby::kExpectedMembers);
+    return;
+  }
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kLobbyMemberPlayerTotal, {L}) & 0xFF;
+}
+
+bool InRoom(uint32_t mode) { return mode == kModeHostRoom || mode == kModeClientRoom; }
+
+void OnlineLobbyLeaveAllowed(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Alive(ctx, base) && (!InRoom(CurrentMode(ctx, base, L)) || StateWord(base, L) == 18) ? 1 : 0;
+}
+
+// OnlineLobbyLeave () -> 0 not alive, 1 asked through the leave byte or already leaving, else the
+// registry's answer to the end request
+void OnlineLobbyLeave(PPCContext& ctx, uint8_t* base) {
+  if (!Alive(ctx, base)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const uint32_t mode = CurrentMode(ctx, base, L);
+  if (rex::Load8(base, L + lobby::kClosing) != 0 || mode == kModeLeave || mode == kModeError) {
+    ctx.r3 = 1;
+    return;
+  }
+  if (InRoom(mode)) {
+    rex::Store8(base, L + kLeaveRequest, 1);
+    ctx.r3 = 1;
+    return;
+  }
+  ctx.r3 = rex::CallGuest(ctx, base, tl::kRegistryRequestEnd, {kPart});
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kOnlineLobbyStart, OnlineLobbyStart)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyIsActive, OnlineLobbyIsActive)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyStateIs10, OnlineLobbyStateIs10)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyHasNotice, OnlineLobbyHasNotice)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyConnectionLost, OnlineLobbyConnectionLost)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyEndPlay, OnlineLobbyEndPlay)
+REX_GUEST_FUNCTION(addr::kOnlineLobbySignalReady, OnlineLobbySignalReady)
+REX_GUEST_FUNCTION(addr::kOnlineLobbySetInPlaySent, OnlineLobbySetInPlaySent)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyTakeAllowance, OnlineLobbyTakeAllowance)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyRoundRecord, OnlineLobbyRoundRecord)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyPlayerCount, OnlineLobbyPlayerCount)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyLeaveAllowed, OnlineLobbyLeaveAllowed)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyLeave, OnlineLobbyLeave)
+
+}  // namespace game::online
