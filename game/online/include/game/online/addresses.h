@@ -36,10 +36,7 @@ constexpr uint32_t kOnlineLobbySignalReady = kWindow + 0x044;    // -> as the ca
 constexpr uint32_t kOnlineLobbyConnectionLost = kWindow + 0x048;  // -> the connection-lost byte
 constexpr uint32_t kOnlineLobbyHasNotice = kWindow + 0x04C;      // -> 1 when it runs with a notice code
 constexpr uint32_t kOnlineLobbyLeave = kWindow + 0x050;          // -> 0 not alive, else the request's result
-constexpr uint32_t kOnlineLobbyTakeAllowance = kWindow + 0x054;  // -> 1 while the send allowance lasts
 constexpr uint32_t kOnlineLobbyAnnounce = kWindow + 0x058;       // (pointer to a 32-bit value)
-constexpr uint32_t kOnlineLobbyLeaveAllowed = kWindow + 0x05C;   // -> 1 alive and free to leave
-constexpr uint32_t kOnlineLobbySetInPlaySent = kWindow + 0x060;  // (value): the in-play sent byte
 
 // Slot bits and the node pool.
 constexpr uint32_t kSlotBitsFindFree = kWindow + 0x100;  // (bits, start) -> slot 0-7 or -1
