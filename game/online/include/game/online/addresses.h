@@ -256,7 +256,8 @@ constexpr uint32_t kSideTagX = kViewData + 0x48, kReminderTextX = kViewData + 0x
 constexpr uint32_t kIdentityX = kViewData + 0x54, kNameX = kViewData + 0x58, kNameY = kViewData + 0x5C;
 constexpr uint32_t kSideTagY = kViewData + 0x60, kBandHeight = kViewData + 0x64, kBoxWideWidth = kViewData + 0x68;
 constexpr uint32_t kBannerX = kViewData + 0x6C, kShadowOffset = kViewData + 0x70, kMemberWidth = kViewData + 0x74;
-constexpr uint32_t kMarginFactor = kViewData + 0x78;
+constexpr uint32_t kMarginFactor = kViewData + 0x78, kMeasureWidth = kViewData + 0x7C;
+constexpr uint32_t kPromptMargin1 = kViewData + 0xA8, kPromptMargin2 = kViewData + 0xAC;  // the join prompt's box
 // The session browser's own.
 constexpr uint32_t kListCursorOffset = kViewData + 0x80, kListNameX = kViewData + 0x84, kListCountX = kViewData + 0x88;
 constexpr uint32_t kListQualityX = kViewData + 0x8C, kListHostX = kViewData + 0x90, kListSecondIconX = kViewData + 0x94;
