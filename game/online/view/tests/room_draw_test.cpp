@@ -168,6 +168,14 @@ TEST_F(RoomDrawTest, MessageBoxTexts) {
   }
 }
 
+TEST_F(RoomDrawTest, MissingElementKeepsTheStaleAnchor) {
+  // Without element 1108 the box's second corner is what the second record last held: the left row
+  // edge 1113 at (13, 30).
+  shown_ = {T(0), T(5)};
+  absent_ = {1108};
+  EXPECT_EQ(Only(Draw(), "box"), std::vector<std::string>{"box 7,70 6x-40"});
+}
+
 TEST_F(RoomDrawTest, BannerShadowThenFace) {
   shown_ = {T(0), T(3)};
   rex::Store8(base(), T(3) + 9, 1);
