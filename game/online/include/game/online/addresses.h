@@ -219,6 +219,12 @@ constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
 constexpr uint32_t kVoiceLocalTalkerAdd = kWindow + 0x6C8;      // (voice object, user index)
 
+// The lobby's drawing (view/): the room panel with its prompts, the status panel and the session browser.
+constexpr uint32_t kLobbyRoomDraw = kWindow + 0x900;         // (lobby)
+constexpr uint32_t kLinkQualityIcon = kWindow + 0x904;       // (lobby, link value) -> asset key
+constexpr uint32_t kLobbyStatusPanelDraw = kWindow + 0x908;  // (lobby)
+constexpr uint32_t kLobbySessionListDraw = kWindow + 0x90C;  // (lobby)
+
 // ---- Image data of ours (no image address fixes it) ----
 constexpr uint32_t kData = 0x7D900000;
 constexpr uint32_t kOnlineSessionVtable = kData + 0x000;   // 4 slots
@@ -271,5 +277,37 @@ constexpr uint32_t kMeasurementCacheCount = 8;
 constexpr uint32_t kMeasurementCacheNext = kMeasurementCache + kMeasurementCacheCount * kMeasurementCacheRecord;
 constexpr uint32_t kLobbyRegistryName = kData + 0x4C80;  // the lobby's registry name
 constexpr uint32_t kRoundsDataEnd = kLobbyRegistryName + 32;
+
+// The lobby view's layout constants, formats and texts (game data: zeros until laid). Floats.
+constexpr uint32_t kViewData = kData + 0x5000;
+namespace view {
+constexpr uint32_t kAlphaScale = kViewData + 0x00, kQualityScale = kViewData + 0x04, kQualityBias = kViewData + 0x08;
+constexpr uint32_t kSpacing1 = kViewData + 0x0C, kSpacing2 = kViewData + 0x10, kAttributeSpacing = kViewData + 0x14;
+constexpr uint32_t kTitleWidth = kViewData + 0x18, kTitleHeight = kViewData + 0x1C, kSubtitleSize = kViewData + 0x20;
+constexpr uint32_t kSettingsSize = kViewData + 0x24, kBoxSize = kViewData + 0x28, kValueDrop = kViewData + 0x2C;
+constexpr uint32_t kDigitScale = kViewData + 0x30, kCursorOffset = kViewData + 0x34, kCursorSize = kViewData + 0x38;
+constexpr uint32_t kMemberIconY = kViewData + 0x3C, kQualityX = kViewData + 0x40, kHostX = kViewData + 0x44;
+constexpr uint32_t kSideTagX = kViewData + 0x48, kReminderTextX = kViewData + 0x4C, kReadyBoxX = kViewData + 0x50;
+constexpr uint32_t kIdentityX = kViewData + 0x54, kNameX = kViewData + 0x58, kNameY = kViewData + 0x5C;
+constexpr uint32_t kSideTagY = kViewData + 0x60, kBandHeight = kViewData + 0x64, kBoxWideWidth = kViewData + 0x68;
+constexpr uint32_t kBannerX = kViewData + 0x6C, kShadowOffset = kViewData + 0x70, kMemberWidth = kViewData + 0x74;
+constexpr uint32_t kMarginFactor = kViewData + 0x78, kMeasureWidth = kViewData + 0x7C;
+constexpr uint32_t kPromptMargin1 = kViewData + 0xA8, kPromptMargin2 = kViewData + 0xAC;  // the join prompt's box
+// The session browser's own.
+constexpr uint32_t kListCursorOffset = kViewData + 0x80, kListNameX = kViewData + 0x84, kListCountX = kViewData + 0x88;
+constexpr uint32_t kListQualityX = kViewData + 0x8C, kListHostX = kViewData + 0x90, kListSecondIconX = kViewData + 0x94;
+constexpr uint32_t kListRowTextY = kViewData + 0x98, kListRowIconY = kViewData + 0x9C, kListValueDrop = kViewData + 0xA0;
+constexpr uint32_t kCountSpacing = kViewData + 0xA4;
+// Narrow texts and formats, 32 bytes each (side tags 16).
+constexpr uint32_t kPlainFormat = kViewData + 0x100;   // one text argument
+constexpr uint32_t kSideTags = kViewData + 0x120;      // two of 16 bytes
+constexpr uint32_t kReminderText = kViewData + 0x140;
+constexpr uint32_t kBannerFormat = kViewData + 0x160;  // two text arguments
+constexpr uint32_t kBannerTail = kViewData + 0x180;
+constexpr uint32_t kPairFormat = kViewData + 0x1A0;    // two text arguments
+constexpr uint32_t kStatusTail = kViewData + 0x1C0;
+constexpr uint32_t kRowPairFormat = kViewData + 0x1E0; // two text arguments
+constexpr uint32_t kEnd = kViewData + 0x200;
+}  // namespace view
 
 }  // namespace game::online::addr
