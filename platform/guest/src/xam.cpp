@@ -226,7 +226,7 @@ void VoiceEngineCreate(PPCContext& ctx, uint8_t* base) {
   static std::atomic<bool> noted{false};
   ::guest::NoteStandIn(noted, "VoiceEngineCreate", kVoiceEngineCreate);
   if (rex::GuestRangePointer(base, Arg(ctx, 2), 4)) rex::Store32(base, Arg(ctx, 2), 0);
-  ctx.r3 = 0x80004005u;
+  ctx.r3 = kNetGenericFailure;
 }
 
 }  // namespace
