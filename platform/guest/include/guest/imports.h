@@ -320,12 +320,19 @@ constexpr uint32_t kXamUserGetXUID = 0x8F00C044u;             // user, id out (u
 constexpr uint32_t kXamUserGetName = 0x8F00C088u;
 // value out (u32) -> status: in-process message 0x58006 of service 252, this console's link word
 constexpr uint32_t kLinkWordQuery = 0x8F00C08Cu;
+// user, player id (u64), flag out (u32) -> status: in-process message 0x5800E, whether the user
+// blocked that player (this platform keeps no block list: never)
+constexpr uint32_t kUserRemoteBlockedQuery = 0x8F00C090u;
+// parameter block (13 words), 0, engine out -> status: the voice chat engine (not built: fails, 0 out)
+constexpr uint32_t kVoiceEngineCreate = 0x8F00C094u;
 constexpr uint32_t kXamUserReadProfileSettings = 0x8F00C048u; // title, user, count, ids, size in/out, results or 0, block or 0 -> status (122: size query)
 constexpr uint32_t kXamWriteGamerTile = 0x8F00C04Cu;          // user, 0, large id, small id, 1, block -> 997
 constexpr uint32_t kWriteAchievements = 0x8F00C050u;          // count, AwardEntry list {user, id}, block -> 997
 constexpr uint32_t kXamShowDirtyDiscErrorUI = 0x8F00C054u;    // user or 255; returns once the screen is closed
 constexpr uint32_t kSystemExport773 = 0x8F00C058u;            // user -> status (120: missing)
 constexpr uint32_t kSystemExport779 = 0x8F00C05Cu;            // user, 1 -> status (120: missing)
+// address word -> connection status (3: lost): an import thunk; the host's zero stub answers 0
+constexpr uint32_t kLobbyConnectStatus = 0x824FF25Cu;
 constexpr uint32_t kXamShowFriendsUI = 0x824FE91Cu;           // user -> 0 opened
 constexpr uint32_t kXamShowQuickChatUI = 0x824FE93Cu;         // user -> 0 opened
 constexpr uint32_t kXamShowGamerCardUIForXUID = 0x824FE94Cu;  // user, player id (u64), 0 -> 0 opened

@@ -218,6 +218,21 @@ constexpr uint32_t kOnlineLobbyLeaveAllowed = kWindow + 0x850;   // -> 1 when le
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
 constexpr uint32_t kVoiceLocalTalkerAdd = kWindow + 0x6C8;      // (voice object, user index)
+// In-play traffic (traffic/): direct datagrams, communication checks, the voice object's capture
+// and playback; kVoiceObjectSetup/Shutdown, kLobbySocketOpen, kLobbyPeerTraffic, kVoiceDataSubmit
+// and the talker routines above are built there too.
+// (lobby, tag, data, data size, message, message size, address word)
+constexpr uint32_t kDatagramSend = kWindow + 0x700;
+constexpr uint32_t kDatagramReceiveAll = kWindow + 0x704;       // (lobby)
+// (lobby, bytes, size, sender address word, sender port) -> 1 taken, 0 dropped: one received datagram
+constexpr uint32_t kLobbyDatagramHandle = kWindow + 0x708;
+constexpr uint32_t kLobbyQueueInPlayData = kWindow + 0x70C;     // (lobby, data, size)
+constexpr uint32_t kSessionAnnounceWord = kWindow + 0x710;      // (lobby, value pointer)
+constexpr uint32_t kLobbyTransportShutdown = kWindow + 0x714;   // (lobby)
+constexpr uint32_t kMayCommunicateWith = kWindow + 0x718;       // (lobby, player id) -> 1/0
+constexpr uint32_t kMayTalkToMember = kWindow + 0x71C;          // (lobby, player block or 0) -> 1/0
+constexpr uint32_t kVoiceOutputPending = kWindow + 0x720;       // (voice object) -> 1 send now, else 0
+constexpr uint32_t kVoiceOutputRead = kWindow + 0x724;          // (voice object, destination, capacity) -> bytes
 
 // The lobby's drawing (view/): the room panel with its prompts, the status panel and the session browser.
 constexpr uint32_t kLobbyRoomDraw = kWindow + 0x900;         // (lobby)
