@@ -641,6 +641,7 @@ constexpr uint32_t kSndBControlCreate = kSndBCreateObj52;    // (allocator, f1 v
 // (allocator, mode, data object, record reference, status) -> source or 0; (source, unit).
 constexpr uint32_t kSndBCreateSource = kWindow + 0xB000;
 constexpr uint32_t kSndBSourceBindUnit = kWindow + 0xB004;
+}  // namespace game::sound_b_processing::addr
 
 // What the sound objects of the second processing part use of this part under their own names: the
 // text scanners, the binding set (their inner controller), the instance (their playback) and the
