@@ -24,10 +24,8 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBPlayerCreate, SndBPlayerCreate, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBStreamLoaderCreate, SndBStreamLoaderCreate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueMeasure, SndBQueueMeasure)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBQueueSetFloat28, SndBQueueSetFloat28)
-// No decoders of kinds 1 and 5 yet: voices of those kinds are not made.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderCreate, SndBMpegDecoderCreate, 0)
+// No decoder of kind 5 yet: voices of that kind are not made.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderCreate, SndBBlockDecoderCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderWorkSize, SndBMpegDecoderWorkSize, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBBlockDecoderWorkSize, SndBBlockDecoderWorkSize, 0)
 
 // No render-side creators: the engine's builders report and give up, so no engine starts.

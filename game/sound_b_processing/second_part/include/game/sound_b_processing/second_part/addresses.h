@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/audio_b_base/addresses.h"
+
 namespace game::sound_b_processing::second_part::addr {
 
 // () -> the address of the static random-source record {function, limit}.
@@ -226,12 +228,12 @@ constexpr uint32_t kSndBVoiceFill = kVoiceWindow + 0x240;
 constexpr uint32_t kSndBVoiceFillHook = kVoiceWindow + 0x244;
 constexpr uint32_t kSndBVoiceIsDrained = kVoiceWindow + 0x248;
 constexpr uint32_t kSndBVoiceAfterFill = kVoiceWindow + 0x24C;
-// The decoders of kinds 1 and 5 and their work sizes (not built yet; stand-ins answer 0, so such a
-// voice is not made): (work allocator) -> decoder; (work allocator, channels) -> decoder; () -> bytes;
-// (channels) -> bytes.
-constexpr uint32_t kSndBMpegDecoderCreate = kVoiceWindow + 0x300;
+// The decoders of kinds 1 and 5 and their work sizes: (work allocator) -> decoder; (work allocator,
+// channels) -> decoder; () -> bytes; (channels) -> bytes. Kind 1 is the base services' Layer II
+// decoder; kind 5 is not built yet (its stand-ins answer 0, so such a voice is not made).
+constexpr uint32_t kSndBMpegDecoderCreate = ::game::audio_b_base::addr::decoders::kSndBMpegDecoderCreate;
 constexpr uint32_t kSndBBlockDecoderCreate = kVoiceWindow + 0x304;
-constexpr uint32_t kSndBMpegDecoderWorkSize = kVoiceWindow + 0x308;
+constexpr uint32_t kSndBMpegDecoderWorkSize = ::game::audio_b_base::addr::decoders::kSndBMpegDecoderWorkSize;
 constexpr uint32_t kSndBBlockDecoderWorkSize = kVoiceWindow + 0x30C;
 // The static records' exit-time destruction (nothing to release: both hold plain words).
 constexpr uint32_t kSndBNullCallbackAtExit = kVoiceWindow + 0x100;
