@@ -289,7 +289,8 @@ void SndBMpegFrontStep(PPCContext& ctx, uint8_t* base) {
     case front::kHeaderWanted: {
       if (GatherHeader(ctx, base, c, ended) == 0) return;
       if (!ended && ReadableBytes(ctx, base, r) < Within(base, r, kFrameStartBytes)) return;
-      StartFrame(ctx, base, c);
+      // A first frame that cannot be read is skipped like any later one: the next step looks again.
+      if (StartFrame(ctx, base, c) < 0) Set(base, c, core::kGranule, core::kGranules);
       rex::Store8(base, f + front::kState, uint8_t(front::kDecoding));
       return;
     }

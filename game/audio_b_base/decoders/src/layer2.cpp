@@ -4,6 +4,7 @@
 // Counts from the stream info are bounded to the record's 2 channels and 32 subbands, allocation
 // values to the class table's 16 entries and scale-factor indices to the table's 64.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -34,14 +35,15 @@ uint32_t Entry(uint32_t table, uint32_t sb, uint32_t a) {
 uint32_t At(uint32_t array, uint32_t c, uint32_t sb) { return array + 4 * (c * kSubbands + sb); }
 
 void SndBLayer2ReadAllocation(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = uint32_t(ctx.r3), alloc = uint32_t(ctx.r5);
+  const uint32_t alloc = uint32_t(ctx.r5);
   const Counts n = CountsOf(base, uint32_t(ctx.r4));
+  HeldReader r(ctx, base, uint32_t(ctx.r3));
   for (uint32_t sb = 0; sb < n.limit; ++sb) {
     const uint32_t nbal = std::min(Get(base, Entry(n.table, sb, 0), qclass::kBits), 4u);
     if (sb < n.bound) {
-      for (uint32_t c = 0; c < n.channels; ++c) Set(base, At(alloc, c, sb), 0, ReadBits(ctx, base, r, nbal));
+      for (uint32_t c = 0; c < n.channels; ++c) Set(base, At(alloc, c, sb), 0, r.Read(nbal));
     } else {
-      const uint32_t v = ReadBits(ctx, base, r, nbal);
+      const uint32_t v = r.Read(nbal);
       Set(base, At(alloc, 0, sb), 0, v);
       Set(base, At(alloc, 1, sb), 0, v);
     }
@@ -52,14 +54,14 @@ void SndBLayer2ReadAllocation(PPCContext& ctx, uint8_t* base) {
 
 // SndBLayer2ReadScaleFactors(reader, info, allocation, scfsi, indices).
 void SndBLayer2ReadScaleFactors(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = uint32_t(ctx.r3), in = uint32_t(ctx.r4), alloc = uint32_t(ctx.r5), scfsi = uint32_t(ctx.r6),
-                 idx = uint32_t(ctx.r7);
+  const uint32_t in = uint32_t(ctx.r4), alloc = uint32_t(ctx.r5), scfsi = uint32_t(ctx.r6), idx = uint32_t(ctx.r7);
   const Counts n = CountsOf(base, in);
+  HeldReader r(ctx, base, uint32_t(ctx.r3));
   const auto allocated = [&](uint32_t c, uint32_t sb) { return Get(base, At(alloc, c, sb), 0) != 0; };
-  Set(base, At(scfsi, 0, 0), 0, n.limit > 0 && allocated(0, 0) ? ReadBits(ctx, base, r, 2) : 0);
+  Set(base, At(scfsi, 0, 0), 0, n.limit > 0 && allocated(0, 0) ? r.Read(2) : 0);
   int16_t key = int16_t(rex::Load16(base, in + info::kScfsiKeys + 2 * (Get(base, scfsi, 0) & 3)));
   for (uint32_t sb = 1; sb < n.limit; ++sb) {
-    if (allocated(0, sb)) Set(base, At(scfsi, 0, sb), 0, ReadBits(ctx, base, r, 2) ^ (uint32_t(key) & 3));
+    if (allocated(0, sb)) Set(base, At(scfsi, 0, sb), 0, r.Read(2) ^ (uint32_t(key) & 3));
     key = int16_t(key >> 2);
   }
   for (uint32_t sb = n.limit; sb < kSubbands; ++sb)
@@ -71,18 +73,18 @@ void SndBLayer2ReadScaleFactors(PPCContext& ctx, uint8_t* base) {
       if (sb < n.limit && allocated(c, sb)) {
         switch (Get(base, At(scfsi, c, sb), 0) & 3) {
           case 0:
-            for (uint32_t& x : v) x = ReadBits(ctx, base, r, 6);
+            for (uint32_t& x : v) x = r.Read(6);
             break;
           case 1:
-            v[0] = v[1] = ReadBits(ctx, base, r, 6);
-            v[2] = ReadBits(ctx, base, r, 6);
+            v[0] = v[1] = r.Read(6);
+            v[2] = r.Read(6);
             break;
           case 2:
-            v[0] = v[1] = v[2] = ReadBits(ctx, base, r, 6);
+            v[0] = v[1] = v[2] = r.Read(6);
             break;
           default:
-            v[0] = ReadBits(ctx, base, r, 6);
-            v[1] = v[2] = ReadBits(ctx, base, r, 6);
+            v[0] = r.Read(6);
+            v[1] = v[2] = r.Read(6);
             break;
         }
       }
@@ -100,31 +102,59 @@ void Ungroup(uint32_t g, uint32_t (&q)[3]) {
   Ungroup(g, kLevels, q);
 }
 
+// Reads and writes of the granule's arrays: through the guest accessors, or (when each array lies
+// wholly below or wholly inside the high window) through one host pointer per array, which reads the
+// same words without the accessor's window test on every access.
+struct GuestArrays {
+  uint8_t* base;
+  uint32_t alloc, idx, table, sft, samples;
+  uint32_t Alloc(uint32_t off) const { return rex::Load32(base, alloc + off); }
+  uint32_t Index(uint32_t off) const { return rex::Load32(base, idx + off); }
+  uint32_t Table(uint32_t off) const { return rex::Load32(base, table + off); }
+  float Scale(uint32_t off) const { return rex::LoadF32(base, sft + off); }
+  void Put(uint32_t off, float v) const { rex::StoreF32(base, samples + off, v); }
+};
+struct HostArrays {
+  const uint8_t *alloc, *idx, *table, *sft;
+  uint8_t* samples;
+  uint32_t Alloc(uint32_t off) const { return rex::LoadBE32(alloc + off); }
+  uint32_t Index(uint32_t off) const { return rex::LoadBE32(idx + off); }
+  uint32_t Table(uint32_t off) const { return rex::LoadBE32(table + off); }
+  float Scale(uint32_t off) const { return std::bit_cast<float>(rex::LoadBE32(sft + off)); }
+  void Put(uint32_t off, float v) const { rex::StoreBE32(samples + off, std::bit_cast<uint32_t>(v)); }
+};
+bool Flat(uint32_t at, uint32_t n) {
+  const uint64_t end = uint64_t(at) + n;
+  return end <= (uint64_t(1) << 32) && (end <= rex::kHighWindowBase || at >= rex::kHighWindowBase);
+}
+// The bytes of each array the granule can touch.
+constexpr uint32_t kAllocBytes = 4 * kChannels * kSubbands, kIndexBytes = 4 * kChannels * 3 * kSubbands,
+                   kTableBytes = kSubbands * qclass::kSubbandStride, kScaleBytes = 4 * 64,
+                   kSampleBytes = 4 * kChannels * 3 * kSubbands;
+
 // One granule's requantisation; m * q + o takes one rounding: the processor's fused instruction in the
 // form built for it (one dispatch per granule), the library's otherwise.
-template <bool kFusedInstruction>
-[[gnu::always_inline]] inline void DecodeGranuleWith(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = uint32_t(ctx.r3), in = uint32_t(ctx.r4), alloc = uint32_t(ctx.r5), idx = uint32_t(ctx.r6),
-                 part = std::min(uint32_t(ctx.r7), 2u), samples = uint32_t(ctx.r8), sft = uint32_t(ctx.r9);
-  const Counts n = CountsOf(base, in);
-  HeldReader reader(ctx, base, r);
-  const auto sample = [&](uint32_t c, uint32_t row, uint32_t sb) { return samples + 4 * ((c * 3 + row) * kSubbands + sb); };
+template <bool kFusedInstruction, typename Arrays>
+[[gnu::always_inline]] inline void DecodeGranuleWith(PPCContext& ctx, uint8_t* base, const Arrays& x, const Counts& n,
+                                                     uint32_t part) {
+  HeldReader reader(ctx, base, uint32_t(ctx.r3));
+  const auto sample = [&](uint32_t c, uint32_t row, uint32_t sb) { return 4 * ((c * 3 + row) * kSubbands + sb); };
   for (uint32_t sb = 0; sb < n.limit; ++sb) {
     const uint32_t channels = sb < n.bound ? n.channels : 1;
     for (uint32_t c = 0; c < channels; ++c) {
-      const uint32_t a = Get(base, At(alloc, c, sb), 0) & 15;
+      const uint32_t a = x.Alloc(4 * (c * kSubbands + sb)) & 15;
       float out[3] = {0.0f, 0.0f, 0.0f};
       if (a != 0) {
-        const uint32_t e = Entry(n.table, sb, a);
-        const float sf = rex::LoadF32(base, sft + 4 * (Get(base, idx + 4 * ((c * 3 + part) * kSubbands + sb), 0) & 63));
-        const float m = sf * rex::LoadF32(base, e + qclass::kMultiplier);
-        const float o = sf * rex::LoadF32(base, e + qclass::kOffset);
-        const uint32_t bits = std::min(Get(base, e + qclass::kBits, 0), 16u);
+        const uint32_t e = sb * qclass::kSubbandStride + a * qclass::kSize;
+        const float sf = x.Scale(4 * (x.Index(4 * ((c * 3 + part) * kSubbands + sb)) & 63));
+        const float m = sf * std::bit_cast<float>(x.Table(e + qclass::kMultiplier));
+        const float o = sf * std::bit_cast<float>(x.Table(e + qclass::kOffset));
+        const uint32_t bits = std::min(x.Table(e + qclass::kBits), 16u);
         uint32_t q[3];
-        if (Get(base, e + qclass::kCodesPerTriplet, 0) == 3) {
-          for (uint32_t& x : q) x = reader.Read(bits);
+        if (x.Table(e + qclass::kCodesPerTriplet) == 3) {
+          for (uint32_t& v : q) v = reader.Read(bits);
         } else {
-          const uint32_t levels = std::max(Get(base, e + qclass::kLevels, 0), 1u);
+          const uint32_t levels = std::max(x.Table(e + qclass::kLevels), 1u);
           const uint32_t g = reader.Read(bits);
           // The usual group sizes divide by constants.
           switch (levels) {
@@ -137,12 +167,27 @@ template <bool kFusedInstruction>
         for (uint32_t i = 0; i < 3; ++i)
           out[i] = kFusedInstruction ? __builtin_fmaf(m, float(q[i]), o) : std::fma(m, float(q[i]), o);
       }
-      for (uint32_t row = 0; row < 3; ++row) rex::StoreF32(base, sample(c, row, sb), out[row]);
+      for (uint32_t row = 0; row < 3; ++row) x.Put(sample(c, row, sb), out[row]);
     }
   }
   for (uint32_t sb = n.limit; sb < kSubbands; ++sb)
     for (uint32_t c = 0; c < n.channels; ++c)
-      for (uint32_t row = 0; row < 3; ++row) rex::StoreF32(base, sample(c, row, sb), 0.0f);
+      for (uint32_t row = 0; row < 3; ++row) x.Put(sample(c, row, sb), 0.0f);
+}
+
+template <bool kFusedInstruction>
+[[gnu::always_inline]] inline void DecodeGranuleWith(PPCContext& ctx, uint8_t* base) {
+  const uint32_t alloc = uint32_t(ctx.r5), idx = uint32_t(ctx.r6), part = std::min(uint32_t(ctx.r7), 2u),
+                 samples = uint32_t(ctx.r8), sft = uint32_t(ctx.r9);
+  const Counts n = CountsOf(base, uint32_t(ctx.r4));
+  if (Flat(alloc, kAllocBytes) && Flat(idx, kIndexBytes) && Flat(n.table, kTableBytes) && Flat(sft, kScaleBytes) &&
+      Flat(samples, kSampleBytes)) {
+    const HostArrays x{rex::HostPtr(base, alloc), rex::HostPtr(base, idx), rex::HostPtr(base, n.table),
+                       rex::HostPtr(base, sft), rex::HostPtr(base, samples)};
+    DecodeGranuleWith<kFusedInstruction>(ctx, base, x, n, part);
+  } else {
+    DecodeGranuleWith<kFusedInstruction>(ctx, base, GuestArrays{base, alloc, idx, n.table, sft, samples}, n, part);
+  }
 }
 
 __attribute__((target("fma"))) void DecodeGranuleByInstruction(PPCContext& ctx, uint8_t* base) {

@@ -162,20 +162,30 @@ __attribute__((target("avx2"))) void Dots8ByAvx(const float* rows, const float* 
 }
 const bool kAvx2 = BeyondSse2() && __builtin_cpu_supports("avx2");
 const Dots8 kDots8 = kAvx2 ? Dots8ByAvx : Dots8BySse;
-// The same sums from the paired layout of the host tables.
-__attribute__((target("avx2"))) void Dots8ByAvxPaired(const float (&paired)[4][8][8], const float* in, float* out) {
-  __m256 s[8], acc[4];
-  for (uint32_t k = 0; k < 8; ++k) s[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(in + 4 * k));
-  for (uint32_t r = 0; r < 4; ++r) {
-    acc[r] = _mm256_setzero_ps();
-#pragma GCC unroll 8
-    for (uint32_t k = 0; k < 8; ++k) acc[r] = _mm256_add_ps(acc[r], _mm256_mul_ps(_mm256_load_ps(paired[r][k]), s[k]));
-  }
+// The four-by-four transpose in each half and the lane sums.
+__attribute__((target("avx2"))) inline void FinishDots8(const __m256 (&acc)[4], float* out) {
   const __m256 t0 = _mm256_unpacklo_ps(acc[0], acc[1]), t1 = _mm256_unpacklo_ps(acc[2], acc[3]);
   const __m256 t2 = _mm256_unpackhi_ps(acc[0], acc[1]), t3 = _mm256_unpackhi_ps(acc[2], acc[3]);
   const __m256 l0 = _mm256_shuffle_ps(t0, t1, 0x44), l1 = _mm256_shuffle_ps(t0, t1, 0xEE);
   const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
   _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
+}
+// The same sums from the paired layout of the host tables, two groups in one pass: each sum is built in the same order as above, and the eight chains
+// of additions are independent, so they overlap rather than wait on each other.
+__attribute__((target("avx2"))) void Dots16ByAvxPaired(const float (&p0)[4][8][8], const float (&p1)[4][8][8],
+                                                       const float* in, float* out0, float* out1) {
+  __m256 a0[4], a1[4];
+  for (uint32_t r = 0; r < 4; ++r) a0[r] = a1[r] = _mm256_setzero_ps();
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < 8; ++k) {
+    const __m256 s = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(in + 4 * k));
+    for (uint32_t r = 0; r < 4; ++r) {
+      a0[r] = _mm256_add_ps(a0[r], _mm256_mul_ps(_mm256_load_ps(p0[r][k]), s));
+      a1[r] = _mm256_add_ps(a1[r], _mm256_mul_ps(_mm256_load_ps(p1[r][k]), s));
+    }
+  }
+  FinishDots8(a0, out0);
+  FinishDots8(a1, out1);
 }
 
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
@@ -194,7 +204,7 @@ void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) 
   alignas(16) float x[16], e[16];
   float* const sums[4] = {x, x + 8, e, e + 8};
   if (kAvx2 && n != copy)
-    for (uint32_t g = 0; g < 4; ++g) Dots8ByAvxPaired(t->paired[g], in, sums[g]);
+    for (uint32_t g = 0; g < 4; g += 2) Dots16ByAvxPaired(t->paired[g], t->paired[g + 1], in, sums[g], sums[g + 1]);
   else
     for (uint32_t g = 0; g < 4; ++g) kDots8(n + 32 * kGroupRows[g], in, sums[g]);
   // The lanes of a dot product with a row of ones are the lanes of the samples' own sums.

@@ -10,9 +10,6 @@
 namespace game::sound_b_processing::second_part {
 namespace {
 
-// No decoder of kind 1 yet: voices of that kind are not made.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderCreate, SndBMpegDecoderCreate, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBMpegDecoderWorkSize, SndBMpegDecoderWorkSize, 0)
 
 // No render-side creator of the engine core here: the engine's builders report and give up.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)

@@ -156,7 +156,7 @@ TEST_F(VoiceTest, FactoryFailuresLeaveNothingBehind) {
       {"codec kind 3", 3, 1, 0, 0, false, addr::kMsgVoiceCodecKind, 3},
       {"codec kind 4", 4, 1, 0, 0, false, addr::kMsgVoiceCodecKind, 4},
       {"codec kind 6", 6, 1, 0, 0, false, addr::kMsgVoiceCodecKind, 6},
-      {"kind 1 without its decoder", 1, 1, 0, 0, false, 0, 0},
+      {"no kind-1 decoder memory", 1, 1, 0, 4000, false, ::game::audio_b_base::addr::decoders::kMsgDecoderNoMemory, 0},
       {"kind 5, no codec memory", 5, 1, 4, 0, false, ba::decoders::kMsgBlockDecoderNoCodecMemory, 0},
       {"nine channels", 2, 9, 0, 0, false, addr::kMsgVoiceChannels, 9},
       {"no stream buffer", 2, 2, 0, 1500, false, ba::text::kMsgRingNoMemory, 0},
@@ -261,7 +261,7 @@ TEST_F(VoiceTest, WorkSizes) {
 TEST_F(VoiceTest, WorkSizesCoverWhatTheSetUpTakes) {
   namespace vu = voice_unit;
   const uint32_t ring = uint32_t(CallR(ba::kSndBStreamBufferWorkSize, {1024, 512, 4}));
-  for (uint32_t kind : {0u, 2u}) {
+  for (uint32_t kind : {0u, 1u, 2u}) {
     for (uint32_t channels : {0u, 1u, 2u, 8u}) {
       SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << channels << " channels");
       Counting& own = NewCounting();
@@ -275,7 +275,7 @@ TEST_F(VoiceTest, WorkSizesCoverWhatTheSetUpTakes) {
       // Each stream buffer within the stream buffer's work size, the decoder exactly its share.
       ASSERT_EQ(work.costs.size(), channels + 1);
       for (uint32_t i = 0; i < channels; ++i) EXPECT_LE(work.costs[i], ring);
-      EXPECT_EQ(work.costs.back(), kind == 0 ? 456u : 132u);
+      EXPECT_EQ(work.costs.back(), kind == 0 ? 456u : kind == 1 ? 7488u : 132u);
       const uint32_t streams = work.peak - work.costs.back();
       Call(addr::kSndBVoiceDestroy, {v});
       EXPECT_EQ(own.now, 0u);

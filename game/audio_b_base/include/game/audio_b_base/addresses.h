@@ -489,6 +489,16 @@ constexpr uint32_t kSndBMpegFrontState = kCode + 0x1D4;
 constexpr uint32_t kSndBMpegFrontProduced = kCode + 0x1D8;
 constexpr uint32_t kSndBMpegFrontSetOutputBits = kCode + 0x1DC;  // (front, bits)
 constexpr uint32_t kSndBMpegFrontEndInput = kCode + 0x1E0;       // (front): no more input will come
+// The voice's decoder of codec kind 1: () -> bytes, (allocator) -> decoder, (block) -> block,
+// (decoder) -> 1/0, (decoder), (decoder), (decoder, count), (decoder, flags) -> decoder.
+constexpr uint32_t kSndBMpegDecoderWorkSize = kCode + 0x200;
+constexpr uint32_t kSndBMpegDecoderCreate = kCode + 0x204;
+constexpr uint32_t kSndBMpegDecoderConstruct = kCode + 0x208;
+constexpr uint32_t kSndBMpegDecoderSetUpCore = kCode + 0x20C;
+constexpr uint32_t kSndBMpegDecoderReleaseCore = kCode + 0x210;
+constexpr uint32_t kSndBMpegDecoderDestroy = kCode + 0x214;
+constexpr uint32_t kSndBMpegDecoderProcess = kCode + 0x218;
+constexpr uint32_t kSndBMpegDecoderDelete = kCode + 0x21C;
 // Addresses the tests put their fakes at.
 constexpr uint32_t kTestHooks = kCode + 0x1F00;
 
@@ -517,6 +527,8 @@ constexpr uint32_t kWindowSourcePair = kData + 0x058;
 // Output scale of the window (float) and the synthesis output factor g (float).
 constexpr uint32_t kOutputScale = kData + 0x060;
 constexpr uint32_t kOutputFactor = kData + 0x064;
+// The kind-1 decoder's class table: Destroy, Process, deleting destructor.
+constexpr uint32_t kSndBMpegDecoderClass = kData + 0x070;
 // Rates by id * 4 + index (8 words); joint bounds by layer * 4 + extension (20 words); coded subbands
 // of each class table (5 words).
 constexpr uint32_t kRateTable = kData + 0x100;
@@ -525,6 +537,14 @@ constexpr uint32_t kClassTableLimits = kData + 0x1A0;
 constexpr uint32_t kScaleFactorTable = kData + 0x200;  // 64 floats
 constexpr uint32_t kSegmentTable = kData + 0x300;      // 16 x 16 16-bit ring positions
 constexpr uint32_t kIdentification = kData + 0x500;    // text
+// The kind-1 decoder's notices (128 bytes each): no memory, no adapters, no front object, a stream
+// of another version or container, bad channel count, rate or total, more than one channel.
+constexpr uint32_t kMsgDecoderNoMemory = kData + 0x600;
+constexpr uint32_t kMsgDecoderNoAdapter = kData + 0x680;
+constexpr uint32_t kMsgDecoderNoFront = kData + 0x700;
+constexpr uint32_t kMsgDecoderBadStream = kData + 0x780;
+constexpr uint32_t kMsgDecoderBadHeader = kData + 0x800;
+constexpr uint32_t kMsgDecoderNotMono = kData + 0x880;
 // Stored window (2048 bytes) and matrix (8192 bytes), each with room to move up to 32 bytes.
 constexpr uint32_t kWindowStorage = kData + 0x1004;
 constexpr uint32_t kMatrixStorage = kData + 0x2004;

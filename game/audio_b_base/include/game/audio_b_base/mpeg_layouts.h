@@ -83,4 +83,15 @@ constexpr uint32_t kStopped = 0, kHeaderWanted = 1, kDecoding = 2, kEnded = 3;
 constexpr uint32_t kDroppedSamples = 480;
 }  // namespace front
 
+// SndBMpegDecoder: the decoder base, the front object's work area, the two adapter pointers and the
+// areas the adapters are built in.
+namespace decoder {
+constexpr uint32_t kWork = 84, kInputAdapter = 7388, kOutputAdapter = 7392, kInputArea = 7396, kOutputArea = 7416;
+constexpr uint32_t kWorkSize = 7304, kAdapterArea = 20;
+constexpr uint32_t kSize = 7440;
+static_assert(kWork + kWorkSize == kInputAdapter && kOutputArea + kAdapterArea <= kSize);
+// The stream header version this decoder plays, and the front object's steps per wanted sample.
+constexpr uint32_t kVersion = 6, kSamplesPerStep = 96;
+}  // namespace decoder
+
 }  // namespace game::audio_b_base::mpeg

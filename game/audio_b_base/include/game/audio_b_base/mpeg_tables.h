@@ -118,6 +118,15 @@ inline void LayMpegTables(uint8_t* base) {
   rex::StoreF32(base, d::kOutputScale, 1.0f);
   rex::StoreF32(base, d::kOutputFactor, 1.0f);
   rex::StoreString(base, d::kIdentification, "SndBMpegDecoder");
+  rex::Store32(base, d::kSndBMpegDecoderClass + 0, d::kSndBMpegDecoderDestroy);
+  rex::Store32(base, d::kSndBMpegDecoderClass + 4, d::kSndBMpegDecoderProcess);
+  rex::Store32(base, d::kSndBMpegDecoderClass + 8, d::kSndBMpegDecoderDelete);
+  rex::StoreString(base, d::kMsgDecoderNoMemory, "SndBMpegDecoder: not enough memory for the decoder");
+  rex::StoreString(base, d::kMsgDecoderNoAdapter, "SndBMpegDecoder: the stream adapters could not be made");
+  rex::StoreString(base, d::kMsgDecoderNoFront, "SndBMpegDecoder: the decoder's front object could not be made");
+  rex::StoreString(base, d::kMsgDecoderBadStream, "SndBMpegDecoder: not a version 6 stream of this format");
+  rex::StoreString(base, d::kMsgDecoderBadHeader, "SndBMpegDecoder: bad channel count, sample rate or length");
+  rex::StoreString(base, d::kMsgDecoderNotMono, "SndBMpegDecoder: only single-channel streams are played");
 }
 
 }  // namespace game::audio_b_base::mpeg

@@ -231,11 +231,11 @@ constexpr uint32_t kSndBVoiceFillHook = kVoiceWindow + 0x244;
 constexpr uint32_t kSndBVoiceIsDrained = kVoiceWindow + 0x248;
 constexpr uint32_t kSndBVoiceAfterFill = kVoiceWindow + 0x24C;
 // The decoders of kinds 1 and 5 and their work sizes: (work allocator) -> decoder; (work allocator,
-// channels) -> decoder; () -> bytes; (channels) -> bytes. Kind 5 is the block-audio decoder of the
-// decoders' share; kind 1 is not built yet (stand-ins answer 0, so such a voice is not made).
-constexpr uint32_t kSndBMpegDecoderCreate = kVoiceWindow + 0x300;
+// channels) -> decoder; () -> bytes; (channels) -> bytes. Kind 1 is the Layer II decoder and kind 5
+// the block-audio decoder of the decoders' share.
+constexpr uint32_t kSndBMpegDecoderCreate = ::game::audio_b_base::addr::decoders::kSndBMpegDecoderCreate;
 constexpr uint32_t kSndBBlockDecoderCreate = ::game::audio_b_base::addr::decoders::kSndBBlockDecoderCreate;
-constexpr uint32_t kSndBMpegDecoderWorkSize = kVoiceWindow + 0x308;
+constexpr uint32_t kSndBMpegDecoderWorkSize = ::game::audio_b_base::addr::decoders::kSndBMpegDecoderWorkSize;
 constexpr uint32_t kSndBBlockDecoderWorkSize = ::game::audio_b_base::addr::decoders::kSndBBlockDecoderWorkSize;
 // The static records' exit-time destruction (nothing to release: both hold plain words).
 constexpr uint32_t kSndBNullCallbackAtExit = kVoiceWindow + 0x100;

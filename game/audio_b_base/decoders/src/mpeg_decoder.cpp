@@ -1,0 +1,237 @@
+// The voice's decoder of codec kind 1: checks the stream header of a mono Layer II stream, sets the
+// front object up over two stream adapters (the voice's input and its first output), drives it in
+// steps and finishes once the input and output are drained after the end.
+//
+// A stream it cannot play (another version or container, a bad header, more than one channel) is
+// reported once; its input is then taken as it arrives, so the decoder still finishes when the input
+// ends, as does a stream whose header never completes. A stream that ends before its header's total
+// finishes too once its input has ended.
+#include <cstdint>
+
+#include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/decoder_layouts.h"
+#include "game/audio_b_base/layouts.h"
+#include "mpeg_internal.h"
+#include "rex/function_table.h"
+
+namespace game::audio_b_base::mpeg {
+namespace {
+using namespace internal;
+namespace d = addr::decoders;
+namespace db = decoder_base;
+namespace dc = decoder;
+namespace rg = region;
+
+constexpr uint32_t kReadSide = adapter::kSideRead, kWriteSide = adapter::kSideWrite;
+
+uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
+  return uint32_t(rex::CallGuest(ctx, base, fn, args));
+}
+void Notice(PPCContext& ctx, uint8_t* base, uint32_t message) { Call(ctx, base, addr::kSndBNotify0, {0, message}); }
+
+// The input stream's own slots, used while no adapter is bound (and after they are released).
+struct Region {
+  uint32_t start = 0, size = 0;
+};
+Region StreamLock(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side, uint32_t wanted) {
+  rex::GuestStackFrame frame(ctx, base, rg::kSize);
+  const uint32_t at = frame.Local();
+  Set(base, at, rg::kStart, 0);
+  Set(base, at, rg::kLength, 0);
+  rex::CallVirtual(ctx, base, stream, rg::kSlotAcquire, {side, wanted, at});
+  return {Get(base, at, rg::kStart), Get(base, at, rg::kLength)};
+}
+void StreamPass(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t slot, uint32_t side, Region r) {
+  rex::GuestStackFrame frame(ctx, base, rg::kSize);
+  const uint32_t at = frame.Local();
+  Set(base, at, rg::kStart, r.start);
+  Set(base, at, rg::kLength, r.size);
+  rex::CallVirtual(ctx, base, stream, slot, {side, at});
+}
+uint32_t StreamAvailable(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side) {
+  return stream == 0 ? 0 : uint32_t(rex::CallVirtual(ctx, base, stream, rg::kSlotAmount, {side}));
+}
+// The longest contiguous readable region is consumed.
+void DropReadable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
+  const Region r = StreamLock(ctx, base, stream, kReadSide, rg::kAll);
+  StreamPass(ctx, base, stream, rg::kSlotSubmit, kWriteSide, r);
+}
+
+void SndBMpegDecoderWorkSize(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = Call(ctx, base, addr::kSndBLockWorkSizeExtra, {4}) + dc::kSize;
+}
+
+void SndBMpegDecoderConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = uint32_t(ctx.r3);
+  if (decoder == 0) return;
+  Zero(base, decoder, dc::kSize);
+  Set(base, decoder, db::kClass, d::kSndBMpegDecoderClass);
+  ctx.r3 = decoder;
+}
+
+void SndBMpegDecoderCreate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t memory = Call(ctx, base, addr::kSndBNewMode1, {dc::kSize, uint32_t(ctx.r3), d::kIdentification, 4});
+  const uint32_t decoder = memory == 0 ? 0 : Call(ctx, base, d::kSndBMpegDecoderConstruct, {memory});
+  if (decoder == 0) {
+    Notice(ctx, base, d::kMsgDecoderNoMemory);
+    ctx.r3 = 0;
+    return;
+  }
+  Call(ctx, base, d::kSndBMpegTablesAcquire);
+  ctx.r3 = decoder;
+}
+
+void ReleaseCore(PPCContext& ctx, uint8_t* base, uint32_t decoder) {
+  if (const uint32_t front = Get(base, decoder, db::kCore); front != 0) {
+    Call(ctx, base, d::kSndBMpegFrontStop, {front});
+    Call(ctx, base, d::kSndBMpegFrontDestroy, {front});
+    Set(base, decoder, db::kCore, 0);
+  }
+  for (const uint32_t field : {dc::kOutputAdapter, dc::kInputAdapter}) {
+    if (const uint32_t a = Get(base, decoder, field); a != 0) {
+      Call(ctx, base, addr::kSndBStreamAdapterClear, {a});
+      Set(base, decoder, field, 0);
+    }
+  }
+}
+void SndBMpegDecoderReleaseCore(PPCContext& ctx, uint8_t* base) { ReleaseCore(ctx, base, uint32_t(ctx.r3)); }
+
+bool SetUpCore(PPCContext& ctx, uint8_t* base, uint32_t decoder) {
+  ReleaseCore(ctx, base, decoder);
+  const uint32_t in = Call(ctx, base, addr::kSndBStreamAdapterCreate, {decoder + dc::kInputArea, dc::kAdapterArea});
+  Set(base, decoder, dc::kInputAdapter, in);
+  const uint32_t out = Call(ctx, base, addr::kSndBStreamAdapterCreate, {decoder + dc::kOutputArea, dc::kAdapterArea});
+  Set(base, decoder, dc::kOutputAdapter, out);
+  if (in == 0 || out == 0) {
+    Notice(ctx, base, d::kMsgDecoderNoAdapter);
+    return false;
+  }
+  Call(ctx, base, addr::kSndBStreamAdapterBind, {in, Get(base, decoder, db::kInput)});
+  Call(ctx, base, addr::kSndBStreamAdapterBind, {out, Get(base, decoder, db::kOutputs)});
+  const uint32_t front = Call(ctx, base, d::kSndBMpegFrontCreate,
+                              {in, 1, decoder + dc::kOutputAdapter, decoder + dc::kWork, dc::kWorkSize});
+  Set(base, decoder, db::kCore, front);
+  if (front == 0) {
+    Notice(ctx, base, d::kMsgDecoderNoFront);
+    return false;
+  }
+  Call(ctx, base, d::kSndBMpegFrontSetOutputBits, {front, 32});
+  Call(ctx, base, d::kSndBMpegFrontStart, {front});
+  return true;
+}
+void SndBMpegDecoderSetUpCore(PPCContext& ctx, uint8_t* base) { ctx.r3 = SetUpCore(ctx, base, uint32_t(ctx.r3)) ? 1 : 0; }
+
+// Phase 0: the stream header checked; false while too few bytes are in (the next call tries again) or
+// when the stream cannot be played. Too few bytes once the input has ended is a stream that cannot be.
+bool ReadHeader(PPCContext& ctx, uint8_t* base, uint32_t decoder, bool ended) {
+  const uint32_t input = Get(base, decoder, db::kInput);
+  const Region r = StreamLock(ctx, base, input, kReadSide, 0x7FFFFFFF);
+  const auto give_back = [&] { StreamPass(ctx, base, input, rg::kSlotGiveBack, kReadSide, r); };
+  const auto fail = [&](uint32_t message) {
+    give_back();
+    Notice(ctx, base, message);
+    Set(base, decoder, db::kPhase, db::kError);
+    return false;
+  };
+  rex::GuestStackFrame frame(ctx, base, 32);
+  const uint32_t out = frame.Local();
+  Zero(base, out, 32);
+  const int32_t checked = int32_t(Call(ctx, base, addr::kSndBStreamHeaderCheck, {r.start, r.size, out, out + 1}));
+  if (checked == -1) {
+    if (ended) return fail(d::kMsgDecoderBadStream);
+    give_back();
+    return false;
+  }
+  if (checked != 0 || rex::Load8(base, out) != dc::kVersion) return fail(d::kMsgDecoderBadStream);
+  // Header size, type, bits, block size, channels, rate, total, samples per block.
+  const uint32_t size = out + 4, type = out + 6, bits = out + 7, block = out + 8, channels = out + 9, rate = out + 12,
+                 total = out + 16, per_block = out + 20;
+  const int32_t read = int32_t(uint32_t(rex::CallGuestWithStack(
+      ctx, base, addr::kSndBStreamHeaderRead, {r.start, r.size, size, type, bits, block, channels, rate, total, per_block})));
+  if (read == -1) {
+    if (ended) return fail(d::kMsgDecoderBadStream);
+    give_back();
+    return false;
+  }
+  const int32_t count = int8_t(rex::Load8(base, channels));
+  const int32_t hz = int32_t(Get(base, rate, 0)), samples = int32_t(Get(base, total, 0));
+  if (read != 0 || count < 0 || hz <= 0 || samples < 0) return fail(d::kMsgDecoderBadHeader);
+  if (count > 1) return fail(d::kMsgDecoderNotMono);
+  Set(base, decoder, db::kTotalSamples, uint32_t(samples));
+  if (const uint32_t fn = Get(base, decoder, db::kLengthCallback); fn != 0)
+    Call(ctx, base, fn, {Get(base, decoder, db::kCallbackContext), uint32_t(samples)});
+  Set(base, decoder, db::kProduced, 0);
+  Set(base, decoder, db::kChannels, uint32_t(count));
+  rex::StoreF32(base, decoder + db::kSampleRate, float(double(hz)));
+  give_back();  // the front object reads the header again itself
+  if (!SetUpCore(ctx, base, decoder)) {
+    Set(base, decoder, db::kPhase, db::kError);
+    return false;
+  }
+  Set(base, decoder, db::kPhase, db::kDecoding);
+  return true;
+}
+
+void Process(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t count) {
+  const uint32_t input = Get(base, decoder, db::kInput);
+  if (input == 0) return;
+  if (Get(base, decoder, db::kEnable) == 0) Set(base, decoder, db::kRunState, db::kIdle);
+  if (Get(base, decoder, db::kRunState) == db::kRunning) {
+    const bool ended = rex::Load8(base, decoder + db::kInputEnded) == 1;
+    if (Get(base, decoder, db::kPhase) == db::kHeaderWanted && !ReadHeader(ctx, base, decoder, ended) &&
+        Get(base, decoder, db::kPhase) == db::kHeaderWanted)
+      return;
+    const uint32_t front = Get(base, decoder, db::kCore);
+    if (Get(base, decoder, db::kPhase) == db::kDecoding && front != 0) {
+      // The front object waits for whole frames and granules until it is told the input has ended.
+      if (ended) Call(ctx, base, d::kSndBMpegFrontEndInput, {front});
+      for (uint32_t i = 0; i < count / dc::kSamplesPerStep + 1; ++i) Call(ctx, base, d::kSndBMpegFrontStep, {front});
+      Set(base, decoder, db::kProduced, Call(ctx, base, d::kSndBMpegFrontProduced, {front}));
+      if (int32_t(Call(ctx, base, d::kSndBMpegFrontState, {front})) == int32_t(front::kEnded))
+        Set(base, decoder, db::kPhase, db::kAllDecoded);
+    }
+    const uint32_t phase = Get(base, decoder, db::kPhase);
+    // Input after the last frame, or of a stream that cannot be played, is never read: it is taken as
+    // it comes, so a full ring cannot hold back the rest of the input.
+    if (phase == db::kAllDecoded || phase == db::kError) DropReadable(ctx, base, input);
+    const uint32_t a = StreamAvailable(ctx, base, input, kReadSide);
+    const uint32_t b = StreamAvailable(ctx, base, Get(base, decoder, db::kOutputs), kReadSide);
+    const bool over = phase == db::kAllDecoded || phase == db::kError ||
+                      Get(base, decoder, db::kProduced) >= Get(base, decoder, db::kTotalSamples);
+    if (ended && a == 0 && b == 0 && over) {
+      ReleaseCore(ctx, base, decoder);
+      Set(base, decoder, db::kRunState, db::kFinished);
+    }
+  }
+  if (Get(base, decoder, db::kRunState) == db::kFinished && Get(base, decoder, db::kEnable) == 0)
+    Set(base, decoder, db::kRunState, db::kIdle);
+}
+void SndBMpegDecoderProcess(PPCContext& ctx, uint8_t* base) { Process(ctx, base, uint32_t(ctx.r3), uint32_t(ctx.r4)); }
+
+void SndBMpegDecoderDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = uint32_t(ctx.r3);
+  if (decoder == 0) return;
+  ReleaseCore(ctx, base, decoder);
+  Call(ctx, base, d::kSndBMpegTablesRelease);
+  rex::CallVirtual(ctx, base, decoder, db::kSlotDelete, {1});
+}
+
+void SndBMpegDecoderDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = uint32_t(ctx.r3);
+  Set(base, decoder, db::kClass, addr::kSndBDecoderClass);
+  if ((ctx.r4 & 1) != 0) Call(ctx, base, addr::kSndBDelete, {decoder, dc::kSize});
+  ctx.r3 = decoder;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderWorkSize, SndBMpegDecoderWorkSize)
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderCreate, SndBMpegDecoderCreate)
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderConstruct, SndBMpegDecoderConstruct)
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderSetUpCore, SndBMpegDecoderSetUpCore)
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderReleaseCore, SndBMpegDecoderReleaseCore)
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderDestroy, SndBMpegDecoderDestroy)
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderProcess, SndBMpegDecoderProcess)
+REX_GUEST_FUNCTION(d::kSndBMpegDecoderDelete, SndBMpegDecoderDelete)
+
+}  // namespace game::audio_b_base::mpeg
