@@ -61,8 +61,12 @@ void LayOptionsTables(uint8_t* base) {
             addr::kOptionsAssetPagesMenuUpdate, addr::kOptionsAssetPagesMenuEnd, addr::kOptionsAssetPagesMenuDraw,
             sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault,
             addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
-  for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kOptionsSettingsMenuVtable,
-                         addr::kRangeSettingsMenuVtable}) {
+  LayTable(base, addr::kOptionsSettingsMenuVtable,
+           {addr::kOptionsSettingsMenuDelete, addr::kOptionsSettingsMenuStart, addr::kOptionsSettingsMenuUpdate,
+            addr::kOptionsSettingsMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+            addr::kOptionsSettingsMenuOnVertical, addr::kOptionsSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
+            addr::kOptionsSettingsMenuOnConfirm, sh::kUiMenuOpen});
+  for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kRangeSettingsMenuVtable}) {
     LayTable(base, table,
              {sh::kUiMenuDeletingDestruct, closes, closes, closes, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
               sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnCancelDefault,

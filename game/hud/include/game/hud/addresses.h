@@ -190,6 +190,15 @@ constexpr uint32_t kProfileSaveLoadMenuUpdate = 0x8214FD10;
 constexpr uint32_t kProfileSaveLoadMenuOnVertical = 0x8214FEE0;  // (menu, direction) -> 1 accepted
 constexpr uint32_t kProfileSaveLoadMenuOnCancel = 0x8214FF38;    // (menu, player)
 constexpr uint32_t kProfileSaveLoadMenuOnConfirm = 0x8214FF80;   // (menu, player)
+// The settings menu (M4): eight values of options record 0, each between 0 and its table word.
+constexpr uint32_t kOptionsSettingsMenuDelete = 0x82155A60;  // (menu, flags)
+constexpr uint32_t kOptionsSettingsMenuStart = 0x8214E618;
+constexpr uint32_t kOptionsSettingsMenuUpdate = 0x8214E7F0;
+constexpr uint32_t kOptionsSettingsMenuEnd = 0x8214E908;
+constexpr uint32_t kOptionsSettingsMenuOnVertical = 0x8214EAC0;    // (menu, direction) -> 1 accepted
+constexpr uint32_t kOptionsSettingsMenuOnHorizontal = 0x8214EBB0;  // (menu, direction) -> 1 accepted
+constexpr uint32_t kOptionsSettingsMenuOnConfirm = 0x8214ECB8;     // (menu, player)
+constexpr uint32_t kOptionsSettingsLargestValues = 0x82046F98;     // eight words
 // Draws of the set's caption and the top menu's rows, and the game data they read.
 constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
 constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;

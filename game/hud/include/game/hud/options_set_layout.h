@@ -24,6 +24,10 @@ constexpr uint32_t kTopMenuRows = 8;
 constexpr uint32_t kPagesTransition = 436, kPagesPlayerMode = 500;
 constexpr uint32_t kControlConfigPlayerMode = 700;
 constexpr uint32_t kSettingsTransition = 468, kSettingsPlayerMode = 540;
+constexpr uint32_t kSettingsValues = 428;  // eight signed words
+constexpr uint32_t kSettingsFirstLevelAtStart = 460, kSettingsSecondLevelAtStart = 464;
+constexpr uint32_t kSettingsDone = 528, kSettingsHidden = 529;  // eight bytes
+constexpr uint32_t kSettingsArrows = 544, kSettingsSize = 584, kSettingsRows = 8;
 constexpr uint32_t kRangeSettingsPlayerMode = 704;
 constexpr uint32_t kRecordsTransition = 428, kRecordsDone = 488, kRecordsDisabled = 489;  // three bytes
 constexpr uint32_t kRecordsPlayerMode = 492, kRecordsOwnSize = 496;
