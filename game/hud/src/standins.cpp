@@ -46,8 +46,6 @@ void MemberBaseDestruct(PPCContext& ctx, uint8_t* base) {
 
 OPTIONS_MEMBER_STANDIN(addr::kControlConfigMenuConstruct, ControlConfigMenuConstruct, addr::kControlConfigMenuVtable)
 OPTIONS_MEMBER_DESTRUCT_STANDIN(addr::kControlConfigMenuDestruct, ControlConfigMenuDestruct)
-OPTIONS_MEMBER_STANDIN(addr::kRangeSettingsMenuConstruct, RangeSettingsMenuConstruct, addr::kRangeSettingsMenuVtable)
-OPTIONS_MEMBER_DESTRUCT_STANDIN(addr::kRangeSettingsMenuDestruct, RangeSettingsMenuDestruct)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsMemberClosesAtOnce, OptionsMemberClosesAtOnce, 1)
 
 }  // namespace

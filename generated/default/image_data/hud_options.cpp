@@ -66,7 +66,12 @@ void LayOptionsTables(uint8_t* base) {
             addr::kOptionsSettingsMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
             addr::kOptionsSettingsMenuOnVertical, addr::kOptionsSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
             addr::kOptionsSettingsMenuOnConfirm, sh::kUiMenuOpen});
-  for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kRangeSettingsMenuVtable}) {
+  LayTable(base, addr::kRangeSettingsMenuVtable,
+           {addr::kRangeSettingsMenuDelete, addr::kRangeSettingsMenuStart, addr::kRangeSettingsMenuUpdate,
+            addr::kRangeSettingsMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+            addr::kRangeSettingsMenuOnVertical, addr::kRangeSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
+            addr::kRangeSettingsMenuOnConfirm, sh::kUiMenuOpen});
+  for (uint32_t table : {addr::kControlConfigMenuVtable}) {
     LayTable(base, table,
              {sh::kUiMenuDeletingDestruct, closes, closes, closes, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
               sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnCancelDefault,
@@ -76,6 +81,7 @@ void LayOptionsTables(uint8_t* base) {
                                             "OptRange", "OptRecs",  "OptProfile", "OptView"};
   for (uint32_t i = 0; i < 8; ++i) rex::StoreString(base, addr::kOptionsMemberNames + 16 * i, kNames[i]);
   rex::StoreString(base, addr::kProfileDialogName, "OptLoadAsk");
+  rex::StoreString(base, addr::kRangeDialogName, "OptRangeAsk");
   // The asset page's last-page lines: a 20 x 20 font, three lines 32 apart.
   static constexpr float kAssetLayout[8] = {20.0f, 20.0f, 96.0f, 480.0f, 96.0f, 512.0f, 96.0f, 544.0f};
   for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base, addr::kAssetPageTextLayout + 4 * i, kAssetLayout[i]);

@@ -199,6 +199,18 @@ constexpr uint32_t kOptionsSettingsMenuOnVertical = 0x8214EAC0;    // (menu, dir
 constexpr uint32_t kOptionsSettingsMenuOnHorizontal = 0x8214EBB0;  // (menu, direction) -> 1 accepted
 constexpr uint32_t kOptionsSettingsMenuOnConfirm = 0x8214ECB8;     // (menu, player)
 constexpr uint32_t kOptionsSettingsLargestValues = 0x82046F98;     // eight words
+// The range settings menu (M5): the analog part of the player's control block, and the scales that
+// turn the block's floats into row values (in) and back (out).
+constexpr uint32_t kRangeSettingsMenuDelete = 0x82155AD0;  // (menu, flags)
+constexpr uint32_t kRangeSettingsMenuStart = 0x82155048;
+constexpr uint32_t kRangeSettingsMenuUpdate = 0x8214ED28;
+constexpr uint32_t kRangeSettingsMenuEnd = 0x8214EF98;
+constexpr uint32_t kRangeSettingsMenuOnVertical = 0x8214F170;    // (menu, direction) -> 1
+constexpr uint32_t kRangeSettingsMenuOnHorizontal = 0x8214F2F0;  // (menu, direction) -> 1 accepted
+constexpr uint32_t kRangeSettingsMenuOnConfirm = 0x8214F490;     // (menu, player)
+constexpr uint32_t kRangeSettingsLargestValues = 0x82046FD8;     // eight words
+constexpr uint32_t kRangeScaleIn0 = 0x820023C0, kRangeScaleIn = 0x82046A64;     // f32: row 0, rows 2-7
+constexpr uint32_t kRangeScaleOut0 = 0x8204473C, kRangeScaleOut = 0x82044744;   // f32
 // Draws of the set's caption and the top menu's rows, and the game data they read.
 constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
 constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;
@@ -255,6 +267,7 @@ constexpr uint32_t kRangeSettingsMenuVtable = 0x820472C4;   // M5
 // The registry names of members M1-M8 (the image's own are its data; any distinct names serve).
 constexpr uint32_t kOptionsMemberNames = 0x7D600100;  // eight 16-byte strings
 constexpr uint32_t kProfileDialogName = 0x7D600180;   // the load question's registry name (16 bytes)
+constexpr uint32_t kRangeDialogName = 0x7D6001B0;    // the restore question's registry name (16 bytes)
 // The asset page's last-page texts (no image address fixes them): font width and height, then the
 // pen x, y of each of the three lines (f32).
 constexpr uint32_t kAssetPageTextLayout = 0x7D600190;  // eight f32

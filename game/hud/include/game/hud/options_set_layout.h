@@ -29,6 +29,9 @@ constexpr uint32_t kSettingsFirstLevelAtStart = 460, kSettingsSecondLevelAtStart
 constexpr uint32_t kSettingsDone = 528, kSettingsHidden = 529;  // eight bytes
 constexpr uint32_t kSettingsArrows = 544, kSettingsSize = 584, kSettingsRows = 8;
 constexpr uint32_t kRangeSettingsPlayerMode = 704;
+constexpr uint32_t kRangeValues = 428, kRangeTransition = 460, kRangeDialog = 520;  // ResultTask
+constexpr uint32_t kRangeDialogOpen = 700, kRangeDone = 701, kRangeArrows = 708, kRangeObject = 748;
+constexpr uint32_t kRangeSize = 752, kRangeRows = 8;
 constexpr uint32_t kRecordsTransition = 428, kRecordsDone = 488, kRecordsDisabled = 489;  // three bytes
 constexpr uint32_t kRecordsPlayerMode = 492, kRecordsOwnSize = 496;
 constexpr uint32_t kRecordsViewValues = 428;  // three signed words: group, variant, parameter
