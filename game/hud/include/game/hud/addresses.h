@@ -190,6 +190,19 @@ constexpr uint32_t kProfileSaveLoadMenuUpdate = 0x8214FD10;
 constexpr uint32_t kProfileSaveLoadMenuOnVertical = 0x8214FEE0;  // (menu, direction) -> 1 accepted
 constexpr uint32_t kProfileSaveLoadMenuOnCancel = 0x8214FF38;    // (menu, player)
 constexpr uint32_t kProfileSaveLoadMenuOnConfirm = 0x8214FF80;   // (menu, player)
+// The control configuration menu (M3): six bindings as positions in the eleven-code table, and
+// the vibration switch.
+constexpr uint32_t kControlConfigMenuDelete = 0x82155A10;  // (menu, flags)
+constexpr uint32_t kControlConfigMenuStart = 0x82150F10;
+constexpr uint32_t kControlConfigMenuUpdate = 0x82151038;
+constexpr uint32_t kControlConfigMenuEnd = 0x821511E8;
+constexpr uint32_t kControlConfigMenuOnVertical = 0x8214E380;    // (menu, direction) -> 1
+constexpr uint32_t kControlConfigMenuOnHorizontal = 0x8214E470;  // (menu, direction) -> 1
+constexpr uint32_t kControlConfigMenuOnConfirm = 0x8214E548;     // (menu, player)
+constexpr uint32_t kButtonCodesToIndices = 0x8214E5B8;  // (six words out, six 16-bit codes)
+constexpr uint32_t kButtonCodes = 0x82046F80;           // eleven 16-bit codes
+constexpr uint32_t kButtonCodeCount = 11;
+constexpr uint32_t kControlConfigDialogName = 0x820470B8;  // the restore question's registry name
 // The settings menu (M4): eight values of options record 0, each between 0 and its table word.
 constexpr uint32_t kOptionsSettingsMenuDelete = 0x82155A60;  // (menu, flags)
 constexpr uint32_t kOptionsSettingsMenuStart = 0x8214E618;
@@ -259,8 +272,6 @@ constexpr uint32_t kOptionsAssetPagesMenuDestruct = 0x821557B8;
 constexpr uint32_t kOptionsMenuSetInitialiser = kWindow + 0x100;
 constexpr uint32_t kOptionsMenuSetExit = kWindow + 0x104;
 constexpr uint32_t kOptionsMenuSetInitialiserSlot = 174;
-// Members whose classes are not built yet close at once: (menu) -> 1 for start, update and end.
-constexpr uint32_t kOptionsMemberClosesAtOnce = kWindow + 0x108;
 constexpr uint32_t kControlConfigMenuVtable = 0x8204726C;   // M3
 constexpr uint32_t kOptionsSettingsMenuVtable = 0x82047298; // M4
 constexpr uint32_t kRangeSettingsMenuVtable = 0x820472C4;   // M5

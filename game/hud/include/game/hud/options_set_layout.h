@@ -23,6 +23,10 @@ constexpr uint32_t kTopMenuSavedCursor = 500, kTopMenuPlayerMode = 504, kTopMenu
 constexpr uint32_t kTopMenuRows = 8;
 constexpr uint32_t kPagesTransition = 436, kPagesPlayerMode = 500;
 constexpr uint32_t kControlConfigPlayerMode = 700;
+constexpr uint32_t kControlConfigBindings = 428, kControlConfigVibration = 452;  // six words, then one
+constexpr uint32_t kControlConfigTransition = 456, kControlConfigDialog = 516;    // ResultTask
+constexpr uint32_t kControlConfigDialogOpen = 696, kControlConfigDone = 697, kControlConfigArrows = 704;
+constexpr uint32_t kControlConfigSize = 744, kControlConfigBindingRows = 6, kControlConfigVibrationRow = 6;
 constexpr uint32_t kSettingsTransition = 468, kSettingsPlayerMode = 540;
 constexpr uint32_t kSettingsValues = 428;  // eight signed words
 constexpr uint32_t kSettingsFirstLevelAtStart = 460, kSettingsSecondLevelAtStart = 464;
