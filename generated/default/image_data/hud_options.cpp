@@ -60,7 +60,7 @@ void LayOptionsTables(uint8_t* base) {
             addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
   LayTable(base, addr::kOptionsSettingsMenuVtable,
            {addr::kOptionsSettingsMenuDelete, addr::kOptionsSettingsMenuStart, addr::kOptionsSettingsMenuUpdate,
-            addr::kOptionsSettingsMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+            addr::kOptionsSettingsMenuEnd, addr::kOptionsSettingsMenuDraw, sh::kUiMenuNoOperation,
             addr::kOptionsSettingsMenuOnVertical, addr::kOptionsSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
             addr::kOptionsSettingsMenuOnConfirm, sh::kUiMenuOpen});
   LayTable(base, addr::kRangeSettingsMenuVtable,

@@ -212,6 +212,7 @@ constexpr uint32_t kOptionsSettingsMenuOnVertical = 0x8214EAC0;    // (menu, dir
 constexpr uint32_t kOptionsSettingsMenuOnHorizontal = 0x8214EBB0;  // (menu, direction) -> 1 accepted
 constexpr uint32_t kOptionsSettingsMenuOnConfirm = 0x8214ECB8;     // (menu, player)
 constexpr uint32_t kOptionsSettingsLargestValues = 0x82046F98;     // eight words
+constexpr uint32_t kOptionsSettingsMenuDraw = 0x821520F0;
 // The range settings menu (M5): the analog part of the player's control block, and the scales that
 // turn the block's floats into row values (in) and back (out).
 constexpr uint32_t kRangeSettingsMenuDelete = 0x82155AD0;  // (menu, flags)
