@@ -108,9 +108,9 @@ TEST_F(OptionsSetTest, ImageTablesInitialiserAndExitFreeEveryAnchorCache) {
   EXPECT_EQ(rex::Load32(base(), addr::kOptionsTopMenuVtable + 24), addr::kOptionsRowsOnVertical);
   EXPECT_EQ(rex::Load32(base(), addr::kProfileSaveLoadMenuVtable + 12), addr::kOptionsRowsEnd);
   EXPECT_EQ(rex::Load32(base(), addr::kRecordsViewMenuVtable + 28), addr::kRecordsViewMenuOnHorizontal);
-  // Nine menus with two layer caches each, and the transitions of M1, M2, M6, M7, M8 with its dialog,
-  // M9 with its layer, and the set.
-  EXPECT_EQ(live_blocks().size(), blocks_before_ + 9 * 2 + 9);
+  // Nine menus with two layer caches each, and the transitions of M1, M2, M3 and M5 with their
+  // dialogs, M4, M6, M7, M8 with its dialog, M9 with its layer, and the set.
+  EXPECT_EQ(live_blocks().size(), blocks_before_ + 9 * 2 + 14);
   Call(addr::kOptionsMenuSetDestruct, {kSet});
   EXPECT_EQ(live_blocks().size(), blocks_before_);
   std::vector<uint32_t> exits;

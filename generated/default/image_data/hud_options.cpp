@@ -1,7 +1,6 @@
-// Image data of the options menu set: its class table, the tables of the members built so far (the
-// top menu, the page screens, the records chooser and view, the profile menu; the others close at
-// once until they are built), the registry names of the members and the set's initialiser. Page kinds, selector tables, floats and texts are game data
-// and are not laid here.
+// Image data of the options menu set: its class table, the tables of its members, the registry names
+// of the members and dialogs and the set's initialiser. Page kinds, selector tables, button codes,
+// largest values, scales, floats and texts are game data and are not laid here.
 #include <cstdint>
 #include <initializer_list>
 
@@ -48,8 +47,6 @@ void LayOptionsTables(uint8_t* base) {
             addr::kOptionsRowsEnd, addr::kProfileSaveLoadMenuDraw, sh::kUiMenuNoOperation,
             addr::kProfileSaveLoadMenuOnVertical, sh::kUiMenuOnMoveDefault, addr::kProfileSaveLoadMenuOnCancel,
             addr::kProfileSaveLoadMenuOnConfirm, sh::kUiMenuOpen});
-  // Members not built yet: an empty menu that closes at once.
-  const uint32_t closes = addr::kOptionsMemberClosesAtOnce;
   // The page screens.
   LayTable(base, addr::kOptionsPagesMenuVtable,
            {addr::kOptionsPagesMenuDelete, addr::kOptionsPagesMenuStart, addr::kOptionsPagesMenuUpdate,
@@ -61,17 +58,26 @@ void LayOptionsTables(uint8_t* base) {
             addr::kOptionsAssetPagesMenuUpdate, addr::kOptionsAssetPagesMenuEnd, addr::kOptionsAssetPagesMenuDraw,
             sh::kUiMenuNoOperation, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault,
             addr::kOptionsAssetPagesMenuOnCancel, addr::kOptionsAssetPagesMenuOnConfirm, sh::kUiMenuOpen});
-  for (uint32_t table : {addr::kControlConfigMenuVtable, addr::kOptionsSettingsMenuVtable,
-                         addr::kRangeSettingsMenuVtable}) {
-    LayTable(base, table,
-             {sh::kUiMenuDeletingDestruct, closes, closes, closes, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
-              sh::kUiMenuOnMoveDefault, sh::kUiMenuOnMoveDefault, sh::kUiMenuOnCancelDefault,
-              sh::kUiMenuOnConfirmDefault, sh::kUiMenuOpen});
-  }
+  LayTable(base, addr::kOptionsSettingsMenuVtable,
+           {addr::kOptionsSettingsMenuDelete, addr::kOptionsSettingsMenuStart, addr::kOptionsSettingsMenuUpdate,
+            addr::kOptionsSettingsMenuEnd, addr::kOptionsSettingsMenuDraw, sh::kUiMenuNoOperation,
+            addr::kOptionsSettingsMenuOnVertical, addr::kOptionsSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
+            addr::kOptionsSettingsMenuOnConfirm, sh::kUiMenuOpen});
+  LayTable(base, addr::kRangeSettingsMenuVtable,
+           {addr::kRangeSettingsMenuDelete, addr::kRangeSettingsMenuStart, addr::kRangeSettingsMenuUpdate,
+            addr::kRangeSettingsMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+            addr::kRangeSettingsMenuOnVertical, addr::kRangeSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
+            addr::kRangeSettingsMenuOnConfirm, sh::kUiMenuOpen});
+  LayTable(base, addr::kControlConfigMenuVtable,
+           {addr::kControlConfigMenuDelete, addr::kControlConfigMenuStart, addr::kControlConfigMenuUpdate,
+            addr::kControlConfigMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+            addr::kControlConfigMenuOnVertical, addr::kControlConfigMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
+            addr::kControlConfigMenuOnConfirm, sh::kUiMenuOpen});
   static constexpr const char* kNames[8] = {"OptTop",   "OptPages", "OptPad",     "OptSet",
                                             "OptRange", "OptRecs",  "OptProfile", "OptView"};
   for (uint32_t i = 0; i < 8; ++i) rex::StoreString(base, addr::kOptionsMemberNames + 16 * i, kNames[i]);
   rex::StoreString(base, addr::kProfileDialogName, "OptLoadAsk");
+  rex::StoreString(base, addr::kRangeDialogName, "OptRangeAsk");
   // The asset page's last-page lines: a 20 x 20 font, three lines 32 apart.
   static constexpr float kAssetLayout[8] = {20.0f, 20.0f, 96.0f, 480.0f, 96.0f, 512.0f, 96.0f, 544.0f};
   for (uint32_t i = 0; i < 8; ++i) rex::StoreF32(base, addr::kAssetPageTextLayout + 4 * i, kAssetLayout[i]);

@@ -190,6 +190,41 @@ constexpr uint32_t kProfileSaveLoadMenuUpdate = 0x8214FD10;
 constexpr uint32_t kProfileSaveLoadMenuOnVertical = 0x8214FEE0;  // (menu, direction) -> 1 accepted
 constexpr uint32_t kProfileSaveLoadMenuOnCancel = 0x8214FF38;    // (menu, player)
 constexpr uint32_t kProfileSaveLoadMenuOnConfirm = 0x8214FF80;   // (menu, player)
+// The control configuration menu (M3): six bindings as positions in the eleven-code table, and
+// the vibration switch.
+constexpr uint32_t kControlConfigMenuDelete = 0x82155A10;  // (menu, flags)
+constexpr uint32_t kControlConfigMenuStart = 0x82150F10;
+constexpr uint32_t kControlConfigMenuUpdate = 0x82151038;
+constexpr uint32_t kControlConfigMenuEnd = 0x821511E8;
+constexpr uint32_t kControlConfigMenuOnVertical = 0x8214E380;    // (menu, direction) -> 1
+constexpr uint32_t kControlConfigMenuOnHorizontal = 0x8214E470;  // (menu, direction) -> 1
+constexpr uint32_t kControlConfigMenuOnConfirm = 0x8214E548;     // (menu, player)
+constexpr uint32_t kButtonCodesToIndices = 0x8214E5B8;  // (six words out, six 16-bit codes)
+constexpr uint32_t kButtonCodes = 0x82046F80;           // eleven 16-bit codes
+constexpr uint32_t kButtonCodeCount = 11;
+constexpr uint32_t kControlConfigDialogName = 0x820470B8;  // the restore question's registry name
+// The settings menu (M4): eight values of options record 0, each between 0 and its table word.
+constexpr uint32_t kOptionsSettingsMenuDelete = 0x82155A60;  // (menu, flags)
+constexpr uint32_t kOptionsSettingsMenuStart = 0x8214E618;
+constexpr uint32_t kOptionsSettingsMenuUpdate = 0x8214E7F0;
+constexpr uint32_t kOptionsSettingsMenuEnd = 0x8214E908;
+constexpr uint32_t kOptionsSettingsMenuOnVertical = 0x8214EAC0;    // (menu, direction) -> 1 accepted
+constexpr uint32_t kOptionsSettingsMenuOnHorizontal = 0x8214EBB0;  // (menu, direction) -> 1 accepted
+constexpr uint32_t kOptionsSettingsMenuOnConfirm = 0x8214ECB8;     // (menu, player)
+constexpr uint32_t kOptionsSettingsLargestValues = 0x82046F98;     // eight words
+constexpr uint32_t kOptionsSettingsMenuDraw = 0x821520F0;
+// The range settings menu (M5): the analog part of the player's control block, and the scales that
+// turn the block's floats into row values (in) and back (out).
+constexpr uint32_t kRangeSettingsMenuDelete = 0x82155AD0;  // (menu, flags)
+constexpr uint32_t kRangeSettingsMenuStart = 0x82155048;
+constexpr uint32_t kRangeSettingsMenuUpdate = 0x8214ED28;
+constexpr uint32_t kRangeSettingsMenuEnd = 0x8214EF98;
+constexpr uint32_t kRangeSettingsMenuOnVertical = 0x8214F170;    // (menu, direction) -> 1
+constexpr uint32_t kRangeSettingsMenuOnHorizontal = 0x8214F2F0;  // (menu, direction) -> 1 accepted
+constexpr uint32_t kRangeSettingsMenuOnConfirm = 0x8214F490;     // (menu, player)
+constexpr uint32_t kRangeSettingsLargestValues = 0x82046FD8;     // eight words
+constexpr uint32_t kRangeScaleIn0 = 0x820023C0, kRangeScaleIn = 0x82046A64;     // f32: row 0, rows 2-7
+constexpr uint32_t kRangeScaleOut0 = 0x8204473C, kRangeScaleOut = 0x82044744;   // f32
 // Draws of the set's caption and the top menu's rows, and the game data they read.
 constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
 constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;
@@ -238,14 +273,13 @@ constexpr uint32_t kOptionsAssetPagesMenuDestruct = 0x821557B8;
 constexpr uint32_t kOptionsMenuSetInitialiser = kWindow + 0x100;
 constexpr uint32_t kOptionsMenuSetExit = kWindow + 0x104;
 constexpr uint32_t kOptionsMenuSetInitialiserSlot = 174;
-// Members whose classes are not built yet close at once: (menu) -> 1 for start, update and end.
-constexpr uint32_t kOptionsMemberClosesAtOnce = kWindow + 0x108;
 constexpr uint32_t kControlConfigMenuVtable = 0x8204726C;   // M3
 constexpr uint32_t kOptionsSettingsMenuVtable = 0x82047298; // M4
 constexpr uint32_t kRangeSettingsMenuVtable = 0x820472C4;   // M5
 // The registry names of members M1-M8 (the image's own are its data; any distinct names serve).
 constexpr uint32_t kOptionsMemberNames = 0x7D600100;  // eight 16-byte strings
 constexpr uint32_t kProfileDialogName = 0x7D600180;   // the load question's registry name (16 bytes)
+constexpr uint32_t kRangeDialogName = 0x7D6001B0;    // the restore question's registry name (16 bytes)
 // The asset page's last-page texts (no image address fixes them): font width and height, then the
 // pen x, y of each of the three lines (f32).
 constexpr uint32_t kAssetPageTextLayout = 0x7D600190;  // eight f32

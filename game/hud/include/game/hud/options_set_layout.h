@@ -23,8 +23,19 @@ constexpr uint32_t kTopMenuSavedCursor = 500, kTopMenuPlayerMode = 504, kTopMenu
 constexpr uint32_t kTopMenuRows = 8;
 constexpr uint32_t kPagesTransition = 436, kPagesPlayerMode = 500;
 constexpr uint32_t kControlConfigPlayerMode = 700;
+constexpr uint32_t kControlConfigBindings = 428, kControlConfigVibration = 452;  // six words, then one
+constexpr uint32_t kControlConfigTransition = 456, kControlConfigDialog = 516;    // ResultTask
+constexpr uint32_t kControlConfigDialogOpen = 696, kControlConfigDone = 697, kControlConfigArrows = 704;
+constexpr uint32_t kControlConfigSize = 744, kControlConfigBindingRows = 6, kControlConfigVibrationRow = 6;
 constexpr uint32_t kSettingsTransition = 468, kSettingsPlayerMode = 540;
+constexpr uint32_t kSettingsValues = 428;  // eight signed words
+constexpr uint32_t kSettingsFirstLevelAtStart = 460, kSettingsSecondLevelAtStart = 464;
+constexpr uint32_t kSettingsDone = 528, kSettingsHidden = 529;  // eight bytes
+constexpr uint32_t kSettingsArrows = 544, kSettingsSize = 584, kSettingsRows = 8;
 constexpr uint32_t kRangeSettingsPlayerMode = 704;
+constexpr uint32_t kRangeValues = 428, kRangeTransition = 460, kRangeDialog = 520;  // ResultTask
+constexpr uint32_t kRangeDialogOpen = 700, kRangeDone = 701, kRangeArrows = 708, kRangeObject = 748;
+constexpr uint32_t kRangeSize = 752, kRangeRows = 8;
 constexpr uint32_t kRecordsTransition = 428, kRecordsDone = 488, kRecordsDisabled = 489;  // three bytes
 constexpr uint32_t kRecordsPlayerMode = 492, kRecordsOwnSize = 496;
 constexpr uint32_t kRecordsViewValues = 428;  // three signed words: group, variant, parameter

@@ -1,0 +1,254 @@
+// The control configuration menu: six game functions each bound to one of eleven button codes (a row
+// value is the code's position in the table, and the values wrap), and the vibration switch, which
+// pulses the pad when switched on. One button asks whether to restore the bindings of preset 0. The
+// end writes the bindings and the switch into the player's control block and saves a change (or
+// leaves the save to the game scene).
+#include "game/hud/options_set_layout.h"
+#include "game/input/addresses.h"
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/shell/shell_layout.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
+#include "options_internal.h"
+#include "rex/function_table.h"
+
+namespace game::hud {
+namespace {
+
+using namespace options;
+namespace tl = top_level::addr;
+namespace in = input::addr;
+namespace um = shell::ui_menu;
+namespace rt = shell::result_task;
+namespace os = options_set;
+
+constexpr uint32_t kBindingRows = os::kControlConfigBindingRows, kVibrationRow = os::kControlConfigVibrationRow;
+constexpr int32_t kLastBinding = int32_t(addr::kButtonCodeCount) - 1;
+constexpr int32_t kTransitionParam = 14, kKind = 25, kCaptionBrowse = 30, kCaptionDialog = 0;
+constexpr uint32_t kQuestionText = 720, kRestoreButton = 1;
+constexpr uint32_t kBlockSize = 48, kVibrationByte = 4, kCodes = 36;
+// The pulse that answers switching vibration on: frames, priority, motor, force, level.
+constexpr uint32_t kPulseFrames = 10, kPulsePriority = 0, kPulseMotor = uint32_t(-1), kPulseForce = 1;
+constexpr double kPulseLevel = 1.0;
+
+uint32_t Transition(uint32_t menu) { return menu + os::kControlConfigTransition; }
+uint32_t Dialog(uint32_t menu) { return menu + os::kControlConfigDialog; }
+uint32_t Arrows(uint32_t menu) { return menu + os::kControlConfigArrows; }
+uint32_t Binding(uint32_t menu, uint32_t row) { return menu + os::kControlConfigBindings + 4 * row; }
+uint32_t Vibration(uint32_t menu) { return menu + os::kControlConfigVibration; }
+bool BindingRow(int32_t row) { return row >= 0 && row < int32_t(kBindingRows); }
+bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
+
+void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, bool left, bool right) {
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), left ? 1u : 0u});
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, right ? 1u : 0u});
+}
+void SetSwitchArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t value) {
+  SetArrows(ctx, base, menu, value > 0, value < 1);
+}
+
+// Each code's first position in the table; a code not in it is 0.
+void ButtonCodesToIndices(PPCContext& ctx, uint8_t* base) {
+  const uint32_t out = uint32_t(ctx.r3), codes = uint32_t(ctx.r4);
+  for (uint32_t i = 0; i < kBindingRows; ++i) {
+    const uint16_t code = rex::Load16(base, codes + 2 * i);
+    uint32_t index = 0;
+    for (uint32_t k = 0; k < addr::kButtonCodeCount; ++k) {
+      if (rex::Load16(base, addr::kButtonCodes + 2 * k) == code) {
+        index = k;
+        break;
+      }
+    }
+    rex::Store32(base, out + 4 * i, index);
+  }
+}
+
+void ControlConfigMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
+  MenuBase(ctx, base, menu, addr::kControlConfigMenuVtable);
+  ConstructTransition(ctx, base, Transition(menu));
+  Call(ctx, base, tl::kRegistryObjectConstruct, {dialog});
+  rex::Store32(base, dialog, sh::kResultTaskVtable);
+  ConstructTransition(ctx, base, dialog + rt::kTransition);
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  ctx.r3 = menu;
+}
+void ControlConfigMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
+  DestroyTransition(ctx, base, dialog + rt::kTransition);
+  Call(ctx, base, tl::kRegistryObjectDestruct, {dialog});
+  MenuDestruct(ctx, base, menu, os::kControlConfigTransition);
+  ctx.r3 = menu;
+}
+void ControlConfigMenuDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  Call(ctx, base, addr::kControlConfigMenuDestruct, {menu});
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+
+void ControlConfigMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  SetS32(base, menu + um::kLastA, int32_t(kVibrationRow));
+  rex::Store8(base, menu + um::kWrapA, 1);
+  SetS32(base, menu + um::kLastB, 1);
+  SetS32(base, menu + um::kCursorA, int32_t(kVibrationRow));
+  rex::Store8(base, menu + um::kWrapB, 0);
+  const uint32_t block =
+      Call(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kControlConfigPlayerMode)});
+  SetS32(base, Vibration(menu), rex::Load8(base, block + kVibrationByte));
+  Call(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), block + kCodes});
+  const int32_t value = S32(base, Vibration(menu));
+  SetS32(base, menu + um::kCursorB, value);
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  SetSwitchArrows(ctx, base, menu, value);
+  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
+  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  rex::Store8(base, menu + os::kControlConfigDone, 0);
+  Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
+  rex::Store8(base, menu + os::kControlConfigDialogOpen, 0);
+  ctx.r3 = 1;
+}
+
+void ControlConfigMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
+  const uint32_t mode = rex::Load32(base, menu + os::kControlConfigPlayerMode);
+  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  Call(ctx, base, in::kInputEnablePlayers, {mode});
+  SetS32(base, menu + um::kCaptionA, um::kNoCaption);
+  SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+  const auto leave = [&](uint32_t result) {
+    Call(ctx, base, in::kInputEnablePlayers, {2});
+    ctx.r3 = result;
+  };
+  if (rex::Load8(base, menu + os::kControlConfigDialogOpen) != 0) {
+    SetS32(base, menu + um::kCaptionB, kCaptionDialog);
+    const int32_t answer = Signed(ctx, base, sh::kResultTaskGetResult, {dialog});
+    if (answer < 0) return leave(0);  // still asking
+    rex::Store8(base, menu + os::kControlConfigDialogOpen, 0);
+    if (answer == 0) {  // restore the bindings of preset 0; vibration keeps its value
+      rex::GuestStackFrame frame(ctx, base, kBlockSize);
+      const uint32_t local = frame.Local();
+      Call(ctx, base, in::kControlPresetLoad, {local + kCodes, 0});
+      Call(ctx, base, addr::kButtonCodesToIndices, {Binding(menu, 0), local + kCodes});
+      const int32_t row = S32(base, menu + um::kCursorA);
+      if (BindingRow(row)) SetS32(base, menu + um::kCursorB, S32(base, Binding(menu, uint32_t(row))));
+      return leave(0);
+    }
+  }
+  const bool finished =
+      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+  if (rex::Load8(base, menu + os::kControlConfigDone) == 0) {
+    if (Signed(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
+      Call(ctx, base, in::kUiSoundConfirm);
+      Call(ctx, base, sh::kResultTaskInit, {dialog});
+      Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kControlConfigDialogName});
+      Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
+      rex::Store32(base, dialog + rt::kPlayerMode, mode);
+      rex::Store32(base, dialog + rt::kMessageText, Call(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+      rex::Store8(base, menu + os::kControlConfigDialogOpen, 1);
+    } else {
+      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+      if (Yes(ctx, base, sh::kOptionsContentTaskIdle)) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+    }
+  }
+  leave(finished ? 1 : 0);
+}
+
+void ControlConfigMenuOnVertical(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, menu + um::kCursorA);
+  if (BindingRow(row)) {
+    SetS32(base, menu + um::kLastB, kLastBinding);
+    rex::Store8(base, menu + um::kWrapB, 1);
+    SetS32(base, menu + um::kCursorB, S32(base, Binding(menu, uint32_t(row))));
+    SetArrows(ctx, base, menu, true, true);  // the bindings wrap
+  } else if (row == int32_t(kVibrationRow)) {
+    rex::Store8(base, menu + um::kWrapB, 0);
+    SetS32(base, menu + um::kLastB, 1);
+    const int32_t value = S32(base, Vibration(menu));
+    SetS32(base, menu + um::kCursorB, value);
+    SetSwitchArrows(ctx, base, menu, value);
+  } else {
+    SetS32(base, menu + um::kLastB, 0);
+    rex::Store8(base, menu + um::kWrapB, 0);
+  }
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+void ControlConfigMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, menu + um::kCursorA), value = S32(base, menu + um::kCursorB);
+  if (BindingRow(row)) {
+    SetS32(base, Binding(menu, uint32_t(row)), value);
+  } else if (row == int32_t(kVibrationRow)) {
+    SetS32(base, Vibration(menu), value);
+    SetSwitchArrows(ctx, base, menu, value);
+    if (value != 0) {  // forced, even while the player's own vibration is off
+      ctx.f1 = kPulseLevel;
+      Call(ctx, base, in::kPlayerVibrationStart,
+           {rex::Load32(base, menu + os::kControlConfigPlayerMode), 1, kPulseFrames, kPulsePriority, kPulseMotor,
+            kPulseForce});
+    }
+  }
+  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+void ControlConfigMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
+  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return;  // A waits for the save job
+  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  rex::Store8(base, menu + os::kControlConfigDone, 1);
+}
+
+// The block is written back even unchanged; only a reported change saves.
+void ControlConfigMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + os::kControlConfigPlayerMode);
+  rex::GuestStackFrame frame(ctx, base, kBlockSize);
+  const uint32_t block = frame.Local();
+  rex::CopyToGuest(base, block, rex::HostPtr(base, Call(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),
+                   kBlockSize);
+  for (uint32_t i = 0; i < kBindingRows; ++i) {
+    const int32_t index = S32(base, Binding(menu, i));
+    const uint32_t k = index >= 0 && index <= kLastBinding ? uint32_t(index) : 0;  // no read past the table
+    rex::Store16(base, block + kCodes + 2 * i, rex::Load16(base, addr::kButtonCodes + 2 * k));
+  }
+  rex::Store8(base, block + kVibrationByte, S32(base, Vibration(menu)) != 0 ? 1 : 0);
+  if (Yes(ctx, base, sh::kOptionsApplyControlBlock, {mode, block})) {
+    if (S32(base, addr::kOptionsContext) != 0) {
+      Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
+    } else {
+      Call(ctx, base, sh::kOptionsSave, {1, Call(ctx, base, in::kInputPlayerPad, {mode})});
+    }
+  }
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kButtonCodesToIndices, ButtonCodesToIndices)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuConstruct, ControlConfigMenuConstruct)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuDestruct, ControlConfigMenuDestruct)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuDelete, ControlConfigMenuDelete)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuStart, ControlConfigMenuStart)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuUpdate, ControlConfigMenuUpdate)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuOnVertical, ControlConfigMenuOnVertical)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuOnHorizontal, ControlConfigMenuOnHorizontal)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuOnConfirm, ControlConfigMenuOnConfirm)
+REX_GUEST_FUNCTION(addr::kControlConfigMenuEnd, ControlConfigMenuEnd)
+
+}  // namespace game::hud

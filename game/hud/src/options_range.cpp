@@ -1,0 +1,281 @@
+// The range settings menu: the analog part of the player's control block as eight rows (a scale, an
+// on/off value and three ranges whose low and high stay at least 4 apart), converted from the
+// block's floats at start and back at the end, where a changed block is applied and saved (or the
+// save left to the game scene). One button asks whether to restore the defaults. The menu keeps a
+// display object, created hidden at start and destroyed at the end, for its draw.
+#include <algorithm>
+
+#include "game/assets/id_object_layout.h"
+#include "game/hud/options_set_layout.h"
+#include "game/input/addresses.h"
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/shell/shell_layout.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
+#include "guest/numeric.h"
+#include "options_internal.h"
+#include "rex/function_table.h"
+
+namespace game::hud {
+namespace {
+
+using namespace options;
+namespace tl = top_level::addr;
+namespace in = input::addr;
+namespace um = shell::ui_menu;
+namespace rt = shell::result_task;
+namespace os = options_set;
+namespace d = assets::id_desc;
+
+constexpr uint32_t kRows = os::kRangeRows;
+constexpr int32_t kCaptions[kRows] = {148, 149, 150, 151, 152, 153, 154, 155};
+constexpr int32_t kDefaults[kRows] = {5, 0, 1, 13, 2, 18, 2, 12};
+constexpr int32_t kTransitionParam = 14, kKind = 26, kCaptionBrowse = 30, kCaptionDialog = 0;
+constexpr int32_t kGap = 4, kHighestLow = 20;  // a range's low and high stay kGap apart
+constexpr uint32_t kQuestionText = 720, kRestoreButton = 1;
+constexpr uint32_t kBlockSize = 48, kOnOffByte = 5, kScaleFloat = 8, kFirstRangeFloat = 12;
+// The display object's descriptor.
+constexpr uint32_t kObjectKey = 0x00110040, kObjectElement = 1368, kObjectFlags = 0x00010000;
+constexpr uint32_t kObjectQueueSlot = 16, kObjectSpace = 13;
+
+uint32_t Transition(uint32_t menu) { return menu + os::kRangeTransition; }
+uint32_t Dialog(uint32_t menu) { return menu + os::kRangeDialog; }
+uint32_t Arrows(uint32_t menu) { return menu + os::kRangeArrows; }
+uint32_t Value(uint32_t menu, uint32_t row) { return menu + os::kRangeValues + 4 * row; }
+int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kRangeSettingsLargestValues + 4 * row); }
+bool ValueRow(int32_t row) { return row >= 0 && row < int32_t(kRows); }
+bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
+
+struct Bounds {
+  int32_t smallest, largest;
+};
+// Rows 2-7 are three (low, high) pairs: each narrows its partner's bounds.
+Bounds RowBounds(uint8_t* base, uint32_t menu, uint32_t row) {
+  Bounds b{0, Largest(base, row)};
+  if (row >= 2 && row % 2 == 0) b.largest = std::max(S32(base, Value(menu, row + 1)) - kGap, 0);
+  if (row >= 3 && row % 2 == 1) b.smallest = std::min(S32(base, Value(menu, row - 1)) + kGap, kHighestLow);
+  return b;
+}
+
+void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t value, Bounds b) {
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), value > b.smallest ? 1u : 0u});
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, value < b.largest ? 1u : 0u});
+}
+
+// A block float times a scale in single precision, truncated toward zero (saturating, NaN the most
+// negative value) and then kept within the row's absolute bounds, so that a damaged block cannot
+// drive the draws' texts and bars out of range.
+int32_t RowFromBlock(uint8_t* base, uint32_t at, uint32_t scale, uint32_t row) {
+  const float product = rex::LoadF32(base, at) * rex::LoadF32(base, scale);
+  return std::clamp(guest::TruncateToInt32(double(product)), 0, std::max(Largest(base, row), 0));
+}
+
+void RangeSettingsMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
+  MenuBase(ctx, base, menu, addr::kRangeSettingsMenuVtable);
+  ConstructTransition(ctx, base, Transition(menu));
+  Call(ctx, base, tl::kRegistryObjectConstruct, {dialog});
+  rex::Store32(base, dialog, sh::kResultTaskVtable);
+  ConstructTransition(ctx, base, dialog + rt::kTransition);
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  ctx.r3 = menu;
+}
+void RangeSettingsMenuDestruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
+  DestroyTransition(ctx, base, dialog + rt::kTransition);
+  Call(ctx, base, tl::kRegistryObjectDestruct, {dialog});
+  MenuDestruct(ctx, base, menu, os::kRangeTransition);
+  ctx.r3 = menu;
+}
+void RangeSettingsMenuDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  Call(ctx, base, addr::kRangeSettingsMenuDestruct, {menu});
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+
+void RangeSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const uint32_t enabled = SceneThree(base) ? 0 : 1;
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  SetS32(base, menu + um::kCursorA, 0);
+  SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
+  rex::Store8(base, menu + um::kWrapA, 1);
+  SetS32(base, menu + um::kLastB, 10);
+  rex::Store8(base, menu + um::kWrapB, 0);
+
+  const uint32_t block =
+      Call(ctx, base, sh::kOptionsControlBlockForPlayer, {rex::Load32(base, menu + os::kRangeSettingsPlayerMode)});
+  SetS32(base, Value(menu, 0), RowFromBlock(base, block + kScaleFloat, addr::kRangeScaleIn0, 0));
+  SetS32(base, Value(menu, 1), rex::Load8(base, block + kOnOffByte) != 0 ? 1 : 0);
+  for (uint32_t row = 2; row < kRows; ++row) {
+    SetS32(base, Value(menu, row), RowFromBlock(base, block + kFirstRangeFloat + 4 * (row - 2), addr::kRangeScaleIn, row));
+  }
+  const int32_t value = S32(base, Value(menu, 0));
+  SetS32(base, menu + um::kCursorB, value);
+
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  SetArrows(ctx, base, menu, value, {0, Largest(base, 0)});
+  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
+  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  rex::Store8(base, menu + os::kRangeDone, 0);
+  Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
+  rex::Store8(base, menu + os::kRangeDialogOpen, 0);
+
+  rex::GuestStackFrame frame(ctx, base, d::kSize);
+  const uint32_t desc = frame.Local();
+  Call(ctx, base, assets::addr::kIdObjectDescInit, {desc});
+  rex::Store32(base, desc + d::kKey, kObjectKey);
+  rex::Store32(base, desc + d::kElementKey, kObjectElement);
+  rex::Store32(base, desc + d::kFlags, kObjectFlags);
+  rex::Store32(base, desc + d::kQueueSlot, kObjectQueueSlot);
+  rex::Store32(base, desc + d::kSpace, kObjectSpace);
+  const uint32_t id = Call(ctx, base, assets::addr::kIdObjectCreate, {desc});
+  rex::Store32(base, menu + os::kRangeObject, id);
+  guest::GuestMap(ctx, base, desc + d::kKeyMap, assets::kKeyMapNodeSize).Release();
+  Call(ctx, base, assets::addr::kIdObjectVcall16, {id, 1});  // starts hidden
+  ctx.r3 = 1;
+}
+
+void RangeSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
+  const uint32_t mode = rex::Load32(base, menu + os::kRangeSettingsPlayerMode);
+  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  Call(ctx, base, in::kInputEnablePlayers, {mode});
+  SetS32(base, menu + um::kCaptionA, um::kNoCaption);
+  SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+  const auto leave = [&](uint32_t result) {
+    Call(ctx, base, in::kInputEnablePlayers, {2});
+    ctx.r3 = result;
+  };
+  if (rex::Load8(base, menu + os::kRangeDialogOpen) != 0) {
+    SetS32(base, menu + um::kCaptionB, kCaptionDialog);
+    const int32_t answer = Signed(ctx, base, sh::kResultTaskGetResult, {dialog});
+    if (answer < 0) return leave(0);  // still asking
+    rex::Store8(base, menu + os::kRangeDialogOpen, 0);
+    if (answer == 0) {  // restore confirmed
+      for (uint32_t row = 0; row < kRows; ++row) SetS32(base, Value(menu, row), kDefaults[row]);
+      const int32_t row = S32(base, menu + um::kCursorA);
+      if (ValueRow(row)) {
+        const int32_t value = S32(base, Value(menu, uint32_t(row)));
+        SetS32(base, menu + um::kCursorB, value);
+        SetArrows(ctx, base, menu, value, {0, Largest(base, uint32_t(row))});
+      }
+      return leave(0);
+    }
+  }
+  const bool finished =
+      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+  if (rex::Load8(base, menu + os::kRangeDone) == 0) {
+    if (Signed(ctx, base, in::kInputPlayerPressing, {kRestoreButton, 0}) >= 0) {
+      Call(ctx, base, in::kUiSoundConfirm);
+      Call(ctx, base, sh::kResultTaskInit, {dialog});
+      Call(ctx, base, tl::kRegistryAddChild, {dialog, addr::kRangeDialogName});
+      Call(ctx, base, sh::kResultTaskAskChoice, {dialog, 1});
+      rex::Store32(base, dialog + rt::kPlayerMode, mode);
+      rex::Store32(base, dialog + rt::kMessageText, Call(ctx, base, text_draw::addr::kTextGet, {kQuestionText}));
+      rex::Store8(base, menu + os::kRangeDialogOpen, 1);
+    } else {
+      Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+      const int32_t row = S32(base, menu + um::kCursorA);
+      SetS32(base, menu + um::kCaptionA, ValueRow(row) ? kCaptions[row] : um::kNoCaption);
+      if (Yes(ctx, base, sh::kOptionsContentTaskIdle)) SetS32(base, menu + um::kCaptionB, kCaptionBrowse);
+    }
+  }
+  leave(finished ? 1 : 0);
+}
+
+void RangeSettingsMenuOnVertical(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, menu + um::kCursorA);
+  if (!ValueRow(row)) {
+    SetS32(base, menu + um::kLastB, 0);
+  } else {
+    const int32_t value = S32(base, Value(menu, uint32_t(row)));
+    SetS32(base, menu + um::kCursorB, value);
+    SetArrows(ctx, base, menu, value, RowBounds(base, menu, uint32_t(row)));
+    SetS32(base, menu + um::kLastB, Largest(base, uint32_t(row)));
+  }
+  rex::Store8(base, menu + um::kWrapB, 0);
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+// A value outside the row's bounds is refused; the input step then puts the value cursor back.
+void RangeSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, menu + um::kCursorA), value = S32(base, menu + um::kCursorB);
+  if (!ValueRow(row)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const Bounds b = RowBounds(base, menu, uint32_t(row));
+  if (value < b.smallest || value > b.largest) {
+    ctx.r3 = 0;
+    return;
+  }
+  SetS32(base, Value(menu, uint32_t(row)), value);
+  SetArrows(ctx, base, menu, value, b);
+  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+void RangeSettingsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
+  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return;  // A waits for the save job
+  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  rex::Store8(base, menu + os::kRangeDone, 1);
+}
+
+// The block is written back even unchanged; only a reported change saves.
+void RangeSettingsMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), mode = rex::Load32(base, menu + os::kRangeSettingsPlayerMode);
+  rex::GuestStackFrame frame(ctx, base, kBlockSize);
+  const uint32_t block = frame.Local();
+  rex::CopyToGuest(base, block, rex::HostPtr(base, Call(ctx, base, sh::kOptionsControlBlockForPlayer, {mode})),
+                   kBlockSize);
+  rex::Store8(base, block + kOnOffByte, S32(base, Value(menu, 1)) != 0 ? 1 : 0);
+  rex::StoreF32(base, block + kScaleFloat, float(S32(base, Value(menu, 0))) * rex::LoadF32(base, addr::kRangeScaleOut0));
+  const float scale = rex::LoadF32(base, addr::kRangeScaleOut);
+  for (uint32_t row = 2; row < kRows; ++row) {
+    rex::StoreF32(base, block + kFirstRangeFloat + 4 * (row - 2), float(S32(base, Value(menu, row))) * scale);
+  }
+  if (Yes(ctx, base, sh::kOptionsApplyControlBlock, {mode, block})) {
+    if (S32(base, addr::kOptionsContext) != 0) {
+      Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
+    } else {
+      Call(ctx, base, sh::kOptionsSave, {1, Call(ctx, base, in::kInputPlayerPad, {mode})});
+    }
+  }
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  const uint32_t id = rex::Load32(base, menu + os::kRangeObject);
+  if (id != 0) {
+    Call(ctx, base, assets::addr::kIdObjectQueueDestroy, {id});
+    rex::Store32(base, menu + os::kRangeObject, 0);
+  }
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuConstruct, RangeSettingsMenuConstruct)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuDestruct, RangeSettingsMenuDestruct)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuDelete, RangeSettingsMenuDelete)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuStart, RangeSettingsMenuStart)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuUpdate, RangeSettingsMenuUpdate)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuOnVertical, RangeSettingsMenuOnVertical)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuOnHorizontal, RangeSettingsMenuOnHorizontal)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuOnConfirm, RangeSettingsMenuOnConfirm)
+REX_GUEST_FUNCTION(addr::kRangeSettingsMenuEnd, RangeSettingsMenuEnd)
+
+}  // namespace game::hud

@@ -1,0 +1,219 @@
+// The settings menu: eight values of options record 0 (the two volume levels, settings words 5-9 and
+// the auto-save word), each stepped between 0 and its row's largest value without wrapping. The
+// volumes act on the live options while the player moves; the rest is committed at the end, and a
+// changed record is saved to the profile, or the save is left to the game scene when the set was
+// opened from the in-game menu (which also limits the menu to the two volume rows).
+#include "game/hud/options_set_layout.h"
+#include "game/input/addresses.h"
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/top_level/addresses.h"
+#include "options_internal.h"
+#include "rex/function_table.h"
+
+namespace game::hud {
+namespace {
+
+using namespace options;
+namespace tl = top_level::addr;
+namespace in = input::addr;
+namespace um = shell::ui_menu;
+namespace os = options_set;
+
+constexpr uint32_t kRows = os::kSettingsRows;
+constexpr int32_t kCaptions[kRows] = {140, 141, 143, 144, 145, 146, 147, 142};
+constexpr int32_t kTransitionParam = 14, kKindFull = 18, kKindVolumesOnly = 12;
+constexpr uint32_t kFirstWord = 5, kWordRows = 5, kSettingsWordCount = 10;  // rows 2-6: words 5-9
+constexpr uint32_t kAutoSaveRow = 7;
+
+uint32_t Transition(uint32_t menu) { return menu + os::kSettingsTransition; }
+uint32_t Arrows(uint32_t menu) { return menu + os::kSettingsArrows; }
+uint32_t Value(uint32_t menu, uint32_t row) { return menu + os::kSettingsValues + 4 * row; }
+int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kOptionsSettingsLargestValues + 4 * row); }
+bool ValueRow(int32_t row) { return row >= 0 && row < int32_t(kRows); }
+bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
+
+void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t value, int32_t largest) {
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), value > 0 ? 1u : 0u});
+  Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), 1, value < largest ? 1u : 0u});
+}
+
+void OptionsSettingsMenuConstruct(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  MenuBase(ctx, base, menu, addr::kOptionsSettingsMenuVtable);
+  ConstructTransition(ctx, base, Transition(menu));
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  ctx.r3 = menu;
+}
+void OptionsSettingsMenuDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  MenuDestruct(ctx, base, menu, os::kSettingsTransition);
+  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+
+void OptionsSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  const uint32_t enabled = SceneThree(base) ? 0 : 1;
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  SetS32(base, menu + um::kCursorA, 0);
+  rex::Store8(base, menu + um::kWrapA, 1);
+  const bool volumes_only = S32(base, addr::kOptionsContext) == 1;
+  SetS32(base, menu + um::kLastA, volumes_only ? 1 : int32_t(kRows) - 1);
+  const int32_t kind = volumes_only ? kKindVolumesOnly : kKindFull;
+  SetS32(base, menu + um::kLastB, Largest(base, 0));
+  rex::Store8(base, menu + um::kWrapB, 0);
+
+  const uint32_t levels = Call(ctx, base, sh::kOptionsVolumeLevels);
+  const uint32_t words = Call(ctx, base, sh::kOptionsSettingsWords);
+  const uint32_t auto_save = Call(ctx, base, sh::kOptionsAutoSaveWord);
+  const int32_t first = S32(base, levels), second = S32(base, levels + 4);
+  SetS32(base, Value(menu, 0), second);
+  SetS32(base, Value(menu, 1), first);
+  for (uint32_t i = 0; i < kWordRows; ++i) SetS32(base, Value(menu, 2 + i), S32(base, words + 4 * (kFirstWord + i)));
+  SetS32(base, Value(menu, kAutoSaveRow), S32(base, auto_save));
+  const int32_t value = S32(base, Value(menu, 0));
+  SetS32(base, menu + um::kCursorB, value);
+  SetS32(base, menu + os::kSettingsFirstLevelAtStart, first);
+  SetS32(base, menu + os::kSettingsSecondLevelAtStart, second);
+  for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, menu + os::kSettingsHidden + row, 0);
+
+  Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
+  SetArrows(ctx, base, menu, value, Largest(base, 0));
+  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
+  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kind)});
+  rex::Store8(base, menu + os::kSettingsDone, 0);
+  ctx.r3 = 1;
+}
+
+void OptionsSettingsMenuUpdate(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  Call(ctx, base, sh::kUiTransitionUpdate, {Transition(menu)});
+  Call(ctx, base, in::kInputEnablePlayers, {rex::Load32(base, menu + os::kSettingsPlayerMode)});
+  SetS32(base, menu + um::kCaptionA, um::kNoCaption);
+  SetS32(base, menu + um::kCaptionB, um::kNoCaption);
+  const bool finished =
+      !Yes(ctx, base, sh::kUiMenuLayersAlive, {menu}) && Yes(ctx, base, sh::kUiTransitionIsIdle, {Transition(menu)});
+  if (rex::Load8(base, menu + os::kSettingsDone) == 0) {
+    Call(ctx, base, sh::kUiMenuHandleInput, {menu});
+    const int32_t row = S32(base, menu + um::kCursorA);
+    SetS32(base, menu + um::kCaptionA, ValueRow(row) ? kCaptions[row] : um::kNoCaption);
+    if (Yes(ctx, base, sh::kOptionsContentTaskIdle)) SetS32(base, menu + um::kCaptionB, 0);
+  }
+  Call(ctx, base, in::kInputEnablePlayers, {2});
+  ctx.r3 = finished ? 1 : 0;
+}
+
+// (menu, direction) -> 0 for a hidden row, which the input step passes over.
+void OptionsSettingsMenuOnVertical(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, menu + um::kCursorA);
+  if (ValueRow(row) && rex::Load8(base, menu + os::kSettingsHidden + uint32_t(row)) != 0) {
+    ctx.r3 = 0;
+    return;
+  }
+  if (!ValueRow(row)) {
+    SetS32(base, menu + um::kLastB, 0);
+  } else {
+    const int32_t value = S32(base, Value(menu, uint32_t(row))), largest = Largest(base, uint32_t(row));
+    SetS32(base, menu + um::kCursorB, value);
+    SetArrows(ctx, base, menu, value, largest);
+    SetS32(base, menu + um::kLastB, largest);
+  }
+  rex::Store8(base, menu + um::kWrapB, 0);
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+void OptionsSettingsMenuOnHorizontal(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), direction = uint32_t(ctx.r4);
+  const int32_t row = S32(base, menu + um::kCursorA);
+  if (!ValueRow(row)) {
+    ctx.r3 = 0;
+    return;
+  }
+  const int32_t value = S32(base, menu + um::kCursorB);
+  SetS32(base, Value(menu, uint32_t(row)), value);
+  if (row <= 1) {  // the volumes take effect at once
+    rex::GuestStackFrame frame(ctx, base, 8);
+    const uint32_t pair = frame.Local();
+    rex::CopyToGuest(base, pair, rex::HostPtr(base, Call(ctx, base, sh::kOptionsVolumeLevels)), 8);
+    SetS32(base, pair, S32(base, Value(menu, 1)));
+    SetS32(base, pair + 4, S32(base, Value(menu, 0)));
+    Call(ctx, base, sh::kOptionsSetVolumeLevels, {pair});
+  }
+  SetArrows(ctx, base, menu, value, Largest(base, uint32_t(row)));
+  Call(ctx, base, sh::kSpriteTrioSetValue, {Arrows(menu), direction});
+  Call(ctx, base, sh::kUiMenuOnMoveDefault, {menu, direction});
+  ctx.r3 = 1;
+}
+
+void OptionsSettingsMenuOnConfirm(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3), player = uint32_t(ctx.r4);
+  if (!Yes(ctx, base, sh::kOptionsContentTaskIdle)) return;  // A waits for the save job
+  Call(ctx, base, sh::kUiMenuOnConfirmDefault, {menu, player});
+  Call(ctx, base, sh::kUiMenuEndLayers, {menu});
+  Call(ctx, base, sh::kUiTransitionHide, {Transition(menu)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  rex::Store8(base, menu + os::kSettingsDone, 1);
+}
+
+// Commits the rows however the menu ended; the record is written back even unchanged.
+void OptionsSettingsMenuEnd(PPCContext& ctx, uint8_t* base) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  rex::GuestStackFrame frame(ctx, base, 4 * kSettingsWordCount + 8 + 4);
+  const uint32_t words = frame.Local(), levels = words + 4 * kSettingsWordCount, auto_save = levels + 8;
+  rex::CopyToGuest(base, words, rex::HostPtr(base, Call(ctx, base, sh::kOptionsSettingsWords)),
+                   4 * kSettingsWordCount);
+  rex::CopyToGuest(base, levels, rex::HostPtr(base, Call(ctx, base, sh::kOptionsVolumeLevels)), 8);
+  rex::Store32(base, auto_save, rex::Load32(base, Call(ctx, base, sh::kOptionsAutoSaveWord)));
+
+  bool changed = false;
+  const auto commit = [&](uint32_t row, uint32_t at) {
+    const int32_t value = S32(base, Value(menu, row));
+    if (value != S32(base, at)) {
+      SetS32(base, at, value);
+      changed = true;
+    }
+  };
+  commit(0, levels + 4);
+  commit(1, levels);
+  for (uint32_t i = 0; i < kWordRows; ++i) commit(2 + i, words + 4 * (kFirstWord + i));
+  commit(kAutoSaveRow, auto_save);
+  // The volumes were applied while moving: compare them with the levels the menu found.
+  if (S32(base, Value(menu, 0)) != S32(base, menu + os::kSettingsSecondLevelAtStart) ||
+      S32(base, Value(menu, 1)) != S32(base, menu + os::kSettingsFirstLevelAtStart)) {
+    changed = true;
+  }
+  Call(ctx, base, sh::kOptionsSetSettingsWords, {words});
+  Call(ctx, base, sh::kOptionsSetVolumeLevels, {levels});
+  Call(ctx, base, sh::kOptionsSetAutoSaveWord, {auto_save});
+  if (changed) {
+    if (S32(base, addr::kOptionsContext) != 0) {
+      Call(ctx, base, screens::addr::kSetProfileSavePending, {1});
+    } else {
+      const uint32_t pad = Call(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kSettingsPlayerMode)});
+      Call(ctx, base, sh::kOptionsSave, {1, pad});
+    }
+  }
+  Call(ctx, base, sh::kUiMenuClose, {menu});
+  Call(ctx, base, sh::kUiTransitionReset, {Transition(menu)});
+  Call(ctx, base, sh::kSpriteTrioRelease, {Arrows(menu)});
+  ctx.r3 = 1;
+}
+
+}  // namespace
+
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuConstruct, OptionsSettingsMenuConstruct)
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuDelete, OptionsSettingsMenuDelete)
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuStart, OptionsSettingsMenuStart)
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuUpdate, OptionsSettingsMenuUpdate)
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuOnVertical, OptionsSettingsMenuOnVertical)
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuOnHorizontal, OptionsSettingsMenuOnHorizontal)
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuOnConfirm, OptionsSettingsMenuOnConfirm)
+REX_GUEST_FUNCTION(addr::kOptionsSettingsMenuEnd, OptionsSettingsMenuEnd)
+
+}  // namespace game::hud
