@@ -104,9 +104,10 @@ void SndBDataObjectGetBinder(PPCContext& ctx, uint8_t* base) {
 }
 REX_GUEST_STANDIN(addr::kSndBDataObjectGetBinder, SndBDataObjectGetBinder)
 
-// The sound-data object's neighbours: no curve controls (a bank with element rows does not load),
-// no global items to detach, no units to let go of a bank.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateElement, SndBCreateElement, 0)
+// The sound-data object's neighbours where processing's parameter group is not linked: no curve
+// controls (a bank with element rows does not load), no global items to detach, no units to let go of
+// a bank.
+GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateElement, SndBCurveControlCreate, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBDetachMatching, SndBDetachMatching)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBUnitsReleaseDataSources, SndBUnitsReleaseDataSources)
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBUnitsReleaseSlotItem, SndBUnitsReleaseSlotItem)
