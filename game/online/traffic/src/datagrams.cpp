@@ -37,7 +37,7 @@ namespace {
 
 using namespace traffic;
 namespace nm = screens::net_message;
-constexpr uint32_t kWouldBlock = 10035, kMessageTooLong = 10040;
+constexpr uint32_t kMessageTooLong = 10040;
 // A frame takes at most this many datagrams; the rest wait in the socket for the next frame.
 constexpr uint32_t kMaxDatagramsPerFrame = 64;
 constexpr uint32_t kChannelDataBlock = 7, kChannelAnnounced = 5;
