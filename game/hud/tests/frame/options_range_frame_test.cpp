@@ -6,21 +6,16 @@
 #include <sstream>
 
 #include "game/assets/addresses.h"
-#include "game/bridges/addresses.h"
-#include "game/graphics/testing/layer_frame_fixture.h"
 #include "game/graphics/testing/pillow_frame.h"
 #include "game/graphics/text_layout.h"
 #include "game/hud/addresses.h"
 #include "game/hud/options_set_layout.h"
-#include "game/models/addresses.h"
-#include "game/resources/addresses.h"
-#include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
 #include "game/support/oracle.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
-#include "guest/startup.h"
+#include "hud_frame_test.h"
 #include "rex/testing/oracle.h"
 
 namespace game::hud {
@@ -32,36 +27,20 @@ namespace sh = shell::addr;
 namespace um = shell::ui_menu;
 namespace os = options_set;
 
-constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
-constexpr uint32_t kLayoutSpace = 13;
 constexpr uint32_t kM5 = addr::kOptionsMenuSet + os::kRangeSettingsMenu;
 constexpr uint8_t kBar[3] = {40, 200, 90};
 constexpr float kLeft = 96.3f, kRight = 608.9f, kBarY = 210.0f, kStep = 60.0f, kRise = 3.0f, kHeight = 12.0f;
 constexpr float kScale = 0.05f;
 constexpr int32_t kValues[8] = {3, 1, 2, 10, 0, 16, 7, 20};
 
-class RangeFrameTest : public graphics::testing::LayerFrameTest {
+class RangeFrameTest : public testing::HudFrameTest {
  protected:
   void SetUp() override {
     LayerFrameTest::SetUp();
-    for (uint32_t a : {bridges::addr::kPostEffectSetup, bridges::addr::kPostEffectBegin, bridges::addr::kPostEffectEnd,
-                       bridges::addr::kPostEffectDraw, bridges::addr::kPostEffectRelease, models::addr::kMeshDrawFrame,
-                       models::addr::kModelSetDrawFrame, top_level::addr::kHeapDeferFrees, top_level::addr::kHeapFlushFrees,
-                       resources::addr::kResourceHandleInit, resources::addr::kResourceRelease,
-                       resources::addr::kResourceReleaseEx, guest::kRegisterAtExit, sh::kUiTransitionHoldStep,
-                       sh::kSpriteTrioPlace, sh::kSpriteTrioRelease, assets::addr::kIdObjectVcall16,
-                       assets::addr::kIdObjectVcall27, assets::addr::kIdObjectVcall29, td::kDrawQueueAddDesc}) {
-      FakeAt(a);
-    }
-    FakeAt(bridges::addr::kPostEffectGet).Returns(0);
-    FakeAt(services::addr::kLanguageFlag).Returns(0);
+    SetUpFrame({sh::kUiTransitionHoldStep, sh::kSpriteTrioPlace, sh::kSpriteTrioRelease, assets::addr::kIdObjectVcall16,
+                assets::addr::kIdObjectVcall27, assets::addr::kIdObjectVcall29, td::kDrawQueueAddDesc});
     // Blend row 0, the quads' row: source alpha over the frame.
     LayWords(td::kDrawBlendTable, {0x302, 0x303, 0x302, 0x303});
-    rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
-    rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
-    rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
-    for (uint32_t i = 0; i < 16; ++i) LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
-    Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
     FakeAt(td::kTextGet).Returns(0);  // no texts: the quads alone
     LayString(top_level::addr::kOneTextFormat, "%s");
     rex::StoreF32(base(), assets::addr::kColourFactor, 255.0f);
@@ -95,10 +74,7 @@ class RangeFrameTest : public graphics::testing::LayerFrameTest {
 
   Image DrawRange() {
     StartLayer();
-    FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      const float rows[16] = {2.0f / kW, 0, 0, -1, 0, -2.0f / kH, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
-      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, rows[i]);
-    });
+    PixelCamera();
     Call(td::kFrameStageListInit);
     return TwoFrames([&] {
       Call(td::kDrawQueueClearAll);
