@@ -1,8 +1,9 @@
 // The control configuration draw as recorded prints: the six bindings' names at the square size and
 // values, the vibration row, the arrows on the cursor's value, the legend's glyphs and labels in
 // their order and sizes, and the table's labels printed as texts at the pen its divisor sets.
-#include "options_draw_test.h"
 #include "game/services/addresses.h"
+#include "game/top_level/registry_layout.h"
+#include "options_draw_test.h"
 
 namespace game::hud {
 namespace {
@@ -62,7 +63,9 @@ class ControlDrawTest : public OptionsDrawTest {
     rex::Store32(base(), kM3 + um::kCursorA, uint32_t(cursor));
     Clear();
     sizes_.clear();
-    Call(addr::kControlConfigMenuDraw, {kM3});
+    // Through the menu's table, as the registry's first draw pass calls it.
+    rex::Store32(base(), kM3, addr::kControlConfigMenuVtable);
+    rex::CallVirtual(ctx, base(), kM3, top_level::registry_object::kSlotDrawA, {kM3});
   }
   // The prints after the rows: the legend and the table.
   static std::vector<Print> LegendAndTable(float table_x) {

@@ -7,6 +7,7 @@
 
 #include "game/support/oracle.h"
 #include "rex/testing/oracle.h"
+#include "game/top_level/registry_layout.h"
 #include "options_draw_test.h"
 
 namespace game::hud {
@@ -96,7 +97,9 @@ class RangeDrawTest : public OptionsDrawTest {
     Clear();
     quads_.clear();
     objects_.clear();
-    Call(addr::kRangeSettingsMenuDraw, {kM5});
+    // Through the menu's table, as the registry's first draw pass calls it.
+    rex::Store32(base(), kM5, addr::kRangeSettingsMenuVtable);
+    rex::CallVirtual(ctx, base(), kM5, top_level::registry_object::kSlotDrawA, {kM5});
   }
 
   std::vector<Quad> quads_;
