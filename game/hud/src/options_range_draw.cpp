@@ -157,6 +157,7 @@ void RangeDraw::RangeRows(int32_t cursor) {
   for (int32_t row = kValueRows; row <= last; ++row) {
     const bool at_cursor = row == cursor;
     if (at_cursor) {
+      // The marker a row's half height and one unit (the image's 1.0) above the centred name.
       d_.HoldStep(transition_, x, y - (h_ * k + F(addr::kOptionsArrowScale)), h_);
       arrow_y_ = y;
     }
