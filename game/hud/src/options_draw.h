@@ -108,16 +108,20 @@ class Draw {
   }
   void SelectVariant(uint32_t selector) { Call(ctx_, base_, gfx::kFontRefSelectVariant, {current_, selector}); }
   float Height() { return F32(base_, current_ + fr::kDisplayHeight); }
+  float Width() {
+    Call(ctx_, base_, gfx::kFontRefGetWidth, {current_});
+    return float(ctx_.f1);
+  }
   void SetSpacing(uint32_t field, float value) { rex::StoreF32(base_, current_ + field, value); }
   void TitleFont() {
     Bind(6);
     SetSize(F32(base_, addr::kOptionsTitleFontWidth), F32(base_, addr::kOptionsTitleFontHeight));
   }
-  // The list font; returns the row pitch.
-  float ListFont() {
+  // The list font (at the size float `size_at`); returns the row pitch.
+  float ListFont(uint32_t size_at = addr::kOptionsListFontSize) {
     Bind(1);
     SelectVariant(2);
-    SetSizeLocalized(F32(base_, addr::kOptionsListFontSize));
+    SetSizeLocalized(F32(base_, size_at));
     const float gap = F32(base_, addr::kOptionsListLineGap);
     SetSpacing(fr::kExtraX, F32(base_, addr::kOptionsListCharSpacing));
     SetSpacing(fr::kExtraY, gap);

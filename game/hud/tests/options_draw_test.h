@@ -136,7 +136,7 @@ class OptionsDrawTest : public rex::testing::GuestTest {
     });
     FakeAt(sh::kSpriteTrioPlace).Does([this](PPCContext& c, uint8_t*) {
       arrows_.push_back({float(c.f1), float(c.f2), float(c.f3)});
-      EXPECT_EQ(uint32_t(c.r4), 4u);
+      EXPECT_EQ(uint32_t(c.r4), arrow_alignment_);
       EXPECT_EQ(uint32_t(c.r5), 16u);
     });
     FakeAt(sh::kSpriteTrioRelease).Does([this](PPCContext&, uint8_t*) { ++releases_; });
@@ -184,6 +184,7 @@ class OptionsDrawTest : public rex::testing::GuestTest {
   }
 
   uint32_t texts_ = 0, table_ = 0, alive_ = 0;
+  uint32_t arrow_alignment_ = 4;  // what the arrows' placement must be given
   float text_height_ = 0.0f;
   std::map<uint32_t, uint32_t> shown_;
   std::map<uint32_t, std::vector<float>> elements_;

@@ -65,12 +65,12 @@ void LayOptionsTables(uint8_t* base) {
             addr::kOptionsSettingsMenuOnConfirm, sh::kUiMenuOpen});
   LayTable(base, addr::kRangeSettingsMenuVtable,
            {addr::kRangeSettingsMenuDelete, addr::kRangeSettingsMenuStart, addr::kRangeSettingsMenuUpdate,
-            addr::kRangeSettingsMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+            addr::kRangeSettingsMenuEnd, addr::kRangeSettingsMenuDraw, sh::kUiMenuNoOperation,
             addr::kRangeSettingsMenuOnVertical, addr::kRangeSettingsMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
             addr::kRangeSettingsMenuOnConfirm, sh::kUiMenuOpen});
   LayTable(base, addr::kControlConfigMenuVtable,
            {addr::kControlConfigMenuDelete, addr::kControlConfigMenuStart, addr::kControlConfigMenuUpdate,
-            addr::kControlConfigMenuEnd, sh::kUiMenuNoOperation, sh::kUiMenuNoOperation,
+            addr::kControlConfigMenuEnd, addr::kControlConfigMenuDraw, sh::kUiMenuNoOperation,
             addr::kControlConfigMenuOnVertical, addr::kControlConfigMenuOnHorizontal, sh::kUiMenuOnCancelDefault,
             addr::kControlConfigMenuOnConfirm, sh::kUiMenuOpen});
   static constexpr const char* kNames[8] = {"OptTop",   "OptPages", "OptPad",     "OptSet",

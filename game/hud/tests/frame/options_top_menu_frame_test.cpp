@@ -6,19 +6,15 @@
 #include <string>
 
 #include "game/assets/addresses.h"
-#include "game/bridges/addresses.h"
-#include "game/graphics/testing/layer_frame_fixture.h"
 #include "game/graphics/text_layout.h"
 #include "game/hud/addresses.h"
 #include "game/hud/options_set_layout.h"
-#include "game/models/addresses.h"
 #include "game/resources/addresses.h"
-#include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
-#include "guest/startup.h"
+#include "hud_frame_test.h"
 #include "rex/testing/oracle.h"
 
 namespace game::hud {
@@ -30,8 +26,6 @@ namespace sh = shell::addr;
 namespace um = shell::ui_menu;
 namespace os = options_set;
 
-constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
-constexpr uint32_t kLayoutSpace = 13;
 constexpr uint32_t kTop = addr::kOptionsMenuSet + os::kTopMenu;
 
 struct Box {
@@ -52,28 +46,15 @@ std::vector<uint8_t> ListFontFile() {
   return rex::testing::PythonStructPack(format, values);
 }
 
-class OptionsTopMenuFrameTest : public graphics::testing::LayerFrameTest {
+class OptionsTopMenuFrameTest : public testing::HudFrameTest {
  protected:
   static constexpr uint8_t kAmber[3] = {255, 198, 0}, kWhite[3] = {255, 255, 255};
 
   void SetUp() override {
     LayerFrameTest::SetUp();
-    for (uint32_t a : {bridges::addr::kPostEffectSetup, bridges::addr::kPostEffectBegin, bridges::addr::kPostEffectEnd,
-                       bridges::addr::kPostEffectDraw, bridges::addr::kPostEffectRelease, models::addr::kMeshDrawFrame,
-                       models::addr::kModelSetDrawFrame, top_level::addr::kHeapDeferFrees, top_level::addr::kHeapFlushFrees,
-                       resources::addr::kResourceHandleInit, resources::addr::kResourceRelease,
-                       resources::addr::kResourceReleaseEx, guest::kRegisterAtExit, sh::kUiTransitionHoldStep}) {
-      FakeAt(a);
-    }
-    FakeAt(bridges::addr::kPostEffectGet).Returns(0);
-    FakeAt(services::addr::kLanguageFlag).Returns(0);
+    SetUpFrame({sh::kUiTransitionHoldStep});
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces
-    rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
-    rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
-    rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
     for (uint32_t c = 0; c < 128; ++c) rex::Store16(base(), gx::kCharClassTable + 2 * c, c >= 0x20 && c <= 0x7E ? 0x0008 : 0);
-    for (uint32_t i = 0; i < 16; ++i) LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
-    Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
 
     texts_ = Alloc(16 * 8);
     FakeAt(td::kTextGet).Does([this](PPCContext& c, uint8_t* b) {
@@ -130,10 +111,7 @@ class OptionsTopMenuFrameTest : public graphics::testing::LayerFrameTest {
   Image DrawTopMenu() {
     StartLayer();
     LoadListFont();
-    FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-      const float rows[16] = {2.0f / kW, 0, 0, -1, 0, -2.0f / kH, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
-      for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, rows[i]);
-    });
+    PixelCamera();
     WhiteGlyphs();
     Call(td::kFrameStageListInit);
     return TwoFrames([&] {

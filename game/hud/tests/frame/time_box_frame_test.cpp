@@ -4,19 +4,14 @@
 // the renderer's known clear colour.
 #include <sstream>
 
-#include "game/bridges/addresses.h"
 #include "game/emu_hooks/addresses.h"
-#include "game/graphics/testing/layer_frame_fixture.h"
 #include "game/graphics/text_layout.h"
 #include "game/hud/addresses.h"
-#include "game/models/addresses.h"
-#include "game/resources/addresses.h"
-#include "game/services/addresses.h"
 #include "game/support/oracle.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/containers.h"
-#include "guest/startup.h"
+#include "hud_frame_test.h"
 
 namespace game::hud {
 namespace {
@@ -24,29 +19,13 @@ namespace {
 namespace gx = graphics::addr;
 namespace td = text_draw::addr;
 
-constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
-constexpr uint32_t kLayoutSpace = 13;
-
-class TimeBoxFrameTest : public graphics::testing::LayerFrameTest {
+class TimeBoxFrameTest : public testing::HudFrameTest {
  protected:
   void SetUp() override {
     LayerFrameTest::SetUp();
-    for (uint32_t a : {bridges::addr::kPostEffectSetup, bridges::addr::kPostEffectBegin, bridges::addr::kPostEffectEnd,
-                       bridges::addr::kPostEffectDraw, bridges::addr::kPostEffectRelease, models::addr::kMeshDrawFrame,
-                       models::addr::kModelSetDrawFrame, top_level::addr::kHeapDeferFrees, top_level::addr::kHeapFlushFrees,
-                       resources::addr::kResourceHandleInit, resources::addr::kResourceRelease,
-                       resources::addr::kResourceReleaseEx, guest::kRegisterAtExit}) {
-      FakeAt(a);
-    }
-    FakeAt(bridges::addr::kPostEffectGet).Returns(0);
-    FakeAt(services::addr::kLanguageFlag).Returns(0);
+    SetUpFrame();
     // Blend row 0, the quads' row: source alpha over the frame (GL's SRC_ALPHA, ONE_MINUS_SRC_ALPHA).
     LayWords(td::kDrawBlendTable, {0x302, 0x303, 0x302, 0x303});
-    rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
-    rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
-    rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
-    for (uint32_t i = 0; i < 16; ++i) LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
-    Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});
     FakeAt(td::kTextGet).Returns(0);  // no label text: the quads alone
     FakeAt(emu_hooks::addr::kFormatTimeMinSecHundredths);
     for (auto [at, v] : std::initializer_list<std::pair<uint32_t, float>>{
@@ -59,10 +38,7 @@ class TimeBoxFrameTest : public graphics::testing::LayerFrameTest {
 
 TEST_F(TimeBoxFrameTest, PanelBlendsOverTheClearColour) {
   StartLayer();
-  FakeAt(models::addr::kCameraGetMatrix).Does([](PPCContext& c, uint8_t* b) {
-    const float rows[16] = {2.0f / kW, 0, 0, -1, 0, -2.0f / kH, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (uint32_t i = 0; i < 16; ++i) rex::StoreF32(b, uint32_t(c.r3) + 4 * i, rows[i]);
-  });
+  PixelCamera();
   Call(td::kFrameStageListInit);
   const uint32_t record = Alloc(graphics::text_record::kSize), font = Alloc(graphics::font_ref::kSize);
   const Image frame = TwoFrames([&] {

@@ -225,6 +225,16 @@ constexpr uint32_t kRangeSettingsMenuOnConfirm = 0x8214F490;     // (menu, playe
 constexpr uint32_t kRangeSettingsLargestValues = 0x82046FD8;     // eight words
 constexpr uint32_t kRangeScaleIn0 = 0x820023C0, kRangeScaleIn = 0x82046A64;     // f32: row 0, rows 2-7
 constexpr uint32_t kRangeScaleOut0 = 0x8204473C, kRangeScaleOut = 0x82044744;   // f32
+// The range settings draw and the game data it reads (f32 unless named otherwise).
+constexpr uint32_t kRangeSettingsMenuDraw = 0x82152518;
+constexpr uint32_t kRangeFontSize = 0x82047130;  // the rows' list font size (the ranking's name width too)
+constexpr uint32_t kRangeRowGap = kRangeScaleIn;            // added to the value rows' pitch
+constexpr uint32_t kRangePairStep = 0x8204711C;             // g: from one pair to the next
+constexpr uint32_t kRangeHighlightRise = 0x82047120, kRangeHighlightHeight = 0x82047124;
+constexpr uint32_t kRangeSpanScale = kRangeScaleOut;        // f: a row value's part of the bar
+constexpr uint32_t kRangeSpanRise = 0x82047128, kRangeSpanHeight = 0x8204712C;
+constexpr uint32_t kRangeHighEndTurn = 0x82003110;          // the range cursor's turn on a high end
+constexpr uint32_t kRangeArrowScale = 0x82002718;
 // Draws of the set's caption and the top menu's rows, and the game data they read.
 constexpr uint32_t kOptionsMenuSetDraw = 0x82151550;
 constexpr uint32_t kOptionsTopMenuDraw = 0x82151650;
@@ -257,6 +267,15 @@ constexpr uint32_t kRecordsMenuDraw = 0x82152F98;
 constexpr uint32_t kProfileSaveLoadMenuDraw = 0x82153250;
 constexpr uint32_t kOptionsPagesMenuDraw = 0x82153578;
 constexpr uint32_t kRecordsViewMenuDraw = 0x82153FB0;
+// The control configuration draw and the game data it reads.
+constexpr uint32_t kControlConfigMenuDraw = 0x82151870;
+constexpr uint32_t kControlConfigListFontSize = kRecordsSheetFontHeight;  // f32
+constexpr uint32_t kControlConfigArrowScale = 0x82047114;                 // f32
+constexpr uint32_t kControlConfigTableDivisor = 0x82000B68;  // f32, with the language flag set (else the spacing)
+constexpr uint32_t kControlConfigValueFormat = 0x820470E4;   // the table's values
+// The legend's glyph strings, entries 0, 1, 3, 4 and 5.
+constexpr uint32_t kLegendGlyph0 = 0x8204710C, kLegendGlyph1 = 0x82047104, kLegendGlyph3 = 0x820470FC;
+constexpr uint32_t kLegendGlyph4 = 0x820470F4, kLegendGlyph5 = 0x820470F0;
 // The members' constructors and destructors, (menu) -> menu.
 constexpr uint32_t kControlConfigMenuConstruct = 0x82155288;
 constexpr uint32_t kControlConfigMenuDestruct = 0x82155340;
