@@ -4,7 +4,8 @@ the values it wrote, what reading them must give. Usage: sound_tables.py CASE, C
   curves      a curve-set table of three curves with their point tables in its data pool
   empty       a curve-set table without rows
   broken-N    three curves whose N-th point table (0-based) is not a table
-  regions     a sound's region table: three regions of its sample bytes, the second one looping
+  regions     a sound's region table: three regions of its sample bytes
+  regions-loop  the same with the second region looping
 Output, one item per line:
   K <bits>                          the code scale laid for the reader (single 1/65535)
   TABLE <hex>                       the table image
@@ -70,12 +71,12 @@ def curve_set(curves, broken=None):
     return table(b"curves", columns, rows, bytes(data))
 
 
-def regions():
+def regions(loop):
     samples = bytes((i * 37) & 0xFF for i in range(0x600))
     sizes = [0x200, 0x300, 0x100]
     rows, at = [], 0
     for i, size in enumerate(sizes):
-        rows.append([(at, size), 1 if i == 1 else 0])
+        rows.append([(at, size), 1 if loop and i == 1 else 0])
         at += size
     image = table(b"regions", [(b"data", BLOCK), (b"loop", U8)], rows, samples)
     data_start = len(image) - len(samples)
@@ -97,8 +98,8 @@ def main():
         print("TABLE", curve_set([]).hex())
     elif case.startswith("broken-"):
         print("TABLE", curve_set(CURVES, broken=int(case.split("-")[1])).hex())
-    elif case == "regions":
-        regions()
+    elif case in ("regions", "regions-loop"):
+        regions(case == "regions-loop")
 
 
 if __name__ == "__main__":
