@@ -466,5 +466,49 @@ TEST_F(InstanceRunTest, DestroyingTheSetReleasesSoundingAndPendingInstances) {
   EXPECT_EQ(live_blocks(), had);  // what the set's owner had before, less the set
 }
 
+// Three voices in two pools and a fourth sound of higher priority: its player takes over a sounding
+// voice of pool 0. The player that loses it ends, its instance is retired by the next update, and the
+// new sound plays on the voice it took.
+TEST_F(InstanceRunTest, AFourthSoundTakesOverAVoiceAndTheLosingInstanceIsRetired) {
+  if (!LaySound("regions-loop", 0.0f)) GTEST_SKIP() << "no python3 with numpy";
+  const auto before = live_blocks();
+  std::vector<uint32_t> started;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Start(), 1u);
+    started.push_back(Newest());
+    Frame();
+  }
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(FreeVoices(0) + FreeVoices(1), 0u);
+  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 3u);
+  std::vector<uint32_t> voices;
+  for (uint32_t e : started) voices.push_back(Word(Word(e + in::kPlayer) + pl::kVoice));
+  Set(params_ + ip::kPriorityA, 30);
+  ASSERT_EQ(Start(), 1u);
+  instance_ = Newest();
+  const uint32_t voice = Voice();
+  ASSERT_NE(voice, 0u);
+  const auto lost = std::find(voices.begin(), voices.end(), voice);
+  ASSERT_NE(lost, voices.end());
+  const uint32_t loser = started[size_t(lost - voices.begin())];
+  EXPECT_EQ(Word(voice + voice::kPoolNumber), 0u);
+  EXPECT_EQ(Word(Word(loser + in::kPlayer) + pl::kVoice), 0u);
+  EXPECT_EQ(Word(voice + voice::kOwner), Player());
+  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 4u);
+  Frame();
+  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 3u);
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  EXPECT_EQ(Word(instance_ + in::kState), in::kPlaying);
+  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 3u);
+  EXPECT_EQ(Word(unit_ + ul::kKind1Count), 0u);
+  Call(addr::kSndBInstanceSetStopWaitByKeyA, {set_, 0x51});
+  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 0u);
+  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count), 0u);
+  EXPECT_EQ(FreeVoices(0), 2u);
+  EXPECT_EQ(FreeVoices(1), 1u);
+  EXPECT_EQ(live_blocks(), before);
+  EXPECT_TRUE(notices().empty());
+}
+
 }  // namespace
 }  // namespace game::sound_b_processing
