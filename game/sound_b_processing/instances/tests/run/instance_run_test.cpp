@@ -510,5 +510,74 @@ TEST_F(InstanceRunTest, AFourthSoundTakesOverAVoiceAndTheLosingInstanceIsRetired
   EXPECT_TRUE(notices().empty());
 }
 
+// Control by key on a sounding instance reaches its real player and voice: a reconfigure and a gain
+// factor land in the voice's parameter block and mark it changed, the queries read the voice's queue
+// words as the render side wrote them, and a halt brings it to rest, after which the update retires it.
+TEST_F(InstanceRunTest, ControlByKeyReachesThePlayerAndTheVoice) {
+  if (!LaySound("regions-loop", 0.0f)) GTEST_SKIP() << "no python3 with numpy";
+  const auto before = live_blocks();
+  ASSERT_EQ(Start(), 1u);
+  instance_ = Newest();
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  Call(addr::kSndBInstanceSetCountSounding, {set_});
+  EXPECT_EQ(Result(), 1u);
+  const uint32_t vparams = Word(Voice() + voice::kParams);
+  const uint32_t queue = Queue();
+  Set(queue + q::kControl, Word(queue + q::kControl) & ~q::kChanged);
+  rex::StoreF32(base(), params_ + 32, 0.25f);
+  Call(addr::kSndBInstanceSetReconfigure, {set_, params_, 0x52, 7});
+  EXPECT_EQ(rex::LoadF32(base(), vparams + voice_params::kParam08), 0.25f * 0.5f);
+  EXPECT_EQ(Word(queue + q::kControl) & q::kChanged, q::kChanged);
+  ctx.f1 = 2.0;
+  Call(addr::kSndBInstanceSetApplyGainFactor, {set_, 0x51});
+  EXPECT_EQ(rex::LoadF32(base(), vparams + voice_params::kParam08), 0.25f * 2.0f);
+  EXPECT_EQ(entered_, 0);
+  EXPECT_EQ(locked_, 0);
+  // The render side's queue word +0x50.
+  Set(queue + q::kWord50, 4321);
+  const uint32_t out = Alloc(8);
+  Call(addr::kSndBInstanceSetNewestQueueWord50, {set_, 0x51, 0x52, out});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(Word(out), 4321u);
+  Call(addr::kSndBInstanceSetNewestQueueWord50, {set_, 0x99, 0x52, out});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(Word(out), 0u);
+  Call(addr::kSndBInstanceSetHaltByKeyA, {set_, 0x51});
+  EXPECT_EQ(Now(), (Row{pl::kPlaying, in::kHalted, 3, 0, 1, 0, 2}));
+  EXPECT_EQ(Word(queue + q::kControl) & (q::kRun | q::kHalt), q::kHalt);
+  EXPECT_EQ(locked_, 0);
+  EXPECT_EQ(Frame(), (Row{kGone, kGone, kGone, 0, 0, 0, 3}));
+  EXPECT_EQ(live_blocks(), before);
+  EXPECT_TRUE(notices().empty());
+}
+
+// Every voice sounds at a higher priority: a sound without delay gets no player and is not started;
+// a delayed one waits, finds no player when its start falls due, gives notice and is retired.
+TEST_F(InstanceRunTest, WithoutAVoiceToTakeNoInstanceSoundsAndNothingIsKept) {
+  if (!LaySound("regions-loop", 0.0f)) GTEST_SKIP() << "no python3 with numpy";
+  Set(params_ + ip::kPriorityA, 30);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Start(), 1u);
+  Frame();
+  const auto before = live_blocks();
+  Set(params_ + ip::kPriorityA, 10);
+  EXPECT_EQ(Start(), 0u);
+  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 3u);
+  EXPECT_EQ(live_blocks(), before);
+  rex::StoreF32(base(), params_ + ifl::kStartDelay, 0.01f);
+  ASSERT_EQ(Start(), 1u);
+  instance_ = Word(set_ + is::kPending) - in::kLink;
+  EXPECT_EQ(Word(unit_ + ul::kKind6Count), 1u);
+  Frame();  // the event's first advance takes the time it counts from
+  EXPECT_EQ(Word(set_ + is::kPending + list::kCount), 1u);
+  Frame();
+  EXPECT_EQ(Word(set_ + is::kPending + list::kCount), 0u);
+  EXPECT_EQ(Word(unit_ + ul::kKind6Count), 0u);
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgInstanceNoPlayer});
+  EXPECT_EQ(live_blocks(), before);
+  Call(addr::kSndBInstanceSetStopWaitByKeyA, {set_, 0xFFFFFFFFu});
+  EXPECT_EQ(Word(set_ + is::kActive + list::kCount), 0u);
+  EXPECT_EQ(Word(unit_ + ul::kKinds2To4Count) + Word(unit_ + ul::kKind1Count), 0u);
+}
+
 }  // namespace
 }  // namespace game::sound_b_processing
