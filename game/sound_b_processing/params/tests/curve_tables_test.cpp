@@ -44,6 +44,7 @@ TEST_F(CurveTablesTest, CurvesAndPointsAreReadFromWrittenTables) {
   const uint32_t control = Create(w);
   ASSERT_NE(control, 0u);
   EXPECT_EQ(rex::LoadF32(base(), control + cc::kValue), 0.625f);
+  // The last curve's point table has no rows: its count is 0 (its array of 0 bytes was still asked for).
   const auto curves = w.All("CURVE");
   ASSERT_EQ(Word(control + cc::kCurveCount), curves.size());
   const uint32_t array = Word(control + cc::kCurves);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the sound data's embedded tables with the bank writer's "@UTF" table writer and answers, from
 the values it wrote, what reading them must give. Usage: sound_tables.py CASE, CASE one of:
-  curves      a curve-set table of three curves with their point tables in its data pool
+  curves      a curve-set table of four curves (the last without points) with their point tables in
+              its data pool
   empty       a curve-set table without rows
   broken-N    three curves whose N-th point table (0-based) is not a table
   regions     a sound's region table: three regions of its sample bytes
@@ -53,6 +54,7 @@ CURVES = [
     (3, 2.0, -1.0, 10.0, 4.0, [(0, 0), (1, 12345), (32768, 65535), (65534, 1), (65535, 13107)]),
     (200, -1.0, 1.0, 0.1, -0.3, [(0, 65535), (21845, 43690), (65535, 0)]),
     (26, 1000.0, 20.0, 1.0, 0.0, [(7, 7), (65535, 65535)]),
+    (1, 1.0, 0.0, 1.0, 0.0, []),
 ]
 
 
