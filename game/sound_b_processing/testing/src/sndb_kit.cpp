@@ -42,7 +42,8 @@ uint32_t SndBTest::Allocate(uint32_t size, uint32_t alignment) {
     ADD_FAILURE() << "the kit's allocator arena is exhausted";
     return 0;
   }
-  arena_next_ = block + ((size + 15) & ~15u);
+  // A block of 0 bytes still takes 16, so that no address is handed out twice.
+  arena_next_ = block + (size == 0 ? 16 : (size + 15) & ~15u);
   rex::FillGuest(base(), block, 0xCD, size);
   live_[block] = size;
   block_events_.push_back(int64_t(block));

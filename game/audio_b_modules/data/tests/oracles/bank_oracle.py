@@ -30,7 +30,7 @@ SECTIONS = [b"entries", b"params", b"blocks", b"values", b"elements"]
 MAX_DEPTH = 32
 LINE = 127
 
-U8, S8, U16, S16, U32, S32, U64, STRING, BLOCK = 0, 1, 2, 3, 4, 5, 6, 10, 11
+U8, S8, U16, S16, U32, S32, U64, F32, STRING, BLOCK = 0, 1, 2, 3, 4, 5, 6, 8, 10, 11
 
 
 def f32(x):
@@ -61,7 +61,7 @@ def table(name, columns, rows, data=b""):
         return offsets[t]
 
     text(name)
-    width = {U8: 1, S8: 1, U16: 2, S16: 2, U32: 4, S32: 4, U64: 8, STRING: 4, BLOCK: 8}
+    width = {U8: 1, S8: 1, U16: 2, S16: 2, U32: 4, S32: 4, U64: 8, F32: 4, STRING: 4, BLOCK: 8}
     desc = bytearray()
     for cname, t in columns:
         desc.append(t | 0x40 | 0x10)
@@ -78,6 +78,8 @@ def table(name, columns, rows, data=b""):
                 body_rows += struct.pack(">I", v & 0xFFFFFFFF)
             elif t == U64:
                 body_rows += struct.pack(">Q", v)
+            elif t == F32:
+                body_rows += struct.pack(">f", float(np.float32(v)))
             elif t == STRING:
                 body_rows += struct.pack(">I", text(v))
             else:
