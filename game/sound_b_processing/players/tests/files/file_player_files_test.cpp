@@ -82,6 +82,36 @@ class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
     }
   }
 
+  // The python-written file in the game data folder (the region of row `loop` repeating, -1 none)
+  // and the bytes its regions give.
+  std::string WriteFile(int loop) {
+    const std::string expected = (root_ / "expected.bin").string();
+    if (!rex::testing::RunCommand("/usr/bin/python3 " REGION_FILE " " BANK_ORACLE_DIR " " + (root_ / "game/voice.bin").string() +
+                                  " " + expected + " " + std::to_string(loop))) {
+      return "";
+    }
+    return HostRead(expected);
+  }
+  // Driver steps with the file servers kicked and the render side reading, until `done`.
+  template <typename F>
+  void Run(uint32_t voice, std::string& got, F done) {
+    for (int i = 0; i < 20000 && !done(); ++i) {
+      Call(addr::kSndBProcessDriverStep, {driver_});
+      Call(fa::kSndBFsKickAllServers);
+      Render(voice, got);
+    }
+  }
+  // Takes the player off the driver and deletes it, then the voices and the streaming set-up.
+  void Finish(uint32_t p) {
+    rex::CallVirtual(ctx, base(), p, 0);
+    EXPECT_EQ(Word(driver_ + process_driver::kPlayers + list::kFirst), 0u);
+    Call(addr::kSndBVoiceManagerReleasePools, {voices_});
+    Call(addr::kSndBVoiceManagerDelete, {voices_, 1});
+    voices_ = 0;
+    Call(sa::kSndBStreamingFinish);
+    ExpectNoLeaks();
+  }
+
   void TearDown() override {
     if (voices_ != 0) {
       Call(addr::kSndBVoiceManagerReleasePools, {voices_});
@@ -96,11 +126,8 @@ class FilePlayerFilesTest : public audio_b_files::testing::FilesTest {
 };
 
 TEST_F(FilePlayerFilesTest, TheRegionsOfAFileReachTheVoicesQueueByteForByte) {
-  ASSERT_TRUE(rex::testing::RunCommand("/usr/bin/python3 " REGION_FILE " " BANK_ORACLE_DIR " " +
-                                       (root_ / "game/voice.bin").string() + " " + (root_ / "expected.bin").string()));
-  const std::string expected = HostRead(root_ / "expected.bin");
+  const std::string expected = WriteFile(-1);
   ASSERT_EQ(expected.size(), 70001u + 4097u + 123457u);
-
   const uint32_t p = CreatePlayer("game:\\", "voice.bin", 2, 48000.0f);
   ASSERT_NE(p, 0u);
   ASSERT_EQ(Word(driver_ + process_driver::kPlayers + list::kFirst), p + pl::kLink);  // on the driver's list
@@ -111,11 +138,7 @@ TEST_F(FilePlayerFilesTest, TheRegionsOfAFileReachTheVoicesQueueByteForByte) {
   Call(addr::kSndBPlayerStart, {p});
 
   std::string got;
-  for (int i = 0; i < 20000 && !(Word(stream + rs::kState) == rs::kFinished && got.size() >= expected.size()); ++i) {
-    Call(addr::kSndBProcessDriverStep, {driver_});
-    Call(fa::kSndBFsKickAllServers);
-    Render(voice, got);
-  }
+  Run(voice, got, [&] { return Word(stream + rs::kState) == rs::kFinished && got.size() >= expected.size(); });
   EXPECT_EQ(Word(stream + rs::kState), rs::kFinished);
   EXPECT_EQ(Word(stream + rs::kCount), 3u);
   EXPECT_EQ(got.size(), expected.size());
@@ -127,14 +150,32 @@ TEST_F(FilePlayerFilesTest, TheRegionsOfAFileReachTheVoicesQueueByteForByte) {
   }
   EXPECT_EQ(Word(Word(voice + voice::kQueue) + vq::kEnded), 1u);
   EXPECT_TRUE(Texts().empty()) << Texts()[0];
+  Finish(p);
+}
 
-  rex::CallVirtual(ctx, base(), p, 0);  // off the driver, torn down, deleted
-  EXPECT_EQ(Word(driver_ + process_driver::kPlayers + list::kFirst), 0u);
-  Call(addr::kSndBVoiceManagerReleasePools, {voices_});
-  Call(addr::kSndBVoiceManagerDelete, {voices_, 1});
-  voices_ = 0;
-  Call(sa::kSndBStreamingFinish);
-  ExpectNoLeaks();
+// The looping region is asked for again and again: its bytes follow each other until the stop, and
+// the stream never drains.
+TEST_F(FilePlayerFilesTest, ALoopingRegionReachesTheQueueAgainUntilTheStop) {
+  const std::string expected = WriteFile(1);
+  ASSERT_EQ(expected.size(), 70001u + 2 * 4097u);
+  const uint32_t p = CreatePlayer("game:/", "voice.bin", 1, 32000.0f);
+  ASSERT_NE(p, 0u);
+  const uint32_t voice = Word(p + pl::kVoice), stream = Word(p + pl::kStream);
+  Call(addr::kSndBPlayerStart, {p});
+  std::string got;
+  const size_t want = expected.size() + 3 * 4097;
+  Run(voice, got, [&] { return got.size() >= want; });
+  ASSERT_GE(got.size(), want);
+  EXPECT_TRUE(got.compare(0, expected.size(), expected) == 0);
+  const std::string loop = expected.substr(70001 + 4097);
+  for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(got.compare(expected.size() + 4097 * k, 4097, loop) == 0) << k;
+  EXPECT_EQ(Word(stream + rs::kState), rs::kRunning);
+  EXPECT_EQ(rex::Load8(base(), stream + rs::kNext), 1u);
+  Call(addr::kSndBPlayerStopFeed, {p});
+  Run(voice, got, [&] { return Word(p + pl::kState) == pl::kIdle; });
+  EXPECT_EQ(Word(p + pl::kState), pl::kIdle);
+  EXPECT_TRUE(Texts().empty()) << Texts()[0];
+  Finish(p);
 }
 
 }  // namespace

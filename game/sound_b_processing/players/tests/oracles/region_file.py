@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes a sound file that a file region stream reads: a region table ("@UTF", a data column and a
 loop column) whose data pool holds the sound's bytes, three regions with unused bytes between them.
-Usage: region_file.py BANK_ORACLE_DIR FILE EXPECTED. Writes the file and, to EXPECTED, the bytes the
-regions give in order (what a reader of the regions must receive)."""
+Usage: region_file.py BANK_ORACLE_DIR FILE EXPECTED [LOOP]. Writes the file and, to EXPECTED, the
+bytes the regions give in order (what a reader of the regions must receive). With LOOP, the region of
+that row repeats: EXPECTED then holds the regions up to it, and the looping region once more."""
 import random
 import sys
 
@@ -19,7 +20,11 @@ for gap, size in zip(gaps, sizes):
     regions.append((len(data), size))
     data += bytes(rng.getrandbits(8) for _ in range(size))
 data += bytes(rng.getrandbits(8) for _ in range(gaps[-1]))
-image = table(b"regions", [(b"data", BLOCK), (b"loop", U8)], [[r, 0] for r in regions], bytes(data))
+loop = int(sys.argv[4]) if len(sys.argv) > 4 else -1
+rows = [[r, 1 if i == loop else 0] for i, r in enumerate(regions)]
+image = table(b"regions", [(b"data", BLOCK), (b"loop", U8)], rows, bytes(data))
+if loop >= 0:
+    regions = regions[:loop + 1] + [regions[loop]]
 with open(sys.argv[2], "wb") as f:
     f.write(image)
 with open(sys.argv[3], "wb") as f:
