@@ -2,10 +2,8 @@
 // The sound-data object's test fixture: the base services and the table reader for real over the
 // kit's allocator, recording fakes of the neighbours (elements, the units' walks, the global item
 // detach, a file reader whose bytes arrive when the test says so), and the python bank writer.
-#include <cstdio>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/audio_b_modules/data/layouts.h"
 #include "game/audio_b_modules/object_slots.h"
+#include "game/sound_b_processing/testing/bank_writer.h"
 
 namespace game::audio_b_modules::data {
 
@@ -30,48 +29,9 @@ constexpr uint32_t kReaderStatus = kFakes + 0x14;
 constexpr uint32_t kElementSize = 28;
 constexpr uint32_t kNotFound32 = 0xFFFFFFFFu;
 
-// A line-oriented answer of the bank writer: the bank's bytes and the lines by their first word.
-struct OracleBank {
-  std::vector<uint8_t> bytes;
-  std::multimap<std::string, std::vector<std::string>> lines;
-  std::vector<std::vector<std::string>> All(const std::string& kind) const {
-    std::vector<std::vector<std::string>> out;
-    for (auto [a, b] = lines.equal_range(kind); a != b; ++a) out.push_back(a->second);
-    return out;
-  }
-};
-
-inline std::string Unhex(const std::string& h) {
-  if (h == "E") return "";
-  std::string out;
-  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(char(std::stoi(h.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-inline OracleBank RunBankOracle(const std::string& which) {
-  OracleBank bank;
-  FILE* p = popen(("/usr/bin/python3 " BANK_ORACLE " " + which).c_str(), "r");
-  if (p == nullptr) return bank;
-  std::string text;
-  char chunk[65536];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;) text.append(chunk, n);
-  pclose(p);
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    std::vector<std::string> rest;
-    for (std::string w; words >> w;) rest.push_back(w);
-    if (kind == "BANK") {
-      const std::string bytes = Unhex(rest.at(0));
-      bank.bytes.assign(bytes.begin(), bytes.end());
-    } else {
-      bank.lines.emplace(kind, rest);
-    }
-  }
-  return bank;
-}
+using sound_b_processing::testing::OracleBank;
+using sound_b_processing::testing::Unhex;
+inline OracleBank RunBankOracle(const std::string& which) { return sound_b_processing::testing::RunBankWriter(BANK_ORACLE, which); }
 
 class BankTest : public audio_b_base::AudioBTest {
  protected:

@@ -1,6 +1,8 @@
 // The game's road through the manager and its units over recording fakes: a manager of 16 items,
 // twenty units, a registered data object, select, level, play, the per-frame update until the fake
-// playback has ended, stop, release and shutdown.
+// playback has ended, stop, release and shutdown; and the same road over the real system object and
+// a data object loaded from a python-written bank.
+#include "game/sound_b_processing/testing/bank_writer.h"
 #include "units_fixture.h"
 
 namespace game::audio_b_modules::units {
@@ -81,6 +83,114 @@ TEST_F(RoadTest, TheGameEntryUpdatesEveryManager) {
   EXPECT_EQ(std::count(events_.begin(), events_.end(), "process"), 2);
   EXPECT_EQ(State(u1), 3);
   EXPECT_EQ(State(u2), 3);
+}
+
+// The road over the system object the game creates and a data object loaded from a bank the python
+// writer made; the playback service, sources and slot banks stay the recording fakes.
+class RealRoadTest : public UnitsTest {
+ protected:
+  void SetUp() override {
+    real_system_ = real_data_ = true;
+    UnitsTest::SetUp();
+    Call(ba::kSndBBaseInit);  // the global lock the voices' heaps take
+    // The renderer's processing driver would start two threads: a record of its size instead.
+    FakeAt(pa::kSndBProcessDriverCreate).Does([](PPCContext& c, uint8_t* b) {
+      c.r3 = rex::CallGuest(c, b, ba::kSndBNewMode1, {16, c.r3, 0, 4});
+    });
+    FakeAt(pa::kSndBProcessDriverDestroy).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, ba::kSndBDelete, {c.r3, 16}); });
+    name_ = Text("sound");
+  }
+  void TearDown() override {
+    Call(ba::kSndBBaseFinish);
+    UnitsTest::TearDown();
+  }
+  uint32_t LoadBank(const sound_b_processing::testing::OracleBank& bank, uint32_t error) {
+    const uint32_t data = Alloc(uint32_t(bank.bytes.size()), 16);
+    rex::CopyToGuest(base(), data, bank.bytes.data(), bank.bytes.size());
+    const uint32_t object = G(ma::kSndBCreateDataObject, {allocator(), error});
+    if (object == 0 || V(object, data_object_op::kLoadInPlace, {data, bank.bytes.size(), error}) != 1) return 0;
+    return object;
+  }
+};
+
+TEST_F(RealRoadTest, TheRoadOverTheGamesSystemObjectAndABankFromTheWriter) {
+  using sound_b_processing::testing::Unhex;
+  const uint32_t error = Alloc(4), result = Alloc(4);
+  ctx.f1 = 48000.0;
+  system_ = G(ma::kSndBCreateSystem, {allocator(), error, 0, 128});
+  ASSERT_NE(system_, 0u);
+  ASSERT_EQ(L(error), 0u);
+  const uint32_t m = G(ma::kSndBCreateManager2, {allocator(), system_, name_, 16, error});
+  ASSERT_NE(m, 0u);
+  ASSERT_EQ(L(error), 0u);
+  renderer_ = V(system_, 12);
+  ASSERT_NE(renderer_, 0u);
+  EXPECT_EQ(L(m + ml::kRenderer), renderer_);
+  std::vector<uint32_t> units;
+  for (int i = 0; i < 20; ++i) {
+    units.push_back(G(ma::kSndBCreateUnit2, {m, error}));
+    ASSERT_NE(units.back(), 0u);
+  }
+
+  // A bank of every section but the elements (their curve controls are not the road's).
+  const auto bank = sound_b_processing::testing::RunBankWriter(BANK_ORACLE, "sections-15");
+  ASSERT_FALSE(bank.bytes.empty());
+  const uint32_t object = LoadBank(bank, error);
+  ASSERT_NE(object, 0u);
+  V(m, mo::kAddItem, {object, result});
+  ASSERT_EQ(L(result), 0u);
+  // ENTRY row name id parameter-set text2 flags: the unit's source is made from the entry's
+  // parameter set, owned by the data object; a second unit selects an entry by its id.
+  const auto entries = bank.All("ENTRY");
+  ASSERT_GT(entries.size(), 6u);
+  const uint32_t u = units[7], w = units[8];
+  V(u, uo::kSelectByName, {Text(Unhex(entries[5][1])), result});
+  ASSERT_EQ(L(result), 0u);
+  const uint32_t source = L(u + ul::kSource);
+  ASSERT_NE(source, 0u);
+  EXPECT_EQ(Str(L(source + so::kNameText)), Unhex(entries[5][3]));
+  EXPECT_EQ(sources_[source].owner, object);
+  V(w, uo::kSelectById, {std::stoul(entries[6][2]), result});
+  ASSERT_EQ(L(result), 0u);
+  EXPECT_EQ(Str(L(L(w + ul::kSource) + so::kNameText)), Unhex(entries[6][3]));
+  ClearNotices();
+  V(w, uo::kSelectByName, {Text("no such entry"), result});
+  EXPECT_EQ(I(result), -1);
+  EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{ma::units_text::kMsgNameMissing});
+  ClearNotices();
+
+  ctx.f1 = 0.5;
+  Call(L(L(u) + 4 * uo::kSetLevel), {u, 0, result});
+  int processed = 0;
+  FakeAt(Fn(50)).Does([&](PPCContext&, uint8_t*) { Move(u, 0, 1); });
+  on_process_ = [&] {
+    ++processed;
+    if (processed == 1) Move(u, 1, 2);
+    if (processed == 3) Move(u, 2, 0);
+  };
+  V(u, uo::kPlay, {result});
+  ASSERT_EQ(L(result), 0u);
+  EXPECT_EQ(State(u), 1);
+  std::vector<int32_t> states;
+  for (int frame = 0; frame < 10 && V(u, uo::kGetState, {result}) != 3; ++frame) {
+    Call(ma::kSndBUpdateAll2, {result});
+    states.push_back(State(u));
+  }
+  EXPECT_EQ(states, (std::vector<int32_t>{2, 2, 3}));
+  ASSERT_EQ(levels_.size(), 1u);
+  EXPECT_FLOAT_EQ(levels_[0].second, 0.5f);
+
+  V(u, uo::kStop, {1, error});
+  for (uint32_t unit : units) V(unit, uo::kRelease, {error});
+  V(m, mo::kRemoveAllItems, {error});
+  V(m, mo::kDestroy, {error});
+  EXPECT_EQ(L(error), 0u);
+  V(object, data_object_op::kDestroy, {error});
+  V(system_, 0, {error});
+  EXPECT_EQ(L(error), 0u);
+  EXPECT_EQ(L(ma::kSndBUpdateList), 0u);
+  for (const auto& n : notices()) ADD_FAILURE() << std::hex << n.message << " " << (n.words.empty() ? 0 : n.words[0]);
+  ExpectNoLeaks();
 }
 
 }  // namespace

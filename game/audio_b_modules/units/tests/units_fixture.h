@@ -81,12 +81,12 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     // The fake clock: every sleep advances it.
     FakeAt(ba::kSndBSleep).Does([this](PPCContext& c, uint8_t*) { slept_ms_ += uint32_t(c.r3); });
     FakeAt(audio_b_files::addr::kSndBFsExecute).Does([this](PPCContext&, uint8_t*) { ++fs_polls_; });
-    LaySystem();
+    if (!real_system_) LaySystem();
     LayPlayback();
     LayBank();
     LayControls();
     LaySources();
-    LayData();
+    if (!real_data_) LayData();
   }
 
   void S(uint32_t a, uint32_t v) { rex::Store32(base(), a, v); }
@@ -444,6 +444,9 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
     return o;
   }
 
+  // Set by a fixture before SetUp: the system object and the data objects' lookups are then the real
+  // ones instead of the fakes below.
+  bool real_system_ = false, real_data_ = false;
   uint32_t system_ = 0, renderer_ = 0, sample_clock_ = 0, name_ = 0, status_ = 0;
   uint64_t time_ = 1000;
   uint32_t clock_class_ = 0, entry_class_ = 0, bank_class_ = 0, control_class_ = 0, source_class_ = 0, desc_class_ = 0;

@@ -216,7 +216,10 @@ void SndBStreamFeederUpdate(PPCContext& ctx, uint8_t* base) {
       S(base, feeder + f::kReadCount, 0);
     }
   }
+  // Draining means no request is left: a request still queued behind the file just done (its
+  // open waits for the reader to come back to idle) is read before the feeder drains.
   if (L(base, feeder + f::kReaderState) == f::kFileDone && L(base, feeder + f::kEndOfRequests) == 1 &&
+      L(base, feeder + f::kRequests + rq::kCount) == 0 &&
       QueueBytes(ctx, base, addr::kSndBBlockQueueReadyBytes, feeder) +
               QueueBytes(ctx, base, addr::kSndBBlockQueuePreviousBytes, feeder) == 0 &&
       status == fr::kIdle) {

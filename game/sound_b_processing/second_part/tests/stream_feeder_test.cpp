@@ -254,6 +254,35 @@ TEST_F(StreamFeederTest, TwoFeedersShareThePoolAndDeliverTheirFileWindowsByteFor
   EXPECT_EQ(destroyed_, 2u);
 }
 
+// The user said "no more requests" before the first file was done: the second request still waits
+// in the queue when the first file's bytes are all consumed, and is read before the feeder drains.
+TEST_F(StreamFeederTest, AQueuedRequestIsReadBeforeTheFeederDrains) {
+  Setup(16, 4096, 0.5f, 1.0f);
+  const std::string a = MakeFile("a.bin", 20000, 4);
+  const uint32_t in = NewBuffer();
+  const uint32_t feeder = NewFeeder(in, 64000.0f);
+  ASSERT_TRUE(Queue(feeder, a, 0, 3000));
+  ASSERT_TRUE(Queue(feeder, a, 10000, 3000));
+  Call(addr::kSndBStreamFeederEndOfRequests, {feeder});
+  Call(addr::kSndBStreamFeederRequestStart, {feeder});
+  latency_ = 1;
+  std::vector<uint8_t> got;
+  std::vector<uint32_t> states;
+  for (int i = 0; i < 200 && State(feeder) != f::kFinished; ++i) {
+    Call(addr::kSndBStreamFeederSchedule, {});
+    Update(feeder);
+    Drain(in, 1 << 20, got);  // the decoder takes everything at once
+    if (states.empty() || states.back() != State(feeder)) states.push_back(State(feeder));
+  }
+  EXPECT_EQ(states, (std::vector<uint32_t>{f::kRunning, f::kDraining, f::kFinished}));
+  EXPECT_EQ(ReaderOf(feeder).opens, 2u);
+  std::vector<uint8_t> want = Window(a, 0, 3000);
+  const auto second = Window(a, 10000, 3000);
+  want.insert(want.end(), second.begin(), second.end());
+  EXPECT_TRUE(got == want) << got.size() << " of " << want.size();
+  TearDownAll({feeder});
+}
+
 TEST_F(StreamFeederTest, AReadStopsAtOneMebibyteAndRepeatsOpenTheFileAgain) {
   // 64 KiB blocks, a low water of 100 s: the first read would take every block but stops at 1 MiB.
   Setup(40, 65536, 0.5f, 100.0f);
