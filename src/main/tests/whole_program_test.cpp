@@ -8,6 +8,7 @@
 
 #include "game/shell/addresses.h"
 #include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
 #include "rex/dispatcher.h"
@@ -107,6 +108,14 @@ TEST_F(WholeProgramTest, EveryHookHasTheBodyItStandsOver) {
 }
 
 TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
+  // The game's subsystems need the global objects that the start-up walk constructs, and that walk
+  // has no initialisers yet: the game's initialisation and its frame's work stand aside, and the game
+  // asks to exit at once, so its callbacks, its teardown and the shell's shutdown run to the title's end.
+  for (uint32_t work : {game::top_level::addr::kGameInit, game::top_level::addr::kGameUpdate,
+                        game::top_level::addr::kGameDraw}) {
+    FakeAt(work);
+  }
+  FakeAt(game::top_level::addr::kIsExitRequested).Returns(1);
   const guest::TitleEndRecord end = guest::RunTitle(ctx, base(), {"corvane"});
   for (const auto& line : LogLines()) {
     EXPECT_EQ(line.text.find("where no function is registered"), std::string::npos) << line.text;

@@ -360,7 +360,6 @@ constexpr uint32_t kOneTextFormat = 0x820470CC;
 
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F040000;
-constexpr uint32_t kGamePreInitCallback = kWindow + 0x000;  // (argc, argv): installs the first update callback
 // Two global display objects of the registry that screens end and wait for.
 constexpr uint32_t kDisplayObjectAEnd = kWindow + 0x2100;
 constexpr uint32_t kDisplayObjectAIsAlive = kWindow + 0x2104;  // -> 1 while registered
@@ -369,4 +368,22 @@ constexpr uint32_t kDisplayObjectBIsAlive = kWindow + 0x210C;  // -> 1 while reg
 // (value, flag): the overlay's value word, then a post of kind 5 (flag set) or kind 9.
 constexpr uint32_t kOverlayPostValue = kWindow + 0x2200;
 
+}  // namespace game::top_level::addr
+
+// ---- Game top level: the callbacks, initialisation and teardown, and the frame ----
+namespace game::top_level::addr {
+constexpr uint32_t kGameInit = 0x8219AC70;
+constexpr uint32_t kGameTeardown = 0x8219AD20;        // -> 1 call again next frame, 0 done
+constexpr uint32_t kGameExitCallback = 0x8219ADC8;
+constexpr uint32_t kGameDraw = 0x8219ADF8;
+constexpr uint32_t kGameRunCallback = 0x8219AEB0;
+constexpr uint32_t kPhaseTimesUpdatePeaks = 0x8219B110;  // (game context)
+constexpr uint32_t kGameUpdate = 0x8219B1D0;
+constexpr uint32_t kGameFrameCallback = 0x8219B320;
+constexpr uint32_t kGameStartCallback = 0x8219B348;
+constexpr uint32_t kGamePreInit = 0x8219BC80;
+constexpr uint32_t kGamePreInitCallback = 0x8219BCF0;  // (argc, argv): installs the first update callback
+// No image address fixes the data below; it takes the subsystem's data window.
+constexpr uint32_t kGameDataWindow = 0x7C400000;
+constexpr uint32_t kTeardownFramesWaited = kGameDataWindow + 0x000;  // u32: teardown calls that found an object ending
 }  // namespace game::top_level::addr

@@ -65,4 +65,11 @@ constexpr uint32_t kPhaseTimes = 0x50;  // 7 x {lastUs, peakUs}
 constexpr uint32_t kPhaseTimeCount = 7;
 }  // namespace game_context
 
+// PhaseTime, 16 bytes: the microseconds of one phase in the latest frame and their peak.
+namespace phase_time {
+constexpr uint32_t kLastUs = 0;  // s64
+constexpr uint32_t kPeakUs = 8;  // s64
+constexpr uint32_t kSize = 16;
+}  // namespace phase_time
+
 }  // namespace game::top_level
