@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
@@ -116,7 +117,13 @@ TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
     FakeAt(work);
   }
   FakeAt(game::top_level::addr::kIsExitRequested).Returns(1);
+  // The game leaves through the title launch, which ends the process outright; here it ends the
+  // title instead, so the run comes back to this test and its checks run.
+  rex::testing::Fake& launch = FakeAt(game::services::addr::kLaunchTitle).Does([](PPCContext&, uint8_t*) {
+    guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
+  });
   const guest::TitleEndRecord end = guest::RunTitle(ctx, base(), {"corvane"});
+  EXPECT_EQ(launch.count(), 1u);
   for (const auto& line : LogLines()) {
     EXPECT_EQ(line.text.find("where no function is registered"), std::string::npos) << line.text;
   }
