@@ -42,7 +42,6 @@ struct Talker {
   uint32_t submitted = 0;  // blocks ever queued
   std::array<uint32_t, kPlaybackBlocks> samples{};  // samples in each block
   bool started = false;
-  uint32_t heard_by = 0;  // bit u: local user u hears this talker
 };
 
 struct Engine {
@@ -348,10 +347,8 @@ void EngineHeardBy(PPCContext& ctx, uint8_t*) {
   const uint64_t id = ctx.r4;
   const uint32_t u = Arg(ctx, 2);
   WithEngine(ctx, [&](Engine& e) {
-    Talker* t = FindTalker(e, id);
-    if (!t || u >= kMaxLocalTalkers) return kInvalidArg;
-    t->heard_by |= 1u << u;
-    return kOk;
+    // One output plays every talker: whoever is registered is heard by every local user.
+    return FindTalker(e, id) && u < kMaxLocalTalkers ? kOk : kInvalidArg;
   });
 }
 
