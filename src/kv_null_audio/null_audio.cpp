@@ -103,4 +103,9 @@ void ResilientAudioSystem::DestroyDriver(rex::audio::AudioDriver* driver) {
   }
 }
 
+// The microphone, when there is one; a silent run (NullAudioSystem) captures nothing.
+std::unique_ptr<rex::audio::CaptureStream> ResilientAudioSystem::OpenCapture(uint32_t rate) {
+  return rex::audio::sdl::OpenCaptureDevice(rate);
+}
+
 }  // namespace kv_null_audio

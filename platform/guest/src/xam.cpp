@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "guest/imports.h"
-#include "guest/standin.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
 #include "rex/guest_range.h"
@@ -221,18 +220,9 @@ void UserRemoteBlockedQuery(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = AnswerWord(base, status, Arg(ctx, 2), 0);
 }
 
-// block, 0, engine out -> E_FAIL: no voice chat engine on this platform yet.
-void VoiceEngineCreate(PPCContext& ctx, uint8_t* base) {
-  static std::atomic<bool> noted{false};
-  ::guest::NoteStandIn(noted, "VoiceEngineCreate", kVoiceEngineCreate);
-  if (rex::GuestRangePointer(base, Arg(ctx, 2), 4)) rex::Store32(base, Arg(ctx, 2), 0);
-  ctx.r3 = kNetGenericFailure;
-}
-
 }  // namespace
 
 REX_GUEST_STANDIN(kUserRemoteBlockedQuery, UserRemoteBlockedQuery)
-REX_GUEST_STANDIN(kVoiceEngineCreate, VoiceEngineCreate)
 REX_GUEST_STANDIN(kXamUserGetSigninState, XamUserGetSigninState)
 REX_GUEST_STANDIN(kUserGetSigninInfo, XamUserGetSigninInfo)
 REX_GUEST_STANDIN(kXamUserGetXUID, XamUserGetXUID)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/online/lobby_layout.h"
+#include "guest/voice_engine.h"
 #include "rex/guest_access.h"
 
 namespace game::online::traffic {
@@ -23,9 +24,10 @@ constexpr uint32_t kSize = kLastSend + 4;
 constexpr uint32_t kUsers = 4;
 constexpr uint32_t kChunkHeader = 3;  // user byte, u16 length
 // The engine's operation slots the lobby uses.
-constexpr uint32_t kSlotRelease = 1, kSlotLocalModes = 3, kSlotRemoteModes = 5, kSlotRegisterLocal = 8,
-                   kSlotUnregisterLocal = 9, kSlotRegisterRemote = 10, kSlotUnregisterRemote = 11, kSlotListRemote = 12,
-                   kSlotCapturedMask = 18, kSlotReadCaptured = 19, kSlotHeardBy = 21, kSlotSubmit = 22;
+using guest::voice_engine::kSlotCapturedMask, guest::voice_engine::kSlotHeardBy, guest::voice_engine::kSlotListRemote,
+    guest::voice_engine::kSlotLocalModes, guest::voice_engine::kSlotReadCaptured, guest::voice_engine::kSlotRegisterLocal,
+    guest::voice_engine::kSlotRegisterRemote, guest::voice_engine::kSlotRelease, guest::voice_engine::kSlotRemoteModes,
+    guest::voice_engine::kSlotSubmit, guest::voice_engine::kSlotUnregisterLocal, guest::voice_engine::kSlotUnregisterRemote;
 }  // namespace voice
 static_assert(voice::kSize == 1728);
 

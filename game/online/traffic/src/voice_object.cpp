@@ -15,7 +15,7 @@ namespace {
 
 using namespace traffic;
 // The processing mode every talker gets; the value is the platform engine's (ours: plain voice).
-constexpr uint32_t kProcessingMode = 1;
+constexpr uint32_t kProcessingMode = guest::voice_engine::kModePlainVoice;
 constexpr uint32_t kRoomBeforeSend = 41;  // a buffer with this little room is sent before it is read again
 constexpr uint32_t kSendAbove = 294;      // a buffer filled past this is sent at once
 constexpr uint32_t kSendAfterMs = 200;

@@ -129,6 +129,24 @@ constexpr uint32_t kAudioEngineVtable = kAudioEngineData + 0x000u;       // 16 s
 constexpr uint32_t kAudioOutputVoiceVtable = kAudioEngineData + 0x040u;  // 19 slots
 constexpr uint32_t kAudioInputVoiceVtable = kAudioEngineData + 0x100u;   // 29 slots
 
+// The voice chat engine's operations (guest/voice_engine.h; no image address fixes them), and its
+// operation table in the platform's data.
+constexpr uint32_t kVoiceEngineUnsupported = 0x8F007000u;  // the slots this engine does not provide
+constexpr uint32_t kVoiceEngineRelease = 0x8F007004u;
+constexpr uint32_t kVoiceEngineLocalModes = 0x8F007008u;
+constexpr uint32_t kVoiceEngineRemoteModes = 0x8F00700Cu;
+constexpr uint32_t kVoiceEngineRegisterLocal = 0x8F007010u;
+constexpr uint32_t kVoiceEngineUnregisterLocal = 0x8F007014u;
+constexpr uint32_t kVoiceEngineRegisterRemote = 0x8F007018u;
+constexpr uint32_t kVoiceEngineUnregisterRemote = 0x8F00701Cu;
+constexpr uint32_t kVoiceEngineListRemote = 0x8F007020u;
+constexpr uint32_t kVoiceEngineCapturedMask = 0x8F007024u;
+constexpr uint32_t kVoiceEngineReadCaptured = 0x8F007028u;
+constexpr uint32_t kVoiceEngineHeardBy = 0x8F00702Cu;
+constexpr uint32_t kVoiceEngineSubmit = 0x8F007030u;
+constexpr uint32_t kVoiceEngineData = 0x7C0C0000u;
+constexpr uint32_t kVoiceEngineVtable = kVoiceEngineData + 0x000u;  // 23 slots
+
 // C run time.
 constexpr uint32_t kMemcpy = 0x8F002000u;       // dst, src, n -> dst
 constexpr uint32_t kMemmove = 0x8F002004u;      // dst, src, n -> dst
@@ -323,7 +341,7 @@ constexpr uint32_t kLinkWordQuery = 0x8F00C08Cu;
 // user, player id (u64), flag out (u32) -> status: in-process message 0x5800E, whether the user
 // blocked that player (this platform keeps no block list: never)
 constexpr uint32_t kUserRemoteBlockedQuery = 0x8F00C090u;
-// parameter block (13 words), 0, engine out -> status: the voice chat engine (not built: fails, 0 out)
+// parameter block (13 words), 0, engine out -> status: the voice chat engine (guest/voice_engine.h)
 constexpr uint32_t kVoiceEngineCreate = 0x8F00C094u;
 constexpr uint32_t kXamUserReadProfileSettings = 0x8F00C048u; // title, user, count, ids, size in/out, results or 0, block or 0 -> status (122: size query)
 constexpr uint32_t kXamWriteGamerTile = 0x8F00C04Cu;          // user, 0, large id, small id, 1, block -> 997

@@ -21,7 +21,75 @@ struct CapturingAudioSystem::Driver : audio::AudioDriver {
   thread::Semaphore* semaphore;
 };
 
+struct CapturingAudioSystem::Microphone {
+  std::mutex mutex;
+  bool present = false;
+  size_t open = 0;
+  uint32_t rate = 0;
+  std::deque<int16_t> samples;
+};
+
+namespace {
+
+class ScriptedCapture : public audio::CaptureStream {
+ public:
+  explicit ScriptedCapture(std::shared_ptr<CapturingAudioSystem::Microphone> mic) : mic_(std::move(mic)) {}
+  ~ScriptedCapture() override {
+    std::lock_guard lock(mic_->mutex);
+    --mic_->open;
+  }
+  size_t Available() override {
+    std::lock_guard lock(mic_->mutex);
+    return mic_->samples.size();
+  }
+  size_t Read(int16_t* out, size_t count) override {
+    std::lock_guard lock(mic_->mutex);
+    const size_t n = std::min(count, mic_->samples.size());
+    std::copy_n(mic_->samples.begin(), n, out);
+    mic_->samples.erase(mic_->samples.begin(), mic_->samples.begin() + std::ptrdiff_t(n));
+    return n;
+  }
+
+ private:
+  std::shared_ptr<CapturingAudioSystem::Microphone> mic_;
+};
+
+}  // namespace
+
 CapturingAudioSystem::~CapturingAudioSystem() = default;
+
+void CapturingAudioSystem::SetCaptureDevice(bool present) {
+  if (!microphone_) microphone_ = std::make_shared<Microphone>();
+  std::lock_guard lock(microphone_->mutex);
+  microphone_->present = present;
+}
+
+void CapturingAudioSystem::AddCaptured(const std::vector<int16_t>& samples) {
+  if (!microphone_) microphone_ = std::make_shared<Microphone>();
+  std::lock_guard lock(microphone_->mutex);
+  microphone_->samples.insert(microphone_->samples.end(), samples.begin(), samples.end());
+}
+
+std::unique_ptr<audio::CaptureStream> CapturingAudioSystem::OpenCapture(uint32_t rate) {
+  if (!microphone_) return nullptr;
+  std::lock_guard lock(microphone_->mutex);
+  if (!microphone_->present) return nullptr;
+  ++microphone_->open;
+  microphone_->rate = rate;
+  return std::make_unique<ScriptedCapture>(microphone_);
+}
+
+size_t CapturingAudioSystem::open_captures() {
+  if (!microphone_) return 0;
+  std::lock_guard lock(microphone_->mutex);
+  return microphone_->open;
+}
+
+uint32_t CapturingAudioSystem::capture_rate() {
+  if (!microphone_) return 0;
+  std::lock_guard lock(microphone_->mutex);
+  return microphone_->rate;
+}
 
 uint32_t CapturingAudioSystem::CreateDriver(size_t, thread::Semaphore* semaphore, audio::AudioDriver** out_driver) {
   if (!out_driver) return system::X_STATUS_INVALID_PARAMETER;

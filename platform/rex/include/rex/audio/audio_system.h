@@ -20,6 +20,22 @@ namespace rex::memory {
 class Memory;
 }
 
+namespace rex::audio {
+
+// Samples of a capture device as they arrive: 16-bit mono at the rate it was opened with, kept in a
+// bounded queue (the oldest go when nobody reads). The device is closed, and its thread joined,
+// when the stream is destroyed.
+class CaptureStream {
+ public:
+  virtual ~CaptureStream() = default;
+  // Samples captured and not yet read.
+  virtual size_t Available() = 0;
+  // Moves up to `count` of the oldest samples to `out`; returns how many.
+  virtual size_t Read(int16_t* out, size_t count) = 0;
+};
+
+}  // namespace rex::audio
+
 namespace rex::system {
 
 // The runtime's view of an audio system; the application supplies one through a factory.
@@ -38,6 +54,9 @@ class IAudioSystem {
                                   const PublishClient& publish = {}) = 0;
   virtual uint32_t UnregisterClient(size_t index) = 0;
   virtual uint32_t SubmitFrame(size_t index, uint32_t samples_address) = 0;
+  // The default capture device, 16-bit mono at `rate`; nullptr when there is none (a silent system
+  // captures nothing).
+  virtual std::unique_ptr<audio::CaptureStream> OpenCapture(uint32_t /*rate*/) { return nullptr; }
 };
 
 }  // namespace rex::system

@@ -38,6 +38,11 @@ class SDLAudioDriver : public AudioDriver {
   size_t read_offset_ = 0;  // floats of the front frame already played
 };
 
+// The default capture device through SDL2, 16-bit mono at `rate` (SDL converts from what the
+// device records); at most a second of samples waits to be read. nullptr when no capture device
+// opens.
+std::unique_ptr<CaptureStream> OpenCaptureDevice(uint32_t rate);
+
 // The frame's default audio system: an SDL driver per client, or failure when no device opens.
 class SDLAudioSystem : public AudioSystem {
  public:
@@ -45,6 +50,7 @@ class SDLAudioSystem : public AudioSystem {
   static std::unique_ptr<system::IAudioSystem> Create(runtime::FunctionDispatcher* dispatcher);
   uint32_t CreateDriver(size_t index, thread::Semaphore* semaphore, AudioDriver** out_driver) override;
   void DestroyDriver(AudioDriver* driver) override;
+  std::unique_ptr<CaptureStream> OpenCapture(uint32_t rate) override;
 };
 
 }  // namespace rex::audio::sdl

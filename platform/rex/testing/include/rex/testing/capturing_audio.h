@@ -1,9 +1,11 @@
 #pragma once
 // An audio system for tests: every frame a render client submits is kept, and a client renders only
-// when the test lets it (Pull), so tests never wait on a clock.
+// when the test lets it (Pull), so tests never wait on a clock. Its capture device is scripted.
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -27,8 +29,18 @@ class CapturingAudioSystem : public audio::AudioSystem {
   std::vector<std::vector<float>> Frames();
   size_t live_drivers();
 
+  // A scripted capture device: once present, OpenCapture hands out a stream that reads the samples
+  // given to AddCaptured (those given before it opened too).
+  void SetCaptureDevice(bool present);
+  void AddCaptured(const std::vector<int16_t>& samples);
+  std::unique_ptr<audio::CaptureStream> OpenCapture(uint32_t rate) override;
+  size_t open_captures();
+  uint32_t capture_rate();  // the rate the last stream was opened with
+  struct Microphone;  // the device's state, shared with its streams
+
  private:
   struct Driver;
+  std::shared_ptr<Microphone> microphone_;
   void Capture(const uint8_t* guest_frame);
 
   std::mutex mutex_;
