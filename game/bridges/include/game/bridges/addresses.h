@@ -223,6 +223,8 @@ constexpr uint32_t kStartupClassVtable = 0x82075010;
 // ---- Guest data ----
 constexpr uint32_t kRewindState = 0x82E1C140;  // RewindState; its RewindRing at +8
 constexpr uint32_t kRewindRing = 0x82E1C148;
+// (state): frees the ring's five heap buffers (stand-in until it is built).
+constexpr uint32_t kBridgeBuffersFree = 0x821D5350;
 constexpr uint32_t kProductTableParams = 0x82502528;
 constexpr uint32_t kEmuFlag82502534 = 0x82502534;
 // The run's state records and its recording.
