@@ -318,5 +318,47 @@ TEST_F(GlobalObjectsTest, ArraysAreBuiltAscendingAndReleasedDescending) {
   EXPECT_EQ(handles, expected);
 }
 
+TEST_F(GlobalObjectsTest, SharedWordsCopyThroughTheirImagePointersAndStartAtZeroWhileUnset) {
+  // Rows 9 and 16 copy a word through a pointer of the image; an unset pointer gives 0 instead of
+  // whatever address 0 holds.
+  const uint32_t source = Alloc(16);
+  struct Case {
+    uint32_t row, pointer;
+  };
+  for (const Case c : {Case{9, ta::kSharedWordDefaultPointer}, Case{16, ta::kTextColourPointer}}) {
+    for (const bool set : {false, true}) {
+      LayWords(source, {0x11223344 + c.row});
+      LayWords(c.pointer, {set ? source : 0});
+      LayWords(Row(c.row).object, {0xFFFFFFFF});
+      Call(Row(c.row).initialiser);
+      EXPECT_EQ(rex::Load32(base(), Row(c.row).object), set ? 0x11223344 + c.row : 0u) << "row " << c.row << " set " << set;
+    }
+  }
+}
+
+TEST_F(GlobalObjectsTest, TheAllocationCheckRowReturnsWhatItTakes) {
+  struct Case {
+    uint32_t block, physical;
+  };
+  for (const Case c : {Case{0x40000000, 0x40010000}, Case{0, 0}}) {
+    events_.clear();
+    FakeAt(guest::kMalloc).Does([&](PPCContext& x, uint8_t*) {
+      Note({Event::kCall, 0, guest::kMalloc, uint32_t(x.r3)});
+      x.r3 = c.block;
+    });
+    FakeAt(ta::kPhysicalAlloc).Does([&](PPCContext& x, uint8_t*) {
+      Note({Event::kCall, 0, ta::kPhysicalAlloc, uint32_t(x.r3)});
+      EXPECT_EQ(x.r4, 0u) << "type 0";
+      x.r3 = c.physical;
+    });
+    Call(Row(95).initialiser);
+    EXPECT_EQ(CallsTo(guest::kMalloc), std::vector<uint32_t>{0});
+    EXPECT_EQ(CallsTo(guest::kFree), c.block ? (std::vector<uint32_t>{c.block, 0}) : (std::vector<uint32_t>{0}));
+    EXPECT_EQ(CallsTo(ta::kPhysicalAlloc), std::vector<uint32_t>{1});
+    EXPECT_EQ(CallsTo(ta::kPhysicalFree), c.physical ? std::vector<uint32_t>{c.physical} : std::vector<uint32_t>{});
+  }
+  EXPECT_EQ(Row(95).thunk, 0u);
+}
+
 }  // namespace
 }  // namespace game::top_level::globals
