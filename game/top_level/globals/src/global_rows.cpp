@@ -136,7 +136,7 @@ std::vector<RowAction> Build() {
   add({89, K::kConstructDestruct, {ZeroBytes(0, 0x280)}, {}});
   add({90, K::kArray, {Call(bridges::addr::kBridgeSlotRecordInit)}, {}, 8, 14908});
   add({91, K::kExitOnly, {}, {Vtable(bridges::addr::kStartupClassVtable)}});
-  add({107, K::kExitOnly, {}, {Call(bridges::addr::kBridgeBuffersFree)}});
+  add({107, K::kExitOnly, {}, {Call(bridges::addr::kRewindRingRelease)}});
 
   // Subsystems 19 and 6: one-byte objects whose constructors run start-up routines.
   const std::pair<uint32_t, uint32_t> setups[] = {

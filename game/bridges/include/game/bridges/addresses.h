@@ -107,7 +107,7 @@ constexpr uint32_t kRewindSyncEntities = kWindow + 0x214;
 constexpr uint32_t kRewindSyncObjects = kWindow + 0x218;
 constexpr uint32_t kRewindSyncMisc = kWindow + 0x21C;
 constexpr uint32_t kRewindRingSetup = kWindow + 0x220;        // (ring, entity count, object count)
-constexpr uint32_t kRewindRingRelease = kWindow + 0x224;      // (ring)
+constexpr uint32_t kRewindRingRelease = 0x821D5350;           // (ring)
 constexpr uint32_t kRewindCaptureEntities = kWindow + 0x228;  // (ring)
 constexpr uint32_t kRewindRestoreEntities = kWindow + 0x22C;  // (ring)
 constexpr uint32_t kRewindCaptureObjects = kWindow + 0x230;   // (ring)
@@ -223,8 +223,6 @@ constexpr uint32_t kStartupClassVtable = 0x82075010;
 // ---- Guest data ----
 constexpr uint32_t kRewindState = 0x82E1C140;  // RewindState; its RewindRing at +8
 constexpr uint32_t kRewindRing = 0x82E1C148;
-// (state): frees the ring's five heap buffers (stand-in until it is built).
-constexpr uint32_t kBridgeBuffersFree = 0x821D5350;
 constexpr uint32_t kProductTableParams = 0x82502528;
 constexpr uint32_t kEmuFlag82502534 = 0x82502534;
 // The run's state records and its recording.
