@@ -9,6 +9,7 @@
 #include <set>
 
 #include "../src/global_rows.h"
+#include "game/assets/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/core/addresses.h"
 #include "game/input/addresses.h"
@@ -358,6 +359,37 @@ TEST_F(GlobalObjectsTest, TheAllocationCheckRowReturnsWhatItTakes) {
     EXPECT_EQ(CallsTo(ta::kPhysicalFree), c.physical ? std::vector<uint32_t>{c.physical} : std::vector<uint32_t>{});
   }
   EXPECT_EQ(Row(95).thunk, 0u);
+}
+
+TEST_F(GlobalObjectsTest, RegistryObjectsBuiltInlineTakeTheirClassAndEndWithTheBaseDestructor) {
+  struct Case {
+    uint32_t row, object, vtable;
+  };
+  const Case cases[] = {{7, Row(7).object, assets::addr::kIdObjectSystemVtable},
+                        {139, ta::kStartupSequenceTask, ta::kStartupSequenceVtable},
+                        {139, ta::kStartupSequenceTask + 76, ta::kStartupRequestVtable},
+                        {142, ta::kGlobalTask30E0, ta::kGlobalTask30E0Vtable},
+                        {143, ta::kGlobalTask3088, ta::kGlobalTask3088Vtable},
+                        {146, ta::kGameLoadTask, ta::kGameLoadTaskVtable},
+                        {148, ta::kMachineTask, ta::kMachineTaskVtable},
+                        {150, ta::kGlobalTask322C, ta::kGlobalTask322CVtable},
+                        {152, ta::kOverlayObject, ta::kOverlayVtable}};
+  ASSERT_EQ(guest::RunInitialisers(ctx, base()), 0u);
+  const std::vector<uint32_t> constructed = CallsTo(ta::kRegistryObjectConstruct);
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::count(constructed.begin(), constructed.end(), c.object), 1) << "row " << c.row;
+    EXPECT_EQ(rex::Load32(base(), c.object), c.vtable) << "row " << c.row << ": the most derived class";
+  }
+  EXPECT_EQ(rex::Load32(base(), ta::kOverlayObject + 76), 2u) << "the overlay starts in state 2";
+  guest::RunExitSequence(ctx, base(), false);
+  const std::vector<uint32_t> destroyed = CallsTo(ta::kRegistryObjectDestruct);
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::count(destroyed.begin(), destroyed.end(), c.object), 1) << "row " << c.row;
+  }
+  // Within the start-up sequence the inner object goes first.
+  const auto inner = std::find(destroyed.begin(), destroyed.end(), ta::kStartupSequenceTask + 76);
+  const auto outer = std::find(destroyed.begin(), destroyed.end(), ta::kStartupSequenceTask);
+  EXPECT_LT(inner, outer);
 }
 
 }  // namespace
