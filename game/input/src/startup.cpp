@@ -17,14 +17,18 @@ void PadBlockInitialiser(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kPadBlockExitThunk});
 }
 
-void PadBlockExitThunk(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage); }
+void PadBlockExitThunk(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage, {addr::kPadBlock});
+}
 
 // The 20 bytes before the player records.
 void InputHeaderInitialiser(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kInputHeaderInit, {addr::kInputHeader});
   rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kInputHeaderExitThunk});
 }
-void InputHeaderExitThunk(PPCContext& ctx, uint8_t* base) { rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage); }
+void InputHeaderExitThunk(PPCContext& ctx, uint8_t* base) {
+  rex::CallGuest(ctx, base, assets::addr::kEmptyDebugMessage, {addr::kInputHeader});
+}
 
 // The action blocks inside both player records, player 0 first.
 void PlayerBlocksInitialiser(PPCContext& ctx, uint8_t* base) {

@@ -108,6 +108,20 @@ TEST_F(WholeProgramTest, EveryHookHasTheBodyItStandsOver) {
   }
 }
 
+TEST_F(WholeProgramTest, TheGamesInitialisersFillTheFirstSlotsInAscendingOrder) {
+  // Every owner lays its rows; together they fill the game's 152 slots, each with its own
+  // registered initialiser, at guest addresses that ascend with the slot.
+  constexpr uint32_t kGameRows = 152;
+  uint32_t previous = 0;
+  for (uint32_t row = 1; row <= kGameRows; ++row) {
+    const uint32_t f = rex::Load32(base(), guest::kObjectInitialisersFirst + 4 * (row - 1));
+    EXPECT_GT(f, previous) << "row " << row;
+    EXPECT_TRUE(f - rex::memory::kCodeBase < rex::memory::kCodeSize) << "row " << row << std::hex << " at " << f;
+    EXPECT_NE(dispatcher().Lookup(f), nullptr) << "row " << row;
+    previous = f;
+  }
+}
+
 TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
   // The game's subsystems need the global objects that the start-up walk constructs, and that walk
   // has no initialisers yet: the game's initialisation and its frame's work stand aside, and the game

@@ -47,7 +47,8 @@ TEST_F(PadPollTest, InitialiserBuildsTheBlockAndRegistersItsThunk) {
   }
   auto& empty = FakeAt(assets::addr::kEmptyDebugMessage);
   Call(addr::kPadBlockExitThunk);
-  EXPECT_EQ(empty.count(), 1u);
+  ASSERT_EQ(empty.count(), 1u);
+  EXPECT_EQ(empty.calls()[0].r3, kBlock) << "the empty function is given the block, as the census records it";
 }
 
 TEST_F(PadPollTest, RepeatWordFollowsDelayAndInterval) {

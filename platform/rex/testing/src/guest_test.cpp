@@ -7,8 +7,9 @@
 namespace rex::testing {
 namespace {
 
-// A test of a routine with many neighbours fakes each of them.
-constexpr size_t kMaxFakes = 256;
+// A test of a routine with many neighbours fakes each of them; a test of the start-up walks watches
+// every initialiser and exit thunk of the table as well.
+constexpr size_t kMaxFakes = 512;
 std::array<Fake*, kMaxFakes> g_fake_slots{};
 
 template <size_t N>

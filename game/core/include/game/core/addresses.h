@@ -129,6 +129,8 @@ constexpr uint32_t kStringFormatShort = 0x821D21A8;
 
 // --- Start-up self-checks (constructors of one-byte static objects) ------------------------------
 constexpr uint32_t kStrToIntSelfCheck = 0x821CDDA8;
+// The start-up routine that builds the subsystem's global tables (stand-in until it is built).
+constexpr uint32_t kStaticSetupC131 = 0x821CA6C8;
 constexpr uint32_t kWStrToIntSelfCheck = 0x821CE0A8;
 constexpr uint32_t kStrToRealSelfCheck = 0x821CE3A8;
 constexpr uint32_t kWStrToRealSelfCheck = 0x821CE9A8;

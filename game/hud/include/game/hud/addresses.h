@@ -79,9 +79,9 @@ constexpr uint32_t kPlayHudTaskName = 0x820475A0;
 constexpr uint32_t kPlayHudBufferTag = 0x820475AC;
 constexpr uint32_t kPlayHudBannerName = 0x820475B8;
 constexpr uint32_t kPlayHudPromptName = 0x820475C0;
-constexpr uint32_t kPlayHudTaskInitialiser = kWindow + 0x058;
-constexpr uint32_t kPlayHudTaskExit = kWindow + 0x05C;
-constexpr uint32_t kPlayHudTaskInitialiserSlot = 176;
+constexpr uint32_t kPlayHudTaskInitialiser = 0x824FAFC0;
+constexpr uint32_t kPlayHudTaskExit = 0x824FDAE8;
+constexpr uint32_t kPlayHudTaskInitialiserSlot = 38;
 // The number format of the record boxes.
 constexpr uint32_t kNumberFormat = 0x820471A0;
 
@@ -289,9 +289,9 @@ constexpr uint32_t kProfileSaveLoadMenuDestruct = 0x82155690;
 constexpr uint32_t kOptionsAssetPagesMenuConstruct = 0x82155710;
 constexpr uint32_t kOptionsAssetPagesMenuDestruct = 0x821557B8;
 // The set's static initialiser and exit routine.
-constexpr uint32_t kOptionsMenuSetInitialiser = kWindow + 0x100;
-constexpr uint32_t kOptionsMenuSetExit = kWindow + 0x104;
-constexpr uint32_t kOptionsMenuSetInitialiserSlot = 174;
+constexpr uint32_t kOptionsMenuSetInitialiser = 0x824FAE30;
+constexpr uint32_t kOptionsMenuSetExit = 0x824FDA48;
+constexpr uint32_t kOptionsMenuSetInitialiserSlot = 32;
 constexpr uint32_t kControlConfigMenuVtable = 0x8204726C;   // M3
 constexpr uint32_t kOptionsSettingsMenuVtable = 0x82047298; // M4
 constexpr uint32_t kRangeSettingsMenuVtable = 0x820472C4;   // M5
@@ -336,9 +336,9 @@ constexpr uint32_t kOnlineRankingQuestionName = 0x82047480;
 constexpr uint32_t kOnlineRankingRequestPage = kWindow + 0x200;
 constexpr uint32_t kOnlineRankingMenuClose = kWindow + 0x204;  // (menu)
 constexpr uint32_t kOnlineRankingMenuBusy = kWindow + 0x208;   // (menu) -> 1 while anything is alive
-constexpr uint32_t kOnlineRankingInitialiser = kWindow + 0x20C;
-constexpr uint32_t kOnlineRankingExit = kWindow + 0x210;
-constexpr uint32_t kOnlineRankingInitialiserSlot = 175;
+constexpr uint32_t kOnlineRankingInitialiser = 0x824FAF50;
+constexpr uint32_t kOnlineRankingExit = 0x824FDAC8;
+constexpr uint32_t kOnlineRankingInitialiserSlot = 36;
 // Game data the draws read.
 constexpr uint32_t kRankFormat = kNumberFormat;            // one number argument
 constexpr uint32_t kRankingGlyphLeft = 0x82047500, kRankingGlyphRight = 0x820474F8;

@@ -321,17 +321,17 @@ constexpr uint32_t kModeSelectMenuConstruct = kScenesWindow + 0x10C;
 constexpr uint32_t kModeSelectMenuDestruct = kScenesWindow + 0x110;
 constexpr uint32_t kStartSelectMenuConstruct = kScenesWindow + 0x114;
 constexpr uint32_t kStartSelectMenuDestruct = kScenesWindow + 0x118;
-constexpr uint32_t kMainMenuInitialiser = kScenesWindow + 0x120;
-constexpr uint32_t kOnlineEntryMenuInitialiser = kScenesWindow + 0x124;
-constexpr uint32_t kEntrantListMenuInitialiser = kScenesWindow + 0x128;
-constexpr uint32_t kEntrantListMenuExit = kScenesWindow + 0x12C;
-constexpr uint32_t kEntrantListBackdropInitialiser = kScenesWindow + 0x130;
-constexpr uint32_t kEntrantListBackdropExit = kScenesWindow + 0x134;
+constexpr uint32_t kMainMenuInitialiser = 0x824FB9D0;
+constexpr uint32_t kOnlineEntryMenuInitialiser = 0x824FBA08;
+constexpr uint32_t kEntrantListMenuInitialiser = 0x824FBA88;
+constexpr uint32_t kEntrantListMenuExit = 0x824FE040;
+constexpr uint32_t kEntrantListBackdropInitialiser = 0x824FBAC0;
+constexpr uint32_t kEntrantListBackdropExit = 0x824FDFF0;
 // Slots of the object-initialiser table (counted from 1).
-constexpr uint32_t kMainMenuInitialiserSlot = 170;
-constexpr uint32_t kOnlineEntryMenuInitialiserSlot = 171;
-constexpr uint32_t kEntrantListMenuInitialiserSlot = 172;
-constexpr uint32_t kEntrantListBackdropInitialiserSlot = 173;
+constexpr uint32_t kMainMenuInitialiserSlot = 77;
+constexpr uint32_t kOnlineEntryMenuInitialiserSlot = 78;
+constexpr uint32_t kEntrantListMenuInitialiserSlot = 81;
+constexpr uint32_t kEntrantListBackdropInitialiserSlot = 82;
 
 // ---- Data no image address fixes: the subsystem's data window ----
 constexpr uint32_t kDataWindow = 0x7D500000;

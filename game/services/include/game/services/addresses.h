@@ -35,6 +35,8 @@ constexpr uint32_t kAwardWriterDestruct = 0x821FAD50;   // (writer)
 
 // Object initialisers of the jobs (their slots in the object initialiser table) and the exit
 // thunks they register.
+// (object): the registry object 0x833ECDC4 (stand-in until it is built).
+constexpr uint32_t kGlobalTaskCDC4Construct = 0x821F6A18;
 constexpr uint32_t kMessageBoxInitialiser = 0x824FC250;
 constexpr uint32_t kMessageBoxInitialiserSlot = 128;
 constexpr uint32_t kMessageBoxExitThunk = 0x824FE448;

@@ -16,6 +16,9 @@ constexpr uint32_t kIdTable31Lookup = kSpriteKeyRegister;
 constexpr uint32_t kSpriteKeySet = 0x82E1CB50;
 constexpr uint32_t kAssetSetEntries = 0x82E1ED30;
 constexpr uint32_t kAssetSetTable = 0x82E1ED40;
+// Their exit-time destruction (stand-ins until they are built).
+constexpr uint32_t kAssetSetEntriesDestroy = 0x821E1EC0;  // (first, last): destroys the entries in between
+constexpr uint32_t kAssetSetIndexDestruct = 0x821E48E0;   // (index)
 constexpr uint32_t kModeSprites = 0x82E1F460;
 constexpr uint32_t kTextTableHandle = 0x82E1F490;
 
