@@ -13,8 +13,6 @@ namespace on = online::addr;
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyRaceSettings, OnlineLobbyRaceSettings, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyEntrantCount, OnlineLobbyEntrantCount, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyMemberQuery, OnlineLobbyMemberQuery, 0)
-GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyPostLinkPacket, OnlineLobbyPostLinkPacket)
-GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbySendLinkMessage, OnlineLobbySendLinkMessage)
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyFindEntry, OnlineLobbyFindEntry, 0)
 GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyRaceFinished, OnlineLobbyRaceFinished)
 GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyAnnounce, OnlineLobbyAnnounce)

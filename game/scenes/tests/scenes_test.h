@@ -213,8 +213,8 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
           {"MachineRestart", ma::kMachineRestart, 0},
           {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
           {"ScreenManagerRequestScreen", sa::kScreenManagerRequestScreen, 1},
-          {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
-          {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2}};
+          {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyQueueInPlayData, 2},
+          {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendInPlayBlock, 2}};
 }
 
 inline void ScenesTest::FakeRaceScreenNeighbours(std::initializer_list<uint32_t> real) {

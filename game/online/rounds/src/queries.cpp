@@ -52,6 +52,15 @@ void OnlineLobbySetInPlaySent(PPCContext& ctx, uint8_t* base) {
   if (Runs(ctx, base)) rex::Store8(base, L + lobby::kInPlaySent, value);
 }
 
+// The match's data for the other consoles: kept for the next peer datagrams, or sent at once as an
+// in-play message. Both act only in state 10 (the callees check it).
+void Pass(PPCContext& ctx, uint8_t* base, uint32_t fn) {
+  const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
+  if (Runs(ctx, base)) rex::CallGuest(ctx, base, fn, {L, data, length});
+}
+void OnlineLobbyQueueInPlayData(PPCContext& ctx, uint8_t* base) { Pass(ctx, base, addr::kLobbyQueueInPlayData); }
+void OnlineLobbySendInPlayBlock(PPCContext& ctx, uint8_t* base) { Pass(ctx, base, addr::kLobbySendInPlayBlock); }
+
 // OnlineLobbyTakeAllowance () -> 1 when the lowered allowance is 0 or more; it keeps counting below 0.
 void OnlineLobbyTakeAllowance(PPCContext& ctx, uint8_t* base) {
   if (!Runs(ctx, base)) {
@@ -110,6 +119,8 @@ REX_GUEST_FUNCTION(addr::kOnlineLobbyConnectionLost, OnlineLobbyConnectionLost)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyEndPlay, OnlineLobbyEndPlay)
 REX_GUEST_FUNCTION(addr::kOnlineLobbySignalReady, OnlineLobbySignalReady)
 REX_GUEST_FUNCTION(addr::kOnlineLobbySetInPlaySent, OnlineLobbySetInPlaySent)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyQueueInPlayData, OnlineLobbyQueueInPlayData)
+REX_GUEST_FUNCTION(addr::kOnlineLobbySendInPlayBlock, OnlineLobbySendInPlayBlock)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyTakeAllowance, OnlineLobbyTakeAllowance)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyRoundRecord, OnlineLobbyRoundRecord)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyPlayerCount, OnlineLobbyPlayerCount)

@@ -34,6 +34,8 @@ TEST_F(QueriesTest, GuardedQueriesAnswerOnlyWhileTheLobbyRuns) {
   SetW(lobby::kAllowance, 3);
   auto& end_play = FakeAt(addr::kLobbyEndPlay).Returns(7);
   auto& ready = FakeAt(addr::kLobbySignalReady).Returns(9);
+  auto& queue = FakeAt(addr::kLobbyQueueInPlayData);
+  auto& block = FakeAt(addr::kLobbySendInPlayBlock);
   struct Case {
     bool alive, running, ending;
     int active, is10, notice, end, ready, take, leave_allowed;
@@ -58,7 +60,16 @@ TEST_F(QueriesTest, GuardedQueriesAnswerOnlyWhileTheLobbyRuns) {
     SetB(lobby::kInPlaySent, 0);
     Call(addr::kOnlineLobbySetInPlaySent, {0x101});
     EXPECT_EQ(B(lobby::kInPlaySent), k.running ? 1 : 0);
+    Call(addr::kOnlineLobbyQueueInPlayData, {0x12345678, 120});
+    Call(addr::kOnlineLobbySendInPlayBlock, {0x12345680, 72});
   }
+  // The match's data goes to the lobby's own calls with the lobby first, only while it runs.
+  ASSERT_EQ(queue.count(), 2u);
+  ASSERT_EQ(block.count(), 2u);
+  EXPECT_EQ(std::vector<uint64_t>({queue.calls()[0].r3, queue.calls()[0].r4, queue.calls()[0].r5}),
+            std::vector<uint64_t>({kLobby, 0x12345678, 120}));
+  EXPECT_EQ(std::vector<uint64_t>({block.calls()[1].r3, block.calls()[1].r4, block.calls()[1].r5}),
+            std::vector<uint64_t>({kLobby, 0x12345680, 72}));
   EXPECT_EQ(end_play.calls()[0].r3, kLobby);
   EXPECT_EQ(ready.count(), 2u);
   running_ = alive_ = true;

@@ -157,8 +157,9 @@ constexpr uint32_t kOnlineLobbyRaceSettings = kWindow + 0x680;   // -> the Lobby
 constexpr uint32_t kOnlineLobbyEntrantCount = kWindow + 0x684;   // (1) -> the member count
 // (index, 16-byte member data out, u64 id out, name out, capacity, u8 local flag out) -> non-zero when found
 constexpr uint32_t kOnlineLobbyMemberQuery = kWindow + 0x688;
-constexpr uint32_t kOnlineLobbyPostLinkPacket = kWindow + 0x68C;   // (packet, length)
-constexpr uint32_t kOnlineLobbySendLinkMessage = kWindow + 0x690;  // (packet, length)
+// The race's link packets (rounds/src/queries.cpp): kept for the peer datagrams, or sent as a message.
+constexpr uint32_t kOnlineLobbyQueueInPlayData = kWindow + 0x68C;  // (data, length)
+constexpr uint32_t kOnlineLobbySendInPlayBlock = kWindow + 0x690;  // (data, length)
 // (member index, u64 pointer or 0, u32 pointer or 0, u32 pointer or 0) -> 1 when found
 constexpr uint32_t kOnlineLobbyFindEntry = kWindow + 0x694;
 constexpr uint32_t kOnlineLobbyRaceFinished = kWindow + 0x698;
