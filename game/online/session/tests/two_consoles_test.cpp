@@ -1,15 +1,23 @@
-// Two consoles on 127.0.0.1, each a network context of its own, run their lobbies frame by frame
-// through the session update with the real session service and messaging library: the host begins,
-// creates its session and opens its room; the other begins, finds the session, chooses it, creates
-// its side, joins the host and reaches the client's room (mode 6). Every loop is bounded in frames
-// and in time.
+// Consoles on 127.0.0.1, each a network context of its own, run their lobbies frame by frame
+// through the session update with the real session service, messaging library and lobby sockets;
+// the lobby's event operations answer from the test's table and the pads are scripted. The host
+// begins, creates its session and opens its room; the others begin, find the session, choose it,
+// create their side, join the host and reach the client's room (mode 6). From there a round runs:
+// the host starts, the slot list goes out, every member announces itself, the round set-up goes
+// out and play begins; in-play data and values cross; the play ends, the scores are written and
+// the room gathers again. Every loop is bounded in frames and in wall time; nothing sleeps: between
+// frames the test waits for the session service to finish what was asked, or yields to the
+// messaging library's threads.
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "game/input/addresses.h"
+#include "game/screens/net_message_layout.h"
 #include "game/services/addresses.h"
+#include "game/shell/addresses.h"
+#include "guest/allocation.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
 #include "guest/net.h"
@@ -24,35 +32,68 @@ constexpr uint32_t kVersion = 20110826;
 struct Console {
   std::unique_ptr<guest::net::Context> net = std::make_unique<guest::net::Context>();
   uint32_t L = 0;
+  bool paused = false;               // a console that stopped: its frames no longer run
+  std::vector<int32_t> states;       // the state words it went through, each once in a row
+};
+
+struct Flags {
+  bool play_mode = false;
+};
+
+// What a broadcast channel was given, on which console.
+struct Broadcast {
+  const Console* console;
+  uint32_t channel;
+  std::vector<uint8_t> argument;  // 8 bytes (channels 7 and 8: a notice), else 4
+  std::vector<uint8_t> data;      // channels 7 and 8: the first (at most 8) bytes the notice points at
 };
 
 class TwoConsolesTest : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
+    // Long runs free and reuse their blocks (a datagram buffer a frame): the platform's default
+    // heap serves them.
+    FakeAt(top_level::addr::kOperatorNew).Does([](PPCContext& c, uint8_t*) { c.r3 = guest::DefaultHeapAllocate(uint32_t(c.r3)); });
+    FakeAt(top_level::addr::kOperatorDelete).Does([](PPCContext& c, uint8_t*) { guest::DefaultHeapFree(uint32_t(c.r3)); });
     FakeAt(services::addr::kActiveUserIndex).Returns(0);
     FakeAt(services::addr::kIsUserReady).Returns(1);
     FakeAt(services::addr::kActiveUserOnlineReady).Returns(1);
     FakeAt(services::addr::kJoinRequestPendingFor).Returns(0);
     FakeAt(input::addr::kInputPlayerPressing).Returns(0xFFFFFFFFu);
     FakeAt(addr::kServiceProbePoll).Returns(1);
-    FakeAt(addr::kLobbySocketOpen).Returns(77);  // the lobby's own datagrams are not part of this
+    FakeAt(guest::kLobbyConnectStatus).Returns(0);
+    FakeAt(addr::kMayTalkToMember).Returns(0);  // no voice: the engine is not part of this
+    FakeAt(addr::kVoiceOutputPending).Returns(0);
+    FakeAt(shell::addr::kBroadcastSend).Does([this](PPCContext& c, uint8_t* b) {
+      const uint32_t channel = uint32_t(c.r3), at = uint32_t(c.r4);
+      Broadcast x{current_, channel, {}, {}};
+      const uint32_t n = channel == 7 || channel == 8 ? 8 : channel == 10 ? 1 : 4;
+      for (uint32_t i = 0; at != 0 && i < n; ++i) x.argument.push_back(rex::Load8(b, at + i));
+      if (n == 8) {
+        const uint32_t data = rex::Load32(b, at + 4), length = std::min<uint32_t>(rex::Load16(b, at + 2), 8);
+        for (uint32_t i = 0; i < length; ++i) x.data.push_back(rex::Load8(b, data + i));
+      }
+      broadcasts_.push_back(x);
+    });
   }
   void TearDown() override {
-    for (Console* c : {&host_, &client_}) {
+    for (auto& c : consoles_) {
       if (c->L == 0) continue;
       guest::net::ScopedSelect in(*c->net);
+      Call(guest::kNetDllCloseSocket, {W(c->L, lobby::kLobbySocket)});
       SetW(c->L, lobby::kLobbySocket, 0xFFFFFFFFu);
       Call(addr::kLobbySessionTeardown, {c->L});
     }
     guest::sessions::WaitForServiceIdle();
     SessionFixture::TearDown();
   }
-  void Open(Console& c, bool host) {
+  Console& Open(bool host, Flags flags = {}) {
+    Console& c = *consoles_.emplace_back(std::make_unique<Console>());
     guest::net::ScopedSelect in(*c.net);
     c.L = NewLobby();
     Call(addr::kLobbySessionInit, {c.L});
-    ASSERT_EQ(uint32_t(Result()), 0u);
+    EXPECT_EQ(uint32_t(Result()), 0u);
     SetW(c.L, lobby::kUserIndex, 0);
     // Mode 6, six players and four more, two private; the eight settings; the member extra carries
     // the version a host checks.
@@ -64,22 +105,49 @@ class TwoConsolesTest : public SessionFixture {
     }
     rex::Store32(base(), c.L + lobby::kMemberExtra + 8, kVersion);
     SetB(c.L, lobby::kHostChoice, host ? 1 : 0);
+    SetB(c.L, lobby::kPlayModeByte, flags.play_mode ? 1 : 0);
     Call(addr::kSessionModePush, {c.L, kModeBegin});
+    return c;
   }
   void Frame(Console& c) {
     guest::net::ScopedSelect in(*c.net);
+    current_ = &c;
     Call(addr::kLobbySessionUpdate, {c.L});
+    current_ = nullptr;
+    const int32_t state = int32_t(W(c.L, lobby::kStateWord));
+    if (c.states.empty() || c.states.back() != state) c.states.push_back(state);
   }
-  // Runs both consoles a frame at a time until `done` holds: at most 4000 frames and 20 seconds.
+  // Runs every console that is not paused a frame at a time until `done` holds: at most 6000
+  // frames and 20 seconds. Between frames it waits (bounded) until the session service has
+  // finished the requests the frame started, and yields to the messaging library's threads.
   bool RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int f = 0; f < 4000 && std::chrono::steady_clock::now() < deadline; ++f) {
+    for (int f = 0; f < 6000 && std::chrono::steady_clock::now() < deadline; ++f) {
       if (done()) return true;
-      for (Console* c : {&host_, &client_})
-        if (c->L != 0) Frame(*c);
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
+      for (auto& c : consoles_)
+        if (!c->paused) Frame(*c);
+      EXPECT_TRUE(guest::sessions::WaitForServiceIdle());
+      std::this_thread::yield();
     }
     return done();
+  }
+  // The host opens its room; then each other console in turn begins, browses, picks the host's
+  // session (event slot 18 answers 0 once the list has it) and joins. Returns when every room
+  // lists every console.
+  void Gather(Console& host, int others, Flags flags = {}) {
+    ASSERT_TRUE(RunUntil([&] { return Mode(host.L) == kModeHostRoom && State(host) == 4; }))
+        << "host in mode " << Mode(host.L);
+    answers_[18] = 0;
+    for (int i = 0; i < others; ++i) {
+      Console& c = Open(false, flags);
+      ASSERT_TRUE(RunUntil([&] { return Mode(c.L) == kModeClientRoom && State(c) == 4; })) << "client in mode " << Mode(c.L);
+    }
+    const size_t n = consoles_.size();
+    ASSERT_TRUE(RunUntil([&] {
+      for (auto& c : consoles_)
+        if (Members(c->L).size() != n) return false;
+      return W(host.L, lobby::kJoinedPlayers) == n;
+    }));
   }
   std::vector<uint32_t> Stack(uint32_t L) {
     guest::GuestDeque d(ctx, base(), L + lobby::kModeStack, 4);
@@ -98,12 +166,41 @@ class TwoConsolesTest : public SessionFixture {
       out.push_back(n + member_node::kMember);
     return out;
   }
+  static std::vector<int32_t> Tail(const std::vector<int32_t>& v, size_t n) {
+    return std::vector<int32_t>(v.end() - std::ptrdiff_t(std::min(n, v.size())), v.end());
+  }
+  int32_t State(const Console& c) const { return int32_t(W(c.L, lobby::kStateWord)); }
+  bool AllIn(int32_t state) const {
+    for (auto& c : consoles_)
+      if (!c->paused && State(*c) != state) return false;
+    return true;
+  }
+  std::vector<Broadcast> On(const Console& c, uint32_t channel) const {
+    std::vector<Broadcast> out;
+    for (const Broadcast& b : broadcasts_)
+      if (b.console == &c && b.channel == channel) out.push_back(b);
+    return out;
+  }
+  void InPlay(Console& c, uint32_t fn, uint32_t size, uint8_t fill) {
+    guest::net::ScopedSelect in(*c.net);
+    const uint32_t d = Alloc(size + 1, 16);
+    for (uint32_t i = 0; i < size; ++i) rex::Store8(base(), d + i, uint8_t(fill + i));
+    Call(fn, {c.L, d, size});
+  }
+  void Invoke(Console& c, uint32_t fn) {
+    guest::net::ScopedSelect in(*c.net);
+    current_ = &c;
+    Call(fn, {c.L});
+    current_ = nullptr;
+  }
 
-  Console host_, client_;
+  std::vector<std::unique_ptr<Console>> consoles_;
+  std::vector<Broadcast> broadcasts_;
+  Console* current_ = nullptr;
 };
 
 TEST_F(TwoConsolesTest, BeginCreateFindJoinAndTheClientsRoom) {
-  Open(host_, true);
+  Console& host_ = Open(true);
   ASSERT_TRUE(RunUntil([&] { return Mode(host_.L) == kModeHostRoom; })) << "host in mode " << Mode(host_.L);
   EXPECT_EQ(Stack(host_.L), (std::vector<uint32_t>{0, 10, 2, 3}));
   EXPECT_EQ(W(host_.L, lobby::kStateWord), 3u);
@@ -115,7 +212,7 @@ TEST_F(TwoConsolesTest, BeginCreateFindJoinAndTheClientsRoom) {
   // The other console browses: the search finds the host's session, the player picks it (event
   // slot 18 answers 0 once the list has it; before, the pick names nothing).
   answers_[18] = 0;
-  Open(client_, false);
+  Console& client_ = Open(false);
   EXPECT_EQ(Stack(client_.L), (std::vector<uint32_t>{0, 10, 4}));
   ASSERT_TRUE(RunUntil([&] { return Mode(client_.L) == kModeClientRoom; })) << "client in mode " << Mode(client_.L);
   EXPECT_EQ(Stack(client_.L), (std::vector<uint32_t>{0, 10, 4, 2, 6}));
@@ -139,6 +236,83 @@ TEST_F(TwoConsolesTest, BeginCreateFindJoinAndTheClientsRoom) {
   EXPECT_NE(rex::Load32(base(), c[1] + member::kPeerConnection), 0u);
   EXPECT_EQ(rex::LoadWString(base(), h[1] + member::kName, 16), u"Player");
   EXPECT_EQ(W(host_.L, lobby::kJoinedPlayers), 2u);  // the platform session took the client in
+}
+
+// The round's answers: the host starts as soon as it is asked (slot 22), every member announces
+// itself when asked (24) and begins the round when asked (4); nobody backs out (23, 25).
+void AnswerForARound(std::map<uint32_t, uint64_t>& answers) {
+  answers[22] = 1;
+  answers[24] = 1;
+  answers[4] = 1;
+  answers[23] = 0;
+  answers[25] = 0;
+}
+
+TEST_F(TwoConsolesTest, ARoundRunsFromTheSlotListToTheRegather) {
+  Console& host = Open(true);
+  Gather(host, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  Console& client = *consoles_[1];
+  const uint32_t client_key = rex::Load32(base(), Members(client.L)[0] + member::kKey);
+  AnswerForARound(answers_);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(10); })) << "host " << State(host) << ", client " << State(client);
+  // Both walked the round's set-up without the play mode: the host sent the slot list, waited for
+  // the announcements and sent the set-up; the client took the set-up in state 5 and began in the
+  // same frame.
+  EXPECT_EQ(Tail(host.states, 5), (std::vector<int32_t>{4, 5, 8, 9, 10}));
+  EXPECT_EQ(Tail(client.states, 3), (std::vector<int32_t>{4, 5, 10}));
+  EXPECT_EQ(W(host.L, lobby::kExpectedMembers), 2u);
+  for (const Console* c : {&host, &client}) {
+    EXPECT_EQ(W(c->L, lobby::kMemberKeys), 0u) << "the host holds slot 1";
+    EXPECT_EQ(W(c->L, lobby::kMemberKeys + 4), client_key);
+    EXPECT_EQ(On(*c, 3).size(), 1u) << "the round began once";
+  }
+
+  // In play: the client's in-play data reaches the host's channel 7 as slot 2's; the host's in-play
+  // block reaches the client's channel 8 as slot 1's; a value the host announces reaches the
+  // client on channel 5 (and the host's own listeners).
+  InPlay(client, addr::kLobbyQueueInPlayData, 100, 0x30);
+  InPlay(host, addr::kLobbySendInPlayBlock, 40, 0x50);
+  {
+    guest::net::ScopedSelect in(*host.net);
+    const uint32_t value = Alloc(4);
+    rex::Store32(base(), value, 0x01020304);
+    current_ = &host;
+    Call(addr::kSessionAnnounceWord, {host.L, value});
+    current_ = nullptr;
+  }
+  ASSERT_TRUE(RunUntil([&] { return !On(host, 7).empty() && !On(client, 8).empty() && !On(client, 5).empty(); }));
+  EXPECT_EQ(On(host, 7)[0].argument[0], 2u);
+  EXPECT_EQ(rex::LoadBE16(&On(host, 7)[0].argument[2]), 100u);
+  EXPECT_EQ(On(host, 7)[0].data, (std::vector<uint8_t>{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37}));
+  EXPECT_EQ(On(client, 8)[0].argument[0], 1u);
+  EXPECT_EQ(rex::LoadBE16(&On(client, 8)[0].argument[2]), 40u);
+  EXPECT_EQ(On(client, 8)[0].data, (std::vector<uint8_t>{0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57}));
+  EXPECT_EQ(On(client, 5)[0].argument, (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(On(host, 5).size(), 1u);
+  EXPECT_TRUE(On(client, 7).empty() && On(host, 8).empty()) << "nothing comes back to its sender";
+
+  // The play ends on both (state 11): the local member's score is written (12), the other member
+  // is marked finished, the round is ended (15) and the room waits for the ready signals (18);
+  // then the host gathers again.
+  Invoke(host, addr::kLobbyEndPlay);
+  Invoke(client, addr::kLobbyEndPlay);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(18); })) << "host " << State(host) << ", client " << State(client);
+  for (const Console* c : {&host, &client}) {
+    EXPECT_EQ(Tail(c->states, 5), (std::vector<int32_t>{10, 12, 11, 15, 18}));
+    EXPECT_EQ(On(*c, 4).size(), 1u) << "the round was ended";
+  }
+  answers_[22] = 0;  // the gathered room waits for its next start
+  Invoke(host, addr::kLobbySignalReady);
+  Invoke(client, addr::kLobbySignalReady);
+  // The client answers the regather; the host then clears its entry too.
+  ASSERT_TRUE(RunUntil([&] { return AllIn(4) && rex::Load8(base(), Members(host.L)[1] + member::kReadyByte) == 0; }))
+      << "host " << State(host) << ", client " << State(client);
+  EXPECT_EQ(W(client.L, lobby::kExpectedMembers), 0u) << "the regather cleared the slot list";
+  for (const Console* c : {&host, &client}) {
+    EXPECT_EQ(Members(c->L).size(), 2u);
+    for (uint32_t m : Members(c->L)) EXPECT_EQ(rex::Load8(base(), m + member::kReadyByte), 0u);
+  }
 }
 
 }  // namespace
