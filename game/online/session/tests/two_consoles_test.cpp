@@ -38,6 +38,7 @@ struct Console {
 
 struct Flags {
   bool play_mode = false;
+  bool own_transport = false;  // the local network: discovery and sessions through the lobby's own transport
 };
 
 // What a broadcast channel was given, on which console.
@@ -58,6 +59,7 @@ class TwoConsolesTest : public SessionFixture {
     FakeAt(top_level::addr::kOperatorDelete).Does([](PPCContext& c, uint8_t*) { guest::DefaultHeapFree(uint32_t(c.r3)); });
     FakeAt(services::addr::kActiveUserIndex).Returns(0);
     FakeAt(services::addr::kIsUserReady).Returns(1);
+    FakeAt(services::addr::kActiveUserSignedIn).Returns(1);
     FakeAt(services::addr::kActiveUserOnlineReady).Returns(1);
     FakeAt(services::addr::kJoinRequestPendingFor).Returns(0);
     FakeAt(input::addr::kInputPlayerPressing).Returns(0xFFFFFFFFu);
@@ -106,6 +108,7 @@ class TwoConsolesTest : public SessionFixture {
     rex::Store32(base(), c.L + lobby::kMemberExtra + 8, kVersion);
     SetB(c.L, lobby::kHostChoice, host ? 1 : 0);
     SetB(c.L, lobby::kPlayModeByte, flags.play_mode ? 1 : 0);
+    SetB(c.L, lobby::kOwnTransport, flags.own_transport ? 1 : 0);
     Call(addr::kSessionModePush, {c.L, kModeBegin});
     return c;
   }
@@ -194,6 +197,9 @@ class TwoConsolesTest : public SessionFixture {
     current_ = nullptr;
   }
 
+  void PlayARound(Console& host, Console& client);
+
+  Flags flags_;
   std::vector<std::unique_ptr<Console>> consoles_;
   std::vector<Broadcast> broadcasts_;
   Console* current_ = nullptr;
@@ -248,11 +254,8 @@ void AnswerForARound(std::map<uint32_t, uint64_t>& answers) {
   answers[25] = 0;
 }
 
-TEST_F(TwoConsolesTest, ARoundRunsFromTheSlotListToTheRegather) {
-  Console& host = Open(true);
-  Gather(host, 1);
-  ASSERT_FALSE(HasFatalFailure());
-  Console& client = *consoles_[1];
+// A gathered host and client play a round: every step is checked on both sides.
+void TwoConsolesTest::PlayARound(Console& host, Console& client) {
   const uint32_t client_key = rex::Load32(base(), Members(client.L)[0] + member::kKey);
   AnswerForARound(answers_);
   ASSERT_TRUE(RunUntil([&] { return AllIn(10); })) << "host " << State(host) << ", client " << State(client);
@@ -292,14 +295,16 @@ TEST_F(TwoConsolesTest, ARoundRunsFromTheSlotListToTheRegather) {
   EXPECT_EQ(On(host, 5).size(), 1u);
   EXPECT_TRUE(On(client, 7).empty() && On(host, 8).empty()) << "nothing comes back to its sender";
 
-  // The play ends on both (state 11): the local member's score is written (12), the other member
-  // is marked finished, the round is ended (15) and the room waits for the ready signals (18);
-  // then the host gathers again.
+  // The play ends on both (state 11): the local member's score is written (12; on the platform
+  // only), the other member is marked finished, the round is ended (15) and the room waits for the
+  // ready signals (18); then the host gathers again.
   Invoke(host, addr::kLobbyEndPlay);
   Invoke(client, addr::kLobbyEndPlay);
   ASSERT_TRUE(RunUntil([&] { return AllIn(18); })) << "host " << State(host) << ", client " << State(client);
   for (const Console* c : {&host, &client}) {
-    EXPECT_EQ(Tail(c->states, 5), (std::vector<int32_t>{10, 12, 11, 15, 18}));
+      // On the local network no score is written: each member is only marked finished.
+    EXPECT_EQ(Tail(c->states, flags_.own_transport ? 4 : 5), flags_.own_transport ? (std::vector<int32_t>{10, 11, 15, 18})
+                                                                                   : (std::vector<int32_t>{10, 12, 11, 15, 18}));
     EXPECT_EQ(On(*c, 4).size(), 1u) << "the round was ended";
   }
   answers_[22] = 0;  // the gathered room waits for its next start
@@ -313,6 +318,61 @@ TEST_F(TwoConsolesTest, ARoundRunsFromTheSlotListToTheRegather) {
     EXPECT_EQ(Members(c->L).size(), 2u);
     for (uint32_t m : Members(c->L)) EXPECT_EQ(rex::Load8(base(), m + member::kReadyByte), 0u);
   }
+}
+
+TEST_F(TwoConsolesTest, ARoundRunsFromTheSlotListToTheRegather) {
+  Console& host = Open(true);
+  Gather(host, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  PlayARound(host, *consoles_[1]);
+}
+
+TEST_F(TwoConsolesTest, OnTheLocalNetworkTheTransportFindsTheHostAndARoundRuns) {
+  flags_.own_transport = true;
+  Console& host = Open(true, flags_);
+  Gather(host, 1, flags_);
+  ASSERT_FALSE(HasFatalFailure());
+  Console& client = *consoles_[1];
+  EXPECT_EQ(ListSize(client.L, lobby::kOnlineSessions), 0u) << "no platform search";
+  for (uint32_t i = 0; i < 60; ++i)
+    EXPECT_EQ(B(client.L, lobby::kSessionInfo + i), B(host.L, lobby::kSessionInfo + i)) << "the host's session " << i;
+  PlayARound(host, client);
+}
+
+TEST_F(TwoConsolesTest, InPlayModeTheRoundIsRegisteredEveryScoreWrittenAndTheSessionEnds) {
+  flags_.play_mode = true;
+  Console& host = Open(true, flags_);
+  Gather(host, 1, flags_);
+  ASSERT_FALSE(HasFatalFailure());
+  Console& client = *consoles_[1];
+  AnswerForARound(answers_);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(10); })) << "host " << State(host) << ", client " << State(client);
+  // The host sends the nonce once everybody is announced (6), registers (7), sends the set-up (8,
+  // 9) and begins with quality listening; the client registers in the frame the nonce arrives in
+  // (6 and 7), reports its address (8), then takes the set-up and begins.
+  EXPECT_EQ(Tail(host.states, 7), (std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(Tail(client.states, 5), (std::vector<int32_t>{4, 5, 7, 8, 10}));
+  EXPECT_NE(rex::Load64(base(), host.L + lobby::kNonce), 0u);
+  EXPECT_EQ(rex::Load64(base(), client.L + lobby::kNonce), rex::Load64(base(), host.L + lobby::kNonce));
+  EXPECT_EQ(W(host.L, lobby::kListenFlag), 1u);
+  EXPECT_EQ(rex::Load8(base(), Members(host.L)[1] + member::kThirdByte), 1u) << "the client's address arrived";
+
+  // Every member's score is written on each console (12 twice), then the round is ended (15) and
+  // the room stays after the round (18): a play-mode session takes no ready signal and leaves
+  // quietly.
+  Invoke(host, addr::kLobbyEndPlay);
+  Invoke(client, addr::kLobbyEndPlay);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(18); })) << "host " << State(host) << ", client " << State(client);
+  for (const Console* c : {&host, &client}) {
+    EXPECT_EQ(Tail(c->states, 7), (std::vector<int32_t>{10, 12, 11, 12, 11, 15, 18}));
+    EXPECT_EQ(On(*c, 4).size(), 1u) << "the round was ended";
+    EXPECT_EQ(B(c->L, lobby::kQuietLeave), 1u);
+    for (uint32_t m : Members(c->L)) EXPECT_EQ(rex::Load8(base(), m + member::kFinishedByte), 1u);
+  }
+  answers_[22] = 0;
+  Invoke(host, addr::kLobbySignalReady);
+  EXPECT_EQ(B(host.L, lobby::kRoomBytes + 3), 0u) << "no ready signal in play mode";
+  ASSERT_FALSE(RunUntil([&] { return !AllIn(18); })) << "host " << State(host) << ", client " << State(client);
 }
 
 }  // namespace
