@@ -20,6 +20,7 @@
 #include "guest/allocation.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
+#include "guest/msglib.h"
 #include "guest/net.h"
 #include "guest/sessions.h"
 #include "session_fixture.h"
@@ -39,6 +40,7 @@ struct Console {
 struct Flags {
   bool play_mode = false;
   bool own_transport = false;  // the local network: discovery and sessions through the lobby's own transport
+  bool the_lobby = false;      // built at the one lobby's address, which the screens' entry points use
 };
 
 // What a broadcast channel was given, on which console.
@@ -49,7 +51,7 @@ struct Broadcast {
   std::vector<uint8_t> data;      // channels 7 and 8: the first (at most 8) bytes the notice points at
 };
 
-class TwoConsolesTest : public SessionFixture {
+class ConsolesTest : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
@@ -93,7 +95,7 @@ class TwoConsolesTest : public SessionFixture {
   Console& Open(bool host, Flags flags = {}) {
     Console& c = *consoles_.emplace_back(std::make_unique<Console>());
     guest::net::ScopedSelect in(*c.net);
-    c.L = NewLobby();
+    c.L = NewLobby(flags.the_lobby ? addr::kOnlineLobby : 0);
     Call(addr::kLobbySessionInit, {c.L});
     EXPECT_EQ(uint32_t(Result()), 0u);
     SetW(c.L, lobby::kUserIndex, 0);
@@ -120,12 +122,12 @@ class TwoConsolesTest : public SessionFixture {
     const int32_t state = int32_t(W(c.L, lobby::kStateWord));
     if (c.states.empty() || c.states.back() != state) c.states.push_back(state);
   }
-  // Runs every console that is not paused a frame at a time until `done` holds: at most 6000
+  // Runs every console that is not paused a frame at a time until `done` holds: at most `frames`
   // frames and 20 seconds. Between frames it waits (bounded) until the session service has
   // finished the requests the frame started, and yields to the messaging library's threads.
-  bool RunUntil(const std::function<bool()>& done) {
+  bool RunUntil(const std::function<bool()>& done, int frames = 6000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int f = 0; f < 6000 && std::chrono::steady_clock::now() < deadline; ++f) {
+    for (int f = 0; f < frames && std::chrono::steady_clock::now() < deadline; ++f) {
       if (done()) return true;
       for (auto& c : consoles_)
         if (!c->paused) Frame(*c);
@@ -135,14 +137,16 @@ class TwoConsolesTest : public SessionFixture {
     return done();
   }
   // The host opens its room; then each other console in turn begins, browses, picks the host's
-  // session (event slot 18 answers 0 once the list has it) and joins. Returns when every room
-  // lists every console.
-  void Gather(Console& host, int others, Flags flags = {}) {
+  // session (event slot 18 answers 0 once the list has it) and joins; the one numbered
+  // `the_lobby` is built at the one lobby's address. Returns when every room lists every console.
+  void Gather(Console& host, int others, Flags flags = {}, int the_lobby = -1) {
     ASSERT_TRUE(RunUntil([&] { return Mode(host.L) == kModeHostRoom && State(host) == 4; }))
         << "host in mode " << Mode(host.L);
     answers_[18] = 0;
     for (int i = 0; i < others; ++i) {
-      Console& c = Open(false, flags);
+      Flags f = flags;
+      f.the_lobby = i == the_lobby;
+      Console& c = Open(false, f);
       ASSERT_TRUE(RunUntil([&] { return Mode(c.L) == kModeClientRoom && State(c) == 4; })) << "client in mode " << Mode(c.L);
     }
     const size_t n = consoles_.size();
@@ -205,7 +209,7 @@ class TwoConsolesTest : public SessionFixture {
   Console* current_ = nullptr;
 };
 
-TEST_F(TwoConsolesTest, BeginCreateFindJoinAndTheClientsRoom) {
+TEST_F(ConsolesTest, BeginCreateFindJoinAndTheClientsRoom) {
   Console& host_ = Open(true);
   ASSERT_TRUE(RunUntil([&] { return Mode(host_.L) == kModeHostRoom; })) << "host in mode " << Mode(host_.L);
   EXPECT_EQ(Stack(host_.L), (std::vector<uint32_t>{0, 10, 2, 3}));
@@ -255,7 +259,7 @@ void AnswerForARound(std::map<uint32_t, uint64_t>& answers) {
 }
 
 // A gathered host and client play a round: every step is checked on both sides.
-void TwoConsolesTest::PlayARound(Console& host, Console& client) {
+void ConsolesTest::PlayARound(Console& host, Console& client) {
   const uint32_t client_key = rex::Load32(base(), Members(client.L)[0] + member::kKey);
   AnswerForARound(answers_);
   ASSERT_TRUE(RunUntil([&] { return AllIn(10); })) << "host " << State(host) << ", client " << State(client);
@@ -320,14 +324,14 @@ void TwoConsolesTest::PlayARound(Console& host, Console& client) {
   }
 }
 
-TEST_F(TwoConsolesTest, ARoundRunsFromTheSlotListToTheRegather) {
+TEST_F(ConsolesTest, ARoundRunsFromTheSlotListToTheRegather) {
   Console& host = Open(true);
   Gather(host, 1);
   ASSERT_FALSE(HasFatalFailure());
   PlayARound(host, *consoles_[1]);
 }
 
-TEST_F(TwoConsolesTest, OnTheLocalNetworkTheTransportFindsTheHostAndARoundRuns) {
+TEST_F(ConsolesTest, OnTheLocalNetworkTheTransportFindsTheHostAndARoundRuns) {
   flags_.own_transport = true;
   Console& host = Open(true, flags_);
   Gather(host, 1, flags_);
@@ -339,7 +343,7 @@ TEST_F(TwoConsolesTest, OnTheLocalNetworkTheTransportFindsTheHostAndARoundRuns) 
   PlayARound(host, client);
 }
 
-TEST_F(TwoConsolesTest, InPlayModeTheRoundIsRegisteredEveryScoreWrittenAndTheSessionEnds) {
+TEST_F(ConsolesTest, InPlayModeTheRoundIsRegisteredEveryScoreWrittenAndTheSessionEnds) {
   flags_.play_mode = true;
   Console& host = Open(true, flags_);
   Gather(host, 1, flags_);
@@ -373,6 +377,76 @@ TEST_F(TwoConsolesTest, InPlayModeTheRoundIsRegisteredEveryScoreWrittenAndTheSes
   Invoke(host, addr::kLobbySignalReady);
   EXPECT_EQ(B(host.L, lobby::kRoomBytes + 3), 0u) << "no ready signal in play mode";
   ASSERT_FALSE(RunUntil([&] { return !AllIn(18); })) << "host " << State(host) << ", client " << State(client);
+}
+
+TEST_F(ConsolesTest, AMemberLeavesTheRoomThroughTheScreensEntryPoint) {
+  namespace tl = top_level::addr;
+  FakeAt(tl::kRegistryIsAlive).Does([](PPCContext& c, uint8_t*) { c.r3 = uint32_t(c.r3) == addr::kOnlineLobbyRegistryPart; });
+  FakeAt(tl::kRegistryIsEnding).Returns(0);
+  auto& end = FakeAt(tl::kRegistryRequestEnd).Returns(1);
+  Console& host = Open(true);
+  Gather(host, 3, {}, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  Console &stays = *consoles_[1], &leaves = *consoles_[2], &third = *consoles_[3];
+  ASSERT_EQ(leaves.L, addr::kOnlineLobby);
+  const uint32_t stays_key = rex::Load32(base(), Members(stays.L)[0] + member::kKey);
+  {
+    guest::net::ScopedSelect in(*leaves.net);
+    Call(addr::kOnlineLobbyLeave);
+    EXPECT_EQ(uint32_t(Result()), 1u) << "asked through the room's leave byte";
+  }
+  EXPECT_EQ(B(leaves.L, lobby::kRoomBytes + 4), 1u);
+  // It leaves quietly (mode 7, then its session is gone); the host and the other client drop it.
+  ASSERT_TRUE(RunUntil([&] { return Mode(leaves.L) == kModeLeave; })) << "mode " << Mode(leaves.L);
+  EXPECT_EQ(B(leaves.L, lobby::kQuietLeave), 1u);
+  ASSERT_TRUE(RunUntil([&] {
+    return W(leaves.L, lobby::kSessionHandle) == 0xFFFFFFFFu && Members(host.L).size() == 3 && Members(stays.L).size() == 3 &&
+           Members(third.L).size() == 3;
+  })) << "mode " << Mode(leaves.L) << ", members " << Members(host.L).size() << "/" << Members(stays.L).size() << "/"
+      << Members(third.L).size();
+  EXPECT_EQ(W(leaves.L, lobby::kNoticeCode), 0u) << "no notice for a leave of one's own";
+  EXPECT_EQ(end.count(), 0u) << "the lobby's registry part is not ended from the room";
+  EXPECT_EQ(rex::Load32(base(), Members(host.L)[1] + member::kKey), stays_key);
+  EXPECT_EQ(rex::Load32(base(), Members(stays.L)[0] + member::kKey), stays_key);
+  EXPECT_EQ(W(host.L, lobby::kJoinedPlayers), 3u) << "the platform session let it go";
+  EXPECT_EQ(Mode(host.L), kModeHostRoom);
+  EXPECT_EQ(Mode(stays.L), kModeClientRoom);
+  EXPECT_EQ(Mode(third.L), kModeClientRoom);
+}
+
+TEST_F(ConsolesTest, AMemberThatStopsMidRoundTimesOutAndBreaksTheRound) {
+  Console& host = Open(true);
+  Gather(host, 1);
+  ASSERT_FALSE(HasFatalFailure());
+  Console& client = *consoles_[1];
+  AnswerForARound(answers_);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(10); })) << "host " << State(host) << ", client " << State(client);
+  broadcasts_.clear();
+  // The client stops; the host goes on, its clock half a second further each round of frames,
+  // until the messaging library gives the client up (its time-out, then the host's). Each round
+  // of frames waits (bounded) for the clock's move to be seen, not sleeping.
+  client.paused = true;
+  const uint32_t link = rex::Load32(base(), Members(host.L)[1] + member::kPeerConnection);
+  bool gone = false;
+  for (int step = 0; step < 40 && !gone; ++step) {
+    AdvanceClock(guest::msglib::kHeartbeatMs * 1'000'000);
+    gone = RunUntil([&] { return Members(host.L).size() == 1; }, 50);
+  }
+  ASSERT_TRUE(gone) << "host in state " << State(host);
+  EXPECT_NE(link, 0u);
+  // Removed in play: its slot position on channel 10; one listed member is too few to play on,
+  // so the round breaks (notice 5) and its scores are written as a broken round's (13).
+  ASSERT_FALSE(On(host, 10).empty());
+  EXPECT_EQ(On(host, 10)[0].argument, (std::vector<uint8_t>{2}));
+  EXPECT_EQ(W(host.L, lobby::kNoticeCode), 5u);
+  EXPECT_EQ(B(host.L, lobby::kRoomBytes + 2), 1u) << "round over";
+  EXPECT_EQ(Tail(host.states, 2), (std::vector<int32_t>{10, 13}));
+  // The broken round's own score goes out (14, posted on channel 11), the round is ended (16) and
+  // the session ends through the notice mode (17, mode 1) with the notice kept.
+  ASSERT_TRUE(RunUntil([&] { return Mode(host.L) == kModeError; })) << "host in state " << State(host);
+  EXPECT_EQ(Tail(host.states, 6), (std::vector<int32_t>{10, 13, 14, 13, 16, 17}));
+  EXPECT_EQ(On(host, 11).size(), 1u);
+  EXPECT_EQ(W(host.L, lobby::kNoticeCode), 5u);
 }
 
 }  // namespace
