@@ -17,8 +17,6 @@ GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyPostLinkPacket, OnlineLobbyPostLinkPacke
 GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbySendLinkMessage, OnlineLobbySendLinkMessage)
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyFindEntry, OnlineLobbyFindEntry, 0)
 GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyRaceFinished, OnlineLobbyRaceFinished)
-GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyAnnounce, OnlineLobbyAnnounce)
-GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyTakeAllowance, OnlineLobbyTakeAllowance, 0)
 GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbySetInPlaySent, OnlineLobbySetInPlaySent)
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyLeaveAllowed, OnlineLobbyLeaveAllowed, 1)
 GUEST_NEIGHBOUR_STANDIN(bridges::addr::kBridgeSlotsBuild, BridgeSlotsBuild)

@@ -292,6 +292,10 @@ constexpr uint32_t kMeasurementCacheCount = 8;
 constexpr uint32_t kMeasurementCacheNext = kMeasurementCache + kMeasurementCacheCount * kMeasurementCacheRecord;
 constexpr uint32_t kLobbyRegistryName = kData + 0x4C80;  // the lobby's registry name
 constexpr uint32_t kRoundsDataEnd = kLobbyRegistryName + 32;
+// The allowance rating's scale and bias (f32 each, game data: zero until laid).
+constexpr uint32_t kAllowanceScale = kData + 0x4D00;
+constexpr uint32_t kAllowanceBias = kData + 0x4D04;
+constexpr uint32_t kAllowanceDataEnd = kData + 0x4D08;
 
 // The lobby view's layout constants, formats and texts (game data: zeros until laid). Floats.
 constexpr uint32_t kViewData = kData + 0x5000;
