@@ -52,6 +52,8 @@ void LayOnlineImageData(uint8_t* base) {
   slot(21, addr::kReturnConstant3600);
   slot(22, addr::kLobbyRoomUpdate);
   slot(23, addr::kLobbyRoomWaitUpdate);
+  // Slot 24 is asked in state 5 only while the local member holds a slot: it announces at once.
+  slot(24, addr::kOnlineLobbyLocalHasSlot);
   slot(25, addr::kLobbyConfirmUpdate);
   slot(26, addr::kSettingsPickRandomChoice);
   slot(28, addr::kLobbyRowsUpdate);
