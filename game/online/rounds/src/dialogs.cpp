@@ -13,10 +13,12 @@
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rounds_internal.h"
 
 namespace game::online {
 namespace {
 
+using rounds::Call, rounds::Yes, rounds::ChildOutcome, rounds::SettleChildView;
 namespace sh = shell::addr;
 namespace sv = services::addr;
 namespace tl = top_level::addr;
@@ -30,12 +32,6 @@ constexpr uint32_t kTextGeneric = 681, kTextNotOnline = 668, kTextLost = 667, kT
                    kTextDropped = 678;
 constexpr uint32_t kTextLeave = 683, kTextJoinOwn = 685, kTextJoinOther = 686;
 
-uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, fn, args);
-}
-bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return (Call(ctx, base, fn, args) & 0xFF) != 0;
-}
 uint32_t T(uint32_t L, uint32_t i) { return L + lobby::Transition(i); }
 bool Idle(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { return Yes(ctx, base, sh::kUiTransitionIsIdle, {T(L, i)}); }
 void Show(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i, uint32_t param, uint32_t kind) {
@@ -145,22 +141,8 @@ void LobbyBackLeaves(PPCContext& ctx, uint8_t* base) {
 // puts it up when back is pressed or a join request arrives (in play mode it leaves at once).
 void LobbyConfirmUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
-  if (const uint32_t child = rex::Load32(base, L + lobby::kChildView); child != 0) {
-    if (Yes(ctx, base, tl::kRegistryContains, {child})) {
-      ctx.r3 = 0;
-      return;
-    }
-    if (child == L + lobby::kDialogB) {
-      if (uint32_t(Call(ctx, base, sh::kResultTaskGetResult, {child})) == 0) {
-        rex::Store32(base, L + lobby::kViewRequest, 1);
-        rex::Store32(base, L + lobby::kChildView, 0);
-        ctx.r3 = 1;
-        return;
-      }
-      if (JoinPending(ctx, base)) Call(ctx, base, sv::kJoinRequestPop);
-    }
-    rex::Store32(base, L + lobby::kChildView, 0);
-    ctx.r3 = 0;
+  if (rex::Load32(base, L + lobby::kChildView) != 0) {
+    ctx.r3 = SettleChildView(ctx, base, L, true) == ChildOutcome::kLeave ? 1 : 0;
     return;
   }
   if (!Yes(ctx, base, addr::kInputBackOrJoinUnlessStarting, {L})) {

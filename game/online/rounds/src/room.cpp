@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "../../protocol/src/protocol_internal.h"
+#include "rounds_internal.h"
 #include "game/assets/addresses.h"
 #include "game/input/addresses.h"
 #include "game/services/addresses.h"
@@ -18,6 +19,7 @@ namespace game::online {
 namespace {
 
 using namespace protocol;
+using rounds::Call, rounds::Yes, rounds::ChildOutcome, rounds::SettleChildView;
 namespace in = input::addr;
 namespace sv = services::addr;
 namespace tl = top_level::addr;
@@ -31,12 +33,6 @@ constexpr uint32_t kMoveButtons = 0x55000, kMoveUpButtons = 0x11000, kCardButton
 constexpr uint32_t kVoiceValue = 8;  // within a voice table entry, after the identity
 constexpr uint32_t kStateFlipByte = 12;  // within the member state block
 
-uint64_t Call(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return rex::CallGuest(ctx, base, fn, args);
-}
-bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args = {}) {
-  return (Call(ctx, base, fn, args) & 0xFF) != 0;
-}
 bool Pressing(PPCContext& ctx, uint8_t* base, uint32_t mask, bool repeat) {
   return int32_t(uint32_t(Call(ctx, base, in::kInputPlayerPressing, {mask, repeat ? 1u : 0u}))) >= 0;
 }
@@ -139,30 +135,12 @@ void LobbySessionBrowserUpdate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint64_t(int64_t(-1));
 }
 
-// What the room does once the child view left the registry: the confirmation dialog's "yes" leaves,
-// its "no" drops a waiting join request; any other view is forgotten.
-enum class ChildOutcome { Waiting, Leave, Gone };
-ChildOutcome SettleChild(PPCContext& ctx, uint8_t* base, uint32_t L, bool pop_only_when_pending) {
-  const uint32_t child = Child(base, L);
-  if (Registered(ctx, base, child)) return ChildOutcome::Waiting;
-  if (child == L + lobby::kDialogB) {
-    if (uint32_t(Call(ctx, base, shell::addr::kResultTaskGetResult, {child})) == 0) {
-      SetW(base, L, lobby::kViewRequest, 1);
-      SetW(base, L, lobby::kChildView, 0);
-      return ChildOutcome::Leave;
-    }
-    if (!pop_only_when_pending || Yes(ctx, base, sv::kJoinRequestPendingFor, {kAnyUser})) Call(ctx, base, sv::kJoinRequestPop);
-  }
-  SetW(base, L, lobby::kChildView, 0);
-  return ChildOutcome::Gone;
-}
-
 // LobbyRoomUpdate (r3 = lobby, r4 = joined players) -> > 0 start, 0 wait, < 0 leave
 int32_t RoomUpdate(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t joined) {
   const int32_t e = int32_t(uint32_t(Call(ctx, base, addr::kRoomInputPoll, {L, joined})));
   if (Child(base, L) != 0) {
     if (e == 1) return 1;
-    return SettleChild(ctx, base, L, false) == ChildOutcome::Leave ? -1 : 0;
+    return SettleChildView(ctx, base, L, false) == ChildOutcome::kLeave ? -1 : 0;
   }
   if (e == 0) {
     MemberStateToggle(ctx, base, L);
@@ -183,7 +161,7 @@ void LobbyRoomUpdate(PPCContext& ctx, uint8_t* base) {
 
 // LobbyRoomWaitUpdate (r3 = lobby) -> 1 to leave: a client's room and the wait after a round
 uint32_t RoomWaitUpdate(PPCContext& ctx, uint8_t* base, uint32_t L) {
-  if (Child(base, L) != 0) return SettleChild(ctx, base, L, true) == ChildOutcome::Leave ? 1 : 0;
+  if (Child(base, L) != 0) return SettleChildView(ctx, base, L, true) == ChildOutcome::kLeave ? 1 : 0;
   if (!Yes(ctx, base, addr::kInputBackOrJoinRequest)) {
     MemberStateToggle(ctx, base, L);
     return 0;
