@@ -15,8 +15,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyEntrantCount, OnlineLobbyEntrantC
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyMemberQuery, OnlineLobbyMemberQuery, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyFindEntry, OnlineLobbyFindEntry, 0)
 GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyRaceFinished, OnlineLobbyRaceFinished)
-GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbyAnnounce, OnlineLobbyAnnounce)
-GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyTakeAllowance, OnlineLobbyTakeAllowance, 0)
 GUEST_NEIGHBOUR_STANDIN(on::kOnlineLobbySetInPlaySent, OnlineLobbySetInPlaySent)
 GUEST_NEIGHBOUR_STANDIN_RESULT(on::kOnlineLobbyLeaveAllowed, OnlineLobbyLeaveAllowed, 1)
 GUEST_NEIGHBOUR_STANDIN(bridges::addr::kBridgeSlotsBuild, BridgeSlotsBuild)

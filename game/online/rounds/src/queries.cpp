@@ -3,6 +3,7 @@
 // any time, also when no online session exists.
 #include "../../protocol/src/protocol_internal.h"
 #include "game/top_level/addresses.h"
+#include "guest/numeric.h"
 #include "rex/function_table.h"
 
 namespace game::online {
@@ -72,6 +73,34 @@ void OnlineLobbyTakeAllowance(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = a >= 0 ? 1 : 0;
 }
 
+// A link figure's rating, in single precision as the game's data scales it: truncated toward zero
+// with the processor's saturation (NaN the most negative value) and held to at most 10.
+int32_t Rating(uint8_t* base, uint32_t figure) {
+  const float scaled = guest::RoundToSingle(double(float(figure)) * double(rex::LoadF32(base, addr::kAllowanceScale)));
+  const float rated = guest::RoundToSingle(double(scaled) + double(rex::LoadF32(base, addr::kAllowanceBias)));
+  return std::min(guest::TruncateToInt32(rated), int32_t(10));
+}
+
+// OnlineLobbyAnnounce (r3 = pointer to a 32-bit value): announces the value to the members and
+// rates the allowance from the best second link figure among the slot holders; a console that does
+// not host gets that rating less its own figure's.
+void OnlineLobbyAnnounce(PPCContext& ctx, uint8_t* base) {
+  const uint32_t value = uint32_t(ctx.r3);
+  rex::Store32(base, L + lobby::kAllowance, 0);
+  if (!Runs(ctx, base)) return;
+  rex::CallGuest(ctx, base, addr::kSessionAnnounceWord, {L, value});
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t best = frame.Local();
+  rex::Store32(base, best, 0);
+  rex::CallGuest(ctx, base, addr::kLobbyMemberFigureMaxima, {L, 0, best});
+  int32_t allowance = Rating(base, rex::Load32(base, best));
+  if (rex::Load32(base, L + lobby::kHostFlag) == 0) {
+    const uint32_t own = ListCount(base, L) == 0 ? 0 : rex::Load16(base, FirstMember(base, L) + member::kFigure2);
+    allowance = int32_t(uint32_t(allowance) - uint32_t(Rating(base, own)));
+  }
+  rex::Store32(base, L + lobby::kAllowance, uint32_t(allowance));
+}
+
 void OnlineLobbyRoundRecord(PPCContext& ctx, uint8_t*) { ctx.r3 = L + lobby::kRoundRecord; }
 
 // OnlineLobbyPlayerCount (r3 = keys only) -> the expected members, or the members' 8-bit player total
@@ -122,6 +151,7 @@ REX_GUEST_FUNCTION(addr::kOnlineLobbySetInPlaySent, OnlineLobbySetInPlaySent)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyQueueInPlayData, OnlineLobbyQueueInPlayData)
 REX_GUEST_FUNCTION(addr::kOnlineLobbySendInPlayBlock, OnlineLobbySendInPlayBlock)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyTakeAllowance, OnlineLobbyTakeAllowance)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyAnnounce, OnlineLobbyAnnounce)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyRoundRecord, OnlineLobbyRoundRecord)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyPlayerCount, OnlineLobbyPlayerCount)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyLeaveAllowed, OnlineLobbyLeaveAllowed)

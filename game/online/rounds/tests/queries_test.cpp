@@ -1,6 +1,10 @@
 // The screens' entry points over a faked registry life: guarded queries with the lobby never
 // started, running and ending; the allowance's count below zero; the player count's 8-bit sum; and
-// leaving by mode (through the leave byte in the rooms, by ending the registry part elsewhere).
+// leaving by mode (through the leave byte in the rooms, by ending the registry part elsewhere); the
+// announce and its allowance rating over laid scale and bias.
+#include <cmath>
+#include <limits>
+
 #include "rounds_test.h"
 
 namespace game::online::testing {
@@ -23,6 +27,19 @@ class QueriesTest : public RoundsTest {
     guest::GuestDeque modes(ctx, base(), L + lobby::kModeStack, 4);
     const uint32_t at = modes.PushBack();
     rex::Store32(base(), at, mode);
+  }
+  // Members with the given second link figures, the first the local console's; bit i of `listed`
+  // gives member i a slot.
+  void AddMembers(std::initializer_list<uint16_t> figures, uint32_t listed) {
+    uint32_t i = 0, slots = 0;
+    for (uint16_t f : figures) {
+      const uint32_t rec = Alloc(member::kSize, 16), key = 0x50 + i;
+      rex::Store16(base(), rec + member::kFigure2, f);
+      rex::Store32(base(), rec + member::kKey, key);
+      Call(addr::kMemberListPushBack, {L, rec});
+      if ((listed >> i++) & 1) rex::Store32(base(), L + lobby::kMemberKeys + 4 * slots++, key);
+    }
+    SetW(lobby::kExpectedMembers, slots);
   }
   bool running_ = false, alive_ = false, ending_ = false;
 };
@@ -146,6 +163,72 @@ TEST_F(QueriesTest, StartCopiesTheParametersAndAddsThePart) {
   EXPECT_EQ(add.calls()[0].r3, kPart);
   EXPECT_EQ(rex::LoadString(base(), uint32_t(add.calls()[0].r4)), "OnlineLobby");
   EXPECT_EQ(add.calls()[0].r5, 0u);
+}
+
+TEST_F(QueriesTest, AnnounceRatesTheAllowanceFromTheBestListedFigure) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* what;
+    float scale, bias;
+    uint32_t host;
+    std::initializer_list<uint16_t> figures;
+    uint32_t listed;
+    int32_t allowance;
+  } cases[] = {
+      {"host: the best listed figure", 1, 0, 1, {3, 7, 5}, 0b111, 7},
+      {"host: an unlisted member's figure is not counted", 1, 0, 1, {3, 7, 9}, 0b011, 7},
+      {"host: capped at 10", 1, 0, 1, {2, 40000}, 0b11, 10},
+      {"member: the best less its own", 1, 0, 0, {2, 7}, 0b11, 5},
+      {"member: as high as the best gives 0", 1, 0, 0, {9, 4}, 0b11, 0},
+      {"member: both capped gives 0", 1, 0, 0, {500, 900}, 0b11, 0},
+      {"member: its own figure counts though it holds no slot", 1, 0, 0, {3, 7}, 0b10, 4},
+      {"member: unlisted and above the best", 1, 0, 0, {8, 2}, 0b10, -6},
+      {"no members", 1, 0, 1, {}, 0, 0},
+      {"truncated toward zero", 0.5f, 0.25f, 1, {7}, 0b1, 3},
+      {"negative ratings stay", 1, -13.75f, 1, {2}, 0b1, -11},
+      {"member: negatives on both sides", 0, -4.5f, 0, {1, 1}, 0b11, 0},
+      {"NaN is the most negative", kNaN, 0, 1, {5}, 0b1, kMin},
+      {"past the lowest word", -1e10f, 0, 1, {5}, 0b1, kMin},
+      {"past the highest word still capped", 1e10f, 0, 1, {5}, 0b1, 10},
+      {"member: 10 less the most negative wraps in 32 bits", -1e10f, 20, 0, {5, 0}, 0b10, kMin + 10},
+  };
+  running_ = alive_ = true;
+  auto& word = FakeAt(addr::kSessionAnnounceWord);
+  size_t announced = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Call(addr::kOnlineSessionConstruct, {L});
+    rex::StoreF32(base(), addr::kAllowanceScale, k.scale);
+    rex::StoreF32(base(), addr::kAllowanceBias, k.bias);
+    SetW(lobby::kHostFlag, k.host);
+    AddMembers(k.figures, k.listed);
+    const uint32_t value = Alloc(4);
+    Call(addr::kOnlineLobbyAnnounce, {value});
+    EXPECT_EQ(int32_t(W(lobby::kAllowance)), k.allowance);
+    ASSERT_EQ(word.count(), ++announced);
+    EXPECT_EQ(word.calls().back().r3, L);
+    EXPECT_EQ(word.calls().back().r4, value);
+  }
+}
+
+TEST_F(QueriesTest, AnnounceClearsTheAllowanceWhenTheLobbyDoesNotRunAndTheRatingIsSpentOneByOne) {
+  rex::StoreF32(base(), addr::kAllowanceScale, 1);
+  SetW(lobby::kHostFlag, 1);
+  AddMembers({4}, 1);
+  auto& word = FakeAt(addr::kSessionAnnounceWord);
+  SetW(lobby::kAllowance, 6);
+  Call(addr::kOnlineLobbyAnnounce, {Alloc(4)});
+  EXPECT_EQ(W(lobby::kAllowance), 0u);
+  EXPECT_EQ(word.count(), 0u) << "nothing announced while the lobby does not run";
+  running_ = true;
+  Call(addr::kOnlineLobbyAnnounce, {Alloc(4)});
+  int granted = 0;
+  while (Ask(addr::kOnlineLobbyTakeAllowance, {}) == 1) ++granted;
+  EXPECT_EQ(granted, 4);
+  EXPECT_EQ(int32_t(W(lobby::kAllowance)), -1);
+  Call(addr::kOnlineLobbyAnnounce, {Alloc(4)});
+  EXPECT_EQ(W(lobby::kAllowance), 4u) << "the next announce rates it anew";
 }
 
 }  // namespace
