@@ -17,6 +17,7 @@
 #include "game/screens/net_message_layout.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
+#include "game/text_draw/addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
@@ -415,6 +416,14 @@ TEST_F(ConsolesTest, AMemberLeavesTheRoomThroughTheScreensEntryPoint) {
 }
 
 TEST_F(ConsolesTest, AMemberThatStopsMidRoundTimesOutAndBreaksTheRound) {
+  // The notice mode's dialog (a result task under the registry) is not part of this: its text is
+  // recorded, and it stays unanswered.
+  FakeAt(shell::addr::kResultTaskInit);
+  FakeAt(top_level::addr::kRegistryAddChild);
+  FakeAt(top_level::addr::kRegistryRequestEnd);
+  FakeAt(input::addr::kInputBindPadsToPlayers);
+  FakeAt(shell::addr::kResultTaskGetResult).Returns(0xFFFFFFFFu);
+  auto& text = FakeAt(text_draw::addr::kTextGet).Returns(0);
   Console& host = Open(true);
   Gather(host, 1);
   ASSERT_FALSE(HasFatalFailure());
@@ -442,11 +451,13 @@ TEST_F(ConsolesTest, AMemberThatStopsMidRoundTimesOutAndBreaksTheRound) {
   EXPECT_EQ(B(host.L, lobby::kRoomBytes + 2), 1u) << "round over";
   EXPECT_EQ(Tail(host.states, 2), (std::vector<int32_t>{10, 13}));
   // The broken round's own score goes out (14, posted on channel 11), the round is ended (16) and
-  // the session ends through the notice mode (17, mode 1) with the notice kept.
+  // the session ends through the notice mode (17, mode 1): the notice says the session ended.
   ASSERT_TRUE(RunUntil([&] { return Mode(host.L) == kModeError; })) << "host in state " << State(host);
   EXPECT_EQ(Tail(host.states, 6), (std::vector<int32_t>{10, 13, 14, 13, 16, 17}));
   EXPECT_EQ(On(host, 11).size(), 1u);
   EXPECT_EQ(W(host.L, lobby::kNoticeCode), 5u);
+  ASSERT_EQ(text.count(), 1u);
+  EXPECT_EQ(text.calls()[0].r3, 672u) << "the session has ended";
 }
 
 }  // namespace
