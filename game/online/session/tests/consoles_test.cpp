@@ -13,10 +13,12 @@
 #include <memory>
 #include <thread>
 
+#include "game/assets/addresses.h"
 #include "game/input/addresses.h"
 #include "game/screens/net_message_layout.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
+#include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
@@ -112,6 +114,7 @@ class ConsolesTest : public SessionFixture {
     SetB(c.L, lobby::kHostChoice, host ? 1 : 0);
     SetB(c.L, lobby::kPlayModeByte, flags.play_mode ? 1 : 0);
     SetB(c.L, lobby::kOwnTransport, flags.own_transport ? 1 : 0);
+    if (own_table_) SetW(c.L, lobby::kVtable, addr::kOnlineLobbyVtable);
     Call(addr::kSessionModePush, {c.L, kModeBegin});
     return c;
   }
@@ -119,6 +122,7 @@ class ConsolesTest : public SessionFixture {
     guest::net::ScopedSelect in(*c.net);
     current_ = &c;
     Call(addr::kLobbySessionUpdate, {c.L});
+    if (own_table_) Call(addr::kLobbyTimerTick, {c.L + lobby::kRegistryPart});  // the lobby part's per-frame tick
     current_ = nullptr;
     const int32_t state = int32_t(W(c.L, lobby::kStateWord));
     if (c.states.empty() || c.states.back() != state) c.states.push_back(state);
@@ -204,6 +208,7 @@ class ConsolesTest : public SessionFixture {
 
   void PlayARound(Console& host, Console& client);
 
+  bool own_table_ = false;  // the lobby's own event table instead of the test's
   Flags flags_;
   std::vector<std::unique_ptr<Console>> consoles_;
   std::vector<Broadcast> broadcasts_;
@@ -458,6 +463,87 @@ TEST_F(ConsolesTest, AMemberThatStopsMidRoundTimesOutAndBreaksTheRound) {
   EXPECT_EQ(W(host.L, lobby::kNoticeCode), 5u);
   ASSERT_EQ(text.count(), 1u);
   EXPECT_EQ(text.calls()[0].r3, 672u) << "the session has ended";
+}
+
+// The lobby's own event table: the browser, the room, its countdown and the start run as the game
+// runs them, over scripted pads (player 0 holds the buttons the test names and presses A when
+// told); the panels, sounds and dialogs that would draw are fakes.
+class OwnTableTest : public ConsolesTest {
+ protected:
+  void SetUp() override {
+    ConsolesTest::SetUp();
+    own_table_ = true;
+    FakeAt(input::addr::kInputPlayerPressing).Does([this](PPCContext& c, uint8_t*) {
+      c.r3 = (uint32_t(c.r3) & held_) != 0 ? 0 : 0xFFFFFFFFu;
+    });
+    FakeAt(input::addr::kInputPlayerPressedA).Does([this](PPCContext& c, uint8_t*) { c.r3 = press_a_ ? 0 : 0xFFFFFFFFu; });
+    FakeAt(input::addr::kInputPlayerPressedB).Returns(0xFFFFFFFFu);
+    for (uint32_t f : {shell::addr::kUiTransitionSetParam48, shell::addr::kUiTransitionShow, shell::addr::kUiTransitionHide,
+                       shell::addr::kSetFlagByte8, input::addr::kUiSoundMove, input::addr::kUiSoundConfirm,
+                       input::addr::kUiSoundCancel, assets::addr::kIdObjectQueueDestroy})
+      FakeAt(f);
+    FakeAt(shell::addr::kUiTransitionIsIdle).Returns(1);
+    FakeAt(shell::addr::kUiTransitionIsShown).Returns(1);
+    FakeAt(top_level::addr::kRegistryContains).Returns(0);
+    FakeAt(addr::kLobbyRoomShow);  // the room panel's display objects
+    FakeAt(text_draw::addr::kTextGet).Returns(0);
+    FakeAt(sound::addr::kSoundRequestByNameKind1);
+    // The round record's draw: a scripted stream.
+    FakeAt(text_draw::addr::kRandomStreamNext).Returns(7);
+    FakeAt(text_draw::addr::kRandomStreamChance).Returns(0);
+  }
+  static constexpr uint32_t kDown = 0x4000, kStart = 0x200;  // pad buttons: cursor down, start
+  uint32_t held_ = 0;
+  bool press_a_ = false;
+};
+
+TEST_F(OwnTableTest, TheRoomCountsDownStartsOnThePadAndPlaysARound) {
+  Console& host = Open(true);
+  ASSERT_TRUE(RunUntil([&] { return Mode(host.L) == kModeHostRoom && State(host) == 4; })) << "host in mode " << Mode(host.L);
+  EXPECT_EQ(W(host.L, lobby::kCountdown), 3599u) << "a lone host's countdown restarts every step (the tick lowers it)";
+  // The other console's player moves the browser's cursor down onto the host's session and takes it
+  // with A.
+  held_ = kDown;
+  press_a_ = true;
+  Console& client = Open(false);
+  // The entry can be taken once its link is measured: the probes run on the network service's
+  // thread at the (fake) clock, moved 50 ms at a time and waited for.
+  const auto joined = [&] { return Mode(client.L) == kModeClientRoom && W(host.L, lobby::kJoinedPlayers) == 2; };
+  for (int step = 0; step < 100 && !joined(); ++step) {
+    AdvanceClock(50'000'000);
+    ASSERT_TRUE(guest::net::WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
+    RunUntil(joined, 20);
+  }
+  ASSERT_TRUE(joined()) << "client in mode " << Mode(client.L) << ", selected entry "
+                        << int32_t(W(client.L, lobby::kSelectedEntry));
+  held_ = 0;
+  press_a_ = false;
+  // Two of six players: the host's room waits for its countdown to run out, then starts.
+  const uint32_t left = W(host.L, lobby::kCountdown);
+  EXPECT_GT(left, 3500u);
+  int frames = 0;
+  ASSERT_TRUE(RunUntil([&] { return ++frames, State(host) != 4; }));
+  EXPECT_EQ(State(host), 5);
+  EXPECT_NEAR(frames, int(left), 3) << "the start came as the countdown ran out";
+  // Everybody announces itself on its own; the set-up goes out and waits in state 9 for the start
+  // button (or the set-up's countdown).
+  ASSERT_TRUE(RunUntil([&] { return AllIn(9); })) << "host " << State(host) << ", client " << State(client);
+  RunUntil([] { return false; }, 30);
+  EXPECT_TRUE(AllIn(9)) << "nobody begins before the start";
+  held_ = kStart;
+  ASSERT_TRUE(RunUntil([&] { return AllIn(10); })) << "host " << State(host) << ", client " << State(client);
+  held_ = 0;
+  EXPECT_EQ(Tail(host.states, 5), (std::vector<int32_t>{4, 5, 8, 9, 10}));
+  EXPECT_EQ(W(host.L, lobby::kExpectedMembers), 2u);
+  for (uint32_t i = 0; i < lobby::kRoundRecordSize; ++i)
+    EXPECT_EQ(B(client.L, lobby::kRoundRecord + i), B(host.L, lobby::kRoundRecord + i)) << "the round record " << i;
+  // The round ends and the room gathers again once both signalled ready.
+  Invoke(host, addr::kLobbyEndPlay);
+  Invoke(client, addr::kLobbyEndPlay);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(18); })) << "host " << State(host) << ", client " << State(client);
+  Invoke(host, addr::kLobbySignalReady);
+  Invoke(client, addr::kLobbySignalReady);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(4); })) << "host " << State(host) << ", client " << State(client);
 }
 
 }  // namespace
