@@ -289,8 +289,8 @@ void LinkBankExchange(PPCContext& ctx, uint8_t* base) {
   const uint32_t length = Call(ctx, base, saddr::kLinkRecordPack, {packet, lp::kBufferSize, copy});
   if (length != 0) {
     const uint32_t frame_count = rex::Load32(base, saddr::kRaceFrameCounter);
-    if (frame_count % 4 == 0) Call(ctx, base, on::kOnlineLobbyQueueInPlayData, {packet, length});
-    if (frame_count % 60 == 0) Call(ctx, base, on::kOnlineLobbySendInPlayBlock, {packet, length});
+    if (frame_count % 4 == 0) Call(ctx, base, on::kOnlineLobbyPostLinkPacket, {packet, length});
+    if (frame_count % 60 == 0) Call(ctx, base, on::kOnlineLobbySendLinkMessage, {packet, length});
   }
   const uint32_t n = std::min(Peek8(ctx, base, lc::kMachineCount), entrant_table::kCapacity);
   Copy(base, bank + lr::kRecords + lr::kSize * n, copy, lr::kSize);

@@ -56,8 +56,8 @@ class RaceLinkTest : public testing::ScenesTest {
             {"ModeObjectAttach", emu_hooks::addr::kModeObjectAttach, 0},
             {"BridgeSlotsBuild", bridges::addr::kBridgeSlotsBuild, 0},
             {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
-            {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyQueueInPlayData, 2},
-            {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendInPlayBlock, 2},
+            {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
+            {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2},
             {"OnlineLobbyRaceFinished", on::kOnlineLobbyRaceFinished, 0}});
     FakeAt(emu_hooks::addr::kModeSet).Does([this](PPCContext& c, uint8_t* b) {
       mode_ = int32_t(c.r3);
@@ -467,11 +467,11 @@ TEST_F(LinkPacketTest, TwoMachinesExchangeRecordsThroughCrossWiredLobbies) {
   for (uint32_t i = 0; i < 448; ++i) rex::Store8(base(), bank_a + 8192 + i, uint8_t(i * 3 + 1));
   rex::Store32(base(), bank_a + 8192 + 52, 0);  // counter, little-endian 0
   std::vector<std::vector<uint8_t>> posted, sent;
-  FakeAt(on::kOnlineLobbyQueueInPlayData).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(on::kOnlineLobbyPostLinkPacket).Does([&](PPCContext& c, uint8_t* b) {
     const uint8_t* p = rex::HostPtr(b, uint32_t(c.r3));
     posted.emplace_back(p, p + c.r4);
   });
-  FakeAt(on::kOnlineLobbySendInPlayBlock).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(on::kOnlineLobbySendLinkMessage).Does([&](PPCContext& c, uint8_t* b) {
     const uint8_t* p = rex::HostPtr(b, uint32_t(c.r3));
     sent.emplace_back(p, p + c.r4);
   });

@@ -213,8 +213,10 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
           {"MachineRestart", ma::kMachineRestart, 0},
           {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
           {"ScreenManagerRequestScreen", sa::kScreenManagerRequestScreen, 1},
-          {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyQueueInPlayData, 2},
-          {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendInPlayBlock, 2}};
+          {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
+          {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2},
+          {"OnlineLobbyRaceSettings", on::kOnlineLobbyRaceSettings, 0},
+          {"OnlineLobbyEntrantCount", on::kOnlineLobbyEntrantCount, 1}};
 }
 
 inline void ScenesTest::FakeRaceScreenNeighbours(std::initializer_list<uint32_t> real) {

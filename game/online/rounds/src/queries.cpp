@@ -2,6 +2,7 @@
 // and ask it to leave. Most are guarded by the lobby's registry life, so a screen may call them at
 // any time, also when no online session exists.
 #include "../../protocol/src/protocol_internal.h"
+#include "game/core/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/numeric.h"
 #include "rex/function_table.h"
@@ -14,6 +15,7 @@ namespace tl = top_level::addr;
 constexpr uint32_t L = addr::kOnlineLobby, kPart = addr::kOnlineLobbyRegistryPart;
 constexpr uint32_t kStartBlockSize = 34, kMemberExtraSize = 16;
 constexpr uint32_t kLeaveRequest = lobby::kRoomBytes + 4;
+constexpr uint32_t kNameChars = member::kNameChars;  // the name's local wide buffer
 
 bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
   return (rex::CallGuest(ctx, base, fn, args) & 0xFF) != 0;
@@ -53,15 +55,6 @@ void OnlineLobbySetInPlaySent(PPCContext& ctx, uint8_t* base) {
   if (Runs(ctx, base)) rex::Store8(base, L + lobby::kInPlaySent, value);
 }
 
-// The match's data for the other consoles: kept for the next peer datagrams, or sent at once as an
-// in-play message. Both act only in state 10 (the callees check it).
-void Pass(PPCContext& ctx, uint8_t* base, uint32_t fn) {
-  const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
-  if (Runs(ctx, base)) rex::CallGuest(ctx, base, fn, {L, data, length});
-}
-void OnlineLobbyQueueInPlayData(PPCContext& ctx, uint8_t* base) { Pass(ctx, base, addr::kLobbyQueueInPlayData); }
-void OnlineLobbySendInPlayBlock(PPCContext& ctx, uint8_t* base) { Pass(ctx, base, addr::kLobbySendInPlayBlock); }
-
 // OnlineLobbyTakeAllowance () -> 1 when the lowered allowance is 0 or more; it keeps counting below 0.
 void OnlineLobbyTakeAllowance(PPCContext& ctx, uint8_t* base) {
   if (!Runs(ctx, base)) {
@@ -99,6 +92,40 @@ void OnlineLobbyAnnounce(PPCContext& ctx, uint8_t* base) {
     allowance = int32_t(uint32_t(allowance) - uint32_t(Rating(base, own)));
   }
   rex::Store32(base, L + lobby::kAllowance, uint32_t(allowance));
+}
+
+// OnlineLobbyQueueInPlayData / OnlineLobbySendInPlayBlock (r3 = data, r4 = length): handed to the
+// lobby while it runs; the lobby's own checks bound the length.
+void OnlineLobbyQueueInPlayData(PPCContext& ctx, uint8_t* base) {
+  const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
+  if (Runs(ctx, base)) rex::CallGuest(ctx, base, addr::kLobbyQueueInPlayData, {L, data, length});
+}
+void OnlineLobbySendInPlayBlock(PPCContext& ctx, uint8_t* base) {
+  const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
+  if (Runs(ctx, base)) rex::CallGuest(ctx, base, addr::kLobbySendInPlayBlock, {L, data, length});
+}
+
+// OnlineLobbyGetSlotMember (r3 = slot, r4 = 16-byte member state out, r5 = player id out, r6 = name
+// out, r7 = its size in bytes, r8 = is-local byte out) -> 1 found: the name as UTF-8 within the size,
+// its last byte 0. Unguarded.
+void OnlineLobbyGetSlotMember(PPCContext& ctx, uint8_t* base) {
+  const uint32_t slot = uint32_t(ctx.r3), state = uint32_t(ctx.r4), id = uint32_t(ctx.r5), name = uint32_t(ctx.r6);
+  const uint32_t size = uint32_t(ctx.r7), local = uint32_t(ctx.r8);
+  rex::GuestStackFrame frame(ctx, base, 2 * kNameChars);
+  const uint32_t wide = frame.Local();
+  const bool found = (rex::CallGuest(ctx, base, addr::kLobbyMemberInfoBySlot, {L, slot, state, id, wide, kNameChars, local}) &
+                      0xFF) != 0;
+  if (found && name != 0) {
+    rex::CallGuest(ctx, base, core::addr::kWideToUtf8, {name, wide, size});
+    if (size != 0) rex::Store8(base, name + size - 1, 0);
+  }
+  ctx.r3 = found ? 1 : 0;
+}
+
+// OnlineLobbySetSlotValues (r3 = slot, r4 = 8 bytes, r5 = word A, r6 = word B; each may be 0) -> 1
+// when the slot's member took them. Unguarded.
+void OnlineLobbySetSlotValues(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kLobbyMemberSetBySlot, {L, ctx.r3, ctx.r4, ctx.r5, ctx.r6}) & 0xFF;
 }
 
 void OnlineLobbyRoundRecord(PPCContext& ctx, uint8_t*) { ctx.r3 = L + lobby::kRoundRecord; }
@@ -148,10 +175,12 @@ REX_GUEST_FUNCTION(addr::kOnlineLobbyConnectionLost, OnlineLobbyConnectionLost)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyEndPlay, OnlineLobbyEndPlay)
 REX_GUEST_FUNCTION(addr::kOnlineLobbySignalReady, OnlineLobbySignalReady)
 REX_GUEST_FUNCTION(addr::kOnlineLobbySetInPlaySent, OnlineLobbySetInPlaySent)
-REX_GUEST_FUNCTION(addr::kOnlineLobbyQueueInPlayData, OnlineLobbyQueueInPlayData)
-REX_GUEST_FUNCTION(addr::kOnlineLobbySendInPlayBlock, OnlineLobbySendInPlayBlock)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyTakeAllowance, OnlineLobbyTakeAllowance)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyAnnounce, OnlineLobbyAnnounce)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyQueueInPlayData, OnlineLobbyQueueInPlayData)
+REX_GUEST_FUNCTION(addr::kOnlineLobbySendInPlayBlock, OnlineLobbySendInPlayBlock)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyGetSlotMember, OnlineLobbyGetSlotMember)
+REX_GUEST_FUNCTION(addr::kOnlineLobbySetSlotValues, OnlineLobbySetSlotValues)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyRoundRecord, OnlineLobbyRoundRecord)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyPlayerCount, OnlineLobbyPlayerCount)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyLeaveAllowed, OnlineLobbyLeaveAllowed)

@@ -51,8 +51,6 @@ TEST_F(QueriesTest, GuardedQueriesAnswerOnlyWhileTheLobbyRuns) {
   SetW(lobby::kAllowance, 3);
   auto& end_play = FakeAt(addr::kLobbyEndPlay).Returns(7);
   auto& ready = FakeAt(addr::kLobbySignalReady).Returns(9);
-  auto& queue = FakeAt(addr::kLobbyQueueInPlayData);
-  auto& block = FakeAt(addr::kLobbySendInPlayBlock);
   struct Case {
     bool alive, running, ending;
     int active, is10, notice, end, ready, take, leave_allowed;
@@ -77,16 +75,7 @@ TEST_F(QueriesTest, GuardedQueriesAnswerOnlyWhileTheLobbyRuns) {
     SetB(lobby::kInPlaySent, 0);
     Call(addr::kOnlineLobbySetInPlaySent, {0x101});
     EXPECT_EQ(B(lobby::kInPlaySent), k.running ? 1 : 0);
-    Call(addr::kOnlineLobbyQueueInPlayData, {0x12345678, 120});
-    Call(addr::kOnlineLobbySendInPlayBlock, {0x12345680, 72});
   }
-  // The match's data goes to the lobby's own calls with the lobby first, only while it runs.
-  ASSERT_EQ(queue.count(), 2u);
-  ASSERT_EQ(block.count(), 2u);
-  EXPECT_EQ(std::vector<uint64_t>({queue.calls()[0].r3, queue.calls()[0].r4, queue.calls()[0].r5}),
-            std::vector<uint64_t>({kLobby, 0x12345678, 120}));
-  EXPECT_EQ(std::vector<uint64_t>({block.calls()[1].r3, block.calls()[1].r4, block.calls()[1].r5}),
-            std::vector<uint64_t>({kLobby, 0x12345680, 72}));
   EXPECT_EQ(end_play.calls()[0].r3, kLobby);
   EXPECT_EQ(ready.count(), 2u);
   running_ = alive_ = true;
@@ -116,6 +105,74 @@ TEST_F(QueriesTest, AllowanceCountsBelowZeroAndPlayerCounts) {
   EXPECT_EQ(Ask(addr::kOnlineLobbyPlayerCount, {0x100}), 44) << "only the low byte asks for keys";
   EXPECT_EQ(Ask(addr::kOnlineLobbyPlayerCount, {1}), 3);
   EXPECT_EQ(uint32_t(Ask(addr::kOnlineLobbyRoundRecord, {})), kLobby + lobby::kRoundRecord);
+}
+
+TEST_F(QueriesTest, InPlayDataGoesToTheLobbyOnlyWhileItRuns) {
+  auto& queue = FakeAt(addr::kLobbyQueueInPlayData);
+  auto& send = FakeAt(addr::kLobbySendInPlayBlock);
+  Call(addr::kOnlineLobbyQueueInPlayData, {0x1000, 40});
+  Call(addr::kOnlineLobbySendInPlayBlock, {0x1000, 40});
+  EXPECT_EQ(queue.count() + send.count(), 0u);
+  running_ = true;
+  Call(addr::kOnlineLobbyQueueInPlayData, {0x1000, 40});
+  Call(addr::kOnlineLobbySendInPlayBlock, {0x2000, 511});
+  ASSERT_EQ(queue.count(), 1u);
+  EXPECT_EQ(queue.calls()[0].r3, kLobby);
+  EXPECT_EQ(queue.calls()[0].r4, 0x1000u);
+  EXPECT_EQ(queue.calls()[0].r5, 40u);
+  ASSERT_EQ(send.count(), 1u);
+  EXPECT_EQ(send.calls()[0].r4, 0x2000u);
+  EXPECT_EQ(send.calls()[0].r5, 511u);
+}
+
+// The slot queries are unguarded: they answer from the member list whether or not the lobby runs.
+TEST_F(QueriesTest, SlotMemberReadsAndWrites) {
+  AddMembers({1, 2}, 0b11);
+  const uint32_t second = rex::Load32(base(), rex::Load32(base(), L + lobby::kListSentinel) + member_node::kNext) +
+                          member_node::kMember;
+  const std::u16string name = u"R\u00e9mi \u65e5";  // 2-byte and 3-byte characters in UTF-8
+  rex::StoreWString(base(), second + member::kName, name);
+  rex::Store64(base(), second + member::kPlayerId, 0x0009000A000B000Cull);
+  rex::Store64(base(), second + member::kProgress + 8, 0x1112131415161718ull);
+  const uint32_t state = Alloc(16), id = Alloc(8), out = Alloc(32), local = Alloc(1);
+  struct Case {
+    uint32_t slot, size;
+    int found;
+    const char* text;
+  } cases[] = {
+      {1, 32, 1, "R\xc3\xa9mi \xe6\x97\xa5"},
+      {1, 1, 1, ""},
+      {1, 7, 1, "R\xc3\xa9mi "},  // the last whole character that fits, then 0 in the last byte
+      {2, 32, 0, nullptr},        // past the expected members
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.size);
+    rex::FillGuest(base(), out, 0xEE, 32);
+    rex::Store8(base(), local, 0xEE);
+    EXPECT_EQ(Ask(addr::kOnlineLobbyGetSlotMember, {k.slot, state, id, out, k.size, local}), k.found);
+    if (k.found) {
+      EXPECT_EQ(rex::LoadString(base(), out), k.text);
+      EXPECT_EQ(rex::Load8(base(), out + k.size - 1), 0);
+      EXPECT_EQ(rex::Load64(base(), id), 0x0009000A000B000Cull);
+      EXPECT_EQ(rex::Load64(base(), state), 0x1112131415161718ull);
+      EXPECT_EQ(rex::Load8(base(), local), 0) << "the second member is not the local one";
+    } else {
+      EXPECT_EQ(rex::Load8(base(), out), 0xEE) << "nothing written";
+    }
+  }
+  EXPECT_EQ(Ask(addr::kOnlineLobbyGetSlotMember, {0, 0, 0, 0, 0, local}), 1);
+  EXPECT_EQ(rex::Load8(base(), local), 1);
+  // Writes: only what a pointer is given for.
+  const uint32_t bytes = Alloc(8), a = Alloc(4), b = Alloc(4);
+  rex::Store64(base(), bytes, 0xA1A2A3A4A5A6A7A8ull);
+  rex::Store32(base(), a, 77);
+  rex::Store32(base(), b, 88);
+  EXPECT_EQ(Ask(addr::kOnlineLobbySetSlotValues, {1, bytes, a, 0}), 1);
+  EXPECT_EQ(rex::Load64(base(), second + member::kProgress + 8), 0xA1A2A3A4A5A6A7A8ull);
+  EXPECT_EQ(rex::Load32(base(), second + member::kScore), 77u);
+  EXPECT_EQ(rex::Load32(base(), second + member::kTrailing), 0u);
+  EXPECT_EQ(Ask(addr::kOnlineLobbySetSlotValues, {0, 0, 0, b}), 1);
+  EXPECT_EQ(Ask(addr::kOnlineLobbySetSlotValues, {2, bytes, a, b}), 0) << "past the expected members";
 }
 
 TEST_F(QueriesTest, LeaveByMode) {

@@ -65,15 +65,15 @@ class TwoMachinesTest : public testing::ScenesTest {
   void SetUp() override {
     ScenesTest::SetUp();
     FakeRaceScreenNeighbours({sh::kBroadcastSubscribe, sh::kBroadcastUnsubscribe, ma::kBankedRamClear,
-                              on::kOnlineLobbyQueueInPlayData, on::kOnlineLobbySendInPlayBlock});
+                              on::kOnlineLobbyPostLinkPacket, on::kOnlineLobbySendLinkMessage});
     Call(sh::kBroadcastInit);
     answers_["OnlineLobbyIsActive"] = 1;
     event_ = Alloc(8);
     wire_ = Alloc(256);
   }
   void HandThroughFakeLobby() {
-    FakeAt(on::kOnlineLobbyQueueInPlayData).Does([this](PPCContext& c, uint8_t* b) { Hand(7, c, b); });
-    FakeAt(on::kOnlineLobbySendInPlayBlock).Does([this](PPCContext& c, uint8_t* b) { Hand(8, c, b); });
+    FakeAt(on::kOnlineLobbyPostLinkPacket).Does([this](PPCContext& c, uint8_t* b) { Hand(7, c, b); });
+    FakeAt(on::kOnlineLobbySendLinkMessage).Does([this](PPCContext& c, uint8_t* b) { Hand(8, c, b); });
   }
   void Hand(uint32_t channel, PPCContext& c, uint8_t* b) {
     const uint8_t* p = rex::HostPtr(b, uint32_t(c.r3));

@@ -152,17 +152,18 @@ constexpr uint32_t kLobbySignalReady = kWindow + 0x530;         // (lobby)
 constexpr uint32_t kLobbySessionAddRemote = kWindow + 0x5C0;    // (lobby, member) -> result
 constexpr uint32_t kVoiceDataSubmit = kWindow + 0x5C4;          // (voice object, data, length, player id)
 constexpr uint32_t kOnlineLobbyLocalHasSlot = kWindow + 0x5C8;  // (lobby) -> 1 when the local member is listed
-// The lobby's services to the online race (stand-ins in game/scenes until the lobby offers them).
-constexpr uint32_t kOnlineLobbyRaceSettings = kWindow + 0x680;   // -> the LobbyRaceSettings record
-constexpr uint32_t kOnlineLobbyEntrantCount = kWindow + 0x684;   // (1) -> the member count
-// (index, 16-byte member data out, u64 id out, name out, capacity, u8 local flag out) -> non-zero when found
-constexpr uint32_t kOnlineLobbyMemberQuery = kWindow + 0x688;
-// The race's link packets (rounds/src/queries.cpp): kept for the peer datagrams, or sent as a message.
-constexpr uint32_t kOnlineLobbyQueueInPlayData = kWindow + 0x68C;  // (data, length)
-constexpr uint32_t kOnlineLobbySendInPlayBlock = kWindow + 0x690;  // (data, length)
-// (member index, u64 pointer or 0, u32 pointer or 0, u32 pointer or 0) -> 1 when found
-constexpr uint32_t kOnlineLobbyFindEntry = kWindow + 0x694;
-constexpr uint32_t kOnlineLobbyRaceFinished = kWindow + 0x698;
+// More of the screens' entry points (rounds/src/queries.cpp); the online race knows them by the
+// names below.
+// (slot, 16-byte member state out, u64 id out, name out, its size, u8 local flag out) -> 1 when found
+constexpr uint32_t kOnlineLobbyGetSlotMember = kWindow + 0x688;
+constexpr uint32_t kOnlineLobbyQueueInPlayData = kWindow + 0x68C;  // (data, length): kept while in play
+constexpr uint32_t kOnlineLobbySendInPlayBlock = kWindow + 0x690;  // (data, length): sent while in play
+// (slot, 8 bytes or 0, word A or 0, word B or 0) -> 1 when the slot's member took them
+constexpr uint32_t kOnlineLobbySetSlotValues = kWindow + 0x694;
+constexpr uint32_t kOnlineLobbyMemberQuery = kOnlineLobbyGetSlotMember;
+constexpr uint32_t kOnlineLobbyPostLinkPacket = kOnlineLobbyQueueInPlayData;
+constexpr uint32_t kOnlineLobbySendLinkMessage = kOnlineLobbySendInPlayBlock;
+constexpr uint32_t kOnlineLobbyFindEntry = kOnlineLobbySetSlotValues;
 
 // Session requests (session/): the lobby's layer over the platform's session service. Add-remote,
 // remove-remote, delete-now and the busy test keep their addresses above.
@@ -215,6 +216,10 @@ constexpr uint32_t kOnlineLobbyTakeAllowance = kWindow + 0x844;  // -> 1 while t
 constexpr uint32_t kOnlineLobbyRoundRecord = kWindow + 0x848;    // -> the round record's address
 constexpr uint32_t kOnlineLobbyPlayerCount = kWindow + 0x84C;    // (keys only) -> count
 constexpr uint32_t kOnlineLobbyLeaveAllowed = kWindow + 0x850;   // -> 1 when leaving now is allowed
+// The online race's names of three of them.
+constexpr uint32_t kOnlineLobbyRaceSettings = kOnlineLobbyRoundRecord;  // -> the round record
+constexpr uint32_t kOnlineLobbyEntrantCount = kOnlineLobbyPlayerCount;  // (1) -> the expected members
+constexpr uint32_t kOnlineLobbyRaceFinished = kOnlineLobbyEndPlay;
 // The lobby's dialogs and panels: the notice mode's handlers, the confirmation dialog, the six
 // transitions' show and hide operations (kLobbyNoticeEnter keeps its address above).
 constexpr uint32_t kLobbyNoticeUpdate = kWindow + 0x854;   // (lobby) -> 1 once the notice is done
