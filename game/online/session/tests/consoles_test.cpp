@@ -465,6 +465,42 @@ TEST_F(ConsolesTest, AMemberThatStopsMidRoundTimesOutAndBreaksTheRound) {
   EXPECT_EQ(text.calls()[0].r3, 672u) << "the session has ended";
 }
 
+TEST_F(ConsolesTest, InPlayModeAMemberThatTimesOutStaysForItsScore) {
+  flags_.play_mode = true;
+  Console& host = Open(true, flags_);
+  Gather(host, 1, flags_);
+  ASSERT_FALSE(HasFatalFailure());
+  Console& client = *consoles_[1];
+  AnswerForARound(answers_);
+  ASSERT_TRUE(RunUntil([&] { return AllIn(10); })) << "host " << State(host) << ", client " << State(client);
+  broadcasts_.clear();
+  client.paused = true;
+  const uint32_t lost = Members(host.L)[1];
+  bool broken = false;
+  for (int step = 0; step < 40 && !broken; ++step) {
+    AdvanceClock(guest::msglib::kHeartbeatMs * 1'000'000);
+    broken = RunUntil([&] { return State(host) != 10; }, 50);
+  }
+  ASSERT_TRUE(broken);
+  // The play-mode round keeps the lost member for its score: it stays listed, in play, and the
+  // round breaks (13) without a removal on channel 10.
+  EXPECT_EQ(Members(host.L).size(), 2u);
+  EXPECT_EQ(Members(host.L)[1], lost);
+  EXPECT_TRUE(On(host, 10).empty());
+  EXPECT_EQ(W(host.L, lobby::kNoticeCode), 0u);
+  // The pump broke the round (13) and the same frame's step began writing the scores (14): the
+  // host's own, then the lost member's (both posted on channel 11); the round is ended (16) and the
+  // room reopens (18), the lost member gone once its connection was closed. A play-mode room below
+  // its count is left, quietly: nobody had signalled ready (19: the leave drops the remote members).
+  EXPECT_EQ(Tail(host.states, 2), (std::vector<int32_t>{10, 14}));
+  ASSERT_TRUE(RunUntil([&] { return Mode(host.L) == kModeLeave || W(host.L, lobby::kSessionHandle) == 0xFFFFFFFFu; }))
+      << "host in state " << State(host) << ", mode " << Mode(host.L);
+  EXPECT_EQ(Tail(host.states, 8), (std::vector<int32_t>{10, 14, 13, 14, 13, 16, 18, 19}));
+  EXPECT_EQ(On(host, 11).size(), 2u);
+  EXPECT_EQ(Members(host.L).size(), 1u);
+  EXPECT_EQ(W(host.L, lobby::kNoticeCode), 0u);
+}
+
 // The lobby's own event table: the browser, the room, its countdown and the start run as the game
 // runs them, over scripted pads (player 0 holds the buttons the test names and presses A when
 // told); the panels, sounds and dialogs that would draw are fakes.
@@ -520,7 +556,7 @@ TEST_F(OwnTableTest, TheRoomCountsDownStartsOnThePadAndPlaysARound) {
   press_a_ = false;
   // Two of six players: the host's room waits for its countdown to run out, then starts.
   const uint32_t left = W(host.L, lobby::kCountdown);
-  EXPECT_GT(left, 3500u);
+  EXPECT_GT(left, 3000u) << "it runs from the join on";
   int frames = 0;
   ASSERT_TRUE(RunUntil([&] { return ++frames, State(host) != 4; }));
   EXPECT_EQ(State(host), 5);
