@@ -122,7 +122,7 @@ class ConsolesTest : public SessionFixture {
     guest::net::ScopedSelect in(*c.net);
     current_ = &c;
     Call(addr::kLobbySessionUpdate, {c.L});
-    if (own_table_) Call(addr::kLobbyTimerTick, {c.L + lobby::kRegistryPart});  // the lobby part's per-frame tick
+    if (tick_) Call(addr::kLobbyTimerTick, {c.L + lobby::kRegistryPart});  // the lobby part's per-frame tick
     current_ = nullptr;
     const int32_t state = int32_t(W(c.L, lobby::kStateWord));
     if (c.states.empty() || c.states.back() != state) c.states.push_back(state);
@@ -209,6 +209,7 @@ class ConsolesTest : public SessionFixture {
   void PlayARound(Console& host, Console& client);
 
   bool own_table_ = false;  // the lobby's own event table instead of the test's
+  bool tick_ = false;       // the lobby part's tick runs after every frame
   Flags flags_;
   std::vector<std::unique_ptr<Console>> consoles_;
   std::vector<Broadcast> broadcasts_;
@@ -536,27 +537,32 @@ class OwnTableTest : public ConsolesTest {
 TEST_F(OwnTableTest, TheRoomCountsDownStartsOnThePadAndPlaysARound) {
   Console& host = Open(true);
   ASSERT_TRUE(RunUntil([&] { return Mode(host.L) == kModeHostRoom && State(host) == 4; })) << "host in mode " << Mode(host.L);
-  EXPECT_EQ(W(host.L, lobby::kCountdown), 3599u) << "a lone host's countdown restarts every step (the tick lowers it)";
+  EXPECT_EQ(W(host.L, lobby::kCountdown), 3600u) << "a lone host's countdown starts at slot 21's answer";
   // The other console's player moves the browser's cursor down onto the host's session and takes it
   // with A.
   held_ = kDown;
   press_a_ = true;
   Console& client = Open(false);
   // The entry can be taken once its link is measured: the probes run on the network service's
-  // thread at the (fake) clock, moved 50 ms at a time and waited for.
+  // thread at the (fake) clock, moved 50 ms at a time and waited for while the player browses
+  // (and no further: the clock stays put once a connection is open).
   const auto joined = [&] { return Mode(client.L) == kModeClientRoom && W(host.L, lobby::kJoinedPlayers) == 2; };
-  for (int step = 0; step < 100 && !joined(); ++step) {
+  for (int step = 0; step < 100 && Mode(client.L) == kModeBrowse; ++step) {
     AdvanceClock(50'000'000);
     ASSERT_TRUE(guest::net::WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
-    RunUntil(joined, 20);
+    RunUntil([&] { return Mode(client.L) != kModeBrowse; }, 20);
   }
+  RunUntil(joined);
   ASSERT_TRUE(joined()) << "client in mode " << Mode(client.L) << ", selected entry "
                         << int32_t(W(client.L, lobby::kSelectedEntry));
   held_ = 0;
   press_a_ = false;
-  // Two of six players: the host's room waits for its countdown to run out, then starts.
+  // Two of six players: the host's room waits for its countdown to run out, then starts. The lobby
+  // part's tick counts it down from here (the join's frames, whose number the messaging library's
+  // threads decide, ran without it).
   const uint32_t left = W(host.L, lobby::kCountdown);
-  EXPECT_GT(left, 3000u) << "it runs from the join on";
+  EXPECT_EQ(left, 3600u);
+  tick_ = true;
   int frames = 0;
   ASSERT_TRUE(RunUntil([&] { return ++frames, State(host) != 4; }));
   EXPECT_EQ(State(host), 5);
