@@ -60,9 +60,11 @@ void LayOnlineImageData(uint8_t* base) {
   // 32 and 33 the cache of link measurements (store, look up).
   slot(32, addr::kMeasurementCacheStore);
   slot(33, addr::kMeasurementCacheLookup);
+  // The view draws in the first draw pass, from the rows the frame's update built; the timer tick,
+  // which empties the rows, runs in the second.
   Table(base, addr::kLobbyRegistryVtable,
-        {addr::kOnlineLobbyDeleteThunk, addr::kLobbyStart, addr::kLobbyUpdate, addr::kLobbyEnd, addr::kLobbyTimerTick,
-         addr::kLobbyViewDraw});
+        {addr::kOnlineLobbyDeleteThunk, addr::kLobbyStart, addr::kLobbyUpdate, addr::kLobbyEnd, addr::kLobbyViewDraw,
+         addr::kLobbyTimerTick});
   // The two dialogs are message boxes embedded in the lobby.
   Table(base, addr::kLobbyDialogVtable,
         {game::top_level::addr::kRegistryObjectDeletingDestruct, sh::kResultTaskStart, sh::kResultTaskUpdate,

@@ -24,7 +24,6 @@ namespace in = input::addr;
 namespace sv = services::addr;
 namespace tl = top_level::addr;
 namespace ms = member_state_message;
-constexpr uint32_t kAnyUser = 0xFFFFFFFFu;
 constexpr uint32_t kCountdownLatch = lobby::kRoomBytes + 0, kCapacityLatch = lobby::kRoomBytes + 6;
 constexpr uint32_t kMemberStateOff = lobby::kRoundRecord + 20;  // the fifth of the round's setting values
 // Pad buttons.

@@ -34,10 +34,17 @@ class RoomTest : public RoundsTest {
     pop_ = &FakeAt(sv::kJoinRequestPop);
     confirm_show_ = &FakeAt(addr::kLobbyConfirmShow);
     FakeAt(addr::kStoreSystemTime).Does([](PPCContext& c, uint8_t* b) { rex::Store64(b, uint32_t(c.r4), 0x0123456789ABCDEFull); });
+    size_out_ = Alloc(4);
     // The message as it is handed to the sending routine.
     send_ = &FakeAt(addr::kLobbySendToMembers).Does([this](PPCContext& c, uint8_t* b) {
-      const uint8_t* m = rex::HostPtr(b, uint32_t(c.r5));
+      const uint32_t message = uint32_t(c.r5);
+      const uint8_t* m = rex::HostPtr(b, message);
       sent_.emplace_back(m, m + ms::kSize);
+      // Its size on the wire, through the message's own serialisation.
+      PPCContext measure = c;
+      measure.r1 = c.r1 - 256;
+      rex::CallGuest(measure, b, addr::kNetMessageMeasure, {message, size_out_});
+      wire_sizes_.push_back(rex::Load32(b, size_out_));
       c.r3 = 0;
     });
   }
@@ -63,6 +70,8 @@ class RoomTest : public RoundsTest {
   rex::testing::Fake *move_ = nullptr, *confirm_ = nullptr, *cancel_ = nullptr, *card_ = nullptr, *people_ = nullptr,
                      *end_ = nullptr, *pop_ = nullptr, *confirm_show_ = nullptr, *send_ = nullptr;
   std::vector<std::vector<uint8_t>> sent_;
+  std::vector<uint32_t> wire_sizes_;
+  uint32_t size_out_ = 0;
   bool ui_idle_ = true, registered_ = false;
   int32_t result_ = -1;
 };
@@ -306,6 +315,7 @@ TEST_F(RoomTest, MemberStateToggleSendsTheFlippedBit) {
     const uint8_t block[16] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
                                0x22, 0x22, 0x22, 0x22, 0x33, 0x33, 0x33, 0x33};
     for (uint32_t i = 0; i < 16; ++i) ASSERT_EQ(m[ms::kStateBlock + i], i == 12 ? (block[i] ^ 1) : block[i]) << i;
+    EXPECT_EQ(wire_sizes_.back(), ms::kWireSize);
     EXPECT_EQ(send_->calls().back().r4, 0x7FFFFFFEu) << "all members";
     EXPECT_EQ(send_->calls().back().r6, 1u) << "send flags";
     const uint64_t third = rex::Load64(base(), local + member::kProgress + 16);
