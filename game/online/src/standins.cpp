@@ -6,15 +6,12 @@
 namespace game::online {
 namespace {
 
-
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kVoiceObjectSetup, VoiceObjectSetup, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceObjectShutdown, VoiceObjectShutdown)
 // No datagram socket opens yet: the lobby closes at its start.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbySocketOpen, LobbySocketOpen, 0xFFFFFFFFu)
 GUEST_NEIGHBOUR_STANDIN(addr::kLobbyPeerTraffic, LobbyPeerTraffic)
-GUEST_NEIGHBOUR_STANDIN(addr::kLobbyTimerTick, LobbyTimerTick)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyEventStandIn, LobbyEventStandIn, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kLobbyNoticeEnter, LobbyNoticeEnter, 0)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceDataSubmit, VoiceDataSubmit)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerAdd, VoiceTalkerAdd)
 GUEST_NEIGHBOUR_STANDIN(addr::kVoiceTalkerRemove, VoiceTalkerRemove)

@@ -214,7 +214,9 @@ inline std::vector<Neighbour> RaceScreenNeighbours() {
           {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
           {"ScreenManagerRequestScreen", sa::kScreenManagerRequestScreen, 1},
           {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
-          {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2}};
+          {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2},
+          {"OnlineLobbyRaceSettings", on::kOnlineLobbyRaceSettings, 0},
+          {"OnlineLobbyEntrantCount", on::kOnlineLobbyEntrantCount, 1}};
 }
 
 inline void ScenesTest::FakeRaceScreenNeighbours(std::initializer_list<uint32_t> real) {

@@ -22,8 +22,8 @@ class SessionTest : public LobbyTest {
                        addr::kLobbySocketOpen, addr::kVoiceObjectSetup, addr::kVoiceObjectShutdown,
                        addr::kLobbyDeleteSessionNow, guest::kNetDllCloseSocket, guest::kNetXNetQosRelease,
                        guest::kCancelAsyncRequest, addr::kLobbyPeerTraffic, addr::kLobbyMessagePump,
-                       addr::kLobbySessionModeUpdate, addr::kLobbyNoticeEnter, addr::kLobbyEventStandIn,
-                       addr::kServiceProbePoll, services::addr::kActiveUserIndex, services::addr::kIsUserReady,
+                       addr::kLobbySessionModeUpdate, addr::kLobbyNoticeEnter, addr::kLobbyNoticeUpdate,
+                       addr::kLobbyNoticeExit, addr::kLobbyEventStandIn, addr::kServiceProbePoll, services::addr::kActiveUserIndex, services::addr::kIsUserReady,
                        services::addr::kActiveUserOnlineReady, services::addr::kServicesByte42}) {
       Record(a);
     }
@@ -50,6 +50,7 @@ class SessionTest : public LobbyTest {
         {guest::kNetXNetQosRelease, "qos release"}, {guest::kCancelAsyncRequest, "cancel"},
         {addr::kLobbyPeerTraffic, "traffic"}, {addr::kLobbyMessagePump, "pump"},
         {addr::kLobbySessionModeUpdate, "mode update"}, {addr::kLobbyNoticeEnter, "notice enter"},
+        {addr::kLobbyNoticeUpdate, "notice update"}, {addr::kLobbyNoticeExit, "notice exit"},
         {addr::kLobbyEventStandIn, "event"}, {addr::kServiceProbePoll, "probe"},
         {services::addr::kActiveUserIndex, "user"}, {services::addr::kIsUserReady, "ready"},
         {services::addr::kActiveUserOnlineReady, "online"}, {services::addr::kServicesByte42, "byte42"}};
@@ -179,7 +180,9 @@ TEST_F(SessionTest, StepCases) {
     const bool entered = std::find(order_.begin(), order_.end(), "notice enter") != order_.end();
     EXPECT_EQ(entered, c.error_mode_entered) << c.name;
     EXPECT_EQ(Stack().back() == 1, c.error_mode_entered || c.mode == 1) << c.name;
-    EXPECT_EQ(std::count(order_.begin(), order_.end(), "mode update") == 1, c.update_ran) << c.name;
+    // The error mode's update is the notice's; the room's is the session step.
+    const char* update = c.mode == 1 ? "notice update" : "mode update";
+    EXPECT_EQ(std::count(order_.begin(), order_.end(), update) == 1, c.update_ran) << c.name;
     EXPECT_EQ(order_.front(), "traffic") << c.name;
     if (c.own_transport) {
       EXPECT_EQ(std::count(order_.begin(), order_.end(), "probe"), 0) << c.name;

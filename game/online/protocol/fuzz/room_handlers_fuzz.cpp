@@ -44,10 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
   static const uint32_t L = [&] {
     h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
-    // Leaving (mode 7) is entered by the handlers but run by the session modes, not here: its
-    // enter handler asks services this target does not link.
+    // Leaving (mode 7) and the notice (mode 1) are entered by the handlers but run by the session
+    // modes, not here: their enter handlers ask services this target does not link.
     rex::Store32(base, addr::kSessionModeTable + game::online::kModeLeave * game::online::mode_record::kSize +
                            game::online::mode_record::kEnter, 0);
+    rex::Store32(base, addr::kSessionModeTable + game::online::kModeError * game::online::mode_record::kSize +
+                           game::online::mode_record::kEnter, addr::kLobbyEventStandIn);
     return uint32_t(h.memory().SystemHeapAlloc(lobby::kSize));
   }();
   static const uint32_t record = uint32_t(h.memory().SystemHeapAlloc(member::kSize));

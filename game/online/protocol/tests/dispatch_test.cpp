@@ -242,7 +242,7 @@ TEST_F(DispatchTest, ARegatherIsEchoedByAClientAndClearsTheSenderOnTheHost) {
   Deliver(H_, Message(7, 0, msg_));
   EXPECT_EQ(Get32(L_, lobby::kStateWord), 4u);
   EXPECT_EQ(Get32(L_, lobby::kCountdown), 3600u);  // the view's countdown (event slot 21)
-  EXPECT_EQ(events_->count(), 2u);                 // slots 14 and 9; slot 21 is the lobby's own
+  EXPECT_EQ(events_->count() + view_events_, 2u);  // slots 14 and 9; slot 21 is the lobby's own
   EXPECT_EQ(rex::Load8(base(), C_ + member::kReadyByte), 0);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].connection, kConnH);

@@ -73,7 +73,7 @@ TEST_F(MemberMessagesTest, RegatherEndOfPlayAndReady) {
   Call(addr::kLobbySignalReady, {L_});
   EXPECT_EQ(types_, std::vector<uint8_t>{11});
   EXPECT_EQ(Get8(L_, lobby::kRoomBytes + 3), 1);
-  EXPECT_EQ(events_->count(), 2u);
+  EXPECT_EQ(events_->count() + view_events_, 2u);
   // On the host: its own ready byte, nothing sent.
   Set32(L_, lobby::kHostFlag, 1);
   Call(addr::kLobbySignalReady, {L_});

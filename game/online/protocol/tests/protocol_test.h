@@ -74,6 +74,20 @@ class ProtocolTest : public rex::testing::GuestTest {
       broadcasts_.push_back({current_lobby_, channel, arg, data});
     });
     events_ = &FakeAt(addr::kLobbyEventStandIn).Returns(1234);
+    // The lobby's view operations in the event table are counted apart; the notice mode's dialog
+    // is not the protocol's concern.
+    for (uint32_t op : {addr::kLobbyCloseAll, addr::kLobbyPanelsIdle, addr::kLobbyRoomStartUpdate,
+                        addr::kLobbyStatusShow, addr::kLobbyStatusHide, addr::kLobbyBrowserShow,
+                        addr::kLobbyBrowserHide, addr::kLobbyRoomPanelsHide, addr::kLobbyRoomSound,
+                        addr::kLobbyVoiceTableSet, addr::kLobbySessionBrowserUpdate, addr::kLobbyBackLeaves,
+                        addr::kLobbyRoomUpdate, addr::kLobbyRoomWaitUpdate, addr::kLobbyConfirmUpdate,
+                        addr::kLobbyRowsUpdate}) {
+      FakeAt(op).Does([this](PPCContext& c, uint8_t*) {
+        ++view_events_;
+        c.r3 = 0;
+      });
+    }
+    FakeAt(addr::kLobbyNoticeEnter).Returns(0);
     // Mode 5's join step is the tests' own: they open the connection to the host by hand. Leaving
     // (mode 7) is only entered here, never run.
     FakeAt(addr::kLobbyJoinHost).Returns(0);
@@ -219,6 +233,7 @@ class ProtocolTest : public rex::testing::GuestTest {
 
   rex::testing::FakeHeap* heap_ = nullptr;
   rex::testing::Fake *add_remote_ = nullptr, *remove_remote_ = nullptr, *user_context_ = nullptr, *voice_ = nullptr, *events_ = nullptr;
+  size_t view_events_ = 0;  // calls of the lobby's view operations through the event table
   std::vector<Broadcast> broadcasts_;
   uint32_t current_lobby_ = 0;
   bool reuse_heap_ = false;

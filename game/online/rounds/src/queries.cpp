@@ -2,7 +2,9 @@
 // and ask it to leave. Most are guarded by the lobby's registry life, so a screen may call them at
 // any time, also when no online session exists.
 #include "../../protocol/src/protocol_internal.h"
+#include "game/core/addresses.h"
 #include "game/top_level/addresses.h"
+#include "guest/numeric.h"
 #include "rex/function_table.h"
 
 namespace game::online {
@@ -13,6 +15,7 @@ namespace tl = top_level::addr;
 constexpr uint32_t L = addr::kOnlineLobby, kPart = addr::kOnlineLobbyRegistryPart;
 constexpr uint32_t kStartBlockSize = 34, kMemberExtraSize = 16;
 constexpr uint32_t kLeaveRequest = lobby::kRoomBytes + 4;
+constexpr uint32_t kNameChars = member::kNameChars;  // the name's local wide buffer
 
 bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
   return (rex::CallGuest(ctx, base, fn, args) & 0xFF) != 0;
@@ -63,6 +66,68 @@ void OnlineLobbyTakeAllowance(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = a >= 0 ? 1 : 0;
 }
 
+// A link figure's rating, in single precision as the game's data scales it: truncated toward zero
+// with the processor's saturation (NaN the most negative value) and held to at most 10.
+int32_t Rating(uint8_t* base, uint32_t figure) {
+  const float scaled = guest::RoundToSingle(double(float(figure)) * double(rex::LoadF32(base, addr::kAllowanceScale)));
+  const float rated = guest::RoundToSingle(double(scaled) + double(rex::LoadF32(base, addr::kAllowanceBias)));
+  return std::min(guest::TruncateToInt32(rated), int32_t(10));
+}
+
+// OnlineLobbyAnnounce (r3 = pointer to a 32-bit value): announces the value to the members and
+// rates the allowance from the best second link figure among the slot holders; a console that does
+// not host gets that rating less its own figure's.
+void OnlineLobbyAnnounce(PPCContext& ctx, uint8_t* base) {
+  const uint32_t value = uint32_t(ctx.r3);
+  rex::Store32(base, L + lobby::kAllowance, 0);
+  if (!Runs(ctx, base)) return;
+  rex::CallGuest(ctx, base, addr::kSessionAnnounceWord, {L, value});
+  rex::GuestStackFrame frame(ctx, base, 8);
+  const uint32_t best = frame.Local();
+  rex::Store32(base, best, 0);
+  rex::CallGuest(ctx, base, addr::kLobbyMemberFigureMaxima, {L, 0, best});
+  int32_t allowance = Rating(base, rex::Load32(base, best));
+  if (rex::Load32(base, L + lobby::kHostFlag) == 0) {
+    const uint32_t own = ListCount(base, L) == 0 ? 0 : rex::Load16(base, FirstMember(base, L) + member::kFigure2);
+    allowance = int32_t(uint32_t(allowance) - uint32_t(Rating(base, own)));
+  }
+  rex::Store32(base, L + lobby::kAllowance, uint32_t(allowance));
+}
+
+// OnlineLobbyQueueInPlayData / OnlineLobbySendInPlayBlock (r3 = data, r4 = length): handed to the
+// lobby while it runs; the lobby's own checks bound the length.
+void OnlineLobbyQueueInPlayData(PPCContext& ctx, uint8_t* base) {
+  const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
+  if (Runs(ctx, base)) rex::CallGuest(ctx, base, addr::kLobbyQueueInPlayData, {L, data, length});
+}
+void OnlineLobbySendInPlayBlock(PPCContext& ctx, uint8_t* base) {
+  const uint32_t data = uint32_t(ctx.r3), length = uint32_t(ctx.r4);
+  if (Runs(ctx, base)) rex::CallGuest(ctx, base, addr::kLobbySendInPlayBlock, {L, data, length});
+}
+
+// OnlineLobbyGetSlotMember (r3 = slot, r4 = 16-byte member state out, r5 = player id out, r6 = name
+// out, r7 = its size in bytes, r8 = is-local byte out) -> 1 found: the name as UTF-8 within the size,
+// its last byte 0. Unguarded.
+void OnlineLobbyGetSlotMember(PPCContext& ctx, uint8_t* base) {
+  const uint32_t slot = uint32_t(ctx.r3), state = uint32_t(ctx.r4), id = uint32_t(ctx.r5), name = uint32_t(ctx.r6);
+  const uint32_t size = uint32_t(ctx.r7), local = uint32_t(ctx.r8);
+  rex::GuestStackFrame frame(ctx, base, 2 * kNameChars);
+  const uint32_t wide = frame.Local();
+  const bool found = (rex::CallGuest(ctx, base, addr::kLobbyMemberInfoBySlot, {L, slot, state, id, wide, kNameChars, local}) &
+                      0xFF) != 0;
+  if (found && name != 0) {
+    rex::CallGuest(ctx, base, core::addr::kWideToUtf8, {name, wide, size});
+    if (size != 0) rex::Store8(base, name + size - 1, 0);
+  }
+  ctx.r3 = found ? 1 : 0;
+}
+
+// OnlineLobbySetSlotValues (r3 = slot, r4 = 8 bytes, r5 = word A, r6 = word B; each may be 0) -> 1
+// when the slot's member took them. Unguarded.
+void OnlineLobbySetSlotValues(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::CallGuest(ctx, base, addr::kLobbyMemberSetBySlot, {L, ctx.r3, ctx.r4, ctx.r5, ctx.r6}) & 0xFF;
+}
+
 void OnlineLobbyRoundRecord(PPCContext& ctx, uint8_t*) { ctx.r3 = L + lobby::kRoundRecord; }
 
 // OnlineLobbyPlayerCount (r3 = keys only) -> the expected members, or the members' 8-bit player total
@@ -111,6 +176,11 @@ REX_GUEST_FUNCTION(addr::kOnlineLobbyEndPlay, OnlineLobbyEndPlay)
 REX_GUEST_FUNCTION(addr::kOnlineLobbySignalReady, OnlineLobbySignalReady)
 REX_GUEST_FUNCTION(addr::kOnlineLobbySetInPlaySent, OnlineLobbySetInPlaySent)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyTakeAllowance, OnlineLobbyTakeAllowance)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyAnnounce, OnlineLobbyAnnounce)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyQueueInPlayData, OnlineLobbyQueueInPlayData)
+REX_GUEST_FUNCTION(addr::kOnlineLobbySendInPlayBlock, OnlineLobbySendInPlayBlock)
+REX_GUEST_FUNCTION(addr::kOnlineLobbyGetSlotMember, OnlineLobbyGetSlotMember)
+REX_GUEST_FUNCTION(addr::kOnlineLobbySetSlotValues, OnlineLobbySetSlotValues)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyRoundRecord, OnlineLobbyRoundRecord)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyPlayerCount, OnlineLobbyPlayerCount)
 REX_GUEST_FUNCTION(addr::kOnlineLobbyLeaveAllowed, OnlineLobbyLeaveAllowed)

@@ -1,6 +1,10 @@
 // The screens' entry points over a faked registry life: guarded queries with the lobby never
 // started, running and ending; the allowance's count below zero; the player count's 8-bit sum; and
-// leaving by mode (through the leave byte in the rooms, by ending the registry part elsewhere).
+// leaving by mode (through the leave byte in the rooms, by ending the registry part elsewhere); the
+// announce and its allowance rating over laid scale and bias.
+#include <cmath>
+#include <limits>
+
 #include "rounds_test.h"
 
 namespace game::online::testing {
@@ -23,6 +27,19 @@ class QueriesTest : public RoundsTest {
     guest::GuestDeque modes(ctx, base(), L + lobby::kModeStack, 4);
     const uint32_t at = modes.PushBack();
     rex::Store32(base(), at, mode);
+  }
+  // Members with the given second link figures, the first the local console's; bit i of `listed`
+  // gives member i a slot.
+  void AddMembers(std::initializer_list<uint16_t> figures, uint32_t listed) {
+    uint32_t i = 0, slots = 0;
+    for (uint16_t f : figures) {
+      const uint32_t rec = Alloc(member::kSize, 16), key = 0x50 + i;
+      rex::Store16(base(), rec + member::kFigure2, f);
+      rex::Store32(base(), rec + member::kKey, key);
+      Call(addr::kMemberListPushBack, {L, rec});
+      if ((listed >> i++) & 1) rex::Store32(base(), L + lobby::kMemberKeys + 4 * slots++, key);
+    }
+    SetW(lobby::kExpectedMembers, slots);
   }
   bool running_ = false, alive_ = false, ending_ = false;
 };
@@ -90,6 +107,74 @@ TEST_F(QueriesTest, AllowanceCountsBelowZeroAndPlayerCounts) {
   EXPECT_EQ(uint32_t(Ask(addr::kOnlineLobbyRoundRecord, {})), kLobby + lobby::kRoundRecord);
 }
 
+TEST_F(QueriesTest, InPlayDataGoesToTheLobbyOnlyWhileItRuns) {
+  auto& queue = FakeAt(addr::kLobbyQueueInPlayData);
+  auto& send = FakeAt(addr::kLobbySendInPlayBlock);
+  Call(addr::kOnlineLobbyQueueInPlayData, {0x1000, 40});
+  Call(addr::kOnlineLobbySendInPlayBlock, {0x1000, 40});
+  EXPECT_EQ(queue.count() + send.count(), 0u);
+  running_ = true;
+  Call(addr::kOnlineLobbyQueueInPlayData, {0x1000, 40});
+  Call(addr::kOnlineLobbySendInPlayBlock, {0x2000, 511});
+  ASSERT_EQ(queue.count(), 1u);
+  EXPECT_EQ(queue.calls()[0].r3, kLobby);
+  EXPECT_EQ(queue.calls()[0].r4, 0x1000u);
+  EXPECT_EQ(queue.calls()[0].r5, 40u);
+  ASSERT_EQ(send.count(), 1u);
+  EXPECT_EQ(send.calls()[0].r4, 0x2000u);
+  EXPECT_EQ(send.calls()[0].r5, 511u);
+}
+
+// The slot queries are unguarded: they answer from the member list whether or not the lobby runs.
+TEST_F(QueriesTest, SlotMemberReadsAndWrites) {
+  AddMembers({1, 2}, 0b11);
+  const uint32_t second = rex::Load32(base(), rex::Load32(base(), L + lobby::kListSentinel) + member_node::kNext) +
+                          member_node::kMember;
+  const std::u16string name = u"R\u00e9mi \u65e5";  // 2-byte and 3-byte characters in UTF-8
+  rex::StoreWString(base(), second + member::kName, name);
+  rex::Store64(base(), second + member::kPlayerId, 0x0009000A000B000Cull);
+  rex::Store64(base(), second + member::kProgress + 8, 0x1112131415161718ull);
+  const uint32_t state = Alloc(16), id = Alloc(8), out = Alloc(32), local = Alloc(1);
+  struct Case {
+    uint32_t slot, size;
+    int found;
+    const char* text;
+  } cases[] = {
+      {1, 32, 1, "R\xc3\xa9mi \xe6\x97\xa5"},
+      {1, 1, 1, ""},
+      {1, 7, 1, "R\xc3\xa9mi "},  // the last whole character that fits, then 0 in the last byte
+      {2, 32, 0, nullptr},        // past the expected members
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.size);
+    rex::FillGuest(base(), out, 0xEE, 32);
+    rex::Store8(base(), local, 0xEE);
+    EXPECT_EQ(Ask(addr::kOnlineLobbyGetSlotMember, {k.slot, state, id, out, k.size, local}), k.found);
+    if (k.found) {
+      EXPECT_EQ(rex::LoadString(base(), out), k.text);
+      EXPECT_EQ(rex::Load8(base(), out + k.size - 1), 0);
+      EXPECT_EQ(rex::Load64(base(), id), 0x0009000A000B000Cull);
+      EXPECT_EQ(rex::Load64(base(), state), 0x1112131415161718ull);
+      EXPECT_EQ(rex::Load8(base(), local), 0) << "the second member is not the local one";
+    } else {
+      EXPECT_EQ(rex::Load8(base(), out), 0xEE) << "nothing written";
+    }
+  }
+  EXPECT_EQ(Ask(addr::kOnlineLobbyGetSlotMember, {0, 0, 0, 0, 0, local}), 1);
+  EXPECT_EQ(rex::Load8(base(), local), 1);
+  // Writes: only what a pointer is given for.
+  const uint32_t bytes = Alloc(8), a = Alloc(4), b = Alloc(4);
+  rex::Store64(base(), bytes, 0xA1A2A3A4A5A6A7A8ull);
+  rex::Store32(base(), a, 77);
+  rex::Store32(base(), b, 88);
+  EXPECT_EQ(Ask(addr::kOnlineLobbySetSlotValues, {1, bytes, a, 0}), 1);
+  EXPECT_EQ(rex::Load64(base(), second + member::kProgress + 8), 0xA1A2A3A4A5A6A7A8ull);
+  EXPECT_EQ(rex::Load32(base(), second + member::kScore), 77u);
+  EXPECT_EQ(rex::Load32(base(), second + member::kTrailing), 0u);
+  EXPECT_EQ(Ask(addr::kOnlineLobbySetSlotValues, {0, 0, 0, b}), 1);
+  EXPECT_EQ(Ask(addr::kOnlineLobbySetSlotValues, {2, bytes, a, b}), 0) << "past the expected members";
+}
+
 TEST_F(QueriesTest, LeaveByMode) {
   auto& end = FakeAt(tl::kRegistryRequestEnd).Returns(5);
   EXPECT_EQ(Ask(addr::kOnlineLobbyLeave, {}), 0) << "not alive";
@@ -135,6 +220,72 @@ TEST_F(QueriesTest, StartCopiesTheParametersAndAddsThePart) {
   EXPECT_EQ(add.calls()[0].r3, kPart);
   EXPECT_EQ(rex::LoadString(base(), uint32_t(add.calls()[0].r4)), "OnlineLobby");
   EXPECT_EQ(add.calls()[0].r5, 0u);
+}
+
+TEST_F(QueriesTest, AnnounceRatesTheAllowanceFromTheBestListedFigure) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* what;
+    float scale, bias;
+    uint32_t host;
+    std::initializer_list<uint16_t> figures;
+    uint32_t listed;
+    int32_t allowance;
+  } cases[] = {
+      {"host: the best listed figure", 1, 0, 1, {3, 7, 5}, 0b111, 7},
+      {"host: an unlisted member's figure is not counted", 1, 0, 1, {3, 7, 9}, 0b011, 7},
+      {"host: capped at 10", 1, 0, 1, {2, 40000}, 0b11, 10},
+      {"member: the best less its own", 1, 0, 0, {2, 7}, 0b11, 5},
+      {"member: as high as the best gives 0", 1, 0, 0, {9, 4}, 0b11, 0},
+      {"member: both capped gives 0", 1, 0, 0, {500, 900}, 0b11, 0},
+      {"member: its own figure counts though it holds no slot", 1, 0, 0, {3, 7}, 0b10, 4},
+      {"member: unlisted and above the best", 1, 0, 0, {8, 2}, 0b10, -6},
+      {"no members", 1, 0, 1, {}, 0, 0},
+      {"truncated toward zero", 0.5f, 0.25f, 1, {7}, 0b1, 3},
+      {"negative ratings stay", 1, -13.75f, 1, {2}, 0b1, -11},
+      {"member: negatives on both sides", 0, -4.5f, 0, {1, 1}, 0b11, 0},
+      {"NaN is the most negative", kNaN, 0, 1, {5}, 0b1, kMin},
+      {"past the lowest word", -1e10f, 0, 1, {5}, 0b1, kMin},
+      {"past the highest word still capped", 1e10f, 0, 1, {5}, 0b1, 10},
+      {"member: 10 less the most negative wraps in 32 bits", -1e10f, 20, 0, {5, 0}, 0b10, kMin + 10},
+  };
+  running_ = alive_ = true;
+  auto& word = FakeAt(addr::kSessionAnnounceWord);
+  size_t announced = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Call(addr::kOnlineSessionConstruct, {L});
+    rex::StoreF32(base(), addr::kAllowanceScale, k.scale);
+    rex::StoreF32(base(), addr::kAllowanceBias, k.bias);
+    SetW(lobby::kHostFlag, k.host);
+    AddMembers(k.figures, k.listed);
+    const uint32_t value = Alloc(4);
+    Call(addr::kOnlineLobbyAnnounce, {value});
+    EXPECT_EQ(int32_t(W(lobby::kAllowance)), k.allowance);
+    ASSERT_EQ(word.count(), ++announced);
+    EXPECT_EQ(word.calls().back().r3, L);
+    EXPECT_EQ(word.calls().back().r4, value);
+  }
+}
+
+TEST_F(QueriesTest, AnnounceClearsTheAllowanceWhenTheLobbyDoesNotRunAndTheRatingIsSpentOneByOne) {
+  rex::StoreF32(base(), addr::kAllowanceScale, 1);
+  SetW(lobby::kHostFlag, 1);
+  AddMembers({4}, 1);
+  auto& word = FakeAt(addr::kSessionAnnounceWord);
+  SetW(lobby::kAllowance, 6);
+  Call(addr::kOnlineLobbyAnnounce, {Alloc(4)});
+  EXPECT_EQ(W(lobby::kAllowance), 0u);
+  EXPECT_EQ(word.count(), 0u) << "nothing announced while the lobby does not run";
+  running_ = true;
+  Call(addr::kOnlineLobbyAnnounce, {Alloc(4)});
+  int granted = 0;
+  while (Ask(addr::kOnlineLobbyTakeAllowance, {}) == 1) ++granted;
+  EXPECT_EQ(granted, 4);
+  EXPECT_EQ(int32_t(W(lobby::kAllowance)), -1);
+  Call(addr::kOnlineLobbyAnnounce, {Alloc(4)});
+  EXPECT_EQ(W(lobby::kAllowance), 4u) << "the next announce rates it anew";
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game/input/addresses.h"
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
 #include "game/services/addresses.h"
+#include "game/shell/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/containers.h"
 #include "rex/guest_access.h"
@@ -43,6 +45,26 @@ class RoundsTest : public rex::testing::GuestTest {
     FakeAt(input::addr::kInputPlayerPressedB).Does([this](PPCContext& c, uint8_t*) { c.r3 = b_ ? 0 : uint64_t(int64_t(-1)); });
     FakeAt(services::addr::kJoinRequestPendingFor).Does([this](PPCContext& c, uint8_t*) { c.r3 = join_ ? 1 : 0; });
   }
+  // The six transitions as fakes: each idle or not, shown or not; every show, hide, parameter and
+  // flag call is written to `ui_` as "show T0 44", "hide T1", "param T0 10", "flag T3 1".
+  void FakeTransitions() {
+    auto index = [this](uint64_t t) { return (uint32_t(t) - L - lobby::kTransitions) / lobby::kTransitionSize; };
+    auto name = [index](uint64_t t) { return "T" + std::to_string(index(t)); };
+    FakeAt(shell::addr::kUiTransitionIsIdle).Does([this, index](PPCContext& c, uint8_t*) { c.r3 = idle_[index(c.r3)]; });
+    FakeAt(shell::addr::kUiTransitionIsShown).Does([this, index](PPCContext& c, uint8_t*) { c.r3 = shown_[index(c.r3)]; });
+    FakeAt(shell::addr::kUiTransitionShow).Does([this, name](PPCContext& c, uint8_t*) {
+      ui_.push_back("show " + name(c.r3) + " " + std::to_string(uint32_t(c.r4)));
+    });
+    FakeAt(shell::addr::kUiTransitionHide).Does([this, name](PPCContext& c, uint8_t*) { ui_.push_back("hide " + name(c.r3)); });
+    FakeAt(shell::addr::kUiTransitionSetParam48).Does([this, name](PPCContext& c, uint8_t*) {
+      ui_.push_back("param " + name(c.r3) + " " + std::to_string(uint32_t(c.r4)));
+    });
+    FakeAt(shell::addr::kSetFlagByte8).Does([this, name](PPCContext& c, uint8_t*) {
+      ui_.push_back("flag " + name(c.r3) + " " + std::to_string(uint32_t(c.r4) & 0xFF));
+    });
+    for (bool& b : idle_) b = true;
+    for (bool& b : shown_) b = false;
+  }
   int32_t Ask(uint32_t fn, std::initializer_list<uint64_t> args) {
     Call(fn, args);
     return int32_t(uint32_t(Result()));
@@ -66,6 +88,8 @@ class RoundsTest : public rex::testing::GuestTest {
   std::map<uint32_t, uint64_t> answers_;
   uint32_t held_ = 0;
   bool a_ = false, b_ = false, join_ = false;
+  bool idle_[lobby::kTransitionCount] = {}, shown_[lobby::kTransitionCount] = {};
+  std::vector<std::string> ui_;
 };
 
 }  // namespace game::online::testing

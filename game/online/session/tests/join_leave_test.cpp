@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/services/addresses.h"
+#include "game/shell/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/containers.h"
 #include "guest/imports.h"
@@ -234,6 +235,34 @@ TEST_F(JoinLeaveTest, FinishLeaveTearsDownThenWaitsForTheConfirmation) {
   EXPECT_EQ(events_, (std::vector<uint32_t>{2}));
   EXPECT_EQ(B(M, lobby::kClosing), 1);
   EXPECT_EQ(B(M, lobby::kQuietLeave), 0);
+}
+
+// Through the game's own event table: the shown leave closes the panels (it does not reach the
+// lobby's destructor) and the leave finishes once they are idle.
+TEST_F(JoinLeaveTest, ALeaveThroughTheGamesTableClosesThePanelsAndWaitsForThem) {
+  FakeAt(services::addr::kIsUserReady).Returns(1);
+  FakeAt(services::addr::kActiveUserOnlineReady).Returns(1);
+  FakeAt(services::addr::kActiveUserIndex).Returns(0);
+  FakeAt(guest::kCancelAsyncRequest).Returns(0);
+  FakeAt(addr::kLobbyDropRemoteMembers).Returns(0);
+  FakeAt(addr::kLobbyTeardownStep).Returns(1);
+  auto& destroy = FakeAt(addr::kOnlineLobbyDelete);
+  auto& close = FakeAt(addr::kLobbyCloseAll);
+  bool idle = false;
+  FakeAt(shell::addr::kUiTransitionIsIdle).Does([&](PPCContext& c, uint8_t*) { c.r3 = idle; });
+  const uint32_t L = NewLobby();
+  rex::Store32(base(), L, addr::kOnlineLobbyVtable);
+  SetB(L, lobby::kQuietLeave, 0);
+  SetW(L, lobby::kSessionHandle, 0xFFFFFFFFu);
+  EXPECT_EQ(Run(addr::kLobbyAbandonSession, {L}), 0u);
+  ASSERT_EQ(close.count(), 1u);
+  EXPECT_EQ(close.calls()[0].r3, L);
+  EXPECT_EQ(destroy.count(), 0u);
+  EXPECT_EQ(Run(addr::kLobbyFinishLeave, {L}), 0u);
+  EXPECT_EQ(B(L, lobby::kClosing), 0) << "a panel still moves";
+  idle = true;
+  EXPECT_EQ(Run(addr::kLobbyFinishLeave, {L}), 0u);
+  EXPECT_EQ(B(L, lobby::kClosing), 1);
 }
 
 TEST_F(JoinLeaveTest, UnwindLeavesEveryModeOnceTheSessionIsDeleted) {

@@ -36,8 +36,9 @@ class SessionFixture : public rex::testing::GuestTest {
       });
     }
   }
-  uint32_t NewLobby() {
-    const uint32_t L = Alloc(lobby::kSize, 16);
+  // A lobby on the fake heap, or at `at` (the one lobby's address, for the screens' entry points).
+  uint32_t NewLobby(uint32_t at = 0) {
+    const uint32_t L = at != 0 ? at : Alloc(lobby::kSize, 16);
     Call(addr::kOnlineSessionConstruct, {L});
     rex::Store32(base(), L + lobby::kVtable, table_);
     rex::Store32(base(), L + lobby::kSessionHandle, 0xFFFFFFFFu);

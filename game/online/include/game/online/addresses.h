@@ -110,7 +110,7 @@ constexpr uint32_t kLobbySocketOpen = kWindow + 0x428;        // (lobby, protoco
 constexpr uint32_t kLobbyPeerTraffic = kWindow + 0x42C;       // (lobby)
 constexpr uint32_t kOnlineRequestsBusy = kWindow + 0x430;     // (lobby) -> 1 while a request is pending
 constexpr uint32_t kLobbySessionRemoveRemote = kWindow + 0x434;  // (lobby, member) -> result
-constexpr uint32_t kLobbyTimerTick = kWindow + 0x438;         // (registry part)
+constexpr uint32_t kLobbyTimerTick = kWindow + 0x438;         // (registry part): timers, voice table, rows
 constexpr uint32_t kLobbyViewDraw = kWindow + 0x43C;          // (registry part)
 constexpr uint32_t kLobbyEventStandIn = kWindow + 0x440;      // (lobby, ...) -> 0: event slots not built yet
 constexpr uint32_t kLobbyNoticeEnter = kWindow + 0x444;       // (lobby) -> result: mode 1's enter handler
@@ -152,16 +152,18 @@ constexpr uint32_t kLobbySignalReady = kWindow + 0x530;         // (lobby)
 constexpr uint32_t kLobbySessionAddRemote = kWindow + 0x5C0;    // (lobby, member) -> result
 constexpr uint32_t kVoiceDataSubmit = kWindow + 0x5C4;          // (voice object, data, length, player id)
 constexpr uint32_t kOnlineLobbyLocalHasSlot = kWindow + 0x5C8;  // (lobby) -> 1 when the local member is listed
-// The lobby's services to the online race (stand-ins in game/scenes until the lobby offers them).
-constexpr uint32_t kOnlineLobbyRaceSettings = kWindow + 0x680;   // -> the LobbyRaceSettings record
-constexpr uint32_t kOnlineLobbyEntrantCount = kWindow + 0x684;   // (1) -> the member count
-// (index, 16-byte member data out, u64 id out, name out, capacity, u8 local flag out) -> non-zero when found
-constexpr uint32_t kOnlineLobbyMemberQuery = kWindow + 0x688;
-constexpr uint32_t kOnlineLobbyPostLinkPacket = kWindow + 0x68C;   // (packet, length)
-constexpr uint32_t kOnlineLobbySendLinkMessage = kWindow + 0x690;  // (packet, length)
-// (member index, u64 pointer or 0, u32 pointer or 0, u32 pointer or 0) -> 1 when found
-constexpr uint32_t kOnlineLobbyFindEntry = kWindow + 0x694;
-constexpr uint32_t kOnlineLobbyRaceFinished = kWindow + 0x698;
+// More of the screens' entry points (rounds/src/queries.cpp); the online race knows them by the
+// names below.
+// (slot, 16-byte member state out, u64 id out, name out, its size, u8 local flag out) -> 1 when found
+constexpr uint32_t kOnlineLobbyGetSlotMember = kWindow + 0x688;
+constexpr uint32_t kOnlineLobbyQueueInPlayData = kWindow + 0x68C;  // (data, length): kept while in play
+constexpr uint32_t kOnlineLobbySendInPlayBlock = kWindow + 0x690;  // (data, length): sent while in play
+// (slot, 8 bytes or 0, word A or 0, word B or 0) -> 1 when the slot's member took them
+constexpr uint32_t kOnlineLobbySetSlotValues = kWindow + 0x694;
+constexpr uint32_t kOnlineLobbyMemberQuery = kOnlineLobbyGetSlotMember;
+constexpr uint32_t kOnlineLobbyPostLinkPacket = kOnlineLobbyQueueInPlayData;
+constexpr uint32_t kOnlineLobbySendLinkMessage = kOnlineLobbySendInPlayBlock;
+constexpr uint32_t kOnlineLobbyFindEntry = kOnlineLobbySetSlotValues;
 
 // Session requests (session/): the lobby's layer over the platform's session service. Add-remote,
 // remove-remote, delete-now and the busy test keep their addresses above.
@@ -214,6 +216,34 @@ constexpr uint32_t kOnlineLobbyTakeAllowance = kWindow + 0x844;  // -> 1 while t
 constexpr uint32_t kOnlineLobbyRoundRecord = kWindow + 0x848;    // -> the round record's address
 constexpr uint32_t kOnlineLobbyPlayerCount = kWindow + 0x84C;    // (keys only) -> count
 constexpr uint32_t kOnlineLobbyLeaveAllowed = kWindow + 0x850;   // -> 1 when leaving now is allowed
+// The online race's names of three of them.
+constexpr uint32_t kOnlineLobbyRaceSettings = kOnlineLobbyRoundRecord;  // -> the round record
+constexpr uint32_t kOnlineLobbyEntrantCount = kOnlineLobbyPlayerCount;  // (1) -> the expected members
+constexpr uint32_t kOnlineLobbyRaceFinished = kOnlineLobbyEndPlay;
+// The lobby's dialogs and panels: the notice mode's handlers, the confirmation dialog, the six
+// transitions' show and hide operations (kLobbyNoticeEnter keeps its address above).
+constexpr uint32_t kLobbyNoticeUpdate = kWindow + 0x854;   // (lobby) -> 1 once the notice is done
+constexpr uint32_t kLobbyNoticeExit = kWindow + 0x858;     // (lobby) -> 0
+constexpr uint32_t kLobbyConfirmShow = kWindow + 0x85C;    // (lobby)
+constexpr uint32_t kLobbyBackLeaves = kWindow + 0x860;     // (lobby) -> 1 when back was pressed
+constexpr uint32_t kLobbyConfirmUpdate = kWindow + 0x864;  // (lobby) -> 1 leave
+constexpr uint32_t kLobbyStatusShow = kWindow + 0x868;     // (lobby)
+constexpr uint32_t kLobbyStatusHide = kWindow + 0x86C;     // (lobby)
+constexpr uint32_t kLobbyBrowserShow = kWindow + 0x870;    // (lobby)
+constexpr uint32_t kLobbyBrowserHide = kWindow + 0x874;    // (lobby)
+constexpr uint32_t kLobbyRoomPanelsShow = kWindow + 0x878; // (lobby)
+constexpr uint32_t kLobbyRoomPanelsHide = kWindow + 0x87C; // (lobby)
+constexpr uint32_t kLobbyPanelsIdle = kWindow + 0x880;     // (lobby) -> 1 when status, browser and room are idle
+constexpr uint32_t kLobbyCloseAll = kWindow + 0x884;       // (lobby, keep message box)
+// The room and the session browser (kLobbyTimerTick keeps its address above).
+constexpr uint32_t kLobbyVoiceTableSet = kWindow + 0x888;        // (lobby, u64 identity, frames)
+constexpr uint32_t kLobbyMemberStateToggle = kWindow + 0x88C;    // (lobby) -> 1 when sent
+constexpr uint32_t kLobbySessionBrowserUpdate = kWindow + 0x890; // (lobby) -> the chosen entry or -1
+constexpr uint32_t kLobbyRoomUpdate = kWindow + 0x894;           // (lobby, joined players) -> > 0 start, 0 wait, < 0 leave
+constexpr uint32_t kLobbyRoomWaitUpdate = kWindow + 0x898;       // (lobby) -> 1 leave
+constexpr uint32_t kLobbyRoomStartUpdate = kWindow + 0x89C;      // (lobby) -> non-zero begin now
+constexpr uint32_t kLobbyRoomSound = kWindow + 0x8A0;            // (lobby)
+constexpr uint32_t kLobbyRowsUpdate = kWindow + 0x8A4;           // (lobby)
 // Neighbours of the session requests not built yet (logging stand-ins in src/standins.cpp).
 constexpr uint32_t kVoiceTalkerAdd = kWindow + 0x6C0;           // (voice object, player id)
 constexpr uint32_t kVoiceTalkerRemove = kWindow + 0x6C4;        // (voice object, player id)
@@ -292,6 +322,16 @@ constexpr uint32_t kMeasurementCacheCount = 8;
 constexpr uint32_t kMeasurementCacheNext = kMeasurementCache + kMeasurementCacheCount * kMeasurementCacheRecord;
 constexpr uint32_t kLobbyRegistryName = kData + 0x4C80;  // the lobby's registry name
 constexpr uint32_t kRoundsDataEnd = kLobbyRegistryName + 32;
+// The allowance rating's scale and bias (f32 each, game data: zero until laid).
+constexpr uint32_t kAllowanceScale = kData + 0x4D00;
+constexpr uint32_t kAllowanceBias = kData + 0x4D04;
+constexpr uint32_t kAllowanceDataEnd = kData + 0x4D08;
+// The dialogs' registry names and the room sound's name (32 bytes each; the sound's name is game
+// data: empty until laid).
+constexpr uint32_t kNoticeDialogName = kData + 0x4D20;
+constexpr uint32_t kConfirmDialogName = kData + 0x4D40;
+constexpr uint32_t kRoomSoundName = kData + 0x4D60;
+constexpr uint32_t kRoomDataEnd = kData + 0x4D80;
 
 // The lobby view's layout constants, formats and texts (game data: zeros until laid). Floats.
 constexpr uint32_t kViewData = kData + 0x5000;
