@@ -43,7 +43,6 @@ constexpr uint32_t kNotImplemented = 120;
 constexpr uint32_t kNoSuchUser = 1317;
 constexpr uint32_t kCancelled = 1223;
 constexpr uint32_t kSystemUiNotification = 9;
-constexpr uint32_t kAnyUser = 255;
 
 // The request block: status, event handle, extended error.
 constexpr uint32_t kBlockStatus = 0, kBlockEvent = 12, kBlockExtendedError = 24, kBlockSize = 28;

@@ -17,7 +17,7 @@ namespace utf = audio_b_base::utf;
 // Tree table columns by name: name, next entry of the same directory, and for a directory the
 // negated row of its first entry (files hold 0 or more). Entry table columns by index: group row,
 // tree row of the file, file-table row, file id. Group table: name and entry count by name.
-constexpr uint32_t kEntryGroup = 0, kEntryTreeRow = 1, kEntryFileRow = 2, kEntryId = 3;
+constexpr uint32_t kEntryGroup = 0;  // then the tree row (1), the file-table row (2) and the file id (3)
 
 int32_t Rows(uint8_t* base, uint32_t table) { return table != 0 ? S(rex::Load32(base, table + utf::kTRowCount)) : 0; }
 uint64_t CellByName(PPCContext& ctx, uint8_t* base, uint32_t getter, uint32_t table, uint32_t row, uint32_t role) {

@@ -20,7 +20,6 @@ namespace in = internal;
 using guest::GuestString;
 using guest::GuestVector;
 
-constexpr uint32_t kStringField = GuestString::kFieldSize;
 // Longest parent chain a look-up follows; a chain that comes back to a table it passed ends there.
 constexpr uint32_t kMaxChain = 1024;
 

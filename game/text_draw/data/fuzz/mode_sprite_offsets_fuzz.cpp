@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kNeeded = ms::kSelector - ms::kOffsetRecords + 1;
   if (size < kNeeded) return 0;
   rex::fuzzing::Harness& h = rex::fuzzing::Harness::Get();
-  uint8_t* base = h.base();
   PPCContext ctx = h.Context();
   const uint32_t input = h.guarded().Place(std::string(reinterpret_cast<const char*>(data), kNeeded));
   // A record whose four sprite ids name no object: the placing calls find nothing to move.

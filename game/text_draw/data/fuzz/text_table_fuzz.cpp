@@ -9,7 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::fuzzing::Harness& h = rex::fuzzing::Harness::Get();
-  uint8_t* base = h.base();
   PPCContext ctx = h.Context();
   const uint32_t input = h.guarded().Place(std::string(reinterpret_cast<const char*>(data), size));
   const uint32_t n = uint32_t(h.Call(ctx, game::text_draw::addr::kTextTableCheck, {input, size}));
