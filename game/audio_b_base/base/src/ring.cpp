@@ -103,7 +103,14 @@ struct Ring {
   uint32_t PositionField(uint32_t side) const { return at + (side == 1 ? g::kReadPos : g::kWritePos); }
   uint32_t AcquiredField(uint32_t side) const { return at + (side == 1 ? g::kAcquiredRead : g::kAcquiredWrite); }
   void Add(uint32_t field, uint32_t n) { rex::Store32(base, field, Word(base, field) + n); }
-  uint32_t Wrap(uint64_t position) const { return size() != 0 ? uint32_t(position % size()) : 0; }
+  // A position within two ring lengths (every one a region of this ring gives) wraps by one
+  // subtraction; only others pay for the division.
+  uint32_t Wrap(uint64_t position) const {
+    const uint32_t n = size();
+    if (position < n) return uint32_t(position);
+    if (n != 0 && position - n < n) return uint32_t(position - n);
+    return n != 0 ? uint32_t(position % n) : 0;
+  }
 };
 struct Held {
   Ring& ring;
