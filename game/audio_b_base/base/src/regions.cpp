@@ -82,9 +82,11 @@ void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
   const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
   rex::GuestStackFrame frame(ctx, base, 2 * r::kSize);
   const uint32_t first = frame.Local(), rest = frame.Local(r::kSize);
-  SetRegion(base, first, Word(base, region + r::kStart), Word(base, region + r::kLength));
-  const uint32_t n = std::min(count, Word(base, first + r::kLength));
-  rex::CallGuest(ctx, base, addr::kSndBRegionSplit, {first, n, first, rest});
+  // The split of the copy, done here: it is the region split's arithmetic and makes no call.
+  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
+  const uint32_t n = std::min(count, length);
+  SetRegion(base, first, start, n);
+  SetRegion(base, rest, length != n ? start + n : 0, length - n);
   Slot(ctx, base, buffer, r::kSlotSubmit, {to, first});
   Slot(ctx, base, buffer, r::kSlotGiveBack, {from, rest});
 }

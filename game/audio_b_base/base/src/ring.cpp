@@ -1,6 +1,7 @@
 // Audio library B's ring buffer (a byte ring with a mirror area behind it, so every region it hands
 // out is contiguous) and the region view, which forwards to an inner buffer by kind. The ring's
-// amounts are read without its lock, so they are accessed atomically.
+// amounts are read without its lock, so they are accessed atomically: a release store after the
+// bytes it counts, an acquire load before they are read (a full fence per update buys nothing more).
 #include "base_internal.h"
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "guest/imports.h"
@@ -93,11 +94,23 @@ struct Ring {
   uint32_t area() const { return Word(base, at + g::kArea); }
   uint32_t size() const { return Word(base, at + g::kRing); }
   uint32_t mirror() const { return Word(base, at + g::kMirror); }
-  rex::AtomicWord32 Amount(uint32_t side) const { return rex::AtomicWord32(base, at + (side == 1 ? g::kData : g::kFree)); }
+  struct AmountWord {
+    rex::AtomicWord32 word;
+    uint32_t Load() const { return word.Load(std::memory_order_acquire); }
+    void Store(uint32_t v) { word.Store(v, std::memory_order_release); }
+  };
+  AmountWord Amount(uint32_t side) const { return {rex::AtomicWord32(base, at + (side == 1 ? g::kData : g::kFree))}; }
   uint32_t PositionField(uint32_t side) const { return at + (side == 1 ? g::kReadPos : g::kWritePos); }
   uint32_t AcquiredField(uint32_t side) const { return at + (side == 1 ? g::kAcquiredRead : g::kAcquiredWrite); }
   void Add(uint32_t field, uint32_t n) { rex::Store32(base, field, Word(base, field) + n); }
-  uint32_t Wrap(uint64_t position) const { return size() != 0 ? uint32_t(position % size()) : 0; }
+  // A position within two ring lengths (every one a region of this ring gives) wraps by one
+  // subtraction; only others pay for the division.
+  uint32_t Wrap(uint64_t position) const {
+    const uint32_t n = size();
+    if (position < n) return uint32_t(position);
+    if (n != 0 && position - n < n) return uint32_t(position - n);
+    return n != 0 ? uint32_t(position % n) : 0;
+  }
 };
 struct Held {
   Ring& ring;

@@ -131,6 +131,21 @@ void SndBWaveHeaderParse(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = uint64_t(int64_t(WaveHeaderParse(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5))));
 }
 
+// One channel of little-endian 16-bit samples, `stride` bytes apart, to big-endian floats. A fixed
+// stride of one or two channels lets the compiler take whole vectors of samples at a time (the same
+// operations per sample); built for AVX2 hosts too.
+template <uint32_t kStride>
+[[gnu::target_clones("avx2", "default")]] void Pcm16Channel(uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames,
+                                                          size_t stride, float positive, float negative) {
+  if constexpr (kStride != 0) stride = kStride;
+  for (size_t j = 0; j < frames; ++j) {
+    const uint8_t* at = s + j * stride;
+    const int16_t v = int16_t(uint16_t(at[0] | at[1] << 8));
+    const float f = float(v) * (v >= 0 ? positive : negative);
+    rex::StoreBE32(to + 4 * j, std::bit_cast<uint32_t>(f));
+  }
+}
+
 uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
                       uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
   const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
@@ -141,10 +156,12 @@ uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint
   for (uint32_t i = 0; i < c; ++i) {
     uint8_t* to = rex::HostPtr(base, outputs[i]);
     const uint8_t* s = from + 2 * i;
-    for (uint32_t j = 0; j < frames; ++j, s += 2 * c) {
-      const int16_t v = int16_t(uint16_t(s[0] | s[1] << 8));
-      const float f = float(v) * (v >= 0 ? positive : negative);
-      rex::StoreBE32(to + 4 * j, std::bit_cast<uint32_t>(f));
+    if (c == 1) {
+      Pcm16Channel<2>(to, s, frames, 2, positive, negative);
+    } else if (c == 2) {
+      Pcm16Channel<4>(to, s, frames, 4, positive, negative);
+    } else {
+      Pcm16Channel<0>(to, s, frames, 2 * c, positive, negative);
     }
   }
   *consumed = frames * c * 2;
