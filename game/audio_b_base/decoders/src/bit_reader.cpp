@@ -136,12 +136,7 @@ void HeldReader::Fill() {
     Take();
     return;
   }
-  const uint32_t take = std::min<uint32_t>(uint32_t(std::max(0, 32 - count_)) / 8, uint32_t(left_));
-  if (take == 0) return;
-  for (uint32_t i = 0; i < take; ++i) cache_ = (cache_ << 8) | rex::Load8(base_, pos_ + i);
-  count_ += int32_t(8 * take);
-  left_ -= int32_t(take);
-  pos_ += take;
+  Top();
 }
 uint32_t HeldReader::ReadSlow(uint32_t n) {
   if (n == 0) return 0;

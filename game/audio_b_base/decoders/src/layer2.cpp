@@ -97,9 +97,11 @@ void SndBLayer2ReadScaleFactors(PPCContext& ctx, uint8_t* base) {
 inline void Ungroup(uint32_t g, uint32_t levels, uint32_t (&q)[3]) {
   for (uint32_t& x : q) x = g % levels, g /= levels;
 }
+// Written out for constant divisors, so each becomes a multiplication.
 template <uint32_t kLevels>
-void Ungroup(uint32_t g, uint32_t (&q)[3]) {
-  Ungroup(g, kLevels, q);
+[[gnu::always_inline]] inline void Ungroup(uint32_t g, uint32_t (&q)[3]) {
+  const uint32_t g1 = g / kLevels, g2 = g1 / kLevels;
+  q[0] = g - g1 * kLevels, q[1] = g1 - g2 * kLevels, q[2] = g2 % kLevels;
 }
 
 // Reads and writes of the granule's arrays: through the guest accessors, or (when each array lies

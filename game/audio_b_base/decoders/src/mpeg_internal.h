@@ -2,6 +2,7 @@
 // Helpers the Layer II decoder's bodies share: record words, the adapter calls and the bit reader's
 // host-side steps.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/audio_b_base/mpeg_layouts.h"
@@ -50,7 +51,11 @@ class HeldReader {
   HeldReader& operator=(const HeldReader&) = delete;
   // Reads from the held cache inline; a refill, a long read or the end of data go the slow way.
   uint32_t Read(uint32_t n) {
-    if (n == 0 || n > 24 || count_ < int32_t(n)) return ReadSlow(n);
+    if (n == 0 || n > 24) return ReadSlow(n);
+    if (count_ < int32_t(n)) {
+      if (left_ <= 3) return ReadSlow(n);
+      Top();  // leaves at least 25 bits: more than three bytes were left
+    }
     count_ -= int32_t(n);
     consumed_ += n;
     return uint32_t(uint64_t(cache_) >> count_) & ((1u << n) - 1);
@@ -59,6 +64,22 @@ class HeldReader {
 
  private:
   uint32_t ReadSlow(uint32_t n);
+  // The refill while more than three bytes of the region are left: as many whole bytes as the cache
+  // has room for, the next four bytes being the region's, so one word load when they lie on one side
+  // of the high window.
+  void Top() {
+    const uint32_t take = std::min<uint32_t>(uint32_t(std::max(0, 32 - count_)) / 8, uint32_t(left_));
+    if (take == 0) return;
+    if (pos_ < rex::kHighWindowBase - 3 || (pos_ >= rex::kHighWindowBase && pos_ <= ~3u)) {
+      const uint64_t word = rex::LoadBE32(rex::HostPtr(base_, pos_));
+      cache_ = uint32_t((uint64_t(cache_) << (8 * take)) | (word >> (32 - 8 * take)));
+    } else {
+      for (uint32_t i = 0; i < take; ++i) cache_ = (cache_ << 8) | rex::Load8(base_, pos_ + i);
+    }
+    count_ += int32_t(8 * take);
+    left_ -= int32_t(take);
+    pos_ += take;
+  }
   void Take();
   void Fill();
   PPCContext& ctx_;

@@ -290,14 +290,57 @@ void SndBMpegSynthesisWindow(PPCContext& ctx, uint8_t* base) {
   Window(base, uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6));
 }
 
+// Matrixing and the window step of one row in one AVX2 body from the host tables: the same sums as
+// the steps above, without their separate calls, table look-ups and byte-swap passes.
+__attribute__((target("avx2"))) inline void SwapBy256(const void* from, void* to, uint32_t vectors) {
+  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
+                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  for (uint32_t q = 0; q < vectors; ++q) {
+    const __m256i x = _mm256_loadu_si256(static_cast<const __m256i*>(from) + q);
+    _mm256_storeu_si256(static_cast<__m256i*>(to) + q, _mm256_shuffle_epi8(x, order));
+  }
+}
+__attribute__((target("avx2"))) void SynthesizeByAvx(uint8_t* base, const HostTables& t, uint32_t samples,
+                                                     uint32_t slot, uint32_t at, uint32_t output) {
+    alignas(32) float in[32];
+  SwapBy256(rex::HostPtr(base, samples), in, 4);
+  alignas(32) float x[16], e[16];
+  Dots16ByAvxPaired(t.paired[0], t.paired[1], in, x, x + 8);
+  Dots16ByAvxPaired(t.paired[2], t.paired[3], in, e, e + 8);
+  __m128 ones = _mm_setzero_ps();
+  for (uint32_t k = 0; k < 8; ++k) ones = _mm_add_ps(ones, _mm_load_ps(in + 4 * k));
+  alignas(16) float lane[4];
+  _mm_store_ps(lane, ones);
+  alignas(32) float v[64];
+  for (uint32_t i = 0; i < 16; ++i) v[i] = x[i], v[32 - i] = -x[i];
+  v[16] = 0.0f;
+  for (uint32_t j = 0; j < 15; ++j) v[33 + j] = e[j], v[63 - j] = e[j];
+  v[48] = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
+  SwapBy256(v, rex::HostPtr(base, at), 8);
+  slot &= 15;
+  const uint32_t ring = at - 4 * slot * 64;
+  const uint8_t* from[16];
+  for (uint32_t k = 0; k < 16; ++k) {
+    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
+    from[k] = rex::HostPtr(base, ring + 4 * (seg & ~31u));
+  }
+  WindowSumByAvx(t.d, from, rex::LoadF32(base, d::kOutputFactor), rex::HostPtr(base, output));
+}
+
 // SndBMpegSynthesize(state, row, channel, output): one ring, channel 0's offset.
 void SndBMpegSynthesize(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r3), row = uint32_t(ctx.r4), output = uint32_t(ctx.r6);
   const uint32_t offset = (Get(base, s, synth::kRingOffset) - 64) & 1023 & ~63u;
   Set(base, s, synth::kRingOffset, offset);
   const uint32_t at = s + synth::kRing + 4 * offset;
-  Matrixing(base, row, Get(base, s, synth::kMatrixTable), at);
-  Window(base, offset / 64, at, Get(base, s, synth::kWindowTable), output);
+  const uint32_t matrix = Get(base, s, synth::kMatrixTable), window = Get(base, s, synth::kWindowTable);
+  if (kAvx2) {
+    const HostTables* t = Cached(base);
+    if (t != nullptr && t->matrix == matrix && t->window == window)
+      return SynthesizeByAvx(base, *t, row, offset / 64, at, output);
+  }
+  Matrixing(base, row, matrix, at);
+  Window(base, offset / 64, at, window, output);
 }
 
 void Pair(PPCContext& ctx, uint8_t* base, uint32_t pair) {
