@@ -252,12 +252,17 @@ void PostRaceUpdate(PPCContext& ctx, uint8_t* base) {
 
 // ---- The menu scene ----
 
+// The word behind a pointer of the game image; an image without it leaves the pointer 0, which gives 0.
+uint32_t WordBehind(uint8_t* base, uint32_t pointer_at) {
+  const uint32_t pointer = rex::Load32(base, pointer_at);
+  return pointer != 0 ? rex::Load32(base, pointer) : 0;
+}
+
 void MenuSceneEnter(PPCContext& ctx, uint8_t* base) {
   SettleOwedOnlineCleanUp(ctx, base);
   Call(ctx, base, sh::kBroadcastSubscribe, {kTitleChannel, saddr::kMenuTitleListener, 0, 0});
   Call(ctx, base, sh::kBroadcastSubscribe, {kJoinChannel, saddr::kJoinRequestListener, 0, 0});
-  const uint32_t word = rex::Load32(base, rex::Load32(base, tl::kTextColourPointer));
-  Call(ctx, base, graphics::addr::kSharedWordSet, {word});
+  Call(ctx, base, graphics::addr::kSharedWordSet, {WordBehind(base, tl::kTextColourPointer)});
   ctx.r3 = 1;
 }
 
@@ -279,8 +284,7 @@ void GlobalTask3154Update(PPCContext& ctx, uint8_t* base) {
 }
 void GlobalTask3154Exit(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, tl::kRegistryRequestEnd, {tl::kGameLoadTask});
-  const uint32_t word = rex::Load32(base, rex::Load32(base, tl::kSharedWordDefaultPointer));
-  Call(ctx, base, graphics::addr::kSharedWordSet, {word});
+  Call(ctx, base, graphics::addr::kSharedWordSet, {WordBehind(base, tl::kSharedWordDefaultPointer)});
   ctx.r3 = 1;
 }
 void GlobalTask322CEnter(PPCContext& ctx, uint8_t* base) {

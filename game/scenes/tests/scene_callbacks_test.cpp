@@ -237,6 +237,19 @@ TEST_F(SceneCallbacksTest, TitleUserSelectAndProfile) {
   for (const Case& c : cases) Run(c);
 }
 
+TEST_F(SceneCallbacksTest, AnImageWithoutTheWordPointersSetsTheSharedWordToZero) {
+  // Both pointers are image data; a game image without them leaves them 0, read as a word of 0.
+  rex::Store32(base(), top_level::addr::kTextColourPointer, 0);
+  rex::Store32(base(), top_level::addr::kSharedWordDefaultPointer, 0);
+  const std::vector<Case> cases = {
+      {"menu scene enter", sa::kMenuSceneEnter, 0, {},
+       {"BroadcastSubscribe(0,MenuTitleListener,0,0)", "BroadcastSubscribe(1,JoinRequestListener,0,0)",
+        "SharedWordSet(0)"}, 0, 1},
+      {"task 3154 exit", sa::kGlobalTask3154Exit, 0, {}, {"RegistryRequestEnd(task3154)", "SharedWordSet(0)"}, 0, 1},
+  };
+  for (const Case& c : cases) Run(c);
+}
+
 TEST_F(SceneCallbacksTest, ListenersOnScreens) {
   const std::vector<Case> cases = {
       {"title return on screen 4", sa::kTitleReturnListener, 0, {},

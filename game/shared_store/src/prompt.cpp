@@ -87,7 +87,7 @@ void TextDrawAt(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, graphics::addr::kFontRefInitKind, {font, kFont});
   rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
   rex::Store32(base, record + tr::kLayer, kTextFirstWord);
-  rex::Store32(base, record + tr::kFontRef, rex::Load32(base, font));
+  rex::Store32(base, record + tr::kFontRef, font);
   rex::StoreF32(base, point, x);
   rex::StoreF32(base, point + 4, y);
   rex::CallGuest(ctx, base, graphics::addr::kCoordSpaceMapPoint, {point + 8, kLayoutTo, point, kLayoutFrom});

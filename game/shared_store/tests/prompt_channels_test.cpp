@@ -28,7 +28,10 @@ class RegistryObjectsTest : public SharedStoreTest {
     SharedStoreTest::SetUp();
     at_exit_ = &FakeAt(guest::kRegisterAtExit);
     FakeAt(tl::kFrameClockStepCount).Returns(1);
-    FakeAt(gaddr::kFontRefInitKind).Does([](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3), 0xF0 + uint32_t(c.r4)); });
+    FakeAt(gaddr::kFontRefInitKind).Does([this](PPCContext& c, uint8_t* b) {
+      font_ref_ = uint32_t(c.r3);
+      rex::Store32(b, font_ref_, uint32_t(c.r4));
+    });
     FakeAt(gaddr::kTextDrawRecordInit).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
       rex::FillGuest(b, r, 0, tr::kSize);
@@ -49,7 +52,9 @@ class RegistryObjectsTest : public SharedStoreTest {
       EXPECT_EQ(uint32_t(c.r4), 8u);
       EXPECT_EQ(rex::Load32(b, r + tr::kLayer), 27u);
       EXPECT_EQ(rex::Load32(b, r + tr::kSpace), 13u);
-      EXPECT_EQ(rex::Load32(b, r + tr::kFontRef), 0xF2u);
+      // The record holds the reference itself (the text output reads its fields), bound to font 2.
+      EXPECT_EQ(rex::Load32(b, r + tr::kFontRef), font_ref_);
+      EXPECT_EQ(rex::Load32(b, font_ref_), 2u);
       EXPECT_EQ(rex::LoadF32(b, r + tr::kPenX), 1320.0f);
       EXPECT_EQ(rex::LoadF32(b, r + tr::kPenY), 2400.0f);
       EXPECT_EQ(rex::LoadF32(b, r + tr::kLineStartX), 1320.0f);
@@ -91,6 +96,7 @@ class RegistryObjectsTest : public SharedStoreTest {
   uint32_t Prompt() { return rex::Load32(base(), addr::kPromptPointer); }
 
   rex::testing::Fake *at_exit_ = nullptr, *texts_ = nullptr, *images_ = nullptr, *operations_ = nullptr;
+  uint32_t font_ref_ = 0;
 };
 
 TEST_F(RegistryObjectsTest, ThePromptBlinksTwentyFramesInThirtyOne) {

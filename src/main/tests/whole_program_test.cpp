@@ -2,7 +2,9 @@
 // function word the image data lays names a registered function, and the start-up path that exists
 // runs to its end without stopping at an address where nothing is registered.
 
+#include <cstdio>
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -123,25 +125,49 @@ TEST_F(WholeProgramTest, TheGamesInitialisersFillTheFirstSlotsInAscendingOrder) 
 }
 
 TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
-  // The game's subsystems need the global objects that the start-up walk constructs, and that walk
-  // has no initialisers yet: the game's initialisation and its frame's work stand aside, and the game
-  // asks to exit at once, so its callbacks, its teardown and the shell's shutdown run to the title's end.
-  for (uint32_t work : {game::top_level::addr::kGameInit, game::top_level::addr::kGameUpdate,
-                        game::top_level::addr::kGameDraw}) {
-    FakeAt(work);
-  }
-  FakeAt(game::top_level::addr::kIsExitRequested).Returns(1);
+  // The whole game without game data: the initialisers, GameInit, frames of the real update and
+  // draw, the teardown and the exit walk. Missing data leaves every subsystem empty, never stopped.
+  // The exit is asked for once kFrames frames have run; the frame that sees it still renders.
+  constexpr uint32_t kFrames = 10;
+  uint32_t asked = 0;
+  FakeAt(game::top_level::addr::kIsExitRequested).Does([&asked](PPCContext& c, uint8_t*) {
+    c.r3 = ++asked > kFrames ? 1 : 0;
+  });
   // The game leaves through the title launch, which ends the process outright; here it ends the
   // title instead, so the run comes back to this test and its checks run.
   rex::testing::Fake& launch = FakeAt(game::services::addr::kLaunchTitle).Does([](PPCContext&, uint8_t*) {
     guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
   });
   const guest::TitleEndRecord end = guest::RunTitle(ctx, base(), {"corvane"});
+  EXPECT_EQ(end.kind, guest::TitleEndKind::kTerminateTitle);
   EXPECT_EQ(launch.count(), 1u);
+  EXPECT_EQ(asked, kFrames + 1) << "one exit query a frame until the exit is seen";
+  // Frames presented: the first (GameInit's), the kFrames, the one that sees the exit, and one more
+  // while the teardown waits a frame for the objects it asked to end.
+  Call(game::top_level::addr::kFrameClockCounter);
+  EXPECT_EQ(uint32_t(ctx.r3), kFrames + 3);
+
+  // Owners not built stand in: each one that logged must be a registered stand-in at that address
+  // and nothing translated there.
+  std::map<uint32_t, rex::runtime::FunctionKind> kinds;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    auto [it, fresh] = kinds.try_emplace(record.address, record.kind);
+    if (!fresh && record.kind > it->second) it->second = record.kind;
+  }
+  std::vector<std::string> stand_ins;
   for (const auto& line : LogLines()) {
     EXPECT_EQ(line.text.find("where no function is registered"), std::string::npos) << line.text;
+    const size_t open = line.text.find(" ("), tail = line.text.find(") is not built yet");
+    if (open == std::string::npos || tail != open + 10) continue;
+    const uint32_t address = uint32_t(std::stoul(line.text.substr(open + 2, 8), nullptr, 16));
+    const auto it = kinds.find(address);
+    EXPECT_TRUE(it != kinds.end() && it->second == rex::runtime::FunctionKind::kStandIn) << line.text;
+    stand_ins.push_back(line.text.substr(0, tail + 1));
   }
-  EXPECT_EQ(end.kind, guest::TitleEndKind::kTerminateTitle);
+  std::string listed;
+  for (const auto& name : stand_ins) listed += (listed.empty() ? "" : ", ") + name;
+  RecordProperty("stand_ins_logged", listed);
+  std::printf("stand-ins that logged (%zu): %s\n", stand_ins.size(), listed.c_str());
 }
 
 }  // namespace

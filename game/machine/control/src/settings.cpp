@@ -10,6 +10,8 @@
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
+#include "rex/logging.h"
 
 namespace game::machine {
 namespace {
@@ -91,6 +93,13 @@ void SettingsInit(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, kHolder + settings::kSpareWord, 0);
   for (uint32_t k = 0; k < settings::kSlots; ++k) {
     const uint32_t object = rex::Load32(base, kHolder + 4 * k);
+    // The objects' operation tables come with the game image; without one the option's field keeps
+    // the 0 just stored rather than calling through a table that is not there.
+    const uint32_t table = rex::Load32(base, object + option::kOperations);
+    if (table == 0 || !rex::GuestRangeAccessible(table + 4 * option::kOpWrite, 4)) {
+      rex::LogWarn("core", "machine settings: option {} has no operation table; its field stays 0", k);
+      continue;
+    }
     const uint32_t default_index = rex::Load32(base, object + option::kDefaultIndex) & 0xFF;
     rex::CallVirtual(ctx, base, object, option::kOpWrite, {default_index});
   }

@@ -94,6 +94,18 @@ TEST_F(SettingsTest, InitialisationLaysTheBlockAndWritesEachDefaultIntoItsField)
   EXPECT_EQ(Read(addr::kStatsRecord + stats::kSize, 4), Bytes(4, 0));
 }
 
+TEST_F(SettingsTest, AnOptionWithoutItsImageTableKeepsItsFieldZeroAndTheOthersStillTakeTheirDefaults) {
+  // A game image that does not supply slot 1's operation table (table word 0) must not be called
+  // through: the option is logged and skipped, and the block is still fully laid.
+  rex::Store32(base(), Object(1), 0);
+  Call(addr::kSettingsInit);
+  EXPECT_EQ(Field(1), 0u);
+  const uint32_t expected_defaults[7] = {0, 0, 1, 1, 0, 5, 0};
+  for (uint32_t k = 0; k < 7; ++k) EXPECT_EQ(Field(k), expected_defaults[k]) << k;
+  EXPECT_TRUE(Logged("machine settings: option 1 has no operation table; its field stays 0"));
+  EXPECT_EQ(rex::Load32(base(), addr::kStatsRecord + 12 + 16), 5999u) << "the statistics are still reset";
+}
+
 TEST_F(SettingsTest, EveryFieldKindAnswersItsSevenOperationsOnItsOwnBits) {
   std::mt19937 random(7);
   for (const Kind& kind : kKinds) {
