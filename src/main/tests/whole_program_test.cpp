@@ -2,10 +2,13 @@
 // function word the image data lays names a registered function, and the start-up path that exists
 // runs to its end without stopping at an address where nothing is registered.
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "game/services/addresses.h"
@@ -14,6 +17,7 @@
 #include "game/top_level/addresses.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
+#include "rex/chrono.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_range.h"
 #include "rex/memory.h"
@@ -138,7 +142,25 @@ TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
   rex::testing::Fake& launch = FakeAt(game::services::addr::kLaunchTitle).Does([](PPCContext&, uint8_t*) {
     guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
   });
+  // The run's threads (the game's, the audio worker's, the audio libraries') wait on the fake clock:
+  // a helper moves it on whenever one of them sleeps, and notes the audio engine's output drivers.
+  constexpr uint64_t kStepNs = 1'000'000;
+  std::atomic<bool> ended{false};
+  std::atomic<size_t> peak_drivers{0};
+  std::thread clock([&] {
+    while (!ended.load()) {
+      rex::thread::WaitForFakeSleepers(1);
+      if (ended.load()) break;
+      peak_drivers.store(std::max(peak_drivers.load(), audio().live_drivers()));
+      rex::chrono::Clock::AdvanceFake(kStepNs);
+    }
+  });
   const guest::TitleEndRecord end = guest::RunTitle(ctx, base(), {"corvane"});
+  // The real clock ends the helper's wait for a sleeper; the fake one comes back for the checks.
+  ended.store(true);
+  rex::chrono::Clock::SetFake(false);
+  clock.join();
+  rex::chrono::Clock::SetFake(true);
   EXPECT_EQ(end.kind, guest::TitleEndKind::kTerminateTitle);
   EXPECT_EQ(launch.count(), 1u);
   EXPECT_EQ(asked, kFrames + 1) << "one exit query a frame until the exit is seen";
@@ -146,6 +168,14 @@ TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
   // while the teardown waits a frame for the objects it asked to end.
   Call(game::top_level::addr::kFrameClockCounter);
   EXPECT_EQ(uint32_t(ctx.r3), kFrames + 3);
+  // The boot set-up started the sound output and the base shutdown stopped it: the game's sound
+  // layer found its allocator, and the engine's output went with the shutdown.
+  for (const auto& line : LogLines()) {
+    EXPECT_EQ(line.text.find("no memory for the manager"), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find("sound library A: lock"), std::string::npos) << line.text;
+  }
+  EXPECT_GT(peak_drivers.load(), 0u) << "the audio engine opened an output";
+  EXPECT_EQ(audio().live_drivers(), 0u) << "the audio engine's output is closed again";
 
   // Owners not built stand in: each one that logged must be a registered stand-in at that address
   // and nothing translated there.

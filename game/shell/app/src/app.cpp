@@ -85,7 +85,7 @@ void AppReady(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
 void BootGraphicsInit(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, services::addr::kSystemServicesStart);  // the services record filled
   CallGuest(ctx, base, resources::addr::kFileSlotsInit);
-  CallGuest(ctx, base, sound::addr::kSoundLayerInit);
+  CallGuest(ctx, base, sound::addr::kSoundOutputStartup);
   CallGuest(ctx, base, graphics::addr::kGraphicsDeviceSetup);
   CallGuest(ctx, base, graphics::addr::kGlSetupShaders);
   ctx.f1 = ctx.f2 = ctx.f3 = ctx.f4 = 1.0;
@@ -142,7 +142,7 @@ void AppBaseEndFrame(PPCContext& ctx, uint8_t* base) { CallGuest(ctx, base, grap
 void AppBaseShutdown(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, graphics::addr::kGlClear, {kClearColourDepthStencil});
   CallGuest(ctx, base, graphics::addr::kGlSwapBuffers);
-  CallGuest(ctx, base, sound::addr::kSoundLayerShutdown);
+  CallGuest(ctx, base, sound::addr::kSoundOutputShutdown);
   CallGuest(ctx, base, resources::addr::kFileSlotsShutdown);
   CallGuest(ctx, base, services::addr::kTitleExit);
   CallGuest(ctx, base, assets::addr::kEmptyDebugMessage);

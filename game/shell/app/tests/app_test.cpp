@@ -28,7 +28,7 @@ class AppTest : public testing::ShellTest {
     });
     Logs(services::addr::kSystemServicesStart, "services init");
     Logs(resources::addr::kFileSlotsInit, "files init");
-    Logs(sound::addr::kSoundLayerInit, "sound start");
+    Logs(sound::addr::kSoundOutputStartup, "sound start");
     Logs(graphics::addr::kGraphicsDeviceSetup, "device");
     Logs(graphics::addr::kGlSetupShaders, "shaders");
     Logs(services::addr::kSystemServicesSetBootFlag, "boot flag");
@@ -44,7 +44,7 @@ class AppTest : public testing::ShellTest {
     Logs(addr::kOptionsFrameUpdate, "options frame");
     Logs(addr::kBroadcastShutdown, "broadcast end");
     Logs(text_draw::addr::kRandomStreamsShutdown, "random end");
-    Logs(sound::addr::kSoundLayerShutdown, "sound end");
+    Logs(sound::addr::kSoundOutputShutdown, "sound end");
     Logs(resources::addr::kFileSlotsShutdown, "files end");
     Logs(services::addr::kTitleExit, "services end");
     Logs(assets::addr::kEmptyDebugMessage, "empty");
