@@ -68,16 +68,13 @@ void ControlConfigMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
   MenuBase(ctx, base, menu, addr::kControlConfigMenuVtable);
   ConstructTransition(ctx, base, Transition(menu));
-  Call(ctx, base, tl::kRegistryObjectConstruct, {dialog});
-  rex::Store32(base, dialog, sh::kResultTaskVtable);
-  ConstructTransition(ctx, base, dialog + rt::kTransition);
+  ConstructResultDialog(ctx, base, dialog);
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void ControlConfigMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyTransition(ctx, base, dialog + rt::kTransition);
-  Call(ctx, base, tl::kRegistryObjectDestruct, {dialog});
+  DestroyResultDialog(ctx, base, dialog);
   MenuDestruct(ctx, base, menu, os::kControlConfigTransition);
   ctx.r3 = menu;
 }

@@ -8,6 +8,8 @@
 #include "game/hud/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
+#include "game/shell/shell_layout.h"
+#include "game/top_level/addresses.h"
 #include "guest/containers.h"
 #include "guest/numeric.h"
 #include "rex/dispatcher.h"
@@ -52,6 +54,17 @@ inline void DestroyTransition(PPCContext& ctx, uint8_t* base, uint32_t transitio
 inline void MenuBase(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t vtable) {
   Call(ctx, base, sh::kUiMenuConstruct, {menu});
   rex::Store32(base, menu, vtable);
+}
+// The question dialog a menu holds as a member: a registry object with the result task's table and
+// its own transition; destroyed in the reverse order.
+inline void ConstructResultDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
+  Call(ctx, base, top_level::addr::kRegistryObjectConstruct, {dialog});
+  rex::Store32(base, dialog, sh::kResultTaskVtable);
+  ConstructTransition(ctx, base, dialog + shell::result_task::kTransition);
+}
+inline void DestroyResultDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
+  DestroyTransition(ctx, base, dialog + shell::result_task::kTransition);
+  Call(ctx, base, top_level::addr::kRegistryObjectDestruct, {dialog});
 }
 // A member's own transition, then the menu base.
 inline void MenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t transition) {

@@ -48,15 +48,12 @@ void ProfileSaveLoadMenuConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
   MenuBase(ctx, base, menu, addr::kProfileSaveLoadMenuVtable);
   ConstructTransition(ctx, base, Transition(menu));
-  Call(ctx, base, tl::kRegistryObjectConstruct, {dialog});
-  rex::Store32(base, dialog, sh::kResultTaskVtable);
-  ConstructTransition(ctx, base, dialog + rt::kTransition);
+  ConstructResultDialog(ctx, base, dialog);
   ctx.r3 = menu;
 }
 void ProfileSaveLoadMenuDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyTransition(ctx, base, dialog + rt::kTransition);
-  Call(ctx, base, tl::kRegistryObjectDestruct, {dialog});
+  DestroyResultDialog(ctx, base, dialog);
   MenuDestruct(ctx, base, menu, os::kProfileSaveLoadTransition);
   ctx.r3 = menu;
 }
