@@ -1,9 +1,7 @@
 // Routines of other subsystems the top level's tasks call before their owners are built: the
 // frame's two bridge steps, the sprite-slot list owner, the display parameters and the state
-// buffers change nothing yet; fonts and sound banks load at once.
+// buffers change nothing yet.
 #include "game/bridges/addresses.h"
-#include "game/graphics/addresses.h"
-#include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "guest/standin.h"
 
@@ -17,12 +15,6 @@ GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerResetAll, ListOwnerResetAll)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerQueueDraw, ListOwnerQueueDraw)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kDisplayParamsUpdate, DisplayParamsUpdate)
 GUEST_NEIGHBOUR_STANDIN(bridges::addr::kStateBuffersAlloc, StateBuffersAlloc)
-GUEST_NEIGHBOUR_STANDIN(graphics::addr::kFontLoadStart, FontLoadStart)
-GUEST_NEIGHBOUR_STANDIN_RESULT(graphics::addr::kFontLoadPoll, FontLoadPoll, 0)
-GUEST_NEIGHBOUR_STANDIN(graphics::addr::kFontRelease, FontRelease)
-GUEST_NEIGHBOUR_STANDIN(sound::addr::kSoundBankLoadStart, SoundBankLoadStart)
-GUEST_NEIGHBOUR_STANDIN_RESULT(sound::addr::kSoundBankLoadPoll, SoundBankLoadPoll, 0)
-GUEST_NEIGHBOUR_STANDIN(sound::addr::kSoundBankRelease, SoundBankRelease)
 
 }  // namespace
 }  // namespace game::top_level
