@@ -227,8 +227,11 @@ void BM_Mpg123Decode(benchmark::State& state) {
   }
   state.counters["audio s per CPU s"] = double(kSeconds) / 1.0;
 }
-BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_Mpg123Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// One decode per repetition on either side, the repetitions of both interleaved at random, and the
+// ratio taken of the medians: a burst of load on the machine moves single repetitions, not the ratio.
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_Mpg123Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
 
 }  // namespace
 
@@ -242,8 +245,8 @@ int main(int argc, char** argv) {
   Prepare();
   const int r = corvane_bench::RunWithRatios(
       argc, argv,
-      {{"BM_SndBMpegFrontDecode/iterations:2/manual_time", "BM_Mpg123Decode/iterations:3/manual_time",
-        "SndBMpegFront / mpg123 -t, time for the same 600 s stream (goal <= 1)", true}});
+      {{"BM_SndBMpegFrontDecode/iterations:1/repeats:9/manual_time", "BM_Mpg123Decode/iterations:1/repeats:9/manual_time",
+        "SndBMpegFront / mpg123 -t, CPU time for the same 600 s stream (goal <= 1)", true}});
   std::filesystem::remove_all(Scratch());
   return r;
 }
