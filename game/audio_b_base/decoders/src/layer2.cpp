@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
-#include <iterator>
 
 #include "game/audio_b_base/addresses.h"
 #include "mpeg_internal.h"
@@ -33,27 +32,61 @@ Counts CountsOf(const uint8_t* base, uint32_t in) {
   c.bound = std::min(c.bound, c.limit);
   return c;
 }
-uint32_t Entry(uint32_t table, uint32_t sb, uint32_t a) {
-  return table + sb * qclass::kSubbandStride + (a & 15) * qclass::kSize;
+// Words of a guest array: through the guest accessors, or (when the array lies wholly below or wholly
+// inside the high window) through one host pointer, which reads the same words without the accessor's
+// window test on every access.
+struct GuestWords {
+  uint8_t* base;
+  uint32_t at;
+  uint32_t operator[](uint32_t i) const { return rex::Load32(base, at + 4 * i); }
+  void Put(uint32_t i, uint32_t v) const { rex::Store32(base, at + 4 * i, v); }
+};
+struct HostWords {
+  uint8_t* at;
+  uint32_t operator[](uint32_t i) const { return rex::LoadBE32(at + 4 * i); }
+  void Put(uint32_t i, uint32_t v) const { rex::StoreBE32(at + 4 * i, v); }
+};
+bool Flat(uint32_t at, uint32_t n) {
+  const uint64_t end = uint64_t(at) + n;
+  return end <= (uint64_t(1) << 32) && (end <= rex::kHighWindowBase || at >= rex::kHighWindowBase);
 }
-uint32_t At(uint32_t array, uint32_t c, uint32_t sb) { return array + 4 * (c * kSubbands + sb); }
+// Host words for every array when each is flat, guest words otherwise.
+template <typename Body>
+void WithWords(uint8_t* base, std::initializer_list<std::pair<uint32_t, uint32_t>> arrays, Body&& body) {
+  bool flat = true;
+  for (const auto& [at, n] : arrays) flat = flat && Flat(at, n);
+  if (flat)
+    body([base](uint32_t at) { return HostWords{rex::HostPtr(base, at)}; });
+  else
+    body([base](uint32_t at) { return GuestWords{base, at}; });
+}
+uint32_t At(uint32_t c, uint32_t sb) { return c * kSubbands + sb; }
+// The bytes of each array the side information and the granule can touch.
+constexpr uint32_t kAllocBytes = 4 * kChannels * kSubbands, kIndexBytes = 4 * kChannels * 3 * kSubbands,
+                   kTableBytes = kSubbands * qclass::kSubbandStride, kScaleBytes = 4 * 64,
+                   kSampleBytes = 4 * kChannels * 3 * kSubbands;
 
 void SndBLayer2ReadAllocation(PPCContext& ctx, uint8_t* base) {
   const uint32_t alloc = uint32_t(ctx.r5);
   const Counts n = CountsOf(base, uint32_t(ctx.r4));
   HeldReader r(ctx, base, uint32_t(ctx.r3));
-  for (uint32_t sb = 0; sb < n.limit; ++sb) {
-    const uint32_t nbal = std::min(Get(base, Entry(n.table, sb, 0), qclass::kBits), 4u);
-    if (sb < n.bound) {
-      for (uint32_t c = 0; c < n.channels; ++c) Set(base, At(alloc, c, sb), 0, r.Read(nbal));
-    } else {
-      const uint32_t v = r.Read(nbal);
-      Set(base, At(alloc, 0, sb), 0, v);
-      Set(base, At(alloc, 1, sb), 0, v);
-    }
-  }
-  for (uint32_t sb = n.limit; sb < kSubbands; ++sb)
-    for (uint32_t c = 0; c < n.channels; ++c) Set(base, At(alloc, c, sb), 0, 0);
+  WithWords(base, {{alloc, kAllocBytes}, {n.table, kTableBytes}}, [&](auto words) __attribute__((always_inline)) {
+    const auto a = words(alloc), table = words(n.table);
+    WithReads(r, base, 4 * kChannels * n.limit, [&](auto& reads) __attribute__((always_inline)) {
+      for (uint32_t sb = 0; sb < n.limit; ++sb) {
+        const uint32_t nbal = std::min(table[(sb * qclass::kSubbandStride + qclass::kBits) / 4], 4u);
+        if (sb < n.bound) {
+          for (uint32_t c = 0; c < n.channels; ++c) a.Put(At(c, sb), reads.Read(nbal));
+        } else {
+          const uint32_t v = reads.Read(nbal);
+          a.Put(At(0, sb), v);
+          a.Put(At(1, sb), v);
+        }
+      }
+    });
+    for (uint32_t sb = n.limit; sb < kSubbands; ++sb)
+      for (uint32_t c = 0; c < n.channels; ++c) a.Put(At(c, sb), 0);
+  });
 }
 
 // SndBLayer2ReadScaleFactors(reader, info, allocation, scfsi, indices).
@@ -61,40 +94,45 @@ void SndBLayer2ReadScaleFactors(PPCContext& ctx, uint8_t* base) {
   const uint32_t in = uint32_t(ctx.r4), alloc = uint32_t(ctx.r5), scfsi = uint32_t(ctx.r6), idx = uint32_t(ctx.r7);
   const Counts n = CountsOf(base, in);
   HeldReader r(ctx, base, uint32_t(ctx.r3));
-  const auto allocated = [&](uint32_t c, uint32_t sb) { return Get(base, At(alloc, c, sb), 0) != 0; };
-  Set(base, At(scfsi, 0, 0), 0, n.limit > 0 && allocated(0, 0) ? r.Read(2) : 0);
-  int16_t key = int16_t(rex::Load16(base, in + info::kScfsiKeys + 2 * (Get(base, scfsi, 0) & 3)));
-  for (uint32_t sb = 1; sb < n.limit; ++sb) {
-    if (allocated(0, sb)) Set(base, At(scfsi, 0, sb), 0, r.Read(2) ^ (uint32_t(key) & 3));
-    key = int16_t(key >> 2);
-  }
-  for (uint32_t sb = n.limit; sb < kSubbands; ++sb)
-    for (uint32_t c = 0; c < n.channels; ++c) Set(base, At(scfsi, c, sb), 0, 0);
-  const auto part = [&](uint32_t c, uint32_t p, uint32_t sb) { return idx + 4 * ((c * 3 + p) * kSubbands + sb); };
-  for (uint32_t sb = 0; sb < kSubbands; ++sb) {
-    for (uint32_t c = 0; c < n.channels; ++c) {
-      uint32_t v[3] = {kNoSamples, kNoSamples, kNoSamples};
-      if (sb < n.limit && allocated(c, sb)) {
-        switch (Get(base, At(scfsi, c, sb), 0) & 3) {
-          case 0:
-            for (uint32_t& x : v) x = r.Read(6);
-            break;
-          case 1:
-            v[0] = v[1] = r.Read(6);
-            v[2] = r.Read(6);
-            break;
-          case 2:
-            v[0] = v[1] = v[2] = r.Read(6);
-            break;
-          default:
-            v[0] = r.Read(6);
-            v[1] = v[2] = r.Read(6);
-            break;
+  WithWords(base, {{alloc, kAllocBytes}, {scfsi, kAllocBytes}, {idx, kIndexBytes}}, [&](auto words) __attribute__((always_inline)) {
+    const auto a = words(alloc), sel = words(scfsi), index = words(idx);
+    const auto allocated = [&](uint32_t c, uint32_t sb) { return a[At(c, sb)] != 0; };
+    // Selection bits for channel 0, then up to three indices per coded subband and channel.
+    WithReads(r, base, 2 * n.limit + 18 * kChannels * n.limit, [&](auto& reads) __attribute__((always_inline)) {
+      sel.Put(0, n.limit > 0 && allocated(0, 0) ? reads.Read(2) : 0);
+      int16_t key = int16_t(rex::Load16(base, in + info::kScfsiKeys + 2 * (sel[0] & 3)));
+      for (uint32_t sb = 1; sb < n.limit; ++sb) {
+        if (allocated(0, sb)) sel.Put(At(0, sb), reads.Read(2) ^ (uint32_t(key) & 3));
+        key = int16_t(key >> 2);
+      }
+      for (uint32_t sb = n.limit; sb < kSubbands; ++sb)
+        for (uint32_t c = 0; c < n.channels; ++c) sel.Put(At(c, sb), 0);
+      for (uint32_t sb = 0; sb < kSubbands; ++sb) {
+        for (uint32_t c = 0; c < n.channels; ++c) {
+          uint32_t v[3] = {kNoSamples, kNoSamples, kNoSamples};
+          if (sb < n.limit && allocated(c, sb)) {
+            switch (sel[At(c, sb)] & 3) {
+              case 0:
+                for (uint32_t& x : v) x = reads.Read(6);
+                break;
+              case 1:
+                v[0] = v[1] = reads.Read(6);
+                v[2] = reads.Read(6);
+                break;
+              case 2:
+                v[0] = v[1] = v[2] = reads.Read(6);
+                break;
+              default:
+                v[0] = reads.Read(6);
+                v[1] = v[2] = reads.Read(6);
+                break;
+            }
+          }
+          for (uint32_t p = 0; p < 3; ++p) index.Put((c * 3 + p) * kSubbands + sb, v[p]);
         }
       }
-      for (uint32_t p = 0; p < 3; ++p) Set(base, part(c, p, sb), 0, v[p]);
-    }
-  }
+    });
+  });
 }
 
 // A grouped code's three values, lowest first.
@@ -129,14 +167,6 @@ struct HostArrays {
   float Scale(uint32_t off) const { return std::bit_cast<float>(rex::LoadBE32(sft + off)); }
   void Put(uint32_t off, float v) const { rex::StoreBE32(samples + off, std::bit_cast<uint32_t>(v)); }
 };
-bool Flat(uint32_t at, uint32_t n) {
-  const uint64_t end = uint64_t(at) + n;
-  return end <= (uint64_t(1) << 32) && (end <= rex::kHighWindowBase || at >= rex::kHighWindowBase);
-}
-// The bytes of each array the granule can touch.
-constexpr uint32_t kAllocBytes = 4 * kChannels * kSubbands, kIndexBytes = 4 * kChannels * 3 * kSubbands,
-                   kTableBytes = kSubbands * qclass::kSubbandStride, kScaleBytes = 4 * 64,
-                   kSampleBytes = 4 * kChannels * 3 * kSubbands;
 
 // One granule's requantisation; m * q + o takes one rounding: the processor's fused instruction in the
 // form built for it (one dispatch per granule), the library's otherwise.
@@ -237,8 +267,10 @@ void BuildCoded(const HostArrays& x, uint32_t limit, Plan& p) {
   p.last = p.count != 0 ? p.coded[p.count - 1].sb : 0;
 }
 void BuildPart(const HostArrays& x, uint32_t part, Plan& p) {
-  std::fill(std::begin(p.m[part]), std::end(p.m[part]), 0.0f);
-  std::fill(std::begin(p.o[part]), std::end(p.o[part]), 0.0f);
+  for (uint32_t q = 0; q < kSubbands / 4; ++q) {
+    _mm_store_ps(p.m[part] + 4 * q, _mm_setzero_ps());
+    _mm_store_ps(p.o[part] + 4 * q, _mm_setzero_ps());
+  }
   for (uint32_t i = 0; i < p.count; ++i) {
     const Coded& k = p.coded[i];
     const float sf = x.Scale(4 * (x.Index(IndexAt(part, k.sb)) & 63));
@@ -302,29 +334,10 @@ template <typename Reads>
     codes[0][k.sb] = q[0], codes[1][k.sb] = q[1], codes[2][k.sb] = q[2];
   }
 }
-// The granule's codes: a run inside the held region when they fit there, the reader's reads on a
-// local copy of its state otherwise.
+// The granule's codes, in a run inside the held region when they lie there.
 [[gnu::always_inline]] inline void ReadCodes(HeldReader& reader, const Plan& p, uint32_t (&codes)[3][kSubbands],
                                              const uint8_t* base) {
-  HeldReader::State s = reader.state();
-  if (RegionRun::Fits(s, p.bits)) {
-    struct {
-      RegionRun run;
-      bool Holds(uint32_t) const { return true; }
-      uint32_t Read(uint32_t n) { return run.Read(n); }
-    } reads{RegionRun(base, s)};
-    ReadCodes(p, codes, reads);
-    reads.run.End(s, p.bits);
-  } else {
-    struct {
-      HeldReader& reader;
-      HeldReader::State& s;
-      bool Holds(uint32_t n) { return reader.Holds(s, n); }
-      uint32_t Read(uint32_t n) { return reader.Read(s, n); }
-    } reads{reader, s};
-    ReadCodes(p, codes, reads);
-  }
-  reader.state() = s;
+  WithReads(reader, base, p.bits, [&](auto& reads) __attribute__((always_inline)) { ReadCodes(p, codes, reads); });
 }
 
 __attribute__((target("avx2,fma"))) void DecodePlannedByAvx(HeldReader& reader, const Plan& p, uint32_t part,

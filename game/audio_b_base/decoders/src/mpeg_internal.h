@@ -111,10 +111,10 @@ class HeldReader {
 };
 
 // A run of reads that stays inside the reader's held region: with more than bits / 8 + 3 bytes of the
-// region left, reads of `bits` bits in all never need a region change and never run short, so each
-// is a bit test, now and then the word refill, and the extraction. The refills are the reader's own
-// (as many whole bytes as the cache has room for), so the state handed back is the one the reader's
-// reads leave.
+// region left, reads of at most `bits` bits in all never need a region change and never run short,
+// so each is a bit test, now and then the word refill, and the extraction. The refills are the
+// reader's own (as many whole bytes as the cache has room for), so the state handed back is the one
+// the reader's reads leave.
 class RegionRun {
  public:
   static bool Fits(const HeldReader::State& s, uint32_t bits) {
@@ -134,12 +134,13 @@ class RegionRun {
       at_ += take;
     }
     count_ -= int32_t(n);
+    read_ += n;
     return uint32_t(uint64_t(cache_) >> count_) & ((1u << n) - 1);
   }
-  // The state after the run's `bits` bits.
-  void End(HeldReader::State& s, uint32_t bits) const {
+  bool Holds(uint32_t) const { return true; }
+  void End(HeldReader::State& s) const {
     const uint32_t taken = uint32_t(at_ - start_);
-    s.cache = cache_, s.count = count_, s.pos += taken, s.left -= int32_t(taken), s.consumed += bits;
+    s.cache = cache_, s.count = count_, s.pos += taken, s.left -= int32_t(taken), s.consumed += read_;
   }
 
  private:
@@ -147,6 +148,29 @@ class RegionRun {
   int32_t count_;
   const uint8_t* at_;
   const uint8_t* start_;
+  uint32_t read_ = 0;
 };
+
+// Runs body(reads) over the held reader, where reads.Read(n) (n at most 24) and reads.Holds(n) give
+// what the reader's own give: a RegionRun when at most max_bits bits are read and they lie in the
+// held region, the reader's reads on a local copy of its state otherwise.
+template <typename Body>
+[[gnu::always_inline]] inline void WithReads(HeldReader& reader, const uint8_t* base, uint32_t max_bits, Body&& body) {
+  HeldReader::State s = reader.state();
+  if (RegionRun::Fits(s, max_bits)) {
+    RegionRun run(base, s);
+    body(run);
+    run.End(s);
+  } else {
+    struct {
+      HeldReader& reader;
+      HeldReader::State& s;
+      bool Holds(uint32_t n) { return reader.Holds(s, n); }
+      uint32_t Read(uint32_t n) { return reader.Read(s, n); }
+    } held{reader, s};
+    body(held);
+  }
+  reader.state() = s;
+}
 
 }  // namespace game::audio_b_base::mpeg::internal

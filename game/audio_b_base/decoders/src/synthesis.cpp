@@ -57,6 +57,8 @@ struct HostTables {
   // The matrixing rows the sums read (0-15 and 33-48) in eight-row groups, rows r and r + 4 of a
   // group side by side four values at a time: [group][r < 4][k < 8][row r's 4 values, row r + 4's].
   alignas(32) float paired[4][4][8][8];
+  // Per slot, the byte offsets from the ring's start of the sixteen segments the window sum reads.
+  uint16_t segments[16][16];
 };
 constexpr uint32_t kGroupRows[4] = {0, 8, 33, 41};
 const HostTables* Cached(const uint8_t* base) {
@@ -76,6 +78,9 @@ const HostTables* Cached(const uint8_t* base) {
             t.paired[g][r][k][l] = t.n[32 * (kGroupRows[g] + r) + 4 * k + l];
             t.paired[g][r][k][4 + l] = t.n[32 * (kGroupRows[g] + r + 4) + 4 * k + l];
           }
+    for (uint32_t slot = 0; slot < 16; ++slot)
+      for (uint32_t k = 0; k < 16; ++k)
+        t.segments[slot][k] = uint16_t(4 * (rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023 & ~31u));
     t.generation = g;
   }
   return &t;
@@ -300,30 +305,47 @@ __attribute__((target("avx2"))) inline void SwapBy256(const void* from, void* to
     _mm256_storeu_si256(static_cast<__m256i*>(to) + q, _mm256_shuffle_epi8(x, order));
   }
 }
+// Eight values from p, last first.
+__attribute__((target("avx2"))) inline __m256 Reversed(const float* p) {
+  return _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+}
 __attribute__((target("avx2"))) void SynthesizeByAvx(uint8_t* base, const HostTables& t, uint32_t samples,
                                                      uint32_t slot, uint32_t at, uint32_t output) {
-    alignas(32) float in[32];
+  alignas(32) float in[32];
   SwapBy256(rex::HostPtr(base, samples), in, 4);
-  alignas(32) float x[16], e[16];
+  // x: the sums of rows 0-15, then -0.0 (its negation is V[16]); e: the sums of rows 33-48 after one
+  // free place, which takes -x[0].
+  alignas(32) float x[24], e_place[24];
+  float* const e = e_place + 8;
   Dots16ByAvxPaired(t.paired[0], t.paired[1], in, x, x + 8);
   Dots16ByAvxPaired(t.paired[2], t.paired[3], in, e, e + 8);
+  x[16] = -0.0f;
+  e[-1] = -x[0];
   __m128 ones = _mm_setzero_ps();
   for (uint32_t k = 0; k < 8; ++k) ones = _mm_add_ps(ones, _mm_load_ps(in + 4 * k));
   alignas(16) float lane[4];
   _mm_store_ps(lane, ones);
-  alignas(32) float v[64];
-  for (uint32_t i = 0; i < 16; ++i) v[i] = x[i], v[32 - i] = -x[i];
-  v[16] = 0.0f;
-  for (uint32_t j = 0; j < 15; ++j) v[33 + j] = e[j], v[63 - j] = e[j];
-  v[48] = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
-  SwapBy256(v, rex::HostPtr(base, at), 8);
+  const float v48 = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
+  // V[0..63] in eight-value blocks: x[0..15], then 0 and -x[15..1], then -x[0] and e[0..14], then
+  // V[48] and e[14..0].
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 v[8] = {_mm256_load_ps(x),
+                       _mm256_load_ps(x + 8),
+                       _mm256_xor_ps(sign, Reversed(x + 9)),
+                       _mm256_xor_ps(sign, Reversed(x + 1)),
+                       _mm256_loadu_ps(e - 1),
+                       _mm256_loadu_ps(e + 7),
+                       _mm256_blend_ps(Reversed(e + 8), _mm256_set1_ps(v48), 1),
+                       Reversed(e)};
+  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
+                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  uint8_t* const to = rex::HostPtr(base, at);
+  for (uint32_t q = 0; q < 8; ++q)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to) + q, _mm256_shuffle_epi8(_mm256_castps_si256(v[q]), order));
   slot &= 15;
   const uint32_t ring = at - 4 * slot * 64;
   const uint8_t* from[16];
-  for (uint32_t k = 0; k < 16; ++k) {
-    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
-    from[k] = rex::HostPtr(base, ring + 4 * (seg & ~31u));
-  }
+  for (uint32_t k = 0; k < 16; ++k) from[k] = rex::HostPtr(base, ring + t.segments[slot][k]);
   WindowSumByAvx(t.d, from, rex::LoadF32(base, d::kOutputFactor), rex::HostPtr(base, output));
 }
 
