@@ -238,6 +238,8 @@ struct Plan {
   bool built[3] = {false, false, false};
   uint32_t idx_words[3][kSubbands];
   alignas(32) float m[3][kSubbands], o[3][kSubbands];
+  // A granule's codes by row and subband: those of subbands that are not coded stay 0.
+  alignas(32) mutable uint32_t codes[3][kSubbands];
 };
 
 bool Overlaps(uint32_t a, uint32_t an, uint32_t b, uint32_t bn) {
@@ -247,6 +249,7 @@ uint32_t IndexAt(uint32_t part, uint32_t sb) { return 4 * (part * kSubbands + sb
 
 void BuildCoded(const HostArrays& x, uint32_t limit, Plan& p) {
   p.count = 0;
+  std::memset(p.codes, 0, sizeof p.codes);
   for (uint32_t sb = 0; sb < limit; ++sb) {
     const uint32_t a = x.Alloc(4 * sb) & 15;
     if (a == 0) continue;
@@ -340,11 +343,9 @@ template <typename Reads>
   WithReads(reader, base, p.bits, [&](auto& reads) __attribute__((always_inline)) { ReadCodes(p, codes, reads); });
 }
 
-__attribute__((target("avx2,fma"))) void DecodePlannedByAvx(HeldReader& reader, const Plan& p, uint32_t part,
-                                                            const uint8_t* base, uint8_t* samples) {
-  alignas(32) uint32_t codes[3][kSubbands];
-  for (uint32_t q = 0; q < 3 * kSubbands / 8; ++q)
-    _mm256_store_si256(reinterpret_cast<__m256i*>(&codes[0][0]) + q, _mm256_setzero_si256());
+__attribute__((target("avx2,fma,bmi2"))) void DecodePlannedByAvx(HeldReader& reader, const Plan& p, uint32_t part,
+                                                                 const uint8_t* base, uint8_t* samples) {
+  auto& codes = p.codes;
   ReadCodes(reader, p, codes, base);
   const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
                                         10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
@@ -357,14 +358,15 @@ __attribute__((target("avx2,fma"))) void DecodePlannedByAvx(HeldReader& reader, 
     }
 }
 void DecodePlannedByLibrary(HeldReader& reader, const Plan& p, uint32_t part, const uint8_t* base, uint8_t* samples) {
-  uint32_t codes[3][kSubbands] = {};
+  auto& codes = p.codes;
   ReadCodes(reader, p, codes, base);
   for (uint32_t row = 0; row < 3; ++row)
     for (uint32_t sb = 0; sb < kSubbands; ++sb)
       rex::StoreBE32(samples + 4 * (row * kSubbands + sb),
                      std::bit_cast<uint32_t>(std::fma(p.m[part][sb], float(codes[row][sb]), p.o[part][sb])));
 }
-const bool kAvx2Fma = BeyondSse2() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+const bool kAvx2Fma = BeyondSse2() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                      __builtin_cpu_supports("bmi2");
 
 template <bool kFusedInstruction>
 [[gnu::always_inline]] inline void DecodeGranuleWith(PPCContext& ctx, uint8_t* base) {
