@@ -110,23 +110,6 @@ uint32_t ReadBits(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t n) {
   return (uint32_t(uint64_t(cache) >> (count - n))) & mask;
 }
 
-HeldReader::HeldReader(PPCContext& ctx, uint8_t* base, uint32_t reader) : ctx_(ctx), base_(base), r_(reader) { Take(); }
-void HeldReader::Take() {
-  using namespace reader;
-  s_.cache = Get(base_, r_, kCache);
-  s_.count = int32_t(Get(base_, r_, kBitCount));
-  s_.consumed = Get(base_, r_, kBitsConsumed);
-  s_.left = int32_t(Get(base_, r_, kBytesLeft));
-  s_.pos = Get(base_, r_, kReadPos);
-}
-void HeldReader::Flush() {
-  using namespace reader;
-  Set(base_, r_, kCache, s_.cache);
-  Set(base_, r_, kBitCount, uint32_t(s_.count));
-  Set(base_, r_, kBitsConsumed, s_.consumed);
-  Set(base_, r_, kBytesLeft, uint32_t(s_.left));
-  Set(base_, r_, kReadPos, s_.pos);
-}
 // The refill: while more than three bytes of the region are left it is one round that needs no
 // cycling (the cache is full after it or bytes are still left), done here; otherwise the reader's own.
 void HeldReader::Fill() {

@@ -25,7 +25,7 @@ constexpr uint32_t kSubbands = 32, kChannels = 2, kNoSamples = 63;
 struct Counts {
   uint32_t channels, limit, bound, table;
 };
-Counts CountsOf(const uint8_t* base, uint32_t in) {
+inline Counts CountsOf(const uint8_t* base, uint32_t in) {
   Counts c{std::clamp<uint32_t>(Get(base, in, info::kChannels), 1, kChannels),
            std::min(Get(base, in, info::kSubbandLimit), kSubbands), Get(base, in, info::kJointBound),
            Get(base, in, info::kClassTable)};

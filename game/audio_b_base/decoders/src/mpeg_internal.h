@@ -51,7 +51,7 @@ class HeldReader {
     uint32_t cache, consumed, pos;
     int32_t count, left;
   };
-  HeldReader(PPCContext& ctx, uint8_t* base, uint32_t reader);
+  HeldReader(PPCContext& ctx, uint8_t* base, uint32_t reader) : ctx_(ctx), base_(base), r_(reader) { Take(); }
   ~HeldReader() { Flush(); }
   HeldReader(const HeldReader&) = delete;
   HeldReader& operator=(const HeldReader&) = delete;
@@ -76,7 +76,23 @@ class HeldReader {
     return s.count >= int32_t(n);
   }
   State& state() { return s_; }
-  void Flush();
+  void Flush() {
+    using namespace reader;
+    if (Flat()) {
+      uint8_t* p = rex::HostPtr(base_, r_);
+      rex::StoreBE32(p + kCache, s_.cache);
+      rex::StoreBE32(p + kBitCount, uint32_t(s_.count));
+      rex::StoreBE32(p + kBitsConsumed, s_.consumed);
+      rex::StoreBE32(p + kBytesLeft, uint32_t(s_.left));
+      rex::StoreBE32(p + kReadPos, s_.pos);
+    } else {
+      Set(base_, r_, kCache, s_.cache);
+      Set(base_, r_, kBitCount, uint32_t(s_.count));
+      Set(base_, r_, kBitsConsumed, s_.consumed);
+      Set(base_, r_, kBytesLeft, uint32_t(s_.left));
+      Set(base_, r_, kReadPos, s_.pos);
+    }
+  }
 
  private:
   uint32_t ReadSlow(uint32_t n);
@@ -102,7 +118,19 @@ class HeldReader {
     s.left -= int32_t(take);
     s.pos += take;
   }
-  void Take();
+  // The record's words through one host pointer unless it straddles the high window's start.
+  bool Flat() const { return r_ <= rex::kHighWindowBase - reader::kSize || (r_ >= rex::kHighWindowBase && r_ <= ~0u - reader::kSize); }
+  void Take() {
+    using namespace reader;
+    if (Flat()) {
+      const uint8_t* p = rex::HostPtr(base_, r_);
+      s_ = {rex::LoadBE32(p + kCache), rex::LoadBE32(p + kBitsConsumed), rex::LoadBE32(p + kReadPos),
+            int32_t(rex::LoadBE32(p + kBitCount)), int32_t(rex::LoadBE32(p + kBytesLeft))};
+    } else {
+      s_ = {Get(base_, r_, kCache), Get(base_, r_, kBitsConsumed), Get(base_, r_, kReadPos),
+            int32_t(Get(base_, r_, kBitCount)), int32_t(Get(base_, r_, kBytesLeft))};
+    }
+  }
   void Fill();
   PPCContext& ctx_;
   uint8_t* base_;
