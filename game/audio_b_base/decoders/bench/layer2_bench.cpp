@@ -209,23 +209,28 @@ void Prepare() {
 
 void BM_SndBMpegFrontDecode(benchmark::State& state) {
   uint64_t samples = 0;
+  double cpu = 0;
   // CPU time of this thread, as mpg123's side counts its child's CPU time: a busy machine does not
   // tilt the ratio.
   for (auto _ : state) {
     const double before = ThreadCpuSeconds();
     samples += G().DecodeAll();
-    state.SetIterationTime(std::max(ThreadCpuSeconds() - before, 1e-6));
+    const double used = std::max(ThreadCpuSeconds() - before, 1e-6);
+    state.SetIterationTime(used);
+    cpu += used;
   }
-  state.counters["audio s per CPU s"] =
-      benchmark::Counter(double(samples) / kRate, benchmark::Counter::kIsRate);
+  state.counters["audio s per CPU s"] = double(samples) / kRate / cpu;
 }
 void BM_Mpg123Decode(benchmark::State& state) {
   const std::string mp2 = In("source.mp2"), one = In("one.mp2");
+  double cpu = 0;
   for (auto _ : state) {
     const double whole = Mpg123Seconds(mp2), setup = Mpg123Seconds(one);
-    state.SetIterationTime(std::max(whole - setup, 1e-6));
+    const double used = std::max(whole - setup, 1e-6);
+    state.SetIterationTime(used);
+    cpu += used;
   }
-  state.counters["audio s per CPU s"] = double(kSeconds) / 1.0;
+  state.counters["audio s per CPU s"] = double(kSeconds) * double(state.iterations()) / cpu;
 }
 // One decode per repetition on either side, the repetitions of both interleaved at random, and the
 // ratio taken of the medians: a burst of load on the machine moves single repetitions, not the ratio.

@@ -179,10 +179,10 @@ __attribute__((target("avx2"))) inline __m256 FinishDots8(const __m256 (&acc)[4]
 // The same sums from the paired layout of the host tables, two groups in one pass: each sum is built
 // in the same order as above, and the eight chains of additions are independent, so they overlap
 // rather than wait on each other.
-__attribute__((target("avx2"))) [[gnu::always_inline]] inline void Sums16ByAvxPaired(const float (&p0)[4][8][8],
-                                                                                    const float (&p1)[4][8][8],
-                                                                                    const float* in, __m256& out0,
-                                                                                    __m256& out1) {
+__attribute__((target("avx2"), always_inline)) inline void Sums16ByAvxPaired(const float (&p0)[4][8][8],
+                                                                            const float (&p1)[4][8][8],
+                                                                            const float* in, __m256& out0,
+                                                                            __m256& out1) {
   __m256 a0[4], a1[4];
   for (uint32_t r = 0; r < 4; ++r) a0[r] = a1[r] = _mm256_setzero_ps();
 #pragma GCC unroll 8
