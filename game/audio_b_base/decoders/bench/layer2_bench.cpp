@@ -209,26 +209,34 @@ void Prepare() {
 
 void BM_SndBMpegFrontDecode(benchmark::State& state) {
   uint64_t samples = 0;
+  double cpu = 0;
   // CPU time of this thread, as mpg123's side counts its child's CPU time: a busy machine does not
   // tilt the ratio.
   for (auto _ : state) {
     const double before = ThreadCpuSeconds();
     samples += G().DecodeAll();
-    state.SetIterationTime(std::max(ThreadCpuSeconds() - before, 1e-6));
+    const double used = std::max(ThreadCpuSeconds() - before, 1e-6);
+    state.SetIterationTime(used);
+    cpu += used;
   }
-  state.counters["audio s per CPU s"] =
-      benchmark::Counter(double(samples) / kRate, benchmark::Counter::kIsRate);
+  state.counters["audio s per CPU s"] = double(samples) / kRate / cpu;
 }
 void BM_Mpg123Decode(benchmark::State& state) {
   const std::string mp2 = In("source.mp2"), one = In("one.mp2");
+  double cpu = 0;
   for (auto _ : state) {
     const double whole = Mpg123Seconds(mp2), setup = Mpg123Seconds(one);
-    state.SetIterationTime(std::max(whole - setup, 1e-6));
+    const double used = std::max(whole - setup, 1e-6);
+    state.SetIterationTime(used);
+    cpu += used;
   }
-  state.counters["audio s per CPU s"] = double(kSeconds) / 1.0;
+  state.counters["audio s per CPU s"] = double(kSeconds) * double(state.iterations()) / cpu;
 }
-BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_Mpg123Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// One decode per repetition on either side, the repetitions of both interleaved at random, and the
+// ratio taken of the medians: a burst of load on the machine moves single repetitions, not the ratio.
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_SndBMpegFrontDecode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
+BENCHMARK(BM_Mpg123Decode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(kRepetitions);
 
 }  // namespace
 
@@ -242,8 +250,8 @@ int main(int argc, char** argv) {
   Prepare();
   const int r = corvane_bench::RunWithRatios(
       argc, argv,
-      {{"BM_SndBMpegFrontDecode/iterations:2/manual_time", "BM_Mpg123Decode/iterations:3/manual_time",
-        "SndBMpegFront / mpg123 -t, time for the same 600 s stream (goal <= 1)", true}});
+      {{"BM_SndBMpegFrontDecode/iterations:1/repeats:9/manual_time", "BM_Mpg123Decode/iterations:1/repeats:9/manual_time",
+        "SndBMpegFront / mpg123 -t, CPU time for the same 600 s stream (goal <= 1)", true}});
   std::filesystem::remove_all(Scratch());
   return r;
 }

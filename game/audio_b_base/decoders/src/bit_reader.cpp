@@ -110,33 +110,16 @@ uint32_t ReadBits(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t n) {
   return (uint32_t(uint64_t(cache) >> (count - n))) & mask;
 }
 
-HeldReader::HeldReader(PPCContext& ctx, uint8_t* base, uint32_t reader) : ctx_(ctx), base_(base), r_(reader) { Take(); }
-void HeldReader::Take() {
-  using namespace reader;
-  cache_ = Get(base_, r_, kCache);
-  count_ = int32_t(Get(base_, r_, kBitCount));
-  consumed_ = Get(base_, r_, kBitsConsumed);
-  left_ = int32_t(Get(base_, r_, kBytesLeft));
-  pos_ = Get(base_, r_, kReadPos);
-}
-void HeldReader::Flush() {
-  using namespace reader;
-  Set(base_, r_, kCache, cache_);
-  Set(base_, r_, kBitCount, uint32_t(count_));
-  Set(base_, r_, kBitsConsumed, consumed_);
-  Set(base_, r_, kBytesLeft, uint32_t(left_));
-  Set(base_, r_, kReadPos, pos_);
-}
 // The refill: while more than three bytes of the region are left it is one round that needs no
 // cycling (the cache is full after it or bytes are still left), done here; otherwise the reader's own.
 void HeldReader::Fill() {
-  if (left_ <= 3) {
+  if (s_.left <= 3) {
     Flush();
     Refill(ctx_, base_, r_);
     Take();
     return;
   }
-  Top();
+  Top(base_, s_);
 }
 uint32_t HeldReader::ReadSlow(uint32_t n) {
   if (n == 0) return 0;
@@ -146,15 +129,15 @@ uint32_t HeldReader::ReadSlow(uint32_t n) {
     Take();
     return v;
   }
-  if (count_ < int32_t(n)) Fill();
-  if (count_ < int32_t(n)) {
-    consumed_ += uint32_t(count_);
-    count_ = 0;
+  if (s_.count < int32_t(n)) Fill();
+  if (s_.count < int32_t(n)) {
+    s_.consumed += uint32_t(s_.count);
+    s_.count = 0;
     return 0;
   }
-  count_ -= int32_t(n);
-  consumed_ += n;
-  return uint32_t(uint64_t(cache_) >> count_) & ((1u << n) - 1);
+  s_.count -= int32_t(n);
+  s_.consumed += n;
+  return uint32_t(uint64_t(s_.cache) >> s_.count) & ((1u << n) - 1);
 }
 
 uint32_t ReadableBytes(PPCContext& ctx, uint8_t* base, uint32_t r) {

@@ -78,9 +78,10 @@ void SndBStreamChannelEntry(PPCContext& ctx, uint8_t* base) { ChannelEntry(base,
 // SndBMpegFindSync(reader) -> 1 sync, 2 end marker, -1 input exhausted.
 void SndBMpegFindSync(PPCContext& ctx, uint8_t* base) {
   const uint32_t r = uint32_t(ctx.r3);
-  const uint32_t consumed = Get(base, r, reader::kBitsConsumed);
-  if (consumed % 8 != 0) ReadBits(ctx, base, r, 8 - consumed % 8);
-  uint32_t window = ReadBits(ctx, base, r, 12);
+  HeldReader held(ctx, base, r);
+  const uint32_t consumed = held.state().consumed;
+  if (consumed % 8 != 0) held.Read(8 - consumed % 8);
+  uint32_t window = held.Read(12);
   const uint32_t source = Get(base, r, reader::kSource);
   for (;;) {
     // The end marker may be the very last bytes of the input: it is looked for before the end test.
@@ -88,8 +89,8 @@ void SndBMpegFindSync(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 2;
       return;
     }
-    if (Get(base, r, reader::kBitCount) == 0 && int32_t(Get(base, r, reader::kBytesLeft)) <= 0 &&
-        Available(ctx, base, source, adapter::kSideRead) == 0) {
+    if (held.state().count == 0 && held.state().left <= 0 &&
+        (held.Flush(), Available(ctx, base, source, adapter::kSideRead) == 0)) {
       ctx.r3 = uint64_t(int64_t(-1));
       return;
     }
@@ -97,28 +98,29 @@ void SndBMpegFindSync(PPCContext& ctx, uint8_t* base) {
       ctx.r3 = 1;
       return;
     }
-    window = (window << 4) | ReadBits(ctx, base, r, 4);
+    window = (window << 4) | held.Read(4);
   }
 }
 
 // SndBMpegReadHeader(reader, header) -> 0 for a mono Layer II frame with valid indices, else -1. The
 // check word that follows a protected header is read past.
 void SndBMpegReadHeader(PPCContext& ctx, uint8_t* base) {
-  const uint32_t r = uint32_t(ctx.r3), h = uint32_t(ctx.r4);
+  const uint32_t h = uint32_t(ctx.r4);
   using namespace header;
-  const uint32_t id = ReadBits(ctx, base, r, 1);
-  const uint32_t layer = 4 - ReadBits(ctx, base, r, 2);
-  const uint32_t crc = ReadBits(ctx, base, r, 1) == 0 ? 1 : 0;
+  HeldReader held(ctx, base, uint32_t(ctx.r3));
+  const uint32_t id = held.Read(1);
+  const uint32_t layer = 4 - held.Read(2);
+  const uint32_t crc = held.Read(1) == 0 ? 1 : 0;
   const uint32_t widths[] = {4, 2, 1, 1, 2, 2, 1, 1, 2};
   const uint32_t fields[] = {kBitrateIndex, kSamplingFrequency, kPadding, kPrivate, kMode, kModeExtension,
                              kRights, kFirstGeneration, kEmphasis};
   Set(base, h, kId, id);
   Set(base, h, kLayer, layer);
   Set(base, h, kHasCrc, crc);
-  for (uint32_t i = 0; i < 9; ++i) Set(base, h, fields[i], ReadBits(ctx, base, r, widths[i]));
+  for (uint32_t i = 0; i < 9; ++i) Set(base, h, fields[i], held.Read(widths[i]));
   const bool mono = Get(base, h, kMode) == kSingleChannel && Get(base, h, kModeExtension) == 0;
   const bool valid = layer == 2 && Get(base, h, kBitrateIndex) != 15 && Get(base, h, kSamplingFrequency) != 3;
-  if (mono && valid && crc) ReadBits(ctx, base, r, 16);
+  if (mono && valid && crc) held.Read(16);
   ctx.r3 = mono && valid ? 0 : uint64_t(int64_t(-1));
 }
 

@@ -57,27 +57,33 @@ struct HostTables {
   // The matrixing rows the sums read (0-15 and 33-48) in eight-row groups, rows r and r + 4 of a
   // group side by side four values at a time: [group][r < 4][k < 8][row r's 4 values, row r + 4's].
   alignas(32) float paired[4][4][8][8];
+  // Per slot, the byte offsets from the ring's start of the sixteen segments the window sum reads.
+  uint16_t segments[16][16];
 };
 constexpr uint32_t kGroupRows[4] = {0, 8, 33, 41};
-const HostTables* Cached(const uint8_t* base) {
+[[gnu::noinline]] void TakeTables(const uint8_t* base, HostTables& t, uint32_t generation) {
+  t.window = Get(base, d::kWindowTablePtr, 0);
+  t.matrix = Get(base, d::kMatrixTablePtr, 0);
+  for (uint32_t i = 0; i < synth::kWindowValues; ++i) t.d[i] = rex::LoadF32(base, t.window + 4 * i);
+  for (uint32_t i = 0; i < synth::kMatrixRows * synth::kMatrixColumns; ++i)
+    t.n[i] = rex::LoadF32(base, t.matrix + 4 * i);
+  for (uint32_t g = 0; g < 4; ++g)
+    for (uint32_t r = 0; r < 4; ++r)
+      for (uint32_t k = 0; k < 8; ++k)
+        for (uint32_t l = 0; l < 4; ++l) {
+          t.paired[g][r][k][l] = t.n[32 * (kGroupRows[g] + r) + 4 * k + l];
+          t.paired[g][r][k][4 + l] = t.n[32 * (kGroupRows[g] + r + 4) + 4 * k + l];
+        }
+  for (uint32_t slot = 0; slot < 16; ++slot)
+    for (uint32_t k = 0; k < 16; ++k)
+      t.segments[slot][k] = uint16_t(4 * (rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023 & ~31u));
+  t.generation = generation;
+}
+inline const HostTables* Cached(const uint8_t* base) {
   if (Get(base, d::kSynthBuilt, 0) != 1) return nullptr;
   thread_local HostTables t;
   const uint32_t g = Get(base, d::kSynthGeneration, 0);
-  if (t.generation != g) {
-    t.window = Get(base, d::kWindowTablePtr, 0);
-    t.matrix = Get(base, d::kMatrixTablePtr, 0);
-    for (uint32_t i = 0; i < synth::kWindowValues; ++i) t.d[i] = rex::LoadF32(base, t.window + 4 * i);
-    for (uint32_t i = 0; i < synth::kMatrixRows * synth::kMatrixColumns; ++i)
-      t.n[i] = rex::LoadF32(base, t.matrix + 4 * i);
-    for (uint32_t g = 0; g < 4; ++g)
-      for (uint32_t r = 0; r < 4; ++r)
-        for (uint32_t k = 0; k < 8; ++k)
-          for (uint32_t l = 0; l < 4; ++l) {
-            t.paired[g][r][k][l] = t.n[32 * (kGroupRows[g] + r) + 4 * k + l];
-            t.paired[g][r][k][4 + l] = t.n[32 * (kGroupRows[g] + r + 4) + 4 * k + l];
-          }
-    t.generation = g;
-  }
+  if (t.generation != g) TakeTables(base, t, g);
   return &t;
 }
 void SndBMpegSynthTablesBuild(PPCContext&, uint8_t* base) {
@@ -163,17 +169,20 @@ __attribute__((target("avx2"))) void Dots8ByAvx(const float* rows, const float* 
 const bool kAvx2 = BeyondSse2() && __builtin_cpu_supports("avx2");
 const Dots8 kDots8 = kAvx2 ? Dots8ByAvx : Dots8BySse;
 // The four-by-four transpose in each half and the lane sums.
-__attribute__((target("avx2"))) inline void FinishDots8(const __m256 (&acc)[4], float* out) {
+__attribute__((target("avx2"))) inline __m256 FinishDots8(const __m256 (&acc)[4]) {
   const __m256 t0 = _mm256_unpacklo_ps(acc[0], acc[1]), t1 = _mm256_unpacklo_ps(acc[2], acc[3]);
   const __m256 t2 = _mm256_unpackhi_ps(acc[0], acc[1]), t3 = _mm256_unpackhi_ps(acc[2], acc[3]);
   const __m256 l0 = _mm256_shuffle_ps(t0, t1, 0x44), l1 = _mm256_shuffle_ps(t0, t1, 0xEE);
   const __m256 l2 = _mm256_shuffle_ps(t2, t3, 0x44), l3 = _mm256_shuffle_ps(t2, t3, 0xEE);
-  _mm256_storeu_ps(out, _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3)));
+  return _mm256_add_ps(_mm256_add_ps(l0, l1), _mm256_add_ps(l2, l3));
 }
-// The same sums from the paired layout of the host tables, two groups in one pass: each sum is built in the same order as above, and the eight chains
-// of additions are independent, so they overlap rather than wait on each other.
-__attribute__((target("avx2"))) void Dots16ByAvxPaired(const float (&p0)[4][8][8], const float (&p1)[4][8][8],
-                                                       const float* in, float* out0, float* out1) {
+// The same sums from the paired layout of the host tables, two groups in one pass: each sum is built
+// in the same order as above, and the eight chains of additions are independent, so they overlap
+// rather than wait on each other.
+__attribute__((target("avx2"), always_inline)) inline void Sums16ByAvxPaired(const float (&p0)[4][8][8],
+                                                                            const float (&p1)[4][8][8],
+                                                                            const float* in, __m256& out0,
+                                                                            __m256& out1) {
   __m256 a0[4], a1[4];
   for (uint32_t r = 0; r < 4; ++r) a0[r] = a1[r] = _mm256_setzero_ps();
 #pragma GCC unroll 8
@@ -184,8 +193,15 @@ __attribute__((target("avx2"))) void Dots16ByAvxPaired(const float (&p0)[4][8][8
       a1[r] = _mm256_add_ps(a1[r], _mm256_mul_ps(_mm256_load_ps(p1[r][k]), s));
     }
   }
-  FinishDots8(a0, out0);
-  FinishDots8(a1, out1);
+  out0 = FinishDots8(a0);
+  out1 = FinishDots8(a1);
+}
+__attribute__((target("avx2"))) void Dots16ByAvxPaired(const float (&p0)[4][8][8], const float (&p1)[4][8][8],
+                                                       const float* in, float* out0, float* out1) {
+  __m256 r0, r1;
+  Sums16ByAvxPaired(p0, p1, in, r0, r1);
+  _mm256_storeu_ps(out0, r0);
+  _mm256_storeu_ps(out1, r1);
 }
 
 void Matrixing(uint8_t* base, uint32_t samples, uint32_t matrix, uint32_t slot) {
@@ -302,28 +318,41 @@ __attribute__((target("avx2"))) inline void SwapBy256(const void* from, void* to
 }
 __attribute__((target("avx2"))) void SynthesizeByAvx(uint8_t* base, const HostTables& t, uint32_t samples,
                                                      uint32_t slot, uint32_t at, uint32_t output) {
-    alignas(32) float in[32];
+  alignas(32) float in[32];
   SwapBy256(rex::HostPtr(base, samples), in, 4);
-  alignas(32) float x[16], e[16];
-  Dots16ByAvxPaired(t.paired[0], t.paired[1], in, x, x + 8);
-  Dots16ByAvxPaired(t.paired[2], t.paired[3], in, e, e + 8);
+  // The sums of rows 0-15 (x) and 33-48 (e), eight to a register.
+  __m256 x0, x1, e0, e1;
+  Sums16ByAvxPaired(t.paired[0], t.paired[1], in, x0, x1);
+  Sums16ByAvxPaired(t.paired[2], t.paired[3], in, e0, e1);
   __m128 ones = _mm_setzero_ps();
   for (uint32_t k = 0; k < 8; ++k) ones = _mm_add_ps(ones, _mm_load_ps(in + 4 * k));
   alignas(16) float lane[4];
   _mm_store_ps(lane, ones);
-  alignas(32) float v[64];
-  for (uint32_t i = 0; i < 16; ++i) v[i] = x[i], v[32 - i] = -x[i];
-  v[16] = 0.0f;
-  for (uint32_t j = 0; j < 15; ++j) v[33 + j] = e[j], v[63 - j] = e[j];
-  v[48] = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
-  SwapBy256(v, rex::HostPtr(base, at), 8);
+  const float v48 = -((lane[0] + lane[1]) + (lane[2] + lane[3]));
+  // V[0..63] in eight-value blocks: x[0..15]; 0 and -x[15..9]; -x[8..1]; -x[0] and e[0..6]; e[7..14];
+  // V[48] and e[14..8]; e[7..0].
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0), turn = _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1),
+                up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+  const __m256 v[8] = {
+      x0,
+      x1,
+      _mm256_xor_ps(sign, _mm256_permutevar8x32_ps(_mm256_blend_ps(x1, sign, 1), turn)),
+      _mm256_xor_ps(sign, _mm256_permutevar8x32_ps(_mm256_blend_ps(x0, x1, 1), turn)),
+      _mm256_blend_ps(_mm256_permutevar8x32_ps(e0, up),
+                      _mm256_xor_ps(sign, _mm256_permutevar8x32_ps(x0, _mm256_setzero_si256())), 1),
+      _mm256_blend_ps(_mm256_permutevar8x32_ps(e1, up), _mm256_permutevar8x32_ps(e0, _mm256_set1_epi32(7)), 1),
+      _mm256_blend_ps(_mm256_permutevar8x32_ps(e1, reverse), _mm256_set1_ps(v48), 1),
+      _mm256_permutevar8x32_ps(e0, reverse)};
+  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
+                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  uint8_t* const to = rex::HostPtr(base, at);
+  for (uint32_t q = 0; q < 8; ++q)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to) + q, _mm256_shuffle_epi8(_mm256_castps_si256(v[q]), order));
   slot &= 15;
   const uint32_t ring = at - 4 * slot * 64;
   const uint8_t* from[16];
-  for (uint32_t k = 0; k < 16; ++k) {
-    const uint32_t seg = rex::Load16(base, d::kSegmentTable + 2 * (slot * 16 + k)) & 1023;
-    from[k] = rex::HostPtr(base, ring + 4 * (seg & ~31u));
-  }
+  for (uint32_t k = 0; k < 16; ++k) from[k] = rex::HostPtr(base, ring + t.segments[slot][k]);
   WindowSumByAvx(t.d, from, rex::LoadF32(base, d::kOutputFactor), rex::HostPtr(base, output));
 }
 

@@ -1,6 +1,7 @@
 // Matrixing and the window step against numpy, grouped codes against Python's divmod, the synthesis
 // state and the shared tables' references.
 #include <cmath>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -163,6 +164,66 @@ print(' '.join(map(str, out)) + ' ')
 )", model_in);
   ASSERT_TRUE(want.ok);
   EXPECT_EQ(got + "\n", want.out);
+}
+
+TEST_F(SynthesisTest, AGranuleFollowsItsArraysWhenTheyChangeInPlace) {
+  // A frame's arrays decoded in all three parts, changed in place, and a part decoded again: on the
+  // thread that decoded them before the change the samples are those of a fresh thread, and differ
+  // from the samples before the change.
+  std::mt19937 rng(11);
+  std::vector<uint8_t> bytes(1024);
+  for (uint8_t& b : bytes) b = uint8_t(rng());
+  SetInput(bytes, 4096);
+  const uint32_t info = Alloc(64), alloc = Alloc(256), idx = Alloc(768), samples = Alloc(768, 32);
+  const uint32_t table_b = d::kClassTables + qclass::kTableB * d::kClassTableStride;
+  const uint32_t table_low = d::kClassTables + qclass::kTableLowRate * d::kClassTableStride;
+  const uint32_t other_scales = Alloc(256);
+  for (uint32_t i = 0; i < 64; ++i) rex::Store32(base(), other_scales + 4 * i, rex::Load32(base(), d::kScaleFactorTable + 4 * i));
+  rex::StoreF32(base(), other_scales + 4 * 20, 0.75f);
+  uint32_t scales = d::kScaleFactorTable;
+  const auto lay = [&] {
+    LayWords(info, {1, 1, 44100, 0, 30, 30, table_b});
+    for (uint32_t sb = 0; sb < 32; ++sb) rex::Store32(base(), alloc + 4 * sb, sb < 27 && sb % 5 != 4 ? 1 + sb % 3 : 0);
+    for (uint32_t i = 0; i < 96; ++i) rex::Store32(base(), idx + 4 * i, (i * 7) % 60);
+    scales = d::kScaleFactorTable;
+  };
+  const auto decode = [&](PPCContext& c, uint32_t part) {
+    in_pos_ = in_freed_ = 0, in_locked_ = false;  // each decode reads the input afresh
+    const uint32_t r = uint32_t(rex::CallGuest(c, base(), d::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea}));
+    rex::CallGuest(c, base(), d::kSndBLayer2DecodeGranule, {r, info, alloc, idx, part, samples, scales});
+    std::vector<uint32_t> words(96);
+    for (uint32_t i = 0; i < 96; ++i) words[i] = rex::Load32(base(), samples + 4 * i);
+    return words;
+  };
+  struct Case {
+    const char* what;
+    uint32_t part;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"an allocation", 0, [&] { rex::Store32(base(), alloc + 4 * 6, 3); }},
+      {"a subband that was not coded", 0, [&] { rex::Store32(base(), alloc + 4 * 29, 1); }},
+      {"a coded subband no longer", 1, [&] { rex::Store32(base(), alloc + 4 * 0, 0); }},
+      {"the last coded subband's index", 0, [&] { rex::Store32(base(), idx + 4 * 26, 41); }},
+      {"an index of the third part", 2, [&] { rex::Store32(base(), idx + 4 * (64 + 1), 50); }},
+      {"the subband limit", 0, [&] { rex::Store32(base(), info + info::kSubbandLimit, 20); }},
+      {"the class table", 1, [&] { rex::Store32(base(), info + info::kClassTable, table_low); }},
+      {"the scale-factor table", 0, [&] { scales = other_scales; }},
+  };
+  for (const Case& c : cases) {
+    lay();
+    std::vector<uint32_t> before;
+    for (uint32_t part : {0u, 1u, 2u}) {
+      const auto words = decode(ctx, part);
+      if (part == c.part) before = words;
+    }
+    c.change();
+    const std::vector<uint32_t> warm = decode(ctx, c.part);
+    std::vector<uint32_t> fresh;
+    OnHostThread([&](PPCContext& t) { fresh = decode(t, c.part); }).join();
+    EXPECT_NE(warm, before) << c.what;
+    EXPECT_EQ(warm, fresh) << c.what;
+  }
 }
 
 TEST_F(SynthesisTest, BuiltWindowIsSymmetricAboutItsCentreAndOnTheSixteenBitGrid) {
