@@ -3,7 +3,7 @@
 // texture, and every whole quad goes out in one triangle strip joined by degenerate triangles.
 #include <cstring>
 
-#include "draw_internal.h"
+#include "draw_state_internal.h"
 #include "game/core/addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
@@ -26,6 +26,8 @@ uint32_t VertexCount(const uint8_t* base, uint32_t c) {
   return (rex::Load32(base, c + bt::kVertices + 4) - rex::Load32(base, c + bt::kVertices)) / bv::kSize;
 }
 
+}  // namespace
+
 // (command, descriptor) -> command
 void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
@@ -42,13 +44,15 @@ void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = c;
 }
 
+namespace {
+
 // (descriptor, slot, queue offset, queue)
 void DrawQueueAddQuadBatch(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
   const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
   const uint32_t command = guest::GuestNew(ctx, base, bt::kSize);
-  Call(ctx, base, addr::kQuadBatchCommandInit, {command, desc});
-  Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+  CallOwn<QuadBatchCommandInit>(ctx, base, addr::kQuadBatchCommandInit, {command, desc});
+  CallOwn<DrawQueuePush>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
 // (command, flags) -> command
@@ -154,13 +158,13 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
     SetF(base, v + bv::kV, F(base, v + bv::kV) * rh);
   }
   const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);
-  Call(ctx, base, addr::kDrawStateSetBlend, {1});
-  Call(ctx, base, addr::kDrawStateSetBlendMode, {rex::Load32(base, c + bt::kBlend)});
-  Call(ctx, base, addr::kDrawStateSetTextureUnit, {0});
-  Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 1});
-  Call(ctx, base, addr::kDrawStateBindTexture, {target, rex::Load32(base, texture + texture_record::kName)});
-  Call(ctx, base, addr::kDrawStateSetTexEnvMode, {rex::Load32(base, c + bt::kTexEnv)});
-  Call(ctx, base, addr::kDrawStateSetWrap, {target, 0});
+  state::Blend(ctx, base, 1);
+  state::BlendMode(ctx, base, rex::Load32(base, c + bt::kBlend));
+  state::TextureUnit(ctx, base, 0);
+  state::TextureEnabled(ctx, base, target, 1);
+  state::Bind(ctx, base, target, rex::Load32(base, texture + texture_record::kName));
+  state::TexEnvMode(ctx, base, rex::Load32(base, c + bt::kTexEnv));
+  state::Wrap(ctx, base, target, 0);
 
   rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize);
   guest::GuestVector strip(ctx, base, frame.Local(), st::kSize);
@@ -189,25 +193,26 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
     if (4 * k + 4 < n) append(4 * k + 2);
   }
   const uint32_t s = strip.first();
-  Call(ctx, base, addr::kDrawStateSetClientUnit, {0});
-  Call(ctx, base, addr::kDrawStateSetVertexArray, {1});
-  Call(ctx, base, addr::kDrawStateSetColorArray, {1});
-  Call(ctx, base, addr::kDrawStateSetTexCoordArray, {1});
-  Call(ctx, base, addr::kDrawStateVertexPointer, {st::kSize, s});
-  Call(ctx, base, addr::kDrawStateColorPointer, {st::kSize, s + st::kColour});
-  Call(ctx, base, addr::kDrawStateTexCoordPointer, {st::kSize, s + st::kU});
+  state::ClientUnit(ctx, base, 0);
+  state::VertexArray(ctx, base, 1);
+  state::ColorArray(ctx, base, 1);
+  state::TexCoordArray(ctx, base, 1);
+  state::VertexPointer(ctx, base, st::kSize, s);
+  state::ColorPointer(ctx, base, st::kSize, s + st::kColour);
+  state::TexCoordPointer(ctx, base, st::kSize, s + st::kU);
   Call(ctx, base, gx::kGlApplyShaderState);
   Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, strip.size()});
-  Call(ctx, base, addr::kDrawStateSetVertexArray, {0});
-  Call(ctx, base, addr::kDrawStateSetColorArray, {0});
-  Call(ctx, base, addr::kDrawStateSetTexCoordArray, {0});
-  Call(ctx, base, addr::kDrawStateBindTexture, {target, 0});
-  Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 0});
+  state::VertexArray(ctx, base, 0);
+  state::ColorArray(ctx, base, 0);
+  state::TexCoordArray(ctx, base, 0);
+  state::Bind(ctx, base, target, 0);
+  state::TextureEnabled(ctx, base, target, 0);
   strip.Release();
 }
 
 }  // namespace
 
+// The filing calls QuadBatchCommandInit directly while no test or hook stands at it (CallOwn).
 REX_GUEST_FUNCTION(addr::kQuadBatchCommandInit, QuadBatchCommandInit)
 REX_GUEST_FUNCTION(addr::kDrawQueueAddQuadBatch, DrawQueueAddQuadBatch)
 REX_GUEST_FUNCTION(addr::kQuadBatchCommandDestroy, QuadBatchCommandDestroy)
