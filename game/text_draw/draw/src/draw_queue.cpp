@@ -32,7 +32,17 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
     if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
     return;
   }
-  guest::GuestVector list(ctx, base, List(uint32_t(q) * dq::kSlots + uint32_t(slot)), 4);
+  const uint32_t address = List(uint32_t(q) * dq::kSlots + uint32_t(slot));
+  // With room left in the list's storage the word goes in place, as the vector's append puts it;
+  // only a full list goes through the append, which grows the storage.
+  uint8_t* words = rex::HostPtr(base, address);
+  const uint32_t last = rex::LoadBE32(words + 4), end = rex::LoadBE32(words + 8);
+  if (last != 0 && last < end && end - last >= 4) {
+    rex::Store32(base, last, command);
+    rex::StoreBE32(words + 4, last + 4);
+    return;
+  }
+  guest::GuestVector list(ctx, base, address, 4);
   uint8_t word[4];
   rex::StoreBE32(word, command);
   list.PushBack(word);

@@ -1,6 +1,7 @@
 // The quad batch command through which the text layer draws a run of glyphs: its placement is
 // brought into the current layout, its vertices are transformed in place and normalised to the
 // texture, and every whole quad goes out in one triangle strip joined by degenerate triangles.
+#include <bit>
 #include <cstring>
 
 #include "draw_state_internal.h"
@@ -81,11 +82,12 @@ void QuadBatchCommandBounds(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t n = VertexCount(base, c);
   if (n == 0) return;
-  const uint32_t first = rex::Load32(base, c + bt::kVertices);
+  // The vertices are one block: read through one host pointer.
+  const uint8_t* v = rex::HostPtr(base, rex::Load32(base, c + bt::kVertices));
   float min_x = F(base, addr::kBatchBoundsMinStart), min_y = min_x;
   float max_x = F(base, addr::kBatchBoundsMaxStart), max_y = max_x;
-  for (uint32_t i = 0; i < n; ++i) {
-    const float x = F(base, first + bv::kSize * i + bv::kX), y = F(base, first + bv::kSize * i + bv::kY);
+  for (uint32_t i = 0; i < n; ++i, v += bv::kSize) {
+    const float x = std::bit_cast<float>(rex::LoadBE32(v + bv::kX)), y = std::bit_cast<float>(rex::LoadBE32(v + bv::kY));
     if (x < min_x) min_x = x;
     if (y < min_y) min_y = y;
     if (x > max_x) max_x = x;
@@ -123,14 +125,15 @@ void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = VertexCount(base, c), first = rex::Load32(base, c + bt::kVertices);
   rex::GuestStackFrame frame(ctx, base, 24);
   const uint32_t in = frame.Local(), out = frame.Local(12);
+  // x and y travel as they lie in guest memory (the words are copied, not swapped there and back).
+  uint8_t* host_in = rex::HostPtr(base, in);
+  const uint8_t* host_out = rex::HostPtr(base, out);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t v = first + bv::kSize * i;
-    SetF(base, in, F(base, v + bv::kX));
-    SetF(base, in + 4, F(base, v + bv::kY));
-    SetF(base, in + 8, 0.0f);
+    uint8_t* v = rex::HostPtr(base, first + bv::kSize * i);
+    std::memcpy(host_in, v + bv::kX, 8);  // x, y
+    rex::StoreBE32(host_in + 8, 0);       // z = 0.0
     Call(ctx, base, mx::kMat4TransformPoint, {c + bt::kMatrix, in, out});
-    SetF(base, v + bv::kX, F(base, out));
-    SetF(base, v + bv::kY, F(base, out + 4));
+    std::memcpy(v + bv::kX, host_out, 8);
   }
 }
 
@@ -152,10 +155,11 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t first = rex::Load32(base, c + bt::kVertices);
   const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
   const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
+  uint8_t* vertices = all ? rex::HostPtr(base, first) : nullptr;
   for (uint32_t i = 0; i < all; ++i) {
-    const uint32_t v = first + bv::kSize * i;
-    SetF(base, v + bv::kU, F(base, v + bv::kU) * rw);
-    SetF(base, v + bv::kV, F(base, v + bv::kV) * rh);
+    uint8_t* v = vertices + bv::kSize * i;
+    rex::StoreBE32(v + bv::kU, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kU)) * rw));
+    rex::StoreBE32(v + bv::kV, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kV)) * rh));
   }
   const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);
   state::Blend(ctx, base, 1);
@@ -170,21 +174,17 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   guest::GuestVector strip(ctx, base, frame.Local(), st::kSize);
   strip.Construct();
   strip.Resize(StripCount(n));
-  uint32_t out = strip.first();
   // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
   // (no swap there and back), and the colour bytes are reversed into the strip's colour word.
+  uint8_t* out = n ? rex::HostPtr(base, strip.first()) : nullptr;
   auto append = [&](uint32_t index) {
-    const uint8_t* v = rex::HostPtr(base, first + bv::kSize * index);
-    uint8_t* e = rex::HostPtr(base, out);
-    std::memcpy(e, v + bv::kX, 4);
-    std::memcpy(e + 4, v + bv::kY, 4);
-    std::memcpy(e + 8, v + bv::kZ, 4);
+    const uint8_t* v = vertices + bv::kSize * index;
+    std::memcpy(out, v + bv::kX, 12);  // x, y, z
     uint32_t colour;
     std::memcpy(&colour, v + bv::kColour, 4);
     colour = rex::ByteSwap32(colour);
-    std::memcpy(e + st::kColour, &colour, 4);
-    std::memcpy(e + st::kU, v + bv::kU, 4);
-    std::memcpy(e + st::kU + 4, v + bv::kV, 4);
+    std::memcpy(out + st::kColour, &colour, 4);
+    std::memcpy(out + st::kU, v + bv::kU, 8);  // u, v
     out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {

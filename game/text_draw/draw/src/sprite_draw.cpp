@@ -4,6 +4,7 @@
 #include "guest/containers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace game::text_draw {
 namespace {
@@ -86,13 +87,18 @@ void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4 * sv::kSize + 4 * guest::GuestVector::kFieldSize);
   const uint32_t vertices = frame.Local();
   if (n == 1) {
-    const uint32_t colour = ColourWord(base, head + sp::kColour);
-    for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t v = vertices + st::kSize * k, corner = kStrip[k];
-      for (uint32_t i = 0; i < 12; i += 4) rex::Store32(base, v + i, rex::Load32(base, last + sp::kCorners + 12 * corner + i));
-      rex::Store32(base, v + st::kColour, colour);
-      rex::Store32(base, v + st::kU, rex::Load32(base, last + sp::kTexCoords + 8 * corner));
-      rex::Store32(base, v + st::kU + 4, rex::Load32(base, last + sp::kTexCoords + 8 * corner + 4));
+    // The words are copied as they lie (corner position, texture coordinates); the colour word is
+    // the head's colour bytes reversed.
+    uint32_t colour;
+    std::memcpy(&colour, rex::HostPtr(base, head + sp::kColour), 4);
+    colour = rex::ByteSwap32(colour);
+    const uint8_t* layer = rex::HostPtr(base, last);
+    uint8_t* v = rex::HostPtr(base, vertices);
+    for (uint32_t k = 0; k < 4; ++k, v += st::kSize) {
+      const uint32_t corner = kStrip[k];
+      std::memcpy(v, layer + sp::kCorners + 12 * corner, 12);
+      std::memcpy(v + st::kColour, &colour, 4);
+      std::memcpy(v + st::kU, layer + sp::kTexCoords + 8 * corner, 8);
     }
     state::ClientUnit(ctx, base, 0);
     state::VertexArray(ctx, base, 1);
