@@ -114,7 +114,7 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   const uint32_t command = guest::GuestNew(ctx, base, quad::kCommandSize);
   rex::Store32(base, command, addr::kQuadCommandVtable);
   // The record's bytes are copied as they lie (one record each side, no swap there and back).
-  std::memmove(rex::HostPtr(base, command + quad::kCommandRecord), rex::HostPtr(base, record), quad::kRecordSize);
+  std::memcpy(rex::HostPtr(base, command + quad::kCommandRecord), rex::HostPtr(base, record), quad::kRecordSize);
   CallOwn<DrawQueuePush>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 

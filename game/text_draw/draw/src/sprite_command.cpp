@@ -158,7 +158,9 @@ void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), point = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t copy = frame.Local();
-  CopyGuestWords(base, copy, point, 12);
+  // Word by word: the point's words were just stored one by one, and a wider copy would have to wait
+  // for them.
+  for (uint32_t i = 0; i < 12; i += 4) rex::Store32(base, copy + i, rex::Load32(base, point + i));
   Call(ctx, base, mx::kMat4TransformPoint, {m, copy, point});
 }
 
