@@ -16,6 +16,15 @@ namespace dq = draw_queue;
 
 uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * index; }
 
+// Asks the processor for the command after entry i of a list while entry i runs: the commands of a
+// frame lie far apart and are cold by the time the flush or the clear reaches them. It writes nothing.
+void PrefetchNext(const uint8_t* base, uint32_t list, uint32_t i) {
+  const uint32_t first = rex::Load32(base, list), next = first + 4 * (i + 1);
+  if (next < rex::Load32(base, list + 4)) {
+    if (const uint32_t command = rex::Load32(base, next)) __builtin_prefetch(rex::HostPtr(base, command));
+  }
+}
+
 }  // namespace
 
 // (command, slot, queue offset, queue or -1 the current queue). A slot outside 0-31 or a queue
@@ -62,6 +71,7 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
       // Positions are re-read each step: the list stays valid even if a draw files into another one.
       for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
         const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
+        PrefetchNext(base, list, i);
         if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDraw);
       }
     }
@@ -79,6 +89,7 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
     const uint32_t list = List(index);
     for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
       const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
+      PrefetchNext(base, list, i);
       if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
     }
     rex::Store32(base, list + 4, rex::Load32(base, list));
