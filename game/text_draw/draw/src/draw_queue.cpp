@@ -16,10 +16,12 @@ namespace dq = draw_queue;
 
 uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * index; }
 
-// Asks the processor for the command after entry i of a list while entry i runs: the commands of a
-// frame lie far apart and are cold by the time the flush or the clear reaches them. It writes nothing.
+// Asks the processor for a command a few entries after entry i of a list while entry i runs: the
+// commands of a frame lie far apart and are cold by the time the flush or the clear reaches them.
+// It writes nothing.
+constexpr uint32_t kPrefetchAhead = 4;
 void PrefetchNext(const uint8_t* base, uint32_t list, uint32_t i) {
-  const uint32_t first = rex::Load32(base, list), next = first + 4 * (i + 1);
+  const uint32_t first = rex::Load32(base, list), next = first + 4 * (i + kPrefetchAhead);
   if (next < rex::Load32(base, list + 4)) {
     if (const uint32_t command = rex::Load32(base, next)) __builtin_prefetch(rex::HostPtr(base, command));
   }
