@@ -1,9 +1,11 @@
 // One frame of the draw queue: 2,000 quads, 500 sprites and 200 glyph batches (ten glyphs each) filed,
 // flushed into counting stand-ins of the GL-style layer and cleared, beside a bare loop that makes
 // the same GL-style calls with the same arguments through the dispatcher (goal: at most 2x its time).
-// Both sides are first checked to make the same calls.
+// Both sides are first checked to make the same calls, and the frame to make the same calls and draw
+// the same vertices whether the module calls its own functions directly or through the dispatcher.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -35,19 +37,36 @@ constexpr uint32_t kGlCount = sizeof(kGl) / sizeof(kGl[0]);
 
 struct GlCall {
   uint32_t index, r3, r4, r5, r6;
+  uint64_t vertices;  // recorded draws: a digest of the vertex array's bytes
 };
 uint64_t g_hash = 0, g_calls = 0;
 bool g_recording = false;
 std::vector<GlCall> g_recorded;
+uint32_t g_vertex_pointer = 0, g_vertex_stride = 0;
+
+uint64_t Digest(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603u;
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211u;
+  return h;
+}
 
 template <uint32_t I>
-void CountingGl(PPCContext& ctx, uint8_t*) {
+void CountingGl(PPCContext& ctx, uint8_t* base) {
   const uint32_t a[4] = {uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6)};
   g_hash = g_hash * 1000003u + I;
-  // Pointers differ between the two sides (stack frames), so only the call and its small words count.
+  // Heap pointers may differ between frames, so only the call and its small words count.
   for (uint32_t v : a) g_hash = g_hash * 31u + (v < 0x10000u ? v : 0);
   ++g_calls;
-  if (g_recording) g_recorded.push_back({I, a[0], a[1], a[2], a[3]});
+  if (g_recording) {
+    // The interleaved arrays a draw reads, behind the last vertex pointer (3 floats from it; the
+    // colour and texture coordinates lie within each vertex's stride).
+    if (kGl[I] == gx::kGlVertexPointer) g_vertex_pointer = a[3], g_vertex_stride = a[2];
+    uint64_t vertices = 0;
+    if (kGl[I] == gx::kGlDrawArrays && g_vertex_pointer != 0) {
+      vertices = Digest(rex::HostPtr(base, g_vertex_pointer), size_t(g_vertex_stride) * a[2]);
+    }
+    g_recorded.push_back({I, a[0], a[1], a[2], a[3], vertices});
+  }
 }
 
 template <uint32_t... I>
@@ -56,6 +75,15 @@ void Install(rex::runtime::FunctionDispatcher* d, std::integer_sequence<uint32_t
 }
 
 void Nothing(PPCContext&, uint8_t*) {}
+
+// A stand-in that forwards to the body it replaced: with it at one of the draw module's own functions
+// the module sends all of them through the dispatcher (the path the check compares with).
+rex::runtime::GuestFunction g_forwarded = nullptr;
+uint64_t g_forwards = 0;
+void Forward(PPCContext& ctx, uint8_t* base) {
+  ++g_forwards;
+  g_forwarded(ctx, base);
+}
 uint32_t g_texture = 0, g_layout = 0;
 void GetTexture(PPCContext& ctx, uint8_t*) { ctx.r3 = g_texture; }
 void GetNone(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
@@ -148,16 +176,38 @@ struct Fixture {
     for (const GlCall& c : g_recorded) rex::CallGuest(ctx, base(), kGl[c.index], {c.r3, c.r4, c.r5, c.r6});
   }
 
+  // The frame makes the same counted calls with the same small arguments and draws the same vertices
+  // whether the module's own functions are called directly or through the dispatcher, and the bare
+  // loop replays exactly those calls.
   void Check() {
+    auto* d = runtime.dispatcher();
+    g_forwarded = d->SetFunction(addr::kDrawStateSetBlend, &Forward);
     g_recording = true;
     Frame();
+    std::vector<GlCall> dispatched = std::exchange(g_recorded, {});
+    if (g_forwards == 0) Fail("the frame did not go through the dispatcher");
+    d->SetFunction(addr::kDrawStateSetBlend, g_forwarded);
+    Frame();
     g_recording = false;
+    auto small = [](uint32_t v) { return v < 0x10000u ? v : 0; };
+    if (dispatched.size() != g_recorded.size()) Fail("the direct and dispatched frames make different numbers of calls");
+    for (size_t i = 0; i < dispatched.size(); ++i) {
+      const GlCall &a = dispatched[i], &b = g_recorded[i];
+      if (a.index != b.index || small(a.r3) != small(b.r3) || small(a.r4) != small(b.r4) ||
+          small(a.r5) != small(b.r5) || small(a.r6) != small(b.r6) || a.vertices != b.vertices) {
+        Fail("the direct and dispatched frames differ");
+      }
+    }
     g_hash = g_calls = 0;
     Frame();
     const uint64_t hash = g_hash, calls = g_calls;
     g_hash = g_calls = 0;
     Replay();
-    if (hash != g_hash || calls != g_calls || calls != g_recorded.size()) std::abort();
+    if (hash != g_hash || calls != g_calls || calls != g_recorded.size()) Fail("the bare loop makes other calls");
+  }
+  [[noreturn]] static void Fail(const char* why) {
+    std::fprintf(stderr, "draw queue bench: %s\n", why);
+    std::abort();
   }
 };
 

@@ -10,6 +10,7 @@
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
 #include "rex/dispatcher.h"
+#include "rex/function_table.h"
 #include "rex/guest_access.h"
 
 namespace game::text_draw {
@@ -71,6 +72,45 @@ inline void CallF(PPCContext& ctx, uint8_t* base, uint32_t address, std::initial
   ctx.f3 = f3;
   rex::CallGuest(ctx, base, address, args);
 }
+
+// ---- the module's calls to its own functions ----
+// The commands call the draw-state wrappers, the queue's push, their own constructors and the sprite
+// helpers directly while every one of those addresses still leads to its body here: the same body
+// with the same registers, without the dispatcher's look-up and the indirect call. A test's recorder
+// or a hook at any of them (the dispatcher's stamp changes with every entry) sends all of these calls
+// through the dispatcher again. OwnFunctionsStand re-examines the entries only when the stamp moves.
+struct OwnFunctionsCheck {
+  uint64_t stamp = 0;  // no dispatcher's stamp is 0
+  bool stand = false;
+};
+extern constinit thread_local OwnFunctionsCheck g_own_functions;
+bool RecheckOwnFunctions(const rex::runtime::FunctionDispatcher& dispatcher);
+[[gnu::always_inline]] inline bool OwnFunctionsStand() {
+  const rex::runtime::FunctionDispatcher* d = rex::runtime::CurrentDispatcher();
+  if (d->stamp() == g_own_functions.stamp) [[likely]] return g_own_functions.stand;
+  return RecheckOwnFunctions(*d);
+}
+
+// Calls the module function Fn registered at the address: directly while the module's functions
+// stand, else through the dispatcher. The argument registers are set alike either way.
+template <rex::runtime::GuestFunction Fn>
+[[gnu::always_inline]] inline void CallOwn(PPCContext& ctx, uint8_t* base, uint32_t address,
+                                           std::initializer_list<uint64_t> args = {}) {
+  if (OwnFunctionsStand()) [[likely]] {
+    rex::detail::SetArgumentRegisters(ctx, 3, args);
+    Fn(ctx, base);
+  } else {
+    rex::CallGuest(ctx, base, address, args);
+  }
+}
+
+// Module functions called across files (registered in their own files).
+void DrawQueuePush(PPCContext& ctx, uint8_t* base);
+void SpriteCommandInit(PPCContext& ctx, uint8_t* base);
+void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base);
+void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base);
+void SpriteVertexBuild(PPCContext& ctx, uint8_t* base);
+void QuadOnScreen(PPCContext& ctx, uint8_t* base);
 
 // The anchor pivot of flags bits 18-26 for a w x h rectangle: false without an anchor bit.
 inline bool AnchorPivot(const uint8_t* base, uint32_t flags, float w, float h, float& x, float& y) {

@@ -1,8 +1,9 @@
 // The deferred draw queue (three queues of 32 slots of command lists, drawn slot by slot in push
 // order and destroyed at the next clear), the command base and the flat quad command.
+#include <bit>
 #include <cstring>
 
-#include "draw_internal.h"
+#include "draw_state_internal.h"
 #include "game/top_level/addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
@@ -14,6 +15,19 @@ namespace gx = graphics::addr;
 namespace dq = draw_queue;
 
 uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * index; }
+
+// Asks the processor for a command a few entries after entry i of a list while entry i runs: the
+// commands of a frame lie far apart and are cold by the time the flush or the clear reaches them.
+// It writes nothing.
+constexpr uint32_t kPrefetchAhead = 4;
+void PrefetchNext(const uint8_t* base, uint32_t list, uint32_t i) {
+  const uint32_t first = rex::Load32(base, list), next = first + 4 * (i + kPrefetchAhead);
+  if (next < rex::Load32(base, list + 4)) {
+    if (const uint32_t command = rex::Load32(base, next)) __builtin_prefetch(rex::HostPtr(base, command));
+  }
+}
+
+}  // namespace
 
 // (command, slot, queue offset, queue or -1 the current queue). A slot outside 0-31 or a queue
 // outside 0-2 would write past the lists: the command is destroyed instead and the misuse logged once.
@@ -29,16 +43,28 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
     if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
     return;
   }
-  guest::GuestVector list(ctx, base, List(uint32_t(q) * dq::kSlots + uint32_t(slot)), 4);
+  const uint32_t address = List(uint32_t(q) * dq::kSlots + uint32_t(slot));
+  // With room left in the list's storage the word goes in place, as the vector's append puts it;
+  // only a full list goes through the append, which grows the storage.
+  uint8_t* words = rex::HostPtr(base, address);
+  const uint32_t last = rex::LoadBE32(words + 4), end = rex::LoadBE32(words + 8);
+  if (last != 0 && last < end && end - last >= 4) {
+    rex::Store32(base, last, command);
+    rex::StoreBE32(words + 4, last + 4);
+    return;
+  }
+  guest::GuestVector list(ctx, base, address, 4);
   uint8_t word[4];
   rex::StoreBE32(word, command);
   list.PushBack(word);
 }
 
+namespace {
+
 // (queue 0-2): draws every command of the queue's slots in order; the commands stay filed.
 void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
   const uint32_t queue = uint32_t(ctx.r3);
-  Call(ctx, base, addr::kDrawStateReset);
+  state::Reset(ctx, base);
   Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
   Call(ctx, base, gx::kGlLoadIdentity);
   if (queue < dq::kQueues) {
@@ -47,13 +73,14 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
       // Positions are re-read each step: the list stays valid even if a draw files into another one.
       for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
         const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
+        PrefetchNext(base, list, i);
         if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDraw);
       }
     }
   } else {
     NoteMisuse(base, 1, "draw queue: flush of a queue that does not exist", queue, 0);
   }
-  Call(ctx, base, addr::kDrawStateReset);
+  state::Reset(ctx, base);
 }
 
 // Destroys and frees every filed command; the lists keep their storage. The deletions run between
@@ -64,6 +91,7 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
     const uint32_t list = List(index);
     for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
       const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
+      PrefetchNext(base, list, i);
       if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
     }
     rex::Store32(base, list + 4, rex::Load32(base, list));
@@ -99,57 +127,60 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   const uint32_t command = guest::GuestNew(ctx, base, quad::kCommandSize);
   rex::Store32(base, command, addr::kQuadCommandVtable);
   // The record's bytes are copied as they lie (one record each side, no swap there and back).
-  std::memmove(rex::HostPtr(base, command + quad::kCommandRecord), rex::HostPtr(base, record), quad::kRecordSize);
-  Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+  std::memcpy(rex::HostPtr(base, command + quad::kCommandRecord), rex::HostPtr(base, record), quad::kRecordSize);
+  CallOwn<DrawQueuePush>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
 void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
-  const uint32_t rec = uint32_t(ctx.r3) + quad::kCommandRecord;
-  const uint8_t alpha = rex::Load8(base, rec + quad::kColour + 3);
+  // The command's record is read through one host pointer (a record never straddles the high window).
+  const uint8_t* rec = rex::HostPtr(base, uint32_t(ctx.r3) + quad::kCommandRecord);
+  const uint8_t alpha = rec[quad::kColour + 3];
   if (!AboveThreshold(base, float(alpha))) return;
-  const float x = rex::LoadF32(base, rec + quad::kX), y = rex::LoadF32(base, rec + quad::kY);
-  const float w = rex::LoadF32(base, rec + quad::kWidth), h = rex::LoadF32(base, rec + quad::kHeight);
-  const uint32_t layout = rex::Load32(base, rec + quad::kLayout);
+  auto f = [&](uint32_t field) { return std::bit_cast<float>(rex::LoadBE32(rec + field)); };
+  const float x = f(quad::kX), y = f(quad::kY), w = f(quad::kWidth), h = f(quad::kHeight);
+  const uint32_t layout = rex::LoadBE32(rec + quad::kLayout), blend = rex::LoadBE32(rec + quad::kBlend);
+  // The colour word alpha, c2, c1, c0 from the high byte down is the record's four bytes reversed.
+  uint32_t colour_bytes;
+  std::memcpy(&colour_bytes, rec + quad::kColour, 4);
+  colour_bytes = rex::ByteSwap32(colour_bytes);
 
   // Four vertices in strip order A, B, D, C, then a point to convert through.
   rex::GuestStackFrame frame(ctx, base, 4 * quad_vertex::kSize + 8);
   const uint32_t vertices = frame.Local(), point = frame.Local(4 * quad_vertex::kSize);
-  const float corners[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
-  const uint32_t colour = ColourWord(base, rec + quad::kColour);
-  const uint32_t current = layout != 16 ? CurrentLayout(ctx, base) : 16;
-  // Corners convert in the order A, B, C, D.
-  float out[4][2];
-  for (int k : {0, 1, 3, 2}) {
-    out[k][0] = corners[k][0];
-    out[k][1] = corners[k][1];
-    if (layout == 16) continue;
-    rex::StoreF32(base, point, corners[k][0]);
-    rex::StoreF32(base, point + 4, corners[k][1]);
-    Call(ctx, base, gx::kCoordSpaceMapPoint, {point, current, point, layout});
-    out[k][0] = rex::LoadF32(base, point);
-    out[k][1] = rex::LoadF32(base, point + 4);
+  float out[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
+  if (layout != 16) {
+    const uint32_t current = CurrentLayout(ctx, base);
+    // Corners convert in the order A, B, C, D.
+    for (int k : {0, 1, 3, 2}) {
+      rex::StoreF32(base, point, out[k][0]);
+      rex::StoreF32(base, point + 4, out[k][1]);
+      Call(ctx, base, gx::kCoordSpaceMapPoint, {point, current, point, layout});
+      out[k][0] = rex::LoadF32(base, point);
+      out[k][1] = rex::LoadF32(base, point + 4);
+    }
   }
-  Call(ctx, base, addr::kDrawStateSetBlend, {1});
-  Call(ctx, base, addr::kDrawStateSetBlendMode, {rex::Load32(base, rec + quad::kBlend)});
-  for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t v = vertices + quad_vertex::kSize * k;
-    rex::StoreF32(base, v, out[k][0]);
-    rex::StoreF32(base, v + 4, out[k][1]);
-    rex::StoreF32(base, v + 8, 0.0f);
-    rex::Store32(base, v + quad_vertex::kColour, colour);
+  state::Blend(ctx, base, 1);
+  state::BlendMode(ctx, base, blend);
+  uint8_t* v = rex::HostPtr(base, vertices);
+  for (uint32_t k = 0; k < 4; ++k, v += quad_vertex::kSize) {
+    rex::StoreBE32(v, std::bit_cast<uint32_t>(out[k][0]));
+    rex::StoreBE32(v + 4, std::bit_cast<uint32_t>(out[k][1]));
+    rex::StoreBE32(v + 8, 0);
+    std::memcpy(v + quad_vertex::kColour, &colour_bytes, 4);
   }
-  Call(ctx, base, addr::kDrawStateSetVertexArray, {1});
-  Call(ctx, base, addr::kDrawStateSetColorArray, {1});
-  Call(ctx, base, addr::kDrawStateVertexPointer, {quad_vertex::kSize, vertices});
-  Call(ctx, base, addr::kDrawStateColorPointer, {quad_vertex::kSize, vertices + quad_vertex::kColour});
+  state::VertexArray(ctx, base, 1);
+  state::ColorArray(ctx, base, 1);
+  state::VertexPointer(ctx, base, quad_vertex::kSize, vertices);
+  state::ColorPointer(ctx, base, quad_vertex::kSize, vertices + quad_vertex::kColour);
   Call(ctx, base, gx::kGlApplyShaderState);
   Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
-  Call(ctx, base, addr::kDrawStateSetVertexArray, {0});
-  Call(ctx, base, addr::kDrawStateSetColorArray, {0});
+  state::VertexArray(ctx, base, 0);
+  state::ColorArray(ctx, base, 0);
 }
 
 }  // namespace
 
+// The filing functions call DrawQueuePush directly while no test or hook stands at it (CallOwn).
 REX_GUEST_FUNCTION(addr::kDrawQueuePush, DrawQueuePush)
 REX_GUEST_FUNCTION(addr::kDrawQueueFlush, DrawQueueFlush)
 REX_GUEST_FUNCTION(addr::kDrawQueueClearAll, DrawQueueClearAll)

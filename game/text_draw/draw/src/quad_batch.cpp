@@ -1,9 +1,10 @@
 // The quad batch command through which the text layer draws a run of glyphs: its placement is
 // brought into the current layout, its vertices are transformed in place and normalised to the
 // texture, and every whole quad goes out in one triangle strip joined by degenerate triangles.
+#include <bit>
 #include <cstring>
 
-#include "draw_internal.h"
+#include "draw_state_internal.h"
 #include "game/core/addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
@@ -26,6 +27,8 @@ uint32_t VertexCount(const uint8_t* base, uint32_t c) {
   return (rex::Load32(base, c + bt::kVertices + 4) - rex::Load32(base, c + bt::kVertices)) / bv::kSize;
 }
 
+}  // namespace
+
 // (command, descriptor) -> command
 void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
@@ -42,13 +45,15 @@ void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = c;
 }
 
+namespace {
+
 // (descriptor, slot, queue offset, queue)
 void DrawQueueAddQuadBatch(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
   const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
   const uint32_t command = guest::GuestNew(ctx, base, bt::kSize);
-  Call(ctx, base, addr::kQuadBatchCommandInit, {command, desc});
-  Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+  CallOwn<QuadBatchCommandInit>(ctx, base, addr::kQuadBatchCommandInit, {command, desc});
+  CallOwn<DrawQueuePush>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
 // (command, flags) -> command
@@ -77,11 +82,12 @@ void QuadBatchCommandBounds(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t n = VertexCount(base, c);
   if (n == 0) return;
-  const uint32_t first = rex::Load32(base, c + bt::kVertices);
+  // The vertices are one block: read through one host pointer.
+  const uint8_t* v = rex::HostPtr(base, rex::Load32(base, c + bt::kVertices));
   float min_x = F(base, addr::kBatchBoundsMinStart), min_y = min_x;
   float max_x = F(base, addr::kBatchBoundsMaxStart), max_y = max_x;
-  for (uint32_t i = 0; i < n; ++i) {
-    const float x = F(base, first + bv::kSize * i + bv::kX), y = F(base, first + bv::kSize * i + bv::kY);
+  for (uint32_t i = 0; i < n; ++i, v += bv::kSize) {
+    const float x = std::bit_cast<float>(rex::LoadBE32(v + bv::kX)), y = std::bit_cast<float>(rex::LoadBE32(v + bv::kY));
     if (x < min_x) min_x = x;
     if (y < min_y) min_y = y;
     if (x > max_x) max_x = x;
@@ -119,14 +125,15 @@ void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = VertexCount(base, c), first = rex::Load32(base, c + bt::kVertices);
   rex::GuestStackFrame frame(ctx, base, 24);
   const uint32_t in = frame.Local(), out = frame.Local(12);
+  // x and y travel as they lie in guest memory (the words are copied, not swapped there and back).
+  uint8_t* host_in = rex::HostPtr(base, in);
+  const uint8_t* host_out = rex::HostPtr(base, out);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t v = first + bv::kSize * i;
-    SetF(base, in, F(base, v + bv::kX));
-    SetF(base, in + 4, F(base, v + bv::kY));
-    SetF(base, in + 8, 0.0f);
+    uint8_t* v = rex::HostPtr(base, first + bv::kSize * i);
+    std::memcpy(host_in, v + bv::kX, 8);  // x, y
+    rex::StoreBE32(host_in + 8, 0);       // z = 0.0
     Call(ctx, base, mx::kMat4TransformPoint, {c + bt::kMatrix, in, out});
-    SetF(base, v + bv::kX, F(base, out));
-    SetF(base, v + bv::kY, F(base, out + 4));
+    std::memcpy(v + bv::kX, host_out, 8);
   }
 }
 
@@ -148,39 +155,36 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t first = rex::Load32(base, c + bt::kVertices);
   const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
   const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
+  uint8_t* vertices = all ? rex::HostPtr(base, first) : nullptr;
   for (uint32_t i = 0; i < all; ++i) {
-    const uint32_t v = first + bv::kSize * i;
-    SetF(base, v + bv::kU, F(base, v + bv::kU) * rw);
-    SetF(base, v + bv::kV, F(base, v + bv::kV) * rh);
+    uint8_t* v = vertices + bv::kSize * i;
+    rex::StoreBE32(v + bv::kU, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kU)) * rw));
+    rex::StoreBE32(v + bv::kV, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kV)) * rh));
   }
   const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);
-  Call(ctx, base, addr::kDrawStateSetBlend, {1});
-  Call(ctx, base, addr::kDrawStateSetBlendMode, {rex::Load32(base, c + bt::kBlend)});
-  Call(ctx, base, addr::kDrawStateSetTextureUnit, {0});
-  Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 1});
-  Call(ctx, base, addr::kDrawStateBindTexture, {target, rex::Load32(base, texture + texture_record::kName)});
-  Call(ctx, base, addr::kDrawStateSetTexEnvMode, {rex::Load32(base, c + bt::kTexEnv)});
-  Call(ctx, base, addr::kDrawStateSetWrap, {target, 0});
+  state::Blend(ctx, base, 1);
+  state::BlendMode(ctx, base, rex::Load32(base, c + bt::kBlend));
+  state::TextureUnit(ctx, base, 0);
+  state::TextureEnabled(ctx, base, target, 1);
+  state::Bind(ctx, base, target, rex::Load32(base, texture + texture_record::kName));
+  state::TexEnvMode(ctx, base, rex::Load32(base, c + bt::kTexEnv));
+  state::Wrap(ctx, base, target, 0);
 
   rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize);
   guest::GuestVector strip(ctx, base, frame.Local(), st::kSize);
   strip.Construct();
   strip.Resize(StripCount(n));
-  uint32_t out = strip.first();
   // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
   // (no swap there and back), and the colour bytes are reversed into the strip's colour word.
+  uint8_t* out = n ? rex::HostPtr(base, strip.first()) : nullptr;
   auto append = [&](uint32_t index) {
-    const uint8_t* v = rex::HostPtr(base, first + bv::kSize * index);
-    uint8_t* e = rex::HostPtr(base, out);
-    std::memcpy(e, v + bv::kX, 4);
-    std::memcpy(e + 4, v + bv::kY, 4);
-    std::memcpy(e + 8, v + bv::kZ, 4);
+    const uint8_t* v = vertices + bv::kSize * index;
+    std::memcpy(out, v + bv::kX, 12);  // x, y, z
     uint32_t colour;
     std::memcpy(&colour, v + bv::kColour, 4);
     colour = rex::ByteSwap32(colour);
-    std::memcpy(e + st::kColour, &colour, 4);
-    std::memcpy(e + st::kU, v + bv::kU, 4);
-    std::memcpy(e + st::kU + 4, v + bv::kV, 4);
+    std::memcpy(out + st::kColour, &colour, 4);
+    std::memcpy(out + st::kU, v + bv::kU, 8);  // u, v
     out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {
@@ -189,25 +193,26 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
     if (4 * k + 4 < n) append(4 * k + 2);
   }
   const uint32_t s = strip.first();
-  Call(ctx, base, addr::kDrawStateSetClientUnit, {0});
-  Call(ctx, base, addr::kDrawStateSetVertexArray, {1});
-  Call(ctx, base, addr::kDrawStateSetColorArray, {1});
-  Call(ctx, base, addr::kDrawStateSetTexCoordArray, {1});
-  Call(ctx, base, addr::kDrawStateVertexPointer, {st::kSize, s});
-  Call(ctx, base, addr::kDrawStateColorPointer, {st::kSize, s + st::kColour});
-  Call(ctx, base, addr::kDrawStateTexCoordPointer, {st::kSize, s + st::kU});
+  state::ClientUnit(ctx, base, 0);
+  state::VertexArray(ctx, base, 1);
+  state::ColorArray(ctx, base, 1);
+  state::TexCoordArray(ctx, base, 1);
+  state::VertexPointer(ctx, base, st::kSize, s);
+  state::ColorPointer(ctx, base, st::kSize, s + st::kColour);
+  state::TexCoordPointer(ctx, base, st::kSize, s + st::kU);
   Call(ctx, base, gx::kGlApplyShaderState);
   Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, strip.size()});
-  Call(ctx, base, addr::kDrawStateSetVertexArray, {0});
-  Call(ctx, base, addr::kDrawStateSetColorArray, {0});
-  Call(ctx, base, addr::kDrawStateSetTexCoordArray, {0});
-  Call(ctx, base, addr::kDrawStateBindTexture, {target, 0});
-  Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 0});
+  state::VertexArray(ctx, base, 0);
+  state::ColorArray(ctx, base, 0);
+  state::TexCoordArray(ctx, base, 0);
+  state::Bind(ctx, base, target, 0);
+  state::TextureEnabled(ctx, base, target, 0);
   strip.Release();
 }
 
 }  // namespace
 
+// The filing calls QuadBatchCommandInit directly while no test or hook stands at it (CallOwn).
 REX_GUEST_FUNCTION(addr::kQuadBatchCommandInit, QuadBatchCommandInit)
 REX_GUEST_FUNCTION(addr::kDrawQueueAddQuadBatch, DrawQueueAddQuadBatch)
 REX_GUEST_FUNCTION(addr::kQuadBatchCommandDestroy, QuadBatchCommandDestroy)

@@ -36,6 +36,8 @@ void TextureSource(uint8_t* base, uint32_t command, uint32_t desc, uint32_t text
   SetF(base, src + 12, h);
 }
 
+}  // namespace
+
 // (command, descriptor) -> command
 void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t command = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
@@ -65,11 +67,13 @@ void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = command;
 }
 
+namespace {
+
 // (descriptor) -> a new, unfiled command
 void SpriteCommandCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
   const uint32_t command = guest::GuestNew(ctx, base, sp::kSize);
-  ctx.r3 = rex::CallGuest(ctx, base, addr::kSpriteCommandInit, {command, desc});
+  CallOwn<SpriteCommandInit>(ctx, base, addr::kSpriteCommandInit, {command, desc});
 }
 
 // (descriptor, slot, queue offset, queue)
@@ -77,8 +81,8 @@ void DrawQueueAddDesc(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = uint32_t(ctx.r3);
   const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
   const uint32_t command = guest::GuestNew(ctx, base, sp::kSize);
-  Call(ctx, base, addr::kSpriteCommandInit, {command, desc});
-  Call(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+  CallOwn<SpriteCommandInit>(ctx, base, addr::kSpriteCommandInit, {command, desc});
+  CallOwn<DrawQueuePush>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
 // (command, flags) -> command: the chain behind it goes first.
@@ -147,14 +151,20 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, mx::kMat4Multiply, {m, m, saved});
 }
 
+}  // namespace
+
 // (matrix, point): the point transformed in place.
 void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = uint32_t(ctx.r3), point = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, 12);
   const uint32_t copy = frame.Local();
-  CopyGuestWords(base, copy, point, 12);
+  // Word by word: the point's words were just stored one by one, and a wider copy would have to wait
+  // for them.
+  for (uint32_t i = 0; i < 12; i += 4) rex::Store32(base, copy + i, rex::Load32(base, point + i));
   Call(ctx, base, mx::kMat4TransformPoint, {m, copy, point});
 }
+
+namespace {
 
 void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
@@ -165,7 +175,7 @@ void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
     SetF(base, corner, local[i][0]);
     SetF(base, corner + 4, local[i][1]);
     SetF(base, corner + 8, 0.0f);
-    Call(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
+    CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
   }
 }
 
@@ -215,6 +225,8 @@ void PointOutcode(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Outcode(F(base, r), F(base, r + 4), F(base, r + 8), F(base, r + 12), F(base, p), F(base, p + 4));
 }
 
+}  // namespace
+
 // (4 corners) -> 1 when the quadrilateral may be visible on the current screen. A quad whose edges
 // all pass outside the screen may still surround it: it is off screen only when all four region
 // codes share a bit (all beyond one side of the screen).
@@ -233,8 +245,8 @@ void QuadOnScreen(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = (codes[0] & codes[1] & codes[2] & codes[3]) == 0 ? 1 : 0;
 }
 
-}  // namespace
-
+// SpriteCommandInit, Vec3TransformInPlace and QuadOnScreen are called directly by the module's own
+// filing, corner step and draw while no test or hook stands at them (CallOwn, draw_internal.h).
 REX_GUEST_FUNCTION(addr::kSpriteCommandInit, SpriteCommandInit)
 REX_GUEST_FUNCTION(addr::kSpriteCommandCreate, SpriteCommandCreate)
 REX_GUEST_FUNCTION(addr::kDrawQueueAddDesc, DrawQueueAddDesc)

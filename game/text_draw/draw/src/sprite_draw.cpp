@@ -1,9 +1,10 @@
 // The sprite command's draw: every layer of the chain is placed, one texture unit is bound per
 // layer, and the rectangle goes out as one strip of four vertices with one (u, v) pair per layer.
-#include "draw_internal.h"
+#include "draw_state_internal.h"
 #include "guest/containers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace game::text_draw {
 namespace {
@@ -12,6 +13,8 @@ namespace gx = graphics::addr;
 namespace sp = sprite;
 namespace sv = sprite_vertex;
 namespace st = strip_vertex;
+
+}  // namespace
 
 // (vertex, position, vector of (u, v) pairs, colour bytes): at most eight pairs are written.
 void SpriteVertexBuild(PPCContext& ctx, uint8_t* base) {
@@ -26,6 +29,8 @@ void SpriteVertexBuild(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, vertex + sv::kTexCoords + 8 * i + 4, rex::Load32(base, first + 8 * i + 4));
   }
 }
+
+namespace {
 
 void Tex(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t& target, uint32_t& name) {
   const uint32_t texture = rex::Load32(base, layer + sp::kTexture);
@@ -61,47 +66,52 @@ void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
     rex::CallVirtual(ctx, base, c, sp::kSlotBuildCorners);
     rex::CallVirtual(ctx, base, c, sp::kSlotBuildTexCoords, {last});
   }
-  if ((rex::Load32(base, head + sp::kFlags) & sp::kCullOffScreen) &&
-      rex::CallGuest(ctx, base, addr::kQuadOnScreen, {last + sp::kCorners}) == 0) {
-    return;
+  if (rex::Load32(base, head + sp::kFlags) & sp::kCullOffScreen) {
+    CallOwn<QuadOnScreen>(ctx, base, addr::kQuadOnScreen, {last + sp::kCorners});
+    if (ctx.r3 == 0) return;
   }
-  Call(ctx, base, addr::kDrawStateSetBlend, {1});
-  Call(ctx, base, addr::kDrawStateSetBlendMode, {rex::Load32(base, last + sp::kBlend)});
+  state::Blend(ctx, base, 1);
+  state::BlendMode(ctx, base, rex::Load32(base, last + sp::kBlend));
   for (uint32_t i = n; i-- > 0;) {
     const uint32_t c = layers[i];
     uint32_t target, name;
     Tex(ctx, base, c, target, name);
-    Call(ctx, base, addr::kDrawStateSetTextureUnit, {i});
-    Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 1});
-    Call(ctx, base, addr::kDrawStateBindTexture, {target, name});
-    Call(ctx, base, addr::kDrawStateSetWrap, {target, rex::Load32(base, c + sp::kWrap)});
-    Call(ctx, base, addr::kDrawStateSetFilter, {target, rex::Load32(base, c + sp::kFilter)});
-    Call(ctx, base, addr::kDrawStateSetTexEnvMode, {rex::Load32(base, c + sp::kTexEnv)});
+    state::TextureUnit(ctx, base, i);
+    state::TextureEnabled(ctx, base, target, 1);
+    state::Bind(ctx, base, target, name);
+    state::Wrap(ctx, base, target, rex::Load32(base, c + sp::kWrap));
+    state::Filter(ctx, base, target, rex::Load32(base, c + sp::kFilter));
+    state::TexEnvMode(ctx, base, rex::Load32(base, c + sp::kTexEnv));
   }
 
   rex::GuestStackFrame frame(ctx, base, 4 * sv::kSize + 4 * guest::GuestVector::kFieldSize);
   const uint32_t vertices = frame.Local();
   if (n == 1) {
-    const uint32_t colour = ColourWord(base, head + sp::kColour);
-    for (uint32_t k = 0; k < 4; ++k) {
-      const uint32_t v = vertices + st::kSize * k, corner = kStrip[k];
-      for (uint32_t i = 0; i < 12; i += 4) rex::Store32(base, v + i, rex::Load32(base, last + sp::kCorners + 12 * corner + i));
-      rex::Store32(base, v + st::kColour, colour);
-      rex::Store32(base, v + st::kU, rex::Load32(base, last + sp::kTexCoords + 8 * corner));
-      rex::Store32(base, v + st::kU + 4, rex::Load32(base, last + sp::kTexCoords + 8 * corner + 4));
+    // The words are copied as they lie (corner position, texture coordinates); the colour word is
+    // the head's colour bytes reversed.
+    uint32_t colour;
+    std::memcpy(&colour, rex::HostPtr(base, head + sp::kColour), 4);
+    colour = rex::ByteSwap32(colour);
+    const uint8_t* layer = rex::HostPtr(base, last);
+    uint8_t* v = rex::HostPtr(base, vertices);
+    for (uint32_t k = 0; k < 4; ++k, v += st::kSize) {
+      const uint32_t corner = kStrip[k];
+      std::memcpy(v, layer + sp::kCorners + 12 * corner, 12);
+      std::memcpy(v + st::kColour, &colour, 4);
+      std::memcpy(v + st::kU, layer + sp::kTexCoords + 8 * corner, 8);
     }
-    Call(ctx, base, addr::kDrawStateSetClientUnit, {0});
-    Call(ctx, base, addr::kDrawStateSetVertexArray, {1});
-    Call(ctx, base, addr::kDrawStateSetColorArray, {1});
-    Call(ctx, base, addr::kDrawStateSetTexCoordArray, {1});
-    Call(ctx, base, addr::kDrawStateVertexPointer, {st::kSize, vertices});
-    Call(ctx, base, addr::kDrawStateColorPointer, {st::kSize, vertices + st::kColour});
-    Call(ctx, base, addr::kDrawStateTexCoordPointer, {st::kSize, vertices + st::kU});
+    state::ClientUnit(ctx, base, 0);
+    state::VertexArray(ctx, base, 1);
+    state::ColorArray(ctx, base, 1);
+    state::TexCoordArray(ctx, base, 1);
+    state::VertexPointer(ctx, base, st::kSize, vertices);
+    state::ColorPointer(ctx, base, st::kSize, vertices + st::kColour);
+    state::TexCoordPointer(ctx, base, st::kSize, vertices + st::kU);
     Call(ctx, base, gx::kGlApplyShaderState);
     Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
-    Call(ctx, base, addr::kDrawStateSetVertexArray, {0});
-    Call(ctx, base, addr::kDrawStateSetColorArray, {0});
-    Call(ctx, base, addr::kDrawStateSetTexCoordArray, {0});
+    state::VertexArray(ctx, base, 0);
+    state::ColorArray(ctx, base, 0);
+    state::TexCoordArray(ctx, base, 0);
   } else {
     const uint32_t lists = frame.Local(4 * sv::kSize);
     for (uint32_t k = 0; k < 4; ++k) {
@@ -115,44 +125,45 @@ void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
       }
     }
     for (uint32_t k = 0; k < 4; ++k) {
-      Call(ctx, base, addr::kSpriteVertexBuild,
+      CallOwn<SpriteVertexBuild>(ctx, base, addr::kSpriteVertexBuild,
            {vertices + sv::kSize * k, last + sp::kCorners + 12 * kStrip[k], lists + guest::GuestVector::kFieldSize * k,
             head + sp::kColour});
     }
-    Call(ctx, base, addr::kDrawStateSetVertexArray, {1});
-    Call(ctx, base, addr::kDrawStateSetColorArray, {1});
-    Call(ctx, base, addr::kDrawStateVertexPointer, {sv::kSize, vertices + sv::kPosition});
-    Call(ctx, base, addr::kDrawStateColorPointer, {sv::kSize, vertices + sv::kColour});
+    state::VertexArray(ctx, base, 1);
+    state::ColorArray(ctx, base, 1);
+    state::VertexPointer(ctx, base, sv::kSize, vertices + sv::kPosition);
+    state::ColorPointer(ctx, base, sv::kSize, vertices + sv::kColour);
     for (uint32_t i = n; i-- > 0;) {
-      Call(ctx, base, addr::kDrawStateSetClientUnit, {i});
-      Call(ctx, base, addr::kDrawStateSetTexCoordArray, {1});
-      Call(ctx, base, addr::kDrawStateTexCoordPointer, {sv::kSize, vertices + sv::kTexCoords + 8 * i});
+      state::ClientUnit(ctx, base, i);
+      state::TexCoordArray(ctx, base, 1);
+      state::TexCoordPointer(ctx, base, sv::kSize, vertices + sv::kTexCoords + 8 * i);
     }
     Call(ctx, base, gx::kGlApplyShaderState);
     Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
     for (uint32_t i = n; i-- > 0;) {
-      Call(ctx, base, addr::kDrawStateSetClientUnit, {i});
-      Call(ctx, base, addr::kDrawStateSetTexCoordArray, {0});
+      state::ClientUnit(ctx, base, i);
+      state::TexCoordArray(ctx, base, 0);
     }
-    Call(ctx, base, addr::kDrawStateSetVertexArray, {0});
-    Call(ctx, base, addr::kDrawStateSetColorArray, {0});
+    state::VertexArray(ctx, base, 0);
+    state::ColorArray(ctx, base, 0);
     for (uint32_t k = 0; k < 4; ++k) guest::GuestVector(ctx, base, lists + guest::GuestVector::kFieldSize * k, 8).Release();
   }
 
   for (uint32_t i = n; i-- > 0;) {
     uint32_t target, name;
     Tex(ctx, base, layers[i], target, name);
-    Call(ctx, base, addr::kDrawStateSetTextureUnit, {i});
-    Call(ctx, base, addr::kDrawStateSetWrap, {target, 1});
-    Call(ctx, base, addr::kDrawStateSetFilter, {target, 1});
-    Call(ctx, base, addr::kDrawStateSetTexEnvMode, {0});
-    Call(ctx, base, addr::kDrawStateBindTexture, {target, 0});
-    Call(ctx, base, addr::kDrawStateSetTextureEnabled, {target, 0});
+    state::TextureUnit(ctx, base, i);
+    state::Wrap(ctx, base, target, 1);
+    state::Filter(ctx, base, target, 1);
+    state::TexEnvMode(ctx, base, 0);
+    state::Bind(ctx, base, target, 0);
+    state::TextureEnabled(ctx, base, target, 0);
   }
 }
 
 }  // namespace
 
+// The draw calls SpriteVertexBuild directly while no test or hook stands at it (CallOwn).
 REX_GUEST_FUNCTION(addr::kSpriteVertexBuild, SpriteVertexBuild)
 REX_GUEST_FUNCTION(addr::kSpriteCommandDraw, SpriteCommandDraw)
 

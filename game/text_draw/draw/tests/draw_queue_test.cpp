@@ -71,6 +71,29 @@ TEST_F(DrawQueueTest, FlushDrawsSlotBySlotInPushOrderAndAgainUntilTheClear) {
   EXPECT_TRUE(TakeOrder().empty());
 }
 
+TEST_F(DrawQueueTest, PushesAfterAClearReuseTheStorageAndGrowItWhenFull) {
+  const uint32_t list = addr::kDrawQueueLists + dq::kListSize * 7;
+  for (const char* name : {"a", "b", "c"}) Push(name, 7, 0, 0);
+  const uint32_t storage = rex::Load32(base(), list);
+  const uint32_t room = (rex::Load32(base(), list + 8) - storage) / 4;
+  Call(addr::kDrawQueueClearAll);
+  TakeOrder();
+  // Filling the kept storage puts every word in place; one more grows it, keeping the order.
+  std::vector<std::string> want;
+  for (uint32_t i = 0; i <= room; ++i) {
+    const std::string name = fmt::format("n{}", i);
+    want.push_back(name + " drawn");
+    Push(name, 7, 0, 0);
+    if (i < room) {
+      EXPECT_EQ(rex::Load32(base(), list), storage) << i;
+    }
+  }
+  EXPECT_NE(rex::Load32(base(), list), storage);
+  EXPECT_EQ(ListSize(7), room + 1);
+  Call(addr::kDrawQueueFlush, {0});
+  EXPECT_EQ(TakeOrder(), want);
+}
+
 TEST_F(DrawQueueTest, TheCurrentQueueAndTheOffsetPickTheList) {
   LayWords(addr::kDrawQueueCurrent, {1});
   Push("x", 7, 1, -1);

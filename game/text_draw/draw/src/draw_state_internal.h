@@ -1,0 +1,245 @@
+#pragma once
+// The draw-state cache's wrappers, visible to the commands so that they can run them directly (see
+// CallOwn in draw_internal.h); their addresses lead to the same bodies for every other caller.
+
+#include "draw_internal.h"
+
+namespace game::text_draw::state {
+
+namespace gx = graphics::addr;
+namespace ds = draw_state;
+
+constexpr uint32_t kCache = addr::kDrawStateCache;
+
+inline uint32_t Word(const uint8_t* base, uint32_t field) { return rex::Load32(base, kCache + field); }
+inline void SetWord(uint8_t* base, uint32_t field, uint32_t v) { rex::Store32(base, kCache + field, v); }
+inline uint8_t Byte(const uint8_t* base, uint32_t field) { return rex::Load8(base, kCache + field); }
+inline void SetByte(uint8_t* base, uint32_t field, uint8_t v) { rex::Store8(base, kCache + field, v); }
+// The unit a per-unit field is indexed by, kept within the eight units.
+inline uint32_t Unit(const uint8_t* base, uint32_t field) { return Word(base, field) & (ds::kUnits - 1); }
+
+// A flag wrapper: the enabling or disabling call when the byte differs.
+inline void SetFlag(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t arg, uint32_t on, uint32_t off, uint32_t what) {
+  const uint8_t flag = uint8_t(arg);
+  if (Byte(base, field) == flag) return;
+  Call(ctx, base, flag ? on : off, {what});
+  SetByte(base, field, flag);
+}
+
+inline void BlendFactors(PPCContext& ctx, uint8_t* base, uint32_t code) {
+  if (code >= addr::kDrawBlendRows) {
+    NoteMisuse(base, 2, "draw state: blend code outside the blend table", code, 0);
+    code = 0;
+  }
+  const uint32_t row = addr::kDrawBlendTable + 16 * code;
+  Call(ctx, base, gx::kGlBlendFuncSeparate,
+       {rex::Load32(base, row), rex::Load32(base, row + 4), rex::Load32(base, row + 8), rex::Load32(base, row + 12)});
+}
+
+// A wrap or filter table entry; codes past the table read entry 0.
+inline uint32_t TableEntry(uint8_t* base, uint32_t table, uint32_t code) {
+  if (code >= addr::kDrawTableCodes) {
+    NoteMisuse(base, 3, "draw state: wrap or filter code outside its table", code, table);
+    code = 0;
+  }
+  return rex::Load32(base, table + 4 * code);
+}
+
+inline void DrawStateSetBlend(PPCContext& ctx, uint8_t* base) {
+  SetFlag(ctx, base, ds::kBlendEnabled, uint32_t(ctx.r3), gx::kGlEnable, gx::kGlDisable, gl::kBlend);
+}
+
+inline void DrawStateSetBlendMode(PPCContext& ctx, uint8_t* base) {
+  const uint32_t code = uint32_t(ctx.r3);
+  if (Word(base, ds::kBlendMode) == code) return;
+  BlendFactors(ctx, base, code);
+  SetWord(base, ds::kBlendMode, code);
+}
+
+inline void DrawStateSetTextureUnit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t unit = uint32_t(ctx.r3);
+  if (Word(base, ds::kActiveUnit) == unit) return;
+  Call(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
+  SetWord(base, ds::kActiveUnit, unit);
+}
+
+inline void DrawStateSetTextureEnabled(PPCContext& ctx, uint8_t* base) {
+  const uint32_t target = uint32_t(ctx.r3);
+  const uint8_t flag = uint8_t(ctx.r4);
+  const uint32_t u = Unit(base, ds::kActiveUnit);
+  if (Word(base, ds::kUnitTarget + 4 * u) == target && Byte(base, ds::kUnitEnabled + u) == flag) return;
+  Call(ctx, base, flag ? gx::kGlEnable : gx::kGlDisable, {target});
+  SetWord(base, ds::kUnitTarget + 4 * u, target);
+  SetByte(base, ds::kUnitEnabled + u, flag);
+}
+
+inline void DrawStateBindTexture(PPCContext& ctx, uint8_t* base) {
+  const uint32_t target = uint32_t(ctx.r3), texture = uint32_t(ctx.r4);
+  const uint32_t u = Unit(base, ds::kActiveUnit);
+  if (Word(base, ds::kUnitTexture + 4 * u) == texture) return;
+  Call(ctx, base, gx::kGlBindTexture, {target, texture});
+  SetWord(base, ds::kUnitTexture + 4 * u, texture);
+}
+
+inline void TexEnv(PPCContext& ctx, uint8_t* base, uint32_t name, uint32_t value) {
+  Call(ctx, base, gx::kGlTexEnvi, {gl::kTextureEnv, name, value});
+}
+
+inline void DrawStateSetTexEnvMode(PPCContext& ctx, uint8_t* base) {
+  const uint32_t code = uint32_t(ctx.r3);
+  const uint32_t u = Unit(base, ds::kActiveUnit);
+  if (Word(base, ds::kUnitEnvMode + 4 * u) == code) return;
+  switch (code) {
+    case 0: TexEnv(ctx, base, gl::kTextureEnvMode, gl::kModulate); break;
+    case 1: TexEnv(ctx, base, gl::kTextureEnvMode, gl::kAdd); break;
+    case 2:
+    case 3:
+      TexEnv(ctx, base, gl::kTextureEnvMode, gl::kCombine);
+      TexEnv(ctx, base, gl::kCombineRgb, gl::kReplace);
+      TexEnv(ctx, base, gl::kSource0Rgb, gl::kPrimaryColor);
+      TexEnv(ctx, base, gl::kOperand0Alpha, code == 2 ? gl::kSrcAlpha : gl::kOneMinusSrcAlpha);
+      break;
+    default: break;
+  }
+  SetWord(base, ds::kUnitEnvMode + 4 * u, code);
+}
+
+inline void DrawStateSetVertexArray(PPCContext& ctx, uint8_t* base) {
+  SetFlag(ctx, base, ds::kVertexArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState, gx::kGlDisableClientState,
+          gl::kVertexArray);
+}
+
+inline void DrawStateSetColorArray(PPCContext& ctx, uint8_t* base) {
+  SetFlag(ctx, base, ds::kColorArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState, gx::kGlDisableClientState,
+          gl::kColorArray);
+}
+
+inline void DrawStateSetTexCoordArray(PPCContext& ctx, uint8_t* base) {
+  SetFlag(ctx, base, ds::kTexCoordEnabled + Unit(base, ds::kClientUnit), uint32_t(ctx.r3), gx::kGlEnableClientState,
+          gx::kGlDisableClientState, gl::kTexCoordArray);
+}
+
+// A pointer wrapper: compares the pointer only.
+inline void SetPointer(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t gl_call, uint32_t size, uint32_t type) {
+  const uint32_t stride = uint32_t(ctx.r3), pointer = uint32_t(ctx.r4);
+  if (Word(base, field) == pointer) return;
+  Call(ctx, base, gl_call, {size, type, stride, pointer});
+  SetWord(base, field, pointer);
+}
+
+inline void DrawStateVertexPointer(PPCContext& ctx, uint8_t* base) {
+  SetPointer(ctx, base, ds::kVertexPointer, gx::kGlVertexPointer, 3, gl::kFloat);
+}
+inline void DrawStateColorPointer(PPCContext& ctx, uint8_t* base) {
+  SetPointer(ctx, base, ds::kColorPointer, gx::kGlColorPointer, 4, gl::kUnsignedByte);
+}
+inline void DrawStateTexCoordPointer(PPCContext& ctx, uint8_t* base) {
+  SetPointer(ctx, base, ds::kTexCoordPointer + 4 * Unit(base, ds::kClientUnit), gx::kGlTexCoordPointer, 2, gl::kFloat);
+}
+
+inline void DrawStateSetClientUnit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t unit = uint32_t(ctx.r3);
+  if (Word(base, ds::kClientUnit) == unit) return;
+  Call(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
+  SetWord(base, ds::kClientUnit, unit);
+}
+
+inline void DrawStateSetWrap(PPCContext& ctx, uint8_t* base) {
+  const uint32_t target = uint32_t(ctx.r3);
+  const uint32_t mode = TableEntry(base, addr::kDrawWrapTable, uint32_t(ctx.r4));
+  if (mode == gl::kClampToBorder) Call(ctx, base, gx::kGlTexParameterv, {target, gl::kBorderColor, addr::kDrawBorderColour});
+  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapS, mode});
+  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kWrapT, mode});
+}
+
+inline void DrawStateSetFilter(PPCContext& ctx, uint8_t* base) {
+  const uint32_t target = uint32_t(ctx.r3);
+  const uint32_t filter = TableEntry(base, addr::kDrawFilterTable, uint32_t(ctx.r4));
+  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kMagFilter, filter});
+  Call(ctx, base, gx::kGlTexParameteri, {target, gl::kMinFilter, filter});
+}
+
+inline void DrawStateReset(PPCContext& ctx, uint8_t* base) {
+  SetByte(base, ds::kBlendEnabled, 0);
+  SetWord(base, ds::kBlendMode, 0);
+  Call(ctx, base, gx::kGlDisable, {gl::kBlend});
+  BlendFactors(ctx, base, 0);
+  for (uint32_t unit = ds::kUnits; unit-- > 0;) {
+    SetWord(base, ds::kActiveUnit, unit);
+    SetWord(base, ds::kUnitTarget + 4 * unit, gl::kTextureTarget);
+    SetWord(base, ds::kUnitTexture + 4 * unit, 0);
+    SetWord(base, ds::kUnitEnvMode + 4 * unit, 0);
+    SetByte(base, ds::kUnitEnabled + unit, 0);
+    Call(ctx, base, gx::kGlActiveTexture, {gl::kTexture0 + unit});
+    Call(ctx, base, gx::kGlBindTexture, {gl::kTextureTarget, 0});
+    Call(ctx, base, gx::kGlDisable, {gl::kTextureTarget});
+    TexEnv(ctx, base, gl::kTextureEnvMode, gl::kModulate);
+  }
+  SetByte(base, ds::kVertexArrayEnabled, 0);
+  SetWord(base, ds::kVertexPointer, 0);
+  Call(ctx, base, gx::kGlDisableClientState, {gl::kVertexArray});
+  for (uint32_t unit = ds::kUnits; unit-- > 0;) {
+    SetWord(base, ds::kTexCoordPointer + 4 * unit, 0);
+    SetWord(base, ds::kClientUnit, unit);
+    SetByte(base, ds::kTexCoordEnabled + unit, 0);
+    Call(ctx, base, gx::kGlClientActiveTexture, {gl::kTexture0 + unit});
+    Call(ctx, base, gx::kGlDisableClientState, {gl::kTexCoordArray});
+  }
+  SetByte(base, ds::kColorArrayEnabled, 0);
+  SetWord(base, ds::kColorPointer, 0);
+  Call(ctx, base, gx::kGlDisableClientState, {gl::kColorArray});
+}
+
+}  // namespace game::text_draw::state
+
+namespace game::text_draw::state {
+
+// The commands' calls of the wrappers (CallOwn: directly while the module's functions stand).
+inline void Blend(PPCContext& ctx, uint8_t* base, uint32_t on) {
+  CallOwn<DrawStateSetBlend>(ctx, base, addr::kDrawStateSetBlend, {on});
+}
+inline void BlendMode(PPCContext& ctx, uint8_t* base, uint32_t code) {
+  CallOwn<DrawStateSetBlendMode>(ctx, base, addr::kDrawStateSetBlendMode, {code});
+}
+inline void TextureUnit(PPCContext& ctx, uint8_t* base, uint32_t unit) {
+  CallOwn<DrawStateSetTextureUnit>(ctx, base, addr::kDrawStateSetTextureUnit, {unit});
+}
+inline void TextureEnabled(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t on) {
+  CallOwn<DrawStateSetTextureEnabled>(ctx, base, addr::kDrawStateSetTextureEnabled, {target, on});
+}
+inline void Bind(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t name) {
+  CallOwn<DrawStateBindTexture>(ctx, base, addr::kDrawStateBindTexture, {target, name});
+}
+inline void TexEnvMode(PPCContext& ctx, uint8_t* base, uint32_t code) {
+  CallOwn<DrawStateSetTexEnvMode>(ctx, base, addr::kDrawStateSetTexEnvMode, {code});
+}
+inline void VertexArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
+  CallOwn<DrawStateSetVertexArray>(ctx, base, addr::kDrawStateSetVertexArray, {on});
+}
+inline void ColorArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
+  CallOwn<DrawStateSetColorArray>(ctx, base, addr::kDrawStateSetColorArray, {on});
+}
+inline void TexCoordArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
+  CallOwn<DrawStateSetTexCoordArray>(ctx, base, addr::kDrawStateSetTexCoordArray, {on});
+}
+inline void VertexPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
+  CallOwn<DrawStateVertexPointer>(ctx, base, addr::kDrawStateVertexPointer, {stride, pointer});
+}
+inline void ColorPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
+  CallOwn<DrawStateColorPointer>(ctx, base, addr::kDrawStateColorPointer, {stride, pointer});
+}
+inline void TexCoordPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
+  CallOwn<DrawStateTexCoordPointer>(ctx, base, addr::kDrawStateTexCoordPointer, {stride, pointer});
+}
+inline void ClientUnit(PPCContext& ctx, uint8_t* base, uint32_t unit) {
+  CallOwn<DrawStateSetClientUnit>(ctx, base, addr::kDrawStateSetClientUnit, {unit});
+}
+inline void Wrap(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t code) {
+  CallOwn<DrawStateSetWrap>(ctx, base, addr::kDrawStateSetWrap, {target, code});
+}
+inline void Filter(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t code) {
+  CallOwn<DrawStateSetFilter>(ctx, base, addr::kDrawStateSetFilter, {target, code});
+}
+inline void Reset(PPCContext& ctx, uint8_t* base) { CallOwn<DrawStateReset>(ctx, base, addr::kDrawStateReset); }
+
+}  // namespace game::text_draw::state
