@@ -69,11 +69,6 @@ double CpuSeconds(clockid_t clock) {
 // does not decide it.
 constexpr int kReadsPerIteration = 5;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Times reads, each from flushed caches, with the processor time of the whole process and of the
 // calling thread over each. Start and Stop bracket what one read times.
 class ReadTimer {
@@ -91,14 +86,14 @@ class ReadTimer {
   }
   // The iteration's time: the median of its reads'.
   void EndIteration(benchmark::State& state) {
-    state.SetIterationTime(Median(wall_));
+    state.SetIterationTime(corvane_bench::Median(wall_));
     wall_.clear();
   }
   // Processor times per read, medians over every read.
   void Report(benchmark::State& state) {
     if (!process_.empty()) {
-      state.counters["process_cpu_ms"] = benchmark::Counter(Median(process_) * 1e3);
-      state.counters["caller_cpu_ms"] = benchmark::Counter(Median(caller_) * 1e3);
+      state.counters["process_cpu_ms"] = benchmark::Counter(corvane_bench::Median(process_) * 1e3);
+      state.counters["caller_cpu_ms"] = benchmark::Counter(corvane_bench::Median(caller_) * 1e3);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFileBytes);
   }
