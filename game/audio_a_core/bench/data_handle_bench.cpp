@@ -19,11 +19,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,22 +268,27 @@ void BM_PreadIntoGuest(benchmark::State& state) {
 }
 BENCHMARK(BM_PreadIntoGuest)->MinTime(kMinTime)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// 128 KiB preads one after another into the guest buffer, `read_at`(fd, chunk offset) for each.
+template <typename ReadAt>
+bool ChunkedPread(const std::filesystem::path& path, ReadAt read_at) {
+  constexpr uint32_t kChunk = 128u << 10;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool whole = true;
+  for (uint32_t at = 0; at < kFileBytes && whole; at += kChunk) whole = read_at(fd, at, kChunk);
+  close(fd);
+  return whole;
+}
+
 // The file layer's way of reading without its hand-overs: 128 KiB preads one after another into the
 // same guest buffer, on the calling thread. Beside the pread into guest memory it shows what the
 // chunking alone costs.
 void BM_ChunkedPreadIntoGuest(benchmark::State& state) {
   Guest& g = TheGuest();
-  const std::filesystem::path path = g.folder / "big.bin";
-  constexpr uint32_t kChunk = 128u << 10;
   auto read = [&] {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    bool whole = true;
-    for (uint32_t at = 0; at < kFileBytes && whole; at += kChunk) {
-      whole = pread(fd, rex::HostPtr(g.base(), g.buffer + at), kChunk, at) == ssize_t(kChunk);
-    }
-    close(fd);
-    return whole;
+    return ChunkedPread(g.folder / "big.bin", [&](int fd, uint32_t at, uint32_t n) {
+      return pread(fd, rex::HostPtr(g.base(), g.buffer + at), n, at) == ssize_t(n);
+    });
   };
   rex::FillGuest(g.base(), g.buffer, 0, kFileBytes);
   if (!read() || std::memcmp(rex::HostPtr(g.base(), g.buffer), g.content.data(), kFileBytes) != 0) {
@@ -291,6 +298,66 @@ void BM_ChunkedPreadIntoGuest(benchmark::State& state) {
   TimeEach(state, read, "a timed chunked pread failed");
 }
 BENCHMARK(BM_ChunkedPreadIntoGuest)->MinTime(kMinTime)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same chunked preads on a thread of their own, woken for each read while the caller blocks
+// until it is done: beside the handle it shows what handing the read to a sleeping thread costs by
+// itself (the wake, and a processor that was idle), without the library or the file layer.
+class WokenReader {
+ public:
+  explicit WokenReader(Guest& g) : g_(g), thread_([this] { Run(); }) {}
+  ~WokenReader() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  bool Read() {
+    std::unique_lock lock(mutex_);
+    asked_ = true;
+    done_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return done_; });
+    return whole_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return asked_ || quit_; });
+      if (quit_) return;
+      asked_ = false;
+      lock.unlock();
+      const bool whole = ChunkedPread(g_.folder / "big.bin", [&](int fd, uint32_t at, uint32_t n) {
+        return pread(fd, rex::HostPtr(g_.base(), g_.buffer + at), n, at) == ssize_t(n);
+      });
+      lock.lock();
+      whole_ = whole;
+      done_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  Guest& g_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool asked_ = false, done_ = false, quit_ = false, whole_ = false;
+  std::thread thread_;
+};
+
+void BM_ChunkedPreadOnWokenThread(benchmark::State& state) {
+  Guest& g = TheGuest();
+  WokenReader reader(g);
+  rex::FillGuest(g.base(), g.buffer, 0, kFileBytes);
+  if (!reader.Read() || std::memcmp(rex::HostPtr(g.base(), g.buffer), g.content.data(), kFileBytes) != 0) {
+    state.SkipWithError("chunked pread on a woken thread did not give the file's bytes");
+    return;
+  }
+  TimeEach(state, [&] { return reader.Read(); }, "a timed chunked pread on a woken thread failed");
+}
+BENCHMARK(BM_ChunkedPreadOnWokenThread)->MinTime(kMinTime)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -309,5 +376,9 @@ int main(int argc, char** argv) {
        {name("BM_DataHandleRead"), name("BM_PreadIntoGuest"), "16 MiB through a data handle vs pread into the same guest buffer",
         true},
        {name("BM_ChunkedPreadIntoGuest"), name("BM_PreadIntoGuest"), "128 KiB preads into the guest buffer vs one pread into it",
-        true}});
+        true},
+       {name("BM_DataHandleRead"), name("BM_ChunkedPreadOnWokenThread"),
+        "16 MiB through a data handle vs 128 KiB preads on a woken thread", true},
+       {name("BM_ChunkedPreadOnWokenThread"), name("BM_ChunkedPreadIntoGuest"),
+        "128 KiB preads on a woken thread vs on the calling thread", true}});
 }
