@@ -4,6 +4,7 @@
 #include "files_internal.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,17 @@ struct Mount {
   std::vector<std::shared_ptr<StagedFile>> staged;
 };
 
+// Whether a thread that queues reads waits for them itself (and so does them itself): learnt from
+// its last read that was done, by itself or by a thread waiting on its event (yes) or by the I/O
+// thread (no). Shared with that thread's reads, which may outlive it.
+struct Submitter {
+  std::atomic<bool> waits{false};
+};
+std::shared_ptr<Submitter> ThisSubmitter() {
+  thread_local const std::shared_ptr<Submitter> submitter = std::make_shared<Submitter>();
+  return submitter;
+}
+
 // A read the I/O thread serves; it holds a reference on the file and on the event.
 struct Job {
   File* file;
@@ -124,6 +136,7 @@ struct Job {
   uint32_t request;
   ReadJob read;
   std::chrono::steady_clock::time_point queued_at{};
+  std::shared_ptr<Submitter> submitter{};
 };
 
 // One open of a file, for the sharing checks.
@@ -135,16 +148,26 @@ struct OpenRecord {
   uint32_t share;
 };
 
-// How long the I/O thread looks for more work before it sleeps, and how long a thread about to block
-// on a read the I/O thread is serving watches for its end first (a read of a few hundred KiB from
-// the page cache ends sooner than a sleep and a wake take).
-constexpr auto kWorkerSpin = std::chrono::microseconds(50);
+// How long a thread about to block on a read the I/O thread is serving watches for its end first (a
+// read of a few hundred KiB from the page cache ends sooner than a sleep and a wake take).
 constexpr auto kWaiterSpin = std::chrono::microseconds(200);
 // How long a queued read is left to its submitter before the I/O thread takes it. A thread that
 // waits for its read as soon as it has queued it (most do) then does the read itself, on its own
 // core and with nothing handed over; the I/O thread takes the reads nobody waits for. A waiter
 // comes within a microsecond or two; a read that sat this long is nobody's to wait for.
 constexpr auto kLeftToWaiter = std::chrono::microseconds(5);
+// A thread known to wait for its reads may be slowed on its way to the wait (by the very wake of
+// the I/O thread, on a busy machine): its read is left to it longer. Should it not come, the read
+// is taken then and the thread counts as one that does not wait.
+constexpr auto kLeftToKnownWaiter = std::chrono::microseconds(200);
+// Reads come in runs. For a while after a read was queued the I/O thread stays ready for the next
+// one in a timed sleep; a read queued meanwhile by a thread that waits for its reads does not wake
+// it (waking it costs the submitter a system call, and the woken thread often takes the very
+// processor the submitter reads on), other reads do. A read whose submitter stopped waiting is
+// taken when that sleep ends, and the next one wakes the thread. After a quiet while the thread
+// sleeps until any submit wakes it. It sleeps rather than looks for work without pause: a thread
+// that spins slows the one reading on a neighbouring processor.
+constexpr auto kStayReady = std::chrono::milliseconds(2);
 
 struct FileService {
   explicit FileService(KernelState*) {}
@@ -157,13 +180,8 @@ struct FileService {
   }
 
   uint32_t Submit(Job job);
-  // Publishes the queue's size and its front's due time for the I/O thread's look (under `mutex`).
-  void QueueChangedLocked() {
-    if (!queue.empty()) {
-      front_due.store((queue.front().queued_at + kLeftToWaiter).time_since_epoch().count(), std::memory_order_relaxed);
-    }
-    queued.store(uint32_t(queue.size()), std::memory_order_release);
-  }
+  // Publishes the queue's size for a look without the lock (under `mutex`).
+  void QueueChangedLocked() { queued.store(uint32_t(queue.size()), std::memory_order_release); }
   void StopWorker();
   // The read of `job`, then its completion; on the I/O thread, or on a thread that would otherwise
   // block until it is done.
@@ -192,10 +210,9 @@ struct FileService {
   std::condition_variable work;     // for the worker: a read was queued, or stop
   std::deque<Job> queue;
   std::atomic<uint32_t> queued{0};  // queue.size(), for a look without the lock
-  // When the I/O thread may take the read at the front of the queue, for the same look.
-  std::atomic<std::chrono::steady_clock::rep> front_due{0};
-  std::atomic<bool> stop_asked{false};  // `stopping`, for the I/O thread's look without the lock
-  bool worker_asleep = false;           // the I/O thread waits on `work` until this is cleared
+  std::chrono::steady_clock::time_point last_submit{};  // the I/O thread stays ready a while after it
+  bool worker_asleep = false;  // the I/O thread waits on `work` until this is cleared
+  bool worker_ready = false;   // it waits on `work` a while for more reads (see kStayReady)
   // The event of the read the I/O thread is serving, while it serves it: a thread about to block
   // on that event looks here first.
   std::atomic<const XObject*> serving_event{nullptr};
@@ -312,10 +329,13 @@ uint32_t FileService::Submit(Job job) {
   requests.insert(job.request);
   ++job.file->in_flight;
   job.queued_at = std::chrono::steady_clock::now();
-  queue.push_back(job);
+  job.submitter = ThisSubmitter();
+  last_submit = job.queued_at;
+  const bool waits = job.submitter->waits.load(std::memory_order_relaxed);
+  queue.push_back(std::move(job));
   QueueChangedLocked();
   if (!running) StartWorkerLocked();
-  const bool wake = std::exchange(worker_asleep, false);
+  const bool wake = std::exchange(worker_asleep, false) || (worker_ready && !waits);
   lock.unlock();
   if (wake) work.notify_one();
   return Fail(kErrorIoPending);
@@ -338,36 +358,38 @@ void FileService::Serve(Job job, const std::function<uint32_t(const ReadJob&)>& 
 }
 
 void FileService::WorkerLoop() {
+  // Its timed sleeps end when they are due, not up to the default 50 us later.
+  ::prctl(PR_SET_TIMERSLACK, 1000UL);
   for (;;) {
     Job job;
     std::function<uint32_t(const ReadJob&)> before_read;
-    // Reads tend to come in runs: the thread looks for the next one a little while before it
-    // sleeps, so a read queued meanwhile costs its submitter no wake. It takes a read once it has
-    // been left to its submitter long enough (see kLeftToWaiter); a read that its submitter took
-    // meanwhile still counts as work seen, and keeps the thread looking.
-    bool seen = false;
-    const bool due = rex::SpinUntil(kWorkerSpin, [&] {
-      if (stop_asked.load(std::memory_order_acquire)) return true;
-      if (queued.load(std::memory_order_acquire) == 0) return false;
-      seen = true;
-      return std::chrono::steady_clock::now().time_since_epoch().count() >= front_due.load(std::memory_order_relaxed);
-    });
-    if (!due && seen) continue;
     {
       auto lock = rex::LockSpinning(mutex);
-      if (queue.empty() && !stopping) {
-        // Nothing to read. After a quiet while the thread sleeps until a submit or the stop wakes
-        // it (a submit wakes it once per sleep), then looks again: the thread waiting for the read
-        // that woke it may have taken that read already.
-        if (!due) {
+      if (queue.empty()) {
+        if (stopping) return;  // every read is served
+        if (const auto until = last_submit + kStayReady; std::chrono::steady_clock::now() < until) {
+          worker_ready = true;
+          work.wait_until(lock, until);
+          worker_ready = false;
+        } else {
+          // A submit or the stop wakes it (a submit once per sleep); the thread waiting for the
+          // read that woke it may then have taken that read already.
           worker_asleep = true;
           work.wait(lock, [&] { return !worker_asleep; });
         }
         continue;
       }
-      if (queue.empty()) return;  // stopping, and every read is served
-      job = queue.front();
+      // A fresh read is its submitter's for a moment, longer when the submitter is known to wait
+      // for its reads; a stop takes it at once.
+      const Job& front = queue.front();
+      const auto due = front.queued_at + (front.submitter->waits.load(std::memory_order_relaxed) ? kLeftToKnownWaiter : kLeftToWaiter);
+      if (!stopping && std::chrono::steady_clock::now() < due) {
+        work.wait_until(lock, due);
+        continue;
+      }
+      job = std::move(queue.front());
       queue.pop_front();
+      job.submitter->waits.store(false, std::memory_order_relaxed);
       // Published before the queue's size, so a waiter that no longer finds its read queued sees
       // who is reading it.
       serving_event.store(job.event, std::memory_order_relaxed);
@@ -394,8 +416,9 @@ bool FileService::ServeQueued(Match match) {
     const auto lock = rex::LockSpinning(mutex);
     const auto it = std::find_if(queue.begin(), queue.end(), match);
     if (it == queue.end() || stopping) return false;
-    job = *it;
+    job = std::move(*it);
     queue.erase(it);
+    job.submitter->waits.store(true, std::memory_order_relaxed);
     QueueChangedLocked();
     before_read = hooks.before_read;
     waiting = hooks.waiting_for_reads;
@@ -417,7 +440,6 @@ void FileService::StopWorker() {
   }
   if (!running) return;
   stopping = true;
-  stop_asked.store(true, std::memory_order_release);
   worker_asleep = false;
   changed.notify_all();
   work.notify_all();
@@ -430,7 +452,6 @@ void FileService::StopWorker() {
   changed.wait(lock, [&] { return helpers == 0; });
   running = false;
   stopping = false;
-  stop_asked.store(false, std::memory_order_release);
   changed.notify_all();
 }
 

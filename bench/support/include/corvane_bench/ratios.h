@@ -30,6 +30,13 @@ struct Ratio {
   double subject_items = 1, reference_items = 1;
 };
 
+// The median of `v` (not empty).
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 namespace detail {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -56,12 +63,6 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 };
-
-inline double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 inline double MedianOf(const CollectingReporter::Times& t, bool real_time) {
   const std::vector<double>& v = real_time ? t.real : t.cpu;

@@ -278,7 +278,10 @@ TEST_F(AsyncReadsTest, AWaitOnTheReadTheIoThreadHoldsReturnsItsResult) {
 }
 
 // The I/O thread sleeps once it has seen no read for a while; the next read queued wakes it, also
-// when that read's waiter does it itself, so a later read nobody waits for is still served.
+// when that read's waiter does it itself, so a later read nobody waits for is still served. Right
+// after a read the thread waited for, the I/O thread stays ready without being woken by that
+// thread's next read: the read it then does not wait for is still served (odd rounds), as it is
+// when the I/O thread was asleep (even rounds).
 TEST_F(AsyncReadsTest, ReadsNobodyWaitsForAreServedAfterTheWaitersDidTheirOwn) {
   const std::string content = Pattern(3000);
   const uint32_t id = OpenFile("a.bin", content);
