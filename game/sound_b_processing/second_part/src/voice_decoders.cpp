@@ -193,8 +193,21 @@ void SndBPcm16ToFloat(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, W(ctx.r7), consumed);
 }
 
-// One pass of the PCM decoder; answers the frames it produced.
-uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions) {
+// True when one of the first `channels` outputs has no room: a pass that would write there locks the
+// input and the outputs up to that one only to hand every region back untouched, so it can stop
+// before them with the same result. The free amount is what a write lock takes, so it is zero exactly
+// when that lock would come back empty.
+bool AnyOutputFull(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t channels) {
+  for (uint32_t k = 0; k < channels; ++k) {
+    if (W(rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {Output(base, decoder, k), 0})) == 0) return true;
+  }
+  return false;
+}
+
+// One pass of the PCM decoder; answers the frames it produced. `full` is set when the pass stopped at
+// an output without room (every later pass of the same call would stop there too: only the render
+// that is calling the decoder drains the outputs).
+uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, bool& full) {
   const uint32_t input = Field(base, decoder, db::kInput);
   uint32_t produced_in_pass = 0;
   for (;;) {
@@ -233,6 +246,10 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
         continue;
       }
       const uint32_t channels = Field(base, decoder, db::kChannels);
+      if (AnyOutputFull(ctx, base, decoder, channels)) {
+        full = true;
+        return produced_in_pass;
+      }
       const Region in = LockRead(ctx, base, input, regions);
       uint32_t starts[db::kMaxOutputs] = {};
       uint32_t space = 0;
@@ -280,8 +297,9 @@ void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t regions = frame.Local();
   uint32_t total = 0;
   for (int pass = 0; pass < 4; ++pass) {
-    total += PcmPass(ctx, base, decoder, regions);
-    if (total >= count) break;
+    bool full = false;
+    total += PcmPass(ctx, base, decoder, regions, full);
+    if (total >= count || full) break;
   }
 }
 
