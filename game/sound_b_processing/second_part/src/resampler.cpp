@@ -2,6 +2,8 @@
 // plans one output block as chunks of at most 128 source and 128 output frames; its chunk operation
 // pulls the source frames into private buffers and interpolates, carrying two samples per channel and
 // the fractional position from chunk to chunk.
+#include <immintrin.h>
+
 #include <algorithm>
 
 #include "game/audio_b_base/addresses.h"
@@ -47,26 +49,83 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
   ClampStep(ctx, base, node);
 }
 
-// One channel's interpolation from phase p over the available input frames; writes `out_count` frames
-// at `dest` (when there is one) from frame `offset` and returns the final phase.
-[[gnu::target_clones("fma", "default")]] float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io,
-                                                          float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
-                                                          uint32_t out_count, uint32_t dest_samples) {
-  // Locals, so the byte stores below cannot be taken to change them.
+// y = (1 - p) * previous + current * p for n outputs, the sum one fused step, stored big-endian.
+[[gnu::target_clones("fma", "default")]] void BlendScalar(uint8_t* out, const float* ps, const float* previous,
+                                                          const float* current, uint32_t from, uint32_t n) {
+  for (uint32_t k = from; k < n; ++k) {
+    const float t = current[k] * ps[k];
+    const float u = 1.0f - ps[k];
+    rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, previous[k], t)));
+  }
+}
+// The same eight outputs at a time on hosts with AVX2 and FMA (the same operations lane by lane).
+__attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const float* previous,
+                                                       const float* current, uint32_t n) {
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
+                                        8, 15, 14, 13, 12);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256 p = _mm256_loadu_ps(ps + k);
+    const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(current + k), p);
+    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), _mm256_loadu_ps(previous + k), t);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), _mm256_shuffle_epi8(_mm256_castps_si256(y), swap));
+  }
+  return k;
+}
+void Blend(uint8_t* out, const float* ps, const float* previous, const float* current, uint32_t n) {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const uint32_t done = wide ? BlendWide(out, ps, previous, current, n) : 0;
+  if (done < n) BlendScalar(out, ps, previous, current, done, n);
+}
+
+// One channel's interpolation from phase p over the available input frames (at most the private
+// buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
+// returns the final phase. The phase is a chain of single-precision sums, one after another, so it
+// runs alone first, keeping each output's phase and its two samples; the outputs are then computed
+// a vector at a time from those, with the same operations per output.
+float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
+                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples) {
+  avail = std::min(avail, rn::kMaxFrames);
+  float source[rn::kMaxFrames];
+  for (uint32_t i = used; i < avail; ++i) source[i] = std::bit_cast<float>(rex::LoadBE32(in + 4 * i));
   float previous = previous_io, current = current_io;
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
-  for (uint32_t k = 0; k < out_count; ++k) {
-    while (!(p < 1.0f) && used < avail) {
-      p = p - 1.0f;
-      previous = current;
-      current = std::bit_cast<float>(rex::LoadBE32(in + 4 * used++));
+  constexpr uint32_t kGroup = 128;
+  float ps[kGroup], previous_at[kGroup], current_at[kGroup];
+  // Below a step of 1 a phase under 1 stays under 2 after the step, so once the first output has
+  // brought it under 1 (or run out of input, after which no frame is taken any more) one frame at
+  // most is taken per output.
+  const bool one_at_most = step < 1.0f;
+  for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
+    const uint32_t g = std::min(out_count - k0, kGroup);
+    uint32_t j = 0;
+    if (k0 == 0 || !one_at_most) {
+      for (; j < (one_at_most ? 1 : g); ++j) {
+        while (!(p < 1.0f) && used < avail) {
+          p = p - 1.0f;
+          previous = current;
+          current = source[used++];
+        }
+        ps[j] = p;
+        previous_at[j] = previous;
+        current_at[j] = current;
+        p = p + step;
+      }
     }
-    const float t = current * p;
-    const float u = 1.0f - p;
-    const float y = std::fmaf(u, previous, t);
-    if (k < writable) rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(y));
-    p = p + step;
+    for (; j < g; ++j) {
+      if (!(p < 1.0f) && used < avail) {
+        p = p - 1.0f;
+        previous = current;
+        current = source[used++];
+      }
+      ps[j] = p;
+      previous_at[j] = previous;
+      current_at[j] = current;
+      p = p + step;
+    }
+    if (k0 < writable) Blend(out + 4 * k0, ps, previous_at, current_at, std::min(g, writable - k0));
   }
   previous_io = previous;
   current_io = current;
