@@ -94,6 +94,9 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
   constexpr uint32_t kGroup = 128;
   float ps[kGroup], previous_at[kGroup], current_at[kGroup];
+  // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
+  // one loop per array, each running the serial sums again; it emits nothing.
+  auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
   // Below a step of 1 a phase under 1 stays under 2 after the step, so once the first output has
   // brought it under 1 (or run out of input, after which no frame is taken any more) one frame at
   // most is taken per output.
@@ -112,6 +115,7 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
         previous_at[j] = previous;
         current_at[j] = current;
         p = p + step;
+        keep(p);
       }
     }
     for (; j < g; ++j) {
@@ -124,6 +128,7 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
       previous_at[j] = previous;
       current_at[j] = current;
       p = p + step;
+      keep(p);
     }
     if (k0 < writable) Blend(out + 4 * k0, ps, previous_at, current_at, std::min(g, writable - k0));
   }
