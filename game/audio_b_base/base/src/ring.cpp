@@ -134,7 +134,9 @@ void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
   auto amount = Amount(side);
   const uint32_t room = size() + mirror() - position;
   const uint32_t n = std::min({amount.Load(), room, wanted});
-  SetRegion(base, out, area() + position, n);
+  uint8_t* region = rex::HostPtr(base, out);
+  rex::StoreBE32(region + r::kStart, area() + position);
+  rex::StoreBE32(region + r::kLength, n);
   Set(PositionField(side), Wrap(uint64_t(position) + n));
   amount.Store(amount.Load() - n);
   Add(AcquiredField(side), n);
@@ -225,47 +227,49 @@ void SndBRingGiveBack(PPCContext& ctx, uint8_t* base) {
 // (0: not yet seen, as no dispatcher's stamp is 0).
 thread_local uint64_t g_ring_operations_stand = 0;
 
-// The table of `buffer` when it is an unlocked ring and the dispatcher leads the ring's addresses to
-// this file's functions (no hook or fake stands there), else 0.
-uint32_t OwnRingTable(uint8_t* base, uint32_t buffer) {
-  const uint32_t table = Word(base, buffer + g::kTable);
-  if ((table != addr::kOwnedRingTable && table != addr::kRingTable) || Word(base, buffer + g::kLock) != 0) return 0;
+// True when the ring record at `p` is unlocked, its table (one of the ring tables) names `operation`
+// at `slot`, and the dispatcher leads the ring's addresses to this file's functions (no hook or fake
+// stands there).
+template <uint32_t kSlot, uint32_t kOperation>
+bool OwnRing(const uint8_t* base, const uint8_t* p) {
+  const uint32_t table = rex::LoadBE32(p + g::kTable);
+  const bool named = table == addr::kOwnedRingTable ? Word(base, addr::kOwnedRingTable + 4 * kSlot) == kOperation
+                     : table == addr::kRingTable    ? Word(base, addr::kRingTable + 4 * kSlot) == kOperation
+                                                    : false;
+  if (!named || rex::LoadBE32(p + g::kLock) != 0) return false;
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
   const uint64_t stamp = dispatcher.stamp();
-  if (stamp == g_ring_operations_stand) [[likely]] return table;
+  if (stamp == g_ring_operations_stand) [[likely]] return true;
   if (dispatcher.Lookup(addr::kSndBRingAcquire) != &SndBRingAcquire ||
       dispatcher.Lookup(addr::kSndBRingSubmit) != &SndBRingSubmit ||
       dispatcher.Lookup(addr::kSndBRingGiveBack) != &SndBRingGiveBack ||
       dispatcher.Lookup(addr::kSndBRingAmount) != &SndBRingAmount) {
-    return 0;
+    return false;
   }
   g_ring_operations_stand = stamp;
-  return table;
-}
-bool Names(const uint8_t* base, uint32_t table, uint32_t slot, uint32_t operation) {
-  return Word(base, table + 4 * slot) == operation;
+  return true;
 }
 
 }  // namespace
 
 bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out) {
-  const uint32_t table = OwnRingTable(base, buffer);
-  if (table == 0 || !Names(base, table, r::kSlotAcquire, addr::kSndBRingAcquire)) return false;
-  Ring(ctx, base, buffer).Acquire(side, r::kAll, out);
+  Ring ring(ctx, base, buffer);
+  if (!OwnRing<r::kSlotAcquire, addr::kSndBRingAcquire>(base, ring.p)) return false;
+  ring.Acquire(side, r::kAll, out);
   ctx.r3 = buffer;
   return true;
 }
 
 bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from,
                                 uint32_t region, uint32_t count) {
-  const uint32_t table = OwnRingTable(base, buffer);
-  if (table == 0 || !Names(base, table, r::kSlotSubmit, addr::kSndBRingSubmit) ||
-      !Names(base, table, r::kSlotGiveBack, addr::kSndBRingGiveBack)) {
+  Ring ring(ctx, base, buffer);
+  if (!OwnRing<r::kSlotSubmit, addr::kSndBRingSubmit>(base, ring.p) ||
+      !OwnRing<r::kSlotGiveBack, addr::kSndBRingGiveBack>(base, ring.p)) {
     return false;
   }
-  const uint32_t start = Word(base, region + r::kStart), length = Word(base, region + r::kLength);
+  const uint8_t* at = rex::HostPtr(base, region);
+  const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
   const uint32_t n = std::min(count, length);
-  Ring ring(ctx, base, buffer);
   if (start != 0 && n != 0) ring.Submit(to, start, n);
   if (length != n && start + n != 0) ring.GiveBack(from, start + n, length - n);
   ctx.r3 = buffer;
@@ -273,9 +277,9 @@ bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer,
 }
 
 bool internal::RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side) {
-  const uint32_t table = OwnRingTable(base, buffer);
-  if (table == 0 || !Names(base, table, r::kSlotAmount, addr::kSndBRingAmount)) return false;
-  ctx.r3 = side <= 1 ? Ring(ctx, base, buffer).Amount(side).Load() : 0;
+  Ring ring(ctx, base, buffer);
+  if (!OwnRing<r::kSlotAmount, addr::kSndBRingAmount>(base, ring.p)) return false;
+  ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
@@ -27,21 +28,21 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
   ctx.r3 = object;
 }
 
+// The request lies in the caller's guest frame, so its words are written through one host pointer.
 uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
   const uint32_t request = frame_area;
   const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
-  rex::FillGuest(base, request, 0, cs::kSize);
-  for (uint32_t k = 0; k < channels; ++k) rex::Store32(base, request + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
-  rex::Store32(base, request + cs::kBufferCount, channels);
-  rex::Store32(base, request + cs::kChannelCount, 0);
-  rex::Store32(base, request + cs::kSampleCount, samples);
-  rex::StoreF32(base, request + cs::kSingle76, rate);
+  uint8_t* r = rex::HostPtr(base, request);
+  std::memset(r, 0, cs::kSize);
+  for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
+  rex::StoreBE32(r + cs::kBufferCount, channels);
+  rex::StoreBE32(r + cs::kChannelCount, 0);
+  rex::StoreBE32(r + cs::kSampleCount, samples);
+  rex::StoreBE32(r + cs::kSingle76, std::bit_cast<uint32_t>(rate));
   return request;
 }
 
-void ForgetRequest(uint8_t* base, uint32_t request) {
-  for (uint32_t k = 0; k < cs::kMaxBuffers; ++k) rex::Store32(base, request + cs::kBuffers + 4 * k, 0);
-}
+void ForgetRequest(uint8_t* base, uint32_t request) { rex::FillGuest(base, request + cs::kBuffers, 0, 4 * cs::kMaxBuffers); }
 
 namespace {
 

@@ -53,8 +53,10 @@ uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
   return W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {stream}));
 }
 
-uint32_t Field(const uint8_t* base, uint32_t decoder, uint32_t off) { return rex::Load32(base, decoder + off); }
-void SetField(uint8_t* base, uint32_t decoder, uint32_t off, uint32_t v) { rex::Store32(base, decoder + off, v); }
+// A decoder's fields from the host address of the record (no record spans the start of the high
+// window), so that a function reading several of them translates the address once.
+uint32_t Field(const uint8_t* base, uint32_t decoder, uint32_t off) { return rex::LoadBE32(rex::HostPtr(base, decoder) + off); }
+void SetField(uint8_t* base, uint32_t decoder, uint32_t off, uint32_t v) { rex::StoreBE32(rex::HostPtr(base, decoder) + off, v); }
 uint32_t Output(const uint8_t* base, uint32_t decoder, uint32_t i) { return Field(base, decoder, db::kOutputs + 4 * i); }
 
 // The number of leading output streams that exist (the voice's channels).
@@ -207,7 +209,7 @@ bool AnyOutputFull(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t ch
 // One pass of the PCM decoder; answers the frames it produced. `full` is set when the pass stopped at
 // an output without room (every later pass of the same call would stop there too: only the render
 // that is calling the decoder drains the outputs).
-uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, bool& full) {
+uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, bool check_room, bool& full) {
   const uint32_t input = Field(base, decoder, db::kInput);
   uint32_t produced_in_pass = 0;
   for (;;) {
@@ -246,7 +248,7 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
         continue;
       }
       const uint32_t channels = Field(base, decoder, db::kChannels);
-      if (AnyOutputFull(ctx, base, decoder, channels)) {
+      if (check_room && AnyOutputFull(ctx, base, decoder, channels)) {
         full = true;
         return produced_in_pass;
       }
@@ -298,7 +300,9 @@ void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
   uint32_t total = 0;
   for (int pass = 0; pass < 4; ++pass) {
     bool full = false;
-    total += PcmPass(ctx, base, decoder, regions, full);
+    // The first pass of a call mostly finds room (the render drained the outputs since the last
+    // call), so only later ones look before locking.
+    total += PcmPass(ctx, base, decoder, regions, pass > 0, full);
     if (total >= count || full) break;
   }
 }
