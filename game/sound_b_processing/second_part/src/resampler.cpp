@@ -21,22 +21,31 @@ namespace rn = resampler_node;
 
 constexpr uint64_t kNoticeArgument = 128;
 
+// A record's words from its host address (no record spans the start of the high window), so that a
+// function reading several words of one record translates its address once.
+uint8_t* At(uint8_t* base, uint32_t record, uint32_t off) { return rex::HostPtr(base, record) + off; }
+float F32At(uint8_t* base, uint32_t record, uint32_t off) { return std::bit_cast<float>(rex::LoadBE32(At(base, record, off))); }
+void SetF32At(uint8_t* base, uint32_t record, uint32_t off, float v) {
+  rex::StoreBE32(At(base, record, off), std::bit_cast<uint32_t>(v));
+}
+uint32_t WordAt(uint8_t* base, uint32_t record, uint32_t off) { return rex::LoadBE32(At(base, record, off)); }
+
 // Integer conversions saturate through the doubleword form and keep the low 32 bits.
 uint32_t ToWord(float v) { return uint32_t(uint64_t(guest::TruncateToInt64(v))); }
 
 // Keeps the step within [StepMin, StepMax] with a notice; a NaN takes the minimum. True when it was
 // clamped.
 bool ClampStep(PPCContext& ctx, uint8_t* base, uint32_t node) {
-  const float step = rex::LoadF32(base, node + rn::kStep);
+  const float step = F32At(base, node, rn::kStep);
   const float lo = Cell(base, addr::kStepMin), hi = Cell(base, addr::kStepMax);
   if (!(step > lo)) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooSmall, kNoticeArgument});
-    rex::StoreF32(base, node + rn::kStep, lo);
+    SetF32At(base, node, rn::kStep, lo);
     return true;
   }
   if (step > hi) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooLarge, kNoticeArgument});
-    rex::StoreF32(base, node + rn::kStep, hi);
+    SetF32At(base, node, rn::kStep, hi);
     return true;
   }
   return false;
@@ -45,7 +54,7 @@ bool ClampStep(PPCContext& ctx, uint8_t* base, uint32_t node) {
 // SndBResamplerNodeSetStep (r3 node, f1 step).
 void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
-  rex::StoreF32(base, node + rn::kStep, float(ctx.f1));
+  SetF32At(base, node, rn::kStep, float(ctx.f1));
   ClampStep(ctx, base, node);
 }
 
@@ -150,7 +159,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   if (const uint32_t parent = ParentNode(base, node); parent != 0) {
     rex::CallVirtual(ctx, base, parent, node::kSlotRender, {request});
   }
-  const uint32_t avail = rex::Load32(base, request + cs::kSampleCount);
+  const uint32_t avail = WordAt(base, request, cs::kSampleCount);
   if (avail > pull) {
     rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
     ForgetRequest(base, request);
@@ -158,19 +167,19 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // One history per channel exists: a parent reporting more than eight channels is taken as eight.
-  const uint32_t produced = std::min(rex::Load32(base, request + cs::kChannelCount), rn::kChannels);
-  const float step = rex::LoadF32(base, node + rn::kStep);
-  const float phase = rex::LoadF32(base, node + rn::kPhase);
-  const uint32_t dest_samples = rex::Load32(base, bus + cs::kSampleCount);
+  const uint32_t produced = std::min(WordAt(base, request, cs::kChannelCount), rn::kChannels);
+  const float step = F32At(base, node, rn::kStep);
+  const float phase = F32At(base, node, rn::kPhase);
+  const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
   float final_phase = phase;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannel(base, bus, c);
-    const uint32_t prev_at = node + rn::kPrevious + 4 * c, cur_at = node + rn::kCurrent + 4 * c;
-    const uint32_t empty_at = node + rn::kHistoryEmpty + c;
+    const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
+    uint8_t* empty = At(base, node, rn::kHistoryEmpty + c);
     if (Written(base, request, c) == 0) {
-      rex::StoreF32(base, prev_at, 0.0f);
-      rex::StoreF32(base, cur_at, 0.0f);
-      rex::Store8(base, empty_at, 0);
+      SetF32At(base, node, prev_at, 0.0f);
+      SetF32At(base, node, cur_at, 0.0f);
+      *empty = 0;
       if (dest != 0 && Written(base, bus, c) == 1) {
         const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
         rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
@@ -185,23 +194,23 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
     const uint8_t* in = rex::HostPtr(base, BusChannel(base, request, c));
     float previous, current;
     uint32_t used = 0;
-    if (rex::Load8(base, empty_at) == 1) {
+    if (*empty == 1) {
       current = avail > 0 ? std::bit_cast<float>(rex::LoadBE32(in)) : 0.0f;
       previous = 0.0f;
       used = 1;
-      rex::Store8(base, empty_at, 0);
+      *empty = 0;
     } else {
-      previous = rex::LoadF32(base, prev_at);
-      current = rex::LoadF32(base, cur_at);
+      previous = F32At(base, node, prev_at);
+      current = F32At(base, node, cur_at);
     }
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
                               offset, out_count, dest_samples);
-    rex::StoreF32(base, prev_at, previous);
-    rex::StoreF32(base, cur_at, current);
+    SetF32At(base, node, prev_at, previous);
+    SetF32At(base, node, cur_at, current);
     if (dest != 0) SetWritten(base, bus, c, 1);
   }
-  rex::StoreF32(base, node + rn::kPhase, final_phase);
-  rex::Store32(base, bus + cs::kChannelCount, produced);
+  SetF32At(base, node, rn::kPhase, final_phase);
+  rex::StoreBE32(At(base, bus, cs::kChannelCount), produced);
   ForgetRequest(base, request);
   ctx.r3 = produced > 0 ? out_count : 0;
 }
@@ -209,7 +218,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  const float step = rex::LoadF32(base, node + rn::kStep);
+  const float step = F32At(base, node, rn::kStep);
   if (step == 1.0f) {
     RenderParent(ctx, base, node, bus);
     return;
@@ -217,11 +226,11 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   // A step out of range is corrected for the next render; this one produces nothing.
   if (ClampStep(ctx, base, node)) return;
   const float step_max = Cell(base, addr::kStepMax);
-  const float rate_in = step * rex::LoadF32(base, bus + cs::kSingle76);
-  for (uint32_t k = 0; k < std::min(rex::Load32(base, bus + cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
-  const uint32_t n = rex::Load32(base, bus + cs::kSampleCount);
-  auto history_empty = [&] { return rex::Load8(base, node + rn::kHistoryEmpty) == 1; };
-  auto phase = [&] { return rex::LoadF32(base, node + rn::kPhase); };
+  const float rate_in = step * F32At(base, bus, cs::kSingle76);
+  for (uint32_t k = 0; k < std::min(WordAt(base, bus, cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
+  const uint32_t n = WordAt(base, bus, cs::kSampleCount);
+  auto history_empty = [&] { return *At(base, node, rn::kHistoryEmpty) == 1; };
+  auto phase = [&] { return F32At(base, node, rn::kPhase); };
   float span = phase();
   if (n != 0) span = guest::MultiplyAdd(step, float(n - 1), phase());
   if (history_empty()) span = span + 1.0f;
