@@ -26,12 +26,12 @@ uint32_t W(uint64_t r) { return uint32_t(r); }
 // ---- stream buffer regions on the caller's guest frame ----
 struct Region {
   uint32_t at;
-  uint32_t start(const uint8_t* base) const { return rex::Load32(base, at + rg::kStart); }
-  uint32_t size(const uint8_t* base) const { return rex::Load32(base, at + rg::kLength); }
+  uint32_t start(const uint8_t* base) const { return rex::LoadBE32(rex::HostPtr(base, at) + rg::kStart); }
+  uint32_t size(const uint8_t* base) const { return rex::LoadBE32(rex::HostPtr(base, at) + rg::kLength); }
 };
+void ClearRegion(uint8_t* base, uint32_t at) { std::memset(rex::HostPtr(base, at), 0, rg::kSize); }
 Region LockRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
-  rex::Store32(base, at + rg::kStart, 0);
-  rex::Store32(base, at + rg::kLength, 0);
+  ClearRegion(base, at);
   rex::CallGuest(ctx, base, ba::kSndBStreamLockForRead, {stream, at});
   return {at};
 }
@@ -40,8 +40,7 @@ void Consume(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t
   rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, r.at, n});
 }
 Region LockWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
-  rex::Store32(base, at + rg::kStart, 0);
-  rex::Store32(base, at + rg::kLength, 0);
+  ClearRegion(base, at);
   rex::CallGuest(ctx, base, ba::kSndBStreamLockForWrite, {stream, at});
   return {at};
 }
