@@ -396,6 +396,8 @@ REX_GUEST_FUNCTION(addr::kSndBRingNew, SndBRingNew)
 REX_GUEST_FUNCTION(addr::kSndBRingHeapSizeEx, SndBRingHeapSizeEx)
 REX_GUEST_FUNCTION(addr::kSndBRingHeapSize, SndBRingHeapSize)
 REX_GUEST_FUNCTION(addr::kSndBRingReset, SndBRingReset)
+// Acquire, submit, give back and amount are also reached directly from the buffer calls (regions.cpp)
+// for an unlocked ring, for as long as the dispatcher leads these addresses to them (OwnRing).
 REX_GUEST_FUNCTION(addr::kSndBRingAmount, SndBRingAmount)
 REX_GUEST_FUNCTION(addr::kSndBRingAcquire, SndBRingAcquire)
 REX_GUEST_FUNCTION(addr::kSndBRingSubmit, SndBRingSubmit)
