@@ -62,6 +62,21 @@ inline uint32_t Slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t s
   return uint32_t(rex::CallVirtual(ctx, base, object, slot, args));
 }
 
+// The buffer calls' direct way to a ring: when `buffer` is an unlocked ring whose table names the
+// ring's operation for the call and the dispatcher still leads the ring's addresses to the ring's own
+// functions (no hook or fake stands there), the operation runs as the call through the table would
+// run it (the same words changed, the same mirror copies), without the dispatch and the region
+// records on the caller's stack, r3 left as that call leaves it; answers true. Otherwise nothing
+// happens and the answer is false.
+// Acquire of everything on `side` into the region at `out`.
+bool RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out);
+// The first `count` bytes of the region at `region` submitted to side `to`, the rest given back to
+// side `from`.
+bool RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from, uint32_t region,
+                      uint32_t count);
+// The amount of `side` in r3.
+bool RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side);
+
 // Builds an allocator-owned region buffer: one block of work size + 8 (allocator in its first word),
 // the object built at block + 8 by `build` (config, area, size) and given `owned_table`. Out of memory
 // is reported with `no_memory` and code -3; a failed build returns the block.

@@ -42,6 +42,9 @@ void SndBIfaceCall0Tagged(PPCContext& ctx, uint8_t* base) {
 }
 template <uint32_t Slot>
 void SndBIfaceCall(PPCContext& ctx, uint8_t* base) {
+  if constexpr (Slot == r::kSlotAmount) {
+    if (RingAmountDirect(ctx, base, W(ctx.r3), W(ctx.r4))) return;
+  }
   rex::CallVirtual(ctx, base, W(ctx.r3), Slot);
 }
 
@@ -69,17 +72,25 @@ void SndBRegionSplit(PPCContext& ctx, uint8_t* base) {
   SetRegion(base, rest, left != 0 ? start + n : 0, left);
 }
 
+// A ring behind the buffer is run directly (RingAcquireDirect and the others); every other buffer
+// through its table.
 void SndBBufferAcquireWrite(PPCContext& ctx, uint8_t* base) {
+  if (RingAcquireDirect(ctx, base, W(ctx.r3), 0, W(ctx.r4))) return;
   Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {0, r::kAll, W(ctx.r4)});
 }
 void SndBBufferAcquireRead(PPCContext& ctx, uint8_t* base) {
+  if (RingAcquireDirect(ctx, base, W(ctx.r3), 1, W(ctx.r4))) return;
   Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {1, r::kAll, W(ctx.r4)});
 }
-void SndBBufferDataAmount(PPCContext& ctx, uint8_t* base) { Slot(ctx, base, W(ctx.r3), r::kSlotAmount, {1}); }
+void SndBBufferDataAmount(PPCContext& ctx, uint8_t* base) {
+  if (RingAmountDirect(ctx, base, W(ctx.r3), 1)) return;
+  Slot(ctx, base, W(ctx.r3), r::kSlotAmount, {1});
+}
 
 // The first `count` bytes of the region go to the back of `to`, the rest back to the front of `from`.
 void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
   const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
+  if (RingCommitDirect(ctx, base, buffer, to, from, region, count)) return;
   rex::GuestStackFrame frame(ctx, base, 2 * r::kSize);
   const uint32_t first = frame.Local(), rest = frame.Local(r::kSize);
   // The split of the copy, done here: it is the region split's arithmetic and makes no call.

@@ -85,24 +85,29 @@ void SndBRingHeapSize(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBRingHeapSizeEx, {ring, mirror, alignment, options});
 }
 
-// The ring's state and its side-dependent fields.
+// The ring's state and its side-dependent fields, through one host pointer to the record (no heap
+// spans the start of the high window, so no record does).
 struct Ring {
   PPCContext& ctx;
   uint8_t* base;
   uint32_t at;
-  uint32_t lock() const { return Word(base, at + g::kLock); }
-  uint32_t area() const { return Word(base, at + g::kArea); }
-  uint32_t size() const { return Word(base, at + g::kRing); }
-  uint32_t mirror() const { return Word(base, at + g::kMirror); }
+  uint8_t* p;
+  Ring(PPCContext& c, uint8_t* b, uint32_t a) : ctx(c), base(b), at(a), p(rex::HostPtr(b, a)) {}
+  uint32_t Get(uint32_t field) const { return rex::LoadBE32(p + field); }
+  void Set(uint32_t field, uint32_t v) { rex::StoreBE32(p + field, v); }
+  uint32_t lock() const { return Get(g::kLock); }
+  uint32_t area() const { return Get(g::kArea); }
+  uint32_t size() const { return Get(g::kRing); }
+  uint32_t mirror() const { return Get(g::kMirror); }
   struct AmountWord {
     rex::AtomicWord32 word;
     uint32_t Load() const { return word.Load(std::memory_order_acquire); }
     void Store(uint32_t v) { word.Store(v, std::memory_order_release); }
   };
   AmountWord Amount(uint32_t side) const { return {rex::AtomicWord32(base, at + (side == 1 ? g::kData : g::kFree))}; }
-  uint32_t PositionField(uint32_t side) const { return at + (side == 1 ? g::kReadPos : g::kWritePos); }
-  uint32_t AcquiredField(uint32_t side) const { return at + (side == 1 ? g::kAcquiredRead : g::kAcquiredWrite); }
-  void Add(uint32_t field, uint32_t n) { rex::Store32(base, field, Word(base, field) + n); }
+  static uint32_t PositionField(uint32_t side) { return side == 1 ? g::kReadPos : g::kWritePos; }
+  static uint32_t AcquiredField(uint32_t side) { return side == 1 ? g::kAcquiredRead : g::kAcquiredWrite; }
+  void Add(uint32_t field, uint32_t n) { Set(field, Get(field) + n); }
   // A position within two ring lengths (every one a region of this ring gives) wraps by one
   // subtraction; only others pay for the division.
   uint32_t Wrap(uint64_t position) const {
@@ -111,6 +116,11 @@ struct Ring {
     if (n != 0 && position - n < n) return uint32_t(position - n);
     return n != 0 ? uint32_t(position % n) : 0;
   }
+
+  // The operations on side 0 or 1, each under the ring's lock when it has one; regions as values.
+  void Acquire(uint32_t side, uint32_t wanted, uint32_t out);
+  void Submit(uint32_t side, uint32_t start, uint32_t length);
+  void GiveBack(uint32_t side, uint32_t start, uint32_t length);
 };
 struct Held {
   Ring& ring;
@@ -118,38 +128,74 @@ struct Held {
   ~Held() { LockLeave(ring.ctx, ring.base, ring.lock()); }
 };
 
+void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
+  Held held(*this);
+  const uint32_t position = Get(PositionField(side));
+  auto amount = Amount(side);
+  const uint32_t room = size() + mirror() - position;
+  const uint32_t n = std::min({amount.Load(), room, wanted});
+  uint8_t* region = rex::HostPtr(base, out);
+  rex::StoreBE32(region + r::kStart, area() + position);
+  rex::StoreBE32(region + r::kLength, n);
+  Set(PositionField(side), Wrap(uint64_t(position) + n));
+  amount.Store(amount.Load() - n);
+  Add(AcquiredField(side), n);
+}
+
+void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
+  if (side == 1) {
+    const uint32_t area = this->area(), size = this->size(), mirror = this->mirror();
+    const uint64_t o = uint64_t(start - area);
+    // Only a region inside the ring's byte area is mirrored.
+    if (start >= area && o + length <= uint64_t(size) + mirror) {
+      if (o < mirror) {
+        rex::CallGuest(ctx, base, guest::kMemmove,
+                       {area + size + uint32_t(o), start, std::min<uint64_t>(length, mirror - o)});
+      }
+      if (o + length > size) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(o + length - size, length));
+        rex::CallGuest(ctx, base, guest::kMemmove, {area, start + length - n, n});
+      }
+    }
+  }
+  Held held(*this);
+  auto amount = Amount(side);
+  amount.Store(amount.Load() + length);
+  Add(side == 1 ? g::kWritten : g::kFreed, length);
+}
+
+void Ring::GiveBack(uint32_t side, uint32_t start, uint32_t length) {
+  Held held(*this);
+  const uint32_t position = Get(PositionField(side));
+  const uint32_t offset = Wrap(start - area());
+  if (Wrap(uint32_t(position - length + size())) != offset) return;
+  Set(PositionField(side), offset);
+  auto amount = Amount(side);
+  amount.Store(amount.Load() + length);
+  Add(AcquiredField(side), 0u - length);
+}
+
 void SndBRingReset(PPCContext& ctx, uint8_t* base) {
-  Ring ring{ctx, base, W(ctx.r3)};
+  Ring ring(ctx, base, W(ctx.r3));
   Held held(ring);
   ring.Amount(1).Store(0);
   ring.Amount(0).Store(ring.size());
-  for (uint32_t f : {g::kWritePos, g::kReadPos, g::kAcquiredWrite, g::kFreed, g::kAcquiredRead, g::kWritten}) {
-    rex::Store32(base, ring.at + f, 0);
-  }
+  for (uint32_t f : {g::kWritePos, g::kReadPos, g::kAcquiredWrite, g::kFreed, g::kAcquiredRead, g::kWritten}) ring.Set(f, 0);
 }
 
 void SndBRingAmount(PPCContext& ctx, uint8_t* base) {
-  Ring ring{ctx, base, W(ctx.r3)};
+  Ring ring(ctx, base, W(ctx.r3));
   const uint32_t side = W(ctx.r4);
   ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
 }
 
 void SndBRingAcquire(PPCContext& ctx, uint8_t* base) {
-  Ring ring{ctx, base, W(ctx.r3)};
   const uint32_t side = W(ctx.r4), wanted = W(ctx.r5), out = W(ctx.r6);
   if (side > 1) {
     SetRegion(base, out, 0, 0);
     return;
   }
-  Held held(ring);
-  const uint32_t position = Word(base, ring.PositionField(side));
-  auto amount = ring.Amount(side);
-  const uint32_t room = ring.size() + ring.mirror() - position;
-  const uint32_t n = std::min({amount.Load(), room, wanted});
-  SetRegion(base, out, ring.area() + position, n);
-  rex::Store32(base, ring.PositionField(side), ring.Wrap(uint64_t(position) + n));
-  amount.Store(amount.Load() - n);
-  ring.Add(ring.AcquiredField(side), n);
+  Ring(ctx, base, W(ctx.r3)).Acquire(side, wanted, out);
 }
 
 // Reads the region of a submit or give back: false for an empty one and for a side other than 0 and
@@ -166,45 +212,78 @@ bool SideRegion(uint8_t* base, uint32_t side, uint32_t region, uint32_t* start, 
 }
 
 void SndBRingSubmit(PPCContext& ctx, uint8_t* base) {
-  Ring ring{ctx, base, W(ctx.r3)};
   const uint32_t side = W(ctx.r4), region = W(ctx.r5);
   uint32_t start = 0, length = 0;
-  if (!SideRegion(base, side, region, &start, &length)) return;
-  if (side == 1) {
-    const uint32_t area = ring.area(), size = ring.size(), mirror = ring.mirror();
-    const uint64_t o = uint64_t(start - area);
-    // Only a region inside the ring's byte area is mirrored.
-    if (start >= area && o + length <= uint64_t(size) + mirror) {
-      if (o < mirror) {
-        rex::CallGuest(ctx, base, guest::kMemmove,
-                       {area + size + uint32_t(o), start, std::min<uint64_t>(length, mirror - o)});
-      }
-      if (o + length > size) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(o + length - size, length));
-        rex::CallGuest(ctx, base, guest::kMemmove, {area, start + length - n, n});
-      }
-    }
-  }
-  Held held(ring);
-  auto amount = ring.Amount(side);
-  amount.Store(amount.Load() + length);
-  ring.Add(ring.at + (side == 1 ? g::kWritten : g::kFreed), length);
+  if (SideRegion(base, side, region, &start, &length)) Ring(ctx, base, W(ctx.r3)).Submit(side, start, length);
 }
 
 void SndBRingGiveBack(PPCContext& ctx, uint8_t* base) {
-  Ring ring{ctx, base, W(ctx.r3)};
   const uint32_t side = W(ctx.r4), region = W(ctx.r5);
   uint32_t start = 0, length = 0;
-  if (!SideRegion(base, side, region, &start, &length)) return;
-  Held held(ring);
-  const uint32_t position = Word(base, ring.PositionField(side));
-  const uint32_t offset = ring.Wrap(start - ring.area());
-  if (ring.Wrap(uint32_t(position - length + ring.size())) != offset) return;
-  rex::Store32(base, ring.PositionField(side), offset);
-  auto amount = ring.Amount(side);
-  amount.Store(amount.Load() + length);
-  ring.Add(ring.AcquiredField(side), 0u - length);
+  if (SideRegion(base, side, region, &start, &length)) Ring(ctx, base, W(ctx.r3)).GiveBack(side, start, length);
 }
+
+// The dispatcher stamp at which the ring's operations were last found standing at their addresses
+// (0: not yet seen, as no dispatcher's stamp is 0).
+thread_local uint64_t g_ring_operations_stand = 0;
+
+// True when the ring record at `p` is unlocked, its table (one of the ring tables) names `operation`
+// at `slot`, and the dispatcher leads the ring's addresses to this file's functions (no hook or fake
+// stands there).
+template <uint32_t kSlot, uint32_t kOperation>
+bool OwnRing(const uint8_t* base, const uint8_t* p) {
+  const uint32_t table = rex::LoadBE32(p + g::kTable);
+  const bool named = table == addr::kOwnedRingTable ? Word(base, addr::kOwnedRingTable + 4 * kSlot) == kOperation
+                     : table == addr::kRingTable    ? Word(base, addr::kRingTable + 4 * kSlot) == kOperation
+                                                    : false;
+  if (!named || rex::LoadBE32(p + g::kLock) != 0) return false;
+  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
+  const uint64_t stamp = dispatcher.stamp();
+  if (stamp == g_ring_operations_stand) [[likely]] return true;
+  if (dispatcher.Lookup(addr::kSndBRingAcquire) != &SndBRingAcquire ||
+      dispatcher.Lookup(addr::kSndBRingSubmit) != &SndBRingSubmit ||
+      dispatcher.Lookup(addr::kSndBRingGiveBack) != &SndBRingGiveBack ||
+      dispatcher.Lookup(addr::kSndBRingAmount) != &SndBRingAmount) {
+    return false;
+  }
+  g_ring_operations_stand = stamp;
+  return true;
+}
+
+}  // namespace
+
+bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out) {
+  Ring ring(ctx, base, buffer);
+  if (!OwnRing<r::kSlotAcquire, addr::kSndBRingAcquire>(base, ring.p)) return false;
+  ring.Acquire(side, r::kAll, out);
+  ctx.r3 = buffer;
+  return true;
+}
+
+bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from,
+                                uint32_t region, uint32_t count) {
+  Ring ring(ctx, base, buffer);
+  if (!OwnRing<r::kSlotSubmit, addr::kSndBRingSubmit>(base, ring.p) ||
+      !OwnRing<r::kSlotGiveBack, addr::kSndBRingGiveBack>(base, ring.p)) {
+    return false;
+  }
+  const uint8_t* at = rex::HostPtr(base, region);
+  const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
+  const uint32_t n = std::min(count, length);
+  if (start != 0 && n != 0) ring.Submit(to, start, n);
+  if (length != n && start + n != 0) ring.GiveBack(from, start + n, length - n);
+  ctx.r3 = buffer;
+  return true;
+}
+
+bool internal::RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side) {
+  Ring ring(ctx, base, buffer);
+  if (!OwnRing<r::kSlotAmount, addr::kSndBRingAmount>(base, ring.p)) return false;
+  ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
+  return true;
+}
+
+namespace {
 
 // ---- the view ----
 uint32_t KindIndex(uint8_t* base, uint32_t kind) {
@@ -317,6 +396,8 @@ REX_GUEST_FUNCTION(addr::kSndBRingNew, SndBRingNew)
 REX_GUEST_FUNCTION(addr::kSndBRingHeapSizeEx, SndBRingHeapSizeEx)
 REX_GUEST_FUNCTION(addr::kSndBRingHeapSize, SndBRingHeapSize)
 REX_GUEST_FUNCTION(addr::kSndBRingReset, SndBRingReset)
+// Acquire, submit, give back and amount are also reached directly from the buffer calls (regions.cpp)
+// for an unlocked ring, for as long as the dispatcher leads these addresses to them (OwnRing).
 REX_GUEST_FUNCTION(addr::kSndBRingAmount, SndBRingAmount)
 REX_GUEST_FUNCTION(addr::kSndBRingAcquire, SndBRingAcquire)
 REX_GUEST_FUNCTION(addr::kSndBRingSubmit, SndBRingSubmit)

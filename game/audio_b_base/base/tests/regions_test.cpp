@@ -1,3 +1,4 @@
+#include <cstring>
 #include <deque>
 #include <random>
 #include <thread>
@@ -304,6 +305,88 @@ TEST_F(RingTest, SeededRunsAgreeWithAHostModel) {
       ASSERT_LT(Word(ring + g::kReadPos), size);
     }
   }
+}
+
+// The buffer calls reach a ring of the library's directly; a ring whose table is a copy elsewhere goes
+// through the table. Both must leave the same words, regions, bytes and r3 after every call.
+TEST_F(RingTest, BufferCallsOnARingEqualTheCallsThroughItsTable) {
+  const uint32_t size = 256, mirror = 64;
+  const uint32_t direct = Build(size, mirror), through = Build(size, mirror);
+  const uint32_t copy = Alloc(24);
+  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base(), copy + 4 * i, Word(addr::kRingTable + 4 * i));
+  rex::Store32(base(), through + g::kTable, copy);
+  const uint32_t rings[] = {direct, through};
+  auto same = [&](const char* what) {
+    for (uint32_t f = g::kData; f < g::kSize; f += 4) {
+      if (f != g::kArea) {
+        ASSERT_EQ(Word(direct + f), Word(through + f)) << what << " word +" << f;
+      }
+    }
+    ASSERT_EQ(0, std::memcmp(rex::HostPtr(base(), Area(direct)), rex::HostPtr(base(), Area(through)), size + mirror)) << what;
+  };
+  std::mt19937 rng(5);
+  uint8_t next = 0;
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    const bool write = rng() % 2 == 0;
+    const uint32_t keep = rng(), fill = next;
+    uint32_t r3[2] = {};
+    R got[2];
+    for (uint32_t k = 0; k < 2; ++k) {
+      const uint32_t out = Region(0xAAAA, 0xBBBB);
+      Call(write ? addr::kSndBBufferAcquireWrite : addr::kSndBBufferAcquireRead, {rings[k], out});
+      r3[k] = uint32_t(Result());
+      got[k] = RegionAt(out);
+      got[k].first -= Area(rings[k]);  // an empty region starts at the position too
+    }
+    ASSERT_EQ(got[0], got[1]);
+    ASSERT_EQ(r3[0], direct);
+    ASSERT_EQ(r3[1], through);
+    same("acquire");
+    // Some of the region taken (all, none or a part), written first when it is a write.
+    const uint32_t n = got[0].second == 0 ? 0 : keep % 3 == 0 ? got[0].second : keep % 3 == 1 ? 0 : keep % (got[0].second + 1);
+    for (uint32_t k = 0; k < 2; ++k) {
+      const uint32_t start = Area(rings[k]) + got[k].first;
+      if (write) {
+        for (uint32_t i = 0; i < n; ++i) rex::Store8(base(), start + i, uint8_t(fill + i));
+      }
+      Call(write ? addr::kSndBBufferCommitWrite : addr::kSndBBufferCommitRead, {rings[k], Region(start, got[k].second), n});
+      r3[k] = uint32_t(Result());
+    }
+    if (write) next = uint8_t(next + n);
+    ASSERT_EQ(r3[0], direct);
+    ASSERT_EQ(r3[1], through);
+    same("commit");
+    for (uint32_t side = 0; side < 3; ++side) {
+      ASSERT_EQ(CallR(addr::kSndBIfaceCall5, {direct, side}), CallR(addr::kSndBIfaceCall5, {through, side}));
+    }
+    ASSERT_EQ(CallR(addr::kSndBBufferDataAmount, {direct}), CallR(addr::kSndBBufferDataAmount, {through}));
+    if (step % 50 == 0) {
+      // Regions no acquisition gave: from address 0, and one shorter than the count.
+      for (uint32_t k = 0; k < 2; ++k) {
+        Call(addr::kSndBBufferCommitRead, {rings[k], Region(0, 16), 4});
+        Call(addr::kSndBBufferCommitWrite, {rings[k], Region(0, 16), 0});
+        Call(addr::kSndBBufferCommitRead, {rings[k], Region(Area(rings[k]) + 3, 5), 9});
+      }
+      same("odd regions");
+    }
+  }
+}
+
+// A hook at one of the ring's operations sees every buffer call that would run it.
+TEST_F(RingTest, AHookAtARingOperationIsCalledThroughTheBufferCalls) {
+  const uint32_t ring = Build(256, 64);
+  auto& acquire = FakeAt(addr::kSndBRingAcquire);
+  auto& amount = FakeAt(addr::kSndBRingAmount).Returns(77);
+  Call(addr::kSndBBufferAcquireRead, {ring, Region()});
+  Call(addr::kSndBBufferAcquireWrite, {ring, Region()});
+  EXPECT_EQ(acquire.count(), 2u);
+  EXPECT_EQ(CallR(addr::kSndBBufferDataAmount, {ring}), 77u);
+  EXPECT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 0}), 77u);
+  EXPECT_EQ(amount.count(), 2u);
+  auto& submit = FakeAt(addr::kSndBRingSubmit);
+  Call(addr::kSndBBufferCommitWrite, {ring, Region(Area(ring), 8), 8});
+  EXPECT_EQ(submit.count(), 1u);
 }
 
 TEST_F(RingTest, OwnedRingsAndHeapSizes) {

@@ -1,5 +1,7 @@
 // Library B's counted lists (newest first) and the two block kernels: silencing a block and adding
 // one channel into another.
+#include <immintrin.h>
+
 #include <bit>
 #include <cstring>
 
@@ -133,13 +135,31 @@ __attribute__((target_clones("avx2", "default"))) void AddFloats(uint8_t* dst, c
   }
 }
 
+// Eight floats at a time on hosts with AVX2 (the same additions lane by lane); answers how many were
+// added.
+__attribute__((target("avx2"))) uint32_t AddFloatsWide(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
+                                        8, 15, 14, 13, 12);
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256 a = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i)), swap));
+    const __m256 b = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i)), swap));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_shuffle_epi8(_mm256_castps_si256(_mm256_add_ps(a, b)), swap));
+  }
+  return i;
+}
+
 // SndBBlockKernel13 (SndBMixAdd): (r3 destination, r4 source, r5 frames): destination += source, float by float. Only the
 // frames asked for are touched: a count that is not a multiple of 32 does not reach past the
 // caller's buffers.
 void SndBBlockKernel13(PPCContext& ctx, uint8_t* base) {
   const uint32_t frames = uint32_t(ctx.r5);
   if (frames == 0) return;
-  AddFloats(rex::HostPtr(base, uint32_t(ctx.r3)), rex::HostPtr(base, uint32_t(ctx.r4)), frames);
+  uint8_t* dst = rex::HostPtr(base, uint32_t(ctx.r3));
+  const uint8_t* src = rex::HostPtr(base, uint32_t(ctx.r4));
+  static const bool wide = __builtin_cpu_supports("avx2");
+  const uint32_t done = wide ? AddFloatsWide(dst, src, frames) : 0;
+  if (done < frames) AddFloats(dst + 4 * done, src + 4 * done, frames - done);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // plans one output block as chunks of at most 128 source and 128 output frames; its chunk operation
 // pulls the source frames into private buffers and interpolates, carrying two samples per channel and
 // the fractional position from chunk to chunk.
+#include <immintrin.h>
+
 #include <algorithm>
 
 #include "game/audio_b_base/addresses.h"
@@ -19,22 +21,31 @@ namespace rn = resampler_node;
 
 constexpr uint64_t kNoticeArgument = 128;
 
+// A record's words from its host address (no record spans the start of the high window), so that a
+// function reading several words of one record translates its address once.
+uint8_t* At(uint8_t* base, uint32_t record, uint32_t off) { return rex::HostPtr(base, record) + off; }
+float F32At(uint8_t* base, uint32_t record, uint32_t off) { return std::bit_cast<float>(rex::LoadBE32(At(base, record, off))); }
+void SetF32At(uint8_t* base, uint32_t record, uint32_t off, float v) {
+  rex::StoreBE32(At(base, record, off), std::bit_cast<uint32_t>(v));
+}
+uint32_t WordAt(uint8_t* base, uint32_t record, uint32_t off) { return rex::LoadBE32(At(base, record, off)); }
+
 // Integer conversions saturate through the doubleword form and keep the low 32 bits.
 uint32_t ToWord(float v) { return uint32_t(uint64_t(guest::TruncateToInt64(v))); }
 
 // Keeps the step within [StepMin, StepMax] with a notice; a NaN takes the minimum. True when it was
 // clamped.
 bool ClampStep(PPCContext& ctx, uint8_t* base, uint32_t node) {
-  const float step = rex::LoadF32(base, node + rn::kStep);
+  const float step = F32At(base, node, rn::kStep);
   const float lo = Cell(base, addr::kStepMin), hi = Cell(base, addr::kStepMax);
   if (!(step > lo)) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooSmall, kNoticeArgument});
-    rex::StoreF32(base, node + rn::kStep, lo);
+    SetF32At(base, node, rn::kStep, lo);
     return true;
   }
   if (step > hi) {
     rex::CallGuest(ctx, base, ba::kSndBNotify1, {0, addr::kMsgStepTooLarge, kNoticeArgument});
-    rex::StoreF32(base, node + rn::kStep, hi);
+    SetF32At(base, node, rn::kStep, hi);
     return true;
   }
   return false;
@@ -43,30 +54,92 @@ bool ClampStep(PPCContext& ctx, uint8_t* base, uint32_t node) {
 // SndBResamplerNodeSetStep (r3 node, f1 step).
 void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3);
-  rex::StoreF32(base, node + rn::kStep, float(ctx.f1));
+  SetF32At(base, node, rn::kStep, float(ctx.f1));
   ClampStep(ctx, base, node);
 }
 
-// One channel's interpolation from phase p over the available input frames; writes `out_count` frames
-// at `dest` (when there is one) from frame `offset` and returns the final phase.
-[[gnu::target_clones("fma", "default")]] float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io,
-                                                          float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
-                                                          uint32_t out_count, uint32_t dest_samples) {
-  // Locals, so the byte stores below cannot be taken to change them.
+// y = (1 - p) * previous + current * p for n outputs, the sum one fused step, stored big-endian.
+[[gnu::target_clones("fma", "default")]] void BlendScalar(uint8_t* out, const float* ps, const float* previous,
+                                                          const float* current, uint32_t from, uint32_t n) {
+  for (uint32_t k = from; k < n; ++k) {
+    const float t = current[k] * ps[k];
+    const float u = 1.0f - ps[k];
+    rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, previous[k], t)));
+  }
+}
+// The same eight outputs at a time on hosts with AVX2 and FMA (the same operations lane by lane).
+__attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const float* previous,
+                                                       const float* current, uint32_t n) {
+  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
+                                        8, 15, 14, 13, 12);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256 p = _mm256_loadu_ps(ps + k);
+    const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(current + k), p);
+    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), _mm256_loadu_ps(previous + k), t);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), _mm256_shuffle_epi8(_mm256_castps_si256(y), swap));
+  }
+  return k;
+}
+void Blend(uint8_t* out, const float* ps, const float* previous, const float* current, uint32_t n) {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const uint32_t done = wide ? BlendWide(out, ps, previous, current, n) : 0;
+  if (done < n) BlendScalar(out, ps, previous, current, done, n);
+}
+
+// One channel's interpolation from phase p over the available input frames (at most the private
+// buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
+// returns the final phase. The phase is a chain of single-precision sums, one after another, so it
+// runs alone first, keeping each output's phase and its two samples; the outputs are then computed
+// a vector at a time from those, with the same operations per output.
+float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
+                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples) {
+  avail = std::min(avail, rn::kMaxFrames);
+  float source[rn::kMaxFrames];
+  for (uint32_t i = used; i < avail; ++i) source[i] = std::bit_cast<float>(rex::LoadBE32(in + 4 * i));
   float previous = previous_io, current = current_io;
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
-  for (uint32_t k = 0; k < out_count; ++k) {
-    while (!(p < 1.0f) && used < avail) {
-      p = p - 1.0f;
-      previous = current;
-      current = std::bit_cast<float>(rex::LoadBE32(in + 4 * used++));
+  constexpr uint32_t kGroup = 128;
+  float ps[kGroup], previous_at[kGroup], current_at[kGroup];
+  // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
+  // one loop per array, each running the serial sums again; it emits nothing.
+  auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
+  // Below a step of 1 a phase under 1 stays under 2 after the step, so once the first output has
+  // brought it under 1 (or run out of input, after which no frame is taken any more) one frame at
+  // most is taken per output.
+  const bool one_at_most = step < 1.0f;
+  for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
+    const uint32_t g = std::min(out_count - k0, kGroup);
+    uint32_t j = 0;
+    if (k0 == 0 || !one_at_most) {
+      for (; j < (one_at_most ? 1 : g); ++j) {
+        while (!(p < 1.0f) && used < avail) {
+          p = p - 1.0f;
+          previous = current;
+          current = source[used++];
+        }
+        ps[j] = p;
+        previous_at[j] = previous;
+        current_at[j] = current;
+        p = p + step;
+        keep(p);
+      }
     }
-    const float t = current * p;
-    const float u = 1.0f - p;
-    const float y = std::fmaf(u, previous, t);
-    if (k < writable) rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(y));
-    p = p + step;
+    for (; j < g; ++j) {
+      if (!(p < 1.0f) && used < avail) {
+        p = p - 1.0f;
+        previous = current;
+        current = source[used++];
+      }
+      ps[j] = p;
+      previous_at[j] = previous;
+      current_at[j] = current;
+      p = p + step;
+      keep(p);
+    }
+    if (k0 < writable) Blend(out + 4 * k0, ps, previous_at, current_at, std::min(g, writable - k0));
   }
   previous_io = previous;
   current_io = current;
@@ -86,7 +159,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   if (const uint32_t parent = ParentNode(base, node); parent != 0) {
     rex::CallVirtual(ctx, base, parent, node::kSlotRender, {request});
   }
-  const uint32_t avail = rex::Load32(base, request + cs::kSampleCount);
+  const uint32_t avail = WordAt(base, request, cs::kSampleCount);
   if (avail > pull) {
     rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
     ForgetRequest(base, request);
@@ -94,19 +167,19 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // One history per channel exists: a parent reporting more than eight channels is taken as eight.
-  const uint32_t produced = std::min(rex::Load32(base, request + cs::kChannelCount), rn::kChannels);
-  const float step = rex::LoadF32(base, node + rn::kStep);
-  const float phase = rex::LoadF32(base, node + rn::kPhase);
-  const uint32_t dest_samples = rex::Load32(base, bus + cs::kSampleCount);
+  const uint32_t produced = std::min(WordAt(base, request, cs::kChannelCount), rn::kChannels);
+  const float step = F32At(base, node, rn::kStep);
+  const float phase = F32At(base, node, rn::kPhase);
+  const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
   float final_phase = phase;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannel(base, bus, c);
-    const uint32_t prev_at = node + rn::kPrevious + 4 * c, cur_at = node + rn::kCurrent + 4 * c;
-    const uint32_t empty_at = node + rn::kHistoryEmpty + c;
+    const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
+    uint8_t* empty = At(base, node, rn::kHistoryEmpty + c);
     if (Written(base, request, c) == 0) {
-      rex::StoreF32(base, prev_at, 0.0f);
-      rex::StoreF32(base, cur_at, 0.0f);
-      rex::Store8(base, empty_at, 0);
+      SetF32At(base, node, prev_at, 0.0f);
+      SetF32At(base, node, cur_at, 0.0f);
+      *empty = 0;
       if (dest != 0 && Written(base, bus, c) == 1) {
         const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
         rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
@@ -121,23 +194,23 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
     const uint8_t* in = rex::HostPtr(base, BusChannel(base, request, c));
     float previous, current;
     uint32_t used = 0;
-    if (rex::Load8(base, empty_at) == 1) {
+    if (*empty == 1) {
       current = avail > 0 ? std::bit_cast<float>(rex::LoadBE32(in)) : 0.0f;
       previous = 0.0f;
       used = 1;
-      rex::Store8(base, empty_at, 0);
+      *empty = 0;
     } else {
-      previous = rex::LoadF32(base, prev_at);
-      current = rex::LoadF32(base, cur_at);
+      previous = F32At(base, node, prev_at);
+      current = F32At(base, node, cur_at);
     }
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
                               offset, out_count, dest_samples);
-    rex::StoreF32(base, prev_at, previous);
-    rex::StoreF32(base, cur_at, current);
+    SetF32At(base, node, prev_at, previous);
+    SetF32At(base, node, cur_at, current);
     if (dest != 0) SetWritten(base, bus, c, 1);
   }
-  rex::StoreF32(base, node + rn::kPhase, final_phase);
-  rex::Store32(base, bus + cs::kChannelCount, produced);
+  SetF32At(base, node, rn::kPhase, final_phase);
+  rex::StoreBE32(At(base, bus, cs::kChannelCount), produced);
   ForgetRequest(base, request);
   ctx.r3 = produced > 0 ? out_count : 0;
 }
@@ -145,7 +218,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  const float step = rex::LoadF32(base, node + rn::kStep);
+  const float step = F32At(base, node, rn::kStep);
   if (step == 1.0f) {
     RenderParent(ctx, base, node, bus);
     return;
@@ -153,11 +226,11 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   // A step out of range is corrected for the next render; this one produces nothing.
   if (ClampStep(ctx, base, node)) return;
   const float step_max = Cell(base, addr::kStepMax);
-  const float rate_in = step * rex::LoadF32(base, bus + cs::kSingle76);
-  for (uint32_t k = 0; k < std::min(rex::Load32(base, bus + cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
-  const uint32_t n = rex::Load32(base, bus + cs::kSampleCount);
-  auto history_empty = [&] { return rex::Load8(base, node + rn::kHistoryEmpty) == 1; };
-  auto phase = [&] { return rex::LoadF32(base, node + rn::kPhase); };
+  const float rate_in = step * F32At(base, bus, cs::kSingle76);
+  for (uint32_t k = 0; k < std::min(WordAt(base, bus, cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
+  const uint32_t n = WordAt(base, bus, cs::kSampleCount);
+  auto history_empty = [&] { return *At(base, node, rn::kHistoryEmpty) == 1; };
+  auto phase = [&] { return F32At(base, node, rn::kPhase); };
   float span = phase();
   if (n != 0) span = guest::MultiplyAdd(step, float(n - 1), phase());
   if (history_empty()) span = span + 1.0f;

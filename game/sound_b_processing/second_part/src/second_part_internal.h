@@ -21,12 +21,15 @@ inline constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 inline float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base, cell); }
 
 // Channel i's buffer of a bus, or 0 when i is not below the bus's channel count and 16.
+// (Through the host address of the bus record, as no record spans the start of the high window, so
+// that several reads of one bus translate its address once.)
 inline uint32_t BusChannel(const uint8_t* base, uint32_t bus, uint32_t i) {
-  if (i >= cs::kMaxBuffers || i >= rex::Load32(base, bus + cs::kBufferCount)) return 0;
-  return rex::Load32(base, bus + cs::kBuffers + 4 * i);
+  const uint8_t* b = rex::HostPtr(base, bus);
+  if (i >= cs::kMaxBuffers || i >= rex::LoadBE32(b + cs::kBufferCount)) return 0;
+  return rex::LoadBE32(b + cs::kBuffers + 4 * i);
 }
-inline uint8_t Written(const uint8_t* base, uint32_t bus, uint32_t i) { return rex::Load8(base, bus + cs::kPresence + i); }
-inline void SetWritten(uint8_t* base, uint32_t bus, uint32_t i, uint8_t v) { rex::Store8(base, bus + cs::kPresence + i, v); }
+inline uint8_t Written(const uint8_t* base, uint32_t bus, uint32_t i) { return rex::HostPtr(base, bus)[cs::kPresence + i]; }
+inline void SetWritten(uint8_t* base, uint32_t bus, uint32_t i, uint8_t v) { rex::HostPtr(base, bus)[cs::kPresence + i] = v; }
 
 // The node before this one in its chain: the first word of the link record its first tree word names.
 inline uint32_t ParentNode(const uint8_t* base, uint32_t node) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
@@ -27,21 +28,21 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
   ctx.r3 = object;
 }
 
+// The request lies in the caller's guest frame, so its words are written through one host pointer.
 uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
   const uint32_t request = frame_area;
   const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
-  rex::FillGuest(base, request, 0, cs::kSize);
-  for (uint32_t k = 0; k < channels; ++k) rex::Store32(base, request + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
-  rex::Store32(base, request + cs::kBufferCount, channels);
-  rex::Store32(base, request + cs::kChannelCount, 0);
-  rex::Store32(base, request + cs::kSampleCount, samples);
-  rex::StoreF32(base, request + cs::kSingle76, rate);
+  uint8_t* r = rex::HostPtr(base, request);
+  std::memset(r, 0, cs::kSize);
+  for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
+  rex::StoreBE32(r + cs::kBufferCount, channels);
+  rex::StoreBE32(r + cs::kChannelCount, 0);
+  rex::StoreBE32(r + cs::kSampleCount, samples);
+  rex::StoreBE32(r + cs::kSingle76, std::bit_cast<uint32_t>(rate));
   return request;
 }
 
-void ForgetRequest(uint8_t* base, uint32_t request) {
-  for (uint32_t k = 0; k < cs::kMaxBuffers; ++k) rex::Store32(base, request + cs::kBuffers + 4 * k, 0);
-}
+void ForgetRequest(uint8_t* base, uint32_t request) { rex::FillGuest(base, request + cs::kBuffers, 0, 4 * cs::kMaxBuffers); }
 
 namespace {
 
@@ -127,27 +128,32 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     ForgetRequest(base, request);
     return;
   }
+  // The send's gains through one host address (no record spans the start of the high window); read
+  // and written where the guest does, as the calls below may change them.
+  uint8_t* sp = rex::HostPtr(base, s);
+  auto gain_at = [&](uint32_t off) { return std::bit_cast<float>(rex::LoadBE32(sp + off)); };
+  auto copy = [&](uint32_t to, uint32_t from) { std::memcpy(sp + to, sp + from, 4); };
   // The request's buffers hold 128 samples: a longer bus block takes only those.
   const uint32_t n = std::min(rex::Load32(base, bus + cs::kSampleCount), cs::kBlockSamples);
-  const float gain = rex::LoadF32(base, s + send::kGain);
-  const float applied_gain = rex::LoadF32(base, s + send::kAppliedGain);
+  const float gain = gain_at(send::kGain);
+  const float applied_gain = gain_at(send::kAppliedGain);
   const float skip_low = Cell(base, addr::kMixSkipLow), skip_high = Cell(base, addr::kMixSkipHigh);
   uint32_t bus_channel[cs::kMaxBuffers];
   for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) bus_channel[o] = BusChannel(base, bus, o);
 
   for (uint32_t ch = 0; ch < produced; ++ch) {
-    const uint32_t target_row = s + send::kTarget + 4 * kRows * ch;
-    const uint32_t applied_row = s + send::kApplied + 4 * kRows * ch;
+    const uint32_t target_row = send::kTarget + 4 * kRows * ch;
+    const uint32_t applied_row = send::kApplied + 4 * kRows * ch;
     if (!Live(base, request, ch)) {
-      for (uint32_t o = 0; o < kRows; ++o) rex::Store32(base, applied_row + 4 * o, rex::Load32(base, target_row + 4 * o));
+      for (uint32_t o = 0; o < kRows; ++o) copy(applied_row + 4 * o, target_row + 4 * o);
       continue;
     }
     const uint32_t in = BusChannel(base, request, ch);
     for (uint32_t o = 0; o < kRows; ++o) {
       const uint32_t out = bus_channel[o];
       if (out == 0) continue;
-      const float start = applied_gain * rex::LoadF32(base, applied_row + 4 * o);
-      const float end = gain * rex::LoadF32(base, target_row + 4 * o);
+      const float start = applied_gain * gain_at(applied_row + 4 * o);
+      const float end = gain * gain_at(target_row + 4 * o);
       if (start == end) {
         if (skip_low < end && end < skip_high) continue;
         AddConstant(ctx, base, out, in, n, end);
@@ -155,7 +161,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
       } else {
         Ramp(ctx, base, out, in, n, end, start);
         SetWritten(base, bus, o, 1);
-        rex::Store32(base, applied_row + 4 * o, rex::Load32(base, target_row + 4 * o));
+        copy(applied_row + 4 * o, target_row + 4 * o);
       }
     }
   }
@@ -164,14 +170,14 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const bool live0 = Live(base, request, 0);
   const uint32_t in0 = BusChannel(base, request, 0);
   for (uint32_t k = 0; k < kRows; ++k) {
-    const uint32_t target = s + send::kTargetExtra + 4 * k;
-    const uint32_t applied = s + send::kAppliedExtra + 4 * k;
+    const uint32_t target = send::kTargetExtra + 4 * k;
+    const uint32_t applied = send::kAppliedExtra + 4 * k;
     if (!live0) {
-      rex::Store32(base, applied, rex::Load32(base, target));
+      copy(applied, target);
       continue;
     }
-    const float start = applied_gain * rex::LoadF32(base, applied);
-    const float end = gain * rex::LoadF32(base, target);
+    const float start = applied_gain * gain_at(applied);
+    const float end = gain * gain_at(target);
     if (start < skip_high && end < skip_high) continue;
     const uint32_t out = bus_channel[kRows + k];
     if (out == 0) continue;
@@ -181,10 +187,10 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     } else {
       Ramp(ctx, base, out, in0, n, end, start);
       SetWritten(base, bus, kRows + k, 1);
-      rex::Store32(base, applied, rex::Load32(base, target));
+      copy(applied, target);
     }
   }
-  rex::StoreF32(base, s + send::kAppliedGain, gain);
+  rex::StoreBE32(sp + send::kAppliedGain, std::bit_cast<uint32_t>(gain));
   ForgetRequest(base, request);
 }
 

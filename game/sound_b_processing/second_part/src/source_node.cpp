@@ -18,38 +18,44 @@ void CallHook(PPCContext& ctx, uint8_t* base, uint32_t hook, std::initializer_li
   if (hook != 0) rex::CallGuest(ctx, base, hook, args);
 }
 
-// SndBSourceNodeRender (r3 node, r4 bus).
+// SndBSourceNodeRender (r3 node, r4 bus). The node and the bus are read through one host pointer
+// each, every field where the guest reads it (the hooks may change them).
 void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  const uint32_t format = rex::Load32(base, node + sn::kFormat);
+  uint8_t* n_at = rex::HostPtr(base, node);
+  uint8_t* b_at = rex::HostPtr(base, bus);
+  const uint32_t format = rex::LoadBE32(n_at + sn::kFormat);
   const uint32_t s = format == 1 ? 2 : 4;
-  const uint32_t want = rex::Load32(base, bus + cs::kSampleCount);
-  const uint32_t context = rex::Load32(base, node + sn::kHookContext);
-  const uint32_t fill = rex::Load32(base, node + sn::kFillHook);
+  const uint32_t want = rex::LoadBE32(b_at + cs::kSampleCount);
+  const uint32_t context = rex::LoadBE32(n_at + sn::kHookContext);
+  const uint32_t fill = rex::LoadBE32(n_at + sn::kFillHook);
   // The stream count is the voice's (at most eight buffers exist).
-  const uint32_t channels = std::min(rex::Load32(base, node + sn::kChannelCount), sn::kMaxChannels);
+  const uint32_t channels = std::min(rex::LoadBE32(n_at + sn::kChannelCount), sn::kMaxChannels);
   CallHook(ctx, base, fill, {context, bus});
-  const uint32_t first = rex::Load32(base, node + sn::kStreams);
+  const uint32_t first = rex::LoadBE32(n_at + sn::kStreams);
   const uint32_t readable = first == 0 ? 0 : uint32_t(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {first}));
   if (readable < s * want) CallHook(ctx, base, fill, {context, bus});
 
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t region = frame.Local();
+  uint8_t* region_at = rex::HostPtr(base, region);
+  // Channel i's buffer, or 0 when i is not below the bus's buffer count.
+  auto bus_channel = [&](uint32_t i) { return i < rex::LoadBE32(b_at + cs::kBufferCount) ? rex::LoadBE32(b_at + cs::kBuffers + 4 * i) : 0; };
   uint32_t last = 0;
   for (uint32_t i = 0; i < channels; ++i) {
-    const uint32_t stream = rex::Load32(base, node + sn::kStreams + 4 * i);
+    const uint32_t stream = rex::LoadBE32(n_at + sn::kStreams + 4 * i);
     if (stream == 0) continue;
-    rex::Store32(base, region, 0);
-    rex::Store32(base, region + 4, 0);
+    rex::StoreBE32(region_at, 0);
+    rex::StoreBE32(region_at + 4, 0);
     rex::CallGuest(ctx, base, ba::kSndBStreamLockForRead, {stream, region});
-    const uint32_t start = rex::Load32(base, region), size = rex::Load32(base, region + 4);
+    const uint32_t start = rex::LoadBE32(region_at), size = rex::LoadBE32(region_at + 4);
     if (size == 0) {
       rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, region, 0});
-      SetWritten(base, bus, i, 0);
+      b_at[cs::kPresence + i] = 0;
       continue;
     }
     // A channel beyond the bus's channels has no destination: its data is consumed all the same.
-    const uint32_t dest = BusChannel(base, bus, i);
+    const uint32_t dest = bus_channel(i);
     const uint32_t n = std::min(size / s, want);
     const uint32_t c = n * s;
     if (dest != 0) {
@@ -67,13 +73,13 @@ void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
     rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, region, c});
     if (dest != 0) {
       if (want > n) rex::FillGuest(base, dest + 4 * n, 0, 4 * (want - n));
-      if (c != 0) SetWritten(base, bus, i, 1);
+      if (c != 0) b_at[cs::kPresence + i] = 1;
     }
     last = n;
   }
-  rex::Store32(base, node + sn::kFramesRead, rex::Load32(base, node + sn::kFramesRead) + last);
-  rex::Store32(base, bus + cs::kChannelCount, rex::Load32(base, node + sn::kChannelCount));
-  CallHook(ctx, base, rex::Load32(base, node + sn::kAfterFillHook), {context});
+  rex::StoreBE32(n_at + sn::kFramesRead, rex::LoadBE32(n_at + sn::kFramesRead) + last);
+  rex::StoreBE32(b_at + cs::kChannelCount, rex::LoadBE32(n_at + sn::kChannelCount));
+  CallHook(ctx, base, rex::LoadBE32(n_at + sn::kAfterFillHook), {context});
 }
 
 // SndBSourceNodeDelete (r3 node, r4 flags) -> node.

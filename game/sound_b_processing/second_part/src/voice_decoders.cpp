@@ -26,12 +26,12 @@ uint32_t W(uint64_t r) { return uint32_t(r); }
 // ---- stream buffer regions on the caller's guest frame ----
 struct Region {
   uint32_t at;
-  uint32_t start(const uint8_t* base) const { return rex::Load32(base, at + rg::kStart); }
-  uint32_t size(const uint8_t* base) const { return rex::Load32(base, at + rg::kLength); }
+  uint32_t start(const uint8_t* base) const { return rex::LoadBE32(rex::HostPtr(base, at) + rg::kStart); }
+  uint32_t size(const uint8_t* base) const { return rex::LoadBE32(rex::HostPtr(base, at) + rg::kLength); }
 };
+void ClearRegion(uint8_t* base, uint32_t at) { std::memset(rex::HostPtr(base, at), 0, rg::kSize); }
 Region LockRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
-  rex::Store32(base, at + rg::kStart, 0);
-  rex::Store32(base, at + rg::kLength, 0);
+  ClearRegion(base, at);
   rex::CallGuest(ctx, base, ba::kSndBStreamLockForRead, {stream, at});
   return {at};
 }
@@ -40,8 +40,7 @@ void Consume(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t
   rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, r.at, n});
 }
 Region LockWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
-  rex::Store32(base, at + rg::kStart, 0);
-  rex::Store32(base, at + rg::kLength, 0);
+  ClearRegion(base, at);
   rex::CallGuest(ctx, base, ba::kSndBStreamLockForWrite, {stream, at});
   return {at};
 }
@@ -53,8 +52,10 @@ uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
   return W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {stream}));
 }
 
-uint32_t Field(const uint8_t* base, uint32_t decoder, uint32_t off) { return rex::Load32(base, decoder + off); }
-void SetField(uint8_t* base, uint32_t decoder, uint32_t off, uint32_t v) { rex::Store32(base, decoder + off, v); }
+// A decoder's fields from the host address of the record (no record spans the start of the high
+// window), so that a function reading several of them translates the address once.
+uint32_t Field(const uint8_t* base, uint32_t decoder, uint32_t off) { return rex::LoadBE32(rex::HostPtr(base, decoder) + off); }
+void SetField(uint8_t* base, uint32_t decoder, uint32_t off, uint32_t v) { rex::StoreBE32(rex::HostPtr(base, decoder) + off, v); }
 uint32_t Output(const uint8_t* base, uint32_t decoder, uint32_t i) { return Field(base, decoder, db::kOutputs + 4 * i); }
 
 // The number of leading output streams that exist (the voice's channels).
@@ -193,8 +194,21 @@ void SndBPcm16ToFloat(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, W(ctx.r7), consumed);
 }
 
-// One pass of the PCM decoder; answers the frames it produced.
-uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions) {
+// True when one of the first `channels` outputs has no room: a pass that would write there locks the
+// input and the outputs up to that one only to hand every region back untouched, so it can stop
+// before them with the same result. The free amount is what a write lock takes, so it is zero exactly
+// when that lock would come back empty.
+bool AnyOutputFull(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t channels) {
+  for (uint32_t k = 0; k < channels; ++k) {
+    if (W(rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {Output(base, decoder, k), 0})) == 0) return true;
+  }
+  return false;
+}
+
+// One pass of the PCM decoder; answers the frames it produced. `full` is set when the pass stopped at
+// an output without room (every later pass of the same call would stop there too: only the render
+// that is calling the decoder drains the outputs).
+uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, bool check_room, bool& full) {
   const uint32_t input = Field(base, decoder, db::kInput);
   uint32_t produced_in_pass = 0;
   for (;;) {
@@ -233,6 +247,10 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
         continue;
       }
       const uint32_t channels = Field(base, decoder, db::kChannels);
+      if (check_room && AnyOutputFull(ctx, base, decoder, channels)) {
+        full = true;
+        return produced_in_pass;
+      }
       const Region in = LockRead(ctx, base, input, regions);
       uint32_t starts[db::kMaxOutputs] = {};
       uint32_t space = 0;
@@ -280,8 +298,11 @@ void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
   const uint32_t regions = frame.Local();
   uint32_t total = 0;
   for (int pass = 0; pass < 4; ++pass) {
-    total += PcmPass(ctx, base, decoder, regions);
-    if (total >= count) break;
+    bool full = false;
+    // The first pass of a call mostly finds room (the render drained the outputs since the last
+    // call), so only later ones look before locking.
+    total += PcmPass(ctx, base, decoder, regions, pass > 0, full);
+    if (total >= count || full) break;
   }
 }
 

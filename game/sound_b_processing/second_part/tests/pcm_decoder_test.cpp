@@ -168,6 +168,60 @@ TEST_F(PcmDecoderTest, HostileHeadersAreReportedConsumedAndFinished) {
   }
 }
 
+TEST_F(PcmDecoderTest, WhileAnOutputIsFullProcessChangesNothingAndTheRestFollowsOnceDrained) {
+  constexpr uint32_t kFrames = 900;  // more than the 512 samples an output ring holds
+  std::vector<uint8_t> data;
+  std::vector<float> want[2];
+  for (uint32_t i = 0; i < 2 * kFrames; ++i) {
+    const int16_t v = int16_t(uint16_t(i * 7919u));
+    data.push_back(uint8_t(v));
+    data.push_back(uint8_t(uint16_t(v) >> 8));
+    want[i % 2].push_back(float(v) * (1.0f / 32768.0f));
+  }
+  const auto bytes = Wave(2, 8000, data);
+  const uint32_t d = NewPcm(2);
+  Start(d);
+  ASSERT_EQ(Write(bytes), bytes.size());
+  rex::Store8(base(), d + db::kInputEnded, 1);
+  for (int i = 0; i < 8; ++i) Call(addr::kSndBPcmDecoderProcess, {d, 128});
+  ASSERT_EQ(Readable(outputs_[0]), kOutputBytes);
+  // Every word of the decoder and of the three rings stays as it is, with both outputs full and with
+  // only the second one full.
+  auto snapshot = [&] {
+    std::vector<uint8_t> s(pcm_decoder::kSize + 3 * ::game::audio_b_base::ring::kSize);
+    std::memcpy(s.data(), rex::HostPtr(base(), d), pcm_decoder::kSize);
+    const uint32_t rings[] = {input_, outputs_[0], outputs_[1]};
+    for (uint32_t k = 0; k < 3; ++k) {
+      std::memcpy(s.data() + pcm_decoder::kSize + k * ::game::audio_b_base::ring::kSize, rex::HostPtr(base(), rings[k]),
+                  ::game::audio_b_base::ring::kSize);
+    }
+    return s;
+  };
+  std::vector<std::vector<float>> got(8);
+  for (int only_second = 0; only_second < 2; ++only_second) {
+    SCOPED_TRACE(only_second);
+    if (only_second == 1) {
+      const uint32_t region = Scratch();
+      Call(ba::kSndBStreamLockForRead, {outputs_[0], region});
+      for (uint32_t i = 0; i < 64; i += 4) got[0].push_back(rex::LoadF32(base(), Word(region) + i));
+      Call(ba::kSndBStreamCommitRead, {outputs_[0], region, 64});
+    }
+    const auto before = snapshot();
+    Call(addr::kSndBPcmDecoderProcess, {d, 128});
+    EXPECT_EQ(snapshot(), before);
+  }
+  for (int round = 0; round < 20 && Word(d + db::kRunState) == db::kRunning; ++round) {
+    Drain(got);
+    Call(addr::kSndBPcmDecoderProcess, {d, 128});
+  }
+  Drain(got);
+  EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+  ExpectBits(got[0], want[0]);
+  ExpectBits(got[1], want[1]);
+  EXPECT_TRUE(notices().empty());
+  Destroy(d);
+}
+
 TEST_F(PcmDecoderTest, ConversionAndHeaderEdges) {
   // Ten bytes of two channels: two frames, the last two bytes stay.
   const uint32_t d = NewPcm(2);

@@ -123,6 +123,54 @@ TEST_F(ResamplerTest, WorkedChunks) {
   EXPECT_EQ(clear_->count(), 1u);
 }
 
+// Each output is the serial phase sum's (1 - p) * previous + current * p, fused once, however the
+// chunk is computed: bit for bit against that loop over steps below and above 1, phases from 1 up,
+// input that runs out and outputs past the bus's end.
+TEST_F(ResamplerTest, ChunksEqualTheSerialSumsBitForBit) {
+  struct Case { float step, phase; uint32_t pull, out, offset; };
+  const Case cases[] = {
+      {0.75f, 0.3f, 100, 128, 0}, {0.25f, 1.9f, 40, 128, 0}, {0.999f, 0.0f, 20, 64, 0},  // the input runs out
+      {1.5f, 0.5f, 128, 80, 0},   {7.5f, 3.0f, 128, 16, 0},  {0.5f, 5.5f, 30, 50, 3},
+      {0.75f, 0.0f, 90, 60, 100},  // 28 outputs fit the bus
+      {2.0f / 3.0f, 0.0f, 43, 64, 64},
+  };
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  x_.resize(128);
+  for (auto& v : x_) v = u(rng);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Fresh();
+    SetStep(c.step);
+    rex::StoreF32(base(), node_ + rn::kPhase, c.phase);
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+      rex::StoreF32(base(), node_ + rn::kPrevious + 4 * ch, 0.125f);
+      rex::StoreF32(base(), node_ + rn::kCurrent + 4 * ch, -0.5f);
+      rex::Store8(base(), node_ + rn::kHistoryEmpty + ch, 0);
+    }
+    rex::FillGuest(base(), Channel(bus_, 0), 0, 4 * 128);
+    ASSERT_EQ(Resample(c.pull, c.out, c.offset), c.out);
+    float p = c.phase, previous = 0.125f, current = -0.5f;
+    uint32_t used = 0;
+    std::vector<float> want;
+    for (uint32_t k = 0; k < c.out; ++k) {
+      while (!(p < 1.0f) && used < c.pull) {
+        p = p - 1.0f;
+        previous = current;
+        current = x_[used++];
+      }
+      want.push_back(std::fmaf(1.0f - p, previous, current * p));
+      p = p + c.step;
+    }
+    const uint32_t fit = std::min(c.out, 128 - c.offset);
+    const auto got = Floats(Channel(bus_, 0) + 4 * c.offset, fit);
+    for (uint32_t k = 0; k < fit; ++k) ASSERT_EQ(Bits(got[k]), Bits(want[k])) << k;
+    EXPECT_EQ(Bits(Phase()), Bits(p));
+    EXPECT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kPrevious)), Bits(previous));
+    EXPECT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kCurrent)), Bits(current));
+  }
+}
+
 // Also shows the mend: the chunk plan never asks for more outputs than the block still needs, so no
 // output frame is lost between blocks.
 TEST_F(ResamplerTest, AgreesWithNumpyInterpAcrossBlocksAndSteps) {
