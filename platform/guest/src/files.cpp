@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,12 +244,12 @@ class KeptFiles {
   }
 
  private:
-  // Any event (a change, or the queue's overflow) drops everything.
+  // Any event (a change, or the queue's overflow) drops everything; asking how many bytes of events
+  // wait is cheaper than reading none.
   void DrainLocked() {
     if (inotify_ < 0) return;
-    alignas(inotify_event) char events[4096];
-    const ssize_t n = ::read(inotify_, events, sizeof events);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    int waiting = 0;
+    if (::ioctl(inotify_, FIONREAD, &waiting) == 0 && waiting == 0) return;
     DropLocked();
   }
   void DropLocked() {
