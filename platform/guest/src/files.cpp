@@ -969,11 +969,13 @@ uint32_t GetSize(uint8_t* base, uint32_t handle, uint32_t high_out) {
   HandleRef<File> ref(handle);
   if (!ref.get()) return Fail(kErrorInvalidHandle, kInvalidHandleValue);
   if (high_out && !rex::GuestRangeWritablePointer(base, high_out, 4)) return Fail(kErrorNoAccess, kInvalidHandleValue);
-  struct stat st {};
-  if (::fstat(ref.get()->fd(), &st) != 0) return Fail(kErrorGenFailure, kInvalidHandleValue);
-  if (high_out) rex::Store32(base, high_out, uint32_t(uint64_t(st.st_size) >> 32));
+  // The end as a seek answers it, which is cheaper than the whole status; the descriptor's own
+  // position is never used (reads and writes give theirs).
+  const off_t size = ::lseek(ref.get()->fd(), 0, SEEK_END);
+  if (size < 0) return Fail(kErrorGenFailure, kInvalidHandleValue);
+  if (high_out) rex::Store32(base, high_out, uint32_t(uint64_t(size) >> 32));
   t_last_error = 0;  // a size whose low word is all ones is no failure
-  return uint32_t(st.st_size);
+  return uint32_t(size);
 }
 
 uint32_t SetPointer(uint8_t* base, uint32_t handle, uint32_t low, uint32_t high_io, uint32_t method) {
