@@ -12,7 +12,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/audio_b_base/addresses.h"
@@ -22,6 +21,7 @@
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/runtime.h"
+#include "rex/spin.h"
 
 namespace {
 
@@ -83,15 +83,18 @@ void BM_WholeFileLoad(benchmark::State& state) {
   rex::StoreString(g.base(), path, "game:\\" + name);
   if (g.Call(af::kSndBLoaderCreateUser, {out}) != 0) std::abort();
   const uint32_t loader = rex::Load32(g.base(), out);
+  // The caller watches the status as the servers watch for work: without yielding at first, so the
+  // end of a short load is seen when it comes rather than a scheduler round later.
   auto load = [&] {
     if (g.Call(af::kSndBLoaderRead, {loader, 0, path, 0, size, buffer, size}) != 0) std::abort();
-    for (;;) {
+    uint32_t status = 1;
+    while (!rex::SpinUntil(std::chrono::milliseconds(10), [&] {
       g.Call(af::kSndBLoaderGetStatus, {loader, out});
-      const uint32_t status = rex::Load32(g.base(), out);
-      if (status == 2) return;
-      if (status != 1) std::abort();
-      std::this_thread::yield();
+      status = rex::Load32(g.base(), out);
+      return status != 1;
+    })) {
     }
+    if (status != 2) std::abort();
   };
   std::vector<char> host(size);
   const int fd = ::open((g.root / name).c_str(), O_RDONLY);

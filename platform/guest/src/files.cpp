@@ -4,6 +4,8 @@
 #include "files_internal.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,6 +171,127 @@ constexpr auto kLeftToKnownWaiter = std::chrono::microseconds(200);
 // that spins slows the one reading on a neighbouring processor.
 constexpr auto kStayReady = std::chrono::milliseconds(2);
 
+// Descriptors of game data files kept for the next open of the same path. Game data opened for
+// reading is opened again and again (a bank per load); when such a handle closes its descriptor is
+// kept, and an open of the same guest path takes it while nothing on the way to the file changed: no
+// path resolution and no open, status or close call. What could make the path name another file is
+// watched (inotify): the file itself (attributes, removal, move) and each folder from the game data
+// folder down to the file's own (names made, removed or moved, attributes, removal, move). Any
+// change at all drops every kept descriptor, and a descriptor taken before a change is closed for
+// real when its handle closes. The content may change freely: a kept descriptor reads the very file
+// the path names, and its size is asked of the descriptor each time. Bounded: kLimit descriptors
+// (the oldest is closed), kWatchLimit watched paths (past them everything is dropped).
+class KeptFiles {
+ public:
+  struct Entry {
+    std::string guest_path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t epoch = 0;  // the changes seen before the file was opened
+  };
+  static constexpr size_t kLimit = 16, kWatchLimit = 256;
+
+  ~KeptFiles() { Close(); }
+
+  // A kept descriptor of the path, taken out of the cache; nullopt when there is none that holds.
+  std::optional<Entry> Take(const std::string& guest_path) {
+    std::lock_guard lock(mutex_);
+    if (kept_.empty()) return std::nullopt;
+    DrainLocked();
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+      if (it->guest_path == guest_path) {
+        Entry entry = std::move(*it);
+        kept_.erase(std::next(it).base());
+        return entry;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Before a fresh open of a file that may be kept: watches the folders from `root` down to the
+  // file's and the file. The epoch to keep the descriptor with, or nullopt when the file is not
+  // kept (it lies outside the root, the watches failed, or the cache is closed).
+  std::optional<uint64_t> Watch(const std::filesystem::path& root, const std::filesystem::path& file) {
+    const std::filesystem::path relative = file.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    std::vector<std::filesystem::path> folders{root};
+    for (auto part = relative.begin(); std::next(part) != relative.end(); ++part) folders.push_back(folders.back() / *part);
+    std::lock_guard lock(mutex_);
+    if (closed_) return std::nullopt;
+    DrainLocked();
+    if (watched_.size() + folders.size() + 1 > kWatchLimit) DropLocked();
+    if (inotify_ < 0 && (inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) < 0) return std::nullopt;
+    constexpr uint32_t kGone = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    auto watch = [&](const std::filesystem::path& path, uint32_t mask) {
+      if (watched_.contains(path.native())) return true;
+      if (::inotify_add_watch(inotify_, path.c_str(), mask) < 0) return false;
+      watched_.insert(path.native());
+      return true;
+    };
+    for (const std::filesystem::path& folder : folders) {
+      if (!watch(folder, kGone | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR)) return std::nullopt;
+    }
+    if (!watch(file, kGone)) return std::nullopt;
+    return epoch_;
+  }
+
+  // The descriptor of a closed handle: kept when nothing changed since its open, else closed.
+  void Put(Entry entry) {
+    std::lock_guard lock(mutex_);
+    if (closed_ || entry.epoch != epoch_) {
+      ::close(entry.fd);
+      return;
+    }
+    if (kept_.size() >= kLimit) {
+      ::close(kept_.front().fd);
+      kept_.pop_front();
+    }
+    kept_.push_back(std::move(entry));
+  }
+
+  // Closes every kept descriptor; those taken now are closed when their handles close.
+  void Drop() {
+    std::lock_guard lock(mutex_);
+    DropLocked();
+  }
+  // As Drop, and keeps nothing from now on.
+  void Close() {
+    std::lock_guard lock(mutex_);
+    DropLocked();
+    closed_ = true;
+  }
+  size_t KeptCount() {
+    std::lock_guard lock(mutex_);
+    return kept_.size();
+  }
+
+ private:
+  // Any event (a change, or the queue's overflow) drops everything; asking how many bytes of events
+  // wait is cheaper than reading none.
+  void DrainLocked() {
+    if (inotify_ < 0) return;
+    int waiting = 0;
+    if (::ioctl(inotify_, FIONREAD, &waiting) == 0 && waiting == 0) return;
+    DropLocked();
+  }
+  void DropLocked() {
+    for (const Entry& entry : kept_) ::close(entry.fd);
+    kept_.clear();
+    watched_.clear();
+    if (inotify_ >= 0) ::close(inotify_);  // and with it every watch
+    inotify_ = -1;
+    ++epoch_;
+  }
+
+  std::mutex mutex_;
+  int inotify_ = -1;
+  uint64_t epoch_ = 0;
+  bool closed_ = false;
+  std::deque<Entry> kept_;  // the oldest first
+  std::unordered_set<std::string> watched_;
+};
+
 struct FileService {
   explicit FileService(KernelState*) {}
   ~FileService() {
@@ -177,6 +300,7 @@ struct FileService {
       hooks = {};  // whatever the hooks refer to is gone by now
     }
     StopWorker();
+    kept->Close();
   }
 
   uint32_t Submit(Job job);
@@ -228,6 +352,8 @@ struct FileService {
   std::vector<OpenRecord> opens;
   IoHooks hooks;
   uint32_t cache_elements = 0;
+  // Shared with the files opened from it, which may outlive the service.
+  std::shared_ptr<KeptFiles> kept = std::make_shared<KeptFiles>();
 };
 
 FileService& Service() { return rex::system::kernel_state()->Extension<FileService>(); }
@@ -238,7 +364,18 @@ class File : public XObject, public HandleCloseWaiter {
        std::shared_ptr<StagedFile> staged = nullptr)
       : XObject(kernel_state), fd_(fd), read_(read), write_(write), overlapped_(overlapped), staged_(std::move(staged)) {}
   ~File() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    if (kept_) {
+      kept_entry_.fd = fd_;
+      kept_->Put(std::move(kept_entry_));
+    } else {
+      ::close(fd_);
+    }
+  }
+  // The descriptor goes back to the cache when the file is destroyed (see KeptFiles).
+  void KeepWith(std::shared_ptr<KeptFiles> kept, KeptFiles::Entry entry) {
+    kept_ = std::move(kept);
+    kept_entry_ = std::move(entry);
   }
 
   int fd() const { return fd_; }
@@ -273,6 +410,8 @@ class File : public XObject, public HandleCloseWaiter {
   int fd_;
   bool read_, write_, overlapped_;
   std::shared_ptr<StagedFile> staged_;
+  std::shared_ptr<KeptFiles> kept_;
+  KeptFiles::Entry kept_entry_;
 };
 
 class FindHandle : public XObject {
@@ -481,6 +620,7 @@ struct HostPath {
   std::filesystem::path path;
   bool user;
   std::shared_ptr<Mount> mount;  // the mounted device the path lies on, if it does
+  std::filesystem::path root;    // the folder of the device
 };
 
 std::string LowerCase(std::string text) {
@@ -501,15 +641,17 @@ std::optional<HostPath> Resolve(const std::string& guest_path) {
       if (auto it = s.mounts.find(device); it != s.mounts.end()) {
         auto p = rex::filesystem::ResolveGuestPathOn(it->second->folder, {device}, guest_path);
         if (!p) return std::nullopt;
-        return HostPath{*p, true, it->second};
+        return HostPath{*p, true, it->second, it->second->folder};
       }
     }
   }
   if (!root.empty()) {
-    if (auto p = rex::filesystem::ResolveGuestPath(root, guest_path)) return HostPath{*p, false, nullptr};
+    if (auto p = rex::filesystem::ResolveGuestPath(root, guest_path)) return HostPath{*p, false, nullptr, root};
   }
   if (!user_root.empty()) {
-    if (auto p = rex::filesystem::ResolveGuestPathOn(user_root, {kUserDevice}, guest_path)) return HostPath{*p, true, nullptr};
+    if (auto p = rex::filesystem::ResolveGuestPathOn(user_root, {kUserDevice}, guest_path)) {
+      return HostPath{*p, true, nullptr, user_root};
+    }
   }
   return std::nullopt;
 }
@@ -566,6 +708,27 @@ uint32_t CreateStaged(const HostPath& where, bool read, uint32_t flags) {
   return handle;
 }
 
+// An open for reading that takes a kept descriptor of its path (see KeptFiles), with the same sharing
+// checks as a fresh open.
+uint32_t OpenKept(KeptFiles::Entry kept, bool read, uint32_t share, uint32_t flags) {
+  FileService& s = Service();
+  std::unique_lock lock(s.mutex);
+  for (const OpenRecord& open : s.opens) {
+    if (open.device == kept.device && open.inode == kept.inode && !SharingAllows(open, read, false, share)) {
+      lock.unlock();
+      s.kept->Put(std::move(kept));
+      return Fail(kErrorSharingViolation, kInvalidHandleValue);
+    }
+  }
+  auto* file = new File(rex::system::kernel_state(), kept.fd, read, false, (flags & kFlagOverlapped) != 0);
+  s.opens.push_back({file, kept.device, kept.inode, read, false, share});
+  file->KeepWith(s.kept, std::move(kept));
+  lock.unlock();
+  const uint32_t handle = CreateHandle(file);
+  file->Release();
+  return handle;
+}
+
 uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint32_t share, uint32_t disposition,
                     uint32_t flags) {
   std::string guest_path;
@@ -576,6 +739,11 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
   // A file is cut through the handle, so the dispositions that cut need write access.
   const bool cut = disposition == kTruncateExisting || disposition == kCreateAlways;
   if (cut && !write) return Fail(kErrorInvalidParameter, kInvalidHandleValue);
+  FileService& s = Service();
+  const bool keepable = !write && disposition == kOpenExisting;
+  if (keepable) {
+    if (std::optional<KeptFiles::Entry> kept = s.kept->Take(guest_path)) return OpenKept(std::move(*kept), read, share, flags);
+  }
   const std::optional<HostPath> resolved = Resolve(guest_path);
   if (!resolved) return Fail(kErrorPathNotFound, kInvalidHandleValue);
   // On a mounted device a file made anew is staged, so its old version stays until the commit.
@@ -585,7 +753,12 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
   const bool creates = disposition == kOpenAlways || disposition == kCreateNew || disposition == kCreateAlways;
   if (creates && !resolved->user) return Fail(kErrorAccessDenied, kInvalidHandleValue);
 
-  // Not blocking on the open keeps a special file from holding the caller; only regular files pass.
+  // Game data read-only may be kept for the next open; its watches come before the open, so a change
+  // between the two is seen.
+  const std::optional<uint64_t> epoch =
+      keepable && !resolved->user ? s.kept->Watch(resolved->root, *host) : std::nullopt;
+  // Not blocking on the open keeps a special file from holding the caller; only regular files pass,
+  // and on those the flag has no effect, so it stays.
   const int mode = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
   const int create = !creates ? 0 : disposition == kCreateNew ? O_CREAT | O_EXCL : O_CREAT;
   const int fd = ::open(host->c_str(), mode | create | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
@@ -596,10 +769,6 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
     ::close(fd);
     return Fail(kErrorAccessDenied, kInvalidHandleValue);
   }
-  // Of the status flags F_SETFL sets, the open asked for O_NONBLOCK only: clearing them all clears it.
-  ::fcntl(fd, F_SETFL, 0);
-
-  FileService& s = Service();
   std::unique_lock lock(s.mutex);
   for (const OpenRecord& open : s.opens) {
     if (open.device == st.st_dev && open.inode == st.st_ino && !SharingAllows(open, read, write, share)) {
@@ -613,6 +782,7 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
     return Fail(ErrorFromErrno(e, *host), kInvalidHandleValue);
   }
   auto* file = new File(rex::system::kernel_state(), fd, read, write, (flags & kFlagOverlapped) != 0);
+  if (epoch) file->KeepWith(s.kept, {guest_path, fd, st.st_dev, st.st_ino, *epoch});
   s.opens.push_back({file, st.st_dev, st.st_ino, read, write, share});
   lock.unlock();
   const uint32_t handle = CreateHandle(file);
@@ -820,11 +990,13 @@ uint32_t GetSize(uint8_t* base, uint32_t handle, uint32_t high_out) {
   HandleRef<File> ref(handle);
   if (!ref.get()) return Fail(kErrorInvalidHandle, kInvalidHandleValue);
   if (high_out && !rex::GuestRangeWritablePointer(base, high_out, 4)) return Fail(kErrorNoAccess, kInvalidHandleValue);
-  struct stat st {};
-  if (::fstat(ref.get()->fd(), &st) != 0) return Fail(kErrorGenFailure, kInvalidHandleValue);
-  if (high_out) rex::Store32(base, high_out, uint32_t(uint64_t(st.st_size) >> 32));
+  // The end as a seek answers it, which is cheaper than the whole status; the descriptor's own
+  // position is never used (reads and writes give theirs).
+  const off_t size = ::lseek(ref.get()->fd(), 0, SEEK_END);
+  if (size < 0) return Fail(kErrorGenFailure, kInvalidHandleValue);
+  if (high_out) rex::Store32(base, high_out, uint32_t(uint64_t(size) >> 32));
   t_last_error = 0;  // a size whose low word is all ones is no failure
-  return uint32_t(st.st_size);
+  return uint32_t(size);
 }
 
 uint32_t SetPointer(uint8_t* base, uint32_t handle, uint32_t low, uint32_t high_io, uint32_t method) {
@@ -984,6 +1156,7 @@ void GuestDirectoryCreate(PPCContext& ctx, uint8_t* base) { ctx.r3 = MakeDirecto
 
 void SetGameDataRoot(const std::filesystem::path& root) {
   FileService& s = Service();
+  s.kept->Drop();
   std::lock_guard lock(s.mutex);
   s.root = root;
 }
@@ -996,6 +1169,7 @@ uint32_t CacheElementCount() {
 
 void SetUserDataRoot(const std::filesystem::path& root) {
   FileService& s = Service();
+  s.kept->Drop();
   std::lock_guard lock(s.mutex);
   s.user_root = root;
 }
@@ -1008,6 +1182,7 @@ std::filesystem::path UserDataRoot() {
 
 bool MountDevice(const std::string& name, const std::filesystem::path& folder) {
   FileService& s = Service();
+  s.kept->Drop();  // a mount may take the name of a device whose paths are kept
   std::lock_guard lock(s.mutex);
   auto mount = std::make_shared<Mount>();
   mount->folder = folder;
@@ -1088,6 +1263,8 @@ uint32_t ReplaceFile(const std::filesystem::path& target, const void* bytes, siz
   SyncFolder(target.parent_path());
   return 0;
 }
+
+size_t KeptFileCount() { return Service().kept->KeptCount(); }
 
 bool WorkerRunning() {
   FileService& s = Service();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,84 @@ TEST_F(FilesTest, SharingBetweenOpens) {
   EXPECT_EQ(Create("game:\\a.bin", kGenericRead, 0), kInvalidHandleValue) << "a reader that shares nothing";
   Call(kCloseObjectHandle, {reader});
   EXPECT_EQ(Result(), 1u);
+}
+
+// A closed game data file's descriptor is kept for the next open of its path; whatever happens to
+// the file or its folder between the two opens, the second reads what the path names now.
+TEST_F(FilesTest, ReopensReadWhatThePathNamesNow) {
+  namespace fs = std::filesystem;
+  const uint32_t buffer = Alloc(64), count = Alloc(4), high = Alloc(4);
+  // The file's size and content through a fresh handle, or the open's error.
+  auto read_all = [&](const std::string& path) -> std::string {
+    const uint32_t file = Create(path, kGenericRead);
+    if (file == kInvalidHandleValue) return "error " + std::to_string(LastError());
+    Call(kFileGetSize, {file, high});
+    const uint32_t size = uint32_t(Result());
+    Call(kFileRead, {file, buffer, 64, count, 0});
+    const std::string text = Bytes(buffer, rex::Load32(base(), count));
+    EXPECT_TRUE(guest::CloseHandle(file));
+    return std::to_string(size) + " " + text;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string after;
+  } cases[] = {
+      {"unchanged", [] {}, "5 first"},
+      {"rewritten in place, longer", [&] { WriteFile("dir/a.bin", "second one"); }, "10 second one"},
+      {"cut in place", [&] { fs::resize_file(root_ / "dir/a.bin", 2); }, "2 fi"},
+      {"replaced by a rename", [&] {
+         WriteFile("dir/new.bin", "renamed");
+         fs::rename(root_ / "dir/new.bin", root_ / "dir/a.bin");
+       }, "7 renamed"},
+      {"removed", [&] { fs::remove(root_ / "dir/a.bin"); }, "error " + std::to_string(kErrorFileNotFound)},
+      {"removed and made again", [&] {
+         fs::remove(root_ / "dir/a.bin");
+         WriteFile("dir/a.bin", "again");
+       }, "5 again"},
+      {"its folder replaced", [&] {
+         fs::rename(root_ / "dir", root_ / "old");
+         fs::create_directories(root_ / "dir");
+         WriteFile("dir/a.bin", "other folder");
+       }, "12 other folder"},
+      {"its folder removed", [&] { fs::remove_all(root_ / "dir"); }, "error " + std::to_string(kErrorPathNotFound)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "old");
+    fs::create_directories(root_ / "dir");
+    WriteFile("dir/a.bin", "first");
+    EXPECT_EQ(read_all("game:\\dir\\a.bin"), "5 first");
+    EXPECT_EQ(KeptFileCount(), 1u) << "the closed file's descriptor is kept";
+    c.change();
+    EXPECT_EQ(read_all("game:\\dir\\a.bin"), c.after);
+    EXPECT_EQ(read_all("game:\\dir\\a.bin"), c.after) << "and again";
+  }
+  // A kept descriptor is reused only by opens for reading that the open handles share with.
+  fs::create_directories(root_ / "dir");
+  WriteFile("dir/a.bin", "first");
+  const uint32_t other = Create("game:\\dir\\a.bin", kGenericRead, kShareRead);
+  EXPECT_EQ(read_all("game:\\dir\\a.bin"), "5 first");
+  EXPECT_EQ(KeptFileCount(), 1u);
+  EXPECT_EQ(Create("game:\\dir\\a.bin", kGenericRead, 0), kInvalidHandleValue);
+  EXPECT_EQ(LastError(), kErrorSharingViolation);
+  EXPECT_EQ(KeptFileCount(), 1u) << "the refused open leaves the descriptor kept";
+  EXPECT_TRUE(guest::CloseHandle(other));
+  EXPECT_EQ(KeptFileCount(), 2u);
+  const uint32_t writer = Create("game:\\dir\\a.bin", kGenericWrite, kShareRead);
+  ASSERT_NE(writer, kInvalidHandleValue);
+  EXPECT_TRUE(guest::CloseHandle(writer));
+  EXPECT_EQ(KeptFileCount(), 2u) << "a writer's descriptor is not kept";
+  // Many files: the oldest descriptors are closed.
+  for (int i = 0; i < 40; ++i) WriteFile("dir/f" + std::to_string(i), std::to_string(i));
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(read_all("game:\\dir\\f" + std::to_string(i)), std::to_string(i < 10 ? 1 : 2) + " " + std::to_string(i));
+  }
+  EXPECT_EQ(KeptFileCount(), 16u);
+  EXPECT_EQ(read_all("game:\\dir\\f39"), "2 39") << "the newest are kept";
+  SetGameDataRoot(root_ / "dir");
+  EXPECT_EQ(KeptFileCount(), 0u) << "a new game data folder drops them";
+  EXPECT_EQ(read_all("game:\\a.bin"), "5 first");
 }
 
 TEST_F(FilesTest, PositionsAndAReadWithoutARequest) {

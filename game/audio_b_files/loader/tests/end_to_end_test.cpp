@@ -1,10 +1,13 @@
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/audio_b_files/testing/files_test.h"
+#include "guest/files.h"
 #include "rex/testing/gate.h"
 
 namespace game::audio_b_files {
@@ -131,6 +134,49 @@ TEST_F(EndToEndTest, ThreadedLoadsStopsAndDestroysThenFinish) {
   EXPECT_EQ(CallR(addr::kSndBFsFinish), 0u);
   EXPECT_TRUE(Messages().empty()) << "no block was left in a pool";
   ExpectTornDown();
+}
+
+// Loads of one path on the file system's threads while the file changes on disk between them: each
+// reads what the path names now, though the platform keeps the file's descriptor between loads.
+TEST_F(EndToEndTest, ReloadsFollowTheFileOnDisk) {
+  ASSERT_EQ(StartFs(kGameConfig), 0);
+  const uint32_t l = NewLoader();
+  constexpr int64_t kCapacity = 0x50000;
+  const uint32_t buffer = Alloc(uint32_t(kCapacity));
+  const std::filesystem::path host = root_ / "game/f3.bin", other = root_ / "game/other.bin";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string after;  // empty: the load fails
+  };
+  const std::string first = files_[3].data, longer = Bytes(0x48000, 7), shorter = Bytes(100, 8), again = Bytes(5000, 9);
+  const Step steps[] = {
+      {"unchanged", [] {}, first},
+      {"rewritten in place, longer", [&] { HostWrite(host, longer); }, longer},
+      {"replaced by a rename, shorter", [&] {
+         HostWrite(other, shorter);
+         std::filesystem::rename(other, host);
+       }, shorter},
+      {"removed", [&] { std::filesystem::remove(host); }, ""},
+      {"made again", [&] { HostWrite(host, again); }, again},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ASSERT_EQ(Read(l, "game:\\f3.bin", 0, kCapacity, buffer, kCapacity), 0);
+    ASSERT_TRUE(WaitIdle({l}, false));
+    if (step.after.empty()) {
+      EXPECT_EQ(Status(l), ld::kFailed);
+      continue;
+    }
+    EXPECT_EQ(Status(l), ld::kComplete);
+    EXPECT_EQ(LoaderResult(l), int32_t(step.after.size()));
+    EXPECT_TRUE(GuestBytes(buffer, step.after.size()) == step.after);
+    EXPECT_EQ(guest::files::KeptFileCount(), 1u) << "the closed file's descriptor is kept";
+  }
+  EXPECT_EQ(CallR(addr::kSndBLoaderDestroy, {l}), 0u);
+  ClearSeen();
+  EXPECT_EQ(CallR(addr::kSndBFsFinish), 0u);
 }
 
 TEST_F(EndToEndTest, KickedByExecuteOnTheCallersThread) {

@@ -154,6 +154,11 @@ bool WorkerRunning();
 // Whether the I/O thread sleeps for want of reads (the next read queued wakes it).
 bool WorkerAsleep();
 
+// How many descriptors of closed game data files are kept for the next open of the same path. An
+// open for reading of an existing game data file takes a kept descriptor while neither the file nor a
+// folder on its way changed (watched); any change drops them all.
+size_t KeptFileCount();
+
 // Seams for tests, run while they are set.
 struct ReadJob {
   uint32_t buffer;
