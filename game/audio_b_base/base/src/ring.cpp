@@ -223,9 +223,11 @@ void SndBRingGiveBack(PPCContext& ctx, uint8_t* base) {
   if (SideRegion(base, side, region, &start, &length)) Ring(ctx, base, W(ctx.r3)).GiveBack(side, start, length);
 }
 
-// The dispatcher stamp at which the ring's operations were last found standing at their addresses
-// (0: not yet seen, as no dispatcher's stamp is 0).
-thread_local uint64_t g_ring_operations_stand = 0;
+// The ring's operations that the buffer calls run directly.
+constexpr rex::OwnFunction kRingOperations[] = {{addr::kSndBRingAcquire, &SndBRingAcquire},
+                                                {addr::kSndBRingSubmit, &SndBRingSubmit},
+                                                {addr::kSndBRingGiveBack, &SndBRingGiveBack},
+                                                {addr::kSndBRingAmount, &SndBRingAmount}};
 
 // True when the ring record at `p` is unlocked, its table (one of the ring tables) names `operation`
 // at `slot`, and the dispatcher leads the ring's addresses to this file's functions (no hook or fake
@@ -236,18 +238,7 @@ bool OwnRing(const uint8_t* base, const uint8_t* p) {
   const bool named = table == addr::kOwnedRingTable ? Word(base, addr::kOwnedRingTable + 4 * kSlot) == kOperation
                      : table == addr::kRingTable    ? Word(base, addr::kRingTable + 4 * kSlot) == kOperation
                                                     : false;
-  if (!named || rex::LoadBE32(p + g::kLock) != 0) return false;
-  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
-  const uint64_t stamp = dispatcher.stamp();
-  if (stamp == g_ring_operations_stand) [[likely]] return true;
-  if (dispatcher.Lookup(addr::kSndBRingAcquire) != &SndBRingAcquire ||
-      dispatcher.Lookup(addr::kSndBRingSubmit) != &SndBRingSubmit ||
-      dispatcher.Lookup(addr::kSndBRingGiveBack) != &SndBRingGiveBack ||
-      dispatcher.Lookup(addr::kSndBRingAmount) != &SndBRingAmount) {
-    return false;
-  }
-  g_ring_operations_stand = stamp;
-  return true;
+  return named && rex::LoadBE32(p + g::kLock) == 0 && rex::OwnFunctionsStand<kRingOperations>();
 }
 
 }  // namespace

@@ -77,19 +77,10 @@ inline void CallF(PPCContext& ctx, uint8_t* base, uint32_t address, std::initial
 // The commands call the draw-state wrappers, the queue's push, their own constructors and the sprite
 // helpers directly while every one of those addresses still leads to its body here: the same body
 // with the same registers, without the dispatcher's look-up and the indirect call. A test's recorder
-// or a hook at any of them (the dispatcher's stamp changes with every entry) sends all of these calls
-// through the dispatcher again. OwnFunctionsStand re-examines the entries only when the stamp moves.
-struct OwnFunctionsCheck {
-  uint64_t stamp = 0;  // no dispatcher's stamp is 0
-  bool stand = false;
-};
-extern constinit thread_local OwnFunctionsCheck g_own_functions;
-bool RecheckOwnFunctions(const rex::runtime::FunctionDispatcher& dispatcher);
-[[gnu::always_inline]] inline bool OwnFunctionsStand() {
-  const rex::runtime::FunctionDispatcher* d = rex::runtime::CurrentDispatcher();
-  if (d->stamp() == g_own_functions.stamp) [[likely]] return g_own_functions.stand;
-  return RecheckOwnFunctions(*d);
-}
+// or a hook at any of them sends all of these calls through the dispatcher again.
+inline constexpr size_t kOwnFunctionCount = 22;
+extern const rex::OwnFunction kOwnFunctions[kOwnFunctionCount];  // listed in draw_state.cpp
+[[gnu::always_inline]] inline bool OwnFunctionsStand() { return rex::OwnFunctionsStand<kOwnFunctions>(); }
 
 // Calls the module function Fn registered at the address: directly while the module's functions
 // stand, else through the dispatcher. The argument registers are set alike either way.

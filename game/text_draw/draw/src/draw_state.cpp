@@ -1,8 +1,6 @@
 // The draw-state cache: wrappers over the GL-style layer that remember the last blending, texture
 // unit, binding, texture environment and client-array state and skip a call whose value is already
 // in force; wrapping and filtering always call.
-#include <utility>
-
 #include "draw_state_internal.h"
 #include "rex/logging.h"
 
@@ -14,45 +12,34 @@ void NoteMisuse(uint8_t* base, uint32_t which, const char* text, uint32_t a, uin
   rex::LogWarn("core", "{} ({:08X}, {:08X})", text, a, b);
 }
 
-constinit thread_local OwnFunctionsCheck g_own_functions;
-
-bool RecheckOwnFunctions(const rex::runtime::FunctionDispatcher& dispatcher) {
-  using F = rex::runtime::GuestFunction;
-  static constexpr std::pair<uint32_t, F> kOwn[] = {
-      {addr::kDrawStateSetBlend, &state::DrawStateSetBlend},
-      {addr::kDrawStateSetBlendMode, &state::DrawStateSetBlendMode},
-      {addr::kDrawStateSetTextureUnit, &state::DrawStateSetTextureUnit},
-      {addr::kDrawStateSetTextureEnabled, &state::DrawStateSetTextureEnabled},
-      {addr::kDrawStateBindTexture, &state::DrawStateBindTexture},
-      {addr::kDrawStateSetTexEnvMode, &state::DrawStateSetTexEnvMode},
-      {addr::kDrawStateSetVertexArray, &state::DrawStateSetVertexArray},
-      {addr::kDrawStateVertexPointer, &state::DrawStateVertexPointer},
-      {addr::kDrawStateSetClientUnit, &state::DrawStateSetClientUnit},
-      {addr::kDrawStateSetTexCoordArray, &state::DrawStateSetTexCoordArray},
-      {addr::kDrawStateTexCoordPointer, &state::DrawStateTexCoordPointer},
-      {addr::kDrawStateSetColorArray, &state::DrawStateSetColorArray},
-      {addr::kDrawStateColorPointer, &state::DrawStateColorPointer},
-      {addr::kDrawStateSetWrap, &state::DrawStateSetWrap},
-      {addr::kDrawStateSetFilter, &state::DrawStateSetFilter},
-      {addr::kDrawStateReset, &state::DrawStateReset},
-      {addr::kDrawQueuePush, &DrawQueuePush},
-      {addr::kSpriteCommandInit, &SpriteCommandInit},
-      {addr::kQuadBatchCommandInit, &QuadBatchCommandInit},
-      {addr::kVec3TransformInPlace, &Vec3TransformInPlace},
-      {addr::kSpriteVertexBuild, &SpriteVertexBuild},
-      {addr::kQuadOnScreen, &QuadOnScreen},
-  };
-  // The stamp is read first: an entry changed during the look-ups moves it again.
-  const uint64_t stamp = dispatcher.stamp();
-  bool stand = true;
-  for (const auto& [address, function] : kOwn) stand = stand && dispatcher.Lookup(address) == function;
-  g_own_functions = {stamp, stand};
-  return stand;
-}
+const rex::OwnFunction kOwnFunctions[kOwnFunctionCount] = {
+    {addr::kDrawStateSetBlend, &state::DrawStateSetBlend},
+    {addr::kDrawStateSetBlendMode, &state::DrawStateSetBlendMode},
+    {addr::kDrawStateSetTextureUnit, &state::DrawStateSetTextureUnit},
+    {addr::kDrawStateSetTextureEnabled, &state::DrawStateSetTextureEnabled},
+    {addr::kDrawStateBindTexture, &state::DrawStateBindTexture},
+    {addr::kDrawStateSetTexEnvMode, &state::DrawStateSetTexEnvMode},
+    {addr::kDrawStateSetVertexArray, &state::DrawStateSetVertexArray},
+    {addr::kDrawStateVertexPointer, &state::DrawStateVertexPointer},
+    {addr::kDrawStateSetClientUnit, &state::DrawStateSetClientUnit},
+    {addr::kDrawStateSetTexCoordArray, &state::DrawStateSetTexCoordArray},
+    {addr::kDrawStateTexCoordPointer, &state::DrawStateTexCoordPointer},
+    {addr::kDrawStateSetColorArray, &state::DrawStateSetColorArray},
+    {addr::kDrawStateColorPointer, &state::DrawStateColorPointer},
+    {addr::kDrawStateSetWrap, &state::DrawStateSetWrap},
+    {addr::kDrawStateSetFilter, &state::DrawStateSetFilter},
+    {addr::kDrawStateReset, &state::DrawStateReset},
+    {addr::kDrawQueuePush, &DrawQueuePush},
+    {addr::kSpriteCommandInit, &SpriteCommandInit},
+    {addr::kQuadBatchCommandInit, &QuadBatchCommandInit},
+    {addr::kVec3TransformInPlace, &Vec3TransformInPlace},
+    {addr::kSpriteVertexBuild, &SpriteVertexBuild},
+    {addr::kQuadOnScreen, &QuadOnScreen},
+};
 
 using namespace state;
 
-// The commands of this module call these wrappers, and the functions listed in RecheckOwnFunctions,
+// The commands of this module call these wrappers, and the functions listed in kOwnFunctions,
 // directly while no test or hook stands at any of their addresses (CallOwn); the tests that record
 // the commands' calls at the wrappers replace them, which sends those calls through the dispatcher.
 REX_GUEST_FUNCTION(addr::kDrawStateSetBlend, DrawStateSetBlend)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -184,6 +185,42 @@ inline uint64_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uin
   detail::SetArgumentRegisters(ctx, 4, args);
   runtime::CurrentDispatcher()->Call(ctx, fn, base);
   return ctx.r3;
+}
+
+// A function that its own module calls directly, without the dispatcher's look-up and indirect call,
+// for as long as its address still leads to it.
+struct OwnFunction {
+  uint32_t address;
+  runtime::GuestFunction function;
+};
+
+namespace detail {
+struct OwnFunctionsFinding {
+  uint64_t stamp = 0;  // no dispatcher's stamp is 0
+  bool stand = false;
+};
+// Looks at every entry again; out of line, off the common path.
+[[gnu::noinline]] inline bool FindOwnFunctions(const runtime::FunctionDispatcher& dispatcher, const OwnFunction* first,
+                                               size_t count, OwnFunctionsFinding& finding) {
+  // The stamp is read first: an entry changed during the look-ups moves it again.
+  const uint64_t stamp = dispatcher.stamp();
+  bool stand = true;
+  for (size_t i = 0; i < count && stand; ++i) stand = dispatcher.Lookup(first[i].address) == first[i].function;
+  finding = {stamp, stand};
+  return stand;
+}
+}  // namespace detail
+
+// True while every address of the list leads to its own function in the current dispatcher, so that
+// the module may run those bodies directly with the same registers. A hook or a test's fake at any of
+// them moves the dispatcher's stamp, and the calls go through the dispatcher again; the finding is kept
+// per thread and per list and looked at again only when the stamp moves.
+template <const auto& kFunctions>
+[[gnu::always_inline]] inline bool OwnFunctionsStand() {
+  static constinit thread_local detail::OwnFunctionsFinding finding;
+  const runtime::FunctionDispatcher& dispatcher = *runtime::CurrentDispatcher();
+  if (dispatcher.stamp() == finding.stamp) [[likely]] return finding.stand;
+  return detail::FindOwnFunctions(dispatcher, std::data(kFunctions), std::size(kFunctions), finding);
 }
 
 // A frame on the guest stack for records a function keeps there: moves r1 down by the rounded size
