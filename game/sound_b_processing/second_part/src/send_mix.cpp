@@ -77,6 +77,14 @@ inline bool Contiguous(uint32_t a, uint32_t n) {
   return end <= rex::kHighWindowBase || (a >= rex::kHighWindowBase && end <= (uint64_t(1) << 32));
 }
 
+// Eight guest samples as host floats, and back.
+__attribute__((target("avx2"), always_inline)) inline __m256 LoadSwapped(const uint8_t* p, __m256i swap) {
+  return _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), swap));
+}
+__attribute__((target("avx2"), always_inline)) inline void StoreSwapped(uint8_t* p, __m256 v, __m256i swap) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(_mm256_castps_si256(v), swap));
+}
+
 void ToHostScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
   for (uint32_t j = from_index; j < n; ++j) to[j] = std::bit_cast<float>(rex::LoadBE32(from + 4 * j));
 }
@@ -84,8 +92,7 @@ __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* fr
   const __m256i swap = SwapMask();
   uint32_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    const __m256i v = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 4 * j)), swap);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j), v);
+    _mm256_storeu_ps(to + j, LoadSwapped(from + 4 * j, swap));
   }
   return j;
 }
@@ -96,51 +103,75 @@ void ToHost(float* to, const uint8_t* from, uint32_t n) {
   if (done < n) ToHostScalar(to, from, done, n);
 }
 
-// out[i] += in[i] * (start + at[i] * step) for i below n, the gain and the sum each one fused step in
-// single precision; out holds guest samples, in and the positions at host ones.
-[[gnu::target_clones("fma", "default")]] void RampAddScalar(uint8_t* out, const float* in, const float* at, uint32_t from,
-                                                            uint32_t n, float start, float step) {
+// out[i] += x_c[i] * (start_c + at[i] * step_c) for each ramp c in order, i from `from` below n (at
+// most 128), the gain and the sum each one fused step in single precision: the ramps of one output,
+// each sample carried through all of them on the host before it is stored. out holds guest samples;
+// the inputs x_c and the sample positions at (32-byte aligned) are host floats.
+[[gnu::target_clones("fma", "default")]] void MixColumnScalar(uint8_t* out, const float* const* x, const float* start,
+                                                              const float* step, uint32_t count, uint32_t from, uint32_t n,
+                                                              const float* at) {
   for (uint32_t i = from; i < n; ++i) {
-    const float gain = std::fmaf(at[i], step, start);
-    const float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * i));
-    rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(std::fmaf(in[i], gain, y)));
+    float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * i));
+    for (uint32_t c = 0; c < count; ++c) y = std::fmaf(x[c][i], std::fmaf(at[i], step[c], start[c]), y);
+    rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(y));
   }
 }
-// Eight guest samples as host floats, and back.
-__attribute__((target("avx2"), always_inline)) inline __m256 LoadSwapped(const uint8_t* p, __m256i swap) {
-  return _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), swap));
-}
-__attribute__((target("avx2"), always_inline)) inline void StoreSwapped(uint8_t* p, __m256 v, __m256i swap) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(_mm256_castps_si256(v), swap));
-}
-
-// Eight samples from i: the same operations lane by lane.
-__attribute__((target("avx2,fma"), always_inline)) inline void RampAddGroup(uint8_t* out, const float* in, const float* at,
-                                                                            uint32_t i, __m256 starts, __m256 steps,
-                                                                            __m256i swap) {
-  const __m256 gain = _mm256_fmadd_ps(_mm256_loadu_ps(at + i), steps, starts);
-  StoreSwapped(out + 4 * i, _mm256_fmadd_ps(_mm256_loadu_ps(in + i), gain, LoadSwapped(out + 4 * i, swap)), swap);
-}
-// Thirty-two samples per round on hosts with AVX2 and FMA, then eight; returns the samples done.
-__attribute__((target("avx2,fma"))) uint32_t RampAddWide(uint8_t* out, const float* in, const float* at, uint32_t n,
-                                                         float start, float step) {
+// The same sixty-four, thirty-two and then eight samples at a time on hosts with AVX2 and FMA (eight
+// sums in flight hide the latency of each one's chain); returns the samples done.
+__attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const float* const* x, const float* start,
+                                                           const float* step, uint32_t count, uint32_t n, const float* at) {
   const __m256i swap = SwapMask();
-  const __m256 steps = _mm256_set1_ps(step), starts = _mm256_set1_ps(start);
   uint32_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    RampAddGroup(out, in, at, i, starts, steps, swap);
-    RampAddGroup(out, in, at, i + 8, starts, steps, swap);
-    RampAddGroup(out, in, at, i + 16, starts, steps, swap);
-    RampAddGroup(out, in, at, i + 24, starts, steps, swap);
+  for (; i + 64 <= n; i += 64) {
+    __m256 y[8];
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) y[k] = LoadSwapped(out + 4 * (i + 8 * k), swap);
+    for (uint32_t c = 0; c < count; ++c) {
+      const __m256 s = _mm256_set1_ps(start[c]), t = _mm256_set1_ps(step[c]);
+      const float* in = x[c] + i;
+#pragma GCC unroll 8
+      for (uint32_t k = 0; k < 8; ++k) {
+        y[k] = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8 * k), _mm256_fmadd_ps(_mm256_load_ps(at + i + 8 * k), t, s), y[k]);
+      }
+    }
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) StoreSwapped(out + 4 * (i + 8 * k), y[k], swap);
   }
-  for (; i + 8 <= n; i += 8) RampAddGroup(out, in, at, i, starts, steps, swap);
+  for (; i + 32 <= n; i += 32) {
+    __m256 y0 = LoadSwapped(out + 4 * i, swap), y1 = LoadSwapped(out + 4 * i + 32, swap);
+    __m256 y2 = LoadSwapped(out + 4 * i + 64, swap), y3 = LoadSwapped(out + 4 * i + 96, swap);
+    const __m256 p0 = _mm256_load_ps(at + i), p1 = _mm256_load_ps(at + i + 8);
+    const __m256 p2 = _mm256_load_ps(at + i + 16), p3 = _mm256_load_ps(at + i + 24);
+    for (uint32_t c = 0; c < count; ++c) {
+      const __m256 s = _mm256_set1_ps(start[c]), t = _mm256_set1_ps(step[c]);
+      const float* in = x[c] + i;
+      y0 = _mm256_fmadd_ps(_mm256_loadu_ps(in), _mm256_fmadd_ps(p0, t, s), y0);
+      y1 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8), _mm256_fmadd_ps(p1, t, s), y1);
+      y2 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 16), _mm256_fmadd_ps(p2, t, s), y2);
+      y3 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 24), _mm256_fmadd_ps(p3, t, s), y3);
+    }
+    StoreSwapped(out + 4 * i, y0, swap);
+    StoreSwapped(out + 4 * i + 32, y1, swap);
+    StoreSwapped(out + 4 * i + 64, y2, swap);
+    StoreSwapped(out + 4 * i + 96, y3, swap);
+  }
+  for (; i + 8 <= n; i += 8) {
+    __m256 y = LoadSwapped(out + 4 * i, swap);
+    const __m256 p = _mm256_load_ps(at + i);
+    for (uint32_t c = 0; c < count; ++c) {
+      y = _mm256_fmadd_ps(_mm256_loadu_ps(x[c] + i), _mm256_fmadd_ps(p, _mm256_set1_ps(step[c]), _mm256_set1_ps(start[c])), y);
+    }
+    StoreSwapped(out + 4 * i, y, swap);
+  }
   return i;
 }
-// n <= 128 samples of a ramp.
-void RampAdd(uint8_t* out, const float* in, const float* at, uint32_t n, float start, float step) {
+
+// The column kernel for the host at hand.
+void MixColumn(uint8_t* out, const float* const* x, const float* start, const float* step, uint32_t count, uint32_t n,
+               const float* at) {
   static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const uint32_t done = wide ? RampAddWide(out, in, at, n, start, step) : 0;
-  if (done < n) RampAddScalar(out, in, at, done, n, start, step);
+  const uint32_t done = wide ? MixColumnWide(out, x, start, step, count, n, at) : 0;
+  if (done < n) MixColumnScalar(out, x, start, step, count, done, n, at);
 }
 
 // The step of a ramp over n > 0 samples: the gain moves from start by (end - start) / n per sample,
@@ -165,7 +196,8 @@ void SndBMixRamp(PPCContext& ctx, uint8_t* base) {
       for (uint32_t i = 0; i < count; ++i) later.at[i] = float(first + i);
     }
     ToHost(x, in + 4 * first, count);
-    RampAdd(out + 4 * first, x, first == 0 ? kPositions.at : later.at, count, start, step);
+    const float* xs[1] = {x};
+    MixColumn(out + 4 * first, xs, &start, &step, 1, count, first == 0 ? kPositions.at : later.at);
   }
 }
 
@@ -255,67 +287,6 @@ void ReadRow(const uint8_t* base, uint32_t target_row, uint32_t applied_row, con
   }
 }
 
-// out[i] += x_c[i] * (start_c + at[i] * step_c) for each ramp c in order, i from `from` below n: the
-// ramps of one output, each sample carried through all of them on the host before it is stored.
-[[gnu::target_clones("fma", "default")]] void MixColumnScalar(uint8_t* out, const float* const* x, const float* start,
-                                                              const float* step, uint32_t count, uint32_t from, uint32_t n) {
-  for (uint32_t i = from; i < n; ++i) {
-    float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * i));
-    for (uint32_t c = 0; c < count; ++c) y = std::fmaf(x[c][i], std::fmaf(kPositions.at[i], step[c], start[c]), y);
-    rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(y));
-  }
-}
-// The same sixty-four, thirty-two and then eight samples at a time on hosts with AVX2 and FMA (eight
-// sums in flight hide the latency of each one's chain); returns the samples done.
-__attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const float* const* x, const float* start,
-                                                           const float* step, uint32_t count, uint32_t n) {
-  const __m256i swap = SwapMask();
-  uint32_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    __m256 y[8];
-#pragma GCC unroll 8
-    for (uint32_t k = 0; k < 8; ++k) y[k] = LoadSwapped(out + 4 * (i + 8 * k), swap);
-    for (uint32_t c = 0; c < count; ++c) {
-      const __m256 s = _mm256_set1_ps(start[c]), t = _mm256_set1_ps(step[c]);
-      const float* in = x[c] + i;
-      const float* at = kPositions.at + i;
-#pragma GCC unroll 8
-      for (uint32_t k = 0; k < 8; ++k) {
-        y[k] = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8 * k), _mm256_fmadd_ps(_mm256_load_ps(at + 8 * k), t, s), y[k]);
-      }
-    }
-#pragma GCC unroll 8
-    for (uint32_t k = 0; k < 8; ++k) StoreSwapped(out + 4 * (i + 8 * k), y[k], swap);
-  }
-  for (; i + 32 <= n; i += 32) {
-    __m256 y0 = LoadSwapped(out + 4 * i, swap), y1 = LoadSwapped(out + 4 * i + 32, swap);
-    __m256 y2 = LoadSwapped(out + 4 * i + 64, swap), y3 = LoadSwapped(out + 4 * i + 96, swap);
-    const __m256 p0 = _mm256_load_ps(kPositions.at + i), p1 = _mm256_load_ps(kPositions.at + i + 8);
-    const __m256 p2 = _mm256_load_ps(kPositions.at + i + 16), p3 = _mm256_load_ps(kPositions.at + i + 24);
-    for (uint32_t c = 0; c < count; ++c) {
-      const __m256 s = _mm256_set1_ps(start[c]), t = _mm256_set1_ps(step[c]);
-      const float* in = x[c] + i;
-      y0 = _mm256_fmadd_ps(_mm256_loadu_ps(in), _mm256_fmadd_ps(p0, t, s), y0);
-      y1 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8), _mm256_fmadd_ps(p1, t, s), y1);
-      y2 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 16), _mm256_fmadd_ps(p2, t, s), y2);
-      y3 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 24), _mm256_fmadd_ps(p3, t, s), y3);
-    }
-    StoreSwapped(out + 4 * i, y0, swap);
-    StoreSwapped(out + 4 * i + 32, y1, swap);
-    StoreSwapped(out + 4 * i + 64, y2, swap);
-    StoreSwapped(out + 4 * i + 96, y3, swap);
-  }
-  for (; i + 8 <= n; i += 8) {
-    __m256 y = LoadSwapped(out + 4 * i, swap);
-    const __m256 p = _mm256_load_ps(kPositions.at + i);
-    for (uint32_t c = 0; c < count; ++c) {
-      y = _mm256_fmadd_ps(_mm256_loadu_ps(x[c] + i), _mm256_fmadd_ps(p, _mm256_set1_ps(step[c]), _mm256_set1_ps(start[c])), y);
-    }
-    StoreSwapped(out + 4 * i, y, swap);
-  }
-  return i;
-}
-
 // Whether [a, a + n) and [b, b + m) share a byte of guest memory; the four windows of physical memory
 // count as one.
 bool Overlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
@@ -384,7 +355,6 @@ class Ramps {
 
   // Runs and forgets what is gathered: for each bus channel its ramps in source-channel order.
   void Run() {
-    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     const float* x[kRows];
     float start[kRows], step[kRows];
     for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) {
@@ -404,9 +374,7 @@ class Ramps {
         count = 1;
       }
       if (count == 0) continue;
-      uint8_t* out = rex::HostPtr(base_, bus_channel_[o]);
-      const uint32_t done = wide ? MixColumnWide(out, x, start, step, count, n_) : 0;
-      if (done < n_) MixColumnScalar(out, x, start, step, count, done, n_);
+      MixColumn(rex::HostPtr(base_, bus_channel_[o]), x, start, step, count, n_, kPositions.at);
     }
     for (uint32_t& l : lanes_) l = 0;
   }
