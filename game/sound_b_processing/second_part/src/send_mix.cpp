@@ -288,9 +288,10 @@ void ReadRow(const uint8_t* base, uint32_t target_row, uint32_t applied_row, con
 }
 
 // Whether [a, a + n) and [b, b + m) share a byte of guest memory; the four windows of physical memory
-// count as one.
+// (the top 2 GiB) count as one.
 bool Overlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
-  const auto physical = [](uint32_t v) { return uint64_t(v >= 0x80000000u ? v & (rex::memory::kPhysicalSize - 1) : v); };
+  constexpr uint32_t kPhysicalWindows = 0u - 4 * rex::memory::kPhysicalSize;
+  const auto physical = [](uint32_t v) { return uint64_t(v >= kPhysicalWindows ? v & (rex::memory::kPhysicalSize - 1) : v); };
   const uint64_t pa = physical(a), pb = physical(b);
   return pa < pb + m && pb < pa + n;
 }
