@@ -116,27 +116,12 @@ void ToHost(float* to, const uint8_t* from, uint32_t n) {
     rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(y));
   }
 }
-// The same sixty-four, thirty-two and then eight samples at a time on hosts with AVX2 and FMA (eight
-// sums in flight hide the latency of each one's chain); returns the samples done.
+// The same thirty-two and then eight samples at a time on hosts with AVX2 and FMA; returns the samples
+// done.
 __attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const float* const* x, const float* start,
                                                            const float* step, uint32_t count, uint32_t n, const float* at) {
   const __m256i swap = SwapMask();
   uint32_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    __m256 y[8];
-#pragma GCC unroll 8
-    for (uint32_t k = 0; k < 8; ++k) y[k] = LoadSwapped(out + 4 * (i + 8 * k), swap);
-    for (uint32_t c = 0; c < count; ++c) {
-      const __m256 s = _mm256_set1_ps(start[c]), t = _mm256_set1_ps(step[c]);
-      const float* in = x[c] + i;
-#pragma GCC unroll 8
-      for (uint32_t k = 0; k < 8; ++k) {
-        y[k] = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8 * k), _mm256_fmadd_ps(_mm256_load_ps(at + i + 8 * k), t, s), y[k]);
-      }
-    }
-#pragma GCC unroll 8
-    for (uint32_t k = 0; k < 8; ++k) StoreSwapped(out + 4 * (i + 8 * k), y[k], swap);
-  }
   for (; i + 32 <= n; i += 32) {
     __m256 y0 = LoadSwapped(out + 4 * i, swap), y1 = LoadSwapped(out + 4 * i + 32, swap);
     __m256 y2 = LoadSwapped(out + 4 * i + 64, swap), y3 = LoadSwapped(out + 4 * i + 96, swap);
@@ -393,12 +378,13 @@ class Ramps {
   uint32_t lanes_[kRows + 1] = {};
 };
 
-// The applied entries of `lanes` take their targets' words; the other entries are not written.
+// The applied entries of `lanes` take their targets' words; the others keep theirs.
 __attribute__((target("avx2"))) void CopyLanesWide(uint8_t* applied, const uint8_t* target, uint32_t lanes) {
   const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   const __m256i mask = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(lanes)), bit), bit);
-  _mm256_maskstore_epi32(reinterpret_cast<int*>(applied), mask,
-                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target)));
+  const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(applied));
+  const __m256i taken = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(applied), _mm256_blendv_epi8(kept, taken, mask));
 }
 
 // After the ramps of a row's entries in `lanes` (bit o: bus channel first + o): their bus channels
