@@ -158,20 +158,34 @@ struct SendGuest : Guest {
     rex::CallGuest(ctx, base(), addr::kSndBSendMix, {bus, send});
   }
 };
+// The same mix on host floats: the matrix and its applied copy as host arrays, each entry's gains
+// from them, an unchanged entry added at its constant gain (or skipped inside the band), a changed
+// one ramped and its applied copy updated.
 struct SendPlain {
   std::vector<float> out = std::vector<float>(8 * kN, 0.0f);
+  float target[8][8], applied[8][8];
   float applied_gain = 0.0f;
   uint32_t block = 0, cursor = 0;
+  SendPlain() {
+    for (uint32_t ch = 0; ch < 8; ++ch) {
+      for (uint32_t o = 0; o < 8; ++o) target[ch][o] = applied[ch][o] = ch == o ? 1.0f : 0.25f;
+    }
+  }
   void Render() {
     const float gain = (block++ & 1) ? 0.4f : 0.9f;
     for (uint32_t ch = 0; ch < 8; ++ch) {
       const float* in = g_source.host[ch].data() + cursor;
       for (uint32_t o = 0; o < 8; ++o) {
-        const float m = ch == o ? 1.0f : 0.25f;
-        const float start = applied_gain * m, end = gain * m;
-        const float step = (end - start) / float(kN);
+        const float start = applied_gain * applied[ch][o], end = gain * target[ch][o];
         float* y = out.data() + kN * o;
+        if (start == end) {
+          if (-1e-5f < end && end < 1e-5f) continue;
+          for (uint32_t j = 0; j < kN; ++j) y[j] = in[j] * end + y[j];
+          continue;
+        }
+        const float step = (end - start) / float(kN);
         for (uint32_t j = 0; j < kN; ++j) y[j] = std::fmaf(in[j], std::fmaf(float(j), step, start), y[j]);
+        applied[ch][o] = target[ch][o];
       }
     }
     applied_gain = gain;

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "rex/function_table.h"
+#include "rex/memory.h"
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
@@ -48,49 +50,140 @@ namespace {
 
 constexpr uint32_t kRows = send::kRows;
 
-// out[j] += in[j] * (start + j * step), gain and sum each one fused step in single precision.
-[[gnu::target_clones("fma", "default")]] void RampAddScalar(uint8_t* out, const uint8_t* in, uint32_t from, uint32_t n,
-                                                            float start, float step) {
-  for (uint32_t j = from; j < n; ++j) {
-    const float gain = std::fmaf(float(j), step, start);
-    const float x = std::bit_cast<float>(rex::LoadBE32(in + 4 * j));
-    const float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * j));
-    rex::StoreBE32(out + 4 * j, std::bit_cast<uint32_t>(std::fmaf(x, gain, y)));
-  }
+// A block of guest samples in host order: the ramps read their input from one.
+using HostBlock = float[cs::kBlockSamples];
+
+// The sample positions 0-127 as floats (exact): where along its ramp each sample of a block lies.
+struct Positions {
+  alignas(32) float at[cs::kBlockSamples];
+};
+constexpr Positions MakePositions() {
+  Positions p{};
+  for (uint32_t i = 0; i < cs::kBlockSamples; ++i) p.at[i] = float(i);
+  return p;
 }
-// The same eight samples at a time on hosts with AVX2 and FMA (the same operations lane by lane).
-__attribute__((target("avx2,fma"))) uint32_t RampAddWide(uint8_t* out, const uint8_t* in, uint32_t n, float start, float step) {
-  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
-                                        8, 15, 14, 13, 12);
-  const __m256 steps = _mm256_set1_ps(step), starts = _mm256_set1_ps(start);
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+constexpr Positions kPositions = MakePositions();
+
+// The byte order of every 32-bit lane reversed.
+__attribute__((target("avx2"))) inline __m256i SwapMask() {
+  return _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
+                          13, 12);
+}
+
+// Whether [a, a + n) lies on one side of the shifted top window and below 4 GiB (its host bytes are
+// contiguous).
+inline bool Contiguous(uint32_t a, uint32_t n) {
+  const uint64_t end = uint64_t(a) + n;
+  return end <= rex::kHighWindowBase || (a >= rex::kHighWindowBase && end <= (uint64_t(1) << 32));
+}
+
+// Eight guest samples as host floats, and back.
+__attribute__((target("avx2"), always_inline)) inline __m256 LoadSwapped(const uint8_t* p, __m256i swap) {
+  return _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), swap));
+}
+__attribute__((target("avx2"), always_inline)) inline void StoreSwapped(uint8_t* p, __m256 v, __m256i swap) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(_mm256_castps_si256(v), swap));
+}
+
+void ToHostScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
+  for (uint32_t j = from_index; j < n; ++j) to[j] = std::bit_cast<float>(rex::LoadBE32(from + 4 * j));
+}
+__attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* from, uint32_t n) {
+  const __m256i swap = SwapMask();
   uint32_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    // Each group's indices from j itself (exact as floats), so no sum chains one group to the next.
-    const __m256 index = _mm256_cvtepi32_ps(_mm256_add_epi32(lanes, _mm256_set1_epi32(int32_t(j))));
-    const __m256 gain = _mm256_fmadd_ps(index, steps, starts);
-    const __m256 x = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * j)), swap));
-    const __m256 y = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + 4 * j)), swap));
-    const __m256 sum = _mm256_fmadd_ps(x, gain, y);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), _mm256_shuffle_epi8(_mm256_castps_si256(sum), swap));
+    _mm256_storeu_ps(to + j, LoadSwapped(from + 4 * j, swap));
   }
   return j;
 }
-void RampAdd(uint8_t* out, const uint8_t* in, uint32_t n, float start, float step) {
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const uint32_t done = wide ? RampAddWide(out, in, n, start, step) : 0;
-  if (done < n) RampAddScalar(out, in, done, n, start, step);
+// n <= 128 guest samples into a host block.
+void ToHost(float* to, const uint8_t* from, uint32_t n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  const uint32_t done = wide ? ToHostWide(to, from, n) : 0;
+  if (done < n) ToHostScalar(to, from, done, n);
 }
 
-// SndBMixRamp (r3 out, r4 in, r5 n, f1 end gain, f2 start gain): the gain moves from start by
-// (end - start) / n per sample, so the next block starts at end. Exactly n samples are touched.
+// out[i] += x_c[i] * (start_c + at[i] * step_c) for each ramp c in order, i from `from` below n (at
+// most 128), the gain and the sum each one fused step in single precision: the ramps of one output,
+// each sample carried through all of them on the host before it is stored. out holds guest samples;
+// the inputs x_c and the sample positions at (32-byte aligned) are host floats.
+[[gnu::target_clones("fma", "default")]] void MixColumnScalar(uint8_t* out, const float* const* x, const float* start,
+                                                              const float* step, uint32_t count, uint32_t from, uint32_t n,
+                                                              const float* at) {
+  for (uint32_t i = from; i < n; ++i) {
+    float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * i));
+    for (uint32_t c = 0; c < count; ++c) y = std::fmaf(x[c][i], std::fmaf(at[i], step[c], start[c]), y);
+    rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(y));
+  }
+}
+// The same thirty-two and then eight samples at a time on hosts with AVX2 and FMA; returns the samples
+// done.
+__attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const float* const* x, const float* start,
+                                                           const float* step, uint32_t count, uint32_t n, const float* at) {
+  const __m256i swap = SwapMask();
+  uint32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256 y0 = LoadSwapped(out + 4 * i, swap), y1 = LoadSwapped(out + 4 * i + 32, swap);
+    __m256 y2 = LoadSwapped(out + 4 * i + 64, swap), y3 = LoadSwapped(out + 4 * i + 96, swap);
+    const __m256 p0 = _mm256_load_ps(at + i), p1 = _mm256_load_ps(at + i + 8);
+    const __m256 p2 = _mm256_load_ps(at + i + 16), p3 = _mm256_load_ps(at + i + 24);
+    for (uint32_t c = 0; c < count; ++c) {
+      const __m256 s = _mm256_set1_ps(start[c]), t = _mm256_set1_ps(step[c]);
+      const float* in = x[c] + i;
+      y0 = _mm256_fmadd_ps(_mm256_loadu_ps(in), _mm256_fmadd_ps(p0, t, s), y0);
+      y1 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 8), _mm256_fmadd_ps(p1, t, s), y1);
+      y2 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 16), _mm256_fmadd_ps(p2, t, s), y2);
+      y3 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 24), _mm256_fmadd_ps(p3, t, s), y3);
+    }
+    StoreSwapped(out + 4 * i, y0, swap);
+    StoreSwapped(out + 4 * i + 32, y1, swap);
+    StoreSwapped(out + 4 * i + 64, y2, swap);
+    StoreSwapped(out + 4 * i + 96, y3, swap);
+  }
+  for (; i + 8 <= n; i += 8) {
+    __m256 y = LoadSwapped(out + 4 * i, swap);
+    const __m256 p = _mm256_load_ps(at + i);
+    for (uint32_t c = 0; c < count; ++c) {
+      y = _mm256_fmadd_ps(_mm256_loadu_ps(x[c] + i), _mm256_fmadd_ps(p, _mm256_set1_ps(step[c]), _mm256_set1_ps(start[c])), y);
+    }
+    StoreSwapped(out + 4 * i, y, swap);
+  }
+  return i;
+}
+
+// The column kernel for the host at hand.
+void MixColumn(uint8_t* out, const float* const* x, const float* start, const float* step, uint32_t count, uint32_t n,
+               const float* at) {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  const uint32_t done = wide ? MixColumnWide(out, x, start, step, count, n, at) : 0;
+  if (done < n) MixColumnScalar(out, x, start, step, count, done, n, at);
+}
+
+// The step of a ramp over n > 0 samples: the gain moves from start by (end - start) / n per sample,
+// so the next block starts at end.
+inline float RampStep(float end, float start, uint32_t n) { return (end - start) / float(n); }
+
+// SndBMixRamp (r3 out, r4 in, r5 n, f1 end gain, f2 start gain): out[j] += in[j] * gain(j), the
+// gain moving from start towards end. Exactly n samples are touched; the input is taken 128 samples
+// at a time into host order.
 void SndBMixRamp(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = uint32_t(ctx.r5);
   if (n == 0) return;
-  const float end = float(ctx.f1), start = float(ctx.f2);
-  const float diff = end - start;
-  const float step = diff / float(n);
-  RampAdd(rex::HostPtr(base, uint32_t(ctx.r3)), rex::HostPtr(base, uint32_t(ctx.r4)), n, start, step);
+  const float start = float(ctx.f2);
+  const float step = RampStep(float(ctx.f1), start, n);
+  uint8_t* out = rex::HostPtr(base, uint32_t(ctx.r3));
+  const uint8_t* in = rex::HostPtr(base, uint32_t(ctx.r4));
+  HostBlock x;
+  Positions later;
+  for (uint32_t first = 0; first < n; first += cs::kBlockSamples) {
+    const uint32_t count = std::min(n - first, cs::kBlockSamples);
+    if (first != 0) {
+      for (uint32_t i = 0; i < count; ++i) later.at[i] = float(first + i);
+    }
+    ToHost(x, in + 4 * first, count);
+    const float* xs[1] = {x};
+    MixColumn(out + 4 * first, xs, &start, &step, 1, count, first == 0 ? kPositions.at : later.at);
+  }
 }
 
 // Source channel ch of the request is live when it has a buffer that the source marked written.
@@ -108,10 +201,210 @@ void AddConstant(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t in, uint
   }
 }
 
-void Ramp(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t in, uint32_t n, float end, float start) {
-  ctx.f1 = end;
-  ctx.f2 = start;
-  rex::CallGuest(ctx, base, addr::kSndBMixRamp, {out, in, n});
+// What one send-mix call reads its rows with: the master gain now and as last applied, the skip band,
+// the block's samples.
+struct MixGains {
+  float gain, applied_gain, skip_low, skip_high;
+  uint32_t n;
+};
+// One row of the send's gains as the mix reads it: entry o ramps from start (applied master gain x
+// applied entry) to end (master gain x target entry) by step per sample over n samples. Bit o of
+// `ramp` and `constant`: entry o (its bus channel present) ramps, or is added at its constant gain;
+// entries in neither are skipped.
+struct RowGains {
+  float start[kRows], end[kRows], step[kRows];
+  uint32_t ramp, constant;
+};
+// Which entries ramp and which add at a constant gain, from the masks of the row's tests. A matrix
+// row skips an unchanged gain inside the band; the extra row skips a gain that starts and ends below
+// the band's top, before it looks at the bus channel.
+void Classify(bool extra, uint32_t present, uint32_t equal, uint32_t above_low, uint32_t end_below_high,
+              uint32_t start_below_high, RowGains& row) {
+  if (extra) {
+    const uint32_t kept = present & ~(start_below_high & end_below_high);
+    row.ramp = kept & ~equal;
+    row.constant = kept & equal;
+  } else {
+    row.ramp = present & ~equal;
+    row.constant = present & equal & ~(above_low & end_below_high);
+  }
+}
+void ReadRowScalar(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g, bool extra,
+                   uint32_t present, RowGains& row) {
+  uint32_t equal = 0, above_low = 0, end_below_high = 0, start_below_high = 0;
+  for (uint32_t o = 0; o < kRows; ++o) {
+    const float start = g.applied_gain * rex::LoadF32(base, applied_row + 4 * o);
+    const float end = g.gain * rex::LoadF32(base, target_row + 4 * o);
+    row.start[o] = start;
+    row.end[o] = end;
+    row.step[o] = RampStep(end, start, g.n);
+    equal |= uint32_t(start == end) << o;
+    above_low |= uint32_t(g.skip_low < end) << o;
+    end_below_high |= uint32_t(end < g.skip_high) << o;
+    start_below_high |= uint32_t(start < g.skip_high) << o;
+  }
+  Classify(extra, present, equal, above_low, end_below_high, start_below_high, row);
+}
+__attribute__((target("avx2"), always_inline)) inline uint32_t Bits(__m256 mask) { return uint32_t(_mm256_movemask_ps(mask)); }
+// The same eight lanes at once (the same operations and comparisons lane by lane).
+__attribute__((target("avx2"))) void ReadRowWide(const uint8_t* target, const uint8_t* applied, const MixGains& g, bool extra,
+                                                 uint32_t present, RowGains& row) {
+  const __m256i swap = SwapMask();
+  const __m256 start = _mm256_mul_ps(_mm256_set1_ps(g.applied_gain), LoadSwapped(applied, swap));
+  const __m256 end = _mm256_mul_ps(_mm256_set1_ps(g.gain), LoadSwapped(target, swap));
+  _mm256_storeu_ps(row.start, start);
+  _mm256_storeu_ps(row.end, end);
+  _mm256_storeu_ps(row.step, _mm256_div_ps(_mm256_sub_ps(end, start), _mm256_set1_ps(float(g.n))));
+  const __m256 low = _mm256_set1_ps(g.skip_low), high = _mm256_set1_ps(g.skip_high);
+  Classify(extra, present, Bits(_mm256_cmp_ps(start, end, _CMP_EQ_OQ)), Bits(_mm256_cmp_ps(low, end, _CMP_LT_OQ)),
+           Bits(_mm256_cmp_ps(end, high, _CMP_LT_OQ)), Bits(_mm256_cmp_ps(start, high, _CMP_LT_OQ)), row);
+}
+// Reads a row (the matrix row of a source channel, or the extra row) for the bus channels in
+// `present` (bit o).
+void ReadRow(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g, bool extra, uint32_t present,
+             RowGains& row) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  // A row that crosses into the shifted top window is read entry by entry.
+  if (wide && Contiguous(target_row, 4 * kRows) && Contiguous(applied_row, 4 * kRows)) {
+    ReadRowWide(rex::HostPtr(base, target_row), rex::HostPtr(base, applied_row), g, extra, present, row);
+  } else {
+    ReadRowScalar(base, target_row, applied_row, g, extra, present, row);
+  }
+}
+
+// Whether [a, a + n) and [b, b + m) share a byte of guest memory; the four windows of physical memory
+// (the top 2 GiB) count as one.
+bool Overlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
+  constexpr uint32_t kPhysicalWindows = 0u - 4 * rex::memory::kPhysicalSize;
+  const auto physical = [](uint32_t v) { return uint64_t(v >= kPhysicalWindows ? v & (rex::memory::kPhysicalSize - 1) : v); };
+  const uint64_t pa = physical(a), pb = physical(b);
+  return pa < pb + m && pb < pa + n;
+}
+
+// The ramps of one send-mix call. While the ramp routine at its address is this module's own (no hook
+// or test stands there) and the bus's buffers lie apart from one another, from the request and from
+// the send and bus records, the call runs the routine's arithmetic itself: it takes each source
+// channel into host order once, gathers the ramps of every bus channel in the order the mix meets
+// them, and runs them together, one bus channel after another (for each sample the same operations in
+// the same order). What is gathered runs before any guest code does and at the end of the mix.
+// Otherwise every ramp goes through the routine's address as it comes.
+constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
+
+class Ramps {
+ public:
+  Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t request, uint32_t bus, uint32_t send)
+      : base_(base), n_(n), bus_channel_(bus_channel) {
+    gather_ = rex::OwnFunctionsStand<kOwnRamp>();
+    const uint32_t bytes = 4 * n;
+    for (uint32_t o = 0; o < cs::kMaxBuffers && gather_; ++o) {
+      const uint32_t out = bus_channel[o];
+      if (out == 0) continue;
+      gather_ = !Overlap(out, bytes, request, kRequestFrameBytes) && !Overlap(out, bytes, bus, cs::kSize) &&
+                !Overlap(out, bytes, send, send::kSize);
+      for (uint32_t p = 0; p < o && gather_; ++p) gather_ = bus_channel[p] == 0 || !Overlap(out, bytes, bus_channel[p], bytes);
+    }
+  }
+
+  // Bus channel o += source channel ch (at in) ramped by entry `lane` of the row. False when guest
+  // code ran for it (the rows are then read again).
+  bool Add(PPCContext& ctx, uint32_t o, uint32_t in, uint32_t ch, const RowGains& row, uint32_t lane) {
+    if (!gather_) {
+      ctx.f1 = row.end[lane];
+      ctx.f2 = row.start[lane];
+      rex::CallGuest(ctx, base_, addr::kSndBMixRamp, {bus_channel_[o], in, n_});
+      return false;
+    }
+    if (n_ == 0) return true;
+    if (!(held_ & (1u << ch))) {
+      ToHost(blocks_[ch], rex::HostPtr(base_, in), n_);
+      held_ |= 1u << ch;
+    }
+    const uint32_t r = o < kRows ? ch : kRows;
+    start_[r][lane] = row.start[lane];
+    step_[r][lane] = row.step[lane];
+    lanes_[r] |= 1u << lane;
+    return true;
+  }
+
+  // Whether ramps are gathered (then no guest code runs for them).
+  bool gathering() const { return gather_; }
+  // Gathers every ramp of a row at once (row `r`: source channel r's matrix row, or kRows for the
+  // extra row), source channel ch at in; for a row whose entries need no guest code while gathering.
+  void AddRow(uint32_t r, uint32_t in, uint32_t ch, const RowGains& row) {
+    if (n_ == 0 || row.ramp == 0) return;
+    if (!(held_ & (1u << ch))) {
+      ToHost(blocks_[ch], rex::HostPtr(base_, in), n_);
+      held_ |= 1u << ch;
+    }
+    std::memcpy(start_[r], row.start, sizeof(row.start));
+    std::memcpy(step_[r], row.step, sizeof(row.step));
+    lanes_[r] |= row.ramp;
+  }
+
+  // Runs and forgets what is gathered: for each bus channel its ramps in source-channel order.
+  void Run() {
+    const float* x[kRows];
+    float start[kRows], step[kRows];
+    for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) {
+      uint32_t count = 0;
+      if (o < kRows) {
+        for (uint32_t ch = 0; ch < kRows; ++ch) {
+          if (!(lanes_[ch] & (1u << o))) continue;
+          x[count] = blocks_[ch];
+          start[count] = start_[ch][o];
+          step[count] = step_[ch][o];
+          ++count;
+        }
+      } else if (lanes_[kRows] & (1u << (o - kRows))) {
+        x[0] = blocks_[0];
+        start[0] = start_[kRows][o - kRows];
+        step[0] = step_[kRows][o - kRows];
+        count = 1;
+      }
+      if (count == 0) continue;
+      MixColumn(rex::HostPtr(base_, bus_channel_[o]), x, start, step, count, n_, kPositions.at);
+    }
+    for (uint32_t& l : lanes_) l = 0;
+  }
+
+ private:
+  uint8_t* base_;
+  uint32_t n_;
+  const uint32_t* bus_channel_;
+  bool gather_;
+  uint32_t held_ = 0;  // bit ch: source channel ch is in blocks_[ch]
+  HostBlock blocks_[kRows];
+  // The gathered ramps by row: row ch is source channel ch's matrix row, row 8 the extra row (fed
+  // from source channel 0); bit o of lanes_[r]: entry o of row r gathered with its start and step.
+  float start_[kRows + 1][kRows], step_[kRows + 1][kRows];
+  uint32_t lanes_[kRows + 1] = {};
+};
+
+// The applied entries of `lanes` take their targets' words; the others keep theirs.
+__attribute__((target("avx2"))) void CopyLanesWide(uint8_t* applied, const uint8_t* target, uint32_t lanes) {
+  const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i mask = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(lanes)), bit), bit);
+  const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(applied));
+  const __m256i taken = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(target));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(applied), _mm256_blendv_epi8(kept, taken, mask));
+}
+
+// After the ramps of a row's entries in `lanes` (bit o: bus channel first + o): their bus channels
+// are written and the entries' applied gains reach their targets.
+void RampsDone(uint8_t* base, uint32_t bus, uint32_t first, uint32_t target_row, uint32_t applied_row, uint32_t lanes) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  const uint32_t written = bus + cs::kPresence + first;
+  if (wide && Contiguous(written, kRows) && Contiguous(target_row, 4 * kRows) && Contiguous(applied_row, 4 * kRows)) {
+    uint8_t* flags = rex::HostPtr(base, written);
+    for (uint32_t left = lanes; left != 0; left &= left - 1) flags[std::countr_zero(left)] = 1;
+    CopyLanesWide(rex::HostPtr(base, applied_row), rex::HostPtr(base, target_row), lanes);
+    return;
+  }
+  for (; lanes != 0; lanes &= lanes - 1) {
+    const uint32_t o = uint32_t(std::countr_zero(lanes));
+    SetWritten(base, bus, first + o, 1);
+    rex::Store32(base, applied_row + 4 * o, rex::Load32(base, target_row + 4 * o));
+  }
 }
 
 // SndBSendMix (r3 bus, r4 send): renders one block of the send's source into a request of eight
@@ -128,69 +421,82 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     ForgetRequest(base, request);
     return;
   }
-  // The send's gains through one host address (no record spans the start of the high window); read
-  // and written where the guest does, as the calls below may change them.
-  uint8_t* sp = rex::HostPtr(base, s);
-  auto gain_at = [&](uint32_t off) { return std::bit_cast<float>(rex::LoadBE32(sp + off)); };
-  auto copy = [&](uint32_t to, uint32_t from) { std::memcpy(sp + to, sp + from, 4); };
   // The request's buffers hold 128 samples: a longer bus block takes only those.
   const uint32_t n = std::min(rex::Load32(base, bus + cs::kSampleCount), cs::kBlockSamples);
-  const float gain = gain_at(send::kGain);
-  const float applied_gain = gain_at(send::kAppliedGain);
-  const float skip_low = Cell(base, addr::kMixSkipLow), skip_high = Cell(base, addr::kMixSkipHigh);
+  const MixGains g{rex::LoadF32(base, s + send::kGain), rex::LoadF32(base, s + send::kAppliedGain),
+                   Cell(base, addr::kMixSkipLow), Cell(base, addr::kMixSkipHigh), n};
   uint32_t bus_channel[cs::kMaxBuffers];
-  for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) bus_channel[o] = BusChannel(base, bus, o);
+  uint32_t present = 0;  // bit o: bus channel o has a buffer
+  for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) {
+    bus_channel[o] = BusChannel(base, bus, o);
+    present |= uint32_t(bus_channel[o] != 0) << o;
+  }
+  Ramps ramps(base, n, bus_channel, request, bus, s);
+  RowGains row;
+
+  // Adds one entry of a row into bus channel o. The row is read again after guest code ran (a hook
+  // may rewrite it); false then.
+  const auto mix = [&](uint32_t o, uint32_t in, uint32_t ch, uint32_t lane, uint32_t target, uint32_t applied) {
+    if (row.constant & (1u << lane)) {
+      ramps.Run();
+      AddConstant(ctx, base, bus_channel[o], in, n, row.end[lane]);
+      SetWritten(base, bus, o, 1);
+      return false;
+    }
+    const bool kept = ramps.Add(ctx, o, in, ch, row, lane);
+    SetWritten(base, bus, o, 1);
+    rex::Store32(base, applied, rex::Load32(base, target));
+    return kept;
+  };
 
   for (uint32_t ch = 0; ch < produced; ++ch) {
-    const uint32_t target_row = send::kTarget + 4 * kRows * ch;
-    const uint32_t applied_row = send::kApplied + 4 * kRows * ch;
+    const uint32_t target_row = s + send::kTarget + 4 * kRows * ch;
+    const uint32_t applied_row = s + send::kApplied + 4 * kRows * ch;
     if (!Live(base, request, ch)) {
-      for (uint32_t o = 0; o < kRows; ++o) copy(applied_row + 4 * o, target_row + 4 * o);
+      for (uint32_t o = 0; o < kRows; ++o) rex::Store32(base, applied_row + 4 * o, rex::Load32(base, target_row + 4 * o));
       continue;
     }
     const uint32_t in = BusChannel(base, request, ch);
-    for (uint32_t o = 0; o < kRows; ++o) {
-      const uint32_t out = bus_channel[o];
-      if (out == 0) continue;
-      const float start = applied_gain * gain_at(applied_row + 4 * o);
-      const float end = gain * gain_at(target_row + 4 * o);
-      if (start == end) {
-        if (skip_low < end && end < skip_high) continue;
-        AddConstant(ctx, base, out, in, n, end);
-        SetWritten(base, bus, o, 1);
-      } else {
-        Ramp(ctx, base, out, in, n, end, start);
-        SetWritten(base, bus, o, 1);
-        copy(applied_row + 4 * o, target_row + 4 * o);
+    const uint32_t lanes = present & 0xFF;
+    if (lanes == 0) continue;
+    ReadRow(base, target_row, applied_row, g, false, lanes, row);
+    if (ramps.gathering() && row.constant == 0) {
+      ramps.AddRow(ch, in, ch, row);
+      RampsDone(base, bus, 0, target_row, applied_row, row.ramp);
+      continue;
+    }
+    for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
+      const uint32_t o = uint32_t(std::countr_zero(left));
+      if (!mix(o, in, ch, o, target_row + 4 * o, applied_row + 4 * o)) {
+        ReadRow(base, target_row, applied_row, g, false, lanes, row);
+        left = ((row.ramp | row.constant) & ~((2u << o) - 1)) | (1u << o);
       }
     }
   }
 
-  // Bus channels 8-15, all fed from source channel 0; the skip test comes before the bus channel's.
-  const bool live0 = Live(base, request, 0);
-  const uint32_t in0 = BusChannel(base, request, 0);
-  for (uint32_t k = 0; k < kRows; ++k) {
-    const uint32_t target = send::kTargetExtra + 4 * k;
-    const uint32_t applied = send::kAppliedExtra + 4 * k;
-    if (!live0) {
-      copy(applied, target);
-      continue;
-    }
-    const float start = applied_gain * gain_at(applied);
-    const float end = gain * gain_at(target);
-    if (start < skip_high && end < skip_high) continue;
-    const uint32_t out = bus_channel[kRows + k];
-    if (out == 0) continue;
-    if (start == end) {
-      AddConstant(ctx, base, out, in0, n, end);
-      SetWritten(base, bus, kRows + k, 1);
+  // Bus channels 8-15, all fed from source channel 0.
+  const uint32_t target_extra = s + send::kTargetExtra, applied_extra = s + send::kAppliedExtra;
+  if (!Live(base, request, 0)) {
+    for (uint32_t k = 0; k < kRows; ++k) rex::Store32(base, applied_extra + 4 * k, rex::Load32(base, target_extra + 4 * k));
+  } else {
+    const uint32_t in0 = BusChannel(base, request, 0);
+    const uint32_t lanes = present >> kRows;
+    ReadRow(base, target_extra, applied_extra, g, true, lanes, row);
+    if (ramps.gathering() && row.constant == 0) {
+      ramps.AddRow(kRows, in0, 0, row);
+      RampsDone(base, bus, kRows, target_extra, applied_extra, row.ramp);
     } else {
-      Ramp(ctx, base, out, in0, n, end, start);
-      SetWritten(base, bus, kRows + k, 1);
-      copy(applied, target);
+      for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
+        const uint32_t k = uint32_t(std::countr_zero(left));
+        if (!mix(kRows + k, in0, 0, k, target_extra + 4 * k, applied_extra + 4 * k)) {
+          ReadRow(base, target_extra, applied_extra, g, true, lanes, row);
+          left = ((row.ramp | row.constant) & ~((2u << k) - 1)) | (1u << k);
+        }
+      }
     }
   }
-  rex::StoreBE32(sp + send::kAppliedGain, std::bit_cast<uint32_t>(gain));
+  ramps.Run();
+  rex::StoreF32(base, s + send::kAppliedGain, g.gain);
   ForgetRequest(base, request);
 }
 
@@ -215,6 +521,8 @@ void SndNoOp(PPCContext&, uint8_t*) {}
 
 }  // namespace
 
+// The send mix runs the ramp routine's body itself while the routine stands at its address (see
+// Ramps); a hook or a test's fake there takes every ramp of the send mix as well.
 REX_GUEST_FUNCTION(addr::kSndBMixRamp, SndBMixRamp)
 REX_GUEST_FUNCTION(addr::kSndBSendMix, SndBSendMix)
 REX_GUEST_FUNCTION(addr::kSndBOutputLayoutRow, SndBOutputLayoutRow)

@@ -235,6 +235,108 @@ TEST_F(SendMixTest, OversizedReportsAreBounded) {
   EXPECT_EQ(out[128], 0.0f);
 }
 
+// The mix gathers its ramps and runs them itself while the ramp routine stands at its address. Through
+// the address one ramp at a time (as when a hook stands there) it must leave the same bus samples,
+// written flags and send record, bit for bit, over random sends: ramps, constant and unit gains,
+// skipped and NaN entries, silent source channels, short and empty blocks, missing and shared bus
+// buffers (which the gathering must not reorder).
+TEST_F(SendMixTest, GatheredRampsMatchRampsThroughTheAddress) {
+  struct Case { uint32_t n, produced; bool shared; };
+  const Case cases[] = {{128, 8, false}, {128, 5, false}, {100, 8, false}, {37, 3, false},
+                        {1, 8, false},   {0, 8, false},   {128, 8, true}};
+  constexpr int kSeeds = 4;
+  struct Result { std::vector<uint32_t> words; };
+  // Lays one random send and bus from a seed, mixes them and returns every word the mix may write.
+  const auto run = [&](const Case& c, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> source(8 * kN);
+    for (auto& v : source) v = u(rng);
+    std::vector<uint8_t> written(8);
+    for (auto& w : written) w = rng() % 5 != 0;
+    const uint32_t s = NewSend(c.produced, written, [source](uint32_t ch, uint32_t k) { return source[kN * ch + k]; });
+    const float nan = std::nanf("");
+    // Master gains mostly unchanged (so that entries decide) or moving; a NaN now and then.
+    const float masters[] = {1.0f, 1.0f, 0.9f, 0.4f};
+    const float master = rng() % 40 == 0 ? nan : masters[rng() % 4];
+    SetGains(s, master, rng() % 2 ? master : masters[rng() % 4]);
+    // Entries: unchanged (constant, unit, inside the skip band), changed, or (rarely) NaN.
+    const auto entry = [&](uint32_t target, uint32_t applied) {
+      const float v = u(rng);
+      const uint32_t kind = rng() % 60;
+      if (kind < 10) {
+        rex::StoreF32(base(), target, v);
+        rex::StoreF32(base(), applied, v);
+      } else if (kind < 20) {
+        rex::StoreF32(base(), target, 1.0f);
+        rex::StoreF32(base(), applied, 1.0f);
+      } else if (kind < 28) {
+        rex::StoreF32(base(), target, 0.0f);
+        rex::StoreF32(base(), applied, 0.0f);
+      } else {
+        rex::StoreF32(base(), target, kind == 59 ? nan : v);
+        rex::StoreF32(base(), applied, u(rng));
+      }
+    };
+    for (uint32_t ch = 0; ch < 8; ++ch) {
+      for (uint32_t o = 0; o < 8; ++o) entry(Target(s, ch, o), Applied(s, ch, o));
+    }
+    for (uint32_t k = 0; k < 8; ++k) entry(s + send::kTargetExtra + 4 * k, s + send::kAppliedExtra + 4 * k);
+    const uint32_t bus = NewBus(16, c.n);
+    for (uint32_t o = 0; o < 16; ++o) {
+      std::vector<float> fill(c.n);
+      for (auto& v : fill) v = u(rng);
+      SetFloats(Channel(bus, o), fill);
+    }
+    rex::Store32(base(), bus + 4 * (3 + rng() % 10), 0);  // one bus channel without a buffer
+    if (c.shared) rex::Store32(base(), bus + 4 * 1, Channel(bus, 0));
+    Mix(bus, s);
+    Result r;
+    for (uint32_t o = 0; o < 16; ++o) {
+      const uint32_t b = Channel(bus, o);
+      for (uint32_t k = 0; b != 0 && k < c.n; ++k) r.words.push_back(rex::Load32(base(), b + 4 * k));
+    }
+    for (uint32_t i = 0; i < 16; ++i) r.words.push_back(WrittenFlag(bus, i));
+    for (uint32_t i = send::kGain; i < send::kSize; i += 4) r.words.push_back(rex::Load32(base(), s + i));
+    return r;
+  };
+  std::vector<Result> gathered;
+  for (const Case& c : cases) {
+    for (int seed = 0; seed < kSeeds; ++seed) gathered.push_back(run(c, 98 + seed));
+  }
+  const rex::runtime::GuestFunction routine = dispatcher().Lookup(addr::kSndBMixRamp);
+  auto& through = FakeAt(addr::kSndBMixRamp).Does([routine](PPCContext& c, uint8_t* b) { routine(c, b); });
+  size_t i = 0;
+  for (const Case& c : cases) {
+    for (int seed = 0; seed < kSeeds; ++seed, ++i) {
+      SCOPED_TRACE(::testing::Message() << "n " << c.n << ", produced " << c.produced << ", shared " << c.shared << ", seed " << seed);
+      const Result r = run(c, 98 + seed);
+      ASSERT_EQ(r.words.size(), gathered[i].words.size());
+      for (size_t w = 0; w < r.words.size(); ++w) ASSERT_EQ(r.words[w], gathered[i].words[w]) << "word " << w;
+    }
+  }
+  EXPECT_GT(through.count(), 100u);
+}
+
+// Guest code that runs during the mix (here a hook on the plain add) may rewrite the send's rows: the
+// entries after it are read as they are then.
+TEST_F(SendMixTest, EntriesAfterGuestCodeAreReadAgain) {
+  const uint32_t s = NewSend(1, {1}, [](uint32_t, uint32_t) { return 1.0f; });
+  SetGains(s, 1.0f, 1.0f);
+  rex::StoreF32(base(), Target(s, 0, 0), 1.0f);  // unit gain: the plain add
+  rex::StoreF32(base(), Applied(s, 0, 0), 1.0f);
+  rex::StoreF32(base(), Target(s, 0, 1), 0.25f);  // a ramp 1 -> 0.25, until the hook makes it 0.5 -> 0.5
+  rex::StoreF32(base(), Applied(s, 0, 1), 1.0f);
+  FakeAt(ma::kSndBMixAdd).Does([&](PPCContext&, uint8_t*) {
+    rex::StoreF32(base(), Target(s, 0, 1), 0.5f);
+    rex::StoreF32(base(), Applied(s, 0, 1), 0.5f);
+  });
+  const uint32_t bus = NewBus(2, kN);
+  Mix(bus, s);
+  ASSERT_EQ(scaled_->count(), 1u);
+  EXPECT_EQ(float(scaled_->calls()[0].f1), 0.5f);
+}
+
 TEST_F(SendMixTest, OutputLayoutRows) {
   const uint32_t row = Alloc(8);
   struct Case { uint32_t layout, variant; std::vector<uint8_t> want; };
