@@ -25,9 +25,7 @@ constexpr uint32_t kToleratedStandIns[] = {
     game::graphics::addr::kFontRelease,
     game::text_draw::addr::kDisplayParamsUpdate, game::graphics::addr::kFontLoadStart,
     game::graphics::addr::kFontLoadPoll,         game::sound::addr::kSoundBankLoadStart,
-    game::sound::addr::kSoundBankLoadPoll,       game::bridges::addr::kBridgeFramePre,
-    game::bridges::addr::kBridgeFramePost,       game::bridges::addr::kStateBuffersAlloc,
-    game::text_draw::addr::kListOwnerShowPending, game::text_draw::addr::kListOwnerQueueDraw,
+    game::sound::addr::kSoundBankLoadPoll,       game::text_draw::addr::kListOwnerShowPending, game::text_draw::addr::kListOwnerQueueDraw,
     game::text_draw::addr::kListOwnerResetAll};
 
 // Blocks known to outlive the run, by heap and tag, each with how many may; any other survivor fails.
@@ -40,8 +38,9 @@ constexpr ToleratedSurvivor kToleratedSurvivors[] = {
     // Known from the run without data.
     {6, "resource staging", 2}, {6, "resource inflate", 1}, {6, "AlignedNew", 5},
     // Left by this scene and not yet explained: the machine's seven memory blocks (nothing in the
-    // teardown frees them), the shared buffer and its four tables, and more aligned allocations.
-    {6, "machine", 7}, {6, "SharedBuffer", 5}, {6, "AlignedNew", 13}};
+    // teardown frees them), the run recording's two arrays (likewise), the shared buffer and its four
+    // tables, and more aligned allocations.
+    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "AlignedNew", 13}};
 
 class WholeProgramSceneTest : public SceneTest {};
 

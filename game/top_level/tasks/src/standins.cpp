@@ -1,7 +1,6 @@
 // Routines of other subsystems the top level's tasks call before their owners are built: the
-// frame's two bridge steps, the sprite-slot list owner, the display parameters and the state
-// buffers change nothing yet; fonts and sound banks load at once.
-#include "game/bridges/addresses.h"
+// sprite-slot list owner and the display parameters change nothing yet; fonts and sound banks load
+// at once.
 #include "game/graphics/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
@@ -10,13 +9,10 @@
 namespace game::top_level {
 namespace {
 
-GUEST_NEIGHBOUR_STANDIN(bridges::addr::kBridgeFramePre, BridgeFramePre)
-GUEST_NEIGHBOUR_STANDIN(bridges::addr::kBridgeFramePost, BridgeFramePost)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerShowPending, ListOwnerShowPending)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerResetAll, ListOwnerResetAll)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerQueueDraw, ListOwnerQueueDraw)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kDisplayParamsUpdate, DisplayParamsUpdate)
-GUEST_NEIGHBOUR_STANDIN(bridges::addr::kStateBuffersAlloc, StateBuffersAlloc)
 GUEST_NEIGHBOUR_STANDIN(graphics::addr::kFontLoadStart, FontLoadStart)
 GUEST_NEIGHBOUR_STANDIN_RESULT(graphics::addr::kFontLoadPoll, FontLoadPoll, 0)
 GUEST_NEIGHBOUR_STANDIN(graphics::addr::kFontRelease, FontRelease)

@@ -164,6 +164,9 @@ class SceneTest : public rex::testing::GuestTest {
     LayWords(list, {hooked, hl::addr::kHookFrameYieldStartFlag, 0, 0});
     LayWords(hl::addr::kImageDataHeader + 4 * hl::image_data::kHookList, {list});
     cpu::LayOpcodeMap(base());
+    // The run recording's arrays, which the load allocates, are tagged by two texts of the image.
+    LayString(game::bridges::addr::kRecordingSampleTag, "recording");
+    LayString(game::bridges::addr::kRecordingEntityTag, "recording");
   }
 
   // Runs one of an owner's python writers with the game-data folder as its last argument.
@@ -180,7 +183,7 @@ class SceneTest : public rex::testing::GuestTest {
   // The text table, from the text layer's writer, packed in the front-end archive.
   void LayTextTable() {
     rex::testing::OracleFiles files;
-    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/text_table.py", "make 600", files.folder()));
+    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/text_table.py", "make 740", files.folder()));
     std::ifstream in(files.Path("text.bin"), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string archive = game::assets::testing::PackedArchive({{"text_en.bin", text}});
