@@ -40,7 +40,7 @@ constexpr ToleratedSurvivor kToleratedSurvivors[] = {
     // Left by this scene and not yet explained: the machine's seven memory blocks (nothing in the
     // teardown frees them), the run recording's two arrays (likewise), the shared buffer and its four
     // tables, and more aligned allocations.
-    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "AlignedNew", 13}};
+    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "AlignedNew", 16}};
 
 class WholeProgramSceneTest : public SceneTest {};
 
@@ -55,6 +55,13 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_TRUE(run.machine_task_alive) << "the load task registered the machine task";
   EXPECT_GE(run.scene_frames, kSceneFrames) << "the exit is seen a frame after it is asked for";
   EXPECT_GE(run.machine_frames, kSceneFrames - 2) << "the machine ran a frame in each of the scene's frames";
+  // Every group the load requested came in through the resource manager from its package; the
+  // title's group (the first) went again with the load task's end.
+  ASSERT_EQ(run.first_items.size(), std::size(kCatalogueGroups));
+  EXPECT_EQ(run.first_items[0], 0u) << "group " << kCatalogueGroups[0] << " is released";
+  for (size_t i = 1; i < run.first_items.size(); ++i) {
+    EXPECT_NE(run.first_items[i], 0u) << "group " << kCatalogueGroups[i] << " has its package's items";
+  }
   EXPECT_EQ(run.overlay_kinds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 
   // No unknown address, and no stand-in beyond the tolerated ones.

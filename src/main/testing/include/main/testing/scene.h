@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/assets/addresses.h"
 #include "game/assets/testing/packed_archive.h"
 #include "game/assets/testing/table_builder.h"
 #include "game/bridges/addresses.h"
@@ -63,6 +64,10 @@ constexpr uint32_t kSceneScreenEnter = 0x8FFD0000u, kSceneScreenUpdate = 0x8FFD0
 constexpr uint32_t kLoadScreenUpdate = 0x8FFD000Cu;
 // Spare screen ids of the menu scene's table: the load screen and the test's screen.
 constexpr int32_t kLoadScreen = 0, kSceneScreen = 1;
+// The catalogue groups the load task requests (the title's first), and the first item key of each
+// group's package.
+constexpr uint32_t kCatalogueGroups[] = {19, 1, 0, 17, 2, 9, 8};
+constexpr uint32_t kFirstItem = 200;
 // Frames the test's screen runs, with the machine running, before it asks for the exit; the kinds
 // of the overlay it posts, one a frame from its first update on.
 constexpr uint32_t kSceneFrames = 60;
@@ -79,6 +84,7 @@ struct SceneRun {
   size_t launches = 0;
   int32_t deepest_load_state = -1;     // the load task's furthest state
   bool load_task_alive = true;         // at the end of the test's screen
+  std::vector<uint32_t> first_items;   // each group's first item when the test's screen began
   bool machine_task_alive = false;     // when the test's screen began
   uint32_t scene_frames = 0;           // updates of the test's screen
   uint32_t machine_frames = 0;         // machine frames during the test's screen
@@ -196,9 +202,29 @@ class SceneTest : public rex::testing::GuestTest {
     LayString(td::kTextFileExtension, ".bin");
   }
 
-  // The asset catalogue's table, from the catalogue's writer.
+  // The asset catalogue: its table from the catalogue's table writer, and a package for each group the
+  // load task requests, packed by the catalogue's archive writer around item data from its package
+  // writer (items 200, 201, ...).
   void LayCatalogue() {
-    const std::string table = game::assets::testing::BuildTable({}).bytes;
+    std::vector<game::assets::testing::TableRecord> records;
+    // Seeds for which the writer gives a package of at least one item.
+    constexpr uint32_t kSeeds[std::size(kCatalogueGroups)] = {2, 3, 4, 6, 7, 8, 9};
+    for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
+      const uint32_t group = kCatalogueGroups[g];
+      rex::testing::OracleFiles files;
+      ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(kSeeds[g]) + " 0",
+                            files.folder()));
+      std::ifstream in(files.Path("data.bin"), std::ios::binary);
+      const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_GT(data.size(), 8u);
+      const std::string file = "group" + std::to_string(group) + ".far";
+      game::assets::testing::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
+      for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItem + k, "item"});
+      records.push_back(record);
+      const std::string archive = game::assets::testing::PackedArchive({{"items", data}});
+      WriteFile("hd_assets/" + file, std::vector<uint8_t>(archive.begin(), archive.end()));
+    }
+    const std::string table = game::assets::testing::BuildTable(records).bytes;
     WriteFile("hd_assets/catalog.bin", std::vector<uint8_t>(table.begin(), table.end()));
   }
 
@@ -245,6 +271,10 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   uint32_t machine_frames_at_enter = 0;
   FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
     run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
+    for (uint32_t group : kCatalogueGroups) {
+      run.first_items.push_back(
+          uint32_t(rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(group << 16) | kFirstItem})));
+    }
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
     c.r3 = 1;
