@@ -23,8 +23,7 @@ constexpr uint32_t kToleratedStandIns[] = {
     game::services::addr::kGlobalTaskCDC4Construct, game::graphics::addr::kDisplayModeState,
     game::input::addr::kStartPressUser,          game::sound::addr::kSoundBankRelease,
     game::graphics::addr::kFontRelease,
-    game::text_draw::addr::kDisplayParamsUpdate, game::graphics::addr::kFontLoadStart,
-    game::graphics::addr::kFontLoadPoll,         game::sound::addr::kSoundBankLoadStart,
+    game::text_draw::addr::kDisplayParamsUpdate, game::sound::addr::kSoundBankLoadStart,
     game::sound::addr::kSoundBankLoadPoll,       game::text_draw::addr::kListOwnerShowPending, game::text_draw::addr::kListOwnerQueueDraw,
     game::text_draw::addr::kListOwnerResetAll};
 
@@ -55,6 +54,8 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_TRUE(run.machine_task_alive) << "the load task registered the machine task";
   EXPECT_GE(run.scene_frames, kSceneFrames) << "the exit is seen a frame after it is asked for";
   EXPECT_GE(run.machine_frames, kSceneFrames - 2) << "the machine ran a frame in each of the scene's frames";
+  EXPECT_TRUE(run.fonts_processed) << "the font data file was read";
+  EXPECT_TRUE(run.text_table) << "the text table was installed";
   // Every group the load requested came in through the resource manager from its package; the
   // title's group (the first) went again with the load task's end.
   ASSERT_EQ(run.first_items.size(), std::size(kCatalogueGroups));

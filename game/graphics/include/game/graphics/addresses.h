@@ -404,9 +404,9 @@ constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32
 constexpr uint32_t kVoiceObjectReset = kWindow + 0xE900;    // (voice object): engine pointer, words, counters zeroed
 constexpr uint32_t kVoiceObjectRelease = kWindow + 0xE904;  // (voice object): the engine released when set
 
-// ---- The game's fonts as one load ----
-constexpr uint32_t kFontLoadStart = kWindow + 0x7A00;  // ()
-constexpr uint32_t kFontLoadPoll = kWindow + 0x7A04;   // () -> nonzero while loading
+// ---- The game's fonts as one load: the font set's data file ----
+constexpr uint32_t kFontLoadStart = kFontSetLoadStart;  // ()
+constexpr uint32_t kFontLoadPoll = kFontSetPoll;        // () -> nonzero while loading
 constexpr uint32_t kFontRelease = kWindow + 0x7A08;    // ()
 
 }  // namespace game::graphics::addr

@@ -32,6 +32,8 @@
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/testing/font_file.h"
+#include "game/graphics/text_layout.h"
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/machine/machine_layout.h"
@@ -85,6 +87,8 @@ struct SceneRun {
   int32_t deepest_load_state = -1;     // the load task's furthest state
   bool load_task_alive = true;         // at the end of the test's screen
   std::vector<uint32_t> first_items;   // each group's first item when the test's screen began
+  bool fonts_processed = false;        // the font set's data file read, when the test's screen began
+  bool text_table = false;             // a text table installed, when the test's screen began
   bool machine_task_alive = false;     // when the test's screen began
   uint32_t scene_frames = 0;           // updates of the test's screen
   uint32_t machine_frames = 0;         // machine frames during the test's screen
@@ -202,6 +206,15 @@ class SceneTest : public rex::testing::GuestTest {
     LayString(td::kTextFileExtension, ".bin");
   }
 
+  // The font data file, from the layer's font-file writer (one record for font 1), in the archive
+  // the font set reads it from.
+  void LayFonts() {
+    const std::vector<uint8_t> font = game::graphics::testing::FontFile({{1, 0x00, 1, 1, 20, {{0x41, 1, 5, 5, 1, 7}}}});
+    ASSERT_FALSE(font.empty());
+    const std::string archive = game::assets::testing::PackedArchive({{"FontData", std::string(font.begin(), font.end())}});
+    WriteFile("hd_/fontdata.fmh", std::vector<uint8_t>(archive.begin(), archive.end()));
+  }
+
   // The asset catalogue: its table from the catalogue's table writer, and a package for each group the
   // load task requests, packed by the catalogue's archive writer around item data from its package
   // writer (items 200, 201, ...).
@@ -248,6 +261,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayAssetSets();
   LayTextTable();
   LayCatalogue();
+  LayFonts();
 
   // Every heap's live blocks once the heaps exist.
   const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
@@ -271,6 +285,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   uint32_t machine_frames_at_enter = 0;
   FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
     run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
+    run.fonts_processed = rex::Load8(b, game::graphics::addr::kFontSet + game::graphics::font_set::kProcessed) != 0;
+    run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
     for (uint32_t group : kCatalogueGroups) {
       run.first_items.push_back(
           uint32_t(rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(group << 16) | kFirstItem})));
