@@ -182,8 +182,9 @@ constexpr uint32_t kSoundParamName = kData + 0x1060;         // text: the parame
 constexpr uint32_t kSoundParamNames = kData + 0x1080;        // the five names' texts, 0x20 apart
 
 // ---- Sound banks by name ----
-constexpr uint32_t kSoundBankLoadStart = kWindow + 0x7A00;  // (name)
-constexpr uint32_t kSoundBankLoadPoll = kWindow + 0x7A04;   // (name) -> nonzero while loading
+// A sound bank is the layer's named sound data: its load and its poll.
+constexpr uint32_t kSoundBankLoadStart = kSoundDataLoad;  // (name)
+constexpr uint32_t kSoundBankLoadPoll = kSoundDataPoll;   // (name) -> nonzero while loading
 constexpr uint32_t kSoundBankRelease = kWindow + 0x7A08;    // (name)
 
 }  // namespace game::sound::addr

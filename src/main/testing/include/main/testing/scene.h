@@ -38,6 +38,7 @@
 #include "game/machine/addresses.h"
 #include "game/machine/machine_layout.h"
 #include "game/screens/addresses.h"
+#include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
@@ -89,6 +90,7 @@ struct SceneRun {
   std::vector<uint32_t> first_items;   // each group's first item when the test's screen began
   bool fonts_processed = false;        // the font set's data file read, when the test's screen began
   bool text_table = false;             // a text table installed, when the test's screen began
+  bool sound_bank = false;             // the load task's sound bank listed and done loading, then
   bool machine_task_alive = false;     // when the test's screen began
   uint32_t scene_frames = 0;           // updates of the test's screen
   uint32_t machine_frames = 0;         // machine frames during the test's screen
@@ -215,6 +217,14 @@ class SceneTest : public rex::testing::GuestTest {
     WriteFile("hd_/fontdata.fmh", std::vector<uint8_t>(archive.begin(), archive.end()));
   }
 
+  // The sound bank the load task asks for, from library B's bank writer.
+  void LaySoundBank() {
+    const auto bank = game::sound_b_processing::testing::RunBankWriter(BANK_ORACLE, "sections-15");
+    ASSERT_FALSE(bank.bytes.empty());
+    WriteFile("sound.bank", bank.bytes);
+    LayString(tl::kSoundBankName, "sound.bank");
+  }
+
   // The asset catalogue: its table from the catalogue's table writer, and a package for each group the
   // load task requests, packed by the catalogue's archive writer around item data from its package
   // writer (items 200, 201, ...).
@@ -262,6 +272,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayTextTable();
   LayCatalogue();
   LayFonts();
+  LaySoundBank();
 
   // Every heap's live blocks once the heaps exist.
   const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
@@ -287,6 +298,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
     run.fonts_processed = rex::Load8(b, game::graphics::addr::kFontSet + game::graphics::font_set::kProcessed) != 0;
     run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
+    run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {tl::kSoundBankName}) != 0 &&
+                     rex::CallGuest(c, b, game::sound::addr::kSoundBankLoadPoll, {tl::kSoundBankName}) == 0;
     for (uint32_t group : kCatalogueGroups) {
       run.first_items.push_back(
           uint32_t(rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(group << 16) | kFirstItem})));
