@@ -1,5 +1,5 @@
 // Routines of other subsystems the top level's tasks call before their owners are built: the
-// sprite-slot list owner and the display parameters change nothing yet.
+// sprite-slot list owner changes nothing yet.
 #include "game/graphics/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
@@ -11,7 +11,6 @@ namespace {
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerShowPending, ListOwnerShowPending)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerResetAll, ListOwnerResetAll)
 GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kListOwnerQueueDraw, ListOwnerQueueDraw)
-GUEST_NEIGHBOUR_STANDIN(text_draw::addr::kDisplayParamsUpdate, DisplayParamsUpdate)
 GUEST_NEIGHBOUR_STANDIN(graphics::addr::kFontRelease, FontRelease)
 GUEST_NEIGHBOUR_STANDIN(sound::addr::kSoundBankRelease, SoundBankRelease)
 

@@ -288,7 +288,7 @@ constexpr uint32_t kShaderSelectionPairs = kDrawData + 0x700;  // {key, function
 constexpr uint32_t kListOwnerShowPending = kWindow + 0x7A00;  // (): creates the requested slots' objects
 constexpr uint32_t kListOwnerResetAll = kWindow + 0x7A04;     // (): resets every recorded slot
 constexpr uint32_t kListOwnerQueueDraw = kWindow + 0x7A08;    // (): files the display entries' draw commands
-// (): the display parameters after the palette's word, from the graphics device's figures.
-constexpr uint32_t kDisplayParamsUpdate = kWindow + 0x7A0C;
+// (): the display parameters: the draw queue's record of the current screen layout.
+constexpr uint32_t kDisplayParamsUpdate = kDrawQueueSaveLayout;
 
 }  // namespace game::text_draw::addr
