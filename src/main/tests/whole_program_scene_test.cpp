@@ -53,6 +53,7 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_TRUE(run.machine_task_alive) << "the load task registered the machine task";
   EXPECT_GE(run.scene_frames, kSceneFrames) << "the exit is seen a frame after it is asked for";
   EXPECT_GE(run.machine_frames, kSceneFrames - 2) << "the machine ran a frame in each of the scene's frames";
+  EXPECT_TRUE(run.renderer_ready) << "the renderer came up on the software driver";
   EXPECT_TRUE(run.fonts_processed) << "the font data file was read";
   EXPECT_TRUE(run.text_table) << "the text table was installed";
   EXPECT_TRUE(run.sound_bank) << "the sound bank was loaded";

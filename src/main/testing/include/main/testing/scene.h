@@ -1,12 +1,13 @@
 #pragma once
 // The whole program on a synthetic scene, for its test and the frame benchmark: a game-data folder
 // written by the owners' fixture writers (the machine's images with a tiny program that yields each
-// frame, the asset-set table, the text table in its archive, the catalogue's table), the menu
-// scene's first screen running the game load task through to the running machine task, then a
-// screen of the test's that resumes the machine, posts each overlay kind and asks for the exit.
+// frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
+// the font data file, a sound bank), the menu scene's first screen running the game load task
+// through to the running machine task, then a screen of the test's that resumes the machine, posts
+// each overlay kind and asks for the exit. The renderer runs on the software Vulkan driver in an
+// offscreen window, connected as the program connects it; the audio output is the silent one.
 // The test's screens are fakes at addresses no image address fixes; the scene and screen rows, the
 // file names, the hook list and the CPU's handler table are the image's data, laid here.
-
 
 #include <unistd.h>
 
@@ -48,6 +49,9 @@
 #include "game/top_level/tasks_layout.h"
 #include "game/top_level/testing/heap_walk.h"
 #include "guest/files.h"
+#include "kv_plume/kv_plume.h"
+#include "kv_plume/testing/renderer_fixture.h"
+#include "main/host_wiring.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
 #include "rex/chrono.h"
@@ -97,9 +101,10 @@ struct SceneRun {
   std::vector<uint32_t> overlay_kinds;  // the overlay's kind a frame after each post
   std::vector<game::top_level::testing::LiveBlock> after_heaps_init, after_run;
   bool heaps_seen = false;
+  bool renderer_ready = false;          // the renderer came up on the software driver
 };
 
-class SceneTest : public rex::testing::GuestTest {
+class SceneTest : public kv_plume::testing::RendererTest {
  public:
   // The game's own HeapsInit, run where the scene wraps it.
   static rex::runtime::GuestFunction TranslatedAt(uint32_t address) {
@@ -111,13 +116,13 @@ class SceneTest : public rex::testing::GuestTest {
 
  protected:
   void SetUp() override {
-    GuestTest::SetUp();
+    RendererTest::SetUp();
     root_ = std::filesystem::temp_directory_path() / ("corvane_scene_" + std::to_string(getpid()));
     std::filesystem::create_directories(root_);
     guest::files::SetGameDataRoot(root_);
   }
   void TearDown() override {
-    GuestTest::TearDown();
+    RendererTest::TearDown();
     std::filesystem::remove_all(root_);
   }
 
@@ -338,6 +343,11 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       rex::chrono::Clock::AdvanceFake(kStepNs);
     }
   });
+  // The renderer on the software Vulkan driver in an offscreen window, connected as the program
+  // connects it.
+  corvane::ConnectHost();
+  AppWindow();
+  run.renderer_ready = kv_plume::Init();
   run.end = guest::RunTitle(ctx, base(), {"corvane"});
   ended.store(true);
   rex::chrono::Clock::SetFake(false);
