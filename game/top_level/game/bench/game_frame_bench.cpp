@@ -277,12 +277,23 @@ double Mean(const std::vector<double>& v) {
   return v.empty() ? 0 : sum / double(v.size());
 }
 
+// The present waits for the swap before it to retire; here no vertical blank retires it, so the
+// layer's bounded wait runs out every frame. The frame without it is the game's own work.
+double MeanWithoutPresent(const SceneFrames& scene) {
+  constexpr size_t kPresent = kPhases.size() - 1;
+  static_assert(kPhases[kPresent].second == addr::kFrameClockPresent);
+  double sum = 0;
+  for (size_t i = 0; i < scene.frames.size(); ++i) sum += scene.frames[i] - scene.phases[kPresent][i];
+  return scene.frames.empty() ? 0 : sum / double(scene.frames.size());
+}
+
 void BM_SceneFrame(benchmark::State& state) {
   const SceneFrames& scene = Scene();
   size_t i = 0;
   for (auto _ : state) state.SetIterationTime(scene.frames[i++ % scene.frames.size()]);
   for (size_t p = 0; p < kPhases.size(); ++p) state.counters[kPhases[p].first] = 1e6 * Mean(scene.phases[p]);
   state.counters["frames"] = double(scene.frames.size());
+  state.counters["without_present_us"] = 1e6 * MeanWithoutPresent(scene);
 }
 BENCHMARK(BM_SceneFrame)->UseManualTime();
 
@@ -295,7 +306,9 @@ int main(int argc, char** argv) {
   const int result = corvane_bench::RunWithRatios(argc, argv,
                                                   {{"BM_GameFrame", "BM_RegistryFrame",
                                                     "game frame of 60 registry objects vs the bare registry passes"}});
+  const double work = MeanWithoutPresent(scene);
   std::printf("scene frame (GameUpdate + GameDraw, %zu steady frames): %.3f ms of CPU time against the 2 ms goal "
-              "(%.2fx of it)\n", scene.frames.size(), 1e3 * mean, mean / kGoalSeconds);
+              "(%.2fx of it); without the present's wait for the swap %.3f ms (%.2fx)\n",
+              scene.frames.size(), 1e3 * mean, mean / kGoalSeconds, 1e3 * work, work / kGoalSeconds);
   return result;
 }
