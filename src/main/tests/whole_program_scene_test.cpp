@@ -15,16 +15,13 @@ namespace {
 
 using namespace main_testing;
 
-// Stand-ins the scene still reaches. The first seven are built elsewhere at the same time; the last
-// three are the sprite-slot list owner's, which the machine task's frame reaches and whose owner has
-// no routines over that object's four entry vectors yet. Any other stand-in that logs fails the test.
+// Stand-ins the scene still reaches, each being built elsewhere at the same time. Any other stand-in
+// that logs fails the test.
 constexpr uint32_t kToleratedStandIns[] = {
-    game::graphics::addr::kVoiceObjectReset,     game::core::addr::kStaticSetupC131,
+    game::graphics::addr::kVoiceObjectReset,        game::core::addr::kStaticSetupC131,
     game::services::addr::kGlobalTaskCDC4Construct, game::graphics::addr::kDisplayModeState,
-    game::input::addr::kStartPressUser,          game::sound::addr::kSoundBankRelease,
-    game::graphics::addr::kFontRelease,
-    game::text_draw::addr::kListOwnerShowPending, game::text_draw::addr::kListOwnerQueueDraw,
-    game::text_draw::addr::kListOwnerResetAll};
+    game::input::addr::kStartPressUser,             game::sound::addr::kSoundBankRelease,
+    game::graphics::addr::kFontRelease};
 
 // Blocks known to outlive the run, by heap and tag, each with how many may; any other survivor fails.
 struct ToleratedSurvivor {
