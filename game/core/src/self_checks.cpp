@@ -332,8 +332,14 @@ void StringStreamSelfCheck(PPCContext& ctx, uint8_t* base) {
   gstr::Release(ctx, base, expected);
 }
 
+// r3 = its one-byte object -> r3 unchanged. The start-up routine that builds the subsystem's global
+// tables: what the tables hold is the game's own, so this build keeps none; it leaves memory, errno
+// and the exit list as they were.
+void StaticSetupC131(PPCContext&, uint8_t*) {}
+
 }  // namespace
 
+REX_GUEST_FUNCTION(addr::kStaticSetupC131, StaticSetupC131)
 REX_GUEST_FUNCTION(addr::kFormatSelfCheck, FormatSelfCheck)
 REX_GUEST_FUNCTION(addr::kSelfCheckScanTiming, SelfCheckScanTiming)
 REX_GUEST_FUNCTION(addr::kSelfCheckStrings, SelfCheckStrings)

@@ -8,6 +8,7 @@
 #include "game/assets/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/text_draw/addresses.h"
+#include "guest/startup.h"
 
 namespace game::core::testing {
 namespace {
@@ -223,8 +224,9 @@ TEST_F(ClockTest, StartUpSelfChecksRunOverTheRealRoutines) {
       {addr::kSelfCheckStrings, kUntouched},     {addr::kSelfCheckTextConversion, kUntouched},
       {addr::kStrToIntSelfCheck, kRange},        {addr::kWStrToIntSelfCheck, kRange},
       {addr::kStrToRealSelfCheck, kRange},       {addr::kWStrToRealSelfCheck, kRange},
-      {addr::kStringStreamSelfCheck, kUntouched},
+      {addr::kStringStreamSelfCheck, kUntouched}, {addr::kStaticSetupC131, kUntouched},
   };
+  auto& at_exit = FakeAt(guest::kRegisterAtExit);
   for (auto [check, expected_errno] : checks) {
     const uint64_t r1 = ctx.r1;
     const uint32_t allocations = heap_->allocations(), frees = heap_->frees();
@@ -236,6 +238,10 @@ TEST_F(ClockTest, StartUpSelfChecksRunOverTheRealRoutines) {
     EXPECT_EQ(Errno(), expected_errno) << std::hex << check;
   }
   EXPECT_EQ(puts.count(), 0u);
+  EXPECT_EQ(at_exit.count(), 0u) << "no check registers an exit action";
+  // The tables' start-up hands its object back, as a constructor does.
+  Call(addr::kStaticSetupC131, {0x82E1C131});
+  EXPECT_EQ(Result(), 0x82E1C131u);
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ void TitleScreenUpdate(PPCContext& ctx, uint8_t* base) {
   if (Yes(ctx, base, sv::kJoinRequestPendingFor, {0xFFFFFFFFu})) {
     user = int32_t(Call(ctx, base, sv::kJoinRequestFrontUser));
   } else {
-    user = int32_t(Call(ctx, base, input::addr::kStartPressUser));
+    user = int32_t(Call(ctx, base, input::addr::kInputFindStartPad));
     if (user >= 0) Call(ctx, base, sound::addr::kSoundRequestByName, {0, saddr::kStartSoundName});
   }
   if (user < 0) {

@@ -25,7 +25,7 @@ class SceneFlowTest : public ScenesTest {
     }
   }
   // No pad has pressed start unless a test says so.
-  void NoPress() { answers_["StartPressUser"] = -1; }
+  void NoPress() { answers_["InputFindStartPad"] = -1; }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Call(sa::kScreenManagerUpdate);
   }
@@ -41,7 +41,7 @@ TEST_F(SceneFlowTest, TitleToTheMenusScene) {
   EXPECT_EQ(Scene(), 0);
   EXPECT_EQ(Screen(), 2);  // the title waits for a start press
   EXPECT_TRUE(Saw("BroadcastSubscribe(0,MenuTitleListener,0,0)"));
-  answers_["StartPressUser"] = 1;
+  answers_["InputFindStartPad"] = 1;
   Frames(2);
   EXPECT_TRUE(Saw("ClaimActiveUser(1)"));
   EXPECT_EQ(Screen(), 4);  // user selection waits for the job

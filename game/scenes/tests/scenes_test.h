@@ -146,7 +146,7 @@ inline std::vector<Neighbour> CallbackNeighbours() {
           {"MachineRestart", machine::addr::kMachineRestart, 0},
           {"JoinRequestPendingFor", sv::kJoinRequestPendingFor, 1},
           {"JoinRequestFrontUser", sv::kJoinRequestFrontUser, 0},
-          {"StartPressUser", input::addr::kStartPressUser, 0},
+          {"InputFindStartPad", input::addr::kInputFindStartPad, 0},
           {"SoundRequestByName", sound::addr::kSoundRequestByName, 2},
           {"ClaimActiveUser", sv::kClaimActiveUser, 1},
           {"SetOtherUserEnabled", sv::kSetOtherUserEnabled, 2},

@@ -1,6 +1,6 @@
-// Image data of the system-UI jobs, the profile set-up and the award writer: their virtual tables
-// (deleting destructor, start, update and end steps, two draw passes that draw nothing) and their
-// object initialisers' slots. Their registry names, the message box's fallback title and the heap tag
+// Image data of the system-UI jobs, the profile set-up, the award writer and row 129's registry
+// object: their virtual tables (deleting destructor, start, update and end steps, two draw passes that
+// draw nothing) and their object initialisers' slots. Their registry names, the message box's fallback title and the heap tag
 // of the profile settings are texts of the game's data: they stay empty here.
 
 #include "game/assets/addresses.h"
@@ -40,6 +40,10 @@ void LaySystemUiImageData(uint8_t* base) {
             addr::kSystemUiRequestUpdate, addr::kSystemUiRequestEnd);
   LayVtable(base, addr::kAwardWriterVtable, addr::kAwardWriterDeletingDestruct, addr::kAwardWriterBegin,
             addr::kAwardWriterUpdate, addr::kAwardWriterEnd);
+  // Row 129's registry object: no step of its class is given, so its table is the plain registry
+  // object's (start, update and end finish at once).
+  LayVtable(base, addr::kGlobalTaskCDC4Vtable, top::kRegistryObjectDeletingDestruct, top::kSharedReturnOne,
+            top::kSharedReturnOne, top::kSharedReturnOne);
   LayInitialiser(base, addr::kMessageBoxInitialiserSlot, addr::kMessageBoxInitialiser);
   LayInitialiser(base, addr::kProfileSetupInitialiserSlot, addr::kProfileSetupInitialiser);
   LayInitialiser(base, addr::kAwardTableInitialiserSlot, addr::kAwardTableInitialiser);

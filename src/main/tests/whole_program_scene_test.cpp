@@ -15,13 +15,8 @@ namespace {
 
 using namespace main_testing;
 
-// Stand-ins the scene still reaches, each being built elsewhere at the same time. Any other stand-in
-// that logs fails the test.
-constexpr uint32_t kToleratedStandIns[] = {
-    game::graphics::addr::kVoiceObjectReset,        game::core::addr::kStaticSetupC131,
-    game::services::addr::kGlobalTaskCDC4Construct, game::graphics::addr::kDisplayModeState,
-    game::input::addr::kStartPressUser,             game::sound::addr::kSoundBankRelease,
-    game::graphics::addr::kFontRelease};
+// Stand-ins the scene may still reach (none now); any other stand-in that logs fails the test.
+const std::set<uint32_t> kToleratedStandIns = {};
 
 // Blocks known to outlive the run, by heap and tag, each with how many may; any other survivor fails.
 struct ToleratedSurvivor {
@@ -30,12 +25,10 @@ struct ToleratedSurvivor {
   size_t count;
 };
 constexpr ToleratedSurvivor kToleratedSurvivors[] = {
-    // Known from the run without data.
-    {6, "resource staging", 2}, {6, "resource inflate", 1}, {6, "AlignedNew", 5},
-    // Left by this scene and not yet explained: the machine's seven memory blocks (nothing in the
-    // teardown frees them), the run recording's two arrays (likewise), the shared buffer and its four
-    // tables, and more aligned allocations.
-    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "AlignedNew", 17}};
+    // Left after the teardown and the exit walk and not yet explained: the machine's seven memory
+    // blocks and the run recording's two arrays (nothing frees them), the shared buffer and its four
+    // tables, the GL-style layer's allocations and aligned allocations.
+    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "GlNew", 28}, {6, "AlignedNew", 12}};
 
 class WholeProgramSceneTest : public SceneTest {};
 
@@ -64,7 +57,7 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_EQ(run.overlay_kinds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 
   // No unknown address, and no stand-in beyond the tolerated ones.
-  const std::set<uint32_t> tolerated(std::begin(kToleratedStandIns), std::end(kToleratedStandIns));
+  const std::set<uint32_t>& tolerated = kToleratedStandIns;
   std::string logged;
   for (const auto& line : LogLines()) {
     EXPECT_EQ(line.text.find("where no function is registered"), std::string::npos) << line.text;
@@ -95,6 +88,11 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
                   " (" + std::to_string(block.size) + " bytes)";
   }
   EXPECT_TRUE(unexpected.empty()) << "blocks left after the run:" << unexpected;
+  // A tolerated survivor that no longer survives is taken out of the list, so the list stays exact.
+  for (const auto& [where, left] : allowed) {
+    EXPECT_EQ(left, 0u) << "heap " << where.first << " \"" << where.second << "\" keeps " << left
+                        << " fewer blocks than tolerated";
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
@@ -177,8 +176,8 @@ TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
   EXPECT_GT(peak_drivers.load(), 0u) << "the audio engine opened an output";
   EXPECT_EQ(audio().live_drivers(), 0u) << "the audio engine's output is closed again";
 
-  // Owners not built stand in: each one that logged must be a registered stand-in at that address
-  // and nothing translated there.
+  // Every routine this run reaches is built: no stand-in says it is not. A line of that form must
+  // also come from a registered stand-in at its address, with nothing translated there.
   std::map<uint32_t, rex::runtime::FunctionKind> kinds;
   for (const auto& record : rex::runtime::RegisteredFunctions()) {
     auto [it, fresh] = kinds.try_emplace(record.address, record.kind);
@@ -196,8 +195,7 @@ TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {
   }
   std::string listed;
   for (const auto& name : stand_ins) listed += (listed.empty() ? "" : ", ") + name;
-  RecordProperty("stand_ins_logged", listed);
-  std::printf("stand-ins that logged (%zu): %s\n", stand_ins.size(), listed.c_str());
+  EXPECT_TRUE(stand_ins.empty()) << stand_ins.size() << " stand-ins logged: " << listed;
 }
 
 }  // namespace

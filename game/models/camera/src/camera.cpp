@@ -6,6 +6,7 @@
 #include "camera_internal.h"
 #include "game/core/addresses.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
 #include "game/models/addresses.h"
 #include "game/models/camera_layout.h"
 #include "guest/allocation.h"
@@ -59,9 +60,9 @@ void CameraDescInit(PPCContext& ctx, uint8_t* base) {
 // blocks, whose field of view is 2 atan(R tan PHI).
 void CameraSetDefaults(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), d = c + cam::kDesc;
-  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, graphics::addr::kDisplayModeState));
-  const float width = float(int32_t(rex::Load32(base, mode + display_mode::kWidth)));
-  const float height = float(int32_t(rex::Load32(base, mode + display_mode::kHeight)));
+  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, graphics::addr::kCoordSpacePrimary));
+  const float width = float(int32_t(rex::Load32(base, mode + graphics::coord_space_record::kWidth)));
+  const float height = float(int32_t(rex::Load32(base, mode + graphics::coord_space_record::kHeight)));
   StoreVec3(base, d + cd::kEye, 2.0f, 2.0f, 2.0f);
   StoreVec3(base, d + cd::kTarget, 0.0f, 0.0f, 0.0f);
   StoreF32(base, d + cd::kRoll, 0.0f);

@@ -7,6 +7,7 @@
 #include "camera_internal.h"
 #include "game/core/addresses.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
 #include "game/models/addresses.h"
 #include "game/models/camera_layout.h"
 #include "game/support/addresses.h"
@@ -163,9 +164,9 @@ void ScreenProjection(PPCContext& ctx, uint8_t* base, bool by_aspect) {
   const uint32_t r = uint32_t(ctx.r3), p = uint32_t(ctx.r4);
   rex::CallGuest(ctx, base, addr::kProjectionRecordBuild, {r, p});
   rex::CallGuest(ctx, base, graphics::addr::kGlMatrixMode, {kGlProjection});
-  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, graphics::addr::kDisplayModeState));
-  const float width = float(int32_t(rex::Load32(base, mode + display_mode::kWidth)));
-  const float height = float(int32_t(rex::Load32(base, mode + display_mode::kHeight)));
+  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, graphics::addr::kCoordSpacePrimary));
+  const float width = float(int32_t(rex::Load32(base, mode + graphics::coord_space_record::kWidth)));
+  const float height = float(int32_t(rex::Load32(base, mode + graphics::coord_space_record::kHeight)));
   const float n = LoadF32(base, r + pr::kParams + pp::kNear), f = LoadF32(base, r + pr::kParams + pp::kFar);
   const float d = LoadF32(base, r + pr::kImagePlane);
   const float s = n / d;

@@ -49,7 +49,7 @@ class CameraTest : public graphics::testing::DeviceTest {
     rex::StoreF32(base(), addr::kScreenFarDistance, kScreenFar);
     mode_ = Alloc(24);
     SetDisplay(1280, 720);
-    display = &FakeAt(gl::kDisplayModeState).Returns(mode_);
+    display = &FakeAt(gl::kCoordSpacePrimary).Returns(mode_);
     // The query as the layer answers it: the current projection matrix, transposed into Mat4 order.
     FakeAt(gl::kGlGetFloatv).Does([](PPCContext& c, uint8_t* b) {
       if (uint32_t(c.r3) != 0x84E4) return;

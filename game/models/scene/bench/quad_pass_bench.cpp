@@ -87,7 +87,7 @@ Guest& G() {
     d.SetFunction(a, &Nothing);
   }
   d.SetFunction(gl::kGlMapBuffer, &Map);
-  d.SetFunction(gl::kDisplayModeState, &Display);
+  d.SetFunction(gl::kCoordSpacePrimary, &Display);
   g.display = g.Bytes(32);
   rex::Store32(b, g.display + 4, 1280);
   rex::Store32(b, g.display + 8, 720);

@@ -63,7 +63,7 @@ void SetUp(rex::fuzzing::Harness& h) {
   d.SetFunction(gl::kGlBufferData, &BufferData);
   d.SetFunction(gl::kGlMapBuffer, &MapBuffer);
   d.SetFunction(gl::kGlDrawArrays, &DrawArrays);
-  d.SetFunction(gl::kDisplayModeState, &DisplayMode);
+  d.SetFunction(gl::kCoordSpacePrimary, &DisplayMode);
   g_display = h.guarded().Allocate(32);
   rex::Store32(h.base(), g_display + 4, 1280);
   rex::Store32(h.base(), g_display + 8, 720);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
 #include "game/models/camera_layout.h"
 #include "game/models/model_layout.h"
 #include "game/text_draw/addresses.h"
@@ -111,10 +112,10 @@ void ViewportFromRect(PPCContext& ctx, uint8_t* base) {
   const uint32_t rect = uint32_t(ctx.r3);
   float r[4];
   if (rect == 0) {
-    const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gl::kDisplayModeState));
+    const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gl::kCoordSpacePrimary));
     r[0] = r[1] = 0.0f;
-    r[2] = float(int32_t(U32(base, mode + display_mode::kWidth)));
-    r[3] = float(int32_t(U32(base, mode + display_mode::kHeight)));
+    r[2] = float(int32_t(U32(base, mode + graphics::coord_space_record::kWidth)));
+    r[3] = float(int32_t(U32(base, mode + graphics::coord_space_record::kHeight)));
   } else {
     for (uint32_t k = 0; k < 4; ++k) r[k] = F32(base, rect + 4 * k);
   }

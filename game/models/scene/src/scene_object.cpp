@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
 #include "game/models/camera_layout.h"
 #include "game/resources/addresses.h"
 #include "game/top_level/addresses.h"
@@ -69,10 +70,10 @@ void SceneObjectInit(PPCContext& ctx, uint8_t* base) {
   rex::StoreF32(base, s + scene::kLodBias, 0.0f);
   rex::CallGuest(ctx, base, res::kResourceHandleInit, {s + scene::kResource});
   rex::Store8(base, s + scene::kResourceDone, 0);
-  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gl::kDisplayModeState));
-  rex::StoreF32(base, s + scene::kDisplayWidth, float(int32_t(U32(base, mode + display_mode::kWidth))));
-  rex::StoreF32(base, s + scene::kDisplayHeight, float(int32_t(U32(base, mode + display_mode::kHeight))));
-  rex::Store8(base, s + scene::kDisplayFlag, rex::Load8(base, mode + display_mode::kDisplayFlag));
+  const uint32_t mode = uint32_t(rex::CallGuest(ctx, base, gl::kCoordSpacePrimary));
+  rex::StoreF32(base, s + scene::kDisplayWidth, float(int32_t(U32(base, mode + graphics::coord_space_record::kWidth))));
+  rex::StoreF32(base, s + scene::kDisplayHeight, float(int32_t(U32(base, mode + graphics::coord_space_record::kHeight))));
+  rex::Store8(base, s + scene::kDisplayFlag, rex::Load8(base, mode + graphics::coord_space_record::kFlag));
   rex::Store32(base, s + scene::kBoundProjection, 0xFFFFFFFFu);
   rex::CallGuest(ctx, base, addr::kMeshBufferAllocVertices,
                  {s + scene::kQuadBuffer, scene::kQuadCapacity, scene::kQuadFormat, quad_vertex::kSize});

@@ -11,6 +11,7 @@
 
 #include "game/emu_hooks/addresses.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
 #include "game/models/addresses.h"
 #include "game/models/camera_layout.h"
 #include "game/models/model_layout.h"
@@ -37,7 +38,7 @@ class SceneTest : public rex::testing::GuestTest {
     heap = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 32u << 20);
     mode_ = Alloc(32);
     SetDisplay(1280, 720, 0);
-    FakeAt(gl::kDisplayModeState).Returns(mode_);
+    FakeAt(gl::kCoordSpacePrimary).Returns(mode_);
     FakeAt(resources::addr::kResourceHandleInit);
     FakeAt(resources::addr::kResourceRelease);
     busy = &FakeAt(resources::addr::kResourceIsBusy).Returns(0);
@@ -87,7 +88,7 @@ class SceneTest : public rex::testing::GuestTest {
   void SetDisplay(int32_t w, int32_t h, uint8_t flag) {
     rex::Store32(base(), mode_ + 4, uint32_t(w));
     rex::Store32(base(), mode_ + 8, uint32_t(h));
-    rex::Store8(base(), mode_ + display_mode::kDisplayFlag, flag);
+    rex::Store8(base(), mode_ + graphics::coord_space_record::kFlag, flag);
   }
   void SetFit(bool fill, bool bars) {
     rex::Store32(base(), addr::kDisplayFitSettings + display_fit::kFillFlag, fill);

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "game/resources/resource_records.h"
+#include "rex/function_table.h"
 #include "scene_fixture.h"
 
 namespace game::models::testing {
@@ -206,6 +208,38 @@ TEST_F(SceneObjectTest, OverlayTextureBindsOnUnitOneOrClearsBothTargets) {
   Call(addr::kSceneBindOverlayTexture, {s, texture});
   EXPECT_EQ(trace, (std::vector<std::string>{"GlActiveTexture(0x84C1)", "GlDisable(0x9000)", "GlBindTexture(0x9000,0)",
                                              "GlDisable(0x9004)", "GlBindTexture(0x9004,0)", "GlActiveTexture(0x84C0)"}));
+}
+
+TEST_F(SceneObjectTest, TheResourceHandleLiesWithinTheObjectAndApartFromItsDoneFlag) {
+  // The handle's initialisation writes all of its record: nothing past the object, and the done
+  // flag is a field of its own (marking it leaves the handle as it is).
+  constexpr uint32_t kTail = 64;
+  rex::runtime::GuestFunction real = nullptr;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.address == resources::addr::kResourceHandleInit && record.kind == rex::runtime::FunctionKind::kTranslated) {
+      real = record.function;
+    }
+  }
+  ASSERT_NE(real, nullptr);
+  FakeAt(resources::addr::kResourceHandleInit).Does([real](PPCContext& c, uint8_t* b) {
+    rex::FillGuest(b, uint32_t(c.r3), 0xEE, resources::resource_handle::kRecordSize);  // every byte of it written
+    real(c, b);
+  });
+  const uint32_t s = Alloc(scene::kSize + kTail);
+  rex::FillGuest(base(), s, 0xAB, scene::kSize + kTail);
+  Call(addr::kSceneObjectInit, {s});
+  for (uint32_t k = 0; k < kTail; ++k) ASSERT_EQ(rex::Load8(base(), s + scene::kSize + k), 0xABu) << "+" << scene::kSize + k;
+  EXPECT_EQ(rex::Load8(base(), s + scene::kResourceDone), 0u);
+  const uint32_t handle = s + scene::kResource;
+  EXPECT_EQ(rex::Load32(base(), handle + resources::resource_handle::kState), uint32_t(resources::resource_handle::kEmpty));
+  std::vector<uint8_t> before(resources::resource_handle::kRecordSize);
+  for (uint32_t k = 0; k < before.size(); ++k) before[k] = rex::Load8(base(), handle + k);
+  rex::Store32(base(), addr::kSceneHandle, s);
+  Call(addr::kSceneResourceMarkDone);
+  EXPECT_EQ(rex::Load8(base(), s + scene::kResourceDone), 1u);
+  for (uint32_t k = 0; k < before.size(); ++k) {
+    ASSERT_EQ(rex::Load8(base(), handle + k), before[k]) << "marking the load done changed the handle at +" << k;
+  }
 }
 
 TEST_F(SceneObjectTest, LoadDoneHandshake) {

@@ -46,7 +46,7 @@ void OnlineSessionConstruct(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, L + lobby::kPool + node_pool::kVtable, addr::kLobbyNodePoolVtable);
   rex::FillGuest(base, L + lobby::kNodes, 0, node_pool::kCapacity * member_node::kSize + 4);
   detail::ListMakeEmpty(base, L);
-  rex::CallGuest(ctx, base, graphics::addr::kVoiceObjectReset, {L + lobby::kVoiceObject});
+  rex::CallGuest(ctx, base, graphics::addr::kVoiceChatRecordInit, {L + lobby::kVoiceObject});
   ctx.r3 = L;
 }
 
@@ -74,7 +74,7 @@ void OnlineLobbyConstruct(PPCContext& ctx, uint8_t* base) {
 void OnlineSessionDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   rex::Store32(base, L + lobby::kVtable, addr::kOnlineSessionVtable);
-  rex::CallGuest(ctx, base, graphics::addr::kVoiceObjectRelease, {L + lobby::kVoiceObject});
+  rex::CallGuest(ctx, base, graphics::addr::kVoiceChatEngineRelease, {L + lobby::kVoiceObject});
   for (uint32_t list : {L + lobby::kOnlineSessions, L + lobby::kLocalSessions}) {
     rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {rex::Load32(base, list)});
     rex::FillGuest(base, list, 0, 12);

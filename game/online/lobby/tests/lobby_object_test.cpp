@@ -20,7 +20,7 @@ class LobbyObjectTest : public LobbyTest {
  protected:
   void SetUp() override {
     LobbyTest::SetUp();
-    FakeAt(graphics::addr::kVoiceObjectRelease);
+    FakeAt(graphics::addr::kVoiceChatEngineRelease);
     FakeAt(top_level::addr::kRegistryObjectConstruct).Does([this](PPCContext& c, uint8_t*) {
       log_.push_back("registry construct " + std::to_string(uint32_t(c.r3) - L()));
     });

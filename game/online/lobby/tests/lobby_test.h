@@ -31,7 +31,7 @@ class LobbyTest : public rex::testing::GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete);
-    FakeAt(graphics::addr::kVoiceObjectReset);
+    FakeAt(graphics::addr::kVoiceChatRecordInit);
     lobby_ = Alloc(lobby::kSize, 16);
     Call(addr::kOnlineSessionConstruct, {lobby_});
     record_ = Alloc(member::kSize, 16);

@@ -53,7 +53,7 @@ class ProtocolTest : public rex::testing::GuestTest {
     } else {
       heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete, 16u << 20);
     }
-    FakeAt(graphics::addr::kVoiceObjectReset);
+    FakeAt(graphics::addr::kVoiceChatRecordInit);
     add_remote_ = &FakeAt(addr::kLobbySessionAddRemote);
     remove_remote_ = &FakeAt(addr::kLobbySessionRemoveRemote);
     user_context_ = &FakeAt(guest::kUserContextSet);

@@ -4,14 +4,16 @@
 
 #include <cstdint>
 
+#include "game/graphics/text_layout.h"
 #include "game/online/lobby_layout.h"
 #include "guest/voice_engine.h"
 #include "rex/guest_access.h"
 
 namespace game::online::traffic {
 
-// VoiceObject, 1728 bytes: the engine, four talker flags, four per-user words, four capture
-// buffers with their fill counts, and the tick of the last send.
+// VoiceObject, 1732 bytes: the engine, four talker flags, four per-user words, four capture
+// buffers with their fill counts, the tick of the last send and a word nothing uses. The graphics
+// layer's voice-chat record routines reset and release it.
 namespace voice {
 constexpr uint32_t kEngine = 0;
 constexpr uint32_t kTalkerFlags = 4;     // 4 x u32
@@ -20,7 +22,7 @@ constexpr uint32_t kBuffers = 36;        // 4 x 420 bytes
 constexpr uint32_t kBufferSize = 420;
 constexpr uint32_t kFillCounts = kBuffers + 4 * kBufferSize;  // 4 x u16
 constexpr uint32_t kLastSend = kFillCounts + 8;
-constexpr uint32_t kSize = kLastSend + 4;
+constexpr uint32_t kSize = kLastSend + 8;
 constexpr uint32_t kUsers = 4;
 constexpr uint32_t kChunkHeader = 3;  // user byte, u16 length
 // The engine's operation slots the lobby uses.
@@ -29,7 +31,10 @@ using guest::voice_engine::kSlotCapturedMask, guest::voice_engine::kSlotHeardBy,
     guest::voice_engine::kSlotRegisterRemote, guest::voice_engine::kSlotRelease, guest::voice_engine::kSlotRemoteModes,
     guest::voice_engine::kSlotSubmit, guest::voice_engine::kSlotUnregisterLocal, guest::voice_engine::kSlotUnregisterRemote;
 }  // namespace voice
-static_assert(voice::kSize == 1728);
+static_assert(voice::kSize == 1732);
+static_assert(voice::kSize == graphics::voice_chat_record::kSize && voice::kFillCounts == graphics::voice_chat_record::kHalfwords &&
+              voice::kBuffers == graphics::voice_chat_record::kBlock && voice::kLastSend == graphics::voice_chat_record::kTail);
+static_assert(lobby::kTimer - lobby::kVoiceObject == voice::kSize);
 
 // The direct datagram: u16 block length L (0: no block), tag, reserved, L - 2 data bytes, then a
 // serialised message.

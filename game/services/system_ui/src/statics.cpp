@@ -73,8 +73,18 @@ void SystemUiRequestInitialiser(PPCContext& ctx, uint8_t* base) {
 }
 void SystemUiRequestExitThunk(PPCContext& ctx, uint8_t* base) { DestructBase(ctx, base, addr::kSystemUiRequest); }
 
+// The registry object of row 129: the base, its class, and its own fields cleared.
+void GlobalTaskCDC4Construct(PPCContext& ctx, uint8_t* base) {
+  namespace t = global_task_cdc4;
+  const uint32_t object = uint32_t(ctx.r3);
+  ConstructBase(ctx, base, object, addr::kGlobalTaskCDC4Vtable);
+  rex::FillGuest(base, object + t::kFields, 0, t::kFieldsEnd - t::kFields);
+  ctx.r3 = object;
+}
+
 }  // namespace
 
+REX_GUEST_FUNCTION(addr::kGlobalTaskCDC4Construct, GlobalTaskCDC4Construct)
 REX_GUEST_FUNCTION(addr::kMessageBoxInitialiser, MessageBoxInitialiser)
 REX_GUEST_FUNCTION(addr::kMessageBoxExitThunk, MessageBoxExitThunk)
 REX_GUEST_FUNCTION(addr::kProfileSetupInitialiser, ProfileSetupInitialiser)

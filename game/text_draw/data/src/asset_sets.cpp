@@ -259,6 +259,15 @@ void DestroyEntry(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   CallGuest(ctx, base, res::kResourceRelease, {entry + ae::kSpriteHandle});
 }
 
+// (first, last): destroys the entries of [first, last), as the entry vector's destruction at exit does
+// before it frees the storage. A range that does not end on a whole entry stops at the last whole one.
+void AssetSetEntriesDestroy(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = uint32_t(ctx.r3), last = uint32_t(ctx.r4);
+  if (last < first) return;
+  const uint32_t count = (last - first) / ae::kSize;
+  for (uint32_t i = 0; i < count; ++i) DestroyEntry(ctx, base, first + i * ae::kSize);
+}
+
 void AssetSetShutdown(PPCContext& ctx, uint8_t* base) {
   guest::GuestVector entries = Entries(ctx, base);
   const uint32_t n = VectorSize(base, addr::kAssetSetTable + asset_table::kByIndex, asset_pair::kSize);
@@ -282,5 +291,6 @@ REX_GUEST_FUNCTION(addr::kAssetSetPoll, AssetSetPoll)
 REX_GUEST_FUNCTION(addr::kAssetSetRelease, AssetSetRelease)
 REX_GUEST_FUNCTION(addr::kAssetSetInit, AssetSetInit)
 REX_GUEST_FUNCTION(addr::kAssetSetShutdown, AssetSetShutdown)
+REX_GUEST_FUNCTION(addr::kAssetSetEntriesDestroy, AssetSetEntriesDestroy)
 
 }  // namespace game::text_draw

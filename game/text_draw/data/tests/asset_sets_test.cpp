@@ -176,6 +176,48 @@ TEST_F(AssetSetTest, RequestsPollsAndReleasesCountAndLoadFrameByFrame) {
   EXPECT_EQ(flag_->count(), 2u);
 }
 
+TEST_F(AssetSetTest, ExitTimeDestructionFreesEveryEntrysVectorsAndHandles) {
+  // The entry vector's destruction at exit: each entry of the range gives back its sprite and
+  // texture storage and releases its texture-archive handle, then its sprite-table handle.
+  if (!Oracle(7)) GTEST_SKIP() << "no python3";
+  const rex::testing::FakeHeap& heap = UseFakeHeap(top::kOperatorNew, top::kOperatorDelete);
+  Call(addr::kAssetSetInit);
+  ASSERT_GE(EntryCount(), 2u);
+  for (uint32_t i = 0; i < EntryCount(); ++i) {
+    Call(addr::kAssetSetRequest, {SetKey(i)});
+    ASSERT_GE(PollUntilReady(SetKey(i)), 0) << "set " << i;
+  }
+  const uint32_t first = Entry(0), last = first + EntryCount() * ae::kSize;
+  std::vector<uint32_t> storage;
+  for (uint32_t e = first; e < last; e += ae::kSize) {
+    for (uint32_t v : {e + ae::kSprites, e + ae::kTextures}) {
+      if (Get(v) != 0) storage.push_back(Get(v));
+    }
+  }
+  ASSERT_FALSE(storage.empty()) << "the loaded sets hold sprites or textures";
+  for (uint32_t block : storage) ASSERT_TRUE(heap.live_blocks().count(block));
+  std::vector<uint32_t> released;
+  FakeAt(res::kResourceRelease).Does([&](PPCContext& c, uint8_t*) {
+    released.push_back(uint32_t(c.r3));
+    Release(uint32_t(c.r3));
+  });
+  Call(addr::kAssetSetEntriesDestroy, {first, last});
+  for (uint32_t block : storage) EXPECT_FALSE(heap.live_blocks().count(block)) << std::hex << block << " is still allocated";
+  std::vector<uint32_t> expected;
+  for (uint32_t e = first; e < last; e += ae::kSize) {
+    expected.push_back(e + ae::kTextureHandle);
+    expected.push_back(e + ae::kSpriteHandle);
+    EXPECT_EQ(Get(e + ae::kSprites), 0u);
+    EXPECT_EQ(Get(e + ae::kTextures), 0u);
+  }
+  EXPECT_EQ(released, expected);
+  // An empty range destroys nothing.
+  released.clear();
+  Call(addr::kAssetSetEntriesDestroy, {first, first});
+  EXPECT_TRUE(released.empty());
+  FakeAt(res::kResourceRelease).Does([this](PPCContext& c, uint8_t*) { Release(uint32_t(c.r3)); });  // the tear-down's
+}
+
 TEST_F(AssetSetTest, DrawKeysResolveAgainstTheOracleOnceReady) {
   if (!Oracle(11)) GTEST_SKIP() << "no python3";
   Call(addr::kAssetSetInit);

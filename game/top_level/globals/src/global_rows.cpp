@@ -152,7 +152,7 @@ std::vector<RowAction> Build() {
 
   // Subsystem 20: text, draw queue and data components.
   add({108, K::kExitOnly, {}, {VectorRelease()}});
-  add({116, K::kExitOnly, {}, {Call(text_draw::addr::kAssetSetIndexDestruct)}});
+  add({116, K::kExitOnly, {}, {Call(text_draw::addr::kAssetSetTableDestroy)}});
   add({117, K::kExitOnly, {}, {{Op::kCallOnRange, 0, text_draw::addr::kAssetSetEntriesDestroy}, VectorRelease()}});
   add({118, K::kArray, {Word(0, 0), Word(4, 0), Word(8, 0)}, {VectorRelease()}, 96, 16});
   add({119, K::kConstructOnly, {ZeroFloat(4), ZeroFloat(8), ZeroFloat(12), ZeroFloat(16)}});

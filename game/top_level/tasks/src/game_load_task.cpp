@@ -123,14 +123,14 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       case 3: next = 4, again = true; break;
       case 4:
         Call(ctx, base, ta::kDisplayParamsUpdate);
-        Call(ctx, base, graphics::addr::kFontLoadStart);
+        Call(ctx, base, graphics::addr::kFontSetLoadStart);
         Call(ctx, base, ta::kAssetSetRequest, {0});
         Call(ctx, base, ta::kAssetSetRequest, {1});
         Call(ctx, base, ta::kTextTableLoadStart);
         next = 5;
         break;
       case 5:
-        if (Busy(ctx, base, graphics::addr::kFontLoadPoll) || Busy(ctx, base, ta::kAssetSetPoll, {0}) ||
+        if (Busy(ctx, base, graphics::addr::kFontSetPoll) || Busy(ctx, base, ta::kAssetSetPoll, {0}) ||
             Busy(ctx, base, ta::kAssetSetPoll, {1}) || Busy(ctx, base, ta::kTextTablePoll)) {
           break;
         }
@@ -160,12 +160,12 @@ bool Step(PPCContext& ctx, uint8_t* base, uint32_t task) {
       }
       case 12: next = 13, again = true; break;
       case 13:
-        Call(ctx, base, sound::addr::kSoundBankLoadStart, {addr::kSoundBankName});
+        Call(ctx, base, sound::addr::kSoundDataLoad, {addr::kSoundBankName});
         Call(ctx, base, models::addr::kSceneResourceMarkDone);
         next = 14;
         break;
       case 14:
-        if (Busy(ctx, base, sound::addr::kSoundBankLoadPoll, {addr::kSoundBankName})) break;
+        if (Busy(ctx, base, sound::addr::kSoundDataPoll, {addr::kSoundBankName})) break;
         if (Call(ctx, base, models::addr::kSceneResourceWait) == 0) break;
         next = 15;
         break;
@@ -307,7 +307,7 @@ void GameAssetsInit(PPCContext& ctx, uint8_t* base) {
 
 void GameAssetsShutdown(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, addr::kGameAssetsReady) == 0) return;
-  Call(ctx, base, sound::addr::kSoundBankRelease, {addr::kSoundBankName});
+  Call(ctx, base, sound::addr::kSoundDataUnload, {addr::kSoundBankName});
   const auto release = [&](uint32_t group, uint32_t set) {
     Call(ctx, base, aa::kAssetCatalogRelease, {group});
     Call(ctx, base, ta::kAssetSetRelease, {set});
@@ -323,7 +323,7 @@ void GameAssetsShutdown(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, ta::kAssetSetRelease, {0});
   Call(ctx, base, ta::kDrawQueueClearAll);
   Call(ctx, base, aa::kAssetCatalogUnload);
-  Call(ctx, base, graphics::addr::kFontRelease);
+  Call(ctx, base, graphics::addr::kFontSetRelease);
   Call(ctx, base, ta::kAssetSetShutdown);
 }
 

@@ -31,7 +31,7 @@ class LoadTaskCatalogueTest : public testing::CatalogueItemsTest {
     CatalogueItemsTest::SetUp();
     namespace ta = text_draw::addr;
     for (uint32_t a : {sound::addr::kSoundStreamPlay, ta::kDisplayParamsUpdate, ta::kAssetSetRequest, ta::kAssetSetPoll,
-                       ta::kAssetSetRelease, graphics::addr::kFontLoadStart, graphics::addr::kFontLoadPoll,
+                       ta::kAssetSetRelease, graphics::addr::kFontSetLoadStart, graphics::addr::kFontSetPoll,
                        ta::kTextTableLoadStart, ta::kTextTablePoll, graphics::addr::kGlEnterSuspendMode,
                        graphics::addr::kGlLeaveSuspendMode}) {
       FakeAt(a).Returns(0);

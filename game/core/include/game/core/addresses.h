@@ -129,7 +129,7 @@ constexpr uint32_t kStringFormatShort = 0x821D21A8;
 
 // --- Start-up self-checks (constructors of one-byte static objects) ------------------------------
 constexpr uint32_t kStrToIntSelfCheck = 0x821CDDA8;
-// The start-up routine that builds the subsystem's global tables (stand-in until it is built).
+// The start-up routine of the one-byte object 0x82E1C131 (the subsystem's global tables).
 constexpr uint32_t kStaticSetupC131 = 0x821CA6C8;
 constexpr uint32_t kWStrToIntSelfCheck = 0x821CE0A8;
 constexpr uint32_t kStrToRealSelfCheck = 0x821CE3A8;

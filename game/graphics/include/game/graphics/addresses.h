@@ -139,9 +139,9 @@ constexpr uint32_t kGlFindConstantInRange = kWindow + 0x840;    // (table, first
 constexpr uint32_t kGlRealloc = kWindow + 0x844;                // (old block, new size) -> block or 0
 // Built-in shaders.
 constexpr uint32_t kGlSetupShaders = kWindow + 0x900;           // ()
-// What the camera reads of the layer: the state query and the display-mode record.
+// What the camera reads of the layer: the state query (the display mode is the primary
+// coordinate-space record).
 constexpr uint32_t kGlGetFloatv = kWindow + 0xA00;              // (pname, out floats)
-constexpr uint32_t kDisplayModeState = kWindow + 0xA04;         // () -> display-mode record
 // Colour, depth and face state (floats in f1 onwards; the workers take the render state first).
 constexpr uint32_t kGlClearColor = kWindow + 0x1000;               // (f1-f4 red, green, blue, alpha)
 constexpr uint32_t kGlBlendFuncSeparate = kWindow + 0x1004;        // (source RGB, dest RGB, source alpha, dest alpha)
@@ -298,8 +298,6 @@ constexpr uint32_t kGlBootShaderSources = kDataWindow + 0x1E618;
 constexpr uint32_t kGlShaderEntryPoint = kDataWindow + 0x1E620;
 constexpr uint32_t kGlBuiltinConstantNames = kDataWindow + 0x1E624;
 constexpr uint32_t kGlBootDeclarationElements = kDataWindow + 0x1E640;
-// The display-mode record: mode index, width, height (s32), width-to-height ratio (f64), flag byte.
-constexpr uint32_t kDisplayModeRecord = kDataWindow + 0x1F000;
 constexpr uint32_t kGlBufferManager = kDataWindow + 0x20000;
 // The texture manager (3.2 MiB) is larger than the window: it takes 0x7E100000-0x7E4FFFFF.
 constexpr uint32_t kGlTextureManager = 0x7E100000;
@@ -399,14 +397,5 @@ constexpr uint32_t kJoinAwareMessageBox = kDataWindow + 0x1F400;  // 188 bytes
 constexpr uint32_t kJoinAwareMessageBoxMargin = kDataWindow + 0x1F4C0;   // f32
 constexpr uint32_t kJoinAwareMessageBoxIconX = kDataWindow + 0x1F4C4;    // f32
 constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32
-
-// The voice object's engine state (no image address fixes them).
-constexpr uint32_t kVoiceObjectReset = kWindow + 0xE900;    // (voice object): engine pointer, words, counters zeroed
-constexpr uint32_t kVoiceObjectRelease = kWindow + 0xE904;  // (voice object): the engine released when set
-
-// ---- The game's fonts as one load: the font set's data file ----
-constexpr uint32_t kFontLoadStart = kFontSetLoadStart;  // ()
-constexpr uint32_t kFontLoadPoll = kFontSetPoll;        // () -> nonzero while loading
-constexpr uint32_t kFontRelease = kWindow + 0x7A08;    // ()
 
 }  // namespace game::graphics::addr

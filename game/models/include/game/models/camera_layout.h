@@ -77,11 +77,4 @@ constexpr uint32_t kSpareDescs = 756;   // 2 CameraDescs nothing reads
 constexpr uint32_t kSize = 968;
 }  // namespace camera
 
-// The display-mode record: a mode index, width, height (s32), ratio (f64), a flag byte.
-namespace display_mode {
-constexpr uint32_t kWidth = 4;
-constexpr uint32_t kHeight = 8;
-constexpr uint32_t kDisplayFlag = 24;  // byte, after the double ratio at 16
-}  // namespace display_mode
-
 }  // namespace game::models

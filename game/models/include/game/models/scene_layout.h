@@ -59,9 +59,9 @@ constexpr uint32_t kFitRect = 288;  // x, y, width, height
 constexpr uint32_t kDisplayFlag = 304;
 constexpr uint32_t kLodBias = 308;
 constexpr uint32_t kQuadBuffer = 312;  // MeshBuffer
-constexpr uint32_t kResource = 364;    // ResourceHandle
-constexpr uint32_t kResourceDone = 436;
-constexpr uint32_t kSize = 440;
+constexpr uint32_t kResource = 364;    // ResourceHandle, 88 bytes
+constexpr uint32_t kResourceDone = 452;
+constexpr uint32_t kSize = 456;
 // Virtual operations.
 constexpr uint32_t kSlotDestroy = 0, kSlotSetSourceSize = 1, kSlotSetDepthRange = 2, kSlotSetLayerWord = 3;
 constexpr uint32_t kSlotBindOverlayTexture = 4, kSlotUnused = 5, kSlotAddQuad = 6, kSlotSetView = 7;

@@ -226,8 +226,8 @@ constexpr uint32_t kInPlayCapacity = 448;
 constexpr uint32_t kInPlayLength = 3676;  // u16
 constexpr uint32_t kInPlayPending = 3678;
 constexpr uint32_t kInPlaySent = 3679;
-constexpr uint32_t kVoiceObject = 3680;
-constexpr uint32_t kTimer = 5408;
+constexpr uint32_t kVoiceObject = 3680;  // VoiceObject, 1732 bytes
+constexpr uint32_t kTimer = 5412;
 constexpr uint32_t kSessionHalfSize = 5416;
 
 // The registry part and the view half.

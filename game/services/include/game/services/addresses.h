@@ -12,6 +12,7 @@ constexpr uint32_t kSigninState = 0x82B27BE0;     // SigninState (layout: servic
 constexpr uint32_t kSystemServices = 0x833EAC98;  // SystemServices, with the ContentTask at its end
 constexpr uint32_t kContentTask = 0x833EBC10;
 constexpr uint32_t kProfileSetupTask = 0x833ECD40;
+constexpr uint32_t kGlobalTaskCDC4 = 0x833ECDC4;
 constexpr uint32_t kSystemUiRequest = 0x833ECF08;
 constexpr uint32_t kSystemMessageBox = 0x833ECF68;
 constexpr uint32_t kOnlineServiceTask = 0x833ED000;
@@ -26,6 +27,7 @@ constexpr uint32_t kProfileSetupName = 0x82078050;
 constexpr uint32_t kSystemUiRequestVtable = 0x82078068;
 constexpr uint32_t kSystemUiRequestName = 0x82078080;
 constexpr uint32_t kAwardWriterVtable = 0x820782BC;
+constexpr uint32_t kGlobalTaskCDC4Vtable = 0x820781FC;
 constexpr uint32_t kOnlineServiceTaskVtable = 0x82078090;
 
 // Routines in the image: the profile set-up's starter and the award writer's construction.
@@ -35,7 +37,7 @@ constexpr uint32_t kAwardWriterDestruct = 0x821FAD50;   // (writer)
 
 // Object initialisers of the jobs (their slots in the object initialiser table) and the exit
 // thunks they register.
-// (object): the registry object 0x833ECDC4 (stand-in until it is built).
+// (object) -> object: the registry object 0x833ECDC4.
 constexpr uint32_t kGlobalTaskCDC4Construct = 0x821F6A18;
 constexpr uint32_t kMessageBoxInitialiser = 0x824FC250;
 constexpr uint32_t kMessageBoxInitialiserSlot = 128;

@@ -234,6 +234,15 @@ constexpr uint32_t kMaxButtons = 3;
 constexpr uint32_t kSize = 152;
 }  // namespace message_box
 
+// The registry object at addr::kGlobalTaskCDC4: its own fields run from +76 and include a 129-byte
+// block at +140; the construction clears them all.
+namespace global_task_cdc4 {
+constexpr uint32_t kFields = 76;
+constexpr uint32_t kBlock = 140;
+constexpr uint32_t kBlockSize = 129;
+constexpr uint32_t kFieldsEnd = kBlock + kBlockSize;
+}  // namespace global_task_cdc4
+
 // ProfileSetupTask (at addr::kProfileSetupTask), a registry object.
 namespace profile_setup {
 constexpr uint32_t kState = 76;

@@ -16,9 +16,9 @@ constexpr uint32_t kIdTable31Lookup = kSpriteKeyRegister;
 constexpr uint32_t kSpriteKeySet = 0x82E1CB50;
 constexpr uint32_t kAssetSetEntries = 0x82E1ED30;
 constexpr uint32_t kAssetSetTable = 0x82E1ED40;
-// Their exit-time destruction (stand-ins until they are built).
+// Their exit-time destruction.
 constexpr uint32_t kAssetSetEntriesDestroy = 0x821E1EC0;  // (first, last): destroys the entries in between
-constexpr uint32_t kAssetSetIndexDestruct = 0x821E48E0;   // (index)
+constexpr uint32_t kAssetSetTableDestroy = 0x821E48E0;    // (table)
 constexpr uint32_t kModeSprites = 0x82E1F460;
 constexpr uint32_t kTextTableHandle = 0x82E1F490;
 
@@ -85,7 +85,6 @@ constexpr uint32_t kAssetSetReleaseEntry = kWindow + 0x320;   // (entry)
 constexpr uint32_t kAssetSetClearEntry = kWindow + 0x324;     // (entry)
 constexpr uint32_t kAssetSetTableLoad = kWindow + 0x328;      // (table)
 constexpr uint32_t kAssetSetTableClear = kWindow + 0x32C;     // (table)
-constexpr uint32_t kAssetSetTableDestroy = kWindow + 0x330;   // (table)
 constexpr uint32_t kAssetSetResolveSprite = kWindow + 0x334;  // (draw key) -> resolved key or -1
 constexpr uint32_t kAssetSetResolveTexture = kWindow + 0x338; // (draw key) -> resolved key or -1
 constexpr uint32_t kAssetSetGetSprite = kWindow + 0x33C;      // (draw key) -> AssetSetSprite or 0

@@ -181,10 +181,4 @@ constexpr uint32_t kSoundParamNameTable = kData + 0x1040;    // five name pointe
 constexpr uint32_t kSoundParamName = kData + 0x1060;         // text: the parameter the map sets (32 bytes)
 constexpr uint32_t kSoundParamNames = kData + 0x1080;        // the five names' texts, 0x20 apart
 
-// ---- Sound banks by name ----
-// A sound bank is the layer's named sound data: its load and its poll.
-constexpr uint32_t kSoundBankLoadStart = kSoundDataLoad;  // (name)
-constexpr uint32_t kSoundBankLoadPoll = kSoundDataPoll;   // (name) -> nonzero while loading
-constexpr uint32_t kSoundBankRelease = kWindow + 0x7A08;    // (name)
-
 }  // namespace game::sound::addr

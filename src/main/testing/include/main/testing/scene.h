@@ -304,7 +304,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     run.fonts_processed = rex::Load8(b, game::graphics::addr::kFontSet + game::graphics::font_set::kProcessed) != 0;
     run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
     run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {tl::kSoundBankName}) != 0 &&
-                     rex::CallGuest(c, b, game::sound::addr::kSoundBankLoadPoll, {tl::kSoundBankName}) == 0;
+                     rex::CallGuest(c, b, game::sound::addr::kSoundDataPoll, {tl::kSoundBankName}) == 0;
     for (uint32_t group : kCatalogueGroups) {
       run.first_items.push_back(
           uint32_t(rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(group << 16) | kFirstItem})));
@@ -328,9 +328,11 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   });
   FakeAt(kSceneScreenExit).Does([](PPCContext& c, uint8_t*) { c.r3 = 1; });
 
-  // The game leaves through the title launch once its teardown is done: the heaps are walked there.
-  FakeAt(game::services::addr::kLaunchTitle).Does([&run](PPCContext&, uint8_t* b) {
+  // The game leaves through the title launch once its teardown is done, which would end the process;
+  // here the exit walk runs instead, the heaps are walked after it, and the title ends.
+  FakeAt(game::services::addr::kLaunchTitle).Does([&run](PPCContext& c, uint8_t* b) {
     ++run.launches;
+    guest::RunExitSequence(c, b, false);
     run.after_run = game::top_level::testing::LiveBlocks(b);
     guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
   });
