@@ -5,9 +5,6 @@
 namespace game::resources {
 namespace {
 
-// The manager's note of a completed package load: nothing reads it yet.
-GUEST_NEIGHBOUR_STANDIN(addr::kResourceManagerSetFlag155, ResourceManagerSetFlag155)
-
 // A slot's sprite transform: no slot answers one.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSpriteSlotGetTransform, SpriteSlotGetTransform, 0)
 

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/table_builder.h"
+#include "game/assets/testing/table_builder.h"
 #include "corvane_bench/ratios.h"
 #include "game/assets/addresses.h"
 #include "game/assets/catalogue_records.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue_test.h"
-#include "table_builder.h"
+#include "game/assets/testing/table_builder.h"
 
 namespace game::assets::testing {
 namespace {

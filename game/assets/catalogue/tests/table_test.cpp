@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "catalogue_test.h"
-#include "table_builder.h"
+#include "game/assets/testing/table_builder.h"
 
 namespace game::assets::testing {
 namespace {

@@ -26,14 +26,7 @@ void CpuTest::SetUp() {
 }
 
 void CpuTest::LayBootRecord(uint32_t start, uint32_t supervisor, uint32_t interrupt_table) {
-  PutEmulatedWord(0, kSystemTable);
-  PutEmulatedWord(4, kControlBlock);
-  PutEmulatedWord(12, start);
-  PutEmulatedWord(kSystemTable + boot::kProcedureTable, kProcedureTable);
-  PutEmulatedWord(kProcedureTable + boot::kSupervisorStack, supervisor);
-  PutEmulatedWord(kControlBlock + boot::kInterruptTable, interrupt_table);
-  PutEmulatedWord(kControlBlock + boot::kInterruptStack, kInterruptStack);
-  PutEmulatedWord(kControlBlock + boot::kKeptPointer, kSystemTable);
+  for (auto [at, word] : BootRecordWords(start, supervisor, interrupt_table)) PutEmulatedWord(at, word);
 }
 
 void CpuTest::Boot(const Assembler& program) {

@@ -237,15 +237,25 @@ void UpdateUserContexts(PPCContext& ctx, uint8_t* base) {
 
 // (address of an option pointer) -> the value the option's current index selects, or its default's.
 // The option: vtable, default index, lowest valid index, index limit, value table of word pairs.
+// The operation and value tables come with the game image: an option without a readable operation
+// table is at its default, and without a readable value table its value is 0.
 void SettingsCallOption(PPCContext& ctx, uint8_t* base) {
+  constexpr uint32_t kOptionSize = 20;
   const uint32_t option = rex::Load32(base, uint32_t(ctx.r3));
+  if (option == 0 || !rex::GuestRangeAccessible(option, kOptionSize)) {
+    ctx.r3 = 0;
+    return;
+  }
   const int32_t fallback = int32_t(rex::Load32(base, option + 4));
   const int32_t lowest = int32_t(rex::Load32(base, option + 8));
   const int32_t limit = int32_t(rex::Load32(base, option + 12));
   const uint32_t table = rex::Load32(base, option + 16);
-  const int32_t index = uint8_t(rex::CallVirtual(ctx, base, option, 1));
+  const uint32_t operations = rex::Load32(base, option);
+  const bool has_operations = operations != 0 && rex::GuestRangeAccessible(operations + 4, 4);
+  const int32_t index = has_operations ? uint8_t(rex::CallVirtual(ctx, base, option, 1)) : fallback;
   const int32_t chosen = lowest <= index && index < limit ? index : fallback;
-  ctx.r3 = rex::Load32(base, table + 8 * uint32_t(chosen));
+  const uint32_t value = table + 8 * uint32_t(chosen);
+  ctx.r3 = table != 0 && rex::GuestRangeAccessible(value, 4) ? rex::Load32(base, value) : 0;
 }
 
 // -> whether the active user is signed in according to the sign-in masks.

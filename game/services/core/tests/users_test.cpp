@@ -240,5 +240,19 @@ TEST_F(UsersTest, AnOptionOutsideItsRangeGivesTheDefaultsValue) {
   }
 }
 
+TEST_F(UsersTest, AnOptionWithoutItsImageTablesGivesItsDefaultOrZero) {
+  // Without the game image an option has no operation table (vtable 0), and may have no value table:
+  // the option is then at its default index, and a missing value reads 0; no option at all reads 0.
+  const uint32_t option = Alloc(64), table = Alloc(64), holder = Alloc(16);
+  for (uint32_t i = 0; i < 6; ++i) LayWords(table + 8 * i, {100 + i, 0xDEAD});
+  rex::Store32(base(), holder, option);
+  LayWords(option, {0, 3, 2, 5, table});
+  EXPECT_EQ(uint32_t(CallResult(addr::kSettingsCallOption, {holder})), 103u);
+  LayWords(option, {0, 3, 2, 5, 0});
+  EXPECT_EQ(uint32_t(CallResult(addr::kSettingsCallOption, {holder})), 0u);
+  rex::Store32(base(), holder, 0);
+  EXPECT_EQ(uint32_t(CallResult(addr::kSettingsCallOption, {holder})), 0u);
+}
+
 }  // namespace
 }  // namespace game::services::testing

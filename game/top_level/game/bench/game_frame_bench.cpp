@@ -5,11 +5,21 @@
 // same registry work called directly (update pass and both draw passes), so the ratio is what the
 // top level adds around it. Both sides are first checked to step and draw every object alike. The
 // phase times of the last frame are reported as counters.
+//
+// The second form is one game frame in the steady state of the whole program's synthetic scene
+// (main/testing/scene.h): every module linked, the game-data folder loaded, the machine task
+// running its program, the overlay up. The scene runs once before the benchmarks; each frame of its
+// test screen after a settling time is timed in thread CPU time (GameUpdate and GameDraw together,
+// and the phases they run), and the benchmark reports those frames' times as its iterations, the
+// phases' means as counters, and prints the mean against the goal of 2 ms.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "corvane_bench/ratios.h"
 #include "game/assets/addresses.h"
@@ -25,6 +35,7 @@
 #include "game/top_level/registry_layout.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "main/testing/scene.h"
 #include "rex/runtime.h"
 
 namespace {
@@ -174,10 +185,130 @@ void BM_RegistryFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryFrame);
 
+// ---- The scene's steady state ----
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+constexpr double kGoalSeconds = 0.002;
+// Frames of the scene's test screen: the first ones settle (overlay posts, the machine resumed),
+// the last ones see the exit.
+constexpr uint32_t kSceneFrames = 600, kSettleFrames = 30, kEndFrames = 4;
+// The phases timed inside the frame: what the game's own phase timers cover, and the rest.
+constexpr std::array<std::pair<const char*, uint32_t>, 9> kPhases = {{
+    {"input_us", game::input::addr::kInputUpdateAll},
+    {"resources_us", game::resources::addr::kResourceManagerUpdate},
+    {"screens_us", game::screens::addr::kScreenManagerUpdate},
+    {"registry_us", addr::kRegistryUpdateAll},
+    {"draw_pass_a_us", addr::kRegistryDrawPassA},
+    {"display_us", game::text_draw::addr::kFrameStageListRun},
+    {"sound_us", game::sound::addr::kSoundLayerUpdate},
+    {"draw_pass_b_us", addr::kRegistryDrawPassB},
+    {"present_us", addr::kFrameClockPresent},
+}};
+
+struct SceneFrames {
+  std::vector<double> frames;                     // seconds per frame
+  std::array<std::vector<double>, kPhases.size()> phases;  // seconds per frame and phase
+};
+
+class SceneBench : public main_testing::SceneTest {
+ public:
+  void TestBody() override {}
+
+  // Runs the scene and collects its steady frames; empty when the run did not reach the scene.
+  SceneFrames Measure() {
+    SetUp();
+    SceneFrames out;
+    const auto update = TranslatedAt(addr::kGameUpdate), draw = TranslatedAt(addr::kGameDraw);
+    double frame_start = 0;
+    std::array<double, kPhases.size()> phase{};
+    uint32_t seen = 0;
+    auto steady = [](uint8_t* b) {
+      namespace m = game::screens::manager;
+      return int32_t(rex::Load32(b, game::screens::addr::kScreenManager + m::kScreen)) == main_testing::kSceneScreen;
+    };
+    FakeAt(addr::kGameUpdate).Does([&, update](PPCContext& c, uint8_t* b) {
+      phase.fill(0);
+      frame_start = ThreadCpuSeconds();
+      update(c, b);
+    });
+    FakeAt(addr::kGameDraw).Does([&, draw](PPCContext& c, uint8_t* b) {
+      draw(c, b);
+      const double spent = ThreadCpuSeconds() - frame_start;
+      if (!steady(b)) return;
+      if (++seen <= kSettleFrames) return;
+      out.frames.push_back(spent);
+      for (size_t i = 0; i < kPhases.size(); ++i) out.phases[i].push_back(phase[i]);
+    });
+    for (size_t i = 0; i < kPhases.size(); ++i) {
+      const auto real = TranslatedAt(kPhases[i].second);
+      FakeAt(kPhases[i].second).Does([&, i, real](PPCContext& c, uint8_t* b) {
+        const double t = ThreadCpuSeconds();
+        real(c, b);
+        phase[i] += ThreadCpuSeconds() - t;
+      });
+    }
+    const main_testing::SceneRun run = RunScene(kSceneFrames);
+    TearDown();
+    if (run.deepest_load_state != 22 || run.machine_frames + 2 < kSceneFrames) {
+      std::fprintf(stderr, "the scene did not reach its steady state (load state %d, %u machine frames)\n",
+                   run.deepest_load_state, run.machine_frames);
+      std::abort();
+    }
+    const size_t keep = out.frames.size() > kEndFrames ? out.frames.size() - kEndFrames : 0;
+    out.frames.resize(keep);
+    for (auto& p : out.phases) p.resize(keep);
+    return out;
+  }
+};
+
+SceneFrames& Scene() {
+  static SceneFrames frames = SceneBench().Measure();
+  return frames;
+}
+
+double Mean(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return v.empty() ? 0 : sum / double(v.size());
+}
+
+// The present waits for the swap before it to retire; here no vertical blank retires it, so the
+// layer's bounded wait runs out every frame. The frame without it is the game's own work.
+double MeanWithoutPresent(const SceneFrames& scene) {
+  constexpr size_t kPresent = kPhases.size() - 1;
+  static_assert(kPhases[kPresent].second == addr::kFrameClockPresent);
+  double sum = 0;
+  for (size_t i = 0; i < scene.frames.size(); ++i) sum += scene.frames[i] - scene.phases[kPresent][i];
+  return scene.frames.empty() ? 0 : sum / double(scene.frames.size());
+}
+
+void BM_SceneFrame(benchmark::State& state) {
+  const SceneFrames& scene = Scene();
+  size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(scene.frames[i++ % scene.frames.size()]);
+  for (size_t p = 0; p < kPhases.size(); ++p) state.counters[kPhases[p].first] = 1e6 * Mean(scene.phases[p]);
+  state.counters["frames"] = double(scene.frames.size());
+  state.counters["without_present_us"] = 1e6 * MeanWithoutPresent(scene);
+}
+BENCHMARK(BM_SceneFrame)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return corvane_bench::RunWithRatios(argc, argv,
-                                      {{"BM_GameFrame", "BM_RegistryFrame",
-                                        "game frame of 60 registry objects vs the bare registry passes"}});
+  // The scene runs first, alone: its program and the first form's fixture each set up a runtime.
+  const SceneFrames& scene = Scene();
+  const double mean = Mean(scene.frames);
+  const int result = corvane_bench::RunWithRatios(argc, argv,
+                                                  {{"BM_GameFrame", "BM_RegistryFrame",
+                                                    "game frame of 60 registry objects vs the bare registry passes"}});
+  const double work = MeanWithoutPresent(scene);
+  std::printf("scene frame (GameUpdate + GameDraw, %zu steady frames): %.3f ms of CPU time against the 2 ms goal "
+              "(%.2fx of it); without the present's wait for the swap %.3f ms (%.2fx)\n",
+              scene.frames.size(), 1e3 * mean, mean / kGoalSeconds, 1e3 * work, work / kGoalSeconds);
+  return result;
 }

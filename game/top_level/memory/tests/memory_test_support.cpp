@@ -46,25 +46,6 @@ bool HeapTest::Filled(uint32_t address, uint8_t value, uint32_t count) {
   return true;
 }
 
-GeneralHeapView ReadGeneralHeap(const uint8_t* base, uint32_t heap) {
-  namespace gh = general_heap;
-  GeneralHeapView view;
-  view.arena = Load32(base, heap + gh::kArenaBase);
-  view.size = Load32(base, heap + gh::kArenaSize);
-  const uint32_t sentinel = heap + gh::kSentinel;
-  const size_t limit = view.size / 32 + 4;
-  for (uint32_t h = Load32(base, sentinel); h != sentinel && view.ring.size() < limit; h = Load32(base, h)) {
-    const uint32_t next = Load32(base, h);
-    view.ring.push_back({h, next, next - h, Load32(base, h + gh::kFlags), Load32(base, h + gh::kRequestedSize),
-                         Load32(base, h + gh::kTag), Load32(base, h + gh::kBlockSerial)});
-  }
-  for (uint32_t h = Load32(base, sentinel + gh::kNextFree); h != sentinel && view.free_list.size() < limit;
-       h = Load32(base, h + gh::kNextFree)) {
-    view.free_list.push_back(h);
-  }
-  return view;
-}
-
 ::testing::AssertionResult GeneralHeapConsistent(const uint8_t* base, uint32_t heap) {
   namespace gh = general_heap;
   const GeneralHeapView v = ReadGeneralHeap(base, heap);
@@ -110,26 +91,6 @@ GeneralHeapView ReadGeneralHeap(const uint8_t* base, uint32_t heap) {
     prev_free = h;
   }
   return ::testing::AssertionSuccess();
-}
-
-std::vector<RangeRecord> ReadRanges(const uint8_t* base, uint32_t heap) {
-  namespace ph = physical_heap;
-  std::vector<RangeRecord> out;
-  const uint32_t head = heap + ph::kManager + ph::kInUseHead;
-  for (uint32_t r = Load32(base, head); r != head && out.size() <= ph::kPoolRecords; r = Load32(base, r)) {
-    out.push_back({r, Load32(base, r + ph::kStart), Load32(base, r + ph::kSize), Load32(base, r + ph::kAlignment),
-                   Load32(base, r + ph::kTag), Load32(base, r + ph::kRecordSerial),
-                   (Load8(base, r + ph::kFlags) & 0x80) != 0});
-  }
-  return out;
-}
-
-uint32_t CountSpareRecords(const uint8_t* base, uint32_t heap) {
-  namespace ph = physical_heap;
-  const uint32_t head = heap + ph::kManager + ph::kSpareHead;
-  uint32_t n = 0;
-  for (uint32_t r = Load32(base, head); r != head && n <= ph::kPoolRecords; r = Load32(base, r)) ++n;
-  return n;
 }
 
 ::testing::AssertionResult PhysicalHeapConsistent(const uint8_t* base, uint32_t heap) {

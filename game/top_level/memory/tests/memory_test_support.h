@@ -11,6 +11,7 @@
 
 #include "game/top_level/addresses.h"
 #include "game/top_level/heap_layout.h"
+#include "game/top_level/testing/heap_walk.h"
 #include "rex/testing/guest_test.h"
 
 namespace game::top_level::testing {
@@ -45,28 +46,10 @@ class HeapTest : public rex::testing::GuestTest {
   bool Filled(uint32_t address, uint8_t value, uint32_t count);
 };
 
-// ---- Independent readers of the general heap's layout ----
-struct GeneralBlock {
-  uint32_t header, next, size, flags, requested, tag, serial;
-  bool allocated() const { return flags & 0x80000000u; }
-};
-struct GeneralHeapView {
-  std::vector<GeneralBlock> ring;      // sentinel excluded, in ring order
-  std::vector<uint32_t> free_list;     // headers, in list order
-  uint32_t arena = 0, size = 0;
-};
-GeneralHeapView ReadGeneralHeap(const uint8_t* base, uint32_t heap);
+// ---- Independent readers of the heaps' layouts (game/top_level/testing/heap_walk.h) ----
 // Ring and free list ascending and consistent both ways, the free list equal to the free ring
 // blocks, no two free neighbours, boundary blocks first and last.
 ::testing::AssertionResult GeneralHeapConsistent(const uint8_t* base, uint32_t heap);
-
-// ---- Independent readers of the physical heap's layout ----
-struct RangeRecord {
-  uint32_t record, start, size, alignment, tag, serial;
-  bool allocated;
-};
-std::vector<RangeRecord> ReadRanges(const uint8_t* base, uint32_t heap);
-uint32_t CountSpareRecords(const uint8_t* base, uint32_t heap);
 // In-use list ascending, contiguous over the managed range, 32-byte granular, no two free
 // neighbours, and every pool record in exactly one list.
 ::testing::AssertionResult PhysicalHeapConsistent(const uint8_t* base, uint32_t heap);

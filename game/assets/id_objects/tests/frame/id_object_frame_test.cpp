@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "../../../catalogue/tests/table_builder.h"
+#include "game/assets/testing/table_builder.h"
 #include "game/assets/addresses.h"
 #include "game/assets/catalogue_records.h"
 #include "game/assets/id_object_layout.h"

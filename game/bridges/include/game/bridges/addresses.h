@@ -337,10 +337,13 @@ constexpr uint32_t kGapFactorEpsilon = 0x82074FBC;
 constexpr uint32_t kGapFactorTopA = 0x82074FD4;
 constexpr uint32_t kGapFactorTopB = 0x82074FD0;
 
-// ---- The machine frame's two bridge steps (the machine task runs them around each frame) ----
-constexpr uint32_t kBridgeFramePre = kWindow + 0x7A00;   // (): work RAM into the game's state block
-constexpr uint32_t kBridgeFramePost = kWindow + 0x7A04;  // (): the state block after the frame
-constexpr uint32_t kStateBuffersAlloc = kWindow + 0x7A08;  // (): the rewind ring's state buffers
+// ---- The machine task's names for the bridges' frame steps and the recording's set-up ----
+// The machine frame's two bridge steps are the rewind ring's frame steps (the ring's phase-21/22
+// capture before the frame, its counters and step requests after it), and the state buffers are
+// the run recording's two arrays.
+constexpr uint32_t kBridgeFramePre = kRewindFrameBegin;
+constexpr uint32_t kBridgeFramePost = kRewindFrameEnd;
+constexpr uint32_t kStateBuffersAlloc = kRecordingSetupBuffers;
 
 }  // namespace game::bridges::addr
 

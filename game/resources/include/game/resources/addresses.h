@@ -75,8 +75,9 @@ constexpr uint32_t kResourceManagerAudioInit = kWindow + 0x358;
 constexpr uint32_t kResourceManagerUpdate = kWindow + 0x35C;
 constexpr uint32_t kResourceManagerShutdown = kWindow + 0x360;
 constexpr uint32_t kResourceRequestArchiveRelease = kWindow + 0x364;
-// Marks that a package load completed (the asset catalogue calls it once per load).
-constexpr uint32_t kResourceManagerSetFlag155 = kWindow + 0x368;
+// The asset catalogue's and the asset sets' note of a completed load: the manager's archive-release
+// request (set once while clear; the pump acts on it).
+constexpr uint32_t kResourceManagerSetFlag155 = kResourceRequestArchiveRelease;
 
 // ---- Handler family: the send-class state and the count helpers of the object send ----
 constexpr uint32_t kSendClassCounterReset = kWindow + 0xA00;  // () -> the counter's address

@@ -283,11 +283,11 @@ constexpr uint32_t kShaderSetDescription = kDrawData + 0x6A0;  // A, B, variant 
 constexpr uint32_t kShaderSourceString = kDrawData + 0x6C0;    // text (64 bytes of room)
 constexpr uint32_t kShaderSelectionPairs = kDrawData + 0x700;  // {key, function} rows
 
-// ---- The sprite-slot list owner at 0x82E1CB50 ----
-constexpr uint32_t kListOwnerShowPending = kWindow + 0x7A00;  // (): creates the requested slots' objects
-constexpr uint32_t kListOwnerResetAll = kWindow + 0x7A04;     // (): resets every recorded slot
-constexpr uint32_t kListOwnerQueueDraw = kWindow + 0x7A08;    // (): files the display entries' draw commands
-// (): the display parameters after the palette's word, from the graphics device's figures.
-constexpr uint32_t kDisplayParamsUpdate = kWindow + 0x7A0C;
+// ---- The machine task's names for the sprite key set at 0x82E1CB50 ----
+constexpr uint32_t kListOwnerShowPending = kSpriteKeysShowFrame;  // (): shows the slots of the keys that are on
+constexpr uint32_t kListOwnerResetAll = kSpriteKeysClear;         // (): resets those slots, empties the set
+constexpr uint32_t kListOwnerQueueDraw = kSpriteKeyZeroDraw;      // (): files key 0's sprite
+// (): the display parameters: the draw queue's record of the current screen layout.
+constexpr uint32_t kDisplayParamsUpdate = kDrawQueueSaveLayout;
 
 }  // namespace game::text_draw::addr

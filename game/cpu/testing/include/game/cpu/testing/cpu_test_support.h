@@ -11,6 +11,7 @@
 #include "game/cpu/addresses.h"
 #include "game/cpu/cpu_layout.h"
 #include "game/machine/addresses.h"
+#include "game/cpu/testing/boot_image.h"
 #include "game/cpu/testing/opcode_map.h"
 #include "rex/testing/guest_test.h"
 
@@ -21,13 +22,13 @@ using Bytes = std::vector<uint8_t>;
 class CpuTest : public rex::testing::GuestTest {
  protected:
   // Where the tests' boot record puts things (emulated addresses).
-  static constexpr uint32_t kSystemTable = 0x1000;
-  static constexpr uint32_t kProcedureTable = 0x1100;
-  static constexpr uint32_t kControlBlock = 0x1200;
-  static constexpr uint32_t kInterruptTable = 0x1300;
-  static constexpr uint32_t kCode = 0x2000;
-  static constexpr uint32_t kSupervisorStack = 0x5F0000;
-  static constexpr uint32_t kInterruptStack = 0x5FFC00;
+  static constexpr uint32_t kSystemTable = boot_image::kSystemTable;
+  static constexpr uint32_t kProcedureTable = boot_image::kProcedureTable;
+  static constexpr uint32_t kControlBlock = boot_image::kControlBlock;
+  static constexpr uint32_t kInterruptTable = boot_image::kInterruptTable;
+  static constexpr uint32_t kCode = boot_image::kCode;
+  static constexpr uint32_t kSupervisorStack = boot_image::kSupervisorStack;
+  static constexpr uint32_t kInterruptStack = boot_image::kInterruptStack;
   // The hook slot whose fake asks for a yield (and advances 4).
   static constexpr uint32_t kYieldSlot = 0;
 

@@ -1,0 +1,44 @@
+#pragma once
+// Package archives for tests that load the catalogue from files: a packed archive ("FArC") holding
+// each member gzip-compressed, written by python.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/resources/testing/loading_test.h"
+#include "game/support/oracle.h"
+
+namespace game::assets::testing {
+
+// A packed archive ("FArC") holding each member gzip-compressed, written by python.
+inline std::string PackedArchive(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string listing;
+  for (const auto& [name, bytes] : members) {
+    std::ostringstream hex;
+    for (unsigned char c : bytes) hex << std::hex << (c >> 4) << (c & 15);
+    listing += name + " " + hex.str() + "\n";
+  }
+  static const char* kScript = R"(import sys, struct, gzip
+members = [l.split(' ') for l in sys.stdin.read().split('\n') if l]
+blobs = [(n, bytes.fromhex(h)) for n, h in members]
+d = 4 + sum(len(n) + 1 + 12 for n, _ in blobs)
+pos = 8 + d
+image = bytearray(b'FArC' + struct.pack('>II', d, 0))
+packed = [gzip.compress(b, mtime=0) for _, b in blobs]
+for (n, b), p in zip(blobs, packed):
+    image += n.encode() + b'\0' + struct.pack('>III', pos, len(p), len(b))
+    pos += len(p)
+for p in packed:
+    image += p
+print(image.hex())
+)";
+  const auto r = game::support::testing::RunPython(kScript, listing);
+  EXPECT_TRUE(r.ok);
+  return resources::testing::FromHex(r.out.substr(0, r.out.find('\n')));
+}
+
+}  // namespace game::assets::testing

@@ -1,0 +1,362 @@
+#pragma once
+// The whole program on a synthetic scene, for its test and the frame benchmark: a game-data folder
+// written by the owners' fixture writers (the machine's images with a tiny program that yields each
+// frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
+// the font data file, a sound bank), the menu scene's first screen running the game load task
+// through to the running machine task, then a screen of the test's that resumes the machine, posts
+// each overlay kind and asks for the exit. The renderer runs on the software Vulkan driver in an
+// offscreen window, connected as the program connects it; the audio output is the silent one.
+// The test's screens are fakes at addresses no image address fixes; the scene and screen rows, the
+// file names, the hook list and the CPU's handler table are the image's data, laid here.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/assets/addresses.h"
+#include "game/assets/testing/packed_archive.h"
+#include "game/assets/testing/table_builder.h"
+#include "game/bridges/addresses.h"
+#include "game/core/addresses.h"
+#include "game/cpu/testing/boot_image.h"
+#include "game/cpu/testing/opcode_map.h"
+#include "game/emu_hooks/addresses.h"
+#include "game/emu_hooks/hook_layout.h"
+#include "game/graphics/addresses.h"
+#include "game/graphics/testing/font_file.h"
+#include "game/graphics/text_layout.h"
+#include "game/input/addresses.h"
+#include "game/machine/addresses.h"
+#include "game/machine/machine_layout.h"
+#include "game/screens/addresses.h"
+#include "game/sound_b_processing/testing/bank_writer.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/services/addresses.h"
+#include "game/sound/addresses.h"
+#include "game/text_draw/addresses.h"
+#include "game/top_level/addresses.h"
+#include "game/top_level/registry_layout.h"
+#include "game/top_level/tasks_layout.h"
+#include "game/top_level/testing/heap_walk.h"
+#include "guest/files.h"
+#include "kv_plume/kv_plume.h"
+#include "kv_plume/testing/renderer_fixture.h"
+#include "main/host_wiring.h"
+#include "guest/kernel.h"
+#include "guest/startup.h"
+#include "rex/chrono.h"
+#include "rex/dispatcher.h"
+#include "rex/guest_access.h"
+#include "rex/testing/guest_test.h"
+#include "rex/testing/oracle.h"
+
+namespace main_testing {
+
+namespace sa = game::screens::addr;
+namespace tl = game::top_level::addr;
+namespace m = game::screens::manager;
+
+// The test's screen: its three phases are fakes at addresses no image address fixes.
+constexpr uint32_t kSceneScreenEnter = 0x8FFD0000u, kSceneScreenUpdate = 0x8FFD0004u, kSceneScreenExit = 0x8FFD0008u;
+constexpr uint32_t kLoadScreenUpdate = 0x8FFD000Cu;
+// Spare screen ids of the menu scene's table: the load screen and the test's screen.
+constexpr int32_t kLoadScreen = 0, kSceneScreen = 1;
+// The catalogue groups the load task requests (the title's first), and the first item key of each
+// group's package.
+constexpr uint32_t kCatalogueGroups[] = {19, 1, 0, 17, 2, 9, 8};
+constexpr uint32_t kFirstItem = 200;
+// Frames the test's screen runs, with the machine running, before it asks for the exit; the kinds
+// of the overlay it posts, one a frame from its first update on.
+constexpr uint32_t kSceneFrames = 60;
+constexpr uint32_t kOverlayPosts[] = {tl::kOverlayPostKind0, tl::kOverlayPostKind1, tl::kOverlayPostKind2,
+                                      tl::kOverlayPostKind3, tl::kOverlayPostKind4, tl::kOverlayPostKind5,
+                                      tl::kOverlayPostKind6, tl::kOverlayPostKind7, tl::kOverlayPostKind8};
+// A run that never reaches the test's screen asks for the exit after this many frames, so the
+// checks below fail instead of the test hanging.
+constexpr uint32_t kFrameBound = 3000;
+
+// What a run of the scene saw.
+struct SceneRun {
+  guest::TitleEndRecord end;
+  size_t launches = 0;
+  int32_t deepest_load_state = -1;     // the load task's furthest state
+  bool load_task_alive = true;         // at the end of the test's screen
+  std::vector<uint32_t> first_items;   // each group's first item when the test's screen began
+  bool fonts_processed = false;        // the font set's data file read, when the test's screen began
+  bool text_table = false;             // a text table installed, when the test's screen began
+  bool sound_bank = false;             // the load task's sound bank listed and done loading, then
+  bool machine_task_alive = false;     // when the test's screen began
+  uint32_t scene_frames = 0;           // updates of the test's screen
+  uint32_t machine_frames = 0;         // machine frames during the test's screen
+  std::vector<uint32_t> overlay_kinds;  // the overlay's kind a frame after each post
+  std::vector<game::top_level::testing::LiveBlock> after_heaps_init, after_run;
+  bool heaps_seen = false;
+  bool renderer_ready = false;          // the renderer came up on the software driver
+};
+
+class SceneTest : public kv_plume::testing::RendererTest {
+ public:
+  // The game's own HeapsInit, run where the scene wraps it.
+  static rex::runtime::GuestFunction TranslatedAt(uint32_t address) {
+    for (const auto& record : rex::runtime::RegisteredFunctions()) {
+      if (record.address == address && record.kind == rex::runtime::FunctionKind::kTranslated) return record.function;
+    }
+    return nullptr;
+  }
+
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    root_ = std::filesystem::temp_directory_path() / ("corvane_scene_" + std::to_string(getpid()));
+    std::filesystem::create_directories(root_);
+    guest::files::SetGameDataRoot(root_);
+  }
+  void TearDown() override {
+    RendererTest::TearDown();
+    std::filesystem::remove_all(root_);
+  }
+
+  void LayScreen(int32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
+    namespace sr = game::screens::screen_row;
+    const uint32_t row = sa::kScreenTable + uint32_t(id) * sr::kSize;
+    rex::Store32(base(), row + sr::kEnter, enter);
+    rex::Store32(base(), row + sr::kUpdate, update);
+    rex::Store32(base(), row + sr::kExit, exit);
+  }
+  // The menu scene runs the load screen, then the test's screen.
+  void LaySceneList() {
+    namespace sr = game::screens::scene_row;
+    const uint32_t list = sa::kSceneTable + 0 * sr::kSize + sr::kScreens;
+    rex::Store32(base(), list, uint32_t(kLoadScreen));
+    rex::Store32(base(), list + 4, uint32_t(kSceneScreen));
+    rex::Store32(base(), list + 8, uint32_t(m::kNoScreen));
+  }
+
+  void WriteFile(const std::string& relative, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories((root_ / relative).parent_path());
+    std::ofstream(root_ / relative, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  uint32_t Text(const std::string& text) {
+    const uint32_t at = Alloc(uint32_t(text.size()) + 1);
+    LayString(at, text);
+    return at;
+  }
+
+  // The emulated machine's seven image files: a program that yields each frame and, on its first
+  // frame, signals the machine flag; the six data images small and empty. The image's data names
+  // them, limits their sizes and lists the program's one hook; the CPU's handler table is the test
+  // opcode map.
+  void LayMachine() {
+    namespace cpu = game::cpu::testing;
+    namespace hl = game::emu_hooks;
+    namespace ma = game::machine::addr;
+    cpu::Assembler program(cpu::boot_image::kCode);
+    const auto top = program.NewLabel();
+    program.Bind(top);
+    const uint32_t hooked = program.Here();
+    program << cpu::Ctrl(cpu::op::kNop, 0);  // the hook's displaced instruction
+    program.Branch(cpu::op::kBranch, top);
+    const std::vector<uint8_t> images[game::machine::blocks::kCount] = {
+        cpu::ProgramImage(program), std::vector<uint8_t>(16), std::vector<uint8_t>(16), std::vector<uint8_t>(16),
+        std::vector<uint8_t>(16),   std::vector<uint8_t>(16), std::vector<uint8_t>(16)};
+    for (uint32_t i = 0; i < game::machine::blocks::kCount; ++i) {
+      const std::string name = "machine" + std::to_string(i) + ".bin";
+      WriteFile(name, images[i]);
+      LayWords(ma::kImageFileNames + 4 * i, {Text(name)});
+      LayWords(ma::kImageSizeLimits + 4 * i, {uint32_t(images[i].size())});
+      LayString(ma::kBlockTags[i], "machine");  // the tags lie 8 bytes apart
+    }
+    const uint32_t list = Alloc(2 * hl::hook_entry::kSize);
+    LayWords(list, {hooked, hl::addr::kHookFrameYieldStartFlag, 0, 0});
+    LayWords(hl::addr::kImageDataHeader + 4 * hl::image_data::kHookList, {list});
+    cpu::LayOpcodeMap(base());
+    // The run recording's arrays, which the load allocates, are tagged by two texts of the image.
+    LayString(game::bridges::addr::kRecordingSampleTag, "recording");
+    LayString(game::bridges::addr::kRecordingEntityTag, "recording");
+  }
+
+  // Runs one of an owner's python writers with the game-data folder as its last argument.
+  static bool RunWriter(const std::string& script, const std::string& args, const std::filesystem::path& folder) {
+    return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
+  }
+
+  // The asset-set table, from the text layer's writer.
+  void LayAssetSets() {
+    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5", root_));
+    LayString(game::text_draw::addr::kAssetSetTableFile, "table.bin");
+  }
+
+  // The text table, from the text layer's writer, packed in the front-end archive.
+  void LayTextTable() {
+    rex::testing::OracleFiles files;
+    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/text_table.py", "make 740", files.folder()));
+    std::ifstream in(files.Path("text.bin"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string archive = game::assets::testing::PackedArchive({{"text_en.bin", text}});
+    WriteFile("front.arc", std::vector<uint8_t>(archive.begin(), archive.end()));
+    namespace td = game::text_draw::addr;
+    LayString(td::kTextFileSource, "front.arc");
+    LayString(td::kTextFileBaseName, "text");
+    LayString(td::kTextFileSuffixA, "_en");
+    LayString(td::kTextFileSuffixB, "_en");
+    LayString(td::kTextFileExtension, ".bin");
+  }
+
+  // The font data file, from the layer's font-file writer (one record for font 1), in the archive
+  // the font set reads it from.
+  void LayFonts() {
+    const std::vector<uint8_t> font = game::graphics::testing::FontFile({{1, 0x00, 1, 1, 20, {{0x41, 1, 5, 5, 1, 7}}}});
+    ASSERT_FALSE(font.empty());
+    const std::string archive = game::assets::testing::PackedArchive({{"FontData", std::string(font.begin(), font.end())}});
+    WriteFile("hd_/fontdata.fmh", std::vector<uint8_t>(archive.begin(), archive.end()));
+  }
+
+  // The sound bank the load task asks for, from library B's bank writer.
+  void LaySoundBank() {
+    const auto bank = game::sound_b_processing::testing::RunBankWriter(BANK_ORACLE, "sections-15");
+    ASSERT_FALSE(bank.bytes.empty());
+    WriteFile("sound.bank", bank.bytes);
+    LayString(tl::kSoundBankName, "sound.bank");
+  }
+
+  // The asset catalogue: its table from the catalogue's table writer, and a package for each group the
+  // load task requests, packed by the catalogue's archive writer around item data from its package
+  // writer (items 200, 201, ...).
+  void LayCatalogue() {
+    std::vector<game::assets::testing::TableRecord> records;
+    // Seeds for which the writer gives a package of at least one item.
+    constexpr uint32_t kSeeds[std::size(kCatalogueGroups)] = {2, 3, 4, 6, 7, 8, 9};
+    for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
+      const uint32_t group = kCatalogueGroups[g];
+      rex::testing::OracleFiles files;
+      ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(kSeeds[g]) + " 0",
+                            files.folder()));
+      std::ifstream in(files.Path("data.bin"), std::ios::binary);
+      const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_GT(data.size(), 8u);
+      const std::string file = "group" + std::to_string(group) + ".far";
+      game::assets::testing::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
+      for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItem + k, "item"});
+      records.push_back(record);
+      const std::string archive = game::assets::testing::PackedArchive({{"items", data}});
+      WriteFile("hd_assets/" + file, std::vector<uint8_t>(archive.begin(), archive.end()));
+    }
+    const std::string table = game::assets::testing::BuildTable(records).bytes;
+    WriteFile("hd_assets/catalog.bin", std::vector<uint8_t>(table.begin(), table.end()));
+  }
+
+  // The folder and the image's data laid, then the whole program run: the load screen, the test's
+  // screen for `scene_frames` frames, the exit.
+  SceneRun RunScene(uint32_t scene_frames = kSceneFrames);
+
+  std::filesystem::path root_;
+};
+
+inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
+  using game::top_level::testing::LiveBlock;
+  namespace lt = game::top_level::load_task;
+  namespace mc = game::machine::control;
+  namespace ma = game::machine::addr;
+  SceneRun run;
+  LayScreen(kLoadScreen, sa::kGlobalTask3154Enter, kLoadScreenUpdate, sa::kGlobalTask3154Exit);
+  LayScreen(kSceneScreen, kSceneScreenEnter, kSceneScreenUpdate, kSceneScreenExit);
+  LaySceneList();
+  LayMachine();
+  LayAssetSets();
+  LayTextTable();
+  LayCatalogue();
+  LayFonts();
+  LaySoundBank();
+
+  // Every heap's live blocks once the heaps exist.
+  const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
+    FakeAt(tl::kHeapsInit).Does([&](PPCContext& c, uint8_t* b) {
+    heaps_init(c, b);
+    if (!run.heaps_seen) run.after_heaps_init = game::top_level::testing::LiveBlocks(b);
+    run.heaps_seen = true;
+  });
+
+  // The load screen: the load task's own screen, except that the title is skipped once the load
+  // waits for it to finish (the catalogue here has no title to play).
+  uint32_t frames = 0;
+    FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
+    const int32_t state = int32_t(rex::Load32(b, tl::kGameLoadTask + lt::kState));
+    run.deepest_load_state = std::max(run.deepest_load_state, state);
+    if (++frames == kFrameBound) rex::CallGuest(c, b, tl::kRequestExit);
+    const bool ended = rex::CallGuest(c, b, sa::kGlobalTask3154Update) & 0xFF;
+    c.r3 = ended || state == 22 ? 1 : 0;
+  });
+  // The test's screen: the machine task resumed, one overlay kind a frame, then the exit.
+  uint32_t machine_frames_at_enter = 0;
+  FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
+    run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
+    run.fonts_processed = rex::Load8(b, game::graphics::addr::kFontSet + game::graphics::font_set::kProcessed) != 0;
+    run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
+    run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {tl::kSoundBankName}) != 0 &&
+                     rex::CallGuest(c, b, game::sound::addr::kSoundDataPoll, {tl::kSoundBankName}) == 0;
+    for (uint32_t group : kCatalogueGroups) {
+      run.first_items.push_back(
+          uint32_t(rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(group << 16) | kFirstItem})));
+    }
+    rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
+    machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
+    c.r3 = 1;
+  });
+  FakeAt(kSceneScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
+    namespace ov = game::top_level::overlay;
+    if (run.scene_frames > 0 && run.scene_frames <= std::size(kOverlayPosts)) {
+      run.overlay_kinds.push_back(rex::Load32(b, tl::kOverlayObject + ov::kKind));
+    }
+    if (run.scene_frames < std::size(kOverlayPosts)) rex::CallGuest(c, b, kOverlayPosts[run.scene_frames], {0, 0});
+    if (++run.scene_frames == scene_frames) {
+      run.load_task_alive = rex::CallGuest(c, b, tl::kGameLoadTaskAlive) & 0xFF;
+      run.machine_frames = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter) - machine_frames_at_enter;
+      rex::CallGuest(c, b, tl::kRequestExit);
+    }
+    c.r3 = 0;
+  });
+  FakeAt(kSceneScreenExit).Does([](PPCContext& c, uint8_t*) { c.r3 = 1; });
+
+  // The game leaves through the title launch once its teardown is done, which would end the process;
+  // here the exit walk runs instead, the heaps are walked after it, and the title ends.
+  FakeAt(game::services::addr::kLaunchTitle).Does([&run](PPCContext& c, uint8_t* b) {
+    ++run.launches;
+    guest::RunExitSequence(c, b, false);
+    run.after_run = game::top_level::testing::LiveBlocks(b);
+    guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
+  });
+  constexpr uint64_t kStepNs = 1'000'000;
+  std::atomic<bool> ended{false};
+  std::thread clock([&] {
+    while (!ended.load()) {
+      rex::thread::WaitForFakeSleepers(1);
+      if (ended.load()) break;
+      rex::chrono::Clock::AdvanceFake(kStepNs);
+    }
+  });
+  // The renderer on the software Vulkan driver in an offscreen window, connected as the program
+  // connects it.
+  corvane::ConnectHost();
+  AppWindow();
+  run.renderer_ready = kv_plume::Init();
+  run.end = guest::RunTitle(ctx, base(), {"corvane"});
+  ended.store(true);
+  rex::chrono::Clock::SetFake(false);
+  clock.join();
+  rex::chrono::Clock::SetFake(true);
+
+  return run;
+}
+
+}  // namespace main_testing

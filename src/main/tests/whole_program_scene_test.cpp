@@ -1,0 +1,98 @@
+// The whole program on the synthetic scene: the load task through to the running machine task,
+// the overlay kinds, then the exit; no unknown address, no stand-in but the tolerated ones, and the
+// heaps as HeapsInit left them but for the tolerated survivors.
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "main/testing/scene.h"
+
+namespace {
+
+using namespace main_testing;
+
+// Stand-ins the scene may still reach (none now); any other stand-in that logs fails the test.
+const std::set<uint32_t> kToleratedStandIns = {};
+
+// Blocks known to outlive the run, by heap and tag, each with how many may; any other survivor fails.
+struct ToleratedSurvivor {
+  uint32_t heap;
+  const char* tag;
+  size_t count;
+};
+constexpr ToleratedSurvivor kToleratedSurvivors[] = {
+    // Left after the teardown and the exit walk and not yet explained: the machine's seven memory
+    // blocks and the run recording's two arrays (nothing frees them), the shared buffer and its four
+    // tables, the GL-style layer's allocations and aligned allocations.
+    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "GlNew", 28}, {6, "AlignedNew", 12}};
+
+class WholeProgramSceneTest : public SceneTest {};
+
+TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrderlyExit) {
+  using game::top_level::testing::LiveBlock;
+  const SceneRun run = RunScene();
+  EXPECT_EQ(run.end.kind, guest::TitleEndKind::kTerminateTitle);
+  EXPECT_EQ(run.launches, 1u);
+  // The load went through the machine's start-up, its flag and the loader job to its last wait.
+  EXPECT_EQ(run.deepest_load_state, 22);
+  EXPECT_FALSE(run.load_task_alive) << "the load screen's exit ended the load task";
+  EXPECT_TRUE(run.machine_task_alive) << "the load task registered the machine task";
+  EXPECT_GE(run.scene_frames, kSceneFrames) << "the exit is seen a frame after it is asked for";
+  EXPECT_GE(run.machine_frames, kSceneFrames - 2) << "the machine ran a frame in each of the scene's frames";
+  EXPECT_TRUE(run.renderer_ready) << "the renderer came up on the software driver";
+  EXPECT_TRUE(run.fonts_processed) << "the font data file was read";
+  EXPECT_TRUE(run.text_table) << "the text table was installed";
+  EXPECT_TRUE(run.sound_bank) << "the sound bank was loaded";
+  // Every group the load requested came in through the resource manager from its package; the
+  // title's group (the first) went again with the load task's end.
+  ASSERT_EQ(run.first_items.size(), std::size(kCatalogueGroups));
+  EXPECT_EQ(run.first_items[0], 0u) << "group " << kCatalogueGroups[0] << " is released";
+  for (size_t i = 1; i < run.first_items.size(); ++i) {
+    EXPECT_NE(run.first_items[i], 0u) << "group " << kCatalogueGroups[i] << " has its package's items";
+  }
+  EXPECT_EQ(run.overlay_kinds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+  // No unknown address, and no stand-in beyond the tolerated ones.
+  const std::set<uint32_t>& tolerated = kToleratedStandIns;
+  std::string logged;
+  for (const auto& line : LogLines()) {
+    EXPECT_EQ(line.text.find("where no function is registered"), std::string::npos) << line.text;
+    const size_t open = line.text.find(" ("), tail = line.text.find(") is not built yet");
+    if (open == std::string::npos || tail != open + 10) continue;
+    const uint32_t address = uint32_t(std::stoul(line.text.substr(open + 2, 8), nullptr, 16));
+    EXPECT_TRUE(tolerated.count(address)) << "a stand-in not tolerated logged: " << line.text;
+    logged += (logged.empty() ? "" : ", ") + line.text.substr(0, tail + 1);
+  }
+  RecordProperty("stand_ins_logged", logged);
+
+  // Every heap as HeapsInit left it, but for the tolerated survivors.
+  ASSERT_TRUE(run.heaps_seen);
+  std::vector<LiveBlock> survivors;
+  std::set_difference(run.after_run.begin(), run.after_run.end(), run.after_heaps_init.begin(), run.after_heaps_init.end(),
+                      std::back_inserter(survivors));
+  std::map<std::pair<uint32_t, std::string>, size_t> allowed;
+  for (const auto& t : kToleratedSurvivors) allowed[{t.heap, t.tag}] += t.count;
+  std::string unexpected;
+  for (const LiveBlock& block : survivors) {
+    const std::string tag = game::top_level::testing::TagText(base(), block.tag);
+    size_t& left = allowed[{block.heap, tag}];
+    if (left > 0) {
+      --left;
+      continue;
+    }
+    unexpected += "\n  heap " + std::to_string(block.heap) + " \"" + tag + "\" serial " + std::to_string(block.serial) +
+                  " (" + std::to_string(block.size) + " bytes)";
+  }
+  EXPECT_TRUE(unexpected.empty()) << "blocks left after the run:" << unexpected;
+  // A tolerated survivor that no longer survives is taken out of the list, so the list stays exact.
+  for (const auto& [where, left] : allowed) {
+    EXPECT_EQ(left, 0u) << "heap " << where.first << " \"" << where.second << "\" keeps " << left
+                        << " fewer blocks than tolerated";
+  }
+}
+
+}  // namespace
