@@ -281,6 +281,9 @@ bool Overlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
   return pa < pb + m && pb < pa + n;
 }
 
+// The ramp routine that the send mix runs itself while it stands at its address.
+constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
+
 // The ramps of one send-mix call. While the ramp routine at its address is this module's own (no hook
 // or test stands there) and the bus's buffers lie apart from one another, from the request and from
 // the send and bus records, the call runs the routine's arithmetic itself: it takes each source
@@ -288,8 +291,6 @@ bool Overlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
 // them, and runs them together, one bus channel after another (for each sample the same operations in
 // the same order). What is gathered runs before any guest code does and at the end of the mix.
 // Otherwise every ramp goes through the routine's address as it comes.
-constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
-
 class Ramps {
  public:
   Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t request, uint32_t bus, uint32_t send)
