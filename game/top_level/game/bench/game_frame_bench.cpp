@@ -11,7 +11,9 @@
 // running its program, the overlay up. The scene runs once before the benchmarks; each frame of its
 // test screen after a settling time is timed in thread CPU time (GameUpdate and GameDraw together,
 // and the phases they run), and the benchmark reports those frames' times as its iterations, the
-// phases' means as counters, and prints the mean against the goal of 2 ms.
+// phases' means as counters, and prints the mean against the goal of 2 ms. The GPU plug-in's
+// vertical blanks retire the swaps, as in the program; the presents that still ran out of polls
+// before one came are counted.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -213,6 +215,7 @@ constexpr std::array<std::pair<const char*, uint32_t>, 9> kPhases = {{
 struct SceneFrames {
   std::vector<double> frames;                     // seconds per frame
   std::array<std::vector<double>, kPhases.size()> phases;  // seconds per frame and phase
+  uint32_t present_give_ups = 0;  // presents that ran out of polls before a vertical blank
 };
 
 class SceneBench : public main_testing::SceneTest {
@@ -254,11 +257,13 @@ class SceneBench : public main_testing::SceneTest {
     }
     const main_testing::SceneRun run = RunScene(kSceneFrames);
     TearDown();
-    if (run.deepest_load_state != 22 || run.machine_frames + 2 < kSceneFrames) {
-      std::fprintf(stderr, "the scene did not reach its steady state (load state %d, %u machine frames)\n",
-                   run.deepest_load_state, run.machine_frames);
+    if (run.deepest_load_state != 22 || run.machine_frames + 2 < kSceneFrames || run.swaps_retired == 0) {
+      std::fprintf(stderr,
+                   "the scene did not reach its steady state (load state %d, %u machine frames, %u swaps retired)\n",
+                   run.deepest_load_state, run.machine_frames, run.swaps_retired);
       std::abort();
     }
+    out.present_give_ups = run.present_give_ups;
     const size_t keep = out.frames.size() > kEndFrames ? out.frames.size() - kEndFrames : 0;
     out.frames.resize(keep);
     for (auto& p : out.phases) p.resize(keep);
@@ -277,8 +282,8 @@ double Mean(const std::vector<double>& v) {
   return v.empty() ? 0 : sum / double(v.size());
 }
 
-// The present waits for the swap before it to retire; here no vertical blank retires it, so the
-// layer's bounded wait runs out every frame. The frame without it is the game's own work.
+// The present waits, yielding, for the vertical blank that retires the swap before it; the frame
+// without it is the game's own work.
 double MeanWithoutPresent(const SceneFrames& scene) {
   constexpr size_t kPresent = kPhases.size() - 1;
   static_assert(kPhases[kPresent].second == addr::kFrameClockPresent);
@@ -294,6 +299,7 @@ void BM_SceneFrame(benchmark::State& state) {
   for (size_t p = 0; p < kPhases.size(); ++p) state.counters[kPhases[p].first] = 1e6 * Mean(scene.phases[p]);
   state.counters["frames"] = double(scene.frames.size());
   state.counters["without_present_us"] = 1e6 * MeanWithoutPresent(scene);
+  state.counters["present_give_ups"] = double(scene.present_give_ups);
 }
 BENCHMARK(BM_SceneFrame)->UseManualTime();
 

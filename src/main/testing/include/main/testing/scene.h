@@ -5,7 +5,8 @@
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
 // each overlay kind and asks for the exit. The renderer runs on the software Vulkan driver in an
-// offscreen window, connected as the program connects it; the audio output is the silent one.
+// offscreen window, connected as the program connects it; the GPU plug-in is installed as the program
+// installs it, so its vertical blanks retire the swaps; the audio output is the silent one.
 // The test's screens are fakes at addresses no image address fixes; the scene and screen rows, the
 // file names, the hook list and the CPU's handler table are the image's data, laid here.
 
@@ -33,6 +34,7 @@
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/device_layout.h"
 #include "game/graphics/testing/font_file.h"
 #include "game/graphics/text_layout.h"
 #include "game/input/addresses.h"
@@ -48,6 +50,7 @@
 #include "game/top_level/registry_layout.h"
 #include "game/top_level/tasks_layout.h"
 #include "game/top_level/testing/heap_walk.h"
+#include "guest/d3d9.h"
 #include "guest/files.h"
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/testing/renderer_fixture.h"
@@ -56,6 +59,7 @@
 #include "guest/startup.h"
 #include "rex/chrono.h"
 #include "rex/dispatcher.h"
+#include "rex/graphics_system.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 #include "rex/testing/oracle.h"
@@ -102,6 +106,10 @@ struct SceneRun {
   std::vector<game::top_level::testing::LiveBlock> after_heaps_init, after_run;
   bool heaps_seen = false;
   bool renderer_ready = false;          // the renderer came up on the software driver
+  bool gpu_ready = false;               // the GPU plug-in loaded and set up its guest side
+  uint32_t present_give_ups = 0;        // presents that stopped waiting for an outstanding swap
+  uint32_t vblanks = 0;                 // vertical blanks the device saw during the test's screen
+  uint32_t swaps_retired = 0;           // and the swaps they retired
 };
 
 class SceneTest : public kv_plume::testing::RendererTest {
@@ -299,6 +307,12 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   });
   // The test's screen: the machine task resumed, one overlay kind a frame, then the exit.
   uint32_t machine_frames_at_enter = 0;
+  // The device's vertical-blank and retired-swap counts.
+  auto device_count = [](uint8_t* b, uint32_t offset) {
+    const uint32_t device = rex::Load32(b, game::graphics::addr::kGlDeviceBlock + game::graphics::device_block::kActiveDevice);
+    return device ? rex::Load32(b, device + offset) : 0;
+  };
+  uint32_t vblanks_at_enter = 0, retired_at_enter = 0;
   FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
     run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
     run.fonts_processed = rex::Load8(b, game::graphics::addr::kFontSet + game::graphics::font_set::kProcessed) != 0;
@@ -311,6 +325,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     }
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
+    vblanks_at_enter = device_count(b, guest::kD3DVblankCountOffset);
+    retired_at_enter = device_count(b, guest::kD3DSwapsRetiredOffset);
     c.r3 = 1;
   });
   FakeAt(kSceneScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
@@ -322,6 +338,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     if (++run.scene_frames == scene_frames) {
       run.load_task_alive = rex::CallGuest(c, b, tl::kGameLoadTaskAlive) & 0xFF;
       run.machine_frames = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter) - machine_frames_at_enter;
+      run.vblanks = device_count(b, guest::kD3DVblankCountOffset) - vblanks_at_enter;
+      run.swaps_retired = device_count(b, guest::kD3DSwapsRetiredOffset) - retired_at_enter;
       rex::CallGuest(c, b, tl::kRequestExit);
     }
     c.r3 = 0;
@@ -350,7 +368,16 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   corvane::ConnectHost();
   AppWindow();
   run.renderer_ready = kv_plume::Init();
+  // The GPU plug-in, loaded and installed as the program does: its vertical blanks, on the guest
+  // clock, reach the device's interrupt callback, which retires the submitted swaps.
+  if (std::unique_ptr<rex::system::IGraphicsSystem> gpu = rex::system::LoadGpuPlugin("plume")) {
+    run.gpu_ready = gpu->SetupGuestGpu(&dispatcher(), &kernel()) == 0;
+    if (run.gpu_ready) rex::system::SetGraphicsSystem(std::move(gpu));
+  }
   run.end = guest::RunTitle(ctx, base(), {"corvane"});
+  // Its threads sleep on the fake clock, so it is shut down while the clock still moves.
+  rex::system::SetGraphicsSystem(nullptr);
+  run.present_give_ups = rex::Load32(base(), game::graphics::addr::kGlPresentWaitGiveUps);
   ended.store(true);
   rex::chrono::Clock::SetFake(false);
   clock.join();
