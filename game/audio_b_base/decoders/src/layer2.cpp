@@ -14,6 +14,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "mpeg_internal.h"
 #include "rex/function_table.h"
+#include "rex/guest_simd.h"
 
 namespace game::audio_b_base::mpeg {
 namespace {
@@ -347,14 +348,12 @@ __attribute__((target("avx2,fma,bmi2"))) void DecodePlannedByAvx(HeldReader& rea
                                                                  const uint8_t* base, uint8_t* samples) {
   auto& codes = p.codes;
   ReadCodes(reader, p, codes, base);
-  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
-                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  const __m256i order = rex::BE32SwapMask();
   for (uint32_t row = 0; row < 3; ++row)
     for (uint32_t q = 0; q < kSubbands / 8; ++q) {
       const __m256 v = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(codes[row]) + q));
       const __m256 s = _mm256_fmadd_ps(_mm256_load_ps(p.m[part] + 8 * q), v, _mm256_load_ps(p.o[part] + 8 * q));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + 4 * (row * kSubbands + 8 * q)),
-                          _mm256_shuffle_epi8(_mm256_castps_si256(s), order));
+      rex::StoreBEFloat8(samples + 4 * (row * kSubbands + 8 * q), s, order);
     }
 }
 void DecodePlannedByLibrary(HeldReader& reader, const Plan& p, uint32_t part, const uint8_t* base, uint8_t* samples) {

@@ -15,6 +15,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "mpeg_internal.h"
 #include "rex/function_table.h"
+#include "rex/guest_simd.h"
 
 namespace game::audio_b_base::mpeg {
 namespace {
@@ -260,22 +261,20 @@ void WindowSumBySse(const float* dwin, const uint8_t* const (&from)[16], float g
 }
 __attribute__((target("avx2"))) void WindowSumByAvx(const float* dwin, const uint8_t* const (&from)[16], float g,
                                                     uint8_t* out) {
-  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
-                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  const __m256i order = rex::BE32SwapMask();
   __m256 sum[4];
   for (__m256& x : sum) x = _mm256_setzero_ps();
   for (uint32_t k = 0; k < 16; ++k) {
     const float* w = dwin + 32 * k;
 #pragma GCC unroll 4
     for (uint32_t q = 0; q < 4; ++q) {
-      const __m256i words = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k]) + q);
-      const __m256 v = _mm256_castsi256_ps(_mm256_shuffle_epi8(words, order));
+      const __m256 v = rex::LoadBEFloat8(from[k] + 32 * q, order);
       sum[q] = _mm256_add_ps(sum[q], _mm256_mul_ps(_mm256_loadu_ps(w + 8 * q), v));
     }
   }
   for (uint32_t q = 0; q < 4; ++q) {
     const __m256 x = _mm256_mul_ps(_mm256_set1_ps(g), sum[q]);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out) + q, _mm256_shuffle_epi8(_mm256_castps_si256(x), order));
+    rex::StoreBEFloat8(out + 32 * q, x, order);
   }
 }
 const WindowSum kWindowSum = BeyondSse2() && __builtin_cpu_supports("avx2") ? WindowSumByAvx : WindowSumBySse;
@@ -309,8 +308,7 @@ void SndBMpegSynthesisWindow(PPCContext& ctx, uint8_t* base) {
 // Matrixing and the window step of one row in one AVX2 body from the host tables: the same sums as
 // the steps above, without their separate calls, table look-ups and byte-swap passes.
 __attribute__((target("avx2"))) inline void SwapBy256(const void* from, void* to, uint32_t vectors) {
-  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
-                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  const __m256i order = rex::BE32SwapMask();
   for (uint32_t q = 0; q < vectors; ++q) {
     const __m256i x = _mm256_loadu_si256(static_cast<const __m256i*>(from) + q);
     _mm256_storeu_si256(static_cast<__m256i*>(to) + q, _mm256_shuffle_epi8(x, order));
@@ -344,11 +342,10 @@ __attribute__((target("avx2"))) void SynthesizeByAvx(uint8_t* base, const HostTa
       _mm256_blend_ps(_mm256_permutevar8x32_ps(e1, up), _mm256_permutevar8x32_ps(e0, _mm256_set1_epi32(7)), 1),
       _mm256_blend_ps(_mm256_permutevar8x32_ps(e1, reverse), _mm256_set1_ps(v48), 1),
       _mm256_permutevar8x32_ps(e0, reverse)};
-  const __m256i order = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9,
-                                        10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  const __m256i order = rex::BE32SwapMask();
   uint8_t* const to = rex::HostPtr(base, at);
   for (uint32_t q = 0; q < 8; ++q)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to) + q, _mm256_shuffle_epi8(_mm256_castps_si256(v[q]), order));
+    rex::StoreBEFloat8(to + 32 * q, v[q], order);
   slot &= 15;
   const uint32_t ring = at - 4 * slot * 64;
   const uint8_t* from[16];

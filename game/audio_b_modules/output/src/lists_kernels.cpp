@@ -1,11 +1,10 @@
 // Library B's counted lists (newest first) and the two block kernels: silencing a block and adding
 // one channel into another.
-#include <immintrin.h>
-
 #include <bit>
 #include <cstring>
 
 #include "common.h"
+#include "rex/guest_simd.h"
 
 namespace game::audio_b_modules::output {
 namespace {
@@ -138,13 +137,11 @@ __attribute__((target_clones("avx2", "default"))) void AddFloats(uint8_t* dst, c
 // Eight floats at a time on hosts with AVX2 (the same additions lane by lane); answers how many were
 // added.
 __attribute__((target("avx2"))) uint32_t AddFloatsWide(uint8_t* dst, const uint8_t* src, uint32_t n) {
-  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
-                                        8, 15, 14, 13, 12);
+  const __m256i swap = rex::BE32SwapMask();
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256 a = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 4 * i)), swap));
-    const __m256 b = _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 4 * i)), swap));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * i), _mm256_shuffle_epi8(_mm256_castps_si256(_mm256_add_ps(a, b)), swap));
+    const __m256 a = rex::LoadBEFloat8(dst + 4 * i, swap), b = rex::LoadBEFloat8(src + 4 * i, swap);
+    rex::StoreBEFloat8(dst + 4 * i, _mm256_add_ps(a, b), swap);
   }
   return i;
 }

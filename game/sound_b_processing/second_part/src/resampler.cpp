@@ -10,6 +10,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "guest/numeric.h"
 #include "rex/function_table.h"
+#include "rex/guest_simd.h"
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
@@ -70,15 +71,14 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
 // The same eight outputs at a time on hosts with AVX2 and FMA (the same operations lane by lane).
 __attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const float* previous,
                                                        const float* current, uint32_t n) {
-  const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
-                                        8, 15, 14, 13, 12);
+  const __m256i swap = rex::BE32SwapMask();
   const __m256 one = _mm256_set1_ps(1.0f);
   uint32_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256 p = _mm256_loadu_ps(ps + k);
     const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(current + k), p);
     const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), _mm256_loadu_ps(previous + k), t);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * k), _mm256_shuffle_epi8(_mm256_castps_si256(y), swap));
+    rex::StoreBEFloat8(out + 4 * k, y, swap);
   }
   return k;
 }

@@ -12,6 +12,7 @@
 #include "game/audio_b_modules/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "rex/function_table.h"
+#include "rex/guest_simd.h"
 #include "rex/memory.h"
 #include "second_part_internal.h"
 
@@ -64,12 +65,6 @@ constexpr Positions MakePositions() {
 }
 constexpr Positions kPositions = MakePositions();
 
-// The byte order of every 32-bit lane reversed.
-__attribute__((target("avx2"))) inline __m256i SwapMask() {
-  return _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
-                          13, 12);
-}
-
 // Whether [a, a + n) lies on one side of the shifted top window and below 4 GiB (its host bytes are
 // contiguous).
 inline bool Contiguous(uint32_t a, uint32_t n) {
@@ -77,22 +72,14 @@ inline bool Contiguous(uint32_t a, uint32_t n) {
   return end <= rex::kHighWindowBase || (a >= rex::kHighWindowBase && end <= (uint64_t(1) << 32));
 }
 
-// Eight guest samples as host floats, and back.
-__attribute__((target("avx2"), always_inline)) inline __m256 LoadSwapped(const uint8_t* p, __m256i swap) {
-  return _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), swap));
-}
-__attribute__((target("avx2"), always_inline)) inline void StoreSwapped(uint8_t* p, __m256 v, __m256i swap) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(_mm256_castps_si256(v), swap));
-}
-
 void ToHostScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
   for (uint32_t j = from_index; j < n; ++j) to[j] = std::bit_cast<float>(rex::LoadBE32(from + 4 * j));
 }
 __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* from, uint32_t n) {
-  const __m256i swap = SwapMask();
+  const __m256i swap = rex::BE32SwapMask();
   uint32_t j = 0;
   for (; j + 8 <= n; j += 8) {
-    _mm256_storeu_ps(to + j, LoadSwapped(from + 4 * j, swap));
+    _mm256_storeu_ps(to + j, rex::LoadBEFloat8(from + 4 * j, swap));
   }
   return j;
 }
@@ -120,11 +107,11 @@ void ToHost(float* to, const uint8_t* from, uint32_t n) {
 // done.
 __attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const float* const* x, const float* start,
                                                            const float* step, uint32_t count, uint32_t n, const float* at) {
-  const __m256i swap = SwapMask();
+  const __m256i swap = rex::BE32SwapMask();
   uint32_t i = 0;
   for (; i + 32 <= n; i += 32) {
-    __m256 y0 = LoadSwapped(out + 4 * i, swap), y1 = LoadSwapped(out + 4 * i + 32, swap);
-    __m256 y2 = LoadSwapped(out + 4 * i + 64, swap), y3 = LoadSwapped(out + 4 * i + 96, swap);
+    __m256 y0 = rex::LoadBEFloat8(out + 4 * i, swap), y1 = rex::LoadBEFloat8(out + 4 * i + 32, swap);
+    __m256 y2 = rex::LoadBEFloat8(out + 4 * i + 64, swap), y3 = rex::LoadBEFloat8(out + 4 * i + 96, swap);
     const __m256 p0 = _mm256_load_ps(at + i), p1 = _mm256_load_ps(at + i + 8);
     const __m256 p2 = _mm256_load_ps(at + i + 16), p3 = _mm256_load_ps(at + i + 24);
     for (uint32_t c = 0; c < count; ++c) {
@@ -135,18 +122,18 @@ __attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const f
       y2 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 16), _mm256_fmadd_ps(p2, t, s), y2);
       y3 = _mm256_fmadd_ps(_mm256_loadu_ps(in + 24), _mm256_fmadd_ps(p3, t, s), y3);
     }
-    StoreSwapped(out + 4 * i, y0, swap);
-    StoreSwapped(out + 4 * i + 32, y1, swap);
-    StoreSwapped(out + 4 * i + 64, y2, swap);
-    StoreSwapped(out + 4 * i + 96, y3, swap);
+    rex::StoreBEFloat8(out + 4 * i, y0, swap);
+    rex::StoreBEFloat8(out + 4 * i + 32, y1, swap);
+    rex::StoreBEFloat8(out + 4 * i + 64, y2, swap);
+    rex::StoreBEFloat8(out + 4 * i + 96, y3, swap);
   }
   for (; i + 8 <= n; i += 8) {
-    __m256 y = LoadSwapped(out + 4 * i, swap);
+    __m256 y = rex::LoadBEFloat8(out + 4 * i, swap);
     const __m256 p = _mm256_load_ps(at + i);
     for (uint32_t c = 0; c < count; ++c) {
       y = _mm256_fmadd_ps(_mm256_loadu_ps(x[c] + i), _mm256_fmadd_ps(p, _mm256_set1_ps(step[c]), _mm256_set1_ps(start[c])), y);
     }
-    StoreSwapped(out + 4 * i, y, swap);
+    rex::StoreBEFloat8(out + 4 * i, y, swap);
   }
   return i;
 }
@@ -249,9 +236,9 @@ __attribute__((target("avx2"), always_inline)) inline uint32_t Bits(__m256 mask)
 // The same eight lanes at once (the same operations and comparisons lane by lane).
 __attribute__((target("avx2"))) void ReadRowWide(const uint8_t* target, const uint8_t* applied, const MixGains& g, bool extra,
                                                  uint32_t present, RowGains& row) {
-  const __m256i swap = SwapMask();
-  const __m256 start = _mm256_mul_ps(_mm256_set1_ps(g.applied_gain), LoadSwapped(applied, swap));
-  const __m256 end = _mm256_mul_ps(_mm256_set1_ps(g.gain), LoadSwapped(target, swap));
+  const __m256i swap = rex::BE32SwapMask();
+  const __m256 start = _mm256_mul_ps(_mm256_set1_ps(g.applied_gain), rex::LoadBEFloat8(applied, swap));
+  const __m256 end = _mm256_mul_ps(_mm256_set1_ps(g.gain), rex::LoadBEFloat8(target, swap));
   _mm256_storeu_ps(row.start, start);
   _mm256_storeu_ps(row.end, end);
   _mm256_storeu_ps(row.step, _mm256_div_ps(_mm256_sub_ps(end, start), _mm256_set1_ps(float(g.n))));
