@@ -1,12 +1,16 @@
 // Identifier objects: playback (the per-frame update with its loop, hold and done rules, restart,
 // range by markers), the evaluation walk over the element tree, and the flag and field accessors.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
 #include "game/assets/addresses.h"
+#include "game/assets/catalogue_records.h"
 #include "game/assets/id_object_layout.h"
 #include "id_objects_internal.h"
 #include "rex/function_table.h"
+#include "rex/guest_range.h"
 
 namespace game::assets {
 namespace {
@@ -19,6 +23,7 @@ using rex::Store32;
 using rex::StoreF32;
 namespace o = id_object;
 namespace e = id_element;
+namespace el = element_list;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
@@ -163,12 +168,52 @@ void IdObjectEvaluateNow(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// r3 = object, r4 = ElementList, f1 = t: the elements from the last to the first.
+// The lists the evaluation walk is inside on this thread, outermost first. List pointers come from
+// package data, so a nested list may lead back to one being walked; nesting is also capped, which
+// keeps the host stack bounded on a long chain of distinct lists.
+constexpr uint32_t kMaxListDepth = 256;
+struct ListPath {
+  std::array<uint32_t, kMaxListDepth> lists;
+  uint32_t depth = 0;
+};
+thread_local ListPath g_path;
+
+// Entered for one list of the walk; `entered` is false for a cycle or a walk nested too deep.
+class ListOnPath {
+ public:
+  explicit ListOnPath(uint32_t list) {
+    entered_ = g_path.depth < kMaxListDepth &&
+               std::find(g_path.lists.begin(), g_path.lists.begin() + g_path.depth, list) ==
+                   g_path.lists.begin() + g_path.depth;
+    if (entered_) g_path.lists[g_path.depth++] = list;
+  }
+  ~ListOnPath() {
+    if (entered_) --g_path.depth;
+  }
+  ListOnPath(const ListOnPath&) = delete;
+  ListOnPath& operator=(const ListOnPath&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  bool entered_;
+};
+
+// r3 = object, r4 = ElementList, f1 = t: the elements from the last to the first. A list that is
+// not walked leaves f1 at t, as an empty list does: one whose 8 bytes or whose element array are
+// not readable guest memory (a count too large for the data), one already being walked further up
+// the tree, or one nested deeper than kMaxListDepth.
 void IdObjectEvaluateList(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), list = uint32_t(ctx.r4);
   const double t = ctx.f1;
-  const uint32_t elements = Load32(base, list + 4);
-  for (int32_t i = int32_t(Load32(base, list) - 1u); i >= 0; --i) {
+  if (!rex::GuestRangeAccessible(list, el::kSize)) return;
+  const uint32_t elements = Load32(base, list + el::kElements);
+  const int32_t last = int32_t(Load32(base, list + el::kCount) - 1u);
+  if (last < 0) return;
+  const uint64_t bytes = uint64_t(e::kSize) * (uint64_t(uint32_t(last)) + 1);
+  if (bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(elements, uint32_t(bytes))) return;
+  const ListOnPath on_path(list);
+  if (!on_path.entered()) return;
+  for (int32_t i = last; i >= 0; --i) {
     ctx.f1 = t;
     CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {elements + e::kSize * uint32_t(i)});
   }
