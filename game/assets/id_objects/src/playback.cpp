@@ -1,16 +1,12 @@
 // Identifier objects: playback (the per-frame update with its loop, hold and done rules, restart,
 // range by markers), the evaluation walk over the element tree, and the flag and field accessors.
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
 #include "game/assets/addresses.h"
-#include "game/assets/catalogue_records.h"
 #include "game/assets/id_object_layout.h"
 #include "id_objects_internal.h"
 #include "rex/function_table.h"
-#include "rex/guest_range.h"
 
 namespace game::assets {
 namespace {
@@ -23,7 +19,6 @@ using rex::Store32;
 using rex::StoreF32;
 namespace o = id_object;
 namespace e = id_element;
-namespace el = element_list;
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
@@ -168,50 +163,19 @@ void IdObjectEvaluateNow(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// The lists the evaluation walk is inside on this thread, outermost first. List pointers come from
-// package data, so a nested list may lead back to one being walked; nesting is also capped, which
-// keeps the host stack bounded on a long chain of distinct lists.
-constexpr uint32_t kMaxListDepth = 256;
-struct ListPath {
-  std::array<uint32_t, kMaxListDepth> lists;
-  uint32_t depth = 0;
-};
-thread_local ListPath g_path;
+// The lists the evaluation walk is inside on this thread.
+thread_local internal::ListPath g_evaluation_path;
 
-// Entered for one list of the walk; `entered` is false for a cycle or a walk nested too deep.
-class ListOnPath {
- public:
-  explicit ListOnPath(uint32_t list) {
-    entered_ = g_path.depth < kMaxListDepth &&
-               std::find(g_path.lists.begin(), g_path.lists.begin() + g_path.depth, list) ==
-                   g_path.lists.begin() + g_path.depth;
-    if (entered_) g_path.lists[g_path.depth++] = list;
-  }
-  ~ListOnPath() {
-    if (entered_) --g_path.depth;
-  }
-  ListOnPath(const ListOnPath&) = delete;
-  ListOnPath& operator=(const ListOnPath&) = delete;
-  bool entered() const { return entered_; }
-
- private:
-  bool entered_;
-};
-
-// r3 = object, r4 = ElementList, f1 = t: the elements from the last to the first. A list that is
-// not walked leaves f1 at t, as an empty list does: one whose 8 bytes or whose element array are
-// not readable guest memory (a count too large for the data), one already being walked further up
-// the tree, or one nested deeper than kMaxListDepth.
+// r3 = object, r4 = ElementList, f1 = t: the elements from the last to the first. A list the walk
+// may not read (internal::ListLast) or that is already on the walk's path leaves f1 at t, as an
+// empty list does.
 void IdObjectEvaluateList(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), list = uint32_t(ctx.r4);
   const double t = ctx.f1;
-  if (!rex::GuestRangeAccessible(list, el::kSize)) return;
-  const uint32_t elements = Load32(base, list + el::kElements);
-  const int32_t last = int32_t(Load32(base, list + el::kCount) - 1u);
+  uint32_t elements = 0;
+  const int32_t last = internal::ListLast(base, list, elements);
   if (last < 0) return;
-  const uint64_t bytes = uint64_t(e::kSize) * (uint64_t(uint32_t(last)) + 1);
-  if (bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(elements, uint32_t(bytes))) return;
-  const ListOnPath on_path(list);
+  const internal::ListOnPath on_path(g_evaluation_path, list);
   if (!on_path.entered()) return;
   for (int32_t i = last; i >= 0; --i) {
     ctx.f1 = t;
