@@ -361,16 +361,11 @@ TEST_F(DrawingTest, WalkRules) {
 // a list record on an unreadable page and a count past the readable elements draw nothing of
 // that list; the rest of the tree is drawn as before.
 TEST_F(DrawingTest, TheWalkDrawsNothingOfListsItCannotRead) {
-  const uint32_t kAccess = rex::memory::kProtectRead | rex::memory::kProtectWrite;
-  const uint32_t kCommit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
-  rex::memory::BaseHeap* heap = memory().LookupHeap(0x10000000u);  // 4 KiB pages
-  uint32_t block = 0;
-  ASSERT_TRUE(heap->Alloc(0x2000, 0x1000, kCommit, kAccess, false, &block));
-  ASSERT_TRUE(heap->Protect(block + 0x1000, 0x1000, rex::memory::kProtectNoAccess));
+  const uint32_t guard = UnreadablePageAfterReadable();
   const uint32_t sequence = NewSequence(1);
   std::vector<uint32_t> leaf_els;
   NewList({Element(5, 0.0f, 10.0f, e::kKindFrames, sequence)}, &leaf_els);
-  const uint32_t last_element = block + 0x1000 - e::kSize;  // one readable element at the page's end
+  const uint32_t last_element = guard - e::kSize;  // one readable element at the page's end
   for (uint32_t k = 0; k < e::kSize; k += 4) W(last_element + k, W(leaf_els[0] + k));
   const uint32_t past = Take(8);
   W(past, 2);
@@ -382,7 +377,7 @@ TEST_F(DrawingTest, TheWalkDrawsNothingOfListsItCannotRead) {
   std::vector<uint32_t> els;
   const uint32_t list = NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence),
                                  Element(2, 0.0f, 10.0f, e::kKindList),
-                                 Element(3, 0.0f, 10.0f, e::kKindList, block + 0x1000 - 4),
+                                 Element(3, 0.0f, 10.0f, e::kKindList, guard - 4),
                                  Element(4, 0.0f, 10.0f, e::kKindList, past),
                                  Element(6, 0.0f, 10.0f, e::kKindList, fits)},
                                 &els);

@@ -233,13 +233,7 @@ TEST_F(PlaybackTest, EvaluationWalkVisitsActiveElementsAtTheirTimes) {
 // array is not readable, or that leads back to a list it is inside, or nests too deep, visits
 // nothing of that list and leaves f1 at t; everything readable beside it is walked as before.
 TEST_F(PlaybackTest, EvaluationWalkEndsCleanlyOnListsItCannotRead) {
-  const uint32_t kAccess = rex::memory::kProtectRead | rex::memory::kProtectWrite;
-  const uint32_t kCommit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
-  rex::memory::BaseHeap* heap = memory().LookupHeap(0x10000000u);  // 4 KiB pages
-  uint32_t block = 0;
-  ASSERT_TRUE(heap->Alloc(0x2000, 0x1000, kCommit, kAccess, false, &block));
-  ASSERT_TRUE(heap->Protect(block + 0x1000, 0x1000, rex::memory::kProtectNoAccess));
-  const uint32_t guard = block + 0x1000;
+  const uint32_t guard = UnreadablePageAfterReadable();
   // Two readable elements that end where the readable page ends, keys 51 and 52, whose local time
   // is 100 past t.
   const uint32_t pair = guard - 2 * e::kSize;
