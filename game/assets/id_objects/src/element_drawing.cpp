@@ -37,9 +37,9 @@ void IdObjectDrawList(PPCContext& ctx, uint8_t* base) {
   uint32_t elements = 0;
   const int32_t last = ListLast(base, list, elements);
   if (last < 0) return;
-  const ListOnPath on_path(g_draw_path, list);
+  ListOnPath on_path(g_draw_path, list);
   if (!on_path.entered()) return;
-  for (int32_t i = last; i >= 0; --i) {
+  for (int32_t i = last; i >= 0 && on_path.Visit(); --i) {
     Mat4ArgumentFrame frame(ctx, base);
     frame.Pack(base, matrix, t, opacity, signs);
     CallVirtual(ctx, base, obj, o::kSlotDrawElement, {elements + e::kSize * uint32_t(i)});

@@ -87,18 +87,24 @@ inline int32_t ListLast(const uint8_t* base, uint32_t list, uint32_t& elements) 
 
 // The lists one walk is inside on one thread, outermost first. A nested list may lead back to one
 // being walked, which is then not walked again; nesting is capped too, which keeps the host stack
-// bounded on a long chain of distinct lists. A list reached twice without a cycle is walked twice.
+// bounded on a long chain of distinct lists. A list reached twice without a cycle is walked twice,
+// so lists sharing lists could multiply the work: one walk, from its outermost list, visits at most
+// kMaxElementVisits elements (a package of 1 MiB holds about 20,000) and skips the rest.
 constexpr uint32_t kMaxListDepth = 256;
+constexpr uint32_t kMaxElementVisits = 65536;
 struct ListPath {
   std::array<uint32_t, kMaxListDepth> lists{};
   uint32_t depth = 0;
+  uint32_t visits_left = 0;
 };
 class ListOnPath {
  public:
   ListOnPath(ListPath& path, uint32_t list) : path_(path) {
     const auto walked = path.lists.begin() + path.depth;
     entered_ = path.depth < kMaxListDepth && std::find(path.lists.begin(), walked, list) == walked;
-    if (entered_) path.lists[path.depth++] = list;
+    if (!entered_) return;
+    if (path.depth == 0) path.visits_left = kMaxElementVisits;
+    path.lists[path.depth++] = list;
   }
   ~ListOnPath() {
     if (entered_) --path_.depth;
@@ -106,6 +112,12 @@ class ListOnPath {
   ListOnPath(const ListOnPath&) = delete;
   ListOnPath& operator=(const ListOnPath&) = delete;
   bool entered() const { return entered_; }
+  // Takes one element visit of the walk's budget; false once it is spent.
+  bool Visit() {
+    if (path_.visits_left == 0) return false;
+    --path_.visits_left;
+    return true;
+  }
 
  private:
   ListPath& path_;

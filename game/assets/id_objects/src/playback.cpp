@@ -175,9 +175,9 @@ void IdObjectEvaluateList(PPCContext& ctx, uint8_t* base) {
   uint32_t elements = 0;
   const int32_t last = internal::ListLast(base, list, elements);
   if (last < 0) return;
-  const internal::ListOnPath on_path(g_evaluation_path, list);
+  internal::ListOnPath on_path(g_evaluation_path, list);
   if (!on_path.entered()) return;
-  for (int32_t i = last; i >= 0; --i) {
+  for (int32_t i = last; i >= 0 && on_path.Visit(); --i) {
     ctx.f1 = t;
     CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {elements + e::kSize * uint32_t(i)});
   }

@@ -312,6 +312,18 @@ TEST_F(PlaybackTest, EvaluationWalkEndsCleanlyOnListsItCannotRead) {
   EXPECT_EQ(seen[1], 1000u);
   EXPECT_EQ(seen[255], 1000u + 254u) << "the deepest list walked";
   EXPECT_EQ(seen.back(), 9u) << "the walk goes on after the chain";
+
+  // Lists sharing lists: 20 levels of two elements that both lead to the next level would visit
+  // 2^21 - 2 elements; one walk visits 65536 and skips the rest, and the next walk starts afresh.
+  uint32_t next_level = NewList({Element(2000, 0.0f, 10.0f)});
+  for (uint32_t level = 0; level < 20; ++level) {
+    next_level = NewList({Element(2001, 0.0f, 10.0f, id_element::kKindList, next_level),
+                          Element(2001, 0.0f, 10.0f, id_element::kKindList, next_level)});
+  }
+  walk(next_level);
+  EXPECT_EQ(seen.size(), 65536u);
+  walk(top);
+  EXPECT_EQ(seen.size(), 1u + 255u + 1u) << "a later walk has its own budget";
 }
 
 }  // namespace
