@@ -4,8 +4,8 @@
 #include "files_internal.h"
 
 #include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -221,7 +222,7 @@ class KeptFiles {
     if (closed_) return std::nullopt;
     DrainLocked();
     if (watched_.size() + folders.size() + 1 > kWatchLimit) DropLocked();
-    if (inotify_ < 0 && (inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) < 0) return std::nullopt;
+    if (inotify_ < 0 && !OpenWatchLocked()) return std::nullopt;
     constexpr uint32_t kGone = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
     auto watch = [&](const std::filesystem::path& path, uint32_t mask) {
       if (watched_.contains(path.native())) return true;
@@ -267,25 +268,41 @@ class KeptFiles {
   }
 
  private:
-  // Any event (a change, or the queue's overflow) drops everything; asking how many bytes of events
-  // wait is cheaper than reading none.
+  // The inotify queue, and an epoll set holding it: the kernel marks the set ready in the very call
+  // that queues an event (a change, or the queue's overflow), so a look at the set taken after a
+  // change returned sees it, and that look is the cheapest system call that asks whether any event
+  // waits (every open of a kept descriptor makes one).
+  bool OpenWatchLocked() {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    epoll_ = inotify_ < 0 ? -1 : ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event readable{};
+    readable.events = EPOLLIN;
+    if (epoll_ >= 0 && ::epoll_ctl(epoll_, EPOLL_CTL_ADD, inotify_, &readable) == 0) return true;
+    CloseWatchLocked();
+    return false;
+  }
+  void CloseWatchLocked() {
+    if (epoll_ >= 0) ::close(epoll_);
+    if (inotify_ >= 0) ::close(inotify_);  // and with it every watch
+    epoll_ = inotify_ = -1;
+  }
+  // Any event drops everything; the events themselves are never read.
   void DrainLocked() {
     if (inotify_ < 0) return;
-    int waiting = 0;
-    if (::ioctl(inotify_, FIONREAD, &waiting) == 0 && waiting == 0) return;
+    epoll_event ready{};
+    if (::epoll_wait(epoll_, &ready, 1, 0) == 0) return;
     DropLocked();
   }
   void DropLocked() {
     for (const Entry& entry : kept_) ::close(entry.fd);
     kept_.clear();
     watched_.clear();
-    if (inotify_ >= 0) ::close(inotify_);  // and with it every watch
-    inotify_ = -1;
+    CloseWatchLocked();
     ++epoch_;
   }
 
   std::mutex mutex_;
-  int inotify_ = -1;
+  int inotify_ = -1, epoll_ = -1;
   uint64_t epoch_ = 0;
   bool closed_ = false;
   std::deque<Entry> kept_;  // the oldest first
@@ -358,7 +375,7 @@ struct FileService {
 
 FileService& Service() { return rex::system::kernel_state()->Extension<FileService>(); }
 
-class File : public XObject, public HandleCloseWaiter {
+class File final : public XObject, public HandleCloseWaiter {
  public:
   File(KernelState* kernel_state, int fd, bool read, bool write, bool overlapped,
        std::shared_ptr<StagedFile> staged = nullptr)
@@ -600,15 +617,21 @@ void FileService::StopWorker() {
 // is too long.
 bool ReadPath(uint8_t* base, uint32_t address, std::string* out) {
   out->clear();
-  for (uint32_t i = 0; i < kMaxPath; ++i) {
-    const uint32_t at = address + i;
-    if ((i == 0 || (at & 0xFFF) == 0) && !rex::GuestRangeAccessible(at, 1)) {
+  // A page at a time: its access is asked once and its bytes searched for the terminator.
+  for (uint32_t length = 0; length < kMaxPath;) {
+    const uint32_t at = address + length;
+    if (!rex::GuestRangeAccessible(at, 1)) {
       Fail(kErrorNoAccess);
       return false;
     }
-    const char c = char(rex::Load8(base, at));
-    if (c == '\0') return true;
-    out->push_back(c);
+    const uint32_t n = std::min(0x1000 - (at & 0xFFF), kMaxPath - length);
+    const char* bytes = reinterpret_cast<const char*>(rex::HostPtr(base, at));
+    if (const void* end = std::memchr(bytes, 0, n)) {
+      out->append(bytes, size_t(static_cast<const char*>(end) - bytes));
+      return true;
+    }
+    out->append(bytes, n);
+    length += n;
   }
   Fail(kErrorFilenameTooLong);
   return false;

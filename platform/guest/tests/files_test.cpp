@@ -88,6 +88,39 @@ TEST_F(FilesTest, OpensThatFailLeaveTheirError) {
   EXPECT_EQ(std::filesystem::file_size(root_ / "a.bin"), 3u);
 }
 
+// A path is read up to its terminator wherever it lies: across a page boundary, up to the last byte
+// before memory nobody may read, and never past its terminator.
+TEST_F(FilesTest, PathsAreReadUpToTheirTerminatorAcrossPages) {
+  WriteFile("a.bin", "abc");
+  const std::string path = "game:\\a.bin";
+  const uint32_t pages = Alloc(0x2000, 0x1000);
+  struct Case {
+    const char* what;
+    uint32_t address;
+    uint32_t error;  // 0: the open succeeds
+  } cases[] = {
+      {"across a page boundary", pages + 0x1000 - 4, 0},
+      {"ending right at a page boundary", pages + 0x1000 - uint32_t(path.size()) - 1, 0},
+      {"its terminator the last readable byte", 0, 0},
+      {"running into memory nobody may read", 0, kErrorNoAccess},
+  };
+  cases[2].address = GuardedInput(std::string_view(path.c_str(), path.size() + 1));
+  cases[3].address = GuardedInput(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.address < pages + 0x2000 && c.address >= pages) LayString(c.address, path);
+    Call(kFileCreate, {c.address, kGenericRead, kShareRead, 0, kOpenExisting, kAttributeNormal, 0});
+    const uint32_t file = uint32_t(Result());
+    if (c.error != 0) {
+      EXPECT_EQ(file, kInvalidHandleValue);
+      EXPECT_EQ(LastError(), c.error);
+      continue;
+    }
+    ASSERT_NE(file, kInvalidHandleValue) << LastError();
+    EXPECT_TRUE(guest::CloseHandle(file));
+  }
+}
+
 TEST_F(FilesTest, SharingBetweenOpens) {
   WriteFile("a.bin", "abc");
   const uint32_t reader = Create("game:\\a.bin", kGenericRead, kShareRead);
