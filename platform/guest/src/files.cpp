@@ -188,11 +188,12 @@ constexpr auto kStayReady = std::chrono::milliseconds(2);
 // system call. Bounded: kLimit descriptors (the oldest is closed), kWatchLimit watched paths (past
 // them everything is dropped).
 //
-// The change ring: an io_uring whose one multishot poll waits on the inotify queue. The kernel raises
+// The change ring: an io_uring whose one poll waits on the inotify queue. The kernel raises
 // the ring's task-run flag in shared memory in the very call that queues an event (whichever thread
 // or process makes the change, and whether or not the thread that armed the poll still runs), and the
 // completion follows in the ring's completion tail; so two words read from memory tell whether
-// anything changed since the poll was armed. Hosts without rings (old kernels, rings forbidden) look
+// anything changed since the poll was armed. The poll fires once: the first change is all it tells,
+// so nothing piles up in the ring however many follow before the next look. Hosts without rings (old kernels, rings forbidden) look
 // at the queue through an epoll set instead, one system call a look, and ask every size of the file.
 class ChangeRing {
  public:
@@ -270,7 +271,6 @@ class ChangeRing {
     sqe->opcode = IORING_OP_POLL_ADD;
     sqe->fd = inotify;
     sqe->poll32_events = POLLIN;
-    sqe->len = IORING_POLL_ADD_MULTI;
     reinterpret_cast<uint32_t*>(sq_ + p.sq_off.array)[slot] = slot;
     tail->store(at + 1, std::memory_order_release);
     // The poll is armed by the time the submission returns.
