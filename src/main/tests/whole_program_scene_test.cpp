@@ -62,8 +62,11 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   const SceneRun run = RunScene();
   EXPECT_EQ(run.end.kind, guest::TitleEndKind::kTerminateTitle);
   EXPECT_EQ(run.launches, 1u);
-  // The load went through the machine's start-up, its flag and the loader job to its last wait.
+  // The load went through the machine's start-up, its flag and the loader job to its last wait,
+  // and ended there once its title had played to its end marker and held.
   EXPECT_EQ(run.deepest_load_state, 22);
+  EXPECT_TRUE(run.title_finished) << "the title object held at its end";
+  EXPECT_TRUE(run.load_ended_itself) << "the load task ended the load screen";
   EXPECT_FALSE(run.load_task_alive) << "the load screen's exit ended the load task";
   EXPECT_TRUE(run.machine_task_alive) << "the load task registered the machine task";
   EXPECT_GE(run.scene_frames, kSceneFrames) << "the exit is seen a frame after it is asked for";
@@ -85,6 +88,20 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
     EXPECT_NE(run.first_items[i], 0u) << "group " << kCatalogueGroups[i] << " has its package's items";
   }
   EXPECT_EQ(run.overlay_kinds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+  // Display objects beyond the title: the items of the packages played and evaluated, the title's
+  // nested text box, each overlay kind's elements, the message kind's two objects still up at the
+  // end; and the objects of random trees evaluated every frame without the walk leaving their data.
+  const auto evaluated = [&](uint32_t key) { return run.evaluated_keys.count(key) == 1; };
+  EXPECT_TRUE(evaluated(kTitleElements[0]) || evaluated(kTitleElements[1])) << "the title's element";
+  for (uint32_t key : kTitleBox) EXPECT_TRUE(evaluated(key)) << "the title's nested element " << key;
+  for (uint32_t key : {113u, 86u, 112u, 115u, 557u, 82u, 1431u}) EXPECT_TRUE(evaluated(key)) << "overlay element " << key;
+  ASSERT_EQ(run.overlay_items.size(), 2u);
+  EXPECT_EQ(run.overlay_items[0], run.first_items[1]) << "kind 8's back is group 1's item";
+  EXPECT_EQ(run.overlay_items[1], run.first_items[3]) << "kind 8's message is group 17's item";
+  EXPECT_EQ(run.random_objects, std::size(kRandomTreeGroups));
+  EXPECT_GE(run.random_lists_walked, std::size(kRandomTreeGroups) * (kSceneFrames - 2))
+      << "each random tree's root list walked a frame";
 
   // The frames on the software driver. While the test's screen ran, the frame showed its background
   // (cleared into the post-effect target, resolved and drawn back as the full-screen quad) and over

@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "game/assets/addresses.h"
+#include "game/assets/id_object_layout.h"
+#include "game/assets/testing/item_package.h"
 #include "game/assets/testing/packed_archive.h"
 #include "game/assets/testing/table_builder.h"
 #include "game/bridges/addresses.h"
@@ -58,6 +60,7 @@
 #include "game/top_level/registry_layout.h"
 #include "game/top_level/tasks_layout.h"
 #include "game/top_level/testing/heap_walk.h"
+#include "guest/containers.h"
 #include "guest/d3d9.h"
 #include "guest/files.h"
 #include "kv_plume/kv_plume.h"
@@ -85,10 +88,19 @@ constexpr uint32_t kLoadScreenUpdate = 0x8FFD000Cu;
 constexpr uint32_t kSceneDrawerSteps = 0x8FFD0100u;
 // Spare screen ids of the menu scene's table: the load screen and the test's screen.
 constexpr int32_t kLoadScreen = 0, kSceneScreen = 1;
-// The catalogue groups the load task requests (the title's first), and the first item key of each
-// group's package.
+// The catalogue groups the load task requests (the title's first) and the first item key of each
+// group's package: the items the title and the overlay play, written whole; groups 2 and 9 hold
+// random item trees, keys 200, 201, ...
 constexpr uint32_t kCatalogueGroups[] = {19, 1, 0, 17, 2, 9, 8};
-constexpr uint32_t kFirstItem = 200;
+constexpr uint32_t kFirstItems[] = {0x43, 6, 2, 0x40, 200, 200, 0x1D};
+// Groups 2 and 9 are from the package writer's random trees; each shows a hidden, looping display
+// object of its first item while the test's screen runs.
+constexpr uint32_t kRandomTreeGroups[] = {2, 9};
+// Element keys of the written items the display objects evaluate: the title's element (both region
+// classes') and its text box corners, the overlay's back, frame, picture and message elements and
+// its message layout with the layout's points.
+constexpr uint32_t kTitleElements[] = {1199, 1213}, kTitleBox[] = {1554, 1555};
+constexpr uint32_t kOverlayElements[] = {113, 86, 112, 115, 116, 117, 557, 82, 1431};
 // Frames the test's screen runs, with the machine running, before it asks for the exit; the kinds
 // of the overlay it posts, one a frame from its first update on.
 constexpr uint32_t kSceneFrames = 60;
@@ -112,6 +124,12 @@ struct SceneRun {
   int32_t deepest_load_state = -1;     // the load task's furthest state
   bool load_task_alive = true;         // at the end of the test's screen
   std::vector<uint32_t> first_items;   // each group's first item when the test's screen began
+  bool load_ended_itself = false;      // the load screen ended as the load task finished the title
+  bool title_finished = false;         // the title object held at its end when the load ended
+  std::set<uint32_t> evaluated_keys;   // element keys the display objects evaluated, test's screen
+  uint32_t random_objects = 0;         // display objects of random trees alive at the screen's end
+  uint32_t random_lists_walked = 0;    // evaluation walks handed their root lists
+  std::vector<uint32_t> overlay_items;  // the item of each overlay slot's object after the last post
   bool fonts_processed = false;        // the font set's data file read, when the test's screen began
   bool text_table = false;             // a text table installed, when the test's screen began
   bool sound_bank = false;             // the load task's sound bank listed and done loading, then
@@ -257,30 +275,83 @@ class SceneTest : public kv_plume::testing::RendererTest {
     LayString(tl::kSoundBankName, "sound.bank");
   }
 
+  // The items the title and the overlay play, by catalogue group: layout elements (kind 1 with an
+  // empty frame sequence: points, not pictures) in a nested list, and the elements the display
+  // objects select, with the markers their ranges name.
+  static std::vector<game::assets::testing::PackageItem> SceneItems(uint32_t group) {
+    namespace at = game::assets::testing;
+    auto element = [](uint32_t key, uint8_t kind = 0, int32_t child = -1, std::vector<at::PackageMarker> markers = {},
+                      float x = 0.0f, float y = 0.0f) {
+      at::PackageElement e;
+      e.key = key;
+      e.kind = kind;
+      e.child = child;
+      e.markers = std::move(markers);
+      e.x = x;
+      e.y = y;
+      return e;
+    };
+    constexpr uint8_t kPoint = 1, kNested = 3;
+    at::PackageItem item;
+    switch (group) {
+      case 19:  // the title: from the start markers at 0 to the end marker 1551 at 20, its text box
+        item.sequences = {{}};
+        item.lists = {{element(kTitleBox[0], kPoint, 0, {}, 100.0f, 500.0f),
+                       element(kTitleBox[1], kPoint, 0, {}, 1180.0f, 560.0f)},
+                      {}};
+        for (uint32_t key : kTitleElements) {
+          item.lists[1].push_back(element(key, kNested, 0, {{1217, 0.0f}, {1223, 0.0f}, {1225, 0.0f}, {1551, 20.0f}}));
+        }
+        break;
+      case 1:  // the overlay's backs; 113's range marker 20
+        item.lists = {{element(113, 0, -1, {{20, 10.0f}}), element(86), element(112), element(115), element(116),
+                       element(117)}};
+        break;
+      case 0: item.lists = {{element(82)}}; break;
+      case 8: item.lists = {{element(557)}}; break;
+      case 17:  // the message and its layout, whose points the overlay prints at
+        item.sequences = {{}};
+        item.lists = {{element(1449, kPoint, 0, {}, 200.0f, 200.0f), element(1456, kPoint, 0, {}, 200.0f, 260.0f),
+                       element(1457, kPoint, 0, {}, 1080.0f, 460.0f)},
+                      {element(1431), element(1436, kNested, 0, {{1101, 0.0f}})}};
+        break;
+      default: break;
+    }
+    return {item};
+  }
+
   // The asset catalogue: its table from the catalogue's table writer, and a package for each group the
   // load task requests, packed by the catalogue's archive writer around item data from its package
-  // writer (items 200, 201, ...).
+  // writers: the written items above, or random trees (items 200, 201, ...) for groups 2 and 9.
   void LayCatalogue() {
-    std::vector<game::assets::testing::TableRecord> records;
-    // Seeds for which the writer gives a package of at least one item.
-    constexpr uint32_t kSeeds[std::size(kCatalogueGroups)] = {2, 3, 4, 6, 7, 8, 9};
+    namespace at = game::assets::testing;
+    std::vector<at::TableRecord> records;
     for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
       const uint32_t group = kCatalogueGroups[g];
-      rex::testing::OracleFiles files;
-      ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(kSeeds[g]) + " 0",
-                            files.folder()));
-      std::ifstream in(files.Path("data.bin"), std::ios::binary);
-      const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string data;
+      if (std::find(std::begin(kRandomTreeGroups), std::end(kRandomTreeGroups), group) != std::end(kRandomTreeGroups)) {
+        // Seeds for which the writer gives a package of at least one item.
+        const uint32_t seed = group == 2 ? 7 : 8;
+        rex::testing::OracleFiles files;
+        ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(seed) + " 0",
+                              files.folder()));
+        std::ifstream in(files.Path("data.bin"), std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      } else {
+        data = at::BuildItemPackage(SceneItems(group));
+      }
       ASSERT_GT(data.size(), 8u);
       const std::string file = "group" + std::to_string(group) + ".far";
-      game::assets::testing::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
-      for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItem + k, "item"});
+      at::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
+      for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItems[g] + k, "item"});
       records.push_back(record);
-      const std::string archive = game::assets::testing::PackedArchive({{"items", data}});
+      const std::string archive = at::PackedArchive({{"items", data}});
       WriteFile("hd_assets/" + file, std::vector<uint8_t>(archive.begin(), archive.end()));
     }
-    const std::string table = game::assets::testing::BuildTable(records).bytes;
+    const std::string table = at::BuildTable(records).bytes;
     WriteFile("hd_assets/catalog.bin", std::vector<uint8_t>(table.begin(), table.end()));
+    // The image's playback step factor: one time unit of an item of rate 1 a frame.
+    rex::StoreF32(base(), game::assets::addr::kStepFactor, 1.0f);
   }
 
   // The renderer's side of the image's data: the GL-style layer's built-in shader texts, what the
@@ -362,7 +433,71 @@ class SceneTest : public kv_plume::testing::RendererTest {
   // screen for `scene_frames` frames, the exit.
   SceneRun RunScene(uint32_t scene_frames = kSceneFrames);
 
+  // The display objects' evaluation, watched through the object class's own steps: the element
+  // keys evaluated, and the walks handed a random tree object's root list; and the load task's
+  // question whether its title has finished, answered yes.
+  void WatchDisplayObjects(SceneRun& run) {
+    namespace aa = game::assets::addr;
+    namespace o = game::assets::id_object;
+    namespace lt = game::top_level::load_task;
+    const rex::runtime::GuestFunction finished = TranslatedAt(aa::kIdObjectVcall13);
+    FakeAt(aa::kIdObjectVcall13).Does([&run, finished](PPCContext& c, uint8_t* b) {
+      const bool title = uint32_t(c.r3) == rex::Load32(b, tl::kGameLoadTask + lt::kTitleObject);
+      finished(c, b);
+      if (title && (c.r3 & 0xFF)) run.title_finished = true;
+    });
+    const rex::runtime::GuestFunction element = TranslatedAt(aa::kIdObjectEvaluateElement);
+    const rex::runtime::GuestFunction list = TranslatedAt(aa::kIdObjectEvaluateList);
+    FakeAt(aa::kIdObjectEvaluateElement).Does([&run, element](PPCContext& c, uint8_t* b) {
+      run.evaluated_keys.insert(rex::Load32(b, uint32_t(c.r4) + game::assets::id_element::kKey));
+      element(c, b);
+    });
+    FakeAt(aa::kIdObjectEvaluateList).Does([this, &run, list](PPCContext& c, uint8_t* b) {
+      const uint32_t obj = uint32_t(c.r3);
+      if (std::find(random_objects_.begin(), random_objects_.end(), obj) != random_objects_.end() &&
+          uint32_t(c.r4) == rex::Load32(b, obj + o::kRootList)) {
+        ++run.random_lists_walked;
+      }
+      list(c, b);
+    });
+  }
+  // One display object of each random tree group's first item, hidden (drawing is not what these
+  // show) and looping, so that it is evaluated every frame until the test's screen ends.
+  void ShowRandomTreeObjects(PPCContext& c, uint8_t* b) {
+    namespace aa = game::assets::addr;
+    namespace d = game::assets::id_desc;
+    for (uint32_t group : kRandomTreeGroups) {
+      rex::GuestStackFrame frame(c, b, d::kSize);
+      const uint32_t desc = frame.Local();
+      rex::CallGuest(c, b, aa::kIdObjectDescInit, {desc});
+      rex::Store32(b, desc + d::kKey, group << 16 | kFirstItems[std::find(std::begin(kCatalogueGroups),
+                                                                           std::end(kCatalogueGroups), group) -
+                                                                 std::begin(kCatalogueGroups)]);
+      const uint32_t id = uint32_t(rex::CallGuest(c, b, aa::kIdObjectCreate, {desc}));
+      guest::GuestMap(c, b, desc + d::kKeyMap, game::assets::kKeyMapNodeSize).Release();
+      rex::CallGuest(c, b, aa::kIdObjectVcall16, {id, 1});
+      rex::CallGuest(c, b, aa::kIdObjectVcall17, {id, 1});
+      random_ids_.push_back(id);
+      random_objects_.push_back(uint32_t(rex::CallGuest(c, b, aa::kIdObjectFind, {id})));
+    }
+  }
+  // At the test screen's last frame: the random tree objects still alive (then given up), and the
+  // items of the overlay slots' objects.
+  void RecordDisplayObjects(PPCContext& c, uint8_t* b, SceneRun& run) {
+    namespace aa = game::assets::addr;
+    for (uint32_t id : random_ids_) {
+      run.random_objects += rex::CallGuest(c, b, aa::kIdObjectFind, {id}) != 0;
+      rex::CallGuest(c, b, aa::kIdObjectQueueDestroy, {id});
+    }
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+      const uint32_t id = rex::Load32(b, tl::kOverlayObject + game::top_level::overlay::kSlots + 4 * slot);
+      const uint32_t obj = id ? uint32_t(rex::CallGuest(c, b, aa::kIdObjectFind, {id})) : 0;
+      run.overlay_items.push_back(obj ? rex::Load32(b, obj + game::assets::id_object::kItem) : 0);
+    }
+  }
+
   std::filesystem::path root_;
+  std::vector<uint32_t> random_ids_, random_objects_;
   std::optional<game::graphics::testing::BuiltinShaderTable> shaders_;
   uint32_t drawer_ = 0, drawer_vtable_ = 0, drawer_name_ = 0;
 };
@@ -394,16 +529,18 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     run.heaps_seen = true;
   });
 
-  // The load screen: the load task's own screen, except that the title is skipped once the load
-  // waits for it to finish (the catalogue here has no title to play).
+  // The load screen: the load task's own screen, watched. The load ends when its title has played
+  // to its end.
   uint32_t frames = 0;
-    FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
     const int32_t state = int32_t(rex::Load32(b, tl::kGameLoadTask + lt::kState));
     run.deepest_load_state = std::max(run.deepest_load_state, state);
     if (++frames == kFrameBound) rex::CallGuest(c, b, tl::kRequestExit);
     const bool ended = rex::CallGuest(c, b, sa::kGlobalTask3154Update) & 0xFF;
-    c.r3 = ended || state == 22 ? 1 : 0;
+    if (ended) run.load_ended_itself = frames < kFrameBound;
+    c.r3 = ended ? 1 : 0;
   });
+  WatchDisplayObjects(run);
   // The test's screen: the machine task resumed, one overlay kind a frame, then the exit.
   uint32_t machine_frames_at_enter = 0;
   // The device's vertical-blank and retired-swap counts.
@@ -418,11 +555,12 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
     run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {tl::kSoundBankName}) != 0 &&
                      rex::CallGuest(c, b, game::sound::addr::kSoundDataPoll, {tl::kSoundBankName}) == 0;
-    for (uint32_t group : kCatalogueGroups) {
-      run.first_items.push_back(
-          uint32_t(rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(group << 16) | kFirstItem})));
+    for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
+      run.first_items.push_back(uint32_t(
+          rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(kCatalogueGroups[g] << 16) | kFirstItems[g]})));
     }
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
+    ShowRandomTreeObjects(c, b);
     SetSceneBackground(c, b);
     AddSceneDrawer(c, b);
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
@@ -441,6 +579,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       run.machine_frames = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter) - machine_frames_at_enter;
       run.vblanks = device_count(b, guest::kD3DVblankCountOffset) - vblanks_at_enter;
       run.swaps_retired = device_count(b, guest::kD3DSwapsRetiredOffset) - retired_at_enter;
+      RecordDisplayObjects(c, b, run);
       run.scene_frame = Presented();
       rex::CallGuest(c, b, tl::kRequestExit);
     }
