@@ -4,11 +4,14 @@
 // frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
-// each overlay kind and asks for the exit. The renderer runs on the software Vulkan driver in an
-// offscreen window, connected as the program connects it; the GPU plug-in is installed as the program
-// installs it, so its vertical blanks retire the swaps; the audio output is the silent one.
-// The test's screens are fakes at addresses no image address fixes; the scene and screen rows, the
-// file names, the hook list and the CPU's handler table are the image's data, laid here.
+// each overlay kind, shows a background colour and a quad through the draw queue and asks for the
+// exit. The renderer runs on the software Vulkan driver in an offscreen window, connected as the
+// program connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
+// installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
+// the silent one. The test's screens and drawing object are fakes at addresses no image address
+// fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
+// shader texts, the coordinate space, the camera and drawing constants are the image's data, laid
+// here.
 
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,17 +41,21 @@
 #include "game/emu_hooks/hook_layout.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
+#include "game/graphics/testing/builtin_shaders.h"
 #include "game/graphics/testing/font_file.h"
 #include "game/graphics/text_layout.h"
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/machine/machine_layout.h"
+#include "game/models/addresses.h"
+#include "game/models/camera_layout.h"
 #include "game/screens/addresses.h"
 #include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
+#include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "game/top_level/tasks_layout.h"
@@ -76,6 +84,8 @@ namespace m = game::screens::manager;
 // The test's screen: its three phases are fakes at addresses no image address fixes.
 constexpr uint32_t kSceneScreenEnter = 0x8FFD0000u, kSceneScreenUpdate = 0x8FFD0004u, kSceneScreenExit = 0x8FFD0008u;
 constexpr uint32_t kLoadScreenUpdate = 0x8FFD000Cu;
+// The test's drawing object: a registry object whose six virtual steps are fakes from here on.
+constexpr uint32_t kSceneDrawerSteps = 0x8FFD0100u;
 // Spare screen ids of the menu scene's table: the load screen and the test's screen.
 constexpr int32_t kLoadScreen = 0, kSceneScreen = 1;
 // The catalogue groups the load task requests (the title's first) and the first item key of each
@@ -97,6 +107,12 @@ constexpr uint32_t kSceneFrames = 60;
 constexpr uint32_t kOverlayPosts[] = {tl::kOverlayPostKind0, tl::kOverlayPostKind1, tl::kOverlayPostKind2,
                                       tl::kOverlayPostKind3, tl::kOverlayPostKind4, tl::kOverlayPostKind5,
                                       tl::kOverlayPostKind6, tl::kOverlayPostKind7, tl::kOverlayPostKind8};
+// What the test's screen shows: the background colour it sets (red, green, blue in the word's
+// high bytes) and a quad of one colour (red, green, blue, alpha bytes) over the middle of the
+// primary coordinate space (layout 16), queued each frame.
+constexpr uint32_t kSceneBackground = 0x2060A000u;
+constexpr uint8_t kSceneQuadColour[4] = {0xE0, 0x40, 0x20, 0xFF};
+constexpr float kSceneQuad[4] = {320.0f, 180.0f, 640.0f, 360.0f};  // x, y, width, height
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
@@ -128,6 +144,8 @@ struct SceneRun {
   uint32_t present_give_ups = 0;        // presents that stopped waiting for an outstanding swap
   uint32_t vblanks = 0;                 // vertical blanks the device saw during the test's screen
   uint32_t swaps_retired = 0;           // and the swaps they retired
+  kv_plume::testing::Image scene_frame;  // what the renderer presented last when the exit was asked for
+  kv_plume::testing::Image last_frame;   // and at the end of the run
 };
 
 class SceneTest : public kv_plume::testing::RendererTest {
@@ -148,6 +166,7 @@ class SceneTest : public kv_plume::testing::RendererTest {
     guest::files::SetGameDataRoot(root_);
   }
   void TearDown() override {
+    shaders_.reset();
     RendererTest::TearDown();
     std::filesystem::remove_all(root_);
   }
@@ -335,6 +354,81 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::StoreF32(base(), game::assets::addr::kStepFactor, 1.0f);
   }
 
+  // The renderer's side of the image's data: the GL-style layer's built-in shader texts, what the
+  // platform's compiler makes of them and the renderer's table for their containers (in place for
+  // the run), and the coordinate space the start-up selects (the configuration word's 13) at the
+  // renderer's frame size, which sizes the offscreen draw target the frame is shown through.
+  void LayRenderer() {
+    game::graphics::testing::LayBuiltinShaderSources(base(), [this](const char* text) { return Text(text); });
+    shaders_.emplace();
+    ASSERT_TRUE(shaders_->complete()) << "the renderer has a shader for each built-in text";
+    shaders_->Install();
+    namespace ce = game::graphics::coord_space_entry;
+    constexpr uint32_t kSelectedSpace = 13;
+    LayWords(game::graphics::addr::kCoordSpaceTable + kSelectedSpace * ce::kSize + ce::kWidth,
+             {kv_plume::kFrameWidth, kv_plume::kFrameHeight});
+    // The clear stage's colour scale: a byte of the background word to a channel of 0..1.
+    rex::StoreF32(base(), game::text_draw::addr::kClearColourScale, 1.0f / 255.0f);
+  }
+
+  // What the test's screen shows, through the game's own paths: the background colour of the
+  // frame's clear stage, set as a screen sets it, and a registry object of the test's that queues one
+  // quad in the draw queue in each first draw pass (the queues are emptied as the frame's draw begins).
+  static void SetSceneBackground(PPCContext& c, uint8_t* b) {
+    rex::CallGuest(c, b, game::graphics::addr::kSharedWordSet, {kSceneBackground});
+  }
+  static void QueueSceneQuad(PPCContext& c, uint8_t* b) {
+    namespace q = game::text_draw::quad;
+    rex::GuestStackFrame frame(c, b, q::kRecordSize);
+    const uint32_t record = frame.Local();
+    const float* at = kSceneQuad;
+    for (uint32_t field : {q::kX, q::kY, q::kWidth, q::kHeight}) rex::StoreF32(b, record + field, *at++);
+    rex::Store32(b, record + q::kBlend, 0);
+    for (uint32_t k = 0; k < 4; ++k) rex::Store8(b, record + q::kColour + k, kSceneQuadColour[k]);
+    rex::Store32(b, record + q::kLayout, uint32_t(game::graphics::coord_space_entry::kPrimaryIndex));
+    constexpr uint32_t kSlot = 0, kCurrentQueue = 0xFFFFFFFFu;
+    rex::CallGuest(c, b, game::text_draw::addr::kDrawQueueAddQuad, {record, kSlot, 0, kCurrentQueue});
+  }
+  // The image's drawing constants the screen's draw queue pass needs: the camera's default field of
+  // view, near and far distances, the screen projection's far distance and the angle and ratio its
+  // field of view comes from (tan 45 degrees times 0.5: the image plane lies 720 away, and the screen
+  // camera puts a point of the primary space on its pixel), and the blend table's first row as plain
+  // alpha blending.
+  void LayScreenDrawing() {
+    namespace ma = game::models::addr;
+    namespace pp = game::models::projection_params;
+    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kFieldOfView, 1.0f);
+    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kNear, 1.0f);
+    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kFar, 10000.0f);
+    rex::StoreF32(base(), ma::kScreenFarDistance, 10000.0f);
+    rex::StoreF64(base(), ma::kCameraPhi, 0.78539816339744830962);
+    rex::StoreF32(base(), ma::kCameraRatio, 0.5f);
+    constexpr uint32_t kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kOne = 1, kZero = 0;
+    LayWords(game::text_draw::addr::kDrawBlendTable, {kSrcAlpha, kOneMinusSrcAlpha, kOne, kZero});
+  }
+
+  // The drawing object, in the test's memory (the registry never frees an object): it starts at
+  // once, runs until the teardown ends it and ends at once.
+  void LaySceneDrawer() {
+    namespace ro = game::top_level::registry_object;
+    drawer_ = Alloc(ro::kSize);
+    drawer_vtable_ = Alloc(4 * ro::kSlotCount);
+    for (uint32_t slot = 0; slot < ro::kSlotCount; ++slot) {
+      LayWords(drawer_vtable_ + 4 * slot, {kSceneDrawerSteps + 4 * slot});
+      FakeAt(kSceneDrawerSteps + 4 * slot).Does([slot](PPCContext& c, uint8_t* b) {
+        if (slot == ro::kSlotDrawA) QueueSceneQuad(c, b);
+        c.r3 = slot == ro::kSlotStart || slot == ro::kSlotEnd ? 1 : slot == ro::kSlotUpdate ? 0 : c.r3;
+      });
+    }
+    drawer_name_ = Text("scene drawer");
+  }
+  void AddSceneDrawer(PPCContext& c, uint8_t* b) {
+    namespace ro = game::top_level::registry_object;
+    rex::CallGuest(c, b, tl::kRegistryObjectConstruct, {drawer_});
+    rex::Store32(b, drawer_ + ro::kVtable, drawer_vtable_);
+    rex::CallGuest(c, b, tl::kRegistryAdd, {drawer_, 0, drawer_name_, uint32_t(ro::kDefaultPriority)});
+  }
+
   // The folder and the image's data laid, then the whole program run: the load screen, the test's
   // screen for `scene_frames` frames, the exit.
   SceneRun RunScene(uint32_t scene_frames = kSceneFrames);
@@ -404,6 +498,8 @@ class SceneTest : public kv_plume::testing::RendererTest {
 
   std::filesystem::path root_;
   std::vector<uint32_t> random_ids_, random_objects_;
+  std::optional<game::graphics::testing::BuiltinShaderTable> shaders_;
+  uint32_t drawer_ = 0, drawer_vtable_ = 0, drawer_name_ = 0;
 };
 
 inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
@@ -421,6 +517,9 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayCatalogue();
   LayFonts();
   LaySoundBank();
+  LayRenderer();
+  LayScreenDrawing();
+  LaySceneDrawer();
 
   // Every heap's live blocks once the heaps exist.
   const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
@@ -462,6 +561,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     }
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
     ShowRandomTreeObjects(c, b);
+    SetSceneBackground(c, b);
+    AddSceneDrawer(c, b);
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
     vblanks_at_enter = device_count(b, guest::kD3DVblankCountOffset);
     retired_at_enter = device_count(b, guest::kD3DSwapsRetiredOffset);
@@ -479,6 +580,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       run.vblanks = device_count(b, guest::kD3DVblankCountOffset) - vblanks_at_enter;
       run.swaps_retired = device_count(b, guest::kD3DSwapsRetiredOffset) - retired_at_enter;
       RecordDisplayObjects(c, b, run);
+      run.scene_frame = Presented();
       rex::CallGuest(c, b, tl::kRequestExit);
     }
     c.r3 = 0;
@@ -514,6 +616,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     if (run.gpu_ready) rex::system::SetGraphicsSystem(std::move(gpu));
   }
   run.end = guest::RunTitle(ctx, base(), {"corvane"});
+  run.last_frame = Presented();
   // Its threads sleep on the fake clock, so it is shut down while the clock still moves.
   rex::system::SetGraphicsSystem(nullptr);
   run.present_give_ups = rex::Load32(base(), game::graphics::addr::kGlPresentWaitGiveUps);
