@@ -3,6 +3,7 @@
 #include "game/top_level/addresses.h"
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -78,10 +79,32 @@ class LiveBlocks {
   uint32_t count_ = 0;
 };
 
+// The heap's lock, taken by every allocation and free: one atomic word (0 free, 1 held, 2 held while
+// another thread waits), so that taking and giving it back while no other thread wants it is one
+// atomic step each. A thread that finds it held marks it and sleeps on the word until the holder,
+// seeing the mark, wakes one sleeper.
+class HeapLock {
+ public:
+  void lock() {
+    uint32_t expected = 0;
+    if (state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) [[likely]] return;
+    LockContended();
+  }
+  void unlock() {
+    if (state_.exchange(0, std::memory_order_release) == 2) [[unlikely]] state_.notify_one();
+  }
+
+ private:
+  [[gnu::noinline]] void LockContended() {
+    while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2, std::memory_order_relaxed);
+  }
+  std::atomic<uint32_t> state_{0};
+};
+
 struct DefaultHeap {
   explicit DefaultHeap(rex::system::KernelState* ks) : kernel(ks) {}
   rex::system::KernelState* kernel;
-  std::mutex mutex;
+  HeapLock mutex;
   uint32_t arena_next = 0, arena_end = 0;
   LiveBlocks live;
   // Freed blocks by rounded size, reused last freed first.
