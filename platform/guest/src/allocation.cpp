@@ -211,26 +211,36 @@ uint32_t DefaultHeapLiveBlocks() {
   return h.live.size();
 }
 
-uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
-  // directly, without a copy of the caller's context. A failure takes the full call to throw.
-  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) {
-    if (const uint32_t block = DefaultHeapAllocate(size)) return block;
-  }
+namespace {
+// The full calls, off the common path (their copy of the caller's context needs a large frame).
+[[gnu::noinline]] uint32_t GuestNewThroughCall(PPCContext& ctx, uint8_t* base, uint32_t size) {
   PPCContext c = ctx;  // the caller's registers stay as they are
   const uint32_t block = uint32_t(rex::CallGuest(c, base, game::top_level::addr::kOperatorNew, {size}));
   if (!block) ThrowAllocationFailure(ctx, base);  // a replaced OperatorNew must not hand out 0
   return block;
 }
+[[gnu::noinline]] void GuestDeleteThroughCall(PPCContext& ctx, uint8_t* base, uint32_t block) {
+  PPCContext c = ctx;
+  rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
+}
+}  // namespace
+
+uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
+  // directly, without a copy of the caller's context. A failure takes the full call to throw.
+  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) [[likely]] {
+    if (const uint32_t block = DefaultHeapAllocate(size)) [[likely]] return block;
+  }
+  return GuestNewThroughCall(ctx, base, size);
+}
 
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
-  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) {
+  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) [[likely]] {
     DefaultHeapFree(block);
     return;
   }
-  PPCContext c = ctx;
-  rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
+  GuestDeleteThroughCall(ctx, base, block);
 }
 
 }  // namespace guest
