@@ -355,14 +355,22 @@ struct FusedColumns {
   _MM_TRANSPOSE4_PS(c.c0, c.c1, c.c2, c.c3);
   return c;
 }
-// The result's words, byte-swapped into guest order in the low three lanes.
+// The result's words, byte-swapped into guest order in the low three lanes. Where several operands of
+// a step are NaNs, the result carries the first of them in the instruction's operand order, which a
+// compiler may choose freely: the steps are written out so that every copy of them keeps the order
+// the routine has always had (y before the column in the product; x, the sum, then the column in the
+// first fused step; the column, the sum, then z in the second; the sum before the translation).
 [[gnu::target("fma"), gnu::always_inline]] inline __m128i ApplyFused(const FusedColumns& c, float x, float y, float z,
                                                                      bool point) {
-  __m128 t = _mm_mul_ps(c.c1, _mm_set1_ps(y));
-  t = _mm_fmadd_ps(c.c0, _mm_set1_ps(x), t);
-  t = _mm_fmadd_ps(c.c2, _mm_set1_ps(z), t);
-  if (point) t = _mm_add_ps(t, c.c3);
-  return _mm_shuffle_epi8(_mm_castps_si128(t), ByteSwapWords());
+  __m128 t = _mm_set1_ps(y), s = _mm_set1_ps(x), r = c.c2;
+  const __m128 zs = _mm_set1_ps(z);
+  asm("vmulps %[c1], %[t], %[t]\n\t"
+      "vfmadd132ps %[c0], %[t], %[s]\n\t"
+      "vfmadd132ps %[zs], %[s], %[r]"
+      : [t] "+&x"(t), [s] "+&x"(s), [r] "+&x"(r)
+      : [c0] "x"(c.c0), [c1] "x"(c.c1), [zs] "x"(zs));
+  if (point) asm("vaddps %[c3], %[r], %[r]" : [r] "+x"(r) : [c3] "x"(c.c3));
+  return _mm_shuffle_epi8(_mm_castps_si128(r), ByteSwapWords());
 }
 [[gnu::target("fma"), gnu::always_inline]] inline void StoreFused(uint8_t* o, __m128i bytes, uint32_t words) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
@@ -388,6 +396,11 @@ struct FusedColumns {
   }
 }
 
+// The same without fused multiply-adds in the processor (the library's fmaf is exact).
+[[gnu::noinline]] void ApplyPoint(const Mat& m, float x, float y, float z, float r[3]) {
+  for (int i = 0; i < 3; ++i) r[i] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
+}
+
 const bool kFusedMultiplyAdd = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("fma") != 0;
@@ -397,6 +410,10 @@ void TransformSingle(PPCContext& ctx, uint8_t* base, bool point) {
   const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
   if (kFusedMultiplyAdd) {
     TransformOneFused(base, m, in, out, point);
+  } else if (point) {
+    float r[3];
+    ApplyPoint(LoadTopRows(base, m), rex::LoadF32(base, in), rex::LoadF32(base, in + 4), rex::LoadF32(base, in + 8), r);
+    for (int i = 0; i < 3; ++i) rex::StoreF32(base, out + 4 * i, r[i]);
   } else {
     TransformOne(base, LoadTopRows(base, m), in, out, point);
   }
@@ -419,9 +436,9 @@ void TransformPointsInPlace(uint8_t* base, uint32_t matrix, uint32_t first, uint
   for (uint32_t k = 0; k < count; ++k, p += stride) {
     const float x = std::bit_cast<float>(rex::LoadBE32(p)), y = std::bit_cast<float>(rex::LoadBE32(p + 4));
     const float z = z_zero ? 0.0f : std::bit_cast<float>(rex::LoadBE32(p + 8));
-    for (uint32_t i = 0; i < words; ++i) {
-      rex::StoreBE32(p + 4 * i, std::bit_cast<uint32_t>(RowDot(&m[4 * i], x, y, z) + m[4 * i + 3]));
-    }
+    float r[3];
+    ApplyPoint(m, x, y, z, r);
+    for (uint32_t i = 0; i < words; ++i) rex::StoreBE32(p + 4 * i, std::bit_cast<uint32_t>(r[i]));
   }
 }
 

@@ -151,7 +151,8 @@ TEST_F(OwnCallsTest, AStandInPutAfterADirectFrameSeesTheNextCalls) {
             2);
 }
 
-// Random placements, special values among them, behind every step of the placement.
+// Random placements, special values among them (NaNs in matrices, angles, scales and vertices),
+// behind every step of the placement.
 class RandomPlacementTest : public OwnCallsTest {
  protected:
   static constexpr int kSprites = 48, kBatches = 24;
@@ -174,10 +175,13 @@ class RandomPlacementTest : public OwnCallsTest {
       default: return std::uniform_real_distribution<float>(-7.0f, 7.0f)(random_);
     }
   }
-  // One value of the item may be a NaN (one source, so no order of operands can pick another).
+  // Up to two values of the item may be NaNs of their own payloads (where several meet in a step, the
+  // result carries the one the step's operand order picks, the same both ways).
   void MaybeNaN(uint32_t fields, uint32_t count) {
-    if (random_() % 6 == 0) {
-      rex::Store32(base(), fields + 4 * (random_() % count), 0x7FC01234u | (random_() % 2) << 31);
+    for (int k = 0; k < 2; ++k) {
+      if (random_() % 5 == 0) {
+        rex::Store32(base(), fields + 4 * (random_() % count), 0x7FC00000u | (random_() & 0x3FFFFF) | (random_() % 2) << 31);
+      }
     }
   }
 
@@ -193,7 +197,7 @@ class RandomPlacementTest : public OwnCallsTest {
     for (uint32_t k = 0; k < 16; ++k) LayF(d + sd::kBase + 4 * k, {Value(2)});
     LayF(d + sd::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3),
                                 Value(20), Value(20), Value(20)});
-    if (!specials_) MaybeNaN(d + sd::kBase, 28);  // base, translation, rotation, scale
+    MaybeNaN(d + sd::kBase, 28);  // base, translation, rotation, scale
     LayWords(d + sd::kColour, {0x80C0FF40, 16, 16, 0});
     return d;
   }
@@ -206,10 +210,11 @@ class RandomPlacementTest : public OwnCallsTest {
     for (uint32_t i = 0; i < 4 * (1 + random_() % 5); ++i) {
       const uint32_t e = v.PushBack();
       LayF(e, {Value(200), Value(200), Value(5), float(random_() % 64), float(random_() % 32)});
+      MaybeNaN(e, 2);
       LayWords(e + bv::kColour, {0xFF808080});
     }
     LayF(d + bd::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3)});
-    if (!specials_) MaybeNaN(d + bd::kTranslation, 9);
+    MaybeNaN(d + bd::kTranslation, 9);
     LayWords(d + bd::kBlend, {1, 0, 16, 0});
     return d;
   }
