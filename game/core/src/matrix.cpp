@@ -69,8 +69,8 @@ using U4 = uint32_t __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline F4 Flush4(F4 v) {
   const U4 bits = std::bit_cast<U4>(v);
   constexpr uint32_t kExponentBits = 0x7F800000u, kSignBit = 1u << 31;
-  const U4 keep = (U4)((bits & kExponentBits) != 0);  // all ones where the exponent is not zero
-  return std::bit_cast<F4>(bits & (keep | kSignBit));
+  const U4 zero = (U4)((bits & kExponentBits) == 0);  // all ones where the exponent is zero
+  return std::bit_cast<F4>(bits & ~(zero & ~kSignBit));
 }
 
 // The four-wide steps of the sine and cosine (each rotation of a drawn sprite makes one).
