@@ -30,11 +30,13 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
   return size_t(b - keys) + (*b <= key);
 }
 
-// How many of a leaf's keys lie below the key. All of them are compared, the unused ones holding the
-// largest key: a fixed count of comparisons that compilers turn into a few vector instructions.
+// How many of a leaf's keys lie below the key, the unused ones holding the largest key. Three probes
+// pick the run of sixteen where the count ends (every key before it is below), and the sixteen are
+// compared at once: a fixed count of comparisons that compilers turn into a few vector instructions.
 uint32_t CountBelow(const uint32_t (&keys)[64], uint32_t key) {
-  uint32_t n = 0;
-  for (uint32_t k : keys) n += k < key;
+  const uint32_t run = 16 * (uint32_t(keys[15] < key) + uint32_t(keys[31] < key) + uint32_t(keys[47] < key));
+  uint32_t n = run;
+  for (uint32_t i = 0; i < 16; ++i) n += keys[run + i] < key;
   return n;
 }
 
@@ -247,6 +249,83 @@ bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t p
   l.key[s.index] = new_key;
   if (s.index == 0 && s.position > 0) first_key_[s.position] = new_key;
   Update(s, size, payload);
+  return true;
+}
+
+bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t payload) {
+  if (count == 0) return false;
+  const Slot s = Locate(key);
+  if (!s.found) return false;
+  Leaf& l = LeafAt(s.position);
+  if (s.index + count <= l.count) {
+    // One leaf: the absorbed entries go in one move.
+    const uint32_t gone = count - 1;
+    bool max_left = false;
+    for (uint32_t i = s.index; i < s.index + count; ++i) max_left |= l.size[i] == l.max;
+    const uint32_t tail = l.count - s.index - count;
+    std::memmove(l.key + s.index + 1, l.key + s.index + count, 4 * tail);
+    std::memmove(l.size + s.index + 1, l.size + s.index + count, 4 * tail);
+    std::memmove(l.payload + s.index + 1, l.payload + s.index + count, 4 * tail);
+    l.count -= gone;
+    std::fill(l.key + l.count, l.key + l.count + gone, kUnusedKey);
+    live_ -= gone;
+    l.size[s.index] = size;
+    l.payload[s.index] = payload;
+    if (size > l.max) {
+      SetLeafMax(s.position, size);
+    } else if (max_left && size < l.max) {
+      RecomputeLeafMax(s.position);
+    }
+    if (gone && l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
+    return true;
+  }
+  // Across leaves: the keys of the absorbed entries first, then one erase each.
+  std::vector<uint32_t> absorbed;
+  size_t position = s.position;
+  uint32_t index = s.index + 1;
+  while (absorbed.size() + 1 < count) {
+    if (index >= LeafAt(position).count) {
+      if (++position >= order_.size()) return false;
+      index = 0;
+      continue;
+    }
+    absorbed.push_back(LeafAt(position).key[index++]);
+  }
+  for (uint32_t k : absorbed) Erase(k);
+  Put(key, size, payload);
+  return true;
+}
+
+bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entry& upper) {
+  const Slot s = Locate(key);
+  if (!s.found) return false;
+  Leaf& l = LeafAt(s.position);
+  const uint32_t at = s.index + 1;
+  const bool before_next = at < l.count ? upper.key < l.key[at]
+                                        : s.position + 1 == order_.size() || upper.key < first_key_[s.position + 1];
+  if (upper.key > key && before_next && l.count < kLeafCapacity) {
+    const bool was_max = l.size[s.index] == l.max;
+    const uint32_t tail = l.count - at;
+    std::memmove(l.key + at + 1, l.key + at, 4 * tail);
+    std::memmove(l.size + at + 1, l.size + at, 4 * tail);
+    std::memmove(l.payload + at + 1, l.payload + at, 4 * tail);
+    l.key[at] = upper.key;
+    l.size[at] = upper.size;
+    l.payload[at] = upper.payload;
+    ++l.count;
+    ++live_;
+    l.size[s.index] = size;
+    l.payload[s.index] = payload;
+    const uint32_t larger = std::max(size, upper.size);
+    if (larger > l.max) {
+      SetLeafMax(s.position, larger);
+    } else if (was_max && larger < l.max) {
+      RecomputeLeafMax(s.position);
+    }
+    return true;
+  }
+  Update(s, size, payload);
+  Put(upper.key, upper.size, upper.payload);
   return true;
 }
 

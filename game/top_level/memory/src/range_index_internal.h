@@ -36,6 +36,15 @@ class RangeIndex {
   // there is no entry at `key`.
   bool Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t payload = 0);
 
+  // A range that absorbed the `count - 1` entries after it (its neighbours): those go, and the entry at
+  // `key` takes the new size and payload. The same as erasing them one by one and putting the entry,
+  // in one step when they share a leaf. False (nothing changed) without `count` entries from `key` on.
+  bool Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t payload = 0);
+  // A range cut in two: the entry at `key` takes the new size and payload and `upper` is put beside
+  // it. The same as the two puts, in one step when `upper` falls between `key` and the next entry
+  // in the same leaf. False (nothing changed) when there is no entry at `key`.
+  bool Split(uint32_t key, uint32_t size, uint32_t payload, const Entry& upper);
+
   std::optional<Entry> Find(uint32_t key) const;
   // The entry with the lowest key not below `key`.
   std::optional<Entry> LowerBound(uint32_t key) const;
