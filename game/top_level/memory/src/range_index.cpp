@@ -48,7 +48,14 @@ RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
   size_t position = hint_;
   if (!(position < leaves && (position == 0 || first_key_[position] <= key) &&
         (position + 1 == leaves || key < first_key_[position + 1]))) {
-    position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
+    // First fit from either end starts at an end leaf: those need no search.
+    if (leaves == 1 || key < first_key_[1]) {
+      position = 0;
+    } else if (key >= first_key_[leaves - 1]) {
+      position = leaves - 1;
+    } else {
+      position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
+    }
     hint_ = position;
   }
   const Leaf& l = LeafAt(position);
