@@ -7,6 +7,7 @@
 namespace game::top_level::memory_detail {
 
 void RangeIndex::Clear() {
+  last_valid_ = false;
   leaves_.assign(1, Leaf());
   spare_leaves_.clear();
   order_.assign(1, 0);
@@ -43,6 +44,7 @@ uint32_t CountBelow(const uint32_t (&keys)[64], uint32_t key) {
 }  // namespace
 
 RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
+  if (last_valid_ && last_key_ == key) return last_slot_;
   // The last leaf whose lowest key is not above the key (the first leaf takes every lower key).
   const size_t leaves = first_key_.size();
   size_t position = hint_;
@@ -61,7 +63,9 @@ RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
   const Leaf& l = LeafAt(position);
   static_assert(kLeafCapacity == 64);
   const uint32_t index = CountBelow(l.key, key);
-  return {position, index, index < l.count && l.key[index] == key};
+  const Slot s{position, index, index < l.count && l.key[index] == key};
+  Remember(key, s);
+  return s;
 }
 
 void RangeIndex::SetLeafMax(size_t position, uint32_t max) {
@@ -187,14 +191,14 @@ void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
 }
 
 void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
-  Slot s = Locate(key);
+  Slot s = LocateForChange(key);
   if (s.found) {
     Update(s, size, payload);
     return;
   }
   if (LeafAt(s.position).count == kLeafCapacity) {
     SplitLeaf(s.position);
-    s = Locate(key);
+    s = LocateForChange(key);
   }
   Leaf& l = LeafAt(s.position);
   const uint32_t tail = l.count - s.index;
@@ -211,7 +215,7 @@ void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
 }
 
 bool RangeIndex::Erase(uint32_t key) {
-  const Slot s = Locate(key);
+  const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
   const uint32_t old = l.size[s.index];
@@ -240,7 +244,7 @@ bool RangeIndex::SetSize(uint32_t key, uint32_t size) {
 }
 
 bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t payload) {
-  const Slot s = Locate(key);
+  const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
   // The neighbours' keys, across leaf boundaries.
@@ -261,7 +265,7 @@ bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t p
 
 bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t payload) {
   if (count == 0) return false;
-  const Slot s = Locate(key);
+  const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
   if (s.index + count <= l.count) {
@@ -304,7 +308,7 @@ bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t pa
 }
 
 bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entry& upper) {
-  const Slot s = Locate(key);
+  const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
   const uint32_t at = s.index + 1;
@@ -354,7 +358,7 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
     for (uint32_t i = s.index; i < l.count; ++i) {
-      if (l.size[i] >= need) return At(s.position, i);
+      if (l.size[i] >= need) return Found(s.position, i);
     }
   }
   const size_t q = FirstLeafFrom(s.position + 1, need);
@@ -362,7 +366,7 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
   for (uint32_t i = 0; i < found.count; ++i) {
-    if (found.size[i] >= need) return At(q, i);
+    if (found.size[i] >= need) return Found(q, i);
   }
   return std::nullopt;
 }
@@ -372,7 +376,7 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
     for (uint32_t i = s.found ? s.index + 1 : s.index; i-- > 0;) {
-      if (l.size[i] >= need) return At(s.position, i);
+      if (l.size[i] >= need) return Found(s.position, i);
     }
   }
   if (s.position == 0) return std::nullopt;
@@ -381,7 +385,7 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
   for (uint32_t i = found.count; i-- > 0;) {
-    if (found.size[i] >= need) return At(q, i);
+    if (found.size[i] >= need) return Found(q, i);
   }
   return std::nullopt;
 }
