@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/kernels/biquad_host.h"
 #include "game/sound_b_processing/layouts.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
@@ -37,19 +38,63 @@ void WriteAndAdvance(uint8_t* base, uint32_t record, const Vec4& v) {
   rex::StoreBE32(r + dl::kWriteIndex, (w + 4) & mask);
 }
 
-// The section on one block: the sum over the eight columns, each times its input, in the order
-// in3, in2, in1, in0, xp1, xp2, yp1, yp2; the new history; the sum times the gain to `out`. Built for
-// AVX2 hosts too.
-__attribute__((target_clones("avx2", "default"))) void BiquadBlock(uint8_t* state, uint8_t* out, F32x4 in) {
+// One second-order section as the block kernel holds it: the eight columns, the gain and the history.
+struct Section {
+  F32x4 column[8];
+  F32x4 gain;
+  float xp1, xp2, yp1, yp2;
+};
+
+Section LoadSection(const uint8_t* state) {
   auto scalar = [&](uint32_t offset) { return std::bit_cast<float>(rex::LoadBE32(state + offset)); };
-  const float x[8] = {in[3], in[2], in[1], in[0], scalar(bq::kXp1), scalar(bq::kXp2), scalar(bq::kYp1), scalar(bq::kYp2)};
-  F32x4 s = AsFloats(LoadLanes(state + bq::kColumnIn3)) * x[0];
-  for (uint32_t k = 1; k < 8; ++k) s = s + AsFloats(LoadLanes(state + bq::kColumnIn3 + 16 * k)) * x[k];
-  rex::StoreBE32(state + bq::kXp1, std::bit_cast<uint32_t>(x[0]));
-  rex::StoreBE32(state + bq::kXp2, std::bit_cast<uint32_t>(x[1]));
-  rex::StoreBE32(state + bq::kYp1, std::bit_cast<uint32_t>(s[3]));
-  rex::StoreBE32(state + bq::kYp2, std::bit_cast<uint32_t>(s[2]));
-  StoreLanes(out, AsBits(s * AsFloats(LoadLanes(state + bq::kGain))));
+  Section s;
+  for (uint32_t k = 0; k < 8; ++k) s.column[k] = AsFloats(LoadLanes(state + bq::kColumnIn3 + 16 * k));
+  s.gain = AsFloats(LoadLanes(state + bq::kGain));
+  s.xp1 = scalar(bq::kXp1);
+  s.xp2 = scalar(bq::kXp2);
+  s.yp1 = scalar(bq::kYp1);
+  s.yp2 = scalar(bq::kYp2);
+  return s;
+}
+
+void StoreHistory(uint8_t* state, const Section& s) {
+  rex::StoreBE32(state + bq::kXp1, std::bit_cast<uint32_t>(s.xp1));
+  rex::StoreBE32(state + bq::kXp2, std::bit_cast<uint32_t>(s.xp2));
+  rex::StoreBE32(state + bq::kYp1, std::bit_cast<uint32_t>(s.yp1));
+  rex::StoreBE32(state + bq::kYp2, std::bit_cast<uint32_t>(s.yp2));
+}
+
+// The section on one block: the sum over the eight columns, each times its input, in the order
+// in3, in2, in1, in0, xp1, xp2, yp1, yp2; the new history; the sum times the gain returned.
+[[gnu::always_inline]] inline F32x4 Step(Section& q, F32x4 in) {
+  const float x[8] = {in[3], in[2], in[1], in[0], q.xp1, q.xp2, q.yp1, q.yp2};
+  F32x4 s = q.column[0] * x[0];
+  for (uint32_t k = 1; k < 8; ++k) s = s + q.column[k] * x[k];
+  q.xp1 = x[0];
+  q.xp2 = x[1];
+  q.yp1 = s[3];
+  q.yp2 = s[2];
+  return s * q.gain;
+}
+
+// Built for AVX2 hosts too.
+__attribute__((target_clones("avx2", "default"))) void BiquadBlock(uint8_t* state, uint8_t* out, F32x4 in) {
+  Section q = LoadSection(state);
+  const F32x4 y = Step(q, in);
+  StoreHistory(state, q);
+  StoreLanes(out, AsBits(y));
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void BiquadBlocksInPlace(uint8_t* state, uint8_t* samples,
+                                                                           uint32_t groups) {
+  Section q = LoadSection(state);
+  for (uint32_t g = 0; g < groups; ++g) {
+    uint8_t* p = samples + 16 * g;
+    StoreLanes(p, AsBits(Step(q, AsFloats(LoadLanes(p)))));
+  }
+  StoreHistory(state, q);
 }
 
 // SndBBlockBiquad (r3 output, r4 state, v1 input block) -> r3 unchanged.
@@ -57,6 +102,8 @@ void SndBBlockBiquad(PPCContext& ctx, uint8_t* base) {
   BiquadBlock(rex::HostPtr(base, uint32_t(ctx.r4)), rex::HostPtr(base, VectorAddress(uint32_t(ctx.r3))),
               std::bit_cast<F32x4>(ctx.v1.u32));
 }
+
+namespace {
 
 // SndBFilteredCombStep (r3 output, r4 comb, v1 input block) -> r3 the output address: writes the
 // delayed block out and feeds the filtered delayed block, times the feedback gain, plus the input

@@ -1,10 +1,13 @@
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
 
 #include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/kernels/biquad_host.h"
 #include "game/sound_b_processing/layouts.h"
 #include "kernels_test.h"
 
@@ -77,9 +80,92 @@ TEST_F(ReverbTest, BlockBiquadMatchesLfilterOverAThousandBlocks) {
   LayVector(state + bq::kGain, float(g), float(g), float(g), float(g));
   float peak = 0;
   for (float v : want) peak = std::max(peak, std::abs(v));
+  // The host form over the same samples in place, in runs of 1 to 37 groups, on a copy of the section.
+  const uint32_t host_state = Alloc(bq::kSize), samples = Alloc(4 * uint32_t(x.size()));
+  rex::CopyToGuest(base(), host_state, rex::HostPtr(base(), state), bq::kSize);
+  LayFloats(samples, x);
+  for (uint32_t g = 0, run = 1; g < kBlocks; g += run, run = run % 37 + 1) {
+    BiquadBlocksInPlace(rex::HostPtr(base(), host_state), rex::HostPtr(base(), samples + 16 * g),
+                        std::min<uint32_t>(run, kBlocks - g));
+  }
+  const auto host = Floats(samples, x.size());
   for (size_t n = 0; n < kBlocks; ++n) {
     const auto y = Biquad(out, state, Block(x[4 * n], x[4 * n + 1], x[4 * n + 2], x[4 * n + 3]));
-    for (size_t j = 0; j < 4; ++j) ASSERT_NEAR(y[j], want[4 * n + j], 1e-5 * peak) << "block " << n << " lane " << j;
+    for (size_t j = 0; j < 4; ++j) {
+      ASSERT_NEAR(y[j], want[4 * n + j], 1e-5 * peak) << "block " << n << " lane " << j;
+      ASSERT_EQ(std::bit_cast<uint32_t>(host[4 * n + j]), std::bit_cast<uint32_t>(y[j])) << "block " << n << " lane " << j;
+    }
+  }
+}
+
+// The section in single precision, lane by lane, in the kernel's order: the sum over the columns for
+// in3, in2, in1, in0, xp1, xp2, yp1, yp2, then the gain.
+struct ScalarSection {
+  float column[8][4], gain[4], xp1, xp2, yp1, yp2;
+  void Block(const float in[4], float out[4]) {
+    const float x[8] = {in[3], in[2], in[1], in[0], xp1, xp2, yp1, yp2};
+    float s[4];
+    for (int l = 0; l < 4; ++l) {
+      s[l] = column[0][l] * x[0];
+      for (int k = 1; k < 8; ++k) s[l] = s[l] + column[k][l] * x[k];
+    }
+    xp1 = x[0];
+    xp2 = x[1];
+    yp1 = s[3];
+    yp2 = s[2];
+    for (int l = 0; l < 4; ++l) out[l] = s[l] * gain[l];
+  }
+};
+
+// Random stable sections (columns below 1/4, gains, history and samples across several magnitudes,
+// some tiny enough for subnormal products) and random blocks: the routine at its address and the host
+// form both give the scalar section's samples and history bit for bit, for runs of 0 to 64 groups.
+TEST_F(ReverbTest, BlockBiquadAndItsHostFormFollowTheScalarSectionBitForBit) {
+  std::mt19937 rng(98);
+  std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-3, 3);
+  std::bernoulli_distribution tiny(0.05);
+  auto value = [&] { return std::ldexp(mantissa(rng), tiny(rng) ? -126 : exponent(rng)); };
+  auto coefficient = [&] { return std::ldexp(mantissa(rng), tiny(rng) ? -126 : -2 - (exponent(rng) + 3) / 3); };
+  const uint32_t routine_state = Alloc(bq::kSize), host_state = Alloc(bq::kSize), out = Alloc(16);
+  const uint32_t samples = Alloc(4 * 4 * 64);
+  for (const uint32_t groups : {0u, 1u, 2u, 3u, 7u, 64u, 64u, 64u, 64u, 64u, 64u, 64u, 64u}) {
+    ScalarSection model;
+    for (auto& column : model.column) {
+      for (float& c : column) c = coefficient();
+    }
+    for (float& g : model.gain) g = value();
+    model.xp1 = value(), model.xp2 = value(), model.yp1 = value(), model.yp2 = value();
+    for (uint32_t k = 0; k < 8; ++k) {
+      const float* c = model.column[k];
+      LayVector(routine_state + bq::kColumnIn3 + 16 * k, c[0], c[1], c[2], c[3]);
+    }
+    LayVector(routine_state + bq::kGain, model.gain[0], model.gain[1], model.gain[2], model.gain[3]);
+    LayFloats(routine_state + bq::kYp1, {model.yp1, model.yp2});
+    LayFloats(routine_state + bq::kXp1, {model.xp1, model.xp2});
+    rex::CopyToGuest(base(), host_state, rex::HostPtr(base(), routine_state), bq::kSize);
+    std::vector<float> x(4 * groups), want(4 * groups);
+    for (float& v : x) v = value();
+    LayFloats(samples, x);
+    for (uint32_t g = 0; g < groups; ++g) model.Block(&x[4 * g], &want[4 * g]);
+    BiquadBlocksInPlace(rex::HostPtr(base(), host_state), rex::HostPtr(base(), samples), groups);
+    const auto host = Floats(samples, x.size());
+    for (uint32_t g = 0; g < groups; ++g) {
+      const auto y = Biquad(out, routine_state, Block(x[4 * g], x[4 * g + 1], x[4 * g + 2], x[4 * g + 3]));
+      for (uint32_t j = 0; j < 4; ++j) {
+        const uint32_t bits = std::bit_cast<uint32_t>(want[4 * g + j]);
+        ASSERT_EQ(std::bit_cast<uint32_t>(y[j]), bits) << groups << " groups: routine, group " << g << " lane " << j;
+        ASSERT_EQ(std::bit_cast<uint32_t>(host[4 * g + j]), bits) << groups << " groups: host form, group " << g << " lane " << j;
+      }
+    }
+    const std::vector<uint32_t> history = {std::bit_cast<uint32_t>(model.yp1), std::bit_cast<uint32_t>(model.yp2),
+                                           std::bit_cast<uint32_t>(model.xp1), std::bit_cast<uint32_t>(model.xp2)};
+    for (const uint32_t state : {routine_state, host_state}) {
+      EXPECT_EQ((std::vector<uint32_t>{rex::Load32(base(), state + bq::kYp1), rex::Load32(base(), state + bq::kYp2),
+                                       rex::Load32(base(), state + bq::kXp1), rex::Load32(base(), state + bq::kXp2)}),
+                history)
+          << groups << " groups, state " << (state == host_state ? "of the host form" : "of the routine");
+    }
   }
 }
 

@@ -1,9 +1,11 @@
 // The channel filter node: after its parent renders, every written channel runs through its own
 // biquad in place, four samples at a time through the first part's block kernel and the rest one by
-// one. Either corner at 0.0 passes the block through.
+// one. Either corner at 0.0 passes the block through. While the kernel stands at its address, an
+// aligned buffer apart from its filter record goes through the kernel's host form in one call.
 #include <algorithm>
 
 #include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/kernels/biquad_host.h"
 #include "guest/numeric.h"
 #include "rex/function_table.h"
 #include "second_part_internal.h"
@@ -46,14 +48,22 @@ void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
     if (buf == 0) continue;
     const uint32_t f = node + fn::kFilters + cf::kSize * i;
     const uint32_t m = samples & ~3u;
-    for (uint32_t k = 0; k < m; k += 4) {
-      // The register written whole: the kernel reads it as one 16-byte vector, which four separate
-      // lane stores would keep waiting.
-      const uint8_t* in = rex::HostPtr(base, buf + 4 * k);
-      PPCVectorRegister v;
-      for (uint32_t lane = 0; lane < 4; ++lane) v.u32[lane] = rex::LoadBE32(in + 4 * lane);
-      ctx.v1 = v;
-      rex::CallGuest(ctx, base, pa::kSndBBlockBiquad, {buf + 4 * k, f});
+    // The kernel writes each group at its aligned address and reads its record on every call: the
+    // host form, which keeps the section in registers, gives the same samples only for an aligned
+    // buffer that leaves the record alone.
+    if (m != 0 && (buf & 15) == 0 && HostContiguous(buf, 4 * m) && !GuestRangesOverlap(buf, 4 * m, f, cf::kSize) &&
+        rex::OwnFunctionsStand<kBlockBiquadRoutine>()) [[likely]] {
+      BiquadBlocksInPlace(rex::HostPtr(base, f), rex::HostPtr(base, buf), m / 4);
+    } else {
+      for (uint32_t k = 0; k < m; k += 4) {
+        // The register written whole: the kernel reads it as one 16-byte vector, which four separate
+        // lane stores would keep waiting.
+        const uint8_t* in = rex::HostPtr(base, buf + 4 * k);
+        PPCVectorRegister v;
+        for (uint32_t lane = 0; lane < 4; ++lane) v.u32[lane] = rex::LoadBE32(in + 4 * lane);
+        ctx.v1 = v;
+        rex::CallGuest(ctx, base, pa::kSndBBlockBiquad, {buf + 4 * k, f});
+      }
     }
     uint8_t* record = rex::HostPtr(base, f);
     for (uint32_t k = m; k < samples; ++k) rex::StoreF32(base, buf + 4 * k, Step(record, rex::LoadF32(base, buf + 4 * k)));

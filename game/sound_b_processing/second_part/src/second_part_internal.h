@@ -11,12 +11,28 @@
 #include "game/sound_b_processing/second_part/layouts.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/memory.h"
 
 namespace game::sound_b_processing::second_part {
 
 namespace cs = ::game::sound_b_processing::channel_set;
 
 inline constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
+
+// Whether [a, a + n) lies on one side of the shifted top window and below 4 GiB (its host bytes are
+// contiguous).
+inline bool HostContiguous(uint32_t a, uint32_t n) {
+  const uint64_t end = uint64_t(a) + n;
+  return end <= rex::kHighWindowBase || (a >= rex::kHighWindowBase && end <= (uint64_t(1) << 32));
+}
+// Whether [a, a + n) and [b, b + m) share a byte of guest memory; the four windows of physical memory
+// (the top 2 GiB) count as one.
+inline bool GuestRangesOverlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
+  constexpr uint32_t kPhysicalWindows = 0u - 4 * rex::memory::kPhysicalSize;
+  const auto physical = [](uint32_t v) { return uint64_t(v >= kPhysicalWindows ? v & (rex::memory::kPhysicalSize - 1) : v); };
+  const uint64_t pa = physical(a), pb = physical(b);
+  return pa < pb + m && pb < pa + n;
+}
 
 inline float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base, cell); }
 

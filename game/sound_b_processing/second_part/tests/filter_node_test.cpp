@@ -3,6 +3,7 @@
 #include <random>
 
 #include "game/audio_b_base/addresses.h"
+#include "game/sound_b_processing/kernels/biquad_host.h"
 #include "second_part_test.h"
 
 namespace game::sound_b_processing::second_part {
@@ -19,7 +20,7 @@ class FilterNodeTest : public SecondPartTest {
     SecondPartTest::SetUp();
     node_ = Alloc(fn::kSize);
     Call(addr::kSndBFilterNodeConstruct, {node_, allocator(), addr::kFilterNodeName});
-    LinkParent(node_, NewScripted([this](uint32_t, uint32_t bus) {
+    source_ = NewScripted([this](uint32_t, uint32_t bus) {
       for (uint32_t c = 0; c < 3; ++c) {
         for (uint32_t k = 0; k < kBlock; ++k) {
           const size_t i = cursor_ + k;
@@ -30,12 +31,17 @@ class FilterNodeTest : public SecondPartTest {
       }
       cursor_ += kBlock;
       rex::Store32(base(), bus + cs::kChannelCount, 3);
-    }));
+    });
+    LinkParent(node_, source_);
     bus_ = NewBus(3, kBlock);
   }
-  uint32_t Filter(uint32_t i) { return node_ + fn::kFilters + cf::kSize * i; }
+  uint32_t Filter(uint32_t i) { return Filter(node_, i); }
+  static uint32_t Filter(uint32_t node, uint32_t i) { return node + fn::kFilters + cf::kSize * i; }
   void LayCoefficients(uint32_t i, const float (&p)[6], const std::vector<float>& columns) {
-    const uint32_t f = Filter(i);
+    LayCoefficients(node_, i, p, columns);
+  }
+  void LayCoefficients(uint32_t node, uint32_t i, const float (&p)[6], const std::vector<float>& columns) {
+    const uint32_t f = Filter(node, i);
     rex::StoreF32(base(), f + cf::kB0, p[0]);
     rex::StoreF32(base(), f + cf::kB1, p[1]);
     rex::StoreF32(base(), f + cf::kB2, p[2]);
@@ -45,16 +51,36 @@ class FilterNodeTest : public SecondPartTest {
     LayVector(f + cf::kVectors, p[5], p[5], p[5], p[5]);
     for (uint32_t k = 0; k < 32; ++k) rex::StoreF32(base(), f + cf::kVectors + 16 + 4 * k, columns[k]);
   }
-  void Corners(float low, float high) {
-    rex::StoreF32(base(), node_ + fn::kCornerLow, low);
-    rex::StoreF32(base(), node_ + fn::kCornerHigh, high);
+  void Corners(float low, float high, uint32_t node = 0) {
+    rex::StoreF32(base(), (node ? node : node_) + fn::kCornerLow, low);
+    rex::StoreF32(base(), (node ? node : node_) + fn::kCornerHigh, high);
+  }
+  // A filter node at `at` after the scripted source, its first three filters on the same random
+  // stable section, its corners set.
+  uint32_t FilteringNode(uint32_t at) {
+    Call(addr::kSndBFilterNodeConstruct, {at, allocator(), addr::kFilterNodeName});
+    LinkParent(at, source_);
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> u(-0.1f, 0.1f);
+    std::vector<float> columns(32);
+    for (float& c : columns) c = u(rng);
+    const float p[6] = {0.2f, 0.05f, -0.2f, -1.5f, 0.6f, 0.8f};
+    for (uint32_t i = 0; i < 3; ++i) LayCoefficients(at, i, p, columns);
+    Corners(100.0f, 5000.0f, at);
+    return at;
+  }
+  // The bytes of a guest range.
+  std::vector<uint8_t> Bytes(uint32_t at, uint32_t n) {
+    std::vector<uint8_t> v(n);
+    rex::CopyFromGuest(base(), at, v.data(), n);
+    return v;
   }
   std::vector<float> Render(uint32_t channel) {
     Call(addr::kSndBFilterNodeRender, {node_, bus_});
     return Floats(Channel(bus_, channel), kBlock);
   }
 
-  uint32_t node_ = 0, bus_ = 0;
+  uint32_t node_ = 0, bus_ = 0, source_ = 0;
   std::vector<float> x_;
   size_t cursor_ = 0;
 };
@@ -174,6 +200,81 @@ TEST_F(FilterNodeTest, IdentitySectionPassesSamplesAndHistoryFollows) {
   EXPECT_EQ(rex::LoadF32(base(), Filter(0) + cf::kX1), x_[kBlock - 1]);
   EXPECT_EQ(rex::LoadF32(base(), Filter(0) + cf::kY1), x_[kBlock - 1]);
   EXPECT_EQ(rex::LoadF32(base(), Filter(0) + cf::kX2), x_[kBlock - 2]);
+}
+
+// A hook on the block kernel put in after the node has rendered through the kernel's host form still
+// sees every group of every filtered channel, and the samples stay those of the host form.
+TEST_F(FilterNodeTest, AHookOnTheBlockKernelSeesEveryGroupOnceInstalled) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  x_.resize(2 * kBlock);
+  for (auto& v : x_) v = u(rng);
+  auto render_twice = [&](uint32_t node, rex::testing::Fake** hook) {
+    cursor_ = 0;
+    std::vector<std::vector<uint8_t>> blocks;
+    for (int b = 0; b < 2; ++b) {
+      if (b == 1 && hook) {
+        *hook = &FakeAt(pa::kSndBBlockBiquad).Does([](PPCContext& c, uint8_t* m) { SndBBlockBiquad(c, m); });
+      }
+      Call(addr::kSndBFilterNodeRender, {node, bus_});
+      for (uint32_t c = 0; c < 2; ++c) blocks.push_back(Bytes(Channel(bus_, c), 4 * kBlock));
+      blocks.push_back(Bytes(Filter(node, 0), 2 * cf::kSize));
+    }
+    return blocks;
+  };
+  const auto plain = render_twice(FilteringNode(Alloc(fn::kSize)), nullptr);
+  rex::testing::Fake* hook = nullptr;
+  const auto hooked = render_twice(FilteringNode(Alloc(fn::kSize)), &hook);
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(hook->count(), 2u * (kBlock / 4));  // two written channels, 32 groups each
+  EXPECT_EQ(hooked, plain);
+}
+
+// Where the kernel's host form would not give the kernel's samples (an unaligned buffer, whose groups
+// the kernel writes at their aligned addresses; a buffer over its own filter record) the node calls
+// the kernel at its address: the same
+// bytes as with a pass-through hook there, which always sends every group through the address.
+TEST_F(FilterNodeTest, BuffersTheHostFormCannotTakeGoThroughTheKernel) {
+  struct Case {
+    const char* what;
+    int32_t buffer;  // channel 0's buffer, from its filter record (INT32_MIN: a buffer of its own)
+    uint32_t shift;  // bytes past the buffer's start
+  };
+  const Case cases[] = {
+      {"aligned, apart", INT32_MIN, 0},
+      {"four bytes past alignment", INT32_MIN, 4},
+      {"twelve bytes past alignment", INT32_MIN, 12},
+      {"over the record's columns", int32_t(cf::kVectors), 0},
+      {"over the record's history", int32_t(cf::kY1) - 4, 0},
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  x_.resize(kBlock);
+  for (auto& v : x_) v = u(rng);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> got[2];
+    for (int hooked = 0; hooked < 2; ++hooked) {
+      const uint32_t node = FilteringNode(Alloc(fn::kSize));
+      const uint32_t own = Alloc(4 * kBlock + 32);
+      const uint32_t buffer = c.buffer == INT32_MIN ? own : Filter(node, 0) + uint32_t(c.buffer);
+      rex::Store32(base(), bus_, buffer + c.shift);
+      rex::testing::Fake* hook = nullptr;
+      if (hooked) hook = &FakeAt(pa::kSndBBlockBiquad).Does([](PPCContext& x, uint8_t* m) { SndBBlockBiquad(x, m); });
+      cursor_ = 0;
+      Call(addr::kSndBFilterNodeRender, {node, bus_});
+      if (hook) {
+        EXPECT_EQ(hook->count(), 2u * (kBlock / 4)) << c.what;
+      }
+      // The two filtered channels' records and samples (the node's header holds addresses).
+      for (const auto& part : {Bytes(Filter(node, 0), 2 * cf::kSize), Bytes(buffer, 4 * kBlock + 16),
+                               Bytes(Channel(bus_, 1), 4 * kBlock)}) {
+        got[hooked].insert(got[hooked].end(), part.begin(), part.end());
+      }
+      // The next case starts without the hook.
+      if (hooked) dispatcher().SetFunction(pa::kSndBBlockBiquad, &SndBBlockBiquad);
+    }
+    EXPECT_TRUE(got[0] == got[1]) << c.what;
+  }
 }
 
 }  // namespace
