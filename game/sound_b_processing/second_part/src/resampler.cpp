@@ -88,21 +88,47 @@ void Blend(uint8_t* out, const float* ps, const float* previous, const float* cu
   if (done < n) BlendScalar(out, ps, previous, current, done, n);
 }
 
+// The input frames as host floats.
+void LoadScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
+  for (uint32_t i = from_index; i < n; ++i) to[i] = std::bit_cast<float>(rex::LoadBE32(from + 4 * i));
+}
+__attribute__((target("avx2"))) uint32_t LoadWide(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
+  const __m256i swap = rex::BE32SwapMask();
+  uint32_t i = from_index;
+  for (; i + 8 <= n; i += 8) _mm256_storeu_ps(to + i, rex::LoadBEFloat8(from + 4 * i, swap));
+  return i;
+}
+void Load(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  LoadScalar(to, from, wide ? LoadWide(to, from, from_index, n) : from_index, n);
+}
+
 // One channel's interpolation from phase p over the available input frames (at most the private
 // buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
 // returns the final phase. The phase is a chain of single-precision sums, one after another, so it
 // runs alone first, keeping each output's phase and its two samples; the outputs are then computed
 // a vector at a time from those, with the same operations per output.
+//
+// Below a step of 1 the phase alone decides what happens next (while input lasts), so once the
+// phase after an output equals the phase an earlier output started from, the chain repeats from
+// there: the same phases, the same frames taken per round, the frames themselves further on. Exact
+// steps such as 2/3 or 1/2 come back within a few outputs; the repeats are copied instead of summed
+// until a round would need a frame past the input.
 float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
                   float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples) {
   avail = std::min(avail, rn::kMaxFrames);
-  float source[rn::kMaxFrames];
-  for (uint32_t i = used; i < avail; ++i) source[i] = std::bit_cast<float>(rex::LoadBE32(in + 4 * i));
+  // source[u - 1] is the current sample once u frames are used: source[-1] holds the carried one.
+  float frames[rn::kMaxFrames + 1];
+  float* const source = frames + 1;
+  const uint32_t used_at_start = used;
+  Load(source, in, used, avail);
+  source[int32_t(used) - 1] = current_io;
   float previous = previous_io, current = current_io;
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
   constexpr uint32_t kGroup = 128;
   float ps[kGroup], previous_at[kGroup], current_at[kGroup];
+  uint32_t taken[kGroup];  // frames used after each output's take
   // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
   // one loop per array, each running the serial sums again; it emits nothing.
   auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
@@ -127,6 +153,11 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
         keep(p);
       }
     }
+    // The phase this round starts from; `look` ends at the first repeat.
+    // Compared bit for bit: the next step depends on the bits alone (a signed zero or a NaN too).
+    const uint32_t p_ref = std::bit_cast<uint32_t>(p);
+    const uint32_t j_ref = j, used_ref = used;
+    bool look = true;
     for (; j < g; ++j) {
       if (!(p < 1.0f) && used < avail) {
         p = p - 1.0f;
@@ -136,8 +167,29 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
       ps[j] = p;
       previous_at[j] = previous;
       current_at[j] = current;
+      taken[j] = used;
       p = p + step;
       keep(p);
+      // No frame was missing so far while used < avail, so every take of the round really happened.
+      if (std::bit_cast<uint32_t>(p) == p_ref && used < avail && look) {
+        look = false;
+        const uint32_t m = j + 1 - j_ref, t = used - used_ref;
+        for (++j; j < g; ++j) {
+          const uint32_t u = taken[j - m] + t;
+          if (u > avail) break;  // this output's take would find no frame: the sums go on from here
+          ps[j] = ps[j - m];
+          taken[j] = u;
+          current_at[j] = source[int32_t(u) - 1];
+          previous_at[j] = u > used_at_start ? source[int32_t(u) - 2] : previous_io;
+        }
+        // The state after the last copied output, as the sums would have left it.
+        p = ps[j - 1] + step;
+        keep(p);
+        used = taken[j - 1];
+        previous = previous_at[j - 1];
+        current = current_at[j - 1];
+        --j;  // the loop's increment comes next
+      }
     }
     if (k0 < writable) Blend(out + 4 * k0, ps, previous_at, current_at, std::min(g, writable - k0));
   }
