@@ -59,76 +59,93 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
   ClampStep(ctx, base, node);
 }
 
+// The samples an interpolation reads: frames[0] and frames[1] the carried previous and current
+// ones, then the input frames not yet used, so that after c frames taken the previous sample is
+// frames[c] and the current one frames[c + 1].
+//
 // y = (1 - p) * previous + current * p for n outputs, the sum one fused step, stored big-endian.
-[[gnu::target_clones("fma", "default")]] void BlendScalar(uint8_t* out, const float* ps, const float* previous,
-                                                          const float* current, uint32_t from, uint32_t n) {
+[[gnu::target_clones("fma", "default")]] void BlendScalar(uint8_t* out, const float* ps, const uint32_t* taken,
+                                                          const float* frames, uint32_t from, uint32_t n) {
   for (uint32_t k = from; k < n; ++k) {
-    const float t = current[k] * ps[k];
+    const float t = frames[taken[k] + 1] * ps[k];
     const float u = 1.0f - ps[k];
-    rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, previous[k], t)));
+    rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, frames[taken[k]], t)));
   }
 }
 // The same eight outputs at a time on hosts with AVX2 and FMA (the same operations lane by lane).
-__attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const float* previous,
-                                                       const float* current, uint32_t n) {
+__attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const uint32_t* taken,
+                                                       const float* frames, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
   const __m256 one = _mm256_set1_ps(1.0f);
   uint32_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256 p = _mm256_loadu_ps(ps + k);
-    const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(current + k), p);
-    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), _mm256_loadu_ps(previous + k), t);
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taken + k));
+    __m256 previous, current;
+    if (taken[k + 7] - taken[k] <= 7) {
+      // Within eight frames of the first (one take at most per output below a step of 1): two
+      // loads and a lane permutation instead of a gather.
+      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
+      previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k]), lane);
+      current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k] + 1), lane);
+    } else {
+      previous = _mm256_i32gather_ps(frames, c, 4);
+      current = _mm256_i32gather_ps(frames + 1, c, 4);
+    }
+    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), previous, _mm256_mul_ps(current, p));
     rex::StoreBEFloat8(out + 4 * k, y, swap);
   }
   return k;
 }
-void Blend(uint8_t* out, const float* ps, const float* previous, const float* current, uint32_t n) {
+void Blend(uint8_t* out, const float* ps, const uint32_t* taken, const float* frames, uint32_t n) {
   static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const uint32_t done = wide ? BlendWide(out, ps, previous, current, n) : 0;
-  if (done < n) BlendScalar(out, ps, previous, current, done, n);
+  const uint32_t done = wide ? BlendWide(out, ps, taken, frames, n) : 0;
+  if (done < n) BlendScalar(out, ps, taken, frames, done, n);
 }
 
 // The input frames as host floats.
-void LoadScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
-  for (uint32_t i = from_index; i < n; ++i) to[i] = std::bit_cast<float>(rex::LoadBE32(from + 4 * i));
+void LoadScalar(float* to, const uint8_t* from, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) to[i] = std::bit_cast<float>(rex::LoadBE32(from + 4 * i));
 }
-__attribute__((target("avx2"))) uint32_t LoadWide(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
+__attribute__((target("avx2"))) uint32_t LoadWide(float* to, const uint8_t* from, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
-  uint32_t i = from_index;
+  uint32_t i = 0;
   for (; i + 8 <= n; i += 8) _mm256_storeu_ps(to + i, rex::LoadBEFloat8(from + 4 * i, swap));
   return i;
 }
-void Load(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
+void Load(float* to, const uint8_t* from, uint32_t n) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  LoadScalar(to, from, wide ? LoadWide(to, from, from_index, n) : from_index, n);
+  const uint32_t done = wide ? LoadWide(to, from, n) : 0;
+  LoadScalar(to + done, from + 4 * done, n - done);
 }
 
 // One channel's interpolation from phase p over the available input frames (at most the private
 // buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
 // returns the final phase. The phase is a chain of single-precision sums, one after another, so it
-// runs alone first, keeping each output's phase and its two samples; the outputs are then computed
-// a vector at a time from those, with the same operations per output.
+// runs alone first, keeping each output's phase and the count of frames taken by then; the
+// outputs are then computed a vector at a time from those, with the same operations per output.
 //
 // Below a step of 1 the phase alone decides what happens next (while input lasts), so once the
 // phase after an output equals the phase an earlier output started from, the chain repeats from
-// there: the same phases, the same frames taken per round, the frames themselves further on. Exact
-// steps such as 2/3 or 1/2 come back within a few outputs; the repeats are copied instead of summed
-// until a round would need a frame past the input.
+// there: the same phases, the same frames taken per round. Exact steps such as 2/3 or 1/2 come
+// back within a few outputs; the repeats are copied instead of summed, up to the first output
+// whose take would find no frame.
 float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
                   float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples) {
   avail = std::min(avail, rn::kMaxFrames);
-  // source[u - 1] is the current sample once u frames are used: source[-1] holds the carried one.
-  float frames[rn::kMaxFrames + 1];
-  float* const source = frames + 1;
-  const uint32_t used_at_start = used;
-  Load(source, in, used, avail);
-  source[int32_t(used) - 1] = current_io;
-  float previous = previous_io, current = current_io;
+  const uint32_t limit = avail > used ? avail - used : 0;  // frames that can be taken
+  // Eight more than used: the wide blend loads eight from any frame's place.
+  float frames[rn::kMaxFrames + 2 + 8];
+  frames[0] = previous_io;
+  frames[1] = current_io;
+  Load(frames + 2, in + 4 * used, limit);
+  std::fill_n(frames + 2 + limit, 8, 0.0f);
+  uint32_t c = 0;  // frames taken
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
   constexpr uint32_t kGroup = 128;
-  float ps[kGroup], previous_at[kGroup], current_at[kGroup];
-  uint32_t taken[kGroup];  // frames used after each output's take
+  float ps[kGroup];
+  uint32_t taken[kGroup];
   // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
   // one loop per array, each running the serial sums again; it emits nothing.
   auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
@@ -141,60 +158,62 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
     uint32_t j = 0;
     if (k0 == 0 || !one_at_most) {
       for (; j < (one_at_most ? 1 : g); ++j) {
-        while (!(p < 1.0f) && used < avail) {
+        while (!(p < 1.0f) && c < limit) {
           p = p - 1.0f;
-          previous = current;
-          current = source[used++];
+          ++c;
         }
         ps[j] = p;
-        previous_at[j] = previous;
-        current_at[j] = current;
+        taken[j] = c;
         p = p + step;
         keep(p);
       }
     }
-    // The phase this round starts from; `look` ends at the first repeat.
-    // Compared bit for bit: the next step depends on the bits alone (a signed zero or a NaN too).
+    // The phase this round starts from, compared bit for bit: the next step depends on the bits
+    // alone (a signed zero or a NaN too). `look` ends at the first repeat.
     const uint32_t p_ref = std::bit_cast<uint32_t>(p);
-    const uint32_t j_ref = j, used_ref = used;
+    const uint32_t j_ref = j, c_ref = c;
     bool look = true;
     for (; j < g; ++j) {
-      if (!(p < 1.0f) && used < avail) {
+      if (!(p < 1.0f) && c < limit) {
         p = p - 1.0f;
-        previous = current;
-        current = source[used++];
+        ++c;
       }
       ps[j] = p;
-      previous_at[j] = previous;
-      current_at[j] = current;
-      taken[j] = used;
+      taken[j] = c;
       p = p + step;
       keep(p);
-      // No frame was missing so far while used < avail, so every take of the round really happened.
-      if (std::bit_cast<uint32_t>(p) == p_ref && used < avail && look) {
+      // While c < limit no take so far has found the input empty, so the round is the whole story.
+      if (std::bit_cast<uint32_t>(p) == p_ref && c < limit && look) {
         look = false;
-        const uint32_t m = j + 1 - j_ref, t = used - used_ref;
-        for (++j; j < g; ++j) {
-          const uint32_t u = taken[j - m] + t;
-          if (u > avail) break;  // this output's take would find no frame: the sums go on from here
-          ps[j] = ps[j - m];
-          taken[j] = u;
-          current_at[j] = source[int32_t(u) - 1];
-          previous_at[j] = u > used_at_start ? source[int32_t(u) - 2] : previous_io;
+        // Whole rounds are copied in doubling spans (the rounds so far after themselves), each
+        // round taking t more frames than the one before.
+        const uint32_t m = j + 1 - j_ref;
+        uint32_t more = c - c_ref;  // the frames the rounds so far took
+        for (uint32_t have = m; j_ref + have < g; more += more) {
+          const uint32_t n = std::min(have, g - j_ref - have);
+          const float* __restrict ps_from = ps + j_ref;
+          const uint32_t* __restrict taken_from = taken + j_ref;
+          float* __restrict ps_to = ps + j_ref + have;
+          uint32_t* __restrict taken_to = taken + j_ref + have;
+          for (uint32_t i = 0; i < n; ++i) {
+            ps_to[i] = ps_from[i];
+            taken_to[i] = taken_from[i] + more;
+          }
+          have += n;
         }
-        // The state after the last copied output, as the sums would have left it.
+        // The first copied output whose take would find no frame ends the copy; the sums go on
+        // from the state the last good one left.
+        j = uint32_t(std::upper_bound(taken + j + 1, taken + g, limit) - taken);
         p = ps[j - 1] + step;
         keep(p);
-        used = taken[j - 1];
-        previous = previous_at[j - 1];
-        current = current_at[j - 1];
+        c = taken[j - 1];
         --j;  // the loop's increment comes next
       }
     }
-    if (k0 < writable) Blend(out + 4 * k0, ps, previous_at, current_at, std::min(g, writable - k0));
+    if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
   }
-  previous_io = previous;
-  current_io = current;
+  previous_io = frames[c];
+  current_io = frames[c + 1];
   return p;
 }
 
