@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
@@ -119,6 +120,59 @@ void Load(float* to, const uint8_t* from, uint32_t n) {
   LoadScalar(to + done, from + 4 * done, n - done);
 }
 
+// Outputs [from, g) repeat the round [j_ref, j_ref + m) with t more frames taken per round, until
+// the first whose count of frames taken would pass `limit`; answers where the copy stopped. Short
+// rounds are laid eight outputs at a time from registers holding the round; counts past the stop
+// may be written (the caller computes those outputs again).
+__attribute__((target("avx2"))) uint32_t RepeatWide(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t,
+                                                    uint32_t from, uint32_t g, uint32_t limit) {
+  alignas(32) float round_ps[8] = {};
+  alignas(32) uint32_t round_taken[8] = {}, lane_r[8], lane_more[8];
+  for (uint32_t i = 0; i < m; ++i) {
+    round_ps[i] = ps[j_ref + i];
+    round_taken[i] = taken[j_ref + i];
+  }
+  // Output from + l is the (l mod m)th of round 1 + l / m.
+  for (uint32_t l = 0; l < 8; ++l) {
+    lane_r[l] = l % m;
+    lane_more[l] = (1 + l / m) * t;
+  }
+  const __m256 pattern_ps = _mm256_load_ps(round_ps);
+  const __m256i pattern_taken = _mm256_load_si256(reinterpret_cast<const __m256i*>(round_taken));
+  __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_r));
+  __m256i more = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_more));
+  const __m256i step_r = _mm256_set1_epi32(int32_t(8 % m)), step_more = _mm256_set1_epi32(int32_t((8 / m) * t));
+  const __m256i last_r = _mm256_set1_epi32(int32_t(m - 1)), rounds = _mm256_set1_epi32(int32_t(m));
+  const __m256i round_more = _mm256_set1_epi32(int32_t(t)), top = _mm256_set1_epi32(int32_t(limit));
+  uint32_t j = from;
+  for (; j + 8 <= g; j += 8) {
+    const __m256i u = _mm256_add_epi32(_mm256_permutevar8x32_epi32(pattern_taken, r), more);
+    _mm256_storeu_ps(ps + j, _mm256_permutevar8x32_ps(pattern_ps, r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(taken + j), u);
+    if (const int past = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(u, top))); past != 0) {
+      return j + uint32_t(std::countr_zero(uint32_t(past)));
+    }
+    r = _mm256_add_epi32(r, step_r);
+    more = _mm256_add_epi32(more, step_more);
+    const __m256i wrap = _mm256_cmpgt_epi32(r, last_r);
+    r = _mm256_sub_epi32(r, _mm256_and_si256(wrap, rounds));
+    more = _mm256_add_epi32(more, _mm256_and_si256(wrap, round_more));
+  }
+  return j;
+}
+uint32_t Repeat(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t, uint32_t from, uint32_t g,
+                uint32_t limit) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  uint32_t j = wide && m <= 8 ? RepeatWide(ps, taken, j_ref, m, t, from, g, limit) : from;
+  for (; j < g; ++j) {
+    const uint32_t u = taken[j - m] + t;
+    if (u > limit) break;
+    ps[j] = ps[j - m];
+    taken[j] = u;
+  }
+  return j;
+}
+
 // One channel's interpolation from phase p over the available input frames (at most the private
 // buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
 // returns the final phase. The phase is a chain of single-precision sums, one after another, so it
@@ -185,25 +239,11 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
       // While c < limit no take so far has found the input empty, so the round is the whole story.
       if (std::bit_cast<uint32_t>(p) == p_ref && c < limit && look) {
         look = false;
-        // Whole rounds are copied in doubling spans (the rounds so far after themselves), each
-        // round taking t more frames than the one before.
-        const uint32_t m = j + 1 - j_ref;
-        uint32_t more = c - c_ref;  // the frames the rounds so far took
-        for (uint32_t have = m; j_ref + have < g; more += more) {
-          const uint32_t n = std::min(have, g - j_ref - have);
-          const float* __restrict ps_from = ps + j_ref;
-          const uint32_t* __restrict taken_from = taken + j_ref;
-          float* __restrict ps_to = ps + j_ref + have;
-          uint32_t* __restrict taken_to = taken + j_ref + have;
-          for (uint32_t i = 0; i < n; ++i) {
-            ps_to[i] = ps_from[i];
-            taken_to[i] = taken_from[i] + more;
-          }
-          have += n;
-        }
-        // The first copied output whose take would find no frame ends the copy; the sums go on
-        // from the state the last good one left.
-        j = uint32_t(std::upper_bound(taken + j + 1, taken + g, limit) - taken);
+        // Rounds of m outputs follow, each taking t more frames than the one before, up to the
+        // first output whose take would find no frame; the sums go on from the state the last
+        // copied output left.
+        const uint32_t m = j + 1 - j_ref, t = c - c_ref;
+        j = Repeat(ps, taken, j_ref, m, t, j + 1, g, limit);
         p = ps[j - 1] + step;
         keep(p);
         c = taken[j - 1];

@@ -184,8 +184,8 @@ class ResamplerChunkTest : public ResamplerTest {
 
 // Steps below and above 1, phases from 1 up, input that runs out and outputs past the bus's end;
 // steps whose phase comes back to an earlier value (2/3, 1/2, 1/3, 1/6), where the repeats run
-// out of input at each point of the round, a phase stuck under a step too small to move it, and a
-// NaN phase.
+// out of input at each point of the round, rounds of 8 and 16 outputs, a phase stuck under a step
+// too small to move it, and a NaN phase.
 TEST_F(ResamplerChunkTest, ChunksEqualTheSerialSumsBitForBit) {
   const Chunk cases[] = {
       {0.75f, 0.3f, 100, 128, 0}, {0.25f, 1.9f, 40, 128, 0}, {0.999f, 0.0f, 20, 64, 0},  // the input runs out
@@ -196,6 +196,8 @@ TEST_F(ResamplerChunkTest, ChunksEqualTheSerialSumsBitForBit) {
       {2.0f / 3.0f, 0.0f, 62, 128, 0},  {2.0f / 3.0f, 1.0f, 128, 128, 0, true}, {2.0f / 3.0f, 0.0f, 0, 128, 0, true},
       {0.5f, 0.25f, 128, 128, 0},       {0.5f, 0.0f, 33, 128, 7},   {1.0f / 3.0f, 0.0f, 128, 128, 0},
       {1.0f / 6.0f, 0.5f, 10, 128, 0},  {1e-9f, 0.5f, 128, 128, 0}, {0.5f, std::nanf(""), 40, 64, 0},
+      {0.625f, 0.0f, 128, 128, 0},      {0.625f, 0.0f, 50, 128, 0}, {0.125f, 0.25f, 9, 128, 0},  // rounds of 8
+      {0.0625f, 0.0f, 128, 128, 0},     {0.1875f, 0.5f, 20, 128, 0},                            // rounds of 16
   };
   for (const Chunk& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.step << " from " << c.phase << ", " << c.pull << " frames");
@@ -207,7 +209,7 @@ TEST_F(ResamplerChunkTest, ChunksEqualTheSerialSumsBitForBit) {
 // Random chunks over repeating and other steps and phases on and off the steps' grids.
 TEST_F(ResamplerChunkTest, RandomChunksEqualTheSerialSums) {
   std::mt19937 rng(99);
-  const float steps[] = {2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 1.0f / 6.0f, 0.75f, 32000.0f / 44100.0f, 0.91875f};
+  const float steps[] = {2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.625f, 0.1875f, 32000.0f / 44100.0f, 0.91875f};
   std::uniform_int_distribution<int> pick(0, 9);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   for (int n = 0; n < 400; ++n) {
