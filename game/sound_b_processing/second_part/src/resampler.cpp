@@ -124,26 +124,43 @@ void Load(float* to, const uint8_t* from, uint32_t n) {
 // the first whose count of frames taken would pass `limit`; answers where the copy stopped. Short
 // rounds are laid eight outputs at a time from registers holding the round; counts past the stop
 // may be written (the caller computes those outputs again).
+// For rounds of 1 to 8 outputs: output l of eight is the (l mod m)th of round l / m, and eight
+// outputs on move the position by 8 mod m and the round by 8 / m.
+struct RoundLanes {
+  alignas(32) int32_t position[9][8];
+  alignas(32) int32_t round[9][8];
+  int32_t position_step[9], round_step[9];
+};
+constexpr RoundLanes MakeRoundLanes() {
+  RoundLanes t{};
+  for (int32_t m = 1; m <= 8; ++m) {
+    for (int32_t l = 0; l < 8; ++l) {
+      t.position[m][l] = l % m;
+      t.round[m][l] = l / m;
+    }
+    t.position_step[m] = 8 % m;
+    t.round_step[m] = 8 / m;
+  }
+  return t;
+}
+constexpr RoundLanes kRoundLanes = MakeRoundLanes();
+
 __attribute__((target("avx2"))) uint32_t RepeatWide(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t,
                                                     uint32_t from, uint32_t g, uint32_t limit) {
-  alignas(32) float round_ps[8] = {};
-  alignas(32) uint32_t round_taken[8] = {}, lane_r[8], lane_more[8];
-  for (uint32_t i = 0; i < m; ++i) {
-    round_ps[i] = ps[j_ref + i];
-    round_taken[i] = taken[j_ref + i];
-  }
-  // Output from + l is the (l mod m)th of round 1 + l / m.
-  for (uint32_t l = 0; l < 8; ++l) {
-    lane_r[l] = l % m;
-    lane_more[l] = (1 + l / m) * t;
-  }
-  const __m256 pattern_ps = _mm256_load_ps(round_ps);
-  const __m256i pattern_taken = _mm256_load_si256(reinterpret_cast<const __m256i*>(round_taken));
-  __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_r));
-  __m256i more = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane_more));
-  const __m256i step_r = _mm256_set1_epi32(int32_t(8 % m)), step_more = _mm256_set1_epi32(int32_t((8 / m) * t));
+  // The round in registers: its first m lanes (the others are never chosen).
+  const __m256i in_round = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(m)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256 pattern_ps = _mm256_maskload_ps(ps + j_ref, in_round);
+  const __m256i pattern_taken = _mm256_maskload_epi32(reinterpret_cast<const int*>(taken + j_ref), in_round);
+  __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRoundLanes.position[m]));
+  // Output `from` starts round 1.
+  const __m256i round_more = _mm256_set1_epi32(int32_t(t));
+  __m256i more = _mm256_mullo_epi32(
+      _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(kRoundLanes.round[m])), _mm256_set1_epi32(1)),
+      round_more);
+  const __m256i step_r = _mm256_set1_epi32(kRoundLanes.position_step[m]);
+  const __m256i step_more = _mm256_set1_epi32(kRoundLanes.round_step[m] * int32_t(t));
   const __m256i last_r = _mm256_set1_epi32(int32_t(m - 1)), rounds = _mm256_set1_epi32(int32_t(m));
-  const __m256i round_more = _mm256_set1_epi32(int32_t(t)), top = _mm256_set1_epi32(int32_t(limit));
+  const __m256i top = _mm256_set1_epi32(int32_t(limit));
   uint32_t j = from;
   for (; j + 8 <= g; j += 8) {
     const __m256i u = _mm256_add_epi32(_mm256_permutevar8x32_epi32(pattern_taken, r), more);
