@@ -104,22 +104,6 @@ void Blend(uint8_t* out, const float* ps, const uint32_t* taken, const float* fr
   if (done < n) BlendScalar(out, ps, taken, frames, done, n);
 }
 
-// The input frames as host floats.
-void LoadScalar(float* to, const uint8_t* from, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) to[i] = std::bit_cast<float>(rex::LoadBE32(from + 4 * i));
-}
-__attribute__((target("avx2"))) uint32_t LoadWide(float* to, const uint8_t* from, uint32_t n) {
-  const __m256i swap = rex::BE32SwapMask();
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) _mm256_storeu_ps(to + i, rex::LoadBEFloat8(from + 4 * i, swap));
-  return i;
-}
-void Load(float* to, const uint8_t* from, uint32_t n) {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  const uint32_t done = wide ? LoadWide(to, from, n) : 0;
-  LoadScalar(to + done, from + 4 * done, n - done);
-}
-
 // Outputs [from, g) repeat the round [j_ref, j_ref + m) with t more frames taken per round, until
 // the first whose count of frames taken would pass `limit`; answers where the copy stopped. Short
 // rounds are laid eight outputs at a time from registers holding the round; counts past the stop
@@ -209,7 +193,7 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
   float frames[rn::kMaxFrames + 2 + 8];
   frames[0] = previous_io;
   frames[1] = current_io;
-  Load(frames + 2, in + 4 * used, limit);
+  ToHost(frames + 2, in + 4 * used, limit);
   std::fill_n(frames + 2 + limit, 8, 0.0f);
   uint32_t c = 0;  // frames taken
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);

@@ -83,12 +83,17 @@ __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* fr
   }
   return j;
 }
+
+}  // namespace
+
 // n <= 128 guest samples into a host block.
 void ToHost(float* to, const uint8_t* from, uint32_t n) {
   static const bool wide = __builtin_cpu_supports("avx2");
   const uint32_t done = wide ? ToHostWide(to, from, n) : 0;
   if (done < n) ToHostScalar(to, from, done, n);
 }
+
+namespace {
 
 // out[i] += x_c[i] * (start_c + at[i] * step_c) for each ramp c in order, i from `from` below n (at
 // most 128), the gain and the sum each one fused step in single precision: the ramps of one output,
