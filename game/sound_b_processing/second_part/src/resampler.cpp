@@ -104,10 +104,6 @@ void Blend(uint8_t* out, const float* ps, const uint32_t* taken, const float* fr
   if (done < n) BlendScalar(out, ps, taken, frames, done, n);
 }
 
-// Outputs [from, g) repeat the round [j_ref, j_ref + m) with t more frames taken per round, until
-// the first whose count of frames taken would pass `limit`; answers where the copy stopped. Short
-// rounds are laid eight outputs at a time from registers holding the round; counts past the stop
-// may be written (the caller computes those outputs again).
 // For rounds of 1 to 8 outputs: output l of eight is the (l mod m)th of round l / m, and eight
 // outputs on move the position by 8 mod m and the round by 8 / m.
 struct RoundLanes {
@@ -129,6 +125,10 @@ constexpr RoundLanes MakeRoundLanes() {
 }
 constexpr RoundLanes kRoundLanes = MakeRoundLanes();
 
+// Outputs [from, g) repeat the round [j_ref, j_ref + m) with t more frames taken per round, until
+// the first whose count of frames taken would pass `limit`; answers where the copy stopped. Short
+// rounds are laid eight outputs at a time from registers holding the round; counts past the stop
+// may be written (the caller computes those outputs again).
 __attribute__((target("avx2"))) uint32_t RepeatWide(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t,
                                                     uint32_t from, uint32_t g, uint32_t limit) {
   // The round in registers: its first m lanes (the others are never chosen).
