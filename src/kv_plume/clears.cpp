@@ -49,6 +49,7 @@ void OnClear(uint32_t flags, uint32_t rect, uint32_t colour, float depth, uint32
     ApplyGuestClear(flags);
   } else {
     p.flags |= flags;
+    s.target.guestClearWaiting = true;
   }
 }
 

@@ -172,6 +172,7 @@ void OnDrawVertices(uint32_t device, uint32_t primitiveType, uint32_t startVerte
     c.depthKey = depthKey;
     c.declaration = d.declaration;
     d.newCombination = true;
+    d.swapBuildDue = true;
     Warn("plume: new combo {} -- blend {:08X} write-mask {:X} depth {:08X} (z {} write {} func {})", index, blend, mask,
          depthKey, (depthKey >> 1) & 1, (depthKey >> 2) & 1, depthKey >> 4);
   }

@@ -203,6 +203,7 @@ bool BeginFrame() {
     t.initialised = true;
     t.pendingClear.flags = 0;
   }
+  t.guestClearWaiting = false;
   f.open = true;
   f.drawsRecorded = 0;
   f.drawsSkipped = 0;
@@ -215,6 +216,11 @@ void ApplyGuestClear(uint32_t flags) {
   RenderCommandList& l = *s.frame.list;
   if (flags & 0xF) l.clearColor(0, RenderColor{c.color[0], c.color[1], c.color[2], c.color[3]});
   if (flags & 0x30) l.clearDepthStencil((flags & 0x10) != 0, (flags & 0x20) != 0, c.depth, c.stencil);
+}
+
+void OpenFrameForWaitingClear() {
+  State& s = state();
+  if (!s.frame.open && s.target.guestClearWaiting) BeginFrame();
 }
 
 bool MeshDumpDue() {

@@ -108,13 +108,14 @@ uint32_t InputLocation(uint8_t usage, uint8_t i) {
 void BuildPipelines(const char* reason) {
   if (!SwitchOn() || !state().run.ready) return;
   std::lock_guard lock(RendererMutex());
+  state().draw.swapBuildDue = false;
   BuildPipelinesLocked(reason);
 }
 
 bool HasNewCombination() {
   if (!SwitchOn() || !state().run.ready) return false;
   std::lock_guard lock(RendererMutex());
-  return state().draw.newCombination;
+  return state().draw.swapBuildDue;
 }
 
 void BuildPipelinesLocked(const char* reason) {

@@ -179,6 +179,7 @@ void OnResolve(uint32_t textureObject, uint8_t* base) {
   }
   std::lock_guard lock(RendererMutex());
   if (!s.run.ready) return;
+  OpenFrameForWaitingClear();
   if (s.frame.open) {
     s.frame.resolveClosing = true;
     EndFrame(false);
@@ -302,6 +303,8 @@ void OnResolveFlags(uint32_t flags, uint32_t r1, float clearDepth, uint8_t* base
     }
     if (const uint8_t* p = rex::GuestRangePointer(base, r1 + 108, 4)) stencil = rex::LoadBE32(p);
     if (s.sw.resolveClear) {
+      // This clear follows the resolve: a guest clear still waiting comes before both.
+      if (s.run.ready) OpenFrameForWaitingClear();
       uint32_t bits = 0;
       if (flags & 0x100) {
         bits |= 1;

@@ -1,6 +1,8 @@
 // Whole-file loads of 64 KiB to 4 MiB: SndBLoaderRead on the game's configuration (threaded servers)
 // against pread of the same file into host memory, in the same run. Each size checks once that both
 // sides deliver the same bytes. The counter x_pread is the loader's rate over pread's; the goal is 0.5.
+// Both sides read into page-aligned memory: the kernel's copy into a destination off a 64-byte line
+// is slower by a tenth or more for 64 KiB, which would weigh on whichever side the allocation put there.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +12,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_files/addresses.h"
@@ -26,6 +28,7 @@
 namespace {
 
 namespace af = game::audio_b_files::addr;
+constexpr uint32_t kPage = 4096;
 
 struct Guest {
   rex::Runtime runtime;
@@ -55,9 +58,9 @@ struct Guest {
     std::filesystem::remove_all(root);
   }
   uint8_t* base() { return runtime.base(); }
-  uint32_t Bytes(uint32_t n) {
-    const uint32_t a = next;
-    next += (n + 15) & ~15u;
+  uint32_t Bytes(uint32_t n, uint32_t alignment = 16) {
+    const uint32_t a = (next + alignment - 1) & ~(alignment - 1);
+    next = a + ((n + 15) & ~15u);
     return a;
   }
   uint32_t Call(uint32_t address, std::initializer_list<uint64_t> args) {
@@ -79,7 +82,7 @@ void BM_WholeFileLoad(benchmark::State& state) {
   for (char& c : data) c = char(rng());
   std::ofstream(g.root / name, std::ios::binary) << data;
 
-  const uint32_t path = g.Bytes(64), out = g.Bytes(16), buffer = g.Bytes(uint32_t(size));
+  const uint32_t path = g.Bytes(64), out = g.Bytes(16), buffer = g.Bytes(uint32_t(size), kPage);
   rex::StoreString(g.base(), path, "game:\\" + name);
   if (g.Call(af::kSndBLoaderCreateUser, {out}) != 0) std::abort();
   const uint32_t loader = rex::Load32(g.base(), out);
@@ -96,12 +99,13 @@ void BM_WholeFileLoad(benchmark::State& state) {
     }
     if (status != 2) std::abort();
   };
-  std::vector<char> host(size);
+  const std::unique_ptr<char, void (*)(void*)> host_buffer(static_cast<char*>(std::aligned_alloc(kPage, size)), std::free);
+  char* const host = host_buffer.get();
   const int fd = ::open((g.root / name).c_str(), O_RDONLY);
   auto pread_all = [&] {
     size_t done = 0;
     while (done < size) {
-      const ssize_t n = ::pread(fd, host.data() + done, size - done, off_t(done));
+      const ssize_t n = ::pread(fd, host + done, size - done, off_t(done));
       if (n <= 0) std::abort();
       done += size_t(n);
     }
@@ -109,7 +113,7 @@ void BM_WholeFileLoad(benchmark::State& state) {
   // Both sides deliver the file.
   load();
   pread_all();
-  if (std::memcmp(g.base() + buffer, host.data(), size) != 0 || std::memcmp(host.data(), data.data(), size) != 0) {
+  if (std::memcmp(g.base() + buffer, host, size) != 0 || std::memcmp(host, data.data(), size) != 0) {
     state.SkipWithError("the loader and pread disagree");
     return;
   }

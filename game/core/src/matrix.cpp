@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include "game/core/addresses.h"
+#include "game/core/matrix_host.h"
 #include "guest/numeric.h"
 #include "guest/variadic.h"
 #include "rex/function_table.h"
@@ -21,7 +22,7 @@ using namespace internal;
 using guest::FlushSubnormal;
 using guest::VectorAdd;
 using guest::VectorMultiply;
-using Mat = std::array<float, 16>;
+using Mat = Mat4;
 
 // A matrix is one record in guest memory: its host place is found once and its words swapped in a
 // row the compiler can widen.
@@ -68,8 +69,8 @@ using U4 = uint32_t __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline F4 Flush4(F4 v) {
   const U4 bits = std::bit_cast<U4>(v);
   constexpr uint32_t kExponentBits = 0x7F800000u, kSignBit = 1u << 31;
-  const U4 keep = (U4)((bits & kExponentBits) != 0);  // all ones where the exponent is not zero
-  return std::bit_cast<F4>(bits & (keep | kSignBit));
+  const U4 zero = (U4)((bits & kExponentBits) == 0);  // all ones where the exponent is zero
+  return std::bit_cast<F4>(bits & ~(zero & ~kSignBit));
 }
 
 // The four-wide steps of the sine and cosine (each rotation of a drawn sprite makes one).
@@ -142,16 +143,28 @@ void Mat4Set(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
+}  // namespace
+
+Mat4 LoadMat4(const uint8_t* base, uint32_t m) { return LoadMat(base, m); }
+void StoreMat4(uint8_t* base, uint32_t m, const Mat4& v) { StoreMat(base, m, v); }
+
+[[gnu::noinline]] Mat4 TranslationOf(float x, float y, float z) {
+  Mat m{};
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  m[3] = x;
+  m[7] = y;
+  m[11] = z;
+  return m;
+}
+
 // r3 = dst, r4 = vector.
 void Mat4Translation(PPCContext& ctx, uint8_t* base) {
   const uint32_t v = uint32_t(ctx.r4);
-  Mat m{};
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
-  m[3] = rex::LoadF32(base, v);
-  m[7] = rex::LoadF32(base, v + 4);
-  m[11] = rex::LoadF32(base, v + 8);
-  StoreMat(base, uint32_t(ctx.r3), m);
+  StoreMat(base, uint32_t(ctx.r3),
+           TranslationOf(rex::LoadF32(base, v), rex::LoadF32(base, v + 4), rex::LoadF32(base, v + 8)));
 }
+
+namespace {
 
 void Mat4Transpose(PPCContext& ctx, uint8_t* base) {
   const Mat s = LoadMat(base, uint32_t(ctx.r4));
@@ -166,23 +179,6 @@ void Mat4Scale(PPCContext& ctx, uint8_t* base) {
   const float f = float(ctx.f1);
   Mat m = LoadMat(base, uint32_t(ctx.r3));
   for (float& e : m) e *= f;
-  StoreMat(base, uint32_t(ctx.r3), m);
-}
-
-// r3 = m, f1-f3 = sx, sy, sz: rows 0-2 only.
-void Mat4ScaleAxes(PPCContext& ctx, uint8_t* base) {
-  const float s[3] = {float(ctx.f1), float(ctx.f2), float(ctx.f3)};
-  Mat m = LoadMat(base, uint32_t(ctx.r3));
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m[4 * i + j] *= s[j];
-  StoreMat(base, uint32_t(ctx.r3), m);
-}
-
-// r3 = m, f1-f3 = x, y, z: M := M·T.
-void Mat4Translate(PPCContext& ctx, uint8_t* base) {
-  const float x = float(ctx.f1), y = float(ctx.f2), z = float(ctx.f3);
-  Mat m = LoadMat(base, uint32_t(ctx.r3));
-  for (int i = 0; i < 4; ++i) m[4 * i + 3] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
@@ -210,14 +206,20 @@ void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
   StoreMat(base, m_addr, m);
 }
 
-void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
-void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
-void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
+}  // namespace
 
-// r3 = dst, r4 = a, r5 = b: dst := a·b, row by row in four-wide steps with no fused step.
-void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
-  const Mat a = LoadMat(base, uint32_t(ctx.r4));
-  const Mat b = LoadMat(base, uint32_t(ctx.r5));
+[[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {
+  const float s[3] = {sx, sy, sz};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[4 * i + j] *= s[j];
+}
+
+[[gnu::noinline]] void TranslateBy(Mat4& m, float x, float y, float z) {
+  for (int i = 0; i < 4; ++i) m[4 * i + 3] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
+}
+
+// Row by row in four-wide steps with no fused step.
+[[gnu::noinline]] Mat4 Product(const Mat4& a, const Mat4& b) {
   // The inputs are flushed once: flushing a flushed value changes nothing.
   F4 brow[4];
   for (int k = 0; k < 4; ++k) brow[k] = Flush4(F4{b[4 * k], b[4 * k + 1], b[4 * k + 2], b[4 * k + 3]});
@@ -229,8 +231,35 @@ void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
     for (int k = 1; k < 4; ++k) row = Flush4(row + Flush4(arow[k] * brow[k]));
     for (int j = 0; j < 4; ++j) d[4 * i + j] = row[j];
   }
-  StoreMat(base, uint32_t(ctx.r3), d);
+  return d;
 }
+
+// r3 = m, f1-f3 = sx, sy, sz: rows 0-2 only.
+void Mat4ScaleAxes(PPCContext& ctx, uint8_t* base) {
+  Mat m = LoadMat(base, uint32_t(ctx.r3));
+  ScaleAxesOf(m, float(ctx.f1), float(ctx.f2), float(ctx.f3));
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+// r3 = m, f1-f3 = x, y, z: M := M·T.
+void Mat4Translate(PPCContext& ctx, uint8_t* base) {
+  Mat m = LoadMat(base, uint32_t(ctx.r3));
+  TranslateBy(m, float(ctx.f1), float(ctx.f2), float(ctx.f3));
+  StoreMat(base, uint32_t(ctx.r3), m);
+}
+
+void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
+void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
+void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
+
+// r3 = dst, r4 = a, r5 = b: dst := a·b.
+void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
+  const Mat a = LoadMat(base, uint32_t(ctx.r4));
+  const Mat b = LoadMat(base, uint32_t(ctx.r5));
+  StoreMat(base, uint32_t(ctx.r3), Product(a, b));
+}
+
+namespace {
 
 // x·y − z·w with the second product rounded first and the rest one fused step.
 float FusedMinor(float x, float y, float z, float w) { return std::fmaf(x, y, -(z * w)); }
@@ -306,28 +335,70 @@ void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
 // item is made per vertex by the drawing, so it reads no more of the matrix than it uses.
 Mat LoadTopRows(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 12); }
 
-// A single item where the processor fuses multiply-adds: the three rows are loaded four wide, their
-// bytes turned by one shuffle, and turned into columns, so that lane i makes row i's sum in the
-// steps of RowDot (one rounded product, two fused steps, then the translation).
-[[gnu::target("fma")]] void TransformOneFused(uint8_t* base, uint32_t m, uint32_t in, uint32_t out, bool point) {
-  const __m128i swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-  const uint8_t* p = rex::HostPtr(base, m);
-  const __m128i* rows = reinterpret_cast<const __m128i*>(p);
-  __m128 c0 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows), swap));
-  __m128 c1 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 1), swap));
-  __m128 c2 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 2), swap));
-  __m128 c3 = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-  const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
-  __m128 t = _mm_mul_ps(c1, _mm_set1_ps(y));
-  t = _mm_fmadd_ps(c0, _mm_set1_ps(x), t);
-  t = _mm_fmadd_ps(c2, _mm_set1_ps(z), t);
-  if (point) t = _mm_add_ps(t, c3);
-  const __m128i bytes = _mm_shuffle_epi8(_mm_castps_si128(t), swap);
-  uint8_t* o = rex::HostPtr(base, out);
+// Where the processor fuses multiply-adds, the three rows are loaded four wide, their bytes turned by
+// one shuffle, and turned into columns, so that lane i makes row i's sum in the steps of RowDot (one
+// rounded product, two fused steps, then the translation).
+struct FusedColumns {
+  __m128 c0, c1, c2, c3;
+};
+[[gnu::target("fma"), gnu::always_inline]] inline __m128i ByteSwapWords() {
+  return _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+}
+[[gnu::target("fma"), gnu::always_inline]] inline FusedColumns LoadFusedColumns(const uint8_t* base, uint32_t m) {
+  const __m128i swap = ByteSwapWords();
+  const __m128i* rows = reinterpret_cast<const __m128i*>(rex::HostPtr(base, m));
+  FusedColumns c;
+  c.c0 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows), swap));
+  c.c1 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 1), swap));
+  c.c2 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_loadu_si128(rows + 2), swap));
+  c.c3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(c.c0, c.c1, c.c2, c.c3);
+  return c;
+}
+// The result's words, byte-swapped into guest order in the low three lanes. Where several operands of
+// a step are NaNs, the result carries the first of them in the instruction's operand order, which a
+// compiler may choose freely: the steps are written out so that every copy of them keeps the order
+// the routine has always had (y before the column in the product; x, the sum, then the column in the
+// first fused step; the column, the sum, then z in the second; the sum before the translation).
+[[gnu::target("fma"), gnu::always_inline]] inline __m128i ApplyFused(const FusedColumns& c, float x, float y, float z,
+                                                                     bool point) {
+  __m128 t = _mm_set1_ps(y), s = _mm_set1_ps(x), r = c.c2;
+  const __m128 zs = _mm_set1_ps(z);
+  asm("vmulps %[c1], %[t], %[t]\n\t"
+      "vfmadd132ps %[c0], %[t], %[s]\n\t"
+      "vfmadd132ps %[zs], %[s], %[r]"
+      : [t] "+&x"(t), [s] "+&x"(s), [r] "+&x"(r)
+      : [c0] "x"(c.c0), [c1] "x"(c.c1), [zs] "x"(zs));
+  if (point) asm("vaddps %[c3], %[r], %[r]" : [r] "+x"(r) : [c3] "x"(c.c3));
+  return _mm_shuffle_epi8(_mm_castps_si128(r), ByteSwapWords());
+}
+[[gnu::target("fma"), gnu::always_inline]] inline void StoreFused(uint8_t* o, __m128i bytes, uint32_t words) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(o), bytes);
-  const int32_t last = _mm_extract_epi32(bytes, 2);
-  std::memcpy(o + 8, &last, 4);
+  if (words == 3) {
+    const int32_t last = _mm_extract_epi32(bytes, 2);
+    std::memcpy(o + 8, &last, 4);
+  }
+}
+
+[[gnu::target("fma")]] void TransformOneFused(uint8_t* base, uint32_t m, uint32_t in, uint32_t out, bool point) {
+  const FusedColumns c = LoadFusedColumns(base, m);
+  const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
+  StoreFused(rex::HostPtr(base, out), ApplyFused(c, x, y, z, point), 3);
+}
+
+[[gnu::target("fma")]] void TransformPointsFused(uint8_t* base, uint32_t m, uint8_t* p, uint32_t stride,
+                                                 uint32_t count, bool z_zero, uint32_t words) {
+  const FusedColumns c = LoadFusedColumns(base, m);
+  for (uint32_t k = 0; k < count; ++k, p += stride) {
+    const float x = std::bit_cast<float>(rex::LoadBE32(p)), y = std::bit_cast<float>(rex::LoadBE32(p + 4));
+    const float z = z_zero ? 0.0f : std::bit_cast<float>(rex::LoadBE32(p + 8));
+    StoreFused(p, ApplyFused(c, x, y, z, true), words);
+  }
+}
+
+// The same without fused multiply-adds in the processor (the library's fmaf is exact).
+[[gnu::noinline]] void ApplyPoint(const Mat& m, float x, float y, float z, float r[3]) {
+  for (int i = 0; i < 3; ++i) r[i] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
 }
 
 const bool kFusedMultiplyAdd = [] {
@@ -339,13 +410,39 @@ void TransformSingle(PPCContext& ctx, uint8_t* base, bool point) {
   const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
   if (kFusedMultiplyAdd) {
     TransformOneFused(base, m, in, out, point);
+  } else if (point) {
+    float r[3];
+    ApplyPoint(LoadTopRows(base, m), rex::LoadF32(base, in), rex::LoadF32(base, in + 4), rex::LoadF32(base, in + 8), r);
+    for (int i = 0; i < 3; ++i) rex::StoreF32(base, out + 4 * i, r[i]);
   } else {
     TransformOne(base, LoadTopRows(base, m), in, out, point);
   }
 }
 
+}  // namespace
+
 // r3 = m, r4 = v, r5 = out.
 void Mat4TransformPoint(PPCContext& ctx, uint8_t* base) { TransformSingle(ctx, base, true); }
+
+void TransformPointsInPlace(uint8_t* base, uint32_t matrix, uint32_t first, uint32_t stride, uint32_t count,
+                            bool z_zero, uint32_t words) {
+  if (count == 0) return;
+  uint8_t* p = rex::HostPtr(base, first);
+  if (kFusedMultiplyAdd) {
+    TransformPointsFused(base, matrix, p, stride, count, z_zero, words);
+    return;
+  }
+  const Mat m = LoadTopRows(base, matrix);
+  for (uint32_t k = 0; k < count; ++k, p += stride) {
+    const float x = std::bit_cast<float>(rex::LoadBE32(p)), y = std::bit_cast<float>(rex::LoadBE32(p + 4));
+    const float z = z_zero ? 0.0f : std::bit_cast<float>(rex::LoadBE32(p + 8));
+    float r[3];
+    ApplyPoint(m, x, y, z, r);
+    for (uint32_t i = 0; i < words; ++i) rex::StoreBE32(p + 4 * i, std::bit_cast<uint32_t>(r[i]));
+  }
+}
+
+namespace {
 void Mat4TransformVector(PPCContext& ctx, uint8_t* base) { TransformSingle(ctx, base, false); }
 // r3 = m, r4 = in, r5 = out, r6 = count (a negative count transforms nothing).
 void Mat4TransformPoints(PPCContext& ctx, uint8_t* base) { TransformArray(ctx, base, true); }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core_test.h"
+#include "game/core/matrix_host.h"
 
 namespace game::core::testing {
 namespace {
@@ -206,6 +207,48 @@ TEST_F(MatrixTest, BatchTransformsMatchSingleTransformsInPlaceAndForFive) {
     Call(batch, {m, arr, arr, 5});
     EXPECT_EQ(ReadBytes(arr, 60), ReadBytes(expect, 60));
   }
+}
+
+// The host form of the point transform against the routine, point by point, on random matrices and
+// points with zeros, subnormals, infinities and single NaNs among them: the words it replaces (two or
+// three, z read or taken as 0) are the routine's result, bit for bit, and the words past them and
+// between the points stay as they were.
+TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
+  std::mt19937 rng(56);
+  auto value = [&](bool nan) -> uint32_t {
+    switch (rng() % 12) {
+      case 0: return 0x80000000u;
+      case 1: return 0x00000001u + (rng() & 0x7FFFFF);
+      case 2: return 0x7F800000u | (rng() & 0x80000000u);
+      case 3: return nan ? 0x7FC00000u | (rng() & 0x3FFFFF) : 0x3F800000u;
+      default: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-50, 50)(rng));
+    }
+  };
+  constexpr uint32_t kStride = 20, kCount = 9;
+  const uint32_t m = Alloc(64), points = Alloc(kStride * kCount), in = Alloc(12), out = Alloc(12);
+  for (int round = 0; round < 400; ++round) {
+    const bool nan_in_matrix = rng() % 2 == 0;  // one NaN source at most
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, value(nan_in_matrix));
+    for (uint32_t k = 0; k < kStride * kCount / 4; ++k) rex::Store32(base(), points + 4 * k, value(!nan_in_matrix && k % 7 == 0));
+    const std::string before = ReadBytes(points, kStride * kCount);
+    const bool z_zero = round % 2 == 0;
+    const uint32_t words = round % 4 < 2 ? 2 : 3;
+    TransformPointsInPlace(base(), m, points, kStride, kCount, z_zero, words);
+    const std::string after = ReadBytes(points, kStride * kCount);
+    for (uint32_t k = 0; k < kCount; ++k) {
+      const uint32_t p = kStride * k;
+      for (uint32_t w = 0; w < 3; ++w) rex::Store32(base(), in + 4 * w, rex::LoadBE32(before.data() + p + 4 * w));
+      if (z_zero) rex::Store32(base(), in + 8, 0);
+      Call(addr::kMat4TransformPoint, {m, in, out});
+      for (uint32_t w = 0; w < 5; ++w) {
+        const uint32_t expected = w < words ? rex::Load32(base(), out + 4 * w) : rex::LoadBE32(before.data() + p + 4 * w);
+        ASSERT_EQ(rex::LoadBE32(after.data() + p + 4 * w), expected) << round << " " << k << " " << w;
+      }
+    }
+  }
+  const std::string before = ReadBytes(points, kStride * kCount);
+  TransformPointsInPlace(base(), m, points, kStride, 0, false, 3);
+  EXPECT_EQ(ReadBytes(points, kStride * kCount), before);
 }
 
 TEST_F(MatrixTest, DeterminantAndInverse) {

@@ -3,6 +3,7 @@
 #include "game/top_level/addresses.h"
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -78,10 +79,32 @@ class LiveBlocks {
   uint32_t count_ = 0;
 };
 
+// The heap's lock, taken by every allocation and free: one atomic word (0 free, 1 held, 2 held while
+// another thread waits), so that taking and giving it back while no other thread wants it is one
+// atomic step each. A thread that finds it held marks it and sleeps on the word until the holder,
+// seeing the mark, wakes one sleeper.
+class HeapLock {
+ public:
+  void lock() {
+    uint32_t expected = 0;
+    if (state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) [[likely]] return;
+    LockContended();
+  }
+  void unlock() {
+    if (state_.exchange(0, std::memory_order_release) == 2) [[unlikely]] state_.notify_one();
+  }
+
+ private:
+  [[gnu::noinline]] void LockContended() {
+    while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2, std::memory_order_relaxed);
+  }
+  std::atomic<uint32_t> state_{0};
+};
+
 struct DefaultHeap {
   explicit DefaultHeap(rex::system::KernelState* ks) : kernel(ks) {}
   rex::system::KernelState* kernel;
-  std::mutex mutex;
+  HeapLock mutex;
   uint32_t arena_next = 0, arena_end = 0;
   LiveBlocks live;
   // Freed blocks by rounded size, reused last freed first.
@@ -188,26 +211,36 @@ uint32_t DefaultHeapLiveBlocks() {
   return h.live.size();
 }
 
-uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
-  // directly, without a copy of the caller's context. A failure takes the full call to throw.
-  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) {
-    if (const uint32_t block = DefaultHeapAllocate(size)) return block;
-  }
+namespace {
+// The full calls, off the common path (their copy of the caller's context needs a large frame).
+[[gnu::noinline]] uint32_t GuestNewThroughCall(PPCContext& ctx, uint8_t* base, uint32_t size) {
   PPCContext c = ctx;  // the caller's registers stay as they are
   const uint32_t block = uint32_t(rex::CallGuest(c, base, game::top_level::addr::kOperatorNew, {size}));
   if (!block) ThrowAllocationFailure(ctx, base);  // a replaced OperatorNew must not hand out 0
   return block;
 }
+[[gnu::noinline]] void GuestDeleteThroughCall(PPCContext& ctx, uint8_t* base, uint32_t block) {
+  PPCContext c = ctx;
+  rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
+}
+}  // namespace
+
+uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
+  // directly, without a copy of the caller's context. A failure takes the full call to throw.
+  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) [[likely]] {
+    if (const uint32_t block = DefaultHeapAllocate(size)) [[likely]] return block;
+  }
+  return GuestNewThroughCall(ctx, base, size);
+}
 
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
-  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) {
+  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) [[likely]] {
     DefaultHeapFree(block);
     return;
   }
-  PPCContext c = ctx;
-  rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
+  GuestDeleteThroughCall(ctx, base, block);
 }
 
 }  // namespace guest

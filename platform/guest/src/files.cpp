@@ -4,10 +4,14 @@
 #include "files_internal.h"
 
 #include <fcntl.h>
+#include <linux/io_uring.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -178,9 +183,110 @@ constexpr auto kStayReady = std::chrono::milliseconds(2);
 // watched (inotify): the file itself (attributes, removal, move) and each folder from the game data
 // folder down to the file's own (names made, removed or moved, attributes, removal, move). Any
 // change at all drops every kept descriptor, and a descriptor taken before a change is closed for
-// real when its handle closes. The content may change freely: a kept descriptor reads the very file
-// the path names, and its size is asked of the descriptor each time. Bounded: kLimit descriptors
-// (the oldest is closed), kWatchLimit watched paths (past them everything is dropped).
+// real when its handle closes. Writes to the file count as changes too, so the size it had at its
+// open holds while nothing changed: with a change ring (below) neither the reuse nor the size costs a
+// system call. Bounded: kLimit descriptors (the oldest is closed), kWatchLimit watched paths (past
+// them everything is dropped).
+//
+// The change ring: an io_uring whose one poll waits on the inotify queue. The kernel raises
+// the ring's task-run flag in shared memory in the very call that queues an event (whichever thread
+// or process makes the change, and whether or not the thread that armed the poll still runs), and the
+// completion follows in the ring's completion tail; so two words read from memory tell whether
+// anything changed since the poll was armed. The poll fires once: the first change is all it tells,
+// so nothing piles up in the ring however many follow before the next look. Hosts without rings (old kernels, rings forbidden) look
+// at the queue through an epoll set instead, one system call a look, and ask every size of the file.
+class ChangeRing {
+ public:
+  // Armed on the inotify queue, or null when the host gives no ring.
+  static std::unique_ptr<ChangeRing> Open(int inotify) {
+#if defined(IORING_SETUP_TASKRUN_FLAG) && defined(IORING_SQ_TASKRUN)
+    if (Disabled().load(std::memory_order_relaxed)) return nullptr;
+    io_uring_params params{};
+    params.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
+    const int fd = int(::syscall(__NR_io_uring_setup, 2, &params));
+    if (fd < 0) return nullptr;
+    std::unique_ptr<ChangeRing> ring(new ChangeRing(fd));
+    if (!ring->Map(params) || !ring->ArmPoll(params, inotify)) return nullptr;
+    return ring;
+#else
+    (void)inotify;
+    return nullptr;
+#endif
+  }
+  ~ChangeRing() {
+    for (const Mapping& m : maps_) {
+      if (m.at != MAP_FAILED) ::munmap(m.at, m.size);
+    }
+    ::close(fd_);  // cancels the poll
+  }
+  bool Changed() const {
+#if defined(IORING_SQ_TASKRUN)
+    // The kernel commits the completion before it clears the flag, so a cleared flag seen here comes
+    // with the completion's tail.
+    return (flags_->load(std::memory_order_acquire) & IORING_SQ_TASKRUN) != 0 ||
+           completions_->load(std::memory_order_acquire) != 0;
+#else
+    return true;
+#endif
+  }
+  // Tests run the epoll look by turning rings off.
+  static std::atomic<bool>& Disabled() {
+    static std::atomic<bool> disabled{false};
+    return disabled;
+  }
+
+ private:
+  struct Mapping {
+    void* at = MAP_FAILED;
+    size_t size = 0;
+  };
+  explicit ChangeRing(int fd) : fd_(fd) {}
+#if defined(IORING_SETUP_TASKRUN_FLAG) && defined(IORING_SQ_TASKRUN)
+  bool Map(const io_uring_params& p) {
+    size_t sq_size = p.sq_off.array + p.sq_entries * sizeof(uint32_t);
+    size_t cq_size = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
+    const bool single = (p.features & IORING_FEAT_SINGLE_MMAP) != 0;
+    if (single) sq_size = cq_size = std::max(sq_size, cq_size);
+    auto map = [&](size_t size, off_t offset) {
+      Mapping m{::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, offset), size};
+      maps_.push_back(m);
+      return static_cast<uint8_t*>(m.at);
+    };
+    sq_ = map(sq_size, IORING_OFF_SQ_RING);
+    cq_ = single ? sq_ : map(cq_size, IORING_OFF_CQ_RING);
+    sqes_ = map(p.sq_entries * sizeof(io_uring_sqe), IORING_OFF_SQES);
+    for (const Mapping& m : maps_) {
+      if (m.at == MAP_FAILED) return false;
+    }
+    flags_ = reinterpret_cast<const std::atomic<uint32_t>*>(sq_ + p.sq_off.flags);
+    completions_ = reinterpret_cast<const std::atomic<uint32_t>*>(cq_ + p.cq_off.tail);
+    return true;
+  }
+  bool ArmPoll(const io_uring_params& p, int inotify) {
+    auto* tail = reinterpret_cast<std::atomic<uint32_t>*>(sq_ + p.sq_off.tail);
+    const uint32_t at = tail->load(std::memory_order_relaxed);
+    const uint32_t slot = at & *reinterpret_cast<const uint32_t*>(sq_ + p.sq_off.ring_mask);
+    auto* sqe = reinterpret_cast<io_uring_sqe*>(sqes_) + slot;
+    std::memset(sqe, 0, sizeof *sqe);
+    sqe->opcode = IORING_OP_POLL_ADD;
+    sqe->fd = inotify;
+    sqe->poll32_events = POLLIN;
+    reinterpret_cast<uint32_t*>(sq_ + p.sq_off.array)[slot] = slot;
+    tail->store(at + 1, std::memory_order_release);
+    // The poll is armed by the time the submission returns.
+    return ::syscall(__NR_io_uring_enter, fd_, 1, 0, 0, nullptr, 0) == 1;
+  }
+#endif
+
+  int fd_;
+  std::vector<Mapping> maps_;
+  uint8_t* sq_ = nullptr;
+  uint8_t* cq_ = nullptr;
+  uint8_t* sqes_ = nullptr;
+  const std::atomic<uint32_t>* flags_ = nullptr;
+  const std::atomic<uint32_t>* completions_ = nullptr;
+};
+
 class KeptFiles {
  public:
   struct Entry {
@@ -189,6 +295,7 @@ class KeptFiles {
     dev_t device = 0;
     ino_t inode = 0;
     uint64_t epoch = 0;  // the changes seen before the file was opened
+    int64_t size = -1;   // the file's size at its open
   };
   static constexpr size_t kLimit = 16, kWatchLimit = 256;
 
@@ -221,7 +328,7 @@ class KeptFiles {
     if (closed_) return std::nullopt;
     DrainLocked();
     if (watched_.size() + folders.size() + 1 > kWatchLimit) DropLocked();
-    if (inotify_ < 0 && (inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) < 0) return std::nullopt;
+    if (inotify_ < 0 && !OpenWatchLocked()) return std::nullopt;
     constexpr uint32_t kGone = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
     auto watch = [&](const std::filesystem::path& path, uint32_t mask) {
       if (watched_.contains(path.native())) return true;
@@ -232,8 +339,18 @@ class KeptFiles {
     for (const std::filesystem::path& folder : folders) {
       if (!watch(folder, kGone | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR)) return std::nullopt;
     }
-    if (!watch(file, kGone)) return std::nullopt;
+    if (!watch(file, kGone | IN_MODIFY)) return std::nullopt;
     return epoch_;
+  }
+
+  // The size a kept file had at its open while nothing changed since (with a change ring), else
+  // nullopt: the caller asks the descriptor.
+  std::optional<int64_t> KnownSize(uint64_t epoch, int64_t size) {
+    std::lock_guard lock(mutex_);
+    if (!ring_ || size < 0) return std::nullopt;
+    DrainLocked();
+    if (epoch != epoch_) return std::nullopt;
+    return size;
   }
 
   // The descriptor of a closed handle: kept when nothing changed since its open, else closed.
@@ -265,27 +382,54 @@ class KeptFiles {
     std::lock_guard lock(mutex_);
     return kept_.size();
   }
+  bool RingActive() {
+    std::lock_guard lock(mutex_);
+    return ring_ != nullptr;
+  }
 
  private:
-  // Any event (a change, or the queue's overflow) drops everything; asking how many bytes of events
-  // wait is cheaper than reading none.
+  // The inotify queue, and the change ring on it or else an epoll set holding it: the kernel marks
+  // the set ready in the very call that queues an event (a change, or the queue's overflow), so a
+  // look at the set taken after a change returned sees it, and that look is the cheapest system call
+  // that asks whether any event waits.
+  bool OpenWatchLocked() {
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) return false;
+    if ((ring_ = ChangeRing::Open(inotify_))) return true;
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event readable{};
+    readable.events = EPOLLIN;
+    if (epoll_ >= 0 && ::epoll_ctl(epoll_, EPOLL_CTL_ADD, inotify_, &readable) == 0) return true;
+    CloseWatchLocked();
+    return false;
+  }
+  void CloseWatchLocked() {
+    ring_.reset();
+    if (epoll_ >= 0) ::close(epoll_);
+    if (inotify_ >= 0) ::close(inotify_);  // and with it every watch
+    epoll_ = inotify_ = -1;
+  }
+  // Any event drops everything; the events themselves are never read.
   void DrainLocked() {
     if (inotify_ < 0) return;
-    int waiting = 0;
-    if (::ioctl(inotify_, FIONREAD, &waiting) == 0 && waiting == 0) return;
+    if (ring_) {
+      if (!ring_->Changed()) return;
+    } else if (epoll_event ready{}; ::epoll_wait(epoll_, &ready, 1, 0) == 0) {
+      return;
+    }
     DropLocked();
   }
   void DropLocked() {
     for (const Entry& entry : kept_) ::close(entry.fd);
     kept_.clear();
     watched_.clear();
-    if (inotify_ >= 0) ::close(inotify_);  // and with it every watch
-    inotify_ = -1;
+    CloseWatchLocked();
     ++epoch_;
   }
 
   std::mutex mutex_;
-  int inotify_ = -1;
+  int inotify_ = -1, epoll_ = -1;
+  std::unique_ptr<ChangeRing> ring_;
   uint64_t epoch_ = 0;
   bool closed_ = false;
   std::deque<Entry> kept_;  // the oldest first
@@ -358,7 +502,7 @@ struct FileService {
 
 FileService& Service() { return rex::system::kernel_state()->Extension<FileService>(); }
 
-class File : public XObject, public HandleCloseWaiter {
+class File final : public XObject, public HandleCloseWaiter {
  public:
   File(KernelState* kernel_state, int fd, bool read, bool write, bool overlapped,
        std::shared_ptr<StagedFile> staged = nullptr)
@@ -376,6 +520,10 @@ class File : public XObject, public HandleCloseWaiter {
   void KeepWith(std::shared_ptr<KeptFiles> kept, KeptFiles::Entry entry) {
     kept_ = std::move(kept);
     kept_entry_ = std::move(entry);
+  }
+  // The size the file had at its open while nothing changed since (see KeptFiles).
+  std::optional<int64_t> KnownSize() const {
+    return kept_ ? kept_->KnownSize(kept_entry_.epoch, kept_entry_.size) : std::nullopt;
   }
 
   int fd() const { return fd_; }
@@ -600,15 +748,21 @@ void FileService::StopWorker() {
 // is too long.
 bool ReadPath(uint8_t* base, uint32_t address, std::string* out) {
   out->clear();
-  for (uint32_t i = 0; i < kMaxPath; ++i) {
-    const uint32_t at = address + i;
-    if ((i == 0 || (at & 0xFFF) == 0) && !rex::GuestRangeAccessible(at, 1)) {
+  // A page at a time: its access is asked once and its bytes searched for the terminator.
+  for (uint32_t length = 0; length < kMaxPath;) {
+    const uint32_t at = address + length;
+    if (!rex::GuestRangeAccessible(at, 1)) {
       Fail(kErrorNoAccess);
       return false;
     }
-    const char c = char(rex::Load8(base, at));
-    if (c == '\0') return true;
-    out->push_back(c);
+    const uint32_t n = std::min(0x1000 - (at & 0xFFF), kMaxPath - length);
+    const char* bytes = reinterpret_cast<const char*>(rex::HostPtr(base, at));
+    if (const void* end = std::memchr(bytes, 0, n)) {
+      out->append(bytes, size_t(static_cast<const char*>(end) - bytes));
+      return true;
+    }
+    out->append(bytes, n);
+    length += n;
   }
   Fail(kErrorFilenameTooLong);
   return false;
@@ -782,7 +936,7 @@ uint32_t CreateFile(uint8_t* base, uint32_t path_address, uint32_t access, uint3
     return Fail(ErrorFromErrno(e, *host), kInvalidHandleValue);
   }
   auto* file = new File(rex::system::kernel_state(), fd, read, write, (flags & kFlagOverlapped) != 0);
-  if (epoch) file->KeepWith(s.kept, {guest_path, fd, st.st_dev, st.st_ino, *epoch});
+  if (epoch) file->KeepWith(s.kept, {guest_path, fd, st.st_dev, st.st_ino, *epoch, int64_t(st.st_size)});
   s.opens.push_back({file, st.st_dev, st.st_ino, read, write, share});
   lock.unlock();
   const uint32_t handle = CreateHandle(file);
@@ -990,9 +1144,11 @@ uint32_t GetSize(uint8_t* base, uint32_t handle, uint32_t high_out) {
   HandleRef<File> ref(handle);
   if (!ref.get()) return Fail(kErrorInvalidHandle, kInvalidHandleValue);
   if (high_out && !rex::GuestRangeWritablePointer(base, high_out, 4)) return Fail(kErrorNoAccess, kInvalidHandleValue);
-  // The end as a seek answers it, which is cheaper than the whole status; the descriptor's own
-  // position is never used (reads and writes give theirs).
-  const off_t size = ::lseek(ref.get()->fd(), 0, SEEK_END);
+  // A kept file's size holds while nothing changed; otherwise the end as a seek answers it, which is
+  // cheaper than the whole status (the descriptor's own position is never used: reads and writes
+  // give theirs).
+  const std::optional<int64_t> known = ref.get()->KnownSize();
+  const off_t size = known ? off_t(*known) : ::lseek(ref.get()->fd(), 0, SEEK_END);
   if (size < 0) return Fail(kErrorGenFailure, kInvalidHandleValue);
   if (high_out) rex::Store32(base, high_out, uint32_t(uint64_t(size) >> 32));
   t_last_error = 0;  // a size whose low word is all ones is no failure
@@ -1265,6 +1421,13 @@ uint32_t ReplaceFile(const std::filesystem::path& target, const void* bytes, siz
 }
 
 size_t KeptFileCount() { return Service().kept->KeptCount(); }
+
+void UseChangeRing(bool use) {
+  ChangeRing::Disabled().store(!use);
+  Service().kept->Drop();
+}
+
+bool ChangeRingActive() { return Service().kept->RingActive(); }
 
 bool WorkerRunning() {
   FileService& s = Service();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "game/top_level/addresses.h"
 #include "guest/allocation.h"
+#include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
 
 namespace {
@@ -51,6 +53,46 @@ TEST_F(DefaultHeapTest, ChurnKeepsBlocksDisjointCountsExactAndReusesFreedBlocksB
     ASSERT_EQ(DefaultHeapLiveBlocks() - baseline, live.size());
   }
   for (const auto& [block, size] : live) DefaultHeapFree(block);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
+}
+
+// Threads allocating and freeing at once never hold the same block together: each writes its mark
+// into every block it holds and finds it unchanged when it frees the block, and the live count comes
+// back to where it was.
+TEST_F(DefaultHeapTest, ThreadsAllocatingAtOnceNeverShareABlock) {
+  const uint32_t baseline = DefaultHeapLiveBlocks();
+  constexpr int kThreads = 4, kSteps = 20000;
+  std::vector<int> faults(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t, &faults] {
+      std::mt19937 random(uint32_t(100 + t));
+      std::vector<uint32_t> held;
+      for (int step = 0; step < kSteps; ++step) {
+        if (held.empty() || random() % 2 == 0) {
+          const uint32_t block = DefaultHeapAllocate(16 * (1 + random() % 4));
+          if (block == 0) {
+            ++faults[t];
+            continue;
+          }
+          rex::Store32(base(), block, uint32_t(t));
+          held.push_back(block);
+        } else {
+          const size_t i = random() % held.size();
+          if (rex::Load32(base(), held[i]) != uint32_t(t)) ++faults[t];
+          DefaultHeapFree(held[i]);
+          held[i] = held.back();
+          held.pop_back();
+        }
+      }
+      for (uint32_t block : held) {
+        if (rex::Load32(base(), block) != uint32_t(t)) ++faults[t];
+        DefaultHeapFree(block);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(kThreads, 0));
   EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
 }
 

@@ -88,6 +88,39 @@ TEST_F(FilesTest, OpensThatFailLeaveTheirError) {
   EXPECT_EQ(std::filesystem::file_size(root_ / "a.bin"), 3u);
 }
 
+// A path is read up to its terminator wherever it lies: across a page boundary, up to the last byte
+// before memory nobody may read, and never past its terminator.
+TEST_F(FilesTest, PathsAreReadUpToTheirTerminatorAcrossPages) {
+  WriteFile("a.bin", "abc");
+  const std::string path = "game:\\a.bin";
+  const uint32_t pages = Alloc(0x2000, 0x1000);
+  struct Case {
+    const char* what;
+    uint32_t address;
+    uint32_t error;  // 0: the open succeeds
+  } cases[] = {
+      {"across a page boundary", pages + 0x1000 - 4, 0},
+      {"ending right at a page boundary", pages + 0x1000 - uint32_t(path.size()) - 1, 0},
+      {"its terminator the last readable byte", 0, 0},
+      {"running into memory nobody may read", 0, kErrorNoAccess},
+  };
+  cases[2].address = GuardedInput(std::string_view(path.c_str(), path.size() + 1));
+  cases[3].address = GuardedInput(path);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.address < pages + 0x2000 && c.address >= pages) LayString(c.address, path);
+    Call(kFileCreate, {c.address, kGenericRead, kShareRead, 0, kOpenExisting, kAttributeNormal, 0});
+    const uint32_t file = uint32_t(Result());
+    if (c.error != 0) {
+      EXPECT_EQ(file, kInvalidHandleValue);
+      EXPECT_EQ(LastError(), c.error);
+      continue;
+    }
+    ASSERT_NE(file, kInvalidHandleValue) << LastError();
+    EXPECT_TRUE(guest::CloseHandle(file));
+  }
+}
+
 TEST_F(FilesTest, SharingBetweenOpens) {
   WriteFile("a.bin", "abc");
   const uint32_t reader = Create("game:\\a.bin", kGenericRead, kShareRead);
@@ -101,9 +134,29 @@ TEST_F(FilesTest, SharingBetweenOpens) {
   EXPECT_EQ(Result(), 1u);
 }
 
+// Kept descriptors with either look at their watch: the change ring (true) and the epoll set.
+class KeptFilesTest : public FilesTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    UseChangeRing(GetParam());
+  }
+  void TearDown() override {
+    UseChangeRing(true);
+    FilesTest::TearDown();
+  }
+  // The ring is made with the first watched file; a host without rings has only the epoll look.
+  void ExpectTheLookAsked() {
+    if (GetParam() && !ChangeRingActive()) GTEST_SKIP() << "this host gives no io_uring";
+    EXPECT_EQ(ChangeRingActive(), GetParam());
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Looks, KeptFilesTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Ring" : "Epoll"; });
+
 // A closed game data file's descriptor is kept for the next open of its path; whatever happens to
 // the file or its folder between the two opens, the second reads what the path names now.
-TEST_F(FilesTest, ReopensReadWhatThePathNamesNow) {
+TEST_P(KeptFilesTest, ReopensReadWhatThePathNamesNow) {
   namespace fs = std::filesystem;
   const uint32_t buffer = Alloc(64), count = Alloc(4), high = Alloc(4);
   // The file's size and content through a fresh handle, or the open's error.
@@ -148,6 +201,7 @@ TEST_F(FilesTest, ReopensReadWhatThePathNamesNow) {
     WriteFile("dir/a.bin", "first");
     EXPECT_EQ(read_all("game:\\dir\\a.bin"), "5 first");
     EXPECT_EQ(KeptFileCount(), 1u) << "the closed file's descriptor is kept";
+    ExpectTheLookAsked();
     c.change();
     EXPECT_EQ(read_all("game:\\dir\\a.bin"), c.after);
     EXPECT_EQ(read_all("game:\\dir\\a.bin"), c.after) << "and again";
@@ -177,6 +231,53 @@ TEST_F(FilesTest, ReopensReadWhatThePathNamesNow) {
   SetGameDataRoot(root_ / "dir");
   EXPECT_EQ(KeptFileCount(), 0u) << "a new game data folder drops them";
   EXPECT_EQ(read_all("game:\\a.bin"), "5 first");
+}
+
+// A handle open on a kept descriptor answers the file's size as it is now, whoever changed the file
+// and whether or not the thread that began the watch still runs.
+TEST_P(KeptFilesTest, OpenHandlesAnswerTheSizeNow) {
+  const uint32_t high = Alloc(4);
+  auto size_of = [&](uint32_t file) {
+    Call(kFileGetSize, {file, high});
+    return uint32_t(Result());
+  };
+  auto append = [&](const std::string& text) { std::ofstream(root_ / "dir/a.bin", std::ios::binary | std::ios::app) << text; };
+  struct Case {
+    const char* what;
+    bool watch_from_ended_thread;
+    std::function<void()> change;
+    uint32_t size_after;
+  } cases[] = {
+      {"appended by this thread", false, [&] { append("++"); }, 7},
+      {"cut by another thread", false, [&] { std::thread([&] { std::filesystem::resize_file(root_ / "dir/a.bin", 1); }).join(); }, 1},
+      {"appended, the watch begun by a thread that ended", true, [&] { append("+"); }, 6},
+      {"cut by another thread, the watch begun by a thread that ended", true,
+       [&] { std::thread([&] { std::filesystem::resize_file(root_ / "dir/a.bin", 0); }).join(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("dir/a.bin", "first");
+    WriteFile("dir/other.bin", "");  // a change: the next open watches anew
+    auto open_and_close = [&] { EXPECT_TRUE(guest::CloseHandle(Create("game:\\dir\\a.bin", kGenericRead))); };
+    if (c.watch_from_ended_thread) {
+      std::thread(open_and_close).join();
+    } else {
+      open_and_close();
+    }
+    ASSERT_EQ(KeptFileCount(), 1u);
+    ExpectTheLookAsked();
+    const uint32_t file = Create("game:\\dir\\a.bin", kGenericRead);
+    ASSERT_NE(file, kInvalidHandleValue);
+    EXPECT_EQ(KeptFileCount(), 0u) << "the open took the kept descriptor";
+    EXPECT_EQ(size_of(file), 5u);
+    c.change();
+    EXPECT_EQ(size_of(file), c.size_after);
+    EXPECT_EQ(size_of(file), c.size_after) << "and again";
+    EXPECT_TRUE(guest::CloseHandle(file));
+    const uint32_t again = Create("game:\\dir\\a.bin", kGenericRead);
+    EXPECT_EQ(size_of(again), c.size_after);
+    EXPECT_TRUE(guest::CloseHandle(again));
+  }
 }
 
 TEST_F(FilesTest, PositionsAndAReadWithoutARequest) {

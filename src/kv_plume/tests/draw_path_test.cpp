@@ -280,6 +280,33 @@ TEST_F(DrawTest, BadDrawsAreSkippedAndSaidOnce) {
   EXPECT_EQ(Presented().at(960, 360), kClearColor);
 }
 
+// The Swap's batch (layouts, pipelines, index buffers) runs for a combination filed since the last
+// Swap even when a frame end before it, here a resolve's, already built the combination's pipeline:
+// without the index buffers no quad would ever be drawn.
+TEST_F(DrawTest, ACombinationBuiltBeforeTheSwapStillGetsTheSwapsBatch) {
+  PrepareShaders();
+  SetIdentity();
+  LayVertices(Band(13, -1.0f, 1.0f, 0, 255, 0));
+  const uint32_t colour = Alloc(16), texture = Alloc(64);
+  LayWords(colour, {0, 0, 0, std::bit_cast<uint32_t>(1.0f)});
+  const auto swap_as_the_hook_does = [&] {
+    OnSwap();
+    if (!HasNewCombination()) return;
+    BuildPipelines("new combination");
+    BuildIndexBuffers();
+  };
+  for (int frame = 0; frame < 2; ++frame) {
+    Draw(13, 0, 4);
+    OnClear(0x1, 0, colour, 1.0f, 0, base());
+    OnResolve(texture, base());
+    swap_as_the_hook_does();
+  }
+  EXPECT_FALSE(HasNewCombination()) << "the batch took the notice";
+  Draw(13, 0, 4);
+  OnSwap();
+  EXPECT_EQ(Presented().at(640, 360), kGreen);
+}
+
 TEST_F(DrawTest, ClearsReachTheFrameTarget) {
   AppWindow();
   PrepareShaders();

@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <set>
+#include <tuple>
 
 #include "kv_plume/testing/heap_fixture.h"
 
@@ -76,6 +77,47 @@ TEST_F(ResolveFixture, ResolveWritesTheFrameIntoGuestMemoryAndTheMirror) {
   OnResolve(d.object, base());
   EXPECT_EQ(PhysicalHost(d.physical)[0], 0);
   EXPECT_EQ(state().resolves.resolves, 2u);
+}
+
+// A guest clear between frames waits for the next frame's begin, yet a resolve before any draw
+// copies the target as the guest left it: the clear is in what the resolve mirrors. A clear the
+// resolve itself asks for comes after it, in the next frame.
+TEST_F(ResolveFixture, AClearBetweenFramesIsInTheResolvedTarget) {
+  BringUp();
+  FrameFromClears({0.2f, 0.4f, 0.6f, 1.0f}, {100, 50, 300, 200}, {1.0f, 0.0f, 0.0f, 0.5f});
+  OnSwap();
+  const uint32_t colour = Alloc(16), green = Alloc(16), stack = Alloc(256);
+  LayWords(colour, {0x00000000u, 0x00000000u, 0x3F800000u, 0x3F800000u});  // blue
+  LayWords(green, {0x00000000u, 0x3F800000u, 0x00000000u, 0x3F800000u});
+  LayWords(stack + 92, {green});  // the resolve's own clear colour
+  const Destination d = Dest({.width = 1280, .height = 720, .pitch = 40}, 1280 * 720 * 4, 16);
+  auto shown = [&] {
+    Bind(0, {.base = d.physical, .width = 1280, .height = 720, .pitch = 40});
+    const int32_t slot = Ensure(0);
+    EXPECT_GE(slot, 1);
+    const std::vector<Rgba> all = Sample(slot, 0, 64, 36);
+    std::set<std::tuple<int, int, int, int>> colours;
+    for (const Rgba& p : all) colours.insert({p.r, p.g, p.b, p.a});
+    return colours;
+  };
+  using Colours = std::set<std::tuple<int, int, int, int>>;
+
+  OnClear(0x1, 0, colour, 1.0f, 0, base());
+  OnResolve(d.object, base());
+  EXPECT_EQ(shown(), (Colours{{0, 0, 255, 255}})) << "the clear before the resolve, not the frame before it";
+  EXPECT_FALSE(state().frame.open);
+
+  LayWords(colour + 4, {0x3F800000u});  // cyan
+  OnClear(0x1, 0, colour, 1.0f, 0, base());
+  OnResolveFlags(0x100, stack, 1.0f, base());
+  OnResolve(d.object, base());
+  EXPECT_EQ(shown(), (Colours{{0, 255, 255, 255}})) << "the waiting clear, not the resolve's own";
+  {
+    std::lock_guard lock(RendererMutex());
+    ASSERT_TRUE(BeginFrame());
+  }
+  OnResolve(d.object, base());
+  EXPECT_EQ(shown(), (Colours{{0, 255, 0, 255}})) << "the resolve's own clear in the frame after it";
 }
 
 TEST_F(ResolveFixture, DestinationsOfOtherSizesLayoutsAndSwizzles) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,32 @@ struct ToleratedSurvivor {
 constexpr ToleratedSurvivor kToleratedSurvivors[] = {
     // Left after the teardown and the exit walk and not yet explained: the machine's seven memory
     // blocks and the run recording's two arrays (nothing frees them), the shared buffer and its four
-    // tables, the GL-style layer's allocations and aligned allocations.
-    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "GlNew", 28}, {6, "AlignedNew", 12}};
+    // tables, the GL-style layer's allocations (six of them its built-in programs' code) and aligned
+    // allocations.
+    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "GlNew", 34}, {6, "AlignedNew", 12}};
+
+using kv_plume::testing::Image;
+using kv_plume::testing::Pixel;
+
+// The test's background as the frame holds it: the clear stage's three bytes of the word, alpha 0.
+constexpr Pixel kBackground{uint8_t(kSceneBackground >> 8), uint8_t(kSceneBackground >> 16),
+                            uint8_t(kSceneBackground >> 24), 0};
+constexpr Pixel kQuad{kSceneQuadColour[2], kSceneQuadColour[1], kSceneQuadColour[0], kSceneQuadColour[3]};
+
+// Pixels of the frame that are not `expected` at (x, y), the first few of them described.
+template <typename Expected>
+std::string WrongPixels(const Image& frame, Expected&& expected) {
+  size_t wrong = 0;
+  std::ostringstream first;
+  for (uint32_t y = 0; y < frame.height; ++y) {
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      const Pixel want = expected(x, y), got = frame.at(x, y);
+      if (got == want) continue;
+      if (++wrong <= 4) first << " (" << x << "," << y << ") " << got << " not " << want << ";";
+    }
+  }
+  return wrong ? std::to_string(wrong) + " pixels differ:" + first.str() : "";
+}
 
 class WholeProgramSceneTest : public SceneTest {};
 
@@ -37,8 +62,11 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   const SceneRun run = RunScene();
   EXPECT_EQ(run.end.kind, guest::TitleEndKind::kTerminateTitle);
   EXPECT_EQ(run.launches, 1u);
-  // The load went through the machine's start-up, its flag and the loader job to its last wait.
+  // The load went through the machine's start-up, its flag and the loader job to its last wait,
+  // and ended there once its title had played to its end marker and held.
   EXPECT_EQ(run.deepest_load_state, 22);
+  EXPECT_TRUE(run.title_finished) << "the title object held at its end";
+  EXPECT_TRUE(run.load_ended_itself) << "the load task ended the load screen";
   EXPECT_FALSE(run.load_task_alive) << "the load screen's exit ended the load task";
   EXPECT_TRUE(run.machine_task_alive) << "the load task registered the machine task";
   EXPECT_GE(run.scene_frames, kSceneFrames) << "the exit is seen a frame after it is asked for";
@@ -60,6 +88,34 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
     EXPECT_NE(run.first_items[i], 0u) << "group " << kCatalogueGroups[i] << " has its package's items";
   }
   EXPECT_EQ(run.overlay_kinds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+  // Display objects beyond the title: the items of the packages played and evaluated, the title's
+  // nested text box, each overlay kind's elements, the message kind's two objects still up at the
+  // end; and the objects of random trees evaluated every frame without the walk leaving their data.
+  const auto evaluated = [&](uint32_t key) { return run.evaluated_keys.count(key) == 1; };
+  EXPECT_TRUE(evaluated(kTitleElements[0]) || evaluated(kTitleElements[1])) << "the title's element";
+  for (uint32_t key : kTitleBox) EXPECT_TRUE(evaluated(key)) << "the title's nested element " << key;
+  for (uint32_t key : {113u, 86u, 112u, 115u, 557u, 82u, 1431u}) EXPECT_TRUE(evaluated(key)) << "overlay element " << key;
+  ASSERT_EQ(run.overlay_items.size(), 2u);
+  EXPECT_EQ(run.overlay_items[0], run.first_items[1]) << "kind 8's back is group 1's item";
+  EXPECT_EQ(run.overlay_items[1], run.first_items[3]) << "kind 8's message is group 17's item";
+  EXPECT_EQ(run.random_objects, std::size(kRandomTreeGroups));
+  EXPECT_GE(run.random_lists_walked, std::size(kRandomTreeGroups) * (kSceneFrames - 2))
+      << "each random tree's root list walked a frame";
+
+  // The frames on the software driver. While the test's screen ran, the frame showed its background
+  // (cleared into the post-effect target, resolved and drawn back as the full-screen quad) and over
+  // it the draw queue's quad, pixel for pixel where the screen camera puts the primary space.
+  ASSERT_EQ(run.scene_frame.width, kv_plume::kFrameWidth) << "a frame was presented";
+  ASSERT_EQ(run.scene_frame.height, kv_plume::kFrameHeight);
+  const auto in_quad = [](uint32_t x, uint32_t y) {
+    return x >= kSceneQuad[0] && x < kSceneQuad[0] + kSceneQuad[2] && y >= kSceneQuad[1] && y < kSceneQuad[1] + kSceneQuad[3];
+  };
+  EXPECT_EQ(WrongPixels(run.scene_frame, [&](uint32_t x, uint32_t y) { return in_quad(x, y) ? kQuad : kBackground; }), "");
+  // The last frame, presented in the teardown after the drawing object ended, is not blank: the
+  // background through the post-effect target, neither the renderer's clear colour nor black.
+  ASSERT_EQ(run.last_frame.width, kv_plume::kFrameWidth);
+  EXPECT_EQ(WrongPixels(run.last_frame, [](uint32_t, uint32_t) { return kBackground; }), "");
 
   // No unknown address, and no stand-in beyond the tolerated ones.
   const std::set<uint32_t>& tolerated = kToleratedStandIns;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "catalogue_test.h"
+#include "game/assets/testing/item_package.h"
 #include "game/assets/testing/table_builder.h"
 
 namespace game::assets::testing {
@@ -75,6 +76,50 @@ TEST_F(PackageDataTest, ItemFloatOnSeededTrees) {
     packages.Clear();
     Call(addr::kAssetCatalogUnload);
   }
+}
+
+// The writer of well-formed items: its package relocates, and the tree reads back through the
+// converted pointers (a nested list is the item's group, a frame element's child its sequence).
+TEST_F(PackageDataTest, WrittenItemTreesRelocateIntoTheirPointers) {
+  PackageItem item;
+  PackageElement leaf;
+  leaf.key = 21;
+  leaf.kind = 1;
+  leaf.child = 0;
+  leaf.markers = {{5, 2.5f}, {6, 7.0f}};
+  leaf.x = 40.0f;
+  PackageElement nested;
+  nested.key = 20;
+  nested.kind = 3;
+  nested.child = 0;
+  item.lists = {{leaf}, {nested}};
+  item.sequences = {{16, 8, 1.0f, {0x710001, 0x710002}}};
+  const std::string data = BuildItemPackage({item});
+  const uint32_t block = Alloc(uint32_t(data.size()));
+  rex::CopyToGuest(base(), block, data.data(), data.size());
+  ASSERT_EQ(Relocate(block, uint32_t(data.size())), 1u);
+  const uint32_t it = Get(Get(block + 4));
+  ASSERT_EQ(Get(it + asset_item::kGroupCount), 2u);
+  const uint32_t groups = Get(it + asset_item::kGroups), root = groups + element_list::kSize;
+  const uint32_t nested_at = Get(root + element_list::kElements);
+  EXPECT_EQ(Get(nested_at + item_element::kKey), 20u);
+  EXPECT_EQ(Get(nested_at + item_element::kOffset28), groups) << "the nested list is group 0";
+  const uint32_t leaf_at = Get(groups + element_list::kElements);
+  EXPECT_EQ(Get(leaf_at + item_element::kKey), 21u);
+  const uint32_t sequence = Get(leaf_at + item_element::kOffset28);
+  EXPECT_EQ(sequence, Get(it + asset_item::kSequences));
+  EXPECT_EQ(Get(sequence + 12), 2u);
+  EXPECT_EQ(Get(Get(sequence + frame_sequence::kOffset) + 20), 0x710002u) << "the second frame's key";
+  ASSERT_EQ(Get(leaf_at + item_element::kEntryCount), 2u);
+  const uint32_t marker = Get(leaf_at + item_element::kEntries) + element_marker::kSize;
+  EXPECT_EQ(Get(marker + element_marker::kKey), 6u);
+  EXPECT_EQ(rex::LoadF32(base(), marker + element_marker::kValue), 7.0f);
+  const uint32_t set = Get(leaf_at + item_element::kCurveSet);
+  for (auto [record, value] : {std::pair{20u, 40.0f}, {28u, 0.0f}, {60u, 1.0f}}) {
+    ASSERT_EQ(Get(set + record), 1u) << record;
+    EXPECT_EQ(rex::LoadF32(base(), Get(set + record + 4) + 4), value) << record;
+  }
+  EXPECT_EQ(Get(set + 4), 0u) << "the anchor's curve is empty";
 }
 
 // An item record whose offsets are all 0 stays as it is; a second block two elements share is

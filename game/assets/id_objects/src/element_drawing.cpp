@@ -24,14 +24,22 @@ namespace e = id_element;
 namespace cv = id_curves;
 namespace sq = id_sequence;
 
+// The lists the drawing walk is inside on this thread.
+thread_local ListPath g_draw_path;
+
 // r3 = object, r4 = ElementList, r5 = parent Mat4, f1 = t, f2 = opacity, r8 = sign pair: every
-// element from the last to the first, each from the same parent matrix.
+// element from the last to the first, each from the same parent matrix. A list the walk may not
+// read (ListLast) or that is already on the walk's path draws nothing.
 void IdObjectDrawList(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), list = uint32_t(ctx.r4), matrix = uint32_t(ctx.r5);
   const uint32_t signs = uint32_t(ctx.r8);
   const float t = float(ctx.f1), opacity = float(ctx.f2);
-  const uint32_t elements = Load32(base, list + 4);
-  for (int32_t i = int32_t(Load32(base, list) - 1u); i >= 0; --i) {
+  uint32_t elements = 0;
+  const int32_t last = ListLast(base, list, elements);
+  if (last < 0) return;
+  ListOnPath on_path(g_draw_path, list);
+  if (!on_path.entered()) return;
+  for (int32_t i = last; i >= 0 && on_path.Visit(); --i) {
     Mat4ArgumentFrame frame(ctx, base);
     frame.Pack(base, matrix, t, opacity, signs);
     CallVirtual(ctx, base, obj, o::kSlotDrawElement, {elements + e::kSize * uint32_t(i)});

@@ -2,15 +2,19 @@
 // Helpers the identifier-object routines share: the image's float constants, curve evaluation by
 // address, and the by-value matrix argument of the per-element draw step.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
 #include "game/assets/addresses.h"
+#include "game/assets/catalogue_records.h"
 #include "game/assets/id_object_layout.h"
 #include "game/core/addresses.h"
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace game::assets::internal {
 
@@ -64,6 +68,61 @@ inline float LocalTime(const uint8_t* base, uint32_t element, float t) {
   const float d = t - F32(base, element + id_element::kStart);
   return std::fmaf(d, F32(base, element + id_element::kRate), F32(base, element + id_element::kBase));
 }
+
+// The walks over an element tree follow list pointers and counts from package data. A list is read
+// only when its 8 bytes and its whole element array lie in readable guest memory; answers the
+// index of its last element (with `elements` set), or -1 for nothing to walk: an empty list, a
+// count whose index is negative as a signed number (as the walk's loop reads it), or a list or
+// array that cannot be read.
+inline int32_t ListLast(const uint8_t* base, uint32_t list, uint32_t& elements) {
+  namespace el = element_list;
+  if (!rex::GuestRangeAccessible(list, el::kSize)) return -1;
+  const int32_t last = int32_t(rex::Load32(base, list + el::kCount) - 1u);
+  if (last < 0) return -1;
+  elements = rex::Load32(base, list + el::kElements);
+  const uint64_t bytes = uint64_t(id_element::kSize) * (uint64_t(uint32_t(last)) + 1);
+  if (bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(elements, uint32_t(bytes))) return -1;
+  return last;
+}
+
+// The lists one walk is inside on one thread, outermost first. A nested list may lead back to one
+// being walked, which is then not walked again; nesting is capped too, which keeps the host stack
+// bounded on a long chain of distinct lists. A list reached twice without a cycle is walked twice,
+// so lists sharing lists could multiply the work: one walk, from its outermost list, visits at most
+// kMaxElementVisits elements (a package of 1 MiB holds about 20,000) and skips the rest.
+constexpr uint32_t kMaxListDepth = 256;
+constexpr uint32_t kMaxElementVisits = 65536;
+struct ListPath {
+  std::array<uint32_t, kMaxListDepth> lists{};
+  uint32_t depth = 0;
+  uint32_t visits_left = 0;
+};
+class ListOnPath {
+ public:
+  ListOnPath(ListPath& path, uint32_t list) : path_(path) {
+    const auto walked = path.lists.begin() + path.depth;
+    entered_ = path.depth < kMaxListDepth && std::find(path.lists.begin(), walked, list) == walked;
+    if (!entered_) return;
+    if (path.depth == 0) path.visits_left = kMaxElementVisits;
+    path.lists[path.depth++] = list;
+  }
+  ~ListOnPath() {
+    if (entered_) --path_.depth;
+  }
+  ListOnPath(const ListOnPath&) = delete;
+  ListOnPath& operator=(const ListOnPath&) = delete;
+  bool entered() const { return entered_; }
+  // Takes one element visit of the walk's budget; false once it is spent.
+  bool Visit() {
+    if (path_.visits_left == 0) return false;
+    --path_.visits_left;
+    return true;
+  }
+
+ private:
+  ListPath& path_;
+  bool entered_;
+};
 
 // The Mat4 routines, multiplying the matrix on the right in place.
 inline void MatTranslate(PPCContext& ctx, uint8_t* base, uint32_t m, float x, float y, float z) {

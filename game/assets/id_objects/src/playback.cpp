@@ -163,12 +163,21 @@ void IdObjectEvaluateNow(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// r3 = object, r4 = ElementList, f1 = t: the elements from the last to the first.
+// The lists the evaluation walk is inside on this thread.
+thread_local internal::ListPath g_evaluation_path;
+
+// r3 = object, r4 = ElementList, f1 = t: the elements from the last to the first. A list the walk
+// may not read (internal::ListLast) or that is already on the walk's path leaves f1 at t, as an
+// empty list does.
 void IdObjectEvaluateList(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), list = uint32_t(ctx.r4);
   const double t = ctx.f1;
-  const uint32_t elements = Load32(base, list + 4);
-  for (int32_t i = int32_t(Load32(base, list) - 1u); i >= 0; --i) {
+  uint32_t elements = 0;
+  const int32_t last = internal::ListLast(base, list, elements);
+  if (last < 0) return;
+  internal::ListOnPath on_path(g_evaluation_path, list);
+  if (!on_path.entered()) return;
+  for (int32_t i = last; i >= 0 && on_path.Visit(); --i) {
     ctx.f1 = t;
     CallVirtual(ctx, base, obj, o::kSlotEvaluateElement, {elements + e::kSize * uint32_t(i)});
   }

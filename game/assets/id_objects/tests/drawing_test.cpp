@@ -357,6 +357,44 @@ TEST_F(DrawingTest, WalkRules) {
   EXPECT_TRUE(leaves.empty());
 }
 
+// Nested list pointers and counts come from package data: a list leading back to one being drawn,
+// a list record on an unreadable page and a count past the readable elements draw nothing of
+// that list; the rest of the tree is drawn as before.
+TEST_F(DrawingTest, TheWalkDrawsNothingOfListsItCannotRead) {
+  const uint32_t guard = UnreadablePageAfterReadable();
+  const uint32_t sequence = NewSequence(1);
+  std::vector<uint32_t> leaf_els;
+  NewList({Element(5, 0.0f, 10.0f, e::kKindFrames, sequence)}, &leaf_els);
+  const uint32_t last_element = guard - e::kSize;  // one readable element at the page's end
+  for (uint32_t k = 0; k < e::kSize; k += 4) W(last_element + k, W(leaf_els[0] + k));
+  const uint32_t past = Take(8);
+  W(past, 2);
+  W(past + 4, last_element);
+  const uint32_t fits = Take(8);
+  W(fits, 1);
+  W(fits + 4, last_element);
+  const uint32_t root = Take(8);
+  std::vector<uint32_t> els;
+  const uint32_t list = NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence),
+                                 Element(2, 0.0f, 10.0f, e::kKindList),
+                                 Element(3, 0.0f, 10.0f, e::kKindList, guard - 4),
+                                 Element(4, 0.0f, 10.0f, e::kKindList, past),
+                                 Element(6, 0.0f, 10.0f, e::kKindList, fits)},
+                                &els);
+  W(root, 5);
+  W(root + 4, W(list + 4));
+  NewItem(0x42, 0.0f, 10.0f, {root});
+  const uint32_t obj = Construct(NewDesc(0x42));
+  W(els[1] + e::kChild, W(obj + o::kRootList));  // the item's own copy of the root list
+  F(obj + o::kTime, 1.0f);
+  std::vector<uint32_t> leaves;
+  Spy(OwnTable(obj), o::kSlotDrawLeaf).Does([&](PPCContext& c, uint8_t* b) {
+    leaves.push_back(rex::Load32(b, uint32_t(c.r4) + 4));
+  });
+  Call(addr::kIdObjectDraw, {obj});
+  EXPECT_EQ(leaves, (std::vector<uint32_t>{5, 1}));
+}
+
 TEST_F(DrawingTest, LeafFrameCalls) {
   rex::StoreF64(base(), addr::kFrameOffset, 0.0);
   const uint32_t obj = Construct(NewDesc(0x404));

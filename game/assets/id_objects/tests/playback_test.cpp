@@ -9,6 +9,7 @@ namespace game::assets::testing {
 namespace {
 namespace d = id_desc;
 namespace o = id_object;
+namespace e = id_element;
 constexpr uint32_t kKey = 0x00120034;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -226,6 +227,103 @@ TEST_F(PlaybackTest, EvaluationWalkVisitsActiveElementsAtTheirTimes) {
     Call(addr::kIdObjectEvaluateElement, {obj, els[0]});
     EXPECT_EQ(float(ctx.f1), expected_f1) << t;
   }
+}
+
+// List pointers and counts come from package data. The walk over a list whose record or element
+// array is not readable, or that leads back to a list it is inside, or nests too deep, visits
+// nothing of that list and leaves f1 at t; everything readable beside it is walked as before.
+TEST_F(PlaybackTest, EvaluationWalkEndsCleanlyOnListsItCannotRead) {
+  const uint32_t guard = UnreadablePageAfterReadable();
+  // Two readable elements that end where the readable page ends, keys 51 and 52, whose local time
+  // is 100 past t.
+  const uint32_t pair = guard - 2 * e::kSize;
+  std::vector<uint32_t> els;
+  ElementSpec first = Element(51, 0.0f, 10.0f), second = Element(52, 0.0f, 10.0f);
+  first.base = second.base = 100.0f;
+  NewList({first, second}, &els);
+  for (uint32_t k = 0; k < 2 * e::kSize; k += 4) W(pair + k, W(els[0] + k));
+  auto list_at = [&](uint32_t at, uint32_t count, uint32_t elements) {
+    W(at, count);
+    W(at + 4, elements);
+    return at;
+  };
+  const uint32_t obj = Construct(NewDesc(kKey));
+  const uint32_t table = OwnTable(obj);
+  W(table + 4 * o::kSlotEvaluateElement, 0x8FFE1100);
+  std::vector<uint32_t> seen;
+  FakeAt(0x8FFE1100).Does([&](PPCContext& c, uint8_t* b) {
+    seen.push_back(rex::Load32(b, uint32_t(c.r4) + e::kKey));
+    rex::CallGuest(c, b, addr::kIdObjectEvaluateElement);
+  });
+  auto walk = [&](uint32_t list) {
+    seen.clear();
+    ctx.f1 = 2.5;
+    Call(addr::kIdObjectEvaluateList, {obj, list});
+    return float(ctx.f1);
+  };
+  const struct {
+    const char* what;
+    uint32_t list;
+    std::vector<uint32_t> seen;
+  } cases[] = {
+      {"the two elements up to the page's end", list_at(Take(8), 2, pair), {52, 51}},
+      {"a list record of 0 (an item without groups)", 0, {}},
+      {"a list record on the unreadable page", guard, {}},
+      {"a list record running into the unreadable page", guard - 4, {}},
+      {"a count one past the readable elements", list_at(Take(8), 3, pair), {}},
+      {"a count whose array passes the end of memory", list_at(Take(8), 0x7FFFFFFF, pair), {}},
+      {"a count with bit 31 set (the signed index is negative at once)", list_at(Take(8), 0x80000001u, pair), {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(walk(c.list), c.seen.empty() ? 2.5f : 102.5f) << c.what;
+    EXPECT_EQ(seen, c.seen) << c.what;
+  }
+
+  // A nested list leading back to the list it is in is not walked again; a list reached twice
+  // without a cycle is walked both times. Root: [leads back to root (61), reaches shared (62),
+  // reaches shared (63)]; shared: [leads back to root (71), plain (72)].
+  const uint32_t root = Take(8), shared = Take(8);
+  std::vector<uint32_t> shared_els, root_els;
+  const uint32_t shared_list = NewList({Element(71, 0.0f, 10.0f, id_element::kKindList, root), Element(72, 0.0f, 10.0f)},
+                                       &shared_els);
+  list_at(shared, 2, W(shared_list + 4));
+  const uint32_t root_list = NewList({Element(61, 0.0f, 10.0f, id_element::kKindList, root),
+                                      Element(62, 0.0f, 10.0f, id_element::kKindList, shared),
+                                      Element(63, 0.0f, 10.0f, id_element::kKindList, shared)},
+                                     &root_els);
+  list_at(root, 3, W(root_list + 4));
+  walk(root);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{63, 72, 71, 62, 72, 71, 61}));
+
+  // A chain of distinct nested lists is walked 256 lists deep, the first list included; the walk
+  // then goes on beside it.
+  constexpr uint32_t kChain = 300;
+  std::vector<uint32_t> chain(kChain);
+  for (uint32_t& l : chain) l = Take(8);
+  for (uint32_t k = 0; k < kChain; ++k) {
+    const uint32_t next = k + 1 < kChain ? chain[k + 1] : 0;
+    const uint32_t one = NewList({Element(1000 + k, 0.0f, 10.0f, next ? id_element::kKindList : uint8_t(0), next)});
+    list_at(chain[k], 1, W(one + 4));
+  }
+  const uint32_t top = NewList({Element(9, 0.0f, 10.0f), Element(8, 0.0f, 10.0f, id_element::kKindList, chain[0])});
+  walk(top);
+  ASSERT_EQ(seen.size(), 1u + 255u + 1u);
+  EXPECT_EQ(seen[0], 8u);
+  EXPECT_EQ(seen[1], 1000u);
+  EXPECT_EQ(seen[255], 1000u + 254u) << "the deepest list walked";
+  EXPECT_EQ(seen.back(), 9u) << "the walk goes on after the chain";
+
+  // Lists sharing lists: 20 levels of two elements that both lead to the next level would visit
+  // 2^21 - 2 elements; one walk visits 65536 and skips the rest, and the next walk starts afresh.
+  uint32_t next_level = NewList({Element(2000, 0.0f, 10.0f)});
+  for (uint32_t level = 0; level < 20; ++level) {
+    next_level = NewList({Element(2001, 0.0f, 10.0f, id_element::kKindList, next_level),
+                          Element(2001, 0.0f, 10.0f, id_element::kKindList, next_level)});
+  }
+  walk(next_level);
+  EXPECT_EQ(seen.size(), 65536u);
+  walk(top);
+  EXPECT_EQ(seen.size(), 1u + 255u + 1u) << "a later walk has its own budget";
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 // What the heads-up and menu frame tests share over the GL-style layer's fixture: the frame's
 // neighbours that take no part in a 2D frame faked (post effects, meshes, model sets, deferred frees,
 // resource handles, at-exit registration), the language flag 0, the draw queue's threshold and
-// clear-colour scale, the text layer's centring factor, every layout space the size of the frame
-// with one of them current, and a camera that maps layout pixels onto the frame. Each test lays its
-// own blend table.
+// clear-colour scale, a background colour for the clear stage, the text layer's centring factor,
+// every layout space the size of the frame with one of them current, and a camera that maps layout
+// pixels onto the frame. Each test lays its own blend table.
 #include <initializer_list>
 
 #include "game/bridges/addresses.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/testing/layer_frame_fixture.h"
+#include "game/graphics/testing/pillow_frame.h"
 #include "game/graphics/text_layout.h"
 #include "game/models/addresses.h"
 #include "game/resources/addresses.h"
@@ -24,6 +25,9 @@ class HudFrameTest : public graphics::testing::LayerFrameTest {
  protected:
   static constexpr uint32_t kW = kv_plume::kFrameWidth, kH = kv_plume::kFrameHeight;
   static constexpr uint32_t kLayoutSpace = 13;
+  // The background word (red, green, blue in its high bytes) and the frame's colour where nothing is drawn.
+  static constexpr uint32_t kBackgroundWord = 0x305070FFu;
+  static kv_plume::testing::Pixel Background() { return graphics::testing::ClearStageColour(kBackgroundWord); }
 
   // `more`: further neighbours of the test's own to fake.
   void SetUpFrame(std::initializer_list<uint32_t> more = {}) {
@@ -41,6 +45,7 @@ class HudFrameTest : public graphics::testing::LayerFrameTest {
     FakeAt(services::addr::kLanguageFlag).Returns(0);
     rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
     rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
+    Call(gx::kSharedWordSet, {kBackgroundWord});
     rex::StoreF32(base(), gx::kCentringFactor, 0.5f);
     for (uint32_t i = 0; i < 16; ++i) LayWords(gx::kCoordSpaceTable + i * graphics::coord_space_entry::kSize, {kW, kH});
     Call(gx::kCoordSpaceSelect, {kLayoutSpace, kLayoutSpace});

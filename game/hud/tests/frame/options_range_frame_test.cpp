@@ -122,7 +122,7 @@ for n in range(3):
   // The spans differ in both ends: (2, 10), (0, 16), (7, 20).
   EXPECT_NE(rects[0].x0, rects[1].x0);
   EXPECT_NE(rects[1].x1, rects[2].x1);
-  graphics::testing::ExpectFrameMatchesPillow(frame, kv_plume::testing::kClearColor, rects);
+  graphics::testing::ExpectFrameMatchesPillow(frame, Background(), rects);
   // Inside each span, away from its edges, the bar's colour exactly.
   for (const auto& r : rects) {
     SCOPED_TRACE(r.x0);

@@ -51,11 +51,10 @@ TEST_F(TimeBoxFrameTest, PanelBlendsOverTheClearColour) {
     Call(td::kFrameStageListRun);
   });
   ASSERT_EQ(frame.width, kW);
-  // Outside the box: the clear colour. The strip (y 80-110): black. The panel below it: the blend.
+  // Outside the box: the clear stage's background. The strip (y 80-110): black. The panel below it: the blend.
   const auto clear = frame.at(50, 50), strip = frame.at(200, 95), panel = frame.at(200, 170);
-  // The renderer's frame-begin clear colour, known to its fixture.
   ASSERT_EQ((std::array<int, 3>{clear.r, clear.g, clear.b}),
-            (std::array<int, 3>{kv_plume::testing::kClearColor.r, kv_plume::testing::kClearColor.g, kv_plume::testing::kClearColor.b}));
+            (std::array<int, 3>{Background().r, Background().g, Background().b}));
   const auto want = support::testing::RunPython(
       "import sys\nc = [int(v) for v in sys.stdin.read().split()]\n"
       "a = 191 / 255\nprint(*[round(v * (1 - a)) for v in c])\n",

@@ -56,7 +56,7 @@ using HostBlock = float[cs::kBlockSamples];
 
 // The sample positions 0-127 as floats (exact): where along its ramp each sample of a block lies.
 struct Positions {
-  alignas(32) float at[cs::kBlockSamples];
+  alignas(64) float at[cs::kBlockSamples];
 };
 constexpr Positions MakePositions() {
   Positions p{};
@@ -78,6 +78,14 @@ void ToHostScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t 
 __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* from, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
   uint32_t j = 0;
+  for (; j + 32 <= n; j += 32) {
+    const __m256 a = rex::LoadBEFloat8(from + 4 * j, swap), b = rex::LoadBEFloat8(from + 4 * j + 32, swap);
+    const __m256 c = rex::LoadBEFloat8(from + 4 * j + 64, swap), d = rex::LoadBEFloat8(from + 4 * j + 96, swap);
+    _mm256_storeu_ps(to + j, a);
+    _mm256_storeu_ps(to + j + 8, b);
+    _mm256_storeu_ps(to + j + 16, c);
+    _mm256_storeu_ps(to + j + 24, d);
+  }
   for (; j + 8 <= n; j += 8) {
     _mm256_storeu_ps(to + j, rex::LoadBEFloat8(from + 4 * j, swap));
   }
@@ -95,24 +103,43 @@ void ToHost(float* to, const uint8_t* from, uint32_t n) {
 
 namespace {
 
+// The ramps into one output: ramp c (bit c of `ramps`, lowest first) reads its input from block c of
+// x and its gains from start[kRows * c] and step[kRows * c] (a column of the gathered rows).
+struct Column {
+  const HostBlock* x;
+  const float* start;
+  const float* step;
+  uint32_t ramps;
+};
+
 // out[i] += x_c[i] * (start_c + at[i] * step_c) for each ramp c in order, i from `from` below n (at
 // most 128), the gain and the sum each one fused step in single precision: the ramps of one output,
 // each sample carried through all of them on the host before it is stored. out holds guest samples;
-// the inputs x_c and the sample positions at (32-byte aligned) are host floats.
-[[gnu::target_clones("fma", "default")]] void MixColumnScalar(uint8_t* out, const float* const* x, const float* start,
-                                                              const float* step, uint32_t count, uint32_t from, uint32_t n,
+// the inputs x_c and the sample positions at (64-byte aligned) are host floats.
+[[gnu::target_clones("fma", "default")]] void MixColumnScalar(uint8_t* out, const Column& col, uint32_t from, uint32_t n,
                                                               const float* at) {
   for (uint32_t i = from; i < n; ++i) {
     float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * i));
-    for (uint32_t c = 0; c < count; ++c) y = std::fmaf(x[c][i], std::fmaf(at[i], step[c], start[c]), y);
+    for (uint32_t m = col.ramps; m != 0; m &= m - 1) {
+      const uint32_t c = uint32_t(std::countr_zero(m));
+      y = std::fmaf(col.x[c][i], std::fmaf(at[i], col.step[kRows * c], col.start[kRows * c]), y);
+    }
     rex::StoreBE32(out + 4 * i, std::bit_cast<uint32_t>(y));
   }
 }
 // The same thirty-two and then eight samples at a time on hosts with AVX2 and FMA; returns the samples
 // done.
-__attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const float* const* x, const float* start,
-                                                           const float* step, uint32_t count, uint32_t n, const float* at) {
+__attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const Column& col, uint32_t n, const float* at) {
   const __m256i swap = rex::BE32SwapMask();
+  const float* x[kRows];
+  float start[kRows], step[kRows];
+  uint32_t count = 0;
+  for (uint32_t m = col.ramps; m != 0; m &= m - 1, ++count) {
+    const uint32_t c = uint32_t(std::countr_zero(m));
+    x[count] = col.x[c];
+    start[count] = col.start[kRows * c];
+    step[count] = col.step[kRows * c];
+  }
   uint32_t i = 0;
   for (; i + 32 <= n; i += 32) {
     __m256 y0 = rex::LoadBEFloat8(out + 4 * i, swap), y1 = rex::LoadBEFloat8(out + 4 * i + 32, swap);
@@ -143,12 +170,37 @@ __attribute__((target("avx2,fma"))) uint32_t MixColumnWide(uint8_t* out, const f
   return i;
 }
 
+// A whole block of 128 samples on hosts with AVX-512: the block's sums stay in eight registers while
+// every ramp goes through them, each ramp's gains and input read once.
+__attribute__((target("avx512f,avx512bw"))) void MixBlock512(uint8_t* out, const Column& col, const float* at) {
+  const __m512i swap = rex::BE32SwapMask16();
+  __m512 y[8], p[8];
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < 8; ++k) {
+    y[k] = rex::LoadBEFloat16(out + 64 * k, swap);
+    p[k] = _mm512_load_ps(at + 16 * k);
+  }
+  for (uint32_t m = col.ramps; m != 0; m &= m - 1) {
+    const uint32_t c = uint32_t(std::countr_zero(m));
+    const __m512 s = _mm512_set1_ps(col.start[kRows * c]), t = _mm512_set1_ps(col.step[kRows * c]);
+    const float* in = col.x[c];
+#pragma GCC unroll 8
+    for (uint32_t k = 0; k < 8; ++k) y[k] = _mm512_fmadd_ps(_mm512_loadu_ps(in + 16 * k), _mm512_fmadd_ps(p[k], t, s), y[k]);
+  }
+#pragma GCC unroll 8
+  for (uint32_t k = 0; k < 8; ++k) rex::StoreBEFloat16(out + 64 * k, y[k], swap);
+}
+
 // The column kernel for the host at hand.
-void MixColumn(uint8_t* out, const float* const* x, const float* start, const float* step, uint32_t count, uint32_t n,
-               const float* at) {
+void MixColumn(uint8_t* out, const Column& col, uint32_t n, const float* at) {
+  static const bool widest = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const uint32_t done = wide ? MixColumnWide(out, x, start, step, count, n, at) : 0;
-  if (done < n) MixColumnScalar(out, x, start, step, count, done, n, at);
+  if (widest && n == cs::kBlockSamples) {
+    MixBlock512(out, col, at);
+    return;
+  }
+  const uint32_t done = wide ? MixColumnWide(out, col, n, at) : 0;
+  if (done < n) MixColumnScalar(out, col, done, n, at);
 }
 
 // The step of a ramp over n > 0 samples: the gain moves from start by (end - start) / n per sample,
@@ -173,8 +225,7 @@ void SndBMixRamp(PPCContext& ctx, uint8_t* base) {
       for (uint32_t i = 0; i < count; ++i) later.at[i] = float(first + i);
     }
     ToHost(x, in + 4 * first, count);
-    const float* xs[1] = {x};
-    MixColumn(out + 4 * first, xs, &start, &step, 1, count, first == 0 ? kPositions.at : later.at);
+    MixColumn(out + 4 * first, Column{&x, &start, &step, 1}, count, first == 0 ? kPositions.at : later.at);
   }
 }
 
@@ -251,13 +302,19 @@ __attribute__((target("avx2"))) void ReadRowWide(const uint8_t* target, const ui
   Classify(extra, present, Bits(_mm256_cmp_ps(start, end, _CMP_EQ_OQ)), Bits(_mm256_cmp_ps(low, end, _CMP_LT_OQ)),
            Bits(_mm256_cmp_ps(end, high, _CMP_LT_OQ)), Bits(_mm256_cmp_ps(start, high, _CMP_LT_OQ)), row);
 }
-// Reads a row (the matrix row of a source channel, or the extra row) for the bus channels in
-// `present` (bit o).
-void ReadRow(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g, bool extra, uint32_t present,
-             RowGains& row) {
+// Whether the send record (and so each of its rows) and the bus record each lie on one side of the
+// shifted top window, on a host with AVX2: their words are then reached through host pointers, eight
+// at a time. (A row that crosses into the window is read entry by entry.)
+bool RecordsFlat(uint32_t send, uint32_t bus) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  // A row that crosses into the shifted top window is read entry by entry.
-  if (wide && Contiguous(target_row, 4 * kRows) && Contiguous(applied_row, 4 * kRows)) {
+  return wide && Contiguous(send, send::kSize) && Contiguous(bus, cs::kSize);
+}
+
+// Reads a row (the matrix row of a source channel, or the extra row) for the bus channels in
+// `present` (bit o); `flat` as RecordsFlat says for the send.
+void ReadRow(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g, bool extra, uint32_t present,
+             RowGains& row, bool flat) {
+  if (flat) {
     ReadRowWide(rex::HostPtr(base, target_row), rex::HostPtr(base, applied_row), g, extra, present, row);
   } else {
     ReadRowScalar(base, target_row, applied_row, g, extra, present, row);
@@ -276,6 +333,50 @@ bool Overlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
 // The ramp routine that the send mix runs itself while it stands at its address.
 constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
 
+// Whether the n-sample bus buffers lie apart from one another, from the request and from the send and
+// bus records. A mix usually meets the same addresses block after block, so the last answer is kept
+// with what it was found for.
+bool BuffersApart(const uint32_t* bus_channel, uint32_t n, uint32_t request, uint32_t bus, uint32_t send) {
+  struct Finding {
+    uint32_t key[cs::kMaxBuffers + 4];
+    bool known, apart;
+  };
+  static constinit thread_local Finding last{};
+  uint32_t key[cs::kMaxBuffers + 4];
+  std::memcpy(key, bus_channel, 4 * cs::kMaxBuffers);
+  key[cs::kMaxBuffers] = n;
+  key[cs::kMaxBuffers + 1] = request;
+  key[cs::kMaxBuffers + 2] = bus;
+  key[cs::kMaxBuffers + 3] = send;
+  if (last.known && std::memcmp(key, last.key, sizeof(key)) == 0) return last.apart;
+  const uint32_t bytes = 4 * n;
+  bool apart = true;
+  for (uint32_t o = 0; o < cs::kMaxBuffers && apart; ++o) {
+    const uint32_t out = bus_channel[o];
+    if (out == 0) continue;
+    apart = !Overlap(out, bytes, request, kRequestFrameBytes) && !Overlap(out, bytes, bus, cs::kSize) &&
+            !Overlap(out, bytes, send, send::kSize);
+    for (uint32_t p = 0; p < o && apart; ++p) apart = bus_channel[p] == 0 || !Overlap(out, bytes, bus_channel[p], bytes);
+  }
+  std::memcpy(last.key, key, sizeof(key));
+  last.known = true;
+  last.apart = apart;
+  return apart;
+}
+
+// An 8 x 8 bit matrix transposed: bit c of byte r becomes bit r of byte c.
+constexpr uint64_t TransposeBits(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x = x ^ t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x = x ^ t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  return x ^ t ^ (t << 28);
+}
+static_assert(TransposeBits(0x0000000000000002ull) == 0x0000000000000100ull);
+static_assert(TransposeBits(0x8000000000000000ull) == 0x8000000000000000ull);
+static_assert(TransposeBits(0x0100000000000000ull) == 0x0000000000000080ull);
+
 // The ramps of one send-mix call. While the ramp routine at its address is this module's own (no hook
 // or test stands there) and the bus's buffers lie apart from one another, from the request and from
 // the send and bus records, the call runs the routine's arithmetic itself: it takes each source
@@ -287,15 +388,7 @@ class Ramps {
  public:
   Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t request, uint32_t bus, uint32_t send)
       : base_(base), n_(n), bus_channel_(bus_channel) {
-    gather_ = rex::OwnFunctionsStand<kOwnRamp>();
-    const uint32_t bytes = 4 * n;
-    for (uint32_t o = 0; o < cs::kMaxBuffers && gather_; ++o) {
-      const uint32_t out = bus_channel[o];
-      if (out == 0) continue;
-      gather_ = !Overlap(out, bytes, request, kRequestFrameBytes) && !Overlap(out, bytes, bus, cs::kSize) &&
-                !Overlap(out, bytes, send, send::kSize);
-      for (uint32_t p = 0; p < o && gather_; ++p) gather_ = bus_channel[p] == 0 || !Overlap(out, bytes, bus_channel[p], bytes);
-    }
+    gather_ = rex::OwnFunctionsStand<kOwnRamp>() && BuffersApart(bus_channel, n, request, bus, send);
   }
 
   // Bus channel o += source channel ch (at in) ramped by entry `lane` of the row. False when guest
@@ -336,26 +429,18 @@ class Ramps {
 
   // Runs and forgets what is gathered: for each bus channel its ramps in source-channel order.
   void Run() {
-    const float* x[kRows];
-    float start[kRows], step[kRows];
-    for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) {
-      uint32_t count = 0;
-      if (o < kRows) {
-        for (uint32_t ch = 0; ch < kRows; ++ch) {
-          if (!(lanes_[ch] & (1u << o))) continue;
-          x[count] = blocks_[ch];
-          start[count] = start_[ch][o];
-          step[count] = step_[ch][o];
-          ++count;
-        }
-      } else if (lanes_[kRows] & (1u << (o - kRows))) {
-        x[0] = blocks_[0];
-        start[0] = start_[kRows][o - kRows];
-        step[0] = step_[kRows][o - kRows];
-        count = 1;
-      }
-      if (count == 0) continue;
-      MixColumn(rex::HostPtr(base_, bus_channel_[o]), x, start, step, count, n_, kPositions.at);
+    uint64_t rows = 0;  // byte ch: the gathered entries of matrix row ch
+    for (uint32_t ch = 0; ch < kRows; ++ch) rows |= uint64_t(lanes_[ch] & 0xFF) << (8 * ch);
+    const uint64_t columns = TransposeBits(rows);  // byte o: the source channels ramped into bus channel o
+    for (uint32_t o = 0; o < kRows; ++o) {
+      const uint32_t ramps = uint32_t(columns >> (8 * o)) & 0xFF;
+      if (ramps == 0) continue;
+      MixColumn(rex::HostPtr(base_, bus_channel_[o]), Column{blocks_, &start_[0][o], &step_[0][o], ramps}, n_, kPositions.at);
+    }
+    for (uint32_t left = lanes_[kRows]; left != 0; left &= left - 1) {
+      const uint32_t k = uint32_t(std::countr_zero(left));
+      MixColumn(rex::HostPtr(base_, bus_channel_[kRows + k]), Column{blocks_, &start_[kRows][k], &step_[kRows][k], 1}, n_,
+                kPositions.at);
     }
     for (uint32_t& l : lanes_) l = 0;
   }
@@ -374,7 +459,8 @@ class Ramps {
 };
 
 // The applied entries of `lanes` take their targets' words; the others keep theirs.
-__attribute__((target("avx2"))) void CopyLanesWide(uint8_t* applied, const uint8_t* target, uint32_t lanes) {
+__attribute__((target("avx2"), always_inline)) inline void CopyLanesWide(uint8_t* applied, const uint8_t* target,
+                                                                         uint32_t lanes) {
   const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   const __m256i mask = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int32_t(lanes)), bit), bit);
   const __m256i kept = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(applied));
@@ -384,13 +470,19 @@ __attribute__((target("avx2"))) void CopyLanesWide(uint8_t* applied, const uint8
 
 // After the ramps of a row's entries in `lanes` (bit o: bus channel first + o): their bus channels
 // are written and the entries' applied gains reach their targets.
-void RampsDone(uint8_t* base, uint32_t bus, uint32_t first, uint32_t target_row, uint32_t applied_row, uint32_t lanes) {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  const uint32_t written = bus + cs::kPresence + first;
-  if (wide && Contiguous(written, kRows) && Contiguous(target_row, 4 * kRows) && Contiguous(applied_row, 4 * kRows)) {
-    uint8_t* flags = rex::HostPtr(base, written);
-    for (uint32_t left = lanes; left != 0; left &= left - 1) flags[std::countr_zero(left)] = 1;
-    CopyLanesWide(rex::HostPtr(base, applied_row), rex::HostPtr(base, target_row), lanes);
+__attribute__((target("avx2"))) void RampsDoneWide(uint8_t* flags, uint8_t* applied, const uint8_t* target, uint32_t lanes) {
+  const uint64_t set = TransposeBits(lanes);  // byte o: 1 for the lanes, else 0
+  uint64_t word;
+  std::memcpy(&word, flags, 8);
+  word = (word & ~(set * 0xFF)) | set;
+  std::memcpy(flags, &word, 8);
+  CopyLanesWide(applied, target, lanes);
+}
+void RampsDone(uint8_t* base, uint32_t bus, uint32_t first, uint32_t target_row, uint32_t applied_row, uint32_t lanes,
+               bool flat) {
+  if (flat) {
+    RampsDoneWide(rex::HostPtr(base, bus + cs::kPresence + first), rex::HostPtr(base, applied_row),
+                  rex::HostPtr(base, target_row), lanes);
     return;
   }
   for (; lanes != 0; lanes &= lanes - 1) {
@@ -425,6 +517,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     present |= uint32_t(bus_channel[o] != 0) << o;
   }
   Ramps ramps(base, n, bus_channel, request, bus, s);
+  const bool flat = RecordsFlat(s, bus);
   RowGains row;
 
   // Adds one entry of a row into bus channel o. The row is read again after guest code ran (a hook
@@ -452,16 +545,16 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     const uint32_t in = BusChannel(base, request, ch);
     const uint32_t lanes = present & 0xFF;
     if (lanes == 0) continue;
-    ReadRow(base, target_row, applied_row, g, false, lanes, row);
+    ReadRow(base, target_row, applied_row, g, false, lanes, row, flat);
     if (ramps.gathering() && row.constant == 0) {
       ramps.AddRow(ch, in, ch, row);
-      RampsDone(base, bus, 0, target_row, applied_row, row.ramp);
+      RampsDone(base, bus, 0, target_row, applied_row, row.ramp, flat);
       continue;
     }
     for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
       const uint32_t o = uint32_t(std::countr_zero(left));
       if (!mix(o, in, ch, o, target_row + 4 * o, applied_row + 4 * o)) {
-        ReadRow(base, target_row, applied_row, g, false, lanes, row);
+        ReadRow(base, target_row, applied_row, g, false, lanes, row, flat);
         left = ((row.ramp | row.constant) & ~((2u << o) - 1)) | (1u << o);
       }
     }
@@ -474,15 +567,15 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   } else {
     const uint32_t in0 = BusChannel(base, request, 0);
     const uint32_t lanes = present >> kRows;
-    ReadRow(base, target_extra, applied_extra, g, true, lanes, row);
+    ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
     if (ramps.gathering() && row.constant == 0) {
       ramps.AddRow(kRows, in0, 0, row);
-      RampsDone(base, bus, kRows, target_extra, applied_extra, row.ramp);
+      RampsDone(base, bus, kRows, target_extra, applied_extra, row.ramp, flat);
     } else {
       for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
         const uint32_t k = uint32_t(std::countr_zero(left));
         if (!mix(kRows + k, in0, 0, k, target_extra + 4 * k, applied_extra + 4 * k)) {
-          ReadRow(base, target_extra, applied_extra, g, true, lanes, row);
+          ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
           left = ((row.ramp | row.constant) & ~((2u << k) - 1)) | (1u << k);
         }
       }

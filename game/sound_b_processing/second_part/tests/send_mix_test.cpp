@@ -318,6 +318,72 @@ TEST_F(SendMixTest, GatheredRampsMatchRampsThroughTheAddress) {
   EXPECT_GT(through.count(), 100u);
 }
 
+// Every gain ramping: each bus sample is carried through its ramps in source-channel order, the gain
+// and the sum each one fused single-precision step, bit for bit as a plain host loop does it (with
+// silent source channels and a bus channel without buffer left out, and bus channels 8-15 fed from
+// source channel 0).
+__attribute__((optimize("fp-contract=off"))) void MixModel(std::vector<std::vector<float>>& bus, const std::vector<float>& x,
+                                                            const std::vector<uint8_t>& live, const float* target,
+                                                            const float* applied, float gain, float applied_gain, uint32_t n) {
+  const auto ramp = [&](std::vector<float>& y, const float* in, float t, float a) {
+    const float start = applied_gain * a, end = gain * t;
+    const float step = (end - start) / float(n);
+    for (uint32_t i = 0; i < n; ++i) y[i] = std::fmaf(in[i], std::fmaf(float(i), step, start), y[i]);
+  };
+  for (uint32_t o = 0; o < 16; ++o) {
+    if (bus[o].empty()) continue;
+    for (uint32_t ch = 0; ch < (o < 8 ? 8u : 1u); ++ch) {
+      if (!live[ch]) continue;
+      const uint32_t entry = o < 8 ? 8 * ch + o : 64 + (o - 8);
+      ramp(bus[o], x.data() + kN * ch, target[entry], applied[entry]);
+    }
+  }
+}
+
+TEST_F(SendMixTest, RampsAreFusedStepsPerSampleInSourceChannelOrder) {
+  struct Case { uint32_t n; uint32_t silent; };
+  const Case cases[] = {{128, 8}, {128, 6}, {100, 6}, {16, 3}, {7, 0}};
+  std::mt19937 rng(1998);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "n " << c.n << ", silent source channel " << c.silent);
+    std::vector<float> x(8 * kN);
+    for (auto& v : x) v = u(rng);
+    std::vector<uint8_t> live(8, 1);
+    if (c.silent < 8) live[c.silent] = 0;
+    const uint32_t s = NewSend(8, live, [x](uint32_t ch, uint32_t k) { return x[kN * ch + k]; });
+    SetGains(s, 0.9f, 0.4f);
+    // (Extra-row gains positive: one that starts and ends below the skip band's top is skipped.)
+    float target[72], applied[72];
+    for (uint32_t e = 0; e < 72; ++e) {
+      target[e] = e < 64 ? u(rng) : 0.05f + std::fabs(u(rng));
+      applied[e] = e < 64 ? u(rng) : 0.05f + std::fabs(u(rng));
+      const uint32_t t = e < 64 ? Target(s, e / 8, e % 8) : s + send::kTargetExtra + 4 * (e - 64);
+      const uint32_t a = e < 64 ? Applied(s, e / 8, e % 8) : s + send::kAppliedExtra + 4 * (e - 64);
+      rex::StoreF32(base(), t, target[e]);
+      rex::StoreF32(base(), a, applied[e]);
+    }
+    const uint32_t bus = NewBus(16, c.n);
+    rex::Store32(base(), bus + 4 * 11, 0);
+    std::vector<std::vector<float>> want(16);
+    for (uint32_t o = 0; o < 16; ++o) {
+      if (Channel(bus, o) == 0) continue;
+      want[o].resize(c.n);
+      for (auto& v : want[o]) v = u(rng);
+      SetFloats(Channel(bus, o), want[o]);
+    }
+    MixModel(want, x, live, target, applied, 0.9f, 0.4f, c.n);
+    Mix(bus, s);
+    for (uint32_t o = 0; o < 16; ++o) {
+      const std::vector<float> got = want[o].empty() ? std::vector<float>{} : Floats(Channel(bus, o), c.n);
+      for (uint32_t i = 0; i < want[o].size(); ++i) {
+        ASSERT_EQ(Bits(got[i]), Bits(want[o][i])) << "bus channel " << o << ", sample " << i;
+      }
+    }
+    for (uint32_t e = 0; e < 64; ++e) EXPECT_EQ(rex::LoadF32(base(), Applied(s, e / 8, e % 8)), target[e]);
+  }
+}
+
 // Guest code that runs during the mix (here a hook on the plain add) may rewrite the send's rows: the
 // entries after it are read as they are then.
 TEST_F(SendMixTest, EntriesAfterGuestCodeAreReadAgain) {

@@ -2,7 +2,8 @@
 // flushed into counting stand-ins of the GL-style layer and cleared, beside a bare loop that makes
 // the same GL-style calls with the same arguments through the dispatcher (goal: at most 2x its time).
 // Both sides are first checked to make the same calls, and the frame to make the same calls and draw
-// the same vertices whether the module calls its own functions directly or through the dispatcher.
+// the same vertices whether the module calls its own functions directly and runs the core's matrix
+// routines as host forms or calls all of them through the dispatcher.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "corvane_bench/ratios.h"
+#include "game/core/addresses.h"
 #include "game/graphics/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
@@ -34,6 +36,8 @@ constexpr uint32_t kGl[] = {gx::kGlEnable,          gx::kGlDisable,           gx
                             gx::kGlTexParameteri,   gx::kGlTexParameterv,     gx::kGlApplyShaderState,
                             gx::kGlDrawArrays,      gx::kGlMatrixMode,        gx::kGlLoadIdentity};
 constexpr uint32_t kGlCount = sizeof(kGl) / sizeof(kGl[0]);
+// The integer arguments each of them takes (the registers past them are whatever earlier calls left).
+constexpr uint32_t kGlArguments[kGlCount] = {1, 1, 4, 1, 2, 3, 1, 1, 1, 4, 4, 4, 3, 3, 0, 3, 1, 0};
 
 struct GlCall {
   uint32_t index, r3, r4, r5, r6;
@@ -76,13 +80,23 @@ void Install(rex::runtime::FunctionDispatcher* d, std::integer_sequence<uint32_t
 
 void Nothing(PPCContext&, uint8_t*) {}
 
-// A stand-in that forwards to the body it replaced: with it at one of the draw module's own functions
-// the module sends all of them through the dispatcher (the path the check compares with).
-rex::runtime::GuestFunction g_forwarded = nullptr;
-uint64_t g_forwards = 0;
+// Stand-ins that forward to the bodies they replaced: with one at one of the draw module's own
+// functions the module sends all of them through the dispatcher, and with one at the core's point
+// transform and one at its product the core's routines are called instead of run as host forms (the
+// path the check compares with).
+constexpr uint32_t kForwardedAt[] = {addr::kDrawStateSetBlend, game::core::addr::kMat4TransformPoint,
+                                     game::core::addr::kMat4Multiply};
+constexpr uint32_t kForwardedCount = sizeof(kForwardedAt) / sizeof(kForwardedAt[0]);
+rex::runtime::GuestFunction g_forwarded[kForwardedCount] = {};
+uint64_t g_forwards[kForwardedCount] = {};
+template <uint32_t K>
 void Forward(PPCContext& ctx, uint8_t* base) {
-  ++g_forwards;
-  g_forwarded(ctx, base);
+  ++g_forwards[K];
+  g_forwarded[K](ctx, base);
+}
+template <uint32_t... K>
+void InstallForwards(rex::runtime::FunctionDispatcher* d, std::integer_sequence<uint32_t, K...>) {
+  ((g_forwarded[K] = d->SetFunction(kForwardedAt[K], &Forward<K>)), ...);
 }
 uint32_t g_texture = 0, g_layout = 0;
 void GetTexture(PPCContext& ctx, uint8_t*) { ctx.r3 = g_texture; }
@@ -177,26 +191,29 @@ struct Fixture {
   }
 
   // The frame makes the same counted calls with the same small arguments and draws the same vertices
-  // whether the module's own functions are called directly or through the dispatcher, and the bare
-  // loop replays exactly those calls.
+  // whether the module's own functions and the core's routines are called directly (or as host forms)
+  // or through the dispatcher, and the bare loop replays exactly those calls.
   void Check() {
     auto* d = runtime.dispatcher();
-    g_forwarded = d->SetFunction(addr::kDrawStateSetBlend, &Forward);
+    InstallForwards(d, std::make_integer_sequence<uint32_t, kForwardedCount>{});
     g_recording = true;
     Frame();
     std::vector<GlCall> dispatched = std::exchange(g_recorded, {});
-    if (g_forwards == 0) Fail("the frame did not go through the dispatcher");
-    d->SetFunction(addr::kDrawStateSetBlend, g_forwarded);
+    for (uint32_t k = 0; k < kForwardedCount; ++k) {
+      if (g_forwards[k] == 0) Fail("the frame did not go through the dispatcher");
+      d->SetFunction(kForwardedAt[k], g_forwarded[k]);
+    }
     Frame();
     g_recording = false;
+    // Each call's own arguments count (a heap pointer only as "not small").
     auto small = [](uint32_t v) { return v < 0x10000u ? v : 0; };
     if (dispatched.size() != g_recorded.size()) Fail("the direct and dispatched frames make different numbers of calls");
     for (size_t i = 0; i < dispatched.size(); ++i) {
       const GlCall &a = dispatched[i], &b = g_recorded[i];
-      if (a.index != b.index || small(a.r3) != small(b.r3) || small(a.r4) != small(b.r4) ||
-          small(a.r5) != small(b.r5) || small(a.r6) != small(b.r6) || a.vertices != b.vertices) {
-        Fail("the direct and dispatched frames differ");
-      }
+      const uint32_t wa[4] = {a.r3, a.r4, a.r5, a.r6}, wb[4] = {b.r3, b.r4, b.r5, b.r6};
+      bool same = a.index == b.index && a.vertices == b.vertices;
+      for (uint32_t k = 0; same && k < kGlArguments[a.index]; ++k) same = small(wa[k]) == small(wb[k]);
+      if (!same) Fail("the direct and dispatched frames differ");
     }
     g_hash = g_calls = 0;
     Frame();

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/core/addresses.h"
+#include "game/core/matrix_host.h"
 #include "game/graphics/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
@@ -92,6 +94,27 @@ template <rex::runtime::GuestFunction Fn>
     Fn(ctx, base);
   } else {
     rex::CallGuest(ctx, base, address, args);
+  }
+}
+
+// The rotations about x, y and z of a matrix in guest memory, in that order, each only when its angle
+// passes the threshold: by the core's rotation bodies themselves while the placement routines stand
+// (`direct`; the registers set as for a call), else through the dispatcher.
+inline void RotateMatrix(PPCContext& ctx, uint8_t* base, uint32_t matrix, const float angles[3], bool direct) {
+  static constexpr uint32_t kRotations[3] = {core::addr::kMat4RotateX, core::addr::kMat4RotateY,
+                                             core::addr::kMat4RotateZ};
+  static constexpr rex::runtime::GuestFunction kBodies[3] = {&core::Mat4RotateX, &core::Mat4RotateY,
+                                                             &core::Mat4RotateZ};
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (!AboveThreshold(base, angles[i])) continue;
+    if (direct) {
+      ctx.f1 = angles[i];
+      ctx.f2 = ctx.f3 = 0.0;
+      ctx.r3 = matrix;
+      kBodies[i](ctx, base);
+    } else {
+      CallF(ctx, base, kRotations[i], {matrix}, angles[i]);
+    }
   }
 }
 

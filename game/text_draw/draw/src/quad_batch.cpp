@@ -6,6 +6,7 @@
 
 #include "draw_state_internal.h"
 #include "game/core/addresses.h"
+#include "game/core/matrix_host.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
 
@@ -108,12 +109,24 @@ void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
     SetF(base, c + bt::kPivot + 4, py);
     SetF(base, c + bt::kPivot + 8, 0.0f);
   }
-  Call(ctx, base, mx::kMat4Translation, {m, c + bt::kTranslation});
-  static constexpr uint32_t kRotations[3] = {mx::kMat4RotateX, mx::kMat4RotateY, mx::kMat4RotateZ};
-  for (uint32_t i = 0; i < 3; ++i) {
-    const float angle = F(base, c + bt::kRotation + 4 * i);
-    if (AboveThreshold(base, angle)) CallF(ctx, base, kRotations[i], {m}, angle);
+  const float angles[3] = {F(base, c + bt::kRotation), F(base, c + bt::kRotation + 4), F(base, c + bt::kRotation + 8)};
+  if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
+    // The routines' host forms and bodies in the order of the calls below, on a host copy of the
+    // matrix (the rotations make theirs in guest memory).
+    core::Mat4 p = core::TranslationOf(F(base, c + bt::kTranslation), F(base, c + bt::kTranslation + 4),
+                                       F(base, c + bt::kTranslation + 8));
+    if (AboveThreshold(base, angles[0]) || AboveThreshold(base, angles[1]) || AboveThreshold(base, angles[2])) {
+      core::StoreMat4(base, m, p);
+      RotateMatrix(ctx, base, m, angles, true);
+      p = core::LoadMat4(base, m);
+    }
+    core::TranslateBy(p, -F(base, c + bt::kPivot), -F(base, c + bt::kPivot + 4), -F(base, c + bt::kPivot + 8));
+    core::ScaleAxesOf(p, F(base, c + bt::kScale), F(base, c + bt::kScale + 4), F(base, c + bt::kScale + 8));
+    core::StoreMat4(base, m, p);
+    return;
   }
+  Call(ctx, base, mx::kMat4Translation, {m, c + bt::kTranslation});
+  RotateMatrix(ctx, base, m, angles, false);
   CallF(ctx, base, mx::kMat4Translate, {m}, -F(base, c + bt::kPivot), -F(base, c + bt::kPivot + 4),
         -F(base, c + bt::kPivot + 8));
   CallF(ctx, base, mx::kMat4ScaleAxes, {m}, F(base, c + bt::kScale), F(base, c + bt::kScale + 4),
@@ -123,6 +136,13 @@ void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
 void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t n = VertexCount(base, c), first = rex::Load32(base, c + bt::kVertices);
+  // While the point transform stands at its address, its host form transforms the vertices in one
+  // run, reading the matrix once: that needs the vertices apart from the matrix's rows.
+  const uint64_t end = uint64_t(first) + uint64_t(bv::kSize) * n, matrix = c + bt::kMatrix;
+  if (rex::OwnFunctionsStand<core::kPointTransformRoutine>() && (end <= matrix || first >= matrix + 48)) [[likely]] {
+    core::TransformPointsInPlace(base, uint32_t(matrix), first, bv::kSize, n, true, 2);
+    return;
+  }
   rex::GuestStackFrame frame(ctx, base, 24);
   const uint32_t in = frame.Local(), out = frame.Local(12);
   // x and y travel as they lie in guest memory (the words are copied, not swapped there and back).

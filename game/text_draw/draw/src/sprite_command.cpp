@@ -3,6 +3,7 @@
 // and the helpers of its draw (off-screen test, multi-layer vertex).
 #include "draw_internal.h"
 #include "game/core/addresses.h"
+#include "game/core/matrix_host.h"
 #include "game/models/addresses.h"
 #include "game/text_draw/data_layout.h"
 #include "guest/allocation.h"
@@ -113,15 +114,6 @@ void SpriteCommandToLayout(PPCContext& ctx, uint8_t* base) {
   SetF(base, scale + 4, F(base, scale + 4) * F(base, out + 4));
 }
 
-// Rotations about x, y and z in that order, each only when its angle passes the threshold.
-void Rotate(PPCContext& ctx, uint8_t* base, uint32_t matrix, uint32_t rotation) {
-  static constexpr uint32_t kRotations[3] = {mx::kMat4RotateX, mx::kMat4RotateY, mx::kMat4RotateZ};
-  for (uint32_t i = 0; i < 3; ++i) {
-    const float angle = F(base, rotation + 4 * i);
-    if (AboveThreshold(base, angle)) CallF(ctx, base, kRotations[i], {matrix}, angle);
-  }
-}
-
 void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t flags = rex::Load32(base, c + sp::kFlags);
@@ -139,11 +131,29 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
     SetF(base, c + sp::kScale + 4, F(base, c + sp::kScale + 4) * -1.0f);
     SetF(base, c + sp::kRotation + 8, F(base, c + sp::kRotation + 8) * -1.0f);
   }
+  const uint32_t m = c + sp::kMatrix;
+  const float angles[3] = {F(base, c + sp::kRotation), F(base, c + sp::kRotation + 4), F(base, c + sp::kRotation + 8)};
+  if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
+    // The routines' host forms and bodies in the order of the calls below, on a host copy of the
+    // matrix (the rotations make theirs in guest memory).
+    const core::Mat4 saved = core::LoadMat4(base, m);
+    core::Mat4 p = core::TranslationOf(F(base, c + sp::kTranslation), F(base, c + sp::kTranslation + 4),
+                                       F(base, c + sp::kTranslation + 8));
+    if (AboveThreshold(base, angles[0]) || AboveThreshold(base, angles[1]) || AboveThreshold(base, angles[2])) {
+      core::StoreMat4(base, m, p);
+      RotateMatrix(ctx, base, m, angles, true);
+      p = core::LoadMat4(base, m);
+    }
+    core::ScaleAxesOf(p, F(base, c + sp::kScale), F(base, c + sp::kScale + 4), F(base, c + sp::kScale + 8));
+    core::TranslateBy(p, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4), -F(base, c + sp::kPivot + 8));
+    core::StoreMat4(base, m, core::Product(p, saved));
+    return;
+  }
   rex::GuestStackFrame frame(ctx, base, 64);
-  const uint32_t saved = frame.Local(), m = c + sp::kMatrix;
+  const uint32_t saved = frame.Local();
   CopyGuestWords(base, saved, m, 64);
   Call(ctx, base, mx::kMat4Translation, {m, c + sp::kTranslation});
-  Rotate(ctx, base, m, c + sp::kRotation);
+  RotateMatrix(ctx, base, m, angles, false);
   CallF(ctx, base, mx::kMat4ScaleAxes, {m}, F(base, c + sp::kScale), F(base, c + sp::kScale + 4),
         F(base, c + sp::kScale + 8));
   CallF(ctx, base, mx::kMat4Translate, {m}, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4),
@@ -170,13 +180,17 @@ void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
   const float local[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
+  // While the in-place transform and the point transform under it stand, the point transform's host
+  // form makes the four corners in one run (the corners lie apart from the matrix in the command).
+  const bool direct = OwnFunctionsStand() && rex::OwnFunctionsStand<core::kPointTransformRoutine>();
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t corner = c + sp::kCorners + 12 * i;
     SetF(base, corner, local[i][0]);
     SetF(base, corner + 4, local[i][1]);
     SetF(base, corner + 8, 0.0f);
-    CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
+    if (!direct) CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
   }
+  if (direct) core::TransformPointsInPlace(base, c + sp::kMatrix, c + sp::kCorners, 12, 4, false, 3);
 }
 
 // (command, geometry command). A layer without a texture record keeps its coordinates at 0.

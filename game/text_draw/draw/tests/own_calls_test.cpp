@@ -1,7 +1,12 @@
-// The commands' direct calls of the module's own functions: a frame drawn while they stand makes the
-// same GL-style calls with the same vertices as one drawn with every such call going through the
-// dispatcher, and a stand-in put at one of their addresses after a direct frame sees the next calls.
+// The commands' direct calls of the module's own functions and their host forms of the core's matrix
+// routines: a frame drawn while they stand makes the same GL-style calls with the same vertices (and
+// the same matrices, bit for bit) as one drawn with every such call going through the dispatcher, and
+// a stand-in put at one of their addresses after a direct frame sees the next calls.
+#include <limits>
+#include <random>
+
 #include "draw_test.h"
+#include "game/core/addresses.h"
 #include "guest/containers.h"
 
 namespace game::text_draw::testing {
@@ -24,6 +29,16 @@ const std::vector<uint32_t>& OwnAddresses() {
       addr::kDrawStateReset,           addr::kDrawQueuePush,           addr::kSpriteCommandInit,
       addr::kQuadBatchCommandInit,     addr::kVec3TransformInPlace,    addr::kSpriteVertexBuild,
       addr::kQuadOnScreen,
+  };
+  return addresses;
+}
+
+// The core's routines whose host forms the commands run while they stand.
+const std::vector<uint32_t>& CoreAddresses() {
+  namespace mx = core::addr;
+  static const std::vector<uint32_t> addresses = {
+      mx::kMat4TransformPoint, mx::kSinCos,       mx::kMat4Translation, mx::kMat4RotateX,  mx::kMat4RotateY,
+      mx::kMat4RotateZ,        mx::kMat4ScaleAxes, mx::kMat4Translate,  mx::kMat4Multiply,
   };
   return addresses;
 }
@@ -67,6 +82,18 @@ class OwnCallsTest : public DrawTest {
     return d;
   }
 
+  // Puts a stand-in that counts its calls and runs the body it replaced at each address.
+  void Forward(const std::vector<uint32_t>& addresses, std::map<uint32_t, int>& passed) {
+    for (uint32_t a : addresses) {
+      const rex::runtime::GuestFunction body = dispatcher().Lookup(a);
+      ASSERT_NE(body, nullptr);
+      FakeAt(a).Does([&passed, a, body](PPCContext& c, uint8_t* b) {
+        ++passed[a];
+        body(c, b);
+      });
+    }
+  }
+
   // One frame: a quad, a one-layer sprite, a two-layer sprite asking for the off-screen test and a
   // two-glyph batch, filed, flushed and cleared.
   std::pair<std::vector<std::string>, std::vector<Draw>> Frame() {
@@ -91,18 +118,18 @@ TEST_F(OwnCallsTest, DirectCallsMakeTheCallsOfTheDispatchedOnes) {
   const auto direct = Frame();
   ASSERT_EQ(direct.second.size(), 4u);
 
-  // Every own function behind a forwarding stand-in that counts its calls.
+  // Every own function and every core routine with a host form behind a forwarding stand-in that
+  // counts its calls (the frame rotates about z only).
   std::map<uint32_t, int> passed;
-  for (uint32_t a : OwnAddresses()) {
-    const rex::runtime::GuestFunction body = dispatcher().Lookup(a);
-    ASSERT_NE(body, nullptr);
-    FakeAt(a).Does([&passed, a, body](PPCContext& c, uint8_t* b) {
-      ++passed[a];
-      body(c, b);
-    });
-  }
+  Forward(OwnAddresses(), passed);
+  Forward(CoreAddresses(), passed);
   const auto dispatched = Frame();
   for (uint32_t a : OwnAddresses()) EXPECT_GT(passed[a], 0) << std::hex << a;
+  for (uint32_t a : CoreAddresses()) {
+    if (a != core::addr::kMat4RotateX && a != core::addr::kMat4RotateY) {
+      EXPECT_GT(passed[a], 0) << std::hex << a;
+    }
+  }
 
   EXPECT_EQ(direct.first, dispatched.first);
   ASSERT_EQ(direct.second.size(), dispatched.second.size());
@@ -122,6 +149,174 @@ TEST_F(OwnCallsTest, AStandInPutAfterADirectFrameSeesTheNextCalls) {
   EXPECT_EQ(std::count_if(frame.first.begin(), frame.first.end(),
                           [](const std::string& line) { return line.rfind("GlBlendFuncSeparate", 0) == 0; }),
             2);
+}
+
+// Random placements, special values among them (NaNs in matrices, angles, scales and vertices),
+// behind every step of the placement.
+class RandomPlacementTest : public OwnCallsTest {
+ protected:
+  static constexpr int kSprites = 48, kBatches = 24;
+
+  float Value(float scale) {
+    switch (random_() % 24) {
+      case 0: return 0.0f;
+      case 1: return -0.0f;
+      case 2: return 1e-41f;  // subnormal
+      case 3: return -3e30f;
+      case 4: return specials_ ? std::numeric_limits<float>::infinity() : 1.0f;
+      default: return std::uniform_real_distribution<float>(-scale, scale)(random_);
+    }
+  }
+  float Angle() {
+    switch (random_() % 10) {
+      case 0: return 0.001f;  // the threshold: skipped
+      case 1: return -0.0009f;
+      case 2: return 123456.7f;
+      default: return std::uniform_real_distribution<float>(-7.0f, 7.0f)(random_);
+    }
+  }
+  // Up to two values of the item may be NaNs of their own payloads (where several meet in a step, the
+  // result carries the one the step's operand order picks, the same both ways).
+  void MaybeNaN(uint32_t fields, uint32_t count) {
+    for (int k = 0; k < 2; ++k) {
+      if (random_() % 5 == 0) {
+        rex::Store32(base(), fields + 4 * (random_() % count), 0x7FC00000u | (random_() & 0x3FFFFF) | (random_() % 2) << 31);
+      }
+    }
+  }
+
+  uint32_t Sprite() {
+    specials_ = random_() % 3 == 0;
+    const uint32_t d = Alloc(sd::kSize);
+    LayWords(d, {random_() % 2 ? kKeyA : kKeyB});
+    LayF(d + sd::kSource, {Value(8), Value(8), 1 + float(random_() % 64), 1 + float(random_() % 64)});
+    const uint32_t flags = (random_() % 2 ? sprite::kMirrorX : 0) | (random_() % 2 ? sprite::kMirrorY : 0) |
+                           (random_() % 3 ? (1u << (18 + random_() % 9)) : 0) |
+                           (random_() % 4 == 0 ? sprite::kCullOffScreen : 0);
+    LayWords(d + sd::kBlend, {uint32_t(random_() % 3), 1, 1, 0, flags});
+    for (uint32_t k = 0; k < 16; ++k) LayF(d + sd::kBase + 4 * k, {Value(2)});
+    LayF(d + sd::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3),
+                                Value(20), Value(20), Value(20)});
+    MaybeNaN(d + sd::kBase, 28);  // base, translation, rotation, scale
+    LayWords(d + sd::kColour, {0x80C0FF40, 16, 16, 0});
+    return d;
+  }
+  uint32_t Batch() {
+    specials_ = random_() % 3 == 0;
+    const uint32_t d = Alloc(bd::kSize);
+    LayWords(d, {kKeyB, random_() % 3 ? (1u << (18 + random_() % 9)) : 0});
+    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    v.Construct();
+    for (uint32_t i = 0; i < 4 * (1 + random_() % 5); ++i) {
+      const uint32_t e = v.PushBack();
+      LayF(e, {Value(200), Value(200), Value(5), float(random_() % 64), float(random_() % 32)});
+      MaybeNaN(e, 2);
+      LayWords(e + bv::kColour, {0xFF808080});
+    }
+    LayF(d + bd::kTranslation, {Value(400), Value(300), Value(10), Angle(), Angle(), Angle(), Value(3), Value(3), Value(3)});
+    MaybeNaN(d + bd::kTranslation, 9);
+    LayWords(d + bd::kBlend, {1, 0, 16, 0});
+    return d;
+  }
+
+  struct Placed {
+    std::vector<std::string> log;
+    std::vector<Draw> draws;
+    std::vector<std::vector<uint8_t>> records;  // each filed command's matrix and corners or vertices
+  };
+  Placed Frame() {
+    for (int k = 0; k < kSprites; ++k) {
+      if (layers_[k] != 0) {  // a two-layer chain; the clear destroys the layer with its head
+        Call(addr::kSpriteCommandCreate, {layers_[k]});
+        LayWords(sprites_[k] + sd::kNext, {uint32_t(Result())});
+      }
+      Call(addr::kDrawQueueAddDesc, {sprites_[k], uint32_t(k % 32), 0, 0});
+    }
+    for (int k = 0; k < kBatches; ++k) Call(addr::kDrawQueueAddQuadBatch, {batches_[k], uint32_t(k % 32), 0, 0});
+    TakeLog();
+    draws_.clear();
+    Call(addr::kDrawQueueFlush, {0});
+    Placed placed{TakeLog(), std::exchange(draws_, {}), {}};
+    auto bytes = [&](uint32_t a, uint32_t n) { return std::vector<uint8_t>(base() + a, base() + a + n); };
+    for (uint32_t slot = 0; slot < draw_queue::kSlots; ++slot) {
+      const uint32_t list = addr::kDrawQueueLists + draw_queue::kListSize * slot;
+      for (uint32_t w = rex::Load32(base(), list); w < rex::Load32(base(), list + 4); w += 4) {
+        for (uint32_t c = rex::Load32(base(), w); c != 0;) {
+          if (rex::Load32(base(), c) == addr::kQuadBatchCommandVtable) {
+            const uint32_t first = rex::Load32(base(), c + batch::kVertices);
+            placed.records.push_back(bytes(c + batch::kMatrix, 64));
+            placed.records.push_back(bytes(first, rex::Load32(base(), c + batch::kVertices + 4) - first));
+            break;
+          }
+          placed.records.push_back(bytes(c + sprite::kMatrix, 64));
+          placed.records.push_back(bytes(c + sprite::kCorners, 48 + 32));  // corners, texture coordinates
+          c = rex::Load32(base(), c + sprite::kNext);
+        }
+      }
+    }
+    Call(addr::kDrawQueueClearAll);
+    return placed;
+  }
+
+  // The bytes a draw reads: a two-layer vertex's pairs past its two layers are never written (the
+  // stack's earlier bytes stay there) and never read.
+  static std::vector<uint8_t> Drawn(const Draw& d) {
+    if (d.stride != sprite_vertex::kSize) return d.bytes;
+    std::vector<uint8_t> bytes;
+    for (size_t v = 0; v + d.stride <= d.bytes.size(); v += d.stride) {
+      bytes.insert(bytes.end(), d.bytes.begin() + long(v), d.bytes.begin() + long(v + sprite_vertex::kTexCoords + 16));
+    }
+    return bytes;
+  }
+
+  std::mt19937 random_{56};
+  bool specials_ = false;
+  std::vector<uint32_t> sprites_, layers_, batches_;
+};
+
+TEST_F(RandomPlacementTest, HostFormsMakeTheRoutinesResultsBitForBit) {
+  for (int k = 0; k < kSprites; ++k) {
+    layers_.push_back(k % 4 == 3 ? Sprite() : 0);
+    sprites_.push_back(Sprite());
+  }
+  for (int k = 0; k < kBatches; ++k) batches_.push_back(Batch());
+
+  const Placed direct = Frame();
+  std::map<uint32_t, int> passed;
+  Forward(CoreAddresses(), passed);
+  const Placed dispatched = Frame();
+  for (uint32_t a : CoreAddresses()) EXPECT_GT(passed[a], 0) << std::hex << a;
+
+  EXPECT_EQ(direct.log, dispatched.log);
+  ASSERT_GT(direct.draws.size(), size_t(kBatches));
+  ASSERT_EQ(direct.draws.size(), dispatched.draws.size());
+  for (size_t i = 0; i < direct.draws.size(); ++i) EXPECT_EQ(Drawn(direct.draws[i]), Drawn(dispatched.draws[i])) << i;
+  ASSERT_EQ(direct.records.size(), dispatched.records.size());
+  for (size_t i = 0; i < direct.records.size(); ++i) EXPECT_EQ(direct.records[i], dispatched.records[i]) << i;
+}
+
+// Vertices that overlap the batch's own matrix change it as they are transformed one by one: the
+// host form, which reads the matrix once, must not be taken for them.
+TEST_F(OwnCallsTest, BatchVerticesOverTheirOwnMatrixTransformOneByOne) {
+  auto transformed = [&] {
+    const uint32_t c = Alloc(batch::kSize + 64);
+    Call(addr::kQuadBatchCommandInit, {c, BatchDesc()});
+    LayF(c + batch::kMatrix, {1, 0.5f, 0, 3, 0.25f, 1, 0, 4, 0, 0, 1, 0, 0, 0, 0, 1});
+    // The vertex array from the matrix's second row on: vertex 0's x and y are words 4 and 5, vertex
+    // 1's words 10 and 11.
+    const uint32_t first = c + batch::kMatrix + 16, own = rex::Load32(base(), c + batch::kVertices);
+    LayWords(c + batch::kVertices, {first, first + 2 * bv::kSize, first + 2 * bv::kSize});
+    rex::CallVirtual(ctx, base(), c, batch::kSlotTransform);
+    std::vector<uint8_t> bytes(base() + c + batch::kMatrix, base() + c + batch::kMatrix + 16 + 2 * bv::kSize);
+    LayWords(c + batch::kVertices, {own, own + 8 * bv::kSize, own + 8 * bv::kSize});
+    rex::CallVirtual(ctx, base(), c, kSlotDestroy, {0});
+    return bytes;
+  };
+  const auto direct = transformed();
+  std::map<uint32_t, int> passed;
+  Forward({core::addr::kMat4TransformPoint}, passed);
+  EXPECT_EQ(direct, transformed());
+  EXPECT_EQ(passed[core::addr::kMat4TransformPoint], 2);
 }
 
 }  // namespace

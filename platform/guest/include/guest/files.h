@@ -158,6 +158,12 @@ bool WorkerAsleep();
 // open for reading of an existing game data file takes a kept descriptor while neither the file nor a
 // folder on its way changed (watched); any change drops them all.
 size_t KeptFileCount();
+// Whether the kept descriptors' watch is looked at through a change ring (shared memory the kernel
+// marks, no system call) where the host gives rings, rather than one system call a look: on unless a
+// test turns it off. A change drops the kept descriptors.
+void UseChangeRing(bool use);
+// Whether the watch runs on a change ring now (it is made with the first watched file).
+bool ChangeRingActive();
 
 // Seams for tests, run while they are set.
 struct ReadJob {

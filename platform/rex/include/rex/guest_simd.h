@@ -1,6 +1,7 @@
 #pragma once
-// Eight big-endian 32-bit guest floats at a time in AVX2 registers. The functions that use these are
-// compiled for AVX2 (a target attribute) and chosen at run time; these inline into them.
+// Eight big-endian 32-bit guest floats at a time in AVX2 registers, sixteen in AVX-512 ones. The
+// functions that use these are compiled for AVX2 or AVX-512 (a target attribute) and chosen at run
+// time; these inline into them.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -19,6 +20,17 @@ __attribute__((target("avx2"), always_inline)) inline __m256 LoadBEFloat8(const 
 }
 __attribute__((target("avx2"), always_inline)) inline void StoreBEFloat8(void* p, __m256 v, __m256i swap) {
   _mm256_storeu_si256(static_cast<__m256i*>(p), _mm256_shuffle_epi8(_mm256_castps_si256(v), swap));
+}
+
+// Sixteen guest floats at p as host floats, and back (p need not be aligned; AVX-512 F and BW).
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i BE32SwapMask16() {
+  return _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);  // bytes 3 2 1 0, 7 6 5 4, ... per lane
+}
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512 LoadBEFloat16(const void* p, __m512i swap) {
+  return _mm512_castsi512_ps(_mm512_shuffle_epi8(_mm512_loadu_si512(p), swap));
+}
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline void StoreBEFloat16(void* p, __m512 v, __m512i swap) {
+  _mm512_storeu_si512(p, _mm512_shuffle_epi8(_mm512_castps_si512(v), swap));
 }
 
 }  // namespace rex

@@ -35,7 +35,9 @@ void OnGpuBeginShaderConstantF4(bool pixel, uint32_t start, uint32_t count, uint
 // Before the guest's ClearF: flags bits 0-3 colour, bit 4 depth, bit 5 stencil.
 void OnClear(uint32_t flags, uint32_t rect, uint32_t colour, float depth, uint32_t stencil, uint8_t* base);
 
-// Batched builds, run at the guest's Swap.
+// Batched builds, run at the guest's Swap: whether a combination was filed since the last batch
+// (a frame end that built its pipeline meanwhile does not count as the batch), and the batch's
+// pipeline build, which takes the notice.
 void BuildPipelines(const char* reason);
 bool HasNewCombination();
 bool BuildIndexBuffers();

@@ -184,10 +184,12 @@ struct DrawPath {
   } stateCensus[64];
   uint32_t stateCensusCount = 0;
 
-  // Combinations; a new one asks for a pipeline build at the frame's end.
+  // Combinations; a new one asks for a pipeline build at the frame's end, and for the Swap's batch
+  // (layouts, pipelines, index buffers), which a frame end before the Swap does not stand for.
   KvPlumeCombination combos[kMaxCombos];
   uint32_t comboCount = 0;
   bool newCombination = false;
+  bool swapBuildDue = false;
 
   // Pipelines.
   std::unique_ptr<plume::RenderPipelineLayout> pipelineLayout;

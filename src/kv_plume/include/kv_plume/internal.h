@@ -135,6 +135,7 @@ struct FrameTarget {
   std::unique_ptr<plume::RenderBuffer> readback;
   bool initialised = false;
   PendingClear pendingClear;
+  bool guestClearWaiting = false;  // a guest clear came while no frame was open
 };
 
 // The frame being recorded and the frames in flight. With KV_PLUME_RING the command list, its fence and
@@ -266,6 +267,9 @@ bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, u
                 plume::RenderTextureLayout colorLayout);
 bool BeginFrame();
 void ApplyGuestClear(uint32_t flags);
+// Opens the frame when a guest clear is waiting for it (which applies the clear): a resolve copies
+// the target as the guest left it, so a clear between frames must be in it first.
+void OpenFrameForWaitingClear();
 bool MeshDumpDue();
 void Step(const char* text);
 void PumpWindowMessages();

@@ -45,6 +45,8 @@ constexpr uint32_t kPacked = kGroup << 16 | kItemKey;
 constexpr uint32_t kFrameKey = 0x00710001;  // bit 16: a texture of an asset set
 constexpr uint32_t kSide = 8;               // the texture, 8 x 8 pixels of one colour
 constexpr uint8_t kTexel[3] = {90, 160, 90};
+// The clear stage's background (red, green, blue in the word's high bytes).
+constexpr uint32_t kBackgroundWord = 0x305070FFu;
 
 class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
  protected:
@@ -66,6 +68,7 @@ class IdObjectFrameTest : public graphics::testing::LayerFrameTest {
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces
     rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
     rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
+    Call(graphics::addr::kSharedWordSet, {kBackgroundWord});
     // Game data the drawing reads: colour floats to bytes, curves rounded to the nearest pixel, one
     // playback step per animation pass.
     rex::StoreF32(base(), addr::kColourFactor, 255.0f);
@@ -245,7 +248,7 @@ TEST_F(IdObjectFrameTest, ASyntheticPackageObjectIsAnimatedDrawnAndFlushedToTheF
   const float ex = 10.0f + t, ey = 4.0f;
   const int x0 = int(kX + kSx * ex), y0 = int(kY + kSy * ey);
   const int x1 = x0 + int(kSx * kSide), y1 = y0 + int(kSy * kSide);
-  graphics::testing::ExpectFrameMatchesPillow(frame, kv_plume::testing::kClearColor,
+  graphics::testing::ExpectFrameMatchesPillow(frame, graphics::testing::ClearStageColour(kBackgroundWord),
                                               {{x0, y0, x1, y1, kTexel[0], kTexel[1], kTexel[2]}});
 }
 

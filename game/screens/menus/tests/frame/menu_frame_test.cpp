@@ -67,6 +67,7 @@ class MenuFrameTest : public graphics::testing::LayerFrameTest {
     LayWords(td::kDrawBlendTable, {1, 0, 1, 0});  // row 0: the source replaces
     rex::StoreF32(base(), td::kDrawThreshold, 0.001f);
     rex::StoreF32(base(), td::kClearColourScale, 1.0f / 255.0f);
+    Call(gx::kSharedWordSet, {0x305070FFu});  // the clear stage's background, unlike every text colour
 
     // The text layer's game data: printable ASCII, the centring factor, the layout space the size of
     // the frame, and it selected as the current one.

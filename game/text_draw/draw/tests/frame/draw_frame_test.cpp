@@ -57,7 +57,8 @@ class DrawFrameTest : public graphics::testing::LayerFrameTest {
     Call(addr::kDrawQueueAddQuad, {record, r.slot, 0, 0});
   }
 
-  // The frame against Pillow's picture of the rectangles in slot order over the renderer's background.
+  // The frame against Pillow's picture of the rectangles in slot order over the clear stage's
+  // background (the background word's colour).
   void ExpectPillow(const Image& frame, const std::vector<Rect>& rects) {
     std::vector<Rect> order = rects;
     std::stable_sort(order.begin(), order.end(), [](const Rect& a, const Rect& b) { return a.slot < b.slot; });
@@ -65,9 +66,8 @@ class DrawFrameTest : public graphics::testing::LayerFrameTest {
     for (const Rect& r : order) {
       pixels.push_back({Px(r.x, kW), Px(r.y, kH), Px(r.x + r.w, kW), Px(r.y + r.h, kH), r.r, r.g, r.b});
     }
-    // The renderer opens its frame at the first draw, so the clear stage's clear (before any draw)
-    // does not reach it: the background is the renderer's own frame-begin colour.
-    graphics::testing::ExpectFrameMatchesPillow(frame, kv_plume::testing::kClearColor, pixels);
+    graphics::testing::ExpectFrameMatchesPillow(
+        frame, graphics::testing::ClearStageColour(rex::Load32(base(), gx::kBackgroundColorWord)), pixels);
   }
 
   static int Px(float v, uint32_t size) { return int(std::lround((v + 1.0f) * 0.5f * float(size))); }
@@ -261,7 +261,7 @@ sys.stdout.buffer.write(img.tobytes())
     }
     return out;
   };
-  const auto bg = kv_plume::testing::kClearColor;
+  const auto bg = graphics::testing::ClearStageColour(rex::Load32(base(), gx::kBackgroundColorWord));
   std::string in = std::to_string(kW) + " " + std::to_string(kH);
   for (int n : {x0, y0, x1, y1, int(bg.r), int(bg.g), int(bg.b), int(kColour[0]), int(kColour[1]), int(kColour[2])}) {
     in += " " + std::to_string(n);

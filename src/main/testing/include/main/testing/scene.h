@@ -4,11 +4,14 @@
 // frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
-// each overlay kind and asks for the exit. The renderer runs on the software Vulkan driver in an
-// offscreen window, connected as the program connects it; the GPU plug-in is installed as the program
-// installs it, so its vertical blanks retire the swaps; the audio output is the silent one.
-// The test's screens are fakes at addresses no image address fixes; the scene and screen rows, the
-// file names, the hook list and the CPU's handler table are the image's data, laid here.
+// each overlay kind, shows a background colour and a quad through the draw queue and asks for the
+// exit. The renderer runs on the software Vulkan driver in an offscreen window, connected as the
+// program connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
+// installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
+// the silent one. The test's screens and drawing object are fakes at addresses no image address
+// fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
+// shader texts, the coordinate space, the camera and drawing constants are the image's data, laid
+// here.
 
 #include <unistd.h>
 
@@ -19,12 +22,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/assets/addresses.h"
+#include "game/assets/id_object_layout.h"
+#include "game/assets/testing/item_package.h"
 #include "game/assets/testing/packed_archive.h"
 #include "game/assets/testing/table_builder.h"
 #include "game/bridges/addresses.h"
@@ -35,21 +41,26 @@
 #include "game/emu_hooks/hook_layout.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
+#include "game/graphics/testing/builtin_shaders.h"
 #include "game/graphics/testing/font_file.h"
 #include "game/graphics/text_layout.h"
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
 #include "game/machine/machine_layout.h"
+#include "game/models/addresses.h"
+#include "game/models/camera_layout.h"
 #include "game/screens/addresses.h"
 #include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
+#include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "game/top_level/tasks_layout.h"
 #include "game/top_level/testing/heap_walk.h"
+#include "guest/containers.h"
 #include "guest/d3d9.h"
 #include "guest/files.h"
 #include "kv_plume/kv_plume.h"
@@ -73,18 +84,35 @@ namespace m = game::screens::manager;
 // The test's screen: its three phases are fakes at addresses no image address fixes.
 constexpr uint32_t kSceneScreenEnter = 0x8FFD0000u, kSceneScreenUpdate = 0x8FFD0004u, kSceneScreenExit = 0x8FFD0008u;
 constexpr uint32_t kLoadScreenUpdate = 0x8FFD000Cu;
+// The test's drawing object: a registry object whose six virtual steps are fakes from here on.
+constexpr uint32_t kSceneDrawerSteps = 0x8FFD0100u;
 // Spare screen ids of the menu scene's table: the load screen and the test's screen.
 constexpr int32_t kLoadScreen = 0, kSceneScreen = 1;
-// The catalogue groups the load task requests (the title's first), and the first item key of each
-// group's package.
+// The catalogue groups the load task requests (the title's first) and the first item key of each
+// group's package: the items the title and the overlay play, written whole; groups 2 and 9 hold
+// random item trees, keys 200, 201, ...
 constexpr uint32_t kCatalogueGroups[] = {19, 1, 0, 17, 2, 9, 8};
-constexpr uint32_t kFirstItem = 200;
+constexpr uint32_t kFirstItems[] = {0x43, 6, 2, 0x40, 200, 200, 0x1D};
+// Groups 2 and 9 are from the package writer's random trees; each shows a hidden, looping display
+// object of its first item while the test's screen runs.
+constexpr uint32_t kRandomTreeGroups[] = {2, 9};
+// Element keys of the written items the display objects evaluate: the title's element (both region
+// classes') and its text box corners, the overlay's back, frame, picture and message elements and
+// its message layout with the layout's points.
+constexpr uint32_t kTitleElements[] = {1199, 1213}, kTitleBox[] = {1554, 1555};
+constexpr uint32_t kOverlayElements[] = {113, 86, 112, 115, 116, 117, 557, 82, 1431};
 // Frames the test's screen runs, with the machine running, before it asks for the exit; the kinds
 // of the overlay it posts, one a frame from its first update on.
 constexpr uint32_t kSceneFrames = 60;
 constexpr uint32_t kOverlayPosts[] = {tl::kOverlayPostKind0, tl::kOverlayPostKind1, tl::kOverlayPostKind2,
                                       tl::kOverlayPostKind3, tl::kOverlayPostKind4, tl::kOverlayPostKind5,
                                       tl::kOverlayPostKind6, tl::kOverlayPostKind7, tl::kOverlayPostKind8};
+// What the test's screen shows: the background colour it sets (red, green, blue in the word's
+// high bytes) and a quad of one colour (red, green, blue, alpha bytes) over the middle of the
+// primary coordinate space (layout 16), queued each frame.
+constexpr uint32_t kSceneBackground = 0x2060A000u;
+constexpr uint8_t kSceneQuadColour[4] = {0xE0, 0x40, 0x20, 0xFF};
+constexpr float kSceneQuad[4] = {320.0f, 180.0f, 640.0f, 360.0f};  // x, y, width, height
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
@@ -96,6 +124,12 @@ struct SceneRun {
   int32_t deepest_load_state = -1;     // the load task's furthest state
   bool load_task_alive = true;         // at the end of the test's screen
   std::vector<uint32_t> first_items;   // each group's first item when the test's screen began
+  bool load_ended_itself = false;      // the load screen ended as the load task finished the title
+  bool title_finished = false;         // the title object held at its end when the load ended
+  std::set<uint32_t> evaluated_keys;   // element keys the display objects evaluated, test's screen
+  uint32_t random_objects = 0;         // display objects of random trees alive at the screen's end
+  uint32_t random_lists_walked = 0;    // evaluation walks handed their root lists
+  std::vector<uint32_t> overlay_items;  // the item of each overlay slot's object after the last post
   bool fonts_processed = false;        // the font set's data file read, when the test's screen began
   bool text_table = false;             // a text table installed, when the test's screen began
   bool sound_bank = false;             // the load task's sound bank listed and done loading, then
@@ -110,6 +144,8 @@ struct SceneRun {
   uint32_t present_give_ups = 0;        // presents that stopped waiting for an outstanding swap
   uint32_t vblanks = 0;                 // vertical blanks the device saw during the test's screen
   uint32_t swaps_retired = 0;           // and the swaps they retired
+  kv_plume::testing::Image scene_frame;  // what the renderer presented last when the exit was asked for
+  kv_plume::testing::Image last_frame;   // and at the end of the run
 };
 
 class SceneTest : public kv_plume::testing::RendererTest {
@@ -130,6 +166,7 @@ class SceneTest : public kv_plume::testing::RendererTest {
     guest::files::SetGameDataRoot(root_);
   }
   void TearDown() override {
+    shaders_.reset();
     RendererTest::TearDown();
     std::filesystem::remove_all(root_);
   }
@@ -238,37 +275,231 @@ class SceneTest : public kv_plume::testing::RendererTest {
     LayString(tl::kSoundBankName, "sound.bank");
   }
 
+  // The items the title and the overlay play, by catalogue group: layout elements (kind 1 with an
+  // empty frame sequence: points, not pictures) in a nested list, and the elements the display
+  // objects select, with the markers their ranges name.
+  static std::vector<game::assets::testing::PackageItem> SceneItems(uint32_t group) {
+    namespace at = game::assets::testing;
+    auto element = [](uint32_t key, uint8_t kind = 0, int32_t child = -1, std::vector<at::PackageMarker> markers = {},
+                      float x = 0.0f, float y = 0.0f) {
+      at::PackageElement e;
+      e.key = key;
+      e.kind = kind;
+      e.child = child;
+      e.markers = std::move(markers);
+      e.x = x;
+      e.y = y;
+      return e;
+    };
+    constexpr uint8_t kPoint = 1, kNested = 3;
+    at::PackageItem item;
+    switch (group) {
+      case 19:  // the title: from the start markers at 0 to the end marker 1551 at 20, its text box
+        item.sequences = {{}};
+        item.lists = {{element(kTitleBox[0], kPoint, 0, {}, 100.0f, 500.0f),
+                       element(kTitleBox[1], kPoint, 0, {}, 1180.0f, 560.0f)},
+                      {}};
+        for (uint32_t key : kTitleElements) {
+          item.lists[1].push_back(element(key, kNested, 0, {{1217, 0.0f}, {1223, 0.0f}, {1225, 0.0f}, {1551, 20.0f}}));
+        }
+        break;
+      case 1:  // the overlay's backs; 113's range marker 20
+        item.lists = {{element(113, 0, -1, {{20, 10.0f}}), element(86), element(112), element(115), element(116),
+                       element(117)}};
+        break;
+      case 0: item.lists = {{element(82)}}; break;
+      case 8: item.lists = {{element(557)}}; break;
+      case 17:  // the message and its layout, whose points the overlay prints at
+        item.sequences = {{}};
+        item.lists = {{element(1449, kPoint, 0, {}, 200.0f, 200.0f), element(1456, kPoint, 0, {}, 200.0f, 260.0f),
+                       element(1457, kPoint, 0, {}, 1080.0f, 460.0f)},
+                      {element(1431), element(1436, kNested, 0, {{1101, 0.0f}})}};
+        break;
+      default: break;
+    }
+    return {item};
+  }
+
   // The asset catalogue: its table from the catalogue's table writer, and a package for each group the
   // load task requests, packed by the catalogue's archive writer around item data from its package
-  // writer (items 200, 201, ...).
+  // writers: the written items above, or random trees (items 200, 201, ...) for groups 2 and 9.
   void LayCatalogue() {
-    std::vector<game::assets::testing::TableRecord> records;
-    // Seeds for which the writer gives a package of at least one item.
-    constexpr uint32_t kSeeds[std::size(kCatalogueGroups)] = {2, 3, 4, 6, 7, 8, 9};
+    namespace at = game::assets::testing;
+    std::vector<at::TableRecord> records;
     for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
       const uint32_t group = kCatalogueGroups[g];
-      rex::testing::OracleFiles files;
-      ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(kSeeds[g]) + " 0",
-                            files.folder()));
-      std::ifstream in(files.Path("data.bin"), std::ios::binary);
-      const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string data;
+      if (std::find(std::begin(kRandomTreeGroups), std::end(kRandomTreeGroups), group) != std::end(kRandomTreeGroups)) {
+        // Seeds for which the writer gives a package of at least one item.
+        const uint32_t seed = group == 2 ? 7 : 8;
+        rex::testing::OracleFiles files;
+        ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(seed) + " 0",
+                              files.folder()));
+        std::ifstream in(files.Path("data.bin"), std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      } else {
+        data = at::BuildItemPackage(SceneItems(group));
+      }
       ASSERT_GT(data.size(), 8u);
       const std::string file = "group" + std::to_string(group) + ".far";
-      game::assets::testing::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
-      for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItem + k, "item"});
+      at::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
+      for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItems[g] + k, "item"});
       records.push_back(record);
-      const std::string archive = game::assets::testing::PackedArchive({{"items", data}});
+      const std::string archive = at::PackedArchive({{"items", data}});
       WriteFile("hd_assets/" + file, std::vector<uint8_t>(archive.begin(), archive.end()));
     }
-    const std::string table = game::assets::testing::BuildTable(records).bytes;
+    const std::string table = at::BuildTable(records).bytes;
     WriteFile("hd_assets/catalog.bin", std::vector<uint8_t>(table.begin(), table.end()));
+    // The image's playback step factor: one time unit of an item of rate 1 a frame.
+    rex::StoreF32(base(), game::assets::addr::kStepFactor, 1.0f);
+  }
+
+  // The renderer's side of the image's data: the GL-style layer's built-in shader texts, what the
+  // platform's compiler makes of them and the renderer's table for their containers (in place for
+  // the run), and the coordinate space the start-up selects (the configuration word's 13) at the
+  // renderer's frame size, which sizes the offscreen draw target the frame is shown through.
+  void LayRenderer() {
+    game::graphics::testing::LayBuiltinShaderSources(base(), [this](const char* text) { return Text(text); });
+    shaders_.emplace();
+    ASSERT_TRUE(shaders_->complete()) << "the renderer has a shader for each built-in text";
+    shaders_->Install();
+    namespace ce = game::graphics::coord_space_entry;
+    constexpr uint32_t kSelectedSpace = 13;
+    LayWords(game::graphics::addr::kCoordSpaceTable + kSelectedSpace * ce::kSize + ce::kWidth,
+             {kv_plume::kFrameWidth, kv_plume::kFrameHeight});
+    // The clear stage's colour scale: a byte of the background word to a channel of 0..1.
+    rex::StoreF32(base(), game::text_draw::addr::kClearColourScale, 1.0f / 255.0f);
+  }
+
+  // What the test's screen shows, through the game's own paths: the background colour of the
+  // frame's clear stage, set as a screen sets it, and a registry object of the test's that queues one
+  // quad in the draw queue in each first draw pass (the queues are emptied as the frame's draw begins).
+  static void SetSceneBackground(PPCContext& c, uint8_t* b) {
+    rex::CallGuest(c, b, game::graphics::addr::kSharedWordSet, {kSceneBackground});
+  }
+  static void QueueSceneQuad(PPCContext& c, uint8_t* b) {
+    namespace q = game::text_draw::quad;
+    rex::GuestStackFrame frame(c, b, q::kRecordSize);
+    const uint32_t record = frame.Local();
+    const float* at = kSceneQuad;
+    for (uint32_t field : {q::kX, q::kY, q::kWidth, q::kHeight}) rex::StoreF32(b, record + field, *at++);
+    rex::Store32(b, record + q::kBlend, 0);
+    for (uint32_t k = 0; k < 4; ++k) rex::Store8(b, record + q::kColour + k, kSceneQuadColour[k]);
+    rex::Store32(b, record + q::kLayout, uint32_t(game::graphics::coord_space_entry::kPrimaryIndex));
+    constexpr uint32_t kSlot = 0, kCurrentQueue = 0xFFFFFFFFu;
+    rex::CallGuest(c, b, game::text_draw::addr::kDrawQueueAddQuad, {record, kSlot, 0, kCurrentQueue});
+  }
+  // The image's drawing constants the screen's draw queue pass needs: the camera's default field of
+  // view, near and far distances, the screen projection's far distance and the angle and ratio its
+  // field of view comes from (tan 45 degrees times 0.5: the image plane lies 720 away, and the screen
+  // camera puts a point of the primary space on its pixel), and the blend table's first row as plain
+  // alpha blending.
+  void LayScreenDrawing() {
+    namespace ma = game::models::addr;
+    namespace pp = game::models::projection_params;
+    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kFieldOfView, 1.0f);
+    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kNear, 1.0f);
+    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kFar, 10000.0f);
+    rex::StoreF32(base(), ma::kScreenFarDistance, 10000.0f);
+    rex::StoreF64(base(), ma::kCameraPhi, 0.78539816339744830962);
+    rex::StoreF32(base(), ma::kCameraRatio, 0.5f);
+    constexpr uint32_t kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kOne = 1, kZero = 0;
+    LayWords(game::text_draw::addr::kDrawBlendTable, {kSrcAlpha, kOneMinusSrcAlpha, kOne, kZero});
+  }
+
+  // The drawing object, in the test's memory (the registry never frees an object): it starts at
+  // once, runs until the teardown ends it and ends at once.
+  void LaySceneDrawer() {
+    namespace ro = game::top_level::registry_object;
+    drawer_ = Alloc(ro::kSize);
+    drawer_vtable_ = Alloc(4 * ro::kSlotCount);
+    for (uint32_t slot = 0; slot < ro::kSlotCount; ++slot) {
+      LayWords(drawer_vtable_ + 4 * slot, {kSceneDrawerSteps + 4 * slot});
+      FakeAt(kSceneDrawerSteps + 4 * slot).Does([slot](PPCContext& c, uint8_t* b) {
+        if (slot == ro::kSlotDrawA) QueueSceneQuad(c, b);
+        c.r3 = slot == ro::kSlotStart || slot == ro::kSlotEnd ? 1 : slot == ro::kSlotUpdate ? 0 : c.r3;
+      });
+    }
+    drawer_name_ = Text("scene drawer");
+  }
+  void AddSceneDrawer(PPCContext& c, uint8_t* b) {
+    namespace ro = game::top_level::registry_object;
+    rex::CallGuest(c, b, tl::kRegistryObjectConstruct, {drawer_});
+    rex::Store32(b, drawer_ + ro::kVtable, drawer_vtable_);
+    rex::CallGuest(c, b, tl::kRegistryAdd, {drawer_, 0, drawer_name_, uint32_t(ro::kDefaultPriority)});
   }
 
   // The folder and the image's data laid, then the whole program run: the load screen, the test's
   // screen for `scene_frames` frames, the exit.
   SceneRun RunScene(uint32_t scene_frames = kSceneFrames);
 
+  // The display objects' evaluation, watched through the object class's own steps: the element
+  // keys evaluated, and the walks handed a random tree object's root list; and the load task's
+  // question whether its title has finished, answered yes.
+  void WatchDisplayObjects(SceneRun& run) {
+    namespace aa = game::assets::addr;
+    namespace o = game::assets::id_object;
+    namespace lt = game::top_level::load_task;
+    const rex::runtime::GuestFunction finished = TranslatedAt(aa::kIdObjectVcall13);
+    FakeAt(aa::kIdObjectVcall13).Does([&run, finished](PPCContext& c, uint8_t* b) {
+      const bool title = uint32_t(c.r3) == rex::Load32(b, tl::kGameLoadTask + lt::kTitleObject);
+      finished(c, b);
+      if (title && (c.r3 & 0xFF)) run.title_finished = true;
+    });
+    const rex::runtime::GuestFunction element = TranslatedAt(aa::kIdObjectEvaluateElement);
+    const rex::runtime::GuestFunction list = TranslatedAt(aa::kIdObjectEvaluateList);
+    FakeAt(aa::kIdObjectEvaluateElement).Does([&run, element](PPCContext& c, uint8_t* b) {
+      run.evaluated_keys.insert(rex::Load32(b, uint32_t(c.r4) + game::assets::id_element::kKey));
+      element(c, b);
+    });
+    FakeAt(aa::kIdObjectEvaluateList).Does([this, &run, list](PPCContext& c, uint8_t* b) {
+      const uint32_t obj = uint32_t(c.r3);
+      if (std::find(random_objects_.begin(), random_objects_.end(), obj) != random_objects_.end() &&
+          uint32_t(c.r4) == rex::Load32(b, obj + o::kRootList)) {
+        ++run.random_lists_walked;
+      }
+      list(c, b);
+    });
+  }
+  // One display object of each random tree group's first item, hidden (drawing is not what these
+  // show) and looping, so that it is evaluated every frame until the test's screen ends.
+  void ShowRandomTreeObjects(PPCContext& c, uint8_t* b) {
+    namespace aa = game::assets::addr;
+    namespace d = game::assets::id_desc;
+    for (uint32_t group : kRandomTreeGroups) {
+      rex::GuestStackFrame frame(c, b, d::kSize);
+      const uint32_t desc = frame.Local();
+      rex::CallGuest(c, b, aa::kIdObjectDescInit, {desc});
+      rex::Store32(b, desc + d::kKey, group << 16 | kFirstItems[std::find(std::begin(kCatalogueGroups),
+                                                                           std::end(kCatalogueGroups), group) -
+                                                                 std::begin(kCatalogueGroups)]);
+      const uint32_t id = uint32_t(rex::CallGuest(c, b, aa::kIdObjectCreate, {desc}));
+      guest::GuestMap(c, b, desc + d::kKeyMap, game::assets::kKeyMapNodeSize).Release();
+      rex::CallGuest(c, b, aa::kIdObjectVcall16, {id, 1});
+      rex::CallGuest(c, b, aa::kIdObjectVcall17, {id, 1});
+      random_ids_.push_back(id);
+      random_objects_.push_back(uint32_t(rex::CallGuest(c, b, aa::kIdObjectFind, {id})));
+    }
+  }
+  // At the test screen's last frame: the random tree objects still alive (then given up), and the
+  // items of the overlay slots' objects.
+  void RecordDisplayObjects(PPCContext& c, uint8_t* b, SceneRun& run) {
+    namespace aa = game::assets::addr;
+    for (uint32_t id : random_ids_) {
+      run.random_objects += rex::CallGuest(c, b, aa::kIdObjectFind, {id}) != 0;
+      rex::CallGuest(c, b, aa::kIdObjectQueueDestroy, {id});
+    }
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+      const uint32_t id = rex::Load32(b, tl::kOverlayObject + game::top_level::overlay::kSlots + 4 * slot);
+      const uint32_t obj = id ? uint32_t(rex::CallGuest(c, b, aa::kIdObjectFind, {id})) : 0;
+      run.overlay_items.push_back(obj ? rex::Load32(b, obj + game::assets::id_object::kItem) : 0);
+    }
+  }
+
   std::filesystem::path root_;
+  std::vector<uint32_t> random_ids_, random_objects_;
+  std::optional<game::graphics::testing::BuiltinShaderTable> shaders_;
+  uint32_t drawer_ = 0, drawer_vtable_ = 0, drawer_name_ = 0;
 };
 
 inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
@@ -286,6 +517,9 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayCatalogue();
   LayFonts();
   LaySoundBank();
+  LayRenderer();
+  LayScreenDrawing();
+  LaySceneDrawer();
 
   // Every heap's live blocks once the heaps exist.
   const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
@@ -295,16 +529,18 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     run.heaps_seen = true;
   });
 
-  // The load screen: the load task's own screen, except that the title is skipped once the load
-  // waits for it to finish (the catalogue here has no title to play).
+  // The load screen: the load task's own screen, watched. The load ends when its title has played
+  // to its end.
   uint32_t frames = 0;
-    FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
     const int32_t state = int32_t(rex::Load32(b, tl::kGameLoadTask + lt::kState));
     run.deepest_load_state = std::max(run.deepest_load_state, state);
     if (++frames == kFrameBound) rex::CallGuest(c, b, tl::kRequestExit);
     const bool ended = rex::CallGuest(c, b, sa::kGlobalTask3154Update) & 0xFF;
-    c.r3 = ended || state == 22 ? 1 : 0;
+    if (ended) run.load_ended_itself = frames < kFrameBound;
+    c.r3 = ended ? 1 : 0;
   });
+  WatchDisplayObjects(run);
   // The test's screen: the machine task resumed, one overlay kind a frame, then the exit.
   uint32_t machine_frames_at_enter = 0;
   // The device's vertical-blank and retired-swap counts.
@@ -319,11 +555,14 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
     run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {tl::kSoundBankName}) != 0 &&
                      rex::CallGuest(c, b, game::sound::addr::kSoundDataPoll, {tl::kSoundBankName}) == 0;
-    for (uint32_t group : kCatalogueGroups) {
-      run.first_items.push_back(
-          uint32_t(rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(group << 16) | kFirstItem})));
+    for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
+      run.first_items.push_back(uint32_t(
+          rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(kCatalogueGroups[g] << 16) | kFirstItems[g]})));
     }
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
+    ShowRandomTreeObjects(c, b);
+    SetSceneBackground(c, b);
+    AddSceneDrawer(c, b);
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
     vblanks_at_enter = device_count(b, guest::kD3DVblankCountOffset);
     retired_at_enter = device_count(b, guest::kD3DSwapsRetiredOffset);
@@ -340,6 +579,8 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       run.machine_frames = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter) - machine_frames_at_enter;
       run.vblanks = device_count(b, guest::kD3DVblankCountOffset) - vblanks_at_enter;
       run.swaps_retired = device_count(b, guest::kD3DSwapsRetiredOffset) - retired_at_enter;
+      RecordDisplayObjects(c, b, run);
+      run.scene_frame = Presented();
       rex::CallGuest(c, b, tl::kRequestExit);
     }
     c.r3 = 0;
@@ -375,6 +616,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     if (run.gpu_ready) rex::system::SetGraphicsSystem(std::move(gpu));
   }
   run.end = guest::RunTitle(ctx, base(), {"corvane"});
+  run.last_frame = Presented();
   // Its threads sleep on the fake clock, so it is shut down while the clock still moves.
   rex::system::SetGraphicsSystem(nullptr);
   run.present_give_ups = rex::Load32(base(), game::graphics::addr::kGlPresentWaitGiveUps);

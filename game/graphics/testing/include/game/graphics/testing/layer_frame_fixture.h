@@ -8,17 +8,17 @@
 // that hand the platform's calls to the renderer.
 
 #include <bit>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "d3d9_feeds/feeds.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
+#include "game/graphics/testing/builtin_shaders.h"
 #include "game/top_level/addresses.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
-#include "guest/shader_compiler.h"
-#include "kv_plume/shader_blobs.h"
 #include "kv_plume/texture_heap.h"
 #include "kv_plume/testing/draw_fixture.h"
 #include "kv_shader_dump/kv_shader_dump.h"
@@ -35,17 +35,15 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
   static constexpr uint32_t kGlVertexArray = 0x8074, kGlColorArray = 0x8076;
 
   void TearDown() override {
-    kv_plume::SetShaderBlobTableForTest(nullptr);
+    shaders_.reset();
     kv_shader_dump::SetRendererLinks({});
     d3d9_feeds::SetResolveLinks({});
     DrawTest::TearDown();
   }
 
-  // The layer started, its six built-in programs compiled from "vs" (a position and a colour in)
-  // and "ps", whose containers the renderer's table maps to its position-colour shaders unless
-  // `knownShaders` is false; the one-unit pair from "vst" (a texture coordinate in as well) and "pst",
-  // mapped to its textured shaders that multiply the unit's colour and the vertex colour; the two-unit pair from "vst2" (a second texture coordinate in) and
-  // "pst2", mapped to its shaders that multiply the two units' colours and the vertex colour.
+  // The layer started, its six built-in programs compiled from the built-in texts of
+  // builtin_shaders.h, whose containers the renderer's table maps to its matching shaders unless
+  // `knownShaders` is false.
   void StartLayer(bool knownShaders = true) {
     AppWindow();
     ASSERT_TRUE(kv_plume::Init());
@@ -61,34 +59,15 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     UseFakeHeap(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete);
     Call(addr::kGlSetAllocHooks, {kAlloc, kFree});
 
-    guest::ShaderDescription vs;
-    vs.inputs = {{0, 0}, {10, 0}};
-    guest::RegisterShaderDescription("vs", vs);
-    vs.inputs.push_back({5, 0});
-    guest::RegisterShaderDescription("vst", vs);
-    vs.inputs.push_back({5, 1});
-    guest::RegisterShaderDescription("vst2", vs);
-    const std::pair<const char*, uint64_t> known[kRecords] = {
-        {"vs", kv_plume::testing::kVsPositionColor}, {"ps", kv_plume::testing::kPsColor},
-        {"vst", kv_plume::testing::kVsTex1},         {"pst", kv_plume::testing::kPsTextureModulate},
-        {"vst2", kv_plume::testing::kVsTex2},        {"pst2", kv_plume::testing::kPsTwoTextures}};
-    for (uint32_t i = 0; i < kRecords; ++i) {
-      const std::vector<uint8_t> container = guest::ShaderContainerFor(known[i].first);
-      records_[i] = *kv_plume::FindShaderBlob(known[i].second);
-      records_[i].key = kv_shader_dump::ContainerHash(container.data(), container.size());
-    }
-    const kv_plume::ShaderBlobTable& generated = kv_plume::ActiveShaderBlobs();
-    table_ = {records_, kRecords, generated.dxilPool, generated.dxilPoolSize, generated.spirvPool, generated.spirvPoolSize};
-    if (knownShaders) kv_plume::SetShaderBlobTableForTest(&table_);
-
+    shaders_.emplace();
+    ASSERT_TRUE(shaders_->complete()) << "the renderer has a shader for each built-in text";
+    if (knownShaders) shaders_->Install();
     Call(addr::kGraphicsDeviceSetup);
     ASSERT_EQ(Result(), 1u);
     layerDevice = rex::Load32(base(), addr::kGlDeviceBlock + device_block::kActiveDevice);
     Call(guest::kD3D_InterruptCallback, {0, layerDevice});  // the start-up frame's swap completes
     // Variant k serves draws with k texture units enabled.
-    constexpr const char* kSources[6] = {"vs", "ps", "vst", "pst", "vst2", "pst2"};
-    for (uint32_t i = 0; i < 6; ++i) LayWords(addr::kGlShaderSources + 4 * i, {Text(kSources[i])});
-    LayWords(addr::kGlShaderEntryPoint, {Text("main")});
+    LayBuiltinShaderSources(base(), [this](const char* text) { return Text(text); });
     Call(addr::kGlSetupShaders);
     // The modelview the identity and the projection a flip of y, so the first GlApplyShaderState
     // uploads the combined transform (vertex registers 72-75) and vertices are given in clip space
@@ -144,9 +123,7 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
     return Presented();
   }
 
-  static constexpr uint32_t kRecords = 6;
-  kv_plume::ShaderBlobRecord records_[kRecords];
-  kv_plume::ShaderBlobTable table_{};
+  std::optional<BuiltinShaderTable> shaders_;
   uint32_t layerDevice = 0;
 };
 

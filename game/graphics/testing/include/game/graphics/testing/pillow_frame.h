@@ -25,6 +25,13 @@ struct PixelRect {
   uint8_t r, g, b;
 };
 
+// What the frame stages' clear stage clears to for a background word (its three high bytes as red,
+// green and blue, at the colour scale of 1/255 the frame tests lay; alpha 0): the frame's background
+// where nothing is drawn.
+inline kv_plume::testing::Pixel ClearStageColour(uint32_t word) {
+  return {uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24), 0};
+}
+
 inline bool HasPillow() { return rex::testing::RunCommand("/usr/bin/python3 -c 'import PIL' 2>/dev/null"); }
 
 // The frame against a picture of its size (RGB bytes, rows from the top), each channel within
