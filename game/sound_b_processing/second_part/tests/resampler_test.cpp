@@ -184,8 +184,8 @@ class ResamplerChunkTest : public ResamplerTest {
 
 // Steps below and above 1, phases from 1 up, input that runs out and outputs past the bus's end;
 // steps whose phase comes back to an earlier value (2/3, 1/2, 1/3, 1/6), where the repeats run
-// out of input at each point of the round, rounds of 8 and 16 outputs, a phase stuck under a step
-// too small to move it, and a NaN phase.
+// out of input at each point of the round, rounds of 8 and 16 outputs, chunks of more than 128
+// outputs, a phase stuck under a step too small to move it, and a NaN phase.
 TEST_F(ResamplerChunkTest, ChunksEqualTheSerialSumsBitForBit) {
   const Chunk cases[] = {
       {0.75f, 0.3f, 100, 128, 0}, {0.25f, 1.9f, 40, 128, 0}, {0.999f, 0.0f, 20, 64, 0},  // the input runs out
@@ -198,6 +198,7 @@ TEST_F(ResamplerChunkTest, ChunksEqualTheSerialSumsBitForBit) {
       {1.0f / 6.0f, 0.5f, 10, 128, 0},  {1e-9f, 0.5f, 128, 128, 0}, {0.5f, std::nanf(""), 40, 64, 0},
       {0.625f, 0.0f, 128, 128, 0},      {0.625f, 0.0f, 50, 128, 0}, {0.125f, 0.25f, 9, 128, 0},  // rounds of 8
       {0.0625f, 0.0f, 128, 128, 0},     {0.1875f, 0.5f, 20, 128, 0},                            // rounds of 16
+      {2.0f / 3.0f, 0.0f, 128, 300, 0}, {0.5f, 0.25f, 128, 200, 9},  // past one group of 128 outputs
   };
   for (const Chunk& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.step << " from " << c.phase << ", " << c.pull << " frames");
