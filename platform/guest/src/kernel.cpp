@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -97,13 +99,23 @@ class HandleTable {
   size_t used_ = 0;  // slots holding a handle, open or closed
 };
 
+// Moves whenever a handle may stop naming the object it named: a close, a reused number, a kernel
+// state made or ended. The per-thread handle caches are good while it stands still.
+std::atomic<uint64_t> g_handle_epoch{1};
+void MoveHandleEpoch() { g_handle_epoch.fetch_add(1, std::memory_order_acq_rel); }
+
 // The per-process state of this module, one per kernel state.
 struct KernelServices {
-  explicit KernelServices(KernelState*) {}
+  explicit KernelServices(KernelState*) { MoveHandleEpoch(); }
   ~KernelServices() {
+    MoveHandleEpoch();
     handles.ForEach([](XObject* obj) { obj->Release(); });
+    for (XObject* obj : cached) obj->Release();
   }
   std::mutex mutex;
+  // Objects some thread's handle cache points at, each holding one reference until the kernel state
+  // ends, so that a cached pointer stays valid whatever happens to its handle meanwhile.
+  std::vector<XObject*> cached;
   uint32_t next_handle = 0xF8000004u;
   HandleTable handles;
   struct PhysicalRange {
@@ -203,7 +215,10 @@ uint32_t CreateHandle(XObject* object) {
   const uint32_t handle = s.next_handle;
   s.next_handle += 4;
   // After the numbers have gone round, a handle still open keeps its object alive no longer.
-  if (XObject* replaced = s.handles.Put(handle, object)) replaced->Release();
+  if (XObject* replaced = s.handles.Put(handle, object)) {
+    MoveHandleEpoch();
+    replaced->Release();
+  }
   return handle;
 }
 
@@ -222,11 +237,51 @@ bool CloseHandle(uint32_t handle) {
     std::lock_guard lock(s.mutex);
     obj = s.handles.Take(handle);
     if (!obj) return false;
+    MoveHandleEpoch();
   }
   if (auto* waiter = dynamic_cast<HandleCloseWaiter*>(obj)) waiter->HandleClosing();
   obj->Release();
   return true;
 }
+
+namespace {
+
+// The objects of the last few handles the calling thread used through the repeated forms, with the
+// handle epoch each was found under.
+struct CachedHandle {
+  uint64_t epoch = 0;  // no epoch is 0: an empty entry
+  uint32_t handle = 0;
+  XObject* object = nullptr;
+};
+constexpr size_t kCachedHandles = 8;
+thread_local std::array<CachedHandle, kCachedHandles> t_cached_handles;
+thread_local size_t t_next_cached_handle = 0;
+
+// The object behind the handle, or null; valid until the kernel state ends (no reference for the
+// caller). A miss looks in the table and keeps the object in the kernel state's cached set.
+XObject* CachedHandleObject(uint32_t handle) {
+  // Read before the table: a close after this read moves the epoch again, so the entry made below
+  // is not trusted past it.
+  const uint64_t epoch = g_handle_epoch.load(std::memory_order_acquire);
+  for (const CachedHandle& c : t_cached_handles) {
+    if (c.handle == handle && c.epoch == epoch) return c.object;
+  }
+  XObject* obj = ReferenceHandle(handle);
+  if (!obj) return nullptr;
+  bool kept;
+  {
+    KernelServices& s = Services();
+    std::lock_guard lock(s.mutex);
+    kept = std::find(s.cached.begin(), s.cached.end(), obj) == s.cached.end();
+    if (kept) s.cached.push_back(obj);  // the reference just taken stays with the set
+  }
+  if (!kept) obj->Release();  // the set holds one already
+  t_cached_handles[t_next_cached_handle] = {epoch, handle, obj};
+  t_next_cached_handle = (t_next_cached_handle + 1) % kCachedHandles;
+  return obj;
+}
+
+}  // namespace
 
 // ---- mutants ----
 
@@ -283,11 +338,43 @@ bool Mutant::OwnedByCaller() {
   return owned_ && owner_ == std::this_thread::get_id();
 }
 
+namespace {
+
+uint32_t WaitForObjectStatus(XObject* object, const int64_t* timeout_us) {
+  if (!object) return kStatusInvalidHandle;
+  if (timeout_us == nullptr) files::ServeQueuedRead(object);
+  return object->Wait(0, 0, false, timeout_us);
+}
+
+uint32_t WaitResult(uint32_t status) {
+  switch (status) {
+    case kStatusSuccess: return kWaitObject0;
+    case kStatusAbandonedWait0: return kWaitAbandoned;
+    case kStatusTimeout: return kWaitTimeout;
+    default: return kWaitFailed;
+  }
+}
+
+uint32_t WaitMilliseconds(XObject* object, uint32_t milliseconds) {
+  const int64_t timeout_us = int64_t(milliseconds) * 1000;
+  return WaitResult(WaitForObjectStatus(object, milliseconds == kInfinite ? nullptr : &timeout_us));
+}
+
+// Mutants are recognised by exact type, as HandleRef does.
+Mutant* AsMutant(XObject* object) {
+  return object && typeid(*object) == typeid(Mutant) ? static_cast<Mutant*>(object) : nullptr;
+}
+
+bool ReleaseMutant(XObject* object) {
+  Mutant* m = AsMutant(object);
+  return m && m->ReleaseMutant() == kStatusSuccess;
+}
+
+}  // namespace
+
 uint32_t WaitForHandle(uint32_t handle, const int64_t* timeout_us) {
   HandleRef<XObject> ref(handle);
-  if (!ref.object()) return kStatusInvalidHandle;
-  if (timeout_us == nullptr) files::ServeQueuedRead(ref.object());
-  return ref.object()->Wait(0, 0, false, timeout_us);
+  return WaitForObjectStatus(ref.object(), timeout_us);
 }
 
 uint32_t CreateMutexObject(bool initial_owner) {
@@ -298,20 +385,20 @@ uint32_t CreateMutexObject(bool initial_owner) {
 }
 
 bool ReleaseMutexObject(uint32_t handle) {
-  HandleRef<Mutant> ref(handle);
-  return ref.get() && ref.get()->ReleaseMutant() == kStatusSuccess;
+  HandleRef<XObject> ref(handle);
+  return ReleaseMutant(ref.object());
 }
 
 uint32_t WaitForObject(uint32_t handle, uint32_t milliseconds) {
-  const int64_t timeout_us = int64_t(milliseconds) * 1000;
-  const uint32_t status = WaitForHandle(handle, milliseconds == kInfinite ? nullptr : &timeout_us);
-  switch (status) {
-    case kStatusSuccess: return kWaitObject0;
-    case kStatusAbandonedWait0: return kWaitAbandoned;
-    case kStatusTimeout: return kWaitTimeout;
-    default: return kWaitFailed;
-  }
+  HandleRef<XObject> ref(handle);
+  return WaitMilliseconds(ref.object(), milliseconds);
 }
+
+uint32_t WaitForObjectRepeated(uint32_t handle, uint32_t milliseconds) {
+  return WaitMilliseconds(CachedHandleObject(handle), milliseconds);
+}
+
+bool ReleaseMutexObjectRepeated(uint32_t handle) { return ReleaseMutant(CachedHandleObject(handle)); }
 
 uint32_t CreateEventObject(bool manual_reset, bool initial_state) {
   auto* e = new rex::system::XEvent(Kernel(), manual_reset, initial_state);
@@ -529,11 +616,6 @@ void GuestRtlTryEnterCriticalSection(PPCContext& ctx, uint8_t* base) {
 }
 
 void GuestCreateMutexObject(PPCContext& ctx, uint8_t*) { ctx.r3 = CreateMutexObject(ctx.r4 & 0xFF); }
-void GuestReleaseMutexObject(PPCContext& ctx, uint8_t*) { ctx.r3 = ReleaseMutexObject(uint32_t(ctx.r3)) ? 1 : 0; }
-void GuestWaitForObject(PPCContext& ctx, uint8_t*) {
-  rex::system::XThread::HonourSuspension();  // a thread another one suspended stops at its waits
-  ctx.r3 = WaitForObject(uint32_t(ctx.r3), uint32_t(ctx.r4));
-}
 void GuestCreateEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = CreateEventObject(ctx.r4 & 0xFF, ctx.r5 & 0xFF); }
 void GuestSetEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = SetEventObject(uint32_t(ctx.r3)) ? 1 : 0; }
 void GuestResetEventObject(PPCContext& ctx, uint8_t*) { ctx.r3 = ResetEventObject(uint32_t(ctx.r3)) ? 1 : 0; }
@@ -554,7 +636,6 @@ void GuestReadPerformanceFrequency(PPCContext& ctx, uint8_t* base) {
   rex::Store64(base, uint32_t(ctx.r3), PerformanceFrequency());
   ctx.r3 = 1;
 }
-void GuestCurrentGuestThreadId(PPCContext& ctx, uint8_t*) { ctx.r3 = CurrentGuestThreadId(); }
 void GuestReadTickCount(PPCContext& ctx, uint8_t*) { ctx.r3 = TickCountMs(); }
 void GuestSleepMs(PPCContext& ctx, uint8_t*) {
   rex::system::XThread::HonourSuspension();  // and at its sleeps
@@ -562,6 +643,14 @@ void GuestSleepMs(PPCContext& ctx, uint8_t*) {
 }
 
 }  // namespace
+
+void GuestReleaseMutexObject(PPCContext& ctx, uint8_t*) { ctx.r3 = ReleaseMutexObject(uint32_t(ctx.r3)) ? 1 : 0; }
+void GuestWaitForObject(PPCContext& ctx, uint8_t*) {
+  rex::system::XThread::HonourSuspension();  // a thread another one suspended stops at its waits
+  ctx.r3 = WaitForObject(uint32_t(ctx.r3), uint32_t(ctx.r4));
+}
+void GuestCurrentGuestThreadId(PPCContext& ctx, uint8_t*) { ctx.r3 = CurrentGuestThreadId(); }
+
 }  // namespace guest
 
 using namespace guest;

@@ -166,6 +166,61 @@ TEST_F(KernelTest, HandlesFindTheirObjectsThroughManyOpensAndCloses) {
   for (const auto& [h, o] : open) EXPECT_TRUE(CloseHandle(h));
 }
 
+// The repeated forms keep each handle's object per thread: after any close they must look again, so
+// a closed handle fails at once even while its object lives on (the cache keeps it). A model of each
+// mutex's recursion on this thread checks plain and repeated forms used at random on the same handles.
+TEST_F(KernelTest, RepeatedWaitsAndReleasesAgreeWithThePlainFormsThroughCloses) {
+  std::mt19937 rng(11);
+  std::map<uint32_t, int> held;  // open mutex handle -> acquisitions by this thread
+  std::vector<uint32_t> closed;
+  for (int step = 0; step < 4000; ++step) {
+    const uint32_t r = rng() % 100;
+    if (held.empty() || r < 8) {
+      const uint32_t h = CreateMutexObject(false);
+      ASSERT_NE(h, 0u);
+      held[h] = 0;
+      continue;
+    }
+    auto it = std::next(held.begin(), rng() % held.size());
+    const uint32_t h = it->first;
+    const bool repeated = rng() % 2;
+    if (r < 14) {
+      // Closed while held or not: the object may stay alive, its handle must not.
+      ASSERT_TRUE(CloseHandle(h));
+      closed.push_back(h);
+      held.erase(it);
+    } else if (r < 57) {
+      ASSERT_EQ(repeated ? WaitForObjectRepeated(h, 0) : WaitForObject(h, 0), kWaitObject0) << step;
+      ++it->second;
+    } else {
+      ASSERT_EQ(repeated ? ReleaseMutexObjectRepeated(h) : ReleaseMutexObject(h), it->second > 0) << step;
+      if (it->second > 0) --it->second;
+    }
+    if (!closed.empty() && rng() % 4 == 0) {
+      const uint32_t gone = closed[rng() % closed.size()];
+      ASSERT_EQ(WaitForObjectRepeated(gone, 0), kWaitFailed) << std::hex << gone;
+      ASSERT_FALSE(ReleaseMutexObjectRepeated(gone)) << std::hex << gone;
+    }
+  }
+  // A mutex taken through the repeated form is held against other threads, and released by its
+  // owner only; an event is waited on as an event and is no mutex to release.
+  const uint32_t h = CreateMutexObject(false);
+  EXPECT_EQ(WaitForObjectRepeated(h, 0), kWaitObject0);
+  EXPECT_EQ(OnOtherThread([&] { return WaitForObjectRepeated(h, 0); }), kWaitTimeout);
+  EXPECT_FALSE(OnOtherThread([&] { return ReleaseMutexObjectRepeated(h); }));
+  EXPECT_TRUE(ReleaseMutexObjectRepeated(h));
+  EXPECT_EQ(OnOtherThread([&] {
+              const uint32_t r = WaitForObjectRepeated(h, 0);
+              ReleaseMutexObject(h);
+              return r;
+            }),
+            kWaitObject0);
+  const uint32_t event = CreateEventObject(false, true);
+  EXPECT_EQ(WaitForObjectRepeated(event, 0), kWaitObject0);
+  EXPECT_EQ(WaitForObjectRepeated(event, 0), kWaitTimeout) << "an auto-reset event was consumed";
+  EXPECT_FALSE(ReleaseMutexObjectRepeated(event));
+}
+
 TEST_F(KernelTest, EventsAutoAndManualReset) {
   const uint32_t automatic = CreateEventObject(false, false);
   const uint32_t manual = CreateEventObject(true, true);

@@ -47,12 +47,23 @@ UnknownGuestFunction::UnknownGuestFunction(uint32_t address)
     : std::runtime_error(fmt::format("guest call to {:08X}, where no function is registered", address)),
       address_(address) {}
 
+namespace {
+
+// The smallest range holding both the given code range and the usual one (table base, size).
+std::pair<uint32_t, uint32_t> TableRange(uint32_t code_base, uint32_t code_size) {
+  const uint64_t base = std::min<uint64_t>(code_base & ~3u, memory::kCodeBase);
+  const uint64_t end = std::max<uint64_t>(uint64_t(code_base & ~3u) + code_size, uint64_t(memory::kCodeBase) + memory::kCodeSize);
+  return {uint32_t(base), uint32_t(std::min<uint64_t>(end - base, 0xFFFFFFFCu))};
+}
+
+}  // namespace
+
 FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, uint32_t code_base, uint32_t code_size)
     : memory_(memory),
-      code_base_(code_base & ~3u),
-      code_size_(code_size),
-      code_table_(code_size / 4 + 1),
-      code_entries_(reinterpret_cast<uintptr_t>(code_table_.data()) - uintptr_t(code_base_ >> 2) * sizeof(GuestFunction)),
+      table_base_(TableRange(code_base, code_size).first),
+      table_size_(TableRange(code_base, code_size).second),
+      code_table_(table_size_ / 4 + 1),
+      code_entries_(reinterpret_cast<uintptr_t>(code_table_.data()) - uintptr_t(table_base_ >> 2) * sizeof(GuestFunction)),
       stamp_(NextStamp()) {}
 
 bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
@@ -87,9 +98,9 @@ bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
 
 GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction function) {
   const Restamp restamp{stamp_};
-  const uint32_t off = address - code_base_;
+  const uint32_t off = address - table_base_;
   GuestFunction previous;
-  if (off < code_size_ && (off & 3) == 0) {
+  if (off < table_size_ && (off & 3) == 0) {
     previous = code_table_[off >> 2];
     code_table_[off >> 2] = function;
   } else if (const uint32_t woff = address - kWindowBase; woff < kWindowSize && (woff & 3) == 0) {

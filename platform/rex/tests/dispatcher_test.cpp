@@ -1,3 +1,6 @@
+#include <set>
+#include <utility>
+
 #include "rex/testing/guest_test.h"
 
 namespace rex {
@@ -127,6 +130,26 @@ TEST_F(DispatcherTest, DuplicateRegistrationOfOneKindIsReported) {
                                            {0x82120100u, &StandIn, "Other", runtime::FunctionKind::kTranslated}};
   EXPECT_FALSE(dispatcher().Install(twice));
   EXPECT_TRUE(Logged("two functions registered at 82120100: DoubleIt and Other; keeping DoubleIt"));
+}
+
+// The table always covers the image's usual code range (looked up against constants) and the range a
+// dispatcher was made for: each address set anywhere is found again, and only there.
+TEST_F(DispatcherTest, EntriesAreFoundInTheUsualAndTheGivenCodeRangeAlike) {
+  for (auto [code_base, code_size] : {std::pair{memory::kCodeBase, memory::kCodeSize}, {0x90000000u, 0x1000u},
+                                      {0x80000000u, 0x00200000u}, {memory::kCodeBase + 0x100u, 0x10u}}) {
+    runtime::FunctionDispatcher d(nullptr, code_base, code_size);
+    const std::set<uint32_t> addresses = {memory::kCodeBase, memory::kCodeBase + memory::kCodeSize - 4, code_base,
+                                          code_base + code_size - 4, 0x8F000100u, 0x40001000u};
+    for (uint32_t a : addresses) EXPECT_EQ(d.Lookup(a), nullptr) << std::hex << a;
+    for (uint32_t a : addresses) d.SetFunction(a, &DoubleIt);
+    for (uint32_t a : addresses) {
+      EXPECT_EQ(d.Lookup(a), &DoubleIt) << std::hex << a;
+      EXPECT_EQ(d.Lookup(a + 4), addresses.count(a + 4) ? &DoubleIt : nullptr) << std::hex << a + 4;
+      EXPECT_EQ(d.Lookup(a + 2), nullptr) << "unaligned " << std::hex << a + 2;
+    }
+    for (uint32_t a : addresses) EXPECT_EQ(d.SetFunction(a, nullptr), &DoubleIt) << std::hex << a;
+    for (uint32_t a : addresses) EXPECT_EQ(d.Lookup(a), nullptr) << std::hex << a;
+  }
 }
 
 TEST_F(DispatcherTest, TheStampChangesWithEveryChangeAndNamesOneDispatcher) {

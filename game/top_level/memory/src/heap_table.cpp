@@ -4,6 +4,7 @@
 // the heap's own virtual operation and nothing else.
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "game/top_level/addresses.h"
@@ -26,11 +27,6 @@ using rex::Store32;
 
 constexpr uint32_t kLockedIndexLimit = 2 * kHeapLockRecordCount;  // indexes 0-9 have a lock record
 
-// The calling guest thread's id (nonzero; 0 means "not held" in a lock record).
-uint32_t CurrentThreadId(PPCContext& ctx, uint8_t* base) {
-  return rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId);
-}
-
 // The owner word of a lock record is read by threads that do not hold the lock (to detect a nested
 // acquire), so it is accessed atomically.
 uint32_t LoadOwner(uint8_t* base, uint32_t record) {
@@ -52,15 +48,140 @@ void EnsureHeaps(PPCContext& ctx, uint8_t* base) {
   if (!HeapsCreated(base)) rex::CallGuest(ctx, base, addr::kHeapsInit);
 }
 
+// The steps of the lock path, each a guest function: reached through the dispatcher, or run
+// directly (below) while every one of them stands at its address.
+struct ThroughDispatcher {
+  static uint32_t ThreadId(PPCContext& ctx, uint8_t* base) {
+    return uint32_t(rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId));
+  }
+  static uint32_t Wait(PPCContext& ctx, uint8_t* base, uint32_t handle) {
+    return uint32_t(rex::CallGuest(ctx, base, guest::kWaitForObject, {handle, 0}));
+  }
+  static uint32_t ReleaseMutex(PPCContext& ctx, uint8_t* base, uint32_t handle) {
+    return uint32_t(rex::CallGuest(ctx, base, guest::kReleaseMutexObject, {handle}));
+  }
+  static uint32_t TryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
+    return uint32_t(rex::CallGuest(ctx, base, addr::kHeapMutexTryAcquire, {record}));
+  }
+  static uint32_t Release(PPCContext& ctx, uint8_t* base, uint32_t record) {
+    return uint32_t(rex::CallGuest(ctx, base, addr::kHeapMutexRelease, {record}));
+  }
+  static void Lock(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+    rex::CallGuest(ctx, base, addr::kHeapLock, {index, acquire ? 1u : 0u});
+  }
+};
+struct Direct;
+
+// (record) -> 0 when the caller now holds the lock, -1 otherwise. The platform mutex is recursive
+// for its owner, so a successful wait by the thread that already holds the lock is given back at
+// once. An abandoned mutex is owned by the waiter like a plain acquisition.
+template <typename Calls>
+uint32_t MutexTryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  const uint32_t handle = Load32(base, record + 4);
+  const uint32_t wait = Calls::Wait(ctx, base, handle);
+  if (wait != guest::kWaitObject0 && wait != guest::kWaitAbandoned) return 0xFFFFFFFFu;
+  const uint32_t self = Calls::ThreadId(ctx, base);
+  if (LoadOwner(base, record) == self) {
+    Calls::ReleaseMutex(ctx, base, handle);
+    return 0xFFFFFFFFu;
+  }
+  StoreOwner(base, record, self);
+  return 0;
+}
+
+// (record) -> 0 when released, -1 when the caller does not hold the lock or the release failed.
+template <typename Calls>
+uint32_t MutexRelease(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  if (LoadOwner(base, record) != Calls::ThreadId(ctx, base)) return 0xFFFFFFFFu;
+  StoreOwner(base, record, 0);
+  return Calls::ReleaseMutex(ctx, base, Load32(base, record + 4)) ? 0 : 0xFFFFFFFFu;
+}
+
+// (index, acquire): takes (busy retry of zero-timeout waits) or releases the lock of the index's pair.
+template <typename Calls>
+void Lock(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+  if (index >= kLockedIndexLimit) {
+    rex::LogError("core", "heap lock: heap index {} has no lock", index);
+    return;
+  }
+  const uint32_t record = LockRecord(index);
+  if (!acquire) {
+    Calls::Release(ctx, base, record);
+    return;
+  }
+  if (Load32(base, record + 4) == 0) {
+    // Before the heaps are created the pair has no mutex, and waiting on none would never end.
+    // There is no heap to protect then either.
+    rex::LogError("core", "heap lock {}: no mutex (the heaps are not created yet)", index / 2);
+    return;
+  }
+  const uint32_t self = Calls::ThreadId(ctx, base);
+  if (LoadOwner(base, record) == self) {
+    // The lock is not re-entrant: waiting here would never end.
+    const std::string text = fmt::format("heap lock {}: thread {:08X} already holds it", index / 2, self);
+    rex::LogError("core", "{}", text);
+    throw std::logic_error(text);
+  }
+  while (Calls::TryAcquire(ctx, base, record) != 0) std::this_thread::yield();
+}
+
+// The same steps without the dispatcher: the platform's wait and release on the mutex object the
+// calling thread found before (guest::WaitForObjectRepeated), the guest thread id read directly.
+struct Direct {
+  static uint32_t ThreadId(PPCContext&, uint8_t*) { return guest::CurrentGuestThreadId(); }
+  static uint32_t Wait(PPCContext&, uint8_t*, uint32_t handle) {
+    rex::system::XThread::HonourSuspension();  // as the platform's wait does
+    return guest::WaitForObjectRepeated(handle, 0);
+  }
+  static uint32_t ReleaseMutex(PPCContext&, uint8_t*, uint32_t handle) {
+    return guest::ReleaseMutexObjectRepeated(handle) ? 1 : 0;
+  }
+  static uint32_t TryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
+    return MutexTryAcquire<Direct>(ctx, base, record);
+  }
+  static uint32_t Release(PPCContext& ctx, uint8_t* base, uint32_t record) {
+    return MutexRelease<Direct>(ctx, base, record);
+  }
+  static void Lock(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+    game::top_level::Lock<Direct>(ctx, base, index, acquire);
+  }
+};
+
+void HeapLock(PPCContext& ctx, uint8_t* base) {
+  Lock<ThroughDispatcher>(ctx, base, Arg(ctx, 0), (Arg(ctx, 1) & 0xFF) != 0);
+}
+void HeapMutexTryAcquire(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = MutexTryAcquire<ThroughDispatcher>(ctx, base, Arg(ctx, 0));
+}
+void HeapMutexRelease(PPCContext& ctx, uint8_t* base) { ctx.r3 = MutexRelease<ThroughDispatcher>(ctx, base, Arg(ctx, 0)); }
+
+// Every heap operation takes and gives back its pair's lock, so the lock path runs its own steps
+// directly while no hook or fake stands at any of them (tests fake the mutex steps and the thread
+// id); otherwise each step goes through the dispatcher.
+constexpr rex::OwnFunction kLockPath[] = {{addr::kHeapLock, &HeapLock},
+                                          {addr::kHeapMutexTryAcquire, &HeapMutexTryAcquire},
+                                          {addr::kHeapMutexRelease, &HeapMutexRelease},
+                                          {guest::kWaitForObject, &guest::GuestWaitForObject},
+                                          {guest::kReleaseMutexObject, &guest::GuestReleaseMutexObject},
+                                          {guest::kCurrentGuestThreadId, &guest::GuestCurrentGuestThreadId}};
+
+void LockPair(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+  if (rex::OwnFunctionsStand<kLockPath>()) {
+    Direct::Lock(ctx, base, index, acquire);
+  } else {
+    ThroughDispatcher::Lock(ctx, base, index, acquire);
+  }
+}
+
 // Holds the lock of an index's pair for one heap operation; released also when the operation fails.
 class PairLock {
  public:
   PairLock(PPCContext& ctx, uint8_t* base, uint32_t index) : ctx_(ctx), base_(base), index_(index) {
-    rex::CallGuest(ctx_, base_, addr::kHeapLock, {index_, 1});
+    LockPair(ctx_, base_, index_, true);
   }
   ~PairLock() {
     try {
-      rex::CallGuest(ctx_, base_, addr::kHeapLock, {index_, 0});
+      LockPair(ctx_, base_, index_, false);
     } catch (const std::exception& e) {
       rex::LogError("core", "heap lock {}: release failed: {}", index_ / 2, e.what());
     }
@@ -81,35 +202,6 @@ void HeapLocksInit(PPCContext& ctx, uint8_t* base) {
       memory_detail::FailHeapStartup(fmt::format("heap lock {}: the platform could not create its mutex", i));
     }
   }
-}
-
-// (index, acquire): takes (busy retry of zero-timeout waits) or releases the lock of the index's pair.
-void HeapLock(PPCContext& ctx, uint8_t* base) {
-  const uint32_t index = Arg(ctx, 0);
-  const bool acquire = (Arg(ctx, 1) & 0xFF) != 0;
-  if (index >= kLockedIndexLimit) {
-    rex::LogError("core", "heap lock: heap index {} has no lock", index);
-    return;
-  }
-  const uint32_t record = LockRecord(index);
-  if (!acquire) {
-    rex::CallGuest(ctx, base, addr::kHeapMutexRelease, {record});
-    return;
-  }
-  if (Load32(base, record + 4) == 0) {
-    // Before the heaps are created the pair has no mutex, and waiting on none would never end.
-    // There is no heap to protect then either.
-    rex::LogError("core", "heap lock {}: no mutex (the heaps are not created yet)", index / 2);
-    return;
-  }
-  const uint32_t self = CurrentThreadId(ctx, base);
-  if (LoadOwner(base, record) == self) {
-    // The lock is not re-entrant: waiting here would never end.
-    const std::string text = fmt::format("heap lock {}: thread {:08X} already holds it", index / 2, self);
-    rex::LogError("core", "{}", text);
-    throw std::logic_error(text);
-  }
-  while (rex::CallGuest(ctx, base, addr::kHeapMutexTryAcquire, {record}) != 0) std::this_thread::yield();
 }
 
 // Creates the heaps from the four descriptors, then the locks. Runs once.
@@ -211,39 +303,6 @@ void HeapMutexInit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = handle ? 0 : 0xFFFFFFFFu;
 }
 
-// (record) -> 0 when the caller now holds the lock, -1 otherwise. The platform mutex is recursive
-// for its owner, so a successful wait by the thread that already holds the lock is given back at
-// once. An abandoned mutex is owned by the waiter like a plain acquisition.
-void HeapMutexTryAcquire(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = Arg(ctx, 0);
-  const uint32_t handle = Load32(base, record + 4);
-  const uint32_t wait = rex::CallGuest(ctx, base, guest::kWaitForObject, {handle, 0});
-  if (wait != guest::kWaitObject0 && wait != guest::kWaitAbandoned) {
-    ctx.r3 = 0xFFFFFFFFu;
-    return;
-  }
-  const uint32_t self = CurrentThreadId(ctx, base);
-  if (LoadOwner(base, record) == self) {
-    rex::CallGuest(ctx, base, guest::kReleaseMutexObject, {handle});
-    ctx.r3 = 0xFFFFFFFFu;
-    return;
-  }
-  StoreOwner(base, record, self);
-  ctx.r3 = 0;
-}
-
-// (record) -> 0 when released, -1 when the caller does not hold the lock or the release failed.
-void HeapMutexRelease(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = Arg(ctx, 0);
-  if (LoadOwner(base, record) != CurrentThreadId(ctx, base)) {
-    ctx.r3 = 0xFFFFFFFFu;
-    return;
-  }
-  StoreOwner(base, record, 0);
-  const uint32_t released = rex::CallGuest(ctx, base, guest::kReleaseMutexObject, {Load32(base, record + 4)});
-  ctx.r3 = released ? 0 : 0xFFFFFFFFu;
-}
-
 // (descriptor + 4) -> heap: the next general control block.
 void HeapCreateGeneral(PPCContext& ctx, uint8_t* base) {
   const uint32_t desc = Arg(ctx, 0);
@@ -279,6 +338,9 @@ void HeapCreatePhysical(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
+// The lock path (HeapLock, HeapMutexTryAcquire, HeapMutexRelease and the platform's wait, release and
+// thread id) runs directly from the front-end operations while all of its steps stand (kLockPath);
+// everything else, and the lock path under any hook or fake, goes through the dispatcher.
 REX_GUEST_FUNCTION(addr::kHeapLocksInit, HeapLocksInit)
 REX_GUEST_FUNCTION(addr::kHeapLock, HeapLock)
 REX_GUEST_FUNCTION(addr::kHeapsInit, HeapsInit)

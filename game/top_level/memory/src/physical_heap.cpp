@@ -333,9 +333,18 @@ void RangeManagerHistogram(PPCContext& ctx, uint8_t* base) {
 // A carve splits one free record into up to three records in address order. The first of them takes
 // the old record's start, so its index entry is updated in place; the others are added.
 void IndexCarved(RangeIndex& index, const uint8_t* base, std::initializer_list<uint32_t> records) {
+  uint32_t carved[3], n = 0;
   for (uint32_t r : records) {
-    if (r) IndexRecord(index, base, r);
+    if (r) carved[n++] = r;
   }
+  if (n == 2) {
+    // The common cut in two (no alignment gap): one step of the index.
+    const uint32_t upper = carved[1];
+    index.Split(Start(base, carved[0]), IsAllocated(base, carved[0]) ? 0 : Size(base, carved[0]), carved[0],
+                {Start(base, upper), IsAllocated(base, upper) ? 0 : Size(base, upper), upper});
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) IndexRecord(index, base, carved[i]);
 }
 
 // Start of size bytes carved from the low end of the free record r, or 0 when the pool cannot supply
@@ -524,17 +533,16 @@ uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   if (!IsAllocated(base, r)) return 0;
   rex::Store8(base, r + ph::kFlags, uint8_t(Load8(base, r + ph::kFlags) & ~ph::kFlagAllocated));
   const uint32_t head = InUseHead(manager), prev = Prev(base, r);
-  uint32_t survivor = r;
+  uint32_t survivor = r, merged = 1;
   if (prev != head && Merge(nullptr, base, manager, prev, r)) {
     survivor = prev;
-    index.Erase(block);
+    ++merged;
   }
   const uint32_t next = Next(base, survivor);
-  if (next != head) {
-    const uint32_t next_start = Start(base, next);
-    if (Merge(nullptr, base, manager, survivor, next)) index.Erase(next_start);
-  }
-  IndexRecord(index, base, survivor);
+  if (next != head && Merge(nullptr, base, manager, survivor, next)) ++merged;
+  // The index holds every record in use in list order: the survivor's entry and those of the records
+  // it absorbed are neighbours there too.
+  index.Absorb(Start(base, survivor), merged, Size(base, survivor), survivor);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 namespace game::top_level::memory_detail {
 
 void RangeIndex::Clear() {
+  last_valid_ = false;
   leaves_.assign(1, Leaf());
   spare_leaves_.clear();
   order_.assign(1, 0);
@@ -30,29 +31,41 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
   return size_t(b - keys) + (*b <= key);
 }
 
-// How many of a leaf's keys lie below the key. All of them are compared, the unused ones holding the
-// largest key: a fixed count of comparisons that compilers turn into a few vector instructions.
+// How many of a leaf's keys lie below the key, the unused ones holding the largest key. Three probes
+// pick the run of sixteen where the count ends (every key before it is below), and the sixteen are
+// compared at once: a fixed count of comparisons that compilers turn into a few vector instructions.
 uint32_t CountBelow(const uint32_t (&keys)[64], uint32_t key) {
-  uint32_t n = 0;
-  for (uint32_t k : keys) n += k < key;
+  const uint32_t run = 16 * (uint32_t(keys[15] < key) + uint32_t(keys[31] < key) + uint32_t(keys[47] < key));
+  uint32_t n = run;
+  for (uint32_t i = 0; i < 16; ++i) n += keys[run + i] < key;
   return n;
 }
 
 }  // namespace
 
 RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
+  if (last_valid_ && last_key_ == key) return last_slot_;
   // The last leaf whose lowest key is not above the key (the first leaf takes every lower key).
   const size_t leaves = first_key_.size();
   size_t position = hint_;
   if (!(position < leaves && (position == 0 || first_key_[position] <= key) &&
         (position + 1 == leaves || key < first_key_[position + 1]))) {
-    position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
+    // First fit from either end starts at an end leaf: those need no search.
+    if (leaves == 1 || key < first_key_[1]) {
+      position = 0;
+    } else if (key >= first_key_[leaves - 1]) {
+      position = leaves - 1;
+    } else {
+      position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
+    }
     hint_ = position;
   }
   const Leaf& l = LeafAt(position);
   static_assert(kLeafCapacity == 64);
   const uint32_t index = CountBelow(l.key, key);
-  return {position, index, index < l.count && l.key[index] == key};
+  const Slot s{position, index, index < l.count && l.key[index] == key};
+  Remember(key, s);
+  return s;
 }
 
 void RangeIndex::SetLeafMax(size_t position, uint32_t max) {
@@ -178,14 +191,14 @@ void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
 }
 
 void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
-  Slot s = Locate(key);
+  Slot s = LocateForChange(key);
   if (s.found) {
     Update(s, size, payload);
     return;
   }
   if (LeafAt(s.position).count == kLeafCapacity) {
     SplitLeaf(s.position);
-    s = Locate(key);
+    s = LocateForChange(key);
   }
   Leaf& l = LeafAt(s.position);
   const uint32_t tail = l.count - s.index;
@@ -202,7 +215,7 @@ void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
 }
 
 bool RangeIndex::Erase(uint32_t key) {
-  const Slot s = Locate(key);
+  const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
   const uint32_t old = l.size[s.index];
@@ -231,7 +244,7 @@ bool RangeIndex::SetSize(uint32_t key, uint32_t size) {
 }
 
 bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t payload) {
-  const Slot s = Locate(key);
+  const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
   // The neighbours' keys, across leaf boundaries.
@@ -247,6 +260,83 @@ bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t p
   l.key[s.index] = new_key;
   if (s.index == 0 && s.position > 0) first_key_[s.position] = new_key;
   Update(s, size, payload);
+  return true;
+}
+
+bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t payload) {
+  if (count == 0) return false;
+  const Slot s = LocateForChange(key);
+  if (!s.found) return false;
+  Leaf& l = LeafAt(s.position);
+  if (s.index + count <= l.count) {
+    // One leaf: the absorbed entries go in one move.
+    const uint32_t gone = count - 1;
+    bool max_left = false;
+    for (uint32_t i = s.index; i < s.index + count; ++i) max_left |= l.size[i] == l.max;
+    const uint32_t tail = l.count - s.index - count;
+    std::memmove(l.key + s.index + 1, l.key + s.index + count, 4 * tail);
+    std::memmove(l.size + s.index + 1, l.size + s.index + count, 4 * tail);
+    std::memmove(l.payload + s.index + 1, l.payload + s.index + count, 4 * tail);
+    l.count -= gone;
+    std::fill(l.key + l.count, l.key + l.count + gone, kUnusedKey);
+    live_ -= gone;
+    l.size[s.index] = size;
+    l.payload[s.index] = payload;
+    if (size > l.max) {
+      SetLeafMax(s.position, size);
+    } else if (max_left && size < l.max) {
+      RecomputeLeafMax(s.position);
+    }
+    if (gone && l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
+    return true;
+  }
+  // Across leaves: the keys of the absorbed entries first, then one erase each.
+  std::vector<uint32_t> absorbed;
+  size_t position = s.position;
+  uint32_t index = s.index + 1;
+  while (absorbed.size() + 1 < count) {
+    if (index >= LeafAt(position).count) {
+      if (++position >= order_.size()) return false;
+      index = 0;
+      continue;
+    }
+    absorbed.push_back(LeafAt(position).key[index++]);
+  }
+  for (uint32_t k : absorbed) Erase(k);
+  Put(key, size, payload);
+  return true;
+}
+
+bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entry& upper) {
+  const Slot s = LocateForChange(key);
+  if (!s.found) return false;
+  Leaf& l = LeafAt(s.position);
+  const uint32_t at = s.index + 1;
+  const bool before_next = at < l.count ? upper.key < l.key[at]
+                                        : s.position + 1 == order_.size() || upper.key < first_key_[s.position + 1];
+  if (upper.key > key && before_next && l.count < kLeafCapacity) {
+    const bool was_max = l.size[s.index] == l.max;
+    const uint32_t tail = l.count - at;
+    std::memmove(l.key + at + 1, l.key + at, 4 * tail);
+    std::memmove(l.size + at + 1, l.size + at, 4 * tail);
+    std::memmove(l.payload + at + 1, l.payload + at, 4 * tail);
+    l.key[at] = upper.key;
+    l.size[at] = upper.size;
+    l.payload[at] = upper.payload;
+    ++l.count;
+    ++live_;
+    l.size[s.index] = size;
+    l.payload[s.index] = payload;
+    const uint32_t larger = std::max(size, upper.size);
+    if (larger > l.max) {
+      SetLeafMax(s.position, larger);
+    } else if (was_max && larger < l.max) {
+      RecomputeLeafMax(s.position);
+    }
+    return true;
+  }
+  Update(s, size, payload);
+  Put(upper.key, upper.size, upper.payload);
   return true;
 }
 
@@ -268,7 +358,7 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
     for (uint32_t i = s.index; i < l.count; ++i) {
-      if (l.size[i] >= need) return At(s.position, i);
+      if (l.size[i] >= need) return Found(s.position, i);
     }
   }
   const size_t q = FirstLeafFrom(s.position + 1, need);
@@ -276,7 +366,7 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
   for (uint32_t i = 0; i < found.count; ++i) {
-    if (found.size[i] >= need) return At(q, i);
+    if (found.size[i] >= need) return Found(q, i);
   }
   return std::nullopt;
 }
@@ -286,7 +376,7 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
     for (uint32_t i = s.found ? s.index + 1 : s.index; i-- > 0;) {
-      if (l.size[i] >= need) return At(s.position, i);
+      if (l.size[i] >= need) return Found(s.position, i);
     }
   }
   if (s.position == 0) return std::nullopt;
@@ -295,7 +385,7 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
   for (uint32_t i = found.count; i-- > 0;) {
-    if (found.size[i] >= need) return At(q, i);
+    if (found.size[i] >= need) return Found(q, i);
   }
   return std::nullopt;
 }

@@ -36,6 +36,15 @@ class RangeIndex {
   // there is no entry at `key`.
   bool Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t payload = 0);
 
+  // A range that absorbed the `count - 1` entries after it (its neighbours): those go, and the entry at
+  // `key` takes the new size and payload. The same as erasing them one by one and putting the entry,
+  // in one step when they share a leaf. False (nothing changed) without `count` entries from `key` on.
+  bool Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t payload = 0);
+  // A range cut in two: the entry at `key` takes the new size and payload and `upper` is put beside
+  // it. The same as the two puts, in one step when `upper` falls between `key` and the next entry
+  // in the same leaf. False (nothing changed) when there is no entry at `key`.
+  bool Split(uint32_t key, uint32_t size, uint32_t payload, const Entry& upper);
+
   std::optional<Entry> Find(uint32_t key) const;
   // The entry with the lowest key not below `key`.
   std::optional<Entry> LowerBound(uint32_t key) const;
@@ -74,9 +83,29 @@ class RangeIndex {
   const Leaf& LeafAt(size_t position) const { return leaves_[order_[position]]; }
   // The leaf that holds (or would hold) the key, and the key's place in it.
   Slot Locate(uint32_t key) const;
+  // The same for a change of the index: the finding kept from the last search is used once more and
+  // dropped, since the change moves entries.
+  Slot LocateForChange(uint32_t key) {
+    const Slot s = Locate(key);
+    last_valid_ = false;
+    return s;
+  }
+  // Keeps a search's finding for the next look-up of the same key (a free finds its range, then
+  // merges it; a fit search finds a range, then cuts it).
+  void Remember(uint32_t key, const Slot& s) const {
+    last_key_ = key;
+    last_slot_ = s;
+    last_valid_ = true;
+  }
   Entry At(size_t position, uint32_t index) const {
     const Leaf& l = LeafAt(position);
     return {l.key[index], l.size[index], l.payload[index]};
+  }
+  // The entry a fit search found, remembered for the change that follows.
+  Entry Found(size_t position, uint32_t index) const {
+    const Entry e = At(position, index);
+    Remember(e.key, {position, index, true});
+    return e;
   }
   // Sets the size and payload of the entry at the slot, keeping the maxima.
   void Update(const Slot& s, uint32_t size, uint32_t payload);
@@ -101,6 +130,10 @@ class RangeIndex {
   // The leaf the last search ended in: a heap's operations touch a few keys close together, so
   // Locate tries it before it searches the leaves.
   mutable size_t hint_ = 0;
+  // The last search's key and finding, while no change came after it.
+  mutable uint32_t last_key_ = 0;
+  mutable Slot last_slot_{};
+  mutable bool last_valid_ = false;
 };
 
 }  // namespace game::top_level::memory_detail

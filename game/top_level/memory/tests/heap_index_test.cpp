@@ -48,6 +48,28 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
           model.erase(k);
           model[to] = {size, 7};
         }
+      } else if (op < 9) {
+        // A range absorbing up to two entries after it (across a leaf's end now and then).
+        auto at = model.find(k);
+        const uint32_t count = 1 + rng() % 3;
+        const bool enough = at != model.end() && uint32_t(std::distance(at, model.end())) >= count;
+        ASSERT_EQ(index.Absorb(k, count, size, 9), enough);
+        if (enough) {
+          model.erase(std::next(at), std::next(at, count));
+          at->second = {size, 9};
+        }
+      } else {
+        // A range cut in two: the upper part lands before the next entry, or (a far key) anywhere.
+        const auto at = model.find(k);
+        const auto after = at == model.end() ? at : std::next(at);
+        const uint32_t gap = after == model.end() ? 64 : after->first - k;
+        const uint32_t upper = gap > 1 && rng() % 4 ? k + 1 + rng() % (gap - 1) : key();
+        const uint32_t upper_size = rng() % 5000;
+        ASSERT_EQ(index.Split(k, size, 3, {upper, upper_size, 4}), at != model.end());
+        if (at != model.end()) {
+          model[k] = {size, 3};
+          model[upper] = {upper_size, 4};
+        }
       }
       ASSERT_EQ(index.size(), model.size());
 

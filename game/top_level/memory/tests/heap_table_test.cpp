@@ -1,4 +1,6 @@
 #include <atomic>
+#include <cstring>
+#include <tuple>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -152,6 +154,80 @@ TEST_F(HeapTableTest, MutexResultsNestedAcquireAndAbandonedMutex) {
     EXPECT_EQ(RunOn(other, addr::kHeapMutexTryAcquire, {record}), 0u);
     EXPECT_EQ(RunOn(other, addr::kHeapMutexRelease, {record}), 0u);
   }).join();
+}
+
+// The front end takes its pair's lock directly while the lock path's steps stand at their addresses,
+// and through the dispatcher once any of them is hooked. Both ways must leave the same guest state:
+// heaps 0 and 4 (same size and alignment) run one sequence, the second under a pass-through hook of
+// the thread id, and end block for block, byte for byte alike (links aside: they are addresses).
+TEST_F(HeapTableTest, DirectAndDispatchedLockPathsLeaveTheSameHeaps) {
+  LayDescriptors({{0, 1u << 20, 64, "HeapZero"}, {2, 1u << 20, 32, "HeapTwo"}, {4, 1u << 20, 64, "HeapFour"},
+                  {6, 1u << 20, 32, "HeapSix"}});
+  Call(addr::kHeapsInit);
+  auto replay = [&](uint32_t even) {
+    std::mt19937 rng(5);
+    std::vector<uint32_t> live;
+    for (int op = 0; op < 1500; ++op) {
+      if (live.empty() || (live.size() < 200 && rng() % 3 != 0)) {
+        const uint32_t block = Alloc6(1 + rng() % 2000, even + rng() % 2, 0x5000 + op, rng() % 5 == 0 ? 256 : 0);
+        ASSERT_NE(block, 0u) << op;
+        live.push_back(block);
+      } else {
+        const size_t j = rng() % live.size();
+        Call(rng() % 4 == 0 ? addr::kHeapDeferFrees : addr::kHeapFree, {even, live[j]});
+        Call(addr::kHeapFlushFrees, {even});
+        live[j] = live.back();
+        live.pop_back();
+      }
+    }
+  };
+  replay(0);
+  auto& id = FakeAt(guest::kCurrentGuestThreadId).Does([](PPCContext& c, uint8_t*) { c.r3 = guest::CurrentGuestThreadId(); });
+  replay(4);
+  EXPECT_GT(id.count(), 0u) << "the second run took the dispatched path";
+
+  const GeneralHeapView a = ReadGeneralHeap(base(), Heap(0)), b = ReadGeneralHeap(base(), Heap(4));
+  ASSERT_EQ(a.ring.size(), b.ring.size());
+  ASSERT_EQ(a.free_list.size(), b.free_list.size());
+  for (size_t i = 0; i < a.ring.size(); ++i) {
+    const GeneralBlock &x = a.ring[i], &y = b.ring[i];
+    EXPECT_EQ(x.header - a.arena, y.header - b.arena) << i;
+    EXPECT_EQ(std::tie(x.flags, x.requested, x.tag, x.serial), std::tie(y.flags, y.requested, y.tag, y.serial)) << i;
+    // Everything past the links: the rest of the header and the block's fill (the last block links
+    // to the sentinel and is a header only).
+    const bool last = i + 1 == a.ring.size();
+    if (!last) {
+      EXPECT_EQ(x.size, y.size) << i;
+    }
+    const uint32_t length = last ? 32 : x.size;
+    EXPECT_EQ(0, std::memcmp(base() + x.header + 16, base() + y.header + 16, length - 16)) << i;
+  }
+  for (size_t i = 0; i < a.free_list.size(); ++i) EXPECT_EQ(a.free_list[i] - a.arena, b.free_list[i] - b.arena) << i;
+  EXPECT_TRUE(GeneralHeapConsistent(base(), Heap(0)));
+  for (uint32_t n = 0; n < kHeapLockRecordCount; ++n) EXPECT_EQ(Load32(base(), Record(n)), 0u) << n;
+}
+
+// While a heap operation runs on the direct path, its pair's platform mutex is owned by the caller
+// (another thread's wait times out) and the record names the caller; afterwards both are free.
+TEST_F(HeapTableTest, DirectLockPathHoldsThePlatformMutexAroundTheOperation) {
+  LaySmallDescriptors();
+  Call(addr::kHeapsInit);
+  const uint32_t record = Record(3), handle = Load32(base(), Record(3) + 4);
+  uint32_t owner = 0, other_wait = 0;
+  FakeAt(addr::kGeneralHeapAlloc).Does([&](PPCContext& c, uint8_t*) {
+    owner = Load32(base(), record);
+    std::thread([&] { other_wait = guest::WaitForObject(handle, 0); }).join();
+    c.r3 = 0;
+  });
+  EXPECT_EQ(Alloc6(64, 7), 0u);
+  EXPECT_EQ(owner, guest::CurrentGuestThreadId());
+  EXPECT_EQ(other_wait, guest::kWaitTimeout);
+  EXPECT_EQ(Load32(base(), record), 0u);
+  std::thread([&] {
+    other_wait = guest::WaitForObject(handle, 0);
+    guest::ReleaseMutexObject(handle);
+  }).join();
+  EXPECT_EQ(other_wait, guest::kWaitObject0);
 }
 
 TEST_F(HeapTableTest, StartUpStopsWhenALockCannotBeHad) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "rex/kernel.h"
+#include "rex/ppc_context.h"
 
 namespace guest {
 
@@ -133,6 +134,18 @@ uint32_t WaitForObject(uint32_t handle, uint32_t milliseconds);  // 0, 128, 258 
 uint32_t CreateEventObject(bool manual_reset, bool initial_state);  // handle or 0
 bool SetEventObject(uint32_t handle);
 bool ResetEventObject(uint32_t handle);
+// WaitForObject and ReleaseMutexObject for a caller that takes and gives back the same few mutexes
+// over and over (a lock taken around every heap operation). The calling thread remembers the object
+// behind each handle it used this way and looks in the handle table again only after the table may
+// have changed what a handle names (a close, a reused number, another kernel state); an object used
+// this way is kept until its kernel state ends. The results are the plain forms' results.
+uint32_t WaitForObjectRepeated(uint32_t handle, uint32_t milliseconds);
+bool ReleaseMutexObjectRepeated(uint32_t handle);
+// The stand-ins at kWaitForObject, kReleaseMutexObject and kCurrentGuestThreadId, for a module that
+// runs their steps directly while they still stand at their addresses (rex::OwnFunctionsStand).
+void GuestWaitForObject(PPCContext& ctx, uint8_t* base);
+void GuestReleaseMutexObject(PPCContext& ctx, uint8_t* base);
+void GuestCurrentGuestThreadId(PPCContext& ctx, uint8_t* base);
 
 // ---- critical sections (28 bytes of guest memory) ----
 // +16 lock count (-1 free), +20 recursion count, +24 owning thread id (0 free).

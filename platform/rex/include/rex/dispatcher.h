@@ -52,11 +52,13 @@ class FunctionDispatcher {
   GuestFunction SetFunction(uint32_t address, GuestFunction function);
   GuestFunction Lookup(uint32_t address) const {
     // The code range's entries are found from the address itself (the table's start is biased by the
-    // range's base), and the alignment is tested on the address: for the constant address of a call
-    // both the test and the offset fold away, leaving two loads before the call.
-    if (address - code_base_ < code_size_ && (address & 3) == 0) [[likely]] {
-      return *reinterpret_cast<const GuestFunction*>(code_entries_ + uintptr_t(address >> 2) * sizeof(GuestFunction));
+    // range's base). The table always covers the image's usual code range, so that range is tested
+    // against constants: for the constant address of a call the test and the offset fold away,
+    // leaving two loads before the call. A dispatcher made for another range also covers that one.
+    if (address - memory::kCodeBase < memory::kCodeSize && (address & 3) == 0) [[likely]] {
+      return TableEntry(address);
     }
+    if (address - table_base_ < table_size_ && (address & 3) == 0) return TableEntry(address);
     const uint32_t woff = address - kWindowBase;
     if (woff < kWindowSize) {
       if (woff & 3) return nullptr;
@@ -105,6 +107,9 @@ class FunctionDispatcher {
 
  private:
   [[noreturn]] static void ThrowUnknown(uint32_t address);
+  GuestFunction TableEntry(uint32_t address) const {
+    return *reinterpret_cast<const GuestFunction*>(code_entries_ + uintptr_t(address >> 2) * sizeof(GuestFunction));
+  }
   // Addresses outside the code range and the window, out of line so that callers keep their registers.
   GuestFunction LookupElsewhere(uint32_t address) const;
 
@@ -115,8 +120,9 @@ class FunctionDispatcher {
   static constexpr uint32_t kWindowSize = 0x01000000u;
 
   memory::Memory* memory_;
-  uint32_t code_base_;
-  uint32_t code_size_;
+  // The table's range: the code range the dispatcher was made for together with the usual one.
+  uint32_t table_base_;
+  uint32_t table_size_;
   std::vector<GuestFunction> code_table_;
   uintptr_t code_entries_;  // the address of code_table_'s entry for guest address 0 (never itself read)
   std::array<std::unique_ptr<GuestFunction[]>, kWindowSize / 0x10000> window_;
