@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_modules/addresses.h"
@@ -59,50 +60,147 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
   ClampStep(ctx, base, node);
 }
 
+// The samples an interpolation reads: frames[0] and frames[1] the carried previous and current
+// ones, then the input frames not yet used, so that after c frames taken the previous sample is
+// frames[c] and the current one frames[c + 1].
+//
 // y = (1 - p) * previous + current * p for n outputs, the sum one fused step, stored big-endian.
-[[gnu::target_clones("fma", "default")]] void BlendScalar(uint8_t* out, const float* ps, const float* previous,
-                                                          const float* current, uint32_t from, uint32_t n) {
+[[gnu::target_clones("fma", "default")]] void BlendScalar(uint8_t* out, const float* ps, const uint32_t* taken,
+                                                          const float* frames, uint32_t from, uint32_t n) {
   for (uint32_t k = from; k < n; ++k) {
-    const float t = current[k] * ps[k];
+    const float t = frames[taken[k] + 1] * ps[k];
     const float u = 1.0f - ps[k];
-    rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, previous[k], t)));
+    rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, frames[taken[k]], t)));
   }
 }
 // The same eight outputs at a time on hosts with AVX2 and FMA (the same operations lane by lane).
-__attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const float* previous,
-                                                       const float* current, uint32_t n) {
+__attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const uint32_t* taken,
+                                                       const float* frames, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
   const __m256 one = _mm256_set1_ps(1.0f);
   uint32_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const __m256 p = _mm256_loadu_ps(ps + k);
-    const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(current + k), p);
-    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), _mm256_loadu_ps(previous + k), t);
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taken + k));
+    __m256 previous, current;
+    if (taken[k + 7] - taken[k] <= 7) {
+      // Within eight frames of the first (one take at most per output below a step of 1): two
+      // loads and a lane permutation instead of a gather.
+      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
+      previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k]), lane);
+      current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k] + 1), lane);
+    } else {
+      previous = _mm256_i32gather_ps(frames, c, 4);
+      current = _mm256_i32gather_ps(frames + 1, c, 4);
+    }
+    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), previous, _mm256_mul_ps(current, p));
     rex::StoreBEFloat8(out + 4 * k, y, swap);
   }
   return k;
 }
-void Blend(uint8_t* out, const float* ps, const float* previous, const float* current, uint32_t n) {
+void Blend(uint8_t* out, const float* ps, const uint32_t* taken, const float* frames, uint32_t n) {
   static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const uint32_t done = wide ? BlendWide(out, ps, previous, current, n) : 0;
-  if (done < n) BlendScalar(out, ps, previous, current, done, n);
+  const uint32_t done = wide ? BlendWide(out, ps, taken, frames, n) : 0;
+  if (done < n) BlendScalar(out, ps, taken, frames, done, n);
+}
+
+// For rounds of 1 to 8 outputs: output l of eight is the (l mod m)th of round l / m, and eight
+// outputs on move the position by 8 mod m and the round by 8 / m.
+struct RoundLanes {
+  alignas(32) int32_t position[9][8];
+  alignas(32) int32_t round[9][8];
+  int32_t position_step[9], round_step[9];
+};
+constexpr RoundLanes MakeRoundLanes() {
+  RoundLanes t{};
+  for (int32_t m = 1; m <= 8; ++m) {
+    for (int32_t l = 0; l < 8; ++l) {
+      t.position[m][l] = l % m;
+      t.round[m][l] = l / m;
+    }
+    t.position_step[m] = 8 % m;
+    t.round_step[m] = 8 / m;
+  }
+  return t;
+}
+constexpr RoundLanes kRoundLanes = MakeRoundLanes();
+
+// Outputs [from, g) repeat the round [j_ref, j_ref + m) with t more frames taken per round, until
+// the first whose count of frames taken would pass `limit`; answers where the copy stopped. Short
+// rounds are laid eight outputs at a time from registers holding the round; counts past the stop
+// may be written (the caller computes those outputs again).
+__attribute__((target("avx2"))) uint32_t RepeatWide(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t,
+                                                    uint32_t from, uint32_t g, uint32_t limit) {
+  // The round in registers: its first m lanes (the others are never chosen).
+  const __m256i in_round = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(m)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256 pattern_ps = _mm256_maskload_ps(ps + j_ref, in_round);
+  const __m256i pattern_taken = _mm256_maskload_epi32(reinterpret_cast<const int*>(taken + j_ref), in_round);
+  __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(kRoundLanes.position[m]));
+  // Output `from` starts round 1.
+  const __m256i round_more = _mm256_set1_epi32(int32_t(t));
+  __m256i more = _mm256_mullo_epi32(
+      _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(kRoundLanes.round[m])), _mm256_set1_epi32(1)),
+      round_more);
+  const __m256i step_r = _mm256_set1_epi32(kRoundLanes.position_step[m]);
+  const __m256i step_more = _mm256_set1_epi32(kRoundLanes.round_step[m] * int32_t(t));
+  const __m256i last_r = _mm256_set1_epi32(int32_t(m - 1)), rounds = _mm256_set1_epi32(int32_t(m));
+  const __m256i top = _mm256_set1_epi32(int32_t(limit));
+  uint32_t j = from;
+  for (; j + 8 <= g; j += 8) {
+    const __m256i u = _mm256_add_epi32(_mm256_permutevar8x32_epi32(pattern_taken, r), more);
+    _mm256_storeu_ps(ps + j, _mm256_permutevar8x32_ps(pattern_ps, r));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(taken + j), u);
+    if (const int past = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(u, top))); past != 0) {
+      return j + uint32_t(std::countr_zero(uint32_t(past)));
+    }
+    r = _mm256_add_epi32(r, step_r);
+    more = _mm256_add_epi32(more, step_more);
+    const __m256i wrap = _mm256_cmpgt_epi32(r, last_r);
+    r = _mm256_sub_epi32(r, _mm256_and_si256(wrap, rounds));
+    more = _mm256_add_epi32(more, _mm256_and_si256(wrap, round_more));
+  }
+  return j;
+}
+uint32_t Repeat(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t, uint32_t from, uint32_t g,
+                uint32_t limit) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  uint32_t j = wide && m <= 8 ? RepeatWide(ps, taken, j_ref, m, t, from, g, limit) : from;
+  for (; j < g; ++j) {
+    const uint32_t u = taken[j - m] + t;
+    if (u > limit) break;
+    ps[j] = ps[j - m];
+    taken[j] = u;
+  }
+  return j;
 }
 
 // One channel's interpolation from phase p over the available input frames (at most the private
 // buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
 // returns the final phase. The phase is a chain of single-precision sums, one after another, so it
-// runs alone first, keeping each output's phase and its two samples; the outputs are then computed
-// a vector at a time from those, with the same operations per output.
+// runs alone first, keeping each output's phase and the count of frames taken by then; the
+// outputs are then computed a vector at a time from those, with the same operations per output.
+//
+// Below a step of 1 the phase alone decides what happens next (while input lasts), so once the
+// phase after an output equals the phase an earlier output started from, the chain repeats from
+// there: the same phases, the same frames taken per round. Exact steps such as 2/3 or 1/2 come
+// back within a few outputs; the repeats are copied instead of summed, up to the first output
+// whose take would find no frame.
 float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
                   float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples) {
   avail = std::min(avail, rn::kMaxFrames);
-  float source[rn::kMaxFrames];
-  for (uint32_t i = used; i < avail; ++i) source[i] = std::bit_cast<float>(rex::LoadBE32(in + 4 * i));
-  float previous = previous_io, current = current_io;
+  const uint32_t limit = avail > used ? avail - used : 0;  // frames that can be taken
+  // Eight more than used: the wide blend loads eight from any frame's place.
+  float frames[rn::kMaxFrames + 2 + 8];
+  frames[0] = previous_io;
+  frames[1] = current_io;
+  ToHost(frames + 2, in + 4 * used, limit);
+  std::fill_n(frames + 2 + limit, 8, 0.0f);
+  uint32_t c = 0;  // frames taken
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
   constexpr uint32_t kGroup = 128;
-  float ps[kGroup], previous_at[kGroup], current_at[kGroup];
+  float ps[kGroup];
+  uint32_t taken[kGroup];
   // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
   // one loop per array, each running the serial sums again; it emits nothing.
   auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
@@ -115,34 +213,48 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
     uint32_t j = 0;
     if (k0 == 0 || !one_at_most) {
       for (; j < (one_at_most ? 1 : g); ++j) {
-        while (!(p < 1.0f) && used < avail) {
+        while (!(p < 1.0f) && c < limit) {
           p = p - 1.0f;
-          previous = current;
-          current = source[used++];
+          ++c;
         }
         ps[j] = p;
-        previous_at[j] = previous;
-        current_at[j] = current;
+        taken[j] = c;
         p = p + step;
         keep(p);
       }
     }
+    // The phase this round starts from, compared bit for bit: the next step depends on the bits
+    // alone (a signed zero or a NaN too). `look` ends at the first repeat.
+    const uint32_t p_ref = std::bit_cast<uint32_t>(p);
+    const uint32_t j_ref = j, c_ref = c;
+    bool look = true;
     for (; j < g; ++j) {
-      if (!(p < 1.0f) && used < avail) {
+      if (!(p < 1.0f) && c < limit) {
         p = p - 1.0f;
-        previous = current;
-        current = source[used++];
+        ++c;
       }
       ps[j] = p;
-      previous_at[j] = previous;
-      current_at[j] = current;
+      taken[j] = c;
       p = p + step;
       keep(p);
+      // While c < limit no take so far has found the input empty, so the round is the whole story.
+      if (std::bit_cast<uint32_t>(p) == p_ref && c < limit && look) {
+        look = false;
+        // Rounds of m outputs follow, each taking t more frames than the one before, up to the
+        // first output whose take would find no frame; the sums go on from the state the last
+        // copied output left.
+        const uint32_t m = j + 1 - j_ref, t = c - c_ref;
+        j = Repeat(ps, taken, j_ref, m, t, j + 1, g, limit);
+        p = ps[j - 1] + step;
+        keep(p);
+        c = taken[j - 1];
+        --j;  // the loop's increment comes next
+      }
     }
-    if (k0 < writable) Blend(out + 4 * k0, ps, previous_at, current_at, std::min(g, writable - k0));
+    if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
   }
-  previous_io = previous;
-  current_io = current;
+  previous_io = frames[c];
+  current_io = frames[c + 1];
   return p;
 }
 

@@ -70,5 +70,8 @@ constexpr uint32_t kRequestFrameBytes = cs::kSize + 16 + 8 * cs::kBlockSamples *
 uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate);
 // Forgets a request's channel pointers.
 void ForgetRequest(uint8_t* base, uint32_t request);
+// n guest floats at `from` as host floats at `to` (eight at a time on AVX2 hosts); the send mix's and
+// the resampler's input blocks.
+void ToHost(float* to, const uint8_t* from, uint32_t n);
 
 }  // namespace game::sound_b_processing::second_part

@@ -91,12 +91,17 @@ __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* fr
   }
   return j;
 }
+
+}  // namespace
+
 // n <= 128 guest samples into a host block.
 void ToHost(float* to, const uint8_t* from, uint32_t n) {
   static const bool wide = __builtin_cpu_supports("avx2");
   const uint32_t done = wide ? ToHostWide(to, from, n) : 0;
   if (done < n) ToHostScalar(to, from, done, n);
 }
+
+namespace {
 
 // The ramps into one output: ramp c (bit c of `ramps`, lowest first) reads its input from block c of
 // x and its gains from start[kRows * c] and step[kRows * c] (a column of the gathered rows).

@@ -56,7 +56,7 @@ void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
     }
     // A channel beyond the bus's channels has no destination: its data is consumed all the same.
     const uint32_t dest = bus_channel(i);
-    const uint32_t n = std::min(size / s, want);
+    const uint32_t n = std::min(format == 1 ? size / 2 : size / 4, want);  // a constant divisor: no division
     const uint32_t c = n * s;
     if (dest != 0) {
       if (format == 0) {

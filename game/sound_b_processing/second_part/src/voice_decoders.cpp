@@ -164,7 +164,8 @@ template <uint32_t kStride>
 uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
                       uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
   const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
-  uint32_t frames = c == 0 ? 0 : bytes / (2 * c);
+  // The usual one and two channels divide by a constant (a shift).
+  uint32_t frames = c == 0 ? 0 : c == 1 ? bytes / 2 : c == 2 ? bytes / 4 : bytes / (2 * c);
   frames = std::min({frames, capacity, max_frames});
   const float positive = Cell(base, addr::kPcmScalePositive), negative = Cell(base, addr::kPcmScaleNegative);
   const uint8_t* from = rex::HostPtr(base, source);

@@ -124,50 +124,104 @@ TEST_F(ResamplerTest, WorkedChunks) {
 }
 
 // Each output is the serial phase sum's (1 - p) * previous + current * p, fused once, however the
-// chunk is computed: bit for bit against that loop over steps below and above 1, phases from 1 up,
-// input that runs out and outputs past the bus's end.
-TEST_F(ResamplerTest, ChunksEqualTheSerialSumsBitForBit) {
-  struct Case { float step, phase; uint32_t pull, out, offset; };
-  const Case cases[] = {
-      {0.75f, 0.3f, 100, 128, 0}, {0.25f, 1.9f, 40, 128, 0}, {0.999f, 0.0f, 20, 64, 0},  // the input runs out
-      {1.5f, 0.5f, 128, 80, 0},   {7.5f, 3.0f, 128, 16, 0},  {0.5f, 5.5f, 30, 50, 3},
-      {0.75f, 0.0f, 90, 60, 100},  // 28 outputs fit the bus
-      {2.0f / 3.0f, 0.0f, 43, 64, 64},
-  };
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  x_.resize(128);
-  for (auto& v : x_) v = u(rng);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.step);
+// chunk is computed. `CheckChunk` runs one chunk on both channels and compares it with that loop:
+// every written output, the phase and the history left, bit for bit.
+struct Chunk {
+  float step, phase;
+  uint32_t pull, out, offset;
+  bool history_empty = false;
+};
+class ResamplerChunkTest : public ResamplerTest {
+ protected:
+  void CheckChunk(const Chunk& c) {
     Fresh();
-    SetStep(c.step);
+    rex::StoreF32(base(), node_ + rn::kStep, c.step);  // as stored: the setter's clamp is not the subject
     rex::StoreF32(base(), node_ + rn::kPhase, c.phase);
     for (uint32_t ch = 0; ch < 2; ++ch) {
       rex::StoreF32(base(), node_ + rn::kPrevious + 4 * ch, 0.125f);
       rex::StoreF32(base(), node_ + rn::kCurrent + 4 * ch, -0.5f);
-      rex::Store8(base(), node_ + rn::kHistoryEmpty + ch, 0);
+      rex::Store8(base(), node_ + rn::kHistoryEmpty + ch, c.history_empty ? 1 : 0);
     }
     rex::FillGuest(base(), Channel(bus_, 0), 0, 4 * 128);
+    rex::FillGuest(base(), Channel(bus_, 1), 0, 4 * 128);
     ASSERT_EQ(Resample(c.pull, c.out, c.offset), c.out);
-    float p = c.phase, previous = 0.125f, current = -0.5f;
-    uint32_t used = 0;
-    std::vector<float> want;
-    for (uint32_t k = 0; k < c.out; ++k) {
-      while (!(p < 1.0f) && used < c.pull) {
-        p = p - 1.0f;
-        previous = current;
-        current = x_[used++];
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+      const float sign = ch == 0 ? 1.0f : -1.0f;
+      auto x = [&](uint32_t i) { return (i < x_.size() ? x_[i] : 0.0f) * sign; };
+      float p = c.phase, previous = 0.125f, current = -0.5f;
+      uint32_t used = 0;
+      if (c.history_empty) {
+        previous = 0.0f;
+        current = c.pull > 0 ? x(0) : 0.0f;
+        used = 1;
       }
-      want.push_back(std::fmaf(1.0f - p, previous, current * p));
-      p = p + c.step;
+      std::vector<float> want;
+      for (uint32_t k = 0; k < c.out; ++k) {
+        while (!(p < 1.0f) && used < c.pull) {
+          p = p - 1.0f;
+          previous = current;
+          current = x(used++);
+        }
+        want.push_back(std::fmaf(1.0f - p, previous, current * p));
+        p = p + c.step;
+      }
+      const uint32_t fit = c.offset < 128 ? std::min(c.out, 128 - c.offset) : 0;
+      const auto got = Floats(Channel(bus_, ch) + 4 * c.offset, fit);
+      for (uint32_t k = 0; k < fit; ++k) ASSERT_EQ(Bits(got[k]), Bits(want[k])) << "channel " << ch << " output " << k;
+      ASSERT_EQ(Bits(Phase()), Bits(p)) << ch;
+      ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kPrevious + 4 * ch)), Bits(previous)) << ch;
+      ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kCurrent + 4 * ch)), Bits(current)) << ch;
     }
-    const uint32_t fit = std::min(c.out, 128 - c.offset);
-    const auto got = Floats(Channel(bus_, 0) + 4 * c.offset, fit);
-    for (uint32_t k = 0; k < fit; ++k) ASSERT_EQ(Bits(got[k]), Bits(want[k])) << k;
-    EXPECT_EQ(Bits(Phase()), Bits(p));
-    EXPECT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kPrevious)), Bits(previous));
-    EXPECT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kCurrent)), Bits(current));
+  }
+  void SetUp() override {
+    ResamplerTest::SetUp();
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    x_.resize(128);
+    for (auto& v : x_) v = u(rng);
+  }
+};
+
+// Steps below and above 1, phases from 1 up, input that runs out and outputs past the bus's end;
+// steps whose phase comes back to an earlier value (2/3, 1/2, 1/3, 1/6), where the repeats run
+// out of input at each point of the round, rounds of 8 and 16 outputs, chunks of more than 128
+// outputs, a phase stuck under a step too small to move it, and a NaN phase.
+TEST_F(ResamplerChunkTest, ChunksEqualTheSerialSumsBitForBit) {
+  const Chunk cases[] = {
+      {0.75f, 0.3f, 100, 128, 0}, {0.25f, 1.9f, 40, 128, 0}, {0.999f, 0.0f, 20, 64, 0},  // the input runs out
+      {1.5f, 0.5f, 128, 80, 0},   {7.5f, 3.0f, 128, 16, 0},  {0.5f, 5.5f, 30, 50, 3},
+      {0.75f, 0.0f, 90, 60, 100},  // 28 outputs fit the bus
+      {2.0f / 3.0f, 0.0f, 43, 64, 64},
+      {2.0f / 3.0f, 0.0f, 128, 128, 0}, {2.0f / 3.0f, 0.0f, 60, 128, 0}, {2.0f / 3.0f, 0.0f, 61, 128, 0},
+      {2.0f / 3.0f, 0.0f, 62, 128, 0},  {2.0f / 3.0f, 1.0f, 128, 128, 0, true}, {2.0f / 3.0f, 0.0f, 0, 128, 0, true},
+      {0.5f, 0.25f, 128, 128, 0},       {0.5f, 0.0f, 33, 128, 7},   {1.0f / 3.0f, 0.0f, 128, 128, 0},
+      {1.0f / 6.0f, 0.5f, 10, 128, 0},  {1e-9f, 0.5f, 128, 128, 0}, {0.5f, std::nanf(""), 40, 64, 0},
+      {0.625f, 0.0f, 128, 128, 0},      {0.625f, 0.0f, 50, 128, 0}, {0.125f, 0.25f, 9, 128, 0},  // rounds of 8
+      {0.0625f, 0.0f, 128, 128, 0},     {0.1875f, 0.5f, 20, 128, 0},                            // rounds of 16
+      {2.0f / 3.0f, 0.0f, 128, 300, 0}, {0.5f, 0.25f, 128, 200, 9},  // past one group of 128 outputs
+  };
+  for (const Chunk& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.step << " from " << c.phase << ", " << c.pull << " frames");
+    CheckChunk(c);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Random chunks over repeating and other steps and phases on and off the steps' grids.
+TEST_F(ResamplerChunkTest, RandomChunksEqualTheSerialSums) {
+  std::mt19937 rng(99);
+  const float steps[] = {2.0f / 3.0f, 0.5f, 1.0f / 3.0f, 0.625f, 0.1875f, 32000.0f / 44100.0f, 0.91875f};
+  std::uniform_int_distribution<int> pick(0, 9);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int n = 0; n < 400; ++n) {
+    const int s = pick(rng);
+    Chunk c{s < 7 ? steps[s] : 1.0f / 1024.0f + unit(rng) * (s == 9 ? 3.0f : 0.999f),
+            pick(rng) < 5 ? float(pick(rng)) / 8.0f : 2.0f * unit(rng), uint32_t(rng() % 129), 1 + uint32_t(rng() % 128),
+            uint32_t(rng() % 24), rng() % 4 == 0};
+    SCOPED_TRACE(::testing::Message() << "case " << n << ": step " << c.step << " phase " << c.phase << " pull " << c.pull
+                                    << " out " << c.out);
+    CheckChunk(c);
+    if (HasFatalFailure()) return;
   }
 }
 
