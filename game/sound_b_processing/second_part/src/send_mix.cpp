@@ -65,13 +65,6 @@ constexpr Positions MakePositions() {
 }
 constexpr Positions kPositions = MakePositions();
 
-// Whether [a, a + n) lies on one side of the shifted top window and below 4 GiB (its host bytes are
-// contiguous).
-inline bool Contiguous(uint32_t a, uint32_t n) {
-  const uint64_t end = uint64_t(a) + n;
-  return end <= rex::kHighWindowBase || (a >= rex::kHighWindowBase && end <= (uint64_t(1) << 32));
-}
-
 void ToHostScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
   for (uint32_t j = from_index; j < n; ++j) to[j] = std::bit_cast<float>(rex::LoadBE32(from + 4 * j));
 }
@@ -307,7 +300,7 @@ __attribute__((target("avx2"))) void ReadRowWide(const uint8_t* target, const ui
 // at a time. (A row that crosses into the window is read entry by entry.)
 bool RecordsFlat(uint32_t send, uint32_t bus) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  return wide && Contiguous(send, send::kSize) && Contiguous(bus, cs::kSize);
+  return wide && HostContiguous(send, send::kSize) && HostContiguous(bus, cs::kSize);
 }
 
 // Reads a row (the matrix row of a source channel, or the extra row) for the bus channels in
@@ -321,14 +314,6 @@ void ReadRow(const uint8_t* base, uint32_t target_row, uint32_t applied_row, con
   }
 }
 
-// Whether [a, a + n) and [b, b + m) share a byte of guest memory; the four windows of physical memory
-// (the top 2 GiB) count as one.
-bool Overlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
-  constexpr uint32_t kPhysicalWindows = 0u - 4 * rex::memory::kPhysicalSize;
-  const auto physical = [](uint32_t v) { return uint64_t(v >= kPhysicalWindows ? v & (rex::memory::kPhysicalSize - 1) : v); };
-  const uint64_t pa = physical(a), pb = physical(b);
-  return pa < pb + m && pb < pa + n;
-}
 
 // The ramp routine that the send mix runs itself while it stands at its address.
 constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
@@ -354,9 +339,11 @@ bool BuffersApart(const uint32_t* bus_channel, uint32_t n, uint32_t request, uin
   for (uint32_t o = 0; o < cs::kMaxBuffers && apart; ++o) {
     const uint32_t out = bus_channel[o];
     if (out == 0) continue;
-    apart = !Overlap(out, bytes, request, kRequestFrameBytes) && !Overlap(out, bytes, bus, cs::kSize) &&
-            !Overlap(out, bytes, send, send::kSize);
-    for (uint32_t p = 0; p < o && apart; ++p) apart = bus_channel[p] == 0 || !Overlap(out, bytes, bus_channel[p], bytes);
+    apart = !GuestRangesOverlap(out, bytes, request, kRequestFrameBytes) &&
+            !GuestRangesOverlap(out, bytes, bus, cs::kSize) && !GuestRangesOverlap(out, bytes, send, send::kSize);
+    for (uint32_t p = 0; p < o && apart; ++p) {
+      apart = bus_channel[p] == 0 || !GuestRangesOverlap(out, bytes, bus_channel[p], bytes);
+    }
   }
   std::memcpy(last.key, key, sizeof(key));
   last.known = true;
