@@ -4,8 +4,8 @@
 // frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
-// each overlay kind, shows a background colour and a quad through the draw queue and asks for the
-// exit. The renderer runs on the software Vulkan driver in an offscreen window, connected as the
+// each overlay kind, shows a background colour, a quad through the draw queue and a display object
+// whose one element draws a sprite of an asset set the screen loads, and asks for the exit. The renderer runs on the software Vulkan driver in an offscreen window, connected as the
 // program connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
 // installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
 // the silent one. The test's screens and drawing object are fakes at addresses no image address
