@@ -5,8 +5,9 @@
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
 // each overlay kind, shows a background colour, a quad through the draw queue and a display object
-// whose one element draws a sprite of an asset set the screen loads, and asks for the exit. The renderer runs on the software Vulkan driver in an offscreen window, connected as the
-// program connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
+// whose one element draws a sprite of an asset set the screen loads, and asks for the exit. The
+// renderer runs on the software Vulkan driver in an offscreen window, connected as the program
+// connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
 // installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
 // the silent one. The test's screens and drawing object are fakes at addresses no image address
 // fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
@@ -252,9 +253,9 @@ class SceneTest : public kv_plume::testing::RendererTest {
     return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
   }
 
-  // The asset-set table, from the text layer's writer.
-  // Set 118's archive holds the writer's sprite table and a texture archive of its own: one DXT1
-  // file of one colour (the writer's texture members are placeholders).
+  // The asset-set table, from the text layer's writer, and set 118's archive: the writer's sprite
+  // table and a texture archive of the scene's own, one DXT1 file of one colour (the writer's
+  // texture members are placeholders).
   void LayAssetSets(SceneRun& run) {
     ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5", root_));
     namespace td = game::text_draw::addr;
@@ -285,27 +286,11 @@ class SceneTest : public kv_plume::testing::RendererTest {
                                                           kSpriteTextureSide, blocks);
     ASSERT_EQ(run.sprite_texel.size(), size_t(kSpriteTextureSide) * kSpriteTextureSide * 4) << "Pillow decodes it";
     run.sprite_texel.resize(4);
-    const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", DxtFile(blocks)}});
+    const std::vector<uint8_t> dds = kv_plume::testing::DdsFile("DXT1", kSpriteTextureSide, kSpriteTextureSide, blocks);
+    const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
     const std::string archive =
         game::assets::testing::PackedArchive({{"sprites", read(set + ".sprites")}, {"textures", textures}});
     WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
-  }
-  // A DDS file of one DXT1 level of kSpriteTextureSide texels a side.
-  static std::string DxtFile(const std::vector<uint8_t>& blocks) {
-    std::string file(128, '\0');
-    auto put = [&](uint32_t at, uint32_t v) {
-      for (uint32_t i = 0; i < 4; ++i) file[at + i] = char(uint8_t(v >> (8 * i)));
-    };
-    put(0, 0x20534444);  // "DDS "
-    put(4, 124);
-    put(12, kSpriteTextureSide);
-    put(16, kSpriteTextureSide);
-    put(28, 1);
-    put(76, 32);
-    put(80, 0x4);
-    put(84, 0x31545844);  // "DXT1"
-    file.append(blocks.begin(), blocks.end());
-    return file;
   }
 
   // The text table, from the text layer's writer, packed in the front-end archive.
