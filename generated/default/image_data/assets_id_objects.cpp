@@ -5,9 +5,11 @@
 //
 // IdObject's table leaves some slots to this port: 11 AssignParams, 12 ReturnZeroPair, 14 IsPaused,
 // 19 IsHidden, 20 IsLooping, 21-23 GetPosition/GetScale/GetRotation, 25 GetStart, 26 GetEnd,
-// 28 SetScale, 30 GetColor, 31 SetColor, 33 GetSpeed, 36 SetSpeed. The registry object animates in
-// draw pass A and draws in pass B, so every frame is drawn at its newest state; while the frame's
-// skip flag holds pass B back, display objects are not drawn.
+// 28 SetScale, 30 GetColor, 31 SetColor, 33 GetSpeed, 36 SetSpeed. The registry object draws in
+// draw pass A and animates in pass B: the frame's stages flush the draw queues between the two
+// passes and the next frame clears them first, so only what pass A files is ever drawn (each frame
+// shows the state the previous frame's animation left); while the frame's hold flag keeps pass B
+// back, display objects stay drawn and do not move.
 #include <cstdint>
 
 #include "game/assets/addresses.h"
@@ -83,8 +85,8 @@ void LayIdObjectData(uint8_t* base) {
   system[kSlotStart] = addr::kIdObjectSystemOnStart;
   system[kSlotUpdate] = addr::kIdObjectSystemStep;
   system[kSlotEnd] = addr::kIdObjectSystemEnd;
-  system[kSlotDrawA] = addr::kIdObjectSystemAnimate;
-  system[kSlotDrawB] = addr::kIdObjectSystemDraw;
+  system[kSlotDrawA] = addr::kIdObjectSystemDraw;
+  system[kSlotDrawB] = addr::kIdObjectSystemAnimate;
   for (uint32_t i = 0; i < kSlotCount; ++i) rex::Store32(base, addr::kIdObjectSystemVtable + 4 * i, system[i]);
   rex::StoreString(base, addr::kIdObjectSystemName, "IdObjectSystem");
 }

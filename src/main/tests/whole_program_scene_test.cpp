@@ -111,8 +111,24 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   const auto in_quad = [](uint32_t x, uint32_t y) {
     return x >= kSceneQuad[0] && x < kSceneQuad[0] + kSceneQuad[2] && y >= kSceneQuad[1] && y < kSceneQuad[1] + kSceneQuad[3];
   };
-  EXPECT_EQ(WrongPixels(run.scene_frame, [&](uint32_t x, uint32_t y) { return in_quad(x, y) ? kQuad : kBackground; }), "");
-  // The last frame, presented in the teardown after the drawing object ended, is not blank: the
+  // And the display object of the sprite item, drawn by the game's own walk (object, element list,
+  // element, frame sequence, frame, draw queue, sprite command): the texel of the set's texture, as
+  // Pillow decodes its file, over the sprite's rectangle scaled from the object's position, pixel
+  // for pixel.
+  ASSERT_TRUE(run.sprite_texture) << "the sprite's set was loaded with its texture";
+  EXPECT_GE(run.sprite_frames, kSceneFrames / 2) << "the sprite object was up while the screen ran";
+  ASSERT_EQ(run.sprite_texel.size(), 4u);
+  const Pixel sprite{run.sprite_texel[2], run.sprite_texel[1], run.sprite_texel[0], 0xFF};
+  const auto in_sprite = [](uint32_t x, uint32_t y) {
+    return x >= kSpriteAt[0] && x < kSpriteAt[0] + kSpriteSize[0] * kSpriteScale && y >= kSpriteAt[1] &&
+           y < kSpriteAt[1] + kSpriteSize[1] * kSpriteScale;
+  };
+  EXPECT_EQ(WrongPixels(run.scene_frame,
+                        [&](uint32_t x, uint32_t y) { return in_sprite(x, y) ? sprite : in_quad(x, y) ? kQuad : kBackground; }),
+            "");
+  // The last frame, presented in the teardown after the drawing object ended (and the display
+  // objects were given up at the exit request: the game's teardown leaves its display objects in
+  // their map), is not blank: the
   // background through the post-effect target, neither the renderer's clear colour nor black.
   ASSERT_EQ(run.last_frame.width, kv_plume::kFrameWidth);
   EXPECT_EQ(WrongPixels(run.last_frame, [](uint32_t, uint32_t) { return kBackground; }), "");

@@ -140,14 +140,26 @@ TEST_F(IdRegistryTest, FramesOnTheRegistryWithZeroOneAndThreeSteps) {
     EXPECT_EQ(Count(o::kSlotUpdate, a), 1) << "animated once per drawn frame";
     EXPECT_EQ(Count(o::kSlotDraw, a), 1);
   }
-  // Done in the animation pass: gone before the draw pass.
+  // Drawn in the first draw pass, whose filed commands the frame's stages flush before the second
+  // pass, and animated in the second: an object drawn in the second pass would file commands the
+  // next frame clears unseen.
+  counts_.clear();
+  SetSteps(1);
+  Update();
+  Call(top_level::addr::kRegistryDrawPassA);
+  EXPECT_EQ(Count(o::kSlotDraw, a), 1) << "drawn in the first pass";
+  EXPECT_EQ(Count(o::kSlotUpdate, a), 0);
+  Call(top_level::addr::kRegistryDrawPassB);
+  EXPECT_EQ(Count(o::kSlotDraw, a), 1);
+  EXPECT_EQ(Count(o::kSlotUpdate, a), 1) << "animated in the second pass";
+  // Done in the animation pass: drawn once more, then gone before the next frame's draw.
   const uint32_t done = Make(0);
   F(Find(done) + o::kTime, 10.5f);
   counts_.clear();
   SetSteps(1);
   Frame();
   EXPECT_EQ(Count(o::kSlotDestruct, done), 1);
-  EXPECT_EQ(Count(o::kSlotDraw, done), 0);
+  EXPECT_EQ(Count(o::kSlotDraw, done), 1);
   EXPECT_EQ(Find(done), 0u);
   // An id queued between frames goes at the next update step, or without one at the animation pass.
   const uint32_t b = Make(), c = Make();
@@ -160,6 +172,8 @@ TEST_F(IdRegistryTest, FramesOnTheRegistryWithZeroOneAndThreeSteps) {
   Update();
   EXPECT_NE(Find(c), 0u);
   Call(top_level::addr::kRegistryDrawPassA);
+  EXPECT_NE(Find(c), 0u);
+  Call(top_level::addr::kRegistryDrawPassB);
   EXPECT_EQ(Find(c), 0u);
 
   // Ending the system leaves the objects in the map.

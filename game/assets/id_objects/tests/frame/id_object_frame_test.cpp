@@ -232,20 +232,24 @@ TEST_F(IdObjectFrameTest, ASyntheticPackageObjectIsAnimatedDrawnAndFlushedToTheF
   ASSERT_NE(object, 0u);
   ASSERT_EQ(rex::Load32(base(), object + o::kItem), item) << "the object plays the package's item";
 
+  // The game's frame: the queues cleared, the update, the first draw pass, the stages that flush
+  // the queues, the second draw pass.
   const Image frame = TwoFrames([&] {
     Call(td::kDrawQueueClearAll);
-    RegistryFrame();
+    Call(tl::kRegistryUpdateAll);
+    Call(tl::kRegistryDrawPassA);
     Call(td::kFrameStageListRun);
+    Call(tl::kRegistryDrawPassB);
   });
   ASSERT_EQ(frame.width, kW);
   ASSERT_EQ(frame.height, kH);
 
-  // Two animation passes of one step each: the second frame was drawn at time 2, where the element
-  // stands at x = 10 + 2 = 12. The 8 x 8 texture is placed at the object's position plus the
-  // element's position, both it and the element's position scaled by the object's scale.
-  const float t = rex::LoadF32(base(), object + o::kTime);
-  ASSERT_EQ(t, 2.0f);
-  const float ex = 10.0f + t, ey = 4.0f;
+  // Two animation passes of one step each, each after its frame's draw: the second frame was drawn
+  // at time 1, the first animation's, where the element stands at x = 10 + 1 = 11. The 8 x 8
+  // texture is placed at the object's position plus the element's position, both it and the
+  // element's position scaled by the object's scale.
+  ASSERT_EQ(rex::LoadF32(base(), object + o::kTime), 2.0f);
+  const float ex = 10.0f + 1.0f, ey = 4.0f;
   const int x0 = int(kX + kSx * ex), y0 = int(kY + kSy * ey);
   const int x1 = x0 + int(kSx * kSide), y1 = y0 + int(kSy * kSide);
   graphics::testing::ExpectFrameMatchesPillow(frame, graphics::testing::ClearStageColour(kBackgroundWord),

@@ -49,10 +49,9 @@ inline uint64_t ReferenceTiledOffset(uint64_t x, uint64_t y, uint64_t P, uint64_
   return (o / 512) * 4096 + ((o / 64) % 8) * 256 + o % 64 + bank * 2048 + channel * 64;
 }
 
-// Writes blocks as a DDS file of the given FourCC and returns Pillow's RGBA decoding of it, rows top
-// first; empty when Pillow is not there.
-inline std::vector<uint8_t> PillowDecodeDds(const std::string& path, const char* fourcc, uint32_t width,
-                                            uint32_t height, const std::vector<uint8_t>& blocks) {
+// A DDS file of one level of blocks in the given FourCC.
+inline std::vector<uint8_t> DdsFile(const char* fourcc, uint32_t width, uint32_t height,
+                                    const std::vector<uint8_t>& blocks) {
   auto le = [](std::vector<uint8_t>& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
   };
@@ -72,6 +71,14 @@ inline std::vector<uint8_t> PillowDecodeDds(const std::string& path, const char*
   le(file, 0x1000);  // texture
   for (int i = 0; i < 4; ++i) le(file, 0);
   file.insert(file.end(), blocks.begin(), blocks.end());
+  return file;
+}
+
+// Writes blocks as a DDS file of the given FourCC and returns Pillow's RGBA decoding of it, rows top
+// first; empty when Pillow is not there.
+inline std::vector<uint8_t> PillowDecodeDds(const std::string& path, const char* fourcc, uint32_t width,
+                                            uint32_t height, const std::vector<uint8_t>& blocks) {
+  const std::vector<uint8_t> file = DdsFile(fourcc, width, height, blocks);
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

@@ -4,9 +4,10 @@
 // frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
-// each overlay kind, shows a background colour and a quad through the draw queue and asks for the
-// exit. The renderer runs on the software Vulkan driver in an offscreen window, connected as the
-// program connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
+// each overlay kind, shows a background colour, a quad through the draw queue and a display object
+// whose one element draws a sprite of an asset set the screen loads, and asks for the exit. The
+// renderer runs on the software Vulkan driver in an offscreen window, connected as the program
+// connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
 // installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
 // the silent one. The test's screens and drawing object are fakes at addresses no image address
 // fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
@@ -65,6 +66,7 @@
 #include "guest/files.h"
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/testing/renderer_fixture.h"
+#include "kv_plume/testing/texture_fixture.h"
 #include "main/host_wiring.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
@@ -113,6 +115,18 @@ constexpr uint32_t kOverlayPosts[] = {tl::kOverlayPostKind0, tl::kOverlayPostKin
 constexpr uint32_t kSceneBackground = 0x2060A000u;
 constexpr uint8_t kSceneQuadColour[4] = {0xE0, 0x40, 0x20, 0xFF};
 constexpr float kSceneQuad[4] = {320.0f, 180.0f, 640.0f, 360.0f};  // x, y, width, height
+// A display object the test's screen shows and the game draws: the second item of group 0's
+// package, one element whose one-frame sequence names a sprite of the asset-set table's set 118
+// (the table writer's set 2 for the scene's seed: its sprite 232 lies at position 5 of its sprite
+// table, 21 x 8 texels of its one texture). The set's texture is a DXT1 file of one colour; the
+// object stands at kSpriteAt in its item's space, scaled kSpriteScale times.
+constexpr uint32_t kSpriteSet = 118, kSpriteSetIndex = 2, kSpriteItem = 232, kSpritePosition = 5;
+constexpr uint32_t kSpriteDrawKey = kSpriteSet << 17 | kSpriteItem;
+constexpr uint32_t kSpriteGroup = 0, kSpriteItemKey = kFirstItems[2] + 1, kSpriteElement = 700;
+constexpr float kSpriteSize[2] = {21.0f, 8.0f};
+constexpr float kSpriteAt[2] = {96.0f, 64.0f}, kSpriteScale = 8.0f;
+constexpr uint16_t kSpriteTexel = 0xFD20;  // 5:6:5, orange
+constexpr uint32_t kSpriteTextureSide = 32;
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
@@ -146,6 +160,9 @@ struct SceneRun {
   uint32_t swaps_retired = 0;           // and the swaps they retired
   kv_plume::testing::Image scene_frame;  // what the renderer presented last when the exit was asked for
   kv_plume::testing::Image last_frame;   // and at the end of the run
+  std::vector<uint8_t> sprite_texel;     // the set texture's first texel as Pillow decodes its file
+  uint32_t sprite_frames = 0;            // test-screen frames the sprite object was alive in
+  bool sprite_texture = false;           // the sprite's draw key named a texture once its set was ready
 };
 
 class SceneTest : public kv_plume::testing::RendererTest {
@@ -236,10 +253,44 @@ class SceneTest : public kv_plume::testing::RendererTest {
     return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
   }
 
-  // The asset-set table, from the text layer's writer.
-  void LayAssetSets() {
+  // The asset-set table, from the text layer's writer, and set 118's archive: the writer's sprite
+  // table and a texture archive of the scene's own, one DXT1 file of one colour (the writer's
+  // texture members are placeholders).
+  void LayAssetSets(SceneRun& run) {
     ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5", root_));
-    LayString(game::text_draw::addr::kAssetSetTableFile, "table.bin");
+    namespace td = game::text_draw::addr;
+    LayString(td::kAssetSetTableFile, "table.bin");
+    LayString(td::kAssetSetPathPrefix, "sets/");
+    LayString(td::kAssetSetSpriteMember, "sprites");
+    LayString(td::kAssetSetTextureMember, "textures");
+    auto read = [this](const std::string& name) {
+      std::ifstream in(root_ / name, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string set = "set" + std::to_string(kSpriteSetIndex);
+    ASSERT_NE(read("expect.txt").find("P index " + std::to_string(kSpriteSetIndex) + " " + std::to_string(kSpriteSet) +
+                                      " "),
+              std::string::npos);
+    ASSERT_NE(read("expect.txt").find("S " + std::to_string(kSpriteDrawKey) + " " + std::to_string(kSpriteSetIndex) +
+                                      " " + std::to_string(kSpritePosition) + " 0\n"),
+              std::string::npos)
+        << "the writer's set " << kSpriteSetIndex << " has the sprite the scene draws";
+    // The blocks: both colours the same, every index 0.
+    std::vector<uint8_t> blocks;
+    for (uint32_t b = 0; b < (kSpriteTextureSide / 4) * (kSpriteTextureSide / 4); ++b) {
+      blocks.insert(blocks.end(), {uint8_t(kSpriteTexel), uint8_t(kSpriteTexel >> 8), uint8_t(kSpriteTexel),
+                                   uint8_t(kSpriteTexel >> 8), 0, 0, 0, 0});
+    }
+    rex::testing::OracleFiles files;
+    run.sprite_texel = kv_plume::testing::PillowDecodeDds(files.Path("texture.dds"), "DXT1", kSpriteTextureSide,
+                                                          kSpriteTextureSide, blocks);
+    ASSERT_EQ(run.sprite_texel.size(), size_t(kSpriteTextureSide) * kSpriteTextureSide * 4) << "Pillow decodes it";
+    run.sprite_texel.resize(4);
+    const std::vector<uint8_t> dds = kv_plume::testing::DdsFile("DXT1", kSpriteTextureSide, kSpriteTextureSide, blocks);
+    const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
+    const std::string archive =
+        game::assets::testing::PackedArchive({{"sprites", read(set + ".sprites")}, {"textures", textures}});
+    WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
   }
 
   // The text table, from the text layer's writer, packed in the front-end archive.
@@ -307,7 +358,13 @@ class SceneTest : public kv_plume::testing::RendererTest {
         item.lists = {{element(113, 0, -1, {{20, 10.0f}}), element(86), element(112), element(115), element(116),
                        element(117)}};
         break;
-      case 0: item.lists = {{element(82)}}; break;
+      case 0: {  // and the sprite object's item: one frame of the sprite's draw key
+        item.lists = {{element(82)}};
+        at::PackageItem sprite;
+        sprite.sequences = {{uint16_t(kSpriteSize[0]), uint16_t(kSpriteSize[1]), 1.0f, {kSpriteDrawKey}}};
+        sprite.lists = {{element(kSpriteElement, kPoint, 0)}};
+        return {item, sprite};
+      }
       case 8: item.lists = {{element(557)}}; break;
       case 17:  // the message and its layout, whose points the overlay prints at
         item.sequences = {{}};
@@ -405,6 +462,8 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::StoreF32(base(), ma::kCameraRatio, 0.5f);
     constexpr uint32_t kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kOne = 1, kZero = 0;
     LayWords(game::text_draw::addr::kDrawBlendTable, {kSrcAlpha, kOneMinusSrcAlpha, kOne, kZero});
+    // The display objects' colour factor: a colour of 0..1 to its byte.
+    rex::StoreF32(base(), game::assets::addr::kColourFactor, 255.0f);
   }
 
   // The drawing object, in the test's memory (the registry never frees an object): it starts at
@@ -481,10 +540,35 @@ class SceneTest : public kv_plume::testing::RendererTest {
       random_objects_.push_back(uint32_t(rex::CallGuest(c, b, aa::kIdObjectFind, {id})));
     }
   }
-  // At the test screen's last frame: the random tree objects still alive (then given up), and the
-  // items of the overlay slots' objects.
+  // The sprite object, once the screen's asset set is ready: shown, looping, at kSpriteAt and
+  // scaled, its element drawn each frame by the game's draw walk.
+  void ShowSpriteObject(PPCContext& c, uint8_t* b, SceneRun& run) {
+    namespace aa = game::assets::addr;
+    namespace d = game::assets::id_desc;
+    if (sprite_id_ != 0) {
+      run.sprite_frames += rex::CallGuest(c, b, aa::kIdObjectFind, {sprite_id_}) != 0;
+      return;
+    }
+    if (rex::CallGuest(c, b, game::text_draw::addr::kAssetSetPoll, {kSpriteSet}) != 0) return;
+    run.sprite_texture = rex::CallGuest(c, b, game::text_draw::addr::kAssetSetGetTexture, {kSpriteDrawKey}) != 0;
+    rex::GuestStackFrame frame(c, b, d::kSize);
+    const uint32_t desc = frame.Local();
+    rex::CallGuest(c, b, aa::kIdObjectDescInit, {desc});
+    rex::Store32(b, desc + d::kKey, kSpriteGroup << 16 | kSpriteItemKey);
+    rex::StoreF32(b, desc + d::kPosition, kSpriteAt[0]);
+    rex::StoreF32(b, desc + d::kPosition + 4, kSpriteAt[1]);
+    rex::StoreF32(b, desc + d::kScale, kSpriteScale);
+    rex::StoreF32(b, desc + d::kScale + 4, kSpriteScale);
+    sprite_id_ = uint32_t(rex::CallGuest(c, b, aa::kIdObjectCreate, {desc}));
+    guest::GuestMap(c, b, desc + d::kKeyMap, game::assets::kKeyMapNodeSize).Release();
+    rex::CallGuest(c, b, aa::kIdObjectVcall17, {sprite_id_, 1});
+  }
+
+  // At the test screen's last frame: the random tree objects still alive (then given up), the
+  // sprite object given up, and the items of the overlay slots' objects.
   void RecordDisplayObjects(PPCContext& c, uint8_t* b, SceneRun& run) {
     namespace aa = game::assets::addr;
+    if (sprite_id_ != 0) rex::CallGuest(c, b, aa::kIdObjectQueueDestroy, {sprite_id_});
     for (uint32_t id : random_ids_) {
       run.random_objects += rex::CallGuest(c, b, aa::kIdObjectFind, {id}) != 0;
       rex::CallGuest(c, b, aa::kIdObjectQueueDestroy, {id});
@@ -500,6 +584,7 @@ class SceneTest : public kv_plume::testing::RendererTest {
   std::vector<uint32_t> random_ids_, random_objects_;
   std::optional<game::graphics::testing::BuiltinShaderTable> shaders_;
   uint32_t drawer_ = 0, drawer_vtable_ = 0, drawer_name_ = 0;
+  uint32_t sprite_id_ = 0;
 };
 
 inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
@@ -512,7 +597,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayScreen(kSceneScreen, kSceneScreenEnter, kSceneScreenUpdate, kSceneScreenExit);
   LaySceneList();
   LayMachine();
-  LayAssetSets();
+  LayAssetSets(run);
   LayTextTable();
   LayCatalogue();
   LayFonts();
@@ -561,6 +646,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     }
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
     ShowRandomTreeObjects(c, b);
+    rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRequest, {kSpriteSet});
     SetSceneBackground(c, b);
     AddSceneDrawer(c, b);
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
@@ -574,6 +660,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       run.overlay_kinds.push_back(rex::Load32(b, tl::kOverlayObject + ov::kKind));
     }
     if (run.scene_frames < std::size(kOverlayPosts)) rex::CallGuest(c, b, kOverlayPosts[run.scene_frames], {0, 0});
+    ShowSpriteObject(c, b, run);
     if (++run.scene_frames == scene_frames) {
       run.load_task_alive = rex::CallGuest(c, b, tl::kGameLoadTaskAlive) & 0xFF;
       run.machine_frames = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter) - machine_frames_at_enter;
@@ -585,7 +672,11 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     }
     c.r3 = 0;
   });
-  FakeAt(kSceneScreenExit).Does([](PPCContext& c, uint8_t*) { c.r3 = 1; });
+  // The screen's exit lets its asset set go.
+  FakeAt(kSceneScreenExit).Does([](PPCContext& c, uint8_t* b) {
+    rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRelease, {kSpriteSet});
+    c.r3 = 1;
+  });
 
   // The game leaves through the title launch once its teardown is done, which would end the process;
   // here the exit walk runs instead, the heaps are walked after it, and the title ends.

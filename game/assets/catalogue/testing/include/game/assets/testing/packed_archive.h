@@ -1,6 +1,6 @@
 #pragma once
 // Package archives for tests that load the catalogue from files: a packed archive ("FArC") holding
-// each member gzip-compressed, written by python.
+// each member gzip-compressed, written by python, and an archive of plain members ("FArc").
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,29 @@ print(image.hex())
   const auto r = game::support::testing::RunPython(kScript, listing);
   EXPECT_TRUE(r.ok);
   return resources::testing::FromHex(r.out.substr(0, r.out.find('\n')));
+}
+
+// An archive of plain members ("FArc"): a directory of name, offset and size, then each member as
+// it is.
+inline std::string PlainArchive(const std::vector<std::pair<std::string, std::string>>& members) {
+  auto word = [](std::string& s, size_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xFF);
+  };
+  size_t directory = 4;
+  for (const auto& member : members) directory += member.first.size() + 1 + 8;
+  std::string image = "FArc";
+  word(image, directory);
+  word(image, 0);
+  size_t at = 8 + directory;
+  for (const auto& [name, bytes] : members) {
+    image += name;
+    image += '\0';
+    word(image, at);
+    word(image, bytes.size());
+    at += bytes.size();
+  }
+  for (const auto& member : members) image += member.second;
+  return image;
 }
 
 }  // namespace game::assets::testing
