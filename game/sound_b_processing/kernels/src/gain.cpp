@@ -20,20 +20,36 @@ namespace iir = iir_filter;
 // Vectors of eight lanes stay inside this file's inlined helpers and the clones made from them, so
 // their calling convention (which differs with and without AVX) never crosses a call (the build says
 // so to the compiler for this file).
+#if defined(__clang__)
+// clang does not let eight-lane vectors cross even an inlined call in the default clone, so its build
+// takes the block as eight vectors of four (the same lane operations).
+__attribute__((target_clones("avx2", "default"))) void MixBlocks(uint8_t* base, uint32_t dst, uint32_t src,
+                                                                 uint32_t blocks, float gain) {
+  constexpr uint32_t kVectors = 8;
+  const F32x4 g = {gain, gain, gain, gain};
+  for (uint32_t b = 0; b < blocks; ++b, dst += 128, src += 128) {
+    const uint8_t* sp = rex::HostPtr(base, src);
+    uint8_t* dp = rex::HostPtr(base, dst);
+    U32x4 s[kVectors], d[kVectors];
+    for (uint32_t i = 0; i < kVectors; ++i) s[i] = LoadLanes(sp + 16 * i);
+    for (uint32_t i = 0; i < kVectors; ++i) d[i] = LoadLanes(dp + 16 * i);
+    for (uint32_t i = 0; i < kVectors; ++i) {
+      const F32x4 product = AsFloats(FlushLanes(AsBits(AsFloats(FlushLanes(s[i])) * g)));
+      d[i] = FlushLanes(AsBits(product + AsFloats(FlushLanes(d[i]))));
+    }
+    for (uint32_t i = 0; i < kVectors; ++i) StoreLanes(dp + 16 * i, d[i]);
+  }
+}
+#else
 using U32x8 = uint32_t __attribute__((vector_size(32)));
 using F32x8 = float __attribute__((vector_size(32)));
 using U8x32 = uint8_t __attribute__((vector_size(32)));
 
 inline U32x8 Swap8(U32x8 x) {
   const U8x32 bytes = std::bit_cast<U8x32>(x);
-#if defined(__clang__)
-  return std::bit_cast<U32x8>(__builtin_shufflevector(bytes, bytes, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12,
-                                                      19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28));
-#else
   const U8x32 order = {3,  2,  1,  0,  7,  6,  5,  4,  11, 10, 9,  8,  15, 14, 13, 12,
                        19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25, 24, 31, 30, 29, 28};
   return std::bit_cast<U32x8>(__builtin_shuffle(bytes, order));
-#endif
 }
 inline U32x8 Flush8(U32x8 x) {
   const U32x8 normal = reinterpret_cast<U32x8>((x & kExponentBits) != 0);
@@ -58,6 +74,7 @@ __attribute__((target_clones("avx2", "default"))) void MixBlocks(uint8_t* base, 
     std::memcpy(dp, d, sizeof d);
   }
 }
+#endif
 
 // SndBMixScaledAdd (r3 dst, r4 src, r5 count, f1 gain): dst += src * gain, the count rounded up to
 // whole blocks of 32 floats, in the vector unit's flush mode (subnormal inputs and results are zero).
