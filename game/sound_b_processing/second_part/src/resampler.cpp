@@ -174,21 +174,96 @@ uint32_t Repeat(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t
   return j;
 }
 
-// One channel's interpolation from phase p over the available input frames (at most the private
-// buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
-// returns the final phase. The phase is a chain of single-precision sums, one after another, so it
-// runs alone first, keeping each output's phase and the count of frames taken by then; the
-// outputs are then computed a vector at a time from those, with the same operations per output.
+// The phase chain of one chunk of at most 128 outputs: each output's phase and the count of frames
+// taken by then, and the phase and count the chunk ends with. It depends on the start phase, the step
+// and the frames that can be taken alone, so channels that agree on those share one.
+constexpr uint32_t kGroup = 128;
+struct PhasePlan {
+  float ps[kGroup];
+  uint32_t taken[kGroup];
+  float p;     // the phase after the chunk
+  uint32_t c;  // frames taken in all
+};
+
+// The chain for outputs [k0, k0 + g) from phase p with c frames taken. The phase is a chain of
+// single-precision sums, one after another, so it runs alone, keeping each output's phase and the
+// count of frames taken by then; the outputs are then computed a vector at a time from those, with
+// the same operations per output.
 //
 // Below a step of 1 the phase alone decides what happens next (while input lasts), so once the
 // phase after an output equals the phase an earlier output started from, the chain repeats from
 // there: the same phases, the same frames taken per round. Exact steps such as 2/3 or 1/2 come
 // back within a few outputs; the repeats are copied instead of summed, up to the first output
 // whose take would find no frame.
-float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
-                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples) {
+void PlanGroup(float* ps, uint32_t* taken, float& p_io, uint32_t& c_io, float step, uint32_t limit, uint32_t k0,
+               uint32_t g) {
+  float p = p_io;
+  uint32_t c = c_io;
+  // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
+  // one loop per array, each running the serial sums again; it emits nothing.
+  auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
+  // Below a step of 1 a phase under 1 stays under 2 after the step, so once the first output has
+  // brought it under 1 (or run out of input, after which no frame is taken any more) one frame at
+  // most is taken per output.
+  const bool one_at_most = step < 1.0f;
+  uint32_t j = 0;
+  if (k0 == 0 || !one_at_most) {
+    for (; j < (one_at_most ? 1 : g); ++j) {
+      while (!(p < 1.0f) && c < limit) {
+        p = p - 1.0f;
+        ++c;
+      }
+      ps[j] = p;
+      taken[j] = c;
+      p = p + step;
+      keep(p);
+    }
+  }
+  // The phase this round starts from, compared bit for bit: the next step depends on the bits
+  // alone (a signed zero or a NaN too). `look` ends at the first repeat.
+  const uint32_t p_ref = std::bit_cast<uint32_t>(p);
+  const uint32_t j_ref = j, c_ref = c;
+  bool look = true;
+  for (; j < g; ++j) {
+    if (!(p < 1.0f) && c < limit) {
+      p = p - 1.0f;
+      ++c;
+    }
+    ps[j] = p;
+    taken[j] = c;
+    p = p + step;
+    keep(p);
+    // While c < limit no take so far has found the input empty, so the round is the whole story.
+    if (std::bit_cast<uint32_t>(p) == p_ref && c < limit && look) {
+      look = false;
+      // Rounds of m outputs follow, each taking t more frames than the one before, up to the
+      // first output whose take would find no frame; the sums go on from the state the last
+      // copied output left.
+      const uint32_t m = j + 1 - j_ref, t = c - c_ref;
+      j = Repeat(ps, taken, j_ref, m, t, j + 1, g, limit);
+      p = ps[j - 1] + step;
+      keep(p);
+      c = taken[j - 1];
+      --j;  // the loop's increment comes next
+    }
+  }
+  p_io = p;
+  c_io = c;
+}
+
+// The frames that can be taken after `used` of the available ones (at most the private buffers' 128).
+uint32_t TakeLimit(uint32_t avail, uint32_t used) {
   avail = std::min(avail, rn::kMaxFrames);
-  const uint32_t limit = avail > used ? avail - used : 0;  // frames that can be taken
+  return avail > used ? avail - used : 0;
+}
+
+// One channel's interpolation from phase p over the available input frames; writes `out_count`
+// frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
+// most 128 outputs blends from `plan`, which the caller has made for this channel's start.
+float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
+                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples,
+                  const PhasePlan* plan) {
+  const uint32_t limit = TakeLimit(avail, used);
   // Eight more than used: the wide blend loads eight from any frame's place.
   float frames[rn::kMaxFrames + 2 + 8];
   frames[0] = previous_io;
@@ -198,60 +273,18 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
   uint32_t c = 0;  // frames taken
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
-  constexpr uint32_t kGroup = 128;
-  float ps[kGroup];
-  uint32_t taken[kGroup];
-  // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
-  // one loop per array, each running the serial sums again; it emits nothing.
-  auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
-  // Below a step of 1 a phase under 1 stays under 2 after the step, so once the first output has
-  // brought it under 1 (or run out of input, after which no frame is taken any more) one frame at
-  // most is taken per output.
-  const bool one_at_most = step < 1.0f;
-  for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
-    const uint32_t g = std::min(out_count - k0, kGroup);
-    uint32_t j = 0;
-    if (k0 == 0 || !one_at_most) {
-      for (; j < (one_at_most ? 1 : g); ++j) {
-        while (!(p < 1.0f) && c < limit) {
-          p = p - 1.0f;
-          ++c;
-        }
-        ps[j] = p;
-        taken[j] = c;
-        p = p + step;
-        keep(p);
-      }
+  if (plan != nullptr) {
+    if (writable > 0) Blend(out, plan->ps, plan->taken, frames, writable);
+    p = plan->p;
+    c = plan->c;
+  } else {
+    float ps[kGroup];
+    uint32_t taken[kGroup];
+    for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
+      const uint32_t g = std::min(out_count - k0, kGroup);
+      PlanGroup(ps, taken, p, c, step, limit, k0, g);
+      if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
     }
-    // The phase this round starts from, compared bit for bit: the next step depends on the bits
-    // alone (a signed zero or a NaN too). `look` ends at the first repeat.
-    const uint32_t p_ref = std::bit_cast<uint32_t>(p);
-    const uint32_t j_ref = j, c_ref = c;
-    bool look = true;
-    for (; j < g; ++j) {
-      if (!(p < 1.0f) && c < limit) {
-        p = p - 1.0f;
-        ++c;
-      }
-      ps[j] = p;
-      taken[j] = c;
-      p = p + step;
-      keep(p);
-      // While c < limit no take so far has found the input empty, so the round is the whole story.
-      if (std::bit_cast<uint32_t>(p) == p_ref && c < limit && look) {
-        look = false;
-        // Rounds of m outputs follow, each taking t more frames than the one before, up to the
-        // first output whose take would find no frame; the sums go on from the state the last
-        // copied output left.
-        const uint32_t m = j + 1 - j_ref, t = c - c_ref;
-        j = Repeat(ps, taken, j_ref, m, t, j + 1, g, limit);
-        p = ps[j - 1] + step;
-        keep(p);
-        c = taken[j - 1];
-        --j;  // the loop's increment comes next
-      }
-    }
-    if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
   }
   previous_io = frames[c];
   current_io = frames[c + 1];
@@ -284,6 +317,9 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float phase = F32At(base, node, rn::kPhase);
   const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
   float final_phase = phase;
+  PhasePlan plan;
+  bool planned = false;
+  uint32_t planned_used = 0;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannel(base, bus, c);
     const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
@@ -315,8 +351,21 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
       previous = F32At(base, node, prev_at);
       current = F32At(base, node, cur_at);
     }
+    // Channels with the same history state take the same frames at the same phases: one plan serves
+    // them all.
+    const PhasePlan* use = nullptr;
+    if (out_count <= kGroup) {
+      if (!planned || planned_used != used) {
+        plan.p = phase;
+        plan.c = 0;
+        PlanGroup(plan.ps, plan.taken, plan.p, plan.c, step, TakeLimit(avail, used), 0, out_count);
+        planned = true;
+        planned_used = used;
+      }
+      use = &plan;
+    }
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
-                              offset, out_count, dest_samples);
+                              offset, out_count, dest_samples, use);
     SetF32At(base, node, prev_at, previous);
     SetF32At(base, node, cur_at, current);
     if (dest != 0) SetWritten(base, bus, c, 1);
