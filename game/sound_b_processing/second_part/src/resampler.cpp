@@ -376,6 +376,10 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = produced > 0 ? out_count : 0;
 }
 
+// While the chunk operation at its address is this one, the render runs it directly; a hook there
+// takes every chunk again.
+constexpr rex::OwnFunction kChunkOperation[] = {{addr::kSndBResamplerNodeResample, &SndBResamplerNodeResample}};
+
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
@@ -419,8 +423,14 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
       out_count = n - produced;
     }
     ctx.f1 = rate_in;
-    produced += uint32_t(rex::CallGuest(ctx, base, addr::kSndBResamplerNodeResample,
-                                        {node, bus, 0, pull_count, out_count, produced}));
+    if (rex::OwnFunctionsStand<kChunkOperation>()) [[likely]] {
+      rex::detail::SetArgumentRegisters(ctx, 3, {node, bus, 0, pull_count, out_count, produced});
+      SndBResamplerNodeResample(ctx, base);
+      produced += uint32_t(ctx.r3);
+    } else {
+      produced += uint32_t(rex::CallGuest(ctx, base, addr::kSndBResamplerNodeResample,
+                                          {node, bus, 0, pull_count, out_count, produced}));
+    }
     span = span - float(pull_count);
     if (span < 0.0f) span = 0.0f;
   }

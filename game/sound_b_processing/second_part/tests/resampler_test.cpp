@@ -301,6 +301,15 @@ TEST_F(ResamplerTest, RenderPlansBoundedChunks) {
   EXPECT_EQ(WrittenFlag(bus_, 0), 1);
 }
 
+// A hook on the chunk operation put in after a render still takes every chunk of the next one.
+TEST_F(ResamplerTest, AHookOnTheChunkOperationIsReachedAfterARender) {
+  SetStep(1.5f);
+  RenderBlock();
+  auto& resample = FakeAt(addr::kSndBResamplerNodeResample).Returns(0);
+  RenderBlock();
+  EXPECT_EQ(resample.count(), 129u);
+}
+
 TEST_F(ResamplerTest, RenderEdgeCases) {
   // A chunk operation that never produces: the render stops after 129 chunks.
   auto& resample = FakeAt(addr::kSndBResamplerNodeResample).Returns(0);
