@@ -89,6 +89,16 @@ __attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float
       const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
       previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k]), lane);
       current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k] + 1), lane);
+    } else if (taken[k + 7] - taken[k] <= 15) {
+      // Within sixteen (below a step of 2): the same from two loads of eight each, each lane taking
+      // its frame from the half its offset falls in.
+      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
+      const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+      const float* f = frames + taken[k];
+      previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
+                                  _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
+      current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
+                                 _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
     } else {
       previous = _mm256_i32gather_ps(frames, c, 4);
       current = _mm256_i32gather_ps(frames + 1, c, 4);
@@ -264,12 +274,12 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
                   float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples,
                   const PhasePlan* plan) {
   const uint32_t limit = TakeLimit(avail, used);
-  // Eight more than used: the wide blend loads eight from any frame's place.
-  float frames[rn::kMaxFrames + 2 + 8];
+  // Sixteen more than used: the wide blend loads sixteen from any frame's place.
+  float frames[rn::kMaxFrames + 2 + 16];
   frames[0] = previous_io;
   frames[1] = current_io;
   ToHost(frames + 2, in + 4 * used, limit);
-  std::fill_n(frames + 2 + limit, 8, 0.0f);
+  std::fill_n(frames + 2 + limit, 16, 0.0f);
   uint32_t c = 0;  // frames taken
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
