@@ -89,6 +89,16 @@ __attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float
       const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
       previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k]), lane);
       current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k] + 1), lane);
+    } else if (taken[k + 7] - taken[k] <= 15) {
+      // Within sixteen (below a step of 2): the same from two loads of eight each, each lane taking
+      // its frame from the half its offset falls in.
+      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
+      const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+      const float* f = frames + taken[k];
+      previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
+                                  _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
+      current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
+                                 _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
     } else {
       previous = _mm256_i32gather_ps(frames, c, 4);
       current = _mm256_i32gather_ps(frames + 1, c, 4);
@@ -174,33 +184,31 @@ uint32_t Repeat(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t
   return j;
 }
 
-// One channel's interpolation from phase p over the available input frames (at most the private
-// buffers' 128); writes `out_count` frames at `dest` (when there is one) from frame `offset` and
-// returns the final phase. The phase is a chain of single-precision sums, one after another, so it
-// runs alone first, keeping each output's phase and the count of frames taken by then; the
-// outputs are then computed a vector at a time from those, with the same operations per output.
+// The phase chain of one chunk of at most 128 outputs: each output's phase and the count of frames
+// taken by then, and the phase and count the chunk ends with. It depends on the start phase, the step
+// and the frames that can be taken alone, so channels that agree on those share one.
+constexpr uint32_t kGroup = 128;
+struct PhasePlan {
+  float ps[kGroup];
+  uint32_t taken[kGroup];
+  float p;     // the phase after the chunk
+  uint32_t c;  // frames taken in all
+};
+
+// The chain for outputs [k0, k0 + g) from phase p with c frames taken. The phase is a chain of
+// single-precision sums, one after another, so it runs alone, keeping each output's phase and the
+// count of frames taken by then; the outputs are then computed a vector at a time from those, with
+// the same operations per output.
 //
 // Below a step of 1 the phase alone decides what happens next (while input lasts), so once the
 // phase after an output equals the phase an earlier output started from, the chain repeats from
 // there: the same phases, the same frames taken per round. Exact steps such as 2/3 or 1/2 come
 // back within a few outputs; the repeats are copied instead of summed, up to the first output
 // whose take would find no frame.
-float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
-                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples) {
-  avail = std::min(avail, rn::kMaxFrames);
-  const uint32_t limit = avail > used ? avail - used : 0;  // frames that can be taken
-  // Eight more than used: the wide blend loads eight from any frame's place.
-  float frames[rn::kMaxFrames + 2 + 8];
-  frames[0] = previous_io;
-  frames[1] = current_io;
-  ToHost(frames + 2, in + 4 * used, limit);
-  std::fill_n(frames + 2 + limit, 8, 0.0f);
-  uint32_t c = 0;  // frames taken
-  const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
-  uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
-  constexpr uint32_t kGroup = 128;
-  float ps[kGroup];
-  uint32_t taken[kGroup];
+void PlanGroup(float* ps, uint32_t* taken, float& p_io, uint32_t& c_io, float step, uint32_t limit, uint32_t k0,
+               uint32_t g) {
+  float p = p_io;
+  uint32_t c = c_io;
   // The empty volatile statement on the phase keeps the compiler from splitting the phase loop into
   // one loop per array, each running the serial sums again; it emits nothing.
   auto keep = [](float& v) { asm volatile("" : "+x"(v)); };
@@ -208,28 +216,10 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
   // brought it under 1 (or run out of input, after which no frame is taken any more) one frame at
   // most is taken per output.
   const bool one_at_most = step < 1.0f;
-  for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
-    const uint32_t g = std::min(out_count - k0, kGroup);
-    uint32_t j = 0;
-    if (k0 == 0 || !one_at_most) {
-      for (; j < (one_at_most ? 1 : g); ++j) {
-        while (!(p < 1.0f) && c < limit) {
-          p = p - 1.0f;
-          ++c;
-        }
-        ps[j] = p;
-        taken[j] = c;
-        p = p + step;
-        keep(p);
-      }
-    }
-    // The phase this round starts from, compared bit for bit: the next step depends on the bits
-    // alone (a signed zero or a NaN too). `look` ends at the first repeat.
-    const uint32_t p_ref = std::bit_cast<uint32_t>(p);
-    const uint32_t j_ref = j, c_ref = c;
-    bool look = true;
-    for (; j < g; ++j) {
-      if (!(p < 1.0f) && c < limit) {
+  uint32_t j = 0;
+  if (k0 == 0 || !one_at_most) {
+    for (; j < (one_at_most ? 1 : g); ++j) {
+      while (!(p < 1.0f) && c < limit) {
         p = p - 1.0f;
         ++c;
       }
@@ -237,21 +227,74 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
       taken[j] = c;
       p = p + step;
       keep(p);
-      // While c < limit no take so far has found the input empty, so the round is the whole story.
-      if (std::bit_cast<uint32_t>(p) == p_ref && c < limit && look) {
-        look = false;
-        // Rounds of m outputs follow, each taking t more frames than the one before, up to the
-        // first output whose take would find no frame; the sums go on from the state the last
-        // copied output left.
-        const uint32_t m = j + 1 - j_ref, t = c - c_ref;
-        j = Repeat(ps, taken, j_ref, m, t, j + 1, g, limit);
-        p = ps[j - 1] + step;
-        keep(p);
-        c = taken[j - 1];
-        --j;  // the loop's increment comes next
-      }
     }
-    if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
+  }
+  // The phase this round starts from, compared bit for bit: the next step depends on the bits
+  // alone (a signed zero or a NaN too). `look` ends at the first repeat.
+  const uint32_t p_ref = std::bit_cast<uint32_t>(p);
+  const uint32_t j_ref = j, c_ref = c;
+  bool look = true;
+  for (; j < g; ++j) {
+    if (!(p < 1.0f) && c < limit) {
+      p = p - 1.0f;
+      ++c;
+    }
+    ps[j] = p;
+    taken[j] = c;
+    p = p + step;
+    keep(p);
+    // While c < limit no take so far has found the input empty, so the round is the whole story.
+    if (std::bit_cast<uint32_t>(p) == p_ref && c < limit && look) {
+      look = false;
+      // Rounds of m outputs follow, each taking t more frames than the one before, up to the
+      // first output whose take would find no frame; the sums go on from the state the last
+      // copied output left.
+      const uint32_t m = j + 1 - j_ref, t = c - c_ref;
+      j = Repeat(ps, taken, j_ref, m, t, j + 1, g, limit);
+      p = ps[j - 1] + step;
+      keep(p);
+      c = taken[j - 1];
+      --j;  // the loop's increment comes next
+    }
+  }
+  p_io = p;
+  c_io = c;
+}
+
+// The frames that can be taken after `used` of the available ones (at most the private buffers' 128).
+uint32_t TakeLimit(uint32_t avail, uint32_t used) {
+  avail = std::min(avail, rn::kMaxFrames);
+  return avail > used ? avail - used : 0;
+}
+
+// One channel's interpolation from phase p over the available input frames; writes `out_count`
+// frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
+// most 128 outputs blends from `plan`, which the caller has made for this channel's start.
+float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
+                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples,
+                  const PhasePlan* plan) {
+  const uint32_t limit = TakeLimit(avail, used);
+  // Sixteen more than used: the wide blend loads sixteen from any frame's place.
+  float frames[rn::kMaxFrames + 2 + 16];
+  frames[0] = previous_io;
+  frames[1] = current_io;
+  ToHost(frames + 2, in + 4 * used, limit);
+  std::fill_n(frames + 2 + limit, 16, 0.0f);
+  uint32_t c = 0;  // frames taken
+  const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
+  uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
+  if (plan != nullptr) {
+    if (writable > 0) Blend(out, plan->ps, plan->taken, frames, writable);
+    p = plan->p;
+    c = plan->c;
+  } else {
+    float ps[kGroup];
+    uint32_t taken[kGroup];
+    for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
+      const uint32_t g = std::min(out_count - k0, kGroup);
+      PlanGroup(ps, taken, p, c, step, limit, k0, g);
+      if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
+    }
   }
   previous_io = frames[c];
   current_io = frames[c + 1];
@@ -284,6 +327,9 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float phase = F32At(base, node, rn::kPhase);
   const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
   float final_phase = phase;
+  PhasePlan plan;
+  bool planned = false;
+  uint32_t planned_used = 0;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannel(base, bus, c);
     const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
@@ -315,8 +361,21 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
       previous = F32At(base, node, prev_at);
       current = F32At(base, node, cur_at);
     }
+    // Channels with the same history state take the same frames at the same phases: one plan serves
+    // them all.
+    const PhasePlan* use = nullptr;
+    if (out_count <= kGroup) {
+      if (!planned || planned_used != used) {
+        plan.p = phase;
+        plan.c = 0;
+        PlanGroup(plan.ps, plan.taken, plan.p, plan.c, step, TakeLimit(avail, used), 0, out_count);
+        planned = true;
+        planned_used = used;
+      }
+      use = &plan;
+    }
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
-                              offset, out_count, dest_samples);
+                              offset, out_count, dest_samples, use);
     SetF32At(base, node, prev_at, previous);
     SetF32At(base, node, cur_at, current);
     if (dest != 0) SetWritten(base, bus, c, 1);
@@ -326,6 +385,10 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   ForgetRequest(base, request);
   ctx.r3 = produced > 0 ? out_count : 0;
 }
+
+// While the chunk operation at its address is this one, the render runs it directly; a hook there
+// takes every chunk again.
+constexpr rex::OwnFunction kChunkOperation[] = {{addr::kSndBResamplerNodeResample, &SndBResamplerNodeResample}};
 
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
@@ -370,8 +433,14 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
       out_count = n - produced;
     }
     ctx.f1 = rate_in;
-    produced += uint32_t(rex::CallGuest(ctx, base, addr::kSndBResamplerNodeResample,
-                                        {node, bus, 0, pull_count, out_count, produced}));
+    if (rex::OwnFunctionsStand<kChunkOperation>()) [[likely]] {
+      rex::detail::SetArgumentRegisters(ctx, 3, {node, bus, 0, pull_count, out_count, produced});
+      SndBResamplerNodeResample(ctx, base);
+      produced += uint32_t(ctx.r3);
+    } else {
+      produced += uint32_t(rex::CallGuest(ctx, base, addr::kSndBResamplerNodeResample,
+                                          {node, bus, 0, pull_count, out_count, produced}));
+    }
     span = span - float(pull_count);
     if (span < 0.0f) span = 0.0f;
   }

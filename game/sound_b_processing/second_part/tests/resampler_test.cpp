@@ -130,6 +130,7 @@ struct Chunk {
   float step, phase;
   uint32_t pull, out, offset;
   bool history_empty = false;
+  bool second_differs = false;  // the second channel's history state the opposite of the first's
 };
 class ResamplerChunkTest : public ResamplerTest {
  protected:
@@ -140,7 +141,7 @@ class ResamplerChunkTest : public ResamplerTest {
     for (uint32_t ch = 0; ch < 2; ++ch) {
       rex::StoreF32(base(), node_ + rn::kPrevious + 4 * ch, 0.125f);
       rex::StoreF32(base(), node_ + rn::kCurrent + 4 * ch, -0.5f);
-      rex::Store8(base(), node_ + rn::kHistoryEmpty + ch, c.history_empty ? 1 : 0);
+      rex::Store8(base(), node_ + rn::kHistoryEmpty + ch, EmptyAt(c, ch) ? 1 : 0);
     }
     rex::FillGuest(base(), Channel(bus_, 0), 0, 4 * 128);
     rex::FillGuest(base(), Channel(bus_, 1), 0, 4 * 128);
@@ -150,7 +151,7 @@ class ResamplerChunkTest : public ResamplerTest {
       auto x = [&](uint32_t i) { return (i < x_.size() ? x_[i] : 0.0f) * sign; };
       float p = c.phase, previous = 0.125f, current = -0.5f;
       uint32_t used = 0;
-      if (c.history_empty) {
+      if (EmptyAt(c, ch)) {
         previous = 0.0f;
         current = c.pull > 0 ? x(0) : 0.0f;
         used = 1;
@@ -168,11 +169,15 @@ class ResamplerChunkTest : public ResamplerTest {
       const uint32_t fit = c.offset < 128 ? std::min(c.out, 128 - c.offset) : 0;
       const auto got = Floats(Channel(bus_, ch) + 4 * c.offset, fit);
       for (uint32_t k = 0; k < fit; ++k) ASSERT_EQ(Bits(got[k]), Bits(want[k])) << "channel " << ch << " output " << k;
-      ASSERT_EQ(Bits(Phase()), Bits(p)) << ch;
+      // The node keeps the last channel's phase (channels differ only when their histories do).
+      if (ch == 1) {
+        ASSERT_EQ(Bits(Phase()), Bits(p));
+      }
       ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kPrevious + 4 * ch)), Bits(previous)) << ch;
       ASSERT_EQ(Bits(rex::LoadF32(base(), node_ + rn::kCurrent + 4 * ch)), Bits(current)) << ch;
     }
   }
+  static bool EmptyAt(const Chunk& c, uint32_t ch) { return ch == 0 ? c.history_empty : c.history_empty != c.second_differs; }
   void SetUp() override {
     ResamplerTest::SetUp();
     std::mt19937 rng(7);
@@ -199,6 +204,9 @@ TEST_F(ResamplerChunkTest, ChunksEqualTheSerialSumsBitForBit) {
       {0.625f, 0.0f, 128, 128, 0},      {0.625f, 0.0f, 50, 128, 0}, {0.125f, 0.25f, 9, 128, 0},  // rounds of 8
       {0.0625f, 0.0f, 128, 128, 0},     {0.1875f, 0.5f, 20, 128, 0},                            // rounds of 16
       {2.0f / 3.0f, 0.0f, 128, 300, 0}, {0.5f, 0.25f, 128, 200, 9},  // past one group of 128 outputs
+      // One channel starting afresh and the other carrying its history: each takes its own frames.
+      {1.5f, 0.5f, 128, 80, 0, true, true},  {1.5f, 0.5f, 128, 80, 0, false, true},
+      {0.75f, 1.0f, 60, 128, 0, true, true}, {2.0f / 3.0f, 0.0f, 40, 128, 0, false, true},
   };
   for (const Chunk& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.step << " from " << c.phase << ", " << c.pull << " frames");
@@ -291,6 +299,15 @@ TEST_F(ResamplerTest, RenderPlansBoundedChunks) {
   EXPECT_GE(pulled, 254u);
   EXPECT_LE(pulled, 256u);
   EXPECT_EQ(WrittenFlag(bus_, 0), 1);
+}
+
+// A hook on the chunk operation put in after a render still takes every chunk of the next one.
+TEST_F(ResamplerTest, AHookOnTheChunkOperationIsReachedAfterARender) {
+  SetStep(1.5f);
+  RenderBlock();
+  auto& resample = FakeAt(addr::kSndBResamplerNodeResample).Returns(0);
+  RenderBlock();
+  EXPECT_EQ(resample.count(), 129u);
 }
 
 TEST_F(ResamplerTest, RenderEdgeCases) {
