@@ -97,16 +97,8 @@ class IdObjectTest : public top_level::testing::RegistryTest {
 
   guest::GuestMap IdMap() { return guest::GuestMap(ctx, base(), addr::kIdMap, kKeyMapNodeSize); }
 
-  // A readable page followed by one that cannot be read; answers the second page's address.
-  uint32_t UnreadablePageAfterReadable() {
-    const uint32_t kAccess = rex::memory::kProtectRead | rex::memory::kProtectWrite;
-    const uint32_t kCommit = rex::memory::kAllocationReserve | rex::memory::kAllocationCommit;
-    rex::memory::BaseHeap* heap = memory().LookupHeap(0x10000000u);  // 4 KiB pages
-    uint32_t block = 0;
-    EXPECT_TRUE(heap->Alloc(0x2000, 0x1000, kCommit, kAccess, false, &block));
-    EXPECT_TRUE(heap->Protect(block + 0x1000, 0x1000, rex::memory::kProtectNoAccess));
-    return block + 0x1000;
-  }
+  // A readable, writable page followed by one that cannot be read; answers the second page's address.
+  uint32_t UnreadablePageAfterReadable() { return GuardedInput(std::vector<uint8_t>(0x1000)) + 0x1000; }
 
   // Bump allocation in the fixture's data block, 16-byte aligned and zeroed.
   uint32_t Take(uint32_t size) {
