@@ -47,15 +47,11 @@ struct HostWords {
   uint32_t operator[](uint32_t i) const { return rex::LoadBE32(at + 4 * i); }
   void Put(uint32_t i, uint32_t v) const { rex::StoreBE32(at + 4 * i, v); }
 };
-bool Flat(uint32_t at, uint32_t n) {
-  const uint64_t end = uint64_t(at) + n;
-  return end <= (uint64_t(1) << 32) && (end <= rex::kHighWindowBase || at >= rex::kHighWindowBase);
-}
 // Host words for every array when each is flat, guest words otherwise.
 template <typename Body>
 void WithWords(uint8_t* base, std::initializer_list<std::pair<uint32_t, uint32_t>> arrays, Body&& body) {
   bool flat = true;
-  for (const auto& [at, n] : arrays) flat = flat && Flat(at, n);
+  for (const auto& [at, n] : arrays) flat = flat && rex::HostContiguous(at, n);
   if (flat)
     body([base](uint32_t at) { return HostWords{rex::HostPtr(base, at)}; });
   else
@@ -372,8 +368,9 @@ template <bool kFusedInstruction>
   const uint32_t alloc = uint32_t(ctx.r5), idx = uint32_t(ctx.r6), part = std::min(uint32_t(ctx.r7), 2u),
                  samples = uint32_t(ctx.r8), sft = uint32_t(ctx.r9);
   const Counts n = CountsOf(base, uint32_t(ctx.r4));
-  if (Flat(alloc, kAllocBytes) && Flat(idx, kIndexBytes) && Flat(n.table, kTableBytes) && Flat(sft, kScaleBytes) &&
-      Flat(samples, kSampleBytes)) {
+  if (rex::HostContiguous(alloc, kAllocBytes) && rex::HostContiguous(idx, kIndexBytes) &&
+      rex::HostContiguous(n.table, kTableBytes) && rex::HostContiguous(sft, kScaleBytes) &&
+      rex::HostContiguous(samples, kSampleBytes)) {
     const HostArrays x{rex::HostPtr(base, alloc), rex::HostPtr(base, idx), rex::HostPtr(base, n.table),
                        rex::HostPtr(base, sft), rex::HostPtr(base, samples)};
     // One channel, and samples that overwrite none of what the decode reads: the planned form.

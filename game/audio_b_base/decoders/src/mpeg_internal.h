@@ -8,6 +8,7 @@
 #include "game/audio_b_base/mpeg_layouts.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/env.h"
 #include "rex/ppc_context.h"
 
@@ -147,8 +148,7 @@ class RegionRun {
  public:
   static bool Fits(const HeldReader::State& s, uint32_t bits) {
     if (s.count < 0 || s.count > 32 || s.left < 0 || uint32_t(s.left) < bits / 8 + 4) return false;
-    const uint64_t end = uint64_t(s.pos) + uint32_t(s.left);
-    return end <= rex::kHighWindowBase || (s.pos >= rex::kHighWindowBase && end <= (uint64_t(1) << 32));
+    return rex::HostContiguous(s.pos, uint32_t(s.left));
   }
   RegionRun(const uint8_t* base, const HeldReader::State& s)
       : cache_(s.cache), count_(s.count), at_(rex::HostPtr(base, s.pos)), start_(at_) {}

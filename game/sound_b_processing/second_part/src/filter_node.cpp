@@ -51,8 +51,8 @@ void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
     // The kernel writes each group at its aligned address and reads its record on every call: the
     // host form, which keeps the section in registers, gives the same samples only for an aligned
     // buffer that leaves the record alone.
-    if (m != 0 && (buf & 15) == 0 && HostContiguous(buf, 4 * m) && !GuestRangesOverlap(buf, 4 * m, f, cf::kSize) &&
-        rex::OwnFunctionsStand<kBlockBiquadRoutine>()) [[likely]] {
+    if (m != 0 && (buf & 15) == 0 && rex::HostContiguous(buf, 4 * m) &&
+        !GuestRangesOverlap(buf, 4 * m, f, cf::kSize) && rex::OwnFunctionsStand<kBlockBiquadRoutine>()) [[likely]] {
       BiquadBlocksInPlace(rex::HostPtr(base, f), rex::HostPtr(base, buf), m / 4);
     } else {
       for (uint32_t k = 0; k < m; k += 4) {

@@ -11,6 +11,7 @@
 #include "game/sound_b_processing/second_part/layouts.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 #include "rex/memory.h"
 
 namespace game::sound_b_processing::second_part {
@@ -19,12 +20,6 @@ namespace cs = ::game::sound_b_processing::channel_set;
 
 inline constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 
-// Whether [a, a + n) lies on one side of the shifted top window and below 4 GiB (its host bytes are
-// contiguous).
-inline bool HostContiguous(uint32_t a, uint32_t n) {
-  const uint64_t end = uint64_t(a) + n;
-  return end <= rex::kHighWindowBase || (a >= rex::kHighWindowBase && end <= (uint64_t(1) << 32));
-}
 // Whether [a, a + n) and [b, b + m) share a byte of guest memory; the four windows of physical memory
 // (the top 2 GiB) count as one.
 inline bool GuestRangesOverlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {

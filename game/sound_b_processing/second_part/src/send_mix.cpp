@@ -300,7 +300,7 @@ __attribute__((target("avx2"))) void ReadRowWide(const uint8_t* target, const ui
 // at a time. (A row that crosses into the window is read entry by entry.)
 bool RecordsFlat(uint32_t send, uint32_t bus) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  return wide && HostContiguous(send, send::kSize) && HostContiguous(bus, cs::kSize);
+  return wide && rex::HostContiguous(send, send::kSize) && rex::HostContiguous(bus, cs::kSize);
 }
 
 // Reads a row (the matrix row of a source channel, or the extra row) for the bus channels in
