@@ -11,8 +11,8 @@
 // installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
 // the silent one. The test's screens and drawing object are fakes at addresses no image address
 // fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
-// shader texts, the coordinate space, the camera and drawing constants are the image's data, laid
-// here.
+// shader texts, the coordinate space, the camera and drawing constants and the six-group model's
+// table block (from the models' writer) are the image's data, laid here.
 
 #include <unistd.h>
 
@@ -42,6 +42,7 @@
 #include "game/emu_hooks/hook_layout.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
+#include "game/graphics/draw_layout.h"
 #include "game/graphics/testing/builtin_shaders.h"
 #include "game/graphics/testing/font_file.h"
 #include "game/graphics/text_layout.h"
@@ -50,6 +51,9 @@
 #include "game/machine/machine_layout.h"
 #include "game/models/addresses.h"
 #include "game/models/camera_layout.h"
+#include "game/models/model_layout.h"
+#include "game/models/scene_layout.h"
+#include "game/models/testing/model_tables.h"
 #include "game/screens/addresses.h"
 #include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/screens/screen_manager_layout.h"
@@ -131,6 +135,14 @@ constexpr uint32_t kSpriteTextureSide = 32;
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
 
+// A model store entry: its key, use count, each group's buffer count and its material count.
+struct SceneModel {
+  uint32_t key = 0, uses = 0;
+  std::vector<uint32_t> buffers;
+  uint32_t materials = 0;
+  bool operator==(const SceneModel&) const = default;
+};
+
 // What a run of the scene saw.
 struct SceneRun {
   guest::TitleEndRecord end;
@@ -163,6 +175,11 @@ struct SceneRun {
   std::vector<uint8_t> sprite_texel;     // the set texture's first texel as Pillow decodes its file
   uint32_t sprite_frames = 0;            // test-screen frames the sprite object was alive in
   bool sprite_texture = false;           // the sprite's draw key named a texture once its set was ready
+  std::vector<SceneModel> models;        // the model store's entries when the test's screen began
+  // The table model's groups: what the GL-style layer's buffers of each group's vertices and
+  // indices hold then, and the block the scene laid.
+  std::vector<std::vector<uint8_t>> table_vertices, table_indices;
+  std::vector<uint8_t> model_table;
 };
 
 class SceneTest : public kv_plume::testing::RendererTest {
@@ -411,6 +428,49 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::StoreF32(base(), game::assets::addr::kStepFactor, 1.0f);
   }
 
+  // The six-group model's table block, from the models' writer, as the image's data.
+  void LayModelTables(SceneRun& run) {
+    run.model_table = game::models::testing::ModelTableBlock();
+    rex::CopyToGuest(base(), game::models::addr::kModelTableBlock, run.model_table.data(), uint32_t(run.model_table.size()));
+  }
+  // The model store's entries, and the table model's uploads as the GL-style layer keeps them: each
+  // buffer record's GL name leads to the layer's buffer record and its device buffer's data.
+  static void RecordModels(uint8_t* b, PPCContext& c, SceneRun& run) {
+    namespace mm = game::models;
+    namespace br = game::graphics::buffer_record;
+    const uint32_t set = rex::Load32(b, mm::addr::kModelSetPointer);
+    if (set == 0) return;
+    auto count = [b](uint32_t vector, uint32_t size) { return (rex::Load32(b, vector + 4) - rex::Load32(b, vector)) / size; };
+    auto uploaded = [b](uint32_t name, uint32_t field, uint32_t bytes) {
+      if (name == 0 || name > game::graphics::buffer_manager::kRecordCount) return std::vector<uint8_t>{};
+      const uint32_t record = game::graphics::addr::kGlBufferManager + game::graphics::buffer_manager::Record(name - 1);
+      const uint32_t resource = rex::Load32(b, record + field);
+      if (resource == 0 || rex::Load32(b, record + br::kStorageSize) < bytes) return std::vector<uint8_t>{};
+      std::vector<uint8_t> out(bytes);
+      rex::CopyFromGuest(b, rex::Load32(b, resource + guest::kD3DResourceDataOffset), out.data(), bytes);
+      return out;
+    };
+    guest::GuestMap store(c, b, set + mm::model_set::kStore, mm::kModelStoreNodeSize);
+    for (uint32_t node = store.Begin(); node != store.End(); node = store.Next(node)) {
+      const uint32_t entry = store.Payload(node);
+      SceneModel model{rex::Load32(b, entry + mm::model_entry::kKey), rex::Load32(b, entry + mm::model_entry::kUseCount), {},
+                       count(entry + mm::model_entry::kMaterials, mm::material::kSize)};
+      const uint32_t groups = rex::Load32(b, entry + mm::model_entry::kGroups);
+      for (uint32_t g = 0; g < count(entry + mm::model_entry::kGroups, mm::kMeshGroupSize); ++g) {
+        const uint32_t group = groups + g * mm::kMeshGroupSize;
+        model.buffers.push_back(count(group, mm::mesh_buffer::kSize));
+        if (model.key != mm::kModelKeyBase + 4 || model.buffers.back() == 0) continue;
+        namespace mb = mm::mesh_buffer;
+        const uint32_t buffer = rex::Load32(b, group);
+        run.table_vertices.push_back(uploaded(rex::Load32(b, buffer + mb::kVertexBuffer), br::kVertexBuffer,
+                                              rex::Load32(b, buffer + mb::kVertexCount) * mm::kNormalVertexSize));
+        run.table_indices.push_back(
+            uploaded(rex::Load32(b, buffer + mb::kIndexBuffer), br::kIndexBuffer, rex::Load32(b, buffer + mb::kIndexCount) * 2));
+      }
+      run.models.push_back(model);
+    }
+  }
+
   // The renderer's side of the image's data: the GL-style layer's built-in shader texts, what the
   // platform's compiler makes of them and the renderer's table for their containers (in place for
   // the run), and the coordinate space the start-up selects (the configuration word's 13) at the
@@ -605,6 +665,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayRenderer();
   LayScreenDrawing();
   LaySceneDrawer();
+  LayModelTables(run);
 
   // Every heap's live blocks once the heaps exist.
   const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
@@ -644,6 +705,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       run.first_items.push_back(uint32_t(
           rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(kCatalogueGroups[g] << 16) | kFirstItems[g]})));
     }
+    RecordModels(b, c, run);
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
     ShowRandomTreeObjects(c, b);
     rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRequest, {kSpriteSet});
