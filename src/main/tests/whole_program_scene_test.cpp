@@ -166,10 +166,18 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_EQ(WrongPixels(run.scene_frame,
                         [&](uint32_t x, uint32_t y) { return in_sprite(x, y) ? sprite : in_quad(x, y) ? kQuad : kBackground; }),
             "");
-  // The last frame, presented in the teardown after the drawing object ended (and the display
-  // objects were given up at the exit request: the game's teardown leaves its display objects in
-  // their map), is not blank: the
-  // background through the post-effect target, neither the renderer's clear colour nor black.
+  // The end of the run. The frame that asked for the exit and the next, which sees the request,
+  // render as before; the teardown's first call ends every registry object (each at once, but an
+  // ending object counts as ending until the next apply removes it), so one more frame renders, the
+  // game's last: nothing of the registry draws in it (ending objects are not drawn, and what an update
+  // step queues is cleared as the draw begins), so it is the clear stage's background through the
+  // post-effect target, pixel for pixel. The teardown's second call completes, the loop stops without
+  // rendering, and the shell's shutdown clears and presents once more: the run's last present, the
+  // game's background again, neither the renderer's clear colour nor black.
+  EXPECT_EQ(run.frames_from_exit, 3u) << "the request's frame, the frame that sees it, one teardown frame";
+  ASSERT_EQ(run.game_frame.width, kv_plume::kFrameWidth);
+  EXPECT_EQ(WrongPixels(run.game_frame, [](uint32_t, uint32_t) { return kBackground; }), "");
+  EXPECT_EQ(run.presents_after_game, 1u) << "the shell's shutdown frame";
   ASSERT_EQ(run.last_frame.width, kv_plume::kFrameWidth);
   EXPECT_EQ(WrongPixels(run.last_frame, [](uint32_t, uint32_t) { return kBackground; }), "");
 

@@ -171,7 +171,10 @@ struct SceneRun {
   uint32_t vblanks = 0;                 // vertical blanks the device saw during the test's screen
   uint32_t swaps_retired = 0;           // and the swaps they retired
   kv_plume::testing::Image scene_frame;  // what the renderer presented last when the exit was asked for
-  kv_plume::testing::Image last_frame;   // and at the end of the run
+  kv_plume::testing::Image game_frame;   // what the game's render callback presented last (in the teardown)
+  kv_plume::testing::Image last_frame;   // what was presented last, at the end of the run
+  uint32_t frames_from_exit = 0;         // render callbacks from the frame that asked for the exit on
+  uint32_t presents_after_game = 0;      // presents after the game's last render callback
   std::vector<uint8_t> sprite_texel;     // the set texture's first texel as Pillow decodes its file
   uint32_t sprite_frames = 0;            // test-screen frames the sprite object was alive in
   bool sprite_texture = false;           // the sprite's draw key named a texture once its set was ready
@@ -738,6 +741,22 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   FakeAt(kSceneScreenExit).Does([](PPCContext& c, uint8_t* b) {
     rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRelease, {kSpriteSet});
     c.r3 = 1;
+  });
+
+  // The game's frames from the exit request on: the last one the render callback presented, and the
+  // presents that follow it.
+  const rex::runtime::GuestFunction render = TranslatedAt(tl::kGameFrameCallback);
+  FakeAt(tl::kGameFrameCallback).Does([this, &run, render, scene_frames](PPCContext& c, uint8_t* b) {
+    render(c, b);
+    if (run.scene_frames < scene_frames) return;
+    ++run.frames_from_exit;
+    run.game_frame = Presented();
+    run.presents_after_game = 0;
+  });
+  const rex::runtime::GuestFunction swap = TranslatedAt(game::graphics::addr::kGlSwapBuffers);
+  FakeAt(game::graphics::addr::kGlSwapBuffers).Does([&run, swap](PPCContext& c, uint8_t* b) {
+    swap(c, b);
+    ++run.presents_after_game;
   });
 
   // The game leaves through the title launch once its teardown is done, which would end the process;
