@@ -41,6 +41,10 @@ using kv_plume::testing::Pixel;
 constexpr Pixel kBackground{uint8_t(kSceneBackground >> 8), uint8_t(kSceneBackground >> 16),
                             uint8_t(kSceneBackground >> 24), 0};
 constexpr Pixel kQuad{kSceneQuadColour[2], kSceneQuadColour[1], kSceneQuadColour[0], kSceneQuadColour[3]};
+constexpr Pixel kBar{kFitBarColour[2], kFitBarColour[1], kFitBarColour[0], kFitBarColour[3]};
+
+// Within the fit bars at the frame's left and right edges.
+bool InFitBar(uint32_t x, uint32_t) { return x < kFitBar || x >= kv_plume::kFrameWidth - kFitBar; }
 
 // Pixels of the frame that are not `expected` at (x, y), the first few of them described.
 template <typename Expected>
@@ -145,7 +149,8 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
 
   // The frames on the software driver. While the test's screen ran, the frame showed its background
   // (cleared into the post-effect target, resolved and drawn back as the full-screen quad) and over
-  // it the draw queue's quad, pixel for pixel where the screen camera puts the primary space.
+  // it the draw queue's quad, pixel for pixel where the screen camera puts the primary space, and the
+  // fit bars of the screen's picture at the left and right edges.
   ASSERT_EQ(run.scene_frame.width, kv_plume::kFrameWidth) << "a frame was presented";
   ASSERT_EQ(run.scene_frame.height, kv_plume::kFrameHeight);
   const auto in_quad = [](uint32_t x, uint32_t y) {
@@ -164,19 +169,22 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
            y < kSpriteAt[1] + kSpriteSize[1] * kSpriteScale;
   };
   EXPECT_EQ(WrongPixels(run.scene_frame,
-                        [&](uint32_t x, uint32_t y) { return in_sprite(x, y) ? sprite : in_quad(x, y) ? kQuad : kBackground; }),
+                        [&](uint32_t x, uint32_t y) {
+                          return InFitBar(x, y) ? kBar : in_sprite(x, y) ? sprite : in_quad(x, y) ? kQuad : kBackground;
+                        }),
             "");
   // The end of the run. The frame that asked for the exit and the next, which sees the request,
   // render as before; the teardown's first call ends every registry object (each at once, but an
   // ending object counts as ending until the next apply removes it), so one more frame renders, the
-  // game's last: nothing of the registry draws in it (ending objects are not drawn, and what an update
-  // step queues is cleared as the draw begins), so it is the clear stage's background through the
-  // post-effect target, pixel for pixel. The teardown's second call completes, the loop stops without
-  // rendering, and the shell's shutdown clears and presents once more: the run's last present, the
-  // game's background again, neither the renderer's clear colour nor black.
+  // game's last. Nothing of the registry draws in it (ending objects are not drawn, and what an update
+  // step queues is cleared as the draw begins); the game's mesh drawing still puts the fit bars
+  // beside the picture: the clear stage's background and the two bars, pixel for pixel. The
+  // teardown's second call completes, the loop stops without rendering, and the shell's shutdown
+  // clears and presents once more: the run's last present, the game's background everywhere, neither
+  // the renderer's clear colour nor black.
   EXPECT_EQ(run.frames_from_exit, 3u) << "the request's frame, the frame that sees it, one teardown frame";
   ASSERT_EQ(run.game_frame.width, kv_plume::kFrameWidth);
-  EXPECT_EQ(WrongPixels(run.game_frame, [](uint32_t, uint32_t) { return kBackground; }), "");
+  EXPECT_EQ(WrongPixels(run.game_frame, [](uint32_t x, uint32_t y) { return InFitBar(x, y) ? kBar : kBackground; }), "");
   EXPECT_EQ(run.presents_after_game, 1u) << "the shell's shutdown frame";
   ASSERT_EQ(run.last_frame.width, kv_plume::kFrameWidth);
   EXPECT_EQ(WrongPixels(run.last_frame, [](uint32_t, uint32_t) { return kBackground; }), "");

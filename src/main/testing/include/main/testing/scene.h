@@ -131,6 +131,13 @@ constexpr float kSpriteSize[2] = {21.0f, 8.0f};
 constexpr float kSpriteAt[2] = {96.0f, 64.0f}, kSpriteScale = 8.0f;
 constexpr uint16_t kSpriteTexel = 0xFD20;  // 5:6:5, orange
 constexpr uint32_t kSpriteTextureSide = 32;
+// The fit bars the game's mesh drawing puts beside the picture in every frame: the image's fit
+// settings ask for them, and the test's screen gives the scene object a source picture of 1200 x 720,
+// which the 1280 x 720 display fits with a free strip of 40 pixels on each side. The bars' colour
+// (red, green, blue, alpha bytes) is the image's first packed colour.
+constexpr float kScenePicture[2] = {1200.0f, 720.0f};
+constexpr uint32_t kFitBar = 40;
+constexpr uint8_t kFitBarColour[4] = {0x30, 0xC0, 0x50, 0xFF};
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
@@ -527,6 +534,25 @@ class SceneTest : public kv_plume::testing::RendererTest {
     LayWords(game::text_draw::addr::kDrawBlendTable, {kSrcAlpha, kOneMinusSrcAlpha, kOne, kZero});
     // The display objects' colour factor: a colour of 0..1 to its byte.
     rex::StoreF32(base(), game::assets::addr::kColourFactor, 255.0f);
+    // The fit bars: the settings' bars flag (the fill flag clear: bars left and right), their
+    // colour, and the mesh drawing's default model-view matrix (row-major), which takes the bars'
+    // display pixels to the clip square, top row at the top (the projection the bars are drawn with
+    // is the identity when the scene has no quads of its own).
+    rex::Store32(base(), ma::kDisplayFitSettings + game::models::display_fit::kBarsFlag, 1);
+    const uint32_t packed = rex::Load32(base(), ma::PackedColorPointer(1));
+    for (uint32_t k = 0; k < 4; ++k) rex::Store8(base(), packed + k, kFitBarColour[k]);
+    const float w = float(kv_plume::kFrameWidth), h = float(kv_plume::kFrameHeight);
+    const float to_clip[16] = {2.0f / w, 0, 0, -1, 0, -2.0f / h, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+    const uint32_t matrix = rex::Load32(base(), ma::kDefaultMatrixPointer);
+    for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), matrix + 4 * k, to_clip[k]);
+  }
+  // The test's screen's picture size, set on the scene object as a screen sets it.
+  static void SetScenePicture(PPCContext& c, uint8_t* b) {
+    const uint32_t scene = rex::Load32(b, game::models::addr::kSceneHandle);
+    if (scene == 0) return;
+    c.f1 = kScenePicture[0];
+    c.f2 = kScenePicture[1];
+    rex::CallVirtual(c, b, scene, game::models::scene::kSlotSetSourceSize);
   }
 
   // The drawing object, in the test's memory (the registry never frees an object): it starts at
@@ -713,6 +739,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     ShowRandomTreeObjects(c, b);
     rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRequest, {kSpriteSet});
     SetSceneBackground(c, b);
+    SetScenePicture(c, b);
     AddSceneDrawer(c, b);
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
     vblanks_at_enter = device_count(b, guest::kD3DVblankCountOffset);
