@@ -94,6 +94,8 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
     EXPECT_NE(run.first_items[i], 0u) << "group " << kCatalogueGroups[i] << " has its package's items";
   }
   EXPECT_EQ(run.overlay_kinds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  // Every asset set the load task asked for came in from its archive, its sprite's texture with it.
+  EXPECT_EQ(run.load_sets_ready, std::vector<uint32_t>(std::begin(kLoadTaskSets), std::end(kLoadTaskSets)));
 
   // Display objects beyond the title: the items of the packages played and evaluated, the title's
   // nested text box, each overlay kind's elements, the message kind's two objects still up at the

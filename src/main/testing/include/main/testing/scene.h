@@ -138,6 +138,13 @@ constexpr uint32_t kSpriteTextureSide = 32;
 constexpr float kScenePicture[2] = {1200.0f, 720.0f};
 constexpr uint32_t kFitBar = 40;
 constexpr uint8_t kFitBarColour[4] = {0x30, 0xC0, 0x50, 0xFF};
+// The asset sets the load task requests: the title's, the two of its fonts' stage, then six more.
+// The table holds each after the seed's seven sets (indices 7, 8, ...), with one sprite (item 1) of
+// one texture, the same DXT1 file as set 118's.
+constexpr uint32_t kLoadTaskSets[] = {21, 0, 1, 3, 2, 19, 4, 11, 10};
+constexpr uint32_t kLoadTaskSetFirstIndex = 7, kLoadTaskSetSprite = 1;
+// The load task's first state after its last set wait.
+constexpr int32_t kLoadPastSetWaits = 13;
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
@@ -185,6 +192,7 @@ struct SceneRun {
   std::vector<uint8_t> sprite_texel;     // the set texture's first texel as Pillow decodes its file
   uint32_t sprite_frames = 0;            // test-screen frames the sprite object was alive in
   bool sprite_texture = false;           // the sprite's draw key named a texture once its set was ready
+  std::vector<uint32_t> load_sets_ready;  // the load task's sets ready with their texture once it passed its set waits
   std::vector<SceneModel> models;        // the model store's entries when the test's screen began
   // The table model's groups: what the GL-style layer's buffers of each group's vertices and
   // indices hold then, and the block the scene laid.
@@ -280,11 +288,14 @@ class SceneTest : public kv_plume::testing::RendererTest {
     return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
   }
 
-  // The asset-set table, from the text layer's writer, and set 118's archive: the writer's sprite
-  // table and a texture archive of the scene's own, one DXT1 file of one colour (the writer's
-  // texture members are placeholders).
+  // The asset-set table, from the text layer's writer with the load task's sets added, and the
+  // archives of set 118 and of the load task's sets: the writer's sprite tables and a texture
+  // archive of the scene's own, one DXT1 file of one colour (the writer's texture members are
+  // placeholders).
   void LayAssetSets(SceneRun& run) {
-    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5", root_));
+    std::string keys;
+    for (uint32_t key : kLoadTaskSets) keys += (keys.empty() ? "" : ",") + std::to_string(key);
+    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5 " + keys, root_));
     namespace td = game::text_draw::addr;
     LayString(td::kAssetSetTableFile, "table.bin");
     LayString(td::kAssetSetPathPrefix, "sets/");
@@ -294,7 +305,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
       std::ifstream in(root_ / name, std::ios::binary);
       return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    const std::string set = "set" + std::to_string(kSpriteSetIndex);
     ASSERT_NE(read("expect.txt").find("P index " + std::to_string(kSpriteSetIndex) + " " + std::to_string(kSpriteSet) +
                                       " "),
               std::string::npos);
@@ -315,9 +325,30 @@ class SceneTest : public kv_plume::testing::RendererTest {
     run.sprite_texel.resize(4);
     const std::vector<uint8_t> dds = kv_plume::testing::DdsFile("DXT1", kSpriteTextureSide, kSpriteTextureSide, blocks);
     const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
-    const std::string archive =
-        game::assets::testing::PackedArchive({{"sprites", read(set + ".sprites")}, {"textures", textures}});
-    WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
+    auto write_set = [&](uint32_t index) {
+      const std::string set = "set" + std::to_string(index);
+      const std::string archive =
+          game::assets::testing::PackedArchive({{"sprites", read(set + ".sprites")}, {"textures", textures}});
+      WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
+    };
+    write_set(kSpriteSetIndex);
+    for (uint32_t k = 0; k < std::size(kLoadTaskSets); ++k) {
+      const uint32_t index = kLoadTaskSetFirstIndex + k;
+      ASSERT_NE(read("expect.txt").find("P index " + std::to_string(index) + " " + std::to_string(kLoadTaskSets[k]) + " "),
+                std::string::npos);
+      write_set(index);
+    }
+  }
+  // Once the load task has passed its last set wait: each of its sets that is ready and whose sprite
+  // names a texture.
+  static void RecordLoadSets(PPCContext& c, uint8_t* b, SceneRun& run) {
+    namespace td = game::text_draw::addr;
+    for (uint32_t key : kLoadTaskSets) {
+      if (rex::CallGuest(c, b, td::kAssetSetPoll, {key}) == 0 &&
+          rex::CallGuest(c, b, td::kAssetSetGetTexture, {key << 17 | kLoadTaskSetSprite}) != 0) {
+        run.load_sets_ready.push_back(key);
+      }
+    }
   }
 
   // The text table, from the text layer's writer, packed in the front-end archive.
@@ -709,6 +740,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   uint32_t frames = 0;
   FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
     const int32_t state = int32_t(rex::Load32(b, tl::kGameLoadTask + lt::kState));
+    if (state >= kLoadPastSetWaits && run.deepest_load_state < kLoadPastSetWaits) RecordLoadSets(c, b, run);
     run.deepest_load_state = std::max(run.deepest_load_state, state);
     if (++frames == kFrameBound) rex::CallGuest(c, b, tl::kRequestExit);
     const bool ended = rex::CallGuest(c, b, sa::kGlobalTask3154Update) & 0xFF;
