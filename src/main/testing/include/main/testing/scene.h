@@ -1,18 +1,20 @@
 #pragma once
 // The whole program on a synthetic scene, for its test and the frame benchmark: a game-data folder
 // written by the owners' fixture writers (the machine's images with a tiny program that yields each
-// frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
+// frame, the asset-set table with the sets the load task asks for, the text table in its archive,
+// the catalogue's table and packages,
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
-// each overlay kind, shows a background colour, a quad through the draw queue and a display object
-// whose one element draws a sprite of an asset set the screen loads, and asks for the exit. The
+// each overlay kind, shows a background colour, a quad through the draw queue, a display object
+// whose one element draws a sprite of an asset set the screen loads and a picture size whose fit
+// leaves room for the game's fit bars, and asks for the exit. The
 // renderer runs on the software Vulkan driver in an offscreen window, connected as the program
 // connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
 // installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
 // the silent one. The test's screens and drawing object are fakes at addresses no image address
 // fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
-// shader texts, the coordinate space, the camera and drawing constants and the six-group model's
-// table block (from the models' writer) are the image's data, laid here.
+// shader texts, the coordinate space, the camera and drawing constants, the fit settings and the
+// six-group model's table block (from the models' writer) are the image's data, laid here.
 
 #include <unistd.h>
 
@@ -577,7 +579,7 @@ class SceneTest : public kv_plume::testing::RendererTest {
     const uint32_t matrix = rex::Load32(base(), ma::kDefaultMatrixPointer);
     for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), matrix + 4 * k, to_clip[k]);
   }
-  // The test's screen's picture size, set on the scene object as a screen sets it.
+  // The test's screen's picture size, set through the scene object's source-size step.
   static void SetScenePicture(PPCContext& c, uint8_t* b) {
     const uint32_t scene = rex::Load32(b, game::models::addr::kSceneHandle);
     if (scene == 0) return;
