@@ -3,6 +3,8 @@
 // heaps as HeapsInit left them but for the tolerated survivors.
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <set>
@@ -39,6 +41,10 @@ using kv_plume::testing::Pixel;
 constexpr Pixel kBackground{uint8_t(kSceneBackground >> 8), uint8_t(kSceneBackground >> 16),
                             uint8_t(kSceneBackground >> 24), 0};
 constexpr Pixel kQuad{kSceneQuadColour[2], kSceneQuadColour[1], kSceneQuadColour[0], kSceneQuadColour[3]};
+constexpr Pixel kBar{kFitBarColour[2], kFitBarColour[1], kFitBarColour[0], kFitBarColour[3]};
+
+// Within the fit bars at the frame's left and right edges.
+bool InFitBar(uint32_t x, uint32_t) { return x < kFitBar || x >= kv_plume::kFrameWidth - kFitBar; }
 
 // Pixels of the frame that are not `expected` at (x, y), the first few of them described.
 template <typename Expected>
@@ -88,6 +94,8 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
     EXPECT_NE(run.first_items[i], 0u) << "group " << kCatalogueGroups[i] << " has its package's items";
   }
   EXPECT_EQ(run.overlay_kinds, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  // Every asset set the load task asked for came in from its archive, its sprite's texture with it.
+  EXPECT_EQ(run.load_sets_ready, std::vector<uint32_t>(std::begin(kLoadTaskSets), std::end(kLoadTaskSets)));
 
   // Display objects beyond the title: the items of the packages played and evaluated, the title's
   // nested text box, each overlay kind's elements, the message kind's two objects still up at the
@@ -103,9 +111,48 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_GE(run.random_lists_walked, std::size(kRandomTreeGroups) * (kSceneFrames - 2))
       << "each random tree's root list walked a frame";
 
+  // The built-in models, built at start-up: nine entries, each used once, one group of one buffer
+  // but the table model's six groups of one buffer with their three materials; and the table model's
+  // buffers hold, as the GL-style layer keeps them, its groups' slices of the block the image holds
+  // (nothing draws these models).
+  namespace mm = game::models;
+  std::vector<SceneModel> built;
+  for (uint32_t m = 0; m < 9; ++m) {
+    built.push_back(m == 4 ? SceneModel{mm::kModelKeyBase + m, 1, std::vector<uint32_t>(6, 1), 3}
+                           : SceneModel{mm::kModelKeyBase + m, 1, {1}, 0});
+  }
+  EXPECT_EQ(run.models, built);
+  ASSERT_EQ(run.table_vertices.size(), mm::model_tables::kGroupCount);
+  ASSERT_EQ(run.table_indices.size(), mm::model_tables::kGroupCount);
+  for (uint32_t g = 0; g < mm::model_tables::kGroupCount; ++g) {
+    const mm::model_tables::Group& t = mm::model_tables::kGroups[g];
+    const auto slice = [&](uint32_t offset, uint32_t bytes) {
+      return std::vector<uint8_t>(run.model_table.begin() + offset, run.model_table.begin() + offset + bytes);
+    };
+    EXPECT_EQ(run.table_vertices[g], slice(t.vertex_offset, t.vertex_count * mm::kNormalVertexSize)) << "group " << g;
+    EXPECT_EQ(run.table_indices[g], slice(t.index_offset, t.index_count * 2)) << "group " << g;
+    // The writer's data is sound as the layer holds it: indices within the group, unit normals.
+    uint32_t outside = 0, not_unit = 0;
+    for (size_t k = 0; k + 1 < run.table_indices[g].size(); k += 2) {
+      outside += (uint32_t(run.table_indices[g][k]) << 8 | run.table_indices[g][k + 1]) >= t.vertex_count;
+    }
+    for (size_t v = 0; v + mm::kNormalVertexSize <= run.table_vertices[g].size(); v += mm::kNormalVertexSize) {
+      double length = 0;
+      for (uint32_t f = 0; f < 3; ++f) {
+        const uint8_t* at = run.table_vertices[g].data() + v + 12 + 4 * f;
+        const float n = std::bit_cast<float>(uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3]);
+        length += double(n) * n;
+      }
+      not_unit += std::fabs(length - 1.0) > 1e-6;
+    }
+    EXPECT_EQ(outside, 0u) << "group " << g << ": indices past its vertices";
+    EXPECT_EQ(not_unit, 0u) << "group " << g << ": normals not of unit length";
+  }
+
   // The frames on the software driver. While the test's screen ran, the frame showed its background
   // (cleared into the post-effect target, resolved and drawn back as the full-screen quad) and over
-  // it the draw queue's quad, pixel for pixel where the screen camera puts the primary space.
+  // it the draw queue's quad, pixel for pixel where the screen camera puts the primary space, and the
+  // fit bars of the screen's picture at the left and right edges.
   ASSERT_EQ(run.scene_frame.width, kv_plume::kFrameWidth) << "a frame was presented";
   ASSERT_EQ(run.scene_frame.height, kv_plume::kFrameHeight);
   const auto in_quad = [](uint32_t x, uint32_t y) {
@@ -124,12 +171,23 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
            y < kSpriteAt[1] + kSpriteSize[1] * kSpriteScale;
   };
   EXPECT_EQ(WrongPixels(run.scene_frame,
-                        [&](uint32_t x, uint32_t y) { return in_sprite(x, y) ? sprite : in_quad(x, y) ? kQuad : kBackground; }),
+                        [&](uint32_t x, uint32_t y) {
+                          return InFitBar(x, y) ? kBar : in_sprite(x, y) ? sprite : in_quad(x, y) ? kQuad : kBackground;
+                        }),
             "");
-  // The last frame, presented in the teardown after the drawing object ended (and the display
-  // objects were given up at the exit request: the game's teardown leaves its display objects in
-  // their map), is not blank: the
-  // background through the post-effect target, neither the renderer's clear colour nor black.
+  // The end of the run. The frame that asked for the exit and the next, which sees the request,
+  // render as before; the teardown's first call ends every registry object (each at once, but an
+  // ending object counts as ending until the next apply removes it), so one more frame renders, the
+  // game's last. Nothing of the registry draws in it (ending objects are not drawn, and what an update
+  // step queues is cleared as the draw begins); the game's mesh drawing still puts the fit bars
+  // beside the picture: the clear stage's background and the two bars, pixel for pixel. The
+  // teardown's second call completes, the loop stops without rendering, and the shell's shutdown
+  // clears and presents once more: the run's last present, the game's background everywhere, neither
+  // the renderer's clear colour nor black.
+  EXPECT_EQ(run.frames_from_exit, 3u) << "the request's frame, the frame that sees it, one teardown frame";
+  ASSERT_EQ(run.game_frame.width, kv_plume::kFrameWidth);
+  EXPECT_EQ(WrongPixels(run.game_frame, [](uint32_t x, uint32_t y) { return InFitBar(x, y) ? kBar : kBackground; }), "");
+  EXPECT_EQ(run.presents_after_game, 1u) << "the shell's shutdown frame";
   ASSERT_EQ(run.last_frame.width, kv_plume::kFrameWidth);
   EXPECT_EQ(WrongPixels(run.last_frame, [](uint32_t, uint32_t) { return kBackground; }), "");
 

@@ -1,7 +1,7 @@
 """Asset-set tables, sprite tables and texture archives for the tests, packed with struct; the
 expected maps come from sorted().
 
-asset_sets.py SEED FOLDER writes:
+asset_sets.py SEED [KEY,KEY,...] FOLDER writes:
   table.bin         the asset-set table file
   set<k>.sprites    set k's sprite table member (records in a shuffled order behind the offset table)
   set<k>.textures   set k's texture archive ("FArc", one entry per list-B item)
@@ -9,6 +9,8 @@ asset_sets.py SEED FOLDER writes:
                     'A key value name' and 'B key value name' lines of its lists in order;
                     then 'S drawkey set-index position texture-position' per sprite item and
                     'T drawkey set-index position item-id' per texture item
+The optional keys add one set each after the seed's sets (which stay exactly as without them), each
+with sprite 1 drawn from texture 0x10000; a key the seed's sets hold already is an error.
 """
 import os
 import random
@@ -26,7 +28,7 @@ def archive(names, blobs):
     return b"FArc" + struct.pack(">II", d, 0x5A5A5A5A) + directory + b"".join(blobs)
 
 
-def main(seed, folder):
+def main(seed, folder, extra_keys=()):
     rng = random.Random(seed)
     count = rng.randint(3, 9)
     keys = rng.sample(range(2048), count)
@@ -36,6 +38,13 @@ def main(seed, folder):
         b = [0x10000 | i for i in rng.sample(range(0x10000), rng.randint(1, 5))]
         sets.append({"key": key, "first": b"first %d" % k, "second": b"set%d.arc" % k,
                      "a": [(i, b"sprite %d" % i) for i in a], "b": [(i, b"tex %d" % (i & 0xFFFF)) for i in b]})
+    for key in extra_keys:
+        if key in keys:
+            sys.exit("key %d is one of the seed's sets" % key)
+        k = len(sets)
+        sets.append({"key": key, "first": b"first %d" % k, "second": b"set%d.arc" % k,
+                     "a": [(1, b"sprite 1")], "b": [(0x10000, b"tex 0")]})
+    count = len(sets)
     # Layout: header, records, then lists, items and names in one heap.
     heap = bytearray()
     records_at = 8
@@ -98,4 +107,5 @@ def main(seed, folder):
 
 
 if __name__ == "__main__":
-    main(int(sys.argv[1]), sys.argv[2])
+    extra = [int(k) for k in sys.argv[2].split(",")] if len(sys.argv) > 3 else []
+    main(int(sys.argv[1]), sys.argv[-1], extra)

@@ -1,18 +1,20 @@
 #pragma once
 // The whole program on a synthetic scene, for its test and the frame benchmark: a game-data folder
 // written by the owners' fixture writers (the machine's images with a tiny program that yields each
-// frame, the asset-set table, the text table in its archive, the catalogue's table and packages,
+// frame, the asset-set table with the sets the load task asks for, the text table in its archive,
+// the catalogue's table and packages,
 // the font data file, a sound bank), the menu scene's first screen running the game load task
 // through to the running machine task, then a screen of the test's that resumes the machine, posts
-// each overlay kind, shows a background colour, a quad through the draw queue and a display object
-// whose one element draws a sprite of an asset set the screen loads, and asks for the exit. The
+// each overlay kind, shows a background colour, a quad through the draw queue, a display object
+// whose one element draws a sprite of an asset set the screen loads and a picture size whose fit
+// leaves room for the game's fit bars, and asks for the exit. The
 // renderer runs on the software Vulkan driver in an offscreen window, connected as the program
 // connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
 // installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
 // the silent one. The test's screens and drawing object are fakes at addresses no image address
 // fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
-// shader texts, the coordinate space, the camera and drawing constants are the image's data, laid
-// here.
+// shader texts, the coordinate space, the camera and drawing constants, the fit settings and the
+// six-group model's table block (from the models' writer) are the image's data, laid here.
 
 #include <unistd.h>
 
@@ -42,6 +44,7 @@
 #include "game/emu_hooks/hook_layout.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
+#include "game/graphics/draw_layout.h"
 #include "game/graphics/testing/builtin_shaders.h"
 #include "game/graphics/testing/font_file.h"
 #include "game/graphics/text_layout.h"
@@ -50,6 +53,9 @@
 #include "game/machine/machine_layout.h"
 #include "game/models/addresses.h"
 #include "game/models/camera_layout.h"
+#include "game/models/model_layout.h"
+#include "game/models/scene_layout.h"
+#include "game/models/testing/model_tables.h"
 #include "game/screens/addresses.h"
 #include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/screens/screen_manager_layout.h"
@@ -127,9 +133,31 @@ constexpr float kSpriteSize[2] = {21.0f, 8.0f};
 constexpr float kSpriteAt[2] = {96.0f, 64.0f}, kSpriteScale = 8.0f;
 constexpr uint16_t kSpriteTexel = 0xFD20;  // 5:6:5, orange
 constexpr uint32_t kSpriteTextureSide = 32;
+// The fit bars the game's mesh drawing puts beside the picture in every frame: the image's fit
+// settings ask for them, and the test's screen gives the scene object a source picture of 1200 x 720,
+// which the 1280 x 720 display fits with a free strip of 40 pixels on each side. The bars' colour
+// (red, green, blue, alpha bytes) is the image's first packed colour.
+constexpr float kScenePicture[2] = {1200.0f, 720.0f};
+constexpr uint32_t kFitBar = 40;
+constexpr uint8_t kFitBarColour[4] = {0x30, 0xC0, 0x50, 0xFF};
+// The asset sets the load task requests: the title's, the two of its fonts' stage, then six more.
+// The table holds each after the seed's seven sets (indices 7, 8, ...), with one sprite (item 1) of
+// one texture, the same DXT1 file as set 118's.
+constexpr uint32_t kLoadTaskSets[] = {21, 0, 1, 3, 2, 19, 4, 11, 10};
+constexpr uint32_t kLoadTaskSetFirstIndex = 7, kLoadTaskSetSprite = 1;
+// The load task's first state after its last set wait.
+constexpr int32_t kLoadPastSetWaits = 13;
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
+
+// A model store entry: its key, use count, each group's buffer count and its material count.
+struct SceneModel {
+  uint32_t key = 0, uses = 0;
+  std::vector<uint32_t> buffers;
+  uint32_t materials = 0;
+  bool operator==(const SceneModel&) const = default;
+};
 
 // What a run of the scene saw.
 struct SceneRun {
@@ -159,10 +187,19 @@ struct SceneRun {
   uint32_t vblanks = 0;                 // vertical blanks the device saw during the test's screen
   uint32_t swaps_retired = 0;           // and the swaps they retired
   kv_plume::testing::Image scene_frame;  // what the renderer presented last when the exit was asked for
-  kv_plume::testing::Image last_frame;   // and at the end of the run
+  kv_plume::testing::Image game_frame;   // what the game's render callback presented last (in the teardown)
+  kv_plume::testing::Image last_frame;   // what was presented last, at the end of the run
+  uint32_t frames_from_exit = 0;         // render callbacks from the frame that asked for the exit on
+  uint32_t presents_after_game = 0;      // presents after the game's last render callback
   std::vector<uint8_t> sprite_texel;     // the set texture's first texel as Pillow decodes its file
   uint32_t sprite_frames = 0;            // test-screen frames the sprite object was alive in
   bool sprite_texture = false;           // the sprite's draw key named a texture once its set was ready
+  std::vector<uint32_t> load_sets_ready;  // the load task's sets ready with their texture once it passed its set waits
+  std::vector<SceneModel> models;        // the model store's entries when the test's screen began
+  // The table model's groups: what the GL-style layer's buffers of each group's vertices and
+  // indices hold then, and the block the scene laid.
+  std::vector<std::vector<uint8_t>> table_vertices, table_indices;
+  std::vector<uint8_t> model_table;
 };
 
 class SceneTest : public kv_plume::testing::RendererTest {
@@ -253,11 +290,14 @@ class SceneTest : public kv_plume::testing::RendererTest {
     return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
   }
 
-  // The asset-set table, from the text layer's writer, and set 118's archive: the writer's sprite
-  // table and a texture archive of the scene's own, one DXT1 file of one colour (the writer's
-  // texture members are placeholders).
+  // The asset-set table, from the text layer's writer with the load task's sets added, and the
+  // archives of set 118 and of the load task's sets: the writer's sprite tables and a texture
+  // archive of the scene's own, one DXT1 file of one colour (the writer's texture members are
+  // placeholders).
   void LayAssetSets(SceneRun& run) {
-    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5", root_));
+    std::string keys;
+    for (uint32_t key : kLoadTaskSets) keys += (keys.empty() ? "" : ",") + std::to_string(key);
+    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5 " + keys, root_));
     namespace td = game::text_draw::addr;
     LayString(td::kAssetSetTableFile, "table.bin");
     LayString(td::kAssetSetPathPrefix, "sets/");
@@ -267,7 +307,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
       std::ifstream in(root_ / name, std::ios::binary);
       return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    const std::string set = "set" + std::to_string(kSpriteSetIndex);
     ASSERT_NE(read("expect.txt").find("P index " + std::to_string(kSpriteSetIndex) + " " + std::to_string(kSpriteSet) +
                                       " "),
               std::string::npos);
@@ -288,9 +327,30 @@ class SceneTest : public kv_plume::testing::RendererTest {
     run.sprite_texel.resize(4);
     const std::vector<uint8_t> dds = kv_plume::testing::DdsFile("DXT1", kSpriteTextureSide, kSpriteTextureSide, blocks);
     const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
-    const std::string archive =
-        game::assets::testing::PackedArchive({{"sprites", read(set + ".sprites")}, {"textures", textures}});
-    WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
+    auto write_set = [&](uint32_t index) {
+      const std::string set = "set" + std::to_string(index);
+      const std::string archive =
+          game::assets::testing::PackedArchive({{"sprites", read(set + ".sprites")}, {"textures", textures}});
+      WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
+    };
+    write_set(kSpriteSetIndex);
+    for (uint32_t k = 0; k < std::size(kLoadTaskSets); ++k) {
+      const uint32_t index = kLoadTaskSetFirstIndex + k;
+      ASSERT_NE(read("expect.txt").find("P index " + std::to_string(index) + " " + std::to_string(kLoadTaskSets[k]) + " "),
+                std::string::npos);
+      write_set(index);
+    }
+  }
+  // Once the load task has passed its last set wait: each of its sets that is ready and whose sprite
+  // names a texture.
+  static void RecordLoadSets(PPCContext& c, uint8_t* b, SceneRun& run) {
+    namespace td = game::text_draw::addr;
+    for (uint32_t key : kLoadTaskSets) {
+      if (rex::CallGuest(c, b, td::kAssetSetPoll, {key}) == 0 &&
+          rex::CallGuest(c, b, td::kAssetSetGetTexture, {key << 17 | kLoadTaskSetSprite}) != 0) {
+        run.load_sets_ready.push_back(key);
+      }
+    }
   }
 
   // The text table, from the text layer's writer, packed in the front-end archive.
@@ -411,6 +471,49 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::StoreF32(base(), game::assets::addr::kStepFactor, 1.0f);
   }
 
+  // The six-group model's table block, from the models' writer, as the image's data.
+  void LayModelTables(SceneRun& run) {
+    run.model_table = game::models::testing::ModelTableBlock();
+    rex::CopyToGuest(base(), game::models::addr::kModelTableBlock, run.model_table.data(), uint32_t(run.model_table.size()));
+  }
+  // The model store's entries, and the table model's uploads as the GL-style layer keeps them: each
+  // buffer record's GL name leads to the layer's buffer record and its device buffer's data.
+  static void RecordModels(uint8_t* b, PPCContext& c, SceneRun& run) {
+    namespace mm = game::models;
+    namespace br = game::graphics::buffer_record;
+    const uint32_t set = rex::Load32(b, mm::addr::kModelSetPointer);
+    if (set == 0) return;
+    auto count = [b](uint32_t vector, uint32_t size) { return (rex::Load32(b, vector + 4) - rex::Load32(b, vector)) / size; };
+    auto uploaded = [b](uint32_t name, uint32_t field, uint32_t bytes) {
+      if (name == 0 || name > game::graphics::buffer_manager::kRecordCount) return std::vector<uint8_t>{};
+      const uint32_t record = game::graphics::addr::kGlBufferManager + game::graphics::buffer_manager::Record(name - 1);
+      const uint32_t resource = rex::Load32(b, record + field);
+      if (resource == 0 || rex::Load32(b, record + br::kStorageSize) < bytes) return std::vector<uint8_t>{};
+      std::vector<uint8_t> out(bytes);
+      rex::CopyFromGuest(b, rex::Load32(b, resource + guest::kD3DResourceDataOffset), out.data(), bytes);
+      return out;
+    };
+    guest::GuestMap store(c, b, set + mm::model_set::kStore, mm::kModelStoreNodeSize);
+    for (uint32_t node = store.Begin(); node != store.End(); node = store.Next(node)) {
+      const uint32_t entry = store.Payload(node);
+      SceneModel model{rex::Load32(b, entry + mm::model_entry::kKey), rex::Load32(b, entry + mm::model_entry::kUseCount), {},
+                       count(entry + mm::model_entry::kMaterials, mm::material::kSize)};
+      const uint32_t groups = rex::Load32(b, entry + mm::model_entry::kGroups);
+      for (uint32_t g = 0; g < count(entry + mm::model_entry::kGroups, mm::kMeshGroupSize); ++g) {
+        const uint32_t group = groups + g * mm::kMeshGroupSize;
+        model.buffers.push_back(count(group, mm::mesh_buffer::kSize));
+        if (model.key != mm::kModelKeyBase + 4 || model.buffers.back() == 0) continue;
+        namespace mb = mm::mesh_buffer;
+        const uint32_t buffer = rex::Load32(b, group);
+        run.table_vertices.push_back(uploaded(rex::Load32(b, buffer + mb::kVertexBuffer), br::kVertexBuffer,
+                                              rex::Load32(b, buffer + mb::kVertexCount) * mm::kNormalVertexSize));
+        run.table_indices.push_back(
+            uploaded(rex::Load32(b, buffer + mb::kIndexBuffer), br::kIndexBuffer, rex::Load32(b, buffer + mb::kIndexCount) * 2));
+      }
+      run.models.push_back(model);
+    }
+  }
+
   // The renderer's side of the image's data: the GL-style layer's built-in shader texts, what the
   // platform's compiler makes of them and the renderer's table for their containers (in place for
   // the run), and the coordinate space the start-up selects (the configuration word's 13) at the
@@ -464,6 +567,25 @@ class SceneTest : public kv_plume::testing::RendererTest {
     LayWords(game::text_draw::addr::kDrawBlendTable, {kSrcAlpha, kOneMinusSrcAlpha, kOne, kZero});
     // The display objects' colour factor: a colour of 0..1 to its byte.
     rex::StoreF32(base(), game::assets::addr::kColourFactor, 255.0f);
+    // The fit bars: the settings' bars flag (the fill flag clear: bars left and right), their
+    // colour, and the mesh drawing's default model-view matrix (row-major), which takes the bars'
+    // display pixels to the clip square, top row at the top (the projection the bars are drawn with
+    // is the identity when the scene has no quads of its own).
+    rex::Store32(base(), ma::kDisplayFitSettings + game::models::display_fit::kBarsFlag, 1);
+    const uint32_t packed = rex::Load32(base(), ma::PackedColorPointer(1));
+    for (uint32_t k = 0; k < 4; ++k) rex::Store8(base(), packed + k, kFitBarColour[k]);
+    const float w = float(kv_plume::kFrameWidth), h = float(kv_plume::kFrameHeight);
+    const float to_clip[16] = {2.0f / w, 0, 0, -1, 0, -2.0f / h, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
+    const uint32_t matrix = rex::Load32(base(), ma::kDefaultMatrixPointer);
+    for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), matrix + 4 * k, to_clip[k]);
+  }
+  // The test's screen's picture size, set through the scene object's source-size step.
+  static void SetScenePicture(PPCContext& c, uint8_t* b) {
+    const uint32_t scene = rex::Load32(b, game::models::addr::kSceneHandle);
+    if (scene == 0) return;
+    c.f1 = kScenePicture[0];
+    c.f2 = kScenePicture[1];
+    rex::CallVirtual(c, b, scene, game::models::scene::kSlotSetSourceSize);
   }
 
   // The drawing object, in the test's memory (the registry never frees an object): it starts at
@@ -605,6 +727,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayRenderer();
   LayScreenDrawing();
   LaySceneDrawer();
+  LayModelTables(run);
 
   // Every heap's live blocks once the heaps exist.
   const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);
@@ -619,6 +742,7 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   uint32_t frames = 0;
   FakeAt(kLoadScreenUpdate).Does([&](PPCContext& c, uint8_t* b) {
     const int32_t state = int32_t(rex::Load32(b, tl::kGameLoadTask + lt::kState));
+    if (state >= kLoadPastSetWaits && run.deepest_load_state < kLoadPastSetWaits) RecordLoadSets(c, b, run);
     run.deepest_load_state = std::max(run.deepest_load_state, state);
     if (++frames == kFrameBound) rex::CallGuest(c, b, tl::kRequestExit);
     const bool ended = rex::CallGuest(c, b, sa::kGlobalTask3154Update) & 0xFF;
@@ -644,10 +768,12 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       run.first_items.push_back(uint32_t(
           rex::CallGuest(c, b, game::assets::addr::kAssetCatalogGetItem, {(kCatalogueGroups[g] << 16) | kFirstItems[g]})));
     }
+    RecordModels(b, c, run);
     rex::CallGuest(c, b, tl::kMachineTaskSetSuspended, {0});
     ShowRandomTreeObjects(c, b);
     rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRequest, {kSpriteSet});
     SetSceneBackground(c, b);
+    SetScenePicture(c, b);
     AddSceneDrawer(c, b);
     machine_frames_at_enter = rex::Load32(b, ma::kMachineControlBlock + mc::kFrameCounter);
     vblanks_at_enter = device_count(b, guest::kD3DVblankCountOffset);
@@ -676,6 +802,22 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   FakeAt(kSceneScreenExit).Does([](PPCContext& c, uint8_t* b) {
     rex::CallGuest(c, b, game::text_draw::addr::kAssetSetRelease, {kSpriteSet});
     c.r3 = 1;
+  });
+
+  // The game's frames from the exit request on: the last one the render callback presented, and the
+  // presents that follow it.
+  const rex::runtime::GuestFunction render = TranslatedAt(tl::kGameFrameCallback);
+  FakeAt(tl::kGameFrameCallback).Does([this, &run, render, scene_frames](PPCContext& c, uint8_t* b) {
+    render(c, b);
+    if (run.scene_frames < scene_frames) return;
+    ++run.frames_from_exit;
+    run.game_frame = Presented();
+    run.presents_after_game = 0;
+  });
+  const rex::runtime::GuestFunction swap = TranslatedAt(game::graphics::addr::kGlSwapBuffers);
+  FakeAt(game::graphics::addr::kGlSwapBuffers).Does([&run, swap](PPCContext& c, uint8_t* b) {
+    swap(c, b);
+    ++run.presents_after_game;
   });
 
   // The game leaves through the title launch once its teardown is done, which would end the process;
