@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,9 +27,9 @@ constexpr uint32_t kLargestBlock = 0x10000000u;
 // Freed blocks up to this size wait in one list per size, found by index; larger ones by a search.
 constexpr uint32_t kSmallestSearchedSize = 4096;
 
-// The live blocks and their rounded sizes, in one open-addressed table: every allocation and free
-// touches it, so it must not allocate a node per block. Block 0 is never handed out and marks an
-// empty slot; a removal shifts the entries after it back, so no tombstones build up.
+// The live blocks of kSmallestSearchedSize bytes or more and their rounded sizes, in one open-addressed
+// table that allocates no node per block. Block 0 is never handed out and marks an empty slot; a
+// removal shifts the entries after it back, so no tombstones build up.
 class LiveBlocks {
  public:
   uint32_t size() const { return count_; }
@@ -79,6 +80,44 @@ class LiveBlocks {
   uint32_t count_ = 0;
 };
 
+// The live blocks of fewer than kSmallestSearchedSize bytes, by address: one byte per 16-byte granule
+// holding the block's rounded size in granules (0: no live block starts there), in a table per MiB of
+// the address space made on the first block in it. Blocks handed out one after another are neighbours
+// here as they are in memory, so the frees of a run of them touch the same few cache lines.
+class SmallBlocks {
+ public:
+  static_assert(kSmallestSearchedSize / kGranule - 1 <= 0xFF, "a rounded size in granules fits a byte");
+  uint32_t size() const { return count_; }
+  bool Contains(uint32_t block) const { return Entry(block) != nullptr && *Entry(block) != 0; }
+  void Insert(uint32_t block, uint32_t rounded) {
+    std::unique_ptr<uint8_t[]>& table = tables_[block >> kTableShift];
+    if (!table) [[unlikely]] table = std::make_unique<uint8_t[]>(kTableGranules);  // zero-filled
+    uint8_t& entry = table[(block & kTableMask) / kGranule];
+    if (entry == 0) ++count_;
+    entry = uint8_t(rounded / kGranule);
+  }
+  // The block's rounded size, removed from the table; 0 when no small block starting there is live.
+  uint32_t Take(uint32_t block) {
+    uint8_t* entry = Entry(block);
+    if (entry == nullptr || *entry == 0) return 0;
+    const uint32_t rounded = uint32_t(*entry) * kGranule;
+    *entry = 0;
+    --count_;
+    return rounded;
+  }
+
+ private:
+  static constexpr uint32_t kTableShift = 20, kTableMask = (1u << kTableShift) - 1;
+  static constexpr uint32_t kTableGranules = (1u << kTableShift) / kGranule;
+  uint8_t* Entry(uint32_t block) const {
+    if (block % kGranule != 0) return nullptr;  // never a block's start
+    uint8_t* table = tables_[block >> kTableShift].get();
+    return table ? table + (block & kTableMask) / kGranule : nullptr;
+  }
+  std::vector<std::unique_ptr<uint8_t[]>> tables_ = std::vector<std::unique_ptr<uint8_t[]>>(size_t(1) << (32 - kTableShift));
+  uint32_t count_ = 0;
+};
+
 // The heap's lock, taken by every allocation and free: one atomic word (0 free, 1 held, 2 held while
 // another thread waits), so that taking and giving it back while no other thread wants it is one
 // atomic step each. A thread that finds it held marks it and sleeps on the word until the holder,
@@ -106,7 +145,8 @@ struct DefaultHeap {
   rex::system::KernelState* kernel;
   HeapLock mutex;
   uint32_t arena_next = 0, arena_end = 0;
-  LiveBlocks live;
+  SmallBlocks live_small;  // blocks under kSmallestSearchedSize bytes
+  LiveBlocks live_large;   // the others
   // Freed blocks by rounded size, reused last freed first.
   std::array<std::vector<uint32_t>, kSmallestSearchedSize / kGranule> free_small;  // [rounded / 16 - 1]
   std::map<uint32_t, std::vector<uint32_t>> free_large;
@@ -127,28 +167,40 @@ struct DefaultHeap {
       block = list->back();
       list->pop_back();
     } else {
-      if (arena_end - arena_next < rounded) {
-        const uint32_t arena = std::max(kArenaSize, (rounded + 0xFFFFu) & ~0xFFFFu);
-        rex::memory::BaseHeap* heap = kernel->memory()->LookupHeap(0x40000000u);
-        uint32_t address = 0;
-        if (!heap || !heap->Alloc(arena, 0x10000, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
-                                  rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &address)) {
-          return 0;
-        }
-        arena_next = address;
-        arena_end = address + arena;
-      }
+      if (arena_end - arena_next < rounded && !NewArena(rounded)) [[unlikely]] return 0;
       block = arena_next;
       arena_next += rounded;
     }
-    live.Insert(block, rounded);
+    if (rounded < kSmallestSearchedSize) {
+      live_small.Insert(block, rounded);
+    } else {
+      live_large.Insert(block, rounded);
+    }
     return block;
   }
 
+  // Off the common path: a new arena for blocks from now on (the rest of the old one is left).
+  [[gnu::noinline]] bool NewArena(uint32_t rounded) {
+    const uint32_t arena = std::max(kArenaSize, (rounded + 0xFFFFu) & ~0xFFFFu);
+    rex::memory::BaseHeap* heap = kernel->memory()->LookupHeap(0x40000000u);
+    uint32_t address = 0;
+    if (!heap || !heap->Alloc(arena, 0x10000, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
+                              rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &address)) {
+      return false;
+    }
+    arena_next = address;
+    arena_end = address + arena;
+    return true;
+  }
+
+  bool Contains(uint32_t block) const { return live_small.Contains(block) || live_large.Contains(block); }
+  uint32_t LiveCount() const { return live_small.size() + live_large.size(); }
+
   void Free(uint32_t block) {
     std::lock_guard lock(mutex);
-    const uint32_t rounded = live.Take(block);
-    if (rounded == 0) {
+    uint32_t rounded = live_small.Take(block);
+    if (rounded == 0) rounded = live_large.Take(block);
+    if (rounded == 0) [[unlikely]] {
       rex::LogError("core", "free of {:08X}, which the run-time heap did not hand out", block);
       return;
     }
@@ -195,7 +247,7 @@ void ProcessHeapFree(PPCContext& ctx, uint8_t*) {
   bool known = false;
   if (uint32_t(ctx.r3) == kProcessHeapHandle) {
     std::lock_guard lock(h.mutex);
-    known = h.live.Contains(block);
+    known = h.Contains(block);
   }
   if (known) h.Free(block);
   ctx.r3 = known ? 1 : 0;
@@ -208,7 +260,7 @@ void DefaultHeapFree(uint32_t block) { Heap().Free(block); }
 uint32_t DefaultHeapLiveBlocks() {
   DefaultHeap& h = Heap();
   std::lock_guard lock(h.mutex);
-  return h.live.size();
+  return h.LiveCount();
 }
 
 namespace {

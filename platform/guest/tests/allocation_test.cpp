@@ -56,6 +56,38 @@ TEST_F(DefaultHeapTest, ChurnKeepsBlocksDisjointCountsExactAndReusesFreedBlocksB
   EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
 }
 
+// A free of an address that no live block starts at changes nothing, whether it lies inside a small
+// or a large live block, off the granule, at a freed block or where nothing was handed out; the live
+// blocks stay live (each frees exactly once afterwards) and no such address is ever handed out.
+TEST_F(DefaultHeapTest, FreesOfAddressesNoLiveBlockStartsAtChangeNothing) {
+  const uint32_t baseline = DefaultHeapLiveBlocks();
+  const uint32_t small = DefaultHeapAllocate(40), large = DefaultHeapAllocate(5000);
+  const uint32_t freed = DefaultHeapAllocate(64);
+  DefaultHeapFree(freed);
+  ASSERT_EQ(DefaultHeapLiveBlocks() - baseline, 2u);
+  const uint32_t bad[] = {small + 16, small + 32, small + 4, large + 16, large + 4096, large + 4, freed,
+                          0x10000u, 0xFFFFFFF0u};
+  for (uint32_t address : bad) {
+    DefaultHeapFree(address);
+    EXPECT_EQ(DefaultHeapLiveBlocks() - baseline, 2u) << std::hex << address;
+  }
+  std::vector<uint32_t> taken;
+  for (uint32_t size : {16u, 32u, 48u, 64u, 4096u, 4992u}) {
+    for (int i = 0; i < 3; ++i) taken.push_back(DefaultHeapAllocate(size));
+  }
+  for (uint32_t address : bad) {
+    if (address != freed) {
+      EXPECT_EQ(std::count(taken.begin(), taken.end(), address), 0) << std::hex << address;
+    }
+  }
+  for (uint32_t block : taken) DefaultHeapFree(block);
+  for (uint32_t block : {small, large}) {
+    DefaultHeapFree(block);
+    DefaultHeapFree(block);
+  }
+  EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
+}
+
 // Threads allocating and freeing at once never hold the same block together: each writes its mark
 // into every block it holds and finds it unchanged when it frees the block, and the live count comes
 // back to where it was.
