@@ -140,8 +140,14 @@ class HeapLock {
   std::atomic<uint32_t> state_{0};
 };
 
+// Moves whenever a default heap is destroyed, so that no thread keeps finding a heap that is gone.
+std::atomic<uint64_t> g_heaps_destroyed{0};
+
 struct DefaultHeap {
   explicit DefaultHeap(rex::system::KernelState* ks) : kernel(ks) {}
+  ~DefaultHeap() { g_heaps_destroyed.fetch_add(1, std::memory_order_acq_rel); }
+  DefaultHeap(const DefaultHeap&) = delete;
+  DefaultHeap& operator=(const DefaultHeap&) = delete;
   rex::system::KernelState* kernel;
   HeapLock mutex;
   uint32_t arena_next = 0, arena_end = 0;
@@ -208,7 +214,32 @@ struct DefaultHeap {
   }
 };
 
-DefaultHeap& Heap() { return rex::system::kernel_state()->Extension<DefaultHeap>(); }
+// Each thread remembers the heap it used last and its kernel state: every allocation and free asks,
+// and the kernel state's extension look-up costs more than the check. A destroyed heap, or a kernel
+// state made again at the same address, sends the next call to the extension again.
+struct LastHeap {
+  rex::system::KernelState* kernel = nullptr;
+  DefaultHeap* heap = nullptr;
+  uint64_t destroyed = ~uint64_t(0);  // matches no count: the first call looks
+};
+constinit thread_local LastHeap t_last_heap;
+
+[[gnu::noinline]] DefaultHeap& FindHeap(rex::system::KernelState* kernel) {
+  // The count is read first: a heap destroyed during the look-up moves it again.
+  const uint64_t destroyed = g_heaps_destroyed.load(std::memory_order_acquire);
+  DefaultHeap& heap = kernel->Extension<DefaultHeap>();
+  t_last_heap = {kernel, &heap, destroyed};
+  return heap;
+}
+
+DefaultHeap& Heap() {
+  rex::system::KernelState* kernel = rex::system::kernel_state();
+  const LastHeap& last = t_last_heap;
+  if (last.kernel == kernel && last.destroyed == g_heaps_destroyed.load(std::memory_order_acquire)) [[likely]] {
+    return *last.heap;
+  }
+  return FindHeap(kernel);
+}
 
 // The game's own operators, over the default heap until the top level's allocator stands at their
 // addresses.

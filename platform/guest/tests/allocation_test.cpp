@@ -8,7 +8,10 @@
 
 #include "game/top_level/addresses.h"
 #include "guest/allocation.h"
+#include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/kernel.h"
+#include "rex/runtime.h"
 #include "rex/testing/guest_test.h"
 
 namespace {
@@ -126,6 +129,27 @@ TEST_F(DefaultHeapTest, ThreadsAllocatingAtOnceNeverShareABlock) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(faults, std::vector<int>(kThreads, 0));
   EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
+}
+
+// Each kernel state has a heap of its own, also one made where an earlier one stood: blocks left live
+// in a runtime that is gone count in none after it.
+TEST_F(DefaultHeapTest, EachKernelStateMadeAgainHasAHeapOfItsOwn) {
+  std::vector<uint32_t> counts;
+  for (int round = 0; round < 3; ++round) {
+    rex::Runtime other;
+    ASSERT_TRUE(other.Setup(rex::PPCImageInfo{}));
+    counts.push_back(DefaultHeapLiveBlocks());
+    for (int i = 0; i < 3; ++i) ASSERT_NE(DefaultHeapAllocate(24), 0u);
+    EXPECT_EQ(DefaultHeapLiveBlocks(), counts.back() + 3);
+  }
+  EXPECT_EQ(counts, std::vector<uint32_t>(3, counts[0]));
+  rex::system::set_kernel_state(&kernel());
+  rex::runtime::SetCurrentDispatcher(&dispatcher());
+  const uint32_t before = DefaultHeapLiveBlocks();
+  const uint32_t block = DefaultHeapAllocate(24);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
+  DefaultHeapFree(block);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before);
 }
 
 // The library's allocation goes to whatever stands at OperatorNew and OperatorDelete, with the
