@@ -158,11 +158,17 @@ struct DefaultHeap {
   std::map<uint32_t, std::vector<uint32_t>> free_large;
 
   std::vector<uint32_t>* FreeList(uint32_t rounded, bool make) {
-    if (rounded < kSmallestSearchedSize) return &free_small[rounded / kGranule - 1];
+    if (rounded < kSmallestSearchedSize) [[likely]] return &free_small[rounded / kGranule - 1];
+    return LargeFreeList(rounded, make);
+  }
+  // The large blocks' paths stay out of line, so that the small ones' need few registers.
+  [[gnu::noinline]] std::vector<uint32_t>* LargeFreeList(uint32_t rounded, bool make) {
     if (make) return &free_large[rounded];
     auto it = free_large.find(rounded);
     return it == free_large.end() ? nullptr : &it->second;
   }
+  [[gnu::noinline]] void InsertLarge(uint32_t block, uint32_t rounded) { live_large.Insert(block, rounded); }
+  [[gnu::noinline]] uint32_t TakeLarge(uint32_t block) { return live_large.Take(block); }
 
   uint32_t Allocate(uint32_t size) {
     if (size > kLargestBlock) return 0;
@@ -177,10 +183,10 @@ struct DefaultHeap {
       block = arena_next;
       arena_next += rounded;
     }
-    if (rounded < kSmallestSearchedSize) {
+    if (rounded < kSmallestSearchedSize) [[likely]] {
       live_small.Insert(block, rounded);
     } else {
-      live_large.Insert(block, rounded);
+      InsertLarge(block, rounded);
     }
     return block;
   }
@@ -205,12 +211,12 @@ struct DefaultHeap {
   void Free(uint32_t block) {
     std::lock_guard lock(mutex);
     uint32_t rounded = live_small.Take(block);
-    if (rounded == 0) rounded = live_large.Take(block);
-    if (rounded == 0) [[unlikely]] {
-      rex::LogError("core", "free of {:08X}, which the run-time heap did not hand out", block);
-      return;
-    }
+    if (rounded == 0) [[unlikely]] rounded = TakeLarge(block);
+    if (rounded == 0) [[unlikely]] return NoteUnknownFree(block);
     FreeList(rounded, true)->push_back(block);
+  }
+  [[gnu::noinline]] static void NoteUnknownFree(uint32_t block) {
+    rex::LogError("core", "free of {:08X}, which the run-time heap did not hand out", block);
   }
 };
 

@@ -27,6 +27,21 @@ void PrefetchNext(const uint8_t* base, uint32_t list, uint32_t i) {
   }
 }
 
+// Off the common path: a command filed outside the queues is destroyed, the misuse logged once.
+[[gnu::noinline]] void DropMisfiled(PPCContext& ctx, uint8_t* base, uint32_t command, int32_t slot, int64_t queue) {
+  NoteMisuse(base, 0, "draw queue: a command filed outside the queues was dropped (slot, queue)", uint32_t(slot),
+             uint32_t(queue));
+  if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+}
+
+// Off the common path: a full list grows through the vector's append.
+[[gnu::noinline]] void AppendGrowing(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t command) {
+  guest::GuestVector vector(ctx, base, list, 4);
+  uint8_t word[4];
+  rex::StoreBE32(word, command);
+  vector.PushBack(word);
+}
+
 }  // namespace
 
 // (command, slot, queue offset, queue or -1 the current queue). A slot outside 0-31 or a queue
@@ -37,10 +52,8 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
   int32_t queue = int32_t(uint32_t(ctx.r6));
   if (queue == -1) queue = int32_t(rex::Load32(base, addr::kDrawQueueCurrent));
   const int64_t q = int64_t(queue) + offset;
-  if (slot < 0 || slot >= int32_t(dq::kSlots) || q < 0 || q >= int64_t(dq::kQueues)) {
-    NoteMisuse(base, 0, "draw queue: a command filed outside the queues was dropped (slot, queue)", uint32_t(slot),
-               uint32_t(q));
-    if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+  if (slot < 0 || slot >= int32_t(dq::kSlots) || q < 0 || q >= int64_t(dq::kQueues)) [[unlikely]] {
+    DropMisfiled(ctx, base, command, slot, q);
     return;
   }
   const uint32_t address = List(uint32_t(q) * dq::kSlots + uint32_t(slot));
@@ -48,15 +61,12 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
   // only a full list goes through the append, which grows the storage.
   uint8_t* words = rex::HostPtr(base, address);
   const uint32_t last = rex::LoadBE32(words + 4), end = rex::LoadBE32(words + 8);
-  if (last != 0 && last < end && end - last >= 4) {
+  if (last != 0 && last < end && end - last >= 4) [[likely]] {
     rex::Store32(base, last, command);
     rex::StoreBE32(words + 4, last + 4);
     return;
   }
-  guest::GuestVector list(ctx, base, address, 4);
-  uint8_t word[4];
-  rex::StoreBE32(word, command);
-  list.PushBack(word);
+  AppendGrowing(ctx, base, address, command);
 }
 
 namespace {
