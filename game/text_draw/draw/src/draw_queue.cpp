@@ -27,6 +27,37 @@ void PrefetchNext(const uint8_t* base, uint32_t list, uint32_t i) {
   }
 }
 
+// Calls a command's virtual slot. A flush or a clear meets long runs of commands of one kind, so the
+// function found for the last slot address is kept and looked up again only when that address, the
+// dispatcher or its stamp (which every change of an entry moves) differs: the same function the
+// dispatcher's look-up gives, called with the same registers, without its tables' loads each time.
+class SlotCalls {
+ public:
+  void Call(PPCContext& ctx, uint8_t* base, uint32_t command, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
+    const uint32_t address = rex::Load32(base, rex::Load32(base, command) + 4 * slot);
+    ctx.r3 = command;
+    rex::detail::SetArgumentRegisters(ctx, 4, args);
+    rex::runtime::FunctionDispatcher* dispatcher = rex::runtime::CurrentDispatcher();
+    const uint64_t stamp = dispatcher->stamp();
+    if (address != address_ || dispatcher != dispatcher_ || stamp != stamp_) [[unlikely]] {
+      function_ = dispatcher->Lookup(address);
+      if (function_ == nullptr) {
+        dispatcher_ = nullptr;
+        dispatcher->Call(ctx, address, base);  // throws as the dispatcher does for an unknown address
+        return;
+      }
+      address_ = address, dispatcher_ = dispatcher, stamp_ = stamp;
+    }
+    function_(ctx, base);
+  }
+
+ private:
+  uint32_t address_ = 0;
+  const rex::runtime::FunctionDispatcher* dispatcher_ = nullptr;
+  uint64_t stamp_ = 0;
+  rex::runtime::GuestFunction function_ = nullptr;
+};
+
 // Off the common path: a command filed outside the queues is destroyed, the misuse logged once.
 [[gnu::noinline]] void DropMisfiled(PPCContext& ctx, uint8_t* base, uint32_t command, int32_t slot, int64_t queue) {
   NoteMisuse(base, 0, "draw queue: a command filed outside the queues was dropped (slot, queue)", uint32_t(slot),
@@ -78,13 +109,14 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
   Call(ctx, base, gx::kGlLoadIdentity);
   if (queue < dq::kQueues) {
+    SlotCalls calls;
     for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
       const uint32_t list = List(queue * dq::kSlots + slot);
       // Positions are re-read each step: the list stays valid even if a draw files into another one.
       for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
         const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
         PrefetchNext(base, list, i);
-        if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDraw);
+        if (command != 0) calls.Call(ctx, base, command, kSlotDraw);
       }
     }
   } else {
@@ -97,12 +129,13 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
 // heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
 void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
+  SlotCalls calls;
   for (uint32_t index = 0; index < dq::kLists; ++index) {
     const uint32_t list = List(index);
     for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
       const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
       PrefetchNext(base, list, i);
-      if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+      if (command != 0) calls.Call(ctx, base, command, kSlotDestroy, {1});
     }
     rex::Store32(base, list + 4, rex::Load32(base, list));
   }
