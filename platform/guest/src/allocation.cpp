@@ -90,8 +90,8 @@ class SmallBlocks {
   uint32_t size() const { return count_; }
   bool Contains(uint32_t block) const { return Entry(block) != nullptr && *Entry(block) != 0; }
   void Insert(uint32_t block, uint32_t rounded) {
-    std::unique_ptr<uint8_t[]>& table = tables_[block >> kTableShift];
-    if (!table) [[unlikely]] table = std::make_unique<uint8_t[]>(kTableGranules);  // zero-filled
+    uint8_t* table = tables_[block >> kTableShift].get();
+    if (!table) [[unlikely]] table = MakeTable(block);
     uint8_t& entry = table[(block & kTableMask) / kGranule];
     if (entry == 0) ++count_;
     entry = uint8_t(rounded / kGranule);
@@ -109,6 +109,10 @@ class SmallBlocks {
  private:
   static constexpr uint32_t kTableShift = 20, kTableMask = (1u << kTableShift) - 1;
   static constexpr uint32_t kTableGranules = (1u << kTableShift) / kGranule;
+  [[gnu::noinline]] uint8_t* MakeTable(uint32_t block) {
+    tables_[block >> kTableShift] = std::make_unique<uint8_t[]>(kTableGranules);  // zero-filled
+    return tables_[block >> kTableShift].get();
+  }
   uint8_t* Entry(uint32_t block) const {
     if (block % kGranule != 0) return nullptr;  // never a block's start
     uint8_t* table = tables_[block >> kTableShift].get();
@@ -174,6 +178,20 @@ struct DefaultHeap {
     if (size > kLargestBlock) return 0;
     const uint32_t rounded = size == 0 ? kGranule : (size + kGranule - 1) & ~(kGranule - 1);
     std::lock_guard lock(mutex);
+    // The common case, a small block freed before, needs few registers; the rest is out of line.
+    if (rounded < kSmallestSearchedSize) [[likely]] {
+      if (std::vector<uint32_t>& list = free_small[rounded / kGranule - 1]; !list.empty()) [[likely]] {
+        const uint32_t block = list.back();
+        list.pop_back();
+        live_small.Insert(block, rounded);
+        return block;
+      }
+    }
+    return AllocateHeld(rounded);
+  }
+
+  // The rest of an allocation, with the lock held.
+  [[gnu::noinline]] uint32_t AllocateHeld(uint32_t rounded) {
     uint32_t block = 0;
     if (std::vector<uint32_t>* list = FreeList(rounded, false); list && !list->empty()) {
       block = list->back();
