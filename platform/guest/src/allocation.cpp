@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -26,9 +27,9 @@ constexpr uint32_t kLargestBlock = 0x10000000u;
 // Freed blocks up to this size wait in one list per size, found by index; larger ones by a search.
 constexpr uint32_t kSmallestSearchedSize = 4096;
 
-// The live blocks and their rounded sizes, in one open-addressed table: every allocation and free
-// touches it, so it must not allocate a node per block. Block 0 is never handed out and marks an
-// empty slot; a removal shifts the entries after it back, so no tombstones build up.
+// The live blocks of kSmallestSearchedSize bytes or more and their rounded sizes, in one open-addressed
+// table that allocates no node per block. Block 0 is never handed out and marks an empty slot; a
+// removal shifts the entries after it back, so no tombstones build up.
 class LiveBlocks {
  public:
   uint32_t size() const { return count_; }
@@ -79,6 +80,48 @@ class LiveBlocks {
   uint32_t count_ = 0;
 };
 
+// The live blocks of fewer than kSmallestSearchedSize bytes, by address: one byte per 16-byte granule
+// holding the block's rounded size in granules (0: no live block starts there), in a table per MiB of
+// the address space made on the first block in it. Blocks handed out one after another are neighbours
+// here as they are in memory, so the frees of a run of them touch the same few cache lines.
+class SmallBlocks {
+ public:
+  static_assert(kSmallestSearchedSize / kGranule - 1 <= 0xFF, "a rounded size in granules fits a byte");
+  uint32_t size() const { return count_; }
+  bool Contains(uint32_t block) const { return Entry(block) != nullptr && *Entry(block) != 0; }
+  void Insert(uint32_t block, uint32_t rounded) {
+    uint8_t* table = tables_[block >> kTableShift].get();
+    if (!table) [[unlikely]] table = MakeTable(block);
+    uint8_t& entry = table[(block & kTableMask) / kGranule];
+    if (entry == 0) ++count_;
+    entry = uint8_t(rounded / kGranule);
+  }
+  // The block's rounded size, removed from the table; 0 when no small block starting there is live.
+  uint32_t Take(uint32_t block) {
+    uint8_t* entry = Entry(block);
+    if (entry == nullptr || *entry == 0) return 0;
+    const uint32_t rounded = uint32_t(*entry) * kGranule;
+    *entry = 0;
+    --count_;
+    return rounded;
+  }
+
+ private:
+  static constexpr uint32_t kTableShift = 20, kTableMask = (1u << kTableShift) - 1;
+  static constexpr uint32_t kTableGranules = (1u << kTableShift) / kGranule;
+  [[gnu::noinline]] uint8_t* MakeTable(uint32_t block) {
+    tables_[block >> kTableShift] = std::make_unique<uint8_t[]>(kTableGranules);  // zero-filled
+    return tables_[block >> kTableShift].get();
+  }
+  uint8_t* Entry(uint32_t block) const {
+    if (block % kGranule != 0) return nullptr;  // never a block's start
+    uint8_t* table = tables_[block >> kTableShift].get();
+    return table ? table + (block & kTableMask) / kGranule : nullptr;
+  }
+  std::vector<std::unique_ptr<uint8_t[]>> tables_ = std::vector<std::unique_ptr<uint8_t[]>>(size_t(1) << (32 - kTableShift));
+  uint32_t count_ = 0;
+};
+
 // The heap's lock, taken by every allocation and free: one atomic word (0 free, 1 held, 2 held while
 // another thread waits), so that taking and giving it back while no other thread wants it is one
 // atomic step each. A thread that finds it held marks it and sleeps on the word until the holder,
@@ -101,62 +144,126 @@ class HeapLock {
   std::atomic<uint32_t> state_{0};
 };
 
+// Moves whenever a default heap is destroyed, so that no thread keeps finding a heap that is gone.
+std::atomic<uint64_t> g_heaps_destroyed{0};
+
 struct DefaultHeap {
   explicit DefaultHeap(rex::system::KernelState* ks) : kernel(ks) {}
+  ~DefaultHeap() { g_heaps_destroyed.fetch_add(1, std::memory_order_acq_rel); }
+  DefaultHeap(const DefaultHeap&) = delete;
+  DefaultHeap& operator=(const DefaultHeap&) = delete;
   rex::system::KernelState* kernel;
   HeapLock mutex;
   uint32_t arena_next = 0, arena_end = 0;
-  LiveBlocks live;
+  SmallBlocks live_small;  // blocks under kSmallestSearchedSize bytes
+  LiveBlocks live_large;   // the others
   // Freed blocks by rounded size, reused last freed first.
   std::array<std::vector<uint32_t>, kSmallestSearchedSize / kGranule> free_small;  // [rounded / 16 - 1]
   std::map<uint32_t, std::vector<uint32_t>> free_large;
 
   std::vector<uint32_t>* FreeList(uint32_t rounded, bool make) {
-    if (rounded < kSmallestSearchedSize) return &free_small[rounded / kGranule - 1];
+    if (rounded < kSmallestSearchedSize) [[likely]] return &free_small[rounded / kGranule - 1];
+    return LargeFreeList(rounded, make);
+  }
+  // The large blocks' paths stay out of line, so that the small ones' need few registers.
+  [[gnu::noinline]] std::vector<uint32_t>* LargeFreeList(uint32_t rounded, bool make) {
     if (make) return &free_large[rounded];
     auto it = free_large.find(rounded);
     return it == free_large.end() ? nullptr : &it->second;
   }
+  [[gnu::noinline]] void InsertLarge(uint32_t block, uint32_t rounded) { live_large.Insert(block, rounded); }
+  [[gnu::noinline]] uint32_t TakeLarge(uint32_t block) { return live_large.Take(block); }
 
   uint32_t Allocate(uint32_t size) {
     if (size > kLargestBlock) return 0;
     const uint32_t rounded = size == 0 ? kGranule : (size + kGranule - 1) & ~(kGranule - 1);
     std::lock_guard lock(mutex);
+    // The common case, a small block freed before, needs few registers; the rest is out of line.
+    if (rounded < kSmallestSearchedSize) [[likely]] {
+      if (std::vector<uint32_t>& list = free_small[rounded / kGranule - 1]; !list.empty()) [[likely]] {
+        const uint32_t block = list.back();
+        list.pop_back();
+        live_small.Insert(block, rounded);
+        return block;
+      }
+    }
+    return AllocateHeld(rounded);
+  }
+
+  // The rest of an allocation, with the lock held.
+  [[gnu::noinline]] uint32_t AllocateHeld(uint32_t rounded) {
     uint32_t block = 0;
     if (std::vector<uint32_t>* list = FreeList(rounded, false); list && !list->empty()) {
       block = list->back();
       list->pop_back();
     } else {
-      if (arena_end - arena_next < rounded) {
-        const uint32_t arena = std::max(kArenaSize, (rounded + 0xFFFFu) & ~0xFFFFu);
-        rex::memory::BaseHeap* heap = kernel->memory()->LookupHeap(0x40000000u);
-        uint32_t address = 0;
-        if (!heap || !heap->Alloc(arena, 0x10000, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
-                                  rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &address)) {
-          return 0;
-        }
-        arena_next = address;
-        arena_end = address + arena;
-      }
+      if (arena_end - arena_next < rounded && !NewArena(rounded)) [[unlikely]] return 0;
       block = arena_next;
       arena_next += rounded;
     }
-    live.Insert(block, rounded);
+    if (rounded < kSmallestSearchedSize) [[likely]] {
+      live_small.Insert(block, rounded);
+    } else {
+      InsertLarge(block, rounded);
+    }
     return block;
   }
 
+  // Off the common path: a new arena for blocks from now on (the rest of the old one is left).
+  [[gnu::noinline]] bool NewArena(uint32_t rounded) {
+    const uint32_t arena = std::max(kArenaSize, (rounded + 0xFFFFu) & ~0xFFFFu);
+    rex::memory::BaseHeap* heap = kernel->memory()->LookupHeap(0x40000000u);
+    uint32_t address = 0;
+    if (!heap || !heap->Alloc(arena, 0x10000, rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
+                              rex::memory::kProtectRead | rex::memory::kProtectWrite, false, &address)) {
+      return false;
+    }
+    arena_next = address;
+    arena_end = address + arena;
+    return true;
+  }
+
+  bool Contains(uint32_t block) const { return live_small.Contains(block) || live_large.Contains(block); }
+  uint32_t LiveCount() const { return live_small.size() + live_large.size(); }
+
   void Free(uint32_t block) {
     std::lock_guard lock(mutex);
-    const uint32_t rounded = live.Take(block);
-    if (rounded == 0) {
-      rex::LogError("core", "free of {:08X}, which the run-time heap did not hand out", block);
-      return;
-    }
+    uint32_t rounded = live_small.Take(block);
+    if (rounded == 0) [[unlikely]] rounded = TakeLarge(block);
+    if (rounded == 0) [[unlikely]] return NoteUnknownFree(block);
     FreeList(rounded, true)->push_back(block);
+  }
+  [[gnu::noinline]] static void NoteUnknownFree(uint32_t block) {
+    rex::LogError("core", "free of {:08X}, which the run-time heap did not hand out", block);
   }
 };
 
-DefaultHeap& Heap() { return rex::system::kernel_state()->Extension<DefaultHeap>(); }
+// Each thread remembers the heap it used last and its kernel state: every allocation and free asks,
+// and the kernel state's extension look-up costs more than the check. A destroyed heap, or a kernel
+// state made again at the same address, sends the next call to the extension again.
+struct LastHeap {
+  rex::system::KernelState* kernel = nullptr;
+  DefaultHeap* heap = nullptr;
+  uint64_t destroyed = ~uint64_t(0);  // matches no count: the first call looks
+};
+constinit thread_local LastHeap t_last_heap;
+
+[[gnu::noinline]] DefaultHeap& FindHeap(rex::system::KernelState* kernel) {
+  // The count is read first: a heap destroyed during the look-up moves it again.
+  const uint64_t destroyed = g_heaps_destroyed.load(std::memory_order_acquire);
+  DefaultHeap& heap = kernel->Extension<DefaultHeap>();
+  t_last_heap = {kernel, &heap, destroyed};
+  return heap;
+}
+
+DefaultHeap& Heap() {
+  rex::system::KernelState* kernel = rex::system::kernel_state();
+  const LastHeap& last = t_last_heap;
+  if (last.kernel == kernel && last.destroyed == g_heaps_destroyed.load(std::memory_order_acquire)) [[likely]] {
+    return *last.heap;
+  }
+  return FindHeap(kernel);
+}
 
 // The game's own operators, over the default heap until the top level's allocator stands at their
 // addresses.
@@ -195,7 +302,7 @@ void ProcessHeapFree(PPCContext& ctx, uint8_t*) {
   bool known = false;
   if (uint32_t(ctx.r3) == kProcessHeapHandle) {
     std::lock_guard lock(h.mutex);
-    known = h.live.Contains(block);
+    known = h.Contains(block);
   }
   if (known) h.Free(block);
   ctx.r3 = known ? 1 : 0;
@@ -208,7 +315,7 @@ void DefaultHeapFree(uint32_t block) { Heap().Free(block); }
 uint32_t DefaultHeapLiveBlocks() {
   DefaultHeap& h = Heap();
   std::lock_guard lock(h.mutex);
-  return h.live.size();
+  return h.LiveCount();
 }
 
 namespace {

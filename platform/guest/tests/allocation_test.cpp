@@ -8,7 +8,10 @@
 
 #include "game/top_level/addresses.h"
 #include "guest/allocation.h"
+#include "rex/dispatcher.h"
 #include "rex/guest_access.h"
+#include "rex/kernel.h"
+#include "rex/runtime.h"
 #include "rex/testing/guest_test.h"
 
 namespace {
@@ -56,6 +59,38 @@ TEST_F(DefaultHeapTest, ChurnKeepsBlocksDisjointCountsExactAndReusesFreedBlocksB
   EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
 }
 
+// A free of an address that no live block starts at changes nothing, whether it lies inside a small
+// or a large live block, off the granule, at a freed block or where nothing was handed out; the live
+// blocks stay live (each frees exactly once afterwards) and no such address is ever handed out.
+TEST_F(DefaultHeapTest, FreesOfAddressesNoLiveBlockStartsAtChangeNothing) {
+  const uint32_t baseline = DefaultHeapLiveBlocks();
+  const uint32_t small = DefaultHeapAllocate(40), large = DefaultHeapAllocate(5000);
+  const uint32_t freed = DefaultHeapAllocate(64);
+  DefaultHeapFree(freed);
+  ASSERT_EQ(DefaultHeapLiveBlocks() - baseline, 2u);
+  const uint32_t bad[] = {small + 16, small + 32, small + 4, large + 16, large + 4096, large + 4, freed,
+                          0x10000u, 0xFFFFFFF0u};
+  for (uint32_t address : bad) {
+    DefaultHeapFree(address);
+    EXPECT_EQ(DefaultHeapLiveBlocks() - baseline, 2u) << std::hex << address;
+  }
+  std::vector<uint32_t> taken;
+  for (uint32_t size : {16u, 32u, 48u, 64u, 4096u, 4992u}) {
+    for (int i = 0; i < 3; ++i) taken.push_back(DefaultHeapAllocate(size));
+  }
+  for (uint32_t address : bad) {
+    if (address != freed) {
+      EXPECT_EQ(std::count(taken.begin(), taken.end(), address), 0) << std::hex << address;
+    }
+  }
+  for (uint32_t block : taken) DefaultHeapFree(block);
+  for (uint32_t block : {small, large}) {
+    DefaultHeapFree(block);
+    DefaultHeapFree(block);
+  }
+  EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
+}
+
 // Threads allocating and freeing at once never hold the same block together: each writes its mark
 // into every block it holds and finds it unchanged when it frees the block, and the live count comes
 // back to where it was.
@@ -94,6 +129,27 @@ TEST_F(DefaultHeapTest, ThreadsAllocatingAtOnceNeverShareABlock) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(faults, std::vector<int>(kThreads, 0));
   EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
+}
+
+// Each kernel state has a heap of its own, also one made where an earlier one stood: blocks left live
+// in a runtime that is gone count in none after it.
+TEST_F(DefaultHeapTest, EachKernelStateMadeAgainHasAHeapOfItsOwn) {
+  std::vector<uint32_t> counts;
+  for (int round = 0; round < 3; ++round) {
+    rex::Runtime other;
+    ASSERT_TRUE(other.Setup(rex::PPCImageInfo{}));
+    counts.push_back(DefaultHeapLiveBlocks());
+    for (int i = 0; i < 3; ++i) ASSERT_NE(DefaultHeapAllocate(24), 0u);
+    EXPECT_EQ(DefaultHeapLiveBlocks(), counts.back() + 3);
+  }
+  EXPECT_EQ(counts, std::vector<uint32_t>(3, counts[0]));
+  rex::system::set_kernel_state(&kernel());
+  rex::runtime::SetCurrentDispatcher(&dispatcher());
+  const uint32_t before = DefaultHeapLiveBlocks();
+  const uint32_t block = DefaultHeapAllocate(24);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
+  DefaultHeapFree(block);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before);
 }
 
 // The library's allocation goes to whatever stands at OperatorNew and OperatorDelete, with the

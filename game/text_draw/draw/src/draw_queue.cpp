@@ -27,6 +27,52 @@ void PrefetchNext(const uint8_t* base, uint32_t list, uint32_t i) {
   }
 }
 
+// Calls a command's virtual slot. A flush or a clear meets long runs of commands of one kind, so the
+// function found for the last slot address is kept and looked up again only when that address, the
+// dispatcher or its stamp (which every change of an entry moves) differs: the same function the
+// dispatcher's look-up gives, called with the same registers, without its tables' loads each time.
+class SlotCalls {
+ public:
+  void Call(PPCContext& ctx, uint8_t* base, uint32_t command, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
+    const uint32_t address = rex::Load32(base, rex::Load32(base, command) + 4 * slot);
+    ctx.r3 = command;
+    rex::detail::SetArgumentRegisters(ctx, 4, args);
+    rex::runtime::FunctionDispatcher* dispatcher = rex::runtime::CurrentDispatcher();
+    const uint64_t stamp = dispatcher->stamp();
+    if (address != address_ || dispatcher != dispatcher_ || stamp != stamp_) [[unlikely]] {
+      function_ = dispatcher->Lookup(address);
+      if (function_ == nullptr) {
+        dispatcher_ = nullptr;
+        dispatcher->Call(ctx, address, base);  // throws as the dispatcher does for an unknown address
+        return;
+      }
+      address_ = address, dispatcher_ = dispatcher, stamp_ = stamp;
+    }
+    function_(ctx, base);
+  }
+
+ private:
+  uint32_t address_ = 0;
+  const rex::runtime::FunctionDispatcher* dispatcher_ = nullptr;
+  uint64_t stamp_ = 0;
+  rex::runtime::GuestFunction function_ = nullptr;
+};
+
+// Off the common path: a command filed outside the queues is destroyed, the misuse logged once.
+[[gnu::noinline]] void DropMisfiled(PPCContext& ctx, uint8_t* base, uint32_t command, int32_t slot, int64_t queue) {
+  NoteMisuse(base, 0, "draw queue: a command filed outside the queues was dropped (slot, queue)", uint32_t(slot),
+             uint32_t(queue));
+  if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+}
+
+// Off the common path: a full list grows through the vector's append.
+[[gnu::noinline]] void AppendGrowing(PPCContext& ctx, uint8_t* base, uint32_t list, uint32_t command) {
+  guest::GuestVector vector(ctx, base, list, 4);
+  uint8_t word[4];
+  rex::StoreBE32(word, command);
+  vector.PushBack(word);
+}
+
 }  // namespace
 
 // (command, slot, queue offset, queue or -1 the current queue). A slot outside 0-31 or a queue
@@ -37,10 +83,8 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
   int32_t queue = int32_t(uint32_t(ctx.r6));
   if (queue == -1) queue = int32_t(rex::Load32(base, addr::kDrawQueueCurrent));
   const int64_t q = int64_t(queue) + offset;
-  if (slot < 0 || slot >= int32_t(dq::kSlots) || q < 0 || q >= int64_t(dq::kQueues)) {
-    NoteMisuse(base, 0, "draw queue: a command filed outside the queues was dropped (slot, queue)", uint32_t(slot),
-               uint32_t(q));
-    if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+  if (slot < 0 || slot >= int32_t(dq::kSlots) || q < 0 || q >= int64_t(dq::kQueues)) [[unlikely]] {
+    DropMisfiled(ctx, base, command, slot, q);
     return;
   }
   const uint32_t address = List(uint32_t(q) * dq::kSlots + uint32_t(slot));
@@ -48,15 +92,12 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
   // only a full list goes through the append, which grows the storage.
   uint8_t* words = rex::HostPtr(base, address);
   const uint32_t last = rex::LoadBE32(words + 4), end = rex::LoadBE32(words + 8);
-  if (last != 0 && last < end && end - last >= 4) {
+  if (last != 0 && last < end && end - last >= 4) [[likely]] {
     rex::Store32(base, last, command);
     rex::StoreBE32(words + 4, last + 4);
     return;
   }
-  guest::GuestVector list(ctx, base, address, 4);
-  uint8_t word[4];
-  rex::StoreBE32(word, command);
-  list.PushBack(word);
+  AppendGrowing(ctx, base, address, command);
 }
 
 namespace {
@@ -68,13 +109,14 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
   Call(ctx, base, gx::kGlLoadIdentity);
   if (queue < dq::kQueues) {
+    SlotCalls calls;
     for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
       const uint32_t list = List(queue * dq::kSlots + slot);
       // Positions are re-read each step: the list stays valid even if a draw files into another one.
       for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
         const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
         PrefetchNext(base, list, i);
-        if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDraw);
+        if (command != 0) calls.Call(ctx, base, command, kSlotDraw);
       }
     }
   } else {
@@ -87,12 +129,13 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
 // heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
 void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
+  SlotCalls calls;
   for (uint32_t index = 0; index < dq::kLists; ++index) {
     const uint32_t list = List(index);
     for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
       const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
       PrefetchNext(base, list, i);
-      if (command != 0) rex::CallVirtual(ctx, base, command, kSlotDestroy, {1});
+      if (command != 0) calls.Call(ctx, base, command, kSlotDestroy, {1});
     }
     rex::Store32(base, list + 4, rex::Load32(base, list));
   }

@@ -116,6 +116,37 @@ TEST_F(DrawQueueTest, APushOutsideTheListsIsDroppedNotWrittenPastThem) {
   EXPECT_EQ(warnings, 1);
 }
 
+// The flush and the clear keep the function found for a run of commands of one kind: an entry put at
+// the slot's address while the first of three such commands runs is what the other two reach.
+constexpr uint32_t kSwappedSlots[2] = {addr::kWindow + 0xF008, addr::kWindow + 0xF00C};  // destroy, draw
+int g_before = 0, g_after = 0;
+void After(PPCContext&, uint8_t*) { ++g_after; }
+template <uint32_t kSlot>
+void Before(PPCContext&, uint8_t*) {
+  if (++g_before == 1) rex::runtime::CurrentDispatcher()->SetFunction(kSwappedSlots[kSlot], &After);
+}
+
+TEST_F(DrawQueueTest, AnEntryChangedWhileTheQueueRunsIsReachedByTheNextCommands) {
+  const uint32_t vtable = Alloc(8);
+  LayWords(vtable, {kSwappedSlots[0], kSwappedSlots[1]});
+  for (int i = 0; i < 3; ++i) {
+    const uint32_t command = Alloc(8);
+    LayWords(command, {vtable});
+    Call(addr::kDrawQueuePush, {command, 4, 0, 0});
+  }
+  struct Case {
+    uint32_t call, slot;
+    rex::runtime::GuestFunction before;
+  };
+  for (const Case& c : {Case{addr::kDrawQueueFlush, 1, &Before<1>}, Case{addr::kDrawQueueClearAll, 0, &Before<0>}}) {
+    g_before = g_after = 0;
+    dispatcher().SetFunction(kSwappedSlots[c.slot], c.before);
+    Call(c.call, {0});
+    EXPECT_EQ(g_before, 1) << std::hex << c.call;
+    EXPECT_EQ(g_after, 2) << std::hex << c.call;
+  }
+}
+
 TEST_F(DrawQueueTest, AnEmptyFlushResetsTwiceAroundTheIdentity) {
   Call(addr::kDrawQueueFlush, {0});
   const auto log = TakeLog();
