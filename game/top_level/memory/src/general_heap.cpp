@@ -278,7 +278,7 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   RingInsertAfter(base, sentinel, first);
   RingInsertAfter(base, first, middle);
   RingInsertAfter(base, middle, last);
-  FreeListInsertBefore(memory_detail::CurrentHeapIndexes().Reset(heap), base, sentinel, middle);
+  FreeListInsertBefore(memory_detail::CurrentHeapIndexes().Reset(heap).free, base, sentinel, middle);
   CheckIndex(base, heap);
 }
 
@@ -540,10 +540,14 @@ std::vector<RangeIndex::Entry> WalkFreeList(const uint8_t* base, uint32_t heap) 
   return blocks;
 }
 
+void RebuildFromFreeList(HeapIndex& index, const uint8_t* base, uint32_t heap) {
+  for (const RangeIndex::Entry& e : WalkFreeList(base, heap)) index.free.Put(e.key, e.size, e.payload);
+}
+
 }  // namespace
 
 RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap) {
-  return IndexOrRebuilt(heap, WalkFreeList, base);
+  return IndexOrRebuilt(heap, RebuildFromFreeList, base).free;
 }
 
 std::string GeneralHeapIndexMismatch(const uint8_t* base, uint32_t heap) {

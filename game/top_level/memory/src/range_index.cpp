@@ -399,4 +399,67 @@ std::vector<RangeIndex::Entry> RangeIndex::Entries() const {
   return out;
 }
 
+void StartMap::Grow() {
+  std::vector<Entry> old = std::move(slots_);
+  const size_t capacity = old.empty() ? 64 : 2 * old.size();
+  slots_.assign(capacity, Entry{0, 0});
+  mask_ = capacity - 1;
+  shift_ = 32 - uint32_t(std::countr_zero(capacity));
+  for (const Entry& e : old) {
+    if (e.record == 0) continue;
+    size_t i = Home(e.key);
+    while (slots_[i].record != 0) i = (i + 1) & mask_;
+    slots_[i] = e;
+  }
+}
+
+void StartMap::Put(uint32_t key, uint32_t record) {
+  if (2 * (live_ + 1) > slots_.size()) Grow();
+  for (size_t i = Home(key);; i = (i + 1) & mask_) {
+    Entry& e = slots_[i];
+    if (e.record == 0) {
+      e = {key, record};
+      ++live_;
+      return;
+    }
+    if (e.key == key) {
+      e.record = record;
+      return;
+    }
+  }
+}
+
+bool StartMap::Erase(uint32_t key) {
+  if (slots_.empty()) return false;
+  size_t i = Home(key);
+  while (true) {
+    if (slots_[i].record == 0) return false;
+    if (slots_[i].key == key) break;
+    i = (i + 1) & mask_;
+  }
+  // Backward shift: later entries of the probe run move into the hole when their home allows it, so
+  // that no search stops early at it.
+  for (size_t j = (i + 1) & mask_; slots_[j].record != 0; j = (j + 1) & mask_) {
+    const size_t home = Home(slots_[j].key);
+    // j may move to i when its home does not lie cyclically within (i, j].
+    if (((j - home) & mask_) >= ((j - i) & mask_)) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i] = {0, 0};
+  --live_;
+  return true;
+}
+
+std::vector<StartMap::Entry> StartMap::Entries() const {
+  std::vector<Entry> out;
+  out.reserve(live_);
+  for (const Entry& e : slots_) {
+    if (e.record != 0) out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return out;
+}
+
 }  // namespace game::top_level::memory_detail

@@ -104,6 +104,39 @@ TEST(RangeIndexTest, NeedsBeyondThirtyTwoBitsFindNothing) {
   EXPECT_FALSE(index.LastFit(0xFFFFFFFFu, 0x100000000ull));
 }
 
+TEST(StartMapTest, AgreesWithAModelThroughGrowthAndErasure) {
+  // Keys that differ below 32 share a home slot, so probe runs get long, wrap around the table's end
+  // and must close up behind every erasure; the few distinct keys make many updates and misses.
+  for (auto [seed, keys] : {std::pair{1u, 64u}, {2u, 3000u}}) {
+    std::mt19937 rng(seed);
+    memory_detail::StartMap map;
+    std::map<uint32_t, uint32_t> model;
+    auto key = [&] { return rng() % 2 ? (rng() % keys) * 32 : 0xFFFFFFE0u - rng() % 96; };
+    for (int step = 0; step < 30000; ++step) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
+      const uint32_t k = key();
+      // Filling first, then churn, then draining.
+      const uint32_t op = step < 10000 ? rng() % 3 : step < 20000 ? rng() % 2 : 1;
+      if (op == 1) {
+        ASSERT_EQ(map.Erase(k), model.erase(k) == 1);
+      } else {
+        const uint32_t record = 0x1000 + (rng() % 1000) * 32;
+        map.Put(k, record);
+        model[k] = record;
+      }
+      ASSERT_EQ(map.size(), model.size());
+      const uint32_t probe = key();
+      ASSERT_EQ(map.Find(probe), model.count(probe) ? model[probe] : 0u);
+    }
+    std::vector<memory_detail::StartMap::Entry> expected;
+    for (auto [k, r] : model) expected.push_back({k, r});
+    EXPECT_EQ(map.Entries(), expected);
+    map.Clear();
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map.Find(expected.empty() ? 0 : expected[0].key), 0u);
+  }
+}
+
 // ---- the general heap ----
 
 uint64_t Need(uint32_t a, uint32_t size) { return a + (uint64_t(size) + a - 1) / a * a; }
