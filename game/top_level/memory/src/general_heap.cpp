@@ -146,8 +146,11 @@ void FreeAndCoalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h
   if (next_free) RemoveAbsorbed(nullptr, base, next);
   if (prev_free) {
     RemoveAbsorbed(nullptr, base, h);
-    if (next_free) index.Erase(next);
-    IndexSize(index, base, prev);
+    if (next_free) {
+      index.Absorb(prev, 2, Next(base, prev) - prev);  // prev and next are neighbours in the index
+    } else {
+      IndexSize(index, base, prev);
+    }
   } else if (next_free) {
     index.Rekey(next, h, Next(base, h) - h);  // h takes next's place: nothing lies between them
   } else {
@@ -296,7 +299,8 @@ void GeneralHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
 // Header of a block of `size` placed first-fit from the lowest free block, or 0. An alignment that is
 // not a power of two asks for nothing beyond the heap's own alignment.
 uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size, uint32_t alignment) {
-  if (!std::has_single_bit(alignment)) alignment = 0;
+  // (a power of two test without a population count, which baseline x86-64 makes a library call)
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0) alignment = 0;
   const uint64_t need = Need(EffectiveAlignment(base, heap), size);
 
   // The index offers the free blocks large enough in address order; an alignment may still turn
@@ -340,8 +344,8 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
         RingInsertAfter(base, b, taken);
         MakeFreeHeader(base, rest);
         RingInsertAfter(base, taken, rest);
-        FreeListInsertBefore(index, base, NextFree(base, b), rest);
-        IndexSize(index, base, b);
+        guest::ListLinkBefore(base, NextFree(base, b), rest, kFreeList);
+        index.Split(b, taken - b, 0, {rest, n - rest, 0});  // rest lies between b and the next free block
       }
     }
     return taken;

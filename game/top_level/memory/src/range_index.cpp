@@ -34,8 +34,11 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
 // How many of a leaf's keys lie below the key, the unused ones holding the largest key. Three probes
 // pick the run of sixteen where the count ends (every key before it is below), and the sixteen are
 // compared at once: a fixed count of comparisons that compilers turn into a few vector instructions.
-uint32_t CountBelow(const uint32_t (&keys)[64], uint32_t key) {
-  const uint32_t run = 16 * (uint32_t(keys[15] < key) + uint32_t(keys[31] < key) + uint32_t(keys[47] < key));
+template <size_t kCapacity>
+uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
+  static_assert(kCapacity % 16 == 0);
+  uint32_t run = 0;
+  for (uint32_t probe = 15; probe + 1 < kCapacity; probe += 16) run += 16 * uint32_t(keys[probe] < key);
   uint32_t n = run;
   for (uint32_t i = 0; i < 16; ++i) n += keys[run + i] < key;
   return n;
@@ -61,7 +64,6 @@ RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
     hint_ = position;
   }
   const Leaf& l = LeafAt(position);
-  static_assert(kLeafCapacity == 64);
   const uint32_t index = CountBelow(l.key, key);
   const Slot s{position, index, index < l.count && l.key[index] == key};
   Remember(key, s);
@@ -354,7 +356,8 @@ std::optional<RangeIndex::Entry> RangeIndex::LowerBound(uint32_t key) const {
 }
 
 std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) const {
-  const Slot s = Locate(from);
+  // A search from the lowest address (the usual one) starts at the first entry: nothing to locate.
+  const Slot s = from == 0 ? Slot{0, 0, false} : Locate(from);
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
     for (uint32_t i = s.index; i < l.count; ++i) {
@@ -372,7 +375,9 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
 }
 
 std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) const {
-  const Slot s = Locate(to);
+  // A search from the highest address (the usual one) starts past the last entry.
+  const size_t last = order_.size() - 1;
+  const Slot s = to == kUnusedKey ? Slot{last, LeafAt(last).count, false} : Locate(to);
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
     for (uint32_t i = s.found ? s.index + 1 : s.index; i-- > 0;) {

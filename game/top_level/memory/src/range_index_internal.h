@@ -57,7 +57,7 @@ class RangeIndex {
   std::vector<Entry> Entries() const;
 
  private:
-  static constexpr uint32_t kLeafCapacity = 64;
+  static constexpr uint32_t kLeafCapacity = 32;
   static constexpr size_t kNone = ~size_t(0);
   // Keys past the count hold the largest key, so a search can compare all of them at once.
   static constexpr uint32_t kUnusedKey = 0xFFFFFFFFu;

@@ -74,18 +74,23 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
       ASSERT_EQ(index.size(), model.size());
 
       const uint64_t need = rng() % 6000;
-      std::optional<RangeIndex::Entry> first, last, lower, found;
+      std::optional<RangeIndex::Entry> first, last, lower, found, lowest, highest;
       for (auto& [mk, v] : model) {
         const RangeIndex::Entry e{mk, v.first, v.second};
         if (!lower && mk >= k) lower = e;
         if (mk == k) found = e;
         if (v.first >= need && mk >= k && !first) first = e;
         if (v.first >= need && mk <= k) last = e;
+        if (v.first >= need && !lowest) lowest = e;
+        if (v.first >= need) highest = e;
       }
       ASSERT_EQ(index.Find(k), found);
       ASSERT_EQ(index.LowerBound(k), lower);
       ASSERT_EQ(index.FirstFit(k, need), first);
       ASSERT_EQ(index.LastFit(k, need), last);
+      // The searches from either end of the address space, which start at an end leaf.
+      ASSERT_EQ(index.FirstFit(0, need), lowest);
+      ASSERT_EQ(index.LastFit(0xFFFFFFFFu, need), highest);
     }
     std::vector<RangeIndex::Entry> expected;
     for (auto& [mk, v] : model) expected.push_back({mk, v.first, v.second});
