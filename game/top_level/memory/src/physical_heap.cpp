@@ -121,9 +121,13 @@ bool NormaliseRequest(uint32_t& size, uint32_t& alignment) {
 
 // ---- range records ----
 
+// (std::has_single_bit needs a population count, a library call on baseline x86-64.)
+bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
 // Bytes from the record's start to the next multiple of the alignment.
 uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
   const uint32_t start = Start(base, r);
+  if (PowerOfTwo(alignment)) return (0u - start) & (alignment - 1);  // every normalised request
   return alignment ? uint32_t((alignment - start % alignment) % alignment) : 0;
 }
 
@@ -131,7 +135,8 @@ uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
 uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
   const uint64_t end = uint64_t(Start(base, r)) + Size(base, r);
   if (alignment == 0 || end < size) return 0;
-  const uint64_t placed = (end - size) / alignment * alignment;
+  const uint64_t placed = PowerOfTwo(alignment) ? (end - size) & ~(uint64_t(alignment) - 1)
+                                                : (end - size) / alignment * alignment;
   return uint32_t(end - (placed + size));
 }
 
