@@ -1,7 +1,10 @@
 #include "range_index_internal.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 namespace game::top_level::memory_detail {
@@ -42,6 +45,34 @@ uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
   uint32_t n = run;
   for (uint32_t i = 0; i < 16; ++i) n += keys[run + i] < key;
   return n;
+}
+
+// Bit i set when entry i of a leaf (of `count`) offers at least `need`: all thirty-two compared at
+// once, so a fit search within a leaf takes no branch per entry (the one that ends a scan is
+// mispredicted on every search).
+uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
+  if (need > 0xFFFFFFFFu) return 0;
+  const uint32_t in_use = count >= 32 ? ~0u : (1u << count) - 1;
+  if (need == 0) return in_use;
+  // size >= need is size > need - 1, unsigned: a signed compare once both have the top bit flipped.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i limit = _mm_set1_epi32(int32_t((uint32_t(need) - 1) ^ 0x80000000u));
+  uint32_t mask = 0;
+  for (uint32_t q = 0; q < 32; q += 4) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + q)), flip);
+    mask |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, limit)))) << q;
+  }
+  return mask & in_use;
+}
+
+// The lowest set bit of the mask at or above `from`, the highest below `to` (both up to 32), or -1.
+int LowestFrom(uint32_t mask, uint32_t from) {
+  const uint64_t m = mask & (~uint64_t(0) << from);
+  return m ? std::countr_zero(m) : -1;
+}
+int HighestBelow(uint32_t mask, uint32_t to) {
+  const uint64_t m = mask & ((uint64_t(1) << to) - 1);
+  return m ? 63 - std::countl_zero(m) : -1;
 }
 
 }  // namespace
@@ -360,17 +391,15 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
   const Slot s = from == 0 ? Slot{0, 0, false} : Locate(from);
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
-    for (uint32_t i = s.index; i < l.count; ++i) {
-      if (l.size[i] >= need) return Found(s.position, i);
-    }
+    const int i = LowestFrom(FitMask(l.size, l.count, need), s.index);
+    if (i >= 0) return Found(s.position, uint32_t(i));
   }
   const size_t q = FirstLeafFrom(s.position + 1, need);
   if (q == kNone) return std::nullopt;
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
-  for (uint32_t i = 0; i < found.count; ++i) {
-    if (found.size[i] >= need) return Found(q, i);
-  }
+  const int i = LowestFrom(FitMask(found.size, found.count, need), 0);
+  if (i >= 0) return Found(q, uint32_t(i));
   return std::nullopt;
 }
 
@@ -380,18 +409,16 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
   const Slot s = to == kUnusedKey ? Slot{last, LeafAt(last).count, false} : Locate(to);
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
-    for (uint32_t i = s.found ? s.index + 1 : s.index; i-- > 0;) {
-      if (l.size[i] >= need) return Found(s.position, i);
-    }
+    const int i = HighestBelow(FitMask(l.size, l.count, need), s.found ? s.index + 1 : s.index);
+    if (i >= 0) return Found(s.position, uint32_t(i));
   }
   if (s.position == 0) return std::nullopt;
   const size_t q = LastLeafUpTo(s.position - 1, need);
   if (q == kNone) return std::nullopt;
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
-  for (uint32_t i = found.count; i-- > 0;) {
-    if (found.size[i] >= need) return Found(q, i);
-  }
+  const int i = HighestBelow(FitMask(found.size, found.count, need), found.count);
+  if (i >= 0) return Found(q, uint32_t(i));
   return std::nullopt;
 }
 
