@@ -65,9 +65,17 @@ class HeapIndexes {
 // This kernel state's heap indexes.
 HeapIndexes& CurrentHeapIndexes();
 
+// A new index at `key`, filled by `rebuild` from a walk of the heap's guest lists.
+HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base);
+
 // The index kept at `key`; when there is none yet (a heap built before this kernel state kept
-// indexes), `rebuild` fills a new one from a walk of the heap's guest lists.
-HeapIndex& IndexOrRebuilt(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base);
+// indexes), `rebuild` fills a new one from a walk of the heap's guest lists. Inline: every heap
+// operation starts here.
+inline HeapIndex& IndexOrRebuilt(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t),
+                                 const uint8_t* base) {
+  if (HeapIndex* index = CurrentHeapIndexes().Find(key)) [[likely]] return *index;
+  return RebuiltIndex(key, rebuild, base);
+}
 // Empty when the free index at `key` holds exactly the walked entries (and, given `allocated`, its map
 // of allocated ranges exactly those), else the first difference; `what` names an entry in the
 // message ("free block").

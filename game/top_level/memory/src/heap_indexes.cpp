@@ -25,10 +25,8 @@ HeapIndex& HeapIndexes::Reset(uint32_t heap) {
   throw std::runtime_error("no room for another heap index");
 }
 
-HeapIndex& IndexOrRebuilt(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base) {
-  HeapIndexes& indexes = CurrentHeapIndexes();
-  if (HeapIndex* index = indexes.Find(key)) return *index;
-  HeapIndex& index = indexes.Reset(key);
+HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base) {
+  HeapIndex& index = CurrentHeapIndexes().Reset(key);
   rebuild(index, base, key);
   return index;
 }

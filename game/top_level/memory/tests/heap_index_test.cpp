@@ -334,5 +334,26 @@ TEST_F(HeapTest, RangeManagerStepsCalledByAddressKeepTheIndex) {
   EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
 }
 
+TEST_F(HeapTest, CarvingAnAllocatedRecordByAddressKeepsTheIndex) {
+  // A carve called by address on a range that is allocated already: its start no longer maps to the
+  // old record when a free piece takes it, and the allocated piece is found by a free.
+  const uint32_t heap = MakePhysicalHeap(0x10000);
+  const uint32_t manager = heap + physical_heap::kManager;
+  for (auto [alignment, high] : {std::pair{0u, false}, {0u, true}, {4096u, false}, {4096u, true}}) {
+    SCOPED_TRACE(::testing::Message() << alignment << (high ? " high" : " low"));
+    const uint32_t block = Run(addr::kPhysicalHeapAlloc, {heap, 0x1000, 2, 1, 0});
+    ASSERT_NE(block, 0u);
+    uint32_t record = 0;
+    for (const RangeRecord& r : ReadRanges(base(), heap)) record = r.start == block ? r.record : record;
+    const uint32_t carved = Run(high ? addr::kRangeManagerCarveHigh : addr::kRangeManagerCarveLow,
+                                {manager, record, 0x100, alignment, 2});
+    ASSERT_NE(carved, 0u);
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, carved}), 1u);
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    // (Free ranges may now lie side by side: such a carve leaves pieces no free merged.)
+  }
+}
+
 }  // namespace
 }  // namespace game::top_level::testing
