@@ -51,12 +51,12 @@ uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
 // once, so a fit search within a leaf takes no branch per entry (the one that ends a scan is
 // mispredicted on every search).
 uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
-  if (need > 0xFFFFFFFFu) return 0;
+  if (need > UINT32_MAX) return 0;
   const uint32_t in_use = count >= 32 ? ~0u : (1u << count) - 1;
   if (need == 0) return in_use;
   // size >= need is size > need - 1, unsigned: a signed compare once both have the top bit flipped.
   const __m128i flip = _mm_set1_epi32(INT_MIN);
-  const __m128i limit = _mm_set1_epi32(int32_t((uint32_t(need) - 1) ^ 0x80000000u));
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(uint32_t(need) - 1)), flip);
   uint32_t mask = 0;
   for (uint32_t q = 0; q < 32; q += 4) {
     const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + q)), flip);

@@ -112,7 +112,8 @@ TEST(RangeIndexTest, NeedsBeyondThirtyTwoBitsFindNothing) {
 TEST(StartMapTest, AgreesWithAModelThroughGrowthAndErasure) {
   // Keys that differ below 32 share a home slot, so probe runs get long, wrap around the table's end
   // and must close up behind every erasure; the few distinct keys make many updates and misses.
-  for (auto [seed, keys] : {std::pair{1u, 64u}, {2u, 3000u}}) {
+  for (const auto& [seed, distinct] : {std::pair{1u, 64u}, {2u, 3000u}}) {
+    const uint32_t keys = distinct;  // (a copy the lambda below may capture)
     std::mt19937 rng(seed);
     memory_detail::StartMap map;
     std::map<uint32_t, uint32_t> model;
