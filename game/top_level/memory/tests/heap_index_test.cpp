@@ -21,7 +21,8 @@ using rex::Load32;
 
 TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
   // Few distinct keys make many updates and misses; many keys make many leaves, split and merged.
-  for (auto [seed, keys] : {std::pair{1u, 512u}, {2u, 512u}, {3u, 6000u}}) {
+  for (const auto& [seed, distinct] : {std::pair{1u, 512u}, {2u, 512u}, {3u, 6000u}}) {
+    const uint32_t keys = distinct;  // (a copy the lambda below may capture)
     std::mt19937 rng(seed);
     RangeIndex index;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> model;  // key -> size, payload
