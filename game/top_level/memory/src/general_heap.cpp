@@ -57,8 +57,9 @@ uint32_t EffectiveAlignment(const uint8_t* base, uint32_t heap) {
   return word <= kMinAlignment ? kMinAlignment : (word > kMaxAlignment ? kMaxAlignment : std::bit_ceil(word));
 }
 
-// Bytes a block of `size` takes, header included.
-uint64_t Need(uint32_t a, uint32_t size) { return uint64_t(a) + ((uint64_t(size) + a - 1) / a) * a; }
+// Bytes a block of `size` takes, header included. `a` is the heap's alignment, a power of two, so the
+// rounding is a mask rather than a division.
+uint64_t Need(uint32_t a, uint32_t size) { return uint64_t(a) + ((uint64_t(size) + a - 1) & ~(uint64_t(a) - 1)); }
 
 void ClearHeader(uint8_t* base, uint32_t h) { rex::FillGuest(base, h, 0, gh::kHeaderSize); }
 
@@ -146,8 +147,11 @@ void FreeAndCoalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h
   if (next_free) RemoveAbsorbed(nullptr, base, next);
   if (prev_free) {
     RemoveAbsorbed(nullptr, base, h);
-    if (next_free) index.Erase(next);
-    IndexSize(index, base, prev);
+    if (next_free) {
+      index.Absorb(prev, 2, Next(base, prev) - prev);  // prev and next are neighbours in the index
+    } else {
+      IndexSize(index, base, prev);
+    }
   } else if (next_free) {
     index.Rekey(next, h, Next(base, h) - h);  // h takes next's place: nothing lies between them
   } else {
@@ -278,7 +282,7 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   RingInsertAfter(base, sentinel, first);
   RingInsertAfter(base, first, middle);
   RingInsertAfter(base, middle, last);
-  FreeListInsertBefore(memory_detail::CurrentHeapIndexes().Reset(heap), base, sentinel, middle);
+  FreeListInsertBefore(memory_detail::CurrentHeapIndexes().Reset(heap).free, base, sentinel, middle);
   CheckIndex(base, heap);
 }
 
@@ -296,7 +300,7 @@ void GeneralHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
 // Header of a block of `size` placed first-fit from the lowest free block, or 0. An alignment that is
 // not a power of two asks for nothing beyond the heap's own alignment.
 uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size, uint32_t alignment) {
-  if (!std::has_single_bit(alignment)) alignment = 0;
+  if ((alignment & (alignment - 1)) != 0) alignment = 0;  // (not std::has_single_bit: a library call here)
   const uint64_t need = Need(EffectiveAlignment(base, heap), size);
 
   // The index offers the free blocks large enough in address order; an alignment may still turn
@@ -315,12 +319,12 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
     uint32_t taken = b;
     if (need == avail) {
       // The data of b starts 32 bytes in; that address is what must be aligned.
-      if (alignment && (uint64_t(b) + gh::kHeaderSize) % alignment != 0) continue;
+      if (alignment && ((uint64_t(b) + gh::kHeaderSize) & (alignment - 1)) != 0) continue;
       FreeListUnlink(&index, base, b);
     } else {
       uint64_t u = b;
       if (alignment) {
-        u = (uint64_t(b) + alignment - 1) / alignment * alignment;
+        u = (uint64_t(b) + alignment - 1) & ~(uint64_t(alignment) - 1);
         if (u - b < 64) u += alignment;
         if (uint64_t(n) < u + need) continue;
       }
@@ -340,8 +344,8 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
         RingInsertAfter(base, b, taken);
         MakeFreeHeader(base, rest);
         RingInsertAfter(base, taken, rest);
-        FreeListInsertBefore(index, base, NextFree(base, b), rest);
-        IndexSize(index, base, b);
+        guest::ListLinkBefore(base, NextFree(base, b), rest, kFreeList);
+        index.Split(b, taken - b, 0, {rest, n - rest, 0});  // rest lies between b and the next free block
       }
     }
     return taken;
@@ -540,10 +544,14 @@ std::vector<RangeIndex::Entry> WalkFreeList(const uint8_t* base, uint32_t heap) 
   return blocks;
 }
 
+void RebuildFromFreeList(HeapIndex& index, const uint8_t* base, uint32_t heap) {
+  for (const RangeIndex::Entry& e : WalkFreeList(base, heap)) index.free.Put(e.key, e.size, e.payload);
+}
+
 }  // namespace
 
 RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap) {
-  return IndexOrRebuilt(heap, WalkFreeList, base);
+  return IndexOrRebuilt(heap, RebuildFromFreeList, base).free;
 }
 
 std::string GeneralHeapIndexMismatch(const uint8_t* base, uint32_t heap) {

@@ -24,13 +24,25 @@ class KernelState;
 
 namespace game::top_level::memory_detail {
 
+// One heap's host-side index: the ranges a fit search may take (free blocks, free ranges) by address
+// with their sizes, and for a range manager its allocated ranges by start address, which a free looks
+// up.
+struct HeapIndex {
+  RangeIndex free;
+  StartMap allocated;
+  void Clear() {
+    free.Clear();
+    allocated.Clear();
+  }
+};
+
 class HeapIndexes {
  public:
   explicit HeapIndexes(rex::system::KernelState*) {}
 
   // The index kept for the heap at the address, or null when it has none yet. Lock-free: heaps on
   // different locks look up their indexes at the same time.
-  RangeIndex* Find(uint32_t heap) const {
+  HeapIndex* Find(uint32_t heap) const {
     for (uint32_t i = Home(heap), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
       const uint32_t key = keys_[i].load(std::memory_order_acquire);
       if (key == heap) return indexes_[i].get();
@@ -39,7 +51,7 @@ class HeapIndexes {
     return nullptr;
   }
   // The index of the heap at the address, made empty (created when there is none).
-  RangeIndex& Reset(uint32_t heap);
+  HeapIndex& Reset(uint32_t heap);
 
  private:
   static constexpr uint32_t kSlots = 256;  // the static control blocks number 65
@@ -47,24 +59,33 @@ class HeapIndexes {
 
   std::mutex mutex_;
   std::array<std::atomic<uint32_t>, kSlots> keys_{};
-  std::array<std::unique_ptr<RangeIndex>, kSlots> indexes_;
+  std::array<std::unique_ptr<HeapIndex>, kSlots> indexes_;
 };
 
 // This kernel state's heap indexes.
 HeapIndexes& CurrentHeapIndexes();
 
-// The index kept at `key`; when there is none yet (a heap built before this kernel state kept
-// indexes), it is built from `walk`, the entries of the heap's guest lists in address order.
-RangeIndex& IndexOrRebuilt(uint32_t key, std::vector<RangeIndex::Entry> (*walk)(const uint8_t*, uint32_t),
-                           const uint8_t* base);
-// Empty when the index at `key` holds exactly the walked entries, else the first difference; `what`
-// names an entry in the message ("free block").
-std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what);
+// A new index at `key`, filled by `rebuild` from a walk of the heap's guest lists.
+HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base);
 
-// The free-block index of a general heap and the range index of a physical heap's range manager,
-// rebuilt from the guest lists when the heap has none yet.
+// The index kept at `key`; when there is none yet (a heap built before this kernel state kept
+// indexes), `rebuild` fills a new one from a walk of the heap's guest lists. Inline: every heap
+// operation starts here.
+inline HeapIndex& IndexOrRebuilt(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t),
+                                 const uint8_t* base) {
+  if (HeapIndex* index = CurrentHeapIndexes().Find(key)) [[likely]] return *index;
+  return RebuiltIndex(key, rebuild, base);
+}
+// Empty when the free index at `key` holds exactly the walked entries (and, given `allocated`, its map
+// of allocated ranges exactly those), else the first difference; `what` names an entry in the
+// message ("free block").
+std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what,
+                          const std::vector<StartMap::Entry>* allocated = nullptr);
+
+// The free-block index of a general heap and the index of a physical heap's range manager, rebuilt
+// from the guest lists when the heap has none yet.
 RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap);
-RangeIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager);
+HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager);
 
 // Empty when the index agrees with a full walk of the guest lists, else what differs.
 std::string GeneralHeapIndexMismatch(const uint8_t* base, uint32_t heap);

@@ -7,7 +7,7 @@
 
 namespace game::top_level::memory_detail {
 
-RangeIndex& HeapIndexes::Reset(uint32_t heap) {
+HeapIndex& HeapIndexes::Reset(uint32_t heap) {
   std::lock_guard lock(mutex_);
   for (uint32_t i = Home(heap), n = 0; n < kSlots; i = (i + 1) % kSlots, ++n) {
     const uint32_t key = keys_[i].load(std::memory_order_relaxed);
@@ -16,7 +16,7 @@ RangeIndex& HeapIndexes::Reset(uint32_t heap) {
       return *indexes_[i];
     }
     if (key == 0) {
-      indexes_[i] = std::make_unique<RangeIndex>();
+      indexes_[i] = std::make_unique<HeapIndex>();
       keys_[i].store(heap, std::memory_order_release);
       return *indexes_[i];
     }
@@ -25,19 +25,27 @@ RangeIndex& HeapIndexes::Reset(uint32_t heap) {
   throw std::runtime_error("no room for another heap index");
 }
 
-RangeIndex& IndexOrRebuilt(uint32_t key, std::vector<RangeIndex::Entry> (*walk)(const uint8_t*, uint32_t),
-                           const uint8_t* base) {
-  HeapIndexes& indexes = CurrentHeapIndexes();
-  if (RangeIndex* index = indexes.Find(key)) return *index;
-  RangeIndex& index = indexes.Reset(key);
-  for (const RangeIndex::Entry& e : walk(base, key)) index.Put(e.key, e.size, e.payload);
+HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base) {
+  HeapIndex& index = CurrentHeapIndexes().Reset(key);
+  rebuild(index, base, key);
   return index;
 }
 
-std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what) {
-  const RangeIndex* index = CurrentHeapIndexes().Find(key);
+std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what,
+                          const std::vector<StartMap::Entry>* allocated) {
+  const HeapIndex* index = CurrentHeapIndexes().Find(key);
   if (!index) return "no index";
-  const std::vector<RangeIndex::Entry> indexed = index->Entries();
+  if (allocated) {
+    const std::vector<StartMap::Entry> mapped = index->allocated.Entries();
+    for (size_t i = 0; i < std::max(allocated->size(), mapped.size()); ++i) {
+      if (i >= allocated->size()) return fmt::format("the index maps {:08X} to no allocated {}", mapped[i].key, what);
+      const StartMap::Entry& w = (*allocated)[i];
+      if (i >= mapped.size() || !(mapped[i] == w)) {
+        return fmt::format("allocated {} {:08X} (record {:08X}) is not mapped so", what, w.key, w.record);
+      }
+    }
+  }
+  const std::vector<RangeIndex::Entry> indexed = index->free.Entries();
   for (size_t i = 0; i < std::max(walked.size(), indexed.size()); ++i) {
     if (i >= walked.size()) return fmt::format("the index holds {:08X} past the lists' last {}", indexed[i].key, what);
     if (i >= indexed.size()) return fmt::format("{} {:08X} is missing from the index", what, walked[i].key);

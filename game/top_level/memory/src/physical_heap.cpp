@@ -6,10 +6,10 @@
 //
 // Every operation runs under the heap pair's lock (heap table), so nothing here locks.
 //
-// Beside the in-use list the range manager keeps a host-side index of its records by start address,
-// with each free range's size (heap_index_internal.h): a free finds its record, and first fit from
-// either end finds its range, by a search of that index instead of a walk of the list. The records,
-// their order and the placement stay exactly those of the walks.
+// Beside the in-use list the range manager keeps a host-side index (heap_index_internal.h): its free
+// ranges by start address with their sizes, which first fit from either end searches, and its
+// allocated ranges by start address, where a free finds its record; neither walks the list. The
+// records, their order and the placement stay exactly those of the walks.
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -31,6 +31,7 @@ namespace {
 
 namespace ph = physical_heap;
 using memory_detail::Arg;
+using memory_detail::HeapIndex;
 using memory_detail::RangeIndex;
 using rex::Load32;
 using rex::Load8;
@@ -60,10 +61,17 @@ void ResetHead(uint8_t* base, uint32_t head) {
   Store32(base, head + ph::kPrev, head);
 }
 
-// The index entry of a record in use: its start, the size a fit search may take (0 while allocated),
-// and the record itself.
-void IndexRecord(RangeIndex& index, const uint8_t* base, uint32_t r) {
-  index.Put(Start(base, r), IsAllocated(base, r) ? 0 : Size(base, r), r);
+// A record in use is indexed by its start: while free with its size among the ranges a fit search
+// may take, while allocated in the map a free looks it up in.
+void IndexRecord(HeapIndex& index, const uint8_t* base, uint32_t r) {
+  const uint32_t start = Start(base, r);
+  if (IsAllocated(base, r)) {
+    index.free.Erase(start);
+    index.allocated.Put(start, r);
+  } else {
+    index.allocated.Erase(start);
+    index.free.Put(start, Size(base, r), r);
+  }
 }
 
 // Debug builds compare the index with a walk of the in-use list after every operation that changes
@@ -113,9 +121,13 @@ bool NormaliseRequest(uint32_t& size, uint32_t& alignment) {
 
 // ---- range records ----
 
+// (std::has_single_bit needs a population count, a library call on baseline x86-64.)
+bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
 // Bytes from the record's start to the next multiple of the alignment.
 uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
   const uint32_t start = Start(base, r);
+  if (PowerOfTwo(alignment)) return (0u - start) & (alignment - 1);  // every normalised request
   return alignment ? uint32_t((alignment - start % alignment) % alignment) : 0;
 }
 
@@ -123,7 +135,8 @@ uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
 uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
   const uint64_t end = uint64_t(Start(base, r)) + Size(base, r);
   if (alignment == 0 || end < size) return 0;
-  const uint64_t placed = (end - size) / alignment * alignment;
+  const uint64_t placed = PowerOfTwo(alignment) ? (end - size) & ~(uint64_t(alignment) - 1)
+                                                : (end - size) / alignment * alignment;
   return uint32_t(end - (placed + size));
 }
 
@@ -214,7 +227,7 @@ void RangePoolInit(PPCContext& ctx, uint8_t* base) { PoolInit(base, Arg(ctx, 0))
 // Takes the first spare record, copies the range into it and links it before position; returns the
 // record, or the in-use list's head when there is no spare record. The record is indexed unless the
 // caller (a carve, which re-indexes every record it touches at once) passes no index.
-uint32_t ListInsert(RangeIndex* index, uint8_t* base, uint32_t manager, uint32_t position, uint32_t range) {
+uint32_t ListInsert(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t position, uint32_t range) {
   const uint32_t spare_head = SpareHead(manager);
   const uint32_t r = Next(base, spare_head);
   if (r == spare_head) return InUseHead(manager);
@@ -255,7 +268,7 @@ void RangeListReleaseAll(PPCContext& ctx, uint8_t* base) {
 // (manager, arena, size): one free range over the arena, moved up to 32 bytes and cut to 32.
 void RangeManagerConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0), arena = Arg(ctx, 1), size = Arg(ctx, 2);
-  RangeIndex& index = memory_detail::CurrentHeapIndexes().Reset(manager);
+  HeapIndex& index = memory_detail::CurrentHeapIndexes().Reset(manager);
   Store32(base, manager + ph::kInUseHeadAddress, InUseHead(manager));
   ResetHead(base, InUseHead(manager));
   Store32(base, manager + ph::kSpareHeadAddress, SpareHead(manager));
@@ -330,28 +343,36 @@ void RangeManagerHistogram(PPCContext& ctx, uint8_t* base) {
 
 // ---- carving and merging ----
 
-// A carve splits one free record into up to three records in address order. The first of them takes
-// the old record's start, so its index entry is updated in place; the others are added.
-void IndexCarved(RangeIndex& index, const uint8_t* base, std::initializer_list<uint32_t> records) {
-  uint32_t carved[3], n = 0;
+// A carve cuts the record that started at `old` into up to three records in address order. The first
+// free piece takes over the old free entry in place (no other free range lies inside the old one),
+// further free pieces are added, and the allocated piece is mapped by its start. A record that was
+// allocated already (a carve called by address) leaves its mapping.
+void IndexCarved(HeapIndex& index, const uint8_t* base, uint32_t old, bool was_allocated,
+                 std::initializer_list<uint32_t> records) {
+  if (was_allocated) index.allocated.Erase(old);
+  bool reused = false;
   for (uint32_t r : records) {
-    if (r) carved[n++] = r;
+    if (!r) continue;
+    const uint32_t start = Start(base, r);
+    if (IsAllocated(base, r)) {
+      index.allocated.Put(start, r);
+    } else if (!reused && !was_allocated) {
+      index.free.Rekey(old, start, Size(base, r), r);
+      reused = true;
+    } else {
+      index.free.Put(start, Size(base, r), r);
+    }
   }
-  if (n == 2) {
-    // The common cut in two (no alignment gap): one step of the index.
-    const uint32_t upper = carved[1];
-    index.Split(Start(base, carved[0]), IsAllocated(base, carved[0]) ? 0 : Size(base, carved[0]), carved[0],
-                {Start(base, upper), IsAllocated(base, upper) ? 0 : Size(base, upper), upper});
-    return;
-  }
-  for (uint32_t i = 0; i < n; ++i) IndexRecord(index, base, carved[i]);
+  if (!reused && !was_allocated) index.free.Erase(old);
 }
 
 // Start of size bytes carved from the low end of the free record r, or 0 when the pool cannot supply
 // the records a split needs (checked before anything changes). An alignment gap in front becomes a
 // free record; the allocation takes the low end of what is left and the rest stays free.
-uint32_t CarveLow(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
+uint32_t CarveLow(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
                   uint32_t alignment, uint32_t tag) {
+  const uint32_t old = Start(base, r);
+  const bool was_allocated = IsAllocated(base, r);
   const uint32_t pad = FrontPad(base, r, alignment);
   const bool remainder = Size(base, r) - pad > size;
   if (!SpareAvailable(base, manager, (pad ? 1 : 0) + (remainder ? 1 : 0))) return 0;
@@ -371,15 +392,17 @@ uint32_t CarveLow(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t ma
     SetFreePiece(base, r, addr::kRemainderRangeTag);
   }
   const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
-  IndexCarved(index, base, {gap, taken, taken != r ? r : 0});
+  IndexCarved(index, base, old, was_allocated, {gap, taken, taken != r ? r : 0});
   return start;
 }
 
 // Start of size bytes carved from the high end of the free record r, or 0 as for the low carve. The
 // allocation takes the highest aligned place; the bytes above it stay a free gap, those below a free
 // remainder.
-uint32_t CarveHigh(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
+uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
                    uint32_t alignment, uint32_t tag) {
+  const uint32_t old = Start(base, r);
+  const bool was_allocated = IsAllocated(base, r);
   const uint32_t gap = BackPad(base, r, size, alignment);
   const bool remainder = Size(base, r) - gap > size;
   if (!SpareAvailable(base, manager, (gap ? 1 : 0) + (remainder ? 1 : 0))) return 0;
@@ -399,7 +422,7 @@ uint32_t CarveHigh(PPCContext& ctx, RangeIndex& index, uint8_t* base, uint32_t m
     below = ListInsert(nullptr, base, manager, taken, piece);
   }
   const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
-  IndexCarved(index, base, {below, taken, taken != r ? r : 0});
+  IndexCarved(index, base, old, was_allocated, {below, taken, taken != r ? r : 0});
   return start;
 }
 
@@ -421,9 +444,9 @@ void RangeManagerCarveHigh(PPCContext& ctx, uint8_t* base) {
 
 // a absorbs b when both are free and contiguous (b's record returns to the spare list). With an
 // index, b's entry goes and a's is updated; a caller merging twice may pass none and index once.
-bool Merge(RangeIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32_t b) {
+bool Merge(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32_t b) {
   if (!CanMerge(base, a, b)) return false;
-  if (index) index->Erase(Start(base, b));
+  if (index) index->free.Erase(Start(base, b));
   Store32(base, a + ph::kSize, Size(base, a) + Size(base, b));
   Unlink(base, b);
   LinkBefore(base, SpareHead(manager), b);
@@ -474,10 +497,10 @@ void PhysicalHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
 uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t size, uint32_t tag, uint32_t alignment,
                    bool high) {
   if (!NormaliseRequest(size, alignment)) return 0;
-  RangeIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
   uint32_t from = 0, to = 0xFFFFFFFFu;
   for (uint32_t steps = kWalkLimit; steps; --steps) {
-    const auto fit = high ? index.LastFit(to, size) : index.FirstFit(from, size);
+    const auto fit = high ? index.free.LastFit(to, size) : index.free.FirstFit(from, size);
     if (!fit) return 0;
     if (Fits(base, fit->payload, size, alignment)) {
       return high ? CarveHigh(ctx, index, base, manager, fit->payload, size, alignment, tag)
@@ -513,7 +536,9 @@ void PhysicalHeapAlloc(PPCContext& ctx, uint8_t* base) {
 
 // The record in use that starts at the address, or 0.
 uint32_t FindByStart(const uint8_t* base, uint32_t manager, uint32_t start) {
-  const auto e = memory_detail::RangeManagerIndex(base, manager).Find(start);
+  const HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  if (const uint32_t r = index.allocated.Find(start)) return r;
+  const auto e = index.free.Find(start);
   return e ? e->payload : 0;
 }
 
@@ -526,23 +551,31 @@ void PhysicalHeapBlockSize(PPCContext& ctx, uint8_t* base) {
 // 1 when an allocated range started at the block and is now free (merged with free neighbours), 0
 // when no allocated range starts there.
 uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
-  RangeIndex& index = memory_detail::RangeManagerIndex(base, manager);
-  const auto e = index.Find(block);
-  if (!e) return 0;
-  const uint32_t r = e->payload;
-  if (!IsAllocated(base, r)) return 0;
+  HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  const uint32_t r = index.allocated.Find(block);
+  if (r == 0 || !IsAllocated(base, r)) return 0;
+  index.allocated.Erase(block);
   rex::Store8(base, r + ph::kFlags, uint8_t(Load8(base, r + ph::kFlags) & ~ph::kFlagAllocated));
   const uint32_t head = InUseHead(manager), prev = Prev(base, r);
-  uint32_t survivor = r, merged = 1;
-  if (prev != head && Merge(nullptr, base, manager, prev, r)) {
-    survivor = prev;
-    ++merged;
-  }
+  const bool into_prev = prev != head && Merge(nullptr, base, manager, prev, r);
+  const uint32_t survivor = into_prev ? prev : r;
   const uint32_t next = Next(base, survivor);
-  if (next != head && Merge(nullptr, base, manager, survivor, next)) ++merged;
-  // The index holds every record in use in list order: the survivor's entry and those of the records
-  // it absorbed are neighbours there too.
-  index.Absorb(Start(base, survivor), merged, Size(base, survivor), survivor);
+  const bool took_next = next != head && Merge(nullptr, base, manager, survivor, next);
+  // The free index changes in one step: the ranges merged were free neighbours there (the freed one
+  // was not in it), so a previous range's entry grows and absorbs the next one's, or the freed range
+  // takes the next one's entry, which nothing lies before.
+  const uint32_t start = Start(base, survivor), size = Size(base, survivor);
+  if (into_prev) {
+    if (took_next) {
+      index.free.Absorb(start, 2, size, survivor);
+    } else {
+      index.free.Put(start, size, survivor);
+    }
+  } else if (took_next) {
+    index.free.Rekey(Start(base, next), start, size, survivor);
+  } else {
+    index.free.Put(start, size, survivor);
+  }
   return 1;
 }
 
@@ -578,25 +611,41 @@ namespace memory_detail {
 
 namespace {
 
-// The in-use list as the guest holds it: each record's index entry, in list order.
-std::vector<RangeIndex::Entry> WalkInUse(const uint8_t* base, uint32_t manager) {
-  std::vector<RangeIndex::Entry> records;
+// The in-use list as the guest holds it: the free ranges' index entries in list order, and the
+// allocated ranges' starts with their records.
+void WalkInUse(const uint8_t* base, uint32_t manager, std::vector<RangeIndex::Entry>& free,
+               std::vector<StartMap::Entry>& allocated) {
   const uint32_t head = InUseHead(manager);
   uint32_t r = Next(base, head);
   for (uint32_t steps = kWalkLimit; r != head && r != 0 && steps; --steps, r = Next(base, r)) {
-    records.push_back({Start(base, r), IsAllocated(base, r) ? 0 : Size(base, r), r});
+    if (IsAllocated(base, r)) {
+      allocated.push_back({Start(base, r), r});
+    } else {
+      free.push_back({Start(base, r), Size(base, r), r});
+    }
   }
-  return records;
+}
+
+void RebuildFromInUse(HeapIndex& index, const uint8_t* base, uint32_t manager) {
+  std::vector<RangeIndex::Entry> free;
+  std::vector<StartMap::Entry> allocated;
+  WalkInUse(base, manager, free, allocated);
+  for (const RangeIndex::Entry& e : free) index.free.Put(e.key, e.size, e.payload);
+  for (const StartMap::Entry& e : allocated) index.allocated.Put(e.key, e.record);
 }
 
 }  // namespace
 
-RangeIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
-  return IndexOrRebuilt(manager, WalkInUse, base);
+HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
+  return IndexOrRebuilt(manager, RebuildFromInUse, base);
 }
 
 std::string RangeManagerIndexMismatch(const uint8_t* base, uint32_t manager) {
-  return IndexMismatch(manager, WalkInUse(base, manager), "range");
+  std::vector<RangeIndex::Entry> free;
+  std::vector<StartMap::Entry> allocated;
+  WalkInUse(base, manager, free, allocated);
+  std::sort(allocated.begin(), allocated.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+  return IndexMismatch(manager, free, "range", &allocated);
 }
 
 }  // namespace memory_detail

@@ -1,7 +1,10 @@
 #include "range_index_internal.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 
 namespace game::top_level::memory_detail {
@@ -34,11 +37,42 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
 // How many of a leaf's keys lie below the key, the unused ones holding the largest key. Three probes
 // pick the run of sixteen where the count ends (every key before it is below), and the sixteen are
 // compared at once: a fixed count of comparisons that compilers turn into a few vector instructions.
-uint32_t CountBelow(const uint32_t (&keys)[64], uint32_t key) {
-  const uint32_t run = 16 * (uint32_t(keys[15] < key) + uint32_t(keys[31] < key) + uint32_t(keys[47] < key));
+template <size_t kCapacity>
+uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
+  static_assert(kCapacity % 16 == 0);
+  uint32_t run = 0;
+  for (uint32_t probe = 15; probe + 1 < kCapacity; probe += 16) run += 16 * uint32_t(keys[probe] < key);
   uint32_t n = run;
   for (uint32_t i = 0; i < 16; ++i) n += keys[run + i] < key;
   return n;
+}
+
+// Bit i set when entry i of a leaf (of `count`) offers at least `need`: all thirty-two compared at
+// once, so a fit search within a leaf takes no branch per entry (the one that ends a scan is
+// mispredicted on every search).
+uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
+  if (need > UINT32_MAX) return 0;
+  const uint32_t in_use = count >= 32 ? ~0u : (1u << count) - 1;
+  if (need == 0) return in_use;
+  // size >= need is size > need - 1, unsigned: a signed compare once both have the top bit flipped.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(uint32_t(need) - 1)), flip);
+  uint32_t mask = 0;
+  for (uint32_t q = 0; q < 32; q += 4) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + q)), flip);
+    mask |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, limit)))) << q;
+  }
+  return mask & in_use;
+}
+
+// The lowest set bit of the mask at or above `from`, the highest below `to` (both up to 32), or -1.
+int LowestFrom(uint32_t mask, uint32_t from) {
+  const uint64_t m = mask & (~uint64_t(0) << from);
+  return m ? std::countr_zero(m) : -1;
+}
+int HighestBelow(uint32_t mask, uint32_t to) {
+  const uint64_t m = mask & ((uint64_t(1) << to) - 1);
+  return m ? 63 - std::countl_zero(m) : -1;
 }
 
 }  // namespace
@@ -61,7 +95,6 @@ RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
     hint_ = position;
   }
   const Leaf& l = LeafAt(position);
-  static_assert(kLeafCapacity == 64);
   const uint32_t index = CountBelow(l.key, key);
   const Slot s{position, index, index < l.count && l.key[index] == key};
   Remember(key, s);
@@ -354,39 +387,38 @@ std::optional<RangeIndex::Entry> RangeIndex::LowerBound(uint32_t key) const {
 }
 
 std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) const {
-  const Slot s = Locate(from);
+  // A search from the lowest address (the usual one) starts at the first entry: nothing to locate.
+  const Slot s = from == 0 ? Slot{0, 0, false} : Locate(from);
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
-    for (uint32_t i = s.index; i < l.count; ++i) {
-      if (l.size[i] >= need) return Found(s.position, i);
-    }
+    const int i = LowestFrom(FitMask(l.size, l.count, need), s.index);
+    if (i >= 0) return Found(s.position, uint32_t(i));
   }
   const size_t q = FirstLeafFrom(s.position + 1, need);
   if (q == kNone) return std::nullopt;
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
-  for (uint32_t i = 0; i < found.count; ++i) {
-    if (found.size[i] >= need) return Found(q, i);
-  }
+  const int i = LowestFrom(FitMask(found.size, found.count, need), 0);
+  if (i >= 0) return Found(q, uint32_t(i));
   return std::nullopt;
 }
 
 std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) const {
-  const Slot s = Locate(to);
+  // A search from the highest address (the usual one) starts past the last entry.
+  const size_t last = order_.size() - 1;
+  const Slot s = to == kUnusedKey ? Slot{last, LeafAt(last).count, false} : Locate(to);
   const Leaf& l = LeafAt(s.position);
   if (l.max >= need) {
-    for (uint32_t i = s.found ? s.index + 1 : s.index; i-- > 0;) {
-      if (l.size[i] >= need) return Found(s.position, i);
-    }
+    const int i = HighestBelow(FitMask(l.size, l.count, need), s.found ? s.index + 1 : s.index);
+    if (i >= 0) return Found(s.position, uint32_t(i));
   }
   if (s.position == 0) return std::nullopt;
   const size_t q = LastLeafUpTo(s.position - 1, need);
   if (q == kNone) return std::nullopt;
   hint_ = q;  // the caller changes the entry found next
   const Leaf& found = LeafAt(q);
-  for (uint32_t i = found.count; i-- > 0;) {
-    if (found.size[i] >= need) return Found(q, i);
-  }
+  const int i = HighestBelow(FitMask(found.size, found.count, need), found.count);
+  if (i >= 0) return Found(q, uint32_t(i));
   return std::nullopt;
 }
 
@@ -396,6 +428,69 @@ std::vector<RangeIndex::Entry> RangeIndex::Entries() const {
   for (size_t p = 0; p < order_.size(); ++p) {
     for (uint32_t i = 0; i < LeafAt(p).count; ++i) out.push_back(At(p, i));
   }
+  return out;
+}
+
+void StartMap::Grow() {
+  std::vector<Entry> old = std::move(slots_);
+  const size_t capacity = old.empty() ? 64 : 2 * old.size();
+  slots_.assign(capacity, Entry{0, 0});
+  mask_ = capacity - 1;
+  shift_ = 32 - uint32_t(std::countr_zero(capacity));
+  for (const Entry& e : old) {
+    if (e.record == 0) continue;
+    size_t i = Home(e.key);
+    while (slots_[i].record != 0) i = (i + 1) & mask_;
+    slots_[i] = e;
+  }
+}
+
+void StartMap::Put(uint32_t key, uint32_t record) {
+  if (2 * (live_ + 1) > slots_.size()) Grow();
+  for (size_t i = Home(key);; i = (i + 1) & mask_) {
+    Entry& e = slots_[i];
+    if (e.record == 0) {
+      e = {key, record};
+      ++live_;
+      return;
+    }
+    if (e.key == key) {
+      e.record = record;
+      return;
+    }
+  }
+}
+
+bool StartMap::Erase(uint32_t key) {
+  if (slots_.empty()) return false;
+  size_t i = Home(key);
+  while (true) {
+    if (slots_[i].record == 0) return false;
+    if (slots_[i].key == key) break;
+    i = (i + 1) & mask_;
+  }
+  // Backward shift: later entries of the probe run move into the hole when their home allows it, so
+  // that no search stops early at it.
+  for (size_t j = (i + 1) & mask_; slots_[j].record != 0; j = (j + 1) & mask_) {
+    const size_t home = Home(slots_[j].key);
+    // j may move to i when its home does not lie cyclically within (i, j].
+    if (((j - home) & mask_) >= ((j - i) & mask_)) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i] = {0, 0};
+  --live_;
+  return true;
+}
+
+std::vector<StartMap::Entry> StartMap::Entries() const {
+  std::vector<Entry> out;
+  out.reserve(live_);
+  for (const Entry& e : slots_) {
+    if (e.record != 0) out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
   return out;
 }
 

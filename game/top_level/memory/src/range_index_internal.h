@@ -57,7 +57,7 @@ class RangeIndex {
   std::vector<Entry> Entries() const;
 
  private:
-  static constexpr uint32_t kLeafCapacity = 64;
+  static constexpr uint32_t kLeafCapacity = 32;
   static constexpr size_t kNone = ~size_t(0);
   // Keys past the count hold the largest key, so a search can compare all of them at once.
   static constexpr uint32_t kUnusedKey = 0xFFFFFFFFu;
@@ -134,6 +134,49 @@ class RangeIndex {
   mutable uint32_t last_key_ = 0;
   mutable Slot last_slot_{};
   mutable bool last_valid_ = false;
+};
+
+// A host-side map from a range's start address to the guest record that describes it, for the
+// look-ups by address that need no order (a free finds its allocated range). Open addressing with
+// linear probing over a power-of-two table that doubles at half full; a record address is never 0,
+// which marks an empty slot. Not thread-safe, like the range index beside it.
+class StartMap {
+ public:
+  struct Entry {
+    uint32_t key, record;
+    bool operator==(const Entry&) const = default;
+  };
+
+  void Clear() {
+    slots_.clear();
+    live_ = 0;
+  }
+  size_t size() const { return live_; }
+  // Sets the record at the key (a record address, never 0).
+  void Put(uint32_t key, uint32_t record);
+  // False when there is no entry at the key.
+  bool Erase(uint32_t key);
+  // The record at the key, or 0.
+  uint32_t Find(uint32_t key) const {
+    if (slots_.empty()) return 0;
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      const Entry& e = slots_[i];
+      if (e.record == 0) return 0;
+      if (e.key == key) return e.record;
+    }
+  }
+  // Every entry in key order (for checks against the guest structures).
+  std::vector<Entry> Entries() const;
+
+ private:
+  // Starts are multiples of 32 as a rule: the low bits carry nothing.
+  size_t Home(uint32_t key) const { return size_t(((key >> 5) * 0x9E3779B1u) >> shift_) & mask_; }
+  void Grow();
+
+  std::vector<Entry> slots_;
+  size_t mask_ = 0;
+  uint32_t shift_ = 32;
+  size_t live_ = 0;
 };
 
 }  // namespace game::top_level::memory_detail

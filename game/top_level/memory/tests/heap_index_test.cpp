@@ -21,7 +21,8 @@ using rex::Load32;
 
 TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
   // Few distinct keys make many updates and misses; many keys make many leaves, split and merged.
-  for (auto [seed, keys] : {std::pair{1u, 512u}, {2u, 512u}, {3u, 6000u}}) {
+  for (const auto& [seed, distinct] : {std::pair{1u, 512u}, {2u, 512u}, {3u, 6000u}}) {
+    const uint32_t keys = distinct;  // (a copy the lambda below may capture)
     std::mt19937 rng(seed);
     RangeIndex index;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> model;  // key -> size, payload
@@ -74,18 +75,23 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
       ASSERT_EQ(index.size(), model.size());
 
       const uint64_t need = rng() % 6000;
-      std::optional<RangeIndex::Entry> first, last, lower, found;
+      std::optional<RangeIndex::Entry> first, last, lower, found, lowest, highest;
       for (auto& [mk, v] : model) {
         const RangeIndex::Entry e{mk, v.first, v.second};
         if (!lower && mk >= k) lower = e;
         if (mk == k) found = e;
         if (v.first >= need && mk >= k && !first) first = e;
         if (v.first >= need && mk <= k) last = e;
+        if (v.first >= need && !lowest) lowest = e;
+        if (v.first >= need) highest = e;
       }
       ASSERT_EQ(index.Find(k), found);
       ASSERT_EQ(index.LowerBound(k), lower);
       ASSERT_EQ(index.FirstFit(k, need), first);
       ASSERT_EQ(index.LastFit(k, need), last);
+      // The searches from either end of the address space, which start at an end leaf.
+      ASSERT_EQ(index.FirstFit(0, need), lowest);
+      ASSERT_EQ(index.LastFit(0xFFFFFFFFu, need), highest);
     }
     std::vector<RangeIndex::Entry> expected;
     for (auto& [mk, v] : model) expected.push_back({mk, v.first, v.second});
@@ -102,6 +108,40 @@ TEST(RangeIndexTest, NeedsBeyondThirtyTwoBitsFindNothing) {
   EXPECT_EQ(index.FirstFit(0, 0xFFFFFFFFull)->key, 0x1000u);
   EXPECT_FALSE(index.FirstFit(0, 0x100000000ull));
   EXPECT_FALSE(index.LastFit(0xFFFFFFFFu, 0x100000000ull));
+}
+
+TEST(StartMapTest, AgreesWithAModelThroughGrowthAndErasure) {
+  // Keys that differ below 32 share a home slot, so probe runs get long, wrap around the table's end
+  // and must close up behind every erasure; the few distinct keys make many updates and misses.
+  for (const auto& [seed, distinct] : {std::pair{1u, 64u}, {2u, 3000u}}) {
+    const uint32_t keys = distinct;  // (a copy the lambda below may capture)
+    std::mt19937 rng(seed);
+    memory_detail::StartMap map;
+    std::map<uint32_t, uint32_t> model;
+    auto key = [&] { return rng() % 2 ? (rng() % keys) * 32 : 0xFFFFFFE0u - rng() % 96; };
+    for (int step = 0; step < 30000; ++step) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
+      const uint32_t k = key();
+      // Filling first, then churn, then draining.
+      const uint32_t op = step < 10000 ? rng() % 3 : step < 20000 ? rng() % 2 : 1;
+      if (op == 1) {
+        ASSERT_EQ(map.Erase(k), model.erase(k) == 1);
+      } else {
+        const uint32_t record = 0x1000 + (rng() % 1000) * 32;
+        map.Put(k, record);
+        model[k] = record;
+      }
+      ASSERT_EQ(map.size(), model.size());
+      const uint32_t probe = key();
+      ASSERT_EQ(map.Find(probe), model.count(probe) ? model[probe] : 0u);
+    }
+    std::vector<memory_detail::StartMap::Entry> expected;
+    for (auto [k, r] : model) expected.push_back({k, r});
+    EXPECT_EQ(map.Entries(), expected);
+    map.Clear();
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map.Find(expected.empty() ? 0 : expected[0].key), 0u);
+  }
 }
 
 // ---- the general heap ----
@@ -294,6 +334,27 @@ TEST_F(HeapTest, RangeManagerStepsCalledByAddressKeepTheIndex) {
   ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
   Call(addr::kRangeListReleaseAll, {manager});
   EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+}
+
+TEST_F(HeapTest, CarvingAnAllocatedRecordByAddressKeepsTheIndex) {
+  // A carve called by address on a range that is allocated already: its start no longer maps to the
+  // old record when a free piece takes it, and the allocated piece is found by a free.
+  const uint32_t heap = MakePhysicalHeap(0x10000);
+  const uint32_t manager = heap + physical_heap::kManager;
+  for (auto [alignment, high] : {std::pair{0u, false}, {0u, true}, {4096u, false}, {4096u, true}}) {
+    SCOPED_TRACE(::testing::Message() << alignment << (high ? " high" : " low"));
+    const uint32_t block = Run(addr::kPhysicalHeapAlloc, {heap, 0x1000, 2, 1, 0});
+    ASSERT_NE(block, 0u);
+    uint32_t record = 0;
+    for (const RangeRecord& r : ReadRanges(base(), heap)) record = r.start == block ? r.record : record;
+    const uint32_t carved = Run(high ? addr::kRangeManagerCarveHigh : addr::kRangeManagerCarveLow,
+                                {manager, record, 0x100, alignment, 2});
+    ASSERT_NE(carved, 0u);
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, carved}), 1u);
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    // (Free ranges may now lie side by side: such a carve leaves pieces no free merged.)
+  }
 }
 
 }  // namespace

@@ -79,6 +79,32 @@ TEST_F(PhysicalHeapTest, RoundingAndPlacementByIndex) {
   }
 }
 
+TEST_F(PhysicalHeapTest, RecordPadsForAnyAlignmentCalledByAddress) {
+  // Powers of two take a mask, anything else the division; both must give what the remainders give.
+  const uint32_t record = Arena(64);
+  struct Case {
+    uint32_t start, size, request, alignment;
+  };
+  const Case cases[] = {
+      {0x1000, 0x1000, 0x100, 0},    {0x1020, 0x1000, 0x100, 32},    {0x1020, 0x1000, 0x100, 4096},
+      {0x1020, 0x1000, 0x40, 48},    {0x1001, 0x2000, 0x30, 3},      {0x1000, 0x1000, 0x100, 1u << 31},
+      {0xFFFF0000u, 0xFFE0, 0x20, 0x10000}, {0x1000, 0x20, 0x40, 64}, {0x12340, 0x3000, 0x100, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.start << " " << c.alignment);
+    rex::Store32(base(), record + ph::kStart, c.start);
+    rex::Store32(base(), record + ph::kSize, c.size);
+    uint64_t front = 0, back = 0;
+    if (c.alignment) {
+      front = (c.alignment - c.start % c.alignment) % c.alignment;
+      const uint64_t end = uint64_t(c.start) + c.size;
+      if (end >= c.request) back = (end - c.request) % c.alignment;
+    }
+    EXPECT_EQ(Run(addr::kRangeRecordFrontPad, {record, c.alignment}), uint32_t(front));
+    EXPECT_EQ(Run(addr::kRangeRecordBackPad, {record, c.request, c.alignment}), uint32_t(back));
+  }
+}
+
 TEST_F(PhysicalHeapTest, AlignedCarvesLeaveGapAndRemainderRecords) {
   // Low: the range starts 32 bytes past a 4096 boundary.
   const uint32_t arena = Arena(0x10000);
