@@ -251,6 +251,47 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   EXPECT_EQ(ReadBytes(points, kStride * kCount), before);
 }
 
+// The host forms of the sine and cosine and of the three rotations against the routines, on random
+// matrices and angles with zeros, subnormals, huge values, infinities and NaNs among them: the same
+// words, bit for bit.
+TEST_F(MatrixTest, HostRotationsMakeTheRoutinesResultsBitForBit) {
+  std::mt19937 rng(57);
+  auto word = [&](bool nan) -> uint32_t {
+    switch (rng() % 12) {
+      case 0: return 0x80000000u;
+      case 1: return 0x00000001u + (rng() & 0x7FFFFF);
+      case 2: return 0x7F800000u | (rng() & 0x80000000u);
+      case 3: return nan ? 0x7FC00000u | (rng() & 0x3FFFFF) : 0x3F800000u;
+      case 4: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-1e-18f, 1e-18f)(rng));
+      case 5: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-3e7f, 3e7f)(rng));
+      default: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-9, 9)(rng));
+    }
+  };
+  const uint32_t m = Alloc(64), out = Alloc(8);
+  constexpr uint32_t kRotations[3] = {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ};
+  for (int round = 0; round < 3000; ++round) {
+    const bool nan_in_matrix = rng() % 2 == 0;  // one NaN source at most
+    const float angle = std::bit_cast<float>(word(!nan_in_matrix));
+    float s, c;
+    SineCosineOf(angle, s, c);
+    ctx.f1 = angle;
+    Call(addr::kSinCos, {0, out, out + 4});
+    ASSERT_EQ(std::bit_cast<uint32_t>(s), rex::Load32(base(), out)) << std::hexfloat << angle;
+    ASSERT_EQ(std::bit_cast<uint32_t>(c), rex::Load32(base(), out + 4)) << std::hexfloat << angle;
+
+    const uint32_t axis = uint32_t(round % 3);
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, word(nan_in_matrix));
+    Mat4 host = LoadMat4(base(), m);
+    RotateBy(host, axis, angle);
+    ctx.f1 = angle;
+    Call(kRotations[axis], {m});
+    const Mat4 routine = LoadMat4(base(), m);
+    for (int k = 0; k < 16; ++k) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(host[k]), std::bit_cast<uint32_t>(routine[k])) << round << " " << k;
+    }
+  }
+}
+
 TEST_F(MatrixTest, DeterminantAndInverse) {
   const uint32_t id = LayMat(Identity());
   Call(addr::kMat4Determinant, {id});

@@ -118,6 +118,23 @@ inline void RotateMatrix(PPCContext& ctx, uint8_t* base, uint32_t matrix, const 
   }
 }
 
+// The same rotations of a host copy m of the matrix, for a caller that found the placement routines
+// standing: by the rotations' host form while the sine and cosine stand too, else by the rotations'
+// bodies on the matrix in guest memory (m stored for them and loaded back).
+inline void RotateHostCopy(PPCContext& ctx, uint8_t* base, uint32_t matrix, core::Mat4& m, const float angles[3]) {
+  const bool turn[3] = {AboveThreshold(base, angles[0]), AboveThreshold(base, angles[1]), AboveThreshold(base, angles[2])};
+  if (!(turn[0] || turn[1] || turn[2])) return;
+  if (rex::OwnFunctionsStand<core::kSineCosineRoutine>()) [[likely]] {
+    for (uint32_t i = 0; i < 3; ++i) {
+      if (turn[i]) core::RotateBy(m, i, angles[i]);
+    }
+    return;
+  }
+  core::StoreMat4(base, matrix, m);
+  RotateMatrix(ctx, base, matrix, angles, true);
+  m = core::LoadMat4(base, matrix);
+}
+
 // Module functions called across files (registered in their own files).
 void DrawQueuePush(PPCContext& ctx, uint8_t* base);
 void SpriteCommandInit(PPCContext& ctx, uint8_t* base);

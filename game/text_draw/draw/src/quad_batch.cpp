@@ -111,15 +111,10 @@ void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   }
   const float angles[3] = {F(base, c + bt::kRotation), F(base, c + bt::kRotation + 4), F(base, c + bt::kRotation + 8)};
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
-    // The routines' host forms and bodies in the order of the calls below, on a host copy of the
-    // matrix (the rotations make theirs in guest memory).
+    // The routines' host forms in the order of the calls below, on a host copy of the matrix.
     core::Mat4 p = core::TranslationOf(F(base, c + bt::kTranslation), F(base, c + bt::kTranslation + 4),
                                        F(base, c + bt::kTranslation + 8));
-    if (AboveThreshold(base, angles[0]) || AboveThreshold(base, angles[1]) || AboveThreshold(base, angles[2])) {
-      core::StoreMat4(base, m, p);
-      RotateMatrix(ctx, base, m, angles, true);
-      p = core::LoadMat4(base, m);
-    }
+    RotateHostCopy(ctx, base, m, p, angles);
     core::TranslateBy(p, -F(base, c + bt::kPivot), -F(base, c + bt::kPivot + 4), -F(base, c + bt::kPivot + 8));
     core::ScaleAxesOf(p, F(base, c + bt::kScale), F(base, c + bt::kScale + 4), F(base, c + bt::kScale + 8));
     core::StoreMat4(base, m, p);

@@ -134,16 +134,11 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = c + sp::kMatrix;
   const float angles[3] = {F(base, c + sp::kRotation), F(base, c + sp::kRotation + 4), F(base, c + sp::kRotation + 8)};
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
-    // The routines' host forms and bodies in the order of the calls below, on a host copy of the
-    // matrix (the rotations make theirs in guest memory).
+    // The routines' host forms in the order of the calls below, on a host copy of the matrix.
     const core::Mat4 saved = core::LoadMat4(base, m);
     core::Mat4 p = core::TranslationOf(F(base, c + sp::kTranslation), F(base, c + sp::kTranslation + 4),
                                        F(base, c + sp::kTranslation + 8));
-    if (AboveThreshold(base, angles[0]) || AboveThreshold(base, angles[1]) || AboveThreshold(base, angles[2])) {
-      core::StoreMat4(base, m, p);
-      RotateMatrix(ctx, base, m, angles, true);
-      p = core::LoadMat4(base, m);
-    }
+    RotateHostCopy(ctx, base, m, p, angles);
     core::ScaleAxesOf(p, F(base, c + sp::kScale), F(base, c + sp::kScale + 4), F(base, c + sp::kScale + 8));
     core::TranslateBy(p, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4), -F(base, c + sp::kPivot + 8));
     core::StoreMat4(base, m, core::Product(p, saved));

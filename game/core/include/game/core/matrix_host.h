@@ -54,4 +54,14 @@ void ScaleAxesOf(Mat4& m, float sx, float sy, float sz);
 void TranslateBy(Mat4& m, float x, float y, float z);
 Mat4 Product(const Mat4& a, const Mat4& b);
 
+// The sine and cosine routine's registered body (f1 = angle, r4 = sine out, r5 = cosine out) and its
+// host form, which is its very code: the values it stores, bit for bit.
+void SinCos(PPCContext& ctx, uint8_t* base);
+inline constexpr rex::OwnFunction kSineCosineRoutine[] = {{addr::kSinCos, &SinCos}};
+void SineCosineOf(float angle, float& sine, float& cosine);
+// The rotation about x, y or z (axis 0, 1, 2) as Mat4RotateX/Y/Z make it of a matrix holding m with
+// f1 = angle, while SinCos stands as well (kSineCosineRoutine): the routine's code with the host
+// form's sine and cosine.
+void RotateBy(Mat4& m, uint32_t axis, float angle);
+
 }  // namespace game::core
