@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "draw_state_internal.h"
 #include "game/core/addresses.h"
 #include "game/core/matrix_host.h"
@@ -171,10 +173,16 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
   const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
   uint8_t* vertices = all ? rex::HostPtr(base, first) : nullptr;
+  // u and v are scaled as one pair: reversing their eight bytes at once gives v and u in host order,
+  // which two lanes multiply exactly as the single steps would, and the product is reversed back.
+  const __m128 scale = _mm_setr_ps(rh, rw, 0.0f, 0.0f);
   for (uint32_t i = 0; i < all; ++i) {
-    uint8_t* v = vertices + bv::kSize * i;
-    rex::StoreBE32(v + bv::kU, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kU)) * rw));
-    rex::StoreBE32(v + bv::kV, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kV)) * rh));
+    uint8_t* uv = vertices + bv::kSize * i + bv::kU;
+    uint64_t pair;
+    std::memcpy(&pair, uv, 8);
+    const __m128 vu = _mm_castsi128_ps(_mm_cvtsi64_si128(int64_t(__builtin_bswap64(pair))));
+    pair = __builtin_bswap64(uint64_t(_mm_cvtsi128_si64(_mm_castps_si128(_mm_mul_ps(vu, scale)))));
+    std::memcpy(uv, &pair, 8);
   }
   const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);
   state::Blend(ctx, base, 1);
@@ -190,22 +198,38 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   strip.Construct();
   strip.Resize(StripCount(n));
   // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
-  // (no swap there and back), and the colour bytes are reversed into the strip's colour word.
+  // (no swap there and back), and the colour bytes are reversed into the strip's colour word. A
+  // quad's four entries are made once and stored as often as the strip takes them.
   uint8_t* out = n ? rex::HostPtr(base, strip.first()) : nullptr;
-  auto append = [&](uint32_t index) {
+  // An entry as three eight-byte words held in registers: x and y; z and the colour word; u and v.
+  struct Entry {
+    uint64_t xy, z_colour, uv;
+  };
+  auto entry = [&](uint32_t index) {
     const uint8_t* v = vertices + bv::kSize * index;
-    std::memcpy(out, v + bv::kX, 12);  // x, y, z
-    uint32_t colour;
+    Entry e;
+    uint32_t z, colour;
+    std::memcpy(&e.xy, v + bv::kX, 8);
+    std::memcpy(&z, v + bv::kZ, 4);
     std::memcpy(&colour, v + bv::kColour, 4);
-    colour = rex::ByteSwap32(colour);
-    std::memcpy(out + st::kColour, &colour, 4);
-    std::memcpy(out + st::kU, v + bv::kU, 8);  // u, v
+    e.z_colour = uint64_t(z) | uint64_t(rex::ByteSwap32(colour)) << 32;  // z first in memory
+    std::memcpy(&e.uv, v + bv::kU, 8);
+    return e;
+  };
+  auto put = [&](const Entry& e) {
+    std::memcpy(out, &e.xy, 8);
+    std::memcpy(out + 8, &e.z_colour, 8);
+    std::memcpy(out + st::kU, &e.uv, 8);
     out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {
-    if (k > 0) append(4 * k);
-    for (uint32_t corner : {0u, 3u, 1u, 2u}) append(4 * k + corner);
-    if (4 * k + 4 < n) append(4 * k + 2);
+    const Entry e0 = entry(4 * k), e1 = entry(4 * k + 1), e2 = entry(4 * k + 2), e3 = entry(4 * k + 3);
+    if (k > 0) put(e0);
+    put(e0);
+    put(e3);
+    put(e1);
+    put(e2);
+    if (4 * k + 4 < n) put(e2);
   }
   const uint32_t s = strip.first();
   state::ClientUnit(ctx, base, 0);
