@@ -81,21 +81,60 @@ void QuadBatchCommandToLayout(PPCContext& ctx, uint8_t* base) {
   SetF(base, c + bt::kScale + 4, F(base, c + bt::kScale + 4) * F(base, out + 4));
 }
 
+// A vertex's x and y as the lanes {y, x}: its eight bytes reversed at once.
+[[gnu::always_inline]] inline __m128 YX(const uint8_t* v) {
+  uint64_t xy;
+  std::memcpy(&xy, v + bv::kX, 8);
+  return _mm_castsi128_ps(_mm_cvtsi64_si128(int64_t(__builtin_bswap64(xy))));
+}
+
+// The running least and greatest x and y of n vertices in the lanes {y, x}: a value replaces the
+// running one only when it lies strictly past it, so a NaN never does and, of a zero of each sign,
+// the first one stays (minps and maxps keep their second operand unless the first lies past it).
+struct RunningBounds {
+  __m128 lo, hi;
+};
+RunningBounds BoundsOneByOne(const uint8_t* v, uint32_t n, RunningBounds b) {
+  for (uint32_t i = 0; i < n; ++i, v += bv::kSize) {
+    const __m128 p = YX(v);
+    b.lo = _mm_min_ps(p, b.lo);
+    b.hi = _mm_max_ps(p, b.hi);
+  }
+  return b;
+}
+
+// The same with the even and the odd vertices in two running values side by side (half the chain
+// of dependent steps), joined at the end: the odd ones' value replaces the even ones' where it lies
+// strictly past it. Only where the two are equal but not the same (a zero of each sign) does the
+// order between them matter; those vertices go one by one instead.
+RunningBounds Bounds(const uint8_t* v, uint32_t n, RunningBounds start) {
+  __m128 lo = start.lo, hi = start.hi;
+  uint32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128 p = _mm_movelh_ps(YX(v + bv::kSize * i), YX(v + bv::kSize * (i + 1)));
+    lo = _mm_min_ps(p, lo);
+    hi = _mm_max_ps(p, hi);
+  }
+  const __m128 lo_odd = _mm_movehl_ps(lo, lo), hi_odd = _mm_movehl_ps(hi, hi);
+  auto ambiguous = [](__m128 a, __m128 b) {
+    const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b)));
+    return (_mm_movemask_ps(_mm_andnot_ps(same, _mm_cmpeq_ps(a, b))) & 3) != 0;
+  };
+  if (ambiguous(lo_odd, lo) || ambiguous(hi_odd, hi)) [[unlikely]] return BoundsOneByOne(v, n, start);
+  const RunningBounds joined{_mm_min_ps(lo_odd, lo), _mm_max_ps(hi_odd, hi)};
+  return BoundsOneByOne(v + bv::kSize * i, n - i, joined);
+}
+
 void QuadBatchCommandBounds(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t n = VertexCount(base, c);
   if (n == 0) return;
   // The vertices are one block: read through one host pointer.
   const uint8_t* v = rex::HostPtr(base, rex::Load32(base, c + bt::kVertices));
-  float min_x = F(base, addr::kBatchBoundsMinStart), min_y = min_x;
-  float max_x = F(base, addr::kBatchBoundsMaxStart), max_y = max_x;
-  for (uint32_t i = 0; i < n; ++i, v += bv::kSize) {
-    const float x = std::bit_cast<float>(rex::LoadBE32(v + bv::kX)), y = std::bit_cast<float>(rex::LoadBE32(v + bv::kY));
-    if (x < min_x) min_x = x;
-    if (y < min_y) min_y = y;
-    if (x > max_x) max_x = x;
-    if (y > max_y) max_y = y;
-  }
+  const RunningBounds b = Bounds(v, n, {_mm_set1_ps(F(base, addr::kBatchBoundsMinStart)),
+                                        _mm_set1_ps(F(base, addr::kBatchBoundsMaxStart))});
+  const float min_x = _mm_cvtss_f32(_mm_shuffle_ps(b.lo, b.lo, 1)), min_y = _mm_cvtss_f32(b.lo);
+  const float max_x = _mm_cvtss_f32(_mm_shuffle_ps(b.hi, b.hi, 1)), max_y = _mm_cvtss_f32(b.hi);
   SetF(base, c + bt::kBounds, min_x);
   SetF(base, c + bt::kBounds + 4, min_y);
   SetF(base, c + bt::kBounds + 8, max_x - min_x);
