@@ -193,8 +193,9 @@ void Mat4Scale(PPCContext& ctx, uint8_t* base) {
 }
 
 // M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
-// product with c and the sum are one fused step. Column u gains s·w when `u_gains`.
-[[gnu::always_inline]] inline void RotateColumns(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
+// product with c and the sum are one fused step. Column u gains s·w when `u_gains`. The rotations'
+// bodies and their host form run this one code.
+[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
   for (int i = 0; i < 4; ++i) {
     const float u = m[4 * i + cu], w = m[4 * i + cw];
     const float sw = s * w, su = s * u;
@@ -203,14 +204,8 @@ void Mat4Scale(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// The columns each rotation mixes (x, y, z).
-constexpr struct {
-  int cu, cw;
-  bool u_gains;
-} kRotationColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
-
 // The rotation's sine and cosine come from whatever stands at SinCos's address.
-void Rotate(PPCContext& ctx, uint8_t* base, uint32_t axis) {
+void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
   const uint32_t m_addr = uint32_t(ctx.r3);
   const double angle = ctx.f1;
   float s, c;
@@ -223,18 +218,21 @@ void Rotate(PPCContext& ctx, uint8_t* base, uint32_t axis) {
     c = rex::LoadF32(base, out + 4);
   }
   Mat m = LoadMat(base, m_addr);
-  const auto& k = kRotationColumns[axis];
-  RotateColumns(m, s, c, k.cu, k.cw, k.u_gains);
+  RotateColumns(m, s, c, cu, cw, u_gains);
   StoreMat(base, m_addr, m);
 }
 
 }  // namespace
 
 void RotateBy(Mat4& m, uint32_t axis, float angle) {
+  // The columns each rotation mixes (x, y, z), as its body passes them.
+  static constexpr struct {
+    int cu, cw;
+    bool u_gains;
+  } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
   float s, c;
   SineCosineOf(angle, s, c);
-  const auto& k = kRotationColumns[axis];
-  RotateColumns(m, s, c, k.cu, k.cw, k.u_gains);
+  RotateColumns(m, s, c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
 }
 
 [[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {
@@ -277,9 +275,9 @@ void Mat4Translate(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
-void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0); }
-void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1); }
-void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 2); }
+void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
+void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
+void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
 
 // r3 = dst, r4 = a, r5 = b: dst := a·b.
 void Mat4Multiply(PPCContext& ctx, uint8_t* base) {

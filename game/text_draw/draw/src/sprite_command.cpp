@@ -193,24 +193,12 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), geometry = uint32_t(ctx.r4);
   const uint32_t texture = rex::Load32(base, c + sp::kTexture);
   if (texture == 0) return;
-  // Corner i's coordinates from its point (x, y) in the layer's own rectangle; the texture's size and
-  // the source's origin are read when they are needed (after the calls of a chained layer).
-  auto place = [&](const float (&local)[4][2]) {
-    const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
-    const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
-    const float sx = F(base, c + sp::kSource), sy = F(base, c + sp::kSource + 4);
-    for (uint32_t i = 0; i < 4; ++i) {
-      SetF(base, c + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
-      SetF(base, c + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
-    }
-  };
-  if (geometry == c) {
-    const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
-    place({{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}});
-    return;
-  }
   float local[4][2];
-  {
+  const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
+  if (geometry == c) {
+    const float l[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
+    std::memcpy(local, l, sizeof(local));
+  } else {
     rex::GuestStackFrame frame(ctx, base, 64 + 12);
     const uint32_t inverse = frame.Local(), p = frame.Local(64);
     CopyGuestWords(base, inverse, c + sp::kMatrix, 64);
@@ -221,7 +209,13 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
       local[i][1] = F(base, p + 4);
     }
   }
-  place(local);
+  const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
+  const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
+  const float sx = F(base, c + sp::kSource), sy = F(base, c + sp::kSource + 4);
+  for (uint32_t i = 0; i < 4; ++i) {
+    SetF(base, c + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
+    SetF(base, c + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
+  }
 }
 
 uint32_t Outcode(float rx, float ry, float rw, float rh, float px, float py) {
