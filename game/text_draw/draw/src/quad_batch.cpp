@@ -41,10 +41,10 @@ void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, c + bt::kFlags, rex::Load32(base, desc + bd::kFlags));
   guest::GuestVector(ctx, base, c + bt::kVertices, bv::kSize).CopyConstructFrom(desc + bd::kVertices);
   rex::FillGuest(base, c + bt::kBounds, 0, 16);
-  CopyGuestWords(base, c + bt::kMatrix, addr::kBatchStartMatrix, 64);
-  CopyGuestWords(base, c + bt::kTranslation, desc + bd::kTranslation, 36);
+  CopyGuestRecord<64>(base, c + bt::kMatrix, addr::kBatchStartMatrix);
+  CopyGuestRecord<36>(base, c + bt::kTranslation, desc + bd::kTranslation);
   rex::FillGuest(base, c + bt::kPivot, 0, 12);
-  CopyGuestWords(base, c + bt::kBlend, desc + bd::kBlend, 16);
+  CopyGuestRecord<16>(base, c + bt::kBlend, desc + bd::kBlend);
   ctx.r3 = c;
 }
 

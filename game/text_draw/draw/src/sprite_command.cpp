@@ -48,10 +48,10 @@ void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, command + sp::kTexture, texture);
   TextureSource(base, command, desc, texture);
   rex::FillGuest(base, command + sp::kCorners, 0, 80);
-  CopyGuestWords(base, command + sp::kBlend, desc + sd::kBlend, 20);  // blend, wrap, filter, texEnv, flags
-  CopyGuestWords(base, command + sp::kMatrix, desc + sd::kBase, 64);
-  CopyGuestWords(base, command + sp::kTranslation, desc + sd::kTranslation, 48);  // translation, rotation, scale, pivot
-  CopyGuestWords(base, command + sp::kColour, desc + sd::kColour, 16);  // colour, layout, layoutB, next
+  CopyGuestRecord<20>(base, command + sp::kBlend, desc + sd::kBlend);  // blend, wrap, filter, texEnv, flags
+  CopyGuestRecord<64>(base, command + sp::kMatrix, desc + sd::kBase);
+  CopyGuestRecord<48>(base, command + sp::kTranslation, desc + sd::kTranslation);  // translation, rotation, scale, pivot
+  CopyGuestRecord<16>(base, command + sp::kColour, desc + sd::kColour);  // colour, layout, layoutB, next
   if (!(key & 0x10000)) {
     const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
     const uint32_t src = command + sp::kSource;
