@@ -423,6 +423,14 @@ struct FusedColumns {
   }
 }
 
+[[gnu::target("fma")]] void TransformHostPointsFused(uint8_t* base, uint32_t m, const float (*points)[3],
+                                                     uint32_t count, uint8_t* o, uint32_t stride) {
+  const FusedColumns c = LoadFusedColumns(base, m);
+  for (uint32_t k = 0; k < count; ++k, o += stride) {
+    StoreFused(o, ApplyFused(c, points[k][0], points[k][1], points[k][2], true), 3);
+  }
+}
+
 // The same without fused multiply-adds in the processor (the library's fmaf is exact).
 [[gnu::noinline]] void ApplyPoint(const Mat& m, float x, float y, float z, float r[3]) {
   for (int i = 0; i < 3; ++i) r[i] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
@@ -466,6 +474,22 @@ void TransformPointsInPlace(uint8_t* base, uint32_t matrix, uint32_t first, uint
     float r[3];
     ApplyPoint(m, x, y, z, r);
     for (uint32_t i = 0; i < words; ++i) rex::StoreBE32(p + 4 * i, std::bit_cast<uint32_t>(r[i]));
+  }
+}
+
+void TransformPointsTo(uint8_t* base, uint32_t matrix, const float (*points)[3], uint32_t count, uint32_t out,
+                       uint32_t stride) {
+  if (count == 0) return;
+  uint8_t* o = rex::HostPtr(base, out);
+  if (kFusedMultiplyAdd) {
+    TransformHostPointsFused(base, matrix, points, count, o, stride);
+    return;
+  }
+  const Mat m = LoadTopRows(base, matrix);
+  for (uint32_t k = 0; k < count; ++k, o += stride) {
+    float r[3];
+    ApplyPoint(m, points[k][0], points[k][1], points[k][2], r);
+    for (uint32_t i = 0; i < 3; ++i) rex::StoreBE32(o + 4 * i, std::bit_cast<uint32_t>(r[i]));
   }
 }
 

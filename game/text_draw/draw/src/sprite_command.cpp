@@ -174,18 +174,19 @@ namespace {
 void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
-  const float local[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
+  const float local[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, h, 0.0f}, {w, h, 0.0f}, {w, 0.0f, 0.0f}};
   // While the in-place transform and the point transform under it stand, the point transform's host
-  // form makes the four corners in one run (the corners lie apart from the matrix in the command).
-  const bool direct = OwnFunctionsStand() && rex::OwnFunctionsStand<core::kPointTransformRoutine>();
+  // form makes the four corners from their local points in one run (the corners lie apart from the
+  // matrix in the command).
+  if (OwnFunctionsStand() && rex::OwnFunctionsStand<core::kPointTransformRoutine>()) [[likely]] {
+    core::TransformPointsTo(base, c + sp::kMatrix, local, 4, c + sp::kCorners, 12);
+    return;
+  }
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t corner = c + sp::kCorners + 12 * i;
-    SetF(base, corner, local[i][0]);
-    SetF(base, corner + 4, local[i][1]);
-    SetF(base, corner + 8, 0.0f);
-    if (!direct) CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
+    for (uint32_t k = 0; k < 3; ++k) SetF(base, corner + 4 * k, local[i][k]);
+    CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
   }
-  if (direct) core::TransformPointsInPlace(base, c + sp::kMatrix, c + sp::kCorners, 12, 4, false, 3);
 }
 
 // (command, geometry command). A layer without a texture record keeps its coordinates at 0.

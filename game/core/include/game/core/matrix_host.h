@@ -25,6 +25,12 @@ inline constexpr rex::OwnFunction kPointTransformRoutine[] = {{addr::kMat4Transf
 void TransformPointsInPlace(uint8_t* base, uint32_t matrix, uint32_t first, uint32_t stride, uint32_t count,
                             bool z_zero, uint32_t words);
 
+// `count` points held on the host, each transformed as Mat4TransformPoint makes it of the same three
+// values, bit for bit: point k's three result words go to out + k * stride. The matrix is read once:
+// the results must not overlap its top three rows, and they lie in one block of guest memory.
+void TransformPointsTo(uint8_t* base, uint32_t matrix, const float (*points)[3], uint32_t count, uint32_t out,
+                       uint32_t stride);
+
 // A 4x4 matrix in host order (row-major, points as column vectors), as guest memory holds it.
 using Mat4 = std::array<float, 16>;
 Mat4 LoadMat4(const uint8_t* base, uint32_t m);
