@@ -20,8 +20,6 @@ namespace game::core {
 namespace {
 using namespace internal;
 using guest::FlushSubnormal;
-using guest::VectorAdd;
-using guest::VectorMultiply;
 using Mat = Mat4;
 
 // A matrix is one record in guest memory: its host place is found once and its words swapped in a
@@ -73,20 +71,9 @@ using U4 = uint32_t __attribute__((vector_size(16)));
   return std::bit_cast<F4>(bits & ~(zero & ~kSignBit));
 }
 
-// The four-wide steps of the sine and cosine (each rotation of a drawn sprite makes one).
-[[gnu::always_inline]] inline F4 VMul4(F4 a, F4 b) { return Flush4(Flush4(a) * Flush4(b)); }
-[[gnu::always_inline]] inline F4 VScale4(F4 a, float s) { return VMul4(a, F4{s, s, s, s}); }
-// (g3c3 + g2c2) + (g1c1 + g0c0), each product and sum rounded and flushed.
-[[gnu::always_inline]] inline float Dot4(F4 g, const float* c) {
-  const F4 p = VMul4(g, F4{c[0], c[1], c[2], c[3]});
-  return VectorAdd(VectorAdd(p[3], p[2]), VectorAdd(p[1], p[0]));
-}
+}  // namespace
 
-// f1 = angle, r4 = sine out, r5 = cosine out.
-void SinCos(PPCContext& ctx, uint8_t* base) {
-  const float angle = float(ctx.f1);
-  const uint32_t sin_out = uint32_t(ctx.r4);
-  const uint32_t cos_out = uint32_t(ctx.r5);
+void SineCosineOf(float angle, float& sine, float& cosine) {
   // Reduction to [-pi, pi] in scalar steps.
   const float t = angle + kPi;
   const float a = std::fabs(t);
@@ -95,20 +82,43 @@ void SinCos(PPCContext& ctx, uint8_t* base) {
   const float r = std::fmaf(-n, kTwoPi, a);
   float y = r - kPi;
   if (!(t >= 0.0f)) y = -y;
-  // Polynomials as four-wide dot products.
+  // Polynomials as four-wide dot products. Every vector step flushes its operands and its result; a
+  // value that came out of one is flushed already (flushing it again changes nothing), so only the
+  // scalar powers are flushed on the way in.
   const float y2 = y * y;
   const float y3 = y2 * y;
-  const F4 v{1.0f, y, y2, y3};
-  const F4 p = VMul4(v, v);            // 1, y^2, y^4, y^6
-  const F4 w = VScale4(p, y);          // y, y^3, y^5, y^7
-  const float e = VectorMultiply(p[3], v[2]);    // y^8
-  const F4 we = VScale4(w, e), wee = VScale4(we, e);
-  const F4 pe = VScale4(p, e), pee = VScale4(pe, e);
-  const float sine = (Dot4(wee, &kSineCoefficients[8]) + Dot4(we, &kSineCoefficients[4])) + Dot4(w, &kSineCoefficients[0]);
-  const float cosine = (Dot4(pee, &kCosineCoefficients[8]) + Dot4(pe, &kCosineCoefficients[4])) + Dot4(p, &kCosineCoefficients[0]);
+  const F4 v = Flush4(F4{1.0f, y, y2, y3});
+  const F4 p = Flush4(v * v);                         // 1, y^2, y^4, y^6
+  const F4 w = Flush4(p * v[1]);                      // y, y^3, y^5, y^7
+  const float e = FlushSubnormal(p[3] * v[2]);        // y^8
+  const F4 we = Flush4(w * e), wee = Flush4(we * e);  // times y^8, y^16
+  const F4 pe = Flush4(p * e), pee = Flush4(pe * e);
+  auto terms = [](F4 g, const std::array<float, 12>& c, int k) { return Flush4(g * F4{c[k], c[k + 1], c[k + 2], c[k + 3]}); };
+  const F4 s2 = terms(wee, kSineCoefficients, 8), s1 = terms(we, kSineCoefficients, 4), s0 = terms(w, kSineCoefficients, 0);
+  const F4 c2 = terms(pee, kCosineCoefficients, 8), c1 = terms(pe, kCosineCoefficients, 4), c0 = terms(p, kCosineCoefficients, 0);
+  // Each dot product sums its terms as (t3 + t2) + (t1 + t0), every sum flushed: the first sums of
+  // two products side by side, then the second sums of four (or two) of them.
+  auto pair_sums = [](F4 g, F4 h) {
+    return Flush4(__builtin_shufflevector(g, h, 3, 1, 7, 5) + __builtin_shufflevector(g, h, 2, 0, 6, 4));
+  };
+  const F4 a0 = pair_sums(s2, s1), a1 = pair_sums(s0, c2), a2 = pair_sums(c1, c0);
+  const F4 d = Flush4(__builtin_shufflevector(a0, a1, 0, 2, 4, 6) + __builtin_shufflevector(a0, a1, 1, 3, 5, 7));
+  const F4 d2 = Flush4(__builtin_shufflevector(a2, a2, 0, 2, 0, 2) + __builtin_shufflevector(a2, a2, 1, 3, 1, 3));
+  sine = (d[0] + d[1]) + d[2];
+  cosine = (d[3] + d2[0]) + d2[1];
+}
+
+// f1 = angle, r4 = sine out, r5 = cosine out.
+void SinCos(PPCContext& ctx, uint8_t* base) {
+  const uint32_t sin_out = uint32_t(ctx.r4);
+  const uint32_t cos_out = uint32_t(ctx.r5);
+  float sine, cosine;
+  SineCosineOf(float(ctx.f1), sine, cosine);
   rex::StoreF32(base, cos_out, cosine);
   rex::StoreF32(base, sin_out, sine);
 }
+
+namespace {
 
 // r3 = a, r4 = b, f1 = tolerance -> r3 = 1 when every component is within the tolerance.
 void Vec3NearlyEqual(PPCContext& ctx, uint8_t* base) {
@@ -183,7 +193,18 @@ void Mat4Scale(PPCContext& ctx, uint8_t* base) {
 }
 
 // M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
-// product with c and the sum are one fused step. `sign` is +1 when column u gains s·w.
+// product with c and the sum are one fused step. Column u gains s·w when `u_gains`. The rotations'
+// bodies and their host form run this one code.
+[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
+  for (int i = 0; i < 4; ++i) {
+    const float u = m[4 * i + cu], w = m[4 * i + cw];
+    const float sw = s * w, su = s * u;
+    m[4 * i + cu] = std::fmaf(c, u, u_gains ? sw : -sw);
+    m[4 * i + cw] = std::fmaf(c, w, u_gains ? -su : su);
+  }
+}
+
+// The rotation's sine and cosine come from whatever stands at SinCos's address.
 void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
   const uint32_t m_addr = uint32_t(ctx.r3);
   const double angle = ctx.f1;
@@ -197,16 +218,22 @@ void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
     c = rex::LoadF32(base, out + 4);
   }
   Mat m = LoadMat(base, m_addr);
-  for (int i = 0; i < 4; ++i) {
-    const float u = m[4 * i + cu], w = m[4 * i + cw];
-    const float sw = s * w, su = s * u;
-    m[4 * i + cu] = std::fmaf(c, u, u_gains ? sw : -sw);
-    m[4 * i + cw] = std::fmaf(c, w, u_gains ? -su : su);
-  }
+  RotateColumns(m, s, c, cu, cw, u_gains);
   StoreMat(base, m_addr, m);
 }
 
 }  // namespace
+
+void RotateBy(Mat4& m, uint32_t axis, float angle) {
+  // The columns each rotation mixes (x, y, z), as its body passes them.
+  static constexpr struct {
+    int cu, cw;
+    bool u_gains;
+  } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
+  float s, c;
+  SineCosineOf(angle, s, c);
+  RotateColumns(m, s, c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
+}
 
 [[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {
   const float s[3] = {sx, sy, sz};
@@ -396,6 +423,14 @@ struct FusedColumns {
   }
 }
 
+[[gnu::target("fma")]] void TransformHostPointsFused(uint8_t* base, uint32_t m, const float (*points)[3],
+                                                     uint32_t count, uint8_t* o, uint32_t stride) {
+  const FusedColumns c = LoadFusedColumns(base, m);
+  for (uint32_t k = 0; k < count; ++k, o += stride) {
+    StoreFused(o, ApplyFused(c, points[k][0], points[k][1], points[k][2], true), 3);
+  }
+}
+
 // The same without fused multiply-adds in the processor (the library's fmaf is exact).
 [[gnu::noinline]] void ApplyPoint(const Mat& m, float x, float y, float z, float r[3]) {
   for (int i = 0; i < 3; ++i) r[i] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
@@ -439,6 +474,22 @@ void TransformPointsInPlace(uint8_t* base, uint32_t matrix, uint32_t first, uint
     float r[3];
     ApplyPoint(m, x, y, z, r);
     for (uint32_t i = 0; i < words; ++i) rex::StoreBE32(p + 4 * i, std::bit_cast<uint32_t>(r[i]));
+  }
+}
+
+void TransformPointsTo(uint8_t* base, uint32_t matrix, const float (*points)[3], uint32_t count, uint32_t out,
+                       uint32_t stride) {
+  if (count == 0) return;
+  uint8_t* o = rex::HostPtr(base, out);
+  if (kFusedMultiplyAdd) {
+    TransformHostPointsFused(base, matrix, points, count, o, stride);
+    return;
+  }
+  const Mat m = LoadTopRows(base, matrix);
+  for (uint32_t k = 0; k < count; ++k, o += stride) {
+    float r[3];
+    ApplyPoint(m, points[k][0], points[k][1], points[k][2], r);
+    for (uint32_t i = 0; i < 3; ++i) rex::StoreBE32(o + 4 * i, std::bit_cast<uint32_t>(r[i]));
   }
 }
 

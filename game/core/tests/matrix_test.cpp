@@ -209,10 +209,11 @@ TEST_F(MatrixTest, BatchTransformsMatchSingleTransformsInPlaceAndForFive) {
   }
 }
 
-// The host form of the point transform against the routine, point by point, on random matrices and
-// points with zeros, subnormals, infinities and single NaNs among them: the words it replaces (two or
-// three, z read or taken as 0) are the routine's result, bit for bit, and the words past them and
-// between the points stay as they were.
+// The host forms of the point transform against the routine, point by point, on random matrices and
+// points with zeros, subnormals, infinities and single NaNs among them: the words the in-place form
+// replaces (two or three, z read or taken as 0) are the routine's result, bit for bit, and the words
+// past them and between the points stay as they were; the form for points held on the host writes
+// the routine's three words.
 TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   std::mt19937 rng(56);
   auto value = [&](bool nan) -> uint32_t {
@@ -226,6 +227,7 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   };
   constexpr uint32_t kStride = 20, kCount = 9;
   const uint32_t m = Alloc(64), points = Alloc(kStride * kCount), in = Alloc(12), out = Alloc(12);
+  const uint32_t results = Alloc(kStride * kCount);
   for (int round = 0; round < 400; ++round) {
     const bool nan_in_matrix = rng() % 2 == 0;  // one NaN source at most
     for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, value(nan_in_matrix));
@@ -235,11 +237,21 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
     const uint32_t words = round % 4 < 2 ? 2 : 3;
     TransformPointsInPlace(base(), m, points, kStride, kCount, z_zero, words);
     const std::string after = ReadBytes(points, kStride * kCount);
+    // The same points held on the host, their three result words written elsewhere.
+    float held[kCount][3];
+    for (uint32_t k = 0; k < kCount; ++k) {
+      for (uint32_t w = 0; w < 3; ++w) held[k][w] = std::bit_cast<float>(rex::LoadBE32(before.data() + kStride * k + 4 * w));
+      if (z_zero) held[k][2] = 0.0f;
+    }
+    TransformPointsTo(base(), m, held, kCount, results, kStride);
     for (uint32_t k = 0; k < kCount; ++k) {
       const uint32_t p = kStride * k;
       for (uint32_t w = 0; w < 3; ++w) rex::Store32(base(), in + 4 * w, rex::LoadBE32(before.data() + p + 4 * w));
       if (z_zero) rex::Store32(base(), in + 8, 0);
       Call(addr::kMat4TransformPoint, {m, in, out});
+      for (uint32_t w = 0; w < 3; ++w) {
+        ASSERT_EQ(rex::Load32(base(), results + p + 4 * w), rex::Load32(base(), out + 4 * w)) << round << " " << k << " " << w;
+      }
       for (uint32_t w = 0; w < 5; ++w) {
         const uint32_t expected = w < words ? rex::Load32(base(), out + 4 * w) : rex::LoadBE32(before.data() + p + 4 * w);
         ASSERT_EQ(rex::LoadBE32(after.data() + p + 4 * w), expected) << round << " " << k << " " << w;
@@ -249,6 +261,47 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   const std::string before = ReadBytes(points, kStride * kCount);
   TransformPointsInPlace(base(), m, points, kStride, 0, false, 3);
   EXPECT_EQ(ReadBytes(points, kStride * kCount), before);
+}
+
+// The host forms of the sine and cosine and of the three rotations against the routines, on random
+// matrices and angles with zeros, subnormals, huge values, infinities and NaNs among them: the same
+// words, bit for bit.
+TEST_F(MatrixTest, HostRotationsMakeTheRoutinesResultsBitForBit) {
+  std::mt19937 rng(57);
+  auto word = [&](bool nan) -> uint32_t {
+    switch (rng() % 12) {
+      case 0: return 0x80000000u;
+      case 1: return 0x00000001u + (rng() & 0x7FFFFF);
+      case 2: return 0x7F800000u | (rng() & 0x80000000u);
+      case 3: return nan ? 0x7FC00000u | (rng() & 0x3FFFFF) : 0x3F800000u;
+      case 4: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-1e-18f, 1e-18f)(rng));
+      case 5: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-3e7f, 3e7f)(rng));
+      default: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-9, 9)(rng));
+    }
+  };
+  const uint32_t m = Alloc(64), out = Alloc(8);
+  constexpr uint32_t kRotations[3] = {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ};
+  for (int round = 0; round < 3000; ++round) {
+    const bool nan_in_matrix = rng() % 2 == 0;  // one NaN source at most
+    const float angle = std::bit_cast<float>(word(!nan_in_matrix));
+    float s, c;
+    SineCosineOf(angle, s, c);
+    ctx.f1 = angle;
+    Call(addr::kSinCos, {0, out, out + 4});
+    ASSERT_EQ(std::bit_cast<uint32_t>(s), rex::Load32(base(), out)) << std::hexfloat << angle;
+    ASSERT_EQ(std::bit_cast<uint32_t>(c), rex::Load32(base(), out + 4)) << std::hexfloat << angle;
+
+    const uint32_t axis = uint32_t(round % 3);
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, word(nan_in_matrix));
+    Mat4 host = LoadMat4(base(), m);
+    RotateBy(host, axis, angle);
+    ctx.f1 = angle;
+    Call(kRotations[axis], {m});
+    const Mat4 routine = LoadMat4(base(), m);
+    for (int k = 0; k < 16; ++k) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(host[k]), std::bit_cast<uint32_t>(routine[k])) << round << " " << k;
+    }
+  }
 }
 
 TEST_F(MatrixTest, DeterminantAndInverse) {

@@ -44,6 +44,14 @@ constexpr uint32_t kName = 0, kWidth = 12, kHeight = 16, kTarget = 28;
 inline void CopyGuestWords(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
   std::memmove(rex::HostPtr(base, dst), rex::HostPtr(base, src), bytes);
 }
+// The same for a record whose size is known when compiling: read whole before any of it is written,
+// in a few wide moves instead of a call.
+template <uint32_t kBytes>
+[[gnu::always_inline]] inline void CopyGuestRecord(uint8_t* base, uint32_t dst, uint32_t src) {
+  uint8_t record[kBytes];
+  std::memcpy(record, rex::HostPtr(base, src), kBytes);
+  std::memcpy(rex::HostPtr(base, dst), record, kBytes);
+}
 
 inline float DataF32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
 inline float Threshold(const uint8_t* base) { return DataF32(base, addr::kDrawThreshold); }
@@ -116,6 +124,23 @@ inline void RotateMatrix(PPCContext& ctx, uint8_t* base, uint32_t matrix, const 
       CallF(ctx, base, kRotations[i], {matrix}, angles[i]);
     }
   }
+}
+
+// The same rotations of a host copy m of the matrix, for a caller that found the placement routines
+// standing: by the rotations' host form while the sine and cosine stand too, else by the rotations'
+// bodies on the matrix in guest memory (m stored for them and loaded back).
+inline void RotateHostCopy(PPCContext& ctx, uint8_t* base, uint32_t matrix, core::Mat4& m, const float angles[3]) {
+  const bool turn[3] = {AboveThreshold(base, angles[0]), AboveThreshold(base, angles[1]), AboveThreshold(base, angles[2])};
+  if (!(turn[0] || turn[1] || turn[2])) return;
+  if (rex::OwnFunctionsStand<core::kSineCosineRoutine>()) [[likely]] {
+    for (uint32_t i = 0; i < 3; ++i) {
+      if (turn[i]) core::RotateBy(m, i, angles[i]);
+    }
+    return;
+  }
+  core::StoreMat4(base, matrix, m);
+  RotateMatrix(ctx, base, matrix, angles, true);
+  m = core::LoadMat4(base, matrix);
 }
 
 // Module functions called across files (registered in their own files).

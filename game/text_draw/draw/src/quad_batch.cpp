@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "draw_state_internal.h"
 #include "game/core/addresses.h"
 #include "game/core/matrix_host.h"
@@ -39,10 +41,10 @@ void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, c + bt::kFlags, rex::Load32(base, desc + bd::kFlags));
   guest::GuestVector(ctx, base, c + bt::kVertices, bv::kSize).CopyConstructFrom(desc + bd::kVertices);
   rex::FillGuest(base, c + bt::kBounds, 0, 16);
-  CopyGuestWords(base, c + bt::kMatrix, addr::kBatchStartMatrix, 64);
-  CopyGuestWords(base, c + bt::kTranslation, desc + bd::kTranslation, 36);
+  CopyGuestRecord<64>(base, c + bt::kMatrix, addr::kBatchStartMatrix);
+  CopyGuestRecord<36>(base, c + bt::kTranslation, desc + bd::kTranslation);
   rex::FillGuest(base, c + bt::kPivot, 0, 12);
-  CopyGuestWords(base, c + bt::kBlend, desc + bd::kBlend, 16);
+  CopyGuestRecord<16>(base, c + bt::kBlend, desc + bd::kBlend);
   ctx.r3 = c;
 }
 
@@ -79,21 +81,60 @@ void QuadBatchCommandToLayout(PPCContext& ctx, uint8_t* base) {
   SetF(base, c + bt::kScale + 4, F(base, c + bt::kScale + 4) * F(base, out + 4));
 }
 
+// A vertex's x and y as the lanes {y, x}: its eight bytes reversed at once.
+[[gnu::always_inline]] inline __m128 YX(const uint8_t* v) {
+  uint64_t xy;
+  std::memcpy(&xy, v + bv::kX, 8);
+  return _mm_castsi128_ps(_mm_cvtsi64_si128(int64_t(__builtin_bswap64(xy))));
+}
+
+// The running least and greatest x and y of n vertices in the lanes {y, x}: a value replaces the
+// running one only when it lies strictly past it, so a NaN never does and, of a zero of each sign,
+// the first one stays (minps and maxps keep their second operand unless the first lies past it).
+struct RunningBounds {
+  __m128 lo, hi;
+};
+RunningBounds BoundsOneByOne(const uint8_t* v, uint32_t n, RunningBounds b) {
+  for (uint32_t i = 0; i < n; ++i, v += bv::kSize) {
+    const __m128 p = YX(v);
+    b.lo = _mm_min_ps(p, b.lo);
+    b.hi = _mm_max_ps(p, b.hi);
+  }
+  return b;
+}
+
+// The same with the even and the odd vertices in two running values side by side (half the chain
+// of dependent steps), joined at the end: the odd ones' value replaces the even ones' where it lies
+// strictly past it. Only where the two are equal but not the same (a zero of each sign) does the
+// order between them matter; those vertices go one by one instead.
+RunningBounds Bounds(const uint8_t* v, uint32_t n, RunningBounds start) {
+  __m128 lo = start.lo, hi = start.hi;
+  uint32_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128 p = _mm_movelh_ps(YX(v + bv::kSize * i), YX(v + bv::kSize * (i + 1)));
+    lo = _mm_min_ps(p, lo);
+    hi = _mm_max_ps(p, hi);
+  }
+  const __m128 lo_odd = _mm_movehl_ps(lo, lo), hi_odd = _mm_movehl_ps(hi, hi);
+  auto ambiguous = [](__m128 a, __m128 b) {
+    const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b)));
+    return (_mm_movemask_ps(_mm_andnot_ps(same, _mm_cmpeq_ps(a, b))) & 3) != 0;
+  };
+  if (ambiguous(lo_odd, lo) || ambiguous(hi_odd, hi)) [[unlikely]] return BoundsOneByOne(v, n, start);
+  const RunningBounds joined{_mm_min_ps(lo_odd, lo), _mm_max_ps(hi_odd, hi)};
+  return BoundsOneByOne(v + bv::kSize * i, n - i, joined);
+}
+
 void QuadBatchCommandBounds(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t n = VertexCount(base, c);
   if (n == 0) return;
   // The vertices are one block: read through one host pointer.
   const uint8_t* v = rex::HostPtr(base, rex::Load32(base, c + bt::kVertices));
-  float min_x = F(base, addr::kBatchBoundsMinStart), min_y = min_x;
-  float max_x = F(base, addr::kBatchBoundsMaxStart), max_y = max_x;
-  for (uint32_t i = 0; i < n; ++i, v += bv::kSize) {
-    const float x = std::bit_cast<float>(rex::LoadBE32(v + bv::kX)), y = std::bit_cast<float>(rex::LoadBE32(v + bv::kY));
-    if (x < min_x) min_x = x;
-    if (y < min_y) min_y = y;
-    if (x > max_x) max_x = x;
-    if (y > max_y) max_y = y;
-  }
+  const RunningBounds b = Bounds(v, n, {_mm_set1_ps(F(base, addr::kBatchBoundsMinStart)),
+                                        _mm_set1_ps(F(base, addr::kBatchBoundsMaxStart))});
+  const float min_x = _mm_cvtss_f32(_mm_shuffle_ps(b.lo, b.lo, 1)), min_y = _mm_cvtss_f32(b.lo);
+  const float max_x = _mm_cvtss_f32(_mm_shuffle_ps(b.hi, b.hi, 1)), max_y = _mm_cvtss_f32(b.hi);
   SetF(base, c + bt::kBounds, min_x);
   SetF(base, c + bt::kBounds + 4, min_y);
   SetF(base, c + bt::kBounds + 8, max_x - min_x);
@@ -111,15 +152,10 @@ void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   }
   const float angles[3] = {F(base, c + bt::kRotation), F(base, c + bt::kRotation + 4), F(base, c + bt::kRotation + 8)};
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
-    // The routines' host forms and bodies in the order of the calls below, on a host copy of the
-    // matrix (the rotations make theirs in guest memory).
+    // The routines' host forms in the order of the calls below, on a host copy of the matrix.
     core::Mat4 p = core::TranslationOf(F(base, c + bt::kTranslation), F(base, c + bt::kTranslation + 4),
                                        F(base, c + bt::kTranslation + 8));
-    if (AboveThreshold(base, angles[0]) || AboveThreshold(base, angles[1]) || AboveThreshold(base, angles[2])) {
-      core::StoreMat4(base, m, p);
-      RotateMatrix(ctx, base, m, angles, true);
-      p = core::LoadMat4(base, m);
-    }
+    RotateHostCopy(ctx, base, m, p, angles);
     core::TranslateBy(p, -F(base, c + bt::kPivot), -F(base, c + bt::kPivot + 4), -F(base, c + bt::kPivot + 8));
     core::ScaleAxesOf(p, F(base, c + bt::kScale), F(base, c + bt::kScale + 4), F(base, c + bt::kScale + 8));
     core::StoreMat4(base, m, p);
@@ -176,10 +212,16 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
   const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
   uint8_t* vertices = all ? rex::HostPtr(base, first) : nullptr;
+  // u and v are scaled as one pair: reversing their eight bytes at once gives v and u in host order,
+  // which two lanes multiply exactly as the single steps would, and the product is reversed back.
+  const __m128 scale = _mm_setr_ps(rh, rw, 0.0f, 0.0f);
   for (uint32_t i = 0; i < all; ++i) {
-    uint8_t* v = vertices + bv::kSize * i;
-    rex::StoreBE32(v + bv::kU, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kU)) * rw));
-    rex::StoreBE32(v + bv::kV, std::bit_cast<uint32_t>(std::bit_cast<float>(rex::LoadBE32(v + bv::kV)) * rh));
+    uint8_t* uv = vertices + bv::kSize * i + bv::kU;
+    uint64_t pair;
+    std::memcpy(&pair, uv, 8);
+    const __m128 vu = _mm_castsi128_ps(_mm_cvtsi64_si128(int64_t(__builtin_bswap64(pair))));
+    pair = __builtin_bswap64(uint64_t(_mm_cvtsi128_si64(_mm_castps_si128(_mm_mul_ps(vu, scale)))));
+    std::memcpy(uv, &pair, 8);
   }
   const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);
   state::Blend(ctx, base, 1);
@@ -195,22 +237,38 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   strip.Construct();
   strip.Resize(StripCount(n));
   // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
-  // (no swap there and back), and the colour bytes are reversed into the strip's colour word.
+  // (no swap there and back), and the colour bytes are reversed into the strip's colour word. A
+  // quad's four entries are made once and stored as often as the strip takes them.
   uint8_t* out = n ? rex::HostPtr(base, strip.first()) : nullptr;
-  auto append = [&](uint32_t index) {
+  // An entry as three eight-byte words held in registers: x and y; z and the colour word; u and v.
+  struct Entry {
+    uint64_t xy, z_colour, uv;
+  };
+  auto entry = [&](uint32_t index) {
     const uint8_t* v = vertices + bv::kSize * index;
-    std::memcpy(out, v + bv::kX, 12);  // x, y, z
-    uint32_t colour;
+    Entry e;
+    uint32_t z, colour;
+    std::memcpy(&e.xy, v + bv::kX, 8);
+    std::memcpy(&z, v + bv::kZ, 4);
     std::memcpy(&colour, v + bv::kColour, 4);
-    colour = rex::ByteSwap32(colour);
-    std::memcpy(out + st::kColour, &colour, 4);
-    std::memcpy(out + st::kU, v + bv::kU, 8);  // u, v
+    e.z_colour = uint64_t(z) | uint64_t(rex::ByteSwap32(colour)) << 32;  // z first in memory
+    std::memcpy(&e.uv, v + bv::kU, 8);
+    return e;
+  };
+  auto put = [&](const Entry& e) {
+    std::memcpy(out, &e.xy, 8);
+    std::memcpy(out + 8, &e.z_colour, 8);
+    std::memcpy(out + st::kU, &e.uv, 8);
     out += st::kSize;
   };
   for (uint32_t k = 0; 4 * k < n; ++k) {
-    if (k > 0) append(4 * k);
-    for (uint32_t corner : {0u, 3u, 1u, 2u}) append(4 * k + corner);
-    if (4 * k + 4 < n) append(4 * k + 2);
+    const Entry e0 = entry(4 * k), e1 = entry(4 * k + 1), e2 = entry(4 * k + 2), e3 = entry(4 * k + 3);
+    if (k > 0) put(e0);
+    put(e0);
+    put(e3);
+    put(e1);
+    put(e2);
+    if (4 * k + 4 < n) put(e2);
   }
   const uint32_t s = strip.first();
   state::ClientUnit(ctx, base, 0);

@@ -48,10 +48,10 @@ void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, command + sp::kTexture, texture);
   TextureSource(base, command, desc, texture);
   rex::FillGuest(base, command + sp::kCorners, 0, 80);
-  CopyGuestWords(base, command + sp::kBlend, desc + sd::kBlend, 20);  // blend, wrap, filter, texEnv, flags
-  CopyGuestWords(base, command + sp::kMatrix, desc + sd::kBase, 64);
-  CopyGuestWords(base, command + sp::kTranslation, desc + sd::kTranslation, 48);  // translation, rotation, scale, pivot
-  CopyGuestWords(base, command + sp::kColour, desc + sd::kColour, 16);  // colour, layout, layoutB, next
+  CopyGuestRecord<20>(base, command + sp::kBlend, desc + sd::kBlend);  // blend, wrap, filter, texEnv, flags
+  CopyGuestRecord<64>(base, command + sp::kMatrix, desc + sd::kBase);
+  CopyGuestRecord<48>(base, command + sp::kTranslation, desc + sd::kTranslation);  // translation, rotation, scale, pivot
+  CopyGuestRecord<16>(base, command + sp::kColour, desc + sd::kColour);  // colour, layout, layoutB, next
   if (!(key & 0x10000)) {
     const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
     const uint32_t src = command + sp::kSource;
@@ -134,16 +134,11 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = c + sp::kMatrix;
   const float angles[3] = {F(base, c + sp::kRotation), F(base, c + sp::kRotation + 4), F(base, c + sp::kRotation + 8)};
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
-    // The routines' host forms and bodies in the order of the calls below, on a host copy of the
-    // matrix (the rotations make theirs in guest memory).
+    // The routines' host forms in the order of the calls below, on a host copy of the matrix.
     const core::Mat4 saved = core::LoadMat4(base, m);
     core::Mat4 p = core::TranslationOf(F(base, c + sp::kTranslation), F(base, c + sp::kTranslation + 4),
                                        F(base, c + sp::kTranslation + 8));
-    if (AboveThreshold(base, angles[0]) || AboveThreshold(base, angles[1]) || AboveThreshold(base, angles[2])) {
-      core::StoreMat4(base, m, p);
-      RotateMatrix(ctx, base, m, angles, true);
-      p = core::LoadMat4(base, m);
-    }
+    RotateHostCopy(ctx, base, m, p, angles);
     core::ScaleAxesOf(p, F(base, c + sp::kScale), F(base, c + sp::kScale + 4), F(base, c + sp::kScale + 8));
     core::TranslateBy(p, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4), -F(base, c + sp::kPivot + 8));
     core::StoreMat4(base, m, core::Product(p, saved));
@@ -179,18 +174,19 @@ namespace {
 void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
-  const float local[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
+  const float local[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, h, 0.0f}, {w, h, 0.0f}, {w, 0.0f, 0.0f}};
   // While the in-place transform and the point transform under it stand, the point transform's host
-  // form makes the four corners in one run (the corners lie apart from the matrix in the command).
-  const bool direct = OwnFunctionsStand() && rex::OwnFunctionsStand<core::kPointTransformRoutine>();
+  // form makes the four corners from their local points in one run (the corners lie apart from the
+  // matrix in the command).
+  if (OwnFunctionsStand() && rex::OwnFunctionsStand<core::kPointTransformRoutine>()) [[likely]] {
+    core::TransformPointsTo(base, c + sp::kMatrix, local, 4, c + sp::kCorners, 12);
+    return;
+  }
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t corner = c + sp::kCorners + 12 * i;
-    SetF(base, corner, local[i][0]);
-    SetF(base, corner + 4, local[i][1]);
-    SetF(base, corner + 8, 0.0f);
-    if (!direct) CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
+    for (uint32_t k = 0; k < 3; ++k) SetF(base, corner + 4 * k, local[i][k]);
+    CallOwn<Vec3TransformInPlace>(ctx, base, addr::kVec3TransformInPlace, {c + sp::kMatrix, corner});
   }
-  if (direct) core::TransformPointsInPlace(base, c + sp::kMatrix, c + sp::kCorners, 12, 4, false, 3);
 }
 
 // (command, geometry command). A layer without a texture record keeps its coordinates at 0.

@@ -139,6 +139,25 @@ TEST_F(OwnCallsTest, DirectCallsMakeTheCallsOfTheDispatchedOnes) {
   }
 }
 
+// One core routine at a time behind a stand-in, the others standing: the routine is still reached
+// (a stand-in at the sine and cosine alone takes the rotations off their host form but not the
+// rest of the placement), and the frame is the direct one.
+TEST_F(OwnCallsTest, AStandInAtOneCoreRoutineAloneSeesItsCalls) {
+  const auto direct = Frame();
+  for (uint32_t a : CoreAddresses()) {
+    if (a == core::addr::kMat4RotateX || a == core::addr::kMat4RotateY) continue;  // the frame turns about z only
+    const rex::runtime::GuestFunction body = dispatcher().Lookup(a);
+    std::map<uint32_t, int> passed;
+    Forward({a}, passed);
+    const auto frame = Frame();
+    dispatcher().SetFunction(a, body);
+    EXPECT_GT(passed[a], 0) << std::hex << a;
+    EXPECT_EQ(frame.first, direct.first) << std::hex << a;
+    ASSERT_EQ(frame.second.size(), direct.second.size()) << std::hex << a;
+    for (size_t i = 0; i < frame.second.size(); ++i) EXPECT_EQ(frame.second[i].bytes, direct.second[i].bytes) << i;
+  }
+}
+
 TEST_F(OwnCallsTest, AStandInPutAfterADirectFrameSeesTheNextCalls) {
   Frame();
   int blends = 0;

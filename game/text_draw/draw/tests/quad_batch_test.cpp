@@ -161,6 +161,44 @@ for i in range(0, len(pts), 2):
 print(' '.join(repr(float(np.float32(x))) for x in out))
 )";
 
+// The bounds keep a running value until a vertex lies strictly past it: a NaN never replaces it, a
+// NaN start value stays, and of a zero of each sign the first one met stays, wherever the two stand
+// in the run (even or odd places, a last vertex without a partner).
+TEST_F(QuadBatchTest, BoundsKeepTheFirstOfEqualValuesAndSkipNaNs) {
+  constexpr uint32_t kNeg0 = 0x80000000u, kPos0 = 0, kNaN = 0x7FC00123u;
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  struct Case {
+    std::vector<uint32_t> x;
+    uint32_t min_start, min_x, width;
+  };
+  const Case cases[] = {
+      {{bits(3), kNeg0, kPos0, bits(2)}, bits(1e30f), kNeg0, bits(3)},
+      {{bits(3), kPos0, kNeg0, bits(2)}, bits(1e30f), kPos0, bits(3)},
+      {{bits(3), bits(2), kNeg0, kPos0}, bits(1e30f), kNeg0, bits(3)},
+      {{kPos0, kNeg0, kNeg0, kPos0}, bits(1e30f), kPos0, kPos0},  // the greatest is +0 as well
+      {{kNeg0, kPos0, kPos0, kNeg0, kPos0}, bits(1e30f), kNeg0, kPos0},
+      {{kNaN, bits(1), bits(2), bits(-4), kNaN}, bits(1e30f), bits(-4), bits(6)},
+      {{bits(1), bits(2), bits(3), bits(4), bits(5), bits(6), bits(-7)}, bits(1e30f), bits(-7), bits(13)},
+      {{bits(1), bits(2), bits(3), bits(4)}, kNaN, kNaN, kNaN},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& t = cases[k];
+    rex::Store32(base(), addr::kBatchBoundsMinStart, t.min_start);
+    const uint32_t d = Alloc(bd::kSize);
+    LayWords(d, {kKey, 0});
+    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    v.Construct();
+    for (uint32_t x : t.x) LayWords(v.PushBack(), {x, bits(1), 0, 0, 0, 0});
+    const uint32_t c = Command(d);
+    rex::CallVirtual(ctx, base(), c, bt::kSlotBounds);
+    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds), t.min_x) << k;
+    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 8), t.width) << k;
+    // Every y is 1 (the NaN start stays for y too).
+    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 4), t.min_start == kNaN ? kNaN : bits(1)) << k;
+    EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 12), t.min_start == kNaN ? kNaN : kPos0) << k;
+  }
+}
+
 TEST_F(QuadBatchTest, PlacementMatchesNumpyWithTheAnchorFromTheBounds) {
   if (!rex::testing::HasNumpy()) GTEST_SKIP() << "numpy is not installed";
   const uint32_t desc = Desc(2);

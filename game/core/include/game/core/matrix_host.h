@@ -25,6 +25,12 @@ inline constexpr rex::OwnFunction kPointTransformRoutine[] = {{addr::kMat4Transf
 void TransformPointsInPlace(uint8_t* base, uint32_t matrix, uint32_t first, uint32_t stride, uint32_t count,
                             bool z_zero, uint32_t words);
 
+// `count` points held on the host, each transformed as Mat4TransformPoint makes it of the same three
+// values, bit for bit: point k's three result words go to out + k * stride. The matrix is read once:
+// the results must not overlap its top three rows, and they lie in one block of guest memory.
+void TransformPointsTo(uint8_t* base, uint32_t matrix, const float (*points)[3], uint32_t count, uint32_t out,
+                       uint32_t stride);
+
 // A 4x4 matrix in host order (row-major, points as column vectors), as guest memory holds it.
 using Mat4 = std::array<float, 16>;
 Mat4 LoadMat4(const uint8_t* base, uint32_t m);
@@ -53,5 +59,15 @@ Mat4 TranslationOf(float x, float y, float z);
 void ScaleAxesOf(Mat4& m, float sx, float sy, float sz);
 void TranslateBy(Mat4& m, float x, float y, float z);
 Mat4 Product(const Mat4& a, const Mat4& b);
+
+// The sine and cosine routine's registered body (f1 = angle, r4 = sine out, r5 = cosine out) and its
+// host form, which is its very code: the values it stores, bit for bit.
+void SinCos(PPCContext& ctx, uint8_t* base);
+inline constexpr rex::OwnFunction kSineCosineRoutine[] = {{addr::kSinCos, &SinCos}};
+void SineCosineOf(float angle, float& sine, float& cosine);
+// The rotation about x, y or z (axis 0, 1, 2) as Mat4RotateX/Y/Z make it of a matrix holding m with
+// f1 = angle, while SinCos stands as well (kSineCosineRoutine): the routine's code with the host
+// form's sine and cosine.
+void RotateBy(Mat4& m, uint32_t axis, float angle);
 
 }  // namespace game::core
