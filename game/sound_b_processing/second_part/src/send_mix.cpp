@@ -31,11 +31,37 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
   ctx.r3 = object;
 }
 
+namespace {
+// The whole record in three stores on hosts with AVX2: buffer k < channels at buffers + k x 512, the
+// rest of the sixteen 0; the counts, the rate; the written flags 0.
+__attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples,
+                                                      float rate) {
+  static_assert(cs::kBuffers == 0 && cs::kBufferCount == 64 && cs::kChannelCount == 68 && cs::kSampleCount == 72 &&
+                cs::kSingle76 == 76 && cs::kPresence == 80 && cs::kSize == 96);
+  const __m256i swap = rex::BE32SwapMask();
+  const __m256i count = _mm256_set1_epi32(int32_t(channels));
+  for (uint32_t half = 0; half < 2; ++half) {
+    const __m256i k = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(8 * half)));
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(int32_t(buffers)), _mm256_slli_epi32(k, 9));
+    const __m256i word = _mm256_and_si256(at, _mm256_cmpgt_epi32(count, k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 32 * half), _mm256_shuffle_epi8(word, swap));
+  }
+  const __m256i tail = _mm256_setr_epi32(int32_t(channels), 0, int32_t(samples), std::bit_cast<int32_t>(rate), 0, 0, 0, 0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 64), _mm256_shuffle_epi8(tail, swap));
+}
+}  // namespace
+
 // The request lies in the caller's guest frame, so its words are written through one host pointer.
 uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
+  static_assert(cs::kBlockSamples * 4 == 1 << 9);
+  static const bool wide = __builtin_cpu_supports("avx2");
   const uint32_t request = frame_area;
   const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
   uint8_t* r = rex::HostPtr(base, request);
+  if (wide && channels <= cs::kMaxBuffers) [[likely]] {
+    BuildRequestWide(r, buffers, channels, samples, rate);
+    return request;
+  }
   std::memset(r, 0, cs::kSize);
   for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
   rex::StoreBE32(r + cs::kBufferCount, channels);
@@ -396,6 +422,7 @@ class Ramps {
     start_[r][lane] = row.start[lane];
     step_[r][lane] = row.step[lane];
     lanes_[r] |= 1u << lane;
+    rows_ |= 1u << r;
     return true;
   }
 
@@ -412,10 +439,12 @@ class Ramps {
     std::memcpy(start_[r], row.start, sizeof(row.start));
     std::memcpy(step_[r], row.step, sizeof(row.step));
     lanes_[r] |= row.ramp;
+    rows_ |= 1u << r;
   }
 
   // Runs and forgets what is gathered: for each bus channel its ramps in source-channel order.
   void Run() {
+    if (rows_ == 0) return;
     uint64_t rows = 0;  // byte ch: the gathered entries of matrix row ch
     for (uint32_t ch = 0; ch < kRows; ++ch) rows |= uint64_t(lanes_[ch] & 0xFF) << (8 * ch);
     const uint64_t columns = TransposeBits(rows);  // byte o: the source channels ramped into bus channel o
@@ -430,6 +459,7 @@ class Ramps {
                 kPositions.at);
     }
     for (uint32_t& l : lanes_) l = 0;
+    rows_ = 0;
   }
 
  private:
@@ -443,6 +473,7 @@ class Ramps {
   // from source channel 0); bit o of lanes_[r]: entry o of row r gathered with its start and step.
   float start_[kRows + 1][kRows], step_[kRows + 1][kRows];
   uint32_t lanes_[kRows + 1] = {};
+  uint32_t rows_ = 0;  // bit r: lanes_[r] has entries (a mix of constant gains gathers none)
 };
 
 // The applied entries of `lanes` take their targets' words; the others keep theirs.
@@ -497,11 +528,15 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = std::min(rex::Load32(base, bus + cs::kSampleCount), cs::kBlockSamples);
   const MixGains g{rex::LoadF32(base, s + send::kGain), rex::LoadF32(base, s + send::kAppliedGain),
                    Cell(base, addr::kMixSkipLow), Cell(base, addr::kMixSkipHigh), n};
-  uint32_t bus_channel[cs::kMaxBuffers];
+  uint32_t bus_channel[cs::kMaxBuffers] = {};
   uint32_t present = 0;  // bit o: bus channel o has a buffer
-  for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) {
-    bus_channel[o] = BusChannel(base, bus, o);
-    present |= uint32_t(bus_channel[o] != 0) << o;
+  {
+    const uint8_t* b = rex::HostPtr(base, bus);
+    const uint32_t buffers = std::min(rex::LoadBE32(b + cs::kBufferCount), cs::kMaxBuffers);
+    for (uint32_t o = 0; o < buffers; ++o) {
+      bus_channel[o] = rex::LoadBE32(b + cs::kBuffers + 4 * o);
+      present |= uint32_t(bus_channel[o] != 0) << o;
+    }
   }
   Ramps ramps(base, n, bus_channel, request, bus, s);
   const bool flat = RecordsFlat(s, bus);
@@ -540,7 +575,8 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     }
     for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
       const uint32_t o = uint32_t(std::countr_zero(left));
-      if (!mix(o, in, ch, o, target_row + 4 * o, applied_row + 4 * o)) {
+      // Only the entries after o are read again, so with none present the row is not.
+      if (!mix(o, in, ch, o, target_row + 4 * o, applied_row + 4 * o) && (lanes >> o) > 1) {
         ReadRow(base, target_row, applied_row, g, false, lanes, row, flat);
         left = ((row.ramp | row.constant) & ~((2u << o) - 1)) | (1u << o);
       }
@@ -551,9 +587,8 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t target_extra = s + send::kTargetExtra, applied_extra = s + send::kAppliedExtra;
   if (!Live(base, request, 0)) {
     for (uint32_t k = 0; k < kRows; ++k) rex::Store32(base, applied_extra + 4 * k, rex::Load32(base, target_extra + 4 * k));
-  } else {
+  } else if (const uint32_t lanes = present >> kRows; lanes != 0) {
     const uint32_t in0 = BusChannel(base, request, 0);
-    const uint32_t lanes = present >> kRows;
     ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
     if (ramps.gathering() && row.constant == 0) {
       ramps.AddRow(kRows, in0, 0, row);
@@ -561,7 +596,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     } else {
       for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
         const uint32_t k = uint32_t(std::countr_zero(left));
-        if (!mix(kRows + k, in0, 0, k, target_extra + 4 * k, applied_extra + 4 * k)) {
+        if (!mix(kRows + k, in0, 0, k, target_extra + 4 * k, applied_extra + 4 * k) && (lanes >> k) > 1) {
           ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
           left = ((row.ramp | row.constant) & ~((2u << k) - 1)) | (1u << k);
         }
