@@ -135,6 +135,8 @@ struct Segment {
   }
 }
 
+}  // namespace
+
 // SndBEnvelopeNodeRender (r3 node, r4 bus).
 void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
@@ -200,6 +202,8 @@ void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
     rex::Store32(base, node + env::kCurrentTable, 0);
   }
 }
+
+namespace {
 
 // SndBScaleCopy (r3 destination, r4 source, r5 count, f1 gain): destination[k] = source[k] * gain; the
 // whole groups of 32 through the eight-sample kernel, the rest here. Destination may be the source.
