@@ -108,6 +108,13 @@ __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* fr
   for (; j + 8 <= n; j += 8) {
     _mm256_storeu_ps(to + j, rex::LoadBEFloat8(from + 4 * j, swap));
   }
+  if (j < n) {
+    // The last one to seven: masked lanes are neither read nor written.
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(n - j)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i v = _mm256_castps_si256(_mm256_maskload_ps(reinterpret_cast<const float*>(from + 4 * j), lanes));
+    _mm256_maskstore_ps(to + j, lanes, _mm256_castsi256_ps(_mm256_shuffle_epi8(v, swap)));
+    j = n;
+  }
   return j;
 }
 
@@ -347,7 +354,7 @@ constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
 // Whether the n-sample bus buffers lie apart from one another, from the request and from the send and
 // bus records. A mix usually meets the same addresses block after block, so the last answer is kept
 // with what it was found for.
-bool BuffersApart(const uint32_t* bus_channel, uint32_t n, uint32_t request, uint32_t bus, uint32_t send) {
+bool BuffersApart(const uint32_t* bus_channel, uint32_t present, uint32_t n, uint32_t request, uint32_t bus, uint32_t send) {
   struct Finding {
     uint32_t key[cs::kMaxBuffers + 4];
     bool known, apart;
@@ -362,13 +369,14 @@ bool BuffersApart(const uint32_t* bus_channel, uint32_t n, uint32_t request, uin
   if (last.known && std::memcmp(key, last.key, sizeof(key)) == 0) return last.apart;
   const uint32_t bytes = 4 * n;
   bool apart = true;
-  for (uint32_t o = 0; o < cs::kMaxBuffers && apart; ++o) {
+  // Only the channels with buffers are compared (bit o: bus channel o).
+  for (uint32_t left = present; left != 0 && apart; left &= left - 1) {
+    const uint32_t o = uint32_t(std::countr_zero(left));
     const uint32_t out = bus_channel[o];
-    if (out == 0) continue;
     apart = !GuestRangesOverlap(out, bytes, request, kRequestFrameBytes) &&
             !GuestRangesOverlap(out, bytes, bus, cs::kSize) && !GuestRangesOverlap(out, bytes, send, send::kSize);
-    for (uint32_t p = 0; p < o && apart; ++p) {
-      apart = bus_channel[p] == 0 || !GuestRangesOverlap(out, bytes, bus_channel[p], bytes);
+    for (uint32_t before = present & ((1u << o) - 1); before != 0 && apart; before &= before - 1) {
+      apart = !GuestRangesOverlap(out, bytes, bus_channel[std::countr_zero(before)], bytes);
     }
   }
   std::memcpy(last.key, key, sizeof(key));
@@ -399,9 +407,10 @@ static_assert(TransposeBits(0x0100000000000000ull) == 0x0000000000000080ull);
 // Otherwise every ramp goes through the routine's address as it comes.
 class Ramps {
  public:
-  Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t request, uint32_t bus, uint32_t send)
+  Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t present, uint32_t request, uint32_t bus,
+        uint32_t send)
       : base_(base), n_(n), bus_channel_(bus_channel) {
-    gather_ = rex::OwnFunctionsStand<kOwnRamp>() && BuffersApart(bus_channel, n, request, bus, send);
+    gather_ = rex::OwnFunctionsStand<kOwnRamp>() && BuffersApart(bus_channel, present, n, request, bus, send);
   }
 
   // Bus channel o += source channel ch (at in) ramped by entry `lane` of the row. False when guest
@@ -538,7 +547,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
       present |= uint32_t(bus_channel[o] != 0) << o;
     }
   }
-  Ramps ramps(base, n, bus_channel, request, bus, s);
+  Ramps ramps(base, n, bus_channel, present, request, bus, s);
   const bool flat = RecordsFlat(s, bus);
   RowGains row;
 
