@@ -135,13 +135,9 @@ struct Segment {
   }
 }
 
-}  // namespace
-
-// SndBEnvelopeNodeRender (r3 node, r4 bus).
-void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
-  const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  const uint32_t table = rex::Load32(base, node + env::kCurrentTable);
-  RenderParent(ctx, base, node, bus);
+// What the render does to the block its parent rendered, unless the envelope rests at full level
+// without a table.
+[[gnu::noinline]] void Apply(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t bus, uint32_t table) {
   const uint32_t produced = rex::Load32(base, bus + cs::kChannelCount);
   const uint32_t samples = rex::Load32(base, bus + cs::kSampleCount);
   // Only sixteen channels have buffers and flags; every channel past them has none.
@@ -201,6 +197,17 @@ void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
     rex::StoreF32(base, node + env::kLevel, rex::LoadF32(base, table + env::kTableFinalLevel));
     rex::Store32(base, node + env::kCurrentTable, 0);
   }
+}
+
+}  // namespace
+
+// SndBEnvelopeNodeRender (r3 node, r4 bus).
+void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
+  const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
+  const uint32_t table = rex::Load32(base, node + env::kCurrentTable);
+  RenderParent(ctx, base, node, bus);
+  if (table == 0 && rex::LoadF32(base, node + env::kLevel) == LevelsOf(base).full) return;
+  Apply(ctx, base, node, bus, table);
 }
 
 namespace {

@@ -409,14 +409,13 @@ class Ramps {
  public:
   Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t present, uint32_t request, uint32_t bus,
         uint32_t send)
-      : base_(base), n_(n), bus_channel_(bus_channel) {
-    gather_ = rex::OwnFunctionsStand<kOwnRamp>() && BuffersApart(bus_channel, present, n, request, bus, send);
-  }
+      : base_(base), n_(n), bus_channel_(bus_channel), present_(present), request_(request), bus_(bus), send_(send),
+        stands_(rex::OwnFunctionsStand<kOwnRamp>()) {}
 
   // Bus channel o += source channel ch (at in) ramped by entry `lane` of the row. False when guest
   // code ran for it (the rows are then read again).
   bool Add(PPCContext& ctx, uint32_t o, uint32_t in, uint32_t ch, const RowGains& row, uint32_t lane) {
-    if (!gather_) {
+    if (!gathering()) {
       ctx.f1 = row.end[lane];
       ctx.f2 = row.start[lane];
       rex::CallGuest(ctx, base_, addr::kSndBMixRamp, {bus_channel_[o], in, n_});
@@ -436,7 +435,11 @@ class Ramps {
   }
 
   // Whether ramps are gathered (then no guest code runs for them).
-  bool gathering() const { return gather_; }
+  // (The buffers are compared when a ramp first asks: a mix of constant gains gathers none.)
+  bool gathering() {
+    if (gather_ < 0) gather_ = stands_ && BuffersApart(bus_channel_, present_, n_, request_, bus_, send_) ? 1 : 0;
+    return gather_ == 1;
+  }
   // Gathers every ramp of a row at once (row `r`: source channel r's matrix row, or kRows for the
   // extra row), source channel ch at in; for a row whose entries need no guest code while gathering.
   void AddRow(uint32_t r, uint32_t in, uint32_t ch, const RowGains& row) {
@@ -475,7 +478,9 @@ class Ramps {
   uint8_t* base_;
   uint32_t n_;
   const uint32_t* bus_channel_;
-  bool gather_;
+  uint32_t present_, request_, bus_, send_;
+  bool stands_;      // whether the ramp routine stood at its address when the mix began
+  int gather_ = -1;  // -1 until asked
   uint32_t held_ = 0;  // bit ch: source channel ch is in blocks_[ch]
   HostBlock blocks_[kRows];
   // The gathered ramps by row: row ch is source channel ch's matrix row, row 8 the extra row (fed
@@ -577,7 +582,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     const uint32_t lanes = present & 0xFF;
     if (lanes == 0) continue;
     ReadRow(base, target_row, applied_row, g, false, lanes, row, flat);
-    if (ramps.gathering() && row.constant == 0) {
+    if (row.constant == 0 && ramps.gathering()) {
       ramps.AddRow(ch, in, ch, row);
       RampsDone(base, bus, 0, target_row, applied_row, row.ramp, flat);
       continue;
@@ -599,7 +604,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   } else if (const uint32_t lanes = present >> kRows; lanes != 0) {
     const uint32_t in0 = BusChannel(base, request, 0);
     ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
-    if (ramps.gathering() && row.constant == 0) {
+    if (row.constant == 0 && ramps.gathering()) {
       ramps.AddRow(kRows, in0, 0, row);
       RampsDone(base, bus, kRows, target_extra, applied_extra, row.ramp, flat);
     } else {
