@@ -314,7 +314,9 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float rate = float(ctx.f1);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
   const uint32_t request = BuildRequest(base, frame.Local(), rn::kChannels, pull, rate);
-  RenderParent(ctx, base, node, request);
+  if (const uint32_t parent = ParentNode(base, node); parent != 0) {
+    rex::CallVirtual(ctx, base, parent, node::kSlotRender, {request});
+  }
   const uint32_t avail = WordAt(base, request, cs::kSampleCount);
   if (avail > pull) {
     rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
@@ -391,8 +393,6 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
 // takes every chunk again.
 constexpr rex::OwnFunction kChunkOperation[] = {{addr::kSndBResamplerNodeResample, &SndBResamplerNodeResample}};
 
-}  // namespace
-
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
@@ -448,6 +448,8 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
     if (span < 0.0f) span = 0.0f;
   }
 }
+
+}  // namespace
 
 REX_GUEST_FUNCTION(addr::kSndBResamplerNodeSetStep, SndBResamplerNodeSetStep)
 REX_GUEST_FUNCTION(addr::kSndBResamplerNodeResample, SndBResamplerNodeResample)

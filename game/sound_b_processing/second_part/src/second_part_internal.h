@@ -47,45 +47,11 @@ inline uint32_t ParentNode(const uint8_t* base, uint32_t node) {
   const uint32_t link = rex::Load32(base, node + node::kParentLink);
   return link == 0 ? 0 : rex::Load32(base, link);
 }
-
-// The renders of a voice's own chain nodes.
-void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base);
-void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base);
-void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base);
-void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base);
-void SndBPauseNodeRender(PPCContext& ctx, uint8_t* base);
-// While every one of them is the function at its address, a node whose class table names one is
-// rendered by a direct call with the registers the virtual call would set; a hook or a test's fake at
-// any of them sends every node render through the dispatcher again.
-inline constexpr rex::OwnFunction kChainRenders[] = {{addr::kSndBEnvelopeNodeRender, &SndBEnvelopeNodeRender},
-                                                     {addr::kSndBFilterNodeRender, &SndBFilterNodeRender},
-                                                     {addr::kSndBResamplerNodeRender, &SndBResamplerNodeRender},
-                                                     {addr::kSndBDelayNodeRender, &SndBDelayNodeRender},
-                                                     {addr::kSndBPauseNodeRender, &SndBPauseNodeRender}};
-
-// Renders `object` into `bus` through its class table's render slot.
-inline void RenderNode(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t bus) {
-  rex::runtime::GuestFunction own = nullptr;
-  switch (rex::Load32(base, rex::Load32(base, object) + 4 * node::kSlotRender)) {
-    case addr::kSndBEnvelopeNodeRender: own = &SndBEnvelopeNodeRender; break;
-    case addr::kSndBFilterNodeRender: own = &SndBFilterNodeRender; break;
-    case addr::kSndBResamplerNodeRender: own = &SndBResamplerNodeRender; break;
-    case addr::kSndBDelayNodeRender: own = &SndBDelayNodeRender; break;
-    case addr::kSndBPauseNodeRender: own = &SndBPauseNodeRender; break;
-    default: break;
-  }
-  if (own != nullptr && rex::OwnFunctionsStand<kChainRenders>()) [[likely]] {
-    ctx.r3 = object;
-    rex::detail::SetArgumentRegisters(ctx, 4, {bus});
-    own(ctx, base);
-    return;
-  }
-  rex::CallVirtual(ctx, base, object, node::kSlotRender, {bus});
-}
-
 // Renders the node before this one into the bus, when there is one.
 inline void RenderParent(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t bus) {
-  if (const uint32_t parent = ParentNode(base, node); parent != 0) RenderNode(ctx, base, parent, bus);
+  if (const uint32_t parent = ParentNode(base, node); parent != 0) {
+    rex::CallVirtual(ctx, base, parent, node::kSlotRender, {bus});
+  }
 }
 
 // The deleting destructor of a node class: class table back, the root destructor body, and the

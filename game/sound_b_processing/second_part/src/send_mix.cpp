@@ -531,7 +531,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
   const uint32_t request = BuildRequest(base, frame.Local(), kRows, cs::kBlockSamples, Cell(base, addr::kSendRequestParam));
-  RenderNode(ctx, base, rex::Load32(base, s + send::kSource), request);
+  rex::CallVirtual(ctx, base, rex::Load32(base, s + send::kSource), node::kSlotRender, {request});
   // Only eight rows exist; a source that reports more is taken as producing eight.
   const uint32_t produced = std::min(rex::Load32(base, request + cs::kChannelCount), kRows);
   if (produced == 0) {

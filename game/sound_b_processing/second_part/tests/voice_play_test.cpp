@@ -101,35 +101,6 @@ TEST_F(VoicePlayTest, ToneKeepsItsFrequencyAndVolumeAndPitchDoublesIt) {
   }
 }
 
-// The chain's nodes call one another directly while their renders stand at their addresses; a hook
-// put in at any of them after some blocks is reached by every later render, and hooks that pass the
-// call on leave the output as it was.
-TEST_F(VoicePlayTest, HooksOnTheChainsRendersAreReachedAfterDirectRenders) {
-  const auto wav = Wave(1, 32000, Mono(32000, [](uint32_t i) { return 0.5 * std::sin(2 * kPi * 440.0 * i / 32000.0); }));
-  const uint32_t renders[] = {addr::kSndBPauseNodeRender, addr::kSndBDelayNodeRender, addr::kSndBResamplerNodeRender,
-                              addr::kSndBFilterNodeRender, addr::kSndBEnvelopeNodeRender};
-  uint32_t v = NewVoice(1.0f);
-  Call(addr::kSndBVoiceStart, {v});
-  const auto plain = Play(v, wav, 6);
-  Call(addr::kSndBVoiceDestroy, {v});
-  for (const uint32_t hooked : renders) {
-    SCOPED_TRACE(hooked);
-    v = NewVoice(1.0f);
-    Call(addr::kSndBVoiceStart, {v});
-    auto out = Play(v, wav, 3);
-    const rex::runtime::GuestFunction own = dispatcher().Lookup(hooked);
-    auto& hook = FakeAt(hooked).Does([own](PPCContext& c, uint8_t* b) { own(c, b); });
-    const auto later = Play(v, wav, 3);
-    out.insert(out.end(), later.begin(), later.end());
-    // Three blocks: one pass of the tail nodes each, two resampler chunks each through the rest.
-    EXPECT_EQ(hook.count(), hooked == addr::kSndBFilterNodeRender || hooked == addr::kSndBEnvelopeNodeRender ? 6u : 3u);
-    ASSERT_EQ(out.size(), plain.size());
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(Bits(out[i]), Bits(plain[i])) << i;
-    dispatcher().SetFunction(hooked, own);
-    Call(addr::kSndBVoiceDestroy, {v});
-  }
-}
-
 // At the mixer's rate, unit volume and sends, with the envelope at its sustain and the filter off,
 // the chain passes every sample as the decoder made it: the bus carries sox's own floats.
 TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
