@@ -135,11 +135,9 @@ struct Segment {
   }
 }
 
-// SndBEnvelopeNodeRender (r3 node, r4 bus).
-void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
-  const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  const uint32_t table = rex::Load32(base, node + env::kCurrentTable);
-  RenderParent(ctx, base, node, bus);
+// What the render does to the block its parent rendered, unless the envelope rests at full level
+// without a table.
+[[gnu::noinline]] void Apply(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t bus, uint32_t table) {
   const uint32_t produced = rex::Load32(base, bus + cs::kChannelCount);
   const uint32_t samples = rex::Load32(base, bus + cs::kSampleCount);
   // Only sixteen channels have buffers and flags; every channel past them has none.
@@ -199,6 +197,15 @@ void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
     rex::StoreF32(base, node + env::kLevel, rex::LoadF32(base, table + env::kTableFinalLevel));
     rex::Store32(base, node + env::kCurrentTable, 0);
   }
+}
+
+// SndBEnvelopeNodeRender (r3 node, r4 bus).
+void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
+  const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
+  const uint32_t table = rex::Load32(base, node + env::kCurrentTable);
+  RenderParent(ctx, base, node, bus);
+  if (table == 0 && rex::LoadF32(base, node + env::kLevel) == LevelsOf(base).full) return;
+  Apply(ctx, base, node, bus, table);
 }
 
 // SndBScaleCopy (r3 destination, r4 source, r5 count, f1 gain): destination[k] = source[k] * gain; the

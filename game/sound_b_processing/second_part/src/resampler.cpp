@@ -135,10 +135,14 @@ constexpr RoundLanes MakeRoundLanes() {
 }
 constexpr RoundLanes kRoundLanes = MakeRoundLanes();
 
+// The outputs one phase chain covers at most (the arrays it fills hold this many).
+constexpr uint32_t kGroup = 128;
+
 // Outputs [from, g) repeat the round [j_ref, j_ref + m) with t more frames taken per round, until
 // the first whose count of frames taken would pass `limit`; answers where the copy stopped. Short
-// rounds are laid eight outputs at a time from registers holding the round; counts past the stop
-// may be written (the caller computes those outputs again).
+// rounds are laid eight outputs at a time from registers holding the round, the last eight reaching
+// past g while they stay within the arrays; entries past the stop may be written (the caller computes
+// those outputs again, and reads none past g).
 __attribute__((target("avx2"))) uint32_t RepeatWide(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t,
                                                     uint32_t from, uint32_t g, uint32_t limit) {
   // The round in registers: its first m lanes (the others are never chosen).
@@ -156,12 +160,12 @@ __attribute__((target("avx2"))) uint32_t RepeatWide(float* ps, uint32_t* taken, 
   const __m256i last_r = _mm256_set1_epi32(int32_t(m - 1)), rounds = _mm256_set1_epi32(int32_t(m));
   const __m256i top = _mm256_set1_epi32(int32_t(limit));
   uint32_t j = from;
-  for (; j + 8 <= g; j += 8) {
+  for (; j < g && j + 8 <= kGroup; j += 8) {
     const __m256i u = _mm256_add_epi32(_mm256_permutevar8x32_epi32(pattern_taken, r), more);
     _mm256_storeu_ps(ps + j, _mm256_permutevar8x32_ps(pattern_ps, r));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(taken + j), u);
     if (const int past = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(u, top))); past != 0) {
-      return j + uint32_t(std::countr_zero(uint32_t(past)));
+      return std::min(j + uint32_t(std::countr_zero(uint32_t(past))), g);
     }
     r = _mm256_add_epi32(r, step_r);
     more = _mm256_add_epi32(more, step_more);
@@ -169,7 +173,7 @@ __attribute__((target("avx2"))) uint32_t RepeatWide(float* ps, uint32_t* taken, 
     r = _mm256_sub_epi32(r, _mm256_and_si256(wrap, rounds));
     more = _mm256_add_epi32(more, _mm256_and_si256(wrap, round_more));
   }
-  return j;
+  return std::min(j, g);
 }
 uint32_t Repeat(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t t, uint32_t from, uint32_t g,
                 uint32_t limit) {
@@ -187,7 +191,6 @@ uint32_t Repeat(float* ps, uint32_t* taken, uint32_t j_ref, uint32_t m, uint32_t
 // The phase chain of one chunk of at most 128 outputs: each output's phase and the count of frames
 // taken by then, and the phase and count the chunk ends with. It depends on the start phase, the step
 // and the frames that can be taken alone, so channels that agree on those share one.
-constexpr uint32_t kGroup = 128;
 struct PhasePlan {
   float ps[kGroup];
   uint32_t taken[kGroup];
@@ -402,7 +405,7 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   if (ClampStep(ctx, base, node)) return;
   const float step_max = Cell(base, addr::kStepMax);
   const float rate_in = step * F32At(base, bus, cs::kSingle76);
-  for (uint32_t k = 0; k < std::min(WordAt(base, bus, cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
+  std::fill_n(At(base, bus, cs::kPresence), std::min(WordAt(base, bus, cs::kBufferCount), cs::kMaxBuffers), uint8_t(0));
   const uint32_t n = WordAt(base, bus, cs::kSampleCount);
   auto history_empty = [&] { return *At(base, node, rn::kHistoryEmpty) == 1; };
   auto phase = [&] { return F32At(base, node, rn::kPhase); };

@@ -31,11 +31,37 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
   ctx.r3 = object;
 }
 
+namespace {
+// The whole record in three stores on hosts with AVX2: buffer k < channels at buffers + k x 512, the
+// rest of the sixteen 0; the counts, the rate; the written flags 0.
+__attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples,
+                                                      float rate) {
+  static_assert(cs::kBuffers == 0 && cs::kBufferCount == 64 && cs::kChannelCount == 68 && cs::kSampleCount == 72 &&
+                cs::kSingle76 == 76 && cs::kPresence == 80 && cs::kSize == 96);
+  const __m256i swap = rex::BE32SwapMask();
+  const __m256i count = _mm256_set1_epi32(int32_t(channels));
+  for (uint32_t half = 0; half < 2; ++half) {
+    const __m256i k = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(8 * half)));
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(int32_t(buffers)), _mm256_slli_epi32(k, 9));
+    const __m256i word = _mm256_and_si256(at, _mm256_cmpgt_epi32(count, k));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 32 * half), _mm256_shuffle_epi8(word, swap));
+  }
+  const __m256i tail = _mm256_setr_epi32(int32_t(channels), 0, int32_t(samples), std::bit_cast<int32_t>(rate), 0, 0, 0, 0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 64), _mm256_shuffle_epi8(tail, swap));
+}
+}  // namespace
+
 // The request lies in the caller's guest frame, so its words are written through one host pointer.
 uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
+  static_assert(cs::kBlockSamples * 4 == 1 << 9);
+  static const bool wide = __builtin_cpu_supports("avx2");
   const uint32_t request = frame_area;
   const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
   uint8_t* r = rex::HostPtr(base, request);
+  if (wide && channels <= cs::kMaxBuffers) [[likely]] {
+    BuildRequestWide(r, buffers, channels, samples, rate);
+    return request;
+  }
   std::memset(r, 0, cs::kSize);
   for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
   rex::StoreBE32(r + cs::kBufferCount, channels);
@@ -81,6 +107,13 @@ __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* fr
   }
   for (; j + 8 <= n; j += 8) {
     _mm256_storeu_ps(to + j, rex::LoadBEFloat8(from + 4 * j, swap));
+  }
+  if (j < n) {
+    // The last one to seven: masked lanes are neither read nor written.
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(n - j)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i v = _mm256_castps_si256(_mm256_maskload_ps(reinterpret_cast<const float*>(from + 4 * j), lanes));
+    _mm256_maskstore_ps(to + j, lanes, _mm256_castsi256_ps(_mm256_shuffle_epi8(v, swap)));
+    j = n;
   }
   return j;
 }
@@ -321,7 +354,7 @@ constexpr rex::OwnFunction kOwnRamp[] = {{addr::kSndBMixRamp, &SndBMixRamp}};
 // Whether the n-sample bus buffers lie apart from one another, from the request and from the send and
 // bus records. A mix usually meets the same addresses block after block, so the last answer is kept
 // with what it was found for.
-bool BuffersApart(const uint32_t* bus_channel, uint32_t n, uint32_t request, uint32_t bus, uint32_t send) {
+bool BuffersApart(const uint32_t* bus_channel, uint32_t present, uint32_t n, uint32_t request, uint32_t bus, uint32_t send) {
   struct Finding {
     uint32_t key[cs::kMaxBuffers + 4];
     bool known, apart;
@@ -336,13 +369,14 @@ bool BuffersApart(const uint32_t* bus_channel, uint32_t n, uint32_t request, uin
   if (last.known && std::memcmp(key, last.key, sizeof(key)) == 0) return last.apart;
   const uint32_t bytes = 4 * n;
   bool apart = true;
-  for (uint32_t o = 0; o < cs::kMaxBuffers && apart; ++o) {
+  // Only the channels with buffers are compared (bit o: bus channel o).
+  for (uint32_t left = present; left != 0 && apart; left &= left - 1) {
+    const uint32_t o = uint32_t(std::countr_zero(left));
     const uint32_t out = bus_channel[o];
-    if (out == 0) continue;
     apart = !GuestRangesOverlap(out, bytes, request, kRequestFrameBytes) &&
             !GuestRangesOverlap(out, bytes, bus, cs::kSize) && !GuestRangesOverlap(out, bytes, send, send::kSize);
-    for (uint32_t p = 0; p < o && apart; ++p) {
-      apart = bus_channel[p] == 0 || !GuestRangesOverlap(out, bytes, bus_channel[p], bytes);
+    for (uint32_t before = present & ((1u << o) - 1); before != 0 && apart; before &= before - 1) {
+      apart = !GuestRangesOverlap(out, bytes, bus_channel[std::countr_zero(before)], bytes);
     }
   }
   std::memcpy(last.key, key, sizeof(key));
@@ -373,15 +407,15 @@ static_assert(TransposeBits(0x0100000000000000ull) == 0x0000000000000080ull);
 // Otherwise every ramp goes through the routine's address as it comes.
 class Ramps {
  public:
-  Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t request, uint32_t bus, uint32_t send)
-      : base_(base), n_(n), bus_channel_(bus_channel) {
-    gather_ = rex::OwnFunctionsStand<kOwnRamp>() && BuffersApart(bus_channel, n, request, bus, send);
-  }
+  Ramps(uint8_t* base, uint32_t n, const uint32_t* bus_channel, uint32_t present, uint32_t request, uint32_t bus,
+        uint32_t send)
+      : base_(base), n_(n), bus_channel_(bus_channel), present_(present), request_(request), bus_(bus), send_(send),
+        stands_(rex::OwnFunctionsStand<kOwnRamp>()) {}
 
   // Bus channel o += source channel ch (at in) ramped by entry `lane` of the row. False when guest
   // code ran for it (the rows are then read again).
   bool Add(PPCContext& ctx, uint32_t o, uint32_t in, uint32_t ch, const RowGains& row, uint32_t lane) {
-    if (!gather_) {
+    if (!gathering()) {
       ctx.f1 = row.end[lane];
       ctx.f2 = row.start[lane];
       rex::CallGuest(ctx, base_, addr::kSndBMixRamp, {bus_channel_[o], in, n_});
@@ -396,11 +430,16 @@ class Ramps {
     start_[r][lane] = row.start[lane];
     step_[r][lane] = row.step[lane];
     lanes_[r] |= 1u << lane;
+    rows_ |= 1u << r;
     return true;
   }
 
   // Whether ramps are gathered (then no guest code runs for them).
-  bool gathering() const { return gather_; }
+  // (The buffers are compared when a ramp first asks: a mix of constant gains gathers none.)
+  bool gathering() {
+    if (gather_ < 0) gather_ = stands_ && BuffersApart(bus_channel_, present_, n_, request_, bus_, send_) ? 1 : 0;
+    return gather_ == 1;
+  }
   // Gathers every ramp of a row at once (row `r`: source channel r's matrix row, or kRows for the
   // extra row), source channel ch at in; for a row whose entries need no guest code while gathering.
   void AddRow(uint32_t r, uint32_t in, uint32_t ch, const RowGains& row) {
@@ -412,10 +451,12 @@ class Ramps {
     std::memcpy(start_[r], row.start, sizeof(row.start));
     std::memcpy(step_[r], row.step, sizeof(row.step));
     lanes_[r] |= row.ramp;
+    rows_ |= 1u << r;
   }
 
   // Runs and forgets what is gathered: for each bus channel its ramps in source-channel order.
   void Run() {
+    if (rows_ == 0) return;
     uint64_t rows = 0;  // byte ch: the gathered entries of matrix row ch
     for (uint32_t ch = 0; ch < kRows; ++ch) rows |= uint64_t(lanes_[ch] & 0xFF) << (8 * ch);
     const uint64_t columns = TransposeBits(rows);  // byte o: the source channels ramped into bus channel o
@@ -430,19 +471,23 @@ class Ramps {
                 kPositions.at);
     }
     for (uint32_t& l : lanes_) l = 0;
+    rows_ = 0;
   }
 
  private:
   uint8_t* base_;
   uint32_t n_;
   const uint32_t* bus_channel_;
-  bool gather_;
+  uint32_t present_, request_, bus_, send_;
+  bool stands_;      // whether the ramp routine stood at its address when the mix began
+  int gather_ = -1;  // -1 until asked
   uint32_t held_ = 0;  // bit ch: source channel ch is in blocks_[ch]
   HostBlock blocks_[kRows];
   // The gathered ramps by row: row ch is source channel ch's matrix row, row 8 the extra row (fed
   // from source channel 0); bit o of lanes_[r]: entry o of row r gathered with its start and step.
   float start_[kRows + 1][kRows], step_[kRows + 1][kRows];
   uint32_t lanes_[kRows + 1] = {};
+  uint32_t rows_ = 0;  // bit r: lanes_[r] has entries (a mix of constant gains gathers none)
 };
 
 // The applied entries of `lanes` take their targets' words; the others keep theirs.
@@ -497,13 +542,17 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t n = std::min(rex::Load32(base, bus + cs::kSampleCount), cs::kBlockSamples);
   const MixGains g{rex::LoadF32(base, s + send::kGain), rex::LoadF32(base, s + send::kAppliedGain),
                    Cell(base, addr::kMixSkipLow), Cell(base, addr::kMixSkipHigh), n};
-  uint32_t bus_channel[cs::kMaxBuffers];
+  uint32_t bus_channel[cs::kMaxBuffers] = {};
   uint32_t present = 0;  // bit o: bus channel o has a buffer
-  for (uint32_t o = 0; o < cs::kMaxBuffers; ++o) {
-    bus_channel[o] = BusChannel(base, bus, o);
-    present |= uint32_t(bus_channel[o] != 0) << o;
+  {
+    const uint8_t* b = rex::HostPtr(base, bus);
+    const uint32_t buffers = std::min(rex::LoadBE32(b + cs::kBufferCount), cs::kMaxBuffers);
+    for (uint32_t o = 0; o < buffers; ++o) {
+      bus_channel[o] = rex::LoadBE32(b + cs::kBuffers + 4 * o);
+      present |= uint32_t(bus_channel[o] != 0) << o;
+    }
   }
-  Ramps ramps(base, n, bus_channel, request, bus, s);
+  Ramps ramps(base, n, bus_channel, present, request, bus, s);
   const bool flat = RecordsFlat(s, bus);
   RowGains row;
 
@@ -533,14 +582,15 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
     const uint32_t lanes = present & 0xFF;
     if (lanes == 0) continue;
     ReadRow(base, target_row, applied_row, g, false, lanes, row, flat);
-    if (ramps.gathering() && row.constant == 0) {
+    if (row.constant == 0 && ramps.gathering()) {
       ramps.AddRow(ch, in, ch, row);
       RampsDone(base, bus, 0, target_row, applied_row, row.ramp, flat);
       continue;
     }
     for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
       const uint32_t o = uint32_t(std::countr_zero(left));
-      if (!mix(o, in, ch, o, target_row + 4 * o, applied_row + 4 * o)) {
+      // Only the entries after o are read again, so with none present the row is not.
+      if (!mix(o, in, ch, o, target_row + 4 * o, applied_row + 4 * o) && (lanes >> o) > 1) {
         ReadRow(base, target_row, applied_row, g, false, lanes, row, flat);
         left = ((row.ramp | row.constant) & ~((2u << o) - 1)) | (1u << o);
       }
@@ -551,17 +601,16 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t target_extra = s + send::kTargetExtra, applied_extra = s + send::kAppliedExtra;
   if (!Live(base, request, 0)) {
     for (uint32_t k = 0; k < kRows; ++k) rex::Store32(base, applied_extra + 4 * k, rex::Load32(base, target_extra + 4 * k));
-  } else {
+  } else if (const uint32_t lanes = present >> kRows; lanes != 0) {
     const uint32_t in0 = BusChannel(base, request, 0);
-    const uint32_t lanes = present >> kRows;
     ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
-    if (ramps.gathering() && row.constant == 0) {
+    if (row.constant == 0 && ramps.gathering()) {
       ramps.AddRow(kRows, in0, 0, row);
       RampsDone(base, bus, kRows, target_extra, applied_extra, row.ramp, flat);
     } else {
       for (uint32_t left = row.ramp | row.constant; left != 0; left &= left - 1) {
         const uint32_t k = uint32_t(std::countr_zero(left));
-        if (!mix(kRows + k, in0, 0, k, target_extra + 4 * k, applied_extra + 4 * k)) {
+        if (!mix(kRows + k, in0, 0, k, target_extra + 4 * k, applied_extra + 4 * k) && (lanes >> k) > 1) {
           ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
           left = ((row.ramp | row.constant) & ~((2u << k) - 1)) | (1u << k);
         }

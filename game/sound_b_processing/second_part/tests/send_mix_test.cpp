@@ -403,6 +403,31 @@ TEST_F(SendMixTest, EntriesAfterGuestCodeAreReadAgain) {
   EXPECT_EQ(float(scaled_->calls()[0].f1), 0.5f);
 }
 
+// The request a source renders into is laid whole over whatever the stack held: eight 512-byte
+// buffers from the first 16-byte boundary past the record, the other eight words 0, the counts and
+// rate, no written flags; its buffer words are 0 again after the mix.
+TEST_F(SendMixTest, TheRequestIsLaidWholeOverOldStackBytes) {
+  uint32_t request = 0;
+  std::vector<uint32_t> words;
+  const uint32_t source = NewScripted([&](uint32_t, uint32_t r) {
+    request = r;
+    for (uint32_t i = 0; i < cs::kSize / 4; ++i) words.push_back(rex::Load32(base(), r + 4 * i));
+  });
+  const uint32_t s = Alloc(send::kSize);
+  rex::Store32(base(), s + send::kSource, source);
+  rex::FillGuest(base(), uint32_t(ctx.r1) - 0x2000, 0xA5, 0x2000);
+  Mix(NewBus(1, kN), s);
+  ASSERT_EQ(words.size(), cs::kSize / 4);
+  const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
+  for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(words[k], k < 8 ? buffers + 512 * k : 0u) << k;
+  EXPECT_EQ(words[cs::kBufferCount / 4], 8u);
+  EXPECT_EQ(words[cs::kChannelCount / 4], 0u);
+  EXPECT_EQ(words[cs::kSampleCount / 4], kN);
+  EXPECT_EQ(words[cs::kSingle76 / 4], rex::Load32(base(), addr::kSendRequestParam));
+  for (uint32_t i = cs::kPresence / 4; i < cs::kSize / 4; ++i) EXPECT_EQ(words[i], 0u) << i;
+  for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(rex::Load32(base(), request + 4 * k), 0u) << k;
+}
+
 TEST_F(SendMixTest, OutputLayoutRows) {
   const uint32_t row = Alloc(8);
   struct Case { uint32_t layout, variant; std::vector<uint8_t> want; };
