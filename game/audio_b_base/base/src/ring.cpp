@@ -118,9 +118,11 @@ struct Ring {
   }
 
   // The operations on side 0 or 1, each under the ring's lock when it has one; regions as values.
-  void Acquire(uint32_t side, uint32_t wanted, uint32_t out);
-  void Submit(uint32_t side, uint32_t start, uint32_t length);
-  void GiveBack(uint32_t side, uint32_t start, uint32_t length);
+  // Inlined where they are used, so that the record's host pointer stays in a register across the
+  // stores to the record.
+  [[gnu::always_inline]] inline void Acquire(uint32_t side, uint32_t wanted, uint32_t out);
+  [[gnu::always_inline]] inline void Submit(uint32_t side, uint32_t start, uint32_t length);
+  [[gnu::always_inline]] inline void GiveBack(uint32_t side, uint32_t start, uint32_t length);
 };
 struct Held {
   Ring& ring;
@@ -128,7 +130,7 @@ struct Held {
   ~Held() { LockLeave(ring.ctx, ring.base, ring.lock()); }
 };
 
-void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
+inline void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
   Held held(*this);
   const uint32_t position = Get(PositionField(side));
   auto amount = Amount(side);
@@ -142,7 +144,7 @@ void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
   Add(AcquiredField(side), n);
 }
 
-void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
+inline void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
   if (side == 1) {
     const uint32_t area = this->area(), size = this->size(), mirror = this->mirror();
     const uint64_t o = uint64_t(start - area);
@@ -164,7 +166,7 @@ void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
   Add(side == 1 ? g::kWritten : g::kFreed, length);
 }
 
-void Ring::GiveBack(uint32_t side, uint32_t start, uint32_t length) {
+inline void Ring::GiveBack(uint32_t side, uint32_t start, uint32_t length) {
   Held held(*this);
   const uint32_t position = Get(PositionField(side));
   const uint32_t offset = Wrap(start - area());
@@ -229,23 +231,31 @@ constexpr rex::OwnFunction kRingOperations[] = {{addr::kSndBRingAcquire, &SndBRi
                                                 {addr::kSndBRingGiveBack, &SndBRingGiveBack},
                                                 {addr::kSndBRingAmount, &SndBRingAmount}};
 
-// True when the ring record at `p` is unlocked, its table (one of the ring tables) names `operation`
-// at `slot`, and the dispatcher leads the ring's addresses to this file's functions (no hook or fake
-// stands there).
-template <uint32_t kSlot, uint32_t kOperation>
+// The ring operation a ring table names at a slot.
+constexpr uint32_t RingOperation(uint32_t slot) {
+  return slot == r::kSlotAcquire    ? addr::kSndBRingAcquire
+         : slot == r::kSlotSubmit   ? addr::kSndBRingSubmit
+         : slot == r::kSlotGiveBack ? addr::kSndBRingGiveBack
+                                    : addr::kSndBRingAmount;
+}
+
+// True when the ring record at `p` is unlocked, its table (one of the ring tables) names the ring's
+// operation at each of `kSlots`, and the dispatcher leads the ring's addresses to this file's
+// functions (no hook or fake stands there).
+template <uint32_t... kSlots>
 bool OwnRing(const uint8_t* base, const uint8_t* p) {
   const uint32_t table = rex::LoadBE32(p + g::kTable);
-  const bool named = table == addr::kOwnedRingTable ? Word(base, addr::kOwnedRingTable + 4 * kSlot) == kOperation
-                     : table == addr::kRingTable    ? Word(base, addr::kRingTable + 4 * kSlot) == kOperation
-                                                    : false;
-  return named && rex::LoadBE32(p + g::kLock) == 0 && rex::OwnFunctionsStand<kRingOperations>();
+  if (table != addr::kOwnedRingTable && table != addr::kRingTable) return false;
+  const uint8_t* slots = rex::HostPtr(base, table);
+  return ((rex::LoadBE32(slots + 4 * kSlots) == RingOperation(kSlots)) && ...) && rex::LoadBE32(p + g::kLock) == 0 &&
+         rex::OwnFunctionsStand<kRingOperations>();
 }
 
 }  // namespace
 
 bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out) {
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotAcquire, addr::kSndBRingAcquire>(base, ring.p)) return false;
+  if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
   ring.Acquire(side, r::kAll, out);
   ctx.r3 = buffer;
   return true;
@@ -254,10 +264,7 @@ bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer
 bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from,
                                 uint32_t region, uint32_t count) {
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotSubmit, addr::kSndBRingSubmit>(base, ring.p) ||
-      !OwnRing<r::kSlotGiveBack, addr::kSndBRingGiveBack>(base, ring.p)) {
-    return false;
-  }
+  if (!OwnRing<r::kSlotSubmit, r::kSlotGiveBack>(base, ring.p)) return false;
   const uint8_t* at = rex::HostPtr(base, region);
   const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
   const uint32_t n = std::min(count, length);
@@ -269,7 +276,7 @@ bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer,
 
 bool internal::RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side) {
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotAmount, addr::kSndBRingAmount>(base, ring.p)) return false;
+  if (!OwnRing<r::kSlotAmount>(base, ring.p)) return false;
   ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
   return true;
 }
