@@ -87,10 +87,10 @@ void SndBBufferDataAmount(PPCContext& ctx, uint8_t* base) {
   Slot(ctx, base, W(ctx.r3), r::kSlotAmount, {1});
 }
 
-// The first `count` bytes of the region go to the back of `to`, the rest back to the front of `from`.
-void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
-  const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
-  if (RingCommitDirect(ctx, base, buffer, to, from, region, count)) return;
+// The first `count` bytes of the region go to the back of `to`, the rest back to the front of `from`:
+// through the buffer's table (out of line, so that the direct way to a ring stays a plain call).
+[[gnu::noinline]] void CommitThroughTable(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from,
+                                          uint32_t region, uint32_t count) {
   rex::GuestStackFrame frame(ctx, base, 2 * r::kSize);
   const uint32_t first = frame.Local(), rest = frame.Local(r::kSize);
   // The split of the copy, done here: it is the region split's arithmetic and makes no call.
@@ -100,6 +100,10 @@ void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
   SetRegion(base, rest, length != n ? start + n : 0, length - n);
   Slot(ctx, base, buffer, r::kSlotSubmit, {to, first});
   Slot(ctx, base, buffer, r::kSlotGiveBack, {from, rest});
+}
+void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
+  const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
+  if (!RingCommitDirect(ctx, base, buffer, to, from, region, count)) CommitThroughTable(ctx, base, buffer, to, from, region, count);
 }
 void SndBBufferCommitWrite(PPCContext& ctx, uint8_t* base) { Commit(ctx, base, 1, 0); }
 void SndBBufferCommitRead(PPCContext& ctx, uint8_t* base) { Commit(ctx, base, 0, 1); }

@@ -144,19 +144,21 @@ inline void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
   Add(AcquiredField(side), n);
 }
 
+// The guest's memmove of the mirror copies, out of line: most submits make none.
+[[gnu::noinline]] void MirrorCopy(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from, uint32_t n) {
+  rex::CallGuest(ctx, base, guest::kMemmove, {to, from, n});
+}
+
 inline void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
   if (side == 1) {
     const uint32_t area = this->area(), size = this->size(), mirror = this->mirror();
     const uint64_t o = uint64_t(start - area);
     // Only a region inside the ring's byte area is mirrored.
     if (start >= area && o + length <= uint64_t(size) + mirror) {
-      if (o < mirror) {
-        rex::CallGuest(ctx, base, guest::kMemmove,
-                       {area + size + uint32_t(o), start, std::min<uint64_t>(length, mirror - o)});
-      }
+      if (o < mirror) MirrorCopy(ctx, base, area + size + uint32_t(o), start, uint32_t(std::min<uint64_t>(length, mirror - o)));
       if (o + length > size) {
         const uint32_t n = uint32_t(std::min<uint64_t>(o + length - size, length));
-        rex::CallGuest(ctx, base, guest::kMemmove, {area, start + length - n, n});
+        MirrorCopy(ctx, base, area, start + length - n, n);
       }
     }
   }
