@@ -134,31 +134,42 @@ void SndBWaveHeaderParse(PPCContext& ctx, uint8_t* base) {
 
 // One channel of little-endian 16-bit samples, `stride` bytes apart, to big-endian floats. A fixed
 // stride of one or two channels lets the compiler take whole vectors of samples at a time (the same
-// operations per sample); each stride is built for AVX2 hosts too.
-template <uint32_t kStride>
+// operations per sample); each stride is built for AVX2 hosts too. With one scale for both signs
+// (the usual 1/32768) the choice between them drops out: the product is the same.
+template <uint32_t kStride, bool kOneScale>
 [[gnu::always_inline]] inline void Pcm16ChannelBody(uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames,
                                                     size_t stride, float positive, float negative) {
   if constexpr (kStride != 0) stride = kStride;
   for (size_t j = 0; j < frames; ++j) {
     const uint8_t* at = s + j * stride;
     const int16_t v = int16_t(uint16_t(at[0] | at[1] << 8));
-    const float f = float(v) * (v >= 0 ? positive : negative);
+    const float f = float(v) * (kOneScale || v >= 0 ? positive : negative);
     rex::StoreBE32(to + 4 * j, std::bit_cast<uint32_t>(f));
+  }
+}
+
+template <uint32_t kStride>
+[[gnu::always_inline]] inline void Pcm16Channel(uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames,
+                                                size_t stride, float positive, float negative) {
+  if (std::bit_cast<uint32_t>(positive) == std::bit_cast<uint32_t>(negative)) {
+    Pcm16ChannelBody<kStride, true>(to, s, frames, stride, positive, negative);
+  } else {
+    Pcm16ChannelBody<kStride, false>(to, s, frames, stride, positive, negative);
   }
 }
 
 [[gnu::target_clones("avx2", "default")]] void Pcm16Mono(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                          size_t frames, float positive, float negative) {
-  Pcm16ChannelBody<2>(to, s, frames, 2, positive, negative);
+  Pcm16Channel<2>(to, s, frames, 2, positive, negative);
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Stereo(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                            size_t frames, float positive, float negative) {
-  Pcm16ChannelBody<4>(to, s, frames, 4, positive, negative);
+  Pcm16Channel<4>(to, s, frames, 4, positive, negative);
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Strided(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                             size_t frames, size_t stride, float positive,
                                                             float negative) {
-  Pcm16ChannelBody<0>(to, s, frames, stride, positive, negative);
+  Pcm16Channel<0>(to, s, frames, stride, positive, negative);
 }
 
 uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
