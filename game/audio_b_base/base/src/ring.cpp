@@ -258,7 +258,12 @@ bool OwnRing(const uint8_t* base, const uint8_t* p) {
 bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out) {
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
-  ring.Acquire(side, r::kAll, out);
+  // Each side on its own path, with the side's fields fixed.
+  if (side == 1) {
+    ring.Acquire(1, r::kAll, out);
+  } else {
+    ring.Acquire(0, r::kAll, out);
+  }
   ctx.r3 = buffer;
   return true;
 }
@@ -270,8 +275,18 @@ bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer,
   const uint8_t* at = rex::HostPtr(base, region);
   const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
   const uint32_t n = std::min(count, length);
-  if (start != 0 && n != 0) ring.Submit(to, start, n);
-  if (length != n && start + n != 0) ring.GiveBack(from, start + n, length - n);
+  // The buffer's two commits on paths of their own, with the sides' fields fixed.
+  auto commit = [&](uint32_t to, uint32_t from) __attribute__((always_inline)) {
+    if (start != 0 && n != 0) ring.Submit(to, start, n);
+    if (length != n && start + n != 0) ring.GiveBack(from, start + n, length - n);
+  };
+  if (to == 1 && from == 0) {
+    commit(1, 0);
+  } else if (to == 0 && from == 1) {
+    commit(0, 1);
+  } else {
+    commit(to, from);
+  }
   ctx.r3 = buffer;
   return true;
 }
