@@ -72,12 +72,12 @@ inline uint32_t Slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t s
 // run it (the same words changed, the same mirror copies), without the dispatch and the region
 // records on the caller's stack, r3 left as that call leaves it; answers true. Otherwise nothing
 // happens and the answer is false.
-// Acquire of everything on `side` into the region at `out`.
-bool RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out);
-// The first `count` bytes of the region at `region` submitted to side `to`, the rest given back to
-// side `from`.
-bool RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from, uint32_t region,
-                      uint32_t count);
+// The acquire and the commit read the buffer call's registers themselves (r3 the buffer), so that
+// the call is left with nothing to keep.
+// Acquire of everything on `side` into the region at r4.
+bool RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side);
+// The first r5 bytes of the region at r4 submitted to side `to`, the rest given back to side `from`.
+bool RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from);
 // The amount of `side` in r3.
 bool RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side);
 

@@ -255,7 +255,8 @@ bool OwnRing(const uint8_t* base, const uint8_t* p) {
 
 }  // namespace
 
-bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out) {
+bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) {
+  const uint32_t buffer = W(ctx.r3), out = W(ctx.r4);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
   // Each side on its own path, with the side's fields fixed.
@@ -268,8 +269,8 @@ bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer
   return true;
 }
 
-bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from,
-                                uint32_t region, uint32_t count) {
+bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
+  const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotSubmit, r::kSlotGiveBack>(base, ring.p)) return false;
   const uint8_t* at = rex::HostPtr(base, region);
