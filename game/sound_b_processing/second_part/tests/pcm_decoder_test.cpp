@@ -255,7 +255,7 @@ TEST_F(PcmDecoderTest, ConversionAndHeaderEdges) {
 
 // The scale cells may differ by sign: every sample takes its own sign's scale, in each channel
 // layout the conversion has its own loop for (one, two, more channels), over runs long enough for
-// whole vectors and their tails.
+// whole vectors and their tails; two channels are converted in one pass only into outputs apart.
 TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
   const float positive = 1.0f / 32767.0f, negative = 1.0f / 32768.0f;
   rex::StoreF32(base(), addr::kPcmScalePositive, positive);
@@ -285,6 +285,16 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
     }
     Destroy(d);
   }
+  // Two outputs that overlap are written a channel after the other, the second over the first.
+  const uint32_t d = NewPcm(2);
+  rex::Store32(base(), d + db::kChannels, 2);
+  const uint32_t src = Alloc(16), outs = Alloc(8), consumed = Alloc(4), out = Alloc(32);
+  LayWords(outs, {out, out + 8});
+  const auto s = Samples({1, -2, 3, -4, 5, -6, 7, -8});
+  std::memcpy(rex::HostPtr(base(), src), s.data(), s.size());
+  EXPECT_EQ(CallR(addr::kSndBPcm16ToFloat, {d, 100, src, 16, consumed, outs, 100}), 4u);
+  ExpectBits(Floats(out, 6), {1 * positive, 3 * positive, -2 * negative, -4 * negative, -6 * negative, -8 * negative});
+  Destroy(d);
 }
 
 TEST_F(PcmDecoderTest, AllocationFailureReportsAndDestroyFreesTheObject) {
