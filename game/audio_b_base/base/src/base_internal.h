@@ -24,11 +24,15 @@ inline void Notify0(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t mes
 inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message, int32_t code) {
   rex::CallGuest(ctx, base, addr::kSndBReportCode, {level, message, Signed(code)});
 }
+// The lock calls, out of line: most objects have no lock, and their operations stay small.
+[[gnu::noinline]] inline void LockCall(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t lock) {
+  rex::CallGuest(ctx, base, address, {lock});
+}
 inline void LockEnter(PPCContext& ctx, uint8_t* base, uint32_t lock) {
-  if (lock != 0) rex::CallGuest(ctx, base, addr::kSndBLockEnter, {lock});
+  if (lock != 0) [[unlikely]] LockCall(ctx, base, addr::kSndBLockEnter, lock);
 }
 inline void LockLeave(PPCContext& ctx, uint8_t* base, uint32_t lock) {
-  if (lock != 0) rex::CallGuest(ctx, base, addr::kSndBLockLeave, {lock});
+  if (lock != 0) [[unlikely]] LockCall(ctx, base, addr::kSndBLockLeave, lock);
 }
 inline uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
 inline void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t length) {
@@ -68,12 +72,12 @@ inline uint32_t Slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t s
 // run it (the same words changed, the same mirror copies), without the dispatch and the region
 // records on the caller's stack, r3 left as that call leaves it; answers true. Otherwise nothing
 // happens and the answer is false.
-// Acquire of everything on `side` into the region at `out`.
-bool RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out);
-// The first `count` bytes of the region at `region` submitted to side `to`, the rest given back to
-// side `from`.
-bool RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from, uint32_t region,
-                      uint32_t count);
+// The acquire and the commit read the buffer call's registers themselves (r3 the buffer), so that
+// the call is left with nothing to keep.
+// Acquire of everything on `side` into the region at r4.
+bool RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side);
+// The first r5 bytes of the region at r4 submitted to side `to`, the rest given back to side `from`.
+bool RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from);
 // The amount of `side` in r3.
 bool RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side);
 

@@ -73,24 +73,25 @@ void SndBRegionSplit(PPCContext& ctx, uint8_t* base) {
 }
 
 // A ring behind the buffer is run directly (RingAcquireDirect and the others); every other buffer
-// through its table.
+// through its table (out of line, so that the direct way stays a plain call).
+[[gnu::noinline]] void AcquireThroughTable(PPCContext& ctx, uint8_t* base, uint32_t side) {
+  Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {side, r::kAll, W(ctx.r4)});
+}
 void SndBBufferAcquireWrite(PPCContext& ctx, uint8_t* base) {
-  if (RingAcquireDirect(ctx, base, W(ctx.r3), 0, W(ctx.r4))) return;
-  Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {0, r::kAll, W(ctx.r4)});
+  if (!RingAcquireDirect(ctx, base, 0)) AcquireThroughTable(ctx, base, 0);
 }
 void SndBBufferAcquireRead(PPCContext& ctx, uint8_t* base) {
-  if (RingAcquireDirect(ctx, base, W(ctx.r3), 1, W(ctx.r4))) return;
-  Slot(ctx, base, W(ctx.r3), r::kSlotAcquire, {1, r::kAll, W(ctx.r4)});
+  if (!RingAcquireDirect(ctx, base, 1)) AcquireThroughTable(ctx, base, 1);
 }
 void SndBBufferDataAmount(PPCContext& ctx, uint8_t* base) {
   if (RingAmountDirect(ctx, base, W(ctx.r3), 1)) return;
   Slot(ctx, base, W(ctx.r3), r::kSlotAmount, {1});
 }
 
-// The first `count` bytes of the region go to the back of `to`, the rest back to the front of `from`.
-void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
+// The first r5 bytes of the region at r4 go to the back of `to`, the rest back to the front of
+// `from`: through the buffer's table.
+[[gnu::noinline]] void CommitThroughTable(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
   const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
-  if (RingCommitDirect(ctx, base, buffer, to, from, region, count)) return;
   rex::GuestStackFrame frame(ctx, base, 2 * r::kSize);
   const uint32_t first = frame.Local(), rest = frame.Local(r::kSize);
   // The split of the copy, done here: it is the region split's arithmetic and makes no call.
@@ -100,6 +101,9 @@ void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
   SetRegion(base, rest, length != n ? start + n : 0, length - n);
   Slot(ctx, base, buffer, r::kSlotSubmit, {to, first});
   Slot(ctx, base, buffer, r::kSlotGiveBack, {from, rest});
+}
+void Commit(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
+  if (!RingCommitDirect(ctx, base, to, from)) CommitThroughTable(ctx, base, to, from);
 }
 void SndBBufferCommitWrite(PPCContext& ctx, uint8_t* base) { Commit(ctx, base, 1, 0); }
 void SndBBufferCommitRead(PPCContext& ctx, uint8_t* base) { Commit(ctx, base, 0, 1); }

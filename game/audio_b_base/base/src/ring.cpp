@@ -118,9 +118,11 @@ struct Ring {
   }
 
   // The operations on side 0 or 1, each under the ring's lock when it has one; regions as values.
-  void Acquire(uint32_t side, uint32_t wanted, uint32_t out);
-  void Submit(uint32_t side, uint32_t start, uint32_t length);
-  void GiveBack(uint32_t side, uint32_t start, uint32_t length);
+  // Inlined where they are used, so that the record's host pointer stays in a register across the
+  // stores to the record.
+  [[gnu::always_inline]] inline void Acquire(uint32_t side, uint32_t wanted, uint32_t out);
+  [[gnu::always_inline]] inline void Submit(uint32_t side, uint32_t start, uint32_t length);
+  [[gnu::always_inline]] inline void GiveBack(uint32_t side, uint32_t start, uint32_t length);
 };
 struct Held {
   Ring& ring;
@@ -128,7 +130,7 @@ struct Held {
   ~Held() { LockLeave(ring.ctx, ring.base, ring.lock()); }
 };
 
-void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
+inline void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
   Held held(*this);
   const uint32_t position = Get(PositionField(side));
   auto amount = Amount(side);
@@ -142,19 +144,21 @@ void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
   Add(AcquiredField(side), n);
 }
 
-void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
+// The guest's memmove of the mirror copies, out of line: most submits make none.
+[[gnu::noinline]] void MirrorCopy(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from, uint32_t n) {
+  rex::CallGuest(ctx, base, guest::kMemmove, {to, from, n});
+}
+
+inline void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
   if (side == 1) {
     const uint32_t area = this->area(), size = this->size(), mirror = this->mirror();
     const uint64_t o = uint64_t(start - area);
     // Only a region inside the ring's byte area is mirrored.
     if (start >= area && o + length <= uint64_t(size) + mirror) {
-      if (o < mirror) {
-        rex::CallGuest(ctx, base, guest::kMemmove,
-                       {area + size + uint32_t(o), start, std::min<uint64_t>(length, mirror - o)});
-      }
+      if (o < mirror) MirrorCopy(ctx, base, area + size + uint32_t(o), start, uint32_t(std::min<uint64_t>(length, mirror - o)));
       if (o + length > size) {
         const uint32_t n = uint32_t(std::min<uint64_t>(o + length - size, length));
-        rex::CallGuest(ctx, base, guest::kMemmove, {area, start + length - n, n});
+        MirrorCopy(ctx, base, area, start + length - n, n);
       }
     }
   }
@@ -164,7 +168,7 @@ void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
   Add(side == 1 ? g::kWritten : g::kFreed, length);
 }
 
-void Ring::GiveBack(uint32_t side, uint32_t start, uint32_t length) {
+inline void Ring::GiveBack(uint32_t side, uint32_t start, uint32_t length) {
   Held held(*this);
   const uint32_t position = Get(PositionField(side));
   const uint32_t offset = Wrap(start - area());
@@ -229,47 +233,68 @@ constexpr rex::OwnFunction kRingOperations[] = {{addr::kSndBRingAcquire, &SndBRi
                                                 {addr::kSndBRingGiveBack, &SndBRingGiveBack},
                                                 {addr::kSndBRingAmount, &SndBRingAmount}};
 
-// True when the ring record at `p` is unlocked, its table (one of the ring tables) names `operation`
-// at `slot`, and the dispatcher leads the ring's addresses to this file's functions (no hook or fake
-// stands there).
-template <uint32_t kSlot, uint32_t kOperation>
+// The ring operation a ring table names at a slot.
+constexpr uint32_t RingOperation(uint32_t slot) {
+  return slot == r::kSlotAcquire    ? addr::kSndBRingAcquire
+         : slot == r::kSlotSubmit   ? addr::kSndBRingSubmit
+         : slot == r::kSlotGiveBack ? addr::kSndBRingGiveBack
+                                    : addr::kSndBRingAmount;
+}
+
+// True when the ring record at `p` is unlocked, its table (one of the ring tables) names the ring's
+// operation at each of `kSlots`, and the dispatcher leads the ring's addresses to this file's
+// functions (no hook or fake stands there).
+template <uint32_t... kSlots>
 bool OwnRing(const uint8_t* base, const uint8_t* p) {
   const uint32_t table = rex::LoadBE32(p + g::kTable);
-  const bool named = table == addr::kOwnedRingTable ? Word(base, addr::kOwnedRingTable + 4 * kSlot) == kOperation
-                     : table == addr::kRingTable    ? Word(base, addr::kRingTable + 4 * kSlot) == kOperation
-                                                    : false;
-  return named && rex::LoadBE32(p + g::kLock) == 0 && rex::OwnFunctionsStand<kRingOperations>();
+  if (table != addr::kOwnedRingTable && table != addr::kRingTable) return false;
+  const uint8_t* slots = rex::HostPtr(base, table);
+  return ((rex::LoadBE32(slots + 4 * kSlots) == RingOperation(kSlots)) && ...) && rex::LoadBE32(p + g::kLock) == 0 &&
+         rex::OwnFunctionsStand<kRingOperations>();
 }
 
 }  // namespace
 
-bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side, uint32_t out) {
+bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) {
+  const uint32_t buffer = W(ctx.r3), out = W(ctx.r4);
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotAcquire, addr::kSndBRingAcquire>(base, ring.p)) return false;
-  ring.Acquire(side, r::kAll, out);
+  if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
+  // Each side on its own path, with the side's fields fixed.
+  if (side == 1) {
+    ring.Acquire(1, r::kAll, out);
+  } else {
+    ring.Acquire(0, r::kAll, out);
+  }
   ctx.r3 = buffer;
   return true;
 }
 
-bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t to, uint32_t from,
-                                uint32_t region, uint32_t count) {
+bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from) {
+  const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotSubmit, addr::kSndBRingSubmit>(base, ring.p) ||
-      !OwnRing<r::kSlotGiveBack, addr::kSndBRingGiveBack>(base, ring.p)) {
-    return false;
-  }
+  if (!OwnRing<r::kSlotSubmit, r::kSlotGiveBack>(base, ring.p)) return false;
   const uint8_t* at = rex::HostPtr(base, region);
   const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
   const uint32_t n = std::min(count, length);
-  if (start != 0 && n != 0) ring.Submit(to, start, n);
-  if (length != n && start + n != 0) ring.GiveBack(from, start + n, length - n);
+  // The buffer's two commits on paths of their own, with the sides' fields fixed.
+  auto commit = [&](uint32_t to, uint32_t from) __attribute__((always_inline)) {
+    if (start != 0 && n != 0) ring.Submit(to, start, n);
+    if (length != n && start + n != 0) ring.GiveBack(from, start + n, length - n);
+  };
+  if (to == 1 && from == 0) {
+    commit(1, 0);
+  } else if (to == 0 && from == 1) {
+    commit(0, 1);
+  } else {
+    commit(to, from);
+  }
   ctx.r3 = buffer;
   return true;
 }
 
 bool internal::RingAmountDirect(PPCContext& ctx, uint8_t* base, uint32_t buffer, uint32_t side) {
   Ring ring(ctx, base, buffer);
-  if (!OwnRing<r::kSlotAmount, addr::kSndBRingAmount>(base, ring.p)) return false;
+  if (!OwnRing<r::kSlotAmount>(base, ring.p)) return false;
   ctx.r3 = side <= 1 ? ring.Amount(side).Load() : 0;
   return true;
 }

@@ -389,6 +389,26 @@ TEST_F(RingTest, AHookAtARingOperationIsCalledThroughTheBufferCalls) {
   EXPECT_EQ(submit.count(), 1u);
 }
 
+// The buffer calls run the ring's operations directly only while the ring's table names every one of
+// them: a table word changed to another function sends the call through the table, where the other
+// slots still reach the ring's own operations.
+TEST_F(RingTest, ATableWordNamingAnotherFunctionSendsTheBufferCallsThroughTheTable) {
+  const uint32_t ring = Build(256, 64);
+  const uint32_t other = addr::kSndBRingReset;  // a function of the ring's that changes nothing here
+  const uint32_t word = addr::kRingTable + 4 * r::kSlotGiveBack, kept = Word(word);
+  rex::Store32(base(), word, other);
+  auto& give_back = FakeAt(other);
+  const uint32_t out = Region();
+  Call(addr::kSndBBufferAcquireWrite, {ring, out});
+  EXPECT_EQ(RegionAt(out), R(Area(ring), 256u));
+  Call(addr::kSndBBufferCommitWrite, {ring, Region(Area(ring), 256), 8});
+  EXPECT_EQ(give_back.count(), 1u);                      // the rest, through the changed word
+  EXPECT_EQ(give_back.calls()[0].r4, 0u);                // to the writing side
+  EXPECT_EQ(CallR(addr::kSndBBufferDataAmount, {ring}), 8u);  // the submit, through its own word
+  EXPECT_EQ(CallR(addr::kSndBIfaceCall5, {ring, 0}), 0u);     // nothing given back
+  rex::Store32(base(), word, kept);
+}
+
 TEST_F(RingTest, OwnedRingsAndHeapSizes) {
   const uint32_t options = Alloc(8);
   LayWords(options, {1, 1});

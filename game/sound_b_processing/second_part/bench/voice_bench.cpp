@@ -1,8 +1,8 @@
 // Voices on guest memory through the dispatcher and the real base services.
-//  - Voices: 16 kind-2 mono voices at 32 kHz (a 16-bit wave each, fed block by block) rendered through
-//    their whole chain into the owner's 48 kHz send table, beside a plain host loop doing the same
-//    arithmetic (16-bit to float, envelope at its sustain level, linear interpolation at step 2/3, the
-//    sum into the bus). Both sides give the same samples first; printed: the speed ratio (goal at
+//  - Voices: 16 kind-2 mono voices at 32 kHz (a 16-bit wave each, its input topped up every fourth
+//    block) rendered through their whole chain into the owner's 48 kHz send table, beside a plain host
+//    loop doing the same arithmetic (16-bit to float, envelope at its sustain level, linear
+//    interpolation at step 2/3, the sum into the bus). Both sides give the same samples first; printed: the speed ratio (goal at
 //    least 0.5) and how many such voices one core renders at real time.
 //  - PCM decoding: a 60 s stereo 44.1 kHz wave made by sox through the kind-2 decoder, beside
 //    `sox in.wav -t f32` on the same file (its CPU time less that of a one-frame file); the decoder's
@@ -134,10 +134,16 @@ struct VoicesGuest : Guest {
       fed.push_back(0);
     }
   }
+  // The inputs are topped up every fourth block, as a feeder that waits for room does: a voice takes
+  // about 171 bytes a block, and its 4096-byte input holds some 24 blocks.
+  static constexpr uint32_t kFeedEvery = 4;
+  uint32_t blocks = 0;
   void Render() {
-    for (uint32_t v = 0; v < kVoices; ++v) {
-      fed[v] += Feed(inputs[v], bytes[v], fed[v], region);
-      if (fed[v] == bytes[v].size()) fed[v] = header.size();  // the samples again
+    if (blocks++ % kFeedEvery == 0) {
+      for (uint32_t v = 0; v < kVoices; ++v) {
+        fed[v] += Feed(inputs[v], bytes[v], fed[v], region);
+        if (fed[v] == bytes[v].size()) fed[v] = header.size();  // the samples again
+      }
     }
     rex::CallGuest(ctx, base(), addr::kSndBSendTableRender, {table, bus});
   }

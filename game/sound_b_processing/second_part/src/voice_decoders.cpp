@@ -134,31 +134,65 @@ void SndBWaveHeaderParse(PPCContext& ctx, uint8_t* base) {
 
 // One channel of little-endian 16-bit samples, `stride` bytes apart, to big-endian floats. A fixed
 // stride of one or two channels lets the compiler take whole vectors of samples at a time (the same
-// operations per sample); each stride is built for AVX2 hosts too.
-template <uint32_t kStride>
+// operations per sample); each stride is built for AVX2 hosts too. With one scale for both signs
+// (the usual 1/32768) the choice between them drops out: the product is the same.
+template <uint32_t kStride, bool kOneScale>
 [[gnu::always_inline]] inline void Pcm16ChannelBody(uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames,
                                                     size_t stride, float positive, float negative) {
   if constexpr (kStride != 0) stride = kStride;
   for (size_t j = 0; j < frames; ++j) {
     const uint8_t* at = s + j * stride;
     const int16_t v = int16_t(uint16_t(at[0] | at[1] << 8));
-    const float f = float(v) * (v >= 0 ? positive : negative);
+    const float f = float(v) * (kOneScale || v >= 0 ? positive : negative);
     rex::StoreBE32(to + 4 * j, std::bit_cast<uint32_t>(f));
+  }
+}
+
+template <uint32_t kStride>
+[[gnu::always_inline]] inline void Pcm16Channel(uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames,
+                                                size_t stride, float positive, float negative) {
+  if (std::bit_cast<uint32_t>(positive) == std::bit_cast<uint32_t>(negative)) {
+    Pcm16ChannelBody<kStride, true>(to, s, frames, stride, positive, negative);
+  } else {
+    Pcm16ChannelBody<kStride, false>(to, s, frames, stride, positive, negative);
   }
 }
 
 [[gnu::target_clones("avx2", "default")]] void Pcm16Mono(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                          size_t frames, float positive, float negative) {
-  Pcm16ChannelBody<2>(to, s, frames, 2, positive, negative);
+  Pcm16Channel<2>(to, s, frames, 2, positive, negative);
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Stereo(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                            size_t frames, float positive, float negative) {
-  Pcm16ChannelBody<4>(to, s, frames, 4, positive, negative);
+  Pcm16Channel<4>(to, s, frames, 4, positive, negative);
+}
+// Both channels of stereo samples in one pass over them (the same operations per sample).
+template <bool kOneScale>
+[[gnu::always_inline]] inline void Pcm16PairBody(uint8_t* __restrict left, uint8_t* __restrict right,
+                                                 const uint8_t* __restrict s, size_t frames, float positive,
+                                                 float negative) {
+  for (size_t j = 0; j < frames; ++j) {
+    const uint8_t* at = s + 4 * j;
+    const int16_t l = int16_t(uint16_t(at[0] | at[1] << 8)), r = int16_t(uint16_t(at[2] | at[3] << 8));
+    const float fl = float(l) * (kOneScale || l >= 0 ? positive : negative);
+    const float fr = float(r) * (kOneScale || r >= 0 ? positive : negative);
+    rex::StoreBE32(left + 4 * j, std::bit_cast<uint32_t>(fl));
+    rex::StoreBE32(right + 4 * j, std::bit_cast<uint32_t>(fr));
+  }
+}
+[[gnu::target_clones("avx2", "default")]] void Pcm16Pair(uint8_t* __restrict left, uint8_t* __restrict right,
+                                                         const uint8_t* __restrict s, size_t frames, float positive,
+                                                         float negative) {
+  if (std::bit_cast<uint32_t>(positive) == std::bit_cast<uint32_t>(negative)) {
+    Pcm16PairBody<true>(left, right, s, frames, positive, negative);
+  } else {
+    Pcm16PairBody<false>(left, right, s, frames, positive, negative);
+  }
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Strided(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                             size_t frames, size_t stride, float positive,
                                                             float negative) {
-  Pcm16ChannelBody<0>(to, s, frames, stride, positive, negative);
+  Pcm16Channel<0>(to, s, frames, stride, positive, negative);
 }
 
 uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
@@ -169,6 +203,16 @@ uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint
   frames = std::min({frames, capacity, max_frames});
   const float positive = Cell(base, addr::kPcmScalePositive), negative = Cell(base, addr::kPcmScaleNegative);
   const uint8_t* from = rex::HostPtr(base, source);
+  if (c == 2) {
+    uint8_t* left = rex::HostPtr(base, outputs[0]);
+    uint8_t* right = rex::HostPtr(base, outputs[1]);
+    // Apart from each other, as the regions of two streams are; else a channel at a time.
+    if (left + 4 * size_t(frames) <= right || right + 4 * size_t(frames) <= left) {
+      Pcm16Pair(left, right, from, frames, positive, negative);
+      *consumed = frames * 4;
+      return frames;
+    }
+  }
   for (uint32_t i = 0; i < c; ++i) {
     uint8_t* to = rex::HostPtr(base, outputs[i]);
     const uint8_t* s = from + 2 * i;

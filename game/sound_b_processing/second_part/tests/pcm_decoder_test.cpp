@@ -253,6 +253,50 @@ TEST_F(PcmDecoderTest, ConversionAndHeaderEdges) {
   Destroy(d);
 }
 
+// The scale cells may differ by sign: every sample takes its own sign's scale, in each channel
+// layout the conversion has its own loop for (one, two, more channels), over runs long enough for
+// whole vectors and their tails; two channels are converted in one pass only into outputs apart.
+TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
+  const float positive = 1.0f / 32767.0f, negative = 1.0f / 32768.0f;
+  rex::StoreF32(base(), addr::kPcmScalePositive, positive);
+  rex::StoreF32(base(), addr::kPcmScaleNegative, negative);
+  for (uint32_t channels : {1u, 2u, 3u}) {
+    SCOPED_TRACE(channels);
+    const uint32_t frames = 37;
+    const uint32_t d = NewPcm(channels);
+    rex::Store32(base(), d + db::kChannels, channels);
+    const uint32_t src = Alloc(2 * channels * frames), outs = Alloc(4 * channels), consumed = Alloc(4);
+    std::vector<uint32_t> out(channels);
+    for (uint32_t k = 0; k < channels; ++k) {
+      out[k] = Alloc(4 * frames);
+      rex::Store32(base(), outs + 4 * k, out[k]);
+    }
+    std::vector<int16_t> samples(channels * frames);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(i % 5 == 0 ? -32768 : int32_t(i * 7919 % 65536) - 32768);
+    for (size_t i = 0; i < samples.size(); ++i) rex::Store16(base(), src + 2 * uint32_t(i), __builtin_bswap16(uint16_t(samples[i])));
+    EXPECT_EQ(CallR(addr::kSndBPcm16ToFloat, {d, 100, src, 2 * channels * frames, consumed, outs, 100}), frames);
+    for (uint32_t k = 0; k < channels; ++k) {
+      std::vector<float> want(frames);
+      for (uint32_t j = 0; j < frames; ++j) {
+        const int16_t v = samples[j * channels + k];
+        want[j] = float(v) * (v >= 0 ? positive : negative);
+      }
+      ExpectBits(Floats(out[k], frames), want);
+    }
+    Destroy(d);
+  }
+  // Two outputs that overlap are written a channel after the other, the second over the first.
+  const uint32_t d = NewPcm(2);
+  rex::Store32(base(), d + db::kChannels, 2);
+  const uint32_t src = Alloc(16), outs = Alloc(8), consumed = Alloc(4), out = Alloc(32);
+  LayWords(outs, {out, out + 8});
+  const auto s = Samples({1, -2, 3, -4, 5, -6, 7, -8});
+  std::memcpy(rex::HostPtr(base(), src), s.data(), s.size());
+  EXPECT_EQ(CallR(addr::kSndBPcm16ToFloat, {d, 100, src, 16, consumed, outs, 100}), 4u);
+  ExpectBits(Floats(out, 6), {1 * positive, 3 * positive, -2 * negative, -4 * negative, -6 * negative, -8 * negative});
+  Destroy(d);
+}
+
 TEST_F(PcmDecoderTest, AllocationFailureReportsAndDestroyFreesTheObject) {
   FailNthAllocation(1);
   EXPECT_EQ(CallR(addr::kSndBPcmDecoderCreate, {allocator()}), 0u);
