@@ -25,6 +25,7 @@ namespace {
 
 using rex::system::KernelState;
 using rex::system::XObject;
+using rex::system::XThread;
 
 // Handle to object, for the look-up every wait and release makes. Handles are handed out four apart
 // in order, so a handle's number (without its two low bits) picks its slot directly and the table
@@ -289,29 +290,31 @@ Mutant::Mutant(KernelState* kernel_state, bool initial_owner) : XObject(kernel_s
   if (initial_owner) {
     std::lock_guard lock(mutex_);
     TakeLocked();
+    ToWordLocked();
   }
 }
 
 Mutant::~Mutant() {
-  if (owner_thread_) owner_thread_->Release();
+  if (XThread* t = owner_thread_.load(std::memory_order_relaxed)) t->Release();
 }
 
 void Mutant::TakeLocked() {
   owned_ = true;
-  owner_ = std::this_thread::get_id();
-  if (owner_thread_) owner_thread_->Release();
-  owner_thread_ = rex::system::XThread::GetCurrentThread();
-  if (owner_thread_) owner_thread_->Retain();
-  recursion_ = 1;
+  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  XThread* self = XThread::GetCurrentThread();
+  if (self) self->Retain();
+  if (XThread* previous = owner_thread_.exchange(self, std::memory_order_relaxed)) previous->Release();
+  recursion_.store(1, std::memory_order_relaxed);
 }
 
 bool Mutant::IsSignalledLocked() const {
-  return !owned_ || owner_ == std::this_thread::get_id() || (owner_thread_ && owner_thread_->has_ended());
+  const XThread* t = owner_thread_.load(std::memory_order_relaxed);
+  return !owned_ || owner_.load(std::memory_order_relaxed) == std::this_thread::get_id() || (t && t->has_ended());
 }
 
 uint32_t Mutant::AcquireLocked() {
-  if (owned_ && owner_ == std::this_thread::get_id()) {
-    ++recursion_;
+  if (owned_ && owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    recursion_.store(recursion_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return kStatusSuccess;
   }
   const bool abandoned = owned_;  // only an ended owner lets another thread in while owned
@@ -319,29 +322,112 @@ uint32_t Mutant::AcquireLocked() {
   return abandoned ? kStatusAbandonedWait0 : kStatusSuccess;
 }
 
-uint32_t Mutant::ReleaseMutant(int32_t* previous_count) {
-  std::lock_guard lock(mutex_);
-  if (!owned_ || owner_ != std::this_thread::get_id()) return kStatusMutantNotOwned;
-  if (previous_count) *previous_count = 1 - recursion_;
-  if (--recursion_ == 0) {
-    owned_ = false;
-    owner_ = {};
-    if (owner_thread_) owner_thread_->Release();
-    owner_thread_ = nullptr;
-    NotifyLocked();
+// The word's state moves to the mutex. The compare-exchange fails only when the owner has just
+// taken or given the mutex back on the word; the state is read again then.
+void Mutant::ToMutexLocked() {
+  uint64_t word = word_.load(std::memory_order_relaxed);
+  while ((word & kStateMask) != kOnMutex) {
+    if (!word_.compare_exchange_weak(word, (word & ~kStateMask) | kOnMutex, std::memory_order_acq_rel,
+                                     std::memory_order_relaxed)) {
+      continue;
+    }
+    owned_ = (word & kStateMask) == kWordHeld;
+    if (!owned_) {
+      // Whoever gave it back last keeps no claim on it.
+      owner_.store({}, std::memory_order_relaxed);
+      if (XThread* t = owner_thread_.exchange(nullptr, std::memory_order_relaxed)) t->Release();
+    }
+    return;
   }
+}
+
+// Back to the word in the given state, under the next generation (the word says kOnMutex here, and
+// no compare-exchange on the word succeeds meanwhile).
+void Mutant::ToWordLocked(uint64_t state) {
+  const uint64_t word = word_.load(std::memory_order_relaxed);
+  word_.store(((word >> 2) + 1) << 2 | state, std::memory_order_release);
+}
+
+// A held mutex nobody waits for goes back to the word, so its owner gives it back there; a free one
+// stays on the mutex until somebody takes it.
+void Mutant::ToWordLocked() {
+  if (owned_ && !HasWaitersLocked()) ToWordLocked(kWordHeld);
+}
+
+bool Mutant::TryAcquireUncontended() {
+  uint64_t word = word_.load(std::memory_order_acquire);
+  if ((word & kStateMask) != kWordFree || owner_.load(std::memory_order_relaxed) != std::this_thread::get_id() ||
+      owner_thread_.load(std::memory_order_relaxed) != XThread::GetCurrentThread()) {
+    return false;
+  }
+  // Fails when another thread moved the state to the mutex since (a new generation).
+  if (!word_.compare_exchange_strong(word, word - kWordFree + kWordHeld, std::memory_order_acq_rel,
+                                     std::memory_order_relaxed)) {
+    return false;
+  }
+  recursion_.store(1, std::memory_order_relaxed);
+  return true;
+}
+
+uint32_t Mutant::ReleaseMutant(int32_t* previous_count) {
+  const std::thread::id self = std::this_thread::get_id();
+  uint64_t word = word_.load(std::memory_order_relaxed);
+  if ((word & kStateMask) == kWordHeld && owner_.load(std::memory_order_relaxed) == self) {
+    const int32_t depth = recursion_.load(std::memory_order_relaxed);
+    if (depth > 1) {
+      recursion_.store(depth - 1, std::memory_order_relaxed);
+      if (previous_count) *previous_count = 1 - depth;
+      return kStatusSuccess;
+    }
+    if (word_.compare_exchange_strong(word, word - kWordHeld + kWordFree, std::memory_order_acq_rel,
+                                      std::memory_order_relaxed)) {
+      if (previous_count) *previous_count = 0;
+      return kStatusSuccess;
+    }
+  }
+  std::lock_guard lock(mutex_);
+  ToMutexLocked();
+  if (!owned_ || owner_.load(std::memory_order_relaxed) != self) {
+    ToWordLocked();
+    return kStatusMutantNotOwned;
+  }
+  const int32_t depth = recursion_.load(std::memory_order_relaxed);
+  if (previous_count) *previous_count = 1 - depth;
+  recursion_.store(depth - 1, std::memory_order_relaxed);
+  if (depth > 1) {
+    ToWordLocked();
+    return kStatusSuccess;
+  }
+  owned_ = false;
+  if (!HasWaitersLocked()) {
+    // Nobody to wake: the releasing thread may take it again on the word.
+    ToWordLocked(kWordFree);
+    return kStatusSuccess;
+  }
+  owner_.store({}, std::memory_order_relaxed);
+  if (XThread* t = owner_thread_.exchange(nullptr, std::memory_order_relaxed)) t->Release();
+  NotifyLocked();
   return kStatusSuccess;
 }
 
 bool Mutant::OwnedByCaller() {
   std::lock_guard lock(mutex_);
-  return owned_ && owner_ == std::this_thread::get_id();
+  ToMutexLocked();
+  const bool mine = owned_ && owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  ToWordLocked();
+  return mine;
 }
 
 namespace {
 
+// Mutants are recognised by exact type, as HandleRef does.
+Mutant* AsMutant(XObject* object) {
+  return object && typeid(*object) == typeid(Mutant) ? static_cast<Mutant*>(object) : nullptr;
+}
+
 uint32_t WaitForObjectStatus(XObject* object, const int64_t* timeout_us) {
   if (!object) return kStatusInvalidHandle;
+  if (Mutant* m = AsMutant(object); m && m->TryAcquireUncontended()) return kStatusSuccess;
   if (timeout_us == nullptr) files::ServeQueuedRead(object);
   return object->Wait(0, 0, false, timeout_us);
 }
@@ -358,11 +444,6 @@ uint32_t WaitResult(uint32_t status) {
 uint32_t WaitMilliseconds(XObject* object, uint32_t milliseconds) {
   const int64_t timeout_us = int64_t(milliseconds) * 1000;
   return WaitResult(WaitForObjectStatus(object, milliseconds == kInfinite ? nullptr : &timeout_us));
-}
-
-// Mutants are recognised by exact type, as HandleRef does.
-Mutant* AsMutant(XObject* object) {
-  return object && typeid(*object) == typeid(Mutant) ? static_cast<Mutant*>(object) : nullptr;
 }
 
 bool ReleaseMutant(XObject* object) {

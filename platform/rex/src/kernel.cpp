@@ -34,6 +34,13 @@ void XObject::Release() {
 uint32_t XObject::Wait(uint32_t /*wait_reason*/, uint32_t /*processor_mode*/, bool /*alertable*/,
                        const int64_t* timeout_us) {
   std::unique_lock lock(mutex_);
+  WaitBeginLocked();
+  const uint32_t status = WaitLocked(lock, timeout_us);
+  WaitEndLocked();
+  return status;
+}
+
+uint32_t XObject::WaitLocked(std::unique_lock<std::mutex>& lock, const int64_t* timeout_us) {
   auto ready = [&] { return IsSignalledLocked(); };
   // A signalled object needs no deadline: the clock is read only when the wait may block.
   if (ready()) return AcquireLocked();
@@ -164,7 +171,9 @@ uint32_t XThread::suspend_count() {
 
 void XThread::HonourSuspension() {
   XThread* self = t_current_thread;
-  if (!self) return;
+  // A thread nobody suspended passes without the lock; a suspension that races with this read is
+  // honoured at the next wait, as one made just after it would be.
+  if (!self || self->suspend_count_.load(std::memory_order_acquire) == 0) return;
   std::unique_lock lock(self->suspend_mutex_);
   self->suspend_cv_.wait(lock, [&] { return self->suspend_count_ == 0; });
 }

@@ -55,6 +55,11 @@ class XObject {
   // Acquire is called once a waiter is satisfied (auto-reset objects consume the signal).
   virtual bool IsSignalledLocked() const = 0;
   virtual uint32_t AcquireLocked() { return X_STATUS_SUCCESS; }
+  // Called under the object's mutex when a wait begins and when it ends (however it ends), for an
+  // object that keeps part of its state outside the mutex while nobody waits.
+  virtual void WaitBeginLocked() {}
+  virtual void WaitEndLocked() {}
+  bool HasWaitersLocked() const { return waiters_ != 0; }
   // Wakes the waiters; an object nobody waits on (a mutex taken and given back without contention)
   // skips the wake-up call.
   void NotifyLocked() {
@@ -65,6 +70,7 @@ class XObject {
  private:
   KernelState* kernel_state_;
   std::atomic<int32_t> ref_count_{1};
+  uint32_t WaitLocked(std::unique_lock<std::mutex>& lock, const int64_t* timeout_us);
   std::condition_variable cv_;
   int waiters_ = 0;  // under mutex_
 };
@@ -204,7 +210,8 @@ class XThread : public XObject {
   std::atomic<bool> ended_{false};
   std::mutex suspend_mutex_;
   std::condition_variable suspend_cv_;
-  uint32_t suspend_count_ = 0;
+  // Changed under suspend_mutex_; read without it first by HonourSuspension, which every wait makes.
+  std::atomic<uint32_t> suspend_count_{0};
   uint32_t exit_code_ = 0;
   std::string failure_;
 };
