@@ -255,17 +255,22 @@ struct CachedHandle {
   XObject* object = nullptr;
 };
 constexpr size_t kCachedHandles = 8;
-thread_local std::array<CachedHandle, kCachedHandles> t_cached_handles;
-thread_local size_t t_next_cached_handle = 0;
+struct HandleCache {
+  std::array<CachedHandle, kCachedHandles> entries;
+  size_t next = 0;  // the entry a miss fills
+  size_t last = 0;  // the entry found or filled last, looked at first
+};
+thread_local HandleCache t_handle_cache;
 
-// The object behind the handle, or null; valid until the kernel state ends (no reference for the
-// caller). A miss looks in the table and keeps the object in the kernel state's cached set.
-XObject* CachedHandleObject(uint32_t handle) {
-  // Read before the table: a close after this read moves the epoch again, so the entry made below
-  // is not trusted past it.
-  const uint64_t epoch = g_handle_epoch.load(std::memory_order_acquire);
-  for (const CachedHandle& c : t_cached_handles) {
-    if (c.handle == handle && c.epoch == epoch) return c.object;
+// CachedHandleObject past the entry used last: the other entries, then the table.
+[[gnu::noinline]] XObject* CachedHandleLookUp(uint32_t handle, uint64_t epoch) {
+  HandleCache& cache = t_handle_cache;
+  for (size_t i = 0; i < kCachedHandles; ++i) {
+    const CachedHandle& c = cache.entries[i];
+    if (c.handle == handle && c.epoch == epoch) {
+      cache.last = i;
+      return c.object;
+    }
   }
   XObject* obj = ReferenceHandle(handle);
   if (!obj) return nullptr;
@@ -277,9 +282,21 @@ XObject* CachedHandleObject(uint32_t handle) {
     if (kept) s.cached.push_back(obj);  // the reference just taken stays with the set
   }
   if (!kept) obj->Release();  // the set holds one already
-  t_cached_handles[t_next_cached_handle] = {epoch, handle, obj};
-  t_next_cached_handle = (t_next_cached_handle + 1) % kCachedHandles;
+  cache.entries[cache.next] = {epoch, handle, obj};
+  cache.last = cache.next;
+  cache.next = (cache.next + 1) % kCachedHandles;
   return obj;
+}
+
+// The object behind the handle, or null; valid until the kernel state ends (no reference for the
+// caller). A miss looks in the table and keeps the object in the kernel state's cached set.
+XObject* CachedHandleObject(uint32_t handle) {
+  // Read before the table: a close after this read moves the epoch again, so the entry made on a
+  // miss is not trusted past it.
+  const uint64_t epoch = g_handle_epoch.load(std::memory_order_acquire);
+  const HandleCache& cache = t_handle_cache;
+  if (const CachedHandle& c = cache.entries[cache.last]; c.handle == handle && c.epoch == epoch) return c.object;
+  return CachedHandleLookUp(handle, epoch);
 }
 
 }  // namespace
@@ -385,6 +402,10 @@ uint32_t Mutant::ReleaseMutant(int32_t* previous_count) {
       return kStatusSuccess;
     }
   }
+  return ReleaseOnMutex(self, previous_count);
+}
+
+uint32_t Mutant::ReleaseOnMutex(std::thread::id self, int32_t* previous_count) {
   std::lock_guard lock(mutex_);
   ToMutexLocked();
   if (!owned_ || owner_.load(std::memory_order_relaxed) != self) {

@@ -10,12 +10,11 @@ namespace rex::system {
 namespace {
 
 std::atomic<KernelState*> g_kernel_state{nullptr};
-// Read on every guest thread-id query (each heap lock asks twice). The runtime library is loaded with
-// the program, never opened later, so its thread-local lives in the static block and needs no lookup
-// call.
-__attribute__((tls_model("initial-exec"))) thread_local XThread* t_current_thread = nullptr;
 
 }  // namespace
+
+constinit thread_local XThread* detail::t_current_thread = nullptr;
+using detail::t_current_thread;
 
 KernelState* kernel_state() { return g_kernel_state.load(std::memory_order_acquire); }
 void set_kernel_state(KernelState* state) { g_kernel_state.store(state, std::memory_order_release); }
@@ -169,21 +168,15 @@ uint32_t XThread::suspend_count() {
   return suspend_count_;
 }
 
-void XThread::HonourSuspension() {
-  XThread* self = t_current_thread;
-  // A thread nobody suspended passes without the lock; a suspension that races with this read is
-  // honoured at the next wait, as one made just after it would be.
-  if (!self || self->suspend_count_.load(std::memory_order_acquire) == 0) return;
-  std::unique_lock lock(self->suspend_mutex_);
-  self->suspend_cv_.wait(lock, [&] { return self->suspend_count_ == 0; });
+void XThread::WaitWhileSuspended() {
+  std::unique_lock lock(suspend_mutex_);
+  suspend_cv_.wait(lock, [&] { return suspend_count_ == 0; });
 }
 
 void XThread::Join() {
   if (host_thread_.joinable() && host_thread_.get_id() != std::this_thread::get_id()) host_thread_.join();
 }
 
-XThread* XThread::GetCurrentThread() { return t_current_thread; }
-uint32_t XThread::GetCurrentThreadId() { return t_current_thread ? t_current_thread->thread_id() : 0; }
 
 void XThread::RunBody() {
   {

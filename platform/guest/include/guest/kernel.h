@@ -137,6 +137,7 @@ class Mutant final : public rex::system::XObject {
   static constexpr uint64_t kWordHeld = 2;  // held by owner_ / owner_thread_
   static constexpr uint64_t kStateMask = 3;
   void TakeLocked();
+  [[gnu::noinline]] uint32_t ReleaseOnMutex(std::thread::id self, int32_t* previous_count);
   void ToMutexLocked();
   void ToWordLocked();
   void ToWordLocked(uint64_t state);
