@@ -328,6 +328,24 @@ TEST_F(KernelTest, RepeatedWaitsAndReleasesAgreeWithThePlainFormsThroughCloses) 
   EXPECT_FALSE(ReleaseMutexObjectRepeated(event));
 }
 
+// The handle the repeated forms used last is the one they look at first: closing it (held or not)
+// makes both fail at once, while another handle's close leaves the others working.
+TEST_F(KernelTest, RepeatedFormsFailOnTheHandleTheyUsedLastOnceItIsClosed) {
+  for (const bool held : {false, true}) {
+    const uint32_t kept = CreateMutexObject(false), h = CreateMutexObject(false);
+    ASSERT_EQ(WaitForObjectRepeated(kept, 0), kWaitObject0);
+    ASSERT_TRUE(ReleaseMutexObjectRepeated(kept));
+    ASSERT_EQ(WaitForObjectRepeated(h, 0), kWaitObject0);
+    if (!held) ASSERT_TRUE(ReleaseMutexObjectRepeated(h));
+    ASSERT_TRUE(CloseHandle(h));
+    EXPECT_EQ(WaitForObjectRepeated(h, 0), kWaitFailed) << held;
+    EXPECT_FALSE(ReleaseMutexObjectRepeated(h)) << held;
+    EXPECT_EQ(WaitForObjectRepeated(kept, 0), kWaitObject0) << held;
+    EXPECT_TRUE(ReleaseMutexObjectRepeated(kept)) << held;
+    EXPECT_TRUE(CloseHandle(kept));
+  }
+}
+
 TEST_F(KernelTest, EventsAutoAndManualReset) {
   const uint32_t automatic = CreateEventObject(false, false);
   const uint32_t manual = CreateEventObject(true, true);
