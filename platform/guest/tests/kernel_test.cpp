@@ -336,7 +336,9 @@ TEST_F(KernelTest, RepeatedFormsFailOnTheHandleTheyUsedLastOnceItIsClosed) {
     ASSERT_EQ(WaitForObjectRepeated(kept, 0), kWaitObject0);
     ASSERT_TRUE(ReleaseMutexObjectRepeated(kept));
     ASSERT_EQ(WaitForObjectRepeated(h, 0), kWaitObject0);
-    if (!held) ASSERT_TRUE(ReleaseMutexObjectRepeated(h));
+    if (!held) {
+      ASSERT_TRUE(ReleaseMutexObjectRepeated(h));
+    }
     ASSERT_TRUE(CloseHandle(h));
     EXPECT_EQ(WaitForObjectRepeated(h, 0), kWaitFailed) << held;
     EXPECT_FALSE(ReleaseMutexObjectRepeated(h)) << held;
