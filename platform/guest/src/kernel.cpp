@@ -247,12 +247,18 @@ bool CloseHandle(uint32_t handle) {
 
 namespace {
 
+// Mutants are recognised by exact type, as HandleRef does.
+Mutant* AsMutant(XObject* object) {
+  return object && typeid(*object) == typeid(Mutant) ? static_cast<Mutant*>(object) : nullptr;
+}
+
 // The objects of the last few handles the calling thread used through the repeated forms, with the
 // handle epoch each was found under.
 struct CachedHandle {
   uint64_t epoch = 0;  // no epoch is 0: an empty entry
   uint32_t handle = 0;
   XObject* object = nullptr;
+  Mutant* mutant = nullptr;  // the object when it is a mutex
 };
 constexpr size_t kCachedHandles = 8;
 struct HandleCache {
@@ -262,14 +268,14 @@ struct HandleCache {
 };
 thread_local HandleCache t_handle_cache;
 
-// CachedHandleObject past the entry used last: the other entries, then the table.
-[[gnu::noinline]] XObject* CachedHandleLookUp(uint32_t handle, uint64_t epoch) {
+// CachedHandleEntry past the entry used last: the other entries, then the table.
+[[gnu::noinline]] const CachedHandle* CachedHandleLookUp(uint32_t handle, uint64_t epoch) {
   HandleCache& cache = t_handle_cache;
   for (size_t i = 0; i < kCachedHandles; ++i) {
     const CachedHandle& c = cache.entries[i];
     if (c.handle == handle && c.epoch == epoch) {
       cache.last = i;
-      return c.object;
+      return &c;
     }
   }
   XObject* obj = ReferenceHandle(handle);
@@ -282,20 +288,21 @@ thread_local HandleCache t_handle_cache;
     if (kept) s.cached.push_back(obj);  // the reference just taken stays with the set
   }
   if (!kept) obj->Release();  // the set holds one already
-  cache.entries[cache.next] = {epoch, handle, obj};
+  cache.entries[cache.next] = {epoch, handle, obj, AsMutant(obj)};
   cache.last = cache.next;
   cache.next = (cache.next + 1) % kCachedHandles;
-  return obj;
+  return &cache.entries[cache.last];
 }
 
-// The object behind the handle, or null; valid until the kernel state ends (no reference for the
+// The entry of the object behind the handle, or null when there is none; good until the calling
+// thread's next look-up. The object stays valid until the kernel state ends (no reference for the
 // caller). A miss looks in the table and keeps the object in the kernel state's cached set.
-XObject* CachedHandleObject(uint32_t handle) {
+const CachedHandle* CachedHandleEntry(uint32_t handle) {
   // Read before the table: a close after this read moves the epoch again, so the entry made on a
   // miss is not trusted past it.
   const uint64_t epoch = g_handle_epoch.load(std::memory_order_acquire);
   const HandleCache& cache = t_handle_cache;
-  if (const CachedHandle& c = cache.entries[cache.last]; c.handle == handle && c.epoch == epoch) return c.object;
+  if (const CachedHandle& c = cache.entries[cache.last]; c.handle == handle && c.epoch == epoch) return &c;
   return CachedHandleLookUp(handle, epoch);
 }
 
@@ -441,16 +448,16 @@ bool Mutant::OwnedByCaller() {
 
 namespace {
 
-// Mutants are recognised by exact type, as HandleRef does.
-Mutant* AsMutant(XObject* object) {
-  return object && typeid(*object) == typeid(Mutant) ? static_cast<Mutant*>(object) : nullptr;
+// The wait of an object that is there, once a mutex's word path has not taken it.
+uint32_t WaitOnObject(XObject* object, const int64_t* timeout_us) {
+  if (timeout_us == nullptr) files::ServeQueuedRead(object);
+  return object->Wait(0, 0, false, timeout_us);
 }
 
 uint32_t WaitForObjectStatus(XObject* object, const int64_t* timeout_us) {
   if (!object) return kStatusInvalidHandle;
   if (Mutant* m = AsMutant(object); m && m->TryAcquireUncontended()) return kStatusSuccess;
-  if (timeout_us == nullptr) files::ServeQueuedRead(object);
-  return object->Wait(0, 0, false, timeout_us);
+  return WaitOnObject(object, timeout_us);
 }
 
 uint32_t WaitResult(uint32_t status) {
@@ -465,6 +472,11 @@ uint32_t WaitResult(uint32_t status) {
 uint32_t WaitMilliseconds(XObject* object, uint32_t milliseconds) {
   const int64_t timeout_us = int64_t(milliseconds) * 1000;
   return WaitResult(WaitForObjectStatus(object, milliseconds == kInfinite ? nullptr : &timeout_us));
+}
+
+uint32_t WaitOnObjectMilliseconds(XObject* object, uint32_t milliseconds) {
+  const int64_t timeout_us = int64_t(milliseconds) * 1000;
+  return WaitResult(WaitOnObject(object, milliseconds == kInfinite ? nullptr : &timeout_us));
 }
 
 bool ReleaseMutant(XObject* object) {
@@ -496,11 +508,18 @@ uint32_t WaitForObject(uint32_t handle, uint32_t milliseconds) {
   return WaitMilliseconds(ref.object(), milliseconds);
 }
 
+// The cache entry tells a mutex already, so these skip the type check the plain forms make.
 uint32_t WaitForObjectRepeated(uint32_t handle, uint32_t milliseconds) {
-  return WaitMilliseconds(CachedHandleObject(handle), milliseconds);
+  const CachedHandle* c = CachedHandleEntry(handle);
+  if (!c) return kWaitFailed;
+  if (c->mutant && c->mutant->TryAcquireUncontended()) return kWaitObject0;
+  return WaitOnObjectMilliseconds(c->object, milliseconds);
 }
 
-bool ReleaseMutexObjectRepeated(uint32_t handle) { return ReleaseMutant(CachedHandleObject(handle)); }
+bool ReleaseMutexObjectRepeated(uint32_t handle) {
+  const CachedHandle* c = CachedHandleEntry(handle);
+  return c && c->mutant && c->mutant->ReleaseMutant() == kStatusSuccess;
+}
 
 uint32_t CreateEventObject(bool manual_reset, bool initial_state) {
   auto* e = new rex::system::XEvent(Kernel(), manual_reset, initial_state);
