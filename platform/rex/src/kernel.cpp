@@ -177,7 +177,6 @@ void XThread::Join() {
   if (host_thread_.joinable() && host_thread_.get_id() != std::this_thread::get_id()) host_thread_.join();
 }
 
-
 void XThread::RunBody() {
   {
     std::unique_lock lock(suspend_mutex_);
