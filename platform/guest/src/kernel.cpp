@@ -599,12 +599,10 @@ uint64_t PerformanceCounter() { return rex::chrono::Clock::QueryGuestTickCount()
 uint64_t PerformanceFrequency() { return rex::chrono::Clock::guest_tick_frequency(); }
 uint32_t TickCountMs() { return uint32_t(rex::chrono::Clock::QueryHostTickCount() / 1'000'000u); }
 
-uint32_t CurrentGuestThreadId() {
-  if (const uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
+uint32_t detail::NewHostThreadId() {
   constexpr uint32_t kFirstHostThreadId = 1u << 31 | 1;
   static std::atomic<uint32_t> next_host_id{kFirstHostThreadId};
-  thread_local const uint32_t host_id = next_host_id.fetch_add(1);
-  return host_id;
+  return next_host_id.fetch_add(1);
 }
 
 void DebugPrint(const std::string& text) {

@@ -186,9 +186,19 @@ uint64_t PerformanceCounter();
 uint64_t PerformanceFrequency();
 // Milliseconds since the clock started, wrapping at 32 bits.
 uint32_t TickCountMs();
+namespace detail {
+// The id of a host thread without a guest identity, 0 until the thread first asks for it.
+inline constinit thread_local uint32_t t_host_thread_id = 0;
+uint32_t NewHostThreadId();
+}  // namespace detail
 // A nonzero id of the calling thread: its guest thread id, or for a host thread without a guest
-// identity a fixed id from 2^31 + 1 on (so 0 can always mean "nobody").
-uint32_t CurrentGuestThreadId();
+// identity a fixed id from 2^31 + 1 on (so 0 can always mean "nobody"). Each heap lock asks several
+// times, so it is read in place.
+inline uint32_t CurrentGuestThreadId() {
+  if (const uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
+  if (const uint32_t id = detail::t_host_thread_id) return id;
+  return detail::t_host_thread_id = detail::NewHostThreadId();
+}
 // The kernel's system time: 100 ns units since 1601-01-01.
 uint64_t SystemTime();
 // A kernel wait's timeout word (100 ns units: negative relative, otherwise an absolute system time)
