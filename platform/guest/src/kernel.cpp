@@ -25,6 +25,7 @@ namespace {
 
 using rex::system::KernelState;
 using rex::system::XObject;
+using rex::system::XThread;
 
 // Handle to object, for the look-up every wait and release makes. Handles are handed out four apart
 // in order, so a handle's number (without its two low bits) picks its slot directly and the table
@@ -246,25 +247,36 @@ bool CloseHandle(uint32_t handle) {
 
 namespace {
 
+// Mutants are recognised by exact type, as HandleRef does.
+Mutant* AsMutant(XObject* object) {
+  return object && typeid(*object) == typeid(Mutant) ? static_cast<Mutant*>(object) : nullptr;
+}
+
 // The objects of the last few handles the calling thread used through the repeated forms, with the
 // handle epoch each was found under.
 struct CachedHandle {
   uint64_t epoch = 0;  // no epoch is 0: an empty entry
   uint32_t handle = 0;
   XObject* object = nullptr;
+  Mutant* mutant = nullptr;  // the object when it is a mutex
 };
 constexpr size_t kCachedHandles = 8;
-thread_local std::array<CachedHandle, kCachedHandles> t_cached_handles;
-thread_local size_t t_next_cached_handle = 0;
+struct HandleCache {
+  std::array<CachedHandle, kCachedHandles> entries;
+  size_t next = 0;  // the entry a miss fills
+  size_t last = 0;  // the entry found or filled last, looked at first
+};
+thread_local HandleCache t_handle_cache;
 
-// The object behind the handle, or null; valid until the kernel state ends (no reference for the
-// caller). A miss looks in the table and keeps the object in the kernel state's cached set.
-XObject* CachedHandleObject(uint32_t handle) {
-  // Read before the table: a close after this read moves the epoch again, so the entry made below
-  // is not trusted past it.
-  const uint64_t epoch = g_handle_epoch.load(std::memory_order_acquire);
-  for (const CachedHandle& c : t_cached_handles) {
-    if (c.handle == handle && c.epoch == epoch) return c.object;
+// CachedHandleEntry past the entry used last: the other entries, then the table.
+[[gnu::noinline]] const CachedHandle* CachedHandleLookUp(uint32_t handle, uint64_t epoch) {
+  HandleCache& cache = t_handle_cache;
+  for (size_t i = 0; i < kCachedHandles; ++i) {
+    const CachedHandle& c = cache.entries[i];
+    if (c.handle == handle && c.epoch == epoch) {
+      cache.last = i;
+      return &c;
+    }
   }
   XObject* obj = ReferenceHandle(handle);
   if (!obj) return nullptr;
@@ -276,9 +288,22 @@ XObject* CachedHandleObject(uint32_t handle) {
     if (kept) s.cached.push_back(obj);  // the reference just taken stays with the set
   }
   if (!kept) obj->Release();  // the set holds one already
-  t_cached_handles[t_next_cached_handle] = {epoch, handle, obj};
-  t_next_cached_handle = (t_next_cached_handle + 1) % kCachedHandles;
-  return obj;
+  cache.entries[cache.next] = {epoch, handle, obj, AsMutant(obj)};
+  cache.last = cache.next;
+  cache.next = (cache.next + 1) % kCachedHandles;
+  return &cache.entries[cache.last];
+}
+
+// The entry of the object behind the handle, or null when there is none; good until the calling
+// thread's next look-up. The object stays valid until the kernel state ends (no reference for the
+// caller). A miss looks in the table and keeps the object in the kernel state's cached set.
+const CachedHandle* CachedHandleEntry(uint32_t handle) {
+  // Read before the table: a close after this read moves the epoch again, so the entry made on a
+  // miss is not trusted past it.
+  const uint64_t epoch = g_handle_epoch.load(std::memory_order_acquire);
+  const HandleCache& cache = t_handle_cache;
+  if (const CachedHandle& c = cache.entries[cache.last]; c.handle == handle && c.epoch == epoch) return &c;
+  return CachedHandleLookUp(handle, epoch);
 }
 
 }  // namespace
@@ -289,29 +314,31 @@ Mutant::Mutant(KernelState* kernel_state, bool initial_owner) : XObject(kernel_s
   if (initial_owner) {
     std::lock_guard lock(mutex_);
     TakeLocked();
+    ToWordLocked();
   }
 }
 
 Mutant::~Mutant() {
-  if (owner_thread_) owner_thread_->Release();
+  if (XThread* t = owner_thread_.load(std::memory_order_relaxed)) t->Release();
 }
 
 void Mutant::TakeLocked() {
   owned_ = true;
-  owner_ = std::this_thread::get_id();
-  if (owner_thread_) owner_thread_->Release();
-  owner_thread_ = rex::system::XThread::GetCurrentThread();
-  if (owner_thread_) owner_thread_->Retain();
-  recursion_ = 1;
+  owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  XThread* self = XThread::GetCurrentThread();
+  if (self) self->Retain();
+  if (XThread* previous = owner_thread_.exchange(self, std::memory_order_relaxed)) previous->Release();
+  recursion_.store(1, std::memory_order_relaxed);
 }
 
 bool Mutant::IsSignalledLocked() const {
-  return !owned_ || owner_ == std::this_thread::get_id() || (owner_thread_ && owner_thread_->has_ended());
+  const XThread* t = owner_thread_.load(std::memory_order_relaxed);
+  return !owned_ || owner_.load(std::memory_order_relaxed) == std::this_thread::get_id() || (t && t->has_ended());
 }
 
 uint32_t Mutant::AcquireLocked() {
-  if (owned_ && owner_ == std::this_thread::get_id()) {
-    ++recursion_;
+  if (owned_ && owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+    recursion_.store(recursion_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return kStatusSuccess;
   }
   const bool abandoned = owned_;  // only an ended owner lets another thread in while owned
@@ -319,31 +346,118 @@ uint32_t Mutant::AcquireLocked() {
   return abandoned ? kStatusAbandonedWait0 : kStatusSuccess;
 }
 
-uint32_t Mutant::ReleaseMutant(int32_t* previous_count) {
-  std::lock_guard lock(mutex_);
-  if (!owned_ || owner_ != std::this_thread::get_id()) return kStatusMutantNotOwned;
-  if (previous_count) *previous_count = 1 - recursion_;
-  if (--recursion_ == 0) {
-    owned_ = false;
-    owner_ = {};
-    if (owner_thread_) owner_thread_->Release();
-    owner_thread_ = nullptr;
-    NotifyLocked();
+// The word's state moves to the mutex. The compare-exchange fails only when the owner has just
+// taken or given the mutex back on the word; the state is read again then.
+void Mutant::ToMutexLocked() {
+  uint64_t word = word_.load(std::memory_order_relaxed);
+  while ((word & kStateMask) != kOnMutex) {
+    if (!word_.compare_exchange_weak(word, (word & ~kStateMask) | kOnMutex, std::memory_order_acq_rel,
+                                     std::memory_order_relaxed)) {
+      continue;
+    }
+    owned_ = (word & kStateMask) == kWordHeld;
+    if (!owned_) {
+      // Whoever gave it back last keeps no claim on it.
+      owner_.store({}, std::memory_order_relaxed);
+      if (XThread* t = owner_thread_.exchange(nullptr, std::memory_order_relaxed)) t->Release();
+    }
+    return;
   }
+}
+
+// Back to the word in the given state, under the next generation (the word says kOnMutex here, and
+// no compare-exchange on the word succeeds meanwhile).
+void Mutant::ToWordLocked(uint64_t state) {
+  const uint64_t word = word_.load(std::memory_order_relaxed);
+  word_.store(((word >> 2) + 1) << 2 | state, std::memory_order_release);
+}
+
+// A held mutex nobody waits for goes back to the word, so its owner gives it back there; a free one
+// stays on the mutex until somebody takes it.
+void Mutant::ToWordLocked() {
+  if (owned_ && !HasWaitersLocked()) ToWordLocked(kWordHeld);
+}
+
+bool Mutant::TryAcquireUncontended() {
+  uint64_t word = word_.load(std::memory_order_acquire);
+  if ((word & kStateMask) != kWordFree || owner_.load(std::memory_order_relaxed) != std::this_thread::get_id() ||
+      owner_thread_.load(std::memory_order_relaxed) != XThread::GetCurrentThread()) {
+    return false;
+  }
+  // Fails when another thread moved the state to the mutex since (a new generation).
+  if (!word_.compare_exchange_strong(word, word - kWordFree + kWordHeld, std::memory_order_acq_rel,
+                                     std::memory_order_relaxed)) {
+    return false;
+  }
+  recursion_.store(1, std::memory_order_relaxed);
+  return true;
+}
+
+uint32_t Mutant::ReleaseMutant(int32_t* previous_count) {
+  const std::thread::id self = std::this_thread::get_id();
+  uint64_t word = word_.load(std::memory_order_relaxed);
+  if ((word & kStateMask) == kWordHeld && owner_.load(std::memory_order_relaxed) == self) {
+    const int32_t depth = recursion_.load(std::memory_order_relaxed);
+    if (depth > 1) {
+      recursion_.store(depth - 1, std::memory_order_relaxed);
+      if (previous_count) *previous_count = 1 - depth;
+      return kStatusSuccess;
+    }
+    if (word_.compare_exchange_strong(word, word - kWordHeld + kWordFree, std::memory_order_acq_rel,
+                                      std::memory_order_relaxed)) {
+      if (previous_count) *previous_count = 0;
+      return kStatusSuccess;
+    }
+  }
+  return ReleaseOnMutex(self, previous_count);
+}
+
+uint32_t Mutant::ReleaseOnMutex(std::thread::id self, int32_t* previous_count) {
+  std::lock_guard lock(mutex_);
+  ToMutexLocked();
+  if (!owned_ || owner_.load(std::memory_order_relaxed) != self) {
+    ToWordLocked();
+    return kStatusMutantNotOwned;
+  }
+  const int32_t depth = recursion_.load(std::memory_order_relaxed);
+  if (previous_count) *previous_count = 1 - depth;
+  recursion_.store(depth - 1, std::memory_order_relaxed);
+  if (depth > 1) {
+    ToWordLocked();
+    return kStatusSuccess;
+  }
+  owned_ = false;
+  if (!HasWaitersLocked()) {
+    // Nobody to wake: the releasing thread may take it again on the word.
+    ToWordLocked(kWordFree);
+    return kStatusSuccess;
+  }
+  owner_.store({}, std::memory_order_relaxed);
+  if (XThread* t = owner_thread_.exchange(nullptr, std::memory_order_relaxed)) t->Release();
+  NotifyLocked();
   return kStatusSuccess;
 }
 
 bool Mutant::OwnedByCaller() {
   std::lock_guard lock(mutex_);
-  return owned_ && owner_ == std::this_thread::get_id();
+  ToMutexLocked();
+  const bool mine = owned_ && owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  ToWordLocked();
+  return mine;
 }
 
 namespace {
 
-uint32_t WaitForObjectStatus(XObject* object, const int64_t* timeout_us) {
-  if (!object) return kStatusInvalidHandle;
+// The wait of an object that is there, once a mutex's word path has not taken it.
+uint32_t WaitOnObject(XObject* object, const int64_t* timeout_us) {
   if (timeout_us == nullptr) files::ServeQueuedRead(object);
   return object->Wait(0, 0, false, timeout_us);
+}
+
+uint32_t WaitForObjectStatus(XObject* object, const int64_t* timeout_us) {
+  if (!object) return kStatusInvalidHandle;
+  if (Mutant* m = AsMutant(object); m && m->TryAcquireUncontended()) return kStatusSuccess;
+  return WaitOnObject(object, timeout_us);
 }
 
 uint32_t WaitResult(uint32_t status) {
@@ -360,9 +474,9 @@ uint32_t WaitMilliseconds(XObject* object, uint32_t milliseconds) {
   return WaitResult(WaitForObjectStatus(object, milliseconds == kInfinite ? nullptr : &timeout_us));
 }
 
-// Mutants are recognised by exact type, as HandleRef does.
-Mutant* AsMutant(XObject* object) {
-  return object && typeid(*object) == typeid(Mutant) ? static_cast<Mutant*>(object) : nullptr;
+uint32_t WaitOnObjectMilliseconds(XObject* object, uint32_t milliseconds) {
+  const int64_t timeout_us = int64_t(milliseconds) * 1000;
+  return WaitResult(WaitOnObject(object, milliseconds == kInfinite ? nullptr : &timeout_us));
 }
 
 bool ReleaseMutant(XObject* object) {
@@ -394,11 +508,18 @@ uint32_t WaitForObject(uint32_t handle, uint32_t milliseconds) {
   return WaitMilliseconds(ref.object(), milliseconds);
 }
 
+// The cache entry tells a mutex already, so these skip the type check the plain forms make.
 uint32_t WaitForObjectRepeated(uint32_t handle, uint32_t milliseconds) {
-  return WaitMilliseconds(CachedHandleObject(handle), milliseconds);
+  const CachedHandle* c = CachedHandleEntry(handle);
+  if (!c) return kWaitFailed;
+  if (c->mutant && c->mutant->TryAcquireUncontended()) return kWaitObject0;
+  return WaitOnObjectMilliseconds(c->object, milliseconds);
 }
 
-bool ReleaseMutexObjectRepeated(uint32_t handle) { return ReleaseMutant(CachedHandleObject(handle)); }
+bool ReleaseMutexObjectRepeated(uint32_t handle) {
+  const CachedHandle* c = CachedHandleEntry(handle);
+  return c && c->mutant && c->mutant->ReleaseMutant() == kStatusSuccess;
+}
 
 uint32_t CreateEventObject(bool manual_reset, bool initial_state) {
   auto* e = new rex::system::XEvent(Kernel(), manual_reset, initial_state);
@@ -478,12 +599,10 @@ uint64_t PerformanceCounter() { return rex::chrono::Clock::QueryGuestTickCount()
 uint64_t PerformanceFrequency() { return rex::chrono::Clock::guest_tick_frequency(); }
 uint32_t TickCountMs() { return uint32_t(rex::chrono::Clock::QueryHostTickCount() / 1'000'000u); }
 
-uint32_t CurrentGuestThreadId() {
-  if (const uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
+uint32_t detail::NewHostThreadId() {
   constexpr uint32_t kFirstHostThreadId = 1u << 31 | 1;
   static std::atomic<uint32_t> next_host_id{kFirstHostThreadId};
-  thread_local const uint32_t host_id = next_host_id.fetch_add(1);
-  return host_id;
+  return next_host_id.fetch_add(1);
 }
 
 void DebugPrint(const std::string& text) {

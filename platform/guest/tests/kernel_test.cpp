@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "guest/imports.h"
 #include "guest/kernel.h"
@@ -96,6 +98,111 @@ TEST_F(KernelTest, MutexHeldByAnEndedGuestThreadIsAbandoned) {
   t->Release();
   EXPECT_EQ(WaitForObject(h, 0), 128u);
   EXPECT_EQ(WaitForObject(h, 0), 0u) << "the new owner holds it normally";
+}
+
+// A mutex its last owner takes again without the object's lock: an ended guest thread that holds it
+// that way still leaves it abandoned, however it came to hold it.
+TEST_F(KernelTest, MutexHeldByAnEndedGuestThreadIsAbandonedHoweverItWasTaken) {
+  struct Case {
+    const char* name;
+    int takes_before;  // taken and given back first, so the last take needs no lock
+    int depth;         // acquisitions held at the end
+  } cases[] = {{"first take", 0, 1}, {"taken again", 2, 1}, {"taken again, nested", 2, 3}};
+  for (const Case& c : cases) {
+    const uint32_t h = CreateMutexObject(false);
+    auto* t = new rex::system::XHostThread(&kernel(), 0, 0, [h, c] {
+      for (int i = 0; i < c.takes_before; ++i) {
+        if (WaitForObjectRepeated(h, 0) != kWaitObject0 || !ReleaseMutexObjectRepeated(h)) return 1;
+      }
+      for (int i = 0; i < c.depth; ++i) {
+        if (WaitForObjectRepeated(h, 0) != kWaitObject0) return 2;
+      }
+      return 0;
+    });
+    t->Create();
+    t->Join();
+    EXPECT_EQ(t->exit_code(), 0u) << c.name;
+    t->Release();
+    EXPECT_EQ(WaitForObject(h, 0), kWaitAbandoned) << c.name;
+    EXPECT_TRUE(ReleaseMutexObject(h)) << c.name << ": the new owner holds it once";
+    EXPECT_FALSE(ReleaseMutexObject(h)) << c.name;
+    EXPECT_TRUE(CloseHandle(h));
+  }
+}
+
+// A thread that takes a mutex after its last owner (a guest thread) has ended owns it itself, even
+// when the host gives it the ended thread's id again: another thread's wait times out, no abandonment.
+TEST_F(KernelTest, MutexTakenAfterItsLastOwnerEndedIsNotAbandoned) {
+  const uint32_t h = CreateMutexObject(false);
+  for (int round = 0; round < 4; ++round) {
+    auto* t = new rex::system::XHostThread(&kernel(), 0, 0, [h] {
+      const bool ok = WaitForObjectRepeated(h, 0) == kWaitObject0 && ReleaseMutexObjectRepeated(h) &&
+                      WaitForObjectRepeated(h, 0) == kWaitObject0 && ReleaseMutexObjectRepeated(h);
+      return ok ? 0 : 1;
+    });
+    t->Create();
+    t->Join();
+    ASSERT_EQ(t->exit_code(), 0u);
+    t->Release();
+    std::atomic<int> stage{0};
+    uint32_t taken = 0, released = 0;
+    std::thread holder([&] {
+      taken = WaitForObjectRepeated(h, 0);
+      stage = 1;
+      while (stage != 2) std::this_thread::yield();
+      released = ReleaseMutexObjectRepeated(h);
+    });
+    while (stage != 1) std::this_thread::yield();
+    EXPECT_EQ(WaitForObject(h, 0), kWaitTimeout) << round;
+    stage = 2;
+    holder.join();
+    EXPECT_EQ(taken, kWaitObject0) << round;
+    EXPECT_TRUE(released) << round;
+  }
+}
+
+// Threads taking one mutex at once (zero-timeout retries on the repeated form, waits without a
+// timeout on the plain one), each nesting up to three deep: one thread inside at a time, nested
+// releases counted back with their previous counts, and free at the end.
+TEST_F(KernelTest, ContendedMutexExcludesAndCountsNesting) {
+  const uint32_t h = CreateMutexObject(false);
+  Mutant* m = HandleRef<Mutant>(h).get();
+  ASSERT_NE(m, nullptr);
+  constexpr int kThreads = 4, kRounds = 2000;
+  std::atomic<int> inside{0}, overlaps{0}, faults{0};
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(t + 1);
+      for (int i = 0; i < kRounds; ++i) {
+        if (t % 2 == 0) {
+          while (WaitForObjectRepeated(h, 0) != kWaitObject0) std::this_thread::yield();
+        } else if (WaitForObject(h, kInfinite) != kWaitObject0) {
+          ++faults;
+          continue;
+        }
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++counter;
+        const int nested = int(rng() % 3);
+        for (int d = 0; d < nested; ++d) faults += WaitForObjectRepeated(h, 0) != kWaitObject0;
+        for (int d = nested; d > 0; --d) {
+          int32_t previous = 1;
+          faults += m->ReleaseMutant(&previous) != kStatusSuccess || previous != -d;
+        }
+        inside.fetch_sub(1);
+        faults += !(t % 2 == 0 ? ReleaseMutexObjectRepeated(h) : ReleaseMutexObject(h));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, kThreads * kRounds);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_FALSE(ReleaseMutexObject(h));
+  EXPECT_EQ(WaitForObject(h, 0), kWaitObject0) << "free at the end";
+  EXPECT_EQ(OnOtherThread([&] { return WaitForObject(h, 0); }), kWaitTimeout);
+  EXPECT_TRUE(ReleaseMutexObject(h));
 }
 
 TEST_F(KernelTest, NtMutantCallsThroughTheTable) {
@@ -219,6 +326,26 @@ TEST_F(KernelTest, RepeatedWaitsAndReleasesAgreeWithThePlainFormsThroughCloses) 
   EXPECT_EQ(WaitForObjectRepeated(event, 0), kWaitObject0);
   EXPECT_EQ(WaitForObjectRepeated(event, 0), kWaitTimeout) << "an auto-reset event was consumed";
   EXPECT_FALSE(ReleaseMutexObjectRepeated(event));
+}
+
+// The handle the repeated forms used last is the one they look at first: closing it (held or not)
+// makes both fail at once, while another handle's close leaves the others working.
+TEST_F(KernelTest, RepeatedFormsFailOnTheHandleTheyUsedLastOnceItIsClosed) {
+  for (const bool held : {false, true}) {
+    const uint32_t kept = CreateMutexObject(false), h = CreateMutexObject(false);
+    ASSERT_EQ(WaitForObjectRepeated(kept, 0), kWaitObject0);
+    ASSERT_TRUE(ReleaseMutexObjectRepeated(kept));
+    ASSERT_EQ(WaitForObjectRepeated(h, 0), kWaitObject0);
+    if (!held) {
+      ASSERT_TRUE(ReleaseMutexObjectRepeated(h));
+    }
+    ASSERT_TRUE(CloseHandle(h));
+    EXPECT_EQ(WaitForObjectRepeated(h, 0), kWaitFailed) << held;
+    EXPECT_FALSE(ReleaseMutexObjectRepeated(h)) << held;
+    EXPECT_EQ(WaitForObjectRepeated(kept, 0), kWaitObject0) << held;
+    EXPECT_TRUE(ReleaseMutexObjectRepeated(kept)) << held;
+    EXPECT_TRUE(CloseHandle(kept));
+  }
 }
 
 TEST_F(KernelTest, EventsAutoAndManualReset) {

@@ -10,12 +10,11 @@ namespace rex::system {
 namespace {
 
 std::atomic<KernelState*> g_kernel_state{nullptr};
-// Read on every guest thread-id query (each heap lock asks twice). The runtime library is loaded with
-// the program, never opened later, so its thread-local lives in the static block and needs no lookup
-// call.
-__attribute__((tls_model("initial-exec"))) thread_local XThread* t_current_thread = nullptr;
 
 }  // namespace
+
+constinit thread_local XThread* detail::t_current_thread = nullptr;
+using detail::t_current_thread;
 
 KernelState* kernel_state() { return g_kernel_state.load(std::memory_order_acquire); }
 void set_kernel_state(KernelState* state) { g_kernel_state.store(state, std::memory_order_release); }
@@ -34,6 +33,13 @@ void XObject::Release() {
 uint32_t XObject::Wait(uint32_t /*wait_reason*/, uint32_t /*processor_mode*/, bool /*alertable*/,
                        const int64_t* timeout_us) {
   std::unique_lock lock(mutex_);
+  WaitBeginLocked();
+  const uint32_t status = WaitLocked(lock, timeout_us);
+  WaitEndLocked();
+  return status;
+}
+
+uint32_t XObject::WaitLocked(std::unique_lock<std::mutex>& lock, const int64_t* timeout_us) {
   auto ready = [&] { return IsSignalledLocked(); };
   // A signalled object needs no deadline: the clock is read only when the wait may block.
   if (ready()) return AcquireLocked();
@@ -162,19 +168,14 @@ uint32_t XThread::suspend_count() {
   return suspend_count_;
 }
 
-void XThread::HonourSuspension() {
-  XThread* self = t_current_thread;
-  if (!self) return;
-  std::unique_lock lock(self->suspend_mutex_);
-  self->suspend_cv_.wait(lock, [&] { return self->suspend_count_ == 0; });
+void XThread::WaitWhileSuspended() {
+  std::unique_lock lock(suspend_mutex_);
+  suspend_cv_.wait(lock, [&] { return suspend_count_ == 0; });
 }
 
 void XThread::Join() {
   if (host_thread_.joinable() && host_thread_.get_id() != std::this_thread::get_id()) host_thread_.join();
 }
-
-XThread* XThread::GetCurrentThread() { return t_current_thread; }
-uint32_t XThread::GetCurrentThreadId() { return t_current_thread ? t_current_thread->thread_id() : 0; }
 
 void XThread::RunBody() {
   {

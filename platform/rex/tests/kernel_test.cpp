@@ -1,5 +1,6 @@
 #include <atomic>
 #include <set>
+#include <thread>
 
 #include "rex/testing/guest_test.h"
 
@@ -53,6 +54,32 @@ TEST_F(KernelTest, ThreadIdsAreDistinct) {
   }
   EXPECT_EQ(ids.size(), 4u);
   for (auto* t : threads) t->Release();
+}
+
+// A thread another one suspends stops at its next suspension point and goes on only after the
+// resume; one nobody suspended passes straight through.
+TEST_F(KernelTest, AThreadSuspendedByAnotherStopsAtItsNextSuspensionPoint) {
+  std::atomic<int> stage{0};
+  std::atomic<uint32_t> count_when_passed{99};
+  auto* t = new system::XHostThread(&kernel(), 64 * 1024, 0, [&] {
+    system::XThread::HonourSuspension();  // not suspended: passes
+    stage = 1;
+    while (stage != 2) std::this_thread::yield();
+    system::XThread::HonourSuspension();
+    count_when_passed = system::XThread::GetCurrentThread()->suspend_count();
+    return 0;
+  });
+  t->Create();
+  while (stage != 1) std::this_thread::yield();
+  EXPECT_EQ(t->Suspend(), 0u);
+  stage = 2;
+  // Plenty of time for a thread that did not stop to get past the point.
+  for (int i = 0; i < 1000 && count_when_passed == 99u; ++i) std::this_thread::yield();
+  EXPECT_EQ(count_when_passed.load(), 99u) << "went on while suspended";
+  EXPECT_EQ(t->Resume(), 1u);
+  t->Join();
+  EXPECT_EQ(count_when_passed.load(), 0u);
+  t->Release();
 }
 
 TEST_F(KernelTest, UnknownEntryEndsTheThreadWithTheError) {

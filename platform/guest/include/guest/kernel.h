@@ -4,9 +4,11 @@
 // sections in guest memory, the performance counter, thread ids, debug print and the title's end.
 // The guest entry points (addresses in guest/imports.h) marshal registers onto these host functions.
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -104,10 +106,19 @@ class HandleRef {
 // ---- mutants ----
 // A mutex that its owning thread may acquire again (each acquisition needs one release). When its
 // owning guest thread ends without releasing, the next waiter gets it with the abandoned result.
+//
+// A mutex taken and given back over and over by one thread (a heap lock) costs a compare-exchange
+// each way: while nobody waits and no other thread has touched it since, the thread that last gave it
+// back (its owner word and thread kept for it) takes and releases it on an atomic word alone. Any
+// other thread, a wait that must block, a timeout or a nested acquisition moves the state under the
+// object's mutex first, and it comes back to the word once nobody waits.
 class Mutant final : public rex::system::XObject {
  public:
   Mutant(rex::system::KernelState* kernel_state, bool initial_owner);
   ~Mutant() override;
+  // Takes the mutex when the calling thread may do so on the word alone (see above); false leaves
+  // everything as it was, for a full wait.
+  bool TryAcquireUncontended();
   // Releases one acquisition of the calling thread; kStatusMutantNotOwned when it holds none.
   uint32_t ReleaseMutant(int32_t* previous_count = nullptr);
   bool OwnedByCaller();
@@ -115,13 +126,27 @@ class Mutant final : public rex::system::XObject {
  protected:
   bool IsSignalledLocked() const override;
   uint32_t AcquireLocked() override;
+  void WaitBeginLocked() override { ToMutexLocked(); }
+  void WaitEndLocked() override { ToWordLocked(); }
 
  private:
+  // The word: a generation (bits 2 and up, moved on every return from the mutex so a stale
+  // compare-exchange fails) and a state.
+  static constexpr uint64_t kOnMutex = 0;   // owned_ and the fields below tell, under mutex_
+  static constexpr uint64_t kWordFree = 1;  // free; owner_ / owner_thread_ name who may take it
+  static constexpr uint64_t kWordHeld = 2;  // held by owner_ / owner_thread_
+  static constexpr uint64_t kStateMask = 3;
   void TakeLocked();
-  bool owned_ = false;
-  std::thread::id owner_;
-  rex::system::XThread* owner_thread_ = nullptr;  // retained while owning
-  int32_t recursion_ = 0;
+  [[gnu::noinline]] uint32_t ReleaseOnMutex(std::thread::id self, int32_t* previous_count);
+  void ToMutexLocked();
+  void ToWordLocked();
+  void ToWordLocked(uint64_t state);
+  std::atomic<uint64_t> word_{kOnMutex};
+  bool owned_ = false;  // under mutex_, while the word says kOnMutex
+  // Written under mutex_ only (while the word says kOnMutex), read by the owner on the word's path.
+  std::atomic<std::thread::id> owner_{};
+  std::atomic<rex::system::XThread*> owner_thread_{nullptr};  // retained while it is kept here
+  std::atomic<int32_t> recursion_{0};  // the owner's alone
 };
 
 // Waits on a handle; timeout_us null waits forever. Returns kStatusSuccess, kStatusAbandonedWait0,
@@ -161,9 +186,19 @@ uint64_t PerformanceCounter();
 uint64_t PerformanceFrequency();
 // Milliseconds since the clock started, wrapping at 32 bits.
 uint32_t TickCountMs();
+namespace detail {
+// The id of a host thread without a guest identity, 0 until the thread first asks for it.
+inline constinit thread_local uint32_t t_host_thread_id = 0;
+uint32_t NewHostThreadId();
+}  // namespace detail
 // A nonzero id of the calling thread: its guest thread id, or for a host thread without a guest
-// identity a fixed id from 2^31 + 1 on (so 0 can always mean "nobody").
-uint32_t CurrentGuestThreadId();
+// identity a fixed id from 2^31 + 1 on (so 0 can always mean "nobody"). Each heap lock asks several
+// times, so it is read in place.
+inline uint32_t CurrentGuestThreadId() {
+  if (const uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
+  if (const uint32_t id = detail::t_host_thread_id) return id;
+  return detail::t_host_thread_id = detail::NewHostThreadId();
+}
 // The kernel's system time: 100 ns units since 1601-01-01.
 uint64_t SystemTime();
 // A kernel wait's timeout word (100 ns units: negative relative, otherwise an absolute system time)

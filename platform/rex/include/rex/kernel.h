@@ -55,6 +55,11 @@ class XObject {
   // Acquire is called once a waiter is satisfied (auto-reset objects consume the signal).
   virtual bool IsSignalledLocked() const = 0;
   virtual uint32_t AcquireLocked() { return X_STATUS_SUCCESS; }
+  // Called under the object's mutex when a wait begins and when it ends (however it ends), for an
+  // object that keeps part of its state outside the mutex while nobody waits.
+  virtual void WaitBeginLocked() {}
+  virtual void WaitEndLocked() {}
+  bool HasWaitersLocked() const { return waiters_ != 0; }
   // Wakes the waiters; an object nobody waits on (a mutex taken and given back without contention)
   // skips the wake-up call.
   void NotifyLocked() {
@@ -65,6 +70,7 @@ class XObject {
  private:
   KernelState* kernel_state_;
   std::atomic<int32_t> ref_count_{1};
+  uint32_t WaitLocked(std::unique_lock<std::mutex>& lock, const int64_t* timeout_us);
   std::condition_variable cv_;
   int waiters_ = 0;  // under mutex_
 };
@@ -141,6 +147,13 @@ class ThreadExit {
   uint32_t code_;
 };
 
+namespace detail {
+// The calling host thread's guest thread, or null. Read on every wait and thread-id query (each heap
+// lock asks several times). The runtime library is loaded with the program, never opened later, so
+// its thread-local lives in the static block and any module reads it without a lookup call.
+__attribute__((tls_model("initial-exec"))) extern constinit thread_local XThread* t_current_thread;
+}  // namespace detail
+
 // A guest thread. It owns a host thread, a guest stack and a nonzero thread id, and is signalled
 // when it ends.
 class XThread : public XObject {
@@ -166,12 +179,20 @@ class XThread : public XObject {
   uint32_t Suspend();
   uint32_t suspend_count();
   // Stops the calling guest thread while its suspend count is above 0 (no-op on other threads).
-  static void HonourSuspension();
+  static void HonourSuspension() {
+    XThread* self = detail::t_current_thread;
+    // A thread nobody suspended passes without the lock; a suspension that races with this read is
+    // honoured at the next wait, as one made just after it would be.
+    if (self && self->suspend_count_.load(std::memory_order_acquire) != 0) self->WaitWhileSuspended();
+  }
   // Blocks until the thread has ended (no-op for a thread never created).
   void Join();
 
-  static XThread* GetCurrentThread();
-  static uint32_t GetCurrentThreadId();
+  static XThread* GetCurrentThread() { return detail::t_current_thread; }
+  static uint32_t GetCurrentThreadId() {
+    const XThread* self = detail::t_current_thread;
+    return self ? self->thread_id() : 0;
+  }
 
   uint32_t thread_id() const { return thread_state_->thread_id(); }
   ThreadState* thread_state() const { return thread_state_.get(); }
@@ -193,6 +214,7 @@ class XThread : public XObject {
   // The thread's work; the base runs the guest start function.
   virtual uint32_t Execute();
   void RunBody();
+  void WaitWhileSuspended();
 
   CreationParams params_;
   std::unique_ptr<ThreadState> thread_state_;
@@ -204,7 +226,8 @@ class XThread : public XObject {
   std::atomic<bool> ended_{false};
   std::mutex suspend_mutex_;
   std::condition_variable suspend_cv_;
-  uint32_t suspend_count_ = 0;
+  // Changed under suspend_mutex_; read without it first by HonourSuspension, which every wait makes.
+  std::atomic<uint32_t> suspend_count_{0};
   uint32_t exit_code_ = 0;
   std::string failure_;
 };
