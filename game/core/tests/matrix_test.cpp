@@ -14,6 +14,23 @@ namespace {
 
 using Mat = std::array<float, 16>;
 
+// A float word for the bit-for-bit checks of the host forms: a third of them a negative zero, a
+// subnormal, an infinity, or a NaN where `nan` (1.0 otherwise); with `extremes` a sixth more far
+// below one or far above it; the rest uniform in ±`range`.
+uint32_t AwkwardFloatWord(std::mt19937& rng, bool nan, bool extremes, float range) {
+  const uint32_t pick = rng() % 12;
+  switch (pick) {
+    case 0: return 0x80000000u;
+    case 1: return 0x00000001u + (rng() & 0x7FFFFF);
+    case 2: return 0x7F800000u | (rng() & 0x80000000u);
+    case 3: return nan ? 0x7FC00000u | (rng() & 0x3FFFFF) : 0x3F800000u;
+    default: break;
+  }
+  if (extremes && pick == 4) return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-1e-18f, 1e-18f)(rng));
+  if (extremes && pick == 5) return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-3e7f, 3e7f)(rng));
+  return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-range, range)(rng));
+}
+
 class MatrixTest : public CoreTest {
  protected:
   uint32_t LayMat(const Mat& m) {
@@ -216,15 +233,7 @@ TEST_F(MatrixTest, BatchTransformsMatchSingleTransformsInPlaceAndForFive) {
 // the routine's three words.
 TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   std::mt19937 rng(56);
-  auto value = [&](bool nan) -> uint32_t {
-    switch (rng() % 12) {
-      case 0: return 0x80000000u;
-      case 1: return 0x00000001u + (rng() & 0x7FFFFF);
-      case 2: return 0x7F800000u | (rng() & 0x80000000u);
-      case 3: return nan ? 0x7FC00000u | (rng() & 0x3FFFFF) : 0x3F800000u;
-      default: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-50, 50)(rng));
-    }
-  };
+  auto value = [&](bool nan) { return AwkwardFloatWord(rng, nan, false, 50); };
   constexpr uint32_t kStride = 20, kCount = 9;
   const uint32_t m = Alloc(64), points = Alloc(kStride * kCount), in = Alloc(12), out = Alloc(12);
   const uint32_t results = Alloc(kStride * kCount);
@@ -268,17 +277,7 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
 // words, bit for bit.
 TEST_F(MatrixTest, HostRotationsMakeTheRoutinesResultsBitForBit) {
   std::mt19937 rng(57);
-  auto word = [&](bool nan) -> uint32_t {
-    switch (rng() % 12) {
-      case 0: return 0x80000000u;
-      case 1: return 0x00000001u + (rng() & 0x7FFFFF);
-      case 2: return 0x7F800000u | (rng() & 0x80000000u);
-      case 3: return nan ? 0x7FC00000u | (rng() & 0x3FFFFF) : 0x3F800000u;
-      case 4: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-1e-18f, 1e-18f)(rng));
-      case 5: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-3e7f, 3e7f)(rng));
-      default: return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-9, 9)(rng));
-    }
-  };
+  auto word = [&](bool nan) { return AwkwardFloatWord(rng, nan, true, 9); };
   const uint32_t m = Alloc(64), out = Alloc(8);
   constexpr uint32_t kRotations[3] = {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ};
   for (int round = 0; round < 3000; ++round) {
