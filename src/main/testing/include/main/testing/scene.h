@@ -289,6 +289,11 @@ class SceneTest : public kv_plume::testing::RendererTest {
   static bool RunWriter(const std::string& script, const std::string& args, const std::filesystem::path& folder) {
     return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
   }
+  // A writer's output file, whole.
+  static std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
 
   // The asset-set table, from the text layer's writer with the load task's sets added, and the
   // archives of set 118 and of the load task's sets: the writer's sprite tables and a texture
@@ -303,15 +308,11 @@ class SceneTest : public kv_plume::testing::RendererTest {
     LayString(td::kAssetSetPathPrefix, "sets/");
     LayString(td::kAssetSetSpriteMember, "sprites");
     LayString(td::kAssetSetTextureMember, "textures");
-    auto read = [this](const std::string& name) {
-      std::ifstream in(root_ / name, std::ios::binary);
-      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
-    ASSERT_NE(read("expect.txt").find("P index " + std::to_string(kSpriteSetIndex) + " " + std::to_string(kSpriteSet) +
-                                      " "),
+    const std::string expect = FileBytes(root_ / "expect.txt");
+    ASSERT_NE(expect.find("P index " + std::to_string(kSpriteSetIndex) + " " + std::to_string(kSpriteSet) + " "),
               std::string::npos);
-    ASSERT_NE(read("expect.txt").find("S " + std::to_string(kSpriteDrawKey) + " " + std::to_string(kSpriteSetIndex) +
-                                      " " + std::to_string(kSpritePosition) + " 0\n"),
+    ASSERT_NE(expect.find("S " + std::to_string(kSpriteDrawKey) + " " + std::to_string(kSpriteSetIndex) + " " +
+                          std::to_string(kSpritePosition) + " 0\n"),
               std::string::npos)
         << "the writer's set " << kSpriteSetIndex << " has the sprite the scene draws";
     // The blocks: both colours the same, every index 0.
@@ -329,14 +330,14 @@ class SceneTest : public kv_plume::testing::RendererTest {
     const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
     auto write_set = [&](uint32_t index) {
       const std::string set = "set" + std::to_string(index);
-      const std::string archive =
-          game::assets::testing::PackedArchive({{"sprites", read(set + ".sprites")}, {"textures", textures}});
+      const std::string sprites = FileBytes(root_ / (set + ".sprites"));
+      const std::string archive = game::assets::testing::PackedArchive({{"sprites", sprites}, {"textures", textures}});
       WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
     };
     write_set(kSpriteSetIndex);
     for (uint32_t k = 0; k < std::size(kLoadTaskSets); ++k) {
       const uint32_t index = kLoadTaskSetFirstIndex + k;
-      ASSERT_NE(read("expect.txt").find("P index " + std::to_string(index) + " " + std::to_string(kLoadTaskSets[k]) + " "),
+      ASSERT_NE(expect.find("P index " + std::to_string(index) + " " + std::to_string(kLoadTaskSets[k]) + " "),
                 std::string::npos);
       write_set(index);
     }
@@ -357,8 +358,7 @@ class SceneTest : public kv_plume::testing::RendererTest {
   void LayTextTable() {
     rex::testing::OracleFiles files;
     ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/text_table.py", "make 740", files.folder()));
-    std::ifstream in(files.Path("text.bin"), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = FileBytes(files.Path("text.bin"));
     const std::string archive = game::assets::testing::PackedArchive({{"text_en.bin", text}});
     WriteFile("front.arc", std::vector<uint8_t>(archive.begin(), archive.end()));
     namespace td = game::text_draw::addr;
@@ -452,8 +452,7 @@ class SceneTest : public kv_plume::testing::RendererTest {
         rex::testing::OracleFiles files;
         ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(seed) + " 0",
                               files.folder()));
-        std::ifstream in(files.Path("data.bin"), std::ios::binary);
-        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        data = FileBytes(files.Path("data.bin"));
       } else {
         data = at::BuildItemPackage(SceneItems(group));
       }
