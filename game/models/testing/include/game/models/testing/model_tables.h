@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/models/model_layout.h"
+#include "rex/guest_access.h"
 
 namespace game::models::testing {
 
@@ -36,22 +37,18 @@ inline uint16_t ModelTableIndex(uint32_t vertices, uint32_t k) {
 inline std::vector<uint8_t> ModelTableBlock() {
   namespace mt = model_tables;
   std::vector<uint8_t> block(mt::kBlockSize, 0);
-  auto put32 = [&](uint32_t at, uint32_t word) {
-    for (uint32_t b = 0; b < 4; ++b) block[at + b] = uint8_t(word >> (24 - 8 * b));
-  };
+  auto put_float = [&](uint32_t at, float value) { rex::StoreBE32(block.data() + at, std::bit_cast<uint32_t>(value)); };
   for (uint32_t g = 0; g < mt::kGroupCount; ++g) {
     const mt::Group& t = mt::kGroups[g];
     for (uint32_t k = 0; k < t.vertex_count; ++k) {
       const TableVertex v = ModelTableVertex(g, t.vertex_count, k);
       for (uint32_t f = 0; f < 3; ++f) {
-        put32(t.vertex_offset + kNormalVertexSize * k + 4 * f, std::bit_cast<uint32_t>(v.position[f]));
-        put32(t.vertex_offset + kNormalVertexSize * k + 12 + 4 * f, std::bit_cast<uint32_t>(v.normal[f]));
+        put_float(t.vertex_offset + kNormalVertexSize * k + 4 * f, v.position[f]);
+        put_float(t.vertex_offset + kNormalVertexSize * k + 12 + 4 * f, v.normal[f]);
       }
     }
     for (uint32_t k = 0; k < t.index_count; ++k) {
-      const uint16_t index = ModelTableIndex(t.vertex_count, k);
-      block[t.index_offset + 2 * k] = uint8_t(index >> 8);
-      block[t.index_offset + 2 * k + 1] = uint8_t(index);
+      rex::StoreBE16(block.data() + t.index_offset + 2 * k, ModelTableIndex(t.vertex_count, k));
     }
   }
   return block;

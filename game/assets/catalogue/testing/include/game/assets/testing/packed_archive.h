@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/assets/testing/table_builder.h"
 #include "game/resources/testing/loading_test.h"
 #include "game/support/oracle.h"
 
@@ -44,9 +45,7 @@ print(image.hex())
 // An archive of plain members ("FArc"): a directory of name, offset and size, then each member as
 // it is.
 inline std::string PlainArchive(const std::vector<std::pair<std::string, std::string>>& members) {
-  auto word = [](std::string& s, size_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xFF);
-  };
+  auto word = [](std::string& s, size_t v) { PutWord(s, s.size(), uint32_t(v)); };
   size_t directory = 4;
   for (const auto& member : members) directory += member.first.size() + 1 + 8;
   std::string image = "FArc";
