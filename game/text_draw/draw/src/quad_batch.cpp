@@ -81,12 +81,14 @@ void QuadBatchCommandToLayout(PPCContext& ctx, uint8_t* base) {
   SetF(base, c + bt::kScale + 4, F(base, c + bt::kScale + 4) * F(base, out + 4));
 }
 
-// A vertex's x and y as the lanes {y, x}: its eight bytes reversed at once.
-[[gnu::always_inline]] inline __m128 YX(const uint8_t* v) {
-  uint64_t xy;
-  std::memcpy(&xy, v + bv::kX, 8);
-  return _mm_castsi128_ps(_mm_cvtsi64_si128(int64_t(__builtin_bswap64(xy))));
+// Two guest words as the low lanes {second, first}: their eight bytes reversed at once.
+[[gnu::always_inline]] inline __m128 ReversedPair(const uint8_t* words) {
+  uint64_t pair;
+  std::memcpy(&pair, words, 8);
+  return _mm_castsi128_ps(_mm_cvtsi64_si128(int64_t(__builtin_bswap64(pair))));
 }
+// A vertex's x and y as the lanes {y, x}.
+[[gnu::always_inline]] inline __m128 YX(const uint8_t* v) { return ReversedPair(v + bv::kX); }
 
 // The running least and greatest x and y of n vertices in the lanes {y, x}: a value replaces the
 // running one only when it lies strictly past it, so a NaN never does and, of a zero of each sign,
@@ -217,10 +219,8 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const __m128 scale = _mm_setr_ps(rh, rw, 0.0f, 0.0f);
   for (uint32_t i = 0; i < all; ++i) {
     uint8_t* uv = vertices + bv::kSize * i + bv::kU;
-    uint64_t pair;
-    std::memcpy(&pair, uv, 8);
-    const __m128 vu = _mm_castsi128_ps(_mm_cvtsi64_si128(int64_t(__builtin_bswap64(pair))));
-    pair = __builtin_bswap64(uint64_t(_mm_cvtsi128_si64(_mm_castps_si128(_mm_mul_ps(vu, scale)))));
+    const __m128 vu = ReversedPair(uv);
+    const uint64_t pair = __builtin_bswap64(uint64_t(_mm_cvtsi128_si64(_mm_castps_si128(_mm_mul_ps(vu, scale)))));
     std::memcpy(uv, &pair, 8);
   }
   const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);

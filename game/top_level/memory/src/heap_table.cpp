@@ -70,7 +70,6 @@ struct ThroughDispatcher {
     rex::CallGuest(ctx, base, addr::kHeapLock, {index, acquire ? 1u : 0u});
   }
 };
-struct Direct;
 
 // (record) -> 0 when the caller now holds the lock, -1 otherwise. The platform mutex is recursive
 // for its owner, so a successful wait by the thread that already holds the lock is given back at

@@ -565,16 +565,12 @@ uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   // was not in it), so a previous range's entry grows and absorbs the next one's, or the freed range
   // takes the next one's entry, which nothing lies before.
   const uint32_t start = Start(base, survivor), size = Size(base, survivor);
-  if (into_prev) {
-    if (took_next) {
-      index.free.Absorb(start, 2, size, survivor);
-    } else {
-      index.free.Put(start, size, survivor);
-    }
+  if (into_prev && took_next) {
+    index.free.Absorb(start, 2, size, survivor);
   } else if (took_next) {
     index.free.Rekey(Start(base, next), start, size, survivor);
   } else {
-    index.free.Put(start, size, survivor);
+    index.free.Put(start, size, survivor);  // the previous range's entry grows, or the freed one is added
   }
   return 1;
 }
