@@ -88,7 +88,10 @@ class SmallBlocks {
  public:
   static_assert(kSmallestSearchedSize / kGranule - 1 <= 0xFF, "a rounded size in granules fits a byte");
   uint32_t size() const { return count_; }
-  bool Contains(uint32_t block) const { return Entry(block) != nullptr && *Entry(block) != 0; }
+  bool Contains(uint32_t block) const {
+    const uint8_t* entry = Entry(block);
+    return entry != nullptr && *entry != 0;
+  }
   void Insert(uint32_t block, uint32_t rounded) {
     uint8_t* table = tables_[block >> kTableShift].get();
     if (!table) [[unlikely]] table = MakeTable(block);

@@ -751,12 +751,12 @@ bool ReadPath(uint8_t* base, uint32_t address, std::string* out) {
   // A page at a time: its access is asked once and its bytes searched for the terminator.
   for (uint32_t length = 0; length < kMaxPath;) {
     const uint32_t at = address + length;
-    if (!rex::GuestRangeAccessible(at, 1)) {
+    const uint32_t n = std::min(0x1000 - (at & 0xFFF), kMaxPath - length);
+    const char* bytes = reinterpret_cast<const char*>(rex::GuestRangePointer(base, at, n));
+    if (!bytes) {
       Fail(kErrorNoAccess);
       return false;
     }
-    const uint32_t n = std::min(0x1000 - (at & 0xFFF), kMaxPath - length);
-    const char* bytes = reinterpret_cast<const char*>(rex::HostPtr(base, at));
     if (const void* end = std::memchr(bytes, 0, n)) {
       out->append(bytes, size_t(static_cast<const char*>(end) - bytes));
       return true;

@@ -479,11 +479,6 @@ uint32_t WaitOnObjectMilliseconds(XObject* object, uint32_t milliseconds) {
   return WaitResult(WaitOnObject(object, milliseconds == kInfinite ? nullptr : &timeout_us));
 }
 
-bool ReleaseMutant(XObject* object) {
-  Mutant* m = AsMutant(object);
-  return m && m->ReleaseMutant() == kStatusSuccess;
-}
-
 }  // namespace
 
 uint32_t WaitForHandle(uint32_t handle, const int64_t* timeout_us) {
@@ -499,8 +494,8 @@ uint32_t CreateMutexObject(bool initial_owner) {
 }
 
 bool ReleaseMutexObject(uint32_t handle) {
-  HandleRef<XObject> ref(handle);
-  return ReleaseMutant(ref.object());
+  HandleRef<Mutant> ref(handle);
+  return ref.get() && ref.get()->ReleaseMutant() == kStatusSuccess;
 }
 
 uint32_t WaitForObject(uint32_t handle, uint32_t milliseconds) {
