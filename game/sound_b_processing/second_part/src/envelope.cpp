@@ -143,10 +143,8 @@ struct Segment {
   // Only sixteen channels have buffers and flags; every channel past them has none.
   const uint32_t flagged = std::min(produced, cs::kMaxBuffers);
   if (table == 0) {
-    const float g = rex::LoadF32(base, node + env::kLevel);
-    const auto [full, silent] = LevelsOf(base);
-    if (g == full) return;
-    if (g == silent) {
+    const float g = rex::LoadF32(base, node + env::kLevel);  // not the full level: the render stopped there
+    if (g == LevelsOf(base).silent) {
       for (uint32_t c = 0; c < flagged; ++c) SetWritten(base, bus, c, 0);
       return;
     }

@@ -436,14 +436,13 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
       out_count = n - produced;
     }
     ctx.f1 = rate_in;
+    rex::detail::SetArgumentRegisters(ctx, 3, {node, bus, 0, pull_count, out_count, produced});
     if (rex::OwnFunctionsStand<kChunkOperation>()) [[likely]] {
-      rex::detail::SetArgumentRegisters(ctx, 3, {node, bus, 0, pull_count, out_count, produced});
       SndBResamplerNodeResample(ctx, base);
-      produced += uint32_t(ctx.r3);
     } else {
-      produced += uint32_t(rex::CallGuest(ctx, base, addr::kSndBResamplerNodeResample,
-                                          {node, bus, 0, pull_count, out_count, produced}));
+      rex::CallGuest(ctx, base, addr::kSndBResamplerNodeResample);  // the registers as set above
     }
+    produced += uint32_t(ctx.r3);
     span = span - float(pull_count);
     if (span < 0.0f) span = 0.0f;
   }
