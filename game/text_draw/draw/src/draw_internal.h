@@ -2,6 +2,7 @@
 // Private helpers of the drawing: the GL-style names it uses, the game's constants it reads and
 // short forms of the calls it makes.
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -90,7 +91,28 @@ inline void CallF(PPCContext& ctx, uint8_t* base, uint32_t address, std::initial
 // or a hook at any of them sends all of these calls through the dispatcher again.
 inline constexpr size_t kOwnFunctionCount = 22;
 extern const rex::OwnFunction kOwnFunctions[kOwnFunctionCount];  // listed in draw_state.cpp
-[[gnu::always_inline]] inline bool OwnFunctionsStand() { return rex::OwnFunctionsStand<kOwnFunctions>(); }
+
+// Whether they stand is asked before every one of these calls (a GL-style call part way through a
+// draw may put a hook at the next wrapper), so the finding is a single word compared with the
+// dispatcher's stamp: the stamp it was made under, doubled, plus one while the functions stood. The
+// current dispatcher is the process's, stamps are never 0 and every change of an entry moves the stamp
+// to a value no dispatcher had before, so the word matches only the entries it was found under; any
+// other value sends the caller to look again. Threads writing at once leave one whole finding, at
+// worst an older one, which only sends the next caller to look again.
+inline std::atomic<uint64_t> g_own_functions_finding{0};
+[[gnu::noinline]] inline bool FindOwnFunctionsAgain(const rex::runtime::FunctionDispatcher& dispatcher) {
+  rex::detail::OwnFunctionsFinding finding;
+  const bool stand = rex::detail::FindOwnFunctions(dispatcher, kOwnFunctions, kOwnFunctionCount, finding);
+  g_own_functions_finding.store(finding.stamp * 2 + (stand ? 1 : 0), std::memory_order_relaxed);
+  return stand;
+}
+[[gnu::always_inline]] inline bool OwnFunctionsStand() {
+  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
+  const uint64_t word = g_own_functions_finding.load(std::memory_order_relaxed), stamp = dispatcher.stamp();
+  if (word == stamp * 2 + 1) [[likely]] return true;
+  if (word == stamp * 2) return false;
+  return FindOwnFunctionsAgain(dispatcher);
+}
 
 // Calls the module function Fn registered at the address: directly while the module's functions
 // stand, else through the dispatcher. The argument registers are set alike either way.
