@@ -93,24 +93,24 @@ inline constexpr size_t kOwnFunctionCount = 22;
 extern const rex::OwnFunction kOwnFunctions[kOwnFunctionCount];  // listed in draw_state.cpp
 
 // Whether they stand is asked before every one of these calls (a GL-style call part way through a
-// draw may put a hook at the next wrapper), so the finding is a single word compared with the
-// dispatcher's stamp: the stamp it was made under, doubled, plus one while the functions stood. The
-// current dispatcher is the process's, stamps are never 0 and every change of an entry moves the stamp
-// to a value no dispatcher had before, so the word matches only the entries it was found under; any
-// other value sends the caller to look again. Threads writing at once leave one whole finding, at
-// worst an older one, which only sends the next caller to look again.
-inline std::atomic<uint64_t> g_own_functions_finding{0};
+// draw may put a hook at the next wrapper), so the finding is kept as the dispatcher stamp it was made
+// under, one word for each answer, compared with the current dispatcher's stamp. The current
+// dispatcher is the process's, stamps are never 0 and every change of an entry moves the stamp to a
+// value no dispatcher had before, so a word equal to the current stamp holds its answer for exactly
+// the entries in force; neither equal sends the caller to look again. Threads looking at once each
+// write the stamp they looked under beside their answer, so a word is never wrong, at worst older.
+inline std::atomic<uint64_t> g_own_functions_stand_at{0}, g_own_functions_moved_at{0};
 [[gnu::noinline]] inline bool FindOwnFunctionsAgain(const rex::runtime::FunctionDispatcher& dispatcher) {
   rex::detail::OwnFunctionsFinding finding;
   const bool stand = rex::detail::FindOwnFunctions(dispatcher, kOwnFunctions, kOwnFunctionCount, finding);
-  g_own_functions_finding.store(finding.stamp * 2 + (stand ? 1 : 0), std::memory_order_relaxed);
+  (stand ? g_own_functions_stand_at : g_own_functions_moved_at).store(finding.stamp, std::memory_order_relaxed);
   return stand;
 }
 [[gnu::always_inline]] inline bool OwnFunctionsStand() {
   const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
-  const uint64_t word = g_own_functions_finding.load(std::memory_order_relaxed), stamp = dispatcher.stamp();
-  if (word == stamp * 2 + 1) [[likely]] return true;
-  if (word == stamp * 2) return false;
+  const uint64_t stamp = dispatcher.stamp();
+  if (stamp == g_own_functions_stand_at.load(std::memory_order_relaxed)) [[likely]] return true;
+  if (stamp == g_own_functions_moved_at.load(std::memory_order_relaxed)) return false;
   return FindOwnFunctionsAgain(dispatcher);
 }
 
