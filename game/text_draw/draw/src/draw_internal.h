@@ -99,7 +99,8 @@ extern const rex::OwnFunction kOwnFunctions[kOwnFunctionCount];  // listed in dr
 // value no dispatcher had before, so a word equal to the current stamp holds its answer for exactly
 // the entries in force; neither equal sends the caller to look again. Threads looking at once each
 // write the stamp they looked under beside their answer, so a word is never wrong, at worst older.
-inline std::atomic<uint64_t> g_own_functions_stand_at{0}, g_own_functions_moved_at{0};
+// (Hidden: the module is linked into one binary, so the words are reached without a table load.)
+[[gnu::visibility("hidden")]] inline std::atomic<uint64_t> g_own_functions_stand_at{0}, g_own_functions_moved_at{0};
 [[gnu::noinline]] inline bool FindOwnFunctionsAgain(const rex::runtime::FunctionDispatcher& dispatcher) {
   rex::detail::OwnFunctionsFinding finding;
   const bool stand = rex::detail::FindOwnFunctions(dispatcher, kOwnFunctions, kOwnFunctionCount, finding);
