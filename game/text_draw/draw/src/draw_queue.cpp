@@ -16,21 +16,24 @@ namespace dq = draw_queue;
 
 uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * index; }
 
-// Asks the processor for a command a few entries after entry i of a list while entry i runs: the
-// commands of a frame lie far apart and are cold by the time the flush or the clear reaches them.
-// It writes nothing.
-constexpr uint32_t kPrefetchAhead = 4;
-void PrefetchNext(const uint8_t* base, uint32_t list, uint32_t i) {
-  const uint32_t first = rex::Load32(base, list), next = first + 4 * (i + kPrefetchAhead);
-  if (next < rex::Load32(base, list + 4)) {
-    if (const uint32_t command = rex::Load32(base, next)) __builtin_prefetch(rex::HostPtr(base, command));
+// Runs each(command) for every non-null command filed in a list, in order. The list's positions are
+// re-read each step (a draw may file into the list and move its storage), through one host pointer to
+// its header (the lists lie in the image's data).
+template <class Each>
+[[gnu::always_inline]] inline void ForEachFiled(uint8_t* base, uint32_t list, Each&& each) {
+  const uint8_t* header = rex::HostPtr(base, list);
+  for (uint32_t i = 0;; ++i) {
+    const uint32_t at = rex::LoadBE32(header) + 4 * i;
+    if (at >= rex::LoadBE32(header + 4)) break;
+    if (const uint32_t command = rex::Load32(base, at)) each(command);
   }
 }
 
 // Calls a command's virtual slot. A flush or a clear meets long runs of commands of one kind, so the
-// function found for the last slot address is kept and looked up again only when that address, the
-// dispatcher or its stamp (which every change of an entry moves) differs: the same function the
-// dispatcher's look-up gives, called with the same registers, without its tables' loads each time.
+// function found for the last slot address is kept and looked up again only when that address or the
+// dispatcher's stamp differs (every change of an entry moves it, and no two dispatchers share one):
+// the same function the dispatcher's look-up gives, called with the same registers, without its
+// tables' loads each time.
 class SlotCalls {
  public:
   void Call(PPCContext& ctx, uint8_t* base, uint32_t command, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
@@ -39,22 +42,21 @@ class SlotCalls {
     rex::detail::SetArgumentRegisters(ctx, 4, args);
     rex::runtime::FunctionDispatcher* dispatcher = rex::runtime::CurrentDispatcher();
     const uint64_t stamp = dispatcher->stamp();
-    if (address != address_ || dispatcher != dispatcher_ || stamp != stamp_) [[unlikely]] {
+    if (address != address_ || stamp != stamp_) [[unlikely]] {
       function_ = dispatcher->Lookup(address);
       if (function_ == nullptr) {
-        dispatcher_ = nullptr;
+        stamp_ = 0;
         dispatcher->Call(ctx, address, base);  // throws as the dispatcher does for an unknown address
         return;
       }
-      address_ = address, dispatcher_ = dispatcher, stamp_ = stamp;
+      address_ = address, stamp_ = stamp;
     }
     function_(ctx, base);
   }
 
  private:
   uint32_t address_ = 0;
-  const rex::runtime::FunctionDispatcher* dispatcher_ = nullptr;
-  uint64_t stamp_ = 0;
+  uint64_t stamp_ = 0;  // no dispatcher's stamp is 0
   rex::runtime::GuestFunction function_ = nullptr;
 };
 
@@ -75,9 +77,12 @@ class SlotCalls {
 
 }  // namespace
 
+namespace {
+
 // (command, slot, queue offset, queue or -1 the current queue). A slot outside 0-31 or a queue
 // outside 0-2 would write past the lists: the command is destroyed instead and the misuse logged once.
-void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
+// The body of DrawQueuePush, inlined where the module files directly.
+[[gnu::always_inline]] inline void FileCommand(PPCContext& ctx, uint8_t* base) {
   const uint32_t command = uint32_t(ctx.r3);
   const int32_t slot = int32_t(uint32_t(ctx.r4)), offset = int32_t(uint32_t(ctx.r5));
   int32_t queue = int32_t(uint32_t(ctx.r6));
@@ -100,6 +105,10 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) {
   AppendGrowing(ctx, base, address, command);
 }
 
+}  // namespace
+
+void DrawQueuePush(PPCContext& ctx, uint8_t* base) { FileCommand(ctx, base); }
+
 namespace {
 
 // (queue 0-2): draws every command of the queue's slots in order; the commands stay filed.
@@ -111,13 +120,8 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
   if (queue < dq::kQueues) {
     SlotCalls calls;
     for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
-      const uint32_t list = List(queue * dq::kSlots + slot);
-      // Positions are re-read each step: the list stays valid even if a draw files into another one.
-      for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
-        const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
-        PrefetchNext(base, list, i);
-        if (command != 0) calls.Call(ctx, base, command, kSlotDraw);
-      }
+      ForEachFiled(base, List(queue * dq::kSlots + slot),
+                   [&](uint32_t command) { calls.Call(ctx, base, command, kSlotDraw); });
     }
   } else {
     NoteMisuse(base, 1, "draw queue: flush of a queue that does not exist", queue, 0);
@@ -132,11 +136,7 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   SlotCalls calls;
   for (uint32_t index = 0; index < dq::kLists; ++index) {
     const uint32_t list = List(index);
-    for (uint32_t i = 0; rex::Load32(base, list) + 4 * i < rex::Load32(base, list + 4); ++i) {
-      const uint32_t command = rex::Load32(base, rex::Load32(base, list) + 4 * i);
-      PrefetchNext(base, list, i);
-      if (command != 0) calls.Call(ctx, base, command, kSlotDestroy, {1});
-    }
+    ForEachFiled(base, list, [&](uint32_t command) { calls.Call(ctx, base, command, kSlotDestroy, {1}); });
     rex::Store32(base, list + 4, rex::Load32(base, list));
   }
   Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});
@@ -171,7 +171,8 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, command, addr::kQuadCommandVtable);
   // The record's bytes are copied as they lie (one record each side, no swap there and back).
   std::memcpy(rex::HostPtr(base, command + quad::kCommandRecord), rex::HostPtr(base, record), quad::kRecordSize);
-  CallOwn<DrawQueuePush>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+  // The push's body runs here while the module's functions stand (the same registers set for it).
+  CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
 void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {

@@ -194,52 +194,54 @@ inline void DrawStateReset(PPCContext& ctx, uint8_t* base) {
 
 namespace game::text_draw::state {
 
-// The commands' calls of the wrappers (CallOwn: directly while the module's functions stand).
-inline void Blend(PPCContext& ctx, uint8_t* base, uint32_t on) {
+// The commands' calls of the wrappers (CallOwn: directly while the module's functions stand), inlined
+// where they are called: each is a check and a short body, smaller than a call's own saving and
+// restoring of registers.
+[[gnu::always_inline]] inline void Blend(PPCContext& ctx, uint8_t* base, uint32_t on) {
   CallOwn<DrawStateSetBlend>(ctx, base, addr::kDrawStateSetBlend, {on});
 }
-inline void BlendMode(PPCContext& ctx, uint8_t* base, uint32_t code) {
+[[gnu::always_inline]] inline void BlendMode(PPCContext& ctx, uint8_t* base, uint32_t code) {
   CallOwn<DrawStateSetBlendMode>(ctx, base, addr::kDrawStateSetBlendMode, {code});
 }
-inline void TextureUnit(PPCContext& ctx, uint8_t* base, uint32_t unit) {
+[[gnu::always_inline]] inline void TextureUnit(PPCContext& ctx, uint8_t* base, uint32_t unit) {
   CallOwn<DrawStateSetTextureUnit>(ctx, base, addr::kDrawStateSetTextureUnit, {unit});
 }
-inline void TextureEnabled(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t on) {
+[[gnu::always_inline]] inline void TextureEnabled(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t on) {
   CallOwn<DrawStateSetTextureEnabled>(ctx, base, addr::kDrawStateSetTextureEnabled, {target, on});
 }
-inline void Bind(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t name) {
+[[gnu::always_inline]] inline void Bind(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t name) {
   CallOwn<DrawStateBindTexture>(ctx, base, addr::kDrawStateBindTexture, {target, name});
 }
-inline void TexEnvMode(PPCContext& ctx, uint8_t* base, uint32_t code) {
+[[gnu::always_inline]] inline void TexEnvMode(PPCContext& ctx, uint8_t* base, uint32_t code) {
   CallOwn<DrawStateSetTexEnvMode>(ctx, base, addr::kDrawStateSetTexEnvMode, {code});
 }
-inline void VertexArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
+[[gnu::always_inline]] inline void VertexArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
   CallOwn<DrawStateSetVertexArray>(ctx, base, addr::kDrawStateSetVertexArray, {on});
 }
-inline void ColorArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
+[[gnu::always_inline]] inline void ColorArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
   CallOwn<DrawStateSetColorArray>(ctx, base, addr::kDrawStateSetColorArray, {on});
 }
-inline void TexCoordArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
+[[gnu::always_inline]] inline void TexCoordArray(PPCContext& ctx, uint8_t* base, uint32_t on) {
   CallOwn<DrawStateSetTexCoordArray>(ctx, base, addr::kDrawStateSetTexCoordArray, {on});
 }
-inline void VertexPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
+[[gnu::always_inline]] inline void VertexPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
   CallOwn<DrawStateVertexPointer>(ctx, base, addr::kDrawStateVertexPointer, {stride, pointer});
 }
-inline void ColorPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
+[[gnu::always_inline]] inline void ColorPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
   CallOwn<DrawStateColorPointer>(ctx, base, addr::kDrawStateColorPointer, {stride, pointer});
 }
-inline void TexCoordPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
+[[gnu::always_inline]] inline void TexCoordPointer(PPCContext& ctx, uint8_t* base, uint32_t stride, uint32_t pointer) {
   CallOwn<DrawStateTexCoordPointer>(ctx, base, addr::kDrawStateTexCoordPointer, {stride, pointer});
 }
-inline void ClientUnit(PPCContext& ctx, uint8_t* base, uint32_t unit) {
+[[gnu::always_inline]] inline void ClientUnit(PPCContext& ctx, uint8_t* base, uint32_t unit) {
   CallOwn<DrawStateSetClientUnit>(ctx, base, addr::kDrawStateSetClientUnit, {unit});
 }
-inline void Wrap(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t code) {
+[[gnu::always_inline]] inline void Wrap(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t code) {
   CallOwn<DrawStateSetWrap>(ctx, base, addr::kDrawStateSetWrap, {target, code});
 }
-inline void Filter(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t code) {
+[[gnu::always_inline]] inline void Filter(PPCContext& ctx, uint8_t* base, uint32_t target, uint32_t code) {
   CallOwn<DrawStateSetFilter>(ctx, base, addr::kDrawStateSetFilter, {target, code});
 }
-inline void Reset(PPCContext& ctx, uint8_t* base) { CallOwn<DrawStateReset>(ctx, base, addr::kDrawStateReset); }
+[[gnu::always_inline]] inline void Reset(PPCContext& ctx, uint8_t* base) { CallOwn<DrawStateReset>(ctx, base, addr::kDrawStateReset); }
 
 }  // namespace game::text_draw::state

@@ -170,6 +170,31 @@ TEST_F(OwnCallsTest, AStandInPutAfterADirectFrameSeesTheNextCalls) {
             2);
 }
 
+// The module's functions are asked for before each direct call, not once per draw: a stand-in that a
+// GL-style call puts in part way through a quad's draw is reached by that draw's next wrapper calls.
+TEST_F(OwnCallsTest, AStandInPutByAGlStyleCallMidDrawSeesTheDrawsNextCalls) {
+  constexpr uint32_t kVertexArray = 0x8074, kColorArray = 0x8076;  // the client states
+  const uint32_t quad = Alloc(quad::kRecordSize);
+  LayF(quad, {10, 20, 30, 40});
+  LayWords(quad + quad::kBlend, {3, 0x11223380, 16});
+  const rex::runtime::GuestFunction colour_array = dispatcher().Lookup(addr::kDrawStateSetColorArray);
+  std::vector<uint64_t> colour_arrays;
+  std::vector<uint32_t> client_states;
+  FakeAt(gx::kGlEnableClientState).Does([&](PPCContext& c, uint8_t*) {
+    client_states.push_back(uint32_t(c.r3));
+    if (uint32_t(c.r3) != kVertexArray) return;
+    FakeAt(addr::kDrawStateSetColorArray).Does([&, colour_array](PPCContext& c2, uint8_t* b) {
+      colour_arrays.push_back(c2.r3);
+      colour_array(c2, b);
+    });
+  });
+  Call(addr::kDrawQueueAddQuad, {quad, 0, 0, 0});
+  Call(addr::kDrawQueueFlush, {0});
+  Call(addr::kDrawQueueClearAll);
+  EXPECT_EQ(colour_arrays, (std::vector<uint64_t>{1, 0}));  // the same draw's enabling and disabling
+  EXPECT_EQ(client_states, (std::vector<uint32_t>{kVertexArray, kColorArray}));  // the body ran
+}
+
 // Random placements, special values among them (NaNs in matrices, angles, scales and vertices),
 // behind every step of the placement.
 class RandomPlacementTest : public OwnCallsTest {
