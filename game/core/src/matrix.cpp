@@ -230,9 +230,20 @@ void RotateBy(Mat4& m, uint32_t axis, float angle) {
     int cu, cw;
     bool u_gains;
   } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
-  float s, c;
-  SineCosineOf(angle, s, c);
-  RotateColumns(m, s, c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
+  // The last angle's sine and cosine are kept by its bits (the host form is a function of them
+  // alone): items drawn in a row often turn by the same angle.
+  static constinit thread_local struct {
+    uint32_t bits;
+    bool valid;
+    float s, c;
+  } last{};
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  if (!last.valid || last.bits != bits) [[unlikely]] {
+    SineCosineOf(angle, last.s, last.c);
+    last.bits = bits;
+    last.valid = true;
+  }
+  RotateColumns(m, last.s, last.c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
 }
 
 [[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {

@@ -150,6 +150,9 @@ void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base);
 void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base);
 void SpriteVertexBuild(PPCContext& ctx, uint8_t* base);
 void QuadOnScreen(PPCContext& ctx, uint8_t* base);
+// A sprite layer's placement steps (layout, matrix, corners, texture coordinates over the geometry
+// command), as the draw makes them through the layer's vtable.
+void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry);
 
 // The anchor pivot of flags bits 18-26 for a w x h rectangle: false without an anchor bit.
 inline bool AnchorPivot(const uint8_t* base, uint32_t flags, float w, float h, float& x, float& y) {

@@ -8,6 +8,7 @@
 #include "game/text_draw/data_layout.h"
 #include "guest/allocation.h"
 
+#include <bit>
 #include <cstring>
 
 namespace game::text_draw {
@@ -116,32 +117,45 @@ void SpriteCommandToLayout(PPCContext& ctx, uint8_t* base) {
 
 void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const uint32_t flags = rex::Load32(base, c + sp::kFlags);
+  uint8_t* p = rex::HostPtr(base, c);
+  const uint32_t flags = rex::LoadBE32(p + sp::kFlags);
+  // Translation, rotation, scale and pivot (twelve words from kTranslation), read once; a word the
+  // anchor or a mirror changes is stored back at once, before any call could read it.
+  static_assert(sp::kRotation == sp::kTranslation + 12 && sp::kScale == sp::kTranslation + 24 &&
+                sp::kPivot == sp::kTranslation + 36);
+  float v[12];
+  for (uint32_t k = 0; k < 12; ++k) v[k] = std::bit_cast<float>(rex::LoadBE32(p + sp::kTranslation + 4 * k));
+  auto set = [&](uint32_t k, float value) {
+    v[k] = value;
+    rex::StoreBE32(p + sp::kTranslation + 4 * k, std::bit_cast<uint32_t>(value));
+  };
+  constexpr uint32_t kRotZ = 5, kScaleX = 6, kScaleY = 7, kPivotX = 9;
   float px, py;
   if (AnchorPivot(base, flags, F(base, c + sp::kSource + 8), F(base, c + sp::kSource + 12), px, py)) {
-    SetF(base, c + sp::kPivot, px);
-    SetF(base, c + sp::kPivot + 4, py);
-    SetF(base, c + sp::kPivot + 8, 0.0f);
+    set(kPivotX, px);
+    set(kPivotX + 1, py);
+    set(kPivotX + 2, 0.0f);
   }
   if (flags & sp::kMirrorX) {
-    SetF(base, c + sp::kScale, F(base, c + sp::kScale) * -1.0f);
-    SetF(base, c + sp::kRotation + 8, F(base, c + sp::kRotation + 8) * -1.0f);
+    set(kScaleX, v[kScaleX] * -1.0f);
+    set(kRotZ, v[kRotZ] * -1.0f);
   }
   if (flags & sp::kMirrorY) {
-    SetF(base, c + sp::kScale + 4, F(base, c + sp::kScale + 4) * -1.0f);
-    SetF(base, c + sp::kRotation + 8, F(base, c + sp::kRotation + 8) * -1.0f);
+    set(kScaleY, v[kScaleY] * -1.0f);
+    set(kRotZ, v[kRotZ] * -1.0f);
   }
   const uint32_t m = c + sp::kMatrix;
-  const float angles[3] = {F(base, c + sp::kRotation), F(base, c + sp::kRotation + 4), F(base, c + sp::kRotation + 8)};
+  const float* angles = v + 3;
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
     // The routines' host forms in the order of the calls below, on a host copy of the matrix.
     const core::Mat4 saved = core::LoadMat4(base, m);
-    core::Mat4 p = core::TranslationOf(F(base, c + sp::kTranslation), F(base, c + sp::kTranslation + 4),
-                                       F(base, c + sp::kTranslation + 8));
-    RotateHostCopy(ctx, base, m, p, angles);
-    core::ScaleAxesOf(p, F(base, c + sp::kScale), F(base, c + sp::kScale + 4), F(base, c + sp::kScale + 8));
-    core::TranslateBy(p, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4), -F(base, c + sp::kPivot + 8));
-    core::StoreMat4(base, m, core::Product(p, saved));
+    core::Mat4 t = core::TranslationOf(v[0], v[1], v[2]);
+    RotateHostCopy(ctx, base, m, t, angles);
+    // Scale and pivot are read again: without SinCos standing the rotations call out.
+    auto at = [&](uint32_t k) { return std::bit_cast<float>(rex::LoadBE32(p + sp::kTranslation + 4 * k)); };
+    core::ScaleAxesOf(t, at(6), at(7), at(8));
+    core::TranslateBy(t, -at(9), -at(10), -at(11));
+    core::StoreMat4(base, m, core::Product(t, saved));
     return;
   }
   rex::GuestStackFrame frame(ctx, base, 64);
@@ -253,6 +267,43 @@ void QuadOnScreen(PPCContext& ctx, uint8_t* base) {
     }
   }
   ctx.r3 = (codes[0] & codes[1] & codes[2] & codes[3]) == 0 ? 1 : 0;
+}
+
+namespace {
+
+// The placement steps a draw runs for each layer. The draw calls them directly while they stand at
+// their addresses and the layer's vtable slot holds that address; a hook or a test's fake at any of
+// them, or a vtable leading elsewhere, sends the step through the vtable and the dispatcher.
+constexpr rex::OwnFunction kPlacementSteps[] = {
+    {addr::kSpriteCommandToLayout, &SpriteCommandToLayout},
+    {addr::kSpriteCommandBuildMatrix, &SpriteCommandBuildMatrix},
+    {addr::kSpriteCommandBuildCorners, &SpriteCommandBuildCorners},
+    {addr::kSpriteCommandBuildTexCoords, &SpriteCommandBuildTexCoords}};
+
+// One step as the virtual call makes it: r3 the layer, r4 onwards the arguments.
+template <rex::runtime::GuestFunction kStep, uint32_t kAddress>
+[[gnu::always_inline]] inline void Step(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t slot,
+                                        std::initializer_list<uint64_t> args = {}) {
+  const uint32_t fn = rex::Load32(base, rex::Load32(base, layer) + 4 * slot);
+  if (fn == kAddress && rex::OwnFunctionsStand<kPlacementSteps>()) [[likely]] {
+    ctx.r3 = layer;
+    rex::detail::SetArgumentRegisters(ctx, 4, args);
+    kStep(ctx, base);
+  } else {
+    rex::CallVirtual(ctx, base, layer, slot, args);
+  }
+}
+
+}  // namespace
+
+void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry) {
+  Step<SpriteCommandToLayout, addr::kSpriteCommandToLayout>(
+      ctx, base, layer, sp::kSlotToLayout,
+      {layer + sp::kTranslation, layer + sp::kScale, rex::Load32(base, layer + sp::kLayout)});
+  Step<SpriteCommandBuildMatrix, addr::kSpriteCommandBuildMatrix>(ctx, base, layer, sp::kSlotBuildMatrix);
+  Step<SpriteCommandBuildCorners, addr::kSpriteCommandBuildCorners>(ctx, base, layer, sp::kSlotBuildCorners);
+  Step<SpriteCommandBuildTexCoords, addr::kSpriteCommandBuildTexCoords>(ctx, base, layer, sp::kSlotBuildTexCoords,
+                                                                        {geometry});
 }
 
 // SpriteCommandInit, Vec3TransformInPlace and QuadOnScreen are called directly by the module's own

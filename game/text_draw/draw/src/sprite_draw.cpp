@@ -58,14 +58,7 @@ void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
     layers[n++] = c;
   }
   const uint32_t last = layers[n - 1];
-  for (uint32_t i = n; i-- > 0;) {
-    const uint32_t c = layers[i];
-    rex::CallVirtual(ctx, base, c, sp::kSlotToLayout,
-                     {c + sp::kTranslation, c + sp::kScale, rex::Load32(base, c + sp::kLayout)});
-    rex::CallVirtual(ctx, base, c, sp::kSlotBuildMatrix);
-    rex::CallVirtual(ctx, base, c, sp::kSlotBuildCorners);
-    rex::CallVirtual(ctx, base, c, sp::kSlotBuildTexCoords, {last});
-  }
+  for (uint32_t i = n; i-- > 0;) PlaceSpriteLayer(ctx, base, layers[i], last);
   if (rex::Load32(base, head + sp::kFlags) & sp::kCullOffScreen) {
     CallOwn<QuadOnScreen>(ctx, base, addr::kQuadOnScreen, {last + sp::kCorners});
     if (ctx.r3 == 0) return;
