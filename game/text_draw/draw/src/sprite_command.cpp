@@ -21,21 +21,25 @@ namespace sd = sprite_desc;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
+// The same at a record's host place: the commands find a record's place once and reach its fields
+// from there (a record never straddles the window at 0xE0000000).
+float FloatAt(const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); }
+void SetFloatAt(uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); }
 
 // The texture source rule: the descriptor's rectangle when its width and height are both above 0,
 // else the whole texture, else nothing.
-void TextureSource(uint8_t* base, uint32_t command, uint32_t desc, uint32_t texture) {
-  const uint32_t src = command + sp::kSource;
-  if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
-    CopyGuestWords(base, src, desc + sd::kSource, 16);
+void TextureSource(uint8_t* base, uint8_t* command, const uint8_t* desc, uint32_t texture) {
+  uint8_t* src = command + sp::kSource;
+  if (FloatAt(desc + sd::kSource + 8) > 0.0f && FloatAt(desc + sd::kSource + 12) > 0.0f) {
+    std::memmove(src, desc + sd::kSource, 16);
     return;
   }
   const float w = texture ? float(rex::Load32(base, texture + texture_record::kWidth)) : 0.0f;
   const float h = texture ? float(rex::Load32(base, texture + texture_record::kHeight)) : 0.0f;
-  SetF(base, src, 0.0f);
-  SetF(base, src + 4, 0.0f);
-  SetF(base, src + 8, w);
-  SetF(base, src + 12, h);
+  SetFloatAt(src, 0.0f);
+  SetFloatAt(src + 4, 0.0f);
+  SetFloatAt(src + 8, w);
+  SetFloatAt(src + 12, h);
 }
 
 }  // namespace
@@ -43,27 +47,29 @@ void TextureSource(uint8_t* base, uint32_t command, uint32_t desc, uint32_t text
 // (command, descriptor) -> command
 void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t command = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
-  rex::Store32(base, command, addr::kSpriteCommandVtable);
-  const uint32_t key = rex::Load32(base, desc + sd::kKey);
+  uint8_t* c = rex::HostPtr(base, command);
+  const uint8_t* d = rex::HostPtr(base, desc);
+  rex::StoreBE32(c, addr::kSpriteCommandVtable);
+  const uint32_t key = rex::LoadBE32(d + sd::kKey);
   const uint32_t texture = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetTexture, {key}));
-  rex::Store32(base, command + sp::kTexture, texture);
-  TextureSource(base, command, desc, texture);
-  rex::FillGuest(base, command + sp::kCorners, 0, 80);
+  rex::StoreBE32(c + sp::kTexture, texture);
+  TextureSource(base, c, d, texture);
+  std::memset(c + sp::kCorners, 0, 80);
   CopyGuestRecord<20>(base, command + sp::kBlend, desc + sd::kBlend);  // blend, wrap, filter, texEnv, flags
   CopyGuestRecord<64>(base, command + sp::kMatrix, desc + sd::kBase);
   CopyGuestRecord<48>(base, command + sp::kTranslation, desc + sd::kTranslation);  // translation, rotation, scale, pivot
   CopyGuestRecord<16>(base, command + sp::kColour, desc + sd::kColour);  // colour, layout, layoutB, next
   if (!(key & 0x10000)) {
     const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
-    const uint32_t src = command + sp::kSource;
+    uint8_t* src = c + sp::kSource;
     if (s == 0) {
-      rex::FillGuest(base, src, 0, 16);
-    } else if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
-      SetF(base, src, F(base, s + asset_sprite::kX) + F(base, desc + sd::kSource));
-      SetF(base, src + 4, F(base, s + asset_sprite::kY) + F(base, desc + sd::kSource + 4));
-      CopyGuestWords(base, src + 8, desc + sd::kSource + 8, 8);
+      std::memset(src, 0, 16);
+    } else if (FloatAt(d + sd::kSource + 8) > 0.0f && FloatAt(d + sd::kSource + 12) > 0.0f) {
+      SetFloatAt(src, F(base, s + asset_sprite::kX) + FloatAt(d + sd::kSource));
+      SetFloatAt(src + 4, F(base, s + asset_sprite::kY) + FloatAt(d + sd::kSource + 4));
+      std::memmove(src + 8, d + sd::kSource + 8, 8);
     } else {
-      CopyGuestWords(base, src, s + asset_sprite::kX, 16);
+      CopyGuestWords(base, command + sp::kSource, s + asset_sprite::kX, 16);
     }
   }
   ctx.r3 = command;
@@ -124,14 +130,15 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   static_assert(sp::kRotation == sp::kTranslation + 12 && sp::kScale == sp::kTranslation + 24 &&
                 sp::kPivot == sp::kTranslation + 36);
   float v[12];
-  for (uint32_t k = 0; k < 12; ++k) v[k] = std::bit_cast<float>(rex::LoadBE32(p + sp::kTranslation + 4 * k));
+  for (uint32_t k = 0; k < 12; ++k) v[k] = FloatAt(p + sp::kTranslation + 4 * k);
   auto set = [&](uint32_t k, float value) {
     v[k] = value;
-    rex::StoreBE32(p + sp::kTranslation + 4 * k, std::bit_cast<uint32_t>(value));
+    SetFloatAt(p + sp::kTranslation + 4 * k, value);
   };
   constexpr uint32_t kRotZ = 5, kScaleX = 6, kScaleY = 7, kPivotX = 9;
   float px, py;
-  if (AnchorPivot(base, flags, F(base, c + sp::kSource + 8), F(base, c + sp::kSource + 12), px, py)) {
+  if ((flags & sp::kAnchorBits) &&
+      AnchorPivot(base, flags, FloatAt(p + sp::kSource + 8), FloatAt(p + sp::kSource + 12), px, py)) {
     set(kPivotX, px);
     set(kPivotX + 1, py);
     set(kPivotX + 2, 0.0f);
@@ -152,7 +159,7 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
     core::Mat4 t = core::TranslationOf(v[0], v[1], v[2]);
     RotateHostCopy(ctx, base, m, t, angles);
     // Scale and pivot are read again: without SinCos standing the rotations call out.
-    auto at = [&](uint32_t k) { return std::bit_cast<float>(rex::LoadBE32(p + sp::kTranslation + 4 * k)); };
+    auto at = [&](uint32_t k) { return FloatAt(p + sp::kTranslation + 4 * k); };
     core::ScaleAxesOf(t, at(6), at(7), at(8));
     core::TranslateBy(t, -at(9), -at(10), -at(11));
     core::StoreMat4(base, m, core::Product(t, saved));
@@ -187,7 +194,8 @@ namespace {
 
 void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
+  const uint8_t* p = rex::HostPtr(base, c);
+  const float w = FloatAt(p + sp::kSource + 8), h = FloatAt(p + sp::kSource + 12);
   const float local[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, h, 0.0f}, {w, h, 0.0f}, {w, 0.0f, 0.0f}};
   // While the in-place transform and the point transform under it stand, the point transform's host
   // form makes the four corners from their local points in one run (the corners lie apart from the
@@ -206,10 +214,11 @@ void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
 // (command, geometry command). A layer without a texture record keeps its coordinates at 0.
 void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), geometry = uint32_t(ctx.r4);
-  const uint32_t texture = rex::Load32(base, c + sp::kTexture);
+  uint8_t* p = rex::HostPtr(base, c);
+  const uint32_t texture = rex::LoadBE32(p + sp::kTexture);
   if (texture == 0) return;
   float local[4][2];
-  const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
+  const float w = FloatAt(p + sp::kSource + 8), h = FloatAt(p + sp::kSource + 12);
   if (geometry == c) {
     const float l[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
     std::memcpy(local, l, sizeof(local));
@@ -226,10 +235,10 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   }
   const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
   const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
-  const float sx = F(base, c + sp::kSource), sy = F(base, c + sp::kSource + 4);
+  const float sx = FloatAt(p + sp::kSource), sy = FloatAt(p + sp::kSource + 4);
   for (uint32_t i = 0; i < 4; ++i) {
-    SetF(base, c + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
-    SetF(base, c + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
+    SetFloatAt(p + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
+    SetFloatAt(p + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
   }
 }
 
@@ -296,7 +305,7 @@ template <rex::runtime::GuestFunction kStep, uint32_t kAddress>
 
 }  // namespace
 
-void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry) {
+[[gnu::flatten]] void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry) {
   Step<SpriteCommandToLayout, addr::kSpriteCommandToLayout>(
       ctx, base, layer, sp::kSlotToLayout,
       {layer + sp::kTranslation, layer + sp::kScale, rex::Load32(base, layer + sp::kLayout)});

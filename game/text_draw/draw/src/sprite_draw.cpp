@@ -42,7 +42,7 @@ void Tex(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t& target, uint3
 // Strip position k takes corner kStrip[k].
 constexpr uint32_t kStrip[4] = {0, 1, 3, 2};
 
-void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
+[[gnu::flatten]] void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t head = uint32_t(ctx.r3);
   if (rex::Load32(base, head + sp::kTexture) == 0) return;
   if (!AboveThreshold(base, float(rex::Load8(base, head + sp::kColour + 3)))) return;
