@@ -53,6 +53,14 @@ template <uint32_t kBytes>
   std::memcpy(rex::HostPtr(base, dst), record, kBytes);
 }
 
+// The same between two records' host places, for a caller that holds them already.
+template <uint32_t kBytes>
+[[gnu::always_inline]] inline void CopyGuestRecord(uint8_t* dst, const uint8_t* src) {
+  uint8_t record[kBytes];
+  std::memcpy(record, src, kBytes);
+  std::memcpy(dst, record, kBytes);
+}
+
 inline float DataF32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
 inline float Threshold(const uint8_t* base) { return DataF32(base, addr::kDrawThreshold); }
 inline float CentreFactor(const uint8_t* base) { return DataF32(base, addr::kDrawCentreFactor); }

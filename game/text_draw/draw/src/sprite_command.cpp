@@ -55,10 +55,10 @@ void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   rex::StoreBE32(c + sp::kTexture, texture);
   TextureSource(base, c, d, texture);
   std::memset(c + sp::kCorners, 0, 80);
-  CopyGuestRecord<20>(base, command + sp::kBlend, desc + sd::kBlend);  // blend, wrap, filter, texEnv, flags
-  CopyGuestRecord<64>(base, command + sp::kMatrix, desc + sd::kBase);
-  CopyGuestRecord<48>(base, command + sp::kTranslation, desc + sd::kTranslation);  // translation, rotation, scale, pivot
-  CopyGuestRecord<16>(base, command + sp::kColour, desc + sd::kColour);  // colour, layout, layoutB, next
+  CopyGuestRecord<20>(c + sp::kBlend, d + sd::kBlend);  // blend, wrap, filter, texEnv, flags
+  CopyGuestRecord<64>(c + sp::kMatrix, d + sd::kBase);
+  CopyGuestRecord<48>(c + sp::kTranslation, d + sd::kTranslation);  // translation, rotation, scale, pivot
+  CopyGuestRecord<16>(c + sp::kColour, d + sd::kColour);  // colour, layout, layoutB, next
   if (!(key & 0x10000)) {
     const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
     uint8_t* src = c + sp::kSource;
