@@ -316,7 +316,9 @@ template <rex::runtime::GuestFunction kStep, uint32_t kAddress>
 }
 
 // SpriteCommandInit, Vec3TransformInPlace and QuadOnScreen are called directly by the module's own
-// filing, corner step and draw while no test or hook stands at them (CallOwn, draw_internal.h).
+// filing, corner step and draw while no test or hook stands at them (CallOwn, draw_internal.h); the
+// four placement steps (ToLayout, BuildMatrix, BuildCorners, BuildTexCoords) by the draw's
+// PlaceSpriteLayer while they stand and the layer's vtable slot holds their address.
 REX_GUEST_FUNCTION(addr::kSpriteCommandInit, SpriteCommandInit)
 REX_GUEST_FUNCTION(addr::kSpriteCommandCreate, SpriteCommandCreate)
 REX_GUEST_FUNCTION(addr::kDrawQueueAddDesc, DrawQueueAddDesc)
