@@ -233,8 +233,9 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
       local[i][1] = F(base, p + 4);
     }
   }
-  const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
-  const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
+  const uint8_t* record = rex::HostPtr(base, texture);
+  const float rw = 1.0f / float(rex::LoadBE32(record + texture_record::kWidth));
+  const float rh = 1.0f / float(rex::LoadBE32(record + texture_record::kHeight));
   const float sx = FloatAt(p + sp::kSource), sy = FloatAt(p + sp::kSource + 4);
   for (uint32_t i = 0; i < 4; ++i) {
     SetFloatAt(p + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
@@ -291,9 +292,9 @@ constexpr rex::OwnFunction kPlacementSteps[] = {
 
 // One step as the virtual call makes it: r3 the layer, r4 onwards the arguments.
 template <rex::runtime::GuestFunction kStep, uint32_t kAddress>
-[[gnu::always_inline]] inline void Step(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t slot,
-                                        std::initializer_list<uint64_t> args = {}) {
-  const uint32_t fn = rex::Load32(base, rex::Load32(base, layer) + 4 * slot);
+[[gnu::always_inline]] inline void Step(PPCContext& ctx, uint8_t* base, uint32_t layer, const uint8_t* at,
+                                        uint32_t slot, std::initializer_list<uint64_t> args = {}) {
+  const uint32_t fn = rex::Load32(base, rex::LoadBE32(at) + 4 * slot);
   if (fn == kAddress && rex::OwnFunctionsStand<kPlacementSteps>()) [[likely]] {
     ctx.r3 = layer;
     rex::detail::SetArgumentRegisters(ctx, 4, args);
@@ -306,13 +307,14 @@ template <rex::runtime::GuestFunction kStep, uint32_t kAddress>
 }  // namespace
 
 [[gnu::flatten]] void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry) {
+  const uint8_t* at = rex::HostPtr(base, layer);
   Step<SpriteCommandToLayout, addr::kSpriteCommandToLayout>(
-      ctx, base, layer, sp::kSlotToLayout,
-      {layer + sp::kTranslation, layer + sp::kScale, rex::Load32(base, layer + sp::kLayout)});
-  Step<SpriteCommandBuildMatrix, addr::kSpriteCommandBuildMatrix>(ctx, base, layer, sp::kSlotBuildMatrix);
-  Step<SpriteCommandBuildCorners, addr::kSpriteCommandBuildCorners>(ctx, base, layer, sp::kSlotBuildCorners);
-  Step<SpriteCommandBuildTexCoords, addr::kSpriteCommandBuildTexCoords>(ctx, base, layer, sp::kSlotBuildTexCoords,
-                                                                        {geometry});
+      ctx, base, layer, at, sp::kSlotToLayout,
+      {layer + sp::kTranslation, layer + sp::kScale, rex::LoadBE32(at + sp::kLayout)});
+  Step<SpriteCommandBuildMatrix, addr::kSpriteCommandBuildMatrix>(ctx, base, layer, at, sp::kSlotBuildMatrix);
+  Step<SpriteCommandBuildCorners, addr::kSpriteCommandBuildCorners>(ctx, base, layer, at, sp::kSlotBuildCorners);
+  Step<SpriteCommandBuildTexCoords, addr::kSpriteCommandBuildTexCoords>(ctx, base, layer, at,
+                                                                        sp::kSlotBuildTexCoords, {geometry});
 }
 
 // SpriteCommandInit, Vec3TransformInPlace and QuadOnScreen are called directly by the module's own
