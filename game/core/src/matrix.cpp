@@ -22,18 +22,32 @@ using namespace internal;
 using guest::FlushSubnormal;
 using Mat = Mat4;
 
-// A matrix is one record in guest memory: its host place is found once and its words swapped in a
-// row the compiler can widen.
+// The bytes of each of four words reversed, in the base instruction set's integer steps (bytes within
+// each half, then the halves): a pure move of bits.
+[[gnu::always_inline]] inline __m128i SwapWordBytes(__m128i x) {
+  x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+  x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+// A matrix is one record in guest memory: its host place is found once and its rows swapped four
+// words at a time.
 [[gnu::always_inline]] inline Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
   const uint8_t* p = rex::HostPtr(base, m);
   Mat out{};
-  for (uint32_t k = 0; k < words; ++k) out[k] = std::bit_cast<float>(rex::LoadBE32(p + 4 * k));
+  for (uint32_t k = 0; k < words; k += 4) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), SwapWordBytes(row));
+  }
   return out;
 }
 Mat LoadMat(const uint8_t* base, uint32_t m) { return LoadRows(base, m, 16); }
 void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
   uint8_t* p = rex::HostPtr(base, m);
-  for (uint32_t k = 0; k < 16; ++k) rex::StoreBE32(p + 4 * k, std::bit_cast<uint32_t>(v[k]));
+  for (uint32_t k = 0; k < 16; k += 4) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), SwapWordBytes(row));
+  }
 }
 
 // r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
@@ -230,9 +244,20 @@ void RotateBy(Mat4& m, uint32_t axis, float angle) {
     int cu, cw;
     bool u_gains;
   } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
-  float s, c;
-  SineCosineOf(angle, s, c);
-  RotateColumns(m, s, c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
+  // The last angle's sine and cosine are kept by its bits (the host form is a function of them
+  // alone): items drawn in a row often turn by the same angle.
+  static constinit thread_local struct {
+    uint32_t bits;
+    bool valid;
+    float s, c;
+  } last{};
+  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  if (!last.valid || last.bits != bits) [[unlikely]] {
+    SineCosineOf(angle, last.s, last.c);
+    last.bits = bits;
+    last.valid = true;
+  }
+  RotateColumns(m, last.s, last.c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
 }
 
 [[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {

@@ -303,6 +303,33 @@ TEST_F(MatrixTest, HostRotationsMakeTheRoutinesResultsBitForBit) {
   }
 }
 
+// The host rotation keeps the last angle's sine and cosine: angles that repeat, come back after
+// another, or differ from the last only in bits that compare equal (+0 and -0) or unequal to
+// themselves (NaNs of two payloads) each still make the routine's result.
+TEST_F(MatrixTest, HostRotationsOfRepeatedAnglesMakeTheRoutinesResults) {
+  const float angles[] = {0.3f, 0.3f, -0.3f, 0.3f, std::nextafter(0.3f, 1.0f), 0.3f, 0.0f, -0.0f, 0.0f,
+                          std::bit_cast<float>(0x7FC00001u), std::bit_cast<float>(0x7FC00001u),
+                          std::bit_cast<float>(0xFFC00002u), 2.5f, 2.5f};
+  constexpr uint32_t kRotations[3] = {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ};
+  const uint32_t m = Alloc(64);
+  Mat4 start{};
+  for (int k = 0; k < 16; ++k) start[k] = float(k % 5) - 1.5f + 0.25f * float(k);
+  for (uint32_t axis = 0; axis < 3; ++axis) {
+    for (const float angle : angles) {
+      Mat4 host = start;
+      RotateBy(host, axis, angle);
+      for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), m + 4 * k, start[k]);
+      ctx.f1 = angle;
+      Call(kRotations[axis], {m});
+      const Mat4 routine = LoadMat4(base(), m);
+      for (int k = 0; k < 16; ++k) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(host[k]), std::bit_cast<uint32_t>(routine[k]))
+            << axis << " " << std::hexfloat << angle << " " << k;
+      }
+    }
+  }
+}
+
 TEST_F(MatrixTest, DeterminantAndInverse) {
   const uint32_t id = LayMat(Identity());
   Call(addr::kMat4Determinant, {id});

@@ -54,6 +54,14 @@ template <uint32_t kBytes>
   std::memcpy(rex::HostPtr(base, dst), record, kBytes);
 }
 
+// The same between two records' host places, for a caller that holds them already.
+template <uint32_t kBytes>
+[[gnu::always_inline]] inline void CopyGuestRecord(uint8_t* dst, const uint8_t* src) {
+  uint8_t record[kBytes];
+  std::memcpy(record, src, kBytes);
+  std::memcpy(dst, record, kBytes);
+}
+
 inline float DataF32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
 inline float Threshold(const uint8_t* base) { return DataF32(base, addr::kDrawThreshold); }
 inline float CentreFactor(const uint8_t* base) { return DataF32(base, addr::kDrawCentreFactor); }
@@ -173,6 +181,9 @@ void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base);
 void Vec3TransformInPlace(PPCContext& ctx, uint8_t* base);
 void SpriteVertexBuild(PPCContext& ctx, uint8_t* base);
 void QuadOnScreen(PPCContext& ctx, uint8_t* base);
+// A sprite layer's placement steps (layout, matrix, corners, texture coordinates over the geometry
+// command), as the draw makes them through the layer's vtable.
+void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry);
 
 // The anchor pivot of flags bits 18-26 for a w x h rectangle: false without an anchor bit.
 inline bool AnchorPivot(const uint8_t* base, uint32_t flags, float w, float h, float& x, float& y) {

@@ -8,6 +8,7 @@
 #include "game/text_draw/data_layout.h"
 #include "guest/allocation.h"
 
+#include <bit>
 #include <cstring>
 
 namespace game::text_draw {
@@ -20,21 +21,25 @@ namespace sd = sprite_desc;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
+// The same at a record's host place: the commands find a record's place once and reach its fields
+// from there (a record never straddles the window at 0xE0000000).
+float FloatAt(const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); }
+void SetFloatAt(uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); }
 
 // The texture source rule: the descriptor's rectangle when its width and height are both above 0,
 // else the whole texture, else nothing.
-void TextureSource(uint8_t* base, uint32_t command, uint32_t desc, uint32_t texture) {
-  const uint32_t src = command + sp::kSource;
-  if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
-    CopyGuestWords(base, src, desc + sd::kSource, 16);
+void TextureSource(uint8_t* base, uint8_t* command, const uint8_t* desc, uint32_t texture) {
+  uint8_t* src = command + sp::kSource;
+  if (FloatAt(desc + sd::kSource + 8) > 0.0f && FloatAt(desc + sd::kSource + 12) > 0.0f) {
+    std::memmove(src, desc + sd::kSource, 16);
     return;
   }
   const float w = texture ? float(rex::Load32(base, texture + texture_record::kWidth)) : 0.0f;
   const float h = texture ? float(rex::Load32(base, texture + texture_record::kHeight)) : 0.0f;
-  SetF(base, src, 0.0f);
-  SetF(base, src + 4, 0.0f);
-  SetF(base, src + 8, w);
-  SetF(base, src + 12, h);
+  SetFloatAt(src, 0.0f);
+  SetFloatAt(src + 4, 0.0f);
+  SetFloatAt(src + 8, w);
+  SetFloatAt(src + 12, h);
 }
 
 }  // namespace
@@ -42,27 +47,29 @@ void TextureSource(uint8_t* base, uint32_t command, uint32_t desc, uint32_t text
 // (command, descriptor) -> command
 void SpriteCommandInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t command = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
-  rex::Store32(base, command, addr::kSpriteCommandVtable);
-  const uint32_t key = rex::Load32(base, desc + sd::kKey);
+  uint8_t* c = rex::HostPtr(base, command);
+  const uint8_t* d = rex::HostPtr(base, desc);
+  rex::StoreBE32(c, addr::kSpriteCommandVtable);
+  const uint32_t key = rex::LoadBE32(d + sd::kKey);
   const uint32_t texture = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetTexture, {key}));
-  rex::Store32(base, command + sp::kTexture, texture);
-  TextureSource(base, command, desc, texture);
-  rex::FillGuest(base, command + sp::kCorners, 0, 80);
-  CopyGuestRecord<20>(base, command + sp::kBlend, desc + sd::kBlend);  // blend, wrap, filter, texEnv, flags
-  CopyGuestRecord<64>(base, command + sp::kMatrix, desc + sd::kBase);
-  CopyGuestRecord<48>(base, command + sp::kTranslation, desc + sd::kTranslation);  // translation, rotation, scale, pivot
-  CopyGuestRecord<16>(base, command + sp::kColour, desc + sd::kColour);  // colour, layout, layoutB, next
+  rex::StoreBE32(c + sp::kTexture, texture);
+  TextureSource(base, c, d, texture);
+  std::memset(c + sp::kCorners, 0, 80);
+  CopyGuestRecord<20>(c + sp::kBlend, d + sd::kBlend);  // blend, wrap, filter, texEnv, flags
+  CopyGuestRecord<64>(c + sp::kMatrix, d + sd::kBase);
+  CopyGuestRecord<48>(c + sp::kTranslation, d + sd::kTranslation);  // translation, rotation, scale, pivot
+  CopyGuestRecord<16>(c + sp::kColour, d + sd::kColour);  // colour, layout, layoutB, next
   if (!(key & 0x10000)) {
     const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetSprite, {key}));
-    const uint32_t src = command + sp::kSource;
+    uint8_t* src = c + sp::kSource;
     if (s == 0) {
-      rex::FillGuest(base, src, 0, 16);
-    } else if (F(base, desc + sd::kSource + 8) > 0.0f && F(base, desc + sd::kSource + 12) > 0.0f) {
-      SetF(base, src, F(base, s + asset_sprite::kX) + F(base, desc + sd::kSource));
-      SetF(base, src + 4, F(base, s + asset_sprite::kY) + F(base, desc + sd::kSource + 4));
-      CopyGuestWords(base, src + 8, desc + sd::kSource + 8, 8);
+      std::memset(src, 0, 16);
+    } else if (FloatAt(d + sd::kSource + 8) > 0.0f && FloatAt(d + sd::kSource + 12) > 0.0f) {
+      SetFloatAt(src, F(base, s + asset_sprite::kX) + FloatAt(d + sd::kSource));
+      SetFloatAt(src + 4, F(base, s + asset_sprite::kY) + FloatAt(d + sd::kSource + 4));
+      std::memmove(src + 8, d + sd::kSource + 8, 8);
     } else {
-      CopyGuestWords(base, src, s + asset_sprite::kX, 16);
+      CopyGuestWords(base, command + sp::kSource, s + asset_sprite::kX, 16);
     }
   }
   ctx.r3 = command;
@@ -116,32 +123,46 @@ void SpriteCommandToLayout(PPCContext& ctx, uint8_t* base) {
 
 void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const uint32_t flags = rex::Load32(base, c + sp::kFlags);
+  uint8_t* p = rex::HostPtr(base, c);
+  const uint32_t flags = rex::LoadBE32(p + sp::kFlags);
+  // Translation, rotation, scale and pivot (twelve words from kTranslation), read once; a word the
+  // anchor or a mirror changes is stored back at once, before any call could read it.
+  static_assert(sp::kRotation == sp::kTranslation + 12 && sp::kScale == sp::kTranslation + 24 &&
+                sp::kPivot == sp::kTranslation + 36);
+  float v[12];
+  for (uint32_t k = 0; k < 12; ++k) v[k] = FloatAt(p + sp::kTranslation + 4 * k);
+  auto set = [&](uint32_t k, float value) {
+    v[k] = value;
+    SetFloatAt(p + sp::kTranslation + 4 * k, value);
+  };
+  constexpr uint32_t kRotZ = 5, kScaleX = 6, kScaleY = 7, kPivotX = 9;
   float px, py;
-  if (AnchorPivot(base, flags, F(base, c + sp::kSource + 8), F(base, c + sp::kSource + 12), px, py)) {
-    SetF(base, c + sp::kPivot, px);
-    SetF(base, c + sp::kPivot + 4, py);
-    SetF(base, c + sp::kPivot + 8, 0.0f);
+  if ((flags & sp::kAnchorBits) &&
+      AnchorPivot(base, flags, FloatAt(p + sp::kSource + 8), FloatAt(p + sp::kSource + 12), px, py)) {
+    set(kPivotX, px);
+    set(kPivotX + 1, py);
+    set(kPivotX + 2, 0.0f);
   }
   if (flags & sp::kMirrorX) {
-    SetF(base, c + sp::kScale, F(base, c + sp::kScale) * -1.0f);
-    SetF(base, c + sp::kRotation + 8, F(base, c + sp::kRotation + 8) * -1.0f);
+    set(kScaleX, v[kScaleX] * -1.0f);
+    set(kRotZ, v[kRotZ] * -1.0f);
   }
   if (flags & sp::kMirrorY) {
-    SetF(base, c + sp::kScale + 4, F(base, c + sp::kScale + 4) * -1.0f);
-    SetF(base, c + sp::kRotation + 8, F(base, c + sp::kRotation + 8) * -1.0f);
+    set(kScaleY, v[kScaleY] * -1.0f);
+    set(kRotZ, v[kRotZ] * -1.0f);
   }
   const uint32_t m = c + sp::kMatrix;
-  const float angles[3] = {F(base, c + sp::kRotation), F(base, c + sp::kRotation + 4), F(base, c + sp::kRotation + 8)};
+  const float* angles = v + 3;
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
     // The routines' host forms in the order of the calls below, on a host copy of the matrix.
     const core::Mat4 saved = core::LoadMat4(base, m);
-    core::Mat4 p = core::TranslationOf(F(base, c + sp::kTranslation), F(base, c + sp::kTranslation + 4),
-                                       F(base, c + sp::kTranslation + 8));
-    RotateHostCopy(ctx, base, m, p, angles);
-    core::ScaleAxesOf(p, F(base, c + sp::kScale), F(base, c + sp::kScale + 4), F(base, c + sp::kScale + 8));
-    core::TranslateBy(p, -F(base, c + sp::kPivot), -F(base, c + sp::kPivot + 4), -F(base, c + sp::kPivot + 8));
-    core::StoreMat4(base, m, core::Product(p, saved));
+    core::Mat4 t = core::TranslationOf(v[0], v[1], v[2]);
+    RotateHostCopy(ctx, base, m, t, angles);
+    // Scale and pivot are read again: without SinCos standing the rotations call out.
+    auto at = [&](uint32_t k) { return FloatAt(p + sp::kTranslation + 4 * k); };
+    core::ScaleAxesOf(t, at(6), at(7), at(8));
+    core::TranslateBy(t, -at(9), -at(10), -at(11));
+    core::StoreMat4(base, m, core::Product(t, saved));
     return;
   }
   rex::GuestStackFrame frame(ctx, base, 64);
@@ -173,7 +194,8 @@ namespace {
 
 void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
+  const uint8_t* p = rex::HostPtr(base, c);
+  const float w = FloatAt(p + sp::kSource + 8), h = FloatAt(p + sp::kSource + 12);
   const float local[4][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, h, 0.0f}, {w, h, 0.0f}, {w, 0.0f, 0.0f}};
   // While the in-place transform and the point transform under it stand, the point transform's host
   // form makes the four corners from their local points in one run (the corners lie apart from the
@@ -192,10 +214,11 @@ void SpriteCommandBuildCorners(PPCContext& ctx, uint8_t* base) {
 // (command, geometry command). A layer without a texture record keeps its coordinates at 0.
 void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), geometry = uint32_t(ctx.r4);
-  const uint32_t texture = rex::Load32(base, c + sp::kTexture);
+  uint8_t* p = rex::HostPtr(base, c);
+  const uint32_t texture = rex::LoadBE32(p + sp::kTexture);
   if (texture == 0) return;
   float local[4][2];
-  const float w = F(base, c + sp::kSource + 8), h = F(base, c + sp::kSource + 12);
+  const float w = FloatAt(p + sp::kSource + 8), h = FloatAt(p + sp::kSource + 12);
   if (geometry == c) {
     const float l[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
     std::memcpy(local, l, sizeof(local));
@@ -210,12 +233,13 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
       local[i][1] = F(base, p + 4);
     }
   }
-  const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
-  const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
-  const float sx = F(base, c + sp::kSource), sy = F(base, c + sp::kSource + 4);
+  const uint8_t* record = rex::HostPtr(base, texture);
+  const float rw = 1.0f / float(rex::LoadBE32(record + texture_record::kWidth));
+  const float rh = 1.0f / float(rex::LoadBE32(record + texture_record::kHeight));
+  const float sx = FloatAt(p + sp::kSource), sy = FloatAt(p + sp::kSource + 4);
   for (uint32_t i = 0; i < 4; ++i) {
-    SetF(base, c + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
-    SetF(base, c + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
+    SetFloatAt(p + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
+    SetFloatAt(p + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
   }
 }
 
@@ -255,8 +279,48 @@ void QuadOnScreen(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = (codes[0] & codes[1] & codes[2] & codes[3]) == 0 ? 1 : 0;
 }
 
+namespace {
+
+// The placement steps a draw runs for each layer. The draw calls them directly while they stand at
+// their addresses and the layer's vtable slot holds that address; a hook or a test's fake at any of
+// them, or a vtable leading elsewhere, sends the step through the vtable and the dispatcher.
+constexpr rex::OwnFunction kPlacementSteps[] = {
+    {addr::kSpriteCommandToLayout, &SpriteCommandToLayout},
+    {addr::kSpriteCommandBuildMatrix, &SpriteCommandBuildMatrix},
+    {addr::kSpriteCommandBuildCorners, &SpriteCommandBuildCorners},
+    {addr::kSpriteCommandBuildTexCoords, &SpriteCommandBuildTexCoords}};
+
+// One step as the virtual call makes it: r3 the layer, r4 onwards the arguments.
+template <rex::runtime::GuestFunction kStep, uint32_t kAddress>
+[[gnu::always_inline]] inline void Step(PPCContext& ctx, uint8_t* base, uint32_t layer, const uint8_t* at,
+                                        uint32_t slot, std::initializer_list<uint64_t> args = {}) {
+  const uint32_t fn = rex::Load32(base, rex::LoadBE32(at) + 4 * slot);
+  if (fn == kAddress && rex::OwnFunctionsStand<kPlacementSteps>()) [[likely]] {
+    ctx.r3 = layer;
+    rex::detail::SetArgumentRegisters(ctx, 4, args);
+    kStep(ctx, base);
+  } else {
+    rex::CallVirtual(ctx, base, layer, slot, args);
+  }
+}
+
+}  // namespace
+
+[[gnu::flatten]] void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry) {
+  const uint8_t* at = rex::HostPtr(base, layer);
+  Step<SpriteCommandToLayout, addr::kSpriteCommandToLayout>(
+      ctx, base, layer, at, sp::kSlotToLayout,
+      {layer + sp::kTranslation, layer + sp::kScale, rex::LoadBE32(at + sp::kLayout)});
+  Step<SpriteCommandBuildMatrix, addr::kSpriteCommandBuildMatrix>(ctx, base, layer, at, sp::kSlotBuildMatrix);
+  Step<SpriteCommandBuildCorners, addr::kSpriteCommandBuildCorners>(ctx, base, layer, at, sp::kSlotBuildCorners);
+  Step<SpriteCommandBuildTexCoords, addr::kSpriteCommandBuildTexCoords>(ctx, base, layer, at,
+                                                                        sp::kSlotBuildTexCoords, {geometry});
+}
+
 // SpriteCommandInit, Vec3TransformInPlace and QuadOnScreen are called directly by the module's own
-// filing, corner step and draw while no test or hook stands at them (CallOwn, draw_internal.h).
+// filing, corner step and draw while no test or hook stands at them (CallOwn, draw_internal.h); the
+// four placement steps (ToLayout, BuildMatrix, BuildCorners, BuildTexCoords) by the draw's
+// PlaceSpriteLayer while they stand and the layer's vtable slot holds their address.
 REX_GUEST_FUNCTION(addr::kSpriteCommandInit, SpriteCommandInit)
 REX_GUEST_FUNCTION(addr::kSpriteCommandCreate, SpriteCommandCreate)
 REX_GUEST_FUNCTION(addr::kDrawQueueAddDesc, DrawQueueAddDesc)

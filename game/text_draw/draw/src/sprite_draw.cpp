@@ -32,56 +32,52 @@ void SpriteVertexBuild(PPCContext& ctx, uint8_t* base) {
 
 namespace {
 
-void Tex(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t& target, uint32_t& name) {
-  const uint32_t texture = rex::Load32(base, layer + sp::kTexture);
-  target = rex::Load32(base, texture + texture_record::kTarget);
-  name = rex::Load32(base, texture + texture_record::kName);
-  (void)ctx;
+// A layer's texture target and name; a record's fields are reached from its host place.
+void Tex(const uint8_t* base, const uint8_t* layer, uint32_t& target, uint32_t& name) {
+  const uint8_t* texture = rex::HostPtr(base, rex::LoadBE32(layer + sp::kTexture));
+  target = rex::LoadBE32(texture + texture_record::kTarget);
+  name = rex::LoadBE32(texture + texture_record::kName);
 }
 
 // Strip position k takes corner kStrip[k].
 constexpr uint32_t kStrip[4] = {0, 1, 3, 2};
 
-void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
+[[gnu::flatten]] void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t head = uint32_t(ctx.r3);
-  if (rex::Load32(base, head + sp::kTexture) == 0) return;
-  if (!AboveThreshold(base, float(rex::Load8(base, head + sp::kColour + 3)))) return;
+  const uint8_t* h = rex::HostPtr(base, head);
+  if (rex::LoadBE32(h + sp::kTexture) == 0) return;
+  if (!AboveThreshold(base, float(h[sp::kColour + 3]))) return;
   uint32_t layers[sp::kMaxLayers];
   uint32_t n = 0;
-  for (uint32_t c = head; c != 0; c = rex::Load32(base, c + sp::kNext)) {
+  for (uint32_t c = head; c != 0;) {
     if (n == sp::kMaxLayers) {
       NoteMisuse(base, 4, "sprite: a layer chain longer than eight layers draws its first eight", head, c);
       break;
     }
+    const uint8_t* p = rex::HostPtr(base, c);
     // A layer whose picture is not ready has no texture record to bind: the sprite waits for it.
-    if (rex::Load32(base, c + sp::kTexture) == 0) return;
+    if (rex::LoadBE32(p + sp::kTexture) == 0) return;
     layers[n++] = c;
+    c = rex::LoadBE32(p + sp::kNext);
   }
   const uint32_t last = layers[n - 1];
-  for (uint32_t i = n; i-- > 0;) {
-    const uint32_t c = layers[i];
-    rex::CallVirtual(ctx, base, c, sp::kSlotToLayout,
-                     {c + sp::kTranslation, c + sp::kScale, rex::Load32(base, c + sp::kLayout)});
-    rex::CallVirtual(ctx, base, c, sp::kSlotBuildMatrix);
-    rex::CallVirtual(ctx, base, c, sp::kSlotBuildCorners);
-    rex::CallVirtual(ctx, base, c, sp::kSlotBuildTexCoords, {last});
-  }
-  if (rex::Load32(base, head + sp::kFlags) & sp::kCullOffScreen) {
+  for (uint32_t i = n; i-- > 0;) PlaceSpriteLayer(ctx, base, layers[i], last);
+  if (rex::LoadBE32(h + sp::kFlags) & sp::kCullOffScreen) {
     CallOwn<QuadOnScreen>(ctx, base, addr::kQuadOnScreen, {last + sp::kCorners});
     if (ctx.r3 == 0) return;
   }
   state::Blend(ctx, base, 1);
   state::BlendMode(ctx, base, rex::Load32(base, last + sp::kBlend));
   for (uint32_t i = n; i-- > 0;) {
-    const uint32_t c = layers[i];
+    const uint8_t* p = rex::HostPtr(base, layers[i]);
     uint32_t target, name;
-    Tex(ctx, base, c, target, name);
+    Tex(base, p, target, name);
     state::TextureUnit(ctx, base, i);
     state::TextureEnabled(ctx, base, target, 1);
     state::Bind(ctx, base, target, name);
-    state::Wrap(ctx, base, target, rex::Load32(base, c + sp::kWrap));
-    state::Filter(ctx, base, target, rex::Load32(base, c + sp::kFilter));
-    state::TexEnvMode(ctx, base, rex::Load32(base, c + sp::kTexEnv));
+    state::Wrap(ctx, base, target, rex::LoadBE32(p + sp::kWrap));
+    state::Filter(ctx, base, target, rex::LoadBE32(p + sp::kFilter));
+    state::TexEnvMode(ctx, base, rex::LoadBE32(p + sp::kTexEnv));
   }
 
   rex::GuestStackFrame frame(ctx, base, 4 * sv::kSize + 4 * guest::GuestVector::kFieldSize);
@@ -151,7 +147,7 @@ void SpriteCommandDraw(PPCContext& ctx, uint8_t* base) {
 
   for (uint32_t i = n; i-- > 0;) {
     uint32_t target, name;
-    Tex(ctx, base, layers[i], target, name);
+    Tex(base, rex::HostPtr(base, layers[i]), target, name);
     state::TextureUnit(ctx, base, i);
     state::Wrap(ctx, base, target, 1);
     state::Filter(ctx, base, target, 1);

@@ -363,5 +363,61 @@ TEST_F(OwnCallsTest, BatchVerticesOverTheirOwnMatrixTransformOneByOne) {
   EXPECT_EQ(passed[core::addr::kMat4TransformPoint], 2);
 }
 
+
+// The sprite draw runs each layer's placement steps directly while they stand and the layer's
+// vtable leads to them: a stand-in at one step alone, one put there while a layer is being placed
+// (by the screen look-up of the layout step), and a vtable slot leading to another function are
+// each reached, and the frame with a forwarding stand-in is the direct one.
+TEST_F(OwnCallsTest, PlacementStepsBehindAStandInOrAnotherVtableSlotAreReached) {
+  const auto direct = Frame();
+  constexpr uint32_t kSteps[4] = {addr::kSpriteCommandToLayout, addr::kSpriteCommandBuildMatrix,
+                                  addr::kSpriteCommandBuildCorners, addr::kSpriteCommandBuildTexCoords};
+  for (uint32_t a : kSteps) {
+    const rex::runtime::GuestFunction body = dispatcher().Lookup(a);
+    std::map<uint32_t, int> passed;
+    Forward({a}, passed);
+    const auto frame = Frame();
+    dispatcher().SetFunction(a, body);
+    EXPECT_EQ(passed[a], 3) << std::hex << a;  // three layers placed
+    EXPECT_EQ(frame.first, direct.first) << std::hex << a;
+    ASSERT_EQ(frame.second.size(), direct.second.size()) << std::hex << a;
+    for (size_t i = 0; i < frame.second.size(); ++i) EXPECT_EQ(frame.second[i].bytes, direct.second[i].bytes) << i;
+  }
+
+  // Put in while the first layer's layout step looks the screen up: that layer's matrix step on is
+  // reached already.
+  const rex::runtime::GuestFunction matrix = dispatcher().Lookup(addr::kSpriteCommandBuildMatrix);
+  int matrices = 0;
+  FakeAt(gx::kCoordSpacePrimary).Does([&](PPCContext& c, uint8_t*) {
+    c.r3 = layout_record_;
+    if (dispatcher().Lookup(addr::kSpriteCommandBuildMatrix) != matrix) return;
+    FakeAt(addr::kSpriteCommandBuildMatrix).Does([&](PPCContext& c2, uint8_t* b) {
+      ++matrices;
+      matrix(c2, b);
+    });
+  });
+  const auto turned = Frame();
+  EXPECT_EQ(matrices, 3);
+  EXPECT_EQ(turned.first, direct.first);
+  dispatcher().SetFunction(addr::kSpriteCommandBuildMatrix, matrix);
+  FakeAt(gx::kCoordSpacePrimary).Returns(layout_record_);
+
+  // The corner slot of the sprite vtable leading elsewhere: that function makes the corners.
+  const uint32_t slot = addr::kSpriteCommandVtable + 4 * sprite::kSlotBuildCorners;
+  const uint32_t corners = rex::Load32(base(), slot);
+  constexpr uint32_t kOther = addr::kWindow + 0xFFF0;
+  const rex::runtime::GuestFunction body = dispatcher().Lookup(corners);
+  int others = 0;
+  FakeAt(kOther).Does([&](PPCContext& c, uint8_t* b) {
+    ++others;
+    body(c, b);
+  });
+  rex::Store32(base(), slot, kOther);
+  const auto elsewhere = Frame();
+  rex::Store32(base(), slot, corners);
+  EXPECT_EQ(others, 3);
+  EXPECT_EQ(elsewhere.first, direct.first);
+}
+
 }  // namespace
 }  // namespace game::text_draw::testing
