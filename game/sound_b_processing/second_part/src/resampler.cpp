@@ -270,6 +270,54 @@ uint32_t TakeLimit(uint32_t avail, uint32_t used) {
   return avail > used ? avail - used : 0;
 }
 
+// The plans of the last chunks, whichever node made them. A chunk's plan depends on its start phase
+// and step (bit for bit), the frames it may take and its outputs alone; voices at one rate started
+// together meet the same ones, and at a step such as 2/3 a voice's chunks come back every few blocks,
+// so a plan is looked for here before it is made.
+class PlanCache {
+ public:
+  // The plan of a chunk of g <= 128 outputs from phase p with no frame taken (even g = 0 takes the
+  // first output's frames); valid until the next call.
+  const PhasePlan& Find(float p, float step, uint32_t limit, uint32_t g) {
+    const Key key{std::bit_cast<uint32_t>(p), std::bit_cast<uint32_t>(step), limit, g};
+    // First the plan that followed the last one found the time before: the chunks of voices at one
+    // rate come in the same order voice after voice.
+    if (const uint32_t i = follow_[last_]; keys_[i] == key) {
+      last_ = i;
+      return plans_[i];
+    }
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      if (keys_[i] == key) return Found(i);
+    }
+    const uint32_t i = next_;
+    next_ = (next_ + 1) % kEntries;
+    PhasePlan& plan = Found(i);
+    plan.p = p;
+    plan.c = 0;
+    PlanGroup(plan.ps, plan.taken, plan.p, plan.c, step, limit, 0, g);
+    keys_[i] = key;
+    return plan;
+  }
+
+ private:
+  struct Key {
+    uint32_t phase, step, limit, count;
+    bool operator==(const Key&) const = default;
+  };
+  static constexpr uint32_t kEntries = 8;
+  static constexpr Key kEmpty{0, 0, ~0u, 0};  // no chunk may take more than 128 frames
+  Key keys_[kEntries] = {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty};
+  PhasePlan& Found(uint32_t i) {
+    follow_[last_] = i;
+    last_ = i;
+    return plans_[i];
+  }
+
+  uint32_t next_ = 0, last_ = 0;
+  uint32_t follow_[kEntries] = {};  // the entry found after each, the last time it was found
+  PhasePlan plans_[kEntries];
+};
+
 // One channel's interpolation from phase p over the available input frames; writes `out_count`
 // frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
 // most 128 outputs blends from `plan`, which the caller has made for this channel's start.
@@ -330,9 +378,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float phase = F32At(base, node, rn::kPhase);
   const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
   float final_phase = phase;
-  PhasePlan plan;
-  bool planned = false;
-  uint32_t planned_used = 0;
+  static thread_local PlanCache plans;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannel(base, bus, c);
     const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
@@ -365,18 +411,8 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
       current = F32At(base, node, cur_at);
     }
     // Channels with the same history state take the same frames at the same phases: one plan serves
-    // them all.
-    const PhasePlan* use = nullptr;
-    if (out_count <= kGroup) {
-      if (!planned || planned_used != used) {
-        plan.p = phase;
-        plan.c = 0;
-        PlanGroup(plan.ps, plan.taken, plan.p, plan.c, step, TakeLimit(avail, used), 0, out_count);
-        planned = true;
-        planned_used = used;
-      }
-      use = &plan;
-    }
+    // them all (and other nodes' chunks like this one).
+    const PhasePlan* use = out_count <= kGroup ? &plans.Find(phase, step, TakeLimit(avail, used), out_count) : nullptr;
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
                               offset, out_count, dest_samples, use);
     SetF32At(base, node, prev_at, previous);

@@ -233,6 +233,32 @@ TEST_F(ResamplerChunkTest, RandomChunksEqualTheSerialSums) {
   }
 }
 
+// Chunks met again, by this node or another, with other samples and more distinct chunks in between
+// than the resampler keeps plans for: pairs that differ only in the frames they may take, the outputs
+// they make, the step, the sign of a zero phase or one channel's history.
+TEST_F(ResamplerChunkTest, ChunksMetAgainEqualTheSerialSums) {
+  const Chunk cases[] = {
+      {2.0f / 3.0f, 0.0f, 128, 128, 0}, {2.0f / 3.0f, 0.0f, 60, 128, 0},  {2.0f / 3.0f, 0.0f, 61, 128, 0},
+      {2.0f / 3.0f, 0.0f, 128, 96, 0},  {2.0f / 3.0f, 0.0f, 128, 128, 0, false, true},
+      {0.5f, 0.25f, 128, 128, 0},       {0.625f, 0.25f, 128, 128, 0},   {0.5f, -0.0f, 40, 64, 0},
+      {0.5f, 0.0f, 40, 64, 0},          {1.5f, 0.5f, 128, 80, 0},       {2.0f / 3.0f, 1.0f / 3.0f, 128, 128, 5},
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      for (size_t j : {i, i, (i + 1) % std::size(cases), i}) {
+        const Chunk& c = cases[j];
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << c.step << " from " << c.phase << ", " << c.pull
+                                          << " frames, " << c.out << " outputs");
+        for (auto& v : x_) v = u(rng);
+        CheckChunk(c);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
 // Also shows the mend: the chunk plan never asks for more outputs than the block still needs, so no
 // output frame is lost between blocks.
 TEST_F(ResamplerTest, AgreesWithNumpyInterpAcrossBlocksAndSteps) {
