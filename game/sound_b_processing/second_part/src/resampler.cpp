@@ -196,7 +196,59 @@ struct PhasePlan {
   uint32_t taken[kGroup];
   float p;     // the phase after the chunk
   uint32_t c;  // frames taken in all
+  // How the wide blend reads each eight outputs' frames (see LayGroups): the first output's count,
+  // each lane's count from it, and how far they spread.
+  alignas(32) int32_t lane[kGroup / 8][8];
+  uint32_t first[kGroup / 8];
+  uint8_t spread[kGroup / 8];
 };
+enum Spread : uint8_t { kWithin8, kWithin16, kWider };
+
+// The groups of eight outputs of a plan of n <= 128, for the wide blend: the lanes past the chunk's
+// end read the first lane's frames (their results are not stored).
+void LayGroups(PhasePlan& plan, uint32_t n) {
+  for (uint32_t g = 0; g * 8 < n; ++g) {
+    const uint32_t k = 8 * g, lanes = std::min(n - k, 8u);
+    const uint32_t first = plan.taken[k];
+    for (uint32_t l = 0; l < 8; ++l) plan.lane[g][l] = l < lanes ? int32_t(plan.taken[k + l] - first) : 0;
+    const uint32_t spread = plan.taken[k + lanes - 1] - first;
+    plan.first[g] = first;
+    plan.spread[g] = spread <= 7 ? kWithin8 : spread <= 15 ? kWithin16 : kWider;
+  }
+}
+// The blend of the first n outputs of a laid plan on hosts with AVX2 and FMA: BlendWide's operations
+// lane by lane, the last one to seven outputs stored under a mask.
+__attribute__((target("avx2,fma"))) void BlendLaid(uint8_t* out, const PhasePlan& plan, const float* frames, uint32_t n) {
+  const __m256i swap = rex::BE32SwapMask();
+  const __m256 one = _mm256_set1_ps(1.0f);
+  for (uint32_t k = 0, g = 0; k < n; k += 8, ++g) {
+    const __m256 p = _mm256_loadu_ps(plan.ps + k);
+    const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lane[g]));
+    const float* f = frames + plan.first[g];
+    __m256 previous, current;
+    if (plan.spread[g] == kWithin8) {
+      previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane);
+      current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane);
+    } else if (plan.spread[g] == kWithin16) {
+      const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+      previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
+                                  _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
+      current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
+                                 _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
+    } else {
+      previous = _mm256_i32gather_ps(f, lane, 4);
+      current = _mm256_i32gather_ps(f + 1, lane, 4);
+    }
+    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), previous, _mm256_mul_ps(current, p));
+    if (k + 8 <= n) {
+      rex::StoreBEFloat8(out + 4 * k, y, swap);
+    } else {
+      const __m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(n - k)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      _mm256_maskstore_ps(reinterpret_cast<float*>(out + 4 * k), kept,
+                          _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_castps_si256(y), swap)));
+    }
+  }
+}
 
 // The chain for outputs [k0, k0 + g) from phase p with c frames taken. The phase is a chain of
 // single-precision sums, one after another, so it runs alone, keeping each output's phase and the
@@ -295,6 +347,7 @@ class PlanCache {
     plan.p = p;
     plan.c = 0;
     PlanGroup(plan.ps, plan.taken, plan.p, plan.c, step, limit, 0, g);
+    LayGroups(plan, g);
     keys_[i] = key;
     return plan;
   }
@@ -326,16 +379,27 @@ float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previ
                   const PhasePlan* plan) {
   const uint32_t limit = TakeLimit(avail, used);
   // Sixteen more than used: the wide blend loads sixteen from any frame's place.
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   float frames[rn::kMaxFrames + 2 + 16];
   frames[0] = previous_io;
   frames[1] = current_io;
-  ToHost(frames + 2, in + 4 * used, limit);
+  if (wide) {
+    ToHostWide(frames + 2, in + 4 * used, limit);
+  } else {
+    ToHost(frames + 2, in + 4 * used, limit);
+  }
   std::fill_n(frames + 2 + limit, 16, 0.0f);
   uint32_t c = 0;  // frames taken
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
   if (plan != nullptr) {
-    if (writable > 0) Blend(out, plan->ps, plan->taken, frames, writable);
+    if (writable > 0) {
+      if (wide) {
+        BlendLaid(out, *plan, frames, writable);
+      } else {
+        Blend(out, plan->ps, plan->taken, frames, writable);
+      }
+    }
     p = plan->p;
     c = plan->c;
   } else {

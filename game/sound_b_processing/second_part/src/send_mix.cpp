@@ -94,6 +94,8 @@ constexpr Positions kPositions = MakePositions();
 void ToHostScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
   for (uint32_t j = from_index; j < n; ++j) to[j] = std::bit_cast<float>(rex::LoadBE32(from + 4 * j));
 }
+}  // namespace
+
 __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* from, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
   uint32_t j = 0;
@@ -117,8 +119,6 @@ __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* fr
   }
   return j;
 }
-
-}  // namespace
 
 // n <= 128 guest samples into a host block.
 void ToHost(float* to, const uint8_t* from, uint32_t n) {

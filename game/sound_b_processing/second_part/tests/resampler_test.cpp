@@ -145,6 +145,9 @@ class ResamplerChunkTest : public ResamplerTest {
     }
     rex::FillGuest(base(), Channel(bus_, 0), 0, 4 * 128);
     rex::FillGuest(base(), Channel(bus_, 1), 0, 4 * 128);
+    // The 64 bytes past each buffer's end, which no output may reach.
+    rex::FillGuest(base(), Channel(bus_, 0) + 4 * 128, 0xA5, 64);
+    rex::FillGuest(base(), Channel(bus_, 1) + 4 * 128, 0xA5, 64);
     ASSERT_EQ(Resample(c.pull, c.out, c.offset), c.out);
     for (uint32_t ch = 0; ch < 2; ++ch) {
       const float sign = ch == 0 ? 1.0f : -1.0f;
@@ -169,6 +172,9 @@ class ResamplerChunkTest : public ResamplerTest {
       const uint32_t fit = c.offset < 128 ? std::min(c.out, 128 - c.offset) : 0;
       const auto got = Floats(Channel(bus_, ch) + 4 * c.offset, fit);
       for (uint32_t k = 0; k < fit; ++k) ASSERT_EQ(Bits(got[k]), Bits(want[k])) << "channel " << ch << " output " << k;
+      // Nothing after the chunk's outputs is written.
+      for (uint32_t k = std::min(c.offset + fit, 128u); k < 128; ++k) ASSERT_EQ(rex::Load32(base(), Channel(bus_, ch) + 4 * k), 0u) << k;
+      for (uint32_t b = 0; b < 64; ++b) ASSERT_EQ(rex::Load8(base(), Channel(bus_, ch) + 4 * 128 + b), 0xA5) << ch;
       // The node keeps the last channel's phase (channels differ only when their histories do).
       if (ch == 1) {
         ASSERT_EQ(Bits(Phase()), Bits(p));
