@@ -73,37 +73,43 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
     rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, frames[taken[k]], t)));
   }
 }
+// How far the counts of eight outputs spread from the first one's.
+enum Spread : uint8_t { kWithin8, kWithin16, kWider };
+Spread SpreadOf(uint32_t from_first) { return from_first <= 7 ? kWithin8 : from_first <= 15 ? kWithin16 : kWider; }
+
+// Eight outputs whose counts lie `lane` past the first one's, whose previous frame is at f:
+// (1 - p) * previous + current * p, lane by lane.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 BlendEight(const float* f, __m256i lane, Spread spread,
+                                                                           __m256 p) {
+  __m256 previous, current;
+  if (spread == kWithin8) {
+    // Within eight frames of the first (one take at most per output below a step of 1): two loads
+    // and a lane permutation instead of a gather.
+    previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane);
+    current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane);
+  } else if (spread == kWithin16) {
+    // Within sixteen (below a step of 2): the same from two loads of eight each, each lane taking
+    // its frame from the half its offset falls in.
+    const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+    previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
+                                _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
+    current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
+                               _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
+  } else {
+    previous = _mm256_i32gather_ps(f, lane, 4);
+    current = _mm256_i32gather_ps(f + 1, lane, 4);
+  }
+  return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), p), previous, _mm256_mul_ps(current, p));
+}
 // The same eight outputs at a time on hosts with AVX2 and FMA (the same operations lane by lane).
 __attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const uint32_t* taken,
                                                        const float* frames, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
-  const __m256 one = _mm256_set1_ps(1.0f);
   uint32_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    const __m256 p = _mm256_loadu_ps(ps + k);
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taken + k));
-    __m256 previous, current;
-    if (taken[k + 7] - taken[k] <= 7) {
-      // Within eight frames of the first (one take at most per output below a step of 1): two
-      // loads and a lane permutation instead of a gather.
-      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
-      previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k]), lane);
-      current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k] + 1), lane);
-    } else if (taken[k + 7] - taken[k] <= 15) {
-      // Within sixteen (below a step of 2): the same from two loads of eight each, each lane taking
-      // its frame from the half its offset falls in.
-      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
-      const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
-      const float* f = frames + taken[k];
-      previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
-                                  _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
-      current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
-                                 _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
-    } else {
-      previous = _mm256_i32gather_ps(frames, c, 4);
-      current = _mm256_i32gather_ps(frames + 1, c, 4);
-    }
-    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), previous, _mm256_mul_ps(current, p));
+    const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
+    const __m256 y = BlendEight(frames + taken[k], lane, SpreadOf(taken[k + 7] - taken[k]), _mm256_loadu_ps(ps + k));
     rex::StoreBEFloat8(out + 4 * k, y, swap);
   }
   return k;
@@ -200,9 +206,8 @@ struct PhasePlan {
   // each lane's count from it, and how far they spread.
   alignas(32) int32_t lane[kGroup / 8][8];
   uint32_t first[kGroup / 8];
-  uint8_t spread[kGroup / 8];
+  Spread spread[kGroup / 8];
 };
-enum Spread : uint8_t { kWithin8, kWithin16, kWider };
 
 // The groups of eight outputs of a plan of n <= 128, for the wide blend: the lanes past the chunk's
 // end read the first lane's frames (their results are not stored).
@@ -211,35 +216,17 @@ void LayGroups(PhasePlan& plan, uint32_t n) {
     const uint32_t k = 8 * g, lanes = std::min(n - k, 8u);
     const uint32_t first = plan.taken[k];
     for (uint32_t l = 0; l < 8; ++l) plan.lane[g][l] = l < lanes ? int32_t(plan.taken[k + l] - first) : 0;
-    const uint32_t spread = plan.taken[k + lanes - 1] - first;
     plan.first[g] = first;
-    plan.spread[g] = spread <= 7 ? kWithin8 : spread <= 15 ? kWithin16 : kWider;
+    plan.spread[g] = SpreadOf(plan.taken[k + lanes - 1] - first);
   }
 }
 // The blend of the first n outputs of a laid plan on hosts with AVX2 and FMA: BlendWide's operations
 // lane by lane, the last one to seven outputs stored under a mask.
 __attribute__((target("avx2,fma"))) void BlendLaid(uint8_t* out, const PhasePlan& plan, const float* frames, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
-  const __m256 one = _mm256_set1_ps(1.0f);
   for (uint32_t k = 0, g = 0; k < n; k += 8, ++g) {
-    const __m256 p = _mm256_loadu_ps(plan.ps + k);
     const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lane[g]));
-    const float* f = frames + plan.first[g];
-    __m256 previous, current;
-    if (plan.spread[g] == kWithin8) {
-      previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane);
-      current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane);
-    } else if (plan.spread[g] == kWithin16) {
-      const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
-      previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
-                                  _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
-      current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
-                                 _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
-    } else {
-      previous = _mm256_i32gather_ps(f, lane, 4);
-      current = _mm256_i32gather_ps(f + 1, lane, 4);
-    }
-    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), previous, _mm256_mul_ps(current, p));
+    const __m256 y = BlendEight(frames + plan.first[g], lane, plan.spread[g], _mm256_loadu_ps(plan.ps + k));
     if (k + 8 <= n) {
       rex::StoreBEFloat8(out + 4 * k, y, swap);
     } else {
