@@ -360,10 +360,11 @@ class PlanCache {
 
 // One channel's interpolation from phase p over the available input frames; writes `out_count`
 // frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
-// most 128 outputs blends from `plan`, which the caller has made for this channel's start.
-float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
-                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples,
-                  const PhasePlan* plan) {
+// most 128 outputs blends from `plan`, which the caller has made for this channel's start. (Inlined
+// into its one caller: passed as a call, its many arguments cost more than its own work.)
+[[gnu::always_inline]] inline float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io,
+                                                float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
+                                                uint32_t out_count, uint32_t dest_samples, const PhasePlan* plan) {
   const uint32_t limit = TakeLimit(avail, used);
   // Sixteen more than used: the wide blend loads sixteen from any frame's place.
   static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
