@@ -305,8 +305,9 @@ void Classify(bool extra, uint32_t present, uint32_t equal, uint32_t above_low, 
     row.constant = present & equal & ~(above_low & end_below_high);
   }
 }
-void ReadRowScalar(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g, bool extra,
-                   uint32_t present, RowGains& row) {
+// (Out of line, so that ReadRow, which picks this or the wide form, stays small enough to inline.)
+[[gnu::noinline]] void ReadRowScalar(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g,
+                                     bool extra, uint32_t present, RowGains& row) {
   uint32_t equal = 0, above_low = 0, end_below_high = 0, start_below_high = 0;
   for (uint32_t o = 0; o < kRows; ++o) {
     const float start = g.applied_gain * rex::LoadF32(base, applied_row + 4 * o);
