@@ -73,37 +73,43 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
     rex::StoreBE32(out + 4 * k, std::bit_cast<uint32_t>(std::fmaf(u, frames[taken[k]], t)));
   }
 }
+// How far the counts of eight outputs spread from the first one's.
+enum Spread : uint8_t { kWithin8, kWithin16, kWider };
+Spread SpreadOf(uint32_t from_first) { return from_first <= 7 ? kWithin8 : from_first <= 15 ? kWithin16 : kWider; }
+
+// Eight outputs whose counts lie `lane` past the first one's, whose previous frame is at f:
+// (1 - p) * previous + current * p, lane by lane.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256 BlendEight(const float* f, __m256i lane, Spread spread,
+                                                                           __m256 p) {
+  __m256 previous, current;
+  if (spread == kWithin8) {
+    // Within eight frames of the first (one take at most per output below a step of 1): two loads
+    // and a lane permutation instead of a gather.
+    previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane);
+    current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane);
+  } else if (spread == kWithin16) {
+    // Within sixteen (below a step of 2): the same from two loads of eight each, each lane taking
+    // its frame from the half its offset falls in.
+    const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
+    previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
+                                _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
+    current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
+                               _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
+  } else {
+    previous = _mm256_i32gather_ps(f, lane, 4);
+    current = _mm256_i32gather_ps(f + 1, lane, 4);
+  }
+  return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), p), previous, _mm256_mul_ps(current, p));
+}
 // The same eight outputs at a time on hosts with AVX2 and FMA (the same operations lane by lane).
 __attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float* ps, const uint32_t* taken,
                                                        const float* frames, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
-  const __m256 one = _mm256_set1_ps(1.0f);
   uint32_t k = 0;
   for (; k + 8 <= n; k += 8) {
-    const __m256 p = _mm256_loadu_ps(ps + k);
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taken + k));
-    __m256 previous, current;
-    if (taken[k + 7] - taken[k] <= 7) {
-      // Within eight frames of the first (one take at most per output below a step of 1): two
-      // loads and a lane permutation instead of a gather.
-      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
-      previous = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k]), lane);
-      current = _mm256_permutevar8x32_ps(_mm256_loadu_ps(frames + taken[k] + 1), lane);
-    } else if (taken[k + 7] - taken[k] <= 15) {
-      // Within sixteen (below a step of 2): the same from two loads of eight each, each lane taking
-      // its frame from the half its offset falls in.
-      const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
-      const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(7)));
-      const float* f = frames + taken[k];
-      previous = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f), lane),
-                                  _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 8), lane), high);
-      current = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 1), lane),
-                                 _mm256_permutevar8x32_ps(_mm256_loadu_ps(f + 9), lane), high);
-    } else {
-      previous = _mm256_i32gather_ps(frames, c, 4);
-      current = _mm256_i32gather_ps(frames + 1, c, 4);
-    }
-    const __m256 y = _mm256_fmadd_ps(_mm256_sub_ps(one, p), previous, _mm256_mul_ps(current, p));
+    const __m256i lane = _mm256_sub_epi32(c, _mm256_set1_epi32(int32_t(taken[k])));
+    const __m256 y = BlendEight(frames + taken[k], lane, SpreadOf(taken[k + 7] - taken[k]), _mm256_loadu_ps(ps + k));
     rex::StoreBEFloat8(out + 4 * k, y, swap);
   }
   return k;
@@ -196,7 +202,40 @@ struct PhasePlan {
   uint32_t taken[kGroup];
   float p;     // the phase after the chunk
   uint32_t c;  // frames taken in all
+  // How the wide blend reads each eight outputs' frames (see LayGroups): the first output's count,
+  // each lane's count from it, and how far they spread.
+  alignas(32) int32_t lane[kGroup / 8][8];
+  uint32_t first[kGroup / 8];
+  Spread spread[kGroup / 8];
 };
+
+// The groups of eight outputs of a plan of n <= 128, for the wide blend: the lanes past the chunk's
+// end read the first lane's frames (their results are not stored).
+void LayGroups(PhasePlan& plan, uint32_t n) {
+  for (uint32_t g = 0; g * 8 < n; ++g) {
+    const uint32_t k = 8 * g, lanes = std::min(n - k, 8u);
+    const uint32_t first = plan.taken[k];
+    for (uint32_t l = 0; l < 8; ++l) plan.lane[g][l] = l < lanes ? int32_t(plan.taken[k + l] - first) : 0;
+    plan.first[g] = first;
+    plan.spread[g] = SpreadOf(plan.taken[k + lanes - 1] - first);
+  }
+}
+// The blend of the first n outputs of a laid plan on hosts with AVX2 and FMA: BlendWide's operations
+// lane by lane, the last one to seven outputs stored under a mask.
+__attribute__((target("avx2,fma"))) void BlendLaid(uint8_t* out, const PhasePlan& plan, const float* frames, uint32_t n) {
+  const __m256i swap = rex::BE32SwapMask();
+  for (uint32_t k = 0, g = 0; k < n; k += 8, ++g) {
+    const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lane[g]));
+    const __m256 y = BlendEight(frames + plan.first[g], lane, plan.spread[g], _mm256_loadu_ps(plan.ps + k));
+    if (k + 8 <= n) {
+      rex::StoreBEFloat8(out + 4 * k, y, swap);
+    } else {
+      const __m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(int32_t(n - k)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      _mm256_maskstore_ps(reinterpret_cast<float*>(out + 4 * k), kept,
+                          _mm256_castsi256_ps(_mm256_shuffle_epi8(_mm256_castps_si256(y), swap)));
+    }
+  }
+}
 
 // The chain for outputs [k0, k0 + g) from phase p with c frames taken. The phase is a chain of
 // single-precision sums, one after another, so it runs alone, keeping each output's phase and the
@@ -270,24 +309,85 @@ uint32_t TakeLimit(uint32_t avail, uint32_t used) {
   return avail > used ? avail - used : 0;
 }
 
+// The plans of the last chunks, whichever node made them. A chunk's plan depends on its start phase
+// and step (bit for bit), the frames it may take and its outputs alone; voices at one rate started
+// together meet the same ones, and at a step such as 2/3 a voice's chunks come back every few blocks,
+// so a plan is looked for here before it is made.
+class PlanCache {
+ public:
+  // The plan of a chunk of g <= 128 outputs from phase p with no frame taken (even g = 0 takes the
+  // first output's frames); valid until the next call.
+  const PhasePlan& Find(float p, float step, uint32_t limit, uint32_t g) {
+    const Key key{std::bit_cast<uint32_t>(p), std::bit_cast<uint32_t>(step), limit, g};
+    // First the plan that followed the last one found the time before: the chunks of voices at one
+    // rate come in the same order voice after voice.
+    if (const uint32_t i = follow_[last_]; keys_[i] == key) {
+      last_ = i;
+      return plans_[i];
+    }
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      if (keys_[i] == key) return Found(i);
+    }
+    const uint32_t i = next_;
+    next_ = (next_ + 1) % kEntries;
+    PhasePlan& plan = Found(i);
+    plan.p = p;
+    plan.c = 0;
+    PlanGroup(plan.ps, plan.taken, plan.p, plan.c, step, limit, 0, g);
+    LayGroups(plan, g);
+    keys_[i] = key;
+    return plan;
+  }
+
+ private:
+  struct Key {
+    uint32_t phase, step, limit, count;
+    bool operator==(const Key&) const = default;
+  };
+  static constexpr uint32_t kEntries = 8;
+  static constexpr Key kEmpty{0, 0, ~0u, 0};  // no chunk may take more than 128 frames
+  Key keys_[kEntries] = {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty};
+  PhasePlan& Found(uint32_t i) {
+    follow_[last_] = i;
+    last_ = i;
+    return plans_[i];
+  }
+
+  uint32_t next_ = 0, last_ = 0;
+  uint32_t follow_[kEntries] = {};  // the entry found after each, the last time it was found
+  PhasePlan plans_[kEntries];
+};
+
 // One channel's interpolation from phase p over the available input frames; writes `out_count`
 // frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
-// most 128 outputs blends from `plan`, which the caller has made for this channel's start.
-float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io, float& current_io, float p,
-                  float step, uint8_t* dest, uint32_t offset, uint32_t out_count, uint32_t dest_samples,
-                  const PhasePlan* plan) {
+// most 128 outputs blends from `plan`, which the caller has made for this channel's start. (Inlined
+// into its one caller: passed as a call, its many arguments cost more than its own work.)
+[[gnu::always_inline]] inline float Interpolate(const uint8_t* in, uint32_t avail, uint32_t used, float& previous_io,
+                                                float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
+                                                uint32_t out_count, uint32_t dest_samples, const PhasePlan* plan) {
   const uint32_t limit = TakeLimit(avail, used);
   // Sixteen more than used: the wide blend loads sixteen from any frame's place.
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   float frames[rn::kMaxFrames + 2 + 16];
   frames[0] = previous_io;
   frames[1] = current_io;
-  ToHost(frames + 2, in + 4 * used, limit);
+  if (wide) {
+    ToHostWide(frames + 2, in + 4 * used, limit);
+  } else {
+    ToHost(frames + 2, in + 4 * used, limit);
+  }
   std::fill_n(frames + 2 + limit, 16, 0.0f);
   uint32_t c = 0;  // frames taken
   const uint32_t writable = dest == nullptr || offset >= dest_samples ? 0 : std::min(out_count, dest_samples - offset);
   uint8_t* out = dest == nullptr ? nullptr : dest + 4 * offset;
   if (plan != nullptr) {
-    if (writable > 0) Blend(out, plan->ps, plan->taken, frames, writable);
+    if (writable > 0) {
+      if (wide) {
+        BlendLaid(out, *plan, frames, writable);
+      } else {
+        Blend(out, plan->ps, plan->taken, frames, writable);
+      }
+    }
     p = plan->p;
     c = plan->c;
   } else {
@@ -330,9 +430,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float phase = F32At(base, node, rn::kPhase);
   const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
   float final_phase = phase;
-  PhasePlan plan;
-  bool planned = false;
-  uint32_t planned_used = 0;
+  static thread_local PlanCache plans;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannel(base, bus, c);
     const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
@@ -365,18 +463,8 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
       current = F32At(base, node, cur_at);
     }
     // Channels with the same history state take the same frames at the same phases: one plan serves
-    // them all.
-    const PhasePlan* use = nullptr;
-    if (out_count <= kGroup) {
-      if (!planned || planned_used != used) {
-        plan.p = phase;
-        plan.c = 0;
-        PlanGroup(plan.ps, plan.taken, plan.p, plan.c, step, TakeLimit(avail, used), 0, out_count);
-        planned = true;
-        planned_used = used;
-      }
-      use = &plan;
-    }
+    // them all (and other nodes' chunks like this one).
+    const PhasePlan* use = out_count <= kGroup ? &plans.Find(phase, step, TakeLimit(avail, used), out_count) : nullptr;
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
                               offset, out_count, dest_samples, use);
     SetF32At(base, node, prev_at, previous);

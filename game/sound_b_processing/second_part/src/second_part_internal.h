@@ -68,5 +68,7 @@ void ForgetRequest(uint8_t* base, uint32_t request);
 // n guest floats at `from` as host floats at `to` (eight at a time on AVX2 hosts); the send mix's and
 // the resampler's input blocks.
 void ToHost(float* to, const uint8_t* from, uint32_t n);
+// The same on hosts with AVX2 only, for callers that checked: all n; returns n.
+__attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* from, uint32_t n);
 
 }  // namespace game::sound_b_processing::second_part

@@ -49,25 +49,32 @@ __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffe
   const __m256i tail = _mm256_setr_epi32(int32_t(channels), 0, int32_t(samples), std::bit_cast<int32_t>(rate), 0, 0, 0, 0);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + 64), _mm256_shuffle_epi8(tail, swap));
 }
-}  // namespace
 
-// The request lies in the caller's guest frame, so its words are written through one host pointer.
-uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
-  static_assert(cs::kBlockSamples * 4 == 1 << 9);
-  static const bool wide = __builtin_cpu_supports("avx2");
-  const uint32_t request = frame_area;
-  const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
-  uint8_t* r = rex::HostPtr(base, request);
-  if (wide && channels <= cs::kMaxBuffers) [[likely]] {
-    BuildRequestWide(r, buffers, channels, samples, rate);
-    return request;
-  }
+// The same one word at a time.
+[[gnu::noinline]] void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate) {
   std::memset(r, 0, cs::kSize);
   for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
   rex::StoreBE32(r + cs::kBufferCount, channels);
   rex::StoreBE32(r + cs::kChannelCount, 0);
   rex::StoreBE32(r + cs::kSampleCount, samples);
   rex::StoreBE32(r + cs::kSingle76, std::bit_cast<uint32_t>(rate));
+}
+
+const bool kWideRequest = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+// The request lies in the caller's guest frame, so its words are written through one host pointer.
+uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
+  static_assert(cs::kBlockSamples * 4 == 1 << 9);
+  const uint32_t request = frame_area;
+  const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
+  uint8_t* r = rex::HostPtr(base, request);
+  if (kWideRequest && channels <= cs::kMaxBuffers) [[likely]] {
+    BuildRequestWide(r, buffers, channels, samples, rate);
+  } else {
+    BuildRequestPlain(r, buffers, channels, samples, rate);
+  }
   return request;
 }
 
@@ -94,6 +101,8 @@ constexpr Positions kPositions = MakePositions();
 void ToHostScalar(float* to, const uint8_t* from, uint32_t from_index, uint32_t n) {
   for (uint32_t j = from_index; j < n; ++j) to[j] = std::bit_cast<float>(rex::LoadBE32(from + 4 * j));
 }
+}  // namespace
+
 __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* from, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
   uint32_t j = 0;
@@ -117,8 +126,6 @@ __attribute__((target("avx2"))) uint32_t ToHostWide(float* to, const uint8_t* fr
   }
   return j;
 }
-
-}  // namespace
 
 // n <= 128 guest samples into a host block.
 void ToHost(float* to, const uint8_t* from, uint32_t n) {
@@ -298,8 +305,9 @@ void Classify(bool extra, uint32_t present, uint32_t equal, uint32_t above_low, 
     row.constant = present & equal & ~(above_low & end_below_high);
   }
 }
-void ReadRowScalar(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g, bool extra,
-                   uint32_t present, RowGains& row) {
+// (Out of line, so that ReadRow, which picks this or the wide form, stays small enough to inline.)
+[[gnu::noinline]] void ReadRowScalar(const uint8_t* base, uint32_t target_row, uint32_t applied_row, const MixGains& g,
+                                     bool extra, uint32_t present, RowGains& row) {
   uint32_t equal = 0, above_low = 0, end_below_high = 0, start_below_high = 0;
   for (uint32_t o = 0; o < kRows; ++o) {
     const float start = g.applied_gain * rex::LoadF32(base, applied_row + 4 * o);

@@ -145,6 +145,9 @@ class ResamplerChunkTest : public ResamplerTest {
     }
     rex::FillGuest(base(), Channel(bus_, 0), 0, 4 * 128);
     rex::FillGuest(base(), Channel(bus_, 1), 0, 4 * 128);
+    // The 64 bytes past each buffer's end, which no output may reach.
+    rex::FillGuest(base(), Channel(bus_, 0) + 4 * 128, 0xA5, 64);
+    rex::FillGuest(base(), Channel(bus_, 1) + 4 * 128, 0xA5, 64);
     ASSERT_EQ(Resample(c.pull, c.out, c.offset), c.out);
     for (uint32_t ch = 0; ch < 2; ++ch) {
       const float sign = ch == 0 ? 1.0f : -1.0f;
@@ -169,6 +172,9 @@ class ResamplerChunkTest : public ResamplerTest {
       const uint32_t fit = c.offset < 128 ? std::min(c.out, 128 - c.offset) : 0;
       const auto got = Floats(Channel(bus_, ch) + 4 * c.offset, fit);
       for (uint32_t k = 0; k < fit; ++k) ASSERT_EQ(Bits(got[k]), Bits(want[k])) << "channel " << ch << " output " << k;
+      // Nothing after the chunk's outputs is written.
+      for (uint32_t k = std::min(c.offset + fit, 128u); k < 128; ++k) ASSERT_EQ(rex::Load32(base(), Channel(bus_, ch) + 4 * k), 0u) << k;
+      for (uint32_t b = 0; b < 64; ++b) ASSERT_EQ(rex::Load8(base(), Channel(bus_, ch) + 4 * 128 + b), 0xA5) << ch;
       // The node keeps the last channel's phase (channels differ only when their histories do).
       if (ch == 1) {
         ASSERT_EQ(Bits(Phase()), Bits(p));
@@ -230,6 +236,32 @@ TEST_F(ResamplerChunkTest, RandomChunksEqualTheSerialSums) {
                                     << " out " << c.out);
     CheckChunk(c);
     if (HasFatalFailure()) return;
+  }
+}
+
+// Chunks met again, by this node or another, with other samples and more distinct chunks in between
+// than the resampler keeps plans for: pairs that differ only in the frames they may take, the outputs
+// they make, the step, the sign of a zero phase or one channel's history.
+TEST_F(ResamplerChunkTest, ChunksMetAgainEqualTheSerialSums) {
+  const Chunk cases[] = {
+      {2.0f / 3.0f, 0.0f, 128, 128, 0}, {2.0f / 3.0f, 0.0f, 60, 128, 0},  {2.0f / 3.0f, 0.0f, 61, 128, 0},
+      {2.0f / 3.0f, 0.0f, 128, 96, 0},  {2.0f / 3.0f, 0.0f, 128, 128, 0, false, true},
+      {0.5f, 0.25f, 128, 128, 0},       {0.625f, 0.25f, 128, 128, 0},   {0.5f, -0.0f, 40, 64, 0},
+      {0.5f, 0.0f, 40, 64, 0},          {1.5f, 0.5f, 128, 80, 0},       {2.0f / 3.0f, 1.0f / 3.0f, 128, 128, 5},
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      for (size_t j : {i, i, (i + 1) % std::size(cases), i}) {
+        const Chunk& c = cases[j];
+        SCOPED_TRACE(::testing::Message() << "round " << round << ": " << c.step << " from " << c.phase << ", " << c.pull
+                                          << " frames, " << c.out << " outputs");
+        for (auto& v : x_) v = u(rng);
+        CheckChunk(c);
+        if (HasFatalFailure()) return;
+      }
+    }
   }
 }
 
