@@ -256,6 +256,24 @@ TEST_F(HeapTest, HeapsBuiltUnderAnotherKernelStateGetTheirIndexesFromTheirLists)
   rex::system::set_kernel_state(&kernel());
 }
 
+// A thread keeps the indexes it found last; a kernel state made where an earlier one stood (the same
+// address) must not be given the earlier one's indexes.
+TEST_F(HeapTest, IndexesFoundUnderAKernelStateGoWithIt) {
+  const uint32_t physical = MakePhysicalHeap(0x10000);
+  const uint32_t manager = physical + physical_heap::kManager;
+  const uint32_t p = Run(addr::kPhysicalHeapAlloc, {physical, 100, 2, 1, 0});
+  std::optional<rex::system::KernelState> other;
+  for (int round = 0; round < 2; ++round) {
+    other.emplace(&memory(), &dispatcher());
+    rex::system::set_kernel_state(&*other);
+    const uint32_t q = Run(addr::kPhysicalHeapAlloc, {physical, 100, 2, 1, 0});
+    EXPECT_EQ(q, p + 128 + 128 * round);
+    EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "") << "round " << round;
+    rex::system::set_kernel_state(&kernel());
+    other.reset();
+  }
+}
+
 // ---- the physical heap ----
 
 // Where first fit puts a range, from a walk of the guest in-use list: the start, or 0.
