@@ -443,6 +443,60 @@ uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t ma
   return start;
 }
 
+// The usual carve: the end the fit is taken from needs no alignment gap (every start and size is a
+// multiple of 32, so any request aligned to 32 or less), so at most one piece is cut. Low, the
+// allocation takes a spare record and the rest keeps the free record; high, the remainder below
+// takes the spare record and the allocation keeps the free one; an exact fit takes the record whole.
+// The guest steps and the index's changes are exactly those of CarveLow and CarveHigh for that shape,
+// with the record's fields read once.
+uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
+                       uint32_t alignment, uint32_t tag, bool high) {
+  const uint8_t* fields = Fields(base, r);
+  const uint32_t start = rex::LoadBE32(fields + ph::kStart), total = rex::LoadBE32(fields + ph::kSize);
+  if (total == size) {
+    rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    index.allocated.Put(start, r);
+    index.free.Erase(start);
+    return placed;
+  }
+  const uint32_t spare_head = SpareHead(manager), spare = Next(base, spare_head);
+  if (spare == spare_head) return 0;
+  rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+  const uint32_t piece = frame.Local();
+  // The piece cut off, as the stack record and then the spare record receive it.
+  uint8_t range[ph::kRecordSize - ph::kFlags];
+  std::memcpy(range, fields + ph::kFlags, sizeof(range));
+  const uint32_t below = total - size;
+  rex::StoreBE32(range + (ph::kSize - ph::kFlags), high ? below : size);
+  if (high) {
+    SetField(base, r, ph::kStart, start + below);
+    SetField(base, r, ph::kSize, size);
+    range[0] = 0;
+    rex::StoreBE32(range + (ph::kAlignment - ph::kFlags), 0);
+    rex::StoreBE32(range + (ph::kTag - ph::kFlags), addr::kRemainderRangeTag);
+    rex::StoreBE32(range + (ph::kRecordSerial - ph::kFlags), 0);
+  } else {
+    SetField(base, r, ph::kStart, start + size);
+    SetField(base, r, ph::kSize, below);
+  }
+  rex::CopyToGuest(base, piece + ph::kFlags, range, sizeof(range));
+  std::memcpy(Fields(base, spare) + ph::kFlags, range, sizeof(range));
+  Unlink(base, spare);
+  LinkBefore(base, r, spare);
+  if (high) {
+    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    index.free.Rekey(start, start, below, spare);
+    index.allocated.Put(placed, r);
+    return placed;
+  }
+  SetFreePiece(base, r, addr::kRemainderRangeTag);
+  const uint32_t placed = MarkAllocated(base, manager, spare, alignment, tag);
+  index.allocated.Put(placed, spare);
+  index.free.Rekey(start, start + size, below, r);
+  return placed;
+}
+
 // (manager, record, size, alignment, tag) -> start, or 0.
 void RangeManagerCarveLow(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0);
@@ -519,9 +573,13 @@ uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t si
   for (uint32_t steps = kWalkLimit; steps; --steps) {
     const auto fit = high ? index.free.LastFit(to, size) : index.free.FirstFit(from, size);
     if (!fit) return 0;
-    if (Fits(base, fit->payload, size, alignment)) {
-      return high ? CarveHigh(ctx, index, base, manager, fit->payload, size, alignment, tag)
-                  : CarveLow(ctx, index, base, manager, fit->payload, size, alignment, tag);
+    const uint32_t r = fit->payload;
+    if (Fits(base, r, size, alignment)) {
+      if ((high ? BackPad(base, r, size, alignment) : FrontPad(base, r, alignment)) == 0) {
+        return CarveUnpadded(ctx, index, base, manager, r, size, alignment, tag, high);
+      }
+      return high ? CarveHigh(ctx, index, base, manager, r, size, alignment, tag)
+                  : CarveLow(ctx, index, base, manager, r, size, alignment, tag);
     }
     if (high ? fit->key == 0 : fit->key == 0xFFFFFFFFu) return 0;
     to = fit->key - 1;
@@ -565,29 +623,70 @@ void PhysicalHeapBlockSize(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = r ? Size(base, r) : 0;
 }
 
+// A range as a free looks at it: its record's fields read once.
+struct FreeView {
+  uint32_t record, start, size;
+  bool allocated;
+};
+
+FreeView View(const uint8_t* base, uint32_t r) {
+  const uint8_t* p = Fields(base, r);
+  return {r, rex::LoadBE32(p + ph::kStart), rex::LoadBE32(p + ph::kSize), (p[ph::kFlags] & ph::kFlagAllocated) != 0};
+}
+
+// b (free, contiguous after the free a) returns to the spare list and a takes its bytes: Merge's
+// steps on values already read.
+void Absorbed(uint8_t* base, uint32_t manager, FreeView& a, const FreeView& b) {
+  a.size += b.size;
+  SetField(base, a.record, ph::kSize, a.size);
+  Unlink(base, b.record);
+  LinkBefore(base, SpareHead(manager), b.record);
+}
+
+bool Contiguous(const FreeView& a, const FreeView& b) {
+  return !a.allocated && !b.allocated && uint64_t(a.start) + a.size == b.start;
+}
+
 // 1 when an allocated range started at the block and is now free (merged with free neighbours), 0
-// when no allocated range starts there.
+// when no allocated range starts there. The guest steps are those of clearing the flag and merging
+// into the previous range and then the next one; each record's fields are read once.
 uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
   const uint32_t r = index.allocated.Find(block);
   if (r == 0 || !IsAllocated(base, r)) return 0;
   index.allocated.Erase(block);
-  SetFlags(base, r, uint8_t(Fields(base, r)[ph::kFlags] & ~ph::kFlagAllocated));
-  const uint32_t head = InUseHead(manager), prev = Prev(base, r);
-  const bool into_prev = prev != head && Merge(nullptr, base, manager, prev, r);
-  const uint32_t survivor = into_prev ? prev : r;
-  const uint32_t next = Next(base, survivor);
-  const bool took_next = next != head && Merge(nullptr, base, manager, survivor, next);
+  uint8_t* fields = Fields(base, r);
+  fields[ph::kFlags] = uint8_t(fields[ph::kFlags] & ~ph::kFlagAllocated);
+  const uint32_t head = InUseHead(manager), prev = Prev(base, r), next = Next(base, r);
+  FreeView survivor = View(base, r);
+  bool into_prev = false;
+  if (prev != head) {
+    FreeView before = View(base, prev);
+    if (Contiguous(before, survivor)) {
+      Absorbed(base, manager, before, survivor);
+      survivor = before;
+      into_prev = true;
+    }
+  }
+  FreeView after{};
+  bool took_next = false;
+  if (next != head) {
+    after = View(base, next);
+    if (Contiguous(survivor, after)) {
+      Absorbed(base, manager, survivor, after);
+      took_next = true;
+    }
+  }
   // The free index changes in one step: the ranges merged were free neighbours there (the freed one
   // was not in it), so a previous range's entry grows and absorbs the next one's, or the freed range
   // takes the next one's entry, which nothing lies before.
-  const uint32_t start = Start(base, survivor), size = Size(base, survivor);
   if (into_prev && took_next) {
-    index.free.Absorb(start, 2, size, survivor);
+    index.free.Absorb(survivor.start, 2, survivor.size, survivor.record);
   } else if (took_next) {
-    index.free.Rekey(Start(base, next), start, size, survivor);
+    index.free.Rekey(after.start, survivor.start, survivor.size, survivor.record);
   } else {
-    index.free.Put(start, size, survivor);  // the previous range's entry grows, or the freed one is added
+    // the previous range's entry grows, or the freed one is added
+    index.free.Put(survivor.start, survivor.size, survivor.record);
   }
   return 1;
 }
