@@ -110,7 +110,12 @@ std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& wa
 // The free-block index of a general heap and the index of a physical heap's range manager, rebuilt
 // from the guest lists when the heap has none yet.
 RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap);
-HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager);
+// (The walk of a range manager's in-use list that fills its index; inline below, since every physical
+// heap operation starts there.)
+void RebuildRangeManagerIndex(HeapIndex& index, const uint8_t* base, uint32_t manager);
+inline HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
+  return IndexOrRebuilt(manager, RebuildRangeManagerIndex, base);
+}
 
 // Empty when the index agrees with a full walk of the guest lists, else what differs.
 std::string GeneralHeapIndexMismatch(const uint8_t* base, uint32_t heap);

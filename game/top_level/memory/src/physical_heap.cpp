@@ -738,18 +738,14 @@ void WalkInUse(const uint8_t* base, uint32_t manager, std::vector<RangeIndex::En
   }
 }
 
-void RebuildFromInUse(HeapIndex& index, const uint8_t* base, uint32_t manager) {
+}  // namespace
+
+void RebuildRangeManagerIndex(HeapIndex& index, const uint8_t* base, uint32_t manager) {
   std::vector<RangeIndex::Entry> free;
   std::vector<StartMap::Entry> allocated;
   WalkInUse(base, manager, free, allocated);
   for (const RangeIndex::Entry& e : free) index.free.Put(e.key, e.size, e.payload);
   for (const StartMap::Entry& e : allocated) index.allocated.Put(e.key, e.record);
-}
-
-}  // namespace
-
-HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
-  return IndexOrRebuilt(manager, RebuildFromInUse, base);
 }
 
 std::string RangeManagerIndexMismatch(const uint8_t* base, uint32_t manager) {
