@@ -108,10 +108,9 @@ std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& wa
                           const std::vector<StartMap::Entry>* allocated = nullptr);
 
 // The free-block index of a general heap and the index of a physical heap's range manager, rebuilt
-// from the guest lists when the heap has none yet.
+// from the guest lists when the heap has none yet (the range manager's inline: every physical heap
+// operation starts there).
 RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap);
-// (The walk of a range manager's in-use list that fills its index; inline below, since every physical
-// heap operation starts there.)
 void RebuildRangeManagerIndex(HeapIndex& index, const uint8_t* base, uint32_t manager);
 inline HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
   return IndexOrRebuilt(manager, RebuildRangeManagerIndex, base);
