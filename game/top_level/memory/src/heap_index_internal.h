@@ -17,10 +17,7 @@
 #include <vector>
 
 #include "range_index_internal.h"
-
-namespace rex::system {
-class KernelState;
-}
+#include "rex/kernel.h"
 
 namespace game::top_level::memory_detail {
 
@@ -36,9 +33,16 @@ struct HeapIndex {
   }
 };
 
+// Moves on whenever a set of heap indexes is made or destroyed, so that a look-up cached by a thread
+// (below) cannot outlive the index it found.
+inline std::atomic<uint64_t> heap_indexes_epoch{0};
+
 class HeapIndexes {
  public:
-  explicit HeapIndexes(rex::system::KernelState*) {}
+  explicit HeapIndexes(rex::system::KernelState*) { heap_indexes_epoch.fetch_add(1, std::memory_order_release); }
+  ~HeapIndexes() { heap_indexes_epoch.fetch_add(1, std::memory_order_release); }
+  HeapIndexes(const HeapIndexes&) = delete;
+  HeapIndexes& operator=(const HeapIndexes&) = delete;
 
   // The index kept for the heap at the address, or null when it has none yet. Lock-free: heaps on
   // different locks look up their indexes at the same time.
@@ -68,13 +72,34 @@ HeapIndexes& CurrentHeapIndexes();
 // A new index at `key`, filled by `rebuild` from a walk of the heap's guest lists.
 HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base);
 
+// The indexes a thread found last, a few heaps' worth: every heap operation looks its index up, and
+// the kernel state's extension and the table's probe cost more than the heap's own step. An entry
+// holds while the kernel state and the epoch are those it was found under (an index, once made,
+// stays at its address until its set is destroyed); a new entry matches nothing.
+struct FoundIndex {
+  const rex::system::KernelState* kernel = nullptr;
+  uint64_t epoch = ~uint64_t(0);
+  uint32_t key = 0;
+  HeapIndex* index = nullptr;
+};
+inline thread_local std::array<FoundIndex, 4> found_indexes{};
+inline FoundIndex& FoundIndexFor(uint32_t key) { return found_indexes[(key * 0x9E3779B1u) >> 30]; }
+
+// The look-up behind IndexOrRebuilt when the thread has not found the index yet: finds it (or
+// rebuilds it) and keeps the finding.
+HeapIndex& FindIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base);
+
 // The index kept at `key`; when there is none yet (a heap built before this kernel state kept
 // indexes), `rebuild` fills a new one from a walk of the heap's guest lists. Inline: every heap
 // operation starts here.
 inline HeapIndex& IndexOrRebuilt(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t),
                                  const uint8_t* base) {
-  if (HeapIndex* index = CurrentHeapIndexes().Find(key)) [[likely]] return *index;
-  return RebuiltIndex(key, rebuild, base);
+  const FoundIndex& found = FoundIndexFor(key);
+  if (found.key == key && found.epoch == heap_indexes_epoch.load(std::memory_order_acquire) &&
+      found.kernel == rex::system::kernel_state()) [[likely]] {
+    return *found.index;
+  }
+  return FindIndex(key, rebuild, base);
 }
 // Empty when the free index at `key` holds exactly the walked entries (and, given `allocated`, its map
 // of allocated ranges exactly those), else the first difference; `what` names an entry in the
@@ -83,9 +108,13 @@ std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& wa
                           const std::vector<StartMap::Entry>* allocated = nullptr);
 
 // The free-block index of a general heap and the index of a physical heap's range manager, rebuilt
-// from the guest lists when the heap has none yet.
+// from the guest lists when the heap has none yet (the range manager's inline: every physical heap
+// operation starts there).
 RangeIndex& GeneralHeapIndex(const uint8_t* base, uint32_t heap);
-HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager);
+void RebuildRangeManagerIndex(HeapIndex& index, const uint8_t* base, uint32_t manager);
+inline HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
+  return IndexOrRebuilt(manager, RebuildRangeManagerIndex, base);
+}
 
 // Empty when the index agrees with a full walk of the guest lists, else what differs.
 std::string GeneralHeapIndexMismatch(const uint8_t* base, uint32_t heap);

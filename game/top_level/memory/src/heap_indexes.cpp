@@ -31,6 +31,15 @@ HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*
   return index;
 }
 
+HeapIndex& FindIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base) {
+  const uint64_t epoch = heap_indexes_epoch.load(std::memory_order_acquire);
+  HeapIndexes& indexes = CurrentHeapIndexes();
+  HeapIndex* index = indexes.Find(key);
+  if (!index) index = &RebuiltIndex(key, rebuild, base);
+  FoundIndexFor(key) = {rex::system::kernel_state(), epoch, key, index};
+  return *index;
+}
+
 std::string IndexMismatch(uint32_t key, const std::vector<RangeIndex::Entry>& walked, const char* what,
                           const std::vector<StartMap::Entry>* allocated) {
   const HeapIndex* index = CurrentHeapIndexes().Find(key);

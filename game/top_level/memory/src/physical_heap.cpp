@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/top_level/addresses.h"
 #include "game/top_level/heap_layout.h"
-#include "guest/containers.h"
 #include "heap_index_internal.h"
 #include "memory_internal.h"
 #include "rex/dispatcher.h"
@@ -34,31 +34,47 @@ using memory_detail::Arg;
 using memory_detail::HeapIndex;
 using memory_detail::RangeIndex;
 using rex::Load32;
-using rex::Load8;
 using rex::Store32;
 
 constexpr uint32_t kGranule = 32;
 constexpr uint32_t kMaxAlignment = 1u << 31;
-constexpr guest::ListLinks kRecordLinks{ph::kNext, ph::kPrev};
 constexpr uint32_t kWalkLimit = ph::kPoolRecords + 1;
 
 uint32_t InUseHead(uint32_t manager) { return manager + ph::kInUseHead; }
 uint32_t SpareHead(uint32_t manager) { return manager + ph::kSpareHead; }
-uint32_t Next(const uint8_t* base, uint32_t r) { return Load32(base, r + ph::kNext); }
-uint32_t Prev(const uint8_t* base, uint32_t r) { return Load32(base, r + ph::kPrev); }
-uint32_t Start(const uint8_t* base, uint32_t r) { return Load32(base, r + ph::kStart); }
-uint32_t Size(const uint8_t* base, uint32_t r) { return Load32(base, r + ph::kSize); }
-bool IsAllocated(const uint8_t* base, uint32_t r) { return (Load8(base, r + ph::kFlags) & ph::kFlagAllocated) != 0; }
+// A record's fields (and a list head's links) through one host pointer per record: records lie in
+// the control block's pool or in a caller's frame, never across the start of the high window, so one
+// window test serves all of a record's fields and the compiler keeps the pointer between accesses.
+const uint8_t* Fields(const uint8_t* base, uint32_t r) { return rex::HostPtr(base, r); }
+uint8_t* Fields(uint8_t* base, uint32_t r) { return rex::HostPtr(base, r); }
+uint32_t Field(const uint8_t* base, uint32_t r, uint32_t offset) { return rex::LoadBE32(Fields(base, r) + offset); }
+void SetField(uint8_t* base, uint32_t r, uint32_t offset, uint32_t v) { rex::StoreBE32(Fields(base, r) + offset, v); }
+void SetFlags(uint8_t* base, uint32_t r, uint8_t flags) { Fields(base, r)[ph::kFlags] = flags; }
 
-void Unlink(uint8_t* base, uint32_t r) { guest::ListUnlink(base, r, kRecordLinks); }
+uint32_t Next(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kNext); }
+uint32_t Prev(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kPrev); }
+uint32_t Start(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kStart); }
+uint32_t Size(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kSize); }
+bool IsAllocated(const uint8_t* base, uint32_t r) { return (Fields(base, r)[ph::kFlags] & ph::kFlagAllocated) != 0; }
+
+// The guest list's unlink and link-before (guest/containers.h), over record pointers.
+void Unlink(uint8_t* base, uint32_t r) {
+  const uint32_t after = Next(base, r), before = Prev(base, r);
+  SetField(base, before, ph::kNext, after);
+  SetField(base, after, ph::kPrev, before);
+}
 
 void LinkBefore(uint8_t* base, uint32_t position, uint32_t r) {
-  guest::ListLinkBefore(base, position, r, kRecordLinks);
+  const uint32_t before = Prev(base, position);
+  SetField(base, r, ph::kNext, position);
+  SetField(base, r, ph::kPrev, before);
+  SetField(base, before, ph::kNext, r);
+  SetField(base, position, ph::kPrev, r);
 }
 
 void ResetHead(uint8_t* base, uint32_t head) {
-  Store32(base, head + ph::kNext, head);
-  Store32(base, head + ph::kPrev, head);
+  SetField(base, head, ph::kNext, head);
+  SetField(base, head, ph::kPrev, head);
 }
 
 // A record in use is indexed by its start: while free with its size among the ranges a fit search
@@ -93,19 +109,19 @@ bool SpareAvailable(const uint8_t* base, uint32_t manager, uint32_t n) {
 }
 
 void SetFreePiece(uint8_t* base, uint32_t r, uint32_t tag) {
-  rex::Store8(base, r + ph::kFlags, 0);
-  Store32(base, r + ph::kAlignment, 0);
-  Store32(base, r + ph::kTag, tag);
+  SetFlags(base, r, 0);
+  SetField(base, r, ph::kAlignment, 0);
+  SetField(base, r, ph::kTag, tag);
 }
 
 // Marks a record allocated with the next serial number; returns its start.
 uint32_t MarkAllocated(uint8_t* base, uint32_t manager, uint32_t r, uint32_t alignment, uint32_t tag) {
   const uint32_t serial = Load32(base, manager + ph::kSerial);
   Store32(base, manager + ph::kSerial, serial + 1);
-  rex::Store8(base, r + ph::kFlags, ph::kFlagAllocated);
-  Store32(base, r + ph::kAlignment, alignment);
-  Store32(base, r + ph::kTag, tag);
-  Store32(base, r + ph::kRecordSerial, serial);
+  SetFlags(base, r, ph::kFlagAllocated);
+  SetField(base, r, ph::kAlignment, alignment);
+  SetField(base, r, ph::kTag, tag);
+  SetField(base, r, ph::kRecordSerial, serial);
   return Start(base, r);
 }
 
@@ -140,25 +156,28 @@ uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignm
   return uint32_t(end - (placed + size));
 }
 
+// Copies a record's range (flags to serial, 24 bytes) to another record; the links stay.
+void CopyRange(uint8_t* base, uint32_t from, uint32_t to) {
+  uint8_t range[ph::kRecordSize - ph::kFlags];
+  std::memcpy(range, Fields(base, from) + ph::kFlags, sizeof(range));
+  std::memcpy(Fields(base, to) + ph::kFlags, range, sizeof(range));
+}
+
 // out receives the first n bytes of the record's range; the record keeps the rest.
 void SplitFront(uint8_t* base, uint32_t r, uint32_t n, uint32_t out) {
-  uint8_t range[24];
-  rex::CopyFromGuest(base, r + ph::kFlags, range, sizeof(range));
-  rex::CopyToGuest(base, out + ph::kFlags, range, sizeof(range));
-  Store32(base, out + ph::kSize, n);
-  Store32(base, r + ph::kStart, Start(base, r) + n);
-  Store32(base, r + ph::kSize, Size(base, r) - n);
+  CopyRange(base, r, out);
+  SetField(base, out, ph::kSize, n);
+  SetField(base, r, ph::kStart, Start(base, r) + n);
+  SetField(base, r, ph::kSize, Size(base, r) - n);
 }
 
 // The record keeps its last n bytes; out receives the part below them.
 void SplitBack(uint8_t* base, uint32_t r, uint32_t n, uint32_t out) {
-  uint8_t range[24];
-  rex::CopyFromGuest(base, r + ph::kFlags, range, sizeof(range));
-  rex::CopyToGuest(base, out + ph::kFlags, range, sizeof(range));
+  CopyRange(base, r, out);
   const uint32_t below = Size(base, r) - n;
-  Store32(base, out + ph::kSize, below);
-  Store32(base, r + ph::kStart, Start(base, r) + below);
-  Store32(base, r + ph::kSize, n);
+  SetField(base, out, ph::kSize, below);
+  SetField(base, r, ph::kStart, Start(base, r) + below);
+  SetField(base, r, ph::kSize, n);
 }
 
 bool CanMerge(const uint8_t* base, uint32_t a, uint32_t b) {
@@ -231,9 +250,7 @@ uint32_t ListInsert(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t 
   const uint32_t spare_head = SpareHead(manager);
   const uint32_t r = Next(base, spare_head);
   if (r == spare_head) return InUseHead(manager);
-  uint8_t bytes[24];
-  rex::CopyFromGuest(base, range + ph::kFlags, bytes, sizeof(bytes));
-  rex::CopyToGuest(base, r + ph::kFlags, bytes, sizeof(bytes));
+  CopyRange(base, range, r);
   Unlink(base, r);
   LinkBefore(base, position, r);
   if (index) IndexRecord(*index, base, r);
@@ -285,8 +302,8 @@ void RangeManagerConstruct(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
   const uint32_t range = frame.Local();
   rex::FillGuest(base, range, 0, ph::kRecordSize);
-  Store32(base, range + ph::kStart, uint32_t(start));
-  Store32(base, range + ph::kSize, usable);
+  SetField(base, range, ph::kStart, uint32_t(start));
+  SetField(base, range, ph::kSize, usable);
   ListInsert(&index, base, manager, InUseHead(manager), range);
   Store32(base, manager + ph::kRangeStart, uint32_t(start));
   Store32(base, manager + ph::kRangeEnd, uint32_t(start) + usable);
@@ -382,7 +399,7 @@ uint32_t CarveLow(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t man
   if (pad) {
     SplitFront(base, r, pad, piece);
     SetFreePiece(base, piece, addr::kGapRangeTag);
-    Store32(base, piece + ph::kRecordSerial, 0);
+    SetField(base, piece, ph::kRecordSerial, 0);
     gap = ListInsert(nullptr, base, manager, r, piece);
   }
   uint32_t taken = r;
@@ -418,12 +435,66 @@ uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t ma
   if (remainder) {
     SplitBack(base, taken, size, piece);
     SetFreePiece(base, piece, addr::kRemainderRangeTag);
-    Store32(base, piece + ph::kRecordSerial, 0);
+    SetField(base, piece, ph::kRecordSerial, 0);
     below = ListInsert(nullptr, base, manager, taken, piece);
   }
   const uint32_t start = MarkAllocated(base, manager, taken, alignment, tag);
   IndexCarved(index, base, old, was_allocated, {below, taken, taken != r ? r : 0});
   return start;
+}
+
+// The usual carve: the end the fit is taken from needs no alignment gap (every start and size is a
+// multiple of 32, so any request aligned to 32 or less), so at most one piece is cut. Low, the
+// allocation takes a spare record and the rest keeps the free record; high, the remainder below
+// takes the spare record and the allocation keeps the free one; an exact fit takes the record whole.
+// The guest steps and the index's changes are exactly those of CarveLow and CarveHigh for that shape,
+// with the record's fields read once.
+uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
+                       uint32_t alignment, uint32_t tag, bool high) {
+  const uint8_t* fields = Fields(base, r);
+  const uint32_t start = rex::LoadBE32(fields + ph::kStart), total = rex::LoadBE32(fields + ph::kSize);
+  if (total == size) {
+    rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    index.allocated.Put(start, r);
+    index.free.Erase(start);
+    return placed;
+  }
+  const uint32_t spare_head = SpareHead(manager), spare = Next(base, spare_head);
+  if (spare == spare_head) return 0;
+  rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
+  const uint32_t piece = frame.Local();
+  // The piece cut off, as the stack record and then the spare record receive it.
+  uint8_t range[ph::kRecordSize - ph::kFlags];
+  std::memcpy(range, fields + ph::kFlags, sizeof(range));
+  const uint32_t below = total - size;
+  rex::StoreBE32(range + (ph::kSize - ph::kFlags), high ? below : size);
+  if (high) {
+    SetField(base, r, ph::kStart, start + below);
+    SetField(base, r, ph::kSize, size);
+    range[0] = 0;
+    rex::StoreBE32(range + (ph::kAlignment - ph::kFlags), 0);
+    rex::StoreBE32(range + (ph::kTag - ph::kFlags), addr::kRemainderRangeTag);
+    rex::StoreBE32(range + (ph::kRecordSerial - ph::kFlags), 0);
+  } else {
+    SetField(base, r, ph::kStart, start + size);
+    SetField(base, r, ph::kSize, below);
+  }
+  rex::CopyToGuest(base, piece + ph::kFlags, range, sizeof(range));
+  std::memcpy(Fields(base, spare) + ph::kFlags, range, sizeof(range));
+  Unlink(base, spare);
+  LinkBefore(base, r, spare);
+  if (high) {
+    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    index.free.Rekey(start, start, below, spare);
+    index.allocated.Put(placed, r);
+    return placed;
+  }
+  SetFreePiece(base, r, addr::kRemainderRangeTag);
+  const uint32_t placed = MarkAllocated(base, manager, spare, alignment, tag);
+  index.allocated.Put(placed, spare);
+  index.free.Rekey(start, start + size, below, r);
+  return placed;
 }
 
 // (manager, record, size, alignment, tag) -> start, or 0.
@@ -447,7 +518,7 @@ void RangeManagerCarveHigh(PPCContext& ctx, uint8_t* base) {
 bool Merge(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32_t b) {
   if (!CanMerge(base, a, b)) return false;
   if (index) index->free.Erase(Start(base, b));
-  Store32(base, a + ph::kSize, Size(base, a) + Size(base, b));
+  SetField(base, a, ph::kSize, Size(base, a) + Size(base, b));
   Unlink(base, b);
   LinkBefore(base, SpareHead(manager), b);
   if (index) IndexRecord(*index, base, a);
@@ -502,9 +573,13 @@ uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t si
   for (uint32_t steps = kWalkLimit; steps; --steps) {
     const auto fit = high ? index.free.LastFit(to, size) : index.free.FirstFit(from, size);
     if (!fit) return 0;
-    if (Fits(base, fit->payload, size, alignment)) {
-      return high ? CarveHigh(ctx, index, base, manager, fit->payload, size, alignment, tag)
-                  : CarveLow(ctx, index, base, manager, fit->payload, size, alignment, tag);
+    const uint32_t r = fit->payload;
+    if (Fits(base, r, size, alignment)) {
+      if ((high ? BackPad(base, r, size, alignment) : FrontPad(base, r, alignment)) == 0) {
+        return CarveUnpadded(ctx, index, base, manager, r, size, alignment, tag, high);
+      }
+      return high ? CarveHigh(ctx, index, base, manager, r, size, alignment, tag)
+                  : CarveLow(ctx, index, base, manager, r, size, alignment, tag);
     }
     if (high ? fit->key == 0 : fit->key == 0xFFFFFFFFu) return 0;
     to = fit->key - 1;
@@ -548,29 +623,70 @@ void PhysicalHeapBlockSize(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = r ? Size(base, r) : 0;
 }
 
+// A range as a free looks at it: its record's fields read once.
+struct FreeView {
+  uint32_t record, start, size;
+  bool allocated;
+};
+
+FreeView View(const uint8_t* base, uint32_t r) {
+  const uint8_t* p = Fields(base, r);
+  return {r, rex::LoadBE32(p + ph::kStart), rex::LoadBE32(p + ph::kSize), (p[ph::kFlags] & ph::kFlagAllocated) != 0};
+}
+
+// b (free, contiguous after the free a) returns to the spare list and a takes its bytes: Merge's
+// steps on values already read.
+void Absorbed(uint8_t* base, uint32_t manager, FreeView& a, const FreeView& b) {
+  a.size += b.size;
+  SetField(base, a.record, ph::kSize, a.size);
+  Unlink(base, b.record);
+  LinkBefore(base, SpareHead(manager), b.record);
+}
+
+bool Contiguous(const FreeView& a, const FreeView& b) {
+  return !a.allocated && !b.allocated && uint64_t(a.start) + a.size == b.start;
+}
+
 // 1 when an allocated range started at the block and is now free (merged with free neighbours), 0
-// when no allocated range starts there.
+// when no allocated range starts there. The guest steps are those of clearing the flag and merging
+// into the previous range and then the next one; each record's fields are read once.
 uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
   const uint32_t r = index.allocated.Find(block);
   if (r == 0 || !IsAllocated(base, r)) return 0;
   index.allocated.Erase(block);
-  rex::Store8(base, r + ph::kFlags, uint8_t(Load8(base, r + ph::kFlags) & ~ph::kFlagAllocated));
-  const uint32_t head = InUseHead(manager), prev = Prev(base, r);
-  const bool into_prev = prev != head && Merge(nullptr, base, manager, prev, r);
-  const uint32_t survivor = into_prev ? prev : r;
-  const uint32_t next = Next(base, survivor);
-  const bool took_next = next != head && Merge(nullptr, base, manager, survivor, next);
+  uint8_t* fields = Fields(base, r);
+  fields[ph::kFlags] = uint8_t(fields[ph::kFlags] & ~ph::kFlagAllocated);
+  const uint32_t head = InUseHead(manager), prev = Prev(base, r), next = Next(base, r);
+  FreeView survivor = View(base, r);
+  bool into_prev = false;
+  if (prev != head) {
+    FreeView before = View(base, prev);
+    if (Contiguous(before, survivor)) {
+      Absorbed(base, manager, before, survivor);
+      survivor = before;
+      into_prev = true;
+    }
+  }
+  FreeView after{};
+  bool took_next = false;
+  if (next != head) {
+    after = View(base, next);
+    if (Contiguous(survivor, after)) {
+      Absorbed(base, manager, survivor, after);
+      took_next = true;
+    }
+  }
   // The free index changes in one step: the ranges merged were free neighbours there (the freed one
   // was not in it), so a previous range's entry grows and absorbs the next one's, or the freed range
   // takes the next one's entry, which nothing lies before.
-  const uint32_t start = Start(base, survivor), size = Size(base, survivor);
   if (into_prev && took_next) {
-    index.free.Absorb(start, 2, size, survivor);
+    index.free.Absorb(survivor.start, 2, survivor.size, survivor.record);
   } else if (took_next) {
-    index.free.Rekey(Start(base, next), start, size, survivor);
+    index.free.Rekey(after.start, survivor.start, survivor.size, survivor.record);
   } else {
-    index.free.Put(start, size, survivor);  // the previous range's entry grows, or the freed one is added
+    // the previous range's entry grows, or the freed one is added
+    index.free.Put(survivor.start, survivor.size, survivor.record);
   }
   return 1;
 }
@@ -622,18 +738,14 @@ void WalkInUse(const uint8_t* base, uint32_t manager, std::vector<RangeIndex::En
   }
 }
 
-void RebuildFromInUse(HeapIndex& index, const uint8_t* base, uint32_t manager) {
+}  // namespace
+
+void RebuildRangeManagerIndex(HeapIndex& index, const uint8_t* base, uint32_t manager) {
   std::vector<RangeIndex::Entry> free;
   std::vector<StartMap::Entry> allocated;
   WalkInUse(base, manager, free, allocated);
   for (const RangeIndex::Entry& e : free) index.free.Put(e.key, e.size, e.payload);
   for (const StartMap::Entry& e : allocated) index.allocated.Put(e.key, e.record);
-}
-
-}  // namespace
-
-HeapIndex& RangeManagerIndex(const uint8_t* base, uint32_t manager) {
-  return IndexOrRebuilt(manager, RebuildFromInUse, base);
 }
 
 std::string RangeManagerIndexMismatch(const uint8_t* base, uint32_t manager) {

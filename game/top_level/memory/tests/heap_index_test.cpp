@@ -256,6 +256,24 @@ TEST_F(HeapTest, HeapsBuiltUnderAnotherKernelStateGetTheirIndexesFromTheirLists)
   rex::system::set_kernel_state(&kernel());
 }
 
+// A thread keeps the indexes it found last; a kernel state made where an earlier one stood (the same
+// address) must not be given the earlier one's indexes.
+TEST_F(HeapTest, IndexesFoundUnderAKernelStateGoWithIt) {
+  const uint32_t physical = MakePhysicalHeap(0x10000);
+  const uint32_t manager = physical + physical_heap::kManager;
+  const uint32_t p = Run(addr::kPhysicalHeapAlloc, {physical, 100, 2, 1, 0});
+  std::optional<rex::system::KernelState> other;
+  for (int round = 0; round < 2; ++round) {
+    other.emplace(&memory(), &dispatcher());
+    rex::system::set_kernel_state(&*other);
+    const uint32_t q = Run(addr::kPhysicalHeapAlloc, {physical, 100, 2, 1, 0});
+    EXPECT_EQ(q, p + 128 + 128 * round);
+    EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "") << "round " << round;
+    rex::system::set_kernel_state(&kernel());
+    other.reset();
+  }
+}
+
 // ---- the physical heap ----
 
 // Where first fit puts a range, from a walk of the guest in-use list: the start, or 0.
@@ -356,6 +374,105 @@ TEST_F(HeapTest, CarvingAnAllocatedRecordByAddressKeepsTheIndex) {
     // (Free ranges may now lie side by side: such a carve leaves pieces no free merged.)
   }
 }
+
+// The heap's own alloc and free against the same operations made of the range manager's steps
+// called by address (a walk for the fit, the general carve, the two merges), each from the same
+// guest bytes under a kernel state that rebuilds its index from the lists: the control block and the
+// stack below r1 must end up byte for byte the same.
+class PhysicalHeapStepsTest : public HeapTest, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  struct Bytes {
+    std::vector<uint8_t> block, stack;
+    bool operator==(const Bytes&) const = default;
+  };
+  Bytes Take(uint32_t heap) {
+    Bytes b{std::vector<uint8_t>(physical_heap::kControlBlockSize), std::vector<uint8_t>(kStackBytes)};
+    rex::CopyFromGuest(base(), heap, b.block.data(), b.block.size());
+    rex::CopyFromGuest(base(), StackLow(), b.stack.data(), b.stack.size());
+    return b;
+  }
+  void Put(uint32_t heap, const Bytes& b) {
+    rex::CopyToGuest(base(), heap, b.block.data(), b.block.size());
+    rex::CopyToGuest(base(), StackLow(), b.stack.data(), b.stack.size());
+  }
+  uint32_t StackLow() const { return uint32_t(ctx.r1) - kStackBytes; }
+  static constexpr uint32_t kStackBytes = 0x400;
+};
+
+TEST_P(PhysicalHeapStepsTest, AllocAndFreeLeaveTheBytesOfTheStepsCalledByAddress) {
+  namespace ph = physical_heap;
+  const uint32_t heap = MakePhysicalHeap(1u << 20);
+  const uint32_t manager = heap + ph::kManager, head = manager + ph::kInUseHead;
+  std::mt19937 rng(GetParam());
+  std::vector<uint32_t> live;
+  const uint32_t aligns[] = {0, 16, 32, 0, 4096};
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(::testing::Message() << "seed " << GetParam() << " step " << step);
+    const bool alloc = live.empty() || (live.size() < 60 && rng() % 100 < 55);
+    const uint32_t size = rng() % 4 == 0 ? 32 * (1 + rng() % 4) : 1 + rng() % 3000;
+    const uint32_t alignment = aligns[rng() % 5];
+    const bool high = rng() % 2 != 0;
+    const size_t victim = live.empty() ? 0 : rng() % live.size();
+    const Bytes before = Take(heap);
+
+    uint32_t block = 0;
+    if (alloc) {
+      block = Run(addr::kPhysicalHeapAlloc, {heap, size, high ? 3u : 2u, 0x82001234u, alignment});
+      ASSERT_NE(block, 0u);
+    } else {
+      ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, live[victim]}), 1u);
+    }
+    const Bytes fast = Take(heap);
+
+    Put(heap, before);
+    std::optional<rex::system::KernelState> other(std::in_place, &memory(), &dispatcher());
+    rex::system::set_kernel_state(&*other);
+    if (alloc) {
+      const uint32_t rounded = std::max(32u, (size + 31) & ~31u), align = std::bit_ceil(std::max(alignment, 32u));
+      std::vector<RangeRecord> ranges = ReadRanges(base(), heap);
+      if (high) std::reverse(ranges.begin(), ranges.end());
+      uint32_t record = 0;
+      for (const RangeRecord& r : ranges) {
+        if (Run(addr::kRangeRecordFits, {r.record, rounded, align})) {
+          record = r.record;
+          break;
+        }
+      }
+      ASSERT_NE(record, 0u);
+      EXPECT_EQ(Run(high ? addr::kRangeManagerCarveHigh : addr::kRangeManagerCarveLow,
+                    {manager, record, rounded, align, 0x82001234u}),
+                block);
+    } else {
+      uint32_t record = 0;
+      for (const RangeRecord& r : ReadRanges(base(), heap)) {
+        if (r.start == live[victim]) record = r.record;
+      }
+      ASSERT_NE(record, 0u);
+      rex::Store8(base(), record + ph::kFlags, uint8_t(rex::Load8(base(), record + ph::kFlags) & ~ph::kFlagAllocated));
+      const uint32_t prev = Load32(base(), record + ph::kPrev);
+      uint32_t survivor = record;
+      if (prev != head && Run(addr::kRangeManagerMerge, {manager, prev, record})) survivor = prev;
+      const uint32_t next = Load32(base(), survivor + ph::kNext);
+      if (next != head) Run(addr::kRangeManagerMerge, {manager, survivor, next});
+    }
+    const Bytes reference = Take(heap);
+    rex::system::set_kernel_state(&kernel());
+    other.reset();
+    Put(heap, fast);
+    ASSERT_TRUE(fast.stack == reference.stack) << "the stack below r1 differs";
+    ASSERT_TRUE(fast.block == reference.block)
+        << "first difference at control block offset 0x" << std::hex
+        << std::distance(fast.block.begin(), std::mismatch(fast.block.begin(), fast.block.end(), reference.block.begin()).first);
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    if (alloc) {
+      live.push_back(block);
+    } else {
+      live.erase(live.begin() + std::ptrdiff_t(victim));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PhysicalHeapStepsTest, ::testing::Values(3u, 29u));
 
 }  // namespace
 }  // namespace game::top_level::testing
