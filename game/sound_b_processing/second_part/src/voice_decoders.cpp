@@ -33,26 +33,27 @@ struct Region {
 };
 void ClearRegion(uint8_t* base, uint32_t at) { std::memset(rex::HostPtr(base, at), 0, rg::kSize); }
 // The stream calls run in place on the library's rings while nothing else stands at their addresses
-// (ring_direct.h); each the same call through the address otherwise.
-Region LockRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
+// (ring_direct.h); each the same call through the address otherwise. Inlined where they are used,
+// so that each runs with its side fixed.
+[[gnu::always_inline]] inline Region LockRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
   ClearRegion(base, at);
   rd::LockForRead(ctx, base, stream, at);
   return {at};
 }
 // The first n bytes are consumed (become writable again), the rest goes back to the reading side.
-void Consume(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
+[[gnu::always_inline]] inline void Consume(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
   rd::CommitRead(ctx, base, stream, r.at, n);
 }
-Region LockWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
+[[gnu::always_inline]] inline Region LockWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
   ClearRegion(base, at);
   rd::LockForWrite(ctx, base, stream, at);
   return {at};
 }
 // The first n bytes become readable, the rest stays writable.
-void Commit(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
+[[gnu::always_inline]] inline void Commit(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
   rd::CommitWrite(ctx, base, stream, r.at, n);
 }
-uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) { return rd::Readable(ctx, base, stream); }
+[[gnu::always_inline]] inline uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) { return rd::Readable(ctx, base, stream); }
 
 // A decoder's fields from the host address of the record (no record spans the start of the high
 // window), so that a function reading several of them translates the address once.

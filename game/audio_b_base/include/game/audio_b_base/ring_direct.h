@@ -162,31 +162,29 @@ template <uint32_t... kSlots>
 
 // ---- the buffer calls, run in place ----
 
+// Stands for a function not published yet; never entered in a dispatcher, so a list holding it
+// never stands.
+inline void Unpublished(PPCContext&, uint8_t*) {}
+
 // The base services' buffer calls and ring operations, each entered at start-up by the base services
-// (Publish); null until then, and null for good in a program without them.
+// (Publish); Unpublished until then, and for good in a program without them.
 inline constinit rex::OwnFunction g_functions[] = {
-    {addr::kSndBBufferAcquireRead, nullptr}, {addr::kSndBBufferAcquireWrite, nullptr},
-    {addr::kSndBBufferCommitRead, nullptr},  {addr::kSndBBufferCommitWrite, nullptr},
-    {addr::kSndBBufferDataAmount, nullptr},  {addr::kSndBIfaceCall5, nullptr},
-    {addr::kSndBRingAcquire, nullptr},       {addr::kSndBRingSubmit, nullptr},
-    {addr::kSndBRingGiveBack, nullptr},      {addr::kSndBRingAmount, nullptr}};
-inline constinit uint32_t g_published = 0;
+    {addr::kSndBBufferAcquireRead, &Unpublished}, {addr::kSndBBufferAcquireWrite, &Unpublished},
+    {addr::kSndBBufferCommitRead, &Unpublished},  {addr::kSndBBufferCommitWrite, &Unpublished},
+    {addr::kSndBBufferDataAmount, &Unpublished},  {addr::kSndBIfaceCall5, &Unpublished},
+    {addr::kSndBRingAcquire, &Unpublished},       {addr::kSndBRingSubmit, &Unpublished},
+    {addr::kSndBRingGiveBack, &Unpublished},      {addr::kSndBRingAmount, &Unpublished}};
 
 // Enters the function at one of the listed addresses (static initialisation only).
 inline bool Publish(uint32_t address, rex::runtime::GuestFunction function) {
   for (rex::OwnFunction& f : g_functions) {
-    if (f.address == address && f.function == nullptr) {
-      f.function = function;
-      ++g_published;
-    }
+    if (f.address == address) f.function = function;
   }
   return true;
 }
 
 // True while every listed function is published and stands at its address.
-[[gnu::always_inline]] inline bool BufferCallsStand() {
-  return g_published == std::size(g_functions) && rex::OwnFunctionsStand<g_functions>();
-}
+[[gnu::always_inline]] inline bool BufferCallsStand() { return rex::OwnFunctionsStand<g_functions>(); }
 
 // Each call leaves the registers a call through the address leaves: r3 the buffer (the amounts: the
 // amount), the arguments in r4 onwards.
@@ -232,6 +230,30 @@ inline bool Publish(uint32_t address, rex::runtime::GuestFunction function) {
   }
   rex::runtime::CurrentDispatcher()->Call(ctx, address, base);
   return uint32_t(ctx.r3);
+}
+
+// A region read and consumed: the lock for read at `out`, then `use(start, length)` with the region,
+// answering how many of its bytes to consume, then the commit of those bytes. `use` does host work
+// only (it runs no guest code), so one look at the ring serves both calls when they run in place.
+template <typename Use>
+[[gnu::always_inline]] inline void ReadAndConsume(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t out,
+                                                  Use use) {
+  const uint8_t* out_at = rex::HostPtr(base, out);
+  rex::detail::SetArgumentRegisters(ctx, 3, {stream, out});
+  if (BufferCallsStand()) [[likely]] {
+    Ring ring(ctx, base, stream);
+    if (RingTableNames<region::kSlotAcquire, region::kSlotSubmit, region::kSlotGiveBack>(base, ring.p)) [[likely]] {
+      ring.Acquire(1, region::kAll, out);
+      const uint32_t start = rex::LoadBE32(out_at + region::kStart), length = rex::LoadBE32(out_at + region::kLength);
+      const uint32_t n = use(start, length);
+      ring.Commit(0, 1, start, length, n);
+      rex::detail::SetArgumentRegisters(ctx, 3, {stream, out, n});
+      return;
+    }
+  }
+  rex::runtime::CurrentDispatcher()->Call(ctx, addr::kSndBStreamLockForRead, base);
+  const uint32_t n = use(rex::LoadBE32(out_at + region::kStart), rex::LoadBE32(out_at + region::kLength));
+  Commit(ctx, base, addr::kSndBStreamCommitRead, 0, 1, stream, out, n);
 }
 
 // The stream calls of the voice's decoders and source node.
