@@ -154,6 +154,7 @@ bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) 
   const uint32_t buffer = W(ctx.r3), out = W(ctx.r4);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
+  ring.unlocked = true;
   // Each side on its own path, with the side's fields fixed.
   if (side == 1) {
     ring.Acquire(1, r::kAll, out);
@@ -168,6 +169,7 @@ bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uin
   const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotSubmit, r::kSlotGiveBack>(base, ring.p)) return false;
+  ring.unlocked = true;
   const uint8_t* at = rex::HostPtr(base, region);
   const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
   // The buffer's two commits on paths of their own, with the sides' fields fixed.

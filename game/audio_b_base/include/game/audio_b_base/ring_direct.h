@@ -46,6 +46,9 @@ struct Ring {
   uint8_t* base;
   uint32_t at;
   uint8_t* p;
+  // Set by a caller that has just found the lock word 0 and runs no guest code until the operation:
+  // the operation then reads no lock word. A mirror copy (guest code) clears it.
+  bool unlocked = false;
   Ring(PPCContext& c, uint8_t* b, uint32_t a) : ctx(c), base(b), at(a), p(rex::HostPtr(b, a)) {}
   uint32_t Get(uint32_t field) const { return rex::LoadBE32(p + field); }
   void Set(uint32_t field, uint32_t v) { rex::StoreBE32(p + field, v); }
@@ -86,8 +89,12 @@ struct Ring {
 };
 struct Held {
   Ring& ring;
-  explicit Held(Ring& r) : ring(r) { LockEnter(r.ctx, r.base, r.lock()); }
-  ~Held() { LockLeave(ring.ctx, ring.base, ring.lock()); }
+  explicit Held(Ring& r) : ring(r) {
+    if (!r.unlocked) LockEnter(r.ctx, r.base, r.lock());
+  }
+  ~Held() {
+    if (!ring.unlocked) LockLeave(ring.ctx, ring.base, ring.lock());
+  }
 };
 
 inline void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
@@ -112,10 +119,12 @@ inline void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
     if (start >= area && o + length <= uint64_t(size) + mirror) {
       if (o < mirror) {
         MirrorCopy(ctx, base, area + size + uint32_t(o), start, uint32_t(std::min<uint64_t>(length, mirror - o)));
+        unlocked = false;
       }
       if (o + length > size) {
         const uint32_t n = uint32_t(std::min<uint64_t>(o + length - size, length));
         MirrorCopy(ctx, base, area, start + length - n, n);
+        unlocked = false;
       }
     }
   }
@@ -194,6 +203,7 @@ inline bool Publish(uint32_t address, rex::runtime::GuestFunction function) {
   if (BufferCallsStand()) [[likely]] {
     Ring ring(ctx, base, buffer);
     if (RingTableNames<region::kSlotAcquire>(base, ring.p)) [[likely]] {
+      ring.unlocked = true;
       ring.Acquire(side, region::kAll, out);
       ctx.r3 = buffer;
       return;
@@ -207,6 +217,7 @@ inline bool Publish(uint32_t address, rex::runtime::GuestFunction function) {
   if (BufferCallsStand()) [[likely]] {
     Ring ring(ctx, base, buffer);
     if (RingTableNames<region::kSlotSubmit, region::kSlotGiveBack>(base, ring.p)) [[likely]] {
+      ring.unlocked = true;
       const uint8_t* at = rex::HostPtr(base, region_at);
       ring.Commit(to, from, rex::LoadBE32(at + region::kStart), rex::LoadBE32(at + region::kLength), count);
       ctx.r3 = buffer;
@@ -243,6 +254,7 @@ template <typename Use>
   if (BufferCallsStand()) [[likely]] {
     Ring ring(ctx, base, stream);
     if (RingTableNames<region::kSlotAcquire, region::kSlotSubmit, region::kSlotGiveBack>(base, ring.p)) [[likely]] {
+      ring.unlocked = true;
       ring.Acquire(1, region::kAll, out);
       const uint32_t start = rex::LoadBE32(out_at + region::kStart), length = rex::LoadBE32(out_at + region::kLength);
       const uint32_t n = use(start, length);
