@@ -6,6 +6,7 @@
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/layouts.h"
+#include "game/audio_b_base/ring_direct.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/ppc_context.h"
@@ -24,16 +25,8 @@ inline void Notify0(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t mes
 inline void ReportCode(PPCContext& ctx, uint8_t* base, uint32_t level, uint32_t message, int32_t code) {
   rex::CallGuest(ctx, base, addr::kSndBReportCode, {level, message, Signed(code)});
 }
-// The lock calls, out of line: most objects have no lock, and their operations stay small.
-[[gnu::noinline]] inline void LockCall(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t lock) {
-  rex::CallGuest(ctx, base, address, {lock});
-}
-inline void LockEnter(PPCContext& ctx, uint8_t* base, uint32_t lock) {
-  if (lock != 0) [[unlikely]] LockCall(ctx, base, addr::kSndBLockEnter, lock);
-}
-inline void LockLeave(PPCContext& ctx, uint8_t* base, uint32_t lock) {
-  if (lock != 0) [[unlikely]] LockCall(ctx, base, addr::kSndBLockLeave, lock);
-}
+using ring_direct::LockEnter;
+using ring_direct::LockLeave;
 inline uint32_t Word(const uint8_t* base, uint32_t at) { return rex::Load32(base, at); }
 inline void SetRegion(uint8_t* base, uint32_t out, uint32_t start, uint32_t length) {
   rex::Store32(base, out + region::kStart, start);

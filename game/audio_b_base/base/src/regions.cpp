@@ -2,6 +2,7 @@
 // objects are built with, region splitting and commits, and the region queue (four lists of regions
 // over a pool of entries, optionally merging and locked).
 #include "base_internal.h"
+#include "game/audio_b_base/ring_direct.h"
 #include "game/sound_b_processing/second_part/addresses.h"
 #include "guest/imports.h"
 
@@ -351,6 +352,17 @@ REX_GUEST_FUNCTION(addr::kSndBBufferAcquireRead, SndBBufferAcquireRead)
 REX_GUEST_FUNCTION(addr::kSndBBufferDataAmount, SndBBufferDataAmount)
 REX_GUEST_FUNCTION(addr::kSndBBufferCommitWrite, SndBBufferCommitWrite)
 REX_GUEST_FUNCTION(addr::kSndBBufferCommitRead, SndBBufferCommitRead)
+// The buffer calls that the voice's decoders and source node run in place while these stand
+// (ring_direct.h).
+namespace {
+[[maybe_unused]] const bool buffer_calls_published =
+    ring_direct::Publish(addr::kSndBBufferAcquireRead, &SndBBufferAcquireRead) &&
+    ring_direct::Publish(addr::kSndBBufferAcquireWrite, &SndBBufferAcquireWrite) &&
+    ring_direct::Publish(addr::kSndBBufferCommitRead, &SndBBufferCommitRead) &&
+    ring_direct::Publish(addr::kSndBBufferCommitWrite, &SndBBufferCommitWrite) &&
+    ring_direct::Publish(addr::kSndBBufferDataAmount, &SndBBufferDataAmount) &&
+    ring_direct::Publish(addr::kSndBIfaceCall5, &SndBIfaceCall<5>);
+}  // namespace
 REX_GUEST_FUNCTION(addr::kSndBRegionQueueWorkSize, SndBRegionQueueWorkSize)
 REX_GUEST_FUNCTION(addr::kSndBRegionQueueBuild, SndBRegionQueueBuild)
 REX_GUEST_FUNCTION(addr::kSndBRegionQueueCreateWith, SndBRegionQueueCreateWith)

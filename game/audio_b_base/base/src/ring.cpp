@@ -1,11 +1,9 @@
 // Audio library B's ring buffer (a byte ring with a mirror area behind it, so every region it hands
-// out is contiguous) and the region view, which forwards to an inner buffer by kind. The ring's
-// amounts are read without its lock, so they are accessed atomically: a release store after the
-// bytes it counts, an acquire load before they are read (a full fence per update buys nothing more).
+// out is contiguous) and the region view, which forwards to an inner buffer by kind. The operations
+// on the ring's record are ring_direct.h's, which the voice's decoders and source node run in place.
 #include "base_internal.h"
+#include "game/audio_b_base/ring_direct.h"
 #include "game/sound_b_processing/second_part/addresses.h"
-#include "guest/imports.h"
-#include "rex/atomic_word.h"
 
 namespace game::audio_b_base {
 namespace {
@@ -85,99 +83,8 @@ void SndBRingHeapSize(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBRingHeapSizeEx, {ring, mirror, alignment, options});
 }
 
-// The ring's state and its side-dependent fields, through one host pointer to the record (no heap
-// spans the start of the high window, so no record does).
-struct Ring {
-  PPCContext& ctx;
-  uint8_t* base;
-  uint32_t at;
-  uint8_t* p;
-  Ring(PPCContext& c, uint8_t* b, uint32_t a) : ctx(c), base(b), at(a), p(rex::HostPtr(b, a)) {}
-  uint32_t Get(uint32_t field) const { return rex::LoadBE32(p + field); }
-  void Set(uint32_t field, uint32_t v) { rex::StoreBE32(p + field, v); }
-  uint32_t lock() const { return Get(g::kLock); }
-  uint32_t area() const { return Get(g::kArea); }
-  uint32_t size() const { return Get(g::kRing); }
-  uint32_t mirror() const { return Get(g::kMirror); }
-  struct AmountWord {
-    rex::AtomicWord32 word;
-    uint32_t Load() const { return word.Load(std::memory_order_acquire); }
-    void Store(uint32_t v) { word.Store(v, std::memory_order_release); }
-  };
-  AmountWord Amount(uint32_t side) const { return {rex::AtomicWord32(base, at + (side == 1 ? g::kData : g::kFree))}; }
-  static uint32_t PositionField(uint32_t side) { return side == 1 ? g::kReadPos : g::kWritePos; }
-  static uint32_t AcquiredField(uint32_t side) { return side == 1 ? g::kAcquiredRead : g::kAcquiredWrite; }
-  void Add(uint32_t field, uint32_t n) { Set(field, Get(field) + n); }
-  // A position within two ring lengths (every one a region of this ring gives) wraps by one
-  // subtraction; only others pay for the division.
-  uint32_t Wrap(uint64_t position) const {
-    const uint32_t n = size();
-    if (position < n) return uint32_t(position);
-    if (n != 0 && position - n < n) return uint32_t(position - n);
-    return n != 0 ? uint32_t(position % n) : 0;
-  }
-
-  // The operations on side 0 or 1, each under the ring's lock when it has one; regions as values.
-  // Inlined where they are used, so that the record's host pointer stays in a register across the
-  // stores to the record.
-  [[gnu::always_inline]] inline void Acquire(uint32_t side, uint32_t wanted, uint32_t out);
-  [[gnu::always_inline]] inline void Submit(uint32_t side, uint32_t start, uint32_t length);
-  [[gnu::always_inline]] inline void GiveBack(uint32_t side, uint32_t start, uint32_t length);
-};
-struct Held {
-  Ring& ring;
-  explicit Held(Ring& r) : ring(r) { LockEnter(r.ctx, r.base, r.lock()); }
-  ~Held() { LockLeave(ring.ctx, ring.base, ring.lock()); }
-};
-
-inline void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
-  Held held(*this);
-  const uint32_t position = Get(PositionField(side));
-  auto amount = Amount(side);
-  const uint32_t room = size() + mirror() - position;
-  const uint32_t n = std::min({amount.Load(), room, wanted});
-  uint8_t* region = rex::HostPtr(base, out);
-  rex::StoreBE32(region + r::kStart, area() + position);
-  rex::StoreBE32(region + r::kLength, n);
-  Set(PositionField(side), Wrap(uint64_t(position) + n));
-  amount.Store(amount.Load() - n);
-  Add(AcquiredField(side), n);
-}
-
-// The guest's memmove of the mirror copies, out of line: most submits make none.
-[[gnu::noinline]] void MirrorCopy(PPCContext& ctx, uint8_t* base, uint32_t to, uint32_t from, uint32_t n) {
-  rex::CallGuest(ctx, base, guest::kMemmove, {to, from, n});
-}
-
-inline void Ring::Submit(uint32_t side, uint32_t start, uint32_t length) {
-  if (side == 1) {
-    const uint32_t area = this->area(), size = this->size(), mirror = this->mirror();
-    const uint64_t o = uint64_t(start - area);
-    // Only a region inside the ring's byte area is mirrored.
-    if (start >= area && o + length <= uint64_t(size) + mirror) {
-      if (o < mirror) MirrorCopy(ctx, base, area + size + uint32_t(o), start, uint32_t(std::min<uint64_t>(length, mirror - o)));
-      if (o + length > size) {
-        const uint32_t n = uint32_t(std::min<uint64_t>(o + length - size, length));
-        MirrorCopy(ctx, base, area, start + length - n, n);
-      }
-    }
-  }
-  Held held(*this);
-  auto amount = Amount(side);
-  amount.Store(amount.Load() + length);
-  Add(side == 1 ? g::kWritten : g::kFreed, length);
-}
-
-inline void Ring::GiveBack(uint32_t side, uint32_t start, uint32_t length) {
-  Held held(*this);
-  const uint32_t position = Get(PositionField(side));
-  const uint32_t offset = Wrap(start - area());
-  if (Wrap(uint32_t(position - length + size())) != offset) return;
-  Set(PositionField(side), offset);
-  auto amount = Amount(side);
-  amount.Store(amount.Load() + length);
-  Add(AcquiredField(side), 0u - length);
-}
+using ring_direct::Held;
+using ring_direct::Ring;
 
 void SndBRingReset(PPCContext& ctx, uint8_t* base) {
   Ring ring(ctx, base, W(ctx.r3));
@@ -233,24 +140,12 @@ constexpr rex::OwnFunction kRingOperations[] = {{addr::kSndBRingAcquire, &SndBRi
                                                 {addr::kSndBRingGiveBack, &SndBRingGiveBack},
                                                 {addr::kSndBRingAmount, &SndBRingAmount}};
 
-// The ring operation a ring table names at a slot.
-constexpr uint32_t RingOperation(uint32_t slot) {
-  return slot == r::kSlotAcquire    ? addr::kSndBRingAcquire
-         : slot == r::kSlotSubmit   ? addr::kSndBRingSubmit
-         : slot == r::kSlotGiveBack ? addr::kSndBRingGiveBack
-                                    : addr::kSndBRingAmount;
-}
-
 // True when the ring record at `p` is unlocked, its table (one of the ring tables) names the ring's
 // operation at each of `kSlots`, and the dispatcher leads the ring's addresses to this file's
 // functions (no hook or fake stands there).
 template <uint32_t... kSlots>
 bool OwnRing(const uint8_t* base, const uint8_t* p) {
-  const uint32_t table = rex::LoadBE32(p + g::kTable);
-  if (table != addr::kOwnedRingTable && table != addr::kRingTable) return false;
-  const uint8_t* slots = rex::HostPtr(base, table);
-  return ((rex::LoadBE32(slots + 4 * kSlots) == RingOperation(kSlots)) && ...) && rex::LoadBE32(p + g::kLock) == 0 &&
-         rex::OwnFunctionsStand<kRingOperations>();
+  return ring_direct::RingTableNames<kSlots...>(base, p) && rex::OwnFunctionsStand<kRingOperations>();
 }
 
 }  // namespace
@@ -259,6 +154,7 @@ bool internal::RingAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t side) 
   const uint32_t buffer = W(ctx.r3), out = W(ctx.r4);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotAcquire>(base, ring.p)) return false;
+  ring.unlocked = true;
   // Each side on its own path, with the side's fields fixed.
   if (side == 1) {
     ring.Acquire(1, r::kAll, out);
@@ -273,20 +169,16 @@ bool internal::RingCommitDirect(PPCContext& ctx, uint8_t* base, uint32_t to, uin
   const uint32_t buffer = W(ctx.r3), region = W(ctx.r4), count = W(ctx.r5);
   Ring ring(ctx, base, buffer);
   if (!OwnRing<r::kSlotSubmit, r::kSlotGiveBack>(base, ring.p)) return false;
+  ring.unlocked = true;
   const uint8_t* at = rex::HostPtr(base, region);
   const uint32_t start = rex::LoadBE32(at + r::kStart), length = rex::LoadBE32(at + r::kLength);
-  const uint32_t n = std::min(count, length);
   // The buffer's two commits on paths of their own, with the sides' fields fixed.
-  auto commit = [&](uint32_t to, uint32_t from) __attribute__((always_inline)) {
-    if (start != 0 && n != 0) ring.Submit(to, start, n);
-    if (length != n && start + n != 0) ring.GiveBack(from, start + n, length - n);
-  };
   if (to == 1 && from == 0) {
-    commit(1, 0);
+    ring.Commit(1, 0, start, length, count);
   } else if (to == 0 && from == 1) {
-    commit(0, 1);
+    ring.Commit(0, 1, start, length, count);
   } else {
-    commit(to, from);
+    ring.Commit(to, from, start, length, count);
   }
   ctx.r3 = buffer;
   return true;
@@ -418,6 +310,14 @@ REX_GUEST_FUNCTION(addr::kSndBRingAmount, SndBRingAmount)
 REX_GUEST_FUNCTION(addr::kSndBRingAcquire, SndBRingAcquire)
 REX_GUEST_FUNCTION(addr::kSndBRingSubmit, SndBRingSubmit)
 REX_GUEST_FUNCTION(addr::kSndBRingGiveBack, SndBRingGiveBack)
+// The same four for the buffer calls run in place elsewhere (ring_direct.h).
+namespace {
+[[maybe_unused]] const bool ring_operations_published =
+    ring_direct::Publish(addr::kSndBRingAcquire, &SndBRingAcquire) &&
+    ring_direct::Publish(addr::kSndBRingSubmit, &SndBRingSubmit) &&
+    ring_direct::Publish(addr::kSndBRingGiveBack, &SndBRingGiveBack) &&
+    ring_direct::Publish(addr::kSndBRingAmount, &SndBRingAmount);
+}  // namespace
 REX_GUEST_FUNCTION(addr::kSndBRegionViewInit, SndBRegionViewInit)
 REX_GUEST_FUNCTION(addr::kSndBRegionViewClear, SndBRegionViewClear)
 REX_GUEST_FUNCTION(addr::kSndBRegionViewSetInner, SndBRegionViewSetInner)

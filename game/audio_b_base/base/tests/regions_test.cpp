@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "game/audio_b_base/testing/audio_b_test.h"
+#include "guest/imports.h"
 
 namespace game::audio_b_base {
 namespace {
@@ -387,6 +388,29 @@ TEST_F(RingTest, AHookAtARingOperationIsCalledThroughTheBufferCalls) {
   auto& submit = FakeAt(addr::kSndBRingSubmit);
   Call(addr::kSndBBufferCommitWrite, {ring, Region(Area(ring), 8), 8});
   EXPECT_EQ(submit.count(), 1u);
+}
+
+// A mirror copy runs guest code: a lock laid on the ring meanwhile is taken by the rest of the commit
+// (its submit and its give back), though the ring had none when the commit began.
+TEST_F(RingTest, ALockLaidDuringAMirrorCopyIsTakenByTheRestOfTheCommit) {
+  const uint32_t ring = Build(256, 64);
+  const uint32_t area = Area(ring);
+  auto& enter = FakeAt(addr::kSndBLockEnter);
+  auto& leave = FakeAt(addr::kSndBLockLeave);
+  const rex::runtime::GuestFunction memmove = rex::runtime::CurrentDispatcher()->Lookup(guest::kMemmove);
+  FakeAt(guest::kMemmove).Does([ring, memmove](PPCContext& c, uint8_t* b) {
+    rex::Store32(b, ring + g::kLock, 0x4444);
+    memmove(c, b);
+  });
+  EXPECT_EQ(Acquire(ring, 0, r::kAll), R(area, 256));
+  Call(addr::kSndBBufferCommitWrite, {ring, Region(area, 256), 100});  // its first 64 bytes are mirrored
+  ASSERT_EQ(enter.count(), 2u);
+  ASSERT_EQ(leave.count(), 2u);
+  for (const auto* calls : {&enter.calls(), &leave.calls()}) {
+    for (const rex::testing::FakeCall& c : *calls) EXPECT_EQ(uint32_t(c.r3), 0x4444u);
+  }
+  EXPECT_EQ(Word(ring + g::kData), 100u);
+  EXPECT_EQ(Word(ring + g::kWritePos), 100u);
 }
 
 // The buffer calls run the ring's operations directly only while the ring's table names every one of

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include "game/audio_b_base/addresses.h"
+#include "game/audio_b_base/ring_direct.h"
 #include "rex/function_table.h"
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
 namespace {
 
-namespace ba = ::game::audio_b_base::addr;
+namespace rd = ::game::audio_b_base::ring_direct;
 namespace sn = source_node;
 
 void CallHook(PPCContext& ctx, uint8_t* base, uint32_t hook, std::initializer_list<uint64_t> args) {
@@ -19,7 +20,8 @@ void CallHook(PPCContext& ctx, uint8_t* base, uint32_t hook, std::initializer_li
 }
 
 // SndBSourceNodeRender (r3 node, r4 bus). The node and the bus are read through one host pointer
-// each, every field where the guest reads it (the hooks may change them).
+// each, every field where the guest reads it (the hooks may change them). The stream calls run in
+// place on the library's rings while nothing else stands at their addresses (ring_direct.h).
 void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   uint8_t* n_at = rex::HostPtr(base, node);
@@ -33,7 +35,7 @@ void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t channels = std::min(rex::LoadBE32(n_at + sn::kChannelCount), sn::kMaxChannels);
   CallHook(ctx, base, fill, {context, bus});
   const uint32_t first = rex::LoadBE32(n_at + sn::kStreams);
-  const uint32_t readable = first == 0 ? 0 : uint32_t(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {first}));
+  const uint32_t readable = first == 0 ? 0 : rd::Readable(ctx, base, first);
   if (readable < s * want) CallHook(ctx, base, fill, {context, bus});
 
   rex::GuestStackFrame frame(ctx, base, 8);
@@ -47,30 +49,33 @@ void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
     if (stream == 0) continue;
     rex::StoreBE32(region_at, 0);
     rex::StoreBE32(region_at + 4, 0);
-    rex::CallGuest(ctx, base, ba::kSndBStreamLockForRead, {stream, region});
-    const uint32_t start = rex::LoadBE32(region_at), size = rex::LoadBE32(region_at + 4);
+    // The region is locked, copied from and committed with no guest code between.
+    uint32_t size = 0, dest = 0, n = 0, c = 0;
+    rd::ReadAndConsume(ctx, base, stream, region, [&](uint32_t start, uint32_t length) {
+      size = length;
+      if (size == 0) return 0u;
+      // A channel beyond the bus's channels has no destination: its data is consumed all the same.
+      dest = bus_channel(i);
+      n = std::min(format == 1 ? size / 2 : size / 4, want);  // a constant divisor: no division
+      c = n * s;
+      if (dest != 0) {
+        if (format == 0) {
+          if (c != 0) std::memmove(rex::HostPtr(base, dest), rex::HostPtr(base, start), c);
+        } else if (format == 1) {
+          const uint8_t* from = rex::HostPtr(base, start);
+          uint8_t* to = rex::HostPtr(base, dest);
+          for (uint32_t k = 0; k < n; ++k) {
+            const int16_t v = int16_t(uint16_t(from[2 * k] << 8 | from[2 * k + 1]));
+            rex::StoreBE32(to + 4 * k, std::bit_cast<uint32_t>(float(v)));
+          }
+        }
+      }
+      return c;
+    });
     if (size == 0) {
-      rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, region, 0});
       b_at[cs::kPresence + i] = 0;
       continue;
     }
-    // A channel beyond the bus's channels has no destination: its data is consumed all the same.
-    const uint32_t dest = bus_channel(i);
-    const uint32_t n = std::min(format == 1 ? size / 2 : size / 4, want);  // a constant divisor: no division
-    const uint32_t c = n * s;
-    if (dest != 0) {
-      if (format == 0) {
-        if (c != 0) std::memmove(rex::HostPtr(base, dest), rex::HostPtr(base, start), c);
-      } else if (format == 1) {
-        const uint8_t* from = rex::HostPtr(base, start);
-        uint8_t* to = rex::HostPtr(base, dest);
-        for (uint32_t k = 0; k < n; ++k) {
-          const int16_t v = int16_t(uint16_t(from[2 * k] << 8 | from[2 * k + 1]));
-          rex::StoreBE32(to + 4 * k, std::bit_cast<uint32_t>(float(v)));
-        }
-      }
-    }
-    rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, region, c});
     if (dest != 0) {
       if (want > n) rex::FillGuest(base, dest + 4 * n, 0, 4 * (want - n));
       if (c != 0) b_at[cs::kPresence + i] = 1;

@@ -9,6 +9,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/decoder_layouts.h"
 #include "game/audio_b_base/layouts.h"
+#include "game/audio_b_base/ring_direct.h"
 #include "rex/function_table.h"
 #include "second_part_internal.h"
 
@@ -19,6 +20,7 @@ namespace ba = ::game::audio_b_base::addr;
 namespace db = ::game::audio_b_base::decoder_base;
 namespace ai = ::game::audio_b_base::adpcm::info;
 namespace rg = ::game::audio_b_base::region;
+namespace rd = ::game::audio_b_base::ring_direct;
 namespace ad = adpcm_decoder;
 
 uint32_t W(uint64_t r) { return uint32_t(r); }
@@ -30,27 +32,28 @@ struct Region {
   uint32_t size(const uint8_t* base) const { return rex::LoadBE32(rex::HostPtr(base, at) + rg::kLength); }
 };
 void ClearRegion(uint8_t* base, uint32_t at) { std::memset(rex::HostPtr(base, at), 0, rg::kSize); }
-Region LockRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
+// The stream calls run in place on the library's rings while nothing else stands at their addresses
+// (ring_direct.h); each the same call through the address otherwise. Inlined where they are used,
+// so that each runs with its side fixed.
+[[gnu::always_inline]] inline Region LockRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
   ClearRegion(base, at);
-  rex::CallGuest(ctx, base, ba::kSndBStreamLockForRead, {stream, at});
+  rd::LockForRead(ctx, base, stream, at);
   return {at};
 }
 // The first n bytes are consumed (become writable again), the rest goes back to the reading side.
-void Consume(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
-  rex::CallGuest(ctx, base, ba::kSndBStreamCommitRead, {stream, r.at, n});
+[[gnu::always_inline]] inline void Consume(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
+  rd::CommitRead(ctx, base, stream, r.at, n);
 }
-Region LockWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
+[[gnu::always_inline]] inline Region LockWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t at) {
   ClearRegion(base, at);
-  rex::CallGuest(ctx, base, ba::kSndBStreamLockForWrite, {stream, at});
+  rd::LockForWrite(ctx, base, stream, at);
   return {at};
 }
 // The first n bytes become readable, the rest stays writable.
-void Commit(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
-  rex::CallGuest(ctx, base, ba::kSndBStreamCommitWrite, {stream, r.at, n});
+[[gnu::always_inline]] inline void Commit(PPCContext& ctx, uint8_t* base, uint32_t stream, Region r, uint32_t n) {
+  rd::CommitWrite(ctx, base, stream, r.at, n);
 }
-uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
-  return W(rex::CallGuest(ctx, base, ba::kSndBStreamReadable, {stream}));
-}
+[[gnu::always_inline]] inline uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) { return rd::Readable(ctx, base, stream); }
 
 // A decoder's fields from the host address of the record (no record spans the start of the high
 // window), so that a function reading several of them translates the address once.
@@ -245,7 +248,7 @@ void SndBPcm16ToFloat(PPCContext& ctx, uint8_t* base) {
 // when that lock would come back empty.
 bool AnyOutputFull(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t channels) {
   for (uint32_t k = 0; k < channels; ++k) {
-    if (W(rex::CallGuest(ctx, base, ba::kSndBStreamAvailable, {Output(base, decoder, k), 0})) == 0) return true;
+    if (rd::Available(ctx, base, Output(base, decoder, k), 0) == 0) return true;
   }
   return false;
 }

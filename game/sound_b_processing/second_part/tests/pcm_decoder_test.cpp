@@ -1,5 +1,6 @@
 // The PCM decoder through real stream buffers: sox's and python's WAV files against sox's own float
 // conversion, streams back to back, a header that arrives a byte short, odd tails and hostile headers.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/decoder_layouts.h"
 #include "game/audio_b_base/layouts.h"
+#include "rex/dispatcher.h"
 #include "second_part_test.h"
 #include "voice_decoder_test.h"
 
@@ -295,6 +297,90 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
   EXPECT_EQ(CallR(addr::kSndBPcm16ToFloat, {d, 100, src, 16, consumed, outs, 100}), 4u);
   ExpectBits(Floats(out, 6), {1 * positive, 3 * positive, -2 * negative, -4 * negative, -6 * negative, -8 * negative});
   Destroy(d);
+}
+
+// The decoder runs its stream calls on the library's rings in place. The same stream decoded four
+// ways leaves the same samples, ring words and ring bytes: in place; over rings whose table is a copy
+// elsewhere, and with a word of the ring's table naming another function (both through the table,
+// where that word's function is reached); and with a pass-through hook at every stream call (each
+// hook reached, so the calls go through their addresses).
+TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTables) {
+  namespace g = ::game::audio_b_base::ring;
+  std::vector<uint8_t> data;
+  for (uint32_t i = 0; i < 4 * 1500 + 1; ++i) data.push_back(uint8_t(i * 37));  // and a byte past the samples
+  const auto bytes = Wave(2, 22050, data, 4 * 1500);
+  const uint32_t calls[] = {ba::kSndBStreamLockForRead, ba::kSndBStreamLockForWrite, ba::kSndBStreamCommitRead,
+                            ba::kSndBStreamCommitWrite, ba::kSndBStreamReadable,     ba::kSndBStreamAvailable};
+  struct Run {
+    std::vector<std::vector<float>> got;
+    std::vector<uint32_t> words;  // every ring's words but its table and area address
+    std::vector<uint8_t> areas;
+  };
+  // Tables that name a pass-through stand-in for the ring's submit: a copy of the ring's table, or
+  // the ring's table itself with that word changed.
+  constexpr uint32_t kSubmit = kTestWindow + 0x30;
+  const rex::runtime::GuestFunction submit = rex::runtime::CurrentDispatcher()->Lookup(ba::kSndBRingSubmit);
+  rex::testing::Fake& submits = FakeAt(kSubmit).Does([submit](PPCContext& c, uint8_t* b) { submit(c, b); });
+  const uint32_t submit_slot = 4 * ::game::audio_b_base::region::kSlotSubmit;
+  auto run = [&](int mode) {
+    const uint32_t d = NewPcm(2);
+    const uint32_t table = Word(input_ + g::kTable);
+    if (mode == 2) {
+      const uint32_t copy = Alloc(24);
+      for (uint32_t i = 0; i < 6; ++i) rex::Store32(base(), copy + 4 * i, Word(table + 4 * i));
+      rex::Store32(base(), copy + submit_slot, kSubmit);
+      for (uint32_t ring : {input_, outputs_[0], outputs_[1]}) rex::Store32(base(), ring + g::kTable, copy);
+    }
+    if (mode == 3) rex::Store32(base(), table + submit_slot, kSubmit);
+    Start(d);
+    Run r;
+    // 300-byte pieces, fewer frames than a call asks for: the decoder looks for room before its later
+    // passes, and the input's regions run into its mirror and wrap.
+    r.got = Pump(d, bytes, 300);
+    for (uint32_t ring : {input_, outputs_[0], outputs_[1]}) {
+      for (uint32_t f = g::kText; f < g::kSize; f += 4) {
+        if (f != g::kArea) r.words.push_back(Word(ring + f));
+      }
+      const uint8_t* area = rex::HostPtr(base(), Word(ring + g::kArea));
+      r.areas.insert(r.areas.end(), area, area + Word(ring + g::kRing) + Word(ring + g::kMirror));
+    }
+    EXPECT_EQ(Word(d + db::kRunState), db::kFinished);
+    if (mode == 3) rex::Store32(base(), table + submit_slot, ba::kSndBRingSubmit);
+    Destroy(d);
+    return r;
+  };
+  const Run direct = run(0);
+  ASSERT_EQ(direct.got[0].size(), 1500u);
+  size_t seen = 0;
+  auto submitted_to_an_output = [&] {
+    const auto& calls = submits.calls();
+    const bool any = std::any_of(calls.begin() + ptrdiff_t(seen), calls.end(),
+                                 [&](const rex::testing::FakeCall& c) { return uint32_t(c.r3) == outputs_[0]; });
+    seen = calls.size();
+    return any;
+  };
+  const Run copied = run(2);
+  EXPECT_TRUE(submitted_to_an_output());
+  const Run changed = run(3);
+  EXPECT_TRUE(submitted_to_an_output());
+  std::vector<rex::testing::Fake*> hooks;
+  for (uint32_t at : calls) {
+    const rex::runtime::GuestFunction own = rex::runtime::CurrentDispatcher()->Lookup(at);
+    hooks.push_back(&FakeAt(at).Does([own](PPCContext& c, uint8_t* b) { own(c, b); }));
+  }
+  const Run hooked = run(1);
+  // Each hook saw the decoder's calls: reads of its input, writes and room of its outputs.
+  for (size_t k = 0; k < hooks.size(); ++k) {
+    const bool reads = k == 0 || k == 2 || k == 4;
+    EXPECT_TRUE(std::any_of(hooks[k]->calls().begin(), hooks[k]->calls().end(), [&](const rex::testing::FakeCall& c) {
+      return reads ? uint32_t(c.r3) == input_ : uint32_t(c.r3) == outputs_[0] || uint32_t(c.r3) == outputs_[1];
+    })) << k;
+  }
+  for (const Run* r : {&copied, &changed, &hooked}) {
+    for (uint32_t k = 0; k < 2; ++k) ExpectBits(r->got[k], direct.got[k]);
+    EXPECT_EQ(r->words, direct.words);
+    EXPECT_EQ(r->areas, direct.areas);
+  }
 }
 
 TEST_F(PcmDecoderTest, AllocationFailureReportsAndDestroyFreesTheObject) {
