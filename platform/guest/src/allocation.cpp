@@ -99,12 +99,13 @@ class SmallBlocks {
     const uint8_t* entry = Entry(block);
     return entry != nullptr && *entry != 0;
   }
+  // A block that is not live (fresh from an arena or from a free list): its entry is only written,
+  // never read, so that an entry out of the cache does not hold the allocation up.
   void Insert(uint32_t block, uint32_t rounded) {
     uint8_t* table = tables_[block >> kTableShift].get();
     if (!table) [[unlikely]] table = MakeTable(block);
-    uint8_t& entry = table[(block & kTableMask) / kGranule];
-    if (entry == 0) ++count_;
-    entry = uint8_t(rounded / kGranule);
+    table[(block & kTableMask) / kGranule] = uint8_t(rounded / kGranule);
+    ++count_;
   }
   // The block's rounded size, removed from the table; 0 when no small block starting there is live.
   uint32_t Take(uint32_t block) {
