@@ -389,14 +389,20 @@ void ProcessHeapFree(PPCContext& ctx, uint8_t*) {
 
 }  // namespace
 
-uint32_t DefaultHeapAllocate(uint32_t size) {
+namespace {
+// The bodies of DefaultHeapAllocate and DefaultHeapFree, also laid into GuestNew and GuestDelete.
+[[gnu::always_inline]] inline uint32_t AllocateInDefaultHeap(uint32_t size) {
   const HeapRef h = Heap();
   return h.heap->Allocate(size, h.owner);
 }
-void DefaultHeapFree(uint32_t block) {
+[[gnu::always_inline]] inline void FreeInDefaultHeap(uint32_t block) {
   const HeapRef h = Heap();
   h.heap->Free(block, h.owner);
 }
+}  // namespace
+
+uint32_t DefaultHeapAllocate(uint32_t size) { return AllocateInDefaultHeap(size); }
+void DefaultHeapFree(uint32_t block) { FreeInDefaultHeap(block); }
 uint32_t DefaultHeapLiveBlocks() {
   const HeapRef h = Heap();
   HeapLock::Held held(h.heap->mutex, h.owner);
@@ -421,7 +427,7 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
   // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
   // directly, without a copy of the caller's context. A failure takes the full call to throw.
   if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) [[likely]] {
-    if (const uint32_t block = DefaultHeapAllocate(size)) [[likely]] return block;
+    if (const uint32_t block = AllocateInDefaultHeap(size)) [[likely]] return block;
   }
   return GuestNewThroughCall(ctx, base, size);
 }
@@ -429,7 +435,7 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
   if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) [[likely]] {
-    DefaultHeapFree(block);
+    FreeInDefaultHeap(block);
     return;
   }
   GuestDeleteThroughCall(ctx, base, block);
