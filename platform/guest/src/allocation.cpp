@@ -4,11 +4,18 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "guest/exceptions.h"
 #include "guest/imports.h"
@@ -92,12 +99,13 @@ class SmallBlocks {
     const uint8_t* entry = Entry(block);
     return entry != nullptr && *entry != 0;
   }
+  // A block that is not live (fresh from an arena or from a free list): its entry is only written,
+  // never read, so that an entry out of the cache does not hold the allocation up.
   void Insert(uint32_t block, uint32_t rounded) {
     uint8_t* table = tables_[block >> kTableShift].get();
     if (!table) [[unlikely]] table = MakeTable(block);
-    uint8_t& entry = table[(block & kTableMask) / kGranule];
-    if (entry == 0) ++count_;
-    entry = uint8_t(rounded / kGranule);
+    table[(block & kTableMask) / kGranule] = uint8_t(rounded / kGranule);
+    ++count_;
   }
   // The block's rounded size, removed from the table; 0 when no small block starting there is live.
   uint32_t Take(uint32_t block) {
@@ -125,26 +133,87 @@ class SmallBlocks {
   uint32_t count_ = 0;
 };
 
-// The heap's lock, taken by every allocation and free: one atomic word (0 free, 1 held, 2 held while
-// another thread waits), so that taking and giving it back while no other thread wants it is one
-// atomic step each. A thread that finds it held marks it and sleeps on the word until the holder,
-// seeing the mark, wakes one sleeper.
+// Every running thread of the process passes a full memory barrier before this returns (false when
+// the system cannot do that; asked once).
+bool EveryThreadFenceAvailable() {
+#if defined(__linux__)
+  static const bool registered = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  return registered;
+#else
+  return false;
+#endif
+}
+void EveryThreadFence() {
+#if defined(__linux__)
+  if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) [[unlikely]] std::abort();
+#endif
+}
+
+// Tells the threads apart: the address of a thread-local object.
+constinit thread_local char t_thread_mark = 0;
+const void* ThisThread() { return &t_thread_mark; }
+
+// The heap's lock, taken by every allocation and free. Nearly always one thread uses a heap, the one
+// that made it (its owner): it takes and gives back the lock with plain stores, saying in busy_ that
+// it is inside and then checking that no other thread has asked in (revoked_). The first other thread
+// to take the lock sets revoked_, makes every running thread pass a full barrier (so that either the
+// owner's check sees the request or the request sees the owner inside) and waits for the owner to
+// leave; from then on every thread, the owner too, takes the lock word. Where that barrier is not
+// available no thread owns a heap.
+// The lock word: 0 free, 1 held, 2 held while another thread waits. A thread that finds it held marks
+// it and sleeps on the word until the holder, seeing the mark, wakes one sleeper.
 class HeapLock {
  public:
-  void lock() {
-    uint32_t expected = 0;
-    if (state_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) [[likely]] return;
-    LockContended();
-  }
-  void unlock() {
-    if (state_.exchange(0, std::memory_order_release) == 2) [[unlikely]] state_.notify_one();
-  }
+  HeapLock() : owner_(EveryThreadFenceAvailable() ? ThisThread() : nullptr) {}
+  bool OwnedByThisThread() const { return owner_ != nullptr && owner_ == ThisThread(); }
+
+  // Held while it lives; `owner` tells whether the calling thread is the lock's owner.
+  class Held {
+   public:
+    Held(HeapLock& lock, bool owner) : lock_(lock), plain_(owner && lock.TakePlain()) {
+      if (!plain_) lock_.TakeWord();
+    }
+    ~Held() {
+      if (plain_) [[likely]] {
+        lock_.busy_.store(false, std::memory_order_release);
+      } else {
+        lock_.GiveWord();
+      }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    HeapLock& lock_;
+    const bool plain_;
+  };
 
  private:
-  [[gnu::noinline]] void LockContended() {
-    while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2, std::memory_order_relaxed);
+  bool TakePlain() {
+    busy_.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the other threads' barrier orders the rest
+    if (!revoked_.load(std::memory_order_relaxed)) [[likely]] return true;
+    busy_.store(false, std::memory_order_release);
+    return false;
   }
-  std::atomic<uint32_t> state_{0};
+  [[gnu::noinline]] void TakeWord() {
+    uint32_t expected = 0;
+    if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+      while (word_.exchange(2, std::memory_order_acquire) != 0) word_.wait(2, std::memory_order_relaxed);
+    }
+    if (owner_ != nullptr && !revoked_.load(std::memory_order_relaxed)) [[unlikely]] {
+      revoked_.store(true, std::memory_order_relaxed);
+      EveryThreadFence();
+      while (busy_.load(std::memory_order_acquire)) std::this_thread::yield();
+    }
+  }
+  void GiveWord() {
+    if (word_.exchange(0, std::memory_order_release) == 2) [[unlikely]] word_.notify_one();
+  }
+  const void* const owner_;
+  std::atomic<bool> busy_{false};     // written by the owner only
+  std::atomic<bool> revoked_{false};  // set once, under the lock word
+  std::atomic<uint32_t> word_{0};
 };
 
 // Moves whenever a default heap is destroyed, so that no thread keeps finding a heap that is gone.
@@ -177,10 +246,11 @@ struct DefaultHeap {
   [[gnu::noinline]] void InsertLarge(uint32_t block, uint32_t rounded) { live_large.Insert(block, rounded); }
   [[gnu::noinline]] uint32_t TakeLarge(uint32_t block) { return live_large.Take(block); }
 
-  uint32_t Allocate(uint32_t size) {
+  // `owner`: whether the calling thread owns the lock.
+  uint32_t Allocate(uint32_t size, bool owner) {
     if (size > kLargestBlock) return 0;
     const uint32_t rounded = size == 0 ? kGranule : (size + kGranule - 1) & ~(kGranule - 1);
-    std::lock_guard lock(mutex);
+    HeapLock::Held held(mutex, owner);
     // The common case, a small block freed before, needs few registers; the rest is out of line.
     if (rounded < kSmallestSearchedSize) [[likely]] {
       if (std::vector<uint32_t>& list = free_small[rounded / kGranule - 1]; !list.empty()) [[likely]] {
@@ -229,8 +299,8 @@ struct DefaultHeap {
   bool Contains(uint32_t block) const { return live_small.Contains(block) || live_large.Contains(block); }
   uint32_t LiveCount() const { return live_small.size() + live_large.size(); }
 
-  void Free(uint32_t block) {
-    std::lock_guard lock(mutex);
+  void Free(uint32_t block, bool owner) {
+    HeapLock::Held held(mutex, owner);
     uint32_t rounded = live_small.Take(block);
     if (rounded == 0) [[unlikely]] rounded = TakeLarge(block);
     if (rounded == 0) [[unlikely]] return NoteUnknownFree(block);
@@ -241,29 +311,34 @@ struct DefaultHeap {
   }
 };
 
-// Each thread remembers the heap it used last and its kernel state: every allocation and free asks,
-// and the kernel state's extension look-up costs more than the check. A destroyed heap, or a kernel
-// state made again at the same address, sends the next call to the extension again.
+// Each thread remembers the heap it used last, its kernel state and whether it owns the heap's lock:
+// every allocation and free asks, and the kernel state's extension look-up costs more than the check.
+// A destroyed heap, or a kernel state made again at the same address, sends the next call to the
+// extension again.
+struct HeapRef {
+  DefaultHeap* heap;
+  bool owner;
+};
 struct LastHeap {
   rex::system::KernelState* kernel = nullptr;
-  DefaultHeap* heap = nullptr;
+  HeapRef ref = {nullptr, false};
   uint64_t destroyed = ~uint64_t(0);  // matches no count: the first call looks
 };
 constinit thread_local LastHeap t_last_heap;
 
-[[gnu::noinline]] DefaultHeap& FindHeap(rex::system::KernelState* kernel) {
+[[gnu::noinline]] HeapRef FindHeap(rex::system::KernelState* kernel) {
   // The count is read first: a heap destroyed during the look-up moves it again.
   const uint64_t destroyed = g_heaps_destroyed.load(std::memory_order_acquire);
   DefaultHeap& heap = kernel->Extension<DefaultHeap>();
-  t_last_heap = {kernel, &heap, destroyed};
-  return heap;
+  t_last_heap = {kernel, {&heap, heap.mutex.OwnedByThisThread()}, destroyed};
+  return t_last_heap.ref;
 }
 
-DefaultHeap& Heap() {
+HeapRef Heap() {
   rex::system::KernelState* kernel = rex::system::kernel_state();
   const LastHeap& last = t_last_heap;
   if (last.kernel == kernel && last.destroyed == g_heaps_destroyed.load(std::memory_order_acquire)) [[likely]] {
-    return *last.heap;
+    return last.ref;
   }
   return FindHeap(kernel);
 }
@@ -293,7 +368,8 @@ void ProcessHeapAllocate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t block = Heap().Allocate(size);
+  const HeapRef h = Heap();
+  const uint32_t block = h.heap->Allocate(size, h.owner);
   if (block && (flags & kHeapZeroMemory)) rex::FillGuest(base, block, 0, size);
   ctx.r3 = block;
 }
@@ -301,24 +377,36 @@ void ProcessHeapAllocate(PPCContext& ctx, uint8_t* base) {
 // (heap, flags, block) -> 1 freed, 0 a block this heap did not hand out
 void ProcessHeapFree(PPCContext& ctx, uint8_t*) {
   const uint32_t block = uint32_t(ctx.r5);
-  DefaultHeap& h = Heap();
+  const HeapRef h = Heap();
   bool known = false;
   if (uint32_t(ctx.r3) == kProcessHeapHandle) {
-    std::lock_guard lock(h.mutex);
-    known = h.Contains(block);
+    HeapLock::Held held(h.heap->mutex, h.owner);
+    known = h.heap->Contains(block);
   }
-  if (known) h.Free(block);
+  if (known) h.heap->Free(block, h.owner);
   ctx.r3 = known ? 1 : 0;
 }
 
 }  // namespace
 
-uint32_t DefaultHeapAllocate(uint32_t size) { return Heap().Allocate(size); }
-void DefaultHeapFree(uint32_t block) { Heap().Free(block); }
+namespace {
+// The bodies of DefaultHeapAllocate and DefaultHeapFree, also laid into GuestNew and GuestDelete.
+[[gnu::always_inline]] inline uint32_t AllocateInDefaultHeap(uint32_t size) {
+  const HeapRef h = Heap();
+  return h.heap->Allocate(size, h.owner);
+}
+[[gnu::always_inline]] inline void FreeInDefaultHeap(uint32_t block) {
+  const HeapRef h = Heap();
+  h.heap->Free(block, h.owner);
+}
+}  // namespace
+
+uint32_t DefaultHeapAllocate(uint32_t size) { return AllocateInDefaultHeap(size); }
+void DefaultHeapFree(uint32_t block) { FreeInDefaultHeap(block); }
 uint32_t DefaultHeapLiveBlocks() {
-  DefaultHeap& h = Heap();
-  std::lock_guard lock(h.mutex);
-  return h.LiveCount();
+  const HeapRef h = Heap();
+  HeapLock::Held held(h.heap->mutex, h.owner);
+  return h.heap->LiveCount();
 }
 
 namespace {
@@ -339,7 +427,7 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
   // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
   // directly, without a copy of the caller's context. A failure takes the full call to throw.
   if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) [[likely]] {
-    if (const uint32_t block = DefaultHeapAllocate(size)) [[likely]] return block;
+    if (const uint32_t block = AllocateInDefaultHeap(size)) [[likely]] return block;
   }
   return GuestNewThroughCall(ctx, base, size);
 }
@@ -347,7 +435,7 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
   if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) [[likely]] {
-    DefaultHeapFree(block);
+    FreeInDefaultHeap(block);
     return;
   }
   GuestDeleteThroughCall(ctx, base, block);

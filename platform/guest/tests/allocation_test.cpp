@@ -91,6 +91,39 @@ TEST_F(DefaultHeapTest, FreesOfAddressesNoLiveBlockStartsAtChangeNothing) {
   EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
 }
 
+// One thread's share of a churn: blocks of 16 to 64 bytes allocated and freed at random, each held
+// block marked with `mark` and checked when freed; at_step(step) runs before each step. Returns the
+// number of failed allocations and changed marks.
+template <typename AtStep>
+int ChurnMarkedBlocks(uint8_t* base, uint32_t mark, uint32_t seed, int steps, AtStep&& at_step) {
+  std::mt19937 random(seed);
+  std::vector<uint32_t> held;
+  int faults = 0;
+  for (int step = 0; step < steps; ++step) {
+    at_step(step);
+    if (held.empty() || random() % 2 == 0) {
+      const uint32_t block = DefaultHeapAllocate(16 * (1 + random() % 4));
+      if (block == 0) {
+        ++faults;
+        continue;
+      }
+      rex::Store32(base, block, mark);
+      held.push_back(block);
+    } else {
+      const size_t i = random() % held.size();
+      if (rex::Load32(base, held[i]) != mark) ++faults;
+      DefaultHeapFree(held[i]);
+      held[i] = held.back();
+      held.pop_back();
+    }
+  }
+  for (uint32_t block : held) {
+    if (rex::Load32(base, block) != mark) ++faults;
+    DefaultHeapFree(block);
+  }
+  return faults;
+}
+
 // Threads allocating and freeing at once never hold the same block together: each writes its mark
 // into every block it holds and finds it unchanged when it frees the block, and the live count comes
 // back to where it was.
@@ -101,33 +134,30 @@ TEST_F(DefaultHeapTest, ThreadsAllocatingAtOnceNeverShareABlock) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([this, t, &faults] {
-      std::mt19937 random(uint32_t(100 + t));
-      std::vector<uint32_t> held;
-      for (int step = 0; step < kSteps; ++step) {
-        if (held.empty() || random() % 2 == 0) {
-          const uint32_t block = DefaultHeapAllocate(16 * (1 + random() % 4));
-          if (block == 0) {
-            ++faults[t];
-            continue;
-          }
-          rex::Store32(base(), block, uint32_t(t));
-          held.push_back(block);
-        } else {
-          const size_t i = random() % held.size();
-          if (rex::Load32(base(), held[i]) != uint32_t(t)) ++faults[t];
-          DefaultHeapFree(held[i]);
-          held[i] = held.back();
-          held.pop_back();
-        }
-      }
-      for (uint32_t block : held) {
-        if (rex::Load32(base(), block) != uint32_t(t)) ++faults[t];
-        DefaultHeapFree(block);
-      }
+      faults[t] = ChurnMarkedBlocks(base(), uint32_t(t), uint32_t(100 + t), kSteps, [](int) {});
     });
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(faults, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
+}
+
+// The thread that made the heap keeps allocating and freeing while other threads join in part way
+// through: from the first of them on, no block is held by two threads at once, and the counts add up.
+TEST_F(DefaultHeapTest, TheHeapsMakerAndLaterThreadsNeverShareABlock) {
+  const uint32_t baseline = DefaultHeapLiveBlocks();  // this thread makes the heap
+  constexpr int kThreads = 3, kSteps = 30000;
+  std::vector<int> faults(kThreads + 1, 0);
+  std::vector<std::thread> threads;
+  faults[kThreads] = ChurnMarkedBlocks(base(), kThreads, 200 + kThreads, kSteps, [&](int step) {
+    if (step % 5000 != 1000 || threads.size() == size_t(kThreads)) return;
+    const int t = int(threads.size());
+    threads.emplace_back([this, t, &faults] {
+      faults[t] = ChurnMarkedBlocks(base(), uint32_t(t), uint32_t(200 + t), kSteps, [](int) {});
+    });
+  });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(faults, std::vector<int>(kThreads + 1, 0));
   EXPECT_EQ(DefaultHeapLiveBlocks(), baseline);
 }
 

@@ -105,24 +105,34 @@ RunningBounds BoundsOneByOne(const uint8_t* v, uint32_t n, RunningBounds b) {
   return b;
 }
 
-// The same with the even and the odd vertices in two running values side by side (half the chain
-// of dependent steps), joined at the end: the odd ones' value replaces the even ones' where it lies
-// strictly past it. Only where the two are equal but not the same (a zero of each sign) does the
-// order between them matter; those vertices go one by one instead.
+// The lanes (a bit each) where a and b compare equal without being the same bits (a zero of each
+// sign): the one case where which of two running values is kept matters.
+[[gnu::always_inline]] inline int EqualButNotSame(__m128 a, __m128 b) {
+  const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b)));
+  return _mm_movemask_ps(_mm_andnot_ps(same, _mm_cmpeq_ps(a, b)));
+}
+
+// The same with the vertices in four running values, one for each place modulo 4 (a quarter of the
+// chain of dependent steps), joined at the end: where no two of them are equal but not the same,
+// the value kept does not depend on which of them came first. Otherwise the vertices go one by one.
 RunningBounds Bounds(const uint8_t* v, uint32_t n, RunningBounds start) {
-  __m128 lo = start.lo, hi = start.hi;
+  __m128 lo01 = start.lo, hi01 = start.hi, lo23 = start.lo, hi23 = start.hi;  // places {0, 1}, {2, 3}
   uint32_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const __m128 p = _mm_movelh_ps(YX(v + bv::kSize * i), YX(v + bv::kSize * (i + 1)));
-    lo = _mm_min_ps(p, lo);
-    hi = _mm_max_ps(p, hi);
+  for (; i + 4 <= n; i += 4) {
+    const uint8_t* q = v + bv::kSize * i;
+    const __m128 p01 = _mm_movelh_ps(YX(q), YX(q + bv::kSize));
+    const __m128 p23 = _mm_movelh_ps(YX(q + 2 * bv::kSize), YX(q + 3 * bv::kSize));
+    lo01 = _mm_min_ps(p01, lo01);
+    hi01 = _mm_max_ps(p01, hi01);
+    lo23 = _mm_min_ps(p23, lo23);
+    hi23 = _mm_max_ps(p23, hi23);
   }
+  if (EqualButNotSame(lo01, lo23) | EqualButNotSame(hi01, hi23)) [[unlikely]] return BoundsOneByOne(v, n, start);
+  const __m128 lo = _mm_min_ps(lo23, lo01), hi = _mm_max_ps(hi23, hi01);  // places {0, 2}, {1, 3}
   const __m128 lo_odd = _mm_movehl_ps(lo, lo), hi_odd = _mm_movehl_ps(hi, hi);
-  auto ambiguous = [](__m128 a, __m128 b) {
-    const __m128 same = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b)));
-    return (_mm_movemask_ps(_mm_andnot_ps(same, _mm_cmpeq_ps(a, b))) & 3) != 0;
-  };
-  if (ambiguous(lo_odd, lo) || ambiguous(hi_odd, hi)) [[unlikely]] return BoundsOneByOne(v, n, start);
+  if ((EqualButNotSame(lo_odd, lo) | EqualButNotSame(hi_odd, hi)) & 3) [[unlikely]] {
+    return BoundsOneByOne(v, n, start);
+  }
   const RunningBounds joined{_mm_min_ps(lo_odd, lo), _mm_max_ps(hi_odd, hi)};
   return BoundsOneByOne(v + bv::kSize * i, n - i, joined);
 }
@@ -217,6 +227,7 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   // u and v are scaled as one pair: reversing their eight bytes at once gives v and u in host order,
   // which two lanes multiply exactly as the single steps would, and the product is reversed back.
   const __m128 scale = _mm_setr_ps(rh, rw, 0.0f, 0.0f);
+#pragma GCC unroll 4
   for (uint32_t i = 0; i < all; ++i) {
     uint8_t* uv = vertices + bv::kSize * i + bv::kU;
     const __m128 vu = ReversedPair(uv);
@@ -233,42 +244,53 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   state::Wrap(ctx, base, target, 0);
 
   rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize);
-  guest::GuestVector strip(ctx, base, frame.Local(), st::kSize);
+  const uint32_t strip_words = frame.Local();  // first, last, end of storage
+  guest::GuestVector strip(ctx, base, strip_words, st::kSize);
   strip.Construct();
-  strip.Resize(StripCount(n));
+  // The strip's storage is taken as a resize would take it, and every entry is then written once
+  // (no zeroes first): the vector's words end as the resize leaves them.
+  const uint32_t entries = StripCount(n);
+  if (entries != 0) {
+    strip.Reserve(entries);
+    rex::Store32(base, strip_words + 4, strip.first() + entries * st::kSize);
+  }
   // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
   // (no swap there and back), and the colour bytes are reversed into the strip's colour word. A
   // quad's four entries are made once and stored as often as the strip takes them.
-  uint8_t* out = n ? rex::HostPtr(base, strip.first()) : nullptr;
-  // An entry as three eight-byte words held in registers: x and y; z and the colour word; u and v.
+  uint8_t* const out = n ? rex::HostPtr(base, strip.first()) : nullptr;
+  // An entry held in registers: its first sixteen bytes (x, y, z, the colour word) and u and v.
   struct Entry {
-    uint64_t xy, z_colour, uv;
+    __m128i head;
+    uint64_t uv;
   };
   auto entry = [&](uint32_t index) {
     const uint8_t* v = vertices + bv::kSize * index;
-    Entry e;
     uint32_t z, colour;
-    std::memcpy(&e.xy, v + bv::kX, 8);
     std::memcpy(&z, v + bv::kZ, 4);
     std::memcpy(&colour, v + bv::kColour, 4);
-    e.z_colour = uint64_t(z) | uint64_t(rex::ByteSwap32(colour)) << 32;  // z first in memory
+    const uint64_t z_colour = uint64_t(z) | uint64_t(rex::ByteSwap32(colour)) << 32;  // z first in memory
+    Entry e;
+    e.head = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + bv::kX)),
+                                _mm_cvtsi64_si128(int64_t(z_colour)));
     std::memcpy(&e.uv, v + bv::kU, 8);
     return e;
   };
-  auto put = [&](const Entry& e) {
-    std::memcpy(out, &e.xy, 8);
-    std::memcpy(out + 8, &e.z_colour, 8);
-    std::memcpy(out + st::kU, &e.uv, 8);
-    out += st::kSize;
+  auto put = [](uint8_t* at, const Entry& e) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), e.head);
+    std::memcpy(at + st::kU, &e.uv, 8);
   };
-  for (uint32_t k = 0; 4 * k < n; ++k) {
+  // Quad k's entries 0, 3, 1, 2 lie from entry 6k on; between two quads the strip repeats the last
+  // entry of the one and the first of the next (two degenerate triangles).
+  const uint32_t quads = n / 4;
+  for (uint32_t k = 0; k < quads; ++k) {
     const Entry e0 = entry(4 * k), e1 = entry(4 * k + 1), e2 = entry(4 * k + 2), e3 = entry(4 * k + 3);
-    if (k > 0) put(e0);
-    put(e0);
-    put(e3);
-    put(e1);
-    put(e2);
-    if (4 * k + 4 < n) put(e2);
+    uint8_t* at = out + 6 * st::kSize * k;
+    if (k > 0) put(at - st::kSize, e0);
+    put(at, e0);
+    put(at + st::kSize, e3);
+    put(at + 2 * st::kSize, e1);
+    put(at + 3 * st::kSize, e2);
+    if (k + 1 < quads) put(at + 4 * st::kSize, e2);
   }
   const uint32_t s = strip.first();
   state::ClientUnit(ctx, base, 0);

@@ -1,4 +1,5 @@
 // The quad batch command: its strip of whole quads, its state calls, its placement against numpy.
+#include <random>
 #include <sstream>
 
 #include "draw_test.h"
@@ -196,6 +197,48 @@ TEST_F(QuadBatchTest, BoundsKeepTheFirstOfEqualValuesAndSkipNaNs) {
     // Every y is 1 (the NaN start stays for y too).
     EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 4), t.min_start == kNaN ? kNaN : bits(1)) << k;
     EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 12), t.min_start == kNaN ? kNaN : kPos0) << k;
+  }
+}
+
+// Random runs of up to 17 vertices drawn from few values (zeros of both signs, NaNs, repeats), each
+// running value kept against its own place modulo 4 in its own way: the bounds are bit for bit those
+// of one vertex after another, where a value replaces the running one only when strictly past it.
+TEST_F(QuadBatchTest, BoundsOfRandomRunsMatchOneVertexAfterAnother) {
+  // Zeros, a NaN, then values above and below them: a round draws from the first 4 (zeros least),
+  // from the first 3 and the 5th (zeros greatest), from the first 3 (the greatest's sign shows in the
+  // width when the least is +0) or from all.
+  const uint32_t pool[] = {0x80000000u, 0, 0x7FC00123u, std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(-1.0f),
+                           std::bit_cast<uint32_t>(2.5f), std::bit_cast<uint32_t>(-3.0f)};
+  const std::vector<uint32_t> pools[] = {{pool[0], pool[1], pool[2], pool[3]},
+                                         {pool[0], pool[1], pool[2], pool[4]},
+                                         {pool[0], pool[1], pool[2]},
+                                         {std::begin(pool), std::end(pool)}};
+  std::mt19937 random(56);
+  for (int round = 0; round < 1200; ++round) {
+    const std::vector<uint32_t>& from = pools[round % 4];
+    const uint32_t n = random() % 18;
+    const uint32_t d = Alloc(bd::kSize);
+    LayWords(d, {kKey, 0});
+    guest::GuestVector v(ctx, base(), d + bd::kVertices, bv::kSize);
+    v.Construct();
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t xy[2] = {from[random() % from.size()], from[random() % from.size()]};
+      LayWords(v.PushBack(), {xy[0], xy[1], 0, 0, 0, 0});
+      for (int k = 0; k < 2; ++k) {
+        const float f = std::bit_cast<float>(xy[k]);
+        if (f < lo[k]) lo[k] = f;
+        if (f > hi[k]) hi[k] = f;
+      }
+    }
+    const uint32_t c = Command(d);
+    rex::CallVirtual(ctx, base(), c, bt::kSlotBounds);
+    if (n == 0) continue;  // nothing is written
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 4 * k), std::bit_cast<uint32_t>(lo[k])) << round << " " << k;
+      EXPECT_EQ(rex::Load32(base(), c + bt::kBounds + 8 + 4 * k), std::bit_cast<uint32_t>(hi[k] - lo[k]))
+          << round << " " << k;
+    }
   }
 }
 
