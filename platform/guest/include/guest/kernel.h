@@ -126,7 +126,7 @@ class Mutant final : public rex::system::XObject {
   ~Mutant() override;
   // Takes the mutex when the calling thread may do so on the word alone (see above); false leaves
   // everything as it was, for a full wait.
-  bool TryAcquireUncontended(const MutexCaller& caller = {}) {
+  [[gnu::always_inline]] bool TryAcquireUncontended(const MutexCaller& caller = {}) {
     uint64_t word = word_.load(std::memory_order_acquire);
     if ((word & kStateMask) != kWordFree || owner_.load(std::memory_order_relaxed) != caller.host ||
         owner_thread_.load(std::memory_order_relaxed) != caller.thread) {
@@ -145,7 +145,7 @@ class Mutant final : public rex::system::XObject {
   uint32_t ReleaseMutant(int32_t* previous_count = nullptr) {
     return ReleaseMutant(std::this_thread::get_id(), previous_count);
   }
-  uint32_t ReleaseMutant(std::thread::id self, int32_t* previous_count = nullptr) {
+  [[gnu::always_inline]] uint32_t ReleaseMutant(std::thread::id self, int32_t* previous_count = nullptr) {
     uint64_t word = word_.load(std::memory_order_relaxed);
     if ((word & kStateMask) == kWordHeld && owner_.load(std::memory_order_relaxed) == self) {
       const int32_t depth = recursion_.load(std::memory_order_relaxed);
