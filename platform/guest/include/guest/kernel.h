@@ -104,6 +104,13 @@ class HandleRef {
 };
 
 // ---- mutants ----
+// The calling thread as a mutex's owner fields name it. A caller that takes and gives back a mutex
+// within one operation reads it once for both.
+struct MutexCaller {
+  std::thread::id host = std::this_thread::get_id();
+  rex::system::XThread* thread = rex::system::XThread::GetCurrentThread();
+};
+
 // A mutex that its owning thread may acquire again (each acquisition needs one release). When its
 // owning guest thread ends without releasing, the next waiter gets it with the abandoned result.
 //
@@ -112,14 +119,6 @@ class HandleRef {
 // back (its owner word and thread kept for it) takes and releases it on an atomic word alone. Any
 // other thread, a wait that must block, a timeout or a nested acquisition moves the state under the
 // object's mutex first, and it comes back to the word once nobody waits.
-//
-// The calling thread as a mutex's owner fields name it. A caller that takes and gives back a mutex
-// within one operation reads it once for both.
-struct MutexCaller {
-  std::thread::id host = std::this_thread::get_id();
-  rex::system::XThread* thread = rex::system::XThread::GetCurrentThread();
-};
-
 class Mutant final : public rex::system::XObject {
  public:
   Mutant(rex::system::KernelState* kernel_state, bool initial_owner);
