@@ -21,6 +21,10 @@
 #include "rex/logging.h"
 
 namespace guest {
+
+// The per-thread handle caches and every RepeatedMutex are good while it stands still.
+std::atomic<uint64_t> detail::g_handle_epoch{1};
+
 namespace {
 
 using rex::system::KernelState;
@@ -100,10 +104,7 @@ class HandleTable {
   size_t used_ = 0;  // slots holding a handle, open or closed
 };
 
-// Moves whenever a handle may stop naming the object it named: a close, a reused number, a kernel
-// state made or ended. The per-thread handle caches are good while it stands still.
-std::atomic<uint64_t> g_handle_epoch{1};
-void MoveHandleEpoch() { g_handle_epoch.fetch_add(1, std::memory_order_acq_rel); }
+void MoveHandleEpoch() { detail::g_handle_epoch.fetch_add(1, std::memory_order_acq_rel); }
 
 // The per-process state of this module, one per kernel state.
 struct KernelServices {
@@ -300,7 +301,7 @@ thread_local HandleCache t_handle_cache;
 const CachedHandle* CachedHandleEntry(uint32_t handle) {
   // Read before the table: a close after this read moves the epoch again, so the entry made on a
   // miss is not trusted past it.
-  const uint64_t epoch = g_handle_epoch.load(std::memory_order_acquire);
+  const uint64_t epoch = detail::g_handle_epoch.load(std::memory_order_acquire);
   const HandleCache& cache = t_handle_cache;
   if (const CachedHandle& c = cache.entries[cache.last]; c.handle == handle && c.epoch == epoch) return &c;
   return CachedHandleLookUp(handle, epoch);
@@ -376,40 +377,6 @@ void Mutant::ToWordLocked(uint64_t state) {
 // stays on the mutex until somebody takes it.
 void Mutant::ToWordLocked() {
   if (owned_ && !HasWaitersLocked()) ToWordLocked(kWordHeld);
-}
-
-bool Mutant::TryAcquireUncontended() {
-  uint64_t word = word_.load(std::memory_order_acquire);
-  if ((word & kStateMask) != kWordFree || owner_.load(std::memory_order_relaxed) != std::this_thread::get_id() ||
-      owner_thread_.load(std::memory_order_relaxed) != XThread::GetCurrentThread()) {
-    return false;
-  }
-  // Fails when another thread moved the state to the mutex since (a new generation).
-  if (!word_.compare_exchange_strong(word, word - kWordFree + kWordHeld, std::memory_order_acq_rel,
-                                     std::memory_order_relaxed)) {
-    return false;
-  }
-  recursion_.store(1, std::memory_order_relaxed);
-  return true;
-}
-
-uint32_t Mutant::ReleaseMutant(int32_t* previous_count) {
-  const std::thread::id self = std::this_thread::get_id();
-  uint64_t word = word_.load(std::memory_order_relaxed);
-  if ((word & kStateMask) == kWordHeld && owner_.load(std::memory_order_relaxed) == self) {
-    const int32_t depth = recursion_.load(std::memory_order_relaxed);
-    if (depth > 1) {
-      recursion_.store(depth - 1, std::memory_order_relaxed);
-      if (previous_count) *previous_count = 1 - depth;
-      return kStatusSuccess;
-    }
-    if (word_.compare_exchange_strong(word, word - kWordHeld + kWordFree, std::memory_order_acq_rel,
-                                      std::memory_order_relaxed)) {
-      if (previous_count) *previous_count = 0;
-      return kStatusSuccess;
-    }
-  }
-  return ReleaseOnMutex(self, previous_count);
 }
 
 uint32_t Mutant::ReleaseOnMutex(std::thread::id self, int32_t* previous_count) {
@@ -514,6 +481,17 @@ uint32_t WaitForObjectRepeated(uint32_t handle, uint32_t milliseconds) {
 bool ReleaseMutexObjectRepeated(uint32_t handle) {
   const CachedHandle* c = CachedHandleEntry(handle);
   return c && c->mutant && c->mutant->ReleaseMutant() == kStatusSuccess;
+}
+
+void RepeatedMutex::FindAgain(uint32_t handle) {
+  const CachedHandle* c = CachedHandleEntry(handle);
+  // Nothing behind the handle is not kept: a handle made later may name a mutex.
+  *this = {};
+  if (c) {
+    epoch_ = c->epoch;
+    handle_ = handle;
+    mutant_ = c->mutant;
+  }
 }
 
 uint32_t CreateEventObject(bool manual_reset, bool initial_state) {

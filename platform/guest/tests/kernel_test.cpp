@@ -348,6 +348,85 @@ TEST_F(KernelTest, RepeatedFormsFailOnTheHandleTheyUsedLastOnceItIsClosed) {
   }
 }
 
+// A RepeatedMutex kept beside a handle gives the repeated forms' results without looking the handle
+// up again: against a model of this thread's acquisitions through closes, against other threads
+// (which keep their own), for an event, and for a handle number that a new kernel state gives to a
+// new mutex while the old object is gone.
+TEST_F(KernelTest, AKeptRepeatedMutexFollowsItsHandle) {
+  const MutexCaller me;
+  std::mt19937 rng(17);
+  struct Kept {
+    RepeatedMutex mutex;
+    int held = 0;
+  };
+  std::map<uint32_t, Kept> open;
+  std::vector<uint32_t> closed;
+  RepeatedMutex stale;  // used on closed handles only
+  for (int step = 0; step < 3000; ++step) {
+    const uint32_t r = rng() % 100;
+    if (open.empty() || r < 8) {
+      open[CreateMutexObject(false)];
+      continue;
+    }
+    auto it = std::next(open.begin(), rng() % open.size());
+    const uint32_t h = it->first;
+    Kept& k = it->second;
+    if (r < 14) {
+      ASSERT_TRUE(CloseHandle(h));
+      closed.push_back(h);
+      // The kept entry found the object before the close: it must fail now all the same.
+      ASSERT_EQ(k.mutex.TryWait(h, me), kWaitFailed) << step;
+      ASSERT_FALSE(k.mutex.Release(h, me)) << step;
+      open.erase(it);
+    } else if (r < 57) {
+      ASSERT_EQ(k.mutex.TryWait(h, me), kWaitObject0) << step;
+      ++k.held;
+    } else {
+      ASSERT_EQ(k.mutex.Release(h, me), k.held > 0) << step;
+      if (k.held > 0) --k.held;
+    }
+    if (!closed.empty() && rng() % 4 == 0) {
+      ASSERT_EQ(stale.TryWait(closed[rng() % closed.size()], me), kWaitFailed);
+    }
+  }
+
+  // Held through a kept entry against another thread; taken by that thread, it is not taken here.
+  const uint32_t h = CreateMutexObject(false);
+  RepeatedMutex mine;
+  ASSERT_EQ(mine.TryWait(h, me), kWaitObject0);
+  EXPECT_EQ(OnOtherThread([&] {
+              RepeatedMutex theirs;
+              const MutexCaller them;
+              return theirs.TryWait(h, them) * 2 + theirs.Release(h, them);
+            }),
+            kWaitTimeout * 2);
+  EXPECT_TRUE(mine.Release(h, me));
+  EXPECT_EQ(OnOtherThread([&] {
+              RepeatedMutex theirs;
+              return theirs.TryWait(h, MutexCaller{});  // and kept: that thread ends owning it
+            }),
+            kWaitObject0);
+  EXPECT_EQ(mine.TryWait(h, me), kWaitTimeout);
+  EXPECT_FALSE(mine.Release(h, me));
+
+  const uint32_t event = CreateEventObject(false, true);
+  RepeatedMutex on_event;
+  EXPECT_EQ(on_event.TryWait(event, me), kWaitObject0);
+  EXPECT_EQ(on_event.TryWait(event, me), kWaitTimeout) << "an auto-reset event was consumed";
+  EXPECT_FALSE(on_event.Release(event, me));
+
+  // A new kernel state numbers its handles from the start again.
+  TearDown();
+  SetUp();
+  uint32_t again = 0;
+  while (again < h) again = CreateMutexObject(false);
+  ASSERT_EQ(again, h);
+  EXPECT_EQ(mine.TryWait(h, me), kWaitObject0);
+  EXPECT_EQ(OnOtherThread([&] { return WaitForObject(h, 0); }), kWaitTimeout) << "the new mutex is held";
+  EXPECT_TRUE(ReleaseMutexObject(h));
+  EXPECT_FALSE(mine.Release(h, me));
+}
+
 TEST_F(KernelTest, EventsAutoAndManualReset) {
   const uint32_t automatic = CreateEventObject(false, false);
   const uint32_t manual = CreateEventObject(true, true);

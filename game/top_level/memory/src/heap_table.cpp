@@ -2,6 +2,7 @@
 // once from the image's four heap descriptors, and one lock per heap pair over a platform mutex.
 // Heaps are shared by every guest thread; each front-end operation holds the pair's lock around
 // the heap's own virtual operation and nothing else.
+#include <array>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -49,7 +50,7 @@ void EnsureHeaps(PPCContext& ctx, uint8_t* base) {
 }
 
 // The steps of the lock path, each a guest function: reached through the dispatcher, or run
-// directly (below) while every one of them stands at its address.
+// directly (Direct, below) while every one of them stands at its address.
 struct ThroughDispatcher {
   static uint32_t ThreadId(PPCContext& ctx, uint8_t* base) {
     return uint32_t(rex::CallGuest(ctx, base, guest::kCurrentGuestThreadId));
@@ -75,13 +76,13 @@ struct ThroughDispatcher {
 // for its owner, so a successful wait by the thread that already holds the lock is given back at
 // once. An abandoned mutex is owned by the waiter like a plain acquisition.
 template <typename Calls>
-uint32_t MutexTryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
+[[gnu::always_inline]] inline uint32_t MutexTryAcquire(Calls& calls, PPCContext& ctx, uint8_t* base, uint32_t record) {
   const uint32_t handle = Load32(base, record + 4);
-  const uint32_t wait = Calls::Wait(ctx, base, handle);
+  const uint32_t wait = calls.Wait(ctx, base, handle);
   if (wait != guest::kWaitObject0 && wait != guest::kWaitAbandoned) return 0xFFFFFFFFu;
-  const uint32_t self = Calls::ThreadId(ctx, base);
+  const uint32_t self = calls.ThreadId(ctx, base);
   if (LoadOwner(base, record) == self) {
-    Calls::ReleaseMutex(ctx, base, handle);
+    calls.ReleaseMutex(ctx, base, handle);
     return 0xFFFFFFFFu;
   }
   StoreOwner(base, record, self);
@@ -90,73 +91,102 @@ uint32_t MutexTryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
 
 // (record) -> 0 when released, -1 when the caller does not hold the lock or the release failed.
 template <typename Calls>
-uint32_t MutexRelease(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  if (LoadOwner(base, record) != Calls::ThreadId(ctx, base)) return 0xFFFFFFFFu;
+[[gnu::always_inline]] inline uint32_t MutexRelease(Calls& calls, PPCContext& ctx, uint8_t* base, uint32_t record) {
+  if (LoadOwner(base, record) != calls.ThreadId(ctx, base)) return 0xFFFFFFFFu;
   StoreOwner(base, record, 0);
-  return Calls::ReleaseMutex(ctx, base, Load32(base, record + 4)) ? 0 : 0xFFFFFFFFu;
+  return calls.ReleaseMutex(ctx, base, Load32(base, record + 4)) ? 0 : 0xFFFFFFFFu;
 }
 
-// (index, acquire): takes (busy retry of zero-timeout waits) or releases the lock of the index's pair.
+// The lock path's faults, out of its way.
+[[gnu::cold, gnu::noinline]] void LogNoLock(uint32_t index) {
+  rex::LogError("core", "heap lock: heap index {} has no lock", index);
+}
+[[gnu::cold, gnu::noinline]] void LogNoMutex(uint32_t index) {
+  rex::LogError("core", "heap lock {}: no mutex (the heaps are not created yet)", index / 2);
+}
+[[gnu::cold, gnu::noinline, noreturn]] void FailNestedLock(uint32_t index, uint32_t self) {
+  const std::string text = fmt::format("heap lock {}: thread {:08X} already holds it", index / 2, self);
+  rex::LogError("core", "{}", text);
+  throw std::logic_error(text);
+}
+
+// Takes the lock of a pair (busy retry of zero-timeout waits); the index has a lock record.
 template <typename Calls>
-void Lock(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
-  if (index >= kLockedIndexLimit) {
-    rex::LogError("core", "heap lock: heap index {} has no lock", index);
-    return;
-  }
+[[gnu::always_inline]] inline void Acquire(Calls& calls, PPCContext& ctx, uint8_t* base, uint32_t index) {
   const uint32_t record = LockRecord(index);
-  if (!acquire) {
-    Calls::Release(ctx, base, record);
-    return;
-  }
-  if (Load32(base, record + 4) == 0) {
+  if (Load32(base, record + 4) == 0) [[unlikely]] {
     // Before the heaps are created the pair has no mutex, and waiting on none would never end.
     // There is no heap to protect then either.
-    rex::LogError("core", "heap lock {}: no mutex (the heaps are not created yet)", index / 2);
+    LogNoMutex(index);
     return;
   }
-  const uint32_t self = Calls::ThreadId(ctx, base);
-  if (LoadOwner(base, record) == self) {
-    // The lock is not re-entrant: waiting here would never end.
-    const std::string text = fmt::format("heap lock {}: thread {:08X} already holds it", index / 2, self);
-    rex::LogError("core", "{}", text);
-    throw std::logic_error(text);
-  }
-  while (Calls::TryAcquire(ctx, base, record) != 0) std::this_thread::yield();
+  const uint32_t self = calls.ThreadId(ctx, base);
+  // The lock is not re-entrant: waiting here would never end.
+  if (LoadOwner(base, record) == self) [[unlikely]] FailNestedLock(index, self);
+  while (calls.TryAcquire(ctx, base, record) != 0) std::this_thread::yield();
 }
 
-// The same steps without the dispatcher: the platform's wait and release on the mutex object the
-// calling thread found before (guest::WaitForObjectRepeated), the guest thread id read directly.
-struct Direct {
-  static uint32_t ThreadId(PPCContext&, uint8_t*) { return guest::CurrentGuestThreadId(); }
-  static uint32_t Wait(PPCContext&, uint8_t*, uint32_t handle) {
-    rex::system::XThread::HonourSuspension();  // as the platform's wait does
-    return guest::WaitForObjectRepeated(handle, 0);
+// (index, acquire): takes or releases the lock of the index's pair.
+template <typename Calls>
+void Lock(Calls& calls, PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+  if (index >= kLockedIndexLimit) [[unlikely]] {
+    LogNoLock(index);
+    return;
   }
-  static uint32_t ReleaseMutex(PPCContext&, uint8_t*, uint32_t handle) {
-    return guest::ReleaseMutexObjectRepeated(handle) ? 1 : 0;
+  if (acquire) {
+    Acquire(calls, ctx, base, index);
+  } else {
+    calls.Release(ctx, base, LockRecord(index));
   }
-  static uint32_t TryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
-    return MutexTryAcquire<Direct>(ctx, base, record);
-  }
-  static uint32_t Release(PPCContext& ctx, uint8_t* base, uint32_t record) {
-    return MutexRelease<Direct>(ctx, base, record);
-  }
-  static void Lock(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
-    game::top_level::Lock<Direct>(ctx, base, index, acquire);
-  }
-};
+}
 
 void HeapLock(PPCContext& ctx, uint8_t* base) {
-  Lock<ThroughDispatcher>(ctx, base, Arg(ctx, 0), (Arg(ctx, 1) & 0xFF) != 0);
+  ThroughDispatcher calls;
+  Lock(calls, ctx, base, Arg(ctx, 0), (Arg(ctx, 1) & 0xFF) != 0);
 }
 void HeapMutexTryAcquire(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = MutexTryAcquire<ThroughDispatcher>(ctx, base, Arg(ctx, 0));
+  ThroughDispatcher calls;
+  ctx.r3 = MutexTryAcquire(calls, ctx, base, Arg(ctx, 0));
 }
-void HeapMutexRelease(PPCContext& ctx, uint8_t* base) { ctx.r3 = MutexRelease<ThroughDispatcher>(ctx, base, Arg(ctx, 0)); }
+void HeapMutexRelease(PPCContext& ctx, uint8_t* base) {
+  ThroughDispatcher calls;
+  ctx.r3 = MutexRelease(calls, ctx, base, Arg(ctx, 0));
+}
+
+// Each thread's mutex object behind each pair's handle, found again once the handle may name another.
+constinit thread_local std::array<guest::RepeatedMutex, kHeapLockRecordCount> t_pair_mutexes{};
+
+// The lock path's steps without the dispatcher, for the lock and the unlock of one heap operation
+// on an index that has a lock record: the calling thread's ids are read once for both, and the
+// platform's wait and release work on the mutex object the thread found behind the pair's handle
+// before (guest::RepeatedMutex).
+class Direct {
+ public:
+  explicit Direct(uint32_t index) : mutex_(t_pair_mutexes[index / 2]) {}
+  uint32_t ThreadId(PPCContext&, uint8_t*) const { return self_; }
+  [[gnu::always_inline]] uint32_t Wait(PPCContext&, uint8_t*, uint32_t handle) {
+    rex::system::XThread::HonourSuspension();  // as the platform's wait does
+    return mutex_.TryWait(handle, caller_);
+  }
+  [[gnu::always_inline]] uint32_t ReleaseMutex(PPCContext&, uint8_t*, uint32_t handle) {
+    return mutex_.Release(handle, caller_) ? 1 : 0;
+  }
+  [[gnu::always_inline]] uint32_t TryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
+    return MutexTryAcquire(*this, ctx, base, record);
+  }
+  [[gnu::always_inline]] uint32_t Release(PPCContext& ctx, uint8_t* base, uint32_t record) {
+    return MutexRelease(*this, ctx, base, record);
+  }
+
+ private:
+  const uint32_t self_ = guest::CurrentGuestThreadId();
+  const guest::MutexCaller caller_;
+  guest::RepeatedMutex& mutex_;
+};
 
 // Every heap operation takes and gives back its pair's lock, so the lock path runs its own steps
 // directly while no hook or fake stands at any of them (tests fake the mutex steps and the thread
-// id); otherwise each step goes through the dispatcher.
+// id); otherwise each step goes through the dispatcher. Looked at again for the unlock.
 constexpr rex::OwnFunction kLockPath[] = {{addr::kHeapLock, &HeapLock},
                                           {addr::kHeapMutexTryAcquire, &HeapMutexTryAcquire},
                                           {addr::kHeapMutexRelease, &HeapMutexRelease},
@@ -164,23 +194,29 @@ constexpr rex::OwnFunction kLockPath[] = {{addr::kHeapLock, &HeapLock},
                                           {guest::kReleaseMutexObject, &guest::GuestReleaseMutexObject},
                                           {guest::kCurrentGuestThreadId, &guest::GuestCurrentGuestThreadId}};
 
-void LockPair(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
-  if (rex::OwnFunctionsStand<kLockPath>()) {
-    Direct::Lock(ctx, base, index, acquire);
-  } else {
-    ThroughDispatcher::Lock(ctx, base, index, acquire);
-  }
+[[gnu::noinline]] void LockThroughDispatcher(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+  ThroughDispatcher::Lock(ctx, base, index, acquire);
 }
 
 // Holds the lock of an index's pair for one heap operation; released also when the operation fails.
+// The index has a lock record (every caller has checked it).
 class PairLock {
  public:
-  PairLock(PPCContext& ctx, uint8_t* base, uint32_t index) : ctx_(ctx), base_(base), index_(index) {
-    LockPair(ctx_, base_, index_, true);
+  [[gnu::always_inline]] PairLock(PPCContext& ctx, uint8_t* base, uint32_t index)
+      : ctx_(ctx), base_(base), index_(index), direct_(index) {
+    if (rex::OwnFunctionsStand<kLockPath>()) [[likely]] {
+      Acquire(direct_, ctx_, base_, index_);
+    } else {
+      LockThroughDispatcher(ctx_, base_, index_, true);
+    }
   }
-  ~PairLock() {
+  [[gnu::always_inline]] ~PairLock() {
     try {
-      LockPair(ctx_, base_, index_, false);
+      if (rex::OwnFunctionsStand<kLockPath>()) [[likely]] {
+        direct_.Release(ctx_, base_, LockRecord(index_));
+      } else {
+        LockThroughDispatcher(ctx_, base_, index_, false);
+      }
     } catch (const std::exception& e) {
       rex::LogError("core", "heap lock {}: release failed: {}", index_ / 2, e.what());
     }
@@ -192,6 +228,7 @@ class PairLock {
   PPCContext& ctx_;
   uint8_t* base_;
   uint32_t index_;
+  Direct direct_;
 };
 
 // Creates the five lock records' mutexes; a lock that cannot exist stops start-up.

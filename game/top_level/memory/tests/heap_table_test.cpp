@@ -295,6 +295,52 @@ TEST_F(HeapTableTest, DeferAndFlushReachTheHeapUnderItsLock) {
 
 // Several guest threads allocate, write, check and free; blocks never overlap (each thread's pattern
 // survives until it frees the block) and the heaps are whole afterwards.
+// The direct lock path keeps each pair's mutex object per thread. A pair whose record names a new
+// mutex (made again, the old one still open) is locked on the new one; a thread that waited for the
+// pair's mutex during an operation owns it afterwards, and the next operation waits for it.
+TEST_F(HeapTableTest, DirectLockPathFollowsThePairsMutexAndOtherThreads) {
+  LaySmallDescriptors();
+  Call(addr::kHeapsInit);
+  const uint32_t record = Record(3), old_handle = Load32(base(), record + 4);
+  ASSERT_NE(Alloc6(64, 7), 0u);  // this thread now keeps the pair's mutex object
+  ASSERT_EQ(Run(addr::kHeapMutexInit, {record}), 0u);
+  const uint32_t handle = Load32(base(), record + 4);
+  ASSERT_NE(handle, old_handle);
+
+  std::atomic<int> phase{0};
+  uint32_t new_wait = 0, old_wait = 0, waited = 0;
+  std::thread waiter;
+  auto& alloc = FakeAt(addr::kGeneralHeapAlloc).Does([&](PPCContext& c, uint8_t*) {
+    if (!waiter.joinable()) {
+      std::thread([&] {
+        new_wait = guest::WaitForObject(handle, 0);
+        old_wait = guest::WaitForObject(old_handle, 0);
+        guest::ReleaseMutexObject(old_handle);
+      }).join();
+      waiter = std::thread([&] {
+        waited = guest::WaitForObject(handle, guest::kInfinite);  // until this operation's unlock
+        phase = 1;
+        while (phase != 2) std::this_thread::yield();
+        phase = 3;
+        guest::ReleaseMutexObject(handle);
+      });
+    } else {
+      EXPECT_EQ(phase.load(), 3) << "the second operation ran while the waiter held the lock";
+    }
+    c.r3 = 0;
+  });
+  EXPECT_EQ(Alloc6(64, 7), 0u);
+  EXPECT_EQ(new_wait, guest::kWaitTimeout) << "the operation held the record's new mutex";
+  EXPECT_EQ(old_wait, guest::kWaitObject0) << "and not the old one";
+  while (phase != 1) std::this_thread::yield();
+  EXPECT_EQ(waited, guest::kWaitObject0);
+  phase = 2;
+  EXPECT_EQ(Alloc6(64, 7), 0u);
+  waiter.join();
+  EXPECT_EQ(alloc.count(), 2u);
+  EXPECT_EQ(Load32(base(), record), 0u);
+}
+
 class HeapStressTest : public HeapTableTest {
  protected:
   void RunThreads(const std::vector<std::vector<uint32_t>>& indexes_per_thread, bool toggle_deferred) {

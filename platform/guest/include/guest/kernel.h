@@ -104,6 +104,13 @@ class HandleRef {
 };
 
 // ---- mutants ----
+// The calling thread as a mutex's owner fields name it. A caller that takes and gives back a mutex
+// within one operation reads it once for both.
+struct MutexCaller {
+  std::thread::id host = std::this_thread::get_id();
+  rex::system::XThread* thread = rex::system::XThread::GetCurrentThread();
+};
+
 // A mutex that its owning thread may acquire again (each acquisition needs one release). When its
 // owning guest thread ends without releasing, the next waiter gets it with the abandoned result.
 //
@@ -118,9 +125,42 @@ class Mutant final : public rex::system::XObject {
   ~Mutant() override;
   // Takes the mutex when the calling thread may do so on the word alone (see above); false leaves
   // everything as it was, for a full wait.
-  bool TryAcquireUncontended();
-  // Releases one acquisition of the calling thread; kStatusMutantNotOwned when it holds none.
-  uint32_t ReleaseMutant(int32_t* previous_count = nullptr);
+  [[gnu::always_inline]] bool TryAcquireUncontended(const MutexCaller& caller = {}) {
+    uint64_t word = word_.load(std::memory_order_acquire);
+    if ((word & kStateMask) != kWordFree || owner_.load(std::memory_order_relaxed) != caller.host ||
+        owner_thread_.load(std::memory_order_relaxed) != caller.thread) {
+      return false;
+    }
+    // Fails when another thread moved the state to the mutex since (a new generation).
+    if (!word_.compare_exchange_strong(word, word - kWordFree + kWordHeld, std::memory_order_acq_rel,
+                                       std::memory_order_relaxed)) {
+      return false;
+    }
+    recursion_.store(1, std::memory_order_relaxed);
+    return true;
+  }
+  // Releases one acquisition of the calling thread (its host id `self`); kStatusMutantNotOwned when
+  // it holds none.
+  uint32_t ReleaseMutant(int32_t* previous_count = nullptr) {
+    return ReleaseMutant(std::this_thread::get_id(), previous_count);
+  }
+  [[gnu::always_inline]] uint32_t ReleaseMutant(std::thread::id self, int32_t* previous_count = nullptr) {
+    uint64_t word = word_.load(std::memory_order_relaxed);
+    if ((word & kStateMask) == kWordHeld && owner_.load(std::memory_order_relaxed) == self) {
+      const int32_t depth = recursion_.load(std::memory_order_relaxed);
+      if (depth > 1) {
+        recursion_.store(depth - 1, std::memory_order_relaxed);
+        if (previous_count) *previous_count = 1 - depth;
+        return kStatusSuccess;
+      }
+      if (word_.compare_exchange_strong(word, word - kWordHeld + kWordFree, std::memory_order_acq_rel,
+                                        std::memory_order_relaxed)) {
+        if (previous_count) *previous_count = 0;
+        return kStatusSuccess;
+      }
+    }
+    return ReleaseOnMutex(self, previous_count);
+  }
   bool OwnedByCaller();
 
  protected:
@@ -166,6 +206,43 @@ bool ResetEventObject(uint32_t handle);
 // this way is kept until its kernel state ends. The results are the plain forms' results.
 uint32_t WaitForObjectRepeated(uint32_t handle, uint32_t milliseconds);
 bool ReleaseMutexObjectRepeated(uint32_t handle);
+
+namespace detail {
+// Moves whenever a handle may stop naming the object it named (a close, a reused number, a kernel
+// state made or ended); what a thread found behind a handle is good while it stands still.
+extern std::atomic<uint64_t> g_handle_epoch;
+}  // namespace detail
+
+// One mutex handle as a thread keeps it beside its own record of the handle (each thread its own
+// RepeatedMutex per handle it uses this way): the zero-timeout wait and the release of
+// WaitForObjectRepeated and ReleaseMutexObjectRepeated with the same results, where the object found
+// behind the handle and the caller's ids are used again without a look-up while the handle epoch
+// stands still. Any other case — another kind of object, no object, a wait that cannot take the
+// mutex on its word — goes to those forms.
+class RepeatedMutex {
+ public:
+  [[gnu::always_inline]] uint32_t TryWait(uint32_t handle, const MutexCaller& caller) {
+    if (Find(handle) && mutant_->TryAcquireUncontended(caller)) return kWaitObject0;
+    return WaitForObjectRepeated(handle, 0);
+  }
+  [[gnu::always_inline]] bool Release(uint32_t handle, const MutexCaller& caller) {
+    if (Find(handle)) return mutant_->ReleaseMutant(caller.host) == kStatusSuccess;
+    return ReleaseMutexObjectRepeated(handle);
+  }
+
+ private:
+  // Whether the handle names a mutex (then mutant_), looked up again when it may name another object.
+  [[gnu::always_inline]] bool Find(uint32_t handle) {
+    if (epoch_ != detail::g_handle_epoch.load(std::memory_order_acquire) || handle_ != handle) [[unlikely]] {
+      FindAgain(handle);
+    }
+    return mutant_ != nullptr;
+  }
+  [[gnu::noinline]] void FindAgain(uint32_t handle);
+  uint64_t epoch_ = 0;  // the epoch the object was found under; 0 (no epoch is 0): nothing found
+  uint32_t handle_ = 0;
+  Mutant* mutant_ = nullptr;  // kept until the kernel state ends; null when the handle names no mutex
+};
 // The stand-ins at kWaitForObject, kReleaseMutexObject and kCurrentGuestThreadId, for a module that
 // runs their steps directly while they still stand at their addresses (rex::OwnFunctionsStand).
 void GuestWaitForObject(PPCContext& ctx, uint8_t* base);
