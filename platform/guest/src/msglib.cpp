@@ -232,6 +232,14 @@ class Library {
     return uint32_t(instances_.size());
   }
 
+  // The service threads take no library lock, so waiting under it stalls only other callers.
+  bool WaitForPolls(uint64_t tick) {
+    std::lock_guard lock(mutex_);
+    for (auto& [h, inst] : instances_)
+      if (!inst->service->WaitForPoll(tick)) return false;
+    return true;
+  }
+
  private:
   Instance* Find(uint32_t instance) {
     auto it = instances_.find(instance);
@@ -453,6 +461,11 @@ uint32_t LiveInstances() {
 std::optional<uint64_t> LastHeardMs(uint32_t connection) {
   Library* lib = Lib();
   return lib == nullptr ? std::nullopt : lib->LastHeard(connection);
+}
+
+bool WaitForServiceStep(uint64_t host_tick) {
+  Library* lib = Lib();
+  return lib == nullptr || lib->WaitForPolls(host_tick / 1'000'000u);
 }
 
 REX_GUEST_STANDIN(kMsgLibCreate, MsgLibCreate)

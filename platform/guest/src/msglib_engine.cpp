@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "rex/logging.h"
 
@@ -395,10 +396,23 @@ ServiceThread::~ServiceThread() {
   thread_.join();
 }
 
+bool ServiceThread::WaitForPoll(uint64_t tick) {
+  engine_.Wake();  // the round under way may have read the clock before it moved
+  std::unique_lock lock(polled_mutex_);
+  return polled_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return polled_ && polled_at_ >= tick; });
+}
+
 void ServiceThread::Run() {
   // Woken by traffic and by the caller's sends; at least once a millisecond for the clock.
   while (!stop_.load()) {
-    engine_.Poll(clock_());
+    const uint64_t now = clock_();
+    engine_.Poll(now);
+    {
+      std::lock_guard lock(polled_mutex_);
+      polled_at_ = now;
+      polled_ = true;
+    }
+    polled_cv_.notify_all();
     engine_.WaitForWork(1);
   }
 }

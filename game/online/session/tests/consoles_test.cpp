@@ -445,6 +445,7 @@ TEST_F(ConsolesTest, AMemberThatStopsMidRoundTimesOutAndBreaksTheRound) {
   bool gone = false;
   for (int step = 0; step < 40 && !gone; ++step) {
     AdvanceClock(guest::msglib::kHeartbeatMs * 1'000'000);
+    ASSERT_TRUE(guest::msglib::WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
     gone = RunUntil([&] { return Members(host.L).size() == 1; }, 50);
   }
   ASSERT_TRUE(gone) << "host in state " << State(host);
@@ -480,6 +481,7 @@ TEST_F(ConsolesTest, InPlayModeAMemberThatTimesOutStaysForItsScore) {
   bool broken = false;
   for (int step = 0; step < 40 && !broken; ++step) {
     AdvanceClock(guest::msglib::kHeartbeatMs * 1'000'000);
+    ASSERT_TRUE(guest::msglib::WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
     broken = RunUntil([&] { return State(host) != 10; }, 50);
   }
   ASSERT_TRUE(broken);

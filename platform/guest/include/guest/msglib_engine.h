@@ -128,12 +128,20 @@ class ServiceThread {
   ServiceThread(const ServiceThread&) = delete;
   ServiceThread& operator=(const ServiceThread&) = delete;
 
+  // Blocks until a round has finished polling at a tick at or past `tick` (tests move a fake clock
+  // and wait here before they look for what the new time brings). False after ten seconds.
+  bool WaitForPoll(uint64_t tick);
+
  private:
   void Run();
 
   Engine& engine_;
   std::function<uint64_t()> clock_;
   std::atomic<bool> stop_{false};
+  std::mutex polled_mutex_;
+  std::condition_variable polled_cv_;
+  uint64_t polled_at_ = 0;  // the tick of the last finished round
+  bool polled_ = false;
   std::thread thread_;
 };
 
