@@ -48,5 +48,9 @@ std::optional<uint64_t> LastHeardMs(uint32_t connection);
 // what a moved fake clock brings (heartbeats out, silent peers lost) is done before the caller
 // looks. False when a round did not come within ten seconds.
 bool WaitForServiceStep(uint64_t host_tick);
+// Blocks until what the instances of this process have queued is sent and what they sent one
+// another is in the receivers' event queues (tests run consoles frame by frame and wait here between
+// frames, so a message takes one frame whatever the threads' scheduling). False after ten seconds.
+bool WaitForDelivery();
 
 }  // namespace guest::msglib
