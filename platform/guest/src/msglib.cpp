@@ -4,6 +4,7 @@
 // MsgLibNextEvent, never by the service thread.
 #include "guest/msglib.h"
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -232,6 +233,30 @@ class Library {
     return uint32_t(instances_.size());
   }
 
+  // The service threads take no library lock, so waiting under it stalls only other callers.
+  bool WaitForPolls(uint64_t tick) {
+    std::lock_guard lock(mutex_);
+    for (auto& [h, inst] : instances_)
+      if (!inst->service->WaitForPoll(tick)) return false;
+    return true;
+  }
+
+  // Rounds run on every instance that still has something in flight, until none has.
+  bool WaitForDelivery() {
+    std::lock_guard lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      bool settled = true;
+      for (auto& [h, inst] : instances_) {
+        if (inst->engine->Settled()) continue;
+        settled = false;
+        if (!inst->service->WaitForRound()) return false;
+      }
+      if (settled) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+  }
+
  private:
   Instance* Find(uint32_t instance) {
     auto it = instances_.find(instance);
@@ -453,6 +478,16 @@ uint32_t LiveInstances() {
 std::optional<uint64_t> LastHeardMs(uint32_t connection) {
   Library* lib = Lib();
   return lib == nullptr ? std::nullopt : lib->LastHeard(connection);
+}
+
+bool WaitForServiceStep(uint64_t host_tick) {
+  Library* lib = Lib();
+  return lib == nullptr || lib->WaitForPolls(host_tick / 1'000'000u);
+}
+
+bool WaitForDelivery() {
+  Library* lib = Lib();
+  return lib == nullptr || lib->WaitForDelivery();
 }
 
 REX_GUEST_STANDIN(kMsgLibCreate, MsgLibCreate)

@@ -2,14 +2,17 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "rex/logging.h"
 
@@ -377,6 +380,26 @@ void Engine::SetTakingRequests(bool take) {
   });
 }
 
+bool Engine::Settled() const {
+  std::vector<pollfd> fds;
+  {
+    std::lock_guard lock(mutex_);
+    if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
+    for (const auto& [handle, link] : links_) {
+      if (link.fd < 0 || link.state == ConnectionState::kClosed) continue;
+      if (!link.out.empty()) return false;
+      // Sent but not yet taken in by the peer's end (the loopback may hand it on later).
+      int unacknowledged = 0;
+      if (::ioctl(link.fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return false;
+      fds.push_back({link.fd, POLLIN, 0});
+    }
+  }
+  if (::poll(fds.data(), fds.size(), 0) <= 0) return true;
+  for (const pollfd& p : fds)
+    if (p.revents != 0) return false;
+  return true;
+}
+
 std::optional<Event> Engine::NextEvent() {
   std::lock_guard lock(mutex_);
   pumped_ = now_;
@@ -395,10 +418,33 @@ ServiceThread::~ServiceThread() {
   thread_.join();
 }
 
+bool ServiceThread::WaitForPoll(uint64_t tick) {
+  engine_.Wake();  // the round under way may have read the clock before it moved
+  std::unique_lock lock(polled_mutex_);
+  return polled_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return polled_ && polled_at_ >= tick; });
+}
+
+bool ServiceThread::WaitForRound() {
+  std::unique_lock lock(polled_mutex_);
+  const uint64_t done = rounds_ + 1;
+  lock.unlock();
+  engine_.Wake();
+  lock.lock();
+  return polled_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return rounds_ >= done; });
+}
+
 void ServiceThread::Run() {
   // Woken by traffic and by the caller's sends; at least once a millisecond for the clock.
   while (!stop_.load()) {
-    engine_.Poll(clock_());
+    const uint64_t now = clock_();
+    engine_.Poll(now);
+    {
+      std::lock_guard lock(polled_mutex_);
+      polled_at_ = now;
+      polled_ = true;
+      ++rounds_;
+    }
+    polled_cv_.notify_all();
     engine_.WaitForWork(1);
   }
 }

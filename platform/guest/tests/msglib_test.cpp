@@ -1,7 +1,8 @@
 // The messaging library's guest functions between two network contexts on 127.0.0.1: the event
 // records as the guest reads them (the request's unaligned fields among them), accept and refusal
 // with their replies, data with target and flags, close at both ends, the instance's flag, the
-// argument checks, and a peer that stops taking events timing out on the fake tick.
+// argument checks, a peer that stops taking events timing out on the fake tick, and the waits that
+// let tests see what is in flight.
 #include "guest/msglib.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,35 @@ TEST_F(MsgLibTest, APeerThatStopsTakingEventsIsLostAfterTheTimeOut) {
   ASSERT_NE(lost, 0u);
   EXPECT_EQ(Field(lost, ev::kStatus), kStatusDisconnected);
   Call(kMsgLibReleaseEvent, {lost});
+}
+
+// What tests running consoles frame by frame wait on: once the sends are delivered the receiver's
+// events are there at the first look, and once the service threads polled at a moved clock its
+// time-outs have fired.
+TEST_F(MsgLibTest, TheWaitsLeaveNothingInFlight) {
+  Call(kMsgLibReleaseEvent, {Join()});
+  ASSERT_EQ(Send(client_conn_, std::vector<uint8_t>(3000, 5)), 0u);
+  ASSERT_EQ(Send(host_conn_, {4, 4}), 0u);
+  ASSERT_TRUE(WaitForDelivery());
+  for (auto [instance, length] : {std::pair{host_, 3000u}, std::pair{client_, 2u}}) {
+    Call(kMsgLibNextEvent, {instance, 0, scratch_ + 16});
+    ASSERT_EQ(uint32_t(Result()), 0u) << "delivered";
+    const uint32_t d = rex::Load32(base(), scratch_ + 16);
+    EXPECT_EQ(Field(d, ev::kLength), length);
+    Call(kMsgLibReleaseEvent, {d});
+  }
+  // Neither side took an event during the time-out: neither beat, so both lose the other (the one
+  // that polls first closes, and that close is in flight to the other).
+  AdvanceClock(kTimeoutMs * 1'000'000);
+  ASSERT_TRUE(WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
+  ASSERT_TRUE(WaitForDelivery());
+  for (uint32_t instance : {host_, client_}) {
+    Call(kMsgLibNextEvent, {instance, 0, scratch_ + 16});
+    ASSERT_EQ(uint32_t(Result()), 0u) << "lost at the moved clock";
+    const uint32_t lost = rex::Load32(base(), scratch_ + 16);
+    EXPECT_EQ(Field(lost, ev::kStatus), kStatusDisconnected);
+    Call(kMsgLibReleaseEvent, {lost});
+  }
 }
 
 TEST_F(MsgLibTest, ArgumentsAreCheckedBeforeUse) {

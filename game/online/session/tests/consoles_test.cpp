@@ -6,12 +6,12 @@
 // the host starts, the slot list goes out, every member announces itself, the round set-up goes
 // out and play begins; in-play data and values cross; the play ends, the scores are written and
 // the room gathers again. Every loop is bounded in frames and in wall time; nothing sleeps: between
-// frames the test waits for the session service to finish what was asked, or yields to the
-// messaging library's threads.
+// frames the test waits for the session service to finish what was asked and for the messaging
+// library's threads to deliver what was sent (so a message takes one frame however the threads are
+// scheduled), and after moving the clock for those threads to have polled at the new time.
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "game/assets/addresses.h"
 #include "game/input/addresses.h"
@@ -129,7 +129,7 @@ class ConsolesTest : public SessionFixture {
   }
   // Runs every console that is not paused a frame at a time until `done` holds: at most `frames`
   // frames and 20 seconds. Between frames it waits (bounded) until the session service has
-  // finished the requests the frame started, and yields to the messaging library's threads.
+  // finished the requests the frame started and the messages sent are in their receivers' queues.
   bool RunUntil(const std::function<bool()>& done, int frames = 6000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int f = 0; f < frames && std::chrono::steady_clock::now() < deadline; ++f) {
@@ -137,7 +137,7 @@ class ConsolesTest : public SessionFixture {
       for (auto& c : consoles_)
         if (!c->paused) Frame(*c);
       EXPECT_TRUE(guest::sessions::WaitForServiceIdle());
-      std::this_thread::yield();
+      EXPECT_TRUE(guest::msglib::WaitForDelivery());
     }
     return done();
   }
@@ -445,6 +445,7 @@ TEST_F(ConsolesTest, AMemberThatStopsMidRoundTimesOutAndBreaksTheRound) {
   bool gone = false;
   for (int step = 0; step < 40 && !gone; ++step) {
     AdvanceClock(guest::msglib::kHeartbeatMs * 1'000'000);
+    ASSERT_TRUE(guest::msglib::WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
     gone = RunUntil([&] { return Members(host.L).size() == 1; }, 50);
   }
   ASSERT_TRUE(gone) << "host in state " << State(host);
@@ -480,6 +481,7 @@ TEST_F(ConsolesTest, InPlayModeAMemberThatTimesOutStaysForItsScore) {
   bool broken = false;
   for (int step = 0; step < 40 && !broken; ++step) {
     AdvanceClock(guest::msglib::kHeartbeatMs * 1'000'000);
+    ASSERT_TRUE(guest::msglib::WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
     broken = RunUntil([&] { return State(host) != 10; }, 50);
   }
   ASSERT_TRUE(broken);

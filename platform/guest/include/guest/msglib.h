@@ -44,5 +44,13 @@ uint32_t LiveInstances();
 // The millisecond tick at which a guest connection last heard from its peer; none for an unknown
 // handle. Tests wait on it rather than sleeping while the service threads exchange heartbeats.
 std::optional<uint64_t> LastHeardMs(uint32_t connection);
+// Blocks until every instance's service thread has finished a round at or past the host tick, so
+// what a moved fake clock brings (heartbeats out, silent peers lost) is done before the caller
+// looks. False when a round did not come within ten seconds.
+bool WaitForServiceStep(uint64_t host_tick);
+// Blocks until what the instances of this process have queued is sent and what they sent one
+// another is in the receivers' event queues (tests run consoles frame by frame and wait here between
+// frames, so a message takes one frame whatever the threads' scheduling). False after ten seconds.
+bool WaitForDelivery();
 
 }  // namespace guest::msglib

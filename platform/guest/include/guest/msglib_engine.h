@@ -85,6 +85,9 @@ class Engine {
   void WaitForWork(int timeout_ms);
   void Wake();
   std::optional<Event> NextEvent();
+  // Nothing in flight: every connection's queued bytes are sent, and no socket holds bytes, an end
+  // or a connection not yet taken in.
+  bool Settled() const;
 
  private:
   struct Link {
@@ -128,12 +131,23 @@ class ServiceThread {
   ServiceThread(const ServiceThread&) = delete;
   ServiceThread& operator=(const ServiceThread&) = delete;
 
+  // Blocks until a round has finished polling at a tick at or past `tick` (tests move a fake clock
+  // and wait here before they look for what the new time brings). False after ten seconds.
+  bool WaitForPoll(uint64_t tick);
+  // Blocks until the next round has finished (false after ten seconds).
+  bool WaitForRound();
+
  private:
   void Run();
 
   Engine& engine_;
   std::function<uint64_t()> clock_;
   std::atomic<bool> stop_{false};
+  std::mutex polled_mutex_;
+  std::condition_variable polled_cv_;
+  uint64_t polled_at_ = 0;  // the tick of the last finished round
+  uint64_t rounds_ = 0;     // rounds finished
+  bool polled_ = false;
   std::thread thread_;
 };
 
