@@ -50,9 +50,29 @@ void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
   }
 }
 
+// Whether the processor fuses multiply-adds (the library's fmaf then runs the instruction below).
+const bool kFusedMultiplyAdd = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
+}();
+
+// x·y + z rounded once, as the library's fmaf makes it. With `kInstruction` (only where the processor
+// fuses, in code built for it) by the one instruction the library runs there, in its operand order
+// (of several NaN operands, x's comes out before y's and y's before z's), instead of a call.
+template <bool kInstruction>
+[[gnu::always_inline]] inline float LibraryFma(float x, float y, float z) {
+  if constexpr (kInstruction) {
+    asm("vfmadd213ss %[z], %[y], %[x]" : [x] "+x"(x) : [y] "x"(y), [z] "x"(z));
+    return x;
+  } else {
+    return std::fmaf(x, y, z);
+  }
+}
+
 // r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
+template <bool kInstruction = false>
 [[gnu::always_inline]] inline float RowDot(const float* row, float x, float y, float z) {
-  return std::fmaf(row[2], z, std::fmaf(row[0], x, row[1] * y));
+  return LibraryFma<kInstruction>(row[2], z, LibraryFma<kInstruction>(row[0], x, row[1] * y));
 }
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -208,14 +228,23 @@ void Mat4Scale(PPCContext& ctx, uint8_t* base) {
 
 // M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
 // product with c and the sum are one fused step. Column u gains s·w when `u_gains`. The rotations'
-// bodies and their host form run this one code.
-[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
+// bodies and their host form run this one code (where the processor fuses, its fused steps as the
+// instruction itself).
+template <bool kInstruction>
+[[gnu::always_inline]] inline void RotateColumnsWith(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
   for (int i = 0; i < 4; ++i) {
     const float u = m[4 * i + cu], w = m[4 * i + cw];
     const float sw = s * w, su = s * u;
-    m[4 * i + cu] = std::fmaf(c, u, u_gains ? sw : -sw);
-    m[4 * i + cw] = std::fmaf(c, w, u_gains ? -su : su);
+    m[4 * i + cu] = LibraryFma<kInstruction>(c, u, u_gains ? sw : -sw);
+    m[4 * i + cw] = LibraryFma<kInstruction>(c, w, u_gains ? -su : su);
   }
+}
+[[gnu::noinline, gnu::target("fma")]] void RotateColumnsFused(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
+  RotateColumnsWith<true>(m, s, c, cu, cw, u_gains);
+}
+[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
+  if (kFusedMultiplyAdd) [[likely]] return RotateColumnsFused(m, s, c, cu, cw, u_gains);
+  RotateColumnsWith<false>(m, s, c, cu, cw, u_gains);
 }
 
 // The rotation's sine and cosine come from whatever stands at SinCos's address.
@@ -266,8 +295,19 @@ void RotateBy(Mat4& m, uint32_t axis, float angle) {
     for (int j = 0; j < 3; ++j) m[4 * i + j] *= s[j];
 }
 
+namespace {
+template <bool kInstruction>
+[[gnu::always_inline]] inline void TranslateWith(Mat4& m, float x, float y, float z) {
+  for (int i = 0; i < 4; ++i) m[4 * i + 3] = RowDot<kInstruction>(&m[4 * i], x, y, z) + m[4 * i + 3];
+}
+[[gnu::noinline, gnu::target("fma")]] void TranslateFused(Mat4& m, float x, float y, float z) {
+  TranslateWith<true>(m, x, y, z);
+}
+}  // namespace
+
 [[gnu::noinline]] void TranslateBy(Mat4& m, float x, float y, float z) {
-  for (int i = 0; i < 4; ++i) m[4 * i + 3] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
+  if (kFusedMultiplyAdd) [[likely]] return TranslateFused(m, x, y, z);
+  TranslateWith<false>(m, x, y, z);
 }
 
 // Row by row in four-wide steps with no fused step.
@@ -460,11 +500,6 @@ struct FusedColumns {
 [[gnu::noinline]] void ApplyPoint(const Mat& m, float x, float y, float z, float r[3]) {
   for (int i = 0; i < 3; ++i) r[i] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
 }
-
-const bool kFusedMultiplyAdd = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma") != 0;
-}();
 
 void TransformSingle(PPCContext& ctx, uint8_t* base, bool point) {
   const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);

@@ -330,6 +330,54 @@ TEST_F(MatrixTest, HostRotationsOfRepeatedAnglesMakeTheRoutinesResults) {
   }
 }
 
+// The fused steps of the rotations and of the translation step against the C library's fmaf itself
+// (called through a pointer, so that the compiler cannot put an instruction of its own choosing in its
+// place), NaNs of several payloads among the operands: the same words, bit for bit, whether or not the
+// processor fuses multiply-adds.
+TEST_F(MatrixTest, RotationsAndTranslateFuseAsTheLibrarysFma) {
+  static float (*volatile const library_fma)(float, float, float) = std::fmaf;
+  std::mt19937 rng(91);
+  auto word = [&] { return AwkwardFloatWord(rng, true, true, 9); };
+  const uint32_t m = Alloc(64);
+  constexpr uint32_t kRotations[3] = {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ};
+  // The columns each rotation mixes, and whether the first of them gains s·w.
+  constexpr struct {
+    int u, w;
+    bool u_gains;
+  } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
+  auto expect_same = [&](const Mat4& want, int round) {
+    const Mat4 got = LoadMat4(base(), m);
+    for (int k = 0; k < 16; ++k) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(want[k]), std::bit_cast<uint32_t>(got[k])) << round << " " << k;
+    }
+  };
+  for (int round = 0; round < 3000; ++round) {
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, word());
+    Mat4 want = LoadMat4(base(), m);
+    if (round % 2 == 0) {
+      const uint32_t axis = uint32_t(round / 2 % 3);
+      const float angle = std::bit_cast<float>(word());
+      const auto [s, c] = SinCos(angle);
+      const auto [u, w, u_gains] = kColumns[axis];
+      for (int i = 0; i < 4; ++i) {
+        const float mu = want[4 * i + u], mw = want[4 * i + w], sw = s * mw, su = s * mu;
+        want[4 * i + u] = library_fma(c, mu, u_gains ? sw : -sw);
+        want[4 * i + w] = library_fma(c, mw, u_gains ? -su : su);
+      }
+      ctx.f1 = angle;
+      Call(kRotations[axis], {m});
+    } else {
+      const float x = std::bit_cast<float>(word()), y = std::bit_cast<float>(word()), z = std::bit_cast<float>(word());
+      for (int i = 0; i < 4; ++i) {
+        const float* row = &want[4 * i];
+        want[4 * i + 3] = library_fma(row[2], z, library_fma(row[0], x, row[1] * y)) + row[3];
+      }
+      CallWithFloats(addr::kMat4Translate, m, {x, y, z});
+    }
+    expect_same(want, round);
+  }
+}
+
 TEST_F(MatrixTest, DeterminantAndInverse) {
   const uint32_t id = LayMat(Identity());
   Call(addr::kMat4Determinant, {id});

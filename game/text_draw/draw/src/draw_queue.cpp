@@ -19,13 +19,18 @@ uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * i
 // Runs each(command) for every non-null command filed in a list, in order. The list's positions are
 // re-read each step (a draw may file into the list and move its storage), through one host pointer to
 // its header (the lists lie in the image's data).
+// The command a few places on is asked into the cache meanwhile: a hint only, nothing is read from
+// it here (the heap's commands lie below the high window, and a hint at any other place is void).
 template <class Each>
 [[gnu::always_inline]] inline void ForEachFiled(uint8_t* base, uint32_t list, Each&& each) {
+  constexpr uint32_t kAhead = 4;
   const uint8_t* header = rex::HostPtr(base, list);
   for (uint32_t i = 0;; ++i) {
-    const uint32_t at = rex::LoadBE32(header) + 4 * i;
-    if (at >= rex::LoadBE32(header + 4)) break;
-    if (const uint32_t command = rex::Load32(base, at)) each(command);
+    const uint32_t at = rex::LoadBE32(header) + 4 * i, last = rex::LoadBE32(header + 4);
+    if (at >= last) break;
+    const uint8_t* word = rex::HostPtr(base, at);  // the list's words are one block
+    if (last - at > 4 * kAhead) __builtin_prefetch(base + rex::LoadBE32(word + 4 * kAhead));
+    if (const uint32_t command = rex::LoadBE32(word)) each(command);
   }
 }
 

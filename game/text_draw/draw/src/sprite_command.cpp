@@ -220,8 +220,12 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
   float local[4][2];
   const float w = FloatAt(p + sp::kSource + 8), h = FloatAt(p + sp::kSource + 12);
   if (geometry == c) {
-    const float l[4][2] = {{0.0f, 0.0f}, {0.0f, h}, {w, h}, {w, 0.0f}};
-    std::memcpy(local, l, sizeof(local));
+    // Element by element: a block built in one place and copied whole would be read back from
+    // stores it only partly overlaps.
+    local[0][0] = 0.0f, local[0][1] = 0.0f;
+    local[1][0] = 0.0f, local[1][1] = h;
+    local[2][0] = w, local[2][1] = h;
+    local[3][0] = w, local[3][1] = 0.0f;
   } else {
     rex::GuestStackFrame frame(ctx, base, 64 + 12);
     const uint32_t inverse = frame.Local(), p = frame.Local(64);
