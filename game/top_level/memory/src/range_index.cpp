@@ -34,17 +34,27 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
   return size_t(b - keys) + (*b <= key);
 }
 
-// How many of a leaf's keys lie below the key, the unused ones holding the largest key. Three probes
-// pick the run of sixteen where the count ends (every key before it is below), and the sixteen are
-// compared at once: a fixed count of comparisons that compilers turn into a few vector instructions.
+// How many of a leaf's keys lie below the key, the unused ones holding the largest key. Probes pick
+// the run of sixteen where the count ends (every key before it is below), and the sixteen are
+// compared at once. The keys are sorted, so those below form a prefix of the run: its length is the
+// count of low set bits in the comparisons' mask.
 template <size_t kCapacity>
 uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
   static_assert(kCapacity % 16 == 0);
   uint32_t run = 0;
   for (uint32_t probe = 15; probe + 1 < kCapacity; probe += 16) run += 16 * uint32_t(keys[probe] < key);
-  uint32_t n = run;
-  for (uint32_t i = 0; i < 16; ++i) n += keys[run + i] < key;
-  return n;
+  // key > k, unsigned: a signed compare once both have the top bit flipped.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(key)), flip);
+  __m128i below[4];
+  for (uint32_t q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + run + 4 * q));
+    below[q] = _mm_cmpgt_epi32(limit, _mm_xor_si128(v, flip));
+  }
+  // All-ones or zero lanes narrow to bytes without change.
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(below[0], below[1]), _mm_packs_epi32(below[2], below[3]));
+  const uint32_t mask = uint32_t(_mm_movemask_epi8(bytes));
+  return run + uint32_t(std::countr_zero(~mask | 0x10000u));
 }
 
 // Bit i set when entry i of a leaf (of `count`) offers at least `need`: all thirty-two compared at
