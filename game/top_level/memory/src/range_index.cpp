@@ -471,14 +471,8 @@ void StartMap::Put(uint32_t key, uint32_t record) {
   }
 }
 
-bool StartMap::Erase(uint32_t key) {
-  if (slots_.empty()) return false;
-  size_t i = Home(key);
-  while (true) {
-    if (slots_[i].record == 0) return false;
-    if (slots_[i].key == key) break;
-    i = (i + 1) & mask_;
-  }
+void StartMap::EraseAt(size_t slot) {
+  size_t i = slot;
   // Backward shift: later entries of the probe run move into the hole when their home allows it, so
   // that no search stops early at it.
   for (size_t j = (i + 1) & mask_; slots_[j].record != 0; j = (j + 1) & mask_) {
@@ -491,7 +485,6 @@ bool StartMap::Erase(uint32_t key) {
   }
   slots_[i] = {0, 0};
   --live_;
-  return true;
 }
 
 std::vector<StartMap::Entry> StartMap::Entries() const {
