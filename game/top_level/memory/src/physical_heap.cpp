@@ -652,9 +652,11 @@ bool Contiguous(const FreeView& a, const FreeView& b) {
 // into the previous range and then the next one; each record's fields are read once.
 uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
-  const uint32_t r = index.allocated.Find(block);
-  if (r == 0 || !IsAllocated(base, r)) return 0;
-  index.allocated.Erase(block);
+  const size_t slot = index.allocated.SlotOf(block);
+  if (slot == memory_detail::StartMap::kNoSlot) return 0;
+  const uint32_t r = index.allocated.RecordAt(slot);
+  if (!IsAllocated(base, r)) return 0;
+  index.allocated.EraseAt(slot);
   uint8_t* fields = Fields(base, r);
   fields[ph::kFlags] = uint8_t(fields[ph::kFlags] & ~ph::kFlagAllocated);
   const uint32_t head = InUseHead(manager), prev = Prev(base, r), next = Next(base, r);

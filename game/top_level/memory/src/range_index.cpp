@@ -34,17 +34,27 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
   return size_t(b - keys) + (*b <= key);
 }
 
-// How many of a leaf's keys lie below the key, the unused ones holding the largest key. Three probes
-// pick the run of sixteen where the count ends (every key before it is below), and the sixteen are
-// compared at once: a fixed count of comparisons that compilers turn into a few vector instructions.
+// How many of a leaf's keys lie below the key, the unused ones holding the largest key. Probes pick
+// the run of sixteen where the count ends (every key before it is below), and the sixteen are
+// compared at once. The keys are sorted, so those below form a prefix of the run: its length is the
+// count of low set bits in the comparisons' mask.
 template <size_t kCapacity>
 uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
   static_assert(kCapacity % 16 == 0);
   uint32_t run = 0;
   for (uint32_t probe = 15; probe + 1 < kCapacity; probe += 16) run += 16 * uint32_t(keys[probe] < key);
-  uint32_t n = run;
-  for (uint32_t i = 0; i < 16; ++i) n += keys[run + i] < key;
-  return n;
+  // key > k, unsigned: a signed compare once both have the top bit flipped.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(key)), flip);
+  __m128i below[4];
+  for (uint32_t q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + run + 4 * q));
+    below[q] = _mm_cmpgt_epi32(limit, _mm_xor_si128(v, flip));
+  }
+  // All-ones or zero lanes narrow to bytes without change.
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(below[0], below[1]), _mm_packs_epi32(below[2], below[3]));
+  const uint32_t mask = uint32_t(_mm_movemask_epi8(bytes));
+  return run + uint32_t(std::countr_zero(~mask | 0x10000u));
 }
 
 // Bit i set when entry i of a leaf (of `count`) offers at least `need`: all thirty-two compared at
@@ -461,14 +471,8 @@ void StartMap::Put(uint32_t key, uint32_t record) {
   }
 }
 
-bool StartMap::Erase(uint32_t key) {
-  if (slots_.empty()) return false;
-  size_t i = Home(key);
-  while (true) {
-    if (slots_[i].record == 0) return false;
-    if (slots_[i].key == key) break;
-    i = (i + 1) & mask_;
-  }
+void StartMap::EraseAt(size_t slot) {
+  size_t i = slot;
   // Backward shift: later entries of the probe run move into the hole when their home allows it, so
   // that no search stops early at it.
   for (size_t j = (i + 1) & mask_; slots_[j].record != 0; j = (j + 1) & mask_) {
@@ -481,7 +485,6 @@ bool StartMap::Erase(uint32_t key) {
   }
   slots_[i] = {0, 0};
   --live_;
-  return true;
 }
 
 std::vector<StartMap::Entry> StartMap::Entries() const {

@@ -155,16 +155,31 @@ class StartMap {
   // Sets the record at the key (a record address, never 0).
   void Put(uint32_t key, uint32_t record);
   // False when there is no entry at the key.
-  bool Erase(uint32_t key);
+  bool Erase(uint32_t key) {
+    const size_t slot = SlotOf(key);
+    if (slot == kNoSlot) return false;
+    EraseAt(slot);
+    return true;
+  }
   // The record at the key, or 0.
   uint32_t Find(uint32_t key) const {
-    if (slots_.empty()) return 0;
+    const size_t slot = SlotOf(key);
+    return slot == kNoSlot ? 0 : slots_[slot].record;
+  }
+
+  // A look-up that may be followed by the erasure of what it found, without a second probe: the
+  // slot of the key (kNoSlot when there is none), its record, and the erasure of the slot's entry.
+  static constexpr size_t kNoSlot = ~size_t(0);
+  size_t SlotOf(uint32_t key) const {
+    if (slots_.empty()) return kNoSlot;
     for (size_t i = Home(key);; i = (i + 1) & mask_) {
       const Entry& e = slots_[i];
-      if (e.record == 0) return 0;
-      if (e.key == key) return e.record;
+      if (e.record == 0) return kNoSlot;
+      if (e.key == key) return i;
     }
   }
+  uint32_t RecordAt(size_t slot) const { return slots_[slot].record; }
+  void EraseAt(size_t slot);
   // Every entry in key order (for checks against the guest structures).
   std::vector<Entry> Entries() const;
 

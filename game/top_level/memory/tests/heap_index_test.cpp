@@ -21,12 +21,16 @@ using rex::Load32;
 
 TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
   // Few distinct keys make many updates and misses; many keys make many leaves, split and merged.
-  for (const auto& [seed, distinct] : {std::pair{1u, 512u}, {2u, 512u}, {3u, 6000u}}) {
-    const uint32_t keys = distinct;  // (a copy the lambda below may capture)
+  // Keys straddling 2^31 catch a search that compares addresses as signed numbers.
+  struct Case {
+    uint32_t seed, distinct, first_key;
+  };
+  for (const Case& c : {Case{1, 512, 0}, {2, 512, 0}, {3, 6000, 0}, {4, 6000, 0x7FFE8000u}}) {
+    const uint32_t seed = c.seed, keys = c.distinct, first_key = c.first_key;
     std::mt19937 rng(seed);
     RangeIndex index;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> model;  // key -> size, payload
-    auto key = [&] { return (rng() % keys) * 32; };
+    auto key = [&] { return first_key + (rng() % keys) * 32; };
     for (int step = 0; step < 20000; ++step) {
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step);
       // Filling first, then churn, then draining: leaves split, then merge.
