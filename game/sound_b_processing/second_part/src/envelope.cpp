@@ -10,6 +10,7 @@
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
+
 namespace {
 
 namespace pa = ::game::sound_b_processing::addr;
@@ -53,9 +54,6 @@ void SndBEnvelopeNodeSetParams(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, node + env::kRelease, uint32_t(ctx.r8));
   rex::StoreF32(base, node + env::kSustain, float(ctx.f1));
 }
-
-// SndBEnvelopeNodeState (r3 node) -> state.
-void SndBEnvelopeNodeState(PPCContext& ctx, uint8_t* base) { ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + env::kState); }
 
 // SndBEnvelopeNodeStart (r3 node): from idle only, the start table from delay, attack, hold, decay and
 // the sustain level.

@@ -54,6 +54,12 @@ inline void RenderParent(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t
   }
 }
 
+// SndBEnvelopeNodeState (r3 node) -> state. Here, so that the voice, which asks it after every fill,
+// runs it in place while it stands at its address.
+inline void SndBEnvelopeNodeState(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + envelope::kState);
+}
+
 // The deleting destructor of a node class: class table back, the root destructor body, and the
 // memory released when bit 0 of the flags is set.
 void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t size);

@@ -6,6 +6,7 @@
 #include "game/audio_b_base/decoder_layouts.h"
 #include "guest/crt.h"
 #include "guest/numeric.h"
+#include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "second_part_internal.h"
 
@@ -213,8 +214,20 @@ void SndBVoiceFillHook(PPCContext& ctx, uint8_t* base) {
   if (const uint32_t bus = W(ctx.r4); bus != 0) Fill(ctx, base, W(ctx.r3), bus);
 }
 
+// The envelope's state, asked after every fill: its function runs directly while it stands at its
+// address (the same registers), through the address otherwise.
+constexpr rex::OwnFunction kOwnEnvelopeState[] = {{addr::kSndBEnvelopeNodeState, &SndBEnvelopeNodeState}};
+uint32_t EnvelopeState(PPCContext& ctx, uint8_t* base, uint32_t voice) {
+  if (rex::OwnFunctionsStand<kOwnEnvelopeState>()) [[likely]] {
+    ctx.r3 = voice + vo::kEnvelope;
+    SndBEnvelopeNodeState(ctx, base);
+    return W(ctx.r3);
+  }
+  return W(rex::CallGuest(ctx, base, addr::kSndBEnvelopeNodeState, {voice + vo::kEnvelope}));
+}
+
 bool IsDrained(PPCContext& ctx, uint8_t* base, uint32_t voice) {
-  if (W(rex::CallGuest(ctx, base, addr::kSndBEnvelopeNodeState, {voice + vo::kEnvelope})) == envelope::kFinished) return true;
+  if (EnvelopeState(ctx, base, voice) == envelope::kFinished) return true;
   if (V(base, voice, vo::kEndOfInput) != 1) return false;
   // A voice without channels has no first output: nothing readable there.
   const uint32_t first = V(base, voice, vo::kOutput);

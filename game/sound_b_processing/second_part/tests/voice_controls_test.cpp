@@ -231,6 +231,17 @@ TEST_F(VoiceControlsTest, FillCallsTheUserThenTheDecoderAndTheDrainedTestStopsIt
   EXPECT_EQ(CallR(addr::kSndBVoiceIsDrained, {w}), 0u);
   rex::Store32(base(), w + vo::kEnvelope + env::kState, env::kFinished);
   EXPECT_EQ(CallR(addr::kSndBVoiceIsDrained, {w}), 1u);
+  // The state is asked at its address: a hook there is reached after a fill and its answer counts.
+  const uint32_t x = Create(Config(2, 1));
+  Call(addr::kSndBVoiceStart, {x});
+  Call(addr::kSndBVoiceAfterFill, {x});
+  EXPECT_EQ(Word(x + vo::kPlaying), 1u);
+  rex::testing::Fake& state = FakeAt(addr::kSndBEnvelopeNodeState).Returns(env::kFinished);
+  Call(addr::kSndBVoiceAfterFill, {x});
+  ASSERT_EQ(state.count(), 1u);
+  EXPECT_EQ(uint32_t(state.calls()[0].r3), x + vo::kEnvelope);
+  EXPECT_EQ(Word(x + vo::kPlaying), 0u);
+  EXPECT_NE(Word(x + vo::kEnvelope + env::kState), env::kFinished);  // the hook's answer, not the field
 }
 
 }  // namespace
