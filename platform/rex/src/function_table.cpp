@@ -99,11 +99,9 @@ bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
 GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction function) {
   const Restamp restamp{stamp_};
   const uint32_t off = address - table_base_;
+  const uint32_t woff = address - kWindowBase;
   GuestFunction previous;
-  if (off < table_size_ && (off & 3) == 0) {
-    previous = code_table_[off >> 2];
-    code_table_[off >> 2] = function;
-  } else if (const uint32_t woff = address - kWindowBase; woff < kWindowSize && (woff & 3) == 0) {
+  if (woff < kWindowSize && (woff & 3) == 0) {
     std::unique_ptr<GuestFunction[]>& block = window_[woff >> 16];
     if (!block) {
       if (!function) return nullptr;
@@ -111,6 +109,9 @@ GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction fu
     }
     previous = block[(woff & 0xFFFF) >> 2];
     block[(woff & 0xFFFF) >> 2] = function;
+  } else if (off < table_size_ && (off & 3) == 0) {
+    previous = code_table_[off >> 2];
+    code_table_[off >> 2] = function;
   } else {
     auto it = other_.find(address);
     previous = it == other_.end() ? nullptr : it->second;

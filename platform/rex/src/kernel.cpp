@@ -7,16 +7,12 @@
 #include "rex/shutdown_hooks.h"
 
 namespace rex::system {
-namespace {
 
 std::atomic<KernelState*> g_kernel_state{nullptr};
-
-}  // namespace
 
 constinit thread_local XThread* detail::t_current_thread = nullptr;
 using detail::t_current_thread;
 
-KernelState* kernel_state() { return g_kernel_state.load(std::memory_order_acquire); }
 void set_kernel_state(KernelState* state) { g_kernel_state.store(state, std::memory_order_release); }
 
 size_t KernelState::NewExtensionId() {

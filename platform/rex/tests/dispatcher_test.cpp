@@ -152,6 +152,57 @@ TEST_F(DispatcherTest, EntriesAreFoundInTheUsualAndTheGivenCodeRangeAlike) {
   }
 }
 
+// An image address and one of our window's resolve alike: the hook stands over the translated body,
+// the body is what it replaced, a fake under the hook is what CallReplaced reaches, and an unaligned
+// neighbour names only what was set there itself.
+TEST_F(DispatcherTest, HooksStandInTheImageAndInTheWindowAlike) {
+  for (const uint32_t address : {0x82120F10u, 0x8F1E3010u}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << address);
+    const runtime::FunctionRecord records[] = {
+        {address, &TranslatedBody, "TranslatedBody", runtime::FunctionKind::kTranslated},
+        {address, &Hook, "Hook", runtime::FunctionKind::kHook}};
+    ASSERT_TRUE(dispatcher().Install(records));
+    EXPECT_EQ(dispatcher().Lookup(address), &Hook);
+    Call(address);
+    EXPECT_EQ(Result(), 3u);
+    CallReplaced(ctx, base(), address);
+    EXPECT_EQ(Result(), 1u);
+    FakeBodyAt(address).Returns(9);
+    CallReplaced(ctx, base(), address);
+    EXPECT_EQ(Result(), 9u);
+    EXPECT_EQ(dispatcher().Lookup(address), &Hook);
+    EXPECT_EQ(dispatcher().Lookup(address + 2), nullptr);
+    EXPECT_EQ(dispatcher().SetFunction(address + 2, &StandIn), nullptr);
+    EXPECT_EQ(dispatcher().Lookup(address + 2), &StandIn);
+    EXPECT_EQ(dispatcher().Lookup(address), &Hook);
+    EXPECT_EQ(dispatcher().SetFunction(address + 2, nullptr), &StandIn);
+    EXPECT_EQ(dispatcher().Lookup(address + 2), nullptr);
+  }
+}
+
+constexpr uint32_t kOwnInImage = 0x82120F40u;
+constexpr uint32_t kOwnInWindow = 0x8F1E3040u;
+REX_GUEST_FUNCTION(kOwnInImage, DoubleIt)
+REX_GUEST_FUNCTION(kOwnInWindow, TranslatedBody)
+constexpr OwnFunction kOwnFunctions[] = {{kOwnInImage, &DoubleIt}, {kOwnInWindow, &TranslatedBody}};
+
+// Own functions in the image and in the window stand while both addresses lead to them; a fake at
+// either address ends that, and removing the fake brings them back.
+TEST_F(DispatcherTest, OwnFunctionsStandWhileImageAndWindowEntriesLeadToThem) {
+  EXPECT_TRUE(OwnFunctionsStand<kOwnFunctions>());
+  for (const uint32_t address : {kOwnInImage, kOwnInWindow}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << address);
+    const runtime::GuestFunction own = dispatcher().Lookup(address);
+    auto& fake = FakeAt(address).Returns(7);
+    EXPECT_FALSE(OwnFunctionsStand<kOwnFunctions>());
+    Call(address);
+    EXPECT_EQ(Result(), 7u);
+    EXPECT_EQ(fake.count(), 1u);
+    dispatcher().SetFunction(address, own);
+    EXPECT_TRUE(OwnFunctionsStand<kOwnFunctions>());
+  }
+}
+
 TEST_F(DispatcherTest, TheStampChangesWithEveryChangeAndNamesOneDispatcher) {
   runtime::FunctionDispatcher& d = dispatcher();
   runtime::FunctionDispatcher other(nullptr);

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -27,6 +28,27 @@ REX_GUEST_FUNCTION(kRecordThread, RecordThread)
 REX_GUEST_FUNCTION(kInterruptHandler, InterruptHandler)
 
 class KernelTest : public testing::GuestTest {};
+
+// The kernel state is read inline on the test's side and set inside the runtime library: the runtime
+// made last reads back as its own, none once that one is gone, and a runtime made again as the new one.
+TEST(KernelStateTest, TheRuntimeMadeLastIsTheOneReadBack) {
+  const auto made = [] {
+    auto runtime = std::make_unique<Runtime>();
+    EXPECT_TRUE(runtime->Setup(PPCImageInfo{}));
+    EXPECT_NE(runtime->kernel_state(), nullptr);
+    return runtime;
+  };
+  auto first = made();
+  EXPECT_EQ(system::kernel_state(), first->kernel_state());
+  auto second = made();
+  EXPECT_EQ(system::kernel_state(), second->kernel_state());
+  second.reset();
+  EXPECT_EQ(system::kernel_state(), nullptr);
+  first.reset();  // not the current one: leaves none
+  EXPECT_EQ(system::kernel_state(), nullptr);
+  auto again = made();
+  EXPECT_EQ(system::kernel_state(), again->kernel_state());
+}
 
 TEST_F(KernelTest, GuestThreadRunsItsEntryWithAnIdAndAStack) {
   auto* t = new system::XThread(&kernel(), {64 * 1024, system::XThread::kCreateSuspended, kRecordThread, 0x1234});

@@ -51,19 +51,21 @@ class FunctionDispatcher {
   // Replaces the entry at an address and returns the one it replaced (null when none).
   GuestFunction SetFunction(uint32_t address, GuestFunction function);
   GuestFunction Lookup(uint32_t address) const {
+    // Only word-aligned addresses name a table entry; the rest are looked up by value.
     // The code range's entries are found from the address itself (the table's start is biased by the
     // range's base). The table always covers the image's usual code range, so that range is tested
     // against constants: for the constant address of a call the test and the offset fold away,
-    // leaving two loads before the call. A dispatcher made for another range also covers that one.
-    if (address - memory::kCodeBase < memory::kCodeSize && (address & 3) == 0) [[likely]] {
-      return TableEntry(address);
-    }
-    if (address - table_base_ < table_size_ && (address & 3) == 0) return TableEntry(address);
-    const uint32_t woff = address - kWindowBase;
-    if (woff < kWindowSize) {
-      if (woff & 3) return nullptr;
-      const GuestFunction* block = window_[woff >> 16].get();
-      return block ? block[(woff & 0xFFFF) >> 2] : nullptr;
+    // leaving two loads before the call. The window is tested against constants next, so that its
+    // entries cost one compare more than the image's and no load of the table's bounds. A dispatcher
+    // made for another range also covers that one; where it overlaps the window, the window holds the
+    // entries (SetFunction tests in the same order).
+    if ((address & 3) == 0) [[likely]] {
+      if (address - memory::kCodeBase < memory::kCodeSize) [[likely]] return TableEntry(address);
+      if (const uint32_t woff = address - kWindowBase; woff < kWindowSize) {
+        const GuestFunction* block = window_[woff >> 16].get();
+        return block ? block[(woff & 0xFFFF) >> 2] : nullptr;
+      }
+      if (address - table_base_ < table_size_) return TableEntry(address);
     }
     return LookupElsewhere(address);
   }

@@ -298,7 +298,10 @@ class KernelState {
   std::array<std::atomic<void*>, kFastExtensions> fast_extensions_{};
 };
 
-KernelState* kernel_state();
+// The process's kernel state (the runtime that set it up last). Heaps and handle tables read it on
+// every operation, so it is an exported variable read inline rather than a call into the runtime library.
+extern std::atomic<KernelState*> g_kernel_state;
+inline KernelState* kernel_state() { return g_kernel_state.load(std::memory_order_acquire); }
 void set_kernel_state(KernelState* state);
 
 }  // namespace rex::system
