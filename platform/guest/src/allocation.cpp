@@ -149,7 +149,11 @@ void EveryThreadFence() {
 #endif
 }
 
-// Tells the threads apart: the address of a thread-local object.
+// Tells the threads apart: the address of a thread-local object. Threads alive at once have distinct
+// addresses; a new thread may get the address of one that ended and so become the owner of the
+// heaps that one made. That is sound: only the owner takes the plain path, the ended thread left it
+// before it ended, and the library orders an ended thread's writes before the reuse of its
+// thread-local storage by a new thread.
 constinit thread_local char t_thread_mark = 0;
 const void* ThisThread() { return &t_thread_mark; }
 
@@ -160,6 +164,10 @@ const void* ThisThread() { return &t_thread_mark; }
 // owner's check sees the request or the request sees the owner inside) and waits for the owner to
 // leave; from then on every thread, the owner too, takes the lock word. Where that barrier is not
 // available no thread owns a heap.
+// The orderings: the owner's relaxed busy_ store and revoked_ load are kept in order only against the
+// compiler; against the requester's revoked_ store and busy_ loads they are ordered by the barrier it
+// makes every thread pass. The owner's release of busy_ on leaving pairs with the requester's acquire
+// load of it, so what the owner did inside comes before everything done under the lock word.
 // The lock word: 0 free, 1 held, 2 held while another thread waits. A thread that finds it held marks
 // it and sleeps on the word until the holder, seeing the mark, wakes one sleeper.
 class HeapLock {

@@ -421,7 +421,7 @@ ServiceThread::~ServiceThread() {
 bool ServiceThread::WaitForPoll(uint64_t tick) {
   engine_.Wake();  // the round under way may have read the clock before it moved
   std::unique_lock lock(polled_mutex_);
-  return polled_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return polled_ && polled_at_ >= tick; });
+  return polled_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return rounds_ != 0 && polled_at_ >= tick; });
 }
 
 bool ServiceThread::WaitForRound() {
@@ -441,7 +441,6 @@ void ServiceThread::Run() {
     {
       std::lock_guard lock(polled_mutex_);
       polled_at_ = now;
-      polled_ = true;
       ++rounds_;
     }
     polled_cv_.notify_all();

@@ -147,7 +147,6 @@ class ServiceThread {
   std::condition_variable polled_cv_;
   uint64_t polled_at_ = 0;  // the tick of the last finished round
   uint64_t rounds_ = 0;     // rounds finished
-  bool polled_ = false;
   std::thread thread_;
 };
 
