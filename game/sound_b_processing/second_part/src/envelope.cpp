@@ -10,7 +10,6 @@
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
-
 namespace {
 
 namespace pa = ::game::sound_b_processing::addr;

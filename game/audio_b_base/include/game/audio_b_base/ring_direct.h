@@ -243,6 +243,28 @@ inline bool Publish(uint32_t address, rex::runtime::GuestFunction function) {
   return uint32_t(ctx.r3);
 }
 
+// The stream calls of the voice's decoders and source node.
+inline void LockForRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t out) {
+  Acquire(ctx, base, addr::kSndBStreamLockForRead, 1, stream, out);
+}
+inline void LockForWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t out) {
+  Acquire(ctx, base, addr::kSndBStreamLockForWrite, 0, stream, out);
+}
+// The first n bytes are consumed (become writable again), the rest goes back to the reading side.
+inline void CommitRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t region_at, uint32_t n) {
+  Commit(ctx, base, addr::kSndBStreamCommitRead, 0, 1, stream, region_at, n);
+}
+// The first n bytes become readable, the rest stays writable.
+inline void CommitWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t region_at, uint32_t n) {
+  Commit(ctx, base, addr::kSndBStreamCommitWrite, 1, 0, stream, region_at, n);
+}
+inline uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
+  return Amount(ctx, base, addr::kSndBStreamReadable, 1, stream);
+}
+inline uint32_t Available(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side) {
+  return Amount(ctx, base, addr::kSndBStreamAvailable, side, stream);
+}
+
 // A region read and consumed: the lock for read at `out`, then `use(start, length)` with the region,
 // answering how many of its bytes to consume, then the commit of those bytes. `use` does host work
 // only (it runs no guest code), so one look at the ring serves both calls when they run in place.
@@ -265,29 +287,7 @@ template <typename Use>
   }
   rex::runtime::CurrentDispatcher()->Call(ctx, addr::kSndBStreamLockForRead, base);
   const uint32_t n = use(rex::LoadBE32(out_at + region::kStart), rex::LoadBE32(out_at + region::kLength));
-  Commit(ctx, base, addr::kSndBStreamCommitRead, 0, 1, stream, out, n);
-}
-
-// The stream calls of the voice's decoders and source node.
-inline void LockForRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t out) {
-  Acquire(ctx, base, addr::kSndBStreamLockForRead, 1, stream, out);
-}
-inline void LockForWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t out) {
-  Acquire(ctx, base, addr::kSndBStreamLockForWrite, 0, stream, out);
-}
-// The first n bytes are consumed (become writable again), the rest goes back to the reading side.
-inline void CommitRead(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t region_at, uint32_t n) {
-  Commit(ctx, base, addr::kSndBStreamCommitRead, 0, 1, stream, region_at, n);
-}
-// The first n bytes become readable, the rest stays writable.
-inline void CommitWrite(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t region_at, uint32_t n) {
-  Commit(ctx, base, addr::kSndBStreamCommitWrite, 1, 0, stream, region_at, n);
-}
-inline uint32_t Readable(PPCContext& ctx, uint8_t* base, uint32_t stream) {
-  return Amount(ctx, base, addr::kSndBStreamReadable, 1, stream);
-}
-inline uint32_t Available(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t side) {
-  return Amount(ctx, base, addr::kSndBStreamAvailable, side, stream);
+  CommitRead(ctx, base, stream, out, n);
 }
 
 }  // namespace game::audio_b_base::ring_direct
