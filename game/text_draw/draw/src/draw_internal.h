@@ -45,21 +45,19 @@ constexpr uint32_t kName = 0, kWidth = 12, kHeight = 16, kTarget = 28;
 inline void CopyGuestWords(uint8_t* base, uint32_t dst, uint32_t src, uint32_t bytes) {
   std::memmove(rex::HostPtr(base, dst), rex::HostPtr(base, src), bytes);
 }
-// The same for a record whose size is known when compiling: read whole before any of it is written,
-// in a few wide moves instead of a call.
-template <uint32_t kBytes>
-[[gnu::always_inline]] inline void CopyGuestRecord(uint8_t* base, uint32_t dst, uint32_t src) {
-  uint8_t record[kBytes];
-  std::memcpy(record, rex::HostPtr(base, src), kBytes);
-  std::memcpy(rex::HostPtr(base, dst), record, kBytes);
-}
-
-// The same between two records' host places, for a caller that holds them already.
+// The same for a record whose size is known when compiling, between two records' host places: read
+// whole before any of it is written, in a few wide moves instead of a call.
 template <uint32_t kBytes>
 [[gnu::always_inline]] inline void CopyGuestRecord(uint8_t* dst, const uint8_t* src) {
   uint8_t record[kBytes];
   std::memcpy(record, src, kBytes);
   std::memcpy(dst, record, kBytes);
+}
+// The same between guest addresses.
+template <uint32_t kBytes>
+[[gnu::always_inline]] inline void CopyGuestRecord(uint8_t* base, uint32_t dst, uint32_t src) {
+  const uint8_t* from = rex::HostPtr(base, src);
+  CopyGuestRecord<kBytes>(rex::HostPtr(base, dst), from);
 }
 
 inline float DataF32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }

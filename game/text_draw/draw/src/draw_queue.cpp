@@ -80,10 +80,6 @@ class SlotCalls {
   vector.PushBack(word);
 }
 
-}  // namespace
-
-namespace {
-
 // (command, slot, queue offset, queue or -1 the current queue). A slot outside 0-31 or a queue
 // outside 0-2 would write past the lists: the command is destroyed instead and the misuse logged once.
 // The body of DrawQueuePush, inlined where the module files directly.

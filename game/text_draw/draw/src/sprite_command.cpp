@@ -160,8 +160,8 @@ void SpriteCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
     RotateHostCopy(ctx, base, m, t, angles);
     // Scale and pivot are read again: without SinCos standing the rotations call out.
     auto at = [&](uint32_t k) { return FloatAt(p + sp::kTranslation + 4 * k); };
-    core::ScaleAxesOf(t, at(6), at(7), at(8));
-    core::TranslateBy(t, -at(9), -at(10), -at(11));
+    core::ScaleAxesOf(t, at(kScaleX), at(kScaleY), at(kScaleY + 1));
+    core::TranslateBy(t, -at(kPivotX), -at(kPivotX + 1), -at(kPivotX + 2));
     core::StoreMat4(base, m, core::Product(t, saved));
     return;
   }

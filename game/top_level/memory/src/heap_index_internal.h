@@ -69,9 +69,6 @@ class HeapIndexes {
 // This kernel state's heap indexes.
 HeapIndexes& CurrentHeapIndexes();
 
-// A new index at `key`, filled by `rebuild` from a walk of the heap's guest lists.
-HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base);
-
 // The indexes a thread found last, a few heaps' worth: every heap operation looks its index up, and
 // the kernel state's extension and the table's probe cost more than the heap's own step. An entry
 // holds while the kernel state and the epoch are those it was found under (an index, once made,

@@ -25,17 +25,15 @@ HeapIndex& HeapIndexes::Reset(uint32_t heap) {
   throw std::runtime_error("no room for another heap index");
 }
 
-HeapIndex& RebuiltIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base) {
-  HeapIndex& index = CurrentHeapIndexes().Reset(key);
-  rebuild(index, base, key);
-  return index;
-}
-
 HeapIndex& FindIndex(uint32_t key, void (*rebuild)(HeapIndex&, const uint8_t*, uint32_t), const uint8_t* base) {
   const uint64_t epoch = heap_indexes_epoch.load(std::memory_order_acquire);
   HeapIndexes& indexes = CurrentHeapIndexes();
   HeapIndex* index = indexes.Find(key);
-  if (!index) index = &RebuiltIndex(key, rebuild, base);
+  if (!index) {
+    // A heap built before this kernel state kept indexes: a new one from a walk of its guest lists.
+    index = &indexes.Reset(key);
+    rebuild(*index, base, key);
+  }
   FoundIndexFor(key) = {rex::system::kernel_state(), epoch, key, index};
   return *index;
 }
