@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +32,10 @@ struct EngineServices {
   std::mutex mutex;
   std::unordered_map<uint32_t, std::shared_ptr<Engine>> engines;  // by guest object
   uint32_t default_output_channels = kDefaultOutputChannels;
+  // Render rounds finished by every engine; tests wait on the count to move (WaitForRenderRound).
+  std::mutex rounds_mutex;
+  std::condition_variable rounds_cv;
+  uint64_t rounds = 0;
 };
 
 EngineServices& Services() {
@@ -480,6 +486,12 @@ void EngineRenderFrame(PPCContext& ctx, uint8_t* base) {
     rex::StoreBE32(out + 4 * i, i / kFrameSamples < channels ? std::bit_cast<uint32_t>(mix[i]) : 0u);
   }
   rex::CallGuest(ctx, base, kAudioSubmitRenderFrame, {driver, frame});
+  EngineServices& s = Services();
+  {
+    std::lock_guard lock(s.rounds_mutex);
+    ++s.rounds;
+  }
+  s.rounds_cv.notify_all();
 }
 
 }  // namespace
@@ -488,6 +500,13 @@ void SetDefaultOutputChannels(uint32_t channels) {
   EngineServices& s = Services();
   std::lock_guard lock(s.mutex);
   s.default_output_channels = std::clamp<uint32_t>(channels, 1, kMaxChannels);
+}
+
+bool WaitForRenderRound() {
+  EngineServices& s = Services();
+  std::unique_lock lock(s.rounds_mutex);
+  const uint64_t done = s.rounds + 1;
+  return s.rounds_cv.wait_for(lock, std::chrono::seconds(10), [&] { return s.rounds >= done; });
 }
 
 }  // namespace guest::audio_engine

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <thread>
 
 #include "guest/audio_engine.h"
 #include "guest/imports.h"
@@ -344,15 +343,15 @@ TEST_F(AudioEngineTest, SdlDiskBackEndPlaysTheRenderedSignal) {
   }
   ASSERT_EQ(Virtual(voice, kVoiceStart, {0, 0}), kOk);
   // Once the voice has played out, the back end takes a few more turns to write what it holds. SDL's
-  // device thread plays in real time, so the wait is on it; the pause between polls leaves the engine's
-  // lock to the audio worker instead of taking it back at once on a crowded machine.
+  // device thread plays in real time and the engine renders a frame each time it takes one, so each
+  // look waits for the next render round (which also leaves the engine's lock to the audio worker).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-  while (GetState(voice).queued != 0 && std::chrono::steady_clock::now() < deadline) pause();
+  auto running = [&] { return std::chrono::steady_clock::now() < deadline && WaitForRenderRound(); };
+  while (GetState(voice).queued != 0 && running()) {
+  }
   ASSERT_EQ(GetState(voice).queued, 0u);
   const uintmax_t written = std::filesystem::file_size(path);
-  while (std::filesystem::file_size(path) < written + 16 * kFrame * 24 && std::chrono::steady_clock::now() < deadline) {
-    pause();
+  while (std::filesystem::file_size(path) < written + 16 * kFrame * 24 && running()) {
   }
   restore.reset();
 

@@ -78,17 +78,14 @@ TEST_F(VoiceEngineThreadsTest, SdlsDiskBackEndCarriesAVoicesTone) {
   Run(addr::kSndAVoiceService, {voice});
   ASSERT_EQ(VoiceS32(voice, v::kRunning), 1);
 
-  // SDL's device thread plays in real time, so the wait is on it; each poll services the voice as
-  // the library's periodic service would, until it has finished.
+  // SDL's device thread plays in real time, so the wait is on it: after each render round of the
+  // engine the voice is serviced as the library's periodic service would, until it has finished.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (VoiceS32(voice, v::kState) != v::kFinished && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    Run(addr::kSndAVoiceService, {voice});
-  }
+  auto running = [&] { return std::chrono::steady_clock::now() < deadline && eng::WaitForRenderRound(); };
+  while (VoiceS32(voice, v::kState) != v::kFinished && running()) Run(addr::kSndAVoiceService, {voice});
   ASSERT_EQ(VoiceS32(voice, v::kState), v::kFinished);
   const uintmax_t written = std::filesystem::file_size(path);
-  while (std::filesystem::file_size(path) < written + 16 * 256 * 24 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (std::filesystem::file_size(path) < written + 16 * 256 * 24 && running()) {
   }
   Run(addr::kSndAVoiceDestroy, {voice});
   restore.reset();

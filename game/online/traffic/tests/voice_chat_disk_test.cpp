@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "game/sound/addresses.h"
 #include "game/support/oracle.h"
@@ -101,10 +100,12 @@ TEST_F(VoiceChatDiskTest, RealTimeDiskAudio_AToneAsMicrophonePlaysAtThePeer) {
   constexpr size_t kWanted = 48000 * 45 / 100;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   size_t heard = 0;
+  // A frame per render round of the audio engine: SDL's device takes the rounds in real time, and the
+  // microphone fills at the same pace.
   for (int f = 0; f < 3000 && heard < kWanted && std::chrono::steady_clock::now() < deadline; ++f) {
     Frame(a);
     Drain(b);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    if (!ae::WaitForRenderRound()) break;
     if (f % 16 == 0) heard = Heard(speaker, 0);
   }
   restore.reset();

@@ -93,4 +93,9 @@ constexpr float kMaxFrequencyRatio = 1024.0f;
 // Holds for the current kernel state.
 void SetDefaultOutputChannels(uint32_t channels);
 
+// Tests whose output plays on another thread (a real-time audio system): blocks until some engine
+// of the current kernel state has finished a render round (mixed and submitted a frame) after the
+// call. False when no round came within ten seconds.
+bool WaitForRenderRound();
+
 }  // namespace guest::audio_engine
