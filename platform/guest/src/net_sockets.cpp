@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -609,6 +611,27 @@ uint32_t Context::address_word() const { return state_->word; }
 std::optional<Endpoint> Context::HostEndpoint(uint16_t guest_port) const {
   std::lock_guard lock(registry_mutex);
   return BoundEndpoint(*state_, guest_port);
+}
+
+bool Context::WaitForDatagram(uint16_t guest_port, std::chrono::milliseconds limit) const {
+  int fd = -1;
+  {
+    std::lock_guard lock(registry_mutex);
+    for (const auto& [handle, sock] : state_->sockets) {
+      if (sock.guest_port != guest_port || !sock.datagram) continue;
+      fd = sock.fd;
+      break;
+    }
+  }
+  if (fd < 0) return false;
+  // Polled outside the registry's lock, so the other contexts' calls go on meanwhile.
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, int(std::clamp<int64_t>(left.count(), 0, 60'000)));
+    if (n >= 0 || errno != EINTR) return n == 1;
+  }
 }
 
 uint32_t Context::AddPeer(const Endpoint& host, uint16_t guest_port) {

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -88,13 +90,15 @@ class TrafficTest : public ProtocolTest {
     current_lobby_ = c.L;
     Call(addr::kDatagramReceiveAll, {c.L});
   }
-  // Drains `c` once a frame until `done` holds: at most 400 frames and 5 seconds.
+  // Drains `c` once a frame until `done` holds: at most 400 frames and 5 seconds. A frame that leaves
+  // `done` unmet waits for the next datagram at the lobby socket (guest port 1000).
   bool DrainUntil(Console& c, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (int f = 0; f < 400 && std::chrono::steady_clock::now() < deadline; ++f) {
       if (done()) return true;
       Drain(c);
-      std::this_thread::sleep_for(std::chrono::microseconds(250));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (!done() && !c.net->WaitForDatagram(1000, left)) break;
     }
     return done();
   }

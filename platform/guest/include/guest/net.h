@@ -9,6 +9,7 @@
 // Address words that the guest sees are handles for endpoints known here (contexts and named
 // peers); they are never handed to the host's socket layer.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ class Context {
   uint32_t address_word() const;
   // The host endpoint of this context's socket bound at a guest port.
   std::optional<Endpoint> HostEndpoint(uint16_t guest_port) const;
+  // Tests: blocks until that socket has a datagram to read (true), at most `limit`; false when none
+  // came by then or no datagram socket is bound there. The caller keeps the socket open meanwhile.
+  bool WaitForDatagram(uint16_t guest_port, std::chrono::milliseconds limit) const;
   // Names an endpoint outside the process that answers on a guest port; returns its address word.
   // In loopback mode broadcasts to that guest port reach it too.
   uint32_t AddPeer(const Endpoint& host, uint16_t guest_port);
