@@ -55,7 +55,8 @@ class MsgLibTest : public rex::testing::GuestTest {
     for (uint32_t i = 0; i < length; ++i) out[i] = rex::Load8(base(), address + i);
     return out;
   }
-  // Takes the instance's next event, waiting at most ten seconds; 0 when none came.
+  // Takes the instance's next event, waiting at most ten seconds; 0 when none came. Between looks it
+  // waits until what the instances sent is in their receivers' queues.
   uint32_t Await(uint32_t instance) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const uint32_t slot = scratch_ + 16;
@@ -65,7 +66,7 @@ class MsgLibTest : public rex::testing::GuestTest {
       if (uint32_t(Result()) == 0) return rex::Load32(base(), slot);
       EXPECT_EQ(uint32_t(Result()), 1u);
       EXPECT_EQ(rex::Load32(base(), slot), 0u);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (!WaitForDelivery()) break;
     }
     ADD_FAILURE() << "no event";
     return 0;

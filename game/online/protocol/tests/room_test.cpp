@@ -8,10 +8,10 @@
 #include <map>
 #include <tuple>
 #include <memory>
-#include <thread>
 
 #include "guest/net.h"
 #include "protocol_test.h"
+#include "rex/chrono.h"
 
 namespace game::online::testing {
 namespace {
@@ -77,12 +77,13 @@ class RoomTest : public ProtocolTest {
     Call(addr::kMessagingConnect, {c.L, dest, Lay(bytes), bytes.size(), c.host_entry, c.host_entry + member::kPeerConnection});
     ASSERT_EQ(uint32_t(Result()), 0u);
   }
-  // Pumps every open console once per frame until `done` holds; false after the bound.
+  // Pumps every open console once per frame until `done` holds; false after the bound. Between
+  // frames it waits (bounded) until what the frame sent is in its receivers' queues.
   bool PumpUntil(const std::function<bool()>& done, int frames = 4000) {
     for (int f = 0; f < frames; ++f) {
       if (done()) return true;
       PumpOnce();
-      std::this_thread::sleep_for(std::chrono::microseconds(250));
+      EXPECT_TRUE(guest::msglib::WaitForDelivery());
     }
     return done();
   }
@@ -94,11 +95,11 @@ class RoomTest : public ProtocolTest {
       Call(addr::kLobbyMessagePump, {c->L});
     }
   }
-  // Pumps a fixed number of frames (for "nothing more arrives").
+  // Pumps a fixed number of frames (for "nothing more arrives"), each delivered before the next.
   void Settle(int frames = 40) {
     for (int f = 0; f < frames; ++f) {
       PumpOnce();
-      std::this_thread::sleep_for(std::chrono::microseconds(250));
+      EXPECT_TRUE(guest::msglib::WaitForDelivery());
     }
   }
   uint32_t WordOf(const Console& c) const { return c.net->address_word(); }
@@ -328,12 +329,14 @@ TEST_F(RoomTest, AClientThatStopsPumpingTimesOut) {
   OpenHost(h);
   Join(x, h);
   ASSERT_TRUE(PumpUntil([&] { return Mode(x.L) == 6; }));
-  // Only the host goes on pumping; its clock moves half a second a frame.
+  // Only the host goes on pumping; its clock moves half a second a frame, and each look comes once the
+  // service threads have polled at the moved clock and what they sent is delivered.
   bool gone = false;
   for (int f = 0; f < 40 && !gone; ++f) {
     AdvanceClock(guest::msglib::kHeartbeatMs * 1'000'000);
     for (int k = 0; k < 20 && !gone; ++k) {
-      std::this_thread::sleep_for(std::chrono::microseconds(250));
+      EXPECT_TRUE(guest::msglib::WaitForServiceStep(rex::chrono::Clock::QueryHostTickCount()));
+      EXPECT_TRUE(guest::msglib::WaitForDelivery());
       PumpOnce({&x});
       gone = Members(h.L).size() == 1;
     }

@@ -4,8 +4,6 @@
 // remove, register, the round's listener, and delete with its poll and the held handle.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "game/online/addresses.h"
@@ -52,11 +50,11 @@ class SessionRequestsTest : public rex::testing::GuestTest {
     return uint32_t(Result());
   }
   uint32_t W(uint32_t L, uint32_t off) { return rex::Load32(base(), L + off); }
-  // Waits (bounded) until the block leaves 997.
+  // Waits (bounded) until the block leaves 997: the service thread finishes it with the requests
+  // started before the wait.
   bool Done(uint32_t block) {
     for (int i = 0; i < 200 && rex::Load32(base(), block) == 997; ++i) {
-      guest::sessions::WaitForServiceIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!guest::sessions::WaitForServiceIdle()) break;
     }
     return rex::Load32(base(), block) != 997;
   }
