@@ -290,9 +290,11 @@ void Engine::Handle(uint32_t handle, Link& link, Frame frame) {
 
 void Engine::ReadFrames(uint32_t handle, Link& link) {
   uint8_t buffer[8192];
+  bool took = false;
   for (;;) {
     ssize_t n = ::recv(link.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
+      took = true;
       link.last_in = now_;
       link.reader.Feed(std::span(buffer, size_t(n)));
       continue;
@@ -306,6 +308,12 @@ void Engine::ReadFrames(uint32_t handle, Link& link) {
     }
     if (link.state != ConnectionState::kClosed) Lose(handle, link, n == 0 ? 0 : kFail);
     return;
+  }
+  // What was taken in is acknowledged at once, not on the delayed-acknowledgement timer (tens of
+  // milliseconds): the sender counts unacknowledged bytes as still in flight (Settled).
+  if (took) {
+    int one = 1;
+    ::setsockopt(link.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
   }
   while (link.state != ConnectionState::kClosed) {
     auto f = link.reader.Next();
