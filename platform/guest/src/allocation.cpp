@@ -317,7 +317,7 @@ struct DefaultHeap {
     if (!mutex.TakePlain()) [[unlikely]] return false;
     bool freed = false;
     if (uint8_t* entry = live_small.LiveEntry(block)) [[likely]] {
-      if (FreeStack& list = free_small[*entry - 1]; list.HasRoom()) [[likely]] {
+      if (FreeStack& list = free_small[size_t(*entry) - 1]; list.HasRoom()) [[likely]] {
         list.PushWithRoom(block);
         live_small.Remove(entry);
         freed = true;
@@ -402,14 +402,19 @@ struct LastHeap {
   rex::system::KernelState* kernel = nullptr;
   HeapRef ref = {nullptr, false};
   uint64_t destroyed = ~uint64_t(0);  // matches no count: the first call looks
+  DefaultHeap* owned = nullptr;       // the heap when this thread owns its lock, else null
 };
-constinit thread_local LastHeap t_last_heap;
+// Read on every allocation and free. The guest library is linked into programs, never into a library
+// opened later, so the thread-local lives in the static block: its reads are no call, and the common
+// cases keep the caller's arguments in their registers.
+[[gnu::tls_model("initial-exec")]] constinit thread_local LastHeap t_last_heap;
 
 [[gnu::noinline]] HeapRef FindHeap(rex::system::KernelState* kernel) {
   // The count is read first: a heap destroyed during the look-up moves it again.
   const uint64_t destroyed = g_heaps_destroyed.load(std::memory_order_acquire);
   DefaultHeap& heap = kernel->Extension<DefaultHeap>();
-  t_last_heap = {kernel, {&heap, heap.mutex.OwnedByThisThread()}, destroyed};
+  const bool owner = heap.mutex.OwnedByThisThread();
+  t_last_heap = {kernel, {&heap, owner}, destroyed, owner ? &heap : nullptr};
   return t_last_heap.ref;
 }
 
@@ -428,7 +433,7 @@ HeapRef Heap() {
   const LastHeap& last = t_last_heap;
   const bool current = last.kernel == rex::system::kernel_state() &&
                        last.destroyed == g_heaps_destroyed.load(std::memory_order_acquire);
-  return current && last.ref.owner ? last.ref.heap : nullptr;
+  return current ? last.owned : nullptr;
 }
 
 // The game's own operators, over the default heap until the top level's allocator stands at their
