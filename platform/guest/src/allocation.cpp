@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
+#include <sys/mman.h>
 
 #include "guest/exceptions.h"
 #include "guest/imports.h"
@@ -89,28 +90,35 @@ class LiveBlocks {
 };
 
 // The live blocks of fewer than kSmallestSearchedSize bytes, by address: one byte per 16-byte granule
-// holding the block's rounded size in granules (0: no live block starts there), in a table per MiB of
-// the address space made on the first block in it. Blocks handed out one after another are neighbours
-// here as they are in memory, so the frees of a run of them touch the same few cache lines.
+// of the 32-bit space holding the block's rounded size in granules (0: no live block starts there), so
+// that a block's entry lies at an address made from the block's alone, with no table to look up first.
+// The bytes are reserved without access and made usable a MiB of the space at a time, with the first
+// block in it. Blocks handed out one after another are neighbours here as they are in memory, so the
+// frees of a run of them touch the same few cache lines.
 class SmallBlocks {
  public:
   static_assert(kSmallestSearchedSize / kGranule - 1 <= 0xFF, "a rounded size in granules fits a byte");
+  SmallBlocks() {
+    void* entries = mmap(nullptr, kEntriesSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    entries_ = entries == MAP_FAILED ? nullptr : static_cast<uint8_t*>(entries);
+  }
+  ~SmallBlocks() {
+    if (entries_) munmap(entries_, kEntriesSize);
+  }
+  SmallBlocks(const SmallBlocks&) = delete;
+  SmallBlocks& operator=(const SmallBlocks&) = delete;
+
   uint32_t size() const { return count_; }
-  bool Contains(uint32_t block) const {
-    const uint8_t* entry = Entry(block);
-    return entry != nullptr && *entry != 0;
+  bool Contains(uint32_t block) const { return LiveEntry(block) != nullptr; }
+  // Makes the entries of the MiB that `block` lies in usable; false when that fails.
+  bool Cover(uint32_t block) {
+    if (covered_[block >> kRegionShift]) [[likely]] return true;
+    return CoverRegion(block >> kRegionShift);
   }
-  // A block that is not live (fresh from an arena or from a free list): its entry is only written,
-  // never read, so that an entry out of the cache does not hold the allocation up.
-  void Insert(uint32_t block, uint32_t rounded) {
-    uint8_t* table = tables_[block >> kTableShift].get();
-    if (!table) [[unlikely]] table = MakeTable(block);
-    table[(block & kTableMask) / kGranule] = uint8_t(rounded / kGranule);
-    ++count_;
-  }
-  // A block freed before: its table was made when it was first handed out.
-  void InsertFreed(uint32_t block, uint32_t granules) {
-    tables_[block >> kTableShift][(block & kTableMask) / kGranule] = uint8_t(granules);
+  // A block that is not live (fresh from an arena or from a free list) in a covered MiB: its entry is
+  // only written, never read, so that an entry out of the cache does not hold the allocation up.
+  void Insert(uint32_t block, uint32_t granules) {
+    entries_[block / kGranule] = uint8_t(granules);
     ++count_;
   }
   // The block's rounded size, removed from the table; 0 when no small block starting there is live.
@@ -121,10 +129,12 @@ class SmallBlocks {
     Remove(entry);
     return rounded;
   }
-  // The entry of a live block starting there (its rounded size in granules), or null.
+  // The entry of a live block starting there (its rounded size in granules), or null. The entry's
+  // address needs no load, so its read goes ahead while the MiB's cover is checked.
   uint8_t* LiveEntry(uint32_t block) const {
-    uint8_t* entry = Entry(block);
-    return entry != nullptr && *entry != 0 ? entry : nullptr;
+    if (block % kGranule != 0 || !covered_[block >> kRegionShift]) return nullptr;  // never a block's start
+    uint8_t* entry = entries_ + block / kGranule;
+    return *entry != 0 ? entry : nullptr;
   }
   void Remove(uint8_t* live_entry) {
     *live_entry = 0;
@@ -132,19 +142,21 @@ class SmallBlocks {
   }
 
  private:
-  static constexpr uint32_t kTableShift = 20, kTableMask = (1u << kTableShift) - 1;
-  static constexpr uint32_t kTableGranules = (1u << kTableShift) / kGranule;
-  [[gnu::noinline]] uint8_t* MakeTable(uint32_t block) {
-    tables_[block >> kTableShift] = std::make_unique<uint8_t[]>(kTableGranules);  // zero-filled
-    return tables_[block >> kTableShift].get();
+  static constexpr size_t kEntriesSize = (size_t(1) << 32) / kGranule;
+  static constexpr uint32_t kRegionShift = 20;
+  static constexpr size_t kRegionEntries = (size_t(1) << kRegionShift) / kGranule;
+  static constexpr size_t kRegions = (size_t(1) << 32) >> kRegionShift;
+  [[gnu::noinline]] bool CoverRegion(uint32_t region) {
+    if (!entries_ ||
+        mprotect(entries_ + region * kRegionEntries, kRegionEntries, PROT_READ | PROT_WRITE) != 0) [[unlikely]] {
+      return false;
+    }
+    covered_[region] = true;
+    return true;
   }
-  uint8_t* Entry(uint32_t block) const {
-    if (block % kGranule != 0) return nullptr;  // never a block's start
-    uint8_t* table = tables_[block >> kTableShift].get();
-    return table ? table + (block & kTableMask) / kGranule : nullptr;
-  }
-  std::vector<std::unique_ptr<uint8_t[]>> tables_ = std::vector<std::unique_ptr<uint8_t[]>>(size_t(1) << (32 - kTableShift));
+  uint8_t* entries_;
   uint32_t count_ = 0;
+  std::array<bool, kRegions> covered_{};
 };
 
 // The freed blocks of one rounded size, the last freed on top. Its room grows out of line, so that a
@@ -308,7 +320,7 @@ struct DefaultHeap {
     uint32_t block = 0;
     if (FreeStack& list = free_small[granules - 1]; !list.empty()) [[likely]] {
       block = list.Pop();
-      live_small.InsertFreed(block, granules);
+      live_small.Insert(block, granules);
     }
     mutex.GivePlain();
     return block;
@@ -336,7 +348,7 @@ struct DefaultHeap {
     if (rounded < kSmallestSearchedSize) [[likely]] {
       if (FreeStack& list = free_small[rounded / kGranule - 1]; !list.empty()) [[likely]] {
         const uint32_t block = list.Pop();
-        live_small.InsertFreed(block, rounded / kGranule);
+        live_small.Insert(block, rounded / kGranule);
         return block;
       }
     }
@@ -350,11 +362,12 @@ struct DefaultHeap {
       block = list->Pop();
     } else {
       if (arena_end - arena_next < rounded && !NewArena(rounded)) [[unlikely]] return 0;
+      if (rounded < kSmallestSearchedSize && !live_small.Cover(arena_next)) [[unlikely]] return 0;
       block = arena_next;
       arena_next += rounded;
     }
     if (rounded < kSmallestSearchedSize) [[likely]] {
-      live_small.Insert(block, rounded);
+      live_small.Insert(block, rounded / kGranule);
     } else {
       InsertLarge(block, rounded);
     }
