@@ -539,22 +539,38 @@ namespace {
   rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
 }
 
+// The dispatcher stamp under which this thread last found both default operators standing at their
+// addresses (0, which is no dispatcher's stamp, when it did not): while the current dispatcher's stamp
+// is that one, no entry has changed since and the common cases need no look-up. A hook or fake put
+// at either address moves the stamp, and the next call looks again.
+[[gnu::tls_model("initial-exec")]] constinit thread_local uint64_t t_operators_stamp = 0;
+
+bool DefaultOperatorsStood() {
+  return t_operators_stamp == rex::runtime::CurrentDispatcher()->stamp();
+}
 bool OperatorNewStands() {
   return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew;
 }
 bool OperatorDeleteStands() {
   return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete;
 }
+void NoteDefaultOperators() {
+  // The stamp is read first: an entry changed during the look-ups moves it again.
+  const uint64_t stamp = rex::runtime::CurrentDispatcher()->stamp();
+  t_operators_stamp = OperatorNewStands() && OperatorDeleteStands() ? stamp : 0;
+}
 
 // Everything but the owner's common case, out of line so that the common case runs in scratch
 // registers and leaves with a jump here.
 [[gnu::noinline]] uint32_t GuestNewGeneral(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  NoteDefaultOperators();
   if (OperatorNewStands()) [[likely]] {
     if (const uint32_t block = AllocateInDefaultHeap(size)) [[likely]] return block;
   }
   return GuestNewThroughCall(ctx, base, size);
 }
 [[gnu::noinline]] void GuestDeleteGeneral(PPCContext& ctx, uint8_t* base, uint32_t block) {
+  NoteDefaultOperators();
   if (OperatorDeleteStands()) [[likely]] return FreeInDefaultHeap(block);
   GuestDeleteThroughCall(ctx, base, block);
 }
@@ -564,7 +580,7 @@ bool OperatorDeleteStands() {
 // heap is asked directly, without a copy of the caller's context. A failure takes the full call to
 // throw.
 uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  if (OperatorNewStands()) [[likely]] {
+  if (DefaultOperatorsStood()) [[likely]] {
     if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] {
       if (const uint32_t block = heap->TryAllocateOwned(size)) [[likely]] return block;
     }
@@ -574,7 +590,7 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
 
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
-  if (OperatorDeleteStands()) [[likely]] {
+  if (DefaultOperatorsStood()) [[likely]] {
     if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] {
       if (heap->TryFreeOwned(block)) [[likely]] return;
     }

@@ -259,4 +259,27 @@ TEST_F(DefaultHeapTest, GuestNewAndDeleteKeepTheCallersRegistersAndHonourAReplac
   EXPECT_EQ(ctx.r3, 0x1111u);
 }
 
+// A replacement at one of the two operators leaves the other one's calls with the default heap, also
+// right after both took the common path, and the default one put back is used again.
+TEST_F(DefaultHeapTest, AReplacementAtOneOperatorLeavesTheOtherOnTheDefaultHeap) {
+  namespace addr = game::top_level::addr;
+  GuestDelete(ctx, base(), GuestNew(ctx, base(), 24));  // both stand
+  const rex::runtime::GuestFunction default_delete = dispatcher().Lookup(addr::kOperatorDelete);
+  auto& deleted = FakeAt(addr::kOperatorDelete);
+  const uint32_t before = DefaultHeapLiveBlocks();
+  const uint32_t block = GuestNew(ctx, base(), 24);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
+  GuestDelete(ctx, base(), block);
+  EXPECT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
+
+  dispatcher().SetFunction(addr::kOperatorDelete, default_delete);
+  auto& made = FakeAt(addr::kOperatorNew).Returns(0x40001230u);
+  EXPECT_EQ(GuestNew(ctx, base(), 24), 0x40001230u);
+  EXPECT_EQ(made.count(), 1u);
+  GuestDelete(ctx, base(), block);
+  EXPECT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before);
+}
+
 }  // namespace
