@@ -600,6 +600,8 @@ void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
 
 }  // namespace guest
 
+// While both of these two stand at their addresses (the dispatcher's stamp still the one they were
+// found under), GuestNew and GuestDelete ask the default heap directly instead of calling them.
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorNew, guest::OperatorNew)
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorNewNoThrow, guest::OperatorNewNoThrow)
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorDelete, guest::OperatorDelete)
