@@ -2,6 +2,7 @@
 
 #include "game/top_level/addresses.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
+#include <sys/mman.h>
 
 #include "guest/exceptions.h"
 #include "guest/imports.h"
@@ -88,49 +90,97 @@ class LiveBlocks {
 };
 
 // The live blocks of fewer than kSmallestSearchedSize bytes, by address: one byte per 16-byte granule
-// holding the block's rounded size in granules (0: no live block starts there), in a table per MiB of
-// the address space made on the first block in it. Blocks handed out one after another are neighbours
-// here as they are in memory, so the frees of a run of them touch the same few cache lines.
+// of the 32-bit space holding the block's rounded size in granules (0: no live block starts there), so
+// that a block's entry lies at an address made from the block's alone, with no table to look up first.
+// The bytes are reserved without access and made usable a MiB of the space at a time, with the first
+// block in it. Blocks handed out one after another are neighbours here as they are in memory, so the
+// frees of a run of them touch the same few cache lines.
 class SmallBlocks {
  public:
   static_assert(kSmallestSearchedSize / kGranule - 1 <= 0xFF, "a rounded size in granules fits a byte");
-  uint32_t size() const { return count_; }
-  bool Contains(uint32_t block) const {
-    const uint8_t* entry = Entry(block);
-    return entry != nullptr && *entry != 0;
+  SmallBlocks() {
+    void* entries = mmap(nullptr, kEntriesSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    entries_ = entries == MAP_FAILED ? nullptr : static_cast<uint8_t*>(entries);
   }
-  // A block that is not live (fresh from an arena or from a free list): its entry is only written,
-  // never read, so that an entry out of the cache does not hold the allocation up.
-  void Insert(uint32_t block, uint32_t rounded) {
-    uint8_t* table = tables_[block >> kTableShift].get();
-    if (!table) [[unlikely]] table = MakeTable(block);
-    table[(block & kTableMask) / kGranule] = uint8_t(rounded / kGranule);
+  ~SmallBlocks() {
+    if (entries_) munmap(entries_, kEntriesSize);
+  }
+  SmallBlocks(const SmallBlocks&) = delete;
+  SmallBlocks& operator=(const SmallBlocks&) = delete;
+
+  uint32_t size() const { return count_; }
+  bool Contains(uint32_t block) const { return LiveEntry(block) != nullptr; }
+  // Makes the entries of the MiB that `block` lies in usable; false when that fails.
+  bool Cover(uint32_t block) {
+    if (covered_[block >> kRegionShift]) [[likely]] return true;
+    return CoverRegion(block >> kRegionShift);
+  }
+  // A block that is not live (fresh from an arena or from a free list) in a covered MiB: its entry is
+  // only written, never read, so that an entry out of the cache does not hold the allocation up.
+  void Insert(uint32_t block, uint32_t granules) {
+    entries_[block / kGranule] = uint8_t(granules);
     ++count_;
   }
   // The block's rounded size, removed from the table; 0 when no small block starting there is live.
   uint32_t Take(uint32_t block) {
-    uint8_t* entry = Entry(block);
-    if (entry == nullptr || *entry == 0) return 0;
+    uint8_t* entry = LiveEntry(block);
+    if (entry == nullptr) return 0;
     const uint32_t rounded = uint32_t(*entry) * kGranule;
-    *entry = 0;
-    --count_;
+    Remove(entry);
     return rounded;
+  }
+  // The entry of a live block starting there (its rounded size in granules), or null. The entry's
+  // address needs no load, so its read goes ahead while the MiB's cover is checked.
+  uint8_t* LiveEntry(uint32_t block) const {
+    if (block % kGranule != 0 || !covered_[block >> kRegionShift]) return nullptr;  // never a block's start
+    uint8_t* entry = entries_ + block / kGranule;
+    return *entry != 0 ? entry : nullptr;
+  }
+  void Remove(uint8_t* live_entry) {
+    *live_entry = 0;
+    --count_;
   }
 
  private:
-  static constexpr uint32_t kTableShift = 20, kTableMask = (1u << kTableShift) - 1;
-  static constexpr uint32_t kTableGranules = (1u << kTableShift) / kGranule;
-  [[gnu::noinline]] uint8_t* MakeTable(uint32_t block) {
-    tables_[block >> kTableShift] = std::make_unique<uint8_t[]>(kTableGranules);  // zero-filled
-    return tables_[block >> kTableShift].get();
+  static constexpr size_t kEntriesSize = (size_t(1) << 32) / kGranule;
+  static constexpr uint32_t kRegionShift = 20;
+  static constexpr size_t kRegionEntries = (size_t(1) << kRegionShift) / kGranule;
+  static constexpr size_t kRegions = (size_t(1) << 32) >> kRegionShift;
+  [[gnu::noinline]] bool CoverRegion(uint32_t region) {
+    if (!entries_ ||
+        mprotect(entries_ + region * kRegionEntries, kRegionEntries, PROT_READ | PROT_WRITE) != 0) [[unlikely]] {
+      return false;
+    }
+    covered_[region] = true;
+    return true;
   }
-  uint8_t* Entry(uint32_t block) const {
-    if (block % kGranule != 0) return nullptr;  // never a block's start
-    uint8_t* table = tables_[block >> kTableShift].get();
-    return table ? table + (block & kTableMask) / kGranule : nullptr;
-  }
-  std::vector<std::unique_ptr<uint8_t[]>> tables_ = std::vector<std::unique_ptr<uint8_t[]>>(size_t(1) << (32 - kTableShift));
+  uint8_t* entries_;
   uint32_t count_ = 0;
+  std::array<bool, kRegions> covered_{};
+};
+
+// The freed blocks of one rounded size, the last freed on top. Its room grows out of line, so that a
+// push with room left and a pop need no more registers than their pointer and count.
+class FreeStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  bool HasRoom() const { return size_ < capacity_; }
+  uint32_t Pop() { return blocks_[--size_]; }
+  void PushWithRoom(uint32_t block) { blocks_[size_++] = block; }
+  void Push(uint32_t block) {
+    if (!HasRoom()) [[unlikely]] Grow();
+    PushWithRoom(block);
+  }
+
+ private:
+  [[gnu::noinline]] void Grow() {
+    capacity_ = capacity_ == 0 ? 16 : 2 * capacity_;
+    auto grown = std::make_unique_for_overwrite<uint32_t[]>(capacity_);
+    std::copy_n(blocks_.get(), size_, grown.get());
+    blocks_ = std::move(grown);
+  }
+  std::unique_ptr<uint32_t[]> blocks_;
+  uint32_t size_ = 0, capacity_ = 0;
 };
 
 // Every running thread of the process passes a full memory barrier before this returns (false when
@@ -175,6 +225,17 @@ class HeapLock {
   HeapLock() : owner_(EveryThreadFenceAvailable() ? ThisThread() : nullptr) {}
   bool OwnedByThisThread() const { return owner_ != nullptr && owner_ == ThisThread(); }
 
+  // The owner's plain path on its own: true when the lock is taken (give it back with GivePlain),
+  // false when another thread has asked in and the lock word must be taken instead.
+  bool TakePlain() {
+    busy_.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the other threads' barrier orders the rest
+    if (!revoked_.load(std::memory_order_relaxed)) [[likely]] return true;
+    busy_.store(false, std::memory_order_release);
+    return false;
+  }
+  void GivePlain() { busy_.store(false, std::memory_order_release); }
+
   // Held while it lives; `owner` tells whether the calling thread is the lock's owner.
   class Held {
    public:
@@ -183,7 +244,7 @@ class HeapLock {
     }
     ~Held() {
       if (plain_) [[likely]] {
-        lock_.busy_.store(false, std::memory_order_release);
+        lock_.GivePlain();
       } else {
         lock_.GiveWord();
       }
@@ -197,13 +258,6 @@ class HeapLock {
   };
 
  private:
-  bool TakePlain() {
-    busy_.store(true, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);  // the other threads' barrier orders the rest
-    if (!revoked_.load(std::memory_order_relaxed)) [[likely]] return true;
-    busy_.store(false, std::memory_order_release);
-    return false;
-  }
   [[gnu::noinline]] void TakeWord() {
     uint32_t expected = 0;
     if (!word_.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
@@ -238,21 +292,52 @@ struct DefaultHeap {
   SmallBlocks live_small;  // blocks under kSmallestSearchedSize bytes
   LiveBlocks live_large;   // the others
   // Freed blocks by rounded size, reused last freed first.
-  std::array<std::vector<uint32_t>, kSmallestSearchedSize / kGranule> free_small;  // [rounded / 16 - 1]
-  std::map<uint32_t, std::vector<uint32_t>> free_large;
+  std::array<FreeStack, kSmallestSearchedSize / kGranule> free_small;  // [rounded / 16 - 1]
+  std::map<uint32_t, FreeStack> free_large;
 
-  std::vector<uint32_t>* FreeList(uint32_t rounded, bool make) {
+  FreeStack* FreeList(uint32_t rounded, bool make) {
     if (rounded < kSmallestSearchedSize) [[likely]] return &free_small[rounded / kGranule - 1];
     return LargeFreeList(rounded, make);
   }
   // The large blocks' paths stay out of line, so that the small ones' need few registers.
-  [[gnu::noinline]] std::vector<uint32_t>* LargeFreeList(uint32_t rounded, bool make) {
+  [[gnu::noinline]] FreeStack* LargeFreeList(uint32_t rounded, bool make) {
     if (make) return &free_large[rounded];
     auto it = free_large.find(rounded);
     return it == free_large.end() ? nullptr : &it->second;
   }
   [[gnu::noinline]] void InsertLarge(uint32_t block, uint32_t rounded) { live_large.Insert(block, rounded); }
   [[gnu::noinline]] uint32_t TakeLarge(uint32_t block) { return live_large.Take(block); }
+
+  // The owner's common cases, whole under the plain lock and without a call, so that they need only
+  // scratch registers: a small block freed before handed out again, and a live small block freed
+  // with room left in its size's stack. Each returns 0 or false, having changed nothing, for the
+  // general path to take over (the other sizes, a block the heap did not hand out, another thread
+  // that has asked in).
+  [[gnu::always_inline]] uint32_t TryAllocateOwned(uint32_t size) {
+    if (size - 1 >= kSmallestSearchedSize - kGranule) [[unlikely]] return 0;  // 0, or not a small block
+    const uint32_t granules = (size + kGranule - 1) / kGranule;
+    if (!mutex.TakePlain()) [[unlikely]] return 0;
+    uint32_t block = 0;
+    if (FreeStack& list = free_small[granules - 1]; !list.empty()) [[likely]] {
+      block = list.Pop();
+      live_small.Insert(block, granules);
+    }
+    mutex.GivePlain();
+    return block;
+  }
+  [[gnu::always_inline]] bool TryFreeOwned(uint32_t block) {
+    if (!mutex.TakePlain()) [[unlikely]] return false;
+    bool freed = false;
+    if (uint8_t* entry = live_small.LiveEntry(block)) [[likely]] {
+      if (FreeStack& list = free_small[size_t(*entry) - 1]; list.HasRoom()) [[likely]] {
+        list.PushWithRoom(block);
+        live_small.Remove(entry);
+        freed = true;
+      }
+    }
+    mutex.GivePlain();
+    return freed;
+  }
 
   // `owner`: whether the calling thread owns the lock.
   uint32_t Allocate(uint32_t size, bool owner) {
@@ -261,10 +346,9 @@ struct DefaultHeap {
     HeapLock::Held held(mutex, owner);
     // The common case, a small block freed before, needs few registers; the rest is out of line.
     if (rounded < kSmallestSearchedSize) [[likely]] {
-      if (std::vector<uint32_t>& list = free_small[rounded / kGranule - 1]; !list.empty()) [[likely]] {
-        const uint32_t block = list.back();
-        list.pop_back();
-        live_small.Insert(block, rounded);
+      if (FreeStack& list = free_small[rounded / kGranule - 1]; !list.empty()) [[likely]] {
+        const uint32_t block = list.Pop();
+        live_small.Insert(block, rounded / kGranule);
         return block;
       }
     }
@@ -274,16 +358,16 @@ struct DefaultHeap {
   // The rest of an allocation, with the lock held.
   [[gnu::noinline]] uint32_t AllocateHeld(uint32_t rounded) {
     uint32_t block = 0;
-    if (std::vector<uint32_t>* list = FreeList(rounded, false); list && !list->empty()) {
-      block = list->back();
-      list->pop_back();
+    if (FreeStack* list = FreeList(rounded, false); list && !list->empty()) {
+      block = list->Pop();
     } else {
       if (arena_end - arena_next < rounded && !NewArena(rounded)) [[unlikely]] return 0;
+      if (rounded < kSmallestSearchedSize && !live_small.Cover(arena_next)) [[unlikely]] return 0;
       block = arena_next;
       arena_next += rounded;
     }
     if (rounded < kSmallestSearchedSize) [[likely]] {
-      live_small.Insert(block, rounded);
+      live_small.Insert(block, rounded / kGranule);
     } else {
       InsertLarge(block, rounded);
     }
@@ -312,7 +396,7 @@ struct DefaultHeap {
     uint32_t rounded = live_small.Take(block);
     if (rounded == 0) [[unlikely]] rounded = TakeLarge(block);
     if (rounded == 0) [[unlikely]] return NoteUnknownFree(block);
-    FreeList(rounded, true)->push_back(block);
+    FreeList(rounded, true)->Push(block);
   }
   [[gnu::noinline]] static void NoteUnknownFree(uint32_t block) {
     rex::LogError("core", "free of {:08X}, which the run-time heap did not hand out", block);
@@ -331,14 +415,19 @@ struct LastHeap {
   rex::system::KernelState* kernel = nullptr;
   HeapRef ref = {nullptr, false};
   uint64_t destroyed = ~uint64_t(0);  // matches no count: the first call looks
+  DefaultHeap* owned = nullptr;       // the heap when this thread owns its lock, else null
 };
-constinit thread_local LastHeap t_last_heap;
+// Read on every allocation and free. The guest library is linked into programs, never into a library
+// opened later, so the thread-local lives in the static block: its reads are no call, and the common
+// cases keep the caller's arguments in their registers.
+[[gnu::tls_model("initial-exec")]] constinit thread_local LastHeap t_last_heap;
 
 [[gnu::noinline]] HeapRef FindHeap(rex::system::KernelState* kernel) {
   // The count is read first: a heap destroyed during the look-up moves it again.
   const uint64_t destroyed = g_heaps_destroyed.load(std::memory_order_acquire);
   DefaultHeap& heap = kernel->Extension<DefaultHeap>();
-  t_last_heap = {kernel, {&heap, heap.mutex.OwnedByThisThread()}, destroyed};
+  const bool owner = heap.mutex.OwnedByThisThread();
+  t_last_heap = {kernel, {&heap, owner}, destroyed, owner ? &heap : nullptr};
   return t_last_heap.ref;
 }
 
@@ -349,6 +438,15 @@ HeapRef Heap() {
     return last.ref;
   }
   return FindHeap(kernel);
+}
+
+// The heap this thread used last when it is still the current one and the thread owns it, else null
+// (without looking further: the caller then takes the general path).
+[[gnu::always_inline]] inline DefaultHeap* OwnedLastHeap() {
+  const LastHeap& last = t_last_heap;
+  const bool current = last.kernel == rex::system::kernel_state() &&
+                       last.destroyed == g_heaps_destroyed.load(std::memory_order_acquire);
+  return current ? last.owned : nullptr;
 }
 
 // The game's own operators, over the default heap until the top level's allocator stands at their
@@ -398,19 +496,30 @@ void ProcessHeapFree(PPCContext& ctx, uint8_t*) {
 }  // namespace
 
 namespace {
-// The bodies of DefaultHeapAllocate and DefaultHeapFree, also laid into GuestNew and GuestDelete.
-[[gnu::always_inline]] inline uint32_t AllocateInDefaultHeap(uint32_t size) {
+// The general paths of DefaultHeapAllocate and DefaultHeapFree, taken when the owner's common case
+// does not apply.
+[[gnu::noinline]] uint32_t AllocateInDefaultHeap(uint32_t size) {
   const HeapRef h = Heap();
   return h.heap->Allocate(size, h.owner);
 }
-[[gnu::always_inline]] inline void FreeInDefaultHeap(uint32_t block) {
+[[gnu::noinline]] void FreeInDefaultHeap(uint32_t block) {
   const HeapRef h = Heap();
   h.heap->Free(block, h.owner);
 }
 }  // namespace
 
-uint32_t DefaultHeapAllocate(uint32_t size) { return AllocateInDefaultHeap(size); }
-void DefaultHeapFree(uint32_t block) { FreeInDefaultHeap(block); }
+uint32_t DefaultHeapAllocate(uint32_t size) {
+  if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] {
+    if (const uint32_t block = heap->TryAllocateOwned(size)) [[likely]] return block;
+  }
+  return AllocateInDefaultHeap(size);
+}
+void DefaultHeapFree(uint32_t block) {
+  if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] {
+    if (heap->TryFreeOwned(block)) [[likely]] return;
+  }
+  FreeInDefaultHeap(block);
+}
 uint32_t DefaultHeapLiveBlocks() {
   const HeapRef h = Heap();
   HeapLock::Held held(h.heap->mutex, h.owner);
@@ -429,28 +538,70 @@ namespace {
   PPCContext c = ctx;
   rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
 }
-}  // namespace
 
-uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  // While the default stand-in serves OperatorNew, a call could only change r3: the heap is asked
-  // directly, without a copy of the caller's context. A failure takes the full call to throw.
-  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew) [[likely]] {
+// The dispatcher stamp under which this thread last found both default operators standing at their
+// addresses (0, which is no dispatcher's stamp, when it did not): while the current dispatcher's stamp
+// is that one, no entry has changed since and the common cases need no look-up. A hook or fake put
+// at either address moves the stamp, and the next call looks again.
+[[gnu::tls_model("initial-exec")]] constinit thread_local uint64_t t_operators_stamp = 0;
+
+bool DefaultOperatorsStood() {
+  return t_operators_stamp == rex::runtime::CurrentDispatcher()->stamp();
+}
+bool OperatorNewStands() {
+  return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew;
+}
+bool OperatorDeleteStands() {
+  return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete;
+}
+void NoteDefaultOperators() {
+  // The stamp is read first: an entry changed during the look-ups moves it again.
+  const uint64_t stamp = rex::runtime::CurrentDispatcher()->stamp();
+  t_operators_stamp = OperatorNewStands() && OperatorDeleteStands() ? stamp : 0;
+}
+
+// Everything but the owner's common case, out of line so that the common case runs in scratch
+// registers and leaves with a jump here.
+[[gnu::noinline]] uint32_t GuestNewGeneral(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  NoteDefaultOperators();
+  if (OperatorNewStands()) [[likely]] {
     if (const uint32_t block = AllocateInDefaultHeap(size)) [[likely]] return block;
   }
   return GuestNewThroughCall(ctx, base, size);
 }
+[[gnu::noinline]] void GuestDeleteGeneral(PPCContext& ctx, uint8_t* base, uint32_t block) {
+  NoteDefaultOperators();
+  if (OperatorDeleteStands()) [[likely]] return FreeInDefaultHeap(block);
+  GuestDeleteThroughCall(ctx, base, block);
+}
+}  // namespace
+
+// While the default stand-in serves OperatorNew and OperatorDelete, a call could only change r3: the
+// heap is asked directly, without a copy of the caller's context. A failure takes the full call to
+// throw.
+uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  if (DefaultOperatorsStood()) [[likely]] {
+    if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] {
+      if (const uint32_t block = heap->TryAllocateOwned(size)) [[likely]] return block;
+    }
+  }
+  return GuestNewGeneral(ctx, base, size);
+}
 
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (!block) return;
-  if (rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete) [[likely]] {
-    FreeInDefaultHeap(block);
-    return;
+  if (DefaultOperatorsStood()) [[likely]] {
+    if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] {
+      if (heap->TryFreeOwned(block)) [[likely]] return;
+    }
   }
-  GuestDeleteThroughCall(ctx, base, block);
+  GuestDeleteGeneral(ctx, base, block);
 }
 
 }  // namespace guest
 
+// While both of these two stand at their addresses (the dispatcher's stamp still the one they were
+// found under), GuestNew and GuestDelete ask the default heap directly instead of calling them.
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorNew, guest::OperatorNew)
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorNewNoThrow, guest::OperatorNewNoThrow)
 REX_GUEST_STANDIN(game::top_level::addr::kOperatorDelete, guest::OperatorDelete)

@@ -182,6 +182,63 @@ TEST_F(DefaultHeapTest, EachKernelStateMadeAgainHasAHeapOfItsOwn) {
   EXPECT_EQ(DefaultHeapLiveBlocks(), before);
 }
 
+// One scripted run of allocations (sizes around the small blocks' bound among them), frees of live
+// blocks and of addresses no live block starts at, through both entry points: every address handed
+// out and every live count, in order.
+std::vector<uint32_t> ScriptedHeapRun(uint8_t* base) {
+  std::mt19937 random(57);
+  PPCContext ctx{};
+  std::vector<std::pair<uint32_t, uint32_t>> live;  // block, size
+  std::vector<uint32_t> seen;
+  constexpr uint32_t kSizes[] = {0, 1, 16, 17, 32, 168, 252, 4079, 4080, 4081, 4096, 6000};
+  for (int step = 0; step < 6000; ++step) {
+    const uint32_t pick = random() % 10;
+    if (live.empty() || pick < 5) {
+      const uint32_t size = random() % 3 == 0 ? kSizes[random() % std::size(kSizes)] : random() % 300;
+      live.emplace_back(step % 2 ? GuestNew(ctx, base, size) : DefaultHeapAllocate(size), size);
+      seen.push_back(live.back().first);
+    } else if (pick < 9) {
+      const size_t i = random() % live.size();
+      if (step % 2) {
+        GuestDelete(ctx, base, live[i].first);
+      } else {
+        DefaultHeapFree(live[i].first);
+      }
+      if (random() % 4 == 0) DefaultHeapFree(live[i].first);  // already freed
+      live[i] = live.back();
+      live.pop_back();
+    } else {
+      const auto [block, size] = live[random() % live.size()];
+      DefaultHeapFree(block + 8);
+      if (size > 16) DefaultHeapFree(block + 16);
+    }
+    seen.push_back(DefaultHeapLiveBlocks());
+  }
+  return seen;
+}
+
+// The heap's maker runs the common cases on a path of its own; any other thread takes the general
+// path. The same script hands out the same blocks in the same order and counts the same on both.
+TEST_F(DefaultHeapTest, TheMakersPathAndTheGeneralPathHandOutTheSameBlocks) {
+  std::vector<uint32_t> by_maker, by_other;
+  {
+    rex::Runtime fresh;
+    ASSERT_TRUE(fresh.Setup(rex::PPCImageInfo{}));
+    by_maker = ScriptedHeapRun(fresh.base());
+  }
+  {
+    rex::Runtime fresh;
+    ASSERT_TRUE(fresh.Setup(rex::PPCImageInfo{}));
+    DefaultHeapLiveBlocks();  // this thread makes the heap
+    std::thread other([&] { by_other = ScriptedHeapRun(fresh.base()); });
+    other.join();
+  }
+  rex::system::set_kernel_state(&kernel());
+  rex::runtime::SetCurrentDispatcher(&dispatcher());
+  ASSERT_EQ(by_maker.size(), by_other.size());
+  EXPECT_TRUE(by_maker == by_other);
+}
+
 // The library's allocation goes to whatever stands at OperatorNew and OperatorDelete, with the
 // caller's registers untouched, whether the default stand-in or a replacement serves them.
 TEST_F(DefaultHeapTest, GuestNewAndDeleteKeepTheCallersRegistersAndHonourAReplacement) {
@@ -200,6 +257,29 @@ TEST_F(DefaultHeapTest, GuestNewAndDeleteKeepTheCallersRegistersAndHonourAReplac
   GuestDelete(ctx, base(), 0x40001230u);
   EXPECT_EQ(deleted.count(), 1u);
   EXPECT_EQ(ctx.r3, 0x1111u);
+}
+
+// A replacement at one of the two operators leaves the other one's calls with the default heap, also
+// right after both took the common path, and the default one put back is used again.
+TEST_F(DefaultHeapTest, AReplacementAtOneOperatorLeavesTheOtherOnTheDefaultHeap) {
+  namespace addr = game::top_level::addr;
+  GuestDelete(ctx, base(), GuestNew(ctx, base(), 24));  // both stand
+  const rex::runtime::GuestFunction default_delete = dispatcher().Lookup(addr::kOperatorDelete);
+  auto& deleted = FakeAt(addr::kOperatorDelete);
+  const uint32_t before = DefaultHeapLiveBlocks();
+  const uint32_t block = GuestNew(ctx, base(), 24);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
+  GuestDelete(ctx, base(), block);
+  EXPECT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before + 1);
+
+  dispatcher().SetFunction(addr::kOperatorDelete, default_delete);
+  auto& made = FakeAt(addr::kOperatorNew).Returns(0x40001230u);
+  EXPECT_EQ(GuestNew(ctx, base(), 24), 0x40001230u);
+  EXPECT_EQ(made.count(), 1u);
+  GuestDelete(ctx, base(), block);
+  EXPECT_EQ(deleted.count(), 1u);
+  EXPECT_EQ(DefaultHeapLiveBlocks(), before);
 }
 
 }  // namespace
