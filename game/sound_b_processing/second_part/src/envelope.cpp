@@ -194,6 +194,8 @@ struct Segment {
   }
 }
 
+}  // namespace
+
 // SndBEnvelopeNodeRender (r3 node, r4 bus).
 void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
@@ -202,6 +204,8 @@ void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
   if (table == 0 && rex::LoadF32(base, node + env::kLevel) == LevelsOf(base).full) return;
   Apply(ctx, base, node, bus, table);
 }
+
+namespace {
 
 // SndBScaleCopy (r3 destination, r4 source, r5 count, f1 gain): destination[k] = source[k] * gain; the
 // whole groups of 32 through the eight-sample kernel, the rest here. Destination may be the source.

@@ -34,6 +34,8 @@ float Step(uint8_t* f, float x) {
   return y * get(cf::kGain);
 }
 
+}  // namespace
+
 // SndBFilterNodeRender (r3 node, r4 bus).
 void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
@@ -69,6 +71,8 @@ void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
     for (uint32_t k = m; k < samples; ++k) rex::StoreF32(base, buf + 4 * k, Step(record, rex::LoadF32(base, buf + 4 * k)));
   }
 }
+
+namespace {
 
 // SndBFilterNodeDelete (r3 node, r4 flags) -> node: the node's and its eight filters' class tables
 // back, the root destructor body, and the memory when bit 0 is set.

@@ -11,6 +11,8 @@ namespace {
 namespace dn = delay_node;
 namespace pn = pause_node;
 
+}  // namespace
+
 // SndBDelayNodeRender (r3 node, r4 bus): while enabled, one silent channel per block until the frames
 // counted reach the delay; the block in which they do is still silent.
 void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
@@ -38,6 +40,8 @@ void SndBPauseNodeRender(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < std::min(rex::Load32(base, bus + cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
   rex::Store32(base, bus + cs::kChannelCount, 0);
 }
+
+namespace {
 
 void SndBDelayNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBDelayNodeClass, dn::kSize); }
 void SndBPauseNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBPauseNodeClass, pn::kSize); }

@@ -355,8 +355,11 @@ class PlanCache {
 
   uint32_t next_ = 0, last_ = 0;
   uint32_t follow_[kEntries] = {};  // the entry found after each, the last time it was found
-  PhasePlan plans_[kEntries];
+  PhasePlan plans_[kEntries] = {};
 };
+
+// Hosts with AVX2 and FMA blend eight outputs at a time (found once, at start-up).
+const bool kWideBlend = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 
 // One channel's interpolation from phase p over the available input frames; writes `out_count`
 // frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
@@ -366,8 +369,8 @@ class PlanCache {
                                                 float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
                                                 uint32_t out_count, uint32_t dest_samples, const PhasePlan* plan) {
   const uint32_t limit = TakeLimit(avail, used);
+  const bool wide = kWideBlend;
   // Sixteen more than used: the wide blend loads sixteen from any frame's place.
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   float frames[rn::kMaxFrames + 2 + 16];
   frames[0] = previous_io;
   frames[1] = current_io;
@@ -414,9 +417,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float rate = float(ctx.f1);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
   const uint32_t request = BuildRequest(base, frame.Local(), rn::kChannels, pull, rate);
-  if (const uint32_t parent = ParentNode(base, node); parent != 0) {
-    rex::CallVirtual(ctx, base, parent, node::kSlotRender, {request});
-  }
+  RenderParent(ctx, base, node, request);
   const uint32_t avail = WordAt(base, request, cs::kSampleCount);
   if (avail > pull) {
     rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
@@ -430,7 +431,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float phase = F32At(base, node, rn::kPhase);
   const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
   float final_phase = phase;
-  static thread_local PlanCache plans;
+  static constinit thread_local PlanCache plans;
   for (uint32_t c = 0; c < produced; ++c) {
     const uint32_t dest = BusChannel(base, bus, c);
     const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
@@ -480,6 +481,8 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
 // While the chunk operation at its address is this one, the render runs it directly; a hook there
 // takes every chunk again.
 constexpr rex::OwnFunction kChunkOperation[] = {{addr::kSndBResamplerNodeResample, &SndBResamplerNodeResample}};
+
+}  // namespace
 
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
@@ -536,7 +539,6 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-}  // namespace
 
 REX_GUEST_FUNCTION(addr::kSndBResamplerNodeSetStep, SndBResamplerNodeSetStep)
 REX_GUEST_FUNCTION(addr::kSndBResamplerNodeResample, SndBResamplerNodeResample)

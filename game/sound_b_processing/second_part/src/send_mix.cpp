@@ -31,7 +31,6 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
   ctx.r3 = object;
 }
 
-namespace {
 // The whole record in three stores on hosts with AVX2: buffer k < channels at buffers + k x 512, the
 // rest of the sixteen 0; the counts, the rate; the written flags 0.
 __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples,
@@ -51,7 +50,7 @@ __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffe
 }
 
 // The same one word at a time.
-[[gnu::noinline]] void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate) {
+void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate) {
   std::memset(r, 0, cs::kSize);
   for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
   rex::StoreBE32(r + cs::kBufferCount, channels);
@@ -61,24 +60,6 @@ __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffe
 }
 
 const bool kWideRequest = __builtin_cpu_supports("avx2");
-
-}  // namespace
-
-// The request lies in the caller's guest frame, so its words are written through one host pointer.
-uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
-  static_assert(cs::kBlockSamples * 4 == 1 << 9);
-  const uint32_t request = frame_area;
-  const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
-  uint8_t* r = rex::HostPtr(base, request);
-  if (kWideRequest && channels <= cs::kMaxBuffers) [[likely]] {
-    BuildRequestWide(r, buffers, channels, samples, rate);
-  } else {
-    BuildRequestPlain(r, buffers, channels, samples, rate);
-  }
-  return request;
-}
-
-void ForgetRequest(uint8_t* base, uint32_t request) { rex::FillGuest(base, request + cs::kBuffers, 0, 4 * cs::kMaxBuffers); }
 
 namespace {
 
@@ -532,6 +513,8 @@ void RampsDone(uint8_t* base, uint32_t bus, uint32_t first, uint32_t target_row,
   }
 }
 
+}  // namespace
+
 // SndBSendMix (r3 bus, r4 send): renders one block of the send's source into a request of eight
 // 128-sample channels and adds it into the bus.
 void SndBSendMix(PPCContext& ctx, uint8_t* base) {
@@ -539,7 +522,7 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
   const uint32_t request = BuildRequest(base, frame.Local(), kRows, cs::kBlockSamples, Cell(base, addr::kSendRequestParam));
-  rex::CallVirtual(ctx, base, rex::Load32(base, s + send::kSource), node::kSlotRender, {request});
+  RenderNode(ctx, base, rex::Load32(base, s + send::kSource), request);
   // Only eight rows exist; a source that reports more is taken as producing eight.
   const uint32_t produced = std::min(rex::Load32(base, request + cs::kChannelCount), kRows);
   if (produced == 0) {
@@ -629,6 +612,8 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   rex::StoreF32(base, s + send::kAppliedGain, g.gain);
   ForgetRequest(base, request);
 }
+
+namespace {
 
 // SndBOutputLayoutRow (r3 layout from 1, r4 row out, r5 variant 0 or 1): copies the table's row
 // (layout - 1) * 2 + variant. A layout or variant outside the table gives a row that names no input
