@@ -325,6 +325,16 @@ class PlanCache {
       last_ = i;
       return plans_[i];
     }
+    return Search(key, p, step, limit, g);
+  }
+
+ private:
+  struct Key {
+    uint32_t phase, step, limit, count;
+    bool operator==(const Key&) const = default;
+  };
+  // The other entries, then a new plan in the next one; out of line, off the usual path.
+  [[gnu::noinline]] const PhasePlan& Search(const Key& key, float p, float step, uint32_t limit, uint32_t g) {
     for (uint32_t i = 0; i < kEntries; ++i) {
       if (keys_[i] == key) return Found(i);
     }
@@ -338,12 +348,6 @@ class PlanCache {
     keys_[i] = key;
     return plan;
   }
-
- private:
-  struct Key {
-    uint32_t phase, step, limit, count;
-    bool operator==(const Key&) const = default;
-  };
   static constexpr uint32_t kEntries = 8;
   static constexpr Key kEmpty{0, 0, ~0u, 0};  // no chunk may take more than 128 frames
   Key keys_[kEntries] = {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty};
@@ -360,6 +364,19 @@ class PlanCache {
 
 // Hosts with AVX2 and FMA blend eight outputs at a time (found once, at start-up).
 const bool kWideBlend = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
+// The outputs of a chunk without a plan (more than 128 of them), a phase chain of 128 at a time from
+// phase p with c frames taken; out of line, off the usual path.
+[[gnu::noinline]] void InterpolateInGroups(uint8_t* out, const float* frames, uint32_t limit, float& p, uint32_t& c,
+                                           float step, uint32_t out_count, uint32_t writable) {
+  float ps[kGroup];
+  uint32_t taken[kGroup];
+  for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
+    const uint32_t g = std::min(out_count - k0, kGroup);
+    PlanGroup(ps, taken, p, c, step, limit, k0, g);
+    if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
+  }
+}
 
 // One channel's interpolation from phase p over the available input frames; writes `out_count`
 // frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
@@ -394,17 +411,27 @@ const bool kWideBlend = __builtin_cpu_supports("avx2") && __builtin_cpu_supports
     p = plan->p;
     c = plan->c;
   } else {
-    float ps[kGroup];
-    uint32_t taken[kGroup];
-    for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
-      const uint32_t g = std::min(out_count - k0, kGroup);
-      PlanGroup(ps, taken, p, c, step, limit, k0, g);
-      if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
-    }
+    InterpolateInGroups(out, frames, limit, p, c, step, out_count, writable);
   }
   previous_io = frames[c];
   current_io = frames[c + 1];
   return p;
+}
+
+// A channel its parent did not write: its history is cleared, its outputs are silence, and the
+// phase moves on as the outputs would have moved it. Out of line, off the usual path.
+[[gnu::noinline]] float SilentChannel(uint8_t* base, uint32_t node, uint32_t bus, uint32_t c, uint32_t dest,
+                                      uint32_t offset, uint32_t out_count, uint32_t dest_samples, float step,
+                                      float phase) {
+  SetF32At(base, node, rn::kPrevious + 4 * c, 0.0f);
+  SetF32At(base, node, rn::kCurrent + 4 * c, 0.0f);
+  *At(base, node, rn::kHistoryEmpty + c) = 0;
+  if (dest != 0 && Written(base, bus, c) == 1) {
+    const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
+    rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
+  }
+  const float x = guest::MultiplyAdd(float(int32_t(out_count - 1)), step, phase);
+  return (x - float(double(guest::TruncateToInt64(x)))) + step;
 }
 
 // SndBResamplerNodeResample (r3 node, r4 bus, r5 unused, r6 pull count, r7 out count, r8 out offset,
@@ -437,15 +464,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
     const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
     uint8_t* empty = At(base, node, rn::kHistoryEmpty + c);
     if (Written(base, request, c) == 0) {
-      SetF32At(base, node, prev_at, 0.0f);
-      SetF32At(base, node, cur_at, 0.0f);
-      *empty = 0;
-      if (dest != 0 && Written(base, bus, c) == 1) {
-        const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
-        rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
-      }
-      const float x = guest::MultiplyAdd(float(int32_t(out_count - 1)), step, phase);
-      final_phase = (x - float(double(guest::TruncateToInt64(x)))) + step;
+      final_phase = SilentChannel(base, node, bus, c, dest, offset, out_count, dest_samples, step, phase);
       continue;
     }
     if (offset > 0 && dest != 0 && Written(base, bus, c) == 0) {
