@@ -444,8 +444,15 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float rate = float(ctx.f1);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
   const uint32_t request = BuildRequest(base, frame.Local(), rn::kChannels, pull, rate);
+  // The node, the bus and the request through one host address each, every word read where the
+  // chunk reads it.
+  uint8_t* n_at = rex::HostPtr(base, node);
+  uint8_t* b_at = rex::HostPtr(base, bus);
+  const uint8_t* r_at = rex::HostPtr(base, request);
+  const auto f32 = [](const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); };
+  const auto set_f32 = [](uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); };
   RenderParent(ctx, base, node, request);
-  const uint32_t avail = WordAt(base, request, cs::kSampleCount);
+  const uint32_t avail = rex::LoadBE32(r_at + cs::kSampleCount);
   if (avail > pull) {
     rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
     ForgetRequest(base, request);
@@ -453,46 +460,47 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // One history per channel exists: a parent reporting more than eight channels is taken as eight.
-  const uint32_t produced = std::min(WordAt(base, request, cs::kChannelCount), rn::kChannels);
-  const float step = F32At(base, node, rn::kStep);
-  const float phase = F32At(base, node, rn::kPhase);
-  const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
+  const uint32_t produced = std::min(rex::LoadBE32(r_at + cs::kChannelCount), rn::kChannels);
+  const float step = f32(n_at + rn::kStep);
+  const float phase = f32(n_at + rn::kPhase);
+  const uint32_t dest_samples = rex::LoadBE32(b_at + cs::kSampleCount);
   float final_phase = phase;
   static constinit thread_local PlanCache plans;
   for (uint32_t c = 0; c < produced; ++c) {
-    const uint32_t dest = BusChannel(base, bus, c);
-    const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
-    uint8_t* empty = At(base, node, rn::kHistoryEmpty + c);
-    if (Written(base, request, c) == 0) {
+    const uint32_t dest = BusChannelAt(b_at, c);
+    uint8_t* prev_at = n_at + rn::kPrevious + 4 * c;
+    uint8_t* cur_at = n_at + rn::kCurrent + 4 * c;
+    uint8_t* empty = n_at + rn::kHistoryEmpty + c;
+    if (r_at[cs::kPresence + c] == 0) {
       final_phase = SilentChannel(base, node, bus, c, dest, offset, out_count, dest_samples, step, phase);
       continue;
     }
-    if (offset > 0 && dest != 0 && Written(base, bus, c) == 0) {
+    if (offset > 0 && dest != 0 && b_at[cs::kPresence + c] == 0) {
       rex::FillGuest(base, dest, 0, 4 * std::min(offset, dest_samples));
     }
-    const uint8_t* in = rex::HostPtr(base, BusChannel(base, request, c));
+    const uint8_t* in = rex::HostPtr(base, BusChannelAt(r_at, c));
     float previous, current;
     uint32_t used = 0;
     if (*empty == 1) {
-      current = avail > 0 ? std::bit_cast<float>(rex::LoadBE32(in)) : 0.0f;
+      current = avail > 0 ? f32(in) : 0.0f;
       previous = 0.0f;
       used = 1;
       *empty = 0;
     } else {
-      previous = F32At(base, node, prev_at);
-      current = F32At(base, node, cur_at);
+      previous = f32(prev_at);
+      current = f32(cur_at);
     }
     // Channels with the same history state take the same frames at the same phases: one plan serves
     // them all (and other nodes' chunks like this one).
     const PhasePlan* use = out_count <= kGroup ? &plans.Find(phase, step, TakeLimit(avail, used), out_count) : nullptr;
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
                               offset, out_count, dest_samples, use);
-    SetF32At(base, node, prev_at, previous);
-    SetF32At(base, node, cur_at, current);
-    if (dest != 0) SetWritten(base, bus, c, 1);
+    set_f32(prev_at, previous);
+    set_f32(cur_at, current);
+    if (dest != 0) b_at[cs::kPresence + c] = 1;
   }
-  SetF32At(base, node, rn::kPhase, final_phase);
-  rex::StoreBE32(At(base, bus, cs::kChannelCount), produced);
+  set_f32(n_at + rn::kPhase, final_phase);
+  rex::StoreBE32(b_at + cs::kChannelCount, produced);
   ForgetRequest(base, request);
   ctx.r3 = produced > 0 ? out_count : 0;
 }

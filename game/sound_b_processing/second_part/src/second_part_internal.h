@@ -35,11 +35,12 @@ inline float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base
 // Channel i's buffer of a bus, or 0 when i is not below the bus's channel count and 16.
 // (Through the host address of the bus record, as no record spans the start of the high window, so
 // that several reads of one bus translate its address once.)
-inline uint32_t BusChannel(const uint8_t* base, uint32_t bus, uint32_t i) {
-  const uint8_t* b = rex::HostPtr(base, bus);
+// The same from the bus record's host address.
+inline uint32_t BusChannelAt(const uint8_t* b, uint32_t i) {
   if (i >= cs::kMaxBuffers || i >= rex::LoadBE32(b + cs::kBufferCount)) return 0;
   return rex::LoadBE32(b + cs::kBuffers + 4 * i);
 }
+inline uint32_t BusChannel(const uint8_t* base, uint32_t bus, uint32_t i) { return BusChannelAt(rex::HostPtr(base, bus), i); }
 inline uint8_t Written(const uint8_t* base, uint32_t bus, uint32_t i) { return rex::HostPtr(base, bus)[cs::kPresence + i]; }
 inline void SetWritten(uint8_t* base, uint32_t bus, uint32_t i, uint8_t v) { rex::HostPtr(base, bus)[cs::kPresence + i] = v; }
 
