@@ -39,8 +39,10 @@ float Step(uint8_t* f, float x) {
 // SndBFilterNodeRender (r3 node, r4 bus).
 void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  RenderParent(ctx, base, node, bus);
-  if (rex::LoadF32(base, node + fn::kCornerLow) == 0.0f || rex::LoadF32(base, node + fn::kCornerHigh) == 0.0f) return;
+  const uint8_t* n = rex::HostPtr(base, node);
+  if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
+  const auto corner = [n](uint32_t at) { return std::bit_cast<float>(rex::LoadBE32(n + at)); };
+  if (corner(fn::kCornerLow) == 0.0f || corner(fn::kCornerHigh) == 0.0f) return;
   // One filter record per channel: a render reporting more than eight channels filters eight.
   const uint32_t produced = std::min(rex::Load32(base, bus + cs::kChannelCount), fn::kFilterCount);
   const uint32_t samples = rex::Load32(base, bus + cs::kSampleCount);

@@ -49,6 +49,11 @@ inline uint32_t ParentNode(const uint8_t* base, uint32_t node) {
   const uint32_t link = rex::Load32(base, node + node::kParentLink);
   return link == 0 ? 0 : rex::Load32(base, link);
 }
+// The same from the node record's host address.
+inline uint32_t ParentNodeAt(const uint8_t* base, const uint8_t* n) {
+  const uint32_t link = rex::LoadBE32(n + node::kParentLink);
+  return link == 0 ? 0 : rex::Load32(base, link);
+}
 
 // The chain nodes' renders (r3 node, r4 bus), each in its node's file.
 void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base);
