@@ -207,24 +207,35 @@ struct PhasePlan {
   alignas(32) int32_t lane[kGroup / 8][8];
   uint32_t first[kGroup / 8];
   Spread spread[kGroup / 8];
+  bool all_within8;  // every group's spread is kWithin8
 };
 
 // The groups of eight outputs of a plan of n <= 128, for the wide blend: the lanes past the chunk's
 // end read the first lane's frames (their results are not stored).
 void LayGroups(PhasePlan& plan, uint32_t n) {
+  plan.all_within8 = true;
   for (uint32_t g = 0; g * 8 < n; ++g) {
     const uint32_t k = 8 * g, lanes = std::min(n - k, 8u);
     const uint32_t first = plan.taken[k];
     for (uint32_t l = 0; l < 8; ++l) plan.lane[g][l] = l < lanes ? int32_t(plan.taken[k + l] - first) : 0;
     plan.first[g] = first;
     plan.spread[g] = SpreadOf(plan.taken[k + lanes - 1] - first);
+    plan.all_within8 = plan.all_within8 && plan.spread[g] == kWithin8;
   }
 }
 // The blend of the first n outputs of a laid plan on hosts with AVX2 and FMA: BlendWide's operations
 // lane by lane, the last one to seven outputs stored under a mask.
 __attribute__((target("avx2,fma"))) void BlendLaid(uint8_t* out, const PhasePlan& plan, const float* frames, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
-  for (uint32_t k = 0, g = 0; k < n; k += 8, ++g) {
+  uint32_t k = 0, g = 0;
+  if (plan.all_within8) {
+    // The usual plan below a step of 1: the whole groups without a look at their spread.
+    for (; k + 8 <= n; k += 8, ++g) {
+      const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lane[g]));
+      rex::StoreBEFloat8(out + 4 * k, BlendEight(frames + plan.first[g], lane, kWithin8, _mm256_loadu_ps(plan.ps + k)), swap);
+    }
+  }
+  for (; k < n; k += 8, ++g) {
     const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lane[g]));
     const __m256 y = BlendEight(frames + plan.first[g], lane, plan.spread[g], _mm256_loadu_ps(plan.ps + k));
     if (k + 8 <= n) {
