@@ -194,14 +194,19 @@ struct Segment {
   }
 }
 
+}  // namespace
+
 // SndBEnvelopeNodeRender (r3 node, r4 bus).
 void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  const uint32_t table = rex::Load32(base, node + env::kCurrentTable);
-  RenderParent(ctx, base, node, bus);
-  if (table == 0 && rex::LoadF32(base, node + env::kLevel) == LevelsOf(base).full) return;
+  const uint8_t* n = rex::HostPtr(base, node);
+  const uint32_t table = rex::LoadBE32(n + env::kCurrentTable);
+  if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
+  if (table == 0 && std::bit_cast<float>(rex::LoadBE32(n + env::kLevel)) == LevelsOf(base).full) return;
   Apply(ctx, base, node, bus, table);
 }
+
+namespace {
 
 // SndBScaleCopy (r3 destination, r4 source, r5 count, f1 gain): destination[k] = source[k] * gain; the
 // whole groups of 32 through the eight-sample kernel, the rest here. Destination may be the source.

@@ -34,11 +34,15 @@ float Step(uint8_t* f, float x) {
   return y * get(cf::kGain);
 }
 
+}  // namespace
+
 // SndBFilterNodeRender (r3 node, r4 bus).
 void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  RenderParent(ctx, base, node, bus);
-  if (rex::LoadF32(base, node + fn::kCornerLow) == 0.0f || rex::LoadF32(base, node + fn::kCornerHigh) == 0.0f) return;
+  const uint8_t* n = rex::HostPtr(base, node);
+  if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
+  const auto corner = [n](uint32_t at) { return std::bit_cast<float>(rex::LoadBE32(n + at)); };
+  if (corner(fn::kCornerLow) == 0.0f || corner(fn::kCornerHigh) == 0.0f) return;
   // One filter record per channel: a render reporting more than eight channels filters eight.
   const uint32_t produced = std::min(rex::Load32(base, bus + cs::kChannelCount), fn::kFilterCount);
   const uint32_t samples = rex::Load32(base, bus + cs::kSampleCount);
@@ -69,6 +73,8 @@ void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
     for (uint32_t k = m; k < samples; ++k) rex::StoreF32(base, buf + 4 * k, Step(record, rex::LoadF32(base, buf + 4 * k)));
   }
 }
+
+namespace {
 
 // SndBFilterNodeDelete (r3 node, r4 flags) -> node: the node's and its eight filters' class tables
 // back, the root destructor body, and the memory when bit 0 is set.

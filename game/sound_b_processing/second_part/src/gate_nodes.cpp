@@ -11,12 +11,15 @@ namespace {
 namespace dn = delay_node;
 namespace pn = pause_node;
 
+}  // namespace
+
 // SndBDelayNodeRender (r3 node, r4 bus): while enabled, one silent channel per block until the frames
 // counted reach the delay; the block in which they do is still silent.
 void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  if (rex::Load32(base, node + dn::kEnabled) == 0) {
-    RenderParent(ctx, base, node, bus);
+  const uint8_t* n = rex::HostPtr(base, node);
+  if (rex::LoadBE32(n + dn::kEnabled) == 0) {
+    if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
     return;
   }
   rex::Store32(base, bus + cs::kChannelCount, 1);
@@ -31,13 +34,16 @@ void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
 // SndBPauseNodeRender (r3 node, r4 bus): while paused, nothing is produced and the parent is not asked.
 void SndBPauseNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
-  if (rex::Load32(base, node + pn::kPaused) == 0) {
-    RenderParent(ctx, base, node, bus);
+  const uint8_t* n = rex::HostPtr(base, node);
+  if (rex::LoadBE32(n + pn::kPaused) == 0) {
+    if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
     return;
   }
   for (uint32_t k = 0; k < std::min(rex::Load32(base, bus + cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);
   rex::Store32(base, bus + cs::kChannelCount, 0);
 }
+
+namespace {
 
 void SndBDelayNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBDelayNodeClass, dn::kSize); }
 void SndBPauseNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBPauseNodeClass, pn::kSize); }

@@ -207,24 +207,35 @@ struct PhasePlan {
   alignas(32) int32_t lane[kGroup / 8][8];
   uint32_t first[kGroup / 8];
   Spread spread[kGroup / 8];
+  bool all_within8;  // every group's spread is kWithin8
 };
 
 // The groups of eight outputs of a plan of n <= 128, for the wide blend: the lanes past the chunk's
 // end read the first lane's frames (their results are not stored).
 void LayGroups(PhasePlan& plan, uint32_t n) {
+  plan.all_within8 = true;
   for (uint32_t g = 0; g * 8 < n; ++g) {
     const uint32_t k = 8 * g, lanes = std::min(n - k, 8u);
     const uint32_t first = plan.taken[k];
     for (uint32_t l = 0; l < 8; ++l) plan.lane[g][l] = l < lanes ? int32_t(plan.taken[k + l] - first) : 0;
     plan.first[g] = first;
     plan.spread[g] = SpreadOf(plan.taken[k + lanes - 1] - first);
+    plan.all_within8 = plan.all_within8 && plan.spread[g] == kWithin8;
   }
 }
 // The blend of the first n outputs of a laid plan on hosts with AVX2 and FMA: BlendWide's operations
 // lane by lane, the last one to seven outputs stored under a mask.
 __attribute__((target("avx2,fma"))) void BlendLaid(uint8_t* out, const PhasePlan& plan, const float* frames, uint32_t n) {
   const __m256i swap = rex::BE32SwapMask();
-  for (uint32_t k = 0, g = 0; k < n; k += 8, ++g) {
+  uint32_t k = 0, g = 0;
+  if (plan.all_within8) {
+    // The usual plan below a step of 1: the whole groups without a look at their spread.
+    for (; k + 8 <= n; k += 8, ++g) {
+      const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lane[g]));
+      rex::StoreBEFloat8(out + 4 * k, BlendEight(frames + plan.first[g], lane, kWithin8, _mm256_loadu_ps(plan.ps + k)), swap);
+    }
+  }
+  for (; k < n; k += 8, ++g) {
     const __m256i lane = _mm256_load_si256(reinterpret_cast<const __m256i*>(plan.lane[g]));
     const __m256 y = BlendEight(frames + plan.first[g], lane, plan.spread[g], _mm256_loadu_ps(plan.ps + k));
     if (k + 8 <= n) {
@@ -325,6 +336,16 @@ class PlanCache {
       last_ = i;
       return plans_[i];
     }
+    return Search(key, p, step, limit, g);
+  }
+
+ private:
+  struct Key {
+    uint32_t phase, step, limit, count;
+    bool operator==(const Key&) const = default;
+  };
+  // The other entries, then a new plan in the next one; out of line, off the usual path.
+  [[gnu::noinline]] const PhasePlan& Search(const Key& key, float p, float step, uint32_t limit, uint32_t g) {
     for (uint32_t i = 0; i < kEntries; ++i) {
       if (keys_[i] == key) return Found(i);
     }
@@ -338,12 +359,6 @@ class PlanCache {
     keys_[i] = key;
     return plan;
   }
-
- private:
-  struct Key {
-    uint32_t phase, step, limit, count;
-    bool operator==(const Key&) const = default;
-  };
   static constexpr uint32_t kEntries = 8;
   static constexpr Key kEmpty{0, 0, ~0u, 0};  // no chunk may take more than 128 frames
   Key keys_[kEntries] = {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty};
@@ -355,8 +370,24 @@ class PlanCache {
 
   uint32_t next_ = 0, last_ = 0;
   uint32_t follow_[kEntries] = {};  // the entry found after each, the last time it was found
-  PhasePlan plans_[kEntries];
+  PhasePlan plans_[kEntries] = {};
 };
+
+// Hosts with AVX2 and FMA blend eight outputs at a time (found once, at start-up).
+const bool kWideBlend = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
+// The outputs of a chunk without a plan (more than 128 of them), a phase chain of 128 at a time from
+// phase p with c frames taken; out of line, off the usual path.
+[[gnu::noinline]] void InterpolateInGroups(uint8_t* out, const float* frames, uint32_t limit, float& p, uint32_t& c,
+                                           float step, uint32_t out_count, uint32_t writable) {
+  float ps[kGroup];
+  uint32_t taken[kGroup];
+  for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
+    const uint32_t g = std::min(out_count - k0, kGroup);
+    PlanGroup(ps, taken, p, c, step, limit, k0, g);
+    if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
+  }
+}
 
 // One channel's interpolation from phase p over the available input frames; writes `out_count`
 // frames at `dest` (when there is one) from frame `offset` and returns the final phase. A chunk of at
@@ -366,8 +397,8 @@ class PlanCache {
                                                 float& current_io, float p, float step, uint8_t* dest, uint32_t offset,
                                                 uint32_t out_count, uint32_t dest_samples, const PhasePlan* plan) {
   const uint32_t limit = TakeLimit(avail, used);
+  const bool wide = kWideBlend;
   // Sixteen more than used: the wide blend loads sixteen from any frame's place.
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   float frames[rn::kMaxFrames + 2 + 16];
   frames[0] = previous_io;
   frames[1] = current_io;
@@ -391,17 +422,27 @@ class PlanCache {
     p = plan->p;
     c = plan->c;
   } else {
-    float ps[kGroup];
-    uint32_t taken[kGroup];
-    for (uint32_t k0 = 0; k0 < out_count; k0 += kGroup) {
-      const uint32_t g = std::min(out_count - k0, kGroup);
-      PlanGroup(ps, taken, p, c, step, limit, k0, g);
-      if (k0 < writable) Blend(out + 4 * k0, ps, taken, frames, std::min(g, writable - k0));
-    }
+    InterpolateInGroups(out, frames, limit, p, c, step, out_count, writable);
   }
   previous_io = frames[c];
   current_io = frames[c + 1];
   return p;
+}
+
+// A channel its parent did not write: its history is cleared, its outputs are silence, and the
+// phase moves on as the outputs would have moved it. Out of line, off the usual path.
+[[gnu::noinline]] float SilentChannel(uint8_t* base, uint32_t node, uint32_t bus, uint32_t c, uint32_t dest,
+                                      uint32_t offset, uint32_t out_count, uint32_t dest_samples, float step,
+                                      float phase) {
+  SetF32At(base, node, rn::kPrevious + 4 * c, 0.0f);
+  SetF32At(base, node, rn::kCurrent + 4 * c, 0.0f);
+  *At(base, node, rn::kHistoryEmpty + c) = 0;
+  if (dest != 0 && Written(base, bus, c) == 1) {
+    const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
+    rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
+  }
+  const float x = guest::MultiplyAdd(float(int32_t(out_count - 1)), step, phase);
+  return (x - float(double(guest::TruncateToInt64(x)))) + step;
 }
 
 // SndBResamplerNodeResample (r3 node, r4 bus, r5 unused, r6 pull count, r7 out count, r8 out offset,
@@ -414,10 +455,15 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const float rate = float(ctx.f1);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
   const uint32_t request = BuildRequest(base, frame.Local(), rn::kChannels, pull, rate);
-  if (const uint32_t parent = ParentNode(base, node); parent != 0) {
-    rex::CallVirtual(ctx, base, parent, node::kSlotRender, {request});
-  }
-  const uint32_t avail = WordAt(base, request, cs::kSampleCount);
+  // The node, the bus and the request through one host address each, every word read where the
+  // chunk reads it.
+  uint8_t* n_at = rex::HostPtr(base, node);
+  uint8_t* b_at = rex::HostPtr(base, bus);
+  const uint8_t* r_at = rex::HostPtr(base, request);
+  const auto f32 = [](const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); };
+  const auto set_f32 = [](uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); };
+  RenderParent(ctx, base, node, request);
+  const uint32_t avail = rex::LoadBE32(r_at + cs::kSampleCount);
   if (avail > pull) {
     rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
     ForgetRequest(base, request);
@@ -425,54 +471,47 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
     return;
   }
   // One history per channel exists: a parent reporting more than eight channels is taken as eight.
-  const uint32_t produced = std::min(WordAt(base, request, cs::kChannelCount), rn::kChannels);
-  const float step = F32At(base, node, rn::kStep);
-  const float phase = F32At(base, node, rn::kPhase);
-  const uint32_t dest_samples = WordAt(base, bus, cs::kSampleCount);
+  const uint32_t produced = std::min(rex::LoadBE32(r_at + cs::kChannelCount), rn::kChannels);
+  const float step = f32(n_at + rn::kStep);
+  const float phase = f32(n_at + rn::kPhase);
+  const uint32_t dest_samples = rex::LoadBE32(b_at + cs::kSampleCount);
   float final_phase = phase;
-  static thread_local PlanCache plans;
+  static constinit thread_local PlanCache plans;
   for (uint32_t c = 0; c < produced; ++c) {
-    const uint32_t dest = BusChannel(base, bus, c);
-    const uint32_t prev_at = rn::kPrevious + 4 * c, cur_at = rn::kCurrent + 4 * c;
-    uint8_t* empty = At(base, node, rn::kHistoryEmpty + c);
-    if (Written(base, request, c) == 0) {
-      SetF32At(base, node, prev_at, 0.0f);
-      SetF32At(base, node, cur_at, 0.0f);
-      *empty = 0;
-      if (dest != 0 && Written(base, bus, c) == 1) {
-        const uint32_t n = offset < dest_samples ? std::min(out_count, dest_samples - offset) : 0;
-        rex::FillGuest(base, dest + 4 * offset, 0, 4 * n);
-      }
-      const float x = guest::MultiplyAdd(float(int32_t(out_count - 1)), step, phase);
-      final_phase = (x - float(double(guest::TruncateToInt64(x)))) + step;
+    const uint32_t dest = BusChannelAt(b_at, c);
+    uint8_t* prev_at = n_at + rn::kPrevious + 4 * c;
+    uint8_t* cur_at = n_at + rn::kCurrent + 4 * c;
+    uint8_t* empty = n_at + rn::kHistoryEmpty + c;
+    if (r_at[cs::kPresence + c] == 0) {
+      final_phase = SilentChannel(base, node, bus, c, dest, offset, out_count, dest_samples, step, phase);
       continue;
     }
-    if (offset > 0 && dest != 0 && Written(base, bus, c) == 0) {
+    if (offset > 0 && dest != 0 && b_at[cs::kPresence + c] == 0) {
       rex::FillGuest(base, dest, 0, 4 * std::min(offset, dest_samples));
     }
-    const uint8_t* in = rex::HostPtr(base, BusChannel(base, request, c));
+    const uint8_t* in = rex::HostPtr(base, BusChannelAt(r_at, c));
     float previous, current;
     uint32_t used = 0;
     if (*empty == 1) {
-      current = avail > 0 ? std::bit_cast<float>(rex::LoadBE32(in)) : 0.0f;
+      current = avail > 0 ? f32(in) : 0.0f;
       previous = 0.0f;
       used = 1;
       *empty = 0;
     } else {
-      previous = F32At(base, node, prev_at);
-      current = F32At(base, node, cur_at);
+      previous = f32(prev_at);
+      current = f32(cur_at);
     }
     // Channels with the same history state take the same frames at the same phases: one plan serves
     // them all (and other nodes' chunks like this one).
     const PhasePlan* use = out_count <= kGroup ? &plans.Find(phase, step, TakeLimit(avail, used), out_count) : nullptr;
     final_phase = Interpolate(in, avail, used, previous, current, phase, step, dest != 0 ? rex::HostPtr(base, dest) : nullptr,
                               offset, out_count, dest_samples, use);
-    SetF32At(base, node, prev_at, previous);
-    SetF32At(base, node, cur_at, current);
-    if (dest != 0) SetWritten(base, bus, c, 1);
+    set_f32(prev_at, previous);
+    set_f32(cur_at, current);
+    if (dest != 0) b_at[cs::kPresence + c] = 1;
   }
-  SetF32At(base, node, rn::kPhase, final_phase);
-  rex::StoreBE32(At(base, bus, cs::kChannelCount), produced);
+  set_f32(n_at + rn::kPhase, final_phase);
+  rex::StoreBE32(b_at + cs::kChannelCount, produced);
   ForgetRequest(base, request);
   ctx.r3 = produced > 0 ? out_count : 0;
 }
@@ -480,6 +519,8 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
 // While the chunk operation at its address is this one, the render runs it directly; a hook there
 // takes every chunk again.
 constexpr rex::OwnFunction kChunkOperation[] = {{addr::kSndBResamplerNodeResample, &SndBResamplerNodeResample}};
+
+}  // namespace
 
 // SndBResamplerNodeRender (r3 node, r4 bus).
 void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
@@ -536,7 +577,6 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-}  // namespace
 
 REX_GUEST_FUNCTION(addr::kSndBResamplerNodeSetStep, SndBResamplerNodeSetStep)
 REX_GUEST_FUNCTION(addr::kSndBResamplerNodeResample, SndBResamplerNodeResample)

@@ -31,7 +31,6 @@ void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t si
   ctx.r3 = object;
 }
 
-namespace {
 // The whole record in three stores on hosts with AVX2: buffer k < channels at buffers + k x 512, the
 // rest of the sixteen 0; the counts, the rate; the written flags 0.
 __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples,
@@ -51,7 +50,7 @@ __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffe
 }
 
 // The same one word at a time.
-[[gnu::noinline]] void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate) {
+void BuildRequestPlain(uint8_t* r, uint32_t buffers, uint32_t channels, uint32_t samples, float rate) {
   std::memset(r, 0, cs::kSize);
   for (uint32_t k = 0; k < channels; ++k) rex::StoreBE32(r + cs::kBuffers + 4 * k, buffers + k * cs::kBlockSamples * 4);
   rex::StoreBE32(r + cs::kBufferCount, channels);
@@ -61,24 +60,6 @@ __attribute__((target("avx2"))) void BuildRequestWide(uint8_t* r, uint32_t buffe
 }
 
 const bool kWideRequest = __builtin_cpu_supports("avx2");
-
-}  // namespace
-
-// The request lies in the caller's guest frame, so its words are written through one host pointer.
-uint32_t BuildRequest(uint8_t* base, uint32_t frame_area, uint32_t channels, uint32_t samples, float rate) {
-  static_assert(cs::kBlockSamples * 4 == 1 << 9);
-  const uint32_t request = frame_area;
-  const uint32_t buffers = (request + cs::kSize + 15) & ~15u;
-  uint8_t* r = rex::HostPtr(base, request);
-  if (kWideRequest && channels <= cs::kMaxBuffers) [[likely]] {
-    BuildRequestWide(r, buffers, channels, samples, rate);
-  } else {
-    BuildRequestPlain(r, buffers, channels, samples, rate);
-  }
-  return request;
-}
-
-void ForgetRequest(uint8_t* base, uint32_t request) { rex::FillGuest(base, request + cs::kBuffers, 0, 4 * cs::kMaxBuffers); }
 
 namespace {
 
@@ -263,9 +244,7 @@ void SndBMixRamp(PPCContext& ctx, uint8_t* base) {
 }
 
 // Source channel ch of the request is live when it has a buffer that the source marked written.
-bool Live(const uint8_t* base, uint32_t request, uint32_t ch) {
-  return BusChannel(base, request, ch) != 0 && Written(base, request, ch) != 0;
-}
+bool LiveAt(const uint8_t* r, uint32_t ch) { return BusChannelAt(r, ch) != 0 && r[cs::kPresence + ch] != 0; }
 
 // Adds `in` into `out` at a constant gain: the plain add at 1.0, else the scaled add.
 void AddConstant(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t in, uint32_t n, float gain) {
@@ -532,6 +511,8 @@ void RampsDone(uint8_t* base, uint32_t bus, uint32_t first, uint32_t target_row,
   }
 }
 
+}  // namespace
+
 // SndBSendMix (r3 bus, r4 send): renders one block of the send's source into a request of eight
 // 128-sample channels and adds it into the bus.
 void SndBSendMix(PPCContext& ctx, uint8_t* base) {
@@ -539,24 +520,26 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   const uint32_t s = uint32_t(ctx.r4);
   rex::GuestStackFrame frame(ctx, base, kRequestFrameBytes);
   const uint32_t request = BuildRequest(base, frame.Local(), kRows, cs::kBlockSamples, Cell(base, addr::kSendRequestParam));
-  rex::CallVirtual(ctx, base, rex::Load32(base, s + send::kSource), node::kSlotRender, {request});
+  // The request (in this frame) and the bus through one host address each.
+  const uint8_t* r_at = rex::HostPtr(base, request);
+  uint8_t* b_at = rex::HostPtr(base, bus);
+  RenderNode(ctx, base, rex::Load32(base, s + send::kSource), request);
   // Only eight rows exist; a source that reports more is taken as producing eight.
-  const uint32_t produced = std::min(rex::Load32(base, request + cs::kChannelCount), kRows);
+  const uint32_t produced = std::min(rex::LoadBE32(r_at + cs::kChannelCount), kRows);
   if (produced == 0) {
     ForgetRequest(base, request);
     return;
   }
   // The request's buffers hold 128 samples: a longer bus block takes only those.
-  const uint32_t n = std::min(rex::Load32(base, bus + cs::kSampleCount), cs::kBlockSamples);
+  const uint32_t n = std::min(rex::LoadBE32(b_at + cs::kSampleCount), cs::kBlockSamples);
   const MixGains g{rex::LoadF32(base, s + send::kGain), rex::LoadF32(base, s + send::kAppliedGain),
                    Cell(base, addr::kMixSkipLow), Cell(base, addr::kMixSkipHigh), n};
   uint32_t bus_channel[cs::kMaxBuffers] = {};
   uint32_t present = 0;  // bit o: bus channel o has a buffer
   {
-    const uint8_t* b = rex::HostPtr(base, bus);
-    const uint32_t buffers = std::min(rex::LoadBE32(b + cs::kBufferCount), cs::kMaxBuffers);
+    const uint32_t buffers = std::min(rex::LoadBE32(b_at + cs::kBufferCount), cs::kMaxBuffers);
     for (uint32_t o = 0; o < buffers; ++o) {
-      bus_channel[o] = rex::LoadBE32(b + cs::kBuffers + 4 * o);
+      bus_channel[o] = rex::LoadBE32(b_at + cs::kBuffers + 4 * o);
       present |= uint32_t(bus_channel[o] != 0) << o;
     }
   }
@@ -582,11 +565,11 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   for (uint32_t ch = 0; ch < produced; ++ch) {
     const uint32_t target_row = s + send::kTarget + 4 * kRows * ch;
     const uint32_t applied_row = s + send::kApplied + 4 * kRows * ch;
-    if (!Live(base, request, ch)) {
+    if (!LiveAt(r_at, ch)) {
       for (uint32_t o = 0; o < kRows; ++o) rex::Store32(base, applied_row + 4 * o, rex::Load32(base, target_row + 4 * o));
       continue;
     }
-    const uint32_t in = BusChannel(base, request, ch);
+    const uint32_t in = BusChannelAt(r_at, ch);
     const uint32_t lanes = present & 0xFF;
     if (lanes == 0) continue;
     ReadRow(base, target_row, applied_row, g, false, lanes, row, flat);
@@ -607,10 +590,10 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
 
   // Bus channels 8-15, all fed from source channel 0.
   const uint32_t target_extra = s + send::kTargetExtra, applied_extra = s + send::kAppliedExtra;
-  if (!Live(base, request, 0)) {
+  if (!LiveAt(r_at, 0)) {
     for (uint32_t k = 0; k < kRows; ++k) rex::Store32(base, applied_extra + 4 * k, rex::Load32(base, target_extra + 4 * k));
   } else if (const uint32_t lanes = present >> kRows; lanes != 0) {
-    const uint32_t in0 = BusChannel(base, request, 0);
+    const uint32_t in0 = BusChannelAt(r_at, 0);
     ReadRow(base, target_extra, applied_extra, g, true, lanes, row, flat);
     if (row.constant == 0 && ramps.gathering()) {
       ramps.AddRow(kRows, in0, 0, row);
@@ -629,6 +612,8 @@ void SndBSendMix(PPCContext& ctx, uint8_t* base) {
   rex::StoreF32(base, s + send::kAppliedGain, g.gain);
   ForgetRequest(base, request);
 }
+
+namespace {
 
 // SndBOutputLayoutRow (r3 layout from 1, r4 row out, r5 variant 0 or 1): copies the table's row
 // (layout - 1) * 2 + variant. A layout or variant outside the table gives a row that names no input

@@ -125,7 +125,14 @@ void SndBSendTableRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t capacity = rex::Load32(base, table + st::kCapacity);
   const uint32_t entries = rex::Load32(base, table + st::kEntries);
   for (uint32_t i = 0; i < capacity; ++i) {
-    if (const uint32_t s = rex::Load32(base, entries + 4 * i); s != 0) rex::CallGuest(ctx, base, addr::kSndBSendMix, {bus, s});
+    if (const uint32_t s = rex::Load32(base, entries + 4 * i); s != 0) {
+      if (rex::OwnFunctionsStand<kOwnSendMix>()) [[likely]] {
+        rex::detail::SetArgumentRegisters(ctx, 3, {bus, s});
+        SndBSendMix(ctx, base);
+      } else {
+        rex::CallGuest(ctx, base, addr::kSndBSendMix, {bus, s});
+      }
+    }
   }
   rex::Store32(base, bus + cs::kChannelCount, rex::Load32(base, bus + cs::kBufferCount));
 }

@@ -19,6 +19,8 @@ void CallHook(PPCContext& ctx, uint8_t* base, uint32_t hook, std::initializer_li
   if (hook != 0) rex::CallGuest(ctx, base, hook, args);
 }
 
+}  // namespace
+
 // SndBSourceNodeRender (r3 node, r4 bus). The node and the bus are read through one host pointer
 // each, every field where the guest reads it (the hooks may change them). The stream calls run in
 // place on the library's rings while nothing else stands at their addresses (ring_direct.h).
@@ -86,6 +88,8 @@ void SndBSourceNodeRender(PPCContext& ctx, uint8_t* base) {
   rex::StoreBE32(b_at + cs::kChannelCount, rex::LoadBE32(n_at + sn::kChannelCount));
   CallHook(ctx, base, rex::LoadBE32(n_at + sn::kAfterFillHook), {context});
 }
+
+namespace {
 
 // SndBSourceNodeDelete (r3 node, r4 flags) -> node.
 void SndBSourceNodeDelete(PPCContext& ctx, uint8_t* base) { NodeDelete(ctx, base, addr::kSndBSourceNodeClass, sn::kSize); }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 #include "voice_test.h"
 
@@ -159,6 +160,42 @@ TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
 }
 
 // A constant input shows the gain the chain applies frame by frame.
+// The chain's nodes and the send table's mix call each other directly while their functions stand:
+// pass-through stand-ins put in at those addresses part way through a play are reached for every
+// block and chunk after, and the output stays what it was without them.
+TEST_F(VoicePlayTest, StandInsAtTheChainsRendersAreReachedPartWayThroughAPlay) {
+  const auto wav = Wave(1, 32000, Mono(32000, [](uint32_t i) { return 0.4 * std::sin(2 * kPi * 300.0 * i / 32000.0); }));
+  constexpr size_t kBlocks = 24, kFrom = 8;
+  const uint32_t addresses[] = {addr::kSndBSendMix, addr::kSndBPauseNodeRender, addr::kSndBResamplerNodeRender,
+                                addr::kSndBEnvelopeNodeRender, addr::kSndBSourceNodeRender};
+  std::map<uint32_t, rex::testing::Fake*> fakes;
+  const auto play = [&](bool stand_ins) {
+    const uint32_t v = NewVoice(0.7f);
+    Call(addr::kSndBVoiceStart, {v});
+    const auto y = Play(v, wav, kBlocks, [&](size_t b) {
+      if (!stand_ins || b != kFrom) return;
+      for (const uint32_t a : addresses) {
+        const rex::runtime::GuestFunction body = dispatcher().Lookup(a);
+        ASSERT_NE(body, nullptr);
+        fakes[a] = &FakeAt(a).Does([body](PPCContext& c, uint8_t* m) { body(c, m); });
+      }
+    });
+    Call(addr::kSndBVoiceDestroy, {v});
+    return y;
+  };
+  const auto direct = play(false), through = play(true);
+  ASSERT_EQ(direct.size(), through.size());
+  for (size_t i = 0; i < direct.size(); ++i) ASSERT_EQ(std::bit_cast<uint32_t>(direct[i]), std::bit_cast<uint32_t>(through[i])) << i;
+  EXPECT_GT(MaxAbs(direct, 128 * kFrom, 128 * (kBlocks - kFrom)), 0.1f);
+  // One mix, pause and resampler render a block; the source and envelope once per chunk (32 kHz to
+  // 48 kHz: two or three chunks a block).
+  for (const uint32_t a : {addr::kSndBSendMix, addr::kSndBPauseNodeRender, addr::kSndBResamplerNodeRender}) {
+    EXPECT_EQ(fakes.at(a)->count(), kBlocks - kFrom) << std::hex << a;
+  }
+  EXPECT_GE(fakes.at(addr::kSndBEnvelopeNodeRender)->count(), 2 * (kBlocks - kFrom));
+  EXPECT_EQ(fakes.at(addr::kSndBSourceNodeRender)->count(), fakes.at(addr::kSndBEnvelopeNodeRender)->count());
+}
+
 TEST_F(VoicePlayTest, EnvelopeStopReleaseAndPauseShapes) {
   const auto dc = Wave(1, 32000, Mono(32000, [](uint32_t) { return 0.5; }));
   const float level = 0.5f * 0.5f;  // input x volume
