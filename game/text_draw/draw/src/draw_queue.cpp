@@ -189,11 +189,22 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
   std::memcpy(&colour_bytes, rec + quad::kColour, 4);
   colour_bytes = rex::ByteSwap32(colour_bytes);
 
-  // Four vertices in strip order A, B, D, C, then a point to convert through.
+  // Four vertices in strip order A, B, D, C, then a point to convert through. Each vertex is two
+  // doublewords as they lie in guest memory: its x and y in guest order, then z (0.0) and the colour
+  // word, the same for all four.
+  static_assert(quad_vertex::kColour == 12 && quad_vertex::kSize == 16);
   rex::GuestStackFrame frame(ctx, base, 4 * quad_vertex::kSize + 8);
   const uint32_t vertices = frame.Local(), point = frame.Local(4 * quad_vertex::kSize);
-  float out[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
-  if (layout != 16) {
+  auto guest_pair = [](float first, float second) {
+    return rex::ByteSwap64(uint64_t(std::bit_cast<uint32_t>(first)) << 32 | std::bit_cast<uint32_t>(second));
+  };
+  uint64_t xy[4];
+  if (layout == 16) {
+    const float right = x + w, bottom = y + h;
+    xy[0] = guest_pair(x, y), xy[1] = guest_pair(x, bottom), xy[2] = guest_pair(right, y);
+    xy[3] = guest_pair(right, bottom);
+  } else {
+    float out[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
     const uint32_t current = CurrentLayout(ctx, base);
     // Corners convert in the order A, B, C, D.
     for (int k : {0, 1, 3, 2}) {
@@ -203,15 +214,15 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
       out[k][0] = rex::LoadF32(base, point);
       out[k][1] = rex::LoadF32(base, point + 4);
     }
+    for (uint32_t k = 0; k < 4; ++k) xy[k] = guest_pair(out[k][0], out[k][1]);
   }
+  const uint64_t z_colour = uint64_t(colour_bytes) << 32;
   state::Blend(ctx, base, 1);
   state::BlendMode(ctx, base, blend);
   uint8_t* v = rex::HostPtr(base, vertices);
   for (uint32_t k = 0; k < 4; ++k, v += quad_vertex::kSize) {
-    rex::StoreBE32(v, std::bit_cast<uint32_t>(out[k][0]));
-    rex::StoreBE32(v + 4, std::bit_cast<uint32_t>(out[k][1]));
-    rex::StoreBE32(v + 8, 0);
-    std::memcpy(v + quad_vertex::kColour, &colour_bytes, 4);
+    std::memcpy(v, &xy[k], 8);
+    std::memcpy(v + 8, &z_colour, 8);
   }
   state::VertexArray(ctx, base, 1);
   state::ColorArray(ctx, base, 1);
