@@ -310,20 +310,48 @@ template <bool kInstruction>
   TranslateWith<false>(m, x, y, z);
 }
 
-// Row by row in four-wide steps with no fused step.
-[[gnu::noinline]] Mat4 Product(const Mat4& a, const Mat4& b) {
+namespace {
+// Whether no step of a product of a and b can meet a subnormal value, so that every flush in it
+// leaves its value as it is: each element of both is a zero, an infinity, a NaN or of a magnitude of
+// at least 2^-30. A finite product of two such non-zero elements then is at least 2^-60, a multiple
+// of 2^-83, and so is every rounded sum of such products that is not zero; infinities and NaNs only
+// make infinities and NaNs.
+[[gnu::always_inline]] inline bool ProductStaysNormal(const Mat4& a, const Mat4& b) {
+  // Each element's biased exponent, a zero's taken as 127, in a 16-bit lane: the least of the 32 tells.
+  const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), one = _mm_set1_epi32(127);
+  auto exponents = [&](const float* four) {
+    const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)), magnitude);
+    return _mm_or_si128(_mm_srli_epi32(bits, 23), _mm_and_si128(_mm_cmpeq_epi32(bits, _mm_setzero_si128()), one));
+  };
+  auto eight = [&](const float* p) { return _mm_packs_epi32(exponents(p), exponents(p + 4)); };
+  const __m128i least = _mm_min_epi16(_mm_min_epi16(eight(a.data()), eight(a.data() + 8)),
+                                      _mm_min_epi16(eight(b.data()), eight(b.data() + 8)));
+  return _mm_movemask_epi8(_mm_cmplt_epi16(least, _mm_set1_epi16(127 - 30))) == 0;
+}
+
+// d := a·b row by row in four-wide steps, each row's sums taken in k order, with no fused step;
+// each input and each step's result flushed with `kFlush` (without, the same steps unflushed).
+template <bool kFlush>
+[[gnu::always_inline]] inline Mat4 ProductSteps(const Mat4& a, const Mat4& b) {
+  auto flush = [](F4 v) { return kFlush ? Flush4(v) : v; };
   // The inputs are flushed once: flushing a flushed value changes nothing.
   F4 brow[4];
-  for (int k = 0; k < 4; ++k) brow[k] = Flush4(F4{b[4 * k], b[4 * k + 1], b[4 * k + 2], b[4 * k + 3]});
+  for (int k = 0; k < 4; ++k) brow[k] = flush(F4{b[4 * k], b[4 * k + 1], b[4 * k + 2], b[4 * k + 3]});
   Mat d;
-  // Each row of d is built four wide, one row of b at a time, its sums taken in k order.
   for (int i = 0; i < 4; ++i) {
-    const F4 arow = Flush4(F4{a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
-    F4 row = Flush4(arow[0] * brow[0]);
-    for (int k = 1; k < 4; ++k) row = Flush4(row + Flush4(arow[k] * brow[k]));
+    const F4 arow = flush(F4{a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
+    F4 row = flush(arow[0] * brow[0]);
+    for (int k = 1; k < 4; ++k) row = flush(row + flush(arow[k] * brow[k]));
     for (int j = 0; j < 4; ++j) d[4 * i + j] = row[j];
   }
   return d;
+}
+}  // namespace
+
+// Where no step can meet a subnormal value (the common case by far), the flushes are left out.
+[[gnu::noinline]] Mat4 Product(const Mat4& a, const Mat4& b) {
+  if (ProductStaysNormal(a, b)) [[likely]] return ProductSteps<false>(a, b);
+  return ProductSteps<true>(a, b);
 }
 
 // r3 = m, f1-f3 = sx, sy, sz: rows 0-2 only.

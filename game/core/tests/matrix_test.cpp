@@ -126,6 +126,55 @@ TEST_F(MatrixTest, MultiplySumsRoundedProductsInOrderAndFlushesSubnormals) {
   EXPECT_EQ(std::bit_cast<uint32_t>(d[14]), 0u);
 }
 
+// Products of matrices whose elements are zeros or lie in a range where no step can meet a
+// subnormal value (magnitudes 2^-30 up to 2^31), a few of them spoiled by a subnormal, a tiny or a
+// huge value, an infinity or a NaN, against the product taken one scalar step at a time with every
+// input and result flushed.
+TEST_F(MatrixTest, ProductsInAndJustOutsideTheNormalRangeAreTheFlushedScalarSteps) {
+  auto flush = [](float v) { return (std::bit_cast<uint32_t>(v) & 0x7F800000u) == 0 ? std::copysign(0.0f, v) : v; };
+  std::mt19937 rng(57);
+  auto sign = [&] { return (rng() & 1) ? -1.0f : 1.0f; };
+  auto power = [&](int lo, int hi) {
+    return sign() * std::ldexp(std::uniform_real_distribution<float>(1.0f, 2.0f)(rng), lo + int(rng() % uint32_t(hi - lo)));
+  };
+  auto spoiled = [&]() -> float {
+    switch (rng() % 5) {
+      case 0: return std::bit_cast<float>(uint32_t(0x00000001u + (rng() & 0x7FFFFF))) * sign();  // subnormal
+      case 1: return power(-126, -31);
+      case 2: return power(31, 64);
+      case 3: return sign() * INFINITY;
+      default: return std::bit_cast<float>(uint32_t(0x7FC00000u | (rng() & 0x3FFFFF)));
+    }
+  };
+  int rounds_flushed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    Mat a, b;
+    for (Mat* m : {&a, &b}) {
+      for (float& e : *m) e = rng() % 4 == 0 ? sign() * 0.0f : power(-30, 31);
+      for (uint32_t n = rng() % 3; n-- > 0;) (*m)[rng() % 16] = spoiled();
+    }
+    const Mat4 got = Product(a, b);
+    bool flushed = false;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        float want = flush(flush(a[4 * i]) * flush(b[j])), plain = a[4 * i] * b[j];
+        for (int k = 1; k < 4; ++k) {
+          want = flush(want + flush(flush(a[4 * i + k]) * flush(b[4 * k + j])));
+          plain = plain + a[4 * i + k] * b[4 * k + j];
+        }
+        if (std::isnan(want)) {
+          ASSERT_TRUE(std::isnan(got[4 * i + j])) << round;
+          continue;
+        }
+        flushed |= std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(want);
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[4 * i + j]), std::bit_cast<uint32_t>(want)) << round << " " << i << j;
+      }
+    }
+    rounds_flushed += flushed;
+  }
+  EXPECT_GT(rounds_flushed, 100);  // the cases reach the flushes
+}
+
 TEST_F(MatrixTest, IdentityZeroCopySetTransposeAndScale) {
   std::mt19937 rng(3);
   const Mat a = RandomMat(rng);
