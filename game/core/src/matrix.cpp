@@ -506,10 +506,58 @@ struct FusedColumns {
   StoreFused(rex::HostPtr(base, out), ApplyFused(c, x, y, z, point), 3);
 }
 
+// Four points of a strided array with z = 0.0 and their results' x and y, four points to a vector:
+// lane n of each step is point n's step of ApplyFused for one row, made by the same instruction with
+// the same operand order (the matrix's entries broadcast where ApplyFused holds a column), so each
+// word comes out as ApplyFused makes it. The four points are read before any of them is written.
+struct FusedRows {
+  __m128 m[2][4];  // rows 0 and 1, each entry in all four lanes
+};
+[[gnu::target("fma"), gnu::always_inline]] inline FusedRows BroadcastRows(const FusedColumns& c) {
+  const __m128 columns[4] = {c.c0, c.c1, c.c2, c.c3};
+  FusedRows r;
+  for (int j = 0; j < 4; ++j) {
+    r.m[0][j] = _mm_shuffle_ps(columns[j], columns[j], 0x00);
+    r.m[1][j] = _mm_shuffle_ps(columns[j], columns[j], 0x55);
+  }
+  return r;
+}
+[[gnu::target("fma"), gnu::always_inline]] inline void FourPointsXY(const FusedRows& rows, uint8_t* p, uint32_t stride) {
+  const __m128i swap = ByteSwapWords();
+  auto pair = [&](uint32_t n) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * n)); };
+  const __m128 p01 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(0), pair(1)), swap));
+  const __m128 p23 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(2), pair(3)), swap));
+  const __m128 x = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 zs = _mm_setzero_ps();
+  __m128 out[2];
+  for (int i = 0; i < 2; ++i) {
+    __m128 t = y, s = x, r = rows.m[i][2];
+    asm("vmulps %[c1], %[t], %[t]\n\t"
+        "vfmadd132ps %[c0], %[t], %[s]\n\t"
+        "vfmadd132ps %[zs], %[s], %[r]\n\t"
+        "vaddps %[c3], %[r], %[r]"
+        : [t] "+&x"(t), [s] "+&x"(s), [r] "+&x"(r)
+        : [c0] "x"(rows.m[i][0]), [c1] "x"(rows.m[i][1]), [zs] "x"(zs), [c3] "x"(rows.m[i][3]));
+    out[i] = r;
+  }
+  const __m128i xy01 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpacklo_ps(out[0], out[1])), swap);
+  const __m128i xy23 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpackhi_ps(out[0], out[1])), swap);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), xy01);
+  _mm_storeh_pd(reinterpret_cast<double*>(p + stride), _mm_castsi128_pd(xy01));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * stride), xy23);
+  _mm_storeh_pd(reinterpret_cast<double*>(p + 3 * stride), _mm_castsi128_pd(xy23));
+}
+
 [[gnu::target("fma")]] void TransformPointsFused(uint8_t* base, uint32_t m, uint8_t* p, uint32_t stride,
                                                  uint32_t count, bool z_zero, uint32_t words) {
   const FusedColumns c = LoadFusedColumns(base, m);
-  for (uint32_t k = 0; k < count; ++k, p += stride) {
+  uint32_t k = 0;
+  // Flat points whose x and y alone are kept go four at a time (points apart from each other).
+  if (z_zero && words == 2 && stride >= 8 && count >= 4) {
+    const FusedRows rows = BroadcastRows(c);
+    for (; k + 4 <= count; k += 4, p += 4 * stride) FourPointsXY(rows, p, stride);
+  }
+  for (; k < count; ++k, p += stride) {
     const float x = std::bit_cast<float>(rex::LoadBE32(p)), y = std::bit_cast<float>(rex::LoadBE32(p + 4));
     const float z = z_zero ? 0.0f : std::bit_cast<float>(rex::LoadBE32(p + 8));
     StoreFused(p, ApplyFused(c, x, y, z, true), words);

@@ -321,6 +321,33 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   EXPECT_EQ(ReadBytes(points, kStride * kCount), before);
 }
 
+// Flat points of which only x and y are kept, as the drawing transforms a run of glyph vertices,
+// with NaNs of several payloads in the matrix and the points at once: each point's two words are the
+// routine's, bit for bit, however many points the run holds.
+TEST_F(MatrixTest, FlatPointRunsMakeTheRoutinesWordsWithNaNsOnBothSides) {
+  std::mt19937 rng(58);
+  constexpr uint32_t kStride = 24, kMost = 11;
+  const uint32_t m = Alloc(64), points = Alloc(kStride * kMost), in = Alloc(12), out = Alloc(12);
+  for (int round = 0; round < 600; ++round) {
+    const uint32_t count = uint32_t(round) % kMost + 1;
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, AwkwardFloatWord(rng, true, true, 50));
+    for (uint32_t k = 0; k < kStride * kMost / 4; ++k) rex::Store32(base(), points + 4 * k, AwkwardFloatWord(rng, true, true, 50));
+    const std::string before = ReadBytes(points, kStride * kMost);
+    TransformPointsInPlace(base(), m, points, kStride, count, true, 2);
+    const std::string after = ReadBytes(points, kStride * kMost);
+    for (uint32_t k = 0; k < kMost; ++k) {
+      const uint32_t p = kStride * k;
+      for (uint32_t w = 0; w < 2; ++w) rex::Store32(base(), in + 4 * w, rex::LoadBE32(before.data() + p + 4 * w));
+      rex::Store32(base(), in + 8, 0);
+      Call(addr::kMat4TransformPoint, {m, in, out});
+      for (uint32_t w = 0; w < kStride / 4; ++w) {
+        const uint32_t expected = k < count && w < 2 ? rex::Load32(base(), out + 4 * w) : rex::LoadBE32(before.data() + p + 4 * w);
+        ASSERT_EQ(rex::LoadBE32(after.data() + p + 4 * w), expected) << round << " " << k << " " << w;
+      }
+    }
+  }
+}
+
 // The host forms of the sine and cosine and of the three rotations against the routines, on random
 // matrices and angles with zeros, subnormals, huge values, infinities and NaNs among them: the same
 // words, bit for bit.
