@@ -105,6 +105,16 @@ using U4 = uint32_t __attribute__((vector_size(16)));
   return std::bit_cast<F4>(bits & ~(zero & ~kSignBit));
 }
 
+// The host forms read and write a matrix a whole row at a time (one 16-byte access each), so that a
+// step reading a row that the step before it wrote finds it in one store instead of waiting for
+// several narrower ones.
+[[gnu::always_inline]] inline F4 Row(const Mat& m, int i) {
+  F4 r;
+  std::memcpy(&r, m.data() + 4 * i, 16);
+  return r;
+}
+[[gnu::always_inline]] inline void SetRow(Mat& m, int i, F4 r) { std::memcpy(m.data() + 4 * i, &r, 16); }
+
 }  // namespace
 
 void SineCosineOf(float angle, float& sine, float& cosine) {
@@ -193,11 +203,11 @@ Mat4 LoadMat4(const uint8_t* base, uint32_t m) { return LoadMat(base, m); }
 void StoreMat4(uint8_t* base, uint32_t m, const Mat4& v) { StoreMat(base, m, v); }
 
 [[gnu::noinline]] Mat4 TranslationOf(float x, float y, float z) {
-  Mat m{};
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
-  m[3] = x;
-  m[7] = y;
-  m[11] = z;
+  Mat m;
+  SetRow(m, 0, F4{1.0f, 0.0f, 0.0f, x});
+  SetRow(m, 1, F4{0.0f, 1.0f, 0.0f, y});
+  SetRow(m, 2, F4{0.0f, 0.0f, 1.0f, z});
+  SetRow(m, 3, F4{0.0f, 0.0f, 0.0f, 1.0f});
   return m;
 }
 
@@ -226,29 +236,48 @@ void Mat4Scale(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
+// The columns each rotation mixes (about x, y, z), as its body passes them, and whether the first of
+// them gains s·w.
+struct RotationColumns {
+  int cu, cw;
+  bool u_gains;
+};
+constexpr RotationColumns kRotationColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
+
 // M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
 // product with c and the sum are one fused step. Column u gains s·w when `u_gains`. The rotations'
 // bodies and their host form run this one code (where the processor fuses, its fused steps as the
 // instruction itself).
-template <bool kInstruction>
-[[gnu::always_inline]] inline void RotateColumnsWith(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
+template <bool kInstruction, uint32_t kAxis>
+[[gnu::always_inline]] inline void RotateColumnsWith(Mat& m, float s, float c) {
+  constexpr RotationColumns k = kRotationColumns[kAxis];
   for (int i = 0; i < 4; ++i) {
-    const float u = m[4 * i + cu], w = m[4 * i + cw];
+    const float u = m[4 * i + k.cu], w = m[4 * i + k.cw];
     const float sw = s * w, su = s * u;
-    m[4 * i + cu] = LibraryFma<kInstruction>(c, u, u_gains ? sw : -sw);
-    m[4 * i + cw] = LibraryFma<kInstruction>(c, w, u_gains ? -su : su);
+    F4 r = Row(m, i);
+    r[k.cu] = LibraryFma<kInstruction>(c, u, k.u_gains ? sw : -sw);
+    r[k.cw] = LibraryFma<kInstruction>(c, w, k.u_gains ? -su : su);
+    SetRow(m, i, r);
   }
 }
-[[gnu::noinline, gnu::target("fma")]] void RotateColumnsFused(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
-  RotateColumnsWith<true>(m, s, c, cu, cw, u_gains);
+template <bool kInstruction>
+[[gnu::always_inline]] inline void RotateAxisWith(Mat& m, float s, float c, uint32_t axis) {
+  switch (axis) {
+    case 0: return RotateColumnsWith<kInstruction, 0>(m, s, c);
+    case 1: return RotateColumnsWith<kInstruction, 1>(m, s, c);
+    default: return RotateColumnsWith<kInstruction, 2>(m, s, c);
+  }
 }
-[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
-  if (kFusedMultiplyAdd) [[likely]] return RotateColumnsFused(m, s, c, cu, cw, u_gains);
-  RotateColumnsWith<false>(m, s, c, cu, cw, u_gains);
+[[gnu::noinline, gnu::target("fma")]] void RotateColumnsFused(Mat& m, float s, float c, uint32_t axis) {
+  RotateAxisWith<true>(m, s, c, axis);
+}
+[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, uint32_t axis) {
+  if (kFusedMultiplyAdd) [[likely]] return RotateColumnsFused(m, s, c, axis);
+  RotateAxisWith<false>(m, s, c, axis);
 }
 
 // The rotation's sine and cosine come from whatever stands at SinCos's address.
-void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
+void Rotate(PPCContext& ctx, uint8_t* base, uint32_t axis) {
   const uint32_t m_addr = uint32_t(ctx.r3);
   const double angle = ctx.f1;
   float s, c;
@@ -261,18 +290,13 @@ void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
     c = rex::LoadF32(base, out + 4);
   }
   Mat m = LoadMat(base, m_addr);
-  RotateColumns(m, s, c, cu, cw, u_gains);
+  RotateColumns(m, s, c, axis);
   StoreMat(base, m_addr, m);
 }
 
 }  // namespace
 
 void RotateBy(Mat4& m, uint32_t axis, float angle) {
-  // The columns each rotation mixes (x, y, z), as its body passes them.
-  static constexpr struct {
-    int cu, cw;
-    bool u_gains;
-  } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
   // The last angle's sine and cosine are kept by its bits (the host form is a function of them
   // alone): items drawn in a row often turn by the same angle.
   static constinit thread_local struct {
@@ -286,19 +310,27 @@ void RotateBy(Mat4& m, uint32_t axis, float angle) {
     last.bits = bits;
     last.valid = true;
   }
-  RotateColumns(m, last.s, last.c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
+  RotateColumns(m, last.s, last.c, axis);
 }
 
 [[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {
-  const float s[3] = {sx, sy, sz};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m[4 * i + j] *= s[j];
+  // Rows 0-2, columns 0-2: each element times its column's factor (the last column kept as it is).
+  const F4 factors = {sx, sy, sz, 1.0f};
+  for (int i = 0; i < 3; ++i) {
+    const F4 r = Row(m, i), scaled = r * factors;
+    SetRow(m, i, F4{scaled[0], scaled[1], scaled[2], r[3]});
+  }
 }
 
 namespace {
 template <bool kInstruction>
 [[gnu::always_inline]] inline void TranslateWith(Mat4& m, float x, float y, float z) {
-  for (int i = 0; i < 4; ++i) m[4 * i + 3] = RowDot<kInstruction>(&m[4 * i], x, y, z) + m[4 * i + 3];
+  for (int i = 0; i < 4; ++i) {
+    const float last = RowDot<kInstruction>(&m[4 * i], x, y, z) + m[4 * i + 3];
+    F4 r = Row(m, i);
+    r[3] = last;
+    SetRow(m, i, r);
+  }
 }
 [[gnu::noinline, gnu::target("fma")]] void TranslateFused(Mat4& m, float x, float y, float z) {
   TranslateWith<true>(m, x, y, z);
@@ -368,9 +400,9 @@ void Mat4Translate(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
-void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
-void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
-void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
+void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0); }
+void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1); }
+void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 2); }
 
 // r3 = dst, r4 = a, r5 = b: dst := a·b.
 void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
