@@ -321,23 +321,39 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   EXPECT_EQ(ReadBytes(points, kStride * kCount), before);
 }
 
-// Flat points of which only x and y are kept, as the drawing transforms a run of glyph vertices,
-// with NaNs of several payloads in the matrix and the points at once: each point's two words are the
-// routine's, bit for bit, however many points the run holds.
-TEST_F(MatrixTest, FlatPointRunsMakeTheRoutinesWordsWithNaNsOnBothSides) {
+// Runs of points as the drawing transforms them (flat glyph vertices of which only x and y are kept,
+// and corners held on the host), with NaNs of several payloads in the matrix and the points at once:
+// each point's words are the routine's, bit for bit, however many points the run holds.
+TEST_F(MatrixTest, PointRunsMakeTheRoutinesWordsWithNaNsOnBothSides) {
   std::mt19937 rng(58);
   constexpr uint32_t kStride = 24, kMost = 11;
-  const uint32_t m = Alloc(64), points = Alloc(kStride * kMost), in = Alloc(12), out = Alloc(12);
+  const uint32_t m = Alloc(64), points = Alloc(kStride * kMost), results = Alloc(kStride * kMost);
+  const uint32_t in = Alloc(12), out = Alloc(12);
+  auto word = [&] { return AwkwardFloatWord(rng, true, true, 50); };
   for (int round = 0; round < 600; ++round) {
     const uint32_t count = uint32_t(round) % kMost + 1;
-    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, AwkwardFloatWord(rng, true, true, 50));
-    for (uint32_t k = 0; k < kStride * kMost / 4; ++k) rex::Store32(base(), points + 4 * k, AwkwardFloatWord(rng, true, true, 50));
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, word());
+    for (uint32_t k = 0; k < kStride * kMost / 4; ++k) rex::Store32(base(), points + 4 * k, word());
     const std::string before = ReadBytes(points, kStride * kMost);
     TransformPointsInPlace(base(), m, points, kStride, count, true, 2);
     const std::string after = ReadBytes(points, kStride * kMost);
+    // The same points' three words held on the host, their results written elsewhere (with a
+    // stride of 12 or 24).
+    float held[kMost][3];
+    for (uint32_t k = 0; k < kMost; ++k) {
+      for (uint32_t w = 0; w < 3; ++w) held[k][w] = std::bit_cast<float>(rex::LoadBE32(before.data() + kStride * k + 4 * w));
+    }
+    const uint32_t out_stride = round % 2 ? 12 : kStride;
+    rex::FillGuest(base(), results, 0, kStride * kMost);
+    TransformPointsTo(base(), m, held, count, results, out_stride);
     for (uint32_t k = 0; k < kMost; ++k) {
       const uint32_t p = kStride * k;
-      for (uint32_t w = 0; w < 2; ++w) rex::Store32(base(), in + 4 * w, rex::LoadBE32(before.data() + p + 4 * w));
+      for (uint32_t w = 0; w < 3; ++w) rex::Store32(base(), in + 4 * w, rex::LoadBE32(before.data() + p + 4 * w));
+      Call(addr::kMat4TransformPoint, {m, in, out});
+      for (uint32_t w = 0; w < 3; ++w) {
+        const uint32_t expected = k < count ? rex::Load32(base(), out + 4 * w) : 0;
+        ASSERT_EQ(rex::Load32(base(), results + out_stride * k + 4 * w), expected) << round << " " << k << " " << w;
+      }
       rex::Store32(base(), in + 8, 0);
       Call(addr::kMat4TransformPoint, {m, in, out});
       for (uint32_t w = 0; w < kStride / 4; ++w) {
