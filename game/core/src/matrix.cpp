@@ -316,9 +316,10 @@ void RotateBy(Mat4& m, uint32_t axis, float angle) {
 [[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {
   // Rows 0-2, columns 0-2: each element times its column's factor (the last column kept as it is).
   const F4 factors = {sx, sy, sz, 1.0f};
+  constexpr U4 kLast = {0, 0, 0, ~0u};
   for (int i = 0; i < 3; ++i) {
     const F4 r = Row(m, i), scaled = r * factors;
-    SetRow(m, i, F4{scaled[0], scaled[1], scaled[2], r[3]});
+    SetRow(m, i, std::bit_cast<F4>((std::bit_cast<U4>(scaled) & ~kLast) | (std::bit_cast<U4>(r) & kLast)));
   }
 }
 

@@ -219,6 +219,27 @@ TEST_F(MatrixTest, ScaleAxesTouchesOnlyTheUpperLeftBlock) {
   }
 }
 
+// The words outside the upper-left block keep their bits (a signalling NaN stays signalling, a
+// negative zero negative), and each scaled word is the single product's, NaNs and zeros among them.
+TEST_F(MatrixTest, ScaleAxesKeepsTheOtherWordsBitForBit) {
+  const uint32_t awkward[] = {0x7F800001u, 0xFFC00123u, 0x80000000u, 0x00000007u, 0x7F800000u, 0x3F800000u, 0xC2C80000u};
+  const uint32_t m = Alloc(64);
+  for (uint32_t round = 0; round < 7; ++round) {
+    uint32_t words[16];
+    for (uint32_t k = 0; k < 16; ++k) words[k] = awkward[(k + round) % 7];
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, words[k]);
+    const float factors[3] = {std::bit_cast<float>(awkward[round]), -0.0f, 2.5f};
+    CallWithFloats(addr::kMat4ScaleAxes, m, {factors[0], factors[1], factors[2]});
+    for (uint32_t i = 0; i < 4; ++i) {
+      for (uint32_t j = 0; j < 4; ++j) {
+        const uint32_t k = 4 * i + j;
+        const uint32_t want = i < 3 && j < 3 ? std::bit_cast<uint32_t>(std::bit_cast<float>(words[k]) * factors[j]) : words[k];
+        EXPECT_EQ(rex::Load32(base(), m + 4 * k), want) << round << " " << i << "," << j;
+      }
+    }
+  }
+}
+
 TEST_F(MatrixTest, TranslateComposesOnTheRightIncludingRowThree) {
   std::mt19937 rng(5);
   const Mat a = RandomMat(rng);
