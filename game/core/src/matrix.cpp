@@ -105,6 +105,16 @@ using U4 = uint32_t __attribute__((vector_size(16)));
   return std::bit_cast<F4>(bits & ~(zero & ~kSignBit));
 }
 
+// The host forms read and write a matrix a whole row at a time (one 16-byte access each), so that a
+// step reading a row that the step before it wrote finds it in one store instead of waiting for
+// several narrower ones.
+[[gnu::always_inline]] inline F4 Row(const Mat& m, int i) {
+  F4 r;
+  std::memcpy(&r, m.data() + 4 * i, 16);
+  return r;
+}
+[[gnu::always_inline]] inline void SetRow(Mat& m, int i, F4 r) { std::memcpy(m.data() + 4 * i, &r, 16); }
+
 }  // namespace
 
 void SineCosineOf(float angle, float& sine, float& cosine) {
@@ -193,11 +203,11 @@ Mat4 LoadMat4(const uint8_t* base, uint32_t m) { return LoadMat(base, m); }
 void StoreMat4(uint8_t* base, uint32_t m, const Mat4& v) { StoreMat(base, m, v); }
 
 [[gnu::noinline]] Mat4 TranslationOf(float x, float y, float z) {
-  Mat m{};
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
-  m[3] = x;
-  m[7] = y;
-  m[11] = z;
+  Mat m;
+  SetRow(m, 0, F4{1.0f, 0.0f, 0.0f, x});
+  SetRow(m, 1, F4{0.0f, 1.0f, 0.0f, y});
+  SetRow(m, 2, F4{0.0f, 0.0f, 1.0f, z});
+  SetRow(m, 3, F4{0.0f, 0.0f, 0.0f, 1.0f});
   return m;
 }
 
@@ -226,29 +236,48 @@ void Mat4Scale(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
+// The columns each rotation mixes (about x, y, z), as its body passes them, and whether the first of
+// them gains s·w.
+struct RotationColumns {
+  int cu, cw;
+  bool u_gains;
+};
+constexpr RotationColumns kRotationColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
+
 // M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
 // product with c and the sum are one fused step. Column u gains s·w when `u_gains`. The rotations'
 // bodies and their host form run this one code (where the processor fuses, its fused steps as the
 // instruction itself).
-template <bool kInstruction>
-[[gnu::always_inline]] inline void RotateColumnsWith(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
+template <bool kInstruction, uint32_t kAxis>
+[[gnu::always_inline]] inline void RotateColumnsWith(Mat& m, float s, float c) {
+  constexpr RotationColumns k = kRotationColumns[kAxis];
   for (int i = 0; i < 4; ++i) {
-    const float u = m[4 * i + cu], w = m[4 * i + cw];
+    const float u = m[4 * i + k.cu], w = m[4 * i + k.cw];
     const float sw = s * w, su = s * u;
-    m[4 * i + cu] = LibraryFma<kInstruction>(c, u, u_gains ? sw : -sw);
-    m[4 * i + cw] = LibraryFma<kInstruction>(c, w, u_gains ? -su : su);
+    F4 r = Row(m, i);
+    r[k.cu] = LibraryFma<kInstruction>(c, u, k.u_gains ? sw : -sw);
+    r[k.cw] = LibraryFma<kInstruction>(c, w, k.u_gains ? -su : su);
+    SetRow(m, i, r);
   }
 }
-[[gnu::noinline, gnu::target("fma")]] void RotateColumnsFused(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
-  RotateColumnsWith<true>(m, s, c, cu, cw, u_gains);
+template <bool kInstruction>
+[[gnu::always_inline]] inline void RotateAxisWith(Mat& m, float s, float c, uint32_t axis) {
+  switch (axis) {
+    case 0: return RotateColumnsWith<kInstruction, 0>(m, s, c);
+    case 1: return RotateColumnsWith<kInstruction, 1>(m, s, c);
+    default: return RotateColumnsWith<kInstruction, 2>(m, s, c);
+  }
 }
-[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, int cu, int cw, bool u_gains) {
-  if (kFusedMultiplyAdd) [[likely]] return RotateColumnsFused(m, s, c, cu, cw, u_gains);
-  RotateColumnsWith<false>(m, s, c, cu, cw, u_gains);
+[[gnu::noinline, gnu::target("fma")]] void RotateColumnsFused(Mat& m, float s, float c, uint32_t axis) {
+  RotateAxisWith<true>(m, s, c, axis);
+}
+[[gnu::noinline]] void RotateColumns(Mat& m, float s, float c, uint32_t axis) {
+  if (kFusedMultiplyAdd) [[likely]] return RotateColumnsFused(m, s, c, axis);
+  RotateAxisWith<false>(m, s, c, axis);
 }
 
 // The rotation's sine and cosine come from whatever stands at SinCos's address.
-void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
+void Rotate(PPCContext& ctx, uint8_t* base, uint32_t axis) {
   const uint32_t m_addr = uint32_t(ctx.r3);
   const double angle = ctx.f1;
   float s, c;
@@ -261,18 +290,13 @@ void Rotate(PPCContext& ctx, uint8_t* base, int cu, int cw, bool u_gains) {
     c = rex::LoadF32(base, out + 4);
   }
   Mat m = LoadMat(base, m_addr);
-  RotateColumns(m, s, c, cu, cw, u_gains);
+  RotateColumns(m, s, c, axis);
   StoreMat(base, m_addr, m);
 }
 
 }  // namespace
 
 void RotateBy(Mat4& m, uint32_t axis, float angle) {
-  // The columns each rotation mixes (x, y, z), as its body passes them.
-  static constexpr struct {
-    int cu, cw;
-    bool u_gains;
-  } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
   // The last angle's sine and cosine are kept by its bits (the host form is a function of them
   // alone): items drawn in a row often turn by the same angle.
   static constinit thread_local struct {
@@ -286,19 +310,28 @@ void RotateBy(Mat4& m, uint32_t axis, float angle) {
     last.bits = bits;
     last.valid = true;
   }
-  RotateColumns(m, last.s, last.c, kColumns[axis].cu, kColumns[axis].cw, kColumns[axis].u_gains);
+  RotateColumns(m, last.s, last.c, axis);
 }
 
 [[gnu::noinline]] void ScaleAxesOf(Mat4& m, float sx, float sy, float sz) {
-  const float s[3] = {sx, sy, sz};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m[4 * i + j] *= s[j];
+  // Rows 0-2, columns 0-2: each element times its column's factor (the last column kept as it is).
+  const F4 factors = {sx, sy, sz, 1.0f};
+  constexpr U4 kLast = {0, 0, 0, ~0u};
+  for (int i = 0; i < 3; ++i) {
+    const F4 r = Row(m, i), scaled = r * factors;
+    SetRow(m, i, std::bit_cast<F4>((std::bit_cast<U4>(scaled) & ~kLast) | (std::bit_cast<U4>(r) & kLast)));
+  }
 }
 
 namespace {
 template <bool kInstruction>
 [[gnu::always_inline]] inline void TranslateWith(Mat4& m, float x, float y, float z) {
-  for (int i = 0; i < 4; ++i) m[4 * i + 3] = RowDot<kInstruction>(&m[4 * i], x, y, z) + m[4 * i + 3];
+  for (int i = 0; i < 4; ++i) {
+    const float last = RowDot<kInstruction>(&m[4 * i], x, y, z) + m[4 * i + 3];
+    F4 r = Row(m, i);
+    r[3] = last;
+    SetRow(m, i, r);
+  }
 }
 [[gnu::noinline, gnu::target("fma")]] void TranslateFused(Mat4& m, float x, float y, float z) {
   TranslateWith<true>(m, x, y, z);
@@ -310,20 +343,48 @@ template <bool kInstruction>
   TranslateWith<false>(m, x, y, z);
 }
 
-// Row by row in four-wide steps with no fused step.
-[[gnu::noinline]] Mat4 Product(const Mat4& a, const Mat4& b) {
+namespace {
+// Whether no step of a product of a and b can meet a subnormal value, so that every flush in it
+// leaves its value as it is: each element of both is a zero, an infinity, a NaN or of a magnitude of
+// at least 2^-30. A finite product of two such non-zero elements then is at least 2^-60, a multiple
+// of 2^-83, and so is every rounded sum of such products that is not zero; infinities and NaNs only
+// make infinities and NaNs.
+[[gnu::always_inline]] inline bool ProductStaysNormal(const Mat4& a, const Mat4& b) {
+  // Each element's biased exponent, a zero's taken as 127, in a 16-bit lane: the least of the 32 tells.
+  const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), one = _mm_set1_epi32(127);
+  auto exponents = [&](const float* four) {
+    const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(four)), magnitude);
+    return _mm_or_si128(_mm_srli_epi32(bits, 23), _mm_and_si128(_mm_cmpeq_epi32(bits, _mm_setzero_si128()), one));
+  };
+  auto eight = [&](const float* p) { return _mm_packs_epi32(exponents(p), exponents(p + 4)); };
+  const __m128i least = _mm_min_epi16(_mm_min_epi16(eight(a.data()), eight(a.data() + 8)),
+                                      _mm_min_epi16(eight(b.data()), eight(b.data() + 8)));
+  return _mm_movemask_epi8(_mm_cmplt_epi16(least, _mm_set1_epi16(127 - 30))) == 0;
+}
+
+// d := a·b row by row in four-wide steps, each row's sums taken in k order, with no fused step;
+// each input and each step's result flushed with `kFlush` (without, the same steps unflushed).
+template <bool kFlush>
+[[gnu::always_inline]] inline Mat4 ProductSteps(const Mat4& a, const Mat4& b) {
+  auto flush = [](F4 v) { return kFlush ? Flush4(v) : v; };
   // The inputs are flushed once: flushing a flushed value changes nothing.
   F4 brow[4];
-  for (int k = 0; k < 4; ++k) brow[k] = Flush4(F4{b[4 * k], b[4 * k + 1], b[4 * k + 2], b[4 * k + 3]});
+  for (int k = 0; k < 4; ++k) brow[k] = flush(F4{b[4 * k], b[4 * k + 1], b[4 * k + 2], b[4 * k + 3]});
   Mat d;
-  // Each row of d is built four wide, one row of b at a time, its sums taken in k order.
   for (int i = 0; i < 4; ++i) {
-    const F4 arow = Flush4(F4{a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
-    F4 row = Flush4(arow[0] * brow[0]);
-    for (int k = 1; k < 4; ++k) row = Flush4(row + Flush4(arow[k] * brow[k]));
+    const F4 arow = flush(F4{a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
+    F4 row = flush(arow[0] * brow[0]);
+    for (int k = 1; k < 4; ++k) row = flush(row + flush(arow[k] * brow[k]));
     for (int j = 0; j < 4; ++j) d[4 * i + j] = row[j];
   }
   return d;
+}
+}  // namespace
+
+// Where no step can meet a subnormal value (the common case by far), the flushes are left out.
+[[gnu::noinline]] Mat4 Product(const Mat4& a, const Mat4& b) {
+  if (ProductStaysNormal(a, b)) [[likely]] return ProductSteps<false>(a, b);
+  return ProductSteps<true>(a, b);
 }
 
 // r3 = m, f1-f3 = sx, sy, sz: rows 0-2 only.
@@ -340,9 +401,9 @@ void Mat4Translate(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
-void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1, 2, true); }
-void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 2, false); }
-void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0, 1, true); }
+void Mat4RotateX(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 0); }
+void Mat4RotateY(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 1); }
+void Mat4RotateZ(PPCContext& ctx, uint8_t* base) { Rotate(ctx, base, 2); }
 
 // r3 = dst, r4 = a, r5 = b: dst := a·b.
 void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
@@ -478,10 +539,58 @@ struct FusedColumns {
   StoreFused(rex::HostPtr(base, out), ApplyFused(c, x, y, z, point), 3);
 }
 
+// Four points of a strided array with z = 0.0 and their results' x and y, four points to a vector:
+// lane n of each step is point n's step of ApplyFused for one row, made by the same instruction with
+// the same operand order (the matrix's entries broadcast where ApplyFused holds a column), so each
+// word comes out as ApplyFused makes it. The four points are read before any of them is written.
+struct FusedRows {
+  __m128 m[2][4];  // rows 0 and 1, each entry in all four lanes
+};
+[[gnu::target("fma"), gnu::always_inline]] inline FusedRows BroadcastRows(const FusedColumns& c) {
+  const __m128 columns[4] = {c.c0, c.c1, c.c2, c.c3};
+  FusedRows r;
+  for (int j = 0; j < 4; ++j) {
+    r.m[0][j] = _mm_shuffle_ps(columns[j], columns[j], 0x00);
+    r.m[1][j] = _mm_shuffle_ps(columns[j], columns[j], 0x55);
+  }
+  return r;
+}
+[[gnu::target("fma"), gnu::always_inline]] inline void FourPointsXY(const FusedRows& rows, uint8_t* p, uint32_t stride) {
+  const __m128i swap = ByteSwapWords();
+  auto pair = [&](uint32_t n) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * n)); };
+  const __m128 p01 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(0), pair(1)), swap));
+  const __m128 p23 = _mm_castsi128_ps(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(2), pair(3)), swap));
+  const __m128 x = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)), y = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 zs = _mm_setzero_ps();
+  __m128 out[2];
+  for (int i = 0; i < 2; ++i) {
+    __m128 t = y, s = x, r = rows.m[i][2];
+    asm("vmulps %[c1], %[t], %[t]\n\t"
+        "vfmadd132ps %[c0], %[t], %[s]\n\t"
+        "vfmadd132ps %[zs], %[s], %[r]\n\t"
+        "vaddps %[c3], %[r], %[r]"
+        : [t] "+&x"(t), [s] "+&x"(s), [r] "+&x"(r)
+        : [c0] "x"(rows.m[i][0]), [c1] "x"(rows.m[i][1]), [zs] "x"(zs), [c3] "x"(rows.m[i][3]));
+    out[i] = r;
+  }
+  const __m128i xy01 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpacklo_ps(out[0], out[1])), swap);
+  const __m128i xy23 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpackhi_ps(out[0], out[1])), swap);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), xy01);
+  _mm_storeh_pd(reinterpret_cast<double*>(p + stride), _mm_castsi128_pd(xy01));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * stride), xy23);
+  _mm_storeh_pd(reinterpret_cast<double*>(p + 3 * stride), _mm_castsi128_pd(xy23));
+}
+
 [[gnu::target("fma")]] void TransformPointsFused(uint8_t* base, uint32_t m, uint8_t* p, uint32_t stride,
                                                  uint32_t count, bool z_zero, uint32_t words) {
   const FusedColumns c = LoadFusedColumns(base, m);
-  for (uint32_t k = 0; k < count; ++k, p += stride) {
+  uint32_t k = 0;
+  // Flat points whose x and y alone are kept go four at a time (points apart from each other).
+  if (z_zero && words == 2 && stride >= 8 && count >= 4) {
+    const FusedRows rows = BroadcastRows(c);
+    for (; k + 4 <= count; k += 4, p += 4 * stride) FourPointsXY(rows, p, stride);
+  }
+  for (; k < count; ++k, p += stride) {
     const float x = std::bit_cast<float>(rex::LoadBE32(p)), y = std::bit_cast<float>(rex::LoadBE32(p + 4));
     const float z = z_zero ? 0.0f : std::bit_cast<float>(rex::LoadBE32(p + 8));
     StoreFused(p, ApplyFused(c, x, y, z, true), words);

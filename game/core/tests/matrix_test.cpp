@@ -126,6 +126,55 @@ TEST_F(MatrixTest, MultiplySumsRoundedProductsInOrderAndFlushesSubnormals) {
   EXPECT_EQ(std::bit_cast<uint32_t>(d[14]), 0u);
 }
 
+// Products of matrices whose elements are zeros or lie in a range where no step can meet a
+// subnormal value (magnitudes 2^-30 up to 2^31), a few of them spoiled by a subnormal, a tiny or a
+// huge value, an infinity or a NaN, against the product taken one scalar step at a time with every
+// input and result flushed.
+TEST_F(MatrixTest, ProductsInAndJustOutsideTheNormalRangeAreTheFlushedScalarSteps) {
+  auto flush = [](float v) { return (std::bit_cast<uint32_t>(v) & 0x7F800000u) == 0 ? std::copysign(0.0f, v) : v; };
+  std::mt19937 rng(57);
+  auto sign = [&] { return (rng() & 1) ? -1.0f : 1.0f; };
+  auto power = [&](int lo, int hi) {
+    return sign() * std::ldexp(std::uniform_real_distribution<float>(1.0f, 2.0f)(rng), lo + int(rng() % uint32_t(hi - lo)));
+  };
+  auto spoiled = [&]() -> float {
+    switch (rng() % 5) {
+      case 0: return std::bit_cast<float>(uint32_t(0x00000001u + (rng() & 0x7FFFFF))) * sign();  // subnormal
+      case 1: return power(-126, -31);
+      case 2: return power(31, 64);
+      case 3: return sign() * INFINITY;
+      default: return std::bit_cast<float>(uint32_t(0x7FC00000u | (rng() & 0x3FFFFF)));
+    }
+  };
+  int rounds_flushed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    Mat a, b;
+    for (Mat* m : {&a, &b}) {
+      for (float& e : *m) e = rng() % 4 == 0 ? sign() * 0.0f : power(-30, 31);
+      for (uint32_t n = rng() % 3; n-- > 0;) (*m)[rng() % 16] = spoiled();
+    }
+    const Mat4 got = Product(a, b);
+    bool flushed = false;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        float want = flush(flush(a[4 * i]) * flush(b[j])), plain = a[4 * i] * b[j];
+        for (int k = 1; k < 4; ++k) {
+          want = flush(want + flush(flush(a[4 * i + k]) * flush(b[4 * k + j])));
+          plain = plain + a[4 * i + k] * b[4 * k + j];
+        }
+        if (std::isnan(want)) {
+          ASSERT_TRUE(std::isnan(got[4 * i + j])) << round;
+          continue;
+        }
+        flushed |= std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(want);
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[4 * i + j]), std::bit_cast<uint32_t>(want)) << round << " " << i << j;
+      }
+    }
+    rounds_flushed += flushed;
+  }
+  EXPECT_GT(rounds_flushed, 100);  // the cases reach the flushes
+}
+
 TEST_F(MatrixTest, IdentityZeroCopySetTransposeAndScale) {
   std::mt19937 rng(3);
   const Mat a = RandomMat(rng);
@@ -166,6 +215,27 @@ TEST_F(MatrixTest, ScaleAxesTouchesOnlyTheUpperLeftBlock) {
     for (int j = 0; j < 4; ++j) {
       const float factor = (i < 3 && j < 3) ? float(j + 2) : 1.0f;
       EXPECT_EQ(got[4 * i + j], a[4 * i + j] * factor) << i << "," << j;
+    }
+  }
+}
+
+// The words outside the upper-left block keep their bits (a signalling NaN stays signalling, a
+// negative zero negative), and each scaled word is the single product's, NaNs and zeros among them.
+TEST_F(MatrixTest, ScaleAxesKeepsTheOtherWordsBitForBit) {
+  const uint32_t awkward[] = {0x7F800001u, 0xFFC00123u, 0x80000000u, 0x00000007u, 0x7F800000u, 0x3F800000u, 0xC2C80000u};
+  const uint32_t m = Alloc(64);
+  for (uint32_t round = 0; round < 7; ++round) {
+    uint32_t words[16];
+    for (uint32_t k = 0; k < 16; ++k) words[k] = awkward[(k + round) % 7];
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, words[k]);
+    const float factors[3] = {std::bit_cast<float>(awkward[round]), -0.0f, 2.5f};
+    CallWithFloats(addr::kMat4ScaleAxes, m, {factors[0], factors[1], factors[2]});
+    for (uint32_t i = 0; i < 4; ++i) {
+      for (uint32_t j = 0; j < 4; ++j) {
+        const uint32_t k = 4 * i + j;
+        const uint32_t want = i < 3 && j < 3 ? std::bit_cast<uint32_t>(std::bit_cast<float>(words[k]) * factors[j]) : words[k];
+        EXPECT_EQ(rex::Load32(base(), m + 4 * k), want) << round << " " << i << "," << j;
+      }
     }
   }
 }
@@ -270,6 +340,49 @@ TEST_F(MatrixTest, HostPointTransformsMakeTheRoutinesResultsBitForBit) {
   const std::string before = ReadBytes(points, kStride * kCount);
   TransformPointsInPlace(base(), m, points, kStride, 0, false, 3);
   EXPECT_EQ(ReadBytes(points, kStride * kCount), before);
+}
+
+// Runs of points as the drawing transforms them (flat glyph vertices of which only x and y are kept,
+// and corners held on the host), with NaNs of several payloads in the matrix and the points at once:
+// each point's words are the routine's, bit for bit, however many points the run holds.
+TEST_F(MatrixTest, PointRunsMakeTheRoutinesWordsWithNaNsOnBothSides) {
+  std::mt19937 rng(58);
+  constexpr uint32_t kStride = 24, kMost = 11;
+  const uint32_t m = Alloc(64), points = Alloc(kStride * kMost), results = Alloc(kStride * kMost);
+  const uint32_t in = Alloc(12), out = Alloc(12);
+  auto word = [&] { return AwkwardFloatWord(rng, true, true, 50); };
+  for (int round = 0; round < 600; ++round) {
+    const uint32_t count = uint32_t(round) % kMost + 1;
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, word());
+    for (uint32_t k = 0; k < kStride * kMost / 4; ++k) rex::Store32(base(), points + 4 * k, word());
+    const std::string before = ReadBytes(points, kStride * kMost);
+    TransformPointsInPlace(base(), m, points, kStride, count, true, 2);
+    const std::string after = ReadBytes(points, kStride * kMost);
+    // The same points' three words held on the host, their results written elsewhere (with a
+    // stride of 12 or 24).
+    float held[kMost][3];
+    for (uint32_t k = 0; k < kMost; ++k) {
+      for (uint32_t w = 0; w < 3; ++w) held[k][w] = std::bit_cast<float>(rex::LoadBE32(before.data() + kStride * k + 4 * w));
+    }
+    const uint32_t out_stride = round % 2 ? 12 : kStride;
+    rex::FillGuest(base(), results, 0, kStride * kMost);
+    TransformPointsTo(base(), m, held, count, results, out_stride);
+    for (uint32_t k = 0; k < kMost; ++k) {
+      const uint32_t p = kStride * k;
+      for (uint32_t w = 0; w < 3; ++w) rex::Store32(base(), in + 4 * w, rex::LoadBE32(before.data() + p + 4 * w));
+      Call(addr::kMat4TransformPoint, {m, in, out});
+      for (uint32_t w = 0; w < 3; ++w) {
+        const uint32_t expected = k < count ? rex::Load32(base(), out + 4 * w) : 0;
+        ASSERT_EQ(rex::Load32(base(), results + out_stride * k + 4 * w), expected) << round << " " << k << " " << w;
+      }
+      rex::Store32(base(), in + 8, 0);
+      Call(addr::kMat4TransformPoint, {m, in, out});
+      for (uint32_t w = 0; w < kStride / 4; ++w) {
+        const uint32_t expected = k < count && w < 2 ? rex::Load32(base(), out + 4 * w) : rex::LoadBE32(before.data() + p + 4 * w);
+        ASSERT_EQ(rex::LoadBE32(after.data() + p + 4 * w), expected) << round << " " << k << " " << w;
+      }
+    }
+  }
 }
 
 // The host forms of the sine and cosine and of the three rotations against the routines, on random

@@ -177,7 +177,8 @@ struct Fixture {
     rex::Store32(base(), batch + td::batch_desc::kLayout, 16);
   }
 
-  void Frame() {
+  // Out of line, so that a profiler can count one frame or one replay on its own.
+  [[gnu::noinline]] void Frame() {
     auto call = [&](uint32_t a, std::initializer_list<uint64_t> args) { rex::CallGuest(ctx, base(), a, args); };
     call(addr::kDrawQueueClearAll, {});
     for (uint32_t i = 0; i < kQuads; ++i) call(addr::kDrawQueueAddQuad, {quad, 7 + i % 8, 0, 0});
@@ -186,7 +187,7 @@ struct Fixture {
     call(addr::kDrawQueueFlush, {0});
   }
 
-  void Replay() {
+  [[gnu::noinline]] void Replay() {
     for (const GlCall& c : g_recorded) rex::CallGuest(ctx, base(), kGl[c.index], {c.r3, c.r4, c.r5, c.r6});
   }
 

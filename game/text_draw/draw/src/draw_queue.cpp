@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "draw_state_internal.h"
 #include "game/top_level/addresses.h"
 #include "guest/allocation.h"
@@ -185,15 +187,28 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
   const float x = f(quad::kX), y = f(quad::kY), w = f(quad::kWidth), h = f(quad::kHeight);
   const uint32_t layout = rex::LoadBE32(rec + quad::kLayout), blend = rex::LoadBE32(rec + quad::kBlend);
   // The colour word alpha, c2, c1, c0 from the high byte down is the record's four bytes reversed.
+  // A vertex's second doubleword, z (0.0) and then that colour word, is made here as one 64-bit
+  // value (kept whole across the calls below: a 32-bit value kept and read back widened would wait
+  // for its store).
   uint32_t colour_bytes;
   std::memcpy(&colour_bytes, rec + quad::kColour, 4);
-  colour_bytes = rex::ByteSwap32(colour_bytes);
+  const uint64_t z_colour = uint64_t(rex::ByteSwap32(colour_bytes)) << 32;
 
-  // Four vertices in strip order A, B, D, C, then a point to convert through.
+  // Four vertices in strip order A, B, D, C, then a point to convert through. Each vertex is two
+  // doublewords as they lie in guest memory: its x and y in guest order, then z (0.0) and the colour
+  // word, the same for all four.
+  static_assert(quad_vertex::kColour == 12 && quad_vertex::kSize == 16);
   rex::GuestStackFrame frame(ctx, base, 4 * quad_vertex::kSize + 8);
   const uint32_t vertices = frame.Local(), point = frame.Local(4 * quad_vertex::kSize);
-  float out[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
-  if (layout != 16) {
+  auto guest_pair = [](float first, float second) {
+    return rex::ByteSwap64(uint64_t(std::bit_cast<uint32_t>(first)) << 32 | std::bit_cast<uint32_t>(second));
+  };
+  uint64_t a, b, d, c;
+  if (layout == 16) {
+    const float right = x + w, bottom = y + h;
+    a = guest_pair(x, y), b = guest_pair(x, bottom), d = guest_pair(right, y), c = guest_pair(right, bottom);
+  } else {
+    float out[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
     const uint32_t current = CurrentLayout(ctx, base);
     // Corners convert in the order A, B, C, D.
     for (int k : {0, 1, 3, 2}) {
@@ -203,15 +218,17 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
       out[k][0] = rex::LoadF32(base, point);
       out[k][1] = rex::LoadF32(base, point + 4);
     }
+    a = guest_pair(out[0][0], out[0][1]), b = guest_pair(out[1][0], out[1][1]);
+    d = guest_pair(out[2][0], out[2][1]), c = guest_pair(out[3][0], out[3][1]);
   }
   state::Blend(ctx, base, 1);
   state::BlendMode(ctx, base, blend);
   uint8_t* v = rex::HostPtr(base, vertices);
-  for (uint32_t k = 0; k < 4; ++k, v += quad_vertex::kSize) {
-    rex::StoreBE32(v, std::bit_cast<uint32_t>(out[k][0]));
-    rex::StoreBE32(v + 4, std::bit_cast<uint32_t>(out[k][1]));
-    rex::StoreBE32(v + 8, 0);
-    std::memcpy(v + quad_vertex::kColour, &colour_bytes, 4);
+  // One store a vertex, made of the two values themselves (a copy of them from memory in wider
+  // pieces than they were kept in would wait for their stores).
+  for (const uint64_t xy : {a, b, d, c}) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_set_epi64x(int64_t(z_colour), int64_t(xy)));
+    v += quad_vertex::kSize;
   }
   state::VertexArray(ctx, base, 1);
   state::ColorArray(ctx, base, 1);
