@@ -2,6 +2,8 @@
 #include <bit>
 #include <map>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "memory_test_support.h"
 #include "rex/guest_access.h"
@@ -210,6 +212,53 @@ TEST_F(PhysicalHeapTest, DeletingDestructorEmptiesTheListsAndFreesTheObject) {
   EXPECT_EQ(CountSpareRecords(base(), heap), 0u);
   ASSERT_EQ(op_delete.count(), 1u);
   EXPECT_EQ(op_delete.Args()[0].first, heap);
+}
+
+// A heap whose control block (and so every record) lies in the 0xE0000000 window, which the host maps
+// 4 KiB further on: the same sequence as on a heap below it leaves the same ranges, records and
+// serials relative to each heap's arena and control block, read through the guest's own mapping.
+TEST_F(PhysicalHeapTest, ControlBlockInTheHighWindowServesLikeOneBelowIt) {
+  constexpr uint32_t kArena = 1u << 20;
+  const uint32_t low = MakePhysicalHeap(kArena);
+  const uint32_t high = AllocPhysical(ph::kControlBlockSize, rex::kHighWindowBase);
+  ASSERT_GE(high, rex::kHighWindowBase);
+  const uint32_t high_arena = Arena(kArena);
+  Call(addr::kPhysicalHeapConstruct, {high, high_arena, kArena, 0});
+  const uint32_t low_arena = Load32(base(), low + ph::kArenaBase);
+  auto relative = [&](uint32_t heap, uint32_t arena) {
+    std::vector<RangeRecord> ranges = ReadRanges(base(), heap);
+    for (RangeRecord& r : ranges) {
+      r.record -= heap;
+      r.start -= arena;
+    }
+    return ranges;
+  };
+  std::mt19937 rng(7);
+  std::vector<uint32_t> live;  // offsets into the arenas
+  const uint32_t aligns[] = {0, 32, 0, 4096};
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(::testing::Message() << "step " << step);
+    if (live.empty() || (live.size() < 80 && rng() % 100 < 55)) {
+      const uint32_t index = 2 + rng() % 2, size = 1 + rng() % 5000, alignment = aligns[rng() % 4];
+      const uint32_t a = AllocIn(low, index, size, alignment), b = AllocIn(high, index, size, alignment);
+      ASSERT_NE(a, 0u);
+      ASSERT_EQ(b - high_arena, a - low_arena);
+      live.push_back(a - low_arena);
+    } else {
+      const size_t victim = rng() % live.size();
+      ASSERT_EQ(FreeIn(low, low_arena + live[victim]), 1u);
+      ASSERT_EQ(FreeIn(high, high_arena + live[victim]), 1u);
+      live.erase(live.begin() + std::ptrdiff_t(victim));
+    }
+    ASSERT_TRUE(PhysicalHeapConsistent(base(), high));
+    const std::vector<RangeRecord> a = relative(low, low_arena), b = relative(high, high_arena);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(std::tie(a[i].record, a[i].start, a[i].size, a[i].alignment, a[i].tag, a[i].serial, a[i].allocated),
+                std::tie(b[i].record, b[i].start, b[i].size, b[i].alignment, b[i].tag, b[i].serial, b[i].allocated))
+          << "range " << i;
+    }
+  }
 }
 
 class PhysicalHeapModelTest : public PhysicalHeapTest, public ::testing::WithParamInterface<uint32_t> {};
