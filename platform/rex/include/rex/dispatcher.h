@@ -203,32 +203,45 @@ struct OwnFunction {
 };
 
 namespace detail {
-struct OwnFunctionsFinding {
-  uint64_t stamp = 0;  // no dispatcher's stamp is 0
-  bool stand = false;
+// The stamps under which a list was last found standing and last found not standing (0, which no
+// dispatcher's stamp is, until it is first looked at). The current dispatcher's stamp equal to one of
+// them gives that answer for exactly the entries in force, since every change of an entry moves the
+// stamp to a value no dispatcher had before; equal to neither sends the caller to look again. The words
+// are shared by every thread: a thread that looks writes the stamp it looked under beside its answer,
+// so a word is never wrong, at worst older. Hidden, so that a module reaches its words without a table
+// load; a shared library keeps its own pair, which answers as well.
+template <const auto& kFunctions>
+struct [[gnu::visibility("hidden")]] OwnFunctionsFindings {
+  static constinit inline std::atomic<uint64_t> stand_at{0};
+  static constinit inline std::atomic<uint64_t> moved_at{0};
 };
-// Looks at every entry again; out of line, off the common path.
+// Looks at every entry again and files the answer; out of line, off the common path.
 [[gnu::noinline]] inline bool FindOwnFunctions(const runtime::FunctionDispatcher& dispatcher, const OwnFunction* first,
-                                               size_t count, OwnFunctionsFinding& finding) {
+                                               size_t count, std::atomic<uint64_t>& stand_at,
+                                               std::atomic<uint64_t>& moved_at) {
   // The stamp is read first: an entry changed during the look-ups moves it again.
   const uint64_t stamp = dispatcher.stamp();
   bool stand = true;
   for (size_t i = 0; i < count && stand; ++i) stand = dispatcher.Lookup(first[i].address) == first[i].function;
-  finding = {stamp, stand};
+  (stand ? stand_at : moved_at).store(stamp, std::memory_order_relaxed);
   return stand;
 }
 }  // namespace detail
 
 // True while every address of the list leads to its own function in the current dispatcher, so that
 // the module may run those bodies directly with the same registers. A hook or a test's fake at any of
-// them moves the dispatcher's stamp, and the calls go through the dispatcher again; the finding is kept
-// per thread and per list and looked at again only when the stamp moves.
+// them moves the dispatcher's stamp, and the next call asks the dispatcher again, on every thread.
+// Cheap enough to ask before every direct call: while they stand, the dispatcher's stamp is compared
+// with one word.
 template <const auto& kFunctions>
 [[gnu::always_inline]] inline bool OwnFunctionsStand() {
-  static constinit thread_local detail::OwnFunctionsFinding finding;
+  using Findings = detail::OwnFunctionsFindings<kFunctions>;
   const runtime::FunctionDispatcher& dispatcher = *runtime::CurrentDispatcher();
-  if (dispatcher.stamp() == finding.stamp) [[likely]] return finding.stand;
-  return detail::FindOwnFunctions(dispatcher, std::data(kFunctions), std::size(kFunctions), finding);
+  const uint64_t stamp = dispatcher.stamp();
+  if (stamp == Findings::stand_at.load(std::memory_order_relaxed)) [[likely]] return true;
+  if (stamp == Findings::moved_at.load(std::memory_order_relaxed)) return false;
+  return detail::FindOwnFunctions(dispatcher, std::data(kFunctions), std::size(kFunctions), Findings::stand_at,
+                                  Findings::moved_at);
 }
 
 // A frame on the guest stack for records a function keeps there: moves r1 down by the rounded size
