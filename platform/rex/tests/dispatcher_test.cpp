@@ -128,6 +128,29 @@ TEST_F(DispatcherTest, UnknownAddressIsAClearError) {
   EXPECT_THROW(Call(kWindowEntry), runtime::UnknownGuestFunction);
 }
 
+// Every block of the window names no function until one is set in it, and a block made for one entry
+// leaves all other blocks, which share their empty entries, without functions.
+TEST_F(DispatcherTest, EveryEmptyWindowBlockNamesNoFunction) {
+  runtime::FunctionDispatcher d(nullptr);
+  const auto blocks_with_functions = [&] {
+    std::vector<uint32_t> found;
+    for (uint32_t block = 0x8F000000u; block != 0x90000000u; block += 0x10000u) {
+      for (uint32_t offset : {0x0u, 0x4u, 0xFFCu, 0x8000u, 0xFFFCu}) {
+        if (d.Lookup(block + offset) != nullptr) found.push_back(block + offset);
+      }
+    }
+    return found;
+  };
+  EXPECT_EQ(blocks_with_functions(), std::vector<uint32_t>{});
+  EXPECT_EQ(d.SetFunction(0x8F2A0000u, nullptr), nullptr);  // clearing an empty block's entry
+  EXPECT_EQ(d.SetFunction(0x8F2A0FFCu, &DoubleIt), nullptr);
+  EXPECT_EQ(d.SetFunction(0x8FFFFFFCu, &StandIn), nullptr);
+  EXPECT_EQ(blocks_with_functions(), (std::vector<uint32_t>{0x8F2A0FFCu, 0x8FFFFFFCu}));
+  EXPECT_EQ(d.SetFunction(0x8F2A0FFCu, nullptr), &DoubleIt);
+  EXPECT_EQ(d.SetFunction(0x8FFFFFFCu, nullptr), &StandIn);
+  EXPECT_EQ(blocks_with_functions(), std::vector<uint32_t>{});
+}
+
 TEST_F(DispatcherTest, DuplicateRegistrationOfOneKindIsReported) {
   const runtime::FunctionRecord twice[] = {{0x82120100u, &DoubleIt, "DoubleIt", runtime::FunctionKind::kTranslated},
                                            {0x82120100u, &StandIn, "Other", runtime::FunctionKind::kTranslated}};

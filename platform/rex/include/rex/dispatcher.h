@@ -62,8 +62,7 @@ class FunctionDispatcher {
     if ((address & 3) == 0) [[likely]] {
       if (address - memory::kCodeBase < memory::kCodeSize) [[likely]] return TableEntry(address);
       if (const uint32_t woff = address - kWindowBase; woff < kWindowSize) {
-        const GuestFunction* block = window_[woff >> 16].get();
-        return block ? block[(woff & 0xFFFF) >> 2] : nullptr;
+        return window_[woff >> 16][(woff & 0xFFFF) >> 2];
       }
       if (address - table_base_ < table_size_) return TableEntry(address);
     }
@@ -117,9 +116,12 @@ class FunctionDispatcher {
 
   // The window of entry points that no image address fixes (the platform's stand-ins and each
   // subsystem's 64 KiB block) is looked up as directly as the code range: one table per 64 KiB block,
-  // made when the first function of that block is entered.
+  // made when the first function of that block is entered. Until then the block's entries are those
+  // of one shared table of no functions, so that a look-up never tests for a missing table.
   static constexpr uint32_t kWindowBase = 0x8F000000u;
   static constexpr uint32_t kWindowSize = 0x01000000u;
+  static constexpr uint32_t kWindowBlocks = kWindowSize / 0x10000;
+  static constexpr uint32_t kWindowBlockEntries = 0x10000 / 4;
 
   memory::Memory* memory_;
   // The table's range: the code range the dispatcher was made for together with the usual one.
@@ -127,7 +129,8 @@ class FunctionDispatcher {
   uint32_t table_size_;
   std::vector<GuestFunction> code_table_;
   uintptr_t code_entries_;  // the address of code_table_'s entry for guest address 0 (never itself read)
-  std::array<std::unique_ptr<GuestFunction[]>, kWindowSize / 0x10000> window_;
+  std::array<const GuestFunction*, kWindowBlocks> window_;  // each block's entries, read by Lookup
+  std::array<std::unique_ptr<GuestFunction[]>, kWindowBlocks> window_blocks_;  // the blocks made so far
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
   std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>> replaced_;
