@@ -16,8 +16,9 @@ constexpr uint32_t kLeaf = 0x82120100u;
 constexpr uint32_t kOutsideCode = 0x40001000u;
 constexpr uint32_t kInWindow = 0x8F000100u;  // an entry point no image address fixes
 
-void Leaf(PPCContext& ctx, uint8_t*) { ctx.r3 = ctx.r3 + 1; }
+[[gnu::noinline]] void Leaf(PPCContext& ctx, uint8_t*) { ctx.r3 = ctx.r3 + 1; }
 REX_GUEST_FUNCTION(kLeaf, Leaf)
+constexpr rex::OwnFunction kOwnLeaf[] = {{kLeaf, &Leaf}};
 
 rex::Runtime& SharedRuntime() {
   static rex::Runtime* runtime = [] {
@@ -75,6 +76,34 @@ void BM_PlainIndirectHostCall(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainIndirectHostCall);
 
+// A module's call of its own function: the check that the function still stands, then the direct call.
+void BM_OwnCallWhileItStands(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  PPCContext ctx;
+  if (!rex::OwnFunctionsStand<kOwnLeaf>()) std::abort();
+  for (auto _ : state) {
+    if (rex::OwnFunctionsStand<kOwnLeaf>()) [[likely]] {
+      Leaf(ctx, rt.base());
+    } else {
+      rex::CallGuest(ctx, rt.base(), kLeaf);
+    }
+    benchmark::DoNotOptimize(ctx.r3);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OwnCallWhileItStands);
+
+void BM_PlainDirectHostCall(benchmark::State& state) {
+  rex::Runtime& rt = SharedRuntime();
+  PPCContext ctx;
+  for (auto _ : state) {
+    Leaf(ctx, rt.base());
+    benchmark::DoNotOptimize(ctx.r3);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainDirectHostCall);
+
 constexpr uint32_t kWords = 64 * 1024;
 
 void BM_GuestLoad32(benchmark::State& state) {
@@ -123,5 +152,6 @@ int main(int argc, char** argv) {
       {{"BM_GuestCallInCodeRange", "BM_PlainIndirectHostCall", "guest call (image code range) vs plain indirect host call"},
        {"BM_GuestCallInWindow", "BM_PlainIndirectHostCall", "guest call (entry-point window) vs plain indirect host call"},
        {"BM_GuestCallOutsideCodeRange", "BM_PlainIndirectHostCall", "guest call (elsewhere) vs plain indirect host call"},
+       {"BM_OwnCallWhileItStands", "BM_PlainDirectHostCall", "own call (checked, then direct) vs plain direct host call"},
        {"BM_GuestLoad32", "BM_HostNativeLoad32", "big-endian guest loads vs native host loads"}});
 }

@@ -56,6 +56,9 @@ std::pair<uint32_t, uint32_t> TableRange(uint32_t code_base, uint32_t code_size)
   return {uint32_t(base), uint32_t(std::min<uint64_t>(end - base, 0xFFFFFFFCu))};
 }
 
+// The entries of every window block that has no function yet: never written.
+const GuestFunction kNoWindowFunctions[0x10000 / 4] = {};
+
 }  // namespace
 
 FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, uint32_t code_base, uint32_t code_size)
@@ -64,7 +67,9 @@ FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, uint32_t code_bas
       table_size_(TableRange(code_base, code_size).second),
       code_table_(table_size_ / 4 + 1),
       code_entries_(reinterpret_cast<uintptr_t>(code_table_.data()) - uintptr_t(table_base_ >> 2) * sizeof(GuestFunction)),
-      stamp_(NextStamp()) {}
+      stamp_(NextStamp()) {
+  window_.fill(kNoWindowFunctions);
+}
 
 bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
   const Restamp restamp{stamp_};
@@ -102,10 +107,11 @@ GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction fu
   const uint32_t woff = address - kWindowBase;
   GuestFunction previous;
   if (woff < kWindowSize && (woff & 3) == 0) {
-    std::unique_ptr<GuestFunction[]>& block = window_[woff >> 16];
+    std::unique_ptr<GuestFunction[]>& block = window_blocks_[woff >> 16];
     if (!block) {
       if (!function) return nullptr;
-      block = std::make_unique<GuestFunction[]>(0x10000 / 4);  // zeroed: no function
+      block = std::make_unique<GuestFunction[]>(kWindowBlockEntries);  // zeroed: no function
+      window_[woff >> 16] = block.get();
     }
     previous = block[(woff & 0xFFFF) >> 2];
     block[(woff & 0xFFFF) >> 2] = function;

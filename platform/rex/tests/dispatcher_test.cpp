@@ -1,5 +1,8 @@
+#include <atomic>
 #include <set>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "rex/testing/guest_test.h"
 
@@ -125,6 +128,29 @@ TEST_F(DispatcherTest, UnknownAddressIsAClearError) {
   EXPECT_THROW(Call(kWindowEntry), runtime::UnknownGuestFunction);
 }
 
+// Every block of the window names no function until one is set in it, and a block made for one entry
+// leaves all other blocks, which share their empty entries, without functions.
+TEST_F(DispatcherTest, EveryEmptyWindowBlockNamesNoFunction) {
+  runtime::FunctionDispatcher d(nullptr);
+  const auto blocks_with_functions = [&] {
+    std::vector<uint32_t> found;
+    for (uint32_t block = 0x8F000000u; block != 0x90000000u; block += 0x10000u) {
+      for (uint32_t offset : {0x0u, 0x4u, 0xFFCu, 0x8000u, 0xFFFCu}) {
+        if (d.Lookup(block + offset) != nullptr) found.push_back(block + offset);
+      }
+    }
+    return found;
+  };
+  EXPECT_EQ(blocks_with_functions(), std::vector<uint32_t>{});
+  EXPECT_EQ(d.SetFunction(0x8F2A0000u, nullptr), nullptr);  // clearing an empty block's entry
+  EXPECT_EQ(d.SetFunction(0x8F2A0FFCu, &DoubleIt), nullptr);
+  EXPECT_EQ(d.SetFunction(0x8FFFFFFCu, &StandIn), nullptr);
+  EXPECT_EQ(blocks_with_functions(), (std::vector<uint32_t>{0x8F2A0FFCu, 0x8FFFFFFCu}));
+  EXPECT_EQ(d.SetFunction(0x8F2A0FFCu, nullptr), &DoubleIt);
+  EXPECT_EQ(d.SetFunction(0x8FFFFFFCu, nullptr), &StandIn);
+  EXPECT_EQ(blocks_with_functions(), std::vector<uint32_t>{});
+}
+
 TEST_F(DispatcherTest, DuplicateRegistrationOfOneKindIsReported) {
   const runtime::FunctionRecord twice[] = {{0x82120100u, &DoubleIt, "DoubleIt", runtime::FunctionKind::kTranslated},
                                            {0x82120100u, &StandIn, "Other", runtime::FunctionKind::kTranslated}};
@@ -201,6 +227,91 @@ TEST_F(DispatcherTest, OwnFunctionsStandWhileImageAndWindowEntriesLeadToThem) {
     dispatcher().SetFunction(address, own);
     EXPECT_TRUE(OwnFunctionsStand<kOwnFunctions>());
   }
+}
+
+// A call the way a module makes it to its own function: directly while its list stands, else through
+// the dispatcher.
+void CallOwnDouble(PPCContext& ctx, uint8_t* base, uint32_t x) {
+  ctx.r3 = x;
+  if (OwnFunctionsStand<kOwnFunctions>()) {
+    DoubleIt(ctx, base);
+  } else {
+    CallGuest(ctx, base, kOwnInImage);
+  }
+}
+
+// A fake put in part way through an operation, by a call the operation makes or by another thread
+// while the operation waits between two of its own calls, is what the operation's next own call reaches,
+// and once it is taken out the calls reach the own function again.
+TEST_F(DispatcherTest, AFakePutInMidOperationIsReachedOnTheNextOwnCall) {
+  constexpr uint32_t kMidway = 0x82120F80u;  // a call the operation makes between its own calls
+  for (const bool other_thread : {false, true}) {
+    SCOPED_TRACE(other_thread ? "put in by another thread" : "put in by a call of the operation");
+    const runtime::GuestFunction own = dispatcher().Lookup(kOwnInImage);
+    std::atomic<int> step{0};
+    const auto await = [&](int s) {
+      while (step.load(std::memory_order_acquire) != s) std::this_thread::yield();
+    };
+    testing::Fake* fake = nullptr;
+    const auto put_in = [&] { fake = &FakeAt(kOwnInImage).Returns(7); };
+    FakeAt(kMidway).Does([&](PPCContext&, uint8_t*) {
+      if (!other_thread) put_in();
+    });
+    std::vector<uint64_t> results;
+    std::thread worker = OnHostThread([&](PPCContext& c) {
+      CallOwnDouble(c, base(), 5);
+      results.push_back(c.r3);
+      CallGuest(c, base(), kMidway);
+      step.store(1, std::memory_order_release);  // between two own calls
+      await(2);
+      CallOwnDouble(c, base(), 6);
+      results.push_back(c.r3);
+      step.store(3, std::memory_order_release);
+      await(4);
+      CallOwnDouble(c, base(), 5);
+      results.push_back(c.r3);
+      CallOwnDouble(c, base(), 6);
+      results.push_back(c.r3);
+    });
+    await(1);
+    if (other_thread) put_in();
+    step.store(2, std::memory_order_release);
+    await(3);
+    dispatcher().SetFunction(kOwnInImage, own);  // the fake taken out again
+    step.store(4, std::memory_order_release);
+    worker.join();
+    EXPECT_EQ(results, (std::vector<uint64_t>{10, 7, 10, 12}));
+    ASSERT_NE(fake, nullptr);
+    EXPECT_EQ(fake->count(), 1u);
+    EXPECT_TRUE(OwnFunctionsStand<kOwnFunctions>());
+  }
+}
+
+// The finding one thread made holds for every other thread, and it follows the current dispatcher:
+// another dispatcher with a fake in the list gives its own answer, and coming back gives the first.
+TEST_F(DispatcherTest, OwnFunctionsFindingsAreSharedByThreadsAndFollowTheCurrentDispatcher) {
+  std::vector<int> answers;
+  const auto ask_elsewhere = [&] {
+    OnHostThread([&](PPCContext&) { answers.push_back(OwnFunctionsStand<kOwnFunctions>()); }).join();
+  };
+  ask_elsewhere();
+  auto& fake = FakeAt(kOwnInWindow);
+  EXPECT_FALSE(OwnFunctionsStand<kOwnFunctions>());
+  ask_elsewhere();
+  runtime::FunctionDispatcher other(nullptr);
+  ASSERT_TRUE(other.InstallRegistered());
+  runtime::FunctionDispatcher& mine = dispatcher();
+  runtime::SetCurrentDispatcher(&other);
+  answers.push_back(OwnFunctionsStand<kOwnFunctions>());
+  other.SetFunction(kOwnInImage, &Hook);
+  answers.push_back(OwnFunctionsStand<kOwnFunctions>());
+  runtime::SetCurrentDispatcher(&mine);
+  answers.push_back(OwnFunctionsStand<kOwnFunctions>());
+  mine.SetFunction(kOwnInWindow, &TranslatedBody);
+  answers.push_back(OwnFunctionsStand<kOwnFunctions>());
+  ask_elsewhere();
+  EXPECT_EQ(answers, (std::vector<int>{1, 0, 1, 0, 0, 1, 1}));
+  EXPECT_EQ(fake.count(), 0u);
 }
 
 TEST_F(DispatcherTest, TheStampChangesWithEveryChangeAndNamesOneDispatcher) {

@@ -2,7 +2,6 @@
 // Private helpers of the drawing: the GL-style names it uses, the game's constants it reads and
 // short forms of the calls it makes.
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -98,28 +97,9 @@ inline void CallF(PPCContext& ctx, uint8_t* base, uint32_t address, std::initial
 inline constexpr size_t kOwnFunctionCount = 22;
 extern const rex::OwnFunction kOwnFunctions[kOwnFunctionCount];  // listed in draw_state.cpp
 
-// Whether they stand is asked before every one of these calls (a GL-style call part way through a
-// draw may put a hook at the next wrapper), so the finding is kept as the dispatcher stamp it was made
-// under, one word for each answer, compared with the current dispatcher's stamp. The current
-// dispatcher is the process's, stamps are never 0 and every change of an entry moves the stamp to a
-// value no dispatcher had before, so a word equal to the current stamp holds its answer for exactly
-// the entries in force; neither equal sends the caller to look again. Threads looking at once each
-// write the stamp they looked under beside their answer, so a word is never wrong, at worst older.
-// (Hidden: the module is linked into one binary, so the words are reached without a table load.)
-[[gnu::visibility("hidden")]] inline std::atomic<uint64_t> g_own_functions_stand_at{0}, g_own_functions_moved_at{0};
-[[gnu::noinline]] inline bool FindOwnFunctionsAgain(const rex::runtime::FunctionDispatcher& dispatcher) {
-  rex::detail::OwnFunctionsFinding finding;
-  const bool stand = rex::detail::FindOwnFunctions(dispatcher, kOwnFunctions, kOwnFunctionCount, finding);
-  (stand ? g_own_functions_stand_at : g_own_functions_moved_at).store(finding.stamp, std::memory_order_relaxed);
-  return stand;
-}
-[[gnu::always_inline]] inline bool OwnFunctionsStand() {
-  const rex::runtime::FunctionDispatcher& dispatcher = *rex::runtime::CurrentDispatcher();
-  const uint64_t stamp = dispatcher.stamp();
-  if (stamp == g_own_functions_stand_at.load(std::memory_order_relaxed)) [[likely]] return true;
-  if (stamp == g_own_functions_moved_at.load(std::memory_order_relaxed)) return false;
-  return FindOwnFunctionsAgain(dispatcher);
-}
+// Whether they stand is asked before every one of these calls: a GL-style call part way through a
+// draw may put a hook at the next wrapper.
+[[gnu::always_inline]] inline bool OwnFunctionsStand() { return rex::OwnFunctionsStand<kOwnFunctions>(); }
 
 // Calls the module function Fn registered at the address: directly while the module's functions
 // stand, else through the dispatcher. The argument registers are set alike either way.

@@ -62,8 +62,7 @@ class FunctionDispatcher {
     if ((address & 3) == 0) [[likely]] {
       if (address - memory::kCodeBase < memory::kCodeSize) [[likely]] return TableEntry(address);
       if (const uint32_t woff = address - kWindowBase; woff < kWindowSize) {
-        const GuestFunction* block = window_[woff >> 16].get();
-        return block ? block[(woff & 0xFFFF) >> 2] : nullptr;
+        return window_[woff >> 16][(woff & 0xFFFF) >> 2];
       }
       if (address - table_base_ < table_size_) return TableEntry(address);
     }
@@ -117,9 +116,12 @@ class FunctionDispatcher {
 
   // The window of entry points that no image address fixes (the platform's stand-ins and each
   // subsystem's 64 KiB block) is looked up as directly as the code range: one table per 64 KiB block,
-  // made when the first function of that block is entered.
+  // made when the first function of that block is entered. Until then the block's entries are those
+  // of one shared table of no functions, so that a look-up never tests for a missing table.
   static constexpr uint32_t kWindowBase = 0x8F000000u;
   static constexpr uint32_t kWindowSize = 0x01000000u;
+  static constexpr uint32_t kWindowBlocks = kWindowSize / 0x10000;
+  static constexpr uint32_t kWindowBlockEntries = 0x10000 / 4;
 
   memory::Memory* memory_;
   // The table's range: the code range the dispatcher was made for together with the usual one.
@@ -127,7 +129,8 @@ class FunctionDispatcher {
   uint32_t table_size_;
   std::vector<GuestFunction> code_table_;
   uintptr_t code_entries_;  // the address of code_table_'s entry for guest address 0 (never itself read)
-  std::array<std::unique_ptr<GuestFunction[]>, kWindowSize / 0x10000> window_;
+  std::array<const GuestFunction*, kWindowBlocks> window_;  // each block's entries, read by Lookup
+  std::array<std::unique_ptr<GuestFunction[]>, kWindowBlocks> window_blocks_;  // the blocks made so far
   std::unordered_map<uint32_t, GuestFunction> other_;
   std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
   std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>> replaced_;
@@ -203,32 +206,45 @@ struct OwnFunction {
 };
 
 namespace detail {
-struct OwnFunctionsFinding {
-  uint64_t stamp = 0;  // no dispatcher's stamp is 0
-  bool stand = false;
+// The stamps under which a list was last found standing and last found not standing (0, which no
+// dispatcher's stamp is, until it is first looked at). The current dispatcher's stamp equal to one of
+// them gives that answer for exactly the entries in force, since every change of an entry moves the
+// stamp to a value no dispatcher had before; equal to neither sends the caller to look again. The words
+// are shared by every thread: a thread that looks writes the stamp it looked under beside its answer,
+// so a word is never wrong, at worst older. Hidden, so that a module reaches its words without a table
+// load; a shared library keeps its own pair, which answers as well.
+template <const auto& kFunctions>
+struct [[gnu::visibility("hidden")]] OwnFunctionsFindings {
+  static constinit inline std::atomic<uint64_t> stand_at{0};
+  static constinit inline std::atomic<uint64_t> moved_at{0};
 };
-// Looks at every entry again; out of line, off the common path.
+// Looks at every entry again and files the answer; out of line, off the common path.
 [[gnu::noinline]] inline bool FindOwnFunctions(const runtime::FunctionDispatcher& dispatcher, const OwnFunction* first,
-                                               size_t count, OwnFunctionsFinding& finding) {
+                                               size_t count, std::atomic<uint64_t>& stand_at,
+                                               std::atomic<uint64_t>& moved_at) {
   // The stamp is read first: an entry changed during the look-ups moves it again.
   const uint64_t stamp = dispatcher.stamp();
   bool stand = true;
   for (size_t i = 0; i < count && stand; ++i) stand = dispatcher.Lookup(first[i].address) == first[i].function;
-  finding = {stamp, stand};
+  (stand ? stand_at : moved_at).store(stamp, std::memory_order_relaxed);
   return stand;
 }
 }  // namespace detail
 
 // True while every address of the list leads to its own function in the current dispatcher, so that
 // the module may run those bodies directly with the same registers. A hook or a test's fake at any of
-// them moves the dispatcher's stamp, and the calls go through the dispatcher again; the finding is kept
-// per thread and per list and looked at again only when the stamp moves.
+// them moves the dispatcher's stamp, and the next call asks the dispatcher again, on every thread.
+// Cheap enough to ask before every direct call: while they stand, the dispatcher's stamp is compared
+// with one word.
 template <const auto& kFunctions>
 [[gnu::always_inline]] inline bool OwnFunctionsStand() {
-  static constinit thread_local detail::OwnFunctionsFinding finding;
+  using Findings = detail::OwnFunctionsFindings<kFunctions>;
   const runtime::FunctionDispatcher& dispatcher = *runtime::CurrentDispatcher();
-  if (dispatcher.stamp() == finding.stamp) [[likely]] return finding.stand;
-  return detail::FindOwnFunctions(dispatcher, std::data(kFunctions), std::size(kFunctions), finding);
+  const uint64_t stamp = dispatcher.stamp();
+  if (stamp == Findings::stand_at.load(std::memory_order_relaxed)) [[likely]] return true;
+  if (stamp == Findings::moved_at.load(std::memory_order_relaxed)) return false;
+  return detail::FindOwnFunctions(dispatcher, std::data(kFunctions), std::size(kFunctions), Findings::stand_at,
+                                  Findings::moved_at);
 }
 
 // A frame on the guest stack for records a function keeps there: moves r1 down by the rounded size
