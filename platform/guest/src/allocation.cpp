@@ -559,19 +559,23 @@ void NoteDefaultOperators() {
   const uint64_t stamp = rex::runtime::CurrentDispatcher()->stamp();
   t_operators_stamp = OperatorNewStands() && OperatorDeleteStands() ? stamp : 0;
 }
+// Whether both default operators stand, looked at again only when the stamp has moved.
+bool DefaultOperatorsStand() {
+  if (DefaultOperatorsStood()) [[likely]] return true;
+  NoteDefaultOperators();
+  return t_operators_stamp != 0;
+}
 
 // Everything but the owner's common case, out of line so that the common case runs in scratch
 // registers and leaves with a jump here.
 [[gnu::noinline]] uint32_t GuestNewGeneral(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  NoteDefaultOperators();
-  if (OperatorNewStands()) [[likely]] {
+  if (DefaultOperatorsStand() || OperatorNewStands()) [[likely]] {
     if (const uint32_t block = AllocateInDefaultHeap(size)) [[likely]] return block;
   }
   return GuestNewThroughCall(ctx, base, size);
 }
 [[gnu::noinline]] void GuestDeleteGeneral(PPCContext& ctx, uint8_t* base, uint32_t block) {
-  NoteDefaultOperators();
-  if (OperatorDeleteStands()) [[likely]] return FreeInDefaultHeap(block);
+  if (DefaultOperatorsStand() || OperatorDeleteStands()) [[likely]] return FreeInDefaultHeap(block);
   GuestDeleteThroughCall(ctx, base, block);
 }
 }  // namespace
