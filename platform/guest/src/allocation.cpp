@@ -42,7 +42,7 @@ constexpr uint32_t kSmallestSearchedSize = 4096;
 class LiveBlocks {
  public:
   uint32_t size() const { return count_; }
-  bool Contains(uint32_t block) const { return !slots_.empty() && slots_[Find(block)].block == block; }
+  bool Contains(uint32_t block) const { return block != 0 && !slots_.empty() && slots_[Find(block)].block == block; }
   void Insert(uint32_t block, uint32_t rounded) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
     Slot& s = slots_[Find(block)];
@@ -51,7 +51,7 @@ class LiveBlocks {
   }
   // The block's rounded size, removed from the table; 0 when it is not live.
   uint32_t Take(uint32_t block) {
-    if (slots_.empty()) return 0;
+    if (block == 0 || slots_.empty()) return 0;  // 0 would find an empty slot
     size_t hole = Find(block);
     if (slots_[hole].block != block) return 0;
     const uint32_t rounded = slots_[hole].rounded;
@@ -559,19 +559,23 @@ void NoteDefaultOperators() {
   const uint64_t stamp = rex::runtime::CurrentDispatcher()->stamp();
   t_operators_stamp = OperatorNewStands() && OperatorDeleteStands() ? stamp : 0;
 }
+// Whether both default operators stand, looked at again only when the stamp has moved.
+bool DefaultOperatorsStand() {
+  if (DefaultOperatorsStood()) [[likely]] return true;
+  NoteDefaultOperators();
+  return t_operators_stamp != 0;
+}
 
 // Everything but the owner's common case, out of line so that the common case runs in scratch
 // registers and leaves with a jump here.
 [[gnu::noinline]] uint32_t GuestNewGeneral(PPCContext& ctx, uint8_t* base, uint32_t size) {
-  NoteDefaultOperators();
-  if (OperatorNewStands()) [[likely]] {
+  if (DefaultOperatorsStand() || OperatorNewStands()) [[likely]] {
     if (const uint32_t block = AllocateInDefaultHeap(size)) [[likely]] return block;
   }
   return GuestNewThroughCall(ctx, base, size);
 }
 [[gnu::noinline]] void GuestDeleteGeneral(PPCContext& ctx, uint8_t* base, uint32_t block) {
-  NoteDefaultOperators();
-  if (OperatorDeleteStands()) [[likely]] return FreeInDefaultHeap(block);
+  if (DefaultOperatorsStand() || OperatorDeleteStands()) [[likely]] return FreeInDefaultHeap(block);
   GuestDeleteThroughCall(ctx, base, block);
 }
 }  // namespace

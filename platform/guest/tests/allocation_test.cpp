@@ -69,7 +69,7 @@ TEST_F(DefaultHeapTest, FreesOfAddressesNoLiveBlockStartsAtChangeNothing) {
   DefaultHeapFree(freed);
   ASSERT_EQ(DefaultHeapLiveBlocks() - baseline, 2u);
   const uint32_t bad[] = {small + 16, small + 32, small + 4, large + 16, large + 4096, large + 4, freed,
-                          0x10000u, 0xFFFFFFF0u};
+                          0x10000u, 0xFFFFFFF0u, 0};
   for (uint32_t address : bad) {
     DefaultHeapFree(address);
     EXPECT_EQ(DefaultHeapLiveBlocks() - baseline, 2u) << std::hex << address;
