@@ -539,31 +539,17 @@ namespace {
   rex::CallGuest(c, base, game::top_level::addr::kOperatorDelete, {block});
 }
 
-// The dispatcher stamp under which this thread last found both default operators standing at their
-// addresses (0, which is no dispatcher's stamp, when it did not): while the current dispatcher's stamp
-// is that one, no entry has changed since and the common cases need no look-up. A hook or fake put
-// at either address moves the stamp, and the next call looks again.
-[[gnu::tls_model("initial-exec")]] constinit thread_local uint64_t t_operators_stamp = 0;
-
-bool DefaultOperatorsStood() {
-  return t_operators_stamp == rex::runtime::CurrentDispatcher()->stamp();
-}
+// While both default operators stand at their addresses, the common cases ask the heap directly; a
+// hook or fake put at either address moves the dispatcher's stamp, and the next call looks again.
+constexpr rex::OwnFunction kDefaultOperators[] = {{game::top_level::addr::kOperatorNew, &OperatorNew},
+                                                  {game::top_level::addr::kOperatorDelete, &OperatorDelete}};
+bool DefaultOperatorsStood() { return rex::OwnFunctionsStood<kDefaultOperators>(); }
+bool DefaultOperatorsStand() { return rex::OwnFunctionsStand<kDefaultOperators>(); }
 bool OperatorNewStands() {
   return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorNew) == &OperatorNew;
 }
 bool OperatorDeleteStands() {
   return rex::runtime::CurrentDispatcher()->Lookup(game::top_level::addr::kOperatorDelete) == &OperatorDelete;
-}
-void NoteDefaultOperators() {
-  // The stamp is read first: an entry changed during the look-ups moves it again.
-  const uint64_t stamp = rex::runtime::CurrentDispatcher()->stamp();
-  t_operators_stamp = OperatorNewStands() && OperatorDeleteStands() ? stamp : 0;
-}
-// Whether both default operators stand, looked at again only when the stamp has moved.
-bool DefaultOperatorsStand() {
-  if (DefaultOperatorsStood()) [[likely]] return true;
-  NoteDefaultOperators();
-  return t_operators_stamp != 0;
 }
 
 // Everything but the owner's common case, out of line so that the common case runs in scratch

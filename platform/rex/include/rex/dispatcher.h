@@ -247,6 +247,15 @@ template <const auto& kFunctions>
                                   Findings::moved_at);
 }
 
+// True when the list was last found standing under the current stamp, without looking again: for a
+// path too short to afford the call a look would take, which leaves the rest to a path that asks
+// OwnFunctionsStand.
+template <const auto& kFunctions>
+[[gnu::always_inline]] inline bool OwnFunctionsStood() {
+  return runtime::CurrentDispatcher()->stamp() ==
+         detail::OwnFunctionsFindings<kFunctions>::stand_at.load(std::memory_order_relaxed);
+}
+
 // A frame on the guest stack for records a function keeps there: moves r1 down by the rounded size
 // and restores it on destruction. Its lowest bytes are the frame's link area (the back chain at +0) and
 // the argument area a callee homes its eight register arguments into (+16 to +80, as a variadic
