@@ -52,7 +52,11 @@ bool PlumeGraphicsSystem::ExecuteType3(uint32_t header, const Payload& p) {
     Warn("ferrogpu: first PM4 type-3 opcode {:02X} ({} words)", opcode, count);
   }
   if (packets_.opcode_route[opcode] == InterpreterState::kRouteFull) {
-    packets_.opcode_route[opcode] = InterpreterState::kRouteDirect;  // ExecuteOpcode may mark it inert
+    // ExecuteOpcode may mark it inert.
+    packets_.opcode_route[opcode] = opcode == kSetConstant || opcode == kSetConstantAlt
+                                        ? InterpreterState::kRouteSetConstant
+                                    : opcode == kLoadRegisterBlock ? InterpreterState::kRouteLoadRegisterBlock
+                                                                   : InterpreterState::kRouteDirect;
   }
   return ExecuteOpcode(opcode, p);
 }
@@ -195,6 +199,7 @@ void PlumeGraphicsSystem::RunIndirectBuffer(uint32_t address, uint32_t length) {
 
 bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
   using namespace pm4;
+  using Route = InterpreterState::Route;
   const uint8_t* const buffer = reader.ring.buffer();
   const uint32_t capacity = reader.ring.capacity();
   const uint32_t start = reader.ring.read_offset();
@@ -202,19 +207,53 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
   uint32_t at = start;
   uint64_t walked = 0;
   bool ok = true;
-  // Shutdown is looked for before each type-3 packet, the only kind that can wait or go on into an
-  // indirect buffer; the register packets between are bounded by the buffer.
+  // Shutdown is looked for before each type-3 packet that can wait or go on into an indirect buffer
+  // (those that go to a handler); register loads and the packets stepped over are bounded by the
+  // buffer, as are the register packets.
   while (end - at >= 4) {
     const uint32_t header = rex::LoadBE32(buffer + at);
+    const uint32_t count = PacketCount(header);
+    const uint32_t room = end - at - 4;  // payload bytes that lie here
+    if (header >= 0xC0000000u) {  // type 3, the most common
+      if (4 * count > room) break;
+      const uint32_t opcode = Type3Opcode(header);
+      uint8_t route = packets_.opcode_route[opcode];
+      if (Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker)) route = Route::kRouteFull;
+      const uint8_t* const payload = buffer + at + 4;
+      switch (route) {
+        case Route::kRouteInert: break;
+        case Route::kRouteSetConstant:
+          // As RegisterLoadOpcode runs them; the payload lies whole here.
+          WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
+          break;
+        case Route::kRouteLoadRegisterBlock:
+          if (const auto first = RegisterBlockStart(rex::LoadBE32(payload))) WriteRegisterRun(*first, payload + 4, count - 1);
+          break;
+        default:
+          if (!running_.load(std::memory_order_relaxed)) goto left_over;
+          // A wait inside publishes the ring's progress up to this packet.
+          if (ring) ring_.current_read_pointer = at / 4;
+          ok = route == Route::kRouteFull ? ExecuteType3(header, Payload{buffer, capacity, at + 4, count})
+                                          : ExecuteOpcode(opcode, Payload{buffer, capacity, at + 4, count});
+          break;
+      }
+      at += 4 + 4 * count;
+      ++walked;
+      if (!ok) break;
+      continue;
+    }
     if ((header & 0x7FFFFFFFu) == 0) {
       // Filler (zero words and type-2 NOPs): the run is stepped over 32 bytes at a time while it
       // lasts; as stored, a filler word is 0 but for the type-2 bit.
       constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
       uint32_t next = at + 4;
       while (end - next >= 32) {
-        uint64_t w[4];
-        std::memcpy(w, buffer + next, 32);
-        if ((w[0] | w[1] | w[2] | w[3]) & kNotFiller) break;
+        uint64_t w0, w1, w2, w3;
+        std::memcpy(&w0, buffer + next, 8);
+        std::memcpy(&w1, buffer + next + 8, 8);
+        std::memcpy(&w2, buffer + next + 16, 8);
+        std::memcpy(&w3, buffer + next + 24, 8);
+        if ((w0 | w1 | w2 | w3) & kNotFiller) break;
         next += 32;
       }
       while (end - next >= 4) {
@@ -227,8 +266,6 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
       at = next;
       continue;
     }
-    const uint32_t count = PacketCount(header);
-    const uint32_t room = end - at - 4;  // payload bytes that lie here
     switch (PacketType(header)) {
       case 0: {
         if (4 * count > room) goto left_over;
@@ -249,35 +286,9 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
         WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(buffer + at + 8));
         at += 12;
         break;
-      case 2: at += 4; break;
-      default: {
-        if (4 * count > room || !running_.load(std::memory_order_relaxed)) goto left_over;
-        const uint32_t opcode = Type3Opcode(header);
-        const bool full = Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker);
-        const uint8_t route = full ? uint8_t(InterpreterState::kRouteFull) : packets_.opcode_route[opcode];
-        if (route != InterpreterState::kRouteInert) {
-          // A wait inside publishes the ring's progress up to this packet.
-          if (ring) ring_.current_read_pointer = at / 4;
-          const uint8_t* payload = buffer + at + 4;
-          if (route == InterpreterState::kRouteFull) {
-            ok = ExecuteType3(header, Payload{buffer, capacity, at + 4, count});
-          } else if (opcode == kSetConstant || opcode == kSetConstantAlt) {
-            // Register loads, the bulk of the type-3 packets, as RegisterLoadOpcode runs them; the
-            // payload lies whole here.
-            WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
-          } else if (opcode == kLoadRegisterBlock) {
-            const auto first = RegisterBlockStart(rex::LoadBE32(payload));
-            if (first) WriteRegisterRun(*first, payload + 4, count - 1);
-          } else {
-            ok = ExecuteOpcode(opcode, Payload{buffer, capacity, at + 4, count});
-          }
-        }
-        at += 4 + 4 * count;
-        break;
-      }
+      default: at += 4; break;  // type 2
     }
     ++walked;
-    if (!ok) break;
   }
 left_over:
   reader.Skip(at - start);

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -182,8 +183,9 @@ struct InterpreterState {
   std::array<bool, 128> opcode_seen{};
   // How the drain's loop runs an unpredicated packet of each opcode, learnt from the first one that
   // took the whole way: through ExecuteType3 (not seen yet, or held back by a switch), straight to
-  // its handler, or stepped over (opcodes that do nothing here, such as draws: the renderer draws).
-  enum Route : uint8_t { kRouteFull, kRouteDirect, kRouteInert };
+  // its handler, stepped over (opcodes that do nothing here, such as draws: the renderer draws), or,
+  // for the register loads, straight into the register file from the payload.
+  enum Route : uint8_t { kRouteFull, kRouteDirect, kRouteInert, kRouteSetConstant, kRouteLoadRegisterBlock };
   std::array<uint8_t, 128> opcode_route{};
   uint64_t bin_select = 0xFFFFFFFFull;
   uint64_t bin_mask = 0xFFFFFFFFull;
@@ -334,8 +336,18 @@ inline void PlumeGraphicsSystem::WriteRegisterRun(uint32_t first, const uint8_t*
   const bool straight = last <= kMaxRegister && (last < kRegScratch0 || first > kRegScratch0 + 7) &&
                         (last < kRegWaitLatch || first > kRegWaitLatch);
   if (straight) {
-#pragma GCC unroll 4
-    for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
+    // Four words a vector: the bytes of each word reversed (within its halves, then the halves
+    // swapped), stored over the four registers' relaxed atomics, which are plain words.
+    static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
+    uint8_t* const dst = reinterpret_cast<uint8_t*>(&registers_.values[first]);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), v);
+    }
+    for (; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
     return;
   }
   for (uint32_t i = 0; i < n; ++i) WritePacketRegister(first + i, rex::LoadBE32(src + 4 * i));
