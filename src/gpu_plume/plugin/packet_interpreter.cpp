@@ -203,41 +203,37 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
   const uint8_t* const buffer = reader.ring.buffer();
   const uint32_t capacity = reader.ring.capacity();
   const uint32_t start = reader.ring.read_offset();
-  const uint32_t end = start + std::min(reader.available, capacity - start);
-  uint32_t at = start;
+  const uint8_t* const stop = buffer + start + std::min(reader.available, capacity - start);
+  const uint8_t* at = buffer + start;
   uint64_t walked = 0;
   bool ok = true;
   // Shutdown is looked for before each type-3 packet that can wait or go on into an indirect buffer
   // (those that go to a handler); register loads and the packets stepped over are bounded by the
   // buffer, as are the register packets.
-  while (end - at >= 4) {
-    const uint32_t header = rex::LoadBE32(buffer + at);
-    const uint32_t count = PacketCount(header);
-    const uint32_t room = end - at - 4;  // payload bytes that lie here
+  while (stop - at >= 4) {
+    const uint32_t header = rex::LoadBE32(at);
+    const uint32_t room = uint32_t(stop - at) - 4;  // payload bytes that lie here
     if (header >= 0xC0000000u) {  // type 3, the most common
+      const uint32_t count = PacketCount(header);
       if (4 * count > room) break;
       const uint32_t opcode = Type3Opcode(header);
       uint8_t route = packets_.opcode_route[opcode];
       if (Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker)) route = Route::kRouteFull;
-      const uint8_t* const payload = buffer + at + 4;
-      switch (route) {
-        case Route::kRouteInert: break;
-        case Route::kRouteSetConstant:
-          // As RegisterLoadOpcode runs them; the payload lies whole here.
-          WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
-          break;
-        case Route::kRouteLoadRegisterBlock:
-          if (const auto first = RegisterBlockStart(rex::LoadBE32(payload))) WriteRegisterRun(*first, payload + 4, count - 1);
-          break;
-        default:
-          if (!running_.load(std::memory_order_relaxed)) goto left_over;
-          // A wait inside publishes the ring's progress up to this packet.
-          if (ring) ring_.current_read_pointer = at / 4;
-          ok = route == Route::kRouteFull ? ExecuteType3(header, Payload{buffer, capacity, at + 4, count})
-                                          : ExecuteOpcode(opcode, Payload{buffer, capacity, at + 4, count});
-          break;
+      const uint8_t* const payload = at + 4;
+      if (route == Route::kRouteSetConstant) {
+        // As RegisterLoadOpcode runs them; the payload lies whole here.
+        WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
+      } else if (route == Route::kRouteLoadRegisterBlock) {
+        if (const auto first = RegisterBlockStart(rex::LoadBE32(payload))) WriteRegisterRun(*first, payload + 4, count - 1);
+      } else if (route != Route::kRouteInert) {
+        if (!running_.load(std::memory_order_relaxed)) break;
+        const uint32_t offset = uint32_t(at - buffer);
+        // A wait inside publishes the ring's progress up to this packet.
+        if (ring) ring_.current_read_pointer = offset / 4;
+        const Payload p{buffer, capacity, offset + 4, count};
+        ok = route == Route::kRouteFull ? ExecuteType3(header, p) : ExecuteOpcode(opcode, p);
       }
-      at += 4 + 4 * count;
+      at = payload + 4 * count;
       ++walked;
       if (!ok) break;
       continue;
@@ -246,52 +242,49 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
       // Filler (zero words and type-2 NOPs): the run is stepped over 32 bytes at a time while it
       // lasts; as stored, a filler word is 0 but for the type-2 bit.
       constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
-      uint32_t next = at + 4;
-      while (end - next >= 32) {
+      const uint8_t* next = at + 4;
+      while (stop - next >= 32) {
         uint64_t w0, w1, w2, w3;
-        std::memcpy(&w0, buffer + next, 8);
-        std::memcpy(&w1, buffer + next + 8, 8);
-        std::memcpy(&w2, buffer + next + 16, 8);
-        std::memcpy(&w3, buffer + next + 24, 8);
+        std::memcpy(&w0, next, 8);
+        std::memcpy(&w1, next + 8, 8);
+        std::memcpy(&w2, next + 16, 8);
+        std::memcpy(&w3, next + 24, 8);
         if ((w0 | w1 | w2 | w3) & kNotFiller) break;
         next += 32;
       }
-      while (end - next >= 4) {
+      while (stop - next >= 4) {
         uint32_t w;
-        std::memcpy(&w, buffer + next, 4);
+        std::memcpy(&w, next, 4);
         if (w & 0xFFFFFF7Fu) break;
         next += 4;
       }
-      walked += (next - at) / 4;
+      walked += uint64_t(next - at) / 4;
       at = next;
       continue;
     }
-    switch (PacketType(header)) {
-      case 0: {
-        if (4 * count > room) goto left_over;
-        const uint32_t first = header & 0x7FFF;
-        if (count == 1) {  // the most common: one register
-          WritePacketRegister(first, rex::LoadBE32(buffer + at + 4));
-        } else if (header & 0x8000) {  // every word to the one register
-          for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, rex::LoadBE32(buffer + at + 4 + 4 * i));
-        } else {
-          WriteRegisterRun(first, buffer + at + 4, count);
-        }
-        at += 4 + 4 * count;
-        break;
+    if (header < 0x40000000u) {  // type 0
+      const uint32_t count = PacketCount(header);
+      if (4 * count > room) break;
+      const uint32_t first = header & 0x7FFF;
+      if (count == 1) {  // the most common: one register
+        WritePacketRegister(first, rex::LoadBE32(at + 4));
+      } else if (header & 0x8000) {  // every word to the one register
+        for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, rex::LoadBE32(at + 4 + 4 * i));
+      } else {
+        WriteRegisterRun(first, at + 4, count);
       }
-      case 1:
-        if (room < 8) goto left_over;
-        WritePacketRegister(header & 0x7FF, rex::LoadBE32(buffer + at + 4));
-        WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(buffer + at + 8));
-        at += 12;
-        break;
-      default: at += 4; break;  // type 2
+      at += 4 + 4 * count;
+    } else if (header < 0x80000000u) {  // type 1
+      if (room < 8) break;
+      WritePacketRegister(header & 0x7FF, rex::LoadBE32(at + 4));
+      WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(at + 8));
+      at += 12;
+    } else {  // type 2
+      at += 4;
     }
     ++walked;
   }
-left_over:
-  reader.Skip(at - start);
+  reader.Skip(uint32_t(at - buffer) - start);
   packets_.packets_walked += walked;
   if (ring) ring_.current_read_pointer = reader.ring.read_offset() / 4;
   return ok;
