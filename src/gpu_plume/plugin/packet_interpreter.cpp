@@ -58,13 +58,12 @@ bool PlumeGraphicsSystem::ExecuteType3(uint32_t header, const Payload& p) {
                                     : opcode == kLoadRegisterBlock ? InterpreterState::kRouteLoadRegisterBlock
                                                                    : InterpreterState::kRouteDirect;
   }
-  return ExecuteOpcode(opcode, p);
+  return RegisterLoadOpcode(opcode, p) || ExecuteOpcode(opcode, p);
 }
 
 bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
   using namespace pm4;
   InterpreterState& in = packets_;
-  if (RegisterLoadOpcode(opcode, p)) return true;
   switch (opcode) {
     case kRegRmw: {
       const uint32_t r = p[0] & 0x1FFF;
@@ -220,12 +219,14 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
       uint8_t route = packets_.opcode_route[opcode];
       if (Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker)) route = Route::kRouteFull;
       const uint8_t* const payload = at + 4;
-      if (route == Route::kRouteSetConstant) {
+      if (route == Route::kRouteInert) {
+        // Stepped over.
+      } else if (route == Route::kRouteSetConstant) {
         // As RegisterLoadOpcode runs them; the payload lies whole here.
         WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
       } else if (route == Route::kRouteLoadRegisterBlock) {
         if (const auto first = RegisterBlockStart(rex::LoadBE32(payload))) WriteRegisterRun(*first, payload + 4, count - 1);
-      } else if (route != Route::kRouteInert) {
+      } else {
         if (!running_.load(std::memory_order_relaxed)) break;
         const uint32_t offset = uint32_t(at - buffer);
         // A wait inside publishes the ring's progress up to this packet.

@@ -298,7 +298,8 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   // Runs the type-3 packet whose payload is given; the caller steps over the payload. The reader never
   // leaves the inline loop, so it stays in registers.
   bool ExecuteType3(uint32_t header, const Payload& p);
-  // Runs one type-3 packet. False only when a wait inside it was abandoned at shutdown.
+  // Runs one type-3 packet other than the register loads (RegisterLoadOpcode). False only when a wait
+  // inside it was abandoned at shutdown.
   bool ExecuteOpcode(uint32_t opcode, const Payload& p);
   void SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name);
   void LogBinChange(const char* name);
