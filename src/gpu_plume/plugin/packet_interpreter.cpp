@@ -212,9 +212,11 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
   while (stop - at >= 4) {
     const uint32_t header = rex::LoadBE32(at);
     const uint32_t room = uint32_t(stop - at) - 4;  // payload bytes that lie here
+    // Payload bytes of a type-0 or type-3 packet: four for each word of its count.
+    const uint32_t bytes = ((header >> 14) & 0xFFFCu) + 4;
     if (header >= 0xC0000000u) {  // type 3, the most common
-      const uint32_t count = PacketCount(header);
-      if (4 * count > room) break;
+      if (bytes > room) break;
+      const uint32_t count = bytes / 4;
       const uint32_t opcode = Type3Opcode(header);
       uint8_t route = packets_.opcode_route[opcode];
       if (Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker)) route = Route::kRouteFull;
@@ -234,38 +236,14 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
         const Payload p{buffer, capacity, offset + 4, count};
         ok = route == Route::kRouteFull ? ExecuteType3(header, p) : ExecuteOpcode(opcode, p);
       }
-      at = payload + 4 * count;
+      at = payload + bytes;
       ++walked;
       if (!ok) break;
       continue;
     }
-    if ((header & 0x7FFFFFFFu) == 0) {
-      // Filler (zero words and type-2 NOPs): the run is stepped over 32 bytes at a time while it
-      // lasts; as stored, a filler word is 0 but for the type-2 bit.
-      constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
-      const uint8_t* next = at + 4;
-      while (stop - next >= 32) {
-        uint64_t w0, w1, w2, w3;
-        std::memcpy(&w0, next, 8);
-        std::memcpy(&w1, next + 8, 8);
-        std::memcpy(&w2, next + 16, 8);
-        std::memcpy(&w3, next + 24, 8);
-        if ((w0 | w1 | w2 | w3) & kNotFiller) break;
-        next += 32;
-      }
-      while (stop - next >= 4) {
-        uint32_t w;
-        std::memcpy(&w, next, 4);
-        if (w & 0xFFFFFF7Fu) break;
-        next += 4;
-      }
-      walked += uint64_t(next - at) / 4;
-      at = next;
-      continue;
-    }
-    if (header < 0x40000000u) {  // type 0
-      const uint32_t count = PacketCount(header);
-      if (4 * count > room) break;
+    if (header < 0x40000000u && header != 0) {  // type 0; a zero word is filler
+      if (bytes > room) break;
+      const uint32_t count = bytes / 4;
       const uint32_t first = header & 0x7FFF;
       if (count == 1) {  // the most common: one register
         WritePacketRegister(first, rex::LoadBE32(at + 4));
@@ -274,16 +252,40 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
       } else {
         WriteRegisterRun(first, at + 4, count);
       }
-      at += 4 + 4 * count;
-    } else if (header < 0x80000000u) {  // type 1
+      at += 4 + bytes;
+      ++walked;
+      continue;
+    }
+    if (header < 0x80000000u && header != 0) {  // type 1
       if (room < 8) break;
       WritePacketRegister(header & 0x7FF, rex::LoadBE32(at + 4));
       WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(at + 8));
       at += 12;
-    } else {  // type 2
-      at += 4;
+      ++walked;
+      continue;
     }
-    ++walked;
+    // Type 2 (one word) or a zero word, and the filler run that follows: stepped over 32 bytes at a
+    // time while it lasts; as stored, a filler word (a zero word or a type-2 NOP) is 0 but for the
+    // type-2 bit.
+    constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
+    const uint8_t* next = at + 4;
+    while (stop - next >= 32) {
+      uint64_t w0, w1, w2, w3;
+      std::memcpy(&w0, next, 8);
+      std::memcpy(&w1, next + 8, 8);
+      std::memcpy(&w2, next + 16, 8);
+      std::memcpy(&w3, next + 24, 8);
+      if ((w0 | w1 | w2 | w3) & kNotFiller) break;
+      next += 32;
+    }
+    while (stop - next >= 4) {
+      uint32_t w;
+      std::memcpy(&w, next, 4);
+      if (w & 0xFFFFFF7Fu) break;
+      next += 4;
+    }
+    walked += uint64_t(next - at) / 4;
+    at = next;
   }
   reader.Skip(uint32_t(at - buffer) - start);
   packets_.packets_walked += walked;
