@@ -206,6 +206,8 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
   const uint8_t* at = buffer + start;
   uint64_t walked = 0;
   bool ok = true;
+  // The first header of each packet type: the type is in the top two bits.
+  constexpr uint32_t kType1Headers = 1u << 30, kType2Headers = 2u << 30, kType3Headers = 3u << 30;
   // Shutdown is looked for before each type-3 packet that can wait or go on into an indirect buffer
   // (those that go to a handler); register loads and the packets stepped over are bounded by the
   // buffer, as are the register packets.
@@ -214,7 +216,7 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
     const uint32_t room = uint32_t(stop - at) - 4;  // payload bytes that lie here
     // Payload bytes of a type-0 or type-3 packet: four for each word of its count.
     const uint32_t bytes = ((header >> 14) & 0xFFFCu) + 4;
-    if (header >= 0xC0000000u) {  // type 3, the most common
+    if (header >= kType3Headers) {  // the most common
       if (bytes > room) break;
       const uint32_t count = bytes / 4;
       const uint32_t opcode = Type3Opcode(header);
@@ -241,7 +243,7 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
       if (!ok) break;
       continue;
     }
-    if (header < 0x40000000u && header != 0) {  // type 0; a zero word is filler
+    if (header < kType1Headers && header != 0) {  // type 0; a zero word is filler
       if (bytes > room) break;
       const uint32_t count = bytes / 4;
       const uint32_t first = header & 0x7FFF;
@@ -256,7 +258,7 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
       ++walked;
       continue;
     }
-    if (header < 0x80000000u && header != 0) {  // type 1
+    if (header < kType2Headers && header != 0) {  // type 1
       if (room < 8) break;
       WritePacketRegister(header & 0x7FF, rex::LoadBE32(at + 4));
       WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(at + 8));
