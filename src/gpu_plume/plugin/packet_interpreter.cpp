@@ -229,7 +229,9 @@ bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
         // As RegisterLoadOpcode runs them; the payload lies whole here.
         WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
       } else if (route == Route::kRouteLoadRegisterBlock) {
-        if (const auto first = RegisterBlockStart(rex::LoadBE32(payload))) WriteRegisterRun(*first, payload + 4, count - 1);
+        if (const auto first = RegisterBlockStart(rex::LoadBE32(payload))) {
+          WriteRegisterRun(*first, payload + 4, count - 1);
+        }
       } else {
         if (!running_.load(std::memory_order_relaxed)) break;
         const uint32_t offset = uint32_t(at - buffer);
