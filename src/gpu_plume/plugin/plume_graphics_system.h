@@ -18,7 +18,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -337,18 +336,9 @@ inline void PlumeGraphicsSystem::WriteRegisterRun(uint32_t first, const uint8_t*
   const bool straight = last <= kMaxRegister && (last < kRegScratch0 || first > kRegScratch0 + 7) &&
                         (last < kRegWaitLatch || first > kRegWaitLatch);
   if (straight) {
-    // Four words a vector: the bytes of each word reversed (within its halves, then the halves
-    // swapped), stored over the four registers' relaxed atomics, which are plain words.
-    static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
-    uint8_t* const dst = reinterpret_cast<uint8_t*>(&registers_.values[first]);
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * i));
-      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-      v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * i), v);
-    }
-    for (; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
+    // No register of the run has a side effect: each word is stored as it is (the registers are
+    // atomics that guest threads read while the drain runs, so each is stored on its own).
+    for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
     return;
   }
   for (uint32_t i = 0; i < n; ++i) WritePacketRegister(first + i, rex::LoadBE32(src + 4 * i));
