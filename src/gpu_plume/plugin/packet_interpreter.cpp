@@ -52,15 +52,18 @@ bool PlumeGraphicsSystem::ExecuteType3(uint32_t header, const Payload& p) {
     Warn("ferrogpu: first PM4 type-3 opcode {:02X} ({} words)", opcode, count);
   }
   if (packets_.opcode_route[opcode] == InterpreterState::kRouteFull) {
-    packets_.opcode_route[opcode] = InterpreterState::kRouteDirect;  // ExecuteOpcode may mark it inert
+    // ExecuteOpcode may mark it inert.
+    packets_.opcode_route[opcode] = opcode == kSetConstant || opcode == kSetConstantAlt
+                                        ? InterpreterState::kRouteSetConstant
+                                    : opcode == kLoadRegisterBlock ? InterpreterState::kRouteLoadRegisterBlock
+                                                                   : InterpreterState::kRouteDirect;
   }
-  return ExecuteOpcode(opcode, p);
+  return RegisterLoadOpcode(opcode, p) || ExecuteOpcode(opcode, p);
 }
 
 bool PlumeGraphicsSystem::ExecuteOpcode(uint32_t opcode, const Payload& p) {
   using namespace pm4;
   InterpreterState& in = packets_;
-  if (RegisterLoadOpcode(opcode, p)) return true;
   switch (opcode) {
     case kRegRmw: {
       const uint32_t r = p[0] & 0x1FFF;
@@ -195,92 +198,100 @@ void PlumeGraphicsSystem::RunIndirectBuffer(uint32_t address, uint32_t length) {
 
 bool PlumeGraphicsSystem::RunContiguous(PacketReader& reader, bool ring) {
   using namespace pm4;
+  using Route = InterpreterState::Route;
   const uint8_t* const buffer = reader.ring.buffer();
   const uint32_t capacity = reader.ring.capacity();
   const uint32_t start = reader.ring.read_offset();
-  const uint32_t end = start + std::min(reader.available, capacity - start);
-  uint32_t at = start;
+  const uint8_t* const stop = buffer + start + std::min(reader.available, capacity - start);
+  const uint8_t* at = buffer + start;
   uint64_t walked = 0;
   bool ok = true;
-  // Shutdown is looked for before each type-3 packet, the only kind that can wait or go on into an
-  // indirect buffer; the register packets between are bounded by the buffer.
-  while (end - at >= 4) {
-    const uint32_t header = rex::LoadBE32(buffer + at);
-    if ((header & 0x7FFFFFFFu) == 0) {
-      // Filler (zero words and type-2 NOPs): the run is stepped over 32 bytes at a time while it
-      // lasts; as stored, a filler word is 0 but for the type-2 bit.
-      constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
-      uint32_t next = at + 4;
-      while (end - next >= 32) {
-        uint64_t w[4];
-        std::memcpy(w, buffer + next, 32);
-        if ((w[0] | w[1] | w[2] | w[3]) & kNotFiller) break;
-        next += 32;
+  // The first header of each packet type: the type is in the top two bits.
+  constexpr uint32_t kType1Headers = 1u << 30, kType2Headers = 2u << 30, kType3Headers = 3u << 30;
+  // Shutdown is looked for before each type-3 packet that can wait or go on into an indirect buffer
+  // (those that go to a handler); register loads and the packets stepped over are bounded by the
+  // buffer, as are the register packets.
+  while (stop - at >= 4) {
+    const uint32_t header = rex::LoadBE32(at);
+    const uint32_t room = uint32_t(stop - at) - 4;  // payload bytes that lie here
+    // Payload bytes of a type-0 or type-3 packet: four for each word of its count.
+    const uint32_t bytes = ((header >> 14) & 0xFFFCu) + 4;
+    if (header >= kType3Headers) {  // the most common
+      if (bytes > room) break;
+      const uint32_t count = bytes / 4;
+      const uint32_t opcode = Type3Opcode(header);
+      uint8_t route = packets_.opcode_route[opcode];
+      if (Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker)) route = Route::kRouteFull;
+      const uint8_t* const payload = at + 4;
+      if (route == Route::kRouteInert) {
+        // Stepped over.
+      } else if (route == Route::kRouteSetConstant) {
+        // As RegisterLoadOpcode runs them; the payload lies whole here.
+        WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
+      } else if (route == Route::kRouteLoadRegisterBlock) {
+        if (const auto first = RegisterBlockStart(rex::LoadBE32(payload))) {
+          WriteRegisterRun(*first, payload + 4, count - 1);
+        }
+      } else {
+        if (!running_.load(std::memory_order_relaxed)) break;
+        const uint32_t offset = uint32_t(at - buffer);
+        // A wait inside publishes the ring's progress up to this packet.
+        if (ring) ring_.current_read_pointer = offset / 4;
+        const Payload p{buffer, capacity, offset + 4, count};
+        ok = route == Route::kRouteFull ? ExecuteType3(header, p) : ExecuteOpcode(opcode, p);
       }
-      while (end - next >= 4) {
-        uint32_t w;
-        std::memcpy(&w, buffer + next, 4);
-        if (w & 0xFFFFFF7Fu) break;
-        next += 4;
-      }
-      walked += (next - at) / 4;
-      at = next;
+      at = payload + bytes;
+      ++walked;
+      if (!ok) break;
       continue;
     }
-    const uint32_t count = PacketCount(header);
-    const uint32_t room = end - at - 4;  // payload bytes that lie here
-    switch (PacketType(header)) {
-      case 0: {
-        if (4 * count > room) goto left_over;
-        const uint32_t first = header & 0x7FFF;
-        if (count == 1) {  // the most common: one register
-          WritePacketRegister(first, rex::LoadBE32(buffer + at + 4));
-        } else if (header & 0x8000) {  // every word to the one register
-          for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, rex::LoadBE32(buffer + at + 4 + 4 * i));
-        } else {
-          WriteRegisterRun(first, buffer + at + 4, count);
-        }
-        at += 4 + 4 * count;
-        break;
+    if (header < kType1Headers && header != 0) {  // type 0; a zero word is filler
+      if (bytes > room) break;
+      const uint32_t count = bytes / 4;
+      const uint32_t first = header & 0x7FFF;
+      if (count == 1) {  // the most common: one register
+        WritePacketRegister(first, rex::LoadBE32(at + 4));
+      } else if (header & 0x8000) {  // every word to the one register
+        for (uint32_t i = 0; i < count; ++i) WritePacketRegister(first, rex::LoadBE32(at + 4 + 4 * i));
+      } else {
+        WriteRegisterRun(first, at + 4, count);
       }
-      case 1:
-        if (room < 8) goto left_over;
-        WritePacketRegister(header & 0x7FF, rex::LoadBE32(buffer + at + 4));
-        WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(buffer + at + 8));
-        at += 12;
-        break;
-      case 2: at += 4; break;
-      default: {
-        if (4 * count > room || !running_.load(std::memory_order_relaxed)) goto left_over;
-        const uint32_t opcode = Type3Opcode(header);
-        const bool full = Type3Predicated(header) && (!packets_.predicate_passes || opcode == kSwapMarker);
-        const uint8_t route = full ? uint8_t(InterpreterState::kRouteFull) : packets_.opcode_route[opcode];
-        if (route != InterpreterState::kRouteInert) {
-          // A wait inside publishes the ring's progress up to this packet.
-          if (ring) ring_.current_read_pointer = at / 4;
-          const uint8_t* payload = buffer + at + 4;
-          if (route == InterpreterState::kRouteFull) {
-            ok = ExecuteType3(header, Payload{buffer, capacity, at + 4, count});
-          } else if (opcode == kSetConstant || opcode == kSetConstantAlt) {
-            // Register loads, the bulk of the type-3 packets, as RegisterLoadOpcode runs them; the
-            // payload lies whole here.
-            WriteRegisterRun(rex::LoadBE32(payload) & 0xFFFF, payload + 4, count - 1);
-          } else if (opcode == kLoadRegisterBlock) {
-            const auto first = RegisterBlockStart(rex::LoadBE32(payload));
-            if (first) WriteRegisterRun(*first, payload + 4, count - 1);
-          } else {
-            ok = ExecuteOpcode(opcode, Payload{buffer, capacity, at + 4, count});
-          }
-        }
-        at += 4 + 4 * count;
-        break;
-      }
+      at += 4 + bytes;
+      ++walked;
+      continue;
     }
-    ++walked;
-    if (!ok) break;
+    if (header < kType2Headers && header != 0) {  // type 1
+      if (room < 8) break;
+      WritePacketRegister(header & 0x7FF, rex::LoadBE32(at + 4));
+      WritePacketRegister((header >> 11) & 0x7FF, rex::LoadBE32(at + 8));
+      at += 12;
+      ++walked;
+      continue;
+    }
+    // Type 2 (one word) or a zero word, and the filler run that follows: stepped over 32 bytes at a
+    // time while it lasts; as stored, a filler word (a zero word or a type-2 NOP) is 0 but for the
+    // type-2 bit.
+    constexpr uint64_t kNotFiller = 0xFFFFFF7FFFFFFF7Full;
+    const uint8_t* next = at + 4;
+    while (stop - next >= 32) {
+      uint64_t w0, w1, w2, w3;
+      std::memcpy(&w0, next, 8);
+      std::memcpy(&w1, next + 8, 8);
+      std::memcpy(&w2, next + 16, 8);
+      std::memcpy(&w3, next + 24, 8);
+      if ((w0 | w1 | w2 | w3) & kNotFiller) break;
+      next += 32;
+    }
+    while (stop - next >= 4) {
+      uint32_t w;
+      std::memcpy(&w, next, 4);
+      if (w & 0xFFFFFF7Fu) break;
+      next += 4;
+    }
+    walked += uint64_t(next - at) / 4;
+    at = next;
   }
-left_over:
-  reader.Skip(at - start);
+  reader.Skip(uint32_t(at - buffer) - start);
   packets_.packets_walked += walked;
   if (ring) ring_.current_read_pointer = reader.ring.read_offset() / 4;
   return ok;

@@ -182,8 +182,9 @@ struct InterpreterState {
   std::array<bool, 128> opcode_seen{};
   // How the drain's loop runs an unpredicated packet of each opcode, learnt from the first one that
   // took the whole way: through ExecuteType3 (not seen yet, or held back by a switch), straight to
-  // its handler, or stepped over (opcodes that do nothing here, such as draws: the renderer draws).
-  enum Route : uint8_t { kRouteFull, kRouteDirect, kRouteInert };
+  // its handler, stepped over (opcodes that do nothing here, such as draws: the renderer draws), or,
+  // for the register loads, straight into the register file from the payload.
+  enum Route : uint8_t { kRouteFull, kRouteDirect, kRouteInert, kRouteSetConstant, kRouteLoadRegisterBlock };
   std::array<uint8_t, 128> opcode_route{};
   uint64_t bin_select = 0xFFFFFFFFull;
   uint64_t bin_mask = 0xFFFFFFFFull;
@@ -296,7 +297,8 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   // Runs the type-3 packet whose payload is given; the caller steps over the payload. The reader never
   // leaves the inline loop, so it stays in registers.
   bool ExecuteType3(uint32_t header, const Payload& p);
-  // Runs one type-3 packet. False only when a wait inside it was abandoned at shutdown.
+  // Runs one type-3 packet other than the register loads (RegisterLoadOpcode). False only when a wait
+  // inside it was abandoned at shutdown.
   bool ExecuteOpcode(uint32_t opcode, const Payload& p);
   void SetBin(uint64_t& bin, uint64_t bits, uint64_t kept, const char* name);
   void LogBinChange(const char* name);
@@ -334,7 +336,8 @@ inline void PlumeGraphicsSystem::WriteRegisterRun(uint32_t first, const uint8_t*
   const bool straight = last <= kMaxRegister && (last < kRegScratch0 || first > kRegScratch0 + 7) &&
                         (last < kRegWaitLatch || first > kRegWaitLatch);
   if (straight) {
-#pragma GCC unroll 4
+    // No register of the run has a side effect: each word is stored as it is (the registers are
+    // atomics that guest threads read while the drain runs, so each is stored on its own).
     for (uint32_t i = 0; i < n; ++i) SetRegister(first + i, rex::LoadBE32(src + 4 * i));
     return;
   }

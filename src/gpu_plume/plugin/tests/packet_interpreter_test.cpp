@@ -1,5 +1,7 @@
 // ferrogpu end to end: the ring drain and the packets it runs, waits, and malformed command streams.
 
+#include <random>
+
 #include "gpu_test_support.h"
 
 namespace ferrogpu::testing {
@@ -259,6 +261,156 @@ TEST_F(PacketTest, LaterPacketsOfAnOpcodeKeepPredicationAndRegisterSideEffects) 
   EXPECT_EQ(ReadReg(0x0604), 0x64u);
   EXPECT_EQ(Load32(base(), scratch + 0x40), 0u);  // no swap counted
   EXPECT_EQ(ReadReg(0x0605), 0u);
+}
+
+// Random streams of register packets, register loads, draws, filler and bin changes, some in an
+// indirect buffer, some across the ring's end, handed over in pieces: the register file and the
+// scratch write-backs end as a plain model of the packets, run word by word, has them.
+class RegisterStreamModel {
+ public:
+  explicit RegisterStreamModel(uint32_t seed) : random_(seed) {}
+
+  // Appends one packet (or filler run) to `out` and applies it to the model.
+  void AddPacket(Words& out, bool allow_bins = true) {
+    const uint32_t kind = Below(allow_bins ? 10 : 9);
+    switch (kind) {
+      case 0: {  // filler: zero words, type-2 NOPs, a type-2 header with other bits
+        const uint32_t n = 1 + Below(40);
+        for (uint32_t i = 0; i < n; ++i) out.push_back(Below(5) == 0 ? 0u : Below(4) == 0 ? 0x80001234u : pm4::kType2);
+        break;
+      }
+      case 1:
+      case 2: {  // type 0, now and then every word to one register
+        const uint32_t first = Register(0x7FFF), count = 1 + Below(12);
+        const bool one = Below(5) == 0;
+        out.push_back(pm4::Type0(first, count, one));
+        for (uint32_t i = 0; i < count; ++i) Write(one ? first : first + i, Value(out));
+        break;
+      }
+      case 3: {  // type 1
+        const uint32_t a = Register(0x7FF), b = Register(0x7FF);
+        out.push_back(pm4::Type1(a, b));
+        Write(a, Value(out));
+        Write(b, Value(out));
+        break;
+      }
+      case 4:
+      case 5: {  // constants, either opcode
+        const uint32_t start = Register(0xFFFF), n = Below(12);
+        const bool runs = Predicated(out, Below(2) ? pm4::kSetConstant : pm4::kSetConstantAlt, n + 1);
+        out.push_back(start | Below(0x10000) << 16);
+        for (uint32_t i = 0; i < n; ++i) {
+          const uint32_t v = Value(out);
+          if (runs) Write((start & 0xFFFF) + i, v);
+        }
+        break;
+      }
+      case 6: {  // a register block, now and then one that does not exist
+        static constexpr uint32_t kBases[] = {0x4000, 0x4800, 0x4900, 0x4908, 0x2000};
+        const uint32_t type = Below(7), index = Below(0x800), n = Below(10);
+        const bool runs = Predicated(out, pm4::kLoadRegisterBlock, n + 1);
+        out.push_back(type << 16 | index);
+        for (uint32_t i = 0; i < n; ++i) {
+          const uint32_t v = Value(out);
+          if (runs && type < 5) Write(kBases[type] + index + i, v);
+        }
+        break;
+      }
+      case 7:
+      case 8: {  // a draw: nothing here
+        const uint32_t n = 1 + Below(4);
+        Predicated(out, 0x22, n);
+        for (uint32_t i = 0; i < n; ++i) out.push_back(random_());
+        break;
+      }
+      default: {  // the bins: open or closed
+        static constexpr uint64_t kBins[] = {0, 1, 0xFFFFFFFF, 1ull << 40};
+        const uint64_t bits = kBins[Below(4)];
+        const bool mask = Below(3) == 0;
+        out.insert(out.end(), {pm4::Type3(mask ? pm4::kSetBinMask : pm4::kSetBinSelect, 2), uint32_t(bits >> 32),
+                               uint32_t(bits)});
+        (mask ? mask_ : select_) = bits;
+        break;
+      }
+    }
+  }
+  uint32_t Below(uint32_t n) { return random_() % n; }
+
+  std::vector<uint32_t> registers = std::vector<uint32_t>(kMaxRegister + 1, 0);
+  uint32_t scratch[8] = {};
+
+ private:
+  // First registers near the registers with a side effect and the file's end, or anywhere, but for
+  // runs that would reach the ring's and the scratch set-up registers.
+  uint32_t Register(uint32_t limit) {
+    static constexpr uint32_t kNear[] = {0x0574, 0x0A2E, 0x4FFC, 0x0800};
+    uint32_t r;
+    do {
+      r = Below(2) ? kNear[Below(4)] + Below(10) : Below(limit + 1);
+    } while (r > limit || (r >= 0x01B0 && r < 0x01E0));
+    return r;
+  }
+  uint32_t Value(Words& out) {
+    out.push_back(random_());
+    return out.back();
+  }
+  // Appends a type-3 header, predicated now and then; true when the packet runs.
+  bool Predicated(Words& out, uint32_t opcode, uint32_t count) {
+    const bool predicated = Below(3) == 0;
+    out.push_back(pm4::Type3(opcode, count, predicated));
+    return !predicated || (select_ & mask_) != 0;
+  }
+  void Write(uint32_t index, uint32_t value) {
+    if (index > kMaxRegister) return;
+    registers[index] = index == 0x0A31 ? value | 0x80000000u : value;
+    if (index >= 0x0578 && index < 0x0580) scratch[index - 0x0578] = value;
+  }
+
+  static constexpr uint32_t kMaxRegister = 0x5002;
+  std::mt19937 random_;
+  uint64_t select_ = 0xFFFFFFFF, mask_ = 0xFFFFFFFF;
+};
+
+TEST_F(PacketTest, RandomStreamsRunAsAPlainModelOfTheirPackets) {
+  constexpr uint32_t kWindowRegisters = 0x4000;  // the registers the window shows
+  StartGpu();
+  const uint32_t scratch = AllocPhysical(0x1000);
+  const uint32_t indirect = AllocPhysical(0x4000);
+  WriteReg(0x01DD, Phys(scratch));
+  WriteReg(0x01DC, 0xFF);
+  wptr_ = kRingWords - 3000;  // the second piece or so crosses the ring's end
+  WriteReg(0x01C5, wptr_);
+  ASSERT_TRUE(WaitForReadPointer(wptr_));
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    RegisterStreamModel model(seed);
+    // The model's start: the bins open, and what the registers and the scratch words hold now.
+    Submit({pm4::Type3(pm4::kSetBinSelect, 2), 0, 0xFFFFFFFF, pm4::Type3(pm4::kSetBinMask, 2), 0, 0xFFFFFFFF});
+    for (uint32_t i = 0; i < kWindowRegisters; ++i) model.registers[i] = ReadReg(i);
+    for (uint32_t n = 0; n < 8; ++n) model.scratch[n] = Load32(base(), scratch + 4 * n);
+    for (uint32_t piece = 0; piece < 12; ++piece) {
+      Words stream;
+      while (stream.size() < 1500) {
+        if (model.Below(40) == 0) {  // an indirect buffer of its own packets, bins left alone
+          Words inner;
+          while (inner.size() < 200) model.AddPacket(inner, false);
+          for (uint32_t i = 0; i < inner.size(); ++i) Store32(base(), indirect + 4 * i, inner[i]);
+          stream.insert(stream.end(), {pm4::Type3(pm4::kIndirectBuffer, 2), Phys(indirect), uint32_t(inner.size())});
+          Submit(stream);
+          stream.clear();
+          continue;
+        }
+        model.AddPacket(stream);
+      }
+      Submit(stream);
+    }
+    for (uint32_t i = 0; i < kWindowRegisters; ++i) {
+      const bool computed = i == 0x0F00 || i == 0x0F01 || i == 0x194C || i == 0x1951 || i == 0x1961;
+      if (computed || (i >= 0x01C0 && i < 0x01E0)) continue;
+      ASSERT_EQ(ReadReg(i), model.registers[i]) << std::hex << "register " << i;
+    }
+    for (uint32_t n = 0; n < 8; ++n) EXPECT_EQ(Load32(base(), scratch + 4 * n), model.scratch[n]) << n;
+  }
 }
 
 TEST_F(PacketTest, OcclusionCountRecords) {

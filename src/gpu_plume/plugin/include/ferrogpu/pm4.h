@@ -50,12 +50,14 @@ constexpr bool Compare(uint32_t function, uint32_t value, uint32_t reference) {
   }
 }
 
+// First registers of the register blocks, by type.
+inline constexpr uint32_t kRegisterBlockBases[] = {0x4000, 0x4800, 0x4900, 0x4908, 0x2000};
+
 // First register of the register block named by a block word (type in bits 16-23, index in 0-10).
 constexpr std::optional<uint32_t> RegisterBlockStart(uint32_t block_word) {
-  constexpr uint32_t kBases[] = {0x4000, 0x4800, 0x4900, 0x4908, 0x2000};
   const uint32_t type = (block_word >> 16) & 0xFF;
   if (type >= 5) return std::nullopt;
-  return kBases[type] + (block_word & 0x7FF);
+  return kRegisterBlockBases[type] + (block_word & 0x7FF);
 }
 
 // Type-3 opcodes the command processor acts on.
