@@ -32,10 +32,9 @@ inline bool GuestRangesOverlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
 
 inline float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base, cell); }
 
-// Channel i's buffer of a bus, or 0 when i is not below the bus's channel count and 16.
-// (Through the host address of the bus record, as no record spans the start of the high window, so
-// that several reads of one bus translate its address once.)
-// The same from the bus record's host address.
+// Channel i's buffer of a bus, or 0 when i is not below the bus's channel count and 16, from the bus
+// record's host address. (Records are read through their host addresses, as no record spans the start
+// of the high window, so that several reads of one record translate its address once.)
 inline uint32_t BusChannelAt(const uint8_t* b, uint32_t i) {
   if (i >= cs::kMaxBuffers || i >= rex::LoadBE32(b + cs::kBufferCount)) return 0;
   return rex::LoadBE32(b + cs::kBuffers + 4 * i);

@@ -159,7 +159,6 @@ TEST_F(VoicePlayTest, SoxWaveThroughAVoiceEqualsSoxFloats) {
   }
 }
 
-// A constant input shows the gain the chain applies frame by frame.
 // The chain's nodes and the send table's mix call each other directly while their functions stand:
 // pass-through stand-ins put in at those addresses part way through a play are reached for every
 // block and chunk after, and the output stays what it was without them.
@@ -196,6 +195,7 @@ TEST_F(VoicePlayTest, StandInsAtTheChainsRendersAreReachedPartWayThroughAPlay) {
   EXPECT_EQ(fakes.at(addr::kSndBSourceNodeRender)->count(), fakes.at(addr::kSndBEnvelopeNodeRender)->count());
 }
 
+// A constant input shows the gain the chain applies frame by frame.
 TEST_F(VoicePlayTest, EnvelopeStopReleaseAndPauseShapes) {
   const auto dc = Wave(1, 32000, Mono(32000, [](uint32_t) { return 0.5; }));
   const float level = 0.5f * 0.5f;  // input x volume
