@@ -4,6 +4,7 @@
 // consumed as it arrives and the decoder finishes.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "game/audio_b_base/adpcm_layouts.h"
 #include "game/audio_b_base/addresses.h"
@@ -253,20 +254,95 @@ bool AnyOutputFull(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t ch
   return false;
 }
 
+// A decoder's record through its host address, for the pass that reads and writes its words often.
+struct Record {
+  uint8_t* p;
+  uint32_t Get(uint32_t off) const { return rex::LoadBE32(p + off); }
+  void Set(uint32_t off, uint32_t v) { rex::StoreBE32(p + off, v); }
+};
+
+// Decodes what the input holds into the outputs' free room, once the stream's header is read: the
+// input's read lock, each output's write lock, the conversion, the commits. Every ring is looked at
+// once for the whole step (rd::Stream) unless one of them needs its calls through the address.
+// Answers the frames produced, or nothing when an output had no room (every region handed back).
+// Built for one and two channels (the usual voices) and for any count (kChannels 0).
+template <uint32_t kChannels>
+std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, Record d, uint32_t regions,
+                                      uint32_t channel_count, bool ended) {
+  const uint32_t channels = kChannels != 0 ? kChannels : channel_count;
+  const uint32_t total = d.Get(db::kTotalSamples);
+  const bool stand = rd::BufferCallsStand();
+  rd::Stream in(ctx, base, d.Get(db::kInput), stand);
+  // The outputs' streams, made for the channels only (left unset past them).
+  union Slot {
+    Slot() {}
+    rd::Stream stream;
+  } slots[kChannels != 0 ? kChannels : db::kMaxOutputs];
+  auto out = [&slots](uint32_t k) -> rd::Stream& { return slots[k].stream; };
+  bool one_look = in.InPlace();
+  for (uint32_t k = 0; k < channels; ++k) {
+    new (&slots[k].stream) rd::Stream(ctx, base, Output(base, decoder, k), stand);
+    one_look = one_look && out(k).InPlace();
+  }
+  auto look_again = [&](uint32_t from) {
+    for (uint32_t k = from; k < channels; ++k) out(k).LookAgain();
+  };
+  if (!one_look) {
+    in.LookAgain();
+    look_again(0);
+  }
+  const uint8_t* r = rex::HostPtr(base, regions);
+  auto start = [r](uint32_t i) { return rex::LoadBE32(r + rg::kSize * i + rg::kStart); };
+  auto size = [r](uint32_t i) { return rex::LoadBE32(r + rg::kSize * i + rg::kLength); };
+  auto region = [regions](uint32_t i) { return regions + rg::kSize * i; };
+  ClearRegion(base, regions);
+  in.LockForRead(regions);
+  uint32_t starts[db::kMaxOutputs] = {};
+  uint32_t space = 0;
+  for (uint32_t k = 0; k < channels; ++k) {
+    ClearRegion(base, region(1 + k));
+    out(k).LockForWrite(region(1 + k));
+    if (start(1 + k) == 0 || size(1 + k) == 0) {
+      for (uint32_t j = 0; j <= k; ++j) out(j).CommitWrite(region(1 + j), 0);
+      in.CommitRead(regions, 0);
+      return std::nullopt;
+    }
+    starts[k] = start(1 + k);
+    space = size(1 + k) / 4;
+  }
+  uint32_t used = 0;
+  const uint32_t got = Pcm16ToFloat(base, decoder, total - d.Get(db::kProduced), start(0), size(0), &used, starts, space);
+  d.Set(db::kProduced, d.Get(db::kProduced) + got);
+  const uint32_t in_size = size(0);
+  // Part of a frame that can never be completed is dropped.
+  if (ended && in_size - used < 2 * channels) {
+    if (Readable(ctx, base, in.buffer()) == 0) used = in_size;
+    in.LookAgain();  // that call may have gone through its address
+    look_again(0);
+  }
+  in.CommitRead(regions, used);
+  for (uint32_t k = 0; k < channels; ++k) {
+    out(k).CommitWrite(region(1 + k), 4 * got);
+    if (out(k).RanGuestCode()) look_again(k + 1);
+  }
+  return got;
+}
+
 // One pass of the PCM decoder; answers the frames it produced. `full` is set when the pass stopped at
 // an output without room (every later pass of the same call would stop there too: only the render
 // that is calling the decoder drains the outputs).
 uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, bool check_room, bool& full) {
-  const uint32_t input = Field(base, decoder, db::kInput);
+  Record d{rex::HostPtr(base, decoder)};
+  const uint32_t input = d.Get(db::kInput);
   uint32_t produced_in_pass = 0;
   for (;;) {
-    if (Field(base, decoder, db::kEnable) == 0) SetField(base, decoder, db::kRunState, db::kIdle);
-    const uint32_t phase = Field(base, decoder, db::kPhase);
-    if (phase == db::kError && Field(base, decoder, db::kRunState) == db::kFinished) {
+    if (d.Get(db::kEnable) == 0) d.Set(db::kRunState, db::kIdle);
+    const uint32_t phase = d.Get(db::kPhase);
+    if (phase == db::kError && d.Get(db::kRunState) == db::kFinished) {
       Drain(ctx, base, decoder, regions);  // what still arrives of a bad stream
     }
-    if (Field(base, decoder, db::kRunState) != db::kRunning) return produced_in_pass;
-    const bool ended = rex::Load8(base, decoder + db::kInputEnded) == 1;
+    if (d.Get(db::kRunState) != db::kRunning) return produced_in_pass;
+    const bool ended = d.p[db::kInputEnded] == 1;
     if (phase == db::kError) {
       Drain(ctx, base, decoder, regions);  // reported once already
       return produced_in_pass;
@@ -276,8 +352,8 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
       const uint32_t size = r.size(base);
       const int32_t n = size == 0 ? 0 : WaveHeaderParse(ctx, base, decoder, r.start(base), size);
       if (n > 0) {
-        SetField(base, decoder, db::kPhase, db::kDecoding);
-        SetField(base, decoder, db::kProduced, 0);
+        d.Set(db::kPhase, db::kDecoding);
+        d.Set(db::kProduced, 0);
         Consume(ctx, base, input, r, uint32_t(n));
         continue;
       }
@@ -289,68 +365,35 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
       // Fewer bytes than a header's start once the input has ended: a tail after the last stream.
       Consume(ctx, base, input, r, ended ? size : 0);
     } else {
-      const uint32_t total = Field(base, decoder, db::kTotalSamples);
-      if (total - Field(base, decoder, db::kProduced) == 0) {
-        SetField(base, decoder, db::kPhase, db::kHeaderWanted);
+      const uint32_t total = d.Get(db::kTotalSamples);
+      if (total - d.Get(db::kProduced) == 0) {
+        d.Set(db::kPhase, db::kHeaderWanted);
         continue;
       }
-      const uint32_t channels = Field(base, decoder, db::kChannels);
+      const uint32_t channels = d.Get(db::kChannels);
       if (check_room && AnyOutputFull(ctx, base, decoder, channels)) {
         full = true;
         return produced_in_pass;
       }
-      const Region in = LockRead(ctx, base, input, regions);
-      uint32_t starts[db::kMaxOutputs] = {};
-      uint32_t space = 0;
-      for (uint32_t k = 0; k < channels; ++k) {
-        const Region out = LockWrite(ctx, base, Output(base, decoder, k), regions + rg::kSize * (1 + k));
-        if (out.start(base) == 0 || out.size(base) == 0) {
-          for (uint32_t j = 0; j < k; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + rg::kSize * (1 + j)}, 0);
-          Commit(ctx, base, Output(base, decoder, k), out, 0);
-          Consume(ctx, base, input, in, 0);
-          return produced_in_pass;
-        }
-        starts[k] = out.start(base);
-        space = out.size(base) / 4;
-      }
-      uint32_t used = 0;
-      const uint32_t got = Pcm16ToFloat(base, decoder, total - Field(base, decoder, db::kProduced), in.start(base),
-                                        in.size(base), &used, starts, space);
-      SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + got);
-      produced_in_pass += got;
-      // Part of a frame that can never be completed is dropped.
-      if (ended && in.size(base) - used < 2 * channels && Readable(ctx, base, input) == 0) used = in.size(base);
-      Consume(ctx, base, input, in, used);
-      for (uint32_t k = 0; k < channels; ++k) Commit(ctx, base, Output(base, decoder, k), {regions + rg::kSize * (1 + k)}, 4 * got);
-      const int32_t remaining = int32_t(total - Field(base, decoder, db::kProduced));
+      const std::optional<uint32_t> got =
+          channels == 1   ? PcmDecodeStep<1>(ctx, base, decoder, d, regions, channels, ended)
+          : channels == 2 ? PcmDecodeStep<2>(ctx, base, decoder, d, regions, channels, ended)
+                          : PcmDecodeStep<0>(ctx, base, decoder, d, regions, channels, ended);
+      if (!got) return produced_in_pass;
+      produced_in_pass += *got;
+      const int32_t remaining = int32_t(total - d.Get(db::kProduced));
       if (remaining == 0) {
-        SetField(base, decoder, db::kPhase, db::kHeaderWanted);
+        d.Set(db::kPhase, db::kHeaderWanted);
         continue;
       }
       if (remaining < 0) {
         const Region r = LockRead(ctx, base, input, regions);
-        if (r.size(base) <= 44) SetField(base, decoder, db::kRunState, db::kFinished);
+        if (r.size(base) <= 44) d.Set(db::kRunState, db::kFinished);
         Consume(ctx, base, input, r, 0);
       }
     }
-    if (ended && Readable(ctx, base, input) == 0) SetField(base, decoder, db::kRunState, db::kFinished);
+    if (ended && Readable(ctx, base, input) == 0) d.Set(db::kRunState, db::kFinished);
     return produced_in_pass;
-  }
-}
-
-// SndBPcmDecoderProcess (r3 decoder, r4 count).
-void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
-  if (Field(base, decoder, db::kInput) == 0) return;
-  rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
-  const uint32_t regions = frame.Local();
-  uint32_t total = 0;
-  for (int pass = 0; pass < 4; ++pass) {
-    bool full = false;
-    // The first pass of a call mostly finds room (the render drained the outputs since the last
-    // call), so only later ones look before locking.
-    total += PcmPass(ctx, base, decoder, regions, pass > 0, full);
-    if (total >= count || full) break;
   }
 }
 
@@ -568,6 +611,22 @@ void SndBAdpcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
+
+// SndBPcmDecoderProcess (r3 decoder, r4 count).
+void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
+  if (Field(base, decoder, db::kInput) == 0) return;
+  rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
+  const uint32_t regions = frame.Local();
+  uint32_t total = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    bool full = false;
+    // The first pass of a call mostly finds room (the render drained the outputs since the last
+    // call), so only later ones look before locking.
+    total += PcmPass(ctx, base, decoder, regions, pass > 0, full);
+    if (total >= count || full) break;
+  }
+}
 
 REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderConstruct, SndBAdpcmDecoderConstruct)
 REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderStep, SndBAdpcmDecoderStep)

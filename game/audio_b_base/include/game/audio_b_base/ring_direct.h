@@ -265,6 +265,59 @@ inline uint32_t Available(PPCContext& ctx, uint8_t* base, uint32_t stream, uint3
   return Amount(ctx, base, addr::kSndBStreamAvailable, side, stream);
 }
 
+// One stream's locks and commits over a stretch of host work: the ring is looked at once for all of
+// them (the buffer calls stand, as the caller found, the ring unlocked and its table naming its
+// acquire, submit and give back), and each then runs in place, leaving the registers its call through
+// the address leaves. Otherwise, and after `LookAgain`, each call takes its own look (and goes through
+// the address when that fails). The look holds only while no guest code runs: a caller with several
+// streams has them all look again once one did not pass (its calls may run guest code) or once a
+// commit made a mirror copy (`RanGuestCode`).
+class Stream {
+ public:
+  Stream(PPCContext& ctx, uint8_t* base, uint32_t buffer, bool calls_stand)
+      : ring_(ctx, base, buffer),
+        in_place_(calls_stand &&
+                  RingTableNames<region::kSlotAcquire, region::kSlotSubmit, region::kSlotGiveBack>(base, ring_.p)) {}
+  uint32_t buffer() const { return ring_.at; }
+  bool InPlace() const { return in_place_; }
+  void LookAgain() { in_place_ = false; }
+  bool RanGuestCode() const { return ran_guest_code_; }
+
+  [[gnu::always_inline]] inline void LockForRead(uint32_t out) { Lock(addr::kSndBStreamLockForRead, 1, out); }
+  [[gnu::always_inline]] inline void LockForWrite(uint32_t out) { Lock(addr::kSndBStreamLockForWrite, 0, out); }
+  // The first n bytes are consumed (become writable again), the rest goes back to the reading side.
+  [[gnu::always_inline]] inline void CommitRead(uint32_t region_at, uint32_t n) {
+    Commit(addr::kSndBStreamCommitRead, 0, 1, region_at, n);
+  }
+  // The first n bytes become readable, the rest stays writable.
+  [[gnu::always_inline]] inline void CommitWrite(uint32_t region_at, uint32_t n) {
+    Commit(addr::kSndBStreamCommitWrite, 1, 0, region_at, n);
+  }
+
+ private:
+  [[gnu::always_inline]] inline void Lock(uint32_t address, uint32_t side, uint32_t out) {
+    if (!in_place_) return Acquire(ring_.ctx, ring_.base, address, side, ring_.at, out);
+    rex::detail::SetArgumentRegisters(ring_.ctx, 3, {ring_.at, out});
+    ring_.unlocked = true;
+    ring_.Acquire(side, region::kAll, out);
+    ring_.ctx.r3 = ring_.at;
+  }
+  [[gnu::always_inline]] inline void Commit(uint32_t address, uint32_t to, uint32_t from, uint32_t region_at,
+                                            uint32_t count) {
+    if (!in_place_) return ring_direct::Commit(ring_.ctx, ring_.base, address, to, from, ring_.at, region_at, count);
+    rex::detail::SetArgumentRegisters(ring_.ctx, 3, {ring_.at, region_at, count});
+    ring_.unlocked = true;
+    const uint8_t* at = rex::HostPtr(ring_.base, region_at);
+    ring_.Commit(to, from, rex::LoadBE32(at + region::kStart), rex::LoadBE32(at + region::kLength), count);
+    ran_guest_code_ = ran_guest_code_ || !ring_.unlocked;  // a mirror copy cleared it
+    ring_.ctx.r3 = ring_.at;
+  }
+
+  Ring ring_;
+  bool in_place_;
+  bool ran_guest_code_ = false;
+};
+
 // A region read and consumed: the lock for read at `out`, then `use(start, length)` with the region,
 // answering how many of its bytes to consume, then the commit of those bytes. `use` does host work
 // only (it runs no guest code), so one look at the ring serves both calls when they run in place.
