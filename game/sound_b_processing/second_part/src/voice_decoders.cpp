@@ -3,8 +3,10 @@
 // their caller and only raise notices. A stream they cannot read is reported once, its input is
 // consumed as it arrives and the decoder finishes.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "game/audio_b_base/adpcm_layouts.h"
 #include "game/audio_b_base/addresses.h"
@@ -261,6 +263,30 @@ struct Record {
   void Set(uint32_t off, uint32_t v) { rex::StoreBE32(p + off, v); }
 };
 
+// The streams of a decoder's first `kChannels` outputs (a fixed count, so that they stay in
+// registers), or of any count up to eight (kChannels 0).
+template <uint32_t kChannels>
+struct OutputStreams {
+  std::array<rd::Stream, kChannels> streams;
+  OutputStreams(PPCContext& ctx, uint8_t* base, Record d, uint32_t, bool stand)
+      : OutputStreams(ctx, base, d, stand, std::make_index_sequence<kChannels>{}) {}
+  template <size_t... kOutput>
+  OutputStreams(PPCContext& ctx, uint8_t* base, Record d, bool stand, std::index_sequence<kOutput...>)
+      : streams{rd::Stream(ctx, base, d.Get(db::kOutputs + 4 * kOutput), stand)...} {}
+  rd::Stream& operator[](uint32_t k) { return streams[k]; }
+};
+template <>
+struct OutputStreams<0> {
+  union Slot {
+    Slot() {}
+    rd::Stream stream;
+  } slots[db::kMaxOutputs];  // set for the channels only
+  OutputStreams(PPCContext& ctx, uint8_t* base, Record d, uint32_t channels, bool stand) {
+    for (uint32_t k = 0; k < channels; ++k) new (&slots[k].stream) rd::Stream(ctx, base, d.Get(db::kOutputs + 4 * k), stand);
+  }
+  rd::Stream& operator[](uint32_t k) { return slots[k].stream; }
+};
+
 // Decodes what the input holds into the outputs' free room, once the stream's header is read: the
 // input's read lock, each output's write lock, the conversion, the commits. Every ring is looked at
 // once for the whole step (rd::Stream) unless one of them needs its calls through the address.
@@ -273,17 +299,10 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t d
   const uint32_t total = d.Get(db::kTotalSamples);
   const bool stand = rd::BufferCallsStand();
   rd::Stream in(ctx, base, d.Get(db::kInput), stand);
-  // The outputs' streams, made for the channels only (left unset past them).
-  union Slot {
-    Slot() {}
-    rd::Stream stream;
-  } slots[kChannels != 0 ? kChannels : db::kMaxOutputs];
-  auto out = [&slots](uint32_t k) -> rd::Stream& { return slots[k].stream; };
+  OutputStreams<kChannels> outs(ctx, base, d, channels, stand);
+  auto out = [&outs](uint32_t k) -> rd::Stream& { return outs[k]; };
   bool one_look = in.InPlace();
-  for (uint32_t k = 0; k < channels; ++k) {
-    new (&slots[k].stream) rd::Stream(ctx, base, Output(base, decoder, k), stand);
-    one_look = one_look && out(k).InPlace();
-  }
+  for (uint32_t k = 0; k < channels; ++k) one_look = one_look && out(k).InPlace();
   auto look_again = [&](uint32_t from) {
     for (uint32_t k = from; k < channels; ++k) out(k).LookAgain();
   };
@@ -291,20 +310,22 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t d
     in.LookAgain();
     look_again(0);
   }
-  const uint8_t* r = rex::HostPtr(base, regions);
-  auto start = [r](uint32_t i) { return rex::LoadBE32(r + rg::kSize * i + rg::kStart); };
-  auto size = [r](uint32_t i) { return rex::LoadBE32(r + rg::kSize * i + rg::kLength); };
+  // The regions through the frame's host address (no frame spans the start of the high window).
+  uint8_t* const r = rex::HostPtr(base, regions);
+  auto at = [r](uint32_t i) { return r + rg::kSize * i; };
+  auto start = [&](uint32_t i) { return rex::LoadBE32(at(i) + rg::kStart); };
+  auto size = [&](uint32_t i) { return rex::LoadBE32(at(i) + rg::kLength); };
   auto region = [regions](uint32_t i) { return regions + rg::kSize * i; };
-  ClearRegion(base, regions);
-  in.LockForRead(regions);
+  std::memset(at(0), 0, rg::kSize);
+  in.LockForRead(regions, at(0));
   uint32_t starts[db::kMaxOutputs] = {};
   uint32_t space = 0;
   for (uint32_t k = 0; k < channels; ++k) {
-    ClearRegion(base, region(1 + k));
-    out(k).LockForWrite(region(1 + k));
+    std::memset(at(1 + k), 0, rg::kSize);
+    out(k).LockForWrite(region(1 + k), at(1 + k));
     if (start(1 + k) == 0 || size(1 + k) == 0) {
-      for (uint32_t j = 0; j <= k; ++j) out(j).CommitWrite(region(1 + j), 0);
-      in.CommitRead(regions, 0);
+      for (uint32_t j = 0; j <= k; ++j) out(j).CommitWrite(region(1 + j), at(1 + j), 0);
+      in.CommitRead(regions, at(0), 0);
       return std::nullopt;
     }
     starts[k] = start(1 + k);
@@ -320,9 +341,9 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t d
     in.LookAgain();  // that call may have gone through its address
     look_again(0);
   }
-  in.CommitRead(regions, used);
+  in.CommitRead(regions, at(0), used);
   for (uint32_t k = 0; k < channels; ++k) {
-    out(k).CommitWrite(region(1 + k), 4 * got);
+    out(k).CommitWrite(region(1 + k), at(1 + k), 4 * got);
     if (out(k).RanGuestCode()) look_again(k + 1);
   }
   return got;
