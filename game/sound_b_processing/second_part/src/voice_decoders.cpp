@@ -201,9 +201,13 @@ template <bool kOneScale>
   Pcm16Channel<0>(to, s, frames, stride, positive, negative);
 }
 
-uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
-                      uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
-  const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
+// `channels` (at most eight) of samples to floats; built for one and two channels, and for any count
+// (kChannels 0).
+template <uint32_t kChannels>
+[[gnu::always_inline]] inline uint32_t Pcm16ToFloatFor(uint8_t* base, uint32_t channels, uint32_t max_frames,
+                                                       uint32_t source, uint32_t bytes, uint32_t* consumed,
+                                                       const uint32_t* outputs, uint32_t capacity) {
+  const uint32_t c = kChannels != 0 ? kChannels : channels;
   // The usual one and two channels divide by a constant (a shift).
   uint32_t frames = c == 0 ? 0 : c == 1 ? bytes / 2 : c == 2 ? bytes / 4 : bytes / (2 * c);
   frames = std::min({frames, capacity, max_frames});
@@ -232,6 +236,11 @@ uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint
   }
   *consumed = frames * c * 2;
   return frames;
+}
+uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
+                      uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
+  const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
+  return Pcm16ToFloatFor<0>(base, c, max_frames, source, bytes, consumed, outputs, capacity);
 }
 
 // SndBPcm16ToFloat (r3 decoder, r4 max frames, r5 source, r6 bytes, r7 consumed out, r8 outputs,
@@ -293,7 +302,7 @@ struct OutputStreams<0> {
 // Answers the frames produced, or nothing when an output had no room (every region handed back).
 // Built for one and two channels (the usual voices) and for any count (kChannels 0).
 template <uint32_t kChannels>
-std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, Record d, uint32_t regions,
+std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, Record d, uint32_t regions,
                                       uint32_t channel_count, bool ended) {
   const uint32_t channels = kChannels != 0 ? kChannels : channel_count;
   const uint32_t total = d.Get(db::kTotalSamples);
@@ -332,7 +341,12 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t d
     space = size(1 + k) / 4;
   }
   uint32_t used = 0;
-  const uint32_t got = Pcm16ToFloat(base, decoder, total - d.Get(db::kProduced), start(0), size(0), &used, starts, space);
+  // The channel count as the conversion reads it (the same word unless a call through an address
+  // changed it).
+  const uint32_t c = std::min(d.Get(db::kChannels), db::kMaxOutputs);
+  const uint32_t wanted = total - d.Get(db::kProduced);
+  const uint32_t got = c == kChannels ? Pcm16ToFloatFor<kChannels>(base, c, wanted, start(0), size(0), &used, starts, space)
+                                      : Pcm16ToFloatFor<0>(base, c, wanted, start(0), size(0), &used, starts, space);
   d.Set(db::kProduced, d.Get(db::kProduced) + got);
   const uint32_t in_size = size(0);
   // Part of a frame that can never be completed is dropped.
@@ -397,9 +411,9 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
         return produced_in_pass;
       }
       const std::optional<uint32_t> got =
-          channels == 1   ? PcmDecodeStep<1>(ctx, base, decoder, d, regions, channels, ended)
-          : channels == 2 ? PcmDecodeStep<2>(ctx, base, decoder, d, regions, channels, ended)
-                          : PcmDecodeStep<0>(ctx, base, decoder, d, regions, channels, ended);
+          channels == 1   ? PcmDecodeStep<1>(ctx, base, d, regions, channels, ended)
+          : channels == 2 ? PcmDecodeStep<2>(ctx, base, d, regions, channels, ended)
+                          : PcmDecodeStep<0>(ctx, base, d, regions, channels, ended);
       if (!got) return produced_in_pass;
       produced_in_pass += *got;
       const int32_t remaining = int32_t(total - d.Get(db::kProduced));
