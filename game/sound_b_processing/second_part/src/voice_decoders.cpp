@@ -164,9 +164,17 @@ template <uint32_t kStride>
   }
 }
 
+// Mono in whole groups of 16 frames; the last frames past them as the last 16 of all, again (the
+// samples are apart from the floats, so the frames met twice get the same value twice).
 [[gnu::target_clones("avx2", "default")]] void Pcm16Mono(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                          size_t frames, float positive, float negative) {
-  Pcm16Channel<2>(to, s, frames, 2, positive, negative);
+  constexpr size_t kGroup = 16;
+  if (frames < kGroup) return Pcm16Channel<2>(to, s, frames, 2, positive, negative);
+  const size_t whole = frames & ~(kGroup - 1);
+  Pcm16Channel<2>(to, s, whole, 2, positive, negative);
+  if (whole != frames) {
+    Pcm16Channel<2>(to + 4 * (frames - kGroup), s + 2 * (frames - kGroup), kGroup, 2, positive, negative);
+  }
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Stereo(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                            size_t frames, float positive, float negative) {
@@ -186,13 +194,27 @@ template <bool kOneScale>
     rex::StoreBE32(right + 4 * j, std::bit_cast<uint32_t>(fr));
   }
 }
+// In whole groups of 16 frames, the last frames as the last 16 of all again (as Pcm16Mono).
+template <bool kOneScale>
+[[gnu::always_inline]] inline void Pcm16PairGroups(uint8_t* __restrict left, uint8_t* __restrict right,
+                                                   const uint8_t* __restrict s, size_t frames, float positive,
+                                                   float negative) {
+  constexpr size_t kGroup = 16;
+  if (frames < kGroup) return Pcm16PairBody<kOneScale>(left, right, s, frames, positive, negative);
+  const size_t whole = frames & ~(kGroup - 1);
+  Pcm16PairBody<kOneScale>(left, right, s, whole, positive, negative);
+  if (whole != frames) {
+    const size_t last = frames - kGroup;
+    Pcm16PairBody<kOneScale>(left + 4 * last, right + 4 * last, s + 4 * last, kGroup, positive, negative);
+  }
+}
 [[gnu::target_clones("avx2", "default")]] void Pcm16Pair(uint8_t* __restrict left, uint8_t* __restrict right,
                                                          const uint8_t* __restrict s, size_t frames, float positive,
                                                          float negative) {
   if (std::bit_cast<uint32_t>(positive) == std::bit_cast<uint32_t>(negative)) {
-    Pcm16PairBody<true>(left, right, s, frames, positive, negative);
+    Pcm16PairGroups<true>(left, right, s, frames, positive, negative);
   } else {
-    Pcm16PairBody<false>(left, right, s, frames, positive, negative);
+    Pcm16PairGroups<false>(left, right, s, frames, positive, negative);
   }
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Strided(uint8_t* __restrict to, const uint8_t* __restrict s,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/decoder_layouts.h"
@@ -263,15 +264,17 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
   const float positive = 1.0f / 32767.0f, negative = 1.0f / 32768.0f;
   rex::StoreF32(base(), addr::kPcmScalePositive, positive);
   rex::StoreF32(base(), addr::kPcmScaleNegative, negative);
-  for (uint32_t channels : {1u, 2u, 3u}) {
-    SCOPED_TRACE(channels);
-    const uint32_t frames = 37;
+  // Fewer frames than a group, whole groups, and groups with a tail; nothing written past a run.
+  for (const auto& [channels, frames] : {std::pair{1u, 5u}, {1u, 16u}, {1u, 37u}, {2u, 5u}, {2u, 16u}, {2u, 37u}, {3u, 37u}}) {
+    SCOPED_TRACE(::testing::Message() << channels << " channels, " << frames << " frames");
+    constexpr uint32_t kGuard = 0xA5A5A5A5u;
     const uint32_t d = NewPcm(channels);
     rex::Store32(base(), d + db::kChannels, channels);
     const uint32_t src = Alloc(2 * channels * frames), outs = Alloc(4 * channels), consumed = Alloc(4);
     std::vector<uint32_t> out(channels);
     for (uint32_t k = 0; k < channels; ++k) {
-      out[k] = Alloc(4 * frames);
+      out[k] = Alloc(4 * frames + 4);
+      rex::Store32(base(), out[k] + 4 * frames, kGuard);
       rex::Store32(base(), outs + 4 * k, out[k]);
     }
     std::vector<int16_t> samples(channels * frames);
@@ -285,6 +288,7 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
         want[j] = float(v) * (v >= 0 ? positive : negative);
       }
       ExpectBits(Floats(out[k], frames), want);
+      EXPECT_EQ(Word(out[k] + 4 * frames), kGuard);
     }
     Destroy(d);
   }
