@@ -335,13 +335,13 @@ class Stream {
 template <typename Use>
 [[gnu::always_inline]] inline void ReadAndConsume(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t out,
                                                   Use use) {
-  const uint8_t* out_at = rex::HostPtr(base, out);
+  uint8_t* const out_at = rex::HostPtr(base, out);
   rex::detail::SetArgumentRegisters(ctx, 3, {stream, out});
   if (BufferCallsStand()) [[likely]] {
     Ring ring(ctx, base, stream);
     if (RingTableNames<region::kSlotAcquire, region::kSlotSubmit, region::kSlotGiveBack>(base, ring.p)) [[likely]] {
       ring.unlocked = true;
-      ring.Acquire(1, region::kAll, out);
+      ring.Acquire(1, region::kAll, out_at);
       const uint32_t start = rex::LoadBE32(out_at + region::kStart), length = rex::LoadBE32(out_at + region::kLength);
       const uint32_t n = use(start, length);
       ring.Commit(0, 1, start, length, n);
