@@ -306,8 +306,17 @@ class Stream {
   }
 
  private:
+  // A call with its own look, out of line (off the path of a stream that passed the look).
+  [[gnu::noinline]] static void LockWithItsLook(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t side,
+                                                uint32_t buffer, uint32_t out) {
+    Acquire(ctx, base, address, side, buffer, out);
+  }
+  [[gnu::noinline]] static void CommitWithItsLook(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t to,
+                                                  uint32_t from, uint32_t buffer, uint32_t region, uint32_t count) {
+    ring_direct::Commit(ctx, base, address, to, from, buffer, region, count);
+  }
   [[gnu::always_inline]] inline void Lock(uint32_t address, uint32_t side, uint32_t out, uint8_t* out_at) {
-    if (!in_place_) return Acquire(ring_.ctx, ring_.base, address, side, ring_.at, out);
+    if (!in_place_) [[unlikely]] return LockWithItsLook(ring_.ctx, ring_.base, address, side, ring_.at, out);
     rex::detail::SetArgumentRegisters(ring_.ctx, 3, {ring_.at, out});
     ring_.unlocked = true;
     ring_.Acquire(side, region::kAll, out_at);
@@ -315,7 +324,9 @@ class Stream {
   }
   [[gnu::always_inline]] inline void Commit(uint32_t address, uint32_t to, uint32_t from, uint32_t region,
                                             const uint8_t* region_at, uint32_t count) {
-    if (!in_place_) return ring_direct::Commit(ring_.ctx, ring_.base, address, to, from, ring_.at, region, count);
+    if (!in_place_) [[unlikely]] {
+      return CommitWithItsLook(ring_.ctx, ring_.base, address, to, from, ring_.at, region, count);
+    }
     rex::detail::SetArgumentRegisters(ring_.ctx, 3, {ring_.at, region, count});
     ring_.unlocked = true;
     ring_.Commit(to, from, rex::LoadBE32(region_at + region::kStart), rex::LoadBE32(region_at + region::kLength),
