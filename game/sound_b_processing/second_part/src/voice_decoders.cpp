@@ -318,28 +318,55 @@ struct OutputStreams<0> {
   rd::Stream& operator[](uint32_t k) { return slots[k].stream; }
 };
 
+// The decoding step with each stream call's own look (through its address when that fails), the
+// outputs read as each call is made: for a step whose rings do not all run in place.
+[[gnu::noinline]] std::optional<uint32_t> PcmDecodeStepThroughLooks(PPCContext& ctx, uint8_t* base, uint32_t decoder,
+                                                                    uint32_t input, uint32_t total, uint32_t regions,
+                                                                    uint32_t channels, bool ended) {
+  const Region in = LockRead(ctx, base, input, regions);
+  uint32_t starts[db::kMaxOutputs] = {};
+  uint32_t space = 0;
+  for (uint32_t k = 0; k < channels; ++k) {
+    const Region out = LockWrite(ctx, base, Output(base, decoder, k), regions + rg::kSize * (1 + k));
+    if (out.start(base) == 0 || out.size(base) == 0) {
+      for (uint32_t j = 0; j < k; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + rg::kSize * (1 + j)}, 0);
+      Commit(ctx, base, Output(base, decoder, k), out, 0);
+      Consume(ctx, base, input, in, 0);
+      return std::nullopt;
+    }
+    starts[k] = out.start(base);
+    space = out.size(base) / 4;
+  }
+  uint32_t used = 0;
+  const uint32_t got = Pcm16ToFloat(base, decoder, total - Field(base, decoder, db::kProduced), in.start(base),
+                                    in.size(base), &used, starts, space);
+  SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + got);
+  // Part of a frame that can never be completed is dropped.
+  if (ended && in.size(base) - used < 2 * channels && Readable(ctx, base, input) == 0) used = in.size(base);
+  Consume(ctx, base, input, in, used);
+  for (uint32_t k = 0; k < channels; ++k) Commit(ctx, base, Output(base, decoder, k), {regions + rg::kSize * (1 + k)}, 4 * got);
+  return got;
+}
+
 // Decodes what the input holds into the outputs' free room, once the stream's header is read: the
-// input's read lock, each output's write lock, the conversion, the commits. Every ring is looked at
-// once for the whole step (rd::Stream) unless one of them needs its calls through the address.
+// input's read lock, each output's write lock, the conversion, the commits. When every ring runs its
+// calls in place, each is looked at once for the whole step (rd::Stream); once guest code has run
+// (a commit's mirror copy, an amount read through its address) the calls after it take their own
+// looks and read their output again, as the step through the looks does.
 // Answers the frames produced, or nothing when an output had no room (every region handed back).
 // Built for one and two channels (the usual voices) and for any count (kChannels 0).
 template <uint32_t kChannels>
-std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, Record d, uint32_t regions,
-                                      uint32_t channel_count, bool ended) {
+std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, Record d, uint32_t input,
+                                      uint32_t total, uint32_t regions, uint32_t channel_count, bool ended) {
   const uint32_t channels = kChannels != 0 ? kChannels : channel_count;
-  const uint32_t total = d.Get(db::kTotalSamples);
   const bool stand = rd::BufferCallsStand();
-  rd::Stream in(ctx, base, d.Get(db::kInput), stand);
+  rd::Stream in(ctx, base, input, stand);
   OutputStreams<kChannels> outs(ctx, base, d, channels, stand);
   auto out = [&outs](uint32_t k) -> rd::Stream& { return outs[k]; };
   bool one_look = in.InPlace();
   for (uint32_t k = 0; k < channels; ++k) one_look = one_look && out(k).InPlace();
-  auto look_again = [&](uint32_t from) {
-    for (uint32_t k = from; k < channels; ++k) out(k).LookAgain();
-  };
-  if (!one_look) {
-    in.LookAgain();
-    look_again(0);
+  if (!one_look) [[unlikely]] {
+    return PcmDecodeStepThroughLooks(ctx, base, decoder, input, total, regions, channels, ended);
   }
   // The regions through the frame's host address (no frame spans the start of the high window).
   uint8_t* const r = rex::HostPtr(base, regions);
@@ -363,24 +390,30 @@ std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, Record d, 
     space = size(1 + k) / 4;
   }
   uint32_t used = 0;
-  // The channel count as the conversion reads it (the same word unless a call through an address
-  // changed it).
-  const uint32_t c = std::min(d.Get(db::kChannels), db::kMaxOutputs);
+  const uint32_t c = std::min(d.Get(db::kChannels), db::kMaxOutputs);  // as the conversion reads it
   const uint32_t wanted = total - d.Get(db::kProduced);
   const uint32_t got = c == kChannels ? Pcm16ToFloatFor<kChannels>(base, c, wanted, start(0), size(0), &used, starts, space)
                                       : Pcm16ToFloatFor<0>(base, c, wanted, start(0), size(0), &used, starts, space);
   d.Set(db::kProduced, d.Get(db::kProduced) + got);
   const uint32_t in_size = size(0);
   // Part of a frame that can never be completed is dropped.
+  bool guest_ran = false;
   if (ended && in_size - used < 2 * channels) {
-    if (Readable(ctx, base, in.buffer()) == 0) used = in_size;
-    in.LookAgain();  // that call may have gone through its address
-    look_again(0);
+    if (Readable(ctx, base, input) == 0) used = in_size;
+    guest_ran = true;  // that call may have gone through its address
   }
-  in.CommitRead(regions, at(0), used);
+  if (guest_ran) [[unlikely]] {
+    Consume(ctx, base, input, {regions}, used);
+  } else {
+    in.CommitRead(regions, at(0), used);
+  }
   for (uint32_t k = 0; k < channels; ++k) {
-    out(k).CommitWrite(region(1 + k), at(1 + k), 4 * got);
-    if (out(k).RanGuestCode()) look_again(k + 1);
+    if (guest_ran) [[unlikely]] {
+      Commit(ctx, base, Output(base, decoder, k), {region(1 + k)}, 4 * got);
+    } else {
+      out(k).CommitWrite(region(1 + k), at(1 + k), 4 * got);
+      guest_ran = out(k).RanGuestCode();
+    }
   }
   return got;
 }
@@ -433,9 +466,9 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
         return produced_in_pass;
       }
       const std::optional<uint32_t> got =
-          channels == 1   ? PcmDecodeStep<1>(ctx, base, d, regions, channels, ended)
-          : channels == 2 ? PcmDecodeStep<2>(ctx, base, d, regions, channels, ended)
-                          : PcmDecodeStep<0>(ctx, base, d, regions, channels, ended);
+          channels == 1   ? PcmDecodeStep<1>(ctx, base, decoder, d, input, total, regions, channels, ended)
+          : channels == 2 ? PcmDecodeStep<2>(ctx, base, decoder, d, input, total, regions, channels, ended)
+                          : PcmDecodeStep<0>(ctx, base, decoder, d, input, total, regions, channels, ended);
       if (!got) return produced_in_pass;
       produced_in_pass += *got;
       const int32_t remaining = int32_t(total - d.Get(db::kProduced));
