@@ -274,19 +274,17 @@ inline uint32_t Available(PPCContext& ctx, uint8_t* base, uint32_t stream, uint3
 // One stream's locks and commits over a stretch of host work: the ring is looked at once for all of
 // them (the buffer calls stand, as the caller found, the ring unlocked and its table naming its
 // acquire, submit and give back), and each then runs in place, leaving the registers its call through
-// the address leaves. Otherwise, and after `LookAgain`, each call takes its own look (and goes through
-// the address when that fails). The look holds only while no guest code runs: a caller with several
-// streams has them all look again once one did not pass (its calls may run guest code) or once a
-// commit made a mirror copy (`RanGuestCode`).
+// the address leaves; a stream that did not pass makes each call with its own look (through the
+// address when that fails). The look holds only while no guest code runs: a caller with several
+// streams uses them together only when all passed, and makes its calls after a commit that made a
+// mirror copy (`RanGuestCode`) with their own looks.
 class Stream {
  public:
   Stream(PPCContext& ctx, uint8_t* base, uint32_t buffer, bool calls_stand)
       : ring_(ctx, base, buffer),
         in_place_(calls_stand &&
                   RingTableNames<region::kSlotAcquire, region::kSlotSubmit, region::kSlotGiveBack>(base, ring_.p)) {}
-  uint32_t buffer() const { return ring_.at; }
   bool InPlace() const { return in_place_; }
-  void LookAgain() { in_place_ = false; }
   bool RanGuestCode() const { return ran_guest_code_; }
 
   // Each with the region's guest address and its host address.
