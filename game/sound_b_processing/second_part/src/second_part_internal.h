@@ -102,6 +102,9 @@ inline void SndBEnvelopeNodeState(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = rex::Load32(base, uint32_t(ctx.r3) + envelope::kState);
 }
 
+// SndBPcmDecoderProcess (r3 decoder, r4 count): the voice's fill runs it directly while it stands.
+void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base);
+
 // The deleting destructor of a node class: class table back, the root destructor body, and the
 // memory released when bit 0 of the flags is set.
 void NodeDelete(PPCContext& ctx, uint8_t* base, uint32_t node_class, uint32_t size);

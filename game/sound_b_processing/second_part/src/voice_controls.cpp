@@ -201,13 +201,29 @@ void SndBVoiceOnSegmentLength(PPCContext& ctx, uint8_t* base) {
   if (rex::Load8(base, voice + vo::kSegmentCount) != 1) rex::Store8(base, voice + vo::kSegmentIndex, 1);
 }
 
+// The decoder's process slot, called on every fill: when the slot names the PCM decoder's process and
+// that still stands at its address, it runs directly (the same registers); any other slot, or a hook
+// or fake at that address, goes through the dispatcher.
+constexpr rex::OwnFunction kOwnPcmProcess[] = {{addr::kSndBPcmDecoderProcess, &SndBPcmDecoderProcess}};
+void Process(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t samples) {
+  const uint32_t fn = rex::Load32(base, rex::Load32(base, decoder + db::kClass) + 4 * db::kSlotProcess);
+  if (fn == addr::kSndBPcmDecoderProcess && rex::OwnFunctionsStand<kOwnPcmProcess>()) [[likely]] {
+    ctx.r3 = decoder;
+    ctx.r4 = samples;
+    SndBPcmDecoderProcess(ctx, base);
+    return;
+  }
+  rex::CallVirtual(ctx, base, decoder, db::kSlotProcess, {samples});
+}
+
 // SndBVoiceFill (r3 voice, r4 bus): the user's callback, then the decoder for one block.
 void Fill(PPCContext& ctx, uint8_t* base, uint32_t voice, uint32_t bus) {
   const uint32_t samples = rex::Load32(base, bus + cs::kSampleCount);
-  if (const uint32_t fn = V(base, voice, vo::kFillCallback); fn != 0) {
-    rex::CallGuest(ctx, base, fn, {V(base, voice, vo::kFillUser), rex::Load32(base, bus + cs::kBufferCount), samples});
+  const uint8_t* v = rex::HostPtr(base, voice);  // no record spans the start of the high window
+  if (const uint32_t fn = rex::LoadBE32(v + vo::kFillCallback); fn != 0) {
+    rex::CallGuest(ctx, base, fn, {rex::LoadBE32(v + vo::kFillUser), rex::Load32(base, bus + cs::kBufferCount), samples});
   }
-  rex::CallVirtual(ctx, base, DecoderOf(base, voice), db::kSlotProcess, {samples});
+  Process(ctx, base, rex::LoadBE32(v + vo::kDecoder), samples);
 }
 void SndBVoiceFill(PPCContext& ctx, uint8_t* base) { Fill(ctx, base, W(ctx.r3), W(ctx.r4)); }
 void SndBVoiceFillHook(PPCContext& ctx, uint8_t* base) {

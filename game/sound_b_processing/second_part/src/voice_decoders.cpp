@@ -3,7 +3,10 @@
 // their caller and only raise notices. A stream they cannot read is reported once, its input is
 // consumed as it arrives and the decoder finishes.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "game/audio_b_base/adpcm_layouts.h"
 #include "game/audio_b_base/addresses.h"
@@ -161,9 +164,17 @@ template <uint32_t kStride>
   }
 }
 
+// Mono in whole groups of 16 frames; the last frames past them as the last 16 of all, again (the
+// samples are apart from the floats, so the frames met twice get the same value twice).
 [[gnu::target_clones("avx2", "default")]] void Pcm16Mono(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                          size_t frames, float positive, float negative) {
-  Pcm16Channel<2>(to, s, frames, 2, positive, negative);
+  constexpr size_t kGroup = 16;
+  if (frames < kGroup) return Pcm16Channel<2>(to, s, frames, 2, positive, negative);
+  const size_t whole = frames & ~(kGroup - 1);
+  Pcm16Channel<2>(to, s, whole, 2, positive, negative);
+  if (whole != frames) {
+    Pcm16Channel<2>(to + 4 * (frames - kGroup), s + 2 * (frames - kGroup), kGroup, 2, positive, negative);
+  }
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Stereo(uint8_t* __restrict to, const uint8_t* __restrict s,
                                                            size_t frames, float positive, float negative) {
@@ -183,13 +194,27 @@ template <bool kOneScale>
     rex::StoreBE32(right + 4 * j, std::bit_cast<uint32_t>(fr));
   }
 }
+// In whole groups of 16 frames, the last frames as the last 16 of all again (as Pcm16Mono).
+template <bool kOneScale>
+[[gnu::always_inline]] inline void Pcm16PairGroups(uint8_t* __restrict left, uint8_t* __restrict right,
+                                                   const uint8_t* __restrict s, size_t frames, float positive,
+                                                   float negative) {
+  constexpr size_t kGroup = 16;
+  if (frames < kGroup) return Pcm16PairBody<kOneScale>(left, right, s, frames, positive, negative);
+  const size_t whole = frames & ~(kGroup - 1);
+  Pcm16PairBody<kOneScale>(left, right, s, whole, positive, negative);
+  if (whole != frames) {
+    const size_t last = frames - kGroup;
+    Pcm16PairBody<kOneScale>(left + 4 * last, right + 4 * last, s + 4 * last, kGroup, positive, negative);
+  }
+}
 [[gnu::target_clones("avx2", "default")]] void Pcm16Pair(uint8_t* __restrict left, uint8_t* __restrict right,
                                                          const uint8_t* __restrict s, size_t frames, float positive,
                                                          float negative) {
   if (std::bit_cast<uint32_t>(positive) == std::bit_cast<uint32_t>(negative)) {
-    Pcm16PairBody<true>(left, right, s, frames, positive, negative);
+    Pcm16PairGroups<true>(left, right, s, frames, positive, negative);
   } else {
-    Pcm16PairBody<false>(left, right, s, frames, positive, negative);
+    Pcm16PairGroups<false>(left, right, s, frames, positive, negative);
   }
 }
 [[gnu::target_clones("avx2", "default")]] void Pcm16Strided(uint8_t* __restrict to, const uint8_t* __restrict s,
@@ -198,9 +223,13 @@ template <bool kOneScale>
   Pcm16Channel<0>(to, s, frames, stride, positive, negative);
 }
 
-uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
-                      uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
-  const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
+// `channels` (at most eight) of samples to floats; built for one and two channels, and for any count
+// (kChannels 0).
+template <uint32_t kChannels>
+[[gnu::always_inline]] inline uint32_t Pcm16ToFloatFor(uint8_t* base, uint32_t channels, uint32_t max_frames,
+                                                       uint32_t source, uint32_t bytes, uint32_t* consumed,
+                                                       const uint32_t* outputs, uint32_t capacity) {
+  const uint32_t c = kChannels != 0 ? kChannels : channels;
   // The usual one and two channels divide by a constant (a shift).
   uint32_t frames = c == 0 ? 0 : c == 1 ? bytes / 2 : c == 2 ? bytes / 4 : bytes / (2 * c);
   frames = std::min({frames, capacity, max_frames});
@@ -230,6 +259,11 @@ uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint
   *consumed = frames * c * 2;
   return frames;
 }
+uint32_t Pcm16ToFloat(uint8_t* base, uint32_t decoder, uint32_t max_frames, uint32_t source, uint32_t bytes,
+                      uint32_t* consumed, const uint32_t* outputs, uint32_t capacity) {
+  const uint32_t c = std::min(Field(base, decoder, db::kChannels), db::kMaxOutputs);
+  return Pcm16ToFloatFor<0>(base, c, max_frames, source, bytes, consumed, outputs, capacity);
+}
 
 // SndBPcm16ToFloat (r3 decoder, r4 max frames, r5 source, r6 bytes, r7 consumed out, r8 outputs,
 // r9 capacity) -> frames.
@@ -253,20 +287,152 @@ bool AnyOutputFull(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t ch
   return false;
 }
 
+// A decoder's record through its host address, for the pass that reads and writes its words often.
+struct Record {
+  uint8_t* p;
+  uint32_t Get(uint32_t off) const { return rex::LoadBE32(p + off); }
+  void Set(uint32_t off, uint32_t v) { rex::StoreBE32(p + off, v); }
+};
+
+// The streams of a decoder's first `kChannels` outputs (a fixed count, so that they stay in
+// registers), or of any count up to eight (kChannels 0).
+template <uint32_t kChannels>
+struct OutputStreams {
+  std::array<rd::Stream, kChannels> streams;
+  OutputStreams(PPCContext& ctx, uint8_t* base, Record d, uint32_t, bool stand)
+      : OutputStreams(ctx, base, d, stand, std::make_index_sequence<kChannels>{}) {}
+  template <size_t... kOutput>
+  OutputStreams(PPCContext& ctx, uint8_t* base, Record d, bool stand, std::index_sequence<kOutput...>)
+      : streams{rd::Stream(ctx, base, d.Get(db::kOutputs + 4 * kOutput), stand)...} {}
+  rd::Stream& operator[](uint32_t k) { return streams[k]; }
+};
+template <>
+struct OutputStreams<0> {
+  union Slot {
+    Slot() {}
+    rd::Stream stream;
+  } slots[db::kMaxOutputs];  // set for the channels only
+  OutputStreams(PPCContext& ctx, uint8_t* base, Record d, uint32_t channels, bool stand) {
+    for (uint32_t k = 0; k < channels; ++k) new (&slots[k].stream) rd::Stream(ctx, base, d.Get(db::kOutputs + 4 * k), stand);
+  }
+  rd::Stream& operator[](uint32_t k) { return slots[k].stream; }
+};
+
+// The decoding step with each stream call's own look (through its address when that fails), the
+// outputs read as each call is made: for a step whose rings do not all run in place.
+[[gnu::noinline]] std::optional<uint32_t> PcmDecodeStepThroughLooks(PPCContext& ctx, uint8_t* base, uint32_t decoder,
+                                                                    uint32_t input, uint32_t total, uint32_t regions,
+                                                                    uint32_t channels, bool ended) {
+  const Region in = LockRead(ctx, base, input, regions);
+  uint32_t starts[db::kMaxOutputs] = {};
+  uint32_t space = 0;
+  for (uint32_t k = 0; k < channels; ++k) {
+    const Region out = LockWrite(ctx, base, Output(base, decoder, k), regions + rg::kSize * (1 + k));
+    if (out.start(base) == 0 || out.size(base) == 0) {
+      for (uint32_t j = 0; j < k; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + rg::kSize * (1 + j)}, 0);
+      Commit(ctx, base, Output(base, decoder, k), out, 0);
+      Consume(ctx, base, input, in, 0);
+      return std::nullopt;
+    }
+    starts[k] = out.start(base);
+    space = out.size(base) / 4;
+  }
+  uint32_t used = 0;
+  const uint32_t got = Pcm16ToFloat(base, decoder, total - Field(base, decoder, db::kProduced), in.start(base),
+                                    in.size(base), &used, starts, space);
+  SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + got);
+  // Part of a frame that can never be completed is dropped.
+  if (ended && in.size(base) - used < 2 * channels && Readable(ctx, base, input) == 0) used = in.size(base);
+  Consume(ctx, base, input, in, used);
+  for (uint32_t k = 0; k < channels; ++k) Commit(ctx, base, Output(base, decoder, k), {regions + rg::kSize * (1 + k)}, 4 * got);
+  return got;
+}
+
+// Decodes what the input holds into the outputs' free room, once the stream's header is read: the
+// input's read lock, each output's write lock, the conversion, the commits. When every ring runs its
+// calls in place, each is looked at once for the whole step (rd::Stream); once guest code has run
+// (a commit's mirror copy, an amount read through its address) the calls after it take their own
+// looks and read their output again, as the step through the looks does.
+// Answers the frames produced, or nothing when an output had no room (every region handed back).
+// Built for one and two channels (the usual voices) and for any count (kChannels 0).
+template <uint32_t kChannels>
+std::optional<uint32_t> PcmDecodeStep(PPCContext& ctx, uint8_t* base, uint32_t decoder, Record d, uint32_t input,
+                                      uint32_t total, uint32_t regions, uint32_t channel_count, bool ended) {
+  const uint32_t channels = kChannels != 0 ? kChannels : channel_count;
+  const bool stand = rd::BufferCallsStand();
+  rd::Stream in(ctx, base, input, stand);
+  OutputStreams<kChannels> outs(ctx, base, d, channels, stand);
+  auto out = [&outs](uint32_t k) -> rd::Stream& { return outs[k]; };
+  bool one_look = in.InPlace();
+  for (uint32_t k = 0; k < channels; ++k) one_look = one_look && out(k).InPlace();
+  if (!one_look) [[unlikely]] {
+    return PcmDecodeStepThroughLooks(ctx, base, decoder, input, total, regions, channels, ended);
+  }
+  // The regions through the frame's host address (no frame spans the start of the high window).
+  uint8_t* const r = rex::HostPtr(base, regions);
+  auto at = [r](uint32_t i) { return r + rg::kSize * i; };
+  auto start = [&](uint32_t i) { return rex::LoadBE32(at(i) + rg::kStart); };
+  auto size = [&](uint32_t i) { return rex::LoadBE32(at(i) + rg::kLength); };
+  auto region = [regions](uint32_t i) { return regions + rg::kSize * i; };
+  std::memset(at(0), 0, rg::kSize);
+  in.LockForRead(regions, at(0));
+  uint32_t starts[db::kMaxOutputs] = {};
+  uint32_t space = 0;
+  for (uint32_t k = 0; k < channels; ++k) {
+    std::memset(at(1 + k), 0, rg::kSize);
+    out(k).LockForWrite(region(1 + k), at(1 + k));
+    if (start(1 + k) == 0 || size(1 + k) == 0) {
+      for (uint32_t j = 0; j <= k; ++j) out(j).CommitWrite(region(1 + j), at(1 + j), 0);
+      in.CommitRead(regions, at(0), 0);
+      return std::nullopt;
+    }
+    starts[k] = start(1 + k);
+    space = size(1 + k) / 4;
+  }
+  uint32_t used = 0;
+  const uint32_t c = std::min(d.Get(db::kChannels), db::kMaxOutputs);  // as the conversion reads it
+  const uint32_t wanted = total - d.Get(db::kProduced);
+  const uint32_t got = c == kChannels ? Pcm16ToFloatFor<kChannels>(base, c, wanted, start(0), size(0), &used, starts, space)
+                                      : Pcm16ToFloatFor<0>(base, c, wanted, start(0), size(0), &used, starts, space);
+  d.Set(db::kProduced, d.Get(db::kProduced) + got);
+  const uint32_t in_size = size(0);
+  // Part of a frame that can never be completed is dropped.
+  bool guest_ran = false;
+  if (ended && in_size - used < 2 * channels) {
+    if (Readable(ctx, base, input) == 0) used = in_size;
+    guest_ran = true;  // that call may have gone through its address
+  }
+  if (guest_ran) [[unlikely]] {
+    Consume(ctx, base, input, {regions}, used);
+  } else {
+    in.CommitRead(regions, at(0), used);
+  }
+  for (uint32_t k = 0; k < channels; ++k) {
+    if (guest_ran) [[unlikely]] {
+      Commit(ctx, base, Output(base, decoder, k), {region(1 + k)}, 4 * got);
+    } else {
+      out(k).CommitWrite(region(1 + k), at(1 + k), 4 * got);
+      guest_ran = out(k).RanGuestCode();
+    }
+  }
+  return got;
+}
+
 // One pass of the PCM decoder; answers the frames it produced. `full` is set when the pass stopped at
 // an output without room (every later pass of the same call would stop there too: only the render
 // that is calling the decoder drains the outputs).
 uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regions, bool check_room, bool& full) {
-  const uint32_t input = Field(base, decoder, db::kInput);
+  Record d{rex::HostPtr(base, decoder)};
+  const uint32_t input = d.Get(db::kInput);
   uint32_t produced_in_pass = 0;
   for (;;) {
-    if (Field(base, decoder, db::kEnable) == 0) SetField(base, decoder, db::kRunState, db::kIdle);
-    const uint32_t phase = Field(base, decoder, db::kPhase);
-    if (phase == db::kError && Field(base, decoder, db::kRunState) == db::kFinished) {
+    if (d.Get(db::kEnable) == 0) d.Set(db::kRunState, db::kIdle);
+    const uint32_t phase = d.Get(db::kPhase);
+    if (phase == db::kError && d.Get(db::kRunState) == db::kFinished) {
       Drain(ctx, base, decoder, regions);  // what still arrives of a bad stream
     }
-    if (Field(base, decoder, db::kRunState) != db::kRunning) return produced_in_pass;
-    const bool ended = rex::Load8(base, decoder + db::kInputEnded) == 1;
+    if (d.Get(db::kRunState) != db::kRunning) return produced_in_pass;
+    const bool ended = d.p[db::kInputEnded] == 1;
     if (phase == db::kError) {
       Drain(ctx, base, decoder, regions);  // reported once already
       return produced_in_pass;
@@ -276,8 +442,8 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
       const uint32_t size = r.size(base);
       const int32_t n = size == 0 ? 0 : WaveHeaderParse(ctx, base, decoder, r.start(base), size);
       if (n > 0) {
-        SetField(base, decoder, db::kPhase, db::kDecoding);
-        SetField(base, decoder, db::kProduced, 0);
+        d.Set(db::kPhase, db::kDecoding);
+        d.Set(db::kProduced, 0);
         Consume(ctx, base, input, r, uint32_t(n));
         continue;
       }
@@ -289,68 +455,35 @@ uint32_t PcmPass(PPCContext& ctx, uint8_t* base, uint32_t decoder, uint32_t regi
       // Fewer bytes than a header's start once the input has ended: a tail after the last stream.
       Consume(ctx, base, input, r, ended ? size : 0);
     } else {
-      const uint32_t total = Field(base, decoder, db::kTotalSamples);
-      if (total - Field(base, decoder, db::kProduced) == 0) {
-        SetField(base, decoder, db::kPhase, db::kHeaderWanted);
+      const uint32_t total = d.Get(db::kTotalSamples);
+      if (total - d.Get(db::kProduced) == 0) {
+        d.Set(db::kPhase, db::kHeaderWanted);
         continue;
       }
-      const uint32_t channels = Field(base, decoder, db::kChannels);
+      const uint32_t channels = d.Get(db::kChannels);
       if (check_room && AnyOutputFull(ctx, base, decoder, channels)) {
         full = true;
         return produced_in_pass;
       }
-      const Region in = LockRead(ctx, base, input, regions);
-      uint32_t starts[db::kMaxOutputs] = {};
-      uint32_t space = 0;
-      for (uint32_t k = 0; k < channels; ++k) {
-        const Region out = LockWrite(ctx, base, Output(base, decoder, k), regions + rg::kSize * (1 + k));
-        if (out.start(base) == 0 || out.size(base) == 0) {
-          for (uint32_t j = 0; j < k; ++j) Commit(ctx, base, Output(base, decoder, j), {regions + rg::kSize * (1 + j)}, 0);
-          Commit(ctx, base, Output(base, decoder, k), out, 0);
-          Consume(ctx, base, input, in, 0);
-          return produced_in_pass;
-        }
-        starts[k] = out.start(base);
-        space = out.size(base) / 4;
-      }
-      uint32_t used = 0;
-      const uint32_t got = Pcm16ToFloat(base, decoder, total - Field(base, decoder, db::kProduced), in.start(base),
-                                        in.size(base), &used, starts, space);
-      SetField(base, decoder, db::kProduced, Field(base, decoder, db::kProduced) + got);
-      produced_in_pass += got;
-      // Part of a frame that can never be completed is dropped.
-      if (ended && in.size(base) - used < 2 * channels && Readable(ctx, base, input) == 0) used = in.size(base);
-      Consume(ctx, base, input, in, used);
-      for (uint32_t k = 0; k < channels; ++k) Commit(ctx, base, Output(base, decoder, k), {regions + rg::kSize * (1 + k)}, 4 * got);
-      const int32_t remaining = int32_t(total - Field(base, decoder, db::kProduced));
+      const std::optional<uint32_t> got =
+          channels == 1   ? PcmDecodeStep<1>(ctx, base, decoder, d, input, total, regions, channels, ended)
+          : channels == 2 ? PcmDecodeStep<2>(ctx, base, decoder, d, input, total, regions, channels, ended)
+                          : PcmDecodeStep<0>(ctx, base, decoder, d, input, total, regions, channels, ended);
+      if (!got) return produced_in_pass;
+      produced_in_pass += *got;
+      const int32_t remaining = int32_t(total - d.Get(db::kProduced));
       if (remaining == 0) {
-        SetField(base, decoder, db::kPhase, db::kHeaderWanted);
+        d.Set(db::kPhase, db::kHeaderWanted);
         continue;
       }
       if (remaining < 0) {
         const Region r = LockRead(ctx, base, input, regions);
-        if (r.size(base) <= 44) SetField(base, decoder, db::kRunState, db::kFinished);
+        if (r.size(base) <= 44) d.Set(db::kRunState, db::kFinished);
         Consume(ctx, base, input, r, 0);
       }
     }
-    if (ended && Readable(ctx, base, input) == 0) SetField(base, decoder, db::kRunState, db::kFinished);
+    if (ended && Readable(ctx, base, input) == 0) d.Set(db::kRunState, db::kFinished);
     return produced_in_pass;
-  }
-}
-
-// SndBPcmDecoderProcess (r3 decoder, r4 count).
-void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
-  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
-  if (Field(base, decoder, db::kInput) == 0) return;
-  rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
-  const uint32_t regions = frame.Local();
-  uint32_t total = 0;
-  for (int pass = 0; pass < 4; ++pass) {
-    bool full = false;
-    // The first pass of a call mostly finds room (the render drained the outputs since the last
-    // call), so only later ones look before locking.
-    total += PcmPass(ctx, base, decoder, regions, pass > 0, full);
-    if (total >= count || full) break;
   }
 }
 
@@ -568,6 +701,22 @@ void SndBAdpcmDecoderDelete(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
+
+// SndBPcmDecoderProcess (r3 decoder, r4 count).
+void SndBPcmDecoderProcess(PPCContext& ctx, uint8_t* base) {
+  const uint32_t decoder = W(ctx.r3), count = W(ctx.r4);
+  if (Field(base, decoder, db::kInput) == 0) return;
+  rex::GuestStackFrame frame(ctx, base, rg::kSize * (1 + db::kMaxOutputs));
+  const uint32_t regions = frame.Local();
+  uint32_t total = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    bool full = false;
+    // The first pass of a call mostly finds room (the render drained the outputs since the last
+    // call), so only later ones look before locking.
+    total += PcmPass(ctx, base, decoder, regions, pass > 0, full);
+    if (total >= count || full) break;
+  }
+}
 
 REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderConstruct, SndBAdpcmDecoderConstruct)
 REX_GUEST_FUNCTION(addr::kSndBAdpcmDecoderStep, SndBAdpcmDecoderStep)

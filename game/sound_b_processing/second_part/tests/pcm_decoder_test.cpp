@@ -4,10 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/decoder_layouts.h"
 #include "game/audio_b_base/layouts.h"
+#include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "second_part_test.h"
 #include "voice_decoder_test.h"
@@ -262,15 +264,17 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
   const float positive = 1.0f / 32767.0f, negative = 1.0f / 32768.0f;
   rex::StoreF32(base(), addr::kPcmScalePositive, positive);
   rex::StoreF32(base(), addr::kPcmScaleNegative, negative);
-  for (uint32_t channels : {1u, 2u, 3u}) {
-    SCOPED_TRACE(channels);
-    const uint32_t frames = 37;
+  // Fewer frames than a group, whole groups, and groups with a tail; nothing written past a run.
+  for (const auto& [channels, frames] : {std::pair{1u, 5u}, {1u, 16u}, {1u, 37u}, {2u, 5u}, {2u, 16u}, {2u, 37u}, {3u, 37u}}) {
+    SCOPED_TRACE(::testing::Message() << channels << " channels, " << frames << " frames");
+    constexpr uint32_t kGuard = 0xA5A5A5A5u;
     const uint32_t d = NewPcm(channels);
     rex::Store32(base(), d + db::kChannels, channels);
     const uint32_t src = Alloc(2 * channels * frames), outs = Alloc(4 * channels), consumed = Alloc(4);
     std::vector<uint32_t> out(channels);
     for (uint32_t k = 0; k < channels; ++k) {
-      out[k] = Alloc(4 * frames);
+      out[k] = Alloc(4 * frames + 4);
+      rex::Store32(base(), out[k] + 4 * frames, kGuard);
       rex::Store32(base(), outs + 4 * k, out[k]);
     }
     std::vector<int16_t> samples(channels * frames);
@@ -284,6 +288,7 @@ TEST_F(PcmDecoderTest, EachSignTakesItsOwnScaleInEveryChannelLayout) {
         want[j] = float(v) * (v >= 0 ? positive : negative);
       }
       ExpectBits(Floats(out[k], frames), want);
+      EXPECT_EQ(Word(out[k] + 4 * frames), kGuard);
     }
     Destroy(d);
   }
@@ -325,11 +330,15 @@ TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTa
   auto run = [&](int mode) {
     const uint32_t d = NewPcm(2);
     const uint32_t table = Word(input_ + g::kTable);
-    if (mode == 2) {
+    if (mode == 2 || mode == 4) {
       const uint32_t copy = Alloc(24);
       for (uint32_t i = 0; i < 6; ++i) rex::Store32(base(), copy + 4 * i, Word(table + 4 * i));
       rex::Store32(base(), copy + submit_slot, kSubmit);
-      for (uint32_t ring : {input_, outputs_[0], outputs_[1]}) rex::Store32(base(), ring + g::kTable, copy);
+      if (mode == 2) {
+        for (uint32_t ring : {input_, outputs_[0], outputs_[1]}) rex::Store32(base(), ring + g::kTable, copy);
+      } else {
+        rex::Store32(base(), outputs_[1] + g::kTable, copy);  // the other rings keep theirs
+      }
     }
     if (mode == 3) rex::Store32(base(), table + submit_slot, kSubmit);
     Start(d);
@@ -352,10 +361,10 @@ TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTa
   const Run direct = run(0);
   ASSERT_EQ(direct.got[0].size(), 1500u);
   size_t seen = 0;
-  auto submitted_to_an_output = [&] {
+  auto submitted_to_an_output = [&](uint32_t k = 0) {
     const auto& calls = submits.calls();
     const bool any = std::any_of(calls.begin() + ptrdiff_t(seen), calls.end(),
-                                 [&](const rex::testing::FakeCall& c) { return uint32_t(c.r3) == outputs_[0]; });
+                                 [&](const rex::testing::FakeCall& c) { return uint32_t(c.r3) == outputs_[k]; });
     seen = calls.size();
     return any;
   };
@@ -363,6 +372,8 @@ TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTa
   EXPECT_TRUE(submitted_to_an_output());
   const Run changed = run(3);
   EXPECT_TRUE(submitted_to_an_output());
+  const Run one_copied = run(4);  // one ring's calls through the table, the others' in place
+  EXPECT_TRUE(submitted_to_an_output(1));
   std::vector<rex::testing::Fake*> hooks;
   for (uint32_t at : calls) {
     const rex::runtime::GuestFunction own = rex::runtime::CurrentDispatcher()->Lookup(at);
@@ -376,11 +387,49 @@ TEST_F(PcmDecoderTest, StreamCallsInPlaceEqualTheCallsThroughTheirAddressesAndTa
       return reads ? uint32_t(c.r3) == input_ : uint32_t(c.r3) == outputs_[0] || uint32_t(c.r3) == outputs_[1];
     })) << k;
   }
-  for (const Run* r : {&copied, &changed, &hooked}) {
+  for (const Run* r : {&copied, &changed, &one_copied, &hooked}) {
     for (uint32_t k = 0; k < 2; ++k) ExpectBits(r->got[k], direct.got[k]);
     EXPECT_EQ(r->words, direct.words);
     EXPECT_EQ(r->areas, direct.areas);
   }
+}
+
+// A decoding step looks at its rings once; a mirror copy (guest code) in one output's commit may put
+// a hook in, and the next output's commit of the same step must reach it.
+TEST_F(PcmDecoderTest, AHookPutInByAMirrorCopyIsReachedByTheNextCommitOfTheStep) {
+  namespace g = ::game::audio_b_base::ring;
+  std::vector<uint8_t> data;
+  for (uint32_t i = 0; i < 4 * 1500; ++i) data.push_back(uint8_t(i * 53));
+  const auto bytes = Wave(2, 22050, data, 4 * 1500);
+  const uint32_t plain = NewPcm(2);
+  Start(plain);
+  const auto want = Pump(plain, bytes, 300);
+  Destroy(plain);
+
+  const uint32_t d = NewPcm(2);
+  Start(d);
+  const uint32_t area0 = Word(outputs_[0] + g::kArea);
+  const rex::runtime::GuestFunction memmove = rex::runtime::CurrentDispatcher()->Lookup(guest::kMemmove);
+  const rex::runtime::GuestFunction commit = rex::runtime::CurrentDispatcher()->Lookup(ba::kSndBStreamCommitWrite);
+  bool hooked = false;
+  std::vector<uint32_t> committed;  // the outputs the hook saw, in order
+  FakeAt(guest::kMemmove).Does([&](PPCContext& c, uint8_t* b) {
+    const uint32_t to = uint32_t(c.r3);
+    memmove(c, b);
+    if (!hooked && to >= area0 && to < area0 + kOutputBytes + 1024) {  // the first output's mirror
+      hooked = true;
+      FakeAt(ba::kSndBStreamCommitWrite).Does([&](PPCContext& c2, uint8_t* b2) {
+        if (uint32_t(c2.r3) != input_) committed.push_back(uint32_t(c2.r3));
+        commit(c2, b2);
+      });
+    }
+  });
+  const auto got = Pump(d, bytes, 300);
+  ASSERT_TRUE(hooked);
+  ASSERT_FALSE(committed.empty());
+  EXPECT_EQ(committed[0], outputs_[1]);
+  for (uint32_t k = 0; k < 2; ++k) ExpectBits(got[k], want[k]);
+  Destroy(d);
 }
 
 TEST_F(PcmDecoderTest, AllocationFailureReportsAndDestroyFreesTheObject) {

@@ -10,13 +10,13 @@
 // The ring's amounts are read without its lock, so they are accessed atomically: a release store
 // after the bytes it counts, an acquire load before they are read.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 
 #include "game/audio_b_base/addresses.h"
 #include "game/audio_b_base/layouts.h"
 #include "guest/imports.h"
-#include "rex/atomic_word.h"
 #include "rex/dispatcher.h"
 #include "rex/guest_access.h"
 #include "rex/ppc_context.h"
@@ -56,13 +56,14 @@ struct Ring {
   uint32_t area() const { return Get(ring::kArea); }
   uint32_t size() const { return Get(ring::kRing); }
   uint32_t mirror() const { return Get(ring::kMirror); }
+  // An amount word through the record's host pointer (as rex::AtomicWord32 accesses it).
   struct AmountWord {
-    rex::AtomicWord32 word;
-    uint32_t Load() const { return word.Load(std::memory_order_acquire); }
-    void Store(uint32_t v) { word.Store(v, std::memory_order_release); }
+    std::atomic_ref<uint32_t> word;
+    uint32_t Load() const { return rex::ByteSwap32(word.load(std::memory_order_acquire)); }
+    void Store(uint32_t v) { word.store(rex::ByteSwap32(v), std::memory_order_release); }
   };
   AmountWord Amount(uint32_t side) const {
-    return {rex::AtomicWord32(base, at + (side == 1 ? ring::kData : ring::kFree))};
+    return {std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(p + (side == 1 ? ring::kData : ring::kFree)))};
   }
   static uint32_t PositionField(uint32_t side) { return side == 1 ? ring::kReadPos : ring::kWritePos; }
   static uint32_t AcquiredField(uint32_t side) { return side == 1 ? ring::kAcquiredRead : ring::kAcquiredWrite; }
@@ -79,7 +80,11 @@ struct Ring {
   // The operations on side 0 or 1, each under the ring's lock when it has one; regions as values.
   // Inlined where they are used, so that the record's host pointer stays in a register across the
   // stores to the record.
-  [[gnu::always_inline]] inline void Acquire(uint32_t side, uint32_t wanted, uint32_t out);
+  [[gnu::always_inline]] inline void Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
+    Acquire(side, wanted, rex::HostPtr(base, out));
+  }
+  // The same with the region's host address.
+  [[gnu::always_inline]] inline void Acquire(uint32_t side, uint32_t wanted, uint8_t* region_at);
   [[gnu::always_inline]] inline void Submit(uint32_t side, uint32_t start, uint32_t length);
   [[gnu::always_inline]] inline void GiveBack(uint32_t side, uint32_t start, uint32_t length);
   // The buffer's commit: the first `count` bytes of the region (start, length) submitted to side
@@ -97,13 +102,12 @@ struct Held {
   }
 };
 
-inline void Ring::Acquire(uint32_t side, uint32_t wanted, uint32_t out) {
+inline void Ring::Acquire(uint32_t side, uint32_t wanted, uint8_t* region_at) {
   Held held(*this);
   const uint32_t position = Get(PositionField(side));
   auto amount = Amount(side);
   const uint32_t room = size() + mirror() - position;
   const uint32_t n = std::min({amount.Load(), room, wanted});
-  uint8_t* region_at = rex::HostPtr(base, out);
   rex::StoreBE32(region_at + region::kStart, area() + position);
   rex::StoreBE32(region_at + region::kLength, n);
   Set(PositionField(side), Wrap(uint64_t(position) + n));
@@ -165,7 +169,9 @@ template <uint32_t... kSlots>
 [[gnu::always_inline]] inline bool RingTableNames(const uint8_t* base, const uint8_t* p) {
   const uint32_t table = rex::LoadBE32(p + ring::kTable);
   if (table != addr::kOwnedRingTable && table != addr::kRingTable) return false;
-  const uint8_t* slots = rex::HostPtr(base, table);
+  // Either one, translated as a constant.
+  const uint8_t* slots =
+      table == addr::kOwnedRingTable ? rex::HostPtr(base, addr::kOwnedRingTable) : rex::HostPtr(base, addr::kRingTable);
   return ((rex::LoadBE32(slots + 4 * kSlots) == RingOperation(kSlots)) && ...) && rex::LoadBE32(p + ring::kLock) == 0;
 }
 
@@ -265,19 +271,86 @@ inline uint32_t Available(PPCContext& ctx, uint8_t* base, uint32_t stream, uint3
   return Amount(ctx, base, addr::kSndBStreamAvailable, side, stream);
 }
 
+// One stream's locks and commits over a stretch of host work: the ring is looked at once for all of
+// them (the buffer calls stand, as the caller found, the ring unlocked and its table naming its
+// acquire, submit and give back), and each then runs in place, leaving the registers its call through
+// the address leaves; a stream that did not pass makes each call with its own look (through the
+// address when that fails). The look holds only while no guest code runs: a caller with several
+// streams uses them together only when all passed, and makes its calls after a commit that made a
+// mirror copy (`RanGuestCode`) with their own looks.
+class Stream {
+ public:
+  Stream(PPCContext& ctx, uint8_t* base, uint32_t buffer, bool calls_stand)
+      : ring_(ctx, base, buffer),
+        in_place_(calls_stand &&
+                  RingTableNames<region::kSlotAcquire, region::kSlotSubmit, region::kSlotGiveBack>(base, ring_.p)) {}
+  bool InPlace() const { return in_place_; }
+  bool RanGuestCode() const { return ran_guest_code_; }
+
+  // Each with the region's guest address and its host address.
+  [[gnu::always_inline]] inline void LockForRead(uint32_t out, uint8_t* out_at) {
+    Lock(addr::kSndBStreamLockForRead, 1, out, out_at);
+  }
+  [[gnu::always_inline]] inline void LockForWrite(uint32_t out, uint8_t* out_at) {
+    Lock(addr::kSndBStreamLockForWrite, 0, out, out_at);
+  }
+  // The first n bytes are consumed (become writable again), the rest goes back to the reading side.
+  [[gnu::always_inline]] inline void CommitRead(uint32_t region, const uint8_t* region_at, uint32_t n) {
+    Commit(addr::kSndBStreamCommitRead, 0, 1, region, region_at, n);
+  }
+  // The first n bytes become readable, the rest stays writable.
+  [[gnu::always_inline]] inline void CommitWrite(uint32_t region, const uint8_t* region_at, uint32_t n) {
+    Commit(addr::kSndBStreamCommitWrite, 1, 0, region, region_at, n);
+  }
+
+ private:
+  // A call with its own look, out of line (off the path of a stream that passed the look).
+  [[gnu::noinline]] static void LockWithItsLook(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t side,
+                                                uint32_t buffer, uint32_t out) {
+    Acquire(ctx, base, address, side, buffer, out);
+  }
+  [[gnu::noinline]] static void CommitWithItsLook(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t to,
+                                                  uint32_t from, uint32_t buffer, uint32_t region, uint32_t count) {
+    ring_direct::Commit(ctx, base, address, to, from, buffer, region, count);
+  }
+  [[gnu::always_inline]] inline void Lock(uint32_t address, uint32_t side, uint32_t out, uint8_t* out_at) {
+    if (!in_place_) [[unlikely]] return LockWithItsLook(ring_.ctx, ring_.base, address, side, ring_.at, out);
+    rex::detail::SetArgumentRegisters(ring_.ctx, 3, {ring_.at, out});
+    ring_.unlocked = true;
+    ring_.Acquire(side, region::kAll, out_at);
+    ring_.ctx.r3 = ring_.at;
+  }
+  [[gnu::always_inline]] inline void Commit(uint32_t address, uint32_t to, uint32_t from, uint32_t region,
+                                            const uint8_t* region_at, uint32_t count) {
+    if (!in_place_) [[unlikely]] {
+      return CommitWithItsLook(ring_.ctx, ring_.base, address, to, from, ring_.at, region, count);
+    }
+    rex::detail::SetArgumentRegisters(ring_.ctx, 3, {ring_.at, region, count});
+    ring_.unlocked = true;
+    ring_.Commit(to, from, rex::LoadBE32(region_at + region::kStart), rex::LoadBE32(region_at + region::kLength),
+                 count);
+    ran_guest_code_ = ran_guest_code_ || !ring_.unlocked;  // a mirror copy cleared it
+    ring_.ctx.r3 = ring_.at;
+  }
+
+  Ring ring_;
+  bool in_place_;
+  bool ran_guest_code_ = false;
+};
+
 // A region read and consumed: the lock for read at `out`, then `use(start, length)` with the region,
 // answering how many of its bytes to consume, then the commit of those bytes. `use` does host work
 // only (it runs no guest code), so one look at the ring serves both calls when they run in place.
 template <typename Use>
 [[gnu::always_inline]] inline void ReadAndConsume(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t out,
                                                   Use use) {
-  const uint8_t* out_at = rex::HostPtr(base, out);
+  uint8_t* const out_at = rex::HostPtr(base, out);
   rex::detail::SetArgumentRegisters(ctx, 3, {stream, out});
   if (BufferCallsStand()) [[likely]] {
     Ring ring(ctx, base, stream);
     if (RingTableNames<region::kSlotAcquire, region::kSlotSubmit, region::kSlotGiveBack>(base, ring.p)) [[likely]] {
       ring.unlocked = true;
-      ring.Acquire(1, region::kAll, out);
+      ring.Acquire(1, region::kAll, out_at);
       const uint32_t start = rex::LoadBE32(out_at + region::kStart), length = rex::LoadBE32(out_at + region::kLength);
       const uint32_t n = use(start, length);
       ring.Commit(0, 1, start, length, n);
