@@ -40,11 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> object(base + obj, base + obj + o::kSize);
     namespace ai = game::assets::asset_item;
     const uint32_t items = rex::Load32(base, block), table = rex::Load32(base, block + 4);
-    for (uint32_t k = 0; k < items; ++k) {
+    // Each walk may visit up to the walk's own budget of elements, and lists sharing lists reach it
+    // with a few bytes: a few hundred walks of one input would take minutes, so the input's first
+    // kMaxWalks lists are walked.
+    constexpr uint32_t kMaxWalks = 16;
+    uint32_t walks = 0;
+    for (uint32_t k = 0; k < items && walks < kMaxWalks; ++k) {
       const uint32_t item = rex::Load32(base, table + 4 * k);
       const uint32_t groups = rex::Load32(base, item + ai::kGroups);
       const uint32_t count = groups == 0 ? 0 : rex::Load32(base, item + ai::kGroupCount);
-      for (uint32_t g = 0; g < count; ++g) {
+      for (uint32_t g = 0; g < count && walks < kMaxWalks; ++g, ++walks) {
         ctx.f1 = double(t);
         h.Call(ctx, addr::kIdObjectEvaluateList, {obj, groups + game::assets::element_list::kSize * g});
       }
