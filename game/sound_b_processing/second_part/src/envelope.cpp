@@ -201,7 +201,7 @@ void SndBEnvelopeNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   const uint8_t* n = rex::HostPtr(base, node);
   const uint32_t table = rex::LoadBE32(n + env::kCurrentTable);
-  if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
+  RenderParent(ctx, base, n, bus);
   if (table == 0 && std::bit_cast<float>(rex::LoadBE32(n + env::kLevel)) == LevelsOf(base).full) return;
   Apply(ctx, base, node, bus, table);
 }

@@ -40,7 +40,7 @@ float Step(uint8_t* f, float x) {
 void SndBFilterNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   const uint8_t* n = rex::HostPtr(base, node);
-  if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
+  RenderParent(ctx, base, n, bus);
   const auto corner = [n](uint32_t at) { return std::bit_cast<float>(rex::LoadBE32(n + at)); };
   if (corner(fn::kCornerLow) == 0.0f || corner(fn::kCornerHigh) == 0.0f) return;
   // One filter record per channel: a render reporting more than eight channels filters eight.

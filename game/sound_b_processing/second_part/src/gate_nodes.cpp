@@ -19,7 +19,7 @@ void SndBDelayNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   const uint8_t* n = rex::HostPtr(base, node);
   if (rex::LoadBE32(n + dn::kEnabled) == 0) {
-    if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
+    RenderParent(ctx, base, n, bus);
     return;
   }
   rex::Store32(base, bus + cs::kChannelCount, 1);
@@ -36,7 +36,7 @@ void SndBPauseNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   const uint8_t* n = rex::HostPtr(base, node);
   if (rex::LoadBE32(n + pn::kPaused) == 0) {
-    if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
+    RenderParent(ctx, base, n, bus);
     return;
   }
   for (uint32_t k = 0; k < std::min(rex::Load32(base, bus + cs::kBufferCount), cs::kMaxBuffers); ++k) SetWritten(base, bus, k, 0);

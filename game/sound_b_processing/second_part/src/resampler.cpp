@@ -462,7 +462,7 @@ void SndBResamplerNodeResample(PPCContext& ctx, uint8_t* base) {
   const uint8_t* r_at = rex::HostPtr(base, request);
   const auto f32 = [](const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); };
   const auto set_f32 = [](uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); };
-  RenderParent(ctx, base, node, request);
+  RenderParent(ctx, base, n_at, request);
   const uint32_t avail = rex::LoadBE32(r_at + cs::kSampleCount);
   if (avail > pull) {
     rex::CallGuest(ctx, base, ma::kSndBBusClear, {bus});
@@ -527,7 +527,7 @@ void SndBResamplerNodeRender(PPCContext& ctx, uint8_t* base) {
   const uint32_t node = uint32_t(ctx.r3), bus = uint32_t(ctx.r4);
   const float step = F32At(base, node, rn::kStep);
   if (step == 1.0f) {
-    RenderParent(ctx, base, node, bus);
+    RenderParent(ctx, base, rex::HostPtr(base, node), bus);
     return;
   }
   // A step out of range is corrected for the next render; this one produces nothing.

@@ -43,12 +43,8 @@ inline uint32_t BusChannel(const uint8_t* base, uint32_t bus, uint32_t i) { retu
 inline uint8_t Written(const uint8_t* base, uint32_t bus, uint32_t i) { return rex::HostPtr(base, bus)[cs::kPresence + i]; }
 inline void SetWritten(uint8_t* base, uint32_t bus, uint32_t i, uint8_t v) { rex::HostPtr(base, bus)[cs::kPresence + i] = v; }
 
-// The node before this one in its chain: the first word of the link record its first tree word names.
-inline uint32_t ParentNode(const uint8_t* base, uint32_t node) {
-  const uint32_t link = rex::Load32(base, node + node::kParentLink);
-  return link == 0 ? 0 : rex::Load32(base, link);
-}
-// The same from the node record's host address.
+// The node before this one in its chain, from the node record's host address: the first word of the
+// link record its first tree word names.
 inline uint32_t ParentNodeAt(const uint8_t* base, const uint8_t* n) {
   const uint32_t link = rex::LoadBE32(n + node::kParentLink);
   return link == 0 ? 0 : rex::Load32(base, link);
@@ -70,7 +66,7 @@ inline constexpr rex::OwnFunction kChainRenders[] = {
     {addr::kSndBDelayNodeRender, &SndBDelayNodeRender},       {addr::kSndBPauseNodeRender, &SndBPauseNodeRender}};
 
 // The node's render slot called with the bus (the virtual call's registers: r3 the node, r4 the bus).
-inline void RenderNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t bus) {
+[[gnu::always_inline]] inline void RenderNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t bus) {
   const uint32_t function = rex::Load32(base, rex::Load32(base, node + node::kClass) + 4 * node::kSlotRender);
   ctx.r3 = node;
   ctx.r4 = bus;
@@ -91,9 +87,9 @@ inline void RenderNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t b
 void SndBSendMix(PPCContext& ctx, uint8_t* base);
 inline constexpr rex::OwnFunction kOwnSendMix[] = {{addr::kSndBSendMix, &SndBSendMix}};
 
-// Renders the node before this one into the bus, when there is one.
-inline void RenderParent(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t bus) {
-  if (const uint32_t parent = ParentNode(base, node); parent != 0) RenderNode(ctx, base, parent, bus);
+// Renders the node before this one (its record at host address n) into the bus, when there is one.
+[[gnu::always_inline]] inline void RenderParent(PPCContext& ctx, uint8_t* base, const uint8_t* n, uint32_t bus) {
+  if (const uint32_t parent = ParentNodeAt(base, n); parent != 0) RenderNode(ctx, base, parent, bus);
 }
 
 // SndBEnvelopeNodeState (r3 node) -> state. Here, so that the voice, which asks it after every fill,
