@@ -23,6 +23,9 @@ namespace rn = resampler_node;
 
 constexpr uint64_t kNoticeArgument = 128;
 
+// Hosts with AVX2 and FMA blend eight outputs at a time (found once, at start-up).
+const bool kWideBlend = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+
 // A record's words from its host address (no record spans the start of the high window), so that a
 // function reading several words of one record translates its address once.
 uint8_t* At(uint8_t* base, uint32_t record, uint32_t off) { return rex::HostPtr(base, record) + off; }
@@ -115,8 +118,7 @@ __attribute__((target("avx2,fma"))) uint32_t BlendWide(uint8_t* out, const float
   return k;
 }
 void Blend(uint8_t* out, const float* ps, const uint32_t* taken, const float* frames, uint32_t n) {
-  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const uint32_t done = wide ? BlendWide(out, ps, taken, frames, n) : 0;
+  const uint32_t done = kWideBlend ? BlendWide(out, ps, taken, frames, n) : 0;
   if (done < n) BlendScalar(out, ps, taken, frames, done, n);
 }
 
@@ -372,9 +374,6 @@ class PlanCache {
   uint32_t follow_[kEntries] = {};  // the entry found after each, the last time it was found
   PhasePlan plans_[kEntries] = {};
 };
-
-// Hosts with AVX2 and FMA blend eight outputs at a time (found once, at start-up).
-const bool kWideBlend = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 
 // The outputs of a chunk without a plan (more than 128 of them), a phase chain of 128 at a time from
 // phase p with c frames taken; out of line, off the usual path.
