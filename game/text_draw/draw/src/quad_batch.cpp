@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include "command_steps_internal.h"
 #include "draw_state_internal.h"
 #include "game/core/addresses.h"
 #include "game/core/matrix_host.h"
@@ -205,6 +206,12 @@ void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// The steps a draw runs before drawing (RunStep, command_steps_internal.h).
+constexpr rex::OwnFunction kBatchSteps[] = {{addr::kQuadBatchCommandToLayout, &QuadBatchCommandToLayout},
+                                            {addr::kQuadBatchCommandBounds, &QuadBatchCommandBounds},
+                                            {addr::kQuadBatchCommandBuildMatrix, &QuadBatchCommandBuildMatrix},
+                                            {addr::kQuadBatchCommandTransform, &QuadBatchCommandTransform}};
+
 // Strip entries for n vertices of whole quads.
 uint32_t StripCount(uint32_t n) {
   const uint32_t q = n / 4;
@@ -215,7 +222,13 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t texture = rex::Load32(base, c + bt::kTexture);
   if (texture == 0) return;
-  for (uint32_t slot = bt::kSlotToLayout; slot <= bt::kSlotTransform; ++slot) rex::CallVirtual(ctx, base, c, slot);
+  const uint8_t* at = rex::HostPtr(base, c);
+  RunStep<kBatchSteps, QuadBatchCommandToLayout, addr::kQuadBatchCommandToLayout>(ctx, base, c, at, bt::kSlotToLayout);
+  RunStep<kBatchSteps, QuadBatchCommandBounds, addr::kQuadBatchCommandBounds>(ctx, base, c, at, bt::kSlotBounds);
+  RunStep<kBatchSteps, QuadBatchCommandBuildMatrix, addr::kQuadBatchCommandBuildMatrix>(ctx, base, c, at,
+                                                                                        bt::kSlotBuildMatrix);
+  RunStep<kBatchSteps, QuadBatchCommandTransform, addr::kQuadBatchCommandTransform>(ctx, base, c, at,
+                                                                                    bt::kSlotTransform);
 
   const uint32_t all = VertexCount(base, c);
   if (all % 4 != 0) NoteMisuse(base, 5, "quad batch: vertices past the last whole quad are not drawn", c, all);
@@ -312,7 +325,9 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-// The filing calls QuadBatchCommandInit directly while no test or hook stands at it (CallOwn).
+// The filing calls QuadBatchCommandInit directly while no test or hook stands at it (CallOwn); the
+// draw calls the four steps (ToLayout, Bounds, BuildMatrix, Transform) directly while they stand and
+// the command's vtable slot holds their address (RunStep).
 REX_GUEST_FUNCTION(addr::kQuadBatchCommandInit, QuadBatchCommandInit)
 REX_GUEST_FUNCTION(addr::kDrawQueueAddQuadBatch, DrawQueueAddQuadBatch)
 REX_GUEST_FUNCTION(addr::kQuadBatchCommandDestroy, QuadBatchCommandDestroy)

@@ -1,6 +1,7 @@
 // The sprite command: its construction from a sprite descriptor, its destruction with the layer
 // chain behind it, the four steps that place it (layout, model matrix, corners, texture coordinates)
 // and the helpers of its draw (off-screen test, multi-layer vertex).
+#include "command_steps_internal.h"
 #include "draw_internal.h"
 #include "game/core/addresses.h"
 #include "game/core/matrix_host.h"
@@ -285,40 +286,26 @@ void QuadOnScreen(PPCContext& ctx, uint8_t* base) {
 
 namespace {
 
-// The placement steps a draw runs for each layer. The draw calls them directly while they stand at
-// their addresses and the layer's vtable slot holds that address; a hook or a test's fake at any of
-// them, or a vtable leading elsewhere, sends the step through the vtable and the dispatcher.
+// The placement steps a draw runs for each layer (RunStep, command_steps_internal.h).
 constexpr rex::OwnFunction kPlacementSteps[] = {
     {addr::kSpriteCommandToLayout, &SpriteCommandToLayout},
     {addr::kSpriteCommandBuildMatrix, &SpriteCommandBuildMatrix},
     {addr::kSpriteCommandBuildCorners, &SpriteCommandBuildCorners},
     {addr::kSpriteCommandBuildTexCoords, &SpriteCommandBuildTexCoords}};
 
-// One step as the virtual call makes it: r3 the layer, r4 onwards the arguments.
-template <rex::runtime::GuestFunction kStep, uint32_t kAddress>
-[[gnu::always_inline]] inline void Step(PPCContext& ctx, uint8_t* base, uint32_t layer, const uint8_t* at,
-                                        uint32_t slot, std::initializer_list<uint64_t> args = {}) {
-  const uint32_t fn = rex::Load32(base, rex::LoadBE32(at) + 4 * slot);
-  if (fn == kAddress && rex::OwnFunctionsStand<kPlacementSteps>()) [[likely]] {
-    ctx.r3 = layer;
-    rex::detail::SetArgumentRegisters(ctx, 4, args);
-    kStep(ctx, base);
-  } else {
-    rex::CallVirtual(ctx, base, layer, slot, args);
-  }
-}
-
 }  // namespace
 
 [[gnu::flatten]] void PlaceSpriteLayer(PPCContext& ctx, uint8_t* base, uint32_t layer, uint32_t geometry) {
   const uint8_t* at = rex::HostPtr(base, layer);
-  Step<SpriteCommandToLayout, addr::kSpriteCommandToLayout>(
+  RunStep<kPlacementSteps, SpriteCommandToLayout, addr::kSpriteCommandToLayout>(
       ctx, base, layer, at, sp::kSlotToLayout,
       {layer + sp::kTranslation, layer + sp::kScale, rex::LoadBE32(at + sp::kLayout)});
-  Step<SpriteCommandBuildMatrix, addr::kSpriteCommandBuildMatrix>(ctx, base, layer, at, sp::kSlotBuildMatrix);
-  Step<SpriteCommandBuildCorners, addr::kSpriteCommandBuildCorners>(ctx, base, layer, at, sp::kSlotBuildCorners);
-  Step<SpriteCommandBuildTexCoords, addr::kSpriteCommandBuildTexCoords>(ctx, base, layer, at,
-                                                                        sp::kSlotBuildTexCoords, {geometry});
+  RunStep<kPlacementSteps, SpriteCommandBuildMatrix, addr::kSpriteCommandBuildMatrix>(ctx, base, layer, at,
+                                                                                      sp::kSlotBuildMatrix);
+  RunStep<kPlacementSteps, SpriteCommandBuildCorners, addr::kSpriteCommandBuildCorners>(ctx, base, layer, at,
+                                                                                        sp::kSlotBuildCorners);
+  RunStep<kPlacementSteps, SpriteCommandBuildTexCoords, addr::kSpriteCommandBuildTexCoords>(
+      ctx, base, layer, at, sp::kSlotBuildTexCoords, {geometry});
 }
 
 // SpriteCommandInit, Vec3TransformInPlace and QuadOnScreen are called directly by the module's own

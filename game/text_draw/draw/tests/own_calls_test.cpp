@@ -195,6 +195,64 @@ TEST_F(OwnCallsTest, AStandInPutByAGlStyleCallMidDrawSeesTheDrawsNextCalls) {
   EXPECT_EQ(client_states, (std::vector<uint32_t>{kVertexArray, kColorArray}));  // the body ran
 }
 
+// The batch draw runs its four steps directly while they stand and the batch's vtable leads to
+// them: a stand-in at each step alone, and a vtable slot leading to another function, are reached,
+// and the frame (calls, vertices) and the command's guest bytes are those of the direct frame.
+TEST_F(OwnCallsTest, BatchStepsBehindAStandInOrAnotherVtableSlotAreReached) {
+  // One batch drawn on its own: the draw's calls, the strip it draws and the command's bytes after it.
+  auto drawn = [&] {
+    const uint32_t c = Alloc(batch::kSize);
+    Call(addr::kQuadBatchCommandInit, {c, BatchDesc()});
+    Call(addr::kDrawStateReset);  // every run starts from the same cache
+    TakeLog();
+    draws_.clear();
+    rex::CallVirtual(ctx, base(), c, kSlotDraw);
+    const uint32_t vertices = rex::Load32(base(), c + batch::kVertices);
+    std::vector<uint8_t> bytes(base() + c, base() + c + batch::kSize);
+    std::fill_n(bytes.begin() + batch::kVertices, 12, 0);  // the vertex block's address differs from run to run
+    bytes.insert(bytes.end(), base() + vertices, base() + vertices + 8 * bv::kSize);
+    rex::CallVirtual(ctx, base(), c, kSlotDestroy, {0});
+    return std::make_tuple(TakeLog(), std::exchange(draws_, {}), bytes);
+  };
+  const auto direct = drawn();
+  ASSERT_EQ(std::get<1>(direct).size(), 1u);
+  auto same = [&](const auto& other, uint32_t a) {
+    EXPECT_EQ(std::get<0>(other), std::get<0>(direct)) << std::hex << a;
+    ASSERT_EQ(std::get<1>(other).size(), 1u) << std::hex << a;
+    EXPECT_EQ(std::get<1>(other)[0].bytes, std::get<1>(direct)[0].bytes) << std::hex << a;
+    EXPECT_EQ(std::get<2>(other), std::get<2>(direct)) << std::hex << a;
+  };
+  constexpr uint32_t kSteps[4] = {addr::kQuadBatchCommandToLayout, addr::kQuadBatchCommandBounds,
+                                  addr::kQuadBatchCommandBuildMatrix, addr::kQuadBatchCommandTransform};
+  for (uint32_t a : kSteps) {
+    const rex::runtime::GuestFunction body = dispatcher().Lookup(a);
+    std::map<uint32_t, int> passed;
+    Forward({a}, passed);
+    const auto frame = drawn();
+    dispatcher().SetFunction(a, body);
+    EXPECT_EQ(passed[a], 1) << std::hex << a;
+    same(frame, a);
+  }
+
+  // Each step's vtable slot leading elsewhere: that function makes the step.
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t slot = addr::kQuadBatchCommandVtable + 4 * (batch::kSlotToLayout + k);
+    const uint32_t step = rex::Load32(base(), slot);
+    constexpr uint32_t kOther = addr::kWindow + 0xFFF0;
+    const rex::runtime::GuestFunction body = dispatcher().Lookup(step);
+    int others = 0;
+    FakeAt(kOther).Does([&](PPCContext& c, uint8_t* b) {
+      ++others;
+      body(c, b);
+    });
+    rex::Store32(base(), slot, kOther);
+    const auto elsewhere = drawn();
+    rex::Store32(base(), slot, step);
+    EXPECT_EQ(others, 1) << k;
+    same(elsewhere, step);
+  }
+}
+
 // Random placements, special values among them (NaNs in matrices, angles, scales and vertices),
 // behind every step of the placement.
 class RandomPlacementTest : public OwnCallsTest {

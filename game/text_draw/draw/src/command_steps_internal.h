@@ -1,0 +1,28 @@
+#pragma once
+// A command's preparation steps as its draw makes them through the command's vtable.
+
+#include <initializer_list>
+
+#include "draw_internal.h"
+
+namespace game::text_draw {
+
+// One step: r3 the command, r4 onwards the arguments. The draw calls the step's body directly while
+// the steps of kSteps stand at their addresses and the command's vtable slot holds the step's
+// address; a hook or a test's fake at any of them, or a vtable leading elsewhere, sends the step
+// through the vtable and the dispatcher. The slot is read again for every step (`at` is the
+// command's host place), as the virtual call reads it.
+template <const auto& kSteps, rex::runtime::GuestFunction kStep, uint32_t kAddress>
+[[gnu::always_inline]] inline void RunStep(PPCContext& ctx, uint8_t* base, uint32_t command, const uint8_t* at,
+                                           uint32_t slot, std::initializer_list<uint64_t> args = {}) {
+  const uint32_t fn = rex::Load32(base, rex::LoadBE32(at) + 4 * slot);
+  if (fn == kAddress && rex::OwnFunctionsStand<kSteps>()) [[likely]] {
+    ctx.r3 = command;
+    rex::detail::SetArgumentRegisters(ctx, 4, args);
+    kStep(ctx, base);
+  } else {
+    rex::CallVirtual(ctx, base, command, slot, args);
+  }
+}
+
+}  // namespace game::text_draw
