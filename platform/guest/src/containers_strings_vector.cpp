@@ -133,6 +133,15 @@ GuestVector::GuestVector(PPCContext& ctx, uint8_t* base, uint32_t address, uint3
     : ctx_(ctx), base_(base), address_(address), element_size_(element_size ? element_size : 1) {}
 
 void GuestVector::SetWords(uint32_t first, uint32_t last, uint32_t end) const {
+  // The three words through one host place, unless they straddle the window at 0xE0000000.
+  const uint32_t last_word = address_ + 8;
+  if ((address_ >= rex::kHighWindowBase) == (last_word >= rex::kHighWindowBase) && last_word > address_) [[likely]] {
+    uint8_t* p = rex::HostPtr(base_, address_);
+    rex::StoreBE32(p, first);
+    rex::StoreBE32(p + 4, last);
+    rex::StoreBE32(p + 8, end);
+    return;
+  }
   Store32(base_, address_, first);
   Store32(base_, address_ + 4, last);
   Store32(base_, address_ + 8, end);

@@ -6,7 +6,7 @@
 
 #include <emmintrin.h>
 
-#include "command_steps_internal.h"
+#include "commands_internal.h"
 #include "draw_state_internal.h"
 #include "game/core/addresses.h"
 #include "game/core/matrix_host.h"
@@ -26,9 +26,9 @@ namespace st = strip_vertex;
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
 
-// The whole quads of the batch's vertices (a trailing partial quad is not drawn).
-uint32_t VertexCount(const uint8_t* base, uint32_t c) {
-  return (rex::Load32(base, c + bt::kVertices + 4) - rex::Load32(base, c + bt::kVertices)) / bv::kSize;
+// The number of the batch's vertices, from the command's host place.
+uint32_t VertexCount(const uint8_t* at) {
+  return (rex::LoadBE32(at + bt::kVertices + 4) - rex::LoadBE32(at + bt::kVertices)) / bv::kSize;
 }
 
 }  // namespace
@@ -36,16 +36,18 @@ uint32_t VertexCount(const uint8_t* base, uint32_t c) {
 // (command, descriptor) -> command
 void QuadBatchCommandInit(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), desc = uint32_t(ctx.r4);
-  rex::Store32(base, c, addr::kQuadBatchCommandVtable);
-  rex::Store32(base, c + bt::kTexture,
-               uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetTexture, {rex::Load32(base, desc + bd::kKey)})));
-  rex::Store32(base, c + bt::kFlags, rex::Load32(base, desc + bd::kFlags));
+  uint8_t* p = rex::HostPtr(base, c);
+  const uint8_t* d = rex::HostPtr(base, desc);
+  rex::StoreBE32(p, addr::kQuadBatchCommandVtable);
+  rex::StoreBE32(p + bt::kTexture,
+                 uint32_t(rex::CallGuest(ctx, base, addr::kAssetSetGetTexture, {rex::LoadBE32(d + bd::kKey)})));
+  rex::StoreBE32(p + bt::kFlags, rex::LoadBE32(d + bd::kFlags));
   guest::GuestVector(ctx, base, c + bt::kVertices, bv::kSize).CopyConstructFrom(desc + bd::kVertices);
-  rex::FillGuest(base, c + bt::kBounds, 0, 16);
-  CopyGuestRecord<64>(base, c + bt::kMatrix, addr::kBatchStartMatrix);
-  CopyGuestRecord<36>(base, c + bt::kTranslation, desc + bd::kTranslation);
-  rex::FillGuest(base, c + bt::kPivot, 0, 12);
-  CopyGuestRecord<16>(base, c + bt::kBlend, desc + bd::kBlend);
+  std::memset(p + bt::kBounds, 0, 16);
+  CopyGuestRecord<64>(p + bt::kMatrix, rex::HostPtr(base, addr::kBatchStartMatrix));
+  CopyGuestRecord<36>(p + bt::kTranslation, d + bd::kTranslation);
+  std::memset(p + bt::kPivot, 0, 12);
+  CopyGuestRecord<16>(p + bt::kBlend, d + bd::kBlend);
   ctx.r3 = c;
 }
 
@@ -72,7 +74,7 @@ void QuadBatchCommandDestroy(PPCContext& ctx, uint8_t* base) {
 void QuadBatchCommandToLayout(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint32_t current = CurrentLayout(ctx, base);
-  const uint32_t layout = rex::Load32(base, c + bt::kLayout);
+  const uint32_t layout = rex::LoadBE32(rex::HostPtr(base, c) + bt::kLayout);
   if (layout == 16) return;
   rex::GuestStackFrame frame(ctx, base, 8);
   const uint32_t out = frame.Local();
@@ -140,37 +142,41 @@ RunningBounds Bounds(const uint8_t* v, uint32_t n, RunningBounds start) {
 
 void QuadBatchCommandBounds(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const uint32_t n = VertexCount(base, c);
+  uint8_t* at = rex::HostPtr(base, c);
+  const uint32_t n = VertexCount(at);
   if (n == 0) return;
   // The vertices are one block: read through one host pointer.
-  const uint8_t* v = rex::HostPtr(base, rex::Load32(base, c + bt::kVertices));
+  const uint8_t* v = rex::HostPtr(base, rex::LoadBE32(at + bt::kVertices));
   const RunningBounds b = Bounds(v, n, {_mm_set1_ps(F(base, addr::kBatchBoundsMinStart)),
                                         _mm_set1_ps(F(base, addr::kBatchBoundsMaxStart))});
   const float min_x = _mm_cvtss_f32(_mm_shuffle_ps(b.lo, b.lo, 1)), min_y = _mm_cvtss_f32(b.lo);
   const float max_x = _mm_cvtss_f32(_mm_shuffle_ps(b.hi, b.hi, 1)), max_y = _mm_cvtss_f32(b.hi);
-  SetF(base, c + bt::kBounds, min_x);
-  SetF(base, c + bt::kBounds + 4, min_y);
-  SetF(base, c + bt::kBounds + 8, max_x - min_x);
-  SetF(base, c + bt::kBounds + 12, max_y - min_y);
+  SetFloatAt(at + bt::kBounds, min_x);
+  SetFloatAt(at + bt::kBounds + 4, min_y);
+  SetFloatAt(at + bt::kBounds + 8, max_x - min_x);
+  SetFloatAt(at + bt::kBounds + 12, max_y - min_y);
 }
 
 void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3), m = c + bt::kMatrix;
+  uint8_t* at = rex::HostPtr(base, c);
   float px, py;
-  if (AnchorPivot(base, rex::Load32(base, c + bt::kFlags), F(base, c + bt::kBounds + 8), F(base, c + bt::kBounds + 12),
+  if (AnchorPivot(base, rex::LoadBE32(at + bt::kFlags), FloatAt(at + bt::kBounds + 8), FloatAt(at + bt::kBounds + 12),
                   px, py)) {
-    SetF(base, c + bt::kPivot, px);
-    SetF(base, c + bt::kPivot + 4, py);
-    SetF(base, c + bt::kPivot + 8, 0.0f);
+    SetFloatAt(at + bt::kPivot, px);
+    SetFloatAt(at + bt::kPivot + 4, py);
+    SetFloatAt(at + bt::kPivot + 8, 0.0f);
   }
-  const float angles[3] = {F(base, c + bt::kRotation), F(base, c + bt::kRotation + 4), F(base, c + bt::kRotation + 8)};
+  const float angles[3] = {FloatAt(at + bt::kRotation), FloatAt(at + bt::kRotation + 4),
+                           FloatAt(at + bt::kRotation + 8)};
   if (rex::OwnFunctionsStand<core::kPlacementRoutines>()) [[likely]] {
-    // The routines' host forms in the order of the calls below, on a host copy of the matrix.
-    core::Mat4 p = core::TranslationOf(F(base, c + bt::kTranslation), F(base, c + bt::kTranslation + 4),
-                                       F(base, c + bt::kTranslation + 8));
+    // The routines' host forms in the order of the calls below, on a host copy of the matrix. Pivot
+    // and scale are read after the rotations: without SinCos standing the rotations call out.
+    core::Mat4 p = core::TranslationOf(FloatAt(at + bt::kTranslation), FloatAt(at + bt::kTranslation + 4),
+                                       FloatAt(at + bt::kTranslation + 8));
     RotateHostCopy(ctx, base, m, p, angles);
-    core::TranslateBy(p, -F(base, c + bt::kPivot), -F(base, c + bt::kPivot + 4), -F(base, c + bt::kPivot + 8));
-    core::ScaleAxesOf(p, F(base, c + bt::kScale), F(base, c + bt::kScale + 4), F(base, c + bt::kScale + 8));
+    core::TranslateBy(p, -FloatAt(at + bt::kPivot), -FloatAt(at + bt::kPivot + 4), -FloatAt(at + bt::kPivot + 8));
+    core::ScaleAxesOf(p, FloatAt(at + bt::kScale), FloatAt(at + bt::kScale + 4), FloatAt(at + bt::kScale + 8));
     core::StoreMat4(base, m, p);
     return;
   }
@@ -184,7 +190,8 @@ void QuadBatchCommandBuildMatrix(PPCContext& ctx, uint8_t* base) {
 
 void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const uint32_t n = VertexCount(base, c), first = rex::Load32(base, c + bt::kVertices);
+  const uint8_t* at = rex::HostPtr(base, c);
+  const uint32_t n = VertexCount(at), first = rex::LoadBE32(at + bt::kVertices);
   // While the point transform stands at its address, its host form transforms the vertices in one
   // run, reading the matrix once: that needs the vertices apart from the matrix's rows.
   const uint64_t end = uint64_t(first) + uint64_t(bv::kSize) * n, matrix = c + bt::kMatrix;
@@ -206,7 +213,7 @@ void QuadBatchCommandTransform(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// The steps a draw runs before drawing (RunStep, command_steps_internal.h).
+// The steps a draw runs before drawing (RunStep, commands_internal.h).
 constexpr rex::OwnFunction kBatchSteps[] = {{addr::kQuadBatchCommandToLayout, &QuadBatchCommandToLayout},
                                             {addr::kQuadBatchCommandBounds, &QuadBatchCommandBounds},
                                             {addr::kQuadBatchCommandBuildMatrix, &QuadBatchCommandBuildMatrix},
@@ -220,9 +227,9 @@ uint32_t StripCount(uint32_t n) {
 
 void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
-  const uint32_t texture = rex::Load32(base, c + bt::kTexture);
-  if (texture == 0) return;
   const uint8_t* at = rex::HostPtr(base, c);
+  const uint32_t texture = rex::LoadBE32(at + bt::kTexture);
+  if (texture == 0) return;
   RunStep<kBatchSteps, QuadBatchCommandToLayout, addr::kQuadBatchCommandToLayout>(ctx, base, c, at, bt::kSlotToLayout);
   RunStep<kBatchSteps, QuadBatchCommandBounds, addr::kQuadBatchCommandBounds>(ctx, base, c, at, bt::kSlotBounds);
   RunStep<kBatchSteps, QuadBatchCommandBuildMatrix, addr::kQuadBatchCommandBuildMatrix>(ctx, base, c, at,
@@ -230,12 +237,13 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   RunStep<kBatchSteps, QuadBatchCommandTransform, addr::kQuadBatchCommandTransform>(ctx, base, c, at,
                                                                                     bt::kSlotTransform);
 
-  const uint32_t all = VertexCount(base, c);
+  const uint32_t all = VertexCount(at);
   if (all % 4 != 0) NoteMisuse(base, 5, "quad batch: vertices past the last whole quad are not drawn", c, all);
   const uint32_t n = all - all % 4;
-  const uint32_t first = rex::Load32(base, c + bt::kVertices);
-  const float rw = 1.0f / float(rex::Load32(base, texture + texture_record::kWidth));
-  const float rh = 1.0f / float(rex::Load32(base, texture + texture_record::kHeight));
+  const uint32_t first = rex::LoadBE32(at + bt::kVertices);
+  const uint8_t* record = rex::HostPtr(base, texture);
+  const float rw = 1.0f / float(rex::LoadBE32(record + texture_record::kWidth));
+  const float rh = 1.0f / float(rex::LoadBE32(record + texture_record::kHeight));
   uint8_t* vertices = all ? rex::HostPtr(base, first) : nullptr;
   // u and v are scaled as one pair: reversing their eight bytes at once gives v and u in host order,
   // which two lanes multiply exactly as the single steps would, and the product is reversed back.
@@ -247,13 +255,13 @@ void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
     const uint64_t pair = __builtin_bswap64(uint64_t(_mm_cvtsi128_si64(_mm_castps_si128(_mm_mul_ps(vu, scale)))));
     std::memcpy(uv, &pair, 8);
   }
-  const uint32_t target = rex::Load32(base, texture + texture_record::kTarget);
+  const uint32_t target = rex::LoadBE32(record + texture_record::kTarget);
   state::Blend(ctx, base, 1);
-  state::BlendMode(ctx, base, rex::Load32(base, c + bt::kBlend));
+  state::BlendMode(ctx, base, rex::LoadBE32(at + bt::kBlend));
   state::TextureUnit(ctx, base, 0);
   state::TextureEnabled(ctx, base, target, 1);
-  state::Bind(ctx, base, target, rex::Load32(base, texture + texture_record::kName));
-  state::TexEnvMode(ctx, base, rex::Load32(base, c + bt::kTexEnv));
+  state::Bind(ctx, base, target, rex::LoadBE32(record + texture_record::kName));
+  state::TexEnvMode(ctx, base, rex::LoadBE32(at + bt::kTexEnv));
   state::Wrap(ctx, base, target, 0);
 
   rex::GuestStackFrame frame(ctx, base, guest::GuestVector::kFieldSize);

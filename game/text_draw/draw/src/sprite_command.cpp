@@ -1,7 +1,7 @@
 // The sprite command: its construction from a sprite descriptor, its destruction with the layer
 // chain behind it, the four steps that place it (layout, model matrix, corners, texture coordinates)
 // and the helpers of its draw (off-screen test, multi-layer vertex).
-#include "command_steps_internal.h"
+#include "commands_internal.h"
 #include "draw_internal.h"
 #include "game/core/addresses.h"
 #include "game/core/matrix_host.h"
@@ -22,10 +22,6 @@ namespace sd = sprite_desc;
 
 float F(const uint8_t* base, uint32_t a) { return rex::LoadF32(base, a); }
 void SetF(uint8_t* base, uint32_t a, float v) { rex::StoreF32(base, a, v); }
-// The same at a record's host place: the commands find a record's place once and reach its fields
-// from there (a record never straddles the window at 0xE0000000).
-float FloatAt(const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); }
-void SetFloatAt(uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); }
 
 // The texture source rule: the descriptor's rectangle when its width and height are both above 0,
 // else the whole texture, else nothing.
@@ -286,7 +282,7 @@ void QuadOnScreen(PPCContext& ctx, uint8_t* base) {
 
 namespace {
 
-// The placement steps a draw runs for each layer (RunStep, command_steps_internal.h).
+// The placement steps a draw runs for each layer (RunStep, commands_internal.h).
 constexpr rex::OwnFunction kPlacementSteps[] = {
     {addr::kSpriteCommandToLayout, &SpriteCommandToLayout},
     {addr::kSpriteCommandBuildMatrix, &SpriteCommandBuildMatrix},

@@ -1,11 +1,18 @@
 #pragma once
-// A command's preparation steps as its draw makes them through the command's vtable.
+// What the sprite and batch commands share: a record's fields read and written at its host place,
+// and a command's preparation steps as its draw makes them through the command's vtable.
 
+#include <bit>
 #include <initializer_list>
 
 #include "draw_internal.h"
 
 namespace game::text_draw {
+
+// A float field at a record's host place: a command finds a record's place once and reaches its
+// fields from there (a record never straddles the window at 0xE0000000).
+inline float FloatAt(const uint8_t* p) { return std::bit_cast<float>(rex::LoadBE32(p)); }
+inline void SetFloatAt(uint8_t* p, float v) { rex::StoreBE32(p, std::bit_cast<uint32_t>(v)); }
 
 // One step: r3 the command, r4 onwards the arguments. The draw calls the step's body directly while
 // the steps of kSteps stand at their addresses and the command's vtable slot holds the step's
