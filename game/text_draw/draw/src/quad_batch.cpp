@@ -225,7 +225,7 @@ uint32_t StripCount(uint32_t n) {
   return n < 8 ? 4 * q : 6 * q - 2;
 }
 
-void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
+[[gnu::flatten]] void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint8_t* at = rex::HostPtr(base, c);
   const uint32_t texture = rex::LoadBE32(at + bt::kTexture);
