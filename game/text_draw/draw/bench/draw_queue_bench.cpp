@@ -54,14 +54,22 @@ uint64_t Digest(const uint8_t* p, size_t n) {
   return h;
 }
 
+// A stand-in reads each register it counts on its own, as a GL-style function reads its arguments.
+// (Copying the four registers into one array compiles to two wide loads, each over two registers the
+// caller has just stored one at a time; such a load waits until those stores have reached the cache,
+// a stall of the stand-in's own making that would be charged to whichever side happens to store its
+// arguments one at a time.)
 template <uint32_t I>
 void CountingGl(PPCContext& ctx, uint8_t* base) {
-  const uint32_t a[4] = {uint32_t(ctx.r3), uint32_t(ctx.r4), uint32_t(ctx.r5), uint32_t(ctx.r6)};
   g_hash = g_hash * 1000003u + I;
   // Heap pointers may differ between frames, so only the call and its small words count.
-  for (uint32_t v : a) g_hash = g_hash * 31u + (v < 0x10000u ? v : 0);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t v = rex::Arg(ctx, k);
+    g_hash = g_hash * 31u + (v < 0x10000u ? v : 0);
+  }
   ++g_calls;
   if (g_recording) {
+    const uint32_t a[4] = {rex::Arg(ctx, 0), rex::Arg(ctx, 1), rex::Arg(ctx, 2), rex::Arg(ctx, 3)};
     // The interleaved arrays a draw reads, behind the last vertex pointer (3 floats from it; the
     // colour and texture coordinates lie within each vertex's stride).
     if (kGl[I] == gx::kGlVertexPointer) g_vertex_pointer = a[3], g_vertex_stride = a[2];
