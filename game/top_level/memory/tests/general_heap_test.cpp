@@ -372,5 +372,59 @@ TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneralHeapModelTest, ::testing::Values(1u, 2u, 7u, 42u, 2024u));
 
+// The heap's guest bytes (arena and control block) after a fixed mixed sequence, digested every 250
+// steps: low, high and aligned placements, exact fits, frees that coalesce either way, deferred
+// frees and faulty frees. The digests were taken from the implementation that walked the guest
+// lists; any change of a header word, a link, a fill or a statistic shows here.
+uint64_t DigestGuestBytes(const uint8_t* base, uint32_t address, uint32_t size, uint64_t h) {
+  const uint8_t* p = rex::HostPtr(base, address);
+  for (uint32_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;  // FNV-1a
+  return h;
+}
+
+TEST_F(GeneralHeapTest, GuestBytesOfAMixedSequenceStayAsTheyWere) {
+  struct Case {
+    uint32_t alignment, seed;
+    uint64_t digest;
+  };
+  for (const Case& c : {Case{32, 11, 0xBFDAC9398B9F6E00ull}, Case{128, 12, 0x5713C408D5B5323Eull}}) {
+    SCOPED_TRACE(::testing::Message() << "heap alignment " << c.alignment);
+    constexpr uint32_t kArena = 1u << 20;
+    const uint32_t heap = MakeGeneralHeap(kArena, c.alignment);
+    const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+    std::mt19937 rng(c.seed);
+    std::vector<uint32_t> live;
+    bool deferred = false;
+    const uint32_t aligns[] = {0, 0, 0, 16, 64, 256, 4096, 100};
+    uint64_t digest = 0xCBF29CE484222325ull;
+    for (int step = 0; step < 3000; ++step) {
+      const uint32_t op = rng() % 100;
+      if (op < 50) {
+        const bool odd = rng() % 2;
+        const uint32_t size = rng() % 10 ? rng() % 700 : 1 + rng() % 30000;
+        const uint32_t block = AllocIn(heap, size, odd ? 7 : 6, odd ? 0 : aligns[rng() % 8]);
+        if (block) live.push_back(block);
+      } else if (op < 85 && !live.empty()) {
+        const size_t i = rng() % live.size();
+        FreeIn(heap, live[i]);
+        live[i] = live.back();
+        live.pop_back();
+      } else if (op < 90) {
+        Call(deferred ? addr::kGeneralHeapFlushFrees : addr::kGeneralHeapDeferFrees, {heap});
+        deferred = !deferred;
+      } else if (!live.empty()) {
+        FreeIn(heap, live[rng() % live.size()] + 32 * (rng() % 3));  // a pointer into a block, or a second free
+      }
+      if (step % 250 == 249) {
+        Call(addr::kGeneralHeapUpdateStatistics, {heap});
+        digest = DigestGuestBytes(base(), arena, kArena, digest);
+        digest = DigestGuestBytes(base(), heap, gh::kControlBlockSize, digest);
+      }
+    }
+    EXPECT_EQ(digest, c.digest) << std::hex << digest;
+    Call(addr::kGeneralHeapDeletingDestruct, {heap, 0});
+  }
+}
+
 }  // namespace
 }  // namespace game::top_level::testing
