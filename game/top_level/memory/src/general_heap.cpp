@@ -10,8 +10,10 @@
 // sizes (heap_index_internal.h): first-fit from either end and the free list's insertion point are
 // searches of that index, never walks of the list, and the placement is the one the walks give.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -44,16 +46,55 @@ constexpr guest::ListLinks kFreeList{gh::kNextFree, gh::kPrevFree};
 constexpr uint32_t kArenaTypes[3] = {3, 5, 7};
 
 uint32_t Sentinel(uint32_t heap) { return heap + gh::kSentinel; }
-uint32_t Next(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kNext); }
-uint32_t Prev(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kPrev); }
-uint32_t NextFree(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kNextFree); }
-uint32_t Flags(const uint8_t* base, uint32_t h) { return Load32(base, h + gh::kFlags); }
+
+// A header's words (and the control block's) through one host pointer: headers lie in the arena or,
+// for the sentinel, in the control block, never across the start of the high window, and below it
+// as a rule (arenas come from physical memory there only for a heap that asks for it), so the
+// window's offset is a test that almost never holds rather than arithmetic on every word.
+const uint8_t* Fields(const uint8_t* base, uint32_t h) {
+  if (h >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, h);
+  return base + h;
+}
+uint8_t* Fields(uint8_t* base, uint32_t h) {
+  if (h >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, h);
+  return base + h;
+}
+uint32_t Field(const uint8_t* base, uint32_t h, uint32_t offset) { return rex::LoadBE32(Fields(base, h) + offset); }
+void SetField(uint8_t* base, uint32_t h, uint32_t offset, uint32_t v) { rex::StoreBE32(Fields(base, h) + offset, v); }
+
+uint32_t Next(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kNext); }
+uint32_t Prev(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kPrev); }
+uint32_t NextFree(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kNextFree); }
+uint32_t Flags(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kFlags); }
 bool IsAllocated(const uint8_t* base, uint32_t h) { return (Flags(base, h) & gh::kFlagAllocated) != 0; }
+
+// Consecutive big-endian words of a header from `offset` on, written in one store (the bytes of one
+// 32-bit store each).
+template <size_t N>
+void StoreWords(uint8_t* base, uint32_t h, uint32_t offset, const std::array<uint32_t, N>& words) {
+  std::array<uint32_t, N> swapped;
+  for (size_t i = 0; i < N; ++i) swapped[i] = rex::ByteSwap32(words[i]);
+  std::memcpy(Fields(base, h) + offset, swapped.data(), sizeof(swapped));
+}
+
+// The guest list's link-before and unlink (guest/containers.h), over header pointers.
+void LinkBefore(uint8_t* base, uint32_t position, uint32_t node, guest::ListLinks links) {
+  const uint32_t before = Field(base, position, links.prev);
+  SetField(base, node, links.next, position);
+  SetField(base, node, links.prev, before);
+  SetField(base, before, links.next, node);
+  SetField(base, position, links.prev, node);
+}
+void Unlink(uint8_t* base, uint32_t node, guest::ListLinks links) {
+  const uint32_t after = Field(base, node, links.next), before = Field(base, node, links.prev);
+  SetField(base, before, links.next, after);
+  SetField(base, after, links.prev, before);
+}
 
 // The alignment every block's data keeps: the default alignment word, at least 32, and a power of
 // two so that headers stay on one lattice and a split never leaves less than a header.
 uint32_t EffectiveAlignment(const uint8_t* base, uint32_t heap) {
-  const uint32_t word = Load32(base, heap + gh::kDefaultAlignment);
+  const uint32_t word = Field(base, heap, gh::kDefaultAlignment);
   return word <= kMinAlignment ? kMinAlignment : (word > kMaxAlignment ? kMaxAlignment : std::bit_ceil(word));
 }
 
@@ -65,73 +106,114 @@ void ClearHeader(uint8_t* base, uint32_t h) { rex::FillGuest(base, h, 0, gh::kHe
 
 void MakeFreeHeader(uint8_t* base, uint32_t h) {
   ClearHeader(base, h);
-  Store32(base, h + gh::kTag, addr::kFreeBlockTag);
+  SetField(base, h, gh::kTag, addr::kFreeBlockTag);
 }
 
 // Ring links: a new block h goes right after `after`.
 void RingInsertAfter(uint8_t* base, uint32_t after, uint32_t h) {
-  guest::ListLinkBefore(base, Next(base, after), h, kRing);
+  LinkBefore(base, Next(base, after), h, kRing);
 }
 
-void RingUnlink(uint8_t* base, uint32_t h) { guest::ListUnlink(base, h, kRing); }
+// A new header h put into the ring before `next` (after the block `prev` that next points back at),
+// written whole in one store: its links, and the flags, requested size, tag and serial word. The
+// bytes are those of a cleared header filled in word by word.
+struct NewHeader {
+  uint32_t next_free = 0, prev_free = 0, tag = 0;
+};
+void PlaceHeader(uint8_t* base, uint32_t prev, uint32_t next, uint32_t h, const NewHeader& w) {
+  static_assert(gh::kNext == 0 && gh::kPrev == 4 && gh::kNextFree == 8 && gh::kPrevFree == 12 &&
+                gh::kTag == 24 && gh::kHeaderSize == 32);
+  StoreWords<8>(base, h, gh::kNext, {next, prev, w.next_free, w.prev_free, 0, 0, w.tag, 0});
+  SetField(base, prev, gh::kNext, h);
+  SetField(base, next, gh::kPrev, h);
+}
+
+void RingUnlink(uint8_t* base, uint32_t h) { Unlink(base, h, kRing); }
 
 // The index holds each free block's size, header included: the distance to the next block.
 void IndexSize(RangeIndex& index, const uint8_t* base, uint32_t h) { index.Put(h, Next(base, h) - h); }
 
+// Links h into the free list before `position` (the list's own link step, h's two words in one store).
+void FreeListLinkBefore(uint8_t* base, uint32_t position, uint32_t h) {
+  const uint32_t before = Field(base, position, gh::kPrevFree);
+  StoreWords<2>(base, h, gh::kNextFree, {position, before});
+  SetField(base, before, gh::kNextFree, h);
+  SetField(base, position, gh::kPrevFree, h);
+}
+
 // Links a free block (already on the ring) into the free list and the index.
 void FreeListInsertBefore(RangeIndex& index, uint8_t* base, uint32_t position, uint32_t h) {
-  guest::ListLinkBefore(base, position, h, kFreeList);
+  FreeListLinkBefore(base, position, h);
   IndexSize(index, base, h);
 }
 
 // Takes a block out of the free list (and out of the index, when given one: a caller that changes
 // several blocks at once may index the outcome itself).
 void FreeListUnlink(RangeIndex* index, uint8_t* base, uint32_t h) {
-  guest::ListUnlink(base, h, kFreeList);
-  Store32(base, h + gh::kNextFree, 0);
-  Store32(base, h + gh::kPrevFree, 0);
+  Unlink(base, h, kFreeList);
+  SetField(base, h, gh::kNextFree, 0);
+  SetField(base, h, gh::kPrevFree, 0);
   if (index) index->Erase(h);
 }
 
-// Takes a block out of both lists; its link words become 0 (the neighbour that absorbs it grows).
+// Takes a block out of both lists; its four link words become 0 (the neighbour that absorbs it grows).
 void RemoveAbsorbed(RangeIndex* index, uint8_t* base, uint32_t h) {
   RingUnlink(base, h);
-  FreeListUnlink(index, base, h);
-  Store32(base, h + gh::kNext, 0);
-  Store32(base, h + gh::kPrev, 0);
+  Unlink(base, h, kFreeList);
+  StoreWords<4>(base, h, gh::kNext, {0, 0, 0, 0});
+  if (index) index->Erase(h);
 }
 
-bool InArena(const uint8_t* base, uint32_t heap, uint32_t h) {
-  const uint64_t arena = Load32(base, heap + gh::kArenaBase);
-  const uint64_t size = Load32(base, heap + gh::kArenaSize);
-  return h >= arena && uint64_t(h) + gh::kHeaderSize <= arena + size && ((h - arena) & 31) == 0;
+// The heap's arena, read once by an operation that checks several headers against it.
+struct Arena {
+  uint32_t start, size;
+  bool Holds(uint32_t h) const {
+    return h >= start && uint64_t(h) + gh::kHeaderSize <= uint64_t(start) + size && ((h - start) & 31) == 0;
+  }
+};
+Arena ArenaOf(const uint8_t* base, uint32_t heap) {
+  return {Field(base, heap, gh::kArenaBase), Field(base, heap, gh::kArenaSize)};
 }
+
+bool InArena(const uint8_t* base, uint32_t heap, uint32_t h) { return ArenaOf(base, heap).Holds(h); }
+
+// A block's neighbours in the ring.
+struct Neighbours {
+  uint32_t prev, next;
+};
 
 // True when `h` is the header of an allocated block that a caller may free: inside the arena, not a
 // boundary block, and linked into the ring between two blocks of the arena that point back at it.
 // Anything else (the end address of the heap, a pointer into a block, a stray pointer, a block that
-// is already free) is refused.
-bool IsFreeableBlock(const uint8_t* base, uint32_t heap, uint32_t h) {
-  if (!InArena(base, heap, h)) return false;
-  const uint32_t flags = Flags(base, h);
+// is already free) is refused. The neighbours it checked are left in `around`.
+bool IsFreeableBlock(const uint8_t* base, uint32_t heap, uint32_t h, Neighbours& around) {
+  const Arena arena = ArenaOf(base, heap);
+  if (!arena.Holds(h)) return false;
+  const uint8_t* header = Fields(base, h);
+  const uint32_t flags = rex::LoadBE32(header + gh::kFlags);
   if (!(flags & gh::kFlagAllocated) || (flags & gh::kFlagBoundary)) return false;
-  const uint32_t next = Next(base, h), prev = Prev(base, h);
-  if (!(prev < h && h < next) || !InArena(base, heap, prev) || !InArena(base, heap, next)) return false;
+  const uint32_t next = rex::LoadBE32(header + gh::kNext), prev = rex::LoadBE32(header + gh::kPrev);
+  if (!(prev < h && h < next) || !arena.Holds(prev) || !arena.Holds(next)) return false;
+  around = {prev, next};
   return Next(base, prev) == h && Prev(base, next) == h;
+}
+bool IsFreeableBlock(const uint8_t* base, uint32_t heap, uint32_t h) {
+  Neighbours around;
+  return IsFreeableBlock(base, heap, h, around);
 }
 
 // Longest ring walk that can be sound: one step per 32 bytes of arena, plus the sentinel.
 uint32_t WalkLimit(const uint8_t* base, uint32_t heap) {
-  return Load32(base, heap + gh::kArenaSize) / 32 + 4;
+  return Field(base, heap, gh::kArenaSize) / 32 + 4;
 }
 
-// The free of a header marked free: inserted into the free list and coalesced, as InsertFree and
-// Coalesce do one after the other. Free neighbours in the ring are its neighbours in the free list, so
-// only a block between two allocated ones asks the index for its place; the index then learns the
-// outcome in one or two steps.
-void FreeAndCoalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h) {
+// The free of a header marked free, whose ring neighbours are `around`: inserted into the free list
+// and coalesced, as InsertFree and Coalesce do one after the other. Free neighbours in the ring are
+// its neighbours in the free list, so only a block between two allocated ones asks the index for its
+// place; the index then learns the outcome in one or two steps.
+void FreeAndCoalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h, Neighbours around) {
   const uint32_t sentinel = Sentinel(heap);
-  const uint32_t prev = Prev(base, h), next = Next(base, h);
+  const uint32_t prev = around.prev, next = around.next;
   const bool prev_free = prev != sentinel && !IsAllocated(base, prev);
   const bool next_free = next != sentinel && !IsAllocated(base, next);
   uint32_t position;
@@ -143,7 +225,7 @@ void FreeAndCoalesce(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t h
     const auto at = index.LowerBound(h);
     position = at ? at->key : sentinel;
   }
-  guest::ListLinkBefore(base, position, h, kFreeList);
+  FreeListLinkBefore(base, position, h);
   if (next_free) RemoveAbsorbed(nullptr, base, next);
   if (prev_free) {
     RemoveAbsorbed(nullptr, base, h);
@@ -203,7 +285,7 @@ void GeneralHeapBlockSize(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t h = block - gh::kHeaderSize;
-  ctx.r3 = InArena(base, heap, h) && IsAllocated(base, h) ? Load32(base, h + gh::kRequestedSize) : 0xFFFFFFFFu;
+  ctx.r3 = InArena(base, heap, h) && IsAllocated(base, h) ? Field(base, h, gh::kRequestedSize) : 0xFFFFFFFFu;
 }
 
 void GeneralHeapDeferFrees(PPCContext& ctx, uint8_t* base) {
@@ -241,9 +323,9 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t requested = Load32(base, desc), word = Load32(base, desc + 4), name = Load32(base, desc + 8);
 
   rex::FillGuest(base, heap, 0, gh::kControlBlockSize);
-  Store32(base, heap + gh::kVtable, addr::kGeneralHeapVtable);
-  Store32(base, heap + gh::kDefaultAlignment, word);
-  Store32(base, heap + gh::kName, name);
+  SetField(base, heap, gh::kVtable, addr::kGeneralHeapVtable);
+  SetField(base, heap, gh::kDefaultAlignment, word);
+  SetField(base, heap, gh::kName, name);
   const std::string name_text = memory_detail::HeapNameText(base, name);
 
   const uint32_t a = EffectiveAlignment(base, heap);
@@ -265,10 +347,10 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
   if (arena == 0) memory_detail::FailHeapStartup(fmt::format("heap '{}': no arena of {} bytes", name_text, size));
   rex::FillGuest(base, arena, gh::kArenaFill, size);
 
-  Store32(base, heap + gh::kArenaBase, arena);
-  Store32(base, heap + gh::kArenaSize, size);
+  SetField(base, heap, gh::kArenaBase, arena);
+  SetField(base, heap, gh::kArenaSize, size);
   const uint32_t sentinel = Sentinel(heap);
-  Store32(base, heap + gh::kSentinelAddress, sentinel);
+  SetField(base, heap, gh::kSentinelAddress, sentinel);
   for (uint32_t link : {gh::kNext, gh::kPrev, gh::kNextFree, gh::kPrevFree}) Store32(base, sentinel + link, sentinel);
 
   const uint32_t first = arena + a - 32, middle = arena + 2 * a - 32, last = arena + size - 32;
@@ -276,7 +358,7 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
     ClearHeader(base, boundary);
     Store32(base, boundary + gh::kFlags,
             gh::kFlagAllocated | gh::kFlagBoundary | gh::kFlagMarker | (word & 0xFFFF));
-    Store32(base, boundary + gh::kTag, addr::kBoundaryBlockTag);
+    SetField(base, boundary, gh::kTag, addr::kBoundaryBlockTag);
   }
   MakeFreeHeader(base, middle);
   RingInsertAfter(base, sentinel, first);
@@ -289,10 +371,10 @@ void GeneralHeapConstruct(PPCContext& ctx, uint8_t* base) {
 // (this, flags) -> this. Returns the arena to the platform.
 void GeneralHeapDeletingDestruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), flags = Arg(ctx, 1);
-  Store32(base, heap + gh::kVtable, addr::kGeneralHeapVtable);
-  rex::CallGuest(ctx, base, addr::kPhysicalFree, {Load32(base, heap + gh::kArenaBase)});
-  Store32(base, heap + gh::kArenaBase, 0);
-  Store32(base, heap + gh::kVtable, addr::kHeapBaseVtable);
+  SetField(base, heap, gh::kVtable, addr::kGeneralHeapVtable);
+  rex::CallGuest(ctx, base, addr::kPhysicalFree, {Field(base, heap, gh::kArenaBase)});
+  SetField(base, heap, gh::kArenaBase, 0);
+  SetField(base, heap, gh::kVtable, addr::kHeapBaseVtable);
   if (flags & 1) rex::CallGuest(ctx, base, addr::kOperatorDelete, {heap});
   ctx.r3 = heap;
 }
@@ -331,20 +413,21 @@ uint32_t AllocLow(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t size
       if (u - b <= 32) {
         // b itself is allocated; the rest becomes a free block in b's place in the free list.
         const uint32_t rest = b + uint32_t(need);
-        MakeFreeHeader(base, rest);
-        RingInsertAfter(base, b, rest);
-        guest::ListLinkBefore(base, b, rest, kFreeList);
-        FreeListUnlink(nullptr, base, b);
+        const uint32_t next_free = NextFree(base, b), prev_free = Field(base, b, gh::kPrevFree);
+        PlaceHeader(base, Prev(base, n), n, rest, {next_free, prev_free, addr::kFreeBlockTag});
+        SetField(base, prev_free, gh::kNextFree, rest);
+        SetField(base, next_free, gh::kPrevFree, rest);
+        StoreWords<2>(base, b, gh::kNextFree, {0, 0});
         index.Rekey(b, rest, n - rest);  // nothing lies between b and its rest
       } else {
         // b stays free, shortened; the block starts at u and the remainder after it is free.
         taken = uint32_t(u) - gh::kHeaderSize;
         const uint32_t rest = taken + uint32_t(need);
-        ClearHeader(base, taken);
-        RingInsertAfter(base, b, taken);
-        MakeFreeHeader(base, rest);
-        RingInsertAfter(base, taken, rest);
-        guest::ListLinkBefore(base, NextFree(base, b), rest, kFreeList);
+        const uint32_t next_free = NextFree(base, b), before = Field(base, next_free, gh::kPrevFree);
+        PlaceHeader(base, Prev(base, n), n, taken, {});
+        PlaceHeader(base, taken, n, rest, {next_free, before, addr::kFreeBlockTag});
+        SetField(base, before, gh::kNextFree, rest);
+        SetField(base, next_free, gh::kPrevFree, rest);
         index.Split(b, taken - b, 0, {rest, n - rest, 0});  // rest lies between b and the next free block
       }
     }
@@ -367,8 +450,7 @@ uint32_t AllocHigh(RangeIndex& index, uint8_t* base, uint32_t heap, uint32_t siz
     return b;
   }
   const uint32_t taken = n - uint32_t(need);
-  ClearHeader(base, taken);
-  RingInsertAfter(base, b, taken);
+  PlaceHeader(base, Prev(base, n), n, taken, {});
   IndexSize(index, base, b);
   return taken;
 }
@@ -391,8 +473,8 @@ void GeneralHeapAllocHigh(PPCContext& ctx, uint8_t* base) {
 void GeneralHeapAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0), size = Arg(ctx, 1), index = Arg(ctx, 2), tag = Arg(ctx, 3),
                  alignment = Arg(ctx, 4);
-  const uint32_t serial = Load32(base, heap + gh::kSerial) + 1;
-  Store32(base, heap + gh::kSerial, serial);
+  const uint32_t serial = Field(base, heap, gh::kSerial) + 1;
+  SetField(base, heap, gh::kSerial, serial);
 
   const bool odd = (index & 1) != 0;
   RangeIndex& free_index = memory_detail::GeneralHeapIndex(base, heap);
@@ -404,11 +486,10 @@ void GeneralHeapAlloc(PPCContext& ctx, uint8_t* base) {
   }
   uint32_t flags = gh::kFlagAllocated | (odd ? gh::kFlagOddIndex : 0) |
                    (Load8(base, heap + gh::kMarker) ? gh::kFlagMarker : 0);
-  flags |= (odd ? Load32(base, heap + gh::kDefaultAlignment) : alignment) & 0xFFFF;
-  Store32(base, h + gh::kFlags, flags);
-  Store32(base, h + gh::kRequestedSize, size);
-  Store32(base, h + gh::kTag, tag);
-  Store32(base, h + gh::kBlockSerial, serial);
+  flags |= (odd ? Field(base, heap, gh::kDefaultAlignment) : alignment) & 0xFFFF;
+  static_assert(gh::kRequestedSize == gh::kFlags + 4 && gh::kTag == gh::kFlags + 8 &&
+                gh::kBlockSerial == gh::kFlags + 12);
+  StoreWords<4>(base, h, gh::kFlags, {flags, size, tag, serial});
   rex::FillGuest(base, h + gh::kHeaderSize, gh::kNewFill, size);
   ctx.r3 = h + gh::kHeaderSize;
 }
@@ -433,14 +514,14 @@ void GeneralHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
     }
     h = next;
   }
-  const uint32_t arena_size = Load32(base, heap + gh::kArenaSize);
-  Store32(base, stats + gh::kStatName, Load32(base, heap + gh::kName));
-  Store32(base, stats + gh::kStatArenaSize, arena_size);
-  Store32(base, stats + gh::kStatArenaSize2, arena_size);
-  Store32(base, stats + gh::kStatAllocatedCount, allocated);
-  Store32(base, stats + gh::kStatLargestFree, largest);
-  Store32(base, stats + gh::kStatFreeCount, free_count);
-  Store32(base, stats + gh::kStatFreeTotal, free_total);
+  const uint32_t arena_size = Field(base, heap, gh::kArenaSize);
+  SetField(base, stats, gh::kStatName, Field(base, heap, gh::kName));
+  SetField(base, stats, gh::kStatArenaSize, arena_size);
+  SetField(base, stats, gh::kStatArenaSize2, arena_size);
+  SetField(base, stats, gh::kStatAllocatedCount, allocated);
+  SetField(base, stats, gh::kStatLargestFree, largest);
+  SetField(base, stats, gh::kStatFreeCount, free_count);
+  SetField(base, stats, gh::kStatFreeTotal, free_total);
 }
 
 // Integrity walk: follows the ring back to the sentinel (bounded); changes nothing.
@@ -454,7 +535,7 @@ void GeneralHeapCheck(PPCContext& ctx, uint8_t* base) {
 // Returns every queued block in one pass: sorted by address, each linked into the free list and
 // coalesced. A pointer queued twice, or no longer an allocated block, is skipped.
 void ReleaseDeferred(uint8_t* base, uint32_t heap) {
-  const uint32_t count = std::min(Load32(base, heap + gh::kQueueCount), gh::kQueueCapacity);
+  const uint32_t count = std::min(Field(base, heap, gh::kQueueCount), gh::kQueueCapacity);
   if (count == 0) return;
   std::vector<uint32_t> blocks(count);
   for (uint32_t i = 0; i < count; ++i) blocks[i] = Load32(base, heap + gh::kQueue + 4 * i);
@@ -467,8 +548,8 @@ void ReleaseDeferred(uint8_t* base, uint32_t heap) {
   for (uint32_t block : blocks) {
     const uint32_t h = block - gh::kHeaderSize;
     if (!IsFreeableBlock(base, heap, h)) continue;
-    Store32(base, h + gh::kFlags, 0);
-    Store32(base, h + gh::kTag, addr::kFreeBlockTag);
+    SetField(base, h, gh::kFlags, 0);
+    SetField(base, h, gh::kTag, addr::kFreeBlockTag);
     const auto at = index.LowerBound(h);
     FreeListInsertBefore(index, base, at ? at->key : Sentinel(heap), h);
     Coalesce(index, base, heap, h);
@@ -484,22 +565,22 @@ void GeneralHeapFlushFrees(PPCContext& ctx, uint8_t* base) {
   const uint32_t heap = Arg(ctx, 0);
   rex::Store8(base, heap + gh::kDeferredMode, 0);
   ReleaseDeferred(base, heap);
-  Store32(base, heap + gh::kQueueCount, 0);
+  SetField(base, heap, gh::kQueueCount, 0);
   CheckIndex(base, heap);
 }
 
 // Queues a block for the next release; a full queue is released first. Only allocated blocks are
 // queued.
 void QueueFree(uint8_t* base, uint32_t heap, uint32_t block) {
-  uint32_t count = Load32(base, heap + gh::kQueueCount);
+  uint32_t count = Field(base, heap, gh::kQueueCount);
   if (count >= gh::kQueueCapacity) {
     ReleaseDeferred(base, heap);
     count = 0;
-    Store32(base, heap + gh::kQueueCount, 0);
+    SetField(base, heap, gh::kQueueCount, 0);
   }
   if (!IsFreeableBlock(base, heap, block - gh::kHeaderSize)) return;
   Store32(base, heap + gh::kQueue + 4 * count, block);
-  Store32(base, heap + gh::kQueueCount, count + 1);
+  SetField(base, heap, gh::kQueueCount, count + 1);
 }
 
 // (this, block).
@@ -518,11 +599,12 @@ void GeneralHeapFree(PPCContext& ctx, uint8_t* base) {
     return;
   }
   const uint32_t h = block - gh::kHeaderSize;
-  if (!IsFreeableBlock(base, heap, h)) return;
-  rex::FillGuest(base, block, gh::kFreedFill, Next(base, h) - h - gh::kHeaderSize);
-  Store32(base, h + gh::kFlags, 0);
-  Store32(base, h + gh::kTag, addr::kFreeBlockTag);
-  FreeAndCoalesce(memory_detail::GeneralHeapIndex(base, heap), base, heap, h);
+  Neighbours around;
+  if (!IsFreeableBlock(base, heap, h, around)) return;
+  rex::FillGuest(base, block, gh::kFreedFill, around.next - h - gh::kHeaderSize);
+  SetField(base, h, gh::kFlags, 0);
+  SetField(base, h, gh::kTag, addr::kFreeBlockTag);
+  FreeAndCoalesce(memory_detail::GeneralHeapIndex(base, heap), base, heap, h, around);
   CheckIndex(base, heap);
 }
 

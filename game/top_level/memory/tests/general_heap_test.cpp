@@ -252,6 +252,74 @@ TEST_F(GeneralHeapTest, DeletingDestructorReturnsTheArena) {
   EXPECT_EQ(Load32(base(), heap), addr::kHeapBaseVtable);
 }
 
+// A heap whose control block and arena lie in the 0xE0000000 window, which the host maps 4 KiB
+// further on: the same sequence as on a heap below it leaves the same arena bytes, link words taken
+// relative to each heap's arena (the sentinel as itself), and the same statistics.
+TEST_F(GeneralHeapTest, HeapInTheHighWindowServesLikeOneBelowIt) {
+  constexpr uint32_t kArena = 1u << 18;
+  const uint32_t low = MakeGeneralHeap(kArena);
+  const uint32_t high = AllocPhysical(gh::kControlBlockSize, rex::kHighWindowBase);
+  const uint32_t high_arena = AllocPhysical(kArena, rex::kHighWindowBase);
+  ASSERT_GE(high, rex::kHighWindowBase);
+  ASSERT_GE(high_arena, rex::kHighWindowBase);
+  FakeAt(guest::kMmAllocatePhysicalMemoryEx).Returns(high_arena);
+  const uint32_t desc = Alloc(0x100);
+  LayString(desc + 0x40, "TestHeap");
+  LayWords(desc, {6, kArena, 32, desc + 0x40});
+  Call(addr::kGeneralHeapConstruct, {high, desc + 4});
+  ASSERT_EQ(Load32(base(), high + gh::kArenaBase), high_arena);
+
+  // The arena's bytes with every ring block's links (those set) as offsets into the arena.
+  auto relative = [&](uint32_t heap) {
+    const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+    const uint8_t* p = rex::HostPtr(base(), arena);
+    std::vector<uint8_t> bytes(p, p + kArena);
+    for (const GeneralBlock& b : ReadGeneralHeap(base(), heap).ring) {
+      for (uint32_t link = 0; link < 16; link += 4) {
+        const uint32_t w = Load32(base(), b.header + link);
+        if (w == 0) continue;
+        rex::StoreBE32(&bytes[b.header - arena + link], w == heap + gh::kSentinel ? 0xFFFFFFFFu : w - arena);
+      }
+    }
+    return bytes;
+  };
+  auto stats = [&](uint32_t heap) {
+    Call(addr::kGeneralHeapUpdateStatistics, {heap});
+    std::vector<uint32_t> words;
+    for (uint32_t offset = gh::kStatName + 4; offset < 64; offset += 4) {  // the name pointers differ
+      words.push_back(Load32(base(), heap + gh::kStats + offset));
+    }
+    words.push_back(Load32(base(), heap + gh::kSerial));
+    return words;
+  };
+
+  std::mt19937 rng(5);
+  std::vector<uint32_t> live;  // offsets into the arenas
+  const uint32_t aligns[] = {0, 0, 64, 1024};
+  for (int step = 0; step < 800; ++step) {
+    SCOPED_TRACE(::testing::Message() << "step " << step);
+    if (live.empty() || (live.size() < 60 && rng() % 100 < 55)) {
+      const uint32_t index = 6 + rng() % 2, size = rng() % 3000, alignment = aligns[rng() % 4];
+      const uint32_t a = AllocIn(low, size, index, alignment), b = AllocIn(high, size, index, alignment);
+      ASSERT_NE(a, 0u);
+      ASSERT_EQ(b - high_arena, a - Load32(base(), low + gh::kArenaBase));
+      live.push_back(a - Load32(base(), low + gh::kArenaBase));
+    } else {
+      const size_t victim = rng() % live.size();
+      FreeIn(low, Load32(base(), low + gh::kArenaBase) + live[victim]);
+      FreeIn(high, high_arena + live[victim]);
+      live.erase(live.begin() + std::ptrdiff_t(victim));
+    }
+    if (step % 50 == 49) {
+      ASSERT_TRUE(GeneralHeapConsistent(base(), high));
+      ASSERT_EQ(stats(high), stats(low));
+      const std::vector<uint8_t> a = relative(high), b = relative(low);
+      const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin());
+      ASSERT_TRUE(x == a.end()) << "arena offset " << std::hex << (x - a.begin()) << ": " << int(*x) << " against " << int(*y);
+    }
+  }
+}
+
 // Random allocate / free / deferred-free sequences against an interval model of the live blocks,
 // checked after every step.
 class GeneralHeapModelTest : public GeneralHeapTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -371,6 +439,60 @@ TEST_P(GeneralHeapModelTest, RandomSequenceMatchesIntervalModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneralHeapModelTest, ::testing::Values(1u, 2u, 7u, 42u, 2024u));
+
+// The heap's guest bytes (arena and control block) after a fixed mixed sequence, digested every 250
+// steps: low, high and aligned placements, exact fits, frees that coalesce either way, deferred
+// frees and faulty frees. The digests were taken from the implementation that walked the guest
+// lists; any change of a header word, a link, a fill or a statistic shows here.
+uint64_t DigestGuestBytes(const uint8_t* base, uint32_t address, uint32_t size, uint64_t h) {
+  const uint8_t* p = rex::HostPtr(base, address);
+  for (uint32_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001B3ull;  // FNV-1a
+  return h;
+}
+
+TEST_F(GeneralHeapTest, GuestBytesOfAMixedSequenceStayAsTheyWere) {
+  struct Case {
+    uint32_t alignment, seed;
+    uint64_t digest;
+  };
+  for (const Case& c : {Case{32, 11, 0xBFDAC9398B9F6E00ull}, Case{128, 12, 0x5713C408D5B5323Eull}}) {
+    SCOPED_TRACE(::testing::Message() << "heap alignment " << c.alignment);
+    constexpr uint32_t kArena = 1u << 20;
+    const uint32_t heap = MakeGeneralHeap(kArena, c.alignment);
+    const uint32_t arena = Load32(base(), heap + gh::kArenaBase);
+    std::mt19937 rng(c.seed);
+    std::vector<uint32_t> live;
+    bool deferred = false;
+    const uint32_t aligns[] = {0, 0, 0, 16, 64, 256, 4096, 100};
+    uint64_t digest = 0xCBF29CE484222325ull;
+    for (int step = 0; step < 3000; ++step) {
+      const uint32_t op = rng() % 100;
+      if (op < 50) {
+        const bool odd = rng() % 2;
+        const uint32_t size = rng() % 10 ? rng() % 700 : 1 + rng() % 30000;
+        const uint32_t block = AllocIn(heap, size, odd ? 7 : 6, odd ? 0 : aligns[rng() % 8]);
+        if (block) live.push_back(block);
+      } else if (op < 85 && !live.empty()) {
+        const size_t i = rng() % live.size();
+        FreeIn(heap, live[i]);
+        live[i] = live.back();
+        live.pop_back();
+      } else if (op < 90) {
+        Call(deferred ? addr::kGeneralHeapFlushFrees : addr::kGeneralHeapDeferFrees, {heap});
+        deferred = !deferred;
+      } else if (!live.empty()) {
+        FreeIn(heap, live[rng() % live.size()] + 32 * (rng() % 3));  // a pointer into a block, or a second free
+      }
+      if (step % 250 == 249) {
+        Call(addr::kGeneralHeapUpdateStatistics, {heap});
+        digest = DigestGuestBytes(base(), arena, kArena, digest);
+        digest = DigestGuestBytes(base(), heap, gh::kControlBlockSize, digest);
+      }
+    }
+    EXPECT_EQ(digest, c.digest) << std::hex << digest;
+    Call(addr::kGeneralHeapDeletingDestruct, {heap, 0});
+  }
+}
 
 }  // namespace
 }  // namespace game::top_level::testing
