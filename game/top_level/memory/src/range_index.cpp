@@ -111,10 +111,10 @@ RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
   return s;
 }
 
-void RangeIndex::SetLeafMax(size_t position, uint32_t max) {
-  LeafAt(position).max = max;
+void RangeIndex::SetLeafBound(size_t position, uint32_t bound) {
+  LeafAt(position).bound = bound;
   size_t i = width_ + position;
-  tree_[i] = max;
+  tree_[i] = bound;
   for (i >>= 1; i; i >>= 1) {
     const uint32_t m = std::max(tree_[2 * i], tree_[2 * i + 1]);
     if (tree_[i] == m) break;
@@ -122,17 +122,17 @@ void RangeIndex::SetLeafMax(size_t position, uint32_t max) {
   }
 }
 
-void RangeIndex::RecomputeLeafMax(size_t position) {
+void RangeIndex::TightenLeafBound(size_t position) {
   const Leaf& l = LeafAt(position);
   uint32_t m = 0;
   for (uint32_t i = 0; i < l.count; ++i) m = std::max(m, l.size[i]);
-  SetLeafMax(position, m);
+  SetLeafBound(position, m);
 }
 
 void RangeIndex::RebuildTree() {
   width_ = std::bit_ceil(order_.size());
   tree_.assign(2 * width_, 0);
-  for (size_t p = 0; p < order_.size(); ++p) tree_[width_ + p] = LeafAt(p).max;
+  for (size_t p = 0; p < order_.size(); ++p) tree_[width_ + p] = LeafAt(p).bound;
   for (size_t i = width_ - 1; i >= 1; --i) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
 }
 
@@ -185,8 +185,8 @@ void RangeIndex::SplitLeaf(size_t position) {
   std::memcpy(upper.payload, l.payload + keep, 4 * upper.count);
   l.count = keep;
   std::fill(l.key + keep, l.key + kLeafCapacity, kUnusedKey);
-  l.max = *std::max_element(l.size, l.size + l.count);
-  upper.max = *std::max_element(upper.size, upper.size + upper.count);
+  l.bound = *std::max_element(l.size, l.size + l.count);
+  upper.bound = *std::max_element(upper.size, upper.size + upper.count);
   order_.insert(order_.begin() + position + 1, n);
   first_key_.insert(first_key_.begin() + position + 1, upper.key[0]);
   RebuildTree();
@@ -217,20 +217,15 @@ void RangeIndex::MergeWithNeighbour(size_t position) {
   std::memcpy(l.size + l.count, r.size, 4 * r.count);
   std::memcpy(l.payload + l.count, r.payload, 4 * r.count);
   l.count += r.count;
-  l.max = std::max(l.max, r.max);
+  l.bound = std::max(l.bound, r.bound);
   RemoveLeaf(left + 1);
 }
 
 void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
   Leaf& l = LeafAt(s.position);
-  const uint32_t old = l.size[s.index];
   l.size[s.index] = size;
   l.payload[s.index] = payload;
-  if (size > l.max) {
-    SetLeafMax(s.position, size);
-  } else if (old == l.max && size < old) {
-    RecomputeLeafMax(s.position);
-  }
+  if (size > l.bound) SetLeafBound(s.position, size);
 }
 
 void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
@@ -254,14 +249,13 @@ void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
   ++l.count;
   ++live_;
   if (s.index == 0 && s.position > 0) first_key_[s.position] = key;
-  if (size > l.max) SetLeafMax(s.position, size);
+  if (size > l.bound) SetLeafBound(s.position, size);
 }
 
 bool RangeIndex::Erase(uint32_t key) {
   const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
-  const uint32_t old = l.size[s.index];
   const uint32_t tail = l.count - s.index - 1;
   std::memmove(l.key + s.index, l.key + s.index + 1, 4 * tail);
   std::memmove(l.size + s.index, l.size + s.index + 1, 4 * tail);
@@ -274,7 +268,6 @@ bool RangeIndex::Erase(uint32_t key) {
     return true;
   }
   if (s.index == 0 && s.position > 0) first_key_[s.position] = l.key[0];
-  if (old == l.max) RecomputeLeafMax(s.position);
   if (l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
   return true;
 }
@@ -314,8 +307,6 @@ bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t pa
   if (s.index + count <= l.count) {
     // One leaf: the absorbed entries go in one move.
     const uint32_t gone = count - 1;
-    bool max_left = false;
-    for (uint32_t i = s.index; i < s.index + count; ++i) max_left |= l.size[i] == l.max;
     const uint32_t tail = l.count - s.index - count;
     std::memmove(l.key + s.index + 1, l.key + s.index + count, 4 * tail);
     std::memmove(l.size + s.index + 1, l.size + s.index + count, 4 * tail);
@@ -325,11 +316,7 @@ bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t pa
     live_ -= gone;
     l.size[s.index] = size;
     l.payload[s.index] = payload;
-    if (size > l.max) {
-      SetLeafMax(s.position, size);
-    } else if (max_left && size < l.max) {
-      RecomputeLeafMax(s.position);
-    }
+    if (size > l.bound) SetLeafBound(s.position, size);
     if (gone && l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
     return true;
   }
@@ -358,7 +345,6 @@ bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entr
   const bool before_next = at < l.count ? upper.key < l.key[at]
                                         : s.position + 1 == order_.size() || upper.key < first_key_[s.position + 1];
   if (upper.key > key && before_next && l.count < kLeafCapacity) {
-    const bool was_max = l.size[s.index] == l.max;
     const uint32_t tail = l.count - at;
     std::memmove(l.key + at + 1, l.key + at, 4 * tail);
     std::memmove(l.size + at + 1, l.size + at, 4 * tail);
@@ -371,11 +357,7 @@ bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entr
     l.size[s.index] = size;
     l.payload[s.index] = payload;
     const uint32_t larger = std::max(size, upper.size);
-    if (larger > l.max) {
-      SetLeafMax(s.position, larger);
-    } else if (was_max && larger < l.max) {
-      RecomputeLeafMax(s.position);
-    }
+    if (larger > l.bound) SetLeafBound(s.position, larger);
     return true;
   }
   Update(s, size, payload);
@@ -396,40 +378,50 @@ std::optional<RangeIndex::Entry> RangeIndex::LowerBound(uint32_t key) const {
   return std::nullopt;
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) const {
+std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) {
   // A search from the lowest address (the usual one) starts at the first entry: nothing to locate.
   const Slot s = from == 0 ? Slot{0, 0, false} : Locate(from);
-  const Leaf& l = LeafAt(s.position);
-  if (l.max >= need) {
-    const int i = LowestFrom(FitMask(l.size, l.count, need), s.index);
-    if (i >= 0) return Found(s.position, uint32_t(i));
+  size_t position = s.position;
+  uint32_t index = s.index;
+  while (true) {
+    const Leaf& l = LeafAt(position);
+    if (l.bound >= need) {
+      const uint32_t fits = FitMask(l.size, l.count, need);
+      const int i = LowestFrom(fits, index);
+      if (i >= 0) {
+        hint_ = position;  // the caller changes the entry found next
+        return Found(position, uint32_t(i));
+      }
+      if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
+    }
+    position = FirstLeafFrom(position + 1, need);
+    if (position == kNone) return std::nullopt;
+    index = 0;
   }
-  const size_t q = FirstLeafFrom(s.position + 1, need);
-  if (q == kNone) return std::nullopt;
-  hint_ = q;  // the caller changes the entry found next
-  const Leaf& found = LeafAt(q);
-  const int i = LowestFrom(FitMask(found.size, found.count, need), 0);
-  if (i >= 0) return Found(q, uint32_t(i));
-  return std::nullopt;
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) const {
+std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) {
   // A search from the highest address (the usual one) starts past the last entry.
   const size_t last = order_.size() - 1;
   const Slot s = to == kUnusedKey ? Slot{last, LeafAt(last).count, false} : Locate(to);
-  const Leaf& l = LeafAt(s.position);
-  if (l.max >= need) {
-    const int i = HighestBelow(FitMask(l.size, l.count, need), s.found ? s.index + 1 : s.index);
-    if (i >= 0) return Found(s.position, uint32_t(i));
+  size_t position = s.position;
+  uint32_t below = s.found ? s.index + 1 : s.index;
+  while (true) {
+    const Leaf& l = LeafAt(position);
+    if (l.bound >= need) {
+      const uint32_t fits = FitMask(l.size, l.count, need);
+      const int i = HighestBelow(fits, below);
+      if (i >= 0) {
+        hint_ = position;  // the caller changes the entry found next
+        return Found(position, uint32_t(i));
+      }
+      if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
+    }
+    if (position == 0) return std::nullopt;
+    position = LastLeafUpTo(position - 1, need);
+    if (position == kNone) return std::nullopt;
+    below = LeafAt(position).count;
   }
-  if (s.position == 0) return std::nullopt;
-  const size_t q = LastLeafUpTo(s.position - 1, need);
-  if (q == kNone) return std::nullopt;
-  hint_ = q;  // the caller changes the entry found next
-  const Leaf& found = LeafAt(q);
-  const int i = HighestBelow(FitMask(found.size, found.count, need), found.count);
-  if (i >= 0) return Found(q, uint32_t(i));
-  return std::nullopt;
 }
 
 std::vector<RangeIndex::Entry> RangeIndex::Entries() const {
