@@ -67,11 +67,15 @@ uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
   // size >= need is size > need - 1, unsigned: a signed compare once both have the top bit flipped.
   const __m128i flip = _mm_set1_epi32(INT_MIN);
   const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(uint32_t(need) - 1)), flip);
-  uint32_t mask = 0;
-  for (uint32_t q = 0; q < 32; q += 4) {
-    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + q)), flip);
-    mask |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, limit)))) << q;
+  __m128i fits[8];
+  for (uint32_t q = 0; q < 8; ++q) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + 4 * q)), flip);
+    fits[q] = _mm_cmpgt_epi32(v, limit);
   }
+  // All-ones or zero lanes narrow to bytes without change: sixteen entries a mask.
+  const __m128i low = _mm_packs_epi16(_mm_packs_epi32(fits[0], fits[1]), _mm_packs_epi32(fits[2], fits[3]));
+  const __m128i high = _mm_packs_epi16(_mm_packs_epi32(fits[4], fits[5]), _mm_packs_epi32(fits[6], fits[7]));
+  const uint32_t mask = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
   return mask & in_use;
 }
 
@@ -320,19 +324,26 @@ bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t pa
     if (gone && l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
     return true;
   }
-  // Across leaves: the keys of the absorbed entries first, then one erase each.
-  std::vector<uint32_t> absorbed;
+  // Across leaves: the keys of the absorbed entries first, then one erase each (a free absorbs one
+  // or two neighbours: those keys need no allocation).
+  uint32_t few[4];
+  std::vector<uint32_t> many;
+  uint32_t* absorbed = few;
+  if (count - 1 > std::size(few)) {
+    many.resize(count - 1);
+    absorbed = many.data();
+  }
   size_t position = s.position;
   uint32_t index = s.index + 1;
-  while (absorbed.size() + 1 < count) {
+  for (uint32_t n = 0; n + 1 < count;) {
     if (index >= LeafAt(position).count) {
       if (++position >= order_.size()) return false;
       index = 0;
       continue;
     }
-    absorbed.push_back(LeafAt(position).key[index++]);
+    absorbed[n++] = LeafAt(position).key[index++];
   }
-  for (uint32_t k : absorbed) Erase(k);
+  for (uint32_t n = 0; n + 1 < count; ++n) Erase(absorbed[n]);
   Put(key, size, payload);
   return true;
 }
