@@ -60,7 +60,7 @@ uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
 // Bit i set when entry i of a leaf (of `count`) offers at least `need`: all thirty-two compared at
 // once, so a fit search within a leaf takes no branch per entry (the one that ends a scan is
 // mispredicted on every search).
-uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
+[[gnu::always_inline]] inline uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
   if (need > UINT32_MAX) return 0;
   const uint32_t in_use = count >= 32 ? ~0u : (1u << count) - 1;
   if (need == 0) return in_use;
