@@ -663,14 +663,10 @@ uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   if (slot == memory_detail::StartMap::kNoSlot) return 0;
   const uint32_t r = index.allocated.RecordAt(slot);
   if (!IsAllocated(base, r)) return 0;
-  // The neighbours' records are read next and rarely in the cache: their loads start before the map's
-  // erasure, which needs none of them.
-  const uint32_t head = InUseHead(manager), prev = Prev(base, r), next = Next(base, r);
-  __builtin_prefetch(Fields(base, prev) + ph::kFlags);
-  __builtin_prefetch(Fields(base, next) + ph::kFlags);
   index.allocated.EraseAt(slot);
   uint8_t* fields = Fields(base, r);
   fields[ph::kFlags] = uint8_t(fields[ph::kFlags] & ~ph::kFlagAllocated);
+  const uint32_t head = InUseHead(manager), prev = Prev(base, r), next = Next(base, r);
   FreeView survivor = View(base, r);
   bool into_prev = false;
   if (prev != head) {
