@@ -243,10 +243,7 @@ void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
     s = LocateForChange(key);
   }
   Leaf& l = LeafAt(s.position);
-  const uint32_t tail = l.count - s.index;
-  std::memmove(l.key + s.index + 1, l.key + s.index, 4 * tail);
-  std::memmove(l.size + s.index + 1, l.size + s.index, 4 * tail);
-  std::memmove(l.payload + s.index + 1, l.payload + s.index, 4 * tail);
+  l.Move(s.index + 1, s.index, l.count - s.index);
   l.key[s.index] = key;
   l.size[s.index] = size;
   l.payload[s.index] = payload;
@@ -260,10 +257,7 @@ bool RangeIndex::Erase(uint32_t key) {
   const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
-  const uint32_t tail = l.count - s.index - 1;
-  std::memmove(l.key + s.index, l.key + s.index + 1, 4 * tail);
-  std::memmove(l.size + s.index, l.size + s.index + 1, 4 * tail);
-  std::memmove(l.payload + s.index, l.payload + s.index + 1, 4 * tail);
+  l.Move(s.index, s.index + 1, l.count - s.index - 1);
   --l.count;
   l.key[l.count] = kUnusedKey;
   --live_;
@@ -311,10 +305,7 @@ bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t pa
   if (s.index + count <= l.count) {
     // One leaf: the absorbed entries go in one move.
     const uint32_t gone = count - 1;
-    const uint32_t tail = l.count - s.index - count;
-    std::memmove(l.key + s.index + 1, l.key + s.index + count, 4 * tail);
-    std::memmove(l.size + s.index + 1, l.size + s.index + count, 4 * tail);
-    std::memmove(l.payload + s.index + 1, l.payload + s.index + count, 4 * tail);
+    l.Move(s.index + 1, s.index + count, l.count - s.index - count);
     l.count -= gone;
     std::fill(l.key + l.count, l.key + l.count + gone, kUnusedKey);
     live_ -= gone;
@@ -356,10 +347,7 @@ bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entr
   const bool before_next = at < l.count ? upper.key < l.key[at]
                                         : s.position + 1 == order_.size() || upper.key < first_key_[s.position + 1];
   if (upper.key > key && before_next && l.count < kLeafCapacity) {
-    const uint32_t tail = l.count - at;
-    std::memmove(l.key + at + 1, l.key + at, 4 * tail);
-    std::memmove(l.size + at + 1, l.size + at, 4 * tail);
-    std::memmove(l.payload + at + 1, l.payload + at, 4 * tail);
+    l.Move(at + 1, at, l.count - at);
     l.key[at] = upper.key;
     l.size[at] = upper.size;
     l.payload[at] = upper.payload;

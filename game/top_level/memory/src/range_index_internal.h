@@ -12,6 +12,7 @@
 // cache lines. Not thread-safe: a heap's index is used under the heap's own lock.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -72,6 +73,14 @@ class RangeIndex {
     }
     uint32_t count;
     uint32_t bound;  // at least every size in the leaf
+    // Moves n entries from `from` to `to` (the two runs may overlap). An entry added or taken at the
+    // leaf's end moves nothing, which the first-fit searches from the high end make common.
+    void Move(uint32_t to, uint32_t from, uint32_t n) {
+      if (n == 0) return;
+      std::memmove(key + to, key + from, 4 * n);
+      std::memmove(size + to, size + from, 4 * n);
+      std::memmove(payload + to, payload + from, 4 * n);
+    }
     uint32_t key[kLeafCapacity];
     uint32_t size[kLeafCapacity];
     uint32_t payload[kLeafCapacity];
