@@ -472,24 +472,23 @@ uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_
   if (spare == spare_head) return 0;
   rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
   const uint32_t piece = frame.Local();
-  // The piece cut off, as the stack record and then the spare record receive it.
-  uint8_t range[ph::kRecordSize - ph::kFlags];
-  std::memcpy(range, fields + ph::kFlags, sizeof(range));
+  // The piece cut off, as the stack record and then the spare record receive it: each copies the
+  // record's range and then takes the piece's own fields (stored in place rather than built in a
+  // buffer and copied, which would make the copies wait on the buffer's narrower stores).
   const uint32_t below = total - size;
-  rex::StoreBE32(range + (ph::kSize - ph::kFlags), high ? below : size);
-  if (high) {
-    SetField(base, r, ph::kStart, start + below);
-    SetField(base, r, ph::kSize, size);
-    range[0] = 0;
-    rex::StoreBE32(range + (ph::kAlignment - ph::kFlags), 0);
-    rex::StoreBE32(range + (ph::kTag - ph::kFlags), addr::kRemainderRangeTag);
-    rex::StoreBE32(range + (ph::kRecordSerial - ph::kFlags), 0);
-  } else {
-    SetField(base, r, ph::kStart, start + size);
-    SetField(base, r, ph::kSize, below);
+  uint8_t* const copies[] = {rex::HostPtr(base, piece) + ph::kFlags, Fields(base, spare) + ph::kFlags};
+  for (uint8_t* range : copies) {
+    std::memcpy(range, fields + ph::kFlags, ph::kRecordSize - ph::kFlags);
+    rex::StoreBE32(range + (ph::kSize - ph::kFlags), high ? below : size);
+    if (high) {
+      range[0] = 0;
+      rex::StoreBE32(range + (ph::kAlignment - ph::kFlags), 0);
+      rex::StoreBE32(range + (ph::kTag - ph::kFlags), addr::kRemainderRangeTag);
+      rex::StoreBE32(range + (ph::kRecordSerial - ph::kFlags), 0);
+    }
   }
-  rex::CopyToGuest(base, piece + ph::kFlags, range, sizeof(range));
-  std::memcpy(Fields(base, spare) + ph::kFlags, range, sizeof(range));
+  SetField(base, r, ph::kStart, start + (high ? below : size));
+  SetField(base, r, ph::kSize, high ? size : below);
   Unlink(base, spare);
   LinkBefore(base, r, spare);
   if (high) {

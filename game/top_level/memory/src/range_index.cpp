@@ -60,18 +60,22 @@ uint32_t CountBelow(const uint32_t (&keys)[kCapacity], uint32_t key) {
 // Bit i set when entry i of a leaf (of `count`) offers at least `need`: all thirty-two compared at
 // once, so a fit search within a leaf takes no branch per entry (the one that ends a scan is
 // mispredicted on every search).
-uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
+[[gnu::always_inline]] inline uint32_t FitMask(const uint32_t (&sizes)[32], uint32_t count, uint64_t need) {
   if (need > UINT32_MAX) return 0;
   const uint32_t in_use = count >= 32 ? ~0u : (1u << count) - 1;
   if (need == 0) return in_use;
   // size >= need is size > need - 1, unsigned: a signed compare once both have the top bit flipped.
   const __m128i flip = _mm_set1_epi32(INT_MIN);
   const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(uint32_t(need) - 1)), flip);
-  uint32_t mask = 0;
-  for (uint32_t q = 0; q < 32; q += 4) {
-    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + q)), flip);
-    mask |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, limit)))) << q;
+  __m128i fits[8];
+  for (uint32_t q = 0; q < 8; ++q) {
+    const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + 4 * q)), flip);
+    fits[q] = _mm_cmpgt_epi32(v, limit);
   }
+  // All-ones or zero lanes narrow to bytes without change: sixteen entries a mask.
+  const __m128i low = _mm_packs_epi16(_mm_packs_epi32(fits[0], fits[1]), _mm_packs_epi32(fits[2], fits[3]));
+  const __m128i high = _mm_packs_epi16(_mm_packs_epi32(fits[4], fits[5]), _mm_packs_epi32(fits[6], fits[7]));
+  const uint32_t mask = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
   return mask & in_use;
 }
 
@@ -111,10 +115,10 @@ RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
   return s;
 }
 
-void RangeIndex::SetLeafMax(size_t position, uint32_t max) {
-  LeafAt(position).max = max;
+void RangeIndex::SetLeafBound(size_t position, uint32_t bound) {
+  LeafAt(position).bound = bound;
   size_t i = width_ + position;
-  tree_[i] = max;
+  tree_[i] = bound;
   for (i >>= 1; i; i >>= 1) {
     const uint32_t m = std::max(tree_[2 * i], tree_[2 * i + 1]);
     if (tree_[i] == m) break;
@@ -122,17 +126,17 @@ void RangeIndex::SetLeafMax(size_t position, uint32_t max) {
   }
 }
 
-void RangeIndex::RecomputeLeafMax(size_t position) {
+void RangeIndex::TightenLeafBound(size_t position) {
   const Leaf& l = LeafAt(position);
   uint32_t m = 0;
   for (uint32_t i = 0; i < l.count; ++i) m = std::max(m, l.size[i]);
-  SetLeafMax(position, m);
+  SetLeafBound(position, m);
 }
 
 void RangeIndex::RebuildTree() {
   width_ = std::bit_ceil(order_.size());
   tree_.assign(2 * width_, 0);
-  for (size_t p = 0; p < order_.size(); ++p) tree_[width_ + p] = LeafAt(p).max;
+  for (size_t p = 0; p < order_.size(); ++p) tree_[width_ + p] = LeafAt(p).bound;
   for (size_t i = width_ - 1; i >= 1; --i) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
 }
 
@@ -185,8 +189,8 @@ void RangeIndex::SplitLeaf(size_t position) {
   std::memcpy(upper.payload, l.payload + keep, 4 * upper.count);
   l.count = keep;
   std::fill(l.key + keep, l.key + kLeafCapacity, kUnusedKey);
-  l.max = *std::max_element(l.size, l.size + l.count);
-  upper.max = *std::max_element(upper.size, upper.size + upper.count);
+  l.bound = *std::max_element(l.size, l.size + l.count);
+  upper.bound = *std::max_element(upper.size, upper.size + upper.count);
   order_.insert(order_.begin() + position + 1, n);
   first_key_.insert(first_key_.begin() + position + 1, upper.key[0]);
   RebuildTree();
@@ -217,20 +221,15 @@ void RangeIndex::MergeWithNeighbour(size_t position) {
   std::memcpy(l.size + l.count, r.size, 4 * r.count);
   std::memcpy(l.payload + l.count, r.payload, 4 * r.count);
   l.count += r.count;
-  l.max = std::max(l.max, r.max);
+  l.bound = std::max(l.bound, r.bound);
   RemoveLeaf(left + 1);
 }
 
 void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
   Leaf& l = LeafAt(s.position);
-  const uint32_t old = l.size[s.index];
   l.size[s.index] = size;
   l.payload[s.index] = payload;
-  if (size > l.max) {
-    SetLeafMax(s.position, size);
-  } else if (old == l.max && size < old) {
-    RecomputeLeafMax(s.position);
-  }
+  if (size > l.bound) SetLeafBound(s.position, size);
 }
 
 void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
@@ -244,28 +243,21 @@ void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
     s = LocateForChange(key);
   }
   Leaf& l = LeafAt(s.position);
-  const uint32_t tail = l.count - s.index;
-  std::memmove(l.key + s.index + 1, l.key + s.index, 4 * tail);
-  std::memmove(l.size + s.index + 1, l.size + s.index, 4 * tail);
-  std::memmove(l.payload + s.index + 1, l.payload + s.index, 4 * tail);
+  l.Move(s.index + 1, s.index, l.count - s.index);
   l.key[s.index] = key;
   l.size[s.index] = size;
   l.payload[s.index] = payload;
   ++l.count;
   ++live_;
   if (s.index == 0 && s.position > 0) first_key_[s.position] = key;
-  if (size > l.max) SetLeafMax(s.position, size);
+  if (size > l.bound) SetLeafBound(s.position, size);
 }
 
 bool RangeIndex::Erase(uint32_t key) {
   const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
-  const uint32_t old = l.size[s.index];
-  const uint32_t tail = l.count - s.index - 1;
-  std::memmove(l.key + s.index, l.key + s.index + 1, 4 * tail);
-  std::memmove(l.size + s.index, l.size + s.index + 1, 4 * tail);
-  std::memmove(l.payload + s.index, l.payload + s.index + 1, 4 * tail);
+  l.Move(s.index, s.index + 1, l.count - s.index - 1);
   --l.count;
   l.key[l.count] = kUnusedKey;
   --live_;
@@ -274,7 +266,6 @@ bool RangeIndex::Erase(uint32_t key) {
     return true;
   }
   if (s.index == 0 && s.position > 0) first_key_[s.position] = l.key[0];
-  if (old == l.max) RecomputeLeafMax(s.position);
   if (l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
   return true;
 }
@@ -314,38 +305,36 @@ bool RangeIndex::Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t pa
   if (s.index + count <= l.count) {
     // One leaf: the absorbed entries go in one move.
     const uint32_t gone = count - 1;
-    bool max_left = false;
-    for (uint32_t i = s.index; i < s.index + count; ++i) max_left |= l.size[i] == l.max;
-    const uint32_t tail = l.count - s.index - count;
-    std::memmove(l.key + s.index + 1, l.key + s.index + count, 4 * tail);
-    std::memmove(l.size + s.index + 1, l.size + s.index + count, 4 * tail);
-    std::memmove(l.payload + s.index + 1, l.payload + s.index + count, 4 * tail);
+    l.Move(s.index + 1, s.index + count, l.count - s.index - count);
     l.count -= gone;
     std::fill(l.key + l.count, l.key + l.count + gone, kUnusedKey);
     live_ -= gone;
     l.size[s.index] = size;
     l.payload[s.index] = payload;
-    if (size > l.max) {
-      SetLeafMax(s.position, size);
-    } else if (max_left && size < l.max) {
-      RecomputeLeafMax(s.position);
-    }
+    if (size > l.bound) SetLeafBound(s.position, size);
     if (gone && l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
     return true;
   }
-  // Across leaves: the keys of the absorbed entries first, then one erase each.
-  std::vector<uint32_t> absorbed;
+  // Across leaves: the keys of the absorbed entries first, then one erase each (a free absorbs one
+  // or two neighbours: those keys need no allocation).
+  uint32_t few[4];
+  std::vector<uint32_t> many;
+  uint32_t* absorbed = few;
+  if (count - 1 > std::size(few)) {
+    many.resize(count - 1);
+    absorbed = many.data();
+  }
   size_t position = s.position;
   uint32_t index = s.index + 1;
-  while (absorbed.size() + 1 < count) {
+  for (uint32_t n = 0; n + 1 < count;) {
     if (index >= LeafAt(position).count) {
       if (++position >= order_.size()) return false;
       index = 0;
       continue;
     }
-    absorbed.push_back(LeafAt(position).key[index++]);
+    absorbed[n++] = LeafAt(position).key[index++];
   }
-  for (uint32_t k : absorbed) Erase(k);
+  for (uint32_t n = 0; n + 1 < count; ++n) Erase(absorbed[n]);
   Put(key, size, payload);
   return true;
 }
@@ -358,11 +347,7 @@ bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entr
   const bool before_next = at < l.count ? upper.key < l.key[at]
                                         : s.position + 1 == order_.size() || upper.key < first_key_[s.position + 1];
   if (upper.key > key && before_next && l.count < kLeafCapacity) {
-    const bool was_max = l.size[s.index] == l.max;
-    const uint32_t tail = l.count - at;
-    std::memmove(l.key + at + 1, l.key + at, 4 * tail);
-    std::memmove(l.size + at + 1, l.size + at, 4 * tail);
-    std::memmove(l.payload + at + 1, l.payload + at, 4 * tail);
+    l.Move(at + 1, at, l.count - at);
     l.key[at] = upper.key;
     l.size[at] = upper.size;
     l.payload[at] = upper.payload;
@@ -371,11 +356,7 @@ bool RangeIndex::Split(uint32_t key, uint32_t size, uint32_t payload, const Entr
     l.size[s.index] = size;
     l.payload[s.index] = payload;
     const uint32_t larger = std::max(size, upper.size);
-    if (larger > l.max) {
-      SetLeafMax(s.position, larger);
-    } else if (was_max && larger < l.max) {
-      RecomputeLeafMax(s.position);
-    }
+    if (larger > l.bound) SetLeafBound(s.position, larger);
     return true;
   }
   Update(s, size, payload);
@@ -396,40 +377,50 @@ std::optional<RangeIndex::Entry> RangeIndex::LowerBound(uint32_t key) const {
   return std::nullopt;
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) const {
+std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) {
   // A search from the lowest address (the usual one) starts at the first entry: nothing to locate.
   const Slot s = from == 0 ? Slot{0, 0, false} : Locate(from);
-  const Leaf& l = LeafAt(s.position);
-  if (l.max >= need) {
-    const int i = LowestFrom(FitMask(l.size, l.count, need), s.index);
-    if (i >= 0) return Found(s.position, uint32_t(i));
+  size_t position = s.position;
+  uint32_t index = s.index;
+  while (true) {
+    const Leaf& l = LeafAt(position);
+    if (l.bound >= need) {
+      const uint32_t fits = FitMask(l.size, l.count, need);
+      const int i = LowestFrom(fits, index);
+      if (i >= 0) {
+        hint_ = position;  // the caller changes the entry found next
+        return Found(position, uint32_t(i));
+      }
+      if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
+    }
+    position = FirstLeafFrom(position + 1, need);
+    if (position == kNone) return std::nullopt;
+    index = 0;
   }
-  const size_t q = FirstLeafFrom(s.position + 1, need);
-  if (q == kNone) return std::nullopt;
-  hint_ = q;  // the caller changes the entry found next
-  const Leaf& found = LeafAt(q);
-  const int i = LowestFrom(FitMask(found.size, found.count, need), 0);
-  if (i >= 0) return Found(q, uint32_t(i));
-  return std::nullopt;
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) const {
+std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) {
   // A search from the highest address (the usual one) starts past the last entry.
   const size_t last = order_.size() - 1;
   const Slot s = to == kUnusedKey ? Slot{last, LeafAt(last).count, false} : Locate(to);
-  const Leaf& l = LeafAt(s.position);
-  if (l.max >= need) {
-    const int i = HighestBelow(FitMask(l.size, l.count, need), s.found ? s.index + 1 : s.index);
-    if (i >= 0) return Found(s.position, uint32_t(i));
+  size_t position = s.position;
+  uint32_t below = s.found ? s.index + 1 : s.index;
+  while (true) {
+    const Leaf& l = LeafAt(position);
+    if (l.bound >= need) {
+      const uint32_t fits = FitMask(l.size, l.count, need);
+      const int i = HighestBelow(fits, below);
+      if (i >= 0) {
+        hint_ = position;  // the caller changes the entry found next
+        return Found(position, uint32_t(i));
+      }
+      if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
+    }
+    if (position == 0) return std::nullopt;
+    position = LastLeafUpTo(position - 1, need);
+    if (position == kNone) return std::nullopt;
+    below = LeafAt(position).count;
   }
-  if (s.position == 0) return std::nullopt;
-  const size_t q = LastLeafUpTo(s.position - 1, need);
-  if (q == kNone) return std::nullopt;
-  hint_ = q;  // the caller changes the entry found next
-  const Leaf& found = LeafAt(q);
-  const int i = HighestBelow(FitMask(found.size, found.count, need), found.count);
-  if (i >= 0) return Found(q, uint32_t(i));
-  return std::nullopt;
 }
 
 std::vector<RangeIndex::Entry> RangeIndex::Entries() const {

@@ -4,12 +4,15 @@
 // list. Each entry carries a size that the fit searches compare (0 for an entry no search may take)
 // and a payload word (the guest record that describes the range, where there is one).
 //
-// Entries sit in sorted leaves of up to 64, the leaves in key order; a max tree over the leaves knows
-// the largest size in every run of leaves, so a first-fit search skips whole runs that hold nothing
-// large enough and scans one leaf. The arrays are contiguous, which keeps each step of a search a few
+// Entries sit in sorted leaves of up to 32, the leaves in key order; each leaf keeps a bound on its
+// sizes and a max tree over the leaves knows the largest bound in every run of leaves, so a first-fit
+// search skips whole runs that hold nothing large enough and scans one leaf. A bound may stay above
+// the sizes after an entry shrinks or goes (no rescan of the leaf then): a search that the bound
+// leads to a leaf with nothing large enough lowers it to the leaf's largest size and goes on. The arrays are contiguous, which keeps each step of a search a few
 // cache lines. Not thread-safe: a heap's index is used under the heap's own lock.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -49,9 +52,10 @@ class RangeIndex {
   // The entry with the lowest key not below `key`.
   std::optional<Entry> LowerBound(uint32_t key) const;
   // The entry with the lowest key not below `from` whose size is at least `need`.
-  std::optional<Entry> FirstFit(uint32_t from, uint64_t need) const;
+  // (Not const: a search lowers the bounds it finds too high.)
+  std::optional<Entry> FirstFit(uint32_t from, uint64_t need);
   // The entry with the highest key not above `to` whose size is at least `need`.
-  std::optional<Entry> LastFit(uint32_t to, uint64_t need) const;
+  std::optional<Entry> LastFit(uint32_t to, uint64_t need);
 
   // Every entry in key order (for checks against the guest structures).
   std::vector<Entry> Entries() const;
@@ -64,11 +68,19 @@ class RangeIndex {
   struct Leaf {
     Leaf() { Empty(); }
     void Empty() {
-      count = max = 0;
+      count = bound = 0;
       for (uint32_t& k : key) k = kUnusedKey;
     }
     uint32_t count;
-    uint32_t max;
+    uint32_t bound;  // at least every size in the leaf
+    // Moves n entries from `from` to `to` (the two runs may overlap). An entry added or taken at the
+    // leaf's end moves nothing, which the first-fit searches from the high end make common.
+    void Move(uint32_t to, uint32_t from, uint32_t n) {
+      if (n == 0) return;
+      std::memmove(key + to, key + from, 4 * n);
+      std::memmove(size + to, size + from, 4 * n);
+      std::memmove(payload + to, payload + from, 4 * n);
+    }
     uint32_t key[kLeafCapacity];
     uint32_t size[kLeafCapacity];
     uint32_t payload[kLeafCapacity];
@@ -107,11 +119,12 @@ class RangeIndex {
     Remember(e.key, {position, index, true});
     return e;
   }
-  // Sets the size and payload of the entry at the slot, keeping the maxima.
+  // Sets the size and payload of the entry at the slot, raising the bound where it grows past it.
   void Update(const Slot& s, uint32_t size, uint32_t payload);
-  void SetLeafMax(size_t position, uint32_t max);
-  void RecomputeLeafMax(size_t position);
-  // The first (last) leaf at or after (before) the position whose largest size is at least need.
+  void SetLeafBound(size_t position, uint32_t bound);
+  // The bound becomes the leaf's largest size.
+  void TightenLeafBound(size_t position);
+  // The first (last) leaf at or after (before) the position whose bound is at least need.
   size_t FirstLeafFrom(size_t position, uint64_t need) const;
   size_t LastLeafUpTo(size_t position, uint64_t need) const;
   uint32_t NewLeaf();

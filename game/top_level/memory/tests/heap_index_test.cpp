@@ -106,6 +106,29 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
   }
 }
 
+TEST(RangeIndexTest, SearchesPassLeavesWhoseLargestRangeShrankOrWent) {
+  // A leaf keeps offering the size of a range that shrank or went until a search finds nothing there:
+  // searches from either end must then go on to the next leaf that has one, or find nothing.
+  RangeIndex index;
+  for (uint32_t i = 0; i < 200; ++i) index.Put(i * 32, 32, i);
+  index.Put(100 * 32, 5000, 100);
+  index.SetSize(0, 9000);  // in the lowest leaf
+  index.SetSize(199 * 32, 9000);  // in the highest leaf
+  index.SetSize(0, 32);
+  EXPECT_TRUE(index.Erase(199 * 32));
+  EXPECT_EQ(index.FirstFit(0, 5000), (RangeIndex::Entry{100 * 32, 5000, 100}));
+  EXPECT_EQ(index.LastFit(0xFFFFFFFFu, 5000), (RangeIndex::Entry{100 * 32, 5000, 100}));
+  EXPECT_FALSE(index.FirstFit(0, 9000));
+  EXPECT_FALSE(index.LastFit(0xFFFFFFFFu, 9000));
+  index.SetSize(100 * 32, 32);
+  EXPECT_FALSE(index.FirstFit(0, 64));
+  EXPECT_FALSE(index.LastFit(0xFFFFFFFFu, 64));
+  EXPECT_EQ(index.FirstFit(0, 32)->key, 0u);
+  EXPECT_EQ(index.LastFit(0xFFFFFFFFu, 32)->key, 198u * 32);
+  index.Put(150 * 32, 64, 7);  // grows past a bound that was lowered
+  EXPECT_EQ(index.FirstFit(0, 64), (RangeIndex::Entry{150 * 32, 64, 7}));
+}
+
 TEST(RangeIndexTest, NeedsBeyondThirtyTwoBitsFindNothing) {
   RangeIndex index;
   index.Put(0x1000, 0xFFFFFFFFu);
