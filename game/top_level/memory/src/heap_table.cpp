@@ -42,12 +42,16 @@ uint32_t LockRecord(uint32_t index) { return addr::kHeapLockRecords + kHeapLockR
 // The created flag is tested by every caller before the heaps are used, from any thread.
 rex::AtomicByte CreatedFlag(uint8_t* base) { return rex::AtomicByte(base, addr::kHeapsCreated); }
 bool HeapsCreated(uint8_t* base) { return CreatedFlag(base).Load(std::memory_order_acquire) != 0; }
-uint32_t HeapAt(uint8_t* base, uint32_t index) {
-  return index < kHeapTableEntries && HeapsCreated(base) ? Load32(base, addr::kHeapTable + 4 * index) : 0;
+uint32_t HeapAt(uint8_t* base, uint32_t index, bool created) {
+  return index < kHeapTableEntries && created ? Load32(base, addr::kHeapTable + 4 * index) : 0;
 }
+uint32_t HeapAt(uint8_t* base, uint32_t index) { return HeapAt(base, index, HeapsCreated(base)); }
 
-void EnsureHeaps(PPCContext& ctx, uint8_t* base) {
-  if (!HeapsCreated(base)) rex::CallGuest(ctx, base, addr::kHeapsInit);
+// Whether the heaps exist once the call that creates them has run where they did not.
+bool EnsureHeaps(PPCContext& ctx, uint8_t* base) {
+  if (HeapsCreated(base)) [[likely]] return true;
+  rex::CallGuest(ctx, base, addr::kHeapsInit);
+  return HeapsCreated(base);
 }
 
 // The steps of the lock path, each a guest function: reached through the dispatcher, or run
@@ -322,11 +326,11 @@ void HeapsInit(PPCContext& ctx, uint8_t* base) {
 void HeapAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = Arg(ctx, 0), tag = Arg(ctx, 2), alignment = Arg(ctx, 3);
   const uint32_t size = Arg(ctx, 1) ? Arg(ctx, 1) : 4;
-  EnsureHeaps(ctx, base);
+  const bool created = EnsureHeaps(ctx, base);
   uint32_t block = 0;
   if (index < kLockedIndexLimit) {
     PairLock lock(ctx, base, index);
-    if (const uint32_t heap = HeapAt(base, index)) block = rex::CallVirtual(ctx, base, heap, kSlotAlloc, {size, index, tag, alignment});
+    if (const uint32_t heap = HeapAt(base, index, created)) block = rex::CallVirtual(ctx, base, heap, kSlotAlloc, {size, index, tag, alignment});
   }
   ctx.r3 = block;
 }
@@ -334,10 +338,10 @@ void HeapAlloc(PPCContext& ctx, uint8_t* base) {
 // (index, block).
 void HeapFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = Arg(ctx, 0), block = Arg(ctx, 1);
-  EnsureHeaps(ctx, base);
+  const bool created = EnsureHeaps(ctx, base);
   if (index >= kLockedIndexLimit) return;
   PairLock lock(ctx, base, index);
-  if (const uint32_t heap = HeapAt(base, index)) rex::CallVirtual(ctx, base, heap, kSlotFree, {block});
+  if (const uint32_t heap = HeapAt(base, index, created)) rex::CallVirtual(ctx, base, heap, kSlotFree, {block});
 }
 
 // (block) -> the even index of the heap whose arena holds the block, or 8. The arena's end address
