@@ -174,6 +174,10 @@ constinit thread_local ThreadLocks t_locks{};
   if (host == decltype(t_locks.host){}) [[unlikely]] host = std::bit_cast<decltype(t_locks.host)>(std::this_thread::get_id());
   return std::bit_cast<std::thread::id>(host);
 }
+// The id as kept, for the steps on a mutex's word only: before the thread asked for it, it names no
+// thread, and the word of a mutex always names the thread that may take or give it back there, so
+// those steps fail and the full ones (which ask) follow.
+[[gnu::always_inline]] inline std::thread::id KeptHostId() { return std::bit_cast<std::thread::id>(t_locks.host); }
 
 // The lock path's steps without the dispatcher, for an index that has a lock record, with the
 // calling thread's guest thread id read once for the operation: the platform's wait and release
@@ -266,7 +270,7 @@ class PairLock {
     const uint32_t handle = Load32(base_, record + 4);
     if (handle == 0 || LoadOwner(base_, record) == self_) [[unlikely]] return false;
     rex::system::XThread::HonourSuspension(thread_);
-    if (!t_locks.pairs[index_ / 2].TryTakeOnWord(handle, {HostId(), thread_})) [[unlikely]] return false;
+    if (!t_locks.pairs[index_ / 2].TryTakeOnWord(handle, {KeptHostId(), thread_})) [[unlikely]] return false;
     if (LoadOwner(base_, record) == self_) [[unlikely]] {
       RetryAcquireDirect(ctx_, base_, index_, self_, handle);
       return true;
@@ -280,7 +284,7 @@ class PairLock {
     if (LoadOwner(base_, record) != self_) [[unlikely]] return;
     StoreOwner(base_, record, 0);
     const uint32_t handle = Load32(base_, record + 4);
-    if (!t_locks.pairs[index_ / 2].TryGiveBackOnWord(handle, HostId())) [[unlikely]] ReleaseMutexDirect(index_, handle);
+    if (!t_locks.pairs[index_ / 2].TryGiveBackOnWord(handle, KeptHostId())) [[unlikely]] ReleaseMutexDirect(index_, handle);
   }
 
   PPCContext& ctx_;

@@ -341,6 +341,38 @@ TEST_F(HeapTableTest, DirectLockPathFollowsThePairsMutexAndOtherThreads) {
   EXPECT_EQ(Load32(base(), record), 0u);
 }
 
+// A thread's first operation (which learns the thread's ids) and the ones after it (which use what it
+// learned) hold the pair's mutex in the thread's name the same way.
+TEST_F(HeapTableTest, AThreadsFirstAndLaterOperationsHoldThePairsMutex) {
+  LaySmallDescriptors();
+  Call(addr::kHeapsInit);
+  const uint32_t record = Record(3), handle = Load32(base(), record + 4);
+  std::vector<std::pair<uint32_t, uint32_t>> seen;  // (owner word, another thread's wait) per operation
+  uint32_t id = 0;
+  FakeAt(addr::kGeneralHeapAlloc).Does([&](PPCContext& c, uint8_t*) {
+    uint32_t other = 0;
+    std::thread([&] {
+      other = guest::WaitForObject(handle, 0);
+      if (other == guest::kWaitObject0) guest::ReleaseMutexObject(handle);
+    }).join();
+    seen.emplace_back(Load32(base(), record), other);
+    c.r3 = 0;
+  });
+  std::thread worker = OnHostThread([&](PPCContext& c) {
+    id = guest::CurrentGuestThreadId();
+    for (int i = 0; i < 3; ++i) rex::CallGuest(c, base(), addr::kHeapAlloc, {7, 64, 0, 0});
+  });
+  worker.join();
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& [owner, other] : seen) {
+    EXPECT_EQ(owner, id);
+    EXPECT_EQ(other, guest::kWaitTimeout);
+  }
+  EXPECT_EQ(Load32(base(), record), 0u);
+  EXPECT_EQ(guest::WaitForObject(handle, 0), guest::kWaitObject0) << "given back by the worker";
+  EXPECT_TRUE(guest::ReleaseMutexObject(handle));
+}
+
 // What the heap's own operation does to the pair's mutex is not undone by the unlock: a second
 // acquisition by the same thread (made on the mutex's word or under its object lock) stays after the
 // unlock gives back the lock's own; a wait by another thread in between still sees it held.
