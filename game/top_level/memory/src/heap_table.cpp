@@ -209,18 +209,18 @@ constexpr rex::OwnFunction kLockPath[] = {{addr::kHeapLock, &HeapLock},
                                           {guest::kReleaseMutexObject, &guest::GuestReleaseMutexObject},
                                           {guest::kCurrentGuestThreadId, &guest::GuestCurrentGuestThreadId}};
 
-[[gnu::noinline]] void LockThroughDispatcher(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+[[gnu::cold, gnu::noinline]] void LockThroughDispatcher(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
   ThroughDispatcher::Lock(ctx, base, index, acquire);
 }
 
 // The direct path's steps past its common case, out of its way. A lock whose first zero-timeout wait
 // already took the mutex (owner word and all checks but the second owner check passed) goes on with
 // that check's outcome: it gives the mutex back and retries.
-[[gnu::noinline]] void AcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self) {
+[[gnu::cold, gnu::noinline]] void AcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self) {
   Direct direct(index, self);
   Acquire(direct, ctx, base, index);
 }
-[[gnu::noinline]] void RetryAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self,
+[[gnu::cold, gnu::noinline]] void RetryAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self,
                                           uint32_t handle) {
   Direct direct(index, self);
   direct.ReleaseMutex(ctx, base, handle);
@@ -228,7 +228,7 @@ constexpr rex::OwnFunction kLockPath[] = {{addr::kHeapLock, &HeapLock},
     std::this_thread::yield();
   } while (direct.TryAcquire(ctx, base, LockRecord(index)) != 0);
 }
-[[gnu::noinline]] void ReleaseMutexDirect(uint32_t index, uint32_t handle) {
+[[gnu::cold, gnu::noinline]] void ReleaseMutexDirect(uint32_t index, uint32_t handle) {
   t_locks.pairs[index / 2].Release(handle, {HostId()});
 }
 
