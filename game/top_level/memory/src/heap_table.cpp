@@ -3,6 +3,7 @@
 // Heaps are shared by every guest thread; each front-end operation holds the pair's lock around
 // the heap's own virtual operation and nothing else.
 #include <array>
+#include <bit>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -41,12 +42,16 @@ uint32_t LockRecord(uint32_t index) { return addr::kHeapLockRecords + kHeapLockR
 // The created flag is tested by every caller before the heaps are used, from any thread.
 rex::AtomicByte CreatedFlag(uint8_t* base) { return rex::AtomicByte(base, addr::kHeapsCreated); }
 bool HeapsCreated(uint8_t* base) { return CreatedFlag(base).Load(std::memory_order_acquire) != 0; }
-uint32_t HeapAt(uint8_t* base, uint32_t index) {
-  return index < kHeapTableEntries && HeapsCreated(base) ? Load32(base, addr::kHeapTable + 4 * index) : 0;
+uint32_t HeapAt(uint8_t* base, uint32_t index, bool created) {
+  return index < kHeapTableEntries && created ? Load32(base, addr::kHeapTable + 4 * index) : 0;
 }
+uint32_t HeapAt(uint8_t* base, uint32_t index) { return HeapAt(base, index, HeapsCreated(base)); }
 
-void EnsureHeaps(PPCContext& ctx, uint8_t* base) {
-  if (!HeapsCreated(base)) rex::CallGuest(ctx, base, addr::kHeapsInit);
+// Whether the heaps exist once the call that creates them has run where they did not.
+bool EnsureHeaps(PPCContext& ctx, uint8_t* base) {
+  if (HeapsCreated(base)) [[likely]] return true;
+  rex::CallGuest(ctx, base, addr::kHeapsInit);
+  return HeapsCreated(base);
 }
 
 // The steps of the lock path, each a guest function: reached through the dispatcher, or run
@@ -153,35 +158,45 @@ void HeapMutexRelease(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = MutexRelease(calls, ctx, base, Arg(ctx, 0));
 }
 
-// Each thread's mutex object behind each pair's handle, found again once the handle may name another.
-constinit thread_local std::array<guest::RepeatedMutex, kHeapLockRecordCount> t_pair_mutexes{};
+// What each thread keeps for the direct lock path: the mutex object behind each pair's handle, found
+// again once the handle may name another, and its host thread's id (which never changes; asked of
+// the C library on the thread's first operation only). The id is kept as its bits, since it has no
+// constant initial value; all-zero bits mean "not asked yet" (a thread whose id had them would only
+// ask every time).
+struct ThreadLocks {
+  std::array<guest::RepeatedMutex, kHeapLockRecordCount> pairs{};
+  std::array<unsigned char, sizeof(std::thread::id)> host{};
+};
+constinit thread_local ThreadLocks t_locks{};
 
-// The lock path's steps without the dispatcher, for the lock and the unlock of one heap operation
-// on an index that has a lock record: the calling thread's ids are read once for both, and the
-// platform's wait and release work on the mutex object the thread found behind the pair's handle
-// before (guest::RepeatedMutex).
+[[gnu::always_inline]] inline std::thread::id HostId() {
+  auto& host = t_locks.host;
+  if (host == decltype(t_locks.host){}) [[unlikely]] host = std::bit_cast<decltype(t_locks.host)>(std::this_thread::get_id());
+  return std::bit_cast<std::thread::id>(host);
+}
+// The id as kept, for the steps on a mutex's word only: before the thread asked for it, it names no
+// thread, and the word of a mutex always names the thread that may take or give it back there, so
+// those steps fail and the full ones (which ask) follow.
+[[gnu::always_inline]] inline std::thread::id KeptHostId() { return std::bit_cast<std::thread::id>(t_locks.host); }
+
+// The lock path's steps without the dispatcher, for an index that has a lock record, with the
+// calling thread's guest thread id read once for the operation: the platform's wait and release
+// work on the mutex object the thread found behind the pair's handle before (guest::RepeatedMutex).
 class Direct {
  public:
-  explicit Direct(uint32_t index) : mutex_(t_pair_mutexes[index / 2]) {}
+  Direct(uint32_t index, uint32_t self) : mutex_(t_locks.pairs[index / 2]), self_(self) {}
   uint32_t ThreadId(PPCContext&, uint8_t*) const { return self_; }
-  [[gnu::always_inline]] uint32_t Wait(PPCContext&, uint8_t*, uint32_t handle) {
-    rex::system::XThread::HonourSuspension();  // as the platform's wait does
-    return mutex_.TryWait(handle, caller_);
+  uint32_t Wait(PPCContext&, uint8_t*, uint32_t handle) {
+    const guest::MutexCaller caller{HostId(), rex::system::XThread::GetCurrentThread()};
+    rex::system::XThread::HonourSuspension(caller.thread);  // as the platform's wait does
+    return mutex_.TryWait(handle, caller);
   }
-  [[gnu::always_inline]] uint32_t ReleaseMutex(PPCContext&, uint8_t*, uint32_t handle) {
-    return mutex_.Release(handle, caller_) ? 1 : 0;
-  }
-  [[gnu::always_inline]] uint32_t TryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) {
-    return MutexTryAcquire(*this, ctx, base, record);
-  }
-  [[gnu::always_inline]] uint32_t Release(PPCContext& ctx, uint8_t* base, uint32_t record) {
-    return MutexRelease(*this, ctx, base, record);
-  }
+  uint32_t ReleaseMutex(PPCContext&, uint8_t*, uint32_t handle) { return mutex_.Release(handle, {HostId()}) ? 1 : 0; }
+  uint32_t TryAcquire(PPCContext& ctx, uint8_t* base, uint32_t record) { return MutexTryAcquire(*this, ctx, base, record); }
 
  private:
-  const uint32_t self_ = guest::CurrentGuestThreadId();
-  const guest::MutexCaller caller_;
   guest::RepeatedMutex& mutex_;
+  const uint32_t self_;
 };
 
 // Every heap operation takes and gives back its pair's lock, so the lock path runs its own steps
@@ -194,18 +209,41 @@ constexpr rex::OwnFunction kLockPath[] = {{addr::kHeapLock, &HeapLock},
                                           {guest::kReleaseMutexObject, &guest::GuestReleaseMutexObject},
                                           {guest::kCurrentGuestThreadId, &guest::GuestCurrentGuestThreadId}};
 
-[[gnu::noinline]] void LockThroughDispatcher(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
+[[gnu::cold, gnu::noinline]] void LockThroughDispatcher(PPCContext& ctx, uint8_t* base, uint32_t index, bool acquire) {
   ThroughDispatcher::Lock(ctx, base, index, acquire);
 }
 
+// The direct path's steps past its common case, out of its way. A lock whose first zero-timeout wait
+// already took the mutex (owner word and all checks but the second owner check passed) goes on with
+// that check's outcome: it gives the mutex back and retries.
+[[gnu::cold, gnu::noinline]] void AcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self) {
+  Direct direct(index, self);
+  Acquire(direct, ctx, base, index);
+}
+[[gnu::cold, gnu::noinline]] void RetryAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self,
+                                          uint32_t handle) {
+  Direct direct(index, self);
+  direct.ReleaseMutex(ctx, base, handle);
+  do {
+    std::this_thread::yield();
+  } while (direct.TryAcquire(ctx, base, LockRecord(index)) != 0);
+}
+[[gnu::cold, gnu::noinline]] void ReleaseMutexDirect(uint32_t index, uint32_t handle) {
+  t_locks.pairs[index / 2].Release(handle, {HostId()});
+}
+
 // Holds the lock of an index's pair for one heap operation; released also when the operation fails.
-// The index has a lock record (every caller has checked it).
+// The index has a lock record (every caller has checked it). On the direct path the common case — the
+// pair's mutex free for this thread on its word, behind the handle the thread found it under before
+// — runs straight through here; every other case goes on with the steps above, which give it the
+// same outcome as the steps through the dispatcher.
 class PairLock {
  public:
   [[gnu::always_inline]] PairLock(PPCContext& ctx, uint8_t* base, uint32_t index)
-      : ctx_(ctx), base_(base), index_(index), direct_(index) {
+      : ctx_(ctx), base_(base), index_(index), thread_(rex::system::XThread::GetCurrentThread()),
+        self_(guest::CurrentGuestThreadId(thread_)) {
     if (rex::OwnFunctionsStand<kLockPath>()) [[likely]] {
-      Acquire(direct_, ctx_, base_, index_);
+      if (!TakeOnWord()) [[unlikely]] AcquireDirect(ctx_, base_, index_, self_);
     } else {
       LockThroughDispatcher(ctx_, base_, index_, true);
     }
@@ -213,7 +251,7 @@ class PairLock {
   [[gnu::always_inline]] ~PairLock() {
     try {
       if (rex::OwnFunctionsStand<kLockPath>()) [[likely]] {
-        direct_.Release(ctx_, base_, LockRecord(index_));
+        GiveBack();
       } else {
         LockThroughDispatcher(ctx_, base_, index_, false);
       }
@@ -225,10 +263,35 @@ class PairLock {
   PairLock& operator=(const PairLock&) = delete;
 
  private:
+  // Acquire's steps while each goes the common way; false before the first step that does not (the
+  // steps before it changed nothing).
+  [[gnu::always_inline]] bool TakeOnWord() {
+    const uint32_t record = LockRecord(index_);
+    const uint32_t handle = Load32(base_, record + 4);
+    if (handle == 0 || LoadOwner(base_, record) == self_) [[unlikely]] return false;
+    rex::system::XThread::HonourSuspension(thread_);
+    if (!t_locks.pairs[index_ / 2].TryTakeOnWord(handle, {KeptHostId(), thread_})) [[unlikely]] return false;
+    if (LoadOwner(base_, record) == self_) [[unlikely]] {
+      RetryAcquireDirect(ctx_, base_, index_, self_, handle);
+      return true;
+    }
+    StoreOwner(base_, record, self_);
+    return true;
+  }
+  // MutexRelease's steps, the platform's release on the word where it can be.
+  [[gnu::always_inline]] void GiveBack() {
+    const uint32_t record = LockRecord(index_);
+    if (LoadOwner(base_, record) != self_) [[unlikely]] return;
+    StoreOwner(base_, record, 0);
+    const uint32_t handle = Load32(base_, record + 4);
+    if (!t_locks.pairs[index_ / 2].TryGiveBackOnWord(handle, KeptHostId())) [[unlikely]] ReleaseMutexDirect(index_, handle);
+  }
+
   PPCContext& ctx_;
   uint8_t* base_;
   uint32_t index_;
-  Direct direct_;
+  rex::system::XThread* thread_;
+  uint32_t self_;
 };
 
 // Creates the five lock records' mutexes; a lock that cannot exist stops start-up.
@@ -267,11 +330,11 @@ void HeapsInit(PPCContext& ctx, uint8_t* base) {
 void HeapAlloc(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = Arg(ctx, 0), tag = Arg(ctx, 2), alignment = Arg(ctx, 3);
   const uint32_t size = Arg(ctx, 1) ? Arg(ctx, 1) : 4;
-  EnsureHeaps(ctx, base);
+  const bool created = EnsureHeaps(ctx, base);
   uint32_t block = 0;
   if (index < kLockedIndexLimit) {
     PairLock lock(ctx, base, index);
-    if (const uint32_t heap = HeapAt(base, index)) block = rex::CallVirtual(ctx, base, heap, kSlotAlloc, {size, index, tag, alignment});
+    if (const uint32_t heap = HeapAt(base, index, created)) block = rex::CallVirtual(ctx, base, heap, kSlotAlloc, {size, index, tag, alignment});
   }
   ctx.r3 = block;
 }
@@ -279,10 +342,10 @@ void HeapAlloc(PPCContext& ctx, uint8_t* base) {
 // (index, block).
 void HeapFree(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = Arg(ctx, 0), block = Arg(ctx, 1);
-  EnsureHeaps(ctx, base);
+  const bool created = EnsureHeaps(ctx, base);
   if (index >= kLockedIndexLimit) return;
   PairLock lock(ctx, base, index);
-  if (const uint32_t heap = HeapAt(base, index)) rex::CallVirtual(ctx, base, heap, kSlotFree, {block});
+  if (const uint32_t heap = HeapAt(base, index, created)) rex::CallVirtual(ctx, base, heap, kSlotFree, {block});
 }
 
 // (block) -> the even index of the heap whose arena holds the block, or 8. The arena's end address

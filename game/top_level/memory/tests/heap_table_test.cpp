@@ -341,6 +341,98 @@ TEST_F(HeapTableTest, DirectLockPathFollowsThePairsMutexAndOtherThreads) {
   EXPECT_EQ(Load32(base(), record), 0u);
 }
 
+// A thread's first operation (which learns the thread's ids) and the ones after it (which use what it
+// learned) hold the pair's mutex in the thread's name the same way.
+TEST_F(HeapTableTest, AThreadsFirstAndLaterOperationsHoldThePairsMutex) {
+  LaySmallDescriptors();
+  Call(addr::kHeapsInit);
+  const uint32_t record = Record(3), handle = Load32(base(), record + 4);
+  std::vector<std::pair<uint32_t, uint32_t>> seen;  // (owner word, another thread's wait) per operation
+  uint32_t id = 0;
+  FakeAt(addr::kGeneralHeapAlloc).Does([&](PPCContext& c, uint8_t*) {
+    uint32_t other = 0;
+    std::thread([&] {
+      other = guest::WaitForObject(handle, 0);
+      if (other == guest::kWaitObject0) guest::ReleaseMutexObject(handle);
+    }).join();
+    seen.emplace_back(Load32(base(), record), other);
+    c.r3 = 0;
+  });
+  std::thread worker = OnHostThread([&](PPCContext& c) {
+    id = guest::CurrentGuestThreadId();
+    for (int i = 0; i < 3; ++i) rex::CallGuest(c, base(), addr::kHeapAlloc, {7, 64, 0, 0});
+  });
+  worker.join();
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& [owner, other] : seen) {
+    EXPECT_EQ(owner, id);
+    EXPECT_EQ(other, guest::kWaitTimeout);
+  }
+  EXPECT_EQ(Load32(base(), record), 0u);
+  EXPECT_EQ(guest::WaitForObject(handle, 0), guest::kWaitObject0) << "given back by the worker";
+  EXPECT_TRUE(guest::ReleaseMutexObject(handle));
+}
+
+// What the heap's own operation does to the pair's mutex is not undone by the unlock: a second
+// acquisition by the same thread (made on the mutex's word or under its object lock) stays after the
+// unlock gives back the lock's own; a wait by another thread in between still sees it held.
+TEST_F(HeapTableTest, TheUnlockGivesBackOnlyTheLocksOwnAcquisition) {
+  LaySmallDescriptors();
+  Call(addr::kHeapsInit);
+  const uint32_t record = Record(3), handle = Load32(base(), record + 4);
+  ASSERT_NE(Alloc6(64, 7), 0u);
+  uint32_t nested = 0;
+  FakeAt(addr::kGeneralHeapAlloc).Does([&](PPCContext& c, uint8_t*) {
+    nested = guest::WaitForObject(handle, 0);
+    c.r3 = 0;
+  });
+  auto other_wait = [&] {
+    uint32_t result = 0;
+    std::thread([&] {
+      result = guest::WaitForObject(handle, 0);
+      if (result == guest::kWaitObject0) guest::ReleaseMutexObject(handle);
+    }).join();
+    return result;
+  };
+  EXPECT_EQ(Alloc6(64, 7), 0u);
+  EXPECT_EQ(nested, guest::kWaitObject0);
+  EXPECT_EQ(Load32(base(), record), 0u);
+  EXPECT_EQ(other_wait(), guest::kWaitTimeout) << "the heap's own acquisition is still held";
+  EXPECT_TRUE(guest::ReleaseMutexObject(handle));
+  EXPECT_EQ(other_wait(), guest::kWaitObject0);
+  EXPECT_FALSE(guest::ReleaseMutexObject(handle)) << "this thread holds nothing more";
+}
+
+// The lock path is looked at again for the unlock: a hook put at one of its steps while an operation
+// runs on the direct path is reached by that operation's unlock, which then gives the mutex back
+// through the dispatcher.
+TEST_F(HeapTableTest, AHookPutInMidOperationIsReachedByItsUnlock) {
+  LaySmallDescriptors();
+  Call(addr::kHeapsInit);
+  const uint32_t record = Record(3), handle = Load32(base(), record + 4);
+  ASSERT_NE(Alloc6(64, 7), 0u);
+  rex::testing::Fake* release = nullptr;
+  FakeAt(addr::kGeneralHeapAlloc).Does([&](PPCContext& c, uint8_t*) {
+    if (!release) {
+      release = &FakeAt(guest::kReleaseMutexObject).Does([](PPCContext& r, uint8_t*) {
+        r.r3 = guest::ReleaseMutexObject(uint32_t(r.r3)) ? 1 : 0;
+      });
+    }
+    c.r3 = 0;
+  });
+  EXPECT_EQ(Alloc6(64, 7), 0u);
+  ASSERT_NE(release, nullptr);
+  ASSERT_EQ(release->count(), 1u);
+  EXPECT_EQ(uint32_t(release->calls()[0].r3), handle);
+  EXPECT_EQ(Load32(base(), record), 0u);
+  uint32_t other = 0;
+  std::thread([&] {
+    other = guest::WaitForObject(handle, 0);
+    guest::ReleaseMutexObject(handle);
+  }).join();
+  EXPECT_EQ(other, guest::kWaitObject0) << "the mutex was given back";
+}
+
 class HeapStressTest : public HeapTableTest {
  protected:
   void RunThreads(const std::vector<std::vector<uint32_t>>& indexes_per_thread, bool toggle_deferred) {

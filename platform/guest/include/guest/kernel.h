@@ -161,6 +161,15 @@ class Mutant final : public rex::system::XObject {
     }
     return ReleaseOnMutex(self, previous_count);
   }
+  // Gives back the calling thread's single acquisition on the word alone (see above); false leaves
+  // everything as it was, for ReleaseMutant.
+  [[gnu::always_inline]] bool TryReleaseUncontended(std::thread::id self) {
+    uint64_t word = word_.load(std::memory_order_relaxed);
+    return (word & kStateMask) == kWordHeld && owner_.load(std::memory_order_relaxed) == self &&
+           recursion_.load(std::memory_order_relaxed) <= 1 &&
+           word_.compare_exchange_strong(word, word - kWordHeld + kWordFree, std::memory_order_acq_rel,
+                                         std::memory_order_relaxed);
+  }
   bool OwnedByCaller();
 
  protected:
@@ -229,8 +238,20 @@ class RepeatedMutex {
     if (Find(handle)) return mutant_->ReleaseMutant(caller.host) == kStatusSuccess;
     return ReleaseMutexObjectRepeated(handle);
   }
+  // The common cases of TryWait and Release alone: the object found before still stands behind the
+  // handle, and the mutex is taken or given back on its word. False changes nothing; the caller goes
+  // on with TryWait or Release then.
+  [[gnu::always_inline]] bool TryTakeOnWord(uint32_t handle, const MutexCaller& caller) {
+    return Kept(handle) && mutant_->TryAcquireUncontended(caller);
+  }
+  [[gnu::always_inline]] bool TryGiveBackOnWord(uint32_t handle, std::thread::id host) {
+    return Kept(handle) && mutant_->TryReleaseUncontended(host);
+  }
 
  private:
+  [[gnu::always_inline]] bool Kept(uint32_t handle) const {
+    return epoch_ == detail::g_handle_epoch.load(std::memory_order_acquire) && handle_ == handle && mutant_;
+  }
   // Whether the handle names a mutex (then mutant_), looked up again when it may name another object.
   [[gnu::always_inline]] bool Find(uint32_t handle) {
     if (epoch_ != detail::g_handle_epoch.load(std::memory_order_acquire) || handle_ != handle) [[unlikely]] {
@@ -270,12 +291,14 @@ uint32_t NewHostThreadId();
 }  // namespace detail
 // A nonzero id of the calling thread: its guest thread id, or for a host thread without a guest
 // identity a fixed id from 2^31 + 1 on (so 0 can always mean "nobody"). Each heap lock asks several
-// times, so it is read in place.
-inline uint32_t CurrentGuestThreadId() {
-  if (const uint32_t id = rex::system::XThread::GetCurrentThreadId()) return id;
+// times, so it is read in place; a caller that has read its guest thread already
+// (XThread::GetCurrentThread()) hands it in.
+inline uint32_t CurrentGuestThreadId(const rex::system::XThread* self) {
+  if (self && self->thread_id() != 0) return self->thread_id();
   if (const uint32_t id = detail::t_host_thread_id) return id;
   return detail::t_host_thread_id = detail::NewHostThreadId();
 }
+inline uint32_t CurrentGuestThreadId() { return CurrentGuestThreadId(rex::system::XThread::GetCurrentThread()); }
 // The kernel's system time: 100 ns units since 1601-01-01.
 uint64_t SystemTime();
 // A kernel wait's timeout word (100 ns units: negative relative, otherwise an absolute system time)

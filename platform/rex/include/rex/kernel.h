@@ -179,8 +179,9 @@ class XThread : public XObject {
   uint32_t Suspend();
   uint32_t suspend_count();
   // Stops the calling guest thread while its suspend count is above 0 (no-op on other threads).
-  static void HonourSuspension() {
-    XThread* self = detail::t_current_thread;
+  static void HonourSuspension() { HonourSuspension(detail::t_current_thread); }
+  // The same for a caller that has read its own thread already (GetCurrentThread(), null for none).
+  static void HonourSuspension(XThread* self) {
     // A thread nobody suspended passes without the lock; a suspension that races with this read is
     // honoured at the next wait, as one made just after it would be.
     if (self && self->suspend_count_.load(std::memory_order_acquire) != 0) self->WaitWhileSuspended();
