@@ -44,9 +44,16 @@ template <class Each>
 class SlotCalls {
  public:
   void Call(PPCContext& ctx, uint8_t* base, uint32_t command, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
-    const uint32_t address = rex::Load32(base, rex::Load32(base, command) + 4 * slot);
     ctx.r3 = command;
     rex::detail::SetArgumentRegisters(ctx, 4, args);
+    Found(ctx, base, command, slot)(ctx, base);
+  }
+
+  // The function the command's slot leads to now, for a caller that sets the registers and calls it
+  // itself (or runs its body, when it is one of the module's own). An unknown address is called
+  // through the dispatcher here, which throws.
+  rex::runtime::GuestFunction Found(PPCContext& ctx, uint8_t* base, uint32_t command, uint32_t slot) {
+    const uint32_t address = rex::Load32(base, rex::Load32(base, command) + 4 * slot);
     rex::runtime::FunctionDispatcher* dispatcher = rex::runtime::CurrentDispatcher();
     const uint64_t stamp = dispatcher->stamp();
     if (address != address_ || stamp != stamp_) [[unlikely]] {
@@ -54,11 +61,11 @@ class SlotCalls {
       if (function_ == nullptr) {
         stamp_ = 0;
         dispatcher->Call(ctx, address, base);  // throws as the dispatcher does for an unknown address
-        return;
+      } else {
+        address_ = address, stamp_ = stamp;
       }
-      address_ = address, stamp_ = stamp;
     }
-    function_(ctx, base);
+    return function_;
   }
 
  private:
@@ -114,39 +121,6 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) { FileCommand(ctx, base); }
 
 namespace {
 
-// (queue 0-2): draws every command of the queue's slots in order; the commands stay filed.
-void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = uint32_t(ctx.r3);
-  state::Reset(ctx, base);
-  Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
-  Call(ctx, base, gx::kGlLoadIdentity);
-  if (queue < dq::kQueues) {
-    SlotCalls calls;
-    for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
-      ForEachFiled(base, List(queue * dq::kSlots + slot),
-                   [&](uint32_t command) { calls.Call(ctx, base, command, kSlotDraw); });
-    }
-  } else {
-    NoteMisuse(base, 1, "draw queue: flush of a queue that does not exist", queue, 0);
-  }
-  state::Reset(ctx, base);
-}
-
-// Destroys and frees every filed command; the lists keep their storage. The deletions run between
-// heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
-void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
-  SlotCalls calls;
-  for (uint32_t index = 0; index < dq::kLists; ++index) {
-    const uint32_t list = List(index);
-    ForEachFiled(base, list, [&](uint32_t command) { calls.Call(ctx, base, command, kSlotDestroy, {1}); });
-    rex::Store32(base, list + 4, rex::Load32(base, list));
-  }
-  Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});
-}
-
-void DrawQueueClearAtExit(PPCContext& ctx, uint8_t* base) { DrawQueueClearAll(ctx, base); }
-
 void DrawQueueSaveLayout(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
   const uint32_t saved = addr::kDrawQueueSavedLayout;
@@ -178,7 +152,7 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
-void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
+[[gnu::always_inline]] inline void DrawQuad(PPCContext& ctx, uint8_t* base) {
   // The command's record is read through one host pointer (a record never straddles the high window).
   const uint8_t* rec = rex::HostPtr(base, uint32_t(ctx.r3) + quad::kCommandRecord);
   const uint8_t alpha = rec[quad::kColour + 3];
@@ -239,6 +213,61 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
   state::VertexArray(ctx, base, 0);
   state::ColorArray(ctx, base, 0);
 }
+
+void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base); }
+
+// (queue 0-2): draws every command of the queue's slots in order; the commands stay filed. A command
+// whose draw slot leads to the quad's draw has that body run here, with the registers set as for the
+// call.
+void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3);
+  state::Reset(ctx, base);
+  Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
+  Call(ctx, base, gx::kGlLoadIdentity);
+  if (queue < dq::kQueues) {
+    SlotCalls calls;
+    for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
+      ForEachFiled(base, List(queue * dq::kSlots + slot), [&](uint32_t command) {
+        const rex::runtime::GuestFunction draw = calls.Found(ctx, base, command, kSlotDraw);
+        ctx.r3 = command;
+        if (draw == &QuadCommandDraw) [[likely]] {
+          DrawQuad(ctx, base);
+        } else {
+          draw(ctx, base);
+        }
+      });
+    }
+  } else {
+    NoteMisuse(base, 1, "draw queue: flush of a queue that does not exist", queue, 0);
+  }
+  state::Reset(ctx, base);
+}
+
+// Destroys and frees every filed command; the lists keep their storage. The deletions run between
+// heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
+// A command whose destroy slot leads to the base's destroy (a quad) is freed here, with the registers
+// set as for the call: the same body, without the call.
+void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
+  SlotCalls calls;
+  for (uint32_t index = 0; index < dq::kLists; ++index) {
+    const uint32_t list = List(index);
+    ForEachFiled(base, list, [&](uint32_t command) {
+      const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command, kSlotDestroy);
+      ctx.r3 = command;
+      ctx.r4 = 1;
+      if (destroy == &DrawCommandDestroy) [[likely]] {
+        guest::GuestDelete(ctx, base, command);
+      } else {
+        destroy(ctx, base);
+      }
+    });
+    rex::Store32(base, list + 4, rex::Load32(base, list));
+  }
+  Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});
+}
+
+void DrawQueueClearAtExit(PPCContext& ctx, uint8_t* base) { DrawQueueClearAll(ctx, base); }
 
 }  // namespace
 
