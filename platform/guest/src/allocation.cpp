@@ -339,6 +339,23 @@ struct DefaultHeap {
     return freed;
   }
 
+  // TryFreeOwned for blocks one after another under one taking of the plain lock: the number freed
+  // from the start, stopping at the first the common case does not cover.
+  size_t TryFreeOwnedRun(const uint32_t* blocks, size_t count) {
+    if (!mutex.TakePlain()) [[unlikely]] return 0;
+    size_t freed = 0;
+    for (; freed < count; ++freed) {
+      uint8_t* entry = live_small.LiveEntry(blocks[freed]);
+      if (entry == nullptr) [[unlikely]] break;
+      FreeStack& list = free_small[size_t(*entry) - 1];
+      if (!list.HasRoom()) [[unlikely]] break;
+      list.PushWithRoom(blocks[freed]);
+      live_small.Remove(entry);
+    }
+    mutex.GivePlain();
+    return freed;
+  }
+
   // `owner`: whether the calling thread owns the lock.
   uint32_t Allocate(uint32_t size, bool owner) {
     if (size > kLargestBlock) return 0;
@@ -576,6 +593,14 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
     }
   }
   return GuestNewGeneral(ctx, base, size);
+}
+
+bool DefaultHeapServesDelete() { return DefaultOperatorsStand() || OperatorDeleteStands(); }
+
+void DefaultHeapFreeEach(const uint32_t* blocks, size_t count) {
+  size_t freed = 0;
+  if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] freed = heap->TryFreeOwnedRun(blocks, count);
+  for (; freed < count; ++freed) DefaultHeapFree(blocks[freed]);
 }
 
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {

@@ -255,9 +255,36 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
 // Destroys and frees every filed command; the lists keep their storage. The deletions run between
 // heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
 // A command whose destroy slot leads to the base's destroy (a quad) is freed here, with the registers
-// set as for the call: the same body, without the call.
+// set as for the call: the same body, without the call. While the default heap serves the deletes
+// (asked again after each call of guest code), a run of such commands is freed together, in order,
+// before anything else is called: nothing else runs in between, so nothing can tell.
+// The blocks of a run of destroyed commands not yet freed (freed also when a look-up throws).
+class HeldFrees {
+ public:
+  HeldFrees() = default;
+  HeldFrees(const HeldFrees&) = delete;
+  HeldFrees& operator=(const HeldFrees&) = delete;
+  ~HeldFrees() { Free(); }
+  void Hold(uint32_t block) {
+    blocks_[held_++] = block;
+    if (held_ == kRun) Free();
+  }
+  void Free() {
+    if (held_ == 0) return;
+    guest::DefaultHeapFreeEach(blocks_, held_);
+    held_ = 0;
+  }
+
+ private:
+  static constexpr uint32_t kRun = 64;
+  uint32_t blocks_[kRun];
+  uint32_t held_ = 0;
+};
+
 void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
+  bool in_host = guest::DefaultHeapServesDelete();
+  HeldFrees run;
   SlotCalls calls(base, kSlotDestroy);
   for (uint32_t index = 0; index < dq::kLists; ++index) {
     const uint32_t list = List(index);
@@ -265,12 +292,17 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
       const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command);
       ctx.r3 = command;
       ctx.r4 = 1;
-      if (destroy == &DrawCommandDestroy) [[likely]] {
-        guest::GuestDelete(ctx, base, command);
-      } else {
+      if (destroy != &DrawCommandDestroy) [[unlikely]] {
+        run.Free();
         destroy(ctx, base);
+        in_host = guest::DefaultHeapServesDelete();
+      } else if (in_host) [[likely]] {
+        run.Hold(command);
+      } else {
+        guest::GuestDelete(ctx, base, command);
       }
     });
+    run.Free();
     rex::Store32(base, list + 4, rex::Load32(base, list));
   }
   Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});

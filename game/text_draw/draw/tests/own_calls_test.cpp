@@ -145,6 +145,8 @@ TEST_F(OwnCallsTest, DirectCallsMakeTheCallsOfTheDispatchedOnes) {
 // the module's own: the same calls, vertices and freed blocks (so the same blocks for the next
 // commands, in the same order) as through a stand-in at each slot's address, which is reached.
 TEST_F(OwnCallsTest, QuadsDrawnAndFreedInPlaceMatchTheirSlotsCalledThroughTheDispatcher) {
+  UseDefaultHeap();
+  ASSERT_TRUE(guest::DefaultHeapServesDelete());
   struct Run {
     std::vector<std::string> log;
     std::vector<Draw> draws;
