@@ -118,8 +118,8 @@ class SmallBlocks {
   // A block that is not live (fresh from an arena or from a free list) in a covered MiB: its entry is
   // only written, never read, so that an entry out of the cache does not hold the allocation up.
   void Insert(uint32_t block, uint32_t granules) {
+    ++count_;  // first: a byte store may alias the count, which would then be read again after it
     entries_[block / kGranule] = uint8_t(granules);
-    ++count_;
   }
   // The block's rounded size, removed from the table; 0 when no small block starting there is live.
   uint32_t Take(uint32_t block) {
@@ -137,8 +137,8 @@ class SmallBlocks {
     return *entry != 0 ? entry : nullptr;
   }
   void Remove(uint8_t* live_entry) {
-    *live_entry = 0;
     --count_;
+    *live_entry = 0;
   }
 
  private:
