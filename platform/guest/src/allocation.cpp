@@ -118,8 +118,8 @@ class SmallBlocks {
   // A block that is not live (fresh from an arena or from a free list) in a covered MiB: its entry is
   // only written, never read, so that an entry out of the cache does not hold the allocation up.
   void Insert(uint32_t block, uint32_t granules) {
+    ++count_;  // first: a byte store may alias the count, which would then be read again after it
     entries_[block / kGranule] = uint8_t(granules);
-    ++count_;
   }
   // The block's rounded size, removed from the table; 0 when no small block starting there is live.
   uint32_t Take(uint32_t block) {
@@ -137,8 +137,8 @@ class SmallBlocks {
     return *entry != 0 ? entry : nullptr;
   }
   void Remove(uint8_t* live_entry) {
-    *live_entry = 0;
     --count_;
+    *live_entry = 0;
   }
 
  private:
@@ -334,6 +334,23 @@ struct DefaultHeap {
         live_small.Remove(entry);
         freed = true;
       }
+    }
+    mutex.GivePlain();
+    return freed;
+  }
+
+  // TryFreeOwned for blocks one after another under one taking of the plain lock: the number freed
+  // from the start, stopping at the first the common case does not cover.
+  size_t TryFreeOwnedRun(const uint32_t* blocks, size_t count) {
+    if (!mutex.TakePlain()) [[unlikely]] return 0;
+    size_t freed = 0;
+    for (; freed < count; ++freed) {
+      uint8_t* entry = live_small.LiveEntry(blocks[freed]);
+      if (entry == nullptr) [[unlikely]] break;
+      FreeStack& list = free_small[size_t(*entry) - 1];
+      if (!list.HasRoom()) [[unlikely]] break;
+      list.PushWithRoom(blocks[freed]);
+      live_small.Remove(entry);
     }
     mutex.GivePlain();
     return freed;
@@ -576,6 +593,14 @@ uint32_t GuestNew(PPCContext& ctx, uint8_t* base, uint32_t size) {
     }
   }
   return GuestNewGeneral(ctx, base, size);
+}
+
+bool DefaultHeapServesDelete() { return DefaultOperatorsStand() || OperatorDeleteStands(); }
+
+void DefaultHeapFreeEach(const uint32_t* blocks, size_t count) {
+  size_t freed = 0;
+  if (DefaultHeap* heap = OwnedLastHeap()) [[likely]] freed = heap->TryFreeOwnedRun(blocks, count);
+  for (; freed < count; ++freed) DefaultHeapFree(blocks[freed]);
 }
 
 void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block) {

@@ -239,6 +239,50 @@ TEST_F(DefaultHeapTest, TheMakersPathAndTheGeneralPathHandOutTheSameBlocks) {
   EXPECT_TRUE(by_maker == by_other);
 }
 
+// Blocks freed in runs: the same blocks handed out afterwards, in the same order, and the same live
+// counts as freeing each of them in turn. The runs mix sizes (small and searched ones), reach past a
+// size's free room (which grows), and hold blocks freed before and addresses that were never blocks.
+std::vector<uint32_t> RunsOfFrees(uint8_t* base, bool together) {
+  std::mt19937 random(99);
+  PPCContext ctx{};
+  std::vector<uint32_t> live, seen;
+  constexpr uint32_t kSizes[] = {1, 16, 32, 32, 32, 168, 4079, 4096, 6000};
+  for (int step = 0; step < 400; ++step) {
+    for (uint32_t n = random() % 40; n > 0; --n) {
+      live.push_back(GuestNew(ctx, base, kSizes[random() % std::size(kSizes)]));
+      seen.push_back(live.back());
+    }
+    std::shuffle(live.begin(), live.end(), random);
+    std::vector<uint32_t> run(live.begin(), live.begin() + random() % (live.size() + 1));
+    live.erase(live.begin(), live.begin() + run.size());
+    if (!run.empty() && random() % 4 == 0) run.insert(run.begin() + random() % run.size(), run.front() + 16);
+    if (!run.empty() && random() % 4 == 0) run.push_back(run.front());  // freed already
+    if (together) {
+      DefaultHeapFreeEach(run.data(), run.size());
+    } else {
+      for (uint32_t block : run) DefaultHeapFree(block);
+    }
+    seen.push_back(DefaultHeapLiveBlocks());
+  }
+  return seen;
+}
+
+TEST_F(DefaultHeapTest, BlocksFreedTogetherComeBackAsWhenFreedOneAfterAnother) {
+  EXPECT_TRUE(DefaultHeapServesDelete());
+  std::vector<uint32_t> together, each;
+  for (auto [into, runs] : {std::pair{&together, true}, std::pair{&each, false}}) {
+    rex::Runtime fresh;
+    ASSERT_TRUE(fresh.Setup(rex::PPCImageInfo{}));
+    *into = RunsOfFrees(fresh.base(), runs);
+  }
+  rex::system::set_kernel_state(&kernel());
+  rex::runtime::SetCurrentDispatcher(&dispatcher());
+  ASSERT_EQ(together.size(), each.size());
+  EXPECT_TRUE(together == each);
+  FakeAt(game::top_level::addr::kOperatorDelete);
+  EXPECT_FALSE(DefaultHeapServesDelete());
+}
+
 // The library's allocation goes to whatever stands at OperatorNew and OperatorDelete, with the
 // caller's registers untouched, whether the default stand-in or a replacement serves them.
 TEST_F(DefaultHeapTest, GuestNewAndDeleteKeepTheCallersRegistersAndHonourAReplacement) {

@@ -20,33 +20,44 @@ uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * i
 
 // Runs each(command) for every non-null command filed in a list, in order. The list's positions are
 // re-read each step (a draw may file into the list and move its storage), through one host pointer to
-// its header (the lists lie in the image's data).
+// its header (the lists lie in the image's data); the storage's host place is found again only when
+// its start moves (the list's words are one block).
 // The command a few places on is asked into the cache meanwhile: a hint only, nothing is read from
 // it here (the heap's commands lie below the high window, and a hint at any other place is void).
 template <class Each>
 [[gnu::always_inline]] inline void ForEachFiled(uint8_t* base, uint32_t list, Each&& each) {
   constexpr uint32_t kAhead = 4;
   const uint8_t* header = rex::HostPtr(base, list);
+  uint32_t storage = rex::LoadBE32(header);
+  const uint8_t* words = rex::HostPtr(base, storage);
   for (uint32_t i = 0;; ++i) {
-    const uint32_t at = rex::LoadBE32(header) + 4 * i, last = rex::LoadBE32(header + 4);
+    const uint32_t first = rex::LoadBE32(header), last = rex::LoadBE32(header + 4);
+    const uint32_t at = first + 4 * i;
     if (at >= last) break;
-    const uint8_t* word = rex::HostPtr(base, at);  // the list's words are one block
+    if (first != storage) [[unlikely]] storage = first, words = rex::HostPtr(base, first);
+    const uint8_t* word = words + 4 * i;
     if (last - at > 4 * kAhead) __builtin_prefetch(base + rex::LoadBE32(word + 4 * kAhead));
     if (const uint32_t command = rex::LoadBE32(word)) each(command);
   }
 }
 
-// Calls a command's virtual slot. A flush or a clear meets long runs of commands of one kind, so the
-// function found for the last slot address is kept and looked up again only when that address or the
-// dispatcher's stamp differs (every change of an entry moves it, and no two dispatchers share one):
-// the same function the dispatcher's look-up gives, called with the same registers, without its
-// tables' loads each time.
+// Finds what a command's virtual slot leads to. A flush or a clear meets long runs of commands of one
+// kind, so the function found for the last slot address is kept and looked up again only when that
+// address or the dispatcher's stamp differs (every change of an entry moves it, and no two dispatchers
+// share one): the same function the dispatcher's look-up gives, without its tables' loads each time.
 class SlotCalls {
  public:
-  void Call(PPCContext& ctx, uint8_t* base, uint32_t command, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
-    const uint32_t address = rex::Load32(base, rex::Load32(base, command) + 4 * slot);
-    ctx.r3 = command;
-    rex::detail::SetArgumentRegisters(ctx, 4, args);
+  SlotCalls(const uint8_t* base, uint32_t slot) : slot_(slot), slot_word_(rex::HostPtr(base, 4 * slot)) {}
+
+  // The function the command's slot leads to now, for a caller that sets the registers and calls it
+  // itself (or runs its body, when it is one of the module's own). An unknown address is called
+  // through the dispatcher here, which throws.
+  rex::runtime::GuestFunction Found(PPCContext& ctx, uint8_t* base, uint32_t command) {
+    // The slot's word is read each time (guest memory may change), through the host place found for
+    // the last vtable while the command's vtable is that one.
+    const uint32_t vtable = rex::Load32(base, command);
+    if (vtable != vtable_) [[unlikely]] vtable_ = vtable, slot_word_ = rex::HostPtr(base, vtable + 4 * slot_);
+    const uint32_t address = rex::LoadBE32(slot_word_);
     rex::runtime::FunctionDispatcher* dispatcher = rex::runtime::CurrentDispatcher();
     const uint64_t stamp = dispatcher->stamp();
     if (address != address_ || stamp != stamp_) [[unlikely]] {
@@ -54,14 +65,17 @@ class SlotCalls {
       if (function_ == nullptr) {
         stamp_ = 0;
         dispatcher->Call(ctx, address, base);  // throws as the dispatcher does for an unknown address
-        return;
+      } else {
+        address_ = address, stamp_ = stamp;
       }
-      address_ = address, stamp_ = stamp;
     }
-    function_(ctx, base);
+    return function_;
   }
 
  private:
+  const uint32_t slot_;
+  uint32_t vtable_ = 0;
+  const uint8_t* slot_word_;  // the slot's word in vtable_
   uint32_t address_ = 0;
   uint64_t stamp_ = 0;  // no dispatcher's stamp is 0
   rex::runtime::GuestFunction function_ = nullptr;
@@ -114,39 +128,6 @@ void DrawQueuePush(PPCContext& ctx, uint8_t* base) { FileCommand(ctx, base); }
 
 namespace {
 
-// (queue 0-2): draws every command of the queue's slots in order; the commands stay filed.
-void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
-  const uint32_t queue = uint32_t(ctx.r3);
-  state::Reset(ctx, base);
-  Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
-  Call(ctx, base, gx::kGlLoadIdentity);
-  if (queue < dq::kQueues) {
-    SlotCalls calls;
-    for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
-      ForEachFiled(base, List(queue * dq::kSlots + slot),
-                   [&](uint32_t command) { calls.Call(ctx, base, command, kSlotDraw); });
-    }
-  } else {
-    NoteMisuse(base, 1, "draw queue: flush of a queue that does not exist", queue, 0);
-  }
-  state::Reset(ctx, base);
-}
-
-// Destroys and frees every filed command; the lists keep their storage. The deletions run between
-// heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
-void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
-  SlotCalls calls;
-  for (uint32_t index = 0; index < dq::kLists; ++index) {
-    const uint32_t list = List(index);
-    ForEachFiled(base, list, [&](uint32_t command) { calls.Call(ctx, base, command, kSlotDestroy, {1}); });
-    rex::Store32(base, list + 4, rex::Load32(base, list));
-  }
-  Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});
-}
-
-void DrawQueueClearAtExit(PPCContext& ctx, uint8_t* base) { DrawQueueClearAll(ctx, base); }
-
 void DrawQueueSaveLayout(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(rex::CallGuest(ctx, base, gx::kCoordSpacePrimary));
   const uint32_t saved = addr::kDrawQueueSavedLayout;
@@ -171,14 +152,16 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r3);
   const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
   const uint32_t command = guest::GuestNew(ctx, base, quad::kCommandSize);
-  rex::Store32(base, command, addr::kQuadCommandVtable);
-  // The record's bytes are copied as they lie (one record each side, no swap there and back).
-  std::memcpy(rex::HostPtr(base, command + quad::kCommandRecord), rex::HostPtr(base, record), quad::kRecordSize);
+  // The command is written through one host pointer (a heap block never straddles the high window);
+  // the record's bytes are copied as they lie (one record each side, no swap there and back).
+  uint8_t* block = rex::HostPtr(base, command);
+  rex::StoreBE32(block, addr::kQuadCommandVtable);
+  std::memcpy(block + quad::kCommandRecord, rex::HostPtr(base, record), quad::kRecordSize);
   // The push's body runs here while the module's functions stand (the same registers set for it).
   CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
-void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
+[[gnu::always_inline]] inline void DrawQuad(PPCContext& ctx, uint8_t* base) {
   // The command's record is read through one host pointer (a record never straddles the high window).
   const uint8_t* rec = rex::HostPtr(base, uint32_t(ctx.r3) + quad::kCommandRecord);
   const uint8_t alpha = rec[quad::kColour + 3];
@@ -239,6 +222,93 @@ void QuadCommandDraw(PPCContext& ctx, uint8_t* base) {
   state::VertexArray(ctx, base, 0);
   state::ColorArray(ctx, base, 0);
 }
+
+void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base); }
+
+// (queue 0-2): draws every command of the queue's slots in order; the commands stay filed. A command
+// whose draw slot leads to the quad's draw has that body run here, with the registers set as for the
+// call.
+void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
+  const uint32_t queue = uint32_t(ctx.r3);
+  state::Reset(ctx, base);
+  Call(ctx, base, gx::kGlMatrixMode, {gl::kModelView});
+  Call(ctx, base, gx::kGlLoadIdentity);
+  if (queue < dq::kQueues) {
+    SlotCalls calls(base, kSlotDraw);
+    for (uint32_t slot = 0; slot < dq::kSlots; ++slot) {
+      ForEachFiled(base, List(queue * dq::kSlots + slot), [&](uint32_t command) {
+        const rex::runtime::GuestFunction draw = calls.Found(ctx, base, command);
+        ctx.r3 = command;
+        if (draw == &QuadCommandDraw) [[likely]] {
+          DrawQuad(ctx, base);
+        } else {
+          draw(ctx, base);
+        }
+      });
+    }
+  } else {
+    NoteMisuse(base, 1, "draw queue: flush of a queue that does not exist", queue, 0);
+  }
+  state::Reset(ctx, base);
+}
+
+// Destroys and frees every filed command; the lists keep their storage. The deletions run between
+// heap 7's deferral and flush of frees, each of which takes and releases that heap's lock itself.
+// A command whose destroy slot leads to the base's destroy (a quad) is freed here, with the registers
+// set as for the call: the same body, without the call. While the default heap serves the deletes
+// (asked again after each call of guest code), a run of such commands is freed together, in order,
+// before anything else is called: nothing else runs in between, so nothing can tell.
+// The blocks of a run of destroyed commands not yet freed (freed also when a look-up throws).
+class HeldFrees {
+ public:
+  HeldFrees() = default;
+  HeldFrees(const HeldFrees&) = delete;
+  HeldFrees& operator=(const HeldFrees&) = delete;
+  ~HeldFrees() { Free(); }
+  void Hold(uint32_t block) {
+    blocks_[held_++] = block;
+    if (held_ == kRun) Free();
+  }
+  void Free() {
+    if (held_ == 0) return;
+    guest::DefaultHeapFreeEach(blocks_, held_);
+    held_ = 0;
+  }
+
+ private:
+  static constexpr uint32_t kRun = 64;
+  uint32_t blocks_[kRun];
+  uint32_t held_ = 0;
+};
+
+void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, top_level::addr::kHeapDeferFrees, {7});
+  bool in_host = guest::DefaultHeapServesDelete();
+  HeldFrees run;
+  SlotCalls calls(base, kSlotDestroy);
+  for (uint32_t index = 0; index < dq::kLists; ++index) {
+    const uint32_t list = List(index);
+    ForEachFiled(base, list, [&](uint32_t command) {
+      const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command);
+      ctx.r3 = command;
+      ctx.r4 = 1;
+      if (destroy != &DrawCommandDestroy) [[unlikely]] {
+        run.Free();
+        destroy(ctx, base);
+        in_host = guest::DefaultHeapServesDelete();
+      } else if (in_host) [[likely]] {
+        run.Hold(command);
+      } else {
+        guest::GuestDelete(ctx, base, command);
+      }
+    });
+    run.Free();
+    rex::Store32(base, list + 4, rex::Load32(base, list));
+  }
+  Call(ctx, base, top_level::addr::kHeapFlushFrees, {7});
+}
+
+void DrawQueueClearAtExit(PPCContext& ctx, uint8_t* base) { DrawQueueClearAll(ctx, base); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The draw queue's order, ownership and clears, and the flat quad command's calls.
 #include "draw_test.h"
+#include "guest/allocation.h"
 
 namespace game::text_draw::testing {
 namespace {
@@ -145,6 +146,37 @@ TEST_F(DrawQueueTest, AnEntryChangedWhileTheQueueRunsIsReachedByTheNextCommands)
     EXPECT_EQ(g_before, 1) << std::hex << c.call;
     EXPECT_EQ(g_after, 2) << std::hex << c.call;
   }
+}
+
+// The clear frees quads without calling the delete operator while the default heap serves it, and
+// asks again after each other command's destroy: a stand-in that such a destroy puts at the
+// operator is reached by the frees of the quads after it, in their order, and only by those.
+TEST_F(DrawQueueTest, AStandInPutAtTheDeleteOperatorByADestroySeesTheNextQuadsFrees) {
+  UseDefaultHeap();
+  ASSERT_TRUE(guest::DefaultHeapServesDelete());
+  const uint32_t record = Alloc(quad::kRecordSize);
+  LayWords(record + quad::kBlend, {0, 0x112233FF, 16});
+  auto add_quad = [&] {
+    Call(addr::kDrawQueueAddQuad, {record, 2, 0, 0});
+    const uint32_t list = addr::kDrawQueueLists + dq::kListSize * 2;
+    return rex::Load32(base(), rex::Load32(base(), list + 4) - 4);
+  };
+  const uint32_t first = add_quad();
+  Push("x", 2, 0, 0);
+  const uint32_t second = add_quad(), third = add_quad();
+  const rex::runtime::GuestFunction default_delete = dispatcher().Lookup(top_level::addr::kOperatorDelete);
+  std::vector<uint32_t> deleted;
+  FakeAt(kFakeDestroy).Does([&](PPCContext&, uint8_t*) {
+    FakeAt(top_level::addr::kOperatorDelete).Does([&](PPCContext& c, uint8_t* b) {
+      deleted.push_back(uint32_t(c.r3));
+      default_delete(c, b);
+    });
+  });
+  Call(addr::kDrawQueueClearAll);
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{second, third}));
+  // All three were freed, in their order: the last freed comes back first.
+  const uint32_t again[3] = {add_quad(), add_quad(), add_quad()};
+  EXPECT_EQ(std::vector<uint32_t>(again, again + 3), (std::vector<uint32_t>{third, second, first}));
 }
 
 TEST_F(DrawQueueTest, AnEmptyFlushResetsTwiceAroundTheIdentity) {

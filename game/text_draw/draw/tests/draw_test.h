@@ -76,6 +76,9 @@ class DrawTest : public rex::testing::GuestTest {
 
   void SetUp() override {
     GuestTest::SetUp();
+    for (uint32_t a : {top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete}) {
+      default_operators_[a] = dispatcher().Lookup(a);
+    }
     heap_ = &UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete);
     layout_record_ = Alloc(32);
     second_record_ = Alloc(32);
@@ -169,6 +172,11 @@ class DrawTest : public rex::testing::GuestTest {
   }
 
   std::vector<std::string> TakeLog() { return std::exchange(log_, {}); }
+  // Puts back the default heap's stand-ins at the operators in place of the fake heap, for the paths
+  // that ask that heap directly while it serves them.
+  void UseDefaultHeap() {
+    for (const auto& [address, function] : default_operators_) dispatcher().SetFunction(address, function);
+  }
 
   // A texture record of the cache: name, width, height, target.
   uint32_t Texture(uint32_t name, uint32_t w, uint32_t h, uint32_t target = 0x9000) {
@@ -193,6 +201,7 @@ class DrawTest : public rex::testing::GuestTest {
   std::map<uint32_t, uint32_t> textures_, sprites_;
   std::vector<std::string> log_;
   std::vector<Draw> draws_;
+  std::map<uint32_t, rex::runtime::GuestFunction> default_operators_;
   uint32_t last_vertex_pointer_ = 0, last_stride_ = 0;
 };
 

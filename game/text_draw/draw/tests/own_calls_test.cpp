@@ -2,11 +2,13 @@
 // routines: a frame drawn while they stand makes the same GL-style calls with the same vertices (and
 // the same matrices, bit for bit) as one drawn with every such call going through the dispatcher, and
 // a stand-in put at one of their addresses after a direct frame sees the next calls.
+#include <algorithm>
 #include <limits>
 #include <random>
 
 #include "draw_test.h"
 #include "game/core/addresses.h"
+#include "guest/allocation.h"
 #include "guest/containers.h"
 
 namespace game::text_draw::testing {
@@ -137,6 +139,62 @@ TEST_F(OwnCallsTest, DirectCallsMakeTheCallsOfTheDispatchedOnes) {
     EXPECT_EQ(direct.second[i].count, dispatched.second[i].count) << i;
     EXPECT_EQ(direct.second[i].bytes, dispatched.second[i].bytes) << i;
   }
+}
+
+// The flush runs a quad's draw, and the clear its destroy, in place while the command's slot leads to
+// the module's own: the same calls, vertices and freed blocks (so the same blocks for the next
+// commands, in the same order) as through a stand-in at each slot's address, which is reached.
+TEST_F(OwnCallsTest, QuadsDrawnAndFreedInPlaceMatchTheirSlotsCalledThroughTheDispatcher) {
+  UseDefaultHeap();
+  ASSERT_TRUE(guest::DefaultHeapServesDelete());
+  struct Run {
+    std::vector<std::string> log;
+    std::vector<Draw> draws;
+    uint32_t live = 0;
+    std::vector<size_t> reused;  // for each block handed out after the clear, the filed command it was
+  };
+  auto run = [&] {
+    Run r;
+    std::vector<uint32_t> filed;
+    for (uint32_t i = 0; i < 6; ++i) {
+      const uint32_t quad = Alloc(quad::kRecordSize);
+      LayF(quad, {10.0f + float(i), 20, 30, 40});
+      // One alpha at the threshold's byte value 0 (drawn nothing), one on a mapped layout.
+      LayWords(quad + quad::kBlend, {i % 3, i == 2 ? 0x11223300u : 0x11223380u + i, i == 4 ? 3u : 16u});
+      Call(addr::kDrawQueueAddQuad, {quad, i % 2 == 0 ? 0u : 5u, 0, 0});
+      if (i == 3) Call(addr::kDrawQueueAddDesc, {SpriteDesc(kKeyA, 100, 0.3f, 0, 0), 5, 0, 0});
+    }
+    for (uint32_t slot : {0u, 5u}) {
+      const uint32_t list = addr::kDrawQueueLists + draw_queue::kListSize * slot;
+      for (uint32_t at = rex::Load32(base(), list); at < rex::Load32(base(), list + 4); at += 4) {
+        filed.push_back(rex::Load32(base(), at));
+      }
+    }
+    TakeLog();
+    draws_.clear();
+    Call(addr::kDrawQueueFlush, {0});
+    Call(addr::kDrawQueueClearAll);
+    r.log = TakeLog();
+    r.draws = std::exchange(draws_, {});
+    r.live = guest::DefaultHeapLiveBlocks();
+    std::vector<uint32_t> next;
+    for (size_t k = 0; k < filed.size(); ++k) next.push_back(guest::GuestNew(ctx, base(), quad::kCommandSize));
+    for (auto it = next.rbegin(); it != next.rend(); ++it) guest::GuestDelete(ctx, base(), *it);
+    for (uint32_t block : next) r.reused.push_back(size_t(std::find(filed.begin(), filed.end(), block) - filed.begin()));
+    return r;
+  };
+  const Run direct = run();
+  ASSERT_EQ(direct.draws.size(), 6u);  // five of the six quads and the sprite
+  std::map<uint32_t, int> passed;
+  Forward({addr::kQuadCommandDraw, addr::kDrawCommandDestroy}, passed);
+  const Run dispatched = run();
+  EXPECT_EQ(passed[addr::kQuadCommandDraw], 6);
+  EXPECT_EQ(passed[addr::kDrawCommandDestroy], 6);
+  EXPECT_EQ(direct.log, dispatched.log);
+  ASSERT_EQ(direct.draws.size(), dispatched.draws.size());
+  for (size_t i = 0; i < direct.draws.size(); ++i) EXPECT_EQ(direct.draws[i].bytes, dispatched.draws[i].bytes) << i;
+  EXPECT_EQ(direct.live, dispatched.live);
+  EXPECT_EQ(direct.reused, dispatched.reused);
 }
 
 // One core routine at a time behind a stand-in, the others standing: the routine is still reached

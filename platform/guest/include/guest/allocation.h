@@ -4,6 +4,7 @@
 // the game's top level names. Until the game's own functions stand there, a default stand-in (a
 // small heap of its own) serves them.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "rex/ppc_context.h"
@@ -20,6 +21,12 @@ void GuestDelete(PPCContext& ctx, uint8_t* base, uint32_t block);
 // (and logs) a block it did not hand out.
 uint32_t DefaultHeapAllocate(uint32_t size);
 void DefaultHeapFree(uint32_t block);
+// Whether OperatorDelete is served by the default heap now, so that GuestDelete runs no guest code
+// (until guest code runs on this thread, or another thread changes the dispatcher's entries).
+bool DefaultHeapServesDelete();
+// Frees the blocks (none 0) in turn, as that many DefaultHeapFree calls would: for a caller that found
+// DefaultHeapServesDelete and has run no guest code since, the same as deleting each with GuestDelete.
+void DefaultHeapFreeEach(const uint32_t* blocks, size_t count);
 // Blocks handed out and not yet freed (tests check containers for leaks with it).
 uint32_t DefaultHeapLiveBlocks();
 
