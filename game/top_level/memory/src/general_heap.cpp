@@ -32,7 +32,10 @@ namespace {
 
 namespace gh = general_heap;
 using memory_detail::Arg;
+using memory_detail::Field;
+using memory_detail::Fields;
 using memory_detail::RangeIndex;
+using memory_detail::SetField;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -46,21 +49,6 @@ constexpr guest::ListLinks kFreeList{gh::kNextFree, gh::kPrevFree};
 constexpr uint32_t kArenaTypes[3] = {3, 5, 7};
 
 uint32_t Sentinel(uint32_t heap) { return heap + gh::kSentinel; }
-
-// A header's words (and the control block's) through one host pointer: headers lie in the arena or,
-// for the sentinel, in the control block, never across the start of the high window, and below it
-// as a rule (arenas come from physical memory there only for a heap that asks for it), so the
-// window's offset is a test that almost never holds rather than arithmetic on every word.
-const uint8_t* Fields(const uint8_t* base, uint32_t h) {
-  if (h >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, h);
-  return base + h;
-}
-uint8_t* Fields(uint8_t* base, uint32_t h) {
-  if (h >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, h);
-  return base + h;
-}
-uint32_t Field(const uint8_t* base, uint32_t h, uint32_t offset) { return rex::LoadBE32(Fields(base, h) + offset); }
-void SetField(uint8_t* base, uint32_t h, uint32_t offset, uint32_t v) { rex::StoreBE32(Fields(base, h) + offset, v); }
 
 uint32_t Next(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kNext); }
 uint32_t Prev(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kPrev); }

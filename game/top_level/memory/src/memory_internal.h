@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the memory module's files: argument registers, heap names, and the start-up
-// failure of a heap that cannot be built.
+// Helpers shared by the memory module's files: argument registers, heap names, the start-up failure
+// of a heap that cannot be built, and a heap record's fields through one host pointer.
 
 #include <fmt/format.h>
 
@@ -25,6 +25,25 @@ inline std::string HeapNameText(const uint8_t* base, uint32_t name) {
 [[noreturn]] inline void FailHeapStartup(const std::string& text) {
   rex::LogError("core", "{}", text);
   throw std::runtime_error(text);
+}
+
+// A heap record's fields (a physical heap's range records and list heads, a general heap's block
+// headers and control block) through one host pointer per record: records lie in a control block,
+// an arena or a caller's frame, never across the start of the high window, so one window test serves
+// all of a record's fields and the compiler keeps the pointer between accesses. They lie below the
+// window as a rule (arenas come from physical memory there only for a heap that asks for it), so its
+// offset is a test that almost never holds rather than arithmetic on every record reached.
+inline const uint8_t* Fields(const uint8_t* base, uint32_t r) {
+  if (r >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, r);
+  return base + r;
+}
+inline uint8_t* Fields(uint8_t* base, uint32_t r) {
+  if (r >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, r);
+  return base + r;
+}
+inline uint32_t Field(const uint8_t* base, uint32_t r, uint32_t offset) { return rex::LoadBE32(Fields(base, r) + offset); }
+inline void SetField(uint8_t* base, uint32_t r, uint32_t offset, uint32_t v) {
+  rex::StoreBE32(Fields(base, r) + offset, v);
 }
 
 }  // namespace game::top_level::memory_detail

@@ -31,8 +31,11 @@ namespace {
 
 namespace ph = physical_heap;
 using memory_detail::Arg;
+using memory_detail::Field;
+using memory_detail::Fields;
 using memory_detail::HeapIndex;
 using memory_detail::RangeIndex;
+using memory_detail::SetField;
 using rex::Load32;
 using rex::Store32;
 
@@ -42,21 +45,6 @@ constexpr uint32_t kWalkLimit = ph::kPoolRecords + 1;
 
 uint32_t InUseHead(uint32_t manager) { return manager + ph::kInUseHead; }
 uint32_t SpareHead(uint32_t manager) { return manager + ph::kSpareHead; }
-// A record's fields (and a list head's links) through one host pointer per record: records lie in
-// the control block's pool or in a caller's frame, never across the start of the high window, so one
-// window test serves all of a record's fields and the compiler keeps the pointer between accesses.
-// They lie below the window as a rule (the control blocks and the stacks do), so its offset is a test
-// that almost never holds rather than arithmetic on every record reached.
-const uint8_t* Fields(const uint8_t* base, uint32_t r) {
-  if (r >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, r);
-  return base + r;
-}
-uint8_t* Fields(uint8_t* base, uint32_t r) {
-  if (r >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, r);
-  return base + r;
-}
-uint32_t Field(const uint8_t* base, uint32_t r, uint32_t offset) { return rex::LoadBE32(Fields(base, r) + offset); }
-void SetField(uint8_t* base, uint32_t r, uint32_t offset, uint32_t v) { rex::StoreBE32(Fields(base, r) + offset, v); }
 void SetFlags(uint8_t* base, uint32_t r, uint8_t flags) { Fields(base, r)[ph::kFlags] = flags; }
 
 uint32_t Next(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kNext); }
