@@ -34,8 +34,10 @@ namespace gh = general_heap;
 using memory_detail::Arg;
 using memory_detail::Field;
 using memory_detail::Fields;
+using memory_detail::LinkBefore;
 using memory_detail::RangeIndex;
 using memory_detail::SetField;
+using memory_detail::Unlink;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -63,20 +65,6 @@ void StoreWords(uint8_t* base, uint32_t h, uint32_t offset, const std::array<uin
   std::array<uint32_t, N> swapped;
   for (size_t i = 0; i < N; ++i) swapped[i] = rex::ByteSwap32(words[i]);
   std::memcpy(Fields(base, h) + offset, swapped.data(), sizeof(swapped));
-}
-
-// The guest list's link-before and unlink (guest/containers.h), over header pointers.
-void LinkBefore(uint8_t* base, uint32_t position, uint32_t node, guest::ListLinks links) {
-  const uint32_t before = Field(base, position, links.prev);
-  SetField(base, node, links.next, position);
-  SetField(base, node, links.prev, before);
-  SetField(base, before, links.next, node);
-  SetField(base, position, links.prev, node);
-}
-void Unlink(uint8_t* base, uint32_t node, guest::ListLinks links) {
-  const uint32_t after = Field(base, node, links.next), before = Field(base, node, links.prev);
-  SetField(base, before, links.next, after);
-  SetField(base, after, links.prev, before);
 }
 
 // The alignment every block's data keeps: the default alignment word, at least 32, and a power of

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the memory module's files: argument registers, heap names, the start-up failure
-// of a heap that cannot be built, and a heap record's fields through one host pointer.
+// of a heap that cannot be built, and a heap record's fields and list links through one host pointer.
 
 #include <fmt/format.h>
 
@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "guest/containers.h"
 #include "rex/guest_access.h"
 #include "rex/logging.h"
 #include "rex/ppc_context.h"
@@ -44,6 +45,20 @@ inline uint8_t* Fields(uint8_t* base, uint32_t r) {
 inline uint32_t Field(const uint8_t* base, uint32_t r, uint32_t offset) { return rex::LoadBE32(Fields(base, r) + offset); }
 inline void SetField(uint8_t* base, uint32_t r, uint32_t offset, uint32_t v) {
   rex::StoreBE32(Fields(base, r) + offset, v);
+}
+
+// The guest list's link-before and unlink (guest/containers.h), over records' host pointers.
+inline void LinkBefore(uint8_t* base, uint32_t position, uint32_t node, guest::ListLinks links) {
+  const uint32_t before = Field(base, position, links.prev);
+  SetField(base, node, links.next, position);
+  SetField(base, node, links.prev, before);
+  SetField(base, before, links.next, node);
+  SetField(base, position, links.prev, node);
+}
+inline void Unlink(uint8_t* base, uint32_t node, guest::ListLinks links) {
+  const uint32_t after = Field(base, node, links.next), before = Field(base, node, links.prev);
+  SetField(base, before, links.next, after);
+  SetField(base, after, links.prev, before);
 }
 
 }  // namespace game::top_level::memory_detail
