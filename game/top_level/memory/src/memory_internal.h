@@ -42,7 +42,9 @@ inline uint8_t* Fields(uint8_t* base, uint32_t r) {
   if (r >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, r);
   return base + r;
 }
-inline uint32_t Field(const uint8_t* base, uint32_t r, uint32_t offset) { return rex::LoadBE32(Fields(base, r) + offset); }
+inline uint32_t Field(const uint8_t* base, uint32_t r, uint32_t offset) {
+  return rex::LoadBE32(Fields(base, r) + offset);
+}
 inline void SetField(uint8_t* base, uint32_t r, uint32_t offset, uint32_t v) {
   rex::StoreBE32(Fields(base, r) + offset, v);
 }
