@@ -4,6 +4,7 @@
 #include "guest/allocation.h"
 #include "guest/exceptions.h"
 #include "rex/guest_access.h"
+#include "rex/guest_range.h"
 
 namespace guest {
 
@@ -134,8 +135,7 @@ GuestVector::GuestVector(PPCContext& ctx, uint8_t* base, uint32_t address, uint3
 
 void GuestVector::SetWords(uint32_t first, uint32_t last, uint32_t end) const {
   // The three words through one host place, unless they straddle the window at 0xE0000000.
-  const uint32_t last_word = address_ + 8;
-  if ((address_ >= rex::kHighWindowBase) == (last_word >= rex::kHighWindowBase) && last_word > address_) [[likely]] {
+  if (rex::HostContiguous(address_, 12)) [[likely]] {
     uint8_t* p = rex::HostPtr(base_, address_);
     rex::StoreBE32(p, first);
     rex::StoreBE32(p + 4, last);

@@ -197,6 +197,32 @@ TEST_F(ContainersTest, VectorFollowsAHostModelAndGrowsByHalf) {
   EXPECT_EQ(Leaked(), 0u);
 }
 
+// The host maps the window at 0xE0000000 4 KiB further on: a vector whose three words lie on both
+// sides of its start keeps each word where a guest word access finds it.
+TEST_F(ContainersTest, VectorWordsAcrossTheHighWindowLandWhereTheGuestReadsThem) {
+  constexpr uint32_t kWindow = rex::kHighWindowBase;
+  const auto rw = rex::memory::kProtectRead | rex::memory::kProtectWrite;
+  const auto commit = rex::memory::kAllocationCommit | rex::memory::kAllocationReserve;
+  ASSERT_TRUE(memory().LookupHeap(kWindow - 1)->AllocFixed(kWindow - 0x1000000, 0x1000000, 0, commit, rw));
+  ASSERT_TRUE(memory().LookupHeap(kWindow)->AllocFixed(kWindow, 0x1000, 0, commit, rw));
+  for (const uint32_t a : {kWindow - 16, kWindow - 12, kWindow - 8, kWindow - 4, kWindow}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << a);
+    GuestVector v(ctx, base(), a, 4);
+    v.Construct();
+    const uint8_t element[4] = {1, 2, 3, 4};
+    v.PushBack(element);
+    const uint32_t first = Load32(base(), a);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(Load32(base(), a + 4), first + 4);
+    EXPECT_EQ(Load32(base(), a + 8), first + 4);  // a capacity of one
+    EXPECT_EQ(Load32(base(), first), 0x01020304u);
+    v.Release();
+    EXPECT_EQ(std::vector<uint32_t>({Load32(base(), a), Load32(base(), a + 4), Load32(base(), a + 8)}),
+              std::vector<uint32_t>(3, 0));
+  }
+  EXPECT_EQ(Leaked(), 0u);
+}
+
 TEST_F(ContainersTest, VectorPastItsLargestSizeRaisesTheLengthError) {
   const uint32_t a = Alloc(16);
   GuestVector v(ctx, base(), a, 36);

@@ -32,7 +32,12 @@ namespace {
 
 namespace gh = general_heap;
 using memory_detail::Arg;
+using memory_detail::Field;
+using memory_detail::Fields;
+using memory_detail::LinkBefore;
 using memory_detail::RangeIndex;
+using memory_detail::SetField;
+using memory_detail::Unlink;
 using rex::Load32;
 using rex::Load8;
 using rex::Store32;
@@ -47,21 +52,6 @@ constexpr uint32_t kArenaTypes[3] = {3, 5, 7};
 
 uint32_t Sentinel(uint32_t heap) { return heap + gh::kSentinel; }
 
-// A header's words (and the control block's) through one host pointer: headers lie in the arena or,
-// for the sentinel, in the control block, never across the start of the high window, and below it
-// as a rule (arenas come from physical memory there only for a heap that asks for it), so the
-// window's offset is a test that almost never holds rather than arithmetic on every word.
-const uint8_t* Fields(const uint8_t* base, uint32_t h) {
-  if (h >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, h);
-  return base + h;
-}
-uint8_t* Fields(uint8_t* base, uint32_t h) {
-  if (h >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, h);
-  return base + h;
-}
-uint32_t Field(const uint8_t* base, uint32_t h, uint32_t offset) { return rex::LoadBE32(Fields(base, h) + offset); }
-void SetField(uint8_t* base, uint32_t h, uint32_t offset, uint32_t v) { rex::StoreBE32(Fields(base, h) + offset, v); }
-
 uint32_t Next(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kNext); }
 uint32_t Prev(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kPrev); }
 uint32_t NextFree(const uint8_t* base, uint32_t h) { return Field(base, h, gh::kNextFree); }
@@ -75,20 +65,6 @@ void StoreWords(uint8_t* base, uint32_t h, uint32_t offset, const std::array<uin
   std::array<uint32_t, N> swapped;
   for (size_t i = 0; i < N; ++i) swapped[i] = rex::ByteSwap32(words[i]);
   std::memcpy(Fields(base, h) + offset, swapped.data(), sizeof(swapped));
-}
-
-// The guest list's link-before and unlink (guest/containers.h), over header pointers.
-void LinkBefore(uint8_t* base, uint32_t position, uint32_t node, guest::ListLinks links) {
-  const uint32_t before = Field(base, position, links.prev);
-  SetField(base, node, links.next, position);
-  SetField(base, node, links.prev, before);
-  SetField(base, before, links.next, node);
-  SetField(base, position, links.prev, node);
-}
-void Unlink(uint8_t* base, uint32_t node, guest::ListLinks links) {
-  const uint32_t after = Field(base, node, links.next), before = Field(base, node, links.prev);
-  SetField(base, before, links.next, after);
-  SetField(base, after, links.prev, before);
 }
 
 // The alignment every block's data keeps: the default alignment word, at least 32, and a power of

@@ -19,6 +19,7 @@
 
 #include "game/top_level/addresses.h"
 #include "game/top_level/heap_layout.h"
+#include "guest/containers.h"
 #include "heap_index_internal.h"
 #include "memory_internal.h"
 #include "rex/dispatcher.h"
@@ -31,32 +32,24 @@ namespace {
 
 namespace ph = physical_heap;
 using memory_detail::Arg;
+using memory_detail::Field;
+using memory_detail::Fields;
 using memory_detail::HeapIndex;
+using memory_detail::LinkBefore;
 using memory_detail::RangeIndex;
+using memory_detail::SetField;
+using memory_detail::Unlink;
 using rex::Load32;
 using rex::Store32;
 
 constexpr uint32_t kGranule = 32;
 constexpr uint32_t kMaxAlignment = 1u << 31;
 constexpr uint32_t kWalkLimit = ph::kPoolRecords + 1;
+// The in-use and spare lists run through every record's first two words.
+constexpr guest::ListLinks kRecordLinks{ph::kNext, ph::kPrev};
 
 uint32_t InUseHead(uint32_t manager) { return manager + ph::kInUseHead; }
 uint32_t SpareHead(uint32_t manager) { return manager + ph::kSpareHead; }
-// A record's fields (and a list head's links) through one host pointer per record: records lie in
-// the control block's pool or in a caller's frame, never across the start of the high window, so one
-// window test serves all of a record's fields and the compiler keeps the pointer between accesses.
-// They lie below the window as a rule (the control blocks and the stacks do), so its offset is a test
-// that almost never holds rather than arithmetic on every record reached.
-const uint8_t* Fields(const uint8_t* base, uint32_t r) {
-  if (r >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, r);
-  return base + r;
-}
-uint8_t* Fields(uint8_t* base, uint32_t r) {
-  if (r >= rex::kHighWindowBase) [[unlikely]] return rex::HostPtr(base, r);
-  return base + r;
-}
-uint32_t Field(const uint8_t* base, uint32_t r, uint32_t offset) { return rex::LoadBE32(Fields(base, r) + offset); }
-void SetField(uint8_t* base, uint32_t r, uint32_t offset, uint32_t v) { rex::StoreBE32(Fields(base, r) + offset, v); }
 void SetFlags(uint8_t* base, uint32_t r, uint8_t flags) { Fields(base, r)[ph::kFlags] = flags; }
 
 uint32_t Next(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kNext); }
@@ -64,21 +57,6 @@ uint32_t Prev(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kPrev
 uint32_t Start(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kStart); }
 uint32_t Size(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kSize); }
 bool IsAllocated(const uint8_t* base, uint32_t r) { return (Fields(base, r)[ph::kFlags] & ph::kFlagAllocated) != 0; }
-
-// The guest list's unlink and link-before (guest/containers.h), over record pointers.
-void Unlink(uint8_t* base, uint32_t r) {
-  const uint32_t after = Next(base, r), before = Prev(base, r);
-  SetField(base, before, ph::kNext, after);
-  SetField(base, after, ph::kPrev, before);
-}
-
-void LinkBefore(uint8_t* base, uint32_t position, uint32_t r) {
-  const uint32_t before = Prev(base, position);
-  SetField(base, r, ph::kNext, position);
-  SetField(base, r, ph::kPrev, before);
-  SetField(base, before, ph::kNext, r);
-  SetField(base, position, ph::kPrev, r);
-}
 
 void ResetHead(uint8_t* base, uint32_t head) {
   SetField(base, head, ph::kNext, head);
@@ -245,7 +223,7 @@ void PoolInit(uint8_t* base, uint32_t manager) {
   for (uint32_t i = 0; i < ph::kPoolRecords; ++i) {
     const uint32_t r = pool + i * ph::kRecordSize;
     rex::FillGuest(base, r, 0, ph::kRecordSize);
-    LinkBefore(base, head, r);
+    LinkBefore(base, head, r, kRecordLinks);
   }
 }
 
@@ -259,8 +237,8 @@ uint32_t ListInsert(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t 
   const uint32_t r = Next(base, spare_head);
   if (r == spare_head) return InUseHead(manager);
   CopyRange(base, range, r);
-  Unlink(base, r);
-  LinkBefore(base, position, r);
+  Unlink(base, r, kRecordLinks);
+  LinkBefore(base, position, r, kRecordLinks);
   if (index) IndexRecord(*index, base, r);
   return r;
 }
@@ -279,8 +257,8 @@ void ReleaseAll(uint8_t* base, uint32_t manager) {
   const uint32_t head = InUseHead(manager), spare = SpareHead(manager);
   for (uint32_t steps = kWalkLimit; Next(base, head) != head && steps; --steps) {
     const uint32_t r = Next(base, head);
-    Unlink(base, r);
-    LinkBefore(base, spare, r);
+    Unlink(base, r, kRecordLinks);
+    LinkBefore(base, spare, r, kRecordLinks);
   }
   memory_detail::RangeManagerIndex(base, manager).Clear();
 }
@@ -489,8 +467,8 @@ uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_
   }
   SetField(base, r, ph::kStart, start + (high ? below : size));
   SetField(base, r, ph::kSize, high ? size : below);
-  Unlink(base, spare);
-  LinkBefore(base, r, spare);
+  Unlink(base, spare, kRecordLinks);
+  LinkBefore(base, r, spare, kRecordLinks);
   if (high) {
     const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
     index.free.Rekey(start, start, below, spare);
@@ -526,8 +504,8 @@ bool Merge(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32
   if (!CanMerge(base, a, b)) return false;
   if (index) index->free.Erase(Start(base, b));
   SetField(base, a, ph::kSize, Size(base, a) + Size(base, b));
-  Unlink(base, b);
-  LinkBefore(base, SpareHead(manager), b);
+  Unlink(base, b, kRecordLinks);
+  LinkBefore(base, SpareHead(manager), b, kRecordLinks);
   if (index) IndexRecord(*index, base, a);
   return true;
 }
@@ -646,8 +624,8 @@ FreeView View(const uint8_t* base, uint32_t r) {
 void Absorbed(uint8_t* base, uint32_t manager, FreeView& a, const FreeView& b) {
   a.size += b.size;
   SetField(base, a.record, ph::kSize, a.size);
-  Unlink(base, b.record);
-  LinkBefore(base, SpareHead(manager), b.record);
+  Unlink(base, b.record, kRecordLinks);
+  LinkBefore(base, SpareHead(manager), b.record, kRecordLinks);
 }
 
 bool Contiguous(const FreeView& a, const FreeView& b) {

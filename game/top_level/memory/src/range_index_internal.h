@@ -8,8 +8,9 @@
 // sizes and a max tree over the leaves knows the largest bound in every run of leaves, so a first-fit
 // search skips whole runs that hold nothing large enough and scans one leaf. A bound may stay above
 // the sizes after an entry shrinks or goes (no rescan of the leaf then): a search that the bound
-// leads to a leaf with nothing large enough lowers it to the leaf's largest size and goes on. The arrays are contiguous, which keeps each step of a search a few
-// cache lines. Not thread-safe: a heap's index is used under the heap's own lock.
+// leads to a leaf with nothing large enough lowers it to the leaf's largest size and goes on. The
+// arrays are contiguous, which keeps each step of a search a few cache lines. Not thread-safe: a
+// heap's index is used under the heap's own lock.
 
 #include <cstdint>
 #include <cstring>
