@@ -204,8 +204,10 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     a = guest_pair(out[0][0], out[0][1]), b = guest_pair(out[1][0], out[1][1]);
     d = guest_pair(out[2][0], out[2][1]), c = guest_pair(out[3][0], out[3][1]);
   }
-  state::Blend(ctx, base, 1);
-  state::BlendMode(ctx, base, blend);
+  // From here on the module's functions are asked for only after a call through the dispatcher.
+  OwnCallRun run;
+  state::Blend(run, ctx, base, 1);
+  state::BlendMode(run, ctx, base, blend);
   uint8_t* v = rex::HostPtr(base, vertices);
   // One store a vertex, made of the two values themselves (a copy of them from memory in wider
   // pieces than they were kept in would wait for their stores).
@@ -213,14 +215,14 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_set_epi64x(int64_t(z_colour), int64_t(xy)));
     v += quad_vertex::kSize;
   }
-  state::VertexArray(ctx, base, 1);
-  state::ColorArray(ctx, base, 1);
-  state::VertexPointer(ctx, base, quad_vertex::kSize, vertices);
-  state::ColorPointer(ctx, base, quad_vertex::kSize, vertices + quad_vertex::kColour);
-  Call(ctx, base, gx::kGlApplyShaderState);
-  Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
-  state::VertexArray(ctx, base, 0);
-  state::ColorArray(ctx, base, 0);
+  state::VertexArray(run, ctx, base, 1);
+  state::ColorArray(run, ctx, base, 1);
+  state::VertexPointer(run, ctx, base, quad_vertex::kSize, vertices);
+  state::ColorPointer(run, ctx, base, quad_vertex::kSize, vertices + quad_vertex::kColour);
+  run.Call(ctx, base, gx::kGlApplyShaderState);
+  run.Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
+  state::VertexArray(run, ctx, base, 0);
+  state::ColorArray(run, ctx, base, 0);
 }
 
 void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base); }
