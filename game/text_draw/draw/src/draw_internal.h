@@ -121,6 +121,11 @@ template <rex::runtime::GuestFunction Fn>
 // direct body (the bodies that a run calls say whether they made one).
 class OwnCallRun {
  public:
+  OwnCallRun() = default;
+  // For a caller that has just read the dispatcher's stamp and called nothing since: the answer the
+  // list was last found standing under, without reading the stamp again.
+  explicit OwnCallRun(uint64_t stamp)
+      : stand_(stamp == rex::detail::OwnFunctionsFindings<kOwnFunctions>::stand_at.load(std::memory_order_relaxed)) {}
   bool Stand() { return stand_ || (stand_ = OwnFunctionsStand()); }
   void Passed() { stand_ = false; }
   void Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {

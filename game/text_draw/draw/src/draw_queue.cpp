@@ -71,6 +71,8 @@ class SlotCalls {
     }
     return function_;
   }
+  // The dispatcher's stamp that the last Found read (the current one until something is called).
+  uint64_t stamp() const { return stamp_; }
 
  private:
   const uint32_t slot_;
@@ -161,7 +163,8 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
-[[gnu::always_inline]] inline void DrawQuad(PPCContext& ctx, uint8_t* base) {
+// `run`: the answer the caller has for the module's functions (from the stamp it read last).
+[[gnu::always_inline]] inline void DrawQuad(PPCContext& ctx, uint8_t* base, OwnCallRun run) {
   // The command's record is read through one host pointer (a record never straddles the high window).
   const uint8_t* rec = rex::HostPtr(base, uint32_t(ctx.r3) + quad::kCommandRecord);
   const uint8_t alpha = rec[quad::kColour + 3];
@@ -203,9 +206,9 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     }
     a = guest_pair(out[0][0], out[0][1]), b = guest_pair(out[1][0], out[1][1]);
     d = guest_pair(out[2][0], out[2][1]), c = guest_pair(out[3][0], out[3][1]);
+    run.Passed();
   }
-  // From here on the module's functions are asked for only after a call through the dispatcher.
-  OwnCallRun run;
+  // The module's functions are asked for only after a call through the dispatcher.
   state::Blend(run, ctx, base, 1);
   state::BlendMode(run, ctx, base, blend);
   uint8_t* v = rex::HostPtr(base, vertices);
@@ -225,7 +228,7 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   state::ColorArray(run, ctx, base, 0);
 }
 
-void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base); }
+void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base, OwnCallRun()); }
 
 // (queue 0-2): draws every command of the queue's slots in order; the commands stay filed. A command
 // whose draw slot leads to the quad's draw has that body run here, with the registers set as for the
@@ -242,7 +245,7 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
         const rex::runtime::GuestFunction draw = calls.Found(ctx, base, command);
         ctx.r3 = command;
         if (draw == &QuadCommandDraw) [[likely]] {
-          DrawQuad(ctx, base);
+          DrawQuad(ctx, base, OwnCallRun(calls.stamp()));
         } else {
           draw(ctx, base);
         }

@@ -254,8 +254,8 @@ TEST_F(OwnCallsTest, AStandInPutByAGlStyleCallMidDrawSeesTheDrawsNextCalls) {
 }
 
 // A quad's draw asks for the module's functions again only after a call through the dispatcher, the
-// wrappers' own included: a stand-in that the GL-style call made inside one wrapper puts at the next
-// wrapper is reached by it (and by the draw's later calls there).
+// wrappers' own and the flush's before the draw included: a stand-in that the GL-style call made
+// inside one wrapper puts at the next wrapper is reached by it (and by the draw's later calls there).
 TEST_F(OwnCallsTest, AStandInPutByTheCallInsideAQuadsWrapperSeesTheNextWrapper) {
   constexpr uint32_t kBlend = 0x0BE2;
   struct Case {
@@ -269,6 +269,8 @@ TEST_F(OwnCallsTest, AStandInPutByTheCallInsideAQuadsWrapperSeesTheNextWrapper) 
       {"enable blend, then blend mode", gx::kGlEnable, 1, addr::kDrawStateSetBlendMode, {3}},
       {"blend factors, then vertex array", gx::kGlBlendFuncSeparate, 2, addr::kDrawStateSetVertexArray, {1, 0}},
       {"vertex pointer, then colour pointer", gx::kGlVertexPointer, 1, addr::kDrawStateColorPointer, {16}},
+      // The flush's reset ends with ten client-state disablings; the draw's first wrapper comes next.
+      {"the reset's last call, then the draw's blend", gx::kGlDisableClientState, 10, addr::kDrawStateSetBlend, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
