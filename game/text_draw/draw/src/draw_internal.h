@@ -114,6 +114,41 @@ template <rex::runtime::GuestFunction Fn>
   }
 }
 
+// The answer "they stand" kept across a run of the module's calls for as long as nothing has been
+// called through the dispatcher since it was given: only such a call can put a hook in (a GL-style
+// call part way through the run may), so until then asking again would find the same entries. A
+// run's caller marks every call that went through the dispatcher, its own and any made inside a
+// direct body (the bodies that a run calls say whether they made one).
+class OwnCallRun {
+ public:
+  OwnCallRun() = default;
+  // For a caller that has just read the dispatcher's stamp and called nothing since: the answer the
+  // list was last found standing under, without reading the stamp again.
+  explicit OwnCallRun(uint64_t stamp)
+      : stand_(stamp == rex::detail::OwnFunctionsFindings<kOwnFunctions>::stand_at.load(std::memory_order_relaxed)) {}
+  bool Stand() { return stand_ || (stand_ = OwnFunctionsStand()); }
+  void Passed() { stand_ = false; }
+  void Call(PPCContext& ctx, uint8_t* base, uint32_t address, std::initializer_list<uint64_t> args = {}) {
+    rex::CallGuest(ctx, base, address, args);
+    stand_ = false;
+  }
+
+ private:
+  bool stand_ = false;
+};
+
+// CallOwn within a run, for a body that returns whether it called through the dispatcher.
+template <bool (*Body)(PPCContext&, uint8_t*)>
+[[gnu::always_inline]] inline void CallOwn(OwnCallRun& run, PPCContext& ctx, uint8_t* base, uint32_t address,
+                                           std::initializer_list<uint64_t> args) {
+  if (run.Stand()) [[likely]] {
+    rex::detail::SetArgumentRegisters(ctx, 3, args);
+    if (Body(ctx, base)) run.Passed();
+  } else {
+    run.Call(ctx, base, address, args);
+  }
+}
+
 // The rotations about x, y and z of a matrix in guest memory, in that order, each only when its angle
 // passes the threshold: by the core's rotation bodies themselves while the placement routines stand
 // (`direct`; the registers set as for a call), else through the dispatcher.

@@ -71,6 +71,8 @@ class SlotCalls {
     }
     return function_;
   }
+  // The dispatcher's stamp that the last Found read (the current one until something is called).
+  uint64_t stamp() const { return stamp_; }
 
  private:
   const uint32_t slot_;
@@ -161,7 +163,8 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
 }
 
-[[gnu::always_inline]] inline void DrawQuad(PPCContext& ctx, uint8_t* base) {
+// `run`: the answer the caller has for the module's functions (from the stamp it read last).
+[[gnu::always_inline]] inline void DrawQuad(PPCContext& ctx, uint8_t* base, OwnCallRun run) {
   // The command's record is read through one host pointer (a record never straddles the high window).
   const uint8_t* rec = rex::HostPtr(base, uint32_t(ctx.r3) + quad::kCommandRecord);
   const uint8_t alpha = rec[quad::kColour + 3];
@@ -203,9 +206,11 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     }
     a = guest_pair(out[0][0], out[0][1]), b = guest_pair(out[1][0], out[1][1]);
     d = guest_pair(out[2][0], out[2][1]), c = guest_pair(out[3][0], out[3][1]);
+    run.Passed();
   }
-  state::Blend(ctx, base, 1);
-  state::BlendMode(ctx, base, blend);
+  // The module's functions are asked for only after a call through the dispatcher.
+  state::Blend(run, ctx, base, 1);
+  state::BlendMode(run, ctx, base, blend);
   uint8_t* v = rex::HostPtr(base, vertices);
   // One store a vertex, made of the two values themselves (a copy of them from memory in wider
   // pieces than they were kept in would wait for their stores).
@@ -213,17 +218,17 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_set_epi64x(int64_t(z_colour), int64_t(xy)));
     v += quad_vertex::kSize;
   }
-  state::VertexArray(ctx, base, 1);
-  state::ColorArray(ctx, base, 1);
-  state::VertexPointer(ctx, base, quad_vertex::kSize, vertices);
-  state::ColorPointer(ctx, base, quad_vertex::kSize, vertices + quad_vertex::kColour);
-  Call(ctx, base, gx::kGlApplyShaderState);
-  Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
-  state::VertexArray(ctx, base, 0);
-  state::ColorArray(ctx, base, 0);
+  state::VertexArray(run, ctx, base, 1);
+  state::ColorArray(run, ctx, base, 1);
+  state::VertexPointer(run, ctx, base, quad_vertex::kSize, vertices);
+  state::ColorPointer(run, ctx, base, quad_vertex::kSize, vertices + quad_vertex::kColour);
+  run.Call(ctx, base, gx::kGlApplyShaderState);
+  run.Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, 4});
+  state::VertexArray(run, ctx, base, 0);
+  state::ColorArray(run, ctx, base, 0);
 }
 
-void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base); }
+void QuadCommandDraw(PPCContext& ctx, uint8_t* base) { DrawQuad(ctx, base, OwnCallRun()); }
 
 // (queue 0-2): draws every command of the queue's slots in order; the commands stay filed. A command
 // whose draw slot leads to the quad's draw has that body run here, with the registers set as for the
@@ -240,7 +245,7 @@ void DrawQueueFlush(PPCContext& ctx, uint8_t* base) {
         const rex::runtime::GuestFunction draw = calls.Found(ctx, base, command);
         ctx.r3 = command;
         if (draw == &QuadCommandDraw) [[likely]] {
-          DrawQuad(ctx, base);
+          DrawQuad(ctx, base, OwnCallRun(calls.stamp()));
         } else {
           draw(ctx, base);
         }

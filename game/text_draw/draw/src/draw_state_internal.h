@@ -18,12 +18,14 @@ inline void SetByte(uint8_t* base, uint32_t field, uint8_t v) { rex::Store8(base
 // The unit a per-unit field is indexed by, kept within the eight units.
 inline uint32_t Unit(const uint8_t* base, uint32_t field) { return Word(base, field) & (ds::kUnits - 1); }
 
-// A flag wrapper: the enabling or disabling call when the byte differs.
-inline void SetFlag(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t arg, uint32_t on, uint32_t off, uint32_t what) {
+// A flag wrapper: the enabling or disabling call when the byte differs. True when it made the call
+// (so for every wrapper body returning bool: whether it called through the dispatcher).
+inline bool SetFlag(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t arg, uint32_t on, uint32_t off, uint32_t what) {
   const uint8_t flag = uint8_t(arg);
-  if (Byte(base, field) == flag) return;
+  if (Byte(base, field) == flag) return false;
   Call(ctx, base, flag ? on : off, {what});
   SetByte(base, field, flag);
+  return true;
 }
 
 inline void BlendFactors(PPCContext& ctx, uint8_t* base, uint32_t code) {
@@ -45,16 +47,19 @@ inline uint32_t TableEntry(uint8_t* base, uint32_t table, uint32_t code) {
   return rex::Load32(base, table + 4 * code);
 }
 
-inline void DrawStateSetBlend(PPCContext& ctx, uint8_t* base) {
-  SetFlag(ctx, base, ds::kBlendEnabled, uint32_t(ctx.r3), gx::kGlEnable, gx::kGlDisable, gl::kBlend);
+inline bool SetBlendBody(PPCContext& ctx, uint8_t* base) {
+  return SetFlag(ctx, base, ds::kBlendEnabled, uint32_t(ctx.r3), gx::kGlEnable, gx::kGlDisable, gl::kBlend);
 }
+inline void DrawStateSetBlend(PPCContext& ctx, uint8_t* base) { SetBlendBody(ctx, base); }
 
-inline void DrawStateSetBlendMode(PPCContext& ctx, uint8_t* base) {
+inline bool SetBlendModeBody(PPCContext& ctx, uint8_t* base) {
   const uint32_t code = uint32_t(ctx.r3);
-  if (Word(base, ds::kBlendMode) == code) return;
+  if (Word(base, ds::kBlendMode) == code) return false;
   BlendFactors(ctx, base, code);
   SetWord(base, ds::kBlendMode, code);
+  return true;
 }
+inline void DrawStateSetBlendMode(PPCContext& ctx, uint8_t* base) { SetBlendModeBody(ctx, base); }
 
 inline void DrawStateSetTextureUnit(PPCContext& ctx, uint8_t* base) {
   const uint32_t unit = uint32_t(ctx.r3);
@@ -104,15 +109,17 @@ inline void DrawStateSetTexEnvMode(PPCContext& ctx, uint8_t* base) {
   SetWord(base, ds::kUnitEnvMode + 4 * u, code);
 }
 
-inline void DrawStateSetVertexArray(PPCContext& ctx, uint8_t* base) {
-  SetFlag(ctx, base, ds::kVertexArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState, gx::kGlDisableClientState,
-          gl::kVertexArray);
+inline bool SetVertexArrayBody(PPCContext& ctx, uint8_t* base) {
+  return SetFlag(ctx, base, ds::kVertexArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState,
+                 gx::kGlDisableClientState, gl::kVertexArray);
 }
+inline void DrawStateSetVertexArray(PPCContext& ctx, uint8_t* base) { SetVertexArrayBody(ctx, base); }
 
-inline void DrawStateSetColorArray(PPCContext& ctx, uint8_t* base) {
-  SetFlag(ctx, base, ds::kColorArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState, gx::kGlDisableClientState,
-          gl::kColorArray);
+inline bool SetColorArrayBody(PPCContext& ctx, uint8_t* base) {
+  return SetFlag(ctx, base, ds::kColorArrayEnabled, uint32_t(ctx.r3), gx::kGlEnableClientState,
+                 gx::kGlDisableClientState, gl::kColorArray);
 }
+inline void DrawStateSetColorArray(PPCContext& ctx, uint8_t* base) { SetColorArrayBody(ctx, base); }
 
 inline void DrawStateSetTexCoordArray(PPCContext& ctx, uint8_t* base) {
   SetFlag(ctx, base, ds::kTexCoordEnabled + Unit(base, ds::kClientUnit), uint32_t(ctx.r3), gx::kGlEnableClientState,
@@ -120,19 +127,22 @@ inline void DrawStateSetTexCoordArray(PPCContext& ctx, uint8_t* base) {
 }
 
 // A pointer wrapper: compares the pointer only.
-inline void SetPointer(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t gl_call, uint32_t size, uint32_t type) {
+inline bool SetPointer(PPCContext& ctx, uint8_t* base, uint32_t field, uint32_t gl_call, uint32_t size, uint32_t type) {
   const uint32_t stride = uint32_t(ctx.r3), pointer = uint32_t(ctx.r4);
-  if (Word(base, field) == pointer) return;
+  if (Word(base, field) == pointer) return false;
   Call(ctx, base, gl_call, {size, type, stride, pointer});
   SetWord(base, field, pointer);
+  return true;
 }
 
-inline void DrawStateVertexPointer(PPCContext& ctx, uint8_t* base) {
-  SetPointer(ctx, base, ds::kVertexPointer, gx::kGlVertexPointer, 3, gl::kFloat);
+inline bool VertexPointerBody(PPCContext& ctx, uint8_t* base) {
+  return SetPointer(ctx, base, ds::kVertexPointer, gx::kGlVertexPointer, 3, gl::kFloat);
 }
-inline void DrawStateColorPointer(PPCContext& ctx, uint8_t* base) {
-  SetPointer(ctx, base, ds::kColorPointer, gx::kGlColorPointer, 4, gl::kUnsignedByte);
+inline void DrawStateVertexPointer(PPCContext& ctx, uint8_t* base) { VertexPointerBody(ctx, base); }
+inline bool ColorPointerBody(PPCContext& ctx, uint8_t* base) {
+  return SetPointer(ctx, base, ds::kColorPointer, gx::kGlColorPointer, 4, gl::kUnsignedByte);
 }
+inline void DrawStateColorPointer(PPCContext& ctx, uint8_t* base) { ColorPointerBody(ctx, base); }
 inline void DrawStateTexCoordPointer(PPCContext& ctx, uint8_t* base) {
   SetPointer(ctx, base, ds::kTexCoordPointer + 4 * Unit(base, ds::kClientUnit), gx::kGlTexCoordPointer, 2, gl::kFloat);
 }
@@ -243,5 +253,27 @@ namespace game::text_draw::state {
   CallOwn<DrawStateSetFilter>(ctx, base, addr::kDrawStateSetFilter, {target, code});
 }
 [[gnu::always_inline]] inline void Reset(PPCContext& ctx, uint8_t* base) { CallOwn<DrawStateReset>(ctx, base, addr::kDrawStateReset); }
+
+// The same within a run of calls (OwnCallRun), for the wrappers a quad's draw makes.
+[[gnu::always_inline]] inline void Blend(OwnCallRun& run, PPCContext& ctx, uint8_t* base, uint32_t on) {
+  CallOwn<SetBlendBody>(run, ctx, base, addr::kDrawStateSetBlend, {on});
+}
+[[gnu::always_inline]] inline void BlendMode(OwnCallRun& run, PPCContext& ctx, uint8_t* base, uint32_t code) {
+  CallOwn<SetBlendModeBody>(run, ctx, base, addr::kDrawStateSetBlendMode, {code});
+}
+[[gnu::always_inline]] inline void VertexArray(OwnCallRun& run, PPCContext& ctx, uint8_t* base, uint32_t on) {
+  CallOwn<SetVertexArrayBody>(run, ctx, base, addr::kDrawStateSetVertexArray, {on});
+}
+[[gnu::always_inline]] inline void ColorArray(OwnCallRun& run, PPCContext& ctx, uint8_t* base, uint32_t on) {
+  CallOwn<SetColorArrayBody>(run, ctx, base, addr::kDrawStateSetColorArray, {on});
+}
+[[gnu::always_inline]] inline void VertexPointer(OwnCallRun& run, PPCContext& ctx, uint8_t* base, uint32_t stride,
+                                                 uint32_t pointer) {
+  CallOwn<VertexPointerBody>(run, ctx, base, addr::kDrawStateVertexPointer, {stride, pointer});
+}
+[[gnu::always_inline]] inline void ColorPointer(OwnCallRun& run, PPCContext& ctx, uint8_t* base, uint32_t stride,
+                                                uint32_t pointer) {
+  CallOwn<ColorPointerBody>(run, ctx, base, addr::kDrawStateColorPointer, {stride, pointer});
+}
 
 }  // namespace game::text_draw::state

@@ -253,6 +253,52 @@ TEST_F(OwnCallsTest, AStandInPutByAGlStyleCallMidDrawSeesTheDrawsNextCalls) {
   EXPECT_EQ(client_states, (std::vector<uint32_t>{kVertexArray, kColorArray}));  // the body ran
 }
 
+// A quad's draw asks for the module's functions again only after a call through the dispatcher, the
+// wrappers' own and the flush's before the draw included: a stand-in that the GL-style call made
+// inside one wrapper puts at the next wrapper is reached by it (and by the draw's later calls there).
+TEST_F(OwnCallsTest, AStandInPutByTheCallInsideAQuadsWrapperSeesTheNextWrapper) {
+  constexpr uint32_t kBlend = 0x0BE2;
+  struct Case {
+    const char* name;
+    uint32_t gl;       // the GL-style call that puts the stand-in, made inside a wrapper
+    uint32_t nth;      // the how-manyth such call of the flush (the reset makes some first)
+    uint32_t wrapper;  // where the stand-in goes: the wrapper the draw calls next
+    std::vector<uint64_t> seen;  // r3 at each of its calls
+  };
+  const Case cases[] = {
+      {"enable blend, then blend mode", gx::kGlEnable, 1, addr::kDrawStateSetBlendMode, {3}},
+      {"blend factors, then vertex array", gx::kGlBlendFuncSeparate, 2, addr::kDrawStateSetVertexArray, {1, 0}},
+      {"vertex pointer, then colour pointer", gx::kGlVertexPointer, 1, addr::kDrawStateColorPointer, {16}},
+      // The flush's reset ends with ten client-state disablings; the draw's first wrapper comes next.
+      {"the reset's last call, then the draw's blend", gx::kGlDisableClientState, 10, addr::kDrawStateSetBlend, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t quad = Alloc(quad::kRecordSize);
+    LayF(quad, {10, 20, 30, 40});
+    LayWords(quad + quad::kBlend, {3, 0x11223380, 16});
+    const rex::runtime::GuestFunction wrapper = dispatcher().Lookup(c.wrapper), gl = dispatcher().Lookup(c.gl);
+    std::vector<uint64_t> seen;
+    uint32_t calls = 0;
+    FakeAt(c.gl).Does([&](PPCContext& ctx2, uint8_t*) {
+      if (c.gl == gx::kGlEnable && uint32_t(ctx2.r3) != kBlend) return;
+      if (++calls != c.nth) return;
+      FakeAt(c.wrapper).Does([&seen, wrapper](PPCContext& c2, uint8_t* b) {
+        seen.push_back(c2.r3);
+        wrapper(c2, b);
+      });
+    });
+    Call(addr::kDrawQueueAddQuad, {quad, 0, 0, 0});
+    Call(addr::kDrawQueueFlush, {0});
+    Call(addr::kDrawQueueClearAll);
+    EXPECT_GE(calls, c.nth);
+    EXPECT_EQ(seen, c.seen);
+    // Both entries as they were, for the next case to start with its functions standing.
+    dispatcher().SetFunction(c.wrapper, wrapper);
+    dispatcher().SetFunction(c.gl, gl);
+  }
+}
+
 // The batch draw runs its four steps directly while they stand and the batch's vtable leads to
 // them: a stand-in at each step alone, and a vtable slot leading to another function, are reached,
 // and the frame (calls, vertices) and the command's guest bytes are those of the direct frame.
