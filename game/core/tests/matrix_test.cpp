@@ -416,6 +416,26 @@ TEST_F(MatrixTest, HostRotationsMakeTheRoutinesResultsBitForBit) {
   }
 }
 
+// The host forms' load and store move every word's bits as they are, NaN payloads and subnormals
+// included: the same words as one at a time and as the copy routine moves them.
+TEST_F(MatrixTest, HostLoadsAndStoresMoveEveryWordsBits) {
+  std::mt19937 rng(56);
+  const uint32_t m = Alloc(64), stored = Alloc(64), copied = Alloc(64);
+  for (int round = 0; round < 200; ++round) {
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, AwkwardFloatWord(rng, true, true, 100.0f));
+    const Mat4 host = LoadMat4(base(), m);
+    for (uint32_t k = 0; k < 16; ++k) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(host[k]), rex::Load32(base(), m + 4 * k)) << round << " " << k;
+    }
+    StoreMat4(base(), stored, host);
+    Call(addr::kMat4Copy, {copied, m});
+    for (uint32_t k = 0; k < 16; ++k) {
+      ASSERT_EQ(rex::Load32(base(), stored + 4 * k), rex::Load32(base(), m + 4 * k)) << round << " " << k;
+      ASSERT_EQ(rex::Load32(base(), copied + 4 * k), rex::Load32(base(), m + 4 * k)) << round << " " << k;
+    }
+  }
+}
+
 // The host rotation keeps the last angle's sine and cosine: angles that repeat, come back after
 // another, or differ from the last only in bits that compare equal (+0 and -0) or unequal to
 // themselves (NaNs of two payloads) each still make the routine's result.
