@@ -197,10 +197,44 @@ void Mat4Set(PPCContext& ctx, uint8_t* base) {
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
+// Where the processor shuffles bytes, a row's words are turned by one shuffle instead of five steps
+// (the same move of bits). Only the host forms take this path: a drawn item loads and stores its
+// matrix once each.
+const bool kByteShuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i ShuffleWordBytes(__m128i x) {
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+}
+[[gnu::target("ssse3"), gnu::noinline]] Mat LoadMatShuffled(const uint8_t* base, uint32_t m) {
+  const uint8_t* p = rex::HostPtr(base, m);
+  Mat out;
+  for (uint32_t k = 0; k < 16; k += 4) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), ShuffleWordBytes(row));
+  }
+  return out;
+}
+[[gnu::target("ssse3"), gnu::noinline]] void StoreMatShuffled(uint8_t* base, uint32_t m, const Mat& v) {
+  uint8_t* p = rex::HostPtr(base, m);
+  for (uint32_t k = 0; k < 16; k += 4) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), ShuffleWordBytes(row));
+  }
+}
+
 }  // namespace
 
-Mat4 LoadMat4(const uint8_t* base, uint32_t m) { return LoadMat(base, m); }
-void StoreMat4(uint8_t* base, uint32_t m, const Mat4& v) { StoreMat(base, m, v); }
+Mat4 LoadMat4(const uint8_t* base, uint32_t m) {
+  if (kByteShuffle) [[likely]] return LoadMatShuffled(base, m);
+  return LoadMat(base, m);
+}
+void StoreMat4(uint8_t* base, uint32_t m, const Mat4& v) {
+  if (kByteShuffle) [[likely]] return StoreMatShuffled(base, m, v);
+  StoreMat(base, m, v);
+}
 
 [[gnu::noinline]] Mat4 TranslationOf(float x, float y, float z) {
   Mat m;
@@ -379,10 +413,33 @@ template <bool kFlush>
   }
   return d;
 }
+
+// Whether b is the identity, bit for bit, and every element of a is +0 or a finite, normal value:
+// then no step of a·b meets a subnormal value, and each sum is a's element plus zeros (its one
+// product by 1 is exact, the others are zeros), which is that element as it is; a +0 among them
+// keeps the sum +0. (A negative zero could come out +0, a subnormal is flushed, and an infinity or a
+// NaN times 0 makes a NaN.)
+[[gnu::always_inline]] inline bool ProductIsLeft(const Mat4& a, const Mat4& b) {
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(0x3F800000), all = _mm_set1_epi32(0x7F800000);
+  __m128i differs = zero, special = zero;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + 4 * k));
+    const __m128i want = _mm_and_si128(one, _mm_setr_epi32(-(k == 0), -(k == 1), -(k == 2), -(k == 3)));
+    differs = _mm_or_si128(differs, _mm_xor_si128(row, want));
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + 4 * k));
+    const __m128i exponent = _mm_and_si128(bits, all);
+    special = _mm_or_si128(special, _mm_cmpeq_epi32(exponent, all));  // an infinity or a NaN
+    // A subnormal value or a negative zero: no exponent, yet not +0.
+    special = _mm_or_si128(special, _mm_andnot_si128(_mm_cmpeq_epi32(bits, zero), _mm_cmpeq_epi32(exponent, zero)));
+  }
+  return _mm_movemask_epi8(_mm_or_si128(special, _mm_xor_si128(_mm_cmpeq_epi32(differs, zero), _mm_set1_epi32(-1)))) == 0;
+}
 }  // namespace
 
-// Where no step can meet a subnormal value (the common case by far), the flushes are left out.
+// A product by the identity that leaves a as it is (a drawn item's usual base) is a; where no step
+// can meet a subnormal value (the common case by far), the flushes are left out.
 [[gnu::noinline]] Mat4 Product(const Mat4& a, const Mat4& b) {
+  if (ProductIsLeft(a, b)) return a;
   if (ProductStaysNormal(a, b)) [[likely]] return ProductSteps<false>(a, b);
   return ProductSteps<true>(a, b);
 }

@@ -175,6 +175,40 @@ TEST_F(MatrixTest, ProductsInAndJustOutsideTheNormalRangeAreTheFlushedScalarStep
   EXPECT_GT(rounds_flushed, 100);  // the cases reach the flushes
 }
 
+// Products by the identity, and by matrices one word away from it, of matrices with zeros of both
+// signs, infinities, NaNs and values too small to stay normal among their elements: bit for bit the
+// product taken one scalar step at a time with every input and result flushed.
+TEST_F(MatrixTest, ProductsByTheIdentityAreTheFlushedScalarSteps) {
+  auto flush = [](float v) { return (std::bit_cast<uint32_t>(v) & 0x7F800000u) == 0 ? std::copysign(0.0f, v) : v; };
+  std::mt19937 rng(58);
+  const float near_identity[] = {-0.0f, std::nextafter(1.0f, 2.0f), 1e-20f, 2.0f};
+  int left_as_it_is = 0;
+  for (int round = 0; round < 3000; ++round) {
+    Mat a, b{};
+    for (float& e : a) {
+      const uint32_t pick = rng() % 16;
+      e = pick == 0   ? 0.0f
+          : pick == 1 ? -0.0f
+          : pick == 2 && round % 4 == 0 ? std::bit_cast<float>(AwkwardFloatWord(rng, true, true, 1.0f))
+                                        : std::uniform_real_distribution<float>(-100.0f, 100.0f)(rng);
+    }
+    for (int k = 0; k < 4; ++k) b[5 * k] = 1.0f;
+    if (round % 3 == 2) b[rng() % 16] = near_identity[rng() % 4];
+    const Mat4 got = Product(a, b);
+    bool same = true;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) {
+        float want = flush(flush(a[4 * i]) * flush(b[j]));
+        for (int k = 1; k < 4; ++k) want = flush(want + flush(flush(a[4 * i + k]) * flush(b[4 * k + j])));
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[4 * i + j]), std::bit_cast<uint32_t>(want)) << round << " " << i << j;
+        same &= std::bit_cast<uint32_t>(want) == std::bit_cast<uint32_t>(a[4 * i + j]);
+      }
+    }
+    left_as_it_is += same;
+  }
+  EXPECT_GT(left_as_it_is, 200);
+}
+
 TEST_F(MatrixTest, IdentityZeroCopySetTransposeAndScale) {
   std::mt19937 rng(3);
   const Mat a = RandomMat(rng);
@@ -412,6 +446,26 @@ TEST_F(MatrixTest, HostRotationsMakeTheRoutinesResultsBitForBit) {
     const Mat4 routine = LoadMat4(base(), m);
     for (int k = 0; k < 16; ++k) {
       ASSERT_EQ(std::bit_cast<uint32_t>(host[k]), std::bit_cast<uint32_t>(routine[k])) << round << " " << k;
+    }
+  }
+}
+
+// The host forms' load and store move every word's bits as they are, NaN payloads and subnormals
+// included: the same words as one at a time and as the copy routine moves them.
+TEST_F(MatrixTest, HostLoadsAndStoresMoveEveryWordsBits) {
+  std::mt19937 rng(56);
+  const uint32_t m = Alloc(64), stored = Alloc(64), copied = Alloc(64);
+  for (int round = 0; round < 200; ++round) {
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, AwkwardFloatWord(rng, true, true, 100.0f));
+    const Mat4 host = LoadMat4(base(), m);
+    for (uint32_t k = 0; k < 16; ++k) {
+      ASSERT_EQ(std::bit_cast<uint32_t>(host[k]), rex::Load32(base(), m + 4 * k)) << round << " " << k;
+    }
+    StoreMat4(base(), stored, host);
+    Call(addr::kMat4Copy, {copied, m});
+    for (uint32_t k = 0; k < 16; ++k) {
+      ASSERT_EQ(rex::Load32(base(), stored + 4 * k), rex::Load32(base(), m + 4 * k)) << round << " " << k;
+      ASSERT_EQ(rex::Load32(base(), copied + 4 * k), rex::Load32(base(), m + 4 * k)) << round << " " << k;
     }
   }
 }

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "commands_internal.h"
 #include "draw_state_internal.h"
@@ -225,6 +225,79 @@ uint32_t StripCount(uint32_t n) {
   return n < 8 ? 4 * q : 6 * q - 2;
 }
 
+// A strip entry held in registers: its first sixteen bytes (x, y, z, the colour word) and u and v.
+// Each vertex and strip entry is one record: whole words are copied as they lie in guest memory (no
+// swap there and back), and the colour bytes are reversed into the strip's colour word.
+struct Entry {
+  __m128i head;
+  uint64_t uv;
+};
+[[gnu::always_inline]] inline Entry EntryOf(const uint8_t* v) {
+  uint32_t z, colour;
+  std::memcpy(&z, v + bv::kZ, 4);
+  std::memcpy(&colour, v + bv::kColour, 4);
+  const uint64_t z_colour = uint64_t(z) | uint64_t(rex::ByteSwap32(colour)) << 32;  // z first in memory
+  Entry e;
+  e.head = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + bv::kX)),
+                              _mm_cvtsi64_si128(int64_t(z_colour)));
+  std::memcpy(&e.uv, v + bv::kU, 8);
+  return e;
+}
+// The same by two byte shuffles: x, y and z from the vertex's first sixteen bytes, the colour bytes
+// reversed from the sixteen from z on (the vertex's last), both into one register.
+static_assert(bv::kX == 0 && bv::kZ == 8 && bv::kColour == 20 && bv::kSize == 24);
+[[gnu::target("ssse3"), gnu::always_inline]] inline Entry ShuffledEntryOf(const uint8_t* v) {
+  const __m128i xyz = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)),
+                                       _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, -1, -1, -1, -1));
+  const __m128i colour = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + bv::kZ)),
+                                          _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, 14, 13, 12));
+  Entry e;
+  e.head = _mm_or_si128(xyz, colour);
+  std::memcpy(&e.uv, v + bv::kU, 8);
+  return e;
+}
+[[gnu::always_inline]] inline void Put(uint8_t* at, const Entry& e) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), e.head);
+  std::memcpy(at + st::kU, &e.uv, 8);
+}
+
+// The strip of `quads` whole quads: quad k's entries 0, 3, 1, 2 lie from entry 6k on; between two
+// quads the strip repeats the last entry of the one and the first of the next (two degenerate
+// triangles). A quad's four entries are made once and stored as often as the strip takes them.
+void JoinQuads(uint8_t* out, const uint8_t* vertices, uint32_t quads) {
+  for (uint32_t k = 0; k < quads; ++k) {
+    const uint8_t* v = vertices + 4 * bv::kSize * k;
+    const Entry e0 = EntryOf(v), e1 = EntryOf(v + bv::kSize), e2 = EntryOf(v + 2 * bv::kSize),
+                e3 = EntryOf(v + 3 * bv::kSize);
+    uint8_t* at = out + 6 * st::kSize * k;
+    if (k > 0) Put(at - st::kSize, e0);
+    Put(at, e0);
+    Put(at + st::kSize, e3);
+    Put(at + 2 * st::kSize, e1);
+    Put(at + 3 * st::kSize, e2);
+    if (k + 1 < quads) Put(at + 4 * st::kSize, e2);
+  }
+}
+// The same loop with the entries made by byte shuffles, where the processor has them.
+[[gnu::target("ssse3")]] void JoinQuadsShuffled(uint8_t* out, const uint8_t* vertices, uint32_t quads) {
+  for (uint32_t k = 0; k < quads; ++k) {
+    const uint8_t* v = vertices + 4 * bv::kSize * k;
+    const Entry e0 = ShuffledEntryOf(v), e1 = ShuffledEntryOf(v + bv::kSize), e2 = ShuffledEntryOf(v + 2 * bv::kSize),
+                e3 = ShuffledEntryOf(v + 3 * bv::kSize);
+    uint8_t* at = out + 6 * st::kSize * k;
+    if (k > 0) Put(at - st::kSize, e0);
+    Put(at, e0);
+    Put(at + st::kSize, e3);
+    Put(at + 2 * st::kSize, e1);
+    Put(at + 3 * st::kSize, e2);
+    if (k + 1 < quads) Put(at + 4 * st::kSize, e2);
+  }
+}
+const bool kByteShuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+
 [[gnu::flatten]] void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const uint8_t* at = rex::HostPtr(base, c);
@@ -275,43 +348,11 @@ uint32_t StripCount(uint32_t n) {
     strip.Reserve(entries);
     rex::Store32(base, strip_words + 4, strip.first() + entries * st::kSize);
   }
-  // Each vertex and strip entry is one record: whole words are copied as they lie in guest memory
-  // (no swap there and back), and the colour bytes are reversed into the strip's colour word. A
-  // quad's four entries are made once and stored as often as the strip takes them.
   uint8_t* const out = n ? rex::HostPtr(base, strip.first()) : nullptr;
-  // An entry held in registers: its first sixteen bytes (x, y, z, the colour word) and u and v.
-  struct Entry {
-    __m128i head;
-    uint64_t uv;
-  };
-  auto entry = [&](uint32_t index) {
-    const uint8_t* v = vertices + bv::kSize * index;
-    uint32_t z, colour;
-    std::memcpy(&z, v + bv::kZ, 4);
-    std::memcpy(&colour, v + bv::kColour, 4);
-    const uint64_t z_colour = uint64_t(z) | uint64_t(rex::ByteSwap32(colour)) << 32;  // z first in memory
-    Entry e;
-    e.head = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + bv::kX)),
-                                _mm_cvtsi64_si128(int64_t(z_colour)));
-    std::memcpy(&e.uv, v + bv::kU, 8);
-    return e;
-  };
-  auto put = [](uint8_t* at, const Entry& e) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), e.head);
-    std::memcpy(at + st::kU, &e.uv, 8);
-  };
-  // Quad k's entries 0, 3, 1, 2 lie from entry 6k on; between two quads the strip repeats the last
-  // entry of the one and the first of the next (two degenerate triangles).
-  const uint32_t quads = n / 4;
-  for (uint32_t k = 0; k < quads; ++k) {
-    const Entry e0 = entry(4 * k), e1 = entry(4 * k + 1), e2 = entry(4 * k + 2), e3 = entry(4 * k + 3);
-    uint8_t* at = out + 6 * st::kSize * k;
-    if (k > 0) put(at - st::kSize, e0);
-    put(at, e0);
-    put(at + st::kSize, e3);
-    put(at + 2 * st::kSize, e1);
-    put(at + 3 * st::kSize, e2);
-    if (k + 1 < quads) put(at + 4 * st::kSize, e2);
+  if (kByteShuffle) [[likely]] {
+    JoinQuadsShuffled(out, vertices, n / 4);
+  } else {
+    JoinQuads(out, vertices, n / 4);
   }
   const uint32_t s = strip.first();
   state::ClientUnit(ctx, base, 0);
@@ -322,7 +363,9 @@ uint32_t StripCount(uint32_t n) {
   state::ColorPointer(ctx, base, st::kSize, s + st::kColour);
   state::TexCoordPointer(ctx, base, st::kSize, s + st::kU);
   Call(ctx, base, gx::kGlApplyShaderState);
-  Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, strip.size()});
+  // The strip's size read from its words as the vector's would be, by the constant entry size.
+  const uint32_t drawn = (rex::Load32(base, strip_words + 4) - rex::Load32(base, strip_words)) / st::kSize;
+  Call(ctx, base, gx::kGlDrawArrays, {gl::kTriangleStrip, 0, drawn});
   state::VertexArray(ctx, base, 0);
   state::ColorArray(ctx, base, 0);
   state::TexCoordArray(ctx, base, 0);

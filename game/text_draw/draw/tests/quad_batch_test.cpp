@@ -85,6 +85,46 @@ TEST_F(QuadBatchTest, StripsJoinWholeQuadsWithDegenerateTriangles) {
   }
 }
 
+// Vertices of arbitrary words (NaNs, infinities, zeros of both signs among them): every strip entry
+// is its batch vertex's x, y, z, u and v words as the draw leaves them in the vertex and its colour
+// bytes reversed into one word, byte for byte.
+TEST_F(QuadBatchTest, StripEntriesCarryTheirVerticesWordsAndReversedColour) {
+  Record(StateCalls());
+  std::mt19937 random(5656);
+  const uint32_t words[] = {0x80000000u, 0, 0x7FC00123u, 0xFF800000u, 0x3F800000u, 0xC2F60000u, 0x00000001u};
+  constexpr uint32_t kOrder[4] = {0, 3, 1, 2};  // strip place -> quad corner
+  for (uint32_t quads : {1u, 2u, 5u}) {
+    const uint32_t d = Desc(quads);
+    const uint32_t first = rex::Load32(base(), d + bd::kVertices);
+    for (uint32_t i = 0; i < 4 * quads; ++i) {
+      for (uint32_t k = 0; k < 5; ++k) {
+        rex::Store32(base(), first + bv::kSize * i + 4 * k, random() % 2 ? words[random() % 7] : uint32_t(random()));
+      }
+      rex::Store32(base(), first + bv::kSize * i + bv::kColour, uint32_t(random()));
+    }
+    draws_.clear();
+    const uint32_t c = Command(d);
+    DrawCalls(c);
+    ASSERT_EQ(draws_.size(), 1u);
+    const Draw& strip = draws_[0];
+    const uint32_t drawn = rex::Load32(base(), c + bt::kVertices);
+    std::vector<uint32_t> order;
+    for (uint32_t q = 0; q < quads; ++q) {
+      if (q > 0) order.push_back(4 * q);
+      for (uint32_t corner : kOrder) order.push_back(4 * q + corner);
+      if (q + 1 < quads) order.push_back(4 * q + 2);
+    }
+    ASSERT_EQ(strip.count, order.size());
+    for (uint32_t k = 0; k < strip.count; ++k) {
+      const uint32_t v = drawn + bv::kSize * order[k];
+      const uint32_t want[6] = {rex::Load32(base(), v + bv::kX), rex::Load32(base(), v + bv::kY),
+                                rex::Load32(base(), v + bv::kZ), __builtin_bswap32(rex::Load32(base(), v + bv::kColour)),
+                                rex::Load32(base(), v + bv::kU), rex::Load32(base(), v + bv::kV)};
+      for (uint32_t w = 0; w < 6; ++w) EXPECT_EQ(strip.Word(k, 4 * w), want[w]) << quads << " " << k << " " << w;
+    }
+  }
+}
+
 TEST_F(QuadBatchTest, OneGlyphSetsItsStateDrawsAndSwitchesItOff) {
   Record(StateCalls());
   const uint32_t c = Command(Desc(1));
