@@ -14,6 +14,7 @@
 #include "guest/numeric.h"
 #include "guest/variadic.h"
 #include "rex/function_table.h"
+#include "rex/guest_simd.h"
 #include "support_internal.h"
 
 namespace game::core {
@@ -200,20 +201,12 @@ void Mat4Set(PPCContext& ctx, uint8_t* base) {
 // Where the processor shuffles bytes, a row's words are turned by one shuffle instead of five steps
 // (the same move of bits). Only the host forms take this path: a drawn item loads and stores its
 // matrix once each.
-const bool kByteShuffle = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") != 0;
-}();
-
-[[gnu::target("ssse3"), gnu::always_inline]] inline __m128i ShuffleWordBytes(__m128i x) {
-  return _mm_shuffle_epi8(x, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
-}
 [[gnu::target("ssse3"), gnu::noinline]] Mat LoadMatShuffled(const uint8_t* base, uint32_t m) {
   const uint8_t* p = rex::HostPtr(base, m);
   Mat out;
   for (uint32_t k = 0; k < 16; k += 4) {
     const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), ShuffleWordBytes(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), rex::SwapBE32x4(row));
   }
   return out;
 }
@@ -221,18 +214,18 @@ const bool kByteShuffle = [] {
   uint8_t* p = rex::HostPtr(base, m);
   for (uint32_t k = 0; k < 16; k += 4) {
     const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), ShuffleWordBytes(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), rex::SwapBE32x4(row));
   }
 }
 
 }  // namespace
 
 Mat4 LoadMat4(const uint8_t* base, uint32_t m) {
-  if (kByteShuffle) [[likely]] return LoadMatShuffled(base, m);
+  if (rex::kByteShuffle) [[likely]] return LoadMatShuffled(base, m);
   return LoadMat(base, m);
 }
 void StoreMat4(uint8_t* base, uint32_t m, const Mat4& v) {
-  if (kByteShuffle) [[likely]] return StoreMatShuffled(base, m, v);
+  if (rex::kByteShuffle) [[likely]] return StoreMatShuffled(base, m, v);
   StoreMat(base, m, v);
 }
 

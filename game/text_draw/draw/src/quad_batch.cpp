@@ -12,6 +12,7 @@
 #include "game/core/matrix_host.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
+#include "rex/guest_simd.h"
 
 namespace game::text_draw {
 namespace {
@@ -293,10 +294,6 @@ void JoinQuads(uint8_t* out, const uint8_t* vertices, uint32_t quads) {
     if (k + 1 < quads) Put(at + 4 * st::kSize, e2);
   }
 }
-const bool kByteShuffle = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3") != 0;
-}();
 
 [[gnu::flatten]] void QuadBatchCommandDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
@@ -349,7 +346,7 @@ const bool kByteShuffle = [] {
     rex::Store32(base, strip_words + 4, strip.first() + entries * st::kSize);
   }
   uint8_t* const out = n ? rex::HostPtr(base, strip.first()) : nullptr;
-  if (kByteShuffle) [[likely]] {
+  if (rex::kByteShuffle) [[likely]] {
     JoinQuadsShuffled(out, vertices, n / 4);
   } else {
     JoinQuads(out, vertices, n / 4);

@@ -1,12 +1,23 @@
 #pragma once
-// Eight big-endian 32-bit guest floats at a time in AVX2 registers, sixteen in AVX-512 ones. The
-// functions that use these are compiled for AVX2 or AVX-512 (a target attribute) and chosen at run
-// time; these inline into them.
+// Big-endian 32-bit guest words by byte shuffles: four at a time in SSSE3 registers, eight in AVX2
+// ones, sixteen in AVX-512 ones. The functions that use these are compiled for that instruction set
+// (a target attribute) and chosen at run time; these inline into them.
 #include <immintrin.h>
 
 #include <cstdint>
 
 namespace rex {
+
+// Whether the processor shuffles bytes (SSSE3), for the paths that choose a shuffle over SSE2 steps.
+inline const bool kByteShuffle = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+// Four 32-bit lanes with their byte order reversed.
+__attribute__((target("ssse3"), always_inline)) inline __m128i SwapBE32x4(__m128i x) {
+  return _mm_shuffle_epi8(x, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+}
 
 // The shuffle that reverses the byte order of every 32-bit lane.
 __attribute__((target("avx2"), always_inline)) inline __m256i BE32SwapMask() {
