@@ -249,14 +249,14 @@ class RepeatedMutex {
   }
 
  private:
-  [[gnu::always_inline]] bool Kept(uint32_t handle) const {
-    return epoch_ == detail::g_handle_epoch.load(std::memory_order_acquire) && handle_ == handle && mutant_;
+  // Whether what was found behind the handle still holds: no handle closed or reused since.
+  [[gnu::always_inline]] bool Current(uint32_t handle) const {
+    return epoch_ == detail::g_handle_epoch.load(std::memory_order_acquire) && handle_ == handle;
   }
+  [[gnu::always_inline]] bool Kept(uint32_t handle) const { return Current(handle) && mutant_; }
   // Whether the handle names a mutex (then mutant_), looked up again when it may name another object.
   [[gnu::always_inline]] bool Find(uint32_t handle) {
-    if (epoch_ != detail::g_handle_epoch.load(std::memory_order_acquire) || handle_ != handle) [[unlikely]] {
-      FindAgain(handle);
-    }
+    if (!Current(handle)) [[unlikely]] FindAgain(handle);
     return mutant_ != nullptr;
   }
   [[gnu::noinline]] void FindAgain(uint32_t handle);
