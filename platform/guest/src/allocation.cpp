@@ -325,16 +325,20 @@ struct DefaultHeap {
     mutex.GivePlain();
     return block;
   }
+  // The common case of a free, with the plain lock held: a live small block onto its free list while
+  // that has room. False leaves everything as it was.
+  [[gnu::always_inline]] bool FreeSmallHeld(uint32_t block) {
+    uint8_t* entry = live_small.LiveEntry(block);
+    if (entry == nullptr) [[unlikely]] return false;
+    FreeStack& list = free_small[size_t(*entry) - 1];
+    if (!list.HasRoom()) [[unlikely]] return false;
+    list.PushWithRoom(block);
+    live_small.Remove(entry);
+    return true;
+  }
   [[gnu::always_inline]] bool TryFreeOwned(uint32_t block) {
     if (!mutex.TakePlain()) [[unlikely]] return false;
-    bool freed = false;
-    if (uint8_t* entry = live_small.LiveEntry(block)) [[likely]] {
-      if (FreeStack& list = free_small[size_t(*entry) - 1]; list.HasRoom()) [[likely]] {
-        list.PushWithRoom(block);
-        live_small.Remove(entry);
-        freed = true;
-      }
-    }
+    const bool freed = FreeSmallHeld(block);
     mutex.GivePlain();
     return freed;
   }
@@ -344,14 +348,7 @@ struct DefaultHeap {
   size_t TryFreeOwnedRun(const uint32_t* blocks, size_t count) {
     if (!mutex.TakePlain()) [[unlikely]] return 0;
     size_t freed = 0;
-    for (; freed < count; ++freed) {
-      uint8_t* entry = live_small.LiveEntry(blocks[freed]);
-      if (entry == nullptr) [[unlikely]] break;
-      FreeStack& list = free_small[size_t(*entry) - 1];
-      if (!list.HasRoom()) [[unlikely]] break;
-      list.PushWithRoom(blocks[freed]);
-      live_small.Remove(entry);
-    }
+    while (freed < count && FreeSmallHeld(blocks[freed])) ++freed;
     mutex.GivePlain();
     return freed;
   }
