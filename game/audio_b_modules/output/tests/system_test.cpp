@@ -29,9 +29,11 @@ class SystemTest : public OutputTest {
     status_ = Alloc(4);
     FakeAt(kCallback).Does([this](PPCContext& c, uint8_t*) {
       callbacks_.push_back({uint32_t(c.r3), uint32_t(c.r4)});
-      if (hold_ != nullptr && c.r3 == 0) {
-        held_->count_down();
-        hold_->wait();
+      // The test clears hold_ while this thread may be between its two steps: read it once.
+      std::latch* hold = hold_.load();
+      if (hold != nullptr && c.r3 == 0) {
+        held_.load()->count_down();
+        hold->wait();
       }
     });
   }
@@ -71,8 +73,8 @@ class SystemTest : public OutputTest {
 
   uint32_t status_ = 0;
   std::vector<std::pair<uint32_t, uint32_t>> callbacks_;
-  std::latch* hold_ = nullptr;
-  std::latch* held_ = nullptr;
+  std::atomic<std::latch*> hold_{nullptr};
+  std::atomic<std::latch*> held_{nullptr};
 };
 
 TEST_F(SystemTest, CreatesAStartedSystemWithEveryPartOfTheOutputPath) {
