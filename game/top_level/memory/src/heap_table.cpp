@@ -3,6 +3,7 @@
 // Heaps are shared by every guest thread; each front-end operation holds the pair's lock around
 // the heap's own virtual operation and nothing else.
 #include <array>
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <stdexcept>
@@ -243,10 +244,18 @@ class PairLock {
       : ctx_(ctx), base_(base), index_(index), thread_(rex::system::XThread::GetCurrentThread()),
         self_(guest::CurrentGuestThreadId(thread_)) {
     if (rex::OwnFunctionsStand<kLockPath>()) [[likely]] {
-      if (!TakeOnWord()) [[unlikely]] AcquireDirect(ctx_, base_, index_, self_);
+      TakeDirect();
     } else {
       LockThroughDispatcher(ctx_, base_, index_, true);
     }
+  }
+  // For a caller that has just found the lock path standing: takes the lock on the direct path,
+  // which leaves the context's registers as they were.
+  struct Standing {};
+  [[gnu::always_inline]] PairLock(PPCContext& ctx, uint8_t* base, uint32_t index, Standing)
+      : ctx_(ctx), base_(base), index_(index), thread_(rex::system::XThread::GetCurrentThread()),
+        self_(guest::CurrentGuestThreadId(thread_)) {
+    TakeDirect();
   }
   [[gnu::always_inline]] ~PairLock() {
     try {
@@ -263,28 +272,41 @@ class PairLock {
   PairLock& operator=(const PairLock&) = delete;
 
  private:
+  [[gnu::always_inline]] void TakeDirect() {
+    if (!TakeOnWord()) [[unlikely]] AcquireDirect(ctx_, base_, index_, self_);
+  }
   // Acquire's steps while each goes the common way; false before the first step that does not (the
   // steps before it changed nothing).
   [[gnu::always_inline]] bool TakeOnWord() {
-    const uint32_t record = LockRecord(index_);
-    const uint32_t handle = Load32(base_, record + 4);
-    if (handle == 0 || LoadOwner(base_, record) == self_) [[unlikely]] return false;
+    uint8_t* const record = Record();
+    const uint32_t handle = rex::LoadBE32(record + 4);
+    if (handle == 0 || OwnerIs(record, self_word_)) [[unlikely]] return false;
     rex::system::XThread::HonourSuspension(thread_);
     if (!t_locks.pairs[index_ / 2].TryTakeOnWord(handle, {KeptHostId(), thread_})) [[unlikely]] return false;
-    if (LoadOwner(base_, record) == self_) [[unlikely]] {
+    if (OwnerIs(record, self_word_)) [[unlikely]] {
       RetryAcquireDirect(ctx_, base_, index_, self_, handle);
       return true;
     }
-    StoreOwner(base_, record, self_);
+    OwnerWord(record).store(self_word_, std::memory_order_release);
     return true;
   }
   // MutexRelease's steps, the platform's release on the word where it can be.
   [[gnu::always_inline]] void GiveBack() {
-    const uint32_t record = LockRecord(index_);
-    if (LoadOwner(base_, record) != self_) [[unlikely]] return;
-    StoreOwner(base_, record, 0);
-    const uint32_t handle = Load32(base_, record + 4);
+    uint8_t* const record = Record();
+    if (!OwnerIs(record, self_word_)) [[unlikely]] return;
+    OwnerWord(record).store(0, std::memory_order_release);
+    const uint32_t handle = rex::LoadBE32(record + 4);
     if (!t_locks.pairs[index_ / 2].TryGiveBackOnWord(handle, KeptHostId())) [[unlikely]] ReleaseMutexDirect(index_, handle);
+  }
+  // The pair's lock record through one host pointer (the records lie in the image's data, below the
+  // high window), its owner word as the guest keeps it: the caller's id is swapped once for the
+  // straight path's compares and its store.
+  uint8_t* Record() const { return base_ + LockRecord(index_); }
+  static std::atomic_ref<uint32_t> OwnerWord(uint8_t* record) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(record));
+  }
+  static bool OwnerIs(uint8_t* record, uint32_t word) {
+    return OwnerWord(record).load(std::memory_order_acquire) == word;
   }
 
   PPCContext& ctx_;
@@ -292,6 +314,7 @@ class PairLock {
   uint32_t index_;
   rex::system::XThread* thread_;
   uint32_t self_;
+  uint32_t self_word_ = rex::ByteSwap32(self_);
 };
 
 // Creates the five lock records' mutexes; a lock that cannot exist stops start-up.
@@ -326,8 +349,15 @@ void HeapsInit(PPCContext& ctx, uint8_t* base) {
   CreatedFlag(base).Store(1, std::memory_order_release);
 }
 
-// (index, size, tag, alignment) -> block or 0.
-void HeapAlloc(PPCContext& ctx, uint8_t* base) {
+// The usual front-end operation: the heaps created, an index with a lock record and the lock path
+// standing. Its direct lock leaves the argument registers as the caller set them, so they are read
+// where they are used rather than kept across the lock.
+[[gnu::always_inline]] inline bool UsualOperation(uint8_t* base, uint32_t index) {
+  return index < kLockedIndexLimit && HeapsCreated(base) && rex::OwnFunctionsStand<kLockPath>();
+}
+
+// (index, size, tag, alignment) -> block or 0: any case but the usual one.
+[[gnu::cold, gnu::noinline]] void HeapAllocFull(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = Arg(ctx, 0), tag = Arg(ctx, 2), alignment = Arg(ctx, 3);
   const uint32_t size = Arg(ctx, 1) ? Arg(ctx, 1) : 4;
   const bool created = EnsureHeaps(ctx, base);
@@ -339,13 +369,36 @@ void HeapAlloc(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = block;
 }
 
-// (index, block).
-void HeapFree(PPCContext& ctx, uint8_t* base) {
+// (index, size, tag, alignment) -> block or 0.
+void HeapAlloc(PPCContext& ctx, uint8_t* base) {
+  const uint32_t index = Arg(ctx, 0);
+  if (!UsualOperation(base, index)) [[unlikely]] return HeapAllocFull(ctx, base);
+  uint32_t block = 0;
+  {
+    PairLock lock(ctx, base, index, PairLock::Standing{});
+    if (const uint32_t heap = HeapAt(base, index, true)) {
+      const uint32_t size = Arg(ctx, 1) ? Arg(ctx, 1) : 4;
+      block = rex::CallVirtual(ctx, base, heap, kSlotAlloc, {size, index, Arg(ctx, 2), Arg(ctx, 3)});
+    }
+  }
+  ctx.r3 = block;
+}
+
+// (index, block): any case but the usual one.
+[[gnu::cold, gnu::noinline]] void HeapFreeFull(PPCContext& ctx, uint8_t* base) {
   const uint32_t index = Arg(ctx, 0), block = Arg(ctx, 1);
   const bool created = EnsureHeaps(ctx, base);
   if (index >= kLockedIndexLimit) return;
   PairLock lock(ctx, base, index);
   if (const uint32_t heap = HeapAt(base, index, created)) rex::CallVirtual(ctx, base, heap, kSlotFree, {block});
+}
+
+// (index, block).
+void HeapFree(PPCContext& ctx, uint8_t* base) {
+  const uint32_t index = Arg(ctx, 0);
+  if (!UsualOperation(base, index)) [[unlikely]] return HeapFreeFull(ctx, base);
+  PairLock lock(ctx, base, index, PairLock::Standing{});
+  if (const uint32_t heap = HeapAt(base, index, true)) rex::CallVirtual(ctx, base, heap, kSlotFree, {Arg(ctx, 1)});
 }
 
 // (block) -> the even index of the heap whose arena holds the block, or 8. The arena's end address

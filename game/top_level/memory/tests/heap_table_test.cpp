@@ -230,6 +230,45 @@ TEST_F(HeapTableTest, DirectLockPathHoldsThePlatformMutexAroundTheOperation) {
   EXPECT_EQ(other_wait, guest::kWaitObject0);
 }
 
+// The usual operation reads its arguments once its lock is taken on the direct path, which leaves the
+// argument registers as the caller set them; the lock's dispatched steps change them (their own
+// calls' arguments and results). On either path the heap's slot sees the caller's arguments.
+TEST_F(HeapTableTest, TheHeapsSlotSeesTheCallersArgumentsOnEitherLockPath) {
+  LaySmallDescriptors();
+  Call(addr::kHeapsInit);
+  auto& alloc = FakeAt(addr::kGeneralHeapAlloc).Returns(0x40001000u);
+  auto& free = FakeAt(addr::kGeneralHeapFree);
+  struct Case {
+    uint32_t index, size, tag, alignment;
+  };
+  const Case cases[] = {{6, 0, 0x1234, 0}, {7, 100, 0xABCD0001u, 64}, {0, 1, 0, 4096}, {5, 0xFFFFFFF0u, 7, 16}};
+  for (const bool dispatched : {false, true}) {
+    if (dispatched) {
+      FakeAt(guest::kCurrentGuestThreadId).Does([](PPCContext& c, uint8_t*) {
+        c.r3 = guest::CurrentGuestThreadId();
+        c.r4 = c.r5 = c.r6 = c.r7 = 0xBADu;
+      });
+    }
+    for (const Case& k : cases) {
+      SCOPED_TRACE(::testing::Message() << (dispatched ? "dispatched" : "direct") << " index " << k.index);
+      EXPECT_EQ(Alloc6(k.size, k.index, k.tag, k.alignment), 0x40001000u);
+      const rex::testing::FakeCall& a = alloc.calls().back();
+      EXPECT_EQ(uint32_t(a.r3), Heap(k.index));
+      EXPECT_EQ(uint32_t(a.r4), k.size ? k.size : 4u);
+      EXPECT_EQ(uint32_t(a.r5), k.index);
+      EXPECT_EQ(uint32_t(a.r6), k.tag);
+      EXPECT_EQ(uint32_t(a.r7), k.alignment);
+      Call(addr::kHeapFree, {k.index, 0x40002000u + k.index});
+      const rex::testing::FakeCall& f = free.calls().back();
+      EXPECT_EQ(uint32_t(f.r3), Heap(k.index));
+      EXPECT_EQ(uint32_t(f.r4), 0x40002000u + k.index);
+    }
+  }
+  EXPECT_EQ(alloc.count(), 2 * std::size(cases));
+  EXPECT_EQ(free.count(), 2 * std::size(cases));
+  for (uint32_t n = 0; n < kHeapLockRecordCount; ++n) EXPECT_EQ(Load32(base(), Record(n)), 0u) << n;
+}
+
 TEST_F(HeapTableTest, StartUpStopsWhenALockCannotBeHad) {
   LaySmallDescriptors();
   FakeAt(guest::kCreateMutexObject).Returns(0);
