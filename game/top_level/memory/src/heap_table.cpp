@@ -216,14 +216,15 @@ constexpr rex::OwnFunction kLockPath[] = {{addr::kHeapLock, &HeapLock},
 
 // The direct path's steps past its common case, out of its way. A lock whose first zero-timeout wait
 // already took the mutex (owner word and all checks but the second owner check passed) goes on with
-// that check's outcome: it gives the mutex back and retries.
-[[gnu::cold, gnu::noinline]] void AcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self) {
-  Direct direct(index, self);
+// that check's outcome: it gives the mutex back and retries. They read the caller's guest thread id
+// again (the same id), so that the common case keeps only the owner word's form of it.
+uint32_t CallerId() { return guest::CurrentGuestThreadId(rex::system::XThread::GetCurrentThread()); }
+[[gnu::cold, gnu::noinline]] void AcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index) {
+  Direct direct(index, CallerId());
   Acquire(direct, ctx, base, index);
 }
-[[gnu::cold, gnu::noinline]] void RetryAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t self,
-                                          uint32_t handle) {
-  Direct direct(index, self);
+[[gnu::cold, gnu::noinline]] void RetryAcquireDirect(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t handle) {
+  Direct direct(index, CallerId());
   direct.ReleaseMutex(ctx, base, handle);
   do {
     std::this_thread::yield();
@@ -242,7 +243,7 @@ class PairLock {
  public:
   [[gnu::always_inline]] PairLock(PPCContext& ctx, uint8_t* base, uint32_t index)
       : ctx_(ctx), base_(base), index_(index), thread_(rex::system::XThread::GetCurrentThread()),
-        self_(guest::CurrentGuestThreadId(thread_)) {
+        self_word_(rex::ByteSwap32(guest::CurrentGuestThreadId(thread_))) {
     if (rex::OwnFunctionsStand<kLockPath>()) [[likely]] {
       TakeDirect();
     } else {
@@ -254,7 +255,7 @@ class PairLock {
   struct Standing {};
   [[gnu::always_inline]] PairLock(PPCContext& ctx, uint8_t* base, uint32_t index, Standing)
       : ctx_(ctx), base_(base), index_(index), thread_(rex::system::XThread::GetCurrentThread()),
-        self_(guest::CurrentGuestThreadId(thread_)) {
+        self_word_(rex::ByteSwap32(guest::CurrentGuestThreadId(thread_))) {
     TakeDirect();
   }
   [[gnu::always_inline]] ~PairLock() {
@@ -273,7 +274,7 @@ class PairLock {
 
  private:
   [[gnu::always_inline]] void TakeDirect() {
-    if (!TakeOnWord()) [[unlikely]] AcquireDirect(ctx_, base_, index_, self_);
+    if (!TakeOnWord()) [[unlikely]] AcquireDirect(ctx_, base_, index_);
   }
   // Acquire's steps while each goes the common way; false before the first step that does not (the
   // steps before it changed nothing).
@@ -284,7 +285,7 @@ class PairLock {
     rex::system::XThread::HonourSuspension(thread_);
     if (!t_locks.pairs[index_ / 2].TryTakeOnWord(handle, {KeptHostId(), thread_})) [[unlikely]] return false;
     if (OwnerIs(record, self_word_)) [[unlikely]] {
-      RetryAcquireDirect(ctx_, base_, index_, self_, handle);
+      RetryAcquireDirect(ctx_, base_, index_, handle);
       return true;
     }
     OwnerWord(record).store(self_word_, std::memory_order_release);
@@ -313,8 +314,7 @@ class PairLock {
   uint8_t* base_;
   uint32_t index_;
   rex::system::XThread* thread_;
-  uint32_t self_;
-  uint32_t self_word_ = rex::ByteSwap32(self_);
+  uint32_t self_word_;  // the caller's guest thread id as the owner word holds it
 };
 
 // Creates the five lock records' mutexes; a lock that cannot exist stops start-up.
