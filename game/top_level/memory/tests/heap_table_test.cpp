@@ -242,9 +242,10 @@ TEST_F(HeapTableTest, TheHeapsSlotSeesTheCallersArgumentsOnEitherLockPath) {
     uint32_t index, size, tag, alignment;
   };
   const Case cases[] = {{6, 0, 0x1234, 0}, {7, 100, 0xABCD0001u, 64}, {0, 1, 0, 4096}, {5, 0xFFFFFFF0u, 7, 16}};
+  rex::testing::Fake* id = nullptr;
   for (const bool dispatched : {false, true}) {
     if (dispatched) {
-      FakeAt(guest::kCurrentGuestThreadId).Does([](PPCContext& c, uint8_t*) {
+      id = &FakeAt(guest::kCurrentGuestThreadId).Does([](PPCContext& c, uint8_t*) {
         c.r3 = guest::CurrentGuestThreadId();
         c.r4 = c.r5 = c.r6 = c.r7 = 0xBADu;
       });
@@ -266,6 +267,8 @@ TEST_F(HeapTableTest, TheHeapsSlotSeesTheCallersArgumentsOnEitherLockPath) {
   }
   EXPECT_EQ(alloc.count(), 2 * std::size(cases));
   EXPECT_EQ(free.count(), 2 * std::size(cases));
+  ASSERT_NE(id, nullptr);
+  EXPECT_GE(id->count(), 4 * std::size(cases)) << "each lock and unlock of the second half reached the fake";
   for (uint32_t n = 0; n < kHeapLockRecordCount; ++n) EXPECT_EQ(Load32(base(), Record(n)), 0u) << n;
 }
 
