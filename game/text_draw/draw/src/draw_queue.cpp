@@ -320,26 +320,37 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   bool in_host = guest::DefaultHeapServesDelete();
   HeldFrees run;
   SlotCalls calls(base, kSlotDestroy);
+  // The vtable of the command held last, while no guest code has run since it was looked at: a
+  // command with the same vtable is held in turn without a look (nothing can have changed the slot's
+  // word or the dispatcher's entries on this thread since; a change another thread makes meanwhile
+  // is the same as one made a moment later).
+  uint32_t held_vtable = 0;
   bool ran = true;  // whether guest code may have run since the last look at a slot
   for (uint32_t index = 0; index < dq::kLists; ++index) {
     const uint32_t list = List(index);
     ForEachFiled(base, list, [&](uint32_t command) {
-      const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command, ran);
       ctx.r3 = command;
       ctx.r4 = 1;
-      if (destroy != &DrawCommandDestroy) [[unlikely]] {
+      if (!ran && rex::Load32(base, command) == held_vtable) [[likely]] {
+        run.Hold(command);  // frees in the default heap only: no guest code
+        return false;
+      }
+      const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command, ran);
+      if (destroy == &DrawCommandDestroy && in_host) [[likely]] {
+        held_vtable = rex::Load32(base, command);
+        run.Hold(command);
+        ran = false;
+        return false;
+      }
+      if (destroy != &DrawCommandDestroy) {
         run.Free();
         destroy(ctx, base);
         in_host = guest::DefaultHeapServesDelete();
-        ran = true;
-      } else if (in_host) [[likely]] {
-        run.Hold(command);  // frees in the default heap only: no guest code
-        ran = false;
       } else {
         guest::GuestDelete(ctx, base, command);
-        ran = true;
       }
-      return ran;
+      ran = true;
+      return true;
     });
     run.Free();
     rex::Store32(base, list + 4, rex::Load32(base, list));
