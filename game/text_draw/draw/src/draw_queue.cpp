@@ -329,13 +329,15 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   for (uint32_t index = 0; index < dq::kLists; ++index) {
     const uint32_t list = List(index);
     ForEachFiled(base, list, [&](uint32_t command) {
-      ctx.r3 = command;
-      ctx.r4 = 1;
       if (!ran && rex::Load32(base, command) == held_vtable) [[likely]] {
+        ctx.r3 = command;
+        ctx.r4 = 1;
         run.Hold(command);  // frees in the default heap only: no guest code
         return false;
       }
       const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command, ran);
+      ctx.r3 = command;
+      ctx.r4 = 1;
       if (destroy == &DrawCommandDestroy && in_host) [[likely]] {
         held_vtable = rex::Load32(base, command);
         run.Hold(command);
