@@ -140,6 +140,8 @@ class SmallBlocks {
     --count_;
     *live_entry = 0;
   }
+  // For a caller that cleared n live entries itself.
+  void Removed(uint32_t n) { count_ -= n; }
 
  private:
   static constexpr size_t kEntriesSize = (size_t(1) << 32) / kGranule;
@@ -167,6 +169,10 @@ class FreeStack {
   bool HasRoom() const { return size_ < capacity_; }
   uint32_t Pop() { return blocks_[--size_]; }
   void PushWithRoom(uint32_t block) { blocks_[size_++] = block; }
+  // Several pushes with room: the caller writes up to Room() blocks from Top() on, then says how many.
+  uint32_t Room() const { return capacity_ - size_; }
+  uint32_t* Top() { return blocks_.get() + size_; }
+  void Pushed(uint32_t n) { size_ += n; }
   void Push(uint32_t block) {
     if (!HasRoom()) [[unlikely]] Grow();
     PushWithRoom(block);
@@ -344,11 +350,28 @@ struct DefaultHeap {
   }
 
   // TryFreeOwned for blocks one after another under one taking of the plain lock: the number freed
-  // from the start, stopping at the first the common case does not cover.
+  // from the start, stopping at the first the common case does not cover. Blocks of one size that
+  // follow each other go onto their stack together (the same pushes, in the same order).
   size_t TryFreeOwnedRun(const uint32_t* blocks, size_t count) {
     if (!mutex.TakePlain()) [[unlikely]] return 0;
     size_t freed = 0;
-    while (freed < count && FreeSmallHeld(blocks[freed])) ++freed;
+    while (freed < count) {
+      uint8_t* entry = live_small.LiveEntry(blocks[freed]);
+      if (entry == nullptr) [[unlikely]] break;
+      const uint8_t granules = *entry;
+      FreeStack& list = free_small[size_t(granules) - 1];
+      const uint32_t room = list.Room();
+      if (room == 0) [[unlikely]] break;
+      uint32_t* top = list.Top();
+      uint32_t pushed = 0;
+      do {
+        top[pushed++] = blocks[freed++];
+        *entry = 0;
+      } while (pushed < room && freed < count && (entry = live_small.LiveEntry(blocks[freed])) != nullptr &&
+               *entry == granules);
+      list.Pushed(pushed);
+      live_small.Removed(pushed);
+    }
     mutex.GivePlain();
     return freed;
   }

@@ -2,6 +2,7 @@
 // order and destroyed at the next clear), the command base and the flat quad command.
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -18,10 +19,11 @@ namespace dq = draw_queue;
 
 uint32_t List(uint32_t index) { return addr::kDrawQueueLists + dq::kListSize * index; }
 
-// Runs each(command) for every non-null command filed in a list, in order. The list's positions are
-// re-read each step (a draw may file into the list and move its storage), through one host pointer to
-// its header (the lists lie in the image's data); the storage's host place is found again only when
-// its start moves (the list's words are one block).
+// Runs each(command) for every non-null command filed in a list, in order, through one host pointer
+// to the list's header (the lists lie in the image's data); the storage's host place is found again
+// only when its start moves (the list's words are one block). The list's positions are read again
+// after each command (a draw may file into the list and move its storage), unless each returns false
+// to say that it ran no guest code: then nothing can have changed them.
 // The command a few places on is asked into the cache meanwhile: a hint only, nothing is read from
 // it here (the heap's commands lie below the high window, and a hint at any other place is void).
 template <class Each>
@@ -29,15 +31,25 @@ template <class Each>
   constexpr uint32_t kAhead = 4;
   const uint8_t* header = rex::HostPtr(base, list);
   uint32_t storage = rex::LoadBE32(header);
+  uint32_t first = storage, last = rex::LoadBE32(header + 4);
   const uint8_t* words = rex::HostPtr(base, storage);
   for (uint32_t i = 0;; ++i) {
-    const uint32_t first = rex::LoadBE32(header), last = rex::LoadBE32(header + 4);
     const uint32_t at = first + 4 * i;
     if (at >= last) break;
-    if (first != storage) [[unlikely]] storage = first, words = rex::HostPtr(base, first);
     const uint8_t* word = words + 4 * i;
     if (last - at > 4 * kAhead) __builtin_prefetch(base + rex::LoadBE32(word + 4 * kAhead));
-    if (const uint32_t command = rex::LoadBE32(word)) each(command);
+    const uint32_t command = rex::LoadBE32(word);
+    if (command == 0) continue;
+    bool ran = true;
+    if constexpr (std::is_void_v<decltype(each(command))>) {
+      each(command);
+    } else {
+      ran = each(command);
+    }
+    if (ran) {
+      first = rex::LoadBE32(header), last = rex::LoadBE32(header + 4);
+      if (first != storage) [[unlikely]] storage = first, words = rex::HostPtr(base, first);
+    }
   }
 }
 
@@ -52,12 +64,16 @@ class SlotCalls {
   // The function the command's slot leads to now, for a caller that sets the registers and calls it
   // itself (or runs its body, when it is one of the module's own). An unknown address is called
   // through the dispatcher here, which throws.
-  rex::runtime::GuestFunction Found(PPCContext& ctx, uint8_t* base, uint32_t command) {
+  // `ran`: whether guest code may have run since the last look (false: the dispatcher's entries are
+  // the ones that look found, as nothing was called on this thread since; a change another thread
+  // makes meanwhile is the same as one made a moment later).
+  rex::runtime::GuestFunction Found(PPCContext& ctx, uint8_t* base, uint32_t command, bool ran = true) {
     // The slot's word is read each time (guest memory may change), through the host place found for
     // the last vtable while the command's vtable is that one.
     const uint32_t vtable = rex::Load32(base, command);
     if (vtable != vtable_) [[unlikely]] vtable_ = vtable, slot_word_ = rex::HostPtr(base, vtable + 4 * slot_);
     const uint32_t address = rex::LoadBE32(slot_word_);
+    if (!ran && address == address_ && stamp_ != 0) [[likely]] return function_;
     rex::runtime::FunctionDispatcher* dispatcher = rex::runtime::CurrentDispatcher();
     const uint64_t stamp = dispatcher->stamp();
     if (address != address_ || stamp != stamp_) [[unlikely]] {
@@ -151,16 +167,26 @@ void DrawCommandDraw(PPCContext&, uint8_t*) {}
 
 // (record, slot, queue offset, queue)
 void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
-  const uint32_t record = uint32_t(ctx.r3);
-  const uint32_t slot = uint32_t(ctx.r4), offset = uint32_t(ctx.r5), queue = uint32_t(ctx.r6);
   const uint32_t command = guest::GuestNew(ctx, base, quad::kCommandSize);
   // The command is written through one host pointer (a heap block never straddles the high window);
-  // the record's bytes are copied as they lie (one record each side, no swap there and back).
+  // the record's bytes are copied as they lie (one record each side, no swap there and back). The
+  // allocation leaves the caller's registers as they are (a call made for it runs on a copy of them),
+  // so they are read after it.
   uint8_t* block = rex::HostPtr(base, command);
   rex::StoreBE32(block, addr::kQuadCommandVtable);
-  std::memcpy(block + quad::kCommandRecord, rex::HostPtr(base, record), quad::kRecordSize);
-  // The push's body runs here while the module's functions stand (the same registers set for it).
-  CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush, {command, slot, offset, queue});
+  std::memcpy(block + quad::kCommandRecord, rex::HostPtr(base, uint32_t(ctx.r3)), quad::kRecordSize);
+  // The push's body runs here while the module's functions stand, with the registers set for it:
+  // the command, then the caller's slot, queue offset and queue words.
+  ctx.r3 = command;
+  ctx.r4 = uint32_t(ctx.r4), ctx.r5 = uint32_t(ctx.r5), ctx.r6 = uint32_t(ctx.r6);
+  CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush);
+}
+
+// The bytes of each of four 32-bit lanes reversed (a guest word and its host value), in SSE2 steps:
+// bytes within each half, then the halves.
+[[gnu::always_inline]] inline __m128i SwapLaneBytes(__m128i v) {
+  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
 }
 
 // `run`: the answer the caller has for the module's functions (from the stamp it read last).
@@ -169,31 +195,33 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   const uint8_t* rec = rex::HostPtr(base, uint32_t(ctx.r3) + quad::kCommandRecord);
   const uint8_t alpha = rec[quad::kColour + 3];
   if (!AboveThreshold(base, float(alpha))) return;
-  auto f = [&](uint32_t field) { return std::bit_cast<float>(rex::LoadBE32(rec + field)); };
-  const float x = f(quad::kX), y = f(quad::kY), w = f(quad::kWidth), h = f(quad::kHeight);
   const uint32_t layout = rex::LoadBE32(rec + quad::kLayout), blend = rex::LoadBE32(rec + quad::kBlend);
   // The colour word alpha, c2, c1, c0 from the high byte down is the record's four bytes reversed.
-  // A vertex's second doubleword, z (0.0) and then that colour word, is made here as one 64-bit
-  // value (kept whole across the calls below: a 32-bit value kept and read back widened would wait
-  // for its store).
+  // A vertex's second doubleword, z (0.0) and then that colour word, is the same for all four.
   uint32_t colour_bytes;
   std::memcpy(&colour_bytes, rec + quad::kColour, 4);
-  const uint64_t z_colour = uint64_t(rex::ByteSwap32(colour_bytes)) << 32;
+  const __m128i z_colour = _mm_set1_epi64x(int64_t(uint64_t(rex::ByteSwap32(colour_bytes)) << 32));
 
   // Four vertices in strip order A, B, D, C, then a point to convert through. Each vertex is two
-  // doublewords as they lie in guest memory: its x and y in guest order, then z (0.0) and the colour
-  // word, the same for all four.
+  // doublewords as they lie in guest memory: its x and y in guest order, then z and the colour word.
+  // The corners' x and y words are kept in guest order, A and B in `ab`, D and C in `dc`.
   static_assert(quad_vertex::kColour == 12 && quad_vertex::kSize == 16);
+  static_assert(quad::kX == 0 && quad::kY == 4 && quad::kWidth == 8 && quad::kHeight == 12);
   rex::GuestStackFrame frame(ctx, base, 4 * quad_vertex::kSize + 8);
   const uint32_t vertices = frame.Local(), point = frame.Local(4 * quad_vertex::kSize);
-  auto guest_pair = [](float first, float second) {
-    return rex::ByteSwap64(uint64_t(std::bit_cast<uint32_t>(first)) << 32 | std::bit_cast<uint32_t>(second));
-  };
-  uint64_t a, b, d, c;
+  __m128i ab, dc;
   if (layout == 16) {
-    const float right = x + w, bottom = y + h;
-    a = guest_pair(x, y), b = guest_pair(x, bottom), d = guest_pair(right, y), c = guest_pair(right, bottom);
+    // x, y, w, h as host floats; the sums x + w and y + h, each as one float addition; then the
+    // words x, y, x + w, y + h back in guest order, from which the corners are picked.
+    const __m128 xywh =
+        _mm_castsi128_ps(SwapLaneBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + quad::kX))));
+    const __m128 sums = _mm_add_ps(xywh, _mm_movehl_ps(xywh, xywh));  // x + w, y + h in the low lanes
+    const __m128i words = SwapLaneBytes(_mm_castps_si128(_mm_movelh_ps(xywh, sums)));
+    ab = _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 0, 1, 0));  // (x, y), (x, y + h)
+    dc = _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 2));  // (x + w, y), (x + w, y + h)
   } else {
+    auto f = [&](uint32_t field) { return std::bit_cast<float>(rex::LoadBE32(rec + field)); };
+    const float x = f(quad::kX), y = f(quad::kY), w = f(quad::kWidth), h = f(quad::kHeight);
     float out[4][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y + h}};  // A, B, D, C
     const uint32_t current = CurrentLayout(ctx, base);
     // Corners convert in the order A, B, C, D.
@@ -204,20 +232,21 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
       out[k][0] = rex::LoadF32(base, point);
       out[k][1] = rex::LoadF32(base, point + 4);
     }
-    a = guest_pair(out[0][0], out[0][1]), b = guest_pair(out[1][0], out[1][1]);
-    d = guest_pair(out[2][0], out[2][1]), c = guest_pair(out[3][0], out[3][1]);
+    const __m128i words[2] = {_mm_castps_si128(_mm_loadu_ps(out[0])), _mm_castps_si128(_mm_loadu_ps(out[2]))};
+    ab = SwapLaneBytes(words[0]), dc = SwapLaneBytes(words[1]);
     run.Passed();
   }
   // The module's functions are asked for only after a call through the dispatcher.
   state::Blend(run, ctx, base, 1);
   state::BlendMode(run, ctx, base, blend);
   uint8_t* v = rex::HostPtr(base, vertices);
-  // One store a vertex, made of the two values themselves (a copy of them from memory in wider
-  // pieces than they were kept in would wait for their stores).
-  for (const uint64_t xy : {a, b, d, c}) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_set_epi64x(int64_t(z_colour), int64_t(xy)));
-    v += quad_vertex::kSize;
-  }
+  auto store = [&](uint32_t k, __m128i vertex) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + k * quad_vertex::kSize), vertex);
+  };
+  store(0, _mm_unpacklo_epi64(ab, z_colour));
+  store(1, _mm_unpackhi_epi64(ab, z_colour));
+  store(2, _mm_unpacklo_epi64(dc, z_colour));
+  store(3, _mm_unpackhi_epi64(dc, z_colour));
   state::VertexArray(run, ctx, base, 1);
   state::ColorArray(run, ctx, base, 1);
   state::VertexPointer(run, ctx, base, quad_vertex::kSize, vertices);
@@ -291,21 +320,39 @@ void DrawQueueClearAll(PPCContext& ctx, uint8_t* base) {
   bool in_host = guest::DefaultHeapServesDelete();
   HeldFrees run;
   SlotCalls calls(base, kSlotDestroy);
+  // The vtable of the command held last, while no guest code has run since it was looked at: a
+  // command with the same vtable is held in turn without a look (nothing can have changed the slot's
+  // word or the dispatcher's entries on this thread since; a change another thread makes meanwhile
+  // is the same as one made a moment later).
+  uint32_t held_vtable = 0;
+  bool ran = true;  // whether guest code may have run since the last look at a slot
   for (uint32_t index = 0; index < dq::kLists; ++index) {
     const uint32_t list = List(index);
     ForEachFiled(base, list, [&](uint32_t command) {
-      const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command);
+      if (!ran && rex::Load32(base, command) == held_vtable) [[likely]] {
+        ctx.r3 = command;
+        ctx.r4 = 1;
+        run.Hold(command);  // frees in the default heap only: no guest code
+        return false;
+      }
+      const rex::runtime::GuestFunction destroy = calls.Found(ctx, base, command, ran);
       ctx.r3 = command;
       ctx.r4 = 1;
-      if (destroy != &DrawCommandDestroy) [[unlikely]] {
+      if (destroy == &DrawCommandDestroy && in_host) [[likely]] {
+        held_vtable = rex::Load32(base, command);
+        run.Hold(command);
+        ran = false;
+        return false;
+      }
+      if (destroy != &DrawCommandDestroy) {
         run.Free();
         destroy(ctx, base);
         in_host = guest::DefaultHeapServesDelete();
-      } else if (in_host) [[likely]] {
-        run.Hold(command);
       } else {
         guest::GuestDelete(ctx, base, command);
       }
+      ran = true;
+      return true;
     });
     run.Free();
     rex::Store32(base, list + 4, rex::Load32(base, list));

@@ -1,4 +1,6 @@
 // The draw queue's order, ownership and clears, and the flat quad command's calls.
+#include <bit>
+
 #include "draw_test.h"
 #include "guest/allocation.h"
 
@@ -179,6 +181,37 @@ TEST_F(DrawQueueTest, AStandInPutAtTheDeleteOperatorByADestroySeesTheNextQuadsFr
   EXPECT_EQ(std::vector<uint32_t>(again, again + 3), (std::vector<uint32_t>{third, second, first}));
 }
 
+// The clear reads a list's positions again after a command's destroy (which may file into the list
+// and move its storage), though not between the quads it frees itself: a destroy that files one
+// more quad into its full list has that quad freed too, after the others.
+TEST_F(DrawQueueTest, AQuadFiledByADestroyDuringTheClearIsFreedByIt) {
+  UseDefaultHeap();
+  const uint32_t record = Alloc(quad::kRecordSize);
+  LayWords(record + quad::kBlend, {0, 0x112233FF, 16});
+  const uint32_t list = addr::kDrawQueueLists + dq::kListSize * 9;
+  auto add_quad = [&] {
+    Call(addr::kDrawQueueAddQuad, {record, 9, 0, 0});
+    return rex::Load32(base(), rex::Load32(base(), list + 4) - 4);
+  };
+  Push("x", 9, 0, 0);
+  std::vector<uint32_t> quads;
+  do {
+    quads.push_back(add_quad());
+  } while (rex::Load32(base(), list + 4) != rex::Load32(base(), list + 8));  // until the storage is full
+  const uint32_t storage = rex::Load32(base(), list);
+  uint32_t filed = 0;
+  FakeAt(kFakeDestroy).Does([&](PPCContext&, uint8_t*) { filed = add_quad(); });
+  const uint32_t live = guest::DefaultHeapLiveBlocks();
+  Call(addr::kDrawQueueClearAll);
+  ASSERT_NE(rex::Load32(base(), list), storage);  // the list grew into new storage
+  EXPECT_EQ(ListSize(9), 0u);
+  // The grown storage took the old one's place; every quad, the one filed last too, was freed.
+  EXPECT_EQ(guest::DefaultHeapLiveBlocks(), live - quads.size());
+  // The last freed comes back first.
+  EXPECT_EQ(add_quad(), filed);
+  EXPECT_EQ(add_quad(), quads.back());
+}
+
 TEST_F(DrawQueueTest, AnEmptyFlushResetsTwiceAroundTheIdentity) {
   Call(addr::kDrawQueueFlush, {0});
   const auto log = TakeLog();
@@ -250,6 +283,36 @@ TEST_F(QuadTest, AQuadIsOneStripOfFourColouredVertices) {
     EXPECT_EQ(d.Float(k, 4), want[k][1]) << k;
     EXPECT_EQ(d.Float(k, 8), 0.0f);
     EXPECT_EQ(d.Word(k, 12), 0x80332211u);  // alpha, c2, c1, c0
+  }
+}
+
+// An unmapped quad's far corners are each one float addition, x + w and y + h, made bit for bit as
+// the host's scalar addition makes it (the corners are built four lanes at a time): signed zeros,
+// subnormals, rounding, overflow, infinities and NaNs kept and quieted.
+TEST_F(QuadTest, FarCornersAreSingleFloatAdditionsBitForBit) {
+  struct Case {
+    uint32_t a, b;
+  };
+  const Case cases[] = {
+      {0x80000000, 0x80000000}, {0x80000000, 0x00000000}, {0x00000001, 0x00000001}, {0x80000001, 0x00000003},
+      {0x3F800001, 0x33800000}, {0x7F7FFFFF, 0x7F7FFFFF}, {0x7F800000, 0xFF800000}, {0x7FC01234, 0x3F800000},
+      {0x3F800000, 0x7F800001}, {0xFFA00005, 0x80000000},
+  };
+  for (const Case& c : cases) {
+    // x = a, w = b and y = b, h = a: each lane adds both ways round.
+    const float a = std::bit_cast<float>(c.a), b = std::bit_cast<float>(c.b);
+    draws_.clear();
+    DrawQuad(a, b, b, a, 0, {1, 2, 3, 255}, 16);
+    ASSERT_EQ(draws_.size(), 1u) << std::hex << c.a << " " << c.b;
+    volatile float va = a, vb = b;
+    const uint32_t right = std::bit_cast<uint32_t>(float(va + vb)), bottom = std::bit_cast<uint32_t>(float(vb + va));
+    const uint32_t want[4][2] = {{c.a, c.b}, {c.a, bottom}, {right, c.b}, {right, bottom}};  // A, B, D, C
+    for (uint32_t k = 0; k < 4; ++k) {
+      EXPECT_EQ(draws_[0].Word(k, 0), want[k][0]) << std::hex << c.a << " " << c.b << " vertex " << k;
+      EXPECT_EQ(draws_[0].Word(k, 4), want[k][1]) << std::hex << c.a << " " << c.b << " vertex " << k;
+      EXPECT_EQ(draws_[0].Word(k, 8), 0u);
+      EXPECT_EQ(draws_[0].Word(k, 12), 0xFF030201u);
+    }
   }
 }
 
