@@ -130,9 +130,6 @@ template class BasicGuestString<char16_t>;
 
 // ---- vector ----
 
-GuestVector::GuestVector(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t element_size)
-    : ctx_(ctx), base_(base), address_(address), element_size_(element_size ? element_size : 1) {}
-
 void GuestVector::SetWords(uint32_t first, uint32_t last, uint32_t end) const {
   // The three words through one host place, unless they straddle the window at 0xE0000000.
   if (rex::HostContiguous(address_, 12)) [[likely]] {
@@ -149,8 +146,7 @@ void GuestVector::SetWords(uint32_t first, uint32_t last, uint32_t end) const {
 void GuestVector::Construct() { SetWords(0, 0, 0); }
 uint32_t GuestVector::capacity() const { return (Load32(base_, address_ + 8) - first()) / element_size_; }
 
-void GuestVector::Reallocate(uint32_t new_capacity) {
-  const uint32_t n = size();
+void GuestVector::Reallocate(uint32_t new_capacity, uint32_t n) {
   const uint32_t old = first();
   const uint32_t block = GuestNew(ctx_, base_, new_capacity * element_size_);
   if (n) std::memmove(rex::HostPtr(base_, block), rex::HostPtr(base_, old), size_t(n) * element_size_);
@@ -159,8 +155,12 @@ void GuestVector::Reallocate(uint32_t new_capacity) {
 }
 
 void GuestVector::Reserve(uint32_t n) {
-  if (n > max_size()) ThrowLengthError(ctx_, base_);
-  if (n > capacity()) Reallocate(n);
+  if (Exceed(n, 0xFFFFFFFFu)) ThrowLengthError(ctx_, base_);  // n > max_size()
+  const uint32_t f = first();
+  if (!Exceed(n, Load32(base_, address_ + 8) - f)) return;  // n <= capacity()
+  // An empty vector (the usual one to reserve) has nothing to move.
+  const uint32_t used = last() - f;
+  Reallocate(n, used == 0 ? 0 : used / element_size_);
 }
 
 uint32_t GuestVector::PushBack(const void* bytes) {
@@ -222,20 +222,32 @@ void GuestVector::Release(const ElementFn& destroy) {
   if (const uint32_t f = first()) GuestDelete(ctx_, base_, f);
   SetWords(0, 0, 0);
 }
+void GuestVector::Release() {
+  const uint32_t f = first();
+  Store32(base_, address_ + 4, f);  // cleared
+  if (f) GuestDelete(ctx_, base_, f);
+  SetWords(0, 0, 0);
+}
 
-void GuestVector::CopyConstructFrom(uint32_t source, const CopyFn& copy) {
+void GuestVector::CopyConstructFrom(uint32_t source) {
   GuestVector src(ctx_, base_, source, element_size_);
   Construct();
   const uint32_t n = src.size();
   if (n == 0) return;
-  Reallocate(n);
-  if (!copy) {
-    // Plain elements: the source's storage is one block, copied whole as it lies.
-    const uint32_t d = last();
-    std::memcpy(rex::HostPtr(base_, d), rex::HostPtr(base_, src.At(0)), size_t(n) * element_size_);
-    Store32(base_, address_ + 4, d + n * element_size_);
-    return;
-  }
+  Reallocate(n, 0);
+  // Plain elements: the source's storage is one block, copied whole as it lies.
+  const uint32_t d = last();
+  std::memcpy(rex::HostPtr(base_, d), rex::HostPtr(base_, src.At(0)), size_t(n) * element_size_);
+  Store32(base_, address_ + 4, d + n * element_size_);
+}
+
+void GuestVector::CopyConstructFrom(uint32_t source, const CopyFn& copy) {
+  if (!copy) return CopyConstructFrom(source);
+  GuestVector src(ctx_, base_, source, element_size_);
+  Construct();
+  const uint32_t n = src.size();
+  if (n == 0) return;
+  Reallocate(n, 0);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t d = last();
     copy(d, src.At(i));

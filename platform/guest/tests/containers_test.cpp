@@ -238,6 +238,42 @@ TEST_F(ContainersTest, VectorPastItsLargestSizeRaisesTheLengthError) {
   EXPECT_EQ(v.size(), 0u);
 }
 
+// Reserve compares against the largest size and the capacity without dividing: for sizes that do
+// not divide 2^32 - 1 or the storage evenly, the limits fall exactly where the quotients put them.
+TEST_F(ContainersTest, VectorReserveMovesStorageOnlyPastItsCapacityAndThrowsOnlyPastItsLargestSize) {
+  const uint32_t a = Alloc(16);
+  for (const uint32_t size : {1u, 3u, 7u, 24u, 36u}) {
+    SCOPED_TRACE(size);
+    GuestVector v(ctx, base(), a, size);
+    v.Construct();
+    if (const uint32_t largest = 0xFFFFFFFFu / size; size > 1) {
+      try {
+        v.Reserve(largest + 1);
+        FAIL() << "no length error";
+      } catch (const GuestThrow& e) {
+        EXPECT_EQ(e.type_name(), "GuestLengthError");
+      }
+    }
+    v.Reserve(5);
+    const uint8_t element[36] = {9, 8, 7};
+    v.PushBack(element);
+    const uint32_t first = Load32(base(), a);
+    // Storage one byte past five elements still holds only five.
+    rex::Store32(base(), a + 8, first + 5 * size + (size > 1 ? 1 : 0));
+    EXPECT_EQ(v.capacity(), 5u);
+    v.Reserve(5);
+    EXPECT_EQ(Load32(base(), a), first);
+    v.Reserve(6);
+    ASSERT_NE(Load32(base(), a), first);
+    EXPECT_EQ(v.size(), 1u);
+    EXPECT_EQ(v.capacity(), 6u);
+    const std::vector<uint8_t> kept(element, element + std::min(size, 3u));
+    EXPECT_EQ(Bytes(v.At(0), uint32_t(kept.size())), kept);
+    v.Release();
+  }
+  EXPECT_EQ(Leaked(), 0u);
+}
+
 TEST_F(ContainersTest, VectorOfStringsCopiesDeeply) {
   const uint32_t a = Alloc(32);
   GuestVector v(ctx, base(), a, GuestString::kFieldSize);

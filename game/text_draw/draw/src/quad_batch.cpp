@@ -312,12 +312,11 @@ void JoinQuads(uint8_t* out, const uint8_t* vertices, uint32_t quads) {
   const uint32_t n = all - all % 4;
   const uint32_t first = rex::LoadBE32(at + bt::kVertices);
   const uint8_t* record = rex::HostPtr(base, texture);
-  const float rw = 1.0f / float(rex::LoadBE32(record + texture_record::kWidth));
-  const float rh = 1.0f / float(rex::LoadBE32(record + texture_record::kHeight));
+  const TexelSize texel = TexelSizeOf(record);
   uint8_t* vertices = all ? rex::HostPtr(base, first) : nullptr;
   // u and v are scaled as one pair: reversing their eight bytes at once gives v and u in host order,
   // which two lanes multiply exactly as the single steps would, and the product is reversed back.
-  const __m128 scale = _mm_setr_ps(rh, rw, 0.0f, 0.0f);
+  const __m128 scale = _mm_setr_ps(texel.y, texel.x, 0.0f, 0.0f);
 #pragma GCC unroll 4
   for (uint32_t i = 0; i < all; ++i) {
     uint8_t* uv = vertices + bv::kSize * i + bv::kU;

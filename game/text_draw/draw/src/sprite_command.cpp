@@ -235,12 +235,11 @@ void SpriteCommandBuildTexCoords(PPCContext& ctx, uint8_t* base) {
     }
   }
   const uint8_t* record = rex::HostPtr(base, texture);
-  const float rw = 1.0f / float(rex::LoadBE32(record + texture_record::kWidth));
-  const float rh = 1.0f / float(rex::LoadBE32(record + texture_record::kHeight));
+  const TexelSize texel = TexelSizeOf(record);
   const float sx = FloatAt(p + sp::kSource), sy = FloatAt(p + sp::kSource + 4);
   for (uint32_t i = 0; i < 4; ++i) {
-    SetFloatAt(p + sp::kTexCoords + 8 * i, (local[i][0] + sx) * rw);
-    SetFloatAt(p + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * rh);
+    SetFloatAt(p + sp::kTexCoords + 8 * i, (local[i][0] + sx) * texel.x);
+    SetFloatAt(p + sp::kTexCoords + 8 * i + 4, (local[i][1] + sy) * texel.y);
   }
 }
 

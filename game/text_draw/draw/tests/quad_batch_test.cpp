@@ -142,6 +142,24 @@ TEST_F(QuadBatchTest, OneGlyphSetsItsStateDrawsAndSwitchesItOff) {
   EXPECT_EQ(d.Float(1, 8), 0.5f);  // z kept
 }
 
+// The draw keeps the last texture size's reciprocals: batches over textures of other sizes in a row
+// (and back, and a first one of 0 x 0) each scale by their own texture's size.
+TEST_F(QuadBatchTest, TexelCoordinatesFollowEachBatchsTextureSize) {
+  Record(StateCalls());
+  const uint32_t sizes[][2] = {{0, 0}, {128, 64}, {3, 7}, {128, 64}, {128, 7}, {0xFFFFFFFFu, 1}, {3, 7}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size[0] << " x " << size[1]);
+    textures_[kKey] = Texture(11, size[0], size[1], 0x9004);
+    draws_.clear();
+    DrawCalls(Command(Desc(1)));
+    ASSERT_EQ(draws_.size(), 1u);
+    // Strip vertex 1 is batch vertex 3, texel (12, 24).
+    const float u = 12.0f * (1.0f / float(size[0])), v = 24.0f * (1.0f / float(size[1]));
+    EXPECT_EQ(std::bit_cast<uint32_t>(draws_[0].Float(1, 16)), std::bit_cast<uint32_t>(u));
+    EXPECT_EQ(std::bit_cast<uint32_t>(draws_[0].Float(1, 20)), std::bit_cast<uint32_t>(v));
+  }
+}
+
 TEST_F(QuadBatchTest, WithoutATextureNothingRunsOrDraws) {
   Record(StateCalls());
   const uint32_t desc = Desc(1);

@@ -70,12 +70,16 @@ class GuestVector {
   using CopyFn = std::function<void(uint32_t destination, uint32_t source)>;
   static constexpr uint32_t kFieldSize = 16;
 
-  GuestVector(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t element_size);
+  // Inline, so that a caller's constant element size reaches the inline members below (their
+  // divisions become multiplications).
+  GuestVector(PPCContext& ctx, uint8_t* base, uint32_t address, uint32_t element_size)
+      : ctx_(ctx), base_(base), address_(address), element_size_(element_size ? element_size : 1) {}
   uint32_t max_size() const { return 0xFFFFFFFFu / element_size_; }
 
   void Construct();
   // Destroys every element (when given), frees the storage and zeroes the three words.
-  void Release(const ElementFn& destroy = nullptr);
+  void Release(const ElementFn& destroy);
+  void Release();
   uint32_t first() const { return rex::Load32(base_, address_); }
   uint32_t last() const { return rex::Load32(base_, address_ + 4); }
   uint32_t size() const { return (last() - first()) / element_size_; }
@@ -92,10 +96,15 @@ class GuestVector {
   void Clear(const ElementFn& destroy = nullptr);
   // A constructed copy of the vector at `source` (this one must not be constructed yet); elements
   // are copied by `copy` or as raw bytes.
-  void CopyConstructFrom(uint32_t source, const CopyFn& copy = nullptr);
+  void CopyConstructFrom(uint32_t source, const CopyFn& copy);
+  void CopyConstructFrom(uint32_t source);
 
  private:
-  void Reallocate(uint32_t new_capacity);
+  // Storage for new_capacity elements; the first `n` (the current size) move over.
+  void Reallocate(uint32_t new_capacity, uint32_t n);
+  void Reallocate(uint32_t new_capacity) { Reallocate(new_capacity, size()); }
+  // Whether n elements take more than `bytes` bytes (n > bytes / element size, without the division).
+  bool Exceed(uint32_t n, uint32_t bytes) const { return uint64_t(n) * element_size_ > bytes; }
   void SetWords(uint32_t first, uint32_t last, uint32_t end) const;
 
   PPCContext& ctx_;
