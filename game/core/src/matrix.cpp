@@ -23,14 +23,6 @@ using namespace internal;
 using guest::FlushSubnormal;
 using Mat = Mat4;
 
-// The bytes of each of four words reversed, in the base instruction set's integer steps (bytes within
-// each half, then the halves): a pure move of bits.
-[[gnu::always_inline]] inline __m128i SwapWordBytes(__m128i x) {
-  x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-  x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
-  return _mm_shufflehi_epi16(x, _MM_SHUFFLE(2, 3, 0, 1));
-}
-
 // A matrix is one record in guest memory: its host place is found once and its rows swapped four
 // words at a time.
 [[gnu::always_inline]] inline Mat LoadRows(const uint8_t* base, uint32_t m, uint32_t words) {
@@ -38,7 +30,7 @@ using Mat = Mat4;
   Mat out{};
   for (uint32_t k = 0; k < words; k += 4) {
     const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), SwapWordBytes(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.data() + k), rex::SwapBE32x4Sse2(row));
   }
   return out;
 }
@@ -47,7 +39,7 @@ void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
   uint8_t* p = rex::HostPtr(base, m);
   for (uint32_t k = 0; k < 16; k += 4) {
     const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data() + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), SwapWordBytes(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * k), rex::SwapBE32x4Sse2(row));
   }
 }
 

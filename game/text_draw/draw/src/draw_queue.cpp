@@ -10,6 +10,7 @@
 #include "game/top_level/addresses.h"
 #include "guest/allocation.h"
 #include "guest/containers.h"
+#include "rex/guest_simd.h"
 
 namespace game::text_draw {
 namespace {
@@ -182,13 +183,6 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
   CallOwn<FileCommand>(ctx, base, addr::kDrawQueuePush);
 }
 
-// The bytes of each of four 32-bit lanes reversed (a guest word and its host value), in SSE2 steps:
-// bytes within each half, then the halves.
-[[gnu::always_inline]] inline __m128i SwapLaneBytes(__m128i v) {
-  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
-}
-
 // `run`: the answer the caller has for the module's functions (from the stamp it read last).
 [[gnu::always_inline]] inline void DrawQuad(PPCContext& ctx, uint8_t* base, OwnCallRun run) {
   // The command's record is read through one host pointer (a record never straddles the high window).
@@ -214,9 +208,9 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
     // x, y, w, h as host floats; the sums x + w and y + h, each as one float addition; then the
     // words x, y, x + w, y + h back in guest order, from which the corners are picked.
     const __m128 xywh =
-        _mm_castsi128_ps(SwapLaneBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + quad::kX))));
+        _mm_castsi128_ps(rex::SwapBE32x4Sse2(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rec + quad::kX))));
     const __m128 sums = _mm_add_ps(xywh, _mm_movehl_ps(xywh, xywh));  // x + w, y + h in the low lanes
-    const __m128i words = SwapLaneBytes(_mm_castps_si128(_mm_movelh_ps(xywh, sums)));
+    const __m128i words = rex::SwapBE32x4Sse2(_mm_castps_si128(_mm_movelh_ps(xywh, sums)));
     ab = _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 0, 1, 0));  // (x, y), (x, y + h)
     dc = _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 2, 1, 2));  // (x + w, y), (x + w, y + h)
   } else {
@@ -233,7 +227,7 @@ void DrawQueueAddQuad(PPCContext& ctx, uint8_t* base) {
       out[k][1] = rex::LoadF32(base, point + 4);
     }
     const __m128i words[2] = {_mm_castps_si128(_mm_loadu_ps(out[0])), _mm_castps_si128(_mm_loadu_ps(out[2]))};
-    ab = SwapLaneBytes(words[0]), dc = SwapLaneBytes(words[1]);
+    ab = rex::SwapBE32x4Sse2(words[0]), dc = rex::SwapBE32x4Sse2(words[1]);
     run.Passed();
   }
   // The module's functions are asked for only after a call through the dispatcher.

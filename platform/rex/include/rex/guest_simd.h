@@ -19,6 +19,13 @@ __attribute__((target("ssse3"), always_inline)) inline __m128i SwapBE32x4(__m128
   return _mm_shuffle_epi8(x, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
 }
 
+// The same in the base instruction set's integer steps (bytes within each half, then the halves), for
+// the paths that run where SSSE3 is missing or inline into code compiled without it.
+[[gnu::always_inline]] inline __m128i SwapBE32x4Sse2(__m128i x) {
+  x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+}
+
 // The shuffle that reverses the byte order of every 32-bit lane.
 __attribute__((target("avx2"), always_inline)) inline __m256i BE32SwapMask() {
   return _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
