@@ -126,20 +126,25 @@ bool NormaliseRequest(uint32_t& size, uint32_t& alignment) {
 // (std::has_single_bit needs a population count, a library call on baseline x86-64.)
 bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-// Bytes from the record's start to the next multiple of the alignment.
-uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
-  const uint32_t start = Start(base, r);
+// Bytes from a range's start to the next multiple of the alignment.
+uint32_t FrontPadAt(uint32_t start, uint32_t alignment) {
   if (PowerOfTwo(alignment)) return (0u - start) & (alignment - 1);  // every normalised request
   return alignment ? uint32_t((alignment - start % alignment) % alignment) : 0;
 }
+uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
+  return FrontPadAt(Start(base, r), alignment);
+}
 
-// Bytes above the highest aligned start at which size bytes still fit.
-uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
-  const uint64_t end = uint64_t(Start(base, r)) + Size(base, r);
+// Bytes above the highest aligned start in a range at which size bytes still fit.
+uint32_t BackPadAt(uint32_t start, uint32_t total, uint32_t size, uint32_t alignment) {
+  const uint64_t end = uint64_t(start) + total;
   if (alignment == 0 || end < size) return 0;
   const uint64_t placed = PowerOfTwo(alignment) ? (end - size) & ~(uint64_t(alignment) - 1)
                                                 : (end - size) / alignment * alignment;
   return uint32_t(end - (placed + size));
+}
+uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
+  return BackPadAt(Start(base, r), Size(base, r), size, alignment);
 }
 
 // Copies a record's range (flags to serial, 24 bytes) to another record; the links stay.
@@ -434,11 +439,10 @@ uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t ma
 // allocation takes a spare record and the rest keeps the free record; high, the remainder below
 // takes the spare record and the allocation keeps the free one; an exact fit takes the record whole.
 // The guest steps and the index's changes are exactly those of CarveLow and CarveHigh for that shape,
-// with the record's fields read once.
-uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
-                       uint32_t alignment, uint32_t tag, bool high) {
+// with the record's fields read once (its start and total size come from its index entry).
+uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t start,
+                       uint32_t total, uint32_t size, uint32_t alignment, uint32_t tag, bool high) {
   const uint8_t* fields = Fields(base, r);
-  const uint32_t start = rex::LoadBE32(fields + ph::kStart), total = rex::LoadBE32(fields + ph::kSize);
   if (total == size) {
     rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
     const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
@@ -555,20 +559,22 @@ uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t si
   if (!NormaliseRequest(size, alignment)) return 0;
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
   uint32_t from = 0, to = 0xFFFFFFFFu;
+  RangeIndex::Entry fit;
   for (uint32_t steps = kWalkLimit; steps; --steps) {
-    const auto fit = high ? index.free.LastFit(to, size) : index.free.FirstFit(from, size);
-    if (!fit) return 0;
-    const uint32_t r = fit->payload;
-    if (Fits(base, r, size, alignment)) {
-      if ((high ? BackPad(base, r, size, alignment) : FrontPad(base, r, alignment)) == 0) {
-        return CarveUnpadded(ctx, index, base, manager, r, size, alignment, tag, high);
+    if (!(high ? index.free.LastFit(to, size, fit) : index.free.FirstFit(from, size, fit))) return 0;
+    // The entry holds the free range's start and size as its record does: the choice needs no read
+    // of the record, whose line the carve then loads while the spare record's loads are under way.
+    if (uint64_t(size) + FrontPadAt(fit.key, alignment) <= fit.size) {
+      const uint32_t r = fit.payload;
+      if ((high ? BackPadAt(fit.key, fit.size, size, alignment) : FrontPadAt(fit.key, alignment)) == 0) {
+        return CarveUnpadded(ctx, index, base, manager, r, fit.key, fit.size, size, alignment, tag, high);
       }
       return high ? CarveHigh(ctx, index, base, manager, r, size, alignment, tag)
                   : CarveLow(ctx, index, base, manager, r, size, alignment, tag);
     }
-    if (high ? fit->key == 0 : fit->key == 0xFFFFFFFFu) return 0;
-    to = fit->key - 1;
-    from = fit->key + 1;
+    if (high ? fit.key == 0 : fit.key == 0xFFFFFFFFu) return 0;
+    to = fit.key - 1;
+    from = fit.key + 1;
   }
   return 0;
 }

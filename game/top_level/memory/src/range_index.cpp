@@ -377,7 +377,7 @@ std::optional<RangeIndex::Entry> RangeIndex::LowerBound(uint32_t key) const {
   return std::nullopt;
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) {
+bool RangeIndex::FirstFit(uint32_t from, uint64_t need, Entry& found) {
   // A search from the lowest address (the usual one) starts at the first entry: nothing to locate.
   const Slot s = from == 0 ? Slot{0, 0, false} : Locate(from);
   size_t position = s.position;
@@ -389,17 +389,18 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
       const int i = LowestFrom(fits, index);
       if (i >= 0) {
         hint_ = position;  // the caller changes the entry found next
-        return Found(position, uint32_t(i));
+        Found(position, uint32_t(i), found);
+        return true;
       }
       if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
     }
     position = FirstLeafFrom(position + 1, need);
-    if (position == kNone) return std::nullopt;
+    if (position == kNone) return false;
     index = 0;
   }
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) {
+bool RangeIndex::LastFit(uint32_t to, uint64_t need, Entry& found) {
   // A search from the highest address (the usual one) starts past the last entry.
   const size_t last = order_.size() - 1;
   const Slot s = to == kUnusedKey ? Slot{last, LeafAt(last).count, false} : Locate(to);
@@ -412,13 +413,14 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
       const int i = HighestBelow(fits, below);
       if (i >= 0) {
         hint_ = position;  // the caller changes the entry found next
-        return Found(position, uint32_t(i));
+        Found(position, uint32_t(i), found);
+        return true;
       }
       if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
     }
-    if (position == 0) return std::nullopt;
+    if (position == 0) return false;
     position = LastLeafUpTo(position - 1, need);
-    if (position == kNone) return std::nullopt;
+    if (position == kNone) return false;
     below = LeafAt(position).count;
   }
 }

@@ -54,9 +54,22 @@ class RangeIndex {
   std::optional<Entry> LowerBound(uint32_t key) const;
   // The entry with the lowest key not below `from` whose size is at least `need`.
   // (Not const: a search lowers the bounds it finds too high.)
-  std::optional<Entry> FirstFit(uint32_t from, uint64_t need);
+  std::optional<Entry> FirstFit(uint32_t from, uint64_t need) {
+    Entry e;
+    if (!FirstFit(from, need, e)) return std::nullopt;
+    return e;
+  }
   // The entry with the highest key not above `to` whose size is at least `need`.
-  std::optional<Entry> LastFit(uint32_t to, uint64_t need);
+  std::optional<Entry> LastFit(uint32_t to, uint64_t need) {
+    Entry e;
+    if (!LastFit(to, need, e)) return std::nullopt;
+    return e;
+  }
+  // The same searches answering into `found` (false when nothing fits): the entry reaches the caller
+  // as three words, which it reads back at once, where an optional returned from out of line is
+  // assembled in memory by narrower stores and read back by one wider load that has to wait for them.
+  bool FirstFit(uint32_t from, uint64_t need, Entry& found);
+  bool LastFit(uint32_t to, uint64_t need, Entry& found);
 
   // Every entry in key order (for checks against the guest structures).
   std::vector<Entry> Entries() const;
@@ -115,10 +128,9 @@ class RangeIndex {
     return {l.key[index], l.size[index], l.payload[index]};
   }
   // The entry a fit search found, remembered for the change that follows.
-  Entry Found(size_t position, uint32_t index) const {
-    const Entry e = At(position, index);
-    Remember(e.key, {position, index, true});
-    return e;
+  void Found(size_t position, uint32_t index, Entry& found) const {
+    found = At(position, index);
+    Remember(found.key, {position, index, true});
   }
   // Sets the size and payload of the entry at the slot, raising the bound where it grows past it.
   void Update(const Slot& s, uint32_t size, uint32_t payload);
