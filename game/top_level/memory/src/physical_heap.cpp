@@ -53,7 +53,6 @@ uint32_t SpareHead(uint32_t manager) { return manager + ph::kSpareHead; }
 void SetFlags(uint8_t* base, uint32_t r, uint8_t flags) { Fields(base, r)[ph::kFlags] = flags; }
 
 uint32_t Next(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kNext); }
-uint32_t Prev(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kPrev); }
 uint32_t Start(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kStart); }
 uint32_t Size(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kSize); }
 bool IsAllocated(const uint8_t* base, uint32_t r) { return (Fields(base, r)[ph::kFlags] & ph::kFlagAllocated) != 0; }
@@ -614,72 +613,44 @@ void PhysicalHeapBlockSize(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = r ? Size(base, r) : 0;
 }
 
-// A range as a free looks at it: its record's fields read once.
-struct FreeView {
-  uint32_t record, start, size;
-  bool allocated;
-};
-
-FreeView View(const uint8_t* base, uint32_t r) {
-  const uint8_t* p = Fields(base, r);
-  return {r, rex::LoadBE32(p + ph::kStart), rex::LoadBE32(p + ph::kSize), (p[ph::kFlags] & ph::kFlagAllocated) != 0};
-}
-
-// b (free, contiguous after the free a) returns to the spare list and a takes its bytes: Merge's
-// steps on values already read.
-void Absorbed(uint8_t* base, uint32_t manager, FreeView& a, const FreeView& b) {
-  a.size += b.size;
-  SetField(base, a.record, ph::kSize, a.size);
-  Unlink(base, b.record, kRecordLinks);
-  LinkBefore(base, SpareHead(manager), b.record, kRecordLinks);
-}
-
-bool Contiguous(const FreeView& a, const FreeView& b) {
-  return !a.allocated && !b.allocated && uint64_t(a.start) + a.size == b.start;
+// b's record (free, contiguous after the free a) returns to the spare list and a's record takes
+// the bytes: Merge's guest steps, on sizes known already.
+void Absorbed(uint8_t* base, uint32_t manager, uint32_t a, uint32_t b, uint32_t size) {
+  SetField(base, a, ph::kSize, size);
+  Unlink(base, b, kRecordLinks);
+  LinkBefore(base, SpareHead(manager), b, kRecordLinks);
 }
 
 // 1 when an allocated range started at the block and is now free (merged with free neighbours), 0
 // when no allocated range starts there. The guest steps are those of clearing the flag and merging
-// into the previous range and then the next one; each record's fields are read once.
+// into the previous range and then the next one. Whether each merge happens comes from the free
+// index: a neighbour in the list is free and contiguous exactly when the index holds a free range
+// that ends at the block or starts at its end. So the neighbours' records are written but not read
+// (the next one's links are, when it merges), and the index's look-up, which needs only the block's
+// address, runs while the freed record's line is on its way.
 uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
   const size_t slot = index.allocated.SlotOf(block);
   if (slot == memory_detail::StartMap::kNoSlot) return 0;
   const uint32_t r = index.allocated.RecordAt(slot);
-  if (!IsAllocated(base, r)) return 0;
-  index.allocated.EraseAt(slot);
   uint8_t* fields = Fields(base, r);
+  if (!(fields[ph::kFlags] & ph::kFlagAllocated)) return 0;
+  index.allocated.EraseAt(slot);
   fields[ph::kFlags] = uint8_t(fields[ph::kFlags] & ~ph::kFlagAllocated);
-  const uint32_t head = InUseHead(manager), prev = Prev(base, r), next = Next(base, r);
-  FreeView survivor = View(base, r);
-  bool into_prev = false;
-  if (prev != head) {
-    FreeView before = View(base, prev);
-    if (Contiguous(before, survivor)) {
-      Absorbed(base, manager, before, survivor);
-      survivor = before;
-      into_prev = true;
-    }
+  const uint32_t size = rex::LoadBE32(fields + ph::kSize);
+  RangeIndex::Joined joined;
+  index.free.Join(block, size, r, joined);  // the map's key is the record's start
+  const uint32_t prev = rex::LoadBE32(fields + ph::kPrev), next = rex::LoadBE32(fields + ph::kNext);
+  uint32_t survivor = r, survivor_size = size;
+  if (joined.with_below) {
+    assert(prev == joined.below.payload);
+    survivor = prev;
+    survivor_size += joined.below.size;
+    Absorbed(base, manager, prev, r, survivor_size);
   }
-  FreeView after{};
-  bool took_next = false;
-  if (next != head) {
-    after = View(base, next);
-    if (Contiguous(survivor, after)) {
-      Absorbed(base, manager, survivor, after);
-      took_next = true;
-    }
-  }
-  // The free index changes in one step: the ranges merged were free neighbours there (the freed one
-  // was not in it), so a previous range's entry grows and absorbs the next one's, or the freed range
-  // takes the next one's entry, which nothing lies before.
-  if (into_prev && took_next) {
-    index.free.Absorb(survivor.start, 2, survivor.size, survivor.record);
-  } else if (took_next) {
-    index.free.Rekey(after.start, survivor.start, survivor.size, survivor.record);
-  } else {
-    // the previous range's entry grows, or the freed one is added
-    index.free.Put(survivor.start, survivor.size, survivor.record);
+  if (joined.with_above) {
+    assert(next == joined.above.payload);
+    Absorbed(base, manager, survivor, next, survivor_size + joined.above.size);
   }
   return 1;
 }

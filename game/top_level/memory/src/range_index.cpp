@@ -233,11 +233,15 @@ void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
 }
 
 void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
-  Slot s = LocateForChange(key);
+  const Slot s = LocateForChange(key);
   if (s.found) {
     Update(s, size, payload);
     return;
   }
+  InsertAt(s, key, size, payload);
+}
+
+void RangeIndex::InsertAt(Slot s, uint32_t key, uint32_t size, uint32_t payload) {
   if (LeafAt(s.position).count == kLeafCapacity) {
     SplitLeaf(s.position);
     s = LocateForChange(key);
@@ -256,6 +260,11 @@ void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
 bool RangeIndex::Erase(uint32_t key) {
   const Slot s = LocateForChange(key);
   if (!s.found) return false;
+  EraseAt(s);
+  return true;
+}
+
+void RangeIndex::EraseAt(const Slot& s) {
   Leaf& l = LeafAt(s.position);
   l.Move(s.index, s.index + 1, l.count - s.index - 1);
   --l.count;
@@ -263,11 +272,48 @@ bool RangeIndex::Erase(uint32_t key) {
   --live_;
   if (l.count == 0 && order_.size() > 1) {
     RemoveLeaf(s.position);
-    return true;
+    return;
   }
   if (s.index == 0 && s.position > 0) first_key_[s.position] = l.key[0];
   if (l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
-  return true;
+}
+
+void RangeIndex::Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joined) {
+  joined.with_below = joined.with_above = false;
+  const Slot s = LocateForChange(key);
+  if (s.found) {  // not a range that was outside the index: as Put
+    Update(s, size, payload);
+    return;
+  }
+  // The entries on either side, across leaf boundaries (every leaf but a lone first one holds some).
+  const Leaf& l = LeafAt(s.position);
+  Slot below{s.position, s.index - 1, true}, above{s.position, s.index, true};
+  if (s.index == 0) {
+    below = {s.position - 1, 0, s.position > 0};
+    if (below.found) below.index = LeafAt(below.position).count - 1;
+  }
+  if (s.index == l.count) above = {s.position + 1, 0, s.position + 1 < order_.size()};
+  if (below.found) {
+    joined.below = At(below.position, below.index);
+    joined.with_below = uint64_t(joined.below.key) + joined.below.size == key;
+  }
+  if (above.found) {
+    joined.above = At(above.position, above.index);
+    joined.with_above = uint64_t(key) + size == joined.above.key;
+  }
+  if (joined.with_below) {
+    // The entry below grows over the range (and the one above, which goes): its size first, since
+    // the erasure may move entries.
+    Update(below, joined.below.size + size + (joined.with_above ? joined.above.size : 0), joined.below.payload);
+    if (joined.with_above) EraseAt(above);
+  } else if (joined.with_above) {
+    // The entry above moves down to the range's start, with nothing between: in place.
+    LeafAt(above.position).key[above.index] = key;
+    if (above.index == 0 && above.position > 0) first_key_[above.position] = key;
+    Update(above, size + joined.above.size, payload);
+  } else {
+    InsertAt(s, key, size, payload);
+  }
 }
 
 bool RangeIndex::SetSize(uint32_t key, uint32_t size) {

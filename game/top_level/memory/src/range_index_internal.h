@@ -44,6 +44,17 @@ class RangeIndex {
   // `key` takes the new size and payload. The same as erasing them one by one and putting the entry,
   // in one step when they share a leaf. False (nothing changed) without `count` entries from `key` on.
   bool Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t payload = 0);
+  // A range [key, key + size) that no entry holds joins the entries beside it that it touches: the
+  // one below when that ends at `key`, the one above when it starts at `key + size`. The entry below
+  // keeps its key and payload and grows over the range (and over the one above, which goes); else
+  // the entry above moves down to `key` with the range's payload; else the range is added. The
+  // neighbours are found by the one look-up that places the range. `joined` tells what happened,
+  // with the two neighbours as they were. (An entry at `key` is updated as Put does, joining none.)
+  struct Joined {
+    Entry below, above;
+    bool with_below, with_above;
+  };
+  void Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joined);
   // A range cut in two: the entry at `key` takes the new size and payload and `upper` is put beside
   // it. The same as the two puts, in one step when `upper` falls between `key` and the next entry
   // in the same leaf. False (nothing changed) when there is no entry at `key`.
@@ -132,6 +143,10 @@ class RangeIndex {
     found = At(position, index);
     Remember(found.key, {position, index, true});
   }
+  // Put's insertion at the slot Locate gave for a key no entry holds, and Erase's removal of the
+  // entry at a slot.
+  void InsertAt(Slot s, uint32_t key, uint32_t size, uint32_t payload);
+  void EraseAt(const Slot& s);
   // Sets the size and payload of the entry at the slot, raising the bound where it grows past it.
   void Update(const Slot& s, uint32_t size, uint32_t payload);
   void SetLeafBound(size_t position, uint32_t bound);
