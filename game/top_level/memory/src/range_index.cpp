@@ -15,6 +15,7 @@ void RangeIndex::Clear() {
   spare_leaves_.clear();
   order_.assign(1, 0);
   first_key_.assign(1, 0);
+  PadFirstKeys();
   live_ = 0;
   RebuildTree();
 }
@@ -32,6 +33,21 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
     len -= half;
   }
   return size_t(b - keys) + (*b <= key);
+}
+
+// How many of sixteen sorted keys lie at or below the key, compared at once: those form a prefix,
+// whose length is the count of low clear bits in the mask of the keys above it.
+uint32_t CountAtOrBelow16(const uint32_t* keys, uint32_t key) {
+  // k > key, unsigned: a signed compare once both have the top bit flipped.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(key)), flip);
+  __m128i above[4];
+  for (uint32_t q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 4 * q));
+    above[q] = _mm_cmpgt_epi32(_mm_xor_si128(v, flip), limit);
+  }
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(above[0], above[1]), _mm_packs_epi32(above[2], above[3]));
+  return uint32_t(std::countr_zero(uint32_t(_mm_movemask_epi8(bytes)) | 0x10000u));
 }
 
 // How many of a leaf's keys lie below the key, the unused ones holding the largest key. Probes pick
@@ -93,26 +109,28 @@ int HighestBelow(uint32_t mask, uint32_t to) {
 
 RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
   if (last_valid_ && last_key_ == key) return last_slot_;
-  // The last leaf whose lowest key is not above the key (the first leaf takes every lower key).
-  const size_t leaves = first_key_.size();
-  size_t position = hint_;
-  if (!(position < leaves && (position == 0 || first_key_[position] <= key) &&
-        (position + 1 == leaves || key < first_key_[position + 1]))) {
-    // First fit from either end starts at an end leaf: those need no search.
-    if (leaves == 1 || key < first_key_[1]) {
-      position = 0;
-    } else if (key >= first_key_[leaves - 1]) {
-      position = leaves - 1;
-    } else {
-      position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
-    }
-    hint_ = position;
+  // The last leaf whose lowest key is not above the key (the first leaf takes every lower key): a
+  // heap's index has a few leaves, whose lowest keys are compared sixteen at a time with no branch
+  // on the keys, since a free's address lands anywhere; a larger one is searched.
+  const size_t leaves = order_.size();
+  size_t position;
+  if (leaves <= kCountedLeaves) {
+    size_t at_or_below = 0;
+    for (size_t c = 0; c < first_key_.size(); c += 16) at_or_below += CountAtOrBelow16(first_key_.data() + c, key);
+    position = std::min(at_or_below, leaves) - 1;  // the padding counts for the largest key
+  } else {
+    position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
   }
   const Leaf& l = LeafAt(position);
   const uint32_t index = CountBelow(l.key, key);
   const Slot s{position, index, index < l.count && l.key[index] == key};
   Remember(key, s);
   return s;
+}
+
+void RangeIndex::PadFirstKeys() {
+  first_key_[0] = 0;
+  first_key_.resize((order_.size() + 15) / 16 * 16, kUnusedKey);
 }
 
 void RangeIndex::SetLeafBound(size_t position, uint32_t bound) {
@@ -193,6 +211,7 @@ void RangeIndex::SplitLeaf(size_t position) {
   upper.bound = *std::max_element(upper.size, upper.size + upper.count);
   order_.insert(order_.begin() + position + 1, n);
   first_key_.insert(first_key_.begin() + position + 1, upper.key[0]);
+  PadFirstKeys();
   RebuildTree();
 }
 
@@ -200,6 +219,7 @@ void RangeIndex::RemoveLeaf(size_t position) {
   spare_leaves_.push_back(order_[position]);
   order_.erase(order_.begin() + position);
   first_key_.erase(first_key_.begin() + position);
+  PadFirstKeys();
   RebuildTree();
 }
 
@@ -434,7 +454,6 @@ bool RangeIndex::FirstFit(uint32_t from, uint64_t need, Entry& found) {
       const uint32_t fits = FitMask(l.size, l.count, need);
       const int i = LowestFrom(fits, index);
       if (i >= 0) {
-        hint_ = position;  // the caller changes the entry found next
         Found(position, uint32_t(i), found);
         return true;
       }
@@ -458,7 +477,6 @@ bool RangeIndex::LastFit(uint32_t to, uint64_t need, Entry& found) {
       const uint32_t fits = FitMask(l.size, l.count, need);
       const int i = HighestBelow(fits, below);
       if (i >= 0) {
-        hint_ = position;  // the caller changes the entry found next
         Found(position, uint32_t(i), found);
         return true;
       }

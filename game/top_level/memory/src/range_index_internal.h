@@ -88,6 +88,8 @@ class RangeIndex {
  private:
   static constexpr uint32_t kLeafCapacity = 32;
   static constexpr size_t kNone = ~size_t(0);
+  // Up to this many leaves, Locate compares all their lowest keys.
+  static constexpr size_t kCountedLeaves = 64;
   // Keys past the count hold the largest key, so a search can compare all of them at once.
   static constexpr uint32_t kUnusedKey = 0xFFFFFFFFu;
   struct Leaf {
@@ -150,6 +152,8 @@ class RangeIndex {
   // Sets the size and payload of the entry at the slot, raising the bound where it grows past it.
   void Update(const Slot& s, uint32_t size, uint32_t payload);
   void SetLeafBound(size_t position, uint32_t bound);
+  // After a leaf came or went: the first leaf's key and the padding of first_key_.
+  void PadFirstKeys();
   // The bound becomes the leaf's largest size.
   void TightenLeafBound(size_t position);
   // The first (last) leaf at or after (before) the position whose bound is at least need.
@@ -164,13 +168,12 @@ class RangeIndex {
   std::vector<Leaf> leaves_;
   std::vector<uint32_t> spare_leaves_;
   std::vector<uint32_t> order_;      // leaf numbers in key order; never empty
-  std::vector<uint32_t> first_key_;  // each ordered leaf's lowest key (the first leaf's is not used)
+  // Each ordered leaf's lowest key (0 for the first leaf, which takes every lower key), then the
+  // largest key up to a multiple of sixteen.
+  std::vector<uint32_t> first_key_;
   std::vector<uint32_t> tree_;       // max tree over the ordered leaves: leaf i at tree_[width_ + i]
   size_t width_ = 0;
   size_t live_ = 0;
-  // The leaf the last search ended in: a heap's operations touch a few keys close together, so
-  // Locate tries it before it searches the leaves.
-  mutable size_t hint_ = 0;
   // The last search's key and finding, while no change came after it.
   mutable uint32_t last_key_ = 0;
   mutable Slot last_slot_{};
