@@ -438,16 +438,17 @@ uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t ma
 // allocation takes a spare record and the rest keeps the free record; high, the remainder below
 // takes the spare record and the allocation keeps the free one; an exact fit takes the record whole.
 // The guest steps and the index's changes are exactly those of CarveLow and CarveHigh for that shape,
-// with the record's fields read once (its start and total size come from its index entry).
+// with the record's fields read once (its start and total size come from its index entry, and so does
+// the start handed back).
 uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t start,
                        uint32_t total, uint32_t size, uint32_t alignment, uint32_t tag, bool high) {
   const uint8_t* fields = Fields(base, r);
   if (total == size) {
     rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
-    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    MarkAllocated(base, manager, r, alignment, tag);
     index.allocated.Put(start, r);
     index.free.Erase(start);
-    return placed;
+    return start;
   }
   const uint32_t spare_head = SpareHead(manager), spare = Next(base, spare_head);
   if (spare == spare_head) return 0;
@@ -473,16 +474,17 @@ uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_
   Unlink(base, spare, kRecordLinks);
   LinkBefore(base, r, spare, kRecordLinks);
   if (high) {
-    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    MarkAllocated(base, manager, r, alignment, tag);
+    const uint32_t placed = start + below;
     index.free.Rekey(start, start, below, spare);
     index.allocated.Put(placed, r);
     return placed;
   }
   SetFreePiece(base, r, addr::kRemainderRangeTag);
-  const uint32_t placed = MarkAllocated(base, manager, spare, alignment, tag);
-  index.allocated.Put(placed, spare);
+  MarkAllocated(base, manager, spare, alignment, tag);
+  index.allocated.Put(start, spare);
   index.free.Rekey(start, start + size, below, r);
-  return placed;
+  return start;
 }
 
 // (manager, record, size, alignment, tag) -> start, or 0.

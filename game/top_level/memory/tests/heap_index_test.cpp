@@ -207,6 +207,23 @@ TEST(RangeIndexTest, NeedsBeyondThirtyTwoBitsFindNothing) {
   EXPECT_FALSE(index.LastFit(0xFFFFFFFFu, 0x100000000ull));
 }
 
+TEST(RangeIndexTest, TheHighestKeyIsLookedUpInTheLastLeaf) {
+  // The leaves' lowest keys are padded with the highest key, which a look-up of that key must not
+  // count as leaves; a full leaf count (sixteen at a time) and beyond it the searched form.
+  for (const uint32_t entries : {60u, 200u, 2600u}) {
+    SCOPED_TRACE(entries);
+    RangeIndex index;
+    for (uint32_t i = 0; i < entries; ++i) index.Put(0xFFFFFFFFu - 32 * (entries - 1 - i), 64, i);
+    EXPECT_EQ(index.Find(0xFFFFFFFFu), (RangeIndex::Entry{0xFFFFFFFFu, 64, entries - 1}));
+    EXPECT_EQ(index.LowerBound(0xFFFFFFF0u), (RangeIndex::Entry{0xFFFFFFFFu, 64, entries - 1}));
+    EXPECT_EQ(index.FirstFit(0xFFFFFFFFu, 64), (RangeIndex::Entry{0xFFFFFFFFu, 64, entries - 1}));
+    EXPECT_EQ(index.LastFit(0xFFFFFFFEu, 64), (RangeIndex::Entry{0xFFFFFFDFu, 64, entries - 2}));
+    EXPECT_TRUE(index.Erase(0xFFFFFFFFu));
+    EXPECT_FALSE(index.Find(0xFFFFFFFFu));
+    EXPECT_FALSE(index.FirstFit(0xFFFFFFFFu, 0));
+  }
+}
+
 TEST(StartMapTest, AgreesWithAModelThroughGrowthAndErasure) {
   // Keys that differ below 32 share a home slot, so probe runs get long, wrap around the table's end
   // and must close up behind every erasure; the few distinct keys make many updates and misses.
