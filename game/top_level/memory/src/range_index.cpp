@@ -347,12 +347,24 @@ bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t p
   const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
-  // The neighbours' keys, across leaf boundaries.
-  const bool has_prev = s.index > 0 || s.position > 0;
-  const uint32_t prev = s.index > 0 ? l.key[s.index - 1] : has_prev ? LeafAt(s.position - 1).key[LeafAt(s.position - 1).count - 1] : 0;
-  const bool has_next = s.index + 1 < l.count || s.position + 1 < order_.size();
-  const uint32_t next = s.index + 1 < l.count ? l.key[s.index + 1] : has_next ? LeafAt(s.position + 1).key[0] : 0;
-  if ((has_prev && prev >= new_key) || (has_next && next <= new_key)) {
+  // In place unless another entry lies between the two keys: only the neighbour on the side the key
+  // moves to can (across a leaf boundary), and a cut that keeps its key has none to ask.
+  bool in_place = true;
+  if (new_key > key) {
+    if (s.index + 1 < l.count) {
+      in_place = new_key < l.key[s.index + 1];
+    } else if (s.position + 1 < order_.size()) {
+      in_place = new_key < first_key_[s.position + 1];
+    }
+  } else if (new_key < key) {
+    if (s.index > 0) {
+      in_place = l.key[s.index - 1] < new_key;
+    } else if (s.position > 0) {
+      const Leaf& before = LeafAt(s.position - 1);
+      in_place = before.key[before.count - 1] < new_key;
+    }
+  }
+  if (!in_place) {
     Erase(key);
     Put(new_key, size, payload);
     return true;
