@@ -645,15 +645,11 @@ uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   const uint32_t prev = rex::LoadBE32(fields + ph::kPrev), next = rex::LoadBE32(fields + ph::kNext);
   uint32_t survivor = r, survivor_size = size;
   if (joined.with_below) {
-    assert(prev == joined.below.payload);
     survivor = prev;
-    survivor_size += joined.below.size;
+    survivor_size += joined.below_size;
     Absorbed(base, manager, prev, r, survivor_size);
   }
-  if (joined.with_above) {
-    assert(next == joined.above.payload);
-    Absorbed(base, manager, survivor, next, survivor_size + joined.above.size);
-  }
+  if (joined.with_above) Absorbed(base, manager, survivor, next, survivor_size + joined.above_size);
   return 1;
 }
 

@@ -245,6 +245,12 @@ void RangeIndex::MergeWithNeighbour(size_t position) {
   RemoveLeaf(left + 1);
 }
 
+void RangeIndex::Resize(const Slot& s, uint32_t size) {
+  Leaf& l = LeafAt(s.position);
+  l.size[s.index] = size;
+  if (size > l.bound) SetLeafBound(s.position, size);
+}
+
 void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
   Leaf& l = LeafAt(s.position);
   l.size[s.index] = size;
@@ -313,24 +319,27 @@ void RangeIndex::Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joi
     if (below.found) below.index = LeafAt(below.position).count - 1;
   }
   if (s.index == l.count) above = {s.position + 1, 0, s.position + 1 < order_.size()};
+  // Keys and sizes only: the payloads lie on other lines of the leaves.
   if (below.found) {
-    joined.below = At(below.position, below.index);
-    joined.with_below = uint64_t(joined.below.key) + joined.below.size == key;
+    const Leaf& b = LeafAt(below.position);
+    joined.below_size = b.size[below.index];
+    joined.with_below = uint64_t(b.key[below.index]) + joined.below_size == key;
   }
   if (above.found) {
-    joined.above = At(above.position, above.index);
-    joined.with_above = uint64_t(key) + size == joined.above.key;
+    const Leaf& a = LeafAt(above.position);
+    joined.above_size = a.size[above.index];
+    joined.with_above = uint64_t(key) + size == a.key[above.index];
   }
   if (joined.with_below) {
     // The entry below grows over the range (and the one above, which goes): its size first, since
     // the erasure may move entries.
-    Update(below, joined.below.size + size + (joined.with_above ? joined.above.size : 0), joined.below.payload);
+    Resize(below, joined.below_size + size + (joined.with_above ? joined.above_size : 0));
     if (joined.with_above) EraseAt(above);
   } else if (joined.with_above) {
     // The entry above moves down to the range's start, with nothing between: in place.
     LeafAt(above.position).key[above.index] = key;
     if (above.index == 0 && above.position > 0) first_key_[above.position] = key;
-    Update(above, size + joined.above.size, payload);
+    Update(above, size + joined.above_size, payload);
   } else {
     InsertAt(s, key, size, payload);
   }

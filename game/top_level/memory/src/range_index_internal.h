@@ -49,9 +49,10 @@ class RangeIndex {
   // keeps its key and payload and grows over the range (and over the one above, which goes); else
   // the entry above moves down to `key` with the range's payload; else the range is added. The
   // neighbours are found by the one look-up that places the range. `joined` tells what happened,
-  // with the two neighbours as they were. (An entry at `key` is updated as Put does, joining none.)
+  // with the sizes the two neighbours had; their payloads are neither read nor written (the entry
+  // below keeps its own). (An entry at `key` is updated as Put does, joining none.)
   struct Joined {
-    Entry below, above;
+    uint32_t below_size, above_size;
     bool with_below, with_above;
   };
   void Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joined);
@@ -149,7 +150,8 @@ class RangeIndex {
   // entry at a slot.
   void InsertAt(Slot s, uint32_t key, uint32_t size, uint32_t payload);
   void EraseAt(const Slot& s);
-  // Sets the size and payload of the entry at the slot, raising the bound where it grows past it.
+  // Sets the size (and payload) of the entry at the slot, raising the bound where it grows past it.
+  void Resize(const Slot& s, uint32_t size);
   void Update(const Slot& s, uint32_t size, uint32_t payload);
   void SetLeafBound(size_t position, uint32_t bound);
   // After a leaf came or went: the first leaf's key and the padding of first_key_.

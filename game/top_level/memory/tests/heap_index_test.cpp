@@ -145,10 +145,10 @@ TEST(RangeIndexTest, JoinsAgreeWithABruteForceModel) {
         ASSERT_EQ(joined.with_below, with_below);
         ASSERT_EQ(joined.with_above, with_above);
         if (with_below) {
-          ASSERT_EQ(joined.below, (RangeIndex::Entry{below->first, below->second.first, below->second.second}));
+          ASSERT_EQ(joined.below_size, below->second.first);
         }
         if (with_above) {
-          ASSERT_EQ(joined.above, (RangeIndex::Entry{above->first, above->second.first, above->second.second}));
+          ASSERT_EQ(joined.above_size, above->second.first);
         }
         const uint32_t above_size = with_above ? above->second.first : 0;
         if (with_above) model.erase(above);
