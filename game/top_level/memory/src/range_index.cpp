@@ -307,18 +307,21 @@ void RangeIndex::EraseAt(const Slot& s) {
 void RangeIndex::Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joined) {
   joined.with_below = joined.with_above = false;
   const Slot s = LocateForChange(key);
-  if (s.found) {  // not a range that was outside the index: as Put
-    Update(s, size, payload);
-    return;
-  }
-  // The entries on either side, across leaf boundaries (every leaf but a lone first one holds some).
   const Leaf& l = LeafAt(s.position);
-  Slot below{s.position, s.index - 1, true}, above{s.position, s.index, true};
-  if (s.index == 0) {
+  // The entries on either side, across leaf boundaries (every leaf but a lone first one holds some).
+  // An empty range at the key lies just below the range: it is the one below.
+  Slot below{s.position, s.index - 1, true}, above{s.position, s.index + (s.found ? 1 : 0), true};
+  if (s.found) {
+    if (l.size[s.index] != 0) {  // a range overlapping one in the index: as Put
+      Update(s, size, payload);
+      return;
+    }
+    below = s;
+  } else if (s.index == 0) {
     below = {s.position - 1, 0, s.position > 0};
     if (below.found) below.index = LeafAt(below.position).count - 1;
   }
-  if (s.index == l.count) above = {s.position + 1, 0, s.position + 1 < order_.size()};
+  if (above.index == l.count) above = {s.position + 1, 0, s.position + 1 < order_.size()};
   // Keys and sizes only: the payloads lie on other lines of the leaves.
   if (below.found) {
     const Leaf& b = LeafAt(below.position);

@@ -108,8 +108,9 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
 
 TEST(RangeIndexTest, JoinsAgreeWithABruteForceModel) {
   // A range joining its neighbours: it often touches the entry below or above (or both), now and
-  // then across a leaf's end. Puts and erasures between the joins split and merge the leaves; in the
-  // last case the keys run past the top of the address space and start again at 0.
+  // then across a leaf's end, and now and then an empty range at its own key. Puts and erasures
+  // between the joins split and merge the leaves; in the last case the keys run past the top of the
+  // address space and start again at 0.
   struct Case {
     uint32_t seed, distinct, first_key;
   };
@@ -123,6 +124,7 @@ TEST(RangeIndexTest, JoinsAgreeWithABruteForceModel) {
       const uint32_t op = step < 9000 ? rng() % 4 : rng() % 6;
       uint32_t k = key(), size = 32 * (1 + rng() % 3);
       if (op == 0) {
+        if (rng() % 8 == 0) size = 0;  // an empty range, which a range at its key joins
         index.Put(k, size, k ^ 0x55);
         model[k] = {size, k ^ 0x55};
       } else if (op >= 4) {
@@ -136,7 +138,7 @@ TEST(RangeIndexTest, JoinsAgreeWithABruteForceModel) {
           above = model.upper_bound(k);
         }
         if (op == 2 && above != model.end() && above->first > k) size = above->first - k;
-        if (model.count(k)) continue;
+        if (model.count(k) && model[k].first != 0) continue;
         RangeIndex::Joined joined;
         index.Join(k, size, 11, joined);
         const auto below = above == model.begin() ? model.end() : std::prev(above);
