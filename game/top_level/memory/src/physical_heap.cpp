@@ -53,7 +53,6 @@ uint32_t SpareHead(uint32_t manager) { return manager + ph::kSpareHead; }
 void SetFlags(uint8_t* base, uint32_t r, uint8_t flags) { Fields(base, r)[ph::kFlags] = flags; }
 
 uint32_t Next(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kNext); }
-uint32_t Prev(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kPrev); }
 uint32_t Start(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kStart); }
 uint32_t Size(const uint8_t* base, uint32_t r) { return Field(base, r, ph::kSize); }
 bool IsAllocated(const uint8_t* base, uint32_t r) { return (Fields(base, r)[ph::kFlags] & ph::kFlagAllocated) != 0; }
@@ -126,20 +125,25 @@ bool NormaliseRequest(uint32_t& size, uint32_t& alignment) {
 // (std::has_single_bit needs a population count, a library call on baseline x86-64.)
 bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-// Bytes from the record's start to the next multiple of the alignment.
-uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
-  const uint32_t start = Start(base, r);
+// Bytes from a range's start to the next multiple of the alignment.
+uint32_t FrontPadAt(uint32_t start, uint32_t alignment) {
   if (PowerOfTwo(alignment)) return (0u - start) & (alignment - 1);  // every normalised request
   return alignment ? uint32_t((alignment - start % alignment) % alignment) : 0;
 }
+uint32_t FrontPad(const uint8_t* base, uint32_t r, uint32_t alignment) {
+  return FrontPadAt(Start(base, r), alignment);
+}
 
-// Bytes above the highest aligned start at which size bytes still fit.
-uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
-  const uint64_t end = uint64_t(Start(base, r)) + Size(base, r);
+// Bytes above the highest aligned start in a range at which size bytes still fit.
+uint32_t BackPadAt(uint32_t start, uint32_t total, uint32_t size, uint32_t alignment) {
+  const uint64_t end = uint64_t(start) + total;
   if (alignment == 0 || end < size) return 0;
   const uint64_t placed = PowerOfTwo(alignment) ? (end - size) & ~(uint64_t(alignment) - 1)
                                                 : (end - size) / alignment * alignment;
   return uint32_t(end - (placed + size));
+}
+uint32_t BackPad(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
+  return BackPadAt(Start(base, r), Size(base, r), size, alignment);
 }
 
 // Copies a record's range (flags to serial, 24 bytes) to another record; the links stay.
@@ -434,17 +438,17 @@ uint32_t CarveHigh(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t ma
 // allocation takes a spare record and the rest keeps the free record; high, the remainder below
 // takes the spare record and the allocation keeps the free one; an exact fit takes the record whole.
 // The guest steps and the index's changes are exactly those of CarveLow and CarveHigh for that shape,
-// with the record's fields read once.
-uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t size,
-                       uint32_t alignment, uint32_t tag, bool high) {
+// with the record's fields read once (its start and total size come from its index entry, and so does
+// the start handed back).
+uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t r, uint32_t start,
+                       uint32_t total, uint32_t size, uint32_t alignment, uint32_t tag, bool high) {
   const uint8_t* fields = Fields(base, r);
-  const uint32_t start = rex::LoadBE32(fields + ph::kStart), total = rex::LoadBE32(fields + ph::kSize);
   if (total == size) {
     rex::GuestStackFrame frame(ctx, base, ph::kRecordSize);
-    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    MarkAllocated(base, manager, r, alignment, tag);
     index.allocated.Put(start, r);
     index.free.Erase(start);
-    return placed;
+    return start;
   }
   const uint32_t spare_head = SpareHead(manager), spare = Next(base, spare_head);
   if (spare == spare_head) return 0;
@@ -470,16 +474,17 @@ uint32_t CarveUnpadded(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_
   Unlink(base, spare, kRecordLinks);
   LinkBefore(base, r, spare, kRecordLinks);
   if (high) {
-    const uint32_t placed = MarkAllocated(base, manager, r, alignment, tag);
+    MarkAllocated(base, manager, r, alignment, tag);
+    const uint32_t placed = start + below;
     index.free.Rekey(start, start, below, spare);
     index.allocated.Put(placed, r);
     return placed;
   }
   SetFreePiece(base, r, addr::kRemainderRangeTag);
-  const uint32_t placed = MarkAllocated(base, manager, spare, alignment, tag);
-  index.allocated.Put(placed, spare);
+  MarkAllocated(base, manager, spare, alignment, tag);
+  index.allocated.Put(start, spare);
   index.free.Rekey(start, start + size, below, r);
-  return placed;
+  return start;
 }
 
 // (manager, record, size, alignment, tag) -> start, or 0.
@@ -555,20 +560,22 @@ uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t si
   if (!NormaliseRequest(size, alignment)) return 0;
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
   uint32_t from = 0, to = 0xFFFFFFFFu;
+  RangeIndex::Entry fit;
   for (uint32_t steps = kWalkLimit; steps; --steps) {
-    const auto fit = high ? index.free.LastFit(to, size) : index.free.FirstFit(from, size);
-    if (!fit) return 0;
-    const uint32_t r = fit->payload;
-    if (Fits(base, r, size, alignment)) {
-      if ((high ? BackPad(base, r, size, alignment) : FrontPad(base, r, alignment)) == 0) {
-        return CarveUnpadded(ctx, index, base, manager, r, size, alignment, tag, high);
+    if (!(high ? index.free.LastFit(to, size, fit) : index.free.FirstFit(from, size, fit))) return 0;
+    // The entry holds the free range's start and size as its record does: the choice needs no read
+    // of the record, whose line the carve then loads while the spare record's loads are under way.
+    if (uint64_t(size) + FrontPadAt(fit.key, alignment) <= fit.size) {
+      const uint32_t r = fit.payload;
+      if ((high ? BackPadAt(fit.key, fit.size, size, alignment) : FrontPadAt(fit.key, alignment)) == 0) {
+        return CarveUnpadded(ctx, index, base, manager, r, fit.key, fit.size, size, alignment, tag, high);
       }
       return high ? CarveHigh(ctx, index, base, manager, r, size, alignment, tag)
                   : CarveLow(ctx, index, base, manager, r, size, alignment, tag);
     }
-    if (high ? fit->key == 0 : fit->key == 0xFFFFFFFFu) return 0;
-    to = fit->key - 1;
-    from = fit->key + 1;
+    if (high ? fit.key == 0 : fit.key == 0xFFFFFFFFu) return 0;
+    to = fit.key - 1;
+    from = fit.key + 1;
   }
   return 0;
 }
@@ -608,73 +615,41 @@ void PhysicalHeapBlockSize(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = r ? Size(base, r) : 0;
 }
 
-// A range as a free looks at it: its record's fields read once.
-struct FreeView {
-  uint32_t record, start, size;
-  bool allocated;
-};
-
-FreeView View(const uint8_t* base, uint32_t r) {
-  const uint8_t* p = Fields(base, r);
-  return {r, rex::LoadBE32(p + ph::kStart), rex::LoadBE32(p + ph::kSize), (p[ph::kFlags] & ph::kFlagAllocated) != 0};
-}
-
-// b (free, contiguous after the free a) returns to the spare list and a takes its bytes: Merge's
-// steps on values already read.
-void Absorbed(uint8_t* base, uint32_t manager, FreeView& a, const FreeView& b) {
-  a.size += b.size;
-  SetField(base, a.record, ph::kSize, a.size);
-  Unlink(base, b.record, kRecordLinks);
-  LinkBefore(base, SpareHead(manager), b.record, kRecordLinks);
-}
-
-bool Contiguous(const FreeView& a, const FreeView& b) {
-  return !a.allocated && !b.allocated && uint64_t(a.start) + a.size == b.start;
+// b's record (free, contiguous after the free a) returns to the spare list and a's record takes
+// the bytes: Merge's guest steps, on sizes known already.
+void Absorbed(uint8_t* base, uint32_t manager, uint32_t a, uint32_t b, uint32_t size) {
+  SetField(base, a, ph::kSize, size);
+  Unlink(base, b, kRecordLinks);
+  LinkBefore(base, SpareHead(manager), b, kRecordLinks);
 }
 
 // 1 when an allocated range started at the block and is now free (merged with free neighbours), 0
 // when no allocated range starts there. The guest steps are those of clearing the flag and merging
-// into the previous range and then the next one; each record's fields are read once.
+// into the previous range and then the next one. Whether each merge happens comes from the free
+// index: a neighbour in the list is free and contiguous exactly when the index holds a free range
+// that ends at the block or starts at its end. So the neighbours' records are written but not read
+// (the next one's links are, when it merges), and the index's look-up, which needs only the block's
+// address, runs while the freed record's line is on its way.
 uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
   const size_t slot = index.allocated.SlotOf(block);
   if (slot == memory_detail::StartMap::kNoSlot) return 0;
   const uint32_t r = index.allocated.RecordAt(slot);
-  if (!IsAllocated(base, r)) return 0;
-  index.allocated.EraseAt(slot);
   uint8_t* fields = Fields(base, r);
+  if (!(fields[ph::kFlags] & ph::kFlagAllocated)) return 0;
+  index.allocated.EraseAt(slot);
   fields[ph::kFlags] = uint8_t(fields[ph::kFlags] & ~ph::kFlagAllocated);
-  const uint32_t head = InUseHead(manager), prev = Prev(base, r), next = Next(base, r);
-  FreeView survivor = View(base, r);
-  bool into_prev = false;
-  if (prev != head) {
-    FreeView before = View(base, prev);
-    if (Contiguous(before, survivor)) {
-      Absorbed(base, manager, before, survivor);
-      survivor = before;
-      into_prev = true;
-    }
+  const uint32_t size = rex::LoadBE32(fields + ph::kSize);
+  RangeIndex::Joined joined;
+  index.free.Join(block, size, r, joined);  // the map's key is the record's start
+  const uint32_t prev = rex::LoadBE32(fields + ph::kPrev), next = rex::LoadBE32(fields + ph::kNext);
+  uint32_t survivor = r, survivor_size = size;
+  if (joined.with_below) {
+    survivor = prev;
+    survivor_size += joined.below_size;
+    Absorbed(base, manager, prev, r, survivor_size);
   }
-  FreeView after{};
-  bool took_next = false;
-  if (next != head) {
-    after = View(base, next);
-    if (Contiguous(survivor, after)) {
-      Absorbed(base, manager, survivor, after);
-      took_next = true;
-    }
-  }
-  // The free index changes in one step: the ranges merged were free neighbours there (the freed one
-  // was not in it), so a previous range's entry grows and absorbs the next one's, or the freed range
-  // takes the next one's entry, which nothing lies before.
-  if (into_prev && took_next) {
-    index.free.Absorb(survivor.start, 2, survivor.size, survivor.record);
-  } else if (took_next) {
-    index.free.Rekey(after.start, survivor.start, survivor.size, survivor.record);
-  } else {
-    // the previous range's entry grows, or the freed one is added
-    index.free.Put(survivor.start, survivor.size, survivor.record);
-  }
+  if (joined.with_above) Absorbed(base, manager, survivor, next, survivor_size + joined.above_size);
   return 1;
 }
 

@@ -15,6 +15,7 @@ void RangeIndex::Clear() {
   spare_leaves_.clear();
   order_.assign(1, 0);
   first_key_.assign(1, 0);
+  PadFirstKeys();
   live_ = 0;
   RebuildTree();
 }
@@ -32,6 +33,21 @@ size_t CountAtOrBelow(const uint32_t* keys, size_t n, uint32_t key) {
     len -= half;
   }
   return size_t(b - keys) + (*b <= key);
+}
+
+// How many of sixteen sorted keys lie at or below the key, compared at once: those form a prefix,
+// whose length is the count of low clear bits in the mask of the keys above it.
+uint32_t CountAtOrBelow16(const uint32_t* keys, uint32_t key) {
+  // k > key, unsigned: a signed compare once both have the top bit flipped.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi32(int32_t(key)), flip);
+  __m128i above[4];
+  for (uint32_t q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 4 * q));
+    above[q] = _mm_cmpgt_epi32(_mm_xor_si128(v, flip), limit);
+  }
+  const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(above[0], above[1]), _mm_packs_epi32(above[2], above[3]));
+  return uint32_t(std::countr_zero(uint32_t(_mm_movemask_epi8(bytes)) | 0x10000u));
 }
 
 // How many of a leaf's keys lie below the key, the unused ones holding the largest key. Probes pick
@@ -93,26 +109,28 @@ int HighestBelow(uint32_t mask, uint32_t to) {
 
 RangeIndex::Slot RangeIndex::Locate(uint32_t key) const {
   if (last_valid_ && last_key_ == key) return last_slot_;
-  // The last leaf whose lowest key is not above the key (the first leaf takes every lower key).
-  const size_t leaves = first_key_.size();
-  size_t position = hint_;
-  if (!(position < leaves && (position == 0 || first_key_[position] <= key) &&
-        (position + 1 == leaves || key < first_key_[position + 1]))) {
-    // First fit from either end starts at an end leaf: those need no search.
-    if (leaves == 1 || key < first_key_[1]) {
-      position = 0;
-    } else if (key >= first_key_[leaves - 1]) {
-      position = leaves - 1;
-    } else {
-      position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
-    }
-    hint_ = position;
+  // The last leaf whose lowest key is not above the key (the first leaf takes every lower key): a
+  // heap's index has a few leaves, whose lowest keys are compared sixteen at a time with no branch
+  // on the keys, since a free's address lands anywhere; a larger one is searched.
+  const size_t leaves = order_.size();
+  size_t position;
+  if (leaves <= kCountedLeaves) {
+    size_t at_or_below = 0;
+    for (size_t c = 0; c < first_key_.size(); c += 16) at_or_below += CountAtOrBelow16(first_key_.data() + c, key);
+    position = std::min(at_or_below, leaves) - 1;  // the padding counts for the largest key
+  } else {
+    position = CountAtOrBelow(first_key_.data() + 1, leaves - 1, key);
   }
   const Leaf& l = LeafAt(position);
   const uint32_t index = CountBelow(l.key, key);
   const Slot s{position, index, index < l.count && l.key[index] == key};
   Remember(key, s);
   return s;
+}
+
+void RangeIndex::PadFirstKeys() {
+  first_key_[0] = 0;
+  first_key_.resize((order_.size() + 15) / 16 * 16, kUnusedKey);
 }
 
 void RangeIndex::SetLeafBound(size_t position, uint32_t bound) {
@@ -193,6 +211,7 @@ void RangeIndex::SplitLeaf(size_t position) {
   upper.bound = *std::max_element(upper.size, upper.size + upper.count);
   order_.insert(order_.begin() + position + 1, n);
   first_key_.insert(first_key_.begin() + position + 1, upper.key[0]);
+  PadFirstKeys();
   RebuildTree();
 }
 
@@ -200,6 +219,7 @@ void RangeIndex::RemoveLeaf(size_t position) {
   spare_leaves_.push_back(order_[position]);
   order_.erase(order_.begin() + position);
   first_key_.erase(first_key_.begin() + position);
+  PadFirstKeys();
   RebuildTree();
 }
 
@@ -225,6 +245,12 @@ void RangeIndex::MergeWithNeighbour(size_t position) {
   RemoveLeaf(left + 1);
 }
 
+void RangeIndex::Resize(const Slot& s, uint32_t size) {
+  Leaf& l = LeafAt(s.position);
+  l.size[s.index] = size;
+  if (size > l.bound) SetLeafBound(s.position, size);
+}
+
 void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
   Leaf& l = LeafAt(s.position);
   l.size[s.index] = size;
@@ -233,11 +259,15 @@ void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
 }
 
 void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
-  Slot s = LocateForChange(key);
+  const Slot s = LocateForChange(key);
   if (s.found) {
     Update(s, size, payload);
     return;
   }
+  InsertAt(s, key, size, payload);
+}
+
+void RangeIndex::InsertAt(Slot s, uint32_t key, uint32_t size, uint32_t payload) {
   if (LeafAt(s.position).count == kLeafCapacity) {
     SplitLeaf(s.position);
     s = LocateForChange(key);
@@ -256,6 +286,11 @@ void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
 bool RangeIndex::Erase(uint32_t key) {
   const Slot s = LocateForChange(key);
   if (!s.found) return false;
+  EraseAt(s);
+  return true;
+}
+
+void RangeIndex::EraseAt(const Slot& s) {
   Leaf& l = LeafAt(s.position);
   l.Move(s.index, s.index + 1, l.count - s.index - 1);
   --l.count;
@@ -263,11 +298,54 @@ bool RangeIndex::Erase(uint32_t key) {
   --live_;
   if (l.count == 0 && order_.size() > 1) {
     RemoveLeaf(s.position);
-    return true;
+    return;
   }
   if (s.index == 0 && s.position > 0) first_key_[s.position] = l.key[0];
   if (l.count < kLeafCapacity / 4) MergeWithNeighbour(s.position);
-  return true;
+}
+
+void RangeIndex::Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joined) {
+  joined.with_below = joined.with_above = false;
+  const Slot s = LocateForChange(key);
+  const Leaf& l = LeafAt(s.position);
+  // The entries on either side, across leaf boundaries (every leaf but a lone first one holds some).
+  // An empty range at the key lies just below the range: it is the one below.
+  Slot below{s.position, s.index - 1, true}, above{s.position, s.index + (s.found ? 1 : 0), true};
+  if (s.found) {
+    if (l.size[s.index] != 0) {  // a range overlapping one in the index: as Put
+      Update(s, size, payload);
+      return;
+    }
+    below = s;
+  } else if (s.index == 0) {
+    below = {s.position - 1, 0, s.position > 0};
+    if (below.found) below.index = LeafAt(below.position).count - 1;
+  }
+  if (above.index == l.count) above = {s.position + 1, 0, s.position + 1 < order_.size()};
+  // Keys and sizes only: the payloads lie on other lines of the leaves.
+  if (below.found) {
+    const Leaf& b = LeafAt(below.position);
+    joined.below_size = b.size[below.index];
+    joined.with_below = uint64_t(b.key[below.index]) + joined.below_size == key;
+  }
+  if (above.found) {
+    const Leaf& a = LeafAt(above.position);
+    joined.above_size = a.size[above.index];
+    joined.with_above = uint64_t(key) + size == a.key[above.index];
+  }
+  if (joined.with_below) {
+    // The entry below grows over the range (and the one above, which goes): its size first, since
+    // the erasure may move entries.
+    Resize(below, joined.below_size + size + (joined.with_above ? joined.above_size : 0));
+    if (joined.with_above) EraseAt(above);
+  } else if (joined.with_above) {
+    // The entry above moves down to the range's start, with nothing between: in place.
+    LeafAt(above.position).key[above.index] = key;
+    if (above.index == 0 && above.position > 0) first_key_[above.position] = key;
+    Update(above, size + joined.above_size, payload);
+  } else {
+    InsertAt(s, key, size, payload);
+  }
 }
 
 bool RangeIndex::SetSize(uint32_t key, uint32_t size) {
@@ -281,12 +359,24 @@ bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t p
   const Slot s = LocateForChange(key);
   if (!s.found) return false;
   Leaf& l = LeafAt(s.position);
-  // The neighbours' keys, across leaf boundaries.
-  const bool has_prev = s.index > 0 || s.position > 0;
-  const uint32_t prev = s.index > 0 ? l.key[s.index - 1] : has_prev ? LeafAt(s.position - 1).key[LeafAt(s.position - 1).count - 1] : 0;
-  const bool has_next = s.index + 1 < l.count || s.position + 1 < order_.size();
-  const uint32_t next = s.index + 1 < l.count ? l.key[s.index + 1] : has_next ? LeafAt(s.position + 1).key[0] : 0;
-  if ((has_prev && prev >= new_key) || (has_next && next <= new_key)) {
+  // In place unless another entry lies between the two keys: only the neighbour on the side the key
+  // moves to can (across a leaf boundary), and a cut that keeps its key has none to ask.
+  bool in_place = true;
+  if (new_key > key) {
+    if (s.index + 1 < l.count) {
+      in_place = new_key < l.key[s.index + 1];
+    } else if (s.position + 1 < order_.size()) {
+      in_place = new_key < first_key_[s.position + 1];
+    }
+  } else if (new_key < key) {
+    if (s.index > 0) {
+      in_place = l.key[s.index - 1] < new_key;
+    } else if (s.position > 0) {
+      const Leaf& before = LeafAt(s.position - 1);
+      in_place = before.key[before.count - 1] < new_key;
+    }
+  }
+  if (!in_place) {
     Erase(key);
     Put(new_key, size, payload);
     return true;
@@ -377,7 +467,7 @@ std::optional<RangeIndex::Entry> RangeIndex::LowerBound(uint32_t key) const {
   return std::nullopt;
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t need) {
+bool RangeIndex::FirstFit(uint32_t from, uint64_t need, Entry& found) {
   // A search from the lowest address (the usual one) starts at the first entry: nothing to locate.
   const Slot s = from == 0 ? Slot{0, 0, false} : Locate(from);
   size_t position = s.position;
@@ -388,18 +478,18 @@ std::optional<RangeIndex::Entry> RangeIndex::FirstFit(uint32_t from, uint64_t ne
       const uint32_t fits = FitMask(l.size, l.count, need);
       const int i = LowestFrom(fits, index);
       if (i >= 0) {
-        hint_ = position;  // the caller changes the entry found next
-        return Found(position, uint32_t(i));
+        Found(position, uint32_t(i), found);
+        return true;
       }
       if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
     }
     position = FirstLeafFrom(position + 1, need);
-    if (position == kNone) return std::nullopt;
+    if (position == kNone) return false;
     index = 0;
   }
 }
 
-std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need) {
+bool RangeIndex::LastFit(uint32_t to, uint64_t need, Entry& found) {
   // A search from the highest address (the usual one) starts past the last entry.
   const size_t last = order_.size() - 1;
   const Slot s = to == kUnusedKey ? Slot{last, LeafAt(last).count, false} : Locate(to);
@@ -411,14 +501,14 @@ std::optional<RangeIndex::Entry> RangeIndex::LastFit(uint32_t to, uint64_t need)
       const uint32_t fits = FitMask(l.size, l.count, need);
       const int i = HighestBelow(fits, below);
       if (i >= 0) {
-        hint_ = position;  // the caller changes the entry found next
-        return Found(position, uint32_t(i));
+        Found(position, uint32_t(i), found);
+        return true;
       }
       if (fits == 0) TightenLeafBound(position);  // the bound was above every size left
     }
-    if (position == 0) return std::nullopt;
+    if (position == 0) return false;
     position = LastLeafUpTo(position - 1, need);
-    if (position == kNone) return std::nullopt;
+    if (position == kNone) return false;
     below = LeafAt(position).count;
   }
 }

@@ -44,6 +44,19 @@ class RangeIndex {
   // `key` takes the new size and payload. The same as erasing them one by one and putting the entry,
   // in one step when they share a leaf. False (nothing changed) without `count` entries from `key` on.
   bool Absorb(uint32_t key, uint32_t count, uint32_t size, uint32_t payload = 0);
+  // A range [key, key + size) that no entry holds joins the entries beside it that it touches: the
+  // one below when that ends at `key`, the one above when it starts at `key + size`. The entry below
+  // keeps its key and payload and grows over the range (and over the one above, which goes); else
+  // the entry above moves down to `key` with the range's payload; else the range is added. The
+  // neighbours are found by the one look-up that places the range. `joined` tells what happened,
+  // with the sizes the two neighbours had; their payloads are neither read nor written (the entry
+  // below keeps its own). An empty entry at `key` is the one below; any other entry there is
+  // updated as Put does, joining none.
+  struct Joined {
+    uint32_t below_size, above_size;
+    bool with_below, with_above;
+  };
+  void Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joined);
   // A range cut in two: the entry at `key` takes the new size and payload and `upper` is put beside
   // it. The same as the two puts, in one step when `upper` falls between `key` and the next entry
   // in the same leaf. False (nothing changed) when there is no entry at `key`.
@@ -54,9 +67,22 @@ class RangeIndex {
   std::optional<Entry> LowerBound(uint32_t key) const;
   // The entry with the lowest key not below `from` whose size is at least `need`.
   // (Not const: a search lowers the bounds it finds too high.)
-  std::optional<Entry> FirstFit(uint32_t from, uint64_t need);
+  std::optional<Entry> FirstFit(uint32_t from, uint64_t need) {
+    Entry e;
+    if (!FirstFit(from, need, e)) return std::nullopt;
+    return e;
+  }
   // The entry with the highest key not above `to` whose size is at least `need`.
-  std::optional<Entry> LastFit(uint32_t to, uint64_t need);
+  std::optional<Entry> LastFit(uint32_t to, uint64_t need) {
+    Entry e;
+    if (!LastFit(to, need, e)) return std::nullopt;
+    return e;
+  }
+  // The same searches answering into `found` (false when nothing fits): the entry reaches the caller
+  // as three words, which it reads back at once, where an optional returned from out of line is
+  // assembled in memory by narrower stores and read back by one wider load that has to wait for them.
+  bool FirstFit(uint32_t from, uint64_t need, Entry& found);
+  bool LastFit(uint32_t to, uint64_t need, Entry& found);
 
   // Every entry in key order (for checks against the guest structures).
   std::vector<Entry> Entries() const;
@@ -64,6 +90,8 @@ class RangeIndex {
  private:
   static constexpr uint32_t kLeafCapacity = 32;
   static constexpr size_t kNone = ~size_t(0);
+  // Up to this many leaves, Locate compares all their lowest keys.
+  static constexpr size_t kCountedLeaves = 64;
   // Keys past the count hold the largest key, so a search can compare all of them at once.
   static constexpr uint32_t kUnusedKey = 0xFFFFFFFFu;
   struct Leaf {
@@ -115,14 +143,20 @@ class RangeIndex {
     return {l.key[index], l.size[index], l.payload[index]};
   }
   // The entry a fit search found, remembered for the change that follows.
-  Entry Found(size_t position, uint32_t index) const {
-    const Entry e = At(position, index);
-    Remember(e.key, {position, index, true});
-    return e;
+  void Found(size_t position, uint32_t index, Entry& found) const {
+    found = At(position, index);
+    Remember(found.key, {position, index, true});
   }
-  // Sets the size and payload of the entry at the slot, raising the bound where it grows past it.
+  // Put's insertion at the slot Locate gave for a key no entry holds, and Erase's removal of the
+  // entry at a slot.
+  void InsertAt(Slot s, uint32_t key, uint32_t size, uint32_t payload);
+  void EraseAt(const Slot& s);
+  // Sets the size (and payload) of the entry at the slot, raising the bound where it grows past it.
+  void Resize(const Slot& s, uint32_t size);
   void Update(const Slot& s, uint32_t size, uint32_t payload);
   void SetLeafBound(size_t position, uint32_t bound);
+  // After a leaf came or went: the first leaf's key and the padding of first_key_.
+  void PadFirstKeys();
   // The bound becomes the leaf's largest size.
   void TightenLeafBound(size_t position);
   // The first (last) leaf at or after (before) the position whose bound is at least need.
@@ -137,13 +171,12 @@ class RangeIndex {
   std::vector<Leaf> leaves_;
   std::vector<uint32_t> spare_leaves_;
   std::vector<uint32_t> order_;      // leaf numbers in key order; never empty
-  std::vector<uint32_t> first_key_;  // each ordered leaf's lowest key (the first leaf's is not used)
+  // Each ordered leaf's lowest key (0 for the first leaf, which takes every lower key), then the
+  // largest key up to a multiple of sixteen.
+  std::vector<uint32_t> first_key_;
   std::vector<uint32_t> tree_;       // max tree over the ordered leaves: leaf i at tree_[width_ + i]
   size_t width_ = 0;
   size_t live_ = 0;
-  // The leaf the last search ended in: a heap's operations touch a few keys close together, so
-  // Locate tries it before it searches the leaves.
-  mutable size_t hint_ = 0;
   // The last search's key and finding, while no change came after it.
   mutable uint32_t last_key_ = 0;
   mutable Slot last_slot_{};

@@ -106,6 +106,78 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
   }
 }
 
+TEST(RangeIndexTest, JoinsAgreeWithABruteForceModel) {
+  // A range joining its neighbours: it often touches the entry below or above (or both), now and
+  // then across a leaf's end, and now and then an empty range at its own key. Puts and erasures
+  // between the joins split and merge the leaves; in the last case the keys run past the top of the
+  // address space and start again at 0.
+  struct Case {
+    uint32_t seed, distinct, first_key;
+  };
+  for (const Case& c : {Case{5, 300, 0}, {6, 6000, 0}, {7, 4096, 0xFFFF0000u}}) {
+    std::mt19937 rng(c.seed);
+    RangeIndex index;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> model;  // key -> size, payload
+    auto key = [&] { return c.first_key + (rng() % c.distinct) * 32; };
+    for (int step = 0; step < 20000; ++step) {
+      SCOPED_TRACE(::testing::Message() << "seed " << c.seed << " step " << step);
+      const uint32_t op = step < 9000 ? rng() % 4 : rng() % 6;
+      uint32_t k = key(), size = 32 * (1 + rng() % 3);
+      if (op == 0) {
+        if (rng() % 8 == 0) size = 0;  // an empty range, which a range at its key joins
+        index.Put(k, size, k ^ 0x55);
+        model[k] = {size, k ^ 0x55};
+      } else if (op >= 4) {
+        ASSERT_EQ(index.Erase(k), model.erase(k) == 1);
+      } else {
+        // Touching the entry below, the one above, or whatever the key and size give.
+        auto above = model.upper_bound(k);
+        if (op == 1 && above != model.begin() && std::prev(above)->first != k) {
+          const auto below = std::prev(above);
+          k = below->first + below->second.first;
+          above = model.upper_bound(k);
+        }
+        if (op == 2 && above != model.end() && above->first > k) size = above->first - k;
+        if (model.count(k) && model[k].first != 0) continue;
+        RangeIndex::Joined joined;
+        index.Join(k, size, 11, joined);
+        const auto below = above == model.begin() ? model.end() : std::prev(above);
+        const bool with_below = below != model.end() && uint64_t(below->first) + below->second.first == k;
+        const bool with_above = above != model.end() && uint64_t(k) + size == above->first;
+        ASSERT_EQ(joined.with_below, with_below);
+        ASSERT_EQ(joined.with_above, with_above);
+        if (with_below) {
+          ASSERT_EQ(joined.below_size, below->second.first);
+        }
+        if (with_above) {
+          ASSERT_EQ(joined.above_size, above->second.first);
+        }
+        const uint32_t above_size = with_above ? above->second.first : 0;
+        if (with_above) model.erase(above);
+        if (with_below) {
+          below->second.first += size + above_size;
+        } else {
+          model[k] = {size + above_size, 11};
+        }
+      }
+      ASSERT_EQ(index.size(), model.size());
+      // The bounds the joins raised lead the searches from either end to the same entries.
+      const uint64_t need = 32 * (1 + rng() % 12);
+      std::optional<RangeIndex::Entry> lowest, highest;
+      for (auto& [mk, v] : model) {
+        if (v.first < need) continue;
+        if (!lowest) lowest = RangeIndex::Entry{mk, v.first, v.second};
+        highest = RangeIndex::Entry{mk, v.first, v.second};
+      }
+      ASSERT_EQ(index.FirstFit(0, need), lowest);
+      ASSERT_EQ(index.LastFit(0xFFFFFFFFu, need), highest);
+    }
+    std::vector<RangeIndex::Entry> expected;
+    for (auto& [mk, v] : model) expected.push_back({mk, v.first, v.second});
+    EXPECT_EQ(index.Entries(), expected);
+  }
+}
+
 TEST(RangeIndexTest, SearchesPassLeavesWhoseLargestRangeShrankOrWent) {
   // A leaf keeps offering the size of a range that shrank or went until a search finds nothing there:
   // searches from either end must then go on to the next leaf that has one, or find nothing.
@@ -135,6 +207,23 @@ TEST(RangeIndexTest, NeedsBeyondThirtyTwoBitsFindNothing) {
   EXPECT_EQ(index.FirstFit(0, 0xFFFFFFFFull)->key, 0x1000u);
   EXPECT_FALSE(index.FirstFit(0, 0x100000000ull));
   EXPECT_FALSE(index.LastFit(0xFFFFFFFFu, 0x100000000ull));
+}
+
+TEST(RangeIndexTest, TheHighestKeyIsLookedUpInTheLastLeaf) {
+  // The leaves' lowest keys are padded with the highest key, which a look-up of that key must not
+  // count as leaves; a full leaf count (sixteen at a time) and beyond it the searched form.
+  for (const uint32_t entries : {60u, 200u, 2600u}) {
+    SCOPED_TRACE(entries);
+    RangeIndex index;
+    for (uint32_t i = 0; i < entries; ++i) index.Put(0xFFFFFFFFu - 32 * (entries - 1 - i), 64, i);
+    EXPECT_EQ(index.Find(0xFFFFFFFFu), (RangeIndex::Entry{0xFFFFFFFFu, 64, entries - 1}));
+    EXPECT_EQ(index.LowerBound(0xFFFFFFF0u), (RangeIndex::Entry{0xFFFFFFFFu, 64, entries - 1}));
+    EXPECT_EQ(index.FirstFit(0xFFFFFFFFu, 64), (RangeIndex::Entry{0xFFFFFFFFu, 64, entries - 1}));
+    EXPECT_EQ(index.LastFit(0xFFFFFFFEu, 64), (RangeIndex::Entry{0xFFFFFFDFu, 64, entries - 2}));
+    EXPECT_TRUE(index.Erase(0xFFFFFFFFu));
+    EXPECT_FALSE(index.Find(0xFFFFFFFFu));
+    EXPECT_FALSE(index.FirstFit(0xFFFFFFFFu, 0));
+  }
 }
 
 TEST(StartMapTest, AgreesWithAModelThroughGrowthAndErasure) {
