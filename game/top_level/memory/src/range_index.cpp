@@ -309,13 +309,15 @@ void RangeIndex::Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joi
   const Slot s = LocateForChange(key);
   const Leaf& l = LeafAt(s.position);
   // The entries on either side, across leaf boundaries (every leaf but a lone first one holds some).
-  // An empty range at the key lies just below the range: it is the one below.
-  Slot below{s.position, s.index - 1, true}, above{s.position, s.index + (s.found ? 1 : 0), true};
-  if (s.found) {
-    if (l.size[s.index] != 0) {  // a range overlapping one in the index: as Put
-      Update(s, size, payload);
-      return;
-    }
+  // An empty entry at the key lies just below the range: it is the one below. A range that is empty
+  // itself lies just below an entry at its key: that is the one above.
+  const bool empty_at_key = s.found && l.size[s.index] == 0;
+  if (s.found && !empty_at_key && size != 0) {  // a range overlapping one in the index: as Put
+    Update(s, size, payload);
+    return;
+  }
+  Slot below{s.position, s.index - 1, true}, above{s.position, s.index + (empty_at_key ? 1 : 0), true};
+  if (empty_at_key) {
     below = s;
   } else if (s.index == 0) {
     below = {s.position - 1, 0, s.position > 0};

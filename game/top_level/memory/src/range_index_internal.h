@@ -50,8 +50,8 @@ class RangeIndex {
   // the entry above moves down to `key` with the range's payload; else the range is added. The
   // neighbours are found by the one look-up that places the range. `joined` tells what happened,
   // with the sizes the two neighbours had; their payloads are neither read nor written (the entry
-  // below keeps its own). An empty entry at `key` is the one below; any other entry there is
-  // updated as Put does, joining none.
+  // below keeps its own). An empty entry at `key` is the one below; any other entry there is the one
+  // above when the range is empty, and is otherwise updated as Put does, joining none.
   struct Joined {
     uint32_t below_size, above_size;
     bool with_below, with_above;

@@ -109,12 +109,15 @@ TEST(RangeIndexTest, SearchesAgreeWithABruteForceModel) {
 TEST(RangeIndexTest, JoinsAgreeWithABruteForceModel) {
   // A range joining its neighbours: it often touches the entry below or above (or both), now and
   // then across a leaf's end, and now and then an empty range at its own key. Puts and erasures
-  // between the joins split and merge the leaves; in the last case the keys run past the top of the
-  // address space and start again at 0.
+  // between the joins split and merge the leaves; in the third case the keys run past the top of the
+  // address space and start again at 0. In the last two, some joining ranges are empty: one at the key
+  // of an entry lies just below it, so it joins that entry as the one above.
   struct Case {
     uint32_t seed, distinct, first_key;
+    bool empty_joins;
   };
-  for (const Case& c : {Case{5, 300, 0}, {6, 6000, 0}, {7, 4096, 0xFFFF0000u}}) {
+  for (const Case& c : {Case{5, 300, 0, false}, {6, 6000, 0, false}, {7, 4096, 0xFFFF0000u, false},
+                        {8, 300, 0, true}, {9, 4096, 0xFFFF0000u, true}}) {
     std::mt19937 rng(c.seed);
     RangeIndex index;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> model;  // key -> size, payload
@@ -138,7 +141,12 @@ TEST(RangeIndexTest, JoinsAgreeWithABruteForceModel) {
           above = model.upper_bound(k);
         }
         if (op == 2 && above != model.end() && above->first > k) size = above->first - k;
-        if (model.count(k) && model[k].first != 0) continue;
+        if (c.empty_joins && rng() % 3 == 0) size = 0;
+        const auto at_key = model.find(k);
+        if (at_key != model.end() && at_key->second.first != 0) {
+          if (size != 0) continue;
+          above = at_key;  // it starts where the empty range ends
+        }
         RangeIndex::Joined joined;
         index.Join(k, size, 11, joined);
         const auto below = above == model.begin() ? model.end() : std::prev(above);
@@ -468,6 +476,39 @@ TEST_F(HeapTest, RangeManagerStepsCalledByAddressKeepTheIndex) {
   ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
   Call(addr::kRangeListReleaseAll, {manager});
   EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+}
+
+TEST_F(HeapTest, FreeingAnEmptyRangeMergesTheFreeRangeThatStartsWhereItDoes) {
+  // A carve called by address for no bytes leaves an empty allocated range in front of the free rest,
+  // both at one start (behind a free alignment gap when aligned). Its free merges it with the rest,
+  // and with the gap into the gap's record: the first record from that start takes every byte.
+  namespace ph = physical_heap;
+  for (const uint32_t alignment : {0u, 4096u}) {
+    SCOPED_TRACE(alignment);
+    const uint32_t heap = MakePhysicalHeap(0x10000);
+    const uint32_t manager = heap + ph::kManager;
+    const uint32_t front = Run(addr::kPhysicalHeapAlloc, {heap, 32, 2, 1, 0});
+    ASSERT_NE(front, 0u);
+    std::vector<RangeRecord> ranges = ReadRanges(base(), heap);
+    ASSERT_EQ(ranges.size(), 2u);
+    const uint32_t rest = ranges[1].start, rest_size = ranges[1].size;
+    const uint32_t empty = Run(addr::kRangeManagerCarveLow, {manager, ranges[1].record, 0, alignment, 2});
+    ASSERT_NE(empty, 0u);
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    ranges = ReadRanges(base(), heap);
+    ASSERT_EQ(ranges.size(), alignment && rest % alignment ? 4u : 3u);
+    const uint32_t survivor = ranges[1].record;
+    ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, empty}), 1u);
+    EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    ranges = ReadRanges(base(), heap);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1].record, survivor);
+    EXPECT_EQ(ranges[1].start, rest);
+    EXPECT_EQ(ranges[1].size, rest_size);
+    EXPECT_FALSE(ranges[1].allocated);
+    EXPECT_EQ(CountSpareRecords(base(), heap), ph::kPoolRecords - 2);
+    EXPECT_EQ(Run(addr::kPhysicalHeapAlloc, {heap, rest_size, 2, 1, 0}), rest);
+  }
 }
 
 TEST_F(HeapTest, CarvingAnAllocatedRecordByAddressKeepsTheIndex) {
