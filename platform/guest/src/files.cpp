@@ -190,19 +190,23 @@ constexpr auto kStayReady = std::chrono::milliseconds(2);
 //
 // The change ring: an io_uring whose one poll waits on the inotify queue. The kernel raises
 // the ring's task-run flag in shared memory in the very call that queues an event (whichever thread
-// or process makes the change, and whether or not the thread that armed the poll still runs), and the
-// completion follows in the ring's completion tail; so two words read from memory tell whether
-// anything changed since the poll was armed. The poll fires once: the first change is all it tells,
-// so nothing piles up in the ring however many follow before the next look. Hosts without rings (old kernels, rings forbidden) look
-// at the queue through an epoll set instead, one system call a look, and ask every size of the file.
+// or process makes the change, and whether or not the thread that armed the poll still runs). The
+// ring defers its task work to the thread that made it, which never asks for it after arming the
+// poll, so the flag stays raised; with task work run cooperatively instead, the kernel would clear
+// the flag before it commits the completion, and a look between the two would miss the change. So
+// two words read from memory (the flag, and the completion tail for a poll that completed as it
+// was armed) tell whether anything changed since the poll was armed. The poll fires once: the
+// first change is all it tells, so nothing piles up in the ring however many follow before the
+// next look. Hosts without rings (old kernels, rings forbidden, no deferred task work) look at the
+// queue through an epoll set instead, one system call a look, and ask every size of the file.
 class ChangeRing {
  public:
   // Armed on the inotify queue, or null when the host gives no ring.
   static std::unique_ptr<ChangeRing> Open(int inotify) {
-#if defined(IORING_SETUP_TASKRUN_FLAG) && defined(IORING_SQ_TASKRUN)
+#if defined(IORING_SETUP_DEFER_TASKRUN) && defined(IORING_SQ_TASKRUN)
     if (Disabled().load(std::memory_order_relaxed)) return nullptr;
     io_uring_params params{};
-    params.flags = IORING_SETUP_COOP_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
+    params.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN | IORING_SETUP_TASKRUN_FLAG;
     const int fd = int(::syscall(__NR_io_uring_setup, 2, &params));
     if (fd < 0) return nullptr;
     std::unique_ptr<ChangeRing> ring(new ChangeRing(fd));
@@ -221,8 +225,8 @@ class ChangeRing {
   }
   bool Changed() const {
 #if defined(IORING_SQ_TASKRUN)
-    // The kernel commits the completion before it clears the flag, so a cleared flag seen here comes
-    // with the completion's tail.
+    // The flag once raised stays raised (the deferred task work never runs); a poll that found an
+    // event already queued as it was armed completed at once, in the tail.
     return (flags_->load(std::memory_order_acquire) & IORING_SQ_TASKRUN) != 0 ||
            completions_->load(std::memory_order_acquire) != 0;
 #else
@@ -241,7 +245,7 @@ class ChangeRing {
     size_t size = 0;
   };
   explicit ChangeRing(int fd) : fd_(fd) {}
-#if defined(IORING_SETUP_TASKRUN_FLAG) && defined(IORING_SQ_TASKRUN)
+#if defined(IORING_SETUP_DEFER_TASKRUN) && defined(IORING_SQ_TASKRUN)
   bool Map(const io_uring_params& p) {
     size_t sq_size = p.sq_off.array + p.sq_entries * sizeof(uint32_t);
     size_t cq_size = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);

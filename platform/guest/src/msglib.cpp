@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "guest/allocation.h"
@@ -241,16 +243,40 @@ class Library {
     return true;
   }
 
-  // Rounds run on every instance that still has something in flight, until none has.
+  // Rounds run on every instance that still has something in flight, until none has. A look
+  // counts when no round ran during it, every instance had sent what it had and the peer's end had
+  // taken it in, and only after that no socket held anything unread: bytes on their way through
+  // the loopback, sent before the look, are in the receiver's socket once their sender has seen them
+  // taken in, however late the loopback hands them on.
   bool WaitForDelivery() {
     std::lock_guard lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-      bool settled = true;
+      std::vector<std::pair<uint64_t, uint64_t>> rounds;
+      for (auto& [h, inst] : instances_) rounds.push_back(inst->service->Rounds());
+      // Every instance passes the look, or those that do not have run a round more.
+      auto all = [&](bool (Engine::*look)() const) {
+        bool passed = true;
+        for (auto& [h, inst] : instances_) {
+          if ((inst->engine.get()->*look)()) continue;
+          passed = false;
+          if (!inst->service->WaitForRound()) return std::optional<bool>();
+        }
+        return std::optional<bool>(passed);
+      };
+      const std::optional<bool> flushed = all(&Engine::Flushed);
+      if (!flushed) return false;
+      bool settled = *flushed;
+      if (settled) {
+        const std::optional<bool> drained = all(&Engine::Drained);
+        if (!drained) return false;
+        settled = *drained;
+      }
+      size_t i = 0;
       for (auto& [h, inst] : instances_) {
-        if (inst->engine->Settled()) continue;
-        settled = false;
-        if (!inst->service->WaitForRound()) return false;
+        const auto now = inst->service->Rounds();
+        settled = settled && rounds[i].first == rounds[i].second && now == rounds[i];
+        ++i;
       }
       if (settled) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;

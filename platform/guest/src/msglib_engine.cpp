@@ -388,18 +388,25 @@ void Engine::SetTakingRequests(bool take) {
   });
 }
 
-bool Engine::Settled() const {
+bool Engine::Flushed() const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [handle, link] : links_) {
+    if (link.fd < 0 || link.state == ConnectionState::kClosed) continue;
+    if (!link.out.empty()) return false;
+    // Sent but not yet taken in by the peer's end (the loopback may hand it on later).
+    int unacknowledged = 0;
+    if (::ioctl(link.fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return false;
+  }
+  return true;
+}
+
+bool Engine::Drained() const {
   std::vector<pollfd> fds;
   {
     std::lock_guard lock(mutex_);
     if (listen_fd_ >= 0) fds.push_back({listen_fd_, POLLIN, 0});
     for (const auto& [handle, link] : links_) {
-      if (link.fd < 0 || link.state == ConnectionState::kClosed) continue;
-      if (!link.out.empty()) return false;
-      // Sent but not yet taken in by the peer's end (the loopback may hand it on later).
-      int unacknowledged = 0;
-      if (::ioctl(link.fd, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return false;
-      fds.push_back({link.fd, POLLIN, 0});
+      if (link.fd >= 0 && link.state != ConnectionState::kClosed) fds.push_back({link.fd, POLLIN, 0});
     }
   }
   if (::poll(fds.data(), fds.size(), 0) <= 0) return true;
@@ -441,10 +448,19 @@ bool ServiceThread::WaitForRound() {
   return polled_cv_.wait_for(lock, std::chrono::seconds(10), [&] { return rounds_ >= done; });
 }
 
+std::pair<uint64_t, uint64_t> ServiceThread::Rounds() {
+  std::lock_guard lock(polled_mutex_);
+  return {begun_, rounds_};
+}
+
 void ServiceThread::Run() {
   // Woken by traffic and by the caller's sends; at least once a millisecond for the clock.
   while (!stop_.load()) {
     const uint64_t now = clock_();
+    {
+      std::lock_guard lock(polled_mutex_);
+      ++begun_;
+    }
     engine_.Poll(now);
     {
       std::lock_guard lock(polled_mutex_);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -111,14 +112,17 @@ TEST_F(AudioBackEndTest, ClientCallbackRunsOncePerFrame) {
   std::string worker_name;
   kv_null_audio::NullAudioSystem system(&dispatcher());
   size_t index = 99;
+  // The worker may call back before the registration has written `index`: the callback takes the
+  // client's index as published before the worker starts.
+  std::atomic<size_t> published{99};
   FakeAt(kRenderCallback).Does([&](PPCContext& c, uint8_t*) {
     worker_name = rex::system::XThread::GetCurrentThread()->name();
-    system.SubmitFrame(index, uint32_t(c.r3));
+    EXPECT_EQ(system.SubmitFrame(published.load(), uint32_t(c.r3)), 0u);
     called.Release(1);
   });
   EXPECT_EQ(system.RegisterClient(kRenderCallback, 0x1234, &index), 0xC000000Du);  // not set up yet
   system.Setup(&kernel());
-  ASSERT_EQ(system.RegisterClient(kRenderCallback, 0x40001000, &index), 0u);
+  ASSERT_EQ(system.RegisterClient(kRenderCallback, 0x40001000, &index, [&](size_t i) { published = i; }), 0u);
   EXPECT_EQ(index, 0u);
   called.Wait();
   rex::thread::WaitForFakeSleepers(1);

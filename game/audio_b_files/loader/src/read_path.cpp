@@ -227,13 +227,16 @@ void SndBLoaderIssue(PPCContext& ctx, uint8_t* base) {
   const bool was_loading = Status(base, l) == ld::kLoading;
   const uint64_t r = rex::CallGuest(ctx, base, addr::kSndBLoaderBegin, {l, offset, size, buffer, capacity});
   const int32_t status = Status(base, l);
+  // Once the busy word is clear another thread may issue the next load, which sets a callback of
+  // its own: this load's callback is read before.
+  const uint32_t callback = Get(base, l, ld::kActiveCallback), arg = Get(base, l, ld::kActiveArg);
   Exchange(ctx, base, l + ld::kBusy, 0);
   if (!was_loading) {
     if (status == ld::kLoading) {
       rex::CallGuest(ctx, base, addr::kSndBFsSubmit, {Get(base, l, ld::kRequestServer), l + ld::kElement});
-    } else if (const uint32_t callback = Get(base, l, ld::kActiveCallback); callback != 0) {
+    } else if (callback != 0) {
       StoreByteAtomic(base, l + ld::kInCallback, 1);
-      rex::CallGuest(ctx, base, callback, {Get(base, l, ld::kActiveArg), l});
+      rex::CallGuest(ctx, base, callback, {arg, l});
       StoreByteAtomic(base, l + ld::kInCallback, 0);
     }
   }
@@ -349,17 +352,18 @@ void SndBLoaderStep(PPCContext& ctx, uint8_t* base) {
       }
       break;
   }
+  // A load that ends here may be followed at once by the next one, issued on another thread as soon
+  // as the status is out, with a callback of its own: this load's callback is read before.
+  const uint32_t callback = Get(base, l, ld::kActiveCallback), arg = Get(base, l, ld::kActiveArg);
   SetStatus(ctx, base, l, status);
   if (move) {
     rex::CallGuest(ctx, base, addr::kSndBFsSubmit, {Get(base, l, ld::kUnpackServer), l + ld::kElement});
   } else if (retry) {
     rex::CallGuest(ctx, base, addr::kSndBFsSubmit, {Get(base, l, ld::kRequestServer), l + ld::kElement});
-  } else if (status != ld::kLoading) {
-    if (const uint32_t callback = Get(base, l, ld::kActiveCallback); callback != 0) {
-      StoreByteAtomic(base, l + ld::kInCallback, 1);
-      rex::CallGuest(ctx, base, callback, {Get(base, l, ld::kActiveArg), l});
-      StoreByteAtomic(base, l + ld::kInCallback, 0);
-    }
+  } else if (status != ld::kLoading && callback != 0) {
+    StoreByteAtomic(base, l + ld::kInCallback, 1);
+    rex::CallGuest(ctx, base, callback, {arg, l});
+    StoreByteAtomic(base, l + ld::kInCallback, 0);
   }
   Exchange(ctx, base, l + ld::kStepWord, 0);
   ctx.r3 = result;

@@ -313,6 +313,73 @@ TEST_F(LoaderTest, AccessHookAndCompletionCallback) {
   EXPECT_EQ(done.Args()[0], (std::pair<uint32_t, uint32_t>{0xC0FFEE, l}));
 }
 
+// A load that ends on a server's step may be followed at once by the next one, issued on another
+// thread as soon as the status reads complete: each load's callback is called with its own argument.
+TEST_F(LoaderTest, ALoadIssuedAsThePreviousOneCompletesKeepsItsOwnCallback) {
+  constexpr uint32_t kFirst = addr::kTestHooks + 0x98, kSecond = kFirst + 4;
+  HostWrite(root_ / "game/c.bin", Bytes(0x800, 13));
+  auto& first = FakeAt(kFirst);
+  auto& second = FakeAt(kSecond);
+  const uint32_t l = NewLoader(), buffer = Alloc(0x800), path = Text("game:\\c.bin");
+  // The other thread runs between the step's status change and the rest of its step.
+  const rex::runtime::GuestFunction exchange = dispatcher().Lookup(addr::kSndBAtomicExchange);
+  bool reissued = false;
+  FakeAt(addr::kSndBAtomicExchange).Does([&](PPCContext& c, uint8_t* b) {
+    const uint32_t word = uint32_t(c.r3), value = uint32_t(c.r4);
+    exchange(c, b);
+    if (reissued || word != l + ld::kStatus || int32_t(value) != ld::kComplete) return;
+    reissued = true;
+    const uint64_t previous = c.r3;
+    OnHostThread([&](PPCContext& t) {
+      rex::Store32(b, l + ld::kCallback, kSecond);
+      rex::Store32(b, l + ld::kCallbackArg, 0xBEEF);
+      EXPECT_EQ(rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, 0, path, 0, 0x800, buffer, 0x800}), 0u);
+    }).join();
+    c.r3 = previous;
+  });
+  rex::Store32(base(), l + ld::kCallback, kFirst);
+  rex::Store32(base(), l + ld::kCallbackArg, 0xC0FFEE);
+  ASSERT_EQ(Read(l, "game:\\c.bin", 0, 0x800, buffer, 0x800), 0);
+  EXPECT_EQ(KickUntilDone(l), ld::kComplete);
+  ASSERT_TRUE(reissued);
+  EXPECT_EQ(first.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xC0FFEE, l}}));
+  EXPECT_EQ(second.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xBEEF, l}}));
+}
+
+// The same for a load refused at its issue (a packed file read from an offset): the next load may
+// be issued as soon as the busy word is clear, before the refused one has called its callback.
+TEST_F(LoaderTest, ALoadIssuedAsThePreviousOneIsRefusedKeepsItsOwnCallback) {
+  constexpr uint32_t kFirst = addr::kTestHooks + 0x98, kSecond = kFirst + 4;
+  Bind("a/b.bin", 0x100, 0x200);
+  auto& first = FakeAt(kFirst);
+  auto& second = FakeAt(kSecond);
+  const uint32_t l = NewLoader(), buffer = Alloc(0x200), path = Text("a/b.bin");
+  const rex::runtime::GuestFunction exchange = dispatcher().Lookup(addr::kSndBAtomicExchange);
+  bool reissued = false;
+  FakeAt(addr::kSndBAtomicExchange).Does([&](PPCContext& c, uint8_t* b) {
+    const uint32_t word = uint32_t(c.r3), value = uint32_t(c.r4);
+    exchange(c, b);
+    // The busy word cleared at the end of the issue (the preparation's clear comes before the
+    // active callback is set).
+    if (reissued || word != l + ld::kBusy || value != 0 || rex::Load32(b, l + ld::kActiveCallback) != kFirst) return;
+    reissued = true;
+    const uint64_t previous = c.r3;
+    OnHostThread([&](PPCContext& t) {
+      rex::Store32(b, l + ld::kCallback, kSecond);
+      rex::Store32(b, l + ld::kCallbackArg, 0xBEEF);
+      rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, kBinder, path, 4, 0x100, buffer, 0x200});
+    }).join();
+    c.r3 = previous;
+  });
+  rex::Store32(base(), l + ld::kCallback, kFirst);
+  rex::Store32(base(), l + ld::kCallbackArg, 0xC0FFEE);
+  ReadBound(l, 4, 0x100, buffer, 0x200);
+  ASSERT_TRUE(reissued);
+  EXPECT_EQ(Status(l), ld::kFailed);
+  EXPECT_EQ(first.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xC0FFEE, l}}));
+  EXPECT_EQ(second.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xBEEF, l}}));
+}
+
 // What the binder answers decides what the loader opens: its location, the plain path when nothing
 // is bound there, or nothing at all for a number it does not know.
 TEST_F(LoaderTest, BinderAnswers) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "guest/imports.h"
@@ -85,9 +86,10 @@ class Engine {
   void WaitForWork(int timeout_ms);
   void Wake();
   std::optional<Event> NextEvent();
-  // Nothing in flight: every connection's queued bytes are sent, and no socket holds bytes, an end
-  // or a connection not yet taken in.
-  bool Settled() const;
+  // Every connection's queued bytes are sent and the peer's end has taken them in.
+  bool Flushed() const;
+  // No socket holds bytes, an end or a connection not yet taken in.
+  bool Drained() const;
 
  private:
   struct Link {
@@ -136,6 +138,8 @@ class ServiceThread {
   bool WaitForPoll(uint64_t tick);
   // Blocks until the next round has finished (false after ten seconds).
   bool WaitForRound();
+  // Rounds begun and rounds finished so far: equal while no round is under way.
+  std::pair<uint64_t, uint64_t> Rounds();
 
  private:
   void Run();
@@ -146,6 +150,7 @@ class ServiceThread {
   std::mutex polled_mutex_;
   std::condition_variable polled_cv_;
   uint64_t polled_at_ = 0;  // the tick of the last finished round
+  uint64_t begun_ = 0;      // rounds begun
   uint64_t rounds_ = 0;     // rounds finished
   std::thread thread_;
 };

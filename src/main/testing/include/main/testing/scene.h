@@ -76,6 +76,7 @@
 #include "main/host_wiring.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
+#include "rex/atomic_word.h"
 #include "rex/chrono.h"
 #include "rex/dispatcher.h"
 #include "rex/graphics_system.h"
@@ -752,9 +753,10 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   // The test's screen: the machine task resumed, one overlay kind a frame, then the exit.
   uint32_t machine_frames_at_enter = 0;
   // The device's vertical-blank and retired-swap counts.
+  // The vertical blank thread moves these counts as the game runs: read as it writes them.
   auto device_count = [](uint8_t* b, uint32_t offset) {
     const uint32_t device = rex::Load32(b, game::graphics::addr::kGlDeviceBlock + game::graphics::device_block::kActiveDevice);
-    return device ? rex::Load32(b, device + offset) : 0;
+    return device ? rex::AtomicWord32(b, device + offset).Load() : 0;
   };
   uint32_t vblanks_at_enter = 0, retired_at_enter = 0;
   FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
