@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,29 @@ class LoaderTest : public testing::FilesTest {
                          {l, kBinder, Text("a/b.bin"), uint64_t(offset), uint64_t(size), buffer, uint64_t(capacity)}));
   }
   uint32_t HandlesInUse() { return Word(Word(addr::kHandlePool) + fixed_pool::kInUse); }
+  // A second caller stepping in at one exact point: right after the first atomic exchange for which
+  // `when(word, value, base)` holds (the exchange done, its result kept for its caller), another host
+  // thread sets `callback` and `arg` on the loader and runs `issue`, and is joined before the exchange
+  // returns. `stepped_in_` says whether it ran.
+  void IssueAfterExchange(uint32_t l, uint32_t callback, uint32_t arg,
+                          std::function<bool(uint32_t word, uint32_t value, uint8_t* b)> when,
+                          std::function<void(PPCContext& t, uint8_t* b)> issue) {
+    const rex::runtime::GuestFunction exchange = dispatcher().Lookup(addr::kSndBAtomicExchange);
+    FakeAt(addr::kSndBAtomicExchange).Does([=, this](PPCContext& c, uint8_t* b) {
+      const uint32_t word = uint32_t(c.r3), value = uint32_t(c.r4);
+      exchange(c, b);
+      if (stepped_in_ || !when(word, value, b)) return;
+      stepped_in_ = true;
+      const uint64_t previous = c.r3;
+      OnHostThread([&](PPCContext& t) {
+        rex::Store32(b, l + ld::kCallback, callback);
+        rex::Store32(b, l + ld::kCallbackArg, arg);
+        issue(t, b);
+      }).join();
+      c.r3 = previous;
+    });
+  }
+  bool stepped_in_ = false;
   std::string Pack(const std::string& expanded) {
     HostWrite(root_ / "expanded", expanded);
     const std::string packed = (root_ / "game/packed.bin").string();
@@ -322,26 +346,17 @@ TEST_F(LoaderTest, ALoadIssuedAsThePreviousOneCompletesKeepsItsOwnCallback) {
   auto& second = FakeAt(kSecond);
   const uint32_t l = NewLoader(), buffer = Alloc(0x800), path = Text("game:\\c.bin");
   // The other thread runs between the step's status change and the rest of its step.
-  const rex::runtime::GuestFunction exchange = dispatcher().Lookup(addr::kSndBAtomicExchange);
-  bool reissued = false;
-  FakeAt(addr::kSndBAtomicExchange).Does([&](PPCContext& c, uint8_t* b) {
-    const uint32_t word = uint32_t(c.r3), value = uint32_t(c.r4);
-    exchange(c, b);
-    if (reissued || word != l + ld::kStatus || int32_t(value) != ld::kComplete) return;
-    reissued = true;
-    const uint64_t previous = c.r3;
-    OnHostThread([&](PPCContext& t) {
-      rex::Store32(b, l + ld::kCallback, kSecond);
-      rex::Store32(b, l + ld::kCallbackArg, 0xBEEF);
-      EXPECT_EQ(rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, 0, path, 0, 0x800, buffer, 0x800}), 0u);
-    }).join();
-    c.r3 = previous;
-  });
+  IssueAfterExchange(
+      l, kSecond, 0xBEEF,
+      [&](uint32_t word, uint32_t value, uint8_t*) { return word == l + ld::kStatus && int32_t(value) == ld::kComplete; },
+      [&](PPCContext& t, uint8_t* b) {
+        EXPECT_EQ(rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, 0, path, 0, 0x800, buffer, 0x800}), 0u);
+      });
   rex::Store32(base(), l + ld::kCallback, kFirst);
   rex::Store32(base(), l + ld::kCallbackArg, 0xC0FFEE);
   ASSERT_EQ(Read(l, "game:\\c.bin", 0, 0x800, buffer, 0x800), 0);
   EXPECT_EQ(KickUntilDone(l), ld::kComplete);
-  ASSERT_TRUE(reissued);
+  ASSERT_TRUE(stepped_in_);
   EXPECT_EQ(first.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xC0FFEE, l}}));
   EXPECT_EQ(second.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xBEEF, l}}));
 }
@@ -354,27 +369,20 @@ TEST_F(LoaderTest, ALoadIssuedAsThePreviousOneIsRefusedKeepsItsOwnCallback) {
   auto& first = FakeAt(kFirst);
   auto& second = FakeAt(kSecond);
   const uint32_t l = NewLoader(), buffer = Alloc(0x200), path = Text("a/b.bin");
-  const rex::runtime::GuestFunction exchange = dispatcher().Lookup(addr::kSndBAtomicExchange);
-  bool reissued = false;
-  FakeAt(addr::kSndBAtomicExchange).Does([&](PPCContext& c, uint8_t* b) {
-    const uint32_t word = uint32_t(c.r3), value = uint32_t(c.r4);
-    exchange(c, b);
-    // The busy word cleared at the end of the issue (the preparation's clear comes before the
-    // active callback is set).
-    if (reissued || word != l + ld::kBusy || value != 0 || rex::Load32(b, l + ld::kActiveCallback) != kFirst) return;
-    reissued = true;
-    const uint64_t previous = c.r3;
-    OnHostThread([&](PPCContext& t) {
-      rex::Store32(b, l + ld::kCallback, kSecond);
-      rex::Store32(b, l + ld::kCallbackArg, 0xBEEF);
-      rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, kBinder, path, 4, 0x100, buffer, 0x200});
-    }).join();
-    c.r3 = previous;
-  });
+  // The busy word cleared at the end of the issue (the preparation's clear comes before the active
+  // callback is set).
+  IssueAfterExchange(
+      l, kSecond, 0xBEEF,
+      [&](uint32_t word, uint32_t value, uint8_t* b) {
+        return word == l + ld::kBusy && value == 0 && rex::Load32(b, l + ld::kActiveCallback) == kFirst;
+      },
+      [&](PPCContext& t, uint8_t* b) {
+        rex::CallGuest(t, b, addr::kSndBLoaderRead, {l, kBinder, path, 4, 0x100, buffer, 0x200});
+      });
   rex::Store32(base(), l + ld::kCallback, kFirst);
   rex::Store32(base(), l + ld::kCallbackArg, 0xC0FFEE);
   ReadBound(l, 4, 0x100, buffer, 0x200);
-  ASSERT_TRUE(reissued);
+  ASSERT_TRUE(stepped_in_);
   EXPECT_EQ(Status(l), ld::kFailed);
   EXPECT_EQ(first.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xC0FFEE, l}}));
   EXPECT_EQ(second.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xBEEF, l}}));
