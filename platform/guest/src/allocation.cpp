@@ -331,29 +331,11 @@ struct DefaultHeap {
     mutex.GivePlain();
     return block;
   }
-  // The common case of a free, with the plain lock held: a live small block onto its free list while
-  // that has room. False leaves everything as it was.
-  [[gnu::always_inline]] bool FreeSmallHeld(uint32_t block) {
-    uint8_t* entry = live_small.LiveEntry(block);
-    if (entry == nullptr) [[unlikely]] return false;
-    FreeStack& list = free_small[size_t(*entry) - 1];
-    if (!list.HasRoom()) [[unlikely]] return false;
-    list.PushWithRoom(block);
-    live_small.Remove(entry);
-    return true;
-  }
-  [[gnu::always_inline]] bool TryFreeOwned(uint32_t block) {
-    if (!mutex.TakePlain()) [[unlikely]] return false;
-    const bool freed = FreeSmallHeld(block);
-    mutex.GivePlain();
-    return freed;
-  }
-
-  // TryFreeOwned for blocks one after another under one taking of the plain lock: the number freed
-  // from the start, stopping at the first the common case does not cover. Blocks of one size that
-  // follow each other go onto their stack together (the same pushes, in the same order).
-  size_t TryFreeOwnedRun(const uint32_t* blocks, size_t count) {
-    if (!mutex.TakePlain()) [[unlikely]] return 0;
+  // The common case of a free, with the plain lock held, for blocks one after another: each a live
+  // small block onto its free list while that has room. The number freed from the start, stopping at
+  // the first the common case does not cover, which stays as it was. Blocks of one size that follow
+  // each other go onto their stack together (the same pushes, in the same order).
+  [[gnu::always_inline]] size_t FreeSmallHeld(const uint32_t* blocks, size_t count) {
     size_t freed = 0;
     while (freed < count) {
       uint8_t* entry = live_small.LiveEntry(blocks[freed]);
@@ -372,6 +354,18 @@ struct DefaultHeap {
       list.Pushed(pushed);
       live_small.Removed(pushed);
     }
+    return freed;
+  }
+  [[gnu::always_inline]] bool TryFreeOwned(uint32_t block) {
+    if (!mutex.TakePlain()) [[unlikely]] return false;
+    const bool freed = FreeSmallHeld(&block, 1) == 1;
+    mutex.GivePlain();
+    return freed;
+  }
+  // TryFreeOwned for blocks one after another under one taking of the plain lock.
+  size_t TryFreeOwnedRun(const uint32_t* blocks, size_t count) {
+    if (!mutex.TakePlain()) [[unlikely]] return 0;
+    const size_t freed = FreeSmallHeld(blocks, count);
     mutex.GivePlain();
     return freed;
   }
