@@ -252,10 +252,13 @@ void RangeIndex::Resize(const Slot& s, uint32_t size) {
 }
 
 void RangeIndex::Update(const Slot& s, uint32_t size, uint32_t payload) {
-  Leaf& l = LeafAt(s.position);
-  l.size[s.index] = size;
-  l.payload[s.index] = payload;
-  if (size > l.bound) SetLeafBound(s.position, size);
+  LeafAt(s.position).payload[s.index] = payload;
+  Resize(s, size);
+}
+
+void RangeIndex::SetKey(const Slot& s, uint32_t key) {
+  LeafAt(s.position).key[s.index] = key;
+  if (s.index == 0 && s.position > 0) first_key_[s.position] = key;
 }
 
 void RangeIndex::Put(uint32_t key, uint32_t size, uint32_t payload) {
@@ -274,13 +277,10 @@ void RangeIndex::InsertAt(Slot s, uint32_t key, uint32_t size, uint32_t payload)
   }
   Leaf& l = LeafAt(s.position);
   l.Move(s.index + 1, s.index, l.count - s.index);
-  l.key[s.index] = key;
-  l.size[s.index] = size;
-  l.payload[s.index] = payload;
   ++l.count;
   ++live_;
-  if (s.index == 0 && s.position > 0) first_key_[s.position] = key;
-  if (size > l.bound) SetLeafBound(s.position, size);
+  SetKey(s, key);
+  Update(s, size, payload);
 }
 
 bool RangeIndex::Erase(uint32_t key) {
@@ -342,8 +342,7 @@ void RangeIndex::Join(uint32_t key, uint32_t size, uint32_t payload, Joined& joi
     if (joined.with_above) EraseAt(above);
   } else if (joined.with_above) {
     // The entry above moves down to the range's start, with nothing between: in place.
-    LeafAt(above.position).key[above.index] = key;
-    if (above.index == 0 && above.position > 0) first_key_[above.position] = key;
+    SetKey(above, key);
     Update(above, size + joined.above_size, payload);
   } else {
     InsertAt(s, key, size, payload);
@@ -383,8 +382,7 @@ bool RangeIndex::Rekey(uint32_t key, uint32_t new_key, uint32_t size, uint32_t p
     Put(new_key, size, payload);
     return true;
   }
-  l.key[s.index] = new_key;
-  if (s.index == 0 && s.position > 0) first_key_[s.position] = new_key;
+  SetKey(s, new_key);
   Update(s, size, payload);
   return true;
 }

@@ -154,6 +154,9 @@ class RangeIndex {
   // Sets the size (and payload) of the entry at the slot, raising the bound where it grows past it.
   void Resize(const Slot& s, uint32_t size);
   void Update(const Slot& s, uint32_t size, uint32_t payload);
+  // Gives the entry at the slot another key, which keeps its place among the others (and the
+  // leaf's lowest key where it is the first).
+  void SetKey(const Slot& s, uint32_t key);
   void SetLeafBound(size_t position, uint32_t bound);
   // After a leaf came or went: the first leaf's key and the padding of first_key_.
   void PadFirstKeys();
