@@ -174,9 +174,13 @@ bool CanMerge(const uint8_t* base, uint32_t a, uint32_t b) {
   return !IsAllocated(base, a) && !IsAllocated(base, b) && uint64_t(Start(base, a)) + Size(base, a) == Start(base, b);
 }
 
+// A range large enough for size bytes after aligning its start.
+bool FitsAt(uint32_t start, uint32_t total, uint32_t size, uint32_t alignment) {
+  return uint64_t(size) + FrontPadAt(start, alignment) <= total;
+}
 // Free and large enough for size bytes after aligning its start.
 bool Fits(const uint8_t* base, uint32_t r, uint32_t size, uint32_t alignment) {
-  return !IsAllocated(base, r) && uint64_t(size) + FrontPad(base, r, alignment) <= Size(base, r);
+  return !IsAllocated(base, r) && FitsAt(Start(base, r), Size(base, r), size, alignment);
 }
 
 // (record): clears the range (flags to serial); the links stay.
@@ -565,7 +569,7 @@ uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t si
     if (!(high ? index.free.LastFit(to, size, fit) : index.free.FirstFit(from, size, fit))) return 0;
     // The entry holds the free range's start and size as its record does: the choice needs no read
     // of the record, whose line the carve then loads while the spare record's loads are under way.
-    if (uint64_t(size) + FrontPadAt(fit.key, alignment) <= fit.size) {
+    if (FitsAt(fit.key, fit.size, size, alignment)) {
       const uint32_t r = fit.payload;
       if ((high ? BackPadAt(fit.key, fit.size, size, alignment) : FrontPadAt(fit.key, alignment)) == 0) {
         return CarveUnpadded(ctx, index, base, manager, r, fit.key, fit.size, size, alignment, tag, high);
