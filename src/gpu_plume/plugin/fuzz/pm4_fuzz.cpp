@@ -100,10 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::this_thread::yield();
   }
+  // Only a finished drain says where the read pointer is: the stream's own register packets may
+  // write the pointer registers as any other (the register file keeps what they write), and a stream
+  // parked in a wait leaves there whatever it wrote last.
   if (drained) {
     FUZZ_CHECK(gpu->Register(kRegReadPointer) == target);
   } else {
-    FUZZ_CHECK(gpu->Register(kRegReadPointer) < kRingWords);
     gpu->Restart();
   }
   h.EndInput();
