@@ -88,14 +88,23 @@ bool BaseHeap::FindFreeRange(uint32_t page_count, uint32_t alignment_pages, bool
   return false;
 }
 
-void BaseHeap::ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32_t protect) {
-  if (!membase_) return;
+bool BaseHeap::ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32_t protect) {
+  if (!membase_) return true;
   uint8_t* host = membase_ + heap_base_ + host_address_offset_ + uint64_t(first_page) * page_size_;
-  mprotect(host, uint64_t(page_count) * page_size_, HostProtect(protect));
+  if (mprotect(host, uint64_t(page_count) * page_size_, HostProtect(protect)) == 0) return true;
+  // The host can refuse (ENOMEM once a process holds its most mappings): the guest must not be
+  // handed pages that fault on first touch.
+  LogError("core", "guest memory: the host refused to set protection {:X} on {:08X}, {} pages ({})", protect,
+           heap_base_ + first_page * page_size_, page_count, std::strerror(errno));
+  return false;
 }
 
-void BaseHeap::MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t state,
+bool BaseHeap::MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t state,
                              uint32_t protect) {
+  if ((state & kAllocationCommit) && !ApplyHostProtect(first_page, page_count, protect)) {
+    ApplyHostProtect(first_page, page_count, kProtectNoAccess);  // as free pages stand
+    return false;
+  }
   for (uint32_t i = 0; i < page_count; ++i) {
     PageEntry& e = pages_[first_page + i];
     e.base_page = first_page;
@@ -103,8 +112,8 @@ void BaseHeap::MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t 
     e.state = state;
     e.protect = protect;
   }
-  if (state & kAllocationCommit) ApplyHostProtect(first_page, page_count, protect);
   PublishAccess(first_page, page_count);
+  return true;
 }
 
 bool BaseHeap::Alloc(uint32_t size, uint32_t alignment, uint32_t allocation_type, uint32_t protect,
@@ -117,7 +126,7 @@ bool BaseHeap::Alloc(uint32_t size, uint32_t alignment, uint32_t allocation_type
   if (!FindFreeRange(page_count, alignment / page_size_, top_down, &first)) return false;
   const uint32_t state = (allocation_type & kAllocationCommit) ? (kAllocationReserve | kAllocationCommit)
                                                                : kAllocationReserve;
-  MarkAllocated(first, page_count, state, protect);
+  if (!MarkAllocated(first, page_count, state, protect)) return false;
   *out_address = heap_base_ + first * page_size_;
   return true;
 }
@@ -137,19 +146,18 @@ bool BaseHeap::AllocFixed(uint32_t address, uint32_t size, uint32_t /*alignment*
       if (pages_[first + i].state == 0) return false;
     }
     if (allocation_type & kAllocationCommit) {
+      if (!ApplyHostProtect(first, count, protect)) return false;
       for (uint32_t i = 0; i < count; ++i) {
         pages_[first + i].state |= kAllocationCommit;
         pages_[first + i].protect = protect;
       }
-      ApplyHostProtect(first, count, protect);
       PublishAccess(first, count);
     }
     return true;
   }
   const uint32_t state = (allocation_type & kAllocationCommit) ? (kAllocationReserve | kAllocationCommit)
                                                                : kAllocationReserve;
-  MarkAllocated(first, count, state, protect);
-  return true;
+  return MarkAllocated(first, count, state, protect);
 }
 
 bool BaseHeap::ReserveIfFree(uint32_t address, uint32_t size) {
@@ -158,8 +166,7 @@ bool BaseHeap::ReserveIfFree(uint32_t address, uint32_t size) {
   const uint32_t first = (address - heap_base_) / page_size_;
   const uint32_t count = uint32_t((uint64_t(address - heap_base_) + size + page_size_ - 1) / page_size_) - first;
   if (!RangeFree(first, count)) return false;
-  MarkAllocated(first, count, kAllocationReserve | kAllocationCommit, kProtectRead | kProtectWrite);
-  return true;
+  return MarkAllocated(first, count, kAllocationReserve | kAllocationCommit, kProtectRead | kProtectWrite);
 }
 
 bool BaseHeap::Release(uint32_t address, uint32_t* out_size) {
@@ -192,8 +199,8 @@ bool BaseHeap::Protect(uint32_t address, uint32_t size, uint32_t protect) {
   for (uint32_t i = first; i < last; ++i) {
     if (!(pages_[i].state & kAllocationCommit)) return false;
   }
+  if (!ApplyHostProtect(first, last - first, protect)) return false;
   for (uint32_t i = first; i < last; ++i) pages_[i].protect = protect;
-  ApplyHostProtect(first, last - first, protect);
   PublishAccess(first, last - first);
   return true;
 }
@@ -254,26 +261,32 @@ bool PhysicalHeap::Alloc(uint32_t size, uint32_t alignment, uint32_t allocation_
   if (page_count > total) return false;
   const uint32_t window_phys = heap_base_ & (kPhysicalSize - 1);
   const uint32_t bytes = page_count * page_size_;
-  // A range is free when neither this window nor any other alias holds its physical pages.
+  // A range is free when neither this window nor any other alias holds its physical pages. A range
+  // the host refuses to map ends the search: the next one would be refused as well.
+  bool refused = false;
   auto try_at = [&](uint32_t first) {
     if (!RangeFree(first, page_count)) return false;
     const uint32_t phys = window_phys + first * page_size_;
-    if (!parent_->ReserveIfFree(phys, bytes)) return false;
-    owned_physical_.insert(phys);
+    if (!parent_->ReserveIfFree(phys, bytes)) return false;  // the parent maps nothing itself
     const uint32_t state = (allocation_type & kAllocationCommit) ? (kAllocationReserve | kAllocationCommit)
                                                                  : kAllocationReserve;
-    MarkAllocated(first, page_count, state, protect);
+    if (!MarkAllocated(first, page_count, state, protect)) {
+      parent_->Release(phys);
+      refused = true;
+      return false;
+    }
+    owned_physical_.insert(phys);
     *out_address = heap_base_ + first * page_size_;
     return true;
   };
   if (!top_down) {
-    for (uint32_t p = 0; uint64_t(p) + page_count <= total; p += step) {
+    for (uint32_t p = 0; uint64_t(p) + page_count <= total && !refused; p += step) {
       if (try_at(p)) return true;
     }
   } else {
     int64_t p = int64_t(total) - page_count;
     p -= p % step;
-    for (; p >= 0; p -= step) {
+    for (; p >= 0 && !refused; p -= step) {
       if (try_at(uint32_t(p))) return true;
     }
   }
@@ -289,12 +302,18 @@ bool PhysicalHeap::AllocFixed(uint32_t address, uint32_t size, uint32_t alignmen
   const uint32_t bytes = AlignUp(uint32_t(end - phys), page_size_);
   // Either the physical pages are free (they become this window's), or another alias already holds
   // all of them committed (this window then views the same memory).
-  if (parent_->ReserveIfFree(phys, bytes)) {
+  const bool reserved = parent_->ReserveIfFree(phys, bytes);
+  if (reserved) {
     owned_physical_.insert(phys);
   } else if (parent_->QueryRangeAccess(phys, phys + bytes - 1) == 0) {
     return false;
   }
-  return BaseHeap::AllocFixed(address, size, alignment, allocation_type, protect);
+  if (BaseHeap::AllocFixed(address, size, alignment, allocation_type, protect)) return true;
+  if (reserved) {  // the physical pages go back with the window's failed allocation
+    owned_physical_.erase(phys);
+    parent_->Release(phys);
+  }
+  return false;
 }
 
 bool PhysicalHeap::Release(uint32_t address, uint32_t* out_size) {

@@ -90,6 +90,47 @@ TEST_F(MemoryTest, ReleaseTakesOnlyTheStartOfAnAllocation) {
   EXPECT_FALSE(heap->Release(a));
 }
 
+// A host that refuses a protection (here a hole in the reservation; a process past its most mappings
+// gets the same ENOMEM) fails the allocation or the change, with an error, instead of handing the
+// guest pages that fault on first touch or reporting a protection its pages do not have.
+TEST_F(MemoryTest, PagesTheHostRefusesAreNeitherHandedOutNorReprotected) {
+  constexpr uint32_t kPage = 0x1000;
+  memory::BaseHeap* heap = memory().LookupHeap(0x7F000000u);  // 4 KiB pages
+  ASSERT_EQ(heap->page_size(), kPage);
+  const auto rw = memory::kAllocationReserve | memory::kAllocationCommit;
+  uint32_t first = 0;
+  ASSERT_TRUE(heap->Alloc(kPage, 0, rw, kProtectRead | kProtectWrite, false, &first));
+  ASSERT_TRUE(heap->Release(first));
+  uint8_t* host = memory().virtual_membase() + first + heap->host_address_offset();
+  auto punch = [&] { ASSERT_EQ(munmap(host, kPage), 0); };
+  auto restore = [&](int protection) {
+    ASSERT_EQ(mmap(host, kPage, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0),
+              static_cast<void*>(host));
+  };
+
+  punch();
+  uint32_t got = 0;
+  EXPECT_FALSE(heap->Alloc(kPage, 0, rw, kProtectRead | kProtectWrite, false, &got));
+  EXPECT_FALSE(heap->AllocFixed(first, kPage, 0, rw, kProtectRead | kProtectWrite));
+  EXPECT_FALSE(heap->IsCommitted(first));
+  EXPECT_EQ(heap->QueryRangeAccess(first, first + kPage - 1), 0u);
+  EXPECT_FALSE(LogTexts().empty());
+  restore(PROT_NONE);
+  // Nothing was entered: the same pages are the next allocation's.
+  ASSERT_TRUE(heap->Alloc(kPage, 0, rw, kProtectRead | kProtectWrite, false, &got));
+  EXPECT_EQ(got, first);
+  Store32(base(), first, 0x12345678u);
+
+  punch();
+  EXPECT_FALSE(heap->Protect(first, kPage, kProtectRead));
+  uint32_t protect = 0;
+  ASSERT_TRUE(heap->QueryProtect(first, &protect));
+  EXPECT_EQ(protect, kProtectRead | kProtectWrite);
+  EXPECT_EQ(heap->QueryRangeAccess(first, first + kPage - 1), kProtectRead | kProtectWrite);
+  restore(PROT_READ | PROT_WRITE);
+  EXPECT_TRUE(heap->Release(first));
+}
+
 TEST_F(MemoryTest, GuestRangeCheck) {
   const uint32_t a = Alloc(0x20000);
   ASSERT_TRUE(memory().LookupHeap(a)->Protect(a + 0x10000, 0x10000, kProtectRead));

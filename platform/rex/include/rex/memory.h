@@ -103,8 +103,11 @@ class BaseHeap {
   bool FindFreeRange(uint32_t page_count, uint32_t alignment_pages, bool top_down,
                      uint32_t* out_first_page) const;
   bool RangeFree(uint32_t first_page, uint32_t page_count) const;
-  void MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t state, uint32_t protect);
-  void ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32_t protect);
+  // Enters the pages as one allocation and maps them on the host as committed; false (nothing
+  // entered) when the host refuses the protection.
+  bool MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t state, uint32_t protect);
+  // Sets the host protection of the pages; false, logged, when the host refuses it.
+  bool ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32_t protect);
   // Refreshes the lock-free access summary of pages [first_page, first_page + page_count) from
   // their entries; called under the mutex after every change of state or protection.
   void PublishAccess(uint32_t first_page, uint32_t page_count);
