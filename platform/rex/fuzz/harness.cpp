@@ -49,8 +49,9 @@ Harness::Harness() {
   guarded_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
   guarded_physical_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedPhysicalHeap);
   allocator_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
+  stack_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
   // The stack's top is the start of a no-access page: a write above the caller's area faults.
-  const uint32_t stack = allocator_->Allocate(kStackSize);
+  const uint32_t stack = stack_->Allocate(kStackSize);
   if (stack == 0) Fail(__FILE__, __LINE__, "guest stack");
   stack_top_ = stack + kStackSize;
 }
@@ -69,6 +70,8 @@ void Harness::EndInput() {
   guarded_->FreeAll();
   guarded_physical_->FreeAll();
 }
+
+void Harness::ReleaseAllocations() { allocator_->FreeAll(); }
 
 void Harness::UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t largest) {
   g_allocator = {allocator_.get(), largest};

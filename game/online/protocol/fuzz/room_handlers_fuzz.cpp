@@ -106,5 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (count != rex::Load32(base, L + lobby::kListCount)) __builtin_trap();
   if (rex::Load32(base, L + lobby::kExpectedMembers) > 8) __builtin_trap();
   h.EndInput();
+  // The next input builds the lobby anew over this one's.
+  h.ReleaseAllocations();
   return 0;
 }

@@ -45,6 +45,10 @@ class Harness {
   // `largest` are refused with 0, as a heap without room would; a free of anything that is not a
   // live block stops the run.
   void UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t largest);
+  // Gives back every block the guarded allocator has handed out, for a harness whose every input
+  // builds its guest objects anew: what one input leaves allocated would otherwise pile up over a
+  // run until the host refuses more mappings.
+  void ReleaseAllocations();
 
  private:
   Harness();
@@ -52,6 +56,7 @@ class Harness {
   std::unique_ptr<testing::GuardedMemory> guarded_;
   std::unique_ptr<testing::GuardedMemory> guarded_physical_;
   std::unique_ptr<testing::GuardedMemory> allocator_;
+  std::unique_ptr<testing::GuardedMemory> stack_;
   uint32_t stack_top_ = 0;
 };
 
