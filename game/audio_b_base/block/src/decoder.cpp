@@ -194,6 +194,10 @@ uint32_t SetUp(PPCContext& ctx, uint8_t* base, uint32_t d, uint32_t data, uint32
     r = Call(ctx, base, addr::kSndBBlockParseHeader, {buffer, at, h});
     if (r == kParseNeedMore) return kDecoderNeedMore;
   }
+  // A header size of 0 is what a decoder that is not set up holds: taking such a header would report
+  // the set-up done while every block is refused, and the caller would never move on. It is dropped
+  // as a bad header.
+  if (r == kParseDone && Get(base, h, header::kHeaderSize) == 0) r = kParseBad;
   if (r != kParseDone) {
     // The next possible header start after the first byte; an empty first piece drops one byte.
     const uint32_t k = len1 > 1 && data != 0 ? Call(ctx, base, addr::kSndBBlockFindHeaderStart, {data + 1, len1 - 1})

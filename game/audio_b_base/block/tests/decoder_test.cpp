@@ -184,6 +184,20 @@ TEST_F(BlockDecoderTest, SetUpResults) {
   EXPECT_EQ(SetUpFrom(bytes, SIZE_MAX), kDecoderOk);
 }
 
+// A header that parses but declares a size of 0 would leave the decoder set up with the size that
+// means "not set up": it is dropped instead, and the decoder stays as it was.
+TEST_F(BlockDecoderTest, AHeaderOfSizeZeroIsDroppedLikeABadOne) {
+  HeaderBytes zero;
+  zero.header_size = 0;
+  ASSERT_EQ(Create(2, 8000), kDecoderOk);
+  EXPECT_EQ(SetUpFrom(zero.Build()), kDecoderDrop);
+  EXPECT_EQ(Consumed(), zero.Build().size());  // no further 0x48 after the first byte
+  EXPECT_EQ(D(decoder::kHeaderSize), 0u);
+  HeaderBytes good;
+  EXPECT_EQ(SetUpFrom(good.Build()), kDecoderOk);
+  EXPECT_EQ(D(decoder::kHeaderSize), 36u);
+}
+
 TEST_F(BlockDecoderTest, UnsupportedHeadersLeaveTheDecoderAsItWas) {
   const struct {
     const char* name;
