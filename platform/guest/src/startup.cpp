@@ -34,6 +34,15 @@ void RunTable(PPCContext& ctx, uint8_t* base, uint32_t first, uint32_t end) {
   }
 }
 
+// The program's name as the title sees it in its argument vector: the image it was started from.
+constexpr const char* kTitleProgramName = "game:\\default.xex";
+
+// The title's entry on the guest main thread: the whole run of the title; the thread ends with the
+// status the process is to end with.
+void TitleEntry(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = uint32_t(TitleExitStatus(RunTitle(ctx, base, {kTitleProgramName})));
+}
+
 void GuestRegisterAtExit(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(RegisterAtExit(uint32_t(ctx.r3))); }
 void GuestExit(PPCContext& ctx, uint8_t* base) { Exit(ctx, base, uint32_t(ctx.r3)); }
 
@@ -133,7 +142,12 @@ TitleEndRecord RunTitle(PPCContext& ctx, uint8_t* base, const std::vector<std::s
   return LastTitleEnd();
 }
 
+int TitleExitStatus(const TitleEndRecord& end) {
+  return end.kind == TitleEndKind::kBugCheck ? 1 : int(end.code & 0xFF);
+}
+
 }  // namespace guest
 
+REX_GUEST_STANDIN(guest::kTitleEntry, guest::TitleEntry)
 REX_GUEST_STANDIN(guest::kRegisterAtExit, guest::GuestRegisterAtExit)
 REX_GUEST_STANDIN(guest::kExit, guest::GuestExit)

@@ -117,6 +117,23 @@ TEST_F(StartupTest, UncaughtGuestExceptionEndsTheTitleLoudly) {
   EXPECT_TRUE(Logged("uncaught GuestAllocationFailure: bad allocation"));
 }
 
+TEST_F(StartupTest, TheTitlesEntryRunsTheTitleAndReturnsTheStatusItEndedWith) {
+  // The game's main sees the image it was started from as its program name.
+  std::string name;
+  FakeAt(kGameMain).Does([&](PPCContext& c, uint8_t* b) {
+    name = rex::LoadString(b, rex::Load32(b, uint32_t(c.r4)));
+    rex::CallGuest(c, b, kExit, {0x105});
+  });
+  Call(kTitleEntry);
+  EXPECT_EQ(name, "game:\\default.xex");
+  EXPECT_EQ(Result(), 5u) << "exit(0x105) ends the process with the code's low byte";
+  // A bug check is a failure, whatever its code's low byte.
+  FakeAt(kGameMain).Does([](PPCContext& c, uint8_t* b) { rex::CallGuest(c, b, kKeBugCheck, {0x100}); });
+  Call(kTitleEntry);
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(TitleExitStatus({true, TitleEndKind::kTerminateTitle, 0}), 0);
+}
+
 TEST_F(StartupTest, ArgumentsThatDoNotFitEndTheTitleInsteadOfWritingToAddressZero) {
   // Leave the run time's heap less room than the argument vector needs.
   ASSERT_NE(memory().SystemHeapAlloc(0x3FE00000u), 0u);

@@ -56,19 +56,17 @@ bool Runtime::Setup(const PPCImageInfo& image) {
   return true;
 }
 
-Runtime::ImageStatus Runtime::FindGameImage(const std::filesystem::path& game_data_root, std::string* message) {
-  auto path = filesystem::ResolveGuestPath(game_data_root, kEntryImagePath);
+bool Runtime::FindGameData(const std::filesystem::path& game_data_root, std::string* message) {
   std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+  if (!std::filesystem::is_directory(game_data_root, ec)) {
     *message = fmt::format(
-        "no game image found: looked for default.xex in the game data folder \"{}\"; pass "
+        "no game data found: the game data folder \"{}\" does not exist; pass "
         "--game_data_root=<folder with the game's files>",
         game_data_root.string());
-    return ImageStatus::kMissing;
+    return false;
   }
-  *message = fmt::format("found the game image \"{}\", but loading game images is not available in this build",
-                         path->string());
-  return ImageStatus::kNotLoadable;
+  *message = fmt::format("game data folder \"{}\"", game_data_root.string());
+  return true;
 }
 
 }  // namespace rex

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+
 #include "rex/filesystem.h"
 #include "rex/runtime.h"
 
@@ -32,12 +35,19 @@ TEST(FilesystemTest, GuestPathsStayBelowTheGameDataRoot) {
   }
 }
 
-TEST(FilesystemTest, MissingImageNamesTheFolder) {
-  auto dir = std::filesystem::temp_directory_path() / "rex_fs_test_empty";
-  std::filesystem::create_directories(dir);
+TEST(FilesystemTest, AMissingGameDataFolderIsNamed) {
+  const auto dir = std::filesystem::temp_directory_path() / "rex_fs_test_game_data";
+  std::filesystem::remove_all(dir);
   std::string message;
-  EXPECT_EQ(Runtime::FindGameImage(dir, &message), Runtime::ImageStatus::kMissing);
-  EXPECT_NE(message.find(dir.string()), std::string::npos) << message;
+  EXPECT_FALSE(Runtime::FindGameData(dir, &message));
+  EXPECT_EQ(message, "no game data found: the game data folder \"" + dir.string() +
+                         "\" does not exist; pass --game_data_root=<folder with the game's files>");
+  // A file is not a folder of the game's files.
+  std::ofstream(dir.string()) << "x";
+  EXPECT_FALSE(Runtime::FindGameData(dir, &message));
+  std::filesystem::remove(dir);
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(Runtime::FindGameData(dir, &message));
   std::filesystem::remove_all(dir);
 }
 

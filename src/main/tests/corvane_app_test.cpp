@@ -34,6 +34,7 @@ struct EntryRecord {
   int32_t stage_at_entry = -1;
   std::string thread_name;
   bool fail = false;
+  uint32_t status = 0;  // what the entry returns
 };
 EntryRecord g_entry;
 
@@ -45,7 +46,7 @@ void TestEntry(PPCContext& ctx, uint8_t* base) {
     if (auto* t = rex::system::XThread::GetCurrentThread()) g_entry.thread_name = t->name();
   }
   if (g_entry.fail) rex::CallGuest(ctx, base, kMissingFunction);
-  ctx.r3 = 0;
+  ctx.r3 = g_entry.status;
 }
 REX_GUEST_FUNCTION(kTestEntry, TestEntry)
 
@@ -115,6 +116,7 @@ class AppTest : public ::testing::Test {
     });
     g_entry.calls = 0;
     g_entry.fail = false;
+    g_entry.status = 0;
   }
   void TearDown() override {
     app_.reset();
@@ -221,19 +223,25 @@ TEST_F(AppTest, AGuestMainThreadThatFailsEndsWithANonZeroStatus) {
   EXPECT_EQ(corvane_debug::Stage(), 5);
 }
 
-TEST_F(AppTest, WithoutGameDataStartUpStopsNamingTheFolder) {
+TEST_F(AppTest, WithoutGameDataOrWithADamagedImageStartUpStopsNamingTheFolder) {
   EXPECT_EQ(Run({}, /*entry=*/0), 1);
-  EXPECT_TRUE(Logged("no game image found: looked for default.xex in the game data folder \"" +
-                     (dir_ / "assets").string() + "\"; pass --game_data_root=<folder with the game's files>"));
+  EXPECT_TRUE(Logged("no game data found: the game data folder \"" + (dir_ / "assets").string() +
+                     "\" does not exist; pass --game_data_root=<folder with the game's files>"));
   // Start-up never completed: no shutdown reports.
   for (auto& e : Events()) EXPECT_NE(e, "plume_shutdown");
 
   fs::create_directories(dir_ / "data");
-  std::ofstream(dir_ / "data" / "default.xex") << "XEX2";
+  std::ofstream(dir_ / "data" / "default.xex") << "CVIM";
   log_->Clear();
   EXPECT_EQ(Run({"--game_data_root=" + (dir_ / "data").string()}, 0), 1);
-  EXPECT_TRUE(Logged("found the game image \"" + (dir_ / "data" / "default.xex").string() +
-                     "\", but loading game images is not available in this build"));
+  EXPECT_TRUE(Logged("the game image \"" + (dir_ / "data" / "default.xex").string() +
+                     "\" cannot be read: it holds 4 bytes, fewer than its header"));
+  EXPECT_EQ(g_entry.calls, 0);
+}
+
+TEST_F(AppTest, TheTitlesStatusIsTheProcesssStatus) {
+  g_entry.status = 3;
+  EXPECT_EQ(Run({}), 3);
 }
 
 TEST_F(AppTest, APlugInThatCannotBeLoadedStopsStartUp) {

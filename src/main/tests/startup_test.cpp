@@ -123,7 +123,7 @@ const char* const kOffscreen = "SDL_VIDEODRIVER=offscreen";
 // No run gets as far as opening sound; should one, it stays silent.
 const char* const kNoAudio = "SDL_AUDIODRIVER=dummy";
 const std::string kNoGameData =
-    "no game image found: looked for default.xex in the game data folder \"{dir}/assets\"; pass "
+    "no game data found: the game data folder \"{dir}/assets\" does not exist; pass "
     "--game_data_root=<folder with the game's files>";
 
 std::string Expand(std::string text, const fs::path& folder) {
@@ -149,7 +149,7 @@ TEST(StartUpTest, EachWayOfStartingSaysWhatHappened) {
        1,
        "GPU plug-in 'plume': cannot load {dir}/libferrogpu.so: ...",
        {},
-       {"SDK overlay detached", "no game image"}},
+       {"SDK overlay detached", "no game data"}},
       {"log level typo in corvane.ini",
        {},
        {kOffscreen, kNoAudio},
@@ -234,7 +234,7 @@ TEST(StartUpTest, EachWayOfStartingSaysWhatHappened) {
        1,
        "no video device could be opened (...",
        {},
-       {"no game image"}},
+       {"no game data"}},
       // Neither a display nor SDL_VIDEODRIVER nor a runtime folder: the program says it runs headless
       // before anything else is printed.
       {"no display and no video driver chosen", {}, {kNoAudio}, nullptr, true, 1, kNoGameData,

@@ -1,5 +1,6 @@
 #pragma once
-// The translated image's descriptor: code and image ranges and the guest function table.
+// The translated image's descriptor: code and image ranges, the guest function table and the
+// title's entry point (the run time's start-up code).
 
 #include "rex/function_table.h"
 

@@ -14,6 +14,8 @@ namespace guest {
 
 constexpr uint32_t kRegisterAtExit = 0x824D9A48u;
 constexpr uint32_t kGameMain = 0x8214D738u;
+// The run time's start-up code: the title's entry point, where the guest main thread starts.
+constexpr uint32_t kTitleEntry = 0x8F002084u;
 constexpr uint32_t kRunTimeInitWord = 0x820FB47Cu;
 // Tables of guest function addresses: first slot and the first address past the table.
 constexpr uint32_t kObjectInitialisersFirst = 0x82500010u, kObjectInitialisersEnd = 0x82500324u;
@@ -42,5 +44,8 @@ void RunExitSequence(PPCContext& ctx, uint8_t* base, bool quick);
 // end of the title. A guest exception that nothing catches is logged ("uncaught <type>: <text>")
 // and ends the title with a bug check. Returns how the title ended.
 TitleEndRecord RunTitle(PPCContext& ctx, uint8_t* base, const std::vector<std::string>& arguments);
+// The status a process ends with after the title ended so: the code of a normal end (its low byte,
+// as a process status holds it), 1 for a bug check.
+int TitleExitStatus(const TitleEndRecord& end);
 
 }  // namespace guest

@@ -51,6 +51,8 @@ struct PPCImageInfo {
   uint32_t image_size = memory::kImageSize;
   const runtime::FunctionRecord* functions = nullptr;
   size_t function_count = 0;
+  // The title's entry point: the guest function the main thread starts at.
+  uint32_t entry_point = 0;
 };
 
 }  // namespace rex

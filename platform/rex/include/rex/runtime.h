@@ -21,9 +21,8 @@ class Runtime {
   // lays the registered image data and makes this runtime the process's. False on failure (logged).
   bool Setup(const PPCImageInfo& image);
 
-  enum class ImageStatus { kMissing, kNotLoadable, kLoaded };
-  // Looks for "game:\default.xex" below the game data root. The message says what was found.
-  static ImageStatus FindGameImage(const std::filesystem::path& game_data_root, std::string* message);
+  // Whether the game data folder is there to run the title on; the message says what was found.
+  static bool FindGameData(const std::filesystem::path& game_data_root, std::string* message);
 
   memory::Memory* memory() const { return memory_.get(); }
   runtime::FunctionDispatcher* dispatcher() const { return dispatcher_.get(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rex/audio/sdl_audio_driver.h"
+#include "rex/entry_image.h"
 #include "rex/flags.h"
 #include "rex/kernel.h"
 #include "rex/logging.h"
@@ -188,17 +189,34 @@ bool ReXApp::SetupPresentation() {
 }
 
 bool ReXApp::ConstructRuntime() {
-  if (module_entry_ == 0) {
+  // A test's own entry replaces the title and its image.
+  const bool title = module_entry_ == 0;
+  if (title) {
     OnLoadEntryPath(kEntryImagePath);
     std::string message;
-    Runtime::FindGameImage(paths_.game_data_root, &message);
-    LogError("core", "{}", message);
-    return false;
+    if (!Runtime::FindGameData(paths_.game_data_root, &message)) {
+      LogError("core", "{}", message);
+      return false;
+    }
+    LogInfo("core", "{}", message);
+    module_entry_ = image_.entry_point;
   }
   runtime_ = std::make_unique<Runtime>();
   if (!runtime_->Setup(image_)) {
     LogError("core", "the runtime could not be set up");
     return false;
+  }
+  if (title) {
+    const entry_image::Outcome image = entry_image::Load(paths_.game_data_root, runtime_->base());
+    if (image.status == entry_image::Status::kDamaged) {
+      LogError("core", "{}", image.message);
+      return false;
+    }
+    if (image.status == entry_image::Status::kLoaded) {
+      LogInfo("core", "{}", image.message);
+    } else {
+      LogWarn("core", "{}", image.message);
+    }
   }
   if (runtime_config_.audio_system_factory) {
     audio_system_ = runtime_config_.audio_system_factory(runtime_->dispatcher());
@@ -238,7 +256,8 @@ bool ReXApp::LaunchModule() {
   OnPostLaunchModule(main_thread_);
   waiter_ = std::thread([this] {
     main_thread_->Wait(0, 0, false, nullptr);
-    if (!main_thread_->failure().empty()) exit_code_ = 1;
+    // A thread that failed ends the process with 1; otherwise its result is the title's status.
+    exit_code_ = main_thread_->failure().empty() ? int(main_thread_->exit_code() & 0xFF) : 1;
     OnGuestThreadExit(main_thread_);
     app_context_->RequestQuit();
   });

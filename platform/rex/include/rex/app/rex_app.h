@@ -91,7 +91,8 @@ class ReXApp : public ui::WindowListener, public ui::WindowInputListener {
     return graphics_system_ ? graphics_system_.get() : installed_graphics_system_;
   }
   system::XThread* main_thread() const { return main_thread_; }
-  // The process's exit status: 0, or 1 when the guest main thread failed.
+  // The process's exit status: the guest main thread's result (the title's status, its low byte), or
+  // 1 when the thread failed.
   int exit_code() const { return exit_code_; }
 
   // The guest function that LaunchModule starts instead of the entry image's entry point.
