@@ -24,6 +24,17 @@ const ShaderBlobRecord* FindShaderBlob(uint64_t hash) {
   for (uint64_t i = 0; i < t.recordCount; ++i) {
     if (t.records[i].key == hash) return &t.records[i];
   }
+  if (g_testTable) return nullptr;
+  for (size_t i = 0; i < kv_shader_blobs::kBuiltinProgramCount; ++i) {
+    if (kv_shader_blobs::kBuiltinPrograms[i].record.key == hash) return &kv_shader_blobs::kBuiltinPrograms[i].record;
+  }
+  return nullptr;
+}
+
+const BuiltinProgram* FindBuiltinProgram(std::string_view text) {
+  for (size_t i = 0; i < kv_shader_blobs::kBuiltinProgramCount; ++i) {
+    if (text == kv_shader_blobs::kBuiltinPrograms[i].text) return &kv_shader_blobs::kBuiltinPrograms[i];
+  }
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "guest/shader_compiler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -72,77 +73,23 @@ struct Descriptions {
 };
 Descriptions& Registry() { return rex::system::kernel_state()->Extension<Descriptions>(); }
 
-uint64_t TextHash(std::string_view text) {
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (unsigned char c : text) h = (h ^ c) * 0x100000001B3ull;
-  return h;
-}
+std::atomic<ShaderDescriptionSource> g_description_source{nullptr};
 
-// Word n of the synthetic instructions that stand around the fetches, from the text's hash.
-uint32_t SyntheticWord(uint64_t hash, uint32_t n) {
-  uint64_t z = hash + 0x9E3779B97F4A7C15ull * (n + 1);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return uint32_t(z ^ (z >> 31));
-}
-
-void PutBE32(std::vector<uint8_t>& b, size_t at, uint32_t v) { rex::StoreBE32(&b[at], v); }
-void PutBE16(std::vector<uint8_t>& b, size_t at, uint16_t v) { rex::StoreBE16(&b[at], v); }
-
-std::vector<uint8_t> BuildContainer(std::string_view text, const ShaderDescription& d) {
-  const uint64_t hash = TextHash(text);
-  const uint32_t inputs = uint32_t(d.inputs.size()), constants = uint32_t(d.constants.size());
-  uint32_t names = 0;
-  for (const auto& c : d.constants) names += uint32_t(c.name.size()) + 1;
-  const uint32_t header = (sc::kHeaderSize + inputs * sc::kInputSize + constants * sc::kConstantSize + names + 15) & ~15u;
-  const uint32_t instructions = sc::kFirstFetchInstruction + inputs + 1;
-  const uint32_t microcode = instructions * sc::kInstructionBytes;
-  std::vector<uint8_t> b(header + microcode, 0);
-  PutBE32(b, sc::kMagicOffset, sc::kMagic);
-  PutBE32(b, sc::kHeaderBytesOffset, header);
-  PutBE32(b, sc::kMicrocodeBytesOffset, microcode);
-  PutBE32(b, sc::kTextHashOffset, uint32_t(hash >> 32));
-  PutBE32(b, sc::kTextHashOffset + 4, uint32_t(hash));
-  PutBE32(b, sc::kInputCountOffset, inputs);
-  PutBE32(b, sc::kConstantCountOffset, constants);
-  for (uint32_t k = 0; k < inputs; ++k) {
-    const size_t at = sc::kInputsOffset + k * sc::kInputSize;
-    b[at + sc::kInputUsage] = d.inputs[k].usage;
-    b[at + sc::kInputUsageIndex] = d.inputs[k].usage_index;
-    PutBE16(b, at + sc::kInputInstruction, uint16_t(sc::kFirstFetchInstruction + k));
-  }
-  uint32_t name_at = sc::kHeaderSize + inputs * sc::kInputSize + constants * sc::kConstantSize;
-  for (uint32_t k = 0; k < constants; ++k) {
-    const ShaderConstantDescription& c = d.constants[k];
-    const size_t at = sc::kHeaderSize + inputs * sc::kInputSize + k * sc::kConstantSize;
-    PutBE32(b, at + sc::kConstantName, name_at);
-    PutBE16(b, at + sc::kConstantRegisterSet, c.register_set);
-    PutBE16(b, at + sc::kConstantRegisterIndex, c.register_index);
-    PutBE16(b, at + sc::kConstantRegisterCount, c.register_count);
-    std::copy(c.name.begin(), c.name.end(), b.begin() + name_at);
-    name_at += uint32_t(c.name.size()) + 1;
-  }
-  for (uint32_t i = 0; i < instructions; ++i) {
-    const size_t at = header + i * sc::kInstructionBytes;
-    const bool fetch = i >= sc::kFirstFetchInstruction && i < sc::kFirstFetchInstruction + inputs;
-    if (fetch) {
-      constexpr uint32_t kFetchConstant = 95;
-      PutBE32(b, at, (sc::kFetchIdentityBase + i) | (kFetchConstant / 3) << 20 | (kFetchConstant % 3) << 25);
-      PutBE32(b, at + 4, sc::kFetchSwizzle);
-      PutBE32(b, at + 8, 0);
-    } else {
-      for (uint32_t w = 0; w < 3; ++w) PutBE32(b, at + 4 * w, SyntheticWord(hash, i * 3 + w));
+// This run's registration of the text, else what the program's own table knows of it.
+ShaderDescription DescriptionOf(const std::string& text, bool* known) {
+  {
+    Descriptions& r = Registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.by_text.find(text);
+    if (it != r.by_text.end()) {
+      *known = true;
+      return it->second;
     }
   }
-  return b;
-}
-
-ShaderDescription DescriptionOf(const std::string& text, bool* known) {
-  Descriptions& r = Registry();
-  std::lock_guard lock(r.mutex);
-  auto it = r.by_text.find(text);
-  *known = it != r.by_text.end();
-  return *known ? it->second : ShaderDescription{};
+  ShaderDescription d;
+  const ShaderDescriptionSource source = g_description_source.load();
+  *known = source && source(text, &d);
+  return *known ? d : ShaderDescription{};
 }
 
 // A code or error-message object holding the bytes; 0 when memory runs out.
@@ -192,7 +139,7 @@ void CompileShaderText(PPCContext& ctx, uint8_t* base) {
     fail(d.error.empty() ? "error: compilation failed" : d.error);
     return;
   }
-  const std::vector<uint8_t> container = BuildContainer(key, d);
+  const std::vector<uint8_t> container = BuildShaderContainer(key, d);
   const uint32_t code = NewBuffer(base, container.data(), uint32_t(container.size()));
   if (code == 0) {
     fail("error: out of memory");
@@ -381,9 +328,11 @@ void RegisterShaderDescription(std::string text, ShaderDescription description) 
   r.by_text[std::move(text)] = std::move(description);
 }
 
+void SetShaderDescriptionSource(ShaderDescriptionSource source) { g_description_source.store(source); }
+
 std::vector<uint8_t> ShaderContainerFor(std::string_view text) {
   bool known = false;
-  return BuildContainer(text, DescriptionOf(std::string(text), &known));
+  return BuildShaderContainer(text, DescriptionOf(std::string(text), &known));
 }
 
 REX_GUEST_STANDIN(kCompileShaderText, CompileShaderText)

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kv_plume {
 
@@ -42,8 +43,20 @@ struct ShaderBlobTable {
   size_t spirvPoolSize;
 };
 
-// The record whose key is the hash, or null.
+// One of the GL-style layer's built-in programs: the source text the game compiles at start-up and
+// the record that draws the container the platform's compiler makes of it. The record is keyed by
+// that container's hash and shares the table's pools with the record whose shader it uses; its
+// vertex inputs are what the compiler makes of the text's inputs.
+struct BuiltinProgram {
+  const char* text;
+  ShaderBlobRecord record;
+};
+
+// The record whose key is the hash, or null. The generated table's records come first, then the
+// built-in programs' (a test's own table stands alone).
 const ShaderBlobRecord* FindShaderBlob(uint64_t hash);
+// The built-in program whose source text this is, or null.
+const BuiltinProgram* FindBuiltinProgram(std::string_view text);
 // The first variant of the record whose key equals (constants AND mask), or null.
 const ShaderBlobVariant* FindShaderVariant(const ShaderBlobRecord* record, uint32_t specConstants);
 // Name of a declaration usage in messages ("?" for the unnamed ones).
@@ -57,4 +70,6 @@ void SetShaderBlobTableForTest(const ShaderBlobTable* table);
 
 namespace kv_shader_blobs {
 extern const kv_plume::ShaderBlobTable kTable;
+extern const kv_plume::BuiltinProgram* const kBuiltinPrograms;
+extern const size_t kBuiltinProgramCount;
 }
