@@ -67,6 +67,7 @@ void LayScreen(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint
 // The function words of the rows; the screen manager's image data lays their ids and lists.
 void LaySceneRows(uint8_t* base) {
   LayScene(base, 0, addr::kMenuSceneEnter, 0, addr::kMenuSceneExit);
+  LayScreen(base, 0, addr::kGlobalTask3154Enter, addr::kGlobalTask3154Update, addr::kGlobalTask3154Exit);
   LayScreen(base, 2, addr::kTitleScreenEnter, addr::kTitleScreenUpdate, addr::kTitleScreenExit);
   LayScreen(base, 4, addr::kUserSelectEnter, addr::kUserSelectUpdate, 0);
   LayScreen(base, 5, addr::kProfileLoadEnter, addr::kProfileLoadUpdate, 0);

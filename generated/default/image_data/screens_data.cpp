@@ -1,8 +1,8 @@
 // Image data of the screen manager, the scenes and the online messages: the scene and screen tables,
 // the scenes' listeners and the message classes' virtual tables.
 //
-// The tables' rows carry what is fixed of them: the menu scene 0 lists screens 2, 4 and 5 and is
-// followed by scene 1; the online scene 4 lists screens 18 to 23 (20 the further race's first, 22
+// The tables' rows carry what is fixed of them: the menu scene 0 lists screens 0 (the game's load),
+// 2, 4 and 5 and is followed by scene 1; the online scene 4 lists screens 18 to 23 (20 the further race's first, 22
 // the race) and is followed by scene 3. Every other row carries its id and, for a scene, an empty
 // list; the scenes' image data fills the function words of the rows whose callbacks are built, the
 // rest stay 0 (no function).
@@ -36,7 +36,7 @@ void LayScene(uint8_t* base, int32_t id, std::vector<int32_t> list, int32_t succ
 
 void LayScreenTables(uint8_t* base) {
   for (int32_t id = 0; id < m::kSceneCount; ++id) LayScene(base, id, {}, 0);
-  LayScene(base, 0, {2, 4, 5}, 1);
+  LayScene(base, 0, {0, 2, 4, 5}, 1);
   LayScene(base, 4, {18, 19, 20, 21, 22, 23}, 3);
   for (uint32_t id = 0; id < uint32_t(m::kScreenCount); ++id) {
     rex::Store32(base, addr::kScreenTable + id * screen_row::kSize + screen_row::kId, id);

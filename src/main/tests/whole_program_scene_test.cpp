@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/models/testing/model_tables.h"
 #include "main/testing/scene.h"
 
 namespace {

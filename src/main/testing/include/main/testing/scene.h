@@ -1,31 +1,23 @@
 #pragma once
-// The whole program on a synthetic scene, for its test and the frame benchmark: a game-data folder
-// written by the owners' fixture writers (the machine's images with a tiny program that yields each
-// frame, the asset-set table with the sets the load task asks for, the text table in its archive,
-// the catalogue's table and packages,
-// the font data file, a sound bank), the menu scene's first screen running the game load task
-// through to the running machine task, then a screen of the test's that resumes the machine, posts
-// each overlay kind, shows a background colour, a quad through the draw queue, a display object
-// whose one element draws a sprite of an asset set the screen loads and a picture size whose fit
-// leaves room for the game's fit bars, and asks for the exit. The
-// renderer runs on the software Vulkan driver in an offscreen window, connected as the program
-// connects it, with the GL-style layer's built-in shaders known to it; the GPU plug-in is
-// installed as the program installs it, so its vertical blanks retire the swaps; the audio output is
-// the silent one. The test's screens and drawing object are fakes at addresses no image address
-// fixes; the scene and screen rows, the file names, the hook list, the CPU's handler table, the
-// shader texts, the coordinate space, the camera and drawing constants, the fit settings and the
-// six-group model's table block (from the models' writer) are the image's data, laid here.
+// The whole program on the sample game data, for its test and the frame benchmark: the sample's
+// files written to a game-data folder and its image data laid (sample_data/sample_data.h), the menu
+// scene's first screen running the game load task through to the running machine task, then a screen
+// of the test's that resumes the machine, posts each overlay kind, shows a background colour, a quad
+// through the draw queue, a display object whose one element draws a sprite of an asset set the
+// screen loads and a picture size whose fit leaves room for the game's fit bars, and asks for the
+// exit. The renderer runs on the software Vulkan driver in an offscreen window, connected as the
+// program connects it (the GL-style layer's built-in shaders known to it as to the program); the GPU
+// plug-in is installed as the program installs it, so its vertical blanks retire the swaps; the audio
+// output is the silent one. The test's screens and drawing object are fakes at addresses no image
+// address fixes.
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,20 +25,12 @@
 
 #include "game/assets/addresses.h"
 #include "game/assets/id_object_layout.h"
-#include "game/assets/testing/item_package.h"
-#include "game/assets/testing/packed_archive.h"
-#include "game/assets/testing/table_builder.h"
 #include "game/bridges/addresses.h"
 #include "game/core/addresses.h"
-#include "game/cpu/testing/boot_image.h"
-#include "game/cpu/testing/opcode_map.h"
 #include "game/emu_hooks/addresses.h"
-#include "game/emu_hooks/hook_layout.h"
 #include "game/graphics/addresses.h"
 #include "game/graphics/device_layout.h"
 #include "game/graphics/draw_layout.h"
-#include "game/graphics/testing/builtin_shaders.h"
-#include "game/graphics/testing/font_file.h"
 #include "game/graphics/text_layout.h"
 #include "game/input/addresses.h"
 #include "game/machine/addresses.h"
@@ -55,9 +39,7 @@
 #include "game/models/camera_layout.h"
 #include "game/models/model_layout.h"
 #include "game/models/scene_layout.h"
-#include "game/models/testing/model_tables.h"
 #include "game/screens/addresses.h"
-#include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
@@ -72,7 +54,6 @@
 #include "guest/files.h"
 #include "kv_plume/kv_plume.h"
 #include "kv_plume/testing/renderer_fixture.h"
-#include "kv_plume/testing/texture_fixture.h"
 #include "main/host_wiring.h"
 #include "guest/kernel.h"
 #include "guest/startup.h"
@@ -82,7 +63,7 @@
 #include "rex/graphics_system.h"
 #include "rex/guest_access.h"
 #include "rex/testing/guest_test.h"
-#include "rex/testing/oracle.h"
+#include "sample_data/sample_data.h"
 
 namespace main_testing {
 
@@ -97,19 +78,7 @@ constexpr uint32_t kLoadScreenUpdate = 0x8FFD000Cu;
 constexpr uint32_t kSceneDrawerSteps = 0x8FFD0100u;
 // Spare screen ids of the menu scene's table: the load screen and the test's screen.
 constexpr int32_t kLoadScreen = 0, kSceneScreen = 1;
-// The catalogue groups the load task requests (the title's first) and the first item key of each
-// group's package: the items the title and the overlay play, written whole; groups 2 and 9 hold
-// random item trees, keys 200, 201, ...
-constexpr uint32_t kCatalogueGroups[] = {19, 1, 0, 17, 2, 9, 8};
-constexpr uint32_t kFirstItems[] = {0x43, 6, 2, 0x40, 200, 200, 0x1D};
-// Groups 2 and 9 are from the package writer's random trees; each shows a hidden, looping display
-// object of its first item while the test's screen runs.
-constexpr uint32_t kRandomTreeGroups[] = {2, 9};
-// Element keys of the written items the display objects evaluate: the title's element (both region
-// classes') and its text box corners, the overlay's back, frame, picture and message elements and
-// its message layout with the layout's points.
-constexpr uint32_t kTitleElements[] = {1199, 1213}, kTitleBox[] = {1554, 1555};
-constexpr uint32_t kOverlayElements[] = {113, 86, 112, 115, 116, 117, 557, 82, 1431};
+using namespace sample_data;  // the sample's groups, items, sets and sprite
 // Frames the test's screen runs, with the machine running, before it asks for the exit; the kinds
 // of the overlay it posts, one a frame from its first update on.
 constexpr uint32_t kSceneFrames = 60;
@@ -122,30 +91,15 @@ constexpr uint32_t kOverlayPosts[] = {tl::kOverlayPostKind0, tl::kOverlayPostKin
 constexpr uint32_t kSceneBackground = 0x2060A000u;
 constexpr uint8_t kSceneQuadColour[4] = {0xE0, 0x40, 0x20, 0xFF};
 constexpr float kSceneQuad[4] = {320.0f, 180.0f, 640.0f, 360.0f};  // x, y, width, height
-// A display object the test's screen shows and the game draws: the second item of group 0's
-// package, one element whose one-frame sequence names a sprite of the asset-set table's set 118
-// (the table writer's set 2 for the scene's seed: its sprite 232 lies at position 5 of its sprite
-// table, 21 x 8 texels of its one texture). The set's texture is a DXT1 file of one colour; the
-// object stands at kSpriteAt in its item's space, scaled kSpriteScale times.
-constexpr uint32_t kSpriteSet = 118, kSpriteSetIndex = 2, kSpriteItem = 232, kSpritePosition = 5;
-constexpr uint32_t kSpriteDrawKey = kSpriteSet << 17 | kSpriteItem;
-constexpr uint32_t kSpriteGroup = 0, kSpriteItemKey = kFirstItems[2] + 1, kSpriteElement = 700;
-constexpr float kSpriteSize[2] = {21.0f, 8.0f};
+// The display object the test's screen shows and the game draws: the sample's sprite item, standing
+// at kSpriteAt in its item's space, scaled kSpriteScale times.
 constexpr float kSpriteAt[2] = {96.0f, 64.0f}, kSpriteScale = 8.0f;
-constexpr uint16_t kSpriteTexel = 0xFD20;  // 5:6:5, orange
-constexpr uint32_t kSpriteTextureSide = 32;
-// The fit bars the game's mesh drawing puts beside the picture in every frame: the image's fit
+// The fit bars the game's mesh drawing puts beside the picture in every frame: the test's fit
 // settings ask for them, and the test's screen gives the scene object a source picture of 1200 x 720,
-// which the 1280 x 720 display fits with a free strip of 40 pixels on each side. The bars' colour
-// (red, green, blue, alpha bytes) is the image's first packed colour.
+// which the 1280 x 720 display fits with a free strip of 40 pixels on each side, in the sample's bar
+// colour.
 constexpr float kScenePicture[2] = {1200.0f, 720.0f};
 constexpr uint32_t kFitBar = 40;
-constexpr uint8_t kFitBarColour[4] = {0x30, 0xC0, 0x50, 0xFF};
-// The asset sets the load task requests: the title's, the two of its fonts' stage, then six more.
-// The table holds each after the seed's seven sets (indices 7, 8, ...), with one sprite (item 1) of
-// one texture, the same DXT1 file as set 118's.
-constexpr uint32_t kLoadTaskSets[] = {21, 0, 1, 3, 2, 19, 4, 11, 10};
-constexpr uint32_t kLoadTaskSetFirstIndex = 7, kLoadTaskSetSprite = 1;
 // The load task's first state after its last set wait.
 constexpr int32_t kLoadPastSetWaits = 13;
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
@@ -221,7 +175,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
     guest::files::SetGameDataRoot(root_);
   }
   void TearDown() override {
-    shaders_.reset();
     RendererTest::TearDown();
     std::filesystem::remove_all(root_);
   }
@@ -242,107 +195,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::Store32(base(), list + 8, uint32_t(m::kNoScreen));
   }
 
-  void WriteFile(const std::string& relative, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  uint32_t Text(const std::string& text) {
-    const uint32_t at = Alloc(uint32_t(text.size()) + 1);
-    LayString(at, text);
-    return at;
-  }
-
-  // The emulated machine's seven image files: a program that yields each frame and, on its first
-  // frame, signals the machine flag; the six data images small and empty. The image's data names
-  // them, limits their sizes and lists the program's one hook; the CPU's handler table is the test
-  // opcode map.
-  void LayMachine() {
-    namespace cpu = game::cpu::testing;
-    namespace hl = game::emu_hooks;
-    namespace ma = game::machine::addr;
-    cpu::Assembler program(cpu::boot_image::kCode);
-    const auto top = program.NewLabel();
-    program.Bind(top);
-    const uint32_t hooked = program.Here();
-    program << cpu::Ctrl(cpu::op::kNop, 0);  // the hook's displaced instruction
-    program.Branch(cpu::op::kBranch, top);
-    const std::vector<uint8_t> images[game::machine::blocks::kCount] = {
-        cpu::ProgramImage(program), std::vector<uint8_t>(16), std::vector<uint8_t>(16), std::vector<uint8_t>(16),
-        std::vector<uint8_t>(16),   std::vector<uint8_t>(16), std::vector<uint8_t>(16)};
-    for (uint32_t i = 0; i < game::machine::blocks::kCount; ++i) {
-      const std::string name = "machine" + std::to_string(i) + ".bin";
-      WriteFile(name, images[i]);
-      LayWords(ma::kImageFileNames + 4 * i, {Text(name)});
-      LayWords(ma::kImageSizeLimits + 4 * i, {uint32_t(images[i].size())});
-      LayString(ma::kBlockTags[i], "machine");  // the tags lie 8 bytes apart
-    }
-    const uint32_t list = Alloc(2 * hl::hook_entry::kSize);
-    LayWords(list, {hooked, hl::addr::kHookFrameYieldStartFlag, 0, 0});
-    LayWords(hl::addr::kImageDataHeader + 4 * hl::image_data::kHookList, {list});
-    cpu::LayOpcodeMap(base());
-    // The run recording's arrays, which the load allocates, are tagged by two texts of the image.
-    LayString(game::bridges::addr::kRecordingSampleTag, "recording");
-    LayString(game::bridges::addr::kRecordingEntityTag, "recording");
-  }
-
-  // Runs one of an owner's python writers with the game-data folder as its last argument.
-  static bool RunWriter(const std::string& script, const std::string& args, const std::filesystem::path& folder) {
-    return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
-  }
-  // A writer's output file, whole.
-  static std::string FileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
-  // The asset-set table, from the text layer's writer with the load task's sets added, and the
-  // archives of set 118 and of the load task's sets: the writer's sprite tables and a texture
-  // archive of the scene's own, one DXT1 file of one colour (the writer's texture members are
-  // placeholders).
-  void LayAssetSets(SceneRun& run) {
-    std::string keys;
-    for (uint32_t key : kLoadTaskSets) keys += (keys.empty() ? "" : ",") + std::to_string(key);
-    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/asset_sets.py", "5 " + keys, root_));
-    namespace td = game::text_draw::addr;
-    LayString(td::kAssetSetTableFile, "table.bin");
-    LayString(td::kAssetSetPathPrefix, "sets/");
-    LayString(td::kAssetSetSpriteMember, "sprites");
-    LayString(td::kAssetSetTextureMember, "textures");
-    const std::string expect = FileBytes(root_ / "expect.txt");
-    ASSERT_NE(expect.find("P index " + std::to_string(kSpriteSetIndex) + " " + std::to_string(kSpriteSet) + " "),
-              std::string::npos);
-    ASSERT_NE(expect.find("S " + std::to_string(kSpriteDrawKey) + " " + std::to_string(kSpriteSetIndex) + " " +
-                          std::to_string(kSpritePosition) + " 0\n"),
-              std::string::npos)
-        << "the writer's set " << kSpriteSetIndex << " has the sprite the scene draws";
-    // The blocks: both colours the same, every index 0.
-    std::vector<uint8_t> blocks;
-    for (uint32_t b = 0; b < (kSpriteTextureSide / 4) * (kSpriteTextureSide / 4); ++b) {
-      blocks.insert(blocks.end(), {uint8_t(kSpriteTexel), uint8_t(kSpriteTexel >> 8), uint8_t(kSpriteTexel),
-                                   uint8_t(kSpriteTexel >> 8), 0, 0, 0, 0});
-    }
-    rex::testing::OracleFiles files;
-    run.sprite_texel = kv_plume::testing::PillowDecodeDds(files.Path("texture.dds"), "DXT1", kSpriteTextureSide,
-                                                          kSpriteTextureSide, blocks);
-    ASSERT_EQ(run.sprite_texel.size(), size_t(kSpriteTextureSide) * kSpriteTextureSide * 4) << "Pillow decodes it";
-    run.sprite_texel.resize(4);
-    const std::vector<uint8_t> dds = kv_plume::testing::DdsFile("DXT1", kSpriteTextureSide, kSpriteTextureSide, blocks);
-    const std::string textures = game::assets::testing::PlainArchive({{"t0.dds", std::string(dds.begin(), dds.end())}});
-    auto write_set = [&](uint32_t index) {
-      const std::string set = "set" + std::to_string(index);
-      const std::string sprites = FileBytes(root_ / (set + ".sprites"));
-      const std::string archive = game::assets::testing::PackedArchive({{"sprites", sprites}, {"textures", textures}});
-      WriteFile("sets/" + set + ".arc", std::vector<uint8_t>(archive.begin(), archive.end()));
-    };
-    write_set(kSpriteSetIndex);
-    for (uint32_t k = 0; k < std::size(kLoadTaskSets); ++k) {
-      const uint32_t index = kLoadTaskSetFirstIndex + k;
-      ASSERT_NE(expect.find("P index " + std::to_string(index) + " " + std::to_string(kLoadTaskSets[k]) + " "),
-                std::string::npos);
-      write_set(index);
-    }
-  }
   // Once the load task has passed its last set wait: each of its sets that is ready and whose sprite
   // names a texture.
   static void RecordLoadSets(PPCContext& c, uint8_t* b, SceneRun& run) {
@@ -355,127 +207,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
     }
   }
 
-  // The text table, from the text layer's writer, packed in the front-end archive.
-  void LayTextTable() {
-    rex::testing::OracleFiles files;
-    ASSERT_TRUE(RunWriter(std::string(TEXT_DRAW_ORACLES) + "/text_table.py", "make 740", files.folder()));
-    const std::string text = FileBytes(files.Path("text.bin"));
-    const std::string archive = game::assets::testing::PackedArchive({{"text_en.bin", text}});
-    WriteFile("front.arc", std::vector<uint8_t>(archive.begin(), archive.end()));
-    namespace td = game::text_draw::addr;
-    LayString(td::kTextFileSource, "front.arc");
-    LayString(td::kTextFileBaseName, "text");
-    LayString(td::kTextFileSuffixA, "_en");
-    LayString(td::kTextFileSuffixB, "_en");
-    LayString(td::kTextFileExtension, ".bin");
-  }
-
-  // The font data file, from the layer's font-file writer (one record for font 1), in the archive
-  // the font set reads it from.
-  void LayFonts() {
-    const std::vector<uint8_t> font = game::graphics::testing::FontFile({{1, 0x00, 1, 1, 20, {{0x41, 1, 5, 5, 1, 7}}}});
-    ASSERT_FALSE(font.empty());
-    const std::string archive = game::assets::testing::PackedArchive({{"FontData", std::string(font.begin(), font.end())}});
-    WriteFile("hd_/fontdata.fmh", std::vector<uint8_t>(archive.begin(), archive.end()));
-  }
-
-  // The sound bank the load task asks for, from library B's bank writer.
-  void LaySoundBank() {
-    const auto bank = game::sound_b_processing::testing::RunBankWriter(BANK_ORACLE, "sections-15");
-    ASSERT_FALSE(bank.bytes.empty());
-    WriteFile("sound.bank", bank.bytes);
-    LayString(tl::kSoundBankName, "sound.bank");
-  }
-
-  // The items the title and the overlay play, by catalogue group: layout elements (kind 1 with an
-  // empty frame sequence: points, not pictures) in a nested list, and the elements the display
-  // objects select, with the markers their ranges name.
-  static std::vector<game::assets::testing::PackageItem> SceneItems(uint32_t group) {
-    namespace at = game::assets::testing;
-    auto element = [](uint32_t key, uint8_t kind = 0, int32_t child = -1, std::vector<at::PackageMarker> markers = {},
-                      float x = 0.0f, float y = 0.0f) {
-      at::PackageElement e;
-      e.key = key;
-      e.kind = kind;
-      e.child = child;
-      e.markers = std::move(markers);
-      e.x = x;
-      e.y = y;
-      return e;
-    };
-    constexpr uint8_t kPoint = 1, kNested = 3;
-    at::PackageItem item;
-    switch (group) {
-      case 19:  // the title: from the start markers at 0 to the end marker 1551 at 20, its text box
-        item.sequences = {{}};
-        item.lists = {{element(kTitleBox[0], kPoint, 0, {}, 100.0f, 500.0f),
-                       element(kTitleBox[1], kPoint, 0, {}, 1180.0f, 560.0f)},
-                      {}};
-        for (uint32_t key : kTitleElements) {
-          item.lists[1].push_back(element(key, kNested, 0, {{1217, 0.0f}, {1223, 0.0f}, {1225, 0.0f}, {1551, 20.0f}}));
-        }
-        break;
-      case 1:  // the overlay's backs; 113's range marker 20
-        item.lists = {{element(113, 0, -1, {{20, 10.0f}}), element(86), element(112), element(115), element(116),
-                       element(117)}};
-        break;
-      case 0: {  // and the sprite object's item: one frame of the sprite's draw key
-        item.lists = {{element(82)}};
-        at::PackageItem sprite;
-        sprite.sequences = {{uint16_t(kSpriteSize[0]), uint16_t(kSpriteSize[1]), 1.0f, {kSpriteDrawKey}}};
-        sprite.lists = {{element(kSpriteElement, kPoint, 0)}};
-        return {item, sprite};
-      }
-      case 8: item.lists = {{element(557)}}; break;
-      case 17:  // the message and its layout, whose points the overlay prints at
-        item.sequences = {{}};
-        item.lists = {{element(1449, kPoint, 0, {}, 200.0f, 200.0f), element(1456, kPoint, 0, {}, 200.0f, 260.0f),
-                       element(1457, kPoint, 0, {}, 1080.0f, 460.0f)},
-                      {element(1431), element(1436, kNested, 0, {{1101, 0.0f}})}};
-        break;
-      default: break;
-    }
-    return {item};
-  }
-
-  // The asset catalogue: its table from the catalogue's table writer, and a package for each group the
-  // load task requests, packed by the catalogue's archive writer around item data from its package
-  // writers: the written items above, or random trees (items 200, 201, ...) for groups 2 and 9.
-  void LayCatalogue() {
-    namespace at = game::assets::testing;
-    std::vector<at::TableRecord> records;
-    for (size_t g = 0; g < std::size(kCatalogueGroups); ++g) {
-      const uint32_t group = kCatalogueGroups[g];
-      std::string data;
-      if (std::find(std::begin(kRandomTreeGroups), std::end(kRandomTreeGroups), group) != std::end(kRandomTreeGroups)) {
-        // Seeds for which the writer gives a package of at least one item.
-        const uint32_t seed = group == 2 ? 7 : 8;
-        rex::testing::OracleFiles files;
-        ASSERT_TRUE(RunWriter(std::string(CATALOGUE_ORACLES) + "/package_tree.py", std::to_string(seed) + " 0",
-                              files.folder()));
-        data = FileBytes(files.Path("data.bin"));
-      } else {
-        data = at::BuildItemPackage(SceneItems(group));
-      }
-      ASSERT_GT(data.size(), 8u);
-      const std::string file = "group" + std::to_string(group) + ".far";
-      at::TableRecord record{group, "group " + std::to_string(group), file, 0, {}};
-      for (uint32_t k = 0; k < uint8_t(data[3]); ++k) record.items.push_back({kFirstItems[g] + k, "item"});
-      records.push_back(record);
-      const std::string archive = at::PackedArchive({{"items", data}});
-      WriteFile("hd_assets/" + file, std::vector<uint8_t>(archive.begin(), archive.end()));
-    }
-    const std::string table = at::BuildTable(records).bytes;
-    WriteFile("hd_assets/catalog.bin", std::vector<uint8_t>(table.begin(), table.end()));
-    // The image's playback step factor: one time unit of an item of rate 1 a frame.
-    rex::StoreF32(base(), game::assets::addr::kStepFactor, 1.0f);
-  }
-
-  // The six-group model's table block, from the models' writer, as the image's data.
-  void LayModelTables(SceneRun& run) {
-    run.model_table = game::models::testing::ModelTableBlock();
-    rex::CopyToGuest(base(), game::models::addr::kModelTableBlock, run.model_table.data(), uint32_t(run.model_table.size()));
-  }
   // The model store's entries, and the table model's uploads as the GL-style layer keeps them: each
   // buffer record's GL name leads to the layer's buffer record and its device buffer's data.
   static void RecordModels(uint8_t* b, PPCContext& c, SceneRun& run) {
@@ -514,23 +245,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
     }
   }
 
-  // The renderer's side of the image's data: the GL-style layer's built-in shader texts, what the
-  // platform's compiler makes of them and the renderer's table for their containers (in place for
-  // the run), and the coordinate space the start-up selects (the configuration word's 13) at the
-  // renderer's frame size, which sizes the offscreen draw target the frame is shown through.
-  void LayRenderer() {
-    game::graphics::testing::LayBuiltinShaderSources(base(), [this](const char* text) { return Text(text); });
-    shaders_.emplace();
-    ASSERT_TRUE(shaders_->complete()) << "the renderer has a shader for each built-in text";
-    shaders_->Install();
-    namespace ce = game::graphics::coord_space_entry;
-    constexpr uint32_t kSelectedSpace = 13;
-    LayWords(game::graphics::addr::kCoordSpaceTable + kSelectedSpace * ce::kSize + ce::kWidth,
-             {kv_plume::kFrameWidth, kv_plume::kFrameHeight});
-    // The clear stage's colour scale: a byte of the background word to a channel of 0..1.
-    rex::StoreF32(base(), game::text_draw::addr::kClearColourScale, 1.0f / 255.0f);
-  }
-
   // What the test's screen shows, through the game's own paths: the background colour of the
   // frame's clear stage, set as a screen sets it, and a registry object of the test's that queues one
   // quad in the draw queue in each first draw pass (the queues are emptied as the frame's draw begins).
@@ -548,36 +262,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::Store32(b, record + q::kLayout, uint32_t(game::graphics::coord_space_entry::kPrimaryIndex));
     constexpr uint32_t kSlot = 0, kCurrentQueue = 0xFFFFFFFFu;
     rex::CallGuest(c, b, game::text_draw::addr::kDrawQueueAddQuad, {record, kSlot, 0, kCurrentQueue});
-  }
-  // The image's drawing constants the screen's draw queue pass needs: the camera's default field of
-  // view, near and far distances, the screen projection's far distance and the angle and ratio its
-  // field of view comes from (tan 45 degrees times 0.5: the image plane lies 720 away, and the screen
-  // camera puts a point of the primary space on its pixel), and the blend table's first row as plain
-  // alpha blending.
-  void LayScreenDrawing() {
-    namespace ma = game::models::addr;
-    namespace pp = game::models::projection_params;
-    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kFieldOfView, 1.0f);
-    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kNear, 1.0f);
-    rex::StoreF32(base(), ma::kProjectionDefaults + pp::kFar, 10000.0f);
-    rex::StoreF32(base(), ma::kScreenFarDistance, 10000.0f);
-    rex::StoreF64(base(), ma::kCameraPhi, 0.78539816339744830962);
-    rex::StoreF32(base(), ma::kCameraRatio, 0.5f);
-    constexpr uint32_t kSrcAlpha = 0x0302, kOneMinusSrcAlpha = 0x0303, kOne = 1, kZero = 0;
-    LayWords(game::text_draw::addr::kDrawBlendTable, {kSrcAlpha, kOneMinusSrcAlpha, kOne, kZero});
-    // The display objects' colour factor: a colour of 0..1 to its byte.
-    rex::StoreF32(base(), game::assets::addr::kColourFactor, 255.0f);
-    // The fit bars: the settings' bars flag (the fill flag clear: bars left and right), their
-    // colour, and the mesh drawing's default model-view matrix (row-major), which takes the bars'
-    // display pixels to the clip square, top row at the top (the projection the bars are drawn with
-    // is the identity when the scene has no quads of its own).
-    rex::Store32(base(), ma::kDisplayFitSettings + game::models::display_fit::kBarsFlag, 1);
-    const uint32_t packed = rex::Load32(base(), ma::PackedColorPointer(1));
-    for (uint32_t k = 0; k < 4; ++k) rex::Store8(base(), packed + k, kFitBarColour[k]);
-    const float w = float(kv_plume::kFrameWidth), h = float(kv_plume::kFrameHeight);
-    const float to_clip[16] = {2.0f / w, 0, 0, -1, 0, -2.0f / h, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1};
-    const uint32_t matrix = rex::Load32(base(), ma::kDefaultMatrixPointer);
-    for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base(), matrix + 4 * k, to_clip[k]);
   }
   // The test's screen's picture size, set through the scene object's source-size step.
   static void SetScenePicture(PPCContext& c, uint8_t* b) {
@@ -601,7 +285,8 @@ class SceneTest : public kv_plume::testing::RendererTest {
         c.r3 = slot == ro::kSlotStart || slot == ro::kSlotEnd ? 1 : slot == ro::kSlotUpdate ? 0 : c.r3;
       });
     }
-    drawer_name_ = Text("scene drawer");
+    drawer_name_ = Alloc(16);
+    LayString(drawer_name_, "scene drawer");
   }
   void AddSceneDrawer(PPCContext& c, uint8_t* b) {
     namespace ro = game::top_level::registry_object;
@@ -704,7 +389,6 @@ class SceneTest : public kv_plume::testing::RendererTest {
 
   std::filesystem::path root_;
   std::vector<uint32_t> random_ids_, random_objects_;
-  std::optional<game::graphics::testing::BuiltinShaderTable> shaders_;
   uint32_t drawer_ = 0, drawer_vtable_ = 0, drawer_name_ = 0;
   uint32_t sprite_id_ = 0;
 };
@@ -718,16 +402,16 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayScreen(kLoadScreen, sa::kGlobalTask3154Enter, kLoadScreenUpdate, sa::kGlobalTask3154Exit);
   LayScreen(kSceneScreen, kSceneScreenEnter, kSceneScreenUpdate, kSceneScreenExit);
   LaySceneList();
-  LayMachine();
-  LayAssetSets(run);
-  LayTextTable();
-  LayCatalogue();
-  LayFonts();
-  LaySoundBank();
-  LayRenderer();
-  LayScreenDrawing();
+  Written written;
+  std::string error;
+  EXPECT_TRUE(WriteGameFiles(root_, &written, &error)) << error;
+  run.sprite_texel = written.sprite_texel;
+  run.model_table = written.model_table;
+  LayImage(base());
+  // The fit bars beside the test screen's picture: the settings' bars flag (the fill flag clear: bars
+  // left and right).
+  rex::Store32(base(), game::models::addr::kDisplayFitSettings + game::models::display_fit::kBarsFlag, 1);
   LaySceneDrawer();
-  LayModelTables(run);
 
   // Every heap's live blocks once the heaps exist.
   const rex::runtime::GuestFunction heaps_init = TranslatedAt(tl::kHeapsInit);

@@ -27,7 +27,8 @@ struct PackageElement {
   uint8_t kind = 0;      // 0 transform, 1 frame sequence, 2 hidden, 3 nested list
   int32_t child = -1;    // kind 3: index of one of the item's lists; kind 1: of its sequences
   std::vector<PackageMarker> markers;
-  float x = 0.0f, y = 0.0f;  // constant position; opacity and scales are 1.0, every other curve 0.0
+  float x = 0.0f, y = 0.0f;  // constant position
+  float scale_x = 1.0f, scale_y = 1.0f;  // constant scales; opacity is 1.0, every other curve 0.0
 };
 
 struct PackageSequence {
@@ -130,7 +131,7 @@ inline std::string BuildItemPackage(const std::vector<PackageItem>& items) {
         // Curve records {count, table offset} at +4, +12, ... +60 of the set: position x, y at +20
         // and +28, scales at +44 and +52, opacity at +60; one point each, (time 0, value, slope 0).
         const uint32_t set = Take(s, curve_set::kSize);
-        for (auto [record_at, value] : {std::pair{20u, e.x}, {28u, e.y}, {44u, 1.0f}, {52u, 1.0f}, {60u, 1.0f}}) {
+        for (auto [record_at, value] : {std::pair{20u, e.x}, {28u, e.y}, {44u, e.scale_x}, {52u, e.scale_y}, {60u, 1.0f}}) {
           const uint32_t table = Take(s, 12);
           PutFloat(s, table + 4, value);
           PutWord(s, set + record_at, 1);
