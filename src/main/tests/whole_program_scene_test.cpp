@@ -22,18 +22,41 @@ using namespace main_testing;
 // Stand-ins the scene may still reach (none now); any other stand-in that logs fails the test.
 const std::set<uint32_t> kToleratedStandIns = {};
 
-// Blocks known to outlive the run, by heap and tag, each with how many may; any other survivor fails.
+// Blocks the game keeps until the process ends, by heap and tag, each with how many; any other
+// survivor fails. Nothing in the teardown or the exit walk frees these, and none of them holds
+// anything that would have to be written out, so leaving them to the end of the process loses
+// nothing. Entries of one tag add up.
 struct ToleratedSurvivor {
   uint32_t heap;
   const char* tag;
   size_t count;
 };
 constexpr ToleratedSurvivor kToleratedSurvivors[] = {
-    // Left after the teardown and the exit walk and not yet explained: the machine's seven memory
-    // blocks and the run recording's two arrays (nothing frees them), the shared buffer and its four
-    // tables, the GL-style layer's allocations (six of them its built-in programs' code) and aligned
-    // allocations.
-    {6, "machine", 7}, {6, "recording", 2}, {6, "SharedBuffer", 5}, {6, "GlNew", 34}, {6, "AlignedNew", 12}};
+    // The emulated machine's seven memory blocks: allocated once, at its first start-up stage, and
+    // never freed (the exit walk releases only the seven image files' handles).
+    {6, "machine", 7},
+    // The run recording's sample and entity arrays: allocated once, at the machine's set-up, and never
+    // freed (the bridges' exit clean-up frees the rewind ring's buffers, not these).
+    {6, "recording", 2},
+    // The shared buffer, made once at the machine's device set-up and kept until the program ends, and
+    // the four work-mesh blocks of the loader worker's last run, which only a next run would free.
+    {6, "SharedBuffer", 5},
+    // The GL-style layer's own allocations; the layer has no shutdown: its block pool's descriptor,
+    // the storage of its 26 matrix stacks, its program table and the code copies of the six built-in
+    // programs (programs are never deleted).
+    {6, "GlNew", 34},
+    // Objects from operator new. The shared buffer's six vectors (the three texture sets' entries, the
+    // vertex store, the transformed positions and face vectors), made with it and never released.
+    {6, "AlignedNew", 6},
+    // The overlay's two display objects of the last kind posted, each with its key map's head node.
+    // The teardown's first update ends the identifier-object system (priority 4) before the overlay
+    // (priority 2), whose end step then queues the two for destruction; with the system ended nothing
+    // flushes that queue again, and the exit walk frees only the id map's nodes and the queue's
+    // storage, not the objects.
+    {6, "AlignedNew", 4},
+    // The application object, which the game's main creates and nothing destroys, and the shader
+    // program set's variant array, loaded at game initialisation and kept for the rest of the run.
+    {6, "AlignedNew", 2}};
 
 using kv_plume::testing::Image;
 using kv_plume::testing::Pixel;
