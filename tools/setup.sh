@@ -6,7 +6,7 @@ packages=(
   libspdlog-dev libfmt-dev zlib1g-dev libsdl2-dev libimgui-dev
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-tools glslang-tools spirv-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb python3-pil xdotool
+  xvfb python3-pil xdotool libx11-6
   python3-numpy sox
   clang libclang-rt-14-dev
   # the double-precision reference of the GL-style layer's matrix tests

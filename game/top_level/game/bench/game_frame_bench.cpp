@@ -14,6 +14,14 @@
 // phases' means as counters, and prints the mean against the goal of 2 ms. The GPU plug-in's
 // vertical blanks retire the swaps, as in the program; the presents that still ran out of polls
 // before one came are counted.
+//
+// The third form is one frame of the program itself on the sample game data: its own title screen
+// (no screen of the bench's), reached through the game's load, with the emulated machine running,
+// the frames recorded, submitted and presented on the software Vulkan driver. Each title frame after
+// a settling time is timed twice: the guest main thread's CPU time from GameUpdate to the end of
+// GameDraw, and the whole process's CPU time from one frame's start to the next (every thread: the
+// driver's rasterizers, the GPU plug-in, the audio), printed against the 16.7 ms budget of a 60 Hz
+// frame and the goal of 4 ms on one core (pin the run to one core with taskset for that figure).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -29,6 +37,7 @@
 #include "game/input/addresses.h"
 #include "game/models/addresses.h"
 #include "game/resources/addresses.h"
+#include "game/services/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
@@ -189,11 +198,13 @@ BENCHMARK(BM_RegistryFrame);
 
 // ---- The scene's steady state ----
 
-double ThreadCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 constexpr double kGoalSeconds = 0.002;
 // Frames of the scene's test screen: the first ones settle (overlay posts, the machine resumed),
@@ -303,11 +314,86 @@ void BM_SceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrame)->UseManualTime();
 
+// ---- The program's own title on the sample data ----
+
+constexpr double kBudgetSeconds = 1.0 / 60.0, kProgramGoalSeconds = 0.004;
+constexpr uint32_t kTitleScreen = 2, kTitleSettleFrames = 60, kTitleFrames = 600;
+// A run that never reaches the title stops after this many frames.
+constexpr uint32_t kLoadFrameBound = 6000;
+
+struct ProgramFrames {
+  std::vector<double> main_thread;  // seconds of the guest main thread's CPU time per frame
+  std::vector<double> process;      // seconds of the process's CPU time per frame
+  bool reached = false;
+};
+
+class ProgramBench : public main_testing::SceneTest {
+ public:
+  void TestBody() override {}
+
+  ProgramFrames Measure() {
+    SetUp();
+    ProgramFrames out;
+    main_testing::Written written;
+    LaySample(&written);
+    const auto update = TranslatedAt(addr::kGameUpdate), draw = TranslatedAt(addr::kGameDraw);
+    double thread_start = 0, process_start = 0;
+    uint32_t frames = 0, title_frames = 0;
+    FakeAt(addr::kGameUpdate).Does([&, update](PPCContext& c, uint8_t* b) {
+      const double now = ProcessCpuSeconds();
+      if (title_frames > kTitleSettleFrames && process_start != 0) out.process.push_back(now - process_start);
+      process_start = now;
+      thread_start = ThreadCpuSeconds();
+      update(c, b);
+    });
+    FakeAt(addr::kGameDraw).Does([&, draw](PPCContext& c, uint8_t* b) {
+      draw(c, b);
+      const double spent = ThreadCpuSeconds() - thread_start;
+      namespace m = game::screens::manager;
+      const bool title = rex::Load32(b, game::screens::addr::kScreenManager + m::kScreen) == kTitleScreen;
+      if (title && ++title_frames > kTitleSettleFrames) out.main_thread.push_back(spent);
+      if (title_frames == kTitleSettleFrames + kTitleFrames || ++frames == kLoadFrameBound) {
+        out.reached = title_frames >= kTitleSettleFrames + kTitleFrames;
+        rex::CallGuest(c, b, addr::kRequestExit);
+      }
+    });
+    FakeAt(game::services::addr::kLaunchTitle).Does([](PPCContext& c, uint8_t* b) {
+      guest::RunExitSequence(c, b, false);
+      guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
+    });
+    const main_testing::ProgramRun run = RunProgram();
+    TearDown();
+    if (!out.reached || !run.renderer_ready || !run.gpu_ready) {
+      std::fprintf(stderr, "the program did not reach its title (%u title frames)\n", title_frames);
+      std::abort();
+    }
+    // The frames from the exit request on tear the game down.
+    out.main_thread.resize(kTitleFrames - kEndFrames);
+    out.process.resize(std::min(out.process.size(), out.main_thread.size()));
+    return out;
+  }
+};
+
+ProgramFrames& Program() {
+  static ProgramFrames frames = ProgramBench().Measure();
+  return frames;
+}
+
+void BM_ProgramFrame(benchmark::State& state) {
+  const ProgramFrames& program = Program();
+  size_t i = 0;
+  for (auto _ : state) state.SetIterationTime(program.main_thread[i++ % program.main_thread.size()]);
+  state.counters["frames"] = double(program.main_thread.size());
+  state.counters["process_cpu_us"] = 1e6 * Mean(program.process);
+}
+BENCHMARK(BM_ProgramFrame)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // The scene runs first, alone: its program and the first form's fixture each set up a runtime.
   const SceneFrames& scene = Scene();
+  const ProgramFrames& program = Program();
   const double mean = Mean(scene.frames);
   const int result = corvane_bench::RunWithRatios(argc, argv,
                                                   {{"BM_GameFrame", "BM_RegistryFrame",
@@ -316,5 +402,10 @@ int main(int argc, char** argv) {
   std::printf("scene frame (GameUpdate + GameDraw, %zu steady frames): %.3f ms of CPU time against the 2 ms goal "
               "(%.2fx of it); without the present's wait for the swap %.3f ms (%.2fx)\n",
               scene.frames.size(), 1e3 * mean, mean / kGoalSeconds, 1e3 * work, work / kGoalSeconds);
+  const double main_thread = Mean(program.main_thread), process = Mean(program.process);
+  std::printf("program frame on the sample data (its title, %zu frames): %.3f ms of the main thread's CPU time, "
+              "%.3f ms of the whole process's (%.2fx the 4 ms goal, %.1f%% of the 16.7 ms frame)\n",
+              program.main_thread.size(), 1e3 * main_thread, 1e3 * process, process / kProgramGoalSeconds,
+              100.0 * process / kBudgetSeconds);
   return result;
 }

@@ -114,6 +114,15 @@ struct SceneModel {
   bool operator==(const SceneModel&) const = default;
 };
 
+// How a run of the whole program went.
+struct ProgramRun {
+  guest::TitleEndRecord end;
+  bool renderer_ready = false;          // the renderer came up on the software driver
+  bool gpu_ready = false;               // the GPU plug-in loaded and set up its guest side
+  kv_plume::testing::Image last_frame;  // what was presented last
+  uint32_t present_give_ups = 0;        // presents that stopped waiting for an outstanding swap
+};
+
 // What a run of the scene saw.
 struct SceneRun {
   guest::TitleEndRecord end;
@@ -295,6 +304,18 @@ class SceneTest : public kv_plume::testing::RendererTest {
     rex::CallGuest(c, b, tl::kRegistryAdd, {drawer_, 0, drawer_name_, uint32_t(ro::kDefaultPriority)});
   }
 
+  // The sample's files written to the game-data folder and its image data laid.
+  void LaySample(Written* written) {
+    std::string error;
+    EXPECT_TRUE(WriteGameFiles(root_, written, &error)) << error;
+    LayImage(base());
+  }
+  // The whole program run on what is laid, as the program runs it, until the title ends: the
+  // renderer on the software Vulkan driver in an offscreen window and the GPU plug-in, connected and
+  // installed as the program does, while a helper moves the fake clock whenever one of the run's
+  // threads sleeps.
+  ProgramRun RunProgram();
+
   // The folder and the image's data laid, then the whole program run: the load screen, the test's
   // screen for `scene_frames` frames, the exit.
   SceneRun RunScene(uint32_t scene_frames = kSceneFrames);
@@ -403,11 +424,9 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   LayScreen(kSceneScreen, kSceneScreenEnter, kSceneScreenUpdate, kSceneScreenExit);
   LaySceneList();
   Written written;
-  std::string error;
-  EXPECT_TRUE(WriteGameFiles(root_, &written, &error)) << error;
+  LaySample(&written);
   run.sprite_texel = written.sprite_texel;
   run.model_table = written.model_table;
-  LayImage(base());
   // The fit bars beside the test screen's picture: the settings' bars flag (the fill flag clear: bars
   // left and right).
   rex::Store32(base(), game::models::addr::kDisplayFitSettings + game::models::display_fit::kBarsFlag, 1);
@@ -513,6 +532,18 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     run.after_run = game::top_level::testing::LiveBlocks(b);
     guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
   });
+  const ProgramRun program = RunProgram();
+  run.end = program.end;
+  run.renderer_ready = program.renderer_ready;
+  run.gpu_ready = program.gpu_ready;
+  run.last_frame = program.last_frame;
+  run.present_give_ups = program.present_give_ups;
+
+  return run;
+}
+
+inline ProgramRun SceneTest::RunProgram() {
+  ProgramRun run;
   constexpr uint64_t kStepNs = 1'000'000;
   std::atomic<bool> ended{false};
   std::thread clock([&] {
@@ -522,18 +553,16 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
       rex::chrono::Clock::AdvanceFake(kStepNs);
     }
   });
-  // The renderer on the software Vulkan driver in an offscreen window, connected as the program
-  // connects it.
   corvane::ConnectHost();
   AppWindow();
   run.renderer_ready = kv_plume::Init();
-  // The GPU plug-in, loaded and installed as the program does: its vertical blanks, on the guest
-  // clock, reach the device's interrupt callback, which retires the submitted swaps.
+  // The GPU plug-in's vertical blanks, on the guest clock, reach the device's interrupt callback,
+  // which retires the submitted swaps.
   if (std::unique_ptr<rex::system::IGraphicsSystem> gpu = rex::system::LoadGpuPlugin("plume")) {
     run.gpu_ready = gpu->SetupGuestGpu(&dispatcher(), &kernel()) == 0;
     if (run.gpu_ready) rex::system::SetGraphicsSystem(std::move(gpu));
   }
-  run.end = guest::RunTitle(ctx, base(), {"corvane"});
+  run.end = guest::RunTitle(ctx, base(), {"game:\\default.xex"});
   run.last_frame = Presented();
   // Its threads sleep on the fake clock, so it is shut down while the clock still moves.
   rex::system::SetGraphicsSystem(nullptr);
@@ -542,7 +571,6 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   rex::chrono::Clock::SetFake(false);
   clock.join();
   rex::chrono::Clock::SetFake(true);
-
   return run;
 }
 

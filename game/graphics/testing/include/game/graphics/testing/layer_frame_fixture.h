@@ -36,6 +36,7 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
 
   void TearDown() override {
     shaders_.reset();
+    kv_plume::SetShaderBlobTableForTest(nullptr);
     kv_shader_dump::SetRendererLinks({});
     d3d9_feeds::SetResolveLinks({});
     DrawTest::TearDown();
@@ -61,7 +62,12 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
 
     shaders_.emplace();
     ASSERT_TRUE(shaders_->complete()) << "the renderer has a shader for each built-in text";
-    if (knownShaders) shaders_->Install();
+    // Without them the renderer knows no shader at all, not even the program's own for the texts.
+    if (knownShaders) {
+      shaders_->Install();
+    } else {
+      kv_plume::SetShaderBlobTableForTest(&kNoShaders);
+    }
     Call(addr::kGraphicsDeviceSetup);
     ASSERT_EQ(Result(), 1u);
     layerDevice = rex::Load32(base(), addr::kGlDeviceBlock + device_block::kActiveDevice);
@@ -124,6 +130,7 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
   }
 
   std::optional<BuiltinShaderTable> shaders_;
+  static constexpr kv_plume::ShaderBlobTable kNoShaders{nullptr, 0, nullptr, 0, nullptr, 0};
   uint32_t layerDevice = 0;
 };
 
