@@ -214,14 +214,19 @@ uint32_t CreateHandle(XObject* object) {
   KernelServices& s = Services();
   std::lock_guard lock(s.mutex);
   object->Retain();
-  const uint32_t handle = s.next_handle;
-  s.next_handle += 4;
-  // After the numbers have gone round, a handle still open keeps its object alive no longer.
-  if (XObject* replaced = s.handles.Put(handle, object)) {
-    MoveHandleEpoch();
-    replaced->Release();
-  }
+  // After the numbers have gone round, those of handles still open (and 0, which names no object)
+  // are passed over.
+  uint32_t handle = s.next_handle;
+  while (handle == 0 || s.handles.Find(handle)) handle += 4;
+  s.next_handle = handle + 4;
+  s.handles.Put(handle, object);
   return handle;
+}
+
+void SetNextHandleForTest(uint32_t handle) {
+  KernelServices& s = Services();
+  std::lock_guard lock(s.mutex);
+  s.next_handle = handle & ~3u;
 }
 
 XObject* ReferenceHandle(uint32_t handle) {

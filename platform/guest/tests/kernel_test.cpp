@@ -161,6 +161,31 @@ TEST_F(KernelTest, MutexTakenAfterItsLastOwnerEndedIsNotAbandoned) {
   }
 }
 
+// Once the handle numbers have gone round, the numbers of handles still open are passed over, and so
+// is 0: each handle goes on naming its own object.
+TEST_F(KernelTest, HandleNumbersThatGoRoundPassOverOpenHandlesAndZero) {
+  SetNextHandleForTest(0xFFFFFFF8u);
+  const uint32_t signalled = CreateEventObject(true, true);
+  const uint32_t mutex = CreateMutexObject(false);
+  const uint32_t after_wrap = CreateEventObject(true, false);
+  EXPECT_EQ(signalled, 0xFFFFFFF8u);
+  EXPECT_EQ(mutex, 0xFFFFFFFCu);
+  EXPECT_EQ(after_wrap, 4u) << "0 names no object";
+  SetNextHandleForTest(0xFFFFFFF8u);  // the numbers come round to the open handles again
+  const uint32_t unsignalled = CreateEventObject(true, false);
+  EXPECT_EQ(unsignalled, 8u);
+  EXPECT_EQ(WaitForObject(signalled, 0), kWaitObject0) << "the first event is still the one its handle names";
+  EXPECT_EQ(WaitForObject(unsignalled, 0), kWaitTimeout);
+  EXPECT_EQ(WaitForObject(mutex, 0), kWaitObject0);
+  EXPECT_TRUE(ReleaseMutexObject(mutex));
+  for (const uint32_t h : {signalled, mutex, after_wrap, unsignalled}) EXPECT_TRUE(CloseHandle(h)) << std::hex << h;
+  // A closed number is free again.
+  SetNextHandleForTest(0xFFFFFFF8u);
+  const uint32_t again = CreateEventObject(true, false);
+  EXPECT_EQ(again, 0xFFFFFFF8u);
+  EXPECT_TRUE(CloseHandle(again));
+}
+
 // Threads taking one mutex at once (zero-timeout retries on the repeated form, waits without a
 // timeout on the plain one), each nesting up to three deep: one thread inside at a time, nested
 // releases counted back with their previous counts, and free at the end.

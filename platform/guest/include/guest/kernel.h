@@ -62,6 +62,9 @@ uint32_t CreateHandle(rex::system::XObject* object);
 rex::system::XObject* ReferenceHandle(uint32_t handle);
 // Drops the table's reference. False for an unknown handle.
 bool CloseHandle(uint32_t handle);
+// A seam for tests: the number the next handle is given (or the first free one after it), so that a
+// test reaches the wrap of the numbers without making a billion handles.
+void SetNextHandleForTest(uint32_t handle);
 
 // An object whose handle must not go before its work does: CloseHandle calls HandleClosing once the
 // handle is out of the table and before it drops the table's reference (a file waits there for its
