@@ -326,6 +326,32 @@ Mutant::Mutant(KernelState* kernel_state, bool initial_owner) : XObject(kernel_s
 
 Mutant::~Mutant() {
   if (XThread* t = owner_thread_.load(std::memory_order_relaxed)) t->Release();
+  if (watched_) watched_->Release();  // (its wake-up holds this object: never here while kept)
+}
+
+// A waiter about to block asks the owning guest thread to wake it at its end, since nothing else
+// would: the owner's end changes the mutex's state without a release.
+bool Mutant::PrepareToBlockLocked() {
+  XThread* owner = owner_thread_.load(std::memory_order_relaxed);
+  if (owner == watched_) return true;
+  UnwatchLocked();
+  if (!owner) return true;  // a host thread without a guest identity holds it: it is released or kept
+  if (!owner->WakeAtEnd(this)) return false;  // the owner has just ended: the state says so now
+  owner->Retain();
+  watched_ = owner;
+  return true;
+}
+
+void Mutant::UnwatchLocked() {
+  if (!watched_) return;
+  watched_->CancelWakeAtEnd(this);
+  watched_->Release();
+  watched_ = nullptr;
+}
+
+void Mutant::WaitEndLocked() {
+  if (!HasWaitersLocked()) UnwatchLocked();
+  ToWordLocked();
 }
 
 void Mutant::TakeLocked() {
