@@ -381,8 +381,24 @@ namespace {
   return _mm_movemask_epi8(_mm_cmplt_epi16(least, _mm_set1_epi16(127 - 30))) == 0;
 }
 
+// A four-wide product and sum whose NaN is the left operand's when both are NaNs (quieted, as a NaN
+// operand always comes out), as the vector unit takes them: the instruction is written with its
+// operands in that order, since a plain x * y leaves the order to the compiler, which may swap them
+// (a multiplication and an addition commute but for the NaN they give). An invalid step without a
+// NaN operand (an infinity times zero, infinities of both signs added) gives the processor's
+// default NaN.
+[[gnu::always_inline]] inline F4 Mul4(F4 x, F4 y) {
+  asm("mulps %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
+  return x;
+}
+[[gnu::always_inline]] inline F4 Add4(F4 x, F4 y) {
+  asm("addps %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
+  return x;
+}
+
 // d := a·b row by row in four-wide steps, each row's sums taken in k order, with no fused step;
-// each input and each step's result flushed with `kFlush` (without, the same steps unflushed).
+// each input and each step's result flushed with `kFlush` (without, the same steps unflushed). Of
+// two NaNs a product gives a's and a sum the running sum's.
 template <bool kFlush>
 [[gnu::always_inline]] inline Mat4 ProductSteps(const Mat4& a, const Mat4& b) {
   auto flush = [](F4 v) { return kFlush ? Flush4(v) : v; };
@@ -392,8 +408,9 @@ template <bool kFlush>
   Mat d;
   for (int i = 0; i < 4; ++i) {
     const F4 arow = flush(F4{a[4 * i], a[4 * i + 1], a[4 * i + 2], a[4 * i + 3]});
-    F4 row = flush(arow[0] * brow[0]);
-    for (int k = 1; k < 4; ++k) row = flush(row + flush(arow[k] * brow[k]));
+    auto element = [&](int k) { return F4{arow[k], arow[k], arow[k], arow[k]}; };
+    F4 row = flush(Mul4(element(0), brow[0]));
+    for (int k = 1; k < 4; ++k) row = flush(Add4(row, flush(Mul4(element(k), brow[k]))));
     for (int j = 0; j < 4; ++j) d[4 * i + j] = row[j];
   }
   return d;

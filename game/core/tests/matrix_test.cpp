@@ -4,6 +4,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "core_test.h"
@@ -30,6 +31,12 @@ uint32_t AwkwardFloatWord(std::mt19937& rng, bool nan, bool extremes, float rang
   if (extremes && pick == 5) return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-3e7f, 3e7f)(rng));
   return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-range, range)(rng));
 }
+
+// One scalar step of the four-wide product as the vector unit takes it: of two NaN operands the left
+// one's comes out, quieted.
+float Quieted(float v) { return std::bit_cast<float>(std::bit_cast<uint32_t>(v) | 0x00400000u); }
+float Times(float x, float y) { return std::isnan(x) ? Quieted(x) : std::isnan(y) ? Quieted(y) : x * y; }
+float Plus(float x, float y) { return std::isnan(x) ? Quieted(x) : std::isnan(y) ? Quieted(y) : x + y; }
 
 class MatrixTest : public CoreTest {
  protected:
@@ -198,8 +205,8 @@ TEST_F(MatrixTest, ProductsByTheIdentityAreTheFlushedScalarSteps) {
     bool same = true;
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
-        float want = flush(flush(a[4 * i]) * flush(b[j]));
-        for (int k = 1; k < 4; ++k) want = flush(want + flush(flush(a[4 * i + k]) * flush(b[4 * k + j])));
+        float want = flush(Times(flush(a[4 * i]), flush(b[j])));
+        for (int k = 1; k < 4; ++k) want = flush(Plus(want, flush(Times(flush(a[4 * i + k]), flush(b[4 * k + j])))));
         ASSERT_EQ(std::bit_cast<uint32_t>(got[4 * i + j]), std::bit_cast<uint32_t>(want)) << round << " " << i << j;
         same &= std::bit_cast<uint32_t>(want) == std::bit_cast<uint32_t>(a[4 * i + j]);
       }
@@ -207,6 +214,33 @@ TEST_F(MatrixTest, ProductsByTheIdentityAreTheFlushedScalarSteps) {
     left_as_it_is += same;
   }
   EXPECT_GT(left_as_it_is, 200);
+}
+
+// Which NaN a product gives: of a's element and b's, a's; of the running sum and the next product,
+// the sum's; an infinity times zero, the processor's default NaN, which then goes on as the sum's.
+TEST_F(MatrixTest, ProductsOfNaNsGiveTheLeftOperandsNaN) {
+  const auto nan = [](uint32_t payload) { return std::bit_cast<float>(0x7FC00000u | payload); };
+  const float inf = std::numeric_limits<float>::infinity();
+  Mat a = Identity(), b = Identity();
+  a[0] = nan(0x11);                    // row 0: a's NaN against b's (columns 0 and 1)
+  b[0] = nan(0x22), b[1] = nan(0x66);
+  a[4] = nan(0x33), a[5] = nan(0x44);  // row 1: two NaNs in one sum
+  a[8] = inf, a[9] = nan(0x55);        // row 2: inf x 0 before a NaN (column 2)
+  a[12] = 2.0f;                        // row 3: b's NaNs alone
+  struct Case {
+    int element;
+    uint32_t word;
+  } cases[] = {{0, 0x7FC00011u}, {1, 0x7FC00011u}, {4, 0x7FC00033u}, {5, 0x7FC00033u}, {8, 0x7FC00022u},
+               {9, 0x7FC00066u}, {10, 0xFFC00000u}, {12, 0x7FC00022u}, {13, 0x7FC00066u}};
+  const uint32_t pa = LayMat(a), pb = LayMat(b), dst = Alloc(64);
+  Call(addr::kMat4Multiply, {dst, pa, pb});
+  const Mat d = ReadMat(dst);
+  for (const Case& c : cases) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(d[c.element]), c.word) << c.element;
+    float want = Times(a[4 * (c.element / 4)], b[c.element % 4]);
+    for (int k = 1; k < 4; ++k) want = Plus(want, Times(a[4 * (c.element / 4) + k], b[4 * k + c.element % 4]));
+    EXPECT_EQ(std::bit_cast<uint32_t>(want), c.word) << c.element << ": the model";
+  }
 }
 
 TEST_F(MatrixTest, IdentityZeroCopySetTransposeAndScale) {

@@ -214,14 +214,19 @@ uint32_t CreateHandle(XObject* object) {
   KernelServices& s = Services();
   std::lock_guard lock(s.mutex);
   object->Retain();
-  const uint32_t handle = s.next_handle;
-  s.next_handle += 4;
-  // After the numbers have gone round, a handle still open keeps its object alive no longer.
-  if (XObject* replaced = s.handles.Put(handle, object)) {
-    MoveHandleEpoch();
-    replaced->Release();
-  }
+  // After the numbers have gone round, those of handles still open (and 0, which names no object)
+  // are passed over.
+  uint32_t handle = s.next_handle;
+  while (handle == 0 || s.handles.Find(handle)) handle += 4;
+  s.next_handle = handle + 4;
+  s.handles.Put(handle, object);
   return handle;
+}
+
+void SetNextHandleForTest(uint32_t handle) {
+  KernelServices& s = Services();
+  std::lock_guard lock(s.mutex);
+  s.next_handle = handle & ~3u;
 }
 
 XObject* ReferenceHandle(uint32_t handle) {
@@ -321,6 +326,32 @@ Mutant::Mutant(KernelState* kernel_state, bool initial_owner) : XObject(kernel_s
 
 Mutant::~Mutant() {
   if (XThread* t = owner_thread_.load(std::memory_order_relaxed)) t->Release();
+  if (watched_) watched_->Release();  // (its wake-up holds this object: never here while kept)
+}
+
+// A waiter about to block asks the owning guest thread to wake it at its end, since nothing else
+// would: the owner's end changes the mutex's state without a release.
+bool Mutant::PrepareToBlockLocked() {
+  XThread* owner = owner_thread_.load(std::memory_order_relaxed);
+  if (owner == watched_) return true;
+  UnwatchLocked();
+  if (!owner) return true;  // a host thread without a guest identity holds it: it is released or kept
+  if (!owner->WakeAtEnd(this)) return false;  // the owner has just ended: the state says so now
+  owner->Retain();
+  watched_ = owner;
+  return true;
+}
+
+void Mutant::UnwatchLocked() {
+  if (!watched_) return;
+  watched_->CancelWakeAtEnd(this);
+  watched_->Release();
+  watched_ = nullptr;
+}
+
+void Mutant::WaitEndLocked() {
+  if (!HasWaitersLocked()) UnwatchLocked();
+  ToWordLocked();
 }
 
 void Mutant::TakeLocked() {

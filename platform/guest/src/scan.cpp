@@ -3,6 +3,7 @@
 // the host's own sscanf from where the last one stopped, with a %n of ours at its end that tells
 // how far it read and whether it matched to its end. The results go to the guest's places in the
 // sizes the guest's length modifiers give (32-bit long, double for long double).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,12 +127,19 @@ int ScanGuest(uint8_t* base, uint32_t text, uint32_t format, VariadicArgs& args)
           r = std::sscanf(at, (head + conv + "%n").c_str(), &consumed);
           break;
         }
-        buffer.assign(in.size() - pos + 2, '\0');
+        // The host may store as many bytes as the width allows (and a terminator), whatever the
+        // text holds, so the buffer takes that many. A width past the rest of the text reads what a
+        // width of one more than the rest does, and is cut to that.
+        const size_t rest = in.size() - pos;
+        size_t width = 0;
+        for (const char digit : p.flags) width = std::min(width * 10 + size_t(digit - '0'), rest + 1);
+        const std::string flags = width ? std::to_string(width) : p.flags;
+        buffer.assign(std::max(rest, width) + 2, '\0');
         // The field starts after the white space that %s skips (%c and scan sets skip none); its
         // bytes are then copied.
         int start = 0;
         const char* skip = p.conversion == 's' ? " " : "";
-        r = std::sscanf(at, (p.prefix + skip + "%n%" + p.flags + conv + "%n").c_str(), &start, buffer.data(), &consumed);
+        r = std::sscanf(at, (p.prefix + skip + "%n%" + flags + conv + "%n").c_str(), &start, buffer.data(), &consumed);
         if (r == 1) {
           const uint32_t where = args.NextU32();
           const uint32_t n = uint32_t(consumed - start);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <random>
 #include <thread>
@@ -100,6 +103,65 @@ TEST_F(KernelTest, MutexHeldByAnEndedGuestThreadIsAbandoned) {
   EXPECT_EQ(WaitForObject(h, 0), 0u) << "the new owner holds it normally";
 }
 
+// Waiters blocked without a timeout when the owning guest thread ends are woken, and one gets the
+// mutex abandoned; when its guest thread ends holding it too, the other waiter, still blocked, is
+// woken the same way.
+TEST_F(KernelTest, WaitersBlockedWhenTheOwningGuestThreadEndsAreWokenWithTheMutexAbandoned) {
+  const uint32_t h = CreateMutexObject(false);
+  Mutant* m = HandleRef<Mutant>(h).get();  // the handle keeps it
+  ASSERT_NE(m, nullptr);
+  std::atomic<bool> release_owner{false};
+  std::atomic<bool> owner_holds{false};
+  auto* owner = new rex::system::XHostThread(&kernel(), 0, 0, [&] {
+    if (WaitForObject(h, 0) != kWaitObject0) return 1;
+    owner_holds = true;
+    while (!release_owner) std::this_thread::yield();
+    return 0;  // ends holding it
+  });
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<uint32_t> results;
+  std::vector<rex::system::XThread*> waiters;
+  for (int i = 0; i < 2; ++i) {
+    waiters.push_back(new rex::system::XHostThread(&kernel(), 0, 0, [&, h] {
+      const uint32_t r = WaitForObject(h, kInfinite);
+      std::lock_guard lock(mutex);
+      results.push_back(r);
+      cv.notify_all();
+      return 0;  // ends holding it
+    }));
+  }
+  owner->Create();
+  while (!owner_holds) std::this_thread::yield();
+  for (auto* w : waiters) w->Create();
+  while (m->Waiters() != 2) std::this_thread::yield();
+  release_owner = true;
+  owner->Join();
+  {
+    // Only a guard against a waiter that is never woken: they are done long before it.
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return results.size() == 2; }))
+        << "a blocked waiter was not woken";
+  }
+  const auto finished = [&] {
+    std::lock_guard lock(mutex);
+    return results.size();
+  };
+  while (finished() != 2) {
+    // Let them out: the mutex taken (abandoned) and given back wakes them.
+    WaitForObject(h, 0);
+    ReleaseMutexObject(h);
+    std::this_thread::yield();
+  }
+  for (auto* t : waiters) t->Join();
+  EXPECT_EQ(results, (std::vector<uint32_t>{kWaitAbandoned, kWaitAbandoned}));
+  EXPECT_EQ(WaitForObject(h, 0), kWaitAbandoned) << "the last waiter ended holding it";
+  EXPECT_TRUE(ReleaseMutexObject(h));
+  for (auto* t : waiters) t->Release();
+  owner->Release();
+  EXPECT_TRUE(CloseHandle(h));
+}
+
 // A mutex its last owner takes again without the object's lock: an ended guest thread that holds it
 // that way still leaves it abandoned, however it came to hold it.
 TEST_F(KernelTest, MutexHeldByAnEndedGuestThreadIsAbandonedHoweverItWasTaken) {
@@ -159,6 +221,31 @@ TEST_F(KernelTest, MutexTakenAfterItsLastOwnerEndedIsNotAbandoned) {
     EXPECT_EQ(taken, kWaitObject0) << round;
     EXPECT_TRUE(released) << round;
   }
+}
+
+// Once the handle numbers have gone round, the numbers of handles still open are passed over, and so
+// is 0: each handle goes on naming its own object.
+TEST_F(KernelTest, HandleNumbersThatGoRoundPassOverOpenHandlesAndZero) {
+  SetNextHandleForTest(0xFFFFFFF8u);
+  const uint32_t signalled = CreateEventObject(true, true);
+  const uint32_t mutex = CreateMutexObject(false);
+  const uint32_t after_wrap = CreateEventObject(true, false);
+  EXPECT_EQ(signalled, 0xFFFFFFF8u);
+  EXPECT_EQ(mutex, 0xFFFFFFFCu);
+  EXPECT_EQ(after_wrap, 4u) << "0 names no object";
+  SetNextHandleForTest(0xFFFFFFF8u);  // the numbers come round to the open handles again
+  const uint32_t unsignalled = CreateEventObject(true, false);
+  EXPECT_EQ(unsignalled, 8u);
+  EXPECT_EQ(WaitForObject(signalled, 0), kWaitObject0) << "the first event is still the one its handle names";
+  EXPECT_EQ(WaitForObject(unsignalled, 0), kWaitTimeout);
+  EXPECT_EQ(WaitForObject(mutex, 0), kWaitObject0);
+  EXPECT_TRUE(ReleaseMutexObject(mutex));
+  for (const uint32_t h : {signalled, mutex, after_wrap, unsignalled}) EXPECT_TRUE(CloseHandle(h)) << std::hex << h;
+  // A closed number is free again.
+  SetNextHandleForTest(0xFFFFFFF8u);
+  const uint32_t again = CreateEventObject(true, false);
+  EXPECT_EQ(again, 0xFFFFFFF8u);
+  EXPECT_TRUE(CloseHandle(again));
 }
 
 // Threads taking one mutex at once (zero-timeout retries on the repeated form, waits without a

@@ -115,6 +115,29 @@ TEST_F(ScanTest, FormsOfTheDateAndTimeReadersMatchGlibc) {
   for (const Case& c : cases) Compare(c.text, c.format, c.convs);
 }
 
+// Text fields whose width passes the rest of the text: the host is handed a place as large as the
+// width allows, however little it then stores, and a width past any text reads as glibc reads it.
+TEST_F(ScanTest, FieldsWiderThanTheRestOfTheTextMatchGlibc) {
+  const Conversion s3{"%3s", Kind::kText}, c5{"%5c", Kind::kChars, 1};
+  const Conversion set{"%4[a-z]", Kind::kText};
+  struct Case {
+    const char* text;
+    const char* format;
+    std::vector<const Conversion*> convs;
+  };
+  const Case cases[] = {
+      {"a", "%3s", {&s3}},          {"ab:c", "ab:%3s", {&s3}}, {"x", "%5c", {&c5}},
+      {"ab", "%4[a-z]", {&set}},    {"", "%3s", {&s3}},
+  };
+  for (const Case& c : cases) Compare(c.text, c.format, c.convs);
+  // A width no buffer could take (glibc's own call is not asked: it would be handed a place that
+  // small).
+  const uint32_t place = Alloc(16);
+  Call(guest::kSscanf, {Text(" abc d"), Text("%99999999999s"), place});
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(rex::LoadString(base(), place, 16), "abc");
+}
+
 TEST_F(ScanTest, RandomFormatsMatchGlibc) {
   std::mt19937 rng(19);
   const char* literals[] = {"-", ":", " ", "ab", "%%", "\t", ".", "x"};

@@ -57,7 +57,7 @@ std::pair<uint32_t, uint32_t> TableRange(uint32_t code_base, uint32_t code_size)
 }
 
 // The entries of every window block that has no function yet: never written.
-const GuestFunction kNoWindowFunctions[0x10000 / 4] = {};
+constinit const std::atomic<GuestFunction> kNoWindowFunctions[0x10000 / 4] = {};
 
 }  // namespace
 
@@ -65,21 +65,57 @@ FunctionDispatcher::FunctionDispatcher(memory::Memory* memory, uint32_t code_bas
     : memory_(memory),
       table_base_(TableRange(code_base, code_size).first),
       table_size_(TableRange(code_base, code_size).second),
-      code_table_(table_size_ / 4 + 1),
-      code_entries_(reinterpret_cast<uintptr_t>(code_table_.data()) - uintptr_t(table_base_ >> 2) * sizeof(GuestFunction)),
+      code_table_(std::make_unique<Entry[]>(table_size_ / 4 + 1)),
+      code_entries_(reinterpret_cast<uintptr_t>(code_table_.get()) - uintptr_t(table_base_ >> 2) * sizeof(Entry)),
       stamp_(NextStamp()) {
-  window_.fill(kNoWindowFunctions);
+  for (auto& block : window_) block.store(kNoWindowFunctions, std::memory_order_relaxed);
+  other_versions_.push_back(std::make_unique<const OtherMap>());
+  other_.store(other_versions_.back().get(), std::memory_order_release);
+  replaced_versions_.push_back(std::make_unique<const ReplacedMap>());
+  replaced_.store(replaced_versions_.back().get(), std::memory_order_release);
+}
+
+FunctionDispatcher::OtherMap& FunctionDispatcher::ChangingOther(Pending& pending) const {
+  if (!pending.other) pending.other = std::make_unique<OtherMap>(*other_.load(std::memory_order_relaxed));
+  return *pending.other;
+}
+
+FunctionDispatcher::ReplacedMap& FunctionDispatcher::ChangingReplaced(Pending& pending) const {
+  if (!pending.replaced) pending.replaced = std::make_unique<ReplacedMap>(*replaced_.load(std::memory_order_relaxed));
+  return *pending.replaced;
+}
+
+void FunctionDispatcher::Publish(Pending& pending) {
+  if (pending.other) {
+    other_versions_.push_back(std::move(pending.other));
+    other_.store(other_versions_.back().get(), std::memory_order_release);
+  }
+  if (pending.replaced) {
+    replaced_versions_.push_back(std::move(pending.replaced));
+    replaced_.store(replaced_versions_.back().get(), std::memory_order_release);
+  }
+}
+
+GuestFunction FunctionDispatcher::LookupLocked(const Pending& pending, uint32_t address) const {
+  if (!pending.other) return Lookup(address);
+  const uint32_t off = address - table_base_;
+  const uint32_t woff = address - kWindowBase;
+  if ((woff < kWindowSize || off < table_size_) && (address & 3) == 0) return Lookup(address);
+  auto it = pending.other->find(address);
+  return it == pending.other->end() ? nullptr : it->second;
 }
 
 bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
+  std::lock_guard lock(mutex_);
   const Restamp restamp{stamp_};
+  Pending pending;
   bool ok = true;
   for (const FunctionRecord& r : records) {
     auto it = names_.find(r.address);
     if (it != names_.end()) {
       const FunctionKind existing = it->second.second;
       if (existing == r.kind) {
-        if (Lookup(r.address) != r.function) {
+        if (LookupLocked(pending, r.address) != r.function) {
           LogError("core", "two functions registered at {:08X}: {} and {}; keeping {}", r.address,
                    it->second.first, r.name, it->second.first);
           ok = false;
@@ -88,66 +124,81 @@ bool FunctionDispatcher::Install(std::span<const FunctionRecord> records) {
       }
       // The best-ranked of the entries below the standing one is the function it replaced.
       const FunctionKind lower = existing > r.kind ? r.kind : existing;
-      GuestFunction lower_fn = existing > r.kind ? r.function : Lookup(r.address);
-      auto rep = replaced_.find(r.address);
-      if (rep == replaced_.end() || rep->second.second < lower) {
-        replaced_[r.address] = {lower_fn, lower};
+      GuestFunction lower_fn = existing > r.kind ? r.function : LookupLocked(pending, r.address);
+      const ReplacedMap& replaced = Replaced(pending);
+      auto rep = replaced.find(r.address);
+      if (rep == replaced.end() || rep->second.second < lower) {
+        ChangingReplaced(pending)[r.address] = {lower_fn, lower};
       }
       if (existing > r.kind) continue;  // a hook or the translated body already stands here
     }
-    SetFunction(r.address, r.function);
+    SetFunctionLocked(pending, r.address, r.function);
     names_[r.address] = {r.name, r.kind};
   }
+  Publish(pending);
   return ok;
 }
 
 GuestFunction FunctionDispatcher::SetFunction(uint32_t address, GuestFunction function) {
+  std::lock_guard lock(mutex_);
   const Restamp restamp{stamp_};
+  Pending pending;
+  const GuestFunction previous = SetFunctionLocked(pending, address, function);
+  Publish(pending);
+  return previous;
+}
+
+GuestFunction FunctionDispatcher::SetFunctionLocked(Pending& pending, uint32_t address, GuestFunction function) {
   const uint32_t off = address - table_base_;
   const uint32_t woff = address - kWindowBase;
-  GuestFunction previous;
   if (woff < kWindowSize && (woff & 3) == 0) {
-    std::unique_ptr<GuestFunction[]>& block = window_blocks_[woff >> 16];
+    std::unique_ptr<Entry[]>& block = window_blocks_[woff >> 16];
     if (!block) {
       if (!function) return nullptr;
-      block = std::make_unique<GuestFunction[]>(kWindowBlockEntries);  // zeroed: no function
-      window_[woff >> 16] = block.get();
+      block = std::make_unique<Entry[]>(kWindowBlockEntries);  // zeroed: no function
+      block[(woff & 0xFFFF) >> 2].store(function, std::memory_order_relaxed);
+      window_[woff >> 16].store(block.get(), std::memory_order_release);
+      return nullptr;
     }
-    previous = block[(woff & 0xFFFF) >> 2];
-    block[(woff & 0xFFFF) >> 2] = function;
-  } else if (off < table_size_ && (off & 3) == 0) {
-    previous = code_table_[off >> 2];
-    code_table_[off >> 2] = function;
-  } else {
-    auto it = other_.find(address);
-    previous = it == other_.end() ? nullptr : it->second;
-    if (function) {
-      other_[address] = function;
-    } else if (it != other_.end()) {
-      other_.erase(it);
-    }
+    return block[(woff & 0xFFFF) >> 2].exchange(function, std::memory_order_acq_rel);
+  }
+  if (off < table_size_ && (off & 3) == 0) return code_table_[off >> 2].exchange(function, std::memory_order_acq_rel);
+  const OtherMap& current = pending.other ? *pending.other : *other_.load(std::memory_order_relaxed);
+  auto it = current.find(address);
+  const GuestFunction previous = it == current.end() ? nullptr : it->second;
+  if (function) {
+    ChangingOther(pending)[address] = function;
+  } else if (it != current.end()) {
+    ChangingOther(pending).erase(address);
   }
   return previous;
 }
 
 GuestFunction FunctionDispatcher::SetReplaced(uint32_t address, GuestFunction function) {
+  std::lock_guard lock(mutex_);
   const Restamp restamp{stamp_};
-  auto it = replaced_.find(address);
-  GuestFunction previous = it == replaced_.end() ? nullptr : it->second.first;
+  Pending pending;
+  const ReplacedMap& current = Replaced(pending);
+  auto it = current.find(address);
+  const GuestFunction previous = it == current.end() ? nullptr : it->second.first;
+  const FunctionKind kind = it == current.end() ? FunctionKind::kStandIn : it->second.second;
   if (function) {
-    replaced_[address] = {function, it == replaced_.end() ? FunctionKind::kStandIn : it->second.second};
-  } else if (it != replaced_.end()) {
-    replaced_.erase(it);
+    ChangingReplaced(pending)[address] = {function, kind};
+  } else if (it != current.end()) {
+    ChangingReplaced(pending).erase(address);
   }
+  Publish(pending);
   return previous;
 }
 
 GuestFunction FunctionDispatcher::LookupElsewhere(uint32_t address) const {
-  auto it = other_.find(address);
-  return it == other_.end() ? nullptr : it->second;
+  const OtherMap& other = *other_.load(std::memory_order_acquire);
+  auto it = other.find(address);
+  return it == other.end() ? nullptr : it->second;
 }
 
 const char* FunctionDispatcher::NameOf(uint32_t address) const {
+  std::lock_guard lock(mutex_);
   auto it = names_.find(address);
   return it == names_.end() ? nullptr : it->second.first;
 }

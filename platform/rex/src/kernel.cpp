@@ -1,5 +1,6 @@
 #include "rex/kernel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -36,15 +37,25 @@ uint32_t XObject::Wait(uint32_t /*wait_reason*/, uint32_t /*processor_mode*/, bo
 }
 
 uint32_t XObject::WaitLocked(std::unique_lock<std::mutex>& lock, const int64_t* timeout_us) {
-  auto ready = [&] { return IsSignalledLocked(); };
   // A signalled object needs no deadline: the clock is read only when the wait may block.
-  if (ready()) return AcquireLocked();
+  if (IsSignalledLocked()) return AcquireLocked();
+  if (timeout_us && *timeout_us <= 0) return X_STATUS_TIMEOUT;
+  const auto deadline = timeout_us ? std::chrono::steady_clock::now() + std::chrono::microseconds(*timeout_us)
+                                   : std::chrono::steady_clock::time_point::max();
   ++waiters_;
-  bool signalled = true;
-  if (!timeout_us) {
-    cv_.wait(lock, ready);
-  } else {
-    signalled = cv_.wait_for(lock, std::chrono::microseconds(*timeout_us < 0 ? 0 : *timeout_us), ready);
+  bool signalled = false;
+  for (;;) {
+    if (IsSignalledLocked()) {
+      signalled = true;
+      break;
+    }
+    if (!PrepareToBlockLocked()) continue;
+    if (!timeout_us) {
+      cv_.wait(lock);
+    } else if (cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
+      signalled = IsSignalledLocked();
+      break;
+    }
   }
   --waiters_;
   return signalled ? AcquireLocked() : X_STATUS_TIMEOUT;
@@ -169,6 +180,26 @@ void XThread::WaitWhileSuspended() {
   suspend_cv_.wait(lock, [&] { return suspend_count_ == 0; });
 }
 
+bool XThread::WakeAtEnd(XObject* object) {
+  std::lock_guard lock(mutex_);
+  if (ended_.load()) return false;
+  object->Retain();
+  wake_at_end_.push_back(object);
+  return true;
+}
+
+void XThread::CancelWakeAtEnd(XObject* object) {
+  XObject* kept = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = std::find(wake_at_end_.begin(), wake_at_end_.end(), object);
+    if (it == wake_at_end_.end()) return;
+    kept = *it;
+    wake_at_end_.erase(it);
+  }
+  kept->Release();  // never the last reference: the waiter that cancels holds one
+}
+
 void XThread::Join() {
   if (host_thread_.joinable() && host_thread_.get_id() != std::this_thread::get_id()) host_thread_.join();
 }
@@ -190,11 +221,18 @@ void XThread::RunBody() {
   }
   t_current_thread = nullptr;
   thread_state_->ReleaseStack();
+  std::vector<XObject*> wake;
   {
     std::lock_guard lock(mutex_);
     ended_ = true;
     running_ = false;
+    wake.swap(wake_at_end_);
     NotifyLocked();
+  }
+  // Outside the thread's own lock: a waiter asks for the wake-up under its object's lock.
+  for (XObject* object : wake) {
+    object->WakeWaiters();
+    object->Release();
   }
   Release();
 }

@@ -338,6 +338,66 @@ TEST_F(DispatcherTest, TheStampChangesWithEveryChangeAndNamesOneDispatcher) {
   EXPECT_TRUE(changed());
 }
 
+void ReturnsOne(PPCContext& ctx, uint8_t*) { ctx.r3 = 1; }
+void ReturnsTwo(PPCContext& ctx, uint8_t*) { ctx.r3 = 2; }
+
+// Hooks put in and taken out by one thread while other threads call through the dispatcher: each
+// look-up and call finds one of the functions that stood at its address, whole, in the image, in
+// window blocks made meanwhile and among the addresses outside both (whose map grows meanwhile), and
+// the replaced function under a hook is always one that was set.
+TEST_F(DispatcherTest, EntriesChangedWhileOtherThreadsCallAreFoundWhole) {
+  constexpr uint32_t kInImage = 0x82120FA0u;
+  constexpr uint32_t kFirstNewBlock = 0x8FF00000u;  // window blocks nothing else fills
+  constexpr uint32_t kNewBlocks = 16;
+  constexpr uint32_t kElsewhere = 0x10000010u;       // outside the table and the window
+  constexpr uint32_t kRounds = 400;
+  runtime::FunctionDispatcher& d = dispatcher();
+  d.SetFunction(kInImage, &ReturnsOne);
+  d.SetFunction(kElsewhere, &ReturnsOne);
+  d.SetReplaced(kInImage, &ReturnsOne);
+  const auto either = [](runtime::GuestFunction f) { return f == &ReturnsOne || f == &ReturnsTwo; };
+  std::atomic<bool> done{false};
+  std::atomic<int> faults{0};
+  std::atomic<int> readers_started{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 2; ++t) {
+    readers.emplace_back([&] {
+      PPCContext c{};
+      readers_started.fetch_add(1);
+      // At least one pass after the writer is done, so every reader sees the final entries too.
+      for (bool last = false; !last;) {
+        last = done.load(std::memory_order_acquire);
+        c.r3 = 0;
+        CallGuest(c, base(), kInImage);
+        faults += c.r3 != 1 && c.r3 != 2;
+        faults += !either(d.Lookup(kElsewhere));
+        faults += !either(d.LookupReplaced(kInImage));
+        for (uint32_t b = 0; b < kNewBlocks; ++b) {
+          const runtime::GuestFunction f = d.Lookup(kFirstNewBlock + (b << 16) + 0x40);
+          faults += f != nullptr && !either(f);
+        }
+      }
+    });
+  }
+  while (readers_started.load() != 2) std::this_thread::yield();
+  for (uint32_t i = 0; i < kRounds; ++i) {
+    const runtime::GuestFunction f = i % 2 ? &ReturnsOne : &ReturnsTwo;
+    d.SetFunction(kInImage, f);
+    d.SetFunction(kElsewhere, f);
+    d.SetFunction(kElsewhere + 0x1000 + 4 * i, f);  // the map grows and is rebuilt under the readers
+    d.SetReplaced(kInImage, f);
+    d.SetReplaced(kInImage + 0x1000 + 4 * i, f);
+    if (i < kNewBlocks) d.SetFunction(kFirstNewBlock + (i << 16) + 0x40, f);
+  }
+  done.store(true, std::memory_order_release);
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(faults.load(), 0);
+  EXPECT_EQ(d.Lookup(kInImage), &ReturnsOne);
+  EXPECT_EQ(d.Lookup(kElsewhere + 0x1000), &ReturnsTwo);
+  EXPECT_EQ(d.LookupReplaced(kInImage + 0x1000 + 4 * (kRounds - 1)), &ReturnsOne);
+  EXPECT_EQ(d.Lookup(kFirstNewBlock + ((kNewBlocks - 1) << 16) + 0x40), &ReturnsOne);
+}
+
 TEST_F(DispatcherTest, VirtualCallReadsTheSlotFromGuestMemory) {
   const uint32_t vtable = Alloc(16);
   const uint32_t object = Alloc(16);

@@ -198,6 +198,33 @@ TEST_F(SettingsDocumentTest, SavingChangesOnlyTheEditedValues) {
   drawer.Draw(ctx);
 }
 
+// A key that begins with '[' cannot take a value that ends with ']': saved, the line would read back
+// as a section header, the setting gone and the keys after it moved into that section. Such a value
+// is refused and the file keeps what it held; any other value is taken.
+TEST_F(SettingsDocumentTest, AValueThatWouldMakeTheLineASectionHeaderIsRefused) {
+  const fs::path path = dir_ / "app.ini";
+  const std::string text = "[Display]\n[odd = 1\nresolution = 1920x1080\n";
+  std::ofstream(path) << text;
+  IniDocument doc;
+  ASSERT_TRUE(doc.Load(path));
+  ASSERT_EQ(doc.entries().size(), 2u);
+  ASSERT_EQ(doc.entries()[0].key, "[odd");
+  for (const char* refused : {"2]", "]", "x ] ", "a#b", "a;b", "a\nb"}) {
+    EXPECT_FALSE(doc.CanHold(0, refused)) << refused;
+    EXPECT_FALSE(doc.SetValue(0, refused)) << refused;
+  }
+  EXPECT_TRUE(doc.CanHold(1, "2]")) << "an ordinary key takes it";
+  EXPECT_TRUE(doc.CanHold(0, "]2"));
+  ASSERT_TRUE(doc.Save(path));
+  EXPECT_EQ(Text(path), text);
+  IniDocument reread;
+  ASSERT_TRUE(reread.Load(path));
+  ASSERT_EQ(reread.entries().size(), 2u);
+  EXPECT_EQ(reread.entries()[0].value, "1");
+  EXPECT_EQ(reread.entries()[1].section, "Display");
+  EXPECT_EQ(reread.entries()[1].key, "resolution");
+}
+
 TEST_F(SettingsDocumentTest, AFailedSaveLeavesTheFileAsItWas) {
   const fs::path path = dir_ / "app.ini";
   std::ofstream(path) << "[A]\nkey = value ; note\n";

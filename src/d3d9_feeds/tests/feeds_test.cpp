@@ -18,14 +18,23 @@ constexpr uint32_t kSetStreamSource = 0x8221F490u, kDrawVertices = 0x82221918u, 
                    kSetVertexShader = 0x82223BD0u, kBeginConstants = 0x822298B0u, kClearF = 0x8222C390u,
                    kVfetchPatch = 0x82231BF8u, kSwap = 0x82233C80u;
 
-class FeedsTest : public DrawTest {
- protected:
-  void SetUp() override {
-    DrawTest::SetUp();
+// The hooks' process-wide counters (the swap count, the trace, the census, the shader dump and the
+// patch test) start anew for every test of this program, whatever its fixture, as they do for a run
+// of the game: a test's counts never depend on the tests that ran before it in the process.
+class ResetHookCounters : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
     d3d9_feeds::testing::ResetFeeds();
     kv_d3d9_trace::testing::ResetTrace();
+    corvane_debug::testing::ResetCensus();
+    kv_shader_dump::testing::ResetShaderDump();
+    kv_shader_patchtest::testing::ResetPatchTest();
   }
+};
+[[maybe_unused]] const bool kHookCountersResetPerTest =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new ResetHookCounters), true);
 
+class FeedsTest : public DrawTest {
+ protected:
   // The shaders through the renderer, their layout through the vertex-fetch patch hook.
   void CreateShaders() {
     ASSERT_TRUE(Init());
@@ -231,7 +240,8 @@ TEST_F(FeedsTest, ShaderCreationHashesSnapshotsAndRegistersOnlyPlausibleContaine
 }
 
 TEST_F(FeedsTest, DeclarationsAreDumpedOnceEach) {
-  static uint32_t next = 0x7000;
+  static uint32_t next;  // the declaration the body makes; set anew by every run of the test
+  next = 0x7000;
   dispatcher().SetReplaced(0x82223EA8u, [](PPCContext& c, uint8_t*) { c.r3 = next; });
   const uint32_t elements = Alloc(64);
   LayWords(elements, {0x00000000, 0x002A0023, 0x00000000, 0x0000000C, 0x00040006, 0x000A0000, 0x00FF0000, 0, 0});

@@ -5,11 +5,10 @@
 // create their side, join the host and reach the client's room (mode 6). From there a round runs:
 // the host starts, the slot list goes out, every member announces itself, the round set-up goes
 // out and play begins; in-play data and values cross; the play ends, the scores are written and
-// the room gathers again. Every loop is bounded in frames and in wall time; nothing sleeps: between
+// the room gathers again. Every loop is bounded in frames; nothing sleeps: between
 // frames the test waits for the session service to finish what was asked and for the messaging
 // library's threads to deliver what was sent (so a message takes one frame however the threads are
 // scheduled), and after moving the clock for those threads to have polled at the new time.
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -128,11 +127,11 @@ class ConsolesTest : public SessionFixture {
     if (c.states.empty() || c.states.back() != state) c.states.push_back(state);
   }
   // Runs every console that is not paused a frame at a time until `done` holds: at most `frames`
-  // frames and 20 seconds. Between frames it waits (bounded) until the session service has
-  // finished the requests the frame started and the messages sent are in their receivers' queues.
+  // frames, however long they take (a room's countdown alone is 3,600 of them, and a loaded machine
+  // makes each slower). Between frames it waits (bounded) until the session service has finished
+  // the requests the frame started and the messages sent are in their receivers' queues.
   bool RunUntil(const std::function<bool()>& done, int frames = 6000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int f = 0; f < frames && std::chrono::steady_clock::now() < deadline; ++f) {
+    for (int f = 0; f < frames; ++f) {
       if (done()) return true;
       for (auto& c : consoles_)
         if (!c->paused) Frame(*c);

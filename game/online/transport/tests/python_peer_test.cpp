@@ -1,6 +1,6 @@
 // An independent peer written with python3's struct and socket modules, as host and as searcher,
-// against the transport on 127.0.0.1. The transport's frames run while the peer's process runs,
-// bounded in frames and in real time.
+// against the transport on 127.0.0.1. The transport's frames run when the peer's datagrams have
+// arrived, until the peer's process ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,8 +25,11 @@ uint16_t FreePort() {
 
 class PythonPeerTest : public TransportTest {
  protected:
-  // Runs the script with the input while pumping the side each frame; then a few frames more for
-  // what is still queued.
+  // Runs the script with the input beside the side: each datagram the peer sends is taken in by a
+  // frame pumped once the side's socket holds it (the socket's readiness is the signal; nothing
+  // pumps in between), until the peer's process has ended and the socket is empty; then a few frames
+  // more for what is still queued. The wait for a datagram is bounded only to report a peer that
+  // never sends.
   ToolResult RunBeside(Side& side, const std::string& script, const std::string& input) {
     std::atomic<bool> done{false};
     ToolResult result;
@@ -34,14 +37,22 @@ class PythonPeerTest : public TransportTest {
       result = RunPython(script, input);
       done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int frame = 0; frame < 20'000'000 && !done && std::chrono::steady_clock::now() < deadline; ++frame) {
-      Pump(side);
-      std::this_thread::yield();
+    bool heard = false;
+    while (!done) {
+      if (!side.net->WaitForDatagram(dg::kPort, std::chrono::milliseconds(20))) continue;
+      heard = true;
+      PumpWhileDatagramsWait(side);
     }
     peer.join();
+    PumpWhileDatagramsWait(side);
     for (int frame = 0; frame < 64; ++frame) Pump(side);
+    EXPECT_TRUE(heard || !result.ok) << "the peer ended without sending";
     return result;
+  }
+  void PumpWhileDatagramsWait(Side& side) {
+    for (int frame = 0; frame < 1000 && side.net->WaitForDatagram(dg::kPort, std::chrono::milliseconds(0)); ++frame) {
+      Pump(side);
+    }
   }
 };
 

@@ -27,9 +27,20 @@ namespace game::top_level::memory_detail {
 struct HeapIndex {
   RangeIndex free;
   StartMap allocated;
+  // A range manager's index holds one entry per start, and its order is the list's only while the
+  // starts rise strictly along the in-use list. Steps called by address can break that (a record
+  // inserted anywhere, an empty range beside one that starts where it does); from then on the index
+  // stands aside, empty, the operations walk the list as the guest's own steps do, and the index is
+  // rebuilt once a walk finds the starts rising again.
+  bool aside = false;
   void Clear() {
     free.Clear();
     allocated.Clear();
+    aside = false;
+  }
+  void StandAside() {
+    Clear();
+    aside = true;
   }
 };
 

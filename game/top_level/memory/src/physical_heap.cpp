@@ -63,9 +63,14 @@ void ResetHead(uint8_t* base, uint32_t head) {
 }
 
 // A record in use is indexed by its start: while free with its size among the ranges a fit search
-// may take, while allocated in the map a free looks it up in.
+// may take, while allocated in the map a free looks it up in. A start that the index gives another
+// record already makes the index stand aside.
 void IndexRecord(HeapIndex& index, const uint8_t* base, uint32_t r) {
+  if (index.aside) return;
   const uint32_t start = Start(base, r);
+  const uint32_t mapped = index.allocated.Find(start);
+  const auto free = index.free.Find(start);
+  if ((mapped != 0 && mapped != r) || (free && free->payload != r)) return index.StandAside();
   if (IsAllocated(base, r)) {
     index.free.Erase(start);
     index.allocated.Put(start, r);
@@ -84,6 +89,30 @@ void CheckIndex([[maybe_unused]] const uint8_t* base, [[maybe_unused]] uint32_t 
   assert(mismatch.empty());
 #endif
 }
+
+// Whether the starts rise strictly along the in-use list, which the index needs.
+bool StartsRise(const uint8_t* base, uint32_t manager) {
+  const uint32_t head = InUseHead(manager);
+  uint32_t r = Next(base, head);
+  for (uint32_t steps = kWalkLimit, previous = 0, first = 1; r != head && r != 0 && steps;
+       --steps, first = 0, r = Next(base, r)) {
+    const uint32_t start = Start(base, r);
+    if (!first && start <= previous) return false;
+    previous = start;
+  }
+  return true;
+}
+
+// An index that stands aside is rebuilt from the list at the end of the operation after which the
+// starts rise again; the debug check follows.
+void Settle(HeapIndex& index, const uint8_t* base, uint32_t manager) {
+  if (index.aside && StartsRise(base, manager)) {
+    index.Clear();
+    memory_detail::RebuildRangeManagerIndex(index, base, manager);
+  }
+  CheckIndex(base, manager);
+}
+void Settle(const uint8_t* base, uint32_t manager) { Settle(memory_detail::RangeManagerIndex(base, manager), base, manager); }
 
 // True when the spare list holds at least n records.
 bool SpareAvailable(const uint8_t* base, uint32_t manager, uint32_t n) {
@@ -252,12 +281,19 @@ uint32_t ListInsert(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t 
 }
 
 // (out, manager, position, range) -> the new record, also stored at out.
+// A record put anywhere: its start must lie strictly between its neighbours' for the index to hold.
 void RangeListInsert(PPCContext& ctx, uint8_t* base) {
   const uint32_t out = Arg(ctx, 0), manager = Arg(ctx, 1);
-  const uint32_t r = ListInsert(&memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 2), Arg(ctx, 3));
+  HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  const uint32_t r = ListInsert(&index, base, manager, Arg(ctx, 2), Arg(ctx, 3));
+  const uint32_t head = InUseHead(manager);
+  if (r != head && !index.aside) {
+    const uint32_t prev = Field(base, r, ph::kPrev), next = Next(base, r), start = Start(base, r);
+    if ((prev != head && Start(base, prev) >= start) || (next != head && Start(base, next) <= start)) index.StandAside();
+  }
   if (out) Store32(base, out, r);
   ctx.r3 = r;
-  CheckIndex(base, manager);
+  Settle(index, base, manager);
 }
 
 // Every record in use goes to the spare list.
@@ -273,7 +309,7 @@ void ReleaseAll(uint8_t* base, uint32_t manager) {
 
 void RangeListReleaseAll(PPCContext& ctx, uint8_t* base) {
   ReleaseAll(base, Arg(ctx, 0));
-  CheckIndex(base, Arg(ctx, 0));
+  Settle(base, Arg(ctx, 0));
 }
 
 // (manager, arena, size): one free range over the arena, moved up to 32 bytes and cut to 32.
@@ -360,6 +396,11 @@ void RangeManagerHistogram(PPCContext& ctx, uint8_t* base) {
 // allocated already (a carve called by address) leaves its mapping.
 void IndexCarved(HeapIndex& index, const uint8_t* base, uint32_t old, bool was_allocated,
                  std::initializer_list<uint32_t> records) {
+  if (index.aside) return;
+  // An empty piece (a carve of no bytes called by address) starts where its neighbour does.
+  for (uint32_t r : records) {
+    if (r && Size(base, r) == 0) return index.StandAside();
+  }
   if (was_allocated) index.allocated.Erase(old);
   bool reused = false;
   for (uint32_t r : records) {
@@ -496,7 +537,7 @@ void RangeManagerCarveLow(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0);
   ctx.r3 = CarveLow(ctx, memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2),
                     Arg(ctx, 3), Arg(ctx, 4));
-  CheckIndex(base, manager);
+  Settle(base, manager);
 }
 
 // (manager, record, size, alignment, tag) -> start, or 0.
@@ -504,13 +545,14 @@ void RangeManagerCarveHigh(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0);
   ctx.r3 = CarveHigh(ctx, memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2),
                      Arg(ctx, 3), Arg(ctx, 4));
-  CheckIndex(base, manager);
+  Settle(base, manager);
 }
 
 // a absorbs b when both are free and contiguous (b's record returns to the spare list). With an
 // index, b's entry goes and a's is updated; a caller merging twice may pass none and index once.
 bool Merge(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32_t b) {
   if (!CanMerge(base, a, b)) return false;
+  if (index && index->aside) index = nullptr;
   if (index) index->free.Erase(Start(base, b));
   SetField(base, a, ph::kSize, Size(base, a) + Size(base, b));
   Unlink(base, b, kRecordLinks);
@@ -523,7 +565,7 @@ bool Merge(HeapIndex* index, uint8_t* base, uint32_t manager, uint32_t a, uint32
 void RangeManagerMerge(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = Arg(ctx, 0);
   ctx.r3 = Merge(&memory_detail::RangeManagerIndex(base, manager), base, manager, Arg(ctx, 1), Arg(ctx, 2));
-  CheckIndex(base, manager);
+  Settle(base, manager);
 }
 
 // (this): recomputes the statistics record: totals, a high-water mark of the allocated bytes, and
@@ -557,12 +599,33 @@ void PhysicalHeapUpdateStatistics(PPCContext& ctx, uint8_t* base) {
 
 // ---- allocation and free ----
 
+// The first range from the lowest (or the highest) that fits, found by a walk of the list, carved:
+// the search while the index stands aside.
+uint32_t AllocByWalk(PPCContext& ctx, HeapIndex& index, uint8_t* base, uint32_t manager, uint32_t size,
+                     uint32_t tag, uint32_t alignment, bool high) {
+  const uint32_t head = InUseHead(manager);
+  uint32_t r = high ? Field(base, head, ph::kPrev) : Next(base, head);
+  for (uint32_t steps = kWalkLimit; r != head && r != 0 && steps; --steps) {
+    if (Fits(base, r, size, alignment)) {
+      return high ? CarveHigh(ctx, index, base, manager, r, size, alignment, tag)
+                  : CarveLow(ctx, index, base, manager, r, size, alignment, tag);
+    }
+    r = high ? Field(base, r, ph::kPrev) : Next(base, r);
+  }
+  return 0;
+}
+
 // First fit from the lowest (or, for `high`, the highest) range: the index offers the free ranges of
 // at least `size` bytes in address order, and the first that still fits after aligning is carved.
 uint32_t AllocFrom(PPCContext& ctx, uint8_t* base, uint32_t manager, uint32_t size, uint32_t tag, uint32_t alignment,
                    bool high) {
   if (!NormaliseRequest(size, alignment)) return 0;
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  if (index.aside) [[unlikely]] {
+    const uint32_t start = AllocByWalk(ctx, index, base, manager, size, tag, alignment, high);
+    Settle(index, base, manager);
+    return start;
+  }
   uint32_t from = 0, to = 0xFFFFFFFFu;
   RangeIndex::Entry fit;
   for (uint32_t steps = kWalkLimit; steps; --steps) {
@@ -605,9 +668,20 @@ void PhysicalHeapAlloc(PPCContext& ctx, uint8_t* base) {
   CheckIndex(base, manager);
 }
 
+// The first record in the list that starts at the address, or 0, by a walk.
+uint32_t FirstFromStart(const uint8_t* base, uint32_t manager, uint32_t start) {
+  const uint32_t head = InUseHead(manager);
+  uint32_t r = Next(base, head);
+  for (uint32_t steps = kWalkLimit; r != head && r != 0 && steps; --steps, r = Next(base, r)) {
+    if (Start(base, r) == start) return r;
+  }
+  return 0;
+}
+
 // The record in use that starts at the address, or 0.
 uint32_t FindByStart(const uint8_t* base, uint32_t manager, uint32_t start) {
   const HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  if (index.aside) [[unlikely]] return FirstFromStart(base, manager, start);
   if (const uint32_t r = index.allocated.Find(start)) return r;
   const auto e = index.free.Find(start);
   return e ? e->payload : 0;
@@ -627,6 +701,21 @@ void Absorbed(uint8_t* base, uint32_t manager, uint32_t a, uint32_t b, uint32_t 
   LinkBefore(base, SpareHead(manager), b, kRecordLinks);
 }
 
+// The free while the index stands aside, as its steps go: the first record in the list that starts
+// at the block, when allocated, is marked free and merged into the one before it, then the survivor
+// with the one after it.
+uint32_t FreeByWalk(uint8_t* base, uint32_t manager, uint32_t block) {
+  const uint32_t r = FirstFromStart(base, manager, block);
+  if (!r || !IsAllocated(base, r)) return 0;
+  SetFlags(base, r, uint8_t(Fields(base, r)[ph::kFlags] & ~ph::kFlagAllocated));
+  const uint32_t head = InUseHead(manager), prev = Field(base, r, ph::kPrev);
+  uint32_t survivor = r;
+  if (prev != head && Merge(nullptr, base, manager, prev, r)) survivor = prev;
+  const uint32_t next = Next(base, survivor);
+  if (next != head) Merge(nullptr, base, manager, survivor, next);
+  return 1;
+}
+
 // 1 when an allocated range started at the block and is now free (merged with free neighbours), 0
 // when no allocated range starts there. The guest steps are those of clearing the flag and merging
 // into the previous range and then the next one. Whether each merge happens comes from the free
@@ -636,6 +725,11 @@ void Absorbed(uint8_t* base, uint32_t manager, uint32_t a, uint32_t b, uint32_t 
 // address, runs while the freed record's line is on its way.
 uint32_t FreeRange(uint8_t* base, uint32_t manager, uint32_t block) {
   HeapIndex& index = memory_detail::RangeManagerIndex(base, manager);
+  if (index.aside) [[unlikely]] {
+    const uint32_t freed = FreeByWalk(base, manager, block);
+    Settle(index, base, manager);
+    return freed;
+  }
   const size_t slot = index.allocated.SlotOf(block);
   if (slot == memory_detail::StartMap::kNoSlot) return 0;
   const uint32_t r = index.allocated.RecordAt(slot);
@@ -707,6 +801,7 @@ void WalkInUse(const uint8_t* base, uint32_t manager, std::vector<RangeIndex::En
 }  // namespace
 
 void RebuildRangeManagerIndex(HeapIndex& index, const uint8_t* base, uint32_t manager) {
+  if (!StartsRise(base, manager)) return index.StandAside();
   std::vector<RangeIndex::Entry> free;
   std::vector<StartMap::Entry> allocated;
   WalkInUse(base, manager, free, allocated);
@@ -715,6 +810,11 @@ void RebuildRangeManagerIndex(HeapIndex& index, const uint8_t* base, uint32_t ma
 }
 
 std::string RangeManagerIndexMismatch(const uint8_t* base, uint32_t manager) {
+  if (const HeapIndex* index = CurrentHeapIndexes().Find(manager); index && index->aside) {
+    if (StartsRise(base, manager)) return "the index stands aside though the starts rise along the list";
+    if (index->free.size() != 0 || index->allocated.size() != 0) return "the index stands aside but holds entries";
+    return {};
+  }
   std::vector<RangeIndex::Entry> free;
   std::vector<StartMap::Entry> allocated;
   WalkInUse(base, manager, free, allocated);

@@ -532,6 +532,57 @@ TEST_F(HeapTest, CarvingAnAllocatedRecordByAddressKeepsTheIndex) {
   }
 }
 
+// Steps called by address that leave two records in use at one start, or starts out of order: the
+// heap's own operations then act as the guest's walks do (the first record from a start is the one
+// a free finds, a fit is the first range of the list that fits), and once the starts rise again the
+// index holds the lists anew.
+TEST_F(HeapTest, RecordsSharingAStartAreFreedAndFoundAsTheWalksFindThem) {
+  namespace ph = physical_heap;
+  const uint32_t heap = MakePhysicalHeap(0x10000);
+  const uint32_t manager = heap + ph::kManager;
+  const auto ranges = [&] { return ReadRanges(base(), heap); };
+  {
+    SCOPED_TRACE("an empty allocated range carved in front of an allocated one");
+    const uint32_t a = Run(addr::kPhysicalHeapAlloc, {heap, 32, 2, 1, 0});
+    const uint32_t b = Run(addr::kPhysicalHeapAlloc, {heap, 32, 2, 1, 0});
+    ASSERT_EQ(b, a + 32);
+    ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, a}), 1u);
+    // A carve of no bytes from the high end of a's free range: an empty allocated range at b's start,
+    // in front of b.
+    ASSERT_EQ(Run(addr::kRangeManagerCarveHigh, {manager, ranges()[0].record, 0, 32, 2}), b);
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    ASSERT_EQ(ranges().size(), 4u);
+    EXPECT_EQ(Run(addr::kPhysicalHeapBlockSize, {heap, b}), 0u) << "the empty range comes first";
+    // The first free takes the empty range (into a's free range); the second takes b, and every
+    // range is one free range again.
+    ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, b}), 1u);
+    EXPECT_EQ(ranges().size(), 3u);
+    EXPECT_EQ(Run(addr::kPhysicalHeapBlockSize, {heap, b}), 32u);
+    ASSERT_EQ(Run(addr::kPhysicalHeapFree, {heap, b}), 1u);
+    ASSERT_EQ(ranges().size(), 1u);
+    EXPECT_FALSE(ranges()[0].allocated);
+    EXPECT_EQ(ranges()[0].start, a);
+    EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    EXPECT_TRUE(PhysicalHeapConsistent(base(), heap));
+  }
+  {
+    SCOPED_TRACE("the low carve made of its steps: a split by hand, the front put in before the rest");
+    const std::vector<RangeRecord> before = ranges();
+    ASSERT_EQ(before.size(), 1u);
+    const uint32_t whole = before[0].record, start = before[0].start, size = before[0].size;
+    rex::GuestStackFrame frame(ctx, base(), ph::kRecordSize);
+    Call(addr::kRangeRecordSplitFront, {whole, 0x100, frame.Local()});
+    Call(addr::kRangeListInsert, {0, manager, whole, frame.Local()});
+    ASSERT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+    ASSERT_EQ(ranges().size(), 2u);
+    EXPECT_EQ(Run(addr::kPhysicalHeapBlockSize, {heap, start + 0x100}), size - 0x100);
+    // Both free ranges are found: the rest as large as it is, the front by a request that fits it.
+    EXPECT_EQ(Run(addr::kPhysicalHeapAlloc, {heap, size - 0x100, 2, 1, 0}), start + 0x100);
+    EXPECT_EQ(Run(addr::kPhysicalHeapAlloc, {heap, 0x100, 3, 1, 0}), start);
+    EXPECT_EQ(memory_detail::RangeManagerIndexMismatch(base(), manager), "");
+  }
+}
+
 // The heap's own alloc and free against the same operations made of the range manager's steps
 // called by address (a walk for the fit, the general carve, the two merges), each from the same
 // guest bytes under a kernel state that rebuilds its index from the lists: the control block and the

@@ -62,6 +62,9 @@ uint32_t CreateHandle(rex::system::XObject* object);
 rex::system::XObject* ReferenceHandle(uint32_t handle);
 // Drops the table's reference. False for an unknown handle.
 bool CloseHandle(uint32_t handle);
+// A seam for tests: the number the next handle is given (or the first free one after it), so that a
+// test reaches the wrap of the numbers without making a billion handles.
+void SetNextHandleForTest(uint32_t handle);
 
 // An object whose handle must not go before its work does: CloseHandle calls HandleClosing once the
 // handle is out of the table and before it drops the table's reference (a file waits there for its
@@ -112,7 +115,8 @@ struct MutexCaller {
 };
 
 // A mutex that its owning thread may acquire again (each acquisition needs one release). When its
-// owning guest thread ends without releasing, the next waiter gets it with the abandoned result.
+// owning guest thread ends without releasing, a waiter gets it with the abandoned result: the next
+// one to wait, or one blocked already, which the end wakes.
 //
 // A mutex taken and given back over and over by one thread (a heap lock) costs a compare-exchange
 // each way: while nobody waits and no other thread has touched it since, the thread that last gave it
@@ -176,7 +180,8 @@ class Mutant final : public rex::system::XObject {
   bool IsSignalledLocked() const override;
   uint32_t AcquireLocked() override;
   void WaitBeginLocked() override { ToMutexLocked(); }
-  void WaitEndLocked() override { ToWordLocked(); }
+  void WaitEndLocked() override;
+  bool PrepareToBlockLocked() override;
 
  private:
   // The word: a generation (bits 2 and up, moved on every return from the mutex so a stale
@@ -196,6 +201,10 @@ class Mutant final : public rex::system::XObject {
   std::atomic<std::thread::id> owner_{};
   std::atomic<rex::system::XThread*> owner_thread_{nullptr};  // retained while it is kept here
   std::atomic<int32_t> recursion_{0};  // the owner's alone
+  // The owning guest thread that wakes the blocked waiters when it ends (so they find the mutex
+  // abandoned), retained; under mutex_, set while somebody waits.
+  rex::system::XThread* watched_ = nullptr;
+  void UnwatchLocked();
 };
 
 // Waits on a handle; timeout_us null waits forever. Returns kStatusSuccess, kStatusAbandonedWait0,

@@ -10,7 +10,7 @@
 
 namespace guest {
 
-// Logs, on the first call only (per stand-in), that the routine at `address` stood in.
+// Logs, on the first call only (per stand-in and kernel state), that the routine at `address` stood in.
 void NoteStandIn(std::atomic<bool>& noted, const char* name, uint32_t address);
 
 }  // namespace guest

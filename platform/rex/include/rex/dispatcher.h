@@ -59,10 +59,13 @@ class FunctionDispatcher {
     // entries cost one compare more than the image's and no load of the table's bounds. A dispatcher
     // made for another range also covers that one; where it overlaps the window, the window holds the
     // entries (SetFunction tests in the same order).
+    // Entries are atomic words, read with acquire loads (plain loads on x86-64): another thread may
+    // put a hook in at any time, and the caller then runs either function, never a torn word, with
+    // whatever the installer set up before it.
     if ((address & 3) == 0) [[likely]] {
       if (address - memory::kCodeBase < memory::kCodeSize) [[likely]] return TableEntry(address);
       if (const uint32_t woff = address - kWindowBase; woff < kWindowSize) {
-        return window_[woff >> 16][(woff & 0xFFFF) >> 2];
+        return window_[woff >> 16].load(std::memory_order_acquire)[(woff & 0xFFFF) >> 2].load(std::memory_order_acquire);
       }
       if (address - table_base_ < table_size_) return TableEntry(address);
     }
@@ -78,8 +81,9 @@ class FunctionDispatcher {
   // stand-in under a hook, the stand-in under a translated function), or null. A wrapping hook runs
   // its body through this; the table itself still leads every caller to the hook.
   GuestFunction LookupReplaced(uint32_t address) const {
-    auto it = replaced_.find(address);
-    return it == replaced_.end() ? nullptr : it->second.first;
+    const ReplacedMap& replaced = *replaced_.load(std::memory_order_acquire);
+    auto it = replaced.find(address);
+    return it == replaced.end() ? nullptr : it->second.first;
   }
   // Sets the replaced function at an address (tests put a fake body under a hook) and returns the
   // one it replaced.
@@ -107,10 +111,31 @@ class FunctionDispatcher {
                             const uint64_t* args, size_t arg_count);
 
  private:
+  using Entry = std::atomic<GuestFunction>;
+  static_assert(sizeof(Entry) == sizeof(GuestFunction) && Entry::is_always_lock_free);
+  using OtherMap = std::unordered_map<uint32_t, GuestFunction>;
+  using ReplacedMap = std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>>;
+
   [[noreturn]] static void ThrowUnknown(uint32_t address);
   GuestFunction TableEntry(uint32_t address) const {
-    return *reinterpret_cast<const GuestFunction*>(code_entries_ + uintptr_t(address >> 2) * sizeof(GuestFunction));
+    return reinterpret_cast<const Entry*>(code_entries_ + uintptr_t(address >> 2) * sizeof(Entry))
+        ->load(std::memory_order_acquire);
   }
+  // A change in progress under mutex_: the changed copies of the maps, published when it is done.
+  struct Pending {
+    std::unique_ptr<OtherMap> other;
+    std::unique_ptr<ReplacedMap> replaced;
+  };
+  OtherMap& ChangingOther(Pending& pending) const;
+  ReplacedMap& ChangingReplaced(Pending& pending) const;
+  const ReplacedMap& Replaced(const Pending& pending) const {
+    return pending.replaced ? *pending.replaced : *replaced_.load(std::memory_order_relaxed);
+  }
+  GuestFunction SetFunctionLocked(Pending& pending, uint32_t address, GuestFunction function);
+  GuestFunction LookupLocked(const Pending& pending, uint32_t address) const;
+  // Publishes the changed maps; the versions before them stay until the dispatcher goes, since a
+  // reader on another thread may still be looking into one.
+  void Publish(Pending& pending);
   // Addresses outside the code range and the window, out of line so that callers keep their registers.
   GuestFunction LookupElsewhere(uint32_t address) const;
 
@@ -127,13 +152,21 @@ class FunctionDispatcher {
   // The table's range: the code range the dispatcher was made for together with the usual one.
   uint32_t table_base_;
   uint32_t table_size_;
-  std::vector<GuestFunction> code_table_;
+  std::unique_ptr<Entry[]> code_table_;
   uintptr_t code_entries_;  // the address of code_table_'s entry for guest address 0 (never itself read)
-  std::array<const GuestFunction*, kWindowBlocks> window_;  // each block's entries, read by Lookup
-  std::array<std::unique_ptr<GuestFunction[]>, kWindowBlocks> window_blocks_;  // the blocks made so far
-  std::unordered_map<uint32_t, GuestFunction> other_;
-  std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;
-  std::unordered_map<uint32_t, std::pair<GuestFunction, FunctionKind>> replaced_;
+  // Each block's entries, read by Lookup; a block made by SetFunction is published here whole.
+  std::array<std::atomic<const Entry*>, kWindowBlocks> window_;
+  std::array<std::unique_ptr<Entry[]>, kWindowBlocks> window_blocks_;  // the blocks made so far
+  // Every change of an entry, a name or a replaced function is made under this lock; look-ups take
+  // none. The maps that calls read (addresses outside the tables, replaced functions) are replaced
+  // whole by a changed copy, so a reader sees one version or the next; they change at start-up and
+  // in tests, a few times each.
+  mutable std::mutex mutex_;
+  std::atomic<const OtherMap*> other_;
+  std::atomic<const ReplacedMap*> replaced_;
+  std::vector<std::unique_ptr<const OtherMap>> other_versions_;
+  std::vector<std::unique_ptr<const ReplacedMap>> replaced_versions_;
+  std::unordered_map<uint32_t, std::pair<const char*, FunctionKind>> names_;  // under mutex_
   std::atomic<uint64_t> stamp_;
 };
 

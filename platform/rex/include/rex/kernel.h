@@ -46,9 +46,21 @@ class XObject {
   int32_t ref_count() const { return ref_count_.load(); }
 
   // Waits until the object is signalled. timeout_us: null waits forever. Returns X_STATUS_SUCCESS,
-  // X_STATUS_ABANDONED_WAIT_0 or X_STATUS_TIMEOUT.
+  // X_STATUS_ABANDONED_WAIT_0 or X_STATUS_TIMEOUT. The caller holds a reference for the wait.
   uint32_t Wait(uint32_t wait_reason, uint32_t processor_mode, bool alertable,
                 const int64_t* timeout_us);
+  // Wakes the threads blocked on the object to look at its state again (a state that changed
+  // elsewhere: the guest thread that owned it has ended).
+  void WakeWaiters() {
+    std::lock_guard lock(mutex_);
+    NotifyLocked();
+  }
+  // The number of threads in a wait on the object that found it not signalled (tests wait for them
+  // to block before they act).
+  int Waiters() {
+    std::lock_guard lock(mutex_);
+    return waiters_;
+  }
 
  protected:
   // Signalled-state protocol under the object's mutex: IsSignalled is asked before a wait and
@@ -59,6 +71,10 @@ class XObject {
   // object that keeps part of its state outside the mutex while nobody waits.
   virtual void WaitBeginLocked() {}
   virtual void WaitEndLocked() {}
+  // Called under the object's mutex each time a wait is about to block, the object not signalled,
+  // for an object whose state another thread's end changes (it asks that thread to wake it). False
+  // makes the wait look at the state again first.
+  virtual bool PrepareToBlockLocked() { return true; }
   bool HasWaitersLocked() const { return waiters_ != 0; }
   // Wakes the waiters; an object nobody waits on (a mutex taken and given back without contention)
   // skips the wake-up call.
@@ -188,6 +204,12 @@ class XThread : public XObject {
   }
   // Blocks until the thread has ended (no-op for a thread never created).
   void Join();
+  // Has the object's waiters woken when this thread ends (an object whose state the end changes, a
+  // mutex it holds), holding a reference on the object until then or until CancelWakeAtEnd. False
+  // when the thread has ended already: nothing is kept then.
+  bool WakeAtEnd(XObject* object);
+  // Takes back one WakeAtEnd of the object (nothing when the end has woken it already).
+  void CancelWakeAtEnd(XObject* object);
 
   static XThread* GetCurrentThread() { return detail::t_current_thread; }
   static uint32_t GetCurrentThreadId() {
@@ -231,6 +253,7 @@ class XThread : public XObject {
   std::atomic<uint32_t> suspend_count_{0};
   uint32_t exit_code_ = 0;
   std::string failure_;
+  std::vector<XObject*> wake_at_end_;  // under mutex_, each with a reference
 };
 
 // A host thread with a guest identity (a thread id, a guest stack, a context for interrupts).

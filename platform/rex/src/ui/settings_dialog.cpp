@@ -56,8 +56,15 @@ bool IniDocument::Load(const std::filesystem::path& path) {
   return !in.bad();
 }
 
-void IniDocument::SetValue(size_t i, const std::string& value) {
-  if (i >= entries_.size()) return;
+bool IniDocument::CanHold(size_t i, const std::string& value) const {
+  if (i >= entries_.size() || value.find_first_of("#;\r\n") != std::string::npos) return false;
+  const std::string& key = entries_[i].key;
+  const size_t end = TrimEnd(value, 0, value.size());
+  return key.empty() || key.front() != '[' || end == 0 || value[end - 1] != ']';
+}
+
+bool IniDocument::SetValue(size_t i, const std::string& value) {
+  if (!CanHold(i, value)) return false;
   Entry& entry = entries_[i];
   std::string& line = lines_[entry.line];
   ValueSpan v = FindValue(line);
@@ -65,6 +72,7 @@ void IniDocument::SetValue(size_t i, const std::string& value) {
   if (v.begin == v.end && v.begin > 0 && line[v.begin - 1] == '=' && !text.empty()) text = " " + text;
   line = line.substr(0, v.begin) + text + line.substr(v.end);
   entry.value = value;
+  return true;
 }
 
 bool IniDocument::Save(const std::filesystem::path& path) const {
@@ -99,6 +107,11 @@ bool SettingsDialog::Save() {
   for (size_t i = 0; i < edits_.size(); ++i) {
     if (edits_[i].find_first_of("#;\r\n") != std::string::npos) {
       status_ = "A value cannot contain '#', ';' or a line break; nothing was saved.";
+      return false;
+    }
+    if (!document_.CanHold(i, edits_[i])) {
+      status_ = "The value of " + document_.entries()[i].key +
+                " cannot end with ']', since its key begins with '['; nothing was saved.";
       return false;
     }
   }

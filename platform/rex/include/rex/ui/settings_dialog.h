@@ -27,8 +27,13 @@ class IniDocument {
   bool Save(const std::filesystem::path& path) const;
 
   const std::vector<Entry>& entries() const { return entries_; }
-  // Sets the value of entry i, keeping the line's key, spacing and trailing comment.
-  void SetValue(size_t i, const std::string& value);
+  // Whether entry i's line can hold the value, reading back as the same key with that value: a
+  // value cannot contain '#', ';' or a line break, and under a key that begins with '[' it cannot
+  // end with ']' (the line would read back as a section header).
+  bool CanHold(size_t i, const std::string& value) const;
+  // Sets the value of entry i, keeping the line's key, spacing and trailing comment. False (nothing
+  // changed) for a value the line cannot hold.
+  bool SetValue(size_t i, const std::string& value);
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
