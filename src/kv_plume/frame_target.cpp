@@ -194,15 +194,15 @@ bool BeginFrame() {
   l.barriers(RenderBarrierStage::GRAPHICS, {{t.color.get(), RenderTextureLayout::COLOR_WRITE},
                                             {t.depth.get(), RenderTextureLayout::DEPTH_WRITE}});
   l.setFramebuffer(t.framebuffer.get());
-  if (s.sw.persist && t.initialised) {
-    if (t.pendingClear.flags) ApplyGuestClear(t.pendingClear.flags);
-    t.pendingClear.flags = 0;
-  } else {
+  if (!s.sw.persist || !t.initialised) {
     l.clearColor(0, RenderColor{16.0f / 255.0f, 16.0f / 255.0f, 24.0f / 255.0f, 1.0f});
     l.clearDepthStencil(true, true, 1.0f, 0);
     t.initialised = true;
-    t.pendingClear.flags = 0;
   }
+  // A guest clear that came while no frame was open: on the first frame too, over the renderer's own
+  // clear (which gives the new target defined contents), so the guest's first clear is not lost.
+  if (s.sw.persist && t.pendingClear.flags) ApplyGuestClear(t.pendingClear.flags);
+  t.pendingClear.flags = 0;
   t.guestClearWaiting = false;
   f.open = true;
   f.drawsRecorded = 0;

@@ -4,7 +4,10 @@
 // shared memory.
 //
 // The query stops accepting quads once the next pair would pass the end of the data RAM (the count
-// stays that of the pairs kept), and list and record words past the block read 0.
+// stays that of the pairs kept), list and record words past the block read 0, and a list's count is
+// held to the 65,535 identifiers its page has room for after the count.
+#include <algorithm>
+
 #include "coprocessor_internal.h"
 #include "game/machine/addresses.h"
 
@@ -24,6 +27,9 @@ constexpr uint32_t kRunningIndex = 102, kSharedPosition = 110;
 constexpr uint32_t kPairList = 0x110;  // matrix word of the first (value, identifier) pair
 constexpr uint32_t kMatrixMemoryWords = data::kWords - data::kMatrixWord0;
 constexpr uint32_t kSharedTag = 0x400000;
+// A list never leaves its 65,536-word page, so after its count the page holds at most this many
+// identifiers; a larger count would only walk the page's words round again, up to 2^32 - 1 times.
+constexpr uint32_t kPageIdentifiers = 0xFFFF;
 
 // The edge test over the quad's four edges, edge k from the vertex at matrix word
 // `ramWriteIndex` + 3k to the one after it, with the start vertex of edge 0 in words 598 and 600:
@@ -113,7 +119,7 @@ void CoproQuadListQuery(PPCContext& ctx, uint8_t* base) {
     return BlockWord(base, block, list_page | r);
   };
   SetCursor(base, state::kRamReadIndex, list);
-  SetData(base, kLeft, next_list_word());
+  SetData(base, kLeft, std::min(next_list_word(), kPageIdentifiers));
   SetCursor(base, state::kRamWriteIndex, Data(base, data::kWriteIndexStart));
 
   if (Data(base, kLeft) != Data(base, data::kIntZero)) {

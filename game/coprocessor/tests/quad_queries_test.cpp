@@ -191,6 +191,22 @@ TEST_F(QuadListTest, ListAndRecordWordsPastTheBlockReadZero) {
   EXPECT_EQ(SharedWord(shared::kKey), 0u);
 }
 
+// A count larger than the list's page can hold: the query visits the 65,535 identifiers after the
+// count and does not come round to the count word itself (read as identifier 0x10005, which
+// names the same record as identifier 5, the one quad that holds the point).
+TEST_F(QuadListTest, ACountIsHeldToTheIdentifiersItsPageHolds) {
+  constexpr uint32_t kPageList = 0x10000;  // a page of its own, zero after the count
+  SelectTableSet(kPageList, kRecords);
+  LayRecord(0, Square(5, 5, 1, 9.0f));
+  LayRecord(5, Square(0, 0, 2, 1.0f));
+  LayBlockWords(kPageList, {0x10005});
+  Query(kStatusAndCount, 1.0f, 0, 0.5f, 0.5f);
+  EXPECT_EQ(Accepted(), 0u);
+  EXPECT_EQ(SharedWord(shared::kKey), 0u);
+  EXPECT_EQ(DataWord(74), 0u);
+  EXPECT_EQ(StateHalf(state::kRamReadIndex), 0x110u);
+}
+
 // The query as the emulated program sends it: words through the port at 0x884000, the posted words
 // read back through the shared-memory window.
 class QuadListPortTest : public QuadListTest {

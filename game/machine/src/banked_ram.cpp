@@ -59,6 +59,7 @@ void BankedRamClear(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, guest::kMemset, {addr::kBankedRam, 0, kRamSize});
   rex::Store8(base, addr::kBankedRamRegister, kRegisterReset);
   rex::Store8(base, addr::kBankedRamBankRegister, kBankRegisterReset);
+  rex::Store32(base, addr::kBankedRamWord, 0);
 }
 
 // (routine) calls the routine with (current bank, bank size).

@@ -40,9 +40,11 @@ TEST_F(BankedRamTest, TheBankRegisterSelectsTheBankTheWindowShows) {
   EXPECT_EQ(rex::Load8(base(), addr::kBankedRamRegister), 0x5C);
   EXPECT_EQ(BusRead(2, 0x1A14004, 0x5A), Bytes(2, 0x5A));
 
+  rex::Store32(base(), addr::kBankedRamWord, 0xDEADBEEF);
   Call(addr::kBankedRamClear);
   EXPECT_EQ(BusRead(1, 0x1A14000), Bytes{0xFE});
   EXPECT_EQ(Read(Bank(0), banked::kRamSize), Bytes(banked::kRamSize, 0));
+  EXPECT_EQ(rex::Load32(base(), addr::kBankedRamWord), 0u) << "the word beside the registers";
 }
 
 TEST_F(BankedRamTest, AWideAccessAtTheEndOfBankZeroRunsOnIntoBankOne) {

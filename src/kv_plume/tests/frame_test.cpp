@@ -69,6 +69,20 @@ TEST_F(FrameTest, HeadlessFramesAreClearedReadBackAndDumped) {
   std::filesystem::remove_all(dir);
 }
 
+// A guest clear that waits for the renderer's first frame is applied on it, over the renderer's own.
+TEST_F(FrameTest, TheFirstFrameTakesAWaitingGuestClear) {
+  setenv("KV_PLUME_WINDOW", "0", 1);
+  ASSERT_TRUE(Init());
+  {
+    std::lock_guard lock(RendererMutex());
+    state().target.pendingClear = {0xF, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0};
+  }
+  EmptyFrame();
+  EXPECT_TRUE(Logged(
+      "plume: FRAME 1 -- 0 draws recorded (0 skipped, 0 dropped for want of a pipeline so far), 0 buffers; 921600 of "
+      "921600 pixels touched, 921600 with colour, first 0000FF00"));
+}
+
 TEST_F(FrameTest, WithoutPersistEveryFrameBeginsWithTheClear) {
   setenv("KV_PLUME_WINDOW", "0", 1);
   setenv("KV_PLUME_PERSIST", "0", 1);

@@ -105,7 +105,7 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_TRUE(run.gpu_ready) << "the GPU plug-in came up";
   EXPECT_GT(run.vblanks, 0u) << "the GPU plug-in's vertical blanks reached the device";
   EXPECT_GT(run.swaps_retired, 0u) << "the vertical blanks retired the swaps";
-  // How often a present still ran out of polls before a vertical blank depends on the machine's load.
+  // How often a present still stopped waiting before a vertical blank depends on the machine's load.
   RecordProperty("present_give_ups", std::to_string(run.present_give_ups));
   EXPECT_TRUE(run.fonts_processed) << "the font data file was read";
   EXPECT_TRUE(run.text_table) << "the text table was installed";

@@ -1,7 +1,10 @@
 // Package data: the item table and the item record trees, turned from offsets into pointers in
 // place. The whole tree is checked against the data before one word is changed, and a field that
 // several references reach is converted once, so shared blocks come out right and damaged data is
-// left as it was.
+// left as it was. Besides the item's own arrays, the walk follows what the identifier objects'
+// walks follow from an element's +28 by its kind: a nested list (kind 3) or a frame sequence (kind 1).
+// In well-formed data those are among the item's groups and sequences and change nothing; in other
+// data a reader would otherwise meet offsets that were never made pointers.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -55,6 +58,7 @@ class DenseMarks {
   DenseMarks& operator=(const DenseMarks&) = delete;
 
   uint32_t Word(const uint8_t*, uint32_t, uint32_t offset) const { return rex::LoadBE32(host_ + offset); }
+  uint8_t Byte(const uint8_t*, uint32_t, uint32_t offset) const { return host_[offset]; }
   // Adds `data` to every marked field, in the order of their offsets.
   void Convert(uint8_t*, uint32_t data) const {
     static_assert(std::endian::native == std::endian::little, "bit k of a mark word is byte k / 8's bit k % 8");
@@ -103,6 +107,7 @@ class DenseMarks {
 class SparseMarks {
  public:
   uint32_t Word(const uint8_t* base, uint32_t data, uint32_t offset) const { return Load32(base, data + offset); }
+  uint8_t Byte(const uint8_t* base, uint32_t data, uint32_t offset) const { return rex::Load8(base, data + offset); }
   void Convert(uint8_t* base, uint32_t data) const {
     for (const auto& [offset, m] : marks_) {
       if (m & kField) Store32(base, data + offset, Load32(base, data + offset) + data);
@@ -165,7 +170,8 @@ class TreeWalk {
     return v;
   }
 
-  // The item record at `item` (checked by its referring field already).
+  // The item record at `item` (checked by its referring field already), and the nested lists its
+  // elements lead to.
   void Item(uint32_t item) {
     if (failed_ || marks_.TestAndSet(item, kItem)) return;
     if (const uint32_t block = Ref(item + asset_item::kFirstBlock, asset_item::kFirstBlockSize)) {
@@ -182,6 +188,7 @@ class TreeWalk {
       for (uint32_t j = 0; j < seq_n && !failed_; ++j) Ref(seqs + j * frame_sequence::kSize + frame_sequence::kOffset, 0);
     }
     Ref(item + asset_item::kFurtherBlock, 0);
+    WalkPending();
   }
 
   // Converts every marked field once.
@@ -190,6 +197,18 @@ class TreeWalk {
   uint32_t Word(uint32_t offset) const { return marks_.Word(base_, data_, offset); }
 
  private:
+  // The nested lists elements lead to, walked from a stack rather than by recursion, so a long chain
+  // of them cannot exhaust the host stack; each is walked once (a chain that comes back to a list
+  // ends there).
+  void WalkPending() {
+    while (!pending_.empty() && !failed_) {
+      const uint32_t list = pending_.back();
+      pending_.pop_back();
+      Group(list);
+    }
+    pending_.clear();
+  }
+
   void Group(uint32_t group) {
     if (marks_.TestAndSet(group, kGroup)) return;
     const uint32_t n = Word(group + element_list::kCount);
@@ -202,7 +221,14 @@ class TreeWalk {
     if (marks_.TestAndSet(e, kElement)) return;
     namespace ie = item_element;
     Ref(e + ie::kOffset0, 0);
-    Ref(e + ie::kOffset28, 0);
+    const uint8_t kind = marks_.Byte(base_, data_, e + ie::kKind);
+    const uint64_t child_extent = kind == ie::kKindList     ? element_list::kSize
+                                  : kind == ie::kKindFrames ? frame_sequence::kSize
+                                                            : 0;
+    if (const uint32_t child = Ref(e + ie::kOffset28, child_extent)) {
+      if (kind == ie::kKindList) pending_.push_back(child);
+      if (kind == ie::kKindFrames) Ref(child + frame_sequence::kOffset, 0);
+    }
     Ref(e + ie::kOffset32, 0);
     const uint32_t n = Word(e + ie::kEntryCount);
     if (const uint32_t entries = Ref(e + ie::kEntries, uint64_t(n) * element_marker::kSize)) {
@@ -222,6 +248,7 @@ class TreeWalk {
   const uint8_t* base_;
   uint32_t data_;
   Marks& marks_;
+  std::vector<uint32_t> pending_;
   bool failed_ = false;
   bool overlap_ = false;
   uint32_t bad_field_ = 0;

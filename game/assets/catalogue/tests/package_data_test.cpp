@@ -150,6 +150,61 @@ TEST_F(PackageDataTest, ItemRelocateConvertsSharedBlocksOnceAndLeavesZeros) {
   for (uint32_t w = 0; w < 52; w += 4) EXPECT_EQ(Get(bare + w), 0u);
 }
 
+// What an element leads to outside the item's arrays: a nested list and the frame sequence of a
+// frame element are walked too, each once, and a chain of lists that comes back to one ends there.
+TEST_F(PackageDataTest, ItemRelocateFollowsWhatElementsLeadTo) {
+  namespace ie = item_element;
+  const uint32_t data = Alloc(2048);
+  rex::FillGuest(base(), data, 0, 2048);
+  const uint32_t item = data + 64;
+  LayWords(item + asset_item::kGroupCount, {1, 200});
+  LayWords(data + 200, {1, 300});  // the item's one group: element 300
+  auto element = [&](uint32_t at, uint8_t kind, uint32_t child, uint32_t set) {
+    rex::Store8(base(), data + at + ie::kKind, kind);
+    rex::Store32(base(), data + at + ie::kOffset28, child);
+    rex::Store32(base(), data + at + ie::kCurveSet, set);
+  };
+  element(300, ie::kKindList, 400, 0);           // a nested list outside the item's groups
+  LayWords(data + 400, {2, 500});                // its elements 500 and 552
+  element(500, ie::kKindFrames, 700, 800);       // a frame sequence outside the item's sequences
+  element(552, ie::kKindList, 200, 0);           // back to the item's group
+  rex::Store32(base(), data + 700 + frame_sequence::kOffset, 1000);
+  rex::Store32(base(), data + 800 + curve_set::kFirstField, 40);
+  Call(addr::kAssetItemRelocate, {item, data});
+  const std::pair<uint32_t, uint32_t> converted[] = {{300 + ie::kOffset28, 400}, {404, 500},
+                                                     {500 + ie::kOffset28, 700}, {716, 1000},
+                                                     {500 + ie::kCurveSet, 800}, {808, 40},
+                                                     {552 + ie::kOffset28, 200}, {204, 300}};
+  for (auto [at, offset] : converted) EXPECT_EQ(Get(data + at), data + offset) << "field at " << at;
+}
+
+// A chain of nested lists far longer than a host stack could follow by recursion: list i (the
+// first is the item's group) holds one kind-3 element whose +28 is list i + 1.
+TEST_F(PackageDataTest, LongChainsOfNestedListsRelocate) {
+  constexpr uint32_t kLists = 60000, kFirst = 64, kStep = element_list::kSize + item_element::kSize;
+  std::string bytes(kFirst + kLists * kStep, '\0');
+  PutWord(bytes, 0, 1);
+  PutWord(bytes, 4, 8);
+  PutWord(bytes, 8, 12);  // the item
+  PutWord(bytes, 12 + asset_item::kGroupCount, 1);
+  PutWord(bytes, 12 + asset_item::kGroups, kFirst);
+  for (uint32_t i = 0; i < kLists; ++i) {
+    const uint32_t list = kFirst + i * kStep, element = list + element_list::kSize;
+    PutWord(bytes, list, 1);
+    PutWord(bytes, list + element_list::kElements, element);
+    bytes[element + item_element::kKind] = char(item_element::kKindList);
+    if (i + 1 < kLists) PutWord(bytes, element + item_element::kOffset28, list + kStep);
+  }
+  const uint32_t block = Alloc(uint32_t(bytes.size()));
+  rex::CopyToGuest(base(), block, bytes.data(), bytes.size());
+  ASSERT_EQ(Relocate(block, uint32_t(bytes.size())), 1u);
+  for (uint32_t i = 0; i < kLists; ++i) {
+    const uint32_t list = block + kFirst + i * kStep;
+    ASSERT_EQ(Get(list + element_list::kElements), list + element_list::kSize) << i;
+    if (i + 1 < kLists) ASSERT_EQ(Get(list + element_list::kSize + item_element::kOffset28), list + kStep) << i;
+  }
+}
+
 // Damaged data: one error naming the package and the field, and not one byte changed (the input
 // is read-only and ends at a no-access page).
 TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
@@ -174,6 +229,19 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
       {"records past the end", with(16 + 36, 1, with(16 + 40, uint32_t(good.size()) - 19, good)), 16 + 40},
   };
   for (uint32_t cut = 8; cut < good.size(); cut += 13) cases.push_back({"truncated", good.substr(0, cut), 0xFFFFFFFFu});
+  // One element (at 128, in a group at 120 of the item at 16): what it leads to must fit whole.
+  std::string with_element = with(16 + 28, 1, with(16 + 32, 120, good));
+  with_element += std::string(60, '\0');
+  PutWord(with_element, 120, 1);
+  PutWord(with_element, 124, 128);
+  auto element = [&](uint8_t kind, uint32_t field, uint32_t offset) {
+    std::string s = with(128 + field, offset, with_element);
+    s[128 + item_element::kKind] = char(kind);
+    return s;
+  };
+  const uint32_t end = uint32_t(with_element.size());
+  cases.push_back({"nested list past the end", element(item_element::kKindList, 28, end - 7), 128 + 28});
+  cases.push_back({"frame sequence past the end", element(item_element::kKindFrames, 28, end - 19), 128 + 28});
   // A table laid over the header: its first entry is the item count, which must not be converted.
   std::string over_header(84, '\0');
   over_header[3] = 5;
@@ -196,11 +264,13 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
     }
     EXPECT_TRUE(Mentioned("pack"));
   }
-  // The untouched good data relocates.
-  const uint32_t block = Alloc(uint32_t(good.size()));
-  rex::CopyToGuest(base(), block, good.data(), good.size());
-  EXPECT_EQ(Relocate(block, uint32_t(good.size())), 1u);
-  EXPECT_EQ(Get(block + 8), block + 16);
+  // The untouched good data relocates, and so does an element whose +28 its kind does not follow.
+  for (const std::string& ok : {good, element(2, 28, end - 7)}) {
+    const uint32_t block = Alloc(uint32_t(ok.size()));
+    rex::CopyToGuest(base(), block, ok.data(), ok.size());
+    EXPECT_EQ(Relocate(block, uint32_t(ok.size())), 1u);
+    EXPECT_EQ(Get(block + 8), block + 16);
+  }
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ namespace sq = id_sequence;
 
 // The lists the drawing walk is inside on this thread.
 thread_local ListPath g_draw_path;
+// The elements whose transforms this thread is inside, along a chain of linked elements (a path of
+// elements rather than of lists, under the same rules): a link back to an element on the chain, or
+// one past the depth bound, transforms nothing, so package data that links elements in a circle
+// cannot recurse without end.
+thread_local ListPath g_link_path;
 
 // r3 = object, r4 = ElementList, r5 = parent Mat4, f1 = t, f2 = opacity, r8 = sign pair: every
 // element from the last to the first, each from the same parent matrix. A list the walk may not
@@ -91,6 +96,8 @@ void IdObjectElementTransform(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4), m = uint32_t(ctx.r5);
   const uint32_t out = uint32_t(ctx.r6), signs = uint32_t(ctx.r8);
   const float t = float(ctx.f1);
+  ListOnPath on_chain(g_link_path, element);
+  if (!on_chain.entered()) return;
   const uint32_t linked = Load32(base, element + e::kLinked);
   if (linked != 0) {
     ctx.f1 = t;
@@ -145,6 +152,8 @@ void IdObjectDrawLeaf(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4), matrix = uint32_t(ctx.r5);
   const float t = float(ctx.f1), opacity = float(ctx.f2);
   const uint32_t sequence = Load32(base, element + e::kChild);
+  // A missing frame sequence (0) or one that is not readable draws nothing.
+  if (!rex::GuestRangeAccessible(sequence, frame_sequence::kSize)) return;
   const uint32_t n = Load32(base, sequence + sq::kCount);
   if (n == 0) return;
   if (n == 1) {

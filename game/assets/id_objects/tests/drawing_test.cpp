@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/core/addresses.h"
 #include "id_object_fixture.h"
 #include "rex/testing/oracle.h"
 
@@ -189,6 +190,43 @@ TEST_F(DrawingTest, LinkedElementTransformsAgainstNumpy) {
   EXPECT_EQ(F(out), ours[3] + 0.0f);
   EXPECT_EQ(F(out + 4), ours[7] + 0.0f);
   EXPECT_EQ(F(out + 8), ours[11] + -3.0f);
+}
+
+// Links come from package data: a chain that leads back to an element on it ends there, and a
+// chain of distinct elements is followed 256 links deep at most.
+TEST_F(DrawingTest, LinkedElementChainsEndOnACycleAndAtTheirDepth) {
+  std::vector<float> positions;  // x of each position translation: one per element transformed
+  FakeAt(core::addr::kMat4Translate).Does([&](PPCContext& c, uint8_t*) {
+    if (c.f1 > 0.0) positions.push_back(float(c.f1));
+  });
+  const uint32_t obj = Construct(NewDesc(0x404));
+  auto transform = [&](uint32_t element) {
+    positions.clear();
+    ctx.f1 = 1.0;
+    Call(addr::kIdObjectElementTransform, {obj, element, Identity(), Take(12), 0, obj + o::kSigns});
+  };
+  std::vector<uint32_t> els;
+  NewList({Element(1), Element(2), Element(3)}, &els);
+  for (uint32_t k = 0; k < 3; ++k) SetConst(W(els[k] + e::kCurveSet) + cv::kPositionX, float(k + 1));
+  W(els[0] + e::kLinked, els[1]);
+  W(els[1] + e::kLinked, els[2]);
+  W(els[2] + e::kLinked, els[0]);
+  transform(els[0]);
+  EXPECT_EQ(positions, (std::vector<float>{3, 2, 1})) << "the farthest link first; the link back is left out";
+  W(els[0] + e::kLinked, els[0]);
+  transform(els[0]);
+  EXPECT_EQ(positions, (std::vector<float>{1})) << "an element linked to itself";
+
+  std::vector<ElementSpec> specs(300, Element(9));
+  NewList(specs, &els);
+  for (uint32_t k = 0; k + 1 < els.size(); ++k) {
+    W(els[k] + e::kLinked, els[k + 1]);
+    SetConst(W(els[k] + e::kCurveSet) + cv::kPositionX, 1.0f);
+  }
+  transform(els[0]);
+  EXPECT_EQ(positions.size(), 256u);
+  transform(els[0]);
+  EXPECT_EQ(positions.size(), 256u) << "a later transform has the whole depth again";
 }
 
 TEST_F(DrawingTest, LayoutPointAgainstNumpy) {
@@ -432,6 +470,15 @@ TEST_F(DrawingTest, LeafFrameCalls) {
     ctx.f2 = op;
     Call(addr::kIdObjectDrawLeaf, {obj, els[0], Identity()});
     EXPECT_EQ(calls, c.expected) << c.what;
+  }
+  // A frame element without its sequence, or with one on an unreadable page, draws nothing.
+  for (uint32_t sequence : {0u, UnreadablePageAfterReadable() - 8}) {
+    std::vector<uint32_t> els;
+    NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence)}, &els);
+    calls.clear();
+    ctx.f1 = 1.0;
+    Call(addr::kIdObjectDrawLeaf, {obj, els[0], Identity()});
+    EXPECT_TRUE(calls.empty()) << sequence;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "game/graphics/render_state_layout.h"
 #include "guest/d3d9.h"
 #include "guest/imports.h"
+#include "rex/chrono.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -46,8 +47,10 @@ using rex::Store32;
 // GL clear bits and the platform's clear flags.
 constexpr uint32_t kGlColorBufferBit = 0x4000, kGlDepthBufferBit = 0x0100, kGlStencilBufferBit = 0x0400;
 constexpr uint32_t kClearColorTargets = 0x0F, kClearDepth = 0x10, kClearStencil = 0x20;
-// A present waits this many polls of the platform at most for its outstanding swaps.
-constexpr uint32_t kPresentWaitPolls = 10000;
+// A present waits this long at most for its outstanding swaps, on the runtime's clock: six periods
+// of a 60 Hz vertical blank, time enough for two swaps to retire, short enough that a platform whose
+// vertical blanks never come still shows its frames.
+constexpr uint64_t kPresentWaitNs = 100'000'000;
 
 void GlClear(PPCContext& ctx, uint8_t* base) {
   const uint32_t mask = Arg(ctx, 0);
@@ -106,21 +109,24 @@ void GlSwapBuffers(PPCContext& ctx, uint8_t* base) {
 }
 
 // Waits until the platform reports no swap outstanding, yielding between polls; a platform whose
-// swaps never complete (no vertical blank arrives) is waited for a bounded number of polls.
+// swaps never complete (no vertical blank arrives) is waited for a bounded time, the same on a fast
+// machine as on a slow one.
 void WaitForOutstandingSwaps(PPCContext& ctx, uint8_t* base, uint32_t device) {
+  using rex::chrono::Clock;
   rex::GuestStackFrame frame(ctx, base, guest::kPresentWaitRecordSize);
   const uint32_t record = frame.Local();
-  for (uint32_t poll = 1;; ++poll) {
+  const uint64_t start = Clock::QueryHostTickCount();
+  for (;;) {
     rex::FillGuest(base, record, 0, guest::kPresentWaitRecordSize);
     rex::CallGuest(ctx, base, guest::kD3DPresentWait, {device, record});
     const uint32_t outstanding = Load32(base, record + guest::kPresentWaitOutstanding);
     if (outstanding == 0) return;
-    if (poll == kPresentWaitPolls) {
+    if (Clock::QueryHostTickCount() - start >= kPresentWaitNs) {
       const uint32_t give_ups = Load32(base, addr::kGlPresentWaitGiveUps) + 1;
       Store32(base, addr::kGlPresentWaitGiveUps, give_ups);
       if (give_ups == 1 || give_ups % 3600 == 0) {
-        rex::LogWarn("core", "GL-style layer: {} swap(s) still outstanding after {} polls; presenting without "
-                             "waiting (#{})", outstanding, kPresentWaitPolls, give_ups);
+        rex::LogWarn("core", "GL-style layer: {} swap(s) still outstanding after {} ms; presenting without "
+                             "waiting (#{})", outstanding, kPresentWaitNs / 1'000'000, give_ups);
       }
       return;
     }

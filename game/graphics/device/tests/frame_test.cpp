@@ -6,6 +6,7 @@
 #include "game/graphics/testing/device_fixture.h"
 #include "game/graphics/framebuffer_layout.h"
 #include "game/graphics/render_state_layout.h"
+#include "rex/chrono.h"
 
 namespace game::graphics::testing {
 namespace {
@@ -147,22 +148,35 @@ TEST_F(FrameTest, PresentWaitsForOutstandingSwapsAndGivesUpAfterABound) {
   Call(addr::kGlSwapBuffers);
   EXPECT_EQ(wait.count(), 3u);
 
-  // A platform whose swaps never complete: the present goes on after the bound, and says so.
-  auto& never = FakeAt(guest::kD3DPresentWait).Does([](PPCContext& c, uint8_t* b) {
+  // A platform whose swaps never complete: the present goes on after 100 ms of the runtime's clock,
+  // however long one poll takes, and says so.
+  uint64_t poll_ns = 0;
+  auto& never = FakeAt(guest::kD3DPresentWait).Does([&](PPCContext& c, uint8_t* b) {
     rex::Store32(b, uint32_t(c.r4) + guest::kPresentWaitOutstanding, 2);
+    rex::chrono::Clock::AdvanceFake(poll_ns);
   });
   auto& swap = FakeAt(guest::kD3DDevice_Swap);
-  Call(addr::kGlSwapBuffers);
-  EXPECT_EQ(never.count(), 10000u);
-  EXPECT_EQ(swap.count(), 1u);
-  EXPECT_TRUE(Logged("GL-style layer: 2 swap(s) still outstanding after 10000 polls; presenting without waiting (#1)"));
+  const struct {
+    uint64_t poll_ns;
+    uint32_t polls;
+  } machines[] = {{1'000'000, 100}, {30'000'000, 4}, {99'999'999, 2}, {250'000'000, 1}};
+  uint32_t give_ups = 0, polls = 0;
+  for (const auto& m : machines) {
+    poll_ns = m.poll_ns;
+    Call(addr::kGlSwapBuffers);
+    polls += m.polls;
+    EXPECT_EQ(never.count(), polls) << m.poll_ns << " ns a poll";
+    EXPECT_EQ(swap.count(), ++give_ups);
+  }
+  EXPECT_TRUE(Logged("GL-style layer: 2 swap(s) still outstanding after 100 ms; presenting without waiting (#1)"));
+  EXPECT_EQ(rex::Load32(base(), addr::kGlPresentWaitGiveUps), give_ups);
 
   // In suspend mode the present synchronises to the presentation interval instead.
   Call(addr::kGlEnterSuspendMode);
   auto& sync = FakeAt(guest::kD3DDevice_SynchronizeToPresentationInterval);
   Call(addr::kGlSwapBuffers);
   EXPECT_EQ(sync.count(), 1u);
-  EXPECT_EQ(never.count(), 10000u);
+  EXPECT_EQ(never.count(), polls);
 }
 
 TEST_F(FrameTest, ReleaseQueueKeepsEntriesForTwoFramesAcrossTheCounterWrap) {

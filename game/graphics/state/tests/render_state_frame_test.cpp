@@ -56,7 +56,7 @@ TEST_F(RenderStateFrameTest, AlphaBlendingOfOverlappingQuads) {
   const float a = kAlpha / 255.0f;
   ExpectNear(frame.at(Column(-0.6f), 360), 255, 0, 0, "red alone");
   ExpectNear(frame.at(Column(0.0f), 360), int(std::lround(255 * (1 - a))), int(std::lround(255 * a)), 0, "overlap");
-  const Pixel clear = kv_plume::testing::kClearColor;
+  const Pixel clear = kBackground;
   ExpectNear(frame.at(Column(0.6f), 360), int(std::lround(clear.r * (1 - a))),
              int(std::lround(255 * a + clear.g * (1 - a))), int(std::lround(clear.b * (1 - a))), "green over the clear");
 }
@@ -72,7 +72,7 @@ TEST_F(RenderStateFrameTest, MaskedChannelKeepsWhatWasThere) {
   });
   ASSERT_EQ(frame.width, 1280u);
   EXPECT_EQ(frame.at(Column(-0.5f), 360), (Pixel{255, 255, 255, 255}));
-  const Pixel clear = kv_plume::testing::kClearColor;
+  const Pixel clear = kBackground;
   EXPECT_EQ(frame.at(Column(0.5f), 360), (Pixel{255, clear.g, 255, 255}));
 }
 
@@ -111,7 +111,7 @@ TEST_F(RenderStateFrameTest, PushAndPopAroundAStateChangeRestoreThePicture) {
     DrawQuad(2);
   });
   ASSERT_EQ(frame.width, 1280u);
-  const Pixel clear = kv_plume::testing::kClearColor;
+  const Pixel clear = kBackground;
   EXPECT_EQ(frame.at(Column(-0.67f), 360), (Pixel{50, 100, 200, 255}));
   EXPECT_EQ(frame.at(Column(0.0f), 360), (Pixel{uint8_t(50 + clear.b), uint8_t(100 + clear.g), clear.r, 255}))
       << "red masked, the others added to the clear";

@@ -99,6 +99,12 @@ int64_t FindKey(PPCContext& ctx, uint8_t* base, uint32_t cache, uint32_t key) {
 }
 
 uint32_t FindOrAdd(PPCContext& ctx, uint8_t* base, uint32_t cache, uint32_t key) {
+  // Before TextureCacheInit (or after the shutdown) there is no cache to look in.
+  if (cache == 0) {
+    rex::LogError("core", "texture cache: key {:#x} asked for with no cache (TextureCacheInit has not run); no entry",
+                  key);
+    return 0;
+  }
   if (const int64_t i = FindKey(ctx, base, cache, key); i >= 0) {
     const uint32_t entry = rex::Load32(base, KeyIndex(ctx, base, cache).At(uint32_t(i)) + 4);
     rex::Store32(base, entry + te::kRefCount, rex::Load32(base, entry + te::kRefCount) + 1);
@@ -286,6 +292,7 @@ void Release(PPCContext& ctx, uint8_t* base, uint32_t entry) {
   if (refs - 1 > 0) return;
   if (rex::Load32(base, entry + te::kName)) DeleteName(ctx, base, entry);
   const uint32_t cache = Cache(base);
+  if (cache == 0) return;  // no cache whose index or pool could hold the entry
   if (const int64_t i = FindKey(ctx, base, cache, rex::Load32(base, entry + te::kKey)); i >= 0) {
     KeyIndex(ctx, base, cache).Erase(uint32_t(i));
   }

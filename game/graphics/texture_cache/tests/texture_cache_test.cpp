@@ -150,6 +150,26 @@ TEST_F(CacheTest, RandomRunsAgreeWithAHostMap) {
   }
 }
 
+// Before TextureCacheInit there is no cache: an acquisition gets no entry and makes no texture, and
+// a release deletes the entry's texture without looking for a cache.
+TEST_F(CacheTest, WithoutACacheNothingIsIndexed) {
+  Call(addr::kTextureCacheShutdown);
+  ClearLog();
+  EXPECT_EQ(Acquire(5, 0x8058, 4, 4), 0u);
+  EXPECT_TRUE(Logged("texture cache: key 0x5 asked for with no cache (TextureCacheInit has not run); no entry"));
+  Call(addr::kTexCacheCreate, {0, 6, 0x9000, 0x8058, 4, 4, 0, 0});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(names_made, 0u);
+  EXPECT_TRUE(uploads.empty());
+  const uint32_t entry = Alloc(te::kSize);
+  rex::FillGuest(base(), entry, 0, te::kSize);
+  LayWords(entry + te::kRefCount, {1});
+  LayWords(entry + te::kName, {9});
+  Release(entry);
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{9}));
+  EXPECT_EQ(Field(entry, te::kRefCount), 0u);
+}
+
 TEST_F(CacheTest, ListsUploadsAndShutdown) {
   const uint32_t list = Alloc(16);
   LayWords(list, {0, 0, 0});

@@ -28,10 +28,16 @@ constexpr uint32_t kTitle = 1104, kBoxTop = 1107, kBoxBottom = 1108, kRowFirst =
 
 uint32_t ProgressBytes(PPCContext& ctx, uint8_t* base) { return uint32_t(Call(ctx, base, sh::kOptionsBytes1332)); }
 
+// A done cell whose entry falls outside the 30-entry table (a negative cell, or one past the row's
+// ten below a larger progress byte) has no key there and gets the key of a cell outside the grid.
 uint32_t CellKeyOf(PPCContext& ctx, uint8_t* base, int32_t row, int32_t cell) {
   if (row < 0 || row > 2) return kOutsideKey;
   const int32_t progress = int32_t(rex::Load8(base, ProgressBytes(ctx, base) + uint32_t(row)));
-  if (cell < progress) return rex::Load32(base, addr::kStartSelectDoneCellKeys + 4 * uint32_t(row * 10 + cell));
+  if (cell < progress) {
+    const int64_t entry = int64_t(row) * kCells + cell;
+    if (entry < 0 || entry >= 3 * int64_t(kCells)) return kOutsideKey;
+    return rex::Load32(base, addr::kStartSelectDoneCellKeys + 4 * uint32_t(entry));
+  }
   if (cell == progress) return kCurrentCellKey + uint32_t(row);
   return kLockedCellKey + uint32_t(row);
 }

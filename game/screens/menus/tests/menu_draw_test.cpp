@@ -316,6 +316,18 @@ TEST_F(MenuDrawTest, StartSelectCellKeys) {
     Call(addr::kStartSelectCellKey, {kStartSelect, uint32_t(c.row), uint32_t(c.cell)});
     EXPECT_EQ(uint32_t(Result()), c.key) << c.row << "," << c.cell;
   }
+  // Done cells whose entries lie outside the table: before its first entry, and past its last below
+  // a progress byte above ten.
+  progress(0, 10, 200);
+  const struct {
+    int32_t row, cell;
+    uint32_t key;
+  } outside[] = {{0, -1, 0x00260481}, {1, -11, 0x00260481}, {2, INT32_MIN, 0x00260481}, {2, 9, 0x1000 + 29},
+                 {2, 10, 0x00260481},  {2, 199, 0x00260481}, {2, 200, 0x00260480}};
+  for (const auto& c : outside) {
+    Call(addr::kStartSelectCellKey, {kStartSelect, uint32_t(c.row), uint32_t(c.cell)});
+    EXPECT_EQ(uint32_t(Result()), c.key) << c.row << "," << c.cell;
+  }
 }
 
 }  // namespace

@@ -24,10 +24,13 @@ constexpr uint32_t kTextAlignment = 13, kPrintFlags = 2048, kFont = 1, kFontVari
 // font reference, the centring factor and the alpha scale.
 constexpr float kTextSize = 0.0f, kScaleX = 0.0f, kScaleY = 0.0f, kCentring = 0.0f, kAlphaScale = 0.0f;
 
-// The local records the drawing builds: a text-draw record (its first setting word at +16) over a
-// font reference (its two scale floats at +40 and +44), three-float points and a measured size.
-constexpr uint32_t kRecordSize = 96, kRecordSetting = 16;
-constexpr uint32_t kFontSize = 48, kFontScaleX = 40, kFontScaleY = 44;
+// The local records the drawing builds: a text-draw record (its first setting word, default 6, is
+// +28) that uses a font reference (its last two floats, +44 and +48, take the two scales), three-float
+// points and a measured size.
+namespace tr = graphics::text_record;
+namespace fr = graphics::font_ref;
+constexpr uint32_t kRecordSize = tr::kSize, kRecordSetting = tr::kLayer;
+constexpr uint32_t kFontSize = fr::kSize, kFontScaleX = fr::kExtraX, kFontScaleY = fr::kExtraY;
 constexpr uint32_t kPointSize = 12, kBoxSize = 16, kMeasureSize = 8;
 // The UiTransition inside the task: its ordered map at +32 and its two floats.
 constexpr uint32_t kTransitionMap = 32, kTransitionFloatA = 52, kTransitionFloatB = 56;
@@ -72,7 +75,7 @@ void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   const uint32_t box = b + kPointSize, measured = box + kBoxSize;
   rex::CallGuest(ctx, base, graphics::addr::kFontRefInit, {font});
   rex::CallGuest(ctx, base, graphics::addr::kTextDrawRecordInit, {record});
-  rex::Store32(base, record + graphics::text_record::kFontRef, font);
+  rex::Store32(base, record + tr::kFontRef, font);
   rex::FillGuest(base, a, 0, 2 * kPointSize);
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, a, kElementTopLeft, 1});
   rex::CallGuest(ctx, base, shell::addr::kUiTransitionRefresh, {progress, b, kElementBottomRight, 0});
@@ -98,7 +101,7 @@ void ContentTaskDraw(PPCContext& ctx, uint8_t* base) {
   // Colour: white, the transition's opacity as alpha.
   const float alpha = opacity * kAlphaScale;
   const uint32_t alpha_byte = alpha >= 1.0f && alpha < 4294967296.0f ? uint32_t(alpha) & 0xFF : 0;
-  rex::Store32(base, record + kRecordSetting + 4, 0xFFFFFF00u | alpha_byte);
+  rex::Store32(base, record + tr::kTextColour, 0xFFFFFF00u | alpha_byte);
   rex::CallGuest(ctx, base, graphics::addr::kTextPrintfFlags, {record, kPrintFlags, addr::kOneStringFormat, text});
 }
 

@@ -16,6 +16,7 @@
 
 #include "content_test.h"
 #include "game/graphics/addresses.h"
+#include "game/graphics/text_layout.h"
 #include "rex/testing/oracle.h"
 
 namespace game::services::testing {
@@ -389,6 +390,48 @@ TEST_F(ContentTaskFrames, ProgressTextIsDrawnOnlyWhileTheDisplayHolds) {
       EXPECT_EQ(printed, (std::vector<std::pair<uint32_t, std::string>>{{2048, c.text}}));
     }
   }
+}
+
+// The drawing's own writes land on the fields the records' layouts give them: the text-draw
+// record's first setting word and colour, the font reference's last two floats; nothing else of
+// the two records (each filled whole by its initialiser) changes.
+TEST_F(ContentTaskFrames, ProgressTextRecordsKeepTheirLayouts) {
+  namespace tr = graphics::text_record;
+  namespace fr = graphics::font_ref;
+  auto fill = [](uint32_t size) {
+    return [size](PPCContext& c, uint8_t* b) { rex::FillGuest(b, uint32_t(c.r3), 0xA5, size); };
+  };
+  FakeAt(graphics::addr::kTextDrawRecordInit).Does(fill(tr::kSize));
+  FakeAt(graphics::addr::kFontRefInit).Does(fill(fr::kSize));
+  for (uint32_t a : {graphics::addr::kFontRefBind, graphics::addr::kFontRefSelectVariant,
+                     graphics::addr::kFontRefSetSizeLocalized, graphics::addr::kTextMeasure,
+                     graphics::addr::kTextRecordSetPosition}) {
+    FakeAt(a);
+  }
+  FakeAt(shell::addr::kUiTransitionRefresh).Returns(1);
+  std::vector<uint8_t> record, font;
+  uint32_t record_at = 0, font_at = 0;
+  FakeAt(graphics::addr::kTextPrintfFlags).Does([&](PPCContext& c, uint8_t* b) {
+    record_at = uint32_t(c.r3);
+    font_at = rex::Load32(b, record_at + tr::kFontRef);
+    record.assign(b + record_at, b + record_at + tr::kSize);
+    font.assign(b + font_at, b + font_at + fr::kSize);
+  });
+  shown_ = true;
+  Call(addr::kContentTaskDraw, {addr::kContentTask});
+  ASSERT_EQ(record.size(), tr::kSize);
+  EXPECT_GE(font_at, record_at + tr::kSize) << "the font reference lies beside the record";
+  std::vector<uint8_t> want_record(tr::kSize, 0xA5), want_font(fr::kSize, 0xA5);
+  auto put = [](std::vector<uint8_t>& v, uint32_t at, uint32_t word) {
+    for (uint32_t k = 0; k < 4; ++k) v[at + k] = uint8_t(word >> (24 - 8 * k));
+  };
+  put(want_record, tr::kTextColour, 0xFFFFFF00u);  // white; the alpha scale is 0 until the game data gives it
+  put(want_record, tr::kLayer, 28);
+  put(want_record, tr::kFontRef, font_at);
+  put(want_font, fr::kExtraX, 0);  // the two scale constants, 0.0 until the game data gives them
+  put(want_font, fr::kExtraY, 0);
+  EXPECT_EQ(record, want_record);
+  EXPECT_EQ(font, want_font);
 }
 
 TEST_F(ContentTaskFrames, ShortWritesFailTheSaveAndKeepTheOldOne) {

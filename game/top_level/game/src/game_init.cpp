@@ -102,6 +102,9 @@ void GameTeardown(PPCContext& ctx, uint8_t* base) {
   Empty(ctx, base);
   CallGuest(ctx, base, models::addr::kCameraDestroy);
   CallGuest(ctx, base, text_draw::addr::kFrameStageListShutdown);
+  // The draw queue's teardown entry: the commands still filed are destroyed here, since the exit
+  // thunk that frees the lists' storage does not destroy what they hold.
+  CallGuest(ctx, base, text_draw::addr::kDrawQueueClearAtExit);
   CallGuest(ctx, base, addr::kOverlayRequestEnd);
   CallGuest(ctx, base, addr::kGameAssetsShutdown);
   CallGuest(ctx, base, resources::addr::kResourceManagerShutdown);

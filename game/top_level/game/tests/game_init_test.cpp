@@ -58,6 +58,7 @@ class GameInitTest : public GameFixture {
     Record(assets::addr::kIdObjectSystemStop, "IdObjectSystemStop");
     Record(models::addr::kCameraDestroy, "CameraDestroy");
     Record(text_draw::addr::kFrameStageListShutdown, "DisplayObjectDestroy");
+    Record(text_draw::addr::kDrawQueueClearAtExit, "DrawQueueClearAtExit");
     Record(addr::kOverlayRequestEnd, "OverlayRequestEnd");
     Record(addr::kGameAssetsShutdown, "GameAssetsShutdown");
     Record(resources::addr::kResourceManagerShutdown, "ResourceManagerShutdown");
@@ -82,9 +83,9 @@ class GameInitTest : public GameFixture {
 
   static Events ShutdownSteps() {
     return {"GlobalTaskA3DCEnd", "RegistryClearList", "empty", "IdObjectSystemStop", "empty", "CameraDestroy",
-            "DisplayObjectDestroy", "OverlayRequestEnd", "GameAssetsShutdown", "ResourceManagerShutdown",
-            "SoundLayerShutdown", "ModelSetFree", "empty", "empty", "empty", "empty", "TextureCacheDestroy",
-            "InputShutdownPads", "empty", "empty", "empty"};
+            "DisplayObjectDestroy", "DrawQueueClearAtExit", "OverlayRequestEnd", "GameAssetsShutdown",
+            "ResourceManagerShutdown", "SoundLayerShutdown", "ModelSetFree", "empty", "empty", "empty", "empty",
+            "TextureCacheDestroy", "InputShutdownPads", "empty", "empty", "empty"};
   }
   static Events Join(Events a, const Events& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -25,7 +25,8 @@ class TeardownRegistryTest : public testing::RegistryTest {
     RegistryTest::SetUp();
     for (uint32_t a : {assets::addr::kEmptyDebugMessage, shared_store::addr::kStubChannelSetRequestEnd,
                        assets::addr::kIdObjectSystemStop, models::addr::kCameraDestroy,
-                       text_draw::addr::kFrameStageListShutdown, addr::kOverlayRequestEnd,
+                       text_draw::addr::kFrameStageListShutdown, text_draw::addr::kDrawQueueClearAtExit,
+                       addr::kOverlayRequestEnd,
                        addr::kGameAssetsShutdown, resources::addr::kResourceManagerShutdown,
                        sound::addr::kSoundLayerShutdown, models::addr::kModelSetFree,
                        graphics::addr::kTextureCacheShutdown, addr::kFrameClockCounter,

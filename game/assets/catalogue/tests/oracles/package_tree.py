@@ -1,5 +1,9 @@
 """Seeded package data with random item record trees, packed with struct, and its relocation.
 
+Elements lead where the identifier objects read them: a kind-1 element's +28 names one of the
+item's frame sequences, a kind-3 element's +28 one of its groups (or 0); the +28 of other kinds is a
+random offset.
+
 usage: package_tree.py SEED BASE OUT_FOLDER
 Writes data.bin; relocated.bin (every offset field that the relocation converts, as base + offset,
 each field once however many references reach it; everything else as it was); floats.txt (for item
@@ -43,7 +47,16 @@ element_keys = [0x10, 0x20, 0x30]
 entry_keys = [1, 2, 3]
 
 
+item_elements = []  # the elements of the item being made
+
+
+def set_ref(at, target):
+    fields.discard(at)
+    ref(at, target)
+
+
 def element(at):
+    item_elements.append(at)
     ref(at + 0, some_offset())
     word(at + 4, rng.choice(element_keys))
     ref(at + 28, some_offset())
@@ -85,7 +98,18 @@ def element(at):
 groups_made = []
 
 
+def link_elements(groups, gc, sequences, sc):
+    for at in item_elements:
+        kind = rng.choice([0, 1, 2, 3])
+        buf[at + 27] = kind
+        if kind == 1:
+            set_ref(at + 28, sequences + 20 * rng.randrange(sc) if sequences and sc and rng.random() < 0.8 else 0)
+        elif kind == 3:
+            set_ref(at + 28, groups + 8 * rng.randrange(gc) if groups and gc and rng.random() < 0.8 else 0)
+
+
 def item():
+    item_elements.clear()
     at = alloc(52)
     if rng.random() < 0.7:
         b = alloc(104)
@@ -121,6 +145,7 @@ def item():
             word(at + 32, 0)
     sc = count()
     word(at + 36, sc)
+    s = 0
     if rng.random() < 0.8:
         s = alloc(20 * sc)
         for i in range(sc):
@@ -128,6 +153,7 @@ def item():
         ref(at + 40, s)
     else:
         word(at + 40, 0)
+    link_elements(struct.unpack_from('>I', buf, at + 32)[0], struct.unpack_from('>I', buf, at + 28)[0], s, sc)
     ref(at + 48, some_offset())
     return at
 

@@ -120,6 +120,7 @@ constexpr uint32_t kBankedRamRowDraw = 0x821E9C00;
 constexpr uint32_t kBankedRam = 0x82E20890;             // bank 0, then bank 1
 constexpr uint32_t kBankedRamRegister = 0x82E28890;     // emulated 0x1A14000
 constexpr uint32_t kBankedRamBankRegister = 0x82E28891; // emulated 0x1A14002
+constexpr uint32_t kBankedRamWord = 0x82E28894;         // a word beside the registers; the clear zeroes it
 
 // ---- Render device ----
 constexpr uint32_t kRenderTextureWrite16 = 0x821EB670;

@@ -106,7 +106,7 @@ TEST_F(SceneFrameTest, TwoViewsOfQuadsWithTheBlendedLayerAndPillarboxBars) {
     Call(addr::kMeshDrawFrame);
   });
   ASSERT_EQ(frame.width, 1280u);
-  const Pixel clear = kv_plume::testing::kClearColor;
+  const Pixel clear = kBackground;
   const float a = kAlpha / 255.0f;
   ExpectNear(frame.at(80, 360), 0x20, 0x40, 0xA0, "left bar");
   ExpectNear(frame.at(320, 360), 255, 0, 0, "red alone");
@@ -240,7 +240,7 @@ out(vals)
     }
     return d;
   };
-  const Pixel clear = kv_plume::testing::kClearColor;
+  const Pixel clear = kBackground;
   int checked_inside = 0, wrong_inside = 0, wrong_outside = 0;
   for (uint32_t y = 1; y < 720; y += 3) {
     for (uint32_t x = 1; x < 1280; x += 3) {

@@ -84,8 +84,10 @@ constexpr uint32_t kCount = 0, kElements = 4, kSize = 8;
 namespace item_element {
 constexpr uint32_t kOffset0 = 0;
 constexpr uint32_t kKey = 4;
+constexpr uint32_t kKind = 27;        // u8: 1 frames (+28 a frame_sequence), 3 a nested list (+28 an element_list)
 constexpr uint32_t kOffset28 = 28;
 constexpr uint32_t kOffset32 = 32;
+constexpr uint8_t kKindFrames = 1, kKindList = 3;
 constexpr uint32_t kEntryCount = 36;
 constexpr uint32_t kEntries = 40;     // element_marker array
 constexpr uint32_t kCurveSet = 44;    // ElementCurveSet

@@ -31,6 +31,10 @@ class LayerFrameTest : public kv_plume::testing::DrawTest {
   using Pixel = kv_plume::testing::Pixel;
   using Vertex = kv_plume::testing::Vertex;
 
+  // What the frames show where nothing is drawn: the device set-up clears its colour target to black
+  // before the renderer's first frame, and that clear lands on the first frame.
+  static constexpr Pixel kBackground = kv_plume::testing::kBlack;
+
   static constexpr uint32_t kGlFloat = 0x1406, kGlUnsignedByte = 0x1401;
   static constexpr uint32_t kGlVertexArray = 0x8074, kGlColorArray = 0x8076;
 
