@@ -599,6 +599,7 @@ constexpr uint32_t kMsgSlot1Missing = Text(17);
 constexpr uint32_t kMsgReleaseMissing = Text(18);
 constexpr uint32_t kMsgBadMode = Text(19);
 constexpr uint32_t kMsgGlobalLockFailed = Text(20);
+constexpr uint32_t kMsgNewNoAllocator = Text(21);
 // Locks.
 constexpr uint32_t kMsgCsInitFailed = Text(24);
 constexpr uint32_t kMsgLockHeldAtDestroy = Text(25);
