@@ -261,7 +261,10 @@ void SndBSourceHolderCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t output = uint32_t(rex::CallGuest(ctx, base, sp::kSndBOutputNodeCreate, {allocator, addr::kHolderOutputName, a}));
+  // The output node is the send table: one send per player of the stream object (a is their count);
+  // its user word is kept unread, so 0.
+  const uint32_t output =
+      uint32_t(rex::CallGuest(ctx, base, sp::kSndBOutputNodeCreate, {allocator, addr::kHolderOutputName, a, 0}));
   rex::Store32(base, holder + sh::kOutput, output);
   if (output == 0) {
     rex::CallVirtual(ctx, base, holder, sh::kSlotDestroy);
