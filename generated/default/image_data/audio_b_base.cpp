@@ -62,6 +62,7 @@ void LayAudioBBaseData(uint8_t* base) {
       {text::kMsgReleaseMissing, "SndBAllocator: no release operation"},
       {text::kMsgBadMode, "SndBAllocator: unknown allocation mode"},
       {text::kMsgGlobalLockFailed, "SndBBase: the global lock could not be created"},
+      {text::kMsgNewNoAllocator, "SndBNew: no allocator"},
       {text::kMsgCsInitFailed, "SndBLock: critical section set-up failed"},
       {text::kMsgLockHeldAtDestroy, "SndBLock: destroyed while held"},
       {text::kMsgCsDeleteFailed, "SndBLock: critical section deletion failed"},

@@ -37,6 +37,7 @@ void LaySoundBStreamingData(uint8_t* base) {
       {addr::kMsgFileReaderNoLoader, "SndBFileReader: no loader"},
       {addr::kMsgBlockQueueNoMemory, "SndBBlockQueue: no memory for the queue"},
       {addr::kMsgBlockQueueNullBlock, "SndBBlockQueue: no block to append"},
+      {addr::kMsgBlockQueueNoPool, "SndBBlockQueue: no block pool"},
       {addr::kMsgBlockPoolLinked, "SndBBlockPool: block given back while still linked; kept out"},
       {addr::kMsgBlockPoolMarker, "SndBBlockPool: block header overwritten; kept out"},
       {addr::kMsgBlockPoolNotFound, "SndBBlockPool: queue to remove is not in the pool"},

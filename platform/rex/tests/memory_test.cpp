@@ -157,6 +157,32 @@ TEST_F(MemoryTest, GuestRangeCheck) {
   EXPECT_EQ(GuestRangePointer(nullptr, a, 4), nullptr);
 }
 
+TEST(GuestRangeTest, OverlapsCountEveryWindowAsTheOnePhysicalMemory) {
+  struct Case {
+    uint32_t a, n, b, m;
+    bool overlap;
+  } cases[] = {
+      {0x40000000u, 16, 0x40000008u, 16, true},
+      {0x40000000u, 8, 0x40000008u, 8, false},   // adjacent
+      {0x40000000u, 0, 0x40000000u, 8, false},   // empty
+      {0x00001000u, 16, 0xA0001000u, 16, false},  // plain memory is no window
+      {0xA0001000u, 16, 0xC0001008u, 4, true},
+      {0xA0001000u, 16, 0xE0001010u, 4, false},
+      {0x80001000u, 4, 0xE0001000u, 4, true},
+      {0x9FFFFFF8u, 16, 0xC0000004u, 4, true},   // runs on into the next window: physical 0 on
+      {0xBFFFFFFCu, 8, 0xA0000000u, 4, true},
+      {0xBFFFFFFCu, 4, 0xA0000000u, 4, false},
+      {0x7FFFFFF8u, 16, 0xA0000000u, 4, true},   // from plain memory into the first window
+      {0x7FFFFFF8u, 16, 0x7FFFFFFCu, 2, true},
+      {0x7FFFFFF8u, 8, 0xA0000000u, 4, false},
+      {0x80000000u, 0x40000000u, 0xE1234567u, 4, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GuestRangesOverlap(c.a, c.n, c.b, c.m), c.overlap) << std::hex << c.a << " " << c.n << " " << c.b;
+    EXPECT_EQ(GuestRangesOverlap(c.b, c.m, c.a, c.n), c.overlap) << std::hex << c.b << " " << c.m << " " << c.a;
+  }
+}
+
 TEST_F(MemoryTest, AtomicGuestWordsStayBigEndian) {
   const uint32_t a = Alloc(16);
   AtomicWord32 w(base(), a);

@@ -64,9 +64,16 @@ void SndBAllocByMode(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
 }
 
-// SndBNew(size, allocator, mode, tag, alignment): size + 4 zeroed bytes, the allocator at +size.
+// SndBNew(size, allocator, mode, tag, alignment): size + 4 zeroed bytes, the allocator at +size. Without
+// an allocator there is no operation table to call: an argument report and 0, like the library's other
+// null arguments.
 void SndBNew(PPCContext& ctx, uint8_t* base) {
   const uint32_t size = W(ctx.r3), allocator = W(ctx.r4), mode = W(ctx.r5), tag = W(ctx.r6), alignment = W(ctx.r7);
+  if (allocator == 0) {
+    ReportCode(ctx, base, 0, addr::text::kMsgNewNoAllocator, kCodeArgument);
+    ctx.r3 = 0;
+    return;
+  }
   const uint32_t block =
       uint32_t(rex::CallGuest(ctx, base, addr::kSndBAllocByMode, {allocator, size + 4, tag, alignment, mode}));
   if (block != 0) {

@@ -13,10 +13,11 @@ uint32_t Length(PPCContext& ctx, uint8_t* base, uint32_t text) {
   return uint32_t(rex::CallGuest(ctx, base, guest::kStrlen, {text}));
 }
 
-// SndBStrCopyN(dst, size, src) -> dst, or 0 when the text and its terminator do not fit.
+// SndBStrCopyN(dst, size, src) -> dst, or 0 when the text and its terminator do not fit. The source is
+// measured no further than the size: a text that has no terminator there does not fit either way.
 void SndBStrCopyN(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = W(ctx.r3), size = W(ctx.r4), src = W(ctx.r5);
-  if (Length(ctx, base, src) >= size) {
+  if (uint32_t(rex::CallGuest(ctx, base, guest::kStrnlen, {src, size})) >= size) {
     ctx.r3 = 0;
     return;
   }

@@ -42,6 +42,26 @@ TEST_F(AllocTest, MissingSlotsAndUnknownModesReportAndAnswerZero) {
   EXPECT_EQ(Messages(), (std::vector<uint32_t>{addr::text::kMsgReleaseMissing}));
 }
 
+TEST_F(AllocTest, NewWithoutAnAllocatorReportsAnArgumentErrorAndAnswersZero) {
+  // Guest address 0 is not mapped: reading an operation table there would end the process.
+  for (uint32_t mode : {1u, 2u}) {
+    SCOPED_TRACE(mode);
+    ClearSeen();
+    const uint32_t calls = allocations();
+    EXPECT_EQ(CallR(addr::kSndBNew, {8, 0, mode, 0, 4}), 0u);
+    EXPECT_EQ(allocations(), calls);
+    const auto seen = SeenNotices();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, rex::LoadString(base(), addr::text::kMsgNewNoAllocator) +
+                                rex::LoadString(base(), addr::text::kSeparator) +
+                                rex::LoadString(base(), addr::text::kCodeArgument));
+  }
+  ClearSeen();
+  EXPECT_EQ(CallR(addr::kSndBNewMode1, {8, 0, 0, 4}), 0u);
+  EXPECT_EQ(SeenNotices().size(), 1u);
+  ExpectNoLeaks();
+}
+
 TEST_F(AllocTest, LockWorkSizes) {
   const std::pair<int32_t, uint32_t> cases[] = {{-5, 44}, {0, 44}, {4, 44}, {7, 44}, {8, 44}, {16, 52}, {64, 100}};
   for (const auto& [alignment, size] : cases) {

@@ -53,6 +53,24 @@ TEST_F(StringsTest, BoundedCopiesRefuseWhatDoesNotFit) {
   }
 }
 
+TEST_F(StringsTest, ACopyReadsItsSourceNoFurtherThanTheDestinationSize) {
+  // Sources whose last byte lies directly before a no-access page: reading one byte past it faults.
+  const uint32_t dst = Alloc(16);
+  struct Case {
+    std::string_view src;  // placed without a terminator unless it holds one
+    uint32_t size;
+    bool fits;
+  };
+  using namespace std::literals;
+  const Case cases[] = {{"abcd"sv, 4, false}, {"abcd"sv, 3, false}, {"abc\0"sv, 4, true}, {"abc\0"sv, 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.src.size() << " bytes, size " << c.size);
+    rex::FillGuest(base(), dst, 0x55, 16);
+    EXPECT_EQ(CallR(addr::kSndBStrCopyN, {dst, c.size, GuardedInput(c.src)}), c.fits ? dst : 0u);
+    EXPECT_EQ(rex::LoadString(base(), dst, 16), c.fits ? "abc" : std::string(16, '\x55'));
+  }
+}
+
 TEST_F(StringsTest, FillsReturnTheDestination) {
   const uint32_t dst = Alloc(8);
   EXPECT_EQ(CallR(addr::kSndBMemSet, {dst, 0x1A7, 5}), dst);

@@ -239,9 +239,6 @@ struct Plan {
   alignas(32) mutable uint32_t codes[3][kSubbands];
 };
 
-bool Overlaps(uint32_t a, uint32_t an, uint32_t b, uint32_t bn) {
-  return uint64_t(a) < uint64_t(b) + bn && uint64_t(b) < uint64_t(a) + an;
-}
 uint32_t IndexAt(uint32_t part, uint32_t sb) { return 4 * (part * kSubbands + sb); }
 
 void BuildCoded(const HostArrays& x, uint32_t limit, Plan& p) {
@@ -375,10 +372,10 @@ template <bool kFusedInstruction>
                        rex::HostPtr(base, sft), rex::HostPtr(base, samples)};
     // One channel, and samples that overwrite none of what the decode reads: the planned form.
     constexpr uint32_t kMonoSampleBytes = 4 * 3 * kSubbands;
-    if (n.channels == 1 && !Overlaps(samples, kMonoSampleBytes, alloc, kAllocBytes) &&
-        !Overlaps(samples, kMonoSampleBytes, idx, kIndexBytes) &&
-        !Overlaps(samples, kMonoSampleBytes, n.table, kTableBytes) &&
-        !Overlaps(samples, kMonoSampleBytes, sft, kScaleBytes)) {
+    if (n.channels == 1 && !rex::GuestRangesOverlap(samples, kMonoSampleBytes, alloc, kAllocBytes) &&
+        !rex::GuestRangesOverlap(samples, kMonoSampleBytes, idx, kIndexBytes) &&
+        !rex::GuestRangesOverlap(samples, kMonoSampleBytes, n.table, kTableBytes) &&
+        !rex::GuestRangesOverlap(samples, kMonoSampleBytes, sft, kScaleBytes)) {
       const Plan& p = PlanFor(x, alloc, idx, n.table, sft, n.limit, part);
       HeldReader reader(ctx, base, uint32_t(ctx.r3));
       if (kFusedInstruction && kAvx2Fma)

@@ -226,6 +226,41 @@ TEST_F(SynthesisTest, AGranuleFollowsItsArraysWhenTheyChangeInPlace) {
   }
 }
 
+TEST_F(SynthesisTest, SamplesOverTheIndicesDecodeAlikeThroughOneWindowOrTwo) {
+  // The samples and the index array share physical memory: a subband's second-row samples land on
+  // indices that a later subband reads. Seen through two windows that is still the same memory, so
+  // the samples and the indices end as they do through one window.
+  std::mt19937 rng(5);
+  std::vector<uint8_t> bytes(1024);
+  for (uint8_t& b : bytes) b = uint8_t(rng());
+  SetInput(bytes, 4096);
+  const uint32_t info = Alloc(64), alloc = Alloc(256);
+  LayWords(info, {1, 1, 44100, 0, 30, 30, d::kClassTables + qclass::kTableB * d::kClassTableStride});
+  for (uint32_t sb = 0; sb < 32; ++sb) rex::Store32(base(), alloc + 4 * sb, sb < 27 ? 1 + sb % 3 : 0);
+  const uint32_t area = AllocPhysical(0x10000, 0xA0000000u), alias = 0xE0000000u | (area & 0x1FFFFFFFu);
+  ASSERT_TRUE(memory().LookupHeap(alias)->AllocFixed(alias, 0x10000, 0,
+                                                     rex::memory::kAllocationReserve | rex::memory::kAllocationCommit,
+                                                     rex::memory::kProtectRead | rex::memory::kProtectWrite));
+  constexpr uint32_t kIndices = 64;  // the indices' offset in the area, behind the first 16 samples
+  const auto decode = [&](uint32_t samples, uint32_t idx) {
+    in_pos_ = in_freed_ = 0, in_locked_ = false;
+    rex::FillGuest(base(), area, 0, 0x400);
+    for (uint32_t i = 0; i < 96; ++i) rex::Store32(base(), area + kIndices + 4 * i, (i * 7) % 60);
+    const uint32_t r = CallR3(d::kSndBBitReaderCreate, {input_, Alloc(64), reader::kArea});
+    Call(d::kSndBLayer2DecodeGranule, {r, info, alloc, idx, 0, samples, uint32_t(d::kScaleFactorTable)});
+    std::vector<uint32_t> words(kIndices / 4 + 96);
+    for (uint32_t i = 0; i < words.size(); ++i) words[i] = rex::Load32(base(), area + 4 * i);
+    return words;
+  };
+  const std::vector<uint32_t> one_window = decode(area, area + kIndices);
+  EXPECT_EQ(decode(alias, area + kIndices), one_window);
+  EXPECT_EQ(decode(area, alias + kIndices), one_window);
+  // The overlap changes the samples: indices elsewhere give others.
+  const uint32_t apart = Alloc(768);
+  for (uint32_t i = 0; i < 96; ++i) rex::Store32(base(), apart + 4 * i, (i * 7) % 60);
+  EXPECT_NE(decode(area, apart), one_window);
+}
+
 TEST_F(SynthesisTest, BuiltWindowIsSymmetricAboutItsCentreAndOnTheSixteenBitGrid) {
   // Odd about tap 256 except at the multiples of 64, where it is even; every tap a multiple of 2^-16
   // as far as 9 decimals and single precision show; the centre tap the largest. The symmetry also

@@ -30,7 +30,7 @@ struct Column {
   uint32_t Cell(uint32_t row, uint32_t width) const {
     if (!valid() || !per_row() || row >= t.row_count()) return 0;
     const uint64_t cell = uint64_t(t.rows()) + uint64_t(row) * t.row_width() + rex::Load16(t.base, at + u::kColRowOffset);
-    return cell <= 0xFFFFFFFFu && t.Inside(uint32_t(cell), width) ? uint32_t(cell) : 0;
+    return cell <= 0xFFFFFFFFu && t.Readable(uint32_t(cell), width) ? uint32_t(cell) : 0;
   }
 };
 Column ColumnOf(uint8_t* base, uint32_t table, uint32_t c) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the table reader: record access of an open table and its columns, and the checks
-// that keep every read inside the table's body.
+// that keep every read inside the table's body (inside the bytes at hand, when only the front of the
+// image is).
 
 #include <cstdint>
 
@@ -39,15 +40,21 @@ struct Table {
   uint32_t adapter() const { return Word(utf::kTAdapter); }
   uint32_t slot_column(uint32_t s) const { return Word(utf::kTSlots + 8 * s); }
   uint32_t slot_index(uint32_t s) const { return Word(utf::kTSlots + 8 * s + 4); }
-  // True when [address, address + length) lies inside the body.
+  // The end of the body's bytes at hand: everything the reader reads lies before it.
+  uint64_t read_end() const { return uint64_t(body()) + Word(utf::kTReadSize); }
+  // True when [address, address + length) lies inside the body: where a data range may point.
   bool Inside(uint32_t address, uint64_t length) const {
     return address >= body() && uint64_t(address) + length <= body_end();
   }
-  // True when a zero-terminated text starts at `text` and ends inside the body.
+  // True when [address, address + length) lies inside the body's bytes at hand, so it may be read.
+  bool Readable(uint32_t address, uint64_t length) const {
+    return address >= body() && uint64_t(address) + length <= read_end();
+  }
+  // True when a zero-terminated text starts at `text` and ends inside the body's bytes at hand.
   bool TextInside(uint32_t text) const {
-    if (text < body() || text >= body_end()) return false;
+    if (text < body() || text >= read_end()) return false;
     const uint8_t* p = rex::HostPtr(base, text);
-    for (uint64_t n = body_end() - text; n > 0; --n, ++p) {
+    for (uint64_t n = read_end() - text; n > 0; --n, ++p) {
       if (*p == 0) return true;
     }
     return false;

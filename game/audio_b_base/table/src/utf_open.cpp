@@ -130,19 +130,21 @@ void SndBUtfParseColumn(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = cursor - desc;
 }
 
-// The bytes a descriptor takes, or 0 when it does not lie inside the body.
+// The bytes a descriptor takes, or 0 when it does not lie inside the body's bytes at hand.
 uint32_t DescriptorBytes(const Table& t, uint32_t desc) {
-  if (!t.Inside(desc, 1)) return 0;
+  if (!t.Readable(desc, 1)) return 0;
   const uint8_t flags = rex::Load8(t.base, desc);
   const uint32_t bytes = 1 + ((flags & u::kFlagName) ? 4 : 0) +
                          ((flags & u::kFlagConstant) ? TypeWidth(flags & u::kFlagTypeMask) : 0);
-  return t.Inside(desc, bytes) ? bytes : 0;
+  return t.Readable(desc, bytes) ? bytes : 0;
 }
 
-// Parses an image into a table record; 0 after a notice.
+// Parses an image into a table record; 0 after a notice. The image must lie whole in the `size` bytes,
+// or, with `front`, its prefix and header must: the rest of the image may reach past them, but nothing
+// past them is read (data ranges there are handed out as addresses only).
 uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_block, uint32_t count,
                uint32_t columns, uint32_t column_block, uint32_t image, uint32_t size, uint32_t adapter,
-               uint32_t kind) {
+               uint32_t kind, bool front = false) {
   rex::FillGuest(base, record, 0, u::kTableSize);
   rex::Store32(base, record + u::kTTableBlock, table_block);
   rex::Store32(base, record + u::kTColumnBlock, column_block);
@@ -161,15 +163,18 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
     return 0;
   }
   const uint32_t body_size = rex::Load32(base, prefix + 4);
-  // The whole image, measured without wrapping, must fit the buffer; the header must fit the body.
-  if (uint64_t(size) < uint64_t(body_size) + u::kPrefixSize || size < u::kPrefixSize + u::kHeaderSize ||
+  // The whole image (with `front`, its prefix and header), measured without wrapping, must fit the
+  // buffer; the header must fit the body.
+  if ((!front && uint64_t(size) < uint64_t(body_size) + u::kPrefixSize) || size < u::kPrefixSize + u::kHeaderSize ||
       body_size < u::kHeaderSize) {
     Notify0(ctx, base, addr::text::kMsgUtfShort);
     return 0;
   }
   const uint32_t body = image + u::kPrefixSize;
+  const uint32_t read_size = std::min(body_size, size - u::kPrefixSize);
   rex::Store32(base, record + u::kTBody, body);
   rex::Store32(base, record + u::kTBodySize, body_size);
+  rex::Store32(base, record + u::kTReadSize, read_size);
   rex::CallGuest(ctx, base, addr::kSndBUtfReadHeader, {body, header});
   const uint32_t strings = body + rex::Load32(base, header + u::kHdrStrings);
   rex::Store32(base, record + u::kTStrings, strings);
@@ -186,7 +191,7 @@ uint32_t Parse(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t table_b
   const uint64_t rows_end = uint64_t(rex::Load16(base, header + u::kHdrRows)) +
                             uint64_t(t.row_count()) * std::max<uint32_t>(t.row_width(), 1);
   if (rex::Load32(base, header + u::kHdrStrings) > body_size || rex::Load32(base, header + u::kHdrData) > body_size ||
-      (t.row_count() != 0 && rows_end > body_size) || !t.TextInside(t.Word(u::kTName))) {
+      (t.row_count() != 0 && rows_end > read_size) || !t.TextInside(t.Word(u::kTName))) {
     Notify0(ctx, base, addr::text::kMsgUtfShort);
     return 0;
   }
@@ -266,7 +271,9 @@ void SndBUtfClose(PPCContext& ctx, uint8_t* base) {
   if (adapter != 0) rex::CallGuest(ctx, base, addr::kSndBUtfAdapterFree, {adapter, table_block});
 }
 
-void SndBUtfOpenWith(PPCContext& ctx, uint8_t* base) {
+// The open through an adapter (r3 adapter, r4 kind, r5 image, r6 size) -> r3 table or 0; with `front`
+// only the image's front need be in the `size` bytes.
+void OpenWith(PPCContext& ctx, uint8_t* base, bool front) {
   const uint32_t adapter = W(ctx.r3), kind = W(ctx.r4), image = W(ctx.r5), size = W(ctx.r6);
   if (adapter == 0) {
     ReportCode(ctx, base, addr::text::kMsgUtfNoAdapter, kCodeArgument);
@@ -299,15 +306,20 @@ void SndBUtfOpenWith(PPCContext& ctx, uint8_t* base) {
     return;
   }
   rex::FillGuest(base, column_block, 0, count * u::kColumnSize);
-  if (Parse(ctx, base, record, table_block, count, column_block, column_block, image, size, adapter, kind) == 0) {
+  if (Parse(ctx, base, record, table_block, count, column_block, column_block, image, size, adapter, kind, front) ==
+      0) {
     rex::CallGuest(ctx, base, addr::kSndBUtfClose, {record});
     ctx.r3 = 0;
     return;
   }
   ctx.r3 = record;
 }
+void SndBUtfOpenWith(PPCContext& ctx, uint8_t* base) { OpenWith(ctx, base, false); }
+void SndBUtfOpenFrontWith(PPCContext& ctx, uint8_t* base) { OpenWith(ctx, base, true); }
 
-void SndBUtfOpen(PPCContext& ctx, uint8_t* base) {
+// The open through an allocator (r3 allocator, r4 mode, r5 image, r6 size): its adapter in this frame,
+// then the open through the adapter at `with`.
+void OpenThroughAllocator(PPCContext& ctx, uint8_t* base, uint32_t with) {
   const uint32_t allocator = W(ctx.r3), image = W(ctx.r5), size = W(ctx.r6);
   const uint32_t kind = KindChecked(ctx, base, W(ctx.r4));
   rex::GuestStackFrame frame(ctx, base, u::kAdapterSize);
@@ -315,8 +327,12 @@ void SndBUtfOpen(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, adapter + u::kAdAllocate, addr::kSndBUtfAllocCallback);
   rex::Store32(base, adapter + u::kAdRelease, addr::kSndBUtfFreeCallback);
   rex::Store32(base, adapter + u::kAdUser, allocator);
-  rex::CallGuest(ctx, base, addr::kSndBUtfOpenWith, {adapter, kind, image, size});
+  rex::CallGuest(ctx, base, with, {adapter, kind, image, size});
 }
+void SndBUtfOpen(PPCContext& ctx, uint8_t* base) { OpenThroughAllocator(ctx, base, addr::kSndBUtfOpenWith); }
+// A table of which only the front of the image is in memory: the region table at the start of a file
+// whose data pool is the rest of the file.
+void SndBUtfOpenFront(PPCContext& ctx, uint8_t* base) { OpenThroughAllocator(ctx, base, addr::kSndBUtfOpenFrontWith); }
 void SndBUtfOpen1(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBUtfOpen, {ctx.r3, 1, ctx.r4, ctx.r5});
 }
@@ -339,5 +355,7 @@ REX_GUEST_FUNCTION(addr::kSndBUtfClose, SndBUtfClose)
 REX_GUEST_FUNCTION(addr::kSndBUtfOpenWith, SndBUtfOpenWith)
 REX_GUEST_FUNCTION(addr::kSndBUtfOpen, SndBUtfOpen)
 REX_GUEST_FUNCTION(addr::kSndBUtfOpen1, SndBUtfOpen1)
+REX_GUEST_FUNCTION(addr::kSndBUtfOpenFront, SndBUtfOpenFront)
+REX_GUEST_FUNCTION(addr::kSndBUtfOpenFrontWith, SndBUtfOpenFrontWith)
 
 }  // namespace game::audio_b_base

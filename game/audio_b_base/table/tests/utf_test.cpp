@@ -190,6 +190,59 @@ TEST_F(UtfTest, OpenRefusesWhatIsNotAWholeTable) {
   EXPECT_EQ(CallR(addr::kSndBUtfPeekColumnCount, {Lay(peek), 26}), 0x102u);
 }
 
+TEST_F(UtfTest, AFrontOpenReadsNothingPastTheBytesAtHand) {
+  // A table whose data pool (the regions of a file) follows the bytes at hand: one named data-range
+  // column, two rows. The front, up to the data pool, lies directly before a no-access page.
+  Image img;
+  img.descriptors = {uint8_t(u::kFlagPerRow | u::kFlagName | u::kDataRange)};
+  Be32(img.descriptors, img.Text("data"));
+  img.columns = 1;
+  img.row_width = 8;
+  img.row_count = 2;
+  for (uint32_t w : {0u, 0x100u, 0x100u, 0x2000u}) Be32(img.rows, w);
+  img.data = std::vector<uint8_t>(0x2100, 0xDA);
+  const std::vector<uint8_t> bytes = img.Bytes();
+  const uint32_t front_size = uint32_t(bytes.size() - img.data.size());
+  const std::vector<uint8_t> front(bytes.begin(), bytes.begin() + front_size);
+  const uint32_t data_offset = rex::LoadBE32(&front[8 + u::kHdrData]);
+
+  const uint32_t at = GuardedInput(front);
+  const uint32_t table = CallR(addr::kSndBUtfOpenFront, {allocator(), 1, at, front_size});
+  ASSERT_NE(table, 0u);
+  const uint32_t value = Alloc(24);
+  EXPECT_EQ(CallR(addr::kSndBUtfGetValue, {table, 1, 0, value}), 1u);
+  EXPECT_EQ(Word(value + u::kValue), at + 8 + data_offset + 0x100) << "a data range past the bytes at hand";
+  EXPECT_EQ(Word(value + u::kValue + 4), 0x2000u);
+  EXPECT_EQ(CallR(addr::kSndBUtfTotalSize, {table}), uint32_t(bytes.size()));
+  Call(addr::kSndBUtfClose, {table});
+  EXPECT_TRUE(Messages().empty());
+  // The plain open wants the whole image.
+  EXPECT_EQ(CallR(addr::kSndBUtfOpen, {allocator(), 1, at, front_size}), 0u);
+  EXPECT_EQ(Messages(), std::vector<uint32_t>{addr::text::kMsgUtfShort});
+
+  // Fronts whose rows, column name or header reach past the bytes at hand.
+  std::vector<uint8_t> more_rows = front;
+  rex::StoreBE32(&more_rows[8 + u::kHdrRowCount], 1000);
+  std::vector<uint8_t> name_past = front;
+  rex::StoreBE32(&name_past[8 + 24 + 1], data_offset - rex::LoadBE32(&front[8 + u::kHdrStrings]));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t size;
+  };
+  const Case cases[] = {{"rows", more_rows, front_size},
+                        {"column name", name_past, front_size},
+                        {"header", front, 8 + 23}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearSeen();
+    const std::vector<uint8_t> placed(c.bytes.begin(), c.bytes.begin() + c.size);
+    EXPECT_EQ(CallR(addr::kSndBUtfOpenFront, {allocator(), 1, GuardedInput(placed), c.size}), 0u);
+    EXPECT_EQ(Messages(), std::vector<uint32_t>{addr::text::kMsgUtfShort});
+  }
+  ExpectNoLeaks();
+}
+
 TEST_F(UtfTest, AllocationKinds) {
   Image img;
   const std::vector<uint8_t> bytes = img.Bytes();

@@ -15,7 +15,9 @@ namespace tl = top_level::addr;
 constexpr uint32_t L = addr::kOnlineLobby, kPart = addr::kOnlineLobbyRegistryPart;
 constexpr uint32_t kStartBlockSize = 34, kMemberExtraSize = 16;
 constexpr uint32_t kLeaveRequest = lobby::kRoomBytes + 4;
-constexpr uint32_t kNameChars = member::kNameChars;  // the name's local wide buffer
+// The name's local wide buffer: a member's whole name field and a terminator, so that a name that fills
+// the field is copied rather than refused as too long.
+constexpr uint32_t kNameChars = member::kNameChars + 1;
 
 bool Yes(PPCContext& ctx, uint8_t* base, uint32_t fn, std::initializer_list<uint64_t> args) {
   return (rex::CallGuest(ctx, base, fn, args) & 0xFF) != 0;

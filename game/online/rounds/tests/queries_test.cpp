@@ -175,6 +175,22 @@ TEST_F(QueriesTest, SlotMemberReadsAndWrites) {
   EXPECT_EQ(Ask(addr::kOnlineLobbySetSlotValues, {2, bytes, a, b}), 0) << "past the expected members";
 }
 
+TEST_F(QueriesTest, ANameThatFillsTheMembersFieldComesBackWhole) {
+  AddMembers({1}, 0b1);
+  const uint32_t m = rex::Load32(base(), L + lobby::kListSentinel + member_node::kNext) + member_node::kMember;
+  // The word behind the name field holds two wide letters: a read past the field would show them.
+  rex::Store32(base(), m + member::kName + 2 * member::kNameChars, 0x00410042);
+  const uint32_t out = Alloc(64);
+  for (const std::string name : {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP"}) {
+    SCOPED_TRACE(name.size());
+    for (uint32_t i = 0; i < member::kNameChars; ++i)
+      rex::Store16(base(), m + member::kName + 2 * i, i < name.size() ? uint16_t(name[i]) : 0);
+    rex::FillGuest(base(), out, 0xEE, 64);
+    EXPECT_EQ(Ask(addr::kOnlineLobbyGetSlotMember, {0, 0, 0, out, 64, 0}), 1);
+    EXPECT_EQ(rex::LoadString(base(), out), name);
+  }
+}
+
 TEST_F(QueriesTest, LeaveByMode) {
   auto& end = FakeAt(tl::kRegistryRequestEnd).Returns(5);
   EXPECT_EQ(Ask(addr::kOnlineLobbyLeave, {}), 0) << "not alive";

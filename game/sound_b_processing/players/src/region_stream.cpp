@@ -22,7 +22,6 @@ constexpr uint32_t kValueWord = 8;          // value record: the data address or
 constexpr uint32_t kValueSize = 12;         // value record: the data size
 constexpr uint32_t kValueRecordSize = 24;
 constexpr uint32_t kUtfAllocationMode = 2;
-constexpr uint32_t kNoSize = 0x7FFFFFFF;
 
 void SetRegion(uint8_t* base, uint32_t stream, uint32_t i, uint32_t offset, uint32_t size) {
   S(base, stream + rs::kRegions + rs::kRegionStride * i, offset);
@@ -101,8 +100,10 @@ void SndBRegionTableFromStream(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen,
-                                          {L(base, stream + rs::kAllocator), kUtfAllocationMode, start, kNoSize}));
+  // The table is the whole file, its data pool the regions' bytes, of which only the front is here: it
+  // is opened from the readable bytes, nothing past them is read, and its cells give the file offsets.
+  const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpenFront,
+                                          {L(base, stream + rs::kAllocator), kUtfAllocationMode, start, readable}));
   if (table == 0) {
     ctx.r3 = 0;
     return;

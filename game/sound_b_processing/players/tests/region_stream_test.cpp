@@ -35,11 +35,16 @@ class RegionStreamTest : public testing::SndBTest {
     Set(stream_ + rs::kAllocator, allocator());
     Set(stream_ + rs::kData, data_);
     Set(stream_ + rs::kDataSize, 0x1000);
-    FakeAt(ba::kSndBUtfOpen).Does([this](PPCContext& c, uint8_t*) {
-      opened_from_ = uint32_t(c.r5);
-      c.r3 = has_table_ ? table_ : 0;
-      if (has_table_) ++open_tables_;
-    });
+    // The in-memory variant opens its table whole, the stream's reader from the front only.
+    for (uint32_t open : {ba::kSndBUtfOpen, ba::kSndBUtfOpenFront}) {
+      FakeAt(open).Does([this, open](PPCContext& c, uint8_t*) {
+        opened_with_ = open;
+        opened_from_ = uint32_t(c.r5);
+        opened_size_ = uint32_t(c.r6);
+        c.r3 = has_table_ ? table_ : 0;
+        if (has_table_) ++open_tables_;
+      });
+    }
     FakeAt(ba::kSndBUtfClose).Does([this](PPCContext&, uint8_t*) { --open_tables_; });
     FakeAt(ba::kSndBUtfGetValue).Does([this](PPCContext& c, uint8_t*) {
       const Row& r = rows_.at(uint32_t(c.r4));
@@ -93,7 +98,8 @@ class RegionStreamTest : public testing::SndBTest {
   }
   void Update() { Call(addr::kSndBRegionStreamUpdate, {stream_, event_}); }
 
-  uint32_t data_ = 0, stream_ = 0, iface_ = 0, table_ = 0, event_ = 0, opened_from_ = 0;
+  uint32_t data_ = 0, stream_ = 0, iface_ = 0, table_ = 0, event_ = 0;
+  uint32_t opened_with_ = 0, opened_from_ = 0, opened_size_ = 0;
   std::vector<Row> rows_;
   bool has_table_ = false, header_ok_ = true, header_loop_ = false, stream_ended_ = false;
   int open_tables_ = 0;
@@ -238,7 +244,9 @@ TEST_F(RegionStreamTest, TheTableCanComeFromTheStreamsReadableData) {
   Table({{0x800, 0x4000, 0}, {0x4800, 0x100, 1}});
   Call(addr::kSndBRegionTableFromStream, {stream_, event_});
   EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(opened_with_, ba::kSndBUtfOpenFront);
   EXPECT_EQ(opened_from_, readable);
+  EXPECT_EQ(opened_size_, 0x800u) << "the table reader is held to the readable bytes";
   EXPECT_EQ(Regions(), (std::vector<std::pair<uint32_t, uint32_t>>{{0x800, 0x4000}, {0x4800, 0x100}}));
   EXPECT_EQ(LoopIndex(), 1u);
   EXPECT_EQ(Word(event_), 2u);

@@ -261,7 +261,10 @@ void SndBSourceHolderCreate(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  const uint32_t output = uint32_t(rex::CallGuest(ctx, base, sp::kSndBOutputNodeCreate, {allocator, addr::kHolderOutputName, a}));
+  // The output node is the send table: one send per player of the stream object (a is their count);
+  // its user word is kept unread, so 0.
+  const uint32_t output =
+      uint32_t(rex::CallGuest(ctx, base, sp::kSndBOutputNodeCreate, {allocator, addr::kHolderOutputName, a, 0}));
   rex::Store32(base, holder + sh::kOutput, output);
   if (output == 0) {
     rex::CallVirtual(ctx, base, holder, sh::kSlotDestroy);
@@ -271,16 +274,18 @@ void SndBSourceHolderCreate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = holder;
 }
 
-// SndBSourceHolderDestroy (r3 holder): the output node, the stream object, then the holder.
+// SndBSourceHolderDestroy (r3 holder): the stream object, the output node, then the holder. The stream
+// object goes first: the voices of its players still hold their sends in the output node and take them
+// out of it as they end.
 void SndBSourceHolderDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t holder = uint32_t(ctx.r3);
-  if (const uint32_t output = rex::Load32(base, holder + sh::kOutput); output != 0) {
-    rex::CallGuest(ctx, base, sp::kSndBOutputNodeRelease, {output});
-    rex::Store32(base, holder + sh::kOutput, 0);
-  }
   if (const uint32_t stream = rex::Load32(base, holder + sh::kStream); stream != 0) {
     rex::CallVirtual(ctx, base, stream, spt::kStreamSlotRelease);
     rex::Store32(base, holder + sh::kStream, 0);
+  }
+  if (const uint32_t output = rex::Load32(base, holder + sh::kOutput); output != 0) {
+    rex::CallGuest(ctx, base, sp::kSndBOutputNodeRelease, {output});
+    rex::Store32(base, holder + sh::kOutput, 0);
   }
   rex::CallVirtual(ctx, base, holder, sh::kSlotDelete, {1});
 }

@@ -255,7 +255,8 @@ TEST_F(SourcesTest, PortOwnsItsHolderAndRendersItsOutputBetweenTheStreamBrackets
   EXPECT_EQ((std::vector<uint64_t>{s.r3, s.r4, s.r5, s.r6, s.r7, s.r8, s.r9}),
             (std::vector<uint64_t>{allocator(), holder, 0xAAAA, 0xBBBB, 0xC0C0, entry_ + 28, 0xE0E0}));
   const auto& o = output_create_->calls()[0];
-  EXPECT_EQ((std::vector<uint64_t>{o.r3, o.r4, o.r5}), (std::vector<uint64_t>{allocator(), addr::kHolderOutputName, 0xAAAA}));
+  EXPECT_EQ((std::vector<uint64_t>{o.r3, o.r4, o.r5, o.r6}),
+            (std::vector<uint64_t>{allocator(), addr::kHolderOutputName, 0xAAAA, 0}));  // capacity, user word
   const uint32_t link = rex::Load32(base(), port + spt::kLink);
   EXPECT_EQ(rex::Load32(base(), port + to::kReceivedHead), link);
   EXPECT_EQ(rex::Load32(base(), link + tl::kOwnerTop), output);

@@ -3,6 +3,7 @@
 // need for more data. One thread drives a pool and all of its queues; nothing here takes a lock.
 #include <algorithm>
 
+#include "game/audio_b_base/layouts.h"
 #include "rex/function_table.h"
 #include "streaming_internal.h"
 
@@ -53,9 +54,15 @@ bool EndLoaded(const uint8_t* base, uint32_t queue) {
   return loaded >= L64(base, queue + q::kRequestLength);
 }
 
-// SndBBlockQueueCreate (r3 pool) -> queue or 0.
+// SndBBlockQueueCreate (r3 pool) -> queue or 0. No pool (what the pool's creator answers for a size it
+// refuses) is an argument report and 0.
 void SndBBlockQueueCreate(PPCContext& ctx, uint8_t* base) {
   const uint32_t pool = W(ctx.r3);
+  if (pool == 0) {
+    Report(ctx, base, addr::kMsgBlockQueueNoPool, ::game::audio_b_base::kCodeArgument);
+    ctx.r3 = 0;
+    return;
+  }
   const uint32_t allocator = L(base, pool + bp::kAllocator);
   const uint32_t queue = W(rex::CallGuest(ctx, base, ba::kSndBNew, {q::kSize, allocator, 2, addr::kSndBBlockQueueTag, 4}));
   if (queue == 0) {

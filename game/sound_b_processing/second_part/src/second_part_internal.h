@@ -21,14 +21,7 @@ namespace cs = ::game::sound_b_processing::channel_set;
 
 inline constexpr uint64_t kNoMemory = uint64_t(int64_t(-3));
 
-// Whether [a, a + n) and [b, b + m) share a byte of guest memory; the four windows of physical memory
-// (the top 2 GiB) count as one.
-inline bool GuestRangesOverlap(uint32_t a, uint32_t n, uint32_t b, uint32_t m) {
-  constexpr uint32_t kPhysicalWindows = 0u - 4 * rex::memory::kPhysicalSize;
-  const auto physical = [](uint32_t v) { return uint64_t(v >= kPhysicalWindows ? v & (rex::memory::kPhysicalSize - 1) : v); };
-  const uint64_t pa = physical(a), pb = physical(b);
-  return pa < pb + m && pb < pa + n;
-}
+using rex::GuestRangesOverlap;
 
 inline float Cell(const uint8_t* base, uint32_t cell) { return rex::LoadF32(base, cell); }
 

@@ -42,6 +42,22 @@ TEST_F(BlockQueueTest, RequestsLoadInBlocksAndTheLastBlockHoldsWhatIsLeft) {
   EXPECT_EQ(NoticeMessages(), (std::vector<uint32_t>{addr::kMsgBlockQueueNullBlock, addr::kMsgBlockQueueNullBlock}));
 }
 
+TEST_F(BlockQueueTest, APoolThatWasRefusedGivesNoQueueButAnArgumentReport) {
+  ctx.f1 = 1.0;
+  ctx.f2 = 1.0;
+  const uint32_t pool = uint32_t(CallR(addr::kSndBBlockPoolCreate, {allocator(), 4, 48}));  // not a multiple of 32
+  ASSERT_EQ(pool, 0u);
+  ClearNotices();
+  const uint32_t calls = allocations();
+  EXPECT_EQ(CallR(addr::kSndBBlockQueueCreate, {pool}), 0u);
+  EXPECT_EQ(allocations(), calls);
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_TRUE(notices()[0].report);
+  EXPECT_EQ(notices()[0].message, addr::kMsgBlockQueueNoPool);
+  EXPECT_EQ(int32_t(notices()[0].words.at(0)), -2);
+  ExpectNoLeaks();
+}
+
 TEST_F(BlockQueueTest, WindowsBeyondTwoGibibytesCountInSixtyFourBits) {
   const uint32_t pool = NewPool(2, kBlock);
   const uint32_t q = NewQueue(pool, 8000.0f);

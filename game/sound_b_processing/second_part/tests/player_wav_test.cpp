@@ -26,29 +26,15 @@ TEST_F(PlayerWavTest, ASoxToneInThreeBuffersPlaysAndComesBackWhole) {
   ASSERT_TRUE(rex::testing::RunCommand("sox -V1 -n -r 48000 -c 1 -b 16 " + wav + " synth 0.25 sine 1000 vol 0.5"));
   std::ifstream in(wav, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  Call(ba::kSndBBaseInit);  // the heaps take the library's global lock
-  base_started_ = true;
 
-  // The player record: control block, parameters (one channel, kind 2, unit volume and send), and
-  // work areas of the library's two heap sizes.
-  const uint32_t control = Alloc(pc::kSize), params = Alloc(pp::kSize);
-  rex::FillGuest(base(), control, 0, pc::kSize);
-  rex::FillGuest(base(), params, 0, pp::kSize);
-  rex::Store8(base(), params + pp::kChannels, 1);
-  rex::Store32(base(), params + pp::kCodecKind, 2);
-  rex::StoreF32(base(), params + pp::kSourceRate, 48000.0f);
+  // The player record: one channel of kind 2, unit volume and send.
+  const auto [control, params, records] = OnePlayerRecord(48000.0f);
   rex::StoreF32(base(), params + pp::kVolume, 1.0f);
   rex::StoreF32(base(), params + pp::kSendMatrix, 1.0f);
   rex::StoreF32(base(), params + pp::kFilterHigh, 1.0f);
   rex::StoreF32(base(), params + pp::kEnvelope + 20, 1.0f);  // sustain level
   constexpr uint32_t kKey = 0x300;
   rex::Store32(base(), params + pp::kGroupKey, kKey);
-  const uint32_t size1 = uint32_t(CallR(addr::kSndBPlayerUnitHeapSize, {}));
-  const uint32_t size2 = uint32_t(CallR(addr::kSndBPlayerDataHeapSize, {1, 2}));
-  ASSERT_GT(size1, 24u);
-  ASSERT_GT(size2, 24u);
-  const uint32_t records = Alloc(pl::kPlayerRecordSize);
-  LayWords(records, {control, params, Alloc(size1 + 16), Alloc(size2 + 16)});
   // A queue with the group's make command; its start command follows later.
   const uint32_t make = Alloc(po::kCmdSize), start = Alloc(po::kCmdSize), queue = Alloc(4);
   LayWords(make, {0, 0, 0, 0, po::kKindAdd, kKey, 0});
@@ -106,9 +92,7 @@ TEST_F(PlayerWavTest, ASoxToneInThreeBuffersPlaysAndComesBackWhole) {
   EXPECT_EQ(Word(heap1 + hp::kInUse), hp::kHeaderSize);
   EXPECT_TRUE(notices().empty());
   Call(addr::kSndBPlayerPoolRelease, {pool});
-  Call(addr::kSndBSendTableDestroy, {table_});
-  Call(ba::kSndBObjectDestroy, {input_});  // the fixture's own voice input, unused here
-  ExpectNoLeaks();
+  ReleaseFixtureAndExpectNoLeaks();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "game/audio_b_base/decoder_layouts.h"
+#include "game/sound_b_processing/second_part/player_layouts.h"
 #include "voice_decoder_test.h"
 
 namespace game::sound_b_processing::second_part {
@@ -44,6 +45,36 @@ class VoiceTest : public VoiceDecoderTest {
     return cfg;
   }
   uint32_t Create(uint32_t cfg) { return uint32_t(CallR(addr::kSndBVoiceCreate, {cfg})); }
+  // One player's record for a pool: a cleared control block, a parameter block of one channel of
+  // codec kind 2 at `rate`, and work areas of the library's two heap sizes. Starts the base services
+  // (the heaps take the library's global lock).
+  struct PlayerRecord {
+    uint32_t control, params, records;
+  };
+  PlayerRecord OnePlayerRecord(float rate) {
+    namespace pc = player_control;
+    namespace pp = player_params;
+    if (!base_started_) Call(ba::kSndBBaseInit);
+    base_started_ = true;
+    PlayerRecord r{Alloc(pc::kSize), Alloc(pp::kSize), Alloc(player2::kPlayerRecordSize)};
+    rex::FillGuest(base(), r.control, 0, pc::kSize);
+    rex::FillGuest(base(), r.params, 0, pp::kSize);
+    rex::Store8(base(), r.params + pp::kChannels, 1);
+    rex::Store32(base(), r.params + pp::kCodecKind, 2);
+    rex::StoreF32(base(), r.params + pp::kSourceRate, rate);
+    const uint32_t size1 = uint32_t(CallR(addr::kSndBPlayerUnitHeapSize, {}));
+    const uint32_t size2 = uint32_t(CallR(addr::kSndBPlayerDataHeapSize, {1, 2}));
+    EXPECT_GT(size1, 24u);
+    EXPECT_GT(size2, 24u);
+    LayWords(r.records, {r.control, r.params, Alloc(size1 + 16), Alloc(size2 + 16)});
+    return r;
+  }
+  // Gives back the fixture's own send table and voice input, then expects nothing left.
+  void ReleaseFixtureAndExpectNoLeaks() {
+    Call(addr::kSndBSendTableDestroy, {table_});
+    Call(ba::kSndBObjectDestroy, {input_});
+    ExpectNoLeaks();
+  }
   // A heap of the base services over `size` bytes of the kit's allocator, and its use so far.
   uint32_t NewHeap(uint32_t size) {
     namespace hp = ::game::audio_b_base::heap;

@@ -35,6 +35,8 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kPhysicalSize = 0x20000000u;  // 512 MiB
+// The top 2 GiB are four windows onto the physical memory, each of the physical size.
+constexpr uint32_t kPhysicalWindows = 0x80000000u;
 constexpr uint32_t kImageBase = 0x82000000u;
 constexpr uint32_t kImageSize = 0x01460000u;
 constexpr uint32_t kCodeBase = 0x82120000u;

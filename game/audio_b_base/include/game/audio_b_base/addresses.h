@@ -212,6 +212,11 @@ constexpr uint32_t kSndBUtfReadHeader = kWindow + 0x81E0;
 constexpr uint32_t kSndBUtfAllocCallback = kWindow + 0x81E4;
 constexpr uint32_t kSndBUtfAdapterAlloc = kWindow + 0x81E8;
 constexpr uint32_t kSndBUtfAdapterFree = kWindow + 0x81EC;
+// A table of which only the front of the image is at hand (allocator, mode, image, bytes at hand) and
+// through an adapter (adapter, kind, image, bytes at hand): what is read must lie in those bytes, the
+// data pool may reach past them.
+constexpr uint32_t kSndBUtfOpenFront = kWindow + 0x81F0;
+constexpr uint32_t kSndBUtfOpenFrontWith = kWindow + 0x81F4;
 constexpr uint32_t kSndBUtfColumnCount = kWindow + 0x8200;
 constexpr uint32_t kSndBUtfFindColumn = kWindow + 0x8204;
 constexpr uint32_t kSndBUtfGetU8b = kWindow + 0x8208;
@@ -599,6 +604,7 @@ constexpr uint32_t kMsgSlot1Missing = Text(17);
 constexpr uint32_t kMsgReleaseMissing = Text(18);
 constexpr uint32_t kMsgBadMode = Text(19);
 constexpr uint32_t kMsgGlobalLockFailed = Text(20);
+constexpr uint32_t kMsgNewNoAllocator = Text(21);
 // Locks.
 constexpr uint32_t kMsgCsInitFailed = Text(24);
 constexpr uint32_t kMsgLockHeldAtDestroy = Text(25);

@@ -126,11 +126,12 @@ constexpr uint32_t kColType = 0, kColName = 4, kColHasConstant = 8, kColPerRow =
 constexpr uint32_t kColumnSize = 40;
 // SndBUtfAllocAdapter.
 constexpr uint32_t kAdAllocate = 0, kAdRelease = 4, kAdUser = 8, kAdapterSize = 12;
-// SndBUtfTable.
+// SndBUtfTable. kTReadSize: the bytes of the body at hand, from its start (the body size, unless the
+// table was opened from the front of its image only).
 constexpr uint32_t kTAdapter = 0, kTAdapterCopy = 4, kTKind = 16, kTBody = 20, kTBodySize = 24, kTStrings = 28,
                    kTData = 32, kTRows = 36, kTName = 40, kTColumnCount = 44, kTRowWidth = 46, kTRowCount = 48,
-                   kTColumns = 52, kTSlots = 56, kTTableBlock = 88, kTColumnBlock = 92;
-constexpr uint32_t kTableSize = 96;
+                   kTColumns = 52, kTSlots = 56, kTTableBlock = 88, kTColumnBlock = 92, kTReadSize = 96;
+constexpr uint32_t kTableSize = 100;
 constexpr uint32_t kSlots = 4;
 constexpr uint32_t kFreeSlot = 0xFFFFFFFFu;
 constexpr uint32_t kBlockAlignment = 16;

@@ -714,5 +714,6 @@ constexpr uint32_t kMsgFeederStopTimeout = kStreamData + 0x9C0;
 constexpr uint32_t kMsgBlockPoolBusy = kStreamData + 0xA00;
 constexpr uint32_t kMsgFileReaderNoMemory = kStreamData + 0xA40;
 constexpr uint32_t kMsgFileReaderNoLoader = kStreamData + 0xA80;
+constexpr uint32_t kMsgBlockQueueNoPool = kStreamData + 0xAC0;
 
 }  // namespace game::sound_b_processing::second_part::addr

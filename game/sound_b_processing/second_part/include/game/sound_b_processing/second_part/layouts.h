@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/sound_b_processing/layouts.h"
+
 namespace game::sound_b_processing::second_part {
 
 // SndBSend: a source, its master gain and the 8 x 8 matrix plus eight extra gains, wanted and applied.
@@ -277,10 +279,12 @@ constexpr uint32_t kOutputCapacity = 1024, kOutputExtra = 512, kOutputAlignment 
 constexpr uint32_t kSourceNodeAlignment = 4;
 }  // namespace voice
 
-// What a voice reads of the mixer unit it plays into (ours: no Part places these fields).
+// What a voice reads of the mixer unit it plays into. The mixer unit is the renderer a render-ahead
+// output makes, the first part's source holder: the player pool's unit context, which every player
+// hands its voice as the owner. Its value is the output rate and its output node the send table.
 namespace mixer_unit {
-constexpr uint32_t kSendTable = 8;
-constexpr uint32_t kOutputRate = 12;  // float
+constexpr uint32_t kSendTable = ::game::sound_b_processing::source_holder::kOutput;
+constexpr uint32_t kOutputRate = ::game::sound_b_processing::source_holder::kValue;  // float
 }  // namespace mixer_unit
 
 }  // namespace game::sound_b_processing::second_part

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/sound_b_processing/layouts.h"
+
 namespace game::sound_b_processing::second_part {
 
 // SndBLinkList {first, last, count} and SndBLinkNode {previous, next, value} (12 bytes).
@@ -181,7 +183,9 @@ constexpr uint32_t kSlots = 7;
 constexpr uint32_t kCfgArgA = 0, kCfgArgB = 4, kCfgPortTable = 8, kCfgParam = 12, kCfgPort = 16, kCfgSlotCount = 20,
                    kCfgPriority = 24, kCfgProcessor = 28, kCfgSize = 32;
 // The renderer (the first part's source holder): its pool and its send table.
-constexpr uint32_t kRendererPool = 92, kRendererSendTable = 96, kRendererSlotRelease = 0;
+constexpr uint32_t kRendererPool = ::game::sound_b_processing::source_holder::kStream,
+                   kRendererSendTable = ::game::sound_b_processing::source_holder::kOutput,
+                   kRendererSlotRelease = ::game::sound_b_processing::source_holder::kSlotDestroy;
 // The port table: its entry pointer array, an entry's first word, its embedded record and (through the
 // port lock look-up) its second word.
 constexpr uint32_t kPortEntries = 16, kEntryWordA = 12, kEntryRecord = 28;
