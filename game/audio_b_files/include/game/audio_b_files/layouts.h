@@ -163,6 +163,8 @@ constexpr uint32_t kPool = 0, kPathBuffer = 4, kPathCapacity = 8, kElement = 12,
                    kActiveArg = 200, kBinder = 204, kHolderId = 208, kPathCopy = 212, kId = 216,
                    kLocatedSize = 224, kName = 232, kBaseOffset = 240, kStoredSize = 248, kHandle = 256,
                    kRangeOffset = 264, kOwnerWord = 272, kReserved = 276;
+// The reserved bytes that a prepare resets, which nothing reads: a word 0 and two 64-bit fields, 0 and -1.
+constexpr uint32_t kReservedWord = kReserved, kReservedFirst = 280, kReservedSecond = 288;
 constexpr uint32_t kRecordSize = 296;
 constexpr int32_t kIdle = 0, kLoading = 1, kComplete = 2, kFailed = 3;
 constexpr uint32_t kKindUser = 0, kKindSystem = 1;
