@@ -225,7 +225,8 @@ constexpr uint32_t kHookModeTwoSlots = kWindow + 0x964;
 constexpr uint32_t kHookResetScoreSlots = kWindow + 0x968;
 constexpr uint32_t kHookGaugeResetA = kWindow + 0x96C;
 constexpr uint32_t kHookGaugeResetB = kWindow + 0x970;
-constexpr uint32_t kHookStageEnd = kWindow + 0x974;
+// The stage-end hook stands at its image address: the emulated program's hook list names it there.
+constexpr uint32_t kHookStageEnd = 0x8217CE38;
 constexpr uint32_t kHookShowSlots98 = kWindow + 0x978;
 constexpr uint32_t kHookReturnReset107 = kWindow + 0x97C;
 constexpr uint32_t kHookSelectionPair = kWindow + 0x980;
