@@ -142,6 +142,7 @@ void BridgeSlotPairValid(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kBridgeSlotRecordInit, BridgeSlotRecordInit)
+REX_GUEST_FUNCTION(addr::kBridgeSlotRecordInitWindowEntry, BridgeSlotRecordInit)
 REX_GUEST_FUNCTION(addr::kBridgeSlotRecordsInit, BridgeSlotRecordsInit)
 REX_GUEST_FUNCTION(addr::kBridgeSlotSamplesInit, BridgeSlotSamplesInit)
 REX_GUEST_FUNCTION(addr::kBridgeSlotOrderReset, BridgeSlotOrderReset)

@@ -1,6 +1,7 @@
 // Register-format floating point. Operands are single-precision bit patterns: a general register, or
 // with the literal flag a float register (fields 0-3), +0.0 (field 16) or +1.0 (any other field).
-// Every operation widens to double, computes once and rounds once to single, keeping subnormals.
+// Every operation widens to double, computes once and rounds once to single, keeping subnormals; a
+// NaN that leaves a handler is quiet.
 // A NaN source of an arithmetic or transcendental handler gives +0.0. Every handler returns 4.
 #include <cmath>
 
@@ -12,6 +13,7 @@ namespace game::cpu {
 namespace {
 
 constexpr uint32_t kFloatFieldZero = 16;
+constexpr uint32_t kExponentBits = 0x7F800000u, kFractionBits = 0x007FFFFFu, kQuietBit = 0x00400000u;
 
 struct FloatOperands {
   uint32_t word;
@@ -31,10 +33,13 @@ struct FloatOperands {
   }
   double A() const { return Source(word & 31, (word >> 11) & 1); }
   double B() const { return Source((word >> 14) & 31, (word >> 12) & 1); }
-  // A float register destination past 3 is no register: nothing is written.
+  // A float register destination past 3 is no register: nothing is written. The narrowing to single
+  // turns a signalling NaN quiet, as the console's does; the host's compiler may fold a widening and
+  // narrowing pair away, so the quiet bit is set here.
   void Set(double value) const {
     const uint32_t dst = (word >> 19) & 31;
-    const uint32_t bits = std::bit_cast<uint32_t>(guest::RoundToSingle(value));
+    uint32_t bits = std::bit_cast<uint32_t>(guest::RoundToSingle(value));
+    if ((bits & kExponentBits) == kExponentBits && (bits & kFractionBits) != 0) bits |= kQuietBit;
     if (!((word >> 13) & 1)) {
       r.Set(dst, bits);
     } else if (dst < 4) {

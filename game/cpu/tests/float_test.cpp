@@ -218,6 +218,56 @@ TEST_F(FloatTest, RandomOperandsMatchNumpyFloat32AndExactArithmetic) {
   EXPECT_GT(compared, 1800);
 }
 
+TEST_F(FloatTest, ASignallingNaNLeavesAHandlerQuietOrNotAtAll) {
+  // Signalling NaNs of both signs and payloads; the move widens and narrows, which keeps the payload
+  // and sets the quiet bit. Quiet NaNs pass unchanged.
+  const uint32_t kSnan = 0x7F800001, kSnanNegative = 0xFFA00005, kQnan = 0x7FC12345;
+  struct Case {
+    Float x;
+    uint32_t a, b, result;
+  };
+  const Case cases[] = {
+      {kFloatMove, kSnan, 0, 0x7FC00001},
+      {kFloatMove, kSnanNegative, 0, 0xFFE00005},
+      {kFloatMove, kQnan, 0, kQnan},
+      {kFloatAdd, kSnan, Bits(1.0f), 0},
+      {kFloatSubtract, Bits(1.0f), kSnanNegative, 0},
+      {kFloatMultiply, kSnan, Bits(2.0f), 0},
+      {kFloatDivide, Bits(2.0f), kSnan, 0},
+      {kFloatRemainder, kSnan, Bits(7.0f), 0},
+      {kFloatArcTan, Bits(1.0f), kSnan, 0},
+      {kFloatSin, kSnan, 0, 0},
+      {kFloatSqrt, kSnanNegative, 0, 0},
+      {kFloatPowerMinusOne, kSnan, 0, 0},
+      {kFloatScale, 3, kSnan, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Apply(c.x, std::bit_cast<float>(c.a), std::bit_cast<float>(c.b)), c.result) << c.x << std::hex << " " << c.a;
+  }
+  // Through a float register as destination and as source.
+  SetRegister(4, kSnan);
+  Run(kFloatMove, R(4), R(0), Lit(1));
+  EXPECT_EQ(Register(reg::kFloat + 1), 0x7FC00001u);
+  SetRegister(reg::kFloat + 2, kSnanNegative);
+  Run(kFloatMove, Lit(2), R(0), R(6));
+  EXPECT_EQ(Register(6), 0xFFE00005u);
+  // A signalling scale base reaches the product, which comes out quiet.
+  LayWords(addr::kScaleBase, {kSnan});
+  SetRegister(4, 1);
+  SetRegister(5, Bits(8.0f));
+  Run(kFloatScale, R(4), R(5), R(6));
+  EXPECT_EQ(Register(6) & 0x7FC00000u, 0x7FC00000u);
+  // No float result: the compare answers unordered and the conversions saturate.
+  SetRegister(reg::kArithControl, 0);
+  Apply(kFloatCompare, std::bit_cast<float>(kSnan), 1.0f);
+  EXPECT_EQ(Register(reg::kArithControl), 0u);
+  SetRegister(4, kSnan);
+  Run(kFloatToIntTrunc, R(4), R(0), R(6));
+  EXPECT_EQ(Register(6), 0x80000000u);
+  Run(kFloatToIntRounded, R(4), R(0), R(6));
+  EXPECT_EQ(Register(6), 0x80000000u);
+}
+
 TEST_F(FloatTest, CompareSetsTheConditionCode) {
   struct Case {
     float a, b;

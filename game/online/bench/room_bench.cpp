@@ -91,7 +91,7 @@ struct Room {
     // The join: the client's blank host entry and its request, then both pump until it is in.
     const uint32_t record = Bytes(member::kSize);
     std::memset(rex::HostPtr(base(), record), 0, member::kSize);
-    Call(addr::kMemberListPushBack, {client, record});
+    Call(addr::kMemberListPushBack, {client + lobby::kPool, record});
     const uint32_t host_entry = rex::Load32(base(), client + lobby::kListSentinel + node::kPrev) + node::kMember;
     const uint32_t request = Bytes(nm::list::kSize);
     Build(request, 0, 0);
@@ -158,7 +158,7 @@ struct Room {
     Call(guest::kNetXNetGetTitleXnAddr, {record + member::kAddressBlock});
     rex::Store8(base(), record + member::kPlayerCount, 1);
     rex::Store32(base(), record + member::kProgress + 16, 20110826);
-    Call(addr::kMemberListPushBack, {L, record});
+    Call(addr::kMemberListPushBack, {L + lobby::kPool, record});
     Call(addr::kMessagingOpen, {L});
     Call(addr::kMessagingSetFlag, {L, 1});
     if (hosting) {

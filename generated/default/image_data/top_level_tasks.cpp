@@ -1,11 +1,10 @@
 // Virtual tables of the top level's own registry objects. Slot 0 of each is the registry object's
 // deleting destructor (the objects are static and never deleted); draw slots a class leaves open take
 // the plain registry object's empty routine, and the outer start-up object ends as a plain one does.
-// The overlay and the load task draw in the second pass, after the display object; GlobalTask322C's
-// class takes its base display layer's steps.
+// The overlay and the load task draw in the second pass, after the display object. GlobalTask322C is
+// the graphics layer's join-aware message box, whose image data lays its class table.
 
 #include "game/assets/addresses.h"
-#include "game/shell/addresses.h"
 #include "game/top_level/addresses.h"
 #include "game/top_level/registry_layout.h"
 #include "rex/function_table.h"
@@ -41,10 +40,6 @@ void LayTaskVtables(uint8_t* base) {
            {destroy, addr::kGlobalTask3088Start, addr::kGlobalTask3088Update, addr::kGlobalTask3088End, none, none});
   LayTable(base, addr::kGlobalTask30E0Vtable,
            {destroy, addr::kGlobalTask30E0Start, addr::kGlobalTask30E0Update, addr::kGlobalTask30E0End, none, none});
-  namespace shell = game::shell::addr;
-  LayTable(base, addr::kGlobalTask322CVtable,
-           {shell::kUiLayerNoOperation, shell::kResultTaskStart, shell::kResultTaskUpdate, shell::kResultTaskEnd,
-            shell::kResultTaskDraw, shell::kUiLayerNoOperation});
 }
 
 }  // namespace

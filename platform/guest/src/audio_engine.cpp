@@ -1,5 +1,5 @@
 // The platform audio engine's objects and operations: the engine, its output voice (the render
-// client of the kernel) and its input voices.
+// client of the kernel) and its input voices, with the changes that wait for their operation set.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -62,6 +62,61 @@ Voice* FindInputLocked(Engine& engine, uint32_t voice) {
     if (v->address == voice) return v.get();
   }
   return nullptr;
+}
+
+// ---- changes and their operation sets ----
+
+void ApplyLocked(Engine& engine, const VoiceChange& change) {
+  using Kind = VoiceChange::Kind;
+  if (change.voice == engine.output_voice) {
+    if (change.kind == Kind::kVolume) engine.output_volume = change.value;
+    return;
+  }
+  Voice* v = FindInputLocked(engine, change.voice);
+  if (!v) return;
+  switch (change.kind) {
+    case Kind::kVolume: v->volume = change.value; break;
+    case Kind::kMatrix: v->matrix = change.levels; break;
+    case Kind::kStart: v->started = true; break;
+    case Kind::kStop: v->started = false; break;
+    case Kind::kRatio: v->ratio = change.value; break;
+  }
+}
+
+// Applies a change at once, or keeps it for its operation set's commit.
+uint32_t MakeChangeLocked(Engine& engine, VoiceChange change) {
+  if (change.operation_set == kCommitNow) {
+    ApplyLocked(engine, change);
+  } else {
+    engine.deferred.push_back(std::move(change));
+  }
+  return kOk;
+}
+
+// The changes still held for a voice that goes away go with it.
+void ForgetChangesLocked(Engine& engine, uint32_t voice) {
+  std::erase_if(engine.deferred, [voice](const VoiceChange& c) { return c.voice == voice; });
+}
+
+// r3 = the engine, r4 = the operation set (kCommitAll: every set): its changes apply in the order made.
+void EngineCommitChanges(PPCContext& ctx, uint8_t*) {
+  const uint32_t set = uint32_t(ctx.r4);
+  std::shared_ptr<Engine> engine = FindEngine(uint32_t(ctx.r3));
+  if (!engine) {
+    ctx.r3 = kInvalidCall;
+    return;
+  }
+  std::lock_guard lock(engine->mutex);
+  std::vector<VoiceChange> kept;
+  for (VoiceChange& change : engine->deferred) {
+    if (set == kCommitAll || change.operation_set == set) {
+      ApplyLocked(*engine, change);
+    } else {
+      kept.push_back(std::move(change));
+    }
+  }
+  engine->deferred.swap(kept);
+  ctx.r3 = kOk;
 }
 
 uint32_t GuestAlloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
@@ -148,6 +203,7 @@ void DestroyOutputVoice(PPCContext& ctx, uint8_t* base, Engine& engine) {
     std::lock_guard lock(engine.mutex);
     voice = std::exchange(engine.output_voice, 0);
     engine.output_channels = 0;
+    ForgetChangesLocked(engine, voice);
   }
   const uint32_t frame = Load32(base, engine.address + kEngineFrameBlock);
   rex::FillGuest(base, engine.address + kEngineOutputVoice, 0, 12);
@@ -294,7 +350,6 @@ void EngineCreateMasteringVoice(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = kOk;
 }
 
-void EngineCommitChanges(PPCContext& ctx, uint8_t*) { ctx.r3 = kOk; }
 
 void EngineUnsupported(PPCContext& ctx, uint8_t*) {
   NoteUnsupported("an operation in this slot");
@@ -330,21 +385,24 @@ void VoiceGetDetails(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = status;
 }
 
+// r3 = the voice, f1 = the volume (r4 keeps its place), r5 = the operation set.
 void VoiceSetVolume(PPCContext& ctx, uint8_t* base) {
+  const uint32_t voice = uint32_t(ctx.r3), set = uint32_t(ctx.r5);
   const float volume = FloatArgument(ctx);
   if (!std::isfinite(volume)) {
     ctx.r3 = kInvalidArg;
     return;
   }
-  ctx.r3 = WithVoice(base, uint32_t(ctx.r3), [&](Engine& e, Voice* v) {
-    (v ? v->volume : e.output_volume) = volume;
-    return kOk;
+  ctx.r3 = WithVoice(base, voice, [&](Engine& e, Voice*) {
+    return MakeChangeLocked(e, {set, voice, VoiceChange::Kind::kVolume, volume, {}});
   });
 }
 
+// r3 = the voice, r4 = the destination, r5 = source channels, r6 = destination channels, r7 = the
+// levels, r8 = the operation set.
 void VoiceSetOutputMatrix(PPCContext& ctx, uint8_t* base) {
-  const uint32_t destination = uint32_t(ctx.r4), sources = uint32_t(ctx.r5), destinations = uint32_t(ctx.r6);
-  const uint32_t matrix = uint32_t(ctx.r7);
+  const uint32_t voice = uint32_t(ctx.r3), destination = uint32_t(ctx.r4), sources = uint32_t(ctx.r5);
+  const uint32_t destinations = uint32_t(ctx.r6), matrix = uint32_t(ctx.r7), set = uint32_t(ctx.r8);
   const uint64_t count = uint64_t(sources) * destinations;
   std::vector<float> levels;
   if (sources >= 1 && sources <= kMaxChannels && destinations >= 1 && destinations <= kMaxChannels &&
@@ -352,14 +410,13 @@ void VoiceSetOutputMatrix(PPCContext& ctx, uint8_t* base) {
     for (uint32_t i = 0; i < count; ++i) levels.push_back(rex::LoadF32(base, matrix + 4 * i));
   }
   const bool finite = std::all_of(levels.begin(), levels.end(), [](float x) { return std::isfinite(x); });
-  ctx.r3 = WithVoice(base, uint32_t(ctx.r3), [&](Engine& e, Voice* v) {
+  ctx.r3 = WithVoice(base, voice, [&](Engine& e, Voice* v) {
     if (!v) return kInvalidCall;  // the output voice sends nowhere
     if (levels.empty() || !finite || (destination != 0 && destination != e.output_voice) ||
         e.output_voice == 0 || sources != v->channels || destinations != e.output_channels) {
       return kInvalidArg;
     }
-    v->matrix = levels;
-    return kOk;
+    return MakeChangeLocked(e, {set, voice, VoiceChange::Kind::kMatrix, 0.0f, std::move(levels)});
   });
 }
 
@@ -379,6 +436,7 @@ void VoiceDestroy(PPCContext& ctx, uint8_t* base) {
     if (it != engine->inputs.end()) {
       removed = std::move(*it);
       engine->inputs.erase(it);
+      ForgetChangesLocked(*engine, voice);
     }
   }
   if (output) {
@@ -389,21 +447,16 @@ void VoiceDestroy(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = output || removed ? kOk : kInvalidCall;
 }
 
-void VoiceStart(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = WithVoice(base, uint32_t(ctx.r3), [](Engine&, Voice* v) {
+// r3 = the voice, r4 = flags, r5 = the operation set.
+void StartOrStop(PPCContext& ctx, uint8_t* base, VoiceChange::Kind kind) {
+  const uint32_t voice = uint32_t(ctx.r3), set = uint32_t(ctx.r5);
+  ctx.r3 = WithVoice(base, voice, [&](Engine& e, Voice* v) {
     if (!v) return kInvalidCall;
-    v->started = true;
-    return kOk;
+    return MakeChangeLocked(e, {set, voice, kind, 0.0f, {}});
   });
 }
-
-void VoiceStop(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = WithVoice(base, uint32_t(ctx.r3), [](Engine&, Voice* v) {
-    if (!v) return kInvalidCall;
-    v->started = false;
-    return kOk;
-  });
-}
+void VoiceStart(PPCContext& ctx, uint8_t* base) { StartOrStop(ctx, base, VoiceChange::Kind::kStart); }
+void VoiceStop(PPCContext& ctx, uint8_t* base) { StartOrStop(ctx, base, VoiceChange::Kind::kStop); }
 
 void VoiceSubmitBuffer(PPCContext& ctx, uint8_t* base) {
   const uint32_t record = uint32_t(ctx.r4), second = uint32_t(ctx.r5);
@@ -413,12 +466,13 @@ void VoiceSubmitBuffer(PPCContext& ctx, uint8_t* base) {
   }
   const uint32_t bytes = Load32(base, record + kBufferBytes), data = Load32(base, record + kBufferData);
   const uint32_t context = Load32(base, record + kBufferContext);
+  const bool end_of_stream = (Load32(base, record + kBufferFlags) & kBufferEndOfStream) != 0;
   ctx.r3 = WithVoice(base, uint32_t(ctx.r3), [&](Engine&, Voice* v) {
     if (!v) return kInvalidCall;
     const uint32_t frames = bytes / v->frame_bytes;
     if (frames == 0 || !rex::GuestRangeAccessible(data, frames * v->frame_bytes)) return kInvalidArg;
     if (v->queue.size() >= kMaxQueuedBuffers) return kInvalidCall;
-    v->queue.push_back({data, frames, context});
+    v->queue.push_back({data, frames, context, end_of_stream});
     return kOk;
   });
 }
@@ -452,16 +506,17 @@ void VoiceGetState(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = status;
 }
 
+// r3 = the voice, f1 = the ratio (r4 keeps its place), r5 = the operation set.
 void VoiceSetFrequencyRatio(PPCContext& ctx, uint8_t* base) {
+  const uint32_t voice = uint32_t(ctx.r3), set = uint32_t(ctx.r5);
   const float ratio = FloatArgument(ctx);
   if (!std::isfinite(ratio) || !(ratio > 0.0f)) {
     ctx.r3 = kInvalidArg;
     return;
   }
-  ctx.r3 = WithVoice(base, uint32_t(ctx.r3), [&](Engine&, Voice* v) {
+  ctx.r3 = WithVoice(base, voice, [&](Engine& e, Voice* v) {
     if (!v) return kInvalidCall;
-    v->ratio = std::clamp(ratio, kMinFrequencyRatio, v->max_ratio);
-    return kOk;
+    return MakeChangeLocked(e, {set, voice, VoiceChange::Kind::kRatio, std::clamp(ratio, kMinFrequencyRatio, v->max_ratio), {}});
   });
 }
 

@@ -33,11 +33,13 @@ size_t Taps(const Voice& voice, uint32_t output_channels, float output_volume, T
   return n;
 }
 
-// Blocks whose frames are all behind the position leave the queue.
+// Blocks whose frames are all behind the position leave the queue; the end of a stream starts the
+// count of frames played again.
 void DropPlayed(Voice& voice) {
   while (!voice.queue.empty() && voice.position >= double(voice.queue.front().frames)) {
-    voice.position -= double(voice.queue.front().frames);
-    voice.played += voice.queue.front().frames;
+    const QueuedBlock& front = voice.queue.front();
+    voice.position -= double(front.frames);
+    voice.played = front.end_of_stream ? 0 : voice.played + front.frames;
     voice.queue.pop_front();
   }
 }

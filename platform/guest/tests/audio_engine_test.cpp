@@ -250,6 +250,91 @@ TEST_F(AudioEngineTest, StateCountsQueuedBlocksAndPlayedFramesOfASixteenBitStere
   EXPECT_EQ(s.played, 384u);
 }
 
+// Changes made with an operation set wait for the engine to commit that set (0 commits every set);
+// those made with 0 apply at once. A set's changes apply in the order they were made.
+TEST_F(AudioEngineTest, ChangesOfAnOperationSetWaitForItsCommit) {
+  ASSERT_NO_FATAL_FAILURE(Up(2));
+  const uint32_t voice = Input(Format(kTagFloat, 1, kOutputRate, 32));
+  ASSERT_EQ(QueueFloats(voice, std::vector<float>(8 * kFrame, 0.5f)), kOk);
+  auto pull = [&] {
+    const size_t before = audio().Frames().size();
+    EXPECT_TRUE(audio().Pull(1));
+    return audio().Frames().at(before)[7];  // a sample of the left channel
+  };
+  auto commit = [&](uint32_t set) { EXPECT_EQ(Virtual(engine_, kEngineCommitChanges, {set}), kOk); };
+
+  ASSERT_EQ(Virtual(voice, kVoiceStart, {0, 7}), kOk);
+  EXPECT_EQ(pull(), 0.0f) << "the start waits for set 7";
+  commit(3);
+  EXPECT_EQ(pull(), 0.0f) << "another set's commit leaves it waiting";
+  commit(7);
+  EXPECT_EQ(pull(), 0.5f);
+
+  ASSERT_EQ(Virtual(voice, kVoiceSetVolume, {0, 7}, 0.25), kOk);
+  ASSERT_EQ(Virtual(voice, kVoiceSetFrequencyRatio, {0, 9}, 0.5), kOk);
+  EXPECT_EQ(pull(), 0.5f);
+  EXPECT_EQ(GetState(voice).played, 2u * kFrame) << "the ratio still 1";
+  commit(kCommitAll);
+  EXPECT_EQ(pull(), 0.125f);
+  EXPECT_EQ(GetState(voice).played, 2u * kFrame + kFrame / 2) << "both sets applied";
+
+  ASSERT_EQ(Virtual(voice, kVoiceSetVolume, {0, kCommitNow}, 1.0), kOk);
+  EXPECT_EQ(pull(), 0.5f) << "set 0 applies at once";
+
+  // Within a set, the last change made wins; a stop that lets effects ring on stops at once.
+  ASSERT_EQ(Virtual(voice, kVoiceStop, {kStopPlayTails, 5}), kOk);
+  ASSERT_EQ(Virtual(voice, kVoiceStart, {0, 5}), kOk);
+  ASSERT_EQ(Virtual(voice, kVoiceStop, {kStopPlayTails, 5}), kOk);
+  EXPECT_EQ(pull(), 0.5f);
+  commit(5);
+  EXPECT_EQ(pull(), 0.0f);
+
+  // A matrix waits too; a voice destroyed before its commit takes its changes with it.
+  const uint32_t matrix = Alloc(8);
+  rex::StoreF32(base(), matrix, 0.0f);
+  rex::StoreF32(base(), matrix + 4, 1.0f);
+  ASSERT_EQ(Virtual(voice, kVoiceSetOutputMatrix, {0, 1, 2, matrix, 4}), kOk);
+  ASSERT_EQ(Virtual(voice, kVoiceStart, {0, 4}), kOk);
+  commit(4);
+  const size_t before = audio().Frames().size();
+  ASSERT_TRUE(audio().Pull(1));
+  EXPECT_EQ(audio().Frames().at(before)[7], 0.0f);
+  EXPECT_EQ(audio().Frames().at(before)[kFrame + 7], 0.5f) << "the matrix sends it right";
+  ASSERT_EQ(Virtual(voice, kVoiceStop, {0, 6}), kOk);
+  ASSERT_EQ(Virtual(voice, kVoiceDestroy, {}), kOk);
+  commit(6);
+  EXPECT_EQ(Virtual(engine_, kEngineCommitChanges, {kCommitAll}), kOk);
+}
+
+// A block flagged as the end of the stream ends it once played: the count of frames played starts
+// again, whatever follows keeps playing.
+TEST_F(AudioEngineTest, TheEndOfAStreamStartsThePlayedCountAgain) {
+  ASSERT_NO_FATAL_FAILURE(Up(2));
+  const uint32_t voice = Input(Format(kTagFloat, 1, kOutputRate, 32));
+  auto queue = [&](float value, uint32_t frames, uint32_t flags) {
+    const uint32_t data = Alloc(4 * frames), record = Alloc(kBufferRecordSize);
+    for (uint32_t i = 0; i < frames; ++i) rex::StoreF32(base(), data + 4 * i, value);
+    rex::Store32(base(), record + kBufferFlags, flags);
+    rex::Store32(base(), record + kBufferBytes, 4 * frames);
+    rex::Store32(base(), record + kBufferData, data);
+    return Virtual(voice, kVoiceSubmitBuffer, {record, 0});
+  };
+  ASSERT_EQ(queue(0.25f, kFrame + 16, 0), kOk);
+  ASSERT_EQ(queue(0.5f, 1, kBufferEndOfStream), kOk);  // the one-frame marker of a stream's end
+  ASSERT_EQ(queue(0.75f, 2 * kFrame, 0), kOk);
+  ASSERT_EQ(Virtual(voice, kVoiceStart, {0, 0}), kOk);
+  ASSERT_TRUE(audio().Pull(1));
+  EXPECT_EQ(GetState(voice).played, uint64_t(kFrame));
+  ASSERT_TRUE(audio().Pull(1));
+  State s = GetState(voice);
+  EXPECT_EQ(s.queued, 1u);
+  EXPECT_EQ(s.played, uint64_t(kFrame - 17)) << "counted from the end of the stream";
+  const auto frames = audio().Frames();
+  EXPECT_EQ(frames.back()[15], 0.25f);
+  EXPECT_EQ(frames.back()[16], 0.5f);
+  EXPECT_EQ(frames.back()[17], 0.75f) << "the next stream plays on";
+}
+
 TEST_F(AudioEngineTest, RefusesWhatItCannotPlay) {
   ASSERT_NO_FATAL_FAILURE(Up());
   struct FormatCase {

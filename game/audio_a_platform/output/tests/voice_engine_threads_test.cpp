@@ -76,13 +76,17 @@ TEST_F(VoiceEngineThreadsTest, SdlsDiskBackEndCarriesAVoicesTone) {
   Run(addr::kSndAVoiceStart, {voice});
   Run(addr::kSndAVoiceSetEndOfData, {voice});
   Run(addr::kSndAVoiceService, {voice});
+  Run(addr::kSndAOutputCommit);  // the changes tagged with the module's operation set apply
   ASSERT_EQ(VoiceS32(voice, v::kRunning), 1);
 
   // SDL's device thread plays in real time, so the wait is on it: after each render round of the
   // engine the voice is serviced as the library's periodic service would, until it has finished.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto running = [&] { return std::chrono::steady_clock::now() < deadline && eng::WaitForRenderRound(); };
-  while (VoiceS32(voice, v::kState) != v::kFinished && running()) Run(addr::kSndAVoiceService, {voice});
+  while (VoiceS32(voice, v::kState) != v::kFinished && running()) {
+    Run(addr::kSndAVoiceService, {voice});
+    Run(addr::kSndAOutputCommit);
+  }
   ASSERT_EQ(VoiceS32(voice, v::kState), v::kFinished);
   const uintmax_t written = std::filesystem::file_size(path);
   while (std::filesystem::file_size(path) < written + 16 * 256 * 24 && running()) {
@@ -140,6 +144,7 @@ TEST_F(VoiceEngineThreadsTest, VoicesAreDestroyedSafelyWhileTheEngineMixes) {
     Run(addr::kSndAVoiceStart, {voice});
     Run(addr::kSndAVoiceService, {voice});
     Run(addr::kSndAVoiceService, {voice});
+    Run(addr::kSndAOutputCommit);
     // Let the mix take some of the queued packets, then take the voice away under it.
     const uint32_t seen = frames.load();
     while (frames.load() < seen + 2 && !mixer_done.load()) std::this_thread::yield();

@@ -42,12 +42,15 @@ class VoiceRenderTest : public OutputTest {
   void SendLevel(uint32_t s, uint32_t o, float level) {
     ASSERT_EQ(RunWithFloat(addr::kSndAVoiceSetSendLevel, level, {voice_, s, o, 0}), 0u);
   }
-  // Puts the samples into the rings and services the voice until it has queued all of them.
+  // Puts the samples into the rings and services the voice until it has queued all of them; the
+  // engine then applies what the services tagged with the module's operation set, as the library's
+  // periodic service has it do.
   void Feed(const std::vector<int16_t>& l, const std::vector<int16_t>& r) {
     Produce(left_, l);
     Produce(right_, r);
     Run(addr::kSndAVoiceStart, {voice_});
     for (int i = 0; i < 4 && DataIn(left_) >= 1024; ++i) Run(addr::kSndAVoiceService, {voice_});
+    Run(addr::kSndAOutputCommit);
     ASSERT_EQ(VoiceS32(voice_, v::kRunning), 1);
     first_frame_ = audio().Frames().size();
   }

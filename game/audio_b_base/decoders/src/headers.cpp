@@ -102,8 +102,10 @@ void SndBMpegFindSync(PPCContext& ctx, uint8_t* base) {
   }
 }
 
-// SndBMpegReadHeader(reader, header) -> 0 for a mono Layer II frame with valid indices, else -1. The
-// check word that follows a protected header is read past.
+// SndBMpegReadHeader(reader, header) -> 0 for a mono Layer II frame, else -1 (the fields are stored
+// all the same). Only Layer II frames are taken: the decoder has only Layer II's allocation tables, so
+// a frame of another layer would be read through a class table that was never set. The check word
+// that follows a protected header is read past, so that it is not read as side information.
 void SndBMpegReadHeader(PPCContext& ctx, uint8_t* base) {
   const uint32_t h = uint32_t(ctx.r4);
   using namespace header;
@@ -119,9 +121,9 @@ void SndBMpegReadHeader(PPCContext& ctx, uint8_t* base) {
   Set(base, h, kHasCrc, crc);
   for (uint32_t i = 0; i < 9; ++i) Set(base, h, fields[i], held.Read(widths[i]));
   const bool mono = Get(base, h, kMode) == kSingleChannel && Get(base, h, kModeExtension) == 0;
-  const bool valid = layer == 2 && Get(base, h, kBitrateIndex) != 15 && Get(base, h, kSamplingFrequency) != 3;
-  if (mono && valid && crc) held.Read(16);
-  ctx.r3 = mono && valid ? 0 : uint64_t(int64_t(-1));
+  const bool layer_two = layer == 2;
+  if (mono && layer_two && crc) held.Read(16);
+  ctx.r3 = mono && layer_two ? 0 : uint64_t(int64_t(-1));
 }
 
 // The allocation table for a frame: the lower-rate extension's for id 0, else by rate and bit rate

@@ -118,7 +118,7 @@ TEST_F(SyncTest, FindsSyncsAndTheEndMarker) {
   }
 }
 
-TEST_F(SyncTest, AcceptsOnlyMonoLayerTwoFramesWithValidIndices) {
+TEST_F(SyncTest, AcceptsOnlyMonoLayerTwoFrames) {
   // The 20 bits after the sync: id, layer, protection, bit rate, rate, padding, private, mode, extension,
   // copyright, original, emphasis; then a check word when protected.
   struct Case {
@@ -137,9 +137,11 @@ TEST_F(SyncTest, AcceptsOnlyMonoLayerTwoFramesWithValidIndices) {
       {h(1, 2, 1, 8, 0, 3, 1), -1, 20},  // extension with mono
       {h(1, 2, 1, 8, 0, 0, 0), -1, 20},  // stereo
       {h(1, 1, 1, 8, 0, 3, 0), -1, 20},  // layer III
+      {h(1, 3, 1, 8, 0, 3, 0), -1, 20},  // layer I
       {h(1, 0, 1, 8, 0, 3, 0), -1, 20},  // reserved layer
-      {h(1, 2, 1, 15, 0, 3, 0), -1, 20},  // reserved bit rate
-      {h(1, 2, 1, 8, 3, 3, 0), -1, 20},   // reserved rate
+      {h(1, 3, 0, 8, 0, 3, 0), -1, 20},  // a protected layer I header: no check word read
+      {h(1, 2, 1, 15, 0, 3, 0), 0, 20},  // the bit rate and the rate are not tested
+      {h(1, 2, 1, 8, 3, 3, 0), 0, 20},
   };
   for (const Case& c : cases) {
     const uint32_t v = c.bits20 << 12;

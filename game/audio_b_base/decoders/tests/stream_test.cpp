@@ -259,20 +259,24 @@ TEST_F(StreamTest, StereoStreamsGiveNoOutput) {
   EXPECT_TRUE(pcm_.empty());
 }
 
-// A first frame whose header cannot be read is skipped like any later one.
+// A first frame whose header cannot be read is skipped like any later one; so is one of another
+// layer, which has no allocation table to be read through.
 TEST_F(StreamTest, AFirstFrameThatCannotBeReadIsSkipped) {
   RandomWindow();
   const std::vector<uint8_t> frames = Encode(Sources()[0], 0.3);
   if (frames.empty()) GTEST_SKIP() << "sox or twolame missing";
   Play(Wrap(frames, 44100, 1 << 30), 1 << 20, 0);
   const std::vector<float> whole = pcm_;
-  std::vector<uint8_t> damaged = frames;
-  ASSERT_EQ(damaged[0], 0xFF);
-  damaged[1] &= 0xF9;  // the reserved layer
-  Play(Wrap(damaged, 44100, 1 << 30), 512, 37);
-  ASSERT_EQ(pcm_.size(), whole.size() - 1152);
-  // Once the synthesis has forgotten the missing frame, the samples are the same.
-  EXPECT_EQ(std::vector<float>(pcm_.end() - 1152 * 4, pcm_.end()), std::vector<float>(whole.end() - 1152 * 4, whole.end()));
+  ASSERT_EQ(frames[0], 0xFF);
+  for (const uint8_t layer_bits : {0x00, 0x06, 0x02}) {  // the reserved layer, Layer I, Layer III
+    SCOPED_TRACE(int(layer_bits));
+    std::vector<uint8_t> damaged = frames;
+    damaged[1] = uint8_t((damaged[1] & 0xF9) | layer_bits);
+    Play(Wrap(damaged, 44100, 1 << 30), 512, 37);
+    ASSERT_EQ(pcm_.size(), whole.size() - 1152);
+    // Once the synthesis has forgotten the missing frame, the samples are the same.
+    EXPECT_EQ(std::vector<float>(pcm_.end() - 1152 * 4, pcm_.end()), std::vector<float>(whole.end() - 1152 * 4, whole.end()));
+  }
 }
 
 TEST_F(StreamTest, HostileInputEndsWithoutFaults) {

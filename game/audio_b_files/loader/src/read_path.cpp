@@ -188,6 +188,9 @@ void SndBLoaderPrepare(PPCContext& ctx, uint8_t* base) {
   Set64(base, l, ld::kBaseOffset, 0);
   Set64(base, l, ld::kRangeOffset, 0);
   Set(base, l, ld::kHandle, handle);
+  Set(base, l, ld::kReservedWord, 0);
+  Set64(base, l, ld::kReservedFirst, 0);
+  Set64(base, l, ld::kReservedSecond, -1);
   SetStatus(ctx, base, l, ld::kIdle);
   StoreByteAtomic(base, l + ld::kCancelled, 0);
   StoreByteAtomic(base, l + ld::kSharedHandle, 0);

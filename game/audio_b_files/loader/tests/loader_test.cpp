@@ -149,6 +149,32 @@ TEST_F(LoaderTest, PlainReads) {
   EXPECT_EQ(int32_t(CallR(addr::kSndBLoaderGetFileSize, {l, size})), -1) << "no handle, nothing located";
 }
 
+// A prepare starts the load afresh: every field of the last load is reset before the name is
+// resolved, the reserved bytes included.
+TEST_F(LoaderTest, APrepareResetsTheLastLoadsFields) {
+  const uint32_t l = NewLoader();
+  for (uint32_t at = ld::kBinder; at < ld::kRecordSize; at += 4) rex::Store32(base(), l + at, 0xA5A5A5A5);
+  const uint32_t kept = Word(l + ld::kPathBuffer);
+  ASSERT_EQ(CallR(addr::kSndBLoaderPrepare, {l, 0, Text("game:\\q.bin"), uint64_t(-1), 0}), 0u);
+  EXPECT_EQ(Word(l + ld::kBinder), 0u);
+  EXPECT_EQ(Word(l + ld::kHolderId), 0u);
+  EXPECT_EQ(Word(l + ld::kOwnerWord), 0u);
+  EXPECT_EQ(Word(l + ld::kHandle), 0u);
+  EXPECT_EQ(Word(l + ld::kPathCopy), kept);
+  EXPECT_EQ(Word(l + ld::kName), kept) << "no binder: the name is the path copy";
+  EXPECT_EQ(int32_t(Word(l + ld::kId)), -1);
+  EXPECT_EQ(int64_t(rex::Load64(base(), l + ld::kLocatedSize)), -1);
+  EXPECT_EQ(int64_t(rex::Load64(base(), l + ld::kStoredSize)), -1);
+  EXPECT_EQ(rex::Load64(base(), l + ld::kBaseOffset), 0u);
+  EXPECT_EQ(rex::Load64(base(), l + ld::kRangeOffset), 0u);
+  EXPECT_EQ(Word(l + ld::kReservedWord), 0u);
+  EXPECT_EQ(rex::Load64(base(), l + ld::kReservedFirst), 0u);
+  EXPECT_EQ(int64_t(rex::Load64(base(), l + ld::kReservedSecond)), -1);
+  EXPECT_EQ(Status(l), ld::kIdle);
+  EXPECT_LT(Word(l + ld::kServerIndex), 5u) << "resolved again after the reset";
+  EXPECT_NE(Word(l + ld::kRequestServer), 0u);
+}
+
 TEST_F(LoaderTest, AnOpenOnlyLoadKeepsItsHandleUntilTheLoaderCloses) {
   HostWrite(root_ / "game/o.bin", Bytes(777, 3));
   for (const uint8_t close : {1, 0}) {

@@ -1,6 +1,7 @@
 // The pools of 48-byte and extended records and the copy server, built in the file system's work
 // area at start-up and torn down at its finish. No operation of the layer takes records from the
-// pools or creates copy requests: the modules are sized, built and finished, and carry no traffic.
+// pools or creates copy requests; the server steps whatever requests its pool hands out
+// (copy_requests.cpp).
 #include <utility>
 
 #include "game/sound_b_processing/second_part/addresses.h"
@@ -313,14 +314,20 @@ void SndBCopyServerInit(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
 }
 
-// The worker steps the requests under the server lock; this layer creates none, so a pass finds
-// nothing to move.
+// The worker steps every request its pool has handed out, under the server lock; 1 when any of
+// them moved.
 void SndBCopyServerWork(PPCContext& ctx, uint8_t* base) {
   const uint32_t control = W(ctx.r3);
-  const uint32_t lock = Word(base, control + cs::kLock);
+  const uint32_t lock = Word(base, control + cs::kLock), pool = Word(base, control + cs::kPool);
+  const int32_t count = S(Word(base, control + cs::kCount));
   if (lock != 0) rex::CallGuest(ctx, base, base_addr::kSndBLockEnter, {lock});
+  bool moved = false;
+  for (int32_t i = 0; pool != 0 && i < count; ++i) {
+    const uint32_t request = W(rex::CallGuest(ctx, base, addr::kSndBFixedPoolGet, {pool, uint32_t(i)}));
+    if (request != 0 && W(rex::CallGuest(ctx, base, addr::kSndBCopyRequestStep, {request})) != 0) moved = true;
+  }
   if (lock != 0) rex::CallGuest(ctx, base, base_addr::kSndBLockLeave, {lock});
-  ctx.r3 = 0;
+  ctx.r3 = moved ? 1 : 0;
 }
 
 void SndBCopyServerIdle(PPCContext& ctx, uint8_t* base) {

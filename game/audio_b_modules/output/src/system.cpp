@@ -267,6 +267,15 @@ void SndBInterfaceDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = object;
 }
 
+// SndBInterfaceObjectDelete (r3 object, r4 flags) -> r3 object: an interface-root object with data of
+// its own after the class word, which the destructor leaves alone; it is as large as the engine part.
+void SndBInterfaceObjectDelete(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  rex::Store32(base, object, addr::kSndBSystemDestructedClass);
+  if (flags & 1) rex::CallGuest(ctx, base, ba::kSndBDelete, {object, en::kSize});
+  ctx.r3 = object;
+}
+
 // SndBEngineConstruct (SndBSystemCoreInit): (r3 engine part, r4 allocator, r5 configuration).
 void SndBEngineConstruct(PPCContext& ctx, uint8_t* base) {
   const uint32_t e = uint32_t(ctx.r3), allocator = uint32_t(ctx.r4), config = uint32_t(ctx.r5);
@@ -567,6 +576,7 @@ REX_GUEST_FUNCTION(addr::kSndBRendererDestroy, SndBRendererDestroy)
 REX_GUEST_FUNCTION(addr::kSndBSystemBaseConstruct, SndBSystemBaseConstruct)
 REX_GUEST_FUNCTION(addr::kSndBSetTable3454, SndBSetTable3454)
 REX_GUEST_FUNCTION(addr::kSndBInterfaceDelete, SndBInterfaceDelete)
+REX_GUEST_FUNCTION(addr::kSndBInterfaceObjectDelete, SndBInterfaceObjectDelete)
 REX_GUEST_FUNCTION(addr::kSndBEngineConstruct, SndBEngineConstruct)
 REX_GUEST_FUNCTION(addr::kSndBEngineStart, SndBEngineStart)
 REX_GUEST_FUNCTION(addr::kSndBEngineShutdown, SndBEngineShutdown)

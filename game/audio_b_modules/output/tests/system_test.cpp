@@ -249,6 +249,32 @@ TEST_F(SystemTest, AFailedLockFailsTheStartAndReleasesTheRest) {
   ExpectNoLeaks();
 }
 
+// The interface roots' deleting destructors: the destroyed class goes in, the rest of the object stays,
+// and only flag bit 0 frees it, with the class's size.
+TEST_F(SystemTest, TheInterfaceRootsDeletingDestructorsFreeOnlyWithTheFlag) {
+  auto& del = FakeAt(ba::kSndBDelete);
+  struct Case {
+    uint32_t destructor, size;
+  } cases[] = {{ma::kSndBInterfaceDelete, 4}, {ma::kSndBInterfaceObjectDelete, en::kSize}};
+  for (const Case& c : cases) {
+    for (uint32_t flags : {0u, 2u, 1u, 3u}) {
+      SCOPED_TRACE(::testing::Message() << std::hex << c.destructor << " flags " << flags);
+      const uint32_t object = Alloc(en::kSize + 4);
+      for (uint32_t w = 0; w < en::kSize; w += 4) rex::Store32(base(), object + w, 0x1000 + w);
+      const size_t before = del.count();
+      Call(c.destructor, {object, flags});
+      EXPECT_EQ(Result(), object);
+      EXPECT_EQ(rex::Load32(base(), object), ma::kSndBSystemDestructedClass);
+      for (uint32_t w = 4; w < en::kSize; w += 4) EXPECT_EQ(rex::Load32(base(), object + w), 0x1000 + w) << w;
+      ASSERT_EQ(del.count() - before, flags & 1);
+      if (flags & 1) {
+        EXPECT_EQ(del.calls().back().r3, object);
+        EXPECT_EQ(del.calls().back().r4, c.size);
+      }
+    }
+  }
+}
+
 // A parameter call from another thread waits for a render that its callback holds inside lock A.
 TEST_F(SystemTest, AParameterCallWaitsForARenderHeldInItsCallback) {
   const uint32_t system = Create();

@@ -3,6 +3,8 @@
 
 #include "game/shell/addresses.h"
 #include "game/shell/shell_layout.h"
+#include "game/top_level/registry_layout.h"
+#include "rex/dispatcher.h"
 #include "text_fixture.h"
 
 namespace game::graphics::testing {
@@ -108,6 +110,28 @@ TEST_F(MessageBoxTest, AnAnswerBeforeTheCountdownEndsThroughTheBase) {
   });
   EXPECT_EQ(UpdatesToClose(500), 50);
   EXPECT_EQ(rex::Load8(base(), box + rt::kAnswered), 1);
+}
+
+// The one global box is the top level's GlobalTask322C: the registry reaches the box's steps through
+// that object's class, so the screens that open it with GlobalTask322CBegin run this box.
+TEST_F(MessageBoxTest, TheGlobalBoxRunsTheseStepsThroughItsClass) {
+  namespace ro = top_level::registry_object;
+  const uint32_t global = top_level::addr::kGlobalTask322C;
+  rex::Store32(base(), global, top_level::addr::kGlobalTask322CVtable);
+  pending = 1;
+  rex::CallVirtual(ctx, base(), global, ro::kSlotStart, {});
+  EXPECT_EQ(rex::Load32(base(), global + jb::kCountdown), 180u);
+  EXPECT_EQ(rex::Load32(base(), global + rt::kMessageText), 0x40001234u);
+  for (int n = 1; n < 180; ++n) EXPECT_EQ(rex::CallVirtual(ctx, base(), global, ro::kSlotUpdate, {}), 0u) << n;
+  EXPECT_EQ(rex::CallVirtual(ctx, base(), global, ro::kSlotUpdate, {}), 1u) << "the 180th waiting update ends it";
+  auto& release = FakeAt(sh::kIdHandleRelease);
+  FakeAt(sh::kMessageBoxTaskEnd).Returns(1);
+  auto& draw = FakeAt(sh::kMessageBoxTaskDraw);
+  rex::CallVirtual(ctx, base(), global, ro::kSlotDrawA, {});
+  EXPECT_EQ(draw.count(), 1u);
+  EXPECT_EQ(rex::CallVirtual(ctx, base(), global, ro::kSlotEnd, {}), 1u);
+  ASSERT_EQ(release.count(), 1u);
+  EXPECT_EQ(release.calls()[0].r3, global + jb::kIconHandle);
 }
 
 }  // namespace

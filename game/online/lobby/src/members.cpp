@@ -121,7 +121,8 @@ void LobbyDropRemoteMembers(PPCContext& ctx, uint8_t* base) {
         rex::Store8(base, m + member::kInPlayByte, 0);
       } else {
         rex::CallGuest(ctx, base, addr::kLobbySessionRemoveRemote, {L, m});
-        rex::CallGuest(ctx, base, addr::kMemberListErase, {L, n});
+        rex::GuestStackFrame frame(ctx, base, 4);
+        rex::CallGuest(ctx, base, addr::kMemberListErase, {frame.Local(), L + lobby::kPool, n});
       }
       n = next;
     }

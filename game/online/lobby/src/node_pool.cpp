@@ -79,26 +79,35 @@ void LobbyNodePoolDelete(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = pool;
 }
 
-// MemberListPushBack (r3 = lobby, r4 = 168-byte member record): a node from the pool, linked last;
-// a full pool drops the append.
+// The member list lives in its node pool: the sentinel node and the element count beside the nodes.
+uint32_t PoolSentinel(uint32_t pool) { return pool + node_pool::kSentinel; }
+void AddToCount(uint8_t* base, uint32_t pool, int32_t change) {
+  rex::Store32(base, pool + node_pool::kCount, rex::Load32(base, pool + node_pool::kCount) + uint32_t(change));
+}
+
+// MemberListPushBack (r3 = the lobby's node pool, r4 = 168-byte member record): a node from the pool,
+// linked last; a full pool drops the append.
 void MemberListPushBack(PPCContext& ctx, uint8_t* base) {
-  const uint32_t lobby_at = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
-  const uint32_t node = uint32_t(rex::CallVirtual(ctx, base, lobby_at + lobby::kPool, node_pool::kSlotAlloc,
-                                                  {1, member_node::kSize}));
+  const uint32_t pool = uint32_t(ctx.r3), record = uint32_t(ctx.r4);
+  const uint32_t node = uint32_t(rex::CallVirtual(ctx, base, pool, node_pool::kSlotAlloc, {}));
   if (node == 0) return;
-  guest::ListLinkBefore(base, detail::ListSentinel(lobby_at), node);
-  rex::Store32(base, lobby_at + lobby::kListCount, detail::ListCount(base, lobby_at) + 1);
+  guest::ListLinkBefore(base, PoolSentinel(pool), node);
+  AddToCount(base, pool, 1);
   std::memmove(rex::HostPtr(base, detail::MemberOf(node)), rex::HostPtr(base, record), member::kSize);
 }
 
-// MemberListErase (r3 = lobby, r4 = node, never the sentinel) -> r3 = the following node
+// MemberListErase (r3 = out word, r4 = the lobby's node pool, r5 = node) -> r3 = out, which receives
+// the node that followed; the sentinel itself stays.
 void MemberListErase(PPCContext& ctx, uint8_t* base) {
-  const uint32_t lobby_at = uint32_t(ctx.r3), node = uint32_t(ctx.r4);
+  const uint32_t out = uint32_t(ctx.r3), pool = uint32_t(ctx.r4), node = uint32_t(ctx.r5);
   const uint32_t next = detail::NextNode(base, node);
-  guest::ListUnlink(base, node);
-  rex::CallVirtual(ctx, base, lobby_at + lobby::kPool, node_pool::kSlotFree, {node});
-  rex::Store32(base, lobby_at + lobby::kListCount, detail::ListCount(base, lobby_at) - 1);
-  ctx.r3 = next;
+  if (node != PoolSentinel(pool)) {
+    guest::ListUnlink(base, node);
+    rex::CallVirtual(ctx, base, pool, node_pool::kSlotFree, {node});
+    AddToCount(base, pool, -1);
+  }
+  rex::Store32(base, out, next);
+  ctx.r3 = out;
 }
 
 }  // namespace

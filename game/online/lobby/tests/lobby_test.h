@@ -53,7 +53,7 @@ class LobbyTest : public rex::testing::GuestTest {
     rex::Store8(base(), record_ + member::kPlayerCount, s.players);
     rex::Store32(base(), record_ + member::kPeerConnection, s.connection);
     rex::StoreWString(base(), record_ + member::kName, s.name);
-    Call(addr::kMemberListPushBack, {lobby_, record_});
+    Call(addr::kMemberListPushBack, {Pool(), record_});
   }
   // The member keys in use: expected members = keys.size().
   void Keys(const std::vector<uint32_t>& keys) {

@@ -32,7 +32,7 @@ uint32_t Append(rex::fuzzing::Harness& h, PPCContext& ctx, uint32_t L, uint32_t 
   rex::Store32(base, record + member::kKey, key);
   rex::Store8(base, record + member::kPlayerCount, 1);
   rex::Store32(base, record + member::kPeerConnection, connection);
-  h.Call(ctx, addr::kMemberListPushBack, {L, record});
+  h.Call(ctx, addr::kMemberListPushBack, {L + lobby::kPool, record});
   return rex::Load32(base, L + lobby::kListSentinel + node::kPrev) + node::kMember;
 }
 

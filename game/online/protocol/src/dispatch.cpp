@@ -74,7 +74,7 @@ void MemberTable(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m) {
     }
     const uint32_t before = ListCount(base, L);
     rex::FillGuest(base, blank, 0, member::kSize);
-    rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L, blank});
+    rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L + lobby::kPool, blank});
     if (ListCount(base, L) == before) continue;  // the pool is full
     found = LastMember(base, L);
     rex::CallGuest(ctx, base, addr::kPlayerEntryToMember, {L, found, entries, i, 1});

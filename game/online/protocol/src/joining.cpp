@@ -117,12 +117,13 @@ void LobbyOnJoinRequest(PPCContext& ctx, uint8_t* base) {
   uint32_t block = 0, size = 0;
   r = Serialise(ctx, base, T, &block, &size);
   if (!Failed(r)) {
-    rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L, J});
+    rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L + lobby::kPool, J});
     const uint32_t N = LastMember(base, L);
     rex::Store32(base, options, kOptionsWord);
     r = uint32_t(rex::CallGuest(ctx, base, guest::kMsgLibAccept, {e, block, size, options, N, N + member::kPeerConnection}));
     if (Failed(r)) {
-      rex::CallGuest(ctx, base, addr::kMemberListErase, {L, N - member_node::kMember});
+      rex::GuestStackFrame frame(ctx, base, 4);
+      rex::CallGuest(ctx, base, addr::kMemberListErase, {frame.Local(), L + lobby::kPool, N - member_node::kMember});
     } else {
       rex::CallGuest(ctx, base, addr::kLobbySessionAddRemote, {L, N});
       r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbySendToMembers, {L, kTargetRoom, A, 1, 0, J + member::kAddressBlock}));
@@ -167,7 +168,7 @@ uint32_t Connected(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t e) {
     if (target == 0) {
       const uint32_t before = ListCount(base, L);
       rex::FillGuest(base, zeros, 0, member::kSize);
-      rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L, zeros});
+      rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L + lobby::kPool, zeros});
       if (ListCount(base, L) == before) continue;  // the pool is full
       target = LastMember(base, L);
     }
@@ -278,7 +279,7 @@ void LobbyJoinHost(PPCContext& ctx, uint8_t* base) {
   uint32_t r = uint32_t(rex::CallGuest(ctx, base, addr::kLobbyJoinLocalUser, {L}));
   if (!Failed(r)) {
     rex::FillGuest(base, blank, 0, member::kSize);
-    rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L, blank});
+    rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L + lobby::kPool, blank});
   }
   rex::Store32(base, dest, 0);
   rex::Store16(base, dest + 4, kMessagingPort);

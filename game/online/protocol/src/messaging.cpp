@@ -40,7 +40,8 @@ void DepartureRemove(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t m, uin
     rex::CallGuest(ctx, base, shell::addr::kBroadcastSend, {10, slot});
   }
   rex::CallGuest(ctx, base, addr::kLobbySessionRemoveRemote, {L, m});
-  rex::CallGuest(ctx, base, addr::kMemberListErase, {L, node});
+  rex::GuestStackFrame frame(ctx, base, 4);
+  rex::CallGuest(ctx, base, addr::kMemberListErase, {frame.Local(), L + lobby::kPool, node});
 }
 
 void WriteErrorText(uint8_t* base, uint32_t L, uint32_t format_at, uint32_t code, bool append) {

@@ -100,7 +100,7 @@ TEST_F(JoiningTest, TheHostsTableFillsOnlyTheBlankHostEntry) {
   Call(addr::kSessionModePush, {L_, 5});
   const uint32_t local = Push(L_, {.word = 0xC0, .key = 9});
   rex::FillGuest(base(), record_, 0, member::kSize);
-  Call(addr::kMemberListPushBack, {L_, record_});
+  Call(addr::kMemberListPushBack, {L_ + lobby::kPool, record_});
   // A table whose first two entries match nobody here: the first fills the blank host entry, the
   // second is appended; the local entry keeps its own address.
   const uint32_t x = Push(other_, {.word = 0xD1, .key = 1}), y = Push(other_, {.word = 0xD2, .key = 2});

@@ -131,7 +131,7 @@ class ProtocolTest : public rex::testing::GuestTest {
     rex::Store32(base(), record_ + member::kLinkWord, s.link);
     rex::Store64(base(), record_ + member::kProgress, s.progress0);
     rex::Store32(base(), record_ + member::kProgress + 16, kVersion);
-    Call(addr::kMemberListPushBack, {L, record_});
+    Call(addr::kMemberListPushBack, {L + lobby::kPool, record_});
     return Members(L).back();
   }
   std::vector<uint32_t> Members(uint32_t L) {

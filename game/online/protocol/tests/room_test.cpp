@@ -67,7 +67,7 @@ class RoomTest : public ProtocolTest {
     Call(addr::kSessionModePush, {c.L, 0});
     Call(addr::kSessionModePush, {c.L, 5});
     rex::FillGuest(base(), record_, 0, member::kSize);
-    Call(addr::kMemberListPushBack, {c.L, record_});
+    Call(addr::kMemberListPushBack, {c.L + lobby::kPool, record_});
     c.host_entry = Members(c.L).back();
     const uint32_t request = Alloc(nm::list::kSize, 16);
     const Bytes bytes = Encode(Table({c.local}, request));
@@ -177,7 +177,7 @@ TEST_F(RoomTest, RefusalsCarryTheirCodeToTheJoiner) {
       Call(addr::kSessionModePush, {joiner->L, 0});
       Call(addr::kSessionModePush, {joiner->L, 5});
       rex::FillGuest(base(), record_, 0, member::kSize);
-      Call(addr::kMemberListPushBack, {joiner->L, record_});
+      Call(addr::kMemberListPushBack, {joiner->L + lobby::kPool, record_});
       joiner->host_entry = Members(joiner->L).back();
       const Bytes bytes = Encode(Table({joiner->local}, Alloc(nm::list::kSize, 16)));
       const uint32_t dest = Alloc(8);

@@ -140,7 +140,8 @@ void Step::TakeCensus() {
             Broadcast(10, frame.Local());
           }
           Call(addr::kLobbySessionRemoveRemote, {L_, m});
-          n = Call(addr::kMemberListErase, {L_, n});
+          rex::GuestStackFrame frame(ctx_, base_, 4);
+          n = rex::Load32(base_, Call(addr::kMemberListErase, {frame.Local(), L_ + lobby::kPool, n}));
           --c_.listed;
           continue;
         }

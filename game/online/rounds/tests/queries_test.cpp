@@ -36,7 +36,7 @@ class QueriesTest : public RoundsTest {
       const uint32_t rec = Alloc(member::kSize, 16), key = 0x50 + i;
       rex::Store16(base(), rec + member::kFigure2, f);
       rex::Store32(base(), rec + member::kKey, key);
-      Call(addr::kMemberListPushBack, {L, rec});
+      Call(addr::kMemberListPushBack, {L + lobby::kPool, rec});
       if ((listed >> i++) & 1) rex::Store32(base(), L + lobby::kMemberKeys + 4 * slots++, key);
     }
     SetW(lobby::kExpectedMembers, slots);
@@ -98,7 +98,7 @@ TEST_F(QueriesTest, AllowanceCountsBelowZeroAndPlayerCounts) {
   for (uint8_t players : {200, 100}) {
     const uint32_t rec = Alloc(member::kSize, 16);
     rex::Store8(base(), rec + member::kPlayerCount, players);
-    Call(addr::kMemberListPushBack, {L, rec});
+    Call(addr::kMemberListPushBack, {L + lobby::kPool, rec});
   }
   SetW(lobby::kExpectedMembers, 3);
   EXPECT_EQ(Ask(addr::kOnlineLobbyPlayerCount, {0}), 44);

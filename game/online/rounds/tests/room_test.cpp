@@ -53,7 +53,7 @@ class RoomTest : public RoundsTest {
     const uint32_t rec = Alloc(member::kSize, 16);
     rex::Store32(base(), rec + member::kAttribute, attribute);
     rex::Store64(base(), rec + member::kPlayerId, player_id);
-    Call(addr::kMemberListPushBack, {L, rec});
+    Call(addr::kMemberListPushBack, {L + lobby::kPool, rec});
     const uint32_t last = rex::Load32(base(), L + lobby::kListSentinel + member_node::kPrev);
     return last + member_node::kMember;
   }
@@ -151,7 +151,7 @@ TEST_F(RoomTest, RowsFollowTheAttributeWordsAndTheSelectionIsClamped) {
   // The member in the selected row leaves: the selection follows to the new last row.
   auto erase_last = [this] {
     const uint32_t last = rex::Load32(base(), L + lobby::kListSentinel + member_node::kPrev);
-    Call(addr::kMemberListErase, {L, last});
+    Call(addr::kMemberListErase, {Alloc(4), L + lobby::kPool, last});
   };
   erase_last();  // d
   Call(addr::kLobbyTimerTick, {L + kPart});
@@ -274,7 +274,10 @@ TEST_F(RoomTest, TheHostsHoldOnTheCountdown) {
     SetW(lobby::kHostFlag, k.host);
     SetB(lobby::kPlayModeByte, k.play);
     SetW(lobby::kStateWord, uint32_t(k.state));
-    if (k.one_row) Call(addr::kMemberListErase, {L, rex::Load32(base(), L + lobby::kListSentinel + member_node::kPrev)});
+    if (k.one_row) {
+      Call(addr::kMemberListErase,
+           {Alloc(4), L + lobby::kPool, rex::Load32(base(), L + lobby::kListSentinel + member_node::kPrev)});
+    }
     SetW(lobby::kStartToggle, 1);
     EXPECT_EQ(frame(0x200), Strings{"flag T3 0"});
     EXPECT_EQ(W(lobby::kStartToggle), 0u);

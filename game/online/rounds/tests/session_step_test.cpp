@@ -95,7 +95,7 @@ class SessionStepTest : public RoundsTest {
     rex::Store32(base(), rec + member::kKey, key);
     rex::Store32(base(), rec + member::kLocalUser, 0xFFFFFFFFu);
     rex::Store32(base(), rec + member::kPeerConnection, connection);
-    Call(addr::kMemberListPushBack, {L, rec});
+    Call(addr::kMemberListPushBack, {L + lobby::kPool, rec});
     const uint32_t m = rex::Load32(base(), L + lobby::kListSentinel + member_node::kPrev) + member_node::kMember;
     members_.push_back(m);
     return m;

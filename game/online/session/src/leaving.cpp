@@ -88,7 +88,9 @@ void LobbyTeardownStep(PPCContext& ctx, uint8_t* base) {
         continue;
       }
       rex::CallGuest(ctx, base, addr::kLobbySessionRemoveRemote, {L, m});
-      node = uint32_t(rex::CallGuest(ctx, base, addr::kMemberListErase, {L, node}));
+      rex::GuestStackFrame frame(ctx, base, 4);
+      node = rex::Load32(base, uint32_t(rex::CallGuest(ctx, base, addr::kMemberListErase,
+                                                        {frame.Local(), L + lobby::kPool, node})));
     }
   }
   LeaveAndDelete(ctx, base, L);

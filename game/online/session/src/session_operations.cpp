@@ -119,7 +119,7 @@ uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
   rex::Store32(base, L + lobby::kBegun, 1);
   rex::Store32(base, L + lobby::kNextMemberKey, rex::Load32(base, L + lobby::kNextMemberKey) + 1);
   rex::Store32(base, L + lobby::kJoinedPlayers, 1);
-  rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L, m});
+  rex::CallGuest(ctx, base, addr::kMemberListPushBack, {L + lobby::kPool, m});
   if (join) {
     guest::GuestVector list(ctx, base, L + lobby::kOnlineSessions, se::kSize);
     TakeEntry(base, L, list.At(rex::Load32(base, L + lobby::kSelectedEntry)));

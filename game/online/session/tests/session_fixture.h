@@ -83,7 +83,7 @@ class SessionFixture : public rex::testing::GuestTest {
     rex::Store32(base(), m + member::kKey, key);
     rex::Store32(base(), m + member::kLocalUser, local);
     rex::Store8(base(), m + member::kPlayerCount, 1);
-    Call(addr::kMemberListPushBack, {L, m});
+    Call(addr::kMemberListPushBack, {L + lobby::kPool, m});
     const uint32_t sentinel = L + lobby::kListSentinel;
     return rex::Load32(base(), sentinel + member_node::kPrev) + member_node::kMember;
   }

@@ -28,11 +28,12 @@ class TeardownTest : public rex::testing::GuestTest {
     delete_ = &FakeAt(guest::kSessionRequestDelete).Returns(997);
     FakeAt(guest::kCloseObjectHandle).Returns(1);
     erase_ = &FakeAt(addr::kMemberListErase).Does([this](PPCContext& c, uint8_t* b) {
-      const uint32_t node = uint32_t(c.r4), next = rex::Load32(b, node), prev = rex::Load32(b, node + 4);
+      EXPECT_EQ(uint32_t(c.r4), L_ + lobby::kPool);
+      const uint32_t node = uint32_t(c.r5), next = rex::Load32(b, node), prev = rex::Load32(b, node + 4);
       rex::Store32(b, prev, next);
       rex::Store32(b, next + 4, prev);
       rex::Store32(b, L_ + lobby::kListCount, rex::Load32(b, L_ + lobby::kListCount) - 1);
-      c.r3 = next;
+      rex::Store32(b, uint32_t(c.r3), next);
     });
     L_ = Alloc(lobby::kSize);
     rex::Store32(base(), L_ + lobby::kSessionHandle, 0x1234);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t word : {0x0A000001u, kPeerWord}) {
       std::memset(rex::HostPtr(base, record), 0, member::kSize);
       rex::Store32(base, record + member::kAddressWord, word);
-      h.Call(ctx, addr::kMemberListPushBack, {l, record});
+      h.Call(ctx, addr::kMemberListPushBack, {l + lobby::kPool, record});
     }
     return l;
   }();

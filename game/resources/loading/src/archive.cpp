@@ -267,6 +267,7 @@ void ArchiveClose(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kArchiveInit, ArchiveInit)
+REX_GUEST_FUNCTION(addr::kArchiveInitWindowEntry, ArchiveInit)
 REX_GUEST_FUNCTION(addr::kArchiveOpen, ArchiveOpen)
 REX_GUEST_FUNCTION(addr::kArchiveIsOpen, ArchiveIsOpen)
 REX_GUEST_FUNCTION(addr::kArchiveEntryCount, ArchiveEntryCount)

@@ -78,6 +78,7 @@ void ResourceQueueBefore(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kResourceHandleInit, ResourceHandleInit)
+REX_GUEST_FUNCTION(addr::kResourceHandleInitWindowEntry, ResourceHandleInit)
 REX_GUEST_FUNCTION(addr::kResourceIsBusy, ResourceIsBusy)
 REX_GUEST_FUNCTION(addr::kResourceHasFailed, ResourceHasFailed)
 REX_GUEST_FUNCTION(addr::kResourceGetData, ResourceGetData)

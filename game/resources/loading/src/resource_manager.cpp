@@ -137,10 +137,15 @@ void ResourceWait(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kResourceManagerConstruct, ResourceManagerConstruct)
+REX_GUEST_FUNCTION(addr::kResourceManagerConstructWindowEntry, ResourceManagerConstruct)
 REX_GUEST_FUNCTION(addr::kResourceManagerDestruct, ResourceManagerDestruct)
+REX_GUEST_FUNCTION(addr::kResourceManagerDestructWindowEntry, ResourceManagerDestruct)
 REX_GUEST_FUNCTION(addr::kResourceManagerAcquire, ResourceManagerAcquire)
+REX_GUEST_FUNCTION(addr::kResourceManagerAcquireWindowEntry, ResourceManagerAcquire)
 REX_GUEST_FUNCTION(addr::kResourceManagerGuardInit, ResourceManagerGuardInit)
+REX_GUEST_FUNCTION(addr::kResourceManagerGuardInitWindowEntry, ResourceManagerGuardInit)
 REX_GUEST_FUNCTION(addr::kResourceManagerGuardRelease, ResourceManagerGuardRelease)
+REX_GUEST_FUNCTION(addr::kResourceManagerGuardReleaseWindowEntry, ResourceManagerGuardRelease)
 REX_GUEST_FUNCTION(addr::kResourceManagerAudioInit, ResourceManagerAudioInit)
 REX_GUEST_FUNCTION(addr::kResourceManagerUpdate, ResourceManagerUpdate)
 REX_GUEST_FUNCTION(addr::kResourceManagerShutdown, ResourceManagerShutdown)

@@ -452,6 +452,7 @@ REX_GUEST_FUNCTION(addr::kResourceHandleStep, ResourceHandleStep)
 REX_GUEST_FUNCTION(addr::kResourceManagerPump, ResourceManagerPump)
 REX_GUEST_FUNCTION(addr::kResourceManagerFlush, ResourceManagerFlush)
 REX_GUEST_FUNCTION(addr::kResourceRelease, ResourceRelease)
+REX_GUEST_FUNCTION(addr::kResourceReleaseWindowEntry, ResourceRelease)
 REX_GUEST_FUNCTION(addr::kResourceReleaseEx, ResourceReleaseEx)
 
 }  // namespace game::resources

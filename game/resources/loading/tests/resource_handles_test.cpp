@@ -48,12 +48,34 @@ class ResourceHandlesTest : public rex::testing::GuestTest {
 };
 
 TEST_F(ResourceHandlesTest, InitClearsEveryFieldButRankStateAndHeap) {
-  const uint32_t h = Alloc(rh::kRecordSize);
-  for (uint32_t off = 0; off < rh::kRecordSize; off += 4) rex::Store32(base(), h + off, 0xA5A5A5A5);
-  Call(addr::kResourceHandleInit, {h});
-  for (uint32_t off = 0; off < rh::kRecordSize; off += 4) {
-    const uint32_t expected = off == rh::kQueueRank ? 3 : off == rh::kState ? 6 : off == rh::kHeapIndex ? 6 : 0;
-    EXPECT_EQ(Get(h, off), expected) << "field at " << off;
+  // At its image address, where the game's other pieces call it, and at its window address alike.
+  for (uint32_t at : {addr::kResourceHandleInit, addr::kResourceHandleInitWindowEntry}) {
+    const uint32_t h = Alloc(rh::kRecordSize);
+    for (uint32_t off = 0; off < rh::kRecordSize; off += 4) rex::Store32(base(), h + off, 0xA5A5A5A5);
+    Call(at, {h});
+    for (uint32_t off = 0; off < rh::kRecordSize; off += 4) {
+      const uint32_t expected = off == rh::kQueueRank ? 3 : off == rh::kState ? 6 : off == rh::kHeapIndex ? 6 : 0;
+      EXPECT_EQ(Get(h, off), expected) << std::hex << at << " field at " << off;
+    }
+  }
+}
+
+// The routines the game image places stand at their image address and at their window address,
+// one routine at both.
+TEST_F(ResourceHandlesTest, ImagePlacedRoutinesStandAtBothAddresses) {
+  const std::pair<uint32_t, uint32_t> pairs[] = {
+      {addr::kArchiveInit, addr::kArchiveInitWindowEntry},
+      {addr::kResourceHandleInit, addr::kResourceHandleInitWindowEntry},
+      {addr::kResourceRelease, addr::kResourceReleaseWindowEntry},
+      {addr::kResourceManagerGuardInit, addr::kResourceManagerGuardInitWindowEntry},
+      {addr::kResourceManagerAcquire, addr::kResourceManagerAcquireWindowEntry},
+      {addr::kResourceManagerGuardRelease, addr::kResourceManagerGuardReleaseWindowEntry},
+      {addr::kResourceManagerConstruct, addr::kResourceManagerConstructWindowEntry},
+      {addr::kResourceManagerDestruct, addr::kResourceManagerDestructWindowEntry}};
+  for (const auto& [image, window] : pairs) {
+    EXPECT_EQ(image >> 24, 0x82u) << std::hex << image;
+    ASSERT_NE(dispatcher().Lookup(image), nullptr) << std::hex << image;
+    EXPECT_EQ(dispatcher().Lookup(image), dispatcher().Lookup(window)) << std::hex << image;
   }
 }
 

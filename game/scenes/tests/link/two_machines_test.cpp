@@ -278,7 +278,7 @@ class TwoLobbiesTest : public TwoMachinesTest {
     rex::Store32(base(), record_ + mb::kAddressWord, word);
     rex::Store32(base(), record_ + mb::kKey, key);
     rex::Store8(base(), record_ + mb::kPlayerCount, 1);
-    Call(on::kMemberListPushBack, {L, record_});
+    Call(on::kMemberListPushBack, {L + online::lobby::kPool, record_});
   }
   // Datagrams on the loopback interface may reach the other context's socket a little later than
   // their send returns: before its turn, x drains until what the other posted last is in (at most

@@ -1,10 +1,11 @@
 // The main-menu scene and the join requests: on entry a pending join request takes the player to
 // the online scene or back to the start, or the main menu is registered; the join handler runs the
-// same checks while a scene that subscribes it is current. Also the reset of the menus' remembered
-// state.
+// same checks while a scene that subscribes it is current. Also the screen that waits for the shell's
+// task (the credits roll) and the reset of the menus' remembered state.
 #include "game/bridges/addresses.h"
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
+#include "game/sound/addresses.h"
 #include "menus_internal.h"
 #include "rex/function_table.h"
 
@@ -18,7 +19,8 @@ namespace om = online_match_menu;
 namespace sv = services::addr;
 
 constexpr uint32_t kSignInChannel = 0, kJoinChannel = 1;
-constexpr int32_t kOnlineScene = 4, kJoinScreen = 13;
+constexpr int32_t kOnlineScene = 4, kJoinScreen = 13, kAfterShellTaskScreen = 12;
+constexpr uint32_t kMusicStream = 0;
 
 void Suspend(PPCContext& ctx, uint8_t* base) { Call(ctx, base, tl::kMachineTaskSetSuspended, {1}); }
 bool PendingFor(PPCContext& ctx, uint8_t* base, int32_t user) {
@@ -112,6 +114,24 @@ void OverlaySuspendStep(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
+// ShellTaskScreenUpdate () -> 0: once the shell's task has ended, or a join request waits, on to the
+// next screen.
+void ShellTaskScreenUpdate(PPCContext& ctx, uint8_t* base) {
+  if (!Yes(ctx, base, sh::kCreditsRollIsRunning) || PendingFor(ctx, base, -1)) {
+    Call(ctx, base, addr::kScreenManagerRequestScreen, {uint32_t(kAfterShellTaskScreen)});
+  }
+  ctx.r3 = 0;
+}
+
+// ShellTaskScreenExit () -> 1
+void ShellTaskScreenExit(PPCContext& ctx, uint8_t* base) {
+  Call(ctx, base, sh::kCreditsRollEnd);
+  Suspend(ctx, base);
+  PostOverlay(ctx, base, tl::kOverlayPostKind8);
+  Call(ctx, base, sound::addr::kSoundStreamStop, {kMusicStream});
+  ctx.r3 = 1;
+}
+
 void Cursors(uint8_t* base, uint32_t menu, int32_t vertical) {
   SetS32(base, menu + um::kCursorA, vertical);
   SetS32(base, menu + um::kCursorB, 0);
@@ -148,6 +168,8 @@ REX_GUEST_FUNCTION(addr::kJoinSubscribeEnter, JoinSubscribeEnter)
 REX_GUEST_FUNCTION(addr::kJoinSubscribeExit, JoinSubscribeExit)
 REX_GUEST_FUNCTION(addr::kJoinRequestHandler, JoinRequestHandler)
 REX_GUEST_FUNCTION(addr::kOverlaySuspendStep, OverlaySuspendStep)
+REX_GUEST_FUNCTION(addr::kShellTaskScreenUpdate, ShellTaskScreenUpdate)
+REX_GUEST_FUNCTION(addr::kShellTaskScreenExit, ShellTaskScreenExit)
 REX_GUEST_FUNCTION(addr::kMainMenuReset, MainMenuReset)
 
 }  // namespace game::screens::menus

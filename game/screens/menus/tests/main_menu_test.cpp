@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "game/sound/addresses.h"
+#include "game/top_level/registry_layout.h"
 #include "menus_test.h"
 
 namespace game::screens::testing {
@@ -235,6 +237,36 @@ TEST_F(MainMenuTest, JoinSubscribeExitWaitsForTheSaveJob) {
   Call(addr::kJoinSubscribeExit);
   EXPECT_EQ(Result(), 1u);
   EXPECT_EQ(Only({"BroadcastUnsubscribe"}).size(), 2u);
+}
+
+// The shell's task is the credits roll: the screen waits while it is registered, goes on to screen 12
+// once it has left or a join request waits, and its exit ends the roll and stops the music.
+TEST_F(MainMenuTest, TheShellTaskScreenWaitsForTheCreditsRoll) {
+  namespace ro = top_level::registry_object;
+  const uint32_t roll = shell::addr::kCreditsRoll;
+  auto& music = FakeAt(sound::addr::kSoundStreamStop);
+  auto update = [this] {
+    calls_.clear();
+    Call(addr::kShellTaskScreenUpdate);
+    EXPECT_EQ(Result(), 0u);
+    return Only({"ScreenManagerRequest"});
+  };
+  answers_["JoinRequestPendingFor(-1)"] = 0;
+  EXPECT_THAT(update(), ElementsAre("ScreenManagerRequestScreen(12)")) << "no roll registered";
+  Call(shell::addr::kCreditsRollStart, {0});
+  ASSERT_EQ(Result(), roll);
+  EXPECT_THAT(update(), ElementsAre()) << "the roll runs";
+  answers_["JoinRequestPendingFor(-1)"] = 1;
+  EXPECT_THAT(update(), ElementsAre("ScreenManagerRequestScreen(12)")) << "a join request waits";
+
+  calls_.clear();
+  Call(addr::kShellTaskScreenExit);
+  EXPECT_EQ(Result(), 1u);
+  EXPECT_EQ(S32(roll + ro::kPendingRequest), top_level::kReqEnd) << "the roll is asked to end";
+  EXPECT_THAT(Only({"MachineTaskSetSuspended", "OverlayPostKind"}),
+              ElementsAre("MachineTaskSetSuspended(1)", "OverlayPostKind8(overlay)"));
+  ASSERT_EQ(music.count(), 1u);
+  EXPECT_EQ(music.calls()[0].r3, 0u);
 }
 
 TEST_F(MainMenuTest, MainMenuResetRestoresTheRememberedState) {

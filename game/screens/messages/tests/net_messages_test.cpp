@@ -37,6 +37,8 @@ def entry(i, name):
             + blk(8, 60 + i) + blk(16, 70 + i))
 out = {}
 out['t0'] = hdr(0, 9, 0x01020304) + bytes([3]) + entry(0, b'abc') + entry(1, b'') + entry(2, b'fifteen_letters') + blk(28, 90)
+out['t0_one'] = hdr(0, 0, 0) + bytes([1]) + entry(0, b'Player') + blk(28, 91)
+out['t0_eight'] = hdr(0, 0, 0) + bytes([8]) + b''.join(entry(i, b'n' * (2 * i)) for i in range(8)) + blk(28, 92)
 out['t1'] = hdr(1, 255, 5) + bytes([0x77]) + struct.pack('>H', 5) + b'hello'
 out['t2'] = hdr(2, 0, 6) + bytes([1]) + struct.pack('>H', 512) + blk(512, 3)
 out['t3'] = hdr(3, 0, 7) + bytes([3]) + struct.pack('>III', 1, 0x80000000, 0xFFFFFFFF)
@@ -162,7 +164,7 @@ class NetMessagesTest : public rex::testing::GuestTest {
 };
 
 TEST_F(NetMessagesTest, EveryTypeReadsAndWritesTheOraclesBytes) {
-  ASSERT_EQ(Samples().size(), 16u) << "python3 oracle did not run";
+  ASSERT_EQ(Samples().size(), 18u) << "python3 oracle did not run";
   for (const auto& [name, bytes] : Samples()) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Create(bytes, uint32_t(bytes.size())), 0u);
@@ -174,6 +176,33 @@ TEST_F(NetMessagesTest, EveryTypeReadsAndWritesTheOraclesBytes) {
     Destroy(message);
   }
   EXPECT_TRUE(heap_->live_blocks().empty());
+}
+
+// A member table travels as its count, each entry field by field with its name as a 4-byte length and
+// the name's bytes with their zero, and the 28 settings bytes: one entry named "Player" is 133 bytes,
+// eight entries with names of 0 to 14 letters 827.
+TEST_F(NetMessagesTest, TheMemberTableCarriesEachNameWithItsLength) {
+  constexpr uint32_t kHeader = 6, kCount = 1, kEntryFields = 36 + 4 + 4 + 1 + 4 + 1 + 8 + 4 + 1 + 4 + 8 + 16, kTail = 28;
+  const struct {
+    const char* name;
+    uint32_t entries, name_bytes;
+  } cases[] = {{"t0_one", 1, 7}, {"t0_eight", 8, 64}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes& bytes = Samples().at(c.name);
+    const uint32_t length = kHeader + kCount + c.entries * kEntryFields + c.name_bytes + kTail;
+    EXPECT_EQ(bytes.size(), length);
+    ASSERT_EQ(Create(bytes, uint32_t(bytes.size())), 0u);
+    const uint32_t m = Created();
+    EXPECT_EQ(rex::Load8(base(), m + nm::list::kCount), c.entries);
+    uint32_t measured = 0;
+    EXPECT_EQ(Pass(m, 0, 0, &measured), 0u);
+    EXPECT_EQ(measured, length);
+    EXPECT_EQ(Write(m), bytes);
+    Destroy(m);
+  }
+  EXPECT_EQ(Samples().at("t0_one").size(), 133u);
+  EXPECT_EQ(Samples().at("t0_eight").size(), 827u);
 }
 
 // Fields land where the object's layout says.

@@ -112,7 +112,29 @@ void SoundParamMapInitialiser(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSoundParamMapConstruct, {addr::kSoundParamMap});
   rex::CallGuest(ctx, base, guest::kRegisterAtExit, {addr::kSoundParamMapExit});
 }
-void SoundParamMapExit(PPCContext& ctx, uint8_t* base) { Map(ctx, base).Release(); }
+// (out iterator, map, first node, last node) -> out: erases the nodes from first up to, not including,
+// last and stores last in the iterator. A walk that reaches the end without meeting last stops there.
+void SoundParamMapErase(PPCContext& ctx, uint8_t* base) {
+  const uint32_t out = uint32_t(ctx.r3), map = uint32_t(ctx.r4), first = uint32_t(ctx.r5), last = uint32_t(ctx.r6);
+  guest::GuestMap m(ctx, base, map, pm::kNodeSize);
+  if (first == m.Begin() && last == m.End()) {
+    m.Clear();
+  } else {
+    for (uint32_t node = first; node != last && node != m.End();) node = m.Erase(node);
+  }
+  rex::Store32(base, out, last);
+  ctx.r3 = out;
+}
+// The whole map erased through the map's own erase, then its head node freed.
+void SoundParamMapExit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t map = addr::kSoundParamMap;
+  {
+    guest::GuestMap m = Map(ctx, base);
+    rex::GuestStackFrame frame(ctx, base, 4);
+    rex::CallGuest(ctx, base, addr::kSoundParamMapErase, {frame.Local(), map, m.Begin(), m.End()});
+  }
+  Map(ctx, base).Release();
+}
 
 }  // namespace
 
@@ -126,5 +148,6 @@ REX_GUEST_FUNCTION(addr::kSoundParamResetAll, SoundParamResetAll)
 REX_GUEST_FUNCTION(addr::kSoundParamMapConstruct, SoundParamMapConstruct)
 REX_GUEST_FUNCTION(addr::kSoundParamMapInitialiser, SoundParamMapInitialiser)
 REX_GUEST_FUNCTION(addr::kSoundParamMapExit, SoundParamMapExit)
+REX_GUEST_FUNCTION(addr::kSoundParamMapErase, SoundParamMapErase)
 
 }  // namespace game::sound::layer

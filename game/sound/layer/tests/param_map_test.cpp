@@ -169,6 +169,52 @@ TEST_F(ParamMapTest, StartApplyAndResetDriveTheCategory3Sounds) {
   EXPECT_TRUE(unit_calls_.empty());
 }
 
+TEST_F(ParamMapTest, EraseRemovesARangeAndAnswersItsEnd) {
+  const uint32_t texts = Alloc(0x100);
+  for (uint32_t id = 0; id < 5; ++id) {
+    LayString(texts + 0x20 * id, "n" + std::to_string(id));
+    rex::Store32(base(), addr::kSoundParamNameTable + 4 * id, texts + 0x20 * id);
+    SetFirst(id, float(id));
+  }
+  guest::GuestMap map(ctx, base(), addr::kSoundParamMap, param_map::kNodeSize);
+  std::vector<uint32_t> nodes;
+  for (uint32_t n = map.Begin(); n != map.End(); n = map.Next(n)) nodes.push_back(n);
+  ASSERT_EQ(nodes.size(), 5u);
+  const uint32_t out = Alloc(4);
+  auto erase = [&](uint32_t first, uint32_t last) {
+    rex::Store32(base(), out, 0xDEADBEEF);
+    Call(addr::kSoundParamMapErase, {out, addr::kSoundParamMap, first, last});
+    EXPECT_EQ(Result(), out);
+    EXPECT_EQ(Word(out), last);
+  };
+  erase(nodes[2], nodes[2]);  // an empty range
+  EXPECT_EQ(Contents().size(), 5u);
+  erase(nodes[1], nodes[3]);  // the second and third sounds
+  EXPECT_EQ(Contents(), (Model{{NameOf(0), {0.0f, 1.0f}}, {NameOf(3), {3.0f, 1.0f}}, {NameOf(4), {4.0f, 1.0f}}}));
+  erase(nodes[3], map.End());  // to the end
+  EXPECT_EQ(Contents(), (Model{{NameOf(0), {0.0f, 1.0f}}}));
+  erase(map.Begin(), map.End());  // the whole map
+  EXPECT_TRUE(Contents().empty());
+  EXPECT_EQ(Word(Word(addr::kSoundParamMap + 4) + 4), Word(addr::kSoundParamMap + 4)) << "the head is empty again";
+  // A last node the walk never meets: the walk stops at the end.
+  SetFirst(0, 5.0f);
+  erase(map.Begin(), texts);
+  EXPECT_TRUE(Contents().empty());
+}
+
+TEST_F(ParamMapTest, TheExitErasesThroughTheMapsEraseThenFreesTheHead) {
+  SetFirst(0, 1.0f);
+  auto& erase = FakeAt(addr::kSoundParamMapErase);
+  guest::GuestMap map(ctx, base(), addr::kSoundParamMap, param_map::kNodeSize);
+  const uint32_t first = map.Begin(), end = map.End();
+  Call(addr::kSoundParamMapExit);
+  ASSERT_EQ(erase.count(), 1u);
+  EXPECT_EQ(erase.calls()[0].r4, addr::kSoundParamMap);
+  EXPECT_EQ(erase.calls()[0].r5, first);
+  EXPECT_EQ(erase.calls()[0].r6, end);
+  EXPECT_EQ(Word(addr::kSoundParamMap + 4), 0u);
+}
+
 TEST_F(ParamMapTest, TheMapIsBuiltAtStartUpAndFreedAtExit) {
   Call(addr::kSoundParamMapExit);  // the fixture's map
   Call(addr::kSoundParamMapInitialiser);

@@ -23,7 +23,7 @@ namespace guest::audio_engine {
 constexpr uint32_t kEngineRelease = 2;             // -> 0; destroys the voices and the engine
 constexpr uint32_t kEngineCreateSourceVoice = 8;   // voice out, format, flags, f1 maximum ratio, callback, sends, effects
 constexpr uint32_t kEngineCreateMasteringVoice = 10;  // voice out, channels (0 default), rate, flags, device, effects
-constexpr uint32_t kEngineCommitChanges = 13;      // operation set -> 0 (every change applies at once)
+constexpr uint32_t kEngineCommitChanges = 13;      // operation set (0: every set) -> 0
 constexpr uint32_t kEngineSlots = 16;
 // Slots of both voice kinds.
 constexpr uint32_t kVoiceGetDetails = 0;           // details out (flags, channels, rate)
@@ -33,7 +33,7 @@ constexpr uint32_t kVoiceDestroy = 18;
 constexpr uint32_t kOutputVoiceSlots = 19;
 // Input voice slots.
 constexpr uint32_t kVoiceStart = 19;               // flags, operation set
-constexpr uint32_t kVoiceStop = 20;                // flags, operation set
+constexpr uint32_t kVoiceStop = 20;                // flags (kStopPlayTails or 0), operation set
 constexpr uint32_t kVoiceSubmitBuffer = 21;        // buffer record, second record (must be 0)
 constexpr uint32_t kVoiceFlushBuffers = 22;
 constexpr uint32_t kVoiceGetState = 25;            // state out, flags
@@ -55,6 +55,7 @@ constexpr uint32_t kVoiceEngine = 4;
 constexpr uint32_t kDetailsSize = 12;
 constexpr uint32_t kStateSize = 16;
 constexpr uint32_t kBufferRecordSize = 36;
+constexpr uint32_t kBufferFlags = 0;
 constexpr uint32_t kBufferBytes = 4;
 constexpr uint32_t kBufferData = 8;
 constexpr uint32_t kBufferContext = 32;
@@ -70,6 +71,15 @@ constexpr std::array<uint8_t, 16> kSubFormatPcm = {0x00, 0x00, 0x00, 0x01, 0x00,
                                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr std::array<uint8_t, 16> kSubFormatFloat = {0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x10,
                                                      0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Flags and operation sets. A block flagged as the end of the stream ends it once it has played: the
+// voice's count of frames played starts again from 0. A stop that lets effects ring on stops at once
+// (no voice has effects). A change made with an operation set other than kCommitNow waits until the
+// engine commits that set (kCommitAll: every set), then applies with the others of its set in the
+// order they were made.
+constexpr uint32_t kBufferEndOfStream = 0x40;
+constexpr uint32_t kStopPlayTails = 0x20;
+constexpr uint32_t kCommitNow = 0, kCommitAll = 0;
 
 // Results.
 constexpr uint32_t kOk = 0;

@@ -117,6 +117,10 @@ constexpr uint32_t kSndBCopyServerDestroy = kWindow + 0x482C;  // (control block
 constexpr uint32_t kSndBCopyServerWork = kWindow + 0x4830;     // (control block) -> 1 when work moved
 constexpr uint32_t kSndBCopyServerIdle = kWindow + 0x4834;
 constexpr uint32_t kSndBCopyServerWake = kWindow + 0x4838;
+// A copy request's step and its two sides: (request) -> 1 when something moved.
+constexpr uint32_t kSndBCopyRequestStep = kWindow + 0x483C;
+constexpr uint32_t kSndBCopyRequestReadStage = kWindow + 0x4840;
+constexpr uint32_t kSndBCopyRequestWriteStage = kWindow + 0x4844;
 // ---- services: file requests (writes and removes) ----
 // (request, 64-bit offset, 64-bit size, buffer, 64-bit capacity)
 constexpr uint32_t kSndBFileRequestStart = kWindow + 0x4A00;

@@ -163,6 +163,8 @@ constexpr uint32_t kPool = 0, kPathBuffer = 4, kPathCapacity = 8, kElement = 12,
                    kActiveArg = 200, kBinder = 204, kHolderId = 208, kPathCopy = 212, kId = 216,
                    kLocatedSize = 224, kName = 232, kBaseOffset = 240, kStoredSize = 248, kHandle = 256,
                    kRangeOffset = 264, kOwnerWord = 272, kReserved = 276;
+// The reserved bytes that a prepare resets, which nothing reads: a word 0 and two 64-bit fields, 0 and -1.
+constexpr uint32_t kReservedWord = kReserved, kReservedFirst = 280, kReservedSecond = 288;
 constexpr uint32_t kRecordSize = 296;
 constexpr int32_t kIdle = 0, kLoading = 1, kComplete = 2, kFailed = 3;
 constexpr uint32_t kKindUser = 0, kKindSystem = 1;
@@ -226,6 +228,18 @@ constexpr uint32_t kModeThread = 0, kModeLock = 1, kModeNone = 2;
 constexpr int32_t kThreadPriority = 1;
 constexpr uint32_t kThreadProcessor = 5;
 }  // namespace copy_server
+// SndBCopyRequest, a block of the copy server's request pool: a loader reads the source into a ring
+// buffer, a file request writes the ring out. 64-bit fields are big-endian doublewords.
+namespace copy_request {
+constexpr uint32_t kLock = 4, kLoader = 8, kFileRequest = 12, kState = 24, kFailedSide = 32, kRing = 40,
+                   kRingSize = 48, kRingWrite = 56, kBytesRead = 64, kReadStage = 72, kRingRead = 80,
+                   kBytesWritten = 88, kWriteStage = 96, kTotal = 104, kProgress = 112, kStop = 116;
+constexpr int32_t kIdle = 0, kRunning = 1, kComplete = 2, kFailed = 3;
+constexpr uint32_t kSideRead = 1, kSideWrite = 2;
+// Stages of either side: 0 open, 1 opening, 2 moving data, 3 winding down, 4 closing, 5 closed, 6 failed.
+constexpr int32_t kStageOpen = 0, kStageOpening = 1, kStageMoving = 2, kStageWinding = 3, kStageClosing = 4,
+                  kStageClosed = 5, kStageFailed = 6;
+}  // namespace copy_request
 namespace record_pools {
 constexpr uint32_t kBlock48 = 48, kExtBase = 192;
 }  // namespace record_pools

@@ -174,9 +174,11 @@ constexpr uint32_t kSndBRendererDelete = kWindow + 0x10E8;
 constexpr uint32_t kSndBRendererOpenPortTable = kWindow + 0x10EC;
 constexpr uint32_t kSndBRendererTeardown = kWindow + 0x10F0;
 constexpr uint32_t kSndBPortTableRelease = kWindow + 0x10F4;
-// The interface root's and the node root's deleting destructors.
+// The interface root's and the node root's deleting destructors; the second interface-root class's
+// (an object with data of its own after the class word, the engine part's size).
 constexpr uint32_t kSndBInterfaceDelete = kWindow + 0x1100;
 constexpr uint32_t kSndBNodeDelete = kWindow + 0x1104;
+constexpr uint32_t kSndBInterfaceObjectDelete = kWindow + 0x1108;
 }  // namespace game::audio_b_modules::addr
 
 // Data of the output path: class tables, texts and the values of ours.

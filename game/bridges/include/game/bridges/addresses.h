@@ -283,7 +283,10 @@ constexpr uint32_t kBridgeSlotPairUsable = kWindow + 0xD00;  // (slot entry X, s
 // ---- The linked race: slot records, the bridge block and their reset ----
 constexpr uint32_t kBridgeReset = kWindow + 0xE00;
 constexpr uint32_t kBridgeSlotOrderReset = kWindow + 0xE04;
-constexpr uint32_t kBridgeSlotRecordInit = kWindow + 0xE08;     // (record)
+// (record): its image address, where the game's other pieces call it; it also still stands at the
+// window address it had.
+constexpr uint32_t kBridgeSlotRecordInit = 0x821BB168;
+constexpr uint32_t kBridgeSlotRecordInitWindowEntry = kWindow + 0xE08;
 constexpr uint32_t kBridgeSlotRecordsInit = kWindow + 0xE0C;    // start-up: records 7 to 0
 constexpr uint32_t kBridgeSlotSamplesInit = kWindow + 0xE10;    // start-up: previous samples cleared
 constexpr uint32_t kBridgeLinkIntoRecord = kWindow + 0xE14;     // (record, other slot entry)

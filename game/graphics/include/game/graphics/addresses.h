@@ -389,11 +389,10 @@ constexpr uint32_t kDefaultGlyph = kDataWindow + 0x1F120;
 constexpr uint32_t kFontFilePath = kDataWindow + 0x1F130;   // text, 16 characters
 constexpr uint32_t kFontFileLabel = kDataWindow + 0x1F150;  // text
 constexpr uint32_t kCharClassTable = kDataWindow + 0x1F200; // 128 u16, bit 0x0008 printable
-// The join-aware message box: its class table (six registry slots, laid by generated/default), the one
-// global box, and the game's constants it uses (the base's float parameter, the icon's x and y offsets
-// from the box's anchor).
-constexpr uint32_t kJoinAwareMessageBoxVtable = kDataWindow + 0x1F300;
-constexpr uint32_t kJoinAwareMessageBox = kDataWindow + 0x1F400;  // 188 bytes
+// The join-aware message box: the one global box is the top level's GlobalTask322C (188 bytes, built by
+// its start-up initialiser, class table top_level::addr::kGlobalTask322CVtable); screens open, close and
+// watch it with GlobalTask322CBegin, GlobalTask322CStop and GlobalTask322CAlive. The game's constants it
+// uses: the base's float parameter, the icon's x and y offsets from the box's anchor.
 constexpr uint32_t kJoinAwareMessageBoxMargin = kDataWindow + 0x1F4C0;   // f32
 constexpr uint32_t kJoinAwareMessageBoxIconX = kDataWindow + 0x1F4C4;    // f32
 constexpr uint32_t kJoinAwareMessageBoxIconY = kDataWindow + 0x1F4C8;    // f32

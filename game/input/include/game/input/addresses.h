@@ -140,7 +140,10 @@ constexpr uint32_t kInputStateConstruct = 0x821E8750;  // (state) -> state
 constexpr uint32_t kInputSystemInit = kWindow + 0x80;
 constexpr uint32_t kInputUpdateAll = kWindow + 0x84;
 constexpr uint32_t kInputStateUpdate = kWindow + 0x88;      // (state, player)
-constexpr uint32_t kPlayerActionBlockInit = kWindow + 0x8C; // (block)
+// (block): its image address, where the game's other pieces call it (as InputStateInit); it also
+// still stands at the window address it had.
+constexpr uint32_t kPlayerActionBlockInit = 0x821E8A90;
+constexpr uint32_t kPlayerActionBlockInitWindowEntry = kWindow + 0x8C;
 constexpr uint32_t kPlayerActionBlockReset = kWindow + 0x90;  // (block)
 constexpr uint32_t kInputActionConsume = kWindow + 0x94;    // (state, action)
 constexpr uint32_t kInputFrameUpdate = kWindow + 0x98;

@@ -48,8 +48,8 @@ constexpr uint32_t kLobbyNodePoolTake = kWindow + 0x114;   // (node area) -> nod
 constexpr uint32_t kLobbyNodePoolDelete = kWindow + 0x118; // (pool, flags) -> pool
 
 // Member list and member records.
-constexpr uint32_t kMemberListPushBack = kWindow + 0x140;   // (lobby, member record)
-constexpr uint32_t kMemberListErase = kWindow + 0x144;      // (lobby, node) -> following node
+constexpr uint32_t kMemberListPushBack = kWindow + 0x140;   // (node pool, member record)
+constexpr uint32_t kMemberListErase = kWindow + 0x144;      // (out word, node pool, node) -> out
 constexpr uint32_t kLobbyIsLocalMember = kWindow + 0x148;   // (lobby, player block) -> 1/0
 constexpr uint32_t kLobbyHostMember = kWindow + 0x14C;      // (lobby) -> member or 0
 constexpr uint32_t kLobbyMemberFigureMaxima = kWindow + 0x150;  // (lobby, out1, out2) -> 1

@@ -34,7 +34,7 @@ constexpr uint32_t kFileSlotGetSize = kWindow + 0x124;    // (id, u32 out) -> 1/
 constexpr uint32_t kFileQueryInfo = kWindow + 0x128;      // (path, FileInfoRecord or 0) -> 1 the file exists
 
 // ---- archive images ----
-constexpr uint32_t kArchiveInit = kWindow + 0x200;              // (archive)
+constexpr uint32_t kArchiveInit = 0x82166C20;              // (archive)
 constexpr uint32_t kArchiveOpen = kWindow + 0x204;              // (archive, image, loaded length) -> 1/0
 constexpr uint32_t kArchiveIsOpen = kWindow + 0x208;            // (archive) -> 1/0
 constexpr uint32_t kArchiveEntryCount = kWindow + 0x20C;        // (archive) -> count
@@ -48,12 +48,12 @@ constexpr uint32_t kArchiveClear = kWindow + 0x228;             // (archive): ke
 constexpr uint32_t kArchiveClose = kWindow + 0x22C;             // (archive): releases it
 
 // ---- resource handles and the resource manager ----
-constexpr uint32_t kResourceHandleInit = kWindow + 0x300;    // (handle)
+constexpr uint32_t kResourceHandleInit = 0x821746B0;    // (handle)
 constexpr uint32_t kResourceHasFailed = kWindow + 0x304;     // (handle) -> 1 failed or the manager fatal
 constexpr uint32_t kResourceQueueBefore = kWindow + 0x308;   // (handle a, handle b) -> 1 a sorts first
 // (handle, source name or 0, name, heap index, whole-archive flag) -> 1 started
 constexpr uint32_t kResourceLoadStart = kWindow + 0x30C;
-constexpr uint32_t kResourceRelease = kWindow + 0x310;         // (handle)
+constexpr uint32_t kResourceRelease = 0x821754D0;         // (handle)
 constexpr uint32_t kResourceSearchRoot = kWindow + 0x314;      // (index) -> root text or 0
 constexpr uint32_t kResourceResolvePath = kWindow + 0x318;     // (name, out GuestString) -> 1 found
 constexpr uint32_t kResourceHandleSetNames = kWindow + 0x31C;  // (handle, source name, name, path) -> 1/0
@@ -66,15 +66,26 @@ constexpr uint32_t kResourceHandleStep = kWindow + 0x334;   // (handle) -> 1 act
 constexpr uint32_t kResourceManagerPump = kWindow + 0x338;
 constexpr uint32_t kResourceManagerFlush = kWindow + 0x33C;
 constexpr uint32_t kResourceWait = kWindow + 0x340;         // (handle): pump steps until it settles
-constexpr uint32_t kResourceManagerGuardInit = kWindow + 0x344;
-constexpr uint32_t kResourceManagerAcquire = kWindow + 0x348;
-constexpr uint32_t kResourceManagerGuardRelease = kWindow + 0x34C;
-constexpr uint32_t kResourceManagerConstruct = kWindow + 0x350;
-constexpr uint32_t kResourceManagerDestruct = kWindow + 0x354;
+constexpr uint32_t kResourceManagerGuardInit = 0x82176290;
+constexpr uint32_t kResourceManagerAcquire = 0x82175F30;
+constexpr uint32_t kResourceManagerGuardRelease = 0x82176410;
+constexpr uint32_t kResourceManagerConstruct = 0x82175E40;
+constexpr uint32_t kResourceManagerDestruct = 0x82176368;
 constexpr uint32_t kResourceManagerAudioInit = kWindow + 0x358;
 constexpr uint32_t kResourceManagerUpdate = kWindow + 0x35C;
 constexpr uint32_t kResourceManagerShutdown = kWindow + 0x360;
 constexpr uint32_t kResourceRequestArchiveRelease = kWindow + 0x364;
+// The routines of this subsystem that the game image places (archive set-up, resource handles and
+// the manager's life): their names above are their image addresses, and each also still stands at the
+// window address it had, one routine at both.
+constexpr uint32_t kArchiveInitWindowEntry = kWindow + 0x200;
+constexpr uint32_t kResourceHandleInitWindowEntry = kWindow + 0x300;
+constexpr uint32_t kResourceReleaseWindowEntry = kWindow + 0x310;
+constexpr uint32_t kResourceManagerGuardInitWindowEntry = kWindow + 0x344;
+constexpr uint32_t kResourceManagerAcquireWindowEntry = kWindow + 0x348;
+constexpr uint32_t kResourceManagerGuardReleaseWindowEntry = kWindow + 0x34C;
+constexpr uint32_t kResourceManagerConstructWindowEntry = kWindow + 0x350;
+constexpr uint32_t kResourceManagerDestructWindowEntry = kWindow + 0x354;
 // The asset catalogue's and the asset sets' note of a completed load: the manager's archive-release
 // request (set once while clear; the pump acts on it).
 constexpr uint32_t kResourceManagerSetFlag155 = kResourceRequestArchiveRelease;
@@ -214,7 +225,8 @@ constexpr uint32_t kHookModeTwoSlots = kWindow + 0x964;
 constexpr uint32_t kHookResetScoreSlots = kWindow + 0x968;
 constexpr uint32_t kHookGaugeResetA = kWindow + 0x96C;
 constexpr uint32_t kHookGaugeResetB = kWindow + 0x970;
-constexpr uint32_t kHookStageEnd = kWindow + 0x974;
+// The stage-end hook stands at its image address: the emulated program's hook list names it there.
+constexpr uint32_t kHookStageEnd = 0x8217CE38;
 constexpr uint32_t kHookShowSlots98 = kWindow + 0x978;
 constexpr uint32_t kHookReturnReset107 = kWindow + 0x97C;
 constexpr uint32_t kHookSelectionPair = kWindow + 0x980;

@@ -177,6 +177,8 @@ constexpr uint32_t kJoinSubscribeEnter = kMenusWindow + 0x608;
 constexpr uint32_t kJoinSubscribeExit = kMenusWindow + 0x60C;
 constexpr uint32_t kJoinRequestHandler = kMenusWindow + 0x610;  // (userdata, argument)
 constexpr uint32_t kOverlaySuspendStep = kMenusWindow + 0x614;
+constexpr uint32_t kShellTaskScreenUpdate = kMenusWindow + 0x618;  // -> 0
+constexpr uint32_t kShellTaskScreenExit = kMenusWindow + 0x61C;    // -> 1
 constexpr uint32_t kMainMenuReset = kMenusWindow + 0x620;
 // The online lobby as the menus ask about it.
 constexpr uint32_t kOnlineLobbyIsRegistered = kMenusWindow + 0x700;  // -> 1 while the lobby is registered

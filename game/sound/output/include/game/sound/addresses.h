@@ -94,6 +94,7 @@ constexpr uint32_t kSoundParamMap = 0x82B3A9DC;  // the ordered map (12 bytes)
 constexpr uint32_t kSoundBlockConstruct = 0x821DDA80;   // (block) -> block
 constexpr uint32_t kSoundBlockDestruct = 0x821DDBC8;    // (block)
 constexpr uint32_t kSoundParamMapConstruct = 0x82199DB0;  // (map) -> map
+constexpr uint32_t kSoundParamMapErase = 0x8219A738;      // (out iterator, map, first, last) -> out
 constexpr uint32_t kSoundParamMapInitialiser = 0x824FB7D8;
 constexpr uint32_t kSoundParamMapExit = 0x824FDE78;
 constexpr uint32_t kSoundBlockInitialiser = 0x824FBEF8;
