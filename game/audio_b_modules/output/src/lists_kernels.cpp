@@ -5,6 +5,7 @@
 
 #include "common.h"
 #include "rex/guest_simd.h"
+#include "rex/kernel_clones.h"
 
 namespace game::audio_b_modules::output {
 namespace {
@@ -113,7 +114,7 @@ void SndBBlockKernel12(PPCContext& ctx, uint8_t* base) {
 // Big-endian floats added four lanes at a time (the tail one by one); built for AVX2 hosts too.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Floats4 = float __attribute__((vector_size(16)));
-__attribute__((target_clones("avx2", "default"))) void AddFloats(uint8_t* dst, const uint8_t* src, uint32_t n) {
+REX_KERNEL_CLONES("avx2", void, AddFloats, (uint8_t* dst, const uint8_t* src, uint32_t n), (dst, src, n)) {
   const Bytes16 swap = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) {
