@@ -17,3 +17,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_options() {
   return "halt_on_error=1:second_deadlock_stack=1";
 }
+
+// Races that ThreadSanitizer finds inside the software Vulkan driver, between the driver's own threads
+// on the driver's own memory, are the driver's: it is not instrumented, so the sanitizer sees its
+// locking only through the calls it intercepts and not the driver's atomics.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+  return "race:libvulkan_lvp.so\n";
+}
