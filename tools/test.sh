@@ -56,28 +56,31 @@ plain() {
   run "plain tests" ctest --test-dir "$root/build" --output-on-failure -j "$cores"
 }
 
-# Each sanitizer tree gets its share of the cores for building and testing; a tree whose build fails
-# is not tested. Their debug information is line tables only: enough for a report's stacks, and
-# quicker to build and link.
-share=$(((cores + 2) / 3 + 1))
+# Each sanitizer tree gets its share of the cores for building and testing, after what each costs
+# to build (GCC's AddressSanitizer tree close to three times the clang ThreadSanitizer tree, the fuzz
+# tree the least); a tree whose build fails is not tested. Their debug information is line tables
+# only: enough for a report's stacks, and quicker to build and link.
+asan_jobs=$(((cores * 5 + 7) / 8))
+tsan_jobs=$(((cores * 3 + 7) / 8))
+fuzz_jobs=$(((cores + 3) / 4))
 lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 asan() {
   configure build-asan -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF "${lines_only[@]}" || return
-  run "asan build" cmake --build "$root/build-asan" -j "$share" || return
-  run "asan tests" ctest --test-dir "$root/build-asan" --output-on-failure -j "$share" -E "$asan_skip"
+  run "asan build" cmake --build "$root/build-asan" -j "$asan_jobs" || return
+  run "asan tests" ctest --test-dir "$root/build-asan" --output-on-failure -j "$asan_jobs" -E "$asan_skip"
 }
 
 tsan() {
   CC=clang CXX=clang++ configure build-tsan -DCORVANE_TSAN=ON "${lines_only[@]}" || return
-  run "tsan build" cmake --build "$root/build-tsan" -j "$share" || return
-  run "tsan tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j "$share" -E "$tsan_skip"
+  run "tsan build" cmake --build "$root/build-tsan" -j "$tsan_jobs" || return
+  run "tsan tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j "$tsan_jobs" -E "$tsan_skip"
 }
 
 fuzz() {
   CC=clang CXX=clang++ configure build-fuzz -DCORVANE_FUZZ=ON -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF || return
-  run "fuzz build" cmake --build "$root/build-fuzz" -j "$share" --target corvane_fuzzers || return
-  run "fuzz smoke" ctest --test-dir "$root/build-fuzz" -L fuzz --output-on-failure -j "$share"
+  run "fuzz build" cmake --build "$root/build-fuzz" -j "$fuzz_jobs" --target corvane_fuzzers || return
+  run "fuzz smoke" ctest --test-dir "$root/build-fuzz" -L fuzz --output-on-failure -j "$fuzz_jobs"
 }
 
 start="$(stamp)"
