@@ -164,7 +164,7 @@ TEST_F(RewindBrowseTest, CommitMakesTheChosenSlotTheNewest) {
 }
 
 TEST_F(RewindBrowseTest, ClearEmptiesTheRingAndDropsStepsButKeepsTheBrowse) {
-  Setup(2, 3);
+  RingSetup(2, 3);
   const uint32_t entities = RingWord(rr::kEntityBuffer);
   SetStateByte(st::kBrowsing, 1);
   SetStateByte(st::kAdvance, 1);

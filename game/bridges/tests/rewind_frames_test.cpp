@@ -89,7 +89,7 @@ class RewindFramesTest : public RewindTest {
  protected:
   void SetUp() override {
     RewindTest::SetUp();
-    Setup(2, 3);
+    RingSetup(2, 3);
   }
 
   // Runs a frame on both sides; entity 0's first word carries the frame's stamp into the capture.

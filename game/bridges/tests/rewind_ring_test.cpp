@@ -59,14 +59,14 @@ TEST_F(RewindRingTest, PrepareSizesTheBuffersByCourseAndTakesTheProfileAllowance
 }
 
 TEST_F(RewindRingTest, SetupKeepsBuffersThatFitAndRenewsOnesTooSmallForLargerCounts) {
-  Setup(2, 10);
+  RingSetup(2, 10);
   const std::vector<uint32_t> first = Buffers();
-  Setup(1, 5);  // smaller counts fit the buffers in place
+  RingSetup(1, 5);  // smaller counts fit the buffers in place
   EXPECT_EQ(Buffers(), first);
   EXPECT_EQ(heap_alloc().count(), 5u);
   EXPECT_EQ(heap_free().count(), 0u);
 
-  Setup(4, 35);
+  RingSetup(4, 35);
   EXPECT_EQ(heap_free().Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{6, first[0]}, {6, first[4]}}));
   EXPECT_EQ(Allocations(5), (std::vector<std::vector<uint64_t>>{{6, 4 * 64320, addr::kRewindEntityBufferTag, 0},
                                                                 {6, 35 * 4320, addr::kRewindObjectBufferTag, 0}}));
@@ -82,17 +82,17 @@ TEST_F(RewindRingTest, SetupKeepsBuffersThatFitAndRenewsOnesTooSmallForLargerCou
 }
 
 TEST_F(RewindRingTest, RenewalThatFailsLeavesTheBufferAbsent) {
-  Setup(1, 10);
+  RingSetup(1, 10);
   const uint32_t old_entities = RingWord(rr::kEntityBuffer);
   FailHeapAllocations({5});  // the renewed entity buffer
-  Setup(2, 10);
+  RingSetup(2, 10);
   EXPECT_EQ(RingWord(rr::kEntityBuffer), 0u);
   EXPECT_EQ(heap_free().Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{6, old_entities}}));
   EXPECT_NE(RingWord(rr::kObjectBuffer), 0u);
 }
 
 TEST_F(RewindRingTest, ReleaseFreesEveryBufferOnceAndKeepsTheBookkeeping) {
-  Setup(3, 10);
+  RingSetup(3, 10);
   const std::vector<uint32_t> buffers = Buffers();
   SetRingWord(rr::kPosition, 17);
   SetRingWord(rr::kCount, 9);
@@ -114,7 +114,7 @@ TEST_F(RewindRingTest, FinishEarnsOneRewindUpToTwentyAndReleases) {
   } cases[] = {{0, 1, true}, {1, 2, true}, {19, 20, true}, {20, 20, false}, {200, 200, false}};
   for (auto c : cases) {
     SCOPED_TRACE(int(c.stored));
-    Setup(1, 10);
+    RingSetup(1, 10);
     rex::Store8(base(), options_ + 28, c.stored);
     const size_t saves = save_pending_->count();
     Call(addr::kRewindFinish);
@@ -141,7 +141,7 @@ TEST_F(RewindRingTest, AbsentBufferStopsOnlyItsOwnCopies) {
     SCOPED_TRACE(c.name);
     Call(addr::kRewindReleaseBuffers);
     FailHeapAllocations({uint32_t(heap_alloc().count()) + c.failing});
-    Setup(2, 3);
+    RingSetup(2, 3);
     auto& entity = FakeAt(addr::kEntitySnapshotCapture);
     auto& globals = FakeAt(addr::kGlobalsSnapshotCapture);
     auto& misc = FakeAt(addr::kMiscSnapshotCapture);
@@ -157,7 +157,7 @@ TEST_F(RewindRingTest, AbsentBufferStopsOnlyItsOwnCopies) {
 }
 
 TEST_F(RewindRingTest, EntitiesComeFromEntityZeroAndTheTableIntoTheSlot) {
-  Setup(3, 0);
+  RingSetup(3, 0);
   auto& capture = FakeAt(addr::kEntitySnapshotCapture);
   auto& restore = FakeAt(addr::kEntitySnapshotRestore);
   auto& globals = FakeAt(addr::kGlobalsSnapshotCapture);
@@ -176,11 +176,11 @@ TEST_F(RewindRingTest, EntitiesComeFromEntityZeroAndTheTableIntoTheSlot) {
 TEST_F(RewindRingTest, EntityCountsZeroAndOne) {
   auto& capture = FakeAt(addr::kEntitySnapshotCapture);
   auto& globals = FakeAt(addr::kGlobalsSnapshotCapture);
-  Setup(0, 0);  // no entity at all: not even entity 0 is copied
+  RingSetup(0, 0);  // no entity at all: not even entity 0 is copied
   Call(addr::kRewindCaptureEntities, {addr::kRewindRing});
   EXPECT_EQ(capture.count(), 0u);
   EXPECT_EQ(globals.count(), 1u);
-  Setup(1, 0);  // entity 0 only; the entity table is not read
+  RingSetup(1, 0);  // entity 0 only; the entity table is not read
   const auto log = AccessorCalls({addr::kRewindCaptureEntities}, {addr::kRewindRing});
   EXPECT_EQ(capture.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{RingWord(rr::kEntityBuffer), Entity(0)}}));
   for (const AccessorCall& a : log) EXPECT_NE(a.address, emu::kEntityTable);
@@ -233,7 +233,7 @@ TEST_F(RewindRingTest, SnapshotRoundTripsRestoreExactlyTheirFields) {
 }
 
 TEST_F(RewindRingTest, BlockAndObjectsRoundTrip) {
-  Setup(1, 3);
+  RingSetup(1, 3);
   std::mt19937 rng(5);
   const std::vector<std::pair<uint32_t, uint32_t>> object_fields = {{6, 2},  {28, 4}, {32, 4}, {36, 4},
                                                                     {82, 2}, {84, 2}, {86, 2}, {88, 2},
@@ -266,7 +266,7 @@ TEST_F(RewindRingTest, BlockAndObjectsRoundTrip) {
 }
 
 TEST_F(RewindRingTest, RecordsOutsideWorkRamAreSkippedWholeAndLoggedOnce) {
-  Setup(3, 3);
+  RingSetup(3, 3);
   auto& entity = FakeAt(addr::kEntitySnapshotCapture);
   // The entity table's stride word, object 1 and the misc record lie past the end of work RAM.
   Poke(emu::kEntityTable, emu::kWorkRamEnd - 10, 4);

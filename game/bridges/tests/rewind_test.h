@@ -33,7 +33,7 @@ class RewindTest : public BridgesTest {
   static uint32_t Entity(uint32_t i) { return i == 0 ? kEntity0 : kEntityTable + (i - 1) * kEntityStride; }
 
   // Sets up the ring at 0x82E1C148 for N entities and M objects.
-  void Setup(uint32_t n, uint32_t m) { Call(addr::kRewindRingSetup, {addr::kRewindRing, n, m}); }
+  void RingSetup(uint32_t n, uint32_t m) { Call(addr::kRewindRingSetup, {addr::kRewindRing, n, m}); }
 
   // One machine frame as the machine task runs it, the emulated counter reading `counter` as it
   // starts: frame begin, the emulated frame (the three hooks, while a rewind may run), frame end.

@@ -15,6 +15,7 @@
 #include "guest/variadic.h"
 #include "rex/function_table.h"
 #include "rex/guest_simd.h"
+#include "rex/kernel_clones.h"
 #include "support_internal.h"
 
 namespace game::core {
@@ -535,8 +536,7 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
 
 // Items go in ascending order, four per step and then the rest one by one; each item is read
 // completely before its results are stored, so in and out may be the same array.
-[[gnu::target_clones("fma", "default")]]
-void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
+REX_KERNEL_CLONES("fma", void, TransformArray, (PPCContext& ctx, uint8_t* base, bool point), (ctx, base, point)) {
   const Mat m = LoadMat(base, uint32_t(ctx.r3));  // the private copy
   const uint32_t in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
   const int32_t count = int32_t(ctx.r6);

@@ -32,8 +32,6 @@ std::string Name(uint32_t r) { return "g" + std::to_string(r); }
 
 class TraceCaptureTest : public BootedCpuTest {
  protected:
-  static constexpr uint32_t kDescriptor = 0x1000;  // guest offset inside a block of ours
-
   void SetUp() override {
     BootedCpuTest::SetUp();
     for (const Format& f : kFormats) LayString(f.address, f.text);

@@ -52,7 +52,7 @@ class OptionsEditTest : public top_level::testing::RegistryTest {
     FakeAt(sh::kSpriteTrioRelease).Does([this](PPCContext&, uint8_t*) { ++releases_; });
     for (auto [query, step] : {std::pair{in::kMenuNavigateVertical, &vertical_},
                                std::pair{in::kMenuNavigateHorizontal, &horizontal_}}) {
-      FakeAt(query).Does([step](PPCContext& c, uint8_t* b) {
+      FakeAt(query).Does([step = step](PPCContext& c, uint8_t* b) {
         const uint32_t at = uint32_t(c.r3);
         const int32_t last = int32_t(c.r4), wrap = int32_t(c.r5 & 0xFF);
         int32_t v = int32_t(rex::Load32(b, at)) + *step;

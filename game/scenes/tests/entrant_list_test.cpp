@@ -51,7 +51,7 @@ class EntrantListTest : public ScenesTest {
       Log(name, at, arity);
     }
     for (auto [at, field] : {std::pair{sh::kUiMenuSetCaptionA, um::kCaptionA}, std::pair{sh::kUiMenuSetCaptionB, um::kCaptionB}}) {
-      FakeAt(at).Does([field](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + field, uint32_t(c.r4)); });
+      FakeAt(at).Does([field = field](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + field, uint32_t(c.r4)); });
     }
     answers_["UiTransitionIsIdle"] = 1;
     answers_["SystemUiRequestIdle"] = 1;

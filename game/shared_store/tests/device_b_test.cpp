@@ -37,7 +37,7 @@ class DeviceBTest : public SharedStoreTest {
       EXPECT_EQ(uint32_t(c.r4), kEmuOffsetHalfword);
       rex::Store16(b, uint32_t(c.r3), emu_halfword_);
     });
-    FakeAt(resources::addr::kSpriteSlotGetId).Does([this](PPCContext& c, uint8_t*) {
+    FakeAt(resources::addr::kSpriteSlotGetId).Does([](PPCContext& c, uint8_t*) {
       const uint32_t s = uint32_t(c.r3);
       c.r3 = s == 100 ? 0 : s;  // slot 100 is empty
     });

@@ -254,7 +254,7 @@ class FrameHandOverTest : public DisplayListTest {
     record_ = Alloc(64, 64);
     colours_ = Alloc(buffer::kColourBlockSize, 64);
     block32_ = Alloc(dl_frame::kBlock32Size, 64);
-    palette_ = &FakeAt(addr::kPaletteImageBuild).Does([this](PPCContext& c, uint8_t* b) {
+    palette_ = &FakeAt(addr::kPaletteImageBuild).Does([](PPCContext& c, uint8_t* b) {
       if (c.r4 != 0) rex::CallGuest(c, b, addr::kRefHandleRelease, {uint32_t(c.r4)});
     });
   }

@@ -19,6 +19,7 @@
 #include "rex/guest_access.h"
 #include "rex/guest_range.h"
 #include "rex/kernel.h"
+#include "rex/kernel_clones.h"
 
 namespace guest {
 namespace {
@@ -158,20 +159,14 @@ int32_t Strtol(const uint8_t* base, uint32_t text, uint32_t* end, int radix) {
 }
 
 // Formatting calls these once per digit, so they are built for the processor at hand where it has a
-// rounding instruction (the results are the same bit for bit). ThreadSanitizer builds keep one
-// version: the clones' resolver runs before its run time has started.
-#if defined(__SANITIZE_THREAD__)
-#define CRT_ROUNDING_CLONES
-#else
-#define CRT_ROUNDING_CLONES __attribute__((target_clones("sse4.1", "default")))
-#endif
-CRT_ROUNDING_CLONES double Modf(double x, double* integer_part) {
+// rounding instruction (the results are the same bit for bit).
+REX_KERNEL_CLONES("sse4.1", double, Modf, (double x, double* integer_part), (x, integer_part)) {
   const double whole = std::trunc(x);
   *integer_part = whole;
   // An infinity has no fraction; the fraction keeps the sign of x (also for -0.0 and negative whole numbers).
   return std::copysign(std::isinf(x) ? 0.0 : x - whole, x);
 }
-CRT_ROUNDING_CLONES double Floor(double x) { return std::floor(x); }
+REX_KERNEL_CLONES("sse4.1", double, Floor, (double x), (x)) { return std::floor(x); }
 double Ceil(double x) { return std::ceil(x); }
 double Sin(double x) { return std::sin(x); }
 double Cos(double x) { return std::cos(x); }

@@ -35,7 +35,7 @@ TEST_F(StartupTest, InitialisersMainAndExitRunInOrder) {
   // Each object initialiser registers its exit thunk.
   for (auto [init, thunk, name] : {std::tuple{0x82400020u, 0x82400120u, "A"}, {0x82400030u, 0x82400130u, "B"},
                                    {0x82400040u, 0x82400140u, "C"}}) {
-    FakeAt(init).Does([this, thunk, name = std::string(name)](PPCContext& c, uint8_t* b) {
+    FakeAt(init).Does([this, thunk = thunk, name = std::string(name)](PPCContext& c, uint8_t* b) {
       order.push_back("init " + name);
       c.r3 = thunk;
       rex::CallGuest(c, b, kRegisterAtExit);

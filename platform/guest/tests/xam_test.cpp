@@ -110,7 +110,7 @@ TEST_F(XamTest, FriendsAndLanguagesOutsideTheSettingsRange) {
     EXPECT_EQ(rex::Load32(base(), answer), expected) << user << " " << count;
   }
   for (auto [setting, language] : {std::pair{0u, 1u}, {13u, 1u}, {12u, 12u}, {2u, 2u}}) {
-    xam.Answer([&](rex::system::XamAnswers& a) { a.language = setting; });
+    xam.Answer([setting = setting](rex::system::XamAnswers& a) { a.language = setting; });
     EXPECT_EQ(Status(kXGetLanguage, {}), language) << setting;
   }
 }

@@ -38,7 +38,7 @@ class DataHandleFixture : public StreamsTest {
     guest::files::SetUserDataRoot(user_);
     // Sleeps are on the fake clock, except a file worker's start, which is waited for until it has
     // begun: that needs the thread to run, not time to pass.
-    FakeAt(guest::kSleepMs).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(guest::kSleepMs).Does([](PPCContext& c, uint8_t* b) {
       if (!WorkersStarted(b)) {
         for (int i = 0; i < 10'000'000 && !WorkersStarted(b); ++i) std::this_thread::yield();
         return;

@@ -31,7 +31,7 @@ class SourceTest : public StreamsTest {
       rex::Store32(base(), dev::Slot(table, slot), kDevice + 4 * slot);
     }
     FakeAt(kDescriptor).Returns(table);
-    FakeAt(kDevice + 4 * dev::kOpen).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(kDevice + 4 * dev::kOpen).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::LoadString(b, uint32_t(c.r3)) == "song" ? 0x51 : 0;
     });
     FakeAt(kDevice + 4 * dev::kSeek).Does([this](PPCContext& c, uint8_t*) {

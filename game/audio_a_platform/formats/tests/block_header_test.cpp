@@ -96,7 +96,6 @@ struct Packed {
   uint32_t info_at;
 };
 
-constexpr const char* kBase = ">HHBBBBIIHBB";
 // Loop block: value -5, flag, an unread word, second word 7, start 100/200, end 300/400.
 // Info chunk: tag, length 20, identifier, level 900, an unread word, positions 10 and -128.
 const Packed kHeaders[] = {

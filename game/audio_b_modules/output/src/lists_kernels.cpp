@@ -5,6 +5,7 @@
 
 #include "common.h"
 #include "rex/guest_simd.h"
+#include "rex/kernel_clones.h"
 
 namespace game::audio_b_modules::output {
 namespace {
@@ -113,15 +114,17 @@ void SndBBlockKernel12(PPCContext& ctx, uint8_t* base) {
 // Big-endian floats added four lanes at a time (the tail one by one); built for AVX2 hosts too.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 using Floats4 = float __attribute__((vector_size(16)));
-__attribute__((target_clones("avx2", "default"))) void AddFloats(uint8_t* dst, const uint8_t* src, uint32_t n) {
-  const Bytes16 swap = {3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12};
+[[gnu::always_inline]] inline Bytes16 SwapLanes(Bytes16 x) {
+  return __builtin_shufflevector(x, x, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+}
+REX_KERNEL_CLONES("avx2", void, AddFloats, (uint8_t* dst, const uint8_t* src, uint32_t n), (dst, src, n)) {
   uint32_t i = 0;
   for (; i + 4 <= n; i += 4) {
     Bytes16 a, b;
     std::memcpy(&a, dst + 4 * i, 16);
     std::memcpy(&b, src + 4 * i, 16);
-    const Floats4 sum = std::bit_cast<Floats4>(__builtin_shuffle(a, swap)) + std::bit_cast<Floats4>(__builtin_shuffle(b, swap));
-    const Bytes16 out = __builtin_shuffle(std::bit_cast<Bytes16>(sum), swap);
+    const Floats4 sum = std::bit_cast<Floats4>(SwapLanes(a)) + std::bit_cast<Floats4>(SwapLanes(b));
+    const Bytes16 out = SwapLanes(std::bit_cast<Bytes16>(sum));
     std::memcpy(dst + 4 * i, &out, 16);
   }
   for (; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include "common.h"
 #include "game/top_level/addresses.h"
 #include "layouts.h"
+#include "rex/kernel_clones.h"
 
 namespace game::audio_b_modules::output {
 namespace {
@@ -131,7 +132,8 @@ void SndBGainNodeUpdateMap(PPCContext& ctx, uint8_t* base) {
 }
 
 // dst = src × g over big-endian floats, each product in single precision.
-__attribute__((target_clones("avx2", "default"))) void ScaleFloats(uint8_t* dst, const uint8_t* src, uint32_t n, float g) {
+REX_KERNEL_CLONES("avx2", void, ScaleFloats,
+                  (uint8_t* dst, const uint8_t* src, uint32_t n, float g), (dst, src, n, g)) {
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t a;
     std::memcpy(&a, src + 4 * i, 4);

@@ -290,7 +290,7 @@ void SndBEngineConstruct(PPCContext& ctx, uint8_t* base) {
 // The engine part's words (the system core's fields).
 namespace sc {
 constexpr uint32_t kRenderer = en::kCore;
-constexpr uint32_t kRate = en::kConfigValue;
+[[maybe_unused]] constexpr uint32_t kRate = en::kConfigValue;
 constexpr uint32_t kOutputLink = en::kRenderLink;
 constexpr uint32_t kPortLink = 32;
 constexpr uint32_t kPortBus = en::kSources;

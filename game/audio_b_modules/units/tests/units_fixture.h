@@ -161,7 +161,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
 
   // ---- playback service, clock and entries ----
   void LayPlayback() {
-    FakeAt(pa::kSndBPlaybackCreate).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(pa::kSndBPlaybackCreate).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::CallGuest(c, b, ba::kSndBNewMode1, {16, rex::Load32(b, uint32_t(c.r3) + 4), 0, 4});
     });
     FakeAt(pa::kSndBPlaybackDestroy).Does([this](PPCContext& c, uint8_t* b) {

@@ -13,7 +13,7 @@ namespace m = shell::ui_menu;
 
 class PauseMenuTest : public PauseTest {
  protected:
-  void Setup(int32_t player, int32_t kind) { Call(addr::kPauseMenuSetup, {kMenu, uint32_t(player), uint32_t(kind)}); }
+  void MenuSetup(int32_t player, int32_t kind) { Call(addr::kPauseMenuSetup, {kMenu, uint32_t(player), uint32_t(kind)}); }
   void Open() {
     Call(addr::kPauseMenuOpen, {kMenu});
     EXPECT_EQ(Result(), 1u);
@@ -51,7 +51,7 @@ TEST_F(PauseMenuTest, ItemsAndTitleByKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     answers_["SpriteBlockFlag"] = c.sprite_flag;
-    Setup(1, c.kind);
+    MenuSetup(1, c.kind);
     EXPECT_EQ(Menu(pm::kPlayerMode), 1);
     EXPECT_EQ(Menu(pm::kSavedPosition), c.cursor);
     calls_.clear();
@@ -69,7 +69,7 @@ TEST_F(PauseMenuTest, ItemsAndTitleByKind) {
 }
 
 TEST_F(PauseMenuTest, MovesOntoHiddenItemsAreRefused) {
-  Setup(0, 0);
+  MenuSetup(0, 0);
   Open();
   for (int32_t p = 0; p <= 8; ++p) {
     SCOPED_TRACE(p);
@@ -116,7 +116,7 @@ TEST_F(PauseMenuOnTheBaseTest, MovesSkipHiddenItems) {
   const Case cases[] = {{0, 3, 7}, {0, 7, 0}, {0, 2, 3}, {1, 7, 5}, {2, 6, 5}, {2, 5, 6}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kind) + ": " + std::to_string(c.from));
-    Setup(0, c.kind);
+    MenuSetup(0, c.kind);
     Open();
     SetMenu(m::kCursorA, c.from);
     calls_.clear();
@@ -129,7 +129,7 @@ TEST_F(PauseMenuOnTheBaseTest, MovesSkipHiddenItems) {
 TEST_F(PauseMenuOnTheBaseTest, BackInTheFinishedRaceMenuIsTheBaseClasss) {
   auto& cancel = FakeAt(shell::addr::kUiMenuOnCancelDefault);
   down_pressed_ = false;
-  Setup(1, 1);
+  MenuSetup(1, 1);
   Open();
   answers_["InputPlayerPressedB"] = 1;
   Update();
@@ -140,7 +140,7 @@ TEST_F(PauseMenuOnTheBaseTest, BackInTheFinishedRaceMenuIsTheBaseClasss) {
 }
 
 TEST_F(PauseMenuTest, BackResumesOnlyInTheRaceMenu) {
-  Setup(0, 0);
+  MenuSetup(0, 0);
   Open();
   SetMenu(m::kCursorA, 3);
   answers_["InputPlayerPressing(256,0)"] = 0;
@@ -159,7 +159,7 @@ TEST_F(PauseMenuTest, BackResumesOnlyInTheRaceMenu) {
 
   // Kinds 1 and 2 leave Back to the base class's input step.
   for (int32_t kind : {1, 2}) {
-    Setup(1, kind);
+    MenuSetup(1, kind);
     Open();
     calls_.clear();
     Update();
@@ -179,7 +179,7 @@ TEST_F(PauseMenuTest, ShortcutsKeepThePositionForTheNextOpening) {
   const Case cases[] = {{"Y asks for a restart", 1, 5, {}}, {"X opens the rewind", 8, 8, {"RewindBrowseBegin"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Setup(0, 0);
+    MenuSetup(0, 0);
     Open();
     SetMenu(m::kCursorA, 2);
     answers_.clear();
@@ -209,7 +209,7 @@ TEST_F(PauseMenuTest, HelpCaptionAndTheExitMode) {
   const Case cases[] = {{"no rewind yet", 0, 0, 31}, {"rewind available", 0, 1, 32}, {"exit mode", 1, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Setup(0, 0);
+    MenuSetup(0, 0);
     Open();
     answers_["ModeFlagC"] = c.flag_c;
     answers_["RewindAvailable"] = c.rewind;
@@ -224,7 +224,7 @@ TEST_F(PauseMenuTest, HelpCaptionAndTheExitMode) {
       EXPECT_EQ(MenuByte(pm::kConfirmed), 1) << "Y is taken first";
     }
     answers_["InputPlayerPressing"] = -1;
-    Setup(0, 0);
+    MenuSetup(0, 0);
     Open();
     calls_.clear();
     Update();
@@ -233,7 +233,7 @@ TEST_F(PauseMenuTest, HelpCaptionAndTheExitMode) {
 }
 
 TEST_F(PauseMenuTest, HiddenCursorFallsBackAndConfirmKeepsThePosition) {
-  Setup(0, 0);
+  MenuSetup(0, 0);
   Open();
   SetMenu(m::kCursorA, 5);  // hidden in a race pause
   Update();
@@ -247,7 +247,7 @@ TEST_F(PauseMenuTest, HiddenCursorFallsBackAndConfirmKeepsThePosition) {
 }
 
 TEST_F(PauseMenuTest, FinishesOnceTheLayersAreGoneAndTheTitleIsIdle) {
-  Setup(0, 0);
+  MenuSetup(0, 0);
   Open();
   answers_["UiMenuLayersAlive"] = 1;
   answers_["UiTransitionIsIdle"] = 1;
@@ -270,7 +270,7 @@ TEST_F(PauseMenuTest, DrawsTheTitleAndTheShownItems) {
   points_[1107] = {200.0f, 300.0f, 0.5f};
   auto& hold = FakeAt(shell::addr::kUiTransitionHoldStep);
 
-  Setup(0, 0);
+  MenuSetup(0, 0);
   Open();
   Call(addr::kPauseMenuDraw, {kMenu});
   EXPECT_TRUE(prints_.empty()) << "nothing while the title is not shown";
@@ -303,7 +303,7 @@ TEST_F(PauseMenuTest, DrawsTheTitleAndTheShownItems) {
   // The finished-race menu: no title text, items 5, 6 and 7; the mode-2 menu names item 6 otherwise.
   for (int32_t kind : {1, 2}) {
     prints_.clear();
-    Setup(0, kind);
+    MenuSetup(0, kind);
     Open();
     Call(addr::kPauseMenuDraw, {kMenu});
     std::vector<std::string> texts;

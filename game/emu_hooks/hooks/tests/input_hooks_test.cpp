@@ -91,7 +91,7 @@ TEST_F(InputHooksTest, PressedDirectionAndActionBits) {
   for (const auto& [left, pressed, r3] : std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{
            {0, 0, 1}, {0, uint32_t(-1), 0}, {5, 0, 5}, {0, 1, 1}}) {
     answers_["PressedA"] = pressed;
-    displaced_ = [&, left] { SetRegister(3, left); };
+    displaced_ = [&, left = left] { SetRegister(3, left); };
     EXPECT_EQ(Hook(addr::kHookPressedToRegister3), kRanCount);
     EXPECT_EQ(Register(3), r3);
   }

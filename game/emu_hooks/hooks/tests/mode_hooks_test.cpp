@@ -266,7 +266,7 @@ TEST_F(ModeHooksTest, AwardsSpritesCountersAndVibrationAfterTheInstruction) {
 
   SetMode(3);
   for (const auto& [r4, sprite] : std::vector<std::pair<uint32_t, uint32_t>>{{448, 12}, {449, 13}}) {
-    displaced_ = [&, r4] { SetRegister(4, r4); };
+    displaced_ = [&, r4 = r4] { SetRegister(4, r4); };
     Forget();
     EXPECT_EQ(Hook(addr::kHookModeThreeSprite), kRanCount);
     EXPECT_THAT(calls_, ElementsAre("Displaced", "SpriteShow"));

@@ -9,8 +9,8 @@
 namespace game::graphics::testing {
 namespace {
 
-constexpr uint32_t kFogStart = rs::kFogDensity + 4, kFogEnd = rs::kFogDensity + 8, kFogScale = rs::kFogDensity + 12,
-                   kFogIndex = rs::kFogDensity + 16;
+[[maybe_unused]] constexpr uint32_t kFogStart = rs::kFogDensity + 4, kFogEnd = rs::kFogDensity + 8,
+                                    kFogScale = rs::kFogDensity + 12, kFogIndex = rs::kFogDensity + 16;
 
 class FogPointTest : public StateTest {
  protected:

@@ -176,9 +176,7 @@ void LobbyStart(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-bool Pending(const uint8_t* base, uint32_t block) {
-  return int32_t(rex::Load32(base, block + request_block::kStatus)) == request_block::kPending;
-}
+bool Pending(uint8_t* base, uint32_t block) { return request_block::Pending(base, block); }
 
 // LobbyUpdate (r3 = registry part) -> r3 = 1 to be ended, else 0
 void LobbyUpdate(PPCContext& ctx, uint8_t* base) {

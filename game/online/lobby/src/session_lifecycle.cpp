@@ -36,9 +36,7 @@ void ResetMembers(PPCContext& ctx, uint8_t* base, uint32_t L) {
   rex::CallVirtual(ctx, base, L + lobby::kPool, node_pool::kSlotReset);
   detail::ListMakeEmpty(base, L);
 }
-bool Pending(const uint8_t* base, uint32_t block) {
-  return int32_t(rex::Load32(base, block + request_block::kStatus)) == request_block::kPending;
-}
+bool Pending(uint8_t* base, uint32_t block) { return request_block::Pending(base, block); }
 void FreeField(PPCContext& ctx, uint8_t* base, uint32_t field) {
   if (const uint32_t block = rex::Load32(base, field); block != 0) {
     rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {block});

@@ -109,7 +109,7 @@ void LobbyOpenPeopleView(PPCContext& ctx, uint8_t* base) {
     return;
   if (Yes(ctx, base, services::addr::kUserInMemberList, {0xFFFFFFFFu}) &&
       uint32_t(rex::CallGuest(ctx, base, services::addr::kActiveUserMemberCount)) != 1) {
-    if (int32_t(rex::Load32(base, L + lobby::kRequestE + request_block::kStatus)) == request_block::kPending) return;
+    if (request_block::Pending(base, L + lobby::kRequestE)) return;
     rex::CallGuest(ctx, base, input::addr::kUiSoundConfirm);
     rex::FillGuest(base, L + lobby::kRequestE, 0, request_block::kSize);
     rex::CallGuest(ctx, base, addr::kLateBoundSystemView, {rex::Load32(base, L + lobby::kUserIndex), L + lobby::kRequestE});

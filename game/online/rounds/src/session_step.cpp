@@ -50,9 +50,7 @@ class Step {
   bool PlayMode() const { return B(lobby::kPlayModeByte) != 0; }
   uint32_t Expected() const { return std::min(W(lobby::kExpectedMembers), lobby::kMaxMembers); }
   uint32_t Key(uint32_t k) const { return W(lobby::kMemberKeys + 4 * k); }
-  bool Pending(uint32_t block_offset) const {
-    return int32_t(W(block_offset + request_block::kStatus)) == request_block::kPending;
-  }
+  bool Pending(uint32_t block_offset) const { return request_block::Pending(base_, L_ + block_offset); }
   bool LocalHasSlot() { return Call(addr::kOnlineLobbyLocalHasSlot, {L_}) != 0; }
   bool LookupBusy() const { return W(lobby::kQosRunning) != 0 && W(lobby::kQosDone) == 0; }
   void ReleaseProbe() {

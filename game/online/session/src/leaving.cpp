@@ -97,9 +97,7 @@ void LobbyTeardownStep(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 0;
 }
 
-bool Pending(const uint8_t* base, uint32_t L) {
-  return int32_t(rex::Load32(base, L + lobby::kRequestA + request_block::kStatus)) == request_block::kPending;
-}
+bool Pending(uint8_t* base, uint32_t L) { return request_block::Pending(base, L + lobby::kRequestA); }
 void ReleaseProbe(PPCContext& ctx, uint8_t* base, uint32_t L) {
   if (rex::Load32(base, L + lobby::kProbeRunning) == 0) return;
   rex::CallGuest(ctx, base, guest::kNetXNetQosRelease, {rex::Load32(base, L + lobby::kProbeResult)});

@@ -22,7 +22,7 @@ namespace {
 namespace se = session_entry;
 
 constexpr uint32_t kFail = guest::kNetGenericFailure;
-constexpr uint32_t kPending = 997, kMaxEntries = 5, kMaxRecords = 25;
+constexpr uint32_t kMaxEntries = 5, kMaxRecords = 25;
 constexpr uint32_t kEventFiguresKnown = 33;
 constexpr uint16_t kNoFigure = 0xFFFF;
 // The platform's result record (92 bytes) and its arrays.
@@ -85,7 +85,7 @@ void LobbySearchStep(PPCContext& ctx, uint8_t* base) {
   const uint32_t L = uint32_t(ctx.r3);
   if (rex::Load32(base, L + lobby::kSearchFlag) != 0) {
     const uint32_t block = L + lobby::kRequestA;
-    if (rex::Load32(base, block + request_block::kStatus) == kPending) {
+    if (request_block::Pending(base, block)) {
       ctx.r3 = 1;
       return;
     }

@@ -53,10 +53,10 @@ class SessionRequestsTest : public rex::testing::GuestTest {
   // Waits (bounded) until the block leaves 997: the service thread finishes it with the requests
   // started before the wait.
   bool Done(uint32_t block) {
-    for (int i = 0; i < 200 && rex::Load32(base(), block) == 997; ++i) {
+    for (int i = 0; i < 200 && request_block::Pending(base(), block); ++i) {
       if (!guest::sessions::WaitForServiceIdle()) break;
     }
-    return rex::Load32(base(), block) != 997;
+    return !request_block::Pending(base(), block);
   }
 
   rex::testing::FakeHeap* heap_ = nullptr;

@@ -156,7 +156,7 @@ class MenusTest : public top_level::testing::RegistryTest {
     FakeAt(sh::kOptionsBytes1332).Returns(progress_);
     // Captions land in the menu's caption words.
     for (auto [at, field] : {std::pair{sh::kUiMenuSetCaptionA, um::kCaptionA}, std::pair{sh::kUiMenuSetCaptionB, um::kCaptionB}}) {
-      FakeAt(at).Does([field](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + field, uint32_t(c.r4)); });
+      FakeAt(at).Does([field = field](PPCContext& c, uint8_t* b) { rex::Store32(b, uint32_t(c.r3) + field, uint32_t(c.r4)); });
     }
     // The menus as the constructors leave them: registry objects with their tables; the dialogs are
     // scripted registry objects that stay until a test ends them.

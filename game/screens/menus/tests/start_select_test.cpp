@@ -14,14 +14,13 @@ class StartSelectTest : public MenusTest {
  protected:
   static constexpr uint32_t kList = kStartSelect + st::kListTransition;
   static constexpr uint32_t kPrompt = kStartSelect + st::kPromptTransition;
-  static constexpr uint32_t kHandle = kStartSelect + st::kStateHandle;
 
   void SetUp() override {
     MenusTest::SetUp();
     Table(addr::kStartSelectRowLast, {9, 9, 9});
     answers_["ResourceLoadStartSimple"] = 1;
     answers_["ResourceIsBusy"] = 1;
-    FakeAt(emu_hooks::addr::kFormatLetterNumber).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(emu_hooks::addr::kFormatLetterNumber).Does([](PPCContext& c, uint8_t* b) {
       guest::GuestString(c, b, uint32_t(c.r3)).Assign("E" + std::to_string(c.r4) + "-" + std::to_string(c.r5));
     });
     FakeAt(emu_hooks::addr::kModeSetTwo).Does([this](PPCContext& c, uint8_t* b) {

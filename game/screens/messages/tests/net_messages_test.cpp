@@ -23,7 +23,7 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kFailed = 0xFFFFFFFF;
 constexpr uint32_t kFakeTypeFive = 0x8F157F00;  // the fake member state message's transfer
-constexpr uint32_t kFakeTypeFiveSteps = 0x8F157F04;
+[[maybe_unused]] constexpr uint32_t kFakeTypeFiveSteps = 0x8F157F04;
 
 // One sample message of each type, and three that break the limits; each line "name hex".
 constexpr const char* kOracle = R"PY(

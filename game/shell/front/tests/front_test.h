@@ -101,7 +101,7 @@ class FrontTest : public top_level::testing::RegistryTest {
   // ---- identifier objects ----
   void FakeIdObjects() {
     namespace a = assets::addr;
-    FakeAt(a::kIdObjectDescInit).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(a::kIdObjectDescInit).Does([](PPCContext& c, uint8_t* b) {
       const uint32_t desc = uint32_t(c.r3);
       rex::FillGuest(b, desc, 0, d::kSize);
       for (uint32_t f : {d::kKey, d::kElementKey, d::kStartMarker, d::kEndMarker}) rex::Store32(b, desc + f, 0xFFFFFFFFu);

@@ -128,8 +128,8 @@ class InstancesTest : public testing::SndBTest {
     FakeAt(addr::kSndBPlayerHasVoice).Does([this](PPCContext& c, uint8_t*) { c.r3 = has_voice_; });
     FakeAt(addr::kSndBPlayerSetParam08).Does([this](PPCContext& c, uint8_t*) { param08_.push_back(float(c.f1)); });
     FakeAt(addr::kSndBPlayerSourceValue).Does([this](PPCContext& c, uint8_t*) { c.f1 = source_values_[uint32_t(c.r3)]; });
-    FakeAt(addr::kSndBPlayerQueueWord50).Does([this](PPCContext& c, uint8_t*) { c.r3 = 0x500 + uint32_t(c.r3) % 0x100; });
-    FakeAt(addr::kSndBPlayerQueueWord64).Does([this](PPCContext& c, uint8_t*) { c.r3 = 0x640 + uint32_t(c.r3) % 0x100; });
+    FakeAt(addr::kSndBPlayerQueueWord50).Does([](PPCContext& c, uint8_t*) { c.r3 = 0x500 + uint32_t(c.r3) % 0x100; });
+    FakeAt(addr::kSndBPlayerQueueWord64).Does([](PPCContext& c, uint8_t*) { c.r3 = 0x640 + uint32_t(c.r3) % 0x100; });
   }
 
   static uint32_t Counter(uint32_t state) {

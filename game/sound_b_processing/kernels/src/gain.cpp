@@ -8,6 +8,7 @@
 #include "guest/numeric.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/kernel_clones.h"
 #include "vector_internal.h"
 
 namespace game::sound_b_processing {
@@ -23,8 +24,9 @@ namespace iir = iir_filter;
 #if defined(__clang__)
 // clang does not let eight-lane vectors cross even an inlined call in the default clone, so its build
 // takes the block as eight vectors of four (the same lane operations).
-__attribute__((target_clones("avx2", "default"))) void MixBlocks(uint8_t* base, uint32_t dst, uint32_t src,
-                                                                 uint32_t blocks, float gain) {
+REX_KERNEL_CLONES("avx2", void, MixBlocks,
+                  (uint8_t* base, uint32_t dst, uint32_t src, uint32_t blocks, float gain),
+                  (base, dst, src, blocks, gain)) {
   constexpr uint32_t kVectors = 8;
   const F32x4 g = {gain, gain, gain, gain};
   for (uint32_t b = 0; b < blocks; ++b, dst += 128, src += 128) {
@@ -56,8 +58,9 @@ inline U32x8 Flush8(U32x8 x) {
   return x & (normal | kSignBit);
 }
 
-__attribute__((target_clones("avx2", "default"))) void MixBlocks(uint8_t* base, uint32_t dst, uint32_t src,
-                                                                 uint32_t blocks, float gain) {
+REX_KERNEL_CLONES("avx2", void, MixBlocks,
+                  (uint8_t* base, uint32_t dst, uint32_t src, uint32_t blocks, float gain),
+                  (base, dst, src, blocks, gain)) {
   constexpr uint32_t kVectors = 4;  // a block of 32 floats as four vectors of eight
   const F32x8 g = {gain, gain, gain, gain, gain, gain, gain, gain};
   for (uint32_t b = 0; b < blocks; ++b, dst += 32 * kVectors, src += 32 * kVectors) {
@@ -86,8 +89,8 @@ void SndBMixScaledAdd(PPCContext& ctx, uint8_t* base) {
 }
 
 // Blocks of 8 floats, out = in * gain, for buffers that are the same or apart.
-__attribute__((target_clones("avx2", "default"))) void CopyBlocks(const uint8_t* in, uint8_t* out, uint32_t blocks,
-                                                                  float gain) {
+REX_KERNEL_CLONES("avx2", void, CopyBlocks,
+                  (const uint8_t* in, uint8_t* out, uint32_t blocks, float gain), (in, out, blocks, gain)) {
   const F32x4 g = {gain, gain, gain, gain};
   for (uint32_t i = 0; i < 2 * blocks; ++i) StoreLanes(out + 16 * i, AsBits(AsFloats(LoadLanes(in + 16 * i)) * g));
 }

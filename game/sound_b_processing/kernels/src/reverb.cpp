@@ -9,6 +9,7 @@
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
+#include "rex/kernel_clones.h"
 #include "vector_internal.h"
 
 namespace game::sound_b_processing {
@@ -78,7 +79,7 @@ void StoreHistory(uint8_t* state, const Section& s) {
 }
 
 // Built for AVX2 hosts too.
-__attribute__((target_clones("avx2", "default"))) void BiquadBlock(uint8_t* state, uint8_t* out, F32x4 in) {
+REX_KERNEL_CLONES("avx2", void, BiquadBlock, (uint8_t* state, uint8_t* out, F32x4 in), (state, out, in)) {
   Section q = LoadSection(state);
   const F32x4 y = Step(q, in);
   StoreHistory(state, q);
@@ -87,8 +88,8 @@ __attribute__((target_clones("avx2", "default"))) void BiquadBlock(uint8_t* stat
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void BiquadBlocksInPlace(uint8_t* state, uint8_t* samples,
-                                                                           uint32_t groups) {
+REX_KERNEL_CLONES("avx2", void, BiquadBlocksInPlace,
+                  (uint8_t* state, uint8_t* samples, uint32_t groups), (state, samples, groups)) {
   Section q = LoadSection(state);
   for (uint32_t g = 0; g < groups; ++g) {
     uint8_t* p = samples + 16 * g;

@@ -50,7 +50,7 @@ class BindingTest : public testing::SndBTest {
       log_.push_back("named " + rex::LoadString(b, uint32_t(c.r4)));
       names_[uint32_t(c.r3)] = rex::LoadString(b, uint32_t(c.r4));
     });
-    FakeAt(kParamOverride).Does([this](PPCContext& c, uint8_t*) { c.r3 = 5; });
+    FakeAt(kParamOverride).Does([](PPCContext& c, uint8_t*) { c.r3 = 5; });
     FakeAt(kParamTakesPart).Does([this](PPCContext& c, uint8_t*) { c.r3 = takes_part_[uint32_t(c.r3)]; });
     FakeAt(kParamUpdate).Does([this](PPCContext& c, uint8_t*) {
       log_.push_back("update " + std::to_string(float(c.f1)) + " force=" + std::to_string(c.r5));

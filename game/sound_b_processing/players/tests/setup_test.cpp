@@ -57,7 +57,7 @@ class PlayerSetupTest : public VoicesTest {
     Set(p + pl::kDataSize, 0x100);
     return p;
   }
-  uint32_t Setup(uint32_t p) {
+  uint32_t PlayerSetup(uint32_t p) {
     Call(addr::kSndBPlayerSetup, {p, desc_});
     return uint32_t(Result());
   }
@@ -68,7 +68,7 @@ TEST_F(PlayerSetupTest, PumpedKindsGetASourceAndTheVoiceReadsTheirQueue) {
   for (uint32_t kind : {0u, 1u, 2u, 5u}) {
     SCOPED_TRACE(kind);
     const uint32_t p = Player(kind);
-    ASSERT_EQ(Setup(p), 1u);
+    ASSERT_EQ(PlayerSetup(p), 1u);
     const uint32_t voice = Word(p + pl::kVoice), stream = Word(p + pl::kStream), queue = Word(p + pl::kQueue);
     ASSERT_NE(voice, 0u);
     ASSERT_NE(stream, 0u);
@@ -88,7 +88,7 @@ TEST_F(PlayerSetupTest, PumpedKindsGetASourceAndTheVoiceReadsTheirQueue) {
 
 TEST_F(PlayerSetupTest, AnUnpumpedKindGetsAQueueButNoSource) {
   const uint32_t p = Player(3);
-  ASSERT_EQ(Setup(p), 1u);
+  ASSERT_EQ(PlayerSetup(p), 1u);
   EXPECT_EQ(Word(p + pl::kStream), 0u);
   EXPECT_NE(Word(p + pl::kQueue), 0u);
   EXPECT_EQ(Word(Word(p + pl::kVoice) + voice::kStream), 0u);
@@ -101,11 +101,11 @@ TEST_F(PlayerSetupTest, AFailedSetupReleasesWhatItMade) {
   std::vector<uint32_t> others;
   for (int i = 0; i < 3; ++i) {
     others.push_back(Player(3));
-    ASSERT_EQ(Setup(others.back()), 1u);
+    ASSERT_EQ(PlayerSetup(others.back()), 1u);
   }
   const auto live = live_blocks().size();
   const uint32_t p = Player(0);
-  EXPECT_EQ(Setup(p), 0u);
+  EXPECT_EQ(PlayerSetup(p), 0u);
   EXPECT_EQ(live_blocks().size(), live);
   for (uint32_t o : others) Call(addr::kSndBPlayerTeardown, {o});
 }
@@ -113,19 +113,19 @@ TEST_F(PlayerSetupTest, AFailedSetupReleasesWhatItMade) {
 TEST_F(PlayerSetupTest, AWildPoolNumberFallsBackToTheManagersChoice) {
   Set(desc_ + pd::kPool, 0x47);  // the manager has two pools
   const uint32_t p = Player(3);
-  ASSERT_EQ(Setup(p), 1u);
+  ASSERT_EQ(PlayerSetup(p), 1u);
   EXPECT_EQ(Word(Word(p + pl::kVoice) + voice::kPoolNumber), 0u);  // pool 0 has the most free voices
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgPlayerPoolRange});
   Set(desc_ + pd::kPool, 1);
   const uint32_t q = Player(3);
-  ASSERT_EQ(Setup(q), 1u);
+  ASSERT_EQ(PlayerSetup(q), 1u);
   EXPECT_EQ(Word(Word(q + pl::kVoice) + voice::kPoolNumber), 1u);
   for (uint32_t x : {p, q}) Call(addr::kSndBPlayerTeardown, {x});
 }
 
 TEST_F(PlayerSetupTest, TeardownOfAVoiceThatNeverRestsIsBounded) {
   const uint32_t p = Player(0);
-  ASSERT_EQ(Setup(p), 1u);
+  ASSERT_EQ(PlayerSetup(p), 1u);
   const uint32_t voice = Word(p + pl::kVoice);
   Call(addr::kSndBPlayerStart, {p});
   Set(Word(voice + voice::kQueue) + voice_queue::kHead, 3);  // sounding, and nothing renders any more
@@ -150,7 +150,7 @@ TEST_F(PlayerSetupTest, TheFilePathMayHave255CharactersAtMost) {
     Set(p + pl::kDataSize, directory);
     Set(p + pl::kFileName, name);
     FakeAt(second_part::addr::kSndBQueueSetFloat28);
-    const uint32_t ok = Setup(p);
+    const uint32_t ok = PlayerSetup(p);
     EXPECT_EQ(ok, length == 55 ? 1u : 0u);
     if (ok) {
       const uint32_t stream = Word(p + pl::kStream);

@@ -7,6 +7,7 @@
 #include "game/sound_b_processing/addresses.h"
 #include "guest/numeric.h"
 #include "rex/function_table.h"
+#include "rex/kernel_clones.h"
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
@@ -110,8 +111,9 @@ struct Segment {
 };
 
 // Scales `n` samples of a channel from frame time t through the table's segments from index i.
-[[gnu::target_clones("fma", "default")]] void Walk(uint8_t* buf, uint32_t n, const Segment* seg, uint32_t count, float final_level,
-                                                   uint32_t& i, uint32_t& t) {
+REX_KERNEL_CLONES("fma", void, Walk,
+                  (uint8_t* buf, uint32_t n, const Segment* seg, uint32_t count, float final_level, uint32_t& i,
+                   uint32_t& t), (buf, n, seg, count, final_level, i, t)) {
   uint32_t k = 0;
   while (k < n) {
     while (i < count && t >= seg[i].end) ++i;

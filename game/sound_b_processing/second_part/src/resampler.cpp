@@ -12,6 +12,7 @@
 #include "guest/numeric.h"
 #include "rex/function_table.h"
 #include "rex/guest_simd.h"
+#include "rex/kernel_clones.h"
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
@@ -68,8 +69,9 @@ void SndBResamplerNodeSetStep(PPCContext& ctx, uint8_t* base) {
 // frames[c] and the current one frames[c + 1].
 //
 // y = (1 - p) * previous + current * p for n outputs, the sum one fused step, stored big-endian.
-[[gnu::target_clones("fma", "default")]] void BlendScalar(uint8_t* out, const float* ps, const uint32_t* taken,
-                                                          const float* frames, uint32_t from, uint32_t n) {
+REX_KERNEL_CLONES("fma", void, BlendScalar,
+                  (uint8_t* out, const float* ps, const uint32_t* taken, const float* frames, uint32_t from,
+                   uint32_t n), (out, ps, taken, frames, from, n)) {
   for (uint32_t k = from; k < n; ++k) {
     const float t = frames[taken[k] + 1] * ps[k];
     const float u = 1.0f - ps[k];

@@ -13,6 +13,7 @@
 #include "game/sound_b_processing/addresses.h"
 #include "rex/function_table.h"
 #include "rex/guest_simd.h"
+#include "rex/kernel_clones.h"
 #include "rex/memory.h"
 #include "second_part_internal.h"
 
@@ -130,8 +131,9 @@ struct Column {
 // most 128), the gain and the sum each one fused step in single precision: the ramps of one output,
 // each sample carried through all of them on the host before it is stored. out holds guest samples;
 // the inputs x_c and the sample positions at (64-byte aligned) are host floats.
-[[gnu::target_clones("fma", "default")]] void MixColumnScalar(uint8_t* out, const Column& col, uint32_t from, uint32_t n,
-                                                              const float* at) {
+REX_KERNEL_CLONES("fma", void, MixColumnScalar,
+                  (uint8_t* out, const Column& col, uint32_t from, uint32_t n, const float* at),
+                  (out, col, from, n, at)) {
   for (uint32_t i = from; i < n; ++i) {
     float y = std::bit_cast<float>(rex::LoadBE32(out + 4 * i));
     for (uint32_t m = col.ramps; m != 0; m &= m - 1) {

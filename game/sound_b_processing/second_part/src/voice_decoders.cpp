@@ -14,6 +14,7 @@
 #include "game/audio_b_base/layouts.h"
 #include "game/audio_b_base/ring_direct.h"
 #include "rex/function_table.h"
+#include "rex/kernel_clones.h"
 #include "second_part_internal.h"
 
 namespace game::sound_b_processing::second_part {
@@ -166,8 +167,9 @@ template <uint32_t kStride>
 
 // Mono in whole groups of 16 frames; the last frames past them as the last 16 of all, again (the
 // samples are apart from the floats, so the frames met twice get the same value twice).
-[[gnu::target_clones("avx2", "default")]] void Pcm16Mono(uint8_t* __restrict to, const uint8_t* __restrict s,
-                                                         size_t frames, float positive, float negative) {
+REX_KERNEL_CLONES("avx2", void, Pcm16Mono,
+                  (uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames, float positive, float negative),
+                  (to, s, frames, positive, negative)) {
   constexpr size_t kGroup = 16;
   if (frames < kGroup) return Pcm16Channel<2>(to, s, frames, 2, positive, negative);
   const size_t whole = frames & ~(kGroup - 1);
@@ -176,8 +178,9 @@ template <uint32_t kStride>
     Pcm16Channel<2>(to + 4 * (frames - kGroup), s + 2 * (frames - kGroup), kGroup, 2, positive, negative);
   }
 }
-[[gnu::target_clones("avx2", "default")]] void Pcm16Stereo(uint8_t* __restrict to, const uint8_t* __restrict s,
-                                                           size_t frames, float positive, float negative) {
+REX_KERNEL_CLONES("avx2", void, Pcm16Stereo,
+                  (uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames, float positive, float negative),
+                  (to, s, frames, positive, negative)) {
   Pcm16Channel<4>(to, s, frames, 4, positive, negative);
 }
 // Both channels of stereo samples in one pass over them (the same operations per sample).
@@ -208,18 +211,18 @@ template <bool kOneScale>
     Pcm16PairBody<kOneScale>(left + 4 * last, right + 4 * last, s + 4 * last, kGroup, positive, negative);
   }
 }
-[[gnu::target_clones("avx2", "default")]] void Pcm16Pair(uint8_t* __restrict left, uint8_t* __restrict right,
-                                                         const uint8_t* __restrict s, size_t frames, float positive,
-                                                         float negative) {
+REX_KERNEL_CLONES("avx2", void, Pcm16Pair,
+                  (uint8_t* __restrict left, uint8_t* __restrict right, const uint8_t* __restrict s, size_t frames,
+                   float positive, float negative), (left, right, s, frames, positive, negative)) {
   if (std::bit_cast<uint32_t>(positive) == std::bit_cast<uint32_t>(negative)) {
     Pcm16PairGroups<true>(left, right, s, frames, positive, negative);
   } else {
     Pcm16PairGroups<false>(left, right, s, frames, positive, negative);
   }
 }
-[[gnu::target_clones("avx2", "default")]] void Pcm16Strided(uint8_t* __restrict to, const uint8_t* __restrict s,
-                                                            size_t frames, size_t stride, float positive,
-                                                            float negative) {
+REX_KERNEL_CLONES("avx2", void, Pcm16Strided,
+                  (uint8_t* __restrict to, const uint8_t* __restrict s, size_t frames, size_t stride, float positive,
+                   float negative), (to, s, frames, stride, positive, negative)) {
   Pcm16Channel<0>(to, s, frames, stride, positive, negative);
 }
 

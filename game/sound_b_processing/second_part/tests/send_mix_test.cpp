@@ -321,10 +321,10 @@ TEST_F(SendMixTest, GatheredRampsMatchRampsThroughTheAddress) {
 // Every gain ramping: each bus sample is carried through its ramps in source-channel order, the gain
 // and the sum each one fused single-precision step, bit for bit as a plain host loop does it (with
 // silent source channels and a bus channel without buffer left out, and bus channels 8-15 fed from
-// source channel 0).
-__attribute__((optimize("fp-contract=off"))) void MixModel(std::vector<std::vector<float>>& bus, const std::vector<float>& x,
-                                                            const std::vector<uint8_t>& live, const float* target,
-                                                            const float* applied, float gain, float applied_gain, uint32_t n) {
+// source channel 0). The tree is built without contracted multiply-adds, so only the fused steps
+// written out here are fused.
+void MixModel(std::vector<std::vector<float>>& bus, const std::vector<float>& x, const std::vector<uint8_t>& live,
+              const float* target, const float* applied, float gain, float applied_gain, uint32_t n) {
   const auto ramp = [&](std::vector<float>& y, const float* in, float t, float a) {
     const float start = applied_gain * a, end = gain * t;
     const float step = (end - start) / float(n);

@@ -164,7 +164,7 @@ class StreamFeederTest : public StreamingTest {
     }
   }
 
-  void Setup(uint32_t blocks, uint32_t block_size, float per_stream, float least) {
+  void PoolSetup(uint32_t blocks, uint32_t block_size, float per_stream, float least) {
     pool_ = NewPool(blocks, block_size, per_stream, least);
     Call(addr::kSndBStreamFeederSetPool, {pool_});
     Call(addr::kSndBStreamFeederSetReaderFactory, {kFactory, kUserWord});
@@ -210,7 +210,7 @@ class StreamFeederTest : public StreamingTest {
 
 // b finishes first; its drained queue must not stay the pool's neediest and starve a.
 TEST_F(StreamFeederTest, TwoFeedersShareThePoolAndDeliverTheirFileWindowsByteForByte) {
-  Setup(16, 4096, 0.5f, 1.0f);
+  PoolSetup(16, 4096, 0.5f, 1.0f);
   const std::string a = MakeFile("a.bin", 300000, 1), b = MakeFile("b.bin", 200000, 2);
   const uint32_t in_a = NewBuffer(), in_b = NewBuffer();
   const uint32_t fa = NewFeeder(in_a, 64000.0f), fb = NewFeeder(in_b, 96000.0f);
@@ -257,7 +257,7 @@ TEST_F(StreamFeederTest, TwoFeedersShareThePoolAndDeliverTheirFileWindowsByteFor
 // The user said "no more requests" before the first file was done: the second request still waits
 // in the queue when the first file's bytes are all consumed, and is read before the feeder drains.
 TEST_F(StreamFeederTest, AQueuedRequestIsReadBeforeTheFeederDrains) {
-  Setup(16, 4096, 0.5f, 1.0f);
+  PoolSetup(16, 4096, 0.5f, 1.0f);
   const std::string a = MakeFile("a.bin", 20000, 4);
   const uint32_t in = NewBuffer();
   const uint32_t feeder = NewFeeder(in, 64000.0f);
@@ -285,7 +285,7 @@ TEST_F(StreamFeederTest, AQueuedRequestIsReadBeforeTheFeederDrains) {
 
 TEST_F(StreamFeederTest, AReadStopsAtOneMebibyteAndRepeatsOpenTheFileAgain) {
   // 64 KiB blocks, a low water of 100 s: the first read would take every block but stops at 1 MiB.
-  Setup(40, 65536, 0.5f, 100.0f);
+  PoolSetup(40, 65536, 0.5f, 100.0f);
   const std::string a = MakeFile("big.bin", 3 << 20, 3);
   const uint32_t in = NewBuffer();
   const uint32_t feeder = NewFeeder(in, 1000000.0f);
@@ -331,7 +331,7 @@ TEST_F(StreamFeederTest, AReadStopsAtOneMebibyteAndRepeatsOpenTheFileAgain) {
 }
 
 TEST_F(StreamFeederTest, AFailingReaderGivesStateFourAndAStuckReaderIsReleasedAfterTheBound) {
-  Setup(8, 4096, 0.5f, 1.0f);
+  PoolSetup(8, 4096, 0.5f, 1.0f);
   const std::string a = MakeFile("a.bin", 100000, 4);
   const uint32_t f1 = NewFeeder(NewBuffer(), 64000.0f);
   ASSERT_TRUE(Queue(f1, a, 0, 100000));
@@ -373,7 +373,7 @@ TEST_F(StreamFeederTest, CreationFailsCleanlyAndStopResetsAnIdleFeederAtOnce) {
   const uint32_t buffer = NewBuffer();
   EXPECT_EQ(CallR(addr::kSndBStreamFeederCreate, {allocator(), buffer}), 0u);  // no pool yet
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgFeederNoPool});
-  Setup(4, 4096, 0.5f, 1.0f);
+  PoolSetup(4, 4096, 0.5f, 1.0f);
   EXPECT_EQ(CallR(addr::kSndBStreamFeederCreate, {allocator(), 0}), 0u);
   EXPECT_EQ(int32_t(notices().back().words[0]), -2);
   for (uint32_t n = 1; n <= 3; ++n) {
@@ -405,7 +405,7 @@ TEST_F(StreamFeederTest, CreationFailsCleanlyAndStopResetsAnIdleFeederAtOnce) {
 // consumed regions retiring blocks (one longer than the head block counts on into the next), and a
 // consumed region with nothing delivered handed back untouched.
 TEST_F(StreamFeederTest, FeedingDeliversInFileOrderAndRetiresWhatWasConsumed) {
-  Setup(8, 256, 0.5f, 1.0f);
+  PoolSetup(8, 256, 0.5f, 1.0f);
   const uint32_t buffer = NewBuffer();
   const uint32_t feeder = NewFeeder(buffer, 1000.0f);  // byte target 1000 x K: below two blocks
   const uint32_t q = Word(feeder + f::kBlockQueue);

@@ -14,11 +14,20 @@ namespace corvane_debug {
 
 constexpr uint32_t kRecentHitCount = 24;
 
+// clang before 15 rejects an immediate call whose arguments are a template's parameters (the hooks'
+// addresses) before the template is instantiated; there the key is made by a constant expression only
+// where the caller asks for one, and a missing entry throws when the hook runs.
+#if defined(__clang__) && __clang_major__ < 15
+#define CORVANE_CENSUS_CONSTEVAL constexpr
+#else
+#define CORVANE_CENSUS_CONSTEVAL consteval
+#endif
+
 // A census entry, named by its guest address and point. Hooks name theirs with constants, which the
 // compiler checks against the table; Find looks one up at run time.
 class CensusKey {
  public:
-  consteval CensusKey(uint32_t address, CensusPoint point = CensusPoint::kCall)
+  CORVANE_CENSUS_CONSTEVAL CensusKey(uint32_t address, CensusPoint point = CensusPoint::kCall)
       : index_(CheckedIndex(address, point)) {}
   static std::optional<CensusKey> Find(uint32_t address, CensusPoint point = CensusPoint::kCall);
   uint32_t index() const { return index_; }
@@ -26,7 +35,7 @@ class CensusKey {
  private:
   struct Index {};
   constexpr CensusKey(Index, uint32_t index) : index_(index) {}
-  static consteval uint32_t CheckedIndex(uint32_t address, CensusPoint point) {
+  static CORVANE_CENSUS_CONSTEVAL uint32_t CheckedIndex(uint32_t address, CensusPoint point) {
     const uint32_t index = CensusIndexOf(address, point);
     if (index == kCensusCount) throw "the census table has no entry for this address and point";
     return index;

@@ -4,7 +4,10 @@
 // messages, the message stream, the member state message and the music stream's info record.
 // Offsets are bytes from the record's start in big-endian guest memory.
 
+#include <atomic>
 #include <cstdint>
+
+#include "rex/atomic_word.h"
 
 namespace game::online {
 
@@ -14,6 +17,12 @@ constexpr uint32_t kStatus = 0;
 constexpr uint32_t kExtendedError = 24;
 constexpr uint32_t kSize = 28;
 constexpr int32_t kPending = 997;
+// Whether the block's request still runs. The session service's thread ends a request by writing its
+// results and extended error and then, with release ordering, the status word; polling the status with
+// acquire ordering makes those visible once it reads as ended.
+inline bool Pending(uint8_t* base, uint32_t block) {
+  return int32_t(rex::AtomicWord32(base, block + kStatus).Load(std::memory_order_acquire)) == kPending;
+}
 }  // namespace request_block
 
 // SessionEntry, 144 bytes: a session of either session list.
