@@ -63,6 +63,8 @@ void LayAudioBBaseData(uint8_t* base) {
       {text::kMsgBadMode, "SndBAllocator: unknown allocation mode"},
       {text::kMsgGlobalLockFailed, "SndBBase: the global lock could not be created"},
       {text::kMsgNewNoAllocator, "SndBNew: no allocator"},
+      {text::kMsgNoAllocator, "SndBAllocator: no allocator"},
+      {text::kMsgDeleteNoAllocator, "SndBDelete: no allocator behind the block"},
       {text::kMsgCsInitFailed, "SndBLock: critical section set-up failed"},
       {text::kMsgLockHeldAtDestroy, "SndBLock: destroyed while held"},
       {text::kMsgCsDeleteFailed, "SndBLock: critical section deletion failed"},

@@ -30,9 +30,15 @@ void SndBBaseFinish(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, addr::kBaseGlobalLock, 0);
 }
 
-// Calls slot `slot` of the allocator with r3.. unchanged, or reports `missing` and answers 0.
+// Calls slot `slot` of the allocator with r3.. unchanged, or reports `missing` and answers 0. Without an
+// allocator there is no operation table to read: an argument report and 0, nothing allocated or freed.
 void CallSlot(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t missing) {
   const uint32_t allocator = W(ctx.r3);
+  if (allocator == 0) {
+    ReportCode(ctx, base, 0, addr::text::kMsgNoAllocator, kCodeArgument);
+    ctx.r3 = 0;
+    return;
+  }
   const uint32_t fn = rex::Load32(base, rex::Load32(base, allocator) + 4 * slot);
   if (fn == 0) {
     rex::CallGuest(ctx, base, addr::kSndBNotify, {0, missing, 0, 0, 0});
@@ -87,10 +93,17 @@ void SndBNewMode1(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBNew, {ctx.r3, ctx.r4, 1, ctx.r5, ctx.r6});
 }
 
-// SndBDelete(object, size) -> the release operation's result.
+// SndBDelete(object, size) -> the release operation's result. A block whose word behind it holds no
+// allocator cannot be given back to anyone: an argument report and 0, and the block stays.
 void SndBDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), size = W(ctx.r4);
-  rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {rex::Load32(base, object + size), object});
+  const uint32_t allocator = rex::Load32(base, object + size);
+  if (allocator == 0) {
+    ReportCode(ctx, base, 0, addr::text::kMsgDeleteNoAllocator, kCodeArgument);
+    ctx.r3 = 0;
+    return;
+  }
+  rex::CallGuest(ctx, base, addr::kSndBAllocatorFree, {allocator, object});
 }
 
 uint32_t LockWorkSize(int32_t alignment) { return alignment < 8 ? 44u : uint32_t(alignment) + 36u; }

@@ -1,23 +1,40 @@
 // Bounded string and memory helpers of audio library B: a copy that does not fit is refused with 0
 // instead of being cut. The C run time is reached by address.
+#include <algorithm>
+
 #include "base_internal.h"
 #include "guest/imports.h"
 #include "guest/variadic.h"
+#include "rex/guest_range.h"
 
 namespace game::audio_b_base {
 namespace {
 
 using namespace internal;
 
-uint32_t Length(PPCContext& ctx, uint8_t* base, uint32_t text) {
-  return uint32_t(rex::CallGuest(ctx, base, guest::kStrlen, {text}));
+// The length of the text at `text`, measured no further than `limit` bytes and no further than
+// readable memory reaches: `limit` when no terminator lies in those bytes. Texts come from callers
+// and bank files, so neither a missing terminator nor a lying size may carry the read off a page.
+uint32_t LengthWithin(PPCContext& ctx, uint8_t* base, uint32_t text, uint32_t limit) {
+  constexpr uint32_t kPage = 0x1000;
+  uint32_t n = 0;
+  while (n < limit) {
+    const uint32_t at = text + n;
+    const uint32_t chunk = std::min(limit - n, kPage - (at & (kPage - 1)));
+    if (!rex::GuestRangeAccessible(at, chunk)) return limit;
+    const uint32_t k = uint32_t(rex::CallGuest(ctx, base, guest::kStrnlen, {at, chunk}));
+    n += k;
+    if (k < chunk) return n;
+  }
+  return limit;
 }
 
 // SndBStrCopyN(dst, size, src) -> dst, or 0 when the text and its terminator do not fit. The source is
-// measured no further than the size: a text that has no terminator there does not fit either way.
+// measured no further than the size: a text that has no terminator there (or before readable memory
+// ends) does not fit either way.
 void SndBStrCopyN(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = W(ctx.r3), size = W(ctx.r4), src = W(ctx.r5);
-  if (uint32_t(rex::CallGuest(ctx, base, guest::kStrnlen, {src, size})) >= size) {
+  if (LengthWithin(ctx, base, src, size) >= size) {
     ctx.r3 = 0;
     return;
   }
@@ -36,15 +53,17 @@ void SndBStrNCopy(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = dst;
 }
 
-// SndBStrAppendN(dst, size, src) -> dst, or 0 when the joined text does not fit.
+// SndBStrAppendN(dst, size, src) -> dst, or 0 when the joined text does not fit. Each text is measured
+// no further than the room the destination leaves it: one that has no terminator there (or before
+// readable memory ends) does not fit.
 void SndBStrAppendN(PPCContext& ctx, uint8_t* base) {
   const uint32_t dst = W(ctx.r3), size = W(ctx.r4), src = W(ctx.r5);
-  const uint64_t joined = uint64_t(Length(ctx, base, dst)) + Length(ctx, base, src);
-  if (joined >= size) {
+  const uint32_t have = LengthWithin(ctx, base, dst, size);
+  if (have >= size || LengthWithin(ctx, base, src, size - have) >= size - have) {
     ctx.r3 = 0;
     return;
   }
-  rex::CallGuest(ctx, base, guest::kStrcpy, {dst + Length(ctx, base, dst), src});
+  rex::CallGuest(ctx, base, guest::kStrcpy, {dst + have, src});
   ctx.r3 = dst;
 }
 

@@ -1,3 +1,5 @@
+#include <array>
+
 #include "game/audio_b_base/testing/audio_b_test.h"
 #include "guest/imports.h"
 
@@ -59,6 +61,45 @@ TEST_F(AllocTest, NewWithoutAnAllocatorReportsAnArgumentErrorAndAnswersZero) {
   ClearSeen();
   EXPECT_EQ(CallR(addr::kSndBNewMode1, {8, 0, 0, 4}), 0u);
   EXPECT_EQ(SeenNotices().size(), 1u);
+  ExpectNoLeaks();
+}
+
+TEST_F(AllocTest, WithoutAnAllocatorFreeDeleteAndAllocationReportAnArgumentErrorAndTouchNothing) {
+  // Guest address 0 is not mapped: reading an operation table there would end the process. The
+  // block's word behind it is the allocator a delete reads.
+  const uint32_t block = CallR(addr::kSndBNew, {8, allocator(), 1, 0, 4});
+  ASSERT_NE(block, 0u);
+  rex::Store32(base(), block + 8, 0);
+  struct Case {
+    const char* name;
+    uint32_t fn;
+    std::array<uint64_t, 5> args;  // r3..r7; each reads what it takes
+    uint32_t message;
+  };
+  const Case cases[] = {
+      {"free", addr::kSndBAllocatorFree, {0, block}, addr::text::kMsgNoAllocator},
+      {"delete", addr::kSndBDelete, {block, 8}, addr::text::kMsgDeleteNoAllocator},
+      {"first allocation", addr::kSndBAllocSlot0, {0, 8, 0, 4}, addr::text::kMsgNoAllocator},
+      {"second allocation", addr::kSndBAllocSlot1, {0, 8, 0, 4}, addr::text::kMsgNoAllocator},
+      {"allocation by mode", addr::kSndBAllocByMode, {0, 8, 0, 4, 2}, addr::text::kMsgNoAllocator},
+  };
+  const std::string argument =
+      rex::LoadString(base(), addr::text::kSeparator) + rex::LoadString(base(), addr::text::kCodeArgument);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearSeen();
+    const uint32_t allocations_before = allocations(), releases_before = releases();
+    const auto& a = c.args;
+    EXPECT_EQ(CallR(c.fn, {a[0], a[1], a[2], a[3], a[4]}), 0u);
+    EXPECT_EQ(allocations(), allocations_before);
+    EXPECT_EQ(releases(), releases_before);
+    const auto seen = SeenNotices();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, rex::LoadString(base(), c.message) + argument);
+  }
+  EXPECT_EQ(live_blocks().count(block), 1u) << "the block stays where no allocator can take it back";
+  rex::Store32(base(), block + 8, allocator());
+  Call(addr::kSndBDelete, {block, 8});
   ExpectNoLeaks();
 }
 

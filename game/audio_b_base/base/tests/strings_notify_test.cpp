@@ -53,7 +53,7 @@ TEST_F(StringsTest, BoundedCopiesRefuseWhatDoesNotFit) {
   }
 }
 
-TEST_F(StringsTest, ACopyReadsItsSourceNoFurtherThanTheDestinationSize) {
+TEST_F(StringsTest, ACopyReadsItsSourceNoFurtherThanTheDestinationSizeOrReadableMemory) {
   // Sources whose last byte lies directly before a no-access page: reading one byte past it faults.
   const uint32_t dst = Alloc(16);
   struct Case {
@@ -62,12 +62,60 @@ TEST_F(StringsTest, ACopyReadsItsSourceNoFurtherThanTheDestinationSize) {
     bool fits;
   };
   using namespace std::literals;
-  const Case cases[] = {{"abcd"sv, 4, false}, {"abcd"sv, 3, false}, {"abc\0"sv, 4, true}, {"abc\0"sv, 8, true}};
+  const Case cases[] = {{"abcd"sv, 4, false}, {"abcd"sv, 3, false}, {"abcd"sv, 8, false},
+                        {"abc\0"sv, 4, true},  {"abc\0"sv, 8, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.src.size() << " bytes, size " << c.size);
     rex::FillGuest(base(), dst, 0x55, 16);
     EXPECT_EQ(CallR(addr::kSndBStrCopyN, {dst, c.size, GuardedInput(c.src)}), c.fits ? dst : 0u);
     EXPECT_EQ(rex::LoadString(base(), dst, 16), c.fits ? "abc" : std::string(16, '\x55'));
+  }
+}
+
+TEST_F(StringsTest, AnAppendReadsNeitherTextPastItsRoomOrReadableMemory) {
+  // A guarded text's last byte lies directly before a no-access page; the other text is in plain
+  // memory with 0x55 behind it.
+  struct Case {
+    const char* name;
+    std::string_view dst;  // placed without a terminator unless it holds one
+    bool dst_guarded;
+    uint32_t size;
+    std::string_view src;
+    bool src_guarded;
+    const char* joined;  // nullptr: refused
+  };
+  using namespace std::literals;
+  const Case cases[] = {
+      {"destination without a terminator in its size", "abcd"sv, true, 4, "x\0"sv, false, nullptr},
+      {"destination running into unreadable memory", "abcd"sv, true, 16, "x\0"sv, false, nullptr},
+      {"source longer than the room", "ab\0"sv, false, 6, "wxyz"sv, true, nullptr},
+      {"source running into unreadable memory", "ab\0"sv, false, 16, "wxyz"sv, true, nullptr},
+      {"source filling the room", "ab\0"sv, false, 6, "wxy\0"sv, true, "abwxy"},
+      {"destination full to its last byte", "abc\0"sv, true, 4, "\0"sv, true, "abc"},
+  };
+  auto place = [&](std::string_view bytes, bool guarded) {
+    if (guarded) return GuardedInput(bytes);
+    const uint32_t at = Alloc(16);
+    rex::FillGuest(base(), at, 0x55, 16);
+    rex::CopyToGuest(base(), at, bytes.data(), bytes.size());
+    return at;
+  };
+  auto bytes_at = [&](uint32_t at, size_t n) {
+    std::string out(n, '\0');
+    rex::CopyFromGuest(base(), at, out.data(), n);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t dst = place(c.dst, c.dst_guarded), src = place(c.src, c.src_guarded);
+    const size_t dst_bytes = c.dst_guarded ? c.dst.size() : 16;
+    const std::string before = bytes_at(dst, dst_bytes);
+    EXPECT_EQ(CallR(addr::kSndBStrAppendN, {dst, c.size, src}), c.joined ? dst : 0u);
+    if (c.joined) {
+      EXPECT_EQ(rex::LoadString(base(), dst, dst_bytes), c.joined);
+    } else {
+      EXPECT_EQ(bytes_at(dst, dst_bytes), before);
+    }
   }
 }
 

@@ -246,9 +246,11 @@ void SndBDataObjectLoad(PPCContext& ctx, uint8_t* base) { ctx.r3 = Load(ctx, bas
 
 // ---- loads and unloads ----
 
+// The bank's length from its own header. The table is opened over the bytes the caller has: its data
+// pool, the sections, is part of the bank and is copied with it, so all of it must lie in them.
 void SndBDataObjectMeasure(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), data = W(ctx.r4);
-  const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen1, {Allocator(base, object), data, u::kUnknownSize}));
+  const uint32_t object = W(ctx.r3), data = W(ctx.r4), size = W(ctx.r5);
+  const uint32_t table = W(rex::CallGuest(ctx, base, ba::kSndBUtfOpen1, {Allocator(base, object), data, size}));
   if (table == 0) {
     Notify0(ctx, base, tx::kMsgMeasureFailed);
     ctx.r3 = 0;
@@ -292,7 +294,7 @@ void SndBDataObjectLoadCopy(PPCContext& ctx, uint8_t* base) {
   if (size < u::kPrefixSize || uint64_t(rex::Load32(base, data + 4)) + u::kPrefixSize > size) {
     return Refuse(ctx, base, status, tx::kMsgCopyTooLong);
   }
-  const uint32_t length = W(rex::CallGuest(ctx, base, ma::kSndBDataObjectMeasure, {object, data}));
+  const uint32_t length = W(rex::CallGuest(ctx, base, ma::kSndBDataObjectMeasure, {object, data, size}));
   if (length == 0) return Refuse(ctx, base, status, tx::kMsgCopyNoMeasure);
   const uint32_t own = W(rex::CallGuest(ctx, base, ba::kSndBAllocSlot0, {Allocator(base, object), length, kTagOwnBlock, 8}));
   if (own == 0) {

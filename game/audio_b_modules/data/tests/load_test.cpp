@@ -188,6 +188,50 @@ TEST_F(LoadTest, InPlaceAndCopyLoadStates) {
   ExpectNoLeaks();
 }
 
+class MeasureTest : public BankTest {};
+
+TEST_F(MeasureTest, TheLengthOfATableComesOnlyFromTheBytesGiven) {
+  // A table of one byte column and one row, 36 bytes: prefix, body header, descriptor, row, "t".
+  const std::vector<uint8_t> table = {
+      0x40, 0x55, 0x54, 0x46, 0, 0, 0, 28,                            // "@UTF", body size
+      0, 0, 0, 25, 0, 0, 0, 26, 0, 0, 0, 28, 0, 0, 0, 0, 0, 1, 0, 1,  // rows, strings, data, name, columns, width
+      0, 0, 0, 1,                                                     // row count
+      audio_b_base::utf::kFlagPerRow | audio_b_base::utf::kU8, 0x2A, 't', 0};
+  std::vector<uint8_t> claims_more = table;
+  claims_more[7] += 0x40;  // a body size reaching past the bytes
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t room;  // bytes given beyond the image's
+    int32_t less;   // bytes of the image withheld from the size
+    uint32_t length;
+  };
+  const Case cases[] = {
+      {"exactly the table", table, 0, 0, 36},
+      {"a larger buffer", table, 28, 0, 36},
+      {"one byte short", table, 0, 1, 0},
+      {"a body size past the bytes", claims_more, 0, 0, 0},
+  };
+  const uint32_t object = Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearNotes();
+    // The bytes given end directly before a no-access page.
+    std::vector<uint8_t> placed(c.bytes.begin(), c.bytes.end() - c.less);
+    placed.resize(placed.size() + c.room, 0);
+    const uint32_t size = uint32_t(placed.size());
+    EXPECT_EQ(CallR(ma::kSndBDataObjectMeasure, {object, GuardedInput(placed), size}), c.length);
+    if (c.length == 0) {
+      ASSERT_FALSE(notes_.empty());
+      EXPECT_EQ(notes_.back().message, ma::data_text::kMsgMeasureFailed);
+    } else {
+      EXPECT_TRUE(notes_.empty());
+    }
+  }
+  V(object, op::kDestroy, {status_});
+  ExpectNoLeaks();
+}
+
 TEST_F(LoadTest, UnloadsLetSourcesAndUnitsGoFirst) {
   const uint32_t object = Create();
   ASSERT_EQ(LoadCopy(object), 1u);

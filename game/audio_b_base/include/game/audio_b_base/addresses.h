@@ -605,6 +605,8 @@ constexpr uint32_t kMsgReleaseMissing = Text(18);
 constexpr uint32_t kMsgBadMode = Text(19);
 constexpr uint32_t kMsgGlobalLockFailed = Text(20);
 constexpr uint32_t kMsgNewNoAllocator = Text(21);
+constexpr uint32_t kMsgNoAllocator = Text(22);
+constexpr uint32_t kMsgDeleteNoAllocator = Text(23);
 // Locks.
 constexpr uint32_t kMsgCsInitFailed = Text(24);
 constexpr uint32_t kMsgLockHeldAtDestroy = Text(25);
