@@ -31,6 +31,9 @@ TEST_F(MemoryTest, PhysicalAliasesSharePagesAndTheHighWindowIsShifted) {
   // The 0xE0000000 window sits 0x1000 further on in host memory.
   EXPECT_EQ(memory().TranslateVirtual(0xE0000000u | phys), base() + (0xE0000000u | phys) + 0x1000);
   EXPECT_EQ(HostPtr(base(), 0xDFFFFFFFu), base() + 0xDFFFFFFFu);
+  EXPECT_EQ(HostPtr(base(), 0xE0000000u), base() + 0xE0000000u + 0x1000);
+  EXPECT_EQ(HostPtr(base(), 0xFFFFFFFFu), base() + 0xFFFFFFFFu + 0x1000);
+  EXPECT_EQ(HostPtr(base(), 0x7FFFFFFFu), base() + 0x7FFFFFFFu);
   EXPECT_EQ(LoadBE32(memory().TranslatePhysical(phys + 8)), 0x11223344u);
 }
 
