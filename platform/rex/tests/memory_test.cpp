@@ -93,6 +93,33 @@ TEST_F(MemoryTest, ReleaseTakesOnlyTheStartOfAnAllocation) {
   EXPECT_FALSE(heap->Release(a));
 }
 
+// A search steps over whole allocations, yet still lands on the lowest free range that fits: a hole
+// too small is passed, one just large enough is taken, and an aligned request skips to its boundary.
+TEST_F(MemoryTest, AnAllocationTakesTheLowestFreeRangeThatFits) {
+  constexpr uint32_t kPage = 0x1000;
+  memory::BaseHeap* heap = memory().LookupHeap(testing::kGuardedVirtualHeap);
+  ASSERT_EQ(heap->page_size(), kPage);
+  const auto alloc = [&](uint32_t size, uint32_t alignment = kPage) {
+    uint32_t a = 0;
+    EXPECT_TRUE(heap->Alloc(size, alignment, memory::kAllocationReserve | memory::kAllocationCommit,
+                            kProtectRead | kProtectWrite, false, &a));
+    return a;
+  };
+  // Past whatever the fixture holds: a run of allocations of several pages, then free space.
+  const uint32_t a = alloc(16 * kPage, 16 * kPage);
+  const uint32_t b = alloc(kPage), c = alloc(3 * kPage), d = alloc(2 * kPage), e = alloc(5 * kPage);
+  ASSERT_EQ(b, a + 16 * kPage);
+  ASSERT_EQ(c, b + kPage);
+  ASSERT_EQ(d, c + 3 * kPage);
+  ASSERT_EQ(e, d + 2 * kPage);
+  ASSERT_TRUE(heap->Release(b));
+  ASSERT_TRUE(heap->Release(d));
+  EXPECT_EQ(alloc(3 * kPage), e + 5 * kPage);  // neither hole holds three pages
+  EXPECT_EQ(alloc(2 * kPage), d);              // the second hole does
+  EXPECT_EQ(alloc(kPage), b);                  // and the first one page
+  EXPECT_EQ(alloc(kPage, 16 * kPage) % (16 * kPage), 0u);
+}
+
 // A host that refuses a protection (here a hole in the reservation; a process past its most mappings
 // gets the same ENOMEM) fails the allocation or the change, with an error, instead of handing the
 // guest pages that fault on first touch or reporting a protection its pages do not have.
