@@ -25,17 +25,28 @@ uint32_t GuardedMemory::Allocate(uint32_t size) {
   const uint64_t bytes = (data_pages + 1) * page;
   if (bytes > 0xFFFFFFFFu) return 0;
   uint32_t start = 0;
-  if (!heap_->Alloc(uint32_t(bytes), page, memory::kAllocationReserve | memory::kAllocationCommit,
-                    memory::kProtectRead | memory::kProtectWrite, false, &start)) {
-    return 0;
-  }
-  const uint32_t guard = start + uint32_t(data_pages) * page;
-  heap_->Protect(guard, page, memory::kProtectNoAccess);
+  const uint32_t rw = memory::kProtectRead | memory::kProtectWrite;
   if (physical_) {
+    if (!heap_->Alloc(uint32_t(bytes), page, memory::kAllocationReserve | memory::kAllocationCommit, rw, false,
+                      &start)) {
+      return 0;
+    }
+    const uint32_t guard = start + uint32_t(data_pages) * page;
+    heap_->Protect(guard, page, memory::kProtectNoAccess);
     const uint32_t physical = physical_->GetPhysicalAddress(guard);
     physical_->parent()->Protect(physical, page, memory::kProtectNoAccess);
     mprotect(memory_.physical_membase() + physical, page, PROT_NONE);
+  } else {
+    // Reserved pages are no-access on the host until committed, so only the data pages are
+    // committed and the guard stays a reserved page: one protection change instead of two.
+    if (!heap_->Alloc(uint32_t(bytes), page, memory::kAllocationReserve, rw, false, &start)) return 0;
+    if (data_pages != 0 &&
+        !heap_->AllocFixed(start, uint32_t(data_pages) * page, page, memory::kAllocationCommit, rw)) {
+      heap_->Release(start);
+      return 0;
+    }
   }
+  const uint32_t guard = start + uint32_t(data_pages) * page;
   const uint32_t block = guard - size;
   live_[block] = {start, guard};
   return block;
