@@ -82,8 +82,15 @@ void Harness::UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t lar
 const std::filesystem::path& ScratchFolder() {
   // Never destroyed, so the removal at exit still finds it.
   static const std::filesystem::path* folder = [] {
-    auto* f = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                        ("corvane-fuzz-" + std::to_string(getpid())));
+    // In memory where the machine has it: on a disk file system, replacing or truncating a file that
+    // was just written makes the kernel write it out first, which costs an input milliseconds.
+    std::error_code error;
+    const std::filesystem::path shared_memory = "/dev/shm";
+    const std::filesystem::path parent =
+        std::filesystem::is_directory(shared_memory, error) && access(shared_memory.c_str(), W_OK) == 0
+            ? shared_memory
+            : std::filesystem::temp_directory_path();
+    auto* f = new std::filesystem::path(parent / ("corvane-fuzz-" + std::to_string(getpid())));
     std::filesystem::create_directories(*f);
     std::atexit([] {
       std::error_code ignored;
