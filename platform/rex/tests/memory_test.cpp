@@ -99,7 +99,7 @@ TEST_F(MemoryTest, AnAllocationTakesTheLowestFreeRangeThatFits) {
   constexpr uint32_t kPage = 0x1000;
   memory::BaseHeap* heap = memory().LookupHeap(testing::kGuardedVirtualHeap);
   ASSERT_EQ(heap->page_size(), kPage);
-  const auto alloc = [&](uint32_t size, uint32_t alignment = kPage) {
+  const auto alloc = [&](uint32_t size, uint32_t alignment) {
     uint32_t a = 0;
     EXPECT_TRUE(heap->Alloc(size, alignment, memory::kAllocationReserve | memory::kAllocationCommit,
                             kProtectRead | kProtectWrite, false, &a));
@@ -107,16 +107,17 @@ TEST_F(MemoryTest, AnAllocationTakesTheLowestFreeRangeThatFits) {
   };
   // Past whatever the fixture holds: a run of allocations of several pages, then free space.
   const uint32_t a = alloc(16 * kPage, 16 * kPage);
-  const uint32_t b = alloc(kPage), c = alloc(3 * kPage), d = alloc(2 * kPage), e = alloc(5 * kPage);
+  const uint32_t b = alloc(kPage, kPage), c = alloc(3 * kPage, kPage), d = alloc(2 * kPage, kPage);
+  const uint32_t e = alloc(5 * kPage, kPage);
   ASSERT_EQ(b, a + 16 * kPage);
   ASSERT_EQ(c, b + kPage);
   ASSERT_EQ(d, c + 3 * kPage);
   ASSERT_EQ(e, d + 2 * kPage);
   ASSERT_TRUE(heap->Release(b));
   ASSERT_TRUE(heap->Release(d));
-  EXPECT_EQ(alloc(3 * kPage), e + 5 * kPage);  // neither hole holds three pages
-  EXPECT_EQ(alloc(2 * kPage), d);              // the second hole does
-  EXPECT_EQ(alloc(kPage), b);                  // and the first one page
+  EXPECT_EQ(alloc(3 * kPage, kPage), e + 5 * kPage);  // neither hole holds three pages
+  EXPECT_EQ(alloc(2 * kPage, kPage), d);              // the second hole does
+  EXPECT_EQ(alloc(kPage, kPage), b);                  // and the first one page
   EXPECT_EQ(alloc(kPage, 16 * kPage) % (16 * kPage), 0u);
 }
 
