@@ -46,9 +46,11 @@ Harness::Harness() {
   ConfigureLogging({.level = "off", .console = false});
   runtime_ = std::make_unique<Runtime>();
   if (!runtime_->Setup(PPCImageInfo{})) Fail(__FILE__, __LINE__, "runtime set-up");
-  guarded_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
+  // The blocks placed and allocated per input keep their pages from one input to the next.
+  constexpr auto kKept = testing::GuardedMemory::Mapping::kKeptRange;
+  guarded_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap, kKept);
   guarded_physical_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedPhysicalHeap);
-  allocator_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
+  allocator_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap, kKept);
   stack_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
   // The stack's top is the start of a no-access page: a write above the caller's area faults.
   const uint32_t stack = stack_->Allocate(kStackSize);
