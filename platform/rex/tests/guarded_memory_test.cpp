@@ -114,11 +114,19 @@ TEST_F(GuardedMemoryTest, AKeptRangeHandsOutGuardedZeroedBlocksAndStartsOverAtFr
   EXPECT_TRUE(zero(b & ~0xFFFu, b + 5000));
   EXPECT_TRUE(GuestRangeAccessible(b, 5000, memory::kProtectRead | memory::kProtectWrite));
 
-  // Past a megabyte a block is mapped on its own, guarded the same way.
-  const uint32_t large = kept.Allocate(3u << 20);
+  // A block of many pages is zeroed too when its pages come back.
+  kept.FreeAll();
+  const uint32_t many = kept.Allocate(100000);
+  FillGuest(base(), many, 0xAB, 100000);
+  kept.FreeAll();
+  EXPECT_EQ(kept.Allocate(100000), many);
+  EXPECT_TRUE(zero(many, many + 100000));
+
+  // Past 4 MiB a block is mapped on its own, guarded the same way.
+  const uint32_t large = kept.Allocate(5u << 20);
   ASSERT_NE(large, 0u);
-  EXPECT_FALSE(GuestRangeAccessible(large + (3u << 20), 1));
-  EXPECT_TRUE(zero(large + (3u << 20) - 64, large + (3u << 20)));
+  EXPECT_FALSE(GuestRangeAccessible(large + (5u << 20), 1));
+  EXPECT_TRUE(zero(large + (5u << 20) - 64, large + (5u << 20)));
   EXPECT_TRUE(kept.Free(large));
   EXPECT_FALSE(GuestRangeAccessible(large, 1));
 }

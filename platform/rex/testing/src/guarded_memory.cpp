@@ -12,8 +12,8 @@ namespace rex::testing {
 
 namespace {
 
-constexpr uint32_t kKeptPages = 0x4000;          // 64 MiB of the heap
-constexpr uint32_t kLargestKeptBlock = 1u << 20;
+constexpr uint32_t kKeptPages = 0x8000;          // 128 MiB of the heap
+constexpr uint32_t kLargestKeptBlock = 4u << 20;
 constexpr uint32_t kZeroedByFilling = 16;        // pages; larger blocks are dropped instead
 // A kept page's protection as last set.
 constexpr uint8_t kReserved = 0, kNoAccess = 1, kReadWrite = 2;

@@ -24,7 +24,7 @@ inline constexpr uint32_t kGuardedPhysicalHeap = 0xE0000000u;
 class GuardedMemory {
  public:
   // How blocks get their pages. kPerBlock maps each block's pages anew and gives them back to the
-  // heap when the block is freed. kKeptRange (virtual heaps only) lays blocks of up to a megabyte
+  // heap when the block is freed. kKeptRange (virtual heaps only) lays blocks of up to 4 MiB
   // in a range it keeps reserved in the heap, a freed block's pages going to the next block of their
   // size, and starts that range over at every FreeAll: a block is zeroed, ends at a no-access page
   // and faults once freed until its pages are handed out again, as with kPerBlock, after FreeAll the
