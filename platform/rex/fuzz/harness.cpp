@@ -46,9 +46,11 @@ Harness::Harness() {
   ConfigureLogging({.level = "off", .console = false});
   runtime_ = std::make_unique<Runtime>();
   if (!runtime_->Setup(PPCImageInfo{})) Fail(__FILE__, __LINE__, "runtime set-up");
-  guarded_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
+  // The blocks placed and allocated per input keep their pages from one input to the next.
+  constexpr auto kKept = testing::GuardedMemory::Mapping::kKeptRange;
+  guarded_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap, kKept);
   guarded_physical_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedPhysicalHeap);
-  allocator_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
+  allocator_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap, kKept);
   stack_ = std::make_unique<testing::GuardedMemory>(memory(), testing::kGuardedVirtualHeap);
   // The stack's top is the start of a no-access page: a write above the caller's area faults.
   const uint32_t stack = stack_->Allocate(kStackSize);
@@ -82,8 +84,15 @@ void Harness::UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t lar
 const std::filesystem::path& ScratchFolder() {
   // Never destroyed, so the removal at exit still finds it.
   static const std::filesystem::path* folder = [] {
-    auto* f = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                        ("corvane-fuzz-" + std::to_string(getpid())));
+    // In memory where the machine has it: on a disk file system, replacing or truncating a file that
+    // was just written makes the kernel write it out first, which costs an input milliseconds.
+    std::error_code error;
+    const std::filesystem::path shared_memory = "/dev/shm";
+    const std::filesystem::path parent =
+        std::filesystem::is_directory(shared_memory, error) && access(shared_memory.c_str(), W_OK) == 0
+            ? shared_memory
+            : std::filesystem::temp_directory_path();
+    auto* f = new std::filesystem::path(parent / ("corvane-fuzz-" + std::to_string(getpid())));
     std::filesystem::create_directories(*f);
     std::atexit([] {
       std::error_code ignored;

@@ -72,7 +72,11 @@ bool BaseHeap::FindFreeRange(uint32_t page_count, uint32_t alignment_pages, bool
         *out_first_page = p;
         return true;
       }
-      p = AlignUp(p + run + 1, alignment_pages);
+      // Every page of the allocation that stopped the run is taken: the next candidate starts past
+      // it, so the search steps over allocations rather than over their pages.
+      const uint32_t taken = p + run;
+      const PageEntry& head = pages_[pages_[taken].base_page];
+      p = AlignUp(std::max(taken + 1, pages_[taken].base_page + head.region_pages), alignment_pages);
     }
   } else {
     int64_t p = int64_t(total) - page_count;

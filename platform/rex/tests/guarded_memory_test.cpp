@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rex/guest_range.h"
@@ -68,6 +69,66 @@ TEST_F(GuardedMemoryTest, GuardedPhysicalMemoryFaultsThroughItsWindow) {
   Touch(memory().TranslatePhysical(guard), 0);  // readable again once the block is gone
   EXPECT_FALSE(physical.Free(a));
   EXPECT_EQ(physical.live_blocks(), 0u);
+}
+
+// Blocks of a kept range: guarded and zeroed like mapped ones, no-access once freed or after FreeAll,
+// at the same addresses for the same allocations after every FreeAll.
+TEST_F(GuardedMemoryTest, AKeptRangeHandsOutGuardedZeroedBlocksAndStartsOverAtFreeAll) {
+  GuardedMemory kept(memory(), testing::kGuardedVirtualHeap, GuardedMemory::Mapping::kKeptRange);
+  const auto zero = [&](uint32_t from, uint32_t to) {
+    for (uint32_t x = from; x < to; ++x) {
+      if (Load8(base(), x) != 0) return false;
+    }
+    return true;
+  };
+  const uint32_t a = kept.Allocate(10), b = kept.Allocate(5000), empty = kept.Allocate(0);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  for (const auto& [block, size] : {std::pair{a, 10u}, std::pair{b, 5000u}, std::pair{empty, 0u}}) {
+    EXPECT_EQ((block + size) % 0x1000, 0u) << size;
+    EXPECT_FALSE(GuestRangeAccessible(block + size, 1)) << size;
+    if (size) {
+      EXPECT_TRUE(GuestRangeAccessible(block, size, memory::kProtectRead | memory::kProtectWrite)) << size;
+    }
+    FillGuest(base(), block & ~0xFFFu, 0xAB, block + size - (block & ~0xFFFu));
+  }
+  EXPECT_DEATH(Touch(base(), a + 10), "");
+  EXPECT_DEATH(Touch(base(), b + 5000), "");
+
+  EXPECT_TRUE(kept.Free(a));
+  EXPECT_FALSE(kept.Free(a));
+  EXPECT_FALSE(GuestRangeAccessible(a, 1));
+  EXPECT_DEATH(Touch(base(), a), "");
+  // A freed block's page goes to the next block of its size, zeroed.
+  const uint32_t c = kept.Allocate(7);
+  EXPECT_EQ(c & ~0xFFFu, a & ~0xFFFu);
+  EXPECT_TRUE(zero(c & ~0xFFFu, c + 7));
+
+  kept.FreeAll();
+  EXPECT_EQ(kept.live_blocks(), 0u);
+  for (uint32_t block : {b, c}) EXPECT_FALSE(GuestRangeAccessible(block, 1));
+  EXPECT_DEATH(Touch(base(), b), "");
+  EXPECT_EQ(kept.Allocate(10), a);
+  EXPECT_EQ(kept.Allocate(5000), b);
+  EXPECT_TRUE(zero(a & ~0xFFFu, a + 10));
+  EXPECT_TRUE(zero(b & ~0xFFFu, b + 5000));
+  EXPECT_TRUE(GuestRangeAccessible(b, 5000, memory::kProtectRead | memory::kProtectWrite));
+
+  // A block of many pages is zeroed too when its pages come back.
+  kept.FreeAll();
+  const uint32_t many = kept.Allocate(100000);
+  FillGuest(base(), many, 0xAB, 100000);
+  kept.FreeAll();
+  EXPECT_EQ(kept.Allocate(100000), many);
+  EXPECT_TRUE(zero(many, many + 100000));
+
+  // Past 4 MiB a block is mapped on its own, guarded the same way.
+  const uint32_t large = kept.Allocate(5u << 20);
+  ASSERT_NE(large, 0u);
+  EXPECT_FALSE(GuestRangeAccessible(large + (5u << 20), 1));
+  EXPECT_TRUE(zero(large + (5u << 20) - 64, large + (5u << 20)));
+  EXPECT_TRUE(kept.Free(large));
+  EXPECT_FALSE(GuestRangeAccessible(large, 1));
 }
 
 TEST_F(GuardedMemoryTest, GuardedFakeHeapBlocksFaultPastTheirEndAndAfterTheirFree) {

@@ -31,6 +31,9 @@ TEST_F(MemoryTest, PhysicalAliasesSharePagesAndTheHighWindowIsShifted) {
   // The 0xE0000000 window sits 0x1000 further on in host memory.
   EXPECT_EQ(memory().TranslateVirtual(0xE0000000u | phys), base() + (0xE0000000u | phys) + 0x1000);
   EXPECT_EQ(HostPtr(base(), 0xDFFFFFFFu), base() + 0xDFFFFFFFu);
+  EXPECT_EQ(HostPtr(base(), 0xE0000000u), base() + 0xE0000000u + 0x1000);
+  EXPECT_EQ(HostPtr(base(), 0xFFFFFFFFu), base() + 0xFFFFFFFFu + 0x1000);
+  EXPECT_EQ(HostPtr(base(), 0x7FFFFFFFu), base() + 0x7FFFFFFFu);
   EXPECT_EQ(LoadBE32(memory().TranslatePhysical(phys + 8)), 0x11223344u);
 }
 
@@ -88,6 +91,34 @@ TEST_F(MemoryTest, ReleaseTakesOnlyTheStartOfAnAllocation) {
   EXPECT_TRUE(heap->Release(a, &size));
   EXPECT_EQ(size, 0x20000u);
   EXPECT_FALSE(heap->Release(a));
+}
+
+// A search steps over whole allocations, yet still lands on the lowest free range that fits: a hole
+// too small is passed, one just large enough is taken, and an aligned request skips to its boundary.
+TEST_F(MemoryTest, AnAllocationTakesTheLowestFreeRangeThatFits) {
+  constexpr uint32_t kPage = 0x1000;
+  memory::BaseHeap* heap = memory().LookupHeap(testing::kGuardedVirtualHeap);
+  ASSERT_EQ(heap->page_size(), kPage);
+  const auto alloc = [&](uint32_t size, uint32_t alignment) {
+    uint32_t a = 0;
+    EXPECT_TRUE(heap->Alloc(size, alignment, memory::kAllocationReserve | memory::kAllocationCommit,
+                            kProtectRead | kProtectWrite, false, &a));
+    return a;
+  };
+  // Past whatever the fixture holds: a run of allocations of several pages, then free space.
+  const uint32_t a = alloc(16 * kPage, 16 * kPage);
+  const uint32_t b = alloc(kPage, kPage), c = alloc(3 * kPage, kPage), d = alloc(2 * kPage, kPage);
+  const uint32_t e = alloc(5 * kPage, kPage);
+  ASSERT_EQ(b, a + 16 * kPage);
+  ASSERT_EQ(c, b + kPage);
+  ASSERT_EQ(d, c + 3 * kPage);
+  ASSERT_EQ(e, d + 2 * kPage);
+  ASSERT_TRUE(heap->Release(b));
+  ASSERT_TRUE(heap->Release(d));
+  EXPECT_EQ(alloc(3 * kPage, kPage), e + 5 * kPage);  // neither hole holds three pages
+  EXPECT_EQ(alloc(2 * kPage, kPage), d);              // the second hole does
+  EXPECT_EQ(alloc(kPage, kPage), b);                  // and the first one page
+  EXPECT_EQ(alloc(kPage, 16 * kPage) % (16 * kPage), 0u);
 }
 
 // A host that refuses a protection (here a hole in the reservation; a process past its most mappings

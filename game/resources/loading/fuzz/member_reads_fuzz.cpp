@@ -19,6 +19,7 @@
 #include "game/services/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/files.h"
+#include "guest/imports.h"
 #include "rex/dispatcher.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
@@ -46,6 +47,9 @@ void HeapFreeGuarded(PPCContext& ctx, uint8_t*) {
 }
 // The disc-error screen would end the run; here a fatal manager is one of the outcomes.
 void NoDiscErrorScreen(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
+// A read that went pending has its result taken with a wait before the slot pauses, so the pause
+// (a millisecond per read) only paces the game's frame and is left out.
+void NoPause(PPCContext&, uint8_t*) {}
 // One file search root, the scratch folder as the game data folder.
 uint32_t g_root = 0;
 void FileSearchRoot(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(ctx.r3) == 0 ? g_root : 0; }
@@ -60,6 +64,7 @@ bool SetUpOnce(rex::fuzzing::Harness& h) {
   h.dispatcher().SetFunction(game::top_level::addr::kHeapFree, &HeapFreeGuarded);
   h.dispatcher().SetFunction(game::services::addr::kStartDiscErrorUiThread, &NoDiscErrorScreen);
   h.dispatcher().SetFunction(game::services::addr::kFileSearchRoot, &FileSearchRoot);
+  h.dispatcher().SetFunction(guest::kSleepMs, &NoPause);
   guest::files::SetGameDataRoot(rex::fuzzing::ScratchFolder());
   PPCContext ctx = h.Context();
   g_root = uint32_t(h.Call(ctx, game::top_level::addr::kOperatorNew, {8}));

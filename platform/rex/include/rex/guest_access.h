@@ -14,11 +14,17 @@ namespace rex {
 constexpr uint32_t kHighWindowBase = 0xE0000000u;
 constexpr uint64_t kHighWindowHostOffset = 0x1000u;
 
+// Where a guest address lies from the base. The window is the addresses whose top three bits are all
+// set, so its offset is computed without a comparison, and the sum is taken on integers: both are on
+// the path of every guest access, and in sanitizer and fuzzing builds a comparison or a pointer sum
+// there costs a check or a trace call each time for a sum that cannot overflow.
+static_assert(kHighWindowBase == 7u << 29 && kHighWindowHostOffset == 1u << 12);
+inline uintptr_t HostOffset(uint32_t addr) { return uintptr_t(addr) + (uintptr_t(((addr >> 29) + 1) >> 3) << 12); }
 inline uint8_t* HostPtr(uint8_t* base, uint32_t addr) {
-  return base + addr + (addr >= kHighWindowBase ? kHighWindowHostOffset : 0);
+  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(base) + HostOffset(addr));
 }
 inline const uint8_t* HostPtr(const uint8_t* base, uint32_t addr) {
-  return base + addr + (addr >= kHighWindowBase ? kHighWindowHostOffset : 0);
+  return reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(base) + HostOffset(addr));
 }
 
 inline uint16_t ByteSwap16(uint16_t v) { return __builtin_bswap16(v); }

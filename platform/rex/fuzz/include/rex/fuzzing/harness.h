@@ -35,13 +35,14 @@ class Harness {
   uint64_t Call(PPCContext& ctx, uint32_t address, std::initializer_list<uint64_t> args);
 
   // Guarded blocks in the low virtual heap and in the 0xE0000000 physical window. A harness gives
-  // back what it placed at the end of each input (EndInput).
+  // back what it placed at the end of each input (EndInput); the virtual blocks' pages are kept for
+  // the next input (GuardedMemory::Mapping::kKeptRange), so the same input gets the same addresses.
   testing::GuardedMemory& guarded() { return *guarded_; }
   testing::GuardedMemory& guarded_physical() { return *guarded_physical_; }
   void EndInput();
 
   // Puts a guest allocator at an allocate/free pair of addresses (size in r3 -> block in r3; block
-  // in r3) whose every block ends at a no-access page and is unmapped when freed. Blocks above
+  // in r3) whose every block ends at a no-access page and is no-access once freed. Blocks above
   // `largest` are refused with 0, as a heap without room would; a free of anything that is not a
   // live block stops the run.
   void UseGuardedAllocator(uint32_t allocate, uint32_t free, uint32_t largest);

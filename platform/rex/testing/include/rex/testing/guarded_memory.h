@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "rex/memory.h"
 
@@ -22,8 +23,20 @@ inline constexpr uint32_t kGuardedPhysicalHeap = 0xE0000000u;
 
 class GuardedMemory {
  public:
+  // How blocks get their pages. kPerBlock maps each block's pages anew and gives them back to the
+  // heap when the block is freed. kKeptRange (virtual heaps only) lays blocks of up to 4 MiB
+  // in a range it keeps reserved in the heap, a freed block's pages going to the next block of their
+  // size, and starts that range over at every FreeAll: a block is zeroed, ends at a no-access page
+  // and faults once freed until its pages are handed out again, as with kPerBlock, after FreeAll the
+  // whole range is no-access, and the same allocations after a FreeAll land at the same addresses
+  // whatever came before. What it saves is the mapping work of a block, which
+  // dominates code that allocates hundreds of small blocks in a run (a fuzz input). Larger blocks,
+  // and blocks past the range's end, are mapped per block.
+  enum class Mapping { kPerBlock, kKeptRange };
+
   // Blocks come from the heap that holds `heap_address`; its pages must be 4 KiB.
-  explicit GuardedMemory(memory::Memory& memory, uint32_t heap_address = kGuardedVirtualHeap);
+  explicit GuardedMemory(memory::Memory& memory, uint32_t heap_address = kGuardedVirtualHeap,
+                         Mapping mapping = Mapping::kPerBlock);
   ~GuardedMemory();
   GuardedMemory(const GuardedMemory&) = delete;
   GuardedMemory& operator=(const GuardedMemory&) = delete;
@@ -48,11 +61,21 @@ class GuardedMemory {
     uint32_t start, guard;
   };
   void Release(const Pages& pages);
+  // A block from the kept range, or 0 when it does not take the block.
+  uint32_t AllocateKept(uint32_t size, uint32_t data_pages);
+  bool Kept(const Pages& pages) const;
+  // Sets the protection of the kept range's pages [first, first + count) that do not have it.
+  bool Protect(uint32_t first, uint32_t count, uint8_t state);
 
   memory::Memory& memory_;
   memory::BaseHeap* heap_;
   memory::PhysicalHeap* physical_;  // heap_ when it is a physical window
   std::map<uint32_t, Pages> live_;  // by block
+  Mapping mapping_;
+  uint32_t kept_ = 0;               // start of the kept range once reserved
+  std::vector<uint8_t> kept_state_;  // per page of the range: what its protection is now
+  uint32_t next_page_ = 0;           // where the next block's pages start in the range
+  std::map<uint32_t, std::vector<uint32_t>> freed_;  // freed blocks' first pages, by data pages
 };
 
 }  // namespace rex::testing
