@@ -5,7 +5,11 @@ compares a screenshot of the window with what the sample makes the title draw, o
 overlay with F4 and sees it drawn over the title, then closes the window as a window manager would and
 expects the process to end with status 0 within two seconds, its log complete.
 
-window_test.py PROGRAM PLUGIN ASSETS
+window_test.py PROGRAM PLUGIN ASSETS [SLOWER]
+
+SLOWER multiplies the time the title may take to show (a sanitizer build runs the game slower). The
+program's sanitizers, where it was built with them, stop it at their first report; any report in its
+output fails the test.
 """
 import ctypes
 import gzip
@@ -187,8 +191,13 @@ def wait_for(deadline, take, accept):
     return last, False
 
 
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                     "runtime error:")
+
+
 def main():
     program, plugin, assets = sys.argv[1:4]
+    slower = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
     folder = tempfile.mkdtemp(prefix="corvane_window_")
     server = corvane = None
     try:
@@ -200,10 +209,17 @@ def main():
             ini.write("[Display]\nresolution = %dx%d\n" % WINDOW)
         log = os.path.join(folder, "corvane.log")
         server, display = start_xvfb()
+        # The software Vulkan driver's own races are not the program's.
+        suppressions = os.path.join(folder, "tsan.supp")
+        with open(suppressions, "w") as supp:
+            supp.write("race:libvulkan_lvp.so\n")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "DISPLAY": display,
-               "SDL_AUDIODRIVER": "dummy", "XDG_RUNTIME_DIR": folder}
+               "SDL_AUDIODRIVER": "dummy", "XDG_RUNTIME_DIR": folder,
+               "ASAN_OPTIONS": "halt_on_error=1", "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
+               "TSAN_OPTIONS": "halt_on_error=1:suppressions=" + suppressions}
+        output = open(os.path.join(folder, "output.txt"), "w")
         corvane = subprocess.Popen([os.path.join(folder, os.path.basename(program)), "--log_file=" + log],
-                                   cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+                                   cwd=folder, env=env, stdout=output, stderr=subprocess.STDOUT)
         window = find_window(display, corvane.pid, time.monotonic() + 60)
         box = window_box(display, window)
         if (box[2] - box[0], box[3] - box[1]) != WINDOW:
@@ -211,12 +227,13 @@ def main():
 
         # The title, pixel for pixel.
         expected = expected_title(assets)
-        title, shown = wait_for(time.monotonic() + TITLE_SECONDS, lambda: screenshot(display, box),
+        title, shown = wait_for(time.monotonic() + TITLE_SECONDS * slower, lambda: screenshot(display, box),
                                 lambda image: image.tobytes() == expected.tobytes())
         if not shown:
             title.save(os.path.join(tempfile.gettempdir(), "corvane_window_title.png"))
             if corvane.poll() is not None:
-                fail("the program ended (status %d) before the title showed" % corvane.returncode)
+                fail("the program ended (status %d) before the title showed:\n%s" %
+                     (corvane.returncode, open(os.path.join(folder, "output.txt"), errors="replace").read()[-4000:]))
             fail("the title never showed: %d pixels differ: %s" % differences(title, expected))
 
         # F4 opens the settings overlay over the running title: a window of the overlay's own colours
@@ -226,7 +243,8 @@ def main():
         def overlay_drawn(image):
             count, _ = differences(image, expected)
             return count > 5000
-        overlay, drawn = wait_for(time.monotonic() + OVERLAY_SECONDS, lambda: screenshot(display, box), overlay_drawn)
+        overlay, drawn = wait_for(time.monotonic() + OVERLAY_SECONDS * slower, lambda: screenshot(display, box),
+                                  overlay_drawn)
         if not drawn:
             fail("F4 drew no overlay: %d pixels differ from the title" % differences(overlay, expected)[0])
         x, y, w, h = PICTURE
@@ -240,9 +258,9 @@ def main():
         closed_at = time.monotonic()
         X11(display).close_window(window)
         try:
-            status = corvane.wait(timeout=EXIT_SECONDS)
+            status = corvane.wait(timeout=EXIT_SECONDS * slower)
         except subprocess.TimeoutExpired:
-            fail("the program was still running %.1f s after its window was closed" % EXIT_SECONDS)
+            fail("the program was still running %.1f s after its window was closed" % (EXIT_SECONDS * slower))
         took = time.monotonic() - closed_at
         if status != 0:
             fail("the program ended with status %d after its window was closed" % status)
@@ -253,6 +271,11 @@ def main():
             if never in text:
                 line = next(l for l in text.splitlines() if never in l)
                 fail("the run logged: " + line)
+        output.close()
+        printed = open(os.path.join(folder, "output.txt"), errors="replace").read()
+        for report in SANITIZER_REPORTS:
+            if report in printed:
+                fail("a sanitizer reported:\n" + printed[printed.index(report):][:4000])
         print("PASS: title shown, overlay drawn, closed in %.2f s with status 0" % took, flush=True)
     finally:
         if corvane and corvane.poll() is None:

@@ -313,8 +313,8 @@ class SceneTest : public kv_plume::testing::RendererTest {
   // The whole program run on what is laid, as the program runs it, until the title ends: the
   // renderer on the software Vulkan driver in an offscreen window and the GPU plug-in, connected and
   // installed as the program does, while a helper moves the fake clock whenever one of the run's
-  // threads sleeps.
-  ProgramRun RunProgram();
+  // threads sleeps; or on the real clock, at the game's own pace.
+  ProgramRun RunProgram(bool real_clock = false);
 
   // The folder and the image's data laid, then the whole program run: the load screen, the test's
   // screen for `scene_frames` frames, the exit.
@@ -542,17 +542,22 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   return run;
 }
 
-inline ProgramRun SceneTest::RunProgram() {
+inline ProgramRun SceneTest::RunProgram(bool real_clock) {
   ProgramRun run;
   constexpr uint64_t kStepNs = 1'000'000;
   std::atomic<bool> ended{false};
-  std::thread clock([&] {
-    while (!ended.load()) {
-      rex::thread::WaitForFakeSleepers(1);
-      if (ended.load()) break;
-      rex::chrono::Clock::AdvanceFake(kStepNs);
-    }
-  });
+  std::thread clock;
+  if (real_clock) {
+    rex::chrono::Clock::SetFake(false);
+  } else {
+    clock = std::thread([&] {
+      while (!ended.load()) {
+        rex::thread::WaitForFakeSleepers(1);
+        if (ended.load()) break;
+        rex::chrono::Clock::AdvanceFake(kStepNs);
+      }
+    });
+  }
   corvane::ConnectHost();
   AppWindow();
   run.renderer_ready = kv_plume::Init();
@@ -569,7 +574,7 @@ inline ProgramRun SceneTest::RunProgram() {
   run.present_give_ups = rex::Load32(base(), game::graphics::addr::kGlPresentWaitGiveUps);
   ended.store(true);
   rex::chrono::Clock::SetFake(false);
-  clock.join();
+  if (clock.joinable()) clock.join();
   rex::chrono::Clock::SetFake(true);
   return run;
 }
