@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <system_error>
+#include <utility>
 
 #include "game/assets/addresses.h"
 #include "game/assets/testing/item_package.h"
 #include "game/assets/testing/packed_archive.h"
 #include "game/assets/testing/table_builder.h"
+#include "game/audio_b_modules/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/cpu/testing/boot_image.h"
 #include "game/cpu/testing/opcode_map.h"
@@ -23,6 +26,7 @@
 #include "game/models/camera_layout.h"
 #include "game/models/model_layout.h"
 #include "game/models/testing/model_tables.h"
+#include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
@@ -41,6 +45,7 @@ namespace fs = std::filesystem;
 namespace at = game::assets::testing;
 namespace tl = game::top_level::addr;
 namespace td = game::text_draw::addr;
+constexpr double kPi = std::numbers::pi;
 
 // ---- The game's files ----
 
@@ -409,6 +414,27 @@ void LayDrawing(uint8_t* base) {
   for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base, matrix + 4 * k, to_clip[k]);
 }
 
+// Audio library B's filter designs (the reverb's nine comb sections, the output filter's low band):
+// the design's constant cells in their roles, the image's one half, and the output filter's rate and
+// upper edge. Without them every comb section is designed with coefficients that are not numbers,
+// and library B's mix, which the engine adds to the music, is not a number on four channels. The
+// half's cell is the image's one half for all who read it: here the highest upper edge of a band is
+// half the rate; the display objects' pivots and curves, the texts' placements and the emulated
+// CPU's rounding read it as their centre or rounding factor.
+void LaySoundDesign(uint8_t* base) {
+  namespace pa = game::sound_b_processing::addr;
+  const std::pair<uint32_t, double> cells[] = {
+      {pa::kDesignZero, 0.0},       {pa::kDesignOne, 1.0},
+      {pa::kDesignMinusOne, -1.0},  {pa::kDesignBilinear, 2.0},
+      {pa::kDesignPrewarp, kPi},    {pa::kDesignToAngular, 2.0 * kPi},
+      {pa::kDesignDiscFactor, 4.0}, {pa::kDesignHalf, 0.5},
+      {pa::kDesignNegHalf, -0.5}};
+  for (const auto& [cell, value] : cells) rex::StoreF64(base, cell, value);
+  rex::StoreF32(base, game::audio_b_modules::addr::kFrequencyLimit, 0.5f);
+  rex::StoreF32(base, pa::kDownmixFilterRate, 48000.0f);
+  rex::StoreF32(base, pa::kDownmixFilterEdge, 120.0f);
+}
+
 // The six-group model's table block, from the models' writer.
 void LayModelTables(uint8_t* base) {
   const std::vector<uint8_t> block = game::models::testing::ModelTableBlock();
@@ -440,6 +466,7 @@ void LayImage(uint8_t* base) {
   LayBackground(base, texts);
   LayDrawing(base);
   LayModelTables(base);
+  LaySoundDesign(base);
 }
 
 bool WriteEntryImage(const fs::path& folder, uint8_t* base, std::string* error) {

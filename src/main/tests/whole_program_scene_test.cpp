@@ -110,6 +110,9 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_TRUE(run.fonts_processed) << "the font data file was read";
   EXPECT_TRUE(run.text_table) << "the text table was installed";
   EXPECT_TRUE(run.sound_bank) << "the sound bank was loaded";
+  // The engine's mix, with library B's output in it, is made of numbers.
+  EXPECT_EQ(run.mix_frames, kMixFrames);
+  EXPECT_EQ(run.mix_not_numbers, 0u) << "of " << kMixFrames * rex::audio::kFrameSamples * rex::audio::kFrameChannels;
   // Every group the load requested came in through the resource manager from its package; the
   // title's group (the first) went again with the load task's end.
   ASSERT_EQ(run.first_items.size(), std::size(kCatalogueGroups));

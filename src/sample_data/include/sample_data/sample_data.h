@@ -8,8 +8,9 @@
 // catalogue's table and a package for each group the load task requests (items written whole, or
 // random item trees), the font data file, a sound bank and the title's music. The image's own data (the files' names, the
 // emulated CPU's handler table and the program's hook list, the built-in shader texts, the coordinate
-// space, the drawing constants and fit settings, the six-group model's table block) is laid into
-// guest memory by LayImage, and the folder carries it as its default.xex in this build's unpacked form.
+// space, the drawing constants and fit settings, the six-group model's table block, audio library B's
+// filter-design constants) is laid into guest memory by LayImage, and the folder carries it as its
+// default.xex in this build's unpacked form.
 
 #include <cstdint>
 #include <filesystem>
