@@ -22,10 +22,12 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/assets/addresses.h"
 #include "game/assets/id_object_layout.h"
+#include "game/audio_a_core/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/core/addresses.h"
 #include "game/emu_hooks/addresses.h"
@@ -44,6 +46,7 @@
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
+#include "game/sound/layer_records.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
@@ -136,6 +139,10 @@ struct SceneRun {
   bool text_table = false;             // a text table installed, when the test's screen began
   bool sound_bank = false;             // the load task's sound bank listed and done loading, then
   bool machine_task_alive = false;     // when the test's screen began
+  // Each request to play the music stream (the name and the hold flag), and whether the title stream's
+  // player was paused when the test's screen began.
+  std::vector<std::pair<std::string, uint32_t>> stream_plays;
+  bool title_music_paused = true;
   uint32_t mix_frames = 0;             // frames of the engine's mix rendered when the test's screen began
   uint32_t mix_not_numbers = 0;        // and their samples that are not numbers
   uint32_t scene_frames = 0;           // updates of the test's screen
@@ -450,8 +457,18 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     return device ? rex::AtomicWord32(b, device + offset).Load() : 0;
   };
   uint32_t vblanks_at_enter = 0, retired_at_enter = 0;
+  // The music stream's play requests.
+  const rex::runtime::GuestFunction stream_play = TranslatedAt(game::sound::addr::kSoundStreamPlay);
+  FakeAt(game::sound::addr::kSoundStreamPlay).Does([&run, stream_play](PPCContext& c, uint8_t* b) {
+    run.stream_plays.emplace_back(rex::LoadString(b, uint32_t(c.r4), 64), uint32_t(c.r5) & 0xFF);
+    stream_play(c, b);
+  });
   FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
     run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
+    namespace st = game::sound::stream;
+    const uint32_t player = rex::Load32(b, game::sound::addr::kSoundStream + st::kPlayer);
+    run.title_music_paused =
+        player != 0 && rex::CallGuest(c, b, game::audio_a_core::addr::kSndAIsPlayerPaused, {player}) == 1;
     // The engine's mix as the driver takes it, frame by frame: the audio worker's queued blocks, then
     // library B's output, asked for here as the worker asks for it.
     for (uint32_t k = 0; k < kMixBlocks; ++k) {
