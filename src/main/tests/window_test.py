@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """corvane as a person runs it: the built program in a fresh folder with the sample game data, its
-window in a real X server (Xvfb) on the software Vulkan driver. The test waits until the title shows,
-compares a screenshot of the window with what the sample makes the title draw, opens the settings
-overlay with F4 and sees it drawn over the title, then closes the window as a window manager would and
-expects the process to end with status 0 within two seconds, its log complete.
+window in a real X server (Xvfb) on the software Vulkan driver, its sound on SDL's disk audio driver.
+The test waits until the title shows, compares a screenshot of the window with what the sample makes
+the title draw, finds the title's music in what SDL played, opens the settings overlay with F4 and sees
+it drawn over the title, then closes the window as a window manager would and expects the process to
+end with status 0 within two seconds, its log complete.
 
 window_test.py PROGRAM PLUGIN ASSETS [SLOWER]
 
@@ -23,6 +24,7 @@ import sys
 import tempfile
 import time
 
+import numpy
 from PIL import Image, ImageGrab
 
 # What the sample's title shows (src/sample_data/include/sample_data/sample_data.h): its background
@@ -35,6 +37,16 @@ WINDOW = (1280, 720)
 TITLE_SECONDS = 180     # the load runs about a thousand frames; a loaded machine draws slower
 OVERLAY_SECONDS = 20
 EXIT_SECONDS = 2.0
+# What SDL plays: the runtime's driver opens the device as 48 kHz, six interleaved channels of native
+# 32-bit floats and lets SDL change none of it, so the disk driver writes exactly that. The sample's
+# title music is a 2 s tone of 440 Hz (src/sample_data): the machine's program starts it as the load
+# brings the machine up, before the title shows, so the whole file is searched for it.
+AUDIO_RATE = 48000
+AUDIO_CHANNELS = 6
+TONE_HZ = 440.0
+TONE_TOLERANCE_HZ = 3.0
+TONE_SECONDS = 1.0      # the stretch analysed, inside the tone
+AUDIO_SECONDS = 60      # how long after the title the music may still take to come
 
 
 def fail(message):
@@ -181,6 +193,28 @@ def differences(image, expected):
     return len(wrong), described
 
 
+# ---- what SDL played ----
+
+def played(path):
+    """The disk driver's file as frames x channels (whole frames only)."""
+    samples = numpy.fromfile(path, dtype=numpy.float32) if os.path.exists(path) else numpy.zeros(0, numpy.float32)
+    frames = len(samples) // AUDIO_CHANNELS
+    return samples[:frames * AUDIO_CHANNELS].reshape(frames, AUDIO_CHANNELS)
+
+
+def find_tone(frames):
+    """The dominant frequency of the first loud stretch of front left, with the stretch's peak level;
+    None while no stretch of TONE_SECONDS is loud."""
+    left = frames[:, 0].astype(numpy.float64)
+    loud = numpy.flatnonzero(numpy.abs(left) > 0.01)
+    length = int(TONE_SECONDS * AUDIO_RATE)
+    if len(loud) == 0 or loud[0] + length > len(left):
+        return None
+    stretch = left[loud[0]:loud[0] + length]
+    spectrum = numpy.abs(numpy.fft.rfft(stretch * numpy.hanning(length)))
+    return numpy.argmax(spectrum) * AUDIO_RATE / length, float(numpy.max(numpy.abs(stretch)))
+
+
 def wait_for(deadline, take, accept):
     last = None
     while time.monotonic() < deadline:
@@ -213,8 +247,9 @@ def main():
         suppressions = os.path.join(folder, "tsan.supp")
         with open(suppressions, "w") as supp:
             supp.write("race:libvulkan_lvp.so\n")
+        audio = os.path.join(folder, "audio.raw")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "DISPLAY": display,
-               "SDL_AUDIODRIVER": "dummy", "XDG_RUNTIME_DIR": folder,
+               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio, "XDG_RUNTIME_DIR": folder,
                "ASAN_OPTIONS": "halt_on_error=1", "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
                "TSAN_OPTIONS": "halt_on_error=1:suppressions=" + suppressions}
         output = open(os.path.join(folder, "output.txt"), "w")
@@ -235,6 +270,19 @@ def main():
                 fail("the program ended (status %d) before the title showed:\n%s" %
                      (corvane.returncode, open(os.path.join(folder, "output.txt"), errors="replace").read()[-4000:]))
             fail("the title never showed: %d pixels differ: %s" % differences(title, expected))
+
+        # The title's music in what SDL played: a tone of 440 Hz, and never a sample that is not a
+        # number.
+        frames, tone = wait_for(time.monotonic() + AUDIO_SECONDS * slower, lambda: played(audio),
+                                lambda f: find_tone(f) is not None)
+        if not numpy.all(numpy.isfinite(frames)):
+            fail("SDL played %d samples that are not numbers" % numpy.count_nonzero(~numpy.isfinite(frames)))
+        if not tone:
+            fail("the title's music never played: %.1f s of output, peak %.4f" %
+                 (len(frames) / AUDIO_RATE, float(numpy.max(numpy.abs(frames), initial=0.0))))
+        frequency, peak = find_tone(frames)
+        if abs(frequency - TONE_HZ) > TONE_TOLERANCE_HZ:
+            fail("the title's music plays at %.1f Hz, not %.0f Hz" % (frequency, TONE_HZ))
 
         # F4 opens the settings overlay over the running title: a window of the overlay's own colours
         # appears, and the title goes on around it.
@@ -276,7 +324,8 @@ def main():
         for report in SANITIZER_REPORTS:
             if report in printed:
                 fail("a sanitizer reported:\n" + printed[printed.index(report):][:4000])
-        print("PASS: title shown, overlay drawn, closed in %.2f s with status 0" % took, flush=True)
+        print("PASS: title shown, its music played (%.1f Hz, peak %.3f), overlay drawn, closed in %.2f s with "
+              "status 0" % (frequency, peak, took), flush=True)
     finally:
         if corvane and corvane.poll() is None:
             corvane.kill()
