@@ -24,7 +24,7 @@ class StateRecordsTest : public BridgesTest {
   void SetUp() override {
     BridgesTest::SetUp();
     table_ = Alloc(record_table::kSize);
-    FakeAt(shell::addr::kOptionsTable1200).Returns(table_);
+    FakeAt(shell::addr::kOptionsRecordsTable).Returns(table_);
     FakeAt(emu_hooks::addr::kModeSetAuxPair).Does([this](PPCContext& c, uint8_t* b) {
       pairs_.push_back({Load32(b, uint32_t(c.r3)), Load32(b, uint32_t(c.r3) + 4)});
     });

@@ -26,7 +26,7 @@ class OptionsTopMenuTest : public top_level::testing::RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionUpdate,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionUpdate,
                        sh::kUiTransitionHide, sh::kUiMenuOpen, sh::kUiMenuEndLayers, sh::kUiMenuHandleInput,
                        sh::kUiMenuOnConfirmDefault, input::addr::kUiSoundMove}) {
       FakeAt(a).Does([this, a](PPCContext& c, uint8_t*) { calls_.push_back({a, uint32_t(c.r3)}); });

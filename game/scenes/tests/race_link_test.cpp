@@ -54,7 +54,7 @@ class RaceLinkTest : public testing::ScenesTest {
             {"MachineSetRequestLatch", ma::kMachineSetRequestLatch, 1},
             {"OverlayPostKind5", top_level::addr::kOverlayPostKind5, 2},
             {"ModeObjectAttach", emu_hooks::addr::kModeObjectAttach, 0},
-            {"BridgeSlotsBuild", bridges::addr::kBridgeSlotsBuild, 0},
+            {"BridgeReset", bridges::addr::kBridgeReset, 0},
             {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
             {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
             {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2},
@@ -199,7 +199,7 @@ TEST_F(RaceLinkTest, SetupWritesWhatTheStructModelWrites) {
     const std::vector<std::string> order = {"RandomStreamSeed(" + std::to_string(int32_t(0xC0DE0000 + c.n)) + ",3)",
                                             "MachineSetRequestLatch(1)",
                                             "OverlayPostKind5(overlay," + std::to_string(overlay_value) + ")",
-                                            "ModeObjectAttach()", "BridgeSlotsBuild()"};
+                                            "ModeObjectAttach()", "BridgeReset()"};
     std::vector<std::string> seen;
     for (const auto& l : calls) {
       if (l.rfind("OnlineLobby", 0) != 0) seen.push_back(l);

@@ -8,10 +8,10 @@ namespace game::bridges::testing {
 namespace {
 
 using Calls = std::vector<std::string>;
-const Calls kFreeze = {"MachineTaskSetPaused(1)", "SpriteSlotsVcall15Range(1)", "SoundEntriesNotifyById(2,1)",
-                       "SoundEntriesNotifyById(3,1)", "ModeFourInPhase"};
-const Calls kRelease = {"MachineTaskSetPaused(0)", "SpriteSlotsVcall15Range(0)", "SoundEntriesNotifyById(2,0)",
-                        "SoundEntriesNotifyById(3,0)", "ModeFourInPhase"};
+const Calls kFreeze = {"MachineTaskSetPaused(1)", "SpriteSlotsVcall15Range(1)", "SoundCategorySetPaused(2,1)",
+                       "SoundCategorySetPaused(3,1)", "ModeFourInPhase"};
+const Calls kRelease = {"MachineTaskSetPaused(0)", "SpriteSlotsVcall15Range(0)", "SoundCategorySetPaused(2,0)",
+                        "SoundCategorySetPaused(3,0)", "ModeFourInPhase"};
 Calls operator+(Calls a, const Calls& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

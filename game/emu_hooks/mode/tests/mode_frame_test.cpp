@@ -39,18 +39,18 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
     options_ = Alloc(64);
     FakeAt(shell::addr::kOptionsRecord0).Returns(options_);
     PokeWord(addr::kEmuObjectPointerWord, kPlayerRecord);
-    Record("StateRunRestart", bridges::addr::kStateRunRestart);
+    Record("RecordingRestart", bridges::addr::kRecordingRestart);
     Record("StateFlagsClear", bridges::addr::kStateFlagsClear);
-    Record("ModeZeroRunFinished", bridges::addr::kModeZeroRunFinished);
+    Record("RewindFinish", bridges::addr::kRewindFinish);
     Record("StateBlobSaveWantedUpdate", bridges::addr::kStateBlobSaveWantedUpdate);
     Record("ModeAuxPairFromRecordTable", bridges::addr::kModeAuxPairFromRecordTable);
-    Record("StateRunSetUp", bridges::addr::kStateRunSetUp);
-    Record("ModeZeroStateInit", bridges::addr::kModeZeroStateInit);
-    Record("StateRunClose", bridges::addr::kStateRunClose);
-    Record("ModeZeroStateRelease", bridges::addr::kModeZeroStateRelease);
+    Record("RunStartBridge", bridges::addr::kRunStartBridge);
+    Record("RewindPrepare", bridges::addr::kRewindPrepare);
+    Record("RecordingCancel", bridges::addr::kRecordingCancel);
+    Record("RewindReleaseBuffers", bridges::addr::kRewindReleaseBuffers);
     Record("SpriteControlReset", addr::kSpriteControlReset);
     Record("SpriteMarkSet", addr::kSpriteMarkSet);
-    Record("EmuHudSpritesUpdate", shell::addr::kEmuHudSpritesUpdate);
+    Record("EmuRunNotifyReset", shell::addr::kEmuRunNotifyReset);
     Record("HudTextStep", shell::addr::kHudTextStep);
     Record("RunFinishStatistics", shell::addr::kRunFinishStatistics);
     Record("EmuObjectSpriteCheck", shell::addr::kEmuObjectSpriteCheck);
@@ -139,7 +139,7 @@ TEST_F(ModeFrameTest, RestartRunsOnlyFromPhases22_24_26AndConsumesTheRequest) {
       EXPECT_EQ(Word(mb::kFrameCounter), 77u);
       continue;
     }
-    EXPECT_THAT(calls_, ElementsAre("ModeFourFrameStep", "StateRunRestart", "EmuHudSpritesUpdate", "ModeFourApplyParams",
+    EXPECT_THAT(calls_, ElementsAre("ModeFourFrameStep", "RecordingRestart", "EmuRunNotifyReset", "ModeFourApplyParams",
                                     "PlayerVibrationStop", "PlayerPadSetFloat", "PlayerPadHookCall"));
     EXPECT_EQ(args_[4], std::make_pair(0u, 0xFFFFFFFFu));
     EXPECT_EQ(args_[5], std::make_pair(0u, 0u));
@@ -165,11 +165,11 @@ TEST_F(ModeFrameTest, RestartStepsDependOnTheMode) {
     Names calls;
   };
   const Case cases[] = {
-      {0, false, {"EmuHudSpritesUpdate"}},
-      {1, false, {"StateRunRestart", "EmuHudSpritesUpdate"}},
-      {2, false, {"SpriteControlReset", "EmuHudSpritesUpdate"}},
-      {2, true, {"StateRunRestart", "SpriteControlReset", "EmuHudSpritesUpdate"}},
-      {4, false, {"EmuHudSpritesUpdate"}},
+      {0, false, {"EmuRunNotifyReset"}},
+      {1, false, {"RecordingRestart", "EmuRunNotifyReset"}},
+      {2, false, {"SpriteControlReset", "EmuRunNotifyReset"}},
+      {2, true, {"RecordingRestart", "SpriteControlReset", "EmuRunNotifyReset"}},
+      {4, false, {"EmuRunNotifyReset"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -243,7 +243,7 @@ TEST_F(ModeFrameTest, RunFinishCallsByModeAndFlags) {
     Names calls;
   };
   const Case cases[] = {
-      {0, false, 1, {"ModeZeroRunFinished", "RecordsSubmitResult", "RunFinishStatistics"}},
+      {0, false, 1, {"RewindFinish", "RecordsSubmitResult", "RunFinishStatistics"}},
       {1, false, 1,
        {"StateFlagsClear", "StateBlobSaveWantedUpdate", "ModeAuxPairFromRecordTable", "RecordsSubmitResult", "RunFinishStatistics"}},
       // Bit 25 alone: the whole word is read.
@@ -470,10 +470,10 @@ TEST_F(ModeFrameTest, AuxRecordAndParamsReachTheEmulatedProgram) {
     Names calls;
   };
   const Case cases[] = {
-      {0, 3, false, {"ModeZeroStateInit", "EmuHudSpritesUpdate", "ModeFourApplyParams"}},
-      {1, 0, false, {"StateRunSetUp", "EmuHudSpritesUpdate", "ModeFourApplyParams"}},
-      {2, 1, true, {"StateRunSetUp", "EmuHudSpritesUpdate", "ModeFourApplyParams"}},
-      {4, 0, false, {"EmuHudSpritesUpdate", "ModeFourApplyParams"}},
+      {0, 3, false, {"RewindPrepare", "EmuRunNotifyReset", "ModeFourApplyParams"}},
+      {1, 0, false, {"RunStartBridge", "EmuRunNotifyReset", "ModeFourApplyParams"}},
+      {2, 1, true, {"RunStartBridge", "EmuRunNotifyReset", "ModeFourApplyParams"}},
+      {4, 0, false, {"EmuRunNotifyReset", "ModeFourApplyParams"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -496,8 +496,8 @@ TEST_F(ModeFrameTest, ConditionalUpdateAndDisplayStep) {
     uint32_t submit;
     Names calls;
   };
-  const Case cases[] = {{0, 0, {"ModeZeroStateRelease"}},
-                        {1, 1, {"StateRunClose", "RecordsSubmitResult"}},
+  const Case cases[] = {{0, 0, {"RewindReleaseBuffers"}},
+                        {1, 1, {"RecordingCancel", "RecordsSubmitResult"}},
                         {3, 0, {}},
                         {3, 2, {"RecordsSubmitResult"}}};
   for (const Case& c : cases) {

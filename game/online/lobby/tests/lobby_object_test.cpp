@@ -27,7 +27,7 @@ class LobbyObjectTest : public LobbyTest {
     FakeAt(top_level::addr::kRegistryObjectDestruct).Does([this](PPCContext& c, uint8_t*) {
       log_.push_back("registry destruct " + std::to_string(uint32_t(c.r3) - L()));
     });
-    for (uint32_t a : {shell::addr::kUiTransitionInit, shell::addr::kUiTransitionUpdate, shell::addr::kWaitIconCreate,
+    for (uint32_t a : {shell::addr::kUiTransitionInit, shell::addr::kUiTransitionUpdate, shell::addr::kIdHandleCreatePresetA,
                        assets::addr::kIdObjectDescInit, assets::addr::kIdObjectApplyDesc, hud::addr::kLobbyViewReset,
                        top_level::addr::kRegistryRequestEnd, addr::kLobbySessionTeardown}) {
       FakeAt(a);
@@ -222,8 +222,8 @@ TEST_F(LobbyObjectTest, RoomShowRecreatesHiddenTalkIndicators) {
     EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + assets::id_desc::kFlags), 0x10000u);
     c.r3 = next_id++;
   });
-  FakeAt(shell::addr::kUiTransitionSetParam48);
-  FakeAt(shell::addr::kSetFlagByte8);
+  FakeAt(shell::addr::kUiTransitionSetDrawOrder);
+  FakeAt(shell::addr::kUiTransitionSetVisible);
   Set32(lobby::kTalkIndicators + 8, 55);
   Set32(lobby::kHostFlag, 1);
   Call(addr::kLobbyRoomShow, {L()});

@@ -20,7 +20,7 @@ class SessionOperationsTest : public SessionFixture {
     RecordModes();
     xam_.emplace();
     xam_->SignIn(2, 2, 0x0009000000000ABCull).Name(2, "Racer");
-    byte42_ = &FakeAt(services::addr::kServicesByte42).Returns(1);
+    byte42_ = &FakeAt(services::addr::kNetworkLinkUp).Returns(1);
     signed_in_ = &FakeAt(services::addr::kActiveUserSignedIn).Returns(1);
     online_ = &FakeAt(services::addr::kActiveUserOnlineReady).Returns(1);
     address_ = &FakeAt(guest::kNetXNetGetTitleXnAddr).Does([](PPCContext& c, uint8_t* b) {

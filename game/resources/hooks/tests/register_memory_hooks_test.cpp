@@ -22,7 +22,7 @@ class RegisterMemoryHooksTest : public testing::HooksTest {
     Note("ReadMode", bridges::addr::kEmuReadMode501460, 0);
     Note("CopyBlock", bridges::addr::kEmuCopyBlockByMode, 0);
     Note("Round", cpu::addr::kEmuRoundByControl, 0, true);
-    Note("StoreHalf", machine::addr::kDeviceBStoreHalf, 1);
+    Note("StoreHalf", machine::addr::kDisplaySetFrameWord, 1);
     Note("ModeSprites", text_draw::addr::kModeSpritesUpdate, 0);
     Note("ResetFirst65", addr::kSpriteSlotResetFirst65, 0);
     Note("StreamStop", sound::addr::kSoundStreamStop, 1);

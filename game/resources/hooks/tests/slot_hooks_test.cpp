@@ -32,7 +32,7 @@ class SlotHooksTest : public testing::HooksTest {
     Note("DispatchQuery", eh::kModeDispatchQuery, 1);
     Note("SettingIsZero", hud::addr::kOptionsSettingIsZero, 0);
     Note("TaskValue", hud::addr::kGlobalTaskSetValue, 1);
-    Note("StoreResult", hud::addr::kModeStoreResult, 0);
+    Note("StoreResult", hud::addr::kRecordsReadBackRanking, 0);
     Note("ReadMode", bridges::addr::kEmuReadMode501460, 0);
     Note("SceneIsOne", screens::addr::kScreenManagerSceneIsOne, 0);
     Note("StreamStop", sound::addr::kSoundStreamStop, 1);

@@ -84,7 +84,7 @@ TEST_F(StartSelectTest, ARunFromThePromptUsesTheChosenEntry) {
   calls_.clear();
   Frame();
   EXPECT_THAT(RunCalls(), ElementsAre("ModeSetTwo(1,4)", "SecondsClockMark(0)", "MachineSetRequestLatch(1)",
-                                      "OverlayPostValue(1,0)", "ModeObjectAttach()", "PendingValuePost(30583,2)",
+                                      "OverlayPostVariant(overlay,1,0)", "ModeObjectAttach()", "PendingValuePost(30583,2)",
                                       "ScreenManagerRequestScene(2)"));
   EXPECT_EQ(U8(kStartSelect + st::kRunStarted), 1);
   EXPECT_EQ(U8(kStartSelect + st::kProgressSumAtRun), 15);

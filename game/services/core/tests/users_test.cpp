@@ -186,7 +186,7 @@ TEST_F(UsersTest, PresenceFollowsTheSceneAndTheMode) {
   auto& manager_get = FakeAt(screens::addr::kScreenManagerGet).Returns(manager);
   FakeAt(emu_hooks::addr::kGetMode).Does([&](PPCContext& c, uint8_t*) { c.r3 = uint64_t(int64_t(mode)); });
   FakeAt(emu_hooks::addr::kModeFlagC).Does([&](PPCContext& c, uint8_t*) { c.r3 = flag_c; });
-  FakeAt(hud::addr::kScreenJobAlive).Does([&](PPCContext& c, uint8_t*) { c.r3 = job_alive; });
+  FakeAt(hud::addr::kOptionsMenuSetAlive).Does([&](PPCContext& c, uint8_t*) { c.r3 = job_alive; });
   Contexts();
 
   struct Case {
