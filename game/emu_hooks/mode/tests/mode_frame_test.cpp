@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/bridges/addresses.h"
+#include "game/bridges/bridges_layout.h"
+#include "game/bridges/recording_layout.h"
 #include "game/core/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
@@ -39,15 +41,17 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
     options_ = Alloc(64);
     FakeAt(shell::addr::kOptionsRecord0).Returns(options_);
     PokeWord(addr::kEmuObjectPointerWord, kPlayerRecord);
-    Record("RecordingRestart", bridges::addr::kRecordingRestart);
-    Record("StateFlagsClear", bridges::addr::kStateFlagsClear);
-    Record("RewindFinish", bridges::addr::kRewindFinish);
-    Record("StateBlobSaveWantedUpdate", bridges::addr::kStateBlobSaveWantedUpdate);
-    Record("ModeAuxPairFromRecordTable", bridges::addr::kModeAuxPairFromRecordTable);
-    Record("RunStartBridge", bridges::addr::kRunStartBridge);
-    Record("RewindPrepare", bridges::addr::kRewindPrepare);
-    Record("RecordingCancel", bridges::addr::kRecordingCancel);
-    Record("RewindReleaseBuffers", bridges::addr::kRewindReleaseBuffers);
+    if (fake_bridges_) {
+      Record("RecordingRestart", bridges::addr::kRecordingRestart);
+      Record("StateFlagsClear", bridges::addr::kStateFlagsClear);
+      Record("RewindFinish", bridges::addr::kRewindFinish);
+      Record("StateBlobSaveWantedUpdate", bridges::addr::kStateBlobSaveWantedUpdate);
+      Record("ModeAuxPairFromRecordTable", bridges::addr::kModeAuxPairFromRecordTable);
+      Record("RunStartBridge", bridges::addr::kRunStartBridge);
+      Record("RewindPrepare", bridges::addr::kRewindPrepare);
+      Record("RecordingCancel", bridges::addr::kRecordingCancel);
+      Record("RewindReleaseBuffers", bridges::addr::kRewindReleaseBuffers);
+    }
     Record("SpriteControlReset", addr::kSpriteControlReset);
     Record("SpriteMarkSet", addr::kSpriteMarkSet);
     Record("EmuRunNotifyReset", shell::addr::kEmuRunNotifyReset);
@@ -110,6 +114,7 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
   }
   uint32_t EventCounter() { return rex::Load32(base(), options_ + 24); }
 
+  bool fake_bridges_ = true;  // false: the bridges' own rewind and recording routines answer
   uint32_t options_ = 0;
   uint32_t first_only_ = 0, phase_test_ = 1;
   std::map<std::string, rex::testing::Fake*> fakes_;
@@ -513,6 +518,78 @@ TEST_F(ModeFrameTest, ConditionalUpdateAndDisplayStep) {
   calls_.clear();
   Call(addr::kMachineDisplayStep);
   EXPECT_THAT(calls_, ElementsAre("HudTextStep", "ModeFourDisplayStep", "StandingsOverlayDraw"));
+}
+
+// The frame logic with the bridges' own rewind and recording routines: what a run's start, its
+// conditional end, its finish and its restart leave in the rewind ring and the recording.
+class ModeFrameBridgesTest : public ModeFrameTest {
+ protected:
+  void SetUp() override {
+    fake_bridges_ = false;
+    ModeFrameTest::SetUp();
+    FakeAt(bridges::addr::kRewindEntityCount).Returns(2);
+    FakeAt(bridges::addr::kRewindObjectCount).Returns(3);
+    FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
+      c.r3 = Alloc(uint32_t(c.r4));
+      allocated_.push_back(uint32_t(c.r3));
+    });
+    FakeAt(top_level::addr::kHeapFree).Does([this](PPCContext& c, uint8_t*) { freed_.push_back(uint32_t(c.r4)); });
+    rex::Store8(base(), options_ + 28, 5);  // the rewind allowance of options record 0
+  }
+  std::vector<uint32_t> RingBuffers() {
+    std::vector<uint32_t> out;
+    for (uint32_t f = bridges::rewind_ring::kEntityBuffer; f <= bridges::rewind_ring::kObjectBuffer; f += 4) {
+      out.push_back(rex::Load32(base(), bridges::addr::kRewindRing + f));
+    }
+    return out;
+  }
+  uint8_t Flag(uint32_t field) { return rex::Load8(base(), bridges::addr::kStateFlags + field); }
+  std::vector<uint32_t> allocated_, freed_;
+};
+
+TEST_F(ModeFrameBridgesTest, ModeZeroPreparesTheRewindRingAndItsEndsReleaseIt) {
+  SetMode(0);
+  Call(addr::kModeParamsToMachine);
+  EXPECT_EQ(RingBuffers(), allocated_);
+  ASSERT_EQ(allocated_.size(), 5u);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRewindRing + bridges::rewind_ring::kEntityCount), 2u);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRewindRing + bridges::rewind_ring::kObjectCount), 3u);
+  EXPECT_EQ(rex::Load8(base(), bridges::addr::kRewindState), 5);  // the allowance, from the options
+
+  Call(addr::kModeConditionalUpdate, {0});
+  EXPECT_EQ(freed_, allocated_);
+  EXPECT_EQ(RingBuffers(), std::vector<uint32_t>(5, 0));
+
+  // A finished run earns one more rewind for the profile, and releases the ring as well.
+  allocated_.clear();
+  freed_.clear();
+  Call(addr::kModeParamsToMachine);
+  calls_.clear();
+  Call(addr::kModeRunFinish);
+  EXPECT_EQ(rex::Load8(base(), options_ + 28), 6);
+  EXPECT_THAT(calls_, ::testing::Contains("SetProfileSavePending"));
+  EXPECT_EQ(freed_, allocated_);
+  EXPECT_EQ(RingBuffers(), std::vector<uint32_t>(5, 0));
+}
+
+TEST_F(ModeFrameBridgesTest, ARecordRunRestartsRecordsAndClosesTheRecording) {
+  namespace sf = bridges::state_flags;
+  namespace rc = bridges::recording;
+  SetMode(1);
+  // A restart from phase 22 sets the run recording; the run's start then makes its arrays.
+  SetPhases(22, 22);
+  SetByte(mb::kFlagB, 1);
+  Call(addr::kModeFrameUpdate);
+  EXPECT_EQ(Flag(sf::kActive), 1);
+  EXPECT_EQ(Flag(sf::kRecording), 1);
+  Call(addr::kModeParamsToMachine);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRecording + rc::kEntityCount), 2u);
+  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + rc::kSamples), 0u);
+  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + rc::kEntities), 0u);
+  // The conditional end closes it.
+  Call(addr::kModeConditionalUpdate, {0});
+  EXPECT_EQ(Flag(sf::kActive), 0);
+  EXPECT_EQ(Flag(sf::kRecording), 0);
 }
 
 TEST_F(ModeFrameTest, ForwardToScreenOffersTheValueForTheActiveUser) {
