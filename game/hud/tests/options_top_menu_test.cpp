@@ -64,6 +64,14 @@ class OptionsTopMenuTest : public top_level::testing::RegistryTest {
   uint32_t ready_ = 1, idle_ = 1;
 };
 
+TEST_F(OptionsTopMenuTest, ItsTransitionDrawsAtTheLayerItWasGiven) {
+  Unfake(sh::kUiTransitionSetDrawOrder);
+  const uint32_t layer = kTop + os::kTopMenuTransition + shell::ui_transition::kDrawLayer;
+  rex::Store32(base(), layer, 10);
+  Start(0, 0);
+  EXPECT_EQ(rex::Load32(base(), layer), 14u);
+}
+
 TEST_F(OptionsTopMenuTest, RowRulesByContextSceneUserAndSaveJob) {
   struct Case {
     int32_t context, scene;
