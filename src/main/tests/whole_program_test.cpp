@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -100,6 +101,56 @@ TEST_F(WholeProgramTest, AStandInOnlySharesAnAddressWithTheFunctionItStandsFor) 
     if (it != translated.end() && Unqualified(it->second->name) != Unqualified(record.name)) {
       ADD_FAILURE() << std::hex << record.address << ": stand-in " << record.name << " sits under " << it->second->name;
     }
+  }
+}
+
+// The game's stand-ins that may stay in the program, each with why. A stand-in holds the place of a
+// game routine whose owner is not built; once the owner is, the stand-in goes (or its routine, at
+// the same address, outranks it). These stay because nothing of their routine is left to build: the
+// system fixes nothing of it beyond the answer the stand-in gives.
+const std::map<std::string_view, std::string_view>& AllowedGameStandIns() {
+  static const std::map<std::string_view, std::string_view> allowed = {
+      {"LobbyEventStandIn",
+       "the lobby's event slots that no operation is named for: their callers rely on the call alone"},
+      {"SndBVoicePoolBuffer0Size",
+       "the voice pool's first buffer size is game data that is not at hand; the size given is the routine"},
+      {"SndBVoicePoolBuffer1Size",
+       "the voice pool's second buffer size is game data that is not at hand; the size given is the routine"},
+      // Not decided yet: no routine their owners build answers what their callers ask, and what the
+      // least routine must do is still open.
+      {"SndBUnitOutputGroup", "not decided: the output group a unit's owner record holds"},
+      {"SndBContextResolve", "not decided: the definition context's resolution of reference words"},
+      {"SndBCreateSource", "not decided: the source a unit plays a data object's entry from"},
+      {"SndBSourceBindUnit", "not decided: the unit introduced to a source's object"},
+  };
+  return allowed;
+}
+
+TEST_F(WholeProgramTest, EveryGameStandInIsOutrankedByItsRoutineOrAllowed) {
+  // Game routines that no image address places take their subsystem's window above the platform's
+  // block (0x8F000000-0x8F00FFFF); a stand-in there that nothing outranks is a caller reaching a
+  // routine that logs once and does nothing.
+  constexpr uint32_t kGameWindows = kEntryWindowBase + 0x10000;
+  using rex::runtime::FunctionKind;
+  std::map<uint32_t, FunctionKind> best;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    auto [it, fresh] = best.try_emplace(record.address, record.kind);
+    if (!fresh && record.kind > it->second) it->second = record.kind;
+  }
+  std::set<std::string_view> standing;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.kind != FunctionKind::kStandIn || record.address < kGameWindows || record.address >= kEntryWindowEnd) {
+      continue;
+    }
+    if (best.at(record.address) != FunctionKind::kStandIn) continue;
+    const std::string_view name = Unqualified(record.name);
+    standing.insert(name);
+    EXPECT_TRUE(AllowedGameStandIns().contains(name))
+        << std::hex << record.address << ": " << name << " stands in for a routine nothing builds";
+  }
+  // The list keeps only what still stands, so a routine built later leaves it.
+  for (const auto& [name, why] : AllowedGameStandIns()) {
+    EXPECT_TRUE(standing.contains(name)) << name << " is allowed as a stand-in but no longer is one";
   }
 }
 

@@ -90,13 +90,6 @@ constexpr uint32_t kResourceManagerDestructWindowEntry = kWindow + 0x354;
 // request (set once while clear; the pump acts on it).
 constexpr uint32_t kResourceManagerSetFlag155 = kResourceRequestArchiveRelease;
 
-// ---- Handler family: the send-class state and the count helpers of the object send ----
-constexpr uint32_t kSendClassCounterReset = kWindow + 0xA00;  // () -> the counter's address
-constexpr uint32_t kSendClassEnableClear = kWindow + 0xA04;   // () -> the enable byte's address
-constexpr uint32_t kSendClassSet = kWindow + 0xA08;           // (emulated slot entry, count variable)
-constexpr uint32_t kViewMarginTest = kWindow + 0xA0C;         // (value variable, margin, depth)
-constexpr uint32_t kCountAdjustAndShift = kWindow + 0xA10;    // (shift byte, count variable)
-
 // ---- loader address functions ----
 // (emulated address) -> the guest address of its halfword in the 8 MB memory block.
 constexpr uint32_t kEmuBlock8MBAddress = kWindow + 0xB00;
@@ -122,8 +115,6 @@ constexpr uint32_t kSpriteSlotIsFinished = kWindow + 0x440;    // (slot) -> byte
 constexpr uint32_t kSpriteSlotQueryState = kWindow + 0x444;    // (slot, state record) -> byte
 constexpr uint32_t kSpriteSlotGetId = kWindow + 0x448;         // (slot) -> id
 constexpr uint32_t kSpriteSlotDrawAll = kWindow + 0x44C;
-// (slot, 88-byte transform record: a 4x4 matrix, then x and y) -> nonzero for a 2D sprite
-constexpr uint32_t kSpriteSlotGetTransform = kWindow + 0x450;
 
 // ---- Emulated-event dispatcher ----
 constexpr uint32_t kEmuEventAddListener = kWindow + 0x500;     // (listener) -> 0
@@ -248,8 +239,6 @@ constexpr uint32_t kWrapFlagClear = kWindow + 0xE18;
 constexpr uint32_t kWrapStep = kWindow + 0xE1C;               // (emulated base, u32 value)
 constexpr uint32_t kWrapAdjust = kWindow + 0xE20;             // (shift, u32 value)
 constexpr uint32_t kHookSharedFlagGet = kWindow + 0xE24;      // () -> byte
-constexpr uint32_t kEmuStateFlagGet = kWindow + 0xE80;  // -> the flag byte the emulated program's handlers set
-constexpr uint32_t kEmuGameFlagSet = kWindow + 0xE84;   // (byte): the game flag the handlers read
 // Sound, music and native-routine hooks.
 constexpr uint32_t kHookSoundParamFromR5 = kWindow + 0xC00;
 constexpr uint32_t kHookSoundParamFromR4 = kWindow + 0xC04;

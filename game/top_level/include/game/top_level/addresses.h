@@ -360,14 +360,6 @@ constexpr uint32_t kOneTextFormat = 0x820470CC;
 
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F040000;
-// Two global display objects of the registry that screens end and wait for.
-constexpr uint32_t kDisplayObjectAEnd = kWindow + 0x2100;
-constexpr uint32_t kDisplayObjectAIsAlive = kWindow + 0x2104;  // -> 1 while registered
-constexpr uint32_t kDisplayObjectBEnd = kWindow + 0x2108;
-constexpr uint32_t kDisplayObjectBIsAlive = kWindow + 0x210C;  // -> 1 while registered
-// (value, flag): the overlay's value word, then a post of kind 5 (flag set) or kind 9.
-constexpr uint32_t kOverlayPostValue = kWindow + 0x2200;
-
 
 // ---- Global objects: the initialisers of the game's global objects and their exit thunks ----
 // One row of the object-initialiser table that the top level builds: its number (the slot, from
