@@ -1,7 +1,8 @@
 // The sound objects and the output group with the first part's and the units' own routines, as the
 // program links them: a group's sequence timer on its manager's entry list, a binding's held playback
-// found and let go by the instance's keys and client, the output group's handles from a voice manager,
-// and a waveform's stop reaching the instances of its unit and key.
+// found and let go by the instance's keys and client, the output group's handles from a voice manager
+// and the output group itself from the unit's manager, and a waveform's stop reaching the instances
+// of its unit and key.
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/player_layouts.h"
@@ -118,6 +119,21 @@ TEST_F(OwnerRoutinesTest, TheOutputGroupsHandlesAreTheVoiceManagersAutomaticAndP
                                    U(nodes[1] + vh::kValue)}),
             (std::vector<uint32_t>{vh::kAutomatic, key, vh::kPinned, key}));
   EXPECT_TRUE(ListRecords(pools[0] + vp::kHandles, 0).empty());
+}
+
+TEST_F(OwnerRoutinesTest, AGroupStartingAllItsChildrenTakesItsHandleFromItsUnitsManagersRenderer) {
+  Unfake(ma::kSndBUnitOutputGroup);
+  auto& take = FakeAt(addr::kSndBOutputGroupAcquireHandle).Returns(0x5100);
+  auto& give = FakeAt(addr::kSndBOutputGroupReleaseHandle).Returns(1);
+  const uint32_t renderer = Alloc(16);
+  SetU(manager_ + audio_b_modules::manager_layout::kRenderer, renderer);
+  Call(addr::kSndBSoundGroupStart, {NewGroup(0, 2), FreshBlock()});
+  EXPECT_EQ(StartedPositions(), (std::vector<int>{0, 1}));
+  ASSERT_EQ(take.count(), 1u);
+  EXPECT_EQ(uint32_t(take.calls()[0].r3), renderer);
+  ASSERT_EQ(give.count(), 1u);
+  EXPECT_EQ((std::vector<uint32_t>{uint32_t(give.calls()[0].r3), uint32_t(give.calls()[0].r4)}),
+            (std::vector<uint32_t>{renderer, 0x5100u}));
 }
 
 TEST_F(OwnerRoutinesTest, AWaveformsStopReachesTheInstancesOfItsUnitAndKeyInItsUnitsPlayback) {
