@@ -92,8 +92,10 @@ void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
   CopyWords(base, b + pr::kPair6, def + df::kPairs5To7 + 8, 2);
   CopyWords(base, b + pr::kPair7, def + df::kPairs5To7 + 16, 2);
   rex::Store8(base, b + pr::kStartChance, rex::Load8(base, def + df::kStartChance));
+  // The copied word is the name the instance limit counts by; the end word, that limit, is the value
+  // the sound data's named values give the name (0xFFFF for no name, which no limit counts).
   rex::Store32(base, b + pr::kEndWord,
-               W(rex::CallGuest(ctx, base, ma::kSndBContextResolve, {context, Word(base, b + pr::kCopiedWord)})));
+               W(rex::CallGuest(ctx, base, ma::kSndBDataObjectNamedValue, {context, Word(base, b + pr::kCopiedWord)})));
 
   const uint32_t inner =
       W(rex::CallGuest(ctx, base, pa::kSndBInnerControllerCreate, {Word(base, sound + sd::kAllocator), 2, kMaxAttachments}));

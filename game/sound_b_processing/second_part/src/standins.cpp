@@ -13,13 +13,12 @@ namespace {
 // No render-side creator of the engine core here: the engine's builders report and give up.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEngineCoreCreate, SndBEngineCoreCreate, 0)
 
-// What the sound objects call of the definition data before its owner builds it: no resolved
-// reference. The rest stand where their owners' routines outrank them.
+// What the sound objects call of the units, the definition data and the first part; these stand
+// where their owners' routines outrank them.
 namespace ma = ::game::audio_b_modules::addr;
 namespace pa = ::game::sound_b_processing::addr;
 GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBUtfLookupField, SndBUtfLookupField, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(pa::kSndBInstanceKeyA, SndBInstanceKeyA, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(ma::kSndBContextResolve, SndBContextResolve, 0)
 GUEST_NEIGHBOUR_STANDIN(ma::kSndBParamBlockDefaults, SndBParamBlockDefaults)
 GUEST_NEIGHBOUR_STANDIN(ma::kSndBParamBlockClear, SndBParamBlockClear)
 

@@ -1,11 +1,14 @@
-// The sound objects and the output group with the first part's and the units' own routines, as the
-// program links them: a group's sequence timer on its manager's entry list, a binding's held playback
-// found and let go by the instance's keys and client, the output group's handles from a voice manager
-// and the output group itself from the unit's manager, and a waveform's stop reaching the instances
-// of its unit and key.
+// The sound objects and the output group with the first part's, the units' and the sound data's own
+// routines, as the program links them: a group's sequence timer on its manager's entry list, a
+// binding's held playback found and let go by the instance's keys and client, the output group's
+// handles from a voice manager and the output group itself from the unit's manager, a waveform's stop
+// reaching the instances of its unit and key, and the base block's end word from the named values of
+// a bank the python writer made.
+#include "game/audio_b_modules/object_slots.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
 #include "game/sound_b_processing/second_part/player_layouts.h"
+#include "game/sound_b_processing/testing/bank_writer.h"
 #include "sound_test.h"
 
 namespace game::sound_b_processing::second_part {
@@ -167,6 +170,76 @@ TEST_F(OwnerRoutinesTest, AWaveformsStopReachesTheInstancesOfItsUnitAndKeyInItsU
   ASSERT_EQ(move.count(), 1u);
   EXPECT_EQ((std::vector<uint32_t>{uint32_t(move.calls()[0].r3), uint32_t(move.calls()[0].r4), uint32_t(move.calls()[0].r5)}),
             (std::vector<uint32_t>{unit_, in::kPlaying, in::kStopping}));
+}
+
+// The end word is what the definition context, the sound data object, gives the copied word in its
+// named values; the writer's bank names volume 80, pitch 0xFFFFFFFF and zero 0.
+class NamedValuesTest : public OwnerRoutinesTest {
+ protected:
+  uint32_t LoadBank(const std::string& which) {
+    const auto bank = testing::RunBankWriter(BANK_ORACLE, which);
+    if (bank.bytes.empty()) return 0;
+    const uint32_t data = Alloc(uint32_t(bank.bytes.size()), 16), error = Alloc(4);
+    rex::CopyToGuest(base(), data, bank.bytes.data(), bank.bytes.size());
+    Call(ma::kSndBCreateDataObject, {allocator(), error});
+    const uint32_t object = uint32_t(Result());
+    if (object == 0 ||
+        rex::CallVirtual(ctx, base(), object, audio_b_modules::data_object_op::kLoadInPlace, {data, bank.bytes.size(), error}) != 1) {
+      return 0;
+    }
+    return object;
+  }
+  // The base block's end word after the base set-up of a sound whose copied word is `name`.
+  uint32_t EndWord(uint32_t object, const char* name) {
+    const uint32_t creation = NewCreation(0, object);
+    uint32_t text = 0;
+    if (name != nullptr) {
+      text = Alloc(64);
+      LayString(text, name);
+    }
+    SetU(Definition(creation) + df::kRun + (pr::kCopiedWord - pr::kRun), text);
+    const uint32_t sound = Alloc(wave_sound::kSize);
+    Call(addr::kSndBSoundConstruct, {sound, creation});
+    Call(addr::kSndBSoundBaseInit, {sound, creation});
+    EXPECT_EQ(Result(), 1u);
+    EXPECT_EQ(U(sound + sd::kBase + pr::kCopiedWord), text);
+    const uint32_t end = U(sound + sd::kBase + pr::kEndWord);
+    Call(addr::kSndBSoundReleaseAll, {sound});
+    return end;
+  }
+  void Unload(uint32_t object) {
+    const uint32_t error = Alloc(4);
+    rex::CallVirtual(ctx, base(), object, audio_b_modules::data_object_op::kDestroy, {error});
+    EXPECT_EQ(U(error), 0u);
+  }
+};
+
+TEST_F(NamedValuesTest, TheCopiedNamesValueInTheSoundDataIsTheEndWord) {
+  const uint32_t object = LoadBank("sections-15");
+  ASSERT_NE(object, 0u) << "the bank writer did not run or its bank did not load";
+  struct Case {
+    const char* name;
+    uint32_t end;
+  };
+  for (const Case c : {Case{"volume", 80}, Case{"pitch", 0xFFFFFFFFu}, Case{"zero", 0}, Case{"nowhere", 0},
+                       Case{nullptr, 0xFFFF}}) {
+    SCOPED_TRACE(c.name ? c.name : "no name");
+    EXPECT_EQ(EndWord(object, c.name), c.end);
+  }
+  EXPECT_TRUE(notices().empty());
+  Unload(object);
+  ExpectNoLeaks();
+}
+
+TEST_F(NamedValuesTest, SoundDataWithoutNamedValuesGivesZeroWithANoticeOfTheName) {
+  const uint32_t object = LoadBank("sections-7");
+  ASSERT_NE(object, 0u) << "the bank writer did not run or its bank did not load";
+  EXPECT_EQ(EndWord(object, "volume"), 0u);
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0].message, ma::data_text::kMsgNamedValueNoTable);
+  EXPECT_EQ(rex::LoadString(base(), notices()[0].words.at(0)), "volume");
+  Unload(object);
+  ExpectNoLeaks();
 }
 
 }  // namespace

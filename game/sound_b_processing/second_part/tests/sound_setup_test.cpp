@@ -36,7 +36,7 @@ class SoundSetupTest : public SoundTest {
       const auto it = entries_.find(rex::LoadString(b, uint32_t(c.r4)));
       c.r3 = it == entries_.end() ? 0 : it->second;
     });
-    FakeAt(ma::kSndBContextResolve).Does([](PPCContext& c, uint8_t*) { c.r3 = c.r4 == 0 ? 0 : uint32_t(c.r4) + 0x1000; });
+    FakeAt(ma::kSndBDataObjectNamedValue).Does([](PPCContext& c, uint8_t*) { c.r3 = c.r4 == 0 ? 0 : uint32_t(c.r4) + 0x1000; });
     FakeAt(ma::kSndBDataObjectGetBlock).Does([this](PPCContext& c, uint8_t* b) {
       const auto it = waves_.find(rex::LoadString(b, uint32_t(c.r4)));
       c.r3 = 0;

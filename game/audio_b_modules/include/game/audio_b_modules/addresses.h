@@ -430,13 +430,11 @@ constexpr uint32_t kCount = 36;
 
 // What the sound objects of library B's second processing part use of the units under their own
 // names: the unit's serial getters (the unit id and the second key) and its manager's renderer,
-// which is the output group whose handles tie a group's children together. The context's reference
-// resolution stands in subsystem 30's window until this subsystem builds it.
+// which is the output group whose handles tie a group's children together.
 namespace game::audio_b_modules::addr {
 constexpr uint32_t kSndBUnitId = kSndBUnitGetSerial;                // (unit) -> id (the unit's serial)
 constexpr uint32_t kSndBUnitSecondKey = kSndBUnitGetRequestSerial;  // (unit) -> the second identity word
 constexpr uint32_t kSndBUnitOutputGroup = kSndBUnitGetRenderer;     // (unit) -> output group
-constexpr uint32_t kSndBContextResolve = 0x8F1EB01C;     // (context, reference) -> object or 0
 }  // namespace game::audio_b_modules::addr
 // The sound-data object and its banks (the `data` group): table wrappers and row readers, the
 // parameter-set reader, the loader, loads in place, by copy and from a file, the file binding and
