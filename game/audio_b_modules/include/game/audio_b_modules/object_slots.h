@@ -104,8 +104,8 @@ constexpr uint32_t kSetSource = 29;          // (source, path, status)
 constexpr uint32_t kSetBinder = 30;          // (binder, path, status)
 constexpr uint32_t kGetSource = 31;          // (path out, status) -> source
 constexpr uint32_t kGetBinder = 32;          // (path out, status) -> binder
-constexpr uint32_t kAddSourceUse = 33;
-constexpr uint32_t kDropSourceUse = 34;      // -> the new count
+constexpr uint32_t kRecordFlagById = 33;
+constexpr uint32_t kRecordCollectNamesAt = 34;  // (row, array, capacity, status) -> count
 constexpr uint32_t kRecordNameAt = 35;       // (row, status)
 constexpr uint32_t kRecordIdAt = 36;
 constexpr uint32_t kRecordIdByName = 37;     // (name, status)
@@ -115,8 +115,10 @@ constexpr uint32_t kRecordText2ById = 40;
 constexpr uint32_t kRecordFlagByName = 41;
 constexpr uint32_t kDelete = 42;             // (flags) -> object
 constexpr uint32_t kParamCollectNames = 43;  // (name, array, capacity, count, status) -> count
-constexpr uint32_t kRecordFlagById = 44;
-constexpr uint32_t kRecordCollectNamesAt = 45;  // (row, array, capacity, status) -> count
+// The source-use count: a source (the processing side's cue) made of the object's entries raises it
+// as it is made and lowers it as it goes, through these two slots.
+constexpr uint32_t kAddSourceUse = 44;
+constexpr uint32_t kDropSourceUse = 45;      // -> the new count
 constexpr uint32_t kElementLabelAt = 46;     // (index, status)
 constexpr uint32_t kElementNameAt = 47;
 constexpr uint32_t kElementRangeAt = 48;     // (index, end out, start out, status)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game/audio_b_modules/object_slots.h"
 #include "game/audio_b_modules/unit_layout.h"
 
 namespace game::sound_b_processing {
@@ -205,6 +206,10 @@ constexpr uint32_t kRequestWords = 5, kRequestName = 8;
 constexpr uint32_t kFreeAtLastRef = 20;
 constexpr uint32_t kSlotDelete = 1;
 constexpr uint32_t kUnitSlotAttached = 44, kUnitSlotDetached = 45;
+// The cue's unit is the sound data object it is made of; the two slots keep that object's count of
+// the sources made of it.
+static_assert(kUnitSlotAttached == audio_b_modules::data_object_op::kAddSourceUse &&
+              kUnitSlotDetached == audio_b_modules::data_object_op::kDropSourceUse);
 constexpr uint32_t kDataSlotRelease = 0, kDataSlotForward = 16;
 // The lookup record the unit's table lookup fills.
 constexpr uint32_t kLookupKind = 4, kLookupHasData = 12, kLookupSize = 320;
