@@ -15,11 +15,10 @@ namespace cu = cue;
 namespace ba = audio_b_base::addr;
 namespace ma = audio_b_modules::addr;
 
-// Routines of the modules and of the second part that the cues call; their names stand in their
-// owners' headers on the branches that build them.
-constexpr uint32_t kSndBUtfLookupField = 0x824A4178;  // (unit, name, lookup record) -> found
-constexpr uint32_t kSndBStopUsesOf = 0x8249F980;      // (cue)
-constexpr uint32_t kSndBCueDataCreate = 0x824BCD28;   // (record {allocator, unit, lookup, 0}) -> data or 0
+// The second part's sound creator, which makes a cue's sound from its definition row: (creation
+// record {allocator, unit, lookup record, 0}) -> sound or 0. Its owner's header calls it
+// kSndBSoundCreate; this module does not link the second part.
+constexpr uint32_t kSndBCueDataCreate = 0x824BCD28;
 
 constexpr uint32_t kAlignment = 4;
 
@@ -74,11 +73,11 @@ void SndBCueInit(PPCContext& ctx, uint8_t* base) {
     ReleaseParts(ctx, base, c);
     ctx.r3 = 0;
   };
-  if (rex::CallGuest(ctx, base, kSndBUtfLookupField, {unit, name, lookup}) == 0) {
+  if (rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {unit, name, lookup}) == 0) {
     return fail(0, addr::kMsgCueNameUnknown, true);
   }
   if (L(base, lookup + cu::kLookupHasData) == 0) return fail(1, addr::kMsgCueNoData, true);
-  S(base, record + 0, c + cu::kAllocator);
+  S(base, record + 0, L(base, c + cu::kAllocator));
   S(base, record + 4, unit);
   S(base, record + 8, lookup);
   S(base, record + 12, 0);
@@ -130,7 +129,7 @@ void SndBCueDestroy(PPCContext& ctx, uint8_t* base) {
   const bool registered = L(base, c + cu::kRegistered) != 0;
   if (registered && int32_t(L(base, c + cu::kRefs)) >= 2) {
     rex::CallGuest(ctx, base, ba::kSndBNotify0, {1, addr::kMsgCueStillReferenced});
-    rex::CallGuest(ctx, base, kSndBStopUsesOf, {c});
+    rex::CallGuest(ctx, base, ma::kSndBStopUsesOf, {c});
   }
   if (registered) {
     rex::CallGuest(ctx, base, ma::kSndBListRemove, {addr::kSndBCueList, c + cu::kLink});

@@ -45,7 +45,7 @@ class CueTest : public testing::SndBTest {
     });
     FakeAt(kDataCreate).Does([this](PPCContext& c, uint8_t* b) {
       const uint32_t r = uint32_t(c.r3);
-      EXPECT_EQ(rex::Load32(b, rex::Load32(b, r)), allocator());  // the cue's allocator word
+      EXPECT_EQ(rex::Load32(b, r), allocator());  // the cue's allocator, which the sound is made with
       EXPECT_EQ(rex::Load32(b, rex::Load32(b, r + 8) + cu::kLookupKind), 1u);
       c.r3 = make_data_ ? NewData() : 0;
     });

@@ -211,8 +211,9 @@ constexpr uint32_t kUnitSlotAttached = 44, kUnitSlotDetached = 45;
 static_assert(kUnitSlotAttached == audio_b_modules::data_object_op::kAddSourceUse &&
               kUnitSlotDetached == audio_b_modules::data_object_op::kDropSourceUse);
 constexpr uint32_t kDataSlotRelease = 0, kDataSlotForward = 16;
-// The lookup record the unit's table lookup fills.
-constexpr uint32_t kLookupKind = 4, kLookupHasData = 12, kLookupSize = 320;
+// The lookup record the unit's table lookup fills: a parameter set of the sound data, which the
+// sound creator then reads as its sound definition, so it holds the larger of the two.
+constexpr uint32_t kLookupKind = 4, kLookupHasData = 12, kLookupSize = 364;
 }  // namespace cue
 
 // SndBBindingSet (16 bytes) and SndBBinding (12 bytes).

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "game/audio_b_modules/data/layouts.h"
 #include "game/audio_b_modules/unit_layout.h"
+#include "game/sound_b_processing/layouts.h"
 
 namespace game::sound_b_processing::second_part {
 
@@ -181,6 +183,9 @@ constexpr uint32_t kDataName = kWindow + 4;        // the waveform's name in the
 constexpr uint32_t kNameReference = kDataName + 4;  // its reference word (data named by reference)
 constexpr uint32_t kSize = kNameReference + 4;
 static_assert(kStartChance == 340 && kSize == 364);
+// A cue reads the parameter set into its lookup record and hands that record on as the definition.
+static_assert(::game::sound_b_processing::cue::kLookupSize >= kSize &&
+              ::game::sound_b_processing::cue::kLookupSize >= ::game::audio_b_modules::data::param_set::kSize);
 }  // namespace sound_definition
 
 // What the sound objects read of a manager (the manager's own layout).
