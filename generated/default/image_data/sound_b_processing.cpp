@@ -21,6 +21,7 @@ namespace vp = game::sound_b_processing::voice_pool;
 namespace fad = game::sound_b_processing::file_adapter;
 namespace rst = game::sound_b_processing::region_stream;
 namespace pla = game::sound_b_processing::player;
+namespace cu = game::sound_b_processing::cue;
 
 void LaySoundBProcessingData(uint8_t* base) {
   rex::StoreF32(base, addr::kZeroF, 0.0f);
@@ -168,13 +169,15 @@ void LaySoundBProcessingData(uint8_t* base) {
                                 {5, addr::kSndBBindingDelete},
                                 {6, addr::kSndBReturnOne},
                                 {7, addr::kSndBReturnOne}});
-  // Cues: 1 the deleting destructor; 0 destroy and 2 to 4 the reference count and the forwarder
-  // chosen once. The base class: 1 its deleting destructor.
-  lay(addr::kSndBCueClass, {{0, addr::kSndBCueDestroy},
-                            {1, addr::kSndBCueDelete},
-                            {2, addr::kSndBCueAddRef},
-                            {3, addr::kSndBCueDropRef},
-                            {4, addr::kSndBCueForward16}});
+  // Cues: 1 the deleting destructor; the others are the source a unit plays, in the order it calls
+  // them: destroy, description (its sound), hold, shared test (the dropped reference count) and
+  // owner (its sound data object). The base class: 1 its deleting destructor.
+  lay(addr::kSndBCueClass, {{cu::kSlotDestroy, addr::kSndBCueDestroy},
+                            {cu::kSlotDelete, addr::kSndBCueDelete},
+                            {cu::kSlotDescription, addr::kSndBField48},
+                            {cu::kSlotAddRef, addr::kSndBCueAddRef},
+                            {cu::kSlotDropRef, addr::kSndBCueDropRef},
+                            {cu::kSlotOwner, addr::kSndBField44}});
   lay(addr::kSndBCueBaseClass, {{1, addr::kSndBCueBaseDelete}});
   lay(addr::kSndBInstanceClass, {{0, addr::kSndBCurveControlDestroy},
                                  {1, addr::kSndBInstanceConfigure},

@@ -14,7 +14,7 @@ namespace addr = game::sound_b_processing::second_part::addr;
 namespace sd = game::sound_b_processing::second_part::sound;
 
 // A class table of the sound objects: the given slots (from 0) with their routines, the others 0
-// (nothing calls slots 7, 8 and 11).
+// (nothing calls slots 7 and 8).
 void LayTable(uint8_t* base, uint32_t table, std::initializer_list<std::pair<uint32_t, uint32_t>> slots) {
   for (uint32_t i = 0; i < sd::kSlotCount; ++i) rex::Store32(base, table + 4 * i, 0);
   for (const auto& [slot, fn] : slots) rex::Store32(base, table + 4 * slot, fn);
@@ -25,16 +25,18 @@ void LaySoundBSoundsData(uint8_t* base) {
   LayTable(base, addr::kSndBSoundClass,
            {{sd::kSlotClearOwner, addr::kSndBSoundClearOwner}, {sd::kSlotIsActive, addr::kSndBSoundIsActive},
             {sd::kSlotFindInner, addr::kSndBSoundFindInner}, {sd::kSlotGetValue, addr::kSndBSoundGetValue},
-            {sd::kSlotFindByKey, addr::kSndBSoundFindByKey}, {sd::kSlotAcquire, addr::kSndBSoundAcquire},
-            {sd::kSlotRelease, addr::kSndBSoundRelease}, {sd::kSlotBuildEntries, addr::kSndBSoundBuildEntries},
-            {sd::kSlotDelete, addr::kSndBSoundDelete}, {sd::kSlotFinish, addr::kSndBSoundReleaseAll},
+            {sd::kSlotFindByKey, addr::kSndBSoundFindByKey}, {sd::kSlotIsSimultaneous, addr::kSndBSoundIsSimultaneous},
+            {sd::kSlotAcquire, addr::kSndBSoundAcquire}, {sd::kSlotRelease, addr::kSndBSoundRelease},
+            {sd::kSlotBuildEntries, addr::kSndBSoundBuildEntries}, {sd::kSlotDelete, addr::kSndBSoundDelete},
+            {sd::kSlotFinish, addr::kSndBSoundReleaseAll},
             {sd::kSlotReleaseNotice, addr::kSndBSoundRelease}});
   LayTable(base, addr::kSndBWaveSoundClass,
            {{sd::kSlotTeardown, addr::kSndBWaveSoundTeardown}, {sd::kSlotStart, addr::kSndBWaveSoundStart},
             {sd::kSlotStartOrUpdate, addr::kSndBWaveSoundStartOrUpdate}, {sd::kSlotClearOwner, addr::kSndBSoundClearOwner},
             {sd::kSlotIsActive, addr::kSndBSoundIsActive}, {sd::kSlotFindInner, addr::kSndBSoundFindInner},
             {sd::kSlotApply, addr::kSndBWaveSoundVoicesStateFour}, {sd::kSlotGetValue, addr::kSndBSoundGetValue},
-            {sd::kSlotFindByKey, addr::kSndBSoundFindByKey}, {sd::kSlotSelectedValue, addr::kSndBWaveSoundDataId},
+            {sd::kSlotFindByKey, addr::kSndBSoundFindByKey}, {sd::kSlotIsSimultaneous, addr::kSndBSoundIsSimultaneous},
+            {sd::kSlotSelectedValue, addr::kSndBWaveSoundDataId},
             {sd::kSlotSelectedPair, addr::kSndBWaveSoundGetInfo}, {sd::kSlotAcquire, addr::kSndBSoundAcquire},
             {sd::kSlotRelease, addr::kSndBSoundRelease}, {sd::kSlotBuildEntries, addr::kSndBSoundBuildEntries},
             {sd::kSlotDelete, addr::kSndBWaveSoundDelete}, {sd::kSlotInitialise, addr::kSndBWaveSoundInitialise},
@@ -46,6 +48,7 @@ void LaySoundBSoundsData(uint8_t* base) {
             {sd::kSlotClearOwner, addr::kSndBSoundGroupClearOwner}, {sd::kSlotIsActive, addr::kSndBSoundGroupIsActive},
             {sd::kSlotFindInner, addr::kSndBSoundGroupFindInner}, {sd::kSlotApply, addr::kSndBSoundGroupApplyToChildren},
             {sd::kSlotGetValue, addr::kSndBSoundGroupGetValue}, {sd::kSlotFindByKey, addr::kSndBSoundGroupFindByKey},
+            {sd::kSlotIsSimultaneous, addr::kSndBSoundGroupIsSimultaneous},
             {sd::kSlotSelectedValue, addr::kSndBSoundGroupSelectedValue},
             {sd::kSlotSelectedPair, addr::kSndBSoundGroupSelectedPair}, {sd::kSlotAcquire, addr::kSndBSoundGroupAcquire},
             {sd::kSlotRelease, addr::kSndBSoundGroupRelease}, {sd::kSlotBuildEntries, addr::kSndBSoundGroupBuildEntries},

@@ -114,8 +114,11 @@ TEST_F(SourcesTest, HandingInASource) {
   EXPECT_EQ(L(u_ + ul::kRequestSerial), serial);
   EXPECT_EQ(G(ma::kSndBUnitHasSource, {u_, s}), 1u);
   EXPECT_EQ(G(ma::kSndBUnitSourceOwnedBy, {u_, o}), 1u);
-  EXPECT_EQ(V(u_, uo::kGetSourceInfoC, {Status()}), 102u);
-  EXPECT_EQ(V(u_, uo::kQueryDescription, {Status()}), 77u);
+  EXPECT_EQ(V(u_, uo::kGetSourceInfoB, {Status()}), 101u);
+  EXPECT_EQ(Str(V(u_, uo::kGetSourceInfoC, {Status()})), "x");  // the entry's text, the name text
+  desc_flag_ = 77;
+  EXPECT_EQ(V(u_, uo::kQueryDescription, {Status()}), 77u);  // the description's flag query
+  desc_flag_ = 0;
   // Release: a shared source is not destroyed, only its description let go.
   sources_[s].shared = 1;
   desc_calls_.clear();

@@ -345,7 +345,7 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
                               {so::kSharedTest, Fn(43)}, {so::kOwner, Fn(44)}});
     desc_class_ = NewClass({{sd::kStart, Fn(50)}, {sd::kUpdate, Fn(51)}, {sd::kRelease, Fn(52)}, {sd::kNameTest, Fn(53)},
                             {sd::kDefinition, Fn(54)}, {sd::kValue, Fn(55)}, {sd::kFlagQuery, Fn(56)},
-                            {sd::kPosition, Fn(57)}, {sd::kProgress, Fn(58)}, {sd::kQuery, Fn(59)}});
+                            {sd::kPosition, Fn(57)}, {sd::kProgress, Fn(58)}});
     FakeAt(pa::kSndBCreateSource).Does([this](PPCContext& c, uint8_t* b) {
       if (fail_sources_) {
         rex::Store32(b, uint32_t(c.r7), uint32_t(-3));
@@ -386,15 +386,14 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
       rex::Store32(b, uint32_t(c.r4), 7);
       rex::Store32(b, uint32_t(c.r5), 9);
     });
-    FakeAt(Fn(59)).Does([](PPCContext& c, uint8_t*) { c.r3 = 77; });
   }
   uint32_t MakeSource(uint32_t owner, uint32_t name_text, uint32_t alloc) {
     PPCContext& c = ctx;
     const uint32_t s = uint32_t(rex::CallGuest(c, base(), ba::kSndBNewMode1, {40, alloc, 0, 4}));
     const uint32_t d = uint32_t(rex::CallGuest(c, base(), ba::kSndBNewMode1, {8, alloc, 0, 4}));
     S(s, source_class_);
-    S(s + so::kNameText, name_text);
     for (uint32_t w = 0; w < 4; ++w) S(s + so::kInfoA + 4 * w, 100 + w);
+    S(s + so::kNameText, name_text);
     S(d, desc_class_);
     sources_[s] = SourceModel{owner, d, 0, 0, 0, false};
     return s;

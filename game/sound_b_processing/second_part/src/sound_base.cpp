@@ -219,6 +219,9 @@ void SndBSoundFindByKey(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = Word(base, sound + sd::kKey) == W(ctx.r4) ? sound : 0;
 }
 
+// SndBSoundIsSimultaneous (r3 sound) -> 0: only a group starts children together.
+void SndBSoundIsSimultaneous(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
+
 // SndBSoundDelete (r3 sound, r4 flags) -> the sound.
 void SndBSoundDelete(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = W(ctx.r3);
@@ -239,6 +242,7 @@ REX_GUEST_FUNCTION(addr::kSndBSoundFindInner, SndBSoundFindInner)
 REX_GUEST_FUNCTION(addr::kSndBSoundGetValue, SndBSoundGetValue)
 REX_GUEST_FUNCTION(addr::kSndBSoundBuildEntries, SndBSoundBuildEntries)
 REX_GUEST_FUNCTION(addr::kSndBSoundFindByKey, SndBSoundFindByKey)
+REX_GUEST_FUNCTION(addr::kSndBSoundIsSimultaneous, SndBSoundIsSimultaneous)
 REX_GUEST_FUNCTION(addr::kSndBSoundDelete, SndBSoundDelete)
 
 }  // namespace game::sound_b_processing::second_part

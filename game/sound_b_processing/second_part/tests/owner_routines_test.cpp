@@ -172,6 +172,42 @@ TEST_F(OwnerRoutinesTest, AWaveformsStopReachesTheInstancesOfItsUnitAndKeyInItsU
             (std::vector<uint32_t>{unit_, in::kPlaying, in::kStopping}));
 }
 
+TEST_F(OwnerRoutinesTest, WhatAUnitAsksOfItsSourcesDescriptionTheSoundsTableAnswers) {
+  // A unit's source is a cue whose description is its sound: the unit calls the sound's table at the
+  // slots it knows the description's operations by.
+  namespace uv = ::game::audio_b_modules::source_desc_op;
+  const auto ask = [this](uint32_t sound, uint32_t slot, std::initializer_list<uint64_t> args = {}) {
+    return uint32_t(rex::CallVirtual(ctx, base(), sound, slot, args));
+  };
+  const uint32_t wave = NewWave();
+  SetU(wave + wave_sound::kDataId, 42);
+  SetF(wave + sd::kBase + pr::kLength, 9.0f);
+  rex::Store8(base(), wave + sd::kBase + pr::kStartChance, 100);
+  const uint32_t simultaneous = NewGroup(4, 0), sequential = NewGroup(2, 0);
+  // The flag query: 1 only for a group that starts its children together.
+  EXPECT_EQ(ask(wave, uv::kFlagQuery), 0u);
+  EXPECT_EQ(ask(simultaneous, uv::kFlagQuery), 1u);
+  EXPECT_EQ(ask(sequential, uv::kFlagQuery), 0u);
+  // Position and progress: the waveform's data id, and its id with its length; an empty group 0 and
+  // (0, 1).
+  const uint32_t out = Alloc(8);
+  EXPECT_EQ(ask(wave, uv::kPosition), 42u);
+  ask(wave, uv::kProgress, {out, out + 4});
+  EXPECT_EQ((std::vector<uint32_t>{U(out), U(out + 4)}), (std::vector<uint32_t>{42, 9}));
+  EXPECT_EQ(ask(sequential, uv::kPosition), 0u);
+  ask(sequential, uv::kProgress, {out, out + 4});
+  EXPECT_EQ((std::vector<uint32_t>{U(out), U(out + 4)}), (std::vector<uint32_t>{0, 1}));
+  // The name test reaches the inner controller's.
+  inner_active_ = 1;
+  EXPECT_EQ(ask(wave, uv::kNameTest, {0x1234}), 1u);
+  // Start plays a voice of the block's unit; release forgets the unit.
+  ask(wave, uv::kStart, {FreshBlock()});
+  EXPECT_EQ(voices_start_->count(), 1u);
+  EXPECT_EQ(U(wave + sd::kWorking + pr::kOwnerUnit), unit_);
+  ask(wave, uv::kRelease);
+  EXPECT_EQ(U(wave + sd::kWorking + pr::kOwnerUnit), 0u);
+}
+
 // The end word is what the definition context, the sound data object, gives the copied word in its
 // named values; the writer's bank names volume 80, pitch 0xFFFFFFFF and zero 0.
 class NamedValuesTest : public OwnerRoutinesTest {

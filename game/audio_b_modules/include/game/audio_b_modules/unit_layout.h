@@ -149,29 +149,33 @@ constexpr uint32_t kSetValuePair = 10;  // (f1, f2)
 constexpr uint32_t kSetDefinition = 14;
 constexpr uint32_t kName = 15;
 }  // namespace control_op
+// A source is the processing side's cue (deleting destructor in slot 1); its seventh to tenth words
+// are the entry record it was made of (name, id, text, second text), the text its name text.
 namespace source_op {
 constexpr uint32_t kDestroy = 0;  // (status)
-constexpr uint32_t kDescription = 1;
-constexpr uint32_t kHold = 2;
-constexpr uint32_t kSharedTest = 3;
-constexpr uint32_t kOwner = 4;
-constexpr uint32_t kNameText = 4;  // the word that holds the entry's text
+constexpr uint32_t kDescription = 2;
+constexpr uint32_t kHold = 3;
+constexpr uint32_t kSharedTest = 4;  // -> non-zero while others hold it
+constexpr uint32_t kOwner = 5;
 constexpr uint32_t kInfoA = 24;    // the seventh to tenth words
 constexpr uint32_t kInfoB = 28;
 constexpr uint32_t kInfoC = 32;
 constexpr uint32_t kInfoD = 36;
+constexpr uint32_t kNameText = kInfoC;  // the word that holds the entry's text
 }  // namespace source_op
+// A source's description is a sound object of the processing side: the slots of its table the unit
+// calls. The description's query is its flag query.
 namespace source_desc_op {
-constexpr uint32_t kStart = 0;      // (applied block)
-constexpr uint32_t kUpdate = 1;     // (applied block, request serial)
-constexpr uint32_t kRelease = 2;
-constexpr uint32_t kNameTest = 3;   // (name) -> 1/0
-constexpr uint32_t kDefinition = 4;  // (name) -> word
-constexpr uint32_t kValue = 5;      // (name, mode, control or 0, found word) -> f1
-constexpr uint32_t kFlagQuery = 6;
-constexpr uint32_t kPosition = 7;   // -> word
-constexpr uint32_t kProgress = 8;   // (out a, out b)
-constexpr uint32_t kQuery = 9;      // -> integer
+constexpr uint32_t kStart = 1;      // (applied block)
+constexpr uint32_t kUpdate = 2;     // (applied block, request serial)
+constexpr uint32_t kRelease = 3;
+constexpr uint32_t kNameTest = 4;   // (name) -> 1/0
+constexpr uint32_t kDefinition = 5;  // (name) -> word
+constexpr uint32_t kValue = 9;      // (name, mode, control or 0, found word) -> f1
+constexpr uint32_t kFlagQuery = 11;  // -> integer
+constexpr uint32_t kPosition = 12;  // -> word
+constexpr uint32_t kProgress = 13;  // (out a, out b)
+constexpr uint32_t kQuery = kFlagQuery;
 }  // namespace source_desc_op
 namespace slot_bank_op {
 constexpr uint32_t kArray = 8;      // the slot array

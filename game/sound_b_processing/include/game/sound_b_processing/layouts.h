@@ -204,12 +204,24 @@ constexpr uint32_t kClass = 0, kAllocator = 4, kLink = 12, kRequest = 24, kUnit 
 constexpr uint32_t kRequestWords = 5, kRequestName = 8;
 // Set by a destroy that found the cue still referenced: the last reference dropped frees it.
 constexpr uint32_t kFreeAtLastRef = 20;
-constexpr uint32_t kSlotDelete = 1;
+// The cue is the source a unit plays: its table in the order the unit calls it, with the deleting
+// destructor second. Its description is its sound (+48, read by the shared accessor of that word),
+// its owner the sound data object it is made of (+44), its name text the request's parameter-set
+// name in the copy it keeps.
+constexpr uint32_t kSlotDestroy = 0, kSlotDelete = 1, kSlotDescription = 2, kSlotAddRef = 3, kSlotDropRef = 4,
+                   kSlotOwner = 5;
+constexpr uint32_t kNameText = kRequest + kRequestName;
 constexpr uint32_t kUnitSlotAttached = 44, kUnitSlotDetached = 45;
 // The cue's unit is the sound data object it is made of; the two slots keep that object's count of
 // the sources made of it.
 static_assert(kUnitSlotAttached == audio_b_modules::data_object_op::kAddSourceUse &&
               kUnitSlotDetached == audio_b_modules::data_object_op::kDropSourceUse);
+// What the unit calls a source's operations and words are the cue's.
+static_assert(audio_b_modules::source_op::kDestroy == kSlotDestroy &&
+              audio_b_modules::source_op::kDescription == kSlotDescription &&
+              audio_b_modules::source_op::kHold == kSlotAddRef && audio_b_modules::source_op::kSharedTest == kSlotDropRef &&
+              audio_b_modules::source_op::kOwner == kSlotOwner && audio_b_modules::source_op::kNameText == kNameText);
+static_assert(kData == 48 && kUnit == 44, "the description and owner slots read them with the shared accessors");
 constexpr uint32_t kDataSlotRelease = 0, kDataSlotForward = 16;
 // The lookup record the unit's table lookup fills: a parameter set of the sound data, which the
 // sound creator then reads as its sound definition, so it holds the larger of the two.

@@ -304,6 +304,9 @@ constexpr uint32_t kSndBSoundGetValue = kSoundWindow + 0x034;
 constexpr uint32_t kSndBSoundBuildEntries = kSoundWindow + 0x038;
 constexpr uint32_t kSndBSoundFindByKey = kSoundWindow + 0x03C;
 constexpr uint32_t kSndBSoundDelete = kSoundWindow + 0x040;
+// (sound) -> 0: a sound that is not a group starts nothing together (the group's own answer is
+// kSndBSoundGroupIsSimultaneous).
+constexpr uint32_t kSndBSoundIsSimultaneous = kSoundWindow + 0x044;
 // Unit bindings: (allocator, unit id, second key) -> record or 0; (record, flags) -> record;
 // (sound, unit id, key, extra); (sound, unit id, key, extra, playback); (sound) -> 1/0; (sound);
 // (sound). The first part calls the playback hand-over by its image address (its client attach).

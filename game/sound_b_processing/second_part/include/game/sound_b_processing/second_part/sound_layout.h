@@ -101,7 +101,17 @@ constexpr uint32_t kSlotTeardown = 0, kSlotStart = 1, kSlotStartOrUpdate = 2, kS
                    kSlotFindByKey = 10, kSlotSelectedValue = 12, kSlotSelectedPair = 13, kSlotAcquire = 14,
                    kSlotRelease = 15, kSlotBuildEntries = 16, kSlotDelete = 17, kSlotInitialise = 18,
                    kSlotFinish = 19, kSlotMerge = 20, kSlotReleaseNotice = 21;
+// 1 when the sound starts its children all at once (a group in mode 4): the unit sets its block's
+// accumulate switch from it.
+constexpr uint32_t kSlotIsSimultaneous = 11;
 constexpr uint32_t kSlotCount = 22;
+// A unit's source description is a sound: the slots the unit calls are the sound's.
+namespace unit_view = ::game::audio_b_modules::source_desc_op;
+static_assert(unit_view::kStart == kSlotStart && unit_view::kUpdate == kSlotStartOrUpdate &&
+              unit_view::kRelease == kSlotClearOwner && unit_view::kNameTest == kSlotIsActive &&
+              unit_view::kDefinition == kSlotFindInner && unit_view::kValue == kSlotGetValue &&
+              unit_view::kFlagQuery == kSlotIsSimultaneous && unit_view::kPosition == kSlotSelectedValue &&
+              unit_view::kProgress == kSlotSelectedPair);
 // Start states.
 constexpr uint32_t kSilenced = 0, kPlaying = 1, kSkipped = 2;
 }  // namespace sound
