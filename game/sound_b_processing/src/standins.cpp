@@ -27,8 +27,6 @@ GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBManagerClockCreate, SndBManagerClockCr
 GUEST_NEIGHBOUR_STANDIN(addr::kSndBClockTick, SndBManagerClockSetTime)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBClockNow, SndBManagerClockTime, 0)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBEntryElapse, SndBTimedEventAdvance, 0)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kSndBCreateSource, SndBCreateSource, 0)
-GUEST_NEIGHBOUR_STANDIN(addr::kSndBSourceBindUnit, SndBSourceBindUnit)
 
 // The query routines fill their out words with "no such request": a = 0, b = 1 (b = 0 for the
 // second reading).

@@ -116,10 +116,6 @@ const std::map<std::string_view, std::string_view>& AllowedGameStandIns() {
        "the voice pool's first buffer size is game data that is not at hand; the size given is the routine"},
       {"SndBVoicePoolBuffer1Size",
        "the voice pool's second buffer size is game data that is not at hand; the size given is the routine"},
-      // Not decided yet: no routine their owners build answers what their callers ask, and what the
-      // least routine must do is still open.
-      {"SndBCreateSource", "not decided: the source a unit plays a data object's entry from"},
-      {"SndBSourceBindUnit", "not decided: the unit introduced to a source's object"},
   };
   return allowed;
 }

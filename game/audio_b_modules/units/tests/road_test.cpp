@@ -2,7 +2,6 @@
 // twenty units, a registered data object, select, level, play, the per-frame update until the fake
 // playback has ended, stop, release and shutdown; and the same road over the real system object and
 // a data object loaded from a python-written bank.
-#include "game/sound_b_processing/testing/bank_writer.h"
 #include "units_fixture.h"
 
 namespace game::audio_b_modules::units {
@@ -103,13 +102,6 @@ class RealRoadTest : public UnitsTest {
   void TearDown() override {
     Call(ba::kSndBBaseFinish);
     UnitsTest::TearDown();
-  }
-  uint32_t LoadBank(const sound_b_processing::testing::OracleBank& bank, uint32_t error) {
-    const uint32_t data = Alloc(uint32_t(bank.bytes.size()), 16);
-    rex::CopyToGuest(base(), data, bank.bytes.data(), bank.bytes.size());
-    const uint32_t object = G(ma::kSndBCreateDataObject, {allocator(), error});
-    if (object == 0 || V(object, data_object_op::kLoadInPlace, {data, bank.bytes.size(), error}) != 1) return 0;
-    return object;
   }
 };
 

@@ -16,6 +16,7 @@
 #include "game/audio_b_modules/object_slots.h"
 #include "game/audio_b_modules/unit_layout.h"
 #include "game/sound_b_processing/addresses.h"
+#include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/sound_b_processing/testing/sndb_kit.h"
 
 namespace game::audio_b_modules::units {
@@ -430,6 +431,14 @@ class UnitsTest : public sound_b_processing::testing::SndBTest {
       return 1;
     }
     return 0;
+  }
+  // A data object of the real data routines loaded in place with a bank the python writer made, or 0.
+  uint32_t LoadBank(const sound_b_processing::testing::OracleBank& bank, uint32_t error) {
+    const uint32_t data = Alloc(uint32_t(bank.bytes.size()), 16);
+    rex::CopyToGuest(base(), data, bank.bytes.data(), bank.bytes.size());
+    const uint32_t object = G(ma::kSndBCreateDataObject, {allocator(), error});
+    if (object == 0 || V(object, data_object_op::kLoadInPlace, {data, bank.bytes.size(), error}) != 1) return 0;
+    return object;
   }
   // A data object with entries (name, id, parameter-set text) and elements (name -> label).
   uint32_t NewDataObject(std::vector<Entry> entries, std::map<std::string, std::string> elements = {}) {

@@ -781,7 +781,8 @@ constexpr uint32_t kMsgInstanceForcedRetire = kDataWindow + 0xC000;
 // What library B's manager and units call of this part under their own names (the image's routine
 // named beside each). A manager's playback service is the instance set, its clock the manager clock,
 // its playback entries timed events; a unit's slot bank is a binding set and its controls random
-// parameters. The two source routines no image address fixes take the window from +0xB000.
+// parameters; a unit's source is a cue, made of a sound data object's entry, whose sound is the
+// source's description.
 namespace game::sound_b_processing::addr {
 constexpr uint32_t kSndBPlaybackCreate = kSndBInstanceSetCreate;  // (manager) -> service or 0
 constexpr uint32_t kSndBPlaybackDestroy = 0x824AE8E0;        // SndBInstanceSetDestroy (service)
@@ -810,9 +811,10 @@ constexpr uint32_t kSndBCollectFinished = kSndBVoiceManagerPurgeHandles;  // (po
 constexpr uint32_t kSndBSlotBankCreate = 0x824B1748;         // SndBCreateObj16 (allocator, mode, count) -> bank or 0
 constexpr uint32_t kSndBArrayEntryAt = 0x824B1058;           // SndBArrayAt8 (bank, slot) -> data object or 0
 constexpr uint32_t kSndBControlCreate = kSndBCreateObj52;    // (allocator, f1 value) -> control or 0
-// (allocator, mode, data object, record reference, status) -> source or 0; (source, unit).
-constexpr uint32_t kSndBCreateSource = kWindow + 0xB000;
-constexpr uint32_t kSndBSourceBindUnit = kWindow + 0xB004;
+// (allocator, mode, data object, record reference, status) -> source or 0: SndBCueCreate. (source,
+// unit): the unit handed to the source's sound, SndBCueForward16.
+constexpr uint32_t kSndBCreateSource = kSndBCueCreate;
+constexpr uint32_t kSndBSourceBindUnit = kSndBCueForward16;
 // (instance) -> key B, the unit's word +1940: the second key of a playback, which the sound objects'
 // unit bindings match beside its unit id (key A).
 constexpr uint32_t kSndBPlaybackSecondKey = kWindow + 0xB008;
