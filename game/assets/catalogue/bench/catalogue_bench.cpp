@@ -125,13 +125,12 @@ struct Guest {
       PutWord(s, field, target);
       t.fields.push_back(field);
     };
-    // A curve record's pointer (its count is the word before) and a pointer to plain data.
+    // A curve record's pointer (its count is the word before) and a pointer to plain data. Without
+    // payload every curve has one point, at offset 16.
     auto curve = [&](uint32_t field) {
-      if (!payload) return ref(field, 16);
-      const uint32_t keys = 2 + rng() % 7;
-      const uint32_t table = alloc(12 * keys);
+      const uint32_t keys = payload ? 2 + rng() % 7 : 1;
       PutWord(s, field - 4, keys);
-      ref(field, table);
+      ref(field, payload ? alloc(12 * keys) : 16);
     };
     auto data = [&](uint32_t field, uint32_t size) { ref(field, payload ? alloc(size) : 16); };
     for (uint32_t k = 0; k < n; ++k) {

@@ -4,7 +4,8 @@
 // left as it was. Besides the item's own arrays, the walk follows what the identifier objects'
 // walks follow from an element's +28 by its kind: a nested list (kind 3) or a frame sequence (kind 1).
 // In well-formed data those are among the item's groups and sequences and change nothing; in other
-// data a reader would otherwise meet offsets that were never made pointers.
+// data a reader would otherwise meet offsets that were never made pointers. What a curve record's
+// count says its table holds must lie inside the data too.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -235,14 +236,19 @@ class TreeWalk {
       for (uint32_t i = 0; i < n && !failed_; ++i) Ref(entries + i * element_marker::kSize + element_marker::kOffset, 0);
     }
     if (const uint32_t set = Ref(e + ie::kCurveSet, curve_set::kSize)) {
-      for (uint32_t i = 0; i < curve_set::kFields; ++i) Ref(set + curve_set::kFirstField + 8 * i, 0);
+      for (uint32_t i = 0; i < curve_set::kFields; ++i) CurveTable(set + curve_set::kFirstField + 8 * i);
       if (const uint32_t set3 = Ref(set + curve_set::kCurveSet3D, curve_set_3d::kSize)) {
-        for (uint32_t i = 0; i < curve_set_3d::kFields; ++i) Ref(set3 + curve_set_3d::kFirstField + 8 * i, 0);
+        for (uint32_t i = 0; i < curve_set_3d::kFields; ++i) CurveTable(set3 + curve_set_3d::kFirstField + 8 * i);
       }
     }
     if (const uint32_t third = Ref(e + ie::kThirdBlock, ie::kThirdBlockSize)) {
       for (uint32_t i = 0; i < ie::kThirdBlockFields; ++i) Ref(third + 4 + 8 * i, 0);
     }
+  }
+
+  // A curve's table holds all its points inside the data, as the curve evaluation reads them.
+  void CurveTable(uint32_t field) {
+    Ref(field, uint64_t(Word(field - curve_table::kCountBefore)) * curve_table::kPointSize);
   }
 
   const uint8_t* base_;

@@ -242,6 +242,19 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
   const uint32_t end = uint32_t(with_element.size());
   cases.push_back({"nested list past the end", element(item_element::kKindList, 28, end - 7), 128 + 28});
   cases.push_back({"frame sequence past the end", element(item_element::kKindFrames, 28, end - 19), 128 + 28});
+  // The element's curve set (at 180) and its 3D set (at 252): a curve's table must hold every point
+  // its count gives, 12 bytes each.
+  std::string with_curves = with(128 + item_element::kCurveSet, end, with_element);
+  with_curves += std::string(curve_set::kSize + curve_set_3d::kSize, '\0');
+  PutWord(with_curves, end + curve_set::kCurveSet3D, end + curve_set::kSize);
+  const uint32_t curves_end = uint32_t(with_curves.size());
+  auto curve = [&](uint32_t record, uint32_t count, uint32_t table) {
+    return with(record, count, with(record + 4, table, with_curves));
+  };
+  const uint32_t opacity = end + 60, scale_z = end + curve_set::kSize + 56;
+  cases.push_back({"curve table past the end", curve(opacity, 2, curves_end - 23), opacity + 4});
+  cases.push_back({"3D curve table past the end", curve(scale_z, 1, curves_end - 11), scale_z + 4});
+  cases.push_back({"curve count wraps 32 bits", curve(opacity, 0x15555556u, 8), opacity + 4});
   // A table laid over the header: its first entry is the item count, which must not be converted.
   std::string over_header(84, '\0');
   over_header[3] = 5;
@@ -264,8 +277,10 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
     }
     EXPECT_TRUE(Mentioned("pack"));
   }
-  // The untouched good data relocates, and so does an element whose +28 its kind does not follow.
-  for (const std::string& ok : {good, element(2, 28, end - 7)}) {
+  // The untouched good data relocates, and so does an element whose +28 its kind does not follow, a
+  // curve whose table ends where the data ends and a curve with points but no table.
+  for (const std::string& ok : {good, element(2, 28, end - 7), curve(opacity, 2, curves_end - 24),
+                                curve(scale_z, 1, curves_end - 12), curve(opacity, 5, 0)}) {
     const uint32_t block = Alloc(uint32_t(ok.size()));
     rex::CopyToGuest(base(), block, ok.data(), ok.size());
     EXPECT_EQ(Relocate(block, uint32_t(ok.size())), 1u);

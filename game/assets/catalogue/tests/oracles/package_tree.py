@@ -2,7 +2,7 @@
 
 Elements lead where the identifier objects read them: a kind-1 element's +28 names one of the
 item's frame sequences, a kind-3 element's +28 one of its groups (or 0); the +28 of other kinds is a
-random offset.
+random offset. A curve's table holds the points its count says.
 
 usage: package_tree.py SEED BASE OUT_FOLDER
 Writes data.bin; relocated.bin (every offset field that the relocation converts, as base + offset,
@@ -43,6 +43,15 @@ def count():
     return rng.choice([0, 0, 1, 2, 3])
 
 
+def curve(at):
+    # A curve record's table offset at `at`, its point count the word before: 12 bytes a point, all
+    # inside the data (a missing table may come with any count).
+    target = some_offset()
+    n = count()
+    word(at - 4, n if target == 0 else min(n, (len(buf) - target) // 12))
+    ref(at, target)
+
+
 element_keys = [0x10, 0x20, 0x30]
 entry_keys = [1, 2, 3]
 
@@ -75,11 +84,11 @@ def element(at):
     if rng.random() < 0.7:
         s = alloc(72)
         for i in range(8):
-            ref(s + 8 + 8 * i, some_offset())
+            curve(s + 8 + 8 * i)
         if rng.random() < 0.6:
             s3 = alloc(64)
             for i in range(8):
-                ref(s3 + 4 + 8 * i, some_offset())
+                curve(s3 + 4 + 8 * i)
             ref(s + 68, s3)
         else:
             word(s + 68, 0)

@@ -100,13 +100,19 @@ namespace element_marker {
 constexpr uint32_t kValue = 0, kOffset = 4, kKey = 8, kSize = 12;
 }
 
-// ElementCurveSet: offset fields at +8, +16, ... +64, then the 3D set's offset at +68.
+// ElementCurveSet: curve records {point count, table offset} at +4, +12, ... +60, so offset fields
+// at +8, +16, ... +64, then the 3D set's offset at +68.
 namespace curve_set {
 constexpr uint32_t kFirstField = 8, kFields = 8, kCurveSet3D = 68, kSize = 72;
 }
-// ElementCurveSet3D: offset fields at +4, +12, ... +60.
+// ElementCurveSet3D: curve records at +0, +8, ... +56, so offset fields at +4, +12, ... +60.
 namespace curve_set_3d {
 constexpr uint32_t kFirstField = 4, kFields = 8, kSize = 64;
+}
+// A curve's table: its keys, then a value and a tangent per key; the count is the word before the
+// table's offset field.
+namespace curve_table {
+constexpr uint32_t kCountBefore = 4, kPointSize = 12;
 }
 
 namespace frame_sequence {
