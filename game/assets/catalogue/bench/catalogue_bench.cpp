@@ -164,7 +164,10 @@ struct Guest {
       const uint32_t seqs = alloc(40);
       PutWord(s, item + 36, 2);
       ref(item + 40, seqs);
-      for (uint32_t q = 0; q < 2; ++q) data(seqs + 20 * q + 16, 64);
+      for (uint32_t q = 0; q < 2; ++q) {
+        PutWord(s, seqs + 20 * q + 12, payload ? 3 : 1);  // frames of 20 bytes
+        data(seqs + 20 * q + 16, 64);
+      }
       PutWord(s, item + 48, 0);
     }
     t.block = Bytes(uint32_t(s.size()));

@@ -5,7 +5,7 @@
 // walks follow from an element's +28 by its kind: a nested list (kind 3) or a frame sequence (kind 1).
 // In well-formed data those are among the item's groups and sequences and change nothing; in other
 // data a reader would otherwise meet offsets that were never made pointers. What a curve record's
-// count says its table holds must lie inside the data too.
+// or a frame sequence's count says its table holds must lie inside the data too.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -186,7 +186,7 @@ class TreeWalk {
     const uint32_t seq_n = Word(item + asset_item::kSequenceCount);
     const uint32_t seqs = Ref(item + asset_item::kSequences, uint64_t(seq_n) * frame_sequence::kSize);
     if (seqs != 0) {
-      for (uint32_t j = 0; j < seq_n && !failed_; ++j) Ref(seqs + j * frame_sequence::kSize + frame_sequence::kOffset, 0);
+      for (uint32_t j = 0; j < seq_n && !failed_; ++j) Frames(seqs + j * frame_sequence::kSize);
     }
     Ref(item + asset_item::kFurtherBlock, 0);
     WalkPending();
@@ -228,7 +228,7 @@ class TreeWalk {
                                                             : 0;
     if (const uint32_t child = Ref(e + ie::kOffset28, child_extent)) {
       if (kind == ie::kKindList) pending_.push_back(child);
-      if (kind == ie::kKindFrames) Ref(child + frame_sequence::kOffset, 0);
+      if (kind == ie::kKindFrames) Frames(child);
     }
     Ref(e + ie::kOffset32, 0);
     const uint32_t n = Word(e + ie::kEntryCount);
@@ -244,6 +244,12 @@ class TreeWalk {
     if (const uint32_t third = Ref(e + ie::kThirdBlock, ie::kThirdBlockSize)) {
       for (uint32_t i = 0; i < ie::kThirdBlockFields; ++i) Ref(third + 4 + 8 * i, 0);
     }
+  }
+
+  // A frame sequence's records, as many as its count gives, lie inside the data.
+  void Frames(uint32_t sequence) {
+    namespace fs = frame_sequence;
+    Ref(sequence + fs::kOffset, uint64_t(Word(sequence + fs::kCount)) * fs::kFrameSize);
   }
 
   // A curve's table holds all its points inside the data, as the curve evaluation reads them.

@@ -255,6 +255,19 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
   cases.push_back({"curve table past the end", curve(opacity, 2, curves_end - 23), opacity + 4});
   cases.push_back({"3D curve table past the end", curve(scale_z, 1, curves_end - 11), scale_z + 4});
   cases.push_back({"curve count wraps 32 bits", curve(opacity, 0x15555556u, 8), opacity + 4});
+  // A frame sequence at 180, the item's own or only the element's: its records, 20 bytes each, as
+  // many as its count gives, must lie inside.
+  std::string with_sequence = with_element + std::string(frame_sequence::kSize, '\0');
+  const uint32_t sequence_end = uint32_t(with_sequence.size()), frames_field = end + frame_sequence::kOffset;
+  auto frames = [&](bool the_items, uint32_t count, uint32_t records) {
+    std::string s = with(end + frame_sequence::kCount, count, with(frames_field, records, with_sequence));
+    if (the_items) return with(16 + asset_item::kSequenceCount, 1, with(16 + asset_item::kSequences, end, s));
+    s[128 + item_element::kKind] = char(item_element::kKindFrames);
+    return with(128 + item_element::kOffset28, end, s);
+  };
+  cases.push_back({"frame records past the end", frames(true, 2, sequence_end - 39), frames_field});
+  cases.push_back({"an element's frame records past the end", frames(false, 1, sequence_end - 19), frames_field});
+  cases.push_back({"frame count wraps 32 bits", frames(true, 0x0CCCCCCDu, 8), frames_field});
   // A table laid over the header: its first entry is the item count, which must not be converted.
   std::string over_header(84, '\0');
   over_header[3] = 5;
@@ -273,14 +286,16 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
     if (c.field != 0xFFFFFFFFu && c.field != 0) {
       std::ostringstream hex;
       hex << "offset 0x" << std::hex << c.field;
-      EXPECT_TRUE(Mentioned(hex.str())) << LogTexts().back();
+      EXPECT_TRUE(Mentioned(hex.str())) << (LogTexts().empty() ? "" : LogTexts().back());
     }
     EXPECT_TRUE(Mentioned("pack"));
   }
-  // The untouched good data relocates, and so does an element whose +28 its kind does not follow, a
-  // curve whose table ends where the data ends and a curve with points but no table.
+  // The untouched good data relocates, and so does an element whose +28 its kind does not follow,
+  // curves and frame records that end where the data ends, and counts with no table or records.
   for (const std::string& ok : {good, element(2, 28, end - 7), curve(opacity, 2, curves_end - 24),
-                                curve(scale_z, 1, curves_end - 12), curve(opacity, 5, 0)}) {
+                                curve(scale_z, 1, curves_end - 12), curve(opacity, 5, 0),
+                                frames(true, 2, sequence_end - 40), frames(false, 1, sequence_end - 20),
+                                frames(true, 3, 0)}) {
     const uint32_t block = Alloc(uint32_t(ok.size()));
     rex::CopyToGuest(base(), block, ok.data(), ok.size());
     EXPECT_EQ(Relocate(block, uint32_t(ok.size())), 1u);

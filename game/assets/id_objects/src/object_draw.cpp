@@ -128,17 +128,21 @@ uint8_t ColourByte(float v) {
 }
 
 // r3 = object, r4 = kind-1 ItemElement, r5 = its Mat4, r6 = frame index, f1 = weight. An index
-// outside the sequence names no frame record, so that frame is not drawn.
+// outside the sequence names no frame record, so that frame is not drawn. The package relocation
+// holds the records to the frames the count gives; a missing sequence or missing records (0) name
+// none either.
 void IdObjectDrawFrame(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4), m = uint32_t(ctx.r5);
   const int32_t index = int32_t(uint32_t(ctx.r6));
   const float w = float(ctx.f1);
   const uint32_t sequence = Load32(base, element + e::kChild);
-  if (index < 0 || uint32_t(index) >= Load32(base, sequence + sq::kCount)) return;
+  if (sequence == 0 || index < 0 || uint32_t(index) >= Load32(base, sequence + sq::kCount)) return;
+  const uint32_t records = Load32(base, sequence + sq::kFrames);
+  if (records == 0) return;
   rex::GuestStackFrame frame(ctx, base, d3::kSize);
   const uint32_t desc = frame.Local();
   CallGuest(ctx, base, addr::kIdObjectDescInit3D, {desc});
-  const uint32_t record = Load32(base, sequence + sq::kFrames) + sq::kFrameSize * uint32_t(index);
+  const uint32_t record = records + sq::kFrameSize * uint32_t(index);
   uint32_t key = Load32(base, record);
   guest::GuestMap map(ctx, base, obj + o::kKeyMap, kKeyMapNodeSize);
   if (map.size() != 0) {

@@ -556,6 +556,26 @@ TEST_F(DrawingTest, FrameDescriptorAgainstPythonStruct) {
   EXPECT_EQ(queued_.size(), 1u);
 }
 
+// Package data may leave a sequence's records out (0) whatever its count: no frame is drawn from
+// them, nor from a missing sequence.
+TEST_F(DrawingTest, NoFrameIsDrawnFromMissingRecords) {
+  namespace sq = id_sequence;
+  const uint32_t obj = Construct(NewDesc(0x404));
+  const uint32_t no_records = NewSequence(2);
+  W(no_records + sq::kFrames, 0);
+  const uint32_t m = Take(64);
+  for (uint32_t sequence : {no_records, 0u}) {
+    std::vector<uint32_t> els;
+    NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence)}, &els);
+    queued_.clear();
+    for (uint32_t index : {0u, 1u}) {
+      ctx.f1 = 1.0;
+      Call(addr::kIdObjectDrawFrame, {obj, els[0], m, index});
+    }
+    EXPECT_TRUE(queued_.empty()) << sequence;
+  }
+}
+
 TEST_F(DrawingTest, PersistentDrawObject) {
   for (uint32_t k = 0; k < 4; ++k) W(addr::kDesc3DBytes + 4 * k, 0x11111111u * (k + 1));
   const uint32_t sequence = NewSequence(2);

@@ -2,7 +2,8 @@
 
 Elements lead where the identifier objects read them: a kind-1 element's +28 names one of the
 item's frame sequences, a kind-3 element's +28 one of its groups (or 0); the +28 of other kinds is a
-random offset. A curve's table holds the points its count says.
+random offset. A curve's table holds the points its count says, a frame sequence's records the
+frames its count says.
 
 usage: package_tree.py SEED BASE OUT_FOLDER
 Writes data.bin; relocated.bin (every offset field that the relocation converts, as base + offset,
@@ -50,6 +51,14 @@ def curve(at):
     n = count()
     word(at - 4, n if target == 0 else min(n, (len(buf) - target) // 12))
     ref(at, target)
+
+
+def frames(at):
+    # A frame sequence's records at `at` +16, their count at +12: 20 bytes a record, all inside.
+    target = some_offset()
+    n = count()
+    word(at + 12, n if target == 0 else min(n, (len(buf) - target) // 20))
+    ref(at + 16, target)
 
 
 element_keys = [0x10, 0x20, 0x30]
@@ -158,7 +167,7 @@ def item():
     if rng.random() < 0.8:
         s = alloc(20 * sc)
         for i in range(sc):
-            ref(s + 20 * i + 16, some_offset())
+            frames(s + 20 * i)
         ref(at + 40, s)
     else:
         word(at + 40, 0)

@@ -115,8 +115,9 @@ namespace curve_table {
 constexpr uint32_t kCountBefore = 4, kPointSize = 12;
 }
 
+// FrameSequence: +12 the frame count, +16 the offset of that many 20-byte frame records.
 namespace frame_sequence {
-constexpr uint32_t kOffset = 16, kSize = 20;
+constexpr uint32_t kCount = 12, kOffset = 16, kSize = 20, kFrameSize = 20;
 }
 
 }  // namespace game::assets
