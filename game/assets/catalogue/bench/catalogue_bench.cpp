@@ -105,7 +105,7 @@ struct Guest {
   }
 
   // About 1 MiB of items, each with a first block, two groups of three elements (entries, curve
-  // sets, third blocks) and two frame sequences. With `payload`, every curve record points at its own
+  // sets, third blocks, linked elements) and two frame sequences. With `payload`, every curve record points at its own
   // key table of 2 to 8 keys and every marker and frame sequence at its own data, as in a package
   // made by the game's tools; without, every field points at one word, so the block is all tree.
   void BuildTree(Tree& t, bool payload) {
@@ -147,7 +147,14 @@ struct Guest {
         PutWord(s, groups + 8 * g, 3);
         ref(groups + 8 * g + 4, elements);
         for (uint32_t e = elements; e < elements + 3 * 52; e += 52) {
-          for (uint32_t f : {0u, 28u, 32u}) data(e + f, 32);
+          for (uint32_t f : {0u, 28u}) data(e + f, 32);
+          // Each element is linked to the one before it in its group; without payload the first to
+          // the last, so every field is a pointer.
+          if (e == elements && payload) {
+            PutWord(s, e + 32, 0);
+          } else {
+            ref(e + 32, e != elements ? e - 52 : elements + 2 * 52);
+          }
           const uint32_t entries = alloc(36);
           PutWord(s, e + 36, 3);
           ref(e + 40, entries);

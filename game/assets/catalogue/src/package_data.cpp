@@ -2,10 +2,11 @@
 // place. The whole tree is checked against the data before one word is changed, and a field that
 // several references reach is converted once, so shared blocks come out right and damaged data is
 // left as it was. Besides the item's own arrays, the walk follows what the identifier objects'
-// walks follow from an element's +28 by its kind: a nested list (kind 3) or a frame sequence (kind 1).
-// In well-formed data those are among the item's groups and sequences and change nothing; in other
-// data a reader would otherwise meet offsets that were never made pointers. What a curve record's
-// or a frame sequence's count says its table holds must lie inside the data too.
+// walks follow from an element's +28 by its kind: a nested list (kind 3) or a frame sequence (kind 1),
+// and the element linked at +32, whose transform they apply before the element's own. In
+// well-formed data those are among the item's groups, sequences and elements and change nothing; in
+// other data a reader would otherwise meet offsets that were never made pointers. What a curve
+// record's or a frame sequence's count says its table holds must lie inside the data too.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -171,8 +172,8 @@ class TreeWalk {
     return v;
   }
 
-  // The item record at `item` (checked by its referring field already), and the nested lists its
-  // elements lead to.
+  // The item record at `item` (checked by its referring field already), and the nested lists and
+  // linked elements its elements lead to.
   void Item(uint32_t item) {
     if (failed_ || marks_.TestAndSet(item, kItem)) return;
     if (const uint32_t block = Ref(item + asset_item::kFirstBlock, asset_item::kFirstBlockSize)) {
@@ -198,14 +199,22 @@ class TreeWalk {
   uint32_t Word(uint32_t offset) const { return marks_.Word(base_, data_, offset); }
 
  private:
-  // The nested lists elements lead to, walked from a stack rather than by recursion, so a long chain
-  // of them cannot exhaust the host stack; each is walked once (a chain that comes back to a list
-  // ends there).
+  // The nested lists and linked elements elements lead to, walked from a stack rather than by
+  // recursion, so a long chain of them cannot exhaust the host stack; each is walked once (a chain
+  // that comes back to a list or an element ends there).
+  struct Pending {
+    uint32_t at;
+    Mark kind;  // kGroup or kElement
+  };
   void WalkPending() {
     while (!pending_.empty() && !failed_) {
-      const uint32_t list = pending_.back();
+      const Pending next = pending_.back();
       pending_.pop_back();
-      Group(list);
+      if (next.kind == kGroup) {
+        Group(next.at);
+      } else {
+        Element(next.at);
+      }
     }
     pending_.clear();
   }
@@ -227,10 +236,10 @@ class TreeWalk {
                                   : kind == ie::kKindFrames ? frame_sequence::kSize
                                                             : 0;
     if (const uint32_t child = Ref(e + ie::kOffset28, child_extent)) {
-      if (kind == ie::kKindList) pending_.push_back(child);
+      if (kind == ie::kKindList) pending_.push_back({child, kGroup});
       if (kind == ie::kKindFrames) Frames(child);
     }
-    Ref(e + ie::kOffset32, 0);
+    if (const uint32_t linked = Ref(e + ie::kOffset32, ie::kSize)) pending_.push_back({linked, kElement});
     const uint32_t n = Word(e + ie::kEntryCount);
     if (const uint32_t entries = Ref(e + ie::kEntries, uint64_t(n) * element_marker::kSize)) {
       for (uint32_t i = 0; i < n && !failed_; ++i) Ref(entries + i * element_marker::kSize + element_marker::kOffset, 0);
@@ -260,7 +269,7 @@ class TreeWalk {
   const uint8_t* base_;
   uint32_t data_;
   Marks& marks_;
-  std::vector<uint32_t> pending_;
+  std::vector<Pending> pending_;
   bool failed_ = false;
   bool overlap_ = false;
   uint32_t bad_field_ = 0;

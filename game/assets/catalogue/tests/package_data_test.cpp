@@ -150,8 +150,9 @@ TEST_F(PackageDataTest, ItemRelocateConvertsSharedBlocksOnceAndLeavesZeros) {
   for (uint32_t w = 0; w < 52; w += 4) EXPECT_EQ(Get(bare + w), 0u);
 }
 
-// What an element leads to outside the item's arrays: a nested list and the frame sequence of a
-// frame element are walked too, each once, and a chain of lists that comes back to one ends there.
+// What an element leads to outside the item's arrays: a nested list, the frame sequence of a frame
+// element and a linked element are walked too, each once, and a chain of lists or of linked elements
+// that comes back to one ends there.
 TEST_F(PackageDataTest, ItemRelocateFollowsWhatElementsLeadTo) {
   namespace ie = item_element;
   const uint32_t data = Alloc(2048);
@@ -170,19 +171,30 @@ TEST_F(PackageDataTest, ItemRelocateFollowsWhatElementsLeadTo) {
   element(552, ie::kKindList, 200, 0);           // back to the item's group
   rex::Store32(base(), data + 700 + frame_sequence::kOffset, 1000);
   rex::Store32(base(), data + 800 + curve_set::kFirstField, 40);
+  // Elements 1100 and 1152 lie in no list: 300 links to 1100, which links to 1152 and back.
+  rex::Store32(base(), data + 300 + ie::kOffset32, 1100);
+  element(1100, 0, 0, 1300);
+  rex::Store32(base(), data + 1100 + ie::kOffset32, 1152);
+  rex::Store32(base(), data + 1152 + ie::kOffset32, 1100);
+  LayWords(data + 1300 + 60, {1, 1400});  // the opacity curve: one point at 1400
   Call(addr::kAssetItemRelocate, {item, data});
   const std::pair<uint32_t, uint32_t> converted[] = {{300 + ie::kOffset28, 400}, {404, 500},
                                                      {500 + ie::kOffset28, 700}, {716, 1000},
                                                      {500 + ie::kCurveSet, 800}, {808, 40},
-                                                     {552 + ie::kOffset28, 200}, {204, 300}};
+                                                     {552 + ie::kOffset28, 200}, {204, 300},
+                                                     {300 + ie::kOffset32, 1100}, {1100 + ie::kOffset32, 1152},
+                                                     {1152 + ie::kOffset32, 1100}, {1100 + ie::kCurveSet, 1300},
+                                                     {1300 + 64, 1400}};
   for (auto [at, offset] : converted) EXPECT_EQ(Get(data + at), data + offset) << "field at " << at;
 }
 
 // A chain of nested lists far longer than a host stack could follow by recursion: list i (the
-// first is the item's group) holds one kind-3 element whose +28 is list i + 1.
-TEST_F(PackageDataTest, LongChainsOfNestedListsRelocate) {
+// first is the item's group) holds one kind-3 element whose +28 is list i + 1. Beside it, the
+// group's element links to a chain of as many elements in no list, each linked to the next.
+TEST_F(PackageDataTest, LongChainsOfNestedListsAndLinkedElementsRelocate) {
   constexpr uint32_t kLists = 60000, kFirst = 64, kStep = element_list::kSize + item_element::kSize;
-  std::string bytes(kFirst + kLists * kStep, '\0');
+  constexpr uint32_t kLinks = kFirst + kLists * kStep;
+  std::string bytes(kLinks + kLists * item_element::kSize, '\0');
   PutWord(bytes, 0, 1);
   PutWord(bytes, 4, 8);
   PutWord(bytes, 8, 12);  // the item
@@ -194,6 +206,8 @@ TEST_F(PackageDataTest, LongChainsOfNestedListsRelocate) {
     PutWord(bytes, list + element_list::kElements, element);
     bytes[element + item_element::kKind] = char(item_element::kKindList);
     if (i + 1 < kLists) PutWord(bytes, element + item_element::kOffset28, list + kStep);
+    const uint32_t linked = kLinks + i * item_element::kSize;
+    PutWord(bytes, (i == 0 ? element : linked - item_element::kSize) + item_element::kOffset32, linked);
   }
   const uint32_t block = Alloc(uint32_t(bytes.size()));
   rex::CopyToGuest(base(), block, bytes.data(), bytes.size());
@@ -202,6 +216,8 @@ TEST_F(PackageDataTest, LongChainsOfNestedListsRelocate) {
     const uint32_t list = block + kFirst + i * kStep;
     ASSERT_EQ(Get(list + element_list::kElements), list + element_list::kSize) << i;
     if (i + 1 < kLists) ASSERT_EQ(Get(list + element_list::kSize + item_element::kOffset28), list + kStep) << i;
+    const uint32_t linked = block + kLinks + i * item_element::kSize;
+    if (i + 1 < kLists) ASSERT_EQ(Get(linked + item_element::kOffset32), linked + item_element::kSize) << i;
   }
 }
 
@@ -268,6 +284,14 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
   cases.push_back({"frame records past the end", frames(true, 2, sequence_end - 39), frames_field});
   cases.push_back({"an element's frame records past the end", frames(false, 1, sequence_end - 19), frames_field});
   cases.push_back({"frame count wraps 32 bits", frames(true, 0x0CCCCCCDu, 8), frames_field});
+  // A linked element must fit whole, and what it leads to is checked as for the item's own: here
+  // an element at 180 in no list, the one at 128 linked to it, and room for its curve set after it.
+  std::string with_linked = with(128 + item_element::kOffset32, end, with_element) +
+                            std::string(item_element::kSize + curve_set::kSize, '\0');
+  const uint32_t linked_end = uint32_t(with_linked.size());
+  cases.push_back({"linked element past the end", element(0, 32, end - 51), 128 + 32});
+  cases.push_back({"a linked element's curve set past the end",
+                   with(end + item_element::kCurveSet, linked_end - 71, with_linked), end + item_element::kCurveSet});
   // A table laid over the header: its first entry is the item count, which must not be converted.
   std::string over_header(84, '\0');
   over_header[3] = 5;
@@ -295,7 +319,8 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
   for (const std::string& ok : {good, element(2, 28, end - 7), curve(opacity, 2, curves_end - 24),
                                 curve(scale_z, 1, curves_end - 12), curve(opacity, 5, 0),
                                 frames(true, 2, sequence_end - 40), frames(false, 1, sequence_end - 20),
-                                frames(true, 3, 0)}) {
+                                frames(true, 3, 0), element(0, 32, end - 52),
+                                with(end + item_element::kCurveSet, linked_end - 72, with_linked)}) {
     const uint32_t block = Alloc(uint32_t(ok.size()));
     rex::CopyToGuest(base(), block, ok.data(), ok.size());
     EXPECT_EQ(Relocate(block, uint32_t(ok.size())), 1u);

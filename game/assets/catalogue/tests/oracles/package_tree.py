@@ -2,8 +2,8 @@
 
 Elements lead where the identifier objects read them: a kind-1 element's +28 names one of the
 item's frame sequences, a kind-3 element's +28 one of its groups (or 0); the +28 of other kinds is a
-random offset. A curve's table holds the points its count says, a frame sequence's records the
-frames its count says.
+random offset. An element's +32 links it to one of the item's elements (or is 0). A curve's table
+holds the points its count says, a frame sequence's records the frames its count says.
 
 usage: package_tree.py SEED BASE OUT_FOLDER
 Writes data.bin; relocated.bin (every offset field that the relocation converts, as base + offset,
@@ -124,6 +124,7 @@ def link_elements(groups, gc, sequences, sc):
             set_ref(at + 28, sequences + 20 * rng.randrange(sc) if sequences and sc and rng.random() < 0.8 else 0)
         elif kind == 3:
             set_ref(at + 28, groups + 8 * rng.randrange(gc) if groups and gc and rng.random() < 0.8 else 0)
+        set_ref(at + 32, rng.choice(item_elements) if rng.random() < 0.5 else 0)
 
 
 def item():

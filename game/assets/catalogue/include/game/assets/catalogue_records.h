@@ -86,7 +86,7 @@ constexpr uint32_t kOffset0 = 0;
 constexpr uint32_t kKey = 4;
 constexpr uint32_t kKind = 27;        // u8: 1 frames (+28 a frame_sequence), 3 a nested list (+28 an element_list)
 constexpr uint32_t kOffset28 = 28;
-constexpr uint32_t kOffset32 = 32;
+constexpr uint32_t kOffset32 = 32;     // a linked item_element, whose transform applies first
 constexpr uint8_t kKindFrames = 1, kKindList = 3;
 constexpr uint32_t kEntryCount = 36;
 constexpr uint32_t kEntries = 40;     // element_marker array
