@@ -101,16 +101,17 @@ void IdObjectGetLayoutPoint(PPCContext& ctx, uint8_t* base) {
   ctx.f1 = t;
   CallVirtual(ctx, base, obj, o::kSlotElementTransform, {element, m, scratch, 0, obj + o::kSigns});
   const uint32_t set = Load32(base, element + e::kCurveSet);
-  const float a = ClampOpacity(base, Curve(ctx, base, set + cv::kOpacity, t));
+  const float a = ClampOpacity(base, Curve(ctx, base, set, cv::kOpacity, t));
   const float u = LocalTime(base, element, t);
   CallGuest(ctx, base, guest::kMemcpy, {point + lp::kMatrix, m, kMat4Size});
   StoreAnchorPoint(ctx, base, set, u, point);
   StoreF32(base, point + lp::kOpacity, a * LoadF32(base, obj + o::kOpacity));
   float width, height;
   if (rex::Load8(base, element + e::kKind) == e::kKindFrames) {
+    // A missing frame sequence (0) has no size.
     const uint32_t sequence = Load32(base, element + e::kChild);
-    width = float(rex::Load16(base, sequence + sq::kWidth));
-    height = float(rex::Load16(base, sequence + sq::kHeight));
+    width = sequence == 0 ? 0.0f : float(rex::Load16(base, sequence + sq::kWidth));
+    height = sequence == 0 ? 0.0f : float(rex::Load16(base, sequence + sq::kHeight));
   } else {
     const uint32_t item = Load32(base, obj + o::kItem);
     width = float(Load32(base, item + id_item::kWidth));
@@ -151,7 +152,7 @@ void IdObjectDrawFrame(PPCContext& ctx, uint8_t* base) {
   }
   Store32(base, desc + d3::kKey, key);
   const uint32_t set = Load32(base, element + e::kCurveSet);
-  switch (rex::Load8(base, set + cv::kBlendType)) {
+  switch (CurveSetByte(base, set, cv::kBlendType)) {
     case 5: Store32(base, desc + d3::kBlend, 2); break;
     case 6: Store32(base, desc + d3::kBlend, 3); break;
     case 7: Store32(base, desc + d3::kBlend, 1); break;
@@ -181,7 +182,7 @@ void IdObjectDrawFrame(PPCContext& ctx, uint8_t* base) {
   Store32(base, desc + d3::kSpace, space);
   Store32(base, desc + d3::kSpace2, space);
   Store32(base, desc + d3::kPersistent, persistent);
-  const uint8_t persistent_byte = rex::Load8(base, set + cv::kPersistent);
+  const uint8_t persistent_byte = CurveSetByte(base, set, cv::kPersistent);
   if (persistent_byte != 0) {
     if (persistent == 0) {
       Store32(base, obj + o::kPersistentMode, persistent_byte);
