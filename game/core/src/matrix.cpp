@@ -15,7 +15,6 @@
 #include "guest/variadic.h"
 #include "rex/function_table.h"
 #include "rex/guest_simd.h"
-#include "rex/kernel_clones.h"
 #include "support_internal.h"
 
 namespace game::core {
@@ -521,9 +520,8 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
-// One item. Where the processor fuses multiply-adds itself, the clone of the array transform and the
-// fused single transform use them directly instead of calling the library's (the fused result is
-// exact either way).
+// One item without fused multiply-adds in the processor (the library's fmaf is exact). Where the
+// processor fuses them, the single and the array transforms make each item by ApplyFused below.
 [[gnu::always_inline]] inline void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
@@ -532,15 +530,6 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
     if (point) r[i] = r[i] + m[4 * i + 3];
   }
   for (int i = 0; i < 3; ++i) rex::StoreF32(base, out + 4 * i, r[i]);
-}
-
-// Items go in ascending order, four per step and then the rest one by one; each item is read
-// completely before its results are stored, so in and out may be the same array.
-REX_KERNEL_CLONES("fma", void, TransformArray, (PPCContext& ctx, uint8_t* base, bool point), (ctx, base, point)) {
-  const Mat m = LoadMat(base, uint32_t(ctx.r3));  // the private copy
-  const uint32_t in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
-  const int32_t count = int32_t(ctx.r6);
-  for (int32_t k = 0; k < count; ++k) TransformOne(base, m, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
 }
 
 // The rows a single transform reads (the bottom row never enters a result): a transform of one
@@ -570,8 +559,8 @@ struct FusedColumns {
 // The result's words, byte-swapped into guest order in the low three lanes. Where several operands of
 // a step are NaNs, the result carries the first of them in the instruction's operand order, which a
 // compiler may choose freely: the steps are written out so that every copy of them keeps the order
-// the routine has always had (y before the column in the product; x, the sum, then the column in the
-// first fused step; the column, the sum, then z in the second; the sum before the translation).
+// the routine has always had (y before the column in the product; x, the column, then the sum in the
+// first fused step; the column, z, then the sum in the second; the sum before the translation).
 [[gnu::target("fma"), gnu::always_inline]] inline __m128i ApplyFused(const FusedColumns& c, float x, float y, float z,
                                                                      bool point) {
   __m128 t = _mm_set1_ps(y), s = _mm_set1_ps(x), r = c.c2;
@@ -596,6 +585,27 @@ struct FusedColumns {
   const FusedColumns c = LoadFusedColumns(base, m);
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   StoreFused(rex::HostPtr(base, out), ApplyFused(c, x, y, z, point), 3);
+}
+
+// Items go in ascending order, four per step and then the rest one by one; each item is read
+// completely before its results are stored, so in and out may be the same array. Where the processor
+// fuses multiply-adds, each item is made by the fused single transform's steps, so that it comes out
+// as Mat4TransformPoint or Mat4TransformVector makes it, NaNs and all.
+[[gnu::target("fma")]] void TransformArrayFused(uint8_t* base, uint32_t m, uint32_t in, uint32_t out, int32_t count,
+                                                bool point) {
+  const FusedColumns c = LoadFusedColumns(base, m);  // the private copy
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t item = in + 12 * uint32_t(k);
+    const float x = rex::LoadF32(base, item), y = rex::LoadF32(base, item + 4), z = rex::LoadF32(base, item + 8);
+    StoreFused(rex::HostPtr(base, out + 12 * uint32_t(k)), ApplyFused(c, x, y, z, point), 3);
+  }
+}
+void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
+  const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
+  const int32_t count = int32_t(ctx.r6);
+  if (kFusedMultiplyAdd) return TransformArrayFused(base, m, in, out, count, point);
+  const Mat copy = LoadMat(base, m);  // the private copy
+  for (int32_t k = 0; k < count; ++k) TransformOne(base, copy, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
 }
 
 // Four points of a strided array with z = 0.0 and their results' x and y, four points to a vector:

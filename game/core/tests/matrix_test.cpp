@@ -364,6 +364,28 @@ TEST_F(MatrixTest, BatchTransformsMatchSingleTransformsInPlaceAndForFive) {
   }
 }
 
+// The array transforms against the single ones, item by item, on random matrices and items with
+// zeros, subnormals, infinities and NaNs of several payloads on both sides: each item's words are the
+// single transform's, bit for bit.
+TEST_F(MatrixTest, ArrayTransformsMakeTheSingleTransformsWordsWithNaNsOnBothSides) {
+  std::mt19937 rng(59);
+  auto word = [&] { return AwkwardFloatWord(rng, true, true, 50); };
+  constexpr uint32_t kCount = 7;
+  const uint32_t m = Alloc(64), in = Alloc(12 * kCount), out = Alloc(12 * kCount), one = Alloc(12);
+  for (int round = 0; round < 600; ++round) {
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, word());
+    for (uint32_t k = 0; k < 3 * kCount; ++k) rex::Store32(base(), in + 4 * k, word());
+    const bool point = round % 2 == 0;
+    Call(point ? addr::kMat4TransformPoints : addr::kMat4TransformVectors, {m, in, out, kCount});
+    for (uint32_t item = 0; item < kCount; ++item) {
+      Call(point ? addr::kMat4TransformPoint : addr::kMat4TransformVector, {m, in + 12 * item, one});
+      for (uint32_t w = 0; w < 3; ++w) {
+        ASSERT_EQ(rex::Load32(base(), out + 12 * item + 4 * w), rex::Load32(base(), one + 4 * w)) << round << " " << item << " " << w;
+      }
+    }
+  }
+}
+
 // The host forms of the point transform against the routine, point by point, on random matrices and
 // points with zeros, subnormals, infinities and single NaNs among them: the words the in-place form
 // replaces (two or three, z read or taken as 0) are the routine's result, bit for bit, and the words
