@@ -680,10 +680,11 @@ struct FusedRows {
   }
   const __m128i xy01 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpacklo_ps(out[0], out[1])), swap);
   const __m128i xy23 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpackhi_ps(out[0], out[1])), swap);
+  // The high halves go by the store that takes any alignment (a point's words are only 4-aligned).
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), xy01);
-  _mm_storeh_pd(reinterpret_cast<double*>(p + stride), _mm_castsi128_pd(xy01));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + stride), _mm_castsi128_ps(xy01));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * stride), xy23);
-  _mm_storeh_pd(reinterpret_cast<double*>(p + 3 * stride), _mm_castsi128_pd(xy23));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + 3 * stride), _mm_castsi128_ps(xy23));
 }
 
 [[gnu::target("fma")]] void TransformPointsFused(uint8_t* base, uint32_t m, uint8_t* p, uint32_t stride,
