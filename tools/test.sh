@@ -93,8 +93,10 @@ done
 for lane in asan tsan fuzz; do
   rc=0
   wait "${lane_pid[$lane]}" || rc=$?
-  echo "===== $lane ====="
-  cat "$logs/$lane.log"
+  echo "===== $lane ($logs/$lane.log) ====="
+  # The build's progress lines and the passing tests' lines are left out: what stays is every
+  # compiler message, every failing test's output and the summaries.
+  grep -vE '^\[[0-9]+/[0-9]+\] |^ +Start +[0-9]+: |^[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' "$logs/$lane.log" || true
   while IFS='=' read -r k v; do took[$k]=$v; done <"$logs/$lane.times"
   ((rc == 0)) || failed+=("$lane")
 done
