@@ -312,6 +312,9 @@ constexpr uint32_t kEmuLoaderTable = 0x0283FBB4;
 constexpr uint32_t kResourceManagerPointer = 0x82B34F68;
 constexpr uint32_t kResourceManagerStorage = 0x82B34F70;
 constexpr uint32_t kResourceManagerRefCount = 0x82B35094;
+// The emulated-event dispatcher (layout in hook_records.h), complete in the image: its listener list
+// starts out empty and its exit thunk frees the list's storage.
+constexpr uint32_t kEmuEventDispatcher = 0x82502548;
 constexpr uint32_t kSpriteSlots = 0x82B35E28;  // 252 SpriteSlot records of 68 bytes
 
 // ---- data (no image address fixes it: the subsystem's data window) ----
@@ -336,7 +339,6 @@ constexpr uint32_t kResourceTextNoAudioHandle = kData + 0xF80; // (path) audio d
 
 // ---- Native hooks' data (layouts in hook_records.h) ----
 constexpr uint32_t kHookFlagBlock = kData + 0x1000;       // 48 bytes
-constexpr uint32_t kEmuEventDispatcher = kData + 0x1100;  // the listener list {first, last, end}
 // Game data of the hooks and the sprite slots (values of this port, laid by generated/default).
 constexpr uint32_t kSpriteSlotDefaults = kData + 0x8000;  // 252 records of 12 bytes
 constexpr uint32_t kSpriteSlotReferenceText = kData + 0x8C00;  // a slot with this text draws nothing
