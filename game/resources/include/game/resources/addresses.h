@@ -18,7 +18,10 @@ constexpr uint32_t kSpriteSlotShow = kWindow + 0x14;
 constexpr uint32_t kSpriteSlotReset = kWindow + 0x18;
 // The native hooks' state that the emulated machine's reset rebuilds.
 constexpr uint32_t kHookFlagBlockReset = kWindow + 0xF00;
-constexpr uint32_t kMachineBackupAreaBuild = kWindow + 0xF04;  // (five-byte settings record)
+// (five-byte settings record or 0): the routine that copies the default backup image into the
+// machine's backup area, at its image address; it also still stands at the window address it had.
+constexpr uint32_t kMachineBackupAreaBuild = 0x82177610;
+constexpr uint32_t kMachineBackupAreaBuildWindowEntry = kWindow + 0xF04;
 
 // ---- file slots: ids 1-8, 0 names no slot ----
 constexpr uint32_t kFileSlotsInit = kWindow + 0x100;
