@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "game/resources/addresses.h"
+#include "game/resources/hook_records.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/text_draw/addresses.h"
@@ -170,6 +172,23 @@ TEST_F(WholeProgramTest, TheGamesInitialisersFillTheFirstSlotsInAscendingOrder) 
     EXPECT_NE(dispatcher().Lookup(f), nullptr) << "row " << row;
     previous = f;
   }
+}
+
+TEST_F(WholeProgramTest, TheEventDispatchersExitThunkFreesTheListTheListenersJoined) {
+  // The screens' listeners join the dispatcher's list through the dispatcher's owner; the exit thunk
+  // that the top level registers for the dispatcher's row frees the storage of that same list.
+  namespace res = game::resources;
+  namespace ta = game::top_level::addr;
+  rex::testing::FakeHeap& heap = UseFakeHeap(ta::kOperatorNew, ta::kOperatorDelete);
+  for (uint32_t listener : {0x40001000u, 0x40002000u, 0x40001000u}) Call(res::addr::kEmuEventAddListener, {listener});
+  ASSERT_EQ(heap.live_blocks().size(), 1u) << "the list's storage";
+  const auto row = std::find_if(std::begin(ta::kGlobalRows), std::end(ta::kGlobalRows),
+                                [](const ta::GlobalRowAddresses& r) { return r.object == res::addr::kEmuEventDispatcher; });
+  ASSERT_NE(row, std::end(ta::kGlobalRows)) << "no row of the global objects builds the dispatcher";
+  Call(row->thunk);
+  EXPECT_TRUE(heap.live_blocks().empty()) << "the storage the listeners were added to is freed";
+  const uint32_t list = res::addr::kEmuEventDispatcher + res::emu_dispatcher::kListeners;
+  for (uint32_t word = 0; word < 3; ++word) EXPECT_EQ(rex::Load32(base(), list + 4 * word), 0u) << "word " << word;
 }
 
 TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {

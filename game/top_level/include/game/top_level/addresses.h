@@ -487,7 +487,7 @@ inline constexpr GlobalRowAddresses kGlobalRows[] = {
     {152, 0x824FCA10, 0x833F3308, 0x824FE6B0},
 };
 constexpr uint32_t kGlobalTask138CVtable = 0x820473E8;  // the menu object 0x82B3138C
-constexpr uint32_t kEmuEventDispatcherVtable = 0x8205A868;  // the dispatcher 0x82502548's own class
+constexpr uint32_t kEmuEventDispatcherVtable = 0x8205A868;  // the emulated-event dispatcher's own class
 
 }  // namespace game::top_level::addr
 
