@@ -55,7 +55,7 @@ TEST_F(PlayerWavTest, ASoxToneInThreeBuffersPlaysAndComesBackWhole) {
   const uint32_t bus = NewBus(2, 128);
   std::vector<uint32_t> states;
   std::vector<float> out;
-  auto update = [&](uint32_t commands) {
+  auto update = [&, control = control](uint32_t commands) {
     rex::Store32(base(), control + pc::kCommands, commands);
     Call(addr::kSndBPlayerPoolUpdate, {pool});
     Call(addr::kSndBSendTableRender, {table_, bus});
