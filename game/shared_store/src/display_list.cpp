@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "game/shared_store/frame_layout.h"
 #include "rex/dispatcher.h"
@@ -39,6 +40,19 @@ class Walker {
     uint64_t i = start;
     while (i < kWords) {
       uint32_t word = Word(i);
+      if (word == 0) {
+        // Filler: a zero word is command 0, one word that does nothing, and lists pad with long
+        // runs of them; a run is stepped over at once, spending the budget as word by word.
+        const uint64_t end = FillerEnd(i), room = display_list::kWalkBudget - walked_;
+        if (end - i > room) {
+          walked_ += room;
+          Spend(i + room, 1);
+          return;
+        }
+        walked_ += end - i;
+        i = end;
+        continue;
+      }
       while ((word & display_list::kLinkBit) != 0) {
         i = (word >> 2) & 0x3FFFF;
         if (i >= kWords || !Spend(i, 1)) return;
@@ -54,6 +68,17 @@ class Walker {
 
  private:
   uint32_t Word(uint64_t i) const { return rex::Load32(base_, list_ + 4 * uint32_t(i)); }
+  // The first word at or after i that is not zero, or kWords: eight words at a time while they lie
+  // in the list, then one at a time.
+  uint64_t FillerEnd(uint64_t i) const {
+    for (; i + 8 <= kWords; i += 8) {
+      uint64_t w[4];
+      std::memcpy(w, rex::HostPtr(base_, list_ + 4 * uint32_t(i)), sizeof w);
+      if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+    }
+    while (i < kWords && Word(i) == 0) ++i;
+    return i;
+  }
   float Float(uint64_t i) const { return rex::LoadF32(base_, list_ + 4 * uint32_t(i)); }
 
   void Stop(const char* why, uint64_t at) {

@@ -178,6 +178,8 @@ TEST_F(DisplayListTest, LinksAndTheListsEnd) {
       {"a skip past the end ends the walk", {{0x7FF0, Cmd(20)}, {0x7FF2, 100}}, 0x7FF0, false, false},
       {"a matrix whose words pass the end is not read", {{0x7FF8, Cmd(11)}}, 0x7FF8, false, true},
       {"a link cycle", {{0, Cmd(0)}, {1, Link(0)}}, 0, false, true},
+      {"a long run of filler is walked to what follows it", {{0x7FF3, Cmd(15)}}, 1, true, false},
+      {"a cycle through a long run of filler ends within it", {{0x7FFF, Link(3)}}, 0, false, true},
       {"a link to itself", {{5, Link(5)}}, 5, false, true},
       {"a count that would wrap the index", {{0, Cmd(5)}, {1, 0}, {2, 0xFFFFFFFDu}, {3, 0x11}}, 0, false, true},
       {"a skip block whose count word lies past the end", {{0x7FF0, Cmd(14)}}, 0x7FF0, false, true},
