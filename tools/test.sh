@@ -17,16 +17,6 @@ root="$(cd "$here/.." && pwd)"
 cores="$(nproc)"
 "$here/setup.sh"
 
-# Tests that fail for reasons being mended elsewhere, left out of the sanitizer runs by name:
-# - ScanTest.RandomFormatsMatchGlibc (AddressSanitizer): the scanner hands the host's sscanf a
-#   destination smaller than the conversion stores.
-# - MatrixTest.ProductsByTheIdentityAreTheFlushedScalarSteps (GCC's sanitizer build): a NaN payload that
-#   depends on how the compiler builds the path, so that build gives the default NaN.
-# - MatrixTest.ScaleAxesKeepsTheOtherWordsBitForBit, MatrixTest.RotationsAndTranslateFuseAsTheLibrarysFma
-#   (clang): the same, which NaN of two comes out depends on the operand order the compiler picks.
-asan_skip='^(ScanTest\.RandomFormatsMatchGlibc|MatrixTest\.ProductsByTheIdentityAreTheFlushedScalarSteps)$'
-tsan_skip='^MatrixTest\.(ScaleAxesKeepsTheOtherWordsBitForBit|RotationsAndTranslateFuseAsTheLibrarysFma)$'
-
 declare -A took
 failed=()
 stamp() { date +%s; }
@@ -68,13 +58,13 @@ lines_only=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_
 asan() {
   configure build-asan -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF "${lines_only[@]}" || return
   run "asan build" cmake --build "$root/build-asan" -j "$asan_jobs" || return
-  run "asan tests" ctest --test-dir "$root/build-asan" --output-on-failure -j "$asan_jobs" -E "$asan_skip"
+  run "asan tests" ctest --test-dir "$root/build-asan" --output-on-failure -j "$asan_jobs"
 }
 
 tsan() {
   CC=clang CXX=clang++ configure build-tsan -DCORVANE_TSAN=ON "${lines_only[@]}" || return
   run "tsan build" cmake --build "$root/build-tsan" -j "$tsan_jobs" || return
-  run "tsan tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j "$tsan_jobs" -E "$tsan_skip"
+  run "tsan tests" ctest --test-dir "$root/build-tsan" --output-on-failure -j "$tsan_jobs"
 }
 
 fuzz() {
@@ -103,8 +93,10 @@ done
 for lane in asan tsan fuzz; do
   rc=0
   wait "${lane_pid[$lane]}" || rc=$?
-  echo "===== $lane ====="
-  cat "$logs/$lane.log"
+  echo "===== $lane ($logs/$lane.log) ====="
+  # The build's progress lines and the passing tests' lines are left out: what stays is every
+  # compiler message, every failing test's output and the summaries.
+  grep -vE '^\[[0-9]+/[0-9]+\] |^ +Start +[0-9]+: |^[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed ' "$logs/$lane.log" || true
   while IFS='=' read -r k v; do took[$k]=$v; done <"$logs/$lane.times"
   ((rc == 0)) || failed+=("$lane")
 done

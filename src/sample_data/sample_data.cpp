@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <system_error>
+#include <utility>
 
 #include "game/assets/addresses.h"
 #include "game/assets/testing/item_package.h"
 #include "game/assets/testing/packed_archive.h"
 #include "game/assets/testing/table_builder.h"
+#include "game/audio_b_modules/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/cpu/testing/boot_image.h"
 #include "game/cpu/testing/opcode_map.h"
@@ -23,6 +26,9 @@
 #include "game/models/camera_layout.h"
 #include "game/models/model_layout.h"
 #include "game/models/testing/model_tables.h"
+#include "game/resources/addresses.h"
+#include "game/resources/hook_records.h"
+#include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/testing/bank_writer.h"
 #include "game/text_draw/addresses.h"
 #include "game/top_level/addresses.h"
@@ -41,6 +47,7 @@ namespace fs = std::filesystem;
 namespace at = game::assets::testing;
 namespace tl = game::top_level::addr;
 namespace td = game::text_draw::addr;
+constexpr double kPi = std::numbers::pi;
 
 // ---- The game's files ----
 
@@ -68,20 +75,36 @@ bool RunWriter(const std::string& script, const std::string& args, const fs::pat
   return rex::testing::RunCommand("/usr/bin/python3 " + script + " " + args + " " + folder.string());
 }
 
-// The emulated machine's seven image files: a program that yields each frame (the hook at its first
-// instruction), the six data images small and empty.
-std::vector<std::vector<uint8_t>> MachineImages() {
+// The emulated machine's program: once, at its start, its sound command asks for the title's music
+// (the command's code in register 16, the hook at the instruction after it), which releases the
+// load task's held start of the title stream, as the game's own emulated program starts its music;
+// then it yields each frame (the frame hook at the loop's instruction).
+struct MachineProgram {
+  std::vector<uint8_t> image;
+  uint32_t sound_hook = 0, frame_hook = 0;
+};
+MachineProgram Program() {
   namespace cpu = game::cpu::testing;
+  MachineProgram out;
   cpu::Assembler program(cpu::boot_image::kCode);
+  program << cpu::MemInsn(cpu::op::kLoadAddress, cpu::Am::kOffset, {kMusicCommandRegister, 0, 0, 0, kTitleMusicCommand});
+  out.sound_hook = program.Here();
+  program << cpu::Ctrl(cpu::op::kNop, 0);  // the sound hook's displaced instruction
   const auto top = program.NewLabel();
   program.Bind(top);
-  program << cpu::Ctrl(cpu::op::kNop, 0);  // the hook's displaced instruction
+  out.frame_hook = program.Here();
+  program << cpu::Ctrl(cpu::op::kNop, 0);  // the frame hook's displaced instruction
   program.Branch(cpu::op::kBranch, top);
-  std::vector<std::vector<uint8_t>> images = {cpu::ProgramImage(program)};
+  out.image = cpu::ProgramImage(program);
+  return out;
+}
+
+// The machine's seven image files: the program, the six data images small and empty.
+std::vector<std::vector<uint8_t>> MachineImages() {
+  std::vector<std::vector<uint8_t>> images = {Program().image};
   for (uint32_t i = 1; i < game::machine::blocks::kCount; ++i) images.emplace_back(16);
   return images;
 }
-uint32_t MachineHookAddress() { return game::cpu::testing::boot_image::kCode; }
 std::string MachineImageName(uint32_t i) { return "machine" + std::to_string(i) + ".bin"; }
 
 // The asset-set table from the text layer's writer with the load task's sets added, and the archives
@@ -329,12 +352,22 @@ void LayMachine(uint8_t* base, ImageTexts& texts) {
     rex::Store32(base, ma::kImageSizeLimits + 4 * i, uint32_t(images[i].size()));
     rex::StoreString(base, ma::kBlockTags[i], "machine");  // the tags lie 8 bytes apart
   }
-  const uint32_t list = texts.Place(2 * hl::hook_entry::kSize);
-  rex::Store32(base, list + hl::hook_entry::kAddress, MachineHookAddress());
-  rex::Store32(base, list + hl::hook_entry::kHandler, hl::addr::kHookFrameYieldStartFlag);
-  rex::Store32(base, list + hl::hook_entry::kSize, 0);
-  rex::Store32(base, list + hl::hook_entry::kSize + 4, 0);
+  const MachineProgram program = Program();
+  const uint32_t hooks[][2] = {{program.sound_hook, game::resources::addr::kHookSoundCommand},
+                               {program.frame_hook, hl::addr::kHookFrameYieldStartFlag},
+                               {0, 0}};
+  const uint32_t list = texts.Place(uint32_t(std::size(hooks)) * hl::hook_entry::kSize);
+  for (uint32_t k = 0; k < std::size(hooks); ++k) {
+    rex::Store32(base, list + k * hl::hook_entry::kSize + hl::hook_entry::kAddress, hooks[k][0]);
+    rex::Store32(base, list + k * hl::hook_entry::kSize + hl::hook_entry::kHandler, hooks[k][1]);
+  }
   rex::Store32(base, hl::addr::kImageDataHeader + 4 * hl::image_data::kHookList, list);
+  // The sound command's music record: past the records that start numbered tracks, a record plays
+  // the stream it names.
+  namespace st = game::resources::sound_tables;
+  const uint32_t music = game::resources::addr::kSoundMusicTable + (st::kMusicLastTrack + 1) * st::kMusicRecord;
+  rex::Store32(base, music, kTitleMusicCommand);
+  rex::Store32(base, music + 4, tl::kTitleStreamName);
   game::cpu::testing::LayOpcodeMap(base);
   rex::StoreString(base, game::bridges::addr::kRecordingSampleTag, "recording");
   rex::StoreString(base, game::bridges::addr::kRecordingEntityTag, "recording");
@@ -409,6 +442,27 @@ void LayDrawing(uint8_t* base) {
   for (uint32_t k = 0; k < 16; ++k) rex::StoreF32(base, matrix + 4 * k, to_clip[k]);
 }
 
+// Audio library B's filter designs (the reverb's nine comb sections, the output filter's low band):
+// the design's constant cells in their roles, the image's one half, and the output filter's rate and
+// upper edge. Without them every comb section is designed with coefficients that are not numbers,
+// and library B's mix, which the engine adds to the music, is not a number on four channels. The
+// half's cell is the image's one half for all who read it: here the highest upper edge of a band is
+// half the rate; the display objects' pivots and curves, the texts' placements and the emulated
+// CPU's rounding read it as their centre or rounding factor.
+void LaySoundDesign(uint8_t* base) {
+  namespace pa = game::sound_b_processing::addr;
+  const std::pair<uint32_t, double> cells[] = {
+      {pa::kDesignZero, 0.0},       {pa::kDesignOne, 1.0},
+      {pa::kDesignMinusOne, -1.0},  {pa::kDesignBilinear, 2.0},
+      {pa::kDesignPrewarp, kPi},    {pa::kDesignToAngular, 2.0 * kPi},
+      {pa::kDesignDiscFactor, 4.0}, {pa::kDesignHalf, 0.5},
+      {pa::kDesignNegHalf, -0.5}};
+  for (const auto& [cell, value] : cells) rex::StoreF64(base, cell, value);
+  rex::StoreF32(base, game::audio_b_modules::addr::kFrequencyLimit, 0.5f);
+  rex::StoreF32(base, pa::kDownmixFilterRate, 48000.0f);
+  rex::StoreF32(base, pa::kDownmixFilterEdge, 120.0f);
+}
+
 // The six-group model's table block, from the models' writer.
 void LayModelTables(uint8_t* base) {
   const std::vector<uint8_t> block = game::models::testing::ModelTableBlock();
@@ -440,6 +494,7 @@ void LayImage(uint8_t* base) {
   LayBackground(base, texts);
   LayDrawing(base);
   LayModelTables(base);
+  LaySoundDesign(base);
 }
 
 bool WriteEntryImage(const fs::path& folder, uint8_t* base, std::string* error) {

@@ -33,7 +33,7 @@ uint32_t Flag(uint32_t field) { return addr::kStateFlags + field; }
 
 // The stored record word of entry 2 x course + setting of the options' record table.
 uint32_t StoredRecord(PPCContext& ctx, uint8_t* base, uint32_t course, uint32_t setting) {
-  const uint32_t table = uint32_t(rex::CallGuest(ctx, base, shell::addr::kOptionsTable1200));
+  const uint32_t table = uint32_t(rex::CallGuest(ctx, base, shell::addr::kOptionsRecordsTable));
   const uint32_t offset = record_table::kEntries + record_table::kEntrySize * (2 * course + setting);
   if (course > 2 || !rex::GuestRangeAccessible(table, record_table::kSize)) return 0;
   return Load32(base, table + offset);

@@ -9,6 +9,7 @@
 #include "game/bridges/recording_layout.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/shell/addresses.h"
+#include "game/shell/shell_layout.h"
 #include "rex/guest_access.h"
 
 namespace game::bridges::testing {
@@ -24,7 +25,7 @@ class StateRecordsTest : public BridgesTest {
   void SetUp() override {
     BridgesTest::SetUp();
     table_ = Alloc(record_table::kSize);
-    FakeAt(shell::addr::kOptionsTable1200).Returns(table_);
+    FakeAt(shell::addr::kOptionsRecordsTable).Returns(table_);
     FakeAt(emu_hooks::addr::kModeSetAuxPair).Does([this](PPCContext& c, uint8_t* b) {
       pairs_.push_back({Load32(b, uint32_t(c.r3)), Load32(b, uint32_t(c.r3) + 4)});
     });
@@ -81,6 +82,19 @@ TEST_F(StateRecordsTest, SetCopiesTheEightLeadingBytesAndAddressGivesTheRecord) 
   EXPECT_EQ(Load32(base(), addr::kStateRecordC17C + 4), 0x11223344u);
   EXPECT_EQ(Load32(base(), addr::kStateRecordC17C + 8), 0x55555555u);
   EXPECT_EQ(Run(addr::kStateRecordC17CAddress), addr::kStateRecordC17C);
+}
+
+TEST_F(StateRecordsTest, TheComparisonsReadTheRecordsTableOfOptionsRecordZero) {
+  Unfake(shell::addr::kOptionsRecordsTable);
+  table_ = shell::addr::kOptionsRecord0Data + shell::options_record::kRecordsTable;
+  SetRecord(1, 0, 500);
+  SetRecord(1, 1, 600);
+  SetCourse(1);
+  Poke(emu::kCounter, 450, 4);
+  rex::Store8(base(), addr::kRunSettings + run_settings::kSetting0, 0);
+  EXPECT_EQ(Run(addr::kRunUnderStoredRecord), 1u);
+  SetRecord(1, 0, 400);
+  EXPECT_EQ(Run(addr::kRunUnderStoredRecord), 0u);
 }
 
 TEST_F(StateRecordsTest, RecordComparisonsTakeTheCourseAndSettingEntries) {

@@ -1,6 +1,8 @@
 // 4x4 single-precision matrices (row-major, points as column vectors), sine and cosine, the vector
 // tolerance test and the small floating-point utilities. Every step rounds to binary32 unless it is
-// a fused multiply-add; the four-wide steps flush subnormal values as the vector unit does.
+// a fused multiply-add; the four-wide steps flush subnormal values as the vector unit does. Of two
+// NaN operands of a product or a sum the left one's comes out, written into the instructions so that
+// no compiler can choose it.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -15,7 +17,6 @@
 #include "guest/variadic.h"
 #include "rex/function_table.h"
 #include "rex/guest_simd.h"
-#include "rex/kernel_clones.h"
 #include "support_internal.h"
 
 namespace game::core {
@@ -44,6 +45,36 @@ void StoreMat(uint8_t* base, uint32_t m, const Mat& v) {
   }
 }
 
+// x·y and x + y rounded to binary32, whose NaN is x's where both operands are NaNs (quieted, as a
+// NaN operand always comes out): each is the one instruction written with its operands in that
+// order, since a plain x * y or x + y leaves the order to the compiler, which may swap them (a
+// product and a sum commute but for the NaN they give) or move a negation of the result into an
+// operand. For any other operands they are the plain step. An invalid step without a NaN operand (an
+// infinity times zero, infinities of both signs added) gives the processor's default NaN,
+// 0xFFC00000. With `kVex` (only in code built for the fused instructions) the three-operand forms.
+template <bool kVex = false>
+[[gnu::always_inline]] inline float Mul(float x, float y) {
+  if constexpr (kVex) {
+    float r;
+    asm("vmulss %[y], %[x], %[r]" : [r] "=x"(r) : [x] "x"(x), [y] "x"(y));
+    return r;
+  } else {
+    asm("mulss %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
+    return x;
+  }
+}
+template <bool kVex = false>
+[[gnu::always_inline]] inline float Add(float x, float y) {
+  if constexpr (kVex) {
+    float r;
+    asm("vaddss %[y], %[x], %[r]" : [r] "=x"(r) : [x] "x"(x), [y] "x"(y));
+    return r;
+  } else {
+    asm("addss %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
+    return x;
+  }
+}
+
 // Whether the processor fuses multiply-adds (the library's fmaf then runs the instruction below).
 const bool kFusedMultiplyAdd = [] {
   __builtin_cpu_init();
@@ -52,21 +83,26 @@ const bool kFusedMultiplyAdd = [] {
 
 // x·y + z rounded once, as the library's fmaf makes it. With `kInstruction` (only where the processor
 // fuses, in code built for it) by the one instruction the library runs there, in its operand order
-// (of several NaN operands, x's comes out before y's and y's before z's), instead of a call.
-template <bool kInstruction>
+// (of several NaN operands, y's comes out before x's and x's before z's), instead of a call. Without,
+// the library's fmaf is called through a pointer the compiler cannot see through: a call it knows
+// as fmaf it may make with x and y swapped, which changes the NaN of two.
+template <bool kInstruction = false>
 [[gnu::always_inline]] inline float LibraryFma(float x, float y, float z) {
   if constexpr (kInstruction) {
     asm("vfmadd213ss %[z], %[y], %[x]" : [x] "+x"(x) : [y] "x"(y), [z] "x"(z));
     return x;
   } else {
-    return std::fmaf(x, y, z);
+    float (*fma)(float, float, float) = std::fmaf;
+    asm("" : "+r"(fma));
+    return fma(x, y, z);
   }
 }
 
-// r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds.
+// r0·x + r1·y + r2·z: one rounded product, then two fused multiply-adds. The product takes y's NaN
+// before r1's, the order the routine has always had.
 template <bool kInstruction = false>
 [[gnu::always_inline]] inline float RowDot(const float* row, float x, float y, float z) {
-  return LibraryFma<kInstruction>(row[2], z, LibraryFma<kInstruction>(row[0], x, row[1] * y));
+  return LibraryFma<kInstruction>(row[2], z, LibraryFma<kInstruction>(row[0], x, Mul<kInstruction>(y, row[1])));
 }
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -99,6 +135,17 @@ using U4 = uint32_t __attribute__((vector_size(16)));
   return std::bit_cast<F4>(bits & ~(zero & ~kSignBit));
 }
 
+// The four-wide product and sum: in each lane the NaN that Mul and Add give.
+[[gnu::always_inline]] inline F4 Mul4(F4 x, F4 y) {
+  asm("mulps %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
+  return x;
+}
+[[gnu::always_inline]] inline F4 Add4(F4 x, F4 y) {
+  asm("addps %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
+  return x;
+}
+[[gnu::always_inline]] inline F4 Splat(float v) { return F4{v, v, v, v}; }
+
 // The host forms read and write a matrix a whole row at a time (one 16-byte access each), so that a
 // step reading a row that the step before it wrote finds it in one store instead of waiting for
 // several narrower ones.
@@ -112,7 +159,8 @@ using U4 = uint32_t __attribute__((vector_size(16)));
 }  // namespace
 
 void SineCosineOf(float angle, float& sine, float& cosine) {
-  // Reduction to [-pi, pi] in scalar steps.
+  // Reduction to [-pi, pi] in scalar steps. Only the angle can be a NaN here, so no order of their
+  // operands shows.
   const float t = angle + kPi;
   const float a = std::fabs(t);
   const float q = a * kInvTwoPi;
@@ -123,27 +171,29 @@ void SineCosineOf(float angle, float& sine, float& cosine) {
   // Polynomials as four-wide dot products. Every vector step flushes its operands and its result; a
   // value that came out of one is flushed already (flushing it again changes nothing), so only the
   // scalar powers are flushed on the way in.
-  const float y2 = y * y;
-  const float y3 = y2 * y;
+  const float y2 = Mul(y, y);
+  const float y3 = Mul(y2, y);
   const F4 v = Flush4(F4{1.0f, y, y2, y3});
-  const F4 p = Flush4(v * v);                         // 1, y^2, y^4, y^6
-  const F4 w = Flush4(p * v[1]);                      // y, y^3, y^5, y^7
-  const float e = FlushSubnormal(p[3] * v[2]);        // y^8
-  const F4 we = Flush4(w * e), wee = Flush4(we * e);  // times y^8, y^16
-  const F4 pe = Flush4(p * e), pee = Flush4(pe * e);
-  auto terms = [](F4 g, const std::array<float, 12>& c, int k) { return Flush4(g * F4{c[k], c[k + 1], c[k + 2], c[k + 3]}); };
+  const F4 p = Flush4(Mul4(v, v));                                    // 1, y^2, y^4, y^6
+  const F4 w = Flush4(Mul4(p, Splat(v[1])));                          // y, y^3, y^5, y^7
+  const float e = FlushSubnormal(Mul(p[3], v[2]));                    // y^8
+  const F4 we = Flush4(Mul4(w, Splat(e))), wee = Flush4(Mul4(we, Splat(e)));  // times y^8, y^16
+  const F4 pe = Flush4(Mul4(p, Splat(e))), pee = Flush4(Mul4(pe, Splat(e)));
+  auto terms = [](F4 g, const std::array<float, 12>& c, int k) {
+    return Flush4(Mul4(g, F4{c[k], c[k + 1], c[k + 2], c[k + 3]}));
+  };
   const F4 s2 = terms(wee, kSineCoefficients, 8), s1 = terms(we, kSineCoefficients, 4), s0 = terms(w, kSineCoefficients, 0);
   const F4 c2 = terms(pee, kCosineCoefficients, 8), c1 = terms(pe, kCosineCoefficients, 4), c0 = terms(p, kCosineCoefficients, 0);
   // Each dot product sums its terms as (t3 + t2) + (t1 + t0), every sum flushed: the first sums of
   // two products side by side, then the second sums of four (or two) of them.
   auto pair_sums = [](F4 g, F4 h) {
-    return Flush4(__builtin_shufflevector(g, h, 3, 1, 7, 5) + __builtin_shufflevector(g, h, 2, 0, 6, 4));
+    return Flush4(Add4(__builtin_shufflevector(g, h, 3, 1, 7, 5), __builtin_shufflevector(g, h, 2, 0, 6, 4)));
   };
   const F4 a0 = pair_sums(s2, s1), a1 = pair_sums(s0, c2), a2 = pair_sums(c1, c0);
-  const F4 d = Flush4(__builtin_shufflevector(a0, a1, 0, 2, 4, 6) + __builtin_shufflevector(a0, a1, 1, 3, 5, 7));
-  const F4 d2 = Flush4(__builtin_shufflevector(a2, a2, 0, 2, 0, 2) + __builtin_shufflevector(a2, a2, 1, 3, 1, 3));
-  sine = (d[0] + d[1]) + d[2];
-  cosine = (d[3] + d2[0]) + d2[1];
+  const F4 d = Flush4(Add4(__builtin_shufflevector(a0, a1, 0, 2, 4, 6), __builtin_shufflevector(a0, a1, 1, 3, 5, 7)));
+  const F4 d2 = Flush4(Add4(__builtin_shufflevector(a2, a2, 0, 2, 0, 2), __builtin_shufflevector(a2, a2, 1, 3, 1, 3)));
+  sine = Add(Add(d[0], d[1]), d[2]);
+  cosine = Add(Add(d[3], d2[0]), d2[1]);
 }
 
 // f1 = angle, r4 = sine out, r5 = cosine out.
@@ -252,7 +302,7 @@ void Mat4Transpose(PPCContext& ctx, uint8_t* base) {
 void Mat4Scale(PPCContext& ctx, uint8_t* base) {
   const float f = float(ctx.f1);
   Mat m = LoadMat(base, uint32_t(ctx.r3));
-  for (float& e : m) e *= f;
+  for (int i = 0; i < 4; ++i) SetRow(m, i, Mul4(Row(m, i), Splat(f)));
   StoreMat(base, uint32_t(ctx.r3), m);
 }
 
@@ -264,16 +314,16 @@ struct RotationColumns {
 };
 constexpr RotationColumns kRotationColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
 
-// M := M·R for the rotation that mixes columns u and w: the product with s is rounded first, the
-// product with c and the sum are one fused step. Column u gains s·w when `u_gains`. The rotations'
-// bodies and their host form run this one code (where the processor fuses, its fused steps as the
-// instruction itself).
+// M := M·R for the rotation that mixes columns u and w: the product with s is rounded first (of two
+// NaNs, s's), the product with c and the sum are one fused step. Column u gains s·w when `u_gains`;
+// a difference negates the rounded product, NaN and all. The rotations' bodies and their host form
+// run this one code (where the processor fuses, its fused steps as the instruction itself).
 template <bool kInstruction, uint32_t kAxis>
 [[gnu::always_inline]] inline void RotateColumnsWith(Mat& m, float s, float c) {
   constexpr RotationColumns k = kRotationColumns[kAxis];
   for (int i = 0; i < 4; ++i) {
     const float u = m[4 * i + k.cu], w = m[4 * i + k.cw];
-    const float sw = s * w, su = s * u;
+    const float sw = Mul<kInstruction>(s, w), su = Mul<kInstruction>(s, u);
     F4 r = Row(m, i);
     r[k.cu] = LibraryFma<kInstruction>(c, u, k.u_gains ? sw : -sw);
     r[k.cw] = LibraryFma<kInstruction>(c, w, k.u_gains ? -su : su);
@@ -338,7 +388,7 @@ void RotateBy(Mat4& m, uint32_t axis, float angle) {
   const F4 factors = {sx, sy, sz, 1.0f};
   constexpr U4 kLast = {0, 0, 0, ~0u};
   for (int i = 0; i < 3; ++i) {
-    const F4 r = Row(m, i), scaled = r * factors;
+    const F4 r = Row(m, i), scaled = Mul4(r, factors);
     SetRow(m, i, std::bit_cast<F4>((std::bit_cast<U4>(scaled) & ~kLast) | (std::bit_cast<U4>(r) & kLast)));
   }
 }
@@ -347,7 +397,7 @@ namespace {
 template <bool kInstruction>
 [[gnu::always_inline]] inline void TranslateWith(Mat4& m, float x, float y, float z) {
   for (int i = 0; i < 4; ++i) {
-    const float last = RowDot<kInstruction>(&m[4 * i], x, y, z) + m[4 * i + 3];
+    const float last = Add<kInstruction>(RowDot<kInstruction>(&m[4 * i], x, y, z), m[4 * i + 3]);
     F4 r = Row(m, i);
     r[3] = last;
     SetRow(m, i, r);
@@ -380,21 +430,6 @@ namespace {
   const __m128i least = _mm_min_epi16(_mm_min_epi16(eight(a.data()), eight(a.data() + 8)),
                                       _mm_min_epi16(eight(b.data()), eight(b.data() + 8)));
   return _mm_movemask_epi8(_mm_cmplt_epi16(least, _mm_set1_epi16(127 - 30))) == 0;
-}
-
-// A four-wide product and sum whose NaN is the left operand's when both are NaNs (quieted, as a NaN
-// operand always comes out), as the vector unit takes them: the instruction is written with its
-// operands in that order, since a plain x * y leaves the order to the compiler, which may swap them
-// (a multiplication and an addition commute but for the NaN they give). An invalid step without a
-// NaN operand (an infinity times zero, infinities of both signs added) gives the processor's
-// default NaN.
-[[gnu::always_inline]] inline F4 Mul4(F4 x, F4 y) {
-  asm("mulps %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
-  return x;
-}
-[[gnu::always_inline]] inline F4 Add4(F4 x, F4 y) {
-  asm("addps %[y], %[x]" : [x] "+x"(x) : [y] "x"(y));
-  return x;
 }
 
 // d := a·b row by row in four-wide steps, each row's sums taken in k order, with no fused step;
@@ -475,16 +510,16 @@ void Mat4Multiply(PPCContext& ctx, uint8_t* base) {
 namespace {
 
 // x·y − z·w with the second product rounded first and the rest one fused step.
-float FusedMinor(float x, float y, float z, float w) { return std::fmaf(x, y, -(z * w)); }
+float FusedMinor(float x, float y, float z, float w) { return LibraryFma(x, y, -Mul(z, w)); }
 
 float Determinant(const Mat& m) {
   auto s = [&](int j, int k) { return FusedMinor(m[j], m[4 + k], m[k], m[4 + j]); };
   auto c = [&](int j, int k) { return FusedMinor(m[8 + j], m[12 + k], m[8 + k], m[12 + j]); };
-  float det = std::fmaf(s(0, 1), c(2, 3), -(s(0, 2) * c(1, 3)));
-  det = std::fmaf(s(0, 3), c(1, 2), det);
-  det = std::fmaf(s(1, 2), c(0, 3), det);
-  det = std::fmaf(-s(1, 3), c(0, 2), det);
-  det = std::fmaf(s(2, 3), c(0, 1), det);
+  float det = LibraryFma(s(0, 1), c(2, 3), -Mul(s(0, 2), c(1, 3)));
+  det = LibraryFma(s(0, 3), c(1, 2), det);
+  det = LibraryFma(s(1, 2), c(0, 3), det);
+  det = LibraryFma(-s(1, 3), c(0, 2), det);
+  det = LibraryFma(s(2, 3), c(0, 1), det);
   return det;
 }
 
@@ -496,10 +531,10 @@ float Cofactor(const Mat& m, int row, int col) {
   for (int k = 0, n = 0; k < 4; ++k)
     if (k != col) c[n++] = k;
   auto e = [&](int i, int j) { return m[4 * r[i] + c[j]]; };
-  auto minor = [&](int i0, int j0, int i1, int j1) { return e(i0, j0) * e(i1, j1) - e(i0, j1) * e(i1, j0); };
-  float t = e(0, 0) * minor(1, 1, 2, 2);
-  t = std::fmaf(-e(0, 1), minor(1, 0, 2, 2), t);
-  t = std::fmaf(e(0, 2), minor(1, 0, 2, 1), t);
+  auto minor = [&](int i0, int j0, int i1, int j1) { return Mul(e(i0, j0), e(i1, j1)) - Mul(e(i0, j1), e(i1, j0)); };
+  float t = Mul(e(0, 0), minor(1, 1, 2, 2));
+  t = LibraryFma(-e(0, 1), minor(1, 0, 2, 2), t);
+  t = LibraryFma(e(0, 2), minor(1, 0, 2, 1), t);
   return ((row + col) & 1) ? -t : t;
 }
 
@@ -521,26 +556,16 @@ void Mat4Inverse(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kMat4Scale, {m_addr});
 }
 
-// One item. Where the processor fuses multiply-adds itself, the clone of the array transform and the
-// fused single transform use them directly instead of calling the library's (the fused result is
-// exact either way).
+// One item without fused multiply-adds in the processor (the library's fmaf is exact). Where the
+// processor fuses them, the single and the array transforms make each item by ApplyFused below.
 [[gnu::always_inline]] inline void TransformOne(uint8_t* base, const Mat& m, uint32_t in, uint32_t out, bool point) {
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   float r[3];
   for (int i = 0; i < 3; ++i) {
     r[i] = RowDot(&m[4 * i], x, y, z);
-    if (point) r[i] = r[i] + m[4 * i + 3];
+    if (point) r[i] = Add(r[i], m[4 * i + 3]);
   }
   for (int i = 0; i < 3; ++i) rex::StoreF32(base, out + 4 * i, r[i]);
-}
-
-// Items go in ascending order, four per step and then the rest one by one; each item is read
-// completely before its results are stored, so in and out may be the same array.
-REX_KERNEL_CLONES("fma", void, TransformArray, (PPCContext& ctx, uint8_t* base, bool point), (ctx, base, point)) {
-  const Mat m = LoadMat(base, uint32_t(ctx.r3));  // the private copy
-  const uint32_t in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
-  const int32_t count = int32_t(ctx.r6);
-  for (int32_t k = 0; k < count; ++k) TransformOne(base, m, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
 }
 
 // The rows a single transform reads (the bottom row never enters a result): a transform of one
@@ -570,8 +595,8 @@ struct FusedColumns {
 // The result's words, byte-swapped into guest order in the low three lanes. Where several operands of
 // a step are NaNs, the result carries the first of them in the instruction's operand order, which a
 // compiler may choose freely: the steps are written out so that every copy of them keeps the order
-// the routine has always had (y before the column in the product; x, the sum, then the column in the
-// first fused step; the column, the sum, then z in the second; the sum before the translation).
+// the routine has always had (y before the column in the product; x, the column, then the sum in the
+// first fused step; the column, z, then the sum in the second; the sum before the translation).
 [[gnu::target("fma"), gnu::always_inline]] inline __m128i ApplyFused(const FusedColumns& c, float x, float y, float z,
                                                                      bool point) {
   __m128 t = _mm_set1_ps(y), s = _mm_set1_ps(x), r = c.c2;
@@ -596,6 +621,27 @@ struct FusedColumns {
   const FusedColumns c = LoadFusedColumns(base, m);
   const float x = rex::LoadF32(base, in), y = rex::LoadF32(base, in + 4), z = rex::LoadF32(base, in + 8);
   StoreFused(rex::HostPtr(base, out), ApplyFused(c, x, y, z, point), 3);
+}
+
+// Items go in ascending order, four per step and then the rest one by one; each item is read
+// completely before its results are stored, so in and out may be the same array. Where the processor
+// fuses multiply-adds, each item is made by the fused single transform's steps, so that it comes out
+// as Mat4TransformPoint or Mat4TransformVector makes it, NaNs and all.
+[[gnu::target("fma")]] void TransformArrayFused(uint8_t* base, uint32_t m, uint32_t in, uint32_t out, int32_t count,
+                                                bool point) {
+  const FusedColumns c = LoadFusedColumns(base, m);  // the private copy
+  for (int32_t k = 0; k < count; ++k) {
+    const uint32_t item = in + 12 * uint32_t(k);
+    const float x = rex::LoadF32(base, item), y = rex::LoadF32(base, item + 4), z = rex::LoadF32(base, item + 8);
+    StoreFused(rex::HostPtr(base, out + 12 * uint32_t(k)), ApplyFused(c, x, y, z, point), 3);
+  }
+}
+void TransformArray(PPCContext& ctx, uint8_t* base, bool point) {
+  const uint32_t m = uint32_t(ctx.r3), in = uint32_t(ctx.r4), out = uint32_t(ctx.r5);
+  const int32_t count = int32_t(ctx.r6);
+  if (kFusedMultiplyAdd) return TransformArrayFused(base, m, in, out, count, point);
+  const Mat copy = LoadMat(base, m);  // the private copy
+  for (int32_t k = 0; k < count; ++k) TransformOne(base, copy, in + 12 * uint32_t(k), out + 12 * uint32_t(k), point);
 }
 
 // Four points of a strided array with z = 0.0 and their results' x and y, four points to a vector:
@@ -634,10 +680,11 @@ struct FusedRows {
   }
   const __m128i xy01 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpacklo_ps(out[0], out[1])), swap);
   const __m128i xy23 = _mm_shuffle_epi8(_mm_castps_si128(_mm_unpackhi_ps(out[0], out[1])), swap);
+  // The high halves go by the store that takes any alignment (a point's words are only 4-aligned).
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), xy01);
-  _mm_storeh_pd(reinterpret_cast<double*>(p + stride), _mm_castsi128_pd(xy01));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + stride), _mm_castsi128_ps(xy01));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 2 * stride), xy23);
-  _mm_storeh_pd(reinterpret_cast<double*>(p + 3 * stride), _mm_castsi128_pd(xy23));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p + 3 * stride), _mm_castsi128_ps(xy23));
 }
 
 [[gnu::target("fma")]] void TransformPointsFused(uint8_t* base, uint32_t m, uint8_t* p, uint32_t stride,
@@ -666,7 +713,7 @@ struct FusedRows {
 
 // The same without fused multiply-adds in the processor (the library's fmaf is exact).
 [[gnu::noinline]] void ApplyPoint(const Mat& m, float x, float y, float z, float r[3]) {
-  for (int i = 0; i < 3; ++i) r[i] = RowDot(&m[4 * i], x, y, z) + m[4 * i + 3];
+  for (int i = 0; i < 3; ++i) r[i] = Add(RowDot(&m[4 * i], x, y, z), m[4 * i + 3]);
 }
 
 void TransformSingle(PPCContext& ctx, uint8_t* base, bool point) {

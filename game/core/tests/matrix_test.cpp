@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "core_test.h"
 #include "game/core/matrix_host.h"
@@ -364,6 +365,28 @@ TEST_F(MatrixTest, BatchTransformsMatchSingleTransformsInPlaceAndForFive) {
   }
 }
 
+// The array transforms against the single ones, item by item, on random matrices and items with
+// zeros, subnormals, infinities and NaNs of several payloads on both sides: each item's words are the
+// single transform's, bit for bit.
+TEST_F(MatrixTest, ArrayTransformsMakeTheSingleTransformsWordsWithNaNsOnBothSides) {
+  std::mt19937 rng(59);
+  auto word = [&] { return AwkwardFloatWord(rng, true, true, 50); };
+  constexpr uint32_t kCount = 7;
+  const uint32_t m = Alloc(64), in = Alloc(12 * kCount), out = Alloc(12 * kCount), one = Alloc(12);
+  for (int round = 0; round < 600; ++round) {
+    for (uint32_t k = 0; k < 16; ++k) rex::Store32(base(), m + 4 * k, word());
+    for (uint32_t k = 0; k < 3 * kCount; ++k) rex::Store32(base(), in + 4 * k, word());
+    const bool point = round % 2 == 0;
+    Call(point ? addr::kMat4TransformPoints : addr::kMat4TransformVectors, {m, in, out, kCount});
+    for (uint32_t item = 0; item < kCount; ++item) {
+      Call(point ? addr::kMat4TransformPoint : addr::kMat4TransformVector, {m, in + 12 * item, one});
+      for (uint32_t w = 0; w < 3; ++w) {
+        ASSERT_EQ(rex::Load32(base(), out + 12 * item + 4 * w), rex::Load32(base(), one + 4 * w)) << round << " " << item << " " << w;
+      }
+    }
+  }
+}
+
 // The host forms of the point transform against the routine, point by point, on random matrices and
 // points with zeros, subnormals, infinities and single NaNs among them: the words the in-place form
 // replaces (two or three, z read or taken as 0) are the routine's result, bit for bit, and the words
@@ -534,9 +557,12 @@ TEST_F(MatrixTest, HostRotationsOfRepeatedAnglesMakeTheRoutinesResults) {
 // The fused steps of the rotations and of the translation step against the C library's fmaf itself
 // (called through a pointer, so that the compiler cannot put an instruction of its own choosing in its
 // place), NaNs of several payloads among the operands: the same words, bit for bit, whether or not the
-// processor fuses multiply-adds.
+// processor fuses multiply-adds. The rounded products and the sum go through pointers to the one-step
+// model as well, so that the compiler chooses neither their operands' order nor where a negation goes.
 TEST_F(MatrixTest, RotationsAndTranslateFuseAsTheLibrarysFma) {
   static float (*volatile const library_fma)(float, float, float) = std::fmaf;
+  static float (*volatile const times)(float, float) = Times;
+  static float (*volatile const plus)(float, float) = Plus;
   std::mt19937 rng(91);
   auto word = [&] { return AwkwardFloatWord(rng, true, true, 9); };
   const uint32_t m = Alloc(64);
@@ -561,7 +587,7 @@ TEST_F(MatrixTest, RotationsAndTranslateFuseAsTheLibrarysFma) {
       const auto [s, c] = SinCos(angle);
       const auto [u, w, u_gains] = kColumns[axis];
       for (int i = 0; i < 4; ++i) {
-        const float mu = want[4 * i + u], mw = want[4 * i + w], sw = s * mw, su = s * mu;
+        const float mu = want[4 * i + u], mw = want[4 * i + w], sw = times(s, mw), su = times(s, mu);
         want[4 * i + u] = library_fma(c, mu, u_gains ? sw : -sw);
         want[4 * i + w] = library_fma(c, mw, u_gains ? -su : su);
       }
@@ -571,11 +597,180 @@ TEST_F(MatrixTest, RotationsAndTranslateFuseAsTheLibrarysFma) {
       const float x = std::bit_cast<float>(word()), y = std::bit_cast<float>(word()), z = std::bit_cast<float>(word());
       for (int i = 0; i < 4; ++i) {
         const float* row = &want[4 * i];
-        want[4 * i + 3] = library_fma(row[2], z, library_fma(row[0], x, row[1] * y)) + row[3];
+        want[4 * i + 3] = plus(library_fma(row[2], z, library_fma(row[0], x, times(y, row[1]))), row[3]);
       }
       CallWithFloats(addr::kMat4Translate, m, {x, y, z});
     }
     expect_same(want, round);
+  }
+}
+
+// Which NaN each routine gives where NaNs meet in one step, on each of its paths (the routine, its
+// host form, the single and the array transforms). A rounded product or sum gives its left operand's:
+// an element's before its factor's, y's before the row element's in the row formula, the sum's before
+// the translation's, the left factor's in a minor. The fused steps of the translation, the rotations
+// and the determinant take the library fmaf's order (of x·y + z: y's, x's, then z's); the fused
+// transform takes x's, the column's, then the sum's in its first step and the column's, z's, then the
+// sum's in its second. A NaN comes out quieted; an infinity times zero gives the default NaN, which a
+// difference negates. The rows marked as meeting NaNs in a fused step hold where the processor fuses
+// multiply-adds (elsewhere the library's own fmaf decides them).
+TEST_F(MatrixTest, EachStepGivesTheNaNOfItsOperandOrderOnEveryPath) {
+  constexpr uint32_t A = 0x7FC0000Au, B = 0x7FC0000Bu, kSignalling = 0x7F80000Cu, kQuieted = 0x7FC0000Cu;
+  constexpr uint32_t D = 0xFFC0000Du, kOne = 0x3F800000u, kTwo = 0x40000000u, kInf = 0x7F800000u;
+  constexpr uint32_t kDefault = 0xFFC00000u, kNegatedDefault = 0x7FC00000u, kSignedA = 0xFFC0000Au;
+  enum Path { kScale, kScaleAxes, kTranslate, kRotate, kTransform, kTransformPoint, kDeterminant, kInverse, kSinCos };
+  struct Case {
+    const char* what;
+    Path path;
+    std::vector<std::pair<int, uint32_t>> laid;  // words over the identity
+    std::array<uint32_t, 3> args;               // the factor(s); x, y, z; the angle and the axis; the point
+    std::vector<std::pair<int, uint32_t>> want;  // result words: matrix elements, point words, sine and cosine
+    bool fused;                                  // NaNs meet in a fused step
+  };
+  const Case cases[] = {
+      {"scale: the element's before the factor's", kScale, {{0, A}, {5, kSignalling}}, {B, 0, 0},
+       {{0, A}, {1, B}, {5, kQuieted}, {15, B}}, false},
+      {"axis scale: the element's before its column's factor", kScaleAxes, {{0, A}, {9, kSignalling}, {3, D}},
+       {B, kTwo, D}, {{0, A}, {4, B}, {9, kQuieted}, {2, D}, {10, D}, {3, D}, {12, 0}, {15, kOne}}, false},
+      {"translate: y's before the row's, the row's before the sum's, the sum's before the last column's",
+       kTranslate, {{1, A}, {4, A}, {10, A}, {15, A}}, {kOne, B, kOne}, {{3, B}, {7, A}, {11, A}, {15, B}}, true},
+      {"translate: x's before the row's", kTranslate, {{0, A}}, {B, kOne, kOne}, {{3, B}}, true},
+      {"translate: z's before the row's", kTranslate, {{2, A}}, {kOne, kOne, B}, {{3, B}}, true},
+      {"rotation about y: a difference negates the default NaN of the rounded product", kRotate, {{2, kInf}},
+       {0, 1, 0}, {{0, kNegatedDefault}, {2, kInf}}, false},
+      {"rotation about z: a sum keeps it", kRotate, {{1, kInf}}, {0, 2, 0}, {{0, kDefault}, {1, kInf}}, false},
+      {"rotation by a NaN: the element's before the cosine's, the cosine's before the product's", kRotate, {{1, B}},
+       {A, 0, 0}, {{1, B}, {2, kSignedA}, {5, kSignedA}, {6, kSignedA}}, true},
+      {"rotation: the element's before the rounded product's", kRotate, {{4, A}, {6, B}}, {0, 1, 0},
+       {{4, A}, {6, B}}, true},
+      {"transform: y's before the row's, the row's before the sum's", kTransform, {{1, A}, {4, A}, {10, A}},
+       {kOne, B, 0}, {{0, B}, {1, A}, {2, A}}, true},
+      {"transform: x's before the row's and the sum's", kTransform, {{0, A}, {5, A}}, {B, kOne, 0}, {{0, B}, {1, B}},
+       true},
+      {"transform: the row's before z's, z's before the sum's", kTransform, {{2, A}, {5, A}}, {kOne, kOne, B},
+       {{0, A}, {1, B}, {2, B}}, true},
+      {"point transform: the sum's before the translation's", kTransformPoint, {{1, B}, {3, A}, {7, A}},
+       {kOne, kOne, 0}, {{0, B}, {1, A}, {2, 0}}, false},
+      {"determinant: a minor's left factor's", kDeterminant, {{3, A}, {6, B}}, {}, {{0, kSignedA}}, true},
+      {"inverse: a cofactor's minor's left factor's", kInverse, {{9, A}, {14, B}}, {}, {{0, A}}, true},
+      {"sine and cosine of a NaN: the NaN with its sign set", kSinCos, {}, {A, 0, 0}, {{0, kSignedA}, {1, kSignedA}},
+       false},
+      {"sine and cosine of an infinity: the default NaN", kSinCos, {}, {0xFF800000u, 0, 0},
+       {{0, kDefault}, {1, kDefault}}, false},
+  };
+  constexpr uint32_t kRotations[3] = {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ};
+  const bool fuses = __builtin_cpu_supports("fma");
+  const uint32_t m = Alloc(64), in = Alloc(60), out = Alloc(60);
+  for (const Case& c : cases) {
+    if (c.fused && !fuses) continue;
+    SCOPED_TRACE(c.what);
+    Mat4 laid = Identity();
+    for (const auto& [k, w] : c.laid) laid[k] = std::bit_cast<float>(w);
+    StoreMat4(base(), m, laid);
+    const auto arg = [&](int k) { return std::bit_cast<float>(c.args[k]); };
+    const auto expect = [&](const char* path, uint32_t words, uint32_t stride, auto word) {
+      for (uint32_t item = 0; item < words; ++item) {
+        for (const auto& [k, w] : c.want) EXPECT_EQ(word(stride * item + k), w) << path << " " << item << " " << k;
+      }
+    };
+    const auto guest = [&](uint32_t at) { return [this, at](uint32_t k) { return rex::Load32(base(), at + 4 * k); }; };
+    const auto host = [](const Mat4& h) { return [&h](uint32_t k) { return std::bit_cast<uint32_t>(h[k]); }; };
+    Mat4 h = laid;
+    switch (c.path) {
+      case kScale:
+        CallWithFloats(addr::kMat4Scale, m, {arg(0)});
+        expect("routine", 1, 0, guest(m));
+        break;
+      case kScaleAxes:
+        CallWithFloats(addr::kMat4ScaleAxes, m, {arg(0), arg(1), arg(2)});
+        expect("routine", 1, 0, guest(m));
+        ScaleAxesOf(h, arg(0), arg(1), arg(2));
+        expect("host form", 1, 0, host(h));
+        break;
+      case kTranslate:
+        CallWithFloats(addr::kMat4Translate, m, {arg(0), arg(1), arg(2)});
+        expect("routine", 1, 0, guest(m));
+        TranslateBy(h, arg(0), arg(1), arg(2));
+        expect("host form", 1, 0, host(h));
+        break;
+      case kRotate:
+        ctx.f1 = arg(0);
+        Call(kRotations[c.args[1]], {m});
+        expect("routine", 1, 0, guest(m));
+        RotateBy(h, c.args[1], arg(0));
+        expect("host form", 1, 0, host(h));
+        break;
+      case kTransform:
+      case kTransformPoint: {
+        // Five copies of the point: the array transforms make four and then one.
+        float held[5][3];
+        for (uint32_t k = 0; k < 15; ++k) rex::Store32(base(), in + 4 * k, c.args[k % 3]);
+        for (uint32_t k = 0; k < 15; ++k) held[k / 3][k % 3] = arg(int(k % 3));
+        for (const bool point : {true, false}) {
+          if (!point && c.path == kTransformPoint) continue;
+          Call(point ? addr::kMat4TransformPoint : addr::kMat4TransformVector, {m, in, out});
+          expect(point ? "point" : "vector", 1, 0, guest(out));
+          Call(point ? addr::kMat4TransformPoints : addr::kMat4TransformVectors, {m, in, out, 5});
+          expect(point ? "points" : "vectors", 5, 3, guest(out));
+        }
+        TransformPointsTo(base(), m, held, 5, out, 12);
+        expect("host points", 5, 3, guest(out));
+        // In place: flat points (z taken as 0) keep x and y, four of them at a time.
+        const bool flat = c.args[2] == 0;
+        TransformPointsInPlace(base(), m, in, 12, 5, flat, flat ? 2 : 3);
+        for (uint32_t item = 0; item < 5; ++item) {
+          for (const auto& [k, w] : c.want) {
+            if (k >= (flat ? 2 : 3)) continue;
+            EXPECT_EQ(rex::Load32(base(), in + 12 * item + 4 * uint32_t(k)), w) << "in place " << item << " " << k;
+          }
+        }
+        break;
+      }
+      case kDeterminant:
+        Call(addr::kMat4Determinant, {m});
+        expect("routine", 1, 0, [&](uint32_t) { return std::bit_cast<uint32_t>(float(ctx.f1)); });
+        break;
+      case kInverse:
+        Call(addr::kMat4Inverse, {m});
+        expect("routine", 1, 0, guest(m));
+        break;
+      case kSinCos: {
+        ctx.f1 = arg(0);
+        Call(addr::kSinCos, {0, out, out + 4});
+        expect("routine", 1, 0, guest(out));
+        float sc[2];
+        SineCosineOf(arg(0), sc[0], sc[1]);
+        expect("host form", 1, 0, [&](uint32_t k) { return std::bit_cast<uint32_t>(sc[k]); });
+        break;
+      }
+    }
+  }
+}
+
+// A rotation takes whatever sine and cosine stand at SinCos's address. With a NaN sine and a cosine of
+// 1, each rounded product gives the sine's NaN before a NaN element's, and a difference negates it.
+TEST_F(MatrixTest, RotationsRoundTheSinesNaNBeforeAnElementsAndNegateIt) {
+  constexpr uint32_t S = 0x7FC0005Au, kNegatedS = 0xFFC0005Au, E = 0x7FC000E0u;
+  FakeAt(addr::kSinCos).Does([](PPCContext& c, uint8_t* b) {
+    rex::Store32(b, uint32_t(c.r4), S);
+    rex::StoreF32(b, uint32_t(c.r5), 1.0f);
+  });
+  constexpr uint32_t kRotations[3] = {addr::kMat4RotateX, addr::kMat4RotateY, addr::kMat4RotateZ};
+  // The columns each rotation mixes, and whether the first of them gains s·w.
+  constexpr struct {
+    int u, w;
+    bool u_gains;
+  } kColumns[3] = {{1, 2, true}, {0, 2, false}, {0, 1, true}};
+  const uint32_t m = Alloc(64);
+  for (uint32_t axis = 0; axis < 3; ++axis) {
+    const auto [u, w, u_gains] = kColumns[axis];
+    Mat4 laid = Identity();
+    laid[w] = std::bit_cast<float>(E);      // row 0: u gains or loses s·E
+    laid[4 + u] = std::bit_cast<float>(E);  // row 1: w loses or gains s·E
+    StoreMat4(base(), m, laid);
+    Call(kRotations[axis], {m});
+    EXPECT_EQ(rex::Load32(base(), m + 4 * u), u_gains ? S : kNegatedS) << axis;
+    EXPECT_EQ(rex::Load32(base(), m + 16 + 4 * w), u_gains ? kNegatedS : S) << axis;
   }
 }
 

@@ -43,9 +43,9 @@ constexpr uint32_t kLeaves[] = {
     m::kCoproBusCommand,   m::kCoproBusParameter,   m::kCoproBusReadResult, cpu::kEmuRegisters,
     cpu::kEmuRoundByControl, cpu::kEmuReturn,       cpu::kEmuCallAndRun,   game::emu_hooks::addr::kGetMode,
     game::emu_hooks::addr::kModeFlagA, game::bridges::addr::kBridgeSlotPairUsable,
-    game::bridges::addr::kBridgeLinkSlotPair, game::resources::addr::kSendClassCounterReset,
-    game::resources::addr::kSendClassEnableClear, game::resources::addr::kSendClassSet,
-    game::resources::addr::kViewMarginTest, game::resources::addr::kCountAdjustAndShift,
+    game::bridges::addr::kBridgeLinkSlotPair, game::resources::addr::kWrapCountClear,
+    game::resources::addr::kWrapFlagClear, game::resources::addr::kWrapStep,
+    game::resources::addr::kWrapCountdown, game::resources::addr::kWrapAdjust,
 };
 constexpr size_t kLeafCount = std::size(kLeaves);
 constexpr size_t kFirstWrite = 4, kLastWrite = 6;  // the bus writes carry their source's value

@@ -50,13 +50,13 @@ void ObjectListClassify(PPCContext& ctx, uint8_t* base) {
   const uint32_t flag = uint32_t(ctx.r3);
   Emu emu(ctx, base);
   const uint32_t n = emu.Direct8(em::kObjectCount);
-  emu.Call(resources::addr::kSendClassCounterReset);
+  emu.Call(resources::addr::kWrapCountClear);
   uint32_t counts[4] = {};
   int32_t prev = kUnsortedKey;
   const uint32_t end = em::kObjectList + em::kObjectRecordSize * n;
   emu.SetReg(kWalkRegister, end);
   for (uint32_t i = 0; i < n; ++i) {
-    emu.Call(resources::addr::kSendClassEnableClear);
+    emu.Call(resources::addr::kWrapFlagClear);
     const uint32_t record = emu.Reg(kWalkRegister) - em::kObjectRecordSize;
     emu.SetReg(kWalkRegister, record);
     const uint32_t object = emu.Read32(record);
@@ -78,7 +78,7 @@ void ObjectListClassify(PPCContext& ctx, uint8_t* base) {
       emu.EndCommand();
       key = emu.Round(AsFloat(depth));
       emu.SetReg(kFirstRegister, uint32_t(emu.Round(Magnitude(emu.Reg(kFirstRegister)))));
-      emu.Call(resources::addr::kViewMarginTest,
+      emu.Call(resources::addr::kWrapCountdown,
                {emu.RegisterAddress(kFirstRegister), uint32_t(kViewMargin), uint32_t(key)});
       if (key > int32_t(emu.Reg(kFirstRegister))) {
         emu.SetReg(kSecondRegister, uint32_t(emu.Round(Magnitude(emu.Reg(kSecondRegister))) - kViewMargin));
@@ -89,7 +89,7 @@ void ObjectListClassify(PPCContext& ctx, uint8_t* base) {
     }
     const uint32_t variable = emu.Variable();
     rex::Store32(base, variable, bands);
-    emu.Call(resources::addr::kSendClassSet, {object, variable});
+    emu.Call(resources::addr::kWrapStep, {object, variable});
     // The last record has nothing behind it: a key above the unsorted mark stays in place rather than
     // trading places with the bytes past the list.
     if (key > prev && i != 0) {

@@ -203,7 +203,7 @@ void ObjectListSendPass(PPCContext& ctx, uint8_t* base) {
   const uint32_t shift = emu.Read8(em::kCountShiftTable + emu.Direct8(em::kStateByte));
   const uint32_t variable = emu.Variable();
   rex::Store32(base, variable, count);
-  emu.Call(resources::addr::kCountAdjustAndShift, {shift, variable});
+  emu.Call(resources::addr::kWrapAdjust, {shift, variable});
   emu.SetDirect8(em::kHandledCount, rex::Load32(base, variable));
   emu.Finish(flag);
 }

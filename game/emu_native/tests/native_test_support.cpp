@@ -56,9 +56,9 @@ void NativeTest::SetUp() {
   FakeAt(cpu::addr::kEmuCallAndRun).Does([this](PPCContext& c, uint8_t*) { emulated_calls_.push_back(uint32_t(c.r3)); });
   FakeAt(emu_hooks::addr::kModeFlagA).Does([this](PPCContext& c, uint8_t*) { c.r3 = mode_flag_a_; });
   namespace res = resources::addr;
-  FakeAt(res::kSendClassCounterReset).Does([this](PPCContext&, uint8_t*) { send_.counter = 0; });
-  FakeAt(res::kSendClassEnableClear).Does([this](PPCContext&, uint8_t*) { send_.enable = 0; });
-  FakeAt(res::kSendClassSet).Does([this](PPCContext& c, uint8_t* b) {
+  FakeAt(res::kWrapCountClear).Does([this](PPCContext&, uint8_t*) { send_.counter = 0; });
+  FakeAt(res::kWrapFlagClear).Does([this](PPCContext&, uint8_t*) { send_.enable = 0; });
+  FakeAt(res::kWrapStep).Does([this](PPCContext& c, uint8_t* b) {
     const uint32_t entry = uint32_t(c.r3), variable = uint32_t(c.r4);
     uint32_t count = rex::Load32(b, variable);
     const uint32_t byte = SendClassSetHost(send_, *mem_, count);
@@ -66,12 +66,12 @@ void NativeTest::SetUp() {
     mem_->Write(entry + slot_entry::kSendClass, 1, byte);
     writes_.push_back({entry + slot_entry::kSendClass, 1, byte});
   });
-  FakeAt(res::kViewMarginTest).Does([this](PPCContext& c, uint8_t* b) {
+  FakeAt(res::kWrapCountdown).Does([this](PPCContext& c, uint8_t* b) {
     uint32_t v = rex::Load32(b, uint32_t(c.r3));
     ViewMarginTestHost(send_, v, uint32_t(c.r4), uint32_t(c.r5));
     rex::Store32(b, uint32_t(c.r3), v);
   });
-  FakeAt(res::kCountAdjustAndShift).Does([this](PPCContext& c, uint8_t* b) {
+  FakeAt(res::kWrapAdjust).Does([this](PPCContext& c, uint8_t* b) {
     uint32_t count = rex::Load32(b, uint32_t(c.r4));
     CountAdjustAndShiftHost(send_, *mem_, uint32_t(c.r3), count);
     rex::Store32(b, uint32_t(c.r4), count);

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "game/emu_hooks/addresses.h"
+#include "game/resources/addresses.h"
+#include "game/resources/hook_records.h"
 #include "native_model.h"
 #include "native_test_support.h"
 #include "send_fixture.h"
@@ -136,6 +138,28 @@ TEST_F(ObjectSendTest, GatesAndTheStoredCount) {
     EXPECT_EQ(Reg(24), c.walked && c.n ? SendScene::kEntries + 2 * SendScene::kEntryStride : 0xAAAAu);
     EXPECT_EQ(mem().Read(0x501AE0, 4), c.walked && c.n ? 0xFFFFFFF0u : 0x1234u);
     EXPECT_EQ(returns_, 1u);
+  }
+}
+
+// The stored count through the wrap counter's own adjustment: the counted wraps come off it in the
+// listed phases only, before the shift.
+TEST_F(ObjectSendTest, TheStoredCountLosesTheCountedWrapsInTheListedPhases) {
+  Unfake(resources::addr::kWrapAdjust);
+  rex::Store32(base(), resources::addr::kHookFlagBlock + resources::hook_flags::kWrapCount, 1);
+  for (const auto& [phase, stored] : std::vector<std::pair<uint8_t, uint32_t>>{{22, 15}, {23, 16}}) {
+    SCOPED_TRACE(int(phase));
+    std::mt19937 rng(2);
+    model_ = Model();
+    LaySendWorld(model_, rng);
+    model_.mem.Set(0x503200, 3);
+    model_.mem.Write(0x501090, 4, 0x00000100);  // a closed gate: the count stays 32
+    model_.mem.Write(0x501A8C, 4, 0);
+    model_.mem.Set(0x5010A0, phase);
+    model_.mem.Set(0x501460, 2);
+    model_.mem.Set(0x859E, 1);  // shift 1
+    Load(model_);
+    Run(addr::kObjectListSendPass, 1);
+    EXPECT_EQ(mem().Get(0x5014F7), stored);
   }
 }
 

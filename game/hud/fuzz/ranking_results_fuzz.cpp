@@ -87,7 +87,7 @@ void SetUp(rex::fuzzing::Harness& h) {
   auto& d = h.dispatcher();
   for (uint32_t a : {sh::kUiTransitionUpdate, in::kInputEnablePlayers, sh::kUiMenuSetCaptionB, sh::kUiTransitionHide,
                      sv::kOnlineServiceTaskCancel, sh::kSpriteTrioSetSideFlag, sh::kSpriteTrioSetValue, in::kUiSoundMove,
-                     in::kUiSoundConfirm, sh::kUiTransitionSetParam48, sh::kUiTransitionShow, sh::kUiMenuHandleInput,
+                     in::kUiSoundConfirm, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionShow, sh::kUiMenuHandleInput,
                      sh::kUiMenuEndLayers, tl::kRegistryRequestEnd, sh::kSpriteTrioRelease, sh::kUiMenuOnMoveDefault,
                      sv::kRequestGamerCardUi, gfx::kTextDrawRecordInit, gfx::kFontRefInit, game::assets::addr::kIdObjectDescInit3D,
                      gfx::kFontRefBind, gfx::kFontRefSelectVariant, gfx::kFontRefSetSizeLocalized, gfx::kFontRefSetSize,

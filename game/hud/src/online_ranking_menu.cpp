@@ -66,7 +66,7 @@ void ClearPick(uint8_t* base, uint32_t menu) {
 }
 bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t param, int32_t kind) {
-  Call(ctx, base, sh::kUiTransitionSetParam48, {transition, uint32_t(param)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(param)});
   Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
 }
 void RequestPage(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t start) {

@@ -160,7 +160,7 @@ void StartDownload(PPCContext& ctx, uint8_t* base, uint32_t task) {
     return;
   }
   rex::Store32(base, hint + ul::kText, Text(ctx, base, kHintDownloading));
-  Call(ctx, base, sh::kUiTransitionSetParam48, {task + orl::kLoading, uint32_t(kNoticeParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {task + orl::kLoading, uint32_t(kNoticeParam)});
   Call(ctx, base, sh::kUiTransitionShow, {task + orl::kLoading, uint32_t(kNoticeKind)});
   SetState(base, task, orl::kDownloading);
 }

@@ -104,7 +104,7 @@ void ControlConfigMenuStart(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetSwitchArrows(ctx, base, menu, value);
   Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
   rex::Store8(base, menu + os::kControlConfigDone, 0);
   Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});

@@ -112,7 +112,7 @@ void ShowFirst(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p, in
   SetS32(base, menu + op::kLastPage, kLastPage);
   SetS32(base, menu + op::kPage, first);
   Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(param)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(param)});
   ShowPage(ctx, base, menu, p);
 }
 

@@ -75,7 +75,7 @@ void ProfileSaveLoadMenuStart(PPCContext& ctx, uint8_t* base) {
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, Hidden(menu, row), row == kSaveRow ? 1 : 0);
   SetS32(base, menu + um::kCursorA, int32_t(kLoadRow));
   Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
   rex::Store8(base, menu + os::kProfileSaveLoadDone, 0);
   Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});

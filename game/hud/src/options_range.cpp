@@ -117,7 +117,7 @@ void RangeSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetArrows(ctx, base, menu, value, {0, Largest(base, 0)});
   Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
   rex::Store8(base, menu + os::kRangeDone, 0);
   Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});

@@ -38,7 +38,7 @@ void RecordsMenuStart(PPCContext& ctx, uint8_t* base) {
   rex::Store8(base, menu + um::kWrapA, 1);
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, menu + os::kRecordsDisabled + row, 0);
   Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
   rex::Store8(base, menu + os::kRecordsDone, 0);
   ctx.r3 = 1;
@@ -158,7 +158,7 @@ void RecordsViewMenuStart(PPCContext& ctx, uint8_t* base) {
   const ViewMode& m = kViewModes[mode < 0 ? 0 : mode > 2 ? 2 : mode];
   if (m.hidden >= 0) rex::Store8(base, view + os::kRecordsViewHidden + uint32_t(m.hidden), 1);
   Call(ctx, base, sh::kUiTransitionInit, {ViewTransition(view)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {ViewTransition(view), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {ViewTransition(view), uint32_t(kTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {ViewTransition(view), uint32_t(m.kind)});
   rex::Store8(base, view + os::kRecordsViewDone, 0);
   ctx.r3 = 1;

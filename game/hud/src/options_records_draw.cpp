@@ -171,7 +171,7 @@ void ViewDraw::Run() {
   d_.Bind(2);
   Query(kP1, kStringColumn);
   Query(kP2, kTimeColumn);
-  const uint32_t table = Call(ctx_, base_, sh::kOptionsTable1200);
+  const uint32_t table = Call(ctx_, base_, sh::kOptionsRecordsTable);
   if (mode == 0) {
     TimedTable(table);
   } else {

@@ -109,7 +109,7 @@ void OptionsAssetPagesMenuDestruct(PPCContext& ctx, uint8_t* base) {
 void OptionsMenuSetStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3), transition = set + os::kTransition, top = set + os::kTopMenu;
   Call(ctx, base, sh::kUiTransitionInit, {transition});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {transition, uint32_t(kSetTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(kSetTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kSetTransitionKind)});
   SetS32(base, set + os::kState, os::kShowingTop);
   SetS32(base, top + os::kTopMenuPlayerMode, S32(base, set + os::kPlayerMode));

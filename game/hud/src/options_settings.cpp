@@ -83,7 +83,7 @@ void OptionsSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetArrows(ctx, base, menu, value, Largest(base, 0));
   Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kind)});
   rex::Store8(base, menu + os::kSettingsDone, 0);
   ctx.r3 = 1;

@@ -46,7 +46,7 @@ void OptionsTopMenuStart(PPCContext& ctx, uint8_t* base) {
   for (uint32_t row = 0; row < os::kTopMenuRows; ++row) rex::Store8(base, Disabled(menu, row), int32_t(row) > last);
   if (!scene_three) rex::Store8(base, Disabled(menu, kLeaveRow), 1);
   Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetParam48, {Transition(menu), uint32_t(kTransitionParam)});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
   Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(restricted ? kKindRestricted : kKind)});
   rex::Store8(base, menu + os::kTopMenuDone, 0);
   ctx.r3 = 1;

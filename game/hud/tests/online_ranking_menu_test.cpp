@@ -26,7 +26,7 @@ class RankingMenuTest : public RankingTest {
                        sh::kResultTaskInit, tl::kRegistryRequestEnd, sh::kUiMenuClose}) {
       FakeAt(a);
     }
-    Note("param", sh::kUiTransitionSetParam48, [](PPCContext& c) { return std::to_string(uint32_t(c.r4)); });
+    Note("param", sh::kUiTransitionSetDrawOrder, [](PPCContext& c) { return std::to_string(uint32_t(c.r4)); });
     Note("show", sh::kUiTransitionShow, [](PPCContext& c) { return Where(uint32_t(c.r3)) + "," + std::to_string(uint32_t(c.r4)); });
     Note("hide", sh::kUiTransitionHide, [](PPCContext& c) { return Where(uint32_t(c.r3)); });
     Note("endLayers", sh::kUiMenuEndLayers);

@@ -102,7 +102,7 @@ class RankingTaskTest : public RankingTest {
       return s;
     });
     Note("show", sh::kUiTransitionShow, [](PPCContext& c) { return Where(uint32_t(c.r3)) + "," + std::to_string(uint32_t(c.r4)); });
-    Note("param", sh::kUiTransitionSetParam48, [](PPCContext& c) { return std::to_string(uint32_t(c.r4)); });
+    Note("param", sh::kUiTransitionSetDrawOrder, [](PPCContext& c) { return std::to_string(uint32_t(c.r4)); });
     Note("hide", sh::kUiTransitionHide, [](PPCContext& c) { return Where(uint32_t(c.r3)); });
     FakeAt(sh::kUiTransitionUpdate);
     Answer(in::kInputPlayerPressedB, [this](PPCContext& c) { c.r3 = uint32_t(pressed_b_); });
@@ -299,7 +299,7 @@ class RankingRegistryTest : public RankingTest {
                           addr::kOnlineRankingNoticeName, addr::kOnlineRankingQuestionName}) {
       LayString(name, "rank" + std::to_string(name & 0xFF));
     }
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionShow, sh::kUiTransitionUpdate,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionShow, sh::kUiTransitionUpdate,
                        sh::kUiTransitionHide, sh::kUiTransitionReset, sh::kUiMenuSetLayerAAnimated,
                        sh::kUiMenuSetLayerBAnimated, sh::kUiMenuSetCaptionB, sh::kUiMenuHandleInput,
                        sh::kUiMenuOnCancelDefault, sh::kResultTaskInit, sh::kUiLayerReset,

@@ -154,7 +154,7 @@ class OptionsDrawTest : public rex::testing::GuestTest {
       s.Construct();
       s.Assign("t" + std::to_string(int32_t(uint32_t(c.r4))));
     });
-    FakeAt(sh::kOptionsTable1200).Does([this](PPCContext& c, uint8_t*) { c.r3 = table_; });
+    FakeAt(sh::kOptionsRecordsTable).Does([this](PPCContext& c, uint8_t*) { c.r3 = table_; });
     FakeAt(top_level::addr::kRegistryIsAlive).Does([this](PPCContext& c, uint8_t*) { c.r3 = alive_; });
   }
   void Record(uint8_t* b, uint32_t record, uint32_t flags, uint32_t format, std::array<uint64_t, 3> args) {

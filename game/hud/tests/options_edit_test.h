@@ -34,7 +34,7 @@ class OptionsEditTest : public top_level::testing::RegistryTest {
   void SetUp() override {
     RegistryTest::SetUp();
     record_ = Alloc(0x100);
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
                        sh::kUiMenuClose, sh::kUiTransitionReset, sh::kSpriteTrioInit, in::kInputEnablePlayers,
                        in::kUiSoundMove, in::kUiSoundCancel}) {
       FakeAt(a);

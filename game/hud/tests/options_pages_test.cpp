@@ -31,7 +31,7 @@ class OptionsPagesTest : public rex::testing::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
                        sh::kUiMenuClose, sh::kUiTransitionReset, sh::kUiMenuOnConfirmDefault, sh::kUiMenuOnCancelDefault,
                        sh::kUiMenuEndLayers, sh::kUiMenuSetLayerAAnimated, sh::kUiMenuSetLayerBAnimated,
                        sh::kUiMenuHandleInput, input::addr::kInputEnablePlayers, sh::kUiLayerReset, sh::kUiLayerEnd,

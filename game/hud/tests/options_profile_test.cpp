@@ -35,7 +35,7 @@ class ProfileMenuTest : public top_level::testing::RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
                        input::addr::kInputEnablePlayers, input::addr::kUiSoundMove, input::addr::kUiSoundConfirm,
                        input::addr::kUiSoundCancel}) {
       FakeAt(a);

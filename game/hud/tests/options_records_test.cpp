@@ -26,7 +26,7 @@ class OptionsRecordsTest : public top_level::testing::RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionUpdate, sh::kUiMenuOpen,
                        sh::kUiMenuEndLayers, sh::kUiMenuHandleInput, sh::kUiMenuOnCancelDefault,
                        input::addr::kInputEnablePlayers}) {
       if (real_input_ && (a == sh::kUiMenuHandleInput || a == sh::kUiMenuOnCancelDefault)) continue;

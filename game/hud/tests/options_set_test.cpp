@@ -41,7 +41,7 @@ class OptionsSetTest : public top_level::testing::RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionShow,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionShow,
                        sh::kUiTransitionUpdate, sh::kUiTransitionHide, sh::kUiTransitionReset, tl::kOverlayPostKind2,
                        screens::addr::kScreenManagerRequestScreen, text_draw::addr::kAssetSetRequest,
                        assets::addr::kAssetCatalogRequest}) {

@@ -26,7 +26,7 @@ class OptionsTopMenuTest : public top_level::testing::RegistryTest {
  protected:
   void SetUp() override {
     RegistryTest::SetUp();
-    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetParam48, sh::kUiTransitionUpdate,
+    for (uint32_t a : {sh::kUiTransitionInit, sh::kUiTransitionSetDrawOrder, sh::kUiTransitionUpdate,
                        sh::kUiTransitionHide, sh::kUiMenuOpen, sh::kUiMenuEndLayers, sh::kUiMenuHandleInput,
                        sh::kUiMenuOnConfirmDefault, input::addr::kUiSoundMove}) {
       FakeAt(a).Does([this, a](PPCContext& c, uint8_t*) { calls_.push_back({a, uint32_t(c.r3)}); });
@@ -63,6 +63,14 @@ class OptionsTopMenuTest : public top_level::testing::RegistryTest {
   int32_t kind_ = -1, pressing_ = -1;
   uint32_t ready_ = 1, idle_ = 1;
 };
+
+TEST_F(OptionsTopMenuTest, ItsTransitionDrawsAtTheLayerItWasGiven) {
+  Unfake(sh::kUiTransitionSetDrawOrder);
+  const uint32_t layer = kTop + os::kTopMenuTransition + shell::ui_transition::kDrawLayer;
+  rex::Store32(base(), layer, 10);
+  Start(0, 0);
+  EXPECT_EQ(rex::Load32(base(), layer), 14u);
+}
 
 TEST_F(OptionsTopMenuTest, RowRulesByContextSceneUserAndSaveJob) {
   struct Case {

@@ -48,8 +48,5 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[3], IoAreaWrite64)
 GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[4], IoAreaWrite96)
 GUEST_NEIGHBOUR_STANDIN(addr::kIoAreaWrite[5], IoAreaWrite128)
 
-// The display-side device word: not kept yet.
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kDeviceBStoreHalf, DeviceBStoreHalf, 0)
-
 }  // namespace
 }  // namespace game::machine

@@ -159,7 +159,7 @@ void RaceSetup(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, emu_hooks::addr::kModeObjectAttach);
   Poke8(ctx, base, lc::kMachineCountCopy, count);
   Poke32(ctx, base, lc::kPhaseWord, 0);
-  Call(ctx, base, bridges::addr::kBridgeSlotsBuild);
+  Call(ctx, base, bridges::addr::kBridgeReset);
   ctx.r3 = 1;
 }
 

@@ -142,7 +142,7 @@ uint32_t EnterSteps(PPCContext& ctx, uint8_t* base) {
   }
   PostOverlay(ctx, base, tl::kOverlayPostKind0);
   Call(ctx, base, shared_store::addr::kPendingValuePost, {Component(base), 2});
-  Call(ctx, base, sound::addr::kSoundParamEdit);
+  Call(ctx, base, sound::addr::kSoundParamStartAll);
   Call(ctx, base, on::kMusicPlayTrack, {RaceTrack(ctx, base), 0});
   for (uint32_t i = 0; i < EntrantCount(base); ++i) {
     if (rex::Load8(base, EntrantAt(i) + er::kAbsent) != 0) Call(ctx, base, saddr::kLinkSlotApply, {i + 1});
@@ -165,8 +165,8 @@ void RaceScreenUpdate(PPCContext& ctx, uint8_t* base) {
   if (Yes(ctx, base, on::kOnlineLobbyHasNotice)) {
     Call(ctx, base, tl::kMachineTaskSetPaused, {1});
     Call(ctx, base, resources::addr::kSpriteSlotsSendWordUpper, {1});
-    Call(ctx, base, sound::addr::kSoundEntriesNotifyById, {2, 1});
-    Call(ctx, base, sound::addr::kSoundEntriesNotifyById, {3, 1});
+    Call(ctx, base, sound::addr::kSoundCategorySetPaused, {2, 1});
+    Call(ctx, base, sound::addr::kSoundCategorySetPaused, {3, 1});
     StopPad(ctx, base);
   }
   ctx.r3 = rex::Load8(base, saddr::kRaceStateWatch + race_watch::kChanged);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/bridges/addresses.h"
+#include "game/bridges/slot_records.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/scenes/race_link_layout.h"
 #include "game/support/oracle.h"
@@ -54,7 +55,7 @@ class RaceLinkTest : public testing::ScenesTest {
             {"MachineSetRequestLatch", ma::kMachineSetRequestLatch, 1},
             {"OverlayPostKind5", top_level::addr::kOverlayPostKind5, 2},
             {"ModeObjectAttach", emu_hooks::addr::kModeObjectAttach, 0},
-            {"BridgeSlotsBuild", bridges::addr::kBridgeSlotsBuild, 0},
+            {"BridgeReset", bridges::addr::kBridgeReset, 0},
             {"ScreenManagerRequestScene", sa::kScreenManagerRequestScene, 1},
             {"OnlineLobbyPostLinkPacket", on::kOnlineLobbyPostLinkPacket, 2},
             {"OnlineLobbySendLinkMessage", on::kOnlineLobbySendLinkMessage, 2},
@@ -199,7 +200,7 @@ TEST_F(RaceLinkTest, SetupWritesWhatTheStructModelWrites) {
     const std::vector<std::string> order = {"RandomStreamSeed(" + std::to_string(int32_t(0xC0DE0000 + c.n)) + ",3)",
                                             "MachineSetRequestLatch(1)",
                                             "OverlayPostKind5(overlay," + std::to_string(overlay_value) + ")",
-                                            "ModeObjectAttach()", "BridgeSlotsBuild()"};
+                                            "ModeObjectAttach()", "BridgeReset()"};
     std::vector<std::string> seen;
     for (const auto& l : calls) {
       if (l.rfind("OnlineLobby", 0) != 0) seen.push_back(l);
@@ -230,6 +231,19 @@ TEST_F(RaceLinkTest, SetupFillsEntrantsAndMarksAMissingMember) {
   EXPECT_EQ(rex::LoadString(base(), Entrant(2) + er::kName), "racer2");
   EXPECT_EQ(Ram(0x540002)[0], 3);
   EXPECT_EQ(aux_[1], 0x42);
+}
+
+TEST_F(RaceLinkTest, SetupResetsTheBridgesSlotRecordsForItsEntrants) {
+  namespace bb = bridges::bridge_block;
+  Unfake(bridges::addr::kBridgeReset);
+  rex::Store32(base(), bridges::addr::kBridgeBlock + bb::kPeriod, 0);
+  rex::Store8(base(), bridges::addr::kBridgeBlock + bb::kSlotMask, 0xFF);
+  answers_["OnlineLobbyEntrantCount"] = 3;
+  Call(sa::kRaceSetup);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kBridgeBlock + bb::kPeriod), 16667u);
+  EXPECT_EQ(rex::Load8(base(), bridges::addr::kBridgeBlock + bb::kSlotMask), 0);
+  const uint8_t order[8] = {2, 1, 0, 0, 0, 0, 0, 0};  // the slot count the set-up wrote, 3
+  for (uint32_t s = 0; s < 8; ++s) EXPECT_EQ(rex::Load8(base(), bridges::addr::kBridgeBlock + bb::kOrder + s), order[s]) << s;
 }
 
 TEST_F(RaceLinkTest, SetupRefusesCountsOutsideOneToEight) {

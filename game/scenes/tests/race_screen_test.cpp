@@ -84,7 +84,7 @@ TEST_F(RaceScreenTest, EnterStepsFrameByFrameOverTheirWaits) {
   SetManager(m::kScreenStep, 0);
   // The bank visit and the slot blocks' copy are real: the bank shows the blocks afterwards.
   Ram(link_config::kBlocks)[0] = 0x11;
-  const std::vector<std::string> step7 = {"OverlayPostKind0(overlay)", "PendingValuePost(component,2)", "SoundParamEdit()",
+  const std::vector<std::string> step7 = {"OverlayPostKind0(overlay)", "PendingValuePost(component,2)", "SoundParamStartAll()",
                                           "EmuReadMode501a98()", "MusicPlayTrack(8,0)", "LinkSlotApply(3)"};
   Play(sa::kRaceScreenEnter,
        {{"step 0: watcher, listeners, bank, machine resumed", {},
@@ -165,7 +165,7 @@ TEST_F(RaceScreenTest, EnterEdgeCases) {
   answers_ = {};
   Play(sa::kRaceScreenEnter,
        {{"nobody absent", {},
-         {"OverlayPostKind0(overlay)", "PendingValuePost(component,2)", "SoundParamEdit()", "EmuReadMode501a98()",
+         {"OverlayPostKind0(overlay)", "PendingValuePost(component,2)", "SoundParamStartAll()", "EmuReadMode501a98()",
           "MusicPlayTrack(6,0)"},
          7, 1}});
 }
@@ -201,7 +201,7 @@ TEST_F(RaceScreenTest, UpdateExchangesLinkDataAndFinishesOnTheWatcherOrWithoutTh
         {"a notice pauses the machine, the sprites, the sounds and the pad", {{"OnlineLobbyHasWord780", 1}},
          Join({head,
                {"OnlineLobbyHasWord780()", "MachineTaskSetPaused(1)", "SpriteSlotsVcall15Range(1)",
-                "SoundEntriesNotifyById(2,1)", "SoundEntriesNotifyById(3,1)", "PlayerVibration(0,-1)",
+                "SoundCategorySetPaused(2,1)", "SoundCategorySetPaused(3,1)", "PlayerVibration(0,-1)",
                 "PlayerPadSetFloat(0,0.000000)"}}),
          7, 0},
         {"the lobby is gone: finished at once", {{"OnlineLobbyIsActive", 0}}, head, 7, 1}});

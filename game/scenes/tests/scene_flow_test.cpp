@@ -71,7 +71,7 @@ TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsL
           {"MachineSetRequestLatch", machine::addr::kMachineSetRequestLatch, 1},
           {"OverlayPostKind5", top_level::addr::kOverlayPostKind5, 2},
           {"ModeObjectAttach", emu_hooks::addr::kModeObjectAttach, 0},
-          {"BridgeSlotsBuild", bridges::addr::kBridgeSlotsBuild, 0}});
+          {"BridgeReset", bridges::addr::kBridgeReset, 0}});
   answers_["OnlineLobbyRaceSettings"] = Alloc(32);
   answers_["OnlineLobbyEntrantCount"] = 2;
   NoPress();
@@ -87,7 +87,7 @@ TEST_F(SceneFlowTest, OnlineSceneToTheEntrantListAndBackToTheTitleWhenTheUserIsL
   Frames(4);
   EXPECT_EQ(Screen(), 21);
   EXPECT_TRUE(Saw("ModeSet(5)"));
-  EXPECT_TRUE(Saw("BridgeSlotsBuild()"));
+  EXPECT_TRUE(Saw("BridgeReset()"));
   EXPECT_TRUE(Saw("RegistryAddChild(list,listName)"));
   answers_["EmuPhaseReachedTwo"] = 1;
   Frames(5);

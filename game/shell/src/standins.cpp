@@ -28,7 +28,6 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleCreatePresetB, IdHandleCreatePresetB)
 
 // The record's place is fixed; only the options block around it is not built yet.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsRecord0, OptionsRecord0, addr::kOptionsRecord0Data)
-GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kOptionsTable1200, OptionsTable1200, addr::kOptionsTable1200Data)
 
 // The emulated sprites of mode 3: none is shown.
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuSpriteShow, EmuSpriteShow)
@@ -51,7 +50,6 @@ void GameMain(PPCContext& ctx, uint8_t*) {
 REX_GUEST_STANDIN(addr::kGameMain, GameMain)
 
 // The heads-up display and the options record's statistics: nothing drawn, no award recorded.
-GUEST_NEIGHBOUR_STANDIN(addr::kEmuHudSpritesUpdate, EmuHudSpritesUpdate)
 GUEST_NEIGHBOUR_STANDIN(addr::kEmuRunHudDraw, EmuRunHudDraw)
 GUEST_NEIGHBOUR_STANDIN(addr::kBestValueRecord, BestValueRecord)
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kAwardAchievement, AwardAchievement, 0)
@@ -84,10 +82,6 @@ GUEST_NEIGHBOUR_STANDIN(addr::kIdHandleRelease, IdHandleRelease)
 
 // No track is known to play.
 GUEST_NEIGHBOUR_STANDIN_RESULT(addr::kMusicIsTrackPlaying, MusicIsTrackPlaying, 0)
-// The online lobby's transition and wait-icon helpers, until they are built.
-GUEST_NEIGHBOUR_STANDIN(addr::kUiTransitionSetParam48, UiTransitionSetParam48)
-GUEST_NEIGHBOUR_STANDIN(addr::kSetFlagByte8, SetFlagByte8)
-GUEST_NEIGHBOUR_STANDIN(addr::kWaitIconCreate, WaitIconCreate)
 
 }  // namespace
 }  // namespace game::shell

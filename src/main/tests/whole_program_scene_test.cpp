@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/models/testing/model_tables.h"
@@ -110,6 +111,13 @@ TEST_F(WholeProgramSceneTest, TheLoadTaskStartsTheMachineAndTheSceneEndsInAnOrde
   EXPECT_TRUE(run.fonts_processed) << "the font data file was read";
   EXPECT_TRUE(run.text_table) << "the text table was installed";
   EXPECT_TRUE(run.sound_bank) << "the sound bank was loaded";
+  // The title's music: the load task starts it held, and the machine's program releases it with its
+  // sound command as it starts; the engine's mix of it and library B's output is made of numbers.
+  EXPECT_EQ(run.stream_plays,
+            (std::vector<std::pair<std::string, uint32_t>>{{kTitleMusicFile, 1}, {kTitleMusicFile, 0}}));
+  EXPECT_FALSE(run.title_music_paused);
+  EXPECT_EQ(run.mix_frames, kMixFrames);
+  EXPECT_EQ(run.mix_not_numbers, 0u) << "of " << kMixFrames * rex::audio::kFrameSamples * rex::audio::kFrameChannels;
   // Every group the load requested came in through the resource manager from its package; the
   // title's group (the first) went again with the load task's end.
   ASSERT_EQ(run.first_items.size(), std::size(kCatalogueGroups));

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "game/resources/addresses.h"
+#include "game/resources/hook_records.h"
 #include "game/services/addresses.h"
 #include "game/shell/addresses.h"
 #include "game/text_draw/addresses.h"
@@ -103,6 +106,56 @@ TEST_F(WholeProgramTest, AStandInOnlySharesAnAddressWithTheFunctionItStandsFor) 
   }
 }
 
+// The game's stand-ins that may stay in the program, each with why. A stand-in holds the place of a
+// game routine whose owner is not built; once the owner is, the stand-in goes (or its routine, at
+// the same address, outranks it). These stay because nothing of their routine is left to build: the
+// system fixes nothing of it beyond the answer the stand-in gives.
+const std::map<std::string_view, std::string_view>& AllowedGameStandIns() {
+  static const std::map<std::string_view, std::string_view> allowed = {
+      {"LobbyEventStandIn",
+       "the lobby's event slots that no operation is named for: their callers rely on the call alone"},
+      {"SndBVoicePoolBuffer0Size",
+       "the voice pool's first buffer size is game data that is not at hand; the size given is the routine"},
+      {"SndBVoicePoolBuffer1Size",
+       "the voice pool's second buffer size is game data that is not at hand; the size given is the routine"},
+      // Not decided yet: no routine their owners build answers what their callers ask, and what the
+      // least routine must do is still open.
+      {"SndBUnitOutputGroup", "not decided: the output group a unit's owner record holds"},
+      {"SndBContextResolve", "not decided: the definition context's resolution of reference words"},
+      {"SndBCreateSource", "not decided: the source a unit plays a data object's entry from"},
+      {"SndBSourceBindUnit", "not decided: the unit introduced to a source's object"},
+  };
+  return allowed;
+}
+
+TEST_F(WholeProgramTest, EveryGameStandInIsOutrankedByItsRoutineOrAllowed) {
+  // Game routines that no image address places take their subsystem's window above the platform's
+  // block (0x8F000000-0x8F00FFFF); a stand-in there that nothing outranks is a caller reaching a
+  // routine that logs once and does nothing.
+  constexpr uint32_t kGameWindows = kEntryWindowBase + 0x10000;
+  using rex::runtime::FunctionKind;
+  std::map<uint32_t, FunctionKind> best;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    auto [it, fresh] = best.try_emplace(record.address, record.kind);
+    if (!fresh && record.kind > it->second) it->second = record.kind;
+  }
+  std::set<std::string_view> standing;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.kind != FunctionKind::kStandIn || record.address < kGameWindows || record.address >= kEntryWindowEnd) {
+      continue;
+    }
+    if (best.at(record.address) != FunctionKind::kStandIn) continue;
+    const std::string_view name = Unqualified(record.name);
+    standing.insert(name);
+    EXPECT_TRUE(AllowedGameStandIns().contains(name))
+        << std::hex << record.address << ": " << name << " stands in for a routine nothing builds";
+  }
+  // The list keeps only what still stands, so a routine built later leaves it.
+  for (const auto& [name, why] : AllowedGameStandIns()) {
+    EXPECT_TRUE(standing.contains(name)) << name << " is allowed as a stand-in but no longer is one";
+  }
+}
+
 TEST_F(WholeProgramTest, EveryHookHasTheBodyItStandsOver) {
   // A wrapping hook runs the function it took the place of, so something must stand beneath it; a
   // stub (named so) replaces its routine and runs nothing beneath.
@@ -125,6 +178,23 @@ TEST_F(WholeProgramTest, TheGamesInitialisersFillTheFirstSlotsInAscendingOrder) 
     EXPECT_NE(dispatcher().Lookup(f), nullptr) << "row " << row;
     previous = f;
   }
+}
+
+TEST_F(WholeProgramTest, TheEventDispatchersExitThunkFreesTheListTheListenersJoined) {
+  // The screens' listeners join the dispatcher's list through the dispatcher's owner; the exit thunk
+  // that the top level registers for the dispatcher's row frees the storage of that same list.
+  namespace res = game::resources;
+  namespace ta = game::top_level::addr;
+  rex::testing::FakeHeap& heap = UseFakeHeap(ta::kOperatorNew, ta::kOperatorDelete);
+  for (uint32_t listener : {0x40001000u, 0x40002000u, 0x40001000u}) Call(res::addr::kEmuEventAddListener, {listener});
+  ASSERT_EQ(heap.live_blocks().size(), 1u) << "the list's storage";
+  const auto row = std::find_if(std::begin(ta::kGlobalRows), std::end(ta::kGlobalRows),
+                                [](const ta::GlobalRowAddresses& r) { return r.object == res::addr::kEmuEventDispatcher; });
+  ASSERT_NE(row, std::end(ta::kGlobalRows)) << "no row of the global objects builds the dispatcher";
+  Call(row->thunk);
+  EXPECT_TRUE(heap.live_blocks().empty()) << "the storage the listeners were added to is freed";
+  const uint32_t list = res::addr::kEmuEventDispatcher + res::emu_dispatcher::kListeners;
+  for (uint32_t word = 0; word < 3; ++word) EXPECT_EQ(rex::Load32(base(), list + 4 * word), 0u) << "word " << word;
 }
 
 TEST_F(WholeProgramTest, TheStartUpPathRunsToTheTitlesEnd) {

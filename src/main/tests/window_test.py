@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """corvane as a person runs it: the built program in a fresh folder with the sample game data, its
-window in a real X server (Xvfb) on the software Vulkan driver. The test waits until the title shows,
-compares a screenshot of the window with what the sample makes the title draw, opens the settings
-overlay with F4 and sees it drawn over the title, then closes the window as a window manager would and
-expects the process to end with status 0 within two seconds, its log complete.
+window in a real X server (Xvfb) on the software Vulkan driver, its sound on SDL's disk audio driver.
+The test waits until the title shows, compares a screenshot of the window with what the sample makes
+the title draw, finds the title's music in what SDL played, opens the settings overlay with F4 and sees
+it drawn over the title, then closes the window as a window manager would and expects the process to
+end with status 0 within two seconds, its log complete.
 
-window_test.py PROGRAM PLUGIN ASSETS
+window_test.py PROGRAM PLUGIN ASSETS [SLOWER]
+
+SLOWER multiplies the time the title may take to show (a sanitizer build runs the game slower). The
+program's sanitizers, where it was built with them, stop it at their first report; any report in its
+output fails the test.
 """
 import ctypes
 import gzip
@@ -19,6 +24,7 @@ import sys
 import tempfile
 import time
 
+import numpy
 from PIL import Image, ImageGrab
 
 # What the sample's title shows (src/sample_data/include/sample_data/sample_data.h): its background
@@ -31,6 +37,16 @@ WINDOW = (1280, 720)
 TITLE_SECONDS = 180     # the load runs about a thousand frames; a loaded machine draws slower
 OVERLAY_SECONDS = 20
 EXIT_SECONDS = 2.0
+# What SDL plays: the runtime's driver opens the device as 48 kHz, six interleaved channels of native
+# 32-bit floats and lets SDL change none of it, so the disk driver writes exactly that. The sample's
+# title music is a 2 s tone of 440 Hz (src/sample_data): the machine's program starts it as the load
+# brings the machine up, before the title shows, so the whole file is searched for it.
+AUDIO_RATE = 48000
+AUDIO_CHANNELS = 6
+TONE_HZ = 440.0
+TONE_TOLERANCE_HZ = 3.0
+TONE_SECONDS = 1.0      # the stretch analysed, inside the tone
+AUDIO_SECONDS = 60      # how long after the title the music may still take to come
 
 
 def fail(message):
@@ -177,6 +193,28 @@ def differences(image, expected):
     return len(wrong), described
 
 
+# ---- what SDL played ----
+
+def played(path):
+    """The disk driver's file as frames x channels (whole frames only)."""
+    samples = numpy.fromfile(path, dtype=numpy.float32) if os.path.exists(path) else numpy.zeros(0, numpy.float32)
+    frames = len(samples) // AUDIO_CHANNELS
+    return samples[:frames * AUDIO_CHANNELS].reshape(frames, AUDIO_CHANNELS)
+
+
+def find_tone(frames):
+    """The dominant frequency of the first loud stretch of front left, with the stretch's peak level;
+    None while no stretch of TONE_SECONDS is loud."""
+    left = frames[:, 0].astype(numpy.float64)
+    loud = numpy.flatnonzero(numpy.abs(left) > 0.01)
+    length = int(TONE_SECONDS * AUDIO_RATE)
+    if len(loud) == 0 or loud[0] + length > len(left):
+        return None
+    stretch = left[loud[0]:loud[0] + length]
+    spectrum = numpy.abs(numpy.fft.rfft(stretch * numpy.hanning(length)))
+    return numpy.argmax(spectrum) * AUDIO_RATE / length, float(numpy.max(numpy.abs(stretch)))
+
+
 def wait_for(deadline, take, accept):
     last = None
     while time.monotonic() < deadline:
@@ -187,8 +225,13 @@ def wait_for(deadline, take, accept):
     return last, False
 
 
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                     "runtime error:")
+
+
 def main():
     program, plugin, assets = sys.argv[1:4]
+    slower = float(sys.argv[4]) if len(sys.argv) > 4 else 1.0
     folder = tempfile.mkdtemp(prefix="corvane_window_")
     server = corvane = None
     try:
@@ -200,10 +243,18 @@ def main():
             ini.write("[Display]\nresolution = %dx%d\n" % WINDOW)
         log = os.path.join(folder, "corvane.log")
         server, display = start_xvfb()
+        # The software Vulkan driver's own races are not the program's.
+        suppressions = os.path.join(folder, "tsan.supp")
+        with open(suppressions, "w") as supp:
+            supp.write("race:libvulkan_lvp.so\n")
+        audio = os.path.join(folder, "audio.raw")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": folder, "DISPLAY": display,
-               "SDL_AUDIODRIVER": "dummy", "XDG_RUNTIME_DIR": folder}
+               "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio, "XDG_RUNTIME_DIR": folder,
+               "ASAN_OPTIONS": "halt_on_error=1", "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
+               "TSAN_OPTIONS": "halt_on_error=1:suppressions=" + suppressions}
+        output = open(os.path.join(folder, "output.txt"), "w")
         corvane = subprocess.Popen([os.path.join(folder, os.path.basename(program)), "--log_file=" + log],
-                                   cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+                                   cwd=folder, env=env, stdout=output, stderr=subprocess.STDOUT)
         window = find_window(display, corvane.pid, time.monotonic() + 60)
         box = window_box(display, window)
         if (box[2] - box[0], box[3] - box[1]) != WINDOW:
@@ -211,13 +262,27 @@ def main():
 
         # The title, pixel for pixel.
         expected = expected_title(assets)
-        title, shown = wait_for(time.monotonic() + TITLE_SECONDS, lambda: screenshot(display, box),
+        title, shown = wait_for(time.monotonic() + TITLE_SECONDS * slower, lambda: screenshot(display, box),
                                 lambda image: image.tobytes() == expected.tobytes())
         if not shown:
             title.save(os.path.join(tempfile.gettempdir(), "corvane_window_title.png"))
             if corvane.poll() is not None:
-                fail("the program ended (status %d) before the title showed" % corvane.returncode)
+                fail("the program ended (status %d) before the title showed:\n%s" %
+                     (corvane.returncode, open(os.path.join(folder, "output.txt"), errors="replace").read()[-4000:]))
             fail("the title never showed: %d pixels differ: %s" % differences(title, expected))
+
+        # The title's music in what SDL played: a tone of 440 Hz, and never a sample that is not a
+        # number.
+        frames, tone = wait_for(time.monotonic() + AUDIO_SECONDS * slower, lambda: played(audio),
+                                lambda f: find_tone(f) is not None)
+        if not numpy.all(numpy.isfinite(frames)):
+            fail("SDL played %d samples that are not numbers" % numpy.count_nonzero(~numpy.isfinite(frames)))
+        if not tone:
+            fail("the title's music never played: %.1f s of output, peak %.4f" %
+                 (len(frames) / AUDIO_RATE, float(numpy.max(numpy.abs(frames), initial=0.0))))
+        frequency, peak = find_tone(frames)
+        if abs(frequency - TONE_HZ) > TONE_TOLERANCE_HZ:
+            fail("the title's music plays at %.1f Hz, not %.0f Hz" % (frequency, TONE_HZ))
 
         # F4 opens the settings overlay over the running title: a window of the overlay's own colours
         # appears, and the title goes on around it.
@@ -226,7 +291,8 @@ def main():
         def overlay_drawn(image):
             count, _ = differences(image, expected)
             return count > 5000
-        overlay, drawn = wait_for(time.monotonic() + OVERLAY_SECONDS, lambda: screenshot(display, box), overlay_drawn)
+        overlay, drawn = wait_for(time.monotonic() + OVERLAY_SECONDS * slower, lambda: screenshot(display, box),
+                                  overlay_drawn)
         if not drawn:
             fail("F4 drew no overlay: %d pixels differ from the title" % differences(overlay, expected)[0])
         x, y, w, h = PICTURE
@@ -240,9 +306,9 @@ def main():
         closed_at = time.monotonic()
         X11(display).close_window(window)
         try:
-            status = corvane.wait(timeout=EXIT_SECONDS)
+            status = corvane.wait(timeout=EXIT_SECONDS * slower)
         except subprocess.TimeoutExpired:
-            fail("the program was still running %.1f s after its window was closed" % EXIT_SECONDS)
+            fail("the program was still running %.1f s after its window was closed" % (EXIT_SECONDS * slower))
         took = time.monotonic() - closed_at
         if status != 0:
             fail("the program ended with status %d after its window was closed" % status)
@@ -253,7 +319,13 @@ def main():
             if never in text:
                 line = next(l for l in text.splitlines() if never in l)
                 fail("the run logged: " + line)
-        print("PASS: title shown, overlay drawn, closed in %.2f s with status 0" % took, flush=True)
+        output.close()
+        printed = open(os.path.join(folder, "output.txt"), errors="replace").read()
+        for report in SANITIZER_REPORTS:
+            if report in printed:
+                fail("a sanitizer reported:\n" + printed[printed.index(report):][:4000])
+        print("PASS: title shown, its music played (%.1f Hz, peak %.3f), overlay drawn, closed in %.2f s with "
+              "status 0" % (frequency, peak, took), flush=True)
     finally:
         if corvane and corvane.poll() is None:
             corvane.kill()

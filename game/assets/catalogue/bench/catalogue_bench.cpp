@@ -105,7 +105,7 @@ struct Guest {
   }
 
   // About 1 MiB of items, each with a first block, two groups of three elements (entries, curve
-  // sets, third blocks) and two frame sequences. With `payload`, every curve record points at its own
+  // sets, third blocks, linked elements) and two frame sequences. With `payload`, every curve record points at its own
   // key table of 2 to 8 keys and every marker and frame sequence at its own data, as in a package
   // made by the game's tools; without, every field points at one word, so the block is all tree.
   void BuildTree(Tree& t, bool payload) {
@@ -125,13 +125,12 @@ struct Guest {
       PutWord(s, field, target);
       t.fields.push_back(field);
     };
-    // A curve record's pointer (its count is the word before) and a pointer to plain data.
+    // A curve record's pointer (its count is the word before) and a pointer to plain data. Without
+    // payload every curve has one point, at offset 16.
     auto curve = [&](uint32_t field) {
-      if (!payload) return ref(field, 16);
-      const uint32_t keys = 2 + rng() % 7;
-      const uint32_t table = alloc(12 * keys);
+      const uint32_t keys = payload ? 2 + rng() % 7 : 1;
       PutWord(s, field - 4, keys);
-      ref(field, table);
+      ref(field, payload ? alloc(12 * keys) : 16);
     };
     auto data = [&](uint32_t field, uint32_t size) { ref(field, payload ? alloc(size) : 16); };
     for (uint32_t k = 0; k < n; ++k) {
@@ -148,7 +147,14 @@ struct Guest {
         PutWord(s, groups + 8 * g, 3);
         ref(groups + 8 * g + 4, elements);
         for (uint32_t e = elements; e < elements + 3 * 52; e += 52) {
-          for (uint32_t f : {0u, 28u, 32u}) data(e + f, 32);
+          for (uint32_t f : {0u, 28u}) data(e + f, 32);
+          // Each element is linked to the one before it in its group; without payload the first to
+          // the last, so every field is a pointer.
+          if (e == elements && payload) {
+            PutWord(s, e + 32, 0);
+          } else {
+            ref(e + 32, e != elements ? e - 52 : elements + 2 * 52);
+          }
           const uint32_t entries = alloc(36);
           PutWord(s, e + 36, 3);
           ref(e + 40, entries);
@@ -165,7 +171,10 @@ struct Guest {
       const uint32_t seqs = alloc(40);
       PutWord(s, item + 36, 2);
       ref(item + 40, seqs);
-      for (uint32_t q = 0; q < 2; ++q) data(seqs + 20 * q + 16, 64);
+      for (uint32_t q = 0; q < 2; ++q) {
+        PutWord(s, seqs + 20 * q + 12, payload ? 3 : 1);  // frames of 20 bytes
+        data(seqs + 20 * q + 16, 64);
+      }
       PutWord(s, item + 48, 0);
     }
     t.block = Bytes(uint32_t(s.size()));

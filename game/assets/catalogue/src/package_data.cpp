@@ -2,9 +2,11 @@
 // place. The whole tree is checked against the data before one word is changed, and a field that
 // several references reach is converted once, so shared blocks come out right and damaged data is
 // left as it was. Besides the item's own arrays, the walk follows what the identifier objects'
-// walks follow from an element's +28 by its kind: a nested list (kind 3) or a frame sequence (kind 1).
-// In well-formed data those are among the item's groups and sequences and change nothing; in other
-// data a reader would otherwise meet offsets that were never made pointers.
+// walks follow from an element's +28 by its kind: a nested list (kind 3) or a frame sequence (kind 1),
+// and the element linked at +32, whose transform they apply before the element's own. In
+// well-formed data those are among the item's groups, sequences and elements and change nothing; in
+// other data a reader would otherwise meet offsets that were never made pointers. What a curve
+// record's or a frame sequence's count says its table holds must lie inside the data too.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -170,8 +172,8 @@ class TreeWalk {
     return v;
   }
 
-  // The item record at `item` (checked by its referring field already), and the nested lists its
-  // elements lead to.
+  // The item record at `item` (checked by its referring field already), and the nested lists and
+  // linked elements its elements lead to.
   void Item(uint32_t item) {
     if (failed_ || marks_.TestAndSet(item, kItem)) return;
     if (const uint32_t block = Ref(item + asset_item::kFirstBlock, asset_item::kFirstBlockSize)) {
@@ -185,7 +187,7 @@ class TreeWalk {
     const uint32_t seq_n = Word(item + asset_item::kSequenceCount);
     const uint32_t seqs = Ref(item + asset_item::kSequences, uint64_t(seq_n) * frame_sequence::kSize);
     if (seqs != 0) {
-      for (uint32_t j = 0; j < seq_n && !failed_; ++j) Ref(seqs + j * frame_sequence::kSize + frame_sequence::kOffset, 0);
+      for (uint32_t j = 0; j < seq_n && !failed_; ++j) Frames(seqs + j * frame_sequence::kSize);
     }
     Ref(item + asset_item::kFurtherBlock, 0);
     WalkPending();
@@ -197,14 +199,22 @@ class TreeWalk {
   uint32_t Word(uint32_t offset) const { return marks_.Word(base_, data_, offset); }
 
  private:
-  // The nested lists elements lead to, walked from a stack rather than by recursion, so a long chain
-  // of them cannot exhaust the host stack; each is walked once (a chain that comes back to a list
-  // ends there).
+  // The nested lists and linked elements elements lead to, walked from a stack rather than by
+  // recursion, so a long chain of them cannot exhaust the host stack; each is walked once (a chain
+  // that comes back to a list or an element ends there).
+  struct Pending {
+    uint32_t at;
+    Mark kind;  // kGroup or kElement
+  };
   void WalkPending() {
     while (!pending_.empty() && !failed_) {
-      const uint32_t list = pending_.back();
+      const Pending next = pending_.back();
       pending_.pop_back();
-      Group(list);
+      if (next.kind == kGroup) {
+        Group(next.at);
+      } else {
+        Element(next.at);
+      }
     }
     pending_.clear();
   }
@@ -226,18 +236,18 @@ class TreeWalk {
                                   : kind == ie::kKindFrames ? frame_sequence::kSize
                                                             : 0;
     if (const uint32_t child = Ref(e + ie::kOffset28, child_extent)) {
-      if (kind == ie::kKindList) pending_.push_back(child);
-      if (kind == ie::kKindFrames) Ref(child + frame_sequence::kOffset, 0);
+      if (kind == ie::kKindList) pending_.push_back({child, kGroup});
+      if (kind == ie::kKindFrames) Frames(child);
     }
-    Ref(e + ie::kOffset32, 0);
+    if (const uint32_t linked = Ref(e + ie::kOffset32, ie::kSize)) pending_.push_back({linked, kElement});
     const uint32_t n = Word(e + ie::kEntryCount);
     if (const uint32_t entries = Ref(e + ie::kEntries, uint64_t(n) * element_marker::kSize)) {
       for (uint32_t i = 0; i < n && !failed_; ++i) Ref(entries + i * element_marker::kSize + element_marker::kOffset, 0);
     }
     if (const uint32_t set = Ref(e + ie::kCurveSet, curve_set::kSize)) {
-      for (uint32_t i = 0; i < curve_set::kFields; ++i) Ref(set + curve_set::kFirstField + 8 * i, 0);
+      for (uint32_t i = 0; i < curve_set::kFields; ++i) CurveTable(set + curve_set::kFirstField + 8 * i);
       if (const uint32_t set3 = Ref(set + curve_set::kCurveSet3D, curve_set_3d::kSize)) {
-        for (uint32_t i = 0; i < curve_set_3d::kFields; ++i) Ref(set3 + curve_set_3d::kFirstField + 8 * i, 0);
+        for (uint32_t i = 0; i < curve_set_3d::kFields; ++i) CurveTable(set3 + curve_set_3d::kFirstField + 8 * i);
       }
     }
     if (const uint32_t third = Ref(e + ie::kThirdBlock, ie::kThirdBlockSize)) {
@@ -245,10 +255,21 @@ class TreeWalk {
     }
   }
 
+  // A frame sequence's records, as many as its count gives, lie inside the data.
+  void Frames(uint32_t sequence) {
+    namespace fs = frame_sequence;
+    Ref(sequence + fs::kOffset, uint64_t(Word(sequence + fs::kCount)) * fs::kFrameSize);
+  }
+
+  // A curve's table holds all its points inside the data, as the curve evaluation reads them.
+  void CurveTable(uint32_t field) {
+    Ref(field, uint64_t(Word(field - curve_table::kCountBefore)) * curve_table::kPointSize);
+  }
+
   const uint8_t* base_;
   uint32_t data_;
   Marks& marks_;
-  std::vector<uint32_t> pending_;
+  std::vector<Pending> pending_;
   bool failed_ = false;
   bool overlap_ = false;
   uint32_t bad_field_ = 0;

@@ -150,8 +150,9 @@ TEST_F(PackageDataTest, ItemRelocateConvertsSharedBlocksOnceAndLeavesZeros) {
   for (uint32_t w = 0; w < 52; w += 4) EXPECT_EQ(Get(bare + w), 0u);
 }
 
-// What an element leads to outside the item's arrays: a nested list and the frame sequence of a
-// frame element are walked too, each once, and a chain of lists that comes back to one ends there.
+// What an element leads to outside the item's arrays: a nested list, the frame sequence of a frame
+// element and a linked element are walked too, each once, and a chain of lists or of linked elements
+// that comes back to one ends there.
 TEST_F(PackageDataTest, ItemRelocateFollowsWhatElementsLeadTo) {
   namespace ie = item_element;
   const uint32_t data = Alloc(2048);
@@ -170,19 +171,30 @@ TEST_F(PackageDataTest, ItemRelocateFollowsWhatElementsLeadTo) {
   element(552, ie::kKindList, 200, 0);           // back to the item's group
   rex::Store32(base(), data + 700 + frame_sequence::kOffset, 1000);
   rex::Store32(base(), data + 800 + curve_set::kFirstField, 40);
+  // Elements 1100 and 1152 lie in no list: 300 links to 1100, which links to 1152 and back.
+  rex::Store32(base(), data + 300 + ie::kOffset32, 1100);
+  element(1100, 0, 0, 1300);
+  rex::Store32(base(), data + 1100 + ie::kOffset32, 1152);
+  rex::Store32(base(), data + 1152 + ie::kOffset32, 1100);
+  LayWords(data + 1300 + 60, {1, 1400});  // the opacity curve: one point at 1400
   Call(addr::kAssetItemRelocate, {item, data});
   const std::pair<uint32_t, uint32_t> converted[] = {{300 + ie::kOffset28, 400}, {404, 500},
                                                      {500 + ie::kOffset28, 700}, {716, 1000},
                                                      {500 + ie::kCurveSet, 800}, {808, 40},
-                                                     {552 + ie::kOffset28, 200}, {204, 300}};
+                                                     {552 + ie::kOffset28, 200}, {204, 300},
+                                                     {300 + ie::kOffset32, 1100}, {1100 + ie::kOffset32, 1152},
+                                                     {1152 + ie::kOffset32, 1100}, {1100 + ie::kCurveSet, 1300},
+                                                     {1300 + 64, 1400}};
   for (auto [at, offset] : converted) EXPECT_EQ(Get(data + at), data + offset) << "field at " << at;
 }
 
 // A chain of nested lists far longer than a host stack could follow by recursion: list i (the
-// first is the item's group) holds one kind-3 element whose +28 is list i + 1.
-TEST_F(PackageDataTest, LongChainsOfNestedListsRelocate) {
+// first is the item's group) holds one kind-3 element whose +28 is list i + 1. Beside it, the
+// group's element links to a chain of as many elements in no list, each linked to the next.
+TEST_F(PackageDataTest, LongChainsOfNestedListsAndLinkedElementsRelocate) {
   constexpr uint32_t kLists = 60000, kFirst = 64, kStep = element_list::kSize + item_element::kSize;
-  std::string bytes(kFirst + kLists * kStep, '\0');
+  constexpr uint32_t kLinks = kFirst + kLists * kStep;
+  std::string bytes(kLinks + kLists * item_element::kSize, '\0');
   PutWord(bytes, 0, 1);
   PutWord(bytes, 4, 8);
   PutWord(bytes, 8, 12);  // the item
@@ -194,6 +206,8 @@ TEST_F(PackageDataTest, LongChainsOfNestedListsRelocate) {
     PutWord(bytes, list + element_list::kElements, element);
     bytes[element + item_element::kKind] = char(item_element::kKindList);
     if (i + 1 < kLists) PutWord(bytes, element + item_element::kOffset28, list + kStep);
+    const uint32_t linked = kLinks + i * item_element::kSize;
+    PutWord(bytes, (i == 0 ? element : linked - item_element::kSize) + item_element::kOffset32, linked);
   }
   const uint32_t block = Alloc(uint32_t(bytes.size()));
   rex::CopyToGuest(base(), block, bytes.data(), bytes.size());
@@ -202,6 +216,8 @@ TEST_F(PackageDataTest, LongChainsOfNestedListsRelocate) {
     const uint32_t list = block + kFirst + i * kStep;
     ASSERT_EQ(Get(list + element_list::kElements), list + element_list::kSize) << i;
     if (i + 1 < kLists) ASSERT_EQ(Get(list + element_list::kSize + item_element::kOffset28), list + kStep) << i;
+    const uint32_t linked = block + kLinks + i * item_element::kSize;
+    if (i + 1 < kLists) ASSERT_EQ(Get(linked + item_element::kOffset32), linked + item_element::kSize) << i;
   }
 }
 
@@ -242,6 +258,40 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
   const uint32_t end = uint32_t(with_element.size());
   cases.push_back({"nested list past the end", element(item_element::kKindList, 28, end - 7), 128 + 28});
   cases.push_back({"frame sequence past the end", element(item_element::kKindFrames, 28, end - 19), 128 + 28});
+  // The element's curve set (at 180) and its 3D set (at 252): a curve's table must hold every point
+  // its count gives, 12 bytes each.
+  std::string with_curves = with(128 + item_element::kCurveSet, end, with_element);
+  with_curves += std::string(curve_set::kSize + curve_set_3d::kSize, '\0');
+  PutWord(with_curves, end + curve_set::kCurveSet3D, end + curve_set::kSize);
+  const uint32_t curves_end = uint32_t(with_curves.size());
+  auto curve = [&](uint32_t record, uint32_t count, uint32_t table) {
+    return with(record, count, with(record + 4, table, with_curves));
+  };
+  const uint32_t opacity = end + 60, scale_z = end + curve_set::kSize + 56;
+  cases.push_back({"curve table past the end", curve(opacity, 2, curves_end - 23), opacity + 4});
+  cases.push_back({"3D curve table past the end", curve(scale_z, 1, curves_end - 11), scale_z + 4});
+  cases.push_back({"curve count wraps 32 bits", curve(opacity, 0x15555556u, 8), opacity + 4});
+  // A frame sequence at 180, the item's own or only the element's: its records, 20 bytes each, as
+  // many as its count gives, must lie inside.
+  std::string with_sequence = with_element + std::string(frame_sequence::kSize, '\0');
+  const uint32_t sequence_end = uint32_t(with_sequence.size()), frames_field = end + frame_sequence::kOffset;
+  auto frames = [&](bool the_items, uint32_t count, uint32_t records) {
+    std::string s = with(end + frame_sequence::kCount, count, with(frames_field, records, with_sequence));
+    if (the_items) return with(16 + asset_item::kSequenceCount, 1, with(16 + asset_item::kSequences, end, s));
+    s[128 + item_element::kKind] = char(item_element::kKindFrames);
+    return with(128 + item_element::kOffset28, end, s);
+  };
+  cases.push_back({"frame records past the end", frames(true, 2, sequence_end - 39), frames_field});
+  cases.push_back({"an element's frame records past the end", frames(false, 1, sequence_end - 19), frames_field});
+  cases.push_back({"frame count wraps 32 bits", frames(true, 0x0CCCCCCDu, 8), frames_field});
+  // A linked element must fit whole, and what it leads to is checked as for the item's own: here
+  // an element at 180 in no list, the one at 128 linked to it, and room for its curve set after it.
+  std::string with_linked = with(128 + item_element::kOffset32, end, with_element) +
+                            std::string(item_element::kSize + curve_set::kSize, '\0');
+  const uint32_t linked_end = uint32_t(with_linked.size());
+  cases.push_back({"linked element past the end", element(0, 32, end - 51), 128 + 32});
+  cases.push_back({"a linked element's curve set past the end",
+                   with(end + item_element::kCurveSet, linked_end - 71, with_linked), end + item_element::kCurveSet});
   // A table laid over the header: its first entry is the item count, which must not be converted.
   std::string over_header(84, '\0');
   over_header[3] = 5;
@@ -260,12 +310,17 @@ TEST_F(PackageDataTest, DamagedDataIsRefusedWhole) {
     if (c.field != 0xFFFFFFFFu && c.field != 0) {
       std::ostringstream hex;
       hex << "offset 0x" << std::hex << c.field;
-      EXPECT_TRUE(Mentioned(hex.str())) << LogTexts().back();
+      EXPECT_TRUE(Mentioned(hex.str())) << (LogTexts().empty() ? "" : LogTexts().back());
     }
     EXPECT_TRUE(Mentioned("pack"));
   }
-  // The untouched good data relocates, and so does an element whose +28 its kind does not follow.
-  for (const std::string& ok : {good, element(2, 28, end - 7)}) {
+  // The untouched good data relocates, and so does an element whose +28 its kind does not follow,
+  // curves and frame records that end where the data ends, and counts with no table or records.
+  for (const std::string& ok : {good, element(2, 28, end - 7), curve(opacity, 2, curves_end - 24),
+                                curve(scale_z, 1, curves_end - 12), curve(opacity, 5, 0),
+                                frames(true, 2, sequence_end - 40), frames(false, 1, sequence_end - 20),
+                                frames(true, 3, 0), element(0, 32, end - 52),
+                                with(end + item_element::kCurveSet, linked_end - 72, with_linked)}) {
     const uint32_t block = Alloc(uint32_t(ok.size()));
     rex::CopyToGuest(base(), block, ok.data(), ok.size());
     EXPECT_EQ(Relocate(block, uint32_t(ok.size())), 1u);

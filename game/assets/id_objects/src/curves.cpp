@@ -12,6 +12,8 @@ using internal::F32;
 using rex::Load32;
 
 // r3 = CurveRecord {n, table}, f1 = t -> f1. The table holds n keys, then n (value, tangent) pairs.
+// The package relocation holds every table to the points its count gives; a curve whose table is
+// missing (0) gives 0.0, as one without points, instead of reading from address 0.
 void CurveEvaluate(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = uint32_t(ctx.r3);
   const float t = float(ctx.f1);
@@ -21,7 +23,7 @@ void CurveEvaluate(PPCContext& ctx, uint8_t* base) {
   auto K = [&](uint32_t i) { return F32(base, table + 4 * i); };
   auto V = [&](uint32_t i) { return F32(base, values + 8 * i); };
   auto T = [&](uint32_t i) { return F32(base, values + 8 * i + 4); };
-  if (n == 0) {
+  if (n == 0 || table == 0) {
     ctx.f1 = F32(base, addr::kFloatZero);
     return;
   }

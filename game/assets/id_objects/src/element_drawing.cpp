@@ -70,7 +70,7 @@ void IdObjectDrawElement(PPCContext& ctx, uint8_t* base) {
     CallVirtual(ctx, base, obj, o::kSlotElementTransform, {element, matrix, scratch, 0, signs});
   }
   const uint32_t curves = Load32(base, element + e::kCurveSet);
-  const float a = ClampOpacity(base, Curve(ctx, base, curves + cv::kOpacity, t));
+  const float a = ClampOpacity(base, Curve(ctx, base, curves, cv::kOpacity, t));
   const float element_opacity = a * opacity;
   const float local = LocalTime(base, element, t);
   if (kind == e::kKindFrames) {
@@ -85,8 +85,8 @@ void IdObjectDrawElement(PPCContext& ctx, uint8_t* base) {
 }
 
 // An anchor or position along z: the curve value plus R, truncated to a 32-bit integer.
-float TruncatedCurve(PPCContext& ctx, uint8_t* base, uint32_t record, float t) {
-  const float v = Curve(ctx, base, record, t) + F32(base, addr::kCentreFactor);
+float TruncatedCurve(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t offset, float t) {
+  const float v = Curve(ctx, base, set, offset, t) + F32(base, addr::kCentreFactor);
   return float(guest::TruncateToInt32(v));
 }
 
@@ -104,27 +104,27 @@ void IdObjectElementTransform(PPCContext& ctx, uint8_t* base) {
     CallVirtual(ctx, base, obj, o::kSlotElementTransform, {linked, m, out, 0, signs});
   }
   const uint32_t set = Load32(base, element + e::kCurveSet);
-  const uint32_t set3d = Load32(base, set + cv::kSet3D);
+  const uint32_t set3d = CurveSetWord(base, set, cv::kSet3D);
   const float D = F32(base, addr::kAngleFactor);
   const float zero = F32(base, addr::kFloatZero);
-  const float anchor_x = FloorCurve(ctx, base, set + cv::kAnchorX, t);
-  const float anchor_y = FloorCurve(ctx, base, set + cv::kAnchorY, t);
-  const float position_x = FloorCurve(ctx, base, set + cv::kPositionX, t);
-  const float position_y = FloorCurve(ctx, base, set + cv::kPositionY, t);
-  const float second_z = Curve(ctx, base, set + cv::kSecondZ, t) * D;
-  const float scale_x = Curve(ctx, base, set + cv::kScaleX, t);
-  const float scale_y = Curve(ctx, base, set + cv::kScaleY, t);
+  const float anchor_x = FloorCurve(ctx, base, set, cv::kAnchorX, t);
+  const float anchor_y = FloorCurve(ctx, base, set, cv::kAnchorY, t);
+  const float position_x = FloorCurve(ctx, base, set, cv::kPositionX, t);
+  const float position_y = FloorCurve(ctx, base, set, cv::kPositionY, t);
+  const float second_z = Curve(ctx, base, set, cv::kSecondZ, t) * D;
+  const float scale_x = Curve(ctx, base, set, cv::kScaleX, t);
+  const float scale_y = Curve(ctx, base, set, cv::kScaleY, t);
   float anchor_z = zero, position_z = zero, first_x = zero, first_y = zero, first_z = zero;
   float second_x = zero, second_y = zero, scale_z = F32(base, addr::kFloatOne);
   if (set3d != 0) {
-    anchor_z = TruncatedCurve(ctx, base, set3d + cv::kAnchorZ, t);
-    position_z = TruncatedCurve(ctx, base, set3d + cv::kPositionZ, t);
-    first_x = Curve(ctx, base, set3d + cv::kFirstX, t) * D;
-    first_y = Curve(ctx, base, set3d + cv::kFirstY, t) * D;
-    first_z = Curve(ctx, base, set3d + cv::kFirstZ, t) * D;
-    second_x = Curve(ctx, base, set3d + cv::kSecondX, t) * D;
-    second_y = Curve(ctx, base, set3d + cv::kSecondY, t) * D;
-    scale_z = Curve(ctx, base, set3d + cv::kScaleZ, t);
+    anchor_z = TruncatedCurve(ctx, base, set3d, cv::kAnchorZ, t);
+    position_z = TruncatedCurve(ctx, base, set3d, cv::kPositionZ, t);
+    first_x = Curve(ctx, base, set3d, cv::kFirstX, t) * D;
+    first_y = Curve(ctx, base, set3d, cv::kFirstY, t) * D;
+    first_z = Curve(ctx, base, set3d, cv::kFirstZ, t) * D;
+    second_x = Curve(ctx, base, set3d, cv::kSecondX, t) * D;
+    second_y = Curve(ctx, base, set3d, cv::kSecondY, t) * D;
+    scale_z = Curve(ctx, base, set3d, cv::kScaleZ, t);
   }
   const float sigma = LoadF32(base, signs) * LoadF32(base, signs + 4);
   MatTranslate(ctx, base, m, position_x, position_y, -position_z);

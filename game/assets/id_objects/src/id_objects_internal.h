@@ -21,11 +21,21 @@ namespace game::assets::internal {
 inline float F32(const uint8_t* base, uint32_t address) { return rex::LoadF32(base, address); }
 inline double F64(const uint8_t* base, uint32_t address) { return rex::LoadF64(base, address); }
 
-// CurveEvaluate(record, t) -> value, through the table.
-inline float Curve(PPCContext& ctx, uint8_t* base, uint32_t record, float t) {
+// CurveEvaluate(the curve record at `offset` of a curve set, t) -> value, through the table. Package
+// data may leave an element's curve set out (0): a missing set reads as one whose curves are all
+// empty, so each gives 0.0 as CurveEvaluate does for a curve without points.
+inline float Curve(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t offset, float t) {
+  if (set == 0) return F32(base, addr::kFloatZero);
   ctx.f1 = t;
-  rex::CallGuest(ctx, base, addr::kCurveEvaluate, {record});
+  rex::CallGuest(ctx, base, addr::kCurveEvaluate, {set + offset});
   return float(ctx.f1);
+}
+// A word or byte of a curve set, such as its 3D set (+68): 0 for a missing set.
+inline uint32_t CurveSetWord(const uint8_t* base, uint32_t set, uint32_t offset) {
+  return set == 0 ? 0 : rex::Load32(base, set + offset);
+}
+inline uint8_t CurveSetByte(const uint8_t* base, uint32_t set, uint32_t offset) {
+  return set == 0 ? 0 : rex::Load8(base, set + offset);
 }
 
 // The C run time's floor, sine and cosine of the image, on doubles.
@@ -36,8 +46,8 @@ inline double GuestMath(PPCContext& ctx, uint8_t* base, uint32_t function, doubl
 }
 
 // A curve value rounded down after the offset C, as anchors and positions use it.
-inline float FloorCurve(PPCContext& ctx, uint8_t* base, uint32_t record, float t) {
-  const float v = Curve(ctx, base, record, t) + F32(base, addr::kCentreFactor);
+inline float FloorCurve(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t offset, float t) {
+  const float v = Curve(ctx, base, set, offset, t) + F32(base, addr::kCentreFactor);
   return float(GuestMath(ctx, base, guest::kFloor, v));
 }
 
@@ -45,10 +55,10 @@ inline float FloorCurve(PPCContext& ctx, uint8_t* base, uint32_t record, float t
 // rounded down after C, stored at the record's +64 and carried through its matrix at +0.
 inline void StoreAnchorPoint(PPCContext& ctx, uint8_t* base, uint32_t set, float u, uint32_t point) {
   namespace cv = id_curves;
-  const uint32_t set3d = rex::Load32(base, set + cv::kSet3D);
-  const float z = set3d != 0 ? FloorCurve(ctx, base, set3d + cv::kAnchorZ, u) : F32(base, addr::kFloatZero);
-  const float y = FloorCurve(ctx, base, set + cv::kAnchorY, u);
-  const float x = FloorCurve(ctx, base, set + cv::kAnchorX, u);
+  const uint32_t set3d = CurveSetWord(base, set, cv::kSet3D);
+  const float z = set3d != 0 ? FloorCurve(ctx, base, set3d, cv::kAnchorZ, u) : F32(base, addr::kFloatZero);
+  const float y = FloorCurve(ctx, base, set, cv::kAnchorY, u);
+  const float x = FloorCurve(ctx, base, set, cv::kAnchorX, u);
   const uint32_t anchor = point + layout_point::kPoint;
   rex::StoreF32(base, anchor, x);
   rex::StoreF32(base, anchor + 4, y);

@@ -53,15 +53,18 @@ void IdObjectCollectElement(PPCContext& ctx, uint8_t* base) {
   ctx.f1 = t;
   CallVirtual(ctx, base, collector, o::kSlotElementTransform, {element, matrix, scratch, 0, signs});
   const uint32_t set = Load32(base, element + e::kCurveSet);
-  const float element_opacity = ClampOpacity(base, Curve(ctx, base, set + cv::kOpacity, t)) * opacity;
+  const float element_opacity = ClampOpacity(base, Curve(ctx, base, set, cv::kOpacity, t)) * opacity;
   const float local = LocalTime(base, element, t);
   if (kind == e::kKindFrames) {
+    // A missing frame sequence (0) reads as one without frames: a point with no bytes.
     const uint32_t sequence = Load32(base, element + e::kChild);
-    if (Load32(base, sequence + sq::kCount) != 0) return;
+    if (sequence != 0 && Load32(base, sequence + sq::kCount) != 0) return;
     CallGuest(ctx, base, addr::kMatrixRecordClear, {point});
     CallGuest(ctx, base, guest::kMemcpy, {point + lp::kMatrix, matrix, 64});
     StoreAnchorPoint(ctx, base, set, local, point);
-    for (uint32_t k = 0; k < 3; ++k) rex::Store8(base, point + lp::kBytes + k, rex::Load8(base, sequence + sq::kBytes + k));
+    for (uint32_t k = 0; k < 3; ++k) {
+      rex::Store8(base, point + lp::kBytes + k, sequence == 0 ? 0 : rex::Load8(base, sequence + sq::kBytes + k));
+    }
     StoreF32(base, point + lp::kOpacity, element_opacity);
     guest::GuestMap points(ctx, base, Load32(base, collector + o::kCollectorPoints), kLayoutPointNodeSize);
     const auto [node, inserted] = points.InsertUnique(Load32(base, element + e::kKey));

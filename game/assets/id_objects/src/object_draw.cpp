@@ -101,16 +101,17 @@ void IdObjectGetLayoutPoint(PPCContext& ctx, uint8_t* base) {
   ctx.f1 = t;
   CallVirtual(ctx, base, obj, o::kSlotElementTransform, {element, m, scratch, 0, obj + o::kSigns});
   const uint32_t set = Load32(base, element + e::kCurveSet);
-  const float a = ClampOpacity(base, Curve(ctx, base, set + cv::kOpacity, t));
+  const float a = ClampOpacity(base, Curve(ctx, base, set, cv::kOpacity, t));
   const float u = LocalTime(base, element, t);
   CallGuest(ctx, base, guest::kMemcpy, {point + lp::kMatrix, m, kMat4Size});
   StoreAnchorPoint(ctx, base, set, u, point);
   StoreF32(base, point + lp::kOpacity, a * LoadF32(base, obj + o::kOpacity));
   float width, height;
   if (rex::Load8(base, element + e::kKind) == e::kKindFrames) {
+    // A missing frame sequence (0) has no size.
     const uint32_t sequence = Load32(base, element + e::kChild);
-    width = float(rex::Load16(base, sequence + sq::kWidth));
-    height = float(rex::Load16(base, sequence + sq::kHeight));
+    width = sequence == 0 ? 0.0f : float(rex::Load16(base, sequence + sq::kWidth));
+    height = sequence == 0 ? 0.0f : float(rex::Load16(base, sequence + sq::kHeight));
   } else {
     const uint32_t item = Load32(base, obj + o::kItem);
     width = float(Load32(base, item + id_item::kWidth));
@@ -128,17 +129,21 @@ uint8_t ColourByte(float v) {
 }
 
 // r3 = object, r4 = kind-1 ItemElement, r5 = its Mat4, r6 = frame index, f1 = weight. An index
-// outside the sequence names no frame record, so that frame is not drawn.
+// outside the sequence names no frame record, so that frame is not drawn. The package relocation
+// holds the records to the frames the count gives; a missing sequence or missing records (0) name
+// none either.
 void IdObjectDrawFrame(PPCContext& ctx, uint8_t* base) {
   const uint32_t obj = uint32_t(ctx.r3), element = uint32_t(ctx.r4), m = uint32_t(ctx.r5);
   const int32_t index = int32_t(uint32_t(ctx.r6));
   const float w = float(ctx.f1);
   const uint32_t sequence = Load32(base, element + e::kChild);
-  if (index < 0 || uint32_t(index) >= Load32(base, sequence + sq::kCount)) return;
+  if (sequence == 0 || index < 0 || uint32_t(index) >= Load32(base, sequence + sq::kCount)) return;
+  const uint32_t records = Load32(base, sequence + sq::kFrames);
+  if (records == 0) return;
   rex::GuestStackFrame frame(ctx, base, d3::kSize);
   const uint32_t desc = frame.Local();
   CallGuest(ctx, base, addr::kIdObjectDescInit3D, {desc});
-  const uint32_t record = Load32(base, sequence + sq::kFrames) + sq::kFrameSize * uint32_t(index);
+  const uint32_t record = records + sq::kFrameSize * uint32_t(index);
   uint32_t key = Load32(base, record);
   guest::GuestMap map(ctx, base, obj + o::kKeyMap, kKeyMapNodeSize);
   if (map.size() != 0) {
@@ -147,7 +152,7 @@ void IdObjectDrawFrame(PPCContext& ctx, uint8_t* base) {
   }
   Store32(base, desc + d3::kKey, key);
   const uint32_t set = Load32(base, element + e::kCurveSet);
-  switch (rex::Load8(base, set + cv::kBlendType)) {
+  switch (CurveSetByte(base, set, cv::kBlendType)) {
     case 5: Store32(base, desc + d3::kBlend, 2); break;
     case 6: Store32(base, desc + d3::kBlend, 3); break;
     case 7: Store32(base, desc + d3::kBlend, 1); break;
@@ -177,7 +182,7 @@ void IdObjectDrawFrame(PPCContext& ctx, uint8_t* base) {
   Store32(base, desc + d3::kSpace, space);
   Store32(base, desc + d3::kSpace2, space);
   Store32(base, desc + d3::kPersistent, persistent);
-  const uint8_t persistent_byte = rex::Load8(base, set + cv::kPersistent);
+  const uint8_t persistent_byte = CurveSetByte(base, set, cv::kPersistent);
   if (persistent_byte != 0) {
     if (persistent == 0) {
       Store32(base, obj + o::kPersistentMode, persistent_byte);

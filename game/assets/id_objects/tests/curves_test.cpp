@@ -69,6 +69,8 @@ TEST_F(CurveTest, EdgesOfTheKeys) {
   SetCurve(one, {{5.0f, 42.0f, 3.0f}});
   SetCurve(two, {{0.0f, 0.0f, 0.0f}, {2.0f, 1.0f, 0.0f}});
   SetCurve(three, {{1.0f, 10.0f, 1.0f}, {2.0f, 20.0f, -1.0f}, {4.0f, 30.0f, 0.5f}});
+  const uint32_t no_table = Take(8);
+  W(no_table, 2);  // a missing table (0), as package data may leave a curve's
   struct Case {
     const char* what;
     uint32_t curve;
@@ -84,6 +86,7 @@ TEST_F(CurveTest, EdgesOfTheKeys) {
       {"on the last key", three, 4.0f, 30.0f},
       {"after the last key", three, 9.0f, 30.0f},
       {"NaN time", three, nan, 10.0f},
+      {"points and no table", no_table, 1.0f, 0.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(Evaluate(c.curve, c.t), c.expected) << c.what;
 }

@@ -556,6 +556,69 @@ TEST_F(DrawingTest, FrameDescriptorAgainstPythonStruct) {
   EXPECT_EQ(queued_.size(), 1u);
 }
 
+// Package data may leave a sequence's records out (0) whatever its count: no frame is drawn from
+// them, nor from a missing sequence.
+TEST_F(DrawingTest, NoFrameIsDrawnFromMissingRecords) {
+  namespace sq = id_sequence;
+  const uint32_t obj = Construct(NewDesc(0x404));
+  const uint32_t no_records = NewSequence(2);
+  W(no_records + sq::kFrames, 0);
+  const uint32_t m = Take(64);
+  for (uint32_t sequence : {no_records, 0u}) {
+    std::vector<uint32_t> els;
+    NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, sequence)}, &els);
+    queued_.clear();
+    for (uint32_t index : {0u, 1u}) {
+      ctx.f1 = 1.0;
+      Call(addr::kIdObjectDrawFrame, {obj, els[0], m, index});
+    }
+    EXPECT_TRUE(queued_.empty()) << sequence;
+  }
+}
+
+// Package data may leave an element's curve set or frame sequence out (0): a missing curve set
+// reads as one whose curves are all empty (0.0), with no 3D set, no blend and not persistent, and a
+// missing sequence as one without frames, instead of as guest memory from address 0.
+TEST_F(DrawingTest, AMissingCurveSetOrFrameSequenceReadsAsEmpty) {
+  std::vector<uint32_t> els;
+  NewItem(0x61, 0.0f, 10.0f, {NewList({Element(1, 0.0f, 10.0f, e::kKindFrames, NewSequence(1))}, &els)});
+  W(els[0] + e::kCurveSet, 0);
+  const uint32_t desc = NewDesc(0x61);
+  const uint32_t obj = Construct(desc);
+  F(obj + o::kTime, 1.0f);
+  Call(addr::kIdObjectDraw, {obj});
+  ASSERT_EQ(queued_.size(), 1u) << "the frame, at opacity 0";
+  EXPECT_EQ(queued_[0].bytes[d3::kColour + 3], 0u);
+  EXPECT_EQ(queued_[0].bytes[d3::kBlend + 3], 0u);
+  EXPECT_EQ(queued_[0].bytes[d3::kPersistentState + 3], 1u);
+  EXPECT_TRUE(persistent_.empty());
+  W(desc + d::kElementKey, 1);
+  const uint32_t selected = Construct(desc);
+  F(selected + o::kTime, 1.0f);
+  const uint32_t point = Take(lp::kSize);
+  F(point + lp::kOpacity, 9.0f);
+  Call(addr::kIdObjectGetLayoutPoint, {selected, point});
+  EXPECT_EQ(F(point + lp::kOpacity), 0.0f);
+  EXPECT_EQ(F(point + lp::kPoint), 0.0f) << "floor(0.0 + 0.5), through the scale 0.0";
+  EXPECT_EQ(F(point + lp::kWidth), 32.0f) << "the sequence is there";
+
+  // A frame element without its sequence: no size, and a layout point with no bytes.
+  W(els[0] + e::kCurveSet, NewCurveSet());
+  W(els[0] + e::kChild, 0);
+  F(point + lp::kWidth, 9.0f);
+  Call(addr::kIdObjectGetLayoutPoint, {selected, point});
+  EXPECT_EQ(F(point + lp::kWidth), 0.0f);
+  EXPECT_EQ(F(point + lp::kHeight), 0.0f);
+  EXPECT_EQ(F(point + lp::kOpacity), 1.0f);
+  const uint32_t points = Take(12);
+  guest::GuestMap map(ctx, base(), points, kLayoutPointNodeSize);
+  map.Construct();
+  Call(addr::kIdObjectApplyDesc, {NewDesc(0x61), points});
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(W(map.Payload(map.Find(1)) + lp::kBytes) >> 8, 0u);
+  map.Release();
+}
+
 TEST_F(DrawingTest, PersistentDrawObject) {
   for (uint32_t k = 0; k < 4; ++k) W(addr::kDesc3DBytes + 4 * k, 0x11111111u * (k + 1));
   const uint32_t sequence = NewSequence(2);

@@ -54,8 +54,8 @@ uint32_t EmuWord(PPCContext& ctx, uint8_t* base, uint32_t emulated) {
 void Freeze(PPCContext& ctx, uint8_t* base, uint32_t flag) {
   Call(ctx, base, tl::kMachineTaskSetPaused, {flag});
   Call(ctx, base, rs::kSpriteSlotsSendWordUpper, {flag});
-  Call(ctx, base, sound::addr::kSoundEntriesNotifyById, {2, flag});
-  Call(ctx, base, sound::addr::kSoundEntriesNotifyById, {3, flag});
+  Call(ctx, base, sound::addr::kSoundCategorySetPaused, {2, flag});
+  Call(ctx, base, sound::addr::kSoundCategorySetPaused, {3, flag});
   if (Yes(ctx, base, eh::kModeFourInPhase)) Call(ctx, base, sound::addr::kSoundStreamSetPaused, {0, flag});
 }
 
@@ -138,7 +138,7 @@ int32_t UploadStart(PPCContext& ctx, uint8_t* base, uint32_t c) {
   const uint32_t course = uint32_t(Call(ctx, base, addr::kEmuReadMode501460));
   const int32_t mode = Mode(ctx, base);
   if (mode == 1) {
-    const uint32_t table = uint32_t(Call(ctx, base, sh::kOptionsTable1200));
+    const uint32_t table = uint32_t(Call(ctx, base, sh::kOptionsRecordsTable));
     const uint32_t a = Load32(base, table + 964 + 80 * course), b = Load32(base, table + 1004 + 80 * course);
     const uint32_t value = a < b ? a : b;
     Store32(base, record, value);

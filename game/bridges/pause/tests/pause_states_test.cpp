@@ -2,16 +2,18 @@
 // state, the calls made in order and the result.
 #include <gtest/gtest.h>
 
+#include "game/audio_b_modules/object_slots.h"
+#include "game/sound/layer_records.h"
 #include "pause_test.h"
 
 namespace game::bridges::testing {
 namespace {
 
 using Calls = std::vector<std::string>;
-const Calls kFreeze = {"MachineTaskSetPaused(1)", "SpriteSlotsVcall15Range(1)", "SoundEntriesNotifyById(2,1)",
-                       "SoundEntriesNotifyById(3,1)", "ModeFourInPhase"};
-const Calls kRelease = {"MachineTaskSetPaused(0)", "SpriteSlotsVcall15Range(0)", "SoundEntriesNotifyById(2,0)",
-                        "SoundEntriesNotifyById(3,0)", "ModeFourInPhase"};
+const Calls kFreeze = {"MachineTaskSetPaused(1)", "SpriteSlotsVcall15Range(1)", "SoundCategorySetPaused(2,1)",
+                       "SoundCategorySetPaused(3,1)", "ModeFourInPhase"};
+const Calls kRelease = {"MachineTaskSetPaused(0)", "SpriteSlotsVcall15Range(0)", "SoundCategorySetPaused(2,0)",
+                        "SoundCategorySetPaused(3,0)", "ModeFourInPhase"};
 Calls operator+(Calls a, const Calls& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -171,6 +173,33 @@ TEST_F(PauseStatesTest, StepTable) {
     EXPECT_EQ(State(), c.want_state);
     EXPECT_EQ(calls_, c.calls);
   }
+}
+
+// The resume through the sound layer's own category pause: the active entries of categories 2 and 3
+// have their units resumed; an entry of another category is left alone.
+TEST_F(PauseStatesTest, ResumingResumesTheSoundsOfCategoriesTwoAndThree) {
+  namespace se = sound::entry;
+  namespace uo = audio_b_modules::unit_op;
+  Unfake(sound::addr::kSoundCategorySetPaused);
+  std::vector<std::pair<uint32_t, uint32_t>> paused;  // (unit, flag)
+  constexpr uint32_t kSetPaused = sound::addr::kWindow + 0xFF00, kCommit = sound::addr::kWindow + 0xFF04;
+  FakeAt(kSetPaused).Does([&](PPCContext& c, uint8_t*) { paused.push_back({uint32_t(c.r3), uint32_t(c.r4)}); });
+  FakeAt(kCommit);
+  const uint32_t table = Alloc(4 * 16);
+  rex::Store32(base(), table + 4 * uo::kSetPaused, kSetPaused);
+  rex::Store32(base(), table + 4 * uo::kCommit, kCommit);
+  const uint32_t categories[3] = {2, 3, 1};
+  uint32_t units[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    units[i] = Alloc(16);
+    rex::Store32(base(), units[i], table);
+    const uint32_t e = sound::addr::kSoundBlock + sound::block::kEntries + i * se::kSize;
+    rex::Store32(base(), e + se::kUnit, units[i]);
+    rex::Store32(base(), e + se::kStatus, 1);
+    rex::Store32(base(), e + se::kCategory, categories[i]);
+  }
+  Call(addr::kPauseResumeEffects, {addr::kPauseController});
+  EXPECT_EQ(paused, (std::vector<std::pair<uint32_t, uint32_t>>{{units[0], 0}, {units[1], 0}}));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ inline const std::vector<Neighbour>& Neighbours() {
       {"SpriteSlotGetId", resources::addr::kSpriteSlotGetId, 1},
       {"SpriteSlotQuery13", resources::addr::kSpriteSlotIsFinished, 1},
       {"SpriteSlotReset", resources::addr::kSpriteSlotReset, 1},
-      {"SoundEntriesNotifyById", sound::addr::kSoundEntriesNotifyById, 2},
+      {"SoundCategorySetPaused", sound::addr::kSoundCategorySetPaused, 2},
       {"SoundStreamSetPaused", sound::addr::kSoundStreamSetPaused, 2},
       {"MachineTaskSetPaused", tl::kMachineTaskSetPaused, 1},
       {"MachineTaskSetSuspended", tl::kMachineTaskSetSuspended, 1},
@@ -176,7 +176,7 @@ class PauseTest : public top_level::testing::RegistryTest {
     });
     FakeAt(addr::kWorkRamBase).Does([this](PPCContext& c, uint8_t*) { c.r3 = ram_; });
     FakeAt(shell::addr::kOptionsAutoSaveWord).Returns(options_);
-    FakeAt(shell::addr::kOptionsTable1200).Returns(options_ + 0x100);
+    FakeAt(shell::addr::kOptionsRecordsTable).Returns(options_ + 0x100);
     FakeAt(shell::addr::kOptionsBestValues).Returns(options_ + 0x10);
     FakeAt(emu_hooks::addr::kModeAuxPairAddress).Returns(options_ + 0x20);
     FakeAt(emu_hooks::addr::kStateStreamInitWrite).Does([this](PPCContext&, uint8_t*) {

@@ -20,13 +20,13 @@ bool RecordRunInPhase(HookCall& h) { return h.Is(addr::kModeRunActiveInPhase); }
 
 uint32_t HookSnapshotStepABody(HookCall& h) {
   return Before(h, [&] {
-    if (Ready22(h)) h.Call(br::kBridgeSnapshotStepA);
+    if (Ready22(h)) h.Call(br::kRewindSyncMisc);
   });
 }
 uint32_t HookFrameBridgeStepsBody(HookCall& h) {
   return Before(h, [&] {
-    if (Ready22(h)) h.Call(br::kBridgeSnapshotStepB);
-    if (RecordRunInPhase(h)) h.Call(br::kBridgeTrackStep);
+    if (Ready22(h)) h.Call(br::kRewindSyncEntities);
+    if (RecordRunInPhase(h)) h.Call(br::kRecordingStepBridge);
     h.Call(addr::kModeDistanceStep);
     h.Call(addr::kModeLineAward);
     h.Call(sh::kModeThreeFrameUpdate);
@@ -34,7 +34,7 @@ uint32_t HookFrameBridgeStepsBody(HookCall& h) {
 }
 uint32_t HookSnapshotRestartBody(HookCall& h) {
   return Before(h, [&] {
-    if (Ready22(h)) h.Call(br::kBridgeSnapshotClear);
+    if (Ready22(h)) h.Call(br::kRewindRingClear);
     h.Call(sh::kEmuSpriteShow, {0});
     h.Call(sh::kModeThreeObjectsReset);
     h.Call(sh::kModeThreeSpriteSetUp);
@@ -42,24 +42,24 @@ uint32_t HookSnapshotRestartBody(HookCall& h) {
 }
 uint32_t HookSnapshotStepCBody(HookCall& h) {
   return Before(h, [&] {
-    if (Ready22(h)) h.Call(br::kBridgeSnapshotStepC);
+    if (Ready22(h)) h.Call(br::kRewindSyncObjects);
   });
 }
 uint32_t HookTrackStepBBody(HookCall& h) {
   return Before(h, [&] {
-    if (RecordRunInPhase(h)) h.Call(br::kBridgeTrackStepB);
+    if (RecordRunInPhase(h)) h.Call(br::kSampleExtraBridgeA);
   });
 }
 uint32_t HookTrackStepCBody(HookCall& h) {
   return Before(h, [&] {
-    if (RecordRunInPhase(h)) h.Call(br::kBridgeTrackStepC);
+    if (RecordRunInPhase(h)) h.Call(br::kSampleExtraBridgeB);
   });
 }
 uint32_t HookStateFlagsAdjustBody(HookCall& h) {
   return After(h, [&] {
     if (h.Call(br::kStateFlagsFirstOnly) == 1) {
       h.Set(20, h.R(20) & ~0x10u);
-    } else if (h.Is(br::kStateByteC141)) {
+    } else if (h.Is(br::kRewindIsBrowsing)) {
       h.Set(20, 0);
     }
   });

@@ -79,11 +79,13 @@ void ModeAuxRecordToMachine(PPCContext& ctx, uint8_t* base) {
   Poke(ctx, base, m::kWorkRamPoke16, addr::kEmuAuxHalf, rex::Load16(base, aux + aux_record::kHalf));
 }
 
+// The run's start: each set-up acts only in its own mode (the record run's recording, mode 0's rewind,
+// mode 3's notifications, mode 4's sequence).
 void ModeParamsToMachine(PPCContext& ctx, uint8_t* base) {
   Poke(ctx, base, m::kWorkRamPoke32, addr::kEmuAuxHalf, Param(base, 4) != 0 ? 1 : 0);
-  if (RecordRun(base)) Call(ctx, base, bridges::addr::kStateRunSetUp);
-  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kModeZeroStateInit);
-  Call(ctx, base, shell::addr::kEmuHudSpritesUpdate);
+  if (RecordRun(base)) Call(ctx, base, bridges::addr::kRunStartBridge);
+  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kRewindPrepare);
+  Call(ctx, base, shell::addr::kEmuRunNotifyReset);
   Call(ctx, base, input::addr::kModeFourApplyParams);
   rex::Store32(base, ModeField(mb::kAuxPair), 0);
   rex::Store32(base, ModeField(mb::kAuxPair) + 4, 0);
@@ -92,8 +94,8 @@ void ModeParamsToMachine(PPCContext& ctx, uint8_t* base) {
 // r3 = nonzero to submit the run's result.
 void ModeConditionalUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t submit = uint32_t(ctx.r3);
-  if (RecordRun(base)) Call(ctx, base, bridges::addr::kStateRunClose);
-  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kModeZeroStateRelease);
+  if (RecordRun(base)) Call(ctx, base, bridges::addr::kRecordingCancel);
+  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kRewindReleaseBuffers);
   if (submit != 0) Call(ctx, base, hud::addr::kRecordsSubmitResult, {1});
 }
 
@@ -104,7 +106,7 @@ void ModeRunFinish(PPCContext& ctx, uint8_t* base) {
     Call(ctx, base, bridges::addr::kStateFlagsClear);
     if (FlagC(base)) Call(ctx, base, resources::addr::kSpriteSlotReset, {kFinishedSpriteSlot});
   }
-  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kModeZeroRunFinished);
+  if (CurrentMode(base) == 0) Call(ctx, base, bridges::addr::kRewindFinish);
   if (!FlagC(base) && WorkRamPeek(ctx, base, m::kWorkRamPeek32, addr::kEmuFlagWord5010D8) != 0 && CurrentMode(base) == 1) {
     Call(ctx, base, bridges::addr::kStateBlobSaveWantedUpdate);
     Call(ctx, base, bridges::addr::kModeAuxPairFromRecordTable);
@@ -114,9 +116,9 @@ void ModeRunFinish(PPCContext& ctx, uint8_t* base) {
 }
 
 void RestartRun(PPCContext& ctx, uint8_t* base) {
-  if (RecordRun(base)) Call(ctx, base, bridges::addr::kStateRunRestart);
+  if (RecordRun(base)) Call(ctx, base, bridges::addr::kRecordingRestart);
   if (CurrentMode(base) == 2) Call(ctx, base, addr::kSpriteControlReset);
-  Call(ctx, base, shell::addr::kEmuHudSpritesUpdate);
+  Call(ctx, base, shell::addr::kEmuRunNotifyReset);
   Call(ctx, base, input::addr::kModeFourApplyParams);
   rex::Store32(base, ModeField(mb::kFrameCounter), 0);
   SetFlag(base, mb::kFrameLatch, 0);

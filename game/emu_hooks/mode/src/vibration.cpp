@@ -47,7 +47,7 @@ int32_t Scaled(int32_t value, float scale) { return guest::TruncateToInt32(float
 
 void Start(PPCContext& ctx, uint8_t* base, int32_t effect, uint32_t force, float scale) {
   if (Get(base, vs::kTable) == 0) return;
-  if (rex::CallGuest(ctx, base, bridges::addr::kStateByteC141) != 0) return;
+  if (rex::CallGuest(ctx, base, bridges::addr::kRewindIsBrowsing) != 0) return;
   if (rex::CallGuest(ctx, base, bridges::addr::kStateFlagsFirstOnly) == 1) return;
   const uint32_t rec = EffectRecord(base, effect);
   if (rec == 0) return;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/bridges/addresses.h"
+#include "game/bridges/bridges_layout.h"
+#include "game/bridges/recording_layout.h"
 #include "game/core/addresses.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/emu_hooks/hook_layout.h"
@@ -39,18 +41,20 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
     options_ = Alloc(64);
     FakeAt(shell::addr::kOptionsRecord0).Returns(options_);
     PokeWord(addr::kEmuObjectPointerWord, kPlayerRecord);
-    Record("StateRunRestart", bridges::addr::kStateRunRestart);
-    Record("StateFlagsClear", bridges::addr::kStateFlagsClear);
-    Record("ModeZeroRunFinished", bridges::addr::kModeZeroRunFinished);
-    Record("StateBlobSaveWantedUpdate", bridges::addr::kStateBlobSaveWantedUpdate);
-    Record("ModeAuxPairFromRecordTable", bridges::addr::kModeAuxPairFromRecordTable);
-    Record("StateRunSetUp", bridges::addr::kStateRunSetUp);
-    Record("ModeZeroStateInit", bridges::addr::kModeZeroStateInit);
-    Record("StateRunClose", bridges::addr::kStateRunClose);
-    Record("ModeZeroStateRelease", bridges::addr::kModeZeroStateRelease);
+    if (fake_bridges_) {
+      Record("RecordingRestart", bridges::addr::kRecordingRestart);
+      Record("StateFlagsClear", bridges::addr::kStateFlagsClear);
+      Record("RewindFinish", bridges::addr::kRewindFinish);
+      Record("StateBlobSaveWantedUpdate", bridges::addr::kStateBlobSaveWantedUpdate);
+      Record("ModeAuxPairFromRecordTable", bridges::addr::kModeAuxPairFromRecordTable);
+      Record("RunStartBridge", bridges::addr::kRunStartBridge);
+      Record("RewindPrepare", bridges::addr::kRewindPrepare);
+      Record("RecordingCancel", bridges::addr::kRecordingCancel);
+      Record("RewindReleaseBuffers", bridges::addr::kRewindReleaseBuffers);
+    }
     Record("SpriteControlReset", addr::kSpriteControlReset);
     Record("SpriteMarkSet", addr::kSpriteMarkSet);
-    Record("EmuHudSpritesUpdate", shell::addr::kEmuHudSpritesUpdate);
+    Record("EmuRunNotifyReset", shell::addr::kEmuRunNotifyReset);
     Record("HudTextStep", shell::addr::kHudTextStep);
     Record("RunFinishStatistics", shell::addr::kRunFinishStatistics);
     Record("EmuObjectSpriteCheck", shell::addr::kEmuObjectSpriteCheck);
@@ -110,6 +114,7 @@ class ModeFrameTest : public top_level::testing::RegistryTest {
   }
   uint32_t EventCounter() { return rex::Load32(base(), options_ + 24); }
 
+  bool fake_bridges_ = true;  // false: the bridges' own rewind and recording routines answer
   uint32_t options_ = 0;
   uint32_t first_only_ = 0, phase_test_ = 1;
   std::map<std::string, rex::testing::Fake*> fakes_;
@@ -139,7 +144,7 @@ TEST_F(ModeFrameTest, RestartRunsOnlyFromPhases22_24_26AndConsumesTheRequest) {
       EXPECT_EQ(Word(mb::kFrameCounter), 77u);
       continue;
     }
-    EXPECT_THAT(calls_, ElementsAre("ModeFourFrameStep", "StateRunRestart", "EmuHudSpritesUpdate", "ModeFourApplyParams",
+    EXPECT_THAT(calls_, ElementsAre("ModeFourFrameStep", "RecordingRestart", "EmuRunNotifyReset", "ModeFourApplyParams",
                                     "PlayerVibrationStop", "PlayerPadSetFloat", "PlayerPadHookCall"));
     EXPECT_EQ(args_[4], std::make_pair(0u, 0xFFFFFFFFu));
     EXPECT_EQ(args_[5], std::make_pair(0u, 0u));
@@ -165,11 +170,11 @@ TEST_F(ModeFrameTest, RestartStepsDependOnTheMode) {
     Names calls;
   };
   const Case cases[] = {
-      {0, false, {"EmuHudSpritesUpdate"}},
-      {1, false, {"StateRunRestart", "EmuHudSpritesUpdate"}},
-      {2, false, {"SpriteControlReset", "EmuHudSpritesUpdate"}},
-      {2, true, {"StateRunRestart", "SpriteControlReset", "EmuHudSpritesUpdate"}},
-      {4, false, {"EmuHudSpritesUpdate"}},
+      {0, false, {"EmuRunNotifyReset"}},
+      {1, false, {"RecordingRestart", "EmuRunNotifyReset"}},
+      {2, false, {"SpriteControlReset", "EmuRunNotifyReset"}},
+      {2, true, {"RecordingRestart", "SpriteControlReset", "EmuRunNotifyReset"}},
+      {4, false, {"EmuRunNotifyReset"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -243,7 +248,7 @@ TEST_F(ModeFrameTest, RunFinishCallsByModeAndFlags) {
     Names calls;
   };
   const Case cases[] = {
-      {0, false, 1, {"ModeZeroRunFinished", "RecordsSubmitResult", "RunFinishStatistics"}},
+      {0, false, 1, {"RewindFinish", "RecordsSubmitResult", "RunFinishStatistics"}},
       {1, false, 1,
        {"StateFlagsClear", "StateBlobSaveWantedUpdate", "ModeAuxPairFromRecordTable", "RecordsSubmitResult", "RunFinishStatistics"}},
       // Bit 25 alone: the whole word is read.
@@ -470,10 +475,10 @@ TEST_F(ModeFrameTest, AuxRecordAndParamsReachTheEmulatedProgram) {
     Names calls;
   };
   const Case cases[] = {
-      {0, 3, false, {"ModeZeroStateInit", "EmuHudSpritesUpdate", "ModeFourApplyParams"}},
-      {1, 0, false, {"StateRunSetUp", "EmuHudSpritesUpdate", "ModeFourApplyParams"}},
-      {2, 1, true, {"StateRunSetUp", "EmuHudSpritesUpdate", "ModeFourApplyParams"}},
-      {4, 0, false, {"EmuHudSpritesUpdate", "ModeFourApplyParams"}},
+      {0, 3, false, {"RewindPrepare", "EmuRunNotifyReset", "ModeFourApplyParams"}},
+      {1, 0, false, {"RunStartBridge", "EmuRunNotifyReset", "ModeFourApplyParams"}},
+      {2, 1, true, {"RunStartBridge", "EmuRunNotifyReset", "ModeFourApplyParams"}},
+      {4, 0, false, {"EmuRunNotifyReset", "ModeFourApplyParams"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -496,8 +501,8 @@ TEST_F(ModeFrameTest, ConditionalUpdateAndDisplayStep) {
     uint32_t submit;
     Names calls;
   };
-  const Case cases[] = {{0, 0, {"ModeZeroStateRelease"}},
-                        {1, 1, {"StateRunClose", "RecordsSubmitResult"}},
+  const Case cases[] = {{0, 0, {"RewindReleaseBuffers"}},
+                        {1, 1, {"RecordingCancel", "RecordsSubmitResult"}},
                         {3, 0, {}},
                         {3, 2, {"RecordsSubmitResult"}}};
   for (const Case& c : cases) {
@@ -513,6 +518,78 @@ TEST_F(ModeFrameTest, ConditionalUpdateAndDisplayStep) {
   calls_.clear();
   Call(addr::kMachineDisplayStep);
   EXPECT_THAT(calls_, ElementsAre("HudTextStep", "ModeFourDisplayStep", "StandingsOverlayDraw"));
+}
+
+// The frame logic with the bridges' own rewind and recording routines: what a run's start, its
+// conditional end, its finish and its restart leave in the rewind ring and the recording.
+class ModeFrameBridgesTest : public ModeFrameTest {
+ protected:
+  void SetUp() override {
+    fake_bridges_ = false;
+    ModeFrameTest::SetUp();
+    FakeAt(bridges::addr::kRewindEntityCount).Returns(2);
+    FakeAt(bridges::addr::kRewindObjectCount).Returns(3);
+    FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
+      c.r3 = Alloc(uint32_t(c.r4));
+      allocated_.push_back(uint32_t(c.r3));
+    });
+    FakeAt(top_level::addr::kHeapFree).Does([this](PPCContext& c, uint8_t*) { freed_.push_back(uint32_t(c.r4)); });
+    rex::Store8(base(), options_ + 28, 5);  // the rewind allowance of options record 0
+  }
+  std::vector<uint32_t> RingBuffers() {
+    std::vector<uint32_t> out;
+    for (uint32_t f = bridges::rewind_ring::kEntityBuffer; f <= bridges::rewind_ring::kObjectBuffer; f += 4) {
+      out.push_back(rex::Load32(base(), bridges::addr::kRewindRing + f));
+    }
+    return out;
+  }
+  uint8_t Flag(uint32_t field) { return rex::Load8(base(), bridges::addr::kStateFlags + field); }
+  std::vector<uint32_t> allocated_, freed_;
+};
+
+TEST_F(ModeFrameBridgesTest, ModeZeroPreparesTheRewindRingAndItsEndsReleaseIt) {
+  SetMode(0);
+  Call(addr::kModeParamsToMachine);
+  EXPECT_EQ(RingBuffers(), allocated_);
+  ASSERT_EQ(allocated_.size(), 5u);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRewindRing + bridges::rewind_ring::kEntityCount), 2u);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRewindRing + bridges::rewind_ring::kObjectCount), 3u);
+  EXPECT_EQ(rex::Load8(base(), bridges::addr::kRewindState), 5);  // the allowance, from the options
+
+  Call(addr::kModeConditionalUpdate, {0});
+  EXPECT_EQ(freed_, allocated_);
+  EXPECT_EQ(RingBuffers(), std::vector<uint32_t>(5, 0));
+
+  // A finished run earns one more rewind for the profile, and releases the ring as well.
+  allocated_.clear();
+  freed_.clear();
+  Call(addr::kModeParamsToMachine);
+  calls_.clear();
+  Call(addr::kModeRunFinish);
+  EXPECT_EQ(rex::Load8(base(), options_ + 28), 6);
+  EXPECT_THAT(calls_, ::testing::Contains("SetProfileSavePending"));
+  EXPECT_EQ(freed_, allocated_);
+  EXPECT_EQ(RingBuffers(), std::vector<uint32_t>(5, 0));
+}
+
+TEST_F(ModeFrameBridgesTest, ARecordRunRestartsRecordsAndClosesTheRecording) {
+  namespace sf = bridges::state_flags;
+  namespace rc = bridges::recording;
+  SetMode(1);
+  // A restart from phase 22 sets the run recording; the run's start then makes its arrays.
+  SetPhases(22, 22);
+  SetByte(mb::kFlagB, 1);
+  Call(addr::kModeFrameUpdate);
+  EXPECT_EQ(Flag(sf::kActive), 1);
+  EXPECT_EQ(Flag(sf::kRecording), 1);
+  Call(addr::kModeParamsToMachine);
+  EXPECT_EQ(rex::Load32(base(), bridges::addr::kRecording + rc::kEntityCount), 2u);
+  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + rc::kSamples), 0u);
+  EXPECT_NE(rex::Load32(base(), bridges::addr::kRecording + rc::kEntities), 0u);
+  // The conditional end closes it.
+  Call(addr::kModeConditionalUpdate, {0});
+  EXPECT_EQ(Flag(sf::kActive), 0);
+  EXPECT_EQ(Flag(sf::kRecording), 0);
 }
 
 TEST_F(ModeFrameTest, ForwardToScreenOffersTheValueForTheActiveUser) {

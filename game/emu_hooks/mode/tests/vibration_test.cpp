@@ -50,7 +50,7 @@ class VibrationTest : public top_level::testing::RegistryTest {
     rex::Store32(base(), floats + 4, std::bit_cast<uint32_t>(0.004f));
     for (uint32_t n = 0; n < ve::kCount; ++n) SetEffect(n, {});
     FakeAt(input::addr::kPlayerPadCapsFlag).Does([this](PPCContext& c, uint8_t*) { c.r3 = kind_; });
-    FakeAt(bridges::addr::kStateByteC141).Does([this](PPCContext& c, uint8_t*) { c.r3 = restore_; });
+    FakeAt(bridges::addr::kRewindIsBrowsing).Does([this](PPCContext& c, uint8_t*) { c.r3 = restore_; });
     FakeAt(bridges::addr::kStateFlagsFirstOnly).Does([this](PPCContext& c, uint8_t*) { c.r3 = first_only_; });
     FakeAt(input::addr::kPlayerVibrationStart).Does([this](PPCContext& c, uint8_t*) {
       EXPECT_EQ(uint32_t(c.r3), 0u);

@@ -167,7 +167,7 @@ void LobbyStart(PPCContext& ctx, uint8_t* base) {
     points.Release();
     FreeDescriptor(ctx, base, desc);
   }
-  rex::CallGuest(ctx, base, shell::addr::kWaitIconCreate, {L + lobby::kWaitIcon});
+  rex::CallGuest(ctx, base, shell::addr::kIdHandleCreatePresetA, {L + lobby::kWaitIcon});
   rex::Store32(base, L + lobby::kChildView, 0);
   if (result < 0) {
     rex::Store8(base, L + lobby::kClosing, 1);
@@ -225,16 +225,16 @@ void LobbyRoomShow(PPCContext& ctx, uint8_t* base) {
   const uint32_t t0 = L + lobby::Transition(lobby::kT0), t3 = L + lobby::Transition(lobby::kT3);
   const uint32_t t5 = L + lobby::Transition(lobby::kT5);
   if (int32_t(rex::Load32(base, t0 + t::kState)) == t::kIdle) {
-    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetParam48, {t0, 10});
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetDrawOrder, {t0, 10});
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionShow, {t0, 44});
-    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetParam48, {t5, 10});
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetDrawOrder, {t5, 10});
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionShow, {t5, 9});
-    rex::CallGuest(ctx, base, shell::addr::kSetFlagByte8, {t5, 1});
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetVisible, {t5, 1});
   }
   if (rex::Load32(base, L + lobby::kHostFlag) != 0) {
-    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetParam48, {t3, 14});
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetDrawOrder, {t3, 14});
     rex::CallGuest(ctx, base, shell::addr::kUiTransitionShow, {t3, 45});
-    rex::CallGuest(ctx, base, shell::addr::kSetFlagByte8, {t3, 0});
+    rex::CallGuest(ctx, base, shell::addr::kUiTransitionSetVisible, {t3, 0});
   }
   for (uint32_t i = 0; i < lobby::kMaxMembers; ++i) {
     const uint32_t holder = L + lobby::kTalkIndicators + 4 * i;

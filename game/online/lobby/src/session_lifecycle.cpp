@@ -137,7 +137,7 @@ void LobbySessionUpdate(PPCContext& ctx, uint8_t* base) {
     if (ready) {
       uint32_t capable;
       if (rex::Load8(base, L + lobby::kOwnTransport) != 0) {
-        capable = rex::CallGuest(ctx, base, services::addr::kServicesByte42) & 0xFF;
+        capable = rex::CallGuest(ctx, base, services::addr::kNetworkLinkUp) & 0xFF;
       } else {
         capable = rex::CallGuest(ctx, base, services::addr::kActiveUserOnlineReady) & 0xFF;
         if (capable != 0) capable = uint32_t(rex::CallGuest(ctx, base, addr::kServiceProbePoll, {L}));

@@ -27,7 +27,7 @@ class LobbyObjectTest : public LobbyTest {
     FakeAt(top_level::addr::kRegistryObjectDestruct).Does([this](PPCContext& c, uint8_t*) {
       log_.push_back("registry destruct " + std::to_string(uint32_t(c.r3) - L()));
     });
-    for (uint32_t a : {shell::addr::kUiTransitionInit, shell::addr::kUiTransitionUpdate, shell::addr::kWaitIconCreate,
+    for (uint32_t a : {shell::addr::kUiTransitionInit, shell::addr::kUiTransitionUpdate, shell::addr::kIdHandleCreatePresetA,
                        assets::addr::kIdObjectDescInit, assets::addr::kIdObjectApplyDesc, hud::addr::kLobbyViewReset,
                        top_level::addr::kRegistryRequestEnd, addr::kLobbySessionTeardown}) {
       FakeAt(a);
@@ -212,6 +212,39 @@ TEST_F(LobbyObjectTest, StartReadsTheAnchorsFromTheLayout) {
   EXPECT_EQ(heap_->live_blocks().size(), live) << "the temporary map is freed";
 }
 
+TEST_F(LobbyObjectTest, TheStartMakesAHiddenWaitIconAndTheRoomGivesItsPanelsTheirLayersAndVisibility) {
+  namespace t = shell::ui_transition;
+  for (uint32_t at : {shell::addr::kUiTransitionSetDrawOrder, shell::addr::kUiTransitionSetVisible,
+                      shell::addr::kIdHandleCreatePresetA}) {
+    Unfake(at);
+  }
+  FakeAt(shell::addr::kUiTransitionShow);
+  FakeAt(assets::addr::kIdObjectQueueDestroy);
+  auto& hide = FakeAt(assets::addr::kIdObjectVcall16);
+  FakeAt(assets::addr::kIdObjectDescInit).Does([](PPCContext& c, uint8_t* b) {
+    rex::FillGuest(b, uint32_t(c.r3), 0, assets::id_desc::kSize);
+  });
+  uint32_t element = 0;
+  FakeAt(assets::addr::kIdObjectCreate).Does([&](PPCContext& c, uint8_t* b) {
+    element = rex::Load32(b, uint32_t(c.r3) + assets::id_desc::kElementKey);
+    c.r3 = 77;
+  });
+  init_result_ = kFail;
+  Call(addr::kLobbyStart, {part_});
+  EXPECT_EQ(U32(lobby::kWaitIcon), 77u);
+  EXPECT_EQ(element, 1423u);
+  ASSERT_GE(hide.count(), 1u);
+  EXPECT_EQ(hide.Args().front(), std::make_pair(77u, 1u));
+
+  Set32(lobby::kHostFlag, 1);
+  Call(addr::kLobbyRoomShow, {L()});
+  EXPECT_EQ(rex::Load32(base(), Transition(0) + t::kDrawLayer), 10u);
+  EXPECT_EQ(rex::Load32(base(), Transition(5) + t::kDrawLayer), 10u);
+  EXPECT_EQ(rex::Load32(base(), Transition(3) + t::kDrawLayer), 14u);
+  EXPECT_EQ(rex::Load8(base(), Transition(5) + t::kVisible), 1);
+  EXPECT_EQ(rex::Load8(base(), Transition(3) + t::kVisible), 0);
+}
+
 TEST_F(LobbyObjectTest, RoomShowRecreatesHiddenTalkIndicators) {
   auto& show = FakeAt(shell::addr::kUiTransitionShow);
   auto& destroy = FakeAt(assets::addr::kIdObjectQueueDestroy);
@@ -222,8 +255,8 @@ TEST_F(LobbyObjectTest, RoomShowRecreatesHiddenTalkIndicators) {
     EXPECT_EQ(rex::Load32(b, uint32_t(c.r3) + assets::id_desc::kFlags), 0x10000u);
     c.r3 = next_id++;
   });
-  FakeAt(shell::addr::kUiTransitionSetParam48);
-  FakeAt(shell::addr::kSetFlagByte8);
+  FakeAt(shell::addr::kUiTransitionSetDrawOrder);
+  FakeAt(shell::addr::kUiTransitionSetVisible);
   Set32(lobby::kTalkIndicators + 8, 55);
   Set32(lobby::kHostFlag, 1);
   Call(addr::kLobbyRoomShow, {L()});

@@ -24,7 +24,7 @@ class SessionTest : public LobbyTest {
                        guest::kCancelAsyncRequest, addr::kLobbyPeerTraffic, addr::kLobbyMessagePump,
                        addr::kLobbySessionModeUpdate, addr::kLobbyNoticeEnter, addr::kLobbyNoticeUpdate,
                        addr::kLobbyNoticeExit, addr::kLobbyEventStandIn, addr::kServiceProbePoll, services::addr::kActiveUserIndex, services::addr::kIsUserReady,
-                       services::addr::kActiveUserOnlineReady, services::addr::kServicesByte42}) {
+                       services::addr::kActiveUserOnlineReady, services::addr::kNetworkLinkUp}) {
       Record(a);
     }
     FakeAt(addr::kLobbySocketOpen).Does([this](PPCContext& c, uint8_t*) {
@@ -53,7 +53,7 @@ class SessionTest : public LobbyTest {
         {addr::kLobbyNoticeUpdate, "notice update"}, {addr::kLobbyNoticeExit, "notice exit"},
         {addr::kLobbyEventStandIn, "event"}, {addr::kServiceProbePoll, "probe"},
         {services::addr::kActiveUserIndex, "user"}, {services::addr::kIsUserReady, "ready"},
-        {services::addr::kActiveUserOnlineReady, "online"}, {services::addr::kServicesByte42, "byte42"}};
+        {services::addr::kActiveUserOnlineReady, "online"}, {services::addr::kNetworkLinkUp, "byte42"}};
     return names.at(a);
   }
   std::vector<uint32_t> Stack() {
@@ -171,7 +171,7 @@ TEST_F(SessionTest, StepCases) {
     Set32(lobby::kNoticeCode, 0);
     answers_ = {{addr::kLobbyMessagePump, c.pump}, {addr::kLobbySessionModeUpdate, c.update},
                 {services::addr::kIsUserReady, c.ready}, {services::addr::kActiveUserOnlineReady, c.online},
-                {addr::kServiceProbePoll, c.probe}, {services::addr::kServicesByte42, c.byte42},
+                {addr::kServiceProbePoll, c.probe}, {services::addr::kNetworkLinkUp, c.byte42},
                 {services::addr::kActiveUserIndex, 0}};
     order_.clear();
     Call(addr::kLobbySessionUpdate, {L()});

@@ -35,7 +35,7 @@ constexpr uint32_t kTextLeave = 683, kTextJoinOwn = 685, kTextJoinOther = 686;
 uint32_t T(uint32_t L, uint32_t i) { return L + lobby::Transition(i); }
 bool Idle(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { return Yes(ctx, base, sh::kUiTransitionIsIdle, {T(L, i)}); }
 void Show(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i, uint32_t param, uint32_t kind) {
-  Call(ctx, base, sh::kUiTransitionSetParam48, {T(L, i), param});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {T(L, i), param});
   Call(ctx, base, sh::kUiTransitionShow, {T(L, i), kind});
 }
 void Hide(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t i) { Call(ctx, base, sh::kUiTransitionHide, {T(L, i)}); }
@@ -52,7 +52,7 @@ void EndChildView(PPCContext& ctx, uint8_t* base, uint32_t L) {
 uint32_t NoticeText(PPCContext& ctx, uint8_t* base, uint32_t L) {
   const uint32_t code = rex::Load32(base, L + lobby::kNoticeCode);
   if (rex::Load8(base, L + lobby::kOwnTransport) != 0) {
-    if (!Yes(ctx, base, sv::kServicesByte42)) return kTextEnded;
+    if (!Yes(ctx, base, sv::kNetworkLinkUp)) return kTextEnded;
     return code == 7 ? kTextLost : code == 1 ? kTextHostLeft : kTextEnded;
   }
   const uint32_t user = uint32_t(Call(ctx, base, sv::kActiveUserIndex));
@@ -221,7 +221,7 @@ void LobbyCloseAll(PPCContext& ctx, uint8_t* base) {
   }
   if (keep != 0) {
     rex::Store8(base, L + lobby::kJoinPromptEnable, 0);
-    Call(ctx, base, sh::kSetFlagByte8, {T(L, kT5), 0});
+    Call(ctx, base, sh::kUiTransitionSetVisible, {T(L, kT5), 0});
   } else {
     Hide(ctx, base, L, kT5);
   }

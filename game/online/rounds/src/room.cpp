@@ -231,10 +231,10 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
   }
   if (IsHost(base, L) && rex::Load8(base, L + lobby::kPlayModeByte) == 0 && state == 4 && rows >= 2) {
     if (Child(base, L) != 0) {
-      Call(ctx, base, shell::addr::kSetFlagByte8, {banner, 0});
+      Call(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 0});
       return;
     }
-    Call(ctx, base, shell::addr::kSetFlagByte8, {banner, 1});
+    Call(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 1});
     if (Pressing(ctx, base, kHoldButton, false)) {
       Call(ctx, base, in::kUiSoundConfirm);
       SetW(base, L, lobby::kStartToggle, W(base, L, lobby::kStartToggle) == 0 ? 1 : 0);
@@ -244,7 +244,7 @@ void RoomButtons(PPCContext& ctx, uint8_t* base, uint32_t L, uint32_t rows) {
     }
     return;
   }
-  Call(ctx, base, shell::addr::kSetFlagByte8, {banner, 0});
+  Call(ctx, base, shell::addr::kUiTransitionSetVisible, {banner, 0});
   SetW(base, L, lobby::kStartToggle, 0);
 }
 

@@ -33,7 +33,7 @@ class DialogsTest : public RoundsTest {
     FakeAt(sv::kActiveUserIndex).Returns(2);
     FakeAt(sv::kIsUserReady).Does([this](PPCContext& c, uint8_t*) { c.r3 = ready_; });
     FakeAt(sv::kActiveUserOnlineReady).Does([this](PPCContext& c, uint8_t*) { c.r3 = online_; });
-    FakeAt(sv::kServicesByte42).Does([this](PPCContext& c, uint8_t*) { c.r3 = byte42_; });
+    FakeAt(sv::kNetworkLinkUp).Does([this](PPCContext& c, uint8_t*) { c.r3 = byte42_; });
     FakeAt(addr::kOnlineLobbyLocalHasSlot).Does([this](PPCContext& c, uint8_t*) { c.r3 = slot_; });
   }
   uint32_t Text(uint32_t dialog) const { return rex::Load32(base(), dialog + rt::kMessageText); }

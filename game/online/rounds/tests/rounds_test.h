@@ -56,10 +56,10 @@ class RoundsTest : public rex::testing::GuestTest {
       ui_.push_back("show " + name(c.r3) + " " + std::to_string(uint32_t(c.r4)));
     });
     FakeAt(shell::addr::kUiTransitionHide).Does([this, name](PPCContext& c, uint8_t*) { ui_.push_back("hide " + name(c.r3)); });
-    FakeAt(shell::addr::kUiTransitionSetParam48).Does([this, name](PPCContext& c, uint8_t*) {
+    FakeAt(shell::addr::kUiTransitionSetDrawOrder).Does([this, name](PPCContext& c, uint8_t*) {
       ui_.push_back("param " + name(c.r3) + " " + std::to_string(uint32_t(c.r4)));
     });
-    FakeAt(shell::addr::kSetFlagByte8).Does([this, name](PPCContext& c, uint8_t*) {
+    FakeAt(shell::addr::kUiTransitionSetVisible).Does([this, name](PPCContext& c, uint8_t*) {
       ui_.push_back("flag " + name(c.r3) + " " + std::to_string(uint32_t(c.r4) & 0xFF));
     });
     for (bool& b : idle_) b = true;

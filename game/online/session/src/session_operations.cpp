@@ -107,7 +107,7 @@ uint32_t BeginSession(PPCContext& ctx, uint8_t* base, uint32_t L) {
   rex::Store32(base, L + lobby::kListHead, sentinel);
   rex::Store32(base, L + lobby::kListCount, 0);
   const bool may_play = OwnTransport(base, L)
-                            ? Byte(ctx, base, services::addr::kServicesByte42) && Byte(ctx, base, services::addr::kActiveUserSignedIn)
+                            ? Byte(ctx, base, services::addr::kNetworkLinkUp) && Byte(ctx, base, services::addr::kActiveUserSignedIn)
                             : Byte(ctx, base, services::addr::kActiveUserOnlineReady);
   if (!may_play) return kFail;
   const bool host = rex::Load8(base, L + lobby::kHostChoice) != 0;

@@ -65,6 +65,7 @@ class ConsolesTest : public SessionFixture {
     FakeAt(services::addr::kIsUserReady).Returns(1);
     FakeAt(services::addr::kActiveUserSignedIn).Returns(1);
     FakeAt(services::addr::kActiveUserOnlineReady).Returns(1);
+    FakeAt(services::addr::kNetworkLinkUp).Returns(1);  // the link is up, as start-up leaves it
     FakeAt(services::addr::kJoinRequestPendingFor).Returns(0);
     FakeAt(input::addr::kInputPlayerPressing).Returns(0xFFFFFFFFu);
     FakeAt(addr::kServiceProbePoll).Returns(1);
@@ -516,8 +517,8 @@ class OwnTableTest : public ConsolesTest {
     });
     FakeAt(input::addr::kInputPlayerPressedA).Does([this](PPCContext& c, uint8_t*) { c.r3 = press_a_ ? 0 : 0xFFFFFFFFu; });
     FakeAt(input::addr::kInputPlayerPressedB).Returns(0xFFFFFFFFu);
-    for (uint32_t f : {shell::addr::kUiTransitionSetParam48, shell::addr::kUiTransitionShow, shell::addr::kUiTransitionHide,
-                       shell::addr::kSetFlagByte8, input::addr::kUiSoundMove, input::addr::kUiSoundConfirm,
+    for (uint32_t f : {shell::addr::kUiTransitionSetDrawOrder, shell::addr::kUiTransitionShow, shell::addr::kUiTransitionHide,
+                       shell::addr::kUiTransitionSetVisible, input::addr::kUiSoundMove, input::addr::kUiSoundConfirm,
                        input::addr::kUiSoundCancel, assets::addr::kIdObjectQueueDestroy})
       FakeAt(f);
     FakeAt(shell::addr::kUiTransitionIsIdle).Returns(1);

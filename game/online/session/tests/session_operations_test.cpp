@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/services/addresses.h"
+#include "game/services/services_layout.h"
 #include "guest/imports.h"
 #include "rex/testing/fake_xam.h"
 #include "session_fixture.h"
@@ -20,7 +21,9 @@ class SessionOperationsTest : public SessionFixture {
     RecordModes();
     xam_.emplace();
     xam_->SignIn(2, 2, 0x0009000000000ABCull).Name(2, "Racer");
-    byte42_ = &FakeAt(services::addr::kServicesByte42).Returns(1);
+    // The services record's own link-up byte, through its reader.
+    Unfake(services::addr::kNetworkLinkUp);
+    SetLinkUp(1);
     signed_in_ = &FakeAt(services::addr::kActiveUserSignedIn).Returns(1);
     online_ = &FakeAt(services::addr::kActiveUserOnlineReady).Returns(1);
     address_ = &FakeAt(guest::kNetXNetGetTitleXnAddr).Does([](PPCContext& c, uint8_t* b) {
@@ -34,7 +37,8 @@ class SessionOperationsTest : public SessionFixture {
     for (uint32_t i = 0; i < 16; ++i) SetB(L_, lobby::kMemberExtra + i, uint8_t(0x30 + i));
   }
   std::optional<rex::testing::FakeXam> xam_;
-  rex::testing::Fake *byte42_ = nullptr, *signed_in_ = nullptr, *online_ = nullptr, *address_ = nullptr;
+  void SetLinkUp(uint8_t up) { rex::Store8(base(), services::addr::kSystemServices + services::services_record::kLinkUp, up); }
+  rex::testing::Fake *signed_in_ = nullptr, *online_ = nullptr, *address_ = nullptr;
   uint32_t L_ = 0;
 };
 
@@ -104,7 +108,7 @@ TEST_F(SessionOperationsTest, BeginChoosesByItsFlags) {
     SetB(L, lobby::kOwnTransport, c.own);
     SetB(L, lobby::kHostChoice, c.host);
     SetB(L, lobby::kQuickMatch, c.quick);
-    byte42_->Returns(c.byte42);
+    SetLinkUp(uint8_t(c.byte42));
     signed_in_->Returns(c.signed_in);
     online_->Returns(c.online);
     modes_.clear();

@@ -11,13 +11,16 @@
 namespace game::resources::hooks {
 namespace {
 
+// The dispatcher's own list, which the screens' listeners join and the exit thunk frees.
+constexpr uint32_t kListeners = addr::kEmuEventDispatcher + emu_dispatcher::kListeners;
+
 guest::GuestVector List(PPCContext& ctx, uint8_t* base, uint32_t list) { return guest::GuestVector(ctx, base, list, 4); }
 
 void EmuEventAddListener(PPCContext& ctx, uint8_t* base) {
   const uint32_t listener = uint32_t(ctx.r3);
   const uint8_t bytes[4] = {uint8_t(listener >> 24), uint8_t(listener >> 16), uint8_t(listener >> 8),
                            uint8_t(listener)};
-  List(ctx, base, addr::kEmuEventDispatcher).PushBack(bytes);
+  List(ctx, base, kListeners).PushBack(bytes);
   ctx.r3 = 0;
 }
 
@@ -37,7 +40,7 @@ void EmuEventListVectorErase(PPCContext& ctx, uint8_t* base) {
 void EmuEventRemoveListener(PPCContext& ctx, uint8_t* base) {
   rex::GuestStackFrame frame(ctx, base, 4);
   rex::Store32(base, frame.Local(), uint32_t(ctx.r3));
-  rex::CallGuest(ctx, base, addr::kEmuEventListVectorErase, {addr::kEmuEventDispatcher, frame.Local()});
+  rex::CallGuest(ctx, base, addr::kEmuEventListVectorErase, {kListeners, frame.Local()});
   ctx.r3 = 0;
 }
 
@@ -78,7 +81,7 @@ void EmuEventListDestroy(PPCContext& ctx, uint8_t* base) {
 
 void EmuEventDispatcherDestroy(PPCContext& ctx, uint8_t* base) {
   const uint32_t dispatcher = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  List(ctx, base, dispatcher).Release();
+  List(ctx, base, dispatcher + emu_dispatcher::kListeners).Release();
   if (flags & 1) guest::GuestDelete(ctx, base, dispatcher);
   ctx.r3 = dispatcher;
 }

@@ -77,7 +77,7 @@ int32_t HookDeviceLevelBody(Emu& emu, uint32_t) {
   const float level = std::bit_cast<float>(emu.R(16)) * HookFloat(emu.base(), hook_floats::kDeviceScale);
   emu.ctx().f1 = double(level);
   const uint32_t v = emu.Call(cpu::addr::kEmuRoundByControl) & 0xFFF;
-  emu.Call(machine::addr::kDeviceBStoreHalf, {v});
+  emu.Call(machine::addr::kDisplaySetFrameWord, {v});
   emu.Set(30, 0);
   return 4;
 }

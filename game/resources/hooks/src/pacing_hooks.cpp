@@ -56,7 +56,7 @@ int32_t HookFrameEndEventsBody(Emu& emu, uint32_t) {
     rex::Store8(base, event + emu_event::kEventFlagB, flag_b);
     rex::Store32(base, event + emu_event::kValue, uint32_t(value));
     rex::Store8(base, event + emu_event::kEventFlagC, flag_c);
-    emu.Call(addr::kEmuEventBroadcast, {addr::kEmuEventDispatcher, event});
+    emu.Call(addr::kEmuEventBroadcast, {addr::kEmuEventDispatcher + emu_dispatcher::kListeners, event});
     SetFlag8(base, hook_flags::kEventFlagA, 0);
     SetFlag8(base, hook_flags::kEventFlagB, 0);
     SetFlag32(base, hook_flags::kEventValue, 0xFFFFFFFFu);

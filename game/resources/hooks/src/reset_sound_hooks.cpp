@@ -163,6 +163,7 @@ int32_t HookRecordCopyBody(Emu& emu, uint32_t entry) {
 }
 
 REX_GUEST_FUNCTION(addr::kMachineBackupAreaBuild, MachineBackupAreaBuild)
+REX_GUEST_FUNCTION(addr::kMachineBackupAreaBuildWindowEntry, MachineBackupAreaBuild)
 REX_GUEST_FUNCTION(addr::kHookFlagBlockReset, HookFlagBlockReset)
 REX_GUEST_FUNCTION(addr::kEmuStartedFlagGet, EmuStartedFlagGet)
 REX_GUEST_FUNCTION(addr::kSoundCommandDispatch, SoundCommandDispatch)

@@ -122,7 +122,7 @@ int32_t HookStageEndBody(Emu& emu, uint32_t) {
   for (uint32_t s = 210; s <= 219; ++s) Reset(emu, s);
   emu.Call(sound::addr::kSoundStreamStop, {0});
   SetFlag8(emu.base(), hf::kEventRequest, 0);
-  emu.Call(hud::addr::kModeStoreResult);
+  emu.Call(hud::addr::kRecordsReadBackRanking);
   return 4;
 }
 int32_t HookShowSlots98Body(Emu& emu, uint32_t) {

@@ -10,6 +10,7 @@ namespace {
 
 namespace ev = emu_event;
 namespace hf = hook_flags;
+constexpr uint32_t kListeners = addr::kEmuEventDispatcher + emu_dispatcher::kListeners;
 
 class PacingTest : public testing::HooksTest {
  protected:
@@ -87,7 +88,7 @@ class ListenerTest : public PacingTest {
   }
   void Broadcast() {
     const uint32_t event = Alloc(16);
-    Call(addr::kEmuEventBroadcast, {addr::kEmuEventDispatcher, event});
+    Call(addr::kEmuEventBroadcast, {kListeners, event});
   }
 
   static constexpr uint32_t kFunctions = 0x8F11FF00;
@@ -171,7 +172,7 @@ TEST_F(ListenerTest, DuplicatesRemovalAndOrder) {
   Broadcast();
   EXPECT_EQ(HeardFrom(), (std::vector<uint32_t>{b, a, c}));
   Call(addr::kEmuEventDispatcherDestroy, {addr::kEmuEventDispatcher, 0});
-  EXPECT_EQ(rex::Load32(base(), addr::kEmuEventDispatcher), 0u);
+  for (uint32_t word = 0; word < 3; ++word) EXPECT_EQ(rex::Load32(base(), kListeners + 4 * word), 0u) << word;
   EXPECT_TRUE(heap_->live_blocks().empty());
 }
 

@@ -1,6 +1,7 @@
 // The register, float, memory, state and key-list hooks: registers, work RAM and bus values in;
 // registers, count, flag-block fields and the faked neighbours' calls in order out.
 #include "game/bridges/addresses.h"
+#include "game/machine/machine_layout.h"
 #include "game/emu_hooks/addresses.h"
 #include "game/screens/addresses.h"
 #include "game/sound/addresses.h"
@@ -22,7 +23,7 @@ class RegisterMemoryHooksTest : public testing::HooksTest {
     Note("ReadMode", bridges::addr::kEmuReadMode501460, 0);
     Note("CopyBlock", bridges::addr::kEmuCopyBlockByMode, 0);
     Note("Round", cpu::addr::kEmuRoundByControl, 0, true);
-    Note("StoreHalf", machine::addr::kDeviceBStoreHalf, 1);
+    Note("StoreHalf", machine::addr::kDisplaySetFrameWord, 1);
     Note("ModeSprites", text_draw::addr::kModeSpritesUpdate, 0);
     Note("ResetFirst65", addr::kSpriteSlotResetFirst65, 0);
     Note("StreamStop", sound::addr::kSoundStreamStop, 1);
@@ -163,6 +164,16 @@ TEST_F(RegisterMemoryHooksTest, TableFillAndDeviceLevel) {
   SetHookFloat(fl::kDeviceScale, 4095.0f);
   Run(testing::HookCase{"device level", addr::kHookDeviceLevel, {{16, std::bit_cast<uint32_t>(0.5f)}, {30, 9}}, {}, {{"Round", 0x12345}},
        {}, 4, {{30, 0}}, {"Round(2047.5)", "StoreHalf(837)"}, {}});
+}
+
+TEST_F(RegisterMemoryHooksTest, DeviceLevelIsTheDisplaysFrameWord) {
+  Unfake(machine::addr::kDisplaySetFrameWord);
+  const uint32_t word = machine::addr::kDisplaySnapshot + machine::snapshot::kFrameWord;
+  rex::Store16(base(), word, 0xFFFF);
+  SetHookFloat(fl::kDeviceScale, 4095.0f);
+  Run(testing::HookCase{"device level", addr::kHookDeviceLevel, {{16, std::bit_cast<uint32_t>(0.5f)}}, {},
+                        {{"Round", 0x12345}}, {}, 4, {{30, 0}}, {"Round(2047.5)"}, {}});
+  EXPECT_EQ(rex::Load16(base(), word), 0x345);
 }
 
 // Float hooks: every step rounded to single precision; numpy's float32 is the reference.

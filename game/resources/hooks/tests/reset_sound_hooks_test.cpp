@@ -74,6 +74,21 @@ class BackupTest : public ResetSoundTest {
   uint32_t template_ = 0, area_ = 0;
 };
 
+// At its image address, where the game image places it, and at its window address alike.
+TEST_F(BackupTest, DefaultRecordAtBothAddresses) {
+  for (uint32_t at : {addr::kMachineBackupAreaBuild, addr::kMachineBackupAreaBuildWindowEntry}) {
+    for (uint32_t i = 0; i < 128; ++i) rex::Store8(base(), area_ + i, 0xEE);
+    Call(at, {0});
+    const auto plain = Area();
+    for (uint32_t i = 0; i < 128; ++i) {
+      if (i != 8 && i != 9) { ASSERT_EQ(plain[i], rex::Load8(base(), template_ + i)) << std::hex << at << " byte " << i; }
+    }
+    EXPECT_EQ(uint32_t(plain[8] << 8 | plain[9]), CrcHqx(plain)) << std::hex << at;
+  }
+  EXPECT_EQ(addr::kMachineBackupAreaBuild >> 24, 0x82u);
+  EXPECT_EQ(dispatcher().Lookup(addr::kMachineBackupAreaBuild), dispatcher().Lookup(addr::kMachineBackupAreaBuildWindowEntry));
+}
+
 TEST_F(BackupTest, RecordAndChecksumAgainstCrcHqx) {
   Call(addr::kMachineBackupAreaBuild, {0});
   const auto plain = Area();

@@ -3,6 +3,8 @@
 #include "game/emu_hooks/addresses.h"
 #include "game/hud/addresses.h"
 #include "game/screens/addresses.h"
+#include "game/shell/addresses.h"
+#include "game/shell/shell_layout.h"
 #include "game/sound/addresses.h"
 #include "game/text_draw/addresses.h"
 #include "game/resources/testing/hooks_fixture.h"
@@ -32,7 +34,7 @@ class SlotHooksTest : public testing::HooksTest {
     Note("DispatchQuery", eh::kModeDispatchQuery, 1);
     Note("SettingIsZero", hud::addr::kOptionsSettingIsZero, 0);
     Note("TaskValue", hud::addr::kGlobalTaskSetValue, 1);
-    Note("StoreResult", hud::addr::kModeStoreResult, 0);
+    Note("StoreResult", hud::addr::kRecordsReadBackRanking, 0);
     Note("ReadMode", bridges::addr::kEmuReadMode501460, 0);
     Note("SceneIsOne", screens::addr::kScreenManagerSceneIsOne, 0);
     Note("StreamStop", sound::addr::kSoundStreamStop, 1);
@@ -142,6 +144,40 @@ TEST_F(SlotHooksTest, DisplayListFamily) {
       {"D", addr::kHookListCompactD, {}, {}, {}, {}, 8, {{11, 0x1006000}}, {"Compact(1)"}, {}},
   };
   for (const auto& c : cases) Run(c);
+}
+
+TEST_F(SlotHooksTest, StageEndReadsTheRankingEntryBackIntoTheProfileOnlyInModeZeroAtEntryEnd) {
+  Unfake(hud::addr::kRecordsReadBackRanking);
+  const uint32_t readers[2] = {machine::addr::kWorkRamRead8, machine::addr::kWorkRamRead16};
+  for (uint32_t k = 0; k < 2; ++k) {
+    FakeAt(readers[k]).Does([this, k](PPCContext& c, uint8_t* b) {
+      const uint32_t v = Emulated(uint32_t(c.r4), 1u << k);
+      if (k == 0) rex::Store8(b, uint32_t(c.r3), uint8_t(v));
+      if (k == 1) rex::Store16(b, uint32_t(c.r3), uint16_t(v));
+    });
+  }
+  Note("GetMode", eh::kGetMode, 0);
+  Note("LowParam", eh::kModeLowParamByte, 0);
+  Note("SavePending", screens::addr::kSetProfileSavePending, 1);
+  constexpr uint32_t kArea0Entry0 = 0x1D00360;  // backup memory: the ranking area of course 0
+  const uint32_t table = shell::addr::kOptionsRecord0Data + shell::options_record::kRecordsTable;
+  const struct {
+    uint32_t mode, word;
+    bool read;
+  } cases[] = {{0, 0x0100, true}, {0, 0x0001, false}, {1, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mode << " " << c.word);
+    rex::FillGuest(base(), table, 0, shell::options_record::kRecordsTableSize);
+    memory_.clear();
+    calls_.clear();
+    PutEmulated(0x501460, 0, 1);
+    PutEmulated(0x501A80, c.word, 2);
+    PutEmulated(kArea0Entry0, 0x12345678, 4);
+    answers_["GetMode"] = c.mode;
+    EXPECT_EQ(Hook(addr::kHookStageEnd), 4);
+    EXPECT_EQ(rex::Load32(base(), table), c.read ? 0x12345678u : 0u);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "SavePending(1)"), c.read ? 1 : 0);
+  }
 }
 
 }  // namespace

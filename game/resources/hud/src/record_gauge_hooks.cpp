@@ -107,7 +107,7 @@ constexpr uint32_t kCountdownSide = 0x501054, kCountdownValue = 0x501850;
 
 int32_t HookCountdownShowBody(Emu& emu, uint32_t) {
   uint32_t a = emu.Peek16(kCountdownSide);
-  if (emu.Is(bridges::addr::kStateFlagsFirstOnly)) a = emu.Call(bridges::addr::kBridgeStateTableByte);
+  if (emu.Is(bridges::addr::kStateFlagsFirstOnly)) a = emu.Call(bridges::addr::kPairLogCurrentFlag);
   if (emu.Is(eh::kModeFourParamByte2)) a = 16;
   const uint32_t v = emu.Peek16(kCountdownValue);
   emu.Set(4, v);

@@ -71,7 +71,7 @@ class HudTest : public HooksTest {
     Note("ReadByte", bridges::addr::kBridgeReadByte540027, 0);
     Note("ReadMode", bridges::addr::kEmuReadMode501460, 0);
     Note("FirstOnly", bridges::addr::kStateFlagsFirstOnly, 0);
-    Note("TableByte", bridges::addr::kBridgeStateTableByte, 0);
+    Note("TableByte", bridges::addr::kPairLogCurrentFlag, 0);
     Note("InputState", input::addr::kInputStateGet, 1);
     Note("Pressed", input::addr::kInputActionPressed, 2);
     Note("SpritesUpdate", text_draw::addr::kModeSpritesUpdate, 0);

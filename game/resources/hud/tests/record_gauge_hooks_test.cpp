@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <set>
 
+#include "game/bridges/recording_layout.h"
+#include "game/machine/addresses.h"
 #include "hud_fixture.h"
 
 namespace game::resources {
@@ -202,6 +204,24 @@ TEST_F(RecordGaugeHooksTest, StateSpriteGaugeResetAndDistanceMarkers) {
       {"markers 704 without Y", addr::kHookDistanceMarkers, {{29, 0x600000}}, dist(704, 0), {}, {}, 4, {}, dreads, {}},
   };
   for (const auto& c : cases) Run(c);
+}
+
+// The countdown's side value from the pair log of a recording that plays back, through the bridges'
+// own query: the flag of the entry at the cursor while the program's status word has bit 0 set.
+TEST_F(RecordGaugeHooksTest, TheCountdownTakesThePairLogsFlagWhileARecordingPlaysBack) {
+  namespace pl = bridges::pair_log;
+  Unfake(bridges::addr::kPairLogCurrentFlag);
+  LayWords(machine::addr::kWorkRamPointerWord, {machine::addr::kWorkRam});
+  rex::Store8(base(), machine::addr::kWorkRam + 0x1854, 1);  // bit 0 of the word at emulated 0x501854
+  rex::Store8(base(), bridges::addr::kStateFlags + bridges::state_flags::kRecording, 0);
+  rex::Store32(base(), bridges::addr::kPairLog + pl::kCursor, 2);
+  const Calls queries = {"FirstOnly()", "ParamByte2()", "ModeIsTwo()"};
+  for (const auto& [flag, tail] : std::vector<std::pair<uint8_t, Calls>>{
+           {16, {S(163, 0x10000), R(164), S(162, 0x10000)}}, {0, {S(164, 0x10000), R(163), S(162, 0x10000)}}}) {
+    rex::Store8(base(), bridges::addr::kPairLog + pl::kEntries + pl::kEntrySize * 2 + pl::kFlag, flag);
+    Run(HookCase{"pair-log flag", addr::kHookCountdownShow, {}, {{0x501054, 3, 2}, {0x501850, 0, 2}},
+                 {{"FirstOnly", 1}}, {}, 8, {{4, 0}}, Join({queries, tail}), {}});
+  }
 }
 
 }  // namespace

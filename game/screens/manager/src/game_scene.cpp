@@ -69,7 +69,7 @@ void GameSceneUpdate(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, shared_store::addr::kPendingValuePost, {task, 1});
   if (Word(ctx, base, top_level::addr::kFrameClockFlagC) == 0 &&
       rex::Load32(base, ManagerField(manager::kNextScene)) != 0 &&
-      (Word(ctx, base, resources::addr::kEmuStateFlagGet) & 0xFF) != 0) {
+      (Word(ctx, base, resources::addr::kHookScreenFlag) & 0xFF) != 0) {
     bool leave = int32_t(Word(ctx, base, input::addr::kInputPlayerPressedA)) >= 0 ||
                  int32_t(Word(ctx, base, input::addr::kInputPlayerPressing, {0x200, 0})) >= 0;
     if (!leave) leave = (Word(ctx, base, services::addr::kJoinRequestPendingFor, {uint32_t(-1)}) & 0xFF) != 0;

@@ -28,7 +28,7 @@ void ScreenRunMachineUntilReady(PPCContext& ctx, uint8_t* base) {
     return;
   }
   PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
-  rex::CallGuest(ctx, base, shell::addr::kShellTaskStart, {0});
+  rex::CallGuest(ctx, base, shell::addr::kCreditsRollStart, {0});  // player mode 0: player 0's input only
   ctx.r3 = 1;
 }
 

@@ -72,7 +72,7 @@ void ModeThreeLaunchUpdate(PPCContext& ctx, uint8_t* base) { LaunchMode(ctx, bas
 void SavedModeLaunchUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t ready = MenuReady(ctx, base);
   if (ready != 0) {
-    if (rex::CallGuest(ctx, base, bridges::addr::kStateRecordHasState) != 0) {
+    if (rex::CallGuest(ctx, base, bridges::addr::kRecordingPresent) != 0) {
       rex::CallGuest(ctx, base, emu_hooks::addr::kModeRestoreSaved);
       StartRun(ctx, base, top_level::addr::kOverlayPostKind1);
     } else {

@@ -295,8 +295,8 @@ void ModeAssetScreenEnter(PPCContext& ctx, uint8_t* base) {
     return;
   }
   PostOverlay(ctx, base, top_level::addr::kOverlayPostKind0);
-  Call(ctx, base, sound::addr::kSoundParamEdit);
-  Call(ctx, base, input::addr::kPadTaskAdd);
+  Call(ctx, base, sound::addr::kSoundParamStartAll);
+  Call(ctx, base, bridges::addr::kPauseControllerStart);
   ctx.r3 = 1;
 }
 
@@ -306,7 +306,7 @@ void ModeAssetScreenExit(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, resources::addr::kSpriteSlotResetAll);
   Call(ctx, base, text_draw::addr::kModeAssetsRelease);
   Call(ctx, base, sound::addr::kSoundParamResetAll);
-  Call(ctx, base, input::addr::kPadTaskEnd);
+  Call(ctx, base, bridges::addr::kPauseControllerStop);
   Call(ctx, base, input::addr::kPlayerVibrationStop, {0, uint32_t(-1)});
   ctx.f1 = 0.0;
   Call(ctx, base, input::addr::kPlayerPadSetFloat, {0, 0});

@@ -58,14 +58,14 @@ void HoldScreenEnter(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = done ? 1 : 0;
 }
 
-// HoldScreenUpdate () -> 1 once the first display object is gone
+// HoldScreenUpdate () -> 1 once the first display sequence (GlobalTask30E0) is gone
 void HoldScreenUpdate(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = (Call(ctx, base, top_level::addr::kDisplayObjectAIsAlive) & 0xFF) == 0 ? 1 : 0;
+  ctx.r3 = (Call(ctx, base, top_level::addr::kGlobalTask30E0Alive) & 0xFF) == 0 ? 1 : 0;
 }
 
 // HoldScreenExit () -> 1
 void HoldScreenExit(PPCContext& ctx, uint8_t* base) {
-  Call(ctx, base, top_level::addr::kDisplayObjectAEnd);
+  Call(ctx, base, top_level::addr::kGlobalTask30E0Stop);
   Call(ctx, base, graphics::addr::kGlLeaveSuspendMode);
   ctx.r3 = 1;
 }
@@ -104,7 +104,7 @@ void PlayScreenUpdate(PPCContext& ctx, uint8_t* base) {
 // PlayScreenExit () -> 1; the music goes on only into the game scene
 void PlayScreenExit(PPCContext& ctx, uint8_t* base) {
   SetMachineSuspended(ctx, base, true);
-  Call(ctx, base, resources::addr::kEmuGameFlagSet, {1});
+  Call(ctx, base, bridges::addr::kEmuSetFlag82502534, {1});
   Call(ctx, base, resources::addr::kSpriteSlotResetAll);
   if (rex::Load32(base, ManagerField(manager::kNextScene)) != 2) Call(ctx, base, sound::addr::kSoundStreamStop, {0});
   ctx.r3 = 1;
@@ -116,10 +116,11 @@ void WaitScreenEnter(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-// WaitScreenUpdate () -> 1 once the second display object is gone or the status flag is set
+// WaitScreenUpdate () -> 1 once the second display sequence (GlobalTask3088) is gone or the status
+// flag is set
 void WaitScreenUpdate(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 0});
-  bool done = (Call(ctx, base, top_level::addr::kDisplayObjectBIsAlive) & 0xFF) == 0;
+  bool done = (Call(ctx, base, top_level::addr::kGlobalTask3088Alive) & 0xFF) == 0;
   for (uint32_t player : {0u, 1u}) {
     const uint32_t record = Call(ctx, base, sound::addr::kStatusRecordForIndex, {player, 0});
     if (rex::Load8(base, record + sound::addr::kStatusRecordFlag) != 0) done = true;
@@ -130,7 +131,7 @@ void WaitScreenUpdate(PPCContext& ctx, uint8_t* base) {
 // WaitScreenExit () -> 1
 void WaitScreenExit(PPCContext& ctx, uint8_t* base) {
   Call(ctx, base, shared_store::addr::kPendingFlagSet, {PendingValueTask(base), 1});
-  Call(ctx, base, top_level::addr::kDisplayObjectBEnd);
+  Call(ctx, base, top_level::addr::kGlobalTask3088Stop);
   ctx.r3 = 1;
 }
 

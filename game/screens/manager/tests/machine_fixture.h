@@ -42,12 +42,12 @@ class MachineScreensTest : public ScreensTest {
     Neighbour(tl::kOverlayPostKind1, "overlay1");
     Neighbour(tl::kOverlayPostKind3, "overlay3");
     Neighbour(tl::kOverlayPostKind4, "overlay4");
-    Neighbour(shell::addr::kShellTaskStart, "shellTask", 1);
+    Neighbour(shell::addr::kCreditsRollStart, "creditsRoll", 1);
     Neighbour(core::addr::kSecondsClockMark, "clockMark", 1);
     Neighbour(machine::addr::kMachineSetRequestLatch, "latch", 1);
     Neighbour(machine::addr::kMachineRestart, "restart");
     Neighbour(shared_store::addr::kPendingValuePost, "pending", 2);
-    Neighbour(bridges::addr::kStateRecordHasState, "hasState", 0, 1);
+    Neighbour(bridges::addr::kRecordingPresent, "hasState", 0, 1);
     Neighbour(emu_hooks::addr::kModeRestoreSaved, "modeResume");
     FakeAt(emu_hooks::addr::kModeSet).Does([this](PPCContext& c, uint8_t* b) {
       std::string call = "modeSet(" + std::to_string(uint32_t(c.r3)) + ":";
@@ -72,7 +72,7 @@ class MachineScreensTest : public ScreensTest {
     Neighbour(tl::kMachineTaskIsSuspended, "isSuspended", 0, 1);
     add_child_ = &Neighbour(tl::kRegistryAddChild, "addChild");
     Neighbour(tl::kFrameClockFlagC, "frameFlagC", 0, 0);
-    Neighbour(resources::addr::kEmuStateFlagGet, "stateFlag", 0, 1);
+    Neighbour(resources::addr::kHookScreenFlag, "screenFlag", 0, 1);
     Neighbour(input::addr::kInputPlayerPressedA, "pressedA", 0, 0xFFFFFFFF);
     Neighbour(input::addr::kInputPlayerPressing, "pressing", 2, 0xFFFFFFFF);
     Neighbour(services::addr::kJoinRequestPendingFor, "joinPending", 1, 0);
@@ -92,11 +92,11 @@ class MachineScreensTest : public ScreensTest {
     Neighbour(bridges::addr::kEmuReadMode501460, "readMode", 0, 2);
     Neighbour(shared_store::addr::kLoadFixedEntrySet, "entrySet", 1);
     Neighbour(online::addr::kMusicPlayTrack, "music", 2);
-    Neighbour(tl::kDisplayObjectAIsAlive, "aAlive", 0, 0);
-    Neighbour(tl::kDisplayObjectAEnd, "aEnd");
-    Neighbour(tl::kDisplayObjectBIsAlive, "bAlive", 0, 0);
-    Neighbour(tl::kDisplayObjectBEnd, "bEnd");
-    Neighbour(resources::addr::kEmuGameFlagSet, "gameFlag", 1);
+    Neighbour(tl::kGlobalTask30E0Alive, "aAlive", 0, 0);
+    Neighbour(tl::kGlobalTask30E0Stop, "aEnd");
+    Neighbour(tl::kGlobalTask3088Alive, "bAlive", 0, 0);
+    Neighbour(tl::kGlobalTask3088Stop, "bEnd");
+    Neighbour(bridges::addr::kEmuSetFlag82502534, "startedFlag", 1);
     Neighbour(sound::addr::kSoundStreamStop, "streamStop", 1);
     Neighbour(shared_store::addr::kPendingFlagSet, "pendingFlag", 2);
     Neighbour(sound::addr::kSoundParamApplyAll, "soundApply");
@@ -148,10 +148,10 @@ class MachineScreensTest : public ScreensTest {
     });
     Neighbour(hud::addr::kGlobalTask1B4CStart, "hudStart", 1);
     Neighbour(hud::addr::kGlobalTask1B4CEnd, "hudEnd");
-    Neighbour(sound::addr::kSoundParamEdit, "soundEdit");
+    Neighbour(sound::addr::kSoundParamStartAll, "soundStart");
     Neighbour(sound::addr::kSoundParamResetAll, "soundReset");
-    Neighbour(input::addr::kPadTaskAdd, "padAdd");
-    Neighbour(input::addr::kPadTaskEnd, "padEnd");
+    Neighbour(bridges::addr::kPauseControllerStart, "pauseStart");
+    Neighbour(bridges::addr::kPauseControllerStop, "pauseStop");
     Neighbour(input::addr::kPlayerVibrationStop, "vibStop", 2);
     pad_float_ = &Neighbour(input::addr::kPlayerPadSetFloat, "padFloat", 2);
   }

@@ -22,8 +22,8 @@ TEST_F(MachineScreensTest, HandOverWritesTheCommandOnceAndWaitsForTheReadyState)
       {0, 16, {"suspend(0)"}, 1, 0, written},  // the first call never completes, even when ready
       {1, 3, {}, 1, 0, written},
       {1, 15, {}, 1, 0, written},
-      {1, 16, {"overlay0", "shellTask(0)"}, 1, 1, written},
-      {1, 16, {"overlay0", "shellTask(0)"}, 1, 1, written},
+      {1, 16, {"overlay0", "creditsRoll(0)"}, 1, 1, written},
+      {1, 16, {"overlay0", "creditsRoll(0)"}, 1, 1, written},
       {7, 0, {"suspend(0)"}, 1, 0, written},  // any step other than 1 writes again
   };
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -55,7 +55,7 @@ TEST_F(MachineScreensTest, HandOverAsAScreenEnterTakesTwoFrames) {
   Call(addr::kScreenManagerUpdate);
   EXPECT_EQ(TakeCalls(), (Calls{"sE", "sU", "suspend(0)"}));
   Call(addr::kScreenManagerUpdate);
-  EXPECT_EQ(TakeCalls(), (Calls{"sU", "overlay0", "shellTask(0)", "hU"}));
+  EXPECT_EQ(TakeCalls(), (Calls{"sU", "overlay0", "creditsRoll(0)", "hU"}));
   EXPECT_EQ(Field(m::kScreenPhase), 1);
 }
 

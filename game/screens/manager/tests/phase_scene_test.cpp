@@ -175,11 +175,11 @@ TEST_F(PhaseSceneTest, ModeAssetScreenBySteps) {
       {"state byte 19", 3, 19, 0, {}, {}, 3, 0},
       {"sub-state 19", 3, 5, 19, {}, {}, 3, 0},
       {"before phase 19", 3, 5, 0, {{"before19", 1}}, {"before19"}, 3, 0},
-      {"done", 4, 19, 19, {}, {"overlay0", "soundEdit", "padAdd"}, 4, 1},
+      {"done", 4, 19, 19, {}, {"overlay0", "soundStart", "pauseStart"}, 4, 1},
   });
   ctx.f1 = 9.0;
   EXPECT_EQ(Run(addr::kModeAssetScreenExit), 1u);
-  EXPECT_EQ(TakeCalls(), (Calls{"suspend(1)", "spriteReset", "assetsRelease", "soundReset", "padEnd",
+  EXPECT_EQ(TakeCalls(), (Calls{"suspend(1)", "spriteReset", "assetsRelease", "soundReset", "pauseStop",
                                 "vibStop(0,4294967295)", "padFloat(0,0)"}));
   EXPECT_EQ(pad_float_->calls().back().f1, 0.0);
 }

@@ -54,7 +54,7 @@ TEST_F(SceneFunctionsTest, GameSceneUpdateLeavesOnAPressOrAJoinRequest) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const Calls checks = {"pending(77,1)", "frameFlagC", "stateFlag", "pressedA"};
+  const Calls checks = {"pending(77,1)", "frameFlagC", "screenFlag", "pressedA"};
   const std::vector<Case> cases = {
       {"A pressed", 1, {{"pressedA", 0}}, then(checks, leave), true},
       {"start pressed", 1, {{"pressing", 1}}, then(then(checks, {"pressing(512,0)"}), leave), true},
@@ -62,7 +62,7 @@ TEST_F(SceneFunctionsTest, GameSceneUpdateLeavesOnAPressOrAJoinRequest) {
       {"nothing", 1, {}, then(checks, {"pressing(512,0)", "joinPending(4294967295)"}), false},
       {"next scene 0 ignores A", 0, {{"pressedA", 0}}, {"pending(77,1)", "frameFlagC"}, false},
       {"flag C set", 1, {{"pressedA", 0}, {"frameFlagC", 1}}, {"pending(77,1)", "frameFlagC"}, false},
-      {"program flag clear", 1, {{"pressedA", 0}, {"stateFlag", 0}}, {"pending(77,1)", "frameFlagC", "stateFlag"}, false},
+      {"program flag clear", 1, {{"pressedA", 0}, {"screenFlag", 0}}, {"pending(77,1)", "frameFlagC", "screenFlag"}, false},
   };
   const std::map<std::string, uint32_t> defaults = answers_;
   for (const Case& c : cases) {
@@ -176,8 +176,8 @@ TEST_F(SceneFunctionsTest, PlayScreenRunsUntilTheListenerSawAnEvent) {
   EXPECT_EQ(Run(addr::kPlayScreenUpdate), 1u);
   EXPECT_EQ(TakeCalls(), (Calls{"suspend(0)", "overlay3"}));
   // The music goes on only into the game scene.
-  for (auto [next, calls] : {std::pair{2, Calls{"suspend(1)", "gameFlag(1)", "spriteReset"}},
-                             {3, Calls{"suspend(1)", "gameFlag(1)", "spriteReset", "streamStop(0)"}}}) {
+  for (auto [next, calls] : {std::pair{2, Calls{"suspend(1)", "startedFlag(1)", "spriteReset"}},
+                             {3, Calls{"suspend(1)", "startedFlag(1)", "spriteReset", "streamStop(0)"}}}) {
     SetField(m::kNextScene, next);
     EXPECT_EQ(Run(addr::kPlayScreenExit), 1u);
     EXPECT_EQ(TakeCalls(), calls);

@@ -69,7 +69,8 @@ void StartTheRun(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   Call(ctx, base, core::addr::kSecondsClockMark, {0});
   Call(ctx, base, machine::addr::kMachineSetRequestLatch, {1});
   if (!from_state) {
-    Call(ctx, base, tl::kOverlayPostValue, {uint32_t(VerticalCursor(base, menu)), 0});
+    // The row is the overlay's variant; a clear flag shows it as kind 9.
+    Call(ctx, base, tl::kOverlayPostVariant, {Overlay(base), uint32_t(VerticalCursor(base, menu)), 0});
     Call(ctx, base, emu_hooks::addr::kModeObjectAttach);
   } else {
     PostOverlay(ctx, base, tl::kOverlayPostKind1);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "game/top_level/tasks_layout.h"
 #include "menus_test.h"
 
 namespace game::screens::testing {
@@ -83,10 +84,22 @@ TEST_F(StartSelectTest, ARunFromThePromptUsesTheChosenEntry) {
   calls_.clear();
   Frame();
   EXPECT_THAT(RunCalls(), ElementsAre("ModeSetTwo(1,4)", "SecondsClockMark(0)", "MachineSetRequestLatch(1)",
-                                      "OverlayPostValue(1,0)", "ModeObjectAttach()", "PendingValuePost(30583,2)",
+                                      "OverlayPostVariant(overlay,1,0)", "ModeObjectAttach()", "PendingValuePost(30583,2)",
                                       "ScreenManagerRequestScene(2)"));
   EXPECT_EQ(U8(kStartSelect + st::kRunStarted), 1);
   EXPECT_EQ(U8(kStartSelect + st::kProgressSumAtRun), 15);
+}
+
+TEST_F(StartSelectTest, ARunFromThePromptPostsTheRowAsTheOverlaysKindNineVariant) {
+  namespace tl = top_level::addr;
+  // The overlay's own variant post in place of the logging fake; the post below it is recorded.
+  Unfake(tl::kOverlayPostVariant);
+  auto& post = FakeAt(tl::kOverlayPost);
+  Lay(1, 4, true);
+  Frame({.a = true});
+  Frame();
+  EXPECT_EQ(rex::Load32(base(), tl::kOverlayObject + top_level::overlay::kVariant), 1u);
+  EXPECT_EQ(post.Args(), (std::vector<std::pair<uint32_t, uint32_t>>{{tl::kOverlayObject, 9}}));
 }
 
 TEST_F(StartSelectTest, TheLoadButtonWinsOverAAndB) {

@@ -29,7 +29,7 @@ std::vector<uint8_t> Blob(const std::vector<uint8_t>& payload, uint32_t version 
   PutWord(out, 4, version);
   PutWord(out, 8, uint32_t(crc32(0, payload.data(), uInt(payload.size()))));
   PutWord(out, 12, uint32_t(payload.size()));
-  std::memcpy(out.data() + 16, payload.data(), payload.size());
+  if (!payload.empty()) std::memcpy(out.data() + 16, payload.data(), payload.size());
   return out;
 }
 

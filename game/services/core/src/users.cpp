@@ -205,7 +205,7 @@ Presence PresenceOf(PPCContext& ctx, uint8_t* base, int32_t scene) {
       return {mode >= 0 && mode < 5 ? kByMode[mode] : 1, false};
     }
     case 3:
-      return {CallBool(ctx, base, hud::addr::kScreenJobAlive) ? 8u : 1u, false};
+      return {CallBool(ctx, base, hud::addr::kOptionsMenuSetAlive) ? 8u : 1u, false};
     case 4:
       return {9, true};
     default:

@@ -186,7 +186,10 @@ TEST_F(UsersTest, PresenceFollowsTheSceneAndTheMode) {
   auto& manager_get = FakeAt(screens::addr::kScreenManagerGet).Returns(manager);
   FakeAt(emu_hooks::addr::kGetMode).Does([&](PPCContext& c, uint8_t*) { c.r3 = uint64_t(int64_t(mode)); });
   FakeAt(emu_hooks::addr::kModeFlagC).Does([&](PPCContext& c, uint8_t*) { c.r3 = flag_c; });
-  FakeAt(hud::addr::kScreenJobAlive).Does([&](PPCContext& c, uint8_t*) { c.r3 = job_alive; });
+  // The options set's own alive query, over a registry that knows whether the set runs.
+  FakeAt(top_level::addr::kRegistryIsAlive).Does([&](PPCContext& c, uint8_t*) {
+    c.r3 = uint32_t(c.r3) == hud::addr::kOptionsMenuSet ? job_alive : 0;
+  });
   Contexts();
 
   struct Case {

@@ -124,7 +124,7 @@ void LoadedCallbackMatch(PPCContext& ctx, uint8_t* base, uint32_t extension_word
     const uint32_t a = Load32(base, buffer + ext::kPairs + 8 * i);
     const uint32_t b = Load32(base, buffer + ext::kPairs + 8 * i + 4);
     if (a == 0) break;
-    CallGuest(ctx, base, services::addr::kSystemServicesQueueSetting, {b, a});
+    CallGuest(ctx, base, services::addr::kAwardTableAdd, {b, a});
   }
 }
 void OptionsLoadedCallback0(PPCContext& ctx, uint8_t* base) {
@@ -148,7 +148,7 @@ void OptionsResetForActiveUser(PPCContext& ctx, uint8_t* base) {
   const int32_t region = int32_t(CallGuest(ctx, base, services::addr::kGameRegionClass));
   Store32(base, kRecord0 + 64, region == 0 ? 0 : region == 1 ? 2 : 1);
   Store32(base, Field(po::kExtension0), 0);
-  CallGuest(ctx, base, services::addr::kSystemServicesClearSettings);
+  CallGuest(ctx, base, services::addr::kAwardTableClear);
   Record0Loaded(ctx, base, true, 1);
   Store32(base, Field(po::kPadId1), uint32_t(-1));
   CallGuest(ctx, base, addr::kOptionsRecordReset, {kRecord1});

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "game/services/services_layout.h"
 #include "game/support/oracle.h"
+#include "guest/containers.h"
 #include "options_test.h"
 #include "rex/testing/oracle.h"
 
@@ -339,6 +341,35 @@ TEST_F(OptionsTest, ExtensionRecords) {
       EXPECT_EQ(settings_->calls()[before + i].r4, 100 + i);
     }
   }
+}
+
+TEST_F(OptionsTest, AnExtensionRecordsPairsEnterTheAwardTableSortedAndAResetEmptiesIt) {
+  namespace ae = services::award_entry;
+  Unfake(services::addr::kAwardTableAdd);
+  Unfake(services::addr::kAwardTableClear);
+  UseFakeHeap(top_level::addr::kOperatorNew, top_level::addr::kOperatorDelete);
+  std::string bytes(96, '\0');
+  std::memcpy(bytes.data(), "CORVANE-OPTIONS", 15);
+  const uint32_t awards[3] = {203, 201, 202};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t a = 100 + i, b = awards[i];
+    for (int k = 0; k < 4; ++k) {
+      bytes[16 + 8 * i + k] = char(a >> (24 - 8 * k));
+      bytes[20 + 8 * i + k] = char(b >> (24 - 8 * k));
+    }
+  }
+  Call(addr::kOptionsLoadedCallback0, {GuardedInput(bytes), 96});
+  guest::GuestVector table(ctx, base(), services::addr::kAwardTable, ae::kSize);
+  ASSERT_EQ(table.size(), 3u);
+  const std::pair<uint32_t, uint32_t> sorted[3] = {{201, 101}, {202, 102}, {203, 100}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(std::make_pair(rex::Load32(base(), table.At(i)), rex::Load32(base(), table.At(i) + ae::kId)), sorted[i]);
+  }
+  FakeAt(services::addr::kProfileSettingValueA).Returns(2);
+  FakeAt(services::addr::kProfileSettingValueB).Returns(1);
+  FakeAt(services::addr::kGameRegionClass).Returns(1);
+  Call(addr::kOptionsResetForActiveUser);
+  EXPECT_EQ(table.size(), 0u);
 }
 
 TEST_F(OptionsTest, ResetForTheActiveUserDerivesDefaultsFromTheProfile) {

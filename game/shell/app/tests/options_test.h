@@ -71,8 +71,8 @@ class OptionsTest : public ShellTest {
     FakeAt(services::addr::kAwardFlush);
     FakeAt(services::addr::kSystemMusicPlaying).Does([this](PPCContext& c, uint8_t*) { c.r3 = music_muted_; });
     awards_ = &FakeAt(services::addr::kSetPendingAwardBit);
-    settings_ = &FakeAt(services::addr::kSystemServicesQueueSetting);
-    FakeAt(services::addr::kSystemServicesClearSettings);
+    settings_ = &FakeAt(services::addr::kAwardTableAdd);
+    FakeAt(services::addr::kAwardTableClear);
     writes_ = &FakeAt(services::addr::kContentWriteRecord);
     FakeAt(services::addr::kContentReadRecord).Does([this](PPCContext& c, uint8_t*) {
       reads_.push_back({uint32_t(c.r3), uint32_t(c.r4), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7), uint32_t(c.r8)});

@@ -130,7 +130,8 @@ void DrawGroupOne(PPCContext& ctx, uint8_t* base, const Records& r) {
   SetLayout(r, base);
   rex::CallGuest(ctx, base, g::kTextPrintfFlags, {r.text, 2, addr::kEmuHudFormatB, uint32_t(n)});
 
-  rex::GuestStackFrame frame(ctx, base, assets::layout_point::kMatrixRecordSize);
+  // The slot's object fills a whole layout point (96 bytes); its anchor point is the position.
+  rex::GuestStackFrame frame(ctx, base, assets::layout_point::kSize);
   const uint32_t transform = frame.Local();
   int32_t j = int32_t(Load32(base, kNotify + ns::kRingPosition)) - 1;
   for (uint32_t k = 0; k < ns::kRingSize; ++k, --j) {
@@ -141,7 +142,7 @@ void DrawGroupOne(PPCContext& ctx, uint8_t* base, const Records& r) {
     // Ring entries are the state's own, but only 0-16 name a notification.
     const int32_t index = int32_t(Load32(base, kNotify + ns::kRing + 4 * uint32_t(j)));
     if (index < 0 || index >= int32_t(ns::kNotificationCount)) continue;
-    if (uint32_t(rex::CallGuest(ctx, base, res::kSpriteSlotGetTransform, {slot, transform})) == 0) continue;
+    if (uint32_t(rex::CallGuest(ctx, base, res::kSpriteSlotQueryState, {slot, transform})) == 0) continue;
     const float tx = rex::LoadF32(base, transform + assets::layout_point::kPoint);
     const float ty = rex::LoadF32(base, transform + assets::layout_point::kPoint + 4);
     DrawNotification(ctx, base, r, uint32_t(index), tx, ty);

@@ -2,6 +2,9 @@
 // caption, sign and amount, and the second group on the anchors of slot 208's animation.
 #include <gtest/gtest.h>
 
+#include "game/assets/addresses.h"
+#include "game/assets/id_object_layout.h"
+#include "game/resources/hook_records.h"
 #include "run_test.h"
 
 namespace game::shell::testing {
@@ -105,6 +108,31 @@ TEST_F(HudTest, LabelValueAndAmountsNewestFirst) {
   EXPECT_EQ(queued_[0].scale_x, 1.0f);  // the sign keeps the descriptor's scale
   EXPECT_EQ(queued_[1].scale_x, 0.75f);
   EXPECT_EQ(queued_[2].scale_y, 0.75f);
+}
+
+TEST_F(HudTest, ANotificationStandsAtTheAnchorPointOfItsSlotsLayoutPoint) {
+  // The sprite slots' own query: the slot's object fills a whole 96-byte layout point.
+  Unfake(resources::addr::kSpriteSlotQueryState);
+  slots_[201].id = 77;
+  Live(0, 3, 9, 0, 0);
+  rex::Store32(base(), resources::addr::kSpriteSlots + resources::sprite_slot::kSize * 202 + resources::sprite_slot::kObjectId, 500);
+  rex::Store32(base(), kNotify + ns::kRingPosition, 1);
+  FakeAt(assets::addr::kIdObjectVcall35).Does([](PPCContext& c, uint8_t* b) {
+    namespace lp = assets::layout_point;
+    const uint32_t point = uint32_t(c.r4);
+    rex::FillGuest(b, point, 0, lp::kSize);
+    rex::StoreF32(b, point + lp::kPoint, 100);
+    rex::StoreF32(b, point + lp::kPoint + 4, 200);
+    rex::StoreF32(b, point + lp::kWidth, 7);  // width and height are no position
+    rex::StoreF32(b, point + lp::kHeight, 8);
+    rex::StoreF32(b, point + lp::kOpacity, 1);
+    c.r3 = uint32_t(c.r3) == 500 ? 1 : 0;
+  });
+  Draw();
+  ASSERT_EQ(prints_.size(), 3u);
+  EXPECT_EQ(prints_[2].text, "caption 3");
+  EXPECT_EQ(prints_[2].x, 100.0f + 10);
+  EXPECT_EQ(prints_[2].y, 200.0f - 5);
 }
 
 TEST_F(HudTest, SkipsEmptyFinishedAndForeignEntries) {

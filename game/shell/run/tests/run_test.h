@@ -163,13 +163,13 @@ class RunTest : public rex::testing::GuestTest {
       c.r3 = s.id == 0 || s.finished ? 1 : 0;
     });
     FakeAt(r::kSpriteSlotGetFloat).Does([this](PPCContext& c, uint8_t*) { c.f1 = slots_[uint32_t(c.r3)].time; });
-    FakeAt(r::kSpriteSlotGetTransform).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(r::kSpriteSlotQueryState).Does([this](PPCContext& c, uint8_t* b) {
       const Slot& s = slots_[uint32_t(c.r3)];
       if (!s.has_transform) {
         c.r3 = 0;
         return;
       }
-      rex::FillGuest(b, uint32_t(c.r4), 0, assets::layout_point::kMatrixRecordSize);
+      rex::FillGuest(b, uint32_t(c.r4), 0, assets::layout_point::kSize);
       rex::StoreF32(b, uint32_t(c.r4) + assets::layout_point::kPoint, s.tx);
       rex::StoreF32(b, uint32_t(c.r4) + assets::layout_point::kPoint + 4, s.ty);
       c.r3 = 1;

@@ -297,6 +297,7 @@ void SndBInstanceSetGainFactor(PPCContext& ctx, uint8_t* base) {
 
 void SndBInstanceState(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + in::kState); }
 void SndBInstanceKeyA(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + in::kKeyA); }
+void SndBPlaybackSecondKey(PPCContext& ctx, uint8_t* base) { ctx.r3 = L(base, W(ctx.r3) + in::kKeyB); }
 void SndBInstancePriority(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, addr::kSndBPlayerGetPriority, {L(base, W(ctx.r3) + in::kPlayer)});
 }
@@ -379,6 +380,7 @@ REX_GUEST_FUNCTION(addr::kSndBInstanceSetPendingHeldFlag, SndBInstanceSetPending
 REX_GUEST_FUNCTION(addr::kSndBInstanceSetGainFactor, SndBInstanceSetGainFactor)
 REX_GUEST_FUNCTION(addr::kSndBInstanceState, SndBInstanceState)
 REX_GUEST_FUNCTION(addr::kSndBInstanceKeyA, SndBInstanceKeyA)
+REX_GUEST_FUNCTION(addr::kSndBPlaybackSecondKey, SndBPlaybackSecondKey)
 REX_GUEST_FUNCTION(addr::kSndBInstancePriority, SndBInstancePriority)
 REX_GUEST_FUNCTION(addr::kSndBInstanceName, SndBInstanceName)
 REX_GUEST_FUNCTION(addr::kSndBInstancePlayerWord20, SndBInstancePlayerWord20)

@@ -331,6 +331,11 @@ TEST_F(InstanceTest, HeldFlagsAndKeys) {
     Call(addr::kSndBInstanceMatchKeyD, {e, d});
     EXPECT_EQ(Result(), uint64_t(match));
   }
+  // A playback's unit id and second key, which the sound objects' bindings match: keys A and B.
+  Call(addr::kSndBPlaybackUnitId, {e});
+  EXPECT_EQ(Result(), 1u);
+  Call(addr::kSndBPlaybackSecondKey, {e});
+  EXPECT_EQ(Result(), 2u);
   Call(addr::kSndBInstanceName, {e});
   EXPECT_EQ(Result(), e + in::kName);
   Call(addr::kSndBInstanceClientValue, {e, 5, 6});

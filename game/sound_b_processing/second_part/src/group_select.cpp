@@ -122,18 +122,18 @@ void StartTimedSequence(PPCContext& ctx, uint8_t* base, uint32_t group, uint32_t
   if (int32_t(Word(base, group + sg::kCurrent)) == -1) {
     index = 0;
     const uint32_t record =
-        W(rex::CallGuest(ctx, base, pa::kSndBTimerRecordCreate, {Word(base, group + sd::kAllocator), tr::kSequenceKind}));
+        W(rex::CallGuest(ctx, base, pa::kSndBTimedEventCreate, {Word(base, group + sd::kAllocator), tr::kSequenceKind}));
     if (record == 0) {
       Notify0(ctx, base, addr::kMsgGroupTimerFailed);
     } else {
-      rex::CallGuest(ctx, base, pa::kSndBTimerRecordSetCount, {record, count});
+      rex::CallGuest(ctx, base, pa::kSndBTimedEventSetRemaining, {record, count});
       rex::Store32(base, record + tr::kOwner, group);
       rex::CallGuest(ctx, base, ma::kSndBListAppend, {manager + sound_manager::kEntries, record + tr::kLink});
     }
   } else {
     index = Word(base, group + sg::kCurrent) + 1;
-    if (const uint32_t record = W(rex::CallGuest(ctx, base, ma::kSndBTimerRecordFind, {manager, group})); record != 0) {
-      rex::CallGuest(ctx, base, pa::kSndBTimerRecordSetCount, {record, count});
+    if (const uint32_t record = W(rex::CallGuest(ctx, base, ma::kSndBManagerFindEntry, {manager, group})); record != 0) {
+      rex::CallGuest(ctx, base, pa::kSndBTimedEventSetRemaining, {record, count});
     }
   }
   if (index >= n) {

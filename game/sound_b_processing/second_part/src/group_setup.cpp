@@ -46,7 +46,7 @@ void SndBSoundGroupInitialise(PPCContext& ctx, uint8_t* base) {
   uint32_t largest = 0;
   for (uint32_t k = 0; k < count; ++k) {
     for (uint32_t i = 0; i < df::kSize; i += 4) rex::Store32(base, child_def + i, 0);
-    rex::CallGuest(ctx, base, ma::kSndBTextLineBounded, {text, k, name});
+    rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {text, k, name});
     if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {Word(base, creation + cr::kContext), name, child_def})) == 0) {
       Notify1(ctx, base, addr::kMsgGroupChildNotFound, name);
       return fail();

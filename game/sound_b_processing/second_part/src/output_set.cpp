@@ -78,7 +78,7 @@ void SndBOutputSetDelete(PPCContext& ctx, uint8_t* base) {
 void SndBOutputGroupAcquireHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3);
   rex::CallVirtual(ctx, base, group, og::kSlotLock);
-  const uint32_t key = uint32_t(rex::CallGuest(ctx, base, addr::kSndBCommandQueueNewGroup, {W(base, group + og::kCommandQueue)}));
+  const uint32_t key = uint32_t(rex::CallGuest(ctx, base, pa::kSndBVoiceManagerNewHandle, {W(base, group + og::kCommandQueue)}));
   rex::CallVirtual(ctx, base, group, og::kSlotUnlock);
   ctx.r3 = key;
 }
@@ -88,7 +88,7 @@ void SndBOutputGroupReleaseHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = uint32_t(ctx.r3), key = uint32_t(ctx.r4);
   rex::CallVirtual(ctx, base, group, og::kSlotLock);
   const uint32_t result =
-      uint32_t(rex::CallGuest(ctx, base, addr::kSndBCommandQueueReleaseGroup, {W(base, group + og::kCommandQueue), key}));
+      uint32_t(rex::CallGuest(ctx, base, pa::kSndBVoiceManagerPinHandle, {W(base, group + og::kCommandQueue), key}));
   rex::CallVirtual(ctx, base, group, og::kSlotUnlock);
   ctx.r3 = result;
 }

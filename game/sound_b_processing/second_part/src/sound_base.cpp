@@ -125,7 +125,7 @@ void SndBSoundBaseInit(PPCContext& ctx, uint8_t* base) {
     }
     rex::CallGuest(ctx, base, pa::kSndBTextLine, {text, i, line});
     rex::CallGuest(ctx, base, pa::kSndBTextSplitColon, {line, first, second});
-    const uint32_t entry = W(rex::CallGuest(ctx, base, ma::kSndBContextFindByName, {context, second}));
+    const uint32_t entry = W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetElement, {context, second}));
     if (entry == 0) {
       Notify1(ctx, base, addr::kMsgSoundEntryNotFound, line);
       return fail();
@@ -205,9 +205,10 @@ void SndBSoundIsActive(PPCContext& ctx, uint8_t* base) { ForwardInner(ctx, base,
 void SndBSoundFindInner(PPCContext& ctx, uint8_t* base) { ForwardInner(ctx, base, kInnerFind); }
 void SndBSoundGetValue(PPCContext& ctx, uint8_t* base) { ForwardInner(ctx, base, kInnerValue); }
 
-// SndBSoundBuildEntries (r3 sound, r4 table).
+// SndBSoundBuildEntries (r3 sound, r4 unit): the unit gets a parameter for every control the inner
+// controller binds.
 void SndBSoundBuildEntries(PPCContext& ctx, uint8_t* base) {
-  rex::CallGuest(ctx, base, pa::kSndBBuildEntries, {Word(base, W(ctx.r3) + sd::kInner), ctx.r4});
+  rex::CallGuest(ctx, base, pa::kSndBBindingSetEnsureParams, {Word(base, W(ctx.r3) + sd::kInner), ctx.r4});
 }
 
 // SndBSoundFindByKey (r3 sound, r4 key) -> the sound or 0.

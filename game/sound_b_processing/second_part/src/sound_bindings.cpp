@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kNoKey = 0xFFFFFFFF;
 
 void ReleaseSource(PPCContext& ctx, uint8_t* base, uint32_t playback) {
-  rex::CallGuest(ctx, base, pa::kSndBPlaybackReleaseSource, {playback});
+  rex::CallGuest(ctx, base, pa::kSndBReleaseHeld24, {playback});
 }
 void DestroyRecord(PPCContext& ctx, uint8_t* base, uint32_t record) {
   rex::CallVirtual(ctx, base, record, ub::kSlotDelete, {1});
@@ -164,7 +164,7 @@ void SndBWaveSoundTeardown(PPCContext& ctx, uint8_t* base) {
   for (uint32_t link = First(base, sound + sd::kBindings); link != 0; link = Next(base, link)) {
     if (const uint32_t held = Word(base, BindingOf(link) + ub::kHeld); held != 0) ReleaseSource(ctx, base, held);
   }
-  rex::CallGuest(ctx, base, ma::kSndBManagersDropKey, {Word(base, sound + sd::kKey)});
+  rex::CallGuest(ctx, base, ma::kSndBManagersApplyKey, {Word(base, sound + sd::kKey)});
   rex::CallGuest(ctx, base, addr::kSndBSoundReleaseAll, {sound});
 }
 

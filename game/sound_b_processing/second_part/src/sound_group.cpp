@@ -110,10 +110,10 @@ void SndBSoundGroupFindByKey(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = r;
 }
 
-// SndBSoundGroupBuildEntries (r3 group, r4 table).
+// SndBSoundGroupBuildEntries (r3 group, r4 unit): the group's own bound controls, then its children's.
 void SndBSoundGroupBuildEntries(PPCContext& ctx, uint8_t* base) {
   const uint32_t group = W(ctx.r3), table = W(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBBuildEntries, {Word(base, group + sd::kInner), table});
+  rex::CallGuest(ctx, base, pa::kSndBBindingSetEnsureParams, {Word(base, group + sd::kInner), table});
   for (uint32_t link = First(base, group + sg::kChildren); link != 0; link = Next(base, link)) {
     rex::CallVirtual(ctx, base, ChildOf(link), sd::kSlotBuildEntries, {table});
   }
@@ -208,7 +208,7 @@ void SndBSoundGroupEnforceLimit(PPCContext& ctx, uint8_t* base) {
   if (!Selecting(Mode(base, group)) || count == 0 || count != limit) return;
   const uint32_t last = Word(base, list + gl::kLast);
   if (last == 0) return;
-  rex::CallGuest(ctx, base, pa::kSndBVoicesSelectToStateFour, {set, 1, Word(base, BindingOf(last) + ub::kSecondKey)});
+  rex::CallGuest(ctx, base, pa::kSndBInstanceSetStopByKey, {set, 1, Word(base, BindingOf(last) + ub::kSecondKey)});
 }
 
 // SndBSoundGroupRegisterInstance (r3 group): the limit first, then a record for the new instance.
@@ -241,7 +241,7 @@ void SndBSoundGroupTeardown(PPCContext& ctx, uint8_t* base) {
   }
   if (const uint32_t unit = OwnerUnit(base, Working(group)); unit != 0) {
     if (const uint32_t manager = UnitManager(base, unit); manager != 0) {
-      rex::CallGuest(ctx, base, ma::kSndBManagerDropSound, {manager, group});
+      rex::CallGuest(ctx, base, ma::kSndBManagerRemoveEntryOfUnit, {manager, group});
     }
   }
   ReleaseInstances(ctx, base, group);

@@ -35,7 +35,7 @@ inline uint32_t OwnerUnit(const uint8_t* base, uint32_t block) { return Word(bas
 
 // The owner unit's voice set, id and manager.
 inline uint32_t VoiceSet(PPCContext& ctx, uint8_t* base, uint32_t unit) {
-  return W(rex::CallGuest(ctx, base, ma::kSndBUnitVoiceSet, {unit}));
+  return W(rex::CallGuest(ctx, base, ma::kSndBUnitGetPlayback, {unit}));
 }
 inline uint32_t UnitId(PPCContext& ctx, uint8_t* base, uint32_t unit) {
   return W(rex::CallGuest(ctx, base, ma::kSndBUnitId, {unit}));

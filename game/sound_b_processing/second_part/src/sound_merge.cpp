@@ -72,7 +72,7 @@ void SndBWaveSoundMergeBase(PPCContext& ctx, uint8_t* base) {
   TakeOnce(base, w, b, pr::kFlagsB, pr::kFlagBOnceFloat, pr::kOnceFloat, 4);
   TakeOnce(base, w, b, pr::kFlagsB, pr::kFlagBOnceByte, pr::kOnceByte, 4);
   TakeOnce(base, w, b, pr::kFlagsA, pr::kFlagAGateBMode, pr::kGateBMode, 4);
-  rex::CallGuest(ctx, base, pa::kSndBComposeEightPairs, {w, b + pr::kTableOffsets, b + pr::kTableScales});
+  rex::CallGuest(ctx, base, pa::kSndBLevelAccumulate8, {w, b + pr::kTableOffsets, b + pr::kTableScales});
   TakeOnce(base, w, b, pr::kFlagsB, pr::kFlagBOnceWord1, pr::kOnceWord1, 4);
   TakeOnce(base, w, b, pr::kFlagsB, pr::kFlagBOnceWord2, pr::kOnceWord2, 4);
   TakeOnce(base, w, b, pr::kFlagsB, pr::kFlagBOnceWord3, pr::kOnceWord3, 4);

@@ -1,5 +1,6 @@
 // The waveform sound: bound to one waveform of the sound data at its set-up, it starts, updates and
 // moves the voices of its key through the owner unit's voice set.
+#include "game/audio_b_modules/data/layouts.h"
 #include "guest/numeric.h"
 #include "rex/function_table.h"
 #include "sound_internal.h"
@@ -9,7 +10,7 @@ namespace {
 
 namespace df = sound_definition;
 namespace cr = sound_creation;
-namespace dr = data_record;
+namespace br = audio_b_modules::data::block_record;
 namespace ws = wave_sound;
 
 constexpr uint32_t kMaxChannels = 8;
@@ -29,15 +30,17 @@ void SndBWaveSoundInitialise(PPCContext& ctx, uint8_t* base) {
   rex::Store32(base, sound + sd::kBindWord, 0);
   rex::Store32(base, b + pr::kPair0, Word(base, def + df::kDefaultValue));
   rex::StoreF32(base, b + pr::kPair0 + pr::kScale, 1.0f);
-  rex::GuestStackFrame frame(ctx, base, dr::kSize);
+  rex::GuestStackFrame frame(ctx, base, br::kSize);
   const uint32_t record = frame.Local();
   const uint32_t name = Word(base, def + df::kDataName);
-  if (W(rex::CallGuest(ctx, base, ma::kSndBDataLookup, {Word(base, creation + cr::kContext), name, record})) == 0) {
+  if (W(rex::CallGuest(ctx, base, ma::kSndBDataObjectGetBlock, {Word(base, creation + cr::kContext), name, record})) == 0) {
     Notify1(ctx, base, addr::kMsgWaveDataNotFound, name);
     return fail();
   }
-  const uint32_t kind = Word(base, record + dr::kKind), length = Word(base, record + dr::kLength);
-  const uint32_t channels = Word(base, record + dr::kChannels);
+  // The waveform is a block row of the sound data: its data address and size, kind, length in
+  // samples, channel count (a byte), source byte and data id.
+  const uint32_t kind = Word(base, record + br::kCode1), length = Word(base, record + br::kValue1);
+  const uint32_t channels = rex::Load8(base, record + br::kCode2);
   if (kind != 4 && length == 0) {
     Notify1(ctx, base, addr::kMsgWaveZeroLength, length);
     return fail();
@@ -46,14 +49,14 @@ void SndBWaveSoundInitialise(PPCContext& ctx, uint8_t* base) {
     Notify1(ctx, base, addr::kMsgWaveChannels, channels);
     return fail();
   }
-  if (rex::Load8(base, record + dr::kSource) == 1) {
+  if (rex::Load8(base, record + br::kCode3) == 1) {
     rex::Store32(base, b + pr::kSourceKind, 1);
     rex::Store32(base, b + pr::kDataReference, Word(base, def + df::kNameReference));
   } else {
     rex::Store32(base, b + pr::kSourceKind, 0);
     rex::Store64(base, b + pr::kRegionWord, 0);
-    rex::Store32(base, b + pr::kDataReference, Word(base, record + dr::kWord1));
-    rex::Store32(base, b + pr::kDataWord2, Word(base, record + dr::kWord2));
+    rex::Store32(base, b + pr::kDataReference, Word(base, record + br::kData));
+    rex::Store32(base, b + pr::kDataWord2, Word(base, record + br::kDataSize));
   }
   rex::Store8(base, b + pr::kChannelCount, uint8_t(channels));
   rex::StoreF32(base, b + pr::kLength, float(length));
@@ -62,7 +65,7 @@ void SndBWaveSoundInitialise(PPCContext& ctx, uint8_t* base) {
     return fail();
   }
   rex::Store32(base, b + pr::kFormatCode, kFormatOfKind[kind]);
-  rex::Store32(base, sound + ws::kDataId, Word(base, record + dr::kDataId));
+  rex::Store32(base, sound + ws::kDataId, Word(base, record + br::kValue2));
   ctx.r3 = 1;
 }
 
@@ -73,7 +76,7 @@ void SndBWaveSoundStart(PPCContext& ctx, uint8_t* base) {
     const uint32_t w = Working(sound), unit = OwnerUnit(base, w), key = Word(base, sound + sd::kKey);
     const uint32_t id = UnitId(ctx, base, unit);
     rex::CallGuest(ctx, base, addr::kSndNoOp, {addr::kMsgWaveStartTrace, id, key, Word(base, sound + sd::kDefinitionWord)});
-    rex::CallGuest(ctx, base, pa::kSndBVoicesStart, {VoiceSet(ctx, base, unit), w, key});
+    rex::CallGuest(ctx, base, pa::kSndBInstanceSetStart, {VoiceSet(ctx, base, unit), w, key});
   }
   ctx.r3 = 1;
 }
@@ -84,18 +87,18 @@ void SndBWaveSoundStartOrUpdate(PPCContext& ctx, uint8_t* base) {
   const uint32_t c = W(rex::CallGuest(ctx, base, addr::kSndBSoundStartClass, {sound, block}));
   const uint32_t w = Working(sound), key = Word(base, sound + sd::kKey);
   const uint32_t set = VoiceSet(ctx, base, OwnerUnit(base, w));
-  const auto update = [&] { rex::CallGuest(ctx, base, pa::kSndBVoicesUpdate, {set, w, extra, key}); };
+  const auto update = [&] { rex::CallGuest(ctx, base, pa::kSndBInstanceSetReconfigure, {set, w, extra, key}); };
   if (c == 0) {
     update();
   } else if (c == 1) {
-    if (W(rex::CallGuest(ctx, base, pa::kSndBVoicesHasActive, {set, w, key})) != 0) {
+    if (W(rex::CallGuest(ctx, base, pa::kSndBInstanceSetIsLive, {set, w, key})) != 0) {
       update();
     } else if (W(rex::CallGuest(ctx, base, addr::kSndBSoundStartDecision, {sound, block})) != 0) {
-      rex::CallGuest(ctx, base, pa::kSndBVoicesStart, {set, w, key});
+      rex::CallGuest(ctx, base, pa::kSndBInstanceSetStart, {set, w, key});
     }
   } else if (c == 2) {
     update();
-    rex::CallGuest(ctx, base, pa::kSndBVoicesEnterStateThree, {set, w, key});
+    rex::CallGuest(ctx, base, pa::kSndBInstanceSetHaltByParams, {set, w, key});
   }
   ctx.r3 = 0;
 }
@@ -103,7 +106,7 @@ void SndBWaveSoundStartOrUpdate(PPCContext& ctx, uint8_t* base) {
 // SndBWaveSoundVoicesStateFour (r3 sound, r4 block): the caller's block as it is.
 void SndBWaveSoundVoicesStateFour(PPCContext& ctx, uint8_t* base) {
   const uint32_t sound = W(ctx.r3), block = W(ctx.r4);
-  rex::CallGuest(ctx, base, pa::kSndBVoicesEnterStateFour,
+  rex::CallGuest(ctx, base, pa::kSndBInstanceSetStopByParams,
                  {VoiceSet(ctx, base, OwnerUnit(base, block)), block, Word(base, sound + sd::kKey)});
 }
 

@@ -34,10 +34,10 @@ TEST_F(GroupSelectTest, SequentialCyclesThroughTheChildren) {
 }
 
 TEST_F(GroupSelectTest, TimedSequenceLoopsBackOverItsLastChildren) {
-  auto& create = FakeAt(pa::kSndBTimerRecordCreate).Does([this](PPCContext& c, uint8_t*) { c.r3 = Alloc(40); });
-  auto& set_count = FakeAt(pa::kSndBTimerRecordSetCount);
+  auto& create = FakeAt(pa::kSndBTimedEventCreate).Does([this](PPCContext& c, uint8_t*) { c.r3 = Alloc(40); });
+  auto& set_count = FakeAt(pa::kSndBTimedEventSetRemaining);
   uint32_t record = 0;
-  FakeAt(ma::kSndBTimerRecordFind).Does([&](PPCContext& c, uint8_t* b) {
+  FakeAt(ma::kSndBManagerFindEntry).Does([&](PPCContext& c, uint8_t* b) {
     const uint32_t manager = uint32_t(c.r3), owner = uint32_t(c.r4);
     record = 0;
     for (uint32_t l = rex::Load32(b, manager + sound_manager::kEntries); l != 0; l = rex::Load32(b, l + 4)) {
@@ -196,7 +196,7 @@ TEST_F(GroupSelectTest, AllChildrenModesTakeAndGiveBackOneHandle) {
 }
 
 TEST_F(GroupSelectTest, InstanceLimitMovesTheLastRecordsVoicesBeforeTheThird) {
-  auto& four = FakeAt(pa::kSndBVoicesSelectToStateFour);
+  auto& four = FakeAt(pa::kSndBInstanceSetStopByKey);
   const uint32_t group = NewGroup(2, 3);
   rex::Store8(base(), group + sg::kInstanceLimit, 2);
   size_t instances_at_four = 0;

@@ -12,6 +12,7 @@ namespace {
 
 namespace ra = render_ahead;
 namespace og = output_group;
+namespace pa = ::game::sound_b_processing::addr;
 
 class GroupHandleTest : public PlayersTest {
  protected:
@@ -50,11 +51,11 @@ class GroupHandleTest : public PlayersTest {
       rex::Store32(b, queue_ + 4, r);
       return true;
     };
-    FakeAt(addr::kSndBCommandQueueNewGroup).Does([this, post](PPCContext& c, uint8_t* b) {
+    FakeAt(pa::kSndBVoiceManagerNewHandle).Does([this, post](PPCContext& c, uint8_t* b) {
       const uint32_t key = (next_key_ += 256);
       c.r3 = post(b, po::kKindAdd, key) ? key : 0;
     });
-    FakeAt(addr::kSndBCommandQueueReleaseGroup).Does([post](PPCContext& c, uint8_t* b) { c.r3 = post(b, po::kKindStart, uint32_t(c.r4)) ? 1 : 0; });
+    FakeAt(pa::kSndBVoiceManagerPinHandle).Does([post](PPCContext& c, uint8_t* b) { c.r3 = post(b, po::kKindStart, uint32_t(c.r4)) ? 1 : 0; });
     pool_ = uint32_t(CallR(addr::kSndBPlayerPoolCreate, {allocator(), 0xC0C0, 1, 0, RecordArray(), queue_, lock_}));
     ASSERT_NE(pool_, 0u);
   }

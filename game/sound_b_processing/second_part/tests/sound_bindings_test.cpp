@@ -22,7 +22,7 @@ class SoundBindingsTest : public SoundTest {
     SetU(sound_ + sd::kObserver, observer_);
     FakeAt(pa::kSndBPlaybackUnitId).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3)); });
     FakeAt(pa::kSndBPlaybackSecondKey).Does([](PPCContext& c, uint8_t* b) { c.r3 = rex::Load32(b, uint32_t(c.r3) + 4); });
-    released_sources_ = &FakeAt(pa::kSndBPlaybackReleaseSource);
+    released_sources_ = &FakeAt(pa::kSndBReleaseHeld24);
   }
   void Acquire(uint32_t id, uint32_t key, uint32_t extra = 0) { Call(addr::kSndBSoundAcquire, {sound_, id, key, extra}); }
   void Release(uint32_t id, uint32_t key, uint32_t extra = 0, uint32_t playback = 0) {
@@ -170,7 +170,7 @@ TEST_F(SoundBindingsTest, OutOfMemoryIsReportedAndTheObserverStillHears) {
 }
 
 TEST_F(SoundBindingsTest, TeardownReleasesHeldSourcesThenEverything) {
-  auto& drop = FakeAt(ma::kSndBManagersDropKey);
+  auto& drop = FakeAt(ma::kSndBManagersApplyKey);
   const uint32_t p = Playback(8, 80);
   Acquire(7, 70);
   Acquire(8, 80);

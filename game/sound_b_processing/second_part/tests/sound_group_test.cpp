@@ -139,7 +139,7 @@ TEST_F(SoundGroupTest, InstanceRecordsCountWithAcquireAndRelease) {
 }
 
 TEST_F(SoundGroupTest, TeardownUnlinksEveryChildThenReleasesItsOwn) {
-  auto& drop = FakeAt(ma::kSndBManagerDropSound);
+  auto& drop = FakeAt(ma::kSndBManagerRemoveEntryOfUnit);
   const size_t live = live_blocks().size();
   Call(addr::kSndBSoundAcquire, {group_, 7, 70, 0});
   Call(addr::kSndBSoundGroupTeardown, {group_});

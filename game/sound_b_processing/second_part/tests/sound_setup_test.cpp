@@ -6,19 +6,13 @@
 #include <map>
 #include <string>
 
+#include "game/audio_b_modules/data/layouts.h"
 #include "sound_test.h"
 
 namespace game::sound_b_processing::second_part {
 namespace {
 
-namespace dr = data_record;
-
-void LayWordsAt(uint8_t* b, uint32_t at, std::initializer_list<uint32_t> words) {
-  for (const uint32_t w : words) {
-    rex::Store32(b, at, w);
-    at += 4;
-  }
-}
+namespace br = audio_b_modules::data::block_record;
 
 struct Wave {
   uint32_t data_id;
@@ -37,38 +31,24 @@ class SoundSetupTest : public SoundTest {
       for (uint32_t i = 0; i < df::kSize; i += 4) rex::Store32(b, uint32_t(c.r5) + i, rex::Load32(b, it->second + i));
       c.r3 = 1;
     });
-    FakeAt(ma::kSndBTextLineBounded).Does([](PPCContext& c, uint8_t* b) {
-      const std::string text = rex::LoadString(b, uint32_t(c.r3));
-      size_t start = 0;
-      for (uint32_t k = 0; k < uint32_t(c.r4); ++k) {
-        start = text.find('\n', start);
-        if (start == std::string::npos) {
-          c.r3 = 0;
-          return;
-        }
-        ++start;
-      }
-      const std::string line = text.substr(start, std::min(text.find('\n', start), text.size()) - start).substr(0, 128);
-      rex::StoreString(b, uint32_t(c.r5), line);
-      c.r3 = 1;
-    });
-    FakeAt(ma::kSndBContextFindByName).Does([this](PPCContext& c, uint8_t* b) {
+    // The child names are cut from the text by the sound data's own line extraction; its lookups are fakes.
+    FakeAt(ma::kSndBDataObjectGetElement).Does([this](PPCContext& c, uint8_t* b) {
       const auto it = entries_.find(rex::LoadString(b, uint32_t(c.r4)));
       c.r3 = it == entries_.end() ? 0 : it->second;
     });
     FakeAt(ma::kSndBContextResolve).Does([](PPCContext& c, uint8_t*) { c.r3 = c.r4 == 0 ? 0 : uint32_t(c.r4) + 0x1000; });
-    FakeAt(ma::kSndBDataLookup).Does([this](PPCContext& c, uint8_t* b) {
+    FakeAt(ma::kSndBDataObjectGetBlock).Does([this](PPCContext& c, uint8_t* b) {
       const auto it = waves_.find(rex::LoadString(b, uint32_t(c.r4)));
       c.r3 = 0;
       if (it == waves_.end()) return;
       const uint32_t r = uint32_t(c.r5);
-      rex::FillGuest(b, r, 0, dr::kSize);
-      rex::Store32(b, r + dr::kWord1, 0xD1);
-      rex::Store32(b, r + dr::kWord2, 0xD2);
-      rex::Store32(b, r + dr::kKind, 1);
-      rex::Store32(b, r + dr::kLength, it->second.length);
-      rex::Store32(b, r + dr::kChannels, 2);
-      rex::Store32(b, r + dr::kDataId, it->second.data_id);
+      rex::FillGuest(b, r, 0, br::kSize);
+      rex::Store32(b, r + br::kData, 0xD1);
+      rex::Store32(b, r + br::kDataSize, 0xD2);
+      rex::Store32(b, r + br::kCode1, 1);
+      rex::Store32(b, r + br::kValue1, it->second.length);
+      rex::Store8(b, r + br::kCode2, 2);
+      rex::Store32(b, r + br::kValue2, it->second.data_id);
       c.r3 = 1;
     });
   }
@@ -382,12 +362,16 @@ TEST_F(SoundSetupTest, WaveformBindsToItsData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.kind << " " << c.length << " " << c.channels << " " << int(c.source));
-    FakeAt(ma::kSndBDataLookup).Does([c](PPCContext& x, uint8_t* b) {
+    FakeAt(ma::kSndBDataObjectGetBlock).Does([c](PPCContext& x, uint8_t* b) {
       const uint32_t r = uint32_t(x.r5);
-      rex::FillGuest(b, r, 0, dr::kSize);
-      LayWordsAt(b, r, {0xD1, 0xD2, c.kind, c.length, c.channels});
-      rex::Store8(b, r + dr::kSource, c.source);
-      rex::Store32(b, r + dr::kDataId, 42);
+      rex::FillGuest(b, r, 0, br::kSize);
+      rex::Store32(b, r + br::kData, 0xD1);
+      rex::Store32(b, r + br::kDataSize, 0xD2);
+      rex::Store32(b, r + br::kCode1, c.kind);
+      rex::Store32(b, r + br::kValue1, c.length);
+      rex::Store8(b, r + br::kCode2, uint8_t(c.channels));
+      rex::Store8(b, r + br::kCode3, c.source);
+      rex::Store32(b, r + br::kValue2, 42);
       x.r3 = 1;
     });
     const uint32_t def = Def("w", 0);
@@ -411,7 +395,7 @@ TEST_F(SoundSetupTest, WaveformBindsToItsData) {
     EXPECT_EQ(U(out), 42u);
     EXPECT_EQ(U(out + 4), c.length);
   }
-  FakeAt(ma::kSndBDataLookup).Returns(0);
+  FakeAt(ma::kSndBDataObjectGetBlock).Returns(0);
   ClearNotices();
   EXPECT_EQ(Create(Def("w", 0)), 0u);
   EXPECT_EQ(NoticeMessages(), std::vector<uint32_t>{addr::kMsgWaveDataNotFound});

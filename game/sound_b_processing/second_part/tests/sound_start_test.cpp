@@ -133,9 +133,9 @@ TEST_F(SoundStartTest, WaveStartPlaysOnlyWhenTheDecisionSaysSo) {
 }
 
 TEST_F(SoundStartTest, WaveStartOrUpdateByClass) {
-  auto& update = FakeAt(pa::kSndBVoicesUpdate);
-  auto& active = FakeAt(pa::kSndBVoicesHasActive).Returns(0);
-  auto& three = FakeAt(pa::kSndBVoicesEnterStateThree);
+  auto& update = FakeAt(pa::kSndBInstanceSetReconfigure);
+  auto& active = FakeAt(pa::kSndBInstanceSetIsLive).Returns(0);
+  auto& three = FakeAt(pa::kSndBInstanceSetHaltByParams);
   const auto counts = [&] {
     return std::vector<size_t>{update.count(), active.count(), voices_start_->count(), three.count()};
   };
@@ -155,7 +155,7 @@ TEST_F(SoundStartTest, WaveStartOrUpdateByClass) {
   Call(addr::kSndBWaveSoundStartOrUpdate, {sound_, Block(0, 0.0f, 1, 0.0f), 5});
   EXPECT_EQ(counts(), (std::vector<size_t>{3, 2, 1, 1}));
   // Apply: state 4 with the caller's block unchanged and uncopied.
-  auto& four = FakeAt(pa::kSndBVoicesEnterStateFour);
+  auto& four = FakeAt(pa::kSndBInstanceSetStopByParams);
   const uint32_t block = FreshBlock();
   Call(addr::kSndBWaveSoundVoicesStateFour, {sound_, block});
   ASSERT_EQ(four.count(), 1u);

@@ -89,16 +89,6 @@ class SoundTest : public SecondPartTest {
     FakeAt(kInnerActive).Does([this](PPCContext& c, uint8_t*) { c.r3 = inner_active_; });
     FakeAt(kInnerValue).Does([this](PPCContext& c, uint8_t*) { c.f1 = inner_value_; });
     FakeAt(kInnerFind).Returns(0);
-    FakeAt(pa::kSndBComposeEightPairs).Does([](PPCContext& c, uint8_t* b) {
-      const uint32_t w = uint32_t(c.r3);
-      for (uint32_t i = 0; i < 8; ++i) {
-        const uint32_t o = w + pr::kTableOffsets + 4 * i, s = w + pr::kTableScales + 4 * i;
-        const float ws = rex::LoadF32(b, s);
-        rex::StoreF32(b, o, std::fmaf(ws, rex::LoadF32(b, uint32_t(c.r4) + 4 * i), rex::LoadF32(b, o)));
-        rex::StoreF32(b, s, ws * rex::LoadF32(b, uint32_t(c.r5) + 4 * i));
-      }
-      c.r3 = 1;
-    });
     // Units: id, second key and play key in their serial words, a manager whose allocator is the kit's.
     unit_class_ = NewClass({{1, kUnitTest}});
     FakeAt(kUnitTest).Does([this](PPCContext& c, uint8_t*) { c.r3 = unit_test_; });
@@ -108,10 +98,10 @@ class SoundTest : public SecondPartTest {
     FakeAt(ma::kSndBUnitSecondKey).Does([](PPCContext& c, uint8_t* b) {
       c.r3 = rex::Load32(b, uint32_t(c.r3) + ul::kRequestSerial);
     });
-    FakeAt(ma::kSndBUnitVoiceSet).Returns(kVoiceSet);
+    FakeAt(ma::kSndBUnitGetPlayback).Returns(kVoiceSet);
     FakeAt(ma::kSndBUnitOutputGroup).Returns(kOutputGroup);
     unit_ = NewUnit(7, 70, 700);
-    voices_start_ = &FakeAt(pa::kSndBVoicesStart).Does([this](PPCContext& c, uint8_t* b) {
+    voices_start_ = &FakeAt(pa::kSndBInstanceSetStart).Does([this](PPCContext& c, uint8_t* b) {
       started_blocks_.push_back(Snapshot(b, uint32_t(c.r4)));
       c.r3 = 0x1000;
     });

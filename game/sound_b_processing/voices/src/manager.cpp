@@ -143,9 +143,17 @@ void SndBVoiceManagerNewHandle(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = number | sequence;
 }
 
-// SndBVoiceManagerPinHandle(manager, pool number) -> 1 or 0.
+// SndBVoiceManagerPinHandle(manager, pool number) -> 1 or 0. An output group hands in the value of a
+// handle made here (its sequence above the pool number in the low 8 bits), and the start command that
+// the node becomes finds its link group by that whole value: the node keeps the value as given and
+// joins the handle list of the pool its low 8 bits name. A pool outside the table gets no node.
 void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
   const uint32_t manager = W(ctx.r3), number = W(ctx.r4);
+  const uint32_t pool = number & 0xFF;
+  if (pool >= L(base, manager + m::kPoolCount)) {
+    ctx.r3 = 0;
+    return;
+  }
   const uint32_t node = NewNode(ctx, base, manager, addr::kMsgPinHandleNoMemory);
   if (node == 0) {
     ctx.r3 = 0;
@@ -156,7 +164,7 @@ void SndBVoiceManagerPinHandle(PPCContext& ctx, uint8_t* base) {
   S(base, node + h::kKind, h::kPinned);
   S(base, node + h::kValue, number);
   S(base, node + h::kWord24, 0);
-  FileNode(ctx, base, Pool(base, manager, number), node);
+  FileNode(ctx, base, Pool(base, manager, pool), node);
   ctx.r3 = 1;
 }
 

@@ -153,6 +153,23 @@ TEST_F(ManagerTest, HandlesCarryTheSequenceAndPoolAndTheSequenceWraps) {
   ExpectNoLeaks();
 }
 
+TEST_F(ManagerTest, APinnedHandleNamedByAHandleValueGoesToThePoolOfItsLowByte) {
+  const uint32_t manager = NewManager({1, 2});
+  Call(addr::kSndBVoiceManagerPinHandle, {manager, 0x301});
+  EXPECT_EQ(Result(), 1u);
+  const auto in1 = Handles(Pool(manager, 1));
+  ASSERT_EQ(in1.size(), 1u);
+  EXPECT_EQ(Word(in1[0] + vh::kValue), 0x301u);  // the whole value, which its start command is matched by
+  EXPECT_EQ(Word(in1[0] + vh::kKind), vh::kPinned);
+  EXPECT_TRUE(Handles(Pool(manager, 0)).empty());
+  // A pool the table does not have gets nothing.
+  Call(addr::kSndBVoiceManagerPinHandle, {manager, 0x302});
+  EXPECT_EQ(Result(), 0u);
+  EXPECT_EQ(Handles(Pool(manager, 1)).size(), 1u);
+  Destroy(manager);
+  ExpectNoLeaks();
+}
+
 TEST_F(ManagerTest, PurgeDeletesMarkedHandlesAtBothEnds) {
   const uint32_t manager = NewManager({1});
   for (int i = 0; i < 4; ++i) Call(addr::kSndBVoiceManagerPinHandle, {manager, 0});

@@ -17,7 +17,9 @@
 //
 // The third form is one frame of the program itself on the sample game data: its own title screen
 // (no screen of the bench's), reached through the game's load, with the emulated machine running,
-// the frames recorded, submitted and presented on the software Vulkan driver. Each title frame after
+// the frames recorded, submitted and presented on the software Vulkan driver, on the real clock at
+// the game's own pace (on the fake clock the threads that sleep would run ahead of the frames and
+// the process's time per frame would mean nothing). Each title frame after
 // a settling time is timed twice: the guest main thread's CPU time from GameUpdate to the end of
 // GameDraw, and the whole process's CPU time from one frame's start to the next (every thread: the
 // driver's rasterizers, the GPU plug-in, the audio), printed against the 16.7 ms budget of a 60 Hz
@@ -361,7 +363,7 @@ class ProgramBench : public main_testing::SceneTest {
       guest::RunExitSequence(c, b, false);
       guest::EndTitle(guest::TitleEndKind::kTerminateTitle, 0);
     });
-    const main_testing::ProgramRun run = RunProgram();
+    const main_testing::ProgramRun run = RunProgram(/*real_clock=*/true);
     TearDown();
     if (!out.reached || !run.renderer_ready || !run.gpu_ready) {
       std::fprintf(stderr, "the program did not reach its title (%u title frames)\n", title_frames);

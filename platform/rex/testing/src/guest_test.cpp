@@ -218,6 +218,15 @@ Fake& GuestTest::FakeBodyAt(uint32_t address) {
   return *fakes_.back();
 }
 
+void GuestTest::Unfake(uint32_t address) {
+  const runtime::FunctionRecord* chosen = nullptr;
+  for (const auto& record : runtime::RegisteredFunctions()) {
+    if (record.address == address && (chosen == nullptr || record.kind > chosen->kind)) chosen = &record;
+  }
+  ASSERT_NE(chosen, nullptr) << "nothing is registered at " << std::hex << address;
+  dispatcher().SetFunction(address, chosen->function);
+}
+
 bool GuestTest::Logged(std::string_view text) {
   for (auto& t : log_->Texts()) {
     if (t == text) return true;

@@ -2,14 +2,16 @@
 // The sample game data: a small synthetic game-data folder for this build, written by the owners'
 // fixture writers, and the image's own data that goes with it. It is test data, not game content.
 //
-// The folder holds the emulated machine's seven images (a tiny program that yields each frame, the six
-// data images small and empty), the asset-set table with the sets the load task asks for and one more
-// (each with a sprite of a one-colour DXT1 texture), the text table in the front-end archive, the
-// catalogue's table and a package for each group the load task requests (items written whole, or
-// random item trees), the font data file, a sound bank and the title's music. The image's own data (the files' names, the
-// emulated CPU's handler table and the program's hook list, the built-in shader texts, the coordinate
-// space, the drawing constants and fit settings, the six-group model's table block) is laid into
-// guest memory by LayImage, and the folder carries it as its default.xex in this build's unpacked form.
+// The folder holds the emulated machine's seven images (a tiny program that asks for the title's music
+// once and then yields each frame, the six data images small and empty), the asset-set table with the
+// sets the load task asks for and one more (each with a sprite of a one-colour DXT1 texture), the text
+// table in the front-end archive, the catalogue's table and a package for each group the load task
+// requests (items written whole, or random item trees), the font data file, a sound bank and the
+// title's music. The image's own data (the files' names, the emulated CPU's handler table, the
+// program's hook list and its sound command's music record, the built-in shader texts, the coordinate
+// space, the drawing constants and fit settings, the six-group model's table block, audio library B's
+// filter-design constants) is laid into guest memory by LayImage, and the folder carries it as its
+// default.xex in this build's unpacked form.
 
 #include <cstdint>
 #include <filesystem>
@@ -58,8 +60,11 @@ inline constexpr float kFramePictureAt[2] = {320.0f, 200.0f}, kFramePictureScale
 inline constexpr uint32_t kScreenWidth = 1280, kScreenHeight = 720;
 inline constexpr uint32_t kSelectedSpace = 13;
 
-// The title's music, a WAVE file the load task plays as the title stream.
+// The title's music, a WAVE file the load task starts held as the title stream. The machine's program
+// releases it at its start: its sound command (the code in the register named here) finds the
+// music record that names the title stream.
 inline constexpr const char* kTitleMusicFile = "title.wav";
+inline constexpr uint32_t kTitleMusicCommand = 0x300, kMusicCommandRegister = 16;
 
 // What writing the files found out, for the checks of those who run on them.
 struct Written {

@@ -2,7 +2,8 @@
 
 Elements lead where the identifier objects read them: a kind-1 element's +28 names one of the
 item's frame sequences, a kind-3 element's +28 one of its groups (or 0); the +28 of other kinds is a
-random offset.
+random offset. An element's +32 links it to one of the item's elements (or is 0). A curve's table
+holds the points its count says, a frame sequence's records the frames its count says.
 
 usage: package_tree.py SEED BASE OUT_FOLDER
 Writes data.bin; relocated.bin (every offset field that the relocation converts, as base + offset,
@@ -43,6 +44,23 @@ def count():
     return rng.choice([0, 0, 1, 2, 3])
 
 
+def curve(at):
+    # A curve record's table offset at `at`, its point count the word before: 12 bytes a point, all
+    # inside the data (a missing table may come with any count).
+    target = some_offset()
+    n = count()
+    word(at - 4, n if target == 0 else min(n, (len(buf) - target) // 12))
+    ref(at, target)
+
+
+def frames(at):
+    # A frame sequence's records at `at` +16, their count at +12: 20 bytes a record, all inside.
+    target = some_offset()
+    n = count()
+    word(at + 12, n if target == 0 else min(n, (len(buf) - target) // 20))
+    ref(at + 16, target)
+
+
 element_keys = [0x10, 0x20, 0x30]
 entry_keys = [1, 2, 3]
 
@@ -75,11 +93,11 @@ def element(at):
     if rng.random() < 0.7:
         s = alloc(72)
         for i in range(8):
-            ref(s + 8 + 8 * i, some_offset())
+            curve(s + 8 + 8 * i)
         if rng.random() < 0.6:
             s3 = alloc(64)
             for i in range(8):
-                ref(s3 + 4 + 8 * i, some_offset())
+                curve(s3 + 4 + 8 * i)
             ref(s + 68, s3)
         else:
             word(s + 68, 0)
@@ -106,6 +124,7 @@ def link_elements(groups, gc, sequences, sc):
             set_ref(at + 28, sequences + 20 * rng.randrange(sc) if sequences and sc and rng.random() < 0.8 else 0)
         elif kind == 3:
             set_ref(at + 28, groups + 8 * rng.randrange(gc) if groups and gc and rng.random() < 0.8 else 0)
+        set_ref(at + 32, rng.choice(item_elements) if rng.random() < 0.5 else 0)
 
 
 def item():
@@ -149,7 +168,7 @@ def item():
     if rng.random() < 0.8:
         s = alloc(20 * sc)
         for i in range(sc):
-            ref(s + 20 * i + 16, some_offset())
+            frames(s + 20 * i)
         ref(at + 40, s)
     else:
         word(at + 40, 0)

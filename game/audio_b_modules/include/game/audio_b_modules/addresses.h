@@ -428,22 +428,14 @@ constexpr uint32_t kMsgSlotEmpty = UnitsText(35);       // %d: detaching a slot 
 constexpr uint32_t kCount = 36;
 }  // namespace game::audio_b_modules::addr::units_text
 
-// What the sound objects of library B's second processing part use of the units, the managers and
-// the definition data. The unit's serial getters (the unit id and the second key) and the definition
-// lookup keep their image addresses (the getters are the units' own); the others stand in subsystem
-// 30's window until this subsystem builds them.
+// What the sound objects of library B's second processing part use of the units under their own
+// names: the unit's serial getters (the unit id and the second key). The output group and the
+// context's reference resolution stand in subsystem 30's window until this subsystem builds them.
 namespace game::audio_b_modules::addr {
 constexpr uint32_t kSndBUnitId = kSndBUnitGetSerial;                // (unit) -> id (the unit's serial)
 constexpr uint32_t kSndBUnitSecondKey = kSndBUnitGetRequestSerial;  // (unit) -> the second identity word
-constexpr uint32_t kSndBUnitVoiceSet = 0x8F1EB000;       // (unit) -> the manager's voice set
 constexpr uint32_t kSndBUnitOutputGroup = 0x8F1EB004;    // (unit) -> output group
-constexpr uint32_t kSndBManagersDropKey = 0x8F1EB008;    // (key): every manager drops its voices
-constexpr uint32_t kSndBManagerDropSound = 0x8F1EB00C;   // (manager, sound)
-constexpr uint32_t kSndBTimerRecordFind = 0x8F1EB010;    // (manager, owner) -> record or 0
-constexpr uint32_t kSndBDataLookup = 0x8F1EB014;         // (sound data, name, record out) -> 1/0
-constexpr uint32_t kSndBContextFindByName = 0x8F1EB018;  // (context, name) -> entry or 0
 constexpr uint32_t kSndBContextResolve = 0x8F1EB01C;     // (context, reference) -> object or 0
-constexpr uint32_t kSndBTextLineBounded = 0x8F1EB028;    // (text, index, 128-byte buffer) -> 1/0
 }  // namespace game::audio_b_modules::addr
 // The sound-data object and its banks (the `data` group): table wrappers and row readers, the
 // parameter-set reader, the loader, loads in place, by copy and from a file, the file binding and

@@ -38,20 +38,10 @@ constexpr uint32_t kModeAuxRecordFromState = kWindow + 0x044;
 constexpr uint32_t kPlaybackAtEnd = kWindow + 0x048;           // -> 1 once playback reached the recorded end
 constexpr uint32_t kStateRecordC17CAddress = kWindow + 0x04C;  // -> the 8-byte state record
 constexpr uint32_t kStateRecordC17CSet = kWindow + 0x050;      // (8-byte source)
-// The mode's frame logic: a record run's state blocks, mode 0's state, the run's state flags and its
-// record comparisons.
-constexpr uint32_t kStateRunRestart = kWindow + 0x054;
+// The mode's frame logic: the run's state flags and its record comparisons.
 constexpr uint32_t kStateFlagsClear = kWindow + 0x058;
-constexpr uint32_t kModeZeroRunFinished = kWindow + 0x05C;
 constexpr uint32_t kStateBlobSaveWantedUpdate = kWindow + 0x060;  // save-wanted byte = RunUnderStoredRecord
 constexpr uint32_t kModeAuxPairFromRecordTable = kWindow + 0x064;
-constexpr uint32_t kStateRunSetUp = kWindow + 0x068;
-constexpr uint32_t kModeZeroStateInit = kWindow + 0x06C;
-constexpr uint32_t kStateRunClose = kWindow + 0x070;
-constexpr uint32_t kModeZeroStateRelease = kWindow + 0x074;
-constexpr uint32_t kStateByteC141 = kWindow + 0x078;  // -> the restore byte
-// -> the first byte of the bridge table's entry at the current index while the status word allows it, else 0
-constexpr uint32_t kBridgeStateTableByte = kWindow + 0x07C;
 
 // ---- State records, run settings and the record comparisons ----
 constexpr uint32_t kStateRecordC17CReset = kWindow + 0x400;
@@ -268,13 +258,6 @@ constexpr uint32_t kBridgeLinkMarkC1A = kWindow + 0xC2C;
 constexpr uint32_t kBridgeLinkSlotPair = kWindow + 0xC30;       // (first slot entry, second slot entry)
 constexpr uint32_t kBridgeSyncWord5010D0 = kWindow + 0xC34;
 constexpr uint32_t kBridgeScanSlotTable = kWindow + 0xC38;      // (byte) -> 1 when every active slot is ready
-constexpr uint32_t kBridgeSnapshotStepA = kWindow + 0xC80;
-constexpr uint32_t kBridgeSnapshotStepB = kWindow + 0xC84;
-constexpr uint32_t kBridgeSnapshotStepC = kWindow + 0xC88;
-constexpr uint32_t kBridgeSnapshotClear = kWindow + 0xC8C;
-constexpr uint32_t kBridgeTrackStep = kWindow + 0xC90;
-constexpr uint32_t kBridgeTrackStepB = kWindow + 0xC94;
-constexpr uint32_t kBridgeTrackStepC = kWindow + 0xC98;
 
 // ---- The contact pass's pair test ----
 constexpr uint32_t kBridgeSlotPairUsable = kWindow + 0xD00;  // (slot entry X, slot entry Y) -> 1 or 0
@@ -321,11 +304,6 @@ constexpr uint32_t kSlotLapUpdate = kWindow + 0xE3C;          // (slot object)
 constexpr uint32_t kBridgeGatherSlotClocks = kWindow + 0xE40;
 constexpr uint32_t kBridgeAnyStationFlagged = kWindow + 0xE44;  // -> 1 or 0
 constexpr uint32_t kPathNodeAdvance = kWindow + 0xE48;          // (object, node, span, step) -> node
-// -> 1 when three words of the state record's block are all non-zero.
-constexpr uint32_t kStateRecordHasState = kWindow + 0xF00;
-// The online race's set-up: the slot records built from the emulated slot table (stand-in in
-// game/scenes until built).
-constexpr uint32_t kBridgeSlotsBuild = kWindow + 0xF04;
 // Image data of the linked race (single floats unless marked); 0.0, 1.0 and -1.0 are the
 // coprocessor's cells.
 constexpr uint32_t kOutOfRaceCoordinate = 0x82074FC0;

@@ -15,7 +15,6 @@ constexpr uint32_t kGlobalTask1B4CStart = 0x821594F0;
 constexpr uint32_t kGlobalTask1B4CEnd = 0x82159550;
 constexpr uint32_t kGroupBScreenTaskAdd = kGlobalTask1B4CStart;
 constexpr uint32_t kGroupBScreenTaskEnd = kGlobalTask1B4CEnd;
-constexpr uint32_t kScreenJobAlive = kWindow + 0x000;  // -> whether the screens' shared job is alive
 
 // ---- The records table (1200 bytes in options record 0) and the emulated backup memory ----
 // Writes the profile's (or the image's default) records of the current mode into the backup memory.
@@ -103,10 +102,8 @@ constexpr uint32_t kUiMenuDestruct = 0x82154EE0;
 // (dialog, flags) -> dialog: the prompt window's deleting destructor; bit 0 frees the object.
 constexpr uint32_t kResultDialogDelete = 0x82154E70;
 
-// The play heads-up task's phase word, as the emulated program's handlers report it (1-5), and the
-// emulated run's stored result.
+// The play heads-up task's phase word, as the emulated program's handlers report it (1-5).
 constexpr uint32_t kGlobalTaskSetValue = kGlobalTask1B4CSetWord;  // (value)
-constexpr uint32_t kModeStoreResult = kWindow + 0x7F04;
 // (descriptor): a sprite descriptor's defaults (unit scales, an identity matrix).
 constexpr uint32_t kSpriteDescInit = 0x82150E38;
 // (out GuestString, value): the value's decimal digits as a text string.

@@ -169,8 +169,5 @@ constexpr uint32_t kMenuNavigateHorizontal = kWindow + 0x60C;  // (position, las
 constexpr uint32_t kUiSoundMove = kWindow + 0x610;
 constexpr uint32_t kUiSoundCancel = kWindow + 0x614;
 constexpr uint32_t kUiSoundConfirm = kWindow + 0x618;
-// The pad task: registered with priority 0 under a fixed name, and its end request.
-constexpr uint32_t kPadTaskAdd = kWindow + 0x700;
-constexpr uint32_t kPadTaskEnd = kWindow + 0x704;
 
 }  // namespace game::input::addr

@@ -258,7 +258,4 @@ constexpr uint32_t kPagedRead[6] = {0x821EE180, 0x821EE1C0, 0x821EE200, 0x821EE2
 constexpr uint32_t kIoAreaRead[6] = {0x821EC230, 0x821EC358, 0x821EC488, 0x821EC5A0, 0x821EC6C0, 0x821EC7F8};
 constexpr uint32_t kIoAreaWrite[6] = {0x821EC948, 0x821ECA38, 0x821ECB30, 0x821ECC40, 0x821ECE88, 0x821ED170};
 
-// (value) -> value: the low 16 bits into the display-side device word the frame snapshot copies.
-constexpr uint32_t kDeviceBStoreHalf = kWindow + 0x900;
-
 }  // namespace game::machine::addr

@@ -18,7 +18,10 @@ constexpr uint32_t kSpriteSlotShow = kWindow + 0x14;
 constexpr uint32_t kSpriteSlotReset = kWindow + 0x18;
 // The native hooks' state that the emulated machine's reset rebuilds.
 constexpr uint32_t kHookFlagBlockReset = kWindow + 0xF00;
-constexpr uint32_t kMachineBackupAreaBuild = kWindow + 0xF04;  // (five-byte settings record)
+// (five-byte settings record or 0): the routine that copies the default backup image into the
+// machine's backup area, at its image address; it also still stands at the window address it had.
+constexpr uint32_t kMachineBackupAreaBuild = 0x82177610;
+constexpr uint32_t kMachineBackupAreaBuildWindowEntry = kWindow + 0xF04;
 
 // ---- file slots: ids 1-8, 0 names no slot ----
 constexpr uint32_t kFileSlotsInit = kWindow + 0x100;
@@ -90,13 +93,6 @@ constexpr uint32_t kResourceManagerDestructWindowEntry = kWindow + 0x354;
 // request (set once while clear; the pump acts on it).
 constexpr uint32_t kResourceManagerSetFlag155 = kResourceRequestArchiveRelease;
 
-// ---- Handler family: the send-class state and the count helpers of the object send ----
-constexpr uint32_t kSendClassCounterReset = kWindow + 0xA00;  // () -> the counter's address
-constexpr uint32_t kSendClassEnableClear = kWindow + 0xA04;   // () -> the enable byte's address
-constexpr uint32_t kSendClassSet = kWindow + 0xA08;           // (emulated slot entry, count variable)
-constexpr uint32_t kViewMarginTest = kWindow + 0xA0C;         // (value variable, margin, depth)
-constexpr uint32_t kCountAdjustAndShift = kWindow + 0xA10;    // (shift byte, count variable)
-
 // ---- loader address functions ----
 // (emulated address) -> the guest address of its halfword in the 8 MB memory block.
 constexpr uint32_t kEmuBlock8MBAddress = kWindow + 0xB00;
@@ -122,8 +118,6 @@ constexpr uint32_t kSpriteSlotIsFinished = kWindow + 0x440;    // (slot) -> byte
 constexpr uint32_t kSpriteSlotQueryState = kWindow + 0x444;    // (slot, state record) -> byte
 constexpr uint32_t kSpriteSlotGetId = kWindow + 0x448;         // (slot) -> id
 constexpr uint32_t kSpriteSlotDrawAll = kWindow + 0x44C;
-// (slot, 88-byte transform record: a 4x4 matrix, then x and y) -> nonzero for a 2D sprite
-constexpr uint32_t kSpriteSlotGetTransform = kWindow + 0x450;
 
 // ---- Emulated-event dispatcher ----
 constexpr uint32_t kEmuEventAddListener = kWindow + 0x500;     // (listener) -> 0
@@ -248,8 +242,6 @@ constexpr uint32_t kWrapFlagClear = kWindow + 0xE18;
 constexpr uint32_t kWrapStep = kWindow + 0xE1C;               // (emulated base, u32 value)
 constexpr uint32_t kWrapAdjust = kWindow + 0xE20;             // (shift, u32 value)
 constexpr uint32_t kHookSharedFlagGet = kWindow + 0xE24;      // () -> byte
-constexpr uint32_t kEmuStateFlagGet = kWindow + 0xE80;  // -> the flag byte the emulated program's handlers set
-constexpr uint32_t kEmuGameFlagSet = kWindow + 0xE84;   // (byte): the game flag the handlers read
 // Sound, music and native-routine hooks.
 constexpr uint32_t kHookSoundParamFromR5 = kWindow + 0xC00;
 constexpr uint32_t kHookSoundParamFromR4 = kWindow + 0xC04;
@@ -317,13 +309,21 @@ constexpr uint32_t kLoaderTablePointer = kWindow + 0xD08;     // () -> guest add
 constexpr uint32_t kEmuLowMirrorStart = 0x80200000;
 constexpr uint32_t kEmuLoaderTable = 0x0283FBB4;
 
+// ---- data the game image places ----
+// The resource manager: the pointer to it while it exists (else 0), the record itself (276 bytes,
+// built in place by the first reference) and the s32 count of start-up references.
+constexpr uint32_t kResourceManagerPointer = 0x82B34F68;
+constexpr uint32_t kResourceManagerStorage = 0x82B34F70;
+constexpr uint32_t kResourceManagerRefCount = 0x82B35094;
+// The emulated-event dispatcher (layout in hook_records.h), complete in the image: its listener list
+// starts out empty and its exit thunk frees the list's storage.
+constexpr uint32_t kEmuEventDispatcher = 0x82502548;
+constexpr uint32_t kSpriteSlots = 0x82B35E28;  // 252 SpriteSlot records of 68 bytes
+
 // ---- data (no image address fixes it: the subsystem's data window) ----
 constexpr uint32_t kData = 0x7D100000;
 constexpr uint32_t kFileSlots = kData + 0x000;             // 8 FileSlot records
 constexpr uint32_t kPlatformWorkerConfig = kData + 0xA00;  // 36 bytes, read-only
-constexpr uint32_t kResourceManagerStorage = kData + 0xC00;   // the ResourceManager record, 276 bytes
-constexpr uint32_t kResourceManagerPointer = kData + 0xD20;   // the manager while it exists, else 0
-constexpr uint32_t kResourceManagerRefCount = kData + 0xD24;  // s32: start-up references
 // The load that last stepped without progress: handle, its state, tick count (ms) when it stopped.
 constexpr uint32_t kResourceStallRecord = kData + 0xD28;  // 12 bytes
 // Texts of the resource manager (values of this port).
@@ -342,8 +342,6 @@ constexpr uint32_t kResourceTextNoAudioHandle = kData + 0xF80; // (path) audio d
 
 // ---- Native hooks' data (layouts in hook_records.h) ----
 constexpr uint32_t kHookFlagBlock = kData + 0x1000;       // 48 bytes
-constexpr uint32_t kEmuEventDispatcher = kData + 0x1100;  // the listener list {first, last, end}
-constexpr uint32_t kSpriteSlots = kData + 0x2000;         // 252 SpriteSlot records of 68 bytes
 // Game data of the hooks and the sprite slots (values of this port, laid by generated/default).
 constexpr uint32_t kSpriteSlotDefaults = kData + 0x8000;  // 252 records of 12 bytes
 constexpr uint32_t kSpriteSlotReferenceText = kData + 0x8C00;  // a slot with this text draws nothing

@@ -167,8 +167,6 @@ constexpr uint32_t kContentReadRecord = kWindow + 0x704;
 constexpr uint32_t kContentSetRecordCallback = kWindow + 0x708;  // (callback(buffer, size))
 constexpr uint32_t kContentStartSized = kWindow + 0x70C;         // (user, size)
 constexpr uint32_t kContentTaskIdle = kWindow + 0x710;           // -> bool
-constexpr uint32_t kSystemServicesQueueSetting = kWindow + 0x714;  // (b, a)
-constexpr uint32_t kSystemServicesClearSettings = kWindow + 0x718;
 
 // ---- The save-content task, its operations and its requests ----
 // The task's construction and destruction, its object initialiser and exit thunk, and the accept
@@ -289,8 +287,5 @@ constexpr uint32_t kOnlineWriteName = kOnlineTexts + 0x40;
 constexpr uint32_t kOnlineHeapTag = kOnlineTexts + 0x60;
 constexpr uint32_t kOnlineUploadItem = kOnlineTexts + 0x80;
 constexpr uint32_t kOnlineDownloadItem = kOnlineTexts + 0xA0;
-
-// -> the services record's byte that start-up sets to 1 (play over the lobby's own transport)
-constexpr uint32_t kServicesByte42 = kWindow + 0xE900;
 
 }  // namespace game::services::addr

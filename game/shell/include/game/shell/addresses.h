@@ -35,7 +35,6 @@ constexpr uint32_t kEmuSpriteShow = kWindow + 0x014;
 constexpr uint32_t kOptionsBytes1332 = kWindow + 0x018;
 constexpr uint32_t kOptionsSetBytes1332 = kWindow + 0x01C;
 // The heads-up display and the options record's run statistics and awards.
-constexpr uint32_t kEmuHudSpritesUpdate = kWindow + 0x020;
 constexpr uint32_t kHudTextStep = kWindow + 0x024;
 // The run's end: the best value of the run's variant, the published pair, the award and the save.
 constexpr uint32_t kBestValueRecord = 0x82160288;
@@ -161,10 +160,6 @@ constexpr uint32_t kOptionsExtensionKey = kData + 0x1700;   // 15 characters
 constexpr uint32_t kImageSectionName = kData + 0x1720;
 constexpr uint32_t kInputLinkName = kData + 0x1740;
 constexpr uint32_t kVolumeConstants = kData + 0x1780;  // binary32 S, T, K1, K2
-
-// -> guest address of the 1200-byte record table in options record 0 (its byte +0x84).
-constexpr uint32_t kOptionsTable1200 = kWindow + 0x0FC;
-constexpr uint32_t kOptionsTable1200Data = kOptionsRecord0Data + 0x84;
 
 // ---- Display transitions and the small indicator (UiTransition: 60 bytes, its ordered map at +32
 // and two floats at +52 and +56) ----
@@ -354,8 +349,7 @@ constexpr uint32_t kCreditsLineDrawPlus = kWindow + 0xA20;
 constexpr uint32_t kCreditsLineDrawMinus = kWindow + 0xA24;
 constexpr uint32_t kCreditsLineDrawPlain = kWindow + 0xA28;
 
-// ---- The shell's global registry task ----
-constexpr uint32_t kShellTaskStart = kWindow + 0xB00;  // (parameter) -> the task, or 0
+// The credits roll's image data.
 constexpr uint32_t kCreditsRollVtable = kData + 0x3800;       // six slots
 constexpr uint32_t kCreditsLines = kData + 0x3840;            // 522 text pointers, in roll order
 constexpr uint32_t kCreditsLineCount = 522;
@@ -363,10 +357,5 @@ constexpr uint32_t kCreditsFloats = kData + 0x4080;           // f32 each, order
 constexpr uint32_t kCreditsRollName = kData + 0x40C0;         // up to 32 bytes
 constexpr uint32_t kCreditsLayerName = kData + 0x40E0;        // up to 32 bytes
 constexpr uint32_t kCreditsLineFormat = kData + 0x4100;       // "%.*s": a line printed as it stands
-
-// Transition and display-object helpers the online lobby uses (no image address fixes them).
-constexpr uint32_t kUiTransitionSetParam48 = kWindow + 0xE900;  // (transition, value)
-constexpr uint32_t kSetFlagByte8 = kWindow + 0xE904;            // (record, byte): the enable byte
-constexpr uint32_t kWaitIconCreate = kWindow + 0xE908;          // (holder): a fresh wait icon's id
 
 }  // namespace game::shell::addr

@@ -813,26 +813,17 @@ constexpr uint32_t kSndBControlCreate = kSndBCreateObj52;    // (allocator, f1 v
 // (allocator, mode, data object, record reference, status) -> source or 0; (source, unit).
 constexpr uint32_t kSndBCreateSource = kWindow + 0xB000;
 constexpr uint32_t kSndBSourceBindUnit = kWindow + 0xB004;
+// (instance) -> key B, the unit's word +1940: the second key of a playback, which the sound objects'
+// unit bindings match beside its unit id (key A).
+constexpr uint32_t kSndBPlaybackSecondKey = kWindow + 0xB008;
 }  // namespace game::sound_b_processing::addr
 
 // What the sound objects of the second processing part use of this part under their own names: the
-// text scanners, the binding set (their inner controller), the instance (their playback) and the
-// voice-set, timer-record and table operations. Those not built yet stand in subsystem 30's window.
+// text scanners, the binding set's creator (their inner controller) and the instance's key A (their
+// playback's unit id).
 namespace game::sound_b_processing::addr {
 constexpr uint32_t kSndBTextSplitColon = kSndBStrScan25;  // (line, first out, second out)
 constexpr uint32_t kSndBTextLine = kSndBStrScan27;        // (text, index, buffer)
 constexpr uint32_t kSndBInnerControllerCreate = kSndBCreateObj16;
 constexpr uint32_t kSndBPlaybackUnitId = kSndBInstanceKeyA;
-constexpr uint32_t kSndBPlaybackSecondKey = 0x8F1EB040;       // (playback) -> key
-constexpr uint32_t kSndBPlaybackReleaseSource = 0x8F1EB044;   // (playback)
-constexpr uint32_t kSndBVoicesStart = 0x8F1EB048;             // (set, block, key) -> voice or 0
-constexpr uint32_t kSndBVoicesUpdate = 0x8F1EB04C;            // (set, block, extra, key)
-constexpr uint32_t kSndBVoicesHasActive = 0x8F1EB050;         // (set, block, key) -> 1/0
-constexpr uint32_t kSndBVoicesEnterStateThree = 0x8F1EB054;   // (set, block, key)
-constexpr uint32_t kSndBVoicesEnterStateFour = 0x8F1EB058;    // (set, block, key)
-constexpr uint32_t kSndBVoicesSelectToStateFour = 0x8F1EB05C; // (set, selector, key)
-constexpr uint32_t kSndBComposeEightPairs = 0x8F1EB060;       // (block, offsets, scales) -> 1
-constexpr uint32_t kSndBTimerRecordCreate = 0x8F1EB064;       // (allocator, kind) -> record or 0
-constexpr uint32_t kSndBTimerRecordSetCount = 0x8F1EB068;     // (record, count)
-constexpr uint32_t kSndBBuildEntries = 0x8F1EB06C;            // (controller, table)
 }  // namespace game::sound_b_processing::addr

@@ -360,14 +360,6 @@ constexpr uint32_t kOneTextFormat = 0x820470CC;
 
 // ---- Routines no image address fixes: the subsystem's window ----
 constexpr uint32_t kWindow = 0x8F040000;
-// Two global display objects of the registry that screens end and wait for.
-constexpr uint32_t kDisplayObjectAEnd = kWindow + 0x2100;
-constexpr uint32_t kDisplayObjectAIsAlive = kWindow + 0x2104;  // -> 1 while registered
-constexpr uint32_t kDisplayObjectBEnd = kWindow + 0x2108;
-constexpr uint32_t kDisplayObjectBIsAlive = kWindow + 0x210C;  // -> 1 while registered
-// (value, flag): the overlay's value word, then a post of kind 5 (flag set) or kind 9.
-constexpr uint32_t kOverlayPostValue = kWindow + 0x2200;
-
 
 // ---- Global objects: the initialisers of the game's global objects and their exit thunks ----
 // One row of the object-initialiser table that the top level builds: its number (the slot, from
@@ -495,7 +487,7 @@ inline constexpr GlobalRowAddresses kGlobalRows[] = {
     {152, 0x824FCA10, 0x833F3308, 0x824FE6B0},
 };
 constexpr uint32_t kGlobalTask138CVtable = 0x820473E8;  // the menu object 0x82B3138C
-constexpr uint32_t kEmuEventDispatcherVtable = 0x8205A868;  // the dispatcher 0x82502548's own class
+constexpr uint32_t kEmuEventDispatcherVtable = 0x8205A868;  // the emulated-event dispatcher's own class
 
 }  // namespace game::top_level::addr
 

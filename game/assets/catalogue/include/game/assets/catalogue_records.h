@@ -86,7 +86,7 @@ constexpr uint32_t kOffset0 = 0;
 constexpr uint32_t kKey = 4;
 constexpr uint32_t kKind = 27;        // u8: 1 frames (+28 a frame_sequence), 3 a nested list (+28 an element_list)
 constexpr uint32_t kOffset28 = 28;
-constexpr uint32_t kOffset32 = 32;
+constexpr uint32_t kOffset32 = 32;     // a linked item_element, whose transform applies first
 constexpr uint8_t kKindFrames = 1, kKindList = 3;
 constexpr uint32_t kEntryCount = 36;
 constexpr uint32_t kEntries = 40;     // element_marker array
@@ -100,17 +100,24 @@ namespace element_marker {
 constexpr uint32_t kValue = 0, kOffset = 4, kKey = 8, kSize = 12;
 }
 
-// ElementCurveSet: offset fields at +8, +16, ... +64, then the 3D set's offset at +68.
+// ElementCurveSet: curve records {point count, table offset} at +4, +12, ... +60, so offset fields
+// at +8, +16, ... +64, then the 3D set's offset at +68.
 namespace curve_set {
 constexpr uint32_t kFirstField = 8, kFields = 8, kCurveSet3D = 68, kSize = 72;
 }
-// ElementCurveSet3D: offset fields at +4, +12, ... +60.
+// ElementCurveSet3D: curve records at +0, +8, ... +56, so offset fields at +4, +12, ... +60.
 namespace curve_set_3d {
 constexpr uint32_t kFirstField = 4, kFields = 8, kSize = 64;
 }
+// A curve's table: its keys, then a value and a tangent per key; the count is the word before the
+// table's offset field.
+namespace curve_table {
+constexpr uint32_t kCountBefore = 4, kPointSize = 12;
+}
 
+// FrameSequence: +12 the frame count, +16 the offset of that many 20-byte frame records.
 namespace frame_sequence {
-constexpr uint32_t kOffset = 16, kSize = 20;
+constexpr uint32_t kCount = 12, kOffset = 16, kSize = 20, kFrameSize = 20;
 }
 
 }  // namespace game::assets

@@ -68,6 +68,14 @@ constexpr uint32_t kVtable = 0;
 constexpr uint32_t kSlotOnEmuEvent = 1;
 }  // namespace emu_listener
 
+// EmuEventDispatcher, the one instance at addr::kEmuEventDispatcher: its virtual table, then its
+// listener list, whose {first, last, end} words the list operations take by address.
+namespace emu_dispatcher {
+constexpr uint32_t kVtable = 0;
+constexpr uint32_t kListeners = 8;
+constexpr uint32_t kSize = 20;
+}  // namespace emu_dispatcher
+
 // Offsets of the f32 constants at addr::kHookFloats.
 namespace hook_floats {
 constexpr uint32_t kScale = 0, kOffsetA = 4, kOffsetB = 8, kOffsetY = 12, kDepth = 16, kR4A = 20;

@@ -149,8 +149,6 @@ constexpr uint32_t kSoundEntryForgetParam = kWindow + 0x380;  // (entry, name) -
 constexpr uint32_t kSoundStreamPlay = kWindow + 0x384;        // (index, name, hold byte) -> 1/0
 constexpr uint32_t kSoundStreamIsActive = kWindow + 0x388;    // (index) -> 1/0
 constexpr uint32_t kSoundStreamSetPaused = kWindow + 0x38C;   // (index, paused byte)
-// (id, argument): the argument to every active sound entry of the id (1 pauses, 0 resumes).
-constexpr uint32_t kSoundEntriesNotifyById = kWindow + 0x3E00;
 constexpr uint32_t kSoundStreamInstance = kWindow + 0x390;    // (index) -> stream or 0
 constexpr uint32_t kSoundStreamSetLevel = kWindow + 0x394;    // (stream, level)
 constexpr uint32_t kSoundStreamLengthTicks = kWindow + 0x398;    // (stream) -> sixtieths
@@ -171,7 +169,6 @@ constexpr uint32_t kSoundParamResetSecond = kWindow + 0x3CC;  // (sound id)
 constexpr uint32_t kSoundParamApplyAll = kWindow + 0x3D0;
 constexpr uint32_t kSoundParamStartAll = kWindow + 0x3D4;
 constexpr uint32_t kSoundParamResetAll = kWindow + 0x3D8;
-constexpr uint32_t kSoundParamEdit = kWindow + 0x3F0;  // the screen-driven edit of the sound-parameter map
 
 // ---- the sound layer's data (0x7D001000 on); no image address fixes it ----
 constexpr uint32_t kSoundErrorWord = kData + 0x1000;         // library B's error word of the sound layer

@@ -147,6 +147,9 @@ class GuestTest : public ::testing::Test {
   // Puts a recording fake under the hook at the address, as the body the hook wraps, for this test;
   // the hook stays in the table.
   Fake& FakeBodyAt(uint32_t address);
+  // Puts the function the program registers at the address back in the table, in place of a fake
+  // that a fixture put there, so a test sees a caller reach the routine it links.
+  void Unfake(uint32_t address);
 
   std::vector<std::string> LogTexts() { return log_->Texts(); }
   std::vector<LogLine> LogLines() { return log_->Lines(); }

@@ -15,16 +15,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/assets/addresses.h"
 #include "game/assets/id_object_layout.h"
+#include "game/audio_a_core/addresses.h"
 #include "game/bridges/addresses.h"
 #include "game/core/addresses.h"
 #include "game/emu_hooks/addresses.h"
@@ -43,6 +46,7 @@
 #include "game/screens/screen_manager_layout.h"
 #include "game/services/addresses.h"
 #include "game/sound/addresses.h"
+#include "game/sound/layer_records.h"
 #include "game/text_draw/addresses.h"
 #include "game/text_draw/draw_layout.h"
 #include "game/top_level/addresses.h"
@@ -105,6 +109,10 @@ constexpr int32_t kLoadPastSetWaits = 13;
 // A run that never reaches the test's screen asks for the exit after this many frames, so the
 // checks below fail instead of the test hanging.
 constexpr uint32_t kFrameBound = 3000;
+// The audio engine's mix the test's screen takes as it begins: blocks of library B's output it asks
+// the audio worker for, more than the reverb's longest line holds (so what its comb sections feed back
+// comes out), then engine frames enough to play them after the blocks the worker had queued.
+constexpr uint32_t kMixBlocks = 16, kMixFrames = 24;
 
 // A model store entry: its key, use count, each group's buffer count and its material count.
 struct SceneModel {
@@ -140,6 +148,12 @@ struct SceneRun {
   bool text_table = false;             // a text table installed, when the test's screen began
   bool sound_bank = false;             // the load task's sound bank listed and done loading, then
   bool machine_task_alive = false;     // when the test's screen began
+  // Each request to play the music stream (the name and the hold flag), and whether the title stream's
+  // player was paused when the test's screen began.
+  std::vector<std::pair<std::string, uint32_t>> stream_plays;
+  bool title_music_paused = true;
+  uint32_t mix_frames = 0;             // frames of the engine's mix rendered when the test's screen began
+  uint32_t mix_not_numbers = 0;        // and their samples that are not numbers
   uint32_t scene_frames = 0;           // updates of the test's screen
   uint32_t machine_frames = 0;         // machine frames during the test's screen
   std::vector<uint32_t> overlay_kinds;  // the overlay's kind a frame after each post
@@ -313,8 +327,8 @@ class SceneTest : public kv_plume::testing::RendererTest {
   // The whole program run on what is laid, as the program runs it, until the title ends: the
   // renderer on the software Vulkan driver in an offscreen window and the GPU plug-in, connected and
   // installed as the program does, while a helper moves the fake clock whenever one of the run's
-  // threads sleeps.
-  ProgramRun RunProgram();
+  // threads sleeps; or on the real clock, at the game's own pace.
+  ProgramRun RunProgram(bool real_clock = false);
 
   // The folder and the image's data laid, then the whole program run: the load screen, the test's
   // screen for `scene_frames` frames, the exit.
@@ -462,8 +476,29 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
     return device ? rex::AtomicWord32(b, device + offset).Load() : 0;
   };
   uint32_t vblanks_at_enter = 0, retired_at_enter = 0;
+  // The music stream's play requests.
+  const rex::runtime::GuestFunction stream_play = TranslatedAt(game::sound::addr::kSoundStreamPlay);
+  FakeAt(game::sound::addr::kSoundStreamPlay).Does([&run, stream_play](PPCContext& c, uint8_t* b) {
+    run.stream_plays.emplace_back(rex::LoadString(b, uint32_t(c.r4), 64), uint32_t(c.r5) & 0xFF);
+    stream_play(c, b);
+  });
   FakeAt(kSceneScreenEnter).Does([&](PPCContext& c, uint8_t* b) {
     run.machine_task_alive = rex::CallGuest(c, b, tl::kRegistryIsAlive, {tl::kMachineTask}) & 0xFF;
+    namespace st = game::sound::stream;
+    const uint32_t player = rex::Load32(b, game::sound::addr::kSoundStream + st::kPlayer);
+    run.title_music_paused =
+        player != 0 && rex::CallGuest(c, b, game::audio_a_core::addr::kSndAIsPlayerPaused, {player}) == 1;
+    // The engine's mix as the driver takes it, frame by frame: the audio worker's queued blocks, then
+    // library B's output, asked for here as the worker asks for it.
+    for (uint32_t k = 0; k < kMixBlocks; ++k) {
+      rex::CallGuest(c, b, game::sound::addr::kAudioWorkerRenderBlock, {rex::Load32(b, game::sound::addr::kWorker)});
+    }
+    if (audio().Pull(kMixFrames)) {
+      for (const std::vector<float>& frame : audio().Frames()) {
+        ++run.mix_frames;
+        run.mix_not_numbers += uint32_t(std::count_if(frame.begin(), frame.end(), [](float v) { return !std::isfinite(v); }));
+      }
+    }
     run.fonts_processed = rex::Load8(b, game::graphics::addr::kFontSet + game::graphics::font_set::kProcessed) != 0;
     run.text_table = rex::Load32(b, game::text_draw::addr::kTextTable) != 0;
     run.sound_bank = rex::CallGuest(c, b, game::sound::addr::kSoundDataFind, {tl::kSoundBankName}) != 0 &&
@@ -542,17 +577,22 @@ inline SceneRun SceneTest::RunScene(uint32_t scene_frames) {
   return run;
 }
 
-inline ProgramRun SceneTest::RunProgram() {
+inline ProgramRun SceneTest::RunProgram(bool real_clock) {
   ProgramRun run;
   constexpr uint64_t kStepNs = 1'000'000;
   std::atomic<bool> ended{false};
-  std::thread clock([&] {
-    while (!ended.load()) {
-      rex::thread::WaitForFakeSleepers(1);
-      if (ended.load()) break;
-      rex::chrono::Clock::AdvanceFake(kStepNs);
-    }
-  });
+  std::thread clock;
+  if (real_clock) {
+    rex::chrono::Clock::SetFake(false);
+  } else {
+    clock = std::thread([&] {
+      while (!ended.load()) {
+        rex::thread::WaitForFakeSleepers(1);
+        if (ended.load()) break;
+        rex::chrono::Clock::AdvanceFake(kStepNs);
+      }
+    });
+  }
   corvane::ConnectHost();
   AppWindow();
   run.renderer_ready = kv_plume::Init();
@@ -569,7 +609,7 @@ inline ProgramRun SceneTest::RunProgram() {
   run.present_give_ups = rex::Load32(base(), game::graphics::addr::kGlPresentWaitGiveUps);
   ended.store(true);
   rex::chrono::Clock::SetFake(false);
-  clock.join();
+  if (clock.joinable()) clock.join();
   rex::chrono::Clock::SetFake(true);
   return run;
 }

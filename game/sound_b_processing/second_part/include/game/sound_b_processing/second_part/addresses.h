@@ -525,10 +525,6 @@ constexpr uint32_t kSndBOutputSetDestroyOutput = kPlayersWindow + 0x404;
 constexpr uint32_t kSndBOutputSetDelete = kPlayersWindow + 0x408;
 constexpr uint32_t kSndBOutputGroupAcquireHandle = kPlayersWindow + 0x410;
 constexpr uint32_t kSndBOutputGroupReleaseHandle = kPlayersWindow + 0x414;
-// The first part's command queue of an output group (its port table): (queue) -> key or 0;
-// (queue, key) -> 1/0. Stand-ins hold the places until the first part's owner builds them.
-constexpr uint32_t kSndBCommandQueueNewGroup = kPlayersWindow + 0x480;
-constexpr uint32_t kSndBCommandQueueReleaseGroup = kPlayersWindow + 0x484;
 
 constexpr uint32_t kPlayersData = 0x7DE60000;
 // Class tables: link group (deleting destructor); player (10 slots); player base (10 slots); pool

@@ -183,21 +183,18 @@ constexpr uint32_t kSize = kNameReference + 4;
 static_assert(kStartChance == 340 && kSize == 364);
 }  // namespace sound_definition
 
-// The record the sound data lookup fills.
-namespace data_record {
-constexpr uint32_t kWord1 = 0, kWord2 = 4, kKind = 8, kLength = 12, kChannels = 16, kSource = 20, kDataId = 24,
-                   kSize = 32;
-}  // namespace data_record
-
-// What the sound objects read of a manager and of a timer record.
+// What the sound objects read of a manager (the manager's own layout).
 namespace sound_manager {
-constexpr uint32_t kAllocator = 4;
-constexpr uint32_t kEntries = 68;  // list header of its timed entries
+constexpr uint32_t kAllocator = audio_b_modules::manager_layout::kAllocator;
+constexpr uint32_t kEntries = audio_b_modules::manager_layout::kEntries;  // list header of its timed entries
 }  // namespace sound_manager
+// A group's sequence timer is a timed event of the first part on its manager's entry list: linked
+// and found there as the manager's playback entries are, the group as the entry's owner unit. Kind 3
+// is the entry state the manager retires once its time has run out.
 namespace timer_record {
-constexpr uint32_t kLink = 4;
-constexpr uint32_t kOwner = 12;
-constexpr uint32_t kSequenceKind = 3;
+constexpr uint32_t kLink = audio_b_modules::playback_entry::kLink;
+constexpr uint32_t kOwner = audio_b_modules::playback_entry::kUnit;
+constexpr uint32_t kSequenceKind = audio_b_modules::playback_entry::kFinished;
 constexpr uint32_t kCountPerWindow = 48;
 }  // namespace timer_record
 
