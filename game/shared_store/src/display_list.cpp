@@ -22,6 +22,8 @@ namespace {
 
 using display_list::kWords;
 
+std::atomic<uint32_t> g_notices{0};  // walk ends logged so far
+
 // Local records of a walk on the guest stack.
 constexpr uint32_t kPassedHandle = 0, kCopyHandle = 8, kDescription = 16, kFindResult = 32, kLocalsSize = 48;
 
@@ -53,9 +55,22 @@ class Walker {
         i = end;
         continue;
       }
+      // A chain of links reads nothing else, so one that comes back to a link it passed goes round
+      // until the budget is spent: the rounds the budget still holds are spent at once (the chain's
+      // length is found as Brent's cycle search finds it), the last part step by step.
+      uint64_t mark = kWords, power = 1, steps = 0;
       while ((word & display_list::kLinkBit) != 0) {
         i = (word >> 2) & 0x3FFFF;
         if (i >= kWords || !Spend(i, 1)) return;
+        ++steps;
+        if (i == mark) {
+          walked_ += (display_list::kWalkBudget - walked_) / steps * steps;
+          mark = kWords;
+        } else if (steps == power) {
+          mark = i;
+          power *= 2;
+          steps = 0;
+        }
         word = Word(i);
       }
       const uint32_t code = (word >> 23) & 31;
@@ -82,8 +97,7 @@ class Walker {
   float Float(uint64_t i) const { return rex::LoadF32(base_, list_ + 4 * uint32_t(i)); }
 
   void Stop(const char* why, uint64_t at) {
-    static std::atomic<uint32_t> said{0};
-    if (said.fetch_add(1) < 16) rex::LogWarn("core", "shared store: display list {} at word {:X}; walk ended", why, at);
+    if (g_notices.fetch_add(1) < 16) rex::LogWarn("core", "shared store: display list {} at word {:X}; walk ended", why, at);
   }
   // The words the command at i reads, i + 1 to i + count, must lie in the list.
   bool Reads(uint64_t i, uint64_t count) {
@@ -306,6 +320,8 @@ void DisplayListWalk(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
+
+void display_list::ResetNoticesForTest() { g_notices.store(0); }
 
 REX_GUEST_FUNCTION(addr::kDisplayListWalk, DisplayListWalk)
 
