@@ -10,6 +10,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "game/shared_store/frame_layout.h"
 #include "rex/dispatcher.h"
@@ -20,6 +21,8 @@ namespace game::shared_store {
 namespace {
 
 using display_list::kWords;
+
+std::atomic<uint32_t> g_notices{0};  // walk ends logged so far
 
 // Local records of a walk on the guest stack.
 constexpr uint32_t kPassedHandle = 0, kCopyHandle = 8, kDescription = 16, kFindResult = 32, kLocalsSize = 48;
@@ -39,9 +42,35 @@ class Walker {
     uint64_t i = start;
     while (i < kWords) {
       uint32_t word = Word(i);
+      if (word == 0) {
+        // Filler: a zero word is command 0, one word that does nothing, and lists pad with long
+        // runs of them; a run is stepped over at once, spending the budget as word by word.
+        const uint64_t end = FillerEnd(i), room = display_list::kWalkBudget - walked_;
+        if (end - i > room) {
+          walked_ += room;
+          Spend(i + room, 1);
+          return;
+        }
+        walked_ += end - i;
+        i = end;
+        continue;
+      }
+      // A chain of links reads nothing else, so one that comes back to a link it passed goes round
+      // until the budget is spent: the rounds the budget still holds are spent at once (the chain's
+      // length is found as Brent's cycle search finds it), the last part step by step.
+      uint64_t mark = kWords, power = 1, steps = 0;
       while ((word & display_list::kLinkBit) != 0) {
         i = (word >> 2) & 0x3FFFF;
         if (i >= kWords || !Spend(i, 1)) return;
+        ++steps;
+        if (i == mark) {
+          walked_ += (display_list::kWalkBudget - walked_) / steps * steps;
+          mark = kWords;
+        } else if (steps == power) {
+          mark = i;
+          power *= 2;
+          steps = 0;
+        }
         word = Word(i);
       }
       const uint32_t code = (word >> 23) & 31;
@@ -54,11 +83,21 @@ class Walker {
 
  private:
   uint32_t Word(uint64_t i) const { return rex::Load32(base_, list_ + 4 * uint32_t(i)); }
+  // The first word at or after i that is not zero, or kWords: eight words at a time while they lie
+  // in the list, then one at a time.
+  uint64_t FillerEnd(uint64_t i) const {
+    for (; i + 8 <= kWords; i += 8) {
+      uint64_t w[4];
+      std::memcpy(w, rex::HostPtr(base_, list_ + 4 * uint32_t(i)), sizeof w);
+      if ((w[0] | w[1] | w[2] | w[3]) != 0) break;
+    }
+    while (i < kWords && Word(i) == 0) ++i;
+    return i;
+  }
   float Float(uint64_t i) const { return rex::LoadF32(base_, list_ + 4 * uint32_t(i)); }
 
   void Stop(const char* why, uint64_t at) {
-    static std::atomic<uint32_t> said{0};
-    if (said.fetch_add(1) < 16) rex::LogWarn("core", "shared store: display list {} at word {:X}; walk ended", why, at);
+    if (g_notices.fetch_add(1) < 16) rex::LogWarn("core", "shared store: display list {} at word {:X}; walk ended", why, at);
   }
   // The words the command at i reads, i + 1 to i + count, must lie in the list.
   bool Reads(uint64_t i, uint64_t count) {
@@ -281,6 +320,8 @@ void DisplayListWalk(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
+
+void display_list::ResetNoticesForTest() { g_notices.store(0); }
 
 REX_GUEST_FUNCTION(addr::kDisplayListWalk, DisplayListWalk)
 

@@ -178,12 +178,17 @@ TEST_F(DisplayListTest, LinksAndTheListsEnd) {
       {"a skip past the end ends the walk", {{0x7FF0, Cmd(20)}, {0x7FF2, 100}}, 0x7FF0, false, false},
       {"a matrix whose words pass the end is not read", {{0x7FF8, Cmd(11)}}, 0x7FF8, false, true},
       {"a link cycle", {{0, Cmd(0)}, {1, Link(0)}}, 0, false, true},
+      {"a long run of filler is walked to what follows it", {{0x7FF3, Cmd(15)}}, 1, true, false},
+      {"a cycle through a long run of filler ends within it", {{0x7FFF, Link(3)}}, 0, false, true},
       {"a link to itself", {{5, Link(5)}}, 5, false, true},
+      {"a chain of links that comes back on itself",
+       {{0, Link(10)}, {10, Link(11)}, {11, Link(12)}, {12, Link(13)}, {13, Link(14)}, {14, Link(10)}}, 0, false, true},
       {"a count that would wrap the index", {{0, Cmd(5)}, {1, 0}, {2, 0xFFFFFFFDu}, {3, 0x11}}, 0, false, true},
       {"a skip block whose count word lies past the end", {{0x7FF0, Cmd(14)}}, 0x7FF0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    display_list::ResetNoticesForTest();
     rex::FillGuest(base(), list_, 0, display_list::kRamBytes);
     for (const auto& [index, word] : c.words) Lay(index, {word});
     SetWord(buffer::kWindowRecordCount, 3);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "guest/numeric.h"
 
@@ -96,6 +99,36 @@ TEST(Numeric, FusedMultiplyAddRoundsOnce) {
   const float f = 1.0f + 0x1p-12f;
   EXPECT_EQ(MultiplyAdd(f, f, -1.0f), 0x1p-11f + 0x1p-24f);
   EXPECT_EQ(NegativeMultiplySubtract(f, f, 1.0f), -(0x1p-11f + 0x1p-24f));
+}
+
+// The vector unit's flush against the C library's classification: every exponent of both signs,
+// with the mantissas at the edges of each class (zero, the smallest and largest, the quiet bit of a
+// NaN) and spread between them. Zeros and subnormals become a zero of their sign, every other
+// pattern (infinities and NaN payloads, quiet or signalling) comes back unchanged.
+TEST(Numeric, VectorFlushZeroesSubnormalsAndKeepsEveryOtherPattern) {
+  std::vector<uint32_t> mantissas = {0, 1, 2, 0x155555, 0x2AAAAA, 0x3FFFFF, 0x400000, 0x400001, 0x7FFFFE, 0x7FFFFF};
+  for (uint32_t m = 3, i = 0; i < 54; ++i) mantissas.push_back(m = (m * 1103515245u + 12345u) & 0x7FFFFFu);
+  for (uint32_t sign : {0u, 0x80000000u}) {
+    for (uint32_t exponent = 0; exponent < 256; ++exponent) {
+      for (uint32_t mantissa : mantissas) {
+        const uint32_t bits = sign | exponent << 23 | mantissa;
+        const float v = std::bit_cast<float>(bits);
+        const int kind = std::fpclassify(v);
+        const uint32_t expected = kind == FP_SUBNORMAL || kind == FP_ZERO ? sign : bits;
+        ASSERT_EQ(std::bit_cast<uint32_t>(FlushSubnormal(v)), expected) << std::hex << bits;
+      }
+    }
+  }
+  // The vector steps flush their operands before the operation and the result after it.
+  constexpr float kMin = std::numeric_limits<float>::min();
+  const float largest_subnormal = std::bit_cast<float>(0x007FFFFFu);
+  EXPECT_EQ(std::bit_cast<uint32_t>(VectorMultiply(kMin, 0.5f)), 0u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(VectorMultiply(-kMin, 0.5f)), 0x80000000u);
+  EXPECT_EQ(VectorMultiply(largest_subnormal, 0x1p30f), 0.0f);
+  EXPECT_EQ(VectorAdd(largest_subnormal, largest_subnormal), 0.0f) << "a normal sum of two subnormal operands";
+  EXPECT_EQ(VectorAdd(kMin, -0.5f * kMin), kMin);
+  EXPECT_EQ(VectorAdd(1.5f * kMin, -kMin), 0.0f) << "a subnormal sum";
+  EXPECT_EQ(VectorAdd(1.5f, kMin), 1.5f);
 }
 
 }  // namespace

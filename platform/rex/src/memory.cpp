@@ -22,6 +22,12 @@ int HostProtect(uint32_t protect) {
 
 uint32_t AlignUp(uint32_t v, uint32_t a) { return (v + a - 1) & ~(a - 1); }
 
+// Guard markers (Linux 6.13 on); older headers lack the names.
+#ifndef MADV_GUARD_INSTALL
+constexpr int MADV_GUARD_INSTALL = 102;
+constexpr int MADV_GUARD_REMOVE = 103;
+#endif
+
 }  // namespace
 
 BaseHeap::BaseHeap(uint8_t* membase, uint32_t heap_base, uint32_t heap_size, uint32_t page_size,
@@ -92,10 +98,57 @@ bool BaseHeap::FindFreeRange(uint32_t page_count, uint32_t alignment_pages, bool
   return false;
 }
 
+BaseHeap::MarkedRange* BaseHeap::MarkedRangeOf(uint32_t first_page, uint32_t page_count) {
+  for (MarkedRange& m : marked_) {
+    if (first_page >= m.first_page && uint64_t(first_page) + page_count <= uint64_t(m.first_page) + m.page_count) {
+      return &m;
+    }
+  }
+  return nullptr;
+}
+
+bool BaseHeap::UseGuardMarkers(uint32_t address) {
+  if (!membase_ || !Contains(address)) return false;
+  std::lock_guard lock(mutex_);
+  const uint32_t first = (address - heap_base_) / page_size_;
+  const PageEntry& head = pages_[first];
+  if (head.state != kAllocationReserve || head.base_page != first || head.region_pages == 0) return false;
+  const uint32_t count = head.region_pages;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (pages_[first + i].state != kAllocationReserve) return false;
+  }
+  uint8_t* host = membase_ + heap_base_ + host_address_offset_ + uint64_t(first) * page_size_;
+  const uint64_t bytes = uint64_t(count) * page_size_;
+  if (mprotect(host, bytes, PROT_READ | PROT_WRITE) != 0) return false;
+  if (madvise(host, bytes, MADV_GUARD_INSTALL) != 0) {
+    mprotect(host, bytes, PROT_NONE);
+    return false;
+  }
+  marked_.push_back({first, count, false});
+  return true;
+}
+
 bool BaseHeap::ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32_t protect) {
   if (!membase_) return true;
   uint8_t* host = membase_ + heap_base_ + host_address_offset_ + uint64_t(first_page) * page_size_;
-  if (mprotect(host, uint64_t(page_count) * page_size_, HostProtect(protect)) == 0) return true;
+  if (MarkedRange* m = MarkedRangeOf(first_page, page_count)) {
+    // Read/write and no access are marker changes alone. Any other protection is the host
+    // mapping's, and from then on the range changes that mapping too; its no-access pages still
+    // drop their bytes, as markers do.
+    const uint64_t bytes = uint64_t(page_count) * page_size_;
+    const int p = HostProtect(protect);
+    bool ok = true;
+    if (p == PROT_NONE) {
+      ok = m->mixed ? madvise(host, bytes, MADV_DONTNEED) == 0 && mprotect(host, bytes, PROT_NONE) == 0
+                    : madvise(host, bytes, MADV_GUARD_INSTALL) == 0;
+    } else {
+      m->mixed = m->mixed || p != (PROT_READ | PROT_WRITE);
+      ok = madvise(host, bytes, MADV_GUARD_REMOVE) == 0 && (!m->mixed || mprotect(host, bytes, p) == 0);
+    }
+    if (ok) return true;
+  } else if (mprotect(host, uint64_t(page_count) * page_size_, HostProtect(protect)) == 0) {
+    return true;
+  }
   // The host can refuse (ENOMEM once a process holds its most mappings): the guest must not be
   // handed pages that fault on first touch.
   LogError("core", "guest memory: the host refused to set protection {:X} on {:08X}, {} pages ({})", protect,
@@ -185,6 +238,14 @@ bool BaseHeap::Release(uint32_t address, uint32_t* out_size) {
     // Dropping the pages gives zeroed memory to the next allocation (shared pages are dropped
     // by the physical heap when the last alias lets go).
     madvise(host, uint64_t(count) * page_size_, MADV_DONTNEED);
+    // A marked allocation goes back to plain host protection, so that no marker outlives it.
+    for (auto it = marked_.begin(); it != marked_.end(); ++it) {
+      if (it->first_page == page) {
+        madvise(host, uint64_t(count) * page_size_, MADV_GUARD_REMOVE);
+        marked_.erase(it);
+        break;
+      }
+    }
   }
   ApplyHostProtect(page, count, kProtectNoAccess);
   if (release_hook_) release_hook_(heap_base_ + page * page_size_, count * page_size_);

@@ -131,6 +131,36 @@ TEST_F(GuardedMemoryTest, AKeptRangeHandsOutGuardedZeroedBlocksAndStartsOverAtFr
   EXPECT_FALSE(GuestRangeAccessible(large, 1));
 }
 
+// A kept block's pages can take other protections as well (read-only holds for the host, and the
+// block still comes back zeroed), and once the range goes its pages take plain allocations again.
+TEST_F(GuardedMemoryTest, AKeptRangeHoldsOtherProtectionsAndLeavesPlainPages) {
+  uint32_t a = 0;
+  {
+    GuardedMemory kept(memory(), testing::kGuardedVirtualHeap, GuardedMemory::Mapping::kKeptRange);
+    a = kept.Allocate(4096);
+    ASSERT_NE(a, 0u);
+    FillGuest(base(), a, 0xAB, 4096);
+    memory::BaseHeap* heap = memory().LookupHeap(a);
+    ASSERT_TRUE(heap->Protect(a, 4096, memory::kProtectRead));
+    EXPECT_EQ(Load8(base(), a + 100), 0xABu);
+    EXPECT_FALSE(GuestRangeAccessible(a, 1, memory::kProtectWrite));
+    EXPECT_DEATH(Store8(base(), a + 100, 1), "");
+    EXPECT_TRUE(kept.Free(a));
+    EXPECT_DEATH(Touch(base(), a), "");
+    EXPECT_EQ(kept.Allocate(4096), a);
+    Store8(base(), a + 100, 1);
+    EXPECT_EQ(Load8(base(), a + 99), 0u);
+    EXPECT_EQ(Load8(base(), a + 100), 1u);
+  }
+  memory::BaseHeap* heap = memory().LookupHeap(a);
+  ASSERT_TRUE(heap->AllocFixed(a, 0x2000, 0x1000, memory::kAllocationReserve | memory::kAllocationCommit,
+                               memory::kProtectRead | memory::kProtectWrite));
+  Store8(base(), a, 1);
+  Store8(base(), a + 0x1000, 2);
+  EXPECT_EQ(Load8(base(), a) + Load8(base(), a + 0x1000), 3u);
+  EXPECT_TRUE(heap->Release(a));
+}
+
 TEST_F(GuardedMemoryTest, GuardedFakeHeapBlocksFaultPastTheirEndAndAfterTheirFree) {
   testing::FakeHeap& heap = UseFakeHeap(kAllocate, kFree, 1u << 20, FakeHeapMode::kGuardPages);
   Call(kAllocate, {10});

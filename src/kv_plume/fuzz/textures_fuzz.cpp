@@ -76,7 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The texel data: the rest of the input, repeated.
   const std::vector<uint8_t> rest = input.ConsumeRemainingBytes<uint8_t>();
   std::vector<uint8_t> texels(extent);
-  for (size_t i = 0; i < texels.size(); ++i) texels[i] = rest.empty() ? uint8_t(i * 131) : rest[i % rest.size()];
+  if (rest.empty()) {
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = uint8_t(i * 131);
+  } else {
+    // Copied in doubling runs: texel i is rest[i % rest.size()].
+    const size_t first = std::min(rest.size(), texels.size());
+    std::memcpy(texels.data(), rest.data(), first);
+    for (size_t done = first; done < texels.size();) {
+      const size_t run = std::min(done, texels.size() - done);
+      std::memcpy(texels.data() + done, texels.data(), run);
+      done += run;
+    }
+  }
   const uint32_t source = h.guarded().Place(texels);
   const uint8_t* host = rex::HostPtr(base, source);
 
@@ -88,10 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv_plume::DecodeRows(f, plan, host, uint32_t(extent), two, 0, split);
   kv_plume::DecodeRows(f, plan, host, uint32_t(extent), two, split, one.rows);
   FUZZ_CHECK(two.pixels == one.pixels);
-  // Every row kernel the processor runs gives the same bytes.
+  // Every row kernel the processor runs gives the same bytes (the best of them made `one`).
   for (const kv_plume::UntileIsa isa :
        {kv_plume::UntileIsa::kPortable, kv_plume::UntileIsa::kSsse3, kv_plume::UntileIsa::kAvx2}) {
-    if (isa > kv_plume::BestUntileIsa()) break;
+    if (isa >= kv_plume::BestUntileIsa()) break;
     std::fill(two.pixels.begin(), two.pixels.end(), 0);
     kv_plume::DecodeRowsWith(isa, f, plan, host, uint32_t(extent), two, 0, one.rows);
     FUZZ_CHECK(two.pixels == one.pixels);

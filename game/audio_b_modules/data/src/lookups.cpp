@@ -1,6 +1,10 @@
 // Lookups in a loaded bank: entries by name, id and row, elements, parameter sets, blocks and named
 // values; the parameter-set queries (groups, leaf counts, collected names) and the single-value
 // getters over entry records and elements.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "common.h"
 #include "game/sound_b_processing/addresses.h"
 
@@ -260,6 +264,42 @@ struct Depth {
   }
 };
 
+// Groups may share children: a bank can name one child many times over at every level, and a walk
+// that went through each of them anew would make children^depth visits. A set walked at one depth
+// of a walk gives the same answer at that depth again (the bank does not change during a walk), so
+// each walk keeps what its sets gave, by set and depth, and answers a repeat from that: every set
+// is walked at most once per depth.
+template <typename Key>
+struct Walk {
+  uint32_t nesting = 0;
+  uint32_t object = 0;
+  Key done;
+};
+// Entered by every call of a walk; the outermost one starts the walk's record anew. A nested call
+// over another object (only a replaced table entry could make one) keeps no record.
+template <typename Key>
+class WalkScope {
+ public:
+  WalkScope(Walk<Key>& walk, uint32_t object) : walk_(walk) {
+    if (walk_.nesting++ == 0) {
+      walk_.done.clear();
+      walk_.object = object;
+    }
+    kept_ = walk_.object == object;
+  }
+  ~WalkScope() { --walk_.nesting; }
+  WalkScope(const WalkScope&) = delete;
+  WalkScope& operator=(const WalkScope&) = delete;
+  Key* done() const { return kept_ ? &walk_.done : nullptr; }
+
+ private:
+  Walk<Key>& walk_;
+  bool kept_ = false;
+};
+// Leaf counts by (row, depth); names walked by (name, depth).
+thread_local Walk<std::unordered_map<uint64_t, uint32_t>> g_leaf_walk;
+thread_local Walk<std::unordered_set<std::string>> g_names_walk;
+
 uint32_t LineFeeds(const uint8_t* base, uint32_t text) {
   uint32_t n = 0;
   if (text == 0) return 0;
@@ -334,8 +374,24 @@ void SndBDataObjectParamBlockInfo(PPCContext& ctx, uint8_t* base) {
   S(base, out + 8, L(base, block + br::kValue2));
 }
 
+uint32_t LeafCountOfSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status);
+
+// A count that succeeded leaves the status at 0, as the repeat does; one that failed ends the walk
+// unless there is no status word, and then the repeat's notices are all that is left out.
 uint32_t LeafCount(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
   SetStatus(base, status, 0);
+  const WalkScope walk(g_leaf_walk, object);
+  auto* done = walk.done();
+  const uint64_t key = uint64_t(row) << 8 | g_depth;
+  if (done) {
+    if (auto it = done->find(key); it != done->end()) return it->second;
+  }
+  const uint32_t count = LeafCountOfSet(ctx, base, object, row, status);
+  if (done) done->emplace(key, count);
+  return count;
+}
+
+uint32_t LeafCountOfSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
   const Depth depth(ctx, base, status);
   if (!depth.ok) return 0;
   uint32_t kind = 0, mode = 0;
@@ -430,11 +486,31 @@ void CopyKey(uint8_t* base, uint32_t text, uint32_t line, uint32_t to) {
 
 // CollectNames(object, name, array of 128-byte entries, capacity in entries, count, status) -> count.
 // The status is cleared by the outermost call only, so a failure anywhere below stays visible.
+// A set walked again at the same depth offers the same names again: each of them is in the array
+// by then, or the array was full and still is, and the status already holds the failures; so the
+// repeat returns the count as it is, leaving out only the notices it would have given again.
 uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t array,
                       uint32_t capacity, uint32_t count, uint32_t status) {
-  if (g_depth == 0) SetStatus(base, status, 0);
+  const uint32_t level = g_depth;
+  if (level == 0) SetStatus(base, status, 0);
+  const WalkScope walk(g_names_walk, object);
   const Depth depth(ctx, base, status);
   if (!depth.ok) return count;
+  // The key is the name's text (nested calls hand lines of at most 127 bytes) and the depth.
+  std::string key;
+  auto* done = walk.done();
+  if (done && name != 0) {
+    key = rex::LoadString(base, name, kLineSize);
+    if (key.size() < kLineSize) {
+      key.push_back('\0');
+      key.push_back(char(level));
+      if (done->count(key) != 0) return count;
+    } else {
+      done = nullptr;
+    }
+  } else {
+    done = nullptr;
+  }
   ParamRecord r(ctx, base);
   if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, r.at})) == 0) {
     SetStatus(base, status, -1);
@@ -462,6 +538,7 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
       count = W(rex::CallVirtual(ctx, base, object, op::kParamCollectNames, {r.line(), array, capacity, count, status}));
     }
   }
+  if (done) done->insert(std::move(key));
   return count;
 }
 void SndBDataObjectParamCollectNames(PPCContext& ctx, uint8_t* base) {

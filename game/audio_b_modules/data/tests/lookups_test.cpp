@@ -1,6 +1,7 @@
 // Lookups and queries over banks written by the python bank writer, checked against its model:
 // entries by name, id and row; parameter sets of four table generations; blocks, elements and named
 // values; group modes, child names, leaf counts and collected names (deep and cyclic groups).
+#include <array>
 #include <bit>
 #include <cmath>
 
@@ -272,6 +273,111 @@ TEST_F(LookupTest, TextLinesAreCutAt127BytesAndAnEmptyLineIsEmpty) {
     EXPECT_EQ(rex::Load8(base(), buffer + 128), 0xAB) << "the buffer holds 128 bytes";
   }
   EXPECT_EQ(CallR(ma::kSndBTextGetLine, {0, 0, buffer}), 0u);
+}
+
+// Groups that name one child twice over, at every level: a walk that went through each of them anew
+// would make children^depth visits (here 2^13 sets for a leaf count, and 2^32 for the names of a set
+// that names itself twice). The parameter table is a fake of its reader that counts every set read.
+class SharedChildrenTest : public LookupTest {
+ protected:
+  struct Set {
+    std::string name;
+    uint32_t kind, mode;
+    std::string children, names;
+  };
+  void SetUp() override {
+    LookupTest::SetUp();
+    for (int i = 0; i < 12; ++i) {
+      const std::string next = "fan" + std::to_string(i + 1);
+      sets_.push_back({"fan" + std::to_string(i), 1, 0, next + "\n" + next + "\n", "f" + std::to_string(i % 3) + ":1\n"});
+    }
+    sets_.push_back({"fan12", 0, 0, "", "f12:1\n"});
+    sets_.push_back({"top", 1, 1, "fan0\nfan1\nfan0\n", "t:1\n"});  // reaches fan1 at two depths
+    sets_.push_back({"twin", 1, 0, "twin\ntwin\n", "t:2\n"});
+    for (const Set& set : sets_) texts_.push_back({Text(set.name), Text(set.children), Text(set.names)});
+    const uint32_t n = uint32_t(sets_.size());
+    object_ = Create();
+    params_ = Alloc(table_wrapper::kSize);
+    rex::Store32(base(), params_ + table_wrapper::kHandle, 0x1000);
+    rex::Store32(base(), params_ + table_wrapper::kRows, n);
+    rex::Store32(base(), object_ + obj::kParams, params_);
+    reads_ = &FakeAt(ma::kSndBReadParamSet).Does([this, n](PPCContext& c, uint8_t* b) {
+      const uint32_t row = uint32_t(c.r4), record = uint32_t(c.r5);
+      c.r3 = row < n;
+      if (row >= n) return;
+      rex::Store32(b, record + param_set::kName, texts_[row][0]);
+      rex::Store32(b, record + param_set::kKind, sets_[row].kind);
+      rex::Store32(b, record + param_set::kGroupMode, sets_[row].mode);
+      rex::Store32(b, record + param_set::kChildText, texts_[row][1]);
+      rex::Store32(b, record + param_set::kNameList, texts_[row][2]);
+    });
+    FakeAt(audio_b_base::addr::kSndBUtfFindRowByString).Does([this](PPCContext& c, uint8_t* b) {
+      c.r3 = Row(rex::LoadString(b, uint32_t(c.r5), 256));
+    });
+  }
+  void TearDown() override {
+    rex::Store32(base(), object_ + obj::kParams, 0);
+    V(object_, op::kDestroy, {status_});
+    LookupTest::TearDown();
+  }
+  uint32_t Row(const std::string& name) const {
+    uint32_t row = 0;
+    while (row < sets_.size() && sets_[row].name != name) ++row;
+    return row;
+  }
+
+  std::vector<Set> sets_;
+  std::vector<std::array<uint32_t, 3>> texts_;
+  uint32_t object_ = 0, params_ = 0;
+  const rex::testing::Fake* reads_ = nullptr;
+};
+
+TEST_F(SharedChildrenTest, LeafCountsWalkEachSetOncePerDepth) {
+  struct Count {
+    const char* set;
+    uint32_t leaves;
+    int32_t status;
+  };
+  for (const Count& q : {Count{"fan0", 1u << 12, 0}, Count{"top", 1u << 12, 0}, Count{"twin", 0, -1}}) {
+    SCOPED_TRACE(q.set);
+    const size_t before = reads_->count();
+    ClearNotes();
+    EXPECT_EQ(V(object_, op::kParamLeafCount, {Row(q.set), status_}), q.leaves);
+    EXPECT_EQ(SStatus(), q.status);
+    EXPECT_EQ(NoticeCount(), q.status == 0 ? 0u : 1u) << "a walk too deep is refused once";
+    EXPECT_LT(reads_->count() - before, 300u);
+  }
+}
+
+TEST_F(SharedChildrenTest, CollectedNamesWalkEachSetOncePerDepth) {
+  const uint32_t array = Alloc(kLineSize * 8);
+  struct Collect {
+    const char* set;
+    uint32_t capacity;
+    std::vector<std::string> names;
+    int32_t status;
+    size_t notices;
+  };
+  const Collect collects[] = {
+      {"fan0", 8, {"f0", "f1", "f2", "f12"}, 0, 0},
+      {"fan0", 2, {"f0", "f1"}, -1, 5},  // f2 at fan2, fan5, fan8 and fan11, f12 at fan12
+      {"top", 8, {"t", "f0", "f1", "f2", "f12"}, 0, 0},
+      // The deepest set's two children are each refused with a notice; the repeats above give
+      // nothing new.
+      {"twin", 8, {"t"}, -1, 2},
+  };
+  for (const Collect& q : collects) {
+    SCOPED_TRACE(std::string(q.set) + " into " + std::to_string(q.capacity));
+    const size_t before = reads_->count();
+    ClearNotes();
+    const uint32_t count = V(object_, op::kParamCollectNames, {Text(q.set), array, q.capacity, 0, status_});
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < count; ++i) names.push_back(rex::LoadString(base(), array + kLineSize * i, kLineSize));
+    EXPECT_EQ(names, q.names);
+    EXPECT_EQ(SStatus(), q.status);
+    EXPECT_EQ(NoticeCount(), q.notices);
+    EXPECT_LT(reads_->count() - before, 100u);
+  }
 }
 
 }  // namespace

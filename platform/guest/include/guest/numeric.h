@@ -81,12 +81,16 @@ inline float NegativeMultiplyAdd(float a, float c, float b) { return -std::fmaf(
 inline float NegativeMultiplySubtract(float a, float c, float b) { return -std::fmaf(a, c, -b); }
 
 // The vector unit works in its non-IEEE mode: a subnormal input or result becomes a zero of the
-// same sign.
+// same sign. Every other bit pattern, NaN payloads included, passes unchanged. The test of the
+// exponent is done with integer arithmetic instead of a comparison: this runs on every operand of
+// every vector step, and in a fuzzing build each comparison there would be a traced call.
 inline float FlushSubnormal(float v) {
   constexpr uint32_t kExponentBits = 0x7F800000u;
   constexpr uint32_t kSignBit = 1u << 31;
   const uint32_t bits = std::bit_cast<uint32_t>(v);
-  return (bits & kExponentBits) == 0 ? std::bit_cast<float>(bits & kSignBit) : v;
+  // All ones when the exponent field is zero (the subtraction then wraps), else zero.
+  const uint32_t flush = 0u - (((bits & kExponentBits) - 1u) >> 31);
+  return std::bit_cast<float>(bits & (~flush | kSignBit));
 }
 // Vector-unit steps: inputs and result flushed.
 inline float VectorMultiply(float a, float b) { return FlushSubnormal(FlushSubnormal(a) * FlushSubnormal(b)); }

@@ -31,23 +31,29 @@ inline uint16_t ByteSwap16(uint16_t v) { return __builtin_bswap16(v); }
 inline uint32_t ByteSwap32(uint32_t v) { return __builtin_bswap32(v); }
 inline uint64_t ByteSwap64(uint64_t v) { return __builtin_bswap64(v); }
 
+// The accessors below take no null checks in sanitizer builds. A guest address's host pointer is the
+// reservation's base plus an offset, never null, and the copies' own checks (a null argument to
+// memcpy, a null dereference) cost a comparison on every guest access, which a fuzzing build
+// also traces, for a case that cannot occur. Reads and writes outside mapped memory still fault.
+#define REX_GUEST_ACCESS __attribute__((no_sanitize("null", "nonnull-attribute"))) inline
+
 // Loads from and stores to a host pointer holding big-endian data.
-inline uint16_t LoadBE16(const void* p) { uint16_t v; std::memcpy(&v, p, 2); return ByteSwap16(v); }
-inline uint32_t LoadBE32(const void* p) { uint32_t v; std::memcpy(&v, p, 4); return ByteSwap32(v); }
-inline uint64_t LoadBE64(const void* p) { uint64_t v; std::memcpy(&v, p, 8); return ByteSwap64(v); }
-inline void StoreBE16(void* p, uint16_t v) { v = ByteSwap16(v); std::memcpy(p, &v, 2); }
-inline void StoreBE32(void* p, uint32_t v) { v = ByteSwap32(v); std::memcpy(p, &v, 4); }
-inline void StoreBE64(void* p, uint64_t v) { v = ByteSwap64(v); std::memcpy(p, &v, 8); }
+REX_GUEST_ACCESS uint16_t LoadBE16(const void* p) { uint16_t v; std::memcpy(&v, p, 2); return ByteSwap16(v); }
+REX_GUEST_ACCESS uint32_t LoadBE32(const void* p) { uint32_t v; std::memcpy(&v, p, 4); return ByteSwap32(v); }
+REX_GUEST_ACCESS uint64_t LoadBE64(const void* p) { uint64_t v; std::memcpy(&v, p, 8); return ByteSwap64(v); }
+REX_GUEST_ACCESS void StoreBE16(void* p, uint16_t v) { v = ByteSwap16(v); std::memcpy(p, &v, 2); }
+REX_GUEST_ACCESS void StoreBE32(void* p, uint32_t v) { v = ByteSwap32(v); std::memcpy(p, &v, 4); }
+REX_GUEST_ACCESS void StoreBE64(void* p, uint64_t v) { v = ByteSwap64(v); std::memcpy(p, &v, 8); }
 
 // Guest-address accessors.
-inline uint8_t Load8(const uint8_t* base, uint32_t a) { return *HostPtr(base, a); }
+REX_GUEST_ACCESS uint8_t Load8(const uint8_t* base, uint32_t a) { return *HostPtr(base, a); }
 inline uint16_t Load16(const uint8_t* base, uint32_t a) { return LoadBE16(HostPtr(base, a)); }
 inline uint32_t Load32(const uint8_t* base, uint32_t a) { return LoadBE32(HostPtr(base, a)); }
 inline uint64_t Load64(const uint8_t* base, uint32_t a) { return LoadBE64(HostPtr(base, a)); }
 inline float LoadF32(const uint8_t* base, uint32_t a) { return std::bit_cast<float>(Load32(base, a)); }
 inline double LoadF64(const uint8_t* base, uint32_t a) { return std::bit_cast<double>(Load64(base, a)); }
 
-inline void Store8(uint8_t* base, uint32_t a, uint8_t v) { *HostPtr(base, a) = v; }
+REX_GUEST_ACCESS void Store8(uint8_t* base, uint32_t a, uint8_t v) { *HostPtr(base, a) = v; }
 inline void Store16(uint8_t* base, uint32_t a, uint16_t v) { StoreBE16(HostPtr(base, a), v); }
 inline void Store32(uint8_t* base, uint32_t a, uint32_t v) { StoreBE32(HostPtr(base, a), v); }
 inline void Store64(uint8_t* base, uint32_t a, uint64_t v) { StoreBE64(HostPtr(base, a), v); }
@@ -56,15 +62,17 @@ inline void StoreF64(uint8_t* base, uint32_t a, double v) { Store64(base, a, std
 
 // Byte blocks (no swapping). Ranges must not cross from below into the 0xE0000000 window.
 // An empty range touches nothing (its host pointer, e.g. an empty vector's data, may be null).
-inline void CopyToGuest(uint8_t* base, uint32_t a, const void* src, size_t n) {
+REX_GUEST_ACCESS void CopyToGuest(uint8_t* base, uint32_t a, const void* src, size_t n) {
   if (n != 0) std::memcpy(HostPtr(base, a), src, n);
 }
-inline void CopyFromGuest(const uint8_t* base, uint32_t a, void* dst, size_t n) {
+REX_GUEST_ACCESS void CopyFromGuest(const uint8_t* base, uint32_t a, void* dst, size_t n) {
   if (n != 0) std::memcpy(dst, HostPtr(base, a), n);
 }
-inline void FillGuest(uint8_t* base, uint32_t a, uint8_t value, size_t n) {
+REX_GUEST_ACCESS void FillGuest(uint8_t* base, uint32_t a, uint8_t value, size_t n) {
   if (n != 0) std::memset(HostPtr(base, a), value, n);
 }
+
+#undef REX_GUEST_ACCESS
 
 // C strings: the read stops at the terminator or after max_len bytes, whichever comes first.
 inline std::string LoadString(const uint8_t* base, uint32_t a, size_t max_len = 4096) {

@@ -83,6 +83,13 @@ class BaseHeap {
   bool ReserveIfFree(uint32_t address, uint32_t size);
   // Changes the protection of committed pages.
   bool Protect(uint32_t address, uint32_t size, uint32_t protect);
+  // Keeps the no-access pages of the reserved, uncommitted allocation that begins at `address` as
+  // guard markers in a read/write host mapping (Linux's MADV_GUARD_INSTALL) instead of changing the
+  // host protection of its pages: a page made no-access still faults and its bytes are dropped (it
+  // reads zero once it is accessible again), and the host mapping is never split. For an allocation whose pages go back and forth between
+  // read/write and no access many times over (guarded memory in tests and fuzz harnesses). The
+  // heap's own view of every page is kept as before. False when the host has no guard markers.
+  virtual bool UseGuardMarkers(uint32_t address);
 
   // The access bits that hold for every page of the inclusive range [first, last]; 0 when any page
   // is not committed or the range leaves the heap. Takes no lock: every guest-range check of a draw
@@ -110,6 +117,13 @@ class BaseHeap {
   bool MarkAllocated(uint32_t first_page, uint32_t page_count, uint32_t state, uint32_t protect);
   // Sets the host protection of the pages; false, logged, when the host refuses it.
   bool ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32_t protect);
+  // An allocation whose no-access pages are guard markers (UseGuardMarkers). `mixed` once a page of
+  // it took a protection other than read/write or no access, which only the host mapping can hold.
+  struct MarkedRange {
+    uint32_t first_page, page_count;
+    bool mixed;
+  };
+  MarkedRange* MarkedRangeOf(uint32_t first_page, uint32_t page_count);
   // Refreshes the lock-free access summary of pages [first_page, first_page + page_count) from
   // their entries; called under the mutex after every change of state or protection.
   void PublishAccess(uint32_t first_page, uint32_t page_count);
@@ -126,6 +140,7 @@ class BaseHeap {
   // 0 for a page that is not committed.
   std::unique_ptr<std::atomic<uint8_t>[]> access_;
   std::function<void(uint32_t, uint32_t)> release_hook_;
+  std::vector<MarkedRange> marked_;
   mutable std::recursive_mutex mutex_;
 };
 
@@ -140,6 +155,8 @@ class PhysicalHeap : public BaseHeap {
   bool AllocFixed(uint32_t address, uint32_t size, uint32_t alignment, uint32_t allocation_type,
                   uint32_t protect) override;
   bool Release(uint32_t address, uint32_t* out_size = nullptr) override;
+  // Physical pages are shared by the windows: a guard marker would drop none of their bytes.
+  bool UseGuardMarkers(uint32_t) override { return false; }
   // Every window sees physical memory at the low bits of its addresses (0x90000000 shows 0x10000000 on).
   uint32_t GetPhysicalAddress(uint32_t address) const { return address & (kPhysicalSize - 1); }
   BaseHeap* parent() const { return parent_; }

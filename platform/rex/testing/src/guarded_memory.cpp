@@ -67,6 +67,9 @@ uint32_t GuardedMemory::AllocateKept(uint32_t size, uint32_t data_pages) {
       return 0;
     }
     kept_state_.assign(kKeptPages, kReserved);
+    // With guard markers a page's change between read/write and no access leaves the host mapping
+    // whole, and a page comes back zeroed from no access.
+    markers_ = heap_->UseGuardMarkers(kept_);
   }
   // A freed block's pages of the same size first (each block stays no-access until it is handed
   // out again), then pages past the last block.
@@ -74,9 +77,12 @@ uint32_t GuardedMemory::AllocateKept(uint32_t size, uint32_t data_pages) {
   const bool reuse = !freed.empty();
   const uint32_t first = reuse ? freed.back() : next_page_;
   if (!reuse && first + data_pages + 1 > kKeptPages) return 0;
-  // Pages that held an earlier block may hold its bytes; pages never committed are zero.
+  // Pages that held an earlier block may hold its bytes; pages never committed are zero, and so are
+  // pages that were no-access under guard markers.
   bool dirty = false;
-  for (uint32_t p = first; p < first + data_pages && !dirty; ++p) dirty = kept_state_[p] != kReserved;
+  for (uint32_t p = first; p < first + data_pages && !dirty; ++p) {
+    dirty = markers_ ? kept_state_[p] == kReadWrite : kept_state_[p] != kReserved;
+  }
   if (!Protect(first, data_pages, kReadWrite) ||
       (kept_state_[first + data_pages] == kReadWrite && !Protect(first + data_pages, 1, kNoAccess))) {
     return 0;

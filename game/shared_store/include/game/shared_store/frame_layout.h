@@ -63,6 +63,8 @@ constexpr uint32_t kLinkBit = 0x80000000u;
 constexpr uint32_t kLastCode = 22;
 // Words a single walk may visit (commands, their parameters and link hops) before it is stopped.
 constexpr uint32_t kWalkBudget = 4 * kWords;
+// A process logs a few walks' ends at most; this lets the next walks log theirs again.
+void ResetNoticesForTest();
 }  // namespace display_list
 
 // DlFrameRecord (64-byte aligned).

@@ -30,8 +30,10 @@ class GuardedMemory {
   // and faults once freed until its pages are handed out again, as with kPerBlock, after FreeAll the
   // whole range is no-access, and the same allocations after a FreeAll land at the same addresses
   // whatever came before. What it saves is the mapping work of a block, which
-  // dominates code that allocates hundreds of small blocks in a run (a fuzz input). Larger blocks,
-  // and blocks past the range's end, are mapped per block.
+  // dominates code that allocates hundreds of small blocks in a run (a fuzz input); where the host
+  // has guard markers (BaseHeap::UseGuardMarkers), a block's pages also change between read/write
+  // and no access without a change of the host mapping. Larger blocks, and blocks past the range's
+  // end, are mapped per block.
   enum class Mapping { kPerBlock, kKeptRange };
 
   // Blocks come from the heap that holds `heap_address`; its pages must be 4 KiB.
@@ -73,6 +75,7 @@ class GuardedMemory {
   std::map<uint32_t, Pages> live_;  // by block
   Mapping mapping_;
   uint32_t kept_ = 0;               // start of the kept range once reserved
+  bool markers_ = false;             // the range's no-access pages are guard markers
   std::vector<uint8_t> kept_state_;  // per page of the range: what its protection is now
   uint32_t next_page_ = 0;           // where the next block's pages start in the range
   std::map<uint32_t, std::vector<uint32_t>> freed_;  // freed blocks' first pages, by data pages
