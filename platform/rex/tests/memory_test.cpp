@@ -233,6 +233,19 @@ TEST_F(MemoryTest, AtomicGuestWordsStayBigEndian) {
   EXPECT_EQ(flag.Exchange(0), 1u);
 }
 
+TEST_F(MemoryTest, AtomicDoublewordsStayBigEndianAlignedOrNot) {
+  const uint32_t a = Alloc(32);
+  ASSERT_EQ(a % 8, 0u);
+  for (const uint32_t at : {a + 8, a + 20}) {  // one 8-aligned, one only 4-aligned
+    SCOPED_TRACE(at - a);
+    AtomicDoubleword d(base(), at);
+    d.Store(0x0102030405060708ull);
+    EXPECT_EQ(Load64(base(), at), 0x0102030405060708ull);
+    Store64(base(), at, 0xFFFFFFFF00000001ull);
+    EXPECT_EQ(d.Load(), 0xFFFFFFFF00000001ull);
+  }
+}
+
 TEST_F(MemoryTest, FreedPhysicalMemoryComesBackZeroed) {
   const uint32_t a = AllocPhysical(0x10000, 0xA0000000u);
   Store32(base(), a, 0xDEADBEEFu);

@@ -2,6 +2,7 @@
 #include "game/audio_b_base/addresses.h"
 #include "game/sound_b_processing/addresses.h"
 #include "game/sound_b_processing/layouts.h"
+#include "rex/atomic_word.h"
 #include "rex/dispatcher.h"
 #include "rex/function_table.h"
 #include "rex/guest_access.h"
@@ -51,13 +52,15 @@ void SndBClockSetCreate(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = set;
 }
 
-// SndBClockSetAdvance (r3 set, r4 delta): the low word of r4 is a signed delta; counts wrap.
+// SndBClockSetAdvance (r3 set, r4 delta): the low word of r4 is a signed delta; counts wrap. The
+// renderer advances the counts on the audio thread while the managers' frame update reads them on
+// the game's, so each count is one atomic doubleword.
 void SndBClockSetAdvance(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3);
   const uint64_t delta = uint64_t(int64_t(int32_t(uint32_t(ctx.r4))));
   for (uint32_t link = rex::Load32(base, set + cs::kList + ls::kFirst); link != 0;) {
-    const uint32_t clock = link - sc::kLink;
-    rex::Store64(base, clock + sc::kCount, rex::Load64(base, clock + sc::kCount) + delta);
+    rex::AtomicDoubleword count(base, link - sc::kLink + sc::kCount);
+    count.Store(count.Load() + delta);
     link = rex::Load32(base, link + ls::kNodeNext);
   }
 }
@@ -65,7 +68,7 @@ void SndBClockSetAdvance(PPCContext& ctx, uint8_t* base) {
 // SndBClockSetTime (r3 set) -> r3 the first clock's count; a set without clocks reads 0.
 void SndBClockSetTime(PPCContext& ctx, uint8_t* base) {
   const uint32_t link = rex::Load32(base, uint32_t(ctx.r3) + cs::kList + ls::kFirst);
-  ctx.r3 = link != 0 ? rex::Load64(base, link - sc::kLink + sc::kCount) : 0;
+  ctx.r3 = link != 0 ? rex::AtomicDoubleword(base, link - sc::kLink + sc::kCount).Load() : 0;
 }
 
 // Takes a node off a counted list: first and last fixed, the neighbours relinked, the node cleared.

@@ -45,6 +45,34 @@ class AtomicWord32 {
   std::atomic_ref<uint32_t> ref_;
 };
 
+// A 64-bit big-endian guest doubleword that one thread writes while others read it (a running
+// count). The guest's doubleword accesses are single-copy atomic only when 8-aligned, and so is this:
+// an 8-aligned doubleword is one atomic access; one that is only 4-aligned is two atomic words, high
+// word first, as the guest's own access may split it.
+class AtomicDoubleword {
+ public:
+  AtomicDoubleword(uint8_t* base, uint32_t address) : p_(HostPtr(base, address)) {}
+
+  uint64_t Load(std::memory_order order = std::memory_order_relaxed) const {
+    if (Aligned()) return ByteSwap64(std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(p_)).load(order));
+    const uint64_t high = ByteSwap32(Half(0).load(order)), low = ByteSwap32(Half(4).load(order));
+    return high << 32 | low;
+  }
+  void Store(uint64_t value, std::memory_order order = std::memory_order_relaxed) {
+    if (Aligned()) {
+      std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(p_)).store(ByteSwap64(value), order);
+      return;
+    }
+    Half(0).store(ByteSwap32(uint32_t(value >> 32)), order);
+    Half(4).store(ByteSwap32(uint32_t(value)), order);
+  }
+
+ private:
+  bool Aligned() const { return (reinterpret_cast<uintptr_t>(p_) & 7) == 0; }
+  std::atomic_ref<uint32_t> Half(uint32_t at) const { return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(p_ + at)); }
+  uint8_t* p_;
+};
+
 // A guest byte accessed atomically (flags).
 class AtomicByte {
  public:
