@@ -215,14 +215,24 @@ def find_tone(frames):
     return numpy.argmax(spectrum) * AUDIO_RATE / length, float(numpy.max(numpy.abs(stretch)))
 
 
-def wait_for(deadline, take, accept):
+def wait_for(deadline, take, accept, process):
+    """Takes and checks until accepted, the deadline passes or the process has ended."""
     last = None
     while time.monotonic() < deadline:
+        ended = process.poll() is not None
         last = take()
         if accept(last):
             return last, True
+        if ended:
+            break
         time.sleep(0.25)
     return last, False
+
+
+def fail_if_ended(process, folder, when):
+    if process.poll() is not None:
+        fail("the program ended (status %d) %s:\n%s" %
+             (process.returncode, when, open(os.path.join(folder, "output.txt"), errors="replace").read()[-4000:]))
 
 
 SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
@@ -263,21 +273,20 @@ def main():
         # The title, pixel for pixel.
         expected = expected_title(assets)
         title, shown = wait_for(time.monotonic() + TITLE_SECONDS * slower, lambda: screenshot(display, box),
-                                lambda image: image.tobytes() == expected.tobytes())
+                                lambda image: image.tobytes() == expected.tobytes(), corvane)
         if not shown:
             title.save(os.path.join(tempfile.gettempdir(), "corvane_window_title.png"))
-            if corvane.poll() is not None:
-                fail("the program ended (status %d) before the title showed:\n%s" %
-                     (corvane.returncode, open(os.path.join(folder, "output.txt"), errors="replace").read()[-4000:]))
+            fail_if_ended(corvane, folder, "before the title showed")
             fail("the title never showed: %d pixels differ: %s" % differences(title, expected))
 
         # The title's music in what SDL played: a tone of 440 Hz, and never a sample that is not a
         # number.
         frames, tone = wait_for(time.monotonic() + AUDIO_SECONDS * slower, lambda: played(audio),
-                                lambda f: find_tone(f) is not None)
+                                lambda f: find_tone(f) is not None, corvane)
         if not numpy.all(numpy.isfinite(frames)):
             fail("SDL played %d samples that are not numbers" % numpy.count_nonzero(~numpy.isfinite(frames)))
         if not tone:
+            fail_if_ended(corvane, folder, "before the title's music played")
             fail("the title's music never played: %.1f s of output, peak %.4f" %
                  (len(frames) / AUDIO_RATE, float(numpy.max(numpy.abs(frames), initial=0.0))))
         frequency, peak = find_tone(frames)
@@ -292,8 +301,9 @@ def main():
             count, _ = differences(image, expected)
             return count > 5000
         overlay, drawn = wait_for(time.monotonic() + OVERLAY_SECONDS * slower, lambda: screenshot(display, box),
-                                  overlay_drawn)
+                                  overlay_drawn, corvane)
         if not drawn:
+            fail_if_ended(corvane, folder, "before F4's overlay showed")
             fail("F4 drew no overlay: %d pixels differ from the title" % differences(overlay, expected)[0])
         x, y, w, h = PICTURE
         if overlay.getpixel((x + w - 2, y + h - 2)) != expected.getpixel((x + w - 2, y + h - 2)):
