@@ -172,6 +172,53 @@ TEST_F(OwnerRoutinesTest, AWaveformsStopReachesTheInstancesOfItsUnitAndKeyInItsU
             (std::vector<uint32_t>{unit_, in::kPlaying, in::kStopping}));
 }
 
+TEST_F(OwnerRoutinesTest, AWavesStartOrUpdateReconfiguresItsLiveInstancesAndStartsWhenNoneIs) {
+  Unfake(ma::kSndBUnitGetPlayback);
+  FakeAt(kCoreLock);
+  FakeAt(kCoreUnlock);
+  const uint32_t core = Alloc(16);
+  SetU(core, NewClass({{sm::kSlotLock, kCoreLock}, {sm::kSlotUnlock, kCoreUnlock}}));
+  SetU(manager_ + sm::kCore, core);
+  const uint32_t set = Alloc(ism::kSize);
+  SetU(set + ism::kOwner, manager_);  // the set locks its manager's core around a change
+  SetU(unit_ + ul::kPlayback, set);
+  const uint32_t sound = NewWave();
+  rex::Store8(base(), sound + sd::kBase + pr::kStartChance, 100);
+  const uint32_t key = U(sound + sd::kKey), extra = U(unit_ + ul::kRequestSerial);
+  constexpr uint32_t kConfigure = kOwnersWindow + 0x40;
+  auto& configure = FakeAt(kConfigure);
+  const uint32_t e = Alloc(in::kSize);
+  SetU(e + in::kClass, NewClass({{in::kSlotConfigure, kConfigure}}));
+  SetU(e + in::kManager, manager_);
+  SetU(e + in::kUnit, unit_);
+  SetU(e + in::kKeyA, U(unit_ + ul::kUnitSerial));
+  SetU(e + in::kKeyB, extra);
+  SetU(e + in::kKeyC, key);
+  Link(base(), set + ism::kActive, e + in::kLink, true);
+  // A block of start class 1: the sound asks the set whether one of its instances is live.
+  const auto block = [&] {
+    const uint32_t b = FreshBlock();
+    SetU(b + pr::kGateBMode, 1);
+    SetF(b + pr::kGateBLevel, 0.5f);
+    SetU(b + pr::kFlagsA, pr::kFlagAGateBMode);
+    return b;
+  };
+  const struct {
+    uint32_t state;
+    size_t configured, started;
+  } cases[] = {{in::kPlaying, 1, 0}, {in::kStopping, 1, 0}, {in::kFinished, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    SetU(e + in::kState, c.state);
+    const size_t configured = configure.count(), started = voices_start_->count();
+    const uint32_t w = sound + sd::kWorking;
+    Call(addr::kSndBWaveSoundStartOrUpdate, {sound, block(), extra});
+    EXPECT_EQ(configure.count() - configured, c.configured);
+    if (c.configured != 0) EXPECT_EQ(uint32_t(configure.calls().back().r4), w);
+    EXPECT_EQ(voices_start_->count() - started, c.started);
+  }
+}
+
 TEST_F(OwnerRoutinesTest, WhatAUnitAsksOfItsSourcesDescriptionTheSoundsTableAnswers) {
   // A unit's source is a cue whose description is its sound: the unit calls the sound's table at the
   // slots it knows the description's operations by.
