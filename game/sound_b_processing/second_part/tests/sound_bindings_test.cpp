@@ -191,5 +191,24 @@ TEST_F(SoundBindingsTest, TeardownReleasesHeldSourcesThenEverything) {
   EXPECT_TRUE(Records().empty());
 }
 
+TEST_F(SoundBindingsTest, TeardownTellsEveryManagersPlaybackToLetGoOfTheSoundsKey) {
+  namespace ml = ::game::audio_b_modules::manager_layout;
+  Unfake(ma::kSndBManagersApplyKey);
+  auto& applied = FakeAt(pa::kSndBPlaybackApplyKey);
+  uint32_t playbacks[2];
+  for (uint32_t i = 0; i < 2; ++i) {  // the newer manager goes to the head of the update list
+    const uint32_t m = Alloc(ml::kSize);
+    playbacks[i] = Alloc(16);
+    SetU(m + ml::kPlayback, playbacks[i]);
+    Link(base(), ma::kSndBUpdateList, m + ml::kUpdateLink, true);
+  }
+  Call(addr::kSndBWaveSoundTeardown, {sound_});
+  ASSERT_EQ(applied.count(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(uint32_t(applied.calls()[i].r3), playbacks[1 - i]);
+    EXPECT_EQ(uint32_t(applied.calls()[i].r4), U(sound_ + sd::kKey));
+  }
+}
+
 }  // namespace
 }  // namespace game::sound_b_processing::second_part
