@@ -53,10 +53,22 @@ bool InstallMarkers(uint8_t* host, uint64_t bytes) {
 
 bool RemoveMarkers(uint8_t* host, uint64_t bytes, uint32_t page_size, bool zero) {
 #ifdef REX_MARKERS_BY_POISONING
-  for (uint64_t at = 0; zero && at < bytes; at += page_size) {
-    if (!__asan_address_is_poisoned(host + at)) continue;
-    ASAN_UNPOISON_MEMORY_REGION(host + at, page_size);
-    std::memset(host + at, 0, page_size);
+  // Each run of poisoned pages: a short one is filled, a long one dropped (it reads zero from then on).
+  constexpr uint64_t kFilledPages = 16;
+  for (uint64_t at = 0; zero && at < bytes;) {
+    if (!__asan_address_is_poisoned(host + at)) {
+      at += page_size;
+      continue;
+    }
+    uint64_t end = at + page_size;
+    while (end < bytes && __asan_address_is_poisoned(host + end)) end += page_size;
+    if (end - at <= kFilledPages * page_size) {
+      ASAN_UNPOISON_MEMORY_REGION(host + at, end - at);
+      std::memset(host + at, 0, end - at);
+    } else if (madvise(host + at, end - at, MADV_DONTNEED) != 0) {
+      return false;
+    }
+    at = end;
   }
   ASAN_UNPOISON_MEMORY_REGION(host, bytes);
   return true;
