@@ -162,8 +162,9 @@ class MeshWriter {
   bool refused_ = false;
 };
 
+std::atomic<bool> said_short{false}, said_refused{false};
+
 void NoteShortModel(uint32_t id, bool refused) {
-  static std::atomic<bool> said_short{false}, said_refused{false};
   if (refused) {
     if (!said_refused.exchange(true)) {
       rex::LogWarn("core", "shared store: model {:#x} needs more than 65,535 entries in one array; it is left empty", id);
@@ -299,6 +300,11 @@ void MeshArrayErase(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
+
+void ResetModelNoticesForTest() {
+  said_short.store(false);
+  said_refused.store(false);
+}
 
 REX_GUEST_FUNCTION(addr::kModelConvert, ModelConvert)
 REX_GUEST_FUNCTION(addr::kPolygonUvCompute, PolygonUvCompute)

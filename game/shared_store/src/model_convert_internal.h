@@ -13,4 +13,8 @@ namespace game::shared_store {
 TextureWord ComputePolygonUv(const uint8_t* base, const uint16_t coords[8], const TextureWord& word, uint32_t n,
                              float out[8]);
 
+// A process logs its first short model and its first refused one only; this lets the next ones log
+// again.
+void ResetModelNoticesForTest();
+
 }  // namespace game::shared_store

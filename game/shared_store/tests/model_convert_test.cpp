@@ -3,6 +3,7 @@
 
 #include "game/machine/addresses.h"
 #include "game/resources/addresses.h"
+#include "../src/model_convert_internal.h"
 #include "shared_store_fixture.h"
 
 namespace game::shared_store::testing {
@@ -29,6 +30,7 @@ class ModelConvertTest : public SharedStoreTest {
   void SetUp() override {
     SharedStoreTest::SetUp();
     CreateBuffer();
+    ResetModelNoticesForTest();
     model_ = Alloc(16);
   }
 

@@ -10,6 +10,17 @@
 
 #include "rex/logging.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define REX_MARKERS_BY_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REX_MARKERS_BY_POISONING 1
+#endif
+#endif
+#ifdef REX_MARKERS_BY_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace rex::memory {
 namespace {
 
@@ -23,10 +34,50 @@ int HostProtect(uint32_t protect) {
 uint32_t AlignUp(uint32_t v, uint32_t a) { return (v + a - 1) & ~(a - 1); }
 
 // Guard markers (Linux 6.13 on); older headers lack the names.
-#ifndef MADV_GUARD_INSTALL
+#if !defined(MADV_GUARD_INSTALL) && !defined(REX_MARKERS_BY_POISONING)
 constexpr int MADV_GUARD_INSTALL = 102;
 constexpr int MADV_GUARD_REMOVE = 103;
 #endif
+
+// Guard markers on [host, host + bytes). Under AddressSanitizer they are its poison instead, which
+// costs no system call and is reported to the byte; a page whose poison is lifted is zeroed then
+// (unless `zero` is false), as a page whose marker goes reads zero.
+bool InstallMarkers(uint8_t* host, uint64_t bytes) {
+#ifdef REX_MARKERS_BY_POISONING
+  ASAN_POISON_MEMORY_REGION(host, bytes);
+  return true;
+#else
+  return madvise(host, bytes, MADV_GUARD_INSTALL) == 0;
+#endif
+}
+
+bool RemoveMarkers(uint8_t* host, uint64_t bytes, uint32_t page_size, bool zero) {
+#ifdef REX_MARKERS_BY_POISONING
+  // Each run of poisoned pages: a short one is filled, a long one dropped (it reads zero from then on).
+  constexpr uint64_t kFilledPages = 16;
+  for (uint64_t at = 0; zero && at < bytes;) {
+    if (!__asan_address_is_poisoned(host + at)) {
+      at += page_size;
+      continue;
+    }
+    uint64_t end = at + page_size;
+    while (end < bytes && __asan_address_is_poisoned(host + end)) end += page_size;
+    if (end - at <= kFilledPages * page_size) {
+      ASAN_UNPOISON_MEMORY_REGION(host + at, end - at);
+      std::memset(host + at, 0, end - at);
+    } else if (madvise(host + at, end - at, MADV_DONTNEED) != 0) {
+      return false;
+    }
+    at = end;
+  }
+  ASAN_UNPOISON_MEMORY_REGION(host, bytes);
+  return true;
+#else
+  (void)page_size;
+  (void)zero;
+  return madvise(host, bytes, MADV_GUARD_REMOVE) == 0;
+#endif
+}
 
 }  // namespace
 
@@ -120,7 +171,7 @@ bool BaseHeap::UseGuardMarkers(uint32_t address) {
   uint8_t* host = membase_ + heap_base_ + host_address_offset_ + uint64_t(first) * page_size_;
   const uint64_t bytes = uint64_t(count) * page_size_;
   if (mprotect(host, bytes, PROT_READ | PROT_WRITE) != 0) return false;
-  if (madvise(host, bytes, MADV_GUARD_INSTALL) != 0) {
+  if (!InstallMarkers(host, bytes)) {
     mprotect(host, bytes, PROT_NONE);
     return false;
   }
@@ -140,10 +191,10 @@ bool BaseHeap::ApplyHostProtect(uint32_t first_page, uint32_t page_count, uint32
     bool ok = true;
     if (p == PROT_NONE) {
       ok = m->mixed ? madvise(host, bytes, MADV_DONTNEED) == 0 && mprotect(host, bytes, PROT_NONE) == 0
-                    : madvise(host, bytes, MADV_GUARD_INSTALL) == 0;
+                    : InstallMarkers(host, bytes);
     } else {
       m->mixed = m->mixed || p != (PROT_READ | PROT_WRITE);
-      ok = madvise(host, bytes, MADV_GUARD_REMOVE) == 0 && (!m->mixed || mprotect(host, bytes, p) == 0);
+      ok = RemoveMarkers(host, bytes, page_size_, true) && (!m->mixed || mprotect(host, bytes, p) == 0);
     }
     if (ok) return true;
   } else if (mprotect(host, uint64_t(page_count) * page_size_, HostProtect(protect)) == 0) {
@@ -241,7 +292,7 @@ bool BaseHeap::Release(uint32_t address, uint32_t* out_size) {
     // A marked allocation goes back to plain host protection, so that no marker outlives it.
     for (auto it = marked_.begin(); it != marked_.end(); ++it) {
       if (it->first_page == page) {
-        madvise(host, uint64_t(count) * page_size_, MADV_GUARD_REMOVE);
+        RemoveMarkers(host, uint64_t(count) * page_size_, page_size_, false);
         marked_.erase(it);
         break;
       }

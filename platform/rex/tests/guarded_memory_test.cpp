@@ -31,6 +31,20 @@ class GuardedMemoryTest : public GuestTest {
 
 constexpr uint32_t kAllocate = 0x82400000u, kFree = 0x82400040u;
 
+// Under AddressSanitizer a kept range's no-access pages are its poison, and a read of one is its
+// report; elsewhere they fault.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kKeptGuardDeath = "use-after-poison";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr const char* kKeptGuardDeath = "use-after-poison";
+#else
+constexpr const char* kKeptGuardDeath = "";
+#endif
+#else
+constexpr const char* kKeptGuardDeath = "";
+#endif
+
 TEST_F(GuardedMemoryTest, AnInputEndsDirectlyBeforeANoAccessPage) {
   for (uint32_t size : {0u, 1u, 7u, 4095u, 4096u, 4097u, 10000u}) {
     std::vector<uint8_t> bytes(size);
@@ -92,13 +106,13 @@ TEST_F(GuardedMemoryTest, AKeptRangeHandsOutGuardedZeroedBlocksAndStartsOverAtFr
     }
     FillGuest(base(), block & ~0xFFFu, 0xAB, block + size - (block & ~0xFFFu));
   }
-  EXPECT_DEATH(Touch(base(), a + 10), "");
-  EXPECT_DEATH(Touch(base(), b + 5000), "");
+  EXPECT_DEATH(Touch(base(), a + 10), kKeptGuardDeath);
+  EXPECT_DEATH(Touch(base(), b + 5000), kKeptGuardDeath);
 
   EXPECT_TRUE(kept.Free(a));
   EXPECT_FALSE(kept.Free(a));
   EXPECT_FALSE(GuestRangeAccessible(a, 1));
-  EXPECT_DEATH(Touch(base(), a), "");
+  EXPECT_DEATH(Touch(base(), a), kKeptGuardDeath);
   // A freed block's page goes to the next block of its size, zeroed.
   const uint32_t c = kept.Allocate(7);
   EXPECT_EQ(c & ~0xFFFu, a & ~0xFFFu);
@@ -107,7 +121,7 @@ TEST_F(GuardedMemoryTest, AKeptRangeHandsOutGuardedZeroedBlocksAndStartsOverAtFr
   kept.FreeAll();
   EXPECT_EQ(kept.live_blocks(), 0u);
   for (uint32_t block : {b, c}) EXPECT_FALSE(GuestRangeAccessible(block, 1));
-  EXPECT_DEATH(Touch(base(), b), "");
+  EXPECT_DEATH(Touch(base(), b), kKeptGuardDeath);
   EXPECT_EQ(kept.Allocate(10), a);
   EXPECT_EQ(kept.Allocate(5000), b);
   EXPECT_TRUE(zero(a & ~0xFFFu, a + 10));

@@ -329,7 +329,11 @@ bool PlumeGraphicsSystem::WaitRegMem(const Payload& p) {
   for (;; ++spins) {
     const uint32_t value = memory ? PollMemory(target) : PollRegister(target);
     if (pm4::Compare(function, value & mask, reference)) break;
-    if (!running_.load(std::memory_order_relaxed)) return false;
+    if (!running_.load(std::memory_order_relaxed)) {
+      NoteParked(false);
+      return false;
+    }
+    if (spins == 1) NoteParked(true);
     if (spins == 1000) {
       Warn("ferrogpu: WAIT_REG_MEM parked 1000 spins -- {} {:08X} op={} ref={:08X} mask={:08X} current={:08X}", kind,
            target, function, reference, mask, value);
@@ -341,6 +345,7 @@ bool PlumeGraphicsSystem::WaitRegMem(const Payload& p) {
     }
   }
   if (spins > 1) {
+    NoteParked(false);
     const double elapsed = double(NowNs() - start) / 1e6;
     in.total_wait_ms.store(in.total_wait_ms.load(std::memory_order_relaxed) + elapsed, std::memory_order_relaxed);
     if (elapsed >= 1.0) {

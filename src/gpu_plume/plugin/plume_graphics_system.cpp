@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ferrogpu/pm4.h"
+#include "ferrogpu/settle.h"
 
 namespace ferrogpu {
 
@@ -181,5 +182,11 @@ __attribute__((visibility("default"))) rex::system::IGraphicsSystem* rex_gpu_cre
                    params->backend_name);
   }
   return new (std::nothrow) ferrogpu::PlumeGraphicsSystem();
+}
+
+// See ferrogpu/settle.h.
+__attribute__((visibility("default"))) int ferrogpu_wait_settled(rex::system::IGraphicsSystem* system,
+                                                                 uint32_t write_pointer) {
+  return static_cast<ferrogpu::PlumeGraphicsSystem*>(system)->WaitSettled(write_pointer) ? 1 : 0;
 }
 }

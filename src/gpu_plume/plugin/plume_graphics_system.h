@@ -166,6 +166,13 @@ struct RingState {
   uint32_t published_read_pointer = 0;
   std::mutex mutex;
   std::condition_variable wake;
+  // Where the drain came to rest: the write pointer it has done all it can for (every packet before
+  // it walked, the read pointer published), and whether it is parked in a wait whose condition
+  // did not hold at its first poll. Each change of either, and the drain's end, moves `rests` on
+  // and wakes its waiters.
+  std::atomic<uint32_t> settled{kWritePointerNeverWritten};
+  std::atomic<bool> parked{false};
+  std::atomic<uint32_t> rests{0};
 };
 
 // The packet interpreter's state and counters: the drain thread's alone, but for the counters a
@@ -220,6 +227,11 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   void EnableReadPointerWriteBack(uint32_t physical_address, uint32_t block_size) override;
   void ReservedSlot9() override {}
   void Shutdown() override;
+
+  // Blocks until the drain has come to rest at `write_pointer`, is parked in a wait, or has stopped;
+  // true only in the first case. For callers that feed the ring and want to know the outcome without
+  // watching the clock (the command-stream harness).
+  bool WaitSettled(uint32_t write_pointer);
 
  private:
   // ---- threads and faults (plume_graphics_system.cpp) ----
@@ -281,6 +293,10 @@ class PlumeGraphicsSystem final : public rex::system::IGraphicsSystem {
   bool SpinForWritePointer(uint32_t w);
   void DrainStretch(uint32_t base, uint32_t size, uint32_t w);
   void WriteBackReadPointer(uint32_t value);
+  // Announce that the drain has come to rest at `w`, has parked in or left a wait, or has ended.
+  void NoteSettled(uint32_t w);
+  void NoteParked(bool parked);
+  void NoteRest();
   // Publishes how far the ring has been walked while the drain waits, so the guest's ring-space waits
   // can complete.
   void PublishProgress();

@@ -44,6 +44,7 @@ int PlumeGraphicsSystem::DrainLoop() {
     const uint32_t size = ring.size.load(std::memory_order_relaxed);
     if (w == kWritePointerNeverWritten || w == ring.read_pointer.load(std::memory_order_relaxed) || base == 0 ||
         !memory_) {
+      NoteSettled(w);
       if (just_drained) {
         just_drained = false;
         if (SpinForWritePointer(w)) continue;
@@ -63,8 +64,37 @@ int PlumeGraphicsSystem::DrainLoop() {
       Info("ferrogpu: drained to {:08X} ({} packets walked so far)", w, packets_.packets_walked);
     }
     WriteBackReadPointer(w);
+    NoteSettled(w);
   }
+  // A caller waiting for the drain to settle learns that it never will.
+  NoteRest();
   return 0;
+}
+
+void PlumeGraphicsSystem::NoteSettled(uint32_t w) {
+  if (ring_.settled.load(std::memory_order_relaxed) == w) return;
+  ring_.settled.store(w, std::memory_order_relaxed);
+  NoteRest();
+}
+
+void PlumeGraphicsSystem::NoteParked(bool parked) {
+  ring_.parked.store(parked, std::memory_order_relaxed);
+  NoteRest();
+}
+
+// Without waiters the announcement is an atomic add: the wake-up is made only when someone waits.
+void PlumeGraphicsSystem::NoteRest() {
+  ring_.rests.fetch_add(1, std::memory_order_release);
+  ring_.rests.notify_all();
+}
+
+bool PlumeGraphicsSystem::WaitSettled(uint32_t write_pointer) {
+  for (;;) {
+    const uint32_t rests = ring_.rests.load(std::memory_order_acquire);
+    if (ring_.settled.load(std::memory_order_relaxed) == write_pointer) return true;
+    if (ring_.parked.load(std::memory_order_relaxed) || !running_.load(std::memory_order_acquire)) return false;
+    ring_.rests.wait(rests, std::memory_order_acquire);
+  }
 }
 
 void PlumeGraphicsSystem::DrainStretch(uint32_t base, uint32_t size, uint32_t w) {

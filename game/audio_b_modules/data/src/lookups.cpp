@@ -275,8 +275,9 @@ struct Walk {
   uint32_t object = 0;
   Key done;
 };
-// Entered by every call of a walk; the outermost one starts the walk's record anew. A nested call
-// over another object (only a replaced table entry could make one) keeps no record.
+// Entered by every call of a walk; the outermost one starts the walk's record anew and drops it as
+// it leaves, so no record outlives its walk. A nested call over another object (only a replaced
+// table entry could make one) keeps no record.
 template <typename Key>
 class WalkScope {
  public:
@@ -287,7 +288,9 @@ class WalkScope {
     }
     kept_ = walk_.object == object;
   }
-  ~WalkScope() { --walk_.nesting; }
+  ~WalkScope() {
+    if (--walk_.nesting == 0) walk_.done.clear();
+  }
   WalkScope(const WalkScope&) = delete;
   WalkScope& operator=(const WalkScope&) = delete;
   Key* done() const { return kept_ ? &walk_.done : nullptr; }

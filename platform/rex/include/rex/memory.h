@@ -88,7 +88,9 @@ class BaseHeap {
   // host protection of its pages: a page made no-access still faults and its bytes are dropped (it
   // reads zero once it is accessible again), and the host mapping is never split. For an allocation whose pages go back and forth between
   // read/write and no access many times over (guarded memory in tests and fuzz harnesses). The
-  // heap's own view of every page is kept as before. False when the host has no guard markers.
+  // heap's own view of every page is kept as before. Under AddressSanitizer the markers are the
+  // sanitizer's poison, so a read of such a page is reported instead of faulting, and a page's change
+  // makes no system call. False when the host has no guard markers.
   virtual bool UseGuardMarkers(uint32_t address);
 
   // The access bits that hold for every page of the inclusive range [first, last]; 0 when any page

@@ -3,14 +3,18 @@
 // through the register window. An indirect buffer of input words lies at a fixed physical address
 // (the same for every input), ending directly before a no-access page as the ring does. The drain
 // stops exactly at the write pointer and reports it through the register and the write-back; a
-// stream that parks in a wait the harness cannot satisfy ends that plug-in, and the next input gets
-// a fresh one.
+// stream that parks in a wait ends that plug-in, and the next input gets a fresh one. Nothing but the
+// harness writes guest memory or registers while the drain runs, so a wait that did not hold at its
+// first poll never will: the plug-in says when the drain has settled or parked, and no clock is
+// watched.
 
-#include <chrono>
+#include <dlfcn.h>
+
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "ferrogpu/settle.h"
+#include "rex/filesystem.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/graphics_system.h"
 #include "rex/guest_access.h"
@@ -26,9 +30,6 @@ constexpr uint32_t kRingLog2 = 13;  // 64 KiB
 constexpr uint32_t kRingWords = 0x4000;
 constexpr uint32_t kIndirectWords = 1024;
 constexpr uint32_t kCallback = 0x82300000u;
-// Long enough for every wait the stream can satisfy on its own (the longest poll interval is 100 ms
-// only after 4 ms of spinning; fuzzed waits rarely clear at all).
-constexpr auto kDrainDeadline = std::chrono::milliseconds(30);
 
 uint32_t Phys(uint32_t address) { return address & 0x1FFFFFFFu; }
 
@@ -39,6 +40,11 @@ struct Gpu {
     write_back = memory.Allocate(4);
     h.dispatcher().SetFunction(kCallback, [](PPCContext&, uint8_t*) {});
     Start();
+    // The loader has the library open already.
+    const auto path = rex::filesystem::GetExecutableFolder() / "libferrogpu.so";
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    wait_settled = library ? reinterpret_cast<FerrogpuWaitSettledFn>(dlsym(library, kFerrogpuWaitSettled)) : nullptr;
+    if (!wait_settled) rex::fuzzing::Fail(__FILE__, __LINE__, "GPU plug-in settle wait");
   }
   void Start() {
     plugin = rex::system::LoadGpuPlugin("plume");
@@ -64,6 +70,7 @@ struct Gpu {
   Harness& harness;
   rex::testing::GuardedMemory memory;
   std::unique_ptr<rex::system::IGraphicsSystem> plugin;
+  FerrogpuWaitSettledFn wait_settled = nullptr;
   uint32_t ring = 0, write_back = 0, write_pointer = 0;
 };
 
@@ -90,16 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t target = gpu->write_pointer % kRingWords;
   FUZZ_CHECK(h.memory().WriteMmio(kRegisterWindow + 4 * kRegWritePointer, target));
 
-  const auto deadline = std::chrono::steady_clock::now() + kDrainDeadline;
-  bool drained = false;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (rex::Load32(base, gpu->write_back) == target) {
-      drained = true;
-      break;
-    }
-    std::this_thread::yield();
-  }
+  const bool drained = gpu->wait_settled(gpu->plugin.get(), target) && rex::Load32(base, gpu->write_back) == target;
   // Only a finished drain says where the read pointer is: the stream's own register packets may
   // write the pointer registers as any other (the register file keeps what they write), and a stream
   // parked in a wait leaves there whatever it wrote last.

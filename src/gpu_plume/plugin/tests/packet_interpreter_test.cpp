@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "ferrogpu/settle.h"
 #include "gpu_test_support.h"
 
 namespace ferrogpu::testing {
@@ -572,6 +573,35 @@ TEST_F(WaitTest, AWaitThatAlreadyHoldsDoesNotPark) {
   EXPECT_TRUE(Logged("ferrogpu: WAIT_REG_MEM reg 00000A31 op=3 ref=00000000 mask=80000000"));
   EXPECT_FALSE(LoggedPrefix("ferrogpu: WAIT_REG_MEM park"));
   EXPECT_FALSE(LoggedPrefix("ferrogpu: WAIT_REG_MEM parked"));
+}
+
+// The settle wait ends when the drain reaches the write pointer, or at once when it parks; the parked
+// wait still completes once its condition holds.
+TEST_F(WaitTest, TheSettleWaitEndsAtTheWritePointerOrAtAPark) {
+  const auto wait_settled = Export<FerrogpuWaitSettledFn>(kFerrogpuWaitSettled);
+  ASSERT_NE(wait_settled, nullptr);
+  StartGpu();
+  const uint32_t flag = AllocPhysical(0x1000);
+  const uint32_t fence = AllocPhysical(0x1000);
+  Lay(MemWrite(Phys(fence) | 2, {1}));
+  Kick();
+  ASSERT_EQ(wait_settled(gpu_.get(), wptr_), 1);
+  EXPECT_EQ(Load32(base(), write_back_), wptr_);
+  EXPECT_EQ(Load32(base(), fence), 1u);
+
+  const uint32_t before_wait = wptr_;
+  Lay(Cat({WaitRegMem(3 | kPollMemory, Phys(flag) | 2, 0xAB, 0xFF), MemWrite(Phys(fence + 4) | 2, {2})}));
+  Kick();
+  EXPECT_EQ(wait_settled(gpu_.get(), wptr_), 0);
+  EXPECT_EQ(Load32(base(), write_back_), before_wait);
+  EXPECT_EQ(Load32(base(), fence + 4), 0u);
+  Store32(base(), flag, 0xAB);
+  ASSERT_TRUE(WaitForReadPointer(wptr_));
+  EXPECT_EQ(wait_settled(gpu_.get(), wptr_), 1);
+  EXPECT_EQ(Load32(base(), fence + 4), 2u);
+
+  gpu_->Shutdown();
+  EXPECT_EQ(wait_settled(gpu_.get(), wptr_ + 1), 0);
 }
 
 TEST_F(WaitTest, WaitsAreCompletedByAnotherThread) {
