@@ -219,6 +219,36 @@ TEST_F(OwnerRoutinesTest, AWavesStartOrUpdateReconfiguresItsLiveInstancesAndStar
   }
 }
 
+TEST_F(OwnerRoutinesTest, AWavesStartPutsTheInstanceItsUnitsPlaybackMakesAtTheHeadOfTheSet) {
+  Unfake(ma::kSndBUnitGetPlayback);
+  Unfake(pa::kSndBInstanceSetStart);
+  FakeAt(kCoreLock);
+  FakeAt(kCoreUnlock);
+  const uint32_t core = Alloc(16);
+  SetU(core, NewClass({{sm::kSlotEnter, kCoreLock}, {sm::kSlotLock, kCoreLock}, {sm::kSlotUnlock, kCoreUnlock},
+                       {sm::kSlotLeave, kCoreUnlock}}));
+  SetU(manager_ + sm::kCore, core);
+  const uint32_t set = Alloc(ism::kSize);
+  SetU(set + ism::kOwner, manager_);
+  SetU(unit_ + ul::kPlayback, set);
+  const uint32_t sound = NewWave();
+  rex::Store8(base(), sound + sd::kBase + pr::kStartChance, 100);
+  FakeAt(pa::kSndBInstanceSetAdmit).Returns(1);
+  FakeAt(pa::kSndBInstanceSetGainFactor);
+  const uint32_t made = Alloc(in::kSize);
+  SetU(made + in::kState, in::kWaiting);  // a delayed sound waits in the pending list
+  auto& create = FakeAt(pa::kSndBInstanceCreate).Returns(made);
+  FakeAt(addr::kSndNoOp);
+  Call(addr::kSndBWaveSoundStart, {sound, FreshBlock()});
+  EXPECT_EQ(Result(), 1u);
+  ASSERT_EQ(create.count(), 1u);
+  const rex::testing::FakeCall& c = create.calls()[0];
+  EXPECT_EQ((std::vector<uint32_t>{uint32_t(c.r3), uint32_t(c.r5), uint32_t(c.r6), uint32_t(c.r7), uint32_t(c.r8)}),
+            (std::vector<uint32_t>{manager_, sound + sd::kWorking, U(unit_ + ul::kUnitSerial),
+                                   U(unit_ + ul::kRequestSerial), U(sound + sd::kKey)}));
+  EXPECT_EQ(U(set + ism::kPending), made + in::kLink);
+}
+
 TEST_F(OwnerRoutinesTest, WhatAUnitAsksOfItsSourcesDescriptionTheSoundsTableAnswers) {
   // A unit's source is a cue whose description is its sound: the unit calls the sound's table at the
   // slots it knows the description's operations by.
