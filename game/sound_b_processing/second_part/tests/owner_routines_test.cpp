@@ -30,7 +30,24 @@ constexpr uint32_t kGroupLock = kOwnersWindow + 0x10;
 constexpr uint32_t kGroupUnlock = kOwnersWindow + 0x14;
 constexpr uint32_t kHandleAlignment = kOwnersWindow + 0x18;
 
-class OwnerRoutinesTest : public SoundTest {};
+class OwnerRoutinesTest : public SoundTest {
+ protected:
+  // The unit's playback as an instance set of its own, owned by the unit's manager, whose core's
+  // enter, lock, unlock and leave do nothing; the unit answers it through its own routine.
+  uint32_t UnitPlayback() {
+    Unfake(ma::kSndBUnitGetPlayback);
+    FakeAt(kCoreLock);
+    FakeAt(kCoreUnlock);
+    const uint32_t core = Alloc(16);
+    SetU(core, NewClass({{sm::kSlotEnter, kCoreLock}, {sm::kSlotLock, kCoreLock}, {sm::kSlotUnlock, kCoreUnlock},
+                         {sm::kSlotLeave, kCoreUnlock}}));
+    SetU(manager_ + sm::kCore, core);
+    const uint32_t set = Alloc(ism::kSize);
+    SetU(set + ism::kOwner, manager_);
+    SetU(unit_ + ul::kPlayback, set);
+    return set;
+  }
+};
 
 TEST_F(OwnerRoutinesTest, ATimedSequenceKeepsItsTimerAsAnEntryOfItsUnitsManager) {
   for (uint32_t at : {pa::kSndBTimedEventCreate, pa::kSndBTimedEventSetRemaining, ma::kSndBManagerFindEntry,
@@ -140,15 +157,8 @@ TEST_F(OwnerRoutinesTest, AGroupStartingAllItsChildrenTakesItsHandleFromItsUnits
 }
 
 TEST_F(OwnerRoutinesTest, AWaveformsStopReachesTheInstancesOfItsUnitAndKeyInItsUnitsPlayback) {
-  Unfake(ma::kSndBUnitGetPlayback);
-  FakeAt(kCoreLock);
-  FakeAt(kCoreUnlock);
   auto& move = FakeAt(ma::kSndBUnitMoveCategory);
-  const uint32_t core = Alloc(16);
-  SetU(core, NewClass({{sm::kSlotLock, kCoreLock}, {sm::kSlotUnlock, kCoreUnlock}}));
-  SetU(manager_ + sm::kCore, core);
-  const uint32_t set = Alloc(ism::kSize);
-  SetU(unit_ + ul::kPlayback, set);
+  const uint32_t set = UnitPlayback();
   const uint32_t sound = NewWave();
   const uint32_t key = U(sound + sd::kKey);
   // Two playing instances of the unit, one with the sound's key and one with another.
@@ -173,15 +183,7 @@ TEST_F(OwnerRoutinesTest, AWaveformsStopReachesTheInstancesOfItsUnitAndKeyInItsU
 }
 
 TEST_F(OwnerRoutinesTest, AWavesStartOrUpdateReconfiguresItsLiveInstancesAndStartsWhenNoneIs) {
-  Unfake(ma::kSndBUnitGetPlayback);
-  FakeAt(kCoreLock);
-  FakeAt(kCoreUnlock);
-  const uint32_t core = Alloc(16);
-  SetU(core, NewClass({{sm::kSlotLock, kCoreLock}, {sm::kSlotUnlock, kCoreUnlock}}));
-  SetU(manager_ + sm::kCore, core);
-  const uint32_t set = Alloc(ism::kSize);
-  SetU(set + ism::kOwner, manager_);  // the set locks its manager's core around a change
-  SetU(unit_ + ul::kPlayback, set);
+  const uint32_t set = UnitPlayback();
   const uint32_t sound = NewWave();
   rex::Store8(base(), sound + sd::kBase + pr::kStartChance, 100);
   const uint32_t key = U(sound + sd::kKey), extra = U(unit_ + ul::kRequestSerial);
@@ -220,17 +222,8 @@ TEST_F(OwnerRoutinesTest, AWavesStartOrUpdateReconfiguresItsLiveInstancesAndStar
 }
 
 TEST_F(OwnerRoutinesTest, AWavesStartPutsTheInstanceItsUnitsPlaybackMakesAtTheHeadOfTheSet) {
-  Unfake(ma::kSndBUnitGetPlayback);
   Unfake(pa::kSndBInstanceSetStart);
-  FakeAt(kCoreLock);
-  FakeAt(kCoreUnlock);
-  const uint32_t core = Alloc(16);
-  SetU(core, NewClass({{sm::kSlotEnter, kCoreLock}, {sm::kSlotLock, kCoreLock}, {sm::kSlotUnlock, kCoreUnlock},
-                       {sm::kSlotLeave, kCoreUnlock}}));
-  SetU(manager_ + sm::kCore, core);
-  const uint32_t set = Alloc(ism::kSize);
-  SetU(set + ism::kOwner, manager_);
-  SetU(unit_ + ul::kPlayback, set);
+  const uint32_t set = UnitPlayback();
   const uint32_t sound = NewWave();
   rex::Store8(base(), sound + sd::kBase + pr::kStartChance, 100);
   FakeAt(pa::kSndBInstanceSetAdmit).Returns(1);
