@@ -163,9 +163,15 @@ const Fixtures& MadeFixtures() {
     std::filesystem::create_directories(x.folder);
     x.ok = rex::testing::RunCommand(std::string("sh ") + READERS_ORACLES_DIR + "/make_fixtures.sh '" +
                                     x.folder.string() + "'");
-    std::atexit([] { std::filesystem::remove_all(MadeFixtures().folder); });
     return x;
   }();
+  // Made after the fixtures, so it goes first at exit, while their folder's name is still there.
+  static const struct Cleanup {
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(f.folder, ignored);
+    }
+  } cleanup;
   return f;
 }
 std::vector<uint8_t> FileBytes(const std::filesystem::path& p) {
