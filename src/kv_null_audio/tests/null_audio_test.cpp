@@ -115,9 +115,13 @@ TEST_F(AudioBackEndTest, ClientCallbackRunsOncePerFrame) {
   // The worker may call back before the registration has written `index`: the callback takes the
   // client's index as published before the worker starts.
   std::atomic<size_t> published{99};
+  // Once the test lets the clock run for real to end, the silent driver releases more frames, and one
+  // of them may reach the callback while the client is being unregistered: that one finds no client.
+  std::atomic<bool> leaving{false};
   FakeAt(kRenderCallback).Does([&](PPCContext& c, uint8_t*) {
     worker_name = rex::system::XThread::GetCurrentThread()->name();
-    EXPECT_EQ(system.SubmitFrame(published.load(), uint32_t(c.r3)), 0u);
+    const uint32_t status = system.SubmitFrame(published.load(), uint32_t(c.r3));
+    if (!leaving.load()) EXPECT_EQ(status, 0u);
     called.Release(1);
   });
   EXPECT_EQ(system.RegisterClient(kRenderCallback, 0x1234, &index), 0xC000000Du);  // not set up yet
@@ -130,6 +134,7 @@ TEST_F(AudioBackEndTest, ClientCallbackRunsOncePerFrame) {
   called.Wait();
   EXPECT_EQ(worker_name, "Audio Worker");
   EXPECT_EQ(system.SubmitFrame(3, 0x40001000), 0xC000000Du);
+  leaving = true;
   rex::chrono::Clock::SetFake(false);
   EXPECT_EQ(system.UnregisterClient(0), 0u);
   EXPECT_EQ(system.UnregisterClient(0), 0xC000000Du);
