@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "rex/sanitizers.h"
+
 // clang's sanitizers link their own operator new into the program, so there the sizes come from the
 // sanitizer's allocation hook instead (without the refusal of 1 GiB, which the sanitizer's allocator
 // does not know).
-#if defined(__clang__) && defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if defined(__clang__) && (REX_ASAN || REX_TSAN)
 #define HOST_ALLOCATIONS_BY_HOOK 1
 #include <sanitizer/allocator_interface.h>
-#endif
 #endif
 
 namespace {

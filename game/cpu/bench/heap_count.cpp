@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "rex/sanitizers.h"
+
 // clang's sanitizers link their own operator new into the program, so there the count comes from the
 // sanitizer's allocation hook instead.
-#if defined(__clang__) && defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if defined(__clang__) && (REX_ASAN || REX_TSAN)
 #define HEAP_COUNT_BY_HOOK 1
 #include <sanitizer/allocator_interface.h>
-#endif
 #endif
 
 namespace {

@@ -10,14 +10,8 @@
 
 #include "rex/logging.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define REX_MARKERS_BY_POISONING 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define REX_MARKERS_BY_POISONING 1
-#endif
-#endif
-#ifdef REX_MARKERS_BY_POISONING
+#include "rex/sanitizers.h"
+#if REX_ASAN
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -34,7 +28,7 @@ int HostProtect(uint32_t protect) {
 uint32_t AlignUp(uint32_t v, uint32_t a) { return (v + a - 1) & ~(a - 1); }
 
 // Guard markers (Linux 6.13 on); older headers lack the names.
-#if !defined(MADV_GUARD_INSTALL) && !defined(REX_MARKERS_BY_POISONING)
+#if !defined(MADV_GUARD_INSTALL) && !REX_ASAN
 constexpr int MADV_GUARD_INSTALL = 102;
 constexpr int MADV_GUARD_REMOVE = 103;
 #endif
@@ -43,7 +37,7 @@ constexpr int MADV_GUARD_REMOVE = 103;
 // costs no system call and is reported to the byte; a page whose poison is lifted is zeroed then
 // (unless `zero` is false), as a page whose marker goes reads zero.
 bool InstallMarkers(uint8_t* host, uint64_t bytes) {
-#ifdef REX_MARKERS_BY_POISONING
+#if REX_ASAN
   ASAN_POISON_MEMORY_REGION(host, bytes);
   return true;
 #else
@@ -52,7 +46,7 @@ bool InstallMarkers(uint8_t* host, uint64_t bytes) {
 }
 
 bool RemoveMarkers(uint8_t* host, uint64_t bytes, uint32_t page_size, bool zero) {
-#ifdef REX_MARKERS_BY_POISONING
+#if REX_ASAN
   // Each run of poisoned pages: a short one is filled, a long one dropped (it reads zero from then on).
   constexpr uint64_t kFilledPages = 16;
   for (uint64_t at = 0; zero && at < bytes;) {

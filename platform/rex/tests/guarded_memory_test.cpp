@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rex/guest_range.h"
+#include "rex/sanitizers.h"
 #include "rex/testing/guest_test.h"
 
 namespace rex {
@@ -33,17 +34,7 @@ constexpr uint32_t kAllocate = 0x82400000u, kFree = 0x82400040u;
 
 // Under AddressSanitizer a kept range's no-access pages are its poison, and a read of one is its
 // report; elsewhere they fault.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kKeptGuardDeath = "use-after-poison";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr const char* kKeptGuardDeath = "use-after-poison";
-#else
-constexpr const char* kKeptGuardDeath = "";
-#endif
-#else
-constexpr const char* kKeptGuardDeath = "";
-#endif
+constexpr const char* kKeptGuardDeath = REX_ASAN ? "use-after-poison" : "";
 
 TEST_F(GuardedMemoryTest, AnInputEndsDirectlyBeforeANoAccessPage) {
   for (uint32_t size : {0u, 1u, 7u, 4095u, 4096u, 4097u, 10000u}) {

@@ -17,15 +17,9 @@
 // wrapper that __builtin_cpu_supports chose on its first call: the same two builds of the body, the
 // same one running, so the sanitizer sees the code that the plain build runs.
 
-#if defined(__SANITIZE_THREAD__)
-#define REX_KERNEL_CHOSEN_AT_RUN_TIME 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define REX_KERNEL_CHOSEN_AT_RUN_TIME 1
-#endif
-#endif
+#include "rex/sanitizers.h"
 
-#if defined(REX_KERNEL_CHOSEN_AT_RUN_TIME)
+#if REX_TSAN
 #define REX_KERNEL_CLONES(isa, ret, name, params, args)                                                    \
   [[gnu::always_inline]] static inline ret name##Body params;                                             \
   __attribute__((target(isa))) static ret name##Extended params { return name##Body args; }              \
