@@ -7,6 +7,8 @@
 #                shows the tree builds with clang): every test.
 #   build-fuzz/  clang, the fuzz harnesses with AddressSanitizer and UndefinedBehaviorSanitizer: each
 #                one's smoke test (its seed corpus, then CORVANE_FUZZ_SECONDS seconds of new inputs).
+# Before the builds, the tree's own checks run (tools/check-links: every relative link and every path
+# of the tree named in the Markdown files exists).
 # A sanitizer report fails the test that made it (the sanitizer builds' test programs carry options
 # that stop at the first report). The plain run goes first, alone, with every core; then the three
 # sanitizer trees build and test side by side, the cores shared between them. The script fails if
@@ -74,6 +76,8 @@ fuzz() {
 }
 
 start="$(stamp)"
+# The tree's own checks first: they take a second and say at once what is wrong.
+run "tree checks" "$here/check-links" || failed+=("tree checks")
 plain || failed+=(plain)
 
 # The sanitizer lanes write their output to logs (printed whole at the end, one after the other) and
@@ -102,7 +106,7 @@ for lane in asan tsan fuzz; do
 done
 
 echo "===== times (seconds) ====="
-for k in "plain build" "plain tests" "asan build" "asan tests" "tsan build" "tsan tests" "fuzz build" "fuzz smoke"; do
+for k in "tree checks" "plain build" "plain tests" "asan build" "asan tests" "tsan build" "tsan tests" "fuzz build" "fuzz smoke"; do
   [[ -n "${took[$k]:-}" ]] && printf '%-12s %6s\n' "$k" "${took[$k]}"
 done
 printf '%-12s %6s\n' "whole" $(($(stamp) - start))
