@@ -136,6 +136,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine out;
   for (int i = 1; i < argc; ++i) {
     const std::string_view given = argv[i];
+    if (given == "--help" || given == "-h") {
+      out.help = true;
+      continue;
+    }
     if (given.size() < 2 || given[0] != '-') {
       out.words.emplace_back(given);
       continue;
@@ -170,6 +174,33 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       }
     }
     if (!f->SetFromString(value)) out.refused.push_back(RefusedValueMessage(*f, "--" + std::string(name), value));
+  }
+  return out;
+}
+
+std::string HelpText(std::string_view program) {
+  std::vector<FlagBase*> flags = AllFlags();
+  std::stable_sort(flags.begin(), flags.end(),
+                   [](const FlagBase* a, const FlagBase* b) { return a->category() < b->category(); });
+  std::vector<std::string> heads;
+  size_t width = 0;
+  for (const FlagBase* f : flags) {
+    heads.push_back("  --" + f->name() + "=" + f->DefaultToString());
+    width = std::max(width, heads.back().size());
+  }
+  std::string out = "Usage: " + std::string(program) + " [--name=value ...]\n";
+  out += "Each flag is given as --name=value or --name value (a boolean alone means true); REX_<NAME> in\n";
+  out += "the environment wins over the command line, and the settings file is read after both.\n";
+  out += "Each line shows a flag with its default value.\n";
+  const std::string* category = nullptr;
+  for (size_t i = 0; i < flags.size(); ++i) {
+    if (!category || *category != flags[i]->category()) {
+      category = &flags[i]->category();
+      out += "\n" + *category + ":\n";
+    }
+    out += heads[i];
+    out.append(width + 2 - heads[i].size(), ' ');
+    out.append(flags[i]->description()).append(" (").append(flags[i]->accepted()).append(")\n");
   }
   return out;
 }

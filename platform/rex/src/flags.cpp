@@ -7,7 +7,7 @@ namespace {
 bool IsLogLevel(const std::string& text) { return rex::ParseLogLevel(text); }
 }  // namespace
 
-REX_DEFINE_FLAG(std::string, game_data_root, "", "Folder with the game's image and data", "Storage");
+REX_DEFINE_FLAG(std::string, game_data_root, "", "Folder with the game's image and data (empty: \"assets\" beside the program)", "Storage");
 REX_DEFINE_FLAG(std::string, user_data_root, "", "Folder for profiles and save content", "Storage");
 REX_DEFINE_FLAG(std::string, update_data_root, "", "Folder with title updates", "Storage");
 REX_DEFINE_FLAG(std::string, cache_root, "", "Folder for caches", "Storage");

@@ -131,6 +131,37 @@ TEST_F(CvarTest, CommandLineReportsEveryArgumentItCannotTake) {
   EXPECT_EQ(*FLAGS_log_level, "error");
 }
 
+// --help and -h ask for the list and are not errors; the list shows every flag once, under its
+// category, with the value it has when nothing sets it (not the value it has now).
+TEST_F(CvarTest, HelpListsEveryFlagWithItsDefault) {
+  for (const char* asked : {"--help", "-h"}) {
+    const char* argv[] = {"corvane", "--window_width=800", asked, "--bogus"};
+    const cvar::CommandLine line = cvar::ParseCommandLine(4, argv);
+    EXPECT_TRUE(line.help) << asked;
+    EXPECT_EQ(line.errors, std::vector<std::string>{"unknown flag \"--bogus\""}) << asked;
+  }
+  const char* plain[] = {"corvane", "--window_width=800"};
+  EXPECT_FALSE(cvar::ParseCommandLine(2, plain).help);
+
+  const std::string help = cvar::HelpText("corvane");
+  EXPECT_EQ(help.rfind("Usage: corvane [--name=value ...]\n", 0), 0u) << help;
+  for (const cvar::FlagBase* f : cvar::AllFlags()) {
+    const std::string head = "\n  --" + f->name() + "=" + f->DefaultToString() + " ";
+    const size_t at = help.find(head);
+    ASSERT_NE(at, std::string::npos) << f->name() << "\n" << help;
+    EXPECT_EQ(help.find(head, at + 1), std::string::npos) << f->name();
+    const std::string rest = help.substr(at + head.size(), help.find('\n', at + 1) - at - head.size());
+    EXPECT_NE(rest.find(f->description() + " (" + std::string(f->accepted()) + ")"), std::string::npos) << rest;
+    // Under its category's heading: the nearest heading above the line names it.
+    const size_t heading = help.rfind("\n\n", at);
+    ASSERT_NE(heading, std::string::npos);
+    EXPECT_EQ(help.compare(heading + 2, f->category().size() + 1, f->category() + ":"), 0) << f->name();
+  }
+  EXPECT_NE(help.find("  --window_width=1280 "), std::string::npos);
+  EXPECT_NE(help.find("  --log_level=info "), std::string::npos);
+  EXPECT_NE(help.find("  --game_data_root= "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rex
 

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "rex/cvar.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -100,7 +103,7 @@ fs::path ProgramFolder(bool with_plugin) {
   return folder;
 }
 
-constexpr const char* kSeeFlags = "; the flags are listed in the table \"Flags\" of README.md";
+constexpr const char* kSeeFlags = "; try --help for the list of flags";
 constexpr const char* kLevels = "(expected trace, debug, info, warn, error, critical or off)";
 
 struct Case {
@@ -274,6 +277,41 @@ TEST(StartUpTest, EachWayOfStartingSaysWhatHappened) {
     never.push_back("XDG_RUNTIME_DIR");
     for (const Line& line : run.lines) {
       for (const std::string& text : never) EXPECT_EQ(line.text.find(text), std::string::npos) << line.text;
+    }
+  }
+}
+
+// --help (and -h) prints every flag of the runtime the program is built on, each with its default,
+// before anything starts (no display, no game data, no log line), and the program ends with 0.
+TEST(StartUpTest, HelpPrintsEveryFlagWithItsDefault) {
+  std::map<std::string, std::string> expected;
+  for (const rex::cvar::FlagBase* f : rex::cvar::AllFlags()) expected[f->name()] = f->DefaultToString();
+  ASSERT_FALSE(expected.empty());
+  std::string first_output;
+  for (const char* asked : {"--help", "-h"}) {
+    SCOPED_TRACE(asked);
+    const fs::path folder = ProgramFolder(false);
+    const Outcome run = RunProgram(folder, {"--window_width=800", asked}, {kNoAudio});
+    const bool wrote_settings = fs::exists(folder / "corvane.ini");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    EXPECT_EQ(run.status, 0) << run.raw;
+    EXPECT_FALSE(wrote_settings) << "--help wrote corvane.ini";
+    EXPECT_EQ(run.raw.rfind("Usage: corvane [--name=value ...]\n", 0), 0u) << run.raw;
+    static const std::regex flag_line(R"(^  --([a-z0-9_]+)=(\S*) +\S.*$)");
+    std::map<std::string, std::string> printed;
+    for (const Line& line : run.lines) {
+      EXPECT_EQ(line.level, "") << "a log line: " << line.text;
+      std::smatch m;
+      if (std::regex_match(line.text, m, flag_line)) {
+        EXPECT_TRUE(printed.emplace(m[1], m[2]).second) << "printed twice: " << m[1];
+      }
+    }
+    EXPECT_EQ(printed, expected) << run.raw;
+    if (first_output.empty()) {
+      first_output = run.raw;
+    } else {
+      EXPECT_EQ(run.raw, first_output) << "-h and --help differ";
     }
   }
 }

@@ -21,6 +21,8 @@ class FlagBase {
   // Parses the text; false (value unchanged) when it does not fit the flag's type.
   virtual bool SetFromString(std::string_view text) = 0;
   virtual std::string ToString() const = 0;
+  // The value the flag has when nothing sets it, in the form ToString gives.
+  virtual std::string DefaultToString() const = 0;
   virtual void ResetToDefault() = 0;
   // What the flag takes, for a message about a value it refused ("a whole number", a list of names).
   virtual std::string_view accepted() const = 0;
@@ -73,6 +75,7 @@ class Flag final : public FlagBase {
     return true;
   }
   std::string ToString() const override { return FormatValue(value_); }
+  std::string DefaultToString() const override { return FormatValue(default_); }
   void ResetToDefault() override { value_ = default_; }
   std::string_view accepted() const override {
     return accepted_ ? std::string_view(accepted_) : AcceptedValues(static_cast<const T*>(nullptr));
@@ -102,13 +105,18 @@ T Query(std::string_view name) {
   return v;
 }
 
-// The command-line pass: --name=value, --name value, and --name alone for a true boolean.
+// The command-line pass: --name=value, --name value, and --name alone for a true boolean; --help or -h
+// asks for the list of flags.
 struct CommandLine {
+  bool help = false;                 // --help or -h was given
   std::vector<std::string> words;    // the arguments that are not flags
   std::vector<std::string> errors;   // arguments that cannot be understood (unknown flags, a missing value)
   std::vector<std::string> refused;  // RefusedValueMessage for each value a known flag refused
 };
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+// What --help prints: how flags are given, then every declared flag by category, each on one line as
+// "  --name=<default>" and its description with what it takes.
+std::string HelpText(std::string_view program);
 // The environment pass: REX_<NAME in capitals>=value for every declared flag. Returns a
 // RefusedValueMessage for each value a flag refused.
 std::vector<std::string> ApplyEnvironment();

@@ -1,7 +1,9 @@
 #include "rex/app/rex_app.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -33,7 +35,7 @@ GpuPluginLoader CurrentLoader() {
 
 constexpr uint32_t kMainThreadStackSize = 256 * 1024;
 constexpr size_t kOwnOverlayZOrder = 64;
-constexpr const char* kSeeFlagTable = "the flags are listed in the table \"Flags\" of README.md";
+constexpr const char* kSeeFlagList = "try --help for the list of flags";
 
 std::filesystem::path DefaultUserDataFolder(const std::string& app_name) {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / app_name;
@@ -280,6 +282,12 @@ void ReXApp::DrawOwnOverlay() {
 
 int RunApp(int argc, const char* const* argv, AppFactory factory, const AppRunOptions& options) {
   const cvar::CommandLine command_line = cvar::ParseCommandLine(argc, argv);
+  if (command_line.help) {
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "corvane";
+    std::fputs(cvar::HelpText(program).c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   const std::vector<std::string> refused_environment = cvar::ApplyEnvironment();
   LogConfig early;
   early.level = *FLAGS_log_level;
@@ -291,9 +299,9 @@ int RunApp(int argc, const char* const* argv, AppFactory factory, const AppRunOp
   for (const std::string& m : command_line.refused) LogWarn("core", "{}", m);
   for (const std::string& m : refused_environment) LogWarn("core", "{}", m);
   if (!command_line.errors.empty() || !command_line.words.empty()) {
-    for (const std::string& e : command_line.errors) LogError("core", "{}; {}", e, kSeeFlagTable);
+    for (const std::string& e : command_line.errors) LogError("core", "{}; {}", e, kSeeFlagList);
     for (const std::string& w : command_line.words) {
-      LogError("core", "\"{}\" on the command line is not a flag (flags are --name=value); {}", w, kSeeFlagTable);
+      LogError("core", "\"{}\" on the command line is not a flag (flags are --name=value); {}", w, kSeeFlagList);
     }
     FlushLogs();
     return 1;
