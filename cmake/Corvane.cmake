@@ -35,22 +35,54 @@ function(corvane_add_group_modules)
   endforeach()
 endfunction()
 
-# corvane_module(NAME SOURCES ... [DEPS ...] [USES ...])
+# How a module is linked whole: a module of headers alone (an interface library) has no archive to
+# link whole, so it is linked plainly and brings what it uses. Decided when the build is generated,
+# since a module may name one declared in a later folder.
+function(_corvane_whole out mod)
+  set(${out} "$<IF:$<STREQUAL:$<TARGET_PROPERTY:${mod},TYPE>,INTERFACE_LIBRARY>,${mod},$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>>" PARENT_SCOPE)
+endfunction()
+
+# corvane_module(NAME SOURCES ... [DEPS ...] [USES ...] [BOOKS ...])
 # A static library of guest functions or host code, with its public headers in include/. Its object
 # files register guest functions at static initialisation, so consumers must link it whole: use
-# corvane_link_modules. DEPS are ordinary libraries. USES names every other module whose headers this
-# one includes (its addresses, layouts or interfaces): that is the one way to reach another module's
-# headers, and the used module is then linked whole wherever this one is, so its functions stand in
-# the table too.
+# corvane_link_modules. DEPS are ordinary libraries.
+#
+# Every module also has an address book: the interface target NAME_book (named NAME::book where it is
+# used), which carries the module's include/ and the books its headers need, and no code. BOOKS names
+# the modules whose headers this one includes for their addresses, record layouts or interfaces only:
+# their books are linked, their code is not, and a program, test or bench that wants their functions
+# in the table lists them itself. USES names the modules this one calls host C++ functions of
+# directly (not through the guest table): the used module is then linked whole wherever this one is,
+# so its functions stand in the table too.
 function(corvane_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;DEPS;USES" ${ARGN})
-  add_library(${name} STATIC ${M_SOURCES})
-  target_link_libraries(${name} PUBLIC rexruntime ${M_DEPS})
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;USES;BOOKS" ${ARGN})
+  add_library(${name}_book INTERFACE)
+  add_library(${name}::book ALIAS ${name}_book)
+  target_include_directories(${name}_book INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name}_book INTERFACE rexruntime ${M_DEPS})
+  foreach(mod ${M_USES} ${M_BOOKS})
+    target_link_libraries(${name}_book INTERFACE ${mod}::book)
+  endforeach()
+
+  # A module of headers alone (a subsystem's root whose routines all live in its groups) is an
+  # interface library: naming it links what it uses and nothing of its own.
+  if(M_SOURCES)
+    add_library(${name} STATIC ${M_SOURCES})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_link_libraries(${name} ${scope} rexruntime ${M_DEPS})
   foreach(mod ${M_USES})
-    target_link_libraries(${name} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
+    _corvane_whole(whole ${mod})
+    target_link_libraries(${name} ${scope} "${whole}")
+  endforeach()
+  foreach(mod ${M_BOOKS})
+    target_link_libraries(${name} ${scope} ${mod}::book)
   endforeach()
   set_property(TARGET ${name} PROPERTY CORVANE_MODULE_DEPS ${M_USES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_include_directories(${name} ${scope} ${CMAKE_CURRENT_SOURCE_DIR}/include)
   set_property(GLOBAL APPEND PROPERTY CORVANE_MODULES ${name})
 endfunction()
 
@@ -96,7 +128,8 @@ function(_corvane_link_wanted_modules target)
   endwhile()
   foreach(mod ${wanted})
     if(NOT mod IN_LIST reached)
-      target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
+      _corvane_whole(whole ${mod})
+      target_link_libraries(${target} PRIVATE "${whole}")
     endif()
   endforeach()
 endfunction()

@@ -5,6 +5,7 @@
 
 #include "game/machine/addresses.h"
 #include "game/machine/machine_layout.h"
+#include "machine_internal.h"
 #include "rex/dispatcher.h"
 #include "rex/logging.h"
 
@@ -49,6 +50,10 @@ void BusRead128(PPCContext& ctx, uint8_t* base) { Dispatch<10>(ctx, base); }
 void BusWrite128(PPCContext& ctx, uint8_t* base) { Dispatch<11>(ctx, base); }
 
 }  // namespace
+
+void ResetBusNoticesForTest() {
+  for (std::atomic<bool>& noted : g_unresolved_noted) noted.store(false, std::memory_order_relaxed);
+}
 
 REX_GUEST_FUNCTION(addr::kBusRead8, BusRead8)
 REX_GUEST_FUNCTION(addr::kBusRead16, BusRead16)

@@ -5,13 +5,20 @@
 
 #include <algorithm>
 
+#include "../src/machine_internal.h"
 #include "machine_test_support.h"
 
 namespace game::machine::testing {
 namespace {
 
 
-class BusTest : public MachineTest {};
+class BusTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    ResetBusNoticesForTest();
+  }
+};
 
 TEST_F(BusTest, TheRowRuleAndTheHandlersArgumentsFollowTheTable) {
   // Every row's 4-byte read and 16-byte write name a recording fake of that row.

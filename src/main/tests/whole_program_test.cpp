@@ -150,6 +150,30 @@ TEST_F(WholeProgramTest, EveryGameStandInIsOutrankedByItsRoutineOrAllowed) {
   }
 }
 
+TEST_F(WholeProgramTest, NoStandInSitsUnderATranslatedRoutine) {
+  // A stand-in under its translated routine never runs in the program: it is dead code that a test
+  // linking less than the program reaches instead of the routine (or a fake), and it drifts from the
+  // routine unseen. The only ones kept are the platform's own heap entry points, which the console
+  // library's code and its tests use in programs that do not link the game's heap group.
+  static const std::set<std::string_view> kept = {"OperatorNew", "OperatorNewNoThrow", "OperatorDelete"};
+  using rex::runtime::FunctionKind;
+  std::set<uint32_t> translated;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.kind == FunctionKind::kTranslated) translated.insert(record.address);
+  }
+  std::set<std::string_view> seen_kept;
+  for (const auto& record : rex::runtime::RegisteredFunctions()) {
+    if (record.kind != FunctionKind::kStandIn || !translated.contains(record.address)) continue;
+    const std::string_view name = Unqualified(record.name);
+    if (kept.contains(name)) {
+      seen_kept.insert(name);
+      continue;
+    }
+    ADD_FAILURE() << std::hex << record.address << ": stand-in " << record.name << " sits under its translated routine";
+  }
+  EXPECT_EQ(seen_kept, kept) << "a kept heap entry point no longer sits under a translated routine";
+}
+
 TEST_F(WholeProgramTest, EveryHookHasTheBodyItStandsOver) {
   // A wrapping hook runs the function it took the place of, so something must stand beneath it; a
   // stub (named so) replaces its routine and runs nothing beneath.

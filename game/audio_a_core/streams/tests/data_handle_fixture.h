@@ -36,6 +36,8 @@ class DataHandleFixture : public StreamsTest {
     std::filesystem::create_directories(user_);
     guest::files::SetGameDataRoot(game_);
     guest::files::SetUserDataRoot(user_);
+    // The players' service is not linked: a wait's service step serves nothing.
+    FakeAt(addr::kSndAServiceStep);
     // Sleeps are on the fake clock, except a file worker's start, which is waited for until it has
     // begun: that needs the thread to run, not time to pass.
     FakeAt(guest::kSleepMs).Does([](PPCContext& c, uint8_t* b) {

@@ -70,9 +70,6 @@ void ModeObjectExit(PPCContext& ctx, uint8_t* base) {
   rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectDestruct, {addr::kModeObject});
 }
 
-// The sound layer's named requests, until it is built: no sound plays.
-GUEST_NEIGHBOUR_STANDIN(sound::addr::kSoundRequestByNameKind1, SoundRequestByNameKind1)
-
 }  // namespace
 
 REX_GUEST_FUNCTION(addr::kModeObjectStart, ModeObjectStart)

@@ -6,7 +6,9 @@
 
 #include "game/online/addresses.h"
 #include "game/online/lobby_layout.h"
+#include "game/shell/addresses.h"
 #include "game/top_level/addresses.h"
+#include "rex/dispatcher.h"
 #include "rex/fuzzing/harness.h"
 #include "rex/guest_access.h"
 
@@ -17,6 +19,10 @@ namespace lobby = game::online::lobby;
 namespace member = game::online::member;
 constexpr uint32_t kPeerWord = 0x0A000002;
 
+// The game's broadcast registry is not part of this target: a broadcast the lobby sends reaches
+// no listener.
+void NoListener(PPCContext&, uint8_t*) {}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PPCContext ctx = h.Context();
   static const uint32_t L = [&] {
     h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, 1u << 20);
+    h.dispatcher().SetFunction(game::shell::addr::kBroadcastSend, &NoListener);
     const uint32_t l = uint32_t(h.memory().SystemHeapAlloc(lobby::kSize));
     std::memset(rex::HostPtr(base, l), 0, lobby::kSize);
     h.Call(ctx, addr::kOnlineSessionConstruct, {l});

@@ -17,6 +17,7 @@
 #include "game/resources/addresses.h"
 #include "game/resources/resource_records.h"
 #include "game/services/addresses.h"
+#include "game/shell/addresses.h"
 #include "game/top_level/addresses.h"
 #include "guest/files.h"
 #include "guest/imports.h"
@@ -50,6 +51,9 @@ void NoDiscErrorScreen(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 // A read that went pending has its result taken with a wait before the slot pauses, so the pause
 // (a millisecond per read) only paces the game's frame and is left out.
 void NoPause(PPCContext&, uint8_t*) {}
+// The game's image archive is not part of this target: it holds no file, so every member comes
+// from the game data folder.
+void NoArchiveFile(PPCContext& ctx, uint8_t*) { ctx.r3 = 0; }
 // One file search root, the scratch folder as the game data folder.
 uint32_t g_root = 0;
 void FileSearchRoot(PPCContext& ctx, uint8_t*) { ctx.r3 = uint32_t(ctx.r3) == 0 ? g_root : 0; }
@@ -65,6 +69,7 @@ bool SetUpOnce(rex::fuzzing::Harness& h) {
   h.dispatcher().SetFunction(game::services::addr::kStartDiscErrorUiThread, &NoDiscErrorScreen);
   h.dispatcher().SetFunction(game::services::addr::kFileSearchRoot, &FileSearchRoot);
   h.dispatcher().SetFunction(guest::kSleepMs, &NoPause);
+  h.dispatcher().SetFunction(game::shell::addr::kOptionsArchiveLoadFile, &NoArchiveFile);
   guest::files::SetGameDataRoot(rex::fuzzing::ScratchFolder());
   PPCContext ctx = h.Context();
   g_root = uint32_t(h.Call(ctx, game::top_level::addr::kOperatorNew, {8}));

@@ -34,6 +34,8 @@ class ServicesTest : public rex::testing::GuestTest {
     render_callback_ = &FakeAt(shell::addr::kSetRenderCallback);
     request_exit_ = &FakeAt(top_level::addr::kRequestExit);
     set_context_ = &FakeAt(guest::kXUserSetContext);
+    // No screen manager stands: its accessor answers 0.
+    FakeAt(screens::addr::kScreenManagerGet);
     // A text is its id as "T<id>", laid on first use.
     FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t*) { c.r3 = Text(uint32_t(c.r3)); });
     // The registry holds exactly the objects the test lists.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/screens/addresses.h"
 #include "game/services/addresses.h"
 #include "game/services/services_layout.h"
 #include "game/shell/addresses.h"
@@ -37,6 +38,8 @@ class SystemUiTest : public rex::testing::GuestTest {
     texts_ = Alloc(0x1000);
     FakeAt(text_draw::addr::kTextGet).Does([this](PPCContext& c, uint8_t*) { c.r3 = Text(uint32_t(c.r3)); });
     FakeAt(shell::addr::kBroadcastSend);
+    // No screen manager stands: its accessor answers 0.
+    FakeAt(screens::addr::kScreenManagerGet);
     FakeAt(top_level::addr::kFrameClockStepCount).Returns(1);
     FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
       c.r3 = Alloc(uint32_t(c.r4));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/emu_hooks/addresses.h"
 #include "game/graphics/testing/layer_frame_fixture.h"
 #include "game/models/addresses.h"
 #include "game/models/camera_layout.h"
@@ -27,6 +28,11 @@ namespace qv = quad_vertex;
 
 class SceneFrameTest : public LayerFrameTest {
  protected:
+  void SetUp() override {
+    LayerFrameTest::SetUp();
+    // The machine's input ports are not linked: no channel is mirrored.
+    FakeAt(emu_hooks::addr::kModeFlagA);
+  }
   // A quad over the whole height from x0 to x1 (pixels) in one colour, at four consecutive vertices.
   void LayQuad(uint32_t vertices, uint32_t first, float x0, float x1, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     const float corners[4][2] = {{x0, 0}, {x1, 0}, {x1, 720}, {x0, 720}};

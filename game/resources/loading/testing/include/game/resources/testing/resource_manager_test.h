@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "game/audio_a_core/addresses.h"
 #include "game/resources/addresses.h"
 #include "game/resources/resource_records.h"
+#include "game/shell/addresses.h"
 #include "game/services/addresses.h"
 #include "game/top_level/addresses.h"
 #include "game/resources/testing/loading_test.h"
@@ -19,11 +21,21 @@ namespace game::resources::testing {
 
 namespace rh = resource_handle;
 namespace rm = resource_manager;
+namespace snd = audio_a_core::addr;
 
 class ResourceManagerTest : public LoadingTest {
  protected:
   void SetUp() override {
     LoadingTest::SetUp();
+    // The options archive is not open: every file comes from the disc (UseOptionsArchive lays one).
+    FakeAt(shell::addr::kOptionsArchiveLoadFile);
+    // Audio library A is not linked: its set-up and file routines do nothing and answer 0 unless a
+    // test scripts them.
+    for (uint32_t routine : {snd::kSndAStartupOnce, snd::kSndAInit, snd::kSndAFinish, snd::kSndAGetFileSize,
+                             snd::kSndAGetSectorCount, snd::kSndAGetHandleState, snd::kSndAStartRead,
+                             snd::kSndACloseHandle}) {
+      FakeAt(routine);
+    }
     FakeAt(top_level::addr::kHeapAlloc).Does([this](PPCContext& c, uint8_t*) {
       if (refuse_allocations_ || (refuse_if_ && refuse_if_(int32_t(uint32_t(c.r3)), uint32_t(c.r4)))) {
         c.r3 = 0;
