@@ -263,6 +263,9 @@ void WaitForSubmittedFramesLocked();
 // the DXIL stand-in otherwise.
 std::unique_ptr<plume::RenderShader> CreateEmbeddedShader(const uint8_t* spirv, size_t spirvSize, const char* entry);
 bool BuildBlit();
+// Whether a swap-chain texture shows the frame target unscaled (its size and format): then the present
+// copies the frame instead of drawing it.
+bool ShowsFrameAsIs(const plume::RenderTexture& texture);
 bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, uint32_t index,
                 plume::RenderTextureLayout colorLayout);
 bool BeginFrame();
