@@ -82,12 +82,14 @@ TEST(BlendDepthTest, DepthControlMeansWhatDirect3DMeans) {
     EXPECT_EQ(d.depthFunction, c.func) << std::hex << c.word;
     EXPECT_EQ(d.depthWriteEnabled, c.write) << std::hex << c.word;
     EXPECT_EQ(d.depthEnabled, c.test) << std::hex << c.word;
+    EXPECT_EQ(DrawsUseDepth(c.word), c.test) << std::hex << c.word;
   }
   state().sw.depthState = false;
   plume::RenderGraphicsPipelineDesc off;
   ApplyDepthControl(off, 0x76);
   EXPECT_FALSE(off.depthEnabled);
   EXPECT_FALSE(off.depthWriteEnabled);
+  EXPECT_FALSE(DrawsUseDepth(0x76));
 }
 
 using DrawStateTest = DrawTest;

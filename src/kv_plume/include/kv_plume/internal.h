@@ -136,6 +136,10 @@ struct FrameTarget {
   bool initialised = false;
   PendingClear pendingClear;
   bool guestClearWaiting = false;  // a guest clear came while no frame was open
+  // A guest depth clear not recorded yet: only a draw that tests or writes depth can see it, so it is
+  // recorded before the first such draw, and a later clear replaces it.
+  bool depthClearWaiting = false;
+  float waitingDepth = 1.0f;
 };
 
 // The frame being recorded and the frames in flight. With KV_PLUME_RING the command list, its fence and
@@ -270,6 +274,8 @@ bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, u
                 plume::RenderTextureLayout colorLayout);
 bool BeginFrame();
 void ApplyGuestClear(uint32_t flags);
+// Records the guest depth clear still waiting, if any, into the open frame.
+void RecordWaitingDepthClear();
 // Opens the frame when a guest clear is waiting for it (which applies the clear): a resolve copies
 // the target as the guest left it, so a clear between frames must be in it first.
 void OpenFrameForWaitingClear();
