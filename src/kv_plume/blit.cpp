@@ -117,11 +117,15 @@ bool RecordBlit(RenderCommandList* list, RenderTexture* texture, uint32_t index,
     list->barriers(RenderBarrierStage::ALL, {color, colorLayout});
     return true;
   }
-  const Letterbox box = FitFrame(float(swap.chain->getWidth()), float(swap.chain->getHeight()));
+  const float width = float(swap.chain->getWidth()), height = float(swap.chain->getHeight());
+  const Letterbox box = FitFrame(width, height);
   list->barriers(RenderBarrierStage::GRAPHICS, {color, RenderTextureLayout::SHADER_READ});
   list->barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::COLOR_WRITE});
   list->setFramebuffer(swap.framebuffers[index].get());
-  list->clearColor(0, RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
+  // Only the bars around the placed frame are cleared; a frame that fills the texture leaves none.
+  if (box.x != 0.0f || box.y != 0.0f || box.width != width || box.height != height) {
+    list->clearColor(0, RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
+  }
   list->setPipeline(b.pipeline.get());
   list->setGraphicsPipelineLayout(b.layout.get());
   list->setGraphicsDescriptorSet(b.textureSet.get(), 0);
