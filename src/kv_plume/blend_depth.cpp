@@ -47,13 +47,19 @@ plume::RenderComparisonFunction TranslateCompareFunc(uint32_t func) {
   return plume::RenderComparisonFunction((func & 7) + 1);
 }
 
+bool DrawsUseDepth(uint32_t depthControl) {
+  if (!state().sw.depthState) return false;
+  const bool test = (depthControl & 2) != 0;
+  return test && (((depthControl >> 4) & 7) != 7 || (depthControl & 4) != 0);
+}
+
 void ApplyDepthControl(plume::RenderGraphicsPipelineDesc& desc, uint32_t depthControl) {
   if (!state().sw.depthState) return;
   const bool test = (depthControl & 2) != 0;
   const uint32_t func = test ? (depthControl >> 4) & 7 : 7;
   desc.depthFunction = TranslateCompareFunc(func);
   desc.depthWriteEnabled = test && (depthControl & 4) != 0;
-  desc.depthEnabled = func != 7 || desc.depthWriteEnabled;
+  desc.depthEnabled = DrawsUseDepth(depthControl);
 }
 
 }  // namespace kv_plume

@@ -17,7 +17,27 @@ RenderSamplerDesc ClampedLinearSampler() {
   return d;
 }
 
+// The overlay over the frame, into the swap-chain texture the list renders to.
+void DrawOverlay(RenderCommandList* list, const SwapChainState& swap) {
+  OverlayState& overlay = state().overlay;
+  if (!overlay.imguiDrawer || !BuildImGuiPass()) return;
+  if (overlay.frameUiCallback) overlay.frameUiCallback();
+  overlay.list = list;
+  overlay.width = swap.chain->getWidth();
+  overlay.height = swap.chain->getHeight();
+  rex::ui::AppUIDrawContext context(nullptr, overlay.width, overlay.height);
+  overlay.imguiDrawer->Draw(context);
+  overlay.list = nullptr;
+}
+
 }  // namespace
+
+bool ShowsFrameAsIs(const RenderTexture& texture) {
+  const RenderTextureDesc& shown = texture.getDesc();
+  const RenderTexture* frame = state().target.color.get();
+  return frame && shown.width == kFrameWidth && shown.height == kFrameHeight && shown.depth <= 1 &&
+         shown.format == frame->getDesc().format;
+}
 
 std::unique_ptr<RenderShader> CreateEmbeddedShader(const uint8_t* spirv, size_t spirvSize, const char* entry) {
   const DeviceState& gpu = state().gpu;
@@ -84,11 +104,28 @@ bool RecordBlit(RenderCommandList* list, RenderTexture* texture, uint32_t index,
     return false;
   }
   RenderTexture* color = s.target.color.get();
-  const Letterbox box = FitFrame(float(swap.chain->getWidth()), float(swap.chain->getHeight()));
+  if (ShowsFrameAsIs(*texture)) {
+    // The frame fills the texture texel for texel: a copy shows the same pixels as the filtered draw
+    // without a shaded pass over all of them, and nothing around it needs clearing.
+    list->barriers(RenderBarrierStage::COPY, {{color, RenderTextureLayout::COPY_SOURCE},
+                                              {texture, RenderTextureLayout::COPY_DEST}});
+    list->copyTexture(texture, color);
+    list->barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::COLOR_WRITE});
+    list->setFramebuffer(swap.framebuffers[index].get());
+    DrawOverlay(list, swap);
+    list->barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::PRESENT});
+    list->barriers(RenderBarrierStage::ALL, {color, colorLayout});
+    return true;
+  }
+  const float width = float(swap.chain->getWidth()), height = float(swap.chain->getHeight());
+  const Letterbox box = FitFrame(width, height);
   list->barriers(RenderBarrierStage::GRAPHICS, {color, RenderTextureLayout::SHADER_READ});
   list->barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::COLOR_WRITE});
   list->setFramebuffer(swap.framebuffers[index].get());
-  list->clearColor(0, RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
+  // Only the bars around the placed frame are cleared; a frame that fills the texture leaves none.
+  if (box.x != 0.0f || box.y != 0.0f || box.width != width || box.height != height) {
+    list->clearColor(0, RenderColor{0.0f, 0.0f, 0.0f, 1.0f});
+  }
   list->setPipeline(b.pipeline.get());
   list->setGraphicsPipelineLayout(b.layout.get());
   list->setGraphicsDescriptorSet(b.textureSet.get(), 0);
@@ -106,18 +143,7 @@ bool RecordBlit(RenderCommandList* list, RenderTexture* texture, uint32_t index,
   list->setViewports(viewport);
   list->setScissors(RenderRect{int32_t(box.x), int32_t(box.y), int32_t(box.x + box.width), int32_t(box.y + box.height)});
   list->drawInstanced(3, 1, 0, 0);
-
-  OverlayState& overlay = s.overlay;
-  if (overlay.imguiDrawer && BuildImGuiPass()) {
-    if (overlay.frameUiCallback) overlay.frameUiCallback();
-    overlay.list = list;
-    overlay.width = swap.chain->getWidth();
-    overlay.height = swap.chain->getHeight();
-    rex::ui::AppUIDrawContext context(nullptr, overlay.width, overlay.height);
-    overlay.imguiDrawer->Draw(context);
-    overlay.list = nullptr;
-  }
-
+  DrawOverlay(list, swap);
   list->barriers(RenderBarrierStage::GRAPHICS, {texture, RenderTextureLayout::PRESENT});
   list->barriers(RenderBarrierStage::ALL, {color, colorLayout});
   return true;

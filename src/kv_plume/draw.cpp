@@ -288,6 +288,7 @@ void DrawIntoFrame(KvPlumeCombination& c, ShaderEntry& entry, uint8_t* base) {
     // Only what differs from what the frame's list already has bound is recorded.
     ProfTimer timer(s.prof.commandMs);
     RenderCommandList& l = *s.frame.list;
+    if (DrawsUseDepth(c.depthKey)) RecordWaitingDepthClear();
     if (bound.pipeline != c.pipeline.get()) {
       Step("setPipeline");
       l.setPipeline(c.pipeline.get());

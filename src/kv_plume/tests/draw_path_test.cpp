@@ -346,6 +346,38 @@ TEST_F(DrawTest, ClearsReachTheFrameTarget) {
   EXPECT_EQ(state().target.pendingClear.flags, 0u);
 }
 
+// A guest depth clear reaches the next draw that tests depth, across a frame end and past draws that
+// do not, and a later clear replaces it.
+TEST_F(DrawTest, DepthClearsReachTheDrawsThatTestDepth) {
+  AppWindow();
+  PrepareShaders();
+  SetIdentity();
+  constexpr uint32_t kDepthControl = 10548, kTestAndWriteLessEqual = 0x36, kNoDepth = 0;
+  std::vector<Vertex> all;
+  const auto starts = Append(all, {Band(4, -1.0f, 0.0f, 255, 0, 0), Band(4, -1.0f, 0.0f, 0, 255, 0)});
+  LayVertices(all);
+  auto draw = [&](uint32_t depthControl, uint32_t start) {
+    LayWords(device + kDepthControl, {depthControl});
+    Draw(4, start, 6);
+  };
+  // Both combinations are drawn once, so the Swap builds their pipelines.
+  draw(kTestAndWriteLessEqual, starts[0]);
+  draw(kNoDepth, starts[1]);
+  Swap();
+  const struct Step {
+    float clearDepth;
+    Pixel shown;  // the left half after a draw without depth (green), then one with it at z 0.5 (red)
+  } steps[] = {{1.0f, kRed}, {0.25f, kGreen}, {0.5f, kRed}, {0.25f, kGreen}};
+  for (const Step& step : steps) {
+    OnClear(0x10, 0, 0, 0.75f, 0, base());
+    OnClear(0x10, 0, 0, step.clearDepth, 0, base());
+    draw(kNoDepth, starts[1]);
+    draw(kTestAndWriteLessEqual, starts[0]);
+    OnSwap();
+    EXPECT_EQ(Presented().at(320, 360), step.shown) << step.clearDepth;
+  }
+}
+
 TEST_F(DrawTest, MeshDumpDescribesEveryDrawOfTheChosenFrames) {
   const auto dir = std::filesystem::temp_directory_path() / ("kv_plume_mesh_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

@@ -61,6 +61,8 @@ TEST(BlendDepthTest, BlendFactorsAndOperationsMeanWhatDirect3DMeans) {
 }
 
 TEST(BlendDepthTest, DepthControlMeansWhatDirect3DMeans) {
+  // The switch is the process's renderer state: this test sets it both ways and leaves it on.
+  state().sw.depthState = true;
   // Guest compare functions follow D3DCMPFUNC minus one: NEVER, LESS, EQUAL, LESSEQUAL, GREATER,
   // NOTEQUAL, GREATEREQUAL, ALWAYS.
   for (uint32_t g = 0; g < 8; ++g) EXPECT_EQ(uint32_t(TranslateCompareFunc(g)), g + 1);
@@ -82,12 +84,15 @@ TEST(BlendDepthTest, DepthControlMeansWhatDirect3DMeans) {
     EXPECT_EQ(d.depthFunction, c.func) << std::hex << c.word;
     EXPECT_EQ(d.depthWriteEnabled, c.write) << std::hex << c.word;
     EXPECT_EQ(d.depthEnabled, c.test) << std::hex << c.word;
+    EXPECT_EQ(DrawsUseDepth(c.word), c.test) << std::hex << c.word;
   }
   state().sw.depthState = false;
   plume::RenderGraphicsPipelineDesc off;
   ApplyDepthControl(off, 0x76);
   EXPECT_FALSE(off.depthEnabled);
   EXPECT_FALSE(off.depthWriteEnabled);
+  EXPECT_FALSE(DrawsUseDepth(0x76));
+  state().sw.depthState = true;
 }
 
 using DrawStateTest = DrawTest;

@@ -181,6 +181,48 @@ TEST_F(FrameTest, FrameTargetOrientationSurvivesTheBlit) {
   EXPECT_EQ(shown.at(640, 152 + 719), kClearColor);
 }
 
+// A window of the frame's size shows the frame target pixel for pixel, its corners and edges too, both
+// from the frame the swap ends and again from a swap without a frame.
+TEST_F(FrameTest, AWindowOfTheFrameSizeShowsEveryPixelOfTheFrame) {
+  AppWindow(1280, 720);
+  ASSERT_TRUE(Init());
+  const struct Mark {
+    plume::RenderRect rect;
+    Pixel colour;
+  } marks[] = {{{0, 0, 1, 1}, {0, 0, 255, 255}},         {{1279, 0, 1280, 1}, {0, 255, 0, 255}},
+               {{0, 719, 1, 720}, {255, 0, 0, 255}},     {{1279, 719, 1280, 720}, {255, 255, 255, 255}},
+               {{1, 1, 640, 360}, {40, 80, 120, 255}}};
+  {
+    std::lock_guard lock(RendererMutex());
+    ASSERT_TRUE(BeginFrame());
+    for (const Mark& m : marks) {
+      const Pixel& c = m.colour;
+      state().frame.list->clearColor(0, plume::RenderColor{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f}, &m.rect);
+    }
+  }
+  OnSwap();
+  Image frame;
+  {
+    std::lock_guard lock(RendererMutex());
+    const auto* pixels = static_cast<const uint8_t*>(state().target.readback->map());
+    ASSERT_TRUE(pixels);
+    frame.width = 1280, frame.height = 720;
+    frame.bytes.assign(pixels, pixels + kFrameBytes);
+    state().target.readback->unmap();
+  }
+  for (const Mark& m : marks) EXPECT_EQ(frame.at(uint32_t(m.rect.left), uint32_t(m.rect.top)), m.colour);
+  EXPECT_EQ(frame.at(640, 360), kClearColor);
+  for (int present = 0; present < 2; ++present) {
+    const Image shown = Presented();
+    ASSERT_EQ(shown.width, 1280u);
+    ASSERT_EQ(shown.height, 720u);
+    EXPECT_TRUE(shown.bytes == frame.bytes) << "present " << present;
+    OnSwap();
+  }
+  std::lock_guard lock(RendererMutex());
+  EXPECT_EQ(state().timing.presentsFromClosedFrame, 2u);
+}
+
 TEST_F(FrameTest, SwapRetriesReportEveryThreeHundredth) {
   setenv("KV_PLUME_WINDOW", "0", 1);
   ASSERT_TRUE(Init());

@@ -254,6 +254,8 @@ plume::RenderBlendOperation TranslateBlendOp(uint32_t op);
 plume::RenderBlendDesc& TranslateBlendControl(plume::RenderBlendDesc& desc, uint32_t blendControl, uint32_t mask);
 plume::RenderComparisonFunction TranslateCompareFunc(uint32_t func);
 void ApplyDepthControl(plume::RenderGraphicsPipelineDesc& desc, uint32_t depthControl);
+// Whether a pipeline built with this depth control tests or writes depth.
+bool DrawsUseDepth(uint32_t depthControl);
 
 // Shader constants and upload memory.
 void FlushConstants(uint8_t* base);

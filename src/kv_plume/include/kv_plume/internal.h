@@ -136,6 +136,10 @@ struct FrameTarget {
   bool initialised = false;
   PendingClear pendingClear;
   bool guestClearWaiting = false;  // a guest clear came while no frame was open
+  // A guest depth clear not recorded yet: only a draw that tests or writes depth can see it, so it is
+  // recorded before the first such draw, and a later clear replaces it.
+  bool depthClearWaiting = false;
+  float waitingDepth = 1.0f;
 };
 
 // The frame being recorded and the frames in flight. With KV_PLUME_RING the command list, its fence and
@@ -263,10 +267,15 @@ void WaitForSubmittedFramesLocked();
 // the DXIL stand-in otherwise.
 std::unique_ptr<plume::RenderShader> CreateEmbeddedShader(const uint8_t* spirv, size_t spirvSize, const char* entry);
 bool BuildBlit();
+// Whether a swap-chain texture shows the frame target unscaled (its size and format): then the present
+// copies the frame instead of drawing it.
+bool ShowsFrameAsIs(const plume::RenderTexture& texture);
 bool RecordBlit(plume::RenderCommandList* list, plume::RenderTexture* texture, uint32_t index,
                 plume::RenderTextureLayout colorLayout);
 bool BeginFrame();
 void ApplyGuestClear(uint32_t flags);
+// Records the guest depth clear still waiting, if any, into the open frame.
+void RecordWaitingDepthClear();
 // Opens the frame when a guest clear is waiting for it (which applies the clear): a resolve copies
 // the target as the guest left it, so a clear between frames must be in it first.
 void OpenFrameForWaitingClear();
