@@ -336,8 +336,10 @@ class KeptFiles {
     constexpr uint32_t kGone = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
     auto watch = [&](const std::filesystem::path& path, uint32_t mask) {
       if (watched_.contains(path.native())) return true;
-      if (::inotify_add_watch(inotify_, path.c_str(), mask) < 0) return false;
+      const int id = ::inotify_add_watch(inotify_, path.c_str(), mask);
+      if (id < 0) return false;
       watched_.insert(path.native());
+      watch_ids_.push_back(id);
       return true;
     };
     for (const std::filesystem::path& folder : folders) {
@@ -408,6 +410,11 @@ class KeptFiles {
     return false;
   }
   void CloseWatchLocked() {
+    // The watches go first: the ring's poll holds the queue until the kernel has torn the ring down,
+    // which it does later, on a thread of its own, and until then every change to a watched file
+    // would still queue an event on each queue so held, for nobody to read.
+    for (const int id : watch_ids_) ::inotify_rm_watch(inotify_, id);
+    watch_ids_.clear();
     ring_.reset();
     if (epoll_ >= 0) ::close(epoll_);
     if (inotify_ >= 0) ::close(inotify_);  // and with it every watch
@@ -438,6 +445,7 @@ class KeptFiles {
   bool closed_ = false;
   std::deque<Entry> kept_;  // the oldest first
   std::unordered_set<std::string> watched_;
+  std::vector<int> watch_ids_;  // of the watches in watched_
 };
 
 struct FileService {

@@ -108,9 +108,12 @@ TEST_F(GuardedMemoryTest, AKeptRangeHandsOutGuardedZeroedBlocksAndStartsOverAtFr
   const uint32_t c = kept.Allocate(7);
   EXPECT_EQ(c & ~0xFFFu, a & ~0xFFFu);
   EXPECT_TRUE(zero(c & ~0xFFFu, c + 7));
+  EXPECT_FALSE(kept.Free(a)) << "only the block now on the page is live";
+  EXPECT_EQ(kept.live_blocks(), 3u);
 
   kept.FreeAll();
   EXPECT_EQ(kept.live_blocks(), 0u);
+  EXPECT_FALSE(kept.Free(c));
   for (uint32_t block : {b, c}) EXPECT_FALSE(GuestRangeAccessible(block, 1));
   EXPECT_DEATH(Touch(base(), b), kKeptGuardDeath);
   EXPECT_EQ(kept.Allocate(10), a);

@@ -9,8 +9,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,22 @@ void Put32(std::string& s, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) s += char(v >> shift);
 }
 
+// The archive file through one descriptor of the harness's, rewritten only when its bytes differ
+// from what it holds: a rewrite is a change the file layer sees, and each costs the open file's kept
+// descriptor and watches, which the next open sets up again.
+void WriteArchive(const std::string& image) {
+  static const int fd = ::open((rex::fuzzing::ScratchFolder() / "pack.far").c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  static std::string written;
+  static bool any = false;
+  FUZZ_CHECK(fd >= 0);
+  if (any && image == written) return;
+  FUZZ_CHECK(::pwrite(fd, image.data(), image.size(), 0) == ssize_t(image.size()));
+  FUZZ_CHECK(::ftruncate(fd, off_t(image.size())) == 0);
+  written = image;
+  any = true;
+}
+
 bool SetUpOnce(rex::fuzzing::Harness& h) {
   h.UseGuardedAllocator(game::top_level::addr::kOperatorNew, game::top_level::addr::kOperatorDelete, kLargestBlock);
   h.dispatcher().SetFunction(game::top_level::addr::kHeapAlloc, &HeapAllocGuarded);
@@ -97,17 +115,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string member = input.ConsumeRemainingBytesAsString();
 
   // "FArC", the directory of one entry "m", the member a sector later, `skip` bytes into it.
-  std::string image = "FArC";
+  static std::string image;
+  image.assign("FArC");
   Put32(image, 4 + 2 + 12);
   Put32(image, 0);
-  image += std::string("m", 2);
+  image.append("m", 2);
   Put32(image, kSector + skip);
   Put32(image, uint32_t(member.size()) + overstated);
   Put32(image, packed ? unpacked : 0);
   image.resize(kSector + skip, '\0');
   image += member;
-  std::ofstream(rex::fuzzing::ScratchFolder() / "pack.far", std::ios::binary | std::ios::trunc)
-      .write(image.data(), std::streamsize(image.size()));
+  WriteArchive(image);
 
   // A manager of its own for every input: a fatal one stays fatal.
   h.Call(ctx, addr::kResourceManagerAcquire, {});

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "game/support/addresses.h"
 #include "game/support/inflate_stream_layout.h"
@@ -18,18 +19,20 @@ namespace {
 namespace addr = game::support::addr;
 namespace is = game::support::inflate_stream;
 
-// zlib alone: the first member into at most `capacity` bytes; false when it does not end there.
+// zlib alone: the first member into at most `capacity` bytes; false when it does not end there. One
+// inflater, reset for each use, and buffers that keep their room from one input to the next: the
+// host allocations of a fresh inflater and buffer per call were a tenth of an input's time.
 bool Reference(const std::string& gz, uint32_t capacity, std::string* out) {
+  static z_stream z{};
+  static const bool ready = inflateInit2(&z, 31) == Z_OK;
+  if (!ready || inflateReset(&z) != Z_OK) return false;
   out->assign(capacity, '\0');
-  z_stream z{};
-  if (inflateInit2(&z, 31) != Z_OK) return false;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
   z.avail_in = uInt(gz.size());
   z.next_out = reinterpret_cast<Bytef*>(out->data());
   z.avail_out = capacity;
   const int r = inflate(&z, Z_FINISH);
   out->resize(z.total_out);
-  inflateEnd(&z);
   return r == Z_STREAM_END;
 }
 
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string gz = input.ConsumeRemainingBytesAsString();
   PPCContext ctx = h.Context();
 
-  std::string expected;
+  static std::string expected, streamed, whole;
   const bool complete = Reference(gz, capacity, &expected);
   const uint32_t src = h.guarded().Place(gz);
   const uint32_t dst = h.guarded().Allocate(capacity);
@@ -66,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t win = h.guarded().Allocate(window);
   h.Call(ctx, addr::kInflateStreamInit, {record});
   FUZZ_CHECK(h.Call(ctx, addr::kInflateStreamBegin, {record, win, window}) == Z_OK);
-  std::string streamed;
+  streamed.clear();
   int32_t fed = 0;
   for (size_t at = 0; at < gz.size() && fed == 0; at += chunk) {
-    const std::string piece = gz.substr(at, chunk);
+    const std::string_view piece = std::string_view(gz).substr(at, chunk);
     const uint32_t in = h.guarded().Place(piece);
     do {
       const uint32_t before = rex::Load32(base, record + is::kTotalOut);
@@ -84,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(fed == 0 || fed == Z_DATA_ERROR || fed == Z_BUF_ERROR || fed == Z_MEM_ERROR || fed == Z_NEED_DICT);
   // What the stream produced is what zlib produces from the same bytes, as far as it got.
-  std::string whole;
   Reference(gz, uint32_t(streamed.size()), &whole);
   FUZZ_CHECK(whole == streamed);
   if (r == Z_OK) FUZZ_CHECK(streamed == expected);

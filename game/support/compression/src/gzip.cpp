@@ -36,6 +36,9 @@ struct LiveStreams {
   }
   std::mutex mutex;
   std::unordered_map<uint32_t, std::unique_ptr<z_stream>> streams;
+  // The stream found last: a stream is fed chunk by chunk, window by window, and each call looks it up.
+  uint32_t last_record = 0;
+  z_stream* last = nullptr;
 };
 
 LiveStreams& Live() { return rex::system::kernel_state()->Extension<LiveStreams>(); }
@@ -43,8 +46,12 @@ LiveStreams& Live() { return rex::system::kernel_state()->Extension<LiveStreams>
 z_stream* Find(uint32_t record) {
   LiveStreams& live = Live();
   std::lock_guard lock(live.mutex);
+  if (live.last && live.last_record == record) return live.last;
   auto it = live.streams.find(record);
-  return it == live.streams.end() ? nullptr : it->second.get();
+  if (it == live.streams.end()) return nullptr;
+  live.last_record = record;
+  live.last = it->second.get();
+  return live.last;
 }
 
 // Takes the record's stream out of the table and ends it; 0 when there was none.
@@ -57,6 +64,7 @@ int EndLive(uint32_t record) {
     if (it == live.streams.end()) return Z_OK;
     stream = std::move(it->second);
     live.streams.erase(it);
+    if (live.last == stream.get()) live.last = nullptr;
   }
   return inflateEnd(stream.get());
 }
@@ -137,6 +145,7 @@ void InflateStreamBegin(PPCContext& ctx, uint8_t* base) {
   if (r == Z_OK) {
     LiveStreams& live = Live();
     std::lock_guard lock(live.mutex);
+    if (live.last_record == record) live.last = nullptr;
     live.streams[record] = std::move(z);
   }
   ctx.r3 = uint64_t(int64_t(r));

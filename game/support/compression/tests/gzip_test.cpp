@@ -367,6 +367,47 @@ TEST_F(GzipTest, InitOverALiveRecordEndsItAndTheRecordStartsAfresh) {
   EXPECT_EQ(State(record), is::kActive);
 }
 
+// Streams live at once are fed in turn, a chunk of one and then of the other, and one ends and begins
+// again in the middle: each goes on from its own state.
+TEST_F(GzipTest, StreamsFedInTurnKeepTheirOwnState) {
+  const std::string data[2] = {Data(30000, 5, false), Data(9000, 6, true)};
+  const std::string gz[2] = {GzipTool(data[0]), GzipTool(data[1])};
+  const uint32_t record[2] = {NewRecord(), NewRecord()};
+  const uint32_t win[2] = {Fenced(kWindow), Fenced(kWindow)};
+  std::string out[2];
+  size_t at[2] = {0, 0};
+  bool restarted = false;
+  for (int i = 0; i < 2; ++i) Call(addr::kInflateStreamBegin, {record[i], win[i], kWindow});
+  for (int turn = 0; at[0] < gz[0].size() || at[1] < gz[1].size(); turn ^= 1) {
+    if (at[turn] >= gz[turn].size()) continue;
+    const size_t n = std::min<size_t>(gz[turn].size() - at[turn], 700);
+    const uint32_t chunk = GuardedInput(std::string_view(gz[turn]).substr(at[turn], n));
+    at[turn] += n;
+    int32_t r = 0;
+    do {
+      const uint32_t before = Load32(base(), record[turn] + is::kTotalOut);
+      Call(addr::kInflateStreamSetOutput, {record[turn], win[turn], kWindow});
+      Call(addr::kInflateStreamFeed, {record[turn], chunk, n});
+      r = R();
+      out[turn] += Read(win[turn], Load32(base(), record[turn] + is::kTotalOut) - before);
+    } while (r == is::kOutputFull);
+    ASSERT_EQ(r, 0) << "stream " << turn;
+    if (turn == 1 && !restarted && at[1] >= gz[1].size() / 2) {
+      // The second ends half way and reads its whole stream again from a fresh begin.
+      restarted = true;
+      Call(addr::kInflateStreamEnd, {record[1]});
+      Call(addr::kInflateStreamBegin, {record[1], win[1], kWindow});
+      ASSERT_EQ(R(), Z_OK);
+      at[1] = 0;
+      out[1].clear();
+    }
+  }
+  EXPECT_EQ(out[0], data[0]);
+  EXPECT_EQ(out[1], data[1]);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(State(record[i]), is::kEnded);
+  ExpectFencesIntact();
+}
+
 TEST_F(GzipTest, RangesOutsideGuestMemoryAreRefusedAndLogged) {
   constexpr uint32_t kUnmapped = 0x3FFF0000;  // nothing is committed there
   const std::string gz = GzipTool("x");

@@ -102,8 +102,20 @@ uint32_t GuardedMemory::AllocateKept(uint32_t size, uint32_t data_pages) {
     next_page_ = first + data_pages + 1;
   }
   const uint32_t block = guard - size;
-  live_[block] = {start, guard};
+  Track(block, {start, guard});
   return block;
+}
+
+void GuardedMemory::Track(uint32_t block, const Pages& pages) {
+  if (spare_.empty()) {
+    live_[block] = pages;
+    return;
+  }
+  std::map<uint32_t, Pages>::node_type node = std::move(spare_.back());
+  spare_.pop_back();
+  node.key() = block;
+  node.mapped() = pages;
+  live_.insert(std::move(node));
 }
 
 uint32_t GuardedMemory::Allocate(uint32_t size) {
@@ -136,7 +148,7 @@ uint32_t GuardedMemory::Allocate(uint32_t size) {
   }
   const uint32_t guard = start + uint32_t(data_pages) * page;
   const uint32_t block = guard - size;
-  live_[block] = {start, guard};
+  Track(block, {start, guard});
   return block;
 }
 
@@ -159,7 +171,7 @@ bool GuardedMemory::Free(uint32_t block) {
   auto it = live_.find(block);
   if (it == live_.end()) return false;
   Release(it->second);
-  live_.erase(it);
+  spare_.push_back(live_.extract(it));
   return true;
 }
 
@@ -174,7 +186,7 @@ void GuardedMemory::FreeAll() {
   for (const auto& [block, pages] : live_) {
     if (!Kept(pages)) Release(pages);
   }
-  live_.clear();
+  while (!live_.empty()) spare_.push_back(live_.extract(live_.begin()));
   // The range's blocks go at once (one change over the pages used, guards and all), and the range
   // starts over.
   if (kept_ != 0 && next_page_ != 0 &&
@@ -186,7 +198,7 @@ void GuardedMemory::FreeAll() {
       Protect(0, next_page_, kNoAccess);
     }
   }
-  freed_.clear();
+  for (auto& [pages, firsts] : freed_) firsts.clear();
   next_page_ = 0;
 }
 

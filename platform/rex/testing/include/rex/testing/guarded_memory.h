@@ -68,17 +68,22 @@ class GuardedMemory {
   bool Kept(const Pages& pages) const;
   // Sets the protection of the kept range's pages [first, first + count) that do not have it.
   bool Protect(uint32_t first, uint32_t count, uint8_t state);
+  // Records a live block in a node kept from an earlier block where there is one: a harness places
+  // and frees a block per chunk of its input, and a host allocation each time cost more than the rest.
+  void Track(uint32_t block, const Pages& pages);
 
   memory::Memory& memory_;
   memory::BaseHeap* heap_;
   memory::PhysicalHeap* physical_;  // heap_ when it is a physical window
   std::map<uint32_t, Pages> live_;  // by block
+  std::vector<std::map<uint32_t, Pages>::node_type> spare_;  // nodes of blocks given back
   Mapping mapping_;
   uint32_t kept_ = 0;               // start of the kept range once reserved
   bool markers_ = false;             // the range's no-access pages are guard markers
   std::vector<uint8_t> kept_state_;  // per page of the range: what its protection is now
   uint32_t next_page_ = 0;           // where the next block's pages start in the range
-  std::map<uint32_t, std::vector<uint32_t>> freed_;  // freed blocks' first pages, by data pages
+  std::map<uint32_t, std::vector<uint32_t>> freed_;  // freed blocks' first pages, by data pages (kept
+                                                     // emptied over a FreeAll, with their room)
 };
 
 }  // namespace rex::testing
