@@ -117,42 +117,40 @@ void SndBDataObjectFindParamSet(PPCContext& ctx, uint8_t* base) {
 
 // ---- record getters ----
 
+// A row finder: the row of the entry table that `key` names (a row past the table when none).
+using RowFinder = uint32_t (*)(PPCContext& ctx, uint8_t* base, uint32_t entries, uint32_t key);
+uint32_t RowByName(PPCContext& ctx, uint8_t* base, uint32_t entries, uint32_t name) {
+  return FindRow(ctx, base, entries, name);
+}
+uint32_t RowAt(PPCContext&, uint8_t*, uint32_t, uint32_t row) { return row; }
+
+// (object, key, record) -> the entry record at the row `find` gives for the key, read into `record`;
+// 0 with the notice `no_table` when there is no entry table. Without a `missing` notice the reader's
+// answer is handed on; with one, a row the table lacks gives that notice and 0, any other 1.
+void RecordLookup(PPCContext& ctx, uint8_t* base, RowFinder find, uint32_t no_table, uint32_t missing) {
+  const uint32_t object = W(ctx.r3), key = W(ctx.r4), out = W(ctx.r5);
+  const uint32_t entries = Field(base, object, obj::kEntries);
+  if (entries == 0) {
+    Notify1(ctx, base, no_table, key);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint64_t found = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, find(ctx, base, entries, key), out});
+  if (missing == 0) {
+    ctx.r3 = found;
+    return;
+  }
+  if (W(found) == 0) Notify1(ctx, base, missing, key);
+  ctx.r3 = W(found) != 0 ? 1 : 0;
+}
 void SndBDataObjectGetRecordByName(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), name = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t entries = Field(base, object, obj::kEntries);
-  if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByNameNoTable, name);
-    ctx.r3 = 0;
-    return;
-  }
-  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, FindRow(ctx, base, entries, name), out});
+  RecordLookup(ctx, base, RowByName, tx::kMsgRecordByNameNoTable, 0);
 }
-
 void SndBDataObjectGetRecordById(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), id = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t entries = Field(base, object, obj::kEntries);
-  if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByIdNoTable, id);
-    ctx.r3 = 0;
-    return;
-  }
-  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, RowById(ctx, base, entries, id), out});
+  RecordLookup(ctx, base, RowById, tx::kMsgRecordByIdNoTable, 0);
 }
-
 void SndBDataObjectGetRecordByIndex(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), row = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t entries = Field(base, object, obj::kEntries);
-  if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByIndexNoTable, row);
-    ctx.r3 = 0;
-    return;
-  }
-  if (W(rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, row, out})) == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByIndexMissing, row);
-    ctx.r3 = 0;
-    return;
-  }
-  ctx.r3 = 1;
+  RecordLookup(ctx, base, RowAt, tx::kMsgRecordByIndexNoTable, tx::kMsgRecordByIndexMissing);
 }
 
 void SndBDataObjectGetBlock(PPCContext& ctx, uint8_t* base) {
