@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common.h"
 #include "game/sound_b_processing/addresses.h"
@@ -230,21 +231,6 @@ struct ParamRecord {
   uint32_t line() const { return at + ps::kSize; }  // a 128-byte line buffer beside it
 };
 
-// Reads set `row` into `record`; on failure the status is -1 (with a notice when there is no table).
-bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status) {
-  const uint32_t params = Field(base, object, obj::kParams);
-  if (params == 0) {
-    Notify1(ctx, base, tx::kMsgParamNoTable, row);
-    SetStatus(base, status, -1);
-    return false;
-  }
-  if (W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, row, record})) == 0) {
-    SetStatus(base, status, -1);
-    return false;
-  }
-  return true;
-}
-
 // Group walks nest at most kMaxDepth deep; deeper (a cycle included) is refused with one notice.
 thread_local uint32_t g_depth = 0;
 struct Depth {
@@ -267,11 +253,25 @@ struct Depth {
 // of a walk gives the same answer at that depth again (the bank does not change during a walk), so
 // each walk keeps what its sets gave, by set and depth, and answers a repeat from that: every set
 // is walked at most once per depth.
+//
+// The sets a walk reads are kept the same way, by table and row: a set read again during the walk
+// (by its parent's child queries and by its own visit, at any depth) is handed the record the first
+// read gave. Every record a walk reads into starts zeroed, so the copy is what the read would write.
+struct SetRead {
+  uint32_t table = 0;   // the wrapper's handle at the read
+  uint32_t answer = 0;  // the reader's answer (never 0: failed reads are not kept)
+  std::vector<uint8_t> record;
+};
 template <typename Key>
 struct Walk {
   uint32_t nesting = 0;
   uint32_t object = 0;
   Key done;
+  std::unordered_map<uint64_t, SetRead> reads;  // by wrapper << 32 | row
+  void Clear() {
+    done.clear();
+    reads.clear();
+  }
 };
 // Entered by every call of a walk; the outermost one starts the walk's record anew and drops it as
 // it leaves, so no record outlives its walk. A nested call over another object (only a replaced
@@ -281,13 +281,13 @@ class WalkScope {
  public:
   WalkScope(Walk<Key>& walk, uint32_t object) : walk_(walk) {
     if (walk_.nesting++ == 0) {
-      walk_.done.clear();
+      walk_.Clear();
       walk_.object = object;
     }
     kept_ = walk_.object == object;
   }
   ~WalkScope() {
-    if (--walk_.nesting == 0) walk_.done.clear();
+    if (--walk_.nesting == 0) walk_.Clear();
   }
   WalkScope(const WalkScope&) = delete;
   WalkScope& operator=(const WalkScope&) = delete;
@@ -300,6 +300,51 @@ class WalkScope {
 // Leaf counts by (row, depth); names walked by (name, depth).
 thread_local Walk<std::unordered_map<uint64_t, uint32_t>> g_leaf_walk;
 thread_local Walk<std::unordered_set<std::string>> g_names_walk;
+
+// The reads kept by the walk under way over `object`, or null outside one.
+std::unordered_map<uint64_t, SetRead>* WalkReads(uint32_t object) {
+  if (g_leaf_walk.nesting != 0) return g_leaf_walk.object == object ? &g_leaf_walk.reads : nullptr;
+  if (g_names_walk.nesting != 0) return g_names_walk.object == object ? &g_names_walk.reads : nullptr;
+  return nullptr;
+}
+
+// The parameter-set reader's answer for set `row` of `params`, read into `record`. With a walk's
+// `reads` (for a zeroed record only), a set read before in the walk is copied from what that read gave.
+uint32_t ReadParams(PPCContext& ctx, uint8_t* base, std::unordered_map<uint64_t, SetRead>* reads, uint32_t params,
+                    uint32_t row, uint32_t record) {
+  const uint64_t key = uint64_t(params) << 32 | row;
+  const uint32_t table = L(base, params + tw::kHandle);
+  if (reads) {
+    if (auto it = reads->find(key); it != reads->end() && it->second.table == table) {
+      rex::CopyToGuest(base, record, it->second.record.data(), ps::kSize);
+      return it->second.answer;
+    }
+  }
+  const uint32_t answer = W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, row, record}));
+  if (reads && answer != 0) {
+    SetRead& kept = (*reads)[key];
+    kept.table = table;
+    kept.answer = answer;
+    kept.record.resize(ps::kSize);
+    rex::CopyFromGuest(base, record, kept.record.data(), ps::kSize);
+  }
+  return answer;
+}
+
+// Reads set `row` into `record`; on failure the status is -1 (with a notice when there is no table).
+bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status) {
+  const uint32_t params = Field(base, object, obj::kParams);
+  if (params == 0) {
+    Notify1(ctx, base, tx::kMsgParamNoTable, row);
+    SetStatus(base, status, -1);
+    return false;
+  }
+  if (ReadParams(ctx, base, WalkReads(object), params, row, record) == 0) {
+    SetStatus(base, status, -1);
+    return false;
+  }
+  return true;
+}
 
 uint32_t LineFeeds(const uint8_t* base, uint32_t text) {
   uint32_t n = 0;
@@ -440,15 +485,27 @@ void SndBDataObjectParamLeafCountByName(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = rex::CallVirtual(ctx, base, object, op::kParamLeafCount, {row, status});
 }
 
-void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), name = W(ctx.r4), record = W(ctx.r5);
+// (object, name, record) -> 1 with the set `name` read into `record`, else 0 (with a notice when
+// there is no table). With `kept`, for a zeroed record, a walk under way hands it a set it read before.
+uint32_t LookupField(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t record, bool kept) {
   const uint32_t params = Field(base, object, obj::kParams);
   if (params == 0) {
     Notify1(ctx, base, tx::kMsgLookupNoTable, name);
-    ctx.r3 = 0;
-    return;
+    return 0;
   }
-  ctx.r3 = W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, FindRow(ctx, base, params, name), record})) == 1;
+  const uint32_t row = FindRow(ctx, base, params, name);
+  return ReadParams(ctx, base, kept ? WalkReads(object) : nullptr, params, row, record) == 1;
+}
+void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
+  ctx.r3 = LookupField(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), false);
+}
+
+// The walks look sets up by name into zeroed records: directly while the look-up stands at its
+// address, so that a set read before in the walk is not read again.
+constexpr rex::OwnFunction kOwnLookup[] = {{ma::kSndBUtfLookupField, &SndBUtfLookupField}};
+uint32_t LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t record) {
+  if (!rex::OwnFunctionsStand<kOwnLookup>()) return W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, record}));
+  return LookupField(ctx, base, object, name, record, true);
 }
 
 uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t index, uint32_t status) {
@@ -462,7 +519,7 @@ uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row
   }
   ParamRecord child(ctx, base);
   rex::CallGuest(ctx, base, ma::kSndBParamSetInit, {child.at});
-  if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, r.line(), child.at})) == 0) {
+  if (LookupSet(ctx, base, object, r.line(), child.at) == 0) {
     SetStatus(base, status, -1);
     return 0;
   }
@@ -513,7 +570,7 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
     done = nullptr;
   }
   ParamRecord r(ctx, base);
-  if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, r.at})) == 0) {
+  if (LookupSet(ctx, base, object, name, r.at) == 0) {
     SetStatus(base, status, -1);
     return count;
   }

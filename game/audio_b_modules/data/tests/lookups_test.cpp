@@ -349,6 +349,18 @@ TEST_F(SharedChildrenTest, LeafCountsWalkEachSetOncePerDepth) {
   }
 }
 
+TEST_F(SharedChildrenTest, AWalkReadsEachSetOnceAndTheNextWalkReadsThemAnew) {
+  const uint32_t fan0 = Row("fan0");
+  size_t before = reads_->count();
+  EXPECT_EQ(V(object_, op::kParamLeafCount, {fan0, status_}), 1u << 12);
+  EXPECT_EQ(reads_->count() - before, 13u) << "fan0 to fan12, each once";
+  sets_[Row("fan11")].kind = 0;  // now a leaf: the walk stops a level higher
+  before = reads_->count();
+  EXPECT_EQ(V(object_, op::kParamLeafCount, {fan0, status_}), 1u << 11);
+  EXPECT_EQ(reads_->count() - before, 12u);
+  EXPECT_EQ(SStatus(), 0);
+}
+
 TEST_F(SharedChildrenTest, CollectedNamesWalkEachSetOncePerDepth) {
   const uint32_t array = Alloc(kLineSize * 8);
   struct Collect {
