@@ -331,15 +331,57 @@ uint32_t ReadParams(PPCContext& ctx, uint8_t* base, std::unordered_map<uint64_t,
   return answer;
 }
 
-// Reads set `row` into `record`; on failure the status is -1 (with a notice when there is no table).
-bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status) {
+// The fields of a set's head that the queries use (ParamSetHeadField's), those asked for in `want`.
+enum HeadField : uint32_t { kHeadName = 1, kHeadKind = 2, kHeadMode = 4, kHeadChildren = 8, kHeadList = 16 };
+struct SetHead {
+  uint32_t name = 0, kind = 0, mode = 0, children = 0, list = 0;
+};
+
+// The set reader's answer for set `row` of `params` (0: refused), with the fields `want` names in
+// `head`. While the reader stands at its address only those fields' cells are read; otherwise the
+// whole set is read into the zeroed `record`, where a walk's repeat (with `kept`) is copied from the
+// walk's first read.
+uint32_t ReadHead(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t params, uint32_t row, uint32_t record,
+                  bool kept, uint32_t want, SetHead& head) {
+  struct Pick {
+    HeadField bit;
+    uint32_t field;
+    uint32_t SetHead::*to;
+  };
+  static constexpr Pick kPicks[] = {{kHeadName, ps::kName, &SetHead::name},
+                                    {kHeadKind, ps::kKind, &SetHead::kind},
+                                    {kHeadMode, ps::kGroupMode, &SetHead::mode},
+                                    {kHeadChildren, ps::kChildText, &SetHead::children},
+                                    {kHeadList, ps::kNameList, &SetHead::list}};
+  if (ParamSetReaderStands()) {
+    if (row >= Rows(base, params)) return 0;
+    const uint32_t table = L(base, params + tw::kHandle);
+    for (const Pick& p : kPicks) {
+      if (want & p.bit) head.*p.to = ParamSetHeadField(ctx, base, table, row, p.field);
+    }
+    return 1;
+  }
+  const uint32_t answer = ReadParams(ctx, base, kept ? WalkReads(object) : nullptr, params, row, record);
+  if (answer != 0) {
+    for (const Pick& p : kPicks) head.*p.to = L(base, record + p.field);
+  }
+  return answer;
+}
+
+// Reads set `row` (its head fields `want` into `head`; the whole set into `record` when `want` is 0);
+// on failure the status is -1 (with a notice when there is no table).
+bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status,
+             uint32_t want = 0, SetHead* head = nullptr) {
   const uint32_t params = Field(base, object, obj::kParams);
   if (params == 0) {
     Notify1(ctx, base, tx::kMsgParamNoTable, row);
     SetStatus(base, status, -1);
     return false;
   }
-  if (ReadParams(ctx, base, WalkReads(object), params, row, record) == 0) {
+  SetHead ignored;
+  const uint32_t answer = want != 0 ? ReadHead(ctx, base, object, params, row, record, true, want, head ? *head : ignored)
+                                    : ReadParams(ctx, base, WalkReads(object), params, row, record);
+  if (answer == 0) {
     SetStatus(base, status, -1);
     return false;
   }
@@ -356,8 +398,9 @@ uint32_t LineFeeds(const uint8_t* base, uint32_t text) {
 uint32_t ParamIsGroup(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-  const uint32_t kind = L(base, r.at + ps::kKind);
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind, &head)) return 0;
+  const uint32_t kind = head.kind;
   if (kind <= 1) return kind;
   SetStatus(base, status, -1);
   return 0;
@@ -369,8 +412,9 @@ void SndBDataObjectParamIsGroup(PPCContext& ctx, uint8_t* base) {
 uint32_t ParamGroupMode(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-  const uint32_t kind = L(base, r.at + ps::kKind), mode = L(base, r.at + ps::kGroupMode);
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind | kHeadMode, &head)) return 0;
+  const uint32_t kind = head.kind, mode = head.mode;
   if (kind == 0) return 0;
   if (kind == 1 && mode <= 6) return mode + 1;
   SetStatus(base, status, -1);
@@ -384,7 +428,8 @@ void SndBDataObjectParamChildCount(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  ctx.r3 = ReadSet(ctx, base, object, row, r.at, status) ? LineFeeds(base, L(base, r.at + ps::kChildText)) : 0;
+  SetHead head;
+  ctx.r3 = ReadSet(ctx, base, object, row, r.at, status, kHeadChildren, &head) ? LineFeeds(base, head.children) : 0;
 }
 
 void Level(PPCContext& ctx, uint8_t* base, uint32_t field) {
@@ -401,12 +446,13 @@ void SndBDataObjectParamBlockInfo(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, status, 0);
   for (uint32_t i = 0; i < 3; ++i) S(base, out + 4 * i, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return;
-  if (L(base, r.at + ps::kKind) != 0) {
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind | kHeadChildren, &head)) return;
+  if (head.kind != 0) {
     SetStatus(base, status, -1);
     return;
   }
-  const uint32_t name = L(base, r.at + ps::kChildText);
+  const uint32_t name = head.children;
   rex::GuestStackFrame frame(ctx, base, br::kSize);
   const uint32_t block = frame.Local();
   rex::FillGuest(base, block, 0, br::kSize);
@@ -443,9 +489,10 @@ uint32_t LeafCountOfSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_
   uint32_t kind = 0, mode = 0;
   {
     ParamRecord r(ctx, base);
-    if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-    kind = L(base, r.at + ps::kKind);
-    mode = L(base, r.at + ps::kGroupMode);
+    SetHead head;
+    if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind | kHeadMode, &head)) return 0;
+    kind = head.kind;
+    mode = head.mode;
   }
   if (kind == 0) return 1;
   if (kind > 1) {
@@ -486,44 +533,56 @@ void SndBDataObjectParamLeafCountByName(PPCContext& ctx, uint8_t* base) {
 }
 
 // (object, name, record) -> 1 with the set `name` read into `record`, else 0 (with a notice when
-// there is no table). With `kept`, for a zeroed record, a walk under way hands it a set it read before.
-uint32_t LookupField(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t record, bool kept) {
+// there is no table).
+void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
+  const uint32_t object = W(ctx.r3), name = W(ctx.r4), record = W(ctx.r5);
   const uint32_t params = Field(base, object, obj::kParams);
   if (params == 0) {
     Notify1(ctx, base, tx::kMsgLookupNoTable, name);
-    return 0;
+    ctx.r3 = 0;
+    return;
   }
-  const uint32_t row = FindRow(ctx, base, params, name);
-  return ReadParams(ctx, base, kept ? WalkReads(object) : nullptr, params, row, record) == 1;
-}
-void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
-  ctx.r3 = LookupField(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), false);
+  ctx.r3 = ReadParams(ctx, base, nullptr, params, FindRow(ctx, base, params, name), record) == 1;
 }
 
-// The walks look sets up by name into zeroed records: directly while the look-up stands at its
-// address, so that a set read before in the walk is not read again.
+// The walks look sets up by name for a few head fields: directly while the look-up stands at its
+// address, reading those fields alone (or, when the set reader does not stand, the whole set into
+// the zeroed `record`, a walk's repeat copied from its first read); else through the look-up.
 constexpr rex::OwnFunction kOwnLookup[] = {{ma::kSndBUtfLookupField, &SndBUtfLookupField}};
-uint32_t LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t record) {
-  if (!rex::OwnFunctionsStand<kOwnLookup>()) return W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, record}));
-  return LookupField(ctx, base, object, name, record, true);
+bool LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t record, uint32_t want,
+               SetHead& head) {
+  if (!rex::OwnFunctionsStand<kOwnLookup>()) {
+    if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, record})) == 0) return false;
+    head = {L(base, record + ps::kName), L(base, record + ps::kKind), L(base, record + ps::kGroupMode),
+            L(base, record + ps::kChildText), L(base, record + ps::kNameList)};
+    return true;
+  }
+  const uint32_t params = Field(base, object, obj::kParams);
+  if (params == 0) {
+    Notify1(ctx, base, tx::kMsgLookupNoTable, name);
+    return false;
+  }
+  return ReadHead(ctx, base, object, params, FindRow(ctx, base, params, name), record, true, want, head) == 1;
 }
 
 uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t index, uint32_t status) {
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-  if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {L(base, r.at + ps::kChildText), index, r.line()})) == 0) {
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadChildren, &head)) return 0;
+  if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {head.children, index, r.line()})) == 0) {
     SetStatus(base, status, -1);
     rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, tx::kMsgChildLineMissing, row, index});
     return 0;
   }
   ParamRecord child(ctx, base);
   rex::CallGuest(ctx, base, ma::kSndBParamSetInit, {child.at});
-  if (LookupSet(ctx, base, object, r.line(), child.at) == 0) {
+  SetHead found;
+  if (!LookupSet(ctx, base, object, r.line(), child.at, kHeadName, found)) {
     SetStatus(base, status, -1);
     return 0;
   }
-  return L(base, child.at + ps::kName);
+  return found.name;
 }
 void SndBDataObjectParamChildName(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = ChildName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6));
@@ -570,12 +629,12 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
     done = nullptr;
   }
   ParamRecord r(ctx, base);
-  if (LookupSet(ctx, base, object, name, r.at) == 0) {
+  SetHead head;
+  if (!LookupSet(ctx, base, object, name, r.at, kHeadList | kHeadChildren | kHeadKind, head)) {
     SetStatus(base, status, -1);
     return count;
   }
-  const uint32_t list = L(base, r.at + ps::kNameList), children = L(base, r.at + ps::kChildText);
-  const uint32_t kind = L(base, r.at + ps::kKind);
+  const uint32_t list = head.list, children = head.children, kind = head.kind;
   const uint32_t lines = list != 0 ? W(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBStrCountLines, {list})) : 0;
   for (uint32_t i = 0; i < lines; ++i) {
     CopyKey(base, list, i, r.line());
