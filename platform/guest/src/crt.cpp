@@ -264,7 +264,6 @@ void GuestMemcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Memcmp(b, 
 void GuestMemchr(PPCContext& c, uint8_t* b) { c.r3 = Memchr(b, A(c.r3), uint8_t(c.r4), A(c.r5)); }
 void GuestStrlen(PPCContext& c, uint8_t* b) { c.r3 = Strlen(b, A(c.r3)); }
 void GuestStrnlen(PPCContext& c, uint8_t* b) { c.r3 = Strnlen(b, A(c.r3), A(c.r4)); }
-void GuestStrcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strcmp(b, A(c.r3), A(c.r4)))); }
 void GuestStrncmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strncmp(b, A(c.r3), A(c.r4), A(c.r5)))); }
 void GuestStringCompareNoCaseN(PPCContext& c, uint8_t* b) {
   c.r3 = uint64_t(int64_t(StringCompareNoCaseN(b, A(c.r3), A(c.r4), A(c.r5))));
@@ -361,6 +360,8 @@ void GuestFree(PPCContext& c, uint8_t*) {
 }
 
 }  // namespace
+
+void GuestStrcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strcmp(b, A(c.r3), A(c.r4)))); }
 
 void GuestQsort(PPCContext& c, uint8_t* b) {
   const uint32_t array = A(c.r3), count = A(c.r4), width = A(c.r5), compare = A(c.r6);

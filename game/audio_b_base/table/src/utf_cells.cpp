@@ -109,10 +109,13 @@ void SndBUtfGetValue(PPCContext& ctx, uint8_t* base) {
 
 void SndBUtfColumnCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Table{base, W(ctx.r3)}.column_count(); }
 
-// The run time's compare of two texts (-1/0/1); null texts sort first.
+// The run time's compare of two texts (-1/0/1); null texts sort first. Searches and sorts compare
+// many times: the run time's strcmp runs directly while it stands at its address.
+constexpr rex::OwnFunction kOwnStrcmp[] = {{guest::kStrcmp, &guest::GuestStrcmp}};
 int32_t Compare(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
   if (a == 0 || b == 0) return a == b ? 0 : (a == 0 ? -1 : 1);
-  const int32_t r = int32_t(uint32_t(rex::CallGuest(ctx, base, guest::kStrcmp, {a, b})));
+  const int32_t r = rex::OwnFunctionsStand<kOwnStrcmp>() ? guest::Strcmp(base, a, b)
+                                                          : int32_t(uint32_t(rex::CallGuest(ctx, base, guest::kStrcmp, {a, b})));
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -179,6 +182,8 @@ void SndBUtfFindRowByU32(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = kNone;
 }
 
+// The binary search reads a text per step: directly while the getter stands at its address.
+constexpr rex::OwnFunction kOwnGetString[] = {{addr::kSndBUtfGetString, &SndBUtfGetString}};
 void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
   const Table t{base, W(ctx.r3)};
   const uint32_t slot = W(ctx.r4), key = W(ctx.r5);
@@ -190,7 +195,9 @@ void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
   uint32_t mid = (hi - 1) >> 1;
   for (;;) {
     const uint32_t row = rex::Load32(base, index + 4 * mid);
-    const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {t.at, row, c}));
+    const uint32_t s = rex::OwnFunctionsStand<kOwnGetString>()
+                           ? GetString(base, t.at, row, c)
+                           : uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {t.at, row, c}));
     const int32_t r = Compare(ctx, base, s, key);
     if (r == 0) {
       ctx.r3 = row;

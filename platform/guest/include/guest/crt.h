@@ -79,9 +79,10 @@ std::vector<uint32_t> QsortOrder(uint32_t count, Less less) {
   }
   return order;
 }
-// qsort(array, count, width, compare) at kQsort: for a caller that sorts on the host while this
-// still stands there.
+// qsort(array, count, width, compare) at kQsort and strcmp(a, b) at kStrcmp: for a caller that sorts
+// or compares on the host while they still stand there.
 void GuestQsort(PPCContext& c, uint8_t* b);
+void GuestStrcmp(PPCContext& c, uint8_t* b);
 
 // strtol with a 32-bit long: out-of-range values saturate and set errno to ERANGE; *end (when
 // given) receives the guest address where the parse stopped (the text itself when no digit).
