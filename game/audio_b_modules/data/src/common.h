@@ -70,6 +70,8 @@ inline uint32_t FindRow(PPCContext& ctx, uint8_t* base, uint32_t wrapper, uint32
 // those alone instead of the whole set while the reader stands at its address.
 bool ParamSetReaderStands();
 uint32_t ParamSetHeadField(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field);
+// A set's level at kLevel5 or kLevel6 as the set reader stores it, from its cell alone.
+float ParamSetLevel(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field);
 
 // The bounded text copy every line, key and name of a bank goes through: at most `capacity - 1`
 // bytes of [from, stop) and a terminator.

@@ -432,9 +432,20 @@ void SndBDataObjectParamChildCount(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = ReadSet(ctx, base, object, row, r.at, status, kHeadChildren, &head) ? LineFeeds(base, head.children) : 0;
 }
 
+// A level of set `row`: from its cell alone while the set reader stands at its address, else from
+// the whole set.
 void Level(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t object = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
+  if (const uint32_t params = Field(base, object, obj::kParams); params != 0 && ParamSetReaderStands()) {
+    if (row >= Rows(base, params)) {
+      SetStatus(base, status, -1);
+      ctx.f1 = 0.0;
+      return;
+    }
+    ctx.f1 = double(ParamSetLevel(ctx, base, L(base, params + tw::kHandle), row, field));
+    return;
+  }
   ParamRecord r(ctx, base);
   ctx.f1 = ReadSet(ctx, base, object, row, r.at, status) ? double(rex::LoadF32(base, r.at + field)) : 0.0;
 }

@@ -203,6 +203,12 @@ uint32_t HeadValue(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row,
   return h.text ? CellString(ctx, base, table, row, h.column) : CellU8(ctx, base, table, row, h.column);
 }
 
+// The two levels of a set: cell 5 signed and scaled by K1, cell 6 signed.
+float LevelValue(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field) {
+  if (field == ps::kLevel5) return float(int16_t(CellU16(ctx, base, table, row, 5))) * rex::LoadF32(base, ma::kParamScaleK1);
+  return float(int16_t(CellU16(ctx, base, table, row, 6)));
+}
+
 void SndBReadParamSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t wrapper = W(ctx.r3), row = W(ctx.r4), r = W(ctx.r5);
   if (!InRange(base, wrapper, row)) {
@@ -221,8 +227,8 @@ void SndBReadParamSet(PPCContext& ctx, uint8_t* base) {
     for (uint32_t i = 0; i < 8; ++i) f(field + 4 * i, u16(first + i) * k2);
   };
   for (const HeadCell& h : kHead) S(base, r + h.field, HeadValue(ctx, base, t, row, h));
-  f(ps::kLevel5, s16(5) * k1);
-  f(ps::kLevel6, s16(6));
+  f(ps::kLevel5, LevelValue(ctx, base, t, row, ps::kLevel5));
+  f(ps::kLevel6, LevelValue(ctx, base, t, row, ps::kLevel6));
   f(ps::kValue7, float(CellU32(ctx, base, t, row, 7)));
   for (uint32_t i = 0; i < 5; ++i) f(ps::kValues9 + 4 * i, u16(9 + i));
   f(ps::kValue14, u16(14) * k1);
@@ -331,6 +337,10 @@ constexpr rex::OwnFunction kOwnSetReader[] = {{ma::kSndBReadParamSet, &SndBReadP
 }  // namespace
 
 bool ParamSetReaderStands() { return rex::OwnFunctionsStand<kOwnSetReader>(); }
+
+float ParamSetLevel(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field) {
+  return LevelValue(ctx, base, table, row, field);
+}
 
 uint32_t ParamSetHeadField(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field) {
   for (const HeadCell& h : kHead) {
