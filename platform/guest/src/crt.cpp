@@ -264,7 +264,6 @@ void GuestMemcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Memcmp(b, 
 void GuestMemchr(PPCContext& c, uint8_t* b) { c.r3 = Memchr(b, A(c.r3), uint8_t(c.r4), A(c.r5)); }
 void GuestStrlen(PPCContext& c, uint8_t* b) { c.r3 = Strlen(b, A(c.r3)); }
 void GuestStrnlen(PPCContext& c, uint8_t* b) { c.r3 = Strnlen(b, A(c.r3), A(c.r4)); }
-void GuestStrcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strcmp(b, A(c.r3), A(c.r4)))); }
 void GuestStrncmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strncmp(b, A(c.r3), A(c.r4), A(c.r5)))); }
 void GuestStringCompareNoCaseN(PPCContext& c, uint8_t* b) {
   c.r3 = uint64_t(int64_t(StringCompareNoCaseN(b, A(c.r3), A(c.r4), A(c.r5))));
@@ -300,31 +299,6 @@ void GuestStrcat(PPCContext& c, uint8_t* b) {
 }
 // qsort: a heap sort of the element order (any comparison, consistent or not, stays inside the
 // array), then the elements are laid in that order. Not stable, as the run time's is not.
-void GuestQsort(PPCContext& c, uint8_t* b) {
-  const uint32_t array = A(c.r3), count = A(c.r4), width = A(c.r5), compare = A(c.r6);
-  const uint64_t bytes = uint64_t(count) * width;
-  if (count < 2 || width == 0 || bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(array, uint32_t(bytes))) return;
-  std::vector<uint32_t> order(count);
-  for (uint32_t i = 0; i < count; ++i) order[i] = i;
-  auto less = [&](uint32_t x, uint32_t y) {
-    return int32_t(uint32_t(rex::CallGuest(c, b, compare, {array + x * width, array + y * width}))) < 0;
-  };
-  auto sift = [&](size_t root, size_t end) {
-    for (size_t child; (child = 2 * root + 1) < end; root = child) {
-      if (child + 1 < end && less(order[child], order[child + 1])) ++child;
-      if (!less(order[root], order[child])) return;
-      std::swap(order[root], order[child]);
-    }
-  };
-  for (size_t i = count / 2; i-- > 0;) sift(i, count);
-  for (size_t end = count; end-- > 1;) {
-    std::swap(order[0], order[end]);
-    sift(0, end);
-  }
-  std::vector<uint8_t> sorted(static_cast<size_t>(bytes));
-  for (uint32_t i = 0; i < count; ++i) rex::CopyFromGuest(b, array + order[i] * width, &sorted[size_t(i) * width], width);
-  rex::CopyToGuest(b, array, sorted.data(), sorted.size());
-}
 void GuestStrstr(PPCContext& c, uint8_t* b) { c.r3 = Strstr(b, A(c.r3), A(c.r4)); }
 void GuestStrtol(PPCContext& c, uint8_t* b) {
   uint32_t end = 0;
@@ -386,6 +360,21 @@ void GuestFree(PPCContext& c, uint8_t*) {
 }
 
 }  // namespace
+
+void GuestStrcmp(PPCContext& c, uint8_t* b) { c.r3 = uint64_t(int64_t(Strcmp(b, A(c.r3), A(c.r4)))); }
+
+void GuestQsort(PPCContext& c, uint8_t* b) {
+  const uint32_t array = A(c.r3), count = A(c.r4), width = A(c.r5), compare = A(c.r6);
+  const uint64_t bytes = uint64_t(count) * width;
+  if (count < 2 || width == 0 || bytes > 0xFFFFFFFFu || !rex::GuestRangeAccessible(array, uint32_t(bytes))) return;
+  const std::vector<uint32_t> order = QsortOrder(count, [&](uint32_t x, uint32_t y) {
+    return int32_t(uint32_t(rex::CallGuest(c, b, compare, {array + x * width, array + y * width}))) < 0;
+  });
+  std::vector<uint8_t> sorted(static_cast<size_t>(bytes));
+  for (uint32_t i = 0; i < count; ++i) rex::CopyFromGuest(b, array + order[i] * width, &sorted[size_t(i) * width], width);
+  rex::CopyToGuest(b, array, sorted.data(), sorted.size());
+}
+
 }  // namespace guest
 
 using namespace guest;

@@ -2,10 +2,15 @@
 // constant, column and row searches, and up to four sorted row indexes per table. A cell is read only
 // when it lies inside the table's body; a text only when it ends there. A null text matches no key
 // and sorts before every text.
+#include <bit>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "game/sound_b_processing/addresses.h"
+#include "guest/crt.h"
 #include "guest/imports.h"
+#include "rex/guest_range.h"
 #include "utf_internal.h"
 
 namespace game::audio_b_base {
@@ -104,10 +109,13 @@ void SndBUtfGetValue(PPCContext& ctx, uint8_t* base) {
 
 void SndBUtfColumnCount(PPCContext& ctx, uint8_t* base) { ctx.r3 = Table{base, W(ctx.r3)}.column_count(); }
 
-// The run time's compare of two texts (-1/0/1); null texts sort first.
+// The run time's compare of two texts (-1/0/1); null texts sort first. Searches and sorts compare
+// many times: the run time's strcmp runs directly while it stands at its address.
+constexpr rex::OwnFunction kOwnStrcmp[] = {{guest::kStrcmp, &guest::GuestStrcmp}};
 int32_t Compare(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
   if (a == 0 || b == 0) return a == b ? 0 : (a == 0 ? -1 : 1);
-  const int32_t r = int32_t(uint32_t(rex::CallGuest(ctx, base, guest::kStrcmp, {a, b})));
+  const int32_t r = rex::OwnFunctionsStand<kOwnStrcmp>() ? guest::Strcmp(base, a, b)
+                                                          : int32_t(uint32_t(rex::CallGuest(ctx, base, guest::kStrcmp, {a, b})));
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -174,6 +182,8 @@ void SndBUtfFindRowByU32(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = kNone;
 }
 
+// The binary search reads a text per step: directly while the getter stands at its address.
+constexpr rex::OwnFunction kOwnGetString[] = {{addr::kSndBUtfGetString, &SndBUtfGetString}};
 void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
   const Table t{base, W(ctx.r3)};
   const uint32_t slot = W(ctx.r4), key = W(ctx.r5);
@@ -185,7 +195,9 @@ void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
   uint32_t mid = (hi - 1) >> 1;
   for (;;) {
     const uint32_t row = rex::Load32(base, index + 4 * mid);
-    const uint32_t s = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {t.at, row, c}));
+    const uint32_t s = rex::OwnFunctionsStand<kOwnGetString>()
+                           ? GetString(base, t.at, row, c)
+                           : uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {t.at, row, c}));
     const int32_t r = Compare(ctx, base, s, key);
     if (r == 0) {
       ctx.r3 = row;
@@ -202,6 +214,8 @@ void SndBUtfFindSorted(PPCContext& ctx, uint8_t* base) {
   }
   ctx.r3 = kNone;
 }
+
+void SortIndex(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t c, uint32_t index, uint32_t n);
 
 void Refuse(PPCContext& ctx, uint8_t* base, uint32_t message) {
   rex::CallGuest(ctx, base, addr::kSndBNotify0, {0, message});
@@ -232,7 +246,7 @@ void SndBUtfBuildSortedIndex(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < n; ++i) rex::Store32(base, index + 4 * i, i);
   rex::Store32(base, addr::kUtfSortContextTable, t.at);
   rex::Store32(base, addr::kUtfSortContextColumn, c);
-  rex::CallGuest(ctx, base, guest::kQsort, {index, n, 4, addr::kSndBUtfCompareRows});
+  SortIndex(ctx, base, t.at, c, index, n);
   ctx.r3 = 1;
 }
 
@@ -257,6 +271,38 @@ int64_t SignExtend(uint64_t v, uint32_t width) {
   return int64_t(v << shift) >> shift;
 }
 
+// The rows' comparison from their values (the value records kSndBUtfGetValue gives, in the guest's
+// byte order) by the first one's type; `texts()` gives the two rows' texts, asked for string columns
+// only.
+template <typename Texts>
+int32_t CompareValues(PPCContext& ctx, uint8_t* base, const uint8_t* va, const uint8_t* vb, Texts texts) {
+  const uint8_t type = va[u::kValueType];
+  if (type <= u::kS32) {
+    const uint32_t width = TypeWidth(type);
+    auto raw = [&](const uint8_t* v) -> uint64_t {
+      const uint8_t* at = v + u::kValue;
+      return width == 1 ? at[0] : width == 2 ? rex::LoadBE16(at) : rex::LoadBE32(at);
+    };
+    return (type & 1) ? Descending(SignExtend(raw(va), width), SignExtend(raw(vb), width)) : Descending(raw(va), raw(vb));
+  }
+  if (type == u::kU64 || type == u::kS64) {
+    return Descending(int64_t(rex::LoadBE64(va + u::kValue)), int64_t(rex::LoadBE64(vb + u::kValue)));
+  }
+  if (type == u::kFloat) {
+    const float x = std::bit_cast<float>(rex::LoadBE32(va + u::kValue)), y = std::bit_cast<float>(rex::LoadBE32(vb + u::kValue));
+    return std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
+  }
+  if (type == u::kDouble) {
+    const double x = std::bit_cast<double>(rex::LoadBE64(va + u::kValue)), y = std::bit_cast<double>(rex::LoadBE64(vb + u::kValue));
+    return std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
+  }
+  if (type == u::kString) {
+    const auto [sa, sb] = texts();
+    return Compare(ctx, base, sa, sb);
+  }
+  return 0;
+}
+
 void SndBUtfCompareRows(PPCContext& ctx, uint8_t* base) {
   const uint32_t a = rex::Load32(base, W(ctx.r3)), b = rex::Load32(base, W(ctx.r4));
   const uint32_t table = rex::Load32(base, addr::kUtfSortContextTable), c = rex::Load32(base, addr::kUtfSortContextColumn);
@@ -264,29 +310,51 @@ void SndBUtfCompareRows(PPCContext& ctx, uint8_t* base) {
   const uint32_t va = frame.Local(), vb = frame.Local(u::kValueSize);
   rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, a, c, va});
   rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, b, c, vb});
-  const uint8_t type = rex::Load8(base, va + u::kValueType);
-  int32_t r = 0;
-  if (type <= u::kS32) {
-    const uint32_t width = TypeWidth(type);
-    auto raw = [&](uint32_t v) -> uint64_t {
-      const uint32_t at = v + u::kValue;
-      return width == 1 ? rex::Load8(base, at) : width == 2 ? rex::Load16(base, at) : rex::Load32(base, at);
-    };
-    r = (type & 1) ? Descending(SignExtend(raw(va), width), SignExtend(raw(vb), width)) : Descending(raw(va), raw(vb));
-  } else if (type == u::kU64 || type == u::kS64) {
-    r = Descending(int64_t(rex::Load64(base, va + u::kValue)), int64_t(rex::Load64(base, vb + u::kValue)));
-  } else if (type == u::kFloat) {
-    const float x = rex::LoadF32(base, va + u::kValue), y = rex::LoadF32(base, vb + u::kValue);
-    r = std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
-  } else if (type == u::kDouble) {
-    const double x = rex::LoadF64(base, va + u::kValue), y = rex::LoadF64(base, vb + u::kValue);
-    r = std::isnan(x) || std::isnan(y) ? 0 : Descending(x, y);
-  } else if (type == u::kString) {
+  uint8_t values[2][u::kValueSize];
+  rex::CopyFromGuest(base, va, values[0], u::kValueSize);
+  rex::CopyFromGuest(base, vb, values[1], u::kValueSize);
+  ctx.r3 = Signed(CompareValues(ctx, base, values[0], values[1], [&] {
     const uint32_t sa = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {table, a, c}));
     const uint32_t sb = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {table, b, c}));
-    r = Compare(ctx, base, sa, sb);
+    return std::pair{sa, sb};
+  }));
+}
+
+// The index's rows, 0 to n - 1, sorted as qsort sorts them with the row comparison. While both
+// stand at their addresses the comparison runs on the host: each row's value and text are read once
+// (through the getters, as the comparison reads them) instead of twice per comparison, and qsort's
+// order is kept, so rows that compare equal stay where the guest's sort puts them.
+constexpr rex::OwnFunction kSortFunctions[] = {{guest::kQsort, &guest::GuestQsort},
+                                               {addr::kSndBUtfCompareRows, &SndBUtfCompareRows}};
+void SortIndex(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t c, uint32_t index, uint32_t n) {
+  if (!rex::OwnFunctionsStand<kSortFunctions>()) {
+    rex::CallGuest(ctx, base, guest::kQsort, {index, n, 4, addr::kSndBUtfCompareRows});
+    return;
   }
-  ctx.r3 = Signed(r);
+  if (n < 2 || !rex::GuestRangeAccessible(index, n * 4)) return;
+  std::vector<uint8_t> values(size_t(n) * u::kValueSize);
+  std::vector<uint32_t> texts;
+  {
+    rex::GuestStackFrame frame(ctx, base, u::kValueSize);
+    const uint32_t v = frame.Local();
+    for (uint32_t row = 0; row < n; ++row) {
+      rex::CallGuest(ctx, base, addr::kSndBUtfGetValue, {table, row, c, v});
+      rex::CopyFromGuest(base, v, &values[size_t(row) * u::kValueSize], u::kValueSize);
+    }
+  }
+  auto text = [&](uint32_t row) {
+    if (texts.empty()) {
+      texts.resize(n);
+      for (uint32_t r = 0; r < n; ++r) texts[r] = uint32_t(rex::CallGuest(ctx, base, addr::kSndBUtfGetString, {table, r, c}));
+    }
+    return texts[row];
+  };
+  const std::vector<uint32_t> order = guest::QsortOrder(n, [&](uint32_t x, uint32_t y) {
+    const uint8_t* vx = &values[size_t(x) * u::kValueSize];
+    const uint8_t* vy = &values[size_t(y) * u::kValueSize];
+    return CompareValues(ctx, base, vx, vy, [&] { return std::pair{text(x), text(y)}; }) < 0;
+  });
+  for (uint32_t i = 0; i < n; ++i) rex::Store32(base, index + 4 * i, order[i]);
 }
 
 }  // namespace

@@ -509,6 +509,50 @@ TEST_F(UtfTest, AgreesWithAPythonWriterOnSeededTables) {
   }
 }
 
+// Rows that compare equal (repeated texts, numbers and NaNs) stay where the guest's qsort puts them
+// when the index is sorted on the host: the same index as with the row comparison called through
+// the dispatcher, for a text, a byte and a float column.
+TEST_F(UtfTest, AnIndexSortedOnTheHostIsTheOneTheGuestSortGives) {
+  Image img;
+  const uint32_t texts[] = {img.Text("b"), img.Text("a"), img.Text("c"), 0};
+  const uint32_t name = img.Text("key"), byte = img.Text("byte"), real = img.Text("real");
+  for (auto [flags, n] : {std::pair{0x5Au, name}, std::pair{0x50u, byte}, std::pair{0x58u, real}}) {
+    img.descriptors.push_back(uint8_t(flags));
+    Be32(img.descriptors, n);
+  }
+  img.columns = 3;
+  img.row_width = 9;
+  img.row_count = 40;
+  std::mt19937 rng(7);
+  for (uint32_t r = 0; r < img.row_count; ++r) {
+    Be32(img.rows, texts[rng() % 4]);
+    img.rows.push_back(uint8_t(rng() % 3));
+    const float values[] = {1.0f, -2.0f, std::nanf("")};
+    Be32(img.rows, std::bit_cast<uint32_t>(values[rng() % 3]));
+  }
+  const uint32_t table = Open(img.Bytes());
+  ASSERT_NE(table, 0u);
+  auto index_of = [&](uint32_t column) {
+    EXPECT_EQ(CallR(addr::kSndBUtfBuildSortedIndex, {table, 0, column}), 1u);
+    const uint32_t index = Word(table + u::kTSlots + 4);
+    std::vector<uint32_t> rows;
+    for (uint32_t i = 0; i < img.row_count; ++i) rows.push_back(Word(index + 4 * i));
+    Call(addr::kSndBUtfReleaseIndex, {table, 0});
+    return rows;
+  };
+  std::vector<uint32_t> on_host[3];
+  for (uint32_t column = 0; column < 3; ++column) on_host[column] = index_of(column);
+  const rex::runtime::GuestFunction compare = dispatcher().Lookup(addr::kSndBUtfCompareRows);
+  const rex::testing::Fake& calls = FakeAt(addr::kSndBUtfCompareRows).Does(compare);
+  for (uint32_t column = 0; column < 3; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(index_of(column), on_host[column]);
+  }
+  EXPECT_GT(calls.count(), 0u);
+  Call(addr::kSndBUtfClose, {table});
+  ExpectNoLeaks();
+}
+
 TEST_F(UtfTest, FlippedAndCutImagesOpenOrRaiseOneNotice) {
   rex::Store32(base(), addr::kNotifyCallback, 0);
   const uint32_t scratch = Alloc(64);

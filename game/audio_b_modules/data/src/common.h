@@ -65,6 +65,14 @@ inline uint32_t FindRow(PPCContext& ctx, uint8_t* base, uint32_t wrapper, uint32
   return W(rex::CallGuest(ctx, base, ba::kSndBUtfFindRowByString, {table, 0, name}));
 }
 
+// The head of a parameter set (kName, kKind, kGroupMode, kChildText, kNameList) as the set reader
+// stores it, one field from its own cell: for the queries that need a few fields of a set, which read
+// those alone instead of the whole set while the reader stands at its address.
+bool ParamSetReaderStands();
+uint32_t ParamSetHeadField(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field);
+// A set's level at kLevel5 or kLevel6 as the set reader stores it, from its cell alone.
+float ParamSetLevel(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field);
+
 // The bounded text copy every line, key and name of a bank goes through: at most `capacity - 1`
 // bytes of [from, stop) and a terminator.
 inline void CopyText(uint8_t* base, uint32_t to, uint32_t from, uint32_t count, uint32_t capacity) {

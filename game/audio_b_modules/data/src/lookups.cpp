@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common.h"
 #include "game/sound_b_processing/addresses.h"
@@ -117,42 +118,40 @@ void SndBDataObjectFindParamSet(PPCContext& ctx, uint8_t* base) {
 
 // ---- record getters ----
 
+// A row finder: the row of the entry table that `key` names (a row past the table when none).
+using RowFinder = uint32_t (*)(PPCContext& ctx, uint8_t* base, uint32_t entries, uint32_t key);
+uint32_t RowByName(PPCContext& ctx, uint8_t* base, uint32_t entries, uint32_t name) {
+  return FindRow(ctx, base, entries, name);
+}
+uint32_t RowAt(PPCContext&, uint8_t*, uint32_t, uint32_t row) { return row; }
+
+// (object, key, record) -> the entry record at the row `find` gives for the key, read into `record`;
+// 0 with the notice `no_table` when there is no entry table. Without a `missing` notice the reader's
+// answer is handed on; with one, a row the table lacks gives that notice and 0, any other 1.
+void RecordLookup(PPCContext& ctx, uint8_t* base, RowFinder find, uint32_t no_table, uint32_t missing) {
+  const uint32_t object = W(ctx.r3), key = W(ctx.r4), out = W(ctx.r5);
+  const uint32_t entries = Field(base, object, obj::kEntries);
+  if (entries == 0) {
+    Notify1(ctx, base, no_table, key);
+    ctx.r3 = 0;
+    return;
+  }
+  const uint64_t found = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, find(ctx, base, entries, key), out});
+  if (missing == 0) {
+    ctx.r3 = found;
+    return;
+  }
+  if (W(found) == 0) Notify1(ctx, base, missing, key);
+  ctx.r3 = W(found) != 0 ? 1 : 0;
+}
 void SndBDataObjectGetRecordByName(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), name = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t entries = Field(base, object, obj::kEntries);
-  if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByNameNoTable, name);
-    ctx.r3 = 0;
-    return;
-  }
-  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, FindRow(ctx, base, entries, name), out});
+  RecordLookup(ctx, base, RowByName, tx::kMsgRecordByNameNoTable, 0);
 }
-
 void SndBDataObjectGetRecordById(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), id = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t entries = Field(base, object, obj::kEntries);
-  if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByIdNoTable, id);
-    ctx.r3 = 0;
-    return;
-  }
-  ctx.r3 = rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, RowById(ctx, base, entries, id), out});
+  RecordLookup(ctx, base, RowById, tx::kMsgRecordByIdNoTable, 0);
 }
-
 void SndBDataObjectGetRecordByIndex(PPCContext& ctx, uint8_t* base) {
-  const uint32_t object = W(ctx.r3), row = W(ctx.r4), out = W(ctx.r5);
-  const uint32_t entries = Field(base, object, obj::kEntries);
-  if (entries == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByIndexNoTable, row);
-    ctx.r3 = 0;
-    return;
-  }
-  if (W(rex::CallGuest(ctx, base, ma::kSndBReadRecordRef, {entries, row, out})) == 0) {
-    Notify1(ctx, base, tx::kMsgRecordByIndexMissing, row);
-    ctx.r3 = 0;
-    return;
-  }
-  ctx.r3 = 1;
+  RecordLookup(ctx, base, RowAt, tx::kMsgRecordByIndexNoTable, tx::kMsgRecordByIndexMissing);
 }
 
 void SndBDataObjectGetBlock(PPCContext& ctx, uint8_t* base) {
@@ -232,21 +231,6 @@ struct ParamRecord {
   uint32_t line() const { return at + ps::kSize; }  // a 128-byte line buffer beside it
 };
 
-// Reads set `row` into `record`; on failure the status is -1 (with a notice when there is no table).
-bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status) {
-  const uint32_t params = Field(base, object, obj::kParams);
-  if (params == 0) {
-    Notify1(ctx, base, tx::kMsgParamNoTable, row);
-    SetStatus(base, status, -1);
-    return false;
-  }
-  if (W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, row, record})) == 0) {
-    SetStatus(base, status, -1);
-    return false;
-  }
-  return true;
-}
-
 // Group walks nest at most kMaxDepth deep; deeper (a cycle included) is refused with one notice.
 thread_local uint32_t g_depth = 0;
 struct Depth {
@@ -269,11 +253,25 @@ struct Depth {
 // of a walk gives the same answer at that depth again (the bank does not change during a walk), so
 // each walk keeps what its sets gave, by set and depth, and answers a repeat from that: every set
 // is walked at most once per depth.
+//
+// The sets a walk reads are kept the same way, by table and row: a set read again during the walk
+// (by its parent's child queries and by its own visit, at any depth) is handed the record the first
+// read gave. Every record a walk reads into starts zeroed, so the copy is what the read would write.
+struct SetRead {
+  uint32_t table = 0;   // the wrapper's handle at the read
+  uint32_t answer = 0;  // the reader's answer (never 0: failed reads are not kept)
+  std::vector<uint8_t> record;
+};
 template <typename Key>
 struct Walk {
   uint32_t nesting = 0;
   uint32_t object = 0;
   Key done;
+  std::unordered_map<uint64_t, SetRead> reads;  // by wrapper << 32 | row
+  void Clear() {
+    done.clear();
+    reads.clear();
+  }
 };
 // Entered by every call of a walk; the outermost one starts the walk's record anew and drops it as
 // it leaves, so no record outlives its walk. A nested call over another object (only a replaced
@@ -283,13 +281,13 @@ class WalkScope {
  public:
   WalkScope(Walk<Key>& walk, uint32_t object) : walk_(walk) {
     if (walk_.nesting++ == 0) {
-      walk_.done.clear();
+      walk_.Clear();
       walk_.object = object;
     }
     kept_ = walk_.object == object;
   }
   ~WalkScope() {
-    if (--walk_.nesting == 0) walk_.done.clear();
+    if (--walk_.nesting == 0) walk_.Clear();
   }
   WalkScope(const WalkScope&) = delete;
   WalkScope& operator=(const WalkScope&) = delete;
@@ -303,6 +301,93 @@ class WalkScope {
 thread_local Walk<std::unordered_map<uint64_t, uint32_t>> g_leaf_walk;
 thread_local Walk<std::unordered_set<std::string>> g_names_walk;
 
+// The reads kept by the walk under way over `object`, or null outside one.
+std::unordered_map<uint64_t, SetRead>* WalkReads(uint32_t object) {
+  if (g_leaf_walk.nesting != 0) return g_leaf_walk.object == object ? &g_leaf_walk.reads : nullptr;
+  if (g_names_walk.nesting != 0) return g_names_walk.object == object ? &g_names_walk.reads : nullptr;
+  return nullptr;
+}
+
+// The parameter-set reader's answer for set `row` of `params`, read into `record`. With a walk's
+// `reads` (for a zeroed record only), a set read before in the walk is copied from what that read gave.
+uint32_t ReadParams(PPCContext& ctx, uint8_t* base, std::unordered_map<uint64_t, SetRead>* reads, uint32_t params,
+                    uint32_t row, uint32_t record) {
+  const uint64_t key = uint64_t(params) << 32 | row;
+  const uint32_t table = L(base, params + tw::kHandle);
+  if (reads) {
+    if (auto it = reads->find(key); it != reads->end() && it->second.table == table) {
+      rex::CopyToGuest(base, record, it->second.record.data(), ps::kSize);
+      return it->second.answer;
+    }
+  }
+  const uint32_t answer = W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, row, record}));
+  if (reads && answer != 0) {
+    SetRead& kept = (*reads)[key];
+    kept.table = table;
+    kept.answer = answer;
+    kept.record.resize(ps::kSize);
+    rex::CopyFromGuest(base, record, kept.record.data(), ps::kSize);
+  }
+  return answer;
+}
+
+// The fields of a set's head that the queries use (ParamSetHeadField's), those asked for in `want`.
+enum HeadField : uint32_t { kHeadName = 1, kHeadKind = 2, kHeadMode = 4, kHeadChildren = 8, kHeadList = 16 };
+struct SetHead {
+  uint32_t name = 0, kind = 0, mode = 0, children = 0, list = 0;
+};
+
+// The set reader's answer for set `row` of `params` (0: refused), with the fields `want` names in
+// `head`. While the reader stands at its address only those fields' cells are read; otherwise the
+// whole set is read into the zeroed `record`, where a walk's repeat (with `kept`) is copied from the
+// walk's first read.
+uint32_t ReadHead(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t params, uint32_t row, uint32_t record,
+                  bool kept, uint32_t want, SetHead& head) {
+  struct Pick {
+    HeadField bit;
+    uint32_t field;
+    uint32_t SetHead::*to;
+  };
+  static constexpr Pick kPicks[] = {{kHeadName, ps::kName, &SetHead::name},
+                                    {kHeadKind, ps::kKind, &SetHead::kind},
+                                    {kHeadMode, ps::kGroupMode, &SetHead::mode},
+                                    {kHeadChildren, ps::kChildText, &SetHead::children},
+                                    {kHeadList, ps::kNameList, &SetHead::list}};
+  if (ParamSetReaderStands()) {
+    if (row >= Rows(base, params)) return 0;
+    const uint32_t table = L(base, params + tw::kHandle);
+    for (const Pick& p : kPicks) {
+      if (want & p.bit) head.*p.to = ParamSetHeadField(ctx, base, table, row, p.field);
+    }
+    return 1;
+  }
+  const uint32_t answer = ReadParams(ctx, base, kept ? WalkReads(object) : nullptr, params, row, record);
+  if (answer != 0) {
+    for (const Pick& p : kPicks) head.*p.to = L(base, record + p.field);
+  }
+  return answer;
+}
+
+// Reads set `row` (its head fields `want` into `head`; the whole set into `record` when `want` is 0);
+// on failure the status is -1 (with a notice when there is no table).
+bool ReadSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t record, uint32_t status,
+             uint32_t want = 0, SetHead* head = nullptr) {
+  const uint32_t params = Field(base, object, obj::kParams);
+  if (params == 0) {
+    Notify1(ctx, base, tx::kMsgParamNoTable, row);
+    SetStatus(base, status, -1);
+    return false;
+  }
+  SetHead ignored;
+  const uint32_t answer = want != 0 ? ReadHead(ctx, base, object, params, row, record, true, want, head ? *head : ignored)
+                                    : ReadParams(ctx, base, WalkReads(object), params, row, record);
+  if (answer == 0) {
+    SetStatus(base, status, -1);
+    return false;
+  }
+  return true;
+}
+
 uint32_t LineFeeds(const uint8_t* base, uint32_t text) {
   uint32_t n = 0;
   if (text == 0) return 0;
@@ -313,8 +398,9 @@ uint32_t LineFeeds(const uint8_t* base, uint32_t text) {
 uint32_t ParamIsGroup(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-  const uint32_t kind = L(base, r.at + ps::kKind);
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind, &head)) return 0;
+  const uint32_t kind = head.kind;
   if (kind <= 1) return kind;
   SetStatus(base, status, -1);
   return 0;
@@ -326,8 +412,9 @@ void SndBDataObjectParamIsGroup(PPCContext& ctx, uint8_t* base) {
 uint32_t ParamGroupMode(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t status) {
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-  const uint32_t kind = L(base, r.at + ps::kKind), mode = L(base, r.at + ps::kGroupMode);
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind | kHeadMode, &head)) return 0;
+  const uint32_t kind = head.kind, mode = head.mode;
   if (kind == 0) return 0;
   if (kind == 1 && mode <= 6) return mode + 1;
   SetStatus(base, status, -1);
@@ -341,12 +428,24 @@ void SndBDataObjectParamChildCount(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  ctx.r3 = ReadSet(ctx, base, object, row, r.at, status) ? LineFeeds(base, L(base, r.at + ps::kChildText)) : 0;
+  SetHead head;
+  ctx.r3 = ReadSet(ctx, base, object, row, r.at, status, kHeadChildren, &head) ? LineFeeds(base, head.children) : 0;
 }
 
+// A level of set `row`: from its cell alone while the set reader stands at its address, else from
+// the whole set.
 void Level(PPCContext& ctx, uint8_t* base, uint32_t field) {
   const uint32_t object = W(ctx.r3), row = W(ctx.r4), status = W(ctx.r5);
   SetStatus(base, status, 0);
+  if (const uint32_t params = Field(base, object, obj::kParams); params != 0 && ParamSetReaderStands()) {
+    if (row >= Rows(base, params)) {
+      SetStatus(base, status, -1);
+      ctx.f1 = 0.0;
+      return;
+    }
+    ctx.f1 = double(ParamSetLevel(ctx, base, L(base, params + tw::kHandle), row, field));
+    return;
+  }
   ParamRecord r(ctx, base);
   ctx.f1 = ReadSet(ctx, base, object, row, r.at, status) ? double(rex::LoadF32(base, r.at + field)) : 0.0;
 }
@@ -358,12 +457,13 @@ void SndBDataObjectParamBlockInfo(PPCContext& ctx, uint8_t* base) {
   SetStatus(base, status, 0);
   for (uint32_t i = 0; i < 3; ++i) S(base, out + 4 * i, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return;
-  if (L(base, r.at + ps::kKind) != 0) {
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind | kHeadChildren, &head)) return;
+  if (head.kind != 0) {
     SetStatus(base, status, -1);
     return;
   }
-  const uint32_t name = L(base, r.at + ps::kChildText);
+  const uint32_t name = head.children;
   rex::GuestStackFrame frame(ctx, base, br::kSize);
   const uint32_t block = frame.Local();
   rex::FillGuest(base, block, 0, br::kSize);
@@ -400,9 +500,10 @@ uint32_t LeafCountOfSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_
   uint32_t kind = 0, mode = 0;
   {
     ParamRecord r(ctx, base);
-    if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-    kind = L(base, r.at + ps::kKind);
-    mode = L(base, r.at + ps::kGroupMode);
+    SetHead head;
+    if (!ReadSet(ctx, base, object, row, r.at, status, kHeadKind | kHeadMode, &head)) return 0;
+    kind = head.kind;
+    mode = head.mode;
   }
   if (kind == 0) return 1;
   if (kind > 1) {
@@ -442,6 +543,8 @@ void SndBDataObjectParamLeafCountByName(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = rex::CallVirtual(ctx, base, object, op::kParamLeafCount, {row, status});
 }
 
+// (object, name, record) -> 1 with the set `name` read into `record`, else 0 (with a notice when
+// there is no table).
 void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
   const uint32_t object = W(ctx.r3), name = W(ctx.r4), record = W(ctx.r5);
   const uint32_t params = Field(base, object, obj::kParams);
@@ -450,25 +553,47 @@ void SndBUtfLookupField(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  ctx.r3 = W(rex::CallGuest(ctx, base, ma::kSndBReadParamSet, {params, FindRow(ctx, base, params, name), record})) == 1;
+  ctx.r3 = ReadParams(ctx, base, nullptr, params, FindRow(ctx, base, params, name), record) == 1;
+}
+
+// The walks look sets up by name for a few head fields: directly while the look-up stands at its
+// address, reading those fields alone (or, when the set reader does not stand, the whole set into
+// the zeroed `record`, a walk's repeat copied from its first read); else through the look-up.
+constexpr rex::OwnFunction kOwnLookup[] = {{ma::kSndBUtfLookupField, &SndBUtfLookupField}};
+bool LookupSet(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t name, uint32_t record, uint32_t want,
+               SetHead& head) {
+  if (!rex::OwnFunctionsStand<kOwnLookup>()) {
+    if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, record})) == 0) return false;
+    head = {L(base, record + ps::kName), L(base, record + ps::kKind), L(base, record + ps::kGroupMode),
+            L(base, record + ps::kChildText), L(base, record + ps::kNameList)};
+    return true;
+  }
+  const uint32_t params = Field(base, object, obj::kParams);
+  if (params == 0) {
+    Notify1(ctx, base, tx::kMsgLookupNoTable, name);
+    return false;
+  }
+  return ReadHead(ctx, base, object, params, FindRow(ctx, base, params, name), record, true, want, head) == 1;
 }
 
 uint32_t ChildName(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t row, uint32_t index, uint32_t status) {
   SetStatus(base, status, 0);
   ParamRecord r(ctx, base);
-  if (!ReadSet(ctx, base, object, row, r.at, status)) return 0;
-  if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {L(base, r.at + ps::kChildText), index, r.line()})) == 0) {
+  SetHead head;
+  if (!ReadSet(ctx, base, object, row, r.at, status, kHeadChildren, &head)) return 0;
+  if (W(rex::CallGuest(ctx, base, ma::kSndBTextGetLine, {head.children, index, r.line()})) == 0) {
     SetStatus(base, status, -1);
     rex::CallGuest(ctx, base, ba::kSndBNotify2, {0, tx::kMsgChildLineMissing, row, index});
     return 0;
   }
   ParamRecord child(ctx, base);
   rex::CallGuest(ctx, base, ma::kSndBParamSetInit, {child.at});
-  if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, r.line(), child.at})) == 0) {
+  SetHead found;
+  if (!LookupSet(ctx, base, object, r.line(), child.at, kHeadName, found)) {
     SetStatus(base, status, -1);
     return 0;
   }
-  return L(base, child.at + ps::kName);
+  return found.name;
 }
 void SndBDataObjectParamChildName(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = ChildName(ctx, base, W(ctx.r3), W(ctx.r4), W(ctx.r5), W(ctx.r6));
@@ -515,12 +640,12 @@ uint32_t CollectNames(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
     done = nullptr;
   }
   ParamRecord r(ctx, base);
-  if (W(rex::CallGuest(ctx, base, ma::kSndBUtfLookupField, {object, name, r.at})) == 0) {
+  SetHead head;
+  if (!LookupSet(ctx, base, object, name, r.at, kHeadList | kHeadChildren | kHeadKind, head)) {
     SetStatus(base, status, -1);
     return count;
   }
-  const uint32_t list = L(base, r.at + ps::kNameList), children = L(base, r.at + ps::kChildText);
-  const uint32_t kind = L(base, r.at + ps::kKind);
+  const uint32_t list = head.list, children = head.children, kind = head.kind;
   const uint32_t lines = list != 0 ? W(rex::CallGuest(ctx, base, sound_b_processing::addr::kSndBStrCountLines, {list})) : 0;
   for (uint32_t i = 0; i < lines; ++i) {
     CopyKey(base, list, i, r.line());

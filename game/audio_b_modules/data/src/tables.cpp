@@ -188,6 +188,27 @@ void SndBParamSetInit(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// The head of a parameter set: the fields the reader stores first, each from one cell (a text, or a
+// byte stored as a word).
+struct HeadCell {
+  uint32_t field, column;
+  bool text;
+};
+constexpr HeadCell kHead[] = {{ps::kName, 0, true},
+                              {ps::kKind, 1, false},
+                              {ps::kGroupMode, 2, false},
+                              {ps::kChildText, 3, true},
+                              {ps::kNameList, 4, true}};
+uint32_t HeadValue(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, const HeadCell& h) {
+  return h.text ? CellString(ctx, base, table, row, h.column) : CellU8(ctx, base, table, row, h.column);
+}
+
+// The two levels of a set: cell 5 signed and scaled by K1, cell 6 signed.
+float LevelValue(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field) {
+  if (field == ps::kLevel5) return float(int16_t(CellU16(ctx, base, table, row, 5))) * rex::LoadF32(base, ma::kParamScaleK1);
+  return float(int16_t(CellU16(ctx, base, table, row, 6)));
+}
+
 void SndBReadParamSet(PPCContext& ctx, uint8_t* base) {
   const uint32_t wrapper = W(ctx.r3), row = W(ctx.r4), r = W(ctx.r5);
   if (!InRange(base, wrapper, row)) {
@@ -205,13 +226,9 @@ void SndBReadParamSet(PPCContext& ctx, uint8_t* base) {
   auto levels = [&](uint32_t field, uint32_t first) {
     for (uint32_t i = 0; i < 8; ++i) f(field + 4 * i, u16(first + i) * k2);
   };
-  str(ps::kName, 0);
-  u8w(ps::kKind, 1);
-  u8w(ps::kGroupMode, 2);
-  str(ps::kChildText, 3);
-  str(ps::kNameList, 4);
-  f(ps::kLevel5, s16(5) * k1);
-  f(ps::kLevel6, s16(6));
+  for (const HeadCell& h : kHead) S(base, r + h.field, HeadValue(ctx, base, t, row, h));
+  f(ps::kLevel5, LevelValue(ctx, base, t, row, ps::kLevel5));
+  f(ps::kLevel6, LevelValue(ctx, base, t, row, ps::kLevel6));
   f(ps::kValue7, float(CellU32(ctx, base, t, row, 7)));
   for (uint32_t i = 0; i < 5; ++i) f(ps::kValues9 + 4 * i, u16(9 + i));
   f(ps::kValue14, u16(14) * k1);
@@ -315,7 +332,22 @@ void SndBTextGetLine(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
+constexpr rex::OwnFunction kOwnSetReader[] = {{ma::kSndBReadParamSet, &SndBReadParamSet}};
+
 }  // namespace
+
+bool ParamSetReaderStands() { return rex::OwnFunctionsStand<kOwnSetReader>(); }
+
+float ParamSetLevel(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field) {
+  return LevelValue(ctx, base, table, row, field);
+}
+
+uint32_t ParamSetHeadField(PPCContext& ctx, uint8_t* base, uint32_t table, uint32_t row, uint32_t field) {
+  for (const HeadCell& h : kHead) {
+    if (h.field == field) return HeadValue(ctx, base, table, row, h);
+  }
+  return 0;
+}
 
 REX_GUEST_FUNCTION(ma::kSndBTableWrapperOpen, SndBTableWrapperOpen)
 REX_GUEST_FUNCTION(ma::kSndBTableWrapperClose, SndBTableWrapperClose)

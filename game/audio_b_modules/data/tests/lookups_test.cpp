@@ -60,8 +60,15 @@ class LookupTest : public BankTest {
       } else {
         EXPECT_EQ(Word(record + off), std::stoul(f[3]));
       }
+      if (off == param_set::kLevel5 || off == param_set::kLevel6) {
+        V(object, off == param_set::kLevel5 ? op::kParamLevel5 : op::kParamLevel6, {row, status_});
+        EXPECT_EQ(std::bit_cast<uint32_t>(float(ctx.f1)), std::stoul(f[3])) << "the level query";
+        EXPECT_EQ(Status(), 0u);
+        ++levels_checked_;
+      }
     }
   }
+  int levels_checked_ = 0;
 
   void CheckBlocksElementsValues(uint32_t object, const OracleBank& bank) {
     const uint32_t block = Alloc(block_record::kSize);
@@ -140,6 +147,7 @@ TEST_F(LookupTest, EveryAnswerOfTheWritersMainBankMatchesItsModel) {
   ASSERT_NE(object, 0u);
   CheckEntries(object, bank);
   CheckParamFields(object, bank);
+  EXPECT_GT(levels_checked_, 0);
   CheckBlocksElementsValues(object, bank);
   CheckQueries(object, bank);
   for (const auto& l : bank.All("LOGPOS")) {
@@ -347,6 +355,18 @@ TEST_F(SharedChildrenTest, LeafCountsWalkEachSetOncePerDepth) {
     EXPECT_EQ(NoticeCount(), q.status == 0 ? 0u : 1u) << "a walk too deep is refused once";
     EXPECT_LT(reads_->count() - before, 300u);
   }
+}
+
+TEST_F(SharedChildrenTest, AWalkReadsEachSetOnceAndTheNextWalkReadsThemAnew) {
+  const uint32_t fan0 = Row("fan0");
+  size_t before = reads_->count();
+  EXPECT_EQ(V(object_, op::kParamLeafCount, {fan0, status_}), 1u << 12);
+  EXPECT_EQ(reads_->count() - before, 13u) << "fan0 to fan12, each once";
+  sets_[Row("fan11")].kind = 0;  // now a leaf: the walk stops a level higher
+  before = reads_->count();
+  EXPECT_EQ(V(object_, op::kParamLeafCount, {fan0, status_}), 1u << 11);
+  EXPECT_EQ(reads_->count() - before, 12u);
+  EXPECT_EQ(SStatus(), 0);
 }
 
 TEST_F(SharedChildrenTest, CollectedNamesWalkEachSetOncePerDepth) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "guest/imports.h"
 #include "rex/dispatcher.h"
@@ -54,6 +56,33 @@ int32_t Memcmp(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n);
 uint32_t Memchr(const uint8_t* base, uint32_t p, uint8_t value, uint32_t n);
 // The first occurrence of the character in the text (the terminator itself for 0), or 0.
 uint32_t Strchr(const uint8_t* base, uint32_t s, uint8_t c);
+
+// The order qsort leaves `count` elements in: a heap sort by `less(x, y)`, where x and y are positions
+// in the unsorted array (which stays as it is until the sort ends); answers, for each place of the
+// sorted array, the position its element came from. Host code that compares on the host sorts into
+// the same order the guest's qsort gives with an equivalent comparison.
+template <typename Less>
+std::vector<uint32_t> QsortOrder(uint32_t count, Less less) {
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = 0; i < count; ++i) order[i] = i;
+  auto sift = [&](size_t root, size_t end) {
+    for (size_t child; (child = 2 * root + 1) < end; root = child) {
+      if (child + 1 < end && less(order[child], order[child + 1])) ++child;
+      if (!less(order[root], order[child])) return;
+      std::swap(order[root], order[child]);
+    }
+  };
+  for (size_t i = count / 2; i-- > 0;) sift(i, count);
+  for (size_t end = count; end-- > 1;) {
+    std::swap(order[0], order[end]);
+    sift(0, end);
+  }
+  return order;
+}
+// qsort(array, count, width, compare) at kQsort and strcmp(a, b) at kStrcmp: for a caller that sorts
+// or compares on the host while they still stand there.
+void GuestQsort(PPCContext& c, uint8_t* b);
+void GuestStrcmp(PPCContext& c, uint8_t* b);
 
 // strtol with a 32-bit long: out-of-range values saturate and set errno to ERANGE; *end (when
 // given) receives the guest address where the parse stopped (the text itself when no digit).
