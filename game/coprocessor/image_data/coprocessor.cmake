@@ -1,1 +1,1 @@
-corvane_image_data(coprocessor SOURCES image_data/coprocessor_constants.cpp USES game_coprocessor)
+corvane_image_data(coprocessor SOURCES image_data/coprocessor.cpp USES game_coprocessor)

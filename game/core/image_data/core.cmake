@@ -1,1 +1,1 @@
-corvane_image_data(core SOURCES image_data/core_texts.cpp USES game_core)
+corvane_image_data(core SOURCES image_data/core.cpp USES game_core)

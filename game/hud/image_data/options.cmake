@@ -1,1 +1,1 @@
-corvane_image_data(hud_options SOURCES image_data/hud_options.cpp USES game_hud game_shell guest)
+corvane_image_data(hud_options SOURCES image_data/options.cpp USES game_hud game_shell guest)

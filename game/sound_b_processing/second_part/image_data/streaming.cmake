@@ -1,1 +1,1 @@
-corvane_image_data(sound_b_streaming SOURCES image_data/sound_b_streaming.cpp USES game_sound_b_second_part)
+corvane_image_data(sound_b_streaming SOURCES image_data/streaming.cpp USES game_sound_b_second_part)

@@ -4,7 +4,7 @@
 //
 // Rows chosen here (the image's own rows are its data): scene 0, the menu scene, runs the title
 // (screen 2), user selection (4) and the profile load (5); scene 4, the online scene, runs the lobby
-// set-up (18), the lobby start and wait (19), the race set-up (20, its enter laid in scenes_race.cpp),
+// set-up (18), the lobby start and wait (19), the race set-up (20, its enter laid in race.cpp),
 // the entrant list (21), the race (22, likewise) and the decision after it (23). Layout floats, digit keys, formats and registry names are game data
 // and are not laid here.
 #include <cstdint>

@@ -19,7 +19,7 @@ namespace {
 
 namespace addr = game::text_draw::addr;
 
-#include "text_draw_sjis_table.inc"
+#include "sjis_table.inc"
 
 void LayTextDrawData(uint8_t* base) {
   rex::Store32(base, addr::kRandomStreamVtable, addr::kRandomStreamDeleteArray);
