@@ -224,3 +224,52 @@ function(corvane_fuzz name)
   math(EXPR limit "${CORVANE_FUZZ_SECONDS} + 120")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${limit})
 endfunction()
+
+# corvane_image_data(OWNER SOURCES ... USES ...)
+# Image data: what the game's code reads at fixed guest addresses (virtual tables, tables, constants),
+# laid by layers that register themselves with REX_IMAGE_DATA and that the runtime lays when it sets
+# up guest memory. Image data names the addresses its owners publish, so each owner's data is a
+# library of its own, corvane_image_data_OWNER, that uses only that owner: a test links the data of
+# the modules it exercises and nothing more. An owner declares its library in
+# <module>/image_data/<name>.cmake, with SOURCES relative to the module's folder (image_data/...), as
+# the module's own CMakeLists.txt names its src/ files.
+function(corvane_image_data owner)
+  cmake_parse_arguments(D "" "" "SOURCES;USES" ${ARGN})
+  get_filename_component(module_dir ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+  list(TRANSFORM D_SOURCES PREPEND ${module_dir}/)
+  corvane_module(corvane_image_data_${owner} SOURCES ${D_SOURCES} USES ${D_USES})
+  _corvane_drop_own_headers(corvane_image_data_${owner})
+  set_property(GLOBAL APPEND PROPERTY CORVANE_IMAGE_DATA_LIBRARIES corvane_image_data_${owner})
+endfunction()
+
+# Image data publishes no headers: the include/ folder corvane_module gives a module would be the top
+# folder's, where the declarations are read.
+function(_corvane_drop_own_headers library)
+  foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+    get_target_property(dirs ${library} ${property})
+    list(REMOVE_ITEM dirs ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    set_property(TARGET ${library} PROPERTY ${property} ${dirs})
+  endforeach()
+endfunction()
+
+# Reads every image-data declaration of the tree (platform/, src/ and game/, in the order of their
+# paths, so the program links them the same way whatever order the folders were read in) and gathers
+# their libraries into corvane_image_data for the program.
+function(corvane_add_image_data)
+  set(declarations "")
+  foreach(layer platform src game)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${layer}/*.cmake)
+    list(FILTER found INCLUDE REGEX "/image_data/[^/]+\\.cmake$")
+    list(APPEND declarations ${found})
+  endforeach()
+  list(SORT declarations)
+  foreach(declaration ${declarations})
+    include(${declaration})
+  endforeach()
+  get_property(libraries GLOBAL PROPERTY CORVANE_IMAGE_DATA_LIBRARIES)
+  # The gathering library has no code of its own.
+  set(source ${CMAKE_BINARY_DIR}/image_data/corvane_image_data.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Every owner's image data, gathered for the program.\n")
+  corvane_module(corvane_image_data SOURCES ${source} USES ${libraries})
+  _corvane_drop_own_headers(corvane_image_data)
+endfunction()

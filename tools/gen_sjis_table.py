@@ -3,7 +3,7 @@
 committed): each row and cell is turned into its Shift-JIS pair by the standard arithmetic and
 converted with glibc's iconv (SHIFT_JIS to UTF-16BE); a cell iconv does not map is 0.
 
-usage: tools/gen_sjis_table.py [output]   (default generated/default/image_data/text_draw_sjis_table.inc)
+usage: tools/gen_sjis_table.py [output]   (default game/text_draw/data/image_data/sjis_table.inc)
 """
 import ctypes
 import ctypes.util
@@ -23,7 +23,7 @@ def sjis_pair(row, cell):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        here, "..", "generated", "default", "image_data", "text_draw_sjis_table.inc")
+        here, "..", "game", "text_draw", "data", "image_data", "sjis_table.inc")
     libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
     libc.iconv_open.restype = ctypes.c_void_p
     libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]

@@ -387,7 +387,7 @@ constexpr uint32_t kUnitsTexts = kUnitsData + 0x400;  // notices, 0x40 bytes apa
 constexpr uint32_t UnitsText(uint32_t n) { return kUnitsTexts + 0x40 * n; }
 }  // namespace game::audio_b_modules::addr
 
-// Notices of the manager and units (texts in generated/default).
+// Notices of the manager and units (texts in units/image_data).
 namespace game::audio_b_modules::addr::units_text {
 constexpr uint32_t kMsgManagerNoMemory = UnitsText(0);
 constexpr uint32_t kMsgPlaybackNoMemory = UnitsText(1);
@@ -568,7 +568,7 @@ constexpr uint32_t kDataTexts = kBankData + 0x400;
 constexpr uint32_t DataText(uint32_t n) { return kDataTexts + 0x80 * n; }
 }  // namespace game::audio_b_modules::addr
 
-// Notices of the sound-data object (texts in generated/default).
+// Notices of the sound-data object (texts in data/image_data).
 namespace game::audio_b_modules::addr::data_text {
 constexpr uint32_t kMsgNoFactory = DataText(0);
 constexpr uint32_t kMsgObjectNoMemory = DataText(1);

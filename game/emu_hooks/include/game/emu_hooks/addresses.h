@@ -314,7 +314,7 @@ constexpr uint32_t kParamRecord = 0x82500950;       // layout in param_layout.h
 // ---- Data no image address fixes: the subsystem's data window ----
 constexpr uint32_t kDataWindow = 0x7CC00000;
 // The image-data header: one pointer word per datum of the game image this subsystem reads
-// (offsets in hook_layout.h), laid by generated/default.
+// (offsets in hook_layout.h), laid by the subsystem's image data.
 constexpr uint32_t kImageDataHeader = kDataWindow + 0x0000;
 // The heap-7 debug name of a state stream's read copy: the image's text, empty until it is loaded.
 constexpr uint32_t kStateStreamTag = kDataWindow + 0x0080;
@@ -330,7 +330,7 @@ constexpr uint32_t kImageDataBlockSize = 0x10000;
 // The record a set summary is filled into, so the live parameter record stays as set up.
 constexpr uint32_t kParamSummaryScratch = kDataWindow + 0x0800;
 // The second image-data header: one pointer word per image constant and cell table the hooks read
-// (offsets in hook_layout.h), laid by generated/default.
+// (offsets in hook_layout.h), laid by the subsystem's image data.
 constexpr uint32_t kHookImageDataHeader = kDataWindow + 0x0C00;
 // Work-RAM bytes and option words of the emulated program the mode block reads and writes.
 constexpr uint32_t kEmuPhaseByte = 0x5010A0;

@@ -276,7 +276,7 @@ constexpr uint32_t kGlFogChanged = kDataWindow + 0x1E4A1;         // 2 bytes
 constexpr uint32_t kGlLightChangedA = kDataWindow + 0x1E4A4;      // 8 bytes
 constexpr uint32_t kGlLightChangedB = kDataWindow + 0x1E4AC;      // 8 bytes
 constexpr uint32_t kGlLightScratch = kDataWindow + 0x1E4C0;       // 16 floats: the light setter's transpose
-// Constants of the game's data whose values the layer leaves open (laid by generated/default).
+// Constants of the game's data whose values the layer leaves open (laid by the subsystem's image data).
 constexpr uint32_t kGlClearColorScale = kDataWindow + 0x1E500;    // f32: pending-clear colour per byte step
 constexpr uint32_t kGlProjectionFactor = kDataWindow + 0x1E504;   // f32: the 2 of the projections
 constexpr uint32_t kGlChannelScale = kDataWindow + 0x1E508;       // f32: a colour channel of 1.0 on the 8-bit scale

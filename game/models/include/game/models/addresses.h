@@ -132,7 +132,7 @@ constexpr uint32_t kMaterialApply = kWindow + 0x908;      // (material)
 constexpr uint32_t kDrawListsRun = kWindow + 0x90C;       // (lists)
 
 // No image address fixes the data below; it takes the subsystem's data window. Values that are the
-// game's own data are zeros in generated/default; the pointers point at those zero cells.
+// game's own data are zeros in the subsystem's image data; the pointers point at those zero cells.
 constexpr uint32_t kDataWindow = 0x7D700000;
 constexpr uint32_t kModelSetPointer = kDataWindow + 0x0;
 // ColorConstants: a pointer per colour, read at run time. PackedColor1-6 (four bytes each), then

@@ -342,7 +342,7 @@ constexpr uint32_t kResourceTextNoAudioHandle = kData + 0xF80; // (path) audio d
 
 // ---- Native hooks' data (layouts in hook_records.h) ----
 constexpr uint32_t kHookFlagBlock = kData + 0x1000;       // 48 bytes
-// Game data of the hooks and the sprite slots (values of this port, laid by generated/default).
+// Game data of the hooks and the sprite slots (values of this port, laid by hooks/image_data).
 constexpr uint32_t kSpriteSlotDefaults = kData + 0x8000;  // 252 records of 12 bytes
 constexpr uint32_t kSpriteSlotReferenceText = kData + 0x8C00;  // a slot with this text draws nothing
 constexpr uint32_t kSpriteSlotTextFormat = kData + 0x8C10;     // the one-argument text format
@@ -355,7 +355,7 @@ constexpr uint32_t kSoundPairedTable = kData + 0x9600;         // 26 {code, name
 constexpr uint32_t kSoundMusicTable = kData + 0x9800;          // 45 {code, name}
 constexpr uint32_t kSoundNameTexts = kData + 0xA000;           // the tables' names
 
-// Game data of the heads-up display handlers (values of this port, laid by generated/default;
+// Game data of the heads-up display handlers (values of this port, laid by hud/image_data;
 // layouts in hud_records.h).
 constexpr uint32_t kHudData = kData + 0xC000;
 

@@ -1,0 +1,1 @@
+corvane_image_data(audio_b_decoders SOURCES image_data/layer2_tables.cpp USES game_audio_b_base)

@@ -1,0 +1,84 @@
+// Image data of the front end's scenes: the entrant list menu's and backdrop's virtual tables, the
+// destructor slots of the menu family's tables, the initialisers of the four global objects, and the
+// rows of the scene and screen tables that the scenes' callbacks fill.
+//
+// Rows chosen here (the image's own rows are its data): scene 0, the menu scene, runs the title
+// (screen 2), user selection (4) and the profile load (5); scene 4, the online scene, runs the lobby
+// set-up (18), the lobby start and wait (19), the race set-up (20, its enter laid in race.cpp),
+// the entrant list (21), the race (22, likewise) and the decision after it (23). Layout floats, digit keys, formats and registry names are game data
+// and are not laid here.
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
+#include "game/shell/addresses.h"
+#include "game/shell/front_layout.h"
+#include "game/top_level/addresses.h"
+#include "guest/startup.h"
+#include "rex/function_table.h"
+#include "rex/guest_access.h"
+
+namespace {
+
+namespace addr = game::screens::addr;
+namespace sh = game::shell::addr;
+namespace m = game::shell::ui_menu;
+namespace scene_row = game::screens::scene_row;
+namespace screen_row = game::screens::screen_row;
+
+void LayTables(uint8_t* base) {
+  const uint32_t menu[m::kSlotCount] = {addr::kEntrantListMenuDelete, addr::kEntrantListMenuStart,
+                                        addr::kEntrantListMenuUpdate, addr::kEntrantListMenuEnd,
+                                        addr::kEntrantListMenuDraw,   addr::kEntrantListNoOperation,
+                                        addr::kEntrantListMoveSlot,   sh::kUiMenuOnMoveDefault,
+                                        sh::kUiMenuOnCancelDefault,   addr::kEntrantListConfirmSlot,
+                                        sh::kUiMenuOpen};
+  for (uint32_t i = 0; i < m::kSlotCount; ++i) rex::Store32(base, addr::kEntrantListMenuVtable + 4 * i, menu[i]);
+  const uint32_t backdrop[] = {addr::kEntrantListBackdropDelete, addr::kEntrantListBackdropStart,
+                               addr::kEntrantListBackdropUpdate, addr::kEntrantListBackdropEnd,
+                               addr::kEntrantListNoOperation,    addr::kEntrantListNoOperation};
+  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, addr::kEntrantListBackdropVtable + 4 * i, backdrop[i]);
+  for (auto [slot, initialiser] : {std::pair{addr::kMainMenuInitialiserSlot, addr::kMainMenuInitialiser},
+                                   std::pair{addr::kOnlineEntryMenuInitialiserSlot, addr::kOnlineEntryMenuInitialiser},
+                                   std::pair{addr::kEntrantListMenuInitialiserSlot, addr::kEntrantListMenuInitialiser},
+                                   std::pair{addr::kEntrantListBackdropInitialiserSlot, addr::kEntrantListBackdropInitialiser}}) {
+    rex::Store32(base, guest::kObjectInitialisersFirst + 4 * (slot - 1), initialiser);
+  }
+}
+
+uint32_t SceneRow(uint32_t id) { return addr::kSceneTable + id * scene_row::kSize; }
+uint32_t ScreenRow(uint32_t id) { return addr::kScreenTable + id * screen_row::kSize; }
+
+void LayScene(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
+  const uint32_t row = SceneRow(id);
+  rex::Store32(base, row + scene_row::kEnter, enter);
+  rex::Store32(base, row + scene_row::kUpdate, update);
+  rex::Store32(base, row + scene_row::kExit, exit);
+}
+void LayScreen(uint8_t* base, uint32_t id, uint32_t enter, uint32_t update, uint32_t exit) {
+  const uint32_t row = ScreenRow(id);
+  rex::Store32(base, row + screen_row::kEnter, enter);
+  rex::Store32(base, row + screen_row::kUpdate, update);
+  rex::Store32(base, row + screen_row::kExit, exit);
+}
+
+// The function words of the rows; the screen manager's image data lays their ids and lists.
+void LaySceneRows(uint8_t* base) {
+  LayScene(base, 0, addr::kMenuSceneEnter, 0, addr::kMenuSceneExit);
+  LayScreen(base, 0, addr::kGlobalTask3154Enter, addr::kGlobalTask3154Update, addr::kGlobalTask3154Exit);
+  LayScreen(base, 2, addr::kTitleScreenEnter, addr::kTitleScreenUpdate, addr::kTitleScreenExit);
+  LayScreen(base, 4, addr::kUserSelectEnter, addr::kUserSelectUpdate, 0);
+  LayScreen(base, 5, addr::kProfileLoadEnter, addr::kProfileLoadUpdate, 0);
+  LayScene(base, 4, addr::kOnlineSceneEnter, 0, addr::kOnlineSceneExit);
+  LayScreen(base, 18, addr::kLobbySetupEnter, addr::kLobbySetupUpdate, 0);
+  LayScreen(base, 19, addr::kLobbyStartEnter, addr::kLobbyWaitUpdate, 0);
+  LayScreen(base, 21, addr::kEntrantListEnter, addr::kEntrantListUpdate, 0);
+  LayScreen(base, 23, 0, addr::kPostRaceUpdate, 0);
+}
+
+}  // namespace
+
+REX_IMAGE_DATA("scenes_tables", LayTables)
+REX_IMAGE_DATA("scene_rows", LaySceneRows)

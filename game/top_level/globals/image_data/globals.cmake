@@ -1,0 +1,1 @@
+corvane_image_data(top_level_globals SOURCES image_data/globals.cpp USES game_top_level guest)

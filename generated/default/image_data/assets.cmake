@@ -1,1 +1,0 @@
-corvane_image_data(assets SOURCES image_data/assets_catalogue.cpp USES game_assets_catalogue)

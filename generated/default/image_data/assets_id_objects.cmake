@@ -1,2 +1,0 @@
-corvane_image_data(assets_id_objects SOURCES image_data/assets_id_objects.cpp
-                   USES game_assets game_assets_id_objects game_top_level)

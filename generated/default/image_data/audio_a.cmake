@@ -1,2 +1,0 @@
-corvane_image_data(audio_a SOURCES image_data/audio_a.cpp
-                   USES game_audio_a_core game_audio_a_platform game_audio_a_core_service)

@@ -1,2 +1,0 @@
-corvane_image_data(audio_a_formats SOURCES image_data/audio_a_formats.cpp
-                   USES game_audio_a_platform game_audio_a_platform_formats)

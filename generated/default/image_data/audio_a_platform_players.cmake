@@ -1,2 +1,0 @@
-corvane_image_data(audio_a_platform_players SOURCES image_data/audio_a_platform_players.cpp
-                   USES game_audio_a_platform)

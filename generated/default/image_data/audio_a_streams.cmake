@@ -1,2 +1,0 @@
-corvane_image_data(audio_a_streams SOURCES image_data/audio_a_streams.cpp
-                   USES game_audio_a_core game_audio_a_core_streams)

@@ -1,1 +1,0 @@
-corvane_image_data(audio_b_decoders SOURCES image_data/audio_b_decoders.cpp USES game_audio_b_base)

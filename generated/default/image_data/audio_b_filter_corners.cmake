@@ -1,1 +1,0 @@
-corvane_image_data(audio_b_filter_corners SOURCES image_data/audio_b_filter_corners.cpp USES game_audio_b_base)

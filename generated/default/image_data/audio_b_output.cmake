@@ -1,2 +1,0 @@
-corvane_image_data(audio_b_output SOURCES image_data/audio_b_output.cpp
-                   USES game_audio_b_modules game_sound_b_processing)

@@ -1,1 +1,0 @@
-corvane_image_data(audio_b_units SOURCES image_data/audio_b_units.cpp USES game_audio_b_modules)

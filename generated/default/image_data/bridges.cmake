@@ -1,2 +1,0 @@
-corvane_image_data(bridges SOURCES image_data/bridges_pause.cpp
-                   USES game_bridges game_shell game_top_level game_assets guest)

@@ -1,1 +1,0 @@
-corvane_image_data(coprocessor SOURCES image_data/coprocessor_constants.cpp USES game_coprocessor)

@@ -1,1 +1,0 @@
-corvane_image_data(hud SOURCES image_data/hud_data.cpp USES game_hud guest)

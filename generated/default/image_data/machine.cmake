@@ -1,1 +1,0 @@
-corvane_image_data(machine SOURCES image_data/machine_bus.cpp USES game_machine)

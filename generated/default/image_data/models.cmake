@@ -1,1 +1,0 @@
-corvane_image_data(models SOURCES image_data/models_data.cpp USES game_models)

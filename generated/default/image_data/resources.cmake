@@ -1,1 +1,0 @@
-corvane_image_data(resources SOURCES image_data/resources_files.cpp USES game_resources_loading)

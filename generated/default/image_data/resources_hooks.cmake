@@ -1,1 +1,0 @@
-corvane_image_data(resources_hooks SOURCES image_data/resources_hooks.cpp USES game_resources_hooks)

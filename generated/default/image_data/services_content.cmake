@@ -1,2 +1,0 @@
-corvane_image_data(services_content SOURCES image_data/services_content.cpp
-                   USES game_services_content game_services game_top_level game_assets guest)

@@ -1,2 +1,0 @@
-corvane_image_data(services_system_ui SOURCES image_data/services_system_ui.cpp
-                   USES game_services_system_ui game_top_level game_assets guest)

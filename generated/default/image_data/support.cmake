@@ -1,1 +1,0 @@
-corvane_image_data(support SOURCES image_data/support_data.cpp USES game_support)

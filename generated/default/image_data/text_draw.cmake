@@ -1,1 +1,0 @@
-corvane_image_data(text_draw SOURCES image_data/text_draw_data.cpp USES game_text_draw)

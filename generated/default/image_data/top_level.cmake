@@ -1,3 +1,0 @@
-corvane_image_data(top_level SOURCES image_data/top_level_heaps.cpp image_data/top_level_registry.cpp
-                   USES game_top_level game_assets)
-corvane_image_data(top_level_tasks SOURCES image_data/top_level_tasks.cpp USES game_top_level_tasks)

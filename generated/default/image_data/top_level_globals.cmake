@@ -1,1 +1,0 @@
-corvane_image_data(top_level_globals SOURCES image_data/top_level_globals.cpp USES game_top_level guest)
