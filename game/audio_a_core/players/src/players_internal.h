@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/audio_a_core/addresses.h"
+#include "game/audio_a_core/global_hold.h"
 #include "game/audio_a_core/player_records.h"
 #include "game/audio_a_core/sound_records.h"
 #include "game/audio_a_core/stream_records.h"
@@ -40,22 +41,7 @@ inline void Report(PPCContext& ctx, uint8_t* base, PlayerReport r) {
   rex::CallGuest(ctx, base, addr::kSndAReportError, {ReportText(r)});
 }
 
-// Holds the library's global lock for a scope; leaving it keeps the result the scope set in r3.
-class GlobalHold {
- public:
-  GlobalHold(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base) { rex::CallGuest(ctx_, base_, addr::kSndALock); }
-  ~GlobalHold() {
-    const uint64_t result = ctx_.r3;
-    rex::CallGuest(ctx_, base_, addr::kSndAUnlock);
-    ctx_.r3 = result;
-  }
-  GlobalHold(const GlobalHold&) = delete;
-  GlobalHold& operator=(const GlobalHold&) = delete;
-
- private:
-  PPCContext& ctx_;
-  uint8_t* base_;
-};
+using audio_a_core::GlobalHold;
 
 // A stream-driver operation through the handle's table.
 inline uint32_t DriverOp(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t slot,

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/audio_a_core/addresses.h"
+#include "game/audio_a_core/global_hold.h"
 #include "game/audio_a_core/player_records.h"
 #include "game/audio_a_core/sound_records.h"
 #include "game/audio_a_core/stream_records.h"
@@ -37,21 +38,6 @@ inline uint32_t DriverOp(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32
   return uint32_t(rex::CallVirtual(ctx, base, handle, slot, args));
 }
 
-// Holds the library's global lock for a scope; leaving it keeps the result the scope set in r3.
-class GlobalHold {
- public:
-  GlobalHold(PPCContext& ctx, uint8_t* base) : ctx_(ctx), base_(base) { rex::CallGuest(ctx_, base_, core::kSndALock); }
-  ~GlobalHold() {
-    const uint64_t result = ctx_.r3;
-    rex::CallGuest(ctx_, base_, core::kSndAUnlock);
-    ctx_.r3 = result;
-  }
-  GlobalHold(const GlobalHold&) = delete;
-  GlobalHold& operator=(const GlobalHold&) = delete;
-
- private:
-  PPCContext& ctx_;
-  uint8_t* base_;
-};
+using audio_a_core::GlobalHold;
 
 }  // namespace game::audio_a_platform::players
