@@ -38,7 +38,6 @@ uint32_t Arrows(uint32_t menu) { return menu + os::kControlConfigArrows; }
 uint32_t Binding(uint32_t menu, uint32_t row) { return menu + os::kControlConfigBindings + 4 * row; }
 uint32_t Vibration(uint32_t menu) { return menu + os::kControlConfigVibration; }
 bool BindingRow(int32_t row) { return row >= 0 && row < int32_t(kBindingRows); }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, bool left, bool right) {
   Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), left ? 1u : 0u});
@@ -65,31 +64,22 @@ void ButtonCodesToIndices(PPCContext& ctx, uint8_t* base) {
 }
 
 void ControlConfigMenuConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  MenuBase(ctx, base, menu, addr::kControlConfigMenuVtable);
-  ConstructTransition(ctx, base, Transition(menu));
-  ConstructResultDialog(ctx, base, dialog);
+  const uint32_t menu = uint32_t(ctx.r3);
+  ConstructDialogMenu(ctx, base, menu, addr::kControlConfigMenuVtable,
+                      os::kControlConfigTransition, os::kControlConfigDialog);
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void ControlConfigMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyResultDialog(ctx, base, dialog);
-  MenuDestruct(ctx, base, menu, os::kControlConfigTransition);
-  ctx.r3 = menu;
+  DestructDialogMenu(ctx, base, os::kControlConfigTransition, os::kControlConfigDialog);
 }
 void ControlConfigMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kControlConfigMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kControlConfigMenuDestruct);
 }
 
 void ControlConfigMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, 0, SceneThree(base) ? 0u : 1u);
   SetS32(base, menu + um::kLastA, int32_t(kVibrationRow));
   rex::Store8(base, menu + um::kWrapA, 1);
   SetS32(base, menu + um::kLastB, 1);
@@ -103,9 +93,7 @@ void ControlConfigMenuStart(PPCContext& ctx, uint8_t* base) {
   SetS32(base, menu + um::kCursorB, value);
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetSwitchArrows(ctx, base, menu, value);
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kControlConfigDone, 0);
   Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
   rex::Store8(base, menu + os::kControlConfigDialogOpen, 0);

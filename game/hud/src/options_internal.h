@@ -6,6 +6,8 @@
 
 #include "game/assets/addresses.h"
 #include "game/hud/addresses.h"
+#include "game/screens/addresses.h"
+#include "game/screens/screen_manager_layout.h"
 #include "game/shell/addresses.h"
 #include "game/shell/front_layout.h"
 #include "game/shell/shell_layout.h"
@@ -70,6 +72,57 @@ inline void DestroyResultDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog)
 inline void MenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t transition) {
   DestroyTransition(ctx, base, menu + transition);
   Call(ctx, base, addr::kUiMenuDestruct, {menu});
+}
+
+// The screen manager is in scene 3 (the in-game menus), where the menus open without animation.
+inline bool SceneThree(uint8_t* base) {
+  return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3;
+}
+
+// A menu with a question dialog as constructed: the menu base with the menu's table, its own
+// transition at `transition`, the dialog at `dialog` (offsets in the menu).
+inline void ConstructDialogMenu(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t vtable, uint32_t transition,
+                                uint32_t dialog) {
+  MenuBase(ctx, base, menu, vtable);
+  ConstructTransition(ctx, base, menu + transition);
+  ConstructResultDialog(ctx, base, menu + dialog);
+}
+// The destructor of such a menu (r3 the menu, answered): the dialog, the transition, the menu base.
+inline void DestructDialogMenu(PPCContext& ctx, uint8_t* base, uint32_t transition, uint32_t dialog) {
+  const uint32_t menu = uint32_t(ctx.r3);
+  DestroyResultDialog(ctx, base, menu + dialog);
+  MenuDestruct(ctx, base, menu, transition);
+  ctx.r3 = menu;
+}
+
+// A menu's deleting destructor (r3 the menu, answered; r4 the flags): the menu's destructor by its
+// address, then the menu's memory freed when bit 0 of the flags is set.
+inline void DeleteMenu(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
+  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  Call(ctx, base, destruct, {menu});
+  if (flags & 1) Call(ctx, base, top_level::addr::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+// The same for a menu whose destructor is only its transition at `transition` and the menu base,
+// which the deleting destructor does in place.
+inline void DeleteTransitionMenu(PPCContext& ctx, uint8_t* base, uint32_t transition) {
+  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
+  MenuDestruct(ctx, base, menu, transition);
+  if (flags & 1) Call(ctx, base, top_level::addr::kOperatorDelete, {menu});
+  ctx.r3 = menu;
+}
+
+// The start of a menu's opening: the animation switches of its two layers, then the open.
+inline void OpenMenu(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t layer_a, uint32_t layer_b) {
+  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, layer_a});
+  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, layer_b});
+  Call(ctx, base, sh::kUiMenuOpen, {menu});
+}
+// A menu's transition shown from its start: set up, put in its draw order, shown as `kind`.
+inline void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t draw_order, int32_t kind) {
+  Call(ctx, base, sh::kUiTransitionInit, {transition});
+  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(draw_order)});
+  Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
 }
 
 }  // namespace game::hud::options

@@ -116,13 +116,10 @@ void ShowFirst(PPCContext& ctx, uint8_t* base, uint32_t menu, const Pages& p, in
   ShowPage(ctx, base, menu, p);
 }
 
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void OptionsPagesMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, SceneThree(base) ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, 0, SceneThree(base) ? 0u : 1u);
   ShowFirst(ctx, base, menu, kPages, kPagesParam, 0);
   rex::Store8(base, menu + kPages.done, 0);
   ctx.r3 = 1;
@@ -138,12 +135,7 @@ void OptionsPagesMenuEnd(PPCContext& ctx, uint8_t* base) {
 }
 void OptionsPagesMenuOnCancel(PPCContext& ctx, uint8_t* base) { Cancel(ctx, base, kPages); }
 void OptionsPagesMenuOnConfirm(PPCContext& ctx, uint8_t* base) { Confirm(ctx, base, kPages); }
-void OptionsPagesMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, menu, op::kTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
-}
+void OptionsPagesMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteTransitionMenu(ctx, base, op::kTransition); }
 
 // Waits, posting the loading overlay each frame, until both asset loads are in.
 void OptionsAssetPagesMenuStart(PPCContext& ctx, uint8_t* base) {
@@ -154,9 +146,7 @@ void OptionsAssetPagesMenuStart(PPCContext& ctx, uint8_t* base) {
     ctx.r3 = 0;
     return;
   }
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, 0});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, 0, 0);
   const bool last_only = Call(ctx, base, services::addr::kGameRegionClass) != 0;
   ShowFirst(ctx, base, menu, kAssetPages, kAssetPagesParam, last_only ? kLastPage : 0);
   Call(ctx, base, sh::kUiLayerReset, {layer});
@@ -183,10 +173,7 @@ void OptionsAssetPagesMenuEnd(PPCContext& ctx, uint8_t* base) {
 void OptionsAssetPagesMenuOnCancel(PPCContext& ctx, uint8_t* base) { Cancel(ctx, base, kAssetPages); }
 void OptionsAssetPagesMenuOnConfirm(PPCContext& ctx, uint8_t* base) { Confirm(ctx, base, kAssetPages); }
 void OptionsAssetPagesMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kOptionsAssetPagesMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kOptionsAssetPagesMenuDestruct);
 }
 
 }  // namespace

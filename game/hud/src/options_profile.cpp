@@ -31,7 +31,6 @@ constexpr uint32_t kSaveRow = 0, kLoadRow = 1, kSaveRawRow = 2, kQuestionText = 
 uint32_t Transition(uint32_t menu) { return menu + os::kProfileSaveLoadTransition; }
 uint32_t Dialog(uint32_t menu) { return menu + os::kProfileSaveLoadDialog; }
 uint32_t Hidden(uint32_t menu, uint32_t row) { return menu + os::kProfileSaveLoadHidden + row; }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 uint32_t Pad(PPCContext& ctx, uint8_t* base, uint32_t menu) {
   return Call(ctx, base, in::kInputPlayerPad, {rex::Load32(base, menu + os::kProfileSaveLoadPlayerMode)});
 }
@@ -45,38 +44,27 @@ void Leave(PPCContext& ctx, uint8_t* base, uint32_t menu) {
 }
 
 void ProfileSaveLoadMenuConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  MenuBase(ctx, base, menu, addr::kProfileSaveLoadMenuVtable);
-  ConstructTransition(ctx, base, Transition(menu));
-  ConstructResultDialog(ctx, base, dialog);
+  const uint32_t menu = uint32_t(ctx.r3);
+  ConstructDialogMenu(ctx, base, menu, addr::kProfileSaveLoadMenuVtable,
+                      os::kProfileSaveLoadTransition, os::kProfileSaveLoadDialog);
   ctx.r3 = menu;
 }
 void ProfileSaveLoadMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyResultDialog(ctx, base, dialog);
-  MenuDestruct(ctx, base, menu, os::kProfileSaveLoadTransition);
-  ctx.r3 = menu;
+  DestructDialogMenu(ctx, base, os::kProfileSaveLoadTransition, os::kProfileSaveLoadDialog);
 }
 void ProfileSaveLoadMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kProfileSaveLoadMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kProfileSaveLoadMenuDestruct);
 }
 
 void ProfileSaveLoadMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
   rex::Store8(base, menu + um::kWrapA, 1);
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, Hidden(menu, row), row == kSaveRow ? 1 : 0);
   SetS32(base, menu + um::kCursorA, int32_t(kLoadRow));
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kProfileSaveLoadDone, 0);
   Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
   ctx.r3 = 1;

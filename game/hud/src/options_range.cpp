@@ -45,7 +45,6 @@ uint32_t Arrows(uint32_t menu) { return menu + os::kRangeArrows; }
 uint32_t Value(uint32_t menu, uint32_t row) { return menu + os::kRangeValues + 4 * row; }
 int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kRangeSettingsLargestValues + 4 * row); }
 bool ValueRow(int32_t row) { return row >= 0 && row < int32_t(kRows); }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 struct Bounds {
   int32_t smallest, largest;
@@ -72,32 +71,22 @@ int32_t RowFromBlock(uint8_t* base, uint32_t at, uint32_t scale, uint32_t row) {
 }
 
 void RangeSettingsMenuConstruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  MenuBase(ctx, base, menu, addr::kRangeSettingsMenuVtable);
-  ConstructTransition(ctx, base, Transition(menu));
-  ConstructResultDialog(ctx, base, dialog);
+  const uint32_t menu = uint32_t(ctx.r3);
+  ConstructDialogMenu(ctx, base, menu, addr::kRangeSettingsMenuVtable, os::kRangeTransition, os::kRangeDialog);
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   ctx.r3 = menu;
 }
 void RangeSettingsMenuDestruct(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), dialog = Dialog(menu);
-  DestroyResultDialog(ctx, base, dialog);
-  MenuDestruct(ctx, base, menu, os::kRangeTransition);
-  ctx.r3 = menu;
+  DestructDialogMenu(ctx, base, os::kRangeTransition, os::kRangeDialog);
 }
 void RangeSettingsMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kRangeSettingsMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteMenu(ctx, base, addr::kRangeSettingsMenuDestruct);
 }
 
 void RangeSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kCursorA, 0);
   SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
   rex::Store8(base, menu + um::kWrapA, 1);
@@ -116,9 +105,7 @@ void RangeSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
 
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetArrows(ctx, base, menu, value, {0, Largest(base, 0)});
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kRangeDone, 0);
   Call(ctx, base, sh::kResultTaskInit, {Dialog(menu)});
   rex::Store8(base, menu + os::kRangeDialogOpen, 0);

@@ -25,21 +25,16 @@ constexpr int32_t kCaptionBrowse = 3, kTransitionParam = 14, kKind = 13;
 
 uint32_t Transition(uint32_t menu) { return menu + os::kRecordsTransition; }
 uint32_t View(uint32_t menu) { return menu + os::kRecordsOwnSize; }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void RecordsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kLastA, int32_t(kRows) - 1);
   SetS32(base, menu + um::kCursorA, 0);
   rex::Store8(base, menu + um::kWrapA, 1);
   for (uint32_t row = 0; row < kRows; ++row) rex::Store8(base, menu + os::kRecordsDisabled + row, 0);
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kKind);
   rex::Store8(base, menu + os::kRecordsDone, 0);
   ctx.r3 = 1;
 }
@@ -95,12 +90,7 @@ void RecordsMenuDestruct(PPCContext& ctx, uint8_t* base) {
   MenuDestruct(ctx, base, menu, os::kRecordsTransition);
   ctx.r3 = menu;
 }
-void RecordsMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kRecordsMenuDestruct, {menu});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
-}
+void RecordsMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteMenu(ctx, base, addr::kRecordsMenuDestruct); }
 
 // ---- The records view ----
 constexpr int32_t kViewCaptionBrowse = 6;
@@ -130,17 +120,12 @@ void RecordsViewMenuConstruct(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = view;
 }
 void RecordsViewMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t view = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, view, os::kRecordsViewTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {view});
-  ctx.r3 = view;
+  DeleteTransitionMenu(ctx, base, os::kRecordsViewTransition);
 }
 
 void RecordsViewMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t view = uint32_t(ctx.r3);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {view, 0});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {view, SceneThree(base) ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {view});
+  OpenMenu(ctx, base, view, 0, SceneThree(base) ? 0u : 1u);
   SetS32(base, view + um::kLastA, int32_t(os::kRecordsViewRows) - 1);
   SetS32(base, view + um::kLastB, 2);
   SetS32(base, view + um::kCursorA, 0);
@@ -157,9 +142,7 @@ void RecordsViewMenuStart(PPCContext& ctx, uint8_t* base) {
   const int32_t mode = S32(base, view + os::kRecordsViewMode);
   const ViewMode& m = kViewModes[mode < 0 ? 0 : mode > 2 ? 2 : mode];
   if (m.hidden >= 0) rex::Store8(base, view + os::kRecordsViewHidden + uint32_t(m.hidden), 1);
-  Call(ctx, base, sh::kUiTransitionInit, {ViewTransition(view)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {ViewTransition(view), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {ViewTransition(view), uint32_t(m.kind)});
+  ShowTransition(ctx, base, ViewTransition(view), kTransitionParam, m.kind);
   rex::Store8(base, view + os::kRecordsViewDone, 0);
   ctx.r3 = 1;
 }

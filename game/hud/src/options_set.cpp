@@ -80,12 +80,7 @@ void OptionsMenuSetDestruct(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = set;
 }
 
-void OptionsMenuSetDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t set = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, addr::kOptionsMenuSetDestruct, {set});
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {set});
-  ctx.r3 = set;
-}
+void OptionsMenuSetDelete(PPCContext& ctx, uint8_t* base) { DeleteMenu(ctx, base, addr::kOptionsMenuSetDestruct); }
 
 // The asset-backed page screen (M9): the menu, its page transition and its caption layer.
 void OptionsAssetPagesMenuConstruct(PPCContext& ctx, uint8_t* base) {
@@ -108,9 +103,7 @@ void OptionsAssetPagesMenuDestruct(PPCContext& ctx, uint8_t* base) {
 // ---- The registry's operations ----
 void OptionsMenuSetStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t set = uint32_t(ctx.r3), transition = set + os::kTransition, top = set + os::kTopMenu;
-  Call(ctx, base, sh::kUiTransitionInit, {transition});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(kSetTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kSetTransitionKind)});
+  ShowTransition(ctx, base, transition, kSetTransitionParam, kSetTransitionKind);
   SetS32(base, set + os::kState, os::kShowingTop);
   SetS32(base, top + os::kTopMenuPlayerMode, S32(base, set + os::kPlayerMode));
   AddChild(ctx, base, top, MemberName(0));

@@ -31,7 +31,6 @@ uint32_t Arrows(uint32_t menu) { return menu + os::kSettingsArrows; }
 uint32_t Value(uint32_t menu, uint32_t row) { return menu + os::kSettingsValues + 4 * row; }
 int32_t Largest(uint8_t* base, uint32_t row) { return S32(base, addr::kOptionsSettingsLargestValues + 4 * row); }
 bool ValueRow(int32_t row) { return row >= 0 && row < int32_t(kRows); }
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 
 void SetArrows(PPCContext& ctx, uint8_t* base, uint32_t menu, int32_t value, int32_t largest) {
   Call(ctx, base, sh::kSpriteTrioSetSideFlag, {Arrows(menu), uint32_t(-1), value > 0 ? 1u : 0u});
@@ -46,18 +45,13 @@ void OptionsSettingsMenuConstruct(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = menu;
 }
 void OptionsSettingsMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, menu, os::kSettingsTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
+  DeleteTransitionMenu(ctx, base, os::kSettingsTransition);
 }
 
 void OptionsSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const uint32_t enabled = SceneThree(base) ? 0 : 1;
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, enabled});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, enabled, enabled);
   SetS32(base, menu + um::kCursorA, 0);
   rex::Store8(base, menu + um::kWrapA, 1);
   const bool volumes_only = S32(base, addr::kOptionsContext) == 1;
@@ -82,9 +76,7 @@ void OptionsSettingsMenuStart(PPCContext& ctx, uint8_t* base) {
 
   Call(ctx, base, sh::kSpriteTrioInit, {Arrows(menu)});
   SetArrows(ctx, base, menu, value, Largest(base, 0));
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(kind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, kind);
   rex::Store8(base, menu + os::kSettingsDone, 0);
   ctx.r3 = 1;
 }

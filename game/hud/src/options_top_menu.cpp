@@ -27,7 +27,6 @@ constexpr int32_t kTransitionParam = 14, kKindRestricted = 14, kKind = 17;
 constexpr int32_t kCaptionRestricted = 3, kCaptionFrontEnd = 28;
 constexpr uint32_t kShortcutMask = 1;
 
-bool SceneThree(uint8_t* base) { return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3; }
 bool Restricted(uint8_t* base) { return S32(base, addr::kOptionsContext) == 1; }
 uint32_t Transition(uint32_t menu) { return menu + os::kTopMenuTransition; }
 uint32_t Disabled(uint32_t menu, uint32_t row) { return menu + os::kTopMenuDisabled + row; }
@@ -36,18 +35,14 @@ void SetDone(uint8_t* base, uint32_t menu) { rex::Store8(base, menu + os::kTopMe
 void OptionsTopMenuStart(PPCContext& ctx, uint8_t* base) {
   const uint32_t menu = uint32_t(ctx.r3);
   const bool scene_three = SceneThree(base), restricted = Restricted(base);
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, scene_three ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, scene_three ? 0u : 1u});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  OpenMenu(ctx, base, menu, scene_three ? 0u : 1u, scene_three ? 0u : 1u);
   const int32_t last = restricted ? kRestrictedLastRow : kLastRow;
   SetS32(base, menu + um::kCursorA, S32(base, menu + os::kTopMenuSavedCursor));
   SetS32(base, menu + um::kLastA, last);
   rex::Store8(base, menu + um::kWrapA, 1);
   for (uint32_t row = 0; row < os::kTopMenuRows; ++row) rex::Store8(base, Disabled(menu, row), int32_t(row) > last);
   if (!scene_three) rex::Store8(base, Disabled(menu, kLeaveRow), 1);
-  Call(ctx, base, sh::kUiTransitionInit, {Transition(menu)});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {Transition(menu), uint32_t(kTransitionParam)});
-  Call(ctx, base, sh::kUiTransitionShow, {Transition(menu), uint32_t(restricted ? kKindRestricted : kKind)});
+  ShowTransition(ctx, base, Transition(menu), kTransitionParam, restricted ? kKindRestricted : kKind);
   rex::Store8(base, menu + os::kTopMenuDone, 0);
   ctx.r3 = 1;
 }
@@ -135,12 +130,7 @@ void OptionsRowsEnd(PPCContext& ctx, uint8_t* base) {
   ctx.r3 = 1;
 }
 
-void OptionsTopMenuDelete(PPCContext& ctx, uint8_t* base) {
-  const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  MenuDestruct(ctx, base, menu, os::kTopMenuTransition);
-  if (flags & 1) Call(ctx, base, tl::kOperatorDelete, {menu});
-  ctx.r3 = menu;
-}
+void OptionsTopMenuDelete(PPCContext& ctx, uint8_t* base) { DeleteTransitionMenu(ctx, base, os::kTopMenuTransition); }
 
 }  // namespace
 
