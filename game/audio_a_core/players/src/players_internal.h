@@ -29,9 +29,7 @@ inline int32_t TruncSaturate(float v) {
   return int32_t(v);
 }
 
-inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
 inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
-inline int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(rex::Load32(base, a)); }
 inline void SetS32(uint8_t* base, uint32_t a, int32_t v) { rex::Store32(base, a, uint32_t(v)); }
 inline int8_t S8(const uint8_t* base, uint32_t a) { return int8_t(rex::Load8(base, a)); }
 inline uint32_t Field(const uint8_t* base, uint32_t player, uint32_t field) { return rex::Load32(base, player + field); }

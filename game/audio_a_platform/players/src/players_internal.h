@@ -21,18 +21,10 @@ namespace driver = audio_a_core::driver;
 namespace region = audio_a_core::region;
 using audio_a_core::PlayerReport;
 
-inline int32_t Arg(uint64_t r) { return int32_t(uint32_t(r)); }
 inline uint64_t Signed(int32_t v) { return uint64_t(int64_t(v)); }
-inline int32_t S32(const uint8_t* base, uint32_t a) { return int32_t(rex::Load32(base, a)); }
 inline void SetS32(uint8_t* base, uint32_t a, int32_t v) { rex::Store32(base, a, uint32_t(v)); }
 inline int8_t S8(const uint8_t* base, uint32_t a) { return int8_t(rex::Load8(base, a)); }
 
-inline uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-inline int32_t CallS(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return Arg(rex::CallGuest(ctx, base, function, args));
-}
 inline uint32_t DriverOp(PPCContext& ctx, uint8_t* base, uint32_t handle, uint32_t slot,
                          std::initializer_list<uint64_t> args = {}) {
   return uint32_t(rex::CallVirtual(ctx, base, handle, slot, args));
