@@ -24,16 +24,6 @@ namespace ut = shell::ui_transition;
 
 constexpr uint32_t kAnchorNodeSize = 116;  // a node of a transition's anchor cache
 
-inline uint32_t Call(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return uint32_t(rex::CallGuest(ctx, base, function, args));
-}
-inline bool Yes(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return (rex::CallGuest(ctx, base, function, args) & 0xFF) != 0;
-}
-inline int32_t Signed(PPCContext& ctx, uint8_t* base, uint32_t function, std::initializer_list<uint64_t> args = {}) {
-  return int32_t(uint32_t(rex::CallGuest(ctx, base, function, args)));
-}
-inline int32_t S32(uint8_t* base, uint32_t at) { return int32_t(rex::Load32(base, at)); }
 inline void SetS32(uint8_t* base, uint32_t at, int32_t v) { rex::Store32(base, at, uint32_t(v)); }
 
 // Opacity times the alpha scale in single precision, truncated to 64 bits (saturating, NaN the
@@ -54,29 +44,29 @@ inline void DestroyTransition(PPCContext& ctx, uint8_t* base, uint32_t transitio
   guest::GuestMap(ctx, base, transition + ut::kAnchors, kAnchorNodeSize).Release();
 }
 inline void MenuBase(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t vtable) {
-  Call(ctx, base, sh::kUiMenuConstruct, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuConstruct, {menu});
   rex::Store32(base, menu, vtable);
 }
 // The question dialog a menu holds as a member: a registry object with the result task's table and
 // its own transition; destroyed in the reverse order.
 inline void ConstructResultDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
-  Call(ctx, base, top_level::addr::kRegistryObjectConstruct, {dialog});
+  rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectConstruct, {dialog});
   rex::Store32(base, dialog, sh::kResultTaskVtable);
   ConstructTransition(ctx, base, dialog + shell::result_task::kTransition);
 }
 inline void DestroyResultDialog(PPCContext& ctx, uint8_t* base, uint32_t dialog) {
   DestroyTransition(ctx, base, dialog + shell::result_task::kTransition);
-  Call(ctx, base, top_level::addr::kRegistryObjectDestruct, {dialog});
+  rex::CallGuest(ctx, base, top_level::addr::kRegistryObjectDestruct, {dialog});
 }
 // A member's own transition, then the menu base.
 inline void MenuDestruct(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t transition) {
   DestroyTransition(ctx, base, menu + transition);
-  Call(ctx, base, addr::kUiMenuDestruct, {menu});
+  rex::CallGuest(ctx, base, addr::kUiMenuDestruct, {menu});
 }
 
 // The screen manager is in scene 3 (the in-game menus), where the menus open without animation.
 inline bool SceneThree(uint8_t* base) {
-  return S32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3;
+  return rex::LoadS32(base, screens::addr::kScreenManager + screens::manager::kScene) == 3;
 }
 
 // A menu with a question dialog as constructed: the menu base with the menu's table, its own
@@ -99,8 +89,8 @@ inline void DestructDialogMenu(PPCContext& ctx, uint8_t* base, uint32_t transiti
 // address, then the menu's memory freed when bit 0 of the flags is set.
 inline void DeleteMenu(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
   const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
-  Call(ctx, base, destruct, {menu});
-  if (flags & 1) Call(ctx, base, top_level::addr::kOperatorDelete, {menu});
+  rex::CallGuest(ctx, base, destruct, {menu});
+  if (flags & 1) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {menu});
   ctx.r3 = menu;
 }
 // The same for a menu whose destructor is only its transition at `transition` and the menu base,
@@ -108,21 +98,21 @@ inline void DeleteMenu(PPCContext& ctx, uint8_t* base, uint32_t destruct) {
 inline void DeleteTransitionMenu(PPCContext& ctx, uint8_t* base, uint32_t transition) {
   const uint32_t menu = uint32_t(ctx.r3), flags = uint32_t(ctx.r4);
   MenuDestruct(ctx, base, menu, transition);
-  if (flags & 1) Call(ctx, base, top_level::addr::kOperatorDelete, {menu});
+  if (flags & 1) rex::CallGuest(ctx, base, top_level::addr::kOperatorDelete, {menu});
   ctx.r3 = menu;
 }
 
 // The start of a menu's opening: the animation switches of its two layers, then the open.
 inline void OpenMenu(PPCContext& ctx, uint8_t* base, uint32_t menu, uint32_t layer_a, uint32_t layer_b) {
-  Call(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, layer_a});
-  Call(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, layer_b});
-  Call(ctx, base, sh::kUiMenuOpen, {menu});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerAAnimated, {menu, layer_a});
+  rex::CallGuest(ctx, base, sh::kUiMenuSetLayerBAnimated, {menu, layer_b});
+  rex::CallGuest(ctx, base, sh::kUiMenuOpen, {menu});
 }
 // A menu's transition shown from its start: set up, put in its draw order, shown as `kind`.
 inline void ShowTransition(PPCContext& ctx, uint8_t* base, uint32_t transition, int32_t draw_order, int32_t kind) {
-  Call(ctx, base, sh::kUiTransitionInit, {transition});
-  Call(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(draw_order)});
-  Call(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionInit, {transition});
+  rex::CallGuest(ctx, base, sh::kUiTransitionSetDrawOrder, {transition, uint32_t(draw_order)});
+  rex::CallGuest(ctx, base, sh::kUiTransitionShow, {transition, uint32_t(kind)});
 }
 
 }  // namespace game::hud::options
